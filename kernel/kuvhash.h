@@ -738,73 +738,9 @@ public:
     }
 };
 
-// Read-only walk over a hash: next() passes one node, key() and value()
-// tell what was passed.
 template <class K, class V>
-class CkuvHashIterator {
-    typedef typename CkuvHash<K, V>::const_iterator const_iterator;
-    CkuvHash<K, V> c;
-    const_iterator i, n;
-    bool item_exists() const { return n != c.constEnd(); }
-
-public:
-    explicit CkuvHashIterator(const CkuvHash<K, V> &container) : c(container), i(c.constBegin()), n(c.constEnd()) {}
-    void toFront() { i = c.constBegin(); n = c.constEnd(); }
-    void toBack() { i = c.constEnd(); n = c.constEnd(); }
-    bool hasNext() const { return i != c.constEnd(); }
-    const_iterator next() { n = i++; return n; }
-    const_iterator peekNext() const { return i; }
-    bool hasPrevious() const { return i != c.constBegin(); }
-    const_iterator previous() { n = --i; return n; }
-    const V &value() const { KUV_ASSERT(item_exists()); return *n; }
-    const K &key() const { KUV_ASSERT(item_exists()); return n.key(); }
-    bool findNext(const V &t)
-    {
-        while (hasNext())
-            if (*(n = i++) == t)
-                return true;
-        return false;
-    }
-};
-
-// Walk over a hash that may change or remove the node last passed.
+using CkuvHashIterator = CkuvAssociativeIterator<CkuvHash<K, V>, K, V>;
 template <class K, class V>
-class CkuvMutableHashIterator {
-    typedef typename CkuvHash<K, V>::iterator iterator;
-    typedef typename CkuvHash<K, V>::const_iterator const_iterator;
-    CkuvHash<K, V> *c;
-    iterator i, n;
-    bool item_exists() const { return const_iterator(n) != c->constEnd(); }
-
-public:
-    explicit CkuvMutableHashIterator(CkuvHash<K, V> &container) : c(&container)
-    {
-        c->setSharable(false);
-        i = c->begin();
-        n = c->end();
-    }
-    ~CkuvMutableHashIterator() { c->setSharable(true); }
-    void toFront() { i = c->begin(); n = c->end(); }
-    void toBack() { i = c->end(); n = c->end(); }
-    bool hasNext() const { return const_iterator(i) != c->constEnd(); }
-    iterator next() { n = i++; return n; }
-    iterator peekNext() const { return i; }
-    bool hasPrevious() const { return const_iterator(i) != c->constBegin(); }
-    iterator previous() { n = --i; return n; }
-    void remove()
-    {
-        if (item_exists()) {
-            c->erase(n);
-            n = c->end();
-        }
-    }
-    void setValue(const V &t)
-    {
-        if (item_exists())
-            *n = t;
-    }
-    V &value() { KUV_ASSERT(item_exists()); return *n; }
-    const K &key() const { KUV_ASSERT(item_exists()); return n.key(); }
-};
+using CkuvMutableHashIterator = CkuvMutableAssociativeIterator<CkuvHash<K, V>, K, V>;
 
 } // namespace Zarvik

@@ -173,30 +173,8 @@ private:
     Hash q;
 };
 
-// Read-only walk over a set.
 template <class T>
-class CkuvSetIterator {
-    typedef typename CkuvSet<T>::const_iterator const_iterator;
-    CkuvSet<T> c;
-    const_iterator i;
-
-public:
-    explicit CkuvSetIterator(const CkuvSet<T> &container) : c(container), i(c.constBegin()) {}
-    void toFront() { i = c.constBegin(); }
-    void toBack() { i = c.constEnd(); }
-    bool hasNext() const { return i != c.constEnd(); }
-    const T &next() { return *i++; }
-    const T &peekNext() const { return *i; }
-    bool hasPrevious() const { return i != c.constBegin(); }
-    const T &previous() { return *--i; }
-    bool findNext(const T &t)
-    {
-        while (hasNext())
-            if (next() == t)
-                return true;
-        return false;
-    }
-};
+using CkuvSetIterator = CkuvSequentialIterator<CkuvSet<T>, T>;
 
 // Walk over a set that may remove the element last passed.
 template <class T>

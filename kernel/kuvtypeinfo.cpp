@@ -1,5 +1,8 @@
 #include "kernel/kuvtypeinfo.h"
 
+#include "kernel/kuvbytearray.h"
+#include "kernel/kuvstring.h"
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -150,7 +153,9 @@ void deleteCell(void *data)
     CELL(7, kuint16)                                    \
     CELL(CkuvTypeInfo::Short, short)                    \
     CELL(CkuvTypeInfo::UShort, unsigned short)          \
-    CELL(8, std::string)
+    CELL(8, std::string)                                \
+    CELL(11, CkuvString)                                \
+    CELL(13, CkuvByteArray)
 
 } // namespace
 

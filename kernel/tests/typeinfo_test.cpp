@@ -1,5 +1,8 @@
 #include "kernel/kuvtypeinfo.h"
 
+#include "kernel/kuvbytearray.h"
+#include "kernel/kuvstring.h"
+
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <string>
@@ -196,8 +199,20 @@ TEST(TypeInfo, ConstructAndDestroyBuiltIns)
     EXPECT_EQ(*static_cast<std::string *>(pe), "");
     CkuvTypeInfo::destroy(8, pe);
 
+    const CkuvString text("shared");
+    void *pt = CkuvTypeInfo::construct(11, &text);
+    EXPECT_TRUE(static_cast<CkuvString *>(pt)->isSharedWith(text));
+    CkuvTypeInfo::destroy(11, pt);
+    void *pn = CkuvTypeInfo::construct(11, nullptr);
+    EXPECT_TRUE(static_cast<CkuvString *>(pn)->isEmpty());
+    CkuvTypeInfo::destroy(11, pn);
+    const CkuvByteArray bytes("bytes");
+    void *pb = CkuvTypeInfo::construct(13, &bytes);
+    EXPECT_EQ(*static_cast<CkuvByteArray *>(pb), bytes);
+    CkuvTypeInfo::destroy(13, pb);
+
     int x = 1;
-    for (int id : {0, 4, 5, 9, 10, 14, 19, 63, 127, 200, 9999})
+    for (int id : {0, 4, 5, 9, 10, 12, 14, 19, 63, 127, 200, 9999})
         EXPECT_EQ(CkuvTypeInfo::construct(id, &x), nullptr) << id;
     CkuvTypeInfo::destroy(4, &x); // unknown ids do nothing
     CkuvTypeInfo::destroy(2, nullptr);

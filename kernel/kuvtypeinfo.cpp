@@ -1,19 +1,21 @@
 #include "kernel/kuvtypeinfo.h"
 
 #include "kernel/kuvbytearray.h"
+#include "kernel/kuvmap.h"
 #include "kernel/kuvstring.h"
+#include "kernel/kuvvector.h"
 
 #include <cstring>
-#include <map>
 #include <string>
-#include <vector>
 
 namespace Zarvik {
 
 namespace {
 
+// The name's bytes stay put while the containers grow: typeName hands out
+// pointers to them.
 struct CkuvCustomTypeInfo {
-    std::string typeName;
+    CkuvByteArray typeName;
     CkuvTypeInfo::Constructor constructor;
     CkuvTypeInfo::Destructor destructor;
 };
@@ -92,15 +94,15 @@ bool isReRegistrable(int id)
 }
 
 // Both live from first use until process exit; entries are never removed.
-std::vector<CkuvCustomTypeInfo> &customTypes()
+CkuvVector<CkuvCustomTypeInfo> &customTypes()
 {
-    static std::vector<CkuvCustomTypeInfo> types;
+    static CkuvVector<CkuvCustomTypeInfo> types;
     return types;
 }
 
-std::map<unsigned, CkuvCustomTypeInfo> &specialTypes()
+CkuvMap<unsigned, CkuvCustomTypeInfo> &specialTypes()
 {
-    static std::map<unsigned, CkuvCustomTypeInfo> types;
+    static CkuvMap<unsigned, CkuvCustomTypeInfo> types;
     return types;
 }
 
@@ -108,15 +110,15 @@ std::map<unsigned, CkuvCustomTypeInfo> &specialTypes()
 const CkuvCustomTypeInfo *entryFor(int id)
 {
     if (id >= CkuvTypeInfo::FirstCustomType) {
-        const std::vector<CkuvCustomTypeInfo> &ct = customTypes();
-        const std::size_t i = std::size_t(id - CkuvTypeInfo::FirstCustomType);
-        return i < ct.size() ? &ct[i] : nullptr;
+        const CkuvVector<CkuvCustomTypeInfo> &ct = customTypes();
+        const int i = id - CkuvTypeInfo::FirstCustomType;
+        return i < ct.size() ? &ct.at(i) : nullptr;
     }
     if (id < 0)
         return nullptr;
-    const std::map<unsigned, CkuvCustomTypeInfo> &st = specialTypes();
-    auto it = st.find(unsigned(id));
-    return it == st.end() ? nullptr : &it->second;
+    const CkuvMap<unsigned, CkuvCustomTypeInfo> &st = specialTypes();
+    auto it = st.constFind(unsigned(id));
+    return it == st.constEnd() ? nullptr : &it.value();
 }
 
 bool isPointerName(const char *name)
@@ -169,25 +171,25 @@ int CkuvTypeInfo::registerType(const char *typeName, Destructor destructor, Cons
             kuvDebug("cannot re-register basic type:%s\n", typeName);
             return -1;
         }
-        std::map<unsigned, CkuvCustomTypeInfo> &st = specialTypes();
+        CkuvMap<unsigned, CkuvCustomTypeInfo> &st = specialTypes();
         auto it = st.find(unsigned(id));
         if (it != st.end()) {
-            it->second.constructor = constructor;
-            it->second.destructor = destructor;
+            it.value().constructor = constructor;
+            it.value().destructor = destructor;
         } else {
-            st.emplace(unsigned(id), CkuvCustomTypeInfo{typeName, constructor, destructor});
+            st.insert(unsigned(id), CkuvCustomTypeInfo{CkuvByteArray(typeName), constructor, destructor});
         }
         return id;
     }
-    std::vector<CkuvCustomTypeInfo> &ct = customTypes();
+    CkuvVector<CkuvCustomTypeInfo> &ct = customTypes();
     if (id >= FirstCustomType) {
-        CkuvCustomTypeInfo &entry = ct[std::size_t(id - FirstCustomType)];
+        CkuvCustomTypeInfo &entry = ct[id - FirstCustomType];
         entry.constructor = constructor;
         entry.destructor = destructor;
         return id;
     }
-    ct.push_back(CkuvCustomTypeInfo{typeName, constructor, destructor});
-    return FirstCustomType + int(ct.size()) - 1;
+    ct.append(CkuvCustomTypeInfo{CkuvByteArray(typeName), constructor, destructor});
+    return FirstCustomType + ct.size() - 1;
 }
 
 int CkuvTypeInfo::type(const char *typeName)
@@ -200,10 +202,10 @@ int CkuvTypeInfo::type(const char *typeName)
                 return f.id;
             break;
         }
-    const std::vector<CkuvCustomTypeInfo> &ct = customTypes();
-    for (std::size_t i = 0; i < ct.size(); ++i)
-        if (ct[i].typeName == typeName)
-            return FirstCustomType + int(i);
+    const CkuvVector<CkuvCustomTypeInfo> &ct = customTypes();
+    for (int i = 0; i < ct.size(); ++i)
+        if (ct.at(i).typeName == typeName)
+            return FirstCustomType + i;
     return 0;
 }
 
@@ -218,7 +220,7 @@ const char *CkuvTypeInfo::typeName(int type)
         return nullptr;
     }
     const CkuvCustomTypeInfo *e = entryFor(type);
-    return e ? e->typeName.c_str() : nullptr;
+    return e ? e->typeName.constData() : nullptr;
 }
 
 bool CkuvTypeInfo::isRegistered(int type)

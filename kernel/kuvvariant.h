@@ -146,10 +146,21 @@ public:
     static const Handler *handler;
 
     CkuvVariant() {}
-    ~CkuvVariant();
+    // Values up to a char need no handler: copying and destroying stay inline.
+    ~CkuvVariant()
+    {
+        if (d.is_shared || d.type > Char)
+            release();
+    }
     CkuvVariant(Type type);
     CkuvVariant(int typeOrUserType, const void *copy);
-    CkuvVariant(const CkuvVariant &other);
+    CkuvVariant(const CkuvVariant &other) : d(other.d)
+    {
+        if (d.is_shared)
+            d.data.shared->ref.ref();
+        else if (d.type > Char)
+            copyConstruct(other);
+    }
     CkuvVariant &operator=(const CkuvVariant &other);
 
     CkuvVariant(bool b);
@@ -261,7 +272,7 @@ public:
 
 private:
     void release();
-    void copyFrom(const CkuvVariant &other);
+    void copyConstruct(const CkuvVariant &other);
 
     Private d;
 };

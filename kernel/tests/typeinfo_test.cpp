@@ -235,3 +235,20 @@ TEST(TypeInfo, DeclaredTypeIdRegistersOnce)
     EXPECT_EQ(static_cast<Declared *>(p)->v, 3);
     CkuvTypeInfo::destroy(id, p);
 }
+
+TEST(TypeInfo, NamesStayValidWhileTheRegistryGrows)
+{
+    const int first = CkuvTypeInfo::registerType("Grow0", kuvTypeInfoDeleteHelper<Counted>,
+                                                  kuvTypeInfoConstructHelper<Counted>);
+    const char *name = CkuvTypeInfo::typeName(first);
+    std::string names[64];
+    for (int i = 1; i < 64; ++i) {
+        names[i] = "Grow" + std::to_string(i);
+        EXPECT_EQ(CkuvTypeInfo::registerType(names[i].c_str(), kuvTypeInfoDeleteHelper<Counted>,
+                                             kuvTypeInfoConstructHelper<Counted>),
+                  first + i);
+    }
+    EXPECT_EQ(CkuvTypeInfo::typeName(first), name);
+    EXPECT_STREQ(name, "Grow0");
+    EXPECT_EQ(CkuvTypeInfo::type("Grow63"), first + 63);
+}

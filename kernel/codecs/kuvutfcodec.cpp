@@ -531,6 +531,10 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
         // stray continuation bytes and 0xf8..0xff are skipped
     }
     if (state) {
+        // The head of the stream has passed: a mark at the start of a later
+        // chunk is a character, as it is when the input comes in one piece.
+        if (length > 0)
+            state->flags |= HeaderDone;
         state->remainingChars = need;
         state->stateData[0] = need ? uc : 0;
         state->stateData[1] = need ? min : 0;

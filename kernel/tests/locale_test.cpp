@@ -4,6 +4,7 @@
 #include "kernel/kuvstring.h"
 #include "kuvtestsupport.h"
 
+#include <cfenv>
 #include <cmath>
 
 using namespace Zarvik;
@@ -86,6 +87,11 @@ TEST_F(Locale, DoublesAreCorrectlyRounded)
         EXPECT_EQ(str(P::c()->doubleToString(k.v, k.precision, k.form, -1, k.flags)), k.text) << k.text;
     EXPECT_EQ(str(P::c()->doubleToString(-1.5, 2, P::FixedNotation, 8, P::PadWithZeros)), "-0001.50");
     EXPECT_EQ(str(P::c()->doubleToString(NAN, 6, P::FixedNotation, 8, P::PadWithZeros)), "nan");
+    // the caller's floating-point flags are left as they were
+    std::feclearexcept(FE_ALL_EXCEPT);
+    for (double v : {0.1, 1e-310, 1.7976931348623157e308, 2.5})
+        P::c()->doubleToString(v, 3, P::ExponentNotation, -1, 0);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
     // a huge precision appends zeros after the exact expansion
     CkuvString big = P::c()->doubleToString(0.5, 2000, P::FixedNotation, -1, 0);
     EXPECT_EQ(big.size(), 2002);

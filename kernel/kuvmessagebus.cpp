@@ -37,7 +37,7 @@ bool CkuvMessageBus::erase(const std::string &key, long long id)
     auto range = slots.equal_range(key);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second.id() == id) {
-            slots.erase(it);
+            retire(it);
             found = true;
             break;
         }
@@ -49,8 +49,6 @@ bool CkuvMessageBus::erase(const std::string &key, long long id)
             break;
         }
     }
-    if (found)
-        ++generation;
     return found;
 }
 
@@ -158,57 +156,33 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
         // the bus must outlive the walk over its slots.
         bus->pins.fetch_add(1);
         bus->lock.lock();
+        ++bus->emitting;
         auto finish = [bus] {
+            if (--bus->emitting == 0 && (!bus->dead.empty() || !bus->young.empty()))
+                bus->sweep();
             bus->lock.unlock();
             bus->pins.fetch_sub(1);
         };
         typedef std::multimap<std::string, CkuvAny, std::less<>>::iterator It;
         It first = bus->slots.lower_bound(keyView);
-        // The ids to call, fixed at the start: slots connected meanwhile are
-        // not called by this emission.
-        long long idsSmall[8];
-        std::vector<long long> idsBig;
-        long long *ids = idsSmall;
-        int count = 0;
+        // Erasures during the walk only mark entries dead, so the iterator
+        // stays valid; slots connected meanwhile are skipped.
         for (It it = first; it != bus->slots.end() && std::string_view(it->first) == keyView; ++it) {
-            if (count == 8) {
-                idsBig.assign(idsSmall, idsSmall + 8);
-            }
-            if (count >= 8)
-                idsBig.push_back(it->second.id());
-            else
-                idsSmall[count] = it->second.id();
-            ++count;
-        }
-        if (count > 8)
-            ids = idsBig.data();
-        It it = first;
-        unsigned generation = bus->generation;
-        for (int i = 0; i < count; ++i) {
-            if (bus->generation != generation) {
-                // Connections changed during a slot: find the entry again by
-                // id, skipping slots that were disconnected.
-                it = bus->slots.lower_bound(keyView);
-                while (it != bus->slots.end() && std::string_view(it->first) == keyView && it->second.id() != ids[i])
-                    ++it;
-                if (it == bus->slots.end() || std::string_view(it->first) != keyView)
-                    continue;
-                generation = bus->generation;
-            }
             CkuvAny &slot = it->second;
+            if (slot.id() == CkuvMessageBus::DeadId || (!bus->young.empty() && bus->isYoung(it)))
+                continue;
             if (slot.type() != wrapper) {
                 CkuvAny::reportBadCast(wrapper, slot.type());
                 finish();
                 throw std::bad_cast();
             }
-            ++it;
             try {
                 thunk(ctx, slot.data());
             } catch (...) {
                 finish();
                 throw;
             }
-            if (bus->invalid.load()) {
+            if (bus->invalid.load(std::memory_order_relaxed)) {
                 // The slot destroyed the sender: touch nothing of it any more.
                 finish();
                 return;

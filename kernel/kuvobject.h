@@ -127,12 +127,9 @@ template <typename R, typename... A>
 void CkuvObject::transmit(A... args, const char *signal)
 {
     typedef std::function<void(A...)> Wrapper;
-    auto call = [&](void *slot) {
-        // A copy, so a slot that disconnects itself does not destroy the
-        // callable while it runs.
-        Wrapper copy(*static_cast<Wrapper *>(slot));
-        copy(args...);
-    };
+    // Called in place: a slot erased while the emission runs is kept alive
+    // by its bus until the emission ends.
+    auto call = [&](void *slot) { (*static_cast<Wrapper *>(slot))(args...); };
     typedef decltype(call) Call;
     transmitCore(signal, typeid(Wrapper), [](void *ctx, void *slot) { (*static_cast<Call *>(ctx))(slot); }, &call);
 }

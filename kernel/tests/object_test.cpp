@@ -278,6 +278,34 @@ TEST_F(ObjectTest, SlotDisconnectingOthersDuringEmission)
     EXPECT_EQ(calls, (std::vector<int>{1, 3}));
 }
 
+TEST_F(ObjectTest, SlotsChangingTheirOwnSignal)
+{
+    CkuvObject s;
+    int self = 0, added = 0, replaced = 0;
+    long long selfId = -1;
+    selfId = CkuvConnection::connection(&s, "go", nullptr, [&] {
+        ++self;
+        CkuvConnection::disconnection<void>(&s, "go", nullptr, selfId); // erases the running slot
+        CkuvConnection::connection(&s, "go", nullptr, [&] { ++added; }); // not called by this emission
+    });
+    const long long fixed = CkuvConnection::connection(&s, "go", nullptr, [&] { ++replaced; });
+    bool replace = true;
+    CkuvConnection::connection(&s, "go", nullptr, [&] {
+        // Replaces the slot with a fixed id: the replacement waits for the next emission.
+        if (replace)
+            CkuvConnection::connection(&s, "go", nullptr, [&] { replaced += 10; }, fixed);
+        replace = false;
+    });
+    s.transmit<void>("go");
+    EXPECT_EQ(self, 1);
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(replaced, 1);
+    s.transmit<void>("go");
+    EXPECT_EQ(self, 1);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(replaced, 11);
+}
+
 TEST_F(ObjectTest, DeletedReceiverLeavesOtherReceiversAlone)
 {
     // Connection ids are per bus: r's clean-up must not erase x's slot on s2

@@ -6,6 +6,7 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvobject_p.h"
 #include "kernel/kuvthread.h"
+#include "kernel/kuvtypeinfo.h"
 #include "kernel/kuvthread_p.h"
 #include "kernel/kuvwritereadlock.h"
 
@@ -320,7 +321,7 @@ bool CkuvObject::event(CkuvEvent *e)
         if (!timers.isEmpty()) {
             ed->unregisterTimers(this);
             void *heap = new CkuvList<CkuvAbstractEventDispatcher::TimerInfo>(timers);
-            invokeMethod(this, "reregisterTimers", CkuvAny(heap));
+            invokeMethod(this, "reregisterTimers", CkuvVariant(CkuvTypeInfo::VoidStar, &heap));
         }
         return false;
     }
@@ -330,10 +331,9 @@ bool CkuvObject::event(CkuvEvent *e)
         return true;
     case CkuvEvent::InvokeMethod: {
         CkuvInvokeEvent *ie = static_cast<CkuvInvokeEvent *>(e);
-        if (ie->value().isEmpty() || ie->name().empty())
+        if (!ie->value().isValid() || ie->name().empty())
             return false;
-        void *argv[] = {ie->value().data()};
-        kuv_metacall(CkuvMetaProperty::WriteProperty, ie->name().c_str(), argv);
+        typedWrite(ie->name(), ie->value(), false);
         return false;
     }
     case CkuvEvent::DeferredDelete:
@@ -429,7 +429,7 @@ void CkuvObject::deleteLater()
     CkuvApplicationPlus::postEvent(this, new CkuvEvent(CkuvEvent::DeferredDelete));
 }
 
-void CkuvObject::invokeMethod(const CkuvObject *receiver, const char *name, const CkuvAny &value)
+void CkuvObject::invokeMethod(const CkuvObject *receiver, const char *name, const CkuvVariant &value)
 {
     CkuvApplicationPlus::postEvent(const_cast<CkuvObject *>(receiver), new CkuvInvokeEvent(name, value));
 }

@@ -64,16 +64,7 @@ CkuvApplicationPlusPrivate::~CkuvApplicationPlusPrivate()
     info->storage = nullptr;
     CkuvThreadPrivate::setCurrentThread(nullptr);
     CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
-    for (CkuvPostEvent *pe : info->postEventList.list) {
-        if (pe->event) {
-            if (pe->receiver)
-                pe->receiver->d_func()->postedEvents.fetch_sub(1);
-            pe->event->m_posted = false;
-            delete pe->event;
-        }
-        delete pe;
-    }
-    info->postEventList.list.clear();
+    info->clearPostedEvents();
     info->postEventList.recursion = 0;
     info->quitNow = false;
 }

@@ -76,6 +76,18 @@ void CkuvEventDispatcherPrivate::checkThread(const char *message) const
     }
 }
 
+bool CkuvEventDispatcherPrivate::checkNotifier(CkuvSocketNotifier *n, const char *message) const
+{
+    if (!validNotifier(n->socket(), n->type()))
+        return false;
+    CkuvThreadInfo *cur = CkuvThreadInfo::current();
+    if (!cur || cur->id != m_thread || n->d_func()->m_thread != m_thread) {
+        kuvDebug("%s", message);
+        KUV_ASSERT(false);
+    }
+    return true;
+}
+
 void CkuvEventDispatcherPrivate::insertTimer(CkuvTimerInfo *t)
 {
     int i = 0;
@@ -403,13 +415,8 @@ void CkuvEventDispatcher::registerSocketNotifier(CkuvSocketNotifier *notifier)
     KUV_D(CkuvEventDispatcher);
     const int fd = notifier->socket();
     const int type = notifier->type();
-    if (!validNotifier(fd, type))
+    if (!d->checkNotifier(notifier, "CkuvEventDispatcher::registerSocketNotifier: cannot register from another thread"))
         return;
-    CkuvThreadInfo *cur = CkuvThreadInfo::current();
-    if (!cur || cur->id != d->m_thread || notifier->d_func()->m_thread != d->m_thread) {
-        kuvDebug("CkuvEventDispatcher::registerSocketNotifier: cannot register from another thread");
-        KUV_ASSERT(false);
-    }
     CkuvSockNot *sn = new CkuvSockNot{notifier, fd, type, false};
     CkuvList<CkuvSockNot *> &g = d->groups[type];
     int i = 0;
@@ -429,13 +436,8 @@ void CkuvEventDispatcher::unregisterSocketNotifier(CkuvSocketNotifier *notifier)
     KUV_D(CkuvEventDispatcher);
     const int fd = notifier->socket();
     const int type = notifier->type();
-    if (!validNotifier(fd, type))
+    if (!d->checkNotifier(notifier, "CkuvEventDispatcher::registerSocketNotifier: cannot unregister from another thread"))
         return;
-    CkuvThreadInfo *cur = CkuvThreadInfo::current();
-    if (!cur || cur->id != d->m_thread || notifier->d_func()->m_thread != d->m_thread) {
-        kuvDebug("CkuvEventDispatcher::registerSocketNotifier: cannot unregister from another thread");
-        KUV_ASSERT(false);
-    }
     CkuvSockNot *sn = d->find(notifier);
     if (!sn)
         return;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <system_error>
 
 namespace Zarvik {
 
@@ -67,7 +68,12 @@ void thread_sleep(int time, int unit)
 
 class StateLocker {
 public:
-    explicit StateLocker(pthread_mutex_t *m) : m_m(m) { pthread_mutex_lock(m_m); }
+    explicit StateLocker(pthread_mutex_t *m) : m_m(m)
+    {
+        const int e = pthread_mutex_lock(m_m);
+        if (e != 0)
+            throw std::system_error(e, std::generic_category(), "CkuvThread state lock");
+    }
     ~StateLocker() { pthread_mutex_unlock(m_m); }
 
 private:
@@ -77,7 +83,9 @@ private:
 
 // ---- CkuvThreadInfo ----
 
-CkuvThreadInfo::~CkuvThreadInfo()
+CkuvThreadInfo::~CkuvThreadInfo() { clearPostedEvents(); }
+
+void CkuvThreadInfo::clearPostedEvents()
 {
     for (CkuvPostEvent *pe : postEventList.list) {
         if (pe->event) {

@@ -72,7 +72,10 @@ public:
         MaxAnchorDepth = 128,           // nesting of anchor alternations
         MaxWorkArea = 1 << 23,          // ints of the match work area
     };
-    static const long long MaxCompileWork = 1LL << 26;
+    // Compile work is counted in vector element steps; a map entry or a
+    // state costs about as much as MapEntryCost of them.
+    static const long long MaxCompileWork = 1LL << 24;
+    enum { MapEntryCost = 16 };
 
     struct CharClass {
         struct Range {

@@ -462,7 +462,7 @@ int CkuvRegExpEngine::setupState(int matchCode)
         limit(RXERR_SIZE);
         return 0;
     }
-    charge(1);
+    charge(MapEntryCost);
     std::unique_ptr<State> s(new State);
     s->atom = currentAtom;
     s->matchCode = matchCode;
@@ -543,7 +543,7 @@ void CkuvRegExpEngine::addPlusTransitions(const std::vector<int> &from, const st
 
 void CkuvRegExpEngine::addAnchors(int from, int to, int a)
 {
-    if (!charge(1))
+    if (!charge(MapEntryCost))
         return;
     State &st = *states[from];
     if (!st.transitionAnchors)

@@ -164,3 +164,80 @@ TEST(RegExpEngine, Matching)
     Rx ciLit("HeLLo", false);
     EXPECT_EQ(ciLit.indexIn("say hello"), 4);
 }
+
+TEST(RegExpEngine, Captures)
+{
+    struct Case { const char *pattern; const char *subject; std::vector<int> positions; };
+    const Case cases[] = {
+        {"(a)|b", "b", {0, 1, 0, 0}},
+        {"(a+)b\\1", "aabaa", {0, 5, 0, 2}},
+        {"(\\d+)-(\\d+)", "x 12-345", {2, 6, 2, 2, 5, 3}},
+        {"(a|ab)(c|bcd)", "abcd", {0, 4, 0, 1, 1, 3}},
+        {"(a*)b", "b", {0, 1, 0, 0}},
+        {"(a)+", "aaa", {0, 3, 2, 1}},
+        {"((a)|b)+", "ab", {0, 2, 1, 1, 0, 0}},
+        {"(x)?y", "y", {0, 1, 0, 0}},
+        {"(\\w+)@(\\w+)\\.com", "mail bob@example.com now", {5, 15, 5, 3, 9, 7}},
+        {"(a)(b)?", "zzz", {-1, -1, -1, -1, -1, -1}},
+    };
+    for (const Case &c : cases) {
+        Rx rx(c.pattern);
+        ASSERT_TRUE(rx.e->valid) << c.pattern;
+        rx.indexIn(c.subject);
+        EXPECT_EQ(rx.pos, c.positions) << c.pattern << " in " << c.subject;
+    }
+}
+
+TEST(RegExpEngine, BackReferencesAndLookaheads)
+{
+    struct Case { const char *pattern; const char *subject; int pos; int len; };
+    const Case cases[] = {
+        {"(\\w+) \\1", "say bye bye now", 4, 7},
+        {"(a*)b\\1", "bx", 0, 1},
+        {"(ab)(cd)\\2\\1", "abcdcdab", 0, 8},
+        {"(a)\\1{2}", "aaaa", 0, 3},
+        {"q(?=u)", "qiqu", 2, 1},
+        {"(?!ab)a\\w", "abac", 2, 2},
+        {"(?=\\d{3})\\d", "1a234", 2, 1},
+        {"x(?=(y))", "xy", 0, 1},
+    };
+    for (const Case &c : cases) {
+        Rx rx(c.pattern);
+        ASSERT_TRUE(rx.e->valid) << c.pattern << rx.error();
+        EXPECT_EQ(rx.indexIn(c.subject), c.pos) << c.pattern << " in " << c.subject;
+        EXPECT_EQ(rx.len(), c.len) << c.pattern << " in " << c.subject;
+    }
+}
+
+// Hostile patterns end with an error and stay within a size bound.
+TEST(RegExpEngine, PathologicalPatternsHitLimits)
+{
+    struct Case { std::string pattern; const char *error; };
+    std::string deep(5000, '(');
+    deep += std::string(5000, ')');
+    std::string deepLookahead;
+    for (int i = 0; i < 200; ++i)
+        deepLookahead += "(?=";
+    std::string anchors;
+    for (int i = 0; i < 300; ++i)
+        anchors += "(^|$)";
+    const Case cases[] = {
+        {"((a{1024}){1024}){1024}", "CkuvRegExp: met size limit\n"},
+        {"(((((a?){1000}){1000}){1000}){1000}){1000}", "CkuvRegExp: met size limit\n"},
+        {"(a{1000}b?){1000}", "CkuvRegExp: met size limit\n"},
+        {"(^|$|\\b){1000}", "CkuvRegExp: met nesting limit\n"},
+        {deep, "CkuvRegExp: met nesting limit\n"},
+        {deepLookahead, "CkuvRegExp: met nesting limit\n"},
+    };
+    for (const Case &c : cases) {
+        Rx rx(c.pattern);
+        EXPECT_FALSE(rx.e->valid) << c.pattern.substr(0, 40);
+        EXPECT_EQ(rx.error(), c.error) << c.pattern.substr(0, 40);
+        EXPECT_LE(rx.e->states.size(), size_t(CkuvRegExpEngine::MaxStates));
+        EXPECT_LE(rx.e->alternations.size(), size_t(CkuvRegExpEngine::MaxCompileWork));
+        EXPECT_EQ(rx.indexIn("aaaa"), -1);
+    }
+    // Realistic validator patterns stay well inside the limits.
+    Rx fine("^[+-]?\\d{1,1000}(\\.\\d{1,20})?$");
+    EXPECT_TRUE(fine.e->valid) << fine.error();
+}

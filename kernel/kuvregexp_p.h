@@ -101,9 +101,6 @@ public:
         std::vector<int> transitions;
         std::unique_ptr<std::map<int, int>> reentries;
         std::unique_ptr<std::map<int, int>> transitionAnchors;
-        // Filled after compiling, parallel to transitions (0 for none).
-        std::vector<int> anchorOf;
-        std::vector<int> reentryOf;
     };
 
     struct Atom {
@@ -274,7 +271,16 @@ private:
     int slideSize = 0;
     std::vector<std::vector<int>> sleepers;
     std::vector<char> atomMarks;
-    std::vector<kuint16> foldedCodes;  // lower-cased character codes per state
+    // Flat copy of the automaton for the match steps, made after compiling:
+    // transitions of state s are flatTarget[flatStart[s]] up to flatStart[s + 1],
+    // with their anchor codes and re-entered atoms beside them.
+    std::vector<int> flatStart;
+    std::vector<int> flatTarget;
+    std::vector<int> flatAnchor;
+    std::vector<int> flatReentry;
+    std::vector<int> stateCode;    // match codes, characters lower-cased when folding case
+    std::vector<int> stateAtom;
+    std::vector<kuint64> latin1Members;  // per class: 256 bits, what the class accepts
     int matchLen = 0;
 };
 

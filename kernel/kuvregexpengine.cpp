@@ -918,26 +918,48 @@ int CkuvRegExpEngine::parse(const kuint16 *pattern, int length)
     return tokenStart;
 }
 
-// Flattens the anchor and re-entry maps into arrays beside the transitions
-// and folds the character codes, so that a match step does no map lookups.
+// Flattens states, maps and class tests into arrays, so that a match step
+// does no map lookups and tests Latin-1 units against a bit set.
 void CkuvRegExpEngine::finishStates()
 {
-    foldedCodes.resize(states.size());
-    for (size_t k = 0; k < states.size(); ++k) {
-        State &s = *states[k];
-        size_t n = s.transitions.size();
-        if (s.transitionAnchors) {
-            s.anchorOf.assign(n, 0);
-            for (size_t t = 0; t < n; ++t)
-                s.anchorOf[t] = lookup(*s.transitionAnchors, s.transitions[t]);
+    const size_t ns = states.size();
+    flatStart.assign(ns + 1, 0);
+    stateCode.assign(ns, 0);
+    stateAtom.assign(ns, 0);
+    flatTarget.clear();
+    flatAnchor.clear();
+    flatReentry.clear();
+    for (size_t k = 0; k < ns; ++k) {
+        const State &st = *states[k];
+        flatStart[k] = int(flatTarget.size());
+        for (int t : st.transitions) {
+            flatTarget.push_back(t);
+            flatAnchor.push_back(st.transitionAnchors ? lookup(*st.transitionAnchors, t) : 0);
+            flatReentry.push_back(st.reentries ? lookup(*st.reentries, t) : 0);
         }
-        if (s.reentries && !s.reentries->empty()) {
-            s.reentryOf.assign(n, 0);
-            for (size_t t = 0; t < n; ++t)
-                s.reentryOf[t] = lookup(*s.reentries, s.transitions[t]);
+        int m = st.matchCode;
+        if ((m & (CharClassBit | BackRefBit)) == 0 && !caseSensitive)
+            m = KuvRegExpChar::toLower(kuint16(m));
+        stateCode[k] = m;
+        stateAtom[k] = st.atom;
+    }
+    flatStart[ns] = int(flatTarget.size());
+
+    latin1Members.assign(classes.size() * 4, 0);
+    for (size_t c = 0; c < classes.size(); ++c) {
+        const CharClass &cc = *classes[c];
+        for (int ch = 0; ch < 256; ++ch) {
+            bool inside;
+            if (caseSensitive) {
+                inside = cc.in(kuint16(ch));
+            } else {
+                bool lo = cc.in(KuvRegExpChar::toLower(kuint16(ch)));
+                bool up = cc.in(KuvRegExpChar::toUpper(kuint16(ch)));
+                inside = cc.negative ? (lo && up) : (lo || up);
+            }
+            if (inside)
+                latin1Members[c * 4 + size_t(ch >> 6)] |= kuint64(1) << (ch & 63);
         }
-        int m = s.matchCode;
-        foldedCodes[k] = (m & (CharClassBit | BackRefBit)) == 0 ? KuvRegExpChar::toLower(kuint16(m)) : 0;
     }
     atomMarks.assign(size_t(atomCount), 0);
 }

@@ -238,48 +238,57 @@ bool CkuvRegExpEngine::matchHere()
     }
 
     const int remaining = len - startPos;
+    const int *fStart = flatStart.data();
+    const int *fTarget = flatTarget.data();
+    const int *fAnchor = flatAnchor.data();
+    const int *fReentry = flatReentry.data();
+    const int *codes = stateCode.data();
+    const int *atomOf = stateAtom.data();
+    const kuint64 *members = latin1Members.data();
     bool stop = false;
     int i = 0;
     while ((ncur > 0 || !sleepers.empty()) && i <= remaining && !stop) {
         const int ch = (i < remaining) ? in[startPos + i] : 0;
-        const kuint16 foldedCh = cs ? kuint16(ch) : KuvRegExpChar::toLower(kuint16(ch));
+        const int foldedCh = cs ? ch : KuvRegExpChar::toLower(kuint16(ch));
 
         for (int j = 0; j < ncur; ++j) {
             const int cur = curStack[j];
-            const State &scur = *states[cur];
             const int *curBegin = curCapBegin + j * ncap;
             const int *curEnd = curCapEnd + j * ncap;
-            const std::vector<int> &outs = scur.transitions;
-            const size_t nouts = outs.size();
-            for (size_t k = 0; k < nouts; ++k) {
-                const int next = outs[k];
-                const int m = states[next]->matchCode;
+            const int kEnd = fStart[cur + 1];
+            for (int k = fStart[cur]; k < kEnd; ++k) {
+                const int next = fTarget[k];
+                const int m = codes[next];
                 int needSomeSleep = 0;
 
-                if (!scur.anchorOf.empty() && scur.anchorOf[k] != 0
-                    && !testAnchor(i, scur.anchorOf[k], curBegin))
-                    continue;
-
-                if ((m & (CharClassBit | BackRefBit)) == 0) {
-                    if (cs ? m != ch : foldedCodes[next] != foldedCh)
+                if (m < CharClassBit) {
+                    if (m != foldedCh)
                         continue;
                 } else if (next == FinalState) {
+                    if (fAnchor[k] != 0 && !testAnchor(i, fAnchor[k], curBegin))
+                        continue;
                     matchLen = i;
                     stop = minimal;
-                } else if ((m & CharClassBit) != 0) {
-                    const CharClass &cc = *classes[m ^ CharClassBit];
-                    bool inside;
-                    if (cs) {
-                        inside = cc.in(kuint16(ch));
-                    } else if (cc.negative) {
-                        inside = cc.in(KuvRegExpChar::toLower(kuint16(ch)))
-                                 && cc.in(KuvRegExpChar::toUpper(kuint16(ch)));
+                } else if (m < BackRefBit) {
+                    const int cls = m - CharClassBit;
+                    if (ch < 256) {
+                        if (((members[cls * 4 + (ch >> 6)] >> (ch & 63)) & 1) == 0)
+                            continue;
                     } else {
-                        inside = cc.in(KuvRegExpChar::toLower(kuint16(ch)))
-                                 || cc.in(KuvRegExpChar::toUpper(kuint16(ch)));
+                        const CharClass &cc = *classes[size_t(cls)];
+                        bool inside;
+                        if (cs) {
+                            inside = cc.in(kuint16(ch));
+                        } else if (cc.negative) {
+                            inside = cc.in(KuvRegExpChar::toLower(kuint16(ch)))
+                                     && cc.in(KuvRegExpChar::toUpper(kuint16(ch)));
+                        } else {
+                            inside = cc.in(KuvRegExpChar::toLower(kuint16(ch)))
+                                     || cc.in(KuvRegExpChar::toUpper(kuint16(ch)));
+                        }
+                        if (!inside)
+                            continue;
                     }
-                    if (!inside)
-                        continue;
                 } else {
                     const int bref = m ^ BackRefBit;
                     if (bref > ncap || i >= remaining)
@@ -298,6 +307,8 @@ bool CkuvRegExpEngine::matchHere()
                         continue;
                     needSomeSleep = d - 1;
                 }
+                if (next != FinalState && fAnchor[k] != 0 && !testAnchor(i, fAnchor[k], curBegin))
+                    continue;
 
                 // The transition is taken.
                 int *nb;
@@ -314,12 +325,14 @@ bool CkuvRegExpEngine::matchHere()
                     ne = tempCapEnd;
                 }
                 if (ncap > 0) {
-                    std::memcpy(nb, curBegin, size_t(ncap) * sizeof(int));
-                    std::memcpy(ne, curEnd, size_t(ncap) * sizeof(int));
-                    int c = scur.atom;
-                    int n = states[next]->atom;
+                    for (int z = 0; z < ncap; ++z) {
+                        nb[z] = curBegin[z];
+                        ne[z] = curEnd[z];
+                    }
+                    int c = atomOf[cur];
+                    int n = atomOf[next];
                     int p = -1;
-                    int q = scur.reentryOf.empty() ? 0 : scur.reentryOf[k];
+                    int q = fReentry[k];
                     if (q > 0) {
                         // Re-entering a repeated group forgets what its
                         // inner groups captured in the previous round.
@@ -367,8 +380,10 @@ bool CkuvRegExpEngine::matchHere()
                         int *eb = nextCapBegin + idx * ncap;
                         int *ee = nextCapEnd + idx * ncap;
                         if (isBetterCapture(nb, ne, eb, ee)) {
-                            std::memcpy(eb, nb, size_t(ncap) * sizeof(int));
-                            std::memcpy(ee, ne, size_t(ncap) * sizeof(int));
+                            for (int z = 0; z < ncap; ++z) {
+                                eb[z] = nb[z];
+                                ee[z] = ne[z];
+                            }
                         }
                     }
                 }

@@ -178,9 +178,14 @@ public:
 
 private:
     explicit CkuvByteArray(Data *dd) noexcept : d(dd) {}
+    CkuvByteArray(Data *dd, bool /*addRef*/) noexcept : d(dd) { d->ref.ref(); }
     static void freeData(Data *x);
-    // Grows for an append of n more bytes when shared, raw or full.
-    void growFor(int n);
+    // Makes room for n more bytes behind the end (private block); false when
+    // no memory could be had, the array then being unchanged.
+    bool growFor(int n);
+    bool reallocData(int alloc);
+    template <typename Unit, typename Owner, typename Finder>
+    friend void kuvReplaceAll(Owner *, int, const Unit *, int, Finder);
 
     Data *d;
 };

@@ -357,11 +357,15 @@ public:
 
 private:
     explicit CkuvString(Data *dd) noexcept : d(dd) {}
+    CkuvString(Data *dd, bool /*addRef*/) noexcept : d(dd) { d->ref.ref(); }
     static Data *fromAscii_helper(const char *str, int size);
     static Data *allocateData(int alloc);
-    // Grows for appending n more units (shared, raw or full blocks).
-    void growFor(int n);
-    void replaceEqualLength(const int *positions, int count, int blen, const CkuvChar *after, int alen);
+    // Makes room for n more units behind the end (private block); false when
+    // no memory could be had, the string then being unchanged.
+    bool growFor(int n);
+    bool reallocData(int alloc);
+    template <typename Unit, typename Owner, typename Finder>
+    friend void kuvReplaceAll(Owner *, int, const Unit *, int, Finder);
 
     Data *d;
 };

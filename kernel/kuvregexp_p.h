@@ -296,3 +296,23 @@ bool isWordChar(kuint16 c);
 }
 
 } // namespace Zarvik
+
+#include "kernel/kuvregexp.h"
+#include "kernel/kuvstringlist.h"
+
+namespace Zarvik {
+
+class CkuvRegExpPrivate {
+public:
+    CkuvRegExpEngine *engine = nullptr;
+    CkuvString pattern;
+    CkuvString regexText;
+    CkuvRegExp::PatternSyntax syntax = CkuvRegExp::RegularExpression;
+    bool minimal = false;
+    CkuvString::CaseSensitivity caseSensitivity = CkuvString::CaseSensitive;
+    CkuvString lastSubject;
+    CkuvStringList textCache;
+    std::vector<int> matchPositions = std::vector<int>(2, -1);
+};
+
+} // namespace Zarvik

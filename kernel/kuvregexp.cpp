@@ -131,6 +131,32 @@ void prepareEngineForMatch(CkuvRegExpPrivate *p, const CkuvString &subject)
     prepareEngine(p);
     p->lastSubject = subject;
     p->textCache.clear();
+    p->capturesPending = false;
+}
+
+// Runs the engine; captures are left for later when the engine skipped them.
+void runMatch(CkuvRegExpPrivate *p, int pos, bool oneTest, int caret)
+{
+    const CkuvString &s = p->lastSubject;
+    p->engine->match(unitsOf(s), s.size(), pos, p->minimal, oneTest, caret, p->matchPositions, false);
+    if (p->engine->capturesSkipped) {
+        p->capturesPending = true;
+        p->pendingCaret = caret;
+    }
+}
+
+// The same run again at the match found, this time with capture zones; the
+// match start and length already reported stay as they are.
+void resolveCaptures(CkuvRegExpPrivate *p)
+{
+    if (!p->capturesPending)
+        return;
+    p->capturesPending = false;
+    const CkuvString &s = p->lastSubject;
+    std::vector<int> full;
+    p->engine->match(unitsOf(s), s.size(), p->matchPositions[0], p->minimal, true, p->pendingCaret, full, true);
+    for (size_t i = 2; i < full.size() && i < p->matchPositions.size(); ++i)
+        p->matchPositions[i] = full[i];
 }
 
 int caretIndex(int offset, CkuvRegExp::CaretMode mode)
@@ -168,6 +194,7 @@ CkuvRegExp::~CkuvRegExp()
 
 CkuvRegExp &CkuvRegExp::operator=(const CkuvRegExp &other)
 {
+    resolveCaptures(other.d_ptr);
     CkuvRegExpEngine *e = other.d_ptr->engine;
     if (e)
         ++e->refCount;
@@ -182,6 +209,7 @@ CkuvRegExp &CkuvRegExp::operator=(const CkuvRegExp &other)
     d_ptr->lastSubject = other.d_ptr->lastSubject;
     d_ptr->textCache = other.d_ptr->textCache;
     d_ptr->matchPositions = other.d_ptr->matchPositions;
+    d_ptr->capturesPending = false;
     return *this;
 }
 
@@ -255,7 +283,7 @@ bool CkuvRegExp::exactMatch(const CkuvString &subject) const
 {
     CkuvRegExpPrivate *d = d_ptr;
     prepareEngineForMatch(d, subject);
-    d->engine->match(unitsOf(subject), subject.size(), 0, d->minimal, true, 0, d->matchPositions);
+    runMatch(d, 0, true, 0);
     if (d->matchPositions[1] == subject.size())
         return true;
     d->matchPositions[0] = 0;
@@ -269,8 +297,7 @@ int CkuvRegExp::indexIn(const CkuvString &subject, int offset, CaretMode mode) c
     prepareEngineForMatch(d, subject);
     if (offset < 0)
         offset += subject.size();
-    d->engine->match(unitsOf(subject), subject.size(), offset, d->minimal, false, caretIndex(offset, mode),
-                     d->matchPositions);
+    runMatch(d, offset, false, caretIndex(offset, mode));
     return d->matchPositions[0];
 }
 
@@ -285,8 +312,7 @@ int CkuvRegExp::lastIndexIn(const CkuvString &subject, int offset, CaretMode mod
         return -1;
     }
     for (int i = offset; i >= 0; --i) {
-        d->engine->match(unitsOf(subject), subject.size(), i, d->minimal, true, caretIndex(i, mode),
-                         d->matchPositions);
+        runMatch(d, i, true, caretIndex(i, mode));
         if (d->matchPositions[0] == i)
             return i;
     }
@@ -307,6 +333,7 @@ int CkuvRegExp::numCaptures() const
 CkuvStringList CkuvRegExp::capturedTexts() const
 {
     CkuvRegExpPrivate *d = d_ptr;
+    resolveCaptures(d);
     if (d->textCache.isEmpty()) {
         for (size_t i = 0; i + 1 < d->matchPositions.size(); i += 2) {
             int start = d->matchPositions[i];
@@ -335,6 +362,8 @@ int CkuvRegExp::pos(int n) const
 {
     if (n < 0 || n >= int(d_ptr->matchPositions.size() / 2))
         return -1;
+    if (n > 0)
+        resolveCaptures(d_ptr);
     return d_ptr->matchPositions[size_t(2 * n)];
 }
 

@@ -158,8 +158,12 @@ public:
 
     // Runs the automaton over subject from pos; positions receives the match
     // start and length, then start and length of each group (-1 when none).
+    // With needCaptures false, an automaton without anchors and back
+    // references may run as a cached deterministic automaton; the group
+    // entries of positions are then left at 0 and capturesSkipped is set.
     bool match(const kuint16 *subject, int length, int pos, bool minimal, bool oneTest, int caretIndex,
-               std::vector<int> &positions);
+               std::vector<int> &positions, bool needCaptures = true);
+    bool capturesSkipped = false;
 
     int refCount;
     bool valid;
@@ -226,6 +230,10 @@ private:
 
     // Matcher.
     bool matchHere();
+    bool nfaMatchHere();
+    bool dfaMatchHere();
+    int dfaState(std::vector<int> &set);
+    int dfaStep(int s, int ch);
     bool testAnchor(int i, int a, const int *capBegin);
     bool goodStringMatch();
     bool badCharMatch();
@@ -281,6 +289,20 @@ private:
     std::vector<int> stateCode;    // match codes, characters lower-cased when folding case
     std::vector<int> stateAtom;
     std::vector<kuint64> latin1Members;  // per class: 256 bits, what the class accepts
+
+    // Deterministic automaton built lazily from sets of states, for runs
+    // that need no capture zones. Latin-1 steps are cached per set.
+    enum { MaxDfaStates = 256, DfaUnknown = -2, DfaDead = -1, DfaOverflow = -3 };
+    struct DfaSet {
+        std::vector<int> states;
+        bool accepts;
+        int next[256];
+    };
+    std::vector<std::unique_ptr<DfaSet>> dfa;
+    std::map<std::vector<int>, int> dfaIndex;
+    std::vector<int> dfaScratch;
+    bool dfaEligible = false;
+    bool useDfa = false;
     int matchLen = 0;
 };
 
@@ -313,6 +335,10 @@ public:
     CkuvString lastSubject;
     CkuvStringList textCache;
     std::vector<int> matchPositions = std::vector<int>(2, -1);
+    // The last match ran without capture zones; they are worked out from
+    // lastSubject when first asked for.
+    bool capturesPending = false;
+    int pendingCaret = 0;
 };
 
 } // namespace Zarvik

@@ -962,6 +962,9 @@ void CkuvRegExpEngine::finishStates()
         }
     }
     atomMarks.assign(size_t(atomCount), 0);
+
+    dfaEligible = highestBackRef == 0 && lookaheads.empty()
+                  && std::all_of(flatAnchor.begin(), flatAnchor.end(), [](int a) { return a == 0; });
 }
 
 void CkuvRegExpEngine::parseExpression(Box *box)

@@ -49,8 +49,10 @@ int CkuvRegExpEngine::findRequired(int from) const
 }
 
 bool CkuvRegExpEngine::match(const kuint16 *subject, int length, int pos, bool minimalMatch, bool oneTest,
-                             int caretIndex, std::vector<int> &positions)
+                             int caretIndex, std::vector<int> &positions, bool needCaptures)
 {
+    useDfa = dfaEligible && (!needCaptures || captureSlots == 0);
+    capturesSkipped = false;
     static const kuint16 zeroUnit = 0;
     in = subject != nullptr ? subject : &zeroUnit;
     len = length;
@@ -79,7 +81,12 @@ bool CkuvRegExpEngine::match(const kuint16 *subject, int length, int pos, bool m
     }
 
     positions.resize(size_t(2 + 2 * groupCount));
-    if (matched) {
+    if (matched && useDfa && !(literalOnly && !oneTest)) {
+        positions[0] = startPos;
+        positions[1] = matchLen;
+        std::fill(positions.begin() + 2, positions.end(), 0);
+        capturesSkipped = groupCount > 0;
+    } else if (matched) {
         positions[0] = startPos;
         positions[1] = matchLen;
         for (int g = 0; g < groupCount; ++g) {
@@ -224,6 +231,114 @@ bool CkuvRegExpEngine::testAnchor(int i, int a, const int *cb)
 }
 
 bool CkuvRegExpEngine::matchHere()
+{
+    if (useDfa) {
+        bool found = dfaMatchHere();
+        if (useDfa)
+            return found;
+        // The deterministic automaton grew too big: run the states instead.
+    }
+    return nfaMatchHere();
+}
+
+int CkuvRegExpEngine::dfaState(std::vector<int> &set)
+{
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    auto it = dfaIndex.find(set);
+    if (it != dfaIndex.end())
+        return it->second;
+    if (int(dfa.size()) >= MaxDfaStates)
+        return DfaOverflow;
+    std::unique_ptr<DfaSet> d(new DfaSet);
+    d->states = set;
+    d->accepts = false;
+    for (int cur : set) {
+        for (int k = flatStart[cur]; k < flatStart[cur + 1]; ++k) {
+            if (flatTarget[k] == FinalState)
+                d->accepts = true;
+        }
+    }
+    std::fill(d->next, d->next + 256, int(DfaUnknown));
+    dfa.push_back(std::move(d));
+    int id = int(dfa.size()) - 1;
+    dfaIndex.insert(std::make_pair(set, id));
+    return id;
+}
+
+int CkuvRegExpEngine::dfaStep(int s, int ch)
+{
+    if (ch < 256 && dfa[size_t(s)]->next[ch] != DfaUnknown)
+        return dfa[size_t(s)]->next[ch];
+    const int foldedCh = caseSensitive ? ch : KuvRegExpChar::toLower(kuint16(ch));
+    dfaScratch.clear();
+    for (int cur : dfa[size_t(s)]->states) {
+        for (int k = flatStart[cur]; k < flatStart[cur + 1]; ++k) {
+            const int next = flatTarget[k];
+            if (next == FinalState)
+                continue;
+            const int m = stateCode[size_t(next)];
+            bool inside;
+            if (m < CharClassBit) {
+                inside = (m == foldedCh);
+            } else {
+                const CharClass &cc = *classes[size_t(m - CharClassBit)];
+                if (caseSensitive) {
+                    inside = cc.in(kuint16(ch));
+                } else if (cc.negative) {
+                    inside = cc.in(KuvRegExpChar::toLower(kuint16(ch))) && cc.in(KuvRegExpChar::toUpper(kuint16(ch)));
+                } else {
+                    inside = cc.in(KuvRegExpChar::toLower(kuint16(ch))) || cc.in(KuvRegExpChar::toUpper(kuint16(ch)));
+                }
+            }
+            if (inside)
+                dfaScratch.push_back(next);
+        }
+    }
+    int result = dfaScratch.empty() ? int(DfaDead) : dfaState(dfaScratch);
+    if (ch < 256 && result != DfaOverflow)
+        dfa[size_t(s)]->next[ch] = result;
+    return result;
+}
+
+bool CkuvRegExpEngine::dfaMatchHere()
+{
+    if (dfa.empty()) {
+        std::vector<int> start(1, int(InitialState));
+        dfaState(start);
+    }
+    matchLen = -1;
+    const int remaining = len - startPos;
+    const kuint16 *p = in + startPos;
+    int s = 0;
+    int i = 0;
+    while (s >= 0 && i <= remaining) {
+        const DfaSet &d = *dfa[size_t(s)];
+        if (d.accepts) {
+            matchLen = i;
+            if (minimal) {
+                ++i;
+                break;
+            }
+        }
+        const int ch = (i < remaining) ? p[i] : 0;
+        int ns = (ch < 256 && d.next[ch] != DfaUnknown) ? d.next[ch] : dfaStep(s, ch);
+        if (ns == DfaOverflow) {
+            // Too many sets for this subject: start afresh next time and
+            // run the states for this one.
+            dfa.clear();
+            dfaIndex.clear();
+            useDfa = false;
+            return false;
+        }
+        s = ns;
+        ++i;
+    }
+    progressLength = i - 1;
+    return matchLen >= 0;
+}
+
+bool CkuvRegExpEngine::nfaMatchHere()
 {
     const int ncap = captureSlots;
     const bool cs = caseSensitive;

@@ -1,7 +1,7 @@
 // Validator patterns and a search over 1 MB of text, beside std::regex
 // (ECMAScript) on the same inputs.
 
-#include "kernel/kuvregexp_p.h"
+#include "kernel/kuvregexp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,7 @@ using namespace Zarvik;
 
 namespace {
 
-CkuvRegExpText u(const std::string &s) { return CkuvRegExpText(s.begin(), s.end()); }
+CkuvString u(const std::string &s) { return CkuvString::fromLatin1(s.data(), int(s.size())); }
 
 struct Pattern {
     const char *name;
@@ -54,18 +54,14 @@ const std::string &bigText()
 void BM_Kuv_Validator(benchmark::State &state)
 {
     const Pattern &p = validator(int(state.range(0)));
-    CkuvRegExpText pattern = u(p.pattern);
-    CkuvRegExpEngine engine(pattern.data(), int(pattern.size()), true);
-    std::vector<CkuvRegExpText> inputs;
+    CkuvRegExp rx(u(p.pattern));
+    std::vector<CkuvString> inputs;
     for (const std::string &s : p.inputs)
         inputs.push_back(u(s));
-    std::vector<int> pos;
     int hits = 0;
     for (auto _ : state) {
-        for (const CkuvRegExpText &s : inputs) {
-            engine.match(s.data(), int(s.size()), 0, false, true, 0, pos);
-            hits += pos[1] == int(s.size());
-        }
+        for (const CkuvString &s : inputs)
+            hits += rx.exactMatch(s);
     }
     benchmark::DoNotOptimize(hits);
     state.SetLabel(p.name);
@@ -94,16 +90,15 @@ const char *searchPattern(int i)
 
 void BM_Kuv_Search(benchmark::State &state)
 {
-    CkuvRegExpText pattern = u(searchPattern(int(state.range(0))));
-    CkuvRegExpEngine engine(pattern.data(), int(pattern.size()), true);
-    CkuvRegExpText text = u(bigText());
-    std::vector<int> pos;
+    CkuvRegExp rx(u(searchPattern(int(state.range(0)))));
+    CkuvString text = u(bigText());
     int hits = 0;
     for (auto _ : state) {
         int from = 0;
-        while (engine.match(text.data(), int(text.size()), from, false, false, 0, pos)) {
+        int at;
+        while ((at = rx.indexIn(text, from)) != -1) {
             ++hits;
-            from = pos[0] + (pos[1] > 0 ? pos[1] : 1);
+            from = at + (rx.matchedLength() > 0 ? rx.matchedLength() : 1);
         }
     }
     benchmark::DoNotOptimize(hits);

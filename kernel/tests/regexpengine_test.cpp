@@ -241,3 +241,33 @@ TEST(RegExpEngine, PathologicalPatternsHitLimits)
     Rx fine("^[+-]?\\d{1,1000}(\\.\\d{1,20})?$");
     EXPECT_TRUE(fine.e->valid) << fine.error();
 }
+
+// Runs without capture zones take the deterministic automaton; they must find
+// the same matches, lengths and progress as the state simulation.
+TEST(RegExpEngine, DeterministicRunsAgreeWithStateRuns)
+{
+    const char *patterns[] = {"[+-]?\\d+(\\.\\d+)?", "(a|ab)(c|bcd)", "a+", "(x*)*y", "[^abc]+d", "colou?r",
+                              "(\\d{1,3}\\.){3}\\d{1,3}", "a.c", ""};
+    const char *subjects[] = {"-12.5", "abcd", "aaab", "xxxy", "zzd", "the colour", "10.0.0.1x", "abc", "a\xe9" "c", ""};
+    for (const char *p : patterns) {
+        for (int cs = 0; cs < 2; ++cs) {
+            Rx rx(p, cs == 1);
+            ASSERT_TRUE(rx.e->valid) << p;
+            for (const char *subject : subjects) {
+                CkuvRegExpText text = u(subject);
+                for (int oneTest = 0; oneTest < 2; ++oneTest) {
+                    for (int minimal = 0; minimal < 2; ++minimal) {
+                        std::vector<int> full, quick;
+                        rx.e->match(text.data(), int(text.size()), 0, minimal, oneTest, 0, full, true);
+                        int fullProgress = rx.e->progressLength;
+                        rx.e->match(text.data(), int(text.size()), 0, minimal, oneTest, 0, quick, false);
+                        EXPECT_EQ(full[0], quick[0]) << p << " on " << subject;
+                        EXPECT_EQ(full[1], quick[1]) << p << " on " << subject;
+                        if (oneTest)
+                            EXPECT_EQ(fullProgress, rx.e->progressLength) << p << " on " << subject;
+                    }
+                }
+            }
+        }
+    }
+}

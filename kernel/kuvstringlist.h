@@ -38,6 +38,7 @@ public:
     }
 
     using CkuvList<CkuvString>::indexOf;
+    using CkuvList<CkuvString>::lastIndexOf;
 
     bool contains(const CkuvString &str, CkuvString::CaseSensitivity cs = CkuvString::CaseSensitive) const
     {

@@ -263,8 +263,9 @@ TEST(RegExpEngine, DeterministicRunsAgreeWithStateRuns)
                         rx.e->match(text.data(), int(text.size()), 0, minimal, oneTest, 0, quick, false);
                         EXPECT_EQ(full[0], quick[0]) << p << " on " << subject;
                         EXPECT_EQ(full[1], quick[1]) << p << " on " << subject;
-                        if (oneTest)
+                        if (oneTest) {
                             EXPECT_EQ(fullProgress, rx.e->progressLength) << p << " on " << subject;
+                        }
                     }
                 }
             }

@@ -2,10 +2,11 @@
 
 #include "kernel/kuvregexp_p.h"
 
+#include "kernel/kuvcache.h"
+#include "kernel/kuvmutex.h"
+
 #include <cstring>
-#include <list>
 #include <mutex>
-#include <utility>
 
 namespace Zarvik {
 
@@ -22,74 +23,45 @@ CkuvString emptyString()
 }
 
 // Released engines kept for reuse, keyed by their regular-expression text.
-// An engine is taken out while in use, so only lookups need the lock.
-class EngineCache {
-public:
-    enum { MaxCost = 100 };
+// An engine is taken out of the cache while in use, so only the cache itself
+// needs the lock. Both come into being on first use and are never destroyed:
+// engines may be released while other statics are torn down.
+CkuvCache<CkuvString, CkuvRegExpEngine> *eginecache_ = nullptr;
+CkuvMutex *mutex_ = nullptr;
+std::once_flag cacheOnce;
 
-    CkuvRegExpEngine *take(const CkuvString &key, bool caseSensitive)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->key == key) {
-                CkuvRegExpEngine *e = it->engine;
-                cost_ -= it->cost;
-                entries_.erase(it);
-                if (e->caseSensitive == caseSensitive)
-                    return e;
-                delete e;
-                return nullptr;
-            }
-        }
-        return nullptr;
-    }
+enum { EngineCacheCost = 100 };
 
-    void put(const CkuvString &key, CkuvRegExpEngine *e)
-    {
-        // Big automata cost more; one that alone exceeds the total is dropped.
-        int cost = 1 + int(e->states.size() / 1024);
-        if (cost > MaxCost || key.isNull()) {
-            delete e;
-            return;
-        }
-        std::list<Entry> evicted;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-                if (it->key == key) {
-                    cost_ -= it->cost;
-                    evicted.splice(evicted.end(), entries_, it);
-                    break;
-                }
-            }
-            entries_.push_front(Entry{key, e, cost});
-            cost_ += cost;
-            while (cost_ > MaxCost) {
-                cost_ -= entries_.back().cost;
-                evicted.splice(evicted.end(), entries_, std::prev(entries_.end()));
-            }
-        }
-        for (Entry &x : evicted)
-            delete x.engine;
-    }
-
-private:
-    struct Entry {
-        CkuvString key;
-        CkuvRegExpEngine *engine;
-        int cost;
-    };
-    std::mutex mutex_;
-    std::list<Entry> entries_;
-    int cost_ = 0;
-};
-
-EngineCache &engineCache()
+void makeCache()
 {
-    // Made on first use and never destroyed: engines may be released while
-    // other statics are torn down.
-    static EngineCache *cache = new EngineCache;
-    return *cache;
+    std::call_once(cacheOnce, [] {
+        mutex_ = new CkuvMutex;
+        eginecache_ = new CkuvCache<CkuvString, CkuvRegExpEngine>(EngineCacheCost);
+    });
+}
+
+CkuvRegExpEngine *takeCachedEngine(const CkuvString &key, bool caseSensitive)
+{
+    makeCache();
+    CkuvRegExpEngine *e;
+    {
+        CkuvMutexLocker<CkuvMutex> lock(mutex_);
+        e = eginecache_->take(key);
+    }
+    if (e && e->caseSensitive != caseSensitive) {
+        delete e;
+        e = nullptr;
+    }
+    return e;
+}
+
+void cacheEngine(const CkuvString &key, CkuvRegExpEngine *e)
+{
+    // Big automata cost more; one that alone exceeds the total is deleted.
+    makeCache();
+    const int cost = 1 + int(e->states.size() / 1024);
+    CkuvMutexLocker<CkuvMutex> lock(mutex_);
+    eginecache_->insert(key, e, cost);
 }
 
 bool isSensitive(CkuvString::CaseSensitivity cs)
@@ -108,7 +80,7 @@ void prepareEngine(CkuvRegExpPrivate *p)
         p->regexText = p->pattern.isNull() ? emptyString() : p->pattern;
     }
     const bool cs = isSensitive(p->caseSensitivity);
-    p->engine = engineCache().take(p->regexText, cs);
+    p->engine = takeCachedEngine(p->regexText, cs);
     if (p->engine)
         ++p->engine->refCount;
     else
@@ -120,7 +92,7 @@ void invalidateEngine(CkuvRegExpPrivate *p)
 {
     if (p->engine) {
         if (--p->engine->refCount == 0)
-            engineCache().put(p->regexText, p->engine);
+            cacheEngine(p->regexText, p->engine);
         p->regexText = CkuvString();
         p->engine = nullptr;
     }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zarvik;
@@ -252,4 +254,30 @@ TEST(RegExp, UnicodeClasses)
     const kuint16 space[] = {0x3000, 0x00A0, '\t'};
     CkuvRegExp sp(s("\\s+"));
     EXPECT_TRUE(sp.exactMatch(CkuvString::fromUtf16(space, 3)));
+}
+
+// Copies are used by one thread at a time, but the engine cache is shared by
+// all threads: engines released on one thread are taken on another.
+TEST(RegExp, EngineCacheAcrossThreads)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> failures(0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&failures, t] {
+            for (int i = 0; i < 300; ++i) {
+                CkuvRegExp rx(s(i % 2 ? "(\\d+)-(\\d+)" : "[a-z]+"), (i + t) % 3 ? CkuvString::CaseSensitive
+                                                                                   : CkuvString::CaseInsensitive);
+                CkuvRegExp copy = rx;
+                if (i % 2) {
+                    if (copy.indexIn(s("x 12-34")) != 2 || str(copy.cap(2)) != "34")
+                        ++failures;
+                } else if (!copy.exactMatch(s("abc"))) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread &th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
 }

@@ -82,6 +82,48 @@ void BM_Std_Validator(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(p.inputs.size()));
 }
 
+// The same patterns with every group read after a match: the capture zones
+// are then worked out by the state simulation.
+void BM_Kuv_ValidatorCaptures(benchmark::State &state)
+{
+    const Pattern &p = validator(int(state.range(0)));
+    CkuvRegExp rx(u(p.pattern));
+    std::vector<CkuvString> inputs;
+    for (const std::string &s : p.inputs)
+        inputs.push_back(u(s));
+    int total = 0;
+    for (auto _ : state) {
+        for (const CkuvString &s : inputs) {
+            if (rx.exactMatch(s)) {
+                for (int g = 1; g <= rx.numCaptures(); ++g)
+                    total += rx.cap(g).size();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetLabel(p.name);
+    state.SetItemsProcessed(state.iterations() * int64_t(inputs.size()));
+}
+
+void BM_Std_ValidatorCaptures(benchmark::State &state)
+{
+    const Pattern &p = validator(int(state.range(0)));
+    std::regex rx(p.pattern, std::regex::ECMAScript);
+    int total = 0;
+    std::smatch m;
+    for (auto _ : state) {
+        for (const std::string &s : p.inputs) {
+            if (std::regex_match(s, m, rx)) {
+                for (size_t g = 1; g < m.size(); ++g)
+                    total += int(m[g].str().size());
+            }
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetLabel(p.name);
+    state.SetItemsProcessed(state.iterations() * int64_t(p.inputs.size()));
+}
+
 const char *searchPattern(int i)
 {
     static const char *patterns[] = {"E\\d{4}", "ALARM", "\\bzone\\s+\\d+\\.\\d+"};
@@ -124,5 +166,7 @@ void BM_Std_Search(benchmark::State &state)
 
 BENCHMARK(BM_Kuv_Validator)->DenseRange(0, 2);
 BENCHMARK(BM_Std_Validator)->DenseRange(0, 2);
+BENCHMARK(BM_Kuv_ValidatorCaptures)->Arg(0)->Arg(2);
+BENCHMARK(BM_Std_ValidatorCaptures)->Arg(0)->Arg(2);
 BENCHMARK(BM_Kuv_Search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Std_Search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

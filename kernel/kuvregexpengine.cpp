@@ -832,6 +832,8 @@ void CkuvRegExpEngine::heuristicallyChooseHeuristic()
 
 int CkuvRegExpEngine::startAtom(bool capturing)
 {
+    // Atoms cost work even without states: "((^){1024}){1024}" makes no state.
+    charge(MapEntryCost);
     if ((atomCount & (atomCount + 1)) == 0 && atomCount + 1 >= int(atoms.size()))
         atoms.resize(2 * (atomCount + 1));
     atoms[atomCount].parentAtom = currentAtom;
@@ -1068,7 +1070,8 @@ void CkuvRegExpEngine::parseFactor(Box *box)
 
 void CkuvRegExpEngine::parseAtom(Box *box)
 {
-    if (aborted)
+    // Every parse counts: copies of an empty group make nothing else to count.
+    if (!charge(MapEntryCost))
         return;
     CkuvRegExpEngine *eng = nullptr;
     bool neg = false;

@@ -226,6 +226,9 @@ TEST(RegExpEngine, PathologicalPatternsHitLimits)
         {"(((((a?){1000}){1000}){1000}){1000}){1000}", "CkuvRegExp: met size limit\n"},
         {"(a{1000}b?){1000}", "CkuvRegExp: met size limit\n"},
         {"(^|$|\\b){1000}", "CkuvRegExp: met nesting limit\n"},
+        {"((((){1024}){1024}){1024}){1024}", "CkuvRegExp: met size limit\n"},
+        {"((((^){1024}){1024}){1024}){1024}", "CkuvRegExp: met size limit\n"},
+        {"((((x?)*){1024}){1024}){1024}", "CkuvRegExp: met size limit\n"},
         {deep, "CkuvRegExp: met nesting limit\n"},
         {deepLookahead, "CkuvRegExp: met nesting limit\n"},
     };
@@ -235,6 +238,7 @@ TEST(RegExpEngine, PathologicalPatternsHitLimits)
         EXPECT_EQ(rx.error(), c.error) << c.pattern.substr(0, 40);
         EXPECT_LE(rx.e->states.size(), size_t(CkuvRegExpEngine::MaxStates));
         EXPECT_LE(rx.e->alternations.size(), size_t(CkuvRegExpEngine::MaxCompileWork));
+        EXPECT_LE(rx.e->atoms.size(), size_t(2 * CkuvRegExpEngine::MaxCompileWork / CkuvRegExpEngine::MapEntryCost));
         EXPECT_EQ(rx.indexIn("aaaa"), -1);
     }
     // Realistic validator patterns stay well inside the limits.

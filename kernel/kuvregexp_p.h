@@ -76,6 +76,8 @@ public:
     // state costs about as much as MapEntryCost of them.
     static const long long MaxCompileWork = 1LL << 24;
     enum { MapEntryCost = 16 };
+    // Units of heuristic text copied while compiling.
+    static const long long MaxTextWork = 1LL << 26;
 
     struct CharClass {
         struct Range {
@@ -255,6 +257,7 @@ private:
     int depth = 0;        // nesting at which this engine was started
     int nesting = 0;      // current nesting while parsing
     long long ownWork = 0;
+    long long textWork = 0;
     long long *work;      // shared by an engine and its lookahead engines
 
     // Match state.

@@ -292,6 +292,13 @@ private:
     std::vector<int> stateCode;    // match codes, characters lower-cased when folding case
     std::vector<int> stateAtom;
     std::vector<kuint64> latin1Members;  // per class: 256 bits, what the class accepts
+    // Capture-zone changes of each transition, worked out from the atoms
+    // once: (capture index << 2) | kind. Left out when they would be huge.
+    enum { CapClose = 0, CapUnset = 1, CapOpen = 2, MaxCapOps = 1 << 22 };
+    std::vector<int> capOpStart;
+    std::vector<int> capOps;
+    bool capOpsReady = false;
+    void buildCaptureOps();
 
     // Deterministic automaton built lazily from sets of states, for runs
     // that need no capture zones. Latin-1 steps are cached per set.

@@ -988,9 +988,67 @@ void CkuvRegExpEngine::finishStates()
         }
     }
     atomMarks.assign(size_t(atomCount), 0);
+    buildCaptureOps();
 
     dfaEligible = highestBackRef == 0 && lookaheads.empty()
                   && std::all_of(flatAnchor.begin(), flatAnchor.end(), [](int a) { return a == 0; });
+}
+
+// The zones a transition closes, forgets and opens depend only on the atoms
+// of its two states (and the atom it re-enters), so they are listed once.
+void CkuvRegExpEngine::buildCaptureOps()
+{
+    capOpsReady = false;
+    capOps.clear();
+    capOpStart.assign(flatTarget.size() + 1, 0);
+    if (captureSlots == 0)
+        return;
+    std::vector<char> marks(size_t(atomCount), 0);
+    for (size_t s = 0; s + 1 < flatStart.size(); ++s) {
+        for (int k = flatStart[s]; k < flatStart[s + 1]; ++k) {
+            capOpStart[size_t(k)] = int(capOps.size());
+            int c = stateAtom[s];
+            int n = stateAtom[size_t(flatTarget[size_t(k)])];
+            int p;
+            int q = flatReentry[size_t(k)];
+            if (q > 0) {
+                std::fill(marks.begin(), marks.end(), 0);
+                marks[size_t(q)] = 1;
+                for (int a = q; a < atomCount; ++a) {
+                    if (a > q && marks[size_t(atoms[a].parentAtom)] == 0)
+                        continue;
+                    marks[size_t(a)] = 1;
+                    if (atoms[a].captureIndex >= 0)
+                        capOps.push_back(atoms[a].captureIndex << 2 | CapUnset);
+                }
+                p = atoms[q].parentAtom;
+            } else {
+                p = c;
+                int qq = n;
+                while (p != qq && p >= 0 && qq >= 0) {
+                    if (p > qq) {
+                        if (atoms[p].captureIndex >= 0)
+                            capOps.push_back(atoms[p].captureIndex << 2 | CapClose);
+                        p = atoms[p].parentAtom;
+                    } else {
+                        qq = atoms[qq].parentAtom;
+                    }
+                }
+            }
+            while (n != p && n >= 0) {
+                if (atoms[n].captureIndex >= 0)
+                    capOps.push_back(atoms[n].captureIndex << 2 | CapOpen);
+                n = atoms[n].parentAtom;
+            }
+            if (capOps.size() > size_t(MaxCapOps)) {
+                capOps.clear();
+                capOps.shrink_to_fit();
+                return;
+            }
+        }
+    }
+    capOpStart[flatTarget.size()] = int(capOps.size());
+    capOpsReady = true;
 }
 
 void CkuvRegExpEngine::parseExpression(Box *box)

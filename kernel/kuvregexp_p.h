@@ -298,7 +298,9 @@ private:
     std::vector<int> capOpStart;
     std::vector<int> capOps;
     bool capOpsReady = false;
+    std::vector<int> capOpScratch;
     void buildCaptureOps();
+    void transitionCaptureOps(int from, int k, std::vector<int> &out);
 
     // Deterministic automaton built lazily from sets of states, for runs
     // that need no capture zones. Latin-1 steps are cached per set.

@@ -995,7 +995,47 @@ void CkuvRegExpEngine::finishStates()
 }
 
 // The zones a transition closes, forgets and opens depend only on the atoms
-// of its two states (and the atom it re-enters), so they are listed once.
+// of its two states (and the atom it re-enters), so they can be listed once.
+void CkuvRegExpEngine::transitionCaptureOps(int from, int k, std::vector<int> &out)
+{
+    int c = stateAtom[size_t(from)];
+    int n = stateAtom[size_t(flatTarget[size_t(k)])];
+    int p;
+    int q = flatReentry[size_t(k)];
+    if (q > 0) {
+        // Re-entering a repeated group forgets what its inner groups
+        // captured in the previous round.
+        std::fill(atomMarks.begin(), atomMarks.end(), 0);
+        atomMarks[size_t(q)] = 1;
+        for (int a = q; a < atomCount; ++a) {
+            if (a > q && atomMarks[size_t(atoms[a].parentAtom)] == 0)
+                continue;
+            atomMarks[size_t(a)] = 1;
+            if (atoms[a].captureIndex >= 0)
+                out.push_back(atoms[a].captureIndex << 2 | CapUnset);
+        }
+        p = atoms[q].parentAtom;
+    } else {
+        // Leaving atoms up to the common ancestor closes their zones.
+        p = c;
+        int qq = n;
+        while (p != qq && p >= 0 && qq >= 0) {
+            if (p > qq) {
+                if (atoms[p].captureIndex >= 0)
+                    out.push_back(atoms[p].captureIndex << 2 | CapClose);
+                p = atoms[p].parentAtom;
+            } else {
+                qq = atoms[qq].parentAtom;
+            }
+        }
+    }
+    while (n != p && n >= 0) {
+        if (atoms[n].captureIndex >= 0)
+            out.push_back(atoms[n].captureIndex << 2 | CapOpen);
+        n = atoms[n].parentAtom;
+    }
+}
+
 void CkuvRegExpEngine::buildCaptureOps()
 {
     capOpsReady = false;
@@ -1003,44 +1043,12 @@ void CkuvRegExpEngine::buildCaptureOps()
     capOpStart.assign(flatTarget.size() + 1, 0);
     if (captureSlots == 0)
         return;
-    std::vector<char> marks(size_t(atomCount), 0);
     for (size_t s = 0; s + 1 < flatStart.size(); ++s) {
         for (int k = flatStart[s]; k < flatStart[s + 1]; ++k) {
             capOpStart[size_t(k)] = int(capOps.size());
-            int c = stateAtom[s];
-            int n = stateAtom[size_t(flatTarget[size_t(k)])];
-            int p;
-            int q = flatReentry[size_t(k)];
-            if (q > 0) {
-                std::fill(marks.begin(), marks.end(), 0);
-                marks[size_t(q)] = 1;
-                for (int a = q; a < atomCount; ++a) {
-                    if (a > q && marks[size_t(atoms[a].parentAtom)] == 0)
-                        continue;
-                    marks[size_t(a)] = 1;
-                    if (atoms[a].captureIndex >= 0)
-                        capOps.push_back(atoms[a].captureIndex << 2 | CapUnset);
-                }
-                p = atoms[q].parentAtom;
-            } else {
-                p = c;
-                int qq = n;
-                while (p != qq && p >= 0 && qq >= 0) {
-                    if (p > qq) {
-                        if (atoms[p].captureIndex >= 0)
-                            capOps.push_back(atoms[p].captureIndex << 2 | CapClose);
-                        p = atoms[p].parentAtom;
-                    } else {
-                        qq = atoms[qq].parentAtom;
-                    }
-                }
-            }
-            while (n != p && n >= 0) {
-                if (atoms[n].captureIndex >= 0)
-                    capOps.push_back(atoms[n].captureIndex << 2 | CapOpen);
-                n = atoms[n].parentAtom;
-            }
+            transitionCaptureOps(int(s), k, capOps);
             if (capOps.size() > size_t(MaxCapOps)) {
+                // Too many to keep: the matcher works them out per step.
                 capOps.clear();
                 capOps.shrink_to_fit();
                 return;

@@ -193,13 +193,7 @@ CkuvString CkuvLocale::toString(unsigned long long value) const
 CkuvString CkuvLocale::toString(double value, char format, int precision) const
 {
     unsigned flags = CkuvLocalePrivate::GroupThousands;
-    if (format >= 'A' && format <= 'Z') {
-        flags |= CkuvLocalePrivate::UpperCase;
-        format = char(format + 32);
-    }
-    CkuvLocalePrivate::DoubleForm form = format == 'e'   ? CkuvLocalePrivate::ExponentNotation
-                                         : format == 'g' ? CkuvLocalePrivate::SignificantNotation
-                                                         : CkuvLocalePrivate::FixedNotation;
+    CkuvLocalePrivate::DoubleForm form = CkuvLocalePrivate::formFromFormat(format, &flags);
     return localeData->doubleToString(value, precision, form, -1, flags);
 }
 

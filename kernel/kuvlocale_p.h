@@ -62,6 +62,16 @@ struct KUV_EXPORT CkuvLocalePrivate {
     bool validateChars(const char16_t *text, int length, CkuvLocale::NumberMode mode, std::string *out,
                        int decimals, int options) const;
 
+    // The form of a printf-style format letter; an upper-case letter adds UpperCase.
+    static DoubleForm formFromFormat(char format, unsigned *flags)
+    {
+        if (format >= 'A' && format <= 'Z') {
+            *flags |= UpperCase;
+            format = char(format + 32);
+        }
+        return format == 'e' ? ExponentNotation : format == 'g' ? SignificantNotation : FixedNotation;
+    }
+
     static const CkuvLocalePrivate *c();
     static const CkuvLocalePrivate *findLocale(CkuvLocale::Language language, CkuvLocale::Country country);
 };

@@ -53,6 +53,10 @@ CkuvString CkuvLocalePrivate::unsLongLongToString(unsigned long long value, int 
 CkuvString CkuvLocalePrivate::doubleToString(double value, int precision, DoubleForm form, int width,
                                              unsigned flags) const
 {
+    char16_t buf[256];
+    const int n = doubleToUnits(buf, 256, value, precision, form, width, flags);
+    if (n >= 0)
+        return CkuvString(reinterpret_cast<const CkuvChar *>(buf), n);
     return fromU16(doubleToU16(value, precision, form, width, flags));
 }
 

@@ -58,6 +58,10 @@ struct KUV_EXPORT CkuvLocalePrivate {
     std::u16string unsLongLongToU16(unsigned long long value, int precision, int base, int width,
                                     unsigned flags) const;
     std::u16string doubleToU16(double value, int precision, DoubleForm form, int width, unsigned flags) const;
+    // Writes into dest (cap units); the length, or minus the length needed
+    // when cap is too small.
+    int doubleToUnits(char16_t *dest, int cap, double value, int precision, DoubleForm form, int width,
+                      unsigned flags) const;
     bool numberToCLocale(const char16_t *text, int length, GroupSeparatorMode mode, std::string *out) const;
     bool validateChars(const char16_t *text, int length, CkuvLocale::NumberMode mode, std::string *out,
                        int decimals, int options) const;

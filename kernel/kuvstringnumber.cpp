@@ -57,7 +57,7 @@ CkuvString &CkuvString::setNum(double n, char format, int precision)
 {
     unsigned flags = 0;
     P::DoubleForm form = P::formFromFormat(format, &flags);
-    *this = fromU16(cLocale()->doubleToU16(n, precision, form, -1, flags));
+    *this = cLocale()->doubleToString(n, precision, form, -1, flags);
     return *this;
 }
 

@@ -6,6 +6,7 @@
 #include "database/kuvsqlitevariantvector.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvlist.h"
+#include "kernel/kuvmutex.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -93,7 +94,7 @@ public:
     // CkuvSqliteDBLocker or a transaction) for the whole sequence.
     void lock() { m_mutex.lock(); }
     void unlock() { m_mutex.unlock(); }
-    bool try_lock() { return m_mutex.try_lock(); }
+    bool try_lock() { return m_mutex.tryLock(); }
 
     // Prepares sql into m_stmt (result in m_result); true on SQLITE_OK.
     bool prepare(const std::string &sql);
@@ -114,7 +115,7 @@ private:
     // Reads the rows of m_stmt, then resets and finalizes it.
     CkuvSqliteQueryResult readRows();
 
-    std::recursive_mutex m_mutex;
+    CkuvRecursiveMutex m_mutex;
 };
 
 typedef std::lock_guard<CkuvSqliteDB> CkuvSqliteDBLocker;

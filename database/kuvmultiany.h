@@ -5,6 +5,7 @@
 #include "kernel/kuvglobal.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -82,22 +83,27 @@ inline const char *kuvTypeName(const std::type_index &type)
 } // namespace kuvdetail
 
 // Copies and destroys a value by its held type; types outside the list
-// (void for an empty cell) are left alone.
+// (void for an empty cell) are left alone. Only the alternatives that own
+// something are looked up by name; the others are copied bitwise.
 template <typename... Types>
 struct CkuvAnyHelper {
+    static constexpr size_t kSize = std::max({sizeof(Types)...});
+
     static void copy(std::type_index type, const void *source, void *target)
     {
         if (!target)
             return;
-        (void)((type == std::type_index(typeid(Types))
-                    ? (new (target) Types(*static_cast<const Types *>(source)), true)
-                    : false) ||
-               ...);
+        const bool owning = ((!std::is_trivially_copyable<Types>::value && type == std::type_index(typeid(Types))
+                                  ? (new (target) Types(*static_cast<const Types *>(source)), true)
+                                  : false) ||
+                             ...);
+        if (!owning && type != std::type_index(typeid(void))) // only alternatives are ever held
+            std::memcpy(target, source, kSize);
     }
 
     static void Destroy(std::type_index type, void *data)
     {
-        (void)((type == std::type_index(typeid(Types))
+        (void)((!std::is_trivially_destructible<Types>::value && type == std::type_index(typeid(Types))
                     ? (static_cast<Types *>(data)->~Types(), true)
                     : false) ||
                ...);

@@ -163,6 +163,7 @@ CkuvSqliteQueryResult CkuvSqliteCommonQueryHelper::buildCommonQuery(sqlite3_stmt
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         CkuvSqliteVariantVector row;
+        row.reserve(columns);
         for (int column = 0; column < columns; ++column) {
             const auto converter = m_valmap.find(sqlite3_column_type(stmt, column));
             if (converter == m_valmap.end()) {

@@ -140,7 +140,7 @@ private:
 
 class KUV_EXPORT CkuvSqliteCommonQueryHelper {
 public:
-    typedef std::function<CkuvMultiAny(sqlite3_stmt *, int)> Converter;
+    typedef CkuvMultiAny (*Converter)(sqlite3_stmt *, int);
 
     // All remaining rows of a prepared, bound statement; resets it but does
     // not finalize it. A step error ends the reading and gives an empty pointer
@@ -153,7 +153,7 @@ public:
 class KUV_EXPORT CkuvSqliteJsonHelper {
 public:
     // Writes one cell; false when the writer refused the value.
-    typedef std::function<bool(rapidjson::Writer<rapidjson::StringBuffer> &, sqlite3_stmt *, int)> Builder;
+    typedef bool (*Builder)(rapidjson::Writer<rapidjson::StringBuffer> &, sqlite3_stmt *, int);
 
     static std::unordered_map<int, Builder> m_builderMap;
 };

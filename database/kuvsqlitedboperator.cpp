@@ -1,6 +1,7 @@
 #include "database/kuvsqlitedboperator.h"
 #include "database/kuvsqlitedboperator_p.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,18 @@ bool isPlainIdentifier(const std::string &name)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
             return false;
     return !sqlite3_keyword_check(name.data(), int(name.size()));
+}
+
+// Text between two quote characters, each quote character inside doubled.
+std::string enclosed(const std::string &text, char quote)
+{
+    std::string result(1, quote);
+    for (char c : text) {
+        result += c;
+        if (c == quote)
+            result += quote;
+    }
+    return result + quote;
 }
 
 } // namespace
@@ -85,26 +98,12 @@ bool CkuvSqliteDBOperator::dropTable(const std::string &name)
 
 std::string CkuvSqliteDBOperator::identifier(const std::string &name)
 {
-    if (isPlainIdentifier(name))
-        return name;
-    std::string text = "\"";
-    for (char c : name) {
-        text += c;
-        if (c == '"')
-            text += '"';
-    }
-    return text + "\"";
+    return isPlainIdentifier(name) ? name : enclosed(name, '"');
 }
 
 std::string CkuvSqliteDBOperator::quoted(const std::string &value)
 {
-    std::string text = "'";
-    for (char c : value) {
-        text += c;
-        if (c == '\'')
-            text += '\'';
-    }
-    return text + "'";
+    return enclosed(value, '\'');
 }
 
 std::string CkuvSqliteDBOperator::doubleText(double value)

@@ -43,19 +43,13 @@ CkuvSqliteDBOperator::CkuvSqliteDBOperator(CkuvSqliteDB *db) : d_ptr(new CkuvSql
 
 CkuvSqliteDBOperator::~CkuvSqliteDBOperator()
 {
-    KUV_D(CkuvSqliteDBOperator);
-    if (d->holdsLock)
-        d->db->unlock();
+    finalizePrepared();
 }
 
 void CkuvSqliteDBOperator::setSqliteDB(CkuvSqliteDB *db)
 {
-    KUV_D(CkuvSqliteDBOperator);
-    if (d->holdsLock) {
-        d->db->unlock();
-        d->holdsLock = false;
-    }
-    d->db = db;
+    finalizePrepared();
+    d_func()->db = db;
 }
 
 CkuvSqliteDB *CkuvSqliteDBOperator::sqliteDB() const
@@ -151,7 +145,9 @@ bool CkuvSqliteDBOperator::prepareText(const std::string &sql)
         d->db->lock();
         d->holdsLock = true;
     }
-    return d->db->prepare(sql);
+    const bool prepared = d->db->prepare(sql);
+    d->prepared = d->db->m_stmt;
+    return prepared;
 }
 
 void CkuvSqliteDBOperator::finalizePrepared()
@@ -159,7 +155,10 @@ void CkuvSqliteDBOperator::finalizePrepared()
     KUV_D(CkuvSqliteDBOperator);
     if (!d->db)
         return;
-    d->db->finalizeStatement();
+    // A statement the caller finalized itself, or replaced, is not ours to touch.
+    if (d->prepared && d->db->m_stmt == d->prepared)
+        d->db->finalizeStatement();
+    d->prepared = nullptr;
     if (d->holdsLock) {
         d->holdsLock = false;
         d->db->unlock();

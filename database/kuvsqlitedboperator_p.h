@@ -15,6 +15,9 @@ public:
     // The operator holds the connection's lock from a prepare until the
     // prepared statement is finalized or the operator goes.
     bool holdsLock = false;
+    // The statement the last prepare left in the connection; finalized with
+    // the operator when the caller has not done so.
+    sqlite3_stmt *prepared = nullptr;
 };
 
 } // namespace Zarvik

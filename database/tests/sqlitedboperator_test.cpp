@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace Zarvik;
 using kuvdbtest::Rows;
 
@@ -263,4 +265,38 @@ TEST_F(Operator, CreatesATableFromAFieldList)
 TEST_F(Operator, FieldTypeOutOfRangeIsAnAssertion)
 {
     KUV_EXPECT_DEATH_OUT(op.sub_combine_sqlstr_helper(tagSqliteField{"X", 9, 0}), "field type out of range");
+}
+
+TEST_F(Operator, PreparedStatementAndLockEndWithTheOperator)
+{
+    {
+        CkuvSqliteDBOperator scoped(&db);
+        scoped.selectTable("kuv");
+        ASSERT_TRUE(scoped.prepareInsertOrReplace(SqliteInsert, "ID"));
+        ASSERT_TRUE(scoped.executePrepared(1));
+        // Another thread cannot use the connection while the sequence runs.
+        bool locked = true;
+        std::thread([&] {
+            locked = !db.try_lock();
+            if (!locked)
+                db.unlock();
+        }).join();
+        EXPECT_TRUE(locked);
+    }
+    EXPECT_EQ(db.m_stmt, nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(db.m_db, nullptr), nullptr);
+    bool free = false;
+    std::thread([&] {
+        free = db.try_lock();
+        if (free)
+            db.unlock();
+    }).join();
+    EXPECT_TRUE(free);
+
+    // A statement the caller finalized itself is left alone.
+    ASSERT_TRUE(op.prepareUpdate(std::string(), "Value"));
+    sqlite3_finalize(db.m_stmt);
+    db.m_stmt = nullptr;
+    op.finalizePrepared();
+    EXPECT_EQ(rows(), (Rows{{"1", "NULL", "NULL"}}));
 }

@@ -1,7 +1,6 @@
 #include "database/kuvsqlitedboperator.h"
 #include "database/kuvsqlitedboperator_p.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,12 +14,13 @@ namespace {
 const char *const kFieldTypeWords[] = {nullptr,     " INT2 ", " INT8 ", " INT ",  " INTEGER ",
                                        " NUMERIC ", " REAL ", " TEXT ", " BLOB "};
 
+// ASCII letters, digits and '_', not starting with a digit, and no keyword.
 bool isPlainIdentifier(const std::string &name)
 {
-    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
         return false;
     for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
             return false;
     return !sqlite3_keyword_check(name.data(), int(name.size()));
 }

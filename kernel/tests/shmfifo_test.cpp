@@ -376,6 +376,18 @@ protected:
         return WEXITSTATUS(status);
     }
 
+    // Reads a pipe to its end and closes it.
+    static std::string readAll(int fd)
+    {
+        std::string text;
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<std::size_t>(n));
+        ::close(fd);
+        return text;
+    }
+
     // Runs the tool to its end and returns its exit status and output.
     int run(const std::vector<std::string> &args, std::string *output = nullptr)
     {
@@ -384,12 +396,7 @@ protected:
             return -1;
         const pid_t pid = start(args, fds[1]);
         ::close(fds[1]);
-        std::string text;
-        char buf[256];
-        ssize_t n;
-        while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-            text.append(buf, static_cast<std::size_t>(n));
-        ::close(fds[0]);
+        const std::string text = readAll(fds[0]);
         if (output)
             *output = text;
         return wait(pid);
@@ -483,19 +490,16 @@ TEST_F(FifoTool, ReadsRecords)
     const pid_t reader = start({"-t", "10000", "read"}, fds[1]);
     ::close(fds[1]);
     // Let the tool attach (which clears the slot) before writing.
-    while (attachRaw()->attach_count == 0)
+    const kuv_shmfifo_header *h = attachRaw();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (h->attach_count == 0 && std::chrono::steady_clock::now() < deadline)
         ::usleep(500);
     unsigned char block[KUV_SHMFIFO_DATA_SIZE] = {};
     block[0] = 10;
     block[4] = 20;
     block[12] = 4;
     ASSERT_TRUE(kuv_shmfifo_put(input, 9, block));
-    std::string text;
-    char buf[256];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
+    const std::string text = readAll(fds[0]);
     EXPECT_EQ(wait(reader), 0);
     EXPECT_EQ(text, "pointer x=10 y=20 state=4\n");
     kuv_shmfifo_destroy(input);

@@ -1,0 +1,35 @@
+#include "kernel/kuvvector.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Zarvik {
+
+// Count 1 and never freed: every empty vector holds a reference to it.
+CkuvVectorData CkuvVectorData::shared_null = {{1}, 0, 0, 1};
+
+CkuvVectorData *CkuvVectorData::malloc(int sizeofTypedData, int a, int sizeofT, CkuvVectorData *init)
+{
+    void *x = std::malloc(std::size_t(sizeofTypedData) + std::size_t(a - 1) * sizeofT);
+    KUV_ASSERT_X(x, "CkuvVectorData::malloc", "out of memory");
+    const int n = a < init->alloc ? a : init->alloc;
+    // Without elements only the header is copied: the shared empty block is
+    // no longer than the header.
+    const std::size_t bytes = n > 0 ? std::size_t(sizeofTypedData) + std::size_t(n - 1) * sizeofT : sizeof(CkuvVectorData);
+    std::memcpy(x, static_cast<const void *>(init), bytes);
+    return static_cast<CkuvVectorData *>(x);
+}
+
+int CkuvVectorData::grow(int sizeofTypedData, int size, int sizeofT, bool excessive)
+{
+    if (excessive)
+        return size + size / 2;
+    return kuvAllocMore(size * sizeofT, sizeofTypedData - sizeofT) / sizeofT;
+}
+
+void CkuvVectorData::freeData(CkuvVectorData *x)
+{
+    std::free(x);
+}
+
+} // namespace Zarvik

@@ -3,10 +3,9 @@
 // (data id, sensor type) to the one mergeable event of that pair, so that a
 // post merges without walking the queue.
 
-#include "kernel/kuvglobal.h"
+#include "kernel/kuvlist.h"
 
 #include <unordered_map>
-#include <vector>
 
 namespace Zarvik {
 
@@ -27,50 +26,38 @@ public:
             const kuint64 k = key(event);
             auto found = m_index.find(k);
             if (found != m_index.end()) {
-                Event *&slot = m_slots[static_cast<std::size_t>(found->second - m_base)];
+                Event *&slot = m_pending[static_cast<int>(found->second - m_taken)];
                 delete slot;
                 slot = event;
                 return;
             }
-            m_index.emplace(k, m_base + m_slots.size());
+            m_index.emplace(k, m_taken + static_cast<kuint64>(m_pending.size()));
         }
-        m_slots.push_back(event);
+        m_pending.append(event);
     }
 
     // Removes and returns the first event; the caller owns it. Once taken, an
     // event no longer takes merges: a post during its delivery is queued anew.
     Event *takeFirst()
     {
-        if (m_head == m_slots.size())
+        if (m_pending.isEmpty())
             return nullptr;
-        Event *event = m_slots[m_head];
-        m_slots[m_head] = nullptr;
-        ++m_head;
+        Event *event = m_pending.takeFirst();
+        ++m_taken;
         if (event->dataMerge() == 1)
             m_index.erase(key(event));
-        if (m_head == m_slots.size()) {
-            m_base += m_slots.size();
-            m_slots.clear();
-            m_head = 0;
-        } else if (m_head >= 4096 && m_head * 2 >= m_slots.size()) {
-            // A queue that never drains still gets its taken prefix back.
-            m_slots.erase(m_slots.begin(), m_slots.begin() + static_cast<std::ptrdiff_t>(m_head));
-            m_base += m_head;
-            m_head = 0;
-        }
         return event;
     }
 
-    bool isEmpty() const { return m_head == m_slots.size(); }
-    int size() const { return static_cast<int>(m_slots.size() - m_head); }
+    bool isEmpty() const { return m_pending.isEmpty(); }
+    int size() const { return m_pending.size(); }
 
     void clear()
     {
-        for (std::size_t i = m_head; i < m_slots.size(); ++i)
-            delete m_slots[i];
-        m_base += m_slots.size();
-        m_slots.clear();
-        m_head = 0;
+        for (Event *event : m_pending)
+            delete event;
+        m_taken += static_cast<kuint64>(m_pending.size());
+        m_pending.clear();
         m_index.clear();
     }
 
@@ -80,11 +67,11 @@ private:
         return static_cast<kuint64>(static_cast<kuint32>(e->uid())) << 32 | static_cast<kuint32>(e->sensorType());
     }
 
-    // Slots [m_head, size) are pending, in order; slot i has sequence number
-    // m_base + i, which is what the index stores.
-    std::vector<Event *> m_slots;
-    std::size_t m_head = 0;
-    kuint64 m_base = 0;
+    // The pending event at list index i has the sequence number m_taken + i
+    // (m_taken counts the events taken from the front); the index stores
+    // sequence numbers, which taking from the front leaves valid.
+    CkuvList<Event *> m_pending;
+    kuint64 m_taken = 0;
     std::unordered_map<kuint64, kuint64> m_index;
 };
 

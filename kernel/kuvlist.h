@@ -4,6 +4,7 @@
 // the slots; every other element lives on the heap behind its slot.
 
 #include "kernel/kuvglobal.h"
+#include "kernel/kuviterator.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -614,44 +615,8 @@ RandomAccessIterator kuvBinaryFind(RandomAccessIterator begin, RandomAccessItera
     return begin + i;
 }
 
-// Read-only forward and backward walk over a list.
 template <typename T>
-class CkuvListIterator {
-    typedef typename CkuvList<T>::const_iterator const_iterator;
-    CkuvList<T> c;
-    const_iterator i;
-
-public:
-    explicit CkuvListIterator(const CkuvList<T> &container) : c(container), i(c.constBegin()) {}
-    CkuvListIterator &operator=(const CkuvList<T> &container)
-    {
-        c = container;
-        i = c.constBegin();
-        return *this;
-    }
-    void toFront() { i = c.constBegin(); }
-    void toBack() { i = c.constEnd(); }
-    bool hasNext() const { return i != c.constEnd(); }
-    const T &next() { return *i++; }
-    const T &peekNext() const { return *i; }
-    bool hasPrevious() const { return i != c.constBegin(); }
-    const T &previous() { return *--i; }
-    const T &peekPrevious() const { const_iterator p = i; return *--p; }
-    bool findNext(const T &t)
-    {
-        while (hasNext())
-            if (next() == t)
-                return true;
-        return false;
-    }
-    bool findPrevious(const T &t)
-    {
-        while (hasPrevious())
-            if (previous() == t)
-                return true;
-        return false;
-    }
-};
+using CkuvListIterator = CkuvSequentialIterator<CkuvList<T>, T>;
 
 // Walk over a list that may change the list as it goes.
 template <typename T>

@@ -584,31 +584,8 @@ CkuvVector<T> CkuvVector<T>::fromList(const CkuvList<T> &list)
     return result;
 }
 
-// Read-only forward and backward walk over a vector.
 template <typename T>
-class CkuvVectorIterator {
-    typedef typename CkuvVector<T>::const_iterator const_iterator;
-    CkuvVector<T> c;
-    const_iterator i;
-
-public:
-    explicit CkuvVectorIterator(const CkuvVector<T> &container) : c(container), i(c.constBegin()) {}
-    void toFront() { i = c.constBegin(); }
-    void toBack() { i = c.constEnd(); }
-    bool hasNext() const { return i != c.constEnd(); }
-    const T &next() { return *i++; }
-    const T &peekNext() const { return *i; }
-    bool hasPrevious() const { return i != c.constBegin(); }
-    const T &previous() { return *--i; }
-    const T &peekPrevious() const { return *(i - 1); }
-    bool findNext(const T &t)
-    {
-        while (hasNext())
-            if (next() == t)
-                return true;
-        return false;
-    }
-};
+using CkuvVectorIterator = CkuvSequentialIterator<CkuvVector<T>, T>;
 
 // Walk over a vector that may change the vector as it goes. Positions are
 // kept as indexes, since the elements move when the vector grows.

@@ -1,0 +1,151 @@
+#pragma once
+// Walks over the containers in the style of hasNext()/next(): a read-only
+// walk over a copy of a sequence or of a keyed container, and a walk that
+// may change or remove the entry of a keyed container it passed last.
+
+#include "kernel/kuvglobal.h"
+
+namespace Zarvik {
+
+// Read-only walk over a list, vector or set. It holds a copy of the
+// container, so later changes to the original do not disturb it.
+template <class C, class T>
+class CkuvSequentialIterator {
+    typedef typename C::const_iterator const_iterator;
+    C c;
+    const_iterator i;
+
+public:
+    explicit CkuvSequentialIterator(const C &container) : c(container), i(c.constBegin()) {}
+    CkuvSequentialIterator &operator=(const C &container)
+    {
+        c = container;
+        i = c.constBegin();
+        return *this;
+    }
+    void toFront() { i = c.constBegin(); }
+    void toBack() { i = c.constEnd(); }
+    bool hasNext() const { return i != c.constEnd(); }
+    const T &next() { return *i++; }
+    const T &peekNext() const { return *i; }
+    bool hasPrevious() const { return i != c.constBegin(); }
+    const T &previous() { return *--i; }
+    const T &peekPrevious() const
+    {
+        const_iterator p = i;
+        return *--p;
+    }
+    bool findNext(const T &t)
+    {
+        while (hasNext())
+            if (next() == t)
+                return true;
+        return false;
+    }
+    bool findPrevious(const T &t)
+    {
+        while (hasPrevious())
+            if (previous() == t)
+                return true;
+        return false;
+    }
+};
+
+// Read-only walk over a hash or map: next() passes one entry, key() and
+// value() tell the entry passed last.
+template <class C, class K, class V>
+class CkuvAssociativeIterator {
+    typedef typename C::const_iterator const_iterator;
+    C c;
+    const_iterator i, n;
+    bool item_exists() const { return n != c.constEnd(); }
+
+public:
+    explicit CkuvAssociativeIterator(const C &container) : c(container), i(c.constBegin()), n(c.constEnd()) {}
+    CkuvAssociativeIterator &operator=(const C &container)
+    {
+        c = container;
+        i = c.constBegin();
+        n = c.constEnd();
+        return *this;
+    }
+    void toFront() { i = c.constBegin(); n = c.constEnd(); }
+    void toBack() { i = c.constEnd(); n = c.constEnd(); }
+    bool hasNext() const { return i != c.constEnd(); }
+    const_iterator next() { n = i++; return n; }
+    const_iterator peekNext() const { return i; }
+    bool hasPrevious() const { return i != c.constBegin(); }
+    const_iterator previous() { n = --i; return n; }
+    const_iterator peekPrevious() const
+    {
+        const_iterator p = i;
+        return --p;
+    }
+    const V &value() const { KUV_ASSERT(item_exists()); return *n; }
+    const K &key() const { KUV_ASSERT(item_exists()); return n.key(); }
+    bool findNext(const V &t)
+    {
+        while (hasNext())
+            if (*(n = i++) == t)
+                return true;
+        return false;
+    }
+    bool findPrevious(const V &t)
+    {
+        while (hasPrevious())
+            if (*(n = --i) == t)
+                return true;
+        n = c.constEnd();
+        return false;
+    }
+};
+
+// Walk over a hash or map that may change the value of the entry passed
+// last or remove it. The container is kept unshared while the walk lasts.
+template <class C, class K, class V>
+class CkuvMutableAssociativeIterator {
+    typedef typename C::iterator iterator;
+    typedef typename C::const_iterator const_iterator;
+    C *c;
+    iterator i, n;
+    bool item_exists() const { return const_iterator(n) != c->constEnd(); }
+
+public:
+    explicit CkuvMutableAssociativeIterator(C &container) : c(&container)
+    {
+        c->setSharable(false);
+        i = c->begin();
+        n = c->end();
+    }
+    ~CkuvMutableAssociativeIterator() { c->setSharable(true); }
+    void toFront() { i = c->begin(); n = c->end(); }
+    void toBack() { i = c->end(); n = c->end(); }
+    bool hasNext() const { return const_iterator(i) != c->constEnd(); }
+    iterator next() { n = i++; return n; }
+    iterator peekNext() const { return i; }
+    bool hasPrevious() const { return const_iterator(i) != c->constBegin(); }
+    iterator previous() { n = --i; return n; }
+    void remove()
+    {
+        if (item_exists()) {
+            i = c->erase(n);
+            n = c->end();
+        }
+    }
+    void setValue(const V &t)
+    {
+        if (item_exists())
+            *n = t;
+    }
+    V &value() { KUV_ASSERT(item_exists()); return *n; }
+    const K &key() const { KUV_ASSERT(item_exists()); return n.key(); }
+    bool findNext(const V &t)
+    {
+        while (hasNext())
+            if (*(n = i++) == t)
+                return true;
+        return false;
+    }
+};
+
+} // namespace Zarvik

@@ -3,9 +3,8 @@
 // (data id, sensor type) to the one mergeable event of that pair, so that a
 // post merges without walking the queue.
 
+#include "kernel/kuvhash.h"
 #include "kernel/kuvlist.h"
-
-#include <unordered_map>
 
 namespace Zarvik {
 
@@ -25,13 +24,17 @@ public:
         if (event->dataMerge() == 1) {
             const kuint64 k = key(event);
             auto found = m_index.find(k);
-            if (found != m_index.end()) {
-                Event *&slot = m_pending[static_cast<int>(found->second - m_taken)];
+            if (found != m_index.end() && found.value() >= m_taken) {
+                Event *&slot = m_pending[static_cast<int>(found.value() - m_taken)];
                 delete slot;
                 slot = event;
                 return;
             }
-            m_index.emplace(k, m_taken + static_cast<kuint64>(m_pending.size()));
+            const kuint64 seq = m_taken + static_cast<kuint64>(m_pending.size());
+            if (found != m_index.end())
+                found.value() = seq;
+            else
+                m_index.insert(k, seq);
         }
         m_pending.append(event);
     }
@@ -44,8 +47,11 @@ public:
             return nullptr;
         Event *event = m_pending.takeFirst();
         ++m_taken;
-        if (event->dataMerge() == 1)
-            m_index.erase(key(event));
+        // Entries of taken events stay in the index (sequence numbers below
+        // m_taken are dead), so the ids of the next cycle reuse their nodes.
+        // A drained queue drops the index when it has grown large.
+        if (m_pending.isEmpty() && m_index.size() > MaxIdleIndex)
+            m_index.clear();
         return event;
     }
 
@@ -62,17 +68,21 @@ public:
     }
 
 private:
+    enum { MaxIdleIndex = 1 << 16 };
+
     static kuint64 key(const Event *e)
     {
         return static_cast<kuint64>(static_cast<kuint32>(e->uid())) << 32 | static_cast<kuint32>(e->sensorType());
     }
 
     // The pending event at list index i has the sequence number m_taken + i
-    // (m_taken counts the events taken from the front); the index stores
-    // sequence numbers, which taking from the front leaves valid.
+    // (m_taken counts the events taken from the front). The index maps
+    // (id, type) to the sequence number of the last mergeable event queued
+    // for it; that event is pending, and merges, while the number is at least
+    // m_taken.
     CkuvList<Event *> m_pending;
     kuint64 m_taken = 0;
-    std::unordered_map<kuint64, kuint64> m_index;
+    CkuvHash<kuint64, kuint64> m_index;
 };
 
 } // namespace Zarvik

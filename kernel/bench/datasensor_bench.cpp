@@ -33,40 +33,45 @@ struct BenchEvent {
     double value;
 };
 
-kuint64 keyOf(const BenchEvent *e)
+template <typename Event>
+kuint64 keyOf(const Event *e)
 {
     return static_cast<kuint64>(static_cast<kuint32>(e->uid())) << 32 | static_cast<kuint32>(e->sensorType());
 }
 
 // Reference: a deque of events and a std::unordered_map from (id, type) to
 // the sequence number of the mergeable event.
+template <typename Event>
 class StdIndexedQueue {
 public:
-    void post(BenchEvent *e)
+    void post(Event *e)
     {
-        auto found = m_index.find(keyOf(e));
-        if (found != m_index.end()) {
-            BenchEvent *&slot = m_queue[found->second - m_base];
-            delete slot;
-            slot = e;
-            return;
+        if (e->dataMerge() == 1) {
+            auto found = m_index.find(keyOf(e));
+            if (found != m_index.end()) {
+                Event *&slot = m_queue[found->second - m_base];
+                delete slot;
+                slot = e;
+                return;
+            }
+            m_index.emplace(keyOf(e), m_base + m_queue.size());
         }
-        m_index.emplace(keyOf(e), m_base + m_queue.size());
         m_queue.push_back(e);
     }
-    BenchEvent *takeFirst()
+    Event *takeFirst()
     {
         if (m_queue.empty())
             return nullptr;
-        BenchEvent *e = m_queue.front();
+        Event *e = m_queue.front();
         m_queue.pop_front();
         ++m_base;
-        m_index.erase(keyOf(e));
+        if (e->dataMerge() == 1)
+            m_index.erase(keyOf(e));
         return e;
     }
 
 private:
-    std::deque<BenchEvent *> m_queue;
+    std::deque<Event *> m_queue;
     std::size_t m_base = 0;
     std::unordered_map<kuint64, std::size_t> m_index;
 };
@@ -119,7 +124,7 @@ void cycle(benchmark::State &state)
 }
 
 void BM_IndexedQueue(benchmark::State &state) { cycle<CkuvDataSensorQueue<BenchEvent>>(state); }
-void BM_StdUnorderedMapQueue(benchmark::State &state) { cycle<StdIndexedQueue>(state); }
+void BM_StdUnorderedMapQueue(benchmark::State &state) { cycle<StdIndexedQueue<BenchEvent>>(state); }
 void BM_LinearWalkQueue(benchmark::State &state) { cycle<LinearQueue>(state); }
 
 // ---- whole sensor ----
@@ -133,11 +138,6 @@ public:
     }
 };
 
-kuint64 keyOf(const CkuvDataSensorEvent *e)
-{
-    return static_cast<kuint64>(static_cast<kuint32>(e->uid())) << 32 | static_cast<kuint32>(e->sensorType());
-}
-
 // Reference sensor: the same rules with standard containers.
 class StdSensor {
 public:
@@ -145,29 +145,15 @@ public:
     void post(CkuvDataSensorEvent *e)
     {
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
-        if (e->dataMerge() == CkuvDataSensorEvent::Merge) {
-            auto found = m_index.find(keyOf(e));
-            if (found != m_index.end()) {
-                CkuvDataSensorEvent *&slot = m_queue[found->second - m_base];
-                delete slot;
-                slot = e;
-                return;
-            }
-            m_index.emplace(keyOf(e), m_base + m_queue.size());
-        }
-        m_queue.push_back(e);
+        m_queue.post(e);
     }
     void deliver()
     {
         for (;;) {
             std::lock_guard<std::recursive_mutex> guard(m_mutex);
-            if (m_queue.empty())
+            CkuvDataSensorEvent *e = m_queue.takeFirst();
+            if (!e)
                 return;
-            CkuvDataSensorEvent *e = m_queue.front();
-            m_queue.pop_front();
-            ++m_base;
-            if (e->dataMerge() == CkuvDataSensorEvent::Merge)
-                m_index.erase(keyOf(e));
             auto b = m_bindings.find(e->uid());
             if (b != m_bindings.end()) {
                 const std::vector<CkuvObject *> receivers = b->second;
@@ -180,9 +166,7 @@ public:
 
 private:
     std::recursive_mutex m_mutex;
-    std::deque<CkuvDataSensorEvent *> m_queue;
-    std::size_t m_base = 0;
-    std::unordered_map<kuint64, std::size_t> m_index;
+    StdIndexedQueue<CkuvDataSensorEvent> m_queue;
     std::unordered_map<int, std::vector<CkuvObject *>> m_bindings;
 };
 

@@ -1,0 +1,675 @@
+#include "kernel/codecs/kuvutfcodec_p.h"
+
+#include "kernel/codecs/kuvtextcodec_p.h"
+
+#include <climits>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Zarvik {
+
+namespace {
+
+typedef CkuvTextCodec::ConverterState State;
+
+inline bool isHigh(kuint16 u) { return (u & 0xfc00) == 0xd800; }
+inline bool isLow(kuint16 u) { return (u & 0xfc00) == 0xdc00; }
+inline bool isSurrogate(kuint16 u) { return (u & 0xf800) == 0xd800; }
+
+inline unsigned char *putUtf8(unsigned char *o, kuint32 c)
+{
+    if (c < 0x80) {
+        *o++ = static_cast<unsigned char>(c);
+    } else if (c < 0x800) {
+        *o++ = static_cast<unsigned char>(0xc0 | (c >> 6));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        *o++ = static_cast<unsigned char>(0xe0 | (c >> 12));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+    } else {
+        *o++ = static_cast<unsigned char>(0xf0 | (c >> 18));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3f));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+    }
+    return o;
+}
+
+inline kuint16 *putUcs4(kuint16 *o, kuint32 v)
+{
+    if (v >= 0x10000) {
+        *o++ = CkuvChar::highSurrogate(v);
+        *o++ = CkuvChar::lowSurrogate(v);
+    } else {
+        *o++ = kuint16(v);
+    }
+    return o;
+}
+
+// Widens the leading ASCII run of in[0..n) into o; returns its length.
+inline int asciiToUnits(kuint16 *o, const unsigned char *in, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // Sixteen bytes at a time; the units behind a run's end are written too
+    // (the output holds at least n units) and overwritten by the caller.
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i + 8), _mm_unpackhi_epi8(v, zero));
+        if (const int mask = _mm_movemask_epi8(v))
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#else
+    for (; i + 8 <= n; i += 8) {
+        kuint64 w;
+        std::memcpy(&w, in + i, 8);
+        if (w & 0x8080808080808080ULL)
+            break;
+        for (int k = 0; k < 8; ++k)
+            o[i + k] = in[i + k];
+    }
+#endif
+    while (i < n && in[i] < 0x80) {
+        o[i] = in[i];
+        ++i;
+    }
+    return i;
+}
+
+// Narrows the leading run of units below 0x80 of s[0..n) into o; returns its length.
+inline int unitsToAscii(unsigned char *o, const kuint16 *s, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xff80));
+    const __m128i zero = _mm_setzero_si128();
+    // Sixteen units at a time; bytes behind a run's end are written too (the
+    // output holds three bytes a unit) and overwritten by the caller.
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), _mm_packus_epi16(a, b));
+        const __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, high), zero);
+        const __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, high), zero);
+        const int mask = _mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB));
+        if (mask != 0xffff)
+            return i + __builtin_ctz(unsigned(~mask));
+    }
+#else
+    for (; i + 4 <= n; i += 4) {
+        kuint64 w;
+        std::memcpy(&w, s + i, 8);
+        if (w & 0xff80ff80ff80ff80ULL)
+            break;
+        for (int k = 0; k < 4; ++k)
+            o[i + k] = static_cast<unsigned char>(s[i + k]);
+    }
+#endif
+    while (i < n && s[i] < 0x80) {
+        o[i] = static_cast<unsigned char>(s[i]);
+        ++i;
+    }
+    return i;
+}
+
+// An output buffer of n bytes; empty when n cannot be held.
+CkuvByteArray byteBuffer(long long n)
+{
+    if (n <= 0 || n > INT_MAX - 128)
+        return CkuvByteArray();
+    CkuvByteArray b;
+    b.resize(int(n)); // not initialised: every byte kept is written
+    if (b.size() != n)
+        return CkuvByteArray();
+    return b;
+}
+
+CkuvString unitBuffer(long long n)
+{
+    if (n <= 0 || n > INT_MAX / 2 - 64)
+        return CkuvString();
+    CkuvString s;
+    s.resize(int(n));
+    return s;
+}
+
+// Result of examining one strict UTF-8 sequence at in[0..n).
+enum SeqResult { SeqOk, SeqBad, SeqIncomplete };
+
+// Strict rules: no overlong forms, no surrogates, nothing above U+10FFFF.
+// SeqIncomplete: the input ends inside a sequence that is valid so far.
+SeqResult strictSequence(const unsigned char *in, int n, kuint32 *value, int *len)
+{
+    const unsigned char c = in[0];
+    int need;
+    kuint32 v, min;
+    if (c >= 0xc2 && c <= 0xdf) {
+        need = 1, v = c & 0x1f, min = 0x80;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        need = 2, v = c & 0x0f, min = 0x800;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        need = 3, v = c & 0x07, min = 0x10000;
+    } else {
+        return SeqBad;
+    }
+    const int have = n - 1 < need ? n - 1 : need;
+    for (int k = 1; k <= have; ++k) {
+        if ((in[k] & 0xc0) != 0x80)
+            return SeqBad;
+        v = (v << 6) | (in[k] & 0x3f);
+    }
+    if (have < need) {
+        // Reject prefixes that can only end overlong, as a surrogate or too large.
+        if (have >= 1) {
+            const unsigned char b = in[1];
+            if ((c == 0xe0 && b < 0xa0) || (c == 0xed && b >= 0xa0) || (c == 0xf0 && b < 0x90)
+                || (c == 0xf4 && b >= 0x90))
+                return SeqBad;
+        }
+        return SeqIncomplete;
+    }
+    if (v < min || v > 0x10ffff || (v >= 0xd800 && v <= 0xdfff))
+        return SeqBad;
+    *value = v;
+    *len = need + 1;
+    return SeqOk;
+}
+
+// Strict decoding of one buffer. With a state, an incomplete sequence at the
+// end is saved in it; without, each of its bytes becomes a replacement.
+kuint16 *strictDecode(kuint16 *o, const unsigned char *in, int n, State *state, int *invalid, bool *headerDone,
+                      kuint16 replacement)
+{
+    int i = 0;
+    while (i < n) {
+        const unsigned char c = in[i];
+        if (c < 0x80) {
+            *o++ = c;
+            ++i;
+            *headerDone = true;
+            continue;
+        }
+        kuint32 v;
+        int len;
+        const SeqResult r = strictSequence(in + i, n - i, &v, &len);
+        if (r == SeqOk) {
+            if (!(v == 0xfeff && i == 0 && !*headerDone))
+                o = putUcs4(o, v);
+            *headerDone = true;
+            i += len;
+        } else if (r == SeqIncomplete && state) {
+            state->remainingChars = n - i;
+            state->stateData[0] = state->stateData[1] = 0;
+            unsigned char *saved = reinterpret_cast<unsigned char *>(state->stateData);
+            std::memcpy(saved, in + i, std::size_t(n - i));
+            return o;
+        } else {
+            *o++ = replacement;
+            ++*invalid;
+            *headerDone = true;
+            ++i;
+        }
+    }
+    if (state)
+        state->remainingChars = 0;
+    return o;
+}
+
+} // namespace
+
+// ---- CkuvUtf8 ----------------------------------------------------------------
+
+CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length)
+{
+    CkuvByteArray out = byteBuffer(3LL * length);
+    if (out.isNull())
+        return length > 0 ? CkuvByteArray() : CkuvByteArray("");
+    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
+    unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
+    unsigned char *o = start;
+    int i = 0;
+    while (i < length) {
+        const kuint16 u = s[i];
+        if (u < 0x80) {
+            const int run = unitsToAscii(o, s + i, length - i);
+            o += run;
+            i += run;
+            continue;
+        }
+        if (isSurrogate(u)) {
+            if (isHigh(u) && i + 1 < length && isLow(s[i + 1])) {
+                o = putUtf8(o, CkuvChar::surrogateToUcs4(u, s[i + 1]));
+                i += 2;
+            } else {
+                *o++ = '?';
+                ++i;
+            }
+            continue;
+        }
+        o = putUtf8(o, u);
+        ++i;
+    }
+    out.resize(int(o - start));
+    return out;
+}
+
+CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State *state)
+{
+    const unsigned char replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : '?';
+    const bool writeBom = state && !(state->flags & CkuvTextCodec::HeaderDone);
+    const bool pending = state && state->remainingChars;
+    CkuvByteArray out = byteBuffer(3LL * length + 6);
+    if (out.isNull())
+        return out;
+    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
+    unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
+    unsigned char *o = start;
+    if (writeBom) {
+        *o++ = 0xef;
+        *o++ = 0xbb;
+        *o++ = 0xbf;
+    }
+    const int total = length + (pending ? 1 : 0);
+    auto unit = [&](int k) -> kuint16 {
+        return pending ? (k == 0 ? kuint16(state->stateData[0]) : s[k - 1]) : s[k];
+    };
+    int invalid = 0;
+    int k = 0;
+    bool keep = false;
+    while (k < total) {
+        const kuint16 u = unit(k);
+        if (isSurrogate(u)) {
+            if (k == total - 1) {
+                keep = true; // completed by the next chunk
+                break;
+            }
+            const kuint16 next = unit(k + 1);
+            if (isHigh(u) && isLow(next)) {
+                o = putUtf8(o, CkuvChar::surrogateToUcs4(u, next));
+                k += 2;
+            } else {
+                *o++ = replacement;
+                ++invalid;
+                ++k;
+            }
+            continue;
+        }
+        o = putUtf8(o, u);
+        ++k;
+    }
+    if (state) {
+        if (keep) {
+            state->stateData[0] = unit(total - 1);
+            state->remainingChars = 1;
+        } else {
+            state->remainingChars = 0;
+        }
+        state->flags |= CkuvTextCodec::HeaderDone;
+        state->invalidChars += invalid;
+    }
+    out.resize(int(o - start));
+    return out;
+}
+
+CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int length)
+{
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
+    int i = 0;
+    if (length >= 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
+        i = 3;
+    kuint16 *o = reinterpret_cast<kuint16 *>(out);
+    while (i < length) {
+        const unsigned char c = in[i];
+        if (c < 0x80) {
+            const int run = asciiToUnits(o, in + i, length - i);
+            o += run;
+            i += run;
+            continue;
+        }
+        // The common two- and three-byte forms inline; the rest by the full rules.
+        if (c >= 0xc2 && c <= 0xdf && i + 1 < length && (in[i + 1] & 0xc0) == 0x80) {
+            *o++ = kuint16(((c & 0x1f) << 6) | (in[i + 1] & 0x3f));
+            i += 2;
+            continue;
+        }
+        if (c >= 0xe1 && c <= 0xef && c != 0xed && i + 2 < length && (in[i + 1] & 0xc0) == 0x80
+            && (in[i + 2] & 0xc0) == 0x80) {
+            *o++ = kuint16(((c & 0x0f) << 12) | ((in[i + 1] & 0x3f) << 6) | (in[i + 2] & 0x3f));
+            i += 3;
+            continue;
+        }
+        kuint32 v;
+        int len;
+        if (strictSequence(in + i, length - i, &v, &len) == SeqOk) {
+            o = putUcs4(o, v);
+            i += len;
+        } else {
+            *o++ = 0xfffd;
+            ++i;
+        }
+    }
+    return reinterpret_cast<CkuvChar *>(o);
+}
+
+CkuvString CkuvUtf8::convertToUnicode(const char *in, int length)
+{
+    CkuvString s = unitBuffer(length);
+    if (s.isNull())
+        return length > 0 ? CkuvString() : CkuvString("");
+    CkuvChar *start = s.data();
+    CkuvChar *end = convertToUnicode(start, in, length);
+    s.truncate(int(end - start));
+    return s;
+}
+
+CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *state)
+{
+    const kuint16 replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : 0xfffd;
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
+    if (length < 0 || (!in && length))
+        length = 0;
+    // Bytes carried over from the previous chunk are decoded together with
+    // this one, so chunked decoding equals decoding the whole input at once.
+    unsigned char joined[3 + 4096];
+    CkuvByteArray joinedHeap;
+    const int saved = state ? state->remainingChars : 0;
+    if (saved > 0 && saved <= 3) {
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(state->stateData);
+        unsigned char *buf = joined;
+        if (length > 4096) {
+            joinedHeap = byteBuffer(3LL + length);
+            if (joinedHeap.isNull())
+                return CkuvString();
+            buf = reinterpret_cast<unsigned char *>(joinedHeap.data());
+        }
+        std::memcpy(buf, bytes, std::size_t(saved));
+        if (length)
+            std::memcpy(buf + saved, in, std::size_t(length));
+        in = buf;
+        length += saved;
+    }
+    CkuvString s = unitBuffer(length);
+    if (s.isNull())
+        return length > 0 ? CkuvString() : CkuvString("");
+    kuint16 *start = reinterpret_cast<kuint16 *>(s.data());
+    int invalid = 0;
+    bool headerDone = state && (state->flags & CkuvTextCodec::HeaderDone);
+    kuint16 *end = strictDecode(start, in, length, state, &invalid, &headerDone, replacement);
+    if (state) {
+        state->invalidChars += invalid;
+        if (headerDone)
+            state->flags |= CkuvTextCodec::HeaderDone;
+    }
+    s.truncate(int(end - start));
+    return s;
+}
+
+// ---- CkuvUtf16 ----------------------------------------------------------------
+
+CkuvByteArray CkuvUtf16::convertFromUnicode(const CkuvChar *in, int length, State *state, CkuvDataEndianness order)
+{
+    const bool writeBom = !(state && (state->flags & CkuvTextCodec::HeaderDone));
+    const bool big = order == BigEndianness;
+    CkuvByteArray out = byteBuffer(2LL * length + (writeBom ? 2 : 0));
+    if (out.isNull())
+        return out;
+    unsigned char *o = reinterpret_cast<unsigned char *>(out.data());
+    if (writeBom) {
+        *o++ = big ? 0xfe : 0xff;
+        *o++ = big ? 0xff : 0xfe;
+    }
+    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
+    for (int i = 0; i < length; ++i) {
+        const kuint16 u = s[i];
+        *o++ = static_cast<unsigned char>(big ? u >> 8 : u & 0xff);
+        *o++ = static_cast<unsigned char>(big ? u & 0xff : u >> 8);
+    }
+    if (state) {
+        state->remainingChars = 0;
+        state->flags |= CkuvTextCodec::HeaderDone;
+    }
+    return out;
+}
+
+namespace {
+
+// dropGivenBom: a leading U+FEFF is dropped also when the order is given.
+CkuvString utf16Decode(const char *chars, int length, State *state, int order, bool dropGivenBom)
+{
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
+    if (length < 0 || (!in && length))
+        length = 0;
+    int o = order;
+    if (state && o == DetectEndianness) {
+        o = int(state->stateData[0]);
+        if (o == DetectEndianness && (state->flags & CkuvTextCodec::HeaderDone)) {
+            o = LittleEndianness;
+            state->stateData[0] = LittleEndianness;
+        }
+    }
+    bool haveFirst = state && state->remainingChars;
+    unsigned char b1 = haveFirst ? static_cast<unsigned char>(state->stateData[1] & 0xff) : 0;
+    bool headerDone = state && (state->flags & CkuvTextCodec::HeaderDone);
+    CkuvString s = unitBuffer(length / 2 + 1);
+    if (s.isNull())
+        return CkuvString("");
+    kuint16 *start = reinterpret_cast<kuint16 *>(s.data());
+    kuint16 *out = start;
+    for (int i = 0; i < length; ++i) {
+        if (!haveFirst) {
+            b1 = in[i];
+            haveFirst = true;
+            continue;
+        }
+        const unsigned char b2 = in[i];
+        haveFirst = false;
+        if (o == LittleEndianness) {
+            const kuint16 u = kuint16(b1 | (b2 << 8));
+            if (!(dropGivenBom && !headerDone && u == 0xfeff))
+                *out++ = u;
+        } else {
+            const kuint16 u = kuint16((b1 << 8) | b2);
+            if (o == DetectEndianness) {
+                if (u == 0xfffe) {
+                    o = LittleEndianness;
+                } else if (u == 0xfeff) {
+                    o = BigEndianness;
+                } else {
+                    o = LittleEndianness;
+                    *out++ = kuint16(b1 | (b2 << 8));
+                }
+            } else if (!(dropGivenBom && !headerDone && u == 0xfeff)) {
+                *out++ = u;
+            }
+        }
+        headerDone = true;
+    }
+    if (state) {
+        if (o != DetectEndianness) {
+            state->stateData[0] = kuint32(o);
+            state->flags |= CkuvTextCodec::HeaderDone;
+        } else {
+            state->stateData[0] = 0;
+        }
+        state->remainingChars = haveFirst ? 1 : 0;
+        state->stateData[1] = haveFirst ? b1 : 0;
+    }
+    s.truncate(int(out - start));
+    return s;
+}
+
+} // namespace
+
+CkuvString CkuvUtf16::convertToUnicode(const char *in, int length, State *state, CkuvDataEndianness order)
+{
+    return utf16Decode(in, length, state, order, true);
+}
+
+// ---- codecs ----------------------------------------------------------------
+
+CkuvByteArray CkuvUtf8Codec::name() const { return "UTF-8"; }
+int CkuvUtf8Codec::mibEnum() const { return 106; }
+
+CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, ConverterState *state) const
+{
+    const unsigned char replacement = (state && (state->flags & InvalidToNull)) ? 0 : '?';
+    const bool writeBom = state && !(state->flags & HeaderDone);
+    kuint16 high = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
+    CkuvByteArray out = byteBuffer(3LL * length + 6);
+    if (out.isNull())
+        return out;
+    unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
+    unsigned char *o = start;
+    if (writeBom) {
+        *o++ = 0xef;
+        *o++ = 0xbb;
+        *o++ = 0xbf;
+    }
+    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
+    int invalid = 0;
+    for (int i = 0; i < length; ++i) {
+        const kuint16 u = s[i];
+        if (high) {
+            if (isLow(u)) {
+                const kuint32 c = CkuvChar::surrogateToUcs4(high, u);
+                if (c >= 0x10fe01 && c <= 0x10feff)
+                    *o++ = static_cast<unsigned char>(c & 0xff); // a byte kept in the private-use plane
+                else
+                    o = putUtf8(o, c);
+            } else {
+                *o++ = replacement; // the unit after a lone high surrogate goes with it
+                ++invalid;
+            }
+            high = 0;
+        } else if (isHigh(u)) {
+            high = u;
+        } else if (isLow(u)) {
+            *o++ = replacement;
+            ++invalid;
+        } else if (u < 0x80) {
+            const int run = unitsToAscii(o, s + i, length - i);
+            o += run;
+            i += run - 1;
+        } else {
+            o = putUtf8(o, u);
+        }
+    }
+    if (state) {
+        state->stateData[0] = high;
+        state->remainingChars = high ? 1 : 0;
+        state->flags |= HeaderDone;
+        state->invalidChars += invalid;
+    }
+    out.resize(int(o - start));
+    return out;
+}
+
+CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, ConverterState *state) const
+{
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
+    if (length < 0 || (!in && length))
+        length = 0;
+    int need = state ? state->remainingChars : 0;
+    kuint32 uc = state ? state->stateData[0] : 0;
+    kuint32 min = state ? state->stateData[1] : 0;
+    int i = 0;
+    if ((!state || !(state->flags & HeaderDone)) && length > 3 && in[0] == 0xef && in[1] == 0xbb
+        && in[2] == 0xbf) {
+        i = 3;
+        if (state)
+            state->flags |= HeaderDone;
+    }
+    CkuvString s = unitBuffer(length + 2);
+    if (s.isNull())
+        return CkuvString("");
+    kuint16 *start = reinterpret_cast<kuint16 *>(s.data());
+    kuint16 *o = start;
+    int invalid = 0;
+    for (; i < length; ++i) {
+        const unsigned char ch = in[i];
+        if (need) {
+            if ((ch & 0xc0) == 0x80) {
+                uc = (uc << 6) | (ch & 0x3f);
+                if (--need == 0) {
+                    // Overlong forms would smuggle ASCII (a slash, a NUL) past
+                    // filters that look at the decoded text: replace them.
+                    if (uc < min || uc > 0x10ffff) {
+                        *o++ = 0xfffd;
+                        ++invalid;
+                    } else {
+                        o = putUcs4(o, uc);
+                    }
+                }
+            } else {
+                *o++ = 0xfffd; // the interrupting byte goes with the broken sequence
+                ++invalid;
+                need = 0;
+            }
+            continue;
+        }
+        if (ch < 0x80) {
+            const int run = asciiToUnits(o, in + i, length - i);
+            o += run;
+            i += run - 1;
+        } else if ((ch & 0xe0) == 0xc0) {
+            uc = ch & 0x1f, need = 1, min = 0x80;
+        } else if ((ch & 0xf0) == 0xe0) {
+            uc = ch & 0x0f, need = 2, min = 0x800;
+        } else if ((ch & 0xf8) == 0xf0) {
+            uc = ch & 0x07, need = 3, min = 0x10000;
+        }
+        // stray continuation bytes and 0xf8..0xff are skipped
+    }
+    if (state) {
+        // The head of the stream has passed: a mark at the start of a later
+        // chunk is a character, as it is when the input comes in one piece.
+        if (length > 0)
+            state->flags |= HeaderDone;
+        state->remainingChars = need;
+        state->stateData[0] = need ? uc : 0;
+        state->stateData[1] = need ? min : 0;
+        state->invalidChars += invalid;
+    }
+    s.truncate(int(o - start));
+    return s;
+}
+
+CkuvByteArray CkuvUtf16Codec::name() const { return "UTF-16"; }
+CkuvList<CkuvByteArray> CkuvUtf16Codec::aliases() const
+{
+    CkuvList<CkuvByteArray> list;
+    list.append("ISO-10646-UCS-2");
+    return list;
+}
+int CkuvUtf16Codec::mibEnum() const { return 1015; }
+
+CkuvString CkuvUtf16Codec::convertToUnicode(const char *in, int length, ConverterState *state) const
+{
+    return utf16Decode(in, length, state, e, false);
+}
+
+CkuvByteArray CkuvUtf16Codec::convertFromUnicode(const CkuvChar *in, int length, ConverterState *state) const
+{
+    return CkuvUtf16::convertFromUnicode(in, length, state, CkuvDataEndianness(e));
+}
+
+CkuvByteArray CkuvUtf16BECodec::name() const { return "UTF-16BE"; }
+CkuvList<CkuvByteArray> CkuvUtf16BECodec::aliases() const { return CkuvList<CkuvByteArray>(); }
+int CkuvUtf16BECodec::mibEnum() const { return 1013; }
+
+CkuvByteArray CkuvUtf16LECodec::name() const { return "UTF-16LE"; }
+CkuvList<CkuvByteArray> CkuvUtf16LECodec::aliases() const { return CkuvList<CkuvByteArray>(); }
+int CkuvUtf16LECodec::mibEnum() const { return 1014; }
+
+CkuvTextCodec *kuvCreateUtf16Codec() { return new CkuvUtf16Codec; }
+CkuvTextCodec *kuvCreateUtf16BECodec() { return new CkuvUtf16BECodec; }
+CkuvTextCodec *kuvCreateUtf16LECodec() { return new CkuvUtf16LECodec; }
+CkuvTextCodec *kuvCreateUtf8Codec() { return new CkuvUtf8Codec; }
+
+} // namespace Zarvik

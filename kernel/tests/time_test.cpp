@@ -1,0 +1,233 @@
+#include "kernel/kuvtime.h"
+#include "kernel/kuvtime_p.h"
+#include "kuvtestsupport.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <time.h>
+
+using namespace Zarvik;
+
+namespace {
+
+// Central European time without a zone database: +1, +2 from the last Sunday
+// of March 02:00 to the last Sunday of October 03:00.
+class FixedZone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *old = getenv("TZ");
+        hadTz = old != nullptr;
+        if (hadTz)
+            oldTz = old;
+        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        if (hadTz)
+            setenv("TZ", oldTz.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    bool hadTz = false;
+    std::string oldTz;
+};
+
+} // namespace
+
+TEST(Date, JulianDaysAndValidity)
+{
+    EXPECT_TRUE(CkuvDate(1752, 9, 13).isNull());
+    CkuvDate first(1752, 9, 14);
+    EXPECT_TRUE(first.isValid());
+    EXPECT_EQ(first.toJulianDay(), 2361222u);
+    EXPECT_EQ(CkuvDate(1970, 1, 1).toJulianDay(), 2440588u);
+    EXPECT_EQ(CkuvDate(99, 1, 1), CkuvDate(1999, 1, 1));
+    EXPECT_TRUE(CkuvDate(2019, 2, 29).isNull());
+    EXPECT_TRUE(CkuvDate(2020, 2, 29).isValid());
+    EXPECT_TRUE(CkuvDate(2000, 2, 29).isValid());
+    EXPECT_TRUE(CkuvDate(1900, 2, 29).isNull());
+    EXPECT_TRUE(CkuvDate(2020, 13, 1).isNull());
+
+    // the inverse holds over a long stretch of days
+    for (kuint32 jd = 2361222; jd < 2361222 + 200000; jd += 37) {
+        int y, m, d;
+        CkuvDate::julianToGregorian(jd, y, m, d);
+        ASSERT_EQ(CkuvDate::gregorianToJulian(y, m, d), jd) << y << "-" << m << "-" << d;
+    }
+    CkuvDate d(2019, 10, 26);
+    EXPECT_EQ(d.year(), 2019);
+    EXPECT_EQ(d.month(), 10);
+    EXPECT_EQ(d.day(), 26);
+    EXPECT_EQ(d.dayOfWeek(), 6); // Saturday
+    EXPECT_EQ(d.dayOfYear(), 299);
+    EXPECT_EQ(d.daysInMonth(), 31);
+    EXPECT_EQ(CkuvDate(2020, 2, 1).daysInMonth(), 29);
+    EXPECT_EQ(CkuvDate(2020, 5, 1).daysInYear(), 366);
+}
+
+TEST(Date, IsoWeeks)
+{
+    struct Case {
+        int y, m, d, week, weekYear;
+    } cases[] = {
+        {2021, 1, 1, 53, 2020}, {2019, 12, 30, 1, 2020}, {2020, 1, 1, 1, 2020},  {2018, 12, 31, 1, 2019},
+        {2016, 1, 3, 53, 2015}, {2016, 1, 4, 1, 2016},   {2020, 12, 31, 53, 2020}, {2019, 10, 26, 43, 2019},
+    };
+    for (const Case &c : cases) {
+        int y = 0;
+        EXPECT_EQ(CkuvDate(c.y, c.m, c.d).weekNumber(&y), c.week) << c.y << "-" << c.m << "-" << c.d;
+        EXPECT_EQ(y, c.weekYear);
+    }
+    EXPECT_EQ(CkuvDate().weekNumber(), 0);
+}
+
+TEST(Date, Arithmetic)
+{
+    EXPECT_EQ(CkuvDate(2020, 1, 31).addMonths(1), CkuvDate(2020, 2, 29));
+    EXPECT_EQ(CkuvDate(2020, 3, 15).addMonths(-13), CkuvDate(2019, 2, 15));
+    EXPECT_EQ(CkuvDate(2020, 12, 15).addMonths(1), CkuvDate(2021, 1, 15));
+    EXPECT_EQ(CkuvDate(2020, 2, 29).addYears(1), CkuvDate(2021, 2, 28));
+    EXPECT_EQ(CkuvDate(2020, 2, 28).addDays(2), CkuvDate(2020, 3, 1));
+    EXPECT_EQ(CkuvDate(2020, 3, 1).daysTo(CkuvDate(2020, 2, 28)), -2);
+}
+
+TEST(Date, Text)
+{
+    EXPECT_EQ(CkuvDate(2019, 10, 26).toString(), "2019-10-26");
+    EXPECT_EQ(CkuvDate().toString(), "");
+    EXPECT_EQ(CkuvDate::fromString("2019/10/26"), CkuvDate(2019, 10, 26));
+    EXPECT_TRUE(CkuvDate::fromString("2019-00-26").isNull());
+    EXPECT_TRUE(CkuvDate::fromString("").isNull());
+    EXPECT_EQ(CkuvDate::fromString("2019\xC3\xA9" "10x26"), CkuvDate(2019, 10, 26)); // one separator, two bytes
+
+    kuvtest::StdoutCapture out;
+    std::string jan = CkuvDate::longMonthName(13);
+    EXPECT_EQ(out.text(), "CkuvDate::longMonthName: Parameter out ouf range\n");
+    EXPECT_EQ(jan, CkuvDate::longMonthName(1));
+    EXPECT_FALSE(CkuvDate::shortDayName(7).empty());
+}
+
+TEST(Time, FieldsArithmeticAndText)
+{
+    CkuvTime t(8, 5, 3, 42);
+    EXPECT_EQ(t.hour(), 8);
+    EXPECT_EQ(t.minute(), 5);
+    EXPECT_EQ(t.second(), 3);
+    EXPECT_EQ(t.msecs(), 42);
+    EXPECT_EQ(t.toString(), "08:05:03:0042");
+    EXPECT_EQ(CkuvTime(13, 0, 0, 0).toString(), "13:00:00:0000");
+    EXPECT_TRUE(CkuvTime(23, 59, 59, 999).addMsecs(1).isNull());
+    EXPECT_EQ(CkuvTime().addSecs(-1), CkuvTime(23, 59, 59));
+    EXPECT_EQ(CkuvTime(1, 0, 0).secsTo(CkuvTime(0, 59, 0)), -60);
+    EXPECT_EQ(CkuvTime::fromString("12:30:45:500").msecsSinceMidnight(), 45045500u);
+    EXPECT_TRUE(CkuvTime::fromString("12:30:45").isNull());
+    EXPECT_TRUE(CkuvTime::isValid(23, 59, 59, 999));
+    EXPECT_FALSE(CkuvTime::isValid(24, 0, 0, 0));
+    EXPECT_FALSE(CkuvTime(25, 0, 0).isValid());
+}
+
+TEST_F(FixedZone, LocalAndUtc)
+{
+    // winter: +1
+    CkuvDateTime utc(CkuvDate(2020, 1, 15), CkuvTime(12, 0, 0), CkuvDateTime::UTC);
+    CkuvDateTime local = utc.toLocalTime();
+    EXPECT_EQ(local.time(), CkuvTime(13, 0, 0));
+    EXPECT_EQ(local.timeSpec(), CkuvDateTime::LocalTime);
+    EXPECT_EQ(local.toUTC().time(), CkuvTime(12, 0, 0));
+    EXPECT_EQ(utc.toTime_t(), 1579089600u);
+    EXPECT_EQ(local.toTime_t(), 1579089600u);
+    // summer: +2, and a day change
+    CkuvDateTime late(CkuvDate(2020, 7, 1), CkuvTime(23, 30, 0, 250), CkuvDateTime::UTC);
+    CkuvDateTime lateLocal = late.toLocalTime();
+    EXPECT_EQ(lateLocal.date(), CkuvDate(2020, 7, 2));
+    EXPECT_EQ(lateLocal.time(), CkuvTime(1, 30, 0, 250));
+    EXPECT_EQ(lateLocal.secsTo(late), 0);
+    EXPECT_TRUE(lateLocal < late.addSecs(1));
+
+    CkuvDateTime fromSecs;
+    fromSecs.setTime_t(0);
+    EXPECT_EQ(fromSecs.toString(), "1970-01-01 01:00:00:0000");
+    // across the spring change: 01:30 local + 1h = 03:30 local
+    CkuvDateTime spring(CkuvDate(2020, 3, 29), CkuvTime(1, 30, 0));
+    EXPECT_EQ(spring.addSecs(3600).time(), CkuvTime(3, 30, 0));
+    EXPECT_EQ(spring.addSecs(-86400 * 2).date(), CkuvDate(2020, 3, 27));
+    // outside the clamp range dates keep their distance
+    CkuvDateTime old(CkuvDate(1960, 6, 1), CkuvTime(12, 0, 0), CkuvDateTime::UTC);
+    EXPECT_EQ(old.toLocalTime().date(), CkuvDate(1960, 6, 1));
+    EXPECT_EQ(old.toTime_t(), 4294967295u);
+    EXPECT_EQ(CkuvDateTime(CkuvDate(1969, 12, 31), CkuvTime(0, 0, 0), CkuvDateTime::UTC).toTime_t(), 4294967295u);
+}
+
+TEST(DateTime, SharingTextAndSpec)
+{
+    CkuvDateTime utc = CkuvDateTime::fromString("2019-10-26 10:49:00:0000Z");
+    EXPECT_EQ(utc.timeSpec(), CkuvDateTime::UTC);
+    EXPECT_EQ(utc.toString(), "2019-10-26 10:49:00:0000");
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_TRUE(CkuvDateTime::fromString("").isNull());
+        EXPECT_EQ(out.text(), "CkuvDateTime::fromString: Parameter out of range\n");
+    }
+
+    CkuvDateTime a(CkuvDate(2020, 1, 1), CkuvTime(1, 0, 0));
+    a.setTimeSpec(CkuvDateTime::UTC);
+    EXPECT_EQ(a.timeSpec(), CkuvDateTime::UTC);
+    CkuvDateTime b = a;
+    a.setOffsetFromUtc(3600);
+    EXPECT_EQ(b.offsetFromUtc(), 0);
+    EXPECT_EQ(a.offsetFromUtc(), 3600);
+    CkuvDateTime c = a;
+    c.setDate(CkuvDate(2021, 1, 1));
+    EXPECT_EQ(c.offsetFromUtc(), 3600); // a setter keeps the rest of the value
+    EXPECT_EQ(a.date(), CkuvDate(2020, 1, 1));
+    EXPECT_EQ(a.daysTo(c), 366);
+    EXPECT_EQ(CkuvDateTime(CkuvDate(2020, 1, 31)).addMonths(1).date(), CkuvDate(2020, 2, 29));
+    EXPECT_FALSE(CkuvDateTime().isValid());
+    EXPECT_TRUE(CkuvDateTime().isNull());
+}
+
+namespace {
+int refusingSetter(const struct timespec *)
+{
+    errno = EPERM;
+    return -1;
+}
+time_t lastSet = 0;
+int recordingSetter(const struct timespec *ts)
+{
+    lastSet = ts->tv_sec;
+    return 0;
+}
+} // namespace
+
+TEST_F(FixedZone, SettingTheClock)
+{
+    KuvClockSetter old = kuvSetClockSetter(refusingSetter);
+    CkuvDateTime dt(CkuvDate(2020, 1, 15), CkuvTime(13, 0, 0));
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(CkuvDateTime::setCurrentDateTime(dt));
+        EXPECT_NE(out.text().find("CkuvDateTime::setCurrentDateTime"), std::string::npos);
+    }
+    kuvSetClockSetter(recordingSetter);
+    // taken as local time whatever the specification
+    CkuvDateTime asUtc(CkuvDate(2020, 1, 15), CkuvTime(13, 0, 0), CkuvDateTime::UTC);
+    EXPECT_TRUE(CkuvDateTime::setCurrentDateTime(asUtc));
+    EXPECT_EQ(lastSet, time_t(1579089600));
+    kuvSetClockSetter(old);
+}
+
+TEST(Time, StopwatchAndSleep)
+{
+    CkuvTime t;
+    t.start();
+    CkuvTime::usleep(10000);
+    int e = t.elapsed();
+    EXPECT_GE(e, 9);
+    EXPECT_TRUE(CkuvTime::currentTime().isValid());
+    EXPECT_TRUE(CkuvDateTime::currentDateTime().isValid());
+    EXPECT_FALSE(CkuvTime::currentTime(nullptr));
+}

@@ -7,6 +7,17 @@ namespace Zarvik {
 
 class CkuvString;
 
+// One Latin-1 character; converts to the CkuvChar of the same value.
+class CkuvLatin1Char {
+public:
+    constexpr explicit CkuvLatin1Char(char c) noexcept : ch(c) {}
+    constexpr char toLatin1() const noexcept { return ch; }
+    constexpr kuint16 unicode() const noexcept { return static_cast<unsigned char>(ch); }
+
+private:
+    char ch;
+};
+
 class KUV_EXPORT CkuvChar {
 public:
     // General categories as stored in the tables (0 also for unassigned code points).
@@ -87,6 +98,7 @@ public:
     constexpr CkuvChar(short rc) noexcept : ucs(static_cast<kuint16>(rc)) {}
     constexpr CkuvChar(kuint32 rc) noexcept : ucs(static_cast<kuint16>(rc & 0xffff)) {}
     constexpr CkuvChar(int rc) noexcept : ucs(static_cast<kuint16>(rc & 0xffff)) {}
+    constexpr CkuvChar(CkuvLatin1Char c) noexcept : ucs(c.unicode()) {}
     constexpr CkuvChar(unsigned char cell, unsigned char row) noexcept : ucs(static_cast<kuint16>((row << 8) | cell)) {}
 
     static constexpr CkuvChar fromAscii(char c) noexcept { return CkuvChar(static_cast<unsigned char>(c)); }

@@ -38,22 +38,6 @@ const CkuvLocalePrivate *defaultLocale()
 
 // -------------------------------------------------------- CkuvLocalePrivate
 
-const CkuvLocalePrivate *CkuvLocalePrivate::c() { return &locale_data[0]; }
-
-const CkuvLocalePrivate *CkuvLocalePrivate::findLocale(CkuvLocale::Language language, CkuvLocale::Country country)
-{
-    if (unsigned(language) > unsigned(CkuvLocale::LastLanguage))
-        return &locale_data[0];
-    kuint32 idx = locale_index[language];
-    const CkuvLocalePrivate *d = &locale_data[idx];
-    if (idx == 0 || country == CkuvLocale::DefaultCountry)
-        return d;
-    for (const CkuvLocalePrivate *p = d; p->languageId == kuint32(language); ++p)
-        if (p->countryId == kuint32(country))
-            return p;
-    return d;
-}
-
 CkuvString CkuvLocalePrivate::longLongToString(long long value, int precision, int base, int width,
                                                unsigned flags) const
 {

@@ -609,4 +609,20 @@ const kuint32 country_name_index[] = {
     2566,
 };
 
+const CkuvLocalePrivate *CkuvLocalePrivate::c() { return &locale_data[0]; }
+
+const CkuvLocalePrivate *CkuvLocalePrivate::findLocale(CkuvLocale::Language language, CkuvLocale::Country country)
+{
+    if (unsigned(language) > unsigned(CkuvLocale::LastLanguage))
+        return &locale_data[0];
+    kuint32 idx = locale_index[language];
+    const CkuvLocalePrivate *d = &locale_data[idx];
+    if (idx == 0 || country == CkuvLocale::DefaultCountry)
+        return d;
+    for (const CkuvLocalePrivate *p = d; p->languageId == kuint32(language); ++p)
+        if (p->countryId == kuint32(country))
+            return p;
+    return d;
+}
+
 } // namespace Zarvik

@@ -91,75 +91,67 @@ std::u16string finishInteger(const P *d, std::u16string num, bool negative, bool
 
 inline int validBase(int base) { return base >= 2 && base <= 36 ? base : 10; }
 
-// Correctly rounded decimal digits (no trailing zeros) and the point position.
-// mode 2: ndigits significant digits; mode 3: ndigits after the point.
-void doubleDigits(double v, int mode, int ndigits, std::string &digits, int &point)
+// Correctly rounded decimal digits of v >= 0 (no trailing zeros) and the
+// point position. mode 2: ndigits significant digits; mode 3: ndigits after
+// the point. The digits are left in buf; the result points at the first.
+const char *doubleDigits(double v, int mode, int ndigits, char *buf, size_t cap, int &length, int &point)
 {
-    digits.clear();
     if (v == 0) {
-        digits = "0";
+        buf[0] = '0';
+        length = 1;
         point = 1;
-        return;
+        return buf;
     }
-    char stackBuf[512];
-    std::string heapBuf;
-    char *buf = stackBuf;
-    size_t cap = sizeof stackBuf;
+    char *first;
+    char *end;
     if (mode == 2) {
-        if (ndigits < 1)
-            ndigits = 1;
-        if (ndigits > 800) // a double has fewer significant decimal digits
-            ndigits = 800;
-        if (size_t(ndigits) + 16 > cap) {
-            heapBuf.resize(size_t(ndigits) + 16);
-            buf = &heapBuf[0];
-            cap = heapBuf.size();
-        }
+        // d.ddde+xx: the leading digit moves next to the others
         std::to_chars_result r = std::to_chars(buf, buf + cap, v, std::chars_format::scientific, ndigits - 1);
-        const char *e = buf;
+        char *e = buf;
         while (e < r.ptr && *e != 'e')
             ++e;
-        for (const char *q = buf; q < e; ++q)
-            if (*q != '.')
-                digits += *q;
         int exp = 0;
-        std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exp);
+        for (const char *q = e + 2; q < r.ptr; ++q)
+            exp = exp * 10 + (*q - '0');
+        if (e[1] == '-')
+            exp = -exp;
         point = exp + 1;
+        if (e - buf > 1) {
+            buf[1] = buf[0];
+            first = buf + 1;
+        } else {
+            first = buf;
+        }
+        end = e;
     } else {
-        if (ndigits < 0)
-            ndigits = 0;
-        if (ndigits > 1100) // the exact expansion ends before this
-            ndigits = 1100;
-        if (size_t(ndigits) + 330 > cap) {
-            heapBuf.resize(size_t(ndigits) + 330);
-            buf = &heapBuf[0];
-            cap = heapBuf.size();
-        }
+        // iii.fff: the integer part moves right over the point
         std::to_chars_result r = std::to_chars(buf, buf + cap, v, std::chars_format::fixed, ndigits);
-        point = -1;
-        for (const char *q = buf; q < r.ptr; ++q) {
-            if (*q == '.')
-                point = int(digits.size());
-            else
-                digits += *q;
+        char *dot = buf;
+        while (dot < r.ptr && *dot != '.')
+            ++dot;
+        point = int(dot - buf);
+        if (dot < r.ptr) {
+            std::memmove(buf + 1, buf, size_t(dot - buf));
+            first = buf + 1;
+        } else {
+            first = buf;
         }
-        if (point < 0)
-            point = int(digits.size());
-        size_t lead = 0;
-        while (lead < digits.size() && digits[lead] == '0')
-            ++lead;
-        if (lead == digits.size()) {
-            digits = "0";
+        end = r.ptr;
+        while (first < end && *first == '0') {
+            ++first;
+            --point;
+        }
+        if (first == end) {
+            buf[0] = '0';
+            length = 1;
             point = 1;
-            return;
+            return buf;
         }
-        digits.erase(0, lead);
-        point -= int(lead);
     }
-    size_t end = digits.size();
-    while (end > 1 && digits[end - 1] == '0')
+    while (end - first > 1 && end[-1] == '0')
         --end;
-    digits.resize(end);
+    length = int(end - first);
+    return first;
 }
 
 void decimalForm(const P *d, std::u16string &digits, int point, int precision, int mode, bool showPoint,
@@ -200,8 +192,21 @@ void exponentForm(const P *d, std::u16string &digits, int point, int precision, 
     }
     if (showPoint || digits.size() > 1)
         digits.insert(1, 1, char16_t(d->decimal));
+    // sign and at least two digits, as longLongToString(point - 1, 2, 10, -1, ShowPlus)
     digits += char16_t(d->exponential);
-    digits += d->longLongToU16(point - 1, 2, 10, -1, P::ShowPlus);
+    const int exp = point - 1;
+    digits += exp < 0 ? char16_t(d->minus) : u'+';
+    unsigned a = unsigned(exp < 0 ? -exp : exp);
+    char16_t tmp[12];
+    int n = 0;
+    do {
+        tmp[n++] = char16_t(d->zero + a % 10);
+        a /= 10;
+    } while (a);
+    if (n < 2)
+        tmp[n++] = char16_t(d->zero);
+    while (n)
+        digits += tmp[--n];
 }
 
 // strtoull-style digits of text from p; sets *end past them.
@@ -336,24 +341,28 @@ std::u16string P::doubleToU16(double value, int precision, DoubleForm form, int 
         special = true;
     }
     if (!special) {
-        // the conversion must not raise floating-point exceptions in the caller
-        std::fenv_t env;
-        std::feholdexcept(&env);
-        std::string digits;
-        int point;
+        // The digits come from integer arithmetic on the bits of the value
+        // (to_chars), so the caller's floating-point flags and traps stay
+        // untouched without saving the environment around the call.
         const double mag = std::fabs(value);
-        if (form == FixedNotation)
-            doubleDigits(mag, 3, precision, digits, point);
-        else if (form == ExponentNotation)
-            doubleDigits(mag, 2, precision + 1, digits, point);
-        else
-            doubleDigits(mag, 2, precision == 0 ? 1 : precision, digits, point);
-        std::fesetenv(&env);
+        int ndigits = form == FixedNotation ? precision : form == ExponentNotation ? precision + 1 : precision;
+        if (form != FixedNotation) {
+            if (ndigits < 1)
+                ndigits = 1;
+            if (ndigits > 800) // a double has fewer significant decimal digits
+                ndigits = 800;
+        } else if (ndigits > 1100) { // the exact expansion ends before this
+            ndigits = 1100;
+        }
+        char buf[1500];
+        int length, point;
+        const char *digits = doubleDigits(mag, form == FixedNotation ? 3 : 2, ndigits, buf, sizeof buf, length, point);
 
-        num.resize(digits.size());
+        num.reserve(size_t(length + precision) + 16);
+        num.resize(size_t(length));
         const char16_t z = char16_t(zero);
-        for (size_t i = 0; i < digits.size(); ++i)
-            num[i] = char16_t(z + (digits[i] - '0'));
+        for (int i = 0; i < length; ++i)
+            num[size_t(i)] = char16_t(z + (digits[i] - '0'));
 
         const bool showPoint = flags & AlternateForm;
         switch (form) {
@@ -365,7 +374,7 @@ std::u16string P::doubleToU16(double value, int precision, DoubleForm form, int 
             break;
         case SignificantNotation: {
             const int mode = showPoint ? PrecisionSignificant : PrecisionTrimmed;
-            if (int(digits.size()) != point && (point < -3 || point > precision))
+            if (length != point && (point < -3 || point > precision))
                 exponentForm(this, num, point, precision, mode, showPoint);
             else
                 decimalForm(this, num, point, precision, mode, showPoint, flags & GroupThousands);

@@ -84,4 +84,7 @@ public:
     }
 };
 
+typedef CkuvListIterator<CkuvString> CkuvStringListIterator;
+typedef CkuvMutableListIterator<CkuvString> CkuvMutableStringListIterator;
+
 } // namespace Zarvik

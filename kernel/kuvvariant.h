@@ -2,11 +2,15 @@
 // A tagged value: one small record that holds a value of any type known by
 // number, copies cheaply, converts between the common types and compares.
 
+#include "kernel/kuvbitarray.h"
 #include "kernel/kuvbytearray.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvlist.h"
+#include "kernel/kuvlocale.h"
+#include "kernel/kuvmap.h"
 #include "kernel/kuvstring.h"
 #include "kernel/kuvstringlist.h"
+#include "kernel/kuvtime.h"
 #include "kernel/kuvtypeinfo.h"
 
 #include <cstring>
@@ -15,11 +19,6 @@
 
 namespace Zarvik {
 
-class CkuvBitArray;
-class CkuvDate;
-class CkuvTime;
-class CkuvDateTime;
-class CkuvLocale;
 class CkuvUrl;
 class CkuvRect;
 class CkuvRectF;
@@ -37,8 +36,6 @@ class CkuvPolygon;
 class CkuvRegion;
 class CkuvSizePolicy;
 class CkuvPen;
-template <class Key, class T>
-class CkuvMap;
 
 class CkuvVariant;
 typedef CkuvList<CkuvVariant> CkuvVariantList;

@@ -16,12 +16,12 @@ namespace {
 // Codecs kept in their own units. Each entry names the unit's factory once the
 // unit exists; a null entry is skipped (see kuvtextcodec_p.h).
 const CkuvBuiltinCodecFactories kuvBuiltinFactories = {
-    nullptr, // kuvCreateLaoCodec
-    nullptr, // kuvCreateTsciiCodec
-    nullptr, // kuvCreateIsciiCodec
-    nullptr, // kuvCreateSimpleTextCodec
-    nullptr, // kuvCreateLatin15Codec
-    nullptr, // kuvCreateLatin1Codec
+    kuvCreateLaoCodec,
+    kuvCreateTsciiCodec,
+    kuvCreateIsciiCodec,
+    kuvCreateSimpleTextCodec,
+    kuvCreateLatin15Codec,
+    kuvCreateLatin1Codec,
 };
 
 CkuvList<CkuvTextCodec *> *all = nullptr;

@@ -5,6 +5,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Zarvik {
 
 namespace {
@@ -46,12 +50,84 @@ inline kuint16 *putUcs4(kuint16 *o, kuint32 v)
     return o;
 }
 
+// Widens the leading ASCII run of in[0..n) into o; returns its length.
+inline int asciiToUnits(kuint16 *o, const unsigned char *in, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // Sixteen bytes at a time; the units behind a run's end are written too
+    // (the output holds at least n units) and overwritten by the caller.
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i + 8), _mm_unpackhi_epi8(v, zero));
+        if (const int mask = _mm_movemask_epi8(v))
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#else
+    for (; i + 8 <= n; i += 8) {
+        kuint64 w;
+        std::memcpy(&w, in + i, 8);
+        if (w & 0x8080808080808080ULL)
+            break;
+        for (int k = 0; k < 8; ++k)
+            o[i + k] = in[i + k];
+    }
+#endif
+    while (i < n && in[i] < 0x80) {
+        o[i] = in[i];
+        ++i;
+    }
+    return i;
+}
+
+// Narrows the leading run of units below 0x80 of s[0..n) into o; returns its length.
+inline int unitsToAscii(unsigned char *o, const kuint16 *s, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xff80));
+    const __m128i zero = _mm_setzero_si128();
+    // Sixteen units at a time; bytes behind a run's end are written too (the
+    // output holds three bytes a unit) and overwritten by the caller.
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), _mm_packus_epi16(a, b));
+        const __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, high), zero);
+        const __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, high), zero);
+        const int mask = _mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB));
+        if (mask != 0xffff)
+            return i + __builtin_ctz(unsigned(~mask));
+    }
+#else
+    for (; i + 4 <= n; i += 4) {
+        kuint64 w;
+        std::memcpy(&w, s + i, 8);
+        if (w & 0xff80ff80ff80ff80ULL)
+            break;
+        for (int k = 0; k < 4; ++k)
+            o[i + k] = static_cast<unsigned char>(s[i + k]);
+    }
+#endif
+    while (i < n && s[i] < 0x80) {
+        o[i] = static_cast<unsigned char>(s[i]);
+        ++i;
+    }
+    return i;
+}
+
 // An output buffer of n bytes; empty when n cannot be held.
 CkuvByteArray byteBuffer(long long n)
 {
     if (n <= 0 || n > INT_MAX - 128)
         return CkuvByteArray();
-    return CkuvByteArray(int(n), '\0');
+    CkuvByteArray b;
+    b.resize(int(n)); // not initialised: every byte kept is written
+    if (b.size() != n)
+        return CkuvByteArray();
+    return b;
 }
 
 CkuvString unitBuffer(long long n)
@@ -161,8 +237,9 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length)
     while (i < length) {
         const kuint16 u = s[i];
         if (u < 0x80) {
-            *o++ = static_cast<unsigned char>(u);
-            ++i;
+            const int run = unitsToAscii(o, s + i, length - i);
+            o += run;
+            i += run;
             continue;
         }
         if (isSurrogate(u)) {
@@ -250,8 +327,21 @@ CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int lengt
     while (i < length) {
         const unsigned char c = in[i];
         if (c < 0x80) {
-            *o++ = c;
-            ++i;
+            const int run = asciiToUnits(o, in + i, length - i);
+            o += run;
+            i += run;
+            continue;
+        }
+        // The common two- and three-byte forms inline; the rest by the full rules.
+        if (c >= 0xc2 && c <= 0xdf && i + 1 < length && (in[i + 1] & 0xc0) == 0x80) {
+            *o++ = kuint16(((c & 0x1f) << 6) | (in[i + 1] & 0x3f));
+            i += 2;
+            continue;
+        }
+        if (c >= 0xe1 && c <= 0xef && c != 0xed && i + 2 < length && (in[i + 1] & 0xc0) == 0x80
+            && (in[i + 2] & 0xc0) == 0x80) {
+            *o++ = kuint16(((c & 0x0f) << 12) | ((in[i + 1] & 0x3f) << 6) | (in[i + 2] & 0x3f));
+            i += 3;
             continue;
         }
         kuint32 v;
@@ -462,6 +552,10 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
         } else if (isLow(u)) {
             *o++ = replacement;
             ++invalid;
+        } else if (u < 0x80) {
+            const int run = unitsToAscii(o, s + i, length - i);
+            o += run;
+            i += run - 1;
         } else {
             o = putUtf8(o, u);
         }
@@ -520,7 +614,9 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
             continue;
         }
         if (ch < 0x80) {
-            *o++ = ch;
+            const int run = asciiToUnits(o, in + i, length - i);
+            o += run;
+            i += run - 1;
         } else if ((ch & 0xe0) == 0xc0) {
             uc = ch & 0x1f, need = 1, min = 0x80;
         } else if ((ch & 0xf0) == 0xe0) {
@@ -531,6 +627,10 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
         // stray continuation bytes and 0xf8..0xff are skipped
     }
     if (state) {
+        // The head of the stream has passed: a mark at the start of a later
+        // chunk is a character, as it is when the input comes in one piece.
+        if (length > 0)
+            state->flags |= HeaderDone;
         state->remainingChars = need;
         state->stateData[0] = need ? uc : 0;
         state->stateData[1] = need ? min : 0;

@@ -1,12 +1,5 @@
 #include "kernel/kuvvariant.h"
 
-#include "kernel/kuvbitarray.h"
-#include "kernel/kuvbytearray.h"
-#include "kernel/kuvlist.h"
-#include "kernel/kuvmap.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvstringlist.h"
-#include "kernel/kuvtime.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <climits>
@@ -89,6 +82,7 @@ TEST(Variant, ConstructionAndNullFlag)
         {V(CkuvDate(2024, 2, 29)), V::Date, "CkuvDate"},
         {V(CkuvTime(1, 2, 3)), V::Time, "CkuvTime"},
         {V(CkuvDateTime(CkuvDate(2024, 2, 29))), V::DateTime, "CkuvDateTime"},
+        {V(CkuvLocale::c()), V::Locale, "CkuvLocale"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.v.type(), c.type) << c.name;
@@ -399,6 +393,22 @@ TEST(Variant, DateConversions)
     EXPECT_EQ(V(date).toDateTime().date(), date);
     EXPECT_TRUE(V(1).toDate().isNull());
     EXPECT_EQ(V(date).toDate(), date);
+
+    // Dates become their own text form.
+    V asText(date);
+    EXPECT_TRUE(asText.convert(V::String));
+    EXPECT_EQ(asText.toStdString(), date.toString());
+}
+
+TEST(Variant, Locale)
+{
+    const CkuvLocale c = CkuvLocale::c();
+    const V v(c);
+    EXPECT_FALSE(V(V::Locale).isNull()); // never null
+    EXPECT_TRUE(v.toLocale() == c);
+    EXPECT_TRUE(V(5).toLocale() == CkuvLocale());
+    EXPECT_TRUE(v.cmp(V(c)));
+    EXPECT_FALSE(v.canConvert(V::String));
 }
 
 TEST(Variant, InPlaceConvert)

@@ -1,0 +1,219 @@
+// UTF-8 <-> UTF-16 conversion beside glibc iconv and memcpy of the same bytes,
+// and substring search beside the standard library's searchers.
+
+#include "kernel/codecs/kuvtextcodec.h"
+#include "kernel/kuvstring.h"
+
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+
+// A UI-like text: mostly ASCII with accented Latin, a few CJK characters and emoji.
+std::string mixedUtf8(std::size_t bytes)
+{
+    static const char *pieces[] = {"Einspritzdruck ", "Schlie\xc3\x9f" "kraft ", "D\xc3\xbc" "se ",
+                                   "\xe6\xb8\xa9\xe5\xba\xa6 ", "Zyklus 42 ", "\xf0\x9f\x94\xa7 ", "temp\xc3\xa9rature "};
+    std::string s;
+    for (std::size_t i = 0; s.size() < bytes; ++i)
+        s += pieces[i % 7];
+    return s;
+}
+
+std::string asciiUtf8(std::size_t bytes)
+{
+    std::string s;
+    while (s.size() < bytes)
+        s += "Mould clamp force 1234 kN, injection speed 56 mm/s. ";
+    return s;
+}
+
+// range(0): 0 ASCII, 1 mixed; range(1): size in bytes.
+const std::string &sample(const benchmark::State &state)
+{
+    static std::vector<std::pair<long long, std::string>> cache;
+    const long long key = state.range(0) * 1000000000LL + state.range(1);
+    for (const auto &entry : cache) {
+        if (entry.first == key)
+            return entry.second;
+    }
+    const std::size_t bytes = std::size_t(state.range(1));
+    cache.emplace_back(key, state.range(0) ? mixedUtf8(bytes) : asciiUtf8(bytes));
+    return cache.back().second;
+}
+
+void setLabel(benchmark::State &state, std::size_t bytes)
+{
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(bytes));
+    state.SetLabel(state.range(0) ? "mixed" : "ascii");
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    for (int kind : {0, 1}) {
+        for (int bytes : {64, 4096, 65536})
+            b->Args({kind, bytes});
+    }
+}
+
+void BM_Utf8ToUtf16_Kuv(benchmark::State &state)
+{
+    const std::string &in = sample(state);
+    for (auto _ : state) {
+        CkuvString s = CkuvString::fromUtf8(in.data(), int(in.size()));
+        benchmark::DoNotOptimize(s.constData());
+    }
+    setLabel(state, in.size());
+}
+
+void BM_Utf8ToUtf16_KuvCodec(benchmark::State &state)
+{
+    const std::string &in = sample(state);
+    CkuvTextCodec *codec = CkuvTextCodec::codecForName("UTF-8");
+    for (auto _ : state) {
+        CkuvString s = codec->toUnicode(CkuvByteArray::fromRawData(in.data(), int(in.size())));
+        benchmark::DoNotOptimize(s.constData());
+    }
+    setLabel(state, in.size());
+}
+
+void BM_Utf8ToUtf16_Iconv(benchmark::State &state)
+{
+    const std::string &in = sample(state);
+    iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+    std::vector<char> out(in.size() * 2 + 16);
+    for (auto _ : state) {
+        char *src = const_cast<char *>(in.data());
+        std::size_t srcLeft = in.size();
+        char *dst = out.data();
+        std::size_t dstLeft = out.size();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        benchmark::DoNotOptimize(out.data());
+    }
+    iconv_close(cd);
+    setLabel(state, in.size());
+}
+
+void BM_Utf16ToUtf8_Kuv(benchmark::State &state)
+{
+    const std::string &in = sample(state);
+    const CkuvString s = CkuvString::fromUtf8(in.data(), int(in.size()));
+    for (auto _ : state) {
+        CkuvByteArray b = s.toUtf8();
+        benchmark::DoNotOptimize(b.constData());
+    }
+    setLabel(state, in.size());
+}
+
+void BM_Utf16ToUtf8_Iconv(benchmark::State &state)
+{
+    const std::string &in = sample(state);
+    const CkuvString s = CkuvString::fromUtf8(in.data(), int(in.size()));
+    iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
+    std::vector<char> out(std::size_t(s.size()) * 3 + 16);
+    for (auto _ : state) {
+        char *src = reinterpret_cast<char *>(const_cast<CkuvChar *>(s.constData()));
+        std::size_t srcLeft = std::size_t(s.size()) * 2;
+        char *dst = out.data();
+        std::size_t dstLeft = out.size();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        benchmark::DoNotOptimize(out.data());
+    }
+    iconv_close(cd);
+    setLabel(state, in.size());
+}
+
+// The floor: copying the UTF-8 bytes without converting them.
+void BM_Memcpy(benchmark::State &state)
+{
+    const std::string &in = sample(state);
+    std::vector<char> out(in.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), in.data(), in.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setLabel(state, in.size());
+}
+
+BENCHMARK(BM_Utf8ToUtf16_Kuv)->Apply(sizes);
+BENCHMARK(BM_Utf8ToUtf16_KuvCodec)->Apply(sizes);
+BENCHMARK(BM_Utf8ToUtf16_Iconv)->Apply(sizes);
+BENCHMARK(BM_Utf16ToUtf8_Kuv)->Apply(sizes);
+BENCHMARK(BM_Utf16ToUtf8_Iconv)->Apply(sizes);
+BENCHMARK(BM_Memcpy)->Apply(sizes);
+
+// ---- search: a needle at the end of a long ASCII text ----
+
+struct SearchData {
+    CkuvString hay, needle;
+    std::u16string stdHay, stdNeedle;
+};
+
+const SearchData &searchData(int needleLength)
+{
+    static std::vector<SearchData *> cache(64, nullptr);
+    SearchData *&d = cache[std::size_t(needleLength)];
+    if (!d) {
+        d = new SearchData;
+        const std::string hay = asciiUtf8(256 * 1024);
+        std::string needle = std::string("Zq") + std::string(std::size_t(needleLength - 2), 'x');
+        d->hay = CkuvString::fromUtf8(hay.data(), int(hay.size())) + CkuvString::fromUtf8(needle.c_str());
+        d->needle = CkuvString::fromUtf8(needle.c_str());
+        d->stdHay.assign(reinterpret_cast<const char16_t *>(d->hay.constData()), std::size_t(d->hay.size()));
+        d->stdNeedle.assign(reinterpret_cast<const char16_t *>(d->needle.constData()), std::size_t(d->needle.size()));
+    }
+    return *d;
+}
+
+void BM_IndexOf_Kuv(benchmark::State &state)
+{
+    const SearchData &d = searchData(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.hay.indexOf(d.needle));
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * d.hay.size() * 2);
+}
+
+void BM_IndexOf_KuvCaseInsensitive(benchmark::State &state)
+{
+    const SearchData &d = searchData(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.hay.indexOf(d.needle, 0, CkuvString::CaseInsensitive));
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * d.hay.size() * 2);
+}
+
+void BM_IndexOf_StdFind(benchmark::State &state)
+{
+    const SearchData &d = searchData(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.stdHay.find(d.stdNeedle));
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * d.hay.size() * 2);
+}
+
+void BM_IndexOf_StdBoyerMooreHorspool(benchmark::State &state)
+{
+    const SearchData &d = searchData(int(state.range(0)));
+    for (auto _ : state) {
+        std::boyer_moore_horspool_searcher<std::u16string::const_iterator> searcher(d.stdNeedle.begin(),
+                                                                                     d.stdNeedle.end());
+        benchmark::DoNotOptimize(std::search(d.stdHay.begin(), d.stdHay.end(), searcher));
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * d.hay.size() * 2);
+}
+
+BENCHMARK(BM_IndexOf_Kuv)->Arg(4)->Arg(16)->Arg(48);
+BENCHMARK(BM_IndexOf_KuvCaseInsensitive)->Arg(4)->Arg(16)->Arg(48);
+BENCHMARK(BM_IndexOf_StdFind)->Arg(4)->Arg(16)->Arg(48);
+BENCHMARK(BM_IndexOf_StdBoyerMooreHorspool)->Arg(4)->Arg(16)->Arg(48);
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "kernel/codecs/kuv8bitcodecs_p.h"
+#include "kernel/codecs/kuvsimpletextcodec_tables.h"
+#include "kernel/codecs/kuvtextcodec_p.h"
+
+#include <mutex>
+#include <vector>
+
+namespace Zarvik {
+
+namespace {
+
+// One reverse map (code point -> byte, 0 = none) for the table codec that
+// encoded last. The lock keeps two encoding threads from rebuilding it under
+// each other.
+struct ReverseMap {
+    std::mutex lock;
+    std::vector<unsigned char> bytes;
+    const CkuvSimpleTextCodec *owner = nullptr;
+};
+
+ReverseMap &reverseMap()
+{
+    static ReverseMap *map = new ReverseMap; // outlives every codec at exit
+    return *map;
+}
+
+void buildLocked(ReverseMap &map, const CkuvSimpleTextCodec *codec, int index)
+{
+    const unsigned short *values = kuvCodecTables[index].values;
+    unsigned short m = 0;
+    for (int j = 0; j < 128; ++j)
+        if (values[j] < 0xFFFD && values[j] > m)
+            m = values[j];
+    map.bytes.assign(size_t(m) + 1, 0);
+    for (int i = 0; i < 128 && i <= m; ++i)
+        map.bytes[size_t(i)] = (unsigned char)i;
+    for (int j = 0; j < 128; ++j)
+        if (values[j] <= m)
+            map.bytes[values[j]] = (unsigned char)(0x80 + j);
+    map.owner = codec;
+}
+
+} // namespace
+
+CkuvSimpleTextCodec::CkuvSimpleTextCodec(int index) : forwardIndex(index) {}
+
+CkuvSimpleTextCodec::~CkuvSimpleTextCodec()
+{
+    ReverseMap &map = reverseMap();
+    std::lock_guard<std::mutex> guard(map.lock);
+    if (map.owner == this) {
+        map.bytes.clear();
+        map.owner = nullptr;
+    }
+}
+
+CkuvByteArray CkuvSimpleTextCodec::name() const { return CkuvByteArray(kuvCodecTables[forwardIndex].name); }
+
+CkuvList<CkuvByteArray> CkuvSimpleTextCodec::aliases() const
+{
+    CkuvList<CkuvByteArray> l;
+    for (const char *const *a = kuvCodecTables[forwardIndex].aliases; *a; ++a)
+        l << CkuvByteArray(*a);
+    return l;
+}
+
+int CkuvSimpleTextCodec::mibEnum() const { return kuvCodecTables[forwardIndex].mib; }
+
+CkuvString CkuvSimpleTextCodec::convertToUnicode(const char *in, int length, ConverterState *) const
+{
+    if (!in || length < 1)
+        return CkuvString::fromLatin1("", 0);
+    CkuvString s(length, CkuvChar(kuint16(0)));
+    CkuvChar *out = s.data();
+    const unsigned short *values = kuvCodecTables[forwardIndex].values;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char b = (unsigned char)in[i];
+        out[i] = CkuvChar(kuint16(b < 0x80 ? b : values[b - 0x80]));
+    }
+    return s;
+}
+
+void CkuvSimpleTextCodec::buildReverseMap() const
+{
+    ReverseMap &map = reverseMap();
+    std::lock_guard<std::mutex> guard(map.lock);
+    buildLocked(map, this, forwardIndex);
+}
+
+CkuvByteArray CkuvSimpleTextCodec::convertFromUnicode(const CkuvChar *in, int length, ConverterState *state) const
+{
+    if (length < 0)
+        length = 0;
+    CkuvByteArray out(length, '\0');
+    char *p = out.data();
+    const char replacement = kuvReplacementByte(state);
+    int invalid = 0;
+    ReverseMap &map = reverseMap();
+    {
+        std::lock_guard<std::mutex> guard(map.lock);
+        if (map.owner != this)
+            buildLocked(map, this, forwardIndex);
+        const size_t size = map.bytes.size();
+        const unsigned char *bytes = map.bytes.data();
+        for (int i = 0; i < length; ++i) {
+            const kuint16 u = in[i].unicode();
+            if (u < 0x80) {
+                p[i] = char(u);
+            } else if (u >= size || bytes[u] == 0) {
+                p[i] = replacement;
+                ++invalid;
+            } else {
+                p[i] = char(bytes[u]);
+            }
+        }
+    }
+    if (state)
+        state->invalidChars += invalid;
+    return out;
+}
+
+CkuvTextCodec *kuvCreateSimpleTextCodec(int table) { return new CkuvSimpleTextCodec(table); }
+
+} // namespace Zarvik

@@ -1,0 +1,128 @@
+#include "kernel/codecs/kuvtextcodec.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+using namespace Zarvik;
+
+namespace {
+
+// Runs in a child started by chosenCodec with its own environment: reports
+// the locale codec that a fresh registry chooses.
+TEST(LocaleCodecChild, Report)
+{
+    if (!std::getenv("KUV_LOCALE_CHILD"))
+        GTEST_SKIP() << "runs only as a child of the locale codec tests";
+    if (const char *c = std::getenv("KUV_LOCALE_SETLOCALE")) {
+        ASSERT_NE(std::setlocale(LC_CTYPE, c), nullptr) << c;
+    }
+    CkuvTextCodec *codec = CkuvTextCodec::codecForLocale();
+    std::printf("LOCALE-CODEC:%s\n", codec ? codec->name().constData() : "<none>");
+    std::fflush(stdout);
+}
+
+std::string chosenCodec(const std::vector<std::string> &env)
+{
+    std::vector<std::string> vars = env;
+    vars.push_back("KUV_LOCALE_CHILD=1");
+    std::vector<char *> envp;
+    for (std::string &v : vars)
+        envp.push_back(&v[0]);
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=LocaleCodecChild.Report";
+    char *argv[] = {&self[0], &filter[0], nullptr};
+
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "pipe failed";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return "spawn failed";
+    }
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, std::size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::size_t at = out.find("LOCALE-CODEC:");
+    if (at == std::string::npos)
+        return "no report: " + out;
+    return out.substr(at + 13, out.find('\n', at) - at - 13);
+}
+
+// The name expected when the codec exists; otherwise the Latin-1 fallback, or
+// none while the Latin codecs are not built in.
+std::string expect(const char *name)
+{
+    if (CkuvTextCodec *c = CkuvTextCodec::codecForName(name))
+        return c->name().toStdString();
+    if (CkuvTextCodec *c = CkuvTextCodec::codecForName("ISO-8859-1"))
+        return c->name().toStdString();
+    return "<none>";
+}
+
+TEST(LocaleCodec, ChosenFromTheEnvironment)
+{
+    struct Case {
+        std::vector<std::string> env;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {{"LC_CTYPE=C", "LANG=de_DE.UTF-8"}, "UTF-8"},
+        {{"LC_ALL=C", "LC_CTYPE=C", "LANG=xx.UTF-8"}, "UTF-8"},
+        {{"LC_ALL=en_US.UTF-8", "LANG=pl_PL"}, "UTF-8"},
+        {{"LC_CTYPE=fr_FR.utf8"}, "UTF-8"},
+        {{"LANG=de_DE@euro"}, "ISO-8859-15"},
+        {{"LANG=pl_PL.ISO-8859-2@euro"}, "ISO-8859-15"},
+        {{"LANG=pl_PL"}, "ISO-8859-2"},
+        {{"LANG=el_GR"}, "ISO-8859-7"},
+        {{"LANG=kk_KZ"}, "ISO-8859-1"},
+        {{}, "ISO-8859-1"},
+        {{"LANG="}, "ISO-8859-1"},
+        {{"KUV_LOCALE_SETLOCALE=C.UTF-8"}, "UTF-8"},
+        {{"KUV_LOCALE_SETLOCALE=C.UTF-8", "LANG=de_DE@euro"}, "ISO-8859-15"},
+    };
+    for (const Case &c : cases) {
+        std::string label;
+        for (const std::string &v : c.env)
+            label += v + " ";
+        EXPECT_EQ(chosenCodec(c.env), expect(c.expected)) << label;
+    }
+}
+
+TEST(LocaleCodec, ClearedLocaleCodecFallsBackToLatin1)
+{
+    CkuvTextCodec *saved = CkuvTextCodec::codecForLocale();
+    CkuvTextCodec::setCodecForLocale(nullptr);
+    EXPECT_EQ(CkuvTextCodec::codecForLocale(), nullptr);
+    const CkuvChar units[] = {0xe9, 0x20ac};
+    EXPECT_EQ(CkuvString(units, 2).toLocal8Bit(), CkuvByteArray("\xe9?"));
+    CkuvTextCodec::setCodecForLocale(CkuvTextCodec::codecForName("UTF-8"));
+    EXPECT_EQ(CkuvString(units, 2).toLocal8Bit(), CkuvByteArray("\xc3\xa9\xe2\x82\xac"));
+    CkuvTextCodec::setCodecForLocale(saved);
+}
+
+} // namespace

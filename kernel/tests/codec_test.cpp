@@ -1,0 +1,273 @@
+#include "kernel/codecs/kuvtextcodec.h"
+#include "kernel/codecs/kuvtextcodec_p.h"
+#include "kernel/codecs/kuvutfcodec_p.h"
+
+#include "kuvtestsupport.h"
+
+#include <string>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+
+typedef CkuvTextCodec::ConverterState State;
+
+std::vector<int> units(const CkuvString &s)
+{
+    std::vector<int> out;
+    for (int i = 0; i < s.size(); ++i)
+        out.push_back(s.at(i).unicode());
+    return out;
+}
+
+std::string bytes(const CkuvByteArray &b) { return b.toStdString(); }
+
+CkuvString fromUnits(std::initializer_list<kuint16> u)
+{
+    std::vector<CkuvChar> c(u.begin(), u.end());
+    return CkuvString(c.data(), int(c.size()));
+}
+
+CkuvTextCodec *codec(const char *name)
+{
+    CkuvTextCodec *c = CkuvTextCodec::codecForName(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+TEST(CodecRegistry, LookupByNameAliasAndMib)
+{
+    EXPECT_EQ(CkuvTextCodec::codecForName(""), nullptr);
+    EXPECT_EQ(CkuvTextCodec::codecForName(CkuvByteArray()), nullptr);
+    CkuvTextCodec *utf8 = codec("UTF-8");
+    EXPECT_EQ(CkuvTextCodec::codecForName("utf8"), utf8);
+    EXPECT_EQ(CkuvTextCodec::codecForName("UTF8"), utf8);
+    EXPECT_EQ(CkuvTextCodec::codecForName("u.t.f-8"), utf8);
+    EXPECT_EQ(CkuvTextCodec::codecForMib(106), utf8);
+    EXPECT_EQ(CkuvTextCodec::codecForName("iso-10646-ucs-2"), codec("UTF-16"));
+    EXPECT_EQ(CkuvTextCodec::codecForMib(1013)->name(), CkuvByteArray("UTF-16BE"));
+    EXPECT_EQ(CkuvTextCodec::codecForName("no-such-codec"), nullptr);
+    EXPECT_EQ(CkuvTextCodec::codecForMib(-1), nullptr);
+    EXPECT_TRUE(kuvCodecNameMatch(CkuvByteArray("ISO-8859-15"), CkuvByteArray("ISO 8859-15")));
+    EXPECT_TRUE(kuvCodecNameMatch(CkuvByteArray("ISO-8859-15"), CkuvByteArray("iso885915")));
+    EXPECT_FALSE(kuvCodecNameMatch(CkuvByteArray("ISO-8859-2"), CkuvByteArray("ISO-8859-2@euro")));
+}
+
+TEST(CodecRegistry, OrderOfTheList)
+{
+    const CkuvList<CkuvByteArray> names = CkuvTextCodec::availableCodecs();
+    ASSERT_GE(names.size(), 5);
+    EXPECT_EQ(names.at(0), CkuvByteArray("UTF-8"));
+    // The codecs of the Latin and table units sit between UTF-8 and the UTF-16 family when present.
+    const bool latin = CkuvTextCodec::codecForName("ISO-8859-1") != nullptr;
+    const int first16 = names.indexOf(CkuvByteArray("UTF-16LE"));
+    EXPECT_EQ(names.at(first16 + 1), CkuvByteArray("UTF-16BE"));
+    EXPECT_EQ(names.at(first16 + 2), CkuvByteArray("UTF-16"));
+    EXPECT_EQ(names.at(first16 + 3), CkuvByteArray("ISO-10646-UCS-2"));
+    if (latin) {
+        EXPECT_EQ(names.at(1), CkuvByteArray("ISO-8859-1"));
+        EXPECT_EQ(names.at(2), CkuvByteArray("latin1"));
+    } else {
+        EXPECT_EQ(first16, 1);
+    }
+    const CkuvList<int> mibs = CkuvTextCodec::availableMibs();
+    EXPECT_EQ(mibs.at(0), 106);
+}
+
+class ShadowUtf8 : public CkuvTextCodec {
+public:
+    CkuvByteArray name() const override { return "UTF-8"; }
+    int mibEnum() const override { return 106; }
+    CkuvString convertToUnicode(const char *, int, ConverterState *) const override { return CkuvString(); }
+    CkuvByteArray convertFromUnicode(const CkuvChar *, int, ConverterState *) const override { return CkuvByteArray(); }
+};
+
+TEST(CodecRegistry, LaterCodecHidesEarlierAndDeletionUnregisters)
+{
+    CkuvTextCodec *builtin = codec("UTF-8");
+    ShadowUtf8 *shadow = new ShadowUtf8;
+    EXPECT_EQ(CkuvTextCodec::codecForName("UTF-8"), shadow);
+    EXPECT_EQ(CkuvTextCodec::codecForMib(106), shadow);
+    kuvtest::StdoutCapture out;
+    delete shadow;
+    EXPECT_EQ(out.text(), "CkuvTextCodec::~CkuvTextCodec() called by application\n");
+    EXPECT_EQ(CkuvTextCodec::codecForName("UTF-8"), builtin);
+}
+
+TEST(CodecRegistry, CanEncode)
+{
+    EXPECT_TRUE(codec("UTF-8")->canEncode(CkuvChar(0x20ac)));
+    EXPECT_FALSE(codec("UTF-8")->canEncode(CkuvChar(0xdc00)));
+    EXPECT_TRUE(codec("UTF-16")->canEncode(CkuvString("abc")));
+}
+
+TEST(Utf8, StrictDecoder)
+{
+    EXPECT_EQ(units(CkuvUtf8::convertToUnicode("\xc0\x80", 2)), (std::vector<int>{0xfffd, 0xfffd}));
+    EXPECT_EQ(units(CkuvUtf8::convertToUnicode("\xed\xa0\x80", 3)), (std::vector<int>{0xfffd, 0xfffd, 0xfffd}));
+    EXPECT_EQ(units(CkuvUtf8::convertToUnicode("\xe2\x82", 2)), (std::vector<int>{0xfffd, 0xfffd}));
+    EXPECT_EQ(units(CkuvUtf8::convertToUnicode("\xf4\x90\x80\x80", 4)).size(), 4u); // above U+10FFFF
+    EXPECT_EQ(units(CkuvUtf8::convertToUnicode("\xef\xbb\xbfx", 4)), (std::vector<int>{'x'}));
+    EXPECT_EQ(units(CkuvUtf8::convertToUnicode("\xf0\x9f\x98\x80", 4)), (std::vector<int>{0xd83d, 0xde00}));
+    EXPECT_EQ(units(CkuvUtf8::convertToUnicode("a\xffz", 3)), (std::vector<int>{'a', 0xfffd, 'z'}));
+}
+
+TEST(Utf8, StrictStatefulDecoderCarriesIncompleteSequences)
+{
+    State state;
+    EXPECT_TRUE(CkuvUtf8::convertToUnicode("\xe2\x82", 2, &state).isEmpty());
+    EXPECT_EQ(state.remainingChars, 2);
+    EXPECT_EQ(units(CkuvUtf8::convertToUnicode("\xac", 1, &state)), (std::vector<int>{0x20ac}));
+    EXPECT_EQ(state.remainingChars, 0);
+
+    State nulls(CkuvTextCodec::InvalidToNull);
+    EXPECT_EQ(units(CkuvUtf8::convertToUnicode("\xff", 1, &nulls)), (std::vector<int>{0}));
+    EXPECT_EQ(nulls.invalidChars, 1);
+
+    State bom;
+    EXPECT_EQ(units(CkuvUtf8::convertToUnicode("\xef\xbb", 2, &bom)).size(), 0u);
+    EXPECT_EQ(units(CkuvUtf8::convertToUnicode("\xbf" "a", 2, &bom)), (std::vector<int>{'a'}));
+}
+
+// Decoding a text in chunks of every size gives what decoding it at once gives.
+TEST(Utf8, ChunkedDecodingEqualsOneShot)
+{
+    const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z\xff\xe2\x82x\xed\xa0\x80\xc0\x80\xef\xbb\xbf!";
+    for (bool lenient : {false, true}) {
+        CkuvTextCodec *c = codec("UTF-8");
+        State whole;
+        const CkuvString once = lenient ? c->convertToUnicode(text.data(), int(text.size()), &whole)
+                                        : CkuvUtf8::convertToUnicode(text.data(), int(text.size()), &whole);
+        for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
+            State state;
+            CkuvString pieces;
+            for (std::size_t i = 0; i < text.size(); i += chunk) {
+                const int n = int(std::min(chunk, text.size() - i));
+                pieces += lenient ? c->convertToUnicode(text.data() + i, n, &state)
+                                  : CkuvUtf8::convertToUnicode(text.data() + i, n, &state);
+            }
+            EXPECT_EQ(units(pieces), units(once)) << (lenient ? "lenient" : "strict") << " chunk " << chunk;
+            EXPECT_EQ(state.invalidChars, whole.invalidChars) << chunk;
+        }
+    }
+}
+
+TEST(Utf8, LenientCodecDecoder)
+{
+    CkuvTextCodec *c = codec("UTF-8");
+    State state;
+    EXPECT_TRUE(c->convertToUnicode("\xe2\x82", 2, &state).isEmpty());
+    EXPECT_EQ(units(c->convertToUnicode("\xac", 1, &state)), (std::vector<int>{0x20ac}));
+    EXPECT_EQ(units(c->toUnicode(CkuvByteArray("\xe2\x41"))), (std::vector<int>{0xfffd}));
+    EXPECT_EQ(units(c->toUnicode(CkuvByteArray("\xed\xa0\x80"))), (std::vector<int>{0xd800}));
+    EXPECT_EQ(units(c->toUnicode(CkuvByteArray("\xef\xbb\xbf"))), (std::vector<int>{0xfeff}));
+    EXPECT_EQ(units(c->toUnicode(CkuvByteArray("\xef\xbb\xbfx"))), (std::vector<int>{'x'}));
+    EXPECT_EQ(units(c->toUnicode(CkuvByteArray("a\x80\xf8z"))), (std::vector<int>{'a', 'z'}));
+}
+
+// Overlong forms must not become the ASCII characters they spell.
+TEST(Utf8, LenientDecoderReplacesOverlongForms)
+{
+    CkuvTextCodec *c = codec("UTF-8");
+    State state;
+    const CkuvString s = c->convertToUnicode("\xc0\x80/\xc0\xaf\xe0\x80\xaf\xf0\x80\x80\xaf", 12, &state);
+    EXPECT_EQ(units(s), (std::vector<int>{0xfffd, '/', 0xfffd, 0xfffd, 0xfffd}));
+    EXPECT_EQ(state.invalidChars, 4);
+    EXPECT_EQ(units(c->toUnicode(CkuvByteArray("\xf4\x90\x80\x80"))), (std::vector<int>{0xfffd}));
+}
+
+TEST(Utf8, Encoders)
+{
+    EXPECT_EQ(bytes(fromUnits({0xd800}).toUtf8()), "?");
+    EXPECT_EQ(bytes(fromUnits({0xd83d, 0xde00}).toUtf8()), "\xf0\x9f\x98\x80");
+    EXPECT_EQ(bytes(fromUnits({0xdc00, 'a', 0xd800}).toUtf8()), "?a?");
+    CkuvTextCodec *c = codec("UTF-8");
+    State state;
+    EXPECT_EQ(bytes(c->convertFromUnicode(CkuvString("a").unicode(), 1, &state)), "\xef\xbb\xbf" "a");
+    EXPECT_EQ(bytes(c->convertFromUnicode(CkuvString("b").unicode(), 1, &state)), "b");
+    const CkuvString pair = fromUnits({0xdbff, 0xde41});
+    EXPECT_EQ(bytes(c->fromUnicode(pair)), "A");
+    // A pair split between two chunks.
+    State split;
+    const CkuvString smile = fromUnits({0xd83d, 0xde00});
+    CkuvByteArray out = c->convertFromUnicode(smile.unicode(), 1, &split);
+    EXPECT_EQ(split.remainingChars, 1);
+    out += c->convertFromUnicode(smile.unicode() + 1, 1, &split);
+    EXPECT_EQ(bytes(out), "\xef\xbb\xbf\xf0\x9f\x98\x80");
+    State bad;
+    EXPECT_EQ(bytes(c->convertFromUnicode(fromUnits({0xd800, 'x', 'y'}).unicode(), 3, &bad)), "\xef\xbb\xbf?y");
+    EXPECT_EQ(bad.invalidChars, 1);
+}
+
+TEST(Utf8, RoundTrip)
+{
+    CkuvString all;
+    for (kuint32 c = 1; c < 0x110000; c += (c < 0x800 ? 1 : 97)) {
+        if (c >= 0xd800 && c < 0xe000)
+            continue;
+        if (c >= 0x10000) {
+            all.append(CkuvChar(CkuvChar::highSurrogate(c)));
+            all.append(CkuvChar(CkuvChar::lowSurrogate(c)));
+        } else {
+            all.append(CkuvChar(c));
+        }
+    }
+    const CkuvByteArray utf8 = all.toUtf8();
+    EXPECT_EQ(CkuvString::fromUtf8(utf8.constData(), utf8.size()), all);
+    EXPECT_EQ(codec("UTF-8")->toUnicode(utf8), all);
+    EXPECT_EQ(codec("UTF-16")->toUnicode(codec("UTF-16")->fromUnicode(all)), all);
+    // The byte-order codecs write a mark but read a leading U+FEFF as a character.
+    for (const char *name : {"UTF-16BE", "UTF-16LE"})
+        EXPECT_EQ(codec(name)->toUnicode(codec(name)->fromUnicode(all)), CkuvString(CkuvChar(0xfeff)) + all) << name;
+}
+
+TEST(Utf16, MarksAndByteOrder)
+{
+    const CkuvString a("A");
+    EXPECT_EQ(codec("UTF-16")->fromUnicode(a), CkuvByteArray("\xff\xfe" "A\0", 4));
+    EXPECT_EQ(codec("UTF-16BE")->fromUnicode(a), CkuvByteArray("\xfe\xff\0A", 4));
+    EXPECT_EQ(codec("UTF-16LE")->fromUnicode(a), CkuvByteArray("\xff\xfe" "A\0", 4));
+    State st;
+    codec("UTF-16BE")->convertFromUnicode(a.unicode(), 1, &st);
+    EXPECT_EQ(codec("UTF-16BE")->convertFromUnicode(a.unicode(), 1, &st), CkuvByteArray("\0A", 2));
+
+    CkuvTextCodec *u16 = codec("UTF-16");
+    EXPECT_EQ(units(u16->toUnicode(CkuvByteArray("\xfe\xff\0A", 4))), std::vector<int>{'A'});
+    EXPECT_EQ(units(u16->toUnicode(CkuvByteArray("\xff\xfe" "A\0", 4))), std::vector<int>{'A'});
+    EXPECT_EQ(units(u16->toUnicode(CkuvByteArray("A\0", 2))), std::vector<int>{'A'});
+    EXPECT_EQ(units(codec("UTF-16BE")->toUnicode(CkuvByteArray("\xfe\xff\0A", 4))),
+              (std::vector<int>{0xfeff, 'A'}));
+    EXPECT_EQ(units(CkuvUtf16::convertToUnicode("\xfe\xff\0A", 4, nullptr, BigEndianness)), std::vector<int>{'A'});
+}
+
+TEST(Utf16, OddBytesCarryOver)
+{
+    CkuvTextCodec *u16 = codec("UTF-16");
+    const CkuvByteArray data("\xfe\xff\0A\0B\x20\xac", 8);
+    for (int split = 0; split <= data.size(); ++split) {
+        State state;
+        CkuvString s = u16->convertToUnicode(data.constData(), split, &state);
+        s += u16->convertToUnicode(data.constData() + split, data.size() - split, &state);
+        EXPECT_EQ(units(s), (std::vector<int>{'A', 'B', 0x20ac})) << split;
+        EXPECT_EQ(state.remainingChars, 0);
+    }
+    State odd;
+    u16->convertToUnicode("\xff\xfe" "A", 3, &odd);
+    EXPECT_EQ(odd.remainingChars, 1);
+}
+
+TEST(Codec, DecoderAndEncoderObjects)
+{
+    CkuvTextDecoder *dec = codec("UTF-8")->makeDecoder();
+    CkuvString s = dec->toUnicode("\xe2", 1);
+    s += dec->toUnicode(CkuvByteArray("\x82\xac"));
+    EXPECT_EQ(units(s), std::vector<int>{0x20ac});
+    delete dec;
+    CkuvTextEncoder *enc = codec("UTF-16LE")->makeEncoder();
+    EXPECT_EQ(enc->fromUnicode(CkuvString("A")).size(), 4);
+    EXPECT_EQ(enc->fromUnicode(CkuvString("A")).size(), 2);
+    delete enc;
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#include "kernel/codecs/kuv8bitcodecs_p.h"
+#include "kernel/codecs/kuvtextcodec.h"
+#include "kuvtestsupport.h"
+
+#include <iconv.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+
+CkuvTextCodec *codec(const char *name)
+{
+    CkuvTextCodec *c = CkuvTextCodec::codecForName(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+std::vector<kuint16> units(const CkuvString &s)
+{
+    std::vector<kuint16> v;
+    for (int i = 0; i < s.size(); ++i)
+        v.push_back(s.unicode()[i].unicode());
+    return v;
+}
+
+CkuvString fromUnits(std::initializer_list<kuint16> u)
+{
+    std::vector<kuint16> v(u);
+    return CkuvString::fromUtf16(v.data(), int(v.size()));
+}
+
+// What the C library's iconv makes of one byte (U+FFFD when it refuses it).
+kuint16 iconvByte(const char *charset, unsigned char byte)
+{
+    iconv_t cd = iconv_open("UCS-2LE", charset);
+    if (cd == (iconv_t)-1)
+        return 0;
+    char in[1] = {char(byte)};
+    unsigned char out[8];
+    char *ip = in, *op = reinterpret_cast<char *>(out);
+    size_t il = 1, ol = sizeof out;
+    size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1) || sizeof out - ol != 2)
+        return 0xFFFD;
+    return kuint16(out[0] | (out[1] << 8));
+}
+
+} // namespace
+
+TEST(Codecs8Bit, TablesAgreeWithIconvAndRoundTrip)
+{
+    struct Table {
+        const char *name;
+        const char *iconvName;
+        std::set<int> differs; // bytes where the codec keeps its own value
+    } tables[] = {
+        {"KOI8-R", "KOI8-R", {}},           {"KOI8-U", "KOI8-U", {}},
+        {"ISO-8859-2", "ISO-8859-2", {}},   {"ISO-8859-3", "ISO-8859-3", {}},
+        {"ISO-8859-4", "ISO-8859-4", {}},   {"ISO-8859-5", "ISO-8859-5", {}},
+        {"ISO-8859-6", "ISO-8859-6", {}},   {"ISO-8859-7", "ISO-8859-7", {0xA4, 0xA5, 0xAA}},
+        {"ISO-8859-8", "ISO-8859-8", {0xAF, 0xFD, 0xFE}},
+        {"ISO-8859-9", "ISO-8859-9", {}},   {"ISO-8859-10", "ISO-8859-10", {}},
+        {"ISO-8859-13", "ISO-8859-13", {}}, {"ISO-8859-14", "ISO-8859-14", {}},
+        {"ISO-8859-16", "ISO-8859-16", {}}, {"IBM850", "IBM850", {}},
+        {"IBM874", "CP874", {}},            {"IBM866", "IBM866", {}},
+        {"windows-1250", "CP1250", {}},     {"windows-1251", "CP1251", {}},
+        {"windows-1252", "CP1252", {}},     {"windows-1253", "CP1253", {}},
+        {"windows-1254", "CP1254", {}},     {"windows-1255", "CP1255", {}},
+        {"windows-1256", "CP1256", {}},     {"windows-1257", "CP1257", {}},
+        {"windows-1258", "CP1258", {}},     {"Apple Roman", "MACINTOSH", {}},
+        {"TIS-620", "CP874", {0xA0}},       {"roman8", "HP-ROMAN8", {}},
+    };
+    for (const Table &t : tables) {
+        CkuvTextCodec *c = codec(t.name);
+        ASSERT_NE(c, nullptr);
+        std::string all;
+        for (int b = 0; b < 256; ++b)
+            all += char(b);
+        CkuvString decoded = c->toUnicode(CkuvByteArray(all.data(), 256));
+        ASSERT_EQ(decoded.size(), 256) << t.name;
+        for (int b = 0x80; b < 0x100; ++b) {
+            const kuint16 mine = decoded.unicode()[b].unicode();
+            if (std::string(t.name) == "roman8" && b < 0xA0) {
+                EXPECT_EQ(mine, 0xFFFD);
+                continue;
+            }
+            if (t.differs.count(b))
+                continue;
+            EXPECT_EQ(mine, iconvByte(t.iconvName, (unsigned char)b)) << t.name << " byte " << b;
+        }
+        // every assigned value encodes back to a byte that decodes to it
+        CkuvByteArray encoded = c->fromUnicode(decoded);
+        std::vector<kuint16> again = units(c->toUnicode(encoded)), first = units(decoded);
+        for (int b = 0; b < 256; ++b)
+            if (first[size_t(b)] != 0xFFFD) {
+                EXPECT_EQ(again[size_t(b)], first[size_t(b)]) << t.name << " byte " << b;
+            }
+    }
+    EXPECT_EQ(codec("ISO-8859-8")->toUnicode(CkuvByteArray("\xAF")).unicode()[0].unicode(), 0x203E);
+    EXPECT_EQ(codec("WINSAMI2")->toUnicode(CkuvByteArray("\x85\xC9")), fromUnits({0x01B7, 0x00C9}));
+    EXPECT_EQ(codec("IBM874")->mibEnum(), 0);
+    EXPECT_EQ(CkuvTextCodec::codecForMib(0), codec("IBM874"));
+}
+
+TEST(Codecs8Bit, LatinCodecs)
+{
+    CkuvTextCodec *l1 = codec("latin1");
+    CkuvTextCodec *l9 = codec("ISO 8859-15");
+    CkuvTextCodec::ConverterState state;
+    const CkuvString euro = fromUnits({0x20AC});
+    EXPECT_EQ(l1->convertFromUnicode(euro.unicode(), 1, &state).toStdString(), "?");
+    EXPECT_EQ(state.invalidChars, 1);
+    EXPECT_EQ(l9->fromUnicode(euro).toStdString(), "\xA4");
+    EXPECT_EQ(l9->fromUnicode(fromUnits({0xA4})).toStdString(), "?");
+    EXPECT_EQ(l9->toUnicode(CkuvByteArray("\xA4\xA3")), fromUnits({0x20AC, 0xA3}));
+    CkuvTextCodec::ConverterState nulls(CkuvTextCodec::InvalidToNull);
+    EXPECT_EQ(l1->convertFromUnicode(euro.unicode(), 1, &nulls), CkuvByteArray("\0", 1));
+    EXPECT_TRUE(l1->toUnicode(CkuvByteArray()).isEmpty());
+}
+
+TEST(Codecs8Bit, TableEdgeCasesAndTheSharedReverseMap)
+{
+    CkuvTextCodec *w1252 = codec("windows-1252");
+    CkuvTextCodec::ConverterState state;
+    CkuvString d = w1252->convertToUnicode("\x81", 1, &state);
+    EXPECT_EQ(d, fromUnits({0xFFFD}));
+    EXPECT_EQ(state.invalidChars, 0);
+    EXPECT_EQ(w1252->fromUnicode(fromUnits({0xFFFD})).toStdString(), "?");
+
+    CkuvTextCodec *koi = codec("KOI8-R");
+    CkuvTextCodec *cyr = codec("ISO-8859-5");
+    CkuvTextCodec *l2 = codec("ISO-8859-2");
+    const CkuvString zhe = fromUnits({0x0416, 0x2500});
+    EXPECT_EQ(koi->fromUnicode(zhe).toStdString(), "\xF6\x80");
+    EXPECT_EQ(cyr->fromUnicode(zhe).toStdString(), "\xB6?");
+    EXPECT_EQ(koi->fromUnicode(zhe).toStdString(), "\xF6\x80");
+    EXPECT_EQ(l2->fromUnicode(fromUnits({0x2500})).toStdString(), "?");
+}
+
+TEST(Codecs8Bit, Iscii)
+{
+    CkuvTextCodec *dev = codec("Iscii-Dev");
+    EXPECT_EQ(dev->mibEnum(), -3000);
+    EXPECT_EQ(dev->toUnicode(CkuvByteArray("\xB3")), fromUnits({0x0915}));
+    EXPECT_EQ(dev->toUnicode(CkuvByteArray("\xE8\xD9")), fromUnits({0x094D, 0x200D}));
+    EXPECT_EQ(dev->fromUnicode(fromUnits({0x0915})).toStdString(), "\xB3");
+    // a nukta form is written as consonant and nukta
+    EXPECT_EQ(dev->fromUnicode(fromUnits({0x0958})).toStdString(), "\xB3\xE9");
+    // the lower half stays ASCII both ways
+    EXPECT_EQ(dev->fromUnicode(CkuvString("a 1")).toStdString(), "a 1");
+    EXPECT_EQ(dev->fromUnicode(fromUnits({0x0B95})).toStdString(), "?");
+    // virama, then the joiners
+    EXPECT_EQ(dev->fromUnicode(fromUnits({0x094D, 0x200D})).toStdString(), "\xE8\xE9");
+    EXPECT_EQ(dev->fromUnicode(fromUnits({0x200D})).toStdString(), "");
+    // the virama flag carries over between chunks
+    CkuvTextCodec::ConverterState state;
+    dev->convertToUnicode("\xE8", 1, &state);
+    EXPECT_EQ(dev->convertToUnicode("\xD9", 1, &state), fromUnits({0x200D}));
+    EXPECT_EQ(codec("Iscii-Mlm")->toUnicode(CkuvByteArray("\xB3")), fromUnits({0x0D15}));
+}
+
+TEST(Codecs8Bit, TsciiAndLao)
+{
+    CkuvTextCodec *ts = codec("TSCII");
+    EXPECT_EQ(ts->toUnicode(CkuvByteArray("\xCC")), fromUnits({0x0B95, 0x0BC1}));
+    EXPECT_EQ(ts->fromUnicode(fromUnits({0x0B95, 0x0BC1})).toStdString(), "\xCC");
+    EXPECT_EQ(ts->toUnicode(CkuvByteArray("\xFE")), fromUnits({0xFFFD}));
+    EXPECT_EQ(ts->toUnicode(CkuvByteArray("a\x82" "b")), CkuvString("ab"));
+    EXPECT_EQ(ts->fromUnicode(fromUnits({0x201C})).toStdString(), "\x93");
+    EXPECT_EQ(ts->fromUnicode(fromUnits({0x201D})).toStdString(), "?");
+    EXPECT_EQ(ts->fromUnicode(fromUnits({0x0BE7, 0x0BB7, 0x0B82, 0x0BE7})).toStdString(), "\x8C\x81");
+    // every byte round-trips except the duplicate 0x94 and the empty 0x82
+    for (int b = 0x80; b <= 0xFD; ++b) {
+        if (b == 0x82 || b == 0x94)
+            continue;
+        const char byte = char(b);
+        EXPECT_EQ((unsigned char)ts->fromUnicode(ts->toUnicode(CkuvByteArray(&byte, 1))).toStdString()[0], b) << b;
+    }
+
+    CkuvTextCodec *lao = codec("mulelao-1");
+    EXPECT_EQ(lao->fromUnicode(fromUnits({0x0E81, 0x0E83, 0x41})), CkuvByteArray("\xA1\0A", 3));
+    EXPECT_TRUE(lao->toUnicode(CkuvByteArray("abc")).isEmpty());
+}

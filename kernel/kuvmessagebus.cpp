@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include <utility>
 
 namespace Zarvik {
 
@@ -37,7 +38,7 @@ bool CkuvMessageBus::erase(const std::string &key, long long id)
     auto range = slots.equal_range(key);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second.id() == id) {
-            slots.erase(it);
+            retire(it);
             found = true;
             break;
         }
@@ -49,8 +50,6 @@ bool CkuvMessageBus::erase(const std::string &key, long long id)
             break;
         }
     }
-    if (found)
-        ++generation;
     return found;
 }
 
@@ -148,7 +147,7 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
     n += tlen;
     const std::string_view keyView(key, n);
 
-    for (CkuvObject *r : m_receivers)
+    for (CkuvObject *r : std::as_const(m_receivers))
         if (r)
             r->m_currentSender = this;
 
@@ -158,57 +157,33 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
         // the bus must outlive the walk over its slots.
         bus->pins.fetch_add(1);
         bus->lock.lock();
+        ++bus->emitting;
         auto finish = [bus] {
+            if (--bus->emitting == 0 && (!bus->dead.empty() || !bus->young.empty()))
+                bus->sweep();
             bus->lock.unlock();
             bus->pins.fetch_sub(1);
         };
         typedef std::multimap<std::string, CkuvAny, std::less<>>::iterator It;
         It first = bus->slots.lower_bound(keyView);
-        // The ids to call, fixed at the start: slots connected meanwhile are
-        // not called by this emission.
-        long long idsSmall[8];
-        std::vector<long long> idsBig;
-        long long *ids = idsSmall;
-        int count = 0;
+        // Erasures during the walk only mark entries dead, so the iterator
+        // stays valid; slots connected meanwhile are skipped.
         for (It it = first; it != bus->slots.end() && std::string_view(it->first) == keyView; ++it) {
-            if (count == 8) {
-                idsBig.assign(idsSmall, idsSmall + 8);
-            }
-            if (count >= 8)
-                idsBig.push_back(it->second.id());
-            else
-                idsSmall[count] = it->second.id();
-            ++count;
-        }
-        if (count > 8)
-            ids = idsBig.data();
-        It it = first;
-        unsigned generation = bus->generation;
-        for (int i = 0; i < count; ++i) {
-            if (bus->generation != generation) {
-                // Connections changed during a slot: find the entry again by
-                // id, skipping slots that were disconnected.
-                it = bus->slots.lower_bound(keyView);
-                while (it != bus->slots.end() && std::string_view(it->first) == keyView && it->second.id() != ids[i])
-                    ++it;
-                if (it == bus->slots.end() || std::string_view(it->first) != keyView)
-                    continue;
-                generation = bus->generation;
-            }
             CkuvAny &slot = it->second;
+            if (slot.id() == CkuvMessageBus::DeadId || (!bus->young.empty() && bus->isYoung(it)))
+                continue;
             if (slot.type() != wrapper) {
                 CkuvAny::reportBadCast(wrapper, slot.type());
                 finish();
                 throw std::bad_cast();
             }
-            ++it;
             try {
                 thunk(ctx, slot.data());
             } catch (...) {
                 finish();
                 throw;
             }
-            if (bus->invalid.load()) {
+            if (bus->invalid.load(std::memory_order_relaxed)) {
                 // The slot destroyed the sender: touch nothing of it any more.
                 finish();
                 return;
@@ -216,7 +191,7 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
         }
         finish();
     }
-    for (CkuvObject *r : m_receivers)
+    for (CkuvObject *r : std::as_const(m_receivers))
         if (r)
             r->m_currentSender = nullptr;
 }
@@ -237,7 +212,7 @@ void CkuvConnection::disconnection(CkuvObject *object)
     if (!object)
         return;
     // Only the object's own slots are erased: each record names its sender.
-    for (const MessageData &rec : object->m_slotRecords) {
+    for (const MessageData &rec : std::as_const(object->m_slotRecords)) {
         CkuvObject *s = rec.sender;
         if (!s || !s->m_bus || !object->m_senders.contains(s))
             continue;
@@ -245,13 +220,13 @@ void CkuvConnection::disconnection(CkuvObject *object)
         s->m_bus->erase(rec.key, rec.id);
         s->m_bus->lock.unlock();
     }
-    for (CkuvObject *s : object->m_senders) {
+    for (CkuvObject *s : std::as_const(object->m_senders)) {
         if (!s)
             continue;
         s->m_receivers.removeAll(object);
         s->m_senders.removeAll(object);
     }
-    for (CkuvObject *r : object->m_receivers) {
+    for (CkuvObject *r : std::as_const(object->m_receivers)) {
         if (!r)
             continue;
         r->m_senders.removeAll(object);

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace Zarvik {
 
@@ -46,30 +47,68 @@ public:
         auto range = slots.equal_range(key);
         for (auto it = range.first; it != range.second; ++it) {
             if (it->second.id() == id) {
-                slots.erase(it);
-                slots.emplace_hint(slots.upper_bound(key), key, std::move(any));
-                ++generation;
+                retire(it);
+                noteYoung(slots.emplace_hint(slots.upper_bound(key), key, std::move(any)));
                 return id;
             }
         }
-        slots.emplace_hint(range.second, key, std::move(any));
+        noteYoung(slots.emplace_hint(range.second, key, std::move(any)));
         ids.emplace(key, id);
-        ++generation;
         return id;
     }
 
     // Erases the first slot of key with this id and its index entry.
     bool erase(const std::string &key, long long id);
 
-    std::multimap<std::string, CkuvAny, std::less<>> slots;
+    typedef std::multimap<std::string, CkuvAny, std::less<>> SlotMap;
+    // Connection id of a slot erased while an emission runs.
+    static constexpr long long DeadId = -0x7fffffffffffffffLL - 1;
+
+    // Erases a slot. While an emission runs the entry may be the one being
+    // called or the next one of the walk: it only dies (is skipped from now
+    // on) and is erased when the outermost emission on this bus ends.
+    void retire(SlotMap::iterator it)
+    {
+        if (emitting > 0) {
+            it->second.setId(DeadId);
+            dead.push_back(it);
+        } else {
+            slots.erase(it);
+        }
+    }
+    void sweep()
+    {
+        for (SlotMap::iterator it : dead)
+            slots.erase(it);
+        dead.clear();
+        young.clear();
+    }
+    // Slots connected while an emission runs are not called by it.
+    void noteYoung(SlotMap::iterator it)
+    {
+        if (emitting > 0)
+            young.push_back(it);
+    }
+    bool isYoung(SlotMap::iterator it) const
+    {
+        for (SlotMap::iterator y : young)
+            if (y == it)
+                return true;
+        return false;
+    }
+
+    SlotMap slots;
     std::multimap<std::string, long long, std::less<>> ids;
     CkuvRecursiveMutex lock;
     int nextId = 0;
     std::atomic<bool> invalid{false};
     // Emissions running on this bus; a pinned bus is never reclaimed.
     std::atomic<int> pins{0};
-    // Bumped on every change of the slots, so an emission knows to re-find its place.
-    unsigned generation = 0;
+    // Emissions running under the lock (nested ones included) and the slots
+    // erased meanwhile; both guarded by the lock.
+    int emitting = 0;
+    std::vector<SlotMap::iterator> dead;
+    std::vector<SlotMap::iterator> young;
 };
 
 } // namespace Zarvik

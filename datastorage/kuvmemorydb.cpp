@@ -105,6 +105,21 @@ int CkuvMemoryDB::lastResult() const
     return m_sqliteDB->m_result;
 }
 
+bool CkuvMemoryDB::inTransaction(const std::function<bool()> &body)
+{
+    CkuvSqliteTransaction transaction(m_sqliteDB);
+    if (!transaction.isActive())
+        return false;
+    if (!body()) {
+        // Keep the code of the statement that failed, not the ROLLBACK's.
+        const int rc = m_sqliteDB->m_result;
+        transaction.rollback();
+        m_sqliteDB->m_result = rc;
+        return false;
+    }
+    return transaction.commit();
+}
+
 bool CkuvMemoryDB::createUnlocked()
 {
     CkuvSqliteDBOperator op(m_sqliteDB);
@@ -156,14 +171,10 @@ bool CkuvMemoryDB::hasMemoryDBTable() const
 bool CkuvMemoryDB::rebuild(const std::vector<tagStorageData> &records)
 {
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    CkuvSqliteTransaction transaction(m_sqliteDB);
-    if (!transaction.isActive())
-        return false;
-    if (hasTableUnlocked() && !m_sqliteDB->exec("DROP TABLE kuv"))
-        return false;
-    if (!createUnlocked() || !insertUnlocked(records))
-        return false;
-    return transaction.commit();
+    return inTransaction([&] {
+        return (!hasTableUnlocked() || m_sqliteDB->exec("DROP TABLE kuv")) && createUnlocked() &&
+               insertUnlocked(records);
+    });
 }
 
 bool CkuvMemoryDB::canConvert(int from, int to) const
@@ -268,8 +279,7 @@ bool CkuvMemoryDB::insertDatas(const std::vector<tagStorageData> &records)
     if (records.empty())
         return true;
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    CkuvSqliteTransaction transaction(m_sqliteDB);
-    return transaction.isActive() && insertUnlocked(records) && transaction.commit();
+    return inTransaction([&] { return insertUnlocked(records); });
 }
 
 void CkuvMemoryDB::updateValue(unsigned int id, const CkuvVariant &value)
@@ -299,12 +309,16 @@ bool CkuvMemoryDB::updateValues(const std::vector<unsigned int> &ids, const std:
     if (ids.size() != values.size() || ids.empty())
         return ids.size() == values.size();
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    CkuvSqliteTransaction transaction(m_sqliteDB);
-    if (!transaction.isActive())
-        return false;
+    return inTransaction([&] { return updateValuesUnlocked(ids, values); });
+}
+
+bool CkuvMemoryDB::updateValuesUnlocked(const std::vector<unsigned int> &ids, const std::vector<CkuvVariant> &values)
+{
     Statement s(m_sqliteDB->m_db, "UPDATE kuv SET Value=?  WHERE ID = ?  ;");
-    if (!s.ok())
+    if (!s.ok()) {
+        m_sqliteDB->m_result = s.rc;
         return false;
+    }
     for (size_t i = 0; i < ids.size(); ++i) {
         if (values[i].isNull())
             continue;
@@ -318,7 +332,7 @@ bool CkuvMemoryDB::updateValues(const std::vector<unsigned int> &ids, const std:
         if (rc != SQLITE_DONE)
             return false;
     }
-    return transaction.commit();
+    return true;
 }
 
 bool CkuvMemoryDB::updateDatasUnlocked(const std::vector<tagStorageData> &records)
@@ -360,8 +374,7 @@ bool CkuvMemoryDB::updateDatas(const std::vector<tagStorageData> &records)
     if (records.empty())
         return true;
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    CkuvSqliteTransaction transaction(m_sqliteDB);
-    return transaction.isActive() && updateDatasUnlocked(records) && transaction.commit();
+    return inTransaction([&] { return updateDatasUnlocked(records); });
 }
 
 bool CkuvMemoryDB::deleteData(unsigned int id)

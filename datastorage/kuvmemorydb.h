@@ -11,6 +11,7 @@
 
 #include <mutex>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ private:
     friend class CkuvMeoryDBWorkThread;
     void init(const std::string &path, int interval);
     bool writeBlock(const tagDBBlock &block);
+    // BEGIN IMMEDIATE, body, COMMIT; ROLLBACK when the body or COMMIT fails.
+    bool inTransaction(const std::function<bool()> &body);
+    bool updateValuesUnlocked(const std::vector<unsigned int> &ids, const std::vector<CkuvVariant> &values);
     bool insertUnlocked(const std::vector<tagStorageData> &records);
     bool createUnlocked();
     bool hasTableUnlocked() const;

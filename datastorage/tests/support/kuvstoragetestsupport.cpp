@@ -47,6 +47,7 @@ std::vector<RawRow> rawQuery(const std::string &file, const std::string &sql)
         ADD_FAILURE() << "cannot open " << file;
         return rows;
     }
+    sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -68,7 +69,7 @@ std::vector<RawRow> rawQuery(const std::string &file, const std::string &sql)
 bool rawExec(const std::string &file, const std::string &sql)
 {
     sqlite3 *db = nullptr;
-    bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+    bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK && sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
               sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;

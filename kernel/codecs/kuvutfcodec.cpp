@@ -230,9 +230,9 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length)
     CkuvByteArray out = byteBuffer(3LL * length);
     if (out.isNull())
         return length > 0 ? CkuvByteArray() : CkuvByteArray("");
-    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
+    const kuint16 *__restrict s = reinterpret_cast<const kuint16 *>(in);
     unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
-    unsigned char *o = start;
+    unsigned char *__restrict o = start;
     int i = 0;
     while (i < length) {
         const kuint16 u = s[i];
@@ -319,11 +319,11 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
 
 CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int length)
 {
-    const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
+    const unsigned char *__restrict in = reinterpret_cast<const unsigned char *>(chars);
     int i = 0;
     if (length >= 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
         i = 3;
-    kuint16 *o = reinterpret_cast<kuint16 *>(out);
+    kuint16 *__restrict o = reinterpret_cast<kuint16 *>(out);
     while (i < length) {
         const unsigned char c = in[i];
         if (c < 0x80) {

@@ -257,6 +257,15 @@ TEST(Utf16, OddBytesCarryOver)
     EXPECT_EQ(odd.remainingChars, 1);
 }
 
+TEST(Codec, CodecForCStringsConvertsToAscii)
+{
+    const CkuvChar e(0xe9);
+    EXPECT_EQ(bytes(CkuvString(e).toAscii()), "\xe9");
+    CkuvString::codecForCStrings = codec("UTF-8");
+    EXPECT_EQ(bytes(CkuvString(e).toAscii()), "\xc3\xa9");
+    CkuvString::codecForCStrings = nullptr;
+}
+
 TEST(Codec, DecoderAndEncoderObjects)
 {
     CkuvTextDecoder *dec = codec("UTF-8")->makeDecoder();

@@ -135,6 +135,8 @@ TEST(Unicode, NormalizationSamples)
     EXPECT_EQ(ucs4({0x2f868}).normalized(CkuvString::NormalizationForm_D, CkuvChar::Unicode_3_2),
               ucs4({0x2136a}));
     EXPECT_EQ(hex(ucs4({0x1100, 0x1161, 0x11a8}).normalized(CkuvString::NormalizationForm_C)), "ac01 ");
+    // A starter after a mark is blocked from the previous starter: no composition.
+    EXPECT_EQ(hex(ucs4({0x9c7, 0x334, 0x9be}).normalized(CkuvString::NormalizationForm_C)), "9c7 334 9be ");
 }
 
 // The conformance vectors of characters of Unicode 4.0 (generated beside the tables).

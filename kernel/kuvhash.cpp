@@ -116,7 +116,11 @@ void CkuvHashData::rehash(int hint)
     numBits = short(hint);
     numBuckets = nb;
 
-    // Runs of equal hashes move together, each to the end of its new chain.
+    // Runs of equal hashes move together, each to the end of its new chain;
+    // the link at the end of every new chain is kept at hand.
+    Node ***tails = new Node **[nb];
+    for (int i = 0; i < nb; ++i)
+        tails[i] = &buckets[i];
     for (int i = 0; i < oldNumBuckets; ++i) {
         Node *firstNode = oldBuckets[i];
         while (firstNode != e) {
@@ -125,14 +129,14 @@ void CkuvHashData::rehash(int hint)
             while (lastNode->next != e && lastNode->next->h == h)
                 lastNode = lastNode->next;
             Node *afterLastNode = lastNode->next;
-            Node **beforeFirstNode = &buckets[h % kuint32(numBuckets)];
-            while (*beforeFirstNode != e)
-                beforeFirstNode = &(*beforeFirstNode)->next;
-            lastNode->next = *beforeFirstNode;
-            *beforeFirstNode = firstNode;
+            Node ***tail = &tails[h % kuint32(nb)];
+            lastNode->next = e;
+            **tail = firstNode;
+            *tail = &lastNode->next;
             firstNode = afterLastNode;
         }
     }
+    delete[] tails;
     delete[] oldBuckets;
 }
 
@@ -153,7 +157,7 @@ CkuvHashData::Node *CkuvHashData::firstNode()
     return e;
 }
 
-CkuvHashData::Node *CkuvHashData::nextNode(Node *node)
+CkuvHashData::Node *CkuvHashData::nextBucketNode(Node *node)
 {
     Node *next = node->next;
     if (!next) {

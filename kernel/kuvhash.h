@@ -86,7 +86,13 @@ struct KUV_EXPORT CkuvHashData {
     void rehash(int hint);
     void destroyAndFree();
     Node *firstNode();
-    static Node *nextNode(Node *node);
+    static Node *nextNode(Node *node)
+    {
+        // Within a chain inline; across buckets (and at the end) out of line.
+        Node *next = node->next;
+        return next && next->next ? next : nextBucketNode(node);
+    }
+    static Node *nextBucketNode(Node *node);
     static Node *previousNode(Node *node);
 };
 

@@ -50,9 +50,8 @@ void CkuvListData::realloc(int alloc)
         d->begin = d->end = 0;
 }
 
-void **CkuvListData::append()
+void **CkuvListData::appendSlow()
 {
-    KUV_ASSERT(d->ref == 1);
     if (d->end == d->alloc) {
         const int n = d->end - d->begin;
         if (d->begin > 2 * d->alloc / 3) {
@@ -83,9 +82,8 @@ void **CkuvListData::append(const CkuvListData &l)
     return d->array + e;
 }
 
-void **CkuvListData::prepend()
+void **CkuvListData::prependSlow()
 {
-    KUV_ASSERT(d->ref == 1);
     if (d->begin == 0) {
         if (d->end >= d->alloc / 3)
             realloc(grow(d->alloc + 1));

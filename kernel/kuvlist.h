@@ -42,9 +42,20 @@ struct KUV_EXPORT CkuvListData {
 
     Data *detach();
     void realloc(int alloc);
-    void **append();
+    // Room behind the last slot is taken inline; the rest is out of line.
+    void **append()
+    {
+        KUV_ASSERT(d->ref == 1);
+        return d->end < d->alloc ? d->array + d->end++ : appendSlow();
+    }
+    void **appendSlow();
     void **append(const CkuvListData &other);
-    void **prepend();
+    void **prepend()
+    {
+        KUV_ASSERT(d->ref == 1);
+        return d->begin > 0 ? d->array + --d->begin : prependSlow();
+    }
+    void **prependSlow();
     void **insert(int i);
     void remove(int i);
     void remove(int i, int n);

@@ -12,9 +12,10 @@ CkuvVectorData *CkuvVectorData::malloc(int sizeofTypedData, int a, int sizeofT, 
 {
     void *x = std::malloc(std::size_t(sizeofTypedData) + std::size_t(a - 1) * sizeofT);
     KUV_ASSERT_X(x, "CkuvVectorData::malloc", "out of memory");
-    const int n = a < init->alloc ? a : init->alloc;
-    // Without elements only the header is copied: the shared empty block is
-    // no longer than the header.
+    // Only live elements are worth copying: the rest of the capacity holds
+    // nothing. Without elements only the header is copied (the shared empty
+    // block is no longer than the header).
+    const int n = a < init->size ? a : init->size;
     const std::size_t bytes = n > 0 ? std::size_t(sizeofTypedData) + std::size_t(n - 1) * sizeofT : sizeof(CkuvVectorData);
     std::memcpy(x, static_cast<const void *>(init), bytes);
     return static_cast<CkuvVectorData *>(x);

@@ -32,7 +32,7 @@ struct KUV_EXPORT CkuvVectorData {
     static CkuvVectorData shared_null;
 
     // A block of capacity a for records of size sizeofTypedData, holding a
-    // byte copy of init's header and first min(a, init->alloc) elements.
+    // byte copy of init's header and first min(a, init->size) elements.
     static CkuvVectorData *malloc(int sizeofTypedData, int a, int sizeofT, CkuvVectorData *init);
     // Capacity for a need of size elements: half again with excessive, else
     // the block-growth rule applied to the whole block.

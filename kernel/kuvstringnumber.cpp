@@ -144,19 +144,9 @@ T belowOrAt(unsigned long long v, bool good, unsigned long long hi, bool *ok)
 
 } // namespace
 
-long CkuvString::toLong(bool *ok, int base) const
-{
-    bool good;
-    long long v = toLongLong(&good, base);
-    return inRange<long>(v, good, -2147483647LL - 1, 2147483647LL, ok);
-}
-
-unsigned long CkuvString::toULong(bool *ok, int base) const
-{
-    bool good;
-    unsigned long long v = toULongLong(&good, base);
-    return belowOrAt<unsigned long>(v, good, 4294967295ULL, ok);
-}
+// long and unsigned long keep the 32-bit ranges of int and unsigned int.
+long CkuvString::toLong(bool *ok, int base) const { return toInt(ok, base); }
+unsigned long CkuvString::toULong(bool *ok, int base) const { return toUInt(ok, base); }
 
 int CkuvString::toInt(bool *ok, int base) const
 {

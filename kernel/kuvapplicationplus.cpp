@@ -1,0 +1,448 @@
+#include "kernel/kuvapplicationplus.h"
+
+#include "kernel/kuvabstracteventdispatcher_p.h"
+#include "kernel/kuvapplicationplus_p.h"
+#include "kernel/kuveventdispatcher.h"
+#include "kernel/kuveventloop.h"
+#include "kernel/kuvthread_p.h"
+#include "kernel/kuvwritereadlock.h"
+
+#include <chrono>
+#include <utility>
+
+namespace Zarvik {
+
+pthread_t kuv_application_thread_id;
+CkuvApplicationPlus *CkuvApplicationPlus::self = nullptr;
+CkuvAbstractEventDispatcher *CkuvApplicationPlusPrivate::eventDispatcher = nullptr;
+CkuvObject *CkuvApplicationPlusPrivate::app_sensor = nullptr;
+bool CkuvApplicationPlusPrivate::app_running = false;
+bool CkuvApplicationPlusPrivate::app_closing = false;
+
+namespace {
+CkuvThreadInfo *mainInfo() { return CkuvThreadInfo::get(CkuvApplicationPlusPrivate::mainThread()); }
+
+// The queue of the receiver's thread, or of the main thread.
+CkuvThreadInfo *infoFor(CkuvObject *receiver)
+{
+    CkuvThread *t = receiver->thread();
+    return CkuvThreadInfo::get(t ? t : CkuvApplicationPlusPrivate::mainThread());
+}
+} // namespace
+
+// ---- main thread ----
+
+CkuvApplicationThreadPlus::CkuvApplicationThreadPlus()
+{
+    CkuvThreadPrivate *d = d_func();
+    d->running = true;
+    d->finished = false;
+}
+
+CkuvApplicationThreadPlus::~CkuvApplicationThreadPlus() { d_func()->running = false; }
+
+CkuvThread *CkuvApplicationPlusPrivate::mainThread()
+{
+    // Made on first use and kept for the life of the process: objects and
+    // events of the main thread may refer to it until the very end.
+    static CkuvApplicationThreadPlus *t = new CkuvApplicationThreadPlus;
+    return t;
+}
+
+// ---- private part ----
+
+CkuvApplicationPlusPrivate::CkuvApplicationPlusPrivate()
+{
+    kuv_application_thread_id = pthread_self();
+    CkuvThreadPrivate::setCurrentThread(mainThread());
+    m_thread = mainInfo()->id;
+}
+
+CkuvApplicationPlusPrivate::~CkuvApplicationPlusPrivate()
+{
+    CkuvThreadInfo *info = mainInfo();
+    CkuvThreadStorageData::finish(info->storage);
+    info->storage = nullptr;
+    CkuvThreadPrivate::setCurrentThread(nullptr);
+    CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
+    info->clearPostedEvents();
+    info->postEventList.recursion = 0;
+    info->quitNow = false;
+}
+
+void CkuvApplicationPlusPrivate::createEventDispatcher()
+{
+    eventDispatcher = new CkuvEventDispatcher(mm_func());
+}
+
+bool CkuvApplicationPlusPrivate::checkInstance(const char *function)
+{
+    if (!CkuvApplicationPlus::self) {
+        kuvDebug("CkuvApplicationPlusPrivate::%s() failed: please instantiate the CkuvApplicationPlusPrivate object first.",
+                 function);
+        return false;
+    }
+    return true;
+}
+
+void CkuvApplicationPlusPrivate::removePostedEvent(CkuvEvent *event)
+{
+    CkuvThreadInfo *info = CkuvThreadInfo::current();
+    if (!info)
+        return;
+    CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
+    for (CkuvPostEvent *pe : std::as_const(info->postEventList.list)) {
+        if (pe->event == event) {
+            pe->receiver->d_func()->postedEvents.fetch_sub(1);
+            event->m_posted = false;
+            pe->event = nullptr;
+            return;
+        }
+    }
+}
+
+void CkuvApplicationPlusPrivate::checkReceiverThread(CkuvObject *receiver)
+{
+    const int id = receiver->d_func()->m_thread;
+    CkuvThread *t = CkuvThreadPrivate::threadForId(id);
+    CkuvThreadInfo *cur = CkuvThreadInfo::current();
+    if (t && (!cur || cur->id != id)) {
+        kuvDebug("CkuvApplicationPlusPrivate::checkReceiverThread: cannot post events to objects owned by a different thread");
+        KUV_ASSERT(false);
+    }
+}
+
+bool CkuvApplicationPlusPrivate::notify(CkuvObject *receiver, CkuvEvent *event)
+{
+    CkuvApplicationPlus *app = CkuvApplicationPlus::self;
+    if (app) {
+        // Copies, so filters may be installed or removed while they run.
+        const CkuvList<CkuvPointer<CkuvObject> *> appFilters = app->d_func()->eventFilters;
+        for (CkuvPointer<CkuvObject> *f : appFilters)
+            if (!f->isNull() && f->data()->eventFilter(receiver, event))
+                return true;
+        if (receiver == app)
+            return app->event(event);
+    }
+    const CkuvList<CkuvPointer<CkuvObject> *> filters = receiver->d_func()->eventFilters;
+    for (CkuvPointer<CkuvObject> *f : filters)
+        if (!f->isNull() && f->data()->eventFilter(receiver, event))
+            return true;
+    return receiver->event(event);
+}
+
+// ---- application ----
+
+CkuvApplicationPlus::CkuvApplicationPlus() : CkuvApplicationPlus(new CkuvApplicationPlusPrivate) {}
+
+CkuvApplicationPlus::CkuvApplicationPlus(CkuvApplicationPlusPrivate *dd) : CkuvObject(dd, nullptr)
+{
+    m_className = "CkuvApplicationPlus";
+    storeherits("CkuvApplicationPlus");
+    init();
+    if (CkuvApplicationPlusPrivate::eventDispatcher)
+        CkuvApplicationPlusPrivate::eventDispatcher->startingUp();
+}
+
+void CkuvApplicationPlus::init()
+{
+    KUV_D(CkuvApplicationPlus);
+    if (self) {
+        kuvDebug("CkuvApplicationPlus: must be only one application");
+        KUV_ASSERT(false);
+    }
+    self = this;
+    CkuvThread::initialize();
+    if (!CkuvApplicationPlusPrivate::eventDispatcher)
+        d->createEventDispatcher();
+    KUV_ASSERT(CkuvApplicationPlusPrivate::eventDispatcher);
+    CkuvAbstractEventDispatcher *ed = CkuvApplicationPlusPrivate::eventDispatcher;
+    CkuvThreadInfo *info = mainInfo();
+    {
+        CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
+        info->eventDispatcher.store(ed);
+    }
+    if (ed->d_func()->m_thread == info->id)
+        sendPostedEvents(ed, 0);
+}
+
+CkuvApplicationPlus::~CkuvApplicationPlus()
+{
+    CkuvThread::cleanup();
+    CkuvThreadInfo *info = mainInfo();
+    {
+        CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
+        info->eventDispatcher.store(nullptr);
+    }
+    if (CkuvApplicationPlusPrivate::eventDispatcher)
+        CkuvApplicationPlusPrivate::eventDispatcher->closingDown();
+    CkuvApplicationPlusPrivate::eventDispatcher = nullptr;
+    delete CkuvApplicationPlusPrivate::app_sensor;
+    CkuvApplicationPlusPrivate::app_sensor = nullptr;
+    self = nullptr;
+}
+
+bool CkuvApplicationPlus::event(CkuvEvent *e)
+{
+    if (e->type() == CkuvEvent::Quit) {
+        exit(0);
+        return true;
+    }
+    return CkuvObject::event(e);
+}
+
+bool CkuvApplicationPlus::notify(CkuvObject *receiver, CkuvEvent *event)
+{
+    if (CkuvApplicationPlusPrivate::app_closing || !receiver)
+        return true;
+    CkuvApplicationPlusPrivate::checkReceiverThread(receiver);
+    if (receiver->isWidget())
+        return false;
+    return CkuvApplicationPlusPrivate::notify(receiver, event);
+}
+
+bool CkuvApplicationPlus::mergeEvent(CkuvEvent *, CkuvObject *, CkuvPostEventList *) { return false; }
+
+bool CkuvApplicationPlus::sendEvent(CkuvObject *receiver, CkuvEvent *event)
+{
+    return sendSpontaneousEvent(receiver, event);
+}
+
+bool CkuvApplicationPlus::sendSpontaneousEvent(CkuvObject *receiver, CkuvEvent *event)
+{
+    if (!receiver)
+        return false;
+    event->m_spontaneous = true;
+    return self ? self->notify(receiver, event) : false;
+}
+
+void CkuvApplicationPlus::postEvent(CkuvObject *receiver, CkuvEvent *event, bool)
+{
+    if (!receiver) {
+        kuvDebug("CkuvApplication::postEvent: Unexpected null receiver");
+        delete event;
+        return;
+    }
+    CkuvReadLocker registry(CkuvObjectPrivate::writeReadLock());
+    if (!CkuvObjectPrivate::isValidObject(receiver)) {
+        delete event;
+        return;
+    }
+    CkuvThreadInfo *info = infoFor(receiver);
+    CkuvPostEventList &queue = info->postEventList;
+    CkuvMutexLocker<CkuvMutex> l(&queue.mutex);
+    CkuvObjectPrivate *rd = receiver->d_func();
+    if (rd->postedEvents.load() > 0 && self && self->mergeEvent(event, receiver, &queue)) {
+        l.unlock();
+        delete event;
+        return;
+    }
+    event->m_posted = true;
+    rd->postedEvents.fetch_add(1);
+    if (event->type() == CkuvEvent::DeferredDelete) {
+        event->m_loop = nullptr;
+        for (int i = info->eventLoops.size() - 1; i >= 0; --i) {
+            if (info->eventLoops.at(i)->isRunning()) {
+                event->m_loop = info->eventLoops.at(i);
+                break;
+            }
+        }
+    }
+    queue.list.append(new CkuvPostEvent{receiver, event});
+    info->canWait = false;
+    // Woken under the queue's mutex: the thread's end clears its dispatcher
+    // under the same mutex before deleting it.
+    if (CkuvAbstractEventDispatcher *ed = info->dispatcher())
+        ed->wakeUp();
+}
+
+void CkuvApplicationPlus::sendPostedEvents(CkuvObject *receiver, int type)
+{
+    if (!self)
+        return;
+    CkuvThreadInfo *info = CkuvThreadInfo::current();
+    if (!info) {
+        kuvDebug("CkuvApplication::sendPostedEvents: posted event only be send from started thread");
+        KUV_ASSERT(false);
+    }
+    if (receiver && receiver->d_func()->m_thread != info->id) {
+        kuvDebug("CkuvApplication::sendPostedEvents::cannot send posted events in another thread");
+        KUV_ASSERT(false);
+    }
+    const int filter = (type == 0 || type == -1) ? 0 : type;
+    const bool allowDeferred = type == -1 || type == CkuvEvent::DeferredDelete;
+    CkuvPostEventList &queue = info->postEventList;
+    queue.mutex.lock();
+    ++queue.recursion;
+    if (queue.list.isEmpty() || (receiver && receiver->d_func()->postedEvents.load() == 0)) {
+        --queue.recursion;
+        queue.mutex.unlock();
+        return;
+    }
+    info->canWait = true;
+    const int limit = queue.list.size();
+    int i = 0;
+    for (; i < queue.list.size() && i < limit; ++i) {
+        CkuvPostEvent *pe = queue.list.at(i);
+        CkuvEvent *e = pe->event;
+        if (!e || (receiver && receiver != pe->receiver) || (filter && e->type() != filter))
+            continue;
+        if (e->type() == CkuvEvent::DeferredDelete) {
+            CkuvEventLoop *outermost = info->eventLoops.isEmpty() ? nullptr : info->eventLoops.first();
+            // A loop that recorded the event and has since ended no longer
+            // holds it back: control is back in an outer loop.
+            const bool due = allowDeferred && (!outermost || !e->m_loop || e->m_loop == outermost ||
+                                               info->eventLoops.indexOf(e->m_loop) < 0);
+            if (!due) {
+                if (!receiver && !filter) {
+                    pe->event = nullptr;
+                    queue.list.append(new CkuvPostEvent{pe->receiver, e});
+                }
+                continue;
+            }
+        }
+        CkuvObject *r = pe->receiver;
+        e->m_posted = false;
+        const int left = r->d_func()->postedEvents.fetch_sub(1) - 1;
+        KUV_ASSERT_X(left >= 0, "sendPostedEvents", "r->d_func()->postedEvents>=0");
+        pe->event = nullptr;
+        queue.mutex.unlock();
+        e->m_spontaneous = true;
+        self->notify(r, e);
+        queue.mutex.lock();
+        delete e;
+    }
+    --queue.recursion;
+    if (!receiver && !filter && queue.recursion == 0) {
+        for (int k = 0; k < i && !queue.list.isEmpty(); ++k)
+            delete queue.list.takeFirst();
+    }
+    queue.mutex.unlock();
+}
+
+void CkuvApplicationPlus::removePostedEvents(CkuvObject *receiver)
+{
+    if (!receiver)
+        return;
+    CkuvThreadInfo *info = infoFor(receiver);
+    CkuvPostEventList &queue = info->postEventList;
+    CkuvMutexLocker<CkuvMutex> l(&queue.mutex);
+    CkuvObjectPrivate *rd = receiver->d_func();
+    if (rd->postedEvents.load() == 0)
+        return;
+    int kept = 0;
+    for (int i = 0; i < queue.list.size(); ++i) {
+        CkuvPostEvent *pe = queue.list.at(i);
+        if (pe->receiver == receiver) {
+            if (pe->event) {
+                rd->postedEvents.fetch_sub(1);
+                pe->event->m_posted = false;
+                CkuvEvent *e = pe->event;
+                pe->event = nullptr;
+                delete e;
+            }
+            if (queue.recursion == 0)
+                delete pe;
+            else
+                queue.list[kept++] = pe;
+            continue;
+        }
+        queue.list[kept++] = pe;
+    }
+    KUV_ASSERT(!receiver->d_func()->postedEvents.load());
+    while (queue.list.size() > kept)
+        queue.list.removeLast();
+}
+
+int kuvCurrentThreadPostedEventsCount()
+{
+    CkuvThreadInfo *info = CkuvThreadInfo::current();
+    if (!info)
+        return 0;
+    CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
+    return info->postEventList.list.size();
+}
+
+int CkuvApplicationPlus::exec()
+{
+    if (!CkuvApplicationPlusPrivate::checkInstance("exec"))
+        return -1;
+    if (!pthread_equal(pthread_self(), kuv_application_thread_id))
+        return -1;
+    CkuvThreadInfo *info = mainInfo();
+    {
+        CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
+        if (!info->eventLoops.isEmpty()) {
+            kuvDebug("CkuvApplicationPlus::exec: the event loop is already running");
+            return -1;
+        }
+    }
+    CkuvEventLoop loop;
+    const int code = loop.exec();
+    self->transmit<void>("quited");
+    sendPostedEvents(nullptr, CkuvEvent::DeferredDelete);
+    return code;
+}
+
+void CkuvApplicationPlus::exit(int code)
+{
+    if (!self)
+        return;
+    CkuvThreadInfo *info = CkuvThreadInfo::get(CkuvApplicationPlusPrivate::mainThread());
+    info->quitNow = true;
+    CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
+    for (CkuvEventLoop *loop : std::as_const(info->eventLoops))
+        loop->exit(code);
+}
+
+void CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessEventsFlags flags)
+{
+    if (CkuvAbstractEventDispatcher *ed = CkuvAbstractEventDispatcher::instance())
+        ed->processEvents(flags);
+}
+
+void CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessEventsFlags flags, int maxtime)
+{
+    CkuvAbstractEventDispatcher *ed = CkuvAbstractEventDispatcher::instance();
+    if (!ed)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    const CkuvEventLoop::ProcessEventsFlags f = flags & ~CkuvEventLoop::ProcessEventsFlags(CkuvEventLoop::WaitForEvents);
+    while (ed->processEvents(f)) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(maxtime))
+            break;
+    }
+}
+
+bool CkuvApplicationPlus::hasPendingEvents()
+{
+    CkuvAbstractEventDispatcher *ed = CkuvAbstractEventDispatcher::instance();
+    return ed ? ed->hasPendingEvents() : false;
+}
+
+void CkuvApplicationPlus::flush()
+{
+    if (self && CkuvApplicationPlusPrivate::eventDispatcher)
+        CkuvApplicationPlusPrivate::eventDispatcher->flush();
+}
+
+bool CkuvApplicationPlus::startingUp() { return !CkuvApplicationPlusPrivate::app_running; }
+bool CkuvApplicationPlus::closingDown() { return CkuvApplicationPlusPrivate::app_closing; }
+
+CkuvApplicationPlus::EventFilter CkuvApplicationPlus::setEventFilter(EventFilter filter)
+{
+    KUV_D(CkuvApplicationPlus);
+    EventFilter old = d->eventFilter;
+    d->eventFilter = filter;
+    return old;
+}
+
+bool CkuvApplicationPlus::filterEvent(void *message, long *result)
+{
+    KUV_D(CkuvApplicationPlus);
+    if (result)
+        *result = 0;
+    return d->eventFilter ? d->eventFilter(message, result) : false;
+}
+
+} // namespace Zarvik

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvobject_p.h"
+#include "kernel/kuvthread.h"
+
+#include <pthread.h>
+
+namespace Zarvik {
+
+class CkuvAbstractEventDispatcher;
+class CkuvThreadInfo;
+
+// Stands for the main thread; its run does nothing.
+class KUV_EXPORT CkuvApplicationThreadPlus : public CkuvThread {
+public:
+    CkuvApplicationThreadPlus();
+    ~CkuvApplicationThreadPlus() override;
+
+protected:
+    void run() override {}
+};
+
+class KUV_EXPORT CkuvApplicationPlusPrivate : public CkuvObjectPrivate {
+public:
+    KUV_DECLARE_PUBLIC(CkuvApplicationPlus)
+
+    CkuvApplicationPlusPrivate();
+    ~CkuvApplicationPlusPrivate() override;
+
+    virtual void createEventDispatcher();
+
+    CkuvApplicationPlus::EventFilter eventFilter = nullptr;
+
+    static CkuvAbstractEventDispatcher *eventDispatcher;
+    // The data sensor, owned by the application (made by dataSensor()).
+    static CkuvObject *app_sensor;
+    static bool app_running;
+    static bool app_closing;
+
+    static CkuvThread *mainThread();
+    static bool checkInstance(const char *function);
+    static void removePostedEvent(CkuvEvent *event);
+    static bool notify(CkuvObject *receiver, CkuvEvent *event);
+    static void checkReceiverThread(CkuvObject *receiver);
+};
+
+extern KUV_EXPORT pthread_t kuv_application_thread_id;
+
+} // namespace Zarvik

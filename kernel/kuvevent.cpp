@@ -1,0 +1,14 @@
+#include "kernel/kuvevent.h"
+
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvapplicationplus_p.h"
+
+namespace Zarvik {
+
+CkuvEvent::~CkuvEvent()
+{
+    if (m_posted && CkuvApplicationPlus::self)
+        CkuvApplicationPlusPrivate::removePostedEvent(this);
+}
+
+} // namespace Zarvik

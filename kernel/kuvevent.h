@@ -1,0 +1,106 @@
+#pragma once
+// Events delivered to objects, and the kernel's own event classes.
+
+#include "kernel/kuvglobal.h"
+#include "kernel/kuvvariant.h"
+
+#include <string>
+
+namespace Zarvik {
+
+class CkuvObject;
+class CkuvEventLoop;
+
+class KUV_EXPORT CkuvEvent {
+public:
+    enum KUVType {
+        None = 0,
+        Timer = 1,
+        Quit = 46,
+        SockAct = 50,
+        DataSensor = 51,
+        ThreadChange = 71,
+        ChildAdded = 240,
+        ChildRemoved = 241,
+        InvokeMethod = 252,
+        DeferredDelete = 256,
+        User = 1000,
+        MaxUser = 65535
+    };
+
+    explicit CkuvEvent(KUVType type)
+        : m_type(type), m_loop(nullptr), m_posted(false), m_spontaneous(false), m_accepted(true)
+    {
+    }
+    explicit CkuvEvent(int type) : CkuvEvent(static_cast<KUVType>(type)) {}
+    virtual ~CkuvEvent();
+    KUV_DISABLE_COPY(CkuvEvent)
+
+    KUVType type() const { return m_type; }
+    bool spontaneous() const { return m_spontaneous; }
+    bool isPosted() const { return m_posted; }
+    bool isAccepted() const { return m_accepted; }
+    void setAccepted(bool a) { m_accepted = a; }
+    void accept() { m_accepted = true; }
+    void ignore() { m_accepted = false; }
+
+protected:
+    KUVType m_type;
+
+private:
+    friend class CkuvApplicationPlus;
+    friend class CkuvApplicationPlusPrivate;
+    friend class CkuvThreadInfo;
+    CkuvEventLoop *m_loop;
+    bool m_posted;
+    bool m_spontaneous;
+    bool m_accepted;
+};
+
+class KUV_EXPORT CkuvTimerEvent : public CkuvEvent {
+public:
+    explicit CkuvTimerEvent(int timerId) : CkuvEvent(Timer), m_id(timerId) {}
+    int timerId() const { return m_id; }
+
+private:
+    int m_id;
+};
+
+class KUV_EXPORT CkuvChildEvent : public CkuvEvent {
+public:
+    CkuvChildEvent(KUVType type, CkuvObject *child) : CkuvEvent(type), m_child(child) {}
+    CkuvObject *child() const { return m_child; }
+    bool added() const { return type() == ChildAdded; }
+    bool removed() const { return type() == ChildRemoved; }
+
+private:
+    CkuvObject *m_child;
+};
+
+// Asynchronous property write. Owns a copy of the name, so the caller's
+// text may go away before delivery.
+class KUV_EXPORT CkuvInvokeEvent : public CkuvEvent {
+public:
+    CkuvInvokeEvent(const char *name, const CkuvVariant &value)
+        : CkuvEvent(InvokeMethod), m_name(name ? name : ""), m_value(value)
+    {
+    }
+    const std::string &name() const { return m_name; }
+    const CkuvVariant &value() const { return m_value; }
+
+private:
+    std::string m_name;
+    CkuvVariant m_value;
+};
+
+class KUV_EXPORT CkuvCustomEvent : public CkuvEvent {
+public:
+    explicit CkuvCustomEvent(int type, void *data = nullptr) : CkuvEvent(type), m_data(data) {}
+    void *data() const { return m_data; }
+    void setData(void *data) { m_data = data; }
+
+private:
+    void *m_data;
+};
+
+} // namespace Zarvik

@@ -1,0 +1,244 @@
+#include "kernel/kuvmessagebus.h"
+
+#include "kernel/kuvconnection.h"
+#include "kernel/kuvobject.h"
+#include "kernel/kuvobject_p.h"
+
+#include <cstring>
+#include <exception>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+#include <utility>
+
+namespace Zarvik {
+
+void topic_strip_into(const char *s, std::string &out)
+{
+    out.clear();
+    if (!s)
+        return;
+    for (; *s; ++s) {
+        const char c = *s;
+        if (c != ' ' && c != '(' && c != ')')
+            out += c;
+    }
+}
+
+std::string topic_strip(const char *s)
+{
+    std::string r;
+    topic_strip_into(s, r);
+    return r;
+}
+
+bool CkuvMessageBus::erase(const std::string &key, long long id)
+{
+    bool found = false;
+    auto range = slots.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.id() == id) {
+            retire(it);
+            found = true;
+            break;
+        }
+    }
+    auto ir = ids.equal_range(key);
+    for (auto it = ir.first; it != ir.second; ++it) {
+        if (it->second == id) {
+            ids.erase(it);
+            break;
+        }
+    }
+    return found;
+}
+
+namespace {
+struct BusRegistry {
+    CkuvMutex lock;
+    std::unordered_map<int, CkuvMessageBus *> buses;
+    int invalidCount = 0; // guarded by lock
+};
+
+BusRegistry &registry()
+{
+    static BusRegistry *r = new BusRegistry; // outlives every static object
+    return *r;
+}
+
+std::atomic<int> invalidBuses{0};
+} // namespace
+
+CkuvMessageBus *CkuvObject::installMessageBus(int id)
+{
+    BusRegistry &r = registry();
+    CkuvMutexLocker<CkuvMutex> l(&r.lock);
+    auto it = r.buses.find(id);
+    if (it != r.buses.end()) {
+        if (it->second->invalid.load())
+            invalidBuses.fetch_sub(1);
+        delete it->second;
+        r.buses.erase(it);
+    }
+    CkuvMessageBus *bus = new CkuvMessageBus;
+    r.buses.emplace(id, bus);
+    return bus;
+}
+
+void CkuvObject::setMessageBusInvalid(int id)
+{
+    BusRegistry &r = registry();
+    CkuvMutexLocker<CkuvMutex> l(&r.lock);
+    auto it = r.buses.find(id);
+    if (it != r.buses.end() && !it->second->invalid.exchange(true))
+        invalidBuses.fetch_add(1);
+}
+
+void CkuvObject::removeMessageBus(int keep)
+{
+    if (invalidBuses.load(std::memory_order_relaxed) == 0)
+        return;
+    BusRegistry &r = registry();
+    std::vector<CkuvMessageBus *> dead;
+    {
+        CkuvMutexLocker<CkuvMutex> l(&r.lock);
+        for (auto it = r.buses.begin(); it != r.buses.end();) {
+            CkuvMessageBus *bus = it->second;
+            // A pinned bus still has an emission running on it (whose slot
+            // deleted the sender); it is reclaimed by a later call.
+            if (it->first != keep && bus->invalid.load() && bus->pins.load() == 0) {
+                dead.push_back(bus);
+                it = r.buses.erase(it);
+                invalidBuses.fetch_sub(1);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Slots are destroyed outside the registry lock: their captures may own objects.
+    for (CkuvMessageBus *bus : dead)
+        delete bus;
+}
+
+void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper, SlotThunk thunk, void *ctx)
+{
+    // Key = stripped signature + wrapper name, built without allocating for
+    // the usual short signatures.
+    const char *tname = wrapper.name();
+    const std::size_t tlen = std::strlen(tname);
+    char stackKey[256];
+    std::string heapKey;
+    std::size_t n = 0;
+    const std::size_t slen = signal ? std::strlen(signal) : 0;
+    char *key = stackKey;
+    if (slen + tlen + 1 > sizeof stackKey) {
+        heapKey.resize(slen + tlen + 1);
+        key = &heapKey[0];
+    }
+    for (std::size_t i = 0; i < slen; ++i) {
+        const char c = signal[i];
+        if (c != ' ' && c != '(' && c != ')')
+            key[n++] = c;
+    }
+    static const char destroyedKey[] = "destroyedCkuvObject*";
+    if (m_signalsBlocked && !(n == sizeof destroyedKey - 1 && std::memcmp(key, destroyedKey, n) == 0))
+        return;
+    std::memcpy(key + n, tname, tlen);
+    n += tlen;
+    const std::string_view keyView(key, n);
+
+    for (CkuvObject *r : std::as_const(m_receivers))
+        if (r)
+            r->m_currentSender = this;
+
+    CkuvMessageBus *bus = m_bus;
+    if (bus) {
+        // Pinned for the whole emission: a slot may delete this object, and
+        // the bus must outlive the walk over its slots.
+        bus->pins.fetch_add(1);
+        bus->lock.lock();
+        ++bus->emitting;
+        auto finish = [bus] {
+            if (--bus->emitting == 0 && (!bus->dead.empty() || !bus->young.empty()))
+                bus->sweep();
+            bus->lock.unlock();
+            bus->pins.fetch_sub(1);
+        };
+        typedef std::multimap<std::string, CkuvAny, std::less<>>::iterator It;
+        It first = bus->slots.lower_bound(keyView);
+        // Erasures during the walk only mark entries dead, so the iterator
+        // stays valid; slots connected meanwhile are skipped.
+        for (It it = first; it != bus->slots.end() && std::string_view(it->first) == keyView; ++it) {
+            CkuvAny &slot = it->second;
+            if (slot.id() == CkuvMessageBus::DeadId || (!bus->young.empty() && bus->isYoung(it)))
+                continue;
+            if (slot.type() != wrapper) {
+                CkuvAny::reportBadCast(wrapper, slot.type());
+                finish();
+                throw std::bad_cast();
+            }
+            try {
+                thunk(ctx, slot.data());
+            } catch (...) {
+                finish();
+                throw;
+            }
+            if (bus->invalid.load(std::memory_order_relaxed)) {
+                // The slot destroyed the sender: touch nothing of it any more.
+                finish();
+                return;
+            }
+        }
+        finish();
+    }
+    for (CkuvObject *r : std::as_const(m_receivers))
+        if (r)
+            r->m_currentSender = nullptr;
+}
+
+void CkuvConnection::link(CkuvObject *sender, CkuvObject *receiver, const std::string &key, long long id)
+{
+    if (!sender->m_receivers.contains(receiver))
+        sender->m_receivers.append(receiver);
+    if (receiver) {
+        if (!receiver->m_senders.contains(sender))
+            receiver->m_senders.append(sender);
+        receiver->m_slotRecords.append(MessageData{key, id, sender});
+    }
+}
+
+void CkuvConnection::disconnection(CkuvObject *object)
+{
+    if (!object)
+        return;
+    // Only the object's own slots are erased: each record names its sender.
+    for (const MessageData &rec : std::as_const(object->m_slotRecords)) {
+        CkuvObject *s = rec.sender;
+        if (!s || !s->m_bus || !object->m_senders.contains(s))
+            continue;
+        s->m_bus->lock.lock();
+        s->m_bus->erase(rec.key, rec.id);
+        s->m_bus->lock.unlock();
+    }
+    for (CkuvObject *s : std::as_const(object->m_senders)) {
+        if (!s)
+            continue;
+        s->m_receivers.removeAll(object);
+        s->m_senders.removeAll(object);
+    }
+    for (CkuvObject *r : std::as_const(object->m_receivers)) {
+        if (!r)
+            continue;
+        r->m_senders.removeAll(object);
+        r->m_receivers.removeAll(object);
+        // Records naming the dying sender would point at freed memory.
+        for (int i = r->m_slotRecords.size() - 1; i >= 0; --i)
+            if (r->m_slotRecords.at(i).sender == object)
+                r->m_slotRecords.removeAt(i);
+    }
+    object->m_receivers.clear();
+    object->m_senders.clear();
+    object->m_slotRecords.clear();
+}
+
+} // namespace Zarvik

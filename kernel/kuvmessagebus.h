@@ -1,0 +1,114 @@
+#pragma once
+// Per-object store of the slots connected to its signals, keyed by the
+// stripped signature followed by the slot wrapper's mangled type name.
+
+#include "kernel/kuvany.hpp"
+#include "kernel/kuvmutex.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace Zarvik {
+
+class CkuvObject;
+
+// The signature without blanks and parentheses: "pressed()" and "pressed" meet.
+KUV_EXPORT std::string topic_strip(const char *s);
+// Same into a caller's buffer (cleared first); no allocation once it is big enough.
+KUV_EXPORT void topic_strip_into(const char *s, std::string &out);
+
+// One connection in which an object is the receiver. The sender is kept so
+// that the receiver's clean-up can only erase its own slot.
+struct MessageData {
+    std::string key;
+    long long id;
+    CkuvObject *sender;
+};
+
+class KUV_EXPORT CkuvMessageBus {
+public:
+    CkuvMessageBus() = default;
+    KUV_DISABLE_COPY(CkuvMessageBus)
+
+    // The caller holds the lock. Returns the id used.
+    template <typename F>
+    long long add(const std::string &topic, F slot, long long id = -1)
+    {
+        std::string key = topic;
+        key += typeid(F).name();
+        CkuvAny any(std::move(slot));
+        if (id == -1)
+            id = nextId++;
+        any.setId(id);
+        auto range = slots.equal_range(key);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second.id() == id) {
+                retire(it);
+                noteYoung(slots.emplace_hint(slots.upper_bound(key), key, std::move(any)));
+                return id;
+            }
+        }
+        noteYoung(slots.emplace_hint(range.second, key, std::move(any)));
+        ids.emplace(key, id);
+        return id;
+    }
+
+    // Erases the first slot of key with this id and its index entry.
+    bool erase(const std::string &key, long long id);
+
+    typedef std::multimap<std::string, CkuvAny, std::less<>> SlotMap;
+    // Connection id of a slot erased while an emission runs.
+    static constexpr long long DeadId = -0x7fffffffffffffffLL - 1;
+
+    // Erases a slot. While an emission runs the entry may be the one being
+    // called or the next one of the walk: it only dies (is skipped from now
+    // on) and is erased when the outermost emission on this bus ends.
+    void retire(SlotMap::iterator it)
+    {
+        if (emitting > 0) {
+            it->second.setId(DeadId);
+            dead.push_back(it);
+        } else {
+            slots.erase(it);
+        }
+    }
+    void sweep()
+    {
+        for (SlotMap::iterator it : dead)
+            slots.erase(it);
+        dead.clear();
+        young.clear();
+    }
+    // Slots connected while an emission runs are not called by it.
+    void noteYoung(SlotMap::iterator it)
+    {
+        if (emitting > 0)
+            young.push_back(it);
+    }
+    bool isYoung(SlotMap::iterator it) const
+    {
+        for (SlotMap::iterator y : young)
+            if (y == it)
+                return true;
+        return false;
+    }
+
+    SlotMap slots;
+    std::multimap<std::string, long long, std::less<>> ids;
+    CkuvRecursiveMutex lock;
+    int nextId = 0;
+    std::atomic<bool> invalid{false};
+    // Emissions running on this bus; a pinned bus is never reclaimed.
+    std::atomic<int> pins{0};
+    // Emissions running under the lock (nested ones included) and the slots
+    // erased meanwhile; both guarded by the lock.
+    int emitting = 0;
+    std::vector<SlotMap::iterator> dead;
+    std::vector<SlotMap::iterator> young;
+};
+
+} // namespace Zarvik

@@ -1,0 +1,147 @@
+#pragma once
+// Base of every framework object: a tree of owned children, a name, a chain
+// of class names, a thread, events, timers, named signals and properties.
+
+#include "kernel/kuvevent.h"
+#include "kernel/kuvglobal.h"
+#include "kernel/kuvlist.h"
+#include "kernel/kuvmessagebus.h"
+#include "kernel/kuvmetaproperty.h"
+#include "kernel/kuvvariant.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <typeinfo>
+
+namespace Zarvik {
+
+class CkuvObjectPrivate;
+class CkuvThread;
+class CkuvDataSensorEvent;
+
+// An empty base that forbids copying.
+class CkuvNoCopyable {
+protected:
+    CkuvNoCopyable() = default;
+    ~CkuvNoCopyable() = default;
+
+public:
+    CkuvNoCopyable(const CkuvNoCopyable &) = delete;
+    CkuvNoCopyable &operator=(const CkuvNoCopyable &) = delete;
+};
+
+class KUV_EXPORT CkuvObject : public CkuvNoCopyable {
+public:
+    KUV_DECLARE_PRIVATE(CkuvObject)
+
+    explicit CkuvObject(CkuvObject *parent = nullptr);
+    virtual ~CkuvObject();
+
+    virtual void setName(const std::string &name);
+    virtual bool event(CkuvEvent *e);
+    virtual bool eventFilter(CkuvObject *watched, CkuvEvent *e);
+    virtual void timerEvent(CkuvTimerEvent *e);
+    virtual void childEvent(CkuvChildEvent *e);
+    virtual void customEvent(CkuvCustomEvent *e);
+    virtual void dataSensorEvent(CkuvDataSensorEvent *e);
+    virtual int winProc(unsigned int message, unsigned short wparam, unsigned int lparam);
+    virtual bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv);
+
+    // Tree.
+    CkuvObject *parent() const;
+    const CkuvList<CkuvObject *> &children() const;
+    void setParent(CkuvObject *parent);
+    bool isWidget() const;
+
+    // Names.
+    std::string name() const;
+    std::string className() const { return m_className ? m_className : ""; }
+    void storeherits(const char *name);
+    bool inherits(const char *name) const;
+
+    // Threads.
+    CkuvThread *thread() const;
+    void moveToThread(CkuvThread *target);
+
+    // Events.
+    void installEventFilter(CkuvObject *filter);
+    void removeEventFilter(CkuvObject *filter);
+    void deleteLater();
+    // Posts an asynchronous property write; the name is copied.
+    static void invokeMethod(const CkuvObject *receiver, const char *name, const CkuvVariant &value);
+
+    // Timers.
+    int startTimer(int interval);
+    bool killTimer(int id);
+    void reregisterTimers(void *list);
+
+    // Signals.
+    bool blockSignals(bool block);
+    bool signalsBlocked() const { return m_signalsBlocked; }
+    CkuvObject *sender() const { return m_currentSender; }
+
+    // Emits signal with the arguments; slots whose wrapper is exactly
+    // std::function<void(A...)> run now, on this thread, in connection order.
+    template <typename R, typename... A>
+    void transmit(A... args, const char *signal);
+    template <typename R, typename... A>
+    void transmit(A... args, const std::string &signal)
+    {
+        transmit<R, A...>(args..., signal.c_str());
+    }
+
+    // Properties by name through kuv_metacall.
+    void setProperty(const std::string &name, void *value);
+    bool property(const std::string &name, void **argv);
+    bool findProperty(const std::string &name);
+    // Typed access: the value is converted to the declared type of the
+    // property; a value that cannot be converted is refused (false).
+    bool setProperty(const std::string &name, const CkuvVariant &value);
+    CkuvVariant property(const std::string &name);
+    // Properties no class declares, held per object.
+    void setDynamicProperty(const std::string &name, const CkuvVariant &value);
+    CkuvVariant dynamicProperty(const std::string &name) const;
+    bool findDynamicProperty(const std::string &name) const;
+
+    // Message-bus registry.
+    static CkuvMessageBus *installMessageBus(int id);
+    static void removeMessageBus(int keep);
+    static void setMessageBusInvalid(int id);
+
+protected:
+    CkuvObject(CkuvObjectPrivate *dd, CkuvObject *parent);
+
+    CkuvObjectPrivate *d_ptr;
+    const char *m_className;
+
+private:
+    friend class CkuvConnection;
+    friend class CkuvApplicationPlus;
+    friend class CkuvApplicationPlusPrivate;
+    void construct(CkuvObject *parent, bool widgetLink);
+    typedef void (*SlotThunk)(void *ctx, void *slot);
+    void transmitCore(const char *signal, const std::type_info &wrapper, SlotThunk thunk, void *ctx);
+    bool typedWrite(const std::string &name, const CkuvVariant &value, bool dynamicFallback);
+
+    CkuvMessageBus *m_bus;
+    CkuvList<CkuvObject *> m_senders;
+    CkuvList<CkuvObject *> m_receivers;
+    CkuvList<MessageData> m_slotRecords;
+    CkuvList<const char *> m_classNames;
+    bool m_signalsBlocked;
+    CkuvObject *m_currentSender;
+};
+
+template <typename R, typename... A>
+void CkuvObject::transmit(A... args, const char *signal)
+{
+    typedef std::function<void(A...)> Wrapper;
+    // Called in place: a slot erased while the emission runs is kept alive
+    // by its bus until the emission ends.
+    auto call = [&](void *slot) { (*static_cast<Wrapper *>(slot))(args...); };
+    typedef decltype(call) Call;
+    transmitCore(signal, typeid(Wrapper), [](void *ctx, void *slot) { (*static_cast<Call *>(ctx))(slot); }, &call);
+}
+
+} // namespace Zarvik

@@ -1,0 +1,376 @@
+#include "kernel/kuvabstracteventdispatcher.h"
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvbasictimer.h"
+#include "kernel/kuvconnection.h"
+#include "kernel/kuvelapsedtimer.h"
+#include "kernel/kuveventdispatcher.h"
+#include "kernel/kuveventloop.h"
+#include "kernel/kuvobject_p.h"
+#include "kernel/kuvpointer.h"
+#include "kernel/kuvsocketnotifier.h"
+#include "kernel/kuvtimer.h"
+#include "kuvtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+class Recorder : public CkuvObject {
+public:
+    std::vector<int> types;
+    std::vector<int> timerIds;
+    void customEvent(CkuvCustomEvent *e) override { types.push_back(e->type()); }
+    void timerEvent(CkuvTimerEvent *e) override { timerIds.push_back(e->timerId()); }
+};
+
+class EventLoopTest : public testing::Test {
+protected:
+    void SetUp() override { app.reset(new CkuvApplicationPlus); }
+    void TearDown() override { app.reset(); }
+    // Runs passes until cond holds (bounded, so a fault fails instead of hanging).
+    template <typename F>
+    bool spinUntil(F cond, int passes = 2000)
+    {
+        for (int i = 0; i < passes && !cond(); ++i)
+            CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
+        return cond();
+    }
+    std::unique_ptr<CkuvApplicationPlus> app;
+};
+} // namespace
+
+TEST_F(EventLoopTest, PostedEventsInOrderAndCounted)
+{
+    Recorder r;
+    for (int t : {1001, 1002, 1003})
+        CkuvApplicationPlus::postEvent(&r, new CkuvCustomEvent(t));
+    EXPECT_EQ(r.d_func()->postedEvents.load(), 3);
+    CkuvApplicationPlus::sendPostedEvents(&r, 0);
+    EXPECT_EQ(r.types, (std::vector<int>{1001, 1002, 1003}));
+    EXPECT_EQ(r.d_func()->postedEvents.load(), 0);
+}
+
+TEST_F(EventLoopTest, EventPostedDuringDeliveryWaitsForNextCall)
+{
+    class Reposter : public Recorder {
+    public:
+        void customEvent(CkuvCustomEvent *e) override
+        {
+            Recorder::customEvent(e);
+            if (e->type() == 1001)
+                CkuvApplicationPlus::postEvent(this, new CkuvCustomEvent(1002));
+        }
+    } r;
+    CkuvApplicationPlus::postEvent(&r, new CkuvCustomEvent(1001));
+    CkuvApplicationPlus::sendPostedEvents();
+    EXPECT_EQ(r.types, (std::vector<int>{1001}));
+    CkuvApplicationPlus::sendPostedEvents();
+    EXPECT_EQ(r.types, (std::vector<int>{1001, 1002}));
+}
+
+TEST_F(EventLoopTest, DeadReceiversAndRemovedEvents)
+{
+    Recorder keep;
+    Recorder *gone = new Recorder;
+    CkuvApplicationPlus::postEvent(&keep, new CkuvCustomEvent(1001));
+    CkuvApplicationPlus::postEvent(gone, new CkuvCustomEvent(1005));
+    CkuvApplicationPlus::postEvent(&keep, new CkuvCustomEvent(1002));
+    delete gone; // its queued event goes with it, the others keep their order
+    CkuvApplicationPlus::postEvent(gone, new CkuvCustomEvent(1006)); // dropped
+    EXPECT_EQ(kuvCurrentThreadPostedEventsCount(), 2);
+    kuvtest::StdoutCapture out;
+    CkuvApplicationPlus::postEvent(nullptr, new CkuvCustomEvent(1007));
+    EXPECT_NE(out.text().find("CkuvApplication::postEvent: Unexpected null receiver"), std::string::npos);
+
+    CkuvCustomEvent *cancelled = new CkuvCustomEvent(1003);
+    CkuvApplicationPlus::postEvent(&keep, cancelled);
+    delete cancelled; // a posted event destroyed early leaves an empty entry
+    EXPECT_EQ(keep.d_func()->postedEvents.load(), 2);
+    CkuvApplicationPlus::sendPostedEvents();
+    EXPECT_EQ(keep.types, (std::vector<int>{1001, 1002}));
+}
+
+TEST_F(EventLoopTest, DeferredDeleteWaitsForOutermostLoop)
+{
+    CkuvPointer<CkuvObject> early(new CkuvObject);
+    early->deleteLater();
+    CkuvApplicationPlus::sendPostedEvents(nullptr, 0); // never delivers deferred deletes
+    EXPECT_FALSE(early.isNull());
+    CkuvApplicationPlus::sendPostedEvents(nullptr, CkuvEvent::DeferredDelete);
+    EXPECT_TRUE(early.isNull());
+
+    CkuvPointer<CkuvObject> victim(new CkuvObject);
+    bool deadInsideNested = true;
+    CkuvEventLoop outer;
+    CkuvTimer starter;
+    int stage = 0;
+    CkuvConnection::connection(&starter, "timeOut", nullptr, [&] {
+        if (stage++ != 0)
+            return;
+        starter.stop();
+        CkuvEventLoop nested;
+        CkuvTimer inner;
+        int innerTicks = 0;
+        CkuvConnection::connection(&inner, "timeOut", nullptr, [&] {
+            if (innerTicks++ == 0)
+                victim->deleteLater();
+            else if (innerTicks == 5)
+                nested.exit(7);
+        });
+        inner.start(1);
+        EXPECT_EQ(nested.exec(), 7);
+        deadInsideNested = victim.isNull();
+        CkuvTimer stopper;
+        CkuvConnection::connection(&stopper, "timeOut", nullptr, [&] { outer.exit(3); });
+        stopper.start(5);
+        starter.stop();
+        EXPECT_TRUE(outer.isRunning());
+        // Back in the outer loop the deletion is due.
+        outer.processEvents(CkuvEventLoop::DeliverDeferredDeletes);
+        stopper.stop();
+        outer.exit(3);
+    });
+    starter.start(1);
+    EXPECT_EQ(outer.exec(), 3);
+    EXPECT_FALSE(deadInsideNested);
+    EXPECT_TRUE(victim.isNull());
+}
+
+TEST_F(EventLoopTest, ExecExitAndQuited)
+{
+    CkuvTimer t;
+    int quited = 0, nestedExec = 0;
+    CkuvConnection::connection(app.get(), "quited", nullptr, [&] { ++quited; });
+    CkuvConnection::connection(&t, "timeOut", nullptr, [&] {
+        kuvtest::StdoutCapture out;
+        nestedExec = CkuvApplicationPlus::exec();
+        EXPECT_NE(out.text().find("CkuvApplicationPlus::exec: the event loop is already running"), std::string::npos);
+        CkuvApplicationPlus::exit(5);
+    });
+    t.start(1);
+    EXPECT_EQ(CkuvApplicationPlus::exec(), 5);
+    EXPECT_EQ(nestedExec, -1);
+    EXPECT_EQ(quited, 1);
+    // The quit-now flag stays: a later loop returns at once.
+    CkuvEventLoop late;
+    EXPECT_EQ(late.exec(), -1);
+}
+
+TEST_F(EventLoopTest, TimersFireAndStop)
+{
+    CkuvTimer t;
+    int fired = 0;
+    CkuvConnection::connection(&t, "timeOut", nullptr, [&] { ++fired; });
+    t.start(0); // zero interval: fires each pass
+    EXPECT_TRUE(t.isActive());
+    EXPECT_TRUE(spinUntil([&] { return fired >= 3; }));
+    const int id = t.timerId();
+    t.start(-5); // keeps interval 0, new id
+    EXPECT_NE(t.timerId(), id);
+    EXPECT_EQ(t.interval(), 0);
+    t.stop();
+    fired = 0;
+    CkuvApplicationPlus::processEvents();
+    EXPECT_EQ(fired, 0);
+
+    CkuvTimer idle;
+    idle.setInterval(50); // inactive: only stored
+    EXPECT_FALSE(idle.isActive());
+    EXPECT_EQ(idle.interval(), 50);
+
+    t.setSingleShot(true);
+    t.start(2);
+    EXPECT_TRUE(spinUntil([&] { return fired == 1; }));
+    EXPECT_FALSE(t.isActive());
+
+    // A timer event with another id leaves the timer silent.
+    CkuvTimerEvent foreign(123456);
+    CkuvApplicationPlus::sendEvent(&t, &foreign);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(EventLoopTest, TimerRegistrationAndIds)
+{
+    Recorder r;
+    CkuvEventDispatcher *ed = static_cast<CkuvEventDispatcher *>(CkuvAbstractEventDispatcher::instance());
+    ASSERT_NE(ed, nullptr);
+    const int a = CkuvAbstractEventDispatcher::nextTimerId();
+    const int b = CkuvAbstractEventDispatcher::nextTimerId();
+    EXPECT_GT(b, a);
+    ed->registerTimer(a, 0, &r);
+    ed->registerTimer(b, 0, &r);
+    // Both zero-interval timers are due in one activation pass.
+    ed->activateTimers();
+    EXPECT_EQ(r.timerIds.size(), 2u);
+    EXPECT_TRUE(ed->unregisterTimer(a));
+    EXPECT_FALSE(ed->unregisterTimer(a));
+    EXPECT_TRUE(r.killTimer(987654)); // unknown id: still true
+    EXPECT_EQ(ed->registeredTimers(&r).size(), 1);
+    ed->unregisterTimers(&r);
+    EXPECT_TRUE(ed->registeredTimers(&r).isEmpty());
+}
+
+TEST_F(EventLoopTest, BasicAndSingleShotTimers)
+{
+    Recorder r;
+    CkuvBasicTimer bt;
+    bt.stop(); // id 0: nothing
+    bt.start(0, &r);
+    EXPECT_TRUE(bt.isActive());
+    EXPECT_TRUE(spinUntil([&] { return !r.timerIds.empty(); }));
+    EXPECT_EQ(r.timerIds.front(), bt.timerId());
+    bt.start(0, nullptr); // only stops
+    EXPECT_FALSE(bt.isActive());
+
+    CkuvSingleShotTimer *once = new CkuvSingleShotTimer;
+    CkuvPointer<CkuvObject> guard(once);
+    int fired = 0;
+    CkuvConnection::connection(once, "timeOut", nullptr, [&] { ++fired; });
+    once->setTimerId(once->startTimer(0));
+    EXPECT_TRUE(spinUntil([&] { return guard.isNull(); }));
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(ElapsedTimer, ValidityAndExpiry)
+{
+    CkuvElapsedTimer t;
+    EXPECT_FALSE(t.isValid());
+    t.start();
+    EXPECT_TRUE(t.isValid());
+    EXPECT_FALSE(t.hasExpired(-1));
+    EXPECT_FALSE(t.hasExpired(100000));
+    CkuvElapsedTimer later;
+    usleep(2000);
+    later.start();
+    EXPECT_GE(t.msecsTo(later), 2);
+    EXPECT_TRUE(t < later);
+    EXPECT_GE(t.restart(), 2);
+    t.invalidate();
+    EXPECT_FALSE(t.isValid());
+    EXPECT_TRUE(CkuvElapsedTimer::isMonotonic());
+}
+
+// ---- socket notifiers ----
+
+namespace {
+struct SocketPair {
+    int fd[2];
+    SocketPair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0); }
+    ~SocketPair()
+    {
+        ::close(fd[0]);
+        ::close(fd[1]);
+    }
+};
+
+// Moves a descriptor to at least `atLeast`, closing the old one.
+int raise(int fd, int atLeast)
+{
+    const int n = ::fcntl(fd, F_DUPFD, atLeast);
+    if (n >= 0)
+        ::close(fd);
+    return n;
+}
+} // namespace
+
+TEST_F(EventLoopTest, NotifiersOnSocketPair)
+{
+    SocketPair sp;
+    CkuvSocketNotifier readN(sp.fd[0], CkuvSocketNotifier::Read);
+    int activated = -1, count = 0;
+    CkuvConnection::connection(&readN, "activated(int)", nullptr, [&](int fd) {
+        activated = fd;
+        ++count;
+        char buf[8];
+        (void)::read(fd, buf, sizeof buf);
+    });
+    CkuvApplicationPlus::processEvents();
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(::write(sp.fd[1], "x", 1), 1);
+    EXPECT_TRUE(spinUntil([&] { return count == 1; }));
+    EXPECT_EQ(activated, sp.fd[0]);
+    readN.setEnabled(false);
+    ASSERT_EQ(::write(sp.fd[1], "y", 1), 1);
+    CkuvApplicationPlus::processEvents();
+    EXPECT_EQ(count, 1);
+
+    // Two notifiers for one socket: reported, both activated.
+    kuvtest::StdoutCapture out;
+    CkuvSocketNotifier w1(sp.fd[1], CkuvSocketNotifier::Write), w2(sp.fd[1], CkuvSocketNotifier::Write);
+    EXPECT_NE(out.text().find("Multiple socket notifiers for same socket"), std::string::npos);
+    int writes = 0;
+    CkuvConnection::connection(&w1, "activated(int)", nullptr, [&](int) { ++writes; });
+    CkuvConnection::connection(&w2, "activated(int)", nullptr, [&](int) { ++writes; });
+    EXPECT_TRUE(spinUntil([&] { return writes >= 2; }));
+}
+
+TEST_F(EventLoopTest, NotifierAboveSelectLimit)
+{
+    rlimit rl;
+    getrlimit(RLIMIT_NOFILE, &rl);
+    if (rl.rlim_cur < 1200) {
+        rl.rlim_cur = rl.rlim_max < 1200 ? rl.rlim_max : 1200;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+    SocketPair sp;
+    const int high = raise(sp.fd[0], 1100);
+    if (high < 0)
+        GTEST_SKIP() << "cannot open descriptors above 1024 here";
+    sp.fd[0] = high;
+    CkuvSocketNotifier n(high, CkuvSocketNotifier::Read);
+    int count = 0;
+    CkuvConnection::connection(&n, "activated(int)", nullptr, [&](int fd) {
+        ++count;
+        char buf[8];
+        (void)::read(fd, buf, sizeof buf);
+    });
+    ASSERT_EQ(::write(sp.fd[1], "x", 1), 1);
+    EXPECT_TRUE(spinUntil([&] { return count == 1; }));
+}
+
+TEST_F(EventLoopTest, ClosedSocketIsDisabled)
+{
+    int fd[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0);
+    CkuvSocketNotifier n(fd[0], CkuvSocketNotifier::Read);
+    kuvtest::StdoutCapture out; // opens its file first, so it cannot reuse the closed number
+    ::close(fd[0]);
+    CkuvApplicationPlus::processEvents();
+    EXPECT_NE(out.text().find("CkuvSocketNotifier: invalid socket"), std::string::npos);
+    EXPECT_FALSE(n.isEnabled());
+    CkuvApplicationPlus::processEvents(); // the loop goes on
+    ::close(fd[1]);
+}
+
+TEST_F(EventLoopTest, UnixSignalBecomesSignal)
+{
+    int received = 0;
+    CkuvConnection::connection(app.get(), "unixSignal(int,bool)", nullptr, [&](int sig, bool) {
+        if (sig == SIGUSR1)
+            ++received;
+    });
+    CkuvApplicationPlus::handleUnixSignal(SIGUSR1, true);
+    ::raise(SIGUSR1);
+    EXPECT_TRUE(spinUntil([&] { return received == 1; }, 50));
+    CkuvApplicationPlus::handleUnixSignal(SIGUSR1, false);
+}
+
+TEST_F(EventLoopTest, WakeUpAndInterrupt)
+{
+    CkuvEventDispatcher *ed = static_cast<CkuvEventDispatcher *>(CkuvAbstractEventDispatcher::instance());
+    ed->wakeUp();
+    ed->wakeUp(); // one byte: one pass finds it
+    EXPECT_TRUE(ed->processEvents(CkuvEventLoop::ProcessAllEvents));
+    ed->interrupt();
+    EXPECT_FALSE(ed->processEvents(CkuvEventLoop::WaitForEvents));
+}

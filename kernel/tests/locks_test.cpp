@@ -1,0 +1,284 @@
+#include "kernel/kuvmutex.h"
+#include "kernel/kuvmutexpool.h"
+#include "kernel/kuvwaitcondition.h"
+#include "kernel/kuvwritereadlock.h"
+#include "kuvtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+// Spins (yielding) until cond holds; the tests use it to order threads.
+template <typename F>
+void waitUntil(F cond)
+{
+    while (!cond())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+} // namespace
+
+TEST(Mutex, TryLockFromOtherThreadAndRecursion)
+{
+    CkuvMutex m;
+    m.lock();
+    bool other = true;
+    std::thread([&] { other = m.tryLock(); }).join();
+    EXPECT_FALSE(other);
+    m.unlock();
+    EXPECT_TRUE(m.tryLock());
+    m.unlock();
+
+    CkuvRecursiveMutex r;
+    r.lock();
+    EXPECT_TRUE(r.tryLock());
+    r.unlock();
+    std::thread([&] { other = r.tryLock(); }).join();
+    EXPECT_FALSE(other); // still held once
+    r.unlock();
+    std::thread([&] {
+        other = r.tryLock();
+        if (other)
+            r.unlock();
+    }).join();
+    EXPECT_TRUE(other);
+}
+
+TEST(Mutex, SerialisesCounter)
+{
+    CkuvMutex m;
+    long counter = 0;
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 4; ++t)
+        ts.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i) {
+                CkuvMutexLocker<CkuvMutex> l(&m);
+                ++counter;
+            }
+        });
+    for (auto &t : ts)
+        t.join();
+    EXPECT_EQ(counter, 40000);
+}
+
+TEST(MutexPool, SlotChoice)
+{
+    CkuvMutexPool pool(128);
+    const void *a = reinterpret_cast<const void *>(0x1000);
+    const void *b = reinterpret_cast<const void *>(0x1000 + 4 * 128);
+    const void *c = reinterpret_cast<const void *>(0x1004);
+    EXPECT_EQ(pool.get(a), pool.get(b));
+    EXPECT_NE(pool.get(a), pool.get(c));
+    EXPECT_EQ(CkuvRecursiveMutexPool::globalInstanceGet(a), CkuvRecursiveMutexPool::instance()->get(a));
+
+    // Concurrent first use of one slot yields one lock.
+    CkuvMutexPool fresh(16);
+    std::atomic<CkuvMutex *> seen[4];
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 4; ++t)
+        ts.emplace_back([&, t] { seen[t] = fresh.get(a); });
+    for (auto &t : ts)
+        t.join();
+    for (int t = 1; t < 4; ++t)
+        EXPECT_EQ(seen[t].load(), seen[0].load());
+}
+
+TEST(MutexPoolDeath, NullAddress)
+{
+    CkuvMutexPool pool(4);
+    KUV_EXPECT_DEATH_OUT(pool.get(nullptr), "address != 0");
+}
+
+TEST(WaitCondition, TimeOutsAndNull)
+{
+    CkuvWaitCondition c;
+    CkuvMutex m;
+    EXPECT_FALSE(c.wait(static_cast<CkuvMutex *>(nullptr), 0));
+    m.lock();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(c.wait(&m, 0));
+    EXPECT_FALSE(m.tryLock()); // held again
+    EXPECT_FALSE(c.wait(&m, 30));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
+    m.unlock();
+
+    // A wake-up given before anyone waits is not kept.
+    c.wakeOne();
+    m.lock();
+    EXPECT_FALSE(c.wait(&m, 20));
+    m.unlock();
+}
+
+TEST(WaitCondition, TwoWakeOnesReleaseExactlyTwoOfThree)
+{
+    CkuvWaitCondition c;
+    CkuvMutex m;
+    std::atomic<int> woken{0}, timedOut{0}, entered{0};
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 3; ++t)
+        ts.emplace_back([&] {
+            m.lock();
+            ++entered;
+            if (c.wait(&m, 1500))
+                ++woken;
+            else
+                ++timedOut;
+            m.unlock();
+        });
+    waitUntil([&] { return entered == 3; });
+    m.lock(); // all three are inside wait once they released m
+    m.unlock();
+    c.wakeOne();
+    c.wakeOne();
+    for (auto &t : ts)
+        t.join();
+    EXPECT_EQ(woken, 2);
+    EXPECT_EQ(timedOut, 1);
+}
+
+TEST(WaitCondition, WakeAllAndWriteReadLockModes)
+{
+    CkuvWaitCondition c;
+    CkuvWriteReadLock l;
+    EXPECT_FALSE(c.wait(&l, 10)); // nobody holds it
+    EXPECT_FALSE(c.wait(static_cast<CkuvWriteReadLock *>(nullptr), 10));
+
+    l.lockForRead();
+    EXPECT_FALSE(c.wait(&l, 5));
+    EXPECT_FALSE(l.tryLockForWrite()); // held for reading again
+    EXPECT_TRUE(l.tryLockForRead());
+    l.unlock();
+    l.unlock();
+
+    l.lockForWrite();
+    EXPECT_FALSE(c.wait(&l, 5));
+    EXPECT_FALSE(l.tryLockForRead()); // held for writing again
+    l.unlock();
+
+    std::atomic<int> woken{0}, entered{0};
+    CkuvMutex m;
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 3; ++t)
+        ts.emplace_back([&] {
+            m.lock();
+            ++entered;
+            if (c.wait(&m))
+                ++woken;
+            m.unlock();
+        });
+    waitUntil([&] { return entered == 3; });
+    m.lock();
+    c.wakeAll();
+    m.unlock();
+    for (auto &t : ts)
+        t.join();
+    EXPECT_EQ(woken, 3);
+}
+
+TEST(WriteReadLock, WriterPrecedenceBlocksNewReaders)
+{
+    CkuvWriteReadLock l;
+    l.lockForRead();
+    std::atomic<bool> writerIn{false};
+    std::thread writer([&] {
+        l.lockForWrite();
+        writerIn = true;
+        l.unlock();
+    });
+    // The writer now waits; readers may not slip in although a reader holds it.
+    waitUntil([&] { return !l.tryLockForRead() || (l.unlock(), false); });
+    EXPECT_FALSE(l.tryLockForRead());
+    std::atomic<bool> readerIn{false};
+    std::thread reader([&] {
+        l.lockForRead();
+        readerIn = true;
+        l.unlock();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(readerIn);
+    EXPECT_FALSE(writerIn);
+    l.unlock();
+    writer.join();
+    reader.join();
+    EXPECT_TRUE(writerIn);
+    EXPECT_TRUE(readerIn);
+}
+
+TEST(WriteReadLock, TryLocks)
+{
+    CkuvWriteReadLock l;
+    l.lockForRead();
+    EXPECT_FALSE(l.tryLockForWrite());
+    EXPECT_TRUE(l.tryLockForRead());
+    l.unlock();
+    l.unlock();
+    EXPECT_TRUE(l.tryLockForWrite());
+    EXPECT_FALSE(l.tryLockForWrite());
+    EXPECT_FALSE(l.tryLockForRead());
+    l.unlock();
+    EXPECT_TRUE(l.testAndSet(0, 3));
+    EXPECT_FALSE(l.testAndSet(0, 1));
+    EXPECT_TRUE(l.testAndSet(3, 0));
+}
+
+// A failed try for writing must not leave readers asleep that blocked behind it.
+TEST(WriteReadLock, FailedTryForWriteDoesNotStrandReaders)
+{
+    for (int round = 0; round < 200; ++round) {
+        CkuvWriteReadLock l;
+        l.lockForRead();
+        std::atomic<bool> readerIn{false};
+        std::thread t([&] {
+            if (l.tryLockForWrite())
+                l.unlock();
+        });
+        std::thread r([&] {
+            l.lockForRead();
+            readerIn = true;
+            l.unlock();
+        });
+        l.unlock();
+        t.join();
+        r.join();
+        EXPECT_TRUE(readerIn);
+    }
+}
+
+TEST(WriteReadLock, ExclusiveUnderContention)
+{
+    CkuvWriteReadLock l;
+    long value = 0;
+    std::atomic<bool> bad{false};
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 4; ++t)
+        ts.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                if ((i + t) % 4 == 0) {
+                    l.lockForWrite();
+                    long v = value;
+                    value = v + 1;
+                    l.unlock();
+                } else {
+                    l.lockForRead();
+                    if (value < 0)
+                        bad = true;
+                    l.unlock();
+                }
+            }
+        });
+    for (auto &t : ts)
+        t.join();
+    EXPECT_EQ(value, 2000);
+    EXPECT_FALSE(bad);
+}
+
+TEST(WriteReadLockDeath, UnlockUnlocked)
+{
+    CkuvWriteReadLock l;
+    KUV_EXPECT_DEATH_OUT(l.unlock(), "CkuvWriteReadLock::unlock: cannot unlock an unlocked lock");
+}

@@ -1,0 +1,532 @@
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvconnection.h"
+#include "kernel/kuvobject.h"
+#include "kernel/kuvobject_p.h"
+#include "kernel/kuvpointer.h"
+#include "kernel/kuvwritereadlock.h"
+#include "kuvtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+std::vector<std::string> *journal = nullptr;
+
+// Records its child events and its destruction in the journal.
+class Probe : public CkuvObject {
+public:
+    // Named before it joins the parent, so the parent's child event can tell.
+    explicit Probe(const std::string &n, CkuvObject *parent = nullptr)
+    {
+        setName(n);
+        setParent(parent);
+        m_className = "Probe";
+        storeherits("Probe");
+    }
+    ~Probe() override
+    {
+        if (journal)
+            journal->push_back("~" + name());
+    }
+    void childEvent(CkuvChildEvent *e) override
+    {
+        if (journal)
+            journal->push_back(name() + (e->added() ? "+" : "-") + e->child()->name());
+    }
+};
+
+class ObjectTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        journal = &log;
+        app.reset(new CkuvApplicationPlus);
+    }
+    void TearDown() override
+    {
+        app.reset();
+        journal = nullptr;
+    }
+    bool registered(CkuvObject *o)
+    {
+        CkuvReadLocker l(CkuvObjectPrivate::writeReadLock());
+        return CkuvObjectPrivate::isValidObject(o);
+    }
+    std::vector<std::string> log;
+    std::unique_ptr<CkuvApplicationPlus> app;
+};
+} // namespace
+
+TEST_F(ObjectTest, TreeAndDestructionOrder)
+{
+    Probe *root = new Probe("root");
+    Probe *a = new Probe("a", root);
+    Probe *b = new Probe("b", root);
+    Probe *c = new Probe("c", a);
+    EXPECT_EQ(root->children().size(), 2);
+    EXPECT_EQ(c->parent(), a);
+    EXPECT_TRUE(root->inherits("Probe"));
+    EXPECT_TRUE(root->inherits("CkuvObject"));
+    EXPECT_FALSE(root->inherits(nullptr));
+    EXPECT_EQ(root->className(), "Probe");
+    EXPECT_EQ(log, (std::vector<std::string>{"root+a", "root+b", "a+c"}));
+    log.clear();
+
+    b->setParent(b->parent()); // same parent: nothing
+    EXPECT_TRUE(log.empty());
+    c->setParent(b);
+    EXPECT_EQ(log, (std::vector<std::string>{"a-c", "b+c"}));
+    log.clear();
+
+    delete root;
+    // Children first to last, no child-removed event to the dying parent.
+    EXPECT_EQ(log, (std::vector<std::string>{"~root", "~a", "~b", "~c"}));
+    EXPECT_FALSE(registered(a));
+    EXPECT_FALSE(registered(c));
+}
+
+TEST_F(ObjectTest, ChildEventFlags)
+{
+    Probe parent("p");
+    Probe *child = new Probe("c");
+    child->d_func()->sendChildEvents = false;
+    child->setParent(&parent);
+    EXPECT_TRUE(log.empty());
+    parent.d_func()->receiveChildEvents = false;
+    child->d_func()->sendChildEvents = true;
+    child->setParent(nullptr);
+    EXPECT_TRUE(log.empty());
+    delete child;
+}
+
+TEST_F(ObjectTest, GuardedPointers)
+{
+    CkuvPointer<CkuvObject> empty(nullptr);
+    CkuvObject *o = new CkuvObject;
+    CkuvObject *p = new CkuvObject;
+    empty = o;
+    CkuvPointer<CkuvObject> g1(o);
+    {
+        CkuvPointer<CkuvObject> g2(o);
+    }
+    CkuvPointer<CkuvObject> moved(o);
+    moved = p;
+    delete o;
+    EXPECT_TRUE(empty.isNull());
+    EXPECT_TRUE(g1.isNull());
+    EXPECT_EQ(moved.data(), p);
+    delete p;
+    EXPECT_TRUE(moved.isNull());
+}
+
+namespace {
+class Filter : public CkuvObject {
+public:
+    Filter(std::vector<std::string> &log, const std::string &n, bool eat) : m_log(log), m_eat(eat) { setName(n); }
+    bool eventFilter(CkuvObject *, CkuvEvent *e) override
+    {
+        if (e->type() >= CkuvEvent::User)
+            m_log.push_back(name());
+        return m_eat;
+    }
+    std::vector<std::string> &m_log;
+    bool m_eat;
+};
+
+class Custom : public CkuvObject {
+public:
+    int seen = 0;
+    void customEvent(CkuvCustomEvent *) override { ++seen; }
+};
+} // namespace
+
+TEST_F(ObjectTest, EventFilters)
+{
+    Custom target;
+    Filter f1(log, "f1", false);
+    Filter *f2 = new Filter(log, "f2", false);
+    Filter eater(log, "eater", true);
+    target.installEventFilter(&f1);
+    target.installEventFilter(f2);
+    target.installEventFilter(&f1); // moves to the front, kept once
+    CkuvCustomEvent e(1001);
+    CkuvApplicationPlus::sendEvent(&target, &e);
+    EXPECT_EQ(log, (std::vector<std::string>{"f1", "f2"}));
+    EXPECT_EQ(target.seen, 1);
+
+    log.clear();
+    delete f2; // a dead filter is skipped
+    CkuvApplicationPlus::sendEvent(&target, &e);
+    EXPECT_EQ(log, (std::vector<std::string>{"f1"}));
+
+    target.installEventFilter(&eater);
+    log.clear();
+    CkuvApplicationPlus::sendEvent(&target, &e);
+    EXPECT_EQ(log, (std::vector<std::string>{"eater"}));
+    EXPECT_EQ(target.seen, 2);
+    target.removeEventFilter(&eater);
+    target.removeEventFilter(&f1);
+    CkuvApplicationPlus::sendEvent(&target, &e);
+    EXPECT_EQ(target.seen, 3);
+}
+
+// ---- signals ----
+
+TEST_F(ObjectTest, SignatureEquivalenceAndExactTypes)
+{
+    CkuvObject s, r;
+    int pressed = 0, clickedBool = 0, clicked = 0, legend = 0, byValue = 0, byRef = 0;
+    CkuvConnection::connection(&s, "pressed()", &r, [&] { ++pressed; });
+    CkuvConnection::connection(&s, "clicked(bool)", &r, [&](bool) { ++clickedBool; });
+    CkuvConnection::connection(&s, "clicked", &r, [&](bool) { ++clicked; });
+    CkuvConnection::connection(&s, "legendDataChanged(const CkuvVariant &, const CkuvList<int> &)", &r, [&] { ++legend; });
+    CkuvConnection::connection(&s, "text", &r, [&](std::string) { ++byValue; });
+    std::function<void(const std::string &)> refSlot = [&](const std::string &) { ++byRef; };
+    CkuvConnection::connection(&s, "text", &r, refSlot);
+
+    s.transmit<void>("pressed");
+    s.transmit<void>("pressed()");
+    s.transmit<void, bool>(true, "clicked(bool)");
+    s.transmit<void>("legendDataChanged(const CkuvVariant&, const CkuvList<int>& )");
+    s.transmit<void>("legendDataChanged(const CkuvVariant &, const CkuvList<int>&)");
+    s.transmit<void, const std::string &>("x", "text");
+    EXPECT_EQ(pressed, 2);
+    EXPECT_EQ(clickedBool, 1);
+    EXPECT_EQ(clicked, 0);
+    EXPECT_EQ(legend, 2);
+    EXPECT_EQ(byValue, 0); // void(std::string) is not void(const std::string&)
+    EXPECT_EQ(byRef, 1);
+    EXPECT_EQ(topic_strip("a ( b ) c"), "abc");
+    EXPECT_EQ(topic_strip(nullptr), "");
+}
+
+TEST_F(ObjectTest, ConnectionOrderIdsAndDisconnect)
+{
+    CkuvObject s;
+    std::vector<int> calls;
+    CkuvConnection::connection(&s, "v(int)", nullptr, [&](int v) { calls.push_back(v); });
+    const long long id = CkuvConnection::connection(&s, "v(int)", nullptr, [&](int v) { calls.push_back(10 * v); });
+    CkuvConnection::connection(&s, "v(int)", nullptr, [&](int v) { calls.push_back(100 * v); });
+    s.transmit<void, int>(1, "v(int)");
+    EXPECT_EQ(calls, (std::vector<int>{1, 10, 100}));
+    // Reconnecting with an existing id replaces it and moves it to the end.
+    EXPECT_EQ(CkuvConnection::connection(&s, "v(int)", nullptr, [&](int v) { calls.push_back(-v); }, id), id);
+    calls.clear();
+    s.transmit<void, int>(2, "v(int)");
+    EXPECT_EQ(calls, (std::vector<int>{2, 200, -2}));
+    CkuvConnection::disconnection<void, int>(&s, "v(int)", nullptr, id);
+    CkuvConnection::disconnection<void, int>(&s, "v(int)", nullptr, 999); // unknown id: nothing
+    calls.clear();
+    s.transmit<void, int>(3, "v(int)");
+    EXPECT_EQ(calls, (std::vector<int>{3, 300}));
+    EXPECT_EQ(CkuvConnection::connection(nullptr, "v", nullptr, [] {}), -1);
+}
+
+TEST_F(ObjectTest, BlockedSignalsAndSender)
+{
+    CkuvObject *s = new CkuvObject;
+    CkuvObject r;
+    int plain = 0, destroyed = 0;
+    CkuvObject *seenSender = nullptr;
+    CkuvConnection::connection(s, "changed", &r, [&] {
+        ++plain;
+        seenSender = r.sender();
+    });
+    CkuvConnection::connection(s, "destroyed(CkuvObject*)", &r, [&](CkuvObject *o) { destroyed += o == s; });
+    EXPECT_FALSE(s->blockSignals(true));
+    s->transmit<void>("changed");
+    EXPECT_EQ(plain, 0);
+    EXPECT_TRUE(s->blockSignals(false));
+    s->transmit<void>("changed");
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(seenSender, s);
+    EXPECT_EQ(r.sender(), nullptr);
+    s->blockSignals(true);
+    delete s; // destroyed goes out although blocked
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(ObjectTest, SlotDeletingSenderStopsEmission)
+{
+    CkuvObject *s = new CkuvObject;
+    int after = 0;
+    CkuvConnection::connection(s, "go", nullptr, [&] { delete s; });
+    CkuvConnection::connection(s, "go", nullptr, [&] { ++after; });
+    s->transmit<void>("go");
+    EXPECT_EQ(after, 0);
+    // The bus stayed alive for the emission and is reclaimed later.
+    CkuvObject::removeMessageBus(-1);
+}
+
+TEST_F(ObjectTest, SlotDisconnectingOthersDuringEmission)
+{
+    CkuvObject s;
+    CkuvObject *r2 = new CkuvObject;
+    std::vector<int> calls;
+    CkuvConnection::connection(&s, "go", nullptr, [&] {
+        calls.push_back(1);
+        delete r2; // removes its slot from s
+    });
+    CkuvConnection::connection(&s, "go", r2, [&] { calls.push_back(2); });
+    CkuvConnection::connection(&s, "go", nullptr, [&] { calls.push_back(3); });
+    s.transmit<void>("go");
+    EXPECT_EQ(calls, (std::vector<int>{1, 3}));
+}
+
+TEST_F(ObjectTest, SlotsChangingTheirOwnSignal)
+{
+    CkuvObject s;
+    int self = 0, added = 0, replaced = 0;
+    long long selfId = -1;
+    selfId = CkuvConnection::connection(&s, "go", nullptr, [&] {
+        ++self;
+        CkuvConnection::disconnection<void>(&s, "go", nullptr, selfId); // erases the running slot
+        CkuvConnection::connection(&s, "go", nullptr, [&] { ++added; }); // not called by this emission
+    });
+    const long long fixed = CkuvConnection::connection(&s, "go", nullptr, [&] { ++replaced; });
+    bool replace = true;
+    CkuvConnection::connection(&s, "go", nullptr, [&] {
+        // Replaces the slot with a fixed id: the replacement waits for the next emission.
+        if (replace)
+            CkuvConnection::connection(&s, "go", nullptr, [&] { replaced += 10; }, fixed);
+        replace = false;
+    });
+    s.transmit<void>("go");
+    EXPECT_EQ(self, 1);
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(replaced, 1);
+    s.transmit<void>("go");
+    EXPECT_EQ(self, 1);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(replaced, 11);
+}
+
+TEST_F(ObjectTest, DeletedReceiverLeavesOtherReceiversAlone)
+{
+    // Connection ids are per bus: r's clean-up must not erase x's slot on s2
+    // although it carries the same key and id as r's slot on s1.
+    CkuvObject s1, s2, x;
+    CkuvObject *r = new CkuvObject;
+    int rCalls = 0, xCalls = 0;
+    CkuvConnection::connection(&s1, "sig", r, [&] { ++rCalls; });
+    CkuvConnection::connection(&s2, "sig", &x, [&] { ++xCalls; });
+    CkuvConnection::connection(&s2, "other", r, [&] { ++rCalls; });
+    delete r;
+    s1.transmit<void>("sig");
+    s2.transmit<void>("sig");
+    s2.transmit<void>("other");
+    EXPECT_EQ(rCalls, 0);
+    EXPECT_EQ(xCalls, 1);
+}
+
+TEST_F(ObjectTest, TypeMismatchThrowsBadCast)
+{
+    CkuvObject s;
+    CkuvMessageBus *bus = CkuvObject::installMessageBus(999999);
+    // A slot stored under the key of void(int) but holding another type.
+    bus->slots.emplace(std::string("v") + typeid(std::function<void(int)>).name(), CkuvAny(42));
+    delete bus;
+    CkuvAny a(5);
+    kuvtest::StdoutCapture out;
+    EXPECT_THROW(a.anyCast<double>(), std::bad_cast);
+    EXPECT_NE(out.text().find("can not cast "), std::string::npos);
+    EXPECT_EQ(a.anyCast<int>(), 5);
+    std::function<void()> empty;
+    CkuvConnection::connection(&s, "e", nullptr, empty);
+    EXPECT_THROW(s.transmit<void>("e"), std::bad_function_call);
+    s.transmit<void>("nothing"); // the bus lock was released by the throw
+}
+
+// ---- properties ----
+
+namespace {
+// One declared property of type T under a type name.
+template <typename T>
+bool answer(CkuvMetaProperty::Call call, void **argv, T &field, const char *typeName)
+{
+    switch (call) {
+    case CkuvMetaProperty::ReadProperty:
+        *static_cast<T *>(argv[0]) = field;
+        return true;
+    case CkuvMetaProperty::WriteProperty:
+        field = *static_cast<T *>(argv[0]);
+        return true;
+    case CkuvMetaProperty::ExistsProperty:
+        return true;
+    case CkuvMetaProperty::TypeNameProperty:
+        *static_cast<std::string *>(argv[0]) = typeName;
+        return true;
+    }
+    return false;
+}
+
+class Props : public CkuvObject {
+public:
+    int speed = 0;
+    float ratio = 0;
+    long big = 0;
+    short small = 0;
+    std::string label;
+    int orientation = 0;
+    bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override
+    {
+        if (!argv || !name)
+            return false;
+        if (kuv_strcmp(name, "ratio"))
+            return answer(call, argv, ratio, "float");
+        if (kuv_strcmp(name, "big"))
+            return answer(call, argv, big, "long");
+        if (kuv_strcmp(name, "small"))
+            return answer(call, argv, small, "short");
+        if (kuv_strcmp(name, "label"))
+            return answer(call, argv, label, "std::string");
+        if (kuv_strcmp(name, "orientation"))
+            return answer(call, argv, orientation, "KUV::Orientation");
+        if (kuv_strcmp(name, "speed")) {
+            switch (call) {
+            case CkuvMetaProperty::ReadProperty:
+                *static_cast<int *>(argv[0]) = speed;
+                return true;
+            case CkuvMetaProperty::WriteProperty:
+                speed = *static_cast<int *>(argv[0]);
+                return true;
+            case CkuvMetaProperty::ExistsProperty:
+                return true;
+            case CkuvMetaProperty::TypeNameProperty:
+                *static_cast<std::string *>(argv[0]) = "int";
+                return true;
+            }
+        }
+        return CkuvObject::kuv_metacall(call, name, argv);
+    }
+};
+} // namespace
+
+TEST_F(ObjectTest, PropertiesByName)
+{
+    Props p;
+    int v = 42;
+    p.setProperty("speed", &v);
+    EXPECT_EQ(p.speed, 42);
+    int out = 0;
+    void *argv[] = {&out};
+    EXPECT_TRUE(p.property("speed", argv));
+    EXPECT_EQ(out, 42);
+    EXPECT_TRUE(p.findProperty("speed"));
+    EXPECT_TRUE(p.findProperty("reregisterTimers"));
+    EXPECT_FALSE(p.findProperty("nothing"));
+    EXPECT_FALSE(p.findProperty(""));
+    EXPECT_FALSE(p.property("", argv));
+    EXPECT_FALSE(p.property("reregisterTimers", argv)); // not readable
+    p.setProperty("", &v);
+
+    EXPECT_EQ(kuvPropertyTypeId("int"), 2u);
+    EXPECT_EQ(kuvPropertyTypeId("std::string"), 8u);
+    EXPECT_EQ(kuvPropertyTypeId("float"), 135u);
+    EXPECT_EQ(kuvPropertyTypeId("KUV::Orientation"), 0u);
+    EXPECT_EQ(kuvPropertyTypeId("void*"), 0u);
+}
+
+TEST_F(ObjectTest, TypedPropertiesConvertOrRefuse)
+{
+    Props p;
+    EXPECT_TRUE(p.setProperty("speed", CkuvVariant(2.0))); // double to the declared int
+    EXPECT_EQ(p.speed, 2);
+    EXPECT_EQ(p.property("speed"), CkuvVariant(2));
+    EXPECT_TRUE(p.setProperty("ratio", CkuvVariant(0.5)));
+    EXPECT_EQ(p.ratio, 0.5f);
+    EXPECT_EQ(p.property("ratio").userType(), int(CkuvVariant::Double));
+    // A long is written and read at its own size.
+    EXPECT_TRUE(p.setProperty("big", CkuvVariant(5000000000LL)));
+    EXPECT_EQ(p.big, 5000000000L);
+    EXPECT_EQ(p.property("big").toLongLong(), 5000000000LL);
+    p.small = -3;
+    EXPECT_EQ(p.property("small"), CkuvVariant(-3));
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(p.setProperty("small", CkuvVariant(100000))); // does not fit a short
+        EXPECT_FALSE(p.setProperty("speed", CkuvVariant(std::string("fast"))));
+        EXPECT_NE(out.text().find("CkuvObject::setProperty: cannot convert"), std::string::npos);
+    }
+    EXPECT_EQ(p.small, -3);
+    EXPECT_EQ(p.speed, 2);
+    EXPECT_TRUE(p.setProperty("label", CkuvVariant(std::string("hot"))));
+    EXPECT_EQ(p.label, "hot");
+    EXPECT_TRUE(p.setProperty("orientation", CkuvVariant(2))); // enumerations take an int
+    EXPECT_EQ(p.property("orientation"), CkuvVariant(2));
+    // "void*" is not a property type name the typed read knows: an int 0.
+    EXPECT_EQ(p.property("reregisterTimers"), CkuvVariant(0));
+}
+
+TEST_F(ObjectTest, DynamicProperties)
+{
+    CkuvObject o;
+    EXPECT_TRUE(o.setProperty("colour", CkuvVariant(5)));
+    EXPECT_EQ(o.property("colour"), CkuvVariant(5));
+    o.setProperty("colour", CkuvVariant(7));
+    EXPECT_EQ(o.dynamicProperty("colour"), CkuvVariant(7));
+    EXPECT_TRUE(o.findDynamicProperty("colour"));
+    EXPECT_FALSE(o.findProperty("colour")); // asks the class only
+    EXPECT_FALSE(o.property("none").isValid());
+    EXPECT_FALSE(o.findDynamicProperty(""));
+}
+
+TEST_F(ObjectTest, AsynchronousPropertyWriteOwnsItsName)
+{
+    Props p;
+    {
+        std::string name = "speed";
+        CkuvObject::invokeMethod(&p, name.c_str(), CkuvVariant(7));
+        name.assign("xxxxx"); // the caller's text changes before delivery
+    }
+    CkuvObject::invokeMethod(&p, "speed", CkuvVariant()); // invalid value: nothing
+    CkuvApplicationPlus::sendPostedEvents(&p, 0);
+    EXPECT_EQ(p.speed, 7);
+}
+
+TEST(MetaProperty, IndexesFollowBaseTables)
+{
+    CkuvMetaProperty::Descriptor a{{}, "a"}, b{{}, "b"}, c{{}, "c"};
+    const CkuvMetaProperty::Descriptor *baseDesc[] = {&a, &b};
+    const CkuvMetaProperty::Descriptor *derivedDesc[] = {&c};
+    const int baseData[] = {2, 2, 0, 0, 0, 1, 0, 0};
+    const int derivedData[] = {1, 2, 0, 0, 0};
+    CkuvMetaProperty base{nullptr, baseDesc, baseData};
+    CkuvMetaProperty derived{&base, derivedDesc, derivedData};
+    EXPECT_EQ(derived.propertyOffset(), 2);
+    EXPECT_EQ(derived.propertyCount(), 3);
+    EXPECT_EQ(derived.indexOfProperty("c"), 2);
+    EXPECT_EQ(derived.indexOfProperty("b"), 1);
+    EXPECT_EQ(derived.indexOfProperty("zz"), -1);
+    EXPECT_EQ(base.indexOfProperty("a"), 0);
+}
+
+// ---- clean-up hooks ----
+
+namespace {
+std::vector<CkuvObject *> cleaned;
+void cleanupHook(CkuvObject *o) { cleaned.push_back(o); }
+} // namespace
+
+TEST_F(ObjectTest, CleanupHooksSeeMarkedObjectsOnly)
+{
+    EXPECT_TRUE(kuvRegisterObjectCleanupHook(&cleanupHook));
+    EXPECT_TRUE(kuvRegisterObjectCleanupHook(&cleanupHook)); // once only
+    CkuvObject *marked = new CkuvObject;
+    CkuvObject *plain = new CkuvObject;
+    marked->d_func()->setNeedsCleanup();
+    delete plain;
+    delete marked;
+    EXPECT_EQ(cleaned, (std::vector<CkuvObject *>{marked}));
+}
+
+TEST_F(ObjectTest, DeathCases)
+{
+    KUV_EXPECT_DEATH_OUT(CkuvObject::invokeMethod(nullptr, "x", CkuvVariant(1)); (void)new CkuvApplicationPlus,
+                         "CkuvApplicationPlus: must be only one application");
+}

@@ -1,0 +1,322 @@
+#include "kernel/kuvabstracteventdispatcher.h"
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvconnection.h"
+#include "kernel/kuveventloop.h"
+#include "kernel/kuvmutex.h"
+#include "kernel/kuvthread.h"
+#include "kernel/kuvthread_p.h"
+#include "kernel/kuvtimer.h"
+#include "kernel/kuvwaitcondition.h"
+#include "kuvtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+class ThreadTest : public testing::Test {
+protected:
+    void SetUp() override { app.reset(new CkuvApplicationPlus); }
+    void TearDown() override { app.reset(); }
+    template <typename F>
+    bool spinUntil(F cond, int passes = 3000)
+    {
+        for (int i = 0; i < passes && !cond(); ++i)
+            CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
+        return cond();
+    }
+    std::unique_ptr<CkuvApplicationPlus> app;
+};
+
+// Runs a function as its body.
+class FnThread : public CkuvThread {
+public:
+    explicit FnThread(std::function<void(FnThread *)> f) : m_f(std::move(f)) {}
+    ~FnThread() override { wait(); }
+    void run() override { m_f(this); }
+    std::function<void(FnThread *)> m_f;
+};
+
+class Counter : public CkuvObject {
+public:
+    std::atomic<int> seen{0};
+    std::atomic<int> deliveredOn{-1};
+    void customEvent(CkuvCustomEvent *) override
+    {
+        ++seen;
+        deliveredOn = CkuvThreadInfo::current() ? CkuvThreadInfo::current()->id : -2;
+    }
+};
+} // namespace
+
+TEST(ThreadPriority, MappingOverAnInjectedRange)
+{
+    const int expected[] = {1, 17, 33, 49, 65, 99, 97};
+    for (int p = 0; p <= 6; ++p)
+        EXPECT_EQ(CkuvThread::platformPriority(p, 1, 99), expected[p]) << p;
+    EXPECT_EQ(CkuvThread::platformPriority(3, 0, 0), 0);
+}
+
+TEST_F(ThreadTest, StartRunFinishSignals)
+{
+    std::vector<std::string> events;
+    CkuvMutex m;
+    std::atomic<int> runs{0};
+    FnThread t([&](FnThread *) {
+        ++runs;
+        CkuvThread::msleep(20);
+    });
+    CkuvConnection::connection(&t, "started", nullptr, [&] {
+        CkuvMutexLocker<CkuvMutex> l(&m);
+        events.push_back("started");
+    });
+    CkuvConnection::connection(&t, "finished", nullptr, [&] {
+        CkuvMutexLocker<CkuvMutex> l(&m);
+        events.push_back("finished");
+    });
+    CkuvConnection::connection(&t, "terminated", nullptr, [&] {
+        CkuvMutexLocker<CkuvMutex> l(&m);
+        events.push_back("terminated");
+    });
+    EXPECT_TRUE(t.wait(0)); // never started
+    t.start(CkuvThread::NormalPriority); // explicit priority falls back when refused
+    t.start(); // already running: nothing
+    EXPECT_TRUE(t.isRunning());
+    EXPECT_FALSE(t.wait(0));
+    EXPECT_TRUE(t.wait());
+    EXPECT_TRUE(t.isFinished());
+    EXPECT_FALSE(t.isRunning());
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"started", "finished"}));
+    // Started again, it runs anew.
+    t.setStackSize(256 * 1024);
+    EXPECT_EQ(t.stackSize(), 256 * 1024);
+    t.start(CkuvThread::InheritPriority);
+    EXPECT_TRUE(t.wait());
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(ThreadTest, TerminateAnnouncesTerminatedThenFinished)
+{
+    std::vector<std::string> events;
+    CkuvMutex m;
+    std::atomic<bool> inRun{false};
+    FnThread t([&](FnThread *) {
+        inRun = true;
+        for (;;)
+            CkuvThread::msleep(5); // a cancellation point
+    });
+    CkuvConnection::connection(&t, "terminated", nullptr, [&] {
+        CkuvMutexLocker<CkuvMutex> l(&m);
+        events.push_back("terminated");
+    });
+    CkuvConnection::connection(&t, "finished", nullptr, [&] {
+        CkuvMutexLocker<CkuvMutex> l(&m);
+        events.push_back("finished");
+    });
+    t.start();
+    while (!inRun)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    t.terminate();
+    EXPECT_TRUE(t.wait());
+    EXPECT_EQ(events, (std::vector<std::string>{"terminated", "finished"}));
+}
+
+TEST_F(ThreadTest, WaitOnItselfAndExitCode)
+{
+    std::atomic<bool> selfWait{true};
+    std::atomic<int> code{0};
+    FnThread t([&](FnThread *self) {
+        kuvtest::StdoutCapture out;
+        selfWait = self->wait(10);
+        CkuvTimer quitter;
+        CkuvConnection::connection(&quitter, "timeOut", nullptr, [&] { self->exit(3); });
+        quitter.start(1);
+        code = self->exec();
+    });
+    t.start();
+    EXPECT_TRUE(t.wait());
+    EXPECT_FALSE(selfWait);
+    EXPECT_EQ(code, 3);
+}
+
+TEST_F(ThreadTest, ExitFromAnotherThreadStopsItsLoop)
+{
+    std::atomic<bool> looping{false};
+    std::atomic<int> code{0};
+    FnThread t([&](FnThread *self) {
+        CkuvTimer tick; // keeps the loop visibly alive
+        CkuvConnection::connection(&tick, "timeOut", nullptr, [&] { looping = true; });
+        tick.start(1);
+        code = self->exec();
+    });
+    t.start();
+    while (!looping)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    t.exit(9);
+    EXPECT_TRUE(t.wait(5000));
+    EXPECT_EQ(code, 9);
+}
+
+TEST_F(ThreadTest, PostingAcrossThreads)
+{
+    // Events posted from other threads reach the main thread's object on the
+    // main thread.
+    Counter mainObj;
+    const int mainId = CkuvThreadInfo::current()->id;
+    std::vector<std::thread> posters;
+    for (int p = 0; p < 4; ++p)
+        posters.emplace_back([&] {
+            for (int i = 0; i < 250; ++i)
+                CkuvApplicationPlus::postEvent(&mainObj, new CkuvCustomEvent(1000));
+        });
+    for (auto &th : posters)
+        th.join();
+    EXPECT_TRUE(spinUntil([&] { return mainObj.seen == 1000; }));
+    EXPECT_EQ(mainObj.deliveredOn, mainId);
+
+    // And a worker thread's object gets its events on the worker.
+    std::atomic<Counter *> workerObj{nullptr};
+    std::atomic<int> workerId{-1};
+    FnThread t([&](FnThread *self) {
+        Counter c;
+        workerId = CkuvThreadInfo::current()->id;
+        workerObj = &c;
+        CkuvTimer check;
+        CkuvConnection::connection(&check, "timeOut", nullptr, [&] {
+            if (c.seen == 100)
+                self->exit(0);
+        });
+        check.start(1);
+        self->exec();
+        workerObj = nullptr;
+    });
+    t.start();
+    while (!workerObj)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Counter *c = workerObj;
+    for (int i = 0; i < 100; ++i)
+        CkuvApplicationPlus::postEvent(c, new CkuvCustomEvent(1001));
+    EXPECT_TRUE(t.wait(10000));
+}
+
+TEST_F(ThreadTest, MovingObjectKeepsTimerIdsAndEvents)
+{
+    std::atomic<bool> ready{false}, done{false};
+    std::atomic<int> firedOnWorker{0};
+    std::atomic<int> workerId{-1};
+    FnThread t([&](FnThread *self) {
+        workerId = CkuvThreadInfo::current()->id;
+        ready = true;
+        CkuvTimer check;
+        CkuvConnection::connection(&check, "timeOut", nullptr, [&] {
+            if (done)
+                self->exit(0);
+        });
+        check.start(1);
+        self->exec();
+    });
+    t.start();
+    while (!ready)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    CkuvTimer *timer = new CkuvTimer;
+    timer->start(2);
+    const int id = timer->timerId();
+    Counter *payload = new Counter;
+    CkuvApplicationPlus::postEvent(payload, new CkuvCustomEvent(1002));
+    CkuvConnection::connection(timer, "timeOut", nullptr, [&] {
+        if (CkuvThreadInfo::current() && CkuvThreadInfo::current()->id == workerId)
+            ++firedOnWorker;
+    });
+    timer->moveToThread(&t);
+    payload->moveToThread(&t);
+    EXPECT_EQ(timer->thread(), &t);
+    while (firedOnWorker < 3 || payload->seen < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(timer->timerId(), id); // same id on the new thread
+    EXPECT_EQ(payload->deliveredOn, workerId);
+    // Deleted on its own thread.
+    timer->deleteLater();
+    payload->deleteLater();
+    done = true;
+    EXPECT_TRUE(t.wait(10000));
+}
+
+TEST_F(ThreadTest, ThreadStorage)
+{
+    static std::vector<long> destroyed;
+    destroyed.clear();
+    CkuvThreadStorageData slot([](void *v) { destroyed.push_back(reinterpret_cast<long>(v)); });
+    CkuvThreadStorageData other([](void *) {});
+    EXPECT_EQ(other.id(), slot.id() + 1);
+    EXPECT_EQ(slot.get(), nullptr);
+    slot.set(reinterpret_cast<void *>(1L));
+    slot.set(reinterpret_cast<void *>(2L)); // the old value goes to the destructor first
+    EXPECT_EQ(destroyed, (std::vector<long>{1}));
+    EXPECT_EQ(*slot.get(), reinterpret_cast<void *>(2L));
+
+    std::atomic<bool> workerEmpty{false};
+    FnThread t([&](FnThread *) {
+        workerEmpty = slot.get() == nullptr; // per thread
+        slot.set(reinterpret_cast<void *>(7L));
+    });
+    t.start();
+    t.wait();
+    EXPECT_TRUE(workerEmpty);
+    EXPECT_EQ(destroyed, (std::vector<long>{1, 7})); // finished with its thread
+
+    kuvtest::StdoutCapture out;
+    std::thread foreign([&] { EXPECT_EQ(slot.get(), nullptr); });
+    foreign.join();
+    EXPECT_NE(out.text().find("CkuvThreadStorage can only be used with threads started with CkuvThread"),
+              std::string::npos);
+}
+
+TEST(ThreadSleep, LongValuesReturnAtOnce)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    CkuvThread::sleep(0x80000000u);
+    CkuvThread::msleep(30);
+    const auto spent = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(spent, std::chrono::milliseconds(30));
+    EXPECT_LT(spent, std::chrono::seconds(5));
+}
+
+TEST_F(ThreadTest, DestroyingRunningThreadFailsLoudly)
+{
+    KUV_EXPECT_DEATH_OUT(
+        {
+            class Endless : public CkuvThread {
+                void run() override
+                {
+                    for (;;)
+                        CkuvThread::msleep(10);
+                }
+            };
+            Endless *e = new Endless;
+            e->start();
+            delete e;
+        },
+        "destroyed while the thread is still running");
+}
+
+TEST_F(ThreadTest, ObjectWithoutThreadCannotStartTimers)
+{
+    std::atomic<bool> ok{false};
+    std::thread foreign([&] {
+        CkuvObject o; // a thread the framework does not know: no thread id
+        kuvtest::StdoutCapture out;
+        ok = o.startTimer(10) == 0 && !o.killTimer(1) &&
+             out.text().find("CkuvObject::startTimer: can only be used with a valid thread") != std::string::npos;
+    });
+    foreign.join();
+    EXPECT_TRUE(ok);
+}

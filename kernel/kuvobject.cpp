@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <unordered_set>
+#include <utility>
 
 namespace Zarvik {
 
@@ -55,7 +56,7 @@ CkuvObjectPrivate::CkuvObjectPrivate()
 
 CkuvObjectPrivate::~CkuvObjectPrivate()
 {
-    for (CkuvPointer<CkuvObject> *p : eventFilters)
+    for (CkuvPointer<CkuvObject> *p : std::as_const(eventFilters))
         delete p;
 }
 
@@ -139,7 +140,7 @@ CkuvObject::~CkuvObject()
                     ed->unregisterTimers(this);
             }
         }
-        for (CkuvPointer<CkuvObject> *p : d->eventFilters)
+        for (CkuvPointer<CkuvObject> *p : std::as_const(d->eventFilters))
             delete p;
         d->eventFilters.clear();
         // Children are deleted first to last; they see deleting and leave the list alone.
@@ -269,7 +270,7 @@ void CkuvObjectPrivate::setThreadId(CkuvThreadInfo *from, CkuvThreadInfo *to, in
     KUV_M(CkuvObject);
     if (from != to && !from->postEventList.list.isEmpty()) {
         bool moved = false;
-        for (CkuvPostEvent *pe : from->postEventList.list) {
+        for (CkuvPostEvent *pe : std::as_const(from->postEventList.list)) {
             if (pe->event && pe->receiver == m) {
                 to->postEventList.list.append(new CkuvPostEvent{pe->receiver, pe->event});
                 pe->event = nullptr;
@@ -283,7 +284,7 @@ void CkuvObjectPrivate::setThreadId(CkuvThreadInfo *from, CkuvThreadInfo *to, in
         }
     }
     m_thread = id;
-    for (CkuvObject *c : children)
+    for (CkuvObject *c : std::as_const(children))
         c->d_func()->setThreadId(from, to, id);
 }
 

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <map>
 #include <system_error>
+#include <utility>
 
 namespace Zarvik {
 
@@ -87,7 +88,7 @@ CkuvThreadInfo::~CkuvThreadInfo() { clearPostedEvents(); }
 
 void CkuvThreadInfo::clearPostedEvents()
 {
-    for (CkuvPostEvent *pe : postEventList.list) {
+    for (CkuvPostEvent *pe : std::as_const(postEventList.list)) {
         if (pe->event) {
             if (pe->receiver)
                 pe->receiver->d_func()->postedEvents.fetch_sub(1);
@@ -335,7 +336,7 @@ void CkuvThread::exit(int code)
     StateLocker l(&d->stateLock);
     d->data.quitNow = true;
     CkuvMutexLocker<CkuvMutex> ql(&d->data.postEventList.mutex);
-    for (CkuvEventLoop *loop : d->data.eventLoops)
+    for (CkuvEventLoop *loop : std::as_const(d->data.eventLoops))
         loop->exit(code);
 }
 

@@ -1,9 +1,13 @@
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvthread.h"
+#include "kernel/kuvtimer.h"
 #include "network/kuvudp.h"
 #include "nettestsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,4 +162,70 @@ TEST_F(UdpTest, SendFromAnotherThread)
     });
     t.join();
     EXPECT_TRUE(spinUntil([&] { return count == 100; }));
+}
+
+namespace {
+class LoopThread : public CkuvThread {
+public:
+    std::atomic<bool> ready{false};
+    std::atomic<bool> stop{false};
+    void run() override
+    {
+        CkuvTimer check;
+        CkuvConnection::connection(&check, "timeOut", nullptr, [this] {
+            if (stop)
+                exit(0);
+        });
+        check.start(5);
+        ready = true;
+        exec();
+    }
+};
+} // namespace
+
+// The PLC link's arrangement: bound here, moved to a worker thread whose
+// loop reads, while this thread sends through the same socket.
+TEST_F(UdpTest, MovedToWorkerThread)
+{
+    LoopThread worker;
+    worker.start();
+    while (!worker.ready)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    CkuvUdp *link = new CkuvUdp;
+    ASSERT_TRUE(link->bind(lo, 0, true));
+    std::atomic<int> onWorker{0};
+    std::atomic<int> elsewhere{0};
+    CkuvConnection::connection(link, "readyRead", nullptr, [&] {
+        char buf[2048];
+        while (link->hasPendingDatagrams()) {
+            link->readDatagram(buf, sizeof buf);
+            (CkuvThread::currentThread() == &worker ? onWorker : elsewhere)++;
+        }
+    });
+    link->moveToThread(&worker);
+
+    CkuvUdp peer;
+    ASSERT_TRUE(peer.bind(lo, 0, false));
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(peer.writeDatagram("ping", 4, lo, link->localPort()), 4);
+        EXPECT_EQ(link->writeDatagram("pong", 4, lo, peer.localPort()), 4); // from this thread
+    }
+    for (int i = 0; i < 2000 && onWorker < 20; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(onWorker, 20);
+    EXPECT_EQ(elsewhere, 0);
+    int pongs = 0;
+    char buf[8];
+    while (peer.waitForReadyRead(1000) && peer.hasPendingDatagrams()) {
+        while (peer.hasPendingDatagrams())
+            if (peer.readDatagram(buf, sizeof buf) == 4)
+                ++pongs;
+        if (pongs == 20)
+            break;
+    }
+    EXPECT_EQ(pongs, 20);
+    link->deleteLater();
+    worker.stop = true;
+    EXPECT_TRUE(worker.wait(10000));
 }

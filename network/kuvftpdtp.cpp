@@ -25,7 +25,12 @@ CkuvFtpDTP::CkuvFtpDTP(CkuvFtpPI *p, CkuvObject *parent)
     CkuvConnection::connection(&listener, "newConnection()", this, [this]() { setupSocket(); });
 }
 
-CkuvFtpDTP::~CkuvFtpDTP() {}
+CkuvFtpDTP::~CkuvFtpDTP()
+{
+    // The data socket goes with this object: it reports nothing any more.
+    if (socket)
+        socket->blockSignals(true);
+}
 
 void CkuvFtpDTP::setData(CkuvByteArray *array)
 {

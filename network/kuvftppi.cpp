@@ -65,6 +65,19 @@ void CkuvFtpPI::connectionClosed()
 {
     commandSocket.close();
     transmit<void, int>(CkuvFtp::Unconnected, "connectState(int)");
+    if (state != Waiting || currentCmd.isNull())
+        return;
+    // The server went away in the middle of a command: end it instead of
+    // waiting for a reply that cannot come.
+    const bool quitting = currentCmd.startsWith(CkuvString("QUIT"));
+    pendingCommands.clear();
+    dtp.abortConnection();
+    currentCmd = CkuvString();
+    state = Idle;
+    if (quitting)
+        transmit<void, const CkuvString &>(replyText, "finished(const CkuvString&)");
+    else
+        emitError(CkuvFtp::NotConnected, CkuvString("Connection closed"));
 }
 
 void CkuvFtpPI::delayedCloseFinished()

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -90,6 +91,7 @@ public:
             close(conn);
     }
     void reply(const std::string &s) { sendAll(conn, s); }
+    void hangUp() { ::shutdown(conn, SHUT_RDWR); }
     std::vector<std::string> lines()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -322,4 +324,31 @@ TEST_F(ScriptedFtpTest, ActiveModeAcceptsOnlyTheServer)
     ASSERT_TRUE(spinUntil([&] { return out.done == 1; }, 20000));
     EXPECT_FALSE(out.error) << ftp.errorString().toStdString();
     EXPECT_EQ(out.names, std::vector<std::string>{"good"});
+}
+
+TEST_F(ScriptedFtpTest, ServerHangingUpFailsTheRunningCommand)
+{
+    FakeServer *raw = nullptr;
+    FakeServer server("220 hi\r\n", [&](FakeServer &s, const std::string &line) {
+        if (loginLines(s, line)) {
+        } else if (startsWith(line, "MKD ")) {
+            raw = &s; // no reply: the test hangs up instead
+        }
+    });
+    CkuvFtp ftp;
+    Outcome out(&ftp);
+    ftp.connectToHost(CkuvString("127.0.0.1"), server.port);
+    ftp.login();
+    const int mk = ftp.mkdir(CkuvString("d"));
+    std::map<int, bool> finished;
+    CkuvConnection::connection(&ftp, "commandFinished(int, bool)", nullptr,
+                               [&](int id, bool e) { finished[id] = e; });
+    ASSERT_TRUE(spinUntil([&] { return server.lines().size() == 3; }, 20000));
+    server.hangUp();
+    ASSERT_TRUE(spinUntil([&] { return out.done == 1; }, 20000));
+    EXPECT_TRUE(out.error);
+    EXPECT_TRUE(finished[mk]);
+    EXPECT_EQ(ftp.error(), CkuvFtp::NotConnected);
+    EXPECT_EQ(ftp.state(), CkuvFtp::Unconnected);
+    (void)raw;
 }

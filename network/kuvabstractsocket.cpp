@@ -171,8 +171,9 @@ void CkuvAbstractSocketPrivate::connectToNextAddress()
             return;
         }
         currentAddress = addresses.front();
+        // A descriptor that already tried another address starts afresh.
         if (!socketLayer.isValid() || socketLayer.protocol() != currentAddress.protocol() ||
-            socketLayer.state() == CkuvSocketEnums::Unconnected)
+            socketLayer.state() == CkuvSocketEnums::Unconnected || socketLayer.state() == CkuvSocketEnums::Connecting)
             initSocketLayer(socketType, static_cast<CkuvSocketEnums::NetWorkProtocol>(currentAddress.protocol()));
         if (socketLayer.connectedToHost(currentAddress, port)) {
             addresses.pop_front();

@@ -130,6 +130,19 @@ TEST_F(TcpTest, ConnectWriteReadAndGracefulClose)
     EXPECT_EQ(peerLog.events.back(), "disconnected");
 }
 
+TEST_F(TcpTest, HostNameWalksItsAddresses)
+{
+    // "localhost" may give ::1 before 127.0.0.1; the server listens on the
+    // IPv4 address only, so a refused first address must lead to the next.
+    CkuvTcpServer server;
+    ASSERT_TRUE(server.listen(lo, 0));
+    CkuvTcp client;
+    client.connectToHost(std::string("localhost"), server.serverPort());
+    ASSERT_TRUE(spinUntil([&] { return client.state() != S::Connecting && client.state() != S::HostLookup; }));
+    EXPECT_EQ(client.state(), S::Connected);
+    EXPECT_TRUE(client.peerAddress() == lo);
+}
+
 TEST_F(TcpTest, ReadBufferBound)
 {
     CkuvTcpServer server;

@@ -108,18 +108,21 @@ bool CkuvAbstractSocketPrivate::initSocketLayer(CkuvSocketEnums::SocketType type
     return true;
 }
 
+// Notifiers are often dropped from inside their own "activated" emission,
+// so they are switched off now and deleted by the loop later.
+void kuvDropNotifier(CkuvSocketNotifier *&notifier)
+{
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    notifier = nullptr;
+}
+
 void CkuvAbstractSocketPrivate::resetSocketLayer()
 {
-    if (readNotifier) {
-        readNotifier->setEnabled(false);
-        delete readNotifier;
-        readNotifier = nullptr;
-    }
-    if (writeNotifier) {
-        writeNotifier->setEnabled(false);
-        delete writeNotifier;
-        writeNotifier = nullptr;
-    }
+    kuvDropNotifier(readNotifier);
+    kuvDropNotifier(writeNotifier);
     if (socketLayer.isValid())
         socketLayer.close();
 }
@@ -478,11 +481,7 @@ void CkuvAbstractSocket::disconnectFromHost()
     KUV_D(CkuvAbstractSocket);
     if (d->socketState == Unconnected)
         return;
-    if (d->readNotifier) {
-        d->readNotifier->setEnabled(false);
-        delete d->readNotifier;
-        d->readNotifier = nullptr;
-    }
+    kuvDropNotifier(d->readNotifier);
     if (d->socketState != Closing)
         d->setState(Closing);
     if (!d->writeBuffer.empty() && d->socketLayer.isValid()) {

@@ -13,6 +13,9 @@ namespace Zarvik {
 
 class CkuvSocketNotifier;
 
+// Switches a notifier off, deletes it later and clears the pointer.
+KUV_EXPORT void kuvDropNotifier(CkuvSocketNotifier *&notifier);
+
 class KUV_EXPORT CkuvAbstractSocketPrivate : public CkuvDevicePrivate {
 public:
     KUV_DECLARE_PUBLIC(CkuvAbstractSocket)

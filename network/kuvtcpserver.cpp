@@ -3,6 +3,7 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvobject_p.h"
 #include "kernel/kuvsocketnotifier.h"
+#include "network/kuvabstractsocket_p.h"
 #include "network/kuvsocketlayer.h"
 #include "network/kuvtcp.h"
 
@@ -111,11 +112,7 @@ bool CkuvTcpServer::setSocketDescriptor(int descriptor)
 void CkuvTcpServer::close()
 {
     KUV_D(CkuvTcpServer);
-    if (d->socketNotifier) {
-        d->socketNotifier->setEnabled(false);
-        delete d->socketNotifier;
-        d->socketNotifier = nullptr;
-    }
+    kuvDropNotifier(d->socketNotifier);
     while (!d->pendingConnections.empty()) {
         CkuvTcp *s = d->pendingConnections.back();
         d->pendingConnections.pop_back();

@@ -1,4 +1,5 @@
 #include "kernel/kuvconnection.h"
+#include "network/kuvabstractsocket_p.h"
 #include "network/kuvtcp.h"
 #include "network/kuvtcpserver.h"
 #include "nettestsupport.h"
@@ -130,17 +131,21 @@ TEST_F(TcpTest, ConnectWriteReadAndGracefulClose)
     EXPECT_EQ(peerLog.events.back(), "disconnected");
 }
 
-TEST_F(TcpTest, HostNameWalksItsAddresses)
+TEST_F(TcpTest, RefusedAddressesLeadToTheNext)
 {
-    // "localhost" may give ::1 before 127.0.0.1; the server listens on the
-    // IPv4 address only, so a refused first address must lead to the next.
+    // The server listens on 127.0.0.1 only: ::1 and 127.0.0.2 refuse.
     CkuvTcpServer server;
     ASSERT_TRUE(server.listen(lo, 0));
     CkuvTcp client;
-    client.connectToHost(std::string("localhost"), server.serverPort());
-    ASSERT_TRUE(spinUntil([&] { return client.state() != S::Connecting && client.state() != S::HostLookup; }));
+    SignalLog log(&client);
+    CkuvAbstractSocketPrivate *d = client.d_func();
+    d->port = server.serverPort();
+    d->startConnecting({CkuvAddress(CkuvAddress::LoopbackIPv6), CkuvAddress(std::string("127.0.0.2")), lo});
+    ASSERT_TRUE(spinUntil([&] { return client.state() != S::Connecting; }));
     EXPECT_EQ(client.state(), S::Connected);
     EXPECT_TRUE(client.peerAddress() == lo);
+    EXPECT_FALSE(log.has("error0"));
+    client.blockSignals(true); // the log goes first
 }
 
 TEST_F(TcpTest, ReadBufferBound)

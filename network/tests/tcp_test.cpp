@@ -18,7 +18,10 @@ typedef CkuvAbstractSocket S;
 // Records the signals of one socket as short texts.
 struct SignalLog {
     std::vector<std::string> events;
-    explicit SignalLog(CkuvAbstractSocket *s)
+    CkuvAbstractSocket *socket;
+    // Declared after its socket, so it goes first: the socket stays quiet.
+    ~SignalLog() { socket->blockSignals(true); }
+    explicit SignalLog(CkuvAbstractSocket *s) : socket(s)
     {
         CkuvConnection::connection(s, "stateChanged", nullptr,
                                    [this](S::SocketState st) { events.push_back("state" + std::to_string(st)); });
@@ -145,7 +148,6 @@ TEST_F(TcpTest, RefusedAddressesLeadToTheNext)
     EXPECT_EQ(client.state(), S::Connected);
     EXPECT_TRUE(client.peerAddress() == lo);
     EXPECT_FALSE(log.has("error0"));
-    client.blockSignals(true); // the log goes first
 }
 
 TEST_F(TcpTest, ReadBufferBound)

@@ -1,0 +1,262 @@
+#include "protocol/kuvabstractcommsource.h"
+#include "protocol/kuvplcprotocol.h"
+#include "plccommon/kuvparseplccommon.h"
+#include "kernel/tests/kuvtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Zarvik;
+
+static std::vector<unsigned char> bytes(const CkuvByteArray &b)
+{
+    return std::vector<unsigned char>(b.constData(), b.constData() + b.size());
+}
+
+static CkuvByteArray frameOf(std::vector<unsigned char> v)
+{
+    return CkuvByteArray(reinterpret_cast<const char *>(v.data()), int(v.size()));
+}
+
+TEST(PartProtocol, WritesWithinItsFixedSize)
+{
+    CkuvAbstractPartProtocol part(12);
+    EXPECT_EQ(bytes(part.buffer()), std::vector<unsigned char>(12, 0));
+    char p[2] = {1, 2};
+    EXPECT_EQ(part.setPartValue(10, p, 2), 2);
+    EXPECT_EQ(part.position(), 12);
+    part.setPosition(0);
+    char q[1] = {7};
+    part.append(q, 1);
+    char r[1] = {8};
+    part.append(r, 1); // same position both times
+    EXPECT_EQ(bytes(part.partValue(0, 2)), (std::vector<unsigned char>{8, 0}));
+    part.setFixedSize(3);
+    EXPECT_EQ(bytes(part.buffer()), std::vector<unsigned char>(3, 0));
+}
+
+TEST(PartProtocolDeathTest, RefusesOverflowAndBadSizes)
+{
+    CkuvAbstractPartProtocol part(12);
+    char p[2] = {1, 2};
+    KUV_EXPECT_DEATH_OUT(part.setPartValue(11, p, 2), "setPartValue position: 11 length: 2");
+    KUV_EXPECT_DEATH_OUT(CkuvAbstractPartProtocol bad(0), "CkuvAbstractPartProtocol size: 0 error size must be more than 0");
+    KUV_EXPECT_DEATH_OUT(part.setPosition(12), "setPostion: 12 error position");
+    KUV_EXPECT_DEATH_OUT(part.partValue(6, 7), "partValue position: 6 length: 7");
+}
+
+namespace {
+class NullSource : public CkuvAbstractCommSource {
+public:
+    NullSource() : CkuvAbstractCommSource(20) {}
+    void run() override {}
+};
+} // namespace
+
+TEST(CommSource, BaseRefusesEverything)
+{
+    NullSource s;
+    EXPECT_EQ(s.uploadParam(1u), -1);
+    EXPECT_EQ(s.downloadParam(1u, CkuvVariant(1)), -1);
+    EXPECT_EQ(s.downloadAction(CkuvByteArray("abcd")), -1);
+    EXPECT_EQ(s.downloadMoldSet(), -1);
+    EXPECT_EQ(s.lineStatus(), 0);
+    EXPECT_TRUE(s.values(1).isEmpty());
+    EXPECT_EQ(s.commType(), 20u);
+}
+
+TEST(PlcFrame, PackNumberWrapsAndFactorySharesObjects)
+{
+    CkuvAbstractPlcProtocol::packNumberReset();
+    EXPECT_EQ(CkuvAbstractPlcProtocol::packNumberFetchAndAdd(), 0);
+    EXPECT_EQ(CkuvAbstractPlcProtocol::packNumberFetchAndAdd(), 1);
+    for (int i = 2; i < 65536; ++i)
+        CkuvAbstractPlcProtocol::packNumberFetchAndAdd();
+    EXPECT_EQ(CkuvAbstractPlcProtocol::packNumberFetchAndAdd(), 0);
+
+    CkuvPlcProtocolFactory f;
+    EXPECT_EQ(f.protocol(1001), f.protocol(1));
+    EXPECT_EQ(f.protocol(4), nullptr);
+    EXPECT_EQ(f.protocol(18), nullptr);
+    auto *can = dynamic_cast<CkuvAbstractPlcProtocol *>(f.protocol(16));
+    ASSERT_NE(can, nullptr);
+    EXPECT_EQ(can->sendType(), 15);
+    EXPECT_EQ(f.protocol(16), f.protocol(1015));
+    EXPECT_EQ(dynamic_cast<CkuvAbstractPlcProtocol *>(f.protocol(2004))->sendType(), 2004);
+}
+
+TEST(PlcFrame, RequestsByteForByte)
+{
+    CkuvPlcProtocolFactory f;
+    CkuvByteArray out;
+
+    // Line status: version 3 at offset 8, count 1, cycle 3000 ms and private 5.
+    CkuvParseLineStatus ls;
+    ls.setValid();
+    ls.setCycleTime(3000);
+    ls.setVersion(3);
+    ls.setPriv(5);
+    CkuvAbstractPlcProtocol::packNumberReset();
+    EXPECT_EQ(f.protocol(7)->composeProtocol(out, CkuvByteArray(), &ls), 20);
+    EXPECT_EQ(bytes(out), (std::vector<unsigned char>{0x99, 0x88, 20, 0, 7, 0, 0, 0, 3, 0, 1, 0, 0xB8, 0x0B, 0, 0, 5,
+                                                      0, 0x88, 0x66}));
+
+    // Alarm: pack number twice.
+    CkuvByteArray alarm = frameOf({2, 0, 0x10, 0, 0, 0});
+    EXPECT_EQ(f.protocol(2004)->composeProtocol(out, alarm, nullptr), 20);
+    EXPECT_EQ(bytes(out), (std::vector<unsigned char>{0x99, 0x88, 20, 0, 0xD4, 0x07, 1, 0, 1, 0, 1, 0, 2, 0, 0x10, 0,
+                                                      0, 0, 0x88, 0x66}));
+
+    // Actual values: 60 ids give 50 in the body.
+    CkuvParseActual actual;
+    CkuvParseArray ids;
+    std::vector<unsigned int> sixty;
+    for (unsigned int i = 0; i < 60; ++i)
+        sixty.push_back(100 + i);
+    ids.setArray(sixty);
+    ids.setValid();
+    actual.setDataIDSet(ids);
+    actual.setValid();
+    EXPECT_EQ(f.protocol(1)->composeProtocol(out, CkuvByteArray(), &actual), 214);
+    EXPECT_EQ(out.at(10), 50);
+    EXPECT_EQ((unsigned char)out.at(8), 500 & 0xFF);
+    ids.setValid(false);
+    actual.setDataIDSet(ids);
+    EXPECT_EQ(f.protocol(1)->composeProtocol(out, CkuvByteArray(), &actual), 0);
+    EXPECT_TRUE(out.isEmpty());
+
+    // Write parameter: 25 bytes give 2 records.
+    EXPECT_EQ(f.protocol(3)->composeProtocol(out, CkuvByteArray(25, 'x'), nullptr), 34);
+    EXPECT_EQ(out.at(10), 2);
+    EXPECT_EQ(f.protocol(3)->composeProtocol(out, CkuvByteArray(), nullptr), -1);
+
+    // Trigger confirm: 8-byte head.
+    EXPECT_EQ(f.protocol(2018)->composeProtocol(out, CkuvByteArray("12"), nullptr), 12);
+    EXPECT_EQ(bytes(out), (std::vector<unsigned char>{0x99, 0x88, 12, 0, 0xE2, 0x07, 4, 0, 12, 0, 0x88, 0x66}));
+    kuvtest::StdoutCapture cap;
+    EXPECT_EQ(f.protocol(2018)->composeProtocol(out, CkuvByteArray("x12"), nullptr), 0);
+    EXPECT_NE(cap.text().find("Group ID Illegal"), std::string::npos);
+
+    // Mould-set status: 120 as i32.
+    EXPECT_EQ(f.protocol(8)->composeProtocol(out, CkuvByteArray("120"), nullptr), 18);
+    EXPECT_EQ(out.at(12), 120);
+    EXPECT_EQ(out.at(10), 1);
+}
+
+TEST(PlcFrame, TriggerFrames)
+{
+    CkuvPlcTriggerProtocol t;
+    CkuvParseTrigger trig;
+    trig.setGroupID(3);
+    trig.setDataIDFlag(1);
+    CkuvParseArray ids;
+    ids.setArray({100, 101});
+    ids.setValid();
+    trig.setDataIDSet(ids);
+    trig.setValid();
+    CkuvByteArray out;
+    EXPECT_EQ(t.composeProtocol(out, CkuvByteArray(), &trig), 36);
+    EXPECT_EQ(out.at(2), 36);
+
+    // One set, one condition of type 2 with 10 and 2.5.
+    CkuvParseTriggerCondition c;
+    c.setType(2);
+    CkuvParseParamsArray params;
+    float f = 2.5f;
+    int bits;
+    std::memcpy(&bits, &f, 4);
+    params.setArray({10, bits});
+    c.setParams(params);
+    CkuvParseTriggerParamSet set;
+    set.setConditions({c});
+    CkuvParseTriggerFeature feature;
+    feature.setTriggerParams({set});
+    char buf[32] = {};
+    EXPECT_EQ(t.composeTriggerFeature(buf, &feature), 16);
+    EXPECT_EQ(std::vector<unsigned char>(buf, buf + 16),
+              (std::vector<unsigned char>{1, 0, 1, 0, 2, 0, 2, 0, 10, 0, 0, 0, 0, 0, 0x20, 0x40}));
+
+    // Too many ids for one frame: refused, not cut.
+    std::vector<unsigned int> many(400, 7);
+    ids.setArray(many);
+    trig.setDataIDSet(ids);
+    EXPECT_EQ(t.composeProtocol(out, CkuvByteArray(), &trig), 0);
+    EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(PlcReply, ShortMarkedAndOversizedReplies)
+{
+    CkuvPlcProtocolFactory f;
+    std::vector<unsigned char> ls{0x88, 0x55, 20, 0, 0xEF, 0x03, 0, 0, 0, 0, 1, 0, 3, 0, 0, 0, 0, 0, 0x88, 0x66};
+    EXPECT_EQ(f.protocol(1007)->parseProtocol(frameOf(ls)), 3);
+    ls[0] = 0x99;
+    EXPECT_EQ(f.protocol(1007)->parseProtocol(frameOf(ls)), 0xFFFF);
+    ls[0] = 0x88;
+    ls.pop_back();
+    EXPECT_EQ(f.protocol(1007)->parseProtocol(frameOf(ls)), 0xFFFF);
+
+    // Mould-set status only at exactly 18 bytes.
+    std::vector<unsigned char> ms(18, 0);
+    ms[12] = 120;
+    EXPECT_EQ(f.protocol(1008)->parseProtocol(frameOf(ms)), 120);
+    ms.push_back(0);
+    EXPECT_EQ(f.protocol(1008)->parseProtocol(frameOf(ms)), -1);
+
+    // Alarm: count 0, count beyond the datagram, and two records.
+    std::vector<unsigned char> al{0x88, 0x55, 26, 0, 0xEC, 0x03, 0, 0, 0, 0, 2, 0,
+                                  2, 0, 0x21, 0, 0, 0, 1, 0, 0x22, 0, 0, 0, 0x88, 0x66};
+    EXPECT_EQ(f.protocol(1004)->parseProtocol(frameOf(al)), 0x21);
+    al[10] = 5;
+    EXPECT_EQ(f.protocol(1004)->parseProtocol(frameOf(al)), -1);
+    al[10] = 0;
+    EXPECT_EQ(f.protocol(1004)->parseProtocol(frameOf(al)), -1);
+
+    // Value-record reply whose length field exceeds the datagram is refused.
+    std::vector<unsigned char> act(24, 0);
+    act[2] = 200;
+    EXPECT_EQ(f.protocol(1001)->parseProtocol(frameOf(act)), -1);
+    act[2] = 10;
+    EXPECT_EQ(f.protocol(1001)->parseProtocol(frameOf(act)), -1);
+}
+
+TEST(PlcReply, TriggerErrorsAreFailures)
+{
+    CkuvPlcTriggerProtocol t;
+    std::vector<unsigned char> r{0x88, 0x55, 22, 0, 0xF9, 0x03, 0, 0, 5, 0, 0, 0, 1, 0, 0x34, 0x12, 0, 0, 9, 0};
+    EXPECT_EQ(t.parseProtocol(frameOf(std::vector<unsigned char>(r.begin(), r.begin() + 15))), -1);
+    EXPECT_EQ(t.parseProtocol(frameOf(r)), 5);
+    r[10] = 0xDE;
+    r[11] = 0xFF;
+    kuvtest::StdoutCapture cap;
+    EXPECT_EQ(t.parseProtocol(frameOf(r)), -1);
+    std::string text = cap.text();
+    EXPECT_NE(text.find("groupID: 5 plc trigger data request error"), std::string::npos);
+    EXPECT_NE(text.find("Failed ID: 1234 Error Code: 9"), std::string::npos);
+
+    // Trigger confirm with more items than the datagram holds is a parse error.
+    CkuvPlcTriggerConfirmProtocol c;
+    std::vector<unsigned char> tc{0x88, 0x55, 0, 0, 0xFA, 0x03, 0, 0, 105, 0, 3, 0, 0, 0, 8, 0};
+    EXPECT_EQ(c.parseProtocol(frameOf(tc)), -1);
+    tc.resize(16 + 32, 0);
+    EXPECT_EQ(c.parseProtocol(frameOf(tc)), 105);
+}
+
+TEST(PlcValue, ConversionTable)
+{
+    struct Row {
+        unsigned type;
+        std::vector<unsigned char> b;
+        double expect;
+    } rows[] = {
+        {1, {0xFE, 0xFF, 0, 0}, 254},          {2, {0xFE, 0xFF, 0, 0}, -2},  {3, {0xFE, 0xFF, 0, 0}, -2},
+        {4, {0xFE, 0xFF, 0xFF, 0xFF}, -2},     {6, {0xFF, 0xFF, 0xFF, 0xFF}, 4294967295.0},
+        {7, {0, 0, 0xC0, 0x3F}, 1.5},          {8, {0, 0, 0xC0, 0x3F}, 1.5}, {9, {0x81, 1, 0, 0}, 0x81},
+    };
+    for (const Row &r : rows) {
+        CkuvVariant v = CkuvPlcActualProtocol::convertValue(r.type, reinterpret_cast<const char *>(r.b.data()));
+        EXPECT_DOUBLE_EQ(v.toDouble(), r.expect) << "type " << r.type;
+    }
+    EXPECT_FALSE(CkuvPlcActualProtocol::convertValue(12, "\0\0\0\0").isValid());
+}

@@ -1,0 +1,123 @@
+#include "controldata/kuvcontroldatafactory.h"
+
+#include "controldata/kuvalarmdata.h"
+#include "controldata/kuvcurvedata.h"
+#include "controldata/kuvmoldsetheader.h"
+#include "controldata/kuvmonidata.h"
+#include "controldata/kuvrecorddata.h"
+#include "controldata/kuvuserdata.h"
+
+#include <mutex>
+
+namespace Zarvik {
+
+CkuvControlDataFactory *CkuvControlDataFactory::m_instance = nullptr;
+CkuvAbstractControlData *CkuvControlDataFactory::m_alarm = nullptr;
+CkuvAbstractControlData *CkuvControlDataFactory::m_moni = nullptr;
+CkuvAbstractControlData *CkuvControlDataFactory::m_curve = nullptr;
+CkuvAbstractControlData *CkuvControlDataFactory::m_record = nullptr;
+CkuvAbstractControlData *CkuvControlDataFactory::m_user = nullptr;
+CkuvAbstractControlData *CkuvControlDataFactory::m_moldset = nullptr;
+std::map<int, CkuvAbstractControlData *> CkuvControlDataFactory::m_customs;
+
+namespace {
+
+// Guards the factory's statics; the PLC worker and the GUI thread both reach them.
+std::recursive_mutex &factoryMutex()
+{
+    static std::recursive_mutex *mutex = new std::recursive_mutex;
+    return *mutex;
+}
+
+} // namespace
+
+CkuvControlDataFactory::CkuvControlDataFactory()
+{
+    m_alarm = new CkuvAlarmData(nullptr);
+    m_moni = new CkuvMoniData(nullptr);
+    m_curve = new CkuvCurveData(nullptr);
+    m_record = new CkuvRecordData(nullptr);
+    m_user = new CkuvUserData(nullptr);
+    m_moldset = new CkuvMoldSetHeader(nullptr);
+}
+
+CkuvControlDataFactory::~CkuvControlDataFactory()
+{
+    for (CkuvAbstractControlData **object : {&m_alarm, &m_moni, &m_curve, &m_record, &m_user, &m_moldset}) {
+        delete *object;
+        *object = nullptr;
+    }
+    for (auto &entry : m_customs)
+        delete entry.second;
+    m_customs.clear();
+}
+
+CkuvControlDataFactory *CkuvControlDataFactory::instance()
+{
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
+    if (!m_instance)
+        m_instance = new CkuvControlDataFactory;
+    return m_instance;
+}
+
+void CkuvControlDataFactory::ruinInstance()
+{
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
+    delete m_instance;
+    m_instance = nullptr;
+}
+
+CkuvAbstractControlData *CkuvControlDataFactory::get(ControlType type)
+{
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
+    switch (static_cast<int>(type)) {
+    case Alarm:
+        return m_alarm;
+    case Moni:
+        return m_moni;
+    case Curve:
+        return m_curve;
+    case MoldSet:
+        return m_moldset;
+    case Record:
+        return m_record;
+    case User:
+        return m_user;
+    default:
+        break;
+    }
+    if (static_cast<int>(type) >= Custom) {
+        const auto found = m_customs.find(static_cast<int>(type));
+        if (found != m_customs.end())
+            return found->second;
+    }
+    kuvDebug("CkuvControlDataFactory::get: Not Support Type");
+    return nullptr;
+}
+
+void CkuvControlDataFactory::addCustomControl(ControlType type, CkuvAbstractControlData *control)
+{
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
+    if (static_cast<int>(type) < Custom) {
+        kuvDebug("CkuvControlDataFactory::addCustomControl: Not Support Type");
+        return;
+    }
+    if (!m_customs.emplace(static_cast<int>(type), control).second)
+        kuvDebug("CkuvControlDataFactory::addCustomControl: Alreay Exist");
+}
+
+void CkuvControlDataFactory::removeCustomControl(ControlType type)
+{
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
+    if (static_cast<int>(type) < Custom) {
+        kuvDebug("CkuvControlDataFactory::removeCustomControl: Not Support Type");
+        return;
+    }
+    const auto found = m_customs.find(static_cast<int>(type));
+    if (found == m_customs.end())
+        return;
+    delete found->second;
+    m_customs.erase(found);
+}
+
+} // namespace Zarvik

@@ -1,0 +1,121 @@
+#include "kuvcontroldatatestsupport.h"
+
+#include "controldata/kuvuserdata.h"
+#include "datastorage/kuvdbstoragefactory.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace Zarvik;
+
+namespace kuvcdtest {
+
+void ControlDataTest::SetUp()
+{
+    char buffer[4096];
+    m_oldCwd = getcwd(buffer, sizeof buffer) ? buffer : ".";
+    std::string templ = std::filesystem::temp_directory_path().string() + "/kuvcontroldata.XXXXXX";
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    m_dir = templ;
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    m_app.reset(new CkuvApplicationPlus);
+    // The lowest cost the hash allows keeps the tests fast.
+    CkuvUserData::setPasswordHashLimits(1, 8192);
+}
+
+void ControlDataTest::TearDown()
+{
+    m_app.reset();
+    if (chdir(m_oldCwd.c_str()) != 0)
+        ADD_FAILURE() << "chdir back failed";
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+std::vector<RawRow> ControlDataTest::raw(const std::string &sql) const
+{
+    std::vector<RawRow> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(dbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << dbPath();
+        return rows;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            RawRow row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const unsigned char *t = sqlite3_column_text(stmt, i);
+                row.push_back(t ? reinterpret_cast<const char *>(t) : "NULL");
+            }
+            rows.push_back(row);
+        }
+    } else {
+        ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+bool ControlDataTest::rawExec(const std::string &sql) const
+{
+    sqlite3 *db = nullptr;
+    const bool ok = sqlite3_open(dbPath().c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+std::string ControlDataTest::ddl(const std::string &table) const
+{
+    const auto rows = raw("SELECT sql FROM sqlite_master WHERE type='table' AND name='" + table + "'");
+    return rows.empty() ? std::string() : rows[0][0];
+}
+
+void setMachineValue(const std::string &name, long long value)
+{
+    static unsigned int nextId = 50000;
+    CkuvAbstractDataStorage *storage = CkuvDBStorageFactory::instance()->get(2);
+    if (storage->ID(name) == 0) {
+        tagStorageData item;
+        item.ID = ++nextId;
+        item.NameID = name;
+        item.ValueT = 4;
+        item.Value = CkuvVariant(value);
+        item.DefValue = CkuvVariant(0LL);
+        storage->insertData(item);
+        return;
+    }
+    storage->updateValue(name, CkuvVariant(value), true);
+}
+
+RawLock::RawLock(const std::string &path, bool reserved)
+{
+    if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << path;
+        return;
+    }
+    const char *sql = reserved ? "BEGIN IMMEDIATE" : "BEGIN; SELECT count(*) FROM sqlite_master;";
+    EXPECT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    if (!reserved) {
+        // A statement left in the middle of its rows keeps the shared lock.
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(m_db, "SELECT * FROM sqlite_master", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        m_stmt = stmt;
+    }
+}
+
+RawLock::~RawLock()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
+}
+
+} // namespace kuvcdtest

@@ -4,6 +4,8 @@
 #include "datastorage/kuvdbstoragefactory.h"
 #include "datastorage/kuvabstractdatastorage.h"
 #include "plccommon/kuvparseplccommon.h"
+#include "controldata/kuvabstractcontroldata.h"
+#include "controldata/kuvcontroldatafactory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -193,8 +195,12 @@ int CkuvPlcAlarmProtocol::parseProtocol(const CkuvByteArray &frame)
     // A count the datagram cannot hold is refused whole: nothing is logged.
     if (count <= 0 || 12 + count * 6 > frame.size())
         return -1;
-    const char *r = frame.constData() + 12;
-    return int(readU32(r + 2));
+    CkuvAbstractControlData *alarms = CkuvControlDataFactory::instance()->get(CkuvControlDataFactory::Alarm);
+    for (int i = 0; alarms && i < count; ++i) {
+        const char *r = frame.constData() + 12 + 6 * i;
+        alarms->addErrorLog(readU32(r + 2), 1, static_cast<unsigned char>(r[0]));
+    }
+    return int(readU32(frame.constData() + 14));
 }
 
 // Curves and actions ---------------------------------------------------------

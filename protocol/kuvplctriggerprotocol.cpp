@@ -4,6 +4,8 @@
 #include "datastorage/kuvdbstoragefactory.h"
 #include "datastorage/kuvabstractdatastorage.h"
 #include "plccommon/kuvparseplccommon.h"
+#include "controldata/kuvabstractcontroldata.h"
+#include "controldata/kuvcontroldatafactory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -174,6 +176,9 @@ int CkuvPlcTriggerConfirmProtocol::parseProtocol(const CkuvByteArray &frame)
     writeToDataBase(CkuvByteArray(f + 16, count * 8));
     if (group == 1)
         setTemperPID();
+    if (group == 2)
+        if (CkuvAbstractControlData *moni = CkuvControlDataFactory::instance()->get(CkuvControlDataFactory::Moni))
+            moni->addMoniLog();
     return group;
 }
 
@@ -217,12 +222,35 @@ int CkuvPlcTriggerConfirmProtocol::writeToDataBase(const CkuvByteArray &body)
     return 0;
 }
 
-int CkuvPlcTriggerConfirmProtocol::setCurveData(unsigned int, const void *data, int count, unsigned int)
+int CkuvPlcTriggerConfirmProtocol::setCurveData(unsigned int curveType, const void *data, int count,
+                                                unsigned int state)
 {
     if (count <= 0 || !data)
         return 0;
-    // Samples come in groups of four; a short last group is padded with zeros.
-    return (count + 3) / 4;
+    CkuvAbstractControlData *curves = CkuvControlDataFactory::instance()->get(CkuvControlDataFactory::Curve);
+    if (!curves)
+        return 0;
+    const char *samples = static_cast<const char *>(data);
+    int groups = (count + 3) / 4;
+    for (int g = 0; g < groups; ++g) {
+        // A short last group is padded with zeros; nothing past count is read.
+        double v[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4 && g * 4 + k < count; ++k) {
+            unsigned int bits = readU32(samples + 4 * (g * 4 + k));
+            float f;
+            std::memcpy(&f, &bits, 4);
+            v[k] = f;
+        }
+        tagCurveData record;
+        record.x = v[0];
+        record.y = v[1];
+        record.z = v[2];
+        record.w = v[3];
+        curves->addCurveLog(curveType, record);
+    }
+    if (state == 3)
+        curves->saveCurveLog(curveType);
+    return groups;
 }
 
 // Mould-set status and mould set --------------------------------------------------

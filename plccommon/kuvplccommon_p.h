@@ -1,0 +1,64 @@
+#pragma once
+
+#include "plccommon/kuvplccommon.h"
+#include "plccommon/kuvparseplccommon.h"
+#include "protocol/kuvplcprotocol.h"
+#include "network/kuvaddress.h"
+#include "kernel/kuvelapsedtimer.h"
+#include "kernel/kuvmutex.h"
+#include "kernel/kuvthread.h"
+
+#include <atomic>
+#include <deque>
+
+namespace Zarvik {
+
+class CkuvUdp;
+class CkuvTimer;
+
+// Runs the receive side: creates the socket and the check timer on its own
+// thread so their notifications arrive there, then runs its event loop.
+class CkuvPlcWorkerThread : public CkuvThread {
+public:
+    explicit CkuvPlcWorkerThread(CkuvPlcCommon *link) : m_link(link) {}
+    ~CkuvPlcWorkerThread() override;
+
+protected:
+    void run() override;
+
+private:
+    CkuvPlcCommon *m_link;
+};
+
+class CkuvPlcCommonPrivate {
+public:
+    CkuvUdp *socket = nullptr; // owned by the worker thread
+    std::atomic<bool> listening{false};
+    CkuvAddress host;
+    std::string hostText;
+    int socketFd = -1;
+    unsigned short hostPort = 0xFFFF;
+    CkuvAddress source;
+    unsigned short sourcePort = 0xFFFF;
+    bool addressesValid = false;
+    std::unique_ptr<CkuvParsePlcCommon> description;
+    CkuvPlcProtocolFactory factory;
+    std::unique_ptr<CkuvPlcWorkerThread> worker;
+    int checkOnlineTime = 1000;
+    unsigned int cycleTime = 10000;
+
+    std::deque<CkuvByteArray> queue;
+    CkuvElapsedTimer receiveClock;
+    mutable CkuvRecursiveMutex mutex; // queue, receive clock, mould block, composing
+
+    std::atomic<int> lineStatus{0};
+    bool moldSetNeeded = true;
+    CkuvParseMoldBlock moldBlock;
+    std::vector<CkuvParseTrigger> triggers;
+    std::atomic<unsigned char> triggerIndex{0};
+
+    std::atomic<unsigned long long> foreign{0};
+    std::atomic<unsigned long long> dropped{0};
+};
+
+} // namespace Zarvik

@@ -1,0 +1,236 @@
+#include "plccommon/kuvplccommon.h"
+#include "support/kuvplcpeer.h"
+
+#include "controldata/kuvabstractcontroldata.h"
+#include "controldata/kuvcontroldatafactory.h"
+#include "datastorage/kuvabstractdatastorage.h"
+#include "datastorage/kuvdbstoragefactory.h"
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvdatasensor.h"
+#include "kernel/kuveventloop.h"
+#include "kernel/tests/kuvtestsupport.h"
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace Zarvik;
+using kuvplctest::Bytes;
+using kuvplctest::PlcPeer;
+
+namespace {
+
+unsigned short freePort()
+{
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+class Watcher : public CkuvObject {
+public:
+    void dataSensorEvent(CkuvDataSensorEvent *e) override { seen.push_back(e->uid()); }
+    std::vector<int> seen;
+};
+
+template <typename F>
+bool waitFor(F cond, int ms = 3000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!cond() && std::chrono::steady_clock::now() < end) {
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return cond();
+}
+
+class LinkTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldCwd = std::filesystem::current_path().string();
+        std::string templ = std::filesystem::temp_directory_path().string() + "/kuvplclink.XXXXXX";
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        m_dir = templ;
+        std::filesystem::current_path(m_dir);
+        m_app.reset(new CkuvApplicationPlus);
+        CkuvAbstractDataStorage *s = CkuvDBStorageFactory::instance()->get(2);
+        for (unsigned int id : {101u, 102u, 103u})
+            if (s->queryData(id).ID == 0) {
+                tagStorageData item;
+                item.ID = id;
+                item.NameID = "plc" + std::to_string(id);
+                item.CommSource = 1;
+                item.ValueT = 4;
+                item.Value = CkuvVariant(static_cast<long long>(id));
+                item.DefValue = CkuvVariant(0LL);
+                s->insertData(item);
+            }
+        m_panelPort = freePort();
+        std::string path = m_dir + "/plccommon.json";
+        std::ofstream(path) << kuvplctest::description(
+            m_peer.port(), m_panelPort,
+            ", {\"Type\": {\"ID\": 7, \"CycleTime\": 900}}"
+            ", {\"Type\": {\"ID\": 1, \"CycleTime\": 100, \"DataIDList\": [101, 102]}}"
+            ", {\"Type\": {\"ID\": 17, \"GroupID\": 5, \"DataIDList\": [101]}}"
+            ", {\"Type\": {\"ID\": 9, \"MoldList\": [{\"Type\": 1, \"DataIDList\": [101, 102, 103]}]}}");
+        m_link.reset(new CkuvPlcCommon);
+        m_link->setCommonFile(path);
+        ASSERT_TRUE(waitFor([&] { return m_link->isListening(); }));
+        m_link->start();
+    }
+
+    void TearDown() override
+    {
+        m_link.reset();
+        CkuvControlDataFactory::ruinInstance();
+        m_app.reset();
+        std::filesystem::current_path(m_oldCwd);
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    void reply(const Bytes &frame) { m_peer.send(frame, m_panelPort); }
+
+    // Runs the start-up handshake up to line status 3.
+    void handshake()
+    {
+        Bytes ls = m_peer.receiveType(7);
+        ASSERT_EQ(ls.size(), 20u);
+        EXPECT_EQ(PlcPeer::get16(ls, 8), 2); // protocol version
+        EXPECT_EQ(PlcPeer::get32(ls, 12), 900u);
+        reply(PlcPeer::lineStatus(2));
+        Bytes mold = m_peer.receiveType(9);
+        ASSERT_EQ(mold.size(), 14u + 30u);
+        EXPECT_EQ(PlcPeer::get16(mold, 10), 3);
+        EXPECT_EQ(PlcPeer::get32(mold, 12), 101u);
+        EXPECT_EQ(mold[17], 1); // valid flag
+        reply(PlcPeer::moldSetTaken(3));
+        Bytes status = m_peer.receiveType(8);
+        ASSERT_EQ(status.size(), 18u);
+        EXPECT_EQ(PlcPeer::get32(status, 12), 3u);
+        reply(PlcPeer::moldSetStatus(3));
+        ASSERT_TRUE(waitFor([&] { return m_link->lineStatus() == 3; }));
+        Bytes actual = m_peer.receiveType(1);
+        ASSERT_EQ(actual.size(), 22u);
+        EXPECT_EQ(PlcPeer::get16(actual, 8), 100);
+        Bytes trig = m_peer.receiveType(17);
+        ASSERT_FALSE(trig.empty());
+        EXPECT_EQ(PlcPeer::get16(trig, 8), 5);
+    }
+
+    std::string m_dir, m_oldCwd;
+    std::unique_ptr<CkuvApplicationPlus> m_app;
+    PlcPeer m_peer;
+    unsigned short m_panelPort = 0;
+    std::unique_ptr<CkuvPlcCommon> m_link;
+};
+
+} // namespace
+
+TEST_F(LinkTest, HandshakeActualValuesAndWrites)
+{
+    handshake();
+    Watcher watcher;
+    CkuvApplicationPlus::dataSensor()->bind(101, &watcher);
+
+    Bytes body = PlcPeer::valueRecord(101, 4, 1, 4242);
+    Bytes second = PlcPeer::valueRecord(102, 4, 0, 1);
+    body.insert(body.end(), second.begin(), second.end());
+    reply(PlcPeer::common(1001, 0, 2, body));
+    CkuvAbstractDataStorage *s = CkuvDBStorageFactory::instance()->get(2);
+    ASSERT_TRUE(waitFor([&] { return s->queryValue(101u).toInt() == 4242; }));
+    EXPECT_EQ(s->queryValue(102u).toInt(), 102); // record marked invalid
+    EXPECT_TRUE(waitFor([&] { return !watcher.seen.empty(); }));
+
+    EXPECT_EQ(m_link->downloadParam(103u, CkuvVariant(-7)), 0);
+    Bytes write = m_peer.receiveType(3);
+    ASSERT_EQ(write.size(), 24u);
+    EXPECT_EQ(PlcPeer::get32(write, 12), 103u);
+    EXPECT_EQ(int(PlcPeer::get32(write, 18)), -7);
+}
+
+TEST_F(LinkTest, AlarmsCurvesAndTriggerReplies)
+{
+    handshake();
+    // A trigger reply with an error status is no confirmation: the trigger is sent again.
+    Bytes err;
+    PlcPeer::put16(err, 5);
+    PlcPeer::put16(err, 0xFFDE);
+    PlcPeer::put16(err, 0);
+    reply(PlcPeer::trigger(1017, err));
+    EXPECT_FALSE(m_peer.receiveType(17).empty());
+
+    Bytes alarm;
+    alarm.push_back(2);
+    alarm.push_back(0);
+    PlcPeer::put32(alarm, 0x21);
+    reply(PlcPeer::common(1004, 0, 1, alarm));
+    Bytes ack = m_peer.receiveType(2004);
+    ASSERT_EQ(ack.size(), 20u);
+    EXPECT_EQ(ack[12], 2);
+    EXPECT_EQ(PlcPeer::get32(ack, 14), 0x21u);
+    CkuvAbstractControlData *alarms = CkuvControlDataFactory::instance()->get(CkuvControlDataFactory::Alarm);
+    EXPECT_TRUE(waitFor([&] { return alarms->errorLogCount() >= 1; }));
+
+    // Curve samples of type 5 arrive in a trigger-confirm reply and are acknowledged.
+    Bytes curve;
+    PlcPeer::put16(curve, 105);
+    PlcPeer::put16(curve, 3);
+    PlcPeer::put16(curve, 0);
+    PlcPeer::put16(curve, 4);
+    for (float f : {1.0f, 2.0f, 3.0f, 4.0f}) {
+        unsigned int bits;
+        std::memcpy(&bits, &f, 4);
+        PlcPeer::put32(curve, bits);
+    }
+    reply(PlcPeer::trigger(1018, curve));
+    Bytes confirm = m_peer.receiveType(2018);
+    ASSERT_EQ(confirm.size(), 12u);
+    EXPECT_EQ(PlcPeer::get16(confirm, 8), 105);
+    CkuvAbstractControlData *curves = CkuvControlDataFactory::instance()->get(CkuvControlDataFactory::Curve);
+    EXPECT_TRUE(waitFor([&] { return curves->curveLogsCount(5) >= 1; }));
+
+    // A confirm whose item count exceeds the datagram is not acknowledged.
+    Bytes bad = curve;
+    bad[6] = 200;
+    reply(PlcPeer::trigger(1018, bad));
+    EXPECT_TRUE(m_peer.receiveType(2018, 500).empty());
+}
+
+TEST_F(LinkTest, ForeignSendersAreDroppedAndCounted)
+{
+    ASSERT_FALSE(m_peer.receiveType(7).empty());
+    PlcPeer stranger;
+    stranger.send(PlcPeer::lineStatus(3), m_panelPort);
+    ASSERT_TRUE(waitFor([&] { return m_link->foreignDatagrams() == 1; }));
+    EXPECT_EQ(m_link->lineStatus(), 0);
+}
+
+TEST_F(LinkTest, OversizedRequestsAreSplit)
+{
+    std::vector<unsigned int> ids(400);
+    for (unsigned int i = 0; i < 400; ++i)
+        ids[i] = 1000 + i;
+    handshake();
+    EXPECT_EQ(m_link->uploadParam(ids), 0);
+    Bytes first = m_peer.receiveType(2);
+    Bytes second = m_peer.receiveType(2);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(PlcPeer::get16(first, 10) + PlcPeer::get16(second, 10), 400);
+    EXPECT_LE(first.size(), 1460u);
+}

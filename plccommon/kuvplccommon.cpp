@@ -143,14 +143,17 @@ void CkuvPlcCommon::run()
         std::fflush(stdout);
         std::abort();
     }
-    for (;;) {
-        std::size_t dropped;
+    for (bool first = true;; first = false) {
+        std::size_t dropped = 0;
         {
+            // Frames queued before the loop began are kept: only silence drops them.
             Locker l(&d->mutex);
             d->lineStatus = 0;
             d->receiveClock.restart();
-            dropped = d->queue.size();
-            d->queue.clear();
+            if (!first) {
+                dropped = d->queue.size();
+                d->queue.clear();
+            }
         }
         if (dropped) {
             d->dropped += dropped;
@@ -162,7 +165,8 @@ void CkuvPlcCommon::run()
             bool have = false;
             {
                 Locker l(&d->mutex);
-                if (!d->queue.empty()) {
+                // Frames wait in the queue until the worker's socket exists.
+                if (!d->queue.empty() && d->socketFd >= 0) {
                     frame = d->queue.front();
                     d->queue.pop_front();
                     have = true;

@@ -362,7 +362,8 @@ int CkuvPlcCommon::downloadParam(const std::map<unsigned int, CkuvVariant> &valu
     char rec[KuvPlcValueRecordSize];
     for (const auto &e : values) {
         tagStorageData item = s->queryData(e.first);
-        CkuvVariant v = s->toStoreValue(item.ValueT, e.second);
+        // Without the item there is no value type to encode the value by.
+        CkuvVariant v = item.ID ? s->toStoreValue(item.ValueT, e.second) : CkuvVariant();
         if (!v.isValid())
             continue;
         CkuvAbstractPlcProtocol::encodeValueRecord(rec, e.first, item.ValueT, v);

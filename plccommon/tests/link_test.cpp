@@ -1,4 +1,5 @@
 #include "plccommon/kuvplccommon.h"
+#include "plccommon/kuvparseplccommon.h"
 #include "support/kuvplcpeer.h"
 
 #include "controldata/kuvabstractcontroldata.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 using namespace Zarvik;
@@ -233,4 +235,60 @@ TEST_F(LinkTest, OversizedRequestsAreSplit)
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(PlcPeer::get16(first, 10) + PlcPeer::get16(second, 10), 400);
     EXPECT_LE(first.size(), 1460u);
+}
+
+TEST_F(LinkTest, WritesAndMouldSetGoOutInPacks)
+{
+    CkuvAbstractDataStorage *s = CkuvDBStorageFactory::instance()->get(2);
+    CkuvParseArray ids;
+    std::vector<unsigned int> list;
+    std::map<unsigned int, CkuvVariant> values;
+    for (unsigned int id = 3001; id <= 3120; ++id) {
+        if (s->queryData(id).ID == 0) {
+            tagStorageData item;
+            item.ID = id;
+            item.NameID = "pack" + std::to_string(id);
+            item.ValueT = 4;
+            item.Value = CkuvVariant(static_cast<long long>(id));
+            s->insertData(item);
+        }
+        list.push_back(id);
+        if (id < 3061)
+            values[id] = CkuvVariant(int(id) + 1);
+    }
+    handshake();
+
+    // 60 values: every one is sent, 50 and then 10.
+    EXPECT_EQ(m_link->downloadParam(values), 0);
+    Bytes first = m_peer.receiveType(3), second = m_peer.receiveType(3);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(PlcPeer::get16(first, 10), 50);
+    EXPECT_EQ(PlcPeer::get16(second, 10), 10);
+    EXPECT_EQ(m_link->downloadParam(std::map<unsigned int, CkuvVariant>{{99999u, CkuvVariant(1)}}), -1);
+
+    // A block of 120 ids goes as 50, 50 and 20; a short count resends the pack.
+    ids.setArray(list);
+    ids.setValid();
+    CkuvParseMoldBlock block;
+    block.setType(1);
+    block.setDataIDSet(ids);
+    block.setValid();
+    EXPECT_EQ(m_link->downloadMoldSet(block), 0);
+    Bytes pack = m_peer.receiveType(9);
+    ASSERT_EQ(PlcPeer::get16(pack, 10), 50);
+    reply(PlcPeer::moldSetTaken(49));
+    pack = m_peer.receiveType(9);
+    ASSERT_EQ(PlcPeer::get16(pack, 10), 50);
+    EXPECT_EQ(PlcPeer::get32(pack, 12), 3001u);
+    reply(PlcPeer::moldSetTaken(50));
+    pack = m_peer.receiveType(9);
+    EXPECT_EQ(PlcPeer::get32(pack, 12), 3051u);
+    reply(PlcPeer::moldSetTaken(50));
+    pack = m_peer.receiveType(9);
+    ASSERT_EQ(PlcPeer::get16(pack, 10), 20);
+    reply(PlcPeer::moldSetTaken(20));
+    Bytes status = m_peer.receiveType(8);
+    ASSERT_EQ(status.size(), 18u);
+    EXPECT_EQ(PlcPeer::get32(status, 12), 120u);
 }

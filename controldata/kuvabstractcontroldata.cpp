@@ -6,6 +6,7 @@ namespace Zarvik {
 
 CkuvAbstractControlData::CkuvAbstractControlData(CkuvObject *parent) : CkuvObject(parent)
 {
+    m_className = "CkuvAbstractControlData";
     storeherits("CkuvAbstractControlData");
 }
 

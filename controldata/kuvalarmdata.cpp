@@ -52,6 +52,7 @@ tagErrorData rowToError(const CkuvSqliteVariantVector &row)
 
 CkuvAlarmData::CkuvAlarmData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
+    m_className = "CkuvAlarmData";
     storeherits("CkuvAlarmData");
     CkuvSqliteDBLocker locker(*database());
     prepareAlarmTable();

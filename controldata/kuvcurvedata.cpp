@@ -8,6 +8,7 @@ std::map<unsigned int, CkuvCurveData::tagCurveLogs *> CkuvCurveData::m_currentCu
 
 CkuvCurveData::CkuvCurveData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
+    m_className = "CkuvCurveData";
     storeherits("CkuvCurveData");
     prepareCurveTable();
 }

@@ -31,6 +31,7 @@ tagMoldHDR rowToHeader(const CkuvSqliteVariantVector &row)
 
 CkuvMoldSetHeader::CkuvMoldSetHeader(CkuvObject *) : CkuvAbstractControlData(nullptr)
 {
+    m_className = "CkuvMoldSetHeader";
     storeherits("CkuvMoldSetHeader");
     CkuvSqliteDBLocker locker(*database());
     prepareMoldHDRTable();

@@ -66,6 +66,7 @@ tagMoniData rowToMoni(const CkuvSqliteVariantVector &row)
 
 CkuvMoniData::CkuvMoniData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
+    m_className = "CkuvMoniData";
     storeherits("CkuvMoniData");
     CkuvSqliteDBLocker locker(*database());
     prepareMoniTable();

@@ -73,6 +73,7 @@ tagRecordData rowToRecord(const CkuvSqliteVariantVector &row)
 
 CkuvRecordData::CkuvRecordData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
+    m_className = "CkuvRecordData";
     storeherits("CkuvRecordData");
     CkuvSqliteDBLocker locker(*database());
     prepareRecordTable();

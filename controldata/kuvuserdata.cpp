@@ -39,6 +39,7 @@ bool isHash(const std::string &stored)
 
 CkuvUserData::CkuvUserData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
+    m_className = "CkuvUserData";
     storeherits("CkuvUserData");
     if (sodium_init() < 0)
         kuvDebug("CkuvUserData::CkuvUserData: the hashing library cannot start");

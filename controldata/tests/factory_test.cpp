@@ -1,6 +1,7 @@
 #include "support/kuvcontroldatatestsupport.h"
 
 #include "controldata/kuvcontroldatafactory.h"
+#include "database/kuvdbfactory.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <atomic>
@@ -100,6 +101,8 @@ TEST_F(FactoryTest, CustomKinds)
 TEST_F(FactoryTest, ObjectsShareTheConnectionFromSeveralThreads)
 {
     CkuvControlDataFactory::instance();
+    // No sync per commit: the test is about interleaving, not durability.
+    ASSERT_TRUE(CkuvDBFactory::get(CkuvDBFactory::FileDatabase, "database.db")->exec("PRAGMA synchronous=OFF"));
     const int n = 300;
     std::atomic<int> failures{0};
     std::thread alarms([&] {

@@ -7,6 +7,7 @@
 #include "kernel/kuvobject.h"
 #include "kernel/kuvvariant.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,6 +202,40 @@ protected:
         if (!rows || rows->isEmpty() || rows->first().count() < 1)
             return static_cast<int>(InvalidCount);
         return rows->first().toValue<long long>(0);
+    }
+
+    // The row whose "Index" is index, built by convert; the empty record for
+    // an index at or above next (the number the next row receives), a missing
+    // row, a failed query or a row of another width (columns 0: any width).
+    template <typename Record, typename Convert>
+    static Record readOne(const char *sql, unsigned int index, unsigned long long next, int columns, Convert convert)
+    {
+        if (index >= next)
+            return Record();
+        const CkuvSqliteQueryResult rows = database()->query(sql, index);
+        if (!rows || rows->isEmpty() || (columns && rows->first().count() != columns))
+            return Record();
+        return convert(rows->first());
+    }
+
+    // The rows whose "Index" lies in [start, start + count), capped at next,
+    // in the order of the result.
+    template <typename Record, typename Convert>
+    static std::vector<Record> readRange(const char *sql, unsigned int start, unsigned int count,
+                                         unsigned long long next, int columns, Convert convert)
+    {
+        std::vector<Record> result;
+        if (start >= next)
+            return result;
+        const unsigned long long upper =
+            std::min<unsigned long long>(static_cast<unsigned long long>(start) + count, next);
+        const CkuvSqliteQueryResult rows = database()->query(sql, start, static_cast<long long>(upper));
+        if (!rows)
+            return result;
+        for (const CkuvSqliteVariantVector &row : *rows)
+            if (!columns || row.count() == columns)
+                result.push_back(convert(row));
+        return result;
     }
 };
 

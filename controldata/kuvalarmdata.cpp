@@ -214,30 +214,15 @@ tagErrorData CkuvAlarmData::currentErrorLog() const
 tagErrorData CkuvAlarmData::errorLog(unsigned int index) const
 {
     CkuvSqliteDBLocker locker(*database());
-    if (index >= m_currentErrorData.Index)
-        return tagErrorData();
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM Alarm WHERE \"Index\"=?;", index);
-    if (!rows || rows->isEmpty() || rows->first().count() != 12)
-        return tagErrorData();
-    return rowToError(rows->first());
+    return readOne<tagErrorData>("SELECT * FROM Alarm WHERE \"Index\"=?;", index, m_currentErrorData.Index, 12,
+                                 rowToError);
 }
 
 std::vector<tagErrorData> CkuvAlarmData::errorLogs(unsigned int start, unsigned int count) const
 {
-    std::vector<tagErrorData> result;
     CkuvSqliteDBLocker locker(*database());
-    const unsigned long long next = m_currentErrorData.Index;
-    if (start >= next)
-        return result;
-    const unsigned long long upper = std::min<unsigned long long>(static_cast<unsigned long long>(start) + count, next);
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM Alarm WHERE \"Index\">=? AND \"Index\"<?; ",
-                                                         start, static_cast<long long>(upper));
-    if (!rows)
-        return result;
-    for (const CkuvSqliteVariantVector &row : *rows)
-        if (row.count() == 12)
-            result.push_back(rowToError(row));
-    return result;
+    return readRange<tagErrorData>("SELECT * FROM Alarm WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
+                                   m_currentErrorData.Index, 12, rowToError);
 }
 
 bool CkuvAlarmData::testBit(unsigned int value, unsigned short bit)

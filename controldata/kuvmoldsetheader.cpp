@@ -123,30 +123,14 @@ unsigned int CkuvMoldSetHeader::moldHDRLogCount()
 tagMoldHDR CkuvMoldSetHeader::moldHDRLog(unsigned int index) const
 {
     CkuvSqliteDBLocker locker(*database());
-    if (index >= m_index)
-        return tagMoldHDR();
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM MoldHDR WHERE \"Index\"=?;", index);
-    if (!rows || rows->isEmpty())
-        return tagMoldHDR();
-    return rowToHeader(rows->first());
+    return readOne<tagMoldHDR>("SELECT * FROM MoldHDR WHERE \"Index\"=?;", index, m_index, 0, rowToHeader);
 }
 
 std::vector<tagMoldHDR> CkuvMoldSetHeader::moldHDRLogs(unsigned int start, unsigned int count)
 {
-    std::vector<tagMoldHDR> result;
     CkuvSqliteDBLocker locker(*database());
-    if (start >= m_index)
-        return result;
-    unsigned int upper = start + count;
-    if (upper >= m_index)
-        upper = m_index;
-    const CkuvSqliteQueryResult rows =
-        database()->query("SELECT * FROM MoldHDR WHERE \"Index\">=? AND \"Index\"<?; ", start, upper);
-    if (!rows)
-        return result;
-    for (const CkuvSqliteVariantVector &row : *rows)
-        result.push_back(rowToHeader(row));
-    return result;
+    return readRange<tagMoldHDR>("SELECT * FROM MoldHDR WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
+                                 m_index, 0, rowToHeader);
 }
 
 bool CkuvMoldSetHeader::restoreFromFile(const std::string &)

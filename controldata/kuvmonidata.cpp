@@ -208,30 +208,15 @@ tagMoniData CkuvMoniData::currentMoniLog() const
 tagMoniData CkuvMoniData::moniLog(unsigned int index) const
 {
     CkuvSqliteDBLocker locker(*database());
-    if (index >= m_currentMoniData.Index)
-        return tagMoniData();
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM Moni WHERE \"Index\"=?;", index);
-    if (!rows || rows->isEmpty() || rows->first().count() != kColumns)
-        return tagMoniData();
-    return rowToMoni(rows->first());
+    return readOne<tagMoniData>("SELECT * FROM Moni WHERE \"Index\"=?;", index, m_currentMoniData.Index, kColumns,
+                                rowToMoni);
 }
 
 std::vector<tagMoniData> CkuvMoniData::moniLogs(unsigned int start, unsigned int count) const
 {
-    std::vector<tagMoniData> result;
     CkuvSqliteDBLocker locker(*database());
-    const unsigned long long next = m_currentMoniData.Index;
-    if (start >= next)
-        return result;
-    const unsigned long long upper = std::min<unsigned long long>(static_cast<unsigned long long>(start) + count, next);
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM Moni WHERE \"Index\">=? AND \"Index\"<?; ",
-                                                         start, static_cast<long long>(upper));
-    if (!rows)
-        return result;
-    for (const CkuvSqliteVariantVector &row : *rows)
-        if (row.count() == kColumns)
-            result.push_back(rowToMoni(row));
-    return result;
+    return readRange<tagMoniData>("SELECT * FROM Moni WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
+                                  m_currentMoniData.Index, kColumns, rowToMoni);
 }
 
 } // namespace Zarvik

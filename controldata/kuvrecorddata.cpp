@@ -165,31 +165,15 @@ tagRecordData CkuvRecordData::currentRecordLog() const
 tagRecordData CkuvRecordData::recordLog(unsigned int index) const
 {
     CkuvSqliteDBLocker locker(*database());
-    if (index >= m_currentRecordData.Index)
-        return tagRecordData();
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM Record WHERE \"Index\"=?;", index);
-    if (!rows || rows->isEmpty())
-        return tagRecordData();
-    return rowToRecord(rows->first());
+    return readOne<tagRecordData>("SELECT * FROM Record WHERE \"Index\"=?;", index, m_currentRecordData.Index, 0,
+                                  rowToRecord);
 }
 
 std::vector<tagRecordData> CkuvRecordData::recordLogs(unsigned int start, unsigned int count) const
 {
-    std::vector<tagRecordData> result;
     CkuvSqliteDBLocker locker(*database());
-    const unsigned int next = m_currentRecordData.Index;
-    if (start >= next)
-        return result;
-    unsigned int upper = start + count;
-    if (upper >= next)
-        upper = next;
-    const CkuvSqliteQueryResult rows =
-        database()->query("SELECT * FROM Record WHERE \"Index\">=? AND \"Index\"<?; ", start, upper);
-    if (!rows)
-        return result;
-    for (const CkuvSqliteVariantVector &row : *rows)
-        result.push_back(rowToRecord(row));
-    return result;
+    return readRange<tagRecordData>("SELECT * FROM Record WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
+                                    m_currentRecordData.Index, 0, rowToRecord);
 }
 
 } // namespace Zarvik

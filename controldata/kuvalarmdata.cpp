@@ -54,7 +54,7 @@ CkuvAlarmData::CkuvAlarmData(CkuvObject *parent) : CkuvAbstractControlData(paren
 {
     m_className = "CkuvAlarmData";
     storeherits("CkuvAlarmData");
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     prepareAlarmTable();
     prepareErrorIDs();
     const unsigned int count = errorLogCount();
@@ -112,7 +112,7 @@ void CkuvAlarmData::dataSensorEvent(CkuvDataSensorEvent *e)
     long long value = 0;
     if (!kuvSensorInteger(e, value))
         return;
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     m_currentErrorData.ShotCount = static_cast<int>(value);
 }
 
@@ -132,7 +132,7 @@ bool CkuvAlarmData::addErrorLog(unsigned int errorId, unsigned short a, unsigned
 {
     if (a != 1 || b == 1)
         return true;
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagErrorData &r = m_currentErrorData;
     r.ErrorID = errorId;
     r.Source = 1;
@@ -177,7 +177,7 @@ bool CkuvAlarmData::fixedErrorLog(tagErrorData *record)
 
 bool CkuvAlarmData::fixedErrorLog(unsigned int errorId, unsigned short)
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagErrorData fix;
     fix.ErrorID = errorId;
     fix.ShotCount = m_currentErrorData.ShotCount;
@@ -189,7 +189,7 @@ bool CkuvAlarmData::fixedErrorLog(unsigned int errorId, unsigned short)
 
 bool CkuvAlarmData::clearErrorLog()
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (!executePlain("DELETE FROM Alarm;")) {
         kuvDebug("Clear Alarm Log Failed");
         return false;
@@ -205,7 +205,7 @@ unsigned int CkuvAlarmData::errorLogCount() const
 
 tagErrorData CkuvAlarmData::currentErrorLog() const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagErrorData r = m_currentErrorData;
     r.Index -= 1;
     return r;
@@ -213,14 +213,14 @@ tagErrorData CkuvAlarmData::currentErrorLog() const
 
 tagErrorData CkuvAlarmData::errorLog(unsigned int index) const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     return readOne<tagErrorData>("SELECT * FROM Alarm WHERE \"Index\"=?;", index, m_currentErrorData.Index, 12,
                                  rowToError);
 }
 
 std::vector<tagErrorData> CkuvAlarmData::errorLogs(unsigned int start, unsigned int count) const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     return readRange<tagErrorData>("SELECT * FROM Alarm WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
                                    m_currentErrorData.Index, 12, rowToError);
 }
@@ -239,7 +239,7 @@ void CkuvAlarmData::checkWords(const std::vector<std::string> &names, Words &rem
         return;
     // Read outside the connection lock: the storage takes its own.
     const CkuvAbstractDataStorage::ValueList values = storage->queryValueList(names);
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     for (size_t p = 0; p < values.size() && p < names.size() && p < remembered.size(); ++p) {
         if (values[p].isNull())
             continue;

@@ -33,8 +33,8 @@ CkuvMoldSetHeader::CkuvMoldSetHeader(CkuvObject *) : CkuvAbstractControlData(nul
 {
     m_className = "CkuvMoldSetHeader";
     storeherits("CkuvMoldSetHeader");
-    CkuvSqliteDBLocker locker(*database());
     prepareMoldHDRTable();
+    CkuvSqliteDBLocker locker(*m_db);
     // Numbers are never reused: continue above the highest stored one, which
     // after deletes can exceed the row count.
     const long long max = queryNumber("SELECT MAX(\"Index\") + 1 FROM MoldHDR;");
@@ -65,7 +65,7 @@ bool CkuvMoldSetHeader::addMoldHDRLog(const tagMoldHDR &header)
         kuvDebug("Mold Header Name is Empty");
         return false;
     }
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (!execute("INSERT INTO MoldHDR(MoldName,\"Index\",Material,Color,UnitCount,Date,Time) VALUES(?,?,?,?,?,?,?);",
                  header.MoldName, m_index, header.Material, header.Color, header.UnitCount, kuvToday(),
                  static_cast<long long>(kuvNow()))) {
@@ -97,7 +97,7 @@ bool CkuvMoldSetHeader::deleteMoldHDRLog(const std::string &name)
 {
     if (name.empty())
         return false;
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (!execute("DELETE FROM MoldHDR WHERE MoldName=?", name)) {
         kuvDebug("Delete MoldHDR Log Failed");
         return false;
@@ -111,7 +111,7 @@ bool CkuvMoldSetHeader::restoreMoldHDRLog(const std::string &name)
 {
     if (name.empty())
         return false;
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     return m_moldData ? m_moldData->restoreMoldLog(name) : false;
 }
 
@@ -122,13 +122,13 @@ unsigned int CkuvMoldSetHeader::moldHDRLogCount()
 
 tagMoldHDR CkuvMoldSetHeader::moldHDRLog(unsigned int index) const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     return readOne<tagMoldHDR>("SELECT * FROM MoldHDR WHERE \"Index\"=?;", index, m_index, 0, rowToHeader);
 }
 
 std::vector<tagMoldHDR> CkuvMoldSetHeader::moldHDRLogs(unsigned int start, unsigned int count)
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     return readRange<tagMoldHDR>("SELECT * FROM MoldHDR WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
                                  m_index, 0, rowToHeader);
 }

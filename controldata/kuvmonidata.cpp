@@ -68,7 +68,7 @@ CkuvMoniData::CkuvMoniData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
     m_className = "CkuvMoniData";
     storeherits("CkuvMoniData");
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     prepareMoniTable();
     prepareMoniIDs();
     const unsigned int count = moniLogCount();
@@ -133,7 +133,7 @@ bool CkuvMoniData::addMoniLog()
         kuvDebug("Add MoniLog Failed");
         return false;
     }
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (v[0].toUInt() == m_currentMoniData.ShotCount)
         return false;
     // Built aside and made current only once stored, so a failed insert
@@ -183,7 +183,7 @@ bool CkuvMoniData::addMoniLog()
 
 bool CkuvMoniData::clearMoniLog()
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (!executePlain("DELETE FROM Moni;")) {
         kuvDebug("Clear Moni Log Failed");
         return false;
@@ -199,7 +199,7 @@ unsigned int CkuvMoniData::moniLogCount() const
 
 tagMoniData CkuvMoniData::currentMoniLog() const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagMoniData m = m_currentMoniData;
     m.Index -= 1;
     return m;
@@ -207,14 +207,14 @@ tagMoniData CkuvMoniData::currentMoniLog() const
 
 tagMoniData CkuvMoniData::moniLog(unsigned int index) const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     return readOne<tagMoniData>("SELECT * FROM Moni WHERE \"Index\"=?;", index, m_currentMoniData.Index, kColumns,
                                 rowToMoni);
 }
 
 std::vector<tagMoniData> CkuvMoniData::moniLogs(unsigned int start, unsigned int count) const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     return readRange<tagMoniData>("SELECT * FROM Moni WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
                                   m_currentMoniData.Index, kColumns, rowToMoni);
 }

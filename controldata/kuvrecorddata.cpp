@@ -75,7 +75,7 @@ CkuvRecordData::CkuvRecordData(CkuvObject *parent) : CkuvAbstractControlData(par
 {
     m_className = "CkuvRecordData";
     storeherits("CkuvRecordData");
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     prepareRecordTable();
     const unsigned int count = recordLogCount();
     m_currentRecordData.Index = count;
@@ -96,7 +96,7 @@ void CkuvRecordData::prepareRecordTable()
 
 bool CkuvRecordData::addRecordLog(const tagRecordData &record)
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagRecordData &r = m_currentRecordData;
     r.ID = record.ID;
     r.NewValue = record.NewValue;
@@ -140,7 +140,7 @@ bool CkuvRecordData::addRecordLog(const tagRecordData &record)
 
 bool CkuvRecordData::clearRecordLog()
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (!executePlain("DELETE FROM Record;")) {
         kuvDebug("Clear Record Log Failed");
         return false;
@@ -156,7 +156,7 @@ unsigned int CkuvRecordData::recordLogCount() const
 
 tagRecordData CkuvRecordData::currentRecordLog() const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagRecordData r = m_currentRecordData;
     r.Index -= 1;
     return r;
@@ -164,14 +164,14 @@ tagRecordData CkuvRecordData::currentRecordLog() const
 
 tagRecordData CkuvRecordData::recordLog(unsigned int index) const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     return readOne<tagRecordData>("SELECT * FROM Record WHERE \"Index\"=?;", index, m_currentRecordData.Index, 0,
                                   rowToRecord);
 }
 
 std::vector<tagRecordData> CkuvRecordData::recordLogs(unsigned int start, unsigned int count) const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     return readRange<tagRecordData>("SELECT * FROM Record WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
                                     m_currentRecordData.Index, 0, rowToRecord);
 }

@@ -159,7 +159,7 @@ tagUserData CkuvUserData::userLog(const std::string &id) const
     tagUserData user;
     if (id.empty())
         return user;
-    const CkuvSqliteQueryResult rows = database()->query("SELECT UserID,Privilege FROM User WHERE UserID=?;", id);
+    const CkuvSqliteQueryResult rows = m_db->query("SELECT UserID,Privilege FROM User WHERE UserID=?;", id);
     if (!rows || rows->isEmpty() || rows->first().count() < 2)
         return user;
     user.UserID = rows->first().toValue<std::string>(0);
@@ -190,7 +190,7 @@ int CkuvUserData::login(const std::string &id, const std::string &password)
     if (id.empty())
         return -2;
     const CkuvSqliteQueryResult rows =
-        database()->query("SELECT Password, Privilege FROM User WHERE UserID=?;", id);
+        m_db->query("SELECT Password, Privilege FROM User WHERE UserID=?;", id);
     if (!rows || rows->isEmpty() || rows->first().count() < 2)
         return -2;
     const CkuvSqliteVariantVector &row = rows->first();

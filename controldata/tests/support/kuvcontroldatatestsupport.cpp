@@ -20,14 +20,16 @@ void ControlDataTest::SetUp()
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     m_dir = templ;
     ASSERT_EQ(chdir(m_dir.c_str()), 0);
-    m_app.reset(new CkuvApplicationPlus);
+    // One application for the whole process: the process-wide storage's
+    // sync thread keeps using it after a test ends.
+    static CkuvApplicationPlus *app = new CkuvApplicationPlus;
+    (void)app;
     // The lowest cost the hash allows keeps the tests fast.
     CkuvUserData::setPasswordHashLimits(1, 8192);
 }
 
 void ControlDataTest::TearDown()
 {
-    m_app.reset();
     if (chdir(m_oldCwd.c_str()) != 0)
         ADD_FAILURE() << "chdir back failed";
     std::error_code ec;

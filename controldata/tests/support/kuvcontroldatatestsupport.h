@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,6 @@ protected:
 
     std::string m_dir;
     std::string m_oldCwd;
-    std::unique_ptr<Zarvik::CkuvApplicationPlus> m_app;
 };
 
 // Sets a machine value in the safe-memory storage, adding the item when missing.

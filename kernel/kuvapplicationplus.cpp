@@ -8,6 +8,7 @@
 #include "kernel/kuvwritereadlock.h"
 
 #include <chrono>
+#include <utility>
 
 namespace Zarvik {
 
@@ -64,16 +65,7 @@ CkuvApplicationPlusPrivate::~CkuvApplicationPlusPrivate()
     info->storage = nullptr;
     CkuvThreadPrivate::setCurrentThread(nullptr);
     CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
-    for (CkuvPostEvent *pe : info->postEventList.list) {
-        if (pe->event) {
-            if (pe->receiver)
-                pe->receiver->d_func()->postedEvents.fetch_sub(1);
-            pe->event->m_posted = false;
-            delete pe->event;
-        }
-        delete pe;
-    }
-    info->postEventList.list.clear();
+    info->clearPostedEvents();
     info->postEventList.recursion = 0;
     info->quitNow = false;
 }
@@ -99,7 +91,7 @@ void CkuvApplicationPlusPrivate::removePostedEvent(CkuvEvent *event)
     if (!info)
         return;
     CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
-    for (CkuvPostEvent *pe : info->postEventList.list) {
+    for (CkuvPostEvent *pe : std::as_const(info->postEventList.list)) {
         if (pe->event == event) {
             pe->receiver->d_func()->postedEvents.fetch_sub(1);
             event->m_posted = false;
@@ -124,13 +116,16 @@ bool CkuvApplicationPlusPrivate::notify(CkuvObject *receiver, CkuvEvent *event)
 {
     CkuvApplicationPlus *app = CkuvApplicationPlus::self;
     if (app) {
-        for (CkuvPointer<CkuvObject> *f : CkuvList<CkuvPointer<CkuvObject> *>(app->d_func()->eventFilters))
+        // Copies, so filters may be installed or removed while they run.
+        const CkuvList<CkuvPointer<CkuvObject> *> appFilters = app->d_func()->eventFilters;
+        for (CkuvPointer<CkuvObject> *f : appFilters)
             if (!f->isNull() && f->data()->eventFilter(receiver, event))
                 return true;
         if (receiver == app)
             return app->event(event);
     }
-    for (CkuvPointer<CkuvObject> *f : CkuvList<CkuvPointer<CkuvObject> *>(receiver->d_func()->eventFilters))
+    const CkuvList<CkuvPointer<CkuvObject> *> filters = receiver->d_func()->eventFilters;
+    for (CkuvPointer<CkuvObject> *f : filters)
         if (!f->isNull() && f->data()->eventFilter(receiver, event))
             return true;
     return receiver->event(event);
@@ -396,7 +391,7 @@ void CkuvApplicationPlus::exit(int code)
     CkuvThreadInfo *info = CkuvThreadInfo::get(CkuvApplicationPlusPrivate::mainThread());
     info->quitNow = true;
     CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
-    for (CkuvEventLoop *loop : info->eventLoops)
+    for (CkuvEventLoop *loop : std::as_const(info->eventLoops))
         loop->exit(code);
 }
 

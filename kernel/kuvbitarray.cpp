@@ -67,43 +67,41 @@ void CkuvBitArray::fill(bool value, int begin, int end)
         setBit(begin++, value);
 }
 
+namespace {
+// Grows a to the larger size and merges b's data bytes into it with op;
+// bytes of a beyond b stay as they are.
+template <typename Op>
+void mergeBytes(CkuvBitArray &a, CkuvByteArray &ad, const CkuvBitArray &b, const CkuvByteArray &bd, Op op)
+{
+    a.resize(a.size() > b.size() ? a.size() : b.size());
+    if (ad.isEmpty())
+        return;
+    kuint8 *a1 = reinterpret_cast<kuint8 *>(ad.data()) + 1;
+    const kuint8 *a2 = reinterpret_cast<const kuint8 *>(bd.constData()) + 1;
+    for (int i = 1; i < bd.size(); ++i, ++a1, ++a2)
+        *a1 = op(*a1, *a2);
+}
+} // namespace
+
 CkuvBitArray &CkuvBitArray::operator&=(const CkuvBitArray &other)
 {
-    resize(size() > other.size() ? size() : other.size());
-    if (d.isEmpty())
-        return *this;
-    kuint8 *a1 = reinterpret_cast<kuint8 *>(d.data()) + 1;
-    const kuint8 *a2 = reinterpret_cast<const kuint8 *>(other.d.constData()) + 1;
-    const int n = other.d.size() > 0 ? other.d.size() - 1 : 0;
-    int rest = d.size() - 1 - n;
-    for (int i = 0; i < n; ++i)
-        *a1++ &= *a2++;
-    while (rest-- > 0)
-        *a1++ = 0;
+    mergeBytes(*this, d, other, other.d, [](kuint8 x, kuint8 y) { return kuint8(x & y); });
+    // Bytes beyond other's end AND with nothing: they become 0.
+    const int from = other.d.size() > 1 ? other.d.size() : 1;
+    if (d.size() > from)
+        std::memset(d.data() + from, 0, d.size() - from);
     return *this;
 }
 
 CkuvBitArray &CkuvBitArray::operator|=(const CkuvBitArray &other)
 {
-    resize(size() > other.size() ? size() : other.size());
-    if (d.isEmpty())
-        return *this;
-    kuint8 *a1 = reinterpret_cast<kuint8 *>(d.data()) + 1;
-    const kuint8 *a2 = reinterpret_cast<const kuint8 *>(other.d.constData()) + 1;
-    for (int i = 1; i < other.d.size(); ++i)
-        *a1++ |= *a2++;
+    mergeBytes(*this, d, other, other.d, [](kuint8 x, kuint8 y) { return kuint8(x | y); });
     return *this;
 }
 
 CkuvBitArray &CkuvBitArray::operator^=(const CkuvBitArray &other)
 {
-    resize(size() > other.size() ? size() : other.size());
-    if (d.isEmpty())
-        return *this;
-    kuint8 *a1 = reinterpret_cast<kuint8 *>(d.data()) + 1;
-    const kuint8 *a2 = reinterpret_cast<const kuint8 *>(other.d.constData()) + 1;
-    for (int i = 1; i < other.d.size(); ++i)
-        *a1++ ^= *a2++;
+    mergeBytes(*this, d, other, other.d, [](kuint8 x, kuint8 y) { return kuint8(x ^ y); });
     return *this;
 }
 

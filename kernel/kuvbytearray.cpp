@@ -822,16 +822,7 @@ int kuvStricmp(const char *a, const char *b)
 
 kuint32 kuvHash(const CkuvByteArray &key)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(key.constData());
-    kuint32 h = 0;
-    for (int i = 0; i < key.size(); ++i) {
-        h = (h << 4) + p[i];
-        const kuint32 g = h & 0xf0000000u;
-        if (g)
-            h ^= g >> 23;
-        h &= ~g;
-    }
-    return h;
+    return kuvHashUnits(reinterpret_cast<const unsigned char *>(key.constData()), key.size());
 }
 
 } // namespace Zarvik

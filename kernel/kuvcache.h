@@ -86,7 +86,8 @@ public:
     }
 
 private:
-    void unlink(Node &n)
+    // Takes the node out of the chain.
+    void detachNode(Node &n)
     {
         if (n.p)
             n.p->n = n.n;
@@ -96,6 +97,10 @@ private:
             l = n.p;
         if (f == &n)
             f = n.n;
+    }
+    void unlink(Node &n)
+    {
+        detachNode(n);
         total -= n.c;
         // Erasing the entry destroys the node: take what is still needed first.
         T *obj = n.t;
@@ -109,12 +114,7 @@ private:
             return nullptr;
         Node &n = i->second;
         if (f != &n) {
-            if (n.p)
-                n.p->n = n.n;
-            if (n.n)
-                n.n->p = n.p;
-            if (l == &n)
-                l = n.p;
+            detachNode(n);
             n.p = nullptr;
             n.n = f;
             f->p = &n;

@@ -1,8 +1,8 @@
 #pragma once
 // Events delivered to objects, and the kernel's own event classes.
 
-#include "kernel/kuvany.hpp"
 #include "kernel/kuvglobal.h"
+#include "kernel/kuvvariant.h"
 
 #include <string>
 
@@ -81,16 +81,16 @@ private:
 // text may go away before delivery.
 class KUV_EXPORT CkuvInvokeEvent : public CkuvEvent {
 public:
-    CkuvInvokeEvent(const char *name, const CkuvAny &value)
+    CkuvInvokeEvent(const char *name, const CkuvVariant &value)
         : CkuvEvent(InvokeMethod), m_name(name ? name : ""), m_value(value)
     {
     }
     const std::string &name() const { return m_name; }
-    const CkuvAny &value() const { return m_value; }
+    const CkuvVariant &value() const { return m_value; }
 
 private:
     std::string m_name;
-    CkuvAny m_value;
+    CkuvVariant m_value;
 };
 
 class KUV_EXPORT CkuvCustomEvent : public CkuvEvent {

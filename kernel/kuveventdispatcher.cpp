@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <vector>
+#include <utility>
 
 namespace Zarvik {
 
@@ -63,7 +64,7 @@ CkuvEventDispatcherPrivate::~CkuvEventDispatcherPrivate()
     for (CkuvTimerInfo *t : timers)
         delete t;
     for (auto &g : groups)
-        for (CkuvSockNot *sn : g)
+        for (CkuvSockNot *sn : std::as_const(g))
             delete sn;
 }
 
@@ -74,6 +75,18 @@ void CkuvEventDispatcherPrivate::checkThread(const char *message) const
         kuvDebug("%s", message);
         KUV_ASSERT(false);
     }
+}
+
+bool CkuvEventDispatcherPrivate::checkNotifier(CkuvSocketNotifier *n, const char *message) const
+{
+    if (!validNotifier(n->socket(), n->type()))
+        return false;
+    CkuvThreadInfo *cur = CkuvThreadInfo::current();
+    if (!cur || cur->id != m_thread || n->d_func()->m_thread != m_thread) {
+        kuvDebug("%s", message);
+        KUV_ASSERT(false);
+    }
+    return true;
 }
 
 void CkuvEventDispatcherPrivate::insertTimer(CkuvTimerInfo *t)
@@ -94,7 +107,7 @@ long long CkuvEventDispatcherPrivate::timerWait() const
 
 CkuvSockNot *CkuvEventDispatcherPrivate::find(CkuvSocketNotifier *n) const
 {
-    for (CkuvSockNot *sn : groups[n->type()])
+    for (CkuvSockNot *sn : std::as_const(groups[n->type()]))
         if (sn->obj == n && sn->fd == n->socket())
             return sn;
     return nullptr;
@@ -120,7 +133,7 @@ void CkuvEventDispatcherPrivate::disableInvalidSockets()
 {
     std::vector<CkuvSocketNotifier *> bad;
     for (int type = 0; type < 3; ++type) {
-        for (CkuvSockNot *sn : groups[type]) {
+        for (CkuvSockNot *sn : std::as_const(groups[type])) {
             if (::fcntl(sn->fd, F_GETFD) == -1 && errno == EBADF) {
                 std::printf("CkuvSocketNotifier: invalid socket %d and type '%s', disabling...\n", sn->fd,
                             groupTitles[type]);
@@ -144,7 +157,7 @@ int CkuvEventDispatcherPrivate::processEventsFromSelect(int flags, long long tim
         FD_ZERO(&s);
     if (!skipNotifiers)
         for (int type = 0; type < 3; ++type)
-            for (CkuvSockNot *sn : groups[type])
+            for (CkuvSockNot *sn : std::as_const(groups[type]))
                 FD_SET(sn->fd, &sets[type]);
     FD_SET(pipeRead, &sets[0]);
     const int nfds = (highest > pipeRead && !skipNotifiers ? highest : pipeRead) + 1;
@@ -179,7 +192,7 @@ int CkuvEventDispatcherPrivate::processEventsFromSelect(int flags, long long tim
                 }
                 if (!skipNotifiers)
                     for (int type = 0; type < 3; ++type)
-                        for (CkuvSockNot *sn : CkuvList<CkuvSockNot *>(groups[type]))
+                        for (CkuvSockNot *sn : std::as_const(groups[type]))
                             if (FD_ISSET(sn->fd, &work[type]))
                                 m->setSocketNotifierPending(sn->obj);
             }
@@ -209,7 +222,7 @@ int CkuvEventDispatcherPrivate::processEventsFromPoll(int flags, long long timeo
     static const short events[] = {POLLIN, POLLOUT, POLLPRI};
     if (!skipNotifiers)
         for (int type = 0; type < 3; ++type)
-            for (CkuvSockNot *sn : groups[type]) {
+            for (CkuvSockNot *sn : std::as_const(groups[type])) {
                 fds.push_back(pollfd{sn->fd, events[type], 0});
                 owners.push_back(sn);
             }
@@ -346,7 +359,7 @@ CkuvList<CkuvAbstractEventDispatcher::TimerInfo> CkuvEventDispatcher::registered
 {
     const CkuvEventDispatcherPrivate *d = d_func();
     CkuvList<TimerInfo> list;
-    for (CkuvTimerInfo *t : d->timers)
+    for (CkuvTimerInfo *t : std::as_const(d->timers))
         if (t->obj == object)
             list.append(TimerInfo(t->id, static_cast<int>(t->interval / 1000000LL)));
     return list;
@@ -387,7 +400,7 @@ int CkuvEventDispatcher::activateTimers()
         CkuvTimerEvent e(id);
         CkuvApplicationPlus::sendEvent(obj, &e);
         bool stillThere = false;
-        for (CkuvTimerInfo *o : d->timers)
+        for (CkuvTimerInfo *o : std::as_const(d->timers))
             if (o->id == rememberedId) {
                 stillThere = true;
                 break;
@@ -403,13 +416,8 @@ void CkuvEventDispatcher::registerSocketNotifier(CkuvSocketNotifier *notifier)
     KUV_D(CkuvEventDispatcher);
     const int fd = notifier->socket();
     const int type = notifier->type();
-    if (!validNotifier(fd, type))
+    if (!d->checkNotifier(notifier, "CkuvEventDispatcher::registerSocketNotifier: cannot register from another thread"))
         return;
-    CkuvThreadInfo *cur = CkuvThreadInfo::current();
-    if (!cur || cur->id != d->m_thread || notifier->d_func()->m_thread != d->m_thread) {
-        kuvDebug("CkuvEventDispatcher::registerSocketNotifier: cannot register from another thread");
-        KUV_ASSERT(false);
-    }
     CkuvSockNot *sn = new CkuvSockNot{notifier, fd, type, false};
     CkuvList<CkuvSockNot *> &g = d->groups[type];
     int i = 0;
@@ -429,13 +437,8 @@ void CkuvEventDispatcher::unregisterSocketNotifier(CkuvSocketNotifier *notifier)
     KUV_D(CkuvEventDispatcher);
     const int fd = notifier->socket();
     const int type = notifier->type();
-    if (!validNotifier(fd, type))
+    if (!d->checkNotifier(notifier, "CkuvEventDispatcher::registerSocketNotifier: cannot unregister from another thread"))
         return;
-    CkuvThreadInfo *cur = CkuvThreadInfo::current();
-    if (!cur || cur->id != d->m_thread || notifier->d_func()->m_thread != d->m_thread) {
-        kuvDebug("CkuvEventDispatcher::registerSocketNotifier: cannot unregister from another thread");
-        KUV_ASSERT(false);
-    }
     CkuvSockNot *sn = d->find(notifier);
     if (!sn)
         return;
@@ -477,7 +480,7 @@ int CkuvEventDispatcher::activateSocketNotifiers()
         if (d->pendingList.isEmpty())
             break;
         std::vector<pollfd> fds;
-        for (CkuvSockNot *p : d->pendingList)
+        for (CkuvSockNot *p : std::as_const(d->pendingList))
             fds.push_back(pollfd{p->fd, events[p->type], 0});
         int r;
         do {

@@ -44,6 +44,9 @@ public:
     std::atomic<bool> interrupt{false};
 
     void checkThread(const char *message) const;
+    // False for an invalid notifier (reported); a notifier or caller on
+    // another thread is a broken invariant.
+    bool checkNotifier(CkuvSocketNotifier *n, const char *message) const;
     void insertTimer(CkuvTimerInfo *t);
     // Nanoseconds until the first timer, -1 when there is none.
     long long timerWait() const;

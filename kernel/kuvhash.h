@@ -569,11 +569,7 @@ const K CkuvHash<K, V>::key(const V &value) const
 template <class K, class V>
 const K CkuvHash<K, V>::key(const V &value, const K &defaultKey) const
 {
-    for (const_iterator i = begin(); i != end(); ++i) {
-        if (i.value() == value)
-            return i.key();
-    }
-    return defaultKey;
+    return kuvKeyOf(begin(), end(), value, defaultKey);
 }
 
 template <class K, class V>
@@ -594,30 +590,19 @@ CkuvList<K> CkuvHash<K, V>::uniqueKeys() const
 template <class K, class V>
 CkuvList<K> CkuvHash<K, V>::keys() const
 {
-    CkuvList<K> res;
-    for (const_iterator i = begin(); i != end(); ++i)
-        res.append(i.key());
-    return res;
+    return kuvKeysOf<CkuvList<K>>(begin(), end());
 }
 
 template <class K, class V>
 CkuvList<K> CkuvHash<K, V>::keys(const V &value) const
 {
-    CkuvList<K> res;
-    for (const_iterator i = begin(); i != end(); ++i) {
-        if (i.value() == value)
-            res.append(i.key());
-    }
-    return res;
+    return kuvKeysOf<CkuvList<K>>(begin(), end(), value);
 }
 
 template <class K, class V>
 CkuvList<V> CkuvHash<K, V>::values() const
 {
-    CkuvList<V> res;
-    for (const_iterator i = begin(); i != end(); ++i)
-        res.append(i.value());
-    return res;
+    return kuvValuesOf<CkuvList<V>>(begin(), end());
 }
 
 template <class K, class V>
@@ -636,11 +621,7 @@ CkuvList<V> CkuvHash<K, V>::values(const K &key) const
 template <class K, class V>
 CkuvHash<K, V> &CkuvHash<K, V>::unite(const CkuvHash &other)
 {
-    CkuvHash copy(other);
-    for (const_iterator it = copy.constEnd(); it != copy.constBegin();) {
-        --it;
-        insertMulti(it.key(), it.value());
-    }
+    kuvUniteMulti(*this, other);
     return *this;
 }
 

@@ -4,7 +4,7 @@
 // the slots; every other element lives on the heap behind its slot.
 
 #include "kernel/kuvglobal.h"
-#include "kernel/kuviterator.h"
+#include "kernel/kuvcontainertools.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -14,14 +14,6 @@
 #include <utility>
 
 namespace Zarvik {
-
-// Out-of-range index on a list: prints "CkuvList<T>::<op> index out of range"
-// and ends in an assertion naming this header.
-[[noreturn]] __attribute__((noinline, cold)) inline void kuv_list_index_error(const char *where)
-{
-    kuvDebug("%s index out of range", where);
-    kuv_assert_x(where, "index out of range", __FILE__, __LINE__);
-}
 
 struct KUV_EXPORT CkuvListData {
     struct Data {
@@ -233,19 +225,19 @@ public:
     const T &at(int i) const
     {
         if (i < 0 || i >= p.size())
-            kuv_list_index_error("CkuvList<T>::at");
+            kuv_index_error("CkuvList<T>::at", __FILE__, __LINE__);
         return node(i)->t();
     }
     const T &operator[](int i) const
     {
         if (i < 0 || i >= p.size())
-            kuv_list_index_error("CkuvList<T>::operator[]");
+            kuv_index_error("CkuvList<T>::operator[]", __FILE__, __LINE__);
         return node(i)->t();
     }
     T &operator[](int i)
     {
         if (i < 0 || i >= p.size())
-            kuv_list_index_error("CkuvList<T>::operator[]");
+            kuv_index_error("CkuvList<T>::operator[]", __FILE__, __LINE__);
         detach();
         return node(i)->t();
     }
@@ -293,14 +285,14 @@ public:
     void replace(int i, const T &t)
     {
         if (i < 0 || i >= p.size())
-            kuv_list_index_error("CkuvList<T>::replace");
+            kuv_index_error("CkuvList<T>::replace", __FILE__, __LINE__);
         detach();
         node(i)->t() = t;
     }
     void swap(int i, int j)
     {
         if (i < 0 || i >= p.size() || j < 0 || j >= p.size())
-            kuv_list_index_error("CkuvList<T>::swap");
+            kuv_index_error("CkuvList<T>::swap", __FILE__, __LINE__);
         detach();
         void *t = p.d->array[p.d->begin + i];
         p.d->array[p.d->begin + i] = p.d->array[p.d->begin + j];
@@ -309,7 +301,7 @@ public:
     void move(int from, int to)
     {
         if (from < 0 || from >= p.size() || to < 0 || to >= p.size())
-            kuv_list_index_error("CkuvList<T>::move");
+            kuv_index_error("CkuvList<T>::move", __FILE__, __LINE__);
         detach();
         p.move(from, to);
     }
@@ -317,7 +309,7 @@ public:
     T takeAt(int i)
     {
         if (i < 0 || i >= p.size())
-            kuv_list_index_error("CkuvList<T>::takeAt");
+            kuv_index_error("CkuvList<T>::takeAt", __FILE__, __LINE__);
         detach();
         Node *n = node(i);
         T t = std::move(n->t());
@@ -330,7 +322,7 @@ public:
     void removeAt(int i)
     {
         if (i < 0 || i >= p.size())
-            kuv_list_index_error("CkuvList<T>::removeAt");
+            kuv_index_error("CkuvList<T>::removeAt", __FILE__, __LINE__);
         detach();
         node_destruct(node(i));
         p.remove(i);

@@ -344,29 +344,31 @@ std::u16string P::unsLongLongToU16(unsigned long long value, int precision, int 
     return finishInteger(this, std::move(num), false, precisionGiven, precision, base, width, flags, value != 0);
 }
 
-std::u16string P::doubleToU16(double value, int precision, DoubleForm form, int width, unsigned flags) const
+int P::doubleToUnits(char16_t *dest, int cap, double value, int precision, DoubleForm form, int width,
+                     unsigned flags) const
 {
     if (precision < 0)
         precision = 6;
     if (width < 0)
         width = 0;
-    std::u16string num;
-    bool negative = false;
-    bool special = false;
-    if (std::isinf(value)) {
-        num = u"inf";
-        special = true;
-        if (value < 0) {
-            num.insert(0, 1, char16_t(minus));
-            if (flags & UpperCase)
-                toUpperAscii(num);
-            return num;
-        }
-    } else if (std::isnan(value)) {
-        num = u"nan";
-        special = true;
-    }
-    if (!special) {
+    char16_t stackOut[512];
+    std::u16string heapOut;
+    char16_t *out = stackOut;
+    int n = 0;
+    char16_t sign = 0;
+    int pad = 0;
+    if (std::isinf(value) || std::isnan(value)) {
+        const char16_t *text = std::isnan(value) ? u"nan" : u"inf";
+        for (n = 0; n < 3; ++n)
+            out[n] = text[n];
+        // a negative infinity takes the minus and no other sign; neither is zero-padded
+        if (std::isinf(value) && value < 0)
+            sign = char16_t(minus);
+        else if (flags & ShowPlus)
+            sign = u'+';
+        else if (flags & SpaceForPlus)
+            sign = u' ';
+    } else {
         // The digits come from integer arithmetic on the bits of the value
         // (to_chars), so the caller's floating-point flags and traps stay
         // untouched without saving the environment around the call.
@@ -385,16 +387,12 @@ std::u16string P::doubleToU16(double value, int precision, DoubleForm form, int 
         const char *digits = doubleDigits(mag, form == FixedNotation ? 3 : 2, ndigits, buf, sizeof buf, length, point);
 
         const DoubleBody body = {this, digits, length, point};
-        char16_t stackOut[512];
-        std::u16string heapOut;
-        char16_t *out = stackOut;
-        const int cap = DoubleBody::capacity(length, point, precision);
-        if (cap > int(sizeof stackOut / sizeof stackOut[0])) {
-            heapOut.resize(size_t(cap));
+        const int bodyCap = DoubleBody::capacity(length, point, precision);
+        if (bodyCap > int(sizeof stackOut / sizeof stackOut[0])) {
+            heapOut.resize(size_t(bodyCap));
             out = &heapOut[0];
         }
         const bool showPoint = flags & AlternateForm;
-        int n = 0;
         switch (form) {
         case FixedNotation:
             n = body.decimalForm(out, precision, PrecisionDecimals, showPoint, flags & GroupThousands);
@@ -411,40 +409,40 @@ std::u16string P::doubleToU16(double value, int precision, DoubleForm form, int 
             break;
         }
         }
-        negative = std::signbit(value) && value != 0;
-        char16_t sign = 0;
-        if (negative)
+        if (std::signbit(value) && value != 0) // no -0
             sign = char16_t(minus);
         else if (flags & ShowPlus)
             sign = u'+';
         else if (flags & SpaceForPlus)
             sign = u' ';
-        int pad = 0;
         if ((flags & PadWithZeros) && !(flags & AlignLeft))
             pad = width - n - (sign ? 1 : 0);
         if (pad < 0)
             pad = 0;
-        num.reserve(size_t(n + pad + 1));
-        if (sign)
-            num += sign;
-        num.append(size_t(pad), char16_t(zero));
-        if (flags & UpperCase) {
-            for (int i = 0; i < n; ++i)
-                if (out[i] >= u'a' && out[i] <= u'z')
-                    out[i] = char16_t(out[i] - 32);
-        }
-        num.append(out, size_t(n));
-        return num;
     }
-    if (negative)
-        num.insert(0, 1, char16_t(minus));
-    else if (flags & ShowPlus)
-        num.insert(0, 1, u'+');
-    else if (flags & SpaceForPlus)
-        num.insert(0, 1, u' ');
-    if (flags & UpperCase)
-        toUpperAscii(num);
-    return num;
+    const int total = (sign ? 1 : 0) + pad + n;
+    if (total > cap)
+        return -total;
+    char16_t *o = dest;
+    if (sign)
+        *o++ = sign;
+    for (int i = 0; i < pad; ++i)
+        *o++ = char16_t(zero);
+    const bool upper = flags & UpperCase;
+    for (int i = 0; i < n; ++i)
+        *o++ = upper && out[i] >= u'a' && out[i] <= u'z' ? char16_t(out[i] - 32) : out[i];
+    return total;
+}
+
+std::u16string P::doubleToU16(double value, int precision, DoubleForm form, int width, unsigned flags) const
+{
+    char16_t buf[256];
+    int n = doubleToUnits(buf, 256, value, precision, form, width, flags);
+    if (n >= 0)
+        return std::u16string(buf, size_t(n));
+    std::u16string big(size_t(-n), u'\0');
+    doubleToUnits(&big[0], -n, value, precision, form, width, flags);
+    return big;
 }
 
 // ------------------------------------------------------------------ readers

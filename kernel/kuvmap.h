@@ -476,13 +476,9 @@ int CkuvMap<K, V>::count(const K &akey) const
 }
 
 template <class K, class V>
-const K CkuvMap<K, V>::key(const V &avalue, const K &defaultKey) const
+const K CkuvMap<K, V>::key(const V &value, const K &defaultKey) const
 {
-    for (const_iterator i = begin(); i != end(); ++i) {
-        if (i.value() == avalue)
-            return i.key();
-    }
-    return defaultKey;
+    return kuvKeyOf(begin(), end(), value, defaultKey);
 }
 
 template <class K, class V>
@@ -503,30 +499,19 @@ CkuvList<K> CkuvMap<K, V>::uniqueKeys() const
 template <class K, class V>
 CkuvList<K> CkuvMap<K, V>::keys() const
 {
-    CkuvList<K> res;
-    for (const_iterator i = begin(); i != end(); ++i)
-        res.append(i.key());
-    return res;
+    return kuvKeysOf<CkuvList<K>>(begin(), end());
 }
 
 template <class K, class V>
-CkuvList<K> CkuvMap<K, V>::keys(const V &avalue) const
+CkuvList<K> CkuvMap<K, V>::keys(const V &value) const
 {
-    CkuvList<K> res;
-    for (const_iterator i = begin(); i != end(); ++i) {
-        if (i.value() == avalue)
-            res.append(i.key());
-    }
-    return res;
+    return kuvKeysOf<CkuvList<K>>(begin(), end(), value);
 }
 
 template <class K, class V>
 CkuvList<V> CkuvMap<K, V>::values() const
 {
-    CkuvList<V> res;
-    for (const_iterator i = begin(); i != end(); ++i)
-        res.append(i.value());
-    return res;
+    return kuvValuesOf<CkuvList<V>>(begin(), end());
 }
 
 template <class K, class V>
@@ -541,13 +526,7 @@ CkuvList<V> CkuvMap<K, V>::values(const K &akey) const
 template <class K, class V>
 CkuvMap<K, V> &CkuvMap<K, V>::unite(const CkuvMap &other)
 {
-    CkuvMap copy(other);
-    const_iterator it = copy.constEnd();
-    const const_iterator b = copy.constBegin();
-    while (it != b) {
-        --it;
-        insertMulti(it.key(), it.value());
-    }
+    kuvUniteMulti(*this, other);
     return *this;
 }
 

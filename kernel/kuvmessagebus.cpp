@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include <utility>
 
 namespace Zarvik {
 
@@ -146,7 +147,7 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
     n += tlen;
     const std::string_view keyView(key, n);
 
-    for (CkuvObject *r : m_receivers)
+    for (CkuvObject *r : std::as_const(m_receivers))
         if (r)
             r->m_currentSender = this;
 
@@ -190,7 +191,7 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
         }
         finish();
     }
-    for (CkuvObject *r : m_receivers)
+    for (CkuvObject *r : std::as_const(m_receivers))
         if (r)
             r->m_currentSender = nullptr;
 }
@@ -211,7 +212,7 @@ void CkuvConnection::disconnection(CkuvObject *object)
     if (!object)
         return;
     // Only the object's own slots are erased: each record names its sender.
-    for (const MessageData &rec : object->m_slotRecords) {
+    for (const MessageData &rec : std::as_const(object->m_slotRecords)) {
         CkuvObject *s = rec.sender;
         if (!s || !s->m_bus || !object->m_senders.contains(s))
             continue;
@@ -219,13 +220,13 @@ void CkuvConnection::disconnection(CkuvObject *object)
         s->m_bus->erase(rec.key, rec.id);
         s->m_bus->lock.unlock();
     }
-    for (CkuvObject *s : object->m_senders) {
+    for (CkuvObject *s : std::as_const(object->m_senders)) {
         if (!s)
             continue;
         s->m_receivers.removeAll(object);
         s->m_senders.removeAll(object);
     }
-    for (CkuvObject *r : object->m_receivers) {
+    for (CkuvObject *r : std::as_const(object->m_receivers)) {
         if (!r)
             continue;
         r->m_senders.removeAll(object);

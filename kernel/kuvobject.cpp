@@ -6,11 +6,13 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvobject_p.h"
 #include "kernel/kuvthread.h"
+#include "kernel/kuvtypeinfo.h"
 #include "kernel/kuvthread_p.h"
 #include "kernel/kuvwritereadlock.h"
 
 #include <atomic>
 #include <unordered_set>
+#include <utility>
 
 namespace Zarvik {
 
@@ -54,7 +56,7 @@ CkuvObjectPrivate::CkuvObjectPrivate()
 
 CkuvObjectPrivate::~CkuvObjectPrivate()
 {
-    for (CkuvPointer<CkuvObject> *p : eventFilters)
+    for (CkuvPointer<CkuvObject> *p : std::as_const(eventFilters))
         delete p;
 }
 
@@ -138,7 +140,7 @@ CkuvObject::~CkuvObject()
                     ed->unregisterTimers(this);
             }
         }
-        for (CkuvPointer<CkuvObject> *p : d->eventFilters)
+        for (CkuvPointer<CkuvObject> *p : std::as_const(d->eventFilters))
             delete p;
         d->eventFilters.clear();
         // Children are deleted first to last; they see deleting and leave the list alone.
@@ -268,7 +270,7 @@ void CkuvObjectPrivate::setThreadId(CkuvThreadInfo *from, CkuvThreadInfo *to, in
     KUV_M(CkuvObject);
     if (from != to && !from->postEventList.list.isEmpty()) {
         bool moved = false;
-        for (CkuvPostEvent *pe : from->postEventList.list) {
+        for (CkuvPostEvent *pe : std::as_const(from->postEventList.list)) {
             if (pe->event && pe->receiver == m) {
                 to->postEventList.list.append(new CkuvPostEvent{pe->receiver, pe->event});
                 pe->event = nullptr;
@@ -282,7 +284,7 @@ void CkuvObjectPrivate::setThreadId(CkuvThreadInfo *from, CkuvThreadInfo *to, in
         }
     }
     m_thread = id;
-    for (CkuvObject *c : children)
+    for (CkuvObject *c : std::as_const(children))
         c->d_func()->setThreadId(from, to, id);
 }
 
@@ -320,7 +322,7 @@ bool CkuvObject::event(CkuvEvent *e)
         if (!timers.isEmpty()) {
             ed->unregisterTimers(this);
             void *heap = new CkuvList<CkuvAbstractEventDispatcher::TimerInfo>(timers);
-            invokeMethod(this, "reregisterTimers", CkuvAny(heap));
+            invokeMethod(this, "reregisterTimers", CkuvVariant(CkuvTypeInfo::VoidStar, &heap));
         }
         return false;
     }
@@ -330,10 +332,9 @@ bool CkuvObject::event(CkuvEvent *e)
         return true;
     case CkuvEvent::InvokeMethod: {
         CkuvInvokeEvent *ie = static_cast<CkuvInvokeEvent *>(e);
-        if (ie->value().isEmpty() || ie->name().empty())
+        if (!ie->value().isValid() || ie->name().empty())
             return false;
-        void *argv[] = {ie->value().data()};
-        kuv_metacall(CkuvMetaProperty::WriteProperty, ie->name().c_str(), argv);
+        typedWrite(ie->name(), ie->value(), false);
         return false;
     }
     case CkuvEvent::DeferredDelete:
@@ -429,7 +430,7 @@ void CkuvObject::deleteLater()
     CkuvApplicationPlus::postEvent(this, new CkuvEvent(CkuvEvent::DeferredDelete));
 }
 
-void CkuvObject::invokeMethod(const CkuvObject *receiver, const char *name, const CkuvAny &value)
+void CkuvObject::invokeMethod(const CkuvObject *receiver, const char *name, const CkuvVariant &value)
 {
     CkuvApplicationPlus::postEvent(const_cast<CkuvObject *>(receiver), new CkuvInvokeEvent(name, value));
 }

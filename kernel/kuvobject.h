@@ -7,6 +7,7 @@
 #include "kernel/kuvlist.h"
 #include "kernel/kuvmessagebus.h"
 #include "kernel/kuvmetaproperty.h"
+#include "kernel/kuvvariant.h"
 
 #include <cstring>
 #include <functional>
@@ -68,7 +69,7 @@ public:
     void removeEventFilter(CkuvObject *filter);
     void deleteLater();
     // Posts an asynchronous property write; the name is copied.
-    static void invokeMethod(const CkuvObject *receiver, const char *name, const CkuvAny &value);
+    static void invokeMethod(const CkuvObject *receiver, const char *name, const CkuvVariant &value);
 
     // Timers.
     int startTimer(int interval);
@@ -94,6 +95,14 @@ public:
     void setProperty(const std::string &name, void *value);
     bool property(const std::string &name, void **argv);
     bool findProperty(const std::string &name);
+    // Typed access: the value is converted to the declared type of the
+    // property; a value that cannot be converted is refused (false).
+    bool setProperty(const std::string &name, const CkuvVariant &value);
+    CkuvVariant property(const std::string &name);
+    // Properties no class declares, held per object.
+    void setDynamicProperty(const std::string &name, const CkuvVariant &value);
+    CkuvVariant dynamicProperty(const std::string &name) const;
+    bool findDynamicProperty(const std::string &name) const;
 
     // Message-bus registry.
     static CkuvMessageBus *installMessageBus(int id);
@@ -113,6 +122,7 @@ private:
     void construct(CkuvObject *parent, bool widgetLink);
     typedef void (*SlotThunk)(void *ctx, void *slot);
     void transmitCore(const char *signal, const std::type_info &wrapper, SlotThunk thunk, void *ctx);
+    bool typedWrite(const std::string &name, const CkuvVariant &value, bool dynamicFallback);
 
     CkuvMessageBus *m_bus;
     CkuvList<CkuvObject *> m_senders;

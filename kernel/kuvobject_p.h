@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_map>
 
 namespace Zarvik {
 
@@ -41,6 +42,7 @@ public:
     int busId;
     std::string objectName;
     CkuvList<CkuvPointer<CkuvObject> *> eventFilters;
+    std::unordered_map<std::string, CkuvVariant> dynamicProperties;
 
     void setNeedsCleanup() { needsCleanup.store(true, std::memory_order_relaxed); }
 

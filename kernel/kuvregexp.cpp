@@ -324,7 +324,8 @@ CkuvStringList CkuvRegExp::capturedTexts() const
 
 CkuvString CkuvRegExp::cap(int n) const
 {
-    CkuvStringList texts = capturedTexts();
+    capturedTexts();
+    const CkuvStringList &texts = d_ptr->textCache;
     if (n < 0 || n >= texts.size())
         return CkuvString();
     return texts.at(n);

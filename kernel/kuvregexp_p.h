@@ -76,6 +76,8 @@ public:
     // state costs about as much as MapEntryCost of them.
     static const long long MaxCompileWork = 1LL << 24;
     enum { MapEntryCost = 16 };
+    // Units of heuristic text copied while compiling.
+    static const long long MaxTextWork = 1LL << 26;
 
     struct CharClass {
         struct Range {
@@ -255,6 +257,7 @@ private:
     int depth = 0;        // nesting at which this engine was started
     int nesting = 0;      // current nesting while parsing
     long long ownWork = 0;
+    long long textWork = 0;
     long long *work;      // shared by an engine and its lookahead engines
 
     // Match state.
@@ -289,6 +292,15 @@ private:
     std::vector<int> stateCode;    // match codes, characters lower-cased when folding case
     std::vector<int> stateAtom;
     std::vector<kuint64> latin1Members;  // per class: 256 bits, what the class accepts
+    // Capture-zone changes of each transition, worked out from the atoms
+    // once: (capture index << 2) | kind. Left out when they would be huge.
+    enum { CapClose = 0, CapUnset = 1, CapOpen = 2, MaxCapOps = 1 << 22 };
+    std::vector<int> capOpStart;
+    std::vector<int> capOps;
+    bool capOpsReady = false;
+    std::vector<int> capOpScratch;
+    void buildCaptureOps();
+    void transitionCaptureOps(int from, int k, std::vector<int> &out);
 
     // Deterministic automaton built lazily from sets of states, for runs
     // that need no capture zones. Latin-1 steps are cached per set.

@@ -477,6 +477,8 @@ int CkuvRegExpEngine::createState(kuint16 ch)
 
 int CkuvRegExpEngine::createState(const CharClass &cc)
 {
+    if (!charge(static_cast<long long>(cc.ranges.size())))
+        return 0;
     classes.emplace_back(new CharClass(cc));
     return setupState(CharClassBit | (int(classes.size()) - 1));
 }
@@ -499,12 +501,14 @@ void CkuvRegExpEngine::mergeInto(std::vector<int> *a, const std::vector<int> &b)
 {
     if (b.empty())
         return;
-    charge(static_cast<long long>(a->size()) + static_cast<long long>(b.size()));
     if (a->empty()) {
+        charge(static_cast<long long>(b.size()));
         *a = b;
     } else if (b.size() == 1 && b.front() > a->back()) {
+        charge(1);
         a->push_back(b.front());
     } else {
+        charge(static_cast<long long>(a->size()) + static_cast<long long>(b.size()));
         std::vector<int> c;
         c.reserve(a->size() + b.size());
         std::set_union(a->begin(), a->end(), b.begin(), b.end(), std::back_inserter(c));
@@ -678,7 +682,16 @@ void CkuvRegExpEngine::Box::cat(const Box &b)
     }
     eng->charge(static_cast<long long>(ls.size() + rs.size()));
 
-    if (maxl != InftyLen) {
+    if (eng->textWork > MaxTextWork) {
+        // Long literal runs would copy their text at every step: give up the
+        // required-text heuristic (and the literal search) instead.
+        eng->literalOnly = false;
+        str.clear();
+        leftStr.clear();
+        rightStr.clear();
+        earliestStart = latestStart = 0;
+    } else if (maxl != InftyLen) {
+        eng->textWork += static_cast<long long>(rightStr.size() + b.leftStr.size());
         if (rightStr.size() + b.leftStr.size() > std::max(str.size(), b.str.size())) {
             earliestStart = minl - int(rightStr.size());
             latestStart = maxl - int(rightStr.size());
@@ -690,12 +703,14 @@ void CkuvRegExpEngine::Box::cat(const Box &b)
         }
     }
 
-    if (int(leftStr.size()) == maxl)
-        leftStr += b.leftStr;
-    if (int(b.rightStr.size()) == b.maxl)
-        rightStr += b.rightStr;
-    else
-        rightStr = b.rightStr;
+    if (eng->textWork <= MaxTextWork) {
+        if (int(leftStr.size()) == maxl)
+            leftStr += b.leftStr;
+        if (int(b.rightStr.size()) == b.maxl)
+            rightStr += b.rightStr;
+        else
+            rightStr = b.rightStr;
+    }
 
     if (maxl == InftyLen || b.maxl == InftyLen)
         maxl = InftyLen;
@@ -947,16 +962,25 @@ void CkuvRegExpEngine::finishStates()
     }
     flatStart[ns] = int(flatTarget.size());
 
+    // Latin-1 membership of each class, in time linear in its ranges.
     latin1Members.assign(classes.size() * 4, 0);
     for (size_t c = 0; c < classes.size(); ++c) {
         const CharClass &cc = *classes[c];
+        bool raw[256];
+        for (int ch = 0; ch < 256; ++ch)
+            raw[ch] = cc.categories != 0 && (cc.categories & (1 << KuvRegExpChar::category(kuint16(ch)))) != 0;
+        for (const CharClass::Range &r : cc.ranges) {
+            for (int ch = r.from; ch <= r.to && ch < 256; ++ch)
+                raw[ch] = true;
+        }
+        auto member = [&](kuint16 ch) { return ch < 256 ? raw[ch] != cc.negative : cc.in(ch); };
         for (int ch = 0; ch < 256; ++ch) {
             bool inside;
             if (caseSensitive) {
-                inside = cc.in(kuint16(ch));
+                inside = member(kuint16(ch));
             } else {
-                bool lo = cc.in(KuvRegExpChar::toLower(kuint16(ch)));
-                bool up = cc.in(KuvRegExpChar::toUpper(kuint16(ch)));
+                bool lo = member(KuvRegExpChar::toLower(kuint16(ch)));
+                bool up = member(KuvRegExpChar::toUpper(kuint16(ch)));
                 inside = cc.negative ? (lo && up) : (lo || up);
             }
             if (inside)
@@ -964,9 +988,75 @@ void CkuvRegExpEngine::finishStates()
         }
     }
     atomMarks.assign(size_t(atomCount), 0);
+    buildCaptureOps();
 
     dfaEligible = highestBackRef == 0 && lookaheads.empty()
                   && std::all_of(flatAnchor.begin(), flatAnchor.end(), [](int a) { return a == 0; });
+}
+
+// The zones a transition closes, forgets and opens depend only on the atoms
+// of its two states (and the atom it re-enters), so they can be listed once.
+void CkuvRegExpEngine::transitionCaptureOps(int from, int k, std::vector<int> &out)
+{
+    int c = stateAtom[size_t(from)];
+    int n = stateAtom[size_t(flatTarget[size_t(k)])];
+    int p;
+    int q = flatReentry[size_t(k)];
+    if (q > 0) {
+        // Re-entering a repeated group forgets what its inner groups
+        // captured in the previous round.
+        std::fill(atomMarks.begin(), atomMarks.end(), 0);
+        atomMarks[size_t(q)] = 1;
+        for (int a = q; a < atomCount; ++a) {
+            if (a > q && atomMarks[size_t(atoms[a].parentAtom)] == 0)
+                continue;
+            atomMarks[size_t(a)] = 1;
+            if (atoms[a].captureIndex >= 0)
+                out.push_back(atoms[a].captureIndex << 2 | CapUnset);
+        }
+        p = atoms[q].parentAtom;
+    } else {
+        // Leaving atoms up to the common ancestor closes their zones.
+        p = c;
+        int qq = n;
+        while (p != qq && p >= 0 && qq >= 0) {
+            if (p > qq) {
+                if (atoms[p].captureIndex >= 0)
+                    out.push_back(atoms[p].captureIndex << 2 | CapClose);
+                p = atoms[p].parentAtom;
+            } else {
+                qq = atoms[qq].parentAtom;
+            }
+        }
+    }
+    while (n != p && n >= 0) {
+        if (atoms[n].captureIndex >= 0)
+            out.push_back(atoms[n].captureIndex << 2 | CapOpen);
+        n = atoms[n].parentAtom;
+    }
+}
+
+void CkuvRegExpEngine::buildCaptureOps()
+{
+    capOpsReady = false;
+    capOps.clear();
+    capOpStart.assign(flatTarget.size() + 1, 0);
+    if (captureSlots == 0)
+        return;
+    for (size_t s = 0; s + 1 < flatStart.size(); ++s) {
+        for (int k = flatStart[s]; k < flatStart[s + 1]; ++k) {
+            capOpStart[size_t(k)] = int(capOps.size());
+            transitionCaptureOps(int(s), k, capOps);
+            if (capOps.size() > size_t(MaxCapOps)) {
+                // Too many to keep: the matcher works them out per step.
+                capOps.clear();
+                capOps.shrink_to_fit();
+                return;
+            }
+        }
+    }
+    capOpStart[flatTarget.size()] = int(capOps.size());
+    capOpsReady = true;
 }
 
 void CkuvRegExpEngine::parseExpression(Box *box)

@@ -356,10 +356,11 @@ bool CkuvRegExpEngine::nfaMatchHere()
     const int *fStart = flatStart.data();
     const int *fTarget = flatTarget.data();
     const int *fAnchor = flatAnchor.data();
-    const int *fReentry = flatReentry.data();
     const int *codes = stateCode.data();
-    const int *atomOf = stateAtom.data();
     const kuint64 *members = latin1Members.data();
+    const bool opsReady = capOpsReady;
+    const int *opStart = capOpStart.data();
+    const int *ops = capOps.data();
     bool stop = false;
     int i = 0;
     while ((ncur > 0 || !sleepers.empty()) && i <= remaining && !stop) {
@@ -444,51 +445,30 @@ bool CkuvRegExpEngine::nfaMatchHere()
                         nb[z] = curBegin[z];
                         ne[z] = curEnd[z];
                     }
-                    int c = atomOf[cur];
-                    int n = atomOf[next];
-                    int p = -1;
-                    int q = fReentry[k];
-                    if (q > 0) {
-                        // Re-entering a repeated group forgets what its
-                        // inner groups captured in the previous round.
-                        std::fill(atomMarks.begin(), atomMarks.end(), 0);
-                        atomMarks[size_t(q)] = 1;
-                        for (int a = q; a < atomCount; ++a) {
-                            if (a > q && atomMarks[size_t(atoms[a].parentAtom)] == 0)
-                                continue;
-                            atomMarks[size_t(a)] = 1;
-                            int cap = atoms[a].captureIndex;
-                            if (cap >= 0) {
-                                nb[cap] = EmptyCapture;
-                                ne[cap] = EmptyCapture;
-                            }
-                        }
-                        p = atoms[q].parentAtom;
-                    } else {
-                        p = c;
-                        int qq = n;
-                        while (p != qq && p >= 0 && qq >= 0) {
-                            if (p > qq) {
-                                int cap = atoms[p].captureIndex;
-                                if (cap >= 0) {
-                                    if (nb[cap] == i)
-                                        nb[cap] = ne[cap] = EmptyCapture;
-                                    else
-                                        ne[cap] = i;
-                                }
-                                p = atoms[p].parentAtom;
-                            } else {
-                                qq = atoms[qq].parentAtom;
-                            }
-                        }
+                    const int *op = ops + (opsReady ? opStart[k] : 0);
+                    const int *opEnd = ops + (opsReady ? opStart[k + 1] : 0);
+                    if (!opsReady) {
+                        capOpScratch.clear();
+                        transitionCaptureOps(cur, k, capOpScratch);
+                        op = capOpScratch.data();
+                        opEnd = op + capOpScratch.size();
                     }
-                    while (n != p && n >= 0) {
-                        int cap = atoms[n].captureIndex;
-                        if (cap >= 0) {
+                    for (; op != opEnd; ++op) {
+                        const int cap = *op >> 2;
+                        switch (*op & 3) {
+                        case CapClose:
+                            if (nb[cap] == i)
+                                nb[cap] = ne[cap] = EmptyCapture;
+                            else
+                                ne[cap] = i;
+                            break;
+                        case CapUnset:
+                            nb[cap] = ne[cap] = EmptyCapture;
+                            break;
+                        default:
                             nb[cap] = i;
                             ne[cap] = EmptyCapture;
                         }
-                        n = atoms[n].parentAtom;
                     }
                     if (!isNew && needSomeSleep == 0) {
                         const int idx = nextIndexOf[next];

@@ -40,7 +40,7 @@ bool CkuvSocketNotifier::event(CkuvEvent *e)
 {
     if (e->type() == CkuvEvent::ThreadChange && m_enabled) {
         // Registers again on the new thread when the queued write arrives there.
-        invokeMethod(this, "enabled", CkuvAny(true));
+        invokeMethod(this, "enabled", CkuvVariant(true));
         setEnabled(false);
     }
     CkuvObject::event(e);

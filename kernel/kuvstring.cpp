@@ -1113,16 +1113,7 @@ void CkuvString::updateProperties() const
 
 kuint32 kuvHash(const CkuvString &key)
 {
-    const kuint16 *p = reinterpret_cast<const kuint16 *>(key.unicode());
-    kuint32 h = 0;
-    for (int i = 0; i < key.size(); ++i) {
-        h = (h << 4) + p[i];
-        const kuint32 g = h & 0xf0000000u;
-        if (g)
-            h ^= g >> 23;
-        h &= ~g;
-    }
-    return h;
+    return kuvHashUnits(reinterpret_cast<const kuint16 *>(key.unicode()), key.size());
 }
 
 } // namespace Zarvik

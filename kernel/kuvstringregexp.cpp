@@ -149,7 +149,7 @@ CkuvStringList CkuvString::split(const CkuvRegExp &rx, SplitBehavior behavior) c
 }
 
 namespace {
-// A piece of the string: the separator that opens it, then the text.
+// A chunk of the string: the separator that opens it, then the text.
 struct section_chunk {
     int length;
     CkuvString string;

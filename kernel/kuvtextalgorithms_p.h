@@ -8,6 +8,21 @@
 
 namespace Zarvik {
 
+// The hash of hash keys over unsigned units (16-bit units or bytes).
+template <typename Unit>
+kuint32 kuvHashUnits(const Unit *p, int n)
+{
+    kuint32 h = 0;
+    for (int i = 0; i < n; ++i) {
+        h = (h << 4) + p[i];
+        const kuint32 g = h & 0xf0000000u;
+        if (g)
+            h ^= g >> 23;
+        h &= ~g;
+    }
+    return h;
+}
+
 // Rolling-hash search (h = 2h + unit, wrapping) for the first window at or
 // after from that equals the needle; map gives the hashed value of a unit and
 // equal(window) confirms a hash hit. Needs 0 <= from, from + sl <= l, sl > 0.

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <system_error>
+#include <utility>
 
 namespace Zarvik {
 
@@ -67,7 +69,12 @@ void thread_sleep(int time, int unit)
 
 class StateLocker {
 public:
-    explicit StateLocker(pthread_mutex_t *m) : m_m(m) { pthread_mutex_lock(m_m); }
+    explicit StateLocker(pthread_mutex_t *m) : m_m(m)
+    {
+        const int e = pthread_mutex_lock(m_m);
+        if (e != 0)
+            throw std::system_error(e, std::generic_category(), "CkuvThread state lock");
+    }
     ~StateLocker() { pthread_mutex_unlock(m_m); }
 
 private:
@@ -77,9 +84,11 @@ private:
 
 // ---- CkuvThreadInfo ----
 
-CkuvThreadInfo::~CkuvThreadInfo()
+CkuvThreadInfo::~CkuvThreadInfo() { clearPostedEvents(); }
+
+void CkuvThreadInfo::clearPostedEvents()
 {
-    for (CkuvPostEvent *pe : postEventList.list) {
+    for (CkuvPostEvent *pe : std::as_const(postEventList.list)) {
         if (pe->event) {
             if (pe->receiver)
                 pe->receiver->d_func()->postedEvents.fetch_sub(1);
@@ -327,7 +336,7 @@ void CkuvThread::exit(int code)
     StateLocker l(&d->stateLock);
     d->data.quitNow = true;
     CkuvMutexLocker<CkuvMutex> ql(&d->data.postEventList.mutex);
-    for (CkuvEventLoop *loop : d->data.eventLoops)
+    for (CkuvEventLoop *loop : std::as_const(d->data.eventLoops))
         loop->exit(code);
 }
 

@@ -37,6 +37,9 @@ public:
     static CkuvThreadInfo *get(CkuvThread *thread);
     // The record of the calling thread, null for a thread the framework does not know.
     static CkuvThreadInfo *current();
+    // Deletes every event still queued (the caller holds the queue's mutex
+    // when others may post).
+    void clearPostedEvents();
 
     // Read by other threads (posting wakes it) under postEventList.mutex.
     CkuvAbstractEventDispatcher *dispatcher() const { return eventDispatcher.load(); }

@@ -15,14 +15,6 @@
 
 namespace Zarvik {
 
-// Out-of-range index on a vector: prints "CkuvVector<T>::<op> index out of
-// range" and ends in an assertion naming this header.
-[[noreturn]] __attribute__((noinline, cold)) inline void kuv_vector_index_error(const char *where)
-{
-    kuvDebug("%s index out of range", where);
-    kuv_assert_x(where, "index out of range", __FILE__, __LINE__);
-}
-
 struct KUV_EXPORT CkuvVectorData {
     CkuvRefCount ref;
     int alloc;
@@ -145,19 +137,19 @@ public:
     const T &at(int i) const
     {
         if (i < 0 || i >= d->size)
-            kuv_vector_index_error("CkuvVector<T>::at");
+            kuv_index_error("CkuvVector<T>::at", __FILE__, __LINE__);
         return p()[i];
     }
     const T &operator[](int i) const
     {
         if (i < 0 || i >= d->size)
-            kuv_vector_index_error("CkuvVector<T>::operator[]");
+            kuv_index_error("CkuvVector<T>::operator[]", __FILE__, __LINE__);
         return p()[i];
     }
     T &operator[](int i)
     {
         if (i < 0 || i >= d->size)
-            kuv_vector_index_error("CkuvVector<T>::operator[]");
+            kuv_index_error("CkuvVector<T>::operator[]", __FILE__, __LINE__);
         return data()[i];
     }
 
@@ -189,7 +181,7 @@ public:
     void insert(int i, int n, const T &t)
     {
         if (i < 0 || i > d->size)
-            kuv_vector_index_error("CkuvVector<T>::insert");
+            kuv_index_error("CkuvVector<T>::insert", __FILE__, __LINE__);
         insert(begin() + i, n, t);
     }
     iterator insert(iterator before, int n, const T &t);
@@ -198,20 +190,20 @@ public:
     void replace(int i, const T &t)
     {
         if (i < 0 || i >= d->size)
-            kuv_vector_index_error("CkuvVector<T>::replace");
+            kuv_index_error("CkuvVector<T>::replace", __FILE__, __LINE__);
         const T copy(t);
         data()[i] = copy;
     }
     void remove(int i)
     {
         if (i < 0 || i >= d->size)
-            kuv_vector_index_error("CkuvVector<T>::remove");
+            kuv_index_error("CkuvVector<T>::remove", __FILE__, __LINE__);
         erase(begin() + i, begin() + i + 1);
     }
     void remove(int i, int n)
     {
         if (i < 0 || n < 0 || i + n > d->size)
-            kuv_vector_index_error("CkuvVector<T>::remove");
+            kuv_index_error("CkuvVector<T>::remove", __FILE__, __LINE__);
         erase(begin() + i, begin() + i + n);
     }
     iterator erase(iterator first, iterator last);

@@ -13,14 +13,21 @@ template <class M>
 struct Keyed;
 
 template <class M>
+M build(const std::vector<int> &k)
+{
+    M m;
+    for (int i = 0; i < int(k.size()); ++i)
+        Keyed<M>::insert(m, k[i], i);
+    return m;
+}
+
+template <class M>
 void Insert(benchmark::State &state)
 {
     const int n = int(state.range(0));
     const std::vector<int> k = keys(n);
     for (auto _ : state) {
-        M m;
-        for (int i = 0; i < n; ++i)
-            Keyed<M>::insert(m, k[i], i);
+        M m = build<M>(k);
         benchmark::DoNotOptimize(&m);
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -31,14 +38,11 @@ void Lookup(benchmark::State &state)
 {
     const int n = int(state.range(0));
     const std::vector<int> k = keys(n);
-    M m;
-    for (int i = 0; i < n; ++i)
-        Keyed<M>::insert(m, k[i], i);
-    const M &c = m;
+    const M m = build<M>(k);
     for (auto _ : state) {
         long long sum = 0;
         for (int i = 0; i < n; ++i)
-            sum += Keyed<M>::value(c, k[i]);
+            sum += Keyed<M>::value(m, k[i]);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -49,13 +53,10 @@ void Iterate(benchmark::State &state)
 {
     const int n = int(state.range(0));
     const std::vector<int> k = keys(n);
-    M m;
-    for (int i = 0; i < n; ++i)
-        Keyed<M>::insert(m, k[i], i);
-    const M &c = m;
+    const M m = build<M>(k);
     for (auto _ : state) {
         long long sum = 0;
-        for (auto i = c.begin(); i != c.end(); ++i)
+        for (auto i = m.begin(); i != m.end(); ++i)
             sum += Keyed<M>::value(i);
         benchmark::DoNotOptimize(sum);
     }
@@ -67,9 +68,7 @@ void CopyThenWrite(benchmark::State &state)
 {
     const int n = int(state.range(0));
     const std::vector<int> k = keys(n);
-    M m;
-    for (int i = 0; i < n; ++i)
-        Keyed<M>::insert(m, k[i], i);
+    const M m = build<M>(k);
     for (auto _ : state) {
         M copy = m;
         Keyed<M>::insert(copy, -1, 0);

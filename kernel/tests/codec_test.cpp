@@ -75,6 +75,45 @@ TEST(CodecRegistry, OrderOfTheList)
     EXPECT_EQ(mibs.at(0), 106);
 }
 
+// With every codec unit built in, the list holds the whole table in search order.
+TEST(CodecRegistry, FullListOfBuiltinCodecs)
+{
+    const struct {
+        const char *name;
+        int mib;
+    } table[] = {
+        {"UTF-8", 106}, {"ISO-8859-1", 4}, {"ISO-8859-15", 111}, {"UTF-16LE", 1014}, {"UTF-16BE", 1013},
+        {"UTF-16", 1015}, {"roman8", 2004}, {"TIS-620", 2259}, {"WINSAMI2", -165}, {"Apple Roman", -168},
+        {"windows-1258", 2258}, {"windows-1257", 2257}, {"windows-1256", 2256}, {"windows-1255", 2255},
+        {"windows-1254", 2254}, {"windows-1253", 2253}, {"windows-1252", 2252}, {"windows-1251", 2251},
+        {"windows-1250", 2250}, {"IBM866", 2086}, {"IBM874", 0}, {"IBM850", 2009}, {"ISO-8859-16", 112},
+        {"ISO-8859-14", 110}, {"ISO-8859-13", 109}, {"ISO-8859-10", 13}, {"ISO-8859-9", 12}, {"ISO-8859-8", 85},
+        {"ISO-8859-7", 10}, {"ISO-8859-6", 82}, {"ISO-8859-5", 8}, {"ISO-8859-4", 7}, {"ISO-8859-3", 6},
+        {"ISO-8859-2", 5}, {"KOI8-U", 2088}, {"KOI8-R", 2084}, {"Iscii-Mlm", -3008}, {"Iscii-Knd", -3007},
+        {"Iscii-Tlg", -3006}, {"Iscii-Tml", -3005}, {"Iscii-Ori", -3004}, {"Iscii-Gjr", -3003},
+        {"Iscii-Pnj", -3002}, {"Iscii-Bng", -3001}, {"Iscii-Dev", -3000}, {"TSCII", -3197}, {"mulelao-1", -4242},
+    };
+    const CkuvList<int> mibs = CkuvTextCodec::availableMibs();
+    if (mibs.size() != 47)
+        GTEST_SKIP() << "the Latin and table codecs are not built in";
+    for (int i = 0; i < 47; ++i) {
+        CkuvTextCodec *c = CkuvTextCodec::codecForName(table[i].name);
+        ASSERT_NE(c, nullptr) << table[i].name;
+        EXPECT_EQ(c->name(), CkuvByteArray(table[i].name)) << i;
+        EXPECT_EQ(CkuvTextCodec::availableMibs().indexOf(c->mibEnum()), i) << table[i].name;
+        EXPECT_EQ(c->mibEnum(), table[i].mib) << "MIB number of " << table[i].name;
+    }
+    EXPECT_EQ(CkuvTextCodec::codecForName("ISO 8859-8-I")->name(), CkuvByteArray("ISO-8859-8"));
+    EXPECT_EQ(CkuvTextCodec::codecForName("latin1")->name(), CkuvByteArray("ISO-8859-1"));
+    EXPECT_FALSE(CkuvTextCodec::codecForName("ISO-8859-1")->canEncode(CkuvChar(0x20ac)));
+    EXPECT_TRUE(CkuvTextCodec::codecForName("ISO-8859-15")->canEncode(CkuvChar(0x20ac)));
+    const CkuvList<CkuvByteArray> names = CkuvTextCodec::availableCodecs();
+    const char *head[] = {"UTF-8", "ISO-8859-1", "latin1", "CP819", "IBM819", "iso-ir-100", "ISO-8859-15", "latin9",
+                          "UTF-16LE"};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(names.at(i), CkuvByteArray(head[i])) << i;
+}
+
 class ShadowUtf8 : public CkuvTextCodec {
 public:
     CkuvByteArray name() const override { return "UTF-8"; }

@@ -1,6 +1,8 @@
 #include "kernel/kuvlist.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -345,4 +347,29 @@ TEST(ListDeath, IndexErrors)
     CkuvList<int> e;
     KUV_EXPECT_DEATH_OUT(e.first(), "ASSERT: \"!isEmpty\\(\\)\" in file kuvlist.h");
     KUV_EXPECT_DEATH_OUT(e.removeLast(), "ASSERT: \"!isEmpty\\(\\)\" in file kuvlist.h");
+}
+
+TEST(List, CopiesInOtherThreadsDetachAndLetGo)
+{
+    // Holders of one block detach and drop it at the same time; whoever
+    // lets go last frees it, and no holder sees another's writes.
+    for (int round = 0; round < 50; ++round) {
+        CkuvList<Reloc> shared;
+        for (int i = 0; i < 100; ++i)
+            shared.append(Reloc(i));
+        std::vector<std::thread> threads;
+        std::atomic<int> wrong{0};
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([copy = shared, t, &wrong]() mutable {
+                copy.append(Reloc(t));
+                copy[0] = Reloc(-t);
+                if (copy.size() != 101 || copy.at(100).value != t || copy.at(50).value != 50)
+                    ++wrong;
+            });
+        }
+        shared.clear();
+        for (std::thread &th : threads)
+            th.join();
+        EXPECT_EQ(wrong.load(), 0);
+    }
 }

@@ -345,14 +345,48 @@ TEST_F(ObjectTest, TypeMismatchThrowsBadCast)
 // ---- properties ----
 
 namespace {
+// One declared property of type T under a type name.
+template <typename T>
+bool answer(CkuvMetaProperty::Call call, void **argv, T &field, const char *typeName)
+{
+    switch (call) {
+    case CkuvMetaProperty::ReadProperty:
+        *static_cast<T *>(argv[0]) = field;
+        return true;
+    case CkuvMetaProperty::WriteProperty:
+        field = *static_cast<T *>(argv[0]);
+        return true;
+    case CkuvMetaProperty::ExistsProperty:
+        return true;
+    case CkuvMetaProperty::TypeNameProperty:
+        *static_cast<std::string *>(argv[0]) = typeName;
+        return true;
+    }
+    return false;
+}
+
 class Props : public CkuvObject {
 public:
     int speed = 0;
     float ratio = 0;
+    long big = 0;
+    short small = 0;
+    std::string label;
+    int orientation = 0;
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override
     {
         if (!argv || !name)
             return false;
+        if (kuv_strcmp(name, "ratio"))
+            return answer(call, argv, ratio, "float");
+        if (kuv_strcmp(name, "big"))
+            return answer(call, argv, big, "long");
+        if (kuv_strcmp(name, "small"))
+            return answer(call, argv, small, "short");
+        if (kuv_strcmp(name, "label"))
+            return answer(call, argv, label, "std::string");
+        if (kuv_strcmp(name, "orientation"))
+            return answer(call, argv, orientation, "KUV::Orientation");
         if (kuv_strcmp(name, "speed")) {
             switch (call) {
             case CkuvMetaProperty::ReadProperty:
@@ -398,15 +432,59 @@ TEST_F(ObjectTest, PropertiesByName)
     EXPECT_EQ(kuvPropertyTypeId("void*"), 0u);
 }
 
+TEST_F(ObjectTest, TypedPropertiesConvertOrRefuse)
+{
+    Props p;
+    EXPECT_TRUE(p.setProperty("speed", CkuvVariant(2.0))); // double to the declared int
+    EXPECT_EQ(p.speed, 2);
+    EXPECT_EQ(p.property("speed"), CkuvVariant(2));
+    EXPECT_TRUE(p.setProperty("ratio", CkuvVariant(0.5)));
+    EXPECT_EQ(p.ratio, 0.5f);
+    EXPECT_EQ(p.property("ratio").userType(), int(CkuvVariant::Double));
+    // A long is written and read at its own size.
+    EXPECT_TRUE(p.setProperty("big", CkuvVariant(5000000000LL)));
+    EXPECT_EQ(p.big, 5000000000L);
+    EXPECT_EQ(p.property("big").toLongLong(), 5000000000LL);
+    p.small = -3;
+    EXPECT_EQ(p.property("small"), CkuvVariant(-3));
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(p.setProperty("small", CkuvVariant(100000))); // does not fit a short
+        EXPECT_FALSE(p.setProperty("speed", CkuvVariant(std::string("fast"))));
+        EXPECT_NE(out.text().find("CkuvObject::setProperty: cannot convert"), std::string::npos);
+    }
+    EXPECT_EQ(p.small, -3);
+    EXPECT_EQ(p.speed, 2);
+    EXPECT_TRUE(p.setProperty("label", CkuvVariant(std::string("hot"))));
+    EXPECT_EQ(p.label, "hot");
+    EXPECT_TRUE(p.setProperty("orientation", CkuvVariant(2))); // enumerations take an int
+    EXPECT_EQ(p.property("orientation"), CkuvVariant(2));
+    // "void*" is not a property type name the typed read knows: an int 0.
+    EXPECT_EQ(p.property("reregisterTimers"), CkuvVariant(0));
+}
+
+TEST_F(ObjectTest, DynamicProperties)
+{
+    CkuvObject o;
+    EXPECT_TRUE(o.setProperty("colour", CkuvVariant(5)));
+    EXPECT_EQ(o.property("colour"), CkuvVariant(5));
+    o.setProperty("colour", CkuvVariant(7));
+    EXPECT_EQ(o.dynamicProperty("colour"), CkuvVariant(7));
+    EXPECT_TRUE(o.findDynamicProperty("colour"));
+    EXPECT_FALSE(o.findProperty("colour")); // asks the class only
+    EXPECT_FALSE(o.property("none").isValid());
+    EXPECT_FALSE(o.findDynamicProperty(""));
+}
+
 TEST_F(ObjectTest, AsynchronousPropertyWriteOwnsItsName)
 {
     Props p;
     {
         std::string name = "speed";
-        CkuvObject::invokeMethod(&p, name.c_str(), CkuvAny(7));
+        CkuvObject::invokeMethod(&p, name.c_str(), CkuvVariant(7));
         name.assign("xxxxx"); // the caller's text changes before delivery
     }
-    CkuvObject::invokeMethod(&p, "speed", CkuvAny()); // empty value: nothing
+    CkuvObject::invokeMethod(&p, "speed", CkuvVariant()); // invalid value: nothing
     CkuvApplicationPlus::sendPostedEvents(&p, 0);
     EXPECT_EQ(p.speed, 7);
 }
@@ -449,6 +527,6 @@ TEST_F(ObjectTest, CleanupHooksSeeMarkedObjectsOnly)
 
 TEST_F(ObjectTest, DeathCases)
 {
-    KUV_EXPECT_DEATH_OUT(CkuvObject::invokeMethod(nullptr, "x", CkuvAny(1)); (void)new CkuvApplicationPlus,
+    KUV_EXPECT_DEATH_OUT(CkuvObject::invokeMethod(nullptr, "x", CkuvVariant(1)); (void)new CkuvApplicationPlus,
                          "CkuvApplicationPlus: must be only one application");
 }

@@ -241,6 +241,31 @@ TEST(RegExpEngine, PathologicalPatternsHitLimits)
         EXPECT_LE(rx.e->atoms.size(), size_t(2 * CkuvRegExpEngine::MaxCompileWork / CkuvRegExpEngine::MapEntryCost));
         EXPECT_EQ(rx.indexIn("aaaa"), -1);
     }
+    // A big class copied by a count is refused by its size.
+    CkuvRegExpText bigClass(1, '[');
+    for (int i = 0; i < 20000; ++i) {
+        bigClass.push_back(kuint16(0x100 + 2 * i));
+        bigClass.push_back('-');
+        bigClass.push_back(kuint16(0x101 + 2 * i));
+    }
+    bigClass += u("]{1024}");
+    CkuvRegExpEngine cls(bigClass.data(), int(bigClass.size()), true);
+    EXPECT_EQ(narrow(cls.errorText), "CkuvRegExp: met size limit\n");
+
+    // Long literals and long alternations are no attack: they compile.
+    std::string literal;
+    for (int i = 0; i < 40000; ++i)
+        literal += "ab";
+    Rx lit(literal);
+    EXPECT_TRUE(lit.e->valid);
+    EXPECT_EQ(lit.indexIn("x" + literal), 1);
+    std::string words;
+    for (int i = 0; i < 10000; ++i)
+        words += std::string(i ? "|" : "") + "w" + std::to_string(i);
+    Rx alt(words);
+    EXPECT_TRUE(alt.e->valid) << alt.error();
+    EXPECT_EQ(alt.indexIn("see w9999"), 4);
+
     // Realistic validator patterns stay well inside the limits.
     Rx fine("^[+-]?\\d{1,1000}(\\.\\d{1,20})?$");
     EXPECT_TRUE(fine.e->valid) << fine.error();

@@ -1,11 +1,76 @@
 #pragma once
-// Walks over the containers in the style of hasNext()/next(): a read-only
-// walk over a copy of a sequence or of a keyed container, and a walk that
-// may change or remove the entry of a keyed container it passed last.
+// What the containers share: the report of a bad index, and walks in the
+// style of hasNext()/next(): a read-only walk over a copy of a sequence or of
+// a keyed container, and a walk that may change or remove the entry of a
+// keyed container it passed last.
 
 #include "kernel/kuvglobal.h"
 
 namespace Zarvik {
+
+// Out-of-range index: prints "<where> index out of range", then ends in an
+// assertion naming the container's header (file and line of the caller).
+[[noreturn]] __attribute__((noinline, cold)) inline void kuv_index_error(const char *where, const char *file, int line)
+{
+    kuvDebug("%s index out of range", where);
+    kuv_assert_x(where, "index out of range", file, line);
+}
+
+// Keyed containers (hash and map): lists of keys and values over a range of
+// their iterators, in iteration order.
+template <class List, class It>
+List kuvKeysOf(It i, It end)
+{
+    List res;
+    for (; i != end; ++i)
+        res.append(i.key());
+    return res;
+}
+
+template <class List, class It, class V>
+List kuvKeysOf(It i, It end, const V &value)
+{
+    List res;
+    for (; i != end; ++i) {
+        if (i.value() == value)
+            res.append(i.key());
+    }
+    return res;
+}
+
+template <class List, class It>
+List kuvValuesOf(It i, It end)
+{
+    List res;
+    for (; i != end; ++i)
+        res.append(i.value());
+    return res;
+}
+
+// The key of the first entry holding value, or defaultKey.
+template <class K, class It, class V>
+K kuvKeyOf(It i, It end, const V &value, const K &defaultKey)
+{
+    for (; i != end; ++i) {
+        if (i.value() == value)
+            return i.key();
+    }
+    return defaultKey;
+}
+
+// Adds every entry of other to c as another value under its key, keeping
+// the order of the values of one key.
+template <class C>
+void kuvUniteMulti(C &c, const C &other)
+{
+    const C copy(other); // other may be c itself
+    typename C::const_iterator it = copy.constEnd();
+    const typename C::const_iterator begin = copy.constBegin();
+    while (it != begin) {
+        --it;
+        c.insertMulti(it.key(), it.value());
+    }
+}
 
 // Read-only walk over a list, vector or set. It holds a copy of the
 // container, so later changes to the original do not disturb it.

@@ -5,18 +5,17 @@
 
 #include <algorithm>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 namespace Zarvik {
 
 namespace {
 
-// Every live sensor, for the object-destruction hook. The hook takes it for
-// reading, possibly while a handler on another thread holds a sensor's mutex
-// and is itself deleting an object, so hooks never wait for one another.
+// Every live sensor, for the object-destruction hook. Lock order: this lock,
+// then a sensor's mutex. Delivery takes both, as a handler that deletes an
+// object runs the hook, which takes both too.
 struct LiveSensors {
-    std::shared_mutex lock;
+    std::recursive_mutex lock;
     std::vector<CkuvDataSensor *> sensors;
 };
 
@@ -52,7 +51,7 @@ CkuvDataSensor *CkuvApplicationPlus::dataSensor()
 void CkuvDataSensorPrivate::objectDestroyed(CkuvObject *object)
 {
     LiveSensors &live = liveSensors();
-    std::shared_lock<std::shared_mutex> guard(live.lock);
+    std::lock_guard<std::recursive_mutex> guard(live.lock);
     for (CkuvDataSensor *sensor : live.sensors)
         sensor->d_func()->unbindAll(object);
 }
@@ -72,6 +71,7 @@ void CkuvDataSensorPrivate::unbindAll(CkuvObject *object)
 void CkuvDataSensorPrivate::deliverPending()
 {
     for (;;) {
+        std::lock_guard<std::recursive_mutex> guard(liveSensors().lock);
         CkuvMutexLocker<CkuvRecursiveMutex> locker(&mutex);
         // Taken out before delivery: a handler's post for the same id queues
         // a new event instead of replacing the one being delivered.
@@ -99,7 +99,7 @@ CkuvDataSensor::CkuvDataSensor(CkuvObject *parent) : CkuvObject(new CkuvDataSens
     KUV_D(CkuvDataSensor);
     d->timerId = startTimer(d->interval);
     LiveSensors &live = liveSensors();
-    std::lock_guard<std::shared_mutex> guard(live.lock);
+    std::lock_guard<std::recursive_mutex> guard(live.lock);
     live.sensors.push_back(this);
 }
 
@@ -108,7 +108,7 @@ CkuvDataSensor::~CkuvDataSensor()
     KUV_D(CkuvDataSensor);
     {
         LiveSensors &live = liveSensors();
-        std::lock_guard<std::shared_mutex> guard(live.lock);
+        std::lock_guard<std::recursive_mutex> guard(live.lock);
         live.sensors.erase(std::remove(live.sensors.begin(), live.sensors.end(), this), live.sensors.end());
     }
     if (d->timerId > 0)

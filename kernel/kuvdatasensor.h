@@ -3,7 +3,9 @@
 // them: writers post, and every detect interval the sensor's thread hands each
 // pending event to every object bound to its id.
 
+#include "kernel/kuvbytearray.h"
 #include "kernel/kuvobject.h"
+#include "kernel/kuvvariant.h"
 
 namespace Zarvik {
 
@@ -76,6 +78,25 @@ public:
 class CkuvUInt64DataSensorEvent : public CkuvValueDataSensorEvent<kuint64, CkuvDataSensorEvent::UInt64> {
 public:
     using CkuvValueDataSensorEvent::CkuvValueDataSensorEvent;
+};
+
+class CkuvByteArrayDataSensorEvent
+    : public CkuvValueDataSensorEvent<CkuvByteArray, CkuvDataSensorEvent::ByteArray> {
+public:
+    using CkuvValueDataSensorEvent::CkuvValueDataSensorEvent;
+};
+
+// A variant value; the poster gives the sensor type (the memory storage posts Any).
+class CkuvAnyDataSensorEvent : public CkuvDataSensorEvent {
+public:
+    CkuvAnyDataSensorEvent(int uid, const CkuvVariant &value, SensorType type, DataMerge merge)
+        : CkuvDataSensorEvent(uid, type, merge), m_value(value)
+    {
+    }
+    CkuvVariant value() const { return m_value; }
+
+private:
+    CkuvVariant m_value;
 };
 
 class KUV_EXPORT CkuvDataSensor : public CkuvObject {

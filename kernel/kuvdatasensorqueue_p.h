@@ -13,7 +13,14 @@ namespace Zarvik {
 template <typename Event>
 class CkuvDataSensorQueue {
 public:
-    CkuvDataSensorQueue() = default;
+    // Private blocks from the start: posting threads then never detach from
+    // the containers' shared empty blocks, which every thread touches.
+    CkuvDataSensorQueue()
+    {
+        m_pending.append(nullptr);
+        m_pending.removeFirst();
+        resetIndex();
+    }
     ~CkuvDataSensorQueue() { clear(); }
     KUV_DISABLE_COPY(CkuvDataSensorQueue)
 
@@ -51,7 +58,7 @@ public:
         // m_taken are dead), so the ids of the next cycle reuse their nodes.
         // A drained queue drops the index when it has grown large.
         if (m_pending.isEmpty() && m_index.size() > MaxIdleIndex)
-            m_index.clear();
+            resetIndex();
         return event;
     }
 
@@ -63,16 +70,25 @@ public:
         for (Event *event : m_pending)
             delete event;
         m_taken += static_cast<kuint64>(m_pending.size());
-        m_pending.clear();
-        m_index.clear();
+        while (!m_pending.isEmpty())
+            m_pending.removeFirst();
+        resetIndex();
     }
 
 private:
     enum { MaxIdleIndex = 1 << 16 };
 
+    void resetIndex()
+    {
+        m_index = CkuvHash<kuint64, kuint64>();
+        m_index.reserve(64);
+    }
+
+    // The id in the low half: the 64-bit key hash keeps consecutive ids in
+    // consecutive buckets.
     static kuint64 key(const Event *e)
     {
-        return static_cast<kuint64>(static_cast<kuint32>(e->uid())) << 32 | static_cast<kuint32>(e->sensorType());
+        return static_cast<kuint64>(static_cast<kuint32>(e->sensorType())) << 32 | static_cast<kuint32>(e->uid());
     }
 
     // The pending event at list index i has the sequence number m_taken + i

@@ -10,11 +10,11 @@ namespace Zarvik {
 
 namespace {
 
-// The subscribers, ordered by address. Delivery holds the lock while it calls
-// winProc, so an object dying on another thread is unsubscribed between calls,
-// never during one; winProc itself may subscribe and unsubscribe (recursive).
+// The subscribers, ordered by address. The lock guards the set only; it is
+// not held while winProc runs, so a handler may subscribe, unsubscribe or
+// delete objects (which unsubscribes them).
 struct Subscribers {
-    std::recursive_mutex mutex;
+    std::mutex mutex;
     std::set<CkuvObject *> subsribers;
 };
 
@@ -30,19 +30,23 @@ void objectDestroyed(CkuvObject *object)
 }
 
 // Calls f(object) for each subscriber in address order until f returns true.
-// The walk re-finds its place after each call, so subscribers added or removed
-// by a handler are honoured.
+// The walk finds its place again after each call, so a subscriber removed by
+// a handler is never called, and one added behind the place is.
 template <typename F>
 void forEachSubscriber(F f)
 {
     Subscribers &b = board();
-    std::lock_guard<std::recursive_mutex> guard(b.mutex);
-    auto it = b.subsribers.begin();
-    while (it != b.subsribers.end()) {
-        CkuvObject *object = *it;
+    CkuvObject *object = nullptr;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(b.mutex);
+            auto it = object ? b.subsribers.upper_bound(object) : b.subsribers.begin();
+            if (it == b.subsribers.end())
+                return;
+            object = *it;
+        }
         if (f(object))
             return;
-        it = b.subsribers.upper_bound(object);
     }
 }
 
@@ -77,7 +81,7 @@ void CkuvWinMessage::addSubscriber(CkuvObject *object)
     if (!object)
         return;
     Subscribers &b = board();
-    std::lock_guard<std::recursive_mutex> guard(b.mutex);
+    std::lock_guard<std::mutex> guard(b.mutex);
     static const bool hooked = kuvRegisterObjectCleanupHook(&objectDestroyed);
     KUV_ASSERT(hooked);
     if (b.subsribers.insert(object).second)
@@ -87,7 +91,7 @@ void CkuvWinMessage::addSubscriber(CkuvObject *object)
 void CkuvWinMessage::removeSubscriber(CkuvObject *object)
 {
     Subscribers &b = board();
-    std::lock_guard<std::recursive_mutex> guard(b.mutex);
+    std::lock_guard<std::mutex> guard(b.mutex);
     b.subsribers.erase(object);
 }
 

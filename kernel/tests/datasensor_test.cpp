@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -239,6 +240,54 @@ TEST_F(DataSensorTest, TimerDeliversAndIntervalChanges)
     for (int pass = 0; pass < 2000 && log.empty(); ++pass)
         CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
     EXPECT_EQ(log, (std::vector<Delivery>{{&d, 11, 4, 9}}));
+}
+
+TEST_F(DataSensorTest, ValueKinds)
+{
+    std::vector<std::string> got;
+    class Reader : public CkuvObject {
+    public:
+        std::vector<std::string> *got;
+        void dataSensorEvent(CkuvDataSensorEvent *e) override
+        {
+            std::string v;
+            switch (e->sensorType()) {
+            case CkuvDataSensorEvent::Bool:
+                v = static_cast<CkuvBoolDataSensorEvent *>(e)->value() ? "true" : "false";
+                break;
+            case CkuvDataSensorEvent::UInt:
+                v = std::to_string(static_cast<CkuvUIntDataSensorEvent *>(e)->value());
+                break;
+            case CkuvDataSensorEvent::Int64:
+                v = std::to_string(static_cast<CkuvInt64DataSensorEvent *>(e)->value());
+                break;
+            case CkuvDataSensorEvent::UInt64:
+                v = std::to_string(static_cast<CkuvUInt64DataSensorEvent *>(e)->value());
+                break;
+            case CkuvDataSensorEvent::ByteArray:
+                v = static_cast<CkuvByteArrayDataSensorEvent *>(e)->value().constData();
+                break;
+            case CkuvDataSensorEvent::Any:
+                v = "any " + std::to_string(static_cast<CkuvAnyDataSensorEvent *>(e)->value().toInt());
+                break;
+            default:
+                v = "?";
+            }
+            got->push_back(std::to_string(e->type()) + " " + std::to_string(e->uid()) + " " + v);
+        }
+    } r;
+    r.got = &got;
+    sensor->bind(1, &r);
+    const auto merge = CkuvDataSensorEvent::Merge;
+    sensor->post(new CkuvBoolDataSensorEvent(1, true, merge));
+    sensor->post(new CkuvUIntDataSensorEvent(1, 4000000000u, merge));
+    sensor->post(new CkuvInt64DataSensorEvent(1, -(1LL << 40), merge));
+    sensor->post(new CkuvUInt64DataSensorEvent(1, 1ULL << 63, merge));
+    sensor->post(new CkuvByteArrayDataSensorEvent(1, CkuvByteArray("abc"), merge));
+    sensor->post(new CkuvAnyDataSensorEvent(1, CkuvVariant(42), CkuvDataSensorEvent::Any, merge));
+    tick();
+    EXPECT_EQ(got, (std::vector<std::string>{"51 1 true", "51 1 4000000000", "51 1 -1099511627776",
+                                             "51 1 9223372036854775808", "51 1 abc", "51 1 any 42"}));
 }
 
 TEST_F(DataSensorTest, SensorOwnsPendingEvents)

@@ -792,6 +792,13 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
         ok = false;
         step = "flush";
     }
+    // The stamp of what this pass wrote: once renamed, another process may
+    // replace the file again before this one could look at it.
+    struct stat written;
+    if (ok && ::fstat(tfd, &written) != 0) {
+        ok = false;
+        step = "inspect";
+    }
     if (::close(tfd) != 0 && ok) {
         ok = false;
         step = "close";
@@ -818,10 +825,8 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     f->originalKeys = merged;
     f->addedKeys.clear();
     f->removedKeys.clear();
-    FileStamp written;
-    statFile(f->name, &written);
-    f->size = written.size;
-    recorded = written;
+    recorded = stampOf(written);
+    f->size = recorded.size;
 }
 
 // ---------------------------------------------------------------------------

@@ -91,11 +91,7 @@ CkuvByteArray &CkuvByteArray::setNum(unsigned long long n, int base)
 CkuvByteArray &CkuvByteArray::setNum(double n, char format, int precision)
 {
     unsigned flags = 0;
-    if (format >= 'A' && format <= 'Z') {
-        flags |= P::UpperCase;
-        format = char(format + 32);
-    }
-    P::DoubleForm form = format == 'e' ? P::ExponentNotation : format == 'g' ? P::SignificantNotation : P::FixedNotation;
+    P::DoubleForm form = P::formFromFormat(format, &flags);
     *this = fromAsciiU16(P::c()->doubleToU16(n, precision, form, -1, flags));
     return *this;
 }

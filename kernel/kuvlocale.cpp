@@ -53,6 +53,10 @@ CkuvString CkuvLocalePrivate::unsLongLongToString(unsigned long long value, int 
 CkuvString CkuvLocalePrivate::doubleToString(double value, int precision, DoubleForm form, int width,
                                              unsigned flags) const
 {
+    char16_t buf[256];
+    const int n = doubleToUnits(buf, 256, value, precision, form, width, flags);
+    if (n >= 0)
+        return CkuvString(reinterpret_cast<const CkuvChar *>(buf), n);
     return fromU16(doubleToU16(value, precision, form, width, flags));
 }
 
@@ -193,13 +197,7 @@ CkuvString CkuvLocale::toString(unsigned long long value) const
 CkuvString CkuvLocale::toString(double value, char format, int precision) const
 {
     unsigned flags = CkuvLocalePrivate::GroupThousands;
-    if (format >= 'A' && format <= 'Z') {
-        flags |= CkuvLocalePrivate::UpperCase;
-        format = char(format + 32);
-    }
-    CkuvLocalePrivate::DoubleForm form = format == 'e'   ? CkuvLocalePrivate::ExponentNotation
-                                         : format == 'g' ? CkuvLocalePrivate::SignificantNotation
-                                                         : CkuvLocalePrivate::FixedNotation;
+    CkuvLocalePrivate::DoubleForm form = CkuvLocalePrivate::formFromFormat(format, &flags);
     return localeData->doubleToString(value, precision, form, -1, flags);
 }
 

@@ -58,9 +58,23 @@ struct KUV_EXPORT CkuvLocalePrivate {
     std::u16string unsLongLongToU16(unsigned long long value, int precision, int base, int width,
                                     unsigned flags) const;
     std::u16string doubleToU16(double value, int precision, DoubleForm form, int width, unsigned flags) const;
+    // Writes into dest (cap units); the length, or minus the length needed
+    // when cap is too small.
+    int doubleToUnits(char16_t *dest, int cap, double value, int precision, DoubleForm form, int width,
+                      unsigned flags) const;
     bool numberToCLocale(const char16_t *text, int length, GroupSeparatorMode mode, std::string *out) const;
     bool validateChars(const char16_t *text, int length, CkuvLocale::NumberMode mode, std::string *out,
                        int decimals, int options) const;
+
+    // The form of a printf-style format letter; an upper-case letter adds UpperCase.
+    static DoubleForm formFromFormat(char format, unsigned *flags)
+    {
+        if (format >= 'A' && format <= 'Z') {
+            *flags |= UpperCase;
+            format = char(format + 32);
+        }
+        return format == 'e' ? ExponentNotation : format == 'g' ? SignificantNotation : FixedNotation;
+    }
 
     static const CkuvLocalePrivate *c();
     static const CkuvLocalePrivate *findLocale(CkuvLocale::Language language, CkuvLocale::Country country);

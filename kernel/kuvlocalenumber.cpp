@@ -154,60 +154,86 @@ const char *doubleDigits(double v, int mode, int ndigits, char *buf, size_t cap,
     return first;
 }
 
-void decimalForm(const P *d, std::u16string &digits, int point, int precision, int mode, bool showPoint,
-                 bool grouping)
-{
-    const char16_t zero = char16_t(d->zero);
-    if (point < 0) {
-        digits.insert(0, size_t(-point), zero);
-        point = 0;
-    } else if (point > int(digits.size())) {
-        digits.append(size_t(point - int(digits.size())), zero);
-    }
-    if (mode == P::PrecisionDecimals) {
-        int after = int(digits.size()) - point;
-        if (after < precision)
-            digits.append(size_t(precision - after), zero);
-    } else if (mode == P::PrecisionSignificant) {
-        if (int(digits.size()) < precision)
-            digits.append(size_t(precision - int(digits.size())), zero);
-    }
-    if (showPoint || point < int(digits.size()))
-        digits.insert(size_t(point), 1, char16_t(d->decimal));
-    if (grouping)
-        insertGroups(digits, point, char16_t(d->group));
-    if (point == 0)
-        digits.insert(0, 1, zero);
-}
+// The body of a double (digits, point, grouping, exponent) written left to
+// right into out, which holds at least bodyCapacity() units; returns the length.
+struct DoubleBody {
+    const P *d;
+    const char *digits; // ASCII digits, no trailing zeros
+    int length;
+    int point;
 
-void exponentForm(const P *d, std::u16string &digits, int point, int precision, int mode, bool showPoint)
-{
-    const char16_t zero = char16_t(d->zero);
-    if (mode == P::PrecisionDecimals) {
-        if (int(digits.size()) < precision + 1)
-            digits.append(size_t(precision + 1 - int(digits.size())), zero);
-    } else if (mode == P::PrecisionSignificant) {
-        if (int(digits.size()) < precision)
-            digits.append(size_t(precision - int(digits.size())), zero);
+    char16_t digitAt(int k, int lead) const
+    {
+        k -= lead;
+        return char16_t(d->zero + (k >= 0 && k < length ? digits[k] - '0' : 0));
     }
-    if (showPoint || digits.size() > 1)
-        digits.insert(1, 1, char16_t(d->decimal));
-    // sign and at least two digits, as longLongToString(point - 1, 2, 10, -1, ShowPlus)
-    digits += char16_t(d->exponential);
-    const int exp = point - 1;
-    digits += exp < 0 ? char16_t(d->minus) : u'+';
-    unsigned a = unsigned(exp < 0 ? -exp : exp);
-    char16_t tmp[12];
-    int n = 0;
-    do {
-        tmp[n++] = char16_t(d->zero + a % 10);
-        a /= 10;
-    } while (a);
-    if (n < 2)
-        tmp[n++] = char16_t(d->zero);
-    while (n)
-        digits += tmp[--n];
-}
+
+    // Units the decimal form needs at most (digits, padding, separators, point).
+    static int capacity(int length, int point, int precision)
+    {
+        const int lead = point < 0 ? -point : 0;
+        const int intDigits = point > 0 ? point : 0;
+        return lead + length + intDigits + precision + intDigits / 3 + 32;
+    }
+
+    int decimalForm(char16_t *out, int precision, int mode, bool showPoint, bool grouping) const
+    {
+        // a negative point means leading zeros after the decimal point
+        const int lead = point < 0 ? -point : 0;
+        const int pos = point > 0 ? point : 0;
+        int total = lead + length;
+        if (pos > total)
+            total = pos;
+        if (mode == P::PrecisionDecimals && total - pos < precision)
+            total = pos + precision;
+        else if (mode == P::PrecisionSignificant && total < precision)
+            total = precision;
+        char16_t *o = out;
+        if (pos == 0)
+            *o++ = char16_t(d->zero);
+        for (int k = 0; k < pos; ++k) {
+            if (grouping && k > 0 && (pos - k) % 3 == 0)
+                *o++ = char16_t(d->group);
+            *o++ = digitAt(k, lead);
+        }
+        if (showPoint || pos < total)
+            *o++ = char16_t(d->decimal);
+        for (int k = pos; k < total; ++k)
+            *o++ = digitAt(k, lead);
+        return int(o - out);
+    }
+
+    int exponentForm(char16_t *out, int precision, int mode, bool showPoint) const
+    {
+        int total = length;
+        if (mode == P::PrecisionDecimals && total < precision + 1)
+            total = precision + 1;
+        else if (mode == P::PrecisionSignificant && total < precision)
+            total = precision;
+        char16_t *o = out;
+        *o++ = digitAt(0, 0);
+        if (showPoint || total > 1)
+            *o++ = char16_t(d->decimal);
+        for (int k = 1; k < total; ++k)
+            *o++ = digitAt(k, 0);
+        // sign and at least two digits, as longLongToString(point - 1, 2, 10, -1, ShowPlus)
+        *o++ = char16_t(d->exponential);
+        const int exp = point - 1;
+        *o++ = exp < 0 ? char16_t(d->minus) : u'+';
+        unsigned a = unsigned(exp < 0 ? -exp : exp);
+        char16_t tmp[12];
+        int n = 0;
+        do {
+            tmp[n++] = char16_t(d->zero + a % 10);
+            a /= 10;
+        } while (a);
+        if (n < 2)
+            tmp[n++] = char16_t(d->zero);
+        while (n)
+            *o++ = tmp[--n];
+        return int(o - out);
+    }
+};
 
 // strtoull-style digits of text from p; sets *end past them.
 bool parseDigits(const char *&p, int base, unsigned long long &value, bool &overflow)
@@ -318,29 +344,31 @@ std::u16string P::unsLongLongToU16(unsigned long long value, int precision, int 
     return finishInteger(this, std::move(num), false, precisionGiven, precision, base, width, flags, value != 0);
 }
 
-std::u16string P::doubleToU16(double value, int precision, DoubleForm form, int width, unsigned flags) const
+int P::doubleToUnits(char16_t *dest, int cap, double value, int precision, DoubleForm form, int width,
+                     unsigned flags) const
 {
     if (precision < 0)
         precision = 6;
     if (width < 0)
         width = 0;
-    std::u16string num;
-    bool negative = false;
-    bool special = false;
-    if (std::isinf(value)) {
-        num = u"inf";
-        special = true;
-        if (value < 0) {
-            num.insert(0, 1, char16_t(minus));
-            if (flags & UpperCase)
-                toUpperAscii(num);
-            return num;
-        }
-    } else if (std::isnan(value)) {
-        num = u"nan";
-        special = true;
-    }
-    if (!special) {
+    char16_t stackOut[512];
+    std::u16string heapOut;
+    char16_t *out = stackOut;
+    int n = 0;
+    char16_t sign = 0;
+    int pad = 0;
+    if (std::isinf(value) || std::isnan(value)) {
+        const char16_t *text = std::isnan(value) ? u"nan" : u"inf";
+        for (n = 0; n < 3; ++n)
+            out[n] = text[n];
+        // a negative infinity takes the minus and no other sign; neither is zero-padded
+        if (std::isinf(value) && value < 0)
+            sign = char16_t(minus);
+        else if (flags & ShowPlus)
+            sign = u'+';
+        else if (flags & SpaceForPlus)
+            sign = u' ';
+    } else {
         // The digits come from integer arithmetic on the bits of the value
         // (to_chars), so the caller's floating-point flags and traps stay
         // untouched without saving the environment around the call.
@@ -358,47 +386,63 @@ std::u16string P::doubleToU16(double value, int precision, DoubleForm form, int 
         int length, point;
         const char *digits = doubleDigits(mag, form == FixedNotation ? 3 : 2, ndigits, buf, sizeof buf, length, point);
 
-        num.reserve(size_t(length + precision) + 16);
-        num.resize(size_t(length));
-        const char16_t z = char16_t(zero);
-        for (int i = 0; i < length; ++i)
-            num[size_t(i)] = char16_t(z + (digits[i] - '0'));
-
+        const DoubleBody body = {this, digits, length, point};
+        const int bodyCap = DoubleBody::capacity(length, point, precision);
+        if (bodyCap > int(sizeof stackOut / sizeof stackOut[0])) {
+            heapOut.resize(size_t(bodyCap));
+            out = &heapOut[0];
+        }
         const bool showPoint = flags & AlternateForm;
         switch (form) {
         case FixedNotation:
-            decimalForm(this, num, point, precision, PrecisionDecimals, showPoint, flags & GroupThousands);
+            n = body.decimalForm(out, precision, PrecisionDecimals, showPoint, flags & GroupThousands);
             break;
         case ExponentNotation:
-            exponentForm(this, num, point, precision, PrecisionDecimals, showPoint);
+            n = body.exponentForm(out, precision, PrecisionDecimals, showPoint);
             break;
         case SignificantNotation: {
             const int mode = showPoint ? PrecisionSignificant : PrecisionTrimmed;
             if (length != point && (point < -3 || point > precision))
-                exponentForm(this, num, point, precision, mode, showPoint);
+                n = body.exponentForm(out, precision, mode, showPoint);
             else
-                decimalForm(this, num, point, precision, mode, showPoint, flags & GroupThousands);
+                n = body.decimalForm(out, precision, mode, showPoint, flags & GroupThousands);
             break;
         }
         }
-        negative = std::signbit(value) && value != 0;
-        if ((flags & PadWithZeros) && !(flags & AlignLeft)) {
-            int pad = width - int(num.size());
-            if (negative || (flags & (ShowPlus | SpaceForPlus)))
-                --pad;
-            if (pad > 0)
-                num.insert(0, size_t(pad), char16_t(zero));
-        }
+        if (std::signbit(value) && value != 0) // no -0
+            sign = char16_t(minus);
+        else if (flags & ShowPlus)
+            sign = u'+';
+        else if (flags & SpaceForPlus)
+            sign = u' ';
+        if ((flags & PadWithZeros) && !(flags & AlignLeft))
+            pad = width - n - (sign ? 1 : 0);
+        if (pad < 0)
+            pad = 0;
     }
-    if (negative)
-        num.insert(0, 1, char16_t(minus));
-    else if (flags & ShowPlus)
-        num.insert(0, 1, u'+');
-    else if (flags & SpaceForPlus)
-        num.insert(0, 1, u' ');
-    if (flags & UpperCase)
-        toUpperAscii(num);
-    return num;
+    const int total = (sign ? 1 : 0) + pad + n;
+    if (total > cap)
+        return -total;
+    char16_t *o = dest;
+    if (sign)
+        *o++ = sign;
+    for (int i = 0; i < pad; ++i)
+        *o++ = char16_t(zero);
+    const bool upper = flags & UpperCase;
+    for (int i = 0; i < n; ++i)
+        *o++ = upper && out[i] >= u'a' && out[i] <= u'z' ? char16_t(out[i] - 32) : out[i];
+    return total;
+}
+
+std::u16string P::doubleToU16(double value, int precision, DoubleForm form, int width, unsigned flags) const
+{
+    char16_t buf[256];
+    int n = doubleToUnits(buf, 256, value, precision, form, width, flags);
+    if (n >= 0)
+        return std::u16string(buf, size_t(n));
+    std::u16string big(size_t(-n), u'\0');
+    doubleToUnits(&big[0], -n, value, precision, form, width, flags);
+    return big;
 }
 
 // ------------------------------------------------------------------ readers

@@ -21,16 +21,6 @@ inline CkuvString fromU16(const std::u16string &s)
     return CkuvString(reinterpret_cast<const CkuvChar *>(s.data()), int(s.size()));
 }
 
-// Format letter to form and flags, as setNum(double) reads it.
-P::DoubleForm formFor(char format, unsigned *flags)
-{
-    if (format >= 'A' && format <= 'Z') {
-        *flags |= P::UpperCase;
-        format = char(format + 32);
-    }
-    return format == 'e' ? P::ExponentNotation : format == 'g' ? P::SignificantNotation : P::FixedNotation;
-}
-
 template <typename T>
 T failed(bool *ok)
 {
@@ -66,8 +56,8 @@ CkuvString &CkuvString::setNum(unsigned long long n, int base)
 CkuvString &CkuvString::setNum(double n, char format, int precision)
 {
     unsigned flags = 0;
-    P::DoubleForm form = formFor(format, &flags);
-    *this = fromU16(cLocale()->doubleToU16(n, precision, form, -1, flags));
+    P::DoubleForm form = P::formFromFormat(format, &flags);
+    *this = cLocale()->doubleToString(n, precision, form, -1, flags);
     return *this;
 }
 
@@ -144,19 +134,9 @@ T belowOrAt(unsigned long long v, bool good, unsigned long long hi, bool *ok)
 
 } // namespace
 
-long CkuvString::toLong(bool *ok, int base) const
-{
-    bool good;
-    long long v = toLongLong(&good, base);
-    return inRange<long>(v, good, -2147483647LL - 1, 2147483647LL, ok);
-}
-
-unsigned long CkuvString::toULong(bool *ok, int base) const
-{
-    bool good;
-    unsigned long long v = toULongLong(&good, base);
-    return belowOrAt<unsigned long>(v, good, 4294967295ULL, ok);
-}
+// long and unsigned long keep the 32-bit ranges of int and unsigned int.
+long CkuvString::toLong(bool *ok, int base) const { return toInt(ok, base); }
+unsigned long CkuvString::toULong(bool *ok, int base) const { return toUInt(ok, base); }
 
 int CkuvString::toInt(bool *ok, int base) const
 {
@@ -358,7 +338,7 @@ CkuvString CkuvString::arg(double a, int fieldWidth, char format, int precision,
         plain = number(a, format, precision);
     if (d.localeOccurrences > 0) {
         unsigned flags = P::GroupThousands;
-        P::DoubleForm form = formFor(format, &flags);
+        P::DoubleForm form = P::formFromFormat(format, &flags);
         localized = CkuvLocale().d()->doubleToString(a, precision, form, -1, flags);
     }
     return replaceArgEscapes(*this, d, fieldWidth, plain, localized, fill);

@@ -82,7 +82,7 @@ def build():
     t.append(("IBM874", ["CP874"], 0, table("CP874")))
     t.append(("IBM866", ["CP866"], 2086, table("IBM866")))
     for n in range(1250, 1259):
-        t.append(("windows-%d" % n, ["CP%d" % n], 2000 + n, table("CP%d" % n)))
+        t.append(("windows-%d" % n, ["CP%d" % n], 1000 + n, table("CP%d" % n)))
     t.append(("Apple Roman", [], -168, table("MACINTOSH")))
     t.append(("WINSAMI2", ["WS2"], -165, WINSAMI2_80_BF + list(range(0xC0, 0x100))))
     t.append(("TIS-620", ["ISO 8859-11"], 2259, patched(table("CP874"), {0xA0: REPLACEMENT})))

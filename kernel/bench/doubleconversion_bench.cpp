@@ -49,11 +49,14 @@ const std::vector<std::string> &texts()
 
 void BM_EngineToText(benchmark::State &state)
 {
+    // into a caller's buffer, as to_chars writes
     const CkuvLocalePrivate *c = CkuvLocalePrivate::c();
     size_t i = 0;
+    char16_t buf[64];
     for (auto _ : state) {
-        std::u16string s = c->doubleToU16(values()[i++ & 1023], 17, CkuvLocalePrivate::SignificantNotation, -1, 0);
-        benchmark::DoNotOptimize(s);
+        int n = c->doubleToUnits(buf, 64, values()[i++ & 1023], 17, CkuvLocalePrivate::SignificantNotation, -1, 0);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(buf);
     }
 }
 BENCHMARK(BM_EngineToText);

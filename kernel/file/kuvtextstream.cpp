@@ -172,6 +172,14 @@ public:
     }
 
     bool hasTarget() const { return device || string; }
+    // Prints the diagnostic of an operation without device or string.
+    bool noTarget() const
+    {
+        if (hasTarget())
+            return false;
+        noDevice();
+        return true;
+    }
     void setDevice(CkuvTextStreamDevice *dev, bool own)
     {
         flushWriteBuffer();
@@ -764,10 +772,8 @@ bool CkuvTextStream::seek(long long pos)
 
 void CkuvTextStream::skipWhiteSpace()
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return;
-    }
     if (d_ptr->scan(0, CkuvTextStreamPrivate::NotSpace, nullptr))
         d_ptr->consumeToken();
 }
@@ -776,10 +782,8 @@ void CkuvTextStream::flush() { d_ptr->flushWriteBuffer(); }
 
 CkuvString CkuvTextStream::readLine(long long maxLength)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return CkuvString();
-    }
     CkuvString line;
     const int m = maxLength > 0 && maxLength < 0x7fffffff ? int(maxLength) : 0;
     if (d_ptr->scan(m, CkuvTextStreamPrivate::EndOfLine, &line))
@@ -789,10 +793,8 @@ CkuvString CkuvTextStream::readLine(long long maxLength)
 
 CkuvString CkuvTextStream::readAll()
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return CkuvString();
-    }
     CkuvString all;
     if (d_ptr->scan(0, CkuvTextStreamPrivate::EndOfText, &all))
         d_ptr->consumeToken();
@@ -801,10 +803,8 @@ CkuvString CkuvTextStream::readAll()
 
 CkuvTextStream &CkuvTextStream::operator>>(CkuvChar &ch)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return *this;
-    }
     if (!d_ptr->getChar(&ch))
         ch = CkuvChar(kuint16(0));
     return *this;
@@ -812,10 +812,8 @@ CkuvTextStream &CkuvTextStream::operator>>(CkuvChar &ch)
 
 CkuvTextStream &CkuvTextStream::operator>>(char &ch)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return *this;
-    }
     CkuvChar c;
     if (!d_ptr->getChar(&c))
         c = CkuvChar(kuint16(0));
@@ -826,10 +824,8 @@ CkuvTextStream &CkuvTextStream::operator>>(char &ch)
 #define KUV_READ_INTEGER(TYPE)                                    \
     CkuvTextStream &CkuvTextStream::operator>>(TYPE &i)          \
     {                                                             \
-        if (!d_ptr->hasTarget()) {                                \
-            noDevice();                                           \
+        if (d_ptr->noTarget())                                    \
             return *this;                                         \
-        }                                                         \
         unsigned long long v;                                     \
         i = d_ptr->getNumber(&v) ? static_cast<TYPE>(v) : static_cast<TYPE>(0); \
         return *this;                                             \
@@ -847,40 +843,32 @@ KUV_READ_INTEGER(unsigned long long)
 
 CkuvTextStream &CkuvTextStream::operator>>(float &f)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return *this;
-    }
     f = float(d_ptr->getReal());
     return *this;
 }
 
 CkuvTextStream &CkuvTextStream::operator>>(double &f)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return *this;
-    }
     f = d_ptr->getReal();
     return *this;
 }
 
 CkuvTextStream &CkuvTextStream::operator>>(CkuvString &s)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return *this;
-    }
     s = d_ptr->readWordToken();
     return *this;
 }
 
 CkuvTextStream &CkuvTextStream::operator>>(CkuvByteArray &array)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return *this;
-    }
     CkuvString word = d_ptr->readWordToken();
     array.clear();
     for (int i = 0; i < word.size(); ++i)
@@ -890,10 +878,8 @@ CkuvTextStream &CkuvTextStream::operator>>(CkuvByteArray &array)
 
 CkuvTextStream &CkuvTextStream::readWord(char *buffer, int size)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return *this;
-    }
     if (!buffer || size <= 0)
         return *this;
     if (d_ptr->scan(0, CkuvTextStreamPrivate::NotSpace, nullptr))
@@ -913,10 +899,8 @@ CkuvTextStream &CkuvTextStream::readWord(char *buffer, int size)
 
 CkuvTextStream &CkuvTextStream::operator<<(CkuvChar ch)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return *this;
-    }
     d_ptr->write(CkuvString(ch));
     return *this;
 }
@@ -926,10 +910,8 @@ CkuvTextStream &CkuvTextStream::operator<<(char ch) { return *this << CkuvChar::
 #define KUV_WRITE_SIGNED(TYPE)                                                                       \
     CkuvTextStream &CkuvTextStream::operator<<(TYPE i)                                              \
     {                                                                                                \
-        if (!d_ptr->hasTarget()) {                                                                   \
-            noDevice();                                                                              \
+        if (d_ptr->noTarget())                                                                       \
             return *this;                                                                            \
-        }                                                                                            \
         const long long v = i;                                                                       \
         d_ptr->putNumber(v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v), \
                          v < 0);                                                                     \
@@ -938,10 +920,8 @@ CkuvTextStream &CkuvTextStream::operator<<(char ch) { return *this << CkuvChar::
 #define KUV_WRITE_UNSIGNED(TYPE)                                  \
     CkuvTextStream &CkuvTextStream::operator<<(TYPE i)           \
     {                                                             \
-        if (!d_ptr->hasTarget()) {                                \
-            noDevice();                                           \
+        if (d_ptr->noTarget())                                    \
             return *this;                                         \
-        }                                                         \
         d_ptr->putNumber(static_cast<unsigned long long>(i), false); \
         return *this;                                             \
     }
@@ -961,20 +941,16 @@ CkuvTextStream &CkuvTextStream::operator<<(float f) { return *this << double(f);
 
 CkuvTextStream &CkuvTextStream::operator<<(double f)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return *this;
-    }
     d_ptr->putReal(f);
     return *this;
 }
 
 CkuvTextStream &CkuvTextStream::operator<<(const CkuvString &s)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return *this;
-    }
     d_ptr->write(s);
     return *this;
 }
@@ -988,10 +964,8 @@ CkuvTextStream &CkuvTextStream::operator<<(const char *c) { return *this << Ckuv
 
 CkuvTextStream &CkuvTextStream::operator<<(const void *ptr)
 {
-    if (!d_ptr->hasTarget()) {
-        noDevice();
+    if (d_ptr->noTarget())
         return *this;
-    }
     const int base = d_ptr->integerBase;
     const int flags = d_ptr->numberFlags;
     d_ptr->integerBase = 16;

@@ -4,6 +4,9 @@
 
 #include <iconv.h>
 
+#include <atomic>
+#include <thread>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -185,4 +188,23 @@ TEST(Codecs8Bit, TsciiAndLao)
     CkuvTextCodec *lao = codec("mulelao-1");
     EXPECT_EQ(lao->fromUnicode(fromUnits({0x0E81, 0x0E83, 0x41})), CkuvByteArray("\xA1\0A", 3));
     EXPECT_TRUE(lao->toUnicode(CkuvByteArray("abc")).isEmpty());
+}
+
+TEST(Codecs8Bit, TwoThreadsEncodeWithDifferentTables)
+{
+    // the shared reverse map changes owner on every call here
+    CkuvTextCodec *koi = codec("KOI8-R");
+    CkuvTextCodec *cyr = codec("ISO-8859-5");
+    const CkuvString zhe = fromUnits({0x0416, 0x0436, 0x2500});
+    std::atomic<int> wrong{0};
+    auto run = [&](CkuvTextCodec *c, const std::string &expected) {
+        for (int i = 0; i < 2000; ++i)
+            if (c->fromUnicode(zhe).toStdString() != expected)
+                ++wrong;
+    };
+    std::thread a(run, koi, std::string("\xF6\xD6\x80"));
+    std::thread b(run, cyr, std::string("\xB6\xD6?"));
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -229,3 +229,45 @@ TEST_F(Locale, ValidateChars)
     EXPECT_TRUE(c.validateChars(CkuvString("\xE2\x88\x92" "5"), CkuvLocale::IntegerNumber, &out, -1));
     EXPECT_EQ(out.toStdString(), "-5");
 }
+
+TEST_F(Locale, SystemLocaleFromTheEnvironment)
+{
+    struct Env {
+        const char *all, *numeric, *lang;
+        CkuvLocale::Language language;
+        CkuvLocale::Country country;
+    } cases[] = {
+        {"de_CH.UTF-8", "fr_FR", "it_IT", CkuvLocale::German, CkuvLocale::Switzerland},
+        {nullptr, "fr_FR", "it_IT", CkuvLocale::French, CkuvLocale::France},
+        {nullptr, nullptr, "it_IT", CkuvLocale::Italian, CkuvLocale::Italy},
+        {nullptr, nullptr, nullptr, CkuvLocale::C, CkuvLocale::DefaultCountry},
+        {"", "fr_FR", nullptr, CkuvLocale::C, CkuvLocale::DefaultCountry}, // set but empty counts
+    };
+    const char *names[3] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char *v = getenv(names[i]);
+        had[i] = v != nullptr;
+        if (v)
+            saved[i] = v;
+    }
+    for (const Env &e : cases) {
+        const char *values[3] = {e.all, e.numeric, e.lang};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i])
+                setenv(names[i], values[i], 1);
+            else
+                unsetenv(names[i]);
+        }
+        CkuvLocale l = CkuvLocale::system();
+        EXPECT_EQ(l.language(), e.language);
+        EXPECT_EQ(l.country(), e.country);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+}

@@ -1,0 +1,283 @@
+// CkuvRegExp: syntaxes, errors, captures, caret modes, wildcards and escape.
+
+#include "kernel/kuvregexp.h"
+#include "kernel/kuvstringlist.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+
+CkuvString s(const char *text) { return CkuvString::fromLatin1(text); }
+
+std::string str(const CkuvString &t)
+{
+    std::string r;
+    for (int i = 0; i < t.size(); ++i)
+        r.push_back(char(t.at(i).unicode()));
+    return r;
+}
+
+} // namespace
+
+TEST(RegExp, EmptyPattern)
+{
+    CkuvRegExp rx;
+    EXPECT_TRUE(rx.isEmpty());
+    EXPECT_TRUE(rx.isValid());
+    EXPECT_EQ(str(rx.errorString()), "CkuvRegExp: no error occurred\n");
+    EXPECT_EQ(rx.indexIn(s("abc"), 2), 2);
+    EXPECT_EQ(rx.matchedLength(), 0);
+}
+
+TEST(RegExp, ErrorStrings)
+{
+    struct Case { const char *pattern; const char *error; };
+    const Case cases[] = {
+        {"a{1025}", "CkuvRegExp: bad repetition syntax\n"},
+        {"(a", "CkuvRegExp: unexpected end\n"},
+        {"a)", "CkuvRegExp: missing left delim\n"},
+        {"(?<a)", "CkuvRegExp: bad lookahead syntax\n"},
+        {"[\\B]", "CkuvRegExp: bad char class syntax\n"},
+        {"\\0400", "CkuvRegExp: invalid octal value\n"},
+        {"(a)\\15", "CkuvRegExp: met internal limit\n"},
+        {"((a{1024}){1024}){1024}", "CkuvRegExp: met size limit\n"},
+    };
+    for (const Case &c : cases) {
+        CkuvRegExp rx(s(c.pattern));
+        EXPECT_FALSE(rx.isValid()) << c.pattern;
+        EXPECT_EQ(str(rx.errorString()), c.error) << c.pattern;
+        // An invalid pattern finds nothing and reports null captures.
+        EXPECT_FALSE(rx.exactMatch(s("a")));
+        EXPECT_EQ(rx.matchedLength(), 0);
+        EXPECT_EQ(rx.indexIn(s("aaa")), -1);
+        EXPECT_TRUE(rx.cap(0).isNull());
+    }
+    CkuvRegExp ok(s("a+"));
+    EXPECT_EQ(str(ok.errorString()), "CkuvRegExp: no error occurred\n");
+}
+
+TEST(RegExp, CaretModes)
+{
+    struct Case { const char *pattern; const char *subject; int offset; CkuvRegExp::CaretMode mode; int pos; };
+    const Case cases[] = {
+        {"^b", "ab", 1, CkuvRegExp::CaretAtStart, -1},
+        {"^b", "ab", 1, CkuvRegExp::CaretAtSearchOffset, 1},
+        {"^b", "ab", 1, CkuvRegExp::CaretNever, -1},
+        {"^a", "ab", 0, CkuvRegExp::CaretAtStart, 0},
+        {"^a", "ab", 0, CkuvRegExp::CaretNever, -1},
+        {"b$", "abb", -2, CkuvRegExp::CaretAtStart, 2},
+        {"x", "abc", 4, CkuvRegExp::CaretAtStart, -1},
+    };
+    for (const Case &c : cases) {
+        CkuvRegExp rx(s(c.pattern));
+        EXPECT_EQ(rx.indexIn(s(c.subject), c.offset, c.mode), c.pos) << c.pattern << " mode " << c.mode;
+    }
+}
+
+TEST(RegExp, MatchLengthsAndExactMatch)
+{
+    CkuvRegExp plus(s("a+"));
+    EXPECT_EQ(plus.indexIn(s("aaa")), 0);
+    EXPECT_EQ(plus.matchedLength(), 3);
+    plus.setMinimal(true);
+    EXPECT_EQ(plus.indexIn(s("aaa")), 0);
+    EXPECT_EQ(plus.matchedLength(), 1);
+
+    CkuvRegExp ab(s("ab"));
+    EXPECT_FALSE(ab.exactMatch(s("abc")));
+    EXPECT_EQ(ab.matchedLength(), 2);
+    EXPECT_FALSE(ab.exactMatch(s("a")));
+    EXPECT_EQ(ab.matchedLength(), 1);
+    EXPECT_TRUE(ab.exactMatch(s("ab")));
+
+    CkuvRegExp ci(s("HeLLo"), CkuvString::CaseInsensitive);
+    EXPECT_TRUE(ci.exactMatch(s("hello")));
+    EXPECT_EQ(ci.indexIn(s("say HELLO")), 4);
+}
+
+TEST(RegExp, CapturesAndBackReferences)
+{
+    struct Case { const char *pattern; const char *subject; std::vector<std::string> caps; std::vector<int> pos; };
+    const Case cases[] = {
+        {"(a+)b\\1", "aabaa", {"aabaa", "aa"}, {0, 0}},
+        {"(a+)b\\1", "aaba", {"aba", "a"}, {1, 1}},
+        {"(\\d+)\\.(\\d+)", "v 12.50", {"12.50", "12", "50"}, {2, 2, 5}},
+        {"(\\w+)@(\\w+)", "to bob@host", {"bob@host", "bob", "host"}, {3, 3, 7}},
+        {"a(?=b)", "acab", {"a"}, {2}},
+        {"a(?!b)", "abac", {"a"}, {2}},
+        {"\\bcat\\b", "a cat", {"cat"}, {2}},
+    };
+    for (const Case &c : cases) {
+        CkuvRegExp rx(s(c.pattern));
+        ASSERT_TRUE(rx.isValid()) << c.pattern;
+        rx.indexIn(s(c.subject));
+        CkuvStringList texts = rx.capturedTexts();
+        ASSERT_EQ(texts.size(), int(c.caps.size())) << c.pattern;
+        for (int i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(str(texts.at(i)), c.caps[size_t(i)]) << c.pattern << " cap " << i;
+            EXPECT_EQ(rx.pos(i), c.pos[size_t(i)]) << c.pattern << " pos " << i;
+        }
+    }
+
+    // A group that did not take part is empty but not null, at position 0.
+    CkuvRegExp alt(s("(a)|b"));
+    EXPECT_EQ(alt.indexIn(s("b")), 0);
+    EXPECT_EQ(alt.matchedLength(), 1);
+    EXPECT_TRUE(alt.cap(1).isEmpty());
+    EXPECT_FALSE(alt.cap(1).isNull());
+    EXPECT_EQ(alt.pos(1), 0);
+    EXPECT_TRUE(alt.cap(5).isNull());
+    EXPECT_EQ(alt.pos(5), -1);
+
+    // After a failed search: numCaptures + 1 null strings and pos -1.
+    CkuvRegExp two(s("(a)(b)"));
+    EXPECT_EQ(two.indexIn(s("xyz")), -1);
+    CkuvStringList texts = two.capturedTexts();
+    ASSERT_EQ(texts.size(), two.numCaptures() + 1);
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_TRUE(texts.at(i).isNull());
+    EXPECT_EQ(two.pos(0), -1);
+
+    // \b: "_" is a word unit; "concat" holds no word "cat".
+    CkuvRegExp word(s("\\bcat\\b"));
+    EXPECT_EQ(word.indexIn(s("concat")), -1);
+    EXPECT_EQ(word.indexIn(s("_cat")), -1);
+}
+
+TEST(RegExp, LastIndexIn)
+{
+    CkuvRegExp rx(s("a"));
+    EXPECT_EQ(rx.lastIndexIn(s("aXa"), -1), 2);
+    EXPECT_EQ(rx.lastIndexIn(s("aXa"), 1), 0);
+    EXPECT_EQ(rx.lastIndexIn(s("aXa"), 4), -1);
+    EXPECT_EQ(rx.pos(0), -1);
+    EXPECT_EQ(rx.matchedLength(), -1);
+}
+
+TEST(RegExp, Wildcards)
+{
+    struct Case { const char *pattern; const char *subject; bool cs; bool match; };
+    const Case cases[] = {
+        {"*.TXT", "readme.txt", false, true},
+        {"*.TXT", "readme.txt", true, false},
+        {"a?c", "abc", true, true},
+        {"a?c", "ac", true, false},
+        {"[]x]*", "]zz", true, true},
+        {"[a\\b]", "\\", true, true},
+        {"file(1).log", "file(1).log", true, true},
+        {"a.b", "axb", true, false},
+        {"[^a]*", "ba", true, true},
+    };
+    for (const Case &c : cases) {
+        CkuvRegExp rx(s(c.pattern), c.cs ? CkuvString::CaseSensitive : CkuvString::CaseInsensitive,
+                      CkuvRegExp::WildcardPattern);
+        ASSERT_TRUE(rx.isValid()) << c.pattern;
+        EXPECT_EQ(rx.exactMatch(s(c.subject)), c.match) << c.pattern << " on " << c.subject;
+    }
+    CkuvRegExp open(s("abc["), CkuvString::CaseSensitive, CkuvRegExp::WildcardPattern);
+    EXPECT_FALSE(open.isValid());
+    EXPECT_EQ(str(open.errorString()), "CkuvRegExp: unexpected end\n");
+}
+
+TEST(RegExp, SettersAndCopies)
+{
+    CkuvRegExp rx(s("a+"));
+    CkuvRegExp copy(rx);
+    EXPECT_TRUE(copy == rx);
+    copy.setPattern(s("b+"));
+    EXPECT_FALSE(copy == rx);
+    EXPECT_EQ(copy.indexIn(s("aabb")), 2);
+    EXPECT_EQ(rx.indexIn(s("aabb")), 0);
+
+    // Switching between two non-zero syntaxes keeps the compiled engine.
+    CkuvRegExp wc(s("a*"), CkuvString::CaseSensitive, CkuvRegExp::WildcardPattern);
+    wc.setPatternSyntax(CkuvRegExp::PatternSyntax(2));
+    EXPECT_TRUE(wc.exactMatch(s("axyz")));
+    wc.setPatternSyntax(CkuvRegExp::RegularExpression);
+    EXPECT_FALSE(wc.exactMatch(s("axyz")));
+    EXPECT_TRUE(wc.exactMatch(s("aaa")));
+
+    CkuvRegExp cs(s("abc"));
+    cs.setCaseSensitivity(CkuvString::CaseInsensitive);
+    EXPECT_TRUE(cs.exactMatch(s("ABC")));
+
+    // Engines are shared and reused; assignment keeps both usable.
+    CkuvRegExp a(s("(x)(y)"));
+    CkuvRegExp b;
+    b = a;
+    a = CkuvRegExp(s("z"));
+    EXPECT_EQ(b.numCaptures(), 2);
+    EXPECT_EQ(b.indexIn(s("axy")), 1);
+    EXPECT_EQ(str(b.cap(2)), "y");
+}
+
+TEST(RegExp, Escape)
+{
+    struct Case { const char *text; const char *escaped; };
+    const Case cases[] = {
+        {"a.b(c)", "a\\.b\\(c\\)"},
+        {"$()*+.?[\\]^{|}", "\\$\\(\\)\\*\\+\\.\\?\\[\\\\\\]\\^\\{\\|\\}"},
+        {"plain 42-x", "plain 42-x"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(str(CkuvRegExp::escape(s(c.text))), c.escaped) << c.text;
+    const kuint16 units[] = {0x00E9, 0x4E2D, '.'};
+    CkuvString wide = CkuvString::fromUtf16(units, 3);
+    CkuvString esc = CkuvRegExp::escape(wide);
+    ASSERT_EQ(esc.size(), 4);
+    EXPECT_EQ(esc.at(0).unicode(), 0x00E9);
+    EXPECT_EQ(esc.at(1).unicode(), 0x4E2D);
+    // An escaped text matches itself literally.
+    CkuvRegExp lit(CkuvRegExp::escape(s("1+1=(2)")));
+    EXPECT_TRUE(lit.exactMatch(s("1+1=(2)")));
+}
+
+TEST(RegExp, UnicodeClasses)
+{
+    const kuint16 digits[] = {0x0661, 0x0662};  // Arabic-Indic digits
+    CkuvRegExp d(s("^\\d+$"));
+    EXPECT_TRUE(d.exactMatch(CkuvString::fromUtf16(digits, 2)));
+    const kuint16 word[] = {0x00C4, 0x0436, '_'};
+    CkuvRegExp w(s("\\w+"));
+    EXPECT_TRUE(w.exactMatch(CkuvString::fromUtf16(word, 3)));
+    const kuint16 upper[] = {0x00C4, 0x0416};
+    const kuint16 lower[] = {0x00E4, 0x0436};
+    CkuvRegExp ci(CkuvString::fromUtf16(upper, 2), CkuvString::CaseInsensitive);
+    EXPECT_TRUE(ci.exactMatch(CkuvString::fromUtf16(lower, 2)));
+    const kuint16 space[] = {0x3000, 0x00A0, '\t'};
+    CkuvRegExp sp(s("\\s+"));
+    EXPECT_TRUE(sp.exactMatch(CkuvString::fromUtf16(space, 3)));
+}
+
+// Copies are used by one thread at a time, but the engine cache is shared by
+// all threads: engines released on one thread are taken on another.
+TEST(RegExp, EngineCacheAcrossThreads)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> failures(0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&failures, t] {
+            for (int i = 0; i < 300; ++i) {
+                CkuvRegExp rx(s(i % 2 ? "(\\d+)-(\\d+)" : "[a-z]+"), (i + t) % 3 ? CkuvString::CaseSensitive
+                                                                                   : CkuvString::CaseInsensitive);
+                CkuvRegExp copy = rx;
+                if (i % 2) {
+                    if (copy.indexIn(s("x 12-34")) != 2 || str(copy.cap(2)) != "34")
+                        ++failures;
+                } else if (!copy.exactMatch(s("abc"))) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread &th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+}

@@ -1,3 +1,4 @@
+#include "kernel/file/kuvdevice.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvsettings.h"
 #include "kernel/kuvsettings_p.h"
@@ -374,4 +375,46 @@ TEST_F(SettingsTest, AFullDiskKeepsTheOldFileAndTheChanges)
     }
     CkuvConfFile::clearCache();
     ::umount(mnt.c_str());
+}
+
+namespace {
+
+// A registered format: one "key value" line per entry.
+bool readLines(CkuvDevice &device, CkuvSettings::SettingsMap &map)
+{
+    const CkuvList<CkuvByteArray> lines = device.readAll().split('\n');
+    for (int i = 0; i < lines.count(); ++i) {
+        const int space = lines.at(i).indexOf(' ');
+        if (space > 0)
+            map.insert(CkuvString::fromLatin1(lines.at(i).constData(), space),
+                       CkuvVariant(CkuvString::fromLatin1(lines.at(i).constData() + space + 1)));
+    }
+    return true;
+}
+
+bool writeLines(CkuvDevice &device, const CkuvSettings::SettingsMap &map)
+{
+    for (CkuvSettings::SettingsMap::const_iterator i = map.constBegin(); i != map.constEnd(); ++i)
+        if (device.write((i.key() + CkuvChar(' ') + i.value().toString() + CkuvChar('\n')).toLatin1()) < 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(SettingsTest, RegisteredFormatsReadAndWriteThroughADevice)
+{
+    const CkuvSettings::Format kv = CkuvSettings::registerFormat(qs("kv"), readLines, writeLines);
+    ASSERT_GE(int(kv), int(CkuvSettings::CustomFormat1));
+    {
+        CkuvSettings s(CkuvSettings::Format(kv), CkuvSettings::UserScope, qs("plant"), qs("panel"));
+        EXPECT_EQ(s.fileName().toStdString(), path("user/plant/panel.kv"));
+        s.setValue(qs("B"), CkuvVariant(2));
+        s.setValue(qs("a"), CkuvVariant(1));
+    }
+    EXPECT_EQ(readFile(path("user/plant/panel.kv")), "B 2\na 1\n");
+    CkuvConfFile::clearCache();
+    CkuvSettings back(CkuvSettings::Format(kv), CkuvSettings::UserScope, qs("plant"), qs("panel"));
+    EXPECT_EQ(str(back.value(qs("B"))), "2");
+    EXPECT_FALSE(back.contains(qs("b"))); // registered case-sensitive by default
 }

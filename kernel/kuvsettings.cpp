@@ -6,6 +6,9 @@
 #include "kernel/kuvevent.h"
 #include "kernel/kuvhash.h"
 #include "kernel/kuvvector.h"
+#include "kernel/file/kuvbuffer.h"
+#include "kernel/file/kuvdir.h"
+#include "kernel/file/kuvfileinfo.h"
 
 #include <cerrno>
 #include <climits>
@@ -73,32 +76,9 @@ CkuvString homePath()
     return CkuvString::fromLocal8Bit(home && *home ? home : "/");
 }
 
-// Absolute and without "." or ".." components or doubled slashes.
 CkuvString absolutePath(const CkuvString &name)
 {
-    CkuvString path = name;
-    if (!path.startsWith(CkuvChar('/'))) {
-        char cwd[PATH_MAX];
-        if (::getcwd(cwd, sizeof cwd))
-            path = CkuvString::fromLocal8Bit(cwd) + CkuvChar('/') + path;
-    }
-    const CkuvStringList parts = path.split(CkuvChar('/'));
-    CkuvStringList kept;
-    for (int i = 0; i < parts.size(); ++i) {
-        const CkuvString &p = parts.at(i);
-        if (p.isEmpty() || p == CkuvLatin1String("."))
-            continue;
-        if (p == CkuvLatin1String("..")) {
-            if (!kept.isEmpty())
-                kept.removeLast();
-            continue;
-        }
-        kept.append(p);
-    }
-    CkuvString result;
-    for (int i = 0; i < kept.size(); ++i)
-        result += CkuvChar('/') + kept.at(i);
-    return result.isEmpty() ? CkuvString("/") : result;
+    return CkuvFileInfo(name).absoluteFilePath();
 }
 
 CkuvString directoryOf(const CkuvString &path)
@@ -109,14 +89,7 @@ CkuvString directoryOf(const CkuvString &path)
 
 bool mkpath(const CkuvString &dir)
 {
-    const std::string d = local(dir);
-    struct stat st;
-    if (::stat(d.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const CkuvString parent = directoryOf(dir);
-    if (parent != dir && !mkpath(parent))
-        return false;
-    return ::mkdir(d.c_str(), 0777) == 0 || errno == EEXIST;
+    return CkuvDir().mkpath(dir);
 }
 
 typedef CkuvSettingsFileStamp FileStamp;
@@ -752,8 +725,14 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
                 if (!readIniFile(data, &f->unparsedIniSections))
                     setStatus(CkuvSettings::FormatError);
             } else {
-                // Registered formats read through a device, which this build lacks.
-                setStatus(CkuvSettings::FormatError);
+                CkuvBuffer buffer(&data);
+                CkuvSettings::SettingsMap read;
+                if (readFunc && buffer.open(KUV::ReadOnly) && readFunc(buffer, read)) {
+                    for (CkuvSettings::SettingsMap::const_iterator i = read.constBegin(); i != read.constEnd(); ++i)
+                        f->originalKeys.insert(CkuvSettingsKey(i.key(), caseSensitivity), i.value());
+                } else {
+                    setStatus(CkuvSettings::FormatError);
+                }
             }
         }
         f->size = current.size;
@@ -768,9 +747,16 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
         setStatus(CkuvSettings::AccessError);
         return;
     }
+    CkuvByteArray customText;
     if (format > CkuvSettings::IniFormat) {
-        setStatus(CkuvSettings::AccessError);
-        return;
+        CkuvSettings::SettingsMap out;
+        for (ParsedSettingsMap::const_iterator i = merged.constBegin(); i != merged.constEnd(); ++i)
+            out.insert(i.key().key(), i.value());
+        CkuvBuffer buffer(&customText);
+        if (!writeFunc || !buffer.open(KUV::WriteOnly) || !writeFunc(buffer, out)) {
+            setStatus(CkuvSettings::AccessError);
+            return;
+        }
     }
 
     // The new text goes to a temporary file beside the old one, reaches the
@@ -786,11 +772,20 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     }
     ::fchmod(tfd, held.st_mode & 07777);
     const char *step = "write";
-    bool ok = writeIniFile([tfd](const CkuvByteArray &line) { return writeAll(tfd, line.constData(), line.size()); },
-                           merged);
+    const LineWriter toFile = [tfd](const CkuvByteArray &line) {
+        return writeAll(tfd, line.constData(), line.size());
+    };
+    bool ok = format > CkuvSettings::IniFormat ? toFile(customText) : writeIniFile(toFile, merged);
     if (ok && ::fsync(tfd) != 0) {
         ok = false;
         step = "flush";
+    }
+    // The stamp of what this pass wrote: once renamed, another process may
+    // replace the file again before this one could look at it.
+    struct stat written;
+    if (ok && ::fstat(tfd, &written) != 0) {
+        ok = false;
+        step = "inspect";
     }
     if (::close(tfd) != 0 && ok) {
         ok = false;
@@ -818,10 +813,8 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     f->originalKeys = merged;
     f->addedKeys.clear();
     f->removedKeys.clear();
-    FileStamp written;
-    statFile(f->name, &written);
-    f->size = written.size;
-    recorded = written;
+    recorded = stampOf(written);
+    f->size = recorded.size;
 }
 
 // ---------------------------------------------------------------------------

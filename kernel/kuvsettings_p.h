@@ -217,6 +217,7 @@ public:
     // entry or header line could not be written.
     typedef std::function<bool(const CkuvByteArray &line)> LineWriter;
     static bool writeIniFile(const LineWriter &writeLine, const ParsedSettingsMap &map);
+    static bool writeIniFile(CkuvDevice &device, const ParsedSettingsMap &map);
     static CkuvByteArray iniText(const ParsedSettingsMap &map);
 
     void initFormat();

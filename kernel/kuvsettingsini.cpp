@@ -1,6 +1,7 @@
 // The INI text format of the settings store: a tolerant reader, an exact writer.
 
 #include "kernel/kuvsettings_p.h"
+#include "kernel/file/kuvdevice.h"
 #include "kernel/tools/kuvrect.h"
 
 #include <algorithm>
@@ -255,6 +256,12 @@ CkuvByteArray CkuvConfFileSettingsPrivate::iniText(const ParsedSettingsMap &map)
         },
         map);
     return text;
+}
+
+bool CkuvConfFileSettingsPrivate::writeIniFile(CkuvDevice &device, const ParsedSettingsMap &map)
+{
+    // A short write fails like a failed one.
+    return writeIniFile([&device](const CkuvByteArray &line) { return device.write(line) == line.size(); }, map);
 }
 
 bool CkuvConfFileSettingsPrivate::writeIniFile(const LineWriter &writeLine, const ParsedSettingsMap &map)

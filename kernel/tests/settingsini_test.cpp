@@ -254,3 +254,18 @@ TEST(SettingsIni, RoundTripTable)
             EXPECT_TRUE(got.cmp(values[i]));
     }
 }
+
+TEST(SettingsIni, AFailedWriteOfAnyLineFailsTheFile)
+{
+    const ParsedSettingsMap map = MapBuilder().add("a", CkuvVariant(1)).add("s/b", CkuvVariant(2)).map;
+    for (int failAt = 0; failAt < 4; ++failAt) {
+        int line = 0;
+        const bool ok = Ini::writeIniFile([&](const CkuvByteArray &) { return line++ != failAt; }, map);
+        EXPECT_FALSE(ok) << "line " << failAt; // headers count as much as entries
+        EXPECT_EQ(line, failAt + 1);
+    }
+    int lines = 0;
+    EXPECT_TRUE(Ini::writeIniFile([&](const CkuvByteArray &) { return ++lines > 0; }, map));
+    EXPECT_EQ(lines, 4);
+    EXPECT_TRUE(Ini::writeIniFile([](const CkuvByteArray &) { return false; }, ParsedSettingsMap()));
+}

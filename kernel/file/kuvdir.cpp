@@ -1,6 +1,6 @@
 #include "kernel/file/kuvdir.h"
 #include "kernel/file/kuvfile.h"
-#include "kernel/file/kuvfileengine.h"
+#include "kernel/file/kuvfileengine_p.h"
 #include "kernel/kuvregexp.h"
 #include "kernel/kuvshareddata.h"
 
@@ -239,9 +239,7 @@ bool CkuvDir::operator==(const CkuvDir &other) const
     const DirData *b = other.d_ptr->data;
     if (a == b)
         return true;
-    if (!a->engine || !b->engine)
-        return false;
-    if (a->engine->type() != b->engine->type() || a->engine->caseSensitive() != b->engine->caseSensitive())
+    if (!kuvSameEngineKind(a->engine, b->engine))
         return false;
     if (int(a->filters) != int(b->filters) || int(a->sort) != int(b->sort) || !(a->nameFilters == b->nameFilters))
         return false;

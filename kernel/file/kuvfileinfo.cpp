@@ -1,6 +1,6 @@
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/file/kuvdir.h"
-#include "kernel/file/kuvfileengine.h"
+#include "kernel/file/kuvfileengine_p.h"
 #include "kernel/kuvmap.h"
 #include "kernel/kuvshareddata.h"
 
@@ -123,9 +123,7 @@ bool CkuvFileInfo::operator==(const CkuvFileInfo &other)
     const FileInfoData *b = other.d_ptr->block();
     if (a == b)
         return true;
-    if (!a->engine || !b->engine)
-        return false;
-    if (a->engine->type() != b->engine->type() || a->engine->caseSensitive() != b->engine->caseSensitive())
+    if (!kuvSameEngineKind(a->engine, b->engine))
         return false;
     if (size() != other.size())
         return false;

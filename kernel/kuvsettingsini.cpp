@@ -665,10 +665,10 @@ CkuvVariant CkuvSettingsPrivate::stringListToVariantList(const CkuvStringList &l
 
 CkuvString CkuvSettingsGroup::toString() const
 {
-    CkuvString result = str;
-    if (num > 0) {
+    CkuvString result = name;
+    if (arrayNumber > 0) {
         result += CkuvChar('/');
-        result += CkuvString::number(num);
+        result += CkuvString::number(arrayNumber);
     }
     return result;
 }

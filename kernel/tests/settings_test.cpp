@@ -249,10 +249,10 @@ TEST_F(SettingsTest, SharedFilesAndTheCache)
     CkuvConfFile *file = CkuvConfFile::fromName(qs(path("s.ini")), true);
     {
         CkuvSettings c(qs(path("s.ini")), CkuvSettings::IniFormat);
-        EXPECT_EQ(file->ref.load(), 4);
+        EXPECT_EQ(file->useCount.load(), 4);
     }
-    EXPECT_EQ(file->ref.load(), 3);
-    file->ref.fetch_sub(1);
+    EXPECT_EQ(file->useCount.load(), 3);
+    file->useCount.fetch_sub(1);
 }
 
 TEST_F(SettingsTest, ClosedFilesStayParsedInTheCache)
@@ -263,11 +263,11 @@ TEST_F(SettingsTest, ClosedFilesStayParsedInTheCache)
         a.setValue(qs("k"), CkuvVariant(1));
         a.sync();
         first = CkuvConfFile::fromName(qs(path("c.ini")), true);
-        first->ref.fetch_sub(1);
+        first->useCount.fetch_sub(1);
     }
     CkuvSettings again(qs(path("c.ini")), CkuvSettings::IniFormat);
     EXPECT_EQ(CkuvConfFile::fromName(qs(path("c.ini")), true), first);
-    first->ref.fetch_sub(1);
+    first->useCount.fetch_sub(1);
     EXPECT_EQ(str(again.value(qs("k"))), "1");
 }
 

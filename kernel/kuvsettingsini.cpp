@@ -5,6 +5,7 @@
 #include "kernel/tools/kuvrect.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace Zarvik {
 
@@ -582,6 +583,13 @@ CkuvString CkuvSettingsPrivate::variantToString(const CkuvVariant &v)
         const CkuvPoint p = v.toPoint();
         return CkuvString("@Point(") + CkuvString::number(p.x()) + CkuvChar(' ') + CkuvString::number(p.y()) +
                CkuvChar(')');
+    }
+    case CkuvVariant::Double: {
+        // The variant's text keeps six digits; a stored parameter must read
+        // back as the same double, so write the shortest round-trip form.
+        char buf[32];
+        const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
+        return CkuvString::fromLatin1(buf, int(r.ptr - buf));
     }
     case CkuvVariant::List: {
         // A one-element list has no list form: its element stands for it.

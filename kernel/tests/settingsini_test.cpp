@@ -132,6 +132,28 @@ TEST(SettingsIni, SingleValueForms)
     }
 }
 
+TEST(SettingsIni, DoublesKeepEveryDigit)
+{
+    struct Row {
+        double value;
+        const char *line;
+    } rows[] = {
+        {3.14159265, "k=3.14159265\n"},
+        {0.1, "k=0.1\n"},
+        {1.0, "k=1\n"},
+        {-2.5e-300, "k=-2.5e-300\n"},
+        {123456789.125, "k=123456789.125\n"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.line);
+        const std::string text = write(MapBuilder().add("k", CkuvVariant(r.value)).map);
+        EXPECT_EQ(text, std::string("[General]\n") + r.line);
+        bool ok = false;
+        EXPECT_EQ(parse(CkuvByteArray(text.c_str())).value("k").toDouble(&ok), r.value);
+        EXPECT_TRUE(ok);
+    }
+}
+
 TEST(SettingsIni, KeysAndSectionNamesAreEscaped)
 {
     const std::string text = write(MapBuilder()

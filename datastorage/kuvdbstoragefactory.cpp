@@ -1,0 +1,47 @@
+#include "datastorage/kuvdbstoragefactory.h"
+
+#include "datastorage/kuvfiledatastorage.h"
+#include "datastorage/kuvmemorydatastorage.h"
+#include "datastorage/kuvsafememorystorage.h"
+
+namespace Zarvik {
+
+CkuvDBStorageFactory *CkuvDBStorageFactory::m_factory = nullptr;
+CkuvAbstractDataStorage *CkuvDBStorageFactory::m_dbstorage = nullptr;
+CkuvAbstractDataStorage *CkuvDBStorageFactory::sm_dbstorage = nullptr;
+CkuvAbstractDataStorage *CkuvDBStorageFactory::f_dbstorage = nullptr;
+
+CkuvDBStorageFactory *CkuvDBStorageFactory::instance()
+{
+    if (!m_factory)
+        m_factory = new CkuvDBStorageFactory;
+    return m_factory;
+}
+
+void CkuvDBStorageFactory::ruinInstance()
+{
+    delete m_factory;
+    m_factory = nullptr;
+}
+
+CkuvAbstractDataStorage *CkuvDBStorageFactory::get(int type)
+{
+    switch (type) {
+    case CkuvAbstractDataStorage::FileStorage:
+        if (!f_dbstorage)
+            f_dbstorage = new CkuvFileDataStorage(nullptr);
+        return f_dbstorage;
+    case CkuvAbstractDataStorage::MemoryStorage:
+        if (!m_dbstorage)
+            m_dbstorage = new CkuvMemoryDataStorage(nullptr);
+        return m_dbstorage;
+    case CkuvAbstractDataStorage::SafeMemoryStorage:
+        if (!sm_dbstorage)
+            sm_dbstorage = new CkuvSafeMemoryStorage(nullptr);
+        return sm_dbstorage;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace Zarvik

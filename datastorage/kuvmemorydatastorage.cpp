@@ -1,0 +1,844 @@
+#include "datastorage/kuvmemorydatastorage.h"
+
+#include "datastorage/kuvparsedbjson.h"
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvdatasensor.h"
+
+#include <sqlite3.h>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace Zarvik {
+
+namespace {
+
+bool compare(unsigned int a, unsigned int b, CkuvAbstractDataStorage::Operator op)
+{
+    switch (op) {
+    case CkuvAbstractDataStorage::Equal:
+        return a == b;
+    case CkuvAbstractDataStorage::NotEqual:
+        return a != b;
+    case CkuvAbstractDataStorage::Less:
+        return a < b;
+    case CkuvAbstractDataStorage::Greater:
+        return a > b;
+    case CkuvAbstractDataStorage::LessEqual:
+        return a <= b;
+    case CkuvAbstractDataStorage::GreaterEqual:
+        return a >= b;
+    }
+    return false;
+}
+
+bool validOperator(CkuvAbstractDataStorage::Operator op)
+{
+    return op >= CkuvAbstractDataStorage::Equal && op <= CkuvAbstractDataStorage::GreaterEqual;
+}
+
+bool endsWith(const std::string &text, const char *suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+} // namespace
+
+CkuvMemoryDataStorage::CkuvMemoryDataStorage(CkuvObject *parent) : CkuvAbstractDataStorage(parent)
+{
+    init("kuvmem.db", CkuvMemoryDB::SyncInterval);
+}
+
+CkuvMemoryDataStorage::CkuvMemoryDataStorage(const std::string &mirrorPath, CkuvObject *parent, int mirrorInterval)
+    : CkuvAbstractDataStorage(parent)
+{
+    init(mirrorPath, mirrorInterval);
+}
+
+void CkuvMemoryDataStorage::init(const std::string &mirrorPath, int mirrorInterval)
+{
+    storeherits("CkuvMemoryDataStorage");
+    m_memoryDB = new CkuvMemoryDB(mirrorPath, nullptr, mirrorInterval);
+    m_timerId = startTimer(1000);
+}
+
+CkuvMemoryDataStorage::~CkuvMemoryDataStorage()
+{
+    if (m_timerId >= 0)
+        killTimer(m_timerId);
+    delete m_memoryDB;
+    delete m_ids;
+    delete m_names;
+}
+
+const tagStorageData *CkuvMemoryDataStorage::present(unsigned int id) const
+{
+    if (!m_ids || id == 0)
+        return nullptr;
+    auto it = m_ids->find(id);
+    return it == m_ids->end() || it->second.Dirty == 3 ? nullptr : &it->second;
+}
+
+tagStorageData *CkuvMemoryDataStorage::present(unsigned int id)
+{
+    return const_cast<tagStorageData *>(static_cast<const CkuvMemoryDataStorage *>(this)->present(id));
+}
+
+void CkuvMemoryDataStorage::ensureIndexes()
+{
+    if (!m_ids)
+        m_ids = new IdIndex;
+    if (!m_names)
+        m_names = new NameIndex;
+}
+
+void CkuvMemoryDataStorage::fillIndexes(const DataList &records)
+{
+    ensureIndexes();
+    m_ids->clear();
+    m_names->clear();
+    m_ids->reserve(records.size());
+    m_names->reserve(records.size());
+    for (const tagStorageData &r : records) {
+        if (r.ID == 0)
+            continue;
+        m_ids->emplace(r.ID, r);
+        m_names->emplace(r.NameID, r.ID);
+    }
+}
+
+void CkuvMemoryDataStorage::post(unsigned int id, const CkuvVariant &value, bool merge)
+{
+    CkuvApplicationPlus::dataSensor()->post(new CkuvAnyDataSensorEvent(
+        int(id), value, CkuvDataSensorEvent::Any, merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge));
+}
+
+// Keys
+
+std::string CkuvMemoryDataStorage::nameID(unsigned int id) const
+{
+    const tagStorageData *r = present(id);
+    return r ? r->NameID : std::string();
+}
+
+unsigned int CkuvMemoryDataStorage::ID(const std::string &name) const
+{
+    if (!m_names)
+        return 0;
+    auto it = m_names->find(name);
+    return it != m_names->end() && present(it->second) ? it->second : 0;
+}
+
+unsigned int CkuvMemoryDataStorage::commSource(unsigned int id) const
+{
+    const tagStorageData *r = present(id);
+    return r ? r->CommSource : 0;
+}
+
+unsigned int CkuvMemoryDataStorage::commSource(const std::string &name) const
+{
+    return commSource(ID(name));
+}
+
+CkuvAbstractDataStorage::NameList CkuvMemoryDataStorage::nameIDList(const IdList &ids) const
+{
+    NameList result;
+    result.reserve(ids.size());
+    for (unsigned int id : ids)
+        result.push_back(nameID(id));
+    return result;
+}
+
+CkuvAbstractDataStorage::IdList CkuvMemoryDataStorage::IDList(const NameList &names) const
+{
+    IdList result;
+    result.reserve(names.size());
+    for (const std::string &name : names)
+        result.push_back(ID(name));
+    return result;
+}
+
+CkuvAbstractDataStorage::IdList CkuvMemoryDataStorage::commSourceList(const IdList &ids) const
+{
+    IdList result;
+    result.reserve(ids.size());
+    for (unsigned int id : ids)
+        result.push_back(commSource(id));
+    return result;
+}
+
+CkuvAbstractDataStorage::IdList CkuvMemoryDataStorage::commSourceList(const NameList &names)
+{
+    IdList result;
+    result.reserve(names.size());
+    for (const std::string &name : names)
+        result.push_back(commSource(name));
+    return result;
+}
+
+namespace {
+
+CkuvVariant::Type storeType(unsigned char valueType)
+{
+    switch (valueType) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 11: case 12: case 14:
+        return CkuvVariant::LongLong;
+    case 8: case 9:
+        return CkuvVariant::Double;
+    case 10:
+        return CkuvVariant::StdString;
+    case 13: case 16:
+        return CkuvVariant::ULongLong;
+    default:
+        return CkuvVariant::Invalid;
+    }
+}
+
+} // namespace
+
+CkuvVariant CkuvMemoryDataStorage::toStoreValue(unsigned char valueType, const CkuvVariant &value) const
+{
+    const CkuvVariant::Type target = storeType(valueType);
+    if (target == CkuvVariant::Invalid || !value.canConvert(target))
+        return CkuvVariant();
+    if (value.type() == target)
+        return value;
+    switch (target) {
+    case CkuvVariant::LongLong:
+        return CkuvVariant(value.toLongLong());
+    case CkuvVariant::Double:
+        return CkuvVariant(value.toDouble());
+    case CkuvVariant::StdString:
+        return CkuvVariant(value.toStdString());
+    default:
+        return CkuvVariant(value.toULongLong());
+    }
+}
+
+// Insertion and deletion
+
+void CkuvMemoryDataStorage::insertData(const tagStorageData &data)
+{
+    if (data.ID == 0)
+        return;
+    ensureIndexes();
+    auto it = m_ids->find(data.ID);
+    if (it != m_ids->end()) {
+        if (it->second.Dirty == 3)
+            it->second.Dirty = 1;
+        else
+            kuvDebug("CkuvMemoryDataStorage::insertData: ID= %u Already Exists", data.ID);
+        return;
+    }
+    tagStorageData &stored = m_ids->emplace(data.ID, data).first->second;
+    stored.Dirty = 1;
+    m_names->emplace(data.NameID, data.ID);
+}
+
+void CkuvMemoryDataStorage::insertDataList(const DataList &datas)
+{
+    for (const tagStorageData &d : datas)
+        insertData(d);
+}
+
+void CkuvMemoryDataStorage::deleteData(unsigned int id)
+{
+    if (!m_ids || id == 0)
+        return;
+    auto it = m_ids->find(id);
+    if (it != m_ids->end())
+        it->second.Dirty = 3;
+}
+
+void CkuvMemoryDataStorage::deleteData(const std::string &name)
+{
+    deleteData(ID(name));
+}
+
+void CkuvMemoryDataStorage::deleteDataList(const IdList &ids)
+{
+    for (unsigned int id : ids)
+        deleteData(id);
+}
+
+void CkuvMemoryDataStorage::deleteDataList(const NameList &names)
+{
+    for (const std::string &name : names)
+        deleteData(name);
+}
+
+void CkuvMemoryDataStorage::deleteDataList(unsigned int value, Operator op)
+{
+    deleteDataList(validID(value, op));
+}
+
+void CkuvMemoryDataStorage::deleteDataListBetween(unsigned int low, unsigned int high)
+{
+    deleteDataList(validID(low, high));
+}
+
+void CkuvMemoryDataStorage::deleteDataListByField(std::string field, FieldType, const CkuvVariant &value, Operator op)
+{
+    const IdList ids = selectByField(field, value, op);
+    if (!ids.empty())
+        deleteDataList(ids);
+}
+
+// Queries
+
+CkuvVariant CkuvMemoryDataStorage::queryValue(unsigned int id) const
+{
+    const tagStorageData *r = present(id);
+    return r ? r->Value : CkuvVariant();
+}
+
+CkuvVariant CkuvMemoryDataStorage::queryValue(const std::string &name) const
+{
+    return queryValue(ID(name));
+}
+
+CkuvAbstractDataStorage::ValueList CkuvMemoryDataStorage::queryValueList(const IdList &ids) const
+{
+    ValueList result;
+    result.reserve(ids.size());
+    for (unsigned int id : ids)
+        result.push_back(queryValue(id));
+    return result;
+}
+
+CkuvAbstractDataStorage::ValueList CkuvMemoryDataStorage::queryValueList(const NameList &names)
+{
+    return queryValueList(IDList(names));
+}
+
+tagStorageData CkuvMemoryDataStorage::queryData(unsigned int id) const
+{
+    const tagStorageData *r = present(id);
+    return r ? *r : tagStorageData();
+}
+
+tagStorageData CkuvMemoryDataStorage::queryData(const std::string &name) const
+{
+    return queryData(ID(name));
+}
+
+CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataList(const IdList &ids) const
+{
+    DataList result;
+    result.reserve(ids.size());
+    for (unsigned int id : ids)
+        result.push_back(queryData(id));
+    return result;
+}
+
+CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataList(const NameList &names) const
+{
+    return queryDataList(IDList(names));
+}
+
+CkuvVariant CkuvMemoryDataStorage::queryField(unsigned int id, const std::string &field, FieldType) const
+{
+    const tagStorageData *r = present(id);
+    if (!r)
+        return CkuvVariant();
+    if (field == "ID")
+        return CkuvVariant(r->ID);
+    if (field == "NameID")
+        return CkuvVariant(r->NameID);
+    if (field == "CommSource")
+        return CkuvVariant(int(r->CommSource));
+    if (field == "RW")
+        return CkuvVariant(int(r->RW));
+    if (field == "Block")
+        return CkuvVariant(int(r->Block));
+    if (field == "ValueT")
+        return CkuvVariant(int(r->ValueT));
+    if (field == "Value")
+        return r->Value;
+    if (field == "DefValue")
+        return r->DefValue;
+    if (field == "Max")
+        return r->Max;
+    if (field == "Min")
+        return r->Min;
+    return CkuvVariant();
+}
+
+CkuvVariant CkuvMemoryDataStorage::queryField(const std::string &name, const std::string &field, FieldType type) const
+{
+    return queryField(ID(name), field, type);
+}
+
+CkuvAbstractDataStorage::ValueList CkuvMemoryDataStorage::queryFieldList(const IdList &ids, const std::string &field,
+                                                                         FieldType type) const
+{
+    ValueList result;
+    result.reserve(ids.size());
+    for (unsigned int id : ids)
+        result.push_back(queryField(id, field, type));
+    return result;
+}
+
+CkuvAbstractDataStorage::ValueList CkuvMemoryDataStorage::queryFieldList(const NameList &names,
+                                                                         const std::string &field,
+                                                                         FieldType type) const
+{
+    return queryFieldList(IDList(names), field, type);
+}
+
+CkuvAbstractDataStorage::ValueList CkuvMemoryDataStorage::queryValueList(unsigned int value, Operator op) const
+{
+    return queryValueList(validID(value, op));
+}
+
+CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataList(unsigned int value, Operator op) const
+{
+    return queryDataList(validID(value, op));
+}
+
+CkuvAbstractDataStorage::ValueList CkuvMemoryDataStorage::queryValueListBetween(unsigned int low,
+                                                                                unsigned int high) const
+{
+    return queryValueList(validID(low, high));
+}
+
+CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataListBetween(unsigned int low,
+                                                                              unsigned int high) const
+{
+    return queryDataList(validID(low, high));
+}
+
+CkuvAbstractDataStorage::ValueList CkuvMemoryDataStorage::queryFieldList(unsigned int value, const std::string &field,
+                                                                         FieldType type, Operator op) const
+{
+    return queryFieldList(validID(value, op), field, type);
+}
+
+CkuvAbstractDataStorage::ValueList CkuvMemoryDataStorage::queryFieldListBetween(unsigned int low, unsigned int high,
+                                                                                const std::string &field,
+                                                                                FieldType type) const
+{
+    return queryFieldList(validID(low, high), field, type);
+}
+
+CkuvAbstractDataStorage::IdList CkuvMemoryDataStorage::selectByField(const std::string &field,
+                                                                     const CkuvVariant &value, Operator op) const
+{
+    if (field == "Block")
+        return validIDByBlock(value.toUInt(), op);
+    if (field == "Dirty")
+        return validIDByDirty(value.toUInt(), op);
+    kuvDebug("CkuvMemoryDataStorage::deleteDataListByField: Not Support ByField%s", field.c_str());
+    return IdList();
+}
+
+CkuvAbstractDataStorage::ValueList CkuvMemoryDataStorage::queryValueListByField(const std::string &field, FieldType,
+                                                                                const CkuvVariant &value,
+                                                                                Operator op) const
+{
+    const IdList ids = selectByField(field, value, op);
+    return ids.empty() ? ValueList() : queryValueList(ids);
+}
+
+CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataListByField(const std::string &field, FieldType,
+                                                                              const CkuvVariant &value,
+                                                                              Operator op) const
+{
+    // Deleted items are selected by their dirty state, so they are copied
+    // straight from the index rather than through the lookups that hide them.
+    const IdList ids = selectByField(field, value, op);
+    DataList result;
+    result.reserve(ids.size());
+    for (unsigned int id : ids) {
+        auto it = m_ids->find(id);
+        result.push_back(it->second.Dirty == 3 ? tagStorageData() : it->second);
+    }
+    return result;
+}
+
+// Updates
+
+CkuvVariant CkuvMemoryDataStorage::updateValue(unsigned int id, const CkuvVariant &value, bool merge)
+{
+    tagStorageData *r = present(id);
+    if (!r)
+        return CkuvVariant();
+    CkuvVariant previous = r->Value;
+    if (value.isNull())
+        return previous;
+    CkuvVariant converted = toStoreValue(r->ValueT, value);
+    if (r->Value.cmp(converted))
+        return previous;
+    r->Value = converted;
+    // An item not yet in the mirror must still travel as an insertion.
+    if (r->Dirty != 1)
+        r->Dirty = 2;
+    post(id, converted, merge);
+    return previous;
+}
+
+CkuvVariant CkuvMemoryDataStorage::updateValue(const std::string &name, const CkuvVariant &value, bool merge)
+{
+    const unsigned int id = ID(name);
+    return id ? updateValue(id, value, merge) : CkuvVariant();
+}
+
+void CkuvMemoryDataStorage::updateField(unsigned int id, const std::string &field, const CkuvVariant &value,
+                                        bool merge)
+{
+    if (field == "Value") {
+        updateValue(id, value, merge);
+        return;
+    }
+    if (value.isNull() || !m_ids || id == 0)
+        return;
+    auto it = m_ids->find(id);
+    if (it == m_ids->end())
+        return;
+    tagStorageData &r = it->second;
+    if (field == "Dirty") {
+        r.Dirty = static_cast<unsigned char>(value.toUInt());
+        return;
+    }
+    if (r.Dirty == 1 || r.Dirty == 3)
+        return;
+    if (field == "RW")
+        r.RW = static_cast<unsigned char>(value.toUInt());
+    else if (field == "CommSource")
+        r.CommSource = static_cast<unsigned char>(value.toUInt());
+    else if (field == "Block")
+        r.Block = static_cast<unsigned char>(value.toUInt());
+    else if (field == "DefValue")
+        r.DefValue = toStoreValue(r.ValueT, value);
+    else if (field == "Max")
+        r.Max = toStoreValue(r.ValueT, value);
+    else if (field == "Min")
+        r.Min = toStoreValue(r.ValueT, value);
+    else
+        return;
+    r.Dirty = 2;
+}
+
+void CkuvMemoryDataStorage::updateField(const std::string &name, const std::string &field, const CkuvVariant &value,
+                                        bool merge)
+{
+    const unsigned int id = ID(name);
+    if (id)
+        updateField(id, field, value, merge);
+}
+
+void CkuvMemoryDataStorage::updateData(const tagStorageData &data, bool merge)
+{
+    tagStorageData *r = present(data.ID);
+    if (!r)
+        return;
+    if (r->Dirty != 1)
+        r->Dirty = 2;
+    r->CommSource = data.CommSource;
+    r->DBSource = data.DBSource;
+    r->RW = data.RW;
+    r->Block = data.Block;
+    r->ValueT = data.ValueT;
+    CkuvVariant converted = toStoreValue(r->ValueT, data.Value);
+    r->DefValue = toStoreValue(r->ValueT, data.DefValue);
+    r->Max = toStoreValue(r->ValueT, data.Max);
+    r->Min = toStoreValue(r->ValueT, data.Min);
+    if (!r->Value.cmp(converted)) {
+        r->Value = converted;
+        post(data.ID, converted, merge);
+    }
+}
+
+void CkuvMemoryDataStorage::updateValueList(const IdList &ids, const ValueList &values, bool merge)
+{
+    if (values.empty() || values.size() != ids.size())
+        return;
+    for (size_t i = 0; i < ids.size(); ++i)
+        updateValue(ids[i], values[i], merge);
+}
+
+void CkuvMemoryDataStorage::updateFieldList(const IdList &ids, const std::string &field, const ValueList &values,
+                                            bool merge)
+{
+    if (values.empty() || values.size() != ids.size())
+        return;
+    for (size_t i = 0; i < ids.size(); ++i)
+        updateField(ids[i], field, values[i], merge);
+}
+
+void CkuvMemoryDataStorage::updateValueList(const NameList &names, const ValueList &values, bool merge)
+{
+    if (values.empty() || values.size() != names.size())
+        return;
+    for (size_t i = 0; i < names.size(); ++i)
+        updateValue(names[i], values[i], merge);
+}
+
+void CkuvMemoryDataStorage::updateFieldList(const NameList &names, const std::string &field,
+                                            const ValueList &values, bool merge)
+{
+    if (values.empty() || values.size() != names.size())
+        return;
+    for (size_t i = 0; i < names.size(); ++i)
+        updateField(names[i], field, values[i], merge);
+}
+
+void CkuvMemoryDataStorage::updateDataList(const DataList &datas, bool merge)
+{
+    for (const tagStorageData &d : datas)
+        updateData(d, merge);
+}
+
+void CkuvMemoryDataStorage::reset()
+{
+    if (!m_ids)
+        return;
+    for (auto &entry : *m_ids) {
+        tagStorageData &r = entry.second;
+        // Deleted items stay deleted; inserted ones still travel as insertions.
+        if (r.Dirty == 3)
+            continue;
+        r.Value = r.DefValue;
+        if (r.Dirty != 1)
+            r.Dirty = 2;
+    }
+}
+
+// Selections
+
+CkuvAbstractDataStorage::IdList CkuvMemoryDataStorage::validID(unsigned int low, unsigned int high) const
+{
+    IdList ids;
+    if (m_ids)
+        for (const auto &entry : *m_ids)
+            if (entry.second.Dirty != 3 && entry.first >= low && entry.first < high)
+                ids.push_back(entry.first);
+    return ids;
+}
+
+CkuvAbstractDataStorage::IdList CkuvMemoryDataStorage::validID(unsigned int value, Operator op) const
+{
+    IdList ids;
+    if (op == Equal)
+        ids.push_back(value);
+    else if (validOperator(op) && m_ids)
+        for (const auto &entry : *m_ids)
+            if (entry.second.Dirty != 3 && compare(entry.first, value, op))
+                ids.push_back(entry.first);
+    return ids;
+}
+
+CkuvAbstractDataStorage::IdList CkuvMemoryDataStorage::validIDByBlock(unsigned int value, Operator op) const
+{
+    IdList ids;
+    if (validOperator(op) && m_ids)
+        for (const auto &entry : *m_ids)
+            if (entry.second.Dirty != 3 && compare(entry.second.Block, value, op))
+                ids.push_back(entry.first);
+    return ids;
+}
+
+CkuvAbstractDataStorage::IdList CkuvMemoryDataStorage::validIDByDirty(unsigned int value, Operator op) const
+{
+    IdList ids;
+    if (validOperator(op) && m_ids)
+        for (const auto &entry : *m_ids)
+            if (compare(entry.second.Dirty, value, op))
+                ids.push_back(entry.first);
+    return ids;
+}
+
+// Mirror
+
+CkuvMutex *CkuvMemoryDataStorage::mutex()
+{
+    return &m_mutex;
+}
+
+bool CkuvMemoryDataStorage::hasLocalDB() const
+{
+    return m_memoryDB->hasMemoryDBTable();
+}
+
+bool CkuvMemoryDataStorage::createLocalDB()
+{
+    // One transaction: a failed rebuild leaves the previous table in place.
+    m_memoryDB->rebuild(m_held);
+    return true;
+}
+
+bool CkuvMemoryDataStorage::loadLocalDB()
+{
+    DataList rows = m_memoryDB->loadMemoryDB();
+    if (!m_ids) {
+        m_held = std::move(rows);
+        fillIndexes(m_held);
+        return true;
+    }
+    for (const tagStorageData &row : rows) {
+        auto it = m_ids->find(row.ID);
+        if (it != m_ids->end())
+            it->second.Value = toStoreValue(it->second.ValueT, row.Value);
+    }
+    if (rows.size() != m_ids->size()) {
+        // The mirror does not hold the loaded item set: write the items as
+        // they now stand (dictionary items with their restored values).
+        m_held.clear();
+        m_held.reserve(m_ids->size());
+        for (const auto &entry : *m_ids)
+            m_held.push_back(entry.second);
+        createLocalDB();
+    } else {
+        m_held = std::move(rows);
+    }
+    return true;
+}
+
+void CkuvMemoryDataStorage::syncToMemoryDB()
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_mutex);
+    if (!m_ids)
+        return;
+    tagDBBlock updates, inserts, deletes;
+    updates.operation = tagDBBlock::Update;
+    inserts.operation = tagDBBlock::Insert;
+    deletes.operation = tagDBBlock::Delete;
+    for (const auto &entry : *m_ids) {
+        switch (entry.second.Dirty) {
+        case 1:
+            inserts.items.push_back(entry.second);
+            break;
+        case 2:
+            updates.items.push_back(entry.second);
+            break;
+        case 3:
+            deletes.items.emplace_back();
+            deletes.items.back().ID = entry.first;
+            break;
+        }
+    }
+    // A block the mirror does not take leaves its items marked, so the next
+    // cycle offers them again.
+    for (tagDBBlock *block : {&updates, &inserts}) {
+        if (block->items.empty() || !m_memoryDB->push(*block))
+            continue;
+        for (const tagStorageData &r : block->items)
+            (*m_ids)[r.ID].Dirty = 0;
+    }
+    if (!deletes.items.empty() && m_memoryDB->push(deletes)) {
+        for (const tagStorageData &r : deletes.items) {
+            auto it = m_ids->find(r.ID);
+            auto name = m_names->find(it->second.NameID);
+            if (name != m_names->end() && name->second == r.ID)
+                m_names->erase(name);
+            m_ids->erase(it);
+        }
+    }
+}
+
+void CkuvMemoryDataStorage::timerEvent(CkuvTimerEvent *)
+{
+    if (hasLocalDB())
+        syncToMemoryDB();
+}
+
+// Dictionary
+
+void CkuvMemoryDataStorage::readConfigFile(const std::string &path, bool restore)
+{
+    bool loaded = false;
+    if (endsWith(path, ".json"))
+        loaded = readJsonFile(path);
+    else if (endsWith(path, ".db"))
+        loaded = readDBFile(path);
+    // A failed reload keeps both the items and the mirror as they are.
+    if (!loaded && m_ids)
+        return;
+    if (!hasLocalDB() || (!restore && m_ids))
+        createLocalDB();
+    else
+        loadLocalDB();
+}
+
+bool CkuvMemoryDataStorage::readJsonFile(const std::string &path)
+{
+    CkuvParseDBJson parser;
+    DataList records = parser.Parse(path);
+    // A refused or empty dictionary changes nothing.
+    if (parser.failed() || records.empty())
+        return false;
+    m_held = std::move(records);
+    fillIndexes(m_held);
+    return true;
+}
+
+bool CkuvMemoryDataStorage::readDBFile(const std::string &path)
+{
+    struct stat st;
+    if (path == "kuvmem.db" || ::stat(path.c_str(), &st) != 0)
+        return false;
+    CkuvSqliteDB db;
+    if (db.open(path) != SQLITE_OK)
+        return false;
+    DataList records;
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db.m_db, "SELECT * FROM kuv", -1, &stmt, nullptr);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        if ((rc = sqlite3_step(stmt)) != SQLITE_ROW)
+            break;
+        tagStorageData r;
+        r.ID = static_cast<unsigned int>(sqlite3_column_int64(stmt, 0));
+        const unsigned char *name = sqlite3_column_text(stmt, 1);
+        if (name)
+            r.NameID.assign(reinterpret_cast<const char *>(name), size_t(sqlite3_column_bytes(stmt, 1)));
+        r.CommSource = static_cast<unsigned char>(sqlite3_column_int64(stmt, 2));
+        r.DBSource = static_cast<unsigned char>(sqlite3_column_int64(stmt, 3));
+        r.RW = static_cast<unsigned char>(sqlite3_column_int64(stmt, 4));
+        r.Block = static_cast<unsigned char>(sqlite3_column_int64(stmt, 5));
+        r.ValueT = static_cast<unsigned char>(sqlite3_column_int64(stmt, 6));
+        CkuvVariant *values[] = {&r.Value, &r.DefValue, &r.Max, &r.Min};
+        switch (r.ValueT) {
+        case 8: case 9:
+            for (int i = 0; i < 4; ++i)
+                *values[i] = CkuvVariant(sqlite3_column_double(stmt, 7 + i));
+            break;
+        case 10:
+            for (int i = 0; i < 2; ++i) {
+                const unsigned char *t = sqlite3_column_text(stmt, 7 + i);
+                *values[i] = CkuvVariant(t ? std::string(reinterpret_cast<const char *>(t),
+                                                         size_t(sqlite3_column_bytes(stmt, 7 + i)))
+                                           : std::string());
+            }
+            break;
+        case 11: case 13:
+            for (int i = 0; i < 4; ++i)
+                *values[i] = CkuvVariant(static_cast<unsigned long long>(sqlite3_column_int64(stmt, 7 + i)));
+            break;
+        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 12: case 14:
+            for (int i = 0; i < 4; ++i)
+                *values[i] = CkuvVariant(static_cast<long long>(sqlite3_column_int64(stmt, 7 + i)));
+            break;
+        default:
+            kuvDebug("CkuvMemoryDB::loadMemoryDB( id= %u ) : Unknown Type %u", r.ID, unsigned(r.ValueT));
+            continue;
+        }
+        if (r.ID != 0)
+            records.push_back(std::move(r));
+    }
+    sqlite3_finalize(stmt);
+    db.close();
+    // A table that cannot be read to its end is refused as a whole.
+    if (rc != SQLITE_DONE) {
+        if (rc != SQLITE_OK)
+            kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), sqlite3_errstr(rc));
+        return false;
+    }
+    if (records.empty())
+        return false;
+    // The mirror is rebuilt from the held list, so it takes these rows.
+    m_held = std::move(records);
+    fillIndexes(m_held);
+    return true;
+}
+
+} // namespace Zarvik

@@ -1,0 +1,543 @@
+#include "datastorage/kuvmemorydb.h"
+
+#include "database/kuvsqlitedboperator.h"
+#include "kernel/kuvconnection.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace Zarvik {
+
+namespace {
+
+const char *const kTable = "kuv";
+
+// Keeps sqlite3_stmt ownership in one place: finalized on every path.
+struct Statement {
+    sqlite3_stmt *stmt = nullptr;
+    int rc = SQLITE_OK;
+    Statement(sqlite3 *db, const char *sql) { rc = db ? sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) : SQLITE_MISUSE; }
+    ~Statement() { sqlite3_finalize(stmt); }
+    bool ok() const { return rc == SQLITE_OK && stmt; }
+};
+
+int bindText(sqlite3_stmt *stmt, int slot, const std::string &text)
+{
+    if (text.empty())
+        return sqlite3_bind_null(stmt, slot);
+    return sqlite3_bind_text(stmt, slot, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string sixDigits(double value)
+{
+    char text[40];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, end.ptr);
+}
+
+} // namespace
+
+CkuvMeoryDBWorkThread::CkuvMeoryDBWorkThread(CkuvMemoryDB *db) : CkuvThread(nullptr), m_db(db)
+{
+    storeherits("CkuvMeoryDBWorkThread");
+}
+
+void CkuvMeoryDBWorkThread::run()
+{
+    // The timer is made, run and stopped on this thread, so it never has to
+    // be stopped from another one.
+    CkuvTimer *timer = new CkuvTimer(nullptr);
+    CkuvMemoryDB *db = m_db;
+    CkuvConnection::connection(timer, "timeOut()", nullptr, [db] { db->sync(); });
+    timer->start(db->m_interval);
+    db->m_timer = timer;
+    exec();
+    timer->stop();
+    db->m_timer = nullptr;
+    delete timer;
+}
+
+CkuvMemoryDB::CkuvMemoryDB(CkuvObject *parent) : CkuvObject(parent)
+{
+    init("kuvmem.db", SyncInterval);
+}
+
+CkuvMemoryDB::CkuvMemoryDB(const std::string &path, CkuvObject *parent, int interval) : CkuvObject(parent)
+{
+    init(path, interval);
+}
+
+void CkuvMemoryDB::init(const std::string &path, int interval)
+{
+    storeherits("CkuvMemoryDB");
+    m_interval = interval;
+    m_timer = nullptr;
+    m_thread = nullptr;
+    m_sqliteDB = new CkuvSqliteDB;
+    m_sqliteDB->open(path);
+    if (m_sqliteDB->m_db)
+        sqlite3_busy_timeout(m_sqliteDB->m_db, 200);
+    if (interval > 0) {
+        m_thread = new CkuvMeoryDBWorkThread(this);
+        m_thread->start();
+    }
+}
+
+CkuvMemoryDB::~CkuvMemoryDB()
+{
+    if (m_thread) {
+        // Quit the loop and join: a running write finishes first. The exit is
+        // repeated in case the loop had not started when it was first asked.
+        do
+            m_thread->exit();
+        while (!m_thread->wait(50));
+        delete m_thread;
+    }
+    {
+        CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+        delete m_sqliteDB;
+        m_sqliteDB = nullptr;
+    }
+}
+
+int CkuvMemoryDB::lastResult() const
+{
+    return m_sqliteDB->m_result;
+}
+
+bool CkuvMemoryDB::inTransaction(const std::function<bool()> &body)
+{
+    CkuvSqliteTransaction transaction(m_sqliteDB);
+    if (!transaction.isActive())
+        return false;
+    if (!body()) {
+        // Keep the code of the statement that failed, not the ROLLBACK's.
+        const int rc = m_sqliteDB->m_result;
+        transaction.rollback();
+        m_sqliteDB->m_result = rc;
+        return false;
+    }
+    return transaction.commit();
+}
+
+bool CkuvMemoryDB::createUnlocked()
+{
+    CkuvSqliteDBOperator op(m_sqliteDB);
+    op.selectTable(kTable);
+    if (!op.isValid())
+        return false;
+    static const tagSqliteField fields[] = {
+        {"ID", SqliteInteger, 3},     {"NameID", SqliteText, 0},    {"CommSource", SqliteInteger, 0},
+        {"RW", SqliteInteger, 0},     {"Block", SqliteInteger, 0},  {"ValueT", SqliteInteger, 0},
+        {"Value", SqliteNumeric, 0},  {"DefValue", SqliteNumeric, 0}, {"Max", SqliteNumeric, 0},
+        {"Min", SqliteNumeric, 0},    {"Unit", SqliteInteger, 0},   {"CUnit", SqliteInteger, 0}};
+    const std::string sql = std::string("CREATE TABLE IF NOT EXISTS ") + kTable + "( " +
+                            op.sub_combine_sqlstr_helper(fields[0], fields[1], fields[2], fields[3], fields[4],
+                                                         fields[5], fields[6], fields[7], fields[8], fields[9],
+                                                         fields[10], fields[11]) +
+                            " );";
+    return op.execute_helper(sql);
+}
+
+bool CkuvMemoryDB::createMemoryDBTable()
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+    return createUnlocked();
+}
+
+bool CkuvMemoryDB::dropMemoryDBTable()
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+    return m_sqliteDB->exec("DROP TABLE kuv");
+}
+
+bool CkuvMemoryDB::hasTableUnlocked() const
+{
+    CkuvSqliteDBOperator op(m_sqliteDB);
+    if (!op.isValid())
+        return false;
+    for (const std::string &name : op.tables())
+        if (name == kTable)
+            return true;
+    return false;
+}
+
+bool CkuvMemoryDB::hasMemoryDBTable() const
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+    return hasTableUnlocked();
+}
+
+bool CkuvMemoryDB::rebuild(const std::vector<tagStorageData> &records)
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+    return inTransaction([&] {
+        return (!hasTableUnlocked() || m_sqliteDB->exec("DROP TABLE kuv")) && createUnlocked() &&
+               insertUnlocked(records);
+    });
+}
+
+bool CkuvMemoryDB::canConvert(int from, int to) const
+{
+    if (from == to)
+        return true;
+    switch (to) {
+    case CkuvVariant::Int:
+        return from == CkuvVariant::Char || from == CkuvVariant::Bool;
+    case CkuvVariant::UInt:
+        return from == CkuvVariant::Bool;
+    case CkuvVariant::LongLong:
+        return from == CkuvVariant::Char || from == CkuvVariant::Bool || from == CkuvVariant::Int ||
+               from == CkuvVariant::UInt;
+    case CkuvVariant::ULongLong:
+        return from == CkuvVariant::Bool || from == CkuvVariant::UInt;
+    case CkuvVariant::Double:
+        return true;
+    case CkuvVariant::Char:
+        return from == CkuvVariant::Bool;
+    case CkuvVariant::StdString:
+    case CkuvVariant::String:
+        // Dictionary texts arrive as CkuvString; they are kept as text too.
+        return from == CkuvVariant::StdString || from == CkuvVariant::String;
+    default:
+        return false;
+    }
+}
+
+int CkuvMemoryDB::formOf(const CkuvVariant &value) const
+{
+    const int type = value.type();
+    for (int form : {int(CkuvVariant::LongLong), int(CkuvVariant::ULongLong), int(CkuvVariant::StdString)})
+        if (canConvert(type, form))
+            return form;
+    return CkuvVariant::Double;
+}
+
+int CkuvMemoryDB::bindValue(sqlite3_stmt *stmt, int slot, const CkuvVariant &value, int form) const
+{
+    switch (form) {
+    case CkuvVariant::LongLong:
+        return sqlite3_bind_int64(stmt, slot, value.toLongLong());
+    case CkuvVariant::ULongLong:
+        return sqlite3_bind_int64(stmt, slot, sqlite3_int64(value.toULongLong()));
+    case CkuvVariant::StdString:
+        return bindText(stmt, slot, value.toStdString());
+    default:
+        return sqlite3_bind_double(stmt, slot, value.toDouble());
+    }
+}
+
+int CkuvMemoryDB::bindValues(sqlite3_stmt *stmt, int slot, const tagStorageData &r) const
+{
+    const int form = formOf(r.Value);
+    int rc = SQLITE_OK;
+    for (const CkuvVariant *v : {&r.Value, &r.DefValue, &r.Max, &r.Min})
+        if (rc == SQLITE_OK)
+            rc = bindValue(stmt, slot++, *v, form);
+    return rc;
+}
+
+bool CkuvMemoryDB::insertUnlocked(const std::vector<tagStorageData> &records)
+{
+    Statement s(m_sqliteDB->m_db, "REPLACE INTO kuv ( ID, NameID, CommSource, RW, Block, ValueT, Value, DefValue, "
+                                  "Max, Min, Unit, CUnit )  VALUES (  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ? );");
+    if (!s.ok()) {
+        m_sqliteDB->m_result = s.rc;
+        return false;
+    }
+    for (const tagStorageData &r : records) {
+        int rc = sqlite3_bind_int64(s.stmt, 1, sqlite3_int64(r.ID));
+        if (rc == SQLITE_OK)
+            rc = bindText(s.stmt, 2, r.NameID);
+        int slot = 3;
+        for (unsigned char field : {r.CommSource, r.RW, r.Block, r.ValueT})
+            if (rc == SQLITE_OK)
+                rc = sqlite3_bind_int(s.stmt, slot++, field);
+        if (rc == SQLITE_OK)
+            rc = bindValues(s.stmt, 7, r);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int(s.stmt, 11, 0);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int(s.stmt, 12, 0);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s.stmt);
+        sqlite3_reset(s.stmt);
+        m_sqliteDB->m_result = rc;
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
+bool CkuvMemoryDB::insertData(const tagStorageData &record)
+{
+    return insertDatas({record});
+}
+
+bool CkuvMemoryDB::insertDatas(const std::vector<tagStorageData> &records)
+{
+    if (records.empty())
+        return true;
+    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+    return inTransaction([&] { return insertUnlocked(records); });
+}
+
+void CkuvMemoryDB::updateValue(unsigned int id, const CkuvVariant &value)
+{
+    if (value.isNull())
+        return;
+    std::string text;
+    switch (formOf(value)) {
+    case CkuvVariant::LongLong:
+        text = std::to_string(value.toLongLong());
+        break;
+    case CkuvVariant::ULongLong:
+        text = std::to_string(value.toULongLong());
+        break;
+    case CkuvVariant::StdString:
+        text = CkuvSqliteDBOperator::quoted(value.toStdString());
+        break;
+    default:
+        text = sixDigits(value.toDouble());
+    }
+    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+    m_sqliteDB->exec("UPDATE kuv SET Value = " + text + " WHERE ID = " + std::to_string(id) + " ;");
+}
+
+bool CkuvMemoryDB::updateValues(const std::vector<unsigned int> &ids, const std::vector<CkuvVariant> &values)
+{
+    if (ids.size() != values.size() || ids.empty())
+        return ids.size() == values.size();
+    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+    return inTransaction([&] { return updateValuesUnlocked(ids, values); });
+}
+
+bool CkuvMemoryDB::updateValuesUnlocked(const std::vector<unsigned int> &ids, const std::vector<CkuvVariant> &values)
+{
+    Statement s(m_sqliteDB->m_db, "UPDATE kuv SET Value=?  WHERE ID = ?  ;");
+    if (!s.ok()) {
+        m_sqliteDB->m_result = s.rc;
+        return false;
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (values[i].isNull())
+            continue;
+        int rc = bindValue(s.stmt, 1, values[i], formOf(values[i]));
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int64(s.stmt, 2, sqlite3_int64(ids[i]));
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s.stmt);
+        sqlite3_reset(s.stmt);
+        m_sqliteDB->m_result = rc;
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
+bool CkuvMemoryDB::updateDatasUnlocked(const std::vector<tagStorageData> &records)
+{
+    Statement s(m_sqliteDB->m_db, "UPDATE kuv SET CommSource=?, RW=?, Block=?, ValueT=?, Value=?, DefValue=?, "
+                                  "Max=?, Min=?, Unit=?, CUnit=?  WHERE ID = ?  ;");
+    if (!s.ok()) {
+        m_sqliteDB->m_result = s.rc;
+        return false;
+    }
+    for (const tagStorageData &r : records) {
+        int rc = SQLITE_OK;
+        int slot = 1;
+        for (unsigned char field : {r.CommSource, r.RW, r.Block, r.ValueT})
+            if (rc == SQLITE_OK)
+                rc = sqlite3_bind_int(s.stmt, slot++, field);
+        if (rc == SQLITE_OK)
+            rc = bindValues(s.stmt, 5, r);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int(s.stmt, 9, 0);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int(s.stmt, 10, 0);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int64(s.stmt, 11, sqlite3_int64(r.ID));
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s.stmt);
+        sqlite3_reset(s.stmt);
+        m_sqliteDB->m_result = rc;
+        if (rc != SQLITE_DONE) {
+            kuvDebug("Update Failed: %u", r.ID);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CkuvMemoryDB::updateDatas(const std::vector<tagStorageData> &records)
+{
+    if (records.empty())
+        return true;
+    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+    return inTransaction([&] { return updateDatasUnlocked(records); });
+}
+
+bool CkuvMemoryDB::deleteData(unsigned int id)
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+    Statement s(m_sqliteDB->m_db, "DELETE FROM kuv WHERE ID=?;");
+    if (!s.ok()) {
+        m_sqliteDB->m_result = s.rc;
+        return false;
+    }
+    int rc = sqlite3_bind_int64(s.stmt, 1, sqlite3_int64(id));
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(s.stmt);
+    m_sqliteDB->m_result = rc;
+    return rc == SQLITE_DONE;
+}
+
+bool CkuvMemoryDB::deleteUnlocked(const std::vector<unsigned int> &ids)
+{
+    std::string sql = "DELETE FROM kuv WHERE ID in ( ";
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i)
+            sql += " ,";
+        sql += std::to_string(ids[i]);
+    }
+    sql += " );";
+    return m_sqliteDB->exec(sql);
+}
+
+bool CkuvMemoryDB::deleteDatas(const std::vector<unsigned int> &ids)
+{
+    if (ids.empty())
+        return true;
+    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+    return deleteUnlocked(ids);
+}
+
+bool CkuvMemoryDB::deleteDatas(const std::vector<tagStorageData> &records)
+{
+    std::vector<unsigned int> ids;
+    ids.reserve(records.size());
+    for (const tagStorageData &r : records)
+        ids.push_back(r.ID);
+    return deleteDatas(ids);
+}
+
+std::vector<tagStorageData> CkuvMemoryDB::loadMemoryDB() const
+{
+    std::vector<tagStorageData> result;
+    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+    Statement s(m_sqliteDB->m_db, "SELECT * FROM kuv ;");
+    if (!s.ok()) {
+        m_sqliteDB->m_result = s.rc;
+        return result;
+    }
+    auto text = [&](int column) {
+        const unsigned char *t = sqlite3_column_text(s.stmt, column);
+        return t ? std::string(reinterpret_cast<const char *>(t), size_t(sqlite3_column_bytes(s.stmt, column)))
+                 : std::string();
+    };
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        tagStorageData r;
+        r.ID = static_cast<unsigned int>(sqlite3_column_int64(s.stmt, 0));
+        r.NameID = text(1);
+        r.CommSource = static_cast<unsigned char>(sqlite3_column_int64(s.stmt, 2));
+        r.RW = static_cast<unsigned char>(sqlite3_column_int64(s.stmt, 3));
+        r.Block = static_cast<unsigned char>(sqlite3_column_int64(s.stmt, 4));
+        r.ValueT = static_cast<unsigned char>(sqlite3_column_int64(s.stmt, 5));
+        CkuvVariant *values[] = {&r.Value, &r.DefValue, &r.Max, &r.Min};
+        switch (r.ValueT) {
+        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 12: case 14:
+            for (int i = 0; i < 4; ++i)
+                *values[i] = CkuvVariant(static_cast<long long>(sqlite3_column_int64(s.stmt, 6 + i)));
+            break;
+        case 8: case 9:
+            for (int i = 0; i < 4; ++i)
+                *values[i] = CkuvVariant(sqlite3_column_double(s.stmt, 6 + i));
+            break;
+        case 10:
+            r.Value = CkuvVariant(text(6));
+            r.DefValue = CkuvVariant(text(7));
+            break;
+        case 11: case 13:
+            for (int i = 0; i < 4; ++i)
+                *values[i] = CkuvVariant(static_cast<unsigned long long>(sqlite3_column_int64(s.stmt, 6 + i)));
+            break;
+        default:
+            kuvDebug("CkuvMemoryDB::loadMemoryDB( id= %u ) : Unknown Type %u", r.ID, unsigned(r.ValueT));
+            continue;
+        }
+        result.push_back(std::move(r));
+    }
+    m_sqliteDB->m_result = rc;
+    return result;
+}
+
+bool CkuvMemoryDB::push(const tagDBBlock &block)
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_blockMutex);
+    if (m_blocks.size() >= MaxBlocks)
+        return false;
+    m_blocks.push_back(block);
+    return true;
+}
+
+tagDBBlock CkuvMemoryDB::pop() const
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_blockMutex);
+    KUV_ASSERT(!m_blocks.empty());
+    tagDBBlock block = std::move(m_blocks.front());
+    m_blocks.pop_front();
+    return block;
+}
+
+bool CkuvMemoryDB::isEmpty() const
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_blockMutex);
+    return m_blocks.empty();
+}
+
+int CkuvMemoryDB::count() const
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_blockMutex);
+    return int(m_blocks.size());
+}
+
+bool CkuvMemoryDB::writeBlock(const tagDBBlock &block)
+{
+    switch (block.operation) {
+    case tagDBBlock::Insert:
+        return insertDatas(block.items);
+    case tagDBBlock::Update:
+        return updateDatas(block.items);
+    case tagDBBlock::Delete:
+        kuvDebug("block size: %zu", block.items.size());
+        return deleteDatas(block.items);
+    default:
+        return true;
+    }
+}
+
+bool CkuvMemoryDB::sync()
+{
+    // One writer at a time, so blocks reach the file in the order pushed.
+    std::lock_guard<std::mutex> writer(m_syncMutex);
+    std::deque<tagDBBlock> taken;
+    {
+        CkuvMutexLocker<CkuvMutex> l(&m_blockMutex);
+        taken.swap(m_blocks);
+    }
+    while (!taken.empty()) {
+        if (!writeBlock(taken.front())) {
+            // Nothing of this block reached the file: keep it, in order, before
+            // anything pushed meanwhile.
+            CkuvMutexLocker<CkuvMutex> l(&m_blockMutex);
+            for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+                m_blocks.push_front(std::move(*it));
+            return false;
+        }
+        taken.pop_front();
+    }
+    return true;
+}
+
+} // namespace Zarvik

@@ -1,0 +1,107 @@
+#pragma once
+// The sqlite mirror "kuvmem.db" of the memory storage: one row per data item
+// in the table "kuv", written from queued blocks by a worker thread.
+
+#include "database/kuvsqlitedb.h"
+#include "datastorage/kuvabstractdatastorage.h"
+#include "kernel/kuvmutex.h"
+#include "kernel/kuvobject.h"
+#include "kernel/kuvthread.h"
+#include "kernel/kuvtimer.h"
+
+#include <mutex>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Zarvik {
+
+struct tagDBBlock {
+    enum Operation { Insert = 0, Update = 1, Delete = 2 };
+    unsigned int operation = Insert;
+    std::vector<tagStorageData> items;
+};
+
+class CkuvMemoryDB;
+
+// Runs the event loop that drives the mirror's 1000 ms timer.
+class KUV_EXPORT CkuvMeoryDBWorkThread : public CkuvThread {
+public:
+    explicit CkuvMeoryDBWorkThread(CkuvMemoryDB *db);
+
+protected:
+    void run() override;
+
+private:
+    CkuvMemoryDB *m_db;
+};
+
+class KUV_EXPORT CkuvMemoryDB : public CkuvObject {
+public:
+    enum { MaxBlocks = 100, SyncInterval = 1000 };
+
+    explicit CkuvMemoryDB(CkuvObject *parent = nullptr);
+    // The same on another file, and with another tick (0: no worker at all).
+    CkuvMemoryDB(const std::string &path, CkuvObject *parent, int interval = SyncInterval);
+    ~CkuvMemoryDB() override;
+
+    bool createMemoryDBTable();
+    bool dropMemoryDBTable();
+    bool hasMemoryDBTable() const;
+    // Drop, create and fill in one transaction: on failure the old table stays.
+    bool rebuild(const std::vector<tagStorageData> &records);
+
+    bool insertData(const tagStorageData &record);
+    bool insertDatas(const std::vector<tagStorageData> &records);
+    void updateValue(unsigned int id, const CkuvVariant &value);
+    bool updateValues(const std::vector<unsigned int> &ids, const std::vector<CkuvVariant> &values);
+    bool updateDatas(const std::vector<tagStorageData> &records);
+    bool deleteData(unsigned int id);
+    bool deleteDatas(const std::vector<unsigned int> &ids);
+    bool deleteDatas(const std::vector<tagStorageData> &records);
+    std::vector<tagStorageData> loadMemoryDB() const;
+
+    bool canConvert(int from, int to) const;
+
+    // False when the queue already holds MaxBlocks blocks: the block is not taken.
+    bool push(const tagDBBlock &block);
+    tagDBBlock pop() const;
+    bool isEmpty() const;
+    int count() const;
+    // Writes every queued block, oldest first, each in its own transaction. A
+    // block that fails goes back to the front with the ones after it, for the
+    // next tick. True when the queue was drained.
+    bool sync();
+
+    // The result code of the last sqlite call.
+    int lastResult() const;
+    CkuvSqliteDB *sqliteDB() const { return m_sqliteDB; }
+
+private:
+    friend class CkuvMeoryDBWorkThread;
+    void init(const std::string &path, int interval);
+    bool writeBlock(const tagDBBlock &block);
+    // BEGIN IMMEDIATE, body, COMMIT; ROLLBACK when the body or COMMIT fails.
+    bool inTransaction(const std::function<bool()> &body);
+    bool updateValuesUnlocked(const std::vector<unsigned int> &ids, const std::vector<CkuvVariant> &values);
+    bool insertUnlocked(const std::vector<tagStorageData> &records);
+    bool createUnlocked();
+    bool hasTableUnlocked() const;
+    bool deleteUnlocked(const std::vector<unsigned int> &ids);
+    bool updateDatasUnlocked(const std::vector<tagStorageData> &records);
+    int bindValues(sqlite3_stmt *stmt, int slot, const tagStorageData &record) const;
+    int bindValue(sqlite3_stmt *stmt, int slot, const CkuvVariant &value, int form) const;
+    int formOf(const CkuvVariant &value) const;
+
+    CkuvSqliteDB *m_sqliteDB;
+    CkuvMeoryDBWorkThread *m_thread;
+    CkuvTimer *m_timer; // lives in the worker thread, made and stopped there
+    int m_interval;
+    mutable std::deque<tagDBBlock> m_blocks;
+    mutable CkuvMutex m_blockMutex;
+    mutable CkuvMutex m_dbMutex;
+    std::mutex m_syncMutex;
+};
+
+} // namespace Zarvik

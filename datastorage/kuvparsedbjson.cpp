@@ -1,0 +1,250 @@
+#include "datastorage/kuvparsedbjson.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace Zarvik {
+
+namespace {
+
+// Forwards the reader's events to the document and stops at MaxDepth, so a
+// hostile file can neither exhaust the stack nor the parse stack.
+struct DepthLimiter {
+    rapidjson::Document &doc;
+    int depth = 0;
+    bool tooDeep = false;
+
+    bool Null() { return doc.Null(); }
+    bool Bool(bool b) { return doc.Bool(b); }
+    bool Int(int i) { return doc.Int(i); }
+    bool Uint(unsigned u) { return doc.Uint(u); }
+    bool Int64(int64_t i) { return doc.Int64(i); }
+    bool Uint64(uint64_t u) { return doc.Uint64(u); }
+    bool Double(double d) { return doc.Double(d); }
+    bool RawNumber(const char *s, rapidjson::SizeType n, bool copy) { return doc.RawNumber(s, n, copy); }
+    bool String(const char *s, rapidjson::SizeType n, bool copy) { return doc.String(s, n, copy); }
+    bool Key(const char *s, rapidjson::SizeType n, bool copy) { return doc.Key(s, n, copy); }
+    bool enter()
+    {
+        if (++depth > CkuvParseDBJson::MaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    }
+    bool StartObject() { return enter() && doc.StartObject(); }
+    bool EndObject(rapidjson::SizeType n)
+    {
+        --depth;
+        return doc.EndObject(n);
+    }
+    bool StartArray() { return enter() && doc.StartArray(); }
+    bool EndArray(rapidjson::SizeType n)
+    {
+        --depth;
+        return doc.EndArray(n);
+    }
+};
+
+struct Generator {
+    rapidjson::StringStream &stream;
+    rapidjson::ParseResult result;
+    bool tooDeep = false;
+    bool operator()(rapidjson::Document &doc)
+    {
+        rapidjson::Reader reader;
+        DepthLimiter limiter{doc};
+        result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, limiter);
+        tooDeep = limiter.tooDeep;
+        return !result.IsError();
+    }
+};
+
+bool readAll(const std::string &path, std::string &text)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+unsigned char low8(const rapidjson::Value &v, unsigned char fallback)
+{
+    return v.IsUint() ? static_cast<unsigned char>(v.GetUint()) : fallback;
+}
+
+} // namespace
+
+std::vector<tagStorageData> CkuvParseDBJson::refuse()
+{
+    m_failed = true;
+    return std::vector<tagStorageData>();
+}
+
+std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
+{
+    m_failed = false;
+    std::string text;
+    if (!readAll(path, text)) {
+        kuvDebug("CkuvParseDBJson::Parse\xef\xbc\x9a open error");
+        return refuse();
+    }
+    rapidjson::Document doc;
+    rapidjson::StringStream stream(text.c_str());
+    Generator generator{stream, {}};
+    doc.Populate(generator);
+    if (generator.tooDeep) {
+        kuvDebug("CkuvParseDBJson::Parse: %s: nested deeper than %d levels", path.c_str(), int(MaxDepth));
+        return refuse();
+    }
+    if (generator.result.IsError()) {
+        kuvDebug("CkuvParseDBJson::Parse: %s: offset %zu: %s", path.c_str(), generator.result.Offset(),
+                 rapidjson::GetParseError_En(generator.result.Code()));
+        return refuse();
+    }
+    // A text with an embedded NUL would stop the reader early.
+    if (stream.Tell() < text.size()) {
+        kuvDebug("CkuvParseDBJson::Parse: %s: offset %zu: unexpected data", path.c_str(), stream.Tell());
+        return refuse();
+    }
+    if (!doc.IsObject()) {
+        kuvDebug("CkuvParseDBJson::Parse: %s: the root is not an object", path.c_str());
+        return refuse();
+    }
+    auto kuv = doc.FindMember("kuv");
+    if (kuv == doc.MemberEnd()) {
+        kuvDebug("kuv not be found!");
+        return refuse();
+    }
+    if (!kuv->value.IsArray()) {
+        kuvDebug("CkuvParseDBJson::Parse: %s: \"kuv\" is not an array", path.c_str());
+        return refuse();
+    }
+    std::vector<tagStorageData> result;
+    result.reserve(kuv->value.Size());
+    rapidjson::SizeType index = 0;
+    for (const rapidjson::Value &entry : kuv->value.GetArray()) {
+        if (!entry.IsObject()) {
+            kuvDebug("CkuvParseDBJson::Parse: %s: entry %u is not an object", path.c_str(), unsigned(index));
+            return refuse();
+        }
+        tagStorageData record = deepParse(entry, entry.MemberCount(), path);
+        if (record.ID != 0)
+            result.push_back(std::move(record));
+        ++index;
+    }
+    return result;
+}
+
+tagStorageData CkuvParseDBJson::deepParse(const rapidjson::Value &entry, unsigned int memberCount, const std::string &)
+{
+    tagStorageData r;
+    if (memberCount == 0 || !entry.IsObject())
+        return r;
+    for (const auto &member : entry.GetObject()) {
+        const char *key = member.name.GetString();
+        const rapidjson::Value &v = member.value;
+        if (!std::strcmp(key, "ID")) {
+            if (v.IsUint())
+                r.ID = v.GetUint();
+        } else if (!std::strcmp(key, "NameID")) {
+            if (v.IsString())
+                r.NameID.assign(v.GetString(), v.GetStringLength());
+        } else if (!std::strcmp(key, "CommSource")) {
+            r.CommSource = low8(v, r.CommSource);
+        } else if (!std::strcmp(key, "DBSource")) {
+            r.DBSource = low8(v, r.DBSource);
+        } else if (!std::strcmp(key, "RW")) {
+            r.RW = low8(v, r.RW);
+        } else if (!std::strcmp(key, "Block")) {
+            r.Block = low8(v, r.Block);
+        } else if (!std::strcmp(key, "ValueT")) {
+            r.ValueT = low8(v, r.ValueT);
+        } else if (!std::strcmp(key, "Value")) {
+            setValue(v, r.Value);
+        } else if (!std::strcmp(key, "DefValue")) {
+            setValue(v, r.DefValue);
+        } else if (!std::strcmp(key, "Max")) {
+            setValue(v, r.Max);
+        } else if (!std::strcmp(key, "Min")) {
+            setValue(v, r.Min);
+        }
+    }
+    return r;
+}
+
+void CkuvParseDBJson::setValue(const rapidjson::Value &json, CkuvVariant &value)
+{
+    if (json.IsFalse())
+        value = CkuvVariant(false);
+    else if (json.IsTrue())
+        value = CkuvVariant(true);
+    else if (json.IsInt())
+        value = CkuvVariant(json.GetInt());
+    else if (json.IsUint())
+        value = CkuvVariant(json.GetUint());
+    else if (json.IsInt64())
+        value = CkuvVariant(static_cast<long long>(json.GetInt64()));
+    else if (json.IsUint64())
+        value = CkuvVariant(static_cast<unsigned long long>(json.GetUint64()));
+    else if (json.IsNumber())
+        value = CkuvVariant(json.GetDouble());
+    else if (json.IsString())
+        value = CkuvVariant(json.GetString());
+}
+
+void CkuvParseDBJson::printJson(const rapidjson::Value &entry)
+{
+    if (!entry.IsObject())
+        return;
+    for (const auto &member : entry.GetObject()) {
+        const char *key = member.name.GetString();
+        const rapidjson::Value &v = member.value;
+        if (!std::strcmp(key, "ID")) {
+            if (v.IsUint())
+                std::printf(" id = %u\n", v.GetUint());
+            else
+                std::printf(" id = \n");
+        } else if (!std::strcmp(key, "NameID")) {
+            std::printf(" name = %s\n", v.IsString() ? v.GetString() : "");
+        } else if (!std::strcmp(key, "CommSource")) {
+            if (v.IsUint())
+                std::printf(" CommSource = %u\n", v.GetUint());
+            else
+                std::printf(" CommSource = \n");
+        } else {
+            for (const char *k : {"Block", "RW", "ValueT", "Value", "DefValue", "Max", "Min", "DBSource"})
+                if (!std::strcmp(key, k))
+                    printDependType(k, v);
+        }
+    }
+    std::fflush(stdout);
+}
+
+void CkuvParseDBJson::printDependType(const char *key, const rapidjson::Value &json)
+{
+    std::printf(" %s = ", key);
+    if (json.IsBool())
+        std::printf("%d", json.GetBool() ? 1 : 0);
+    else if (json.IsInt64())
+        std::printf("%lld", static_cast<long long>(json.GetInt64()));
+    else if (json.IsUint64())
+        std::printf("%llu", static_cast<unsigned long long>(json.GetUint64()));
+    else if (json.IsNumber())
+        std::printf("%g", json.GetDouble());
+    else if (json.IsString())
+        std::printf("%s", json.GetString());
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace Zarvik

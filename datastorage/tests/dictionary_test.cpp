@@ -1,0 +1,217 @@
+#include "datastorage/kuvmemorydatastorage.h"
+#include "datastorage/kuvparsedbjson.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "support/kuvstoragetestsupport.h"
+
+using namespace Zarvik;
+using namespace kuvstoragetest;
+
+namespace {
+
+typedef CkuvAbstractDataStorage S;
+
+class DictionaryTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        storage.reset(new CkuvMemoryDataStorage("kuvmem.db", nullptr, 0));
+    }
+    void TearDown() override
+    {
+        storage.reset();
+        TempDirTest::TearDown();
+    }
+    std::vector<tagStorageData> parse(const std::string &text)
+    {
+        writeFile("d.json", text);
+        CkuvParseDBJson parser;
+        auto out = parser.Parse(path("d.json"));
+        failed = parser.failed();
+        return out;
+    }
+    tagStorageData one(const std::string &entry)
+    {
+        auto list = parse("{\"kuv\": [" + entry + "]}");
+        return list.size() == 1 ? list[0] : tagStorageData();
+    }
+    void loadGood()
+    {
+        writeFile("good.json", "{\"kuv\": [{\"ID\": 1, \"NameID\": \"a\", \"ValueT\": 3, \"Value\": 1},"
+                               " {\"ID\": 2, \"NameID\": \"b\", \"ValueT\": 9, \"Value\": 2.5}]}");
+        storage->readConfigFile("good.json", false);
+        ASSERT_EQ(storage->queryValue(2u).toDouble(), 2.5);
+    }
+    std::vector<RawRow> mirror() { return rawQuery(path("kuvmem.db"), "SELECT ID, Value FROM kuv ORDER BY ID"); }
+
+    std::unique_ptr<CkuvMemoryDataStorage> storage;
+    bool failed = false;
+};
+
+TEST_F(DictionaryTest, EntryFields)
+{
+    tagStorageData r = one(R"({"ID": 5, "NameID": "x", "ValueT": 9, "Value": 1.5})");
+    EXPECT_EQ(r.ID, 5u);
+    EXPECT_EQ(r.NameID, "x");
+    EXPECT_EQ(r.ValueT, 9);
+    EXPECT_EQ(r.Value.type(), CkuvVariant::Double);
+    EXPECT_EQ(r.Value.toDouble(), 1.5);
+    EXPECT_FALSE(r.DefValue.isValid());
+    EXPECT_FALSE(r.Max.isValid());
+    EXPECT_EQ(r.CommSource + r.DBSource + r.RW + r.Block + r.Dirty, 0);
+
+    EXPECT_EQ(one(R"({"ID": 5, "Block": 300, "RW": "1", "CommSource": -1})").Block, 44);
+    EXPECT_EQ(one(R"({"ID": 5, "RW": "1", "CommSource": -1, "DBSource": 2})").RW, 0);
+    EXPECT_EQ(one(R"({"ID": 5, "NameID": "a", "NameID": "b"})").NameID, "b");
+    EXPECT_EQ(one(R"({"ID": 5, "NameID": 7})").NameID, "");
+
+    struct Case {
+        const char *json;
+        int type;
+    } values[] = {{"7", CkuvVariant::Int},          {"3000000000", CkuvVariant::UInt},
+                  {"-3000000000", CkuvVariant::LongLong}, {"18446744073709551615", CkuvVariant::ULongLong},
+                  {"1e3", CkuvVariant::Double},     {"true", CkuvVariant::Bool},
+                  {"\"t\"", CkuvVariant::String},   {"null", CkuvVariant::Invalid},
+                  {"[1]", CkuvVariant::Invalid},    {"{\"a\": 1}", CkuvVariant::Invalid}};
+    for (const Case &c : values)
+        EXPECT_EQ(one(std::string("{\"ID\": 5, \"Max\": ") + c.json + "}").Max.type(), c.type) << c.json;
+}
+
+TEST_F(DictionaryTest, EntriesWithoutUsableIdAreDropped)
+{
+    auto list = parse(R"({"kuv": [{"ID": -1}, {"ID": 2.0}, {"ID": "5"}, {"ID": 0}, {"NameID": "n"}, {},
+                                  {"ID": 4294967296}, {"ID": 4294967295}, {"ID": 3}]})");
+    EXPECT_FALSE(failed);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].ID, 4294967295u);
+    EXPECT_EQ(list[1].ID, 3u);
+}
+
+TEST_F(DictionaryTest, BadFilesAreReportedAndRefused)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *message;
+    } cases[] = {
+        {"empty", "", "The document is empty"},
+        {"truncated", R"({"kuv": [{"ID": 1},)", "offset"},
+        {"garbage after", R"({"kuv": []} x)", "The document root must not be followed by other values"},
+        {"root array", R"([{"kuv": []}])", "the root is not an object"},
+        {"no kuv", R"({"kub": []})", "kuv not be found!"},
+        {"kuv object", R"({"kuv": {"ID": 1}})", "\"kuv\" is not an array"},
+        {"entry not object", R"({"kuv": [{"ID": 1}, 5]})", "entry 1 is not an object"},
+        {"deep", std::string(100000, '['), "nested deeper than 32 levels"},
+        {"deep in entry", "{\"kuv\": [{\"ID\": 1, \"Value\": " + std::string(40, '[') + std::string(40, ']') + "}]}",
+         "nested deeper"},
+        {"nul inside", std::string("{\"kuv\": []}\0{", 13), "unexpected data"},
+    };
+    for (const Case &c : cases) {
+        kuvtest::StdoutCapture out;
+        EXPECT_TRUE(parse(c.text).empty()) << c.name;
+        EXPECT_TRUE(failed) << c.name;
+        EXPECT_NE(out.text().find(c.message), std::string::npos) << c.name << ": " << out.text();
+    }
+    kuvtest::StdoutCapture out;
+    CkuvParseDBJson parser;
+    EXPECT_TRUE(parser.Parse(path("missing.json")).empty());
+    EXPECT_EQ(out.text(), "CkuvParseDBJson::Parse\xef\xbc\x9a open error\n");
+}
+
+TEST_F(DictionaryTest, DuplicateIdsKeepTheFirst)
+{
+    writeFile("dup.json", R"({"kuv": [{"ID": 1, "NameID": "a", "ValueT": 3, "Value": 1},
+                                     {"ID": 1, "NameID": "b", "ValueT": 3, "Value": 2},
+                                     {"ID": 2, "NameID": "a", "ValueT": 3, "Value": 3}]})");
+    EXPECT_TRUE(storage->readJsonFile("dup.json"));
+    EXPECT_EQ(storage->heldList().size(), 3u);
+    EXPECT_EQ(storage->queryValue(1u).toInt(), 1);
+    EXPECT_EQ(storage->ID("a"), 1u);
+    EXPECT_EQ(storage->ID("b"), 1u); // the second name still maps to the id that won
+    EXPECT_EQ(storage->nameID(2), "a");
+}
+
+// Restore false rewrites the mirror from the dictionary; restore true takes
+// the last values back.
+TEST_F(DictionaryTest, MirrorRebuildOrRestore)
+{
+    loadGood();
+    EXPECT_EQ(mirror(), (std::vector<RawRow>{{"1", "1"}, {"2", "2.5"}}));
+    storage->updateValue(1, CkuvVariant(40), false);
+    storage->syncToMemoryDB();
+    ASSERT_TRUE(storage->memoryDB()->sync());
+    EXPECT_EQ(mirror()[0][1], "40");
+
+    storage.reset(new CkuvMemoryDataStorage("kuvmem.db", nullptr, 0));
+    storage->readConfigFile("good.json", true);
+    EXPECT_EQ(storage->queryValue(1u).toLongLong(), 40);
+    EXPECT_EQ(storage->queryValue(1u).type(), CkuvVariant::LongLong);
+
+    storage->readConfigFile("good.json", false);
+    EXPECT_EQ(storage->queryValue(1u).toInt(), 1);
+    EXPECT_EQ(mirror()[0][1], "1");
+
+    // No dictionary at all: the items come from the mirror alone.
+    storage.reset(new CkuvMemoryDataStorage("kuvmem.db", nullptr, 0));
+    storage->readConfigFile("none.json", true);
+    EXPECT_EQ(storage->queryValue(2u).toDouble(), 2.5);
+}
+
+TEST_F(DictionaryTest, FailedReloadKeepsItemsAndMirror)
+{
+    loadGood();
+    writeFile("empty.json", R"({"kuv": []})");
+    writeFile("bad.json", R"({"kuv": [{"ID": 9}, )");
+    writeFile("upper.JSON", R"({"kuv": [{"ID": 9}]})");
+    for (const char *file : {"empty.json", "bad.json", "missing.json", "upper.JSON", "kuvmem.db", "nofile.db"}) {
+        kuvtest::StdoutCapture out;
+        storage->readConfigFile(file, false);
+        EXPECT_EQ(storage->queryValue(2u).toDouble(), 2.5) << file;
+        EXPECT_FALSE(storage->queryValue(9u).isValid()) << file;
+        EXPECT_EQ(storage->heldList().size(), 2u) << file;
+        EXPECT_EQ(mirror().size(), 2u) << file;
+    }
+}
+
+TEST_F(DictionaryTest, SqliteDictionary)
+{
+    ASSERT_TRUE(rawExec(path("dict.db"),
+                        "CREATE TABLE kuv(ID, NameID, CommSource, DBSource, RW, Block, ValueT, Value, DefValue, Max, Min);"
+                        "INSERT INTO kuv VALUES(1, 'i', 1, 2, 1, 3, 3, 5, 6, 100, 0);"
+                        "INSERT INTO kuv VALUES(2, 't', 0, 0, 0, 0, 10, 'txt', 'def', 1, 2);"
+                        "INSERT INTO kuv VALUES(3, 'u', 0, 0, 0, 0, 11, -1, 0, 0, 0);"
+                        "INSERT INTO kuv VALUES(4, 'bad', 0, 0, 0, 0, 20, 1, 1, 1, 1);"
+                        "INSERT INTO kuv VALUES(0, 'zero', 0, 0, 0, 0, 3, 1, 1, 1, 1);"
+                        "INSERT INTO kuv VALUES(5, 'd', 0, 0, 0, 0, 8, 1.25, 0, 0, 0);"));
+    {
+        kuvtest::StdoutCapture out;
+        storage->readConfigFile(path("dict.db"), false);
+        EXPECT_EQ(out.text(), "CkuvMemoryDB::loadMemoryDB( id= 4 ) : Unknown Type 20\n");
+    }
+    tagStorageData i = storage->queryData(1u);
+    EXPECT_EQ(i.CommSource, 1);
+    EXPECT_EQ(i.DBSource, 2);
+    EXPECT_EQ(i.Block, 3);
+    EXPECT_EQ(i.Max.type(), CkuvVariant::LongLong);
+    EXPECT_EQ(i.Max.toLongLong(), 100);
+    tagStorageData t = storage->queryData(2u);
+    EXPECT_EQ(t.Value.type(), CkuvVariant::StdString);
+    EXPECT_EQ(t.DefValue.toStdString(), "def");
+    EXPECT_FALSE(t.Max.isValid());
+    EXPECT_EQ(storage->queryValue(3u).toULongLong(), ~0ULL);
+    EXPECT_EQ(storage->queryValue(5u).toDouble(), 1.25);
+    EXPECT_FALSE(storage->queryValue(4u).isValid());
+    // The mirror holds the loaded rows, not an empty table.
+    EXPECT_EQ(rawQuery(path("kuvmem.db"), "SELECT ID FROM kuv ORDER BY ID"),
+              (std::vector<RawRow>{{"1"}, {"2"}, {"3"}, {"5"}}));
+
+    // A table without rows, or no table, loads nothing and keeps the items.
+    ASSERT_TRUE(rawExec(path("none.db"), "CREATE TABLE kuv(ID);"));
+    ASSERT_TRUE(rawExec(path("other.db"), "CREATE TABLE x(ID);"));
+    kuvtest::StdoutCapture out;
+    EXPECT_FALSE(storage->readDBFile(path("none.db")));
+    EXPECT_FALSE(storage->readDBFile(path("other.db")));
+    EXPECT_EQ(storage->queryValue(5u).toDouble(), 1.25);
+}
+
+} // namespace

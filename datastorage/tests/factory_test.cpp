@@ -1,0 +1,77 @@
+#include "datastorage/kuvdbstoragefactory.h"
+#include "datastorage/kuvfiledatastorage.h"
+#include "datastorage/kuvsafememorystorage.h"
+#include "support/kuvstoragetestsupport.h"
+
+using namespace Zarvik;
+using namespace kuvstoragetest;
+
+namespace {
+
+typedef CkuvAbstractDataStorage S;
+
+class FactoryTest : public TempDirTest {};
+
+TEST_F(FactoryTest, OneStoragePerKind)
+{
+    CkuvDBStorageFactory *f = CkuvDBStorageFactory::instance();
+    EXPECT_EQ(f, CkuvDBStorageFactory::instance());
+    CkuvAbstractDataStorage *safe = f->get(2);
+    ASSERT_NE(safe, nullptr);
+    EXPECT_EQ(safe, f->get(2));
+    EXPECT_TRUE(safe->inherits("CkuvSafeMemoryStorage"));
+    EXPECT_NE(f->get(1), static_cast<CkuvSafeMemoryStorage *>(safe)->memoryStorage());
+    EXPECT_TRUE(f->get(1)->inherits("CkuvMemoryDataStorage"));
+    EXPECT_TRUE(f->get(0)->inherits("CkuvFileDataStorage"));
+    EXPECT_EQ(f->get(3), nullptr);
+    EXPECT_EQ(f->get(-1), nullptr);
+
+    CkuvDBStorageFactory::ruinInstance();
+    CkuvDBStorageFactory *again = CkuvDBStorageFactory::instance();
+    EXPECT_EQ(again->get(2), safe);
+
+    // The safe storage reaches its memory storage, which mirrors into kuvmem.db.
+    writeFile("d.json", R"({"kuv": [{"ID": 7, "NameID": "seven", "CommSource": 1, "ValueT": 3, "Value": 1}]})");
+    safe->readConfigFile("d.json", false);
+    EXPECT_EQ(safe->updateValue(7u, CkuvVariant(2), true).toInt(), 1);
+    EXPECT_EQ(static_cast<CkuvSafeMemoryStorage *>(safe)->commSourceList(S::NameList{"seven"}), S::IdList{1});
+    EXPECT_TRUE(safe->hasLocalDB());
+    EXPECT_EQ(rawQuery(path("kuvmem.db"), "SELECT ID, Value FROM kuv"), (std::vector<RawRow>{{"7", "1"}}));
+    EXPECT_TRUE(static_cast<CkuvSafeMemoryStorage *>(safe)->loadLocalDB());
+    EXPECT_EQ(safe->queryValue(7u).toInt(), 1);
+}
+
+TEST_F(FactoryTest, BaseAndFileStoragesAnswerEmpty)
+{
+    CkuvAbstractDataStorage base;
+    CkuvFileDataStorage file;
+    for (CkuvAbstractDataStorage *s : {&base, static_cast<CkuvAbstractDataStorage *>(&file)}) {
+        s->insertData(item(1, "a", 3, CkuvVariant(1)));
+        EXPECT_EQ(s->nameID(1), "");
+        EXPECT_EQ(s->ID("a"), 0u);
+        EXPECT_FALSE(s->queryValue(1u).isValid());
+        EXPECT_EQ(s->queryData(1u).ID, 0u);
+        EXPECT_TRUE(s->queryDataList(0u, S::NotEqual).empty());
+        EXPECT_TRUE(s->queryValueList(S::IdList{1}).empty());
+        EXPECT_FALSE(s->updateValue(1u, CkuvVariant(1), false).isValid());
+        EXPECT_FALSE(s->hasLocalDB());
+        EXPECT_FALSE(s->loadLocalDB(true));
+    }
+    EXPECT_EQ(base.mutex(), nullptr);
+    EXPECT_NE(file.mutex(), nullptr);
+    EXPECT_TRUE(file.loadLocalDB());
+    EXPECT_TRUE(file.readDBFile("x.db"));
+
+    S::setMoldSetIDList({3, 4});
+    EXPECT_EQ(S::moldSetIDList(), (S::IdList{3, 4}));
+
+    tagStorageData r = item(9, "name", 3, CkuvVariant());
+    r.Extra[7] = CkuvVariant(5);
+    tagStorageData copy = r;
+    EXPECT_EQ(copy.Extra[7].toInt(), 5);
+    tagStorageData moved = std::move(r);
+    EXPECT_EQ(moved.NameID, "name");
+    EXPECT_TRUE(r.NameID.empty());
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+#include "datastorage/kuvmemorydb.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "support/kuvstoragetestsupport.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace Zarvik;
+using namespace kuvstoragetest;
+
+namespace {
+
+class MemoryDBTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        file = path("kuvmem.db");
+        db.reset(new CkuvMemoryDB(file, nullptr, 0));
+        ASSERT_TRUE(db->createMemoryDBTable());
+    }
+    void TearDown() override
+    {
+        db.reset();
+        TempDirTest::TearDown();
+    }
+    static tagDBBlock block(unsigned op, std::vector<tagStorageData> items)
+    {
+        tagDBBlock b;
+        b.operation = op;
+        b.items = std::move(items);
+        return b;
+    }
+    std::vector<RawRow> rows(const std::string &columns = "ID, Value")
+    {
+        return rawQuery(file, "SELECT " + columns + " FROM kuv ORDER BY ID");
+    }
+    static std::vector<tagStorageData> many(unsigned first, unsigned n)
+    {
+        std::vector<tagStorageData> out;
+        for (unsigned i = 0; i < n; ++i)
+            out.push_back(item(first + i, "n" + std::to_string(first + i), 3, CkuvVariant((long long)i)));
+        return out;
+    }
+
+    std::string file;
+    std::unique_ptr<CkuvMemoryDB> db;
+};
+
+TEST_F(MemoryDBTest, TableCreation)
+{
+    CkuvMemoryDB other(path("other.db"), nullptr, 0);
+    EXPECT_FALSE(other.hasMemoryDBTable());
+    EXPECT_TRUE(db->hasMemoryDBTable());
+    ASSERT_TRUE(db->insertData(item(1, "a", 3, CkuvVariant(1LL))));
+    EXPECT_TRUE(db->createMemoryDBTable()); // exists: nothing changes
+    EXPECT_EQ(rows().size(), 1u);
+    auto sql = rawQuery(file, "SELECT sql FROM sqlite_master WHERE name = 'kuv'");
+    ASSERT_EQ(sql.size(), 1u);
+    EXPECT_NE(sql[0][0].find("kuv( ID INTEGER  PRIMARY KEY  NOT NULL , NameID TEXT , CommSource INTEGER , RW "
+                             "INTEGER , Block INTEGER , ValueT INTEGER , Value NUMERIC , DefValue NUMERIC , Max "
+                             "NUMERIC , Min NUMERIC , Unit INTEGER , CUnit INTEGER  )"),
+              std::string::npos)
+        << sql[0][0];
+}
+
+TEST_F(MemoryDBTest, ColumnFormFollowsValueAndReadsBack)
+{
+    tagStorageData i = item(1, "int", 3, CkuvVariant(12LL), CkuvVariant(1LL));
+    i.Max = CkuvVariant(99.5);
+    tagStorageData u = item(4000000000u, "big", 13, CkuvVariant(0x8000000000000001ULL));
+    tagStorageData t = item(3, "text", 10, CkuvVariant(std::string("it's")), CkuvVariant(std::string("d")));
+    tagStorageData s = item(4, "", 10, CkuvVariant("from json"));
+    tagStorageData d = item(5, "dbl", 9, CkuvVariant(2.25));
+    ASSERT_TRUE(db->insertDatas({i, u, t, s, d}));
+    EXPECT_EQ(rows("ID, NameID, Value, DefValue, Max, Min, typeof(Max), Unit"),
+              (std::vector<RawRow>{{"1", "int", "12", "1", "100", "0", "integer", "0"},
+                                   {"3", "text", "it's", "d", "NULL", "NULL", "null", "0"},
+                                   {"4", "NULL", "from json", "NULL", "NULL", "NULL", "null", "0"},
+                                   {"5", "dbl", "2.25", "0", "0", "0", "integer", "0"},
+                                   {"4000000000", "big", "-9223372036854775807", "0", "0", "0", "integer", "0"}}));
+    auto loaded = db->loadMemoryDB();
+    ASSERT_EQ(loaded.size(), 5u);
+    std::map<unsigned, tagStorageData> byId;
+    for (auto &r : loaded)
+        byId[r.ID] = r;
+    EXPECT_EQ(byId[4000000000u].Value.type(), CkuvVariant::ULongLong);
+    EXPECT_EQ(byId[4000000000u].Value.toULongLong(), 0x8000000000000001ULL);
+    EXPECT_EQ(byId[3].Value.type(), CkuvVariant::StdString);
+    EXPECT_EQ(byId[3].Value.toStdString(), "it's");
+    EXPECT_FALSE(byId[3].Max.isValid());
+    EXPECT_EQ(byId[1].Max.toLongLong(), 100); // toLongLong rounds
+    EXPECT_EQ(byId[5].Value.type(), CkuvVariant::Double);
+}
+
+TEST_F(MemoryDBTest, ValueUpdatesAndDeletes)
+{
+    ASSERT_TRUE(db->insertDatas(many(1, 3)));
+    db->updateValue(1, CkuvVariant(3.14159265));
+    db->updateValue(2, CkuvVariant());
+    EXPECT_EQ(rows(), (std::vector<RawRow>{{"1", "3.14159"}, {"2", "1"}, {"3", "2"}}));
+    EXPECT_TRUE(db->updateValues({2, 3}, {CkuvVariant(2.5), CkuvVariant()}));
+    EXPECT_EQ(rows()[1][1], "2.5");
+    EXPECT_EQ(rows()[2][1], "2");
+    db->updateValues({1, 2}, {CkuvVariant(9)});
+    EXPECT_EQ(rows()[0][1], "3.14159");
+
+    ASSERT_TRUE(db->insertData(item(3000000000u, "high", 3, CkuvVariant(1LL))));
+    EXPECT_TRUE(db->deleteData(3000000000u));
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_TRUE(db->push(block(2, {item(3, "", 0, {}), item(1, "", 0, {})})));
+        EXPECT_TRUE(db->sync());
+        EXPECT_EQ(out.text(), "block size: 2\n");
+    }
+    EXPECT_EQ(rows("ID"), (std::vector<RawRow>{{"2"}}));
+}
+
+TEST_F(MemoryDBTest, UnknownTypesAreSkippedOnLoad)
+{
+    ASSERT_TRUE(db->insertDatas({item(1, "a", 3, CkuvVariant(1LL)), item(2, "b", 0, CkuvVariant(1LL)),
+                                 item(3, "c", 15, CkuvVariant(1LL))}));
+    kuvtest::StdoutCapture out;
+    auto loaded = db->loadMemoryDB();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].ID, 1u);
+    EXPECT_EQ(out.text(), "CkuvMemoryDB::loadMemoryDB( id= 2 ) : Unknown Type 0\n"
+                          "CkuvMemoryDB::loadMemoryDB( id= 3 ) : Unknown Type 15\n");
+}
+
+TEST_F(MemoryDBTest, QueueBoundAndOrder)
+{
+    for (int i = 0; i < 99; ++i)
+        ASSERT_TRUE(db->push(block(99, {})));
+    EXPECT_TRUE(db->push(block(0, many(1, 2))));
+    EXPECT_FALSE(db->push(block(0, many(5, 1))));
+    EXPECT_EQ(db->count(), 100);
+    // One tick drains the whole queue, in order: the update after the insert wins.
+    EXPECT_TRUE(db->sync());
+    EXPECT_TRUE(db->isEmpty());
+    EXPECT_TRUE(db->push(block(0, many(1, 1))));
+    tagStorageData changed = item(1, "n1", 3, CkuvVariant(50LL));
+    EXPECT_TRUE(db->push(block(1, {changed})));
+    EXPECT_TRUE(db->sync());
+    EXPECT_TRUE(db->sync()); // empty queue: nothing happens
+    EXPECT_EQ(rows(), (std::vector<RawRow>{{"1", "50"}, {"2", "1"}}));
+}
+
+// A block that cannot be written stays queued, whole and in order, and the
+// file never holds part of it.
+TEST_F(MemoryDBTest, LockedFileKeepsBlockForRetry)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    db->push(block(0, many(1, 10)));
+    db->push(block(2, {item(1, "", 0, {})}));
+    EXPECT_FALSE(db->sync());
+    EXPECT_EQ(db->count(), 2);
+    EXPECT_EQ(db->lastResult(), SQLITE_BUSY);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(db->sync());
+    EXPECT_EQ(rows("count(*), min(ID)"), (std::vector<RawRow>{{"9", "2"}}));
+}
+
+TEST_F(MemoryDBTest, DiskFullRollsBackAndRetries)
+{
+    ASSERT_TRUE(db->insertDatas(many(1, 5)));
+    const std::string pages = rawQuery(file, "PRAGMA page_count")[0][0];
+    ASSERT_TRUE(db->sqliteDB()->exec("PRAGMA max_page_count = " + pages));
+    db->push(block(0, many(100, 3000)));
+    EXPECT_FALSE(db->sync());
+    EXPECT_EQ(db->lastResult() & 0xff, SQLITE_FULL);
+    EXPECT_EQ(db->count(), 1);
+    EXPECT_EQ(rows("count(*)"), (std::vector<RawRow>{{"5"}}));
+    ASSERT_TRUE(db->sqliteDB()->exec("PRAGMA max_page_count = 1000000"));
+    EXPECT_TRUE(db->sync());
+    EXPECT_EQ(rows("count(*)"), (std::vector<RawRow>{{"3005"}}));
+}
+
+TEST_F(MemoryDBTest, FailedCommitKeepsBlock)
+{
+    sqlite3_commit_hook(db->sqliteDB()->m_db, [](void *) { return 1; }, nullptr);
+    db->push(block(0, many(1, 4)));
+    EXPECT_FALSE(db->sync());
+    EXPECT_EQ(db->count(), 1);
+    EXPECT_EQ(rows("count(*)"), (std::vector<RawRow>{{"0"}}));
+    sqlite3_commit_hook(db->sqliteDB()->m_db, nullptr, nullptr);
+    EXPECT_TRUE(db->sync());
+    EXPECT_EQ(rows("count(*)"), (std::vector<RawRow>{{"4"}}));
+}
+
+TEST_F(MemoryDBTest, FailedUpdateRollsBackTheBlock)
+{
+    ASSERT_TRUE(db->insertDatas(many(1, 3)));
+    ASSERT_TRUE(rawExec(file, "CREATE TRIGGER refuse BEFORE UPDATE ON kuv WHEN NEW.ID = 2 "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    db->push(block(1, {item(1, "n1", 3, CkuvVariant(10LL)), item(2, "n2", 3, CkuvVariant(20LL))}));
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(db->sync());
+        EXPECT_EQ(out.text(), "Update Failed: 2\n");
+    }
+    EXPECT_EQ(rows(), (std::vector<RawRow>{{"1", "0"}, {"2", "1"}, {"3", "2"}}));
+    ASSERT_TRUE(rawExec(file, "DROP TRIGGER refuse"));
+    EXPECT_TRUE(db->sync());
+    EXPECT_EQ(rows(), (std::vector<RawRow>{{"1", "10"}, {"2", "20"}, {"3", "2"}}));
+}
+
+TEST_F(MemoryDBTest, RebuildIsAllOrNothing)
+{
+    ASSERT_TRUE(db->insertDatas(many(1, 5)));
+    sqlite3_commit_hook(db->sqliteDB()->m_db, [](void *) { return 1; }, nullptr);
+    EXPECT_FALSE(db->rebuild(many(10, 2)));
+    EXPECT_EQ(rows("count(*)"), (std::vector<RawRow>{{"5"}}));
+    sqlite3_commit_hook(db->sqliteDB()->m_db, nullptr, nullptr);
+    EXPECT_TRUE(db->rebuild(many(20, 2)));
+    EXPECT_EQ(rows("ID"), (std::vector<RawRow>{{"20"}, {"21"}}));
+}
+
+TEST_F(MemoryDBTest, WorkerWritesAndDestructorJoins)
+{
+    db.reset();
+    db.reset(new CkuvMemoryDB(file, nullptr, 10));
+    db->push(block(0, many(1, 3)));
+    for (int i = 0; i < 500 && rows("count(*)")[0][0] != "3"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(rows("count(*)"), (std::vector<RawRow>{{"3"}}));
+    // Destroyed with a large block queued: it is written whole or not at all.
+    db->push(block(0, many(100, 20000)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(12));
+    db.reset();
+    const std::string n = rows("count(*)")[0][0];
+    EXPECT_TRUE(n == "3" || n == "20003") << n;
+    EXPECT_EQ(rawQuery(file, "PRAGMA integrity_check"), (std::vector<RawRow>{{"ok"}}));
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+#include "datastorage/kuvmemorydatastorage.h"
+#include "datastorage/kuvsafememorystorage.h"
+#include "support/kuvstoragetestsupport.h"
+#include "kernel/tests/kuvtestsupport.h"
+
+#include <thread>
+
+using namespace Zarvik;
+using namespace kuvstoragetest;
+
+namespace {
+
+typedef CkuvAbstractDataStorage S;
+
+class MemoryStorageTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        storage.reset(new CkuvMemoryDataStorage(path("kuvmem.db"), nullptr, 0));
+        storage->createLocalDB();
+        storage->insertDataList({item(1, "speed", 3, CkuvVariant(10LL), CkuvVariant(5LL)),
+                                 item(2, "temp", 8, CkuvVariant(1.5), CkuvVariant(2.5)),
+                                 item(3, "label", 10, CkuvVariant(std::string("a")), CkuvVariant(std::string("d"))),
+                                 item(4, "odd", 15, CkuvVariant(1LL))});
+        storage->syncToMemoryDB();
+        ASSERT_TRUE(storage->memoryDB()->sync());
+        probe.reset(new SensorProbe({1, 2, 3, 4, 99}));
+        probe->take();
+    }
+    void TearDown() override
+    {
+        probe.reset();
+        storage.reset();
+        TempDirTest::TearDown();
+    }
+    unsigned dirty(unsigned id) { return storage->queryField(id, "Dirty", S::DefaultField).toUInt(); }
+    // Deleted items are selected by dirty state but come back as default records.
+    size_t pendingDeletes()
+    {
+        return storage->queryDataListByField("Dirty", S::DefaultField, CkuvVariant(3u), S::Equal).size();
+    }
+    unsigned rawDirty(unsigned id)
+    {
+        auto all = storage->queryDataListByField("Dirty", S::DefaultField, CkuvVariant(3u), S::LessEqual);
+        for (const auto &r : all)
+            if (r.ID == id)
+                return r.Dirty;
+        return 99;
+    }
+    std::vector<RawRow> mirror(const std::string &sql = "SELECT ID, Value FROM kuv ORDER BY ID")
+    {
+        return rawQuery(path("kuvmem.db"), sql);
+    }
+
+    std::unique_ptr<CkuvMemoryDataStorage> storage;
+    std::unique_ptr<SensorProbe> probe;
+};
+
+TEST_F(MemoryStorageTest, RealChangeMarksAndPostsOnce)
+{
+    CkuvVariant old = storage->updateValue(1, CkuvVariant(std::string("12")), true);
+    EXPECT_EQ(old.type(), CkuvVariant::LongLong);
+    EXPECT_EQ(old.toLongLong(), 10);
+    CkuvVariant now = storage->queryValue(1u);
+    EXPECT_EQ(now.type(), CkuvVariant::LongLong);
+    EXPECT_EQ(now.toLongLong(), 12);
+    EXPECT_EQ(rawDirty(1), 2u);
+    auto events = probe->take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].uid, 1);
+    EXPECT_EQ(events[0].type, 10);
+    EXPECT_EQ(events[0].merge, 1);
+    EXPECT_EQ(events[0].value.toLongLong(), 12);
+
+    // Equal after conversion: old value back, nothing marked, nothing posted.
+    storage->syncToMemoryDB();
+    EXPECT_EQ(storage->updateValue(1, CkuvVariant(12.0), false).toLongLong(), 12);
+    EXPECT_EQ(storage->updateValue("speed", CkuvVariant(12), false).toLongLong(), 12);
+    EXPECT_EQ(rawDirty(1), 0u);
+    // A null value changes nothing; unknown ids give invalid and post nothing.
+    EXPECT_EQ(storage->updateValue(1, CkuvVariant(), false).toLongLong(), 12);
+    EXPECT_FALSE(storage->updateValue(99, CkuvVariant(1), false).isValid());
+    EXPECT_FALSE(storage->updateValue("nobody", CkuvVariant(1), false).isValid());
+    EXPECT_TRUE(probe->take().empty());
+}
+
+TEST_F(MemoryStorageTest, ConversionByValueType)
+{
+    struct Case {
+        unsigned char type;
+        CkuvVariant in;
+        int outType;
+    } cases[] = {
+        {3, CkuvVariant(std::string("12")), CkuvVariant::LongLong}, {9, CkuvVariant(3), CkuvVariant::Double},
+        {10, CkuvVariant(7), CkuvVariant::StdString},              {13, CkuvVariant(7), CkuvVariant::ULongLong},
+        {16, CkuvVariant(true), CkuvVariant::ULongLong},           {15, CkuvVariant(1), CkuvVariant::Invalid},
+        {0, CkuvVariant(1), CkuvVariant::Invalid},                 {17, CkuvVariant(1), CkuvVariant::Invalid},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(storage->toStoreValue(c.type, c.in).type(), c.outType) << int(c.type);
+    // Type 15 stores the invalid conversion and reports it as a change.
+    storage->updateValue(4, CkuvVariant(2), false);
+    EXPECT_FALSE(storage->queryValue(4u).isValid());
+    EXPECT_EQ(probe->take().size(), 1u);
+    // The base storage hands values back unconverted.
+    CkuvAbstractDataStorage base;
+    EXPECT_EQ(base.toStoreValue(3, CkuvVariant(std::string("12"))).type(), CkuvVariant::StdString);
+}
+
+TEST_F(MemoryStorageTest, InsertDeleteAndRevive)
+{
+    {
+        kuvtest::StdoutCapture out;
+        storage->insertData(item(1, "other", 3, CkuvVariant(1LL)));
+        EXPECT_EQ(out.text(), "CkuvMemoryDataStorage::insertData: ID= 1 Already Exists\n");
+    }
+    EXPECT_EQ(storage->nameID(1), "speed");
+    storage->insertData(item(0, "zero", 3, CkuvVariant(1LL)));
+    EXPECT_EQ(storage->ID("zero"), 0u);
+
+    storage->deleteData("speed");
+    EXPECT_FALSE(storage->queryValue(1u).isValid());
+    EXPECT_EQ(storage->ID("speed"), 0u);
+    EXPECT_EQ(storage->nameID(1), "");
+    EXPECT_EQ(storage->queryValueListBetween(0, 100).size(), 3u);
+    EXPECT_EQ(storage->queryDataListByField("Dirty", S::DefaultField, CkuvVariant(3u), S::Equal).size(), 1u);
+
+    // Re-inserting before the sync revives the stored record, not the new one.
+    storage->insertData(item(1, "new", 3, CkuvVariant(77LL)));
+    EXPECT_EQ(storage->queryValue(1u).toLongLong(), 10);
+    EXPECT_EQ(rawDirty(1), 1u);
+
+    storage->deleteDataList(2u, S::Equal);
+    storage->syncToMemoryDB();
+    EXPECT_TRUE(storage->memoryDB()->sync());
+    EXPECT_EQ(storage->ID("temp"), 0u);
+    EXPECT_EQ(mirror(), (std::vector<RawRow>{{"1", "10"}, {"3", "a"}, {"4", "1"}}));
+    // Deleting a missing id through Equal does nothing; Equal selects the id itself.
+    storage->deleteDataList(42u, S::Equal);
+    auto values = storage->queryValueList(42u, S::Equal);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_FALSE(values[0].isValid());
+}
+
+TEST_F(MemoryStorageTest, FieldUpdatesAndLists)
+{
+    storage->updateField(1, "RW", CkuvVariant(257), false);
+    EXPECT_EQ(storage->queryField(1, "RW", S::DefaultField).toInt(), 1);
+    EXPECT_EQ(rawDirty(1), 2u);
+    storage->updateField(1, "Max", CkuvVariant(std::string("99")), false);
+    EXPECT_EQ(storage->queryField(1, "Max", S::DefaultField).type(), CkuvVariant::LongLong);
+    storage->updateField(1, "NameID", CkuvVariant(std::string("x")), false);
+    EXPECT_EQ(storage->nameID(1), "speed");
+    EXPECT_FALSE(storage->queryField(1, "DBSource", S::DefaultField).isValid());
+    EXPECT_TRUE(probe->take().empty());
+
+    // An item inserted since the last cycle takes no field changes.
+    storage->insertData(item(50, "fresh", 3, CkuvVariant(1LL)));
+    storage->updateField(50, "RW", CkuvVariant(1), false);
+    EXPECT_EQ(storage->queryField(50, "RW", S::DefaultField).toInt(), 0);
+
+    // Mismatched lists change nothing.
+    storage->updateValueList(S::IdList{1, 2, 3}, S::ValueList{CkuvVariant(1), CkuvVariant(2)}, false);
+    EXPECT_EQ(storage->queryValue(1u).toLongLong(), 10);
+    storage->updateValueList(S::NameList{"speed", "temp"}, S::ValueList{CkuvVariant(1), CkuvVariant(2)}, false);
+    EXPECT_EQ(storage->queryValueList(S::NameList{"speed", "temp", "none"}).size(), 3u);
+    EXPECT_EQ(storage->queryValue(2u).toDouble(), 2.0);
+    EXPECT_EQ(probe->take().size(), 2u);
+
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_TRUE(storage->queryValueListByField("Name", S::DefaultField, CkuvVariant(1), S::Equal).empty());
+        EXPECT_EQ(out.text(), "CkuvMemoryDataStorage::deleteDataListByField: Not Support ByFieldName\n");
+    }
+}
+
+TEST_F(MemoryStorageTest, InsertedThenChangedStillReachesTheMirror)
+{
+    storage->insertData(item(60, "late", 3, CkuvVariant(1LL)));
+    storage->updateValue(60, CkuvVariant(5), false);
+    storage->syncToMemoryDB();
+    EXPECT_TRUE(storage->memoryDB()->sync());
+    EXPECT_EQ(mirror("SELECT ID, NameID, Value FROM kuv WHERE ID = 60"), (std::vector<RawRow>{{"60", "late", "5"}}));
+}
+
+TEST_F(MemoryStorageTest, ResetKeepsDeletedItemsDeleted)
+{
+    storage->updateValue(1, CkuvVariant(40), false);
+    storage->deleteData(2);
+    probe->take();
+    storage->reset();
+    EXPECT_EQ(storage->queryValue(1u).toLongLong(), 5);
+    EXPECT_FALSE(storage->queryValue(2u).isValid());
+    EXPECT_EQ(pendingDeletes(), 1u);
+    EXPECT_EQ(rawDirty(3), 2u);
+    EXPECT_TRUE(probe->take().empty());
+    storage->syncToMemoryDB();
+    EXPECT_TRUE(storage->memoryDB()->sync());
+    EXPECT_EQ(mirror("SELECT ID FROM kuv ORDER BY ID"), (std::vector<RawRow>{{"1"}, {"3"}, {"4"}}));
+}
+
+TEST_F(MemoryStorageTest, RefusedBlockKeepsItemsDirty)
+{
+    tagDBBlock filler;
+    filler.operation = 99;
+    while (storage->memoryDB()->push(filler)) {
+    }
+    storage->updateValue(1, CkuvVariant(11), false);
+    storage->deleteData(3);
+    storage->syncToMemoryDB();
+    EXPECT_EQ(rawDirty(1), 2u);
+    EXPECT_EQ(pendingDeletes(), 1u);
+    EXPECT_TRUE(storage->memoryDB()->sync());
+    storage->syncToMemoryDB();
+    EXPECT_TRUE(storage->memoryDB()->sync());
+    EXPECT_EQ(rawDirty(1), 0u);
+    EXPECT_EQ(mirror(), (std::vector<RawRow>{{"1", "11"}, {"2", "1.5"}, {"4", "1"}}));
+}
+
+TEST_F(MemoryStorageTest, SelectionsByOperatorBlockAndRange)
+{
+    storage->updateField(2, "Block", CkuvVariant(7), false);
+    auto sorted = [](S::DataList l) {
+        std::vector<unsigned> ids;
+        for (auto &r : l)
+            ids.push_back(r.ID);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(sorted(storage->queryDataList(2u, S::GreaterEqual)), (std::vector<unsigned>{2, 3, 4}));
+    EXPECT_EQ(sorted(storage->queryDataList(2u, S::Less)), (std::vector<unsigned>{1}));
+    EXPECT_EQ(sorted(storage->queryDataListBetween(2, 4)), (std::vector<unsigned>{2, 3}));
+    EXPECT_EQ(sorted(storage->queryDataListByField("Block", S::DefaultField, CkuvVariant(7), S::Equal)),
+              (std::vector<unsigned>{2}));
+    EXPECT_TRUE(storage->queryDataList(2u, S::Operator(9)).empty());
+    storage->deleteDataListByField("Block", S::DefaultField, CkuvVariant(0), S::Equal);
+    EXPECT_EQ(sorted(storage->queryDataListBetween(0, 100)), (std::vector<unsigned>{2}));
+}
+
+TEST_F(MemoryStorageTest, SafeStorageLocksAndForwards)
+{
+    CkuvSafeMemoryStorage safe(path("safe.db"), nullptr, 0);
+    CkuvAbstractDataStorage *s = &safe;
+    CkuvMemoryDataStorage *inner = safe.memoryStorage();
+    inner->insertData(item(5, "five", 3, CkuvVariant(1LL)));
+    inner->updateField(5, "CommSource", CkuvVariant(1), false);
+    EXPECT_EQ(s->commSource("five"), 0u); // inserted items take no field changes yet
+    EXPECT_EQ(safe.commSourceList(S::NameList{"five", "none"}), (S::IdList{0, 0}));
+    EXPECT_EQ(s->mutex(), nullptr);
+    EXPECT_EQ(s->toStoreValue(3, CkuvVariant(std::string("1"))).type(), CkuvVariant::StdString);
+
+    // Writers on two threads through the wrapper while the sync cycle runs.
+    std::thread a([&] {
+        for (int i = 0; i < 2000; ++i)
+            s->updateValue(5u, CkuvVariant(i), true);
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 2000; ++i)
+            s->queryData(5u);
+    });
+    for (int i = 0; i < 20; ++i)
+        inner->syncToMemoryDB();
+    a.join();
+    b.join();
+    EXPECT_EQ(s->queryValue(5u).toLongLong(), 1999);
+    // The lock is free again after every call.
+    EXPECT_TRUE(inner->mutex()->tryLock());
+    inner->mutex()->unlock();
+}
+
+} // namespace

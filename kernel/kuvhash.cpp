@@ -116,11 +116,7 @@ void CkuvHashData::rehash(int hint)
     numBits = short(hint);
     numBuckets = nb;
 
-    // Runs of equal hashes move together, each to the end of its new chain;
-    // the link at the end of every new chain is kept at hand.
-    Node ***tails = new Node **[nb];
-    for (int i = 0; i < nb; ++i)
-        tails[i] = &buckets[i];
+    // Runs of equal hashes move together, each to the end of its new chain.
     for (int i = 0; i < oldNumBuckets; ++i) {
         Node *firstNode = oldBuckets[i];
         while (firstNode != e) {
@@ -129,14 +125,14 @@ void CkuvHashData::rehash(int hint)
             while (lastNode->next != e && lastNode->next->h == h)
                 lastNode = lastNode->next;
             Node *afterLastNode = lastNode->next;
-            Node ***tail = &tails[h % kuint32(nb)];
+            Node **beforeFirstNode = &buckets[h % kuint32(nb)];
+            while (*beforeFirstNode != e)
+                beforeFirstNode = &(*beforeFirstNode)->next;
             lastNode->next = e;
-            **tail = firstNode;
-            *tail = &lastNode->next;
+            *beforeFirstNode = firstNode;
             firstNode = afterLastNode;
         }
     }
-    delete[] tails;
     delete[] oldBuckets;
 }
 

@@ -1,7 +1,9 @@
 #include "kernel/kuvlist.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Zarvik {
 
@@ -21,19 +23,27 @@ int CkuvListData::grow(int size)
     return bytes / int(sizeof(void *));
 }
 
-CkuvListData::Data *CkuvListData::detach()
+CkuvListData::Data *CkuvListData::detach_copy()
 {
-    // No check of the count here: another holder may let go between the
-    // caller's test and this copy, and then the old block is returned for freeing.
+    // Everything but the count, which other holders may be changing now.
     const std::size_t bytes = DataHeaderSize + d->alloc * sizeof(void *);
+    const std::size_t skip = offsetof(Data, alloc);
     Data *x = allocData(bytes);
-    std::memcpy(static_cast<void *>(x), d, bytes);
-    x->ref.atomic.store(1, std::memory_order_relaxed);
+    std::memcpy(reinterpret_cast<char *>(x) + skip, reinterpret_cast<const char *>(d) + skip, bytes - skip);
+    new (&x->ref) CkuvRefCount(1);
     x->sharable = true;
     if (!x->alloc)
         x->begin = x->end = 0;
     Data *old = d;
     d = x;
+    return old;
+}
+
+CkuvListData::Data *CkuvListData::detach()
+{
+    // No check of the count here: another holder may let go between the
+    // caller's test and this copy, and then the old block is returned for freeing.
+    Data *old = detach_copy();
     if (!old->ref.deref())
         return old;
     return nullptr;

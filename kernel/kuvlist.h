@@ -32,7 +32,12 @@ struct KUV_EXPORT CkuvListData {
     // Slot count for a request of size slots.
     static int grow(int size);
 
+    // Gives the list a private copy of its block and drops its reference to
+    // the old one: returns the old block when that was the last reference.
     Data *detach();
+    // The same copy, but the list keeps its reference to the old block and
+    // returns it: elements can be copied from it before it is let go.
+    Data *detach_copy();
     void realloc(int alloc);
     // Room behind the last slot is taken inline; the rest is out of line.
     void **append()
@@ -408,10 +413,12 @@ private:
 template <typename T>
 void CkuvList<T>::detach_helper()
 {
+    // The old block is let go only after its elements are copied: another
+    // holder letting go meanwhile must not free what is being copied.
     Node *src = reinterpret_cast<Node *>(p.begin());
-    CkuvListData::Data *x = p.detach();
+    CkuvListData::Data *x = p.detach_copy();
     node_copy(reinterpret_cast<Node *>(p.begin()), reinterpret_cast<Node *>(p.end()), src);
-    if (x)
+    if (!x->ref.deref())
         free(x);
 }
 

@@ -1,5 +1,6 @@
 #include "kernel/kuvvector.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +18,10 @@ CkuvVectorData *CkuvVectorData::malloc(int sizeofTypedData, int a, int sizeofT, 
     // block is no longer than the header).
     const int n = a < init->size ? a : init->size;
     const std::size_t bytes = n > 0 ? std::size_t(sizeofTypedData) + std::size_t(n - 1) * sizeofT : sizeof(CkuvVectorData);
-    std::memcpy(x, static_cast<const void *>(init), bytes);
+    // Everything but the count, which other holders may be changing now;
+    // the caller sets the count.
+    const std::size_t skip = offsetof(CkuvVectorData, alloc);
+    std::memcpy(static_cast<char *>(x) + skip, reinterpret_cast<const char *>(init) + skip, bytes - skip);
     return static_cast<CkuvVectorData *>(x);
 }
 

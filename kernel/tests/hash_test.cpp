@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/tests/kuvcountedelement.h"
+#include "kernel/tests/kuvcontainertestsupport.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 using namespace Zarvik;
@@ -189,6 +189,24 @@ TEST(Hash, IteratesBothWaysAndErases)
         i = i.value() == Red ? h.erase(i) : ++i;
     EXPECT_EQ(h.size(), 1);
     EXPECT_EQ(h.begin().key(), &objects[5]);
+}
+
+typedef CkuvHash<int, std::string> TextHash;
+
+TEST(Hash, CopiesInOtherThreadsDetachAndLetGo)
+{
+    EXPECT_EQ(kuvtest::detachInThreads<TextHash>(
+                  [] {
+                      TextHash h;
+                      for (int i = 0; i < 100; ++i)
+                          h.insert(i, std::to_string(i));
+                      return h;
+                  },
+                  [](TextHash &h, int t) { h.insert(0, std::to_string(t)); },
+                  [](const TextHash &h, int t) {
+                      return h.size() == 100 && h.value(0) == std::to_string(t) && h.value(99) == "99";
+                  }),
+              0);
 }
 
 TEST(MultiHash, RemovesOnePair)

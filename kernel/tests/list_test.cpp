@@ -1,12 +1,11 @@
 #include "kernel/kuvlist.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
-#include "kernel/tests/kuvcountedelement.h"
+#include "kernel/tests/kuvcontainertestsupport.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 using namespace Zarvik;
@@ -23,6 +22,7 @@ struct RawList {
         p.d = &CkuvListData::shared_null;
         p.d->ref.ref();
         EXPECT_EQ(p.detach(), nullptr);
+        EXPECT_EQ(p.d->ref, 1);
     }
     ~RawList() { std::free(p.d); }
     // Appends markers 0 .. n - 1 as slot words.
@@ -353,23 +353,19 @@ TEST(List, CopiesInOtherThreadsDetachAndLetGo)
 {
     // Holders of one block detach and drop it at the same time; whoever
     // lets go last frees it, and no holder sees another's writes.
-    for (int round = 0; round < 50; ++round) {
-        CkuvList<Reloc> shared;
-        for (int i = 0; i < 100; ++i)
-            shared.append(Reloc(i));
-        std::vector<std::thread> threads;
-        std::atomic<int> wrong{0};
-        for (int t = 0; t < 4; ++t) {
-            threads.emplace_back([copy = shared, t, &wrong]() mutable {
-                copy.append(Reloc(t));
-                copy[0] = Reloc(-t);
-                if (copy.size() != 101 || copy.at(100).value != t || copy.at(50).value != 50)
-                    ++wrong;
-            });
-        }
-        shared.clear();
-        for (std::thread &th : threads)
-            th.join();
-        EXPECT_EQ(wrong.load(), 0);
-    }
+    EXPECT_EQ(kuvtest::detachInThreads<CkuvList<std::string>>(
+                  [] {
+                      CkuvList<std::string> l;
+                      for (int i = 0; i < 100; ++i)
+                          l.append(std::to_string(i));
+                      return l;
+                  },
+                  [](CkuvList<std::string> &l, int t) {
+                      l.append(std::to_string(t));
+                      l.removeFirst();
+                  },
+                  [](const CkuvList<std::string> &l, int t) {
+                      return l.size() == 100 && l.at(99) == std::to_string(t) && l.at(49) == "50";
+                  }),
+              0);
 }

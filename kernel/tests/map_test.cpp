@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/tests/kuvcountedelement.h"
+#include "kernel/tests/kuvcontainertestsupport.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 using namespace Zarvik;
@@ -129,6 +129,24 @@ TEST(Map, CopyOnWriteAndElementLifetimes)
         b.erase(b.begin());
     }
     EXPECT_EQ(Other::counts.alive(), 0);
+}
+
+typedef CkuvMap<int, std::string> TextMap;
+
+TEST(Map, CopiesInOtherThreadsDetachAndLetGo)
+{
+    EXPECT_EQ(kuvtest::detachInThreads<TextMap>(
+                  [] {
+                      TextMap m;
+                      for (int i = 0; i < 100; ++i)
+                          m.insert(i, std::to_string(i));
+                      return m;
+                  },
+                  [](TextMap &m, int t) { m.insert(0, std::to_string(t)); },
+                  [](const TextMap &m, int t) {
+                      return m.size() == 100 && m.value(0) == std::to_string(t) && m.value(99) == "99";
+                  }),
+              0);
 }
 
 TEST(Map, EraseAndBounds)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/tests/kuvcountedelement.h"
+#include "kernel/tests/kuvcontainertestsupport.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 using namespace Zarvik;
@@ -220,6 +220,22 @@ TEST(Vector, AppendingAnOwnElementSurvivesGrowth)
         v.append(v.at(0));
     for (const std::string &s : v)
         EXPECT_EQ(s, "abc");
+}
+
+TEST(Vector, CopiesInOtherThreadsDetachAndLetGo)
+{
+    EXPECT_EQ(kuvtest::detachInThreads<CkuvVector<std::string>>(
+                  [] {
+                      CkuvVector<std::string> v;
+                      for (int i = 0; i < 100; ++i)
+                          v.append(std::to_string(i));
+                      return v;
+                  },
+                  [](CkuvVector<std::string> &v, int t) { v[0] = std::to_string(t); },
+                  [](const CkuvVector<std::string> &v, int t) {
+                      return v.size() == 100 && v.at(0) == std::to_string(t) && v.at(99) == "99";
+                  }),
+              0);
 }
 
 TEST(Stack, PushPopTop)

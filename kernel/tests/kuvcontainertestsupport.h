@@ -1,8 +1,13 @@
 #pragma once
-// Element types for the container tests that count their constructions,
-// copies, assignments and destructions.
+// Helpers of the container tests: element types that count their
+// constructions, copies, assignments and destructions, and a run of copies
+// that detach in several threads at once.
 
 #include "kernel/kuvglobal.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace kuvtest {
 
@@ -57,6 +62,32 @@ struct Reloc {
 
 typedef Counted<0> Other;     // kind other, wider than a pointer
 typedef Counted<1> Relocated; // wider than a pointer, declared relocatable
+
+// Four threads get copies of one container made by make() and write to them
+// with write() while the original is let go; check() must hold for every
+// copy afterwards. Returns how many copies failed it.
+template <class C, class Make, class Write, class Check>
+int detachInThreads(Make make, Write write, Check check)
+{
+    int failed = 0;
+    for (int round = 0; round < 50; ++round) {
+        C shared = make();
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([copy = shared, t, &wrong, &write, &check]() mutable {
+                write(copy, t);
+                if (!check(copy, t))
+                    ++wrong;
+            });
+        }
+        shared = C();
+        for (std::thread &th : threads)
+            th.join();
+        failed += wrong.load();
+    }
+    return failed;
+}
 
 } // namespace kuvtest
 

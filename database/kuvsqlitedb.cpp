@@ -1,0 +1,288 @@
+#include "database/kuvsqlitedb.h"
+
+#include <stdexcept>
+
+namespace Zarvik {
+
+namespace {
+
+struct StatementFinalizer {
+    CkuvSqliteDB *db;
+    ~StatementFinalizer() { db->finalizeStatement(); }
+};
+
+std::string columnBytes(sqlite3_stmt *stmt, int column)
+{
+    const void *bytes = sqlite3_column_blob(stmt, column);
+    const int size = sqlite3_column_bytes(stmt, column);
+    return bytes && size > 0 ? std::string(static_cast<const char *>(bytes), size_t(size)) : std::string();
+}
+
+std::string columnText(sqlite3_stmt *stmt, int column)
+{
+    const unsigned char *text = sqlite3_column_text(stmt, column);
+    return text ? std::string(reinterpret_cast<const char *>(text)) : std::string();
+}
+
+} // namespace
+
+std::unordered_map<int, CkuvSqliteCommonQueryHelper::Converter> CkuvSqliteCommonQueryHelper::m_valmap = {
+    {SQLITE_INTEGER, [](sqlite3_stmt *s, int c) { return CkuvMultiAny(static_cast<long long>(sqlite3_column_int64(s, c))); }},
+    {SQLITE_FLOAT, [](sqlite3_stmt *s, int c) { return CkuvMultiAny(sqlite3_column_double(s, c)); }},
+    {SQLITE_TEXT, [](sqlite3_stmt *s, int c) { return CkuvMultiAny(columnText(s, c)); }},
+    {SQLITE_BLOB, [](sqlite3_stmt *s, int c) { return CkuvMultiAny(columnBytes(s, c)); }},
+    {SQLITE_NULL, [](sqlite3_stmt *, int) { return CkuvMultiAny(nullptr); }},
+};
+
+std::unordered_map<int, CkuvSqliteJsonHelper::Builder> CkuvSqliteJsonHelper::m_builderMap = {
+    {SQLITE_INTEGER, [](rapidjson::Writer<rapidjson::StringBuffer> &w, sqlite3_stmt *s, int c) {
+         return w.Int64(sqlite3_column_int64(s, c));
+     }},
+    {SQLITE_FLOAT, [](rapidjson::Writer<rapidjson::StringBuffer> &w, sqlite3_stmt *s, int c) {
+         return w.Double(sqlite3_column_double(s, c));
+     }},
+    {SQLITE_TEXT, [](rapidjson::Writer<rapidjson::StringBuffer> &w, sqlite3_stmt *s, int c) {
+         const std::string text = columnText(s, c);
+         return w.String(text.data(), rapidjson::SizeType(text.size()));
+     }},
+    {SQLITE_BLOB, [](rapidjson::Writer<rapidjson::StringBuffer> &w, sqlite3_stmt *s, int c) {
+         const std::string bytes = columnBytes(s, c);
+         return w.String(bytes.data(), rapidjson::SizeType(bytes.size()));
+     }},
+    {SQLITE_NULL, [](rapidjson::Writer<rapidjson::StringBuffer> &w, sqlite3_stmt *, int) { return w.Null(); }},
+};
+
+CkuvJsonDocument::CkuvJsonDocument() = default;
+CkuvJsonDocument::~CkuvJsonDocument() = default;
+
+CkuvSqliteDB::CkuvSqliteDB() : m_writer(m_buffer) {}
+
+CkuvSqliteDB::~CkuvSqliteDB()
+{
+    close();
+}
+
+int CkuvSqliteDB::open(const std::string &path)
+{
+    CkuvSqliteDBLocker locker(*this);
+    if (m_db)
+        close();
+    m_result = sqlite3_open(path.c_str(), &m_db);
+    m_isOpen = m_result == SQLITE_OK;
+    return m_result;
+}
+
+int CkuvSqliteDB::open()
+{
+    return open(":memory:");
+}
+
+bool CkuvSqliteDB::close()
+{
+    CkuvSqliteDBLocker locker(*this);
+    if (!m_db)
+        return true;
+    finalizeStatement();
+    int rc = sqlite3_close(m_db);
+    sqlite3_stmt *pending = nullptr;
+    while (rc == SQLITE_BUSY) {
+        pending = sqlite3_next_stmt(m_db, pending);
+        if (!pending) {
+            rc = SQLITE_OK; // nothing left to finalize
+            break;
+        }
+        const int frc = sqlite3_finalize(pending);
+        if (frc == SQLITE_OK) {
+            pending = nullptr;
+            rc = sqlite3_close(m_db);
+        } else if (frc != SQLITE_BUSY) {
+            rc = frc;
+            break;
+        }
+    }
+    if (rc != SQLITE_OK)
+        sqlite3_close_v2(m_db); // the handle is released once its last statement goes
+    m_result = rc;
+    m_db = nullptr;
+    m_stmt = nullptr;
+    m_isOpen = false;
+    return rc == SQLITE_OK;
+}
+
+bool CkuvSqliteDB::prepare(const std::string &sql)
+{
+    CkuvSqliteDBLocker locker(*this);
+    m_stmt = nullptr;
+    m_result = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_stmt, nullptr);
+    if (m_result != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CkuvSqliteDB::finalizeStatement()
+{
+    CkuvSqliteDBLocker locker(*this);
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+bool CkuvSqliteDB::exec(const std::string &sql)
+{
+    CkuvSqliteDBLocker locker(*this);
+    m_result = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+    return m_result == SQLITE_OK;
+}
+
+CkuvSqliteQueryResult CkuvSqliteDB::query(const std::string &sql)
+{
+    CkuvSqliteDBLocker locker(*this);
+    if (!prepare(sql))
+        return CkuvSqliteQueryResult();
+    return readRows();
+}
+
+CkuvSqliteQueryResult CkuvSqliteDB::readRows()
+{
+    StatementFinalizer finalizer{this};
+    int step = SQLITE_DONE;
+    CkuvSqliteQueryResult rows = CkuvSqliteCommonQueryHelper::buildCommonQuery(m_stmt, &step);
+    if (!rows)
+        m_result = step;
+    return rows;
+}
+
+CkuvSqliteQueryResult CkuvSqliteCommonQueryHelper::buildCommonQuery(sqlite3_stmt *stmt, int *stepResult)
+{
+    auto rows = std::make_shared<CkuvList<CkuvSqliteVariantVector>>();
+    const int columns = sqlite3_column_count(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        CkuvSqliteVariantVector row;
+        row.reserve(columns);
+        for (int column = 0; column < columns; ++column) {
+            const auto converter = m_valmap.find(sqlite3_column_type(stmt, column));
+            if (converter == m_valmap.end()) {
+                sqlite3_reset(stmt);
+                throw std::invalid_argument("can not find this type");
+            }
+            row.append(converter->second(stmt, column));
+        }
+        rows->append(row);
+    }
+    sqlite3_reset(stmt);
+    if (stepResult)
+        *stepResult = rc;
+    if (rc != SQLITE_DONE)
+        return CkuvSqliteQueryResult();
+    return rows;
+}
+
+CkuvMultiAny CkuvSqliteDB::value(sqlite3_stmt *stmt, const int &column, unsigned int &out)
+{
+    const int type = sqlite3_column_type(stmt, column);
+    if (type != SQLITE_INTEGER && type != SQLITE_NULL)
+        throw std::invalid_argument("request data type error");
+    out = static_cast<unsigned int>(sqlite3_column_int(stmt, column));
+    return CkuvMultiAny(out);
+}
+
+bool CkuvSqliteDB::jsonTransaction(const rapidjson::Document &document)
+{
+    CkuvSqliteDBLocker locker(*this);
+    if (!m_stmt || !document.IsArray()) {
+        kuvDebug("CkuvSqliteDB::jsonTransaction: %s", m_stmt ? "the document is no array" : "no prepared statement");
+        return false;
+    }
+    CkuvSqliteTransaction transaction(this);
+    if (!transaction.isActive())
+        return false;
+    for (const auto &element : document.GetArray()) {
+        if (!element.IsObject()) {
+            kuvDebug("CkuvSqliteDB::jsonTransaction: an element is no object");
+            m_stepResult = SQLITE_MISMATCH;
+            {
+                transaction.rollback();
+                return false;
+            }
+        }
+        // A member missing from this element binds NULL, not the previous element's value.
+        sqlite3_clear_bindings(m_stmt);
+        int slot = 1;
+        for (const auto &member : element.GetObject()) {
+            const auto &value = element.FindMember(member.name)->value;
+            if (value.IsNull()) {
+                m_stepResult = sqlite3_bind_null(m_stmt, slot);
+            } else if (value.IsString()) {
+                m_stepResult = sqlite3_bind_text(m_stmt, slot, value.GetString(), int(value.GetStringLength()),
+                                                 SQLITE_STATIC);
+            } else if (value.IsInt()) {
+                m_stepResult = sqlite3_bind_int(m_stmt, slot, value.GetInt());
+            } else if (value.IsInt64()) {
+                m_stepResult = sqlite3_bind_int64(m_stmt, slot, value.GetInt64());
+            } else if (value.IsNumber()) {
+                m_stepResult = sqlite3_bind_double(m_stmt, slot, value.GetDouble());
+            } else {
+                kuvDebug("CkuvSqliteDB::jsonTransaction: can not find this type.");
+                m_stepResult = SQLITE_MISMATCH;
+            }
+            if (m_stepResult != SQLITE_OK)
+                {
+                transaction.rollback();
+                return false;
+            }
+            ++slot;
+        }
+        m_stepResult = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        if (m_stepResult != SQLITE_DONE)
+            {
+                transaction.rollback();
+                return false;
+            }
+    }
+    // Nothing may point into the document once it is gone.
+    sqlite3_clear_bindings(m_stmt);
+    return transaction.commit();
+}
+
+CkuvSqliteTransaction::CkuvSqliteTransaction(CkuvSqliteDB *db) : m_db(db)
+{
+    m_db->lock();
+    m_active = m_db->exec("BEGIN IMMEDIATE");
+}
+
+CkuvSqliteTransaction::~CkuvSqliteTransaction()
+{
+    if (m_active)
+        rollback();
+    m_db->unlock();
+}
+
+bool CkuvSqliteTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (m_db->exec("COMMIT")) {
+        m_active = false;
+        return true;
+    }
+    const int commitResult = m_db->m_result;
+    rollback();
+    m_db->m_result = commitResult;
+    return false;
+}
+
+bool CkuvSqliteTransaction::rollback()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    return m_db->exec("ROLLBACK");
+}
+
+} // namespace Zarvik

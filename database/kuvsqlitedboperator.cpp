@@ -1,0 +1,374 @@
+#include "database/kuvsqlitedboperator.h"
+#include "database/kuvsqlitedboperator_p.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Zarvik {
+
+namespace {
+
+const char *const kFieldTypeWords[] = {nullptr,     " INT2 ", " INT8 ", " INT ",  " INTEGER ",
+                                       " NUMERIC ", " REAL ", " TEXT ", " BLOB "};
+
+// ASCII letters, digits and '_', not starting with a digit, and no keyword.
+bool isPlainIdentifier(const std::string &name)
+{
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return !sqlite3_keyword_check(name.data(), int(name.size()));
+}
+
+// Text between two quote characters, each quote character inside doubled.
+std::string enclosed(const std::string &text, char quote)
+{
+    std::string result(1, quote);
+    for (char c : text) {
+        result += c;
+        if (c == quote)
+            result += quote;
+    }
+    return result + quote;
+}
+
+} // namespace
+
+CkuvSqliteDBOperator::CkuvSqliteDBOperator(CkuvSqliteDB *db) : d_ptr(new CkuvSqliteDBOperatorPrivate(db)) {}
+
+CkuvSqliteDBOperator::~CkuvSqliteDBOperator()
+{
+    finalizePrepared();
+}
+
+void CkuvSqliteDBOperator::setSqliteDB(CkuvSqliteDB *db)
+{
+    finalizePrepared();
+    d_func()->db = db;
+}
+
+CkuvSqliteDB *CkuvSqliteDBOperator::sqliteDB() const
+{
+    return d_func()->db;
+}
+
+void CkuvSqliteDBOperator::selectTable(const std::string &name)
+{
+    d_func()->table = name;
+}
+
+std::string CkuvSqliteDBOperator::currentTable() const
+{
+    return d_func()->table;
+}
+
+bool CkuvSqliteDBOperator::hasSelectTable() const
+{
+    return !d_func()->table.empty();
+}
+
+bool CkuvSqliteDBOperator::isValid() const
+{
+    const CkuvSqliteDB *db = d_func()->db;
+    return db && db->m_isOpen;
+}
+
+bool CkuvSqliteDBOperator::execute_helper(const std::string &sql) const
+{
+    return d_func()->db->exec(sql);
+}
+
+bool CkuvSqliteDBOperator::dropTable(const std::string &name)
+{
+    if (!isValid())
+        return false;
+    return execute_helper("DROP TABLE " + identifier(name));
+}
+
+std::string CkuvSqliteDBOperator::identifier(const std::string &name)
+{
+    return isPlainIdentifier(name) ? name : enclosed(name, '"');
+}
+
+std::string CkuvSqliteDBOperator::quoted(const std::string &value)
+{
+    return enclosed(value, '\'');
+}
+
+std::string CkuvSqliteDBOperator::doubleText(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
+}
+
+std::string CkuvSqliteDBOperator::columnDefinition(const tagSqliteField &field)
+{
+    KUV_ASSERT_X(field.type >= SqliteInt2 && field.type <= SqliteBlob, "CkuvSqliteDBOperator::sub_combine_sqlstr_helper",
+                 "field type out of range");
+    std::string text = identifier(field.name) + kFieldTypeWords[field.type];
+    if (field.flags & 2)
+        text += " PRIMARY KEY ";
+    if (field.flags & 1)
+        text += " NOT NULL ";
+    return text;
+}
+
+const char *CkuvSqliteDBOperator::expressText(SqliteExpress op)
+{
+    switch (op) {
+    case SqliteNotEqual:
+        return " != ";
+    case SqliteLess:
+        return " < ";
+    case SqliteGreater:
+        return " > ";
+    case SqliteLessEqual:
+        return " <= ";
+    case SqliteGreaterEqual:
+        return " >= ";
+    default:
+        return " = ";
+    }
+}
+
+bool CkuvSqliteDBOperator::prepareText(const std::string &sql)
+{
+    KUV_D(CkuvSqliteDBOperator);
+    m_sql = sql;
+    if (!d->holdsLock) {
+        d->db->lock();
+        d->holdsLock = true;
+    }
+    const bool prepared = d->db->prepare(sql);
+    d->prepared = d->db->m_stmt;
+    return prepared;
+}
+
+void CkuvSqliteDBOperator::finalizePrepared()
+{
+    KUV_D(CkuvSqliteDBOperator);
+    if (!d->db)
+        return;
+    // A statement the caller finalized itself, or replaced, is not ours to touch.
+    if (d->prepared && d->db->m_stmt == d->prepared)
+        d->db->finalizeStatement();
+    d->prepared = nullptr;
+    if (d->holdsLock) {
+        d->holdsLock = false;
+        d->db->unlock();
+    }
+}
+
+bool CkuvSqliteDBOperator::writeRowText(const std::string &sql, const std::function<int(sqlite3_stmt *)> &bind)
+{
+    CkuvSqliteDB *db = sqliteDB();
+    CkuvSqliteDBLocker locker(*db);
+    if (!db->prepare(sql))
+        return false;
+    bool done = false;
+    if (bind(db->m_stmt) == SQLITE_OK) {
+        db->m_result = sqlite3_step(db->m_stmt);
+        sqlite3_reset(db->m_stmt);
+        done = db->m_result == SQLITE_DONE;
+    }
+    db->finalizeStatement();
+    return done;
+}
+
+std::vector<std::string> CkuvSqliteDBOperator::tables() const
+{
+    std::vector<std::string> names;
+    if (!isValid())
+        return names;
+    const CkuvSqliteQueryResult rows = sqliteDB()->query("SELECT NAME FROM sqlite_master WHERE TYPE = 'table';");
+    if (!rows)
+        return names;
+    for (int i = 0; i < rows->count(); ++i)
+        names.push_back(rows->at(i).toValue<std::string>(0));
+    return names;
+}
+
+std::vector<tagSqliteField> CkuvSqliteDBOperator::fields(const std::string &table) const
+{
+    std::vector<tagSqliteField> result;
+    if (!isValid())
+        return result;
+    const CkuvSqliteQueryResult rows = sqliteDB()->query("PRAGMA table_info( " + identifier(table) + " );");
+    if (!rows)
+        return result;
+    static const char *const words[] = {"INT2", "INT8", "INT", "INTEGER", "NUMERIC", "REAL", "TEXT", "BLOB"};
+    for (int i = 0; i < rows->count(); ++i) {
+        const CkuvSqliteVariantVector &row = rows->at(i);
+        tagSqliteField field;
+        field.name = row.toValue<std::string>(1);
+        const std::string type = row.toValue<std::string>(2);
+        for (unsigned code = 0; code < 8; ++code)
+            if (type == words[code])
+                field.type = code + 1;
+        result.push_back(field);
+    }
+    return result;
+}
+
+namespace {
+
+// Line layout of an exported table: a line break after every comma and every
+// opening brace and before every "}," -- outside strings only, so that text
+// values stay as they are and the file stays valid JSON.
+std::string layoutJson(const char *json, size_t size)
+{
+    std::string text;
+    text.reserve(size + size / 8);
+    bool inString = false;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = json[i];
+        if (inString) {
+            text += c;
+            if (c == '\\' && i + 1 < size)
+                text += json[++i];
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '}' && i + 1 < size && json[i + 1] == ',')
+            text += '\n';
+        text += c;
+        if (c == ',' || c == '{')
+            text += '\n';
+    }
+    return text;
+}
+
+std::string upperAscii(const char *name)
+{
+    std::string key = name ? name : "";
+    for (char &c : key)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return key;
+}
+
+// Writes the whole text; a short write or a failed close leaves no partial file.
+bool writeWholeFile(const std::string &path, const std::string &text)
+{
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        kuvDebug("CkuvSqliteDBOperator::exportTable: cannot open %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const size_t written = std::fwrite(text.data(), 1, text.size(), file);
+    int error = written == text.size() ? 0 : errno;
+    if (std::fclose(file) != 0 && !error)
+        error = errno;
+    if (written != text.size() || error) {
+        kuvDebug("CkuvSqliteDBOperator::exportTable: short write to %s: %s", path.c_str(),
+                 std::strerror(error ? error : EIO));
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool readWholeFile(const std::string &path, std::string &text)
+{
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+} // namespace
+
+bool CkuvSqliteDBOperator::exportTable(const std::string &path)
+{
+    if (!isValid() || !hasSelectTable())
+        return false;
+    CkuvSqliteDB *db = sqliteDB();
+    CkuvSqliteDBLocker locker(*db);
+    if (!db->prepare("SELECT * FROM " + identifier(currentTable()) + " ;"))
+        return false;
+    struct Finalizer {
+        CkuvSqliteDB *db;
+        ~Finalizer() { db->finalizeStatement(); }
+    } finalizer{db};
+
+    sqlite3_stmt *stmt = db->m_stmt;
+    db->m_buffer.Clear();
+    db->m_writer.Reset(db->m_buffer);
+    db->m_writer.StartArray();
+    const int columns = sqlite3_column_count(stmt);
+    int rows = 0;
+    while ((db->m_stepResult = sqlite3_step(stmt)) == SQLITE_ROW) {
+        db->m_writer.StartObject();
+        for (int column = 0; column < columns; ++column) {
+            const std::string key = upperAscii(sqlite3_column_name(stmt, column));
+            db->m_writer.Key(key.data(), rapidjson::SizeType(key.size()));
+            const auto builder = CkuvSqliteJsonHelper::m_builderMap.find(sqlite3_column_type(stmt, column));
+            if (builder == CkuvSqliteJsonHelper::m_builderMap.end())
+                throw std::invalid_argument("can not find this type");
+            if (!builder->second(db->m_writer, stmt, column)) {
+                kuvDebug("CkuvSqliteDBOperator::exportTable: column %s of row %d cannot be written as JSON",
+                         key.c_str(), rows + 1);
+                sqlite3_reset(stmt);
+                return false;
+            }
+        }
+        db->m_writer.EndObject();
+        ++rows;
+    }
+    sqlite3_reset(stmt);
+    if (db->m_stepResult != SQLITE_DONE)
+        return false;
+    db->m_writer.EndArray();
+    if (rows == 0)
+        return false;
+    return writeWholeFile(path, layoutJson(db->m_buffer.GetString(), db->m_buffer.GetSize()));
+}
+
+bool CkuvSqliteDBOperator::importTable(const std::string &path)
+{
+    if (!isValid() || !hasSelectTable())
+        return false;
+    std::string bytes;
+    if (!readWholeFile(path, bytes))
+        return false;
+    const std::vector<tagSqliteField> columns = fields(currentTable());
+    if (columns.empty())
+        return false;
+    std::string sql = "REPLACE  INTO " + identifier(currentTable()) + " VALUES( ";
+    for (size_t i = 1; i < columns.size(); ++i)
+        sql += " ?,";
+    sql += " ?);";
+
+    CkuvJsonDocument document;
+    document.Parse(bytes.c_str());
+    if (document.HasParseError()) {
+        kuvDebug("CkuvSqliteDBOperator::importTable: %d", int(document.GetParseError()));
+        return false;
+    }
+    CkuvSqliteDB *db = sqliteDB();
+    CkuvSqliteDBLocker locker(*db);
+    if (!db->prepare(sql))
+        return false;
+    const bool done = db->jsonTransaction(document);
+    db->finalizeStatement();
+    return done;
+}
+
+} // namespace Zarvik

@@ -1,0 +1,189 @@
+// Export of a table to JSON and import back, read through independent connections.
+#include "database/kuvsqlitedboperator.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "support/kuvdbtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace Zarvik;
+using kuvdbtest::Rows;
+
+namespace {
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class TableJson : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.file("j.db");
+        json = dir.file("t.json");
+        ASSERT_EQ(db.open(path), 0);
+        ASSERT_TRUE(db.exec("CREATE TABLE t(Id INTEGER PRIMARY KEY, name TEXT, b REAL, d)"));
+        op.selectTable("t");
+    }
+    Rows all(const std::string &file)
+    {
+        return kuvdbtest::rawQuery(file, "SELECT Id, quote(name), quote(b), quote(d) FROM t ORDER BY Id");
+    }
+
+    kuvdbtest::TempDir dir;
+    std::string path, json;
+    CkuvSqliteDB db;
+    CkuvSqliteDBOperator op{&db};
+};
+
+} // namespace
+
+TEST_F(TableJson, ExportLayout)
+{
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(7, 'a', 7.0, NULL), (8, 'b', 2.5, x'4142')"));
+    ASSERT_TRUE(op.exportTable(json));
+    EXPECT_EQ(readFile(json), "[{\n"
+                              "\"ID\":7,\n"
+                              "\"NAME\":\"a\",\n"
+                              "\"B\":7.0,\n"
+                              "\"D\":null\n"
+                              "},\n"
+                              "{\n"
+                              "\"ID\":8,\n"
+                              "\"NAME\":\"b\",\n"
+                              "\"B\":2.5,\n"
+                              "\"D\":\"AB\"}]");
+    EXPECT_EQ(db.m_stmt, nullptr);
+}
+
+TEST_F(TableJson, EveryTextSurvivesTheRoundTrip)
+{
+    const std::string texts[] = {"a, b", "{x}", "},{", "\"quoted\" \\ back", "line\nbreak\ttab\x01", "Grüße ✓",
+                                 "?", "'single'"};
+    ASSERT_TRUE(op.prepareInsertOrReplace(SqliteInsert, "Id", "name", "b", "d"));
+    long long id = 0;
+    for (const std::string &text : texts) {
+        ++id;
+        ASSERT_TRUE(op.executePrepared(id, text, 1.0 / 3.0, 4294967296LL * id));
+    }
+    ASSERT_TRUE(op.executePrepared(id + 1, std::string(), -1e300, 9007199254740993LL));
+    op.finalizePrepared();
+    const Rows before = all(path);
+
+    ASSERT_TRUE(op.exportTable(json));
+    const std::string copy = dir.file("copy.db");
+    ASSERT_EQ(kuvdbtest::rawExec(copy, "CREATE TABLE t(Id INTEGER PRIMARY KEY, name TEXT, b REAL, d)"), SQLITE_OK);
+    CkuvSqliteDB target;
+    ASSERT_EQ(target.open(copy), 0);
+    CkuvSqliteDBOperator into(&target);
+    into.selectTable("t");
+    ASSERT_TRUE(into.importTable(json));
+    EXPECT_EQ(all(copy), before);
+    EXPECT_EQ(sqlite3_next_stmt(target.m_db, nullptr), nullptr);
+}
+
+TEST_F(TableJson, ExportRefusals)
+{
+    EXPECT_FALSE(op.exportTable(json)); // empty table: no file
+    EXPECT_FALSE(exists(json));
+    op.selectTable("missing");
+    EXPECT_FALSE(op.exportTable(json));
+    EXPECT_FALSE(exists(json));
+    op.selectTable("t");
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(1, 'x', 9e999, NULL)")); // an infinity
+    kuvtest::StdoutCapture out;
+    EXPECT_FALSE(op.exportTable(json));
+    EXPECT_FALSE(exists(json));
+    EXPECT_NE(out.text().find("CkuvSqliteDBOperator::exportTable: column B of row 1"), std::string::npos);
+    EXPECT_EQ(db.m_stmt, nullptr);
+}
+
+TEST_F(TableJson, ShortWriteIsAFailure)
+{
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(1, 'x', 1, NULL)"));
+    kuvtest::StdoutCapture out;
+    EXPECT_FALSE(op.exportTable("/dev/full"));
+    EXPECT_NE(out.text().find("CkuvSqliteDBOperator::exportTable: short write to /dev/full"), std::string::npos);
+    EXPECT_FALSE(op.exportTable(dir.file("no/such/dir.json")));
+}
+
+TEST_F(TableJson, ImportBindsByPosition)
+{
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(1, 'old', 0, 0)"));
+    writeFile(json, "[{\"A\":1,\"B\":\"new\",\"C\":2.5,\"D\":1e3},"
+                    "{\"B\":5,\"A\":\"y\",\"C\":3,\"D\":\"x\"},"
+                    "{\"A\":2147483648,\"B\":null}]");
+    ASSERT_TRUE(op.importTable(json));
+    // Members go by position, not by name; row 3 lacks C and D, which read
+    // NULL, not the values bound for row 2.
+    EXPECT_EQ(kuvdbtest::rawQuery(path, "SELECT typeof(Id), Id, quote(name), quote(b), quote(d) FROM t ORDER BY Id"),
+              (Rows{{"integer", "1", "'new'", "2.5", "1000.0"},
+                    {"integer", "5", "'y'", "3.0", "'x'"},
+                    {"integer", "2147483648", "NULL", "NULL", "NULL"}}));
+}
+
+TEST_F(TableJson, ImportFailuresWriteNothing)
+{
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(1, 'keep', 0, 0)"));
+    const Rows before = all(path);
+    struct Case {
+        const char *json;
+        const char *message;
+    } cases[] = {
+        {"[{\"A\":2,\"B\":\"x\"},{\"A\":3,\"B\":true}]", "can not find this type."},
+        {"[{\"A\":2},{\"A\":3,\"B\":1,\"C\":1,\"D\":1,\"E\":1}]", nullptr}, // too many members
+        {"[{\"A\":2},{\"A\":\"not an id\"}]", nullptr},                      // datatype mismatch
+        {"[{\"A\":2},[1,2]]", "an element is no object"},
+        {"{\"A\":2}", "the document is no array"},
+        {"[{\"A\":2}", nullptr}, // parse error
+        {"[{\"A\":\"a, b\n\"}]", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        writeFile(json, c.json);
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(op.importTable(json));
+        if (c.message) {
+            EXPECT_NE(out.text().find(c.message), std::string::npos) << out.text();
+        }
+        EXPECT_EQ(all(path), before);
+        EXPECT_TRUE(sqlite3_get_autocommit(db.m_db));
+        EXPECT_EQ(db.m_stmt, nullptr);
+    }
+    EXPECT_FALSE(op.importTable(dir.file("absent.json")));
+    writeFile(json, "[]");
+    EXPECT_TRUE(op.importTable(json));
+    op.selectTable("missing");
+    EXPECT_FALSE(op.importTable(json));
+}
+
+TEST_F(TableJson, ImportIntoALockedFileWritesNothing)
+{
+    writeFile(json, "[{\"A\":5}]");
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(op.importTable(json));
+    EXPECT_EQ(db.m_result, SQLITE_BUSY);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(all(path).empty());
+}

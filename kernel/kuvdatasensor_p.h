@@ -1,0 +1,36 @@
+#pragma once
+// Private part of the data sensor.
+
+#include "kernel/kuvdatasensor.h"
+#include "kernel/kuvdatasensorqueue_p.h"
+#include "kernel/kuvhash.h"
+#include "kernel/kuvmutex.h"
+#include "kernel/kuvobject_p.h"
+
+namespace Zarvik {
+
+class KUV_EXPORT CkuvDataSensorPrivate : public CkuvObjectPrivate {
+public:
+    KUV_DECLARE_PUBLIC(CkuvDataSensor)
+
+    // Recursive: a handler may bind, unbind or post from the delivering thread.
+    // Guards the bindings and the pending events.
+    CkuvRecursiveMutex mutex;
+    int interval = 200;
+    int timerId = 0;
+    // id -> objects, newest binding first; and back, to unbind the dead.
+    CkuvMultiHash<int, CkuvObject *> bindings;
+    CkuvMultiHash<CkuvObject *, int> boundIds;
+    kuint64 bindingsChanged = 0; // counts every change of the bindings
+    CkuvDataSensorQueue<CkuvDataSensorEvent> pending;
+
+    bool isBound(int uid, CkuvObject *object) const { return bindings.contains(uid, object); }
+    void unbindAll(CkuvObject *object);
+    // Hands every pending event, in order, to the objects bound to its id,
+    // including events posted meanwhile.
+    void deliverPending();
+
+    static void objectDestroyed(CkuvObject *object);
+};
+
+} // namespace Zarvik

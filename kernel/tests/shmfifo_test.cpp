@@ -1,0 +1,506 @@
+#include "kernel/kuvshmfifo_p.h"
+
+#include "kernel/tests/kuvtestsupport.h"
+
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+
+int semValue(int key)
+{
+    const int id = ::semget(key, 1, 0);
+    return id == -1 ? -1 : ::semctl(id, 0, GETVAL);
+}
+
+bool ipcExists(int key)
+{
+    return ::shmget(key, 0, 0) != -1 || ::semget(key, 1, 0) != -1 || ::semget(key + 1, 1, 0) != -1
+        || ::semget(key + 2, 1, 0) != -1;
+}
+
+void removeIpc(int key)
+{
+    const int shmid = ::shmget(key, 0, 0);
+    if (shmid != -1)
+        ::shmctl(shmid, IPC_RMID, nullptr);
+    for (int k = key; k <= key + 2; ++k) {
+        const int semid = ::semget(k, 1, 0);
+        if (semid != -1)
+            ::semctl(semid, 0, IPC_RMID);
+    }
+}
+
+std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> pattern(unsigned char seed)
+{
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> b;
+    for (std::size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<unsigned char>(seed + i * 7);
+    return b;
+}
+
+int le32(const unsigned char *p) { return static_cast<int>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<unsigned>(p[3]) << 24); }
+
+// Each test program gets keys of its own and removes the segment and the
+// semaphores afterwards, whatever the outcome.
+class ShmFifo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Keys key .. key + 2, four apart per process id, so that test
+        // programs running side by side never share or remove each other's.
+        key = 0x4b000000 + ((::getpid() & 0xffff) << 2);
+        while (ipcExists(key))
+            key += 0x40000; // taken by someone else: another range
+    }
+    void TearDown() override { removeIpc(key); }
+
+    // Raw view of the segment, as another process sees it.
+    kuv_shmfifo_header *attachRaw()
+    {
+        void *p = ::shmat(::shmget(key, 0, 0), nullptr, 0);
+        EXPECT_NE(p, reinterpret_cast<void *>(-1));
+        raw.push_back(p);
+        return static_cast<kuv_shmfifo_header *>(p);
+    }
+    ~ShmFifo() override
+    {
+        for (void *p : raw)
+            ::shmdt(p);
+    }
+
+    int key = 0;
+    std::vector<void *> raw;
+};
+
+TEST_F(ShmFifo, CreationWritesTheSharedLayout)
+{
+    kuv_shmfifo *f = kuv_shmfifo_init(key);
+    ASSERT_NE(f, nullptr);
+    const unsigned char *seg = reinterpret_cast<unsigned char *>(attachRaw());
+    EXPECT_EQ(le32(seg + 0), 0);     // full flag
+    EXPECT_EQ(le32(seg + 4), 0);     // attach count
+    EXPECT_EQ(le32(seg + 8), 0);     // user value
+    EXPECT_EQ(le32(seg + 12), 0);    // read index
+    EXPECT_EQ(le32(seg + 16), 0);    // write index
+    EXPECT_EQ(le32(seg + 20), 1);    // blocks
+    EXPECT_EQ(le32(seg + 24), 1024); // block size
+    EXPECT_EQ(semValue(key), 0);
+    EXPECT_EQ(semValue(key + 1), 1);
+    EXPECT_EQ(semValue(key + 2), 1);
+
+    struct shmid_ds ds;
+    ASSERT_EQ(::shmctl(::shmget(key, 0, 0), IPC_STAT, &ds), 0);
+    EXPECT_EQ(ds.shm_segsz, 1064u);
+    EXPECT_EQ(ds.shm_perm.mode & 0777, 0660u);
+    struct semid_ds sds;
+    union { int val; struct semid_ds *buf; } arg;
+    arg.buf = &sds;
+    ASSERT_EQ(::semctl(::semget(key + 2, 1, 0), 0, IPC_STAT, arg), 0);
+    EXPECT_EQ(sds.sem_perm.mode & 0777, 0660u);
+
+    // A put lands at offset 40 with the record type at offset 8.
+    const auto block = pattern(3);
+    ASSERT_TRUE(kuv_shmfifo_put(f, 9, block.data()));
+    EXPECT_EQ(le32(seg + 0), 1);
+    EXPECT_EQ(le32(seg + 8), 9);
+    EXPECT_EQ(std::memcmp(seg + 40, block.data(), block.size()), 0);
+    kuv_shmfifo_destroy(f);
+}
+
+TEST_F(ShmFifo, MailboxHoldsOneBlock)
+{
+    kuv_shmfifo *f = kuv_shmfifo_init(key);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(kuv_fifo_blksz_get(f), 1024);
+
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
+    out.fill(0xee);
+    int value = -1;
+    EXPECT_EQ(kuv_shmfifo_get(f, &value, out.data()), 0); // empty: nothing changes
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(out[0], 0xee);
+
+    const auto first = pattern(1), second = pattern(2);
+    EXPECT_TRUE(kuv_shmfifo_put(f, 8, first.data()));
+    EXPECT_FALSE(kuv_shmfifo_put(f, 9, second.data())); // full: refused, first kept
+    EXPECT_TRUE(kuv_shmfifo_pending(f));
+    EXPECT_EQ(kuv_shmfifo_get(f, &value, out.data()), 1);
+    EXPECT_EQ(value, 8);
+    EXPECT_EQ(out, first);
+    EXPECT_FALSE(kuv_shmfifo_pending(f));
+
+    // Value 0 keeps the previous user value; a null value pointer is allowed.
+    EXPECT_TRUE(kuv_shmfifo_put(f, 0, second.data()));
+    EXPECT_EQ(kuv_shmfifo_get(f, &value, out.data()), 1);
+    EXPECT_EQ(value, 8);
+    EXPECT_EQ(out, second);
+    EXPECT_TRUE(kuv_shmfifo_put(f, 9, first.data()));
+    EXPECT_EQ(kuv_shmfifo_get(f, nullptr, out.data()), 1);
+    EXPECT_EQ(out, first);
+
+    EXPECT_FALSE(kuv_shmfifo_put(nullptr, 8, first.data()));
+    EXPECT_EQ(kuv_shmfifo_get(nullptr, &value, out.data()), 0);
+    kuv_shmfifo_destroy(f);
+}
+
+TEST_F(ShmFifo, AttachDiscardsWaitingBlockAndCountsDestroys)
+{
+    kuv_shmfifo *creator = kuv_shmfifo_init(key);
+    ASSERT_NE(creator, nullptr);
+    const auto block = pattern(5);
+    ASSERT_TRUE(kuv_shmfifo_put(creator, 9, block.data()));
+
+    kuv_shmfifo *second = kuv_shmfifo_init(key);
+    ASSERT_NE(second, nullptr);
+    kuv_shmfifo *third = kuv_shmfifo_init(key);
+    ASSERT_NE(third, nullptr);
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
+    int value = 0;
+    EXPECT_EQ(kuv_shmfifo_get(second, &value, out.data()), 0);
+    EXPECT_EQ(attachRaw()->attach_count, 2);
+
+    // One creator and two attaches: the third destroy removes everything.
+    kuv_shmfifo_destroy(third);
+    kuv_shmfifo_destroy(creator);
+    EXPECT_NE(::shmget(key, 0, 0), -1);
+    EXPECT_EQ(semValue(key + 2), 1);
+    kuv_shmfifo_destroy(second);
+    EXPECT_FALSE(ipcExists(key));
+}
+
+TEST_F(ShmFifo, LedBits)
+{
+    kuv_shmfifo *f = kuv_shmfifo_init(key);
+    ASSERT_NE(f, nullptr);
+    kuv_shmfifo_leds_set(f, 40, true);
+    EXPECT_EQ(kuv_shmfifo_leds_get(f), 1ULL << 40);
+    kuv_shmfifo_leds_set(f, 64, true);
+    kuv_shmfifo_leds_set(f, 0xffffffffu, true);
+    EXPECT_EQ(kuv_shmfifo_leds_get(f), 1ULL << 40);
+    kuv_shmfifo_leds_set(f, 0, true);
+    kuv_shmfifo_leds_set(f, 63, true);
+    kuv_shmfifo_leds_set(f, 40, false);
+    EXPECT_EQ(kuv_shmfifo_leds_get(f), (1ULL << 63) | 1ULL);
+    EXPECT_EQ(attachRaw()->leds, (1ULL << 63) | 1ULL); // offset 32
+    kuv_shmfifo_destroy(f);
+}
+
+TEST_F(ShmFifo, LedChangeWaitsForTheLock)
+{
+    kuv_shmfifo *f = kuv_shmfifo_init(key);
+    ASSERT_NE(f, nullptr);
+    const int lockId = ::semget(key + 2, 1, 0);
+    struct sembuf take = {0, -1, 0}, give = {0, 1, 0};
+    ASSERT_EQ(::semop(lockId, &take, 1), 0); // another process holds the lock
+
+    std::thread setter([f] { kuv_shmfifo_leds_set(f, 3, true); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(attachRaw()->leds, 0u);
+    ASSERT_EQ(::semop(lockId, &give, 1), 0);
+    setter.join();
+    EXPECT_EQ(kuv_shmfifo_leds_get(f), 1ULL << 3);
+    kuv_shmfifo_destroy(f);
+}
+
+TEST_F(ShmFifo, UntrustedHeaderIsClampedToTheSegment)
+{
+    kuv_shmfifo *f = kuv_shmfifo_init(key);
+    ASSERT_NE(f, nullptr);
+    kuv_shmfifo_header *h = attachRaw();
+    struct Case {
+        int readIndex, writeIndex, blocks, blockSize, expectedSize;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1024, 1024},
+        {-5, 1000000, 1, 1024, 1024},       // indices outside the blocks
+        {0x7fffffff, -1, 0x7fffffff, 1024, 1024},
+        {3, 3, 4, 4096, 1024},              // block size beyond the data area
+        {0, 0, 1, 0, 1024},
+        {0, 0, 1, -8, 1024},
+        {7, 7, 8, 128, 128},                // a smaller geometry that fits is honoured
+        {3, 3, 100, 256, 256},              // too many blocks for the size
+        {1, 1, -3, 512, 512},
+    };
+    for (const Case &c : cases) {
+        h->full = 0;
+        h->read_index = c.readIndex;
+        h->write_index = c.writeIndex;
+        h->blocks = c.blocks;
+        h->block_size = c.blockSize;
+        EXPECT_EQ(kuv_fifo_blksz_get(f), c.expectedSize) << c.blockSize;
+        const auto in = pattern(static_cast<unsigned char>(c.blockSize));
+        std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
+        out.fill(0);
+        ASSERT_TRUE(kuv_shmfifo_put(f, 8, in.data()));
+        ASSERT_EQ(kuv_shmfifo_get(f, nullptr, out.data()), 1);
+        EXPECT_EQ(std::memcmp(out.data(), in.data(), c.expectedSize), 0) << c.blockSize;
+        EXPECT_GE(h->read_index, 0);
+        EXPECT_GE(h->write_index, 0);
+    }
+    // A full flag other than 0 or 1 still means full.
+    h->full = 7;
+    h->blocks = 1;
+    h->block_size = 1024;
+    const auto in = pattern(9);
+    EXPECT_FALSE(kuv_shmfifo_put(f, 8, in.data()));
+    kuv_shmfifo_destroy(f);
+}
+
+TEST_F(ShmFifo, FailedCreationReturnsAnError)
+{
+    // A foreign segment of the wrong size under our key.
+    const int foreign = ::shmget(key, 16, IPC_CREAT | IPC_EXCL | 0600);
+    ASSERT_NE(foreign, -1);
+    kuvtest::StdoutCapture out;
+    EXPECT_EQ(kuv_shmfifo_init(key), nullptr);
+    EXPECT_EQ(out.text().rfind("kuv_shmfifo_init: shmget: ", 0), 0u) << out.text();
+    EXPECT_EQ(::semget(key + 2, 1, 0), -1); // nothing half-made left behind
+}
+
+TEST_F(ShmFifo, RemovedByPeerFailsQuietly)
+{
+    kuv_shmfifo *a = kuv_shmfifo_init(key);
+    kuv_shmfifo *b = kuv_shmfifo_init(key);
+    ASSERT_TRUE(a && b);
+    removeIpc(key); // the other side tore everything down
+    const auto in = pattern(1);
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
+    EXPECT_FALSE(kuv_shmfifo_put(a, 8, in.data()));
+    EXPECT_EQ(kuv_shmfifo_get(a, nullptr, out.data()), 0);
+    kuv_shmfifo_destroy(a);
+    kuv_shmfifo_destroy(b);
+}
+
+TEST_F(ShmFifo, ChildProcessWritesParentReads)
+{
+    kuv_shmfifo *reader = kuv_shmfifo_init(key);
+    ASSERT_NE(reader, nullptr);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        kuv_shmfifo *w = kuv_shmfifo_init(key);
+        int status = w ? 0 : 3;
+        for (unsigned char i = 0; w && i < 20; ++i) {
+            const auto block = pattern(i);
+            while (!kuv_shmfifo_put(w, 100 + i, block.data()))
+                ::usleep(200);
+        }
+        kuv_shmfifo_destroy(w);
+        ::_exit(status);
+    }
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
+    int received = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (received < 20 && std::chrono::steady_clock::now() < deadline) {
+        int value = 0;
+        if (kuv_shmfifo_get(reader, &value, out.data())) {
+            EXPECT_EQ(value, 100 + received);
+            EXPECT_EQ(out, pattern(static_cast<unsigned char>(received)));
+            ++received;
+        } else {
+            ::usleep(200);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(received, 20);
+    EXPECT_EQ(attachRaw()->attach_count, 0); // the child's destroy undid its attach
+    kuv_shmfifo_destroy(reader);
+    EXPECT_FALSE(ipcExists(key));
+}
+
+TEST_F(ShmFifo, ExitInterruptReturnsThePreviousHandler)
+{
+    struct Handlers {
+        static void first(int) {}
+        static void second(int) {}
+    };
+    const kuv_signal_handler original = kuv_exit_interrupt(Handlers::first);
+    EXPECT_EQ(kuv_exit_interrupt(Handlers::second), &Handlers::first);
+    EXPECT_EQ(kuv_exit_interrupt(original), &Handlers::second);
+}
+
+// kuvfifotool, run as the writing process.
+class FifoTool : public ShmFifo {
+protected:
+    std::string tool() const
+    {
+        // Beside the test programs' folder: <build>/tests and <build>/bin.
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(".");
+        dir = dir.substr(0, dir.rfind('/'));
+        return dir + "/../bin/kuvfifotool";
+    }
+
+    // Starts the tool with its arguments; returns its pid.
+    pid_t start(std::vector<std::string> args, int outFd = -1)
+    {
+        args.insert(args.begin(), {tool(), "-k", std::to_string(key)});
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (outFd != -1)
+                ::dup2(outFd, 1);
+            std::vector<char *> argv;
+            for (std::string &a : args)
+                argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    int wait(pid_t pid)
+    {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    // Reads a pipe to its end and closes it.
+    static std::string readAll(int fd)
+    {
+        std::string text;
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<std::size_t>(n));
+        ::close(fd);
+        return text;
+    }
+
+    // Runs the tool to its end and returns its exit status and output.
+    int run(const std::vector<std::string> &args, std::string *output = nullptr)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return -1;
+        const pid_t pid = start(args, fds[1]);
+        ::close(fds[1]);
+        const std::string text = readAll(fds[0]);
+        if (output)
+            *output = text;
+        return wait(pid);
+    }
+
+    // Takes the next record, waiting up to a few seconds for the tool.
+    int take(kuv_shmfifo *f, std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> &out)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int type = 0;
+        while (!kuv_shmfifo_get(f, &type, out.data())) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return -1;
+            ::usleep(500);
+        }
+        return type;
+    }
+};
+
+TEST_F(FifoTool, WritesKeyAndPointerRecords)
+{
+    kuv_shmfifo *panel = kuv_shmfifo_init(key);
+    ASSERT_NE(panel, nullptr);
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> b;
+
+    ASSERT_EQ(run({"key", "0x1000004", "5", "0x2000000", "1", "0xffff"}), 0);
+    ASSERT_EQ(take(panel, b), 8);
+    EXPECT_EQ(le32(&b[0]), 0x1000004);
+    EXPECT_EQ(le32(&b[4]), 5);
+    EXPECT_EQ(le32(&b[8]), 0x2000000);
+    EXPECT_EQ(b[12], 1);
+    EXPECT_EQ(static_cast<short>(b[14] | b[15] << 8), -1);
+
+    ASSERT_EQ(run({"pointer", "-3", "600", "0x80000001"}), 0);
+    ASSERT_EQ(take(panel, b), 9);
+    EXPECT_EQ(le32(&b[0]), -3);
+    EXPECT_EQ(le32(&b[4]), 600);
+    EXPECT_EQ(le32(&b[12]), static_cast<int>(0x80000001u));
+
+    // A tap is two records: the second waits until the first was taken.
+    const pid_t tap = start({"tap", "120", "45"});
+    ASSERT_EQ(take(panel, b), 9);
+    EXPECT_EQ(le32(&b[12]), 1);
+    ASSERT_EQ(take(panel, b), 9);
+    EXPECT_EQ(le32(&b[0]), 120);
+    EXPECT_EQ(le32(&b[4]), 45);
+    EXPECT_EQ(le32(&b[12]), 0);
+    EXPECT_EQ(wait(tap), 0);
+    kuv_shmfifo_destroy(panel);
+}
+
+TEST_F(FifoTool, LedsAndErrors)
+{
+    // Without a fifo the tool refuses and creates nothing.
+    std::string out;
+    EXPECT_EQ(run({"led", "set", "5", "on"}), 1);
+    EXPECT_FALSE(ipcExists(key));
+
+    kuv_shmfifo *panel = kuv_shmfifo_init(key);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(run({"led", "set", "5", "on"}), 0);
+    EXPECT_EQ(run({"led", "set", "63", "on"}), 0);
+    EXPECT_EQ(kuv_shmfifo_leds_get(panel), (1ULL << 63) | (1ULL << 5));
+    EXPECT_EQ(run({"led", "get"}, &out), 0);
+    EXPECT_EQ(out, "0x8000000000000020\n");
+    EXPECT_EQ(run({"led", "get", "5"}, &out), 0);
+    EXPECT_EQ(out, "1\n");
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"led", "set", "64", "on"}, {"led", "set", "1", "maybe"}, {"key"}, {"pointer", "1", "x", "0"},
+        {"pointer", "1", "2"},      {"frobnicate"},
+    };
+    for (const auto &args : bad)
+        EXPECT_EQ(run(args), 2) << args[0];
+
+    // Attaching drops a waiting block, so a single put succeeds; the second
+    // record of a tap finds the slot taken and gives up after the time-out.
+    const auto block = pattern(0);
+    ASSERT_TRUE(kuv_shmfifo_put(panel, 8, block.data()));
+    EXPECT_EQ(run({"-t", "50", "pointer", "1", "2", "1"}), 0);
+    EXPECT_EQ(run({"-t", "50", "tap", "1", "2"}), 1);
+    kuv_shmfifo_destroy(panel);
+}
+
+TEST_F(FifoTool, ReadsRecords)
+{
+    kuv_shmfifo *input = kuv_shmfifo_init(key);
+    ASSERT_NE(input, nullptr);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t reader = start({"-t", "10000", "read"}, fds[1]);
+    ::close(fds[1]);
+    // Let the tool attach (which clears the slot) before writing.
+    const kuv_shmfifo_header *h = attachRaw();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (h->attach_count == 0 && std::chrono::steady_clock::now() < deadline)
+        ::usleep(500);
+    unsigned char block[KUV_SHMFIFO_DATA_SIZE] = {};
+    block[0] = 10;
+    block[4] = 20;
+    block[12] = 4;
+    ASSERT_TRUE(kuv_shmfifo_put(input, 9, block));
+    const std::string text = readAll(fds[0]);
+    EXPECT_EQ(wait(reader), 0);
+    EXPECT_EQ(text, "pointer x=10 y=20 state=4\n");
+    kuv_shmfifo_destroy(input);
+}
+
+} // namespace

@@ -1,11 +1,12 @@
 #include "kernel/kuvlibrary.h"
 #include "kernel/kuvlibrary_p.h"
 
+#include "kernel/file/kuvfile.h"
+#include "kernel/file/kuvfileinfo.h"
 #include "kernel/kuvmap.h"
 #include "kernel/kuvwritereadlock.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 namespace Zarvik {
 
@@ -29,12 +30,6 @@ CkuvString loaderError()
 {
     const char *e = dlerror();
     return e ? CkuvString::fromLocal8Bit(e) : CkuvString();
-}
-
-bool fileExists(const CkuvByteArray &name)
-{
-    struct stat st;
-    return ::stat(name.constData(), &st) == 0;
 }
 
 } // namespace
@@ -104,11 +99,9 @@ void *CkuvLibraryPrivate::resolve(const char *symbol)
 
 bool CkuvLibraryPrivate::load_sys()
 {
-    const int slash = fileName.lastIndexOf(CkuvChar('/'));
-    CkuvString path = slash >= 0 ? fileName.left(slash) : CkuvString(".");
-    const CkuvString name = slash >= 0 ? fileName.mid(slash + 1) : fileName;
-    if (slash == 0)
-        path = CkuvString();
+    const CkuvFileInfo info(fileName);
+    CkuvString path = info.path();
+    const CkuvString name = info.fileName();
     if (path == CkuvString(".") && !fileName.startsWith(CkuvChar('.')))
         path = CkuvString();
     else
@@ -129,14 +122,14 @@ bool CkuvLibraryPrivate::load_sys()
             if (!suf.isEmpty() && name.endsWith(suf))
                 continue;
             const CkuvString candidate = path + pre + name + suf;
-            const CkuvByteArray encoded = candidate.toLocal8Bit();
+            const CkuvByteArray encoded = CkuvFile::encodeName(candidate);
             handle = dlopen(encoded.constData(), RTLD_LAZY);
             if (handle) {
                 qualifiedFileName = candidate;
                 break;
             }
             // The file is there but the loader refuses it: other names won't help.
-            if (absolute && fileExists(encoded)) {
+            if (absolute && CkuvFile::exists(candidate)) {
                 stop = true;
                 break;
             }

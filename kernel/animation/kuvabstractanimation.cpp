@@ -9,6 +9,30 @@
 
 namespace Zarvik {
 
+namespace {
+
+// Takes item out of running, keeping a tick loop's index on the item after it,
+// or out of toStart when it is not running. True when running became empty
+// and no stop is pending yet: the caller stops its timer then.
+template <typename T>
+bool takeOutOfRunning(CkuvList<T *> &running, CkuvList<T *> &toStart, T *item, int &index, bool &stopPending)
+{
+    const int idx = running.indexOf(item);
+    if (idx == -1) {
+        toStart.removeOne(item);
+        return false;
+    }
+    running.removeAt(idx);
+    if (idx <= index)
+        --index;
+    if (!running.isEmpty() || stopPending)
+        return false;
+    stopPending = true;
+    return true;
+}
+
+} // namespace
+
 // ---- animation ----
 
 CkuvAbstractAnimationPrivate::~CkuvAbstractAnimationPrivate() = default;
@@ -338,19 +362,9 @@ void CkuvAnimationTimer::unregisterAnimation(CkuvAbstractAnimation *animation)
     CkuvAbstractAnimationPrivate *ad = CkuvAbstractAnimationPrivate::get(animation);
     if (!ad->hasRegisteredTimer)
         return;
-    const int idx = inst->animations.indexOf(animation);
-    if (idx != -1) {
-        inst->animations.removeAt(idx);
-        // Keeps the tick loop on the animation after the removed one.
-        if (idx <= inst->currentAnimationIdx)
-            --inst->currentAnimationIdx;
-        if (inst->animations.isEmpty() && !inst->stopTimerPending) {
-            inst->stopTimerPending = true;
-            inst->stopTimer();
-        }
-    } else {
-        inst->animationsToStart.removeOne(animation);
-    }
+    if (takeOutOfRunning(inst->animations, inst->animationsToStart, animation, inst->currentAnimationIdx,
+                         inst->stopTimerPending))
+        inst->stopTimer();
     ad->hasRegisteredTimer = false;
 }
 
@@ -615,18 +629,9 @@ void CkuvUnifiedTimer::stopAnimationTimer(CkuvAbstractAnimationTimer *timer)
         return;
     timer->isRegistered = false;
     CkuvUnifiedTimer *inst = instance();
-    const int idx = inst->m_animationTimers.indexOf(timer);
-    if (idx != -1) {
-        inst->m_animationTimers.removeAt(idx);
-        if (idx <= inst->m_currentAnimationIdx)
-            --inst->m_currentAnimationIdx;
-        if (inst->m_animationTimers.isEmpty() && !inst->m_stopTimerPending) {
-            inst->m_stopTimerPending = true;
-            inst->stopTimer();
-        }
-    } else {
-        inst->m_animationTimersToStart.removeOne(timer);
-    }
+    if (takeOutOfRunning(inst->m_animationTimers, inst->m_animationTimersToStart, timer, inst->m_currentAnimationIdx,
+                         inst->m_stopTimerPending))
+        inst->stopTimer();
 }
 
 void CkuvUnifiedTimer::pauseAnimationTimer(CkuvAbstractAnimationTimer *timer, int duration)

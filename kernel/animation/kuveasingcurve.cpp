@@ -165,6 +165,14 @@ public:
     }
     virtual CkuvEasingCurveFunction *copy() const { return new CkuvEasingCurveFunction(*this); }
     bool operator==(const CkuvEasingCurveFunction &other) const;
+    // Both point lists go with every copy.
+    template <typename T>
+    T *withPoints(T *c) const
+    {
+        c->_bezierCurves = _bezierCurves;
+        c->_tcbPoints = _tcbPoints;
+        return c;
+    }
 
     int _t;
     double _p;
@@ -187,10 +195,7 @@ public:
     using CkuvEasingCurveFunction::CkuvEasingCurveFunction;
     CkuvEasingCurveFunction *copy() const override
     {
-        ElasticEase *e = new ElasticEase(_t, _p, _a);
-        e->_bezierCurves = _bezierCurves;
-        e->_tcbPoints = _tcbPoints;
-        return e;
+        return withPoints(new ElasticEase(_t, _p, _a));
     }
     double value(double t) override
     {
@@ -249,11 +254,7 @@ public:
     using CkuvEasingCurveFunction::CkuvEasingCurveFunction;
     CkuvEasingCurveFunction *copy() const override
     {
-        BounceEase *b = new BounceEase(_t);
-        b->_a = _a;
-        b->_bezierCurves = _bezierCurves;
-        b->_tcbPoints = _tcbPoints;
-        return b;
+        return withPoints(new BounceEase(_t, 0.3, _a));
     }
     double bounce(double t, double c, double a) const
     {
@@ -296,11 +297,7 @@ public:
     using CkuvEasingCurveFunction::CkuvEasingCurveFunction;
     CkuvEasingCurveFunction *copy() const override
     {
-        BackEase *b = new BackEase(_t);
-        b->_o = _o;
-        b->_bezierCurves = _bezierCurves;
-        b->_tcbPoints = _tcbPoints;
-        return b;
+        return withPoints(new BackEase(_t, 0.3, 1.0, _o));
     }
     static double in(double t, double s) { return t * t * ((s + 1) * t - s); }
     static double out(double t, double s)
@@ -363,12 +360,10 @@ public:
     }
     CkuvEasingCurveFunction *copy() const override
     {
-        BezierEase *b = new BezierEase(_t);
+        BezierEase *b = withPoints(new BezierEase(_t));
         b->_p = _p;
         b->_a = _a;
         b->_o = _o;
-        b->_bezierCurves = _bezierCurves;
-        b->_tcbPoints = _tcbPoints;
         return b;
     }
 

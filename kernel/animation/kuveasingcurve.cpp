@@ -410,12 +410,26 @@ public:
         return u * u * u * s.p0y + 3 * u * u * t * s.p1y + 3 * u * t * t * s.p2y + t * t * t * s.p3y;
     }
 
+    static double lowerDegreeRoot(double B, double C, double D)
+    {
+        if (std::fabs(B) < 1e-12)
+            return C == 0 ? 0 : -D / C;
+        const double disc = C * C - 4 * B * D;
+        const double sq = std::sqrt(disc < 0 ? 0 : disc);
+        const double t = (-C + sq) / (2 * B);
+        return inRange(t) ? t : (-C - sq) / (2 * B);
+    }
+
     static double tForX(const SingleCubicBezier &s, double x)
     {
         const double A = s.p3x - s.p0x + 3 * s.p1x - 3 * s.p2x;
         const double B = 3 * s.p0x - 6 * s.p1x + 3 * s.p2x;
         const double C = 3 * s.p1x - 3 * s.p0x;
         const double D = s.p0x - x;
+        // Control points spread evenly in x leave no cubic term: dividing by
+        // it would give NaN, so solve the lower-degree equation instead.
+        if (std::fabs(A) < 1e-12)
+            return lowerDegreeRoot(B, C, D);
         const double a = B / A, b = C / A, c = D / A;
         if (std::fabs(c) < 0.000001)
             return 0;

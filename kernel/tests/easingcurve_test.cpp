@@ -130,7 +130,9 @@ TEST(EasingCurveTest, TcbSplines)
     ASSERT_EQ(spline.size(), 6);
     EXPECT_EQ(spline.at(2), CkuvPointF(0.5, 0.5));
     EXPECT_EQ(spline.at(5), CkuvPointF(1, 1));
-    EXPECT_TRUE(curve.toCubicSpline().size() == 6);
+    // Points along the diagonal give straight segments: no NaN from the cubic solver.
+    EXPECT_NEAR(curve.valueForProgress(0.3), 0.3, 1e-9);
+    EXPECT_NEAR(curve.valueForProgress(0.8), 0.8, 1e-9);
 
     E single(E::TCBSpline);
     single.addTCBSegment(CkuvPointF(1, 1), 0, 0, 0);

@@ -85,11 +85,19 @@ CkuvAbstractAnimation *CkuvAnimationGroup::takeAnimation(int index)
         return nullptr;
     }
     CkuvAbstractAnimation *animation = d->animations.at(index);
-    CkuvAbstractAnimationPrivate::get(animation)->group = nullptr;
-    d->animations.removeAt(index);
-    animation->setParent(nullptr);
-    d->animationRemoved(index, animation);
+    d->takeAt(index, animation);
     return animation;
+}
+
+// Works on the object part only: a child being destroyed is no longer an
+// animation, but its private part and object part are still alive.
+void CkuvAnimationGroupPrivate::takeAt(int index, CkuvObject *object)
+{
+    CkuvAbstractAnimation *animation = animations.at(index);
+    static_cast<CkuvAbstractAnimationPrivate *>(object->d_func())->group = nullptr;
+    animations.removeAt(index);
+    object->setParent(nullptr);
+    animationRemoved(index, animation);
 }
 
 void CkuvAnimationGroup::clear()
@@ -113,11 +121,12 @@ bool CkuvAnimationGroup::event(CkuvEvent *e)
                 addAnimation(a);
         }
     } else if (e->type() == CkuvEvent::ChildRemoved) {
-        // The child may be half destroyed: compare pointers only.
+        // The child may be half destroyed: compare addresses only (the
+        // object part starts every animation) and take it out as an object.
         CkuvObject *child = static_cast<CkuvChildEvent *>(e)->child();
         for (int i = 0; i < d->animations.size(); ++i) {
-            if (static_cast<CkuvObject *>(d->animations.at(i)) == child) {
-                takeAnimation(i);
+            if (static_cast<const void *>(d->animations.at(i)) == static_cast<const void *>(child)) {
+                d->takeAt(i, child);
                 break;
             }
         }

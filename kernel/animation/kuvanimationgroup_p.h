@@ -14,6 +14,8 @@ public:
 
     virtual void animationInsertedAt(int) {}
     virtual void animationRemoved(int index, CkuvAbstractAnimation *animation);
+    // Takes the entry at index out; object is that entry as an object.
+    void takeAt(int index, CkuvObject *object);
 
     CkuvList<CkuvAbstractAnimation *> animations;
 };

@@ -176,19 +176,42 @@ CkuvAbstractDataStorage::IdList CkuvMemoryDataStorage::commSourceList(const Name
     return result;
 }
 
-CkuvVariant CkuvMemoryDataStorage::toStoreValue(unsigned char valueType, const CkuvVariant &value) const
+namespace {
+
+CkuvVariant::Type storeType(unsigned char valueType)
 {
     switch (valueType) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 11: case 12: case 14:
-        return value.canConvert(CkuvVariant::LongLong) ? CkuvVariant(value.toLongLong()) : CkuvVariant();
+        return CkuvVariant::LongLong;
     case 8: case 9:
-        return value.canConvert(CkuvVariant::Double) ? CkuvVariant(value.toDouble()) : CkuvVariant();
+        return CkuvVariant::Double;
     case 10:
-        return value.canConvert(CkuvVariant::StdString) ? CkuvVariant(value.toStdString()) : CkuvVariant();
+        return CkuvVariant::StdString;
     case 13: case 16:
-        return value.canConvert(CkuvVariant::ULongLong) ? CkuvVariant(value.toULongLong()) : CkuvVariant();
+        return CkuvVariant::ULongLong;
     default:
+        return CkuvVariant::Invalid;
+    }
+}
+
+} // namespace
+
+CkuvVariant CkuvMemoryDataStorage::toStoreValue(unsigned char valueType, const CkuvVariant &value) const
+{
+    const CkuvVariant::Type target = storeType(valueType);
+    if (target == CkuvVariant::Invalid || !value.canConvert(target))
         return CkuvVariant();
+    if (value.type() == target)
+        return value;
+    switch (target) {
+    case CkuvVariant::LongLong:
+        return CkuvVariant(value.toLongLong());
+    case CkuvVariant::Double:
+        return CkuvVariant(value.toDouble());
+    case CkuvVariant::StdString:
+        return CkuvVariant(value.toStdString());
+    default:
+        return CkuvVariant(value.toULongLong());
     }
 }
 

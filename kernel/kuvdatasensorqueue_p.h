@@ -84,9 +84,11 @@ private:
         m_index.reserve(64);
     }
 
+    // The id in the low half: the 64-bit key hash keeps consecutive ids in
+    // consecutive buckets.
     static kuint64 key(const Event *e)
     {
-        return static_cast<kuint64>(static_cast<kuint32>(e->uid())) << 32 | static_cast<kuint32>(e->sensorType());
+        return static_cast<kuint64>(static_cast<kuint32>(e->sensorType())) << 32 | static_cast<kuint32>(e->uid());
     }
 
     // The pending event at list index i has the sequence number m_taken + i

@@ -60,15 +60,13 @@ class ShmFifo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        key = 0x4b560000 + ((::getpid() & 0x3fff) << 2);
-        while (ipcExists(key) || ipcExists(key + 4))
-            key += 8;
+        // Keys key .. key + 2, four apart per process id, so that test
+        // programs running side by side never share or remove each other's.
+        key = 0x4b000000 + ((::getpid() & 0xffff) << 2);
+        while (ipcExists(key))
+            key += 0x40000; // taken by someone else: another range
     }
-    void TearDown() override
-    {
-        removeIpc(key);
-        removeIpc(key + 4);
-    }
+    void TearDown() override { removeIpc(key); }
 
     // Raw view of the segment, as another process sees it.
     kuv_shmfifo_header *attachRaw()

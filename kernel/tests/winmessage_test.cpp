@@ -177,3 +177,24 @@ TEST_F(WinMessageTest, TickEvery100ms)
 }
 
 } // namespace
+
+namespace {
+
+// The board outlives the application it was made with and goes at exit.
+TEST(WinMessageExit, BoardOutlivesTheApplication)
+{
+    EXPECT_EXIT(
+        {
+            {
+                CkuvApplicationPlus *app = CkuvApplicationPlus::self;
+                delete app;
+                CkuvApplicationPlus local;
+                CkuvWinMessage::instance();
+                CkuvWinMessage::polish(1016, 0, 0);
+            }
+            std::exit(7);
+        },
+        testing::ExitedWithCode(7), "");
+}
+
+} // namespace

@@ -20,12 +20,14 @@ void TempDirTest::SetUp()
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     m_dir = templ;
     ASSERT_EQ(chdir(m_dir.c_str()), 0);
-    m_app.reset(new CkuvApplicationPlus);
+    // One application for the whole program: storages handed out by the
+    // factory keep their mirror workers running to the end of the process.
+    static CkuvApplicationPlus *app = new CkuvApplicationPlus;
+    (void)app;
 }
 
 void TempDirTest::TearDown()
 {
-    m_app.reset();
     if (chdir(m_oldCwd.c_str()) != 0)
         ADD_FAILURE() << "chdir back failed";
     std::error_code ec;

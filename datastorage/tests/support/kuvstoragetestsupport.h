@@ -25,7 +25,6 @@ protected:
 
     std::string m_dir;
     std::string m_oldCwd;
-    std::unique_ptr<Zarvik::CkuvApplicationPlus> m_app;
 };
 
 // One row of a raw query, every cell as text ("NULL" for null).

@@ -1,0 +1,449 @@
+// System calls of the socket layer.
+#include "network/kuvsocketlayer_p.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace Zarvik {
+
+void kuv_ignore_sigpipe()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &sa, nullptr);
+    });
+}
+
+namespace {
+
+// Builds the socket address of address and port; length 0 for an address of
+// no known protocol, so that the system call fails.
+socklen_t makeSockAddr(const CkuvAddress &address, unsigned short port, sockaddr_storage *out)
+{
+    std::memset(out, 0, sizeof *out);
+    if (address.protocol() == CkuvSocketEnums::IPv4Protocol) {
+        sockaddr_in *a = reinterpret_cast<sockaddr_in *>(out);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port);
+        a->sin_addr.s_addr = htonl(address.toIPv4Address());
+        return sizeof(sockaddr_in);
+    }
+    if (address.protocol() == CkuvSocketEnums::IPv6Protocol) {
+        sockaddr_in6 *a = reinterpret_cast<sockaddr_in6 *>(out);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        const CkuvIPv6Address ip6 = address.toIPv6Address();
+        std::memcpy(a->sin6_addr.s6_addr, ip6.c, 16);
+        return sizeof(sockaddr_in6);
+    }
+    return 0;
+}
+
+void readSockAddr(const sockaddr_storage &s, CkuvAddress *address, unsigned short *port)
+{
+    if (s.ss_family == AF_INET6) {
+        const sockaddr_in6 *a = reinterpret_cast<const sockaddr_in6 *>(&s);
+        if (address)
+            address->setAddress(a->sin6_addr.s6_addr);
+        if (port)
+            *port = ntohs(a->sin6_port);
+    } else {
+        const sockaddr_in *a = reinterpret_cast<const sockaddr_in *>(&s);
+        if (address)
+            address->setAddress(static_cast<unsigned int>(ntohl(a->sin_addr.s_addr)));
+        if (port)
+            *port = ntohs(a->sin_port);
+    }
+}
+
+long long nowMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+} // namespace
+
+bool CkuvSocketLayerPrivate::createNewSocket(CkuvSocketEnums::SocketType type, CkuvSocketEnums::NetWorkProtocol protocol)
+{
+    const int family = protocol == CkuvSocketEnums::IPv6Protocol ? AF_INET6 : AF_INET;
+    const int kind = type == CkuvSocketEnums::UdpSocket ? SOCK_DGRAM : SOCK_STREAM;
+    const int fd = ::socket(family, kind | SOCK_CLOEXEC, 0);
+    // Descriptor 0 is a valid descriptor (standard input may be closed).
+    if (fd < 0) {
+        switch (errno) {
+        case ENOMEM:
+        case ENFILE:
+        case EMFILE:
+        case ENOBUFS:
+            setError(CkuvSocketEnums::OutOfResources, ResourceErrorString);
+            break;
+        case EACCES:
+            setError(CkuvSocketEnums::AccessDenied, AccessErrorString);
+            break;
+        case EINVAL:
+        case EPROTONOSUPPORT:
+        case EAFNOSUPPORT:
+            setError(CkuvSocketEnums::UnsupportedOperation, ProtocolUnsupportedErrorString);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    socketDescriptor = fd;
+    return true;
+}
+
+bool CkuvSocketLayerPrivate::fetchConnectionParameters()
+{
+    localPort = peerPort = 0;
+    localAddress.clear();
+    peerAddress.clear();
+    if (socketDescriptor == -1)
+        return false;
+    sockaddr_storage sa;
+    std::memset(&sa, 0, sizeof sa);
+    socklen_t len = sizeof sa;
+    if (::getsockname(socketDescriptor, reinterpret_cast<sockaddr *>(&sa), &len) == 0) {
+        socketProtocol = sa.ss_family == AF_INET   ? CkuvSocketEnums::IPv4Protocol
+                         : sa.ss_family == AF_INET6 ? CkuvSocketEnums::IPv6Protocol
+                                                    : CkuvSocketEnums::UnknownProtocol;
+        readSockAddr(sa, &localAddress, &localPort);
+    } else if (errno == EBADF) {
+        setError(CkuvSocketEnums::UnsupportedOperation, InvalidSocketErrorString);
+        return false;
+    }
+    std::memset(&sa, 0, sizeof sa);
+    len = sizeof sa;
+    if (::getpeername(socketDescriptor, reinterpret_cast<sockaddr *>(&sa), &len) == 0)
+        readSockAddr(sa, &peerAddress, &peerPort);
+    int kind = 0;
+    socklen_t kindLen = sizeof kind;
+    if (::getsockopt(socketDescriptor, SOL_SOCKET, SO_TYPE, &kind, &kindLen) == 0) {
+        if (kind == SOCK_STREAM)
+            socketType = CkuvSocketEnums::TcpSocket;
+        else if (kind == SOCK_DGRAM)
+            socketType = CkuvSocketEnums::UdpSocket;
+    }
+    return true;
+}
+
+bool CkuvSocketLayerPrivate::nativeConnect(const CkuvAddress &address, unsigned short port)
+{
+    sockaddr_storage sa;
+    const socklen_t len = makeSockAddr(address, port, &sa);
+    const int r = ::connect(socketDescriptor, len ? reinterpret_cast<sockaddr *>(&sa) : nullptr, len);
+    if (r == 0 || errno == EISCONN) {
+        socketState = CkuvSocketEnums::Connected;
+        return true;
+    }
+    switch (errno) {
+    case EALREADY:
+    case EINPROGRESS:
+    case EINTR: // the attempt goes on in the background
+        socketState = CkuvSocketEnums::Connecting;
+        break;
+    case EPERM:
+    case EACCES:
+        setError(CkuvSocketEnums::AccessDenied, AccessErrorString);
+        break;
+    case EAGAIN:
+        setError(CkuvSocketEnums::OutOfResources, ResourceErrorString);
+        break;
+    case EINVAL:
+        setError(CkuvSocketEnums::UnsupportedOperation, OperationUnsupportedErrorString);
+        break;
+    case EADDRINUSE:
+        setError(CkuvSocketEnums::NetworkFailure, AddressInuseErrorString);
+        break;
+    case ENETUNREACH:
+        setError(CkuvSocketEnums::NetworkFailure, HostUnreachableErrorString);
+        break;
+    case ETIMEDOUT:
+        setError(CkuvSocketEnums::NetworkFailure, ConnectionTimeOutErrorString);
+        break;
+    case ECONNREFUSED:
+        setError(CkuvSocketEnums::ConnectionRefused, ConnectionRefusedErrorString);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool CkuvSocketLayerPrivate::nativeBind(const CkuvAddress &address, unsigned short port)
+{
+    sockaddr_storage sa;
+    const socklen_t len = makeSockAddr(address, port, &sa);
+    if (::bind(socketDescriptor, len ? reinterpret_cast<sockaddr *>(&sa) : nullptr, len) == 0) {
+        socketState = CkuvSocketEnums::Bound;
+        return true;
+    }
+    switch (errno) {
+    case EACCES:
+        setError(CkuvSocketEnums::AccessDenied, AddressProtectedErrorString);
+        break;
+    case EINVAL:
+        setError(CkuvSocketEnums::UnsupportedOperation, OperationUnsupportedErrorString);
+        break;
+    case EADDRINUSE:
+        setError(CkuvSocketEnums::AddressInUse, AddressInuseErrorString);
+        break;
+    case EADDRNOTAVAIL:
+        setError(CkuvSocketEnums::AddressNotAvailable, AddressNotAvailableErrorString);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool CkuvSocketLayerPrivate::nativeListen(int backlog)
+{
+    if (::listen(socketDescriptor, backlog) == 0) {
+        socketState = CkuvSocketEnums::Listening;
+        return true;
+    }
+    if (errno == EADDRINUSE)
+        setError(CkuvSocketEnums::AddressInUse, PortInuseErrorString);
+    return false;
+}
+
+int CkuvSocketLayerPrivate::nativeAccept()
+{
+    int fd;
+    do {
+        fd = ::accept4(socketDescriptor, nullptr, nullptr, SOCK_CLOEXEC);
+    } while (fd == -1 && errno == EINTR);
+    return fd;
+}
+
+kint64 CkuvSocketLayerPrivate::nativeBytesAvailable() const
+{
+    int n = 0;
+    if (::ioctl(socketDescriptor, FIONREAD, &n) == -1)
+        return 0;
+    return n;
+}
+
+kint64 CkuvSocketLayerPrivate::nativeRead(char *data, kint64 maxSize)
+{
+    ssize_t r;
+    do {
+        r = ::read(socketDescriptor, data, static_cast<size_t>(maxSize));
+    } while (r == -1 && errno == EINTR);
+    if (r >= 0)
+        return r;
+    switch (errno) {
+    case EAGAIN:
+        return -2; // nothing to read now; told apart from the end of the stream
+    case EIO:
+    case EBADF:
+    case EINVAL:
+        setError(CkuvSocketEnums::NetworkFailure, ReadErrorString);
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+kint64 CkuvSocketLayerPrivate::nativeWrite(const char *data, kint64 size)
+{
+    kuv_ignore_sigpipe();
+    ssize_t r;
+    do {
+        r = ::write(socketDescriptor, data, static_cast<size_t>(size));
+    } while (r == -1 && errno == EINTR);
+    if (r >= 0)
+        return r;
+    switch (errno) {
+    case EAGAIN:
+        return 0;
+    case EPIPE:
+    case ECONNRESET:
+        setError(CkuvSocketEnums::RemoteHostClosed, RemoteHostClosedErrorString);
+        mm_func()->close();
+        return -1;
+    case EMSGSIZE:
+        setError(CkuvSocketEnums::DatagramTooLarge, DatagramTooLargeErrorString);
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+kint64 CkuvSocketLayerPrivate::nativeSendDatagram(const char *data, kint64 size, const CkuvAddress &address,
+                                                  unsigned short port)
+{
+    sockaddr_storage sa;
+    const socklen_t len = makeSockAddr(address, port, &sa);
+    kuv_ignore_sigpipe();
+    ssize_t r;
+    do {
+        r = ::sendto(socketDescriptor, data, static_cast<size_t>(size), 0,
+                     len ? reinterpret_cast<sockaddr *>(&sa) : nullptr, len);
+    } while (r == -1 && errno == EINTR);
+    if (r >= 0)
+        return r;
+    if (errno == EMSGSIZE)
+        setError(CkuvSocketEnums::DatagramTooLarge, DatagramTooLargeErrorString);
+    else
+        setError(CkuvSocketEnums::NetworkFailure, SendDatagramErrorString);
+    return -1;
+}
+
+kint64 CkuvSocketLayerPrivate::nativeReceiveDatagram(char *data, kint64 maxSize, CkuvAddress *sender,
+                                                     unsigned short *senderPort)
+{
+    sockaddr_storage from;
+    std::memset(&from, 0, sizeof from);
+    socklen_t len = sizeof from;
+    char scratch;
+    char *buffer = maxSize > 0 ? data : &scratch;
+    const size_t size = maxSize > 0 ? static_cast<size_t>(maxSize) : 1;
+    ssize_t r;
+    do {
+        r = ::recvfrom(socketDescriptor, buffer, size, 0, reinterpret_cast<sockaddr *>(&from), &len);
+    } while (r == -1 && errno == EINTR);
+    if (r < 0) {
+        setError(CkuvSocketEnums::NetworkFailure, ReceiveDatagramErrorString);
+        return -1;
+    }
+    readSockAddr(from, sender, senderPort);
+    return maxSize > 0 ? r : 0;
+}
+
+bool CkuvSocketLayerPrivate::nativeHasPendingDatagrams() const
+{
+    sockaddr_storage from;
+    socklen_t len = sizeof from;
+    char c;
+    ssize_t r;
+    do {
+        r = ::recvfrom(socketDescriptor, &c, 1, MSG_PEEK | MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &len);
+    } while (r == -1 && errno == EINTR);
+    return r != -1 || errno == EMSGSIZE;
+}
+
+kint64 CkuvSocketLayerPrivate::nativePendingDatagramSize() const
+{
+    // MSG_TRUNC reports the whole length of the datagram, so one small peek
+    // buffer serves every size and the datagram stays queued.
+    char buffer[8192];
+    for (;;) {
+        const ssize_t r = ::recv(socketDescriptor, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC);
+        if (r == -1 && errno == EINTR)
+            continue;
+        return r;
+    }
+}
+
+int CkuvSocketLayerPrivate::nativeSelect(int msecs, bool checkRead, bool checkWrite, bool *readyToRead,
+                                         bool *readyToWrite) const
+{
+    // poll, unlike select, takes descriptors at or above FD_SETSIZE.
+    pollfd p;
+    p.fd = socketDescriptor;
+    p.events = static_cast<short>((checkRead ? POLLIN : 0) | (checkWrite ? POLLOUT : 0));
+    p.revents = 0;
+    const long long deadline = msecs < 0 ? 0 : nowMs() + msecs;
+    for (;;) {
+        int wait = -1;
+        if (msecs >= 0) {
+            const long long rest = deadline - nowMs();
+            wait = rest > 0 ? static_cast<int>(rest) : 0;
+        }
+        const int r = ::poll(&p, 1, wait);
+        if (r == -1 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -errno;
+        if (r == 0)
+            return 0;
+        if (p.revents & POLLNVAL)
+            return -EBADF;
+        // Errors and hang-ups are reported through the operation that follows.
+        const bool fault = p.revents & (POLLERR | POLLHUP);
+        *readyToRead = checkRead && ((p.revents & POLLIN) || fault);
+        *readyToWrite = checkWrite && ((p.revents & POLLOUT) || fault);
+        return 1;
+    }
+}
+
+void CkuvSocketLayerPrivate::nativeClose()
+{
+    if (socketDescriptor != -1)
+        ::close(socketDescriptor);
+}
+
+bool CkuvSocketLayer::setOption(SocketOption option, int value)
+{
+    if (!isValid())
+        return false;
+    const int fd = d_func()->socketDescriptor;
+    if (option == NonBlockingOption) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        return flags != -1 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != -1;
+    }
+    int name;
+    switch (option) {
+    case BroadcastOption:
+        name = SO_BROADCAST;
+        break;
+    case ReceiveBufferOption:
+        name = SO_RCVBUF;
+        break;
+    case SendBufferOption:
+        name = SO_SNDBUF;
+        break;
+    case AddressReuseOption:
+        name = SO_REUSEADDR;
+        break;
+    default:
+        return false;
+    }
+    return ::setsockopt(fd, SOL_SOCKET, name, &value, sizeof value) == 0;
+}
+
+int CkuvSocketLayer::option(SocketOption option) const
+{
+    if (!isValid())
+        return -1;
+    int name;
+    switch (option) {
+    case ReceiveBufferOption:
+        name = SO_RCVBUF;
+        break;
+    case SendBufferOption:
+        name = SO_SNDBUF;
+        break;
+    case AddressReuseOption:
+        name = SO_REUSEADDR;
+        break;
+    default:
+        return -1;
+    }
+    int value = 0;
+    socklen_t len = sizeof value;
+    if (::getsockopt(d_func()->socketDescriptor, SOL_SOCKET, name, &value, &len) != 0)
+        return -1;
+    return value;
+}
+
+} // namespace Zarvik

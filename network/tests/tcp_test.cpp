@@ -1,0 +1,253 @@
+#include "kernel/kuvconnection.h"
+#include "network/kuvabstractsocket_p.h"
+#include "network/kuvtcp.h"
+#include "network/kuvtcpserver.h"
+#include "nettestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Zarvik;
+using kuvnettest::LoopTest;
+
+namespace {
+typedef CkuvAbstractSocket S;
+
+// Records the signals of one socket as short texts.
+struct SignalLog {
+    std::vector<std::string> events;
+    CkuvAbstractSocket *socket;
+    // Declared after its socket, so it goes first: the socket stays quiet.
+    ~SignalLog() { socket->blockSignals(true); }
+    explicit SignalLog(CkuvAbstractSocket *s) : socket(s)
+    {
+        CkuvConnection::connection(s, "stateChanged", nullptr,
+                                   [this](S::SocketState st) { events.push_back("state" + std::to_string(st)); });
+        CkuvConnection::connection(s, "error(CkuvAbstractSocket::SocketError)", nullptr,
+                                   [this](S::SocketError e) { events.push_back("error" + std::to_string(e)); });
+        CkuvConnection::connection(s, "hostFound", nullptr, [this]() { events.push_back("hostFound"); });
+        CkuvConnection::connection(s, "connected", nullptr, [this]() { events.push_back("connected"); });
+        CkuvConnection::connection(s, "disconnected", nullptr, [this]() { events.push_back("disconnected"); });
+    }
+    bool has(const std::string &e) const
+    {
+        for (const std::string &x : events)
+            if (x == e)
+                return true;
+        return false;
+    }
+};
+
+unsigned short freePort()
+{
+    CkuvTcpServer probe;
+    probe.listen(CkuvAddress(CkuvAddress::LoopbackIPv4), 0);
+    return probe.serverPort();
+}
+
+class TcpTest : public LoopTest {
+protected:
+    const CkuvAddress lo{CkuvAddress::LoopbackIPv4};
+};
+} // namespace
+
+TEST_F(TcpTest, UnresolvableHost)
+{
+    CkuvTcp s;
+    SignalLog log(&s);
+    s.connectToHost(std::string("no-such-host.invalid"), 80);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"state1", "state0", "error2"}));
+    EXPECT_EQ(s.state(), S::Unconnected);
+    EXPECT_EQ(s.error(), S::HostNotFound);
+    EXPECT_EQ(s.errorString(), "CkuvAbstractSocket: Host not found");
+}
+
+TEST_F(TcpTest, RefusedConnection)
+{
+    CkuvTcp s;
+    SignalLog log(&s);
+    s.connectToHost(lo, freePort());
+    ASSERT_TRUE(spinUntil([&] { return s.state() == S::Unconnected; }));
+    EXPECT_EQ(log.events.front(), "state1");
+    EXPECT_TRUE(log.has("state2"));
+    EXPECT_TRUE(log.has("hostFound"));
+    EXPECT_EQ(log.events.back(), "error0");
+    EXPECT_FALSE(log.has("connected"));
+    EXPECT_EQ(s.error(), S::ConnectionRefused);
+    EXPECT_FALSE(s.isValid());
+    // A second attempt starts from a fresh descriptor.
+    CkuvTcpServer server;
+    ASSERT_TRUE(server.listen(lo, 0));
+    s.connectToHost(lo, server.serverPort());
+    EXPECT_TRUE(s.waitForConnected(5000));
+}
+
+TEST_F(TcpTest, ConnectWriteReadAndGracefulClose)
+{
+    CkuvTcpServer server;
+    ASSERT_TRUE(server.listen(lo, 0));
+    EXPECT_NE(server.serverPort(), 0);
+    EXPECT_FALSE(server.listen(lo, 0)); // already listening
+    int newConnections = 0;
+    CkuvConnection::connection(&server, "newConnection", nullptr, [&]() { ++newConnections; });
+
+    CkuvTcp client;
+    SignalLog log(&client);
+    long long written = 0;
+    CkuvConnection::connection(&client, "bytesWritten(int64)", nullptr, [&](long long n) { written += n; });
+    client.connectToHost(std::string("127.0.0.1"), server.serverPort());
+    ASSERT_TRUE(spinUntil([&] { return client.state() == S::Connected && newConnections == 1; }));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"state1", "state2", "hostFound", "state3", "connected"}));
+    EXPECT_EQ(client.peerName(), "127.0.0.1");
+    EXPECT_EQ(client.peerPort(), server.serverPort());
+
+    CkuvTcp *peer = server.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(server.nextPendingConnection(), nullptr);
+    EXPECT_EQ(peer->state(), S::Connected);
+    char buf[64];
+    EXPECT_EQ(peer->read(buf, sizeof buf), 0); // nothing received yet
+
+    const std::string line = "hello\nworld\n";
+    EXPECT_EQ(client.write(line.data(), line.size()), static_cast<long long>(line.size()));
+    EXPECT_EQ(written, 0); // sent on the next write notification
+    EXPECT_EQ(client.bytesToWrite(), static_cast<long long>(line.size()));
+    ASSERT_TRUE(spinUntil([&] { return peer->canReadLine(); }));
+    EXPECT_EQ(written, static_cast<long long>(line.size()));
+    EXPECT_EQ(peer->readLine(), CkuvByteArray("hello\n"));
+
+    // Close with unsent data: Closing until the buffer is out.
+    client.write("tail", 4);
+    client.close();
+    EXPECT_EQ(client.state(), S::Closing);
+    ASSERT_TRUE(spinUntil([&] { return client.state() == S::Unconnected; }));
+    EXPECT_TRUE(log.has("state6"));
+    EXPECT_EQ(log.events.back(), "disconnected");
+    EXPECT_FALSE(client.isOpen());
+
+    SignalLog peerLog(peer);
+    ASSERT_TRUE(spinUntil([&] { return peer->state() == S::Unconnected; }));
+    EXPECT_EQ(peer->readAll(), CkuvByteArray("world\ntail"));
+    EXPECT_TRUE(peerLog.has("error1")); // remote host closed
+    EXPECT_EQ(peerLog.events.back(), "disconnected");
+}
+
+TEST_F(TcpTest, RefusedAddressesLeadToTheNext)
+{
+    // The server listens on 127.0.0.1 only: ::1 and 127.0.0.2 refuse.
+    CkuvTcpServer server;
+    ASSERT_TRUE(server.listen(lo, 0));
+    CkuvTcp client;
+    SignalLog log(&client);
+    CkuvAbstractSocketPrivate *d = client.d_func();
+    d->port = server.serverPort();
+    d->startConnecting({CkuvAddress(CkuvAddress::LoopbackIPv6), CkuvAddress(std::string("127.0.0.2")), lo});
+    ASSERT_TRUE(spinUntil([&] { return client.state() != S::Connecting; }));
+    EXPECT_EQ(client.state(), S::Connected);
+    EXPECT_TRUE(client.peerAddress() == lo);
+    EXPECT_FALSE(log.has("error0"));
+}
+
+TEST_F(TcpTest, ReadBufferBound)
+{
+    CkuvTcpServer server;
+    ASSERT_TRUE(server.listen(lo, 0));
+    CkuvTcp client;
+    client.connectToHost(lo, server.serverPort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    CkuvTcp *peer = server.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+    peer->setReadBufferSize(100);
+    const std::string data(300, 'x');
+    client.write(data.data(), data.size());
+    ASSERT_TRUE(spinUntil([&] { return peer->bytesAvailable() >= 100; }));
+    spin(20);
+    EXPECT_EQ(peer->bytesAvailable(), 100);
+    char buf[300];
+    EXPECT_EQ(peer->read(buf, 100), 100);
+    ASSERT_TRUE(spinUntil([&] { return peer->bytesAvailable() >= 100; }));
+    EXPECT_EQ(peer->read(buf, 300), 100);
+    ASSERT_TRUE(spinUntil([&] { return peer->bytesAvailable() >= 100; }));
+    EXPECT_EQ(peer->read(buf, 300), 100);
+}
+
+TEST_F(TcpTest, PendingConnectionsBound)
+{
+    CkuvTcpServer server;
+    server.setMaxPendingConnections(1);
+    ASSERT_TRUE(server.listen(lo, 0));
+    int newConnections = 0;
+    CkuvConnection::connection(&server, "newConnection", nullptr, [&]() { ++newConnections; });
+    CkuvTcp a, b;
+    a.connectToHost(lo, server.serverPort());
+    b.connectToHost(lo, server.serverPort());
+    ASSERT_TRUE(spinUntil([&] { return newConnections == 1 && a.state() == S::Connected && b.state() == S::Connected; }));
+    spin(20);
+    EXPECT_EQ(newConnections, 1);
+    EXPECT_TRUE(server.hasPendingConnections());
+    CkuvTcp *first = server.nextPendingConnection();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return newConnections == 2; }));
+    CkuvTcp *second = server.nextPendingConnection();
+    ASSERT_NE(second, nullptr);
+    delete first;
+    // close() deletes queued sockets; taken ones survive.
+    CkuvTcp c;
+    c.connectToHost(lo, server.serverPort());
+    ASSERT_TRUE(spinUntil([&] { return newConnections == 3; }));
+    server.close();
+    EXPECT_FALSE(server.isListening());
+    EXPECT_EQ(second->state(), S::Connected);
+}
+
+TEST_F(TcpTest, ServerErrorsAndWaits)
+{
+    CkuvTcpServer server;
+    ASSERT_TRUE(server.listen(lo, 0));
+    CkuvTcpServer clash;
+    EXPECT_FALSE(clash.listen(lo, server.serverPort()));
+    EXPECT_EQ(clash.serverError(), S::AddressInUse);
+    bool timedOut = false;
+    EXPECT_FALSE(server.waitForNewConnection(50, &timedOut));
+    EXPECT_TRUE(timedOut);
+    CkuvTcp client;
+    client.connectToHost(lo, server.serverPort());
+    timedOut = false;
+    EXPECT_TRUE(server.waitForNewConnection(5000, &timedOut));
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(server.hasPendingConnections());
+}
+
+TEST_F(TcpTest, WaitsOnUnconnectedSocket)
+{
+    CkuvTcp s;
+    EXPECT_FALSE(s.waitForReadyRead(-1));
+    EXPECT_FALSE(s.waitForBytesWritten(-1));
+    EXPECT_FALSE(s.waitForConnected(1000));
+    EXPECT_EQ(s.error(), S::OperationTimedOut);
+    EXPECT_EQ(s.errorString(), "Socket operation timed out");
+}
+
+TEST_F(TcpTest, BlockingWaitsWithoutLoop)
+{
+    CkuvTcpServer server;
+    ASSERT_TRUE(server.listen(lo, 0));
+    CkuvTcp client;
+    client.connectToHost(lo, server.serverPort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.connectToHost(lo, server.serverPort()); // while connected: nothing
+    EXPECT_EQ(client.state(), S::Connected);
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    CkuvTcp *peer = server.nextPendingConnection();
+    client.write("ping", 4);
+    EXPECT_TRUE(client.waitForBytesWritten(5000));
+    EXPECT_TRUE(peer->waitForReadyRead(5000));
+    EXPECT_EQ(peer->readAll(), CkuvByteArray("ping"));
+    client.disconnectFromHost();
+    EXPECT_EQ(client.state(), S::Unconnected);
+    EXPECT_TRUE(peer->waitForDisconnected(5000));
+    EXPECT_EQ(peer->state(), S::Unconnected);
+}

@@ -1,8 +1,9 @@
 #include "controldata/kuvuserdata.h"
 
+#include "kernel/kuvsettings.h"
+
 #include <sodium.h>
 
-#include <cstdlib>
 #include <mutex>
 
 namespace Zarvik {
@@ -51,8 +52,9 @@ CkuvUserData::~CkuvUserData() = default;
 
 std::string CkuvUserData::adminPassword()
 {
-    const char *password = std::getenv("KUV_ADMIN_PASSWORD");
-    return password && *password ? password : "570429";
+    const CkuvSettings settings(CkuvString::fromUtf8("controldata.ini", -1), CkuvSettings::IniFormat);
+    const std::string password = settings.value(CkuvString::fromUtf8("User/AdminPassword", -1)).toStdString();
+    return password.empty() ? std::string("570429") : password;
 }
 
 void CkuvUserData::setPasswordHashLimits(unsigned long long opsLimit, std::size_t memLimit)

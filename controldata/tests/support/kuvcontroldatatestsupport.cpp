@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace Zarvik;
 
@@ -70,6 +71,12 @@ bool ControlDataTest::rawExec(const std::string &sql) const
                     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+void ControlDataTest::writeFile(const std::string &name, const std::string &text) const
+{
+    std::ofstream out(m_dir + "/" + name, std::ios::binary);
+    out << text;
 }
 
 std::string ControlDataTest::ddl(const std::string &table) const

@@ -26,6 +26,7 @@ protected:
     bool rawExec(const std::string &sql) const;
     // The table's CREATE statement as sqlite keeps it.
     std::string ddl(const std::string &table) const;
+    void writeFile(const std::string &name, const std::string &text) const;
 
     std::string m_dir;
     std::string m_oldCwd;

@@ -78,7 +78,7 @@ function(kuv_library target)
       set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        PROPERTIES TIMEOUT 300 ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+        PROPERTIES TIMEOUT 300 ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     endforeach()
   endif()
 

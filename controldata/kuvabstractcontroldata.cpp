@@ -4,8 +4,9 @@
 
 namespace Zarvik {
 
-CkuvAbstractControlData::CkuvAbstractControlData(CkuvObject *parent) : CkuvObject(parent)
+CkuvAbstractControlData::CkuvAbstractControlData(CkuvObject *parent) : CkuvObject(parent), m_db(database())
 {
+    m_className = "CkuvAbstractControlData";
     storeherits("CkuvAbstractControlData");
 }
 
@@ -16,9 +17,9 @@ CkuvSqliteDB *CkuvAbstractControlData::database()
     return CkuvDBFactory::get(CkuvDBFactory::FileDatabase, "database.db");
 }
 
-bool CkuvAbstractControlData::executePlain(const char *sql)
+bool CkuvAbstractControlData::executePlain(const char *sql) const
 {
-    return database()->exec(sql);
+    return m_db->exec(sql);
 }
 
 bool CkuvAbstractControlData::addErrorLog(unsigned int, unsigned short, unsigned short) { return false; }

@@ -7,6 +7,7 @@
 #include "kernel/kuvobject.h"
 #include "kernel/kuvvariant.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,9 +179,9 @@ protected:
 
     // Prepares, binds, steps once and finalizes one statement under the lock.
     template <typename... Args>
-    static bool execute(const char *sql, Args &&...args)
+    bool execute(const char *sql, Args &&...args) const
     {
-        CkuvSqliteDB *db = database();
+        CkuvSqliteDB *db = m_db;
         CkuvSqliteDBLocker locker(*db);
         if (!db->prepare(sql))
             return false;
@@ -190,18 +191,55 @@ protected:
     }
 
     // Runs a statement without parameters as plain text.
-    static bool executePlain(const char *sql);
+    bool executePlain(const char *sql) const;
 
     // The first column of the first row as an integer; InvalidCount when the
     // statement cannot run or yields no row.
     template <typename... Args>
-    static long long queryNumber(const char *sql, Args &&...args)
+    long long queryNumber(const char *sql, Args &&...args) const
     {
-        const CkuvSqliteQueryResult rows = database()->query(sql, std::forward<Args>(args)...);
+        const CkuvSqliteQueryResult rows = m_db->query(sql, std::forward<Args>(args)...);
         if (!rows || rows->isEmpty() || rows->first().count() < 1)
             return static_cast<int>(InvalidCount);
         return rows->first().toValue<long long>(0);
     }
+
+    // The row whose "Index" is index, built by convert; the empty record for
+    // an index at or above next (the number the next row receives), a missing
+    // row, a failed query or a row of another width (columns 0: any width).
+    template <typename Record, typename Convert>
+    Record readOne(const char *sql, unsigned int index, unsigned long long next, int columns, Convert convert) const
+    {
+        if (index >= next)
+            return Record();
+        const CkuvSqliteQueryResult rows = m_db->query(sql, index);
+        if (!rows || rows->isEmpty() || (columns && rows->first().count() != columns))
+            return Record();
+        return convert(rows->first());
+    }
+
+    // The rows whose "Index" lies in [start, start + count), capped at next,
+    // in the order of the result.
+    template <typename Record, typename Convert>
+    std::vector<Record> readRange(const char *sql, unsigned int start, unsigned int count,
+                                         unsigned long long next, int columns, Convert convert) const
+    {
+        std::vector<Record> result;
+        if (start >= next)
+            return result;
+        const unsigned long long upper =
+            std::min<unsigned long long>(static_cast<unsigned long long>(start) + count, next);
+        const CkuvSqliteQueryResult rows = m_db->query(sql, start, static_cast<long long>(upper));
+        if (!rows)
+            return result;
+        for (const CkuvSqliteVariantVector &row : *rows)
+            if (!columns || row.count() == columns)
+                result.push_back(convert(row));
+        return result;
+    }
+
+    // Taken once at construction, outside every connection lock.
+    CkuvSqliteDB *const m_db;
 };
 
 } // namespace Zarvik

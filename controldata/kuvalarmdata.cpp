@@ -52,8 +52,9 @@ tagErrorData rowToError(const CkuvSqliteVariantVector &row)
 
 CkuvAlarmData::CkuvAlarmData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
+    m_className = "CkuvAlarmData";
     storeherits("CkuvAlarmData");
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     prepareAlarmTable();
     prepareErrorIDs();
     const unsigned int count = errorLogCount();
@@ -111,7 +112,7 @@ void CkuvAlarmData::dataSensorEvent(CkuvDataSensorEvent *e)
     long long value = 0;
     if (!kuvSensorInteger(e, value))
         return;
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     m_currentErrorData.ShotCount = static_cast<int>(value);
 }
 
@@ -131,7 +132,7 @@ bool CkuvAlarmData::addErrorLog(unsigned int errorId, unsigned short a, unsigned
 {
     if (a != 1 || b == 1)
         return true;
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagErrorData &r = m_currentErrorData;
     r.ErrorID = errorId;
     r.Source = 1;
@@ -176,7 +177,7 @@ bool CkuvAlarmData::fixedErrorLog(tagErrorData *record)
 
 bool CkuvAlarmData::fixedErrorLog(unsigned int errorId, unsigned short)
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagErrorData fix;
     fix.ErrorID = errorId;
     fix.ShotCount = m_currentErrorData.ShotCount;
@@ -188,7 +189,7 @@ bool CkuvAlarmData::fixedErrorLog(unsigned int errorId, unsigned short)
 
 bool CkuvAlarmData::clearErrorLog()
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (!executePlain("DELETE FROM Alarm;")) {
         kuvDebug("Clear Alarm Log Failed");
         return false;
@@ -204,7 +205,7 @@ unsigned int CkuvAlarmData::errorLogCount() const
 
 tagErrorData CkuvAlarmData::currentErrorLog() const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagErrorData r = m_currentErrorData;
     r.Index -= 1;
     return r;
@@ -212,31 +213,16 @@ tagErrorData CkuvAlarmData::currentErrorLog() const
 
 tagErrorData CkuvAlarmData::errorLog(unsigned int index) const
 {
-    CkuvSqliteDBLocker locker(*database());
-    if (index >= m_currentErrorData.Index)
-        return tagErrorData();
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM Alarm WHERE \"Index\"=?;", index);
-    if (!rows || rows->isEmpty() || rows->first().count() != 12)
-        return tagErrorData();
-    return rowToError(rows->first());
+    CkuvSqliteDBLocker locker(*m_db);
+    return readOne<tagErrorData>("SELECT * FROM Alarm WHERE \"Index\"=?;", index, m_currentErrorData.Index, 12,
+                                 rowToError);
 }
 
 std::vector<tagErrorData> CkuvAlarmData::errorLogs(unsigned int start, unsigned int count) const
 {
-    std::vector<tagErrorData> result;
-    CkuvSqliteDBLocker locker(*database());
-    const unsigned long long next = m_currentErrorData.Index;
-    if (start >= next)
-        return result;
-    const unsigned long long upper = std::min<unsigned long long>(static_cast<unsigned long long>(start) + count, next);
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM Alarm WHERE \"Index\">=? AND \"Index\"<?; ",
-                                                         start, static_cast<long long>(upper));
-    if (!rows)
-        return result;
-    for (const CkuvSqliteVariantVector &row : *rows)
-        if (row.count() == 12)
-            result.push_back(rowToError(row));
-    return result;
+    CkuvSqliteDBLocker locker(*m_db);
+    return readRange<tagErrorData>("SELECT * FROM Alarm WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
+                                   m_currentErrorData.Index, 12, rowToError);
 }
 
 bool CkuvAlarmData::testBit(unsigned int value, unsigned short bit)
@@ -253,7 +239,7 @@ void CkuvAlarmData::checkWords(const std::vector<std::string> &names, Words &rem
         return;
     // Read outside the connection lock: the storage takes its own.
     const CkuvAbstractDataStorage::ValueList values = storage->queryValueList(names);
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     for (size_t p = 0; p < values.size() && p < names.size() && p < remembered.size(); ++p) {
         if (values[p].isNull())
             continue;

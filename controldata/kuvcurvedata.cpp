@@ -8,13 +8,14 @@ std::map<unsigned int, CkuvCurveData::tagCurveLogs *> CkuvCurveData::m_currentCu
 
 CkuvCurveData::CkuvCurveData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
+    m_className = "CkuvCurveData";
     storeherits("CkuvCurveData");
     prepareCurveTable();
 }
 
 CkuvCurveData::~CkuvCurveData()
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     for (auto &entry : m_currentCurves)
         delete entry.second;
     m_currentCurves.clear();
@@ -29,11 +30,11 @@ void CkuvCurveData::prepareCurveTable()
 
 bool CkuvCurveData::addCurveLog(unsigned int type, const tagCurveData &sample)
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagCurveLogs *&entry = m_currentCurves[type];
     if (!entry) {
         entry = new tagCurveLogs;
-        const CkuvSqliteQueryResult rows = database()->query("SELECT MAX(\"Index\") FROM Curve where Type=?;", type);
+        const CkuvSqliteQueryResult rows = m_db->query("SELECT MAX(\"Index\") FROM Curve where Type=?;", type);
         const int max = rows && !rows->isEmpty() && rows->first().count() > 0
                             ? static_cast<int>(static_cast<unsigned int>(rows->first().toValue<long long>(0)))
                             : -9999;
@@ -50,7 +51,7 @@ bool CkuvCurveData::addCurveLog(unsigned int type, const tagCurveData &sample)
 
 bool CkuvCurveData::saveCurveLog(unsigned int type)
 {
-    CkuvSqliteDB *db = database();
+    CkuvSqliteDB *db = m_db;
     CkuvSqliteDBLocker locker(*db);
     const auto found = m_currentCurves.find(type);
     if (found == m_currentCurves.end())
@@ -86,7 +87,7 @@ bool CkuvCurveData::saveCurveLog(unsigned int type)
 
 bool CkuvCurveData::clearCurveLogs(unsigned int type)
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (!execute("DELETE FROM Curve where Type=?;", type)) {
         kuvDebug("Clear Curve Log Failed");
         return false;
@@ -103,14 +104,14 @@ bool CkuvCurveData::clearCurveLogs(unsigned int type)
 
 unsigned int CkuvCurveData::currentCurveLogCount(unsigned int type) const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     const auto found = m_currentCurves.find(type);
     return found == m_currentCurves.end() ? 0 : static_cast<unsigned int>(found->second->samples->size());
 }
 
 tagCurveData CkuvCurveData::currentCurveLog(unsigned int type) const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     const auto found = m_currentCurves.find(type);
     if (found == m_currentCurves.end() || found->second->samples->empty())
         return tagCurveData();
@@ -120,7 +121,7 @@ tagCurveData CkuvCurveData::currentCurveLog(unsigned int type) const
 std::vector<tagCurveData> CkuvCurveData::currentCurveLogs(unsigned int type, unsigned int start,
                                                           unsigned int count) const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     const auto found = m_currentCurves.find(type);
     if (found == m_currentCurves.end())
         return {};
@@ -146,7 +147,7 @@ unsigned int CkuvCurveData::curveLogCount(unsigned int type, int number) const
 std::vector<tagCurveData> CkuvCurveData::curveLogs(unsigned int type, unsigned int number) const
 {
     std::vector<tagCurveData> result;
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM Curve WHERE Type= ? AND \"Index\"=?;", type,
+    const CkuvSqliteQueryResult rows = m_db->query("SELECT * FROM Curve WHERE Type= ? AND \"Index\"=?;", type,
                                                          static_cast<long long>(number) + 1);
     if (!rows)
         return result;

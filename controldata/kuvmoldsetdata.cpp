@@ -4,6 +4,7 @@ namespace Zarvik {
 
 CkuvMoldSetData::CkuvMoldSetData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
+    m_className = "CkuvMoldSetData";
     storeherits("CkuvMoldSetData");
 }
 

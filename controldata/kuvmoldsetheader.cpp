@@ -31,9 +31,10 @@ tagMoldHDR rowToHeader(const CkuvSqliteVariantVector &row)
 
 CkuvMoldSetHeader::CkuvMoldSetHeader(CkuvObject *) : CkuvAbstractControlData(nullptr)
 {
+    m_className = "CkuvMoldSetHeader";
     storeherits("CkuvMoldSetHeader");
-    CkuvSqliteDBLocker locker(*database());
     prepareMoldHDRTable();
+    CkuvSqliteDBLocker locker(*m_db);
     // Numbers are never reused: continue above the highest stored one, which
     // after deletes can exceed the row count.
     const long long max = queryNumber("SELECT MAX(\"Index\") + 1 FROM MoldHDR;");
@@ -64,7 +65,7 @@ bool CkuvMoldSetHeader::addMoldHDRLog(const tagMoldHDR &header)
         kuvDebug("Mold Header Name is Empty");
         return false;
     }
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (!execute("INSERT INTO MoldHDR(MoldName,\"Index\",Material,Color,UnitCount,Date,Time) VALUES(?,?,?,?,?,?,?);",
                  header.MoldName, m_index, header.Material, header.Color, header.UnitCount, kuvToday(),
                  static_cast<long long>(kuvNow()))) {
@@ -96,7 +97,7 @@ bool CkuvMoldSetHeader::deleteMoldHDRLog(const std::string &name)
 {
     if (name.empty())
         return false;
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (!execute("DELETE FROM MoldHDR WHERE MoldName=?", name)) {
         kuvDebug("Delete MoldHDR Log Failed");
         return false;
@@ -110,7 +111,7 @@ bool CkuvMoldSetHeader::restoreMoldHDRLog(const std::string &name)
 {
     if (name.empty())
         return false;
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     return m_moldData ? m_moldData->restoreMoldLog(name) : false;
 }
 
@@ -121,31 +122,15 @@ unsigned int CkuvMoldSetHeader::moldHDRLogCount()
 
 tagMoldHDR CkuvMoldSetHeader::moldHDRLog(unsigned int index) const
 {
-    CkuvSqliteDBLocker locker(*database());
-    if (index >= m_index)
-        return tagMoldHDR();
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM MoldHDR WHERE \"Index\"=?;", index);
-    if (!rows || rows->isEmpty())
-        return tagMoldHDR();
-    return rowToHeader(rows->first());
+    CkuvSqliteDBLocker locker(*m_db);
+    return readOne<tagMoldHDR>("SELECT * FROM MoldHDR WHERE \"Index\"=?;", index, m_index, 0, rowToHeader);
 }
 
 std::vector<tagMoldHDR> CkuvMoldSetHeader::moldHDRLogs(unsigned int start, unsigned int count)
 {
-    std::vector<tagMoldHDR> result;
-    CkuvSqliteDBLocker locker(*database());
-    if (start >= m_index)
-        return result;
-    unsigned int upper = start + count;
-    if (upper >= m_index)
-        upper = m_index;
-    const CkuvSqliteQueryResult rows =
-        database()->query("SELECT * FROM MoldHDR WHERE \"Index\">=? AND \"Index\"<?; ", start, upper);
-    if (!rows)
-        return result;
-    for (const CkuvSqliteVariantVector &row : *rows)
-        result.push_back(rowToHeader(row));
-    return result;
+    CkuvSqliteDBLocker locker(*m_db);
+    return readRange<tagMoldHDR>("SELECT * FROM MoldHDR WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
+                                 m_index, 0, rowToHeader);
 }
 
 bool CkuvMoldSetHeader::restoreFromFile(const std::string &)

@@ -66,8 +66,9 @@ tagMoniData rowToMoni(const CkuvSqliteVariantVector &row)
 
 CkuvMoniData::CkuvMoniData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
+    m_className = "CkuvMoniData";
     storeherits("CkuvMoniData");
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     prepareMoniTable();
     prepareMoniIDs();
     const unsigned int count = moniLogCount();
@@ -132,7 +133,7 @@ bool CkuvMoniData::addMoniLog()
         kuvDebug("Add MoniLog Failed");
         return false;
     }
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (v[0].toUInt() == m_currentMoniData.ShotCount)
         return false;
     // Built aside and made current only once stored, so a failed insert
@@ -182,7 +183,7 @@ bool CkuvMoniData::addMoniLog()
 
 bool CkuvMoniData::clearMoniLog()
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (!executePlain("DELETE FROM Moni;")) {
         kuvDebug("Clear Moni Log Failed");
         return false;
@@ -198,7 +199,7 @@ unsigned int CkuvMoniData::moniLogCount() const
 
 tagMoniData CkuvMoniData::currentMoniLog() const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagMoniData m = m_currentMoniData;
     m.Index -= 1;
     return m;
@@ -206,31 +207,16 @@ tagMoniData CkuvMoniData::currentMoniLog() const
 
 tagMoniData CkuvMoniData::moniLog(unsigned int index) const
 {
-    CkuvSqliteDBLocker locker(*database());
-    if (index >= m_currentMoniData.Index)
-        return tagMoniData();
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM Moni WHERE \"Index\"=?;", index);
-    if (!rows || rows->isEmpty() || rows->first().count() != kColumns)
-        return tagMoniData();
-    return rowToMoni(rows->first());
+    CkuvSqliteDBLocker locker(*m_db);
+    return readOne<tagMoniData>("SELECT * FROM Moni WHERE \"Index\"=?;", index, m_currentMoniData.Index, kColumns,
+                                rowToMoni);
 }
 
 std::vector<tagMoniData> CkuvMoniData::moniLogs(unsigned int start, unsigned int count) const
 {
-    std::vector<tagMoniData> result;
-    CkuvSqliteDBLocker locker(*database());
-    const unsigned long long next = m_currentMoniData.Index;
-    if (start >= next)
-        return result;
-    const unsigned long long upper = std::min<unsigned long long>(static_cast<unsigned long long>(start) + count, next);
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM Moni WHERE \"Index\">=? AND \"Index\"<?; ",
-                                                         start, static_cast<long long>(upper));
-    if (!rows)
-        return result;
-    for (const CkuvSqliteVariantVector &row : *rows)
-        if (row.count() == kColumns)
-            result.push_back(rowToMoni(row));
-    return result;
+    CkuvSqliteDBLocker locker(*m_db);
+    return readRange<tagMoniData>("SELECT * FROM Moni WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
+                                  m_currentMoniData.Index, kColumns, rowToMoni);
 }
 
 } // namespace Zarvik

@@ -73,8 +73,9 @@ tagRecordData rowToRecord(const CkuvSqliteVariantVector &row)
 
 CkuvRecordData::CkuvRecordData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
+    m_className = "CkuvRecordData";
     storeherits("CkuvRecordData");
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     prepareRecordTable();
     const unsigned int count = recordLogCount();
     m_currentRecordData.Index = count;
@@ -95,7 +96,7 @@ void CkuvRecordData::prepareRecordTable()
 
 bool CkuvRecordData::addRecordLog(const tagRecordData &record)
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagRecordData &r = m_currentRecordData;
     r.ID = record.ID;
     r.NewValue = record.NewValue;
@@ -139,7 +140,7 @@ bool CkuvRecordData::addRecordLog(const tagRecordData &record)
 
 bool CkuvRecordData::clearRecordLog()
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     if (!executePlain("DELETE FROM Record;")) {
         kuvDebug("Clear Record Log Failed");
         return false;
@@ -155,7 +156,7 @@ unsigned int CkuvRecordData::recordLogCount() const
 
 tagRecordData CkuvRecordData::currentRecordLog() const
 {
-    CkuvSqliteDBLocker locker(*database());
+    CkuvSqliteDBLocker locker(*m_db);
     tagRecordData r = m_currentRecordData;
     r.Index -= 1;
     return r;
@@ -163,32 +164,16 @@ tagRecordData CkuvRecordData::currentRecordLog() const
 
 tagRecordData CkuvRecordData::recordLog(unsigned int index) const
 {
-    CkuvSqliteDBLocker locker(*database());
-    if (index >= m_currentRecordData.Index)
-        return tagRecordData();
-    const CkuvSqliteQueryResult rows = database()->query("SELECT * FROM Record WHERE \"Index\"=?;", index);
-    if (!rows || rows->isEmpty())
-        return tagRecordData();
-    return rowToRecord(rows->first());
+    CkuvSqliteDBLocker locker(*m_db);
+    return readOne<tagRecordData>("SELECT * FROM Record WHERE \"Index\"=?;", index, m_currentRecordData.Index, 0,
+                                  rowToRecord);
 }
 
 std::vector<tagRecordData> CkuvRecordData::recordLogs(unsigned int start, unsigned int count) const
 {
-    std::vector<tagRecordData> result;
-    CkuvSqliteDBLocker locker(*database());
-    const unsigned int next = m_currentRecordData.Index;
-    if (start >= next)
-        return result;
-    unsigned int upper = start + count;
-    if (upper >= next)
-        upper = next;
-    const CkuvSqliteQueryResult rows =
-        database()->query("SELECT * FROM Record WHERE \"Index\">=? AND \"Index\"<?; ", start, upper);
-    if (!rows)
-        return result;
-    for (const CkuvSqliteVariantVector &row : *rows)
-        result.push_back(rowToRecord(row));
-    return result;
+    CkuvSqliteDBLocker locker(*m_db);
+    return readRange<tagRecordData>("SELECT * FROM Record WHERE \"Index\">=? AND \"Index\"<?; ", start, count,
+                                    m_currentRecordData.Index, 0, rowToRecord);
 }
 
 } // namespace Zarvik

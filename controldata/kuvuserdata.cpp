@@ -1,8 +1,9 @@
 #include "controldata/kuvuserdata.h"
 
+#include "kernel/kuvsettings.h"
+
 #include <sodium.h>
 
-#include <cstdlib>
 #include <mutex>
 
 namespace Zarvik {
@@ -39,6 +40,7 @@ bool isHash(const std::string &stored)
 
 CkuvUserData::CkuvUserData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
+    m_className = "CkuvUserData";
     storeherits("CkuvUserData");
     if (sodium_init() < 0)
         kuvDebug("CkuvUserData::CkuvUserData: the hashing library cannot start");
@@ -50,8 +52,9 @@ CkuvUserData::~CkuvUserData() = default;
 
 std::string CkuvUserData::adminPassword()
 {
-    const char *password = std::getenv("KUV_ADMIN_PASSWORD");
-    return password && *password ? password : "570429";
+    const CkuvSettings settings(CkuvString::fromUtf8("controldata.ini", -1), CkuvSettings::IniFormat);
+    const std::string password = settings.value(CkuvString::fromUtf8("User/AdminPassword", -1)).toStdString();
+    return password.empty() ? std::string("570429") : password;
 }
 
 void CkuvUserData::setPasswordHashLimits(unsigned long long opsLimit, std::size_t memLimit)
@@ -158,7 +161,7 @@ tagUserData CkuvUserData::userLog(const std::string &id) const
     tagUserData user;
     if (id.empty())
         return user;
-    const CkuvSqliteQueryResult rows = database()->query("SELECT UserID,Privilege FROM User WHERE UserID=?;", id);
+    const CkuvSqliteQueryResult rows = m_db->query("SELECT UserID,Privilege FROM User WHERE UserID=?;", id);
     if (!rows || rows->isEmpty() || rows->first().count() < 2)
         return user;
     user.UserID = rows->first().toValue<std::string>(0);
@@ -189,7 +192,7 @@ int CkuvUserData::login(const std::string &id, const std::string &password)
     if (id.empty())
         return -2;
     const CkuvSqliteQueryResult rows =
-        database()->query("SELECT Password, Privilege FROM User WHERE UserID=?;", id);
+        m_db->query("SELECT Password, Privilege FROM User WHERE UserID=?;", id);
     if (!rows || rows->isEmpty() || rows->first().count() < 2)
         return -2;
     const CkuvSqliteVariantVector &row = rows->first();

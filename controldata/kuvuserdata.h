@@ -9,8 +9,7 @@ namespace Zarvik {
 
 class KUV_EXPORT CkuvUserData : public CkuvAbstractControlData {
 public:
-    // The built-in user "ADMIN" is offered with the password of the environment
-    // variable "KUV_ADMIN_PASSWORD", or "570429" when it is unset or empty.
+    // The built-in user "ADMIN" is offered with the password of adminPassword().
     explicit CkuvUserData(CkuvObject *parent = nullptr);
     ~CkuvUserData() override;
 
@@ -30,7 +29,9 @@ public:
     // The old additive encoding, kept to accept rows written with it.
     unsigned long long encode(const std::string &password) const;
 
-    // The password of the built-in user.
+    // The password of the built-in user: the key "User/AdminPassword" of the
+    // INI file "controldata.ini" in the working folder (beside "database.db"),
+    // "570429" when the file or the key is missing or empty.
     static std::string adminPassword();
     // The logged-in user of the process ("NOLOGIN" when nobody is).
     static std::string currentLoginUser();

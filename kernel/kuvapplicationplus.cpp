@@ -223,6 +223,9 @@ void CkuvApplicationPlus::postEvent(CkuvObject *receiver, CkuvEvent *event, bool
         delete event;
         return;
     }
+    // The main-thread object registers itself under the write lock: make it
+    // before holding the read lock, or a first post would wait on itself.
+    CkuvApplicationPlusPrivate::mainThread();
     CkuvReadLocker registry(CkuvObjectPrivate::writeReadLock());
     if (!CkuvObjectPrivate::isValidObject(receiver)) {
         delete event;

@@ -6,6 +6,10 @@
 
 #include "kernel/kuvglobal.h"
 
+#include <cstddef>
+#include <iterator>
+#include <type_traits>
+
 namespace Zarvik {
 
 // Out-of-range index: prints "<where> index out of range", then ends in an
@@ -15,6 +19,52 @@ namespace Zarvik {
     kuvDebug("%s index out of range", where);
     kuv_assert_x(where, "index out of range", file, line);
 }
+
+// Keyed containers (hash and map): the iterator over their nodes. Walk gives
+// the node type, the container (which reaches the node) and the steps:
+// key(n), value(n), next(n), previous(n). Const makes the read-only form,
+// which the mutable one converts to.
+template <class Walk, class K, class V, bool Const>
+class CkuvKeyedIterator {
+    typedef typename Walk::Node Node;
+    template <class, class, class, bool>
+    friend class CkuvKeyedIterator;
+    friend typename Walk::Container;
+    Node *i;
+
+public:
+    typedef std::bidirectional_iterator_tag iterator_category;
+    typedef std::ptrdiff_t difference_type;
+    typedef V value_type;
+    typedef typename std::conditional<Const, const V *, V *>::type pointer;
+    typedef typename std::conditional<Const, const V &, V &>::type reference;
+
+    CkuvKeyedIterator() : i(nullptr) {}
+    explicit CkuvKeyedIterator(Node *node) : i(node) {}
+    template <bool C = Const, typename std::enable_if<C, int>::type = 0>
+    CkuvKeyedIterator(const CkuvKeyedIterator<Walk, K, V, false> &o) : i(o.i) {}
+    const K &key() const { return Walk::key(i); }
+    reference value() const { return Walk::value(i); }
+    reference operator*() const { return Walk::value(i); }
+    pointer operator->() const { return &Walk::value(i); }
+    template <bool C>
+    bool operator==(const CkuvKeyedIterator<Walk, K, V, C> &o) const { return i == o.i; }
+    template <bool C>
+    bool operator!=(const CkuvKeyedIterator<Walk, K, V, C> &o) const { return i != o.i; }
+    CkuvKeyedIterator &operator++() { i = Walk::next(i); return *this; }
+    CkuvKeyedIterator operator++(int) { CkuvKeyedIterator r = *this; i = Walk::next(i); return r; }
+    CkuvKeyedIterator &operator--() { i = Walk::previous(i); return *this; }
+    CkuvKeyedIterator operator--(int) { CkuvKeyedIterator r = *this; i = Walk::previous(i); return r; }
+    CkuvKeyedIterator operator+(int j) const
+    {
+        CkuvKeyedIterator r = *this;
+        if (j > 0) { while (j--) ++r; } else { while (j++) --r; }
+        return r;
+    }
+    CkuvKeyedIterator operator-(int j) const { return operator+(-j); }
+    CkuvKeyedIterator &operator+=(int j) { return *this = *this + j; }
+    CkuvKeyedIterator &operator-=(int j) { return *this = *this - j; }
+};
 
 // Keyed containers (hash and map): lists of keys and values over a range of
 // their iterators, in iteration order.

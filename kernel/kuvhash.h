@@ -3,6 +3,7 @@
 // the table header, whose first word is null, so the header is also the end
 // position of the iteration.
 
+#include "kernel/kuvcontainertools.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvlist.h"
 
@@ -168,82 +169,19 @@ protected:
 
     static Node *concrete(DataNode *n) { return reinterpret_cast<Node *>(n); }
 
+    // The steps of the iterators.
+    struct Walk {
+        typedef DataNode Node;
+        typedef CkuvHash Container;
+        static const K &key(DataNode *n) { return concrete(n)->key(); }
+        static V &value(DataNode *n) { return concrete(n)->value(); }
+        static DataNode *next(DataNode *n) { return CkuvHashData::nextNode(n); }
+        static DataNode *previous(DataNode *n) { return CkuvHashData::previousNode(n); }
+    };
+
 public:
-    class const_iterator;
-
-    class iterator {
-        friend class CkuvHash;
-        friend class const_iterator;
-        DataNode *i;
-
-    public:
-        typedef std::bidirectional_iterator_tag iterator_category;
-        typedef std::ptrdiff_t difference_type;
-        typedef V value_type;
-        typedef V *pointer;
-        typedef V &reference;
-
-        iterator() : i(nullptr) {}
-        explicit iterator(void *node) : i(reinterpret_cast<DataNode *>(node)) {}
-        const K &key() const { return concrete(i)->key(); }
-        V &value() const { return concrete(i)->value(); }
-        V &operator*() const { return concrete(i)->value(); }
-        V *operator->() const { return &concrete(i)->value(); }
-        bool operator==(const iterator &o) const { return i == o.i; }
-        bool operator!=(const iterator &o) const { return i != o.i; }
-        bool operator==(const const_iterator &o) const { return i == o.i; }
-        bool operator!=(const const_iterator &o) const { return i != o.i; }
-        iterator &operator++() { i = CkuvHashData::nextNode(i); return *this; }
-        iterator operator++(int) { iterator r = *this; i = CkuvHashData::nextNode(i); return r; }
-        iterator &operator--() { i = CkuvHashData::previousNode(i); return *this; }
-        iterator operator--(int) { iterator r = *this; i = CkuvHashData::previousNode(i); return r; }
-        iterator operator+(int j) const
-        {
-            iterator r = *this;
-            if (j > 0) { while (j--) ++r; } else { while (j++) --r; }
-            return r;
-        }
-        iterator operator-(int j) const { return operator+(-j); }
-        iterator &operator+=(int j) { return *this = *this + j; }
-        iterator &operator-=(int j) { return *this = *this - j; }
-    };
-
-    class const_iterator {
-        friend class CkuvHash;
-        friend class iterator;
-        DataNode *i;
-
-    public:
-        typedef std::bidirectional_iterator_tag iterator_category;
-        typedef std::ptrdiff_t difference_type;
-        typedef V value_type;
-        typedef const V *pointer;
-        typedef const V &reference;
-
-        const_iterator() : i(nullptr) {}
-        explicit const_iterator(void *node) : i(reinterpret_cast<DataNode *>(node)) {}
-        const_iterator(const iterator &o) : i(o.i) {}
-        const K &key() const { return concrete(i)->key(); }
-        const V &value() const { return concrete(i)->value(); }
-        const V &operator*() const { return concrete(i)->value(); }
-        const V *operator->() const { return &concrete(i)->value(); }
-        bool operator==(const const_iterator &o) const { return i == o.i; }
-        bool operator!=(const const_iterator &o) const { return i != o.i; }
-        const_iterator &operator++() { i = CkuvHashData::nextNode(i); return *this; }
-        const_iterator operator++(int) { const_iterator r = *this; i = CkuvHashData::nextNode(i); return r; }
-        const_iterator &operator--() { i = CkuvHashData::previousNode(i); return *this; }
-        const_iterator operator--(int) { const_iterator r = *this; i = CkuvHashData::previousNode(i); return r; }
-        const_iterator operator+(int j) const
-        {
-            const_iterator r = *this;
-            if (j > 0) { while (j--) ++r; } else { while (j++) --r; }
-            return r;
-        }
-        const_iterator operator-(int j) const { return operator+(-j); }
-        const_iterator &operator+=(int j) { return *this = *this + j; }
-        const_iterator &operator-=(int j) { return *this = *this - j; }
-    };
-
+    typedef CkuvKeyedIterator<Walk, K, V, false> iterator;
+    typedef CkuvKeyedIterator<Walk, K, V, true> const_iterator;
     typedef K key_type;
     typedef V mapped_type;
     typedef int size_type;
@@ -459,7 +397,7 @@ typename CkuvHash<K, V>::iterator CkuvHash<K, V>::insert(const K &key, const V &
     kuint32 h;
     DataNode **node = findNode(key, &h);
     if (*node == e)
-        return iterator(createNode(h, key, value, node));
+        return iterator(reinterpret_cast<DataNode *>(createNode(h, key, value, node)));
     if (StoresValues)
         concrete(*node)->setValue(value);
     return iterator(*node);
@@ -472,7 +410,7 @@ typename CkuvHash<K, V>::iterator CkuvHash<K, V>::insertMulti(const K &key, cons
     d->mightGrow();
     kuint32 h;
     DataNode **nextNode = findNode(key, &h);
-    return iterator(createNode(h, key, value, nextNode));
+    return iterator(reinterpret_cast<DataNode *>(createNode(h, key, value, nextNode)));
 }
 
 template <class K, class V>

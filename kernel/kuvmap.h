@@ -3,6 +3,7 @@
 // like a node, so every level's chain ends at the header, which is also the
 // end position. Key and value lie in front of each node head.
 
+#include "kernel/kuvcontainertools.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvlist.h"
 
@@ -50,82 +51,19 @@ protected:
     static K &key(Node *n) { return *reinterpret_cast<K *>(reinterpret_cast<char *>(n) - Payload); }
     static V &value(Node *n) { return *reinterpret_cast<V *>(reinterpret_cast<char *>(n) - Payload + ValueOffset); }
 
+    // The steps of the iterators.
+    struct Walk {
+        typedef CkuvMapData::Node Node;
+        typedef CkuvMap Container;
+        static const K &key(Node *n) { return CkuvMap::key(n); }
+        static V &value(Node *n) { return CkuvMap::value(n); }
+        static Node *next(Node *n) { return n->forward[0]; }
+        static Node *previous(Node *n) { return n->backward; }
+    };
+
 public:
-    class const_iterator;
-
-    class iterator {
-        friend class CkuvMap;
-        friend class const_iterator;
-        Node *i;
-
-    public:
-        typedef std::bidirectional_iterator_tag iterator_category;
-        typedef std::ptrdiff_t difference_type;
-        typedef V value_type;
-        typedef V *pointer;
-        typedef V &reference;
-
-        iterator() : i(nullptr) {}
-        explicit iterator(Node *node) : i(node) {}
-        const K &key() const { return CkuvMap::key(i); }
-        V &value() const { return CkuvMap::value(i); }
-        V &operator*() const { return CkuvMap::value(i); }
-        V *operator->() const { return &CkuvMap::value(i); }
-        bool operator==(const iterator &o) const { return i == o.i; }
-        bool operator!=(const iterator &o) const { return i != o.i; }
-        bool operator==(const const_iterator &o) const { return i == o.i; }
-        bool operator!=(const const_iterator &o) const { return i != o.i; }
-        iterator &operator++() { i = i->forward[0]; return *this; }
-        iterator operator++(int) { iterator r = *this; i = i->forward[0]; return r; }
-        iterator &operator--() { i = i->backward; return *this; }
-        iterator operator--(int) { iterator r = *this; i = i->backward; return r; }
-        iterator operator+(int j) const
-        {
-            iterator r = *this;
-            if (j > 0) { while (j--) ++r; } else { while (j++) --r; }
-            return r;
-        }
-        iterator operator-(int j) const { return operator+(-j); }
-        iterator &operator+=(int j) { return *this = *this + j; }
-        iterator &operator-=(int j) { return *this = *this - j; }
-    };
-
-    class const_iterator {
-        friend class CkuvMap;
-        friend class iterator;
-        Node *i;
-
-    public:
-        typedef std::bidirectional_iterator_tag iterator_category;
-        typedef std::ptrdiff_t difference_type;
-        typedef V value_type;
-        typedef const V *pointer;
-        typedef const V &reference;
-
-        const_iterator() : i(nullptr) {}
-        explicit const_iterator(Node *node) : i(node) {}
-        const_iterator(const iterator &o) : i(o.i) {}
-        const K &key() const { return CkuvMap::key(i); }
-        const V &value() const { return CkuvMap::value(i); }
-        const V &operator*() const { return CkuvMap::value(i); }
-        const V *operator->() const { return &CkuvMap::value(i); }
-        bool operator==(const const_iterator &o) const { return i == o.i; }
-        bool operator!=(const const_iterator &o) const { return i != o.i; }
-        const_iterator &operator++() { i = i->forward[0]; return *this; }
-        const_iterator operator++(int) { const_iterator r = *this; i = i->forward[0]; return r; }
-        const_iterator &operator--() { i = i->backward; return *this; }
-        const_iterator operator--(int) { const_iterator r = *this; i = i->backward; return r; }
-        const_iterator operator+(int j) const
-        {
-            const_iterator r = *this;
-            if (j > 0) { while (j--) ++r; } else { while (j++) --r; }
-            return r;
-        }
-        const_iterator operator-(int j) const { return operator+(-j); }
-        const_iterator &operator+=(int j) { return *this = *this + j; }
-        const_iterator &operator-=(int j) { return *this = *this - j; }
-    };
-
+    typedef CkuvKeyedIterator<Walk, K, V, false> iterator;
+    typedef CkuvKeyedIterator<Walk, K, V, true> const_iterator;
     typedef K key_type;
     typedef V mapped_type;
     typedef int size_type;

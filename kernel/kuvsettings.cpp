@@ -6,6 +6,9 @@
 #include "kernel/kuvevent.h"
 #include "kernel/kuvhash.h"
 #include "kernel/kuvvector.h"
+#include "kernel/file/kuvbuffer.h"
+#include "kernel/file/kuvdir.h"
+#include "kernel/file/kuvfileinfo.h"
 
 #include <cerrno>
 #include <climits>
@@ -73,32 +76,9 @@ CkuvString homePath()
     return CkuvString::fromLocal8Bit(home && *home ? home : "/");
 }
 
-// Absolute and without "." or ".." components or doubled slashes.
 CkuvString absolutePath(const CkuvString &name)
 {
-    CkuvString path = name;
-    if (!path.startsWith(CkuvChar('/'))) {
-        char cwd[PATH_MAX];
-        if (::getcwd(cwd, sizeof cwd))
-            path = CkuvString::fromLocal8Bit(cwd) + CkuvChar('/') + path;
-    }
-    const CkuvStringList parts = path.split(CkuvChar('/'));
-    CkuvStringList kept;
-    for (int i = 0; i < parts.size(); ++i) {
-        const CkuvString &p = parts.at(i);
-        if (p.isEmpty() || p == CkuvLatin1String("."))
-            continue;
-        if (p == CkuvLatin1String("..")) {
-            if (!kept.isEmpty())
-                kept.removeLast();
-            continue;
-        }
-        kept.append(p);
-    }
-    CkuvString result;
-    for (int i = 0; i < kept.size(); ++i)
-        result += CkuvChar('/') + kept.at(i);
-    return result.isEmpty() ? CkuvString("/") : result;
+    return CkuvFileInfo(name).absoluteFilePath();
 }
 
 CkuvString directoryOf(const CkuvString &path)
@@ -109,14 +89,7 @@ CkuvString directoryOf(const CkuvString &path)
 
 bool mkpath(const CkuvString &dir)
 {
-    const std::string d = local(dir);
-    struct stat st;
-    if (::stat(d.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const CkuvString parent = directoryOf(dir);
-    if (parent != dir && !mkpath(parent))
-        return false;
-    return ::mkdir(d.c_str(), 0777) == 0 || errno == EEXIST;
+    return CkuvDir().mkpath(dir);
 }
 
 typedef CkuvSettingsFileStamp FileStamp;
@@ -172,41 +145,41 @@ bool wantsLock(int fd)
 // Shared files
 
 CkuvConfFile::CkuvConfFile(const CkuvString &fileName, bool isUserFile)
-    : name(fileName), size(0), ref(1), userPerms(isUserFile)
+    : path(fileName), size(0), useCount(1), userFile(isUserFile)
 {
-    usedHashFunc()->insert(name, this);
+    usedHashFunc()->insert(path, this);
 }
 
 CkuvConfFile::~CkuvConfFile() = default;
 
 ParsedSettingsMap CkuvConfFile::mergedKeyMap() const
 {
-    ParsedSettingsMap result = originalKeys;
-    for (ParsedSettingsMap::const_iterator i = removedKeys.constBegin(); i != removedKeys.constEnd(); ++i)
+    ParsedSettingsMap result = readKeys;
+    for (ParsedSettingsMap::const_iterator i = droppedKeys.constBegin(); i != droppedKeys.constEnd(); ++i)
         result.remove(i.key());
-    for (ParsedSettingsMap::const_iterator i = addedKeys.constBegin(); i != addedKeys.constEnd(); ++i)
+    for (ParsedSettingsMap::const_iterator i = changedKeys.constBegin(); i != changedKeys.constEnd(); ++i)
         result.insert(i.key(), i.value());
     return result;
 }
 
 bool CkuvConfFile::isWritable() const
 {
-    const std::string path = local(name);
+    const std::string file = local(path);
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (::stat(file.c_str(), &st) == 0) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             return false;
         ::close(fd);
         return true;
     }
-    const CkuvString dir = directoryOf(name);
+    const CkuvString dir = directoryOf(path);
     const std::string d = local(dir);
     if (::stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(d.c_str(), R_OK) == 0)
         return true;
     if (!mkpath(dir))
         return false;
-    std::string probe = path + ".XXXXXX";
+    std::string probe = file + ".XXXXXX";
     const int fd = ::mkstemp(&probe[0]);
     if (fd < 0)
         return false;
@@ -222,12 +195,12 @@ CkuvConfFile *CkuvConfFile::fromName(const CkuvString &fileName, bool userFile)
     ConfFileHash *used = usedHashFunc();
     ConfFileHash::iterator it = used->find(path);
     if (it != used->end()) {
-        it.value()->ref.fetch_add(1);
+        it.value()->useCount.fetch_add(1);
         return it.value();
     }
     if (CkuvConfFile *cached = unusedCacheFunc()->take(path)) {
         used->insert(path, cached);
-        cached->ref.fetch_add(1);
+        cached->useCount.fetch_add(1);
         return cached;
     }
     return new CkuvConfFile(path, userFile);
@@ -244,8 +217,8 @@ void CkuvConfFile::clearCache()
 
 CkuvSettingsPrivate::CkuvSettingsPrivate(CkuvSettings::Format fmt, CkuvSettings::Scope scp,
                                          const CkuvString &organization, const CkuvString &application)
-    : format(fmt), scope(scp), organizationName(organization), applicationName(application), spec(0),
-      fallbacks(true), pendingChanges(false), status(CkuvSettings::NoError)
+    : format(fmt), scope(scp), organizationName(organization), applicationName(application), mainFile(0),
+      searchAllFiles(true), changesPending(false), status(CkuvSettings::NoError)
 {
 }
 
@@ -288,16 +261,16 @@ bool CkuvSettingsPrivate::actualKey(const CkuvString &key, CkuvString *result) c
         kuvDebug("CkuvSettings::actualKey: empty key");
         return false;
     }
-    *result = groupPrefix + n;
+    *result = keyPrefix + n;
     return true;
 }
 
 void CkuvSettingsPrivate::beginGroupOrArray(const CkuvSettingsGroup &group)
 {
-    groupStack.push(group);
+    openGroups.push(group);
     const CkuvString text = group.toString();
     if (!text.isEmpty())
-        groupPrefix += text + CkuvChar('/');
+        keyPrefix += text + CkuvChar('/');
 }
 
 void CkuvSettingsPrivate::processChild(CkuvString key, ChildSpec spec, CkuvMap<CkuvString, CkuvString> &result)
@@ -318,16 +291,16 @@ void CkuvSettingsPrivate::processChild(CkuvString key, ChildSpec spec, CkuvMap<C
 
 void CkuvSettingsPrivate::requestUpdate()
 {
-    if (pendingChanges)
+    if (changesPending)
         return;
-    pendingChanges = true;
+    changesPending = true;
     CkuvApplicationPlus::postEvent(mm_func(), new CkuvEvent(SettingsUpdateEvent));
 }
 
 void CkuvSettingsPrivate::update()
 {
     flush();
-    pendingChanges = false;
+    changesPending = false;
 }
 
 void CkuvSettingsPrivate::setStatus(CkuvSettings::Status s) const
@@ -369,10 +342,10 @@ CkuvString getPath(CkuvSettings::Format format, CkuvSettings::Scope scope)
 CkuvConfFileSettingsPrivate::CkuvConfFileSettingsPrivate(CkuvSettings::Format fmt, CkuvSettings::Scope scp,
                                                          const CkuvString &organization,
                                                          const CkuvString &application)
-    : CkuvSettingsPrivate(fmt, scp, organization, application), readFunc(nullptr), writeFunc(nullptr),
-      caseSensitivity(CkuvString::CaseInsensitive), nextPosition(0x40000000)
+    : CkuvSettingsPrivate(fmt, scp, organization, application), readFunction(nullptr), writeFunction(nullptr),
+      caseSensitivity(CkuvString::CaseInsensitive), positionCounter(0x40000000)
 {
-    for (CkuvConfFile *&f : confFiles)
+    for (CkuvConfFile *&f : files)
         f = nullptr;
     initFormat();
 
@@ -387,29 +360,29 @@ CkuvConfFileSettingsPrivate::CkuvConfFileSettingsPrivate(CkuvSettings::Format fm
     if (scp == CkuvSettings::UserScope) {
         const CkuvString userPath = getPath(fmt, CkuvSettings::UserScope);
         if (!application.isEmpty())
-            confFiles[0] = CkuvConfFile::fromName(userPath + appFile, true);
-        confFiles[1] = CkuvConfFile::fromName(userPath + orgFile, true);
+            files[0] = CkuvConfFile::fromName(userPath + appFile, true);
+        files[1] = CkuvConfFile::fromName(userPath + orgFile, true);
     }
     const CkuvString systemPath = getPath(fmt, CkuvSettings::SystemScope);
     if (!application.isEmpty())
-        confFiles[2] = CkuvConfFile::fromName(systemPath + appFile, false);
-    confFiles[3] = CkuvConfFile::fromName(systemPath + orgFile, false);
+        files[2] = CkuvConfFile::fromName(systemPath + appFile, false);
+    files[3] = CkuvConfFile::fromName(systemPath + orgFile, false);
 
-    for (spec = 0; spec < NumConfFiles; ++spec)
-        if (confFiles[spec])
+    for (mainFile = 0; mainFile < NumConfFiles; ++mainFile)
+        if (files[mainFile])
             break;
     initAccess();
 }
 
 CkuvConfFileSettingsPrivate::CkuvConfFileSettingsPrivate(const CkuvString &fileName, CkuvSettings::Format fmt)
-    : CkuvSettingsPrivate(fmt, CkuvSettings::UserScope, CkuvString(), CkuvString()), readFunc(nullptr),
-      writeFunc(nullptr), caseSensitivity(CkuvString::CaseInsensitive), nextPosition(0x40000000)
+    : CkuvSettingsPrivate(fmt, CkuvSettings::UserScope, CkuvString(), CkuvString()), readFunction(nullptr),
+      writeFunction(nullptr), caseSensitivity(CkuvString::CaseInsensitive), positionCounter(0x40000000)
 {
-    for (CkuvConfFile *&f : confFiles)
+    for (CkuvConfFile *&f : files)
         f = nullptr;
     initFormat();
-    confFiles[0] = CkuvConfFile::fromName(fileName, true);
-    spec = 0;
+    files[0] = CkuvConfFile::fromName(fileName, true);
+    mainFile = 0;
     initAccess();
 }
 
@@ -418,22 +391,22 @@ CkuvConfFileSettingsPrivate::~CkuvConfFileSettingsPrivate()
     Locker locker(globalMutex());
     ConfFileHash *used = usedHashFunc();
     ConfFileCache *unused = unusedCacheFunc();
-    for (CkuvConfFile *f : confFiles) {
-        if (!f || f->ref.fetch_sub(1) != 1)
+    for (CkuvConfFile *f : files) {
+        if (!f || f->useCount.fetch_sub(1) != 1)
             continue;
-        used->remove(f->name);
+        used->remove(f->path);
         if (f->size == 0)
             delete f;
         else
-            unused->insert(f->name, f, 10 + f->originalKeys.count() / 4);
+            unused->insert(f->path, f, 10 + f->readKeys.count() / 4);
     }
 }
 
 void CkuvConfFileSettingsPrivate::initFormat()
 {
     extension = format == CkuvSettings::ConfFormat ? CkuvString(".conf") : CkuvString(".ini");
-    readFunc = nullptr;
-    writeFunc = nullptr;
+    readFunction = nullptr;
+    writeFunction = nullptr;
     caseSensitivity = CkuvString::CaseInsensitive;
     if (format > CkuvSettings::IniFormat) {
         extension.clear();
@@ -443,8 +416,8 @@ void CkuvConfFileSettingsPrivate::initFormat()
         if (i >= 0 && i < custom->count()) {
             const CkuvConfFileCustomFormat &f = custom->at(i);
             extension = f.extension;
-            readFunc = f.readFunc;
-            writeFunc = f.writeFunc;
+            readFunction = f.readFunction;
+            writeFunction = f.writeFunction;
             caseSensitivity = f.caseSensitivity;
         }
     }
@@ -453,15 +426,15 @@ void CkuvConfFileSettingsPrivate::initFormat()
 void CkuvConfFileSettingsPrivate::initAccess()
 {
     const bool builtIn = format <= CkuvSettings::IniFormat;
-    if (CkuvConfFile *main = confFiles[spec]) {
+    if (CkuvConfFile *main = files[mainFile]) {
         FileStamp st;
-        if (statFile(main->name, &st)) {
-            const int fd = ::open(local(main->name).c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || (!builtIn && !readFunc))
+        if (statFile(main->path, &st)) {
+            const int fd = ::open(local(main->path).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || (!builtIn && !readFunction))
                 setStatus(CkuvSettings::AccessError);
             if (fd >= 0)
                 ::close(fd);
-        } else if (!builtIn && !readFunc) {
+        } else if (!builtIn && !readFunction) {
             setStatus(CkuvSettings::AccessError);
         }
     } else {
@@ -472,16 +445,16 @@ void CkuvConfFileSettingsPrivate::initAccess()
 
 void CkuvConfFileSettingsPrivate::ensureAllSectionsParsed(CkuvConfFile *confFile) const
 {
-    UnparsedSettingsMap &sections = confFile->unparsedIniSections;
+    UnparsedSettingsMap &sections = confFile->rawSections;
     for (UnparsedSettingsMap::const_iterator i = sections.constBegin(); i != sections.constEnd(); ++i)
-        if (!readIniSection(i.key(), i.value(), &confFile->originalKeys))
+        if (!readIniSection(i.key(), i.value(), &confFile->readKeys))
             setStatus(CkuvSettings::FormatError);
     sections.clear();
 }
 
 void CkuvConfFileSettingsPrivate::ensureSectionParsed(CkuvConfFile *confFile, const CkuvSettingsKey &key) const
 {
-    UnparsedSettingsMap &sections = confFile->unparsedIniSections;
+    UnparsedSettingsMap &sections = confFile->rawSections;
     if (sections.isEmpty())
         return;
     UnparsedSettingsMap::iterator i;
@@ -497,7 +470,7 @@ void CkuvConfFileSettingsPrivate::ensureSectionParsed(CkuvConfFile *confFile, co
         if (!i.key().key().isEmpty())
             return;
     }
-    if (!readIniSection(i.key(), i.value(), &confFile->originalKeys))
+    if (!readIniSection(i.key(), i.value(), &confFile->readKeys))
         setStatus(CkuvSettings::FormatError);
     sections.erase(i);
 }
@@ -505,27 +478,27 @@ void CkuvConfFileSettingsPrivate::ensureSectionParsed(CkuvConfFile *confFile, co
 bool CkuvConfFileSettingsPrivate::get(const CkuvString &key, CkuvVariant *value) const
 {
     const CkuvSettingsKey theKey(key, caseSensitivity);
-    for (CkuvConfFile *f : confFiles) {
+    for (CkuvConfFile *f : files) {
         if (!f)
             continue;
         Locker locker(&f->mutex);
         bool found = false;
         ParsedSettingsMap::const_iterator j;
-        if (!f->addedKeys.isEmpty()) {
-            j = f->addedKeys.find(theKey);
-            found = j != f->addedKeys.constEnd();
+        if (!f->changedKeys.isEmpty()) {
+            j = f->changedKeys.find(theKey);
+            found = j != f->changedKeys.constEnd();
         }
         if (!found) {
             ensureSectionParsed(f, theKey);
-            j = f->originalKeys.find(theKey);
-            found = j != f->originalKeys.constEnd() && !f->removedKeys.contains(theKey);
+            j = f->readKeys.find(theKey);
+            found = j != f->readKeys.constEnd() && !f->droppedKeys.contains(theKey);
         }
         if (found) {
             if (value)
                 *value = j.value();
             return true;
         }
-        if (!fallbacks)
+        if (!searchAllFiles)
             return false;
     }
     return false;
@@ -533,18 +506,18 @@ bool CkuvConfFileSettingsPrivate::get(const CkuvString &key, CkuvVariant *value)
 
 void CkuvConfFileSettingsPrivate::set(const CkuvString &key, const CkuvVariant &value)
 {
-    CkuvConfFile *f = confFiles[spec];
+    CkuvConfFile *f = files[mainFile];
     if (!f)
         return;
-    const CkuvSettingsKey theKey(key, caseSensitivity, nextPosition++);
+    const CkuvSettingsKey theKey(key, caseSensitivity, positionCounter++);
     Locker locker(&f->mutex);
-    f->removedKeys.remove(theKey);
-    f->addedKeys.insert(theKey, value);
+    f->droppedKeys.remove(theKey);
+    f->changedKeys.insert(theKey, value);
 }
 
 void CkuvConfFileSettingsPrivate::remove(const CkuvString &key)
 {
-    CkuvConfFile *f = confFiles[spec];
+    CkuvConfFile *f = files[mainFile];
     if (!f)
         return;
     const CkuvSettingsKey theKey(key, caseSensitivity);
@@ -553,29 +526,29 @@ void CkuvConfFileSettingsPrivate::remove(const CkuvString &key)
     ensureSectionParsed(f, theKey);
     ensureSectionParsed(f, prefix);
 
-    ParsedSettingsMap::iterator i = f->addedKeys.lowerBound(prefix);
-    while (i != f->addedKeys.end() && i.key().key().startsWith(prefix.key()))
-        i = f->addedKeys.erase(i);
-    f->addedKeys.remove(theKey);
+    ParsedSettingsMap::iterator i = f->changedKeys.lowerBound(prefix);
+    while (i != f->changedKeys.end() && i.key().key().startsWith(prefix.key()))
+        i = f->changedKeys.erase(i);
+    f->changedKeys.remove(theKey);
 
-    ParsedSettingsMap::const_iterator j = f->originalKeys.lowerBound(prefix);
-    while (j != f->originalKeys.constEnd() && j.key().key().startsWith(prefix.key())) {
-        f->removedKeys.insert(j.key(), CkuvVariant());
+    ParsedSettingsMap::const_iterator j = f->readKeys.lowerBound(prefix);
+    while (j != f->readKeys.constEnd() && j.key().key().startsWith(prefix.key())) {
+        f->droppedKeys.insert(j.key(), CkuvVariant());
         ++j;
     }
-    if (f->originalKeys.contains(theKey))
-        f->removedKeys.insert(theKey, CkuvVariant());
+    if (f->readKeys.contains(theKey))
+        f->droppedKeys.insert(theKey, CkuvVariant());
 }
 
 void CkuvConfFileSettingsPrivate::clear()
 {
-    CkuvConfFile *f = confFiles[spec];
+    CkuvConfFile *f = files[mainFile];
     if (!f)
         return;
     Locker locker(&f->mutex);
     ensureAllSectionsParsed(f);
-    f->addedKeys.clear();
-    f->removedKeys = f->originalKeys;
+    f->changedKeys.clear();
+    f->droppedKeys = f->readKeys;
 }
 
 CkuvStringList CkuvConfFileSettingsPrivate::children(const CkuvString &prefix, ChildSpec childSpec) const
@@ -583,7 +556,7 @@ CkuvStringList CkuvConfFileSettingsPrivate::children(const CkuvString &prefix, C
     CkuvMap<CkuvString, CkuvString> result;
     const CkuvSettingsKey thePrefix(prefix, caseSensitivity);
     const int startPos = prefix.size();
-    for (CkuvConfFile *f : confFiles) {
+    for (CkuvConfFile *f : files) {
         if (!f)
             continue;
         Locker locker(&f->mutex);
@@ -592,14 +565,14 @@ CkuvStringList CkuvConfFileSettingsPrivate::children(const CkuvString &prefix, C
         else
             ensureSectionParsed(f, thePrefix);
 
-        for (ParsedSettingsMap::const_iterator j = f->originalKeys.lowerBound(thePrefix);
-             j != f->originalKeys.constEnd() && j.key().key().startsWith(thePrefix.key()); ++j)
-            if (!f->removedKeys.contains(j.key()))
+        for (ParsedSettingsMap::const_iterator j = f->readKeys.lowerBound(thePrefix);
+             j != f->readKeys.constEnd() && j.key().key().startsWith(thePrefix.key()); ++j)
+            if (!f->droppedKeys.contains(j.key()))
                 processChild(j.key().originalKey().mid(startPos), childSpec, result);
-        for (ParsedSettingsMap::const_iterator j = f->addedKeys.lowerBound(thePrefix);
-             j != f->addedKeys.constEnd() && j.key().key().startsWith(thePrefix.key()); ++j)
+        for (ParsedSettingsMap::const_iterator j = f->changedKeys.lowerBound(thePrefix);
+             j != f->changedKeys.constEnd() && j.key().key().startsWith(thePrefix.key()); ++j)
             processChild(j.key().originalKey().mid(startPos), childSpec, result);
-        if (!fallbacks)
+        if (!searchAllFiles)
             break;
     }
     CkuvStringList keys;
@@ -611,9 +584,9 @@ CkuvStringList CkuvConfFileSettingsPrivate::children(const CkuvString &prefix, C
 void CkuvConfFileSettingsPrivate::sync()
 {
     for (int i = 0; i < NumConfFiles; ++i) {
-        if (!confFiles[i])
+        if (!files[i])
             continue;
-        Locker locker(&confFiles[i]->mutex);
+        Locker locker(&files[i]->mutex);
         syncConfFile(i);
     }
 }
@@ -625,14 +598,14 @@ void CkuvConfFileSettingsPrivate::flush()
 
 bool CkuvConfFileSettingsPrivate::isWritable() const
 {
-    if ((format <= CkuvSettings::IniFormat || writeFunc) && confFiles[spec])
-        return confFiles[spec]->isWritable();
+    if ((format <= CkuvSettings::IniFormat || writeFunction) && files[mainFile])
+        return files[mainFile]->isWritable();
     return false;
 }
 
 CkuvString CkuvConfFileSettingsPrivate::fileName() const
 {
-    return confFiles[spec] ? confFiles[spec]->name : CkuvString();
+    return files[mainFile] ? files[mainFile]->path : CkuvString();
 }
 
 namespace {
@@ -708,15 +681,15 @@ bool readAll(int fd, CkuvByteArray *data)
 
 void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
 {
-    CkuvConfFile *f = confFiles[confFileNo];
-    FileStamp &recorded = f->timeStamp;
-    const bool readOnly = f->addedKeys.isEmpty() && f->removedKeys.isEmpty();
+    CkuvConfFile *f = files[confFileNo];
+    FileStamp &recorded = f->lastModified;
+    const bool readOnly = f->changedKeys.isEmpty() && f->droppedKeys.isEmpty();
     FileStamp onDisk;
-    statFile(f->name, &onDisk);
+    statFile(f->path, &onDisk);
     if (readOnly && onDisk == recorded)
         return;
 
-    const std::string path = local(f->name);
+    const std::string path = local(f->path);
     const bool existed = ::access(path.c_str(), F_OK) == 0;
     LockedFile file(path, !readOnly && f->isWritable(), readOnly);
 
@@ -729,7 +702,7 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
             // that do not belong to the user.
             mode_t mode = held.st_mode & 07777;
             mode |= S_IRUSR | S_IWUSR;
-            if (!f->userPerms)
+            if (!f->userFile)
                 mode |= S_IRGRP | S_IROTH;
             if (::fchmod(file.fd(), mode) == 0)
                 held.st_mode = (held.st_mode & ~07777) | mode;
@@ -740,8 +713,8 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     const bool mustRead = readOnly || current.size != recorded.size ||
                           (current.size != 0 && (current.mtimeNs != recorded.mtimeNs || current.inode != recorded.inode));
     if (mustRead) {
-        f->unparsedIniSections.clear();
-        f->originalKeys.clear();
+        f->rawSections.clear();
+        f->readKeys.clear();
         if (file.isOpen() && current.size != 0) {
             CkuvByteArray data;
             if (!readAll(file.fd(), &data)) {
@@ -749,11 +722,17 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
                 setStatus(CkuvSettings::AccessError);
             }
             if (format <= CkuvSettings::IniFormat) {
-                if (!readIniFile(data, &f->unparsedIniSections))
+                if (!readIniFile(data, &f->rawSections))
                     setStatus(CkuvSettings::FormatError);
             } else {
-                // Registered formats read through a device, which this build lacks.
-                setStatus(CkuvSettings::FormatError);
+                CkuvBuffer buffer(&data);
+                CkuvSettings::SettingsMap read;
+                if (readFunction && buffer.open(KUV::ReadOnly) && readFunction(buffer, read)) {
+                    for (CkuvSettings::SettingsMap::const_iterator i = read.constBegin(); i != read.constEnd(); ++i)
+                        f->readKeys.insert(CkuvSettingsKey(i.key(), caseSensitivity), i.value());
+                } else {
+                    setStatus(CkuvSettings::FormatError);
+                }
             }
         }
         f->size = current.size;
@@ -768,9 +747,16 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
         setStatus(CkuvSettings::AccessError);
         return;
     }
+    CkuvByteArray customText;
     if (format > CkuvSettings::IniFormat) {
-        setStatus(CkuvSettings::AccessError);
-        return;
+        CkuvSettings::SettingsMap out;
+        for (ParsedSettingsMap::const_iterator i = merged.constBegin(); i != merged.constEnd(); ++i)
+            out.insert(i.key().key(), i.value());
+        CkuvBuffer buffer(&customText);
+        if (!writeFunction || !buffer.open(KUV::WriteOnly) || !writeFunction(buffer, out)) {
+            setStatus(CkuvSettings::AccessError);
+            return;
+        }
     }
 
     // The new text goes to a temporary file beside the old one, reaches the
@@ -786,11 +772,20 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     }
     ::fchmod(tfd, held.st_mode & 07777);
     const char *step = "write";
-    bool ok = writeIniFile([tfd](const CkuvByteArray &line) { return writeAll(tfd, line.constData(), line.size()); },
-                           merged);
+    const LineWriter toFile = [tfd](const CkuvByteArray &line) {
+        return writeAll(tfd, line.constData(), line.size());
+    };
+    bool ok = format > CkuvSettings::IniFormat ? toFile(customText) : writeIniFile(toFile, merged);
     if (ok && ::fsync(tfd) != 0) {
         ok = false;
         step = "flush";
+    }
+    // The stamp of what this pass wrote: once renamed, another process may
+    // replace the file again before this one could look at it.
+    struct stat written;
+    if (ok && ::fstat(tfd, &written) != 0) {
+        ok = false;
+        step = "inspect";
     }
     if (::close(tfd) != 0 && ok) {
         ok = false;
@@ -806,7 +801,7 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
         setStatus(CkuvSettings::AccessError);
         return;
     }
-    const std::string dir = local(directoryOf(f->name));
+    const std::string dir = local(directoryOf(f->path));
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         if (::fsync(dfd) != 0)
@@ -814,14 +809,12 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
         ::close(dfd);
     }
 
-    f->unparsedIniSections.clear();
-    f->originalKeys = merged;
-    f->addedKeys.clear();
-    f->removedKeys.clear();
-    FileStamp written;
-    statFile(f->name, &written);
-    f->size = written.size;
-    recorded = written;
+    f->rawSections.clear();
+    f->readKeys = merged;
+    f->changedKeys.clear();
+    f->droppedKeys.clear();
+    recorded = stampOf(written);
+    f->size = recorded.size;
 }
 
 // ---------------------------------------------------------------------------
@@ -864,7 +857,7 @@ CkuvSettings::CkuvSettings(CkuvObject *parent)
 CkuvSettings::~CkuvSettings()
 {
     KUV_D(CkuvSettings);
-    if (d->pendingChanges)
+    if (d->changesPending)
         d->flush();
 }
 
@@ -893,21 +886,21 @@ void CkuvSettings::beginGroup(const CkuvString &prefix)
 void CkuvSettings::endGroup()
 {
     KUV_D(CkuvSettings);
-    if (d->groupStack.isEmpty()) {
+    if (d->openGroups.isEmpty()) {
         kuvDebug("CkuvSettings::endGroup: No matching beginGroup()");
         return;
     }
-    const CkuvSettingsGroup group = d->groupStack.pop();
+    const CkuvSettingsGroup group = d->openGroups.pop();
     const int len = group.toString().size();
     if (len > 0)
-        d->groupPrefix.truncate(d->groupPrefix.size() - (len + 1));
+        d->keyPrefix.truncate(d->keyPrefix.size() - (len + 1));
     if (group.isArray())
         kuvDebug("CkuvSettings::endGroup: Expected endArray() instead");
 }
 
 CkuvString CkuvSettings::group() const
 {
-    const CkuvString &prefix = d_func()->groupPrefix;
+    const CkuvString &prefix = d_func()->keyPrefix;
     return prefix.left(prefix.size() - 1);
 }
 
@@ -929,17 +922,17 @@ void CkuvSettings::beginWriteArray(const CkuvString &prefix, int size)
 void CkuvSettings::endArray()
 {
     KUV_D(CkuvSettings);
-    if (d->groupStack.isEmpty()) {
+    if (d->openGroups.isEmpty()) {
         kuvDebug("CkuvSettings::endArray: No matching beginArray()");
         return;
     }
-    const CkuvSettingsGroup group = d->groupStack.top();
+    const CkuvSettingsGroup group = d->openGroups.top();
     const int len = group.toString().size();
-    d->groupStack.pop();
+    d->openGroups.pop();
     if (len > 0)
-        d->groupPrefix.truncate(d->groupPrefix.size() - (len + 1));
-    if (group.arraySizeGuess() != -1)
-        setValue(group.name() + CkuvString("/size"), CkuvVariant(group.arraySizeGuess()));
+        d->keyPrefix.truncate(d->keyPrefix.size() - (len + 1));
+    if (group.arraySize != -1)
+        setValue(group.name + CkuvString("/size"), CkuvVariant(group.arraySize));
     if (!group.isArray())
         kuvDebug("CkuvSettings::endArray: Expected endGroup() instead");
 }
@@ -947,33 +940,33 @@ void CkuvSettings::endArray()
 void CkuvSettings::setArrayIndex(int i)
 {
     KUV_D(CkuvSettings);
-    if (d->groupStack.isEmpty() || !d->groupStack.top().isArray()) {
+    if (d->openGroups.isEmpty() || !d->openGroups.top().isArray()) {
         kuvDebug("CkuvSettings::setArrayIndex: Missing beginArray()");
         return;
     }
-    CkuvSettingsGroup &top = d->groupStack.top();
+    CkuvSettingsGroup &top = d->openGroups.top();
     const int len = top.toString().size();
     top.setArrayIndex(i < 0 ? 0 : i);
     const CkuvString text = top.toString();
     if (len == 0)
-        d->groupPrefix += text + CkuvChar('/');
+        d->keyPrefix += text + CkuvChar('/');
     else
-        d->groupPrefix.replace(d->groupPrefix.size() - len - 1, len, text.unicode(), text.size());
+        d->keyPrefix.replace(d->keyPrefix.size() - len - 1, len, text.unicode(), text.size());
 }
 
 CkuvStringList CkuvSettings::allKeys() const
 {
-    return d_func()->children(d_func()->groupPrefix, CkuvSettingsPrivate::AllKeys);
+    return d_func()->children(d_func()->keyPrefix, CkuvSettingsPrivate::AllKeys);
 }
 
 CkuvStringList CkuvSettings::childKeys() const
 {
-    return d_func()->children(d_func()->groupPrefix, CkuvSettingsPrivate::ChildKeys);
+    return d_func()->children(d_func()->keyPrefix, CkuvSettingsPrivate::ChildKeys);
 }
 
 CkuvStringList CkuvSettings::childGroups() const
 {
-    return d_func()->children(d_func()->groupPrefix, CkuvSettingsPrivate::ChildGroups);
+    return d_func()->children(d_func()->keyPrefix, CkuvSettingsPrivate::ChildGroups);
 }
 
 bool CkuvSettings::isWritable() const
@@ -1008,7 +1001,7 @@ void CkuvSettings::remove(const CkuvString &key)
     if (theKey.isEmpty())
         theKey = group();
     else
-        theKey.prepend(d->groupPrefix);
+        theKey.prepend(d->keyPrefix);
     if (theKey.isEmpty())
         d->clear();
     else
@@ -1025,12 +1018,12 @@ bool CkuvSettings::contains(const CkuvString &key) const
 
 void CkuvSettings::setFallbacksEnabled(bool b)
 {
-    d_func()->fallbacks = b;
+    d_func()->searchAllFiles = b;
 }
 
 bool CkuvSettings::fallbacksEnabled() const
 {
-    return d_func()->fallbacks;
+    return d_func()->searchAllFiles;
 }
 
 CkuvString CkuvSettings::fileName() const
@@ -1094,8 +1087,8 @@ void CkuvSettings::setUserIniPath(const CkuvString &dir)
     setPath(ConfFormat, UserScope, dir);
 }
 
-CkuvSettings::Format CkuvSettings::registerFormat(const CkuvString &extension, ReadFunc readFunc,
-                                                  WriteFunc writeFunc, CkuvString::CaseSensitivity caseSensitivity)
+CkuvSettings::Format CkuvSettings::registerFormat(const CkuvString &extension, ReadFunc readFunction,
+                                                  WriteFunc writeFunction, CkuvString::CaseSensitivity caseSensitivity)
 {
     Locker locker(globalMutex());
     CustomFormatVector *custom = customFormatVectorFunc();
@@ -1103,8 +1096,8 @@ CkuvSettings::Format CkuvSettings::registerFormat(const CkuvString &extension, R
         return InvalidFormat;
     CkuvConfFileCustomFormat f;
     f.extension = CkuvChar('.') + extension;
-    f.readFunc = readFunc;
-    f.writeFunc = writeFunc;
+    f.readFunction = readFunction;
+    f.writeFunction = writeFunction;
     f.caseSensitivity = caseSensitivity;
     custom->append(f);
     return Format(int(CustomFormat1) + custom->count() - 1);

@@ -62,24 +62,24 @@ struct CkuvSettingsIniSection {
 // One open group or array.
 class CkuvSettingsGroup {
 public:
-    CkuvSettingsGroup() : num(-1), maxNum(-1) {}
-    explicit CkuvSettingsGroup(const CkuvString &s) : str(s), num(-1), maxNum(-1) {}
-    CkuvSettingsGroup(const CkuvString &s, bool guessArraySize) : str(s), num(0), maxNum(guessArraySize ? 0 : -1) {}
+    CkuvSettingsGroup() : arrayNumber(-1), arraySize(-1) {}
+    explicit CkuvSettingsGroup(const CkuvString &s) : name(s), arrayNumber(-1), arraySize(-1) {}
+    // An array; its size is tracked when trackSize is set.
+    CkuvSettingsGroup(const CkuvString &s, bool trackSize) : name(s), arrayNumber(0), arraySize(trackSize ? 0 : -1) {}
 
-    CkuvString name() const { return str; }
+    // The name, and the element number behind a slash once one is chosen.
     CkuvString toString() const;
-    bool isArray() const { return num != -1; }
-    int arraySizeGuess() const { return maxNum; }
+    bool isArray() const { return arrayNumber != -1; }
     void setArrayIndex(int i)
     {
-        num = i + 1;
-        if (maxNum != -1 && num > maxNum)
-            maxNum = num;
+        arrayNumber = i + 1;
+        if (arraySize != -1 && arrayNumber > arraySize)
+            arraySize = arrayNumber;
     }
 
-    CkuvString str;
-    int num;
-    int maxNum;
+    CkuvString name;   // normalized
+    int arrayNumber;   // -1 plain group, 0 array before an index, i + 1 for element i
+    int arraySize;     // -1 untracked, else the highest element number so far
 };
 
 // One state of a file on disk: a rewrite replaces the inode, and the time
@@ -105,25 +105,25 @@ public:
     static CkuvConfFile *fromName(const CkuvString &name, bool userFile);
     static void clearCache();
 
-    CkuvString name;
-    CkuvSettingsFileStamp timeStamp;
+    CkuvString path; // absolute; the key of the shared table
+    CkuvSettingsFileStamp lastModified;
     kint64 size;
-    UnparsedSettingsMap unparsedIniSections;
-    ParsedSettingsMap originalKeys;
-    ParsedSettingsMap addedKeys;
-    ParsedSettingsMap removedKeys;
-    std::atomic<int> ref;
+    UnparsedSettingsMap rawSections;
+    ParsedSettingsMap readKeys;
+    ParsedSettingsMap changedKeys;
+    ParsedSettingsMap droppedKeys;
+    std::atomic<int> useCount;
     CkuvMutex mutex;
-    bool userPerms;
+    bool userFile;
 
 private:
-    CkuvConfFile(const CkuvString &name, bool userPerms);
+    CkuvConfFile(const CkuvString &path, bool userFile);
 };
 
 struct CkuvConfFileCustomFormat {
     CkuvString extension;
-    CkuvSettings::ReadFunc readFunc = nullptr;
-    CkuvSettings::WriteFunc writeFunc = nullptr;
+    CkuvSettings::ReadFunc readFunction = nullptr;
+    CkuvSettings::WriteFunc writeFunction = nullptr;
     CkuvString::CaseSensitivity caseSensitivity = CkuvString::CaseSensitive;
 };
 
@@ -178,11 +178,11 @@ public:
     CkuvSettings::Scope scope;
     CkuvString organizationName;
     CkuvString applicationName;
-    CkuvStack<CkuvSettingsGroup> groupStack;
-    CkuvString groupPrefix;
-    int spec; // index of the main file
-    bool fallbacks;
-    bool pendingChanges;
+    CkuvStack<CkuvSettingsGroup> openGroups;
+    CkuvString keyPrefix;
+    int mainFile; // index of the file that changes go to
+    bool searchAllFiles;
+    bool changesPending;
     mutable CkuvSettings::Status status;
 };
 
@@ -209,7 +209,7 @@ public:
     static bool readIniLine(const CkuvByteArray &data, int &dataPos, int &lineStart, int &lineLen,
                             int &equalsPos);
     // False when a section header lacks its closing bracket.
-    static bool readIniFile(const CkuvByteArray &data, UnparsedSettingsMap *unparsedIniSections);
+    static bool readIniFile(const CkuvByteArray &data, UnparsedSettingsMap *rawSections);
     // False when a line is neither an entry nor a comment.
     static bool readIniSection(const CkuvSettingsKey &section, const CkuvByteArray &data,
                                ParsedSettingsMap *settingsMap);
@@ -217,6 +217,7 @@ public:
     // entry or header line could not be written.
     typedef std::function<bool(const CkuvByteArray &line)> LineWriter;
     static bool writeIniFile(const LineWriter &writeLine, const ParsedSettingsMap &map);
+    static bool writeIniFile(CkuvDevice &device, const ParsedSettingsMap &map);
     static CkuvByteArray iniText(const ParsedSettingsMap &map);
 
     void initFormat();
@@ -225,12 +226,12 @@ public:
     void ensureAllSectionsParsed(CkuvConfFile *confFile) const;
     void ensureSectionParsed(CkuvConfFile *confFile, const CkuvSettingsKey &key) const;
 
-    CkuvConfFile *confFiles[NumConfFiles];
-    CkuvSettings::ReadFunc readFunc;
-    CkuvSettings::WriteFunc writeFunc;
+    CkuvConfFile *files[NumConfFiles];
+    CkuvSettings::ReadFunc readFunction;
+    CkuvSettings::WriteFunc writeFunction;
     CkuvString extension;
     CkuvString::CaseSensitivity caseSensitivity;
-    int nextPosition;
+    int positionCounter;
 };
 
 } // namespace Zarvik

@@ -1,9 +1,11 @@
 // The INI text format of the settings store: a tolerant reader, an exact writer.
 
 #include "kernel/kuvsettings_p.h"
+#include "kernel/file/kuvdevice.h"
 #include "kernel/tools/kuvrect.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace Zarvik {
 
@@ -255,6 +257,12 @@ CkuvByteArray CkuvConfFileSettingsPrivate::iniText(const ParsedSettingsMap &map)
         },
         map);
     return text;
+}
+
+bool CkuvConfFileSettingsPrivate::writeIniFile(CkuvDevice &device, const ParsedSettingsMap &map)
+{
+    // A short write fails like a failed one.
+    return writeIniFile([&device](const CkuvByteArray &line) { return device.write(line) == line.size(); }, map);
 }
 
 bool CkuvConfFileSettingsPrivate::writeIniFile(const LineWriter &writeLine, const ParsedSettingsMap &map)
@@ -576,6 +584,13 @@ CkuvString CkuvSettingsPrivate::variantToString(const CkuvVariant &v)
         return CkuvString("@Point(") + CkuvString::number(p.x()) + CkuvChar(' ') + CkuvString::number(p.y()) +
                CkuvChar(')');
     }
+    case CkuvVariant::Double: {
+        // The variant's text keeps six digits; a stored parameter must read
+        // back as the same double, so write the shortest round-trip form.
+        char buf[32];
+        const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
+        return CkuvString::fromLatin1(buf, int(r.ptr - buf));
+    }
     case CkuvVariant::List: {
         // A one-element list has no list form: its element stands for it.
         const CkuvVariantList l = v.toList();
@@ -658,10 +673,10 @@ CkuvVariant CkuvSettingsPrivate::stringListToVariantList(const CkuvStringList &l
 
 CkuvString CkuvSettingsGroup::toString() const
 {
-    CkuvString result = str;
-    if (num > 0) {
+    CkuvString result = name;
+    if (arrayNumber > 0) {
         result += CkuvChar('/');
-        result += CkuvString::number(num);
+        result += CkuvString::number(arrayNumber);
     }
     return result;
 }

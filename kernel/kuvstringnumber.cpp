@@ -418,6 +418,27 @@ void appendJustified(std::u16string &out, const std::u16string &text, int width,
 
 enum Length { LenNone, LenHH, LenH, LenL, LenLL, LenBigL, LenJ, LenZ, LenT };
 
+// A field width or precision: '*' takes the next argument (a negative one
+// means none), digits are read (bounded against overflow), anything else is
+// none (-1).
+int formatNumber(const char *&p, va_list *args)
+{
+    if (*p == '*') {
+        const int n = va_arg(*args, int);
+        ++p;
+        return n < 0 ? -1 : n;
+    }
+    if (*p < '0' || *p > '9')
+        return -1;
+    int n = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (n < 100000000)
+            n = n * 10 + (*p - '0');
+        ++p;
+    }
+    return n;
+}
+
 } // namespace
 
 CkuvString &CkuvString::vsprintf(const char *format, va_list ap)
@@ -464,36 +485,11 @@ CkuvString &CkuvString::vsprintf(const char *format, va_list ap)
             else
                 break;
         }
-        int width = -1;
-        if (*p == '*') {
-            width = va_arg(args, int);
-            if (width < 0)
-                width = -1;
-            ++p;
-        } else if (*p >= '0' && *p <= '9') {
-            width = 0;
-            while (*p >= '0' && *p <= '9') {
-                if (width < 100000000)
-                    width = width * 10 + (*p - '0');
-                ++p;
-            }
-        }
+        const int width = formatNumber(p, &args);
         int precision = -1;
         if (*p == '.') {
             ++p;
-            if (*p == '*') {
-                precision = va_arg(args, int);
-                if (precision < 0)
-                    precision = -1;
-                ++p;
-            } else if (*p >= '0' && *p <= '9') {
-                precision = 0;
-                while (*p >= '0' && *p <= '9') {
-                    if (precision < 100000000)
-                        precision = precision * 10 + (*p - '0');
-                    ++p;
-                }
-            }
+            precision = formatNumber(p, &args);
         }
         Length len = LenNone;
         switch (*p) {

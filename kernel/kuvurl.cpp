@@ -1084,7 +1084,7 @@ CkuvString CkuvUrl::fromPunycode(const CkuvByteArray &label)
         in = in.mid(4);
     const int hyphen = in.lastIndexOf('-');
     CkuvString out = hyphen > 0 ? CkuvString::fromLatin1(in.constData(), hyphen) : CkuvString();
-    int pos = hyphen >= 0 ? hyphen + 1 : 0;
+    int pos = hyphen > 0 ? hyphen + 1 : 0;
 
     unsigned n = punyInitialN, i = 0, bias = punyInitialBias;
     while (pos < in.size()) {

@@ -1,5 +1,7 @@
 #include "network/kuvaddress.h"
 
+#include "kernel/file/kuvutils.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -23,31 +25,6 @@ public:
 };
 
 namespace {
-
-// Leading and trailing spaces (only the space character) removed.
-std::string trimBlanks(const std::string &s)
-{
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return std::string();
-    const size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
-std::vector<std::string> splitAt(const std::string &s, char sep)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t p = s.find(sep, start);
-        if (p == std::string::npos) {
-            parts.push_back(s.substr(start));
-            return parts;
-        }
-        parts.push_back(s.substr(start, p - start));
-        start = p + 1;
-    }
-}
 
 int digitValue(char c, int base)
 {
@@ -92,7 +69,7 @@ bool readNumber(const std::string &s, int base, long long *out, bool *all = null
 
 bool parseIp4(const std::string &text, unsigned int *out)
 {
-    const std::vector<std::string> parts = splitAt(text, '.');
+    const std::vector<std::string> parts = kuv_string_split(text, '.');
     if (parts.size() != 4)
         return false;
     unsigned int value = 0;
@@ -108,7 +85,7 @@ bool parseIp4(const std::string &text, unsigned int *out)
 
 bool parseIp6(const std::string &text, unsigned char *bytes)
 {
-    const std::vector<std::string> parts = splitAt(text, ':');
+    const std::vector<std::string> parts = kuv_string_split(text, ':');
     const int count = static_cast<int>(parts.size());
     if (count < 3 || count > 8)
         return false;
@@ -190,7 +167,7 @@ void CkuvAddressPrivate::parse()
 {
     isParsed = true;
     protocol = CkuvSocketEnums::UnknownProtocol;
-    const std::string t = trimBlanks(text);
+    const std::string t = kuv_simplifywhitespace(text);
     if (t.find(':') != std::string::npos) {
         unsigned char buf[16] = {};
         if (parseIp6(t, buf)) {

@@ -3,6 +3,7 @@
 #include "controldata/kuvalarmdata.h"
 #include "datastorage/kuvdbstoragefactory.h"
 #include "kernel/kuvdatasensor.h"
+#include "kernel/kuveventloop.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 using namespace Zarvik;
@@ -157,6 +158,18 @@ TEST_F(AlarmTest, DriveAndAxisWordsFixOnlyTheirOwnRows)
     // The drive's row and axis alarm 9 are fixed; the PLC's 291 and axis alarm 7 stay active.
     EXPECT_EQ(raw("SELECT \"Index\", DateFixed>0 FROM Alarm ORDER BY \"Index\""),
               (std::vector<RawRow>{{"0", "0"}, {"1", "1"}, {"2", "0"}, {"3", "1"}}));
+}
+
+TEST_F(AlarmTest, PollTimerRunsThePasses)
+{
+    kuvcdtest::setMachineValue("CTRL_ERROR1", 0);
+    CkuvAlarmData alarm;
+    kuvcdtest::setMachineValue("CTRL_ERROR1", 1);
+    CkuvEventLoop loop;
+    // Bounded wait for the 500 ms timer: no timing is asserted, only that it came.
+    for (int i = 0; i < 100 && alarm.errorLogCount() == 0; ++i)
+        loop.processEvents(CkuvEventLoop::WaitForEvents, 100);
+    EXPECT_EQ(raw("SELECT ErrorID, Device FROM Alarm"), (std::vector<RawRow>{{"1", "100"}}));
 }
 
 TEST(AlarmBits, TestBit)

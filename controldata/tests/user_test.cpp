@@ -3,7 +3,6 @@
 #include "controldata/kuvuserdata.h"
 #include "kernel/tests/kuvtestsupport.h"
 
-#include <cstdlib>
 
 using namespace Zarvik;
 using kuvcdtest::RawRow;
@@ -94,14 +93,14 @@ TEST_F(UserTest, AddModifyDelete)
     EXPECT_EQ(again.login("op", "secret-1"), 2);
 }
 
-TEST_F(UserTest, BuiltInPasswordFromTheEnvironment)
+TEST_F(UserTest, BuiltInPasswordFromTheSettings)
 {
-    setenv("KUV_ADMIN_PASSWORD", "from-env", 1);
-    CkuvUserData users;
-    unsetenv("KUV_ADMIN_PASSWORD");
-    EXPECT_EQ(users.login("ADMIN", "570429"), -3);
-    EXPECT_EQ(users.login("ADMIN", "from-env"), 10);
     EXPECT_EQ(CkuvUserData::adminPassword(), "570429");
+    writeFile("controldata.ini", "[User]\nAdminPassword=from-settings\n");
+    EXPECT_EQ(CkuvUserData::adminPassword(), "from-settings");
+    CkuvUserData users;
+    EXPECT_EQ(users.login("ADMIN", "570429"), -3);
+    EXPECT_EQ(users.login("ADMIN", "from-settings"), 10);
 }
 
 } // namespace

@@ -74,4 +74,30 @@ inline char kuvReplacementByte(const CkuvTextCodec::ConverterState *state)
     return state && (state->flags & CkuvTextCodec::InvalidToNull) ? '\0' : '?';
 }
 
+// Encoder of the codecs that write one byte a unit: byteOf(unit) gives the
+// byte, or a negative number where the codec has none; those become the
+// replacement byte and count as invalid.
+template <class ByteOf>
+CkuvByteArray kuvEncodeByteAUnit(const CkuvChar *in, int length, CkuvTextCodec::ConverterState *state, ByteOf byteOf)
+{
+    if (length < 0)
+        length = 0;
+    CkuvByteArray out(length, '\0');
+    char *p = out.data();
+    const char replacement = kuvReplacementByte(state);
+    int invalid = 0;
+    for (int i = 0; i < length; ++i) {
+        const int byte = byteOf(in[i].unicode());
+        if (byte < 0) {
+            p[i] = replacement;
+            ++invalid;
+        } else {
+            p[i] = char(byte);
+        }
+    }
+    if (state)
+        state->invalidChars += invalid;
+    return out;
+}
+
 } // namespace Zarvik

@@ -36,24 +36,7 @@ CkuvString CkuvLatin1Codec::convertToUnicode(const char *in, int length, Convert
 
 CkuvByteArray CkuvLatin1Codec::convertFromUnicode(const CkuvChar *in, int length, ConverterState *state) const
 {
-    if (length < 0)
-        length = 0;
-    CkuvByteArray out(length, '\0');
-    char *p = out.data();
-    const char replacement = kuvReplacementByte(state);
-    int invalid = 0;
-    for (int i = 0; i < length; ++i) {
-        const kuint16 u = in[i].unicode();
-        if (u < 0x100) {
-            p[i] = char(u);
-        } else {
-            p[i] = replacement;
-            ++invalid;
-        }
-    }
-    if (state)
-        state->invalidChars += invalid;
-    return out;
+    return kuvEncodeByteAUnit(in, length, state, [](kuint16 u) { return u < 0x100 ? int(u) : -1; });
 }
 
 CkuvByteArray CkuvLatin15Codec::name() const { return CkuvByteArray("ISO-8859-15"); }
@@ -84,14 +67,7 @@ CkuvString CkuvLatin15Codec::convertToUnicode(const char *in, int length, Conver
 
 CkuvByteArray CkuvLatin15Codec::convertFromUnicode(const CkuvChar *in, int length, ConverterState *state) const
 {
-    if (length < 0)
-        length = 0;
-    CkuvByteArray out(length, '\0');
-    char *p = out.data();
-    const char replacement = kuvReplacementByte(state);
-    int invalid = 0;
-    for (int i = 0; i < length; ++i) {
-        const kuint16 u = in[i].unicode();
+    CkuvByteArray out = kuvEncodeByteAUnit(in, length, state, [](kuint16 u) {
         int byte = -1;
         if (u < 0x100) {
             byte = u;
@@ -103,17 +79,10 @@ CkuvByteArray CkuvLatin15Codec::convertFromUnicode(const CkuvChar *in, int lengt
                 if (u == latin9Units[k])
                     byte = latin9Bytes[k];
         }
-        if (byte < 0) {
-            p[i] = replacement;
-            ++invalid;
-        } else {
-            p[i] = char(byte);
-        }
-    }
-    if (state) {
-        state->invalidChars += invalid;
+        return byte;
+    });
+    if (state)
         state->remainingChars = 0;
-    }
     return out;
 }
 

@@ -89,34 +89,17 @@ void CkuvSimpleTextCodec::buildReverseMap() const
 
 CkuvByteArray CkuvSimpleTextCodec::convertFromUnicode(const CkuvChar *in, int length, ConverterState *state) const
 {
-    if (length < 0)
-        length = 0;
-    CkuvByteArray out(length, '\0');
-    char *p = out.data();
-    const char replacement = kuvReplacementByte(state);
-    int invalid = 0;
     ReverseMap &map = reverseMap();
-    {
-        std::lock_guard<std::mutex> guard(map.lock);
-        if (map.owner != this)
-            buildLocked(map, this, forwardIndex);
-        const size_t size = map.bytes.size();
-        const unsigned char *bytes = map.bytes.data();
-        for (int i = 0; i < length; ++i) {
-            const kuint16 u = in[i].unicode();
-            if (u < 0x80) {
-                p[i] = char(u);
-            } else if (u >= size || bytes[u] == 0) {
-                p[i] = replacement;
-                ++invalid;
-            } else {
-                p[i] = char(bytes[u]);
-            }
-        }
-    }
-    if (state)
-        state->invalidChars += invalid;
-    return out;
+    std::lock_guard<std::mutex> guard(map.lock);
+    if (map.owner != this)
+        buildLocked(map, this, forwardIndex);
+    const size_t size = map.bytes.size();
+    const unsigned char *bytes = map.bytes.data();
+    return kuvEncodeByteAUnit(in, length, state, [size, bytes](kuint16 u) {
+        if (u < 0x80)
+            return int(u);
+        return u >= size || bytes[u] == 0 ? -1 : int(bytes[u]);
+    });
 }
 
 CkuvTextCodec *kuvCreateSimpleTextCodec(int table) { return new CkuvSimpleTextCodec(table); }

@@ -1,7 +1,8 @@
 #include "kernel/file/kuvdir.h"
 #include "kernel/file/kuvfile.h"
-#include "kernel/file/kuvfileengine.h"
+#include "kernel/file/kuvfileengine_p.h"
 #include "kernel/kuvregexp.h"
+#include "kernel/kuvshareddata.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,11 +12,22 @@ namespace Zarvik {
 namespace {
 const int LIST_STALE = 0x1;
 
-struct DirData {
-    DirData() : ref(1), sort(CkuvDir::ByName), filters(CkuvDir::NoFilter), engine(nullptr), flags(LIST_STALE) {}
+// The copy made on write keeps the path and the settings; it has no engine
+// and no listing yet.
+struct DirData : public CkuvSharedData {
+    DirData() : sort(CkuvDir::ByName), filters(CkuvDir::NoFilter), engine(nullptr), flags(LIST_STALE) {}
+    DirData(const DirData &other)
+        : CkuvSharedData(other),
+          path(other.path),
+          nameFilters(other.nameFilters),
+          sort(other.sort),
+          filters(other.filters),
+          engine(nullptr),
+          flags(LIST_STALE)
+    {
+    }
     ~DirData() { delete engine; }
 
-    CkuvRefCount ref;
     CkuvString path;
     CkuvStringList nameFilters;
     CkuvDir::SortFlags sort;
@@ -95,26 +107,17 @@ int compareItems(const SortItem &a, const SortItem &b, int sort)
 
 class CkuvDirPrivate {
 public:
-    explicit CkuvDirPrivate(CkuvDir *owner) : q(owner), data(new DirData) {}
-    CkuvDirPrivate(CkuvDir *owner, DirData *shared) : q(owner), data(shared) { data->ref.ref(); }
-    ~CkuvDirPrivate() { release(); }
-
-    void release()
+    explicit CkuvDirPrivate(CkuvDir *owner) : q(owner), shared(new DirData), data(shared.data()) {}
+    CkuvDirPrivate(CkuvDir *owner, const CkuvSharedDataPointer<DirData> &other)
+        : q(owner), shared(other), data(const_cast<DirData *>(shared.constData()))
     {
-        if (!data->ref.deref())
-            delete data;
     }
-    void detach()
+
+    void detach() { data = shared.data(); }
+    void share(const CkuvSharedDataPointer<DirData> &other)
     {
-        if (data->ref == 1)
-            return;
-        DirData *own = new DirData;
-        own->path = data->path;
-        own->nameFilters = data->nameFilters;
-        own->sort = data->sort;
-        own->filters = data->filters;
-        release();
-        data = own;
+        shared = other;
+        data = const_cast<DirData *>(shared.constData());
     }
     void initFileEngine(const CkuvString &path)
     {
@@ -186,10 +189,12 @@ public:
     }
 
     CkuvDir *q;
+    CkuvSharedDataPointer<DirData> shared;
+    // The block in use; listings fill its cache without copying it.
     DirData *data;
 };
 
-CkuvDir::CkuvDir(const CkuvDir &other) : d_ptr(new CkuvDirPrivate(this, other.d_ptr->data)) {}
+CkuvDir::CkuvDir(const CkuvDir &other) : d_ptr(new CkuvDirPrivate(this, other.d_ptr->shared)) {}
 
 CkuvDir::CkuvDir(const CkuvString &path) : d_ptr(new CkuvDirPrivate(this))
 {
@@ -218,11 +223,7 @@ CkuvDir::~CkuvDir() { delete d_ptr; }
 
 CkuvDir &CkuvDir::operator=(const CkuvDir &other)
 {
-    if (d_ptr->data != other.d_ptr->data) {
-        other.d_ptr->data->ref.ref();
-        d_ptr->release();
-        d_ptr->data = other.d_ptr->data;
-    }
+    d_ptr->share(other.d_ptr->shared);
     return *this;
 }
 
@@ -238,9 +239,7 @@ bool CkuvDir::operator==(const CkuvDir &other) const
     const DirData *b = other.d_ptr->data;
     if (a == b)
         return true;
-    if (!a->engine || !b->engine)
-        return false;
-    if (a->engine->type() != b->engine->type() || a->engine->caseSensitive() != b->engine->caseSensitive())
+    if (!kuvSameEngineKind(a->engine, b->engine))
         return false;
     if (int(a->filters) != int(b->filters) || int(a->sort) != int(b->sort) || !(a->nameFilters == b->nameFilters))
         return false;

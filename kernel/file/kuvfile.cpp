@@ -35,6 +35,15 @@ void CkuvFilePrivate::setError(CkuvFile::FileError code, const CkuvString &text)
 
 void CkuvFilePrivate::setErrorFromErrno(CkuvFile::FileError code) { setError(code, kuv_error_string(errno)); }
 
+bool CkuvFilePrivate::report(bool ok, CkuvFile::FileError code)
+{
+    if (ok)
+        mm_func()->unsetError();
+    else
+        setErrorFromErrno(code);
+    return ok;
+}
+
 void CkuvFilePrivate::setErrorFromEngine(CkuvFile::FileError fallback)
 {
     CkuvFileEngine *engine = mm_func()->fileEngine();
@@ -360,12 +369,7 @@ bool CkuvFile::remove()
     close();
     if (d->fileError != NoFileError)
         return false;
-    if (fileEngine()->remove()) {
-        unsetError();
-        return true;
-    }
-    d->setErrorFromErrno(RemoveFailure);
-    return false;
+    return d->report(fileEngine()->remove(), RemoveFailure);
 }
 
 bool CkuvFile::rename(const CkuvString &newName)
@@ -439,12 +443,7 @@ bool CkuvFile::link(const CkuvString &linkName)
         kuvDebug("CkuvFile::link: Empty or null file name");
         return false;
     }
-    if (fileEngine()->link(CkuvFileInfo(linkName).absoluteFilePath())) {
-        unsetError();
-        return true;
-    }
-    d->setErrorFromErrno(RenameFailure);
-    return false;
+    return d->report(fileEngine()->link(CkuvFileInfo(linkName).absoluteFilePath()), RenameFailure);
 }
 
 bool CkuvFile::copy(const CkuvString &newName)
@@ -512,12 +511,7 @@ bool CkuvFile::resize(kint64 size)
     CkuvFileEngine *engine = fileEngine();
     if (isOpen() && size < engine->at())
         seek(size);
-    if (engine->setSize(size)) {
-        unsetError();
-        return true;
-    }
-    d->setErrorFromErrno(ResizeFailure);
-    return false;
+    return d->report(engine->setSize(size), ResizeFailure);
 }
 
 CkuvFile::Permissions CkuvFile::permissions() const
@@ -528,12 +522,7 @@ CkuvFile::Permissions CkuvFile::permissions() const
 bool CkuvFile::setPermissions(Permissions perms)
 {
     KUV_D(CkuvFile);
-    if (fileEngine()->chmod(unsigned(int(perms)))) {
-        unsetError();
-        return true;
-    }
-    d->setErrorFromErrno(PermissionsFailure);
-    return false;
+    return d->report(fileEngine()->chmod(unsigned(int(perms))), PermissionsFailure);
 }
 
 bool CkuvFile::remove(const CkuvString &fileName) { return CkuvFile(fileName).remove(); }

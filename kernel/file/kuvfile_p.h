@@ -28,6 +28,9 @@ public:
 
     void setError(CkuvFile::FileError code, const CkuvString &text = CkuvString());
     void setErrorFromErrno(CkuvFile::FileError code);
+    // The result of a file-system call: success clears the error, failure
+    // records code with the errno text.
+    bool report(bool ok, CkuvFile::FileError code);
     // Records the engine's error, its reset value 8 read as fallback.
     void setErrorFromEngine(CkuvFile::FileError fallback);
     // Flushes pending writes; false when that failed.

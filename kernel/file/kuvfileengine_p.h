@@ -8,6 +8,13 @@
 
 namespace Zarvik {
 
+// Both engines exist and are of one kind (type and letter case), as the
+// equality of file informations and directories needs first.
+inline bool kuvSameEngineKind(const CkuvFileEngine *a, const CkuvFileEngine *b)
+{
+    return a && b && a->type() == b->type() && a->caseSensitive() == b->caseSensitive();
+}
+
 class KUV_EXPORT CkuvFileEnginePrivate {
 public:
     CkuvFileEnginePrivate() : mm_ptr(nullptr) {}

@@ -1,13 +1,26 @@
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/file/kuvdir.h"
-#include "kernel/file/kuvfileengine.h"
+#include "kernel/file/kuvfileengine_p.h"
 #include "kernel/kuvmap.h"
+#include "kernel/kuvshareddata.h"
 
 namespace Zarvik {
 
 namespace {
-struct FileInfoData {
-    FileInfoData() : useCount(1), engine(nullptr), cachingOn(true), lastSize(0), flags(0), knownGroups(0) {}
+// Copies share one block; the copy made on write keeps the name and the
+// caching switch and gets its own engine and empty caches.
+struct FileInfoData : public CkuvSharedData {
+    FileInfoData() : engine(nullptr), cachingOn(true), lastSize(0), flags(0), knownGroups(0) {}
+    FileInfoData(const FileInfoData &other)
+        : CkuvSharedData(other),
+          engine(CkuvFileEngine::createFileEngine(other.name)),
+          name(other.name),
+          cachingOn(other.cachingOn),
+          lastSize(0),
+          flags(0),
+          knownGroups(0)
+    {
+    }
     ~FileInfoData() { delete engine; }
 
     void clear()
@@ -17,7 +30,6 @@ struct FileInfoData {
         knownGroups = 0;
     }
 
-    CkuvRefCount useCount;
     CkuvFileEngine *engine;
     CkuvString name;
     CkuvMap<int, CkuvString> names;
@@ -33,29 +45,15 @@ const unsigned int GROUP_MASKS[3] = {CkuvFileEngine::PermsMask, CkuvFileEngine::
 
 class CkuvFileInfoPrivate {
 public:
-    CkuvFileInfoPrivate() : data(new FileInfoData) {}
-    explicit CkuvFileInfoPrivate(FileInfoData *shared) : data(shared) { data->useCount.ref(); }
-    ~CkuvFileInfoPrivate() { release(); }
+    CkuvFileInfoPrivate() : shared(new FileInfoData) {}
+    explicit CkuvFileInfoPrivate(const CkuvSharedDataPointer<FileInfoData> &other) : shared(other) {}
 
-    void release()
-    {
-        if (!data->useCount.deref())
-            delete data;
-    }
-    void detach()
-    {
-        if (data->useCount == 1)
-            return;
-        FileInfoData *own = new FileInfoData;
-        own->name = data->name;
-        own->cachingOn = data->cachingOn;
-        own->engine = CkuvFileEngine::createFileEngine(own->name);
-        release();
-        data = own;
-    }
+    // Queries fill the caches of the shared block without copying it.
+    FileInfoData *block() const { return const_cast<FileInfoData *>(shared.constData()); }
+    void detach() { shared.detach(); }
     void initFileEngine(const CkuvString &file)
     {
-        detach();
+        FileInfoData *data = shared.data();
         delete data->engine;
         data->engine = nullptr;
         data->clear();
@@ -64,6 +62,7 @@ public:
     }
     CkuvString getFileName(CkuvFileEngine::FileName kind) const
     {
+        FileInfoData *data = block();
         if (!data->engine)
             return CkuvString();
         if (data->cachingOn) {
@@ -79,6 +78,7 @@ public:
     }
     unsigned int getFileFlags(unsigned int request) const
     {
+        FileInfoData *data = block();
         unsigned int ask = 0;
         for (int g = 0; g < 3; ++g) {
             if (!(request & GROUP_MASKS[g]))
@@ -98,7 +98,7 @@ public:
         return data->flags & request;
     }
 
-    FileInfoData *data;
+    CkuvSharedDataPointer<FileInfoData> shared;
 };
 
 CkuvFileInfo::CkuvFileInfo() : d_ptr(new CkuvFileInfoPrivate) {}
@@ -108,28 +108,22 @@ CkuvFileInfo::CkuvFileInfo(const CkuvDir &dir, const CkuvString &file) : d_ptr(n
 {
     d_ptr->initFileEngine(dir.filePath(file));
 }
-CkuvFileInfo::CkuvFileInfo(const CkuvFileInfo &other) : d_ptr(new CkuvFileInfoPrivate(other.d_ptr->data)) {}
+CkuvFileInfo::CkuvFileInfo(const CkuvFileInfo &other) : d_ptr(new CkuvFileInfoPrivate(other.d_ptr->shared)) {}
 CkuvFileInfo::~CkuvFileInfo() { delete d_ptr; }
 
 CkuvFileInfo &CkuvFileInfo::operator=(const CkuvFileInfo &other)
 {
-    if (d_ptr->data != other.d_ptr->data) {
-        other.d_ptr->data->useCount.ref();
-        d_ptr->release();
-        d_ptr->data = other.d_ptr->data;
-    }
+    d_ptr->shared = other.d_ptr->shared;
     return *this;
 }
 
 bool CkuvFileInfo::operator==(const CkuvFileInfo &other)
 {
-    FileInfoData *a = d_ptr->data;
-    FileInfoData *b = other.d_ptr->data;
+    const FileInfoData *a = d_ptr->block();
+    const FileInfoData *b = other.d_ptr->block();
     if (a == b)
         return true;
-    if (!a->engine || !b->engine)
-        return false;
-    if (a->engine->type() != b->engine->type() || a->engine->caseSensitive() != b->engine->caseSensitive())
+    if (!kuvSameEngineKind(a->engine, b->engine))
         return false;
     if (size() != other.size())
         return false;
@@ -157,14 +151,14 @@ CkuvString CkuvFileInfo::readLink() const { return d_ptr->getFileName(CkuvFileEn
 
 CkuvString CkuvFileInfo::baseName() const
 {
-    if (!d_ptr->data->engine)
+    if (!d_ptr->block()->engine)
         return CkuvString();
     return fileName().section(CkuvChar('.'), 0, 0);
 }
 
 CkuvString CkuvFileInfo::completeBaseName() const
 {
-    if (!d_ptr->data->engine)
+    if (!d_ptr->block()->engine)
         return CkuvString();
     return fileName().section(CkuvChar('.'), 0, -2);
 }
@@ -188,11 +182,11 @@ CkuvDir CkuvFileInfo::absoluteDir() const { return CkuvDir(absolutePath()); }
 
 bool CkuvFileInfo::isRelative() const
 {
-    return d_ptr->data->engine ? d_ptr->data->engine->isRelativePath() : true;
+    return d_ptr->block()->engine ? d_ptr->block()->engine->isRelativePath() : true;
 }
 
 #define FI_FLAG(fn, bit, none) \
-    bool CkuvFileInfo::fn() const { return d_ptr->data->engine ? d_ptr->getFileFlags(bit) != 0 : none; }
+    bool CkuvFileInfo::fn() const { return d_ptr->block()->engine ? d_ptr->getFileFlags(bit) != 0 : none; }
 FI_FLAG(exists, CkuvFileEngine::DoesExistFlag, false)
 FI_FLAG(isReadable, CkuvFileEngine::UserCanRead, false)
 FI_FLAG(isWritable, CkuvFileEngine::UserCanWrite, false)
@@ -206,7 +200,7 @@ FI_FLAG(isRoot, CkuvFileEngine::IsRootFlag, true)
 
 bool CkuvFileInfo::permission(CkuvFile::Permissions perms) const
 {
-    if (!d_ptr->data->engine)
+    if (!d_ptr->block()->engine)
         return false;
     const unsigned int wanted = unsigned(int(perms));
     return (d_ptr->getFileFlags(wanted) & wanted) == wanted;
@@ -214,34 +208,34 @@ bool CkuvFileInfo::permission(CkuvFile::Permissions perms) const
 
 CkuvFile::Permissions CkuvFileInfo::permissions() const
 {
-    if (!d_ptr->data->engine)
+    if (!d_ptr->block()->engine)
         return CkuvFile::Permissions();
     return CkuvFile::Permissions(CkuvFlag(int(d_ptr->getFileFlags(CkuvFileEngine::PermsMask))));
 }
 
 CkuvString CkuvFileInfo::owner() const
 {
-    return d_ptr->data->engine ? d_ptr->data->engine->owner(CkuvFileEngine::UserOwner) : CkuvString();
+    return d_ptr->block()->engine ? d_ptr->block()->engine->owner(CkuvFileEngine::UserOwner) : CkuvString();
 }
 
 CkuvString CkuvFileInfo::group() const
 {
-    return d_ptr->data->engine ? d_ptr->data->engine->owner(CkuvFileEngine::GroupOwner) : CkuvString();
+    return d_ptr->block()->engine ? d_ptr->block()->engine->owner(CkuvFileEngine::GroupOwner) : CkuvString();
 }
 
 unsigned int CkuvFileInfo::ownerId() const
 {
-    return d_ptr->data->engine ? d_ptr->data->engine->ownerId(CkuvFileEngine::UserOwner) : 0;
+    return d_ptr->block()->engine ? d_ptr->block()->engine->ownerId(CkuvFileEngine::UserOwner) : 0;
 }
 
 unsigned int CkuvFileInfo::groupId() const
 {
-    return d_ptr->data->engine ? d_ptr->data->engine->ownerId(CkuvFileEngine::GroupOwner) : 0;
+    return d_ptr->block()->engine ? d_ptr->block()->engine->ownerId(CkuvFileEngine::GroupOwner) : 0;
 }
 
 kint64 CkuvFileInfo::size() const
 {
-    FileInfoData *data = d_ptr->data;
+    FileInfoData *data = d_ptr->block();
     if (!data->engine)
         return 0;
     data->lastSize = data->engine->size();
@@ -256,13 +250,13 @@ static CkuvDateTime fileTime(FileInfoData *data, CkuvFileEngine::FileTime which)
     return data->lastTimes[which];
 }
 
-CkuvDateTime CkuvFileInfo::created() const { return fileTime(d_ptr->data, CkuvFileEngine::CreatedTime); }
-CkuvDateTime CkuvFileInfo::lastModified() const { return fileTime(d_ptr->data, CkuvFileEngine::ModifiedTime); }
-CkuvDateTime CkuvFileInfo::lastRead() const { return fileTime(d_ptr->data, CkuvFileEngine::AccessedTime); }
+CkuvDateTime CkuvFileInfo::created() const { return fileTime(d_ptr->block(), CkuvFileEngine::CreatedTime); }
+CkuvDateTime CkuvFileInfo::lastModified() const { return fileTime(d_ptr->block(), CkuvFileEngine::ModifiedTime); }
+CkuvDateTime CkuvFileInfo::lastRead() const { return fileTime(d_ptr->block(), CkuvFileEngine::AccessedTime); }
 
 bool CkuvFileInfo::makeAbsolute()
 {
-    if (!d_ptr->data->engine || !d_ptr->data->engine->isRelativePath())
+    if (!d_ptr->block()->engine || !d_ptr->block()->engine->isRelativePath())
         return false;
     setFile(absoluteFilePath());
     return true;
@@ -271,18 +265,18 @@ bool CkuvFileInfo::makeAbsolute()
 void CkuvFileInfo::refresh()
 {
     d_ptr->detach();
-    d_ptr->data->clear();
+    d_ptr->block()->clear();
     // The engine caches its stat too; naming it again makes it look afresh.
-    if (d_ptr->data->engine)
-        d_ptr->data->engine->setFileName(d_ptr->data->name);
+    if (d_ptr->block()->engine)
+        d_ptr->block()->engine->setFileName(d_ptr->block()->name);
 }
 
-bool CkuvFileInfo::caching() const { return d_ptr->data->cachingOn; }
+bool CkuvFileInfo::caching() const { return d_ptr->block()->cachingOn; }
 
 void CkuvFileInfo::setCaching(bool on)
 {
     d_ptr->detach();
-    d_ptr->data->cachingOn = on;
+    d_ptr->block()->cachingOn = on;
 }
 
 void CkuvFileInfo::detach() { d_ptr->detach(); }

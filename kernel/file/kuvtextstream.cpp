@@ -2,6 +2,10 @@
 #include "kernel/file/kuvtextstream_p.h"
 
 #include "kernel/codecs/kuvtextcodec.h"
+#include "kernel/file/kuvdevice.h"
+#include "kernel/file/kuvfile.h"
+#include "kernel/kuvconnection.h"
+#include <algorithm>
 
 #include <clocale>
 #include <cstdint>
@@ -144,6 +148,37 @@ void upperAscii(CkuvString &s)
 } // namespace
 
 CkuvTextStreamDevice::~CkuvTextStreamDevice() {}
+
+namespace {
+// A caller's device behind the seam. The notifier is the receiver of the
+// device's "aboutToClose()", so the connection dies with this adapter.
+class DeviceAdapter : public CkuvTextStreamDevice {
+public:
+    DeviceAdapter(CkuvTextStream *stream, CkuvDevice *device) : device(device), notifier(new CkuvObject(nullptr))
+    {
+        CkuvConnection::connection(device, "aboutToClose()", notifier, [stream]() { stream->flush(); });
+    }
+    ~DeviceAdapter() override { delete notifier; }
+
+    long long read(char *data, long long maxSize) override
+    {
+        return device->read(data, int(std::min<long long>(maxSize, 0x7FFFFFFF)));
+    }
+    long long write(const char *data, long long size) override { return device->write(data, size); }
+    bool atEnd() const override { return device->atEnd(); }
+    bool seek(long long pos) override { return device->seek(pos); }
+    bool isTextModeEnabled() const override { return device->isTextModeEnable(); }
+    void setTextModeEnabled(bool on) override { device->setTextModeEnable(on); }
+    bool flush() override
+    {
+        CkuvFile *file = dynamic_cast<CkuvFile *>(device);
+        return !file || file->flush();
+    }
+
+    CkuvDevice *const device;
+    CkuvObject *const notifier;
+};
+} // namespace
 
 class CkuvTextStreamPrivate {
 public:
@@ -670,6 +705,23 @@ CkuvTextStream::CkuvTextStream(const CkuvByteArray &array, int openMode) : d_ptr
 CkuvTextStream::CkuvTextStream(FILE *file, int openMode) : d_ptr(new CkuvTextStreamPrivate(this))
 {
     d_ptr->setDevice(new StdioDevice(file, openMode), true);
+}
+
+CkuvTextStream::CkuvTextStream(CkuvDevice *device) : d_ptr(new CkuvTextStreamPrivate(this))
+{
+    if (device)
+        d_ptr->setDevice(new DeviceAdapter(this, device), true);
+}
+
+void CkuvTextStream::setDevice(CkuvDevice *device)
+{
+    d_ptr->setDevice(device ? new DeviceAdapter(this, device) : nullptr, true);
+}
+
+CkuvDevice *CkuvTextStream::device() const
+{
+    const DeviceAdapter *adapter = dynamic_cast<const DeviceAdapter *>(d_ptr->device);
+    return adapter ? adapter->device : nullptr;
 }
 
 CkuvTextStream::~CkuvTextStream()

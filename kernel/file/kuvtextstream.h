@@ -11,6 +11,7 @@
 
 namespace Zarvik {
 
+class CkuvDevice;
 class CkuvTextCodec;
 class CkuvTextStreamPrivate;
 class CkuvTextStreamDevice;
@@ -31,11 +32,17 @@ public:
     CkuvTextStream(CkuvByteArray *array, int openMode = ReadWrite);
     CkuvTextStream(const CkuvByteArray &array, int openMode = ReadOnly);
     CkuvTextStream(FILE *file, int openMode = ReadWrite);
+    // Reads and writes through device, which stays the caller's; its
+    // "aboutToClose()" flushes the stream.
+    explicit CkuvTextStream(CkuvDevice *device);
     ~CkuvTextStream();
     KUV_DISABLE_COPY(CkuvTextStream)
 
     void setString(CkuvString *string, int openMode = ReadWrite);
     CkuvString *string() const;
+    void setDevice(CkuvDevice *device);
+    // The device given with setDevice or the constructor; null otherwise.
+    CkuvDevice *device() const;
 
     void setCodec(CkuvTextCodec *codec);
     void setCodec(const char *codecName);

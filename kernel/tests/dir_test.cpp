@@ -231,6 +231,24 @@ TEST_F(DirTest, CacheFollowsSettingsNotTheDisk)
     EXPECT_EQ(dir.count(), 1);
 }
 
+TEST_F(DirTest, CopiesChangeIndependently)
+{
+    writeFile(tmp.file("f"), "f");
+    CkuvDir a(root);
+    EXPECT_EQ(a.count(), 3);
+    CkuvDir b(a);
+    EXPECT_TRUE(a == b);
+    b.setFilter(CkuvDir::Filters(CkuvDir::ListFiles));
+    EXPECT_EQ(b.count(), 1);
+    EXPECT_EQ(a.count(), 3);
+    EXPECT_EQ(int(a.filter()), 0x000F);
+    CkuvDir c;
+    c = a;
+    c.setPath(S("/"));
+    EXPECT_EQ(a.path(), root);
+    EXPECT_FALSE(a == c);
+}
+
 TEST_F(DirTest, Sorting)
 {
     writeFile(tmp.file("small"), "s");

@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace Zarvik;
 
@@ -42,6 +43,14 @@ std::string readFile(const std::string &path)
 }
 
 bool fileExists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
+
+std::vector<std::string> names(const CkuvStringList &list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list.count(); ++i)
+        out.push_back(str(list.at(i)));
+    return out;
+}
 
 class FileTest : public ::testing::Test {
 protected:
@@ -189,6 +198,46 @@ TEST_F(FileTest, CopyKeepsPermissionsAndLeavesNoTemporary)
     EXPECT_FALSE(again.copy(S(tmp.file("dst.txt"))));
     EXPECT_EQ(again.error(), CkuvFile::CopyFailure);
     EXPECT_EQ(again.errorString(), "Destination file exists");
+}
+
+TEST_F(FileTest, CopyFailures)
+{
+    CkuvFile missing(S(tmp.file("absent")));
+    EXPECT_FALSE(missing.copy(S(tmp.file("copy"))));
+    EXPECT_EQ(missing.error(), CkuvFile::CopyFailure);
+    EXPECT_EQ(missing.errorString(), "Cannot open " + tmp.file("absent") + " for input");
+
+    // A copy that cannot be written leaves neither target nor temporary.
+    const std::string src = tmp.file("large");
+    writeFile(src, std::string(100000, 'L'));
+    CkuvFile file(S(src));
+    bool copied;
+    {
+        FileSizeLimit limit(8192);
+        copied = file.copy(S(tmp.file("target")));
+    }
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(file.error(), CkuvFile::CopyFailure);
+    EXPECT_EQ(file.errorString(), "Failure to write block");
+    file.close();
+    CkuvDir dir(S(tmp.path()));
+    EXPECT_EQ(names(dir.entryList(CkuvDir::Filters(CkuvDir::ListFiles))), std::vector<std::string>{"large"});
+}
+
+TEST_F(FileTest, PipeIsSequential)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "one\ntwo\n", 8), 8);
+    ::close(fds[1]);
+    CkuvFile in;
+    ASSERT_TRUE(in.open(fds[0], KUV::ReadOnly));
+    EXPECT_TRUE(in.isSequential());
+    EXPECT_EQ(str(in.readLine()), "one\n");
+    EXPECT_EQ(in.pos(), 0);
+    EXPECT_EQ(str(in.readAll()), "two\n");
+    in.close();
+    ::close(fds[0]);
 }
 
 TEST_F(FileTest, RenameAndLink)

@@ -2,6 +2,7 @@
 
 #include "kernel/kuvregexp.h"
 #include "kernel/kuvstringlist.h"
+#include "kernel/tests/kuvtexttestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,8 @@
 
 using namespace Zarvik;
 
-namespace {
-
-CkuvString s(const char *text) { return CkuvString::fromLatin1(text); }
-
-std::string str(const CkuvString &t)
-{
-    std::string r;
-    for (int i = 0; i < t.size(); ++i)
-        r.push_back(char(t.at(i).unicode()));
-    return r;
-}
-
-} // namespace
+using kuvtest::s;
+using kuvtest::str;
 
 TEST(RegExp, EmptyPattern)
 {

@@ -132,6 +132,28 @@ TEST(SettingsIni, SingleValueForms)
     }
 }
 
+TEST(SettingsIni, DoublesKeepEveryDigit)
+{
+    struct Row {
+        double value;
+        const char *line;
+    } rows[] = {
+        {3.14159265, "k=3.14159265\n"},
+        {0.1, "k=0.1\n"},
+        {1.0, "k=1\n"},
+        {-2.5e-300, "k=-2.5e-300\n"},
+        {123456789.125, "k=123456789.125\n"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.line);
+        const std::string text = write(MapBuilder().add("k", CkuvVariant(r.value)).map);
+        EXPECT_EQ(text, std::string("[General]\n") + r.line);
+        bool ok = false;
+        EXPECT_EQ(parse(CkuvByteArray(text.c_str())).value("k").toDouble(&ok), r.value);
+        EXPECT_TRUE(ok);
+    }
+}
+
 TEST(SettingsIni, KeysAndSectionNamesAreEscaped)
 {
     const std::string text = write(MapBuilder()
@@ -253,4 +275,19 @@ TEST(SettingsIni, RoundTripTable)
         else
             EXPECT_TRUE(got.cmp(values[i]));
     }
+}
+
+TEST(SettingsIni, AFailedWriteOfAnyLineFailsTheFile)
+{
+    const ParsedSettingsMap map = MapBuilder().add("a", CkuvVariant(1)).add("s/b", CkuvVariant(2)).map;
+    for (int failAt = 0; failAt < 4; ++failAt) {
+        int line = 0;
+        const bool ok = Ini::writeIniFile([&](const CkuvByteArray &) { return line++ != failAt; }, map);
+        EXPECT_FALSE(ok) << "line " << failAt; // headers count as much as entries
+        EXPECT_EQ(line, failAt + 1);
+    }
+    int lines = 0;
+    EXPECT_TRUE(Ini::writeIniFile([&](const CkuvByteArray &) { return ++lines > 0; }, map));
+    EXPECT_EQ(lines, 4);
+    EXPECT_TRUE(Ini::writeIniFile([](const CkuvByteArray &) { return false; }, ParsedSettingsMap()));
 }

@@ -294,15 +294,21 @@ TEST_F(ThreadTest, DestroyingRunningThreadFailsLoudly)
 {
     KUV_EXPECT_DEATH_OUT(
         {
+            static std::atomic<bool> running{false};
             class Endless : public CkuvThread {
                 void run() override
                 {
+                    running = true;
                     for (;;)
                         CkuvThread::msleep(10);
                 }
             };
             Endless *e = new Endless;
             e->start();
+            // Delete only once run() is under way: a thread still starting
+            // would call run() on an object already half destroyed.
+            while (!running)
+                CkuvThread::msleep(1);
             delete e;
         },
         "destroyed while the thread is still running");

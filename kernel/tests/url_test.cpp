@@ -278,3 +278,17 @@ TEST(Url, InAVariant)
     EXPECT_TRUE(CkuvVariant(CkuvUrl()).isNull());
     EXPECT_TRUE(CkuvVariant(3).toUrl().isEmpty());
 }
+
+TEST(Url, ValidityFollowsComponentChanges)
+{
+    CkuvUrl u(CkuvString("sx://h/p"));
+    EXPECT_TRUE(u.isValid());
+    u.setHost(CkuvString("a b")); // hosts are not escaped: the encoded form no longer parses
+    EXPECT_FALSE(u.isValid());
+    u.setHost(CkuvString(" ok "));
+    EXPECT_TRUE(u.isValid());
+    EXPECT_EQ(s(u.host()), "ok");
+    u.setPath(CkuvString("/with space"));
+    EXPECT_TRUE(u.isValid());
+    EXPECT_EQ(b(u.toEncoded()), "sx://ok/with%20space");
+}

@@ -6,6 +6,26 @@
 
 namespace Zarvik {
 
+namespace {
+
+// The integer sizes compute the other extent in 64 bits, truncated.
+inline kint64 wide(int v) { return v; }
+inline double wide(double v) { return v; }
+
+template <typename S>
+S scaledSize(const S &from, const S &to, KUV::AspectRatioMode mode)
+{
+    if (mode == KUV::IgnoreAspectRatio || from.width() == 0 || from.height() == 0)
+        return to;
+    const auto rw = wide(to.height()) * from.width() / from.height();
+    const bool useHeight = mode == KUV::KeepAspectRatio ? rw <= to.width() : rw >= to.width();
+    if (useHeight)
+        return S(decltype(to.width())(rw), to.height());
+    return S(to.width(), decltype(to.width())(wide(to.width()) * from.height() / from.width()));
+}
+
+} // namespace
+
 CkuvSize::~CkuvSize() = default;
 
 void CkuvSize::transpose() noexcept
@@ -17,13 +37,7 @@ void CkuvSize::transpose() noexcept
 
 CkuvSize CkuvSize::scaled(const CkuvSize &s, KUV::AspectRatioMode mode) const
 {
-    if (mode == KUV::IgnoreAspectRatio || wd == 0 || ht == 0)
-        return s;
-    const kint64 rw = kint64(s.ht) * wd / ht;
-    const bool useHeight = mode == KUV::KeepAspectRatio ? rw <= s.wd : rw >= s.wd;
-    if (useHeight)
-        return CkuvSize(int(rw), s.ht);
-    return CkuvSize(s.wd, int(kint64(s.wd) * ht / wd));
+    return scaledSize(*this, s, mode);
 }
 
 CkuvSizeF::~CkuvSizeF() = default;
@@ -37,13 +51,7 @@ void CkuvSizeF::transpose() noexcept
 
 CkuvSizeF CkuvSizeF::scaled(const CkuvSizeF &s, KUV::AspectRatioMode mode) const
 {
-    if (mode == KUV::IgnoreAspectRatio || wd == 0.0 || ht == 0.0)
-        return s;
-    const double rw = s.ht * wd / ht;
-    const bool useHeight = mode == KUV::KeepAspectRatio ? rw <= s.wd : rw >= s.wd;
-    if (useHeight)
-        return CkuvSizeF(rw, s.ht);
-    return CkuvSizeF(s.wd, s.wd * ht / wd);
+    return scaledSize(*this, s, mode);
 }
 
 CkuvSize CkuvSizeF::toSize() const

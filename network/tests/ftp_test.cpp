@@ -1,4 +1,5 @@
 #include "kernel/file/kuvbuffer.h"
+#include "kernel/file/kuvfile.h"
 #include "kernel/kuvconnection.h"
 #include "network/kuvftp.h"
 #include "network/kuvftpdtp_p.h"
@@ -369,4 +370,27 @@ TEST(FtpIdleTest, QueueAccessorsAndIds)
     EXPECT_TRUE(ftp.hasPendingCommands());
     ftp.clearPendingCommands();
     EXPECT_FALSE(ftp.hasPendingCommands());
+}
+
+namespace {
+class FtpOfflineTest : public LoopTest {};
+} // namespace
+
+TEST_F(FtpOfflineTest, CommandsWithoutConnectionOrSource)
+{
+    CkuvFtp ftp;
+    FtpLog log(&ftp);
+    const int closeId = ftp.close();
+    ASSERT_TRUE(spinUntil([&] { return log.done == 1; }));
+    EXPECT_TRUE(log.finished[closeId]);
+    EXPECT_EQ(ftp.error(), CkuvFtp::NotConnected);
+    EXPECT_EQ(ftp.errorString(), CkuvString("Not connected"));
+    EXPECT_EQ(ftp.state(), CkuvFtp::Closing);
+
+    // An upload whose file cannot be opened fails at once.
+    CkuvFile missing(CkuvString("/nonexistent/kuv/upload.bin"));
+    const int put = ftp.put(&missing, CkuvString("x"));
+    ASSERT_TRUE(spinUntil([&] { return log.done == 2; }));
+    EXPECT_TRUE(log.finished[put]);
+    EXPECT_EQ(ftp.errorString(), CkuvString("CkuvFtp: Cannot open the file to upload"));
 }

@@ -8,7 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 using namespace Zarvik;
 
@@ -260,4 +266,39 @@ TEST(SocketLayerTest, WaitWorksAboveFdSetSize)
     b.writeDatagram("x", 1, kLoopback, a.localPort());
     EXPECT_TRUE(h.waitForRead(5000));
     EXPECT_TRUE(h.hasPendingDatagrams());
+}
+
+namespace {
+void onSignal(int) {}
+} // namespace
+
+TEST(SocketLayerTest, InterruptedWaitGoesOnAndFailedWaitIsNotReady)
+{
+    struct sigaction sa, old;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal; // no SA_RESTART: poll returns EINTR
+    sigaction(SIGUSR1, &sa, &old);
+    CkuvSocketLayer a;
+    bindUdp(a);
+    const pthread_t self = pthread_self();
+    std::thread t([self] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        pthread_kill(self, SIGUSR1);
+    });
+    bool timedOut = false;
+    EXPECT_FALSE(a.waitForRead(300, &timedOut));
+    t.join();
+    EXPECT_TRUE(timedOut); // the signal did not end the wait
+    sigaction(SIGUSR1, &old, nullptr);
+
+    // A wait on a descriptor closed behind the layer's back fails, and is
+    // neither readiness nor a time-out.
+    CkuvSocketLayer b;
+    bindUdp(b);
+    ::close(b.socketDescriptor());
+    timedOut = false;
+    bool readable = true, writable = true;
+    EXPECT_FALSE(b.waitForReadOrWrite(&readable, &writable, true, true, 100, &timedOut));
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(readable && writable); // flags keep the caller's values
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace Zarvik;
 
@@ -20,14 +21,16 @@ void ControlDataTest::SetUp()
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     m_dir = templ;
     ASSERT_EQ(chdir(m_dir.c_str()), 0);
-    m_app.reset(new CkuvApplicationPlus);
+    // One application for the whole process: the process-wide storage's
+    // sync thread keeps using it after a test ends.
+    static CkuvApplicationPlus *app = new CkuvApplicationPlus;
+    (void)app;
     // The lowest cost the hash allows keeps the tests fast.
     CkuvUserData::setPasswordHashLimits(1, 8192);
 }
 
 void ControlDataTest::TearDown()
 {
-    m_app.reset();
     if (chdir(m_oldCwd.c_str()) != 0)
         ADD_FAILURE() << "chdir back failed";
     std::error_code ec;
@@ -68,6 +71,12 @@ bool ControlDataTest::rawExec(const std::string &sql) const
                     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+void ControlDataTest::writeFile(const std::string &name, const std::string &text) const
+{
+    std::ofstream out(m_dir + "/" + name, std::ios::binary);
+    out << text;
 }
 
 std::string ControlDataTest::ddl(const std::string &table) const

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,10 +26,10 @@ protected:
     bool rawExec(const std::string &sql) const;
     // The table's CREATE statement as sqlite keeps it.
     std::string ddl(const std::string &table) const;
+    void writeFile(const std::string &name, const std::string &text) const;
 
     std::string m_dir;
     std::string m_oldCwd;
-    std::unique_ptr<Zarvik::CkuvApplicationPlus> m_app;
 };
 
 // Sets a machine value in the safe-memory storage, adding the item when missing.

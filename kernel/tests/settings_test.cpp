@@ -1,0 +1,420 @@
+#include "kernel/file/kuvdevice.h"
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvsettings.h"
+#include "kernel/kuvsettings_p.h"
+#include "kernel/tools/kuvrect.h"
+
+#include "kernel/tests/kuvtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Zarvik;
+
+namespace {
+
+CkuvString qs(const std::string &s)
+{
+    return CkuvString::fromUtf8(s.c_str());
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+int entriesIn(const std::string &dir)
+{
+    int n = 0;
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (dirent *e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+
+class SettingsTest : public testing::Test {
+protected:
+    // Update events are delivered by the application's queue.
+    static void SetUpTestSuite()
+    {
+        if (!CkuvApplicationPlus::self)
+            new CkuvApplicationPlus;
+    }
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kuv_settings_XXXXXX";
+        ASSERT_TRUE(::mkdtemp(tmpl));
+        dir = tmpl;
+        CkuvSettings::setUserIniPath(qs(dir + "/user"));
+        CkuvSettings::setSystemIniPath(qs(dir + "/system"));
+    }
+    void TearDown() override
+    {
+        CkuvApplicationPlus::sendPostedEvents(nullptr, 0);
+        CkuvConfFile::clearCache();
+        std::system(("rm -rf " + dir).c_str());
+    }
+    std::string path(const char *name) const { return dir + "/" + name; }
+
+    std::string dir;
+};
+
+std::string str(const CkuvVariant &v)
+{
+    return v.toString().toStdString();
+}
+
+std::string joined(const CkuvStringList &l)
+{
+    std::string out;
+    for (int i = 0; i < l.size(); ++i)
+        out += (i ? "," : "") + l.at(i).toStdString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(SettingsTest, WorkedExampleThroughTheStore)
+{
+    {
+        CkuvSettings s(qs(path("a.ini")), CkuvSettings::IniFormat);
+        s.setValue(qs("title"), CkuvVariant(qs("Mould 1, left")));
+        s.setValue(qs("count"), CkuvVariant(3));
+        s.beginGroup(qs("net"));
+        s.setValue(qs("ip"), CkuvVariant(qs("10.0.0.5")));
+        s.setValue(qs("dhcp"), CkuvVariant(false));
+        s.endGroup();
+        s.setValue(qs("general/a"), CkuvVariant(qs("x")));
+        CkuvStringList names;
+        names.append(qs("ab"));
+        names.append(qs("c d"));
+        s.setValue(qs("names"), CkuvVariant(names));
+        s.setValue(qs("area"), CkuvVariant(CkuvRect(10, 20, 30, 40)));
+    }
+    EXPECT_EQ(readFile(path("a.ini")), "[General]\ntitle=\"Mould 1, left\"\ncount=3\nnames=ab, c d\n"
+                                       "area=@Rect(10 20 30 40)\n\n[net]\nip=10.0.0.5\ndhcp=false\n\n"
+                                       "[%General]\na=x\n");
+    CkuvConfFile::clearCache();
+    CkuvSettings back(qs(path("a.ini")), CkuvSettings::IniFormat);
+    EXPECT_EQ(back.status(), CkuvSettings::NoError);
+    EXPECT_EQ(back.value(qs("area")).toRect(), CkuvRect(10, 20, 30, 40));
+    EXPECT_EQ(str(back.value(qs("NET/IP"))), "10.0.0.5");
+    EXPECT_EQ(joined(back.childGroups()), "General,net");
+}
+
+TEST_F(SettingsTest, ValuesKeysAndDeferredWriting)
+{
+    CkuvSettings s(qs(path("v.ini")), CkuvSettings::IniFormat);
+    EXPECT_EQ(str(s.value(qs("missing"), CkuvVariant(7))), "7");
+    EXPECT_FALSE(s.contains(qs("missing")));
+    s.setValue(qs("//Mixed//Case/"), CkuvVariant(1));
+    s.setValue(qs("mixed/case"), CkuvVariant(2));
+    EXPECT_TRUE(s.contains(qs("MIXED/CASE")));
+    EXPECT_EQ(str(s.value(qs("mixed/case"))), "2");
+    EXPECT_EQ(joined(s.allKeys()), "Mixed/Case");
+    EXPECT_FALSE(exists(path("v.ini"))); // written when the update event arrives
+    CkuvApplicationPlus::sendPostedEvents(&s, 0);
+    EXPECT_EQ(readFile(path("v.ini")), "[Mixed]\nCase=2\n");
+
+    kuvtest::StdoutCapture out;
+    s.setValue(qs("/"), CkuvVariant(3));
+    EXPECT_FALSE(s.contains(qs("")));
+    EXPECT_EQ(str(s.value(qs(""), CkuvVariant(4))), "4");
+    EXPECT_EQ(out.text(), "CkuvSettings::actualKey: empty key\nCkuvSettings::actualKey: empty key\n"
+                          "CkuvSettings::actualKey: empty key\n");
+}
+
+TEST_F(SettingsTest, GroupsAndRemoval)
+{
+    CkuvSettings s(qs(path("g.ini")), CkuvSettings::IniFormat);
+    s.setValue(qs("top"), CkuvVariant(1));
+    s.beginGroup(qs("net"));
+    s.setValue(qs("ip"), CkuvVariant(qs("x")));
+    s.setValue(qs("sub/deep"), CkuvVariant(2));
+    EXPECT_EQ(s.group().toStdString(), "net");
+    EXPECT_EQ(joined(s.childKeys()), "ip");
+    EXPECT_EQ(joined(s.childGroups()), "sub");
+    EXPECT_EQ(joined(s.allKeys()), "ip,sub/deep");
+    s.remove(qs("")); // the group itself
+    EXPECT_TRUE(s.allKeys().isEmpty());
+    s.endGroup();
+    EXPECT_TRUE(s.contains(qs("top")));
+    s.sync();
+    s.remove(qs(""));
+    EXPECT_TRUE(s.allKeys().isEmpty());
+    s.sync();
+    EXPECT_EQ(readFile(path("g.ini")), "");
+
+    kuvtest::StdoutCapture out;
+    s.endGroup();
+    s.setArrayIndex(0);
+    s.endArray();
+    s.beginWriteArray(qs("arr"));
+    s.endGroup();
+    s.beginGroup(qs("grp"));
+    s.endArray();
+    EXPECT_EQ(out.text(), "CkuvSettings::endGroup: No matching beginGroup()\n"
+                          "CkuvSettings::setArrayIndex: Missing beginArray()\n"
+                          "CkuvSettings::endArray: No matching beginArray()\n"
+                          "CkuvSettings::endGroup: Expected endArray() instead\n"
+                          "CkuvSettings::endArray: Expected endGroup() instead\n");
+    EXPECT_FALSE(s.contains(qs("arr/size")));
+    EXPECT_EQ(s.group().toStdString(), "");
+}
+
+TEST_F(SettingsTest, Arrays)
+{
+    CkuvSettings s(qs(path("arr.ini")), CkuvSettings::IniFormat);
+    s.beginWriteArray(qs("items"), 2);
+    s.setArrayIndex(0);
+    s.setValue(qs("v"), CkuvVariant(1));
+    s.setArrayIndex(1);
+    s.setValue(qs("v"), CkuvVariant(2));
+    s.endArray();
+    EXPECT_EQ(joined(s.allKeys()), "items/1/v,items/2/v,items/size");
+    EXPECT_EQ(s.beginReadArray(qs("items")), 2);
+    s.setArrayIndex(1);
+    EXPECT_EQ(str(s.value(qs("v"))), "2");
+    s.endArray();
+
+    s.beginWriteArray(qs("grow"));
+    for (int i : {0, 4, 2})
+        s.setArrayIndex(i), s.setValue(qs("x"), CkuvVariant(i));
+    s.endArray();
+    EXPECT_EQ(str(s.value(qs("grow/size"))), "5");
+    EXPECT_EQ(str(s.value(qs("grow/5/x"))), "4");
+}
+
+TEST_F(SettingsTest, FallbacksAndScopes)
+{
+    {
+        CkuvSettings org(CkuvSettings::IniFormat, CkuvSettings::UserScope, qs("plant"));
+        org.setValue(qs("shared"), CkuvVariant(qs("org")));
+        CkuvSettings sys(CkuvSettings::IniFormat, CkuvSettings::SystemScope, qs("plant"), qs("panel"));
+        sys.setValue(qs("sys"), CkuvVariant(qs("system")));
+    }
+    EXPECT_TRUE(exists(path("user/plant.ini")));
+    EXPECT_TRUE(exists(path("system/plant/panel.ini")));
+
+    CkuvSettings app(CkuvSettings::IniFormat, CkuvSettings::UserScope, qs("plant"), qs("panel"));
+    EXPECT_EQ(app.fileName().toStdString(), path("user/plant/panel.ini"));
+    EXPECT_EQ(str(app.value(qs("shared"))), "org");
+    EXPECT_EQ(str(app.value(qs("sys"))), "system");
+    EXPECT_EQ(joined(app.childKeys()), "shared,sys");
+    app.setFallbacksEnabled(false);
+    EXPECT_FALSE(app.contains(qs("shared")));
+    EXPECT_TRUE(app.childKeys().isEmpty());
+
+    CkuvSettings noOrg(CkuvSettings::IniFormat, CkuvSettings::UserScope, CkuvString(), qs("x"));
+    EXPECT_EQ(noOrg.status(), CkuvSettings::AccessError);
+    EXPECT_EQ(noOrg.fileName().toStdString(), path("user/Unknown Organization/x.ini"));
+}
+
+TEST_F(SettingsTest, SharedFilesAndTheCache)
+{
+    CkuvSettings a(qs(path("s.ini")), CkuvSettings::IniFormat);
+    CkuvSettings b(qs(dir + "/./sub/../s.ini"), CkuvSettings::IniFormat);
+    a.setValue(qs("k"), CkuvVariant(1));
+    EXPECT_EQ(str(b.value(qs("k"))), "1"); // one parsed file, seen at once
+    a.sync();
+
+    CkuvConfFile *file = CkuvConfFile::fromName(qs(path("s.ini")), true);
+    {
+        CkuvSettings c(qs(path("s.ini")), CkuvSettings::IniFormat);
+        EXPECT_EQ(file->useCount.load(), 4);
+    }
+    EXPECT_EQ(file->useCount.load(), 3);
+    file->useCount.fetch_sub(1);
+}
+
+TEST_F(SettingsTest, ClosedFilesStayParsedInTheCache)
+{
+    CkuvConfFile *first;
+    {
+        CkuvSettings a(qs(path("c.ini")), CkuvSettings::IniFormat);
+        a.setValue(qs("k"), CkuvVariant(1));
+        a.sync();
+        first = CkuvConfFile::fromName(qs(path("c.ini")), true);
+        first->useCount.fetch_sub(1);
+    }
+    CkuvSettings again(qs(path("c.ini")), CkuvSettings::IniFormat);
+    EXPECT_EQ(CkuvConfFile::fromName(qs(path("c.ini")), true), first);
+    first->useCount.fetch_sub(1);
+    EXPECT_EQ(str(again.value(qs("k"))), "1");
+}
+
+TEST_F(SettingsTest, OtherWritersAreMergedAndRereadOnSync)
+{
+    CkuvSettings s(qs(path("m.ini")), CkuvSettings::IniFormat);
+    s.setValue(qs("mine"), CkuvVariant(1));
+    s.sync();
+    writeFile(path("m.ini"), "[General]\nmine=1\ntheirs=2\n");
+    s.setValue(qs("later"), CkuvVariant(3));
+    s.sync();
+    EXPECT_EQ(readFile(path("m.ini")), "[General]\nmine=1\ntheirs=2\nlater=3\n");
+    writeFile(path("m.ini"), "[General]\nmine=9\n");
+    s.sync();
+    EXPECT_EQ(str(s.value(qs("mine"))), "9");
+    EXPECT_FALSE(s.contains(qs("later")));
+}
+
+TEST_F(SettingsTest, MissingFilesFoldersAndBadText)
+{
+    {
+        CkuvSettings s(qs(path("new/deeper/n.ini")), CkuvSettings::IniFormat);
+        EXPECT_EQ(s.status(), CkuvSettings::NoError);
+        EXPECT_TRUE(s.isWritable());
+        EXPECT_FALSE(s.contains(qs("k")));
+        s.setValue(qs("k"), CkuvVariant(1));
+    }
+    EXPECT_EQ(readFile(path("new/deeper/n.ini")), "[General]\nk=1\n");
+    struct stat st;
+    ASSERT_EQ(::stat(path("new/deeper/n.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0600, 0600u);
+
+    writeFile(path("bad.ini"), "[General]\nok=1\nno equals here\n");
+    CkuvSettings bad(qs(path("bad.ini")), CkuvSettings::IniFormat);
+    EXPECT_EQ(str(bad.value(qs("ok"))), "1");
+    EXPECT_EQ(bad.status(), CkuvSettings::FormatError);
+}
+
+TEST_F(SettingsTest, TwoProcessesWriteOneFile)
+{
+    const std::string file = path("two.ini");
+    const int rounds = 40;
+    auto work = [&](const char *who) {
+        CkuvSettings s(qs(file), CkuvSettings::IniFormat);
+        for (int i = 0; i < rounds; ++i) {
+            s.setValue(qs(std::string(who) + "/k" + std::to_string(i)), CkuvVariant(i));
+            s.sync();
+        }
+        return s.status() == CkuvSettings::NoError;
+    };
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(work("child") ? 0 : 1);
+    const bool parentOk = work("parent");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(parentOk);
+
+    CkuvConfFile::clearCache();
+    CkuvSettings check(qs(file), CkuvSettings::IniFormat);
+    for (const char *who : {"child", "parent"}) {
+        check.beginGroup(qs(who));
+        EXPECT_EQ(check.childKeys().size(), rounds) << who;
+        check.endGroup();
+    }
+    EXPECT_EQ(entriesIn(dir), 1); // no temporary file left behind
+}
+
+TEST_F(SettingsTest, AFullDiskKeepsTheOldFileAndTheChanges)
+{
+    const std::string mnt = path("small");
+    ::mkdir(mnt.c_str(), 0755);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    const std::string file = mnt + "/full.ini";
+    {
+        CkuvSettings s(qs(file), CkuvSettings::IniFormat);
+        s.setValue(qs("keep"), CkuvVariant(qs("old")));
+    }
+    const std::string before = readFile(file);
+    // Fill the rest of the file system.
+    {
+        std::ofstream filler(mnt + "/filler", std::ios::binary);
+        std::string block(4096, 'x');
+        for (int i = 0; i < 64 && filler.good(); ++i)
+            filler.write(block.data(), std::streamsize(block.size()));
+    }
+    {
+        CkuvSettings s(qs(file), CkuvSettings::IniFormat);
+        s.setValue(qs("big"), CkuvVariant(qs(std::string(20000, 'y'))));
+        kuvtest::StdoutCapture out;
+        s.sync();
+        EXPECT_NE(out.text().find("CkuvSettings::sync: cannot"), std::string::npos) << out.text();
+        EXPECT_EQ(s.status(), CkuvSettings::AccessError);
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_EQ(entriesIn(mnt), 2);
+
+        ::unlink((mnt + "/filler").c_str());
+        s.sync(); // the changes were kept for the next attempt
+        EXPECT_NE(readFile(file).find("big=yyyy"), std::string::npos);
+        EXPECT_NE(readFile(file).find("keep=old"), std::string::npos);
+    }
+    CkuvConfFile::clearCache();
+    ::umount(mnt.c_str());
+}
+
+namespace {
+
+// A registered format: one "key value" line per entry.
+bool readLines(CkuvDevice &device, CkuvSettings::SettingsMap &map)
+{
+    const CkuvList<CkuvByteArray> lines = device.readAll().split('\n');
+    for (int i = 0; i < lines.count(); ++i) {
+        const int space = lines.at(i).indexOf(' ');
+        if (space > 0)
+            map.insert(CkuvString::fromLatin1(lines.at(i).constData(), space),
+                       CkuvVariant(CkuvString::fromLatin1(lines.at(i).constData() + space + 1)));
+    }
+    return true;
+}
+
+bool writeLines(CkuvDevice &device, const CkuvSettings::SettingsMap &map)
+{
+    for (CkuvSettings::SettingsMap::const_iterator i = map.constBegin(); i != map.constEnd(); ++i)
+        if (device.write((i.key() + CkuvChar(' ') + i.value().toString() + CkuvChar('\n')).toLatin1()) < 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(SettingsTest, RegisteredFormatsReadAndWriteThroughADevice)
+{
+    const CkuvSettings::Format kv = CkuvSettings::registerFormat(qs("kv"), readLines, writeLines);
+    ASSERT_GE(int(kv), int(CkuvSettings::CustomFormat1));
+    {
+        CkuvSettings s(CkuvSettings::Format(kv), CkuvSettings::UserScope, qs("plant"), qs("panel"));
+        EXPECT_EQ(s.fileName().toStdString(), path("user/plant/panel.kv"));
+        s.setValue(qs("B"), CkuvVariant(2));
+        s.setValue(qs("a"), CkuvVariant(1));
+    }
+    EXPECT_EQ(readFile(path("user/plant/panel.kv")), "B 2\na 1\n");
+    CkuvConfFile::clearCache();
+    CkuvSettings back(CkuvSettings::Format(kv), CkuvSettings::UserScope, qs("plant"), qs("panel"));
+    EXPECT_EQ(str(back.value(qs("B"))), "2");
+    EXPECT_FALSE(back.contains(qs("b"))); // registered case-sensitive by default
+}

@@ -1,0 +1,79 @@
+// The text stream over the framework's devices.
+
+#include "kernel/file/kuvbuffer.h"
+#include "kernel/file/kuvfile.h"
+#include "kernel/file/kuvtextstream.h"
+#include "kuvtempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace Zarvik;
+
+namespace {
+std::string str(const CkuvString &s) { return s.toStdString(); }
+std::string str(const CkuvByteArray &a) { return std::string(a.constData(), size_t(a.size())); }
+} // namespace
+
+TEST(TextStreamDevice, ReadsAndWritesABuffer)
+{
+    CkuvBuffer buf;
+    ASSERT_TRUE(buf.open(KUV::ReadWrite));
+    {
+        CkuvTextStream out(&buf);
+        EXPECT_EQ(out.device(), &buf);
+        out << "value " << 42 << " " << 2.5 << "\n" << CkuvString::fromLatin1("line two\n");
+    }
+    EXPECT_EQ(str(buf.data()), "value 42 2.5\nline two\n");
+    ASSERT_TRUE(buf.seek(0));
+    CkuvTextStream in(&buf);
+    CkuvString word;
+    int number = 0;
+    double real = 0;
+    in >> word >> number >> real;
+    EXPECT_EQ(str(word), "value");
+    EXPECT_EQ(number, 42);
+    EXPECT_DOUBLE_EQ(real, 2.5);
+    in.readLine();
+    EXPECT_EQ(str(in.readLine()), "line two");
+    EXPECT_TRUE(in.atEnd());
+}
+
+TEST(TextStreamDevice, FileClosingFlushesTheStream)
+{
+    kuvtest::TempDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string path = tmp.file("stream.txt");
+    CkuvFile file(CkuvString::fromUtf8(path.c_str()));
+    ASSERT_TRUE(file.open(KUV::WriteOnly));
+    CkuvTextStream out(&file);
+    out << "written before close";
+    file.close(); // "aboutToClose()" flushes the stream's buffer
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "written before close");
+
+    ASSERT_TRUE(file.open(KUV::ReadOnly | KUV::TextMode));
+    CkuvTextStream back(&file);
+    EXPECT_EQ(str(back.readAll()), "written before close");
+}
+
+TEST(TextStreamDevice, StreamGoneBeforeDeviceCloses)
+{
+    CkuvBuffer buf;
+    ASSERT_TRUE(buf.open(KUV::WriteOnly));
+    {
+        CkuvTextStream out(&buf);
+        out << "x";
+    }
+    buf.close(); // no stream left to flush
+    EXPECT_EQ(str(buf.data()), "x");
+    CkuvTextStream none;
+    none.setDevice(&buf);
+    none.setDevice(nullptr);
+    EXPECT_EQ(none.device(), nullptr);
+}

@@ -1,0 +1,219 @@
+#include "kernel/concurrent/kuvthreadpool.h"
+#include "kernel/concurrent/kuvthreadpool_p.h"
+#include "kernel/kuvmutex.h"
+#include "kernel/kuvwaitcondition.h"
+#include "kuvtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+
+// Order of runs and deletions, shared by the tasks of one test.
+struct Journal {
+    CkuvMutex mutex;
+    std::vector<std::string> events;
+    void add(const std::string &e)
+    {
+        CkuvMutexLocker<CkuvMutex> l(&mutex);
+        events.push_back(e);
+    }
+};
+
+class Task : public CkuvRunnable {
+public:
+    Task(Journal *j, std::string name) : journal(j), name(std::move(name)) {}
+    ~Task() override { journal->add("~" + name); }
+    void run() override
+    {
+        journal->add(name);
+        thread = CkuvThread::currentThread();
+    }
+    Journal *journal;
+    std::string name;
+    CkuvThread *thread = nullptr;
+};
+
+// Blocks its worker until released.
+class Gate : public CkuvRunnable {
+public:
+    Gate() { setAutoDelete(false); }
+    void run() override
+    {
+        CkuvMutexLocker<CkuvMutex> l(&mutex);
+        entered = true;
+        cond.wakeAll();
+        while (!open)
+            cond.wait(&mutex);
+    }
+    void waitEntered()
+    {
+        CkuvMutexLocker<CkuvMutex> l(&mutex);
+        while (!entered)
+            cond.wait(&mutex);
+    }
+    void release()
+    {
+        CkuvMutexLocker<CkuvMutex> l(&mutex);
+        open = true;
+        cond.wakeAll();
+    }
+    CkuvMutex mutex;
+    CkuvWaitCondition cond;
+    bool entered = false;
+    bool open = false;
+};
+
+TEST(ThreadPoolTest, QueueOrderByPriorityAndDeletion)
+{
+    Journal j;
+    Gate gate;
+    {
+        CkuvThreadPool pool;
+        pool.setMaxThreadCount(1);
+        pool.start(&gate);
+        gate.waitEntered();
+        pool.start(new Task(&j, "B"), 0);
+        pool.start(new Task(&j, "C"), 5);
+        pool.start(new Task(&j, "D"), 5);
+        EXPECT_FALSE(pool.tryStart(new Task(&j, "refused")));
+        gate.release();
+        pool.waitForDone();
+        EXPECT_EQ(pool.activeThreadCount(), 0);
+    }
+    // The refused task is the caller's; it was never run or deleted.
+    EXPECT_EQ(j.events, (std::vector<std::string>{"C", "~C", "D", "~D", "B", "~B"}));
+}
+
+TEST(ThreadPoolTest, TaskWithoutAutoDeleteIsKeptAndRunsAgain)
+{
+    Journal j;
+    Task keep(&j, "K");
+    keep.setAutoDelete(false);
+    CkuvThreadPool pool;
+    pool.start(&keep);
+    pool.waitForDone();
+    pool.start(&keep);
+    pool.waitForDone();
+    EXPECT_EQ(j.events, (std::vector<std::string>{"K", "K"}));
+    j.events.clear();
+}
+
+TEST(ThreadPoolTest, IdleWorkerRetiresAndIsRevived)
+{
+    Journal j;
+    Task first(&j, "1"), second(&j, "2");
+    first.setAutoDelete(false);
+    second.setAutoDelete(false);
+    CkuvThreadPool pool;
+    pool.setExpiryTimeout(20);
+    pool.start(&first);
+    pool.waitForDone();
+    CkuvThreadPoolPrivate *d = pool.d_func();
+    for (;;) {
+        CkuvMutexLocker<CkuvMutex> l(&d->mutex);
+        if (d->retiredWorkers.size() == 1)
+            break;
+        l.unlock();
+        CkuvThread::msleep(5);
+    }
+    pool.start(&second);
+    pool.waitForDone();
+    EXPECT_EQ(second.thread, first.thread);
+    CkuvMutexLocker<CkuvMutex> l(&d->mutex);
+    EXPECT_EQ(d->workers.size(), 1);
+    j.events.clear();
+}
+
+TEST(ThreadPoolTest, MaxCountAndReservationsStartQueuedTasks)
+{
+    Journal j;
+    Gate gate;
+    CkuvThreadPool pool;
+    pool.setMaxThreadCount(1);
+    pool.start(&gate);
+    gate.waitEntered();
+    pool.start(new Task(&j, "Q"));
+    EXPECT_EQ(pool.activeThreadCount(), 1);
+    pool.setMaxThreadCount(1); // unchanged: nothing happens
+    pool.setMaxThreadCount(2); // room for the queued task at once
+    pool.reserveThread();
+    EXPECT_EQ(pool.activeThreadCount(), 3);
+    EXPECT_FALSE(pool.tryStart(&gate));
+    pool.releaseThread();
+    gate.release();
+    pool.waitForDone();
+    EXPECT_EQ(j.events, (std::vector<std::string>{"Q", "~Q"}));
+}
+
+TEST(ThreadPoolTest, ReleaseThreadStartsQueuedTask)
+{
+    Journal j;
+    CkuvThreadPool pool;
+    pool.setMaxThreadCount(1);
+    pool.reserveThread();
+    Gate gate;
+    pool.start(&gate); // no worker yet: one is started anyway
+    gate.waitEntered();
+    pool.start(new Task(&j, "W"));
+    {
+        CkuvThreadPoolPrivate *d = pool.d_func();
+        CkuvMutexLocker<CkuvMutex> l(&d->mutex);
+        EXPECT_EQ(d->queue.size(), 1);
+    }
+    pool.releaseThread();
+    gate.release();
+    pool.waitForDone();
+    EXPECT_EQ(j.events, (std::vector<std::string>{"W", "~W"}));
+}
+
+class Thrower : public CkuvRunnable {
+public:
+    void run() override { throw std::runtime_error("boom"); }
+};
+
+TEST(ThreadPoolTest, ThrowingTaskIsReportedAndWorkerSurvives)
+{
+    Journal j;
+    CkuvThreadPool pool;
+    pool.setMaxThreadCount(1);
+    kuvtest::StdoutCapture out;
+    pool.start(new Thrower);
+    pool.waitForDone();
+    pool.start(new Task(&j, "after"));
+    pool.waitForDone();
+    EXPECT_EQ(out.text(), "Concurrent has caught an exception thrown from a worker thread.\n"
+                          "This is not supported, exceptions thrown in worker threads must be\n"
+                          "caught before control returns to  Concurrent.\n");
+    EXPECT_EQ(j.events, (std::vector<std::string>{"after", "~after"}));
+}
+
+TEST(ThreadPoolTest, DestructorRunsQueuedTasksAndPropertiesByName)
+{
+    Journal j;
+    {
+        CkuvThreadPool pool;
+        pool.setMaxThreadCount(1);
+        for (int i = 0; i < 5; ++i)
+            pool.start(new Task(&j, std::to_string(i)));
+        int v = 0;
+        void *argv[] = {&v};
+        EXPECT_TRUE(pool.property("maxThreadCount", argv));
+        EXPECT_EQ(v, 1);
+        v = 1234;
+        pool.setProperty("expiryTimeout", &v);
+        EXPECT_EQ(pool.expiryTimeout(), 1234);
+        EXPECT_FALSE(pool.kuv_metacall(CkuvMetaProperty::WriteProperty, "activeThreadCount", argv));
+        EXPECT_TRUE(pool.findProperty("activeThreadCount"));
+        EXPECT_EQ(CkuvThreadPool::globalInstance(), CkuvThreadPool::globalInstance());
+    }
+    EXPECT_EQ(j.events.size(), 10u);
+}
+
+} // namespace

@@ -500,7 +500,7 @@ void CkuvMemoryDataStorage::updateField(unsigned int id, const std::string &fiel
         r.Dirty = static_cast<unsigned char>(value.toUInt());
         return;
     }
-    if (r.Dirty == 1 || r.Dirty == 3)
+    if (r.Dirty == 3)
         return;
     if (field == "RW")
         r.RW = static_cast<unsigned char>(value.toUInt());
@@ -516,7 +516,10 @@ void CkuvMemoryDataStorage::updateField(unsigned int id, const std::string &fiel
         r.Min = toStoreValue(r.ValueT, value);
     else
         return;
-    r.Dirty = 2;
+    // An item inserted since the last cycle stays an insert: the mirror gets
+    // the whole row, change included.
+    if (r.Dirty != 1)
+        r.Dirty = 2;
 }
 
 void CkuvMemoryDataStorage::updateField(const std::string &name, const std::string &field, const CkuvVariant &value,

@@ -155,10 +155,11 @@ TEST_F(MemoryStorageTest, FieldUpdatesAndLists)
     EXPECT_FALSE(storage->queryField(1, "DBSource", S::DefaultField).isValid());
     EXPECT_TRUE(probe->take().empty());
 
-    // An item inserted since the last cycle takes no field changes.
+    // An item inserted since the last cycle takes field changes and stays an insert.
     storage->insertData(item(50, "fresh", 3, CkuvVariant(1LL)));
     storage->updateField(50, "RW", CkuvVariant(1), false);
-    EXPECT_EQ(storage->queryField(50, "RW", S::DefaultField).toInt(), 0);
+    EXPECT_EQ(storage->queryField(50, "RW", S::DefaultField).toInt(), 1);
+    EXPECT_EQ(rawDirty(50), 1u);
 
     // Mismatched lists change nothing.
     storage->updateValueList(S::IdList{1, 2, 3}, S::ValueList{CkuvVariant(1), CkuvVariant(2)}, false);
@@ -179,9 +180,11 @@ TEST_F(MemoryStorageTest, InsertedThenChangedStillReachesTheMirror)
 {
     storage->insertData(item(60, "late", 3, CkuvVariant(1LL)));
     storage->updateValue(60, CkuvVariant(5), false);
+    storage->updateField(60, "Max", CkuvVariant(9), false);
     storage->syncToMemoryDB();
     EXPECT_TRUE(storage->memoryDB()->sync());
-    EXPECT_EQ(mirror("SELECT ID, NameID, Value FROM kuv WHERE ID = 60"), (std::vector<RawRow>{{"60", "late", "5"}}));
+    EXPECT_EQ(mirror("SELECT ID, NameID, Value, Max FROM kuv WHERE ID = 60"),
+              (std::vector<RawRow>{{"60", "late", "5", "9"}}));
 }
 
 TEST_F(MemoryStorageTest, ResetKeepsDeletedItemsDeleted)
@@ -245,8 +248,8 @@ TEST_F(MemoryStorageTest, SafeStorageLocksAndForwards)
     CkuvMemoryDataStorage *inner = safe.memoryStorage();
     inner->insertData(item(5, "five", 3, CkuvVariant(1LL)));
     inner->updateField(5, "CommSource", CkuvVariant(1), false);
-    EXPECT_EQ(s->commSource("five"), 0u); // inserted items take no field changes yet
-    EXPECT_EQ(safe.commSourceList(S::NameList{"five", "none"}), (S::IdList{0, 0}));
+    EXPECT_EQ(s->commSource("five"), 1u);
+    EXPECT_EQ(safe.commSourceList(S::NameList{"five", "none"}), (S::IdList{1, 0}));
     EXPECT_EQ(s->mutex(), nullptr);
     EXPECT_EQ(s->toStoreValue(3, CkuvVariant(std::string("1"))).type(), CkuvVariant::StdString);
 

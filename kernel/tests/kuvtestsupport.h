@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 // Diagnostics and assertion texts go to standard output; death tests read
@@ -38,6 +39,39 @@ public:
 private:
     bool m_done = false;
     std::string m_text;
+};
+
+// A fresh temporary folder that is the working folder while it lives; the
+// old working folder comes back and the folder goes away at the end.
+class ScratchDir {
+public:
+    // Returns false (and leaves everything as it was) when the folder cannot be made or entered.
+    bool enter(const std::string &prefix)
+    {
+        char buffer[4096];
+        m_oldCwd = ::getcwd(buffer, sizeof buffer) ? buffer : ".";
+        std::string templ = std::filesystem::temp_directory_path().string() + "/" + prefix + ".XXXXXX";
+        if (!::mkdtemp(templ.data()))
+            return false;
+        m_dir = templ;
+        return ::chdir(m_dir.c_str()) == 0;
+    }
+    // Returns false when the old working folder could not be entered again.
+    bool leave()
+    {
+        if (m_dir.empty())
+            return true;
+        const bool back = ::chdir(m_oldCwd.c_str()) == 0;
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+        m_dir.clear();
+        return back;
+    }
+    const std::string &dir() const { return m_dir; }
+
+private:
+    std::string m_dir;
+    std::string m_oldCwd;
 };
 
 } // namespace kuvtest

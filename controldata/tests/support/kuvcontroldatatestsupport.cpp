@@ -15,12 +15,7 @@ namespace kuvcdtest {
 
 void ControlDataTest::SetUp()
 {
-    char buffer[4096];
-    m_oldCwd = getcwd(buffer, sizeof buffer) ? buffer : ".";
-    std::string templ = std::filesystem::temp_directory_path().string() + "/kuvcontroldata.XXXXXX";
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    m_dir = templ;
-    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    ASSERT_TRUE(m_scratch.enter("kuvcontroldata"));
     // One application for the whole process: the process-wide storage's
     // sync thread keeps using it after a test ends.
     static CkuvApplicationPlus *app = new CkuvApplicationPlus;
@@ -31,10 +26,8 @@ void ControlDataTest::SetUp()
 
 void ControlDataTest::TearDown()
 {
-    if (chdir(m_oldCwd.c_str()) != 0)
+    if (!m_scratch.leave())
         ADD_FAILURE() << "chdir back failed";
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
 }
 
 std::vector<RawRow> ControlDataTest::raw(const std::string &sql) const

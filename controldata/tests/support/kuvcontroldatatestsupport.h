@@ -2,6 +2,7 @@
 // A temporary working folder holding "database.db", raw sqlite access for
 // reading the tables back, and machine values in the safe-memory storage.
 
+#include "kernel/tests/kuvtestsupport.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvvariant.h"
 
@@ -28,8 +29,8 @@ protected:
     std::string ddl(const std::string &table) const;
     void writeFile(const std::string &name, const std::string &text) const;
 
-    std::string m_dir;
-    std::string m_oldCwd;
+    kuvtest::ScratchDir m_scratch;
+    const std::string &m_dir = m_scratch.dir();
 };
 
 // Sets a machine value in the safe-memory storage, adding the item when missing.

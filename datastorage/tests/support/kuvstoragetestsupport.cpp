@@ -14,12 +14,7 @@ namespace kuvstoragetest {
 
 void TempDirTest::SetUp()
 {
-    char buffer[4096];
-    m_oldCwd = getcwd(buffer, sizeof buffer) ? buffer : ".";
-    std::string templ = std::filesystem::temp_directory_path().string() + "/kuvstorage.XXXXXX";
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    m_dir = templ;
-    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    ASSERT_TRUE(m_scratch.enter("kuvstorage"));
     // One application for the whole program: storages handed out by the
     // factory keep their mirror workers running to the end of the process.
     static CkuvApplicationPlus *app = new CkuvApplicationPlus;
@@ -28,10 +23,8 @@ void TempDirTest::SetUp()
 
 void TempDirTest::TearDown()
 {
-    if (chdir(m_oldCwd.c_str()) != 0)
+    if (!m_scratch.leave())
         ADD_FAILURE() << "chdir back failed";
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
 }
 
 void TempDirTest::writeFile(const std::string &name, const std::string &text) const

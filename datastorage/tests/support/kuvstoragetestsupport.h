@@ -3,6 +3,7 @@
 // data-storage tests.
 
 #include "datastorage/kuvabstractdatastorage.h"
+#include "kernel/tests/kuvtestsupport.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvdatasensor.h"
 
@@ -23,8 +24,8 @@ protected:
     std::string path(const std::string &name) const { return m_dir + "/" + name; }
     void writeFile(const std::string &name, const std::string &text) const;
 
-    std::string m_dir;
-    std::string m_oldCwd;
+    kuvtest::ScratchDir m_scratch;
+    const std::string &m_dir = m_scratch.dir();
 };
 
 // One row of a raw query, every cell as text ("NULL" for null).

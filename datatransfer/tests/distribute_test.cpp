@@ -87,7 +87,10 @@ protected:
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         m_dir = templ;
         std::filesystem::current_path(m_dir);
-        m_app.reset(new CkuvApplicationPlus);
+        // One application for the whole program: the process-wide storage's
+        // mirror worker keeps using it after a test ends.
+        static CkuvApplicationPlus *app = new CkuvApplicationPlus;
+        (void)app;
         CkuvAbstractDataStorage *s = CkuvDBStorageFactory::instance()->get(2);
         struct {
             unsigned int id;
@@ -115,13 +118,11 @@ protected:
     {
         CkuvCommSourceFactory::ruinInstance();
         CkuvControlDataFactory::ruinInstance();
-        m_app.reset();
         std::filesystem::current_path(m_oldCwd);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
     std::string m_dir, m_oldCwd;
-    std::unique_ptr<CkuvApplicationPlus> m_app;
 };
 
 } // namespace

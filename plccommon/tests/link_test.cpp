@@ -68,7 +68,10 @@ protected:
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         m_dir = templ;
         std::filesystem::current_path(m_dir);
-        m_app.reset(new CkuvApplicationPlus);
+        // One application for the whole program: the process-wide storage's
+        // mirror worker keeps using it after a test ends.
+        static CkuvApplicationPlus *app = new CkuvApplicationPlus;
+        (void)app;
         CkuvAbstractDataStorage *s = CkuvDBStorageFactory::instance()->get(2);
         for (unsigned int id : {101u, 102u, 103u})
             if (s->queryData(id).ID == 0) {
@@ -99,7 +102,6 @@ protected:
     {
         m_link.reset();
         CkuvControlDataFactory::ruinInstance();
-        m_app.reset();
         std::filesystem::current_path(m_oldCwd);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
@@ -135,7 +137,6 @@ protected:
     }
 
     std::string m_dir, m_oldCwd;
-    std::unique_ptr<CkuvApplicationPlus> m_app;
     PlcPeer m_peer;
     unsigned short m_panelPort = 0;
     std::unique_ptr<CkuvPlcCommon> m_link;

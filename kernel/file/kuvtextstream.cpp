@@ -4,6 +4,7 @@
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/file/kuvdevice.h"
 #include "kernel/file/kuvfile.h"
+#include "kernel/file/kuvutils.h"
 #include "kernel/kuvconnection.h"
 #include <algorithm>
 
@@ -130,12 +131,7 @@ private:
     int mode;
 };
 
-// strtod in the C locale, whatever LC_NUMERIC says.
-double cStrtod(const char *text)
-{
-    static locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
-    return c ? strtod_l(text, nullptr, c) : std::strtod(text, nullptr);
-}
+double cStrtod(const char *text) { return kuv_strtod_c(text, nullptr); }
 
 void upperAscii(CkuvString &s)
 {

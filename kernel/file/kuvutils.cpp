@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
 namespace Zarvik {
 
@@ -47,12 +49,18 @@ int kuv_to_int(const std::string &s, bool *ok, int base)
     return good ? int(value) : 0;
 }
 
+double kuv_strtod_c(const char *text, char **end)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    return c ? strtod_l(text, end, c) : std::strtod(text, end);
+}
+
 double kuv_to_double(const std::string &s, bool *ok)
 {
     const char *begin = s.c_str();
     char *end = nullptr;
     errno = 0;
-    const double value = std::strtod(begin, &end);
+    const double value = kuv_strtod_c(begin, &end);
     const bool good = end != begin && errno != ERANGE;
     if (ok)
         *ok = good;

@@ -18,6 +18,9 @@ KUV_EXPORT bool kuv_is_digit(char c);
 KUV_EXPORT char kuv_to_lower(char c);
 // strtol/strtod; 0 and *ok false when nothing was parsed or out of range.
 KUV_EXPORT int kuv_to_int(const std::string &s, bool *ok, int base = 10);
+// strtod in the C locale, whatever LC_NUMERIC says: machine data is never
+// read in the environment's locale.
+KUV_EXPORT double kuv_strtod_c(const char *text, char **end);
 KUV_EXPORT double kuv_to_double(const std::string &s, bool *ok);
 // The pieces between separators, empty ones included.
 KUV_EXPORT std::vector<std::string> kuv_string_split(std::string s, char sep);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,4 +93,17 @@ TEST(Utils, LedBits)
     writeLED(64, true); // ignored
     EXPECT_EQ(kuv_shmfifo_leds_get(holder), (before | (1ull << 5) | (1ull << 40)) & ~(1ull << 8));
     kuv_shmfifo_destroy(holder);
+}
+
+TEST(Utils, DoublesAreReadInTheCLocale)
+{
+    const char *old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE"))
+        GTEST_SKIP() << "no German locale here";
+    bool ok = false;
+    const double v = kuv_to_double("1.5", &ok);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(v, 1.5);
 }

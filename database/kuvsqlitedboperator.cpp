@@ -1,5 +1,6 @@
 #include "database/kuvsqlitedboperator.h"
 #include "database/kuvsqlitedboperator_p.h"
+#include "kernel/file/kuvutils.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -102,9 +103,7 @@ std::string CkuvSqliteDBOperator::quoted(const std::string &value)
 
 std::string CkuvSqliteDBOperator::doubleText(double value)
 {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, end.ptr);
+    return kuv_double_to_text(value);
 }
 
 std::string CkuvSqliteDBOperator::columnDefinition(const tagSqliteField &field)

@@ -2,10 +2,10 @@
 
 #include "kernel/kuvsettings_p.h"
 #include "kernel/file/kuvdevice.h"
+#include "kernel/file/kuvutils.h"
 #include "kernel/tools/kuvrect.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace Zarvik {
 
@@ -587,9 +587,8 @@ CkuvString CkuvSettingsPrivate::variantToString(const CkuvVariant &v)
     case CkuvVariant::Double: {
         // The variant's text keeps six digits; a stored parameter must read
         // back as the same double, so write the shortest round-trip form.
-        char buf[32];
-        const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
-        return CkuvString::fromLatin1(buf, int(r.ptr - buf));
+        const std::string text = kuv_double_to_text(v.toDouble());
+        return CkuvString::fromLatin1(text.data(), int(text.size()));
     }
     case CkuvVariant::List: {
         // A one-element list has no list form: its element stands for it.

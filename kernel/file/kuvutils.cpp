@@ -2,6 +2,7 @@
 #include "kernel/kuvshmfifo.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -53,6 +54,13 @@ double kuv_strtod_c(const char *text, char **end)
 {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
     return c ? strtod_l(text, end, c) : std::strtod(text, end);
+}
+
+std::string kuv_double_to_text(double value)
+{
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, r.ptr);
 }
 
 double kuv_to_double(const std::string &s, bool *ok)

@@ -21,6 +21,8 @@ KUV_EXPORT int kuv_to_int(const std::string &s, bool *ok, int base = 10);
 // strtod in the C locale, whatever LC_NUMERIC says: machine data is never
 // read in the environment's locale.
 KUV_EXPORT double kuv_strtod_c(const char *text, char **end);
+// The shortest text that reads back as the same double, locale-free.
+KUV_EXPORT std::string kuv_double_to_text(double value);
 KUV_EXPORT double kuv_to_double(const std::string &s, bool *ok);
 // The pieces between separators, empty ones included.
 KUV_EXPORT std::vector<std::string> kuv_string_split(std::string s, char sep);

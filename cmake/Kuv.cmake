@@ -6,6 +6,11 @@
 #   (a program or tool, added after the library).
 #   Every tests/*.cpp that is not under tests/support/ becomes one GoogleTest
 #   program linked with tests/support/*.cpp; every bench/*.cpp one benchmark.
+#   Every fuzz/<name>.cpp defines LLVMFuzzerTestOneInput for one parser of
+#   outside input. The normal build links it with cmake/kuvfuzzreplay.cpp into
+#   a ctest test that replays fuzz/<name>/ (its seeds, if the folder exists)
+#   and a fixed number of random and mutated inputs; with KUV_FUZZ=ON (clang)
+#   it also becomes a libFuzzer program build/fuzz/<target>_<name>.
 #   public-headers.txt beside the CMakeLists maps the header paths that users
 #   include to the real headers (see docs/CONVENTIONS.md).
 
@@ -82,6 +87,10 @@ function(kuv_library target)
     endforeach()
   endif()
 
+  if(EXISTS ${dir}/fuzz)
+    kuv_fuzz_targets(${target} ${dir})
+  endif()
+
   if(KUV_BUILD_BENCH AND EXISTS ${dir}/bench)
     file(GLOB benches CONFIGURE_DEPENDS ${dir}/bench/*.cpp)
     foreach(src IN LISTS benches)
@@ -92,4 +101,30 @@ function(kuv_library target)
       set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     endforeach()
   endif()
+endfunction()
+
+# Fuzz entry points of one library (see kuv_library).
+function(kuv_fuzz_targets target dir)
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/fuzz/*.cpp)
+  foreach(src IN LISTS fuzzers)
+    get_filename_component(name ${src} NAME_WE)
+    if(KUV_BUILD_TESTS)
+      set(exe ${target}_fuzzreplay_${name})
+      add_executable(${exe} ${src} ${CMAKE_SOURCE_DIR}/cmake/kuvfuzzreplay.cpp)
+      target_link_libraries(${exe} PRIVATE ${target} Threads::Threads)
+      set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      add_test(NAME fuzzreplay.${target}.${name}
+        COMMAND ${exe} ${dir}/fuzz/${name} ${KUV_FUZZ_REPLAY_RUNS}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      set_tests_properties(fuzzreplay.${target}.${name} PROPERTIES TIMEOUT 600
+        ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    endif()
+    if(KUV_FUZZ)
+      set(exe ${target}_${name})
+      add_executable(${exe} ${src})
+      target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(${exe} PRIVATE ${target} -fsanitize=fuzzer Threads::Threads)
+      set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    endif()
+  endforeach()
 endfunction()

@@ -83,7 +83,7 @@ function(kuv_library target)
       set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        PROPERTIES TIMEOUT 300 ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+        PROPERTIES TIMEOUT 300 LABELS ${exe} ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     endforeach()
   endif()
 
@@ -116,7 +116,7 @@ function(kuv_fuzz_targets target dir)
       add_test(NAME fuzzreplay.${target}.${name}
         COMMAND ${exe} ${dir}/fuzz/${name} ${KUV_FUZZ_REPLAY_RUNS}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-      set_tests_properties(fuzzreplay.${target}.${name} PROPERTIES TIMEOUT 600
+      set_tests_properties(fuzzreplay.${target}.${name} PROPERTIES TIMEOUT 600 LABELS ${exe}
         ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     endif()
     if(KUV_FUZZ)

@@ -7,7 +7,10 @@ packages=(
   g++ cmake ninja-build pkg-config make
   libsqlite3-dev sqlite3 libcairo2-dev libfreetype-dev libudev-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  locales unicode-data
 )
+# Locales the tests switch to (number formats that differ from the C locale).
+locales_needed=(de_DE.UTF-8 de_DE@euro)
 # Extra packages a library's tests or benchmarks need are listed one per line here.
 extra_file="$(dirname "$0")/packages.txt"
 if [ -f "$extra_file" ]; then
@@ -17,20 +20,40 @@ if [ -f "$extra_file" ]; then
   done < "$extra_file"
 fi
 
+ensure_locales() {
+  local want=() l
+  for l in "${locales_needed[@]}"; do
+    locale -a 2>/dev/null | grep -qix "$(echo "$l" | sed 's/UTF-8/utf8/')" || want+=("$l")
+  done
+  [ ${#want[@]} -eq 0 ] && return 0
+  echo "setup: generating locales ${want[*]}"
+  for l in "${want[@]}"; do
+    local charset=UTF-8
+    case "$l" in *@euro) charset=ISO-8859-15 ;; esac
+    "${sudo_cmd[@]}" sh -c "grep -q '^$l $charset' /etc/locale.gen || echo '$l $charset' >> /etc/locale.gen"
+  done
+  "${sudo_cmd[@]}" locale-gen >/dev/null
+}
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "setup: installing ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "setup: need root or sudo to install ${missing[*]}" >&2; exit 1; }
-  sudo_cmd=(sudo)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  if [ ${#sudo_cmd[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
+    echo "setup: need root or sudo to install ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q >/dev/null
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q >/dev/null
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+ensure_locales

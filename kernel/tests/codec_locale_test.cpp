@@ -18,22 +18,24 @@ using namespace Zarvik;
 
 namespace {
 
-// Runs in a child started by chosenCodec with its own environment: reports
-// the locale codec that a fresh registry chooses.
-TEST(LocaleCodecChild, Report)
-{
-    if (!std::getenv("KUV_LOCALE_CHILD"))
-        GTEST_SKIP() << "runs only as a child of the locale codec tests";
-    if (const char *c = std::getenv("KUV_LOCALE_SETLOCALE")) {
-        if (!std::setlocale(LC_CTYPE, c)) {
-            std::printf("LOCALE-CODEC:<no such locale>\n");
+// In a child started by chosenCodec with its own environment, the program
+// only reports the locale codec that a fresh registry chooses, before any test.
+struct LocaleCodecChild {
+    LocaleCodecChild()
+    {
+        if (!std::getenv("KUV_LOCALE_CHILD"))
             return;
+        const char *c = std::getenv("KUV_LOCALE_SETLOCALE");
+        if (c && !std::setlocale(LC_CTYPE, c)) {
+            std::printf("LOCALE-CODEC:<no such locale>\n");
+        } else {
+            CkuvTextCodec *codec = CkuvTextCodec::codecForLocale();
+            std::printf("LOCALE-CODEC:%s\n", codec ? codec->name().constData() : "<none>");
         }
+        std::fflush(stdout);
+        _exit(0);
     }
-    CkuvTextCodec *codec = CkuvTextCodec::codecForLocale();
-    std::printf("LOCALE-CODEC:%s\n", codec ? codec->name().constData() : "<none>");
-    std::fflush(stdout);
-}
+} localeCodecChild;
 
 std::string chosenCodec(const std::vector<std::string> &env)
 {
@@ -44,8 +46,7 @@ std::string chosenCodec(const std::vector<std::string> &env)
         envp.push_back(&v[0]);
     envp.push_back(nullptr);
     std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=LocaleCodecChild.Report";
-    char *argv[] = {&self[0], &filter[0], nullptr};
+    char *argv[] = {&self[0], nullptr};
 
     int fds[2];
     if (pipe(fds) != 0)

@@ -94,8 +94,7 @@ TEST(CodecRegistry, FullListOfBuiltinCodecs)
         {"Iscii-Pnj", -3002}, {"Iscii-Bng", -3001}, {"Iscii-Dev", -3000}, {"TSCII", -3197}, {"mulelao-1", -4242},
     };
     const CkuvList<int> mibs = CkuvTextCodec::availableMibs();
-    if (mibs.size() != 47)
-        GTEST_SKIP() << "the Latin and table codecs are not built in";
+    ASSERT_EQ(mibs.size(), 47) << "a built-in codec is missing";
     for (int i = 0; i < 47; ++i) {
         CkuvTextCodec *c = CkuvTextCodec::codecForName(table[i].name);
         ASSERT_NE(c, nullptr) << table[i].name;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -142,8 +143,9 @@ TEST(Unicode, NormalizationSamples)
 // The conformance vectors of characters of Unicode 4.0 (generated beside the tables).
 TEST(Unicode, NormalizationConformance)
 {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind('/')) + "/data/normalization-4.0.txt";
+    const char *root = std::getenv("KUV_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "KUV_SOURCE_DIR is not set (ctest sets it)";
+    const std::string path = std::string(root) + "/kernel/tests/data/normalization-4.0.txt";
     std::ifstream in(path);
     ASSERT_TRUE(in.good()) << path;
     std::string line;

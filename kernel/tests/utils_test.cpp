@@ -99,8 +99,8 @@ TEST(Utils, DoublesAreReadInTheCLocale)
 {
     const char *old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE"))
-        GTEST_SKIP() << "no German locale here";
+    // scripts/setup.sh generates this locale; without it the test proves nothing.
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) << "the locale de_DE.UTF-8 is missing (run scripts/setup.sh)";
     bool ok = false;
     const double v = kuv_to_double("1.5", &ok);
     std::setlocale(LC_NUMERIC, saved.c_str());

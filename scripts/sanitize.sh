@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds and runs tests under the sanitizers; any report fails the run.
+#   scripts/sanitize.sh tsan   ThreadSanitizer: the test programs of everything that uses threads
+#   scripts/sanitize.sh asan   AddressSanitizer and UndefinedBehaviorSanitizer: every test program
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind="${1:?tsan or asan}"
+jobs="${JOBS:-$(nproc)}"
+root="$PWD"
+# Sanitizer builds skip the benchmarks and optimise lightly: they exist to run the tests.
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
+        -DKUV_BUILD_BENCH=OFF)
+
+case "$kind" in
+tsan)
+  dir=build-tsan
+  cmake -S . -B "$dir" "${common[@]}" -DKUV_TSAN=ON >/dev/null
+  # The threaded parts: kernel objects, loops, threads, locks, pool, data sensor,
+  # window messages and fifo; the storage and mirror; the PLC link, protocols and
+  # distribution; control data on a shared connection; sockets moved to a thread.
+  pattern='^kuv_kernel_(object|thread|threadpool|locks|eventloop|firstpost|datasensor|datasensorqueue|winmessage|shmfifo|concurrent|variant|list)_test$|^kuv_(datastorage|plccommon|datatransfer|protocol|controldata|database)_[a-z0-9_]*_test$|^kuv_network_udp_test$|^kuv_ilom_[a-z0-9_]*_test$|^kuv_serialport_[a-z0-9_]*_test$'
+  ;;
+asan)
+  dir=build-asan
+  cmake -S . -B "$dir" "${common[@]}" -DKUV_ASAN=ON >/dev/null
+  pattern='_test$|_fuzzreplay_'
+  ;;
+*)
+  echo "sanitize: unknown kind $kind (tsan or asan)" >&2
+  exit 2
+  ;;
+esac
+
+targets=$(cmake --build "$dir" --target help | sed -n 's/^\([A-Za-z_0-9]*\): .*/\1/p' | grep -E "$pattern" | sort -u || true)
+[ -n "$targets" ] || { echo "sanitize: no $kind targets found" >&2; exit 1; }
+cmake --build "$dir" -j "$jobs" --target $targets
+
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/sanitizers/tsan.supp"
+export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/scripts/sanitizers/ubsan.supp"
+labels="^($(echo $targets | tr ' ' '|'))\$"
+cd "$dir"
+ctest --output-on-failure -j "$jobs" --timeout 900 -L "$labels"

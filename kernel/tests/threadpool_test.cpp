@@ -133,23 +133,24 @@ TEST(ThreadPoolTest, IdleWorkerRetiresAndIsRevived)
 
 TEST(ThreadPoolTest, MaxCountAndReservationsStartQueuedTasks)
 {
-    Journal j;
-    Gate gate;
+    Gate gate, queued;
     CkuvThreadPool pool;
     pool.setMaxThreadCount(1);
     pool.start(&gate);
     gate.waitEntered();
-    pool.start(new Task(&j, "Q"));
+    pool.start(&queued);
     EXPECT_EQ(pool.activeThreadCount(), 1);
     pool.setMaxThreadCount(1); // unchanged: nothing happens
     pool.setMaxThreadCount(2); // room for the queued task at once
+    queued.waitEntered();      // it holds its worker until released
     pool.reserveThread();
     EXPECT_EQ(pool.activeThreadCount(), 3);
     EXPECT_FALSE(pool.tryStart(&gate));
     pool.releaseThread();
     gate.release();
+    queued.release();
     pool.waitForDone();
-    EXPECT_EQ(j.events, (std::vector<std::string>{"Q", "~Q"}));
+    EXPECT_EQ(pool.activeThreadCount(), 0);
 }
 
 TEST(ThreadPoolTest, ReleaseThreadStartsQueuedTask)

@@ -93,6 +93,22 @@ inline kuint32 premultiply(kuint32 word)
            mulDiv255(word & 0xff, a);
 }
 
+// One word everywhere, in 16-byte stores (four at a time).
+void fillWords(kuint32 *p, size_t count, kuint32 word)
+{
+    typedef kuint32 Words __attribute__((vector_size(16)));
+    const Words v = {word, word, word, word};
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        std::memcpy(p + i, &v, sizeof v);
+        std::memcpy(p + i + 4, &v, sizeof v);
+        std::memcpy(p + i + 8, &v, sizeof v);
+        std::memcpy(p + i + 12, &v, sizeof v);
+    }
+    for (; i < count; ++i)
+        p[i] = word;
+}
+
 // Draws src scaled to fill a w x h target.
 void drawScaled(cairo_surface_t *src, int sw, int sh, cairo_surface_t *target, int w, int h)
 {
@@ -257,7 +273,7 @@ void CkuvImage::fill(const CkuvRgba &c)
     if (!data)
         return;
     const kuint32 word = d->format == KUV::FormatArgb32 ? premultiply(c.rgba()) : c.rgba();
-    std::fill_n(reinterpret_cast<kuint32 *>(data), size_t(d->height) * size_t(d->stride) / 4, word);
+    fillWords(reinterpret_cast<kuint32 *>(data), size_t(d->height) * size_t(d->stride) / 4, word);
     cairo_surface_mark_dirty(d->surface);
 }
 

@@ -71,7 +71,7 @@ TEST(PenBrush, PenTypeDashesAndBrushFlag)
 
 TEST(PenBrush, PenEquality)
 {
-    CkuvPen a(CkuvRgba(KUV::red)), b(CkuvRgba(KUV::red));
+    CkuvPen a{CkuvRgba(KUV::red)}, b{CkuvRgba(KUV::red)};
     a.setDashes(CkuvVector<double>{1, 2});
     EXPECT_EQ(a, b); // dashes count only for dashed pens
     a.setPenType(KUV::DashLine);
@@ -82,7 +82,7 @@ TEST(PenBrush, PenEquality)
     b.setDashOffset(1);
     EXPECT_NE(a, b);
 
-    CkuvPen c(CkuvRgba(KUV::red)), d(CkuvRgba(KUV::blue));
+    CkuvPen c{CkuvRgba(KUV::red)}, d{CkuvRgba(KUV::blue)};
     EXPECT_NE(c, d);
     d.setWidthF(2);
     d.setColor(CkuvRgba(KUV::red));

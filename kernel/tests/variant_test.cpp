@@ -198,7 +198,7 @@ TEST(Variant, UnknownTypesAreReported)
 {
     int x = 1;
     kuvtest::StdoutCapture out;
-    V v(70, &x); // image id, nothing registered for it
+    V v(69, &x); // icon id, nothing registered for it in the kernel
     EXPECT_EQ(out.text(), "CkuvVariant::construct() Unknown datatype\n");
     EXPECT_EQ(v.type(), V::Invalid);
     EXPECT_TRUE(v.isNull());

@@ -69,14 +69,19 @@ T read(const CkuvVariant &v, int id)
 } // namespace KuvGeometryVariant
 } // namespace Zarvik
 
-// The four variant functions, the constructor and the reader of one type.
-#define KUV_GEOMETRY_VARIANT(T, lower, Name, Id)                                                         \
+// The construct, clear and compare functions, the constructor and the reader
+// of one type; the null test, where the type has one, comes beside them.
+#define KUV_VARIANT_UNIT(T, lower, Name, Id)                                                             \
     void construct_##lower(CkuvVariant::Private *d, const void *copy) { KuvGeometryVariant::construct<T>(d, copy); } \
     void clear_##lower(CkuvVariant::Private *d) { KuvGeometryVariant::clear<T>(d); }                      \
-    bool isnull_##lower(const CkuvVariant::Private *d) { return KuvGeometryVariant::value<T>(d)->isNull(); } \
     bool compare_##lower(const CkuvVariant::Private *a, const CkuvVariant::Private *b)                   \
     {                                                                                                    \
         return KuvGeometryVariant::compare<T>(a, b);                                                     \
     }                                                                                                    \
     CkuvVariant::CkuvVariant(const T &v) : CkuvVariant(KuvGeometryVariant::typeId<T>(#T), &v) {}         \
     T CkuvVariant::to##Name() const { return KuvGeometryVariant::read<T>(*this, Id); }
+
+// The four variant functions, the constructor and the reader of one type.
+#define KUV_GEOMETRY_VARIANT(T, lower, Name, Id)                                                         \
+    bool isnull_##lower(const CkuvVariant::Private *d) { return KuvGeometryVariant::value<T>(d)->isNull(); } \
+    KUV_VARIANT_UNIT(T, lower, Name, Id)

@@ -1,0 +1,180 @@
+#include "kernel/kuvvariant.h"
+#include "kernel/tools/kuvfont.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace Zarvik;
+
+namespace {
+
+// Installed by the Debian package fonts-dejavu-core.
+const char *const FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Width of a text drawn with the face at 20 pixels; 0 without a face.
+double textWidth(cairo_font_face_t *face, const char *text)
+{
+    if (!face)
+        return 0;
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_t *cr = cairo_create(s);
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, 20);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text, &e);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return ok ? e.x_advance : 0;
+}
+
+class Font : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access(FontFile, R_OK) != 0)
+            GTEST_SKIP() << FontFile << " missing: install fonts-dejavu-core";
+    }
+};
+
+} // namespace
+
+TEST(FontDefaults, DefaultAndUnreadableFiles)
+{
+    for (const CkuvFont &f : {CkuvFont(), CkuvFont(std::string("/nonexistent/font.ttf")), CkuvFont(std::string())}) {
+        EXPECT_EQ(f.key(), "default");
+        EXPECT_EQ(f.fontSize(), 16);
+        EXPECT_FALSE(f.bold());
+        EXPECT_FALSE(f.italic());
+        EXPECT_EQ(f.color(), CkuvRgba(0, 0, 0, 255));
+        EXPECT_EQ(f.dataPtr(), nullptr);
+        EXPECT_EQ(f.resolve(), 0u);
+    }
+    EXPECT_EQ(CkuvFont(), CkuvFont(std::string("/nonexistent/font.ttf")));
+}
+
+TEST(FontDefaults, SettersMarkOnlyChanges)
+{
+    struct {
+        const char *name;
+        void (*set)(CkuvFont &);
+        unsigned mask;
+    } cases[] = {
+        {"same size", [](CkuvFont &f) { f.setFontSize(16); }, 0},
+        {"size", [](CkuvFont &f) { f.setFontSize(20); }, 1},
+        {"same colour", [](CkuvFont &f) { f.setColor(CkuvRgba(0, 0, 0)); }, 0},
+        {"colour", [](CkuvFont &f) { f.setColor(CkuvRgba(KUV::red)); }, 2},
+        {"bold", [](CkuvFont &f) { f.setBold(true); }, 4},
+        {"not italic", [](CkuvFont &f) { f.setItalic(false); }, 0},
+        {"italic", [](CkuvFont &f) { f.setItalic(true); }, 8},
+    };
+    for (const auto &c : cases) {
+        CkuvFont f;
+        c.set(f);
+        EXPECT_EQ(f.resolve(), c.mask) << c.name;
+    }
+    CkuvFont f;
+    f.resolve(0x30u);
+    EXPECT_EQ(f.resolve(), 0x30u);
+}
+
+TEST(FontDefaults, ResolveAgainstParent)
+{
+    CkuvFont parent;
+    parent.setFontSize(12);
+    parent.setBold(true);
+    parent.setColor(CkuvRgba(KUV::blue));
+    CkuvFont child;
+    child.setFontSize(30);
+    ASSERT_EQ(child.resolve(), 1u);
+    const CkuvFont r = child.resolve(parent);
+    EXPECT_EQ(r.fontSize(), 30);
+    EXPECT_TRUE(r.bold());
+    EXPECT_EQ(r.color(), CkuvRgba(KUV::blue));
+    EXPECT_EQ(r.resolve(), 1u);
+
+    // A child that set nothing takes the parent whole.
+    const CkuvFont plain = CkuvFont().resolve(parent);
+    EXPECT_EQ(plain, parent);
+    EXPECT_EQ(plain.resolve(), 0u);
+
+    // resolve(mask, other): bits in the mask keep this font's values.
+    CkuvFont own;
+    own.setItalic(true);
+    own.setFontSize(40);
+    own.resolve(8u, parent);
+    EXPECT_TRUE(own.italic());
+    EXPECT_EQ(own.fontSize(), 12);
+    own.setFontSize(41);
+    own.resolve(0xfffu, parent);
+    EXPECT_EQ(own.fontSize(), 41);
+}
+
+TEST_F(Font, FileFontsShareTheirFace)
+{
+    CkuvFont *first = new CkuvFont(std::string(FontFile));
+    EXPECT_EQ(first->key(), FontFile);
+    ASSERT_NE(first->dataPtr(), nullptr);
+    const CkuvFont other{std::string(FontFile)};
+    EXPECT_EQ(*first, other);
+    EXPECT_NE(first->dataPtr(), other.dataPtr());
+    EXPECT_NE(*first, CkuvFont());
+
+    CkuvFont copy(*first);
+    EXPECT_EQ(copy.dataPtr(), first->dataPtr());
+    EXPECT_FALSE(copy.isCopyOf(*first));
+    EXPECT_TRUE(copy.isCopyOf(copy));
+    const double width = textWidth(first->dataPtr(), "Mould 42");
+    EXPECT_GT(width, 10);
+    delete first;
+    EXPECT_DOUBLE_EQ(textWidth(copy.dataPtr(), "Mould 42"), width);
+
+    CkuvFont assigned;
+    assigned = copy;
+    copy = CkuvFont();
+    EXPECT_EQ(copy.dataPtr(), nullptr);
+    EXPECT_DOUBLE_EQ(textWidth(assigned.dataPtr(), "Mould 42"), width);
+
+    // A resolved font carries the parent's face.
+    CkuvFont child;
+    child.setFontSize(30);
+    EXPECT_EQ(child.resolve(assigned).dataPtr(), assigned.dataPtr());
+}
+
+TEST_F(Font, FaceOutlivesTheLastFontWhileCairoHoldsIt)
+{
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
+    cairo_t *cr = cairo_create(s);
+    {
+        const CkuvFont font{std::string(FontFile)};
+        cairo_set_font_face(cr, font.dataPtr());
+    }
+    cairo_set_font_size(cr, 20);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, "Wg", &e);
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    EXPECT_GT(e.x_advance, 10);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
+TEST_F(Font, Variant)
+{
+    CkuvFont font{std::string(FontFile)};
+    font.setBold(true);
+    const CkuvVariant v(font);
+    EXPECT_EQ(v.userType(), 64);
+    EXPECT_FALSE(v.data_ptr().is_shared);
+    EXPECT_FALSE(v.isNull());
+    const CkuvFont back = v.toFont();
+    EXPECT_EQ(back, font);
+    EXPECT_EQ(back.dataPtr(), font.dataPtr());
+    EXPECT_TRUE(v.cmp(CkuvVariant(font)));
+    EXPECT_FALSE(v.cmp(CkuvVariant(CkuvFont())));
+    EXPECT_EQ(CkuvVariant(3).toFont().key(), "default");
+    CkuvVariant copy(v);
+    copy = CkuvVariant(CkuvFont());
+    EXPECT_EQ(copy.toFont().dataPtr(), nullptr);
+}

@@ -99,6 +99,7 @@ public:
     bool waitForReadOrWrite(bool *selectForRead, bool *selectForWrite, bool checkRead, bool checkWrite, int msecs);
     bool waitForReadyRead(int msecs);
     bool waitForBytesWritten(int msecs);
+    bool stillOpen();
 
     // Builds the settings of one line setting into tio.
     static void applyDataBits(termios *tio, CkuvSerialPort::DataBits dataBits);

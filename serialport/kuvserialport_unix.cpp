@@ -694,12 +694,20 @@ int remainingTime(int msecs, const CkuvElapsedTimer &timer)
 }
 } // namespace
 
+// A closed port has nothing to wait for; a slot run by the wait may also
+// have closed it.
+bool CkuvSerialPortPrivate::stillOpen()
+{
+    if (descriptor >= 0)
+        return true;
+    reportNotOpen();
+    return false;
+}
+
 bool CkuvSerialPortPrivate::waitForReadyRead(int msecs)
 {
-    if (descriptor < 0) {
-        reportNotOpen();
+    if (!stillOpen())
         return false;
-    }
     if (!(openModeFlags & KUV::ReadOnly)) {
         setError(CkuvSerialPortErrorInfo(CkuvSerialPort::ErrorUnsupportedOperation,
                                          CkuvString::fromLatin1("Device is not open for reading")));
@@ -710,6 +718,8 @@ bool CkuvSerialPortPrivate::waitForReadyRead(int msecs)
     for (;;) {
         bool readable = false;
         bool writable = false;
+        if (!stillOpen())
+            return false;
         if (!waitForReadOrWrite(&readable, &writable, true, !writeBuffer.empty() || writeInProgress,
                                 remainingTime(msecs, timer)))
             return false;
@@ -729,10 +739,8 @@ bool CkuvSerialPortPrivate::waitForReadyRead(int msecs)
 
 bool CkuvSerialPortPrivate::waitForBytesWritten(int msecs)
 {
-    if (descriptor < 0) {
-        reportNotOpen();
+    if (!stillOpen())
         return false;
-    }
     if (writeBuffer.empty() && pendingBytesWritten <= 0)
         return false;
     CkuvElapsedTimer timer;
@@ -740,6 +748,8 @@ bool CkuvSerialPortPrivate::waitForBytesWritten(int msecs)
     for (;;) {
         bool readable = false;
         bool writable = false;
+        if (!stillOpen())
+            return false;
         // A block handed to the system is completed by the next writable
         // event even when nothing more is queued. Reading is watched only
         // while it can make progress.

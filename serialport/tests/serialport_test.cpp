@@ -17,7 +17,7 @@
 #include <vector>
 
 using namespace Zarvik;
-using kuvserialtest::LoopTest;
+using kuvserialtest::SerialPortLoop;
 
 namespace {
 
@@ -205,7 +205,7 @@ TEST(SerialPort, ClosedPortRefusesLineOperations)
 
 // ---- opening ----
 
-TEST_F(LoopTest, OpenModesAndFailures)
+TEST_F(SerialPortLoop, OpenModesAndFailures)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     Recorder rec(&port);
@@ -245,7 +245,7 @@ TEST_F(LoopTest, OpenModesAndFailures)
     EXPECT_FALSE(port.isOpen());
 }
 
-TEST_F(LoopTest, WriteOnlyOpenHasNoReadNotifier)
+TEST_F(SerialPortLoop, WriteOnlyOpenHasNoReadNotifier)
 {
     const int probe = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(probe, 0);
@@ -282,7 +282,7 @@ TEST(SerialPortOpen, MissingDeviceAndNonTerminal)
     EXPECT_FALSE(port.isOpen());
 }
 
-TEST_F(LoopTest, RefusedRateClosesAndLeavesTheLineAsFound)
+TEST_F(SerialPortLoop, RefusedRateClosesAndLeavesTheLineAsFound)
 {
     const int probe = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(probe, 0);
@@ -306,7 +306,7 @@ TEST_F(LoopTest, RefusedRateClosesAndLeavesTheLineAsFound)
     ::close(probe);
 }
 
-TEST_F(LoopTest, CloseRestoresTheLineSettings)
+TEST_F(SerialPortLoop, CloseRestoresTheLineSettings)
 {
     const int probe = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(probe, 0);
@@ -392,7 +392,7 @@ TEST(SerialPortSettings, TermiosRules)
     }
 }
 
-TEST_F(LoopTest, LineSettingsReachTheTerminal)
+TEST_F(SerialPortLoop, LineSettingsReachTheTerminal)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     port.setStopBits(Port::StopBitsTwo);
@@ -419,7 +419,7 @@ TEST_F(LoopTest, LineSettingsReachTheTerminal)
     EXPECT_EQ(portTermios(port).c_iflag & (INPCK | PARMRK | IGNPAR), tcflag_t(IGNPAR));
 }
 
-TEST_F(LoopTest, BaudRatesPerDirection)
+TEST_F(SerialPortLoop, BaudRatesPerDirection)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     // The terminal interface keeps one rate for both directions here; the
@@ -459,7 +459,7 @@ TEST(SerialPortRates, StandardTable)
 
 // ---- modem lines and break ----
 
-TEST_F(LoopTest, ModemLinesRefusedByAPseudoTerminal)
+TEST_F(SerialPortLoop, ModemLinesRefusedByAPseudoTerminal)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -477,7 +477,7 @@ TEST_F(LoopTest, ModemLinesRefusedByAPseudoTerminal)
     EXPECT_TRUE(port.errorString().empty());
 }
 
-TEST_F(LoopTest, BreakStateIsAnnouncedOnceAndEndsWithClose)
+TEST_F(SerialPortLoop, BreakStateIsAnnouncedOnceAndEndsWithClose)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -494,7 +494,7 @@ TEST_F(LoopTest, BreakStateIsAnnouncedOnceAndEndsWithClose)
 
 // ---- reading and writing through the event loop ----
 
-TEST_F(LoopTest, ReadsArriveThroughTheLoop)
+TEST_F(SerialPortLoop, ReadsArriveThroughTheLoop)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -514,7 +514,7 @@ TEST_F(LoopTest, ReadsArriveThroughTheLoop)
     EXPECT_TRUE(port.atEnd());
 }
 
-TEST_F(LoopTest, WritesGoOutAtWritableEventsAndAreAnnounced)
+TEST_F(SerialPortLoop, WritesGoOutAtWritableEventsAndAreAnnounced)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -533,7 +533,7 @@ TEST_F(LoopTest, WritesGoOutAtWritableEventsAndAreAnnounced)
     EXPECT_EQ(pty.receive(20), payload);
 }
 
-TEST_F(LoopTest, LargeWritesArriveWholeAndInOrder)
+TEST_F(SerialPortLoop, LargeWritesArriveWholeAndInOrder)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -550,7 +550,7 @@ TEST_F(LoopTest, LargeWritesArriveWholeAndInOrder)
     EXPECT_EQ(received, payload);
 }
 
-TEST_F(LoopTest, ReadBufferLimitPausesAndResumesReading)
+TEST_F(SerialPortLoop, ReadBufferLimitPausesAndResumesReading)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     port.setReadBufferSize(1000);
@@ -575,7 +575,7 @@ TEST_F(LoopTest, ReadBufferLimitPausesAndResumesReading)
     EXPECT_EQ(port.bytesAvailable(), 500);
 }
 
-TEST_F(LoopTest, ClearDropsBufferedAndQueuedBytes)
+TEST_F(SerialPortLoop, ClearDropsBufferedAndQueuedBytes)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -589,7 +589,7 @@ TEST_F(LoopTest, ClearDropsBufferedAndQueuedBytes)
     EXPECT_EQ(port.bytesAvailable(), 0);
 }
 
-TEST_F(LoopTest, BytesQueuedBeforeCloseAreNotSentAfterReopening)
+TEST_F(SerialPortLoop, BytesQueuedBeforeCloseAreNotSentAfterReopening)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -604,7 +604,7 @@ TEST_F(LoopTest, BytesQueuedBeforeCloseAreNotSentAfterReopening)
     EXPECT_EQ(pty.receive(5), "fresh");
 }
 
-TEST_F(LoopTest, NestedCompletionKeepsItsCount)
+TEST_F(SerialPortLoop, NestedCompletionKeepsItsCount)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -627,7 +627,7 @@ TEST_F(LoopTest, NestedCompletionKeepsItsCount)
     EXPECT_EQ(received, std::string(100, 'a') + std::string(50, 'b'));
 }
 
-TEST_F(LoopTest, HangUpIsReportedOnceAndStopsNotification)
+TEST_F(SerialPortLoop, HangUpIsReportedOnceAndStopsNotification)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -656,7 +656,7 @@ TEST_F(LoopTest, HangUpIsReportedOnceAndStopsNotification)
 
 // ---- waits ----
 
-TEST_F(LoopTest, WaitForReadyRead)
+TEST_F(SerialPortLoop, WaitForReadyRead)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -676,7 +676,7 @@ TEST_F(LoopTest, WaitForReadyRead)
     EXPECT_EQ(port.error(), Port::ErrorResource);
 }
 
-TEST_F(LoopTest, ReadyReadIsNotEmittedAgainFromItsOwnSlot)
+TEST_F(SerialPortLoop, ReadyReadIsNotEmittedAgainFromItsOwnSlot)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -698,7 +698,7 @@ TEST_F(LoopTest, ReadyReadIsNotEmittedAgainFromItsOwnSlot)
     EXPECT_GT(port.bytesAvailable(), 5);
 }
 
-TEST_F(LoopTest, WaitForBytesWritten)
+TEST_F(SerialPortLoop, WaitForBytesWritten)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
@@ -721,7 +721,7 @@ TEST_F(LoopTest, WaitForBytesWritten)
     EXPECT_FALSE(port.waitForBytesWritten(-1));
 }
 
-TEST_F(LoopTest, WriteOnlyPortCannotWaitForReading)
+TEST_F(SerialPortLoop, WriteOnlyPortCannotWaitForReading)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::WriteOnly));
@@ -732,7 +732,7 @@ TEST_F(LoopTest, WriteOnlyPortCannotWaitForReading)
     EXPECT_EQ(pty.receive(2), "ab");
 }
 
-TEST_F(LoopTest, DestructionClosesAnOpenPort)
+TEST_F(SerialPortLoop, DestructionClosesAnOpenPort)
 {
     int fd = -1;
     {
@@ -744,7 +744,7 @@ TEST_F(LoopTest, DestructionClosesAnOpenPort)
     EXPECT_EQ(errno, EBADF);
 }
 
-TEST_F(LoopTest, CloseFromAReadyReadSlot)
+TEST_F(SerialPortLoop, CloseFromAReadyReadSlot)
 {
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));

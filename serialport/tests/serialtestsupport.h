@@ -100,7 +100,7 @@ private:
 };
 
 // The network tests' event-loop fixture with a pair ready.
-class LoopTest : public kuvnettest::LoopTest {
+class SerialPortLoop : public kuvnettest::LoopTest {
 protected:
     void SetUp() override
     {

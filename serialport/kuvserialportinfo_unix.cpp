@@ -288,8 +288,10 @@ CkuvString ueventValue(const CkuvByteArray &content, const char *key)
 
 unsigned short hexIdentifier(const CkuvString &text, bool *ok)
 {
+    // PCI attributes carry a "0x" prefix, USB ones none.
+    const bool prefixed = text.startsWith(CkuvLatin1String("0x")) || text.startsWith(CkuvLatin1String("0X"));
     bool good = false;
-    const unsigned short value = text.toUShort(&good, 16);
+    const unsigned short value = (prefixed ? text.mid(2) : text).toUShort(&good, 16);
     *ok = good;
     return good ? value : 0;
 }

@@ -170,8 +170,9 @@ TEST(SerialPortInfoNames, UeventValuesAndIdentifiers)
         const char *text;
         bool ok;
         unsigned short value;
-    } ids[] = {{"0403", true, 0x0403}, {"ffff", true, 0xffff}, {"zz", false, 0}, {"123456", false, 0},
-               {"", false, 0},         {"-1", false, 0}};
+    } ids[] = {{"0403", true, 0x0403}, {"ffff", true, 0xffff}, {"0x8086", true, 0x8086}, {"0X1AF4", true, 0x1af4},
+               {"zz", false, 0},       {"123456", false, 0},    {"0x", false, 0},         {"", false, 0},
+               {"-1", false, 0},       {"0x-1", false, 0}};
     for (const auto &c : ids) {
         bool ok = !c.ok;
         EXPECT_EQ(hexIdentifier(str(c.text), &ok), c.value) << c.text;
@@ -289,7 +290,7 @@ TEST_F(EnumerationTest, SysfsTree)
     file("sys/devices/pci0/usb1/1-2/idVendor", "1234\n");
     // A PCI card gives its identifiers in vendor and device.
     terminal("pci0/0000:00:1f.0/ttyS4", "ttyS4", "exar_serial");
-    file("sys/devices/pci0/0000:00:1f.0/vendor", "13a8\n");
+    file("sys/devices/pci0/0000:00:1f.0/vendor", "0x13a8\n");
     file("sys/devices/pci0/0000:00:1f.0/device", "0152\n");
     // 8250 ports count only with a UART behind them.
     terminal("platform/serial8250/ttyS0", "ttyS0", "serial8250");
@@ -305,6 +306,7 @@ TEST_F(EnumerationTest, SysfsTree)
     mkdirs("sys/class/tty/plain");
     file("sys/class/tty/plain/uevent", "DEVNAME=plain\n");
     link("sys/class/tty/dangling", "../../devices/nowhere");
+    link("sys/class/tty/loop", "loop");
 
     bool ok = false;
     const CkuvList<CkuvSerialPortInfo> ports = availablePortsBySysfs(ok);

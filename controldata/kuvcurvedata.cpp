@@ -4,7 +4,7 @@
 
 namespace Zarvik {
 
-std::map<unsigned int, CkuvCurveData::tagCurveLogs *> CkuvCurveData::m_currentCurves;
+std::map<unsigned int, std::unique_ptr<CkuvCurveData::tagCurveLogs>> CkuvCurveData::m_currentCurves;
 
 CkuvCurveData::CkuvCurveData(CkuvObject *parent) : CkuvAbstractControlData(parent)
 {
@@ -16,8 +16,6 @@ CkuvCurveData::CkuvCurveData(CkuvObject *parent) : CkuvAbstractControlData(paren
 CkuvCurveData::~CkuvCurveData()
 {
     CkuvSqliteDBLocker locker(*m_db);
-    for (auto &entry : m_currentCurves)
-        delete entry.second;
     m_currentCurves.clear();
 }
 
@@ -31,9 +29,9 @@ void CkuvCurveData::prepareCurveTable()
 bool CkuvCurveData::addCurveLog(unsigned int type, const tagCurveData &sample)
 {
     CkuvSqliteDBLocker locker(*m_db);
-    tagCurveLogs *&entry = m_currentCurves[type];
+    std::unique_ptr<tagCurveLogs> &entry = m_currentCurves[type];
     if (!entry) {
-        entry = new tagCurveLogs;
+        entry.reset(new tagCurveLogs);
         const CkuvSqliteQueryResult rows = m_db->query("SELECT MAX(\"Index\") FROM Curve where Type=?;", type);
         const int max = rows && !rows->isEmpty() && rows->first().count() > 0
                             ? static_cast<int>(static_cast<unsigned int>(rows->first().toValue<long long>(0)))
@@ -56,7 +54,7 @@ bool CkuvCurveData::saveCurveLog(unsigned int type)
     const auto found = m_currentCurves.find(type);
     if (found == m_currentCurves.end())
         return false;
-    tagCurveLogs *entry = found->second;
+    tagCurveLogs *entry = found->second.get();
     CkuvSqliteTransaction transaction(db);
     if (!transaction.isActive()) {
         kuvDebug("saveCurveLog Failed");

@@ -36,7 +36,7 @@ public:
 
     void prepareCurveTable();
 
-    static std::map<unsigned int, tagCurveLogs *> m_currentCurves;
+    static std::map<unsigned int, std::unique_ptr<tagCurveLogs>> m_currentCurves;
 };
 
 } // namespace Zarvik

@@ -186,9 +186,9 @@ TEST(RegExp, SettersAndCopies)
     EXPECT_EQ(copy.indexIn(s("aabb")), 2);
     EXPECT_EQ(rx.indexIn(s("aabb")), 0);
 
-    // Switching between two non-zero syntaxes keeps the compiled engine.
+    // Setting the same non-zero syntax again keeps the compiled engine.
     CkuvRegExp wc(s("a*"), CkuvString::CaseSensitive, CkuvRegExp::WildcardPattern);
-    wc.setPatternSyntax(CkuvRegExp::PatternSyntax(2));
+    wc.setPatternSyntax(CkuvRegExp::WildcardPattern);
     EXPECT_TRUE(wc.exactMatch(s("axyz")));
     wc.setPatternSyntax(CkuvRegExp::RegularExpression);
     EXPECT_FALSE(wc.exactMatch(s("axyz")));

@@ -74,6 +74,8 @@ TEST(ThreadPoolTest, QueueOrderByPriorityAndDeletion)
 {
     Journal j;
     Gate gate;
+    Task refused(&j, "refused"); // outlives the check below
+    refused.setAutoDelete(false);
     {
         CkuvThreadPool pool;
         pool.setMaxThreadCount(1);
@@ -82,7 +84,7 @@ TEST(ThreadPoolTest, QueueOrderByPriorityAndDeletion)
         pool.start(new Task(&j, "B"), 0);
         pool.start(new Task(&j, "C"), 5);
         pool.start(new Task(&j, "D"), 5);
-        EXPECT_FALSE(pool.tryStart(new Task(&j, "refused")));
+        EXPECT_FALSE(pool.tryStart(&refused));
         gate.release();
         pool.waitForDone();
         EXPECT_EQ(pool.activeThreadCount(), 0);

@@ -5,23 +5,8 @@ namespace Zarvik {
 namespace {
 
 // Holds the wrapped storage's lock for one call, released on every exit.
-class Guard {
-public:
-    explicit Guard(CkuvMemoryDataStorage *storage) : m_mutex(storage->mutex())
-    {
-        if (m_mutex)
-            m_mutex->lock();
-    }
-    ~Guard()
-    {
-        if (m_mutex)
-            m_mutex->unlock();
-    }
-    Guard(const Guard &) = delete;
-    Guard &operator=(const Guard &) = delete;
-
-private:
-    CkuvMutex *m_mutex;
+struct Guard : CkuvMutexLocker<CkuvMutex> {
+    explicit Guard(CkuvMemoryDataStorage *storage) : CkuvMutexLocker<CkuvMutex>(storage->mutex()) {}
 };
 
 } // namespace
@@ -334,7 +319,8 @@ void CkuvSafeMemoryStorage::readConfigFile(const std::string &path, bool restore
 
 bool CkuvSafeMemoryStorage::hasLocalDB() const
 {
-    Guard guard(m_storage);
+    // Asked every second on the GUI thread: it must not wait for the storage's
+    // lock nor for a mirror transaction, and the mirror's flag needs neither.
     return m_storage->hasLocalDB();
 }
 

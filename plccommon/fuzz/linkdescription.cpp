@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)description.protocol().host().ip().size();
         for (const Zarvik::CkuvParseTrigger &t : description.triggers())
             (void)t.dataIDSet().array().size();
-        for (const auto &block : description.moldSet().moldList())
+        const Zarvik::CkuvParseMoldSet moldSet = description.moldSet();
+        for (const auto &block : moldSet.moldList())
             (void)block.second.dataValueSet().array().size();
     }
     return 0;

@@ -311,10 +311,11 @@ public:
     }
 };
 
+// n little-endian bytes of v; bytes past the fourth are zero.
 void put(std::vector<unsigned char> &b, unsigned int v, int n)
 {
     for (int i = 0; i < n; ++i)
-        b.push_back((v >> (8 * i)) & 0xFF);
+        b.push_back(i < 4 ? (v >> (8 * i)) & 0xFF : 0);
 }
 
 unsigned int floatBits(float f)

@@ -6,11 +6,6 @@ namespace Zarvik {
 
 namespace {
 
-struct StatementFinalizer {
-    CkuvSqliteDB *db;
-    ~StatementFinalizer() { db->finalizeStatement(); }
-};
-
 std::string columnBytes(sqlite3_stmt *stmt, int column)
 {
     const void *bytes = sqlite3_column_blob(stmt, column);
@@ -148,7 +143,7 @@ CkuvSqliteQueryResult CkuvSqliteDB::query(const std::string &sql)
 
 CkuvSqliteQueryResult CkuvSqliteDB::readRows()
 {
-    StatementFinalizer finalizer{this};
+    CkuvSqliteStatementFinalizer finalizer(this);
     int step = SQLITE_DONE;
     CkuvSqliteQueryResult rows = CkuvSqliteCommonQueryHelper::buildCommonQuery(m_stmt, &step);
     if (!rows)

@@ -120,6 +120,17 @@ private:
 
 typedef std::lock_guard<CkuvSqliteDB> CkuvSqliteDBLocker;
 
+// Finalizes the connection's prepared statement when the scope ends, on every path.
+class KUV_EXPORT CkuvSqliteStatementFinalizer {
+public:
+    explicit CkuvSqliteStatementFinalizer(CkuvSqliteDB *db) : m_db(db) {}
+    ~CkuvSqliteStatementFinalizer() { m_db->finalizeStatement(); }
+    KUV_DISABLE_COPY(CkuvSqliteStatementFinalizer)
+
+private:
+    CkuvSqliteDB *m_db;
+};
+
 // A transaction (BEGIN IMMEDIATE) that holds the connection's lock and is
 // rolled back when it ends without a successful commit.
 class KUV_EXPORT CkuvSqliteTransaction {

@@ -1,4 +1,5 @@
 #include "database/kuvsqlitedboperator.h"
+#include "database/kuvjsonreader.h"
 #include "database/kuvsqlitedboperator_p.h"
 #include "kernel/file/kuvutils.h"
 
@@ -302,10 +303,7 @@ bool CkuvSqliteDBOperator::exportTable(const std::string &path)
     CkuvSqliteDBLocker locker(*db);
     if (!db->prepare("SELECT * FROM " + identifier(currentTable()) + " ;"))
         return false;
-    struct Finalizer {
-        CkuvSqliteDB *db;
-        ~Finalizer() { db->finalizeStatement(); }
-    } finalizer{db};
+    CkuvSqliteStatementFinalizer finalizer(db);
 
     sqlite3_stmt *stmt = db->m_stmt;
     db->m_buffer.Clear();
@@ -356,9 +354,9 @@ bool CkuvSqliteDBOperator::importTable(const std::string &path)
     sql += " ?);";
 
     CkuvJsonDocument document;
-    document.Parse(bytes.c_str());
-    if (document.HasParseError()) {
-        kuvDebug("CkuvSqliteDBOperator::importTable: %d", int(document.GetParseError()));
+    tagJsonReadError error;
+    if (!kuvReadJson(document, bytes, &error)) {
+        kuvDebug("CkuvSqliteDBOperator::importTable: %s: %s", path.c_str(), error.text().c_str());
         return false;
     }
     CkuvSqliteDB *db = sqliteDB();

@@ -4,6 +4,8 @@
 #include "datastorage/kuvmemorydatastorage.h"
 #include "datastorage/kuvsafememorystorage.h"
 
+#include <mutex>
+
 namespace Zarvik {
 
 CkuvDBStorageFactory *CkuvDBStorageFactory::m_factory = nullptr;
@@ -11,8 +13,19 @@ CkuvAbstractDataStorage *CkuvDBStorageFactory::m_dbstorage = nullptr;
 CkuvAbstractDataStorage *CkuvDBStorageFactory::sm_dbstorage = nullptr;
 CkuvAbstractDataStorage *CkuvDBStorageFactory::f_dbstorage = nullptr;
 
+namespace {
+// The PLC worker, the mirror and the GUI thread all ask for storages; each is
+// made once, under this lock.
+std::mutex &factoryMutex()
+{
+    static std::mutex *mutex = new std::mutex; // outlives the storages it guards
+    return *mutex;
+}
+} // namespace
+
 CkuvDBStorageFactory *CkuvDBStorageFactory::instance()
 {
+    std::lock_guard<std::mutex> locker(factoryMutex());
     if (!m_factory)
         m_factory = new CkuvDBStorageFactory;
     return m_factory;
@@ -20,12 +33,14 @@ CkuvDBStorageFactory *CkuvDBStorageFactory::instance()
 
 void CkuvDBStorageFactory::ruinInstance()
 {
+    std::lock_guard<std::mutex> locker(factoryMutex());
     delete m_factory;
     m_factory = nullptr;
 }
 
 CkuvAbstractDataStorage *CkuvDBStorageFactory::get(int type)
 {
+    std::lock_guard<std::mutex> locker(factoryMutex());
     switch (type) {
     case CkuvAbstractDataStorage::FileStorage:
         if (!f_dbstorage)

@@ -1,6 +1,7 @@
 #include "datastorage/kuvmemorydatastorage.h"
 
 #include "datastorage/kuvparsedbjson.h"
+#include "datastorage/kuvstoragerow_p.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvdatasensor.h"
 
@@ -458,22 +459,28 @@ CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataListByField(co
 
 // Updates
 
+bool CkuvMemoryDataStorage::storeValue(tagStorageData &r, const CkuvVariant &value)
+{
+    if (value.isNull())
+        return false;
+    CkuvVariant converted = toStoreValue(r.ValueT, value);
+    if (r.Value.cmp(converted))
+        return false;
+    r.Value = converted;
+    // An item not yet in the mirror must still travel as an insertion.
+    if (r.Dirty != 1)
+        r.Dirty = 2;
+    return true;
+}
+
 CkuvVariant CkuvMemoryDataStorage::updateValue(unsigned int id, const CkuvVariant &value, bool merge)
 {
     tagStorageData *r = present(id);
     if (!r)
         return CkuvVariant();
     CkuvVariant previous = r->Value;
-    if (value.isNull())
-        return previous;
-    CkuvVariant converted = toStoreValue(r->ValueT, value);
-    if (r->Value.cmp(converted))
-        return previous;
-    r->Value = converted;
-    // An item not yet in the mirror must still travel as an insertion.
-    if (r->Dirty != 1)
-        r->Dirty = 2;
-    post(id, converted, merge);
+    if (storeValue(*r, value))
+        post(id, r->Value, merge);
     return previous;
 }
 
@@ -556,8 +563,17 @@ void CkuvMemoryDataStorage::updateValueList(const IdList &ids, const ValueList &
 {
     if (values.empty() || values.size() != ids.size())
         return;
-    for (size_t i = 0; i < ids.size(); ++i)
-        updateValue(ids[i], values[i], merge);
+    // All values are stored first, then the changes are posted together: a
+    // datagram's values reach the displays as one batch.
+    std::vector<tagStorageData *> changed;
+    changed.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        tagStorageData *r = present(ids[i]);
+        if (r && storeValue(*r, values[i]))
+            changed.push_back(r);
+    }
+    for (const tagStorageData *r : changed)
+        post(r->ID, r->Value, merge);
 }
 
 void CkuvMemoryDataStorage::updateFieldList(const IdList &ids, const std::string &field, const ValueList &values,
@@ -784,51 +800,20 @@ bool CkuvMemoryDataStorage::readDBFile(const std::string &path)
     if (db.open(path) != SQLITE_OK)
         return false;
     DataList records;
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db.m_db, "SELECT * FROM kuv", -1, &stmt, nullptr);
+    CkuvSqliteDBLocker locker(db);
+    int rc = db.prepare("SELECT * FROM kuv") ? SQLITE_OK : db.m_result;
+    CkuvSqliteStatementFinalizer finalizer(&db);
+    sqlite3_stmt *stmt = db.m_stmt;
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         if ((rc = sqlite3_step(stmt)) != SQLITE_ROW)
             break;
         tagStorageData r;
-        r.ID = static_cast<unsigned int>(sqlite3_column_int64(stmt, 0));
-        const unsigned char *name = sqlite3_column_text(stmt, 1);
-        if (name)
-            r.NameID.assign(reinterpret_cast<const char *>(name), size_t(sqlite3_column_bytes(stmt, 1)));
-        r.CommSource = static_cast<unsigned char>(sqlite3_column_int64(stmt, 2));
-        r.DBSource = static_cast<unsigned char>(sqlite3_column_int64(stmt, 3));
-        r.RW = static_cast<unsigned char>(sqlite3_column_int64(stmt, 4));
-        r.Block = static_cast<unsigned char>(sqlite3_column_int64(stmt, 5));
-        r.ValueT = static_cast<unsigned char>(sqlite3_column_int64(stmt, 6));
-        CkuvVariant *values[] = {&r.Value, &r.DefValue, &r.Max, &r.Min};
-        switch (r.ValueT) {
-        case 8: case 9:
-            for (int i = 0; i < 4; ++i)
-                *values[i] = CkuvVariant(sqlite3_column_double(stmt, 7 + i));
-            break;
-        case 10:
-            for (int i = 0; i < 2; ++i) {
-                const unsigned char *t = sqlite3_column_text(stmt, 7 + i);
-                *values[i] = CkuvVariant(t ? std::string(reinterpret_cast<const char *>(t),
-                                                         size_t(sqlite3_column_bytes(stmt, 7 + i)))
-                                           : std::string());
-            }
-            break;
-        case 11: case 13:
-            for (int i = 0; i < 4; ++i)
-                *values[i] = CkuvVariant(static_cast<unsigned long long>(sqlite3_column_int64(stmt, 7 + i)));
-            break;
-        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 12: case 14:
-            for (int i = 0; i < 4; ++i)
-                *values[i] = CkuvVariant(static_cast<long long>(sqlite3_column_int64(stmt, 7 + i)));
-            break;
-        default:
-            kuvDebug("CkuvMemoryDB::loadMemoryDB( id= %u ) : Unknown Type %u", r.ID, unsigned(r.ValueT));
+        if (!kuvReadStorageRow(stmt, true, r))
             continue;
-        }
         if (r.ID != 0)
             records.push_back(std::move(r));
     }
-    sqlite3_finalize(stmt);
+    db.finalizeStatement();
     db.close();
     // A table that cannot be read to its end is refused as a whole.
     if (rc != SQLITE_DONE) {

@@ -62,6 +62,7 @@ public:
     void updateField(unsigned int id, const std::string &field, const CkuvVariant &value, bool merge) override;
     void updateField(const std::string &name, const std::string &field, const CkuvVariant &value, bool merge) override;
     void updateData(const tagStorageData &data, bool merge) override;
+    // The batch entry point: every value stored, then every change posted.
     void updateValueList(const IdList &ids, const ValueList &values, bool merge) override;
     void updateFieldList(const IdList &ids, const std::string &field, const ValueList &values, bool merge) override;
     void updateValueList(const NameList &names, const ValueList &values, bool merge) override;
@@ -100,6 +101,8 @@ private:
     void ensureIndexes();
     void fillIndexes(const DataList &records);
     void post(unsigned int id, const CkuvVariant &value, bool merge);
+    // Stores value into r as its type keeps it; true when that changed it.
+    bool storeValue(tagStorageData &r, const CkuvVariant &value);
     IdList selectByField(const std::string &field, const CkuvVariant &value, Operator op) const;
 
     IdList validID(unsigned int low, unsigned int high) const;

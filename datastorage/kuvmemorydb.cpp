@@ -1,6 +1,7 @@
 #include "datastorage/kuvmemorydb.h"
 
 #include "database/kuvsqlitedboperator.h"
+#include "datastorage/kuvstoragerow_p.h"
 #include "kernel/kuvconnection.h"
 
 #include <charconv>
@@ -12,13 +13,20 @@ namespace {
 
 const char *const kTable = "kuv";
 
-// Keeps sqlite3_stmt ownership in one place: finalized on every path.
+// The connection's statement, prepared under its lock and finalized on every path.
 struct Statement {
+    CkuvSqliteDBLocker locker;
     sqlite3_stmt *stmt = nullptr;
-    int rc = SQLITE_OK;
-    Statement(sqlite3 *db, const char *sql) { rc = db ? sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) : SQLITE_MISUSE; }
-    ~Statement() { sqlite3_finalize(stmt); }
-    bool ok() const { return rc == SQLITE_OK && stmt; }
+    bool prepared;
+    CkuvSqliteStatementFinalizer finalizer;
+    Statement(CkuvSqliteDB *db, const char *sql)
+        : locker(*db), prepared(db->m_db && db->prepare(sql)), finalizer(db)
+    {
+        stmt = prepared ? db->m_stmt : nullptr;
+        if (!db->m_db)
+            db->m_result = SQLITE_MISUSE;
+    }
+    bool ok() const { return prepared && stmt; }
 };
 
 int bindText(sqlite3_stmt *stmt, int slot, const std::string &text)
@@ -77,6 +85,10 @@ void CkuvMemoryDB::init(const std::string &path, int interval)
     m_sqliteDB->open(path);
     if (m_sqliteDB->m_db)
         sqlite3_busy_timeout(m_sqliteDB->m_db, 200);
+    {
+        CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+        refreshHasTable();
+    }
     if (interval > 0) {
         m_thread = new CkuvMeoryDBWorkThread(this);
         m_thread->start();
@@ -142,13 +154,17 @@ bool CkuvMemoryDB::createUnlocked()
 bool CkuvMemoryDB::createMemoryDBTable()
 {
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    return createUnlocked();
+    const bool done = createUnlocked();
+    refreshHasTable();
+    return done;
 }
 
 bool CkuvMemoryDB::dropMemoryDBTable()
 {
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    return m_sqliteDB->exec("DROP TABLE kuv");
+    const bool done = m_sqliteDB->exec("DROP TABLE kuv");
+    refreshHasTable();
+    return done;
 }
 
 bool CkuvMemoryDB::hasTableUnlocked() const
@@ -162,19 +178,28 @@ bool CkuvMemoryDB::hasTableUnlocked() const
     return false;
 }
 
+void CkuvMemoryDB::refreshHasTable()
+{
+    // Keeps the result code of the operation that came before.
+    const int rc = m_sqliteDB->m_result;
+    m_hasTable = hasTableUnlocked();
+    m_sqliteDB->m_result = rc;
+}
+
 bool CkuvMemoryDB::hasMemoryDBTable() const
 {
-    CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    return hasTableUnlocked();
+    return m_hasTable;
 }
 
 bool CkuvMemoryDB::rebuild(const std::vector<tagStorageData> &records)
 {
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    return inTransaction([&] {
+    const bool done = inTransaction([&] {
         return (!hasTableUnlocked() || m_sqliteDB->exec("DROP TABLE kuv")) && createUnlocked() &&
                insertUnlocked(records);
     });
+    refreshHasTable();
+    return done;
 }
 
 bool CkuvMemoryDB::canConvert(int from, int to) const
@@ -239,12 +264,10 @@ int CkuvMemoryDB::bindValues(sqlite3_stmt *stmt, int slot, const tagStorageData 
 
 bool CkuvMemoryDB::insertUnlocked(const std::vector<tagStorageData> &records)
 {
-    Statement s(m_sqliteDB->m_db, "REPLACE INTO kuv ( ID, NameID, CommSource, RW, Block, ValueT, Value, DefValue, "
+    Statement s(m_sqliteDB, "REPLACE INTO kuv ( ID, NameID, CommSource, RW, Block, ValueT, Value, DefValue, "
                                   "Max, Min, Unit, CUnit )  VALUES (  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ? );");
-    if (!s.ok()) {
-        m_sqliteDB->m_result = s.rc;
+    if (!s.ok())
         return false;
-    }
     for (const tagStorageData &r : records) {
         int rc = sqlite3_bind_int64(s.stmt, 1, sqlite3_int64(r.ID));
         if (rc == SQLITE_OK)
@@ -314,11 +337,9 @@ bool CkuvMemoryDB::updateValues(const std::vector<unsigned int> &ids, const std:
 
 bool CkuvMemoryDB::updateValuesUnlocked(const std::vector<unsigned int> &ids, const std::vector<CkuvVariant> &values)
 {
-    Statement s(m_sqliteDB->m_db, "UPDATE kuv SET Value=?  WHERE ID = ?  ;");
-    if (!s.ok()) {
-        m_sqliteDB->m_result = s.rc;
+    Statement s(m_sqliteDB, "UPDATE kuv SET Value=?  WHERE ID = ?  ;");
+    if (!s.ok())
         return false;
-    }
     for (size_t i = 0; i < ids.size(); ++i) {
         if (values[i].isNull())
             continue;
@@ -337,12 +358,10 @@ bool CkuvMemoryDB::updateValuesUnlocked(const std::vector<unsigned int> &ids, co
 
 bool CkuvMemoryDB::updateDatasUnlocked(const std::vector<tagStorageData> &records)
 {
-    Statement s(m_sqliteDB->m_db, "UPDATE kuv SET CommSource=?, RW=?, Block=?, ValueT=?, Value=?, DefValue=?, "
+    Statement s(m_sqliteDB, "UPDATE kuv SET CommSource=?, RW=?, Block=?, ValueT=?, Value=?, DefValue=?, "
                                   "Max=?, Min=?, Unit=?, CUnit=?  WHERE ID = ?  ;");
-    if (!s.ok()) {
-        m_sqliteDB->m_result = s.rc;
+    if (!s.ok())
         return false;
-    }
     for (const tagStorageData &r : records) {
         int rc = SQLITE_OK;
         int slot = 1;
@@ -380,11 +399,9 @@ bool CkuvMemoryDB::updateDatas(const std::vector<tagStorageData> &records)
 bool CkuvMemoryDB::deleteData(unsigned int id)
 {
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    Statement s(m_sqliteDB->m_db, "DELETE FROM kuv WHERE ID=?;");
-    if (!s.ok()) {
-        m_sqliteDB->m_result = s.rc;
+    Statement s(m_sqliteDB, "DELETE FROM kuv WHERE ID=?;");
+    if (!s.ok())
         return false;
-    }
     int rc = sqlite3_bind_int64(s.stmt, 1, sqlite3_int64(id));
     if (rc == SQLITE_OK)
         rc = sqlite3_step(s.stmt);
@@ -425,48 +442,14 @@ std::vector<tagStorageData> CkuvMemoryDB::loadMemoryDB() const
 {
     std::vector<tagStorageData> result;
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    Statement s(m_sqliteDB->m_db, "SELECT * FROM kuv ;");
-    if (!s.ok()) {
-        m_sqliteDB->m_result = s.rc;
+    Statement s(m_sqliteDB, "SELECT * FROM kuv ;");
+    if (!s.ok())
         return result;
-    }
-    auto text = [&](int column) {
-        const unsigned char *t = sqlite3_column_text(s.stmt, column);
-        return t ? std::string(reinterpret_cast<const char *>(t), size_t(sqlite3_column_bytes(s.stmt, column)))
-                 : std::string();
-    };
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
         tagStorageData r;
-        r.ID = static_cast<unsigned int>(sqlite3_column_int64(s.stmt, 0));
-        r.NameID = text(1);
-        r.CommSource = static_cast<unsigned char>(sqlite3_column_int64(s.stmt, 2));
-        r.RW = static_cast<unsigned char>(sqlite3_column_int64(s.stmt, 3));
-        r.Block = static_cast<unsigned char>(sqlite3_column_int64(s.stmt, 4));
-        r.ValueT = static_cast<unsigned char>(sqlite3_column_int64(s.stmt, 5));
-        CkuvVariant *values[] = {&r.Value, &r.DefValue, &r.Max, &r.Min};
-        switch (r.ValueT) {
-        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 12: case 14:
-            for (int i = 0; i < 4; ++i)
-                *values[i] = CkuvVariant(static_cast<long long>(sqlite3_column_int64(s.stmt, 6 + i)));
-            break;
-        case 8: case 9:
-            for (int i = 0; i < 4; ++i)
-                *values[i] = CkuvVariant(sqlite3_column_double(s.stmt, 6 + i));
-            break;
-        case 10:
-            r.Value = CkuvVariant(text(6));
-            r.DefValue = CkuvVariant(text(7));
-            break;
-        case 11: case 13:
-            for (int i = 0; i < 4; ++i)
-                *values[i] = CkuvVariant(static_cast<unsigned long long>(sqlite3_column_int64(s.stmt, 6 + i)));
-            break;
-        default:
-            kuvDebug("CkuvMemoryDB::loadMemoryDB( id= %u ) : Unknown Type %u", r.ID, unsigned(r.ValueT));
-            continue;
-        }
-        result.push_back(std::move(r));
+        if (kuvReadStorageRow(s.stmt, false, r))
+            result.push_back(std::move(r));
     }
     m_sqliteDB->m_result = rc;
     return result;

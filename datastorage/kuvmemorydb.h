@@ -9,8 +9,9 @@
 #include "kernel/kuvthread.h"
 #include "kernel/kuvtimer.h"
 
-#include <mutex>
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ public:
 
     bool createMemoryDBTable();
     bool dropMemoryDBTable();
+    // Whether the table stood after the last operation on it; answers at once,
+    // even while the mirror writes.
     bool hasMemoryDBTable() const;
     // Drop, create and fill in one transaction: on failure the old table stays.
     bool rebuild(const std::vector<tagStorageData> &records);
@@ -88,6 +91,7 @@ private:
     bool insertUnlocked(const std::vector<tagStorageData> &records);
     bool createUnlocked();
     bool hasTableUnlocked() const;
+    void refreshHasTable();
     bool deleteUnlocked(const std::vector<unsigned int> &ids);
     bool updateDatasUnlocked(const std::vector<tagStorageData> &records);
     int bindValues(sqlite3_stmt *stmt, int slot, const tagStorageData &record) const;
@@ -102,6 +106,7 @@ private:
     mutable CkuvMutex m_blockMutex;
     mutable CkuvMutex m_dbMutex;
     std::mutex m_syncMutex;
+    std::atomic<bool> m_hasTable{false}; // refreshed under m_dbMutex by every operation that may change it
 };
 
 } // namespace Zarvik

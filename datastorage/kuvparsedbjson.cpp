@@ -1,7 +1,6 @@
 #include "datastorage/kuvparsedbjson.h"
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
+#include "database/kuvjsonreader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,59 +8,6 @@
 namespace Zarvik {
 
 namespace {
-
-// Forwards the reader's events to the document and stops at MaxDepth, so a
-// hostile file can neither exhaust the stack nor the parse stack.
-struct DepthLimiter {
-    rapidjson::Document &doc;
-    int depth = 0;
-    bool tooDeep = false;
-
-    bool Null() { return doc.Null(); }
-    bool Bool(bool b) { return doc.Bool(b); }
-    bool Int(int i) { return doc.Int(i); }
-    bool Uint(unsigned u) { return doc.Uint(u); }
-    bool Int64(int64_t i) { return doc.Int64(i); }
-    bool Uint64(uint64_t u) { return doc.Uint64(u); }
-    bool Double(double d) { return doc.Double(d); }
-    bool RawNumber(const char *s, rapidjson::SizeType n, bool copy) { return doc.RawNumber(s, n, copy); }
-    bool String(const char *s, rapidjson::SizeType n, bool copy) { return doc.String(s, n, copy); }
-    bool Key(const char *s, rapidjson::SizeType n, bool copy) { return doc.Key(s, n, copy); }
-    bool enter()
-    {
-        if (++depth > CkuvParseDBJson::MaxDepth) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    }
-    bool StartObject() { return enter() && doc.StartObject(); }
-    bool EndObject(rapidjson::SizeType n)
-    {
-        --depth;
-        return doc.EndObject(n);
-    }
-    bool StartArray() { return enter() && doc.StartArray(); }
-    bool EndArray(rapidjson::SizeType n)
-    {
-        --depth;
-        return doc.EndArray(n);
-    }
-};
-
-struct Generator {
-    rapidjson::StringStream &stream;
-    rapidjson::ParseResult result;
-    bool tooDeep = false;
-    bool operator()(rapidjson::Document &doc)
-    {
-        rapidjson::Reader reader;
-        DepthLimiter limiter{doc};
-        result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, limiter);
-        tooDeep = limiter.tooDeep;
-        return !result.IsError();
-    }
-};
 
 bool readAll(const std::string &path, std::string &text)
 {
@@ -99,21 +45,9 @@ std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
         return refuse();
     }
     rapidjson::Document doc;
-    rapidjson::StringStream stream(text.c_str());
-    Generator generator{stream, {}};
-    doc.Populate(generator);
-    if (generator.tooDeep) {
-        kuvDebug("CkuvParseDBJson::Parse: %s: nested deeper than %d levels", path.c_str(), int(MaxDepth));
-        return refuse();
-    }
-    if (generator.result.IsError()) {
-        kuvDebug("CkuvParseDBJson::Parse: %s: offset %zu: %s", path.c_str(), generator.result.Offset(),
-                 rapidjson::GetParseError_En(generator.result.Code()));
-        return refuse();
-    }
-    // A text with an embedded NUL would stop the reader early.
-    if (stream.Tell() < text.size()) {
-        kuvDebug("CkuvParseDBJson::Parse: %s: offset %zu: unexpected data", path.c_str(), stream.Tell());
+    tagJsonReadError error;
+    if (!kuvReadJson(doc, text, &error, MaxDepth)) {
+        kuvDebug("CkuvParseDBJson::Parse: %s: %s", path.c_str(), error.text().c_str());
         return refuse();
     }
     if (!doc.IsObject()) {

@@ -2,6 +2,7 @@
 // Reads the JSON data dictionary: a root object whose member "kuv" holds an
 // array of flat entry objects, one per data item.
 
+#include "database/kuvjsonreader.h"
 #include "datastorage/kuvabstractdatastorage.h"
 
 #include <rapidjson/document.h>
@@ -14,7 +15,7 @@ namespace Zarvik {
 class KUV_EXPORT CkuvParseDBJson {
 public:
     // Deeper documents are refused; a dictionary needs three levels.
-    enum { MaxDepth = 32 };
+    enum { MaxDepth = KuvJsonMaxDepth };
 
     // The accepted entries in array order. A file that does not open or is not
     // a well-formed dictionary gives an empty list and failed() true.

@@ -1,6 +1,8 @@
 #include "datatransfer/kuvcommsourcefactory.h"
 #include "plccommon/kuvplccommon.h"
 
+#include <mutex>
+
 namespace Zarvik {
 
 CkuvCommSourceFactory *CkuvCommSourceFactory::m_factory = nullptr;
@@ -9,8 +11,18 @@ CkuvAbstractCommSource *CkuvCommSourceFactory::m_dsp28 = nullptr;
 CkuvAbstractCommSource *CkuvCommSourceFactory::m_dsp55 = nullptr;
 std::map<CkuvCommSourceFactory::CommType, CkuvAbstractCommSource *> CkuvCommSourceFactory::m_customs;
 
+namespace {
+// Callers on any thread may ask first; the sources are made once, under this lock.
+std::recursive_mutex &factoryMutex()
+{
+    static std::recursive_mutex *mutex = new std::recursive_mutex;
+    return *mutex;
+}
+} // namespace
+
 CkuvCommSourceFactory *CkuvCommSourceFactory::instance()
 {
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
     if (!m_factory)
         m_factory = new CkuvCommSourceFactory;
     return m_factory;
@@ -18,6 +30,7 @@ CkuvCommSourceFactory *CkuvCommSourceFactory::instance()
 
 void CkuvCommSourceFactory::ruinInstance(CommType)
 {
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
     delete m_factory;
     m_factory = nullptr;
 }
@@ -35,6 +48,7 @@ CkuvCommSourceFactory::~CkuvCommSourceFactory()
 
 CkuvAbstractCommSource *CkuvCommSourceFactory::get(CommType type)
 {
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
     instance();
     if (type == CkuvAbstractCommSource::PlcType) {
         if (!m_plc)
@@ -53,6 +67,7 @@ CkuvAbstractCommSource *CkuvCommSourceFactory::get(CommType type)
 
 void CkuvCommSourceFactory::setCommSource(CommType type, CkuvAbstractCommSource *source)
 {
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
     instance();
     if (type < CkuvAbstractCommSource::UserType) {
         kuvDebug("CkuvCommSourceFactory::setCommSource Not Allowed Add Type %u Less Than UserType", type);

@@ -8,6 +8,7 @@
 #include "kernel/kuvtime.h"
 
 #include <map>
+#include <mutex>
 
 namespace Zarvik {
 
@@ -237,8 +238,18 @@ void CkuvDataDistribute::setMinValueList(const std::vector<std::string> &nameIds
 CkuvDataDistributeFactory *CkuvDataDistributeFactory::m_factory = nullptr;
 CkuvDataDistribute *CkuvDataDistributeFactory::m_data = nullptr;
 
+namespace {
+// Made once, under this lock, whichever thread asks first.
+std::recursive_mutex &factoryMutex()
+{
+    static std::recursive_mutex *mutex = new std::recursive_mutex;
+    return *mutex;
+}
+} // namespace
+
 CkuvDataDistributeFactory *CkuvDataDistributeFactory::instance()
 {
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
     if (!m_factory)
         m_factory = new CkuvDataDistributeFactory;
     return m_factory;
@@ -246,12 +257,14 @@ CkuvDataDistributeFactory *CkuvDataDistributeFactory::instance()
 
 void CkuvDataDistributeFactory::ruinInstance()
 {
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
     delete m_factory;
     m_factory = nullptr;
 }
 
 CkuvDataDistribute *CkuvDataDistributeFactory::get()
 {
+    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
     instance();
     if (!m_data)
         m_data = new CkuvDataDistribute;

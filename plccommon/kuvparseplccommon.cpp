@@ -1,6 +1,6 @@
 #include "plccommon/kuvparseplccommon.h"
 
-#include <rapidjson/document.h>
+#include "database/kuvjsonreader.h"
 
 #include <cstring>
 #include <fstream>
@@ -254,8 +254,12 @@ bool CkuvParsePlcCommon::parseText(const std::string &json)
     if (json.empty())
         return false;
     rapidjson::Document doc;
-    doc.Parse(json.c_str(), json.size());
-    if (doc.HasParseError() || !doc.IsArray())
+    tagJsonReadError error;
+    if (!kuvReadJson(doc, json, &error)) {
+        kuvDebug("CkuvParsePlcCommon::parseText: %s", error.text().c_str());
+        return false;
+    }
+    if (!doc.IsArray())
         return false;
     for (const JValue &e : doc.GetArray()) {
         if (!e.IsObject())

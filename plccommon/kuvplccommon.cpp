@@ -2,7 +2,6 @@
 #include "plccommon/kuvplccommon_p.h"
 
 #include "datastorage/kuvabstractdatastorage.h"
-#include "datastorage/kuvdbstoragefactory.h"
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvtimer.h"
 #include "network/kuvudp.h"
@@ -20,8 +19,6 @@ namespace Zarvik {
 typedef CkuvMutexLocker<CkuvRecursiveMutex> Locker;
 
 enum { MaxIdsPerFrame = (KuvPlcMaxFrameSize - 14) / 4, MaxRecordsPerWrite = 50, MoldPackSize = 50 };
-
-static CkuvAbstractDataStorage *safeStorage() { return CkuvDBStorageFactory::instance()->get(2); }
 
 static CkuvByteArray idBytes(const unsigned int *ids, std::size_t n)
 {
@@ -53,6 +50,7 @@ void CkuvPlcWorkerThread::run()
     CkuvTimer timer;
     if (d->addressesValid && socket.bind(d->source, d->sourcePort, true)) {
         CkuvConnection::connection(&socket, "readyRead", nullptr, [this]() { m_link->processReceive(); });
+        Locker l(&d->mutex);
         d->socket = &socket;
         d->socketFd = socket.socketDescriptor();
         d->listening = true;
@@ -128,6 +126,12 @@ void CkuvPlcCommon::setCommonFile(std::string fileName)
         // A configuration error: the link stays offline but the process goes on.
         kuvDebug("CkuvPlcCommon::run Address Error NULL");
         return;
+    }
+    {
+        // A reply may arrive before the send loop runs: the clock it restarts
+        // must already be running.
+        Locker l(&d->mutex);
+        d->receiveClock.start();
     }
     d->worker->start(CkuvThread::InheritPriority);
 }
@@ -225,7 +229,11 @@ int CkuvPlcCommon::ID(const CkuvByteArray &frame)
 
 void CkuvPlcCommon::processReceive()
 {
-    CkuvUdp *socket = d->socket;
+    CkuvUdp *socket;
+    {
+        Locker l(&d->mutex);
+        socket = d->socket;
+    }
     if (!socket)
         return;
     while (socket->hasPendingDatagrams()) {
@@ -307,13 +315,13 @@ int CkuvPlcCommon::queueComposed(int code, const CkuvByteArray &in, void *extra)
 
 int CkuvPlcCommon::uploadParam(const std::vector<std::string> &nameIds)
 {
-    CkuvAbstractDataStorage *s = safeStorage();
+    CkuvAbstractDataStorage *s = d->sink.storage();
     return s ? uploadParam(s->IDList(nameIds)) : -1;
 }
 
 int CkuvPlcCommon::uploadParam(const std::string &nameId)
 {
-    CkuvAbstractDataStorage *s = safeStorage();
+    CkuvAbstractDataStorage *s = d->sink.storage();
     return s ? uploadParam(s->ID(nameId)) : -1;
 }
 
@@ -336,7 +344,7 @@ int CkuvPlcCommon::uploadParam(const CkuvByteArray &ids) { return queueComposed(
 
 int CkuvPlcCommon::downloadParam(const std::map<std::string, CkuvVariant> &values)
 {
-    CkuvAbstractDataStorage *s = safeStorage();
+    CkuvAbstractDataStorage *s = d->sink.storage();
     if (!s)
         return -1;
     std::map<unsigned int, CkuvVariant> byId;
@@ -347,13 +355,13 @@ int CkuvPlcCommon::downloadParam(const std::map<std::string, CkuvVariant> &value
 
 int CkuvPlcCommon::downloadParam(const std::string &nameId, const CkuvVariant &value)
 {
-    CkuvAbstractDataStorage *s = safeStorage();
+    CkuvAbstractDataStorage *s = d->sink.storage();
     return s ? downloadParam(s->ID(nameId), value) : -1;
 }
 
 int CkuvPlcCommon::downloadParam(const std::map<unsigned int, CkuvVariant> &values)
 {
-    CkuvAbstractDataStorage *s = safeStorage();
+    CkuvAbstractDataStorage *s = d->sink.storage();
     if (values.empty() || !s)
         return -1;
     // Every value is sent: more than 50 go out in several frames.

@@ -2,6 +2,7 @@
 
 #include "plccommon/kuvplccommon.h"
 #include "plccommon/kuvparseplccommon.h"
+#include "plccommon/kuvplcstoragesink.h"
 #include "protocol/kuvplcprotocol.h"
 #include "network/kuvaddress.h"
 #include "kernel/kuvelapsedtimer.h"
@@ -32,7 +33,7 @@ private:
 
 class CkuvPlcCommonPrivate {
 public:
-    CkuvUdp *socket = nullptr; // owned by the worker thread
+    CkuvUdp *socket = nullptr; // the worker thread's; published and withdrawn under mutex
     std::atomic<bool> listening{false};
     CkuvAddress host;
     std::string hostText;
@@ -42,13 +43,14 @@ public:
     unsigned short sourcePort = 0xFFFF;
     bool addressesValid = false;
     std::unique_ptr<CkuvParsePlcCommon> description;
-    CkuvPlcProtocolFactory factory;
+    CkuvPlcStorageSink sink;
+    CkuvPlcProtocolFactory factory{&sink}; // after sink: its frames deliver there
     std::unique_ptr<CkuvPlcWorkerThread> worker;
     int checkOnlineTime = 1000;
     unsigned int cycleTime = 10000;
 
     std::deque<CkuvByteArray> queue;
-    CkuvElapsedTimer receiveClock;
+    CkuvElapsedTimer receiveClock; // running from the start of the worker
     mutable CkuvRecursiveMutex mutex; // queue, receive clock, mould block, composing
 
     std::atomic<int> lineStatus{0};

@@ -86,6 +86,9 @@ void CkuvAbstractPlcProtocol::setReceiveType(int code)
     d->receiveHead->setPartValue(d->typePos, b, 2);
 }
 
+void CkuvAbstractPlcProtocol::setDataSink(CkuvPlcDataSink *sink) { plc(d_func())->sink = sink; }
+CkuvPlcDataSink *CkuvAbstractPlcProtocol::dataSink() const { return plc(d_ptr)->sink; }
+
 unsigned short CkuvAbstractPlcProtocol::sendType() const { return plc(d_ptr)->sendType; }
 unsigned short CkuvAbstractPlcProtocol::receiveType() const { return plc(d_ptr)->receiveType; }
 

@@ -8,6 +8,7 @@
 namespace Zarvik {
 
 class CkuvAbstractPlcProtocolPrivate;
+class CkuvPlcDataSink;
 class CkuvAbstractPlcCommonProtocolPrivate;
 
 enum : unsigned short { KuvPlcSendHeadMark = 0x8899, KuvPlcReplyHeadMark = 0x5588, KuvPlcTailMark = 0x6688 };
@@ -28,6 +29,11 @@ public:
 
     virtual void initSend() {}
     virtual void initReceive() {}
+
+    // Where parsed replies go and stored values come from; null means nowhere.
+    // Not owned.
+    void setDataSink(CkuvPlcDataSink *sink);
+    CkuvPlcDataSink *dataSink() const;
 
     // One 10-byte value record: id, type, valid flag, 4 value bytes. The value
     // must already be in the kind the storage keeps for the type.

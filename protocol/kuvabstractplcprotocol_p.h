@@ -14,6 +14,7 @@ public:
     int packNumberPos = 6;
     unsigned short sendType = 0;
     unsigned short receiveType = 0;
+    CkuvPlcDataSink *sink = nullptr;
 };
 
 class KUV_EXPORT CkuvAbstractPlcCommonProtocolPrivate : public CkuvAbstractPlcProtocolPrivate {

@@ -1,18 +1,13 @@
 #include "protocol/kuvplcprotocol.h"
 #include "protocol/kuvabstractplcprotocol_p.h"
 
-#include "datastorage/kuvdbstoragefactory.h"
-#include "datastorage/kuvabstractdatastorage.h"
-#include "plccommon/kuvparseplccommon.h"
-#include "controldata/kuvabstractcontroldata.h"
-#include "controldata/kuvcontroldatafactory.h"
+#include "protocol/kuvplcdatasink.h"
+#include "protocol/kuvplclinkdescription.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace Zarvik {
-
-static CkuvAbstractDataStorage *safeStorage() { return CkuvDBStorageFactory::instance()->get(2); }
 
 // Actual values and read parameters -----------------------------------------
 
@@ -86,17 +81,25 @@ int CkuvPlcActualProtocol::writeToDataBase(const CkuvByteArray &body)
     if (body.isEmpty())
         return -1;
     int records = body.size() / KuvPlcValueRecordSize;
-    CkuvAbstractDataStorage *storage = safeStorage();
+    std::vector<tagPlcValue> values;
+    values.reserve(std::size_t(records));
     int valid = 0;
     for (int i = 0; i < records; ++i) {
         const char *r = body.constData() + i * KuvPlcValueRecordSize;
         if (r[5] != 1)
             continue;
         ++valid;
-        CkuvVariant v = convertValue(static_cast<unsigned char>(r[4]), r + 6);
-        if (v.isValid() && storage)
-            storage->updateValue(readU32(r), v, true);
+        tagPlcValue v;
+        v.value = convertValue(static_cast<unsigned char>(r[4]), r + 6);
+        if (!v.value.isValid())
+            continue;
+        v.id = readU32(r);
+        values.push_back(std::move(v));
     }
+    // The whole datagram goes to the storage at once: one lock, one batch of events.
+    if (CkuvPlcDataSink *sink = dataSink())
+        if (!values.empty())
+            sink->updateValues(values);
     return valid;
 }
 
@@ -195,10 +198,10 @@ int CkuvPlcAlarmProtocol::parseProtocol(const CkuvByteArray &frame)
     // A count the datagram cannot hold is refused whole: nothing is logged.
     if (count <= 0 || 12 + count * 6 > frame.size())
         return -1;
-    CkuvAbstractControlData *alarms = CkuvControlDataFactory::instance()->get(CkuvControlDataFactory::Alarm);
-    for (int i = 0; alarms && i < count; ++i) {
+    CkuvPlcDataSink *sink = dataSink();
+    for (int i = 0; sink && i < count; ++i) {
         const char *r = frame.constData() + 12 + 6 * i;
-        alarms->addErrorLog(readU32(r + 2), 1, static_cast<unsigned char>(r[0]));
+        sink->addAlarm(readU32(r + 2), 1, static_cast<unsigned char>(r[0]));
     }
     return int(readU32(frame.constData() + 14));
 }
@@ -279,42 +282,28 @@ static const int PLCPROTOCOLTYPE[26][2] = {
     {17, 9},   {1017, 9}, {2018, 10}, {1018, 10}, {15, 11}, {1015, 11}, {16, 11}, {1016, 11},
 };
 
-CkuvPlcProtocolFactory::CkuvPlcProtocolFactory() : m_protocols(64, nullptr) {}
+CkuvPlcProtocolFactory::CkuvPlcProtocolFactory(CkuvPlcDataSink *sink)
+{
+    m_protocols = {new CkuvPlcActualProtocol,         new CkuvPlcReadParamProtocol,     new CkuvPlcWriteParamProtocol,
+                   new CkuvPlcAlarmProtocol,          new CkuvPlcCurveProtocol,         new CkuvPlcActionProtocol,
+                   new CkuvPlcLineStatusProtocol,     new CkuvPlcMoldSetStatusProtocol, new CkuvPlcMoldSetProtocol,
+                   new CkuvPlcTriggerProtocol,        new CkuvPlcTriggerConfirmProtocol, new CkuvPlcCANTransmitProtocol(0)};
+    for (CkuvAbstractPlcProtocol *p : m_protocols)
+        p->setDataSink(sink);
+}
 
 CkuvPlcProtocolFactory::~CkuvPlcProtocolFactory()
 {
-    for (CkuvAbstractProtocol *p : m_protocols)
+    for (CkuvAbstractPlcProtocol *p : m_protocols)
         delete p;
 }
 
-CkuvAbstractProtocol *CkuvPlcProtocolFactory::protocol(int code)
+CkuvAbstractProtocol *CkuvPlcProtocolFactory::protocol(int code) const
 {
-    int slot = -1;
     for (const auto &pair : PLCPROTOCOLTYPE)
-        if (pair[0] == code) {
-            slot = pair[1];
-            break;
-        }
-    if (slot < 0)
-        return nullptr;
-    CkuvAbstractProtocol *&p = m_protocols[std::size_t(slot)];
-    if (p)
-        return p;
-    switch (slot) {
-    case 0: p = new CkuvPlcActualProtocol; break;
-    case 1: p = new CkuvPlcReadParamProtocol; break;
-    case 2: p = new CkuvPlcWriteParamProtocol; break;
-    case 3: p = new CkuvPlcAlarmProtocol; break;
-    case 4: p = new CkuvPlcCurveProtocol; break;
-    case 5: p = new CkuvPlcActionProtocol; break;
-    case 6: p = new CkuvPlcLineStatusProtocol; break;
-    case 7: p = new CkuvPlcMoldSetStatusProtocol; break;
-    case 8: p = new CkuvPlcMoldSetProtocol; break;
-    case 9: p = new CkuvPlcTriggerProtocol; break;
-    case 10: p = new CkuvPlcTriggerConfirmProtocol; break;
-    default: p = new CkuvPlcCANTransmitProtocol(0); break;
-    }
-    return p;
+        if (pair[0] == code)
+            return m_protocols[std::size_t(pair[1])];
+    return nullptr;
 }
 
 } // namespace Zarvik

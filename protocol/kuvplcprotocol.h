@@ -8,6 +8,7 @@
 namespace Zarvik {
 
 class CkuvParseTriggerFeature;
+class CkuvPlcDataSink;
 
 // Replies carrying value records: actual values and read parameters.
 class KUV_EXPORT CkuvPlcActualProtocol : public CkuvAbstractPlcCommonProtocol {
@@ -111,15 +112,18 @@ public:
     void setTemperPID() {}
 };
 
+// Every frame object is made when the factory is, so lookups from several
+// threads never create one; all of them deliver to the sink given here.
 class KUV_EXPORT CkuvPlcProtocolFactory {
 public:
-    CkuvPlcProtocolFactory();
+    explicit CkuvPlcProtocolFactory(CkuvPlcDataSink *sink = nullptr);
     virtual ~CkuvPlcProtocolFactory();
     KUV_DISABLE_COPY(CkuvPlcProtocolFactory)
-    CkuvAbstractProtocol *protocol(int code);
+    // The object of a send or reply code; null for an unknown code.
+    CkuvAbstractProtocol *protocol(int code) const;
 
 private:
-    std::vector<CkuvAbstractProtocol *> m_protocols;
+    std::vector<CkuvAbstractPlcProtocol *> m_protocols;
 };
 
 } // namespace Zarvik

@@ -1,19 +1,14 @@
 #include "protocol/kuvplcprotocol.h"
 #include "protocol/kuvabstractplcprotocol_p.h"
 
-#include "datastorage/kuvdbstoragefactory.h"
-#include "datastorage/kuvabstractdatastorage.h"
-#include "plccommon/kuvparseplccommon.h"
-#include "controldata/kuvabstractcontroldata.h"
-#include "controldata/kuvcontroldatafactory.h"
+#include "protocol/kuvplcdatasink.h"
+#include "protocol/kuvplclinkdescription.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace Zarvik {
-
-static CkuvAbstractDataStorage *safeStorage() { return CkuvDBStorageFactory::instance()->get(2); }
 
 // Whole unsigned decimal text only; false for anything else or overflow.
 static bool parseDecimal(const CkuvByteArray &text, bool allowSign, long long *out)
@@ -177,79 +172,83 @@ int CkuvPlcTriggerConfirmProtocol::parseProtocol(const CkuvByteArray &frame)
     if (group == 1)
         setTemperPID();
     if (group == 2)
-        if (CkuvAbstractControlData *moni = CkuvControlDataFactory::instance()->get(CkuvControlDataFactory::Moni))
-            moni->addMoniLog();
+        if (CkuvPlcDataSink *sink = dataSink())
+            sink->addMonitorRecord();
     return group;
 }
 
 int CkuvPlcTriggerConfirmProtocol::writeToDataBase(const CkuvByteArray &body)
 {
-    CkuvAbstractDataStorage *storage = safeStorage();
-    if (!storage)
-        return 0;
+    CkuvPlcDataSink *sink = dataSink();
     int records = body.size() / 8;
-    for (int i = 0; i < records; ++i) {
-        const char *r = body.constData() + 8 * i;
-        unsigned int id = readU32(r);
-        CkuvVariant type = storage->queryField(id, "ValueT", CkuvAbstractDataStorage::DefaultField);
-        if (!type.isValid())
-            continue;
-        const char *b = r + 4;
-        CkuvVariant v;
-        switch (type.toInt()) {
+    if (!sink || records == 0)
+        return 0;
+    std::vector<unsigned int> ids;
+    ids.reserve(std::size_t(records));
+    for (int i = 0; i < records; ++i)
+        ids.push_back(readU32(body.constData() + 8 * i));
+    // The records carry no type: each value is read as the storage keeps its item.
+    const std::vector<unsigned int> types = sink->valueTypes(ids);
+    std::vector<tagPlcValue> values;
+    values.reserve(ids.size());
+    for (int i = 0; i < records && std::size_t(i) < types.size(); ++i) {
+        const char *b = body.constData() + 8 * i + 4;
+        tagPlcValue v;
+        v.id = ids[std::size_t(i)];
+        v.valueType = types[std::size_t(i)];
+        switch (v.valueType) {
         case 1:
-        case 5: v = CkuvVariant(int(static_cast<unsigned char>(b[0]))); break;
+        case 5: v.value = CkuvVariant(int(static_cast<unsigned char>(b[0]))); break;
         case 2:
-        case 6: v = CkuvVariant(int(static_cast<short>(readU16(b)))); break;
+        case 6: v.value = CkuvVariant(int(static_cast<short>(readU16(b)))); break;
         case 3:
         case 7:
-        case 14: v = CkuvVariant(int(readU32(b))); break;
+        case 14: v.value = CkuvVariant(int(readU32(b))); break;
         case 4:
-        case 13: v = CkuvVariant(readU32(b)); break;
+        case 13: v.value = CkuvVariant(readU32(b)); break;
         case 8:
         case 9: {
             // Both double kinds travel as IEEE single in the 4 value bytes.
             unsigned int bits = readU32(b);
             float fl;
             std::memcpy(&fl, &bits, 4);
-            v = CkuvVariant(double(fl));
+            v.value = CkuvVariant(double(fl));
             break;
         }
         default: continue;
         }
-        storage->updateValue(id, v, true);
+        values.push_back(std::move(v));
     }
+    if (!values.empty())
+        sink->updateValues(values);
     return 0;
 }
 
 int CkuvPlcTriggerConfirmProtocol::setCurveData(unsigned int curveType, const void *data, int count,
                                                 unsigned int state)
 {
-    if (count <= 0 || !data)
+    CkuvPlcDataSink *sink = dataSink();
+    if (count <= 0 || !data || !sink)
         return 0;
-    CkuvAbstractControlData *curves = CkuvControlDataFactory::instance()->get(CkuvControlDataFactory::Curve);
-    if (!curves)
-        return 0;
-    const char *samples = static_cast<const char *>(data);
+    const char *bytes = static_cast<const char *>(data);
     int groups = (count + 3) / 4;
+    std::vector<tagPlcCurveSample> samples(static_cast<std::size_t>(groups));
     for (int g = 0; g < groups; ++g) {
         // A short last group is padded with zeros; nothing past count is read.
         double v[4] = {0, 0, 0, 0};
         for (int k = 0; k < 4 && g * 4 + k < count; ++k) {
-            unsigned int bits = readU32(samples + 4 * (g * 4 + k));
+            unsigned int bits = readU32(bytes + 4 * (g * 4 + k));
             float f;
             std::memcpy(&f, &bits, 4);
             v[k] = f;
         }
-        tagCurveData record;
-        record.x = v[0];
-        record.y = v[1];
-        record.z = v[2];
-        record.w = v[3];
-        curves->addCurveLog(curveType, record);
+        tagPlcCurveSample &s = samples[std::size_t(g)];
+        s.x = v[0];
+        s.y = v[1];
+        s.z = v[2];
+        s.w = v[3];
     }
-    if (state == 3)
-        curves->saveCurveLog(curveType);
+    sink->addCurveSamples(curveType, samples, state == 3);
     return groups;
 }
 
@@ -311,20 +310,20 @@ int CkuvPlcMoldSetProtocol::composeProtocol(CkuvByteArray &out, const CkuvByteAr
     if (pack > maxRecords)
         pack = maxRecords;
     block->setPackSize(pack);
-    CkuvAbstractDataStorage *storage = safeStorage();
-    if (!storage)
+    CkuvPlcDataSink *sink = dataSink();
+    if (!sink)
         return -1;
     std::vector<unsigned int> part(ids.begin() + p, ids.begin() + p + pack);
-    CkuvAbstractDataStorage::DataList items = storage->queryDataList(part);
+    std::vector<tagPlcValue> items = sink->storedValues(part);
     if (items.empty())
         return -1;
     CkuvByteArray body;
     char rec[KuvPlcValueRecordSize];
     int count = 0;
-    for (const tagStorageData &item : items) {
-        if (!item.Value.isValid())
+    for (const tagPlcValue &item : items) {
+        if (!item.value.isValid())
             continue;
-        encodeValueRecord(rec, item.ID, item.ValueT, item.Value);
+        encodeValueRecord(rec, item.id, item.valueType, item.value);
         body.append(rec, KuvPlcValueRecordSize);
         ++count;
     }

@@ -147,7 +147,11 @@ TEST_F(TableJson, ImportFailuresWriteNothing)
     struct Case {
         const char *json;
         const char *message;
-    } cases[] = {
+    };
+    // A table file nested 100,000 deep is refused like any other bad file.
+    const std::string deep(100000, '[');
+    const Case cases[] = {
+        {deep.c_str(), "nested deeper than 32 levels"},
         {"[{\"A\":2,\"B\":\"x\"},{\"A\":3,\"B\":true}]", "can not find this type."},
         {"[{\"A\":2},{\"A\":3,\"B\":1,\"C\":1,\"D\":1,\"E\":1}]", nullptr}, // too many members
         {"[{\"A\":2},{\"A\":\"not an id\"}]", nullptr},                      // datatype mismatch

@@ -3,6 +3,9 @@
 #include "support/kuvstoragetestsupport.h"
 #include "kernel/tests/kuvtestsupport.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace Zarvik;
@@ -273,3 +276,74 @@ TEST_F(MemoryStorageTest, SafeStorageLocksAndForwards)
 }
 
 } // namespace
+
+namespace {
+
+// Blocks the mirror's commit until released, so a write stays in progress.
+struct CommitGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, released = false, timedOut = false;
+
+    static int hook(void *self)
+    {
+        CommitGate *g = static_cast<CommitGate *>(self);
+        std::unique_lock<std::mutex> lock(g->mutex);
+        g->entered = true;
+        g->changed.notify_all();
+        // A safety valve only: a correct storage releases the gate at once.
+        g->timedOut = !g->changed.wait_for(lock, std::chrono::seconds(30), [g] { return g->released; });
+        return 0;
+    }
+    void waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return entered; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+} // namespace
+
+// The GUI thread asks every second whether the mirror exists; the answer must
+// not wait for a mirror transaction in progress.
+TEST_F(MemoryStorageTest, MirrorQuestionDoesNotWaitForAWrite)
+{
+    storage.reset();
+    CkuvSafeMemoryStorage safe(path("kuvmem.db"), nullptr, 0);
+    CkuvMemoryDB *mirror = safe.memoryStorage()->memoryDB();
+    safe.memoryStorage()->createLocalDB();
+    EXPECT_TRUE(safe.hasLocalDB());
+    safe.insertData(item(7, "seven", 3, CkuvVariant(7LL)));
+    safe.memoryStorage()->syncToMemoryDB();
+
+    CommitGate gate;
+    sqlite3_commit_hook(mirror->sqliteDB()->m_db, &CommitGate::hook, &gate);
+    std::thread writer([&] { EXPECT_TRUE(mirror->sync()); });
+    gate.waitEntered();
+    EXPECT_TRUE(safe.hasLocalDB());
+    gate.release();
+    writer.join();
+    sqlite3_commit_hook(mirror->sqliteDB()->m_db, nullptr, nullptr);
+    EXPECT_FALSE(gate.timedOut);
+    EXPECT_TRUE(safe.hasLocalDB());
+}
+
+// A datagram's values arrive as one list: stored together, then posted.
+TEST_F(MemoryStorageTest, ValueListStoresAllThenPosts)
+{
+    storage->updateValueList({1, 99, 2, 1}, {CkuvVariant(11), CkuvVariant(5), CkuvVariant(3.5), CkuvVariant(11)}, true);
+    EXPECT_EQ(storage->queryValue(1u).toLongLong(), 11);
+    EXPECT_DOUBLE_EQ(storage->queryValue(2u).toDouble(), 3.5);
+    std::vector<SensorEvent> events = probe->take();
+    ASSERT_EQ(events.size(), 2u); // 99 is unknown, the repeated 11 changes nothing
+    EXPECT_EQ(events[0].uid, 1);
+    EXPECT_EQ(events[1].uid, 2);
+    storage->updateValueList({1, 2}, {CkuvVariant(1)}, true); // lengths differ: nothing
+    EXPECT_EQ(storage->queryValue(1u).toLongLong(), 11);
+}

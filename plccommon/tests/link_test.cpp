@@ -95,8 +95,11 @@ protected:
         m_link.reset(new CkuvPlcCommon);
         m_link->setCommonFile(path);
         ASSERT_TRUE(waitFor([&] { return m_link->isListening(); }));
-        m_link->start();
+        if (startsSendLoop())
+            m_link->start();
     }
+
+    virtual bool startsSendLoop() const { return true; }
 
     void TearDown() override
     {
@@ -164,6 +167,22 @@ TEST_F(LinkTest, HandshakeActualValuesAndWrites)
     ASSERT_EQ(write.size(), 24u);
     EXPECT_EQ(PlcPeer::get32(write, 12), 103u);
     EXPECT_EQ(int(PlcPeer::get32(write, 18)), -7);
+}
+
+class LinkBeforeSendLoopTest : public LinkTest {
+protected:
+    bool startsSendLoop() const override { return false; }
+};
+
+// The socket listens as soon as the description is read; a reply that lands
+// before the send loop runs is taken like any other, and the loop starts cleanly.
+TEST_F(LinkBeforeSendLoopTest, ReplyBeforeTheSendLoopStarts)
+{
+    CkuvAbstractDataStorage *s = CkuvDBStorageFactory::instance()->get(2);
+    reply(PlcPeer::common(1001, 0, 1, PlcPeer::valueRecord(102, 4, 1, 9090)));
+    ASSERT_TRUE(waitFor([&] { return s->queryValue(102u).toInt() == 9090; }));
+    m_link->start();
+    handshake();
 }
 
 TEST_F(LinkTest, AlarmsCurvesAndTriggerReplies)

@@ -35,6 +35,22 @@ TEST(PlcDescription, RejectedShapes)
     EXPECT_FALSE(missing.isValid());
 }
 
+TEST(PlcDescription, DeepNestingAndTrailingDataAreRefused)
+{
+    // 100,000 nested arrays once overflowed the stack; 32 levels are the limit.
+    const std::string deep(100000, '[');
+    auto nested = [](int inner) { return "[{\"x\": " + std::string(inner, '[') + std::string(inner, ']') + "}]"; };
+    const std::string atLimit = nested(30), overLimit = nested(31);
+    CkuvParsePlcCommon p;
+    kuvtest::StdoutCapture cap;
+    EXPECT_FALSE(p.parseText(deep));
+    EXPECT_NE(cap.text().find("nested deeper than 32 levels"), std::string::npos);
+    EXPECT_FALSE(p.parseText(overLimit));
+    EXPECT_TRUE(p.parseText(atLimit));
+    // Text after the root value, hidden behind a NUL, is not ignored.
+    EXPECT_FALSE(p.parseText(std::string("[]\0[", 4)));
+}
+
 TEST(PlcDescription, FullDescriptionFromFile)
 {
     const char *json = R"([

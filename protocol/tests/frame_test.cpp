@@ -1,10 +1,13 @@
 #include "protocol/kuvabstractcommsource.h"
+#include "protocol/kuvplcdatasink.h"
 #include "protocol/kuvplcprotocol.h"
-#include "plccommon/kuvparseplccommon.h"
+#include "protocol/kuvplclinkdescription.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -259,4 +262,174 @@ TEST(PlcValue, ConversionTable)
         EXPECT_DOUBLE_EQ(v.toDouble(), r.expect) << "type " << r.type;
     }
     EXPECT_FALSE(CkuvPlcActualProtocol::convertValue(12, "\0\0\0\0").isValid());
+}
+
+namespace {
+
+// Keeps what the frames deliver, and plays a storage of 4-byte integers and doubles.
+class RecordingSink : public CkuvPlcDataSink {
+public:
+    std::vector<std::vector<tagPlcValue>> batches;
+    std::vector<std::vector<unsigned int>> alarms; // id, kind, state
+    std::vector<std::pair<unsigned int, std::vector<tagPlcCurveSample>>> curves;
+    std::vector<bool> curveEnds;
+    int monitorRecords = 0;
+    std::map<unsigned int, tagPlcValue> items;
+
+    void updateValues(const std::vector<tagPlcValue> &values) override { batches.push_back(values); }
+    std::vector<unsigned int> valueTypes(const std::vector<unsigned int> &ids) override
+    {
+        std::vector<unsigned int> types;
+        for (unsigned int id : ids)
+            types.push_back(items.count(id) ? items[id].valueType : 0);
+        return types;
+    }
+    std::vector<tagPlcValue> storedValues(const std::vector<unsigned int> &ids) override
+    {
+        std::vector<tagPlcValue> values;
+        for (unsigned int id : ids)
+            values.push_back(items.count(id) ? items[id] : tagPlcValue());
+        return values;
+    }
+    void addAlarm(unsigned int id, unsigned short kind, unsigned short state) override
+    {
+        alarms.push_back({id, kind, state});
+    }
+    void addCurveSamples(unsigned int type, const std::vector<tagPlcCurveSample> &s, bool last) override
+    {
+        curves.emplace_back(type, s);
+        curveEnds.push_back(last);
+    }
+    void addMonitorRecord() override { ++monitorRecords; }
+
+    void item(unsigned int id, unsigned int type, CkuvVariant v)
+    {
+        tagPlcValue &i = items[id];
+        i.id = id;
+        i.valueType = type;
+        i.value = v;
+    }
+};
+
+// n little-endian bytes of v; bytes past the fourth are zero.
+void put(std::vector<unsigned char> &b, unsigned int v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b.push_back(i < 4 ? (v >> (8 * i)) & 0xFF : 0);
+}
+
+unsigned int floatBits(float f)
+{
+    unsigned int u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+} // namespace
+
+TEST(PlcSink, ActualValuesArriveAsOneBatch)
+{
+    RecordingSink sink;
+    CkuvPlcProtocolFactory f(&sink);
+    // Three records: a valid int, one flagged invalid, a valid float; a stray byte at the end.
+    std::vector<unsigned char> r;
+    put(r, 0x5588, 2);
+    put(r, 14 + 30, 2);
+    put(r, 1001, 2);
+    put(r, 0, 6);
+    for (unsigned int rec : {0u, 1u, 2u}) {
+        put(r, 500 + rec, 4);
+        r.push_back(rec == 2 ? 7 : 4);
+        r.push_back(rec == 1 ? 0 : 1);
+        put(r, rec == 2 ? floatBits(2.5f) : unsigned(-7), 4);
+    }
+    put(r, 0x6688, 2);
+    EXPECT_EQ(f.protocol(1001)->parseProtocol(frameOf(r)), 2);
+    ASSERT_EQ(sink.batches.size(), 1u);
+    ASSERT_EQ(sink.batches[0].size(), 2u);
+    EXPECT_EQ(sink.batches[0][0].id, 500u);
+    EXPECT_EQ(sink.batches[0][0].value.toInt(), -7);
+    EXPECT_EQ(sink.batches[0][1].id, 502u);
+    EXPECT_DOUBLE_EQ(sink.batches[0][1].value.toDouble(), 2.5);
+
+    // A frame object without a sink still parses and counts.
+    CkuvPlcProtocolFactory alone;
+    EXPECT_EQ(alone.protocol(1001)->parseProtocol(frameOf(r)), 2);
+    EXPECT_EQ(sink.batches.size(), 1u);
+}
+
+TEST(PlcSink, AlarmsCurvesAndTriggerConfirmations)
+{
+    RecordingSink sink;
+    CkuvPlcProtocolFactory f(&sink);
+    std::vector<unsigned char> al{0x88, 0x55, 26, 0, 0xEC, 0x03, 0, 0, 0, 0, 2, 0,
+                                  2, 0, 0x21, 0, 0, 0, 1, 0, 0x22, 0, 0, 0, 0x88, 0x66};
+    EXPECT_EQ(f.protocol(1004)->parseProtocol(frameOf(al)), 0x21);
+    EXPECT_EQ(sink.alarms, (std::vector<std::vector<unsigned int>>{{0x21, 1, 2}, {0x22, 1, 1}}));
+
+    // Curve 5 (group 105), state 3 ends it; five samples make two groups, the second padded.
+    std::vector<unsigned char> curve;
+    put(curve, 0x5588, 2);
+    put(curve, 0, 6);
+    put(curve, 105, 2);
+    put(curve, 3, 2);
+    put(curve, 0, 2);
+    put(curve, 5, 2);
+    for (float s : {1.f, 2.f, 3.f, 4.f, 5.f})
+        put(curve, floatBits(s), 4);
+    EXPECT_EQ(f.protocol(1018)->parseProtocol(frameOf(curve)), 105);
+    ASSERT_EQ(sink.curves.size(), 1u);
+    EXPECT_EQ(sink.curves[0].first, 5u);
+    ASSERT_EQ(sink.curves[0].second.size(), 2u);
+    EXPECT_EQ(sink.curves[0].second[1].x, 5);
+    EXPECT_EQ(sink.curves[0].second[1].y, 0);
+    EXPECT_TRUE(sink.curveEnds[0]);
+
+    // Group 2: values read by the storage's type, unknown ids skipped, a monitor record added.
+    sink.item(40, 8, CkuvVariant(0.0));
+    sink.item(41, 2, CkuvVariant(0));
+    std::vector<unsigned char> tc;
+    put(tc, 0x5588, 2);
+    put(tc, 0, 6);
+    put(tc, 2, 2);
+    put(tc, 0, 4);
+    put(tc, 3, 2);
+    put(tc, 40, 4);
+    put(tc, floatBits(-1.25f), 4);
+    put(tc, 99, 4);
+    put(tc, 1, 4);
+    put(tc, 41, 4);
+    put(tc, 0xFFFE, 4);
+    EXPECT_EQ(f.protocol(1018)->parseProtocol(frameOf(tc)), 2);
+    ASSERT_EQ(sink.batches.size(), 1u);
+    ASSERT_EQ(sink.batches[0].size(), 2u);
+    EXPECT_DOUBLE_EQ(sink.batches[0][0].value.toDouble(), -1.25);
+    EXPECT_EQ(sink.batches[0][1].id, 41u);
+    EXPECT_EQ(sink.batches[0][1].value.toInt(), -2);
+    EXPECT_EQ(sink.monitorRecords, 1);
+}
+
+TEST(PlcSink, MouldSetComposesFromStoredValues)
+{
+    RecordingSink sink;
+    CkuvPlcProtocolFactory f(&sink);
+    sink.item(10, 4, CkuvVariant(300LL));
+    sink.item(12, 8, CkuvVariant(0.5));
+    CkuvParseMoldBlock block;
+    CkuvParseArray ids;
+    ids.setArray({10, 11, 12});
+    ids.setValid();
+    block.setDataIDSet(ids);
+    block.setValid();
+    block.setPackSize(50);
+    CkuvByteArray out;
+    // Id 11 is not stored: two records go out.
+    EXPECT_EQ(f.protocol(9)->composeProtocol(out, CkuvByteArray(), &block), 12 + 20 + 2);
+    EXPECT_EQ(out.at(10), 2);
+    EXPECT_EQ(CkuvAbstractPlcProtocol::readU32(out.constData() + 12), 10u);
+    EXPECT_EQ(CkuvAbstractPlcProtocol::readU32(out.constData() + 18), 300u);
+    EXPECT_EQ(CkuvAbstractPlcProtocol::readU32(out.constData() + 28), floatBits(0.5f));
+
+    CkuvPlcProtocolFactory alone;
+    EXPECT_EQ(alone.protocol(9)->composeProtocol(out, CkuvByteArray(), &block), -1);
 }

@@ -1,0 +1,32 @@
+#pragma once
+// The one way JSON from outside is read: a file or datagram that nests too
+// deep is refused before it can exhaust the stack, and text after the root
+// value (an embedded NUL, a second value) is an error rather than ignored.
+
+#include "kernel/kuvglobal.h"
+
+#include <rapidjson/document.h>
+
+#include <cstddef>
+#include <string>
+
+namespace Zarvik {
+
+// Deepest nesting of objects and arrays any input may have.
+enum { KuvJsonMaxDepth = 32 };
+
+struct tagJsonReadError {
+    enum Kind { None = 0, TooDeep, Syntax, TrailingData };
+    Kind kind = None;
+    std::size_t offset = 0;
+    int maxDepth = KuvJsonMaxDepth;
+    std::string reason; // the reader's words for a syntax error
+    // "nested deeper than N levels", "offset N: <reason>" or "offset N: unexpected data".
+    std::string text() const;
+};
+
+// Parses the whole of text into doc; false with the reason in *error on failure.
+KUV_EXPORT bool kuvReadJson(rapidjson::Document &doc, const std::string &text, tagJsonReadError *error = nullptr,
+                            int maxDepth = KuvJsonMaxDepth);
+
+} // namespace Zarvik

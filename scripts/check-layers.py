@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Refuses includes and links that go up the layers, or across to an unrelated library.
+
+Usage: check-layers.py [repository root]
+
+Each library folder may include and link only the libraries it stands on
+(LINKS below, taken transitively). The check reads every C/C++ source under
+the library folders (tests, benchmarks and fuzz targets included), resolves
+public header paths through the public-headers.txt files, and also checks the
+kuv_* targets in each folder's CMakeLists.txt and the folder order of the
+top-level CMakeLists.txt. Exit status 1 lists every offence.
+"""
+
+import os
+import re
+import sys
+
+# Library folder -> the libraries it links directly. Programs link what they need.
+LINKS = {
+    "kernel": [],
+    "painting": ["kernel"],
+    "translator": ["kernel"],
+    "window": ["kernel", "painting", "translator"],
+    "plot": ["kernel", "painting", "window"],
+    "network": ["kernel"],
+    "serialport": ["kernel"],
+    "uiconv": ["kernel"],
+    "database": ["kernel"],
+    "datastorage": ["kernel", "window", "database"],
+    "controldata": ["kernel", "database", "datastorage"],
+    "protocol": ["kernel", "window"],
+    "plccommon": ["kernel", "window", "protocol", "controldata", "datastorage", "network"],
+    "datatransfer": ["kernel", "window", "plccommon", "datastorage", "controldata"],
+    "sensor": ["kernel", "window", "datatransfer"],
+    "moldhmi": ["kernel", "painting", "translator", "window", "plot", "network", "serialport", "uiconv",
+                "database", "datastorage", "controldata", "protocol", "plccommon", "datatransfer", "sensor"],
+    "kuvdemo": ["kernel", "window", "painting", "network", "protocol", "plot", "database", "datastorage",
+                "serialport", "translator", "uiconv"],
+    "viewdemo": ["kernel", "window"],
+}
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cpp", ".cc")
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
+TARGET = re.compile(r"\bkuv_([a-z0-9]+)\b")
+
+
+def closure(lib):
+    seen, stack = set(), list(LINKS[lib])
+    while stack:
+        dep = stack.pop()
+        if dep not in seen:
+            seen.add(dep)
+            stack.extend(LINKS[dep])
+    return seen
+
+
+def public_paths(root):
+    mapping = {}
+    for lib in LINKS:
+        path = os.path.join(root, lib, "public-headers.txt")
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 2 and not parts[0].startswith("#"):
+                    mapping[parts[0]] = parts[1]
+    return mapping
+
+
+def check_includes(root, lib, allowed, mapping, offences):
+    for folder, dirs, files in os.walk(os.path.join(root, lib)):
+        dirs.sort()
+        for name in sorted(files):
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
+            path = os.path.join(folder, name)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    target = mapping.get(m.group(1), m.group(1))
+                    other = target.split("/", 1)[0]
+                    if "/" in target and other in LINKS and other != lib and other not in allowed:
+                        offences.append("%s:%d: %s includes %s, which %s does not stand on"
+                                        % (os.path.relpath(path, root), number, lib, m.group(1), lib))
+
+
+def check_links(root, lib, allowed, offences):
+    """Checks the library's kuv_* links; returns them."""
+    path = os.path.join(root, lib, "CMakeLists.txt")
+    links = set()
+    if not os.path.exists(path):
+        return links
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    for m in re.finditer(r"kuv_library\s*\(([^)]*)\)", text):
+        targets = TARGET.findall(m.group(1))
+        for dep in targets[1:]:
+            if dep not in LINKS or dep == lib:
+                continue
+            links.add(dep)
+            if dep not in allowed:
+                offences.append("%s: %s links kuv_%s, which it does not stand on"
+                                % (os.path.relpath(path, root), lib, dep))
+    return links
+
+
+def check_order(root, links, offences):
+    path = os.path.join(root, "CMakeLists.txt")
+    with open(path, encoding="utf-8") as f:
+        m = re.search(r"foreach\s*\(\s*dir\s+([^)]*)\)", f.read())
+    if not m:
+        offences.append("CMakeLists.txt: no library folder list found")
+        return
+    order = m.group(1).split()
+    for lib in LINKS:
+        if lib not in order:
+            offences.append("CMakeLists.txt: %s is missing from the folder list" % lib)
+    for i, lib in enumerate(order):
+        for dep in sorted(set(LINKS.get(lib, [])) | links.get(lib, set())):
+            if dep in order and order.index(dep) > i:
+                offences.append("CMakeLists.txt: %s comes before %s, which it stands on" % (lib, dep))
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    mapping = public_paths(root)
+    offences = []
+    links = {}
+    for lib in LINKS:
+        if not os.path.isdir(os.path.join(root, lib)):
+            continue
+        allowed = closure(lib)
+        check_includes(root, lib, allowed, mapping, offences)
+        links[lib] = check_links(root, lib, allowed, offences)
+    check_order(root, links, offences)
+    for line in offences:
+        print(line)
+    if offences:
+        print("check-layers: %d offence(s)" % len(offences))
+        return 1
+    print("check-layers: every include and link stands on a lower layer")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -20,6 +20,12 @@ const int kMaxHalvings = 48;
 
 } // namespace
 
+bool CkuvBezier::isFinite() const
+{
+    return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2) && std::isfinite(x3)
+        && std::isfinite(y3) && std::isfinite(x4) && std::isfinite(y4);
+}
+
 CkuvRectF CkuvBezier::bounds() const
 {
     const double xmin = std::min(std::min(x1, x2), std::min(x3, x4));
@@ -115,12 +121,17 @@ CkuvPolygonF CkuvBezier::toPolygon(double threshold) const
 
 namespace {
 
+// Beyond this depth (a million pieces) the control polygon is taken as it is,
+// so that huge curves cost bounded time.
+const int kMaxLengthDepth = 20;
+
 void addIfCloseAt(const CkuvBezier &b, double *length, double error, int depth)
 {
     const double control = CkuvLineF(b.pt1(), b.pt2()).length() + CkuvLineF(b.pt2(), b.pt3()).length()
         + CkuvLineF(b.pt3(), b.pt4()).length();
     const double chord = CkuvLineF(b.pt1(), b.pt4()).length();
-    if (control - chord <= error || depth >= kMaxHalvings) {
+    // Non-finite lengths end here too.
+    if (!(control - chord > error) || !std::isfinite(control) || depth >= kMaxLengthDepth) {
         *length += control;
         return;
     }

@@ -48,6 +48,8 @@ public:
         return a * y1 + b * y2 + c * y3 + d * y4;
     }
 
+    bool isFinite() const;
+
     CkuvPointF pt1() const { return CkuvPointF(x1, y1); }
     CkuvPointF pt2() const { return CkuvPointF(x2, y2); }
     CkuvPointF pt3() const { return CkuvPointF(x3, y3); }

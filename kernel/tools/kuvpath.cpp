@@ -140,14 +140,14 @@ CkuvBezier curveAt(const std::vector<Element> &e, std::size_t i, const CkuvPoint
 }
 
 // Curve containment: halves until a piece is tiny, then counts it as a short
-// edge by the direction of its start. The depth bound turns a piece that
-// cannot shrink (non-finite coordinates) into a straight edge.
+// edge by the direction of its start. A curve with non-finite points, or a
+// piece still large at the depth bound, counts as the straight edge.
 void windingOfCurve(const CkuvBezier &b, const CkuvPointF &p, int *winding, int depth)
 {
     const CkuvRectF bounds = b.bounds();
-    if (p.y() < bounds.y() || p.y() >= bounds.y() + bounds.height())
+    if (!(p.y() >= bounds.y() && p.y() < bounds.y() + bounds.height()))
         return;
-    if (depth >= kMaxCurveDepth) {
+    if (depth >= kMaxCurveDepth || !b.isFinite()) {
         kuvWindingOfEdge(b.x1, b.y1, b.x4, b.y4, p.x(), p.y(), winding);
         return;
     }
@@ -214,7 +214,7 @@ bool curveMeetsLine(const CkuvBezier &b, double at, double from, double to, bool
     const double alongExtent = vertical ? bounds.height() : bounds.width();
     if (!(at >= lo && at <= lo + extent && from <= along + alongExtent && to >= along))
         return false;
-    if ((bounds.width() < 0.01 && bounds.height() < 0.01) || depth >= kMaxCurveDepth)
+    if ((bounds.width() < 0.01 && bounds.height() < 0.01) || depth >= kMaxCurveDepth || !b.isFinite())
         return true;
     CkuvBezier first, second;
     b.split(&first, &second);

@@ -21,9 +21,16 @@ struct CkuvRegionPrivate {
 
 namespace {
 
+// A negative extent (an unnormalised rectangle) covers nothing; cairo is given
+// an empty rectangle rather than an invalid one.
+inline cairo_rectangle_int_t cairoRect(int x, int y, int w, int h)
+{
+    return cairo_rectangle_int_t{x, y, std::max(w, 0), std::max(h, 0)};
+}
+
 inline cairo_rectangle_int_t toCairo(const CkuvRect &r)
 {
-    return cairo_rectangle_int_t{r.left(), r.top(), r.right() - r.left() + 1, r.bottom() - r.top() + 1};
+    return cairoRect(r.left(), r.top(), r.right() - r.left() + 1, r.bottom() - r.top() + 1);
 }
 
 inline CkuvRect fromCairo(const cairo_rectangle_int_t &r)
@@ -95,7 +102,7 @@ CkuvRegion::CkuvRegion() : d(new CkuvRegionPrivate(cairo_region_create())) {}
 
 CkuvRegion::CkuvRegion(int x, int y, int w, int h)
 {
-    const cairo_rectangle_int_t r{x, y, w, h};
+    const cairo_rectangle_int_t r = cairoRect(x, y, w, h);
     d = new CkuvRegionPrivate(cairo_region_create_rectangle(&r));
 }
 

@@ -1,3 +1,4 @@
+#include "kernel/tests/kuvpngout.h"
 #include "kernel/tools/kuvmatrix.h"
 #include "kernel/tools/kuvpath.h"
 
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
-#include <sys/stat.h>
 
 using namespace Zarvik;
 
@@ -144,8 +144,7 @@ TEST(Matrix, HitTestLandsOnTheDrawing)
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s);
-    mkdir("png", 0755);
-    cairo_surface_write_to_png(s, "png/matrix_hittest.png");
+    cairo_surface_write_to_png(s, kuvtest::pngPath("matrix_hittest.png").c_str());
     const unsigned char *data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
     auto alphaAt = [&](const CkuvPointF &p) {

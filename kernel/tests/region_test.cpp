@@ -1,3 +1,4 @@
+#include "kernel/tests/kuvpngout.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kernel/kuvvariant.h"
 #include "kernel/tools/kuvpath.h"
@@ -8,7 +9,6 @@
 
 #include <cmath>
 #include <limits>
-#include <sys/stat.h>
 
 using namespace Zarvik;
 
@@ -40,8 +40,7 @@ void savePng(const CkuvRegion &region, const char *name)
         cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
     cairo_fill(cr);
     cairo_destroy(cr);
-    mkdir("png", 0755);
-    cairo_surface_write_to_png(s, (std::string("png/") + name).c_str());
+    cairo_surface_write_to_png(s, kuvtest::pngPath(name).c_str());
     cairo_surface_destroy(s);
 }
 

@@ -158,6 +158,7 @@ TEST(Region, FromPaths)
         {{-30, -20, 10, 5}, CkuvRect(-30, -20, 10, 5)},
         // Larger than one rasterising tile.
         {{-3, 7, 1500, 700}, CkuvRect(-3, 7, 1500, 700)},
+        {{-10, 0, 20000, 3}, CkuvRect(-10, 0, 20000, 3)},
         // Pixels whose centres are covered.
         {{0.4, 0.6, 10.2, 2}, CkuvRect(0, 1, 11, 2)},
     };

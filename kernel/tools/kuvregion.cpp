@@ -46,10 +46,11 @@ cairo_region_t *regionFromRects(const CkuvRect *rects, int count)
     return cairo_region_create_rectangles(converted.data(), count);
 }
 
-// Path rasterisation works in square tiles of this side so that the scratch
-// surface stays small whatever the path's size; paths covering more than
-// kMaxPathPixels pixels are refused.
-const int kTileSide = 512;
+// Path rasterisation works in tiles of at most kTileArea pixels (and sides
+// cairo accepts) so that the scratch surface stays small whatever the path's
+// size; paths covering more than kMaxPathPixels pixels are refused.
+const double kTileArea = double(1 << 20);
+const double kTileMaxSide = 16384;
 const double kMaxPathPixels = double(1 << 26);
 // Coordinates a region can hold with room for width and height.
 const double kCoordLimit = double(INT_MAX / 2);
@@ -254,7 +255,8 @@ void CkuvRegion::addPath(const CkuvPath &path)
         kuvDebug("CkuvRegion::addPath: path of %.0f x %.0f pixels is too large", width, height);
         return;
     }
-    const int tw = int(std::min(width, double(kTileSide))), th = int(std::min(height, double(kTileSide)));
+    const int tw = int(std::min(width, kTileMaxSide));
+    const int th = int(std::min(height, std::max(1.0, std::floor(kTileArea / tw))));
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_A8, tw, th);
     cairo_t *cr = cairo_create(surface);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_status(cr) != CAIRO_STATUS_SUCCESS) {

@@ -40,6 +40,10 @@ private:
 
 class KUV_EXPORT CkuvLineF {
 public:
+    // How two lines meet: not at all (parallel or degenerate), within both
+    // segments, or only where their infinite extensions cross.
+    enum IntersectType { NoIntersection = 0, BoundedIntersection = 1, UnboundedIntersection = 2 };
+
     CkuvLineF() = default;
     CkuvLineF(const CkuvPointF &p1, const CkuvPointF &p2) : pt1(p1), pt2(p2) {}
     CkuvLineF(double x1, double y1, double x2, double y2) : pt1(x1, y1), pt2(x2, y2) {}
@@ -60,8 +64,26 @@ public:
     double dy() const { return pt2.y() - pt1.y(); }
     void setP1(const CkuvPointF &p) { pt1 = p; }
     void setP2(const CkuvPointF &p) { pt2 = p; }
+    void setLine(double x1, double y1, double x2, double y2)
+    {
+        pt1 = CkuvPointF(x1, y1);
+        pt2 = CkuvPointF(x2, y2);
+    }
+    CkuvLine toLine() const { return CkuvLine(pt1.toPoint(), pt2.toPoint()); }
     bool operator==(const CkuvLineF &o) const { return pt1 == o.pt1 && pt2 == o.pt2; }
     bool operator!=(const CkuvLineF &o) const { return !(*this == o); }
+
+    // Angles are degrees, counter-clockwise on the y-down screen, 0 along +x.
+    double length() const;
+    double angle() const;
+    void setAngle(double degrees);
+    static CkuvLineF fromPolar(double length, double degrees);
+    // Counter-clockwise turn from this line to the other, in [0, 360).
+    double angleTo(const CkuvLineF &other) const;
+    // Angle between the two directions, 0 to 180.
+    double angle(const CkuvLineF &other) const;
+    CkuvLineF unitVector() const;
+    IntersectType intersects(const CkuvLineF &other, CkuvPointF *at = nullptr) const;
 
 private:
     CkuvPointF pt1;

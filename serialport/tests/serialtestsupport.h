@@ -2,7 +2,7 @@
 // A pseudo-terminal pair stands in for a serial line: the port opens the
 // subsidiary side by its path, the test talks through the controlling side.
 
-#include "network/tests/nettestsupport.h"
+#include "kernel/tests/kuvlooptest.h"
 
 #include <gtest/gtest.h>
 
@@ -100,11 +100,11 @@ private:
 };
 
 // The network tests' event-loop fixture with a pair ready.
-class SerialPortLoop : public kuvnettest::LoopTest {
+class SerialPortLoop : public kuvtest::LoopTest {
 protected:
     void SetUp() override
     {
-        kuvnettest::LoopTest::SetUp();
+        kuvtest::LoopTest::SetUp();
         ASSERT_TRUE(pty.isValid());
     }
     PtyPair pty;

@@ -141,7 +141,9 @@ TEST_F(FactoryTest, ObjectsShareTheConnectionFromSeveralThreads)
 // Overrides nothing: every operation answers its default.
 class Plain : public CkuvAbstractControlData {};
 
-TEST(AbstractControlData, Defaults)
+class AbstractControlData : public kuvcdtest::ControlDataTest {};
+
+TEST_F(AbstractControlData, Defaults)
 {
     Plain plain;
     tagErrorData error;

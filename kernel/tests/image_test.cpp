@@ -3,6 +3,8 @@
 
 #include "kernel/tests/kuvtempdir.h"
 
+#include "kuvpngout.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,15 +61,9 @@ void expectNear(kuint32 actual, kuint32 expected)
             << std::hex << actual << " vs " << expected;
 }
 
-// PNGs of what the tests draw go beside the test program, in the build folder.
 void save(const CkuvImage &img, const char *name)
 {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string();
-    dir = dir.substr(0, dir.rfind('/') + 1);
-    if (!dir.empty())
-        img.toPng(dir + "image_test_" + name + ".png");
+    img.toPng(kuvtest::pngPath(std::string("image_test_") + name + ".png"));
 }
 
 } // namespace

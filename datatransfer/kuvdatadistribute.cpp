@@ -46,9 +46,20 @@ bool CkuvDataDistribute::setValue(unsigned int id, const CkuvVariant &value, boo
     }
     unsigned int comm = s->commSource(id);
     CkuvVariant old = s->updateValue(id, value, merge);
-    if (download)
-        if (CkuvAbstractCommSource *source = CkuvCommSourceFactory::get(comm))
-            source->downloadParam(id, value);
+    // Comm source 0 is no device: such values are stored only. A change the
+    // machine did not take is reported to the caller and not recorded as made.
+    if (download && comm != 0) {
+        CkuvAbstractCommSource *source = CkuvCommSourceFactory::get(comm);
+        if (!source) {
+            kuvDebug("CkuvDataDistribute::setValue: no comm source %u for id %u, value not sent", comm, id);
+            return false;
+        }
+        const int rc = source->downloadParam(id, value);
+        if (rc != 0) {
+            kuvDebug("CkuvDataDistribute::setValue: sending id %u to comm source %u failed (%d)", id, comm, rc);
+            return false;
+        }
+    }
     if (old.isValid() && value.isValid()) {
         tagRecordData record;
         record.ID = id;
@@ -105,11 +116,20 @@ bool CkuvDataDistribute::setValueList(const std::vector<unsigned int> &ids, cons
         bySource[comms[i]].emplace(ids[i], values[i]);
     }
     s->updateValueList(keptIds, keptValues, merge);
+    bool sent = true;
     if (download)
-        for (const auto &group : bySource)
-            if (CkuvAbstractCommSource *source = CkuvCommSourceFactory::get(group.first))
-                source->downloadParam(group.second);
-    return keptIds.size() == ids.size();
+        for (const auto &group : bySource) {
+            if (group.first == 0)
+                continue;
+            CkuvAbstractCommSource *source = CkuvCommSourceFactory::get(group.first);
+            const int rc = source ? source->downloadParam(group.second) : -1;
+            if (rc != 0) {
+                kuvDebug("CkuvDataDistribute::setValueList: sending %zu values to comm source %u failed (%d)",
+                         group.second.size(), group.first, rc);
+                sent = false;
+            }
+        }
+    return sent && keptIds.size() == ids.size();
 }
 
 bool CkuvDataDistribute::setValueList(const std::vector<std::string> &nameIds, const std::vector<CkuvVariant> &values,

@@ -31,13 +31,14 @@ public:
     {
         calls.push_back(values);
         order().push_back(commType());
-        return 0;
+        return result;
     }
     int downloadParam(unsigned int id, const CkuvVariant &v) override
     {
         calls.push_back({{id, v}});
-        return 0;
+        return result;
     }
+    int result = 0; // what every download answers
     static std::vector<unsigned int> &order()
     {
         static std::vector<unsigned int> o;
@@ -235,4 +236,32 @@ TEST_F(DistributeTest, SetValueListGroupsBySourceAndChecksCounts)
     dist.setMinValue(std::string("dist203"), CkuvVariant(-5LL));
     EXPECT_EQ(dist.minValue(203u).toInt(), -5);
     EXPECT_EQ(dist.maxValue(203u).toInt(), 100);
+}
+
+TEST_F(DistributeTest, FailedDownloadIsReportedAndNotRecorded)
+{
+    Source *user = new Source(16);
+    user->result = -1;
+    CkuvCommSourceFactory::setCommSource(16, user);
+    CkuvDataDistribute dist;
+    CkuvAbstractControlData *records = CkuvControlDataFactory::instance()->get(CkuvControlDataFactory::Record);
+    const unsigned int before = records->recordLogCount();
+    {
+        kuvtest::StdoutCapture cap;
+        EXPECT_FALSE(dist.setValue(203u, CkuvVariant(7)));
+        EXPECT_NE(cap.text().find("sending id 203 to comm source 16 failed"), std::string::npos);
+        EXPECT_FALSE(dist.setValueList(std::vector<unsigned int>{203}, {CkuvVariant(8)}));
+        EXPECT_NE(cap.text().find("to comm source 16 failed"), std::string::npos);
+    }
+    EXPECT_EQ(user->calls.size(), 2u);
+    EXPECT_EQ(records->recordLogCount(), before);
+
+    // A device that answers again: sent and recorded.
+    user->result = 0;
+    EXPECT_TRUE(dist.setValue(203u, CkuvVariant(9)));
+    EXPECT_EQ(records->recordLogCount(), before + 1);
+    // Comm source 0 is no device: stored, nothing to send, recorded.
+    EXPECT_TRUE(dist.setValue(204u, CkuvVariant(3)));
+    EXPECT_EQ(dist.value(204u).toInt(), 3);
+    EXPECT_EQ(records->recordLogCount(), before + 2);
 }

@@ -208,7 +208,11 @@ TEST_F(ShmFifo, LedChangeWaitsForTheLock)
     ASSERT_EQ(::semop(lockId, &take, 1), 0); // another process holds the lock
 
     std::thread setter([f] { kuv_shmfifo_leds_set(f, 3, true); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once the setter sleeps on the semaphore it has written nothing yet.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::semctl(lockId, 0, GETNCNT) == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    ASSERT_EQ(::semctl(lockId, 0, GETNCNT), 1);
     EXPECT_EQ(attachRaw()->leds, 0u);
     ASSERT_EQ(::semop(lockId, &give, 1), 0);
     setter.join();

@@ -544,17 +544,27 @@ TEST(Variant, SharedHolderAcrossThreads)
         list.append(V(S("text")));
         V listValue(list);
         std::vector<std::thread> threads;
+        std::atomic<int> wrong{0};
         for (int t = 0; t < 4; ++t) {
             V mine(source);
             V mineList(listValue);
-            threads.emplace_back([mine, mineList]() mutable {
+            threads.emplace_back([mine, mineList, &wrong]() mutable {
                 for (int i = 0; i < 200; ++i) {
                     V copy(mine);
                     V other = copy;
-                    if (i % 50 == 0)
+                    if (i % 50 == 0) {
+                        // Writing to one copy detaches it; the others keep the text.
                         static_cast<std::string *>(other.data())->push_back('x');
+                        if (*static_cast<const std::string *>(other.constData()) != "cross-thread valuex")
+                            ++wrong;
+                    }
+                    if (*static_cast<const std::string *>(copy.constData()) != "cross-thread value" ||
+                        *static_cast<const std::string *>(mine.constData()) != "cross-thread value")
+                        ++wrong;
                     V l(mineList);
-                    (void)l.toList().count();
+                    const CkuvVariantList items = l.toList();
+                    if (items.count() != 1 || items.at(0).toString() != S("text"))
+                        ++wrong;
                 }
             });
         }
@@ -562,5 +572,6 @@ TEST(Variant, SharedHolderAcrossThreads)
         listValue.clear();
         for (std::thread &t : threads)
             t.join();
+        EXPECT_EQ(wrong.load(), 0) << "round " << round;
     }
 }

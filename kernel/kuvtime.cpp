@@ -20,7 +20,7 @@ const int monthDays[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 const kint64 MSECS_PER_DAY = 86400000;
 const kuint32 JD_1970 = 2440588;     // 1970-01-01
 const kuint32 JD_CLAMP_LOW = 2440589;  // 1970-01-02
-const kuint32 JD_CLAMP_HIGH = 2465057; // 2037-12-30
+const kuint32 JD_CLAMP_HIGH = 2465423; // 2037-12-30
 
 int monthLength(int y, int m)
 {

@@ -134,6 +134,24 @@ TEST(Time, FieldsArithmeticAndText)
     EXPECT_FALSE(CkuvTime(25, 0, 0).isValid());
 }
 
+TEST(Time, TextWithHugeFieldsIsRefused)
+{
+    for (const char *text : {"5555555555555:::", "2147483648:0:0:0", "0:0:0:-2147483649",
+                             "99999999999999999999999:1:1:1", "0:-9223372036854775808:0:0"})
+        EXPECT_TRUE(CkuvTime::fromString(text).isNull()) << text;
+    EXPECT_TRUE(CkuvDateTime::fromString("2020-01-01 5555555555555:::Z").time().isNull());
+
+    // the largest fields still read, and seconds added to them carry into days
+    CkuvDateTime far = CkuvDateTime::fromString("2020-01-01 2147483647:0:0:0Z");
+    EXPECT_EQ(far.time().msecsSinceMidnight(), 2147483647ull * 3600000);
+    CkuvDateTime next = far.addSecs(1);
+    EXPECT_EQ(next.date().toJulianDay(), CkuvDate(2020, 1, 1).toJulianDay() + 89478485u);
+    EXPECT_EQ(next.time(), CkuvTime(7, 0, 1));
+    CkuvDateTime before = CkuvDateTime::fromString("2020-01-01 -2147483648:0:0:0Z").addSecs(-2147483647 - 1);
+    EXPECT_TRUE(before.time().isValid());
+    EXPECT_EQ(CkuvTime(2147483647, 0, 0).msecsSinceMidnight(), kuint64(kint64(kint32(2147483647u * 3600000u))));
+}
+
 TEST_F(FixedZone, LocalAndUtc)
 {
     // winter: +1

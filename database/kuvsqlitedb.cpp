@@ -105,6 +105,7 @@ bool CkuvSqliteDB::close()
     m_result = rc;
     m_db = nullptr;
     m_stmt = nullptr;
+    m_replaced.clear();
     m_isOpen = false;
     return rc == SQLITE_OK;
 }
@@ -112,22 +113,59 @@ bool CkuvSqliteDB::close()
 bool CkuvSqliteDB::prepare(const std::string &sql)
 {
     CkuvSqliteDBLocker locker(*this);
-    m_stmt = nullptr;
-    m_result = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_stmt, nullptr);
+    sqlite3_stmt *made = nullptr;
+    m_result = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &made, nullptr);
     if (m_result != SQLITE_OK) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
+        sqlite3_finalize(made);
         return false;
     }
+    if (m_stmt)
+        m_replaced.push_back(m_stmt);
+    m_stmt = made;
     return true;
+}
+
+bool CkuvSqliteDB::isLive(sqlite3_stmt *stmt) const
+{
+    for (sqlite3_stmt *s = m_db ? sqlite3_next_stmt(m_db, nullptr) : nullptr; s; s = sqlite3_next_stmt(m_db, s)) {
+        if (s == stmt)
+            return true;
+    }
+    return false;
 }
 
 void CkuvSqliteDB::finalizeStatement()
 {
     CkuvSqliteDBLocker locker(*this);
-    if (m_stmt) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
+    if (!m_stmt)
+        return;
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    // Statements their owners finalized by hand meanwhile are skipped.
+    while (!m_stmt && !m_replaced.empty()) {
+        sqlite3_stmt *outer = m_replaced.back();
+        m_replaced.pop_back();
+        if (isLive(outer))
+            m_stmt = outer;
+    }
+}
+
+void CkuvSqliteDB::finalizeStatement(sqlite3_stmt *stmt)
+{
+    CkuvSqliteDBLocker locker(*this);
+    if (!stmt)
+        return;
+    if (stmt == m_stmt) {
+        finalizeStatement();
+        return;
+    }
+    for (auto it = m_replaced.begin(); it != m_replaced.end(); ++it) {
+        if (*it == stmt) {
+            m_replaced.erase(it);
+            if (isLive(stmt))
+                sqlite3_finalize(stmt);
+            return;
+        }
     }
 }
 

@@ -360,7 +360,8 @@ bool CkuvSqliteDBOperator::importTable(const std::string &path)
     sql += " ?);";
 
     CkuvJsonDocument document;
-    document.Parse(bytes.c_str());
+    // Full precision: every number reads back as the double that was written.
+    document.Parse<rapidjson::kParseFullPrecisionFlag>(bytes.c_str());
     if (document.HasParseError()) {
         kuvDebug("CkuvSqliteDBOperator::importTable: %d", int(document.GetParseError()));
         return false;

@@ -125,7 +125,7 @@ void resolveCaptures(CkuvRegExpPrivate *p)
         return;
     p->capturesPending = false;
     const CkuvString &s = p->lastSubject;
-    std::vector<int> full;
+    std::vector<int> &full = p->capturePositions;
     p->engine->match(unitsOf(s), s.size(), p->matchPositions[0], p->minimal, true, p->pendingCaret, full, true);
     for (size_t i = 2; i < full.size() && i < p->matchPositions.size(); ++i)
         p->matchPositions[i] = full[i];
@@ -302,9 +302,11 @@ int CkuvRegExp::numCaptures() const
     return d_ptr->engine->groupCount;
 }
 
-CkuvStringList CkuvRegExp::capturedTexts() const
+namespace {
+
+// Builds the captured texts once per match; the subject is let go then.
+const CkuvStringList &capturedTextsOf(CkuvRegExpPrivate *d)
 {
-    CkuvRegExpPrivate *d = d_ptr;
     resolveCaptures(d);
     if (d->textCache.isEmpty()) {
         for (size_t i = 0; i + 1 < d->matchPositions.size(); i += 2) {
@@ -322,10 +324,16 @@ CkuvStringList CkuvRegExp::capturedTexts() const
     return d->textCache;
 }
 
+} // namespace
+
+CkuvStringList CkuvRegExp::capturedTexts() const
+{
+    return capturedTextsOf(d_ptr);
+}
+
 CkuvString CkuvRegExp::cap(int n) const
 {
-    capturedTexts();
-    const CkuvStringList &texts = d_ptr->textCache;
+    const CkuvStringList &texts = capturedTextsOf(d_ptr);
     if (n < 0 || n >= texts.size())
         return CkuvString();
     return texts.at(n);

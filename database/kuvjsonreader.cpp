@@ -56,7 +56,7 @@ struct Generator {
     {
         rapidjson::Reader reader;
         DepthLimiter limiter{doc, maxDepth};
-        result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, limiter);
+        result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(stream, limiter);
         tooDeep = limiter.tooDeep;
         return !result.IsError();
     }

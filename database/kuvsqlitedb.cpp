@@ -1,4 +1,6 @@
 #include "database/kuvsqlitedb.h"
+#include "kernel/kuvbytearray.h"
+#include "kernel/kuvstring.h"
 
 #include <stdexcept>
 
@@ -19,6 +21,53 @@ std::string columnText(sqlite3_stmt *stmt, int column)
     return text ? std::string(reinterpret_cast<const char *>(text)) : std::string();
 }
 
+bool isUtf8(const std::string &bytes)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const unsigned char *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p++;
+        if (c < 0x80)
+            continue;
+        int more;
+        unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0)
+                low = 0xA0; // no overlong forms
+            else if (c == 0xED)
+                high = 0x9F; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F; // nothing above U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p < more || *p < low || *p > high)
+            return false;
+        for (int i = 1; i < more; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        p += more;
+    }
+    return true;
+}
+
+// JSON text is UTF-8: bytes that are none (blobs, text stored as raw bytes)
+// become replacement characters, as decoding the text as UTF-8 makes them.
+bool writeJsonString(rapidjson::Writer<rapidjson::StringBuffer> &w, const std::string &bytes)
+{
+    if (isUtf8(bytes))
+        return w.String(bytes.data(), rapidjson::SizeType(bytes.size()));
+    const CkuvByteArray valid = CkuvString::fromUtf8(bytes.data(), int(bytes.size())).toUtf8();
+    return w.String(valid.constData(), rapidjson::SizeType(valid.size()));
+}
+
 } // namespace
 
 std::unordered_map<int, CkuvSqliteCommonQueryHelper::Converter> CkuvSqliteCommonQueryHelper::m_valmap = {
@@ -37,12 +86,10 @@ std::unordered_map<int, CkuvSqliteJsonHelper::Builder> CkuvSqliteJsonHelper::m_b
          return w.Double(sqlite3_column_double(s, c));
      }},
     {SQLITE_TEXT, [](rapidjson::Writer<rapidjson::StringBuffer> &w, sqlite3_stmt *s, int c) {
-         const std::string text = columnText(s, c);
-         return w.String(text.data(), rapidjson::SizeType(text.size()));
+         return writeJsonString(w, columnText(s, c));
      }},
     {SQLITE_BLOB, [](rapidjson::Writer<rapidjson::StringBuffer> &w, sqlite3_stmt *s, int c) {
-         const std::string bytes = columnBytes(s, c);
-         return w.String(bytes.data(), rapidjson::SizeType(bytes.size()));
+         return writeJsonString(w, columnBytes(s, c));
      }},
     {SQLITE_NULL, [](rapidjson::Writer<rapidjson::StringBuffer> &w, sqlite3_stmt *, int) { return w.Null(); }},
 };
@@ -100,6 +147,7 @@ bool CkuvSqliteDB::close()
     m_result = rc;
     m_db = nullptr;
     m_stmt = nullptr;
+    m_replaced.clear();
     m_isOpen = false;
     return rc == SQLITE_OK;
 }
@@ -107,22 +155,59 @@ bool CkuvSqliteDB::close()
 bool CkuvSqliteDB::prepare(const std::string &sql)
 {
     CkuvSqliteDBLocker locker(*this);
-    m_stmt = nullptr;
-    m_result = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_stmt, nullptr);
+    sqlite3_stmt *made = nullptr;
+    m_result = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &made, nullptr);
     if (m_result != SQLITE_OK) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
+        sqlite3_finalize(made);
         return false;
     }
+    if (m_stmt)
+        m_replaced.push_back(m_stmt);
+    m_stmt = made;
     return true;
+}
+
+bool CkuvSqliteDB::isLive(sqlite3_stmt *stmt) const
+{
+    for (sqlite3_stmt *s = m_db ? sqlite3_next_stmt(m_db, nullptr) : nullptr; s; s = sqlite3_next_stmt(m_db, s)) {
+        if (s == stmt)
+            return true;
+    }
+    return false;
 }
 
 void CkuvSqliteDB::finalizeStatement()
 {
     CkuvSqliteDBLocker locker(*this);
-    if (m_stmt) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
+    if (!m_stmt)
+        return;
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    // Statements their owners finalized by hand meanwhile are skipped.
+    while (!m_stmt && !m_replaced.empty()) {
+        sqlite3_stmt *outer = m_replaced.back();
+        m_replaced.pop_back();
+        if (isLive(outer))
+            m_stmt = outer;
+    }
+}
+
+void CkuvSqliteDB::finalizeStatement(sqlite3_stmt *stmt)
+{
+    CkuvSqliteDBLocker locker(*this);
+    if (!stmt)
+        return;
+    if (stmt == m_stmt) {
+        finalizeStatement();
+        return;
+    }
+    for (auto it = m_replaced.begin(); it != m_replaced.end(); ++it) {
+        if (*it == stmt) {
+            m_replaced.erase(it);
+            if (isLive(stmt))
+                sqlite3_finalize(stmt);
+            return;
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Zarvik {
 
@@ -96,10 +97,17 @@ public:
     void unlock() { m_mutex.unlock(); }
     bool try_lock() { return m_mutex.tryLock(); }
 
-    // Prepares sql into m_stmt (result in m_result); true on SQLITE_OK.
+    // Prepares sql into m_stmt (result in m_result); true on SQLITE_OK. A
+    // statement already in m_stmt belongs to an outer sequence: it is kept
+    // and comes back when the new one is finalized (or when this prepare
+    // fails), so a nested prepare neither loses nor leaks it.
     bool prepare(const std::string &sql);
-    // Finalizes m_stmt, when there is one, and clears it.
+    // Finalizes m_stmt, when there is one, and gives back the statement it
+    // replaced (null when none).
     void finalizeStatement();
+    // Finalizes stmt when this connection still holds it, current or
+    // replaced; a statement finalized elsewhere is left alone.
+    void finalizeStatement(sqlite3_stmt *stmt);
     // sqlite3_exec without callback; the code goes to m_result.
     bool exec(const std::string &sql);
 
@@ -114,6 +122,10 @@ public:
 private:
     // Reads the rows of m_stmt, then resets and finalizes it.
     CkuvSqliteQueryResult readRows();
+    bool isLive(sqlite3_stmt *stmt) const;
+
+    // Statements replaced by a nested prepare, innermost last.
+    std::vector<sqlite3_stmt *> m_replaced;
 
     CkuvRecursiveMutex m_mutex;
 };

@@ -145,8 +145,12 @@ bool CkuvSqliteDBOperator::prepareText(const std::string &sql)
         d->db->lock();
         d->holdsLock = true;
     }
+    // Preparing again replaces this operator's own statement.
+    d->db->finalizeStatement(d->prepared);
+    d->prepared = nullptr;
     const bool prepared = d->db->prepare(sql);
-    d->prepared = d->db->m_stmt;
+    if (prepared)
+        d->prepared = d->db->m_stmt;
     return prepared;
 }
 
@@ -155,9 +159,9 @@ void CkuvSqliteDBOperator::finalizePrepared()
     KUV_D(CkuvSqliteDBOperator);
     if (!d->db)
         return;
-    // A statement the caller finalized itself, or replaced, is not ours to touch.
-    if (d->prepared && d->db->m_stmt == d->prepared)
-        d->db->finalizeStatement();
+    // Current or replaced by a nested prepare, the statement is still ours;
+    // one the caller finalized itself is no longer the connection's.
+    d->db->finalizeStatement(d->prepared);
     d->prepared = nullptr;
     if (d->holdsLock) {
         d->holdsLock = false;

@@ -125,7 +125,7 @@ void resolveCaptures(CkuvRegExpPrivate *p)
         return;
     p->capturesPending = false;
     const CkuvString &s = p->lastSubject;
-    std::vector<int> full;
+    std::vector<int> &full = p->capturePositions;
     p->engine->match(unitsOf(s), s.size(), p->matchPositions[0], p->minimal, true, p->pendingCaret, full, true);
     for (size_t i = 2; i < full.size() && i < p->matchPositions.size(); ++i)
         p->matchPositions[i] = full[i];
@@ -302,30 +302,49 @@ int CkuvRegExp::numCaptures() const
     return d_ptr->engine->groupCount;
 }
 
-CkuvStringList CkuvRegExp::capturedTexts() const
+namespace {
+
+// Builds the captured texts once per match; the subject is let go then.
+// Text of group n from the subject: empty (not null) for a zero length,
+// null for a group that took no part.
+CkuvString groupText(const CkuvRegExpPrivate *d, size_t n)
 {
-    CkuvRegExpPrivate *d = d_ptr;
+    const int start = d->matchPositions[2 * n];
+    const int length = d->matchPositions[2 * n + 1];
+    if (length == 0)
+        return emptyString();
+    return start >= 0 ? d->lastSubject.mid(start, length) : CkuvString();
+}
+
+const CkuvStringList &capturedTextsOf(CkuvRegExpPrivate *d)
+{
     resolveCaptures(d);
     if (d->textCache.isEmpty()) {
-        for (size_t i = 0; i + 1 < d->matchPositions.size(); i += 2) {
-            int start = d->matchPositions[i];
-            int length = d->matchPositions[i + 1];
-            if (length == 0)
-                d->textCache.append(emptyString());
-            else if (start >= 0)
-                d->textCache.append(d->lastSubject.mid(start, length));
-            else
-                d->textCache.append(CkuvString());
-        }
+        for (size_t n = 0; 2 * n + 1 < d->matchPositions.size(); ++n)
+            d->textCache.append(groupText(d, n));
         d->lastSubject = CkuvString();
     }
     return d->textCache;
 }
 
+} // namespace
+
+CkuvStringList CkuvRegExp::capturedTexts() const
+{
+    return capturedTextsOf(d_ptr);
+}
+
 CkuvString CkuvRegExp::cap(int n) const
 {
-    capturedTexts();
-    const CkuvStringList &texts = d_ptr->textCache;
+    CkuvRegExpPrivate *d = d_ptr;
+    // Before the texts are built, one of them is cut from the subject
+    // directly: the same text, without making all the others.
+    if (d->textCache.isEmpty() && !d->lastSubject.isNull() && n >= 0
+        && size_t(2 * n + 1) < d->matchPositions.size()) {
+        resolveCaptures(d);
+        return groupText(d, size_t(n));
+    }
+    const CkuvStringList &texts = capturedTextsOf(d);
     if (n < 0 || n >= texts.size())
         return CkuvString();
     return texts.at(n);

@@ -351,6 +351,8 @@ public:
     // lastSubject when first asked for.
     bool capturesPending = false;
     int pendingCaret = 0;
+    // Positions of the capture run, kept between matches to spare allocating.
+    std::vector<int> capturePositions;
 };
 
 } // namespace Zarvik

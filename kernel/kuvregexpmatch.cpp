@@ -342,6 +342,15 @@ bool CkuvRegExpEngine::nfaMatchHere()
 {
     const int ncap = captureSlots;
     const bool cs = caseSensitive;
+    // The work arrays through locals: as members, every store into the
+    // arrays could change them as far as the compiler knows, and each would
+    // be loaded again for every transition.
+    int *curStack = this->curStack, *nextStack = this->nextStack;
+    int *curCapBegin = this->curCapBegin, *curCapEnd = this->curCapEnd;
+    int *nextCapBegin = this->nextCapBegin, *nextCapEnd = this->nextCapEnd;
+    int *const nextIndexOf = this->nextIndexOf;
+    int *const tempCapBegin = this->tempCapBegin, *const tempCapEnd = this->tempCapEnd;
+    const kuint16 *const subject = in + startPos;
     int ncur = 1;
     int nnext = 0;
     matchLen = -1;
@@ -364,7 +373,7 @@ bool CkuvRegExpEngine::nfaMatchHere()
     bool stop = false;
     int i = 0;
     while ((ncur > 0 || !sleepers.empty()) && i <= remaining && !stop) {
-        const int ch = (i < remaining) ? in[startPos + i] : 0;
+        const int ch = (i < remaining) ? subject[i] : 0;
         const int foldedCh = cs ? ch : KuvRegExpChar::toLower(kuint16(ch));
 
         for (int j = 0; j < ncur; ++j) {
@@ -418,7 +427,7 @@ bool CkuvRegExpEngine::nfaMatchHere()
                         continue;
                     bool same = true;
                     for (int u = 0; u < d && same; ++u)
-                        same = unitsEqual(in[startPos + b + u], in[startPos + i + u], cs);
+                        same = unitsEqual(subject[b + u], subject[i + u], cs);
                     if (!same)
                         continue;
                     needSomeSleep = d - 1;
@@ -503,8 +512,11 @@ bool CkuvRegExpEngine::nfaMatchHere()
 
         if (ncap > 0 && nextIndexOf[FinalState] != -1) {
             const int idx = nextIndexOf[FinalState];
-            std::memcpy(capBegin, nextCapBegin + idx * ncap, size_t(ncap) * sizeof(int));
-            std::memcpy(capEnd, nextCapEnd + idx * ncap, size_t(ncap) * sizeof(int));
+            // (a loop: a handful of zones, copied at every step that can end)
+            for (int z = 0; z < ncap; ++z) {
+                capBegin[z] = nextCapBegin[idx * ncap + z];
+                capEnd[z] = nextCapEnd[idx * ncap + z];
+            }
         }
 
         // Wake the paths whose back reference is read completely.

@@ -108,11 +108,9 @@ int CkuvRingBuffer::indexOf(char c) const
         const int start = i == 0 ? readOffset : 0;
         const int end = i == lastBlock ? writeOffset : int(buffers[i].size());
         const char *block = buffers[i].data();
-        for (int j = start; j < end; ++j) {
-            if (block[j] == c)
-                return index;
-            ++index;
-        }
+        if (const void *hit = std::memchr(block + start, c, size_t(end - start)))
+            return index + int(static_cast<const char *>(hit) - (block + start));
+        index += end - start;
     }
     return -1;
 }

@@ -20,7 +20,7 @@ const int monthDays[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 const kint64 MSECS_PER_DAY = 86400000;
 const kuint32 JD_1970 = 2440588;     // 1970-01-01
 const kuint32 JD_CLAMP_LOW = 2440589;  // 1970-01-02
-const kuint32 JD_CLAMP_HIGH = 2465057; // 2037-12-30
+const kuint32 JD_CLAMP_HIGH = 2465423; // 2037-12-30
 
 int monthLength(int y, int m)
 {
@@ -153,7 +153,8 @@ CkuvTime::CkuvTime(int h, int m, int s, int ms) { setTime(h, m, s, ms); }
 void CkuvTime::setTime(int h, int m, int s, int ms)
 {
     // 32-bit arithmetic, sign-extended, as stored values have always been
-    kint32 v = kint32(kuint32((h * 3600 + m * 60 + s)) * 1000u + kuint32(ms));
+    // (in unsigned arithmetic: the wrap is the same and never undefined)
+    kint32 v = kint32((kuint32(h) * 3600u + kuint32(m) * 60u + kuint32(s)) * 1000u + kuint32(ms));
     mds = kuint64(kint64(v));
 }
 
@@ -198,10 +199,17 @@ CkuvTime CkuvTime::fromString(const std::string &s)
     CkuvTime t;
     if (fields.size() != 4)
         return t;
-    long v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = std::strtol(fields[i].c_str(), nullptr, 10);
-    t.mds = kuint64(kint64((v[0] * 3600 + v[1] * 60 + v[2]) * 1000 + v[3]));
+    // Fields beyond the 32-bit range are refused: the sum stays far inside
+    // 64 bits, and so does every later sum of the value with seconds.
+    kint64 v[4];
+    for (int i = 0; i < 4; ++i) {
+        errno = 0;
+        long n = std::strtol(fields[i].c_str(), nullptr, 10);
+        if (errno == ERANGE || n > 2147483647L || n < -2147483647L - 1)
+            return CkuvTime();
+        v[i] = n;
+    }
+    t.mds = kuint64((v[0] * 3600 + v[1] * 60 + v[2]) * 1000 + v[3]);
     return t;
 }
 

@@ -279,7 +279,7 @@ void CkuvFtpDTP::socketReadyRead()
         return;
     }
     if (pi->currentCmd.startsWith(CkuvString("LIST"))) {
-        while (socket->canReadLine()) {
+        while (socket->isOpen() && socket->canReadLine()) {
             const CkuvByteArray raw = socket->readLine();
             const CkuvString line = CkuvString::fromUtf8(raw.constData());
             CkuvUrlInfo entry;

@@ -64,6 +64,9 @@ void CkuvFtpPI::connected()
 void CkuvFtpPI::connectionClosed()
 {
     commandSocket.close();
+    // A reply cut off by the hang-up must not prefix the next connection's.
+    const CkuvString cutOff = replyText;
+    replyText = CkuvString();
     transmit<void, int>(CkuvFtp::Unconnected, "connectState(int)");
     if (state != Waiting || currentCmd.isNull())
         return;
@@ -75,7 +78,7 @@ void CkuvFtpPI::connectionClosed()
     currentCmd = CkuvString();
     state = Idle;
     if (quitting)
-        transmit<void, const CkuvString &>(replyText, "finished(const CkuvString&)");
+        transmit<void, const CkuvString &>(cutOff, "finished(const CkuvString&)");
     else
         emitError(CkuvFtp::NotConnected, CkuvString("Connection closed"));
 }
@@ -185,7 +188,9 @@ void CkuvFtpPI::readyRead()
 {
     if (waitForDtpToClose)
         return;
-    while (commandSocket.canReadLine()) {
+    // Once the socket is closed its lines can no longer be read, though the
+    // socket may still report one: asking again would never end.
+    while (commandSocket.isOpen() && commandSocket.canReadLine()) {
         CkuvString line = CkuvString::fromUtf8(commandSocket.readLine().constData());
         std::printf("line=%s\n", line.toUtf8().constData());
         if (replyText.isEmpty()) {
@@ -207,7 +212,7 @@ void CkuvFtpPI::readyRead()
         bool complete = true;
         while (line.left(4) != endMark) {
             appendReply(line.left(4) == contMark ? line.mid(4) : line);
-            if (!commandSocket.canReadLine()) {
+            if (!commandSocket.isOpen() || !commandSocket.canReadLine()) {
                 complete = false;
                 break;
             }
@@ -226,7 +231,7 @@ void CkuvFtpPI::readyRead()
             return;
     }
     // A line longer than any reply may be is thrown away.
-    if (!commandSocket.canReadLine() && commandSocket.bytesAvailable() >= maxReplyLength)
+    if (commandSocket.isOpen() && !commandSocket.canReadLine() && commandSocket.bytesAvailable() >= maxReplyLength)
         commandSocket.readAll();
     std::fflush(stdout);
 }

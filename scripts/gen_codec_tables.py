@@ -32,6 +32,10 @@ def decode_byte(charset, byte):
     inleft = ctypes.c_size_t(1)
     outleft = ctypes.c_size_t(16)
     r = libc.iconv(cd, ctypes.byref(inp), ctypes.byref(inleft), ctypes.byref(outp), ctypes.byref(outleft))
+    # Converters that compose (CP1255, CP1258) hold a base letter back until
+    # they see whether a combining mark follows; the flush call releases it.
+    if r != ctypes.c_size_t(-1).value:
+        r = libc.iconv(cd, None, None, ctypes.byref(outp), ctypes.byref(outleft))
     libc.iconv_close(cd)
     if r == ctypes.c_size_t(-1).value or 16 - outleft.value != 4:
         return REPLACEMENT

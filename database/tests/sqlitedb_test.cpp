@@ -141,6 +141,26 @@ TEST_F(Connection, CloseFinalizesStatementsLeftOpen)
     EXPECT_EQ(db.m_stmt, nullptr);
 }
 
+TEST_F(Connection, NestedPrepareGivesTheOuterStatementBack)
+{
+    ASSERT_TRUE(db.prepare("INSERT INTO t VALUES(?, ?)"));
+    sqlite3_stmt *outer = db.m_stmt;
+    ASSERT_TRUE(db.query("SELECT count(*) FROM t")); // in the middle of the sequence
+    EXPECT_EQ(db.m_stmt, outer);
+    EXPECT_TRUE(db.executeArgs(1, 2));
+    EXPECT_FALSE(db.prepare("SELEC nonsense"));
+    EXPECT_EQ(db.m_stmt, outer);
+    ASSERT_TRUE(db.prepare("SELECT 1"));
+    EXPECT_NE(db.m_stmt, outer);
+    db.finalizeStatement();
+    EXPECT_EQ(db.m_stmt, outer);
+    EXPECT_TRUE(db.executeArgs(2, 3));
+    db.finalizeStatement();
+    EXPECT_EQ(db.m_stmt, nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(db.m_db, nullptr), nullptr);
+    EXPECT_EQ(kuvdbtest::rawQuery(path, "SELECT id, v FROM t ORDER BY id"), (Rows{{"1", "2"}, {"2", "3"}}));
+}
+
 TEST_F(Connection, TransactionCommitsOrRollsBack)
 {
     {

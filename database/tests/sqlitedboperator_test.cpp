@@ -300,3 +300,28 @@ TEST_F(Operator, PreparedStatementAndLockEndWithTheOperator)
     op.finalizePrepared();
     EXPECT_EQ(rows(), (Rows{{"1", "NULL", "NULL"}}));
 }
+
+TEST_F(Operator, PreparingAgainOrInBetweenLeavesNoStatementBehind)
+{
+    {
+        CkuvSqliteDBOperator scoped(&db);
+        scoped.selectTable("kuv");
+        ASSERT_TRUE(scoped.prepareInsertOrReplace(SqliteInsert, "ID"));
+        ASSERT_TRUE(scoped.prepareInsertOrReplace(SqliteInsert, "ID", "NameID"));
+        ASSERT_TRUE(op.selectData(std::string(), "ID")); // another user of the connection in between
+        ASSERT_TRUE(scoped.executePrepared(1, std::string("a")));
+    }
+    EXPECT_EQ(db.m_stmt, nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(db.m_db, nullptr), nullptr);
+    {
+        CkuvSqliteDBOperator scoped(&db);
+        scoped.selectTable("kuv");
+        ASSERT_TRUE(scoped.prepareUpdate(std::string(), "Value"));
+        // a nested user that finalizes its own statement by hand
+        ASSERT_TRUE(db.prepare("SELECT 1"));
+        sqlite3_finalize(db.m_stmt);
+        db.m_stmt = nullptr;
+    }
+    EXPECT_EQ(sqlite3_next_stmt(db.m_db, nullptr), nullptr);
+    EXPECT_EQ(rows(), (Rows{{"1", "a", "NULL"}}));
+}

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -33,6 +36,39 @@ bool exists(const std::string &path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// Output of python3 running script with the arguments (quoted by the caller).
+std::string runPython(const std::string &folder, const std::string &script, const std::string &arguments)
+{
+    const std::string file = folder + "/check.py";
+    writeFile(file, script);
+    return kuvdbtest::commandOutput("python3 '" + file + "' " + arguments);
+}
+
+// An independent reader: the exported file (strict UTF-8, standard JSON)
+// against the table read through Python's own sqlite module, cell for cell.
+// Blob cells are compared as their bytes decoded with replacement characters.
+const char *const referenceCheck = R"(
+import json, sqlite3, sys
+with open(sys.argv[1], 'rb') as f:
+    doc = json.loads(f.read().decode('utf-8'))
+con = sqlite3.connect(sys.argv[2])
+con.text_factory = lambda b: b.decode('utf-8', 'replace')
+cur = con.execute('SELECT * FROM t')
+names = [c[0].upper() for c in cur.description]
+rows = cur.fetchall()
+if len(doc) != len(rows):
+    sys.exit('rows: %d in the file, %d in the table' % (len(doc), len(rows)))
+for i, (obj, row) in enumerate(zip(doc, rows)):
+    if list(obj.keys()) != names:
+        sys.exit('row %d keys %r' % (i, list(obj.keys())))
+    for name, cell in zip(names, row):
+        want = cell.decode('utf-8', 'replace') if isinstance(cell, bytes) else cell
+        got = obj[name]
+        if type(got) is not type(want) or got != want:
+            sys.exit('row %d column %s: file %r, table %r' % (i, name, got, want))
+print('same')
+)";
+
 class TableJson : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,6 +78,15 @@ protected:
         ASSERT_EQ(db.open(path), 0);
         ASSERT_TRUE(db.exec("CREATE TABLE t(Id INTEGER PRIMARY KEY, name TEXT, b REAL, d)"));
         op.selectTable("t");
+    }
+    // Imports the exported file into a new database of the same table.
+    void importIntoCopy(CkuvSqliteDB &target, const std::string &copy)
+    {
+        ASSERT_EQ(kuvdbtest::rawExec(copy, "CREATE TABLE t(Id INTEGER PRIMARY KEY, name TEXT, b REAL, d)"), SQLITE_OK);
+        ASSERT_EQ(target.open(copy), 0);
+        CkuvSqliteDBOperator into(&target);
+        into.selectTable("t");
+        ASSERT_TRUE(into.importTable(json));
     }
     Rows all(const std::string &file)
     {
@@ -90,14 +135,63 @@ TEST_F(TableJson, EveryTextSurvivesTheRoundTrip)
 
     ASSERT_TRUE(op.exportTable(json));
     const std::string copy = dir.file("copy.db");
-    ASSERT_EQ(kuvdbtest::rawExec(copy, "CREATE TABLE t(Id INTEGER PRIMARY KEY, name TEXT, b REAL, d)"), SQLITE_OK);
     CkuvSqliteDB target;
-    ASSERT_EQ(target.open(copy), 0);
-    CkuvSqliteDBOperator into(&target);
-    into.selectTable("t");
-    ASSERT_TRUE(into.importTable(json));
+    ASSERT_NO_FATAL_FAILURE(importIntoCopy(target, copy));
     EXPECT_EQ(all(copy), before);
     EXPECT_EQ(sqlite3_next_stmt(target.m_db, nullptr), nullptr);
+}
+
+TEST_F(TableJson, RandomTableSurvivesTheRoundTripCellForCell)
+{
+    std::mt19937_64 random(20261213);
+    const std::string words[] = {"", "a, b", "},{", "\"q\" \\", "Grüße ✓", "日本語", "\x01\x1f", "𝄞 clef", "x"};
+    CkuvSqliteTransaction transaction(&db);
+    ASSERT_TRUE(op.prepareInsertOrReplace(SqliteInsert, "Id", "name", "b", "d"));
+    for (long long id = 1; id <= 3000; ++id) {
+        double b;
+        do {
+            const kuint64 bits = random();
+            std::memcpy(&b, &bits, sizeof b);
+        } while (!std::isfinite(b));
+        if (id % 3 == 0) // ordinary magnitudes too, not only the extremes of random bits
+            b = std::ldexp(double(random() >> 11), int(random() % 80) - 60);
+        const std::string name = words[random() % 9] + words[random() % 9];
+        switch (id % 4) {
+        case 0: ASSERT_TRUE(op.executePrepared(id, name, b, (long long)random())); break;
+        case 1: ASSERT_TRUE(op.executePrepared(id, name, b, double(random() % 1000) / 7.0)); break;
+        case 2: ASSERT_TRUE(op.executePrepared(id, name, b, name + "!")); break;
+        default: ASSERT_TRUE(op.executePrepared(id, name, b, nullptr)); break;
+        }
+    }
+    op.finalizePrepared();
+    ASSERT_TRUE(transaction.commit());
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(0, 'ends', 4.9406564584124654e-324, 1.7976931348623157e308),"
+                        "(-1, NULL, 2.2250738585072014e-308, -9223372036854775808)"));
+
+    ASSERT_TRUE(op.exportTable(json));
+    EXPECT_EQ(runPython(dir.path(), referenceCheck, "'" + json + "' '" + path + "'"), "same\n");
+
+    const std::string copy = dir.file("copy.db");
+    CkuvSqliteDB target;
+    ASSERT_NO_FATAL_FAILURE(importIntoCopy(target, copy));
+    ASSERT_TRUE(target.exec("ATTACH '" + path + "' AS source"));
+    const CkuvSqliteQueryResult differing = target.query(
+        "SELECT count(*) FROM t a JOIN source.t b USING(Id) WHERE a.name IS NOT b.name OR a.b IS NOT b.b "
+        "OR typeof(a.b) != typeof(b.b) OR a.d IS NOT b.d OR typeof(a.d) != typeof(b.d)");
+    ASSERT_TRUE(differing);
+    EXPECT_EQ(differing->at(0).toValue<long long>(0), 0);
+    EXPECT_EQ(kuvdbtest::rawQuery(copy, "SELECT count(*) FROM t"), (Rows{{"3002"}}));
+}
+
+TEST_F(TableJson, BytesThatAreNoUtf8ExportAsReplacementCharacters)
+{
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(1, CAST(x'41FF42' AS TEXT), 0, x'00C0AF43EDA080F4908080')"));
+    ASSERT_TRUE(op.exportTable(json));
+    EXPECT_EQ(runPython(dir.path(), referenceCheck, "'" + json + "' '" + path + "'"), "same\n");
+    const std::string file = readFile(json);
+    EXPECT_NE(file.find("\"NAME\":\"A\xEF\xBF\xBD" "B\""), std::string::npos) << file;
+    ASSERT_TRUE(op.importTable(json));
+    EXPECT_EQ(kuvdbtest::rawQuery(path, "SELECT hex(name) FROM t"), (Rows{{"41EFBFBD42"}}));
 }
 
 TEST_F(TableJson, ExportRefusals)

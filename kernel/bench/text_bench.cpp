@@ -6,8 +6,12 @@
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -146,12 +150,89 @@ void BM_Memcpy(benchmark::State &state)
     setLabel(state, in.size());
 }
 
+// The same conversions of 64 KB of mixed text in a fresh process, where the
+// allocator has not yet adapted to anything (a program's first conversions
+// of large texts, or a benchmark run alone). The program runs itself with
+// KUV_TEXT_BENCH_FRESH set to the conversion (0 UTF-8 to UTF-16 here, 1 by
+// iconv, 2 UTF-16 to UTF-8 here, 3 by iconv); the child times 100
+// conversions from its start and prints the mean in nanoseconds.
+double freshConversions(int which)
+{
+    const std::string in = mixedUtf8(65536);
+    const CkuvString text = CkuvString::fromUtf8(in.data(), int(in.size()));
+    iconv_t cd = iconv_open(which == 1 ? "UTF-16LE" : "UTF-8", which == 1 ? "UTF-8" : "UTF-16LE");
+    std::vector<char> out(in.size() * 3 + 16);
+    const int runs = 100;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i) {
+        if (which == 0) {
+            CkuvString s = CkuvString::fromUtf8(in.data(), int(in.size()));
+            benchmark::DoNotOptimize(s.constData());
+        } else if (which == 2) {
+            CkuvByteArray b = text.toUtf8();
+            benchmark::DoNotOptimize(b.constData());
+        } else {
+            char *src = which == 1 ? const_cast<char *>(in.data())
+                                   : reinterpret_cast<char *>(const_cast<CkuvChar *>(text.constData()));
+            std::size_t srcLeft = which == 1 ? in.size() : std::size_t(text.size()) * 2;
+            char *dst = out.data();
+            std::size_t dstLeft = out.size();
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    iconv_close(cd);
+    return ns / runs;
+}
+
+// In the child this runs before the benchmark library starts, and ends it.
+const struct FreshChild {
+    FreshChild()
+    {
+        if (const char *which = getenv("KUV_TEXT_BENCH_FRESH")) {
+            std::printf("%.1f\n", freshConversions(std::atoi(which)));
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+    }
+} freshChild;
+
+void BM_FreshProcess(benchmark::State &state)
+{
+    static const char *const labels[] = {"utf8->utf16 kuv", "utf8->utf16 iconv", "utf16->utf8 kuv", "utf16->utf8 iconv"};
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        state.SkipWithError("no path of this program");
+        return;
+    }
+    self[n] = 0;
+    const std::string command = "KUV_TEXT_BENCH_FRESH=" + std::to_string(state.range(0)) + " '" + self + "'";
+    for (auto _ : state) {
+        FILE *child = popen(command.c_str(), "r");
+        double ns = 0;
+        if (!child || std::fscanf(child, "%lf", &ns) != 1) {
+            if (child)
+                pclose(child);
+            state.SkipWithError("the child gave no figure");
+            break;
+        }
+        pclose(child);
+        state.SetIterationTime(ns * 1e-9);
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * 65536);
+    state.SetLabel(labels[state.range(0)]);
+}
+
 BENCHMARK(BM_Utf8ToUtf16_Kuv)->Apply(sizes);
 BENCHMARK(BM_Utf8ToUtf16_KuvCodec)->Apply(sizes);
 BENCHMARK(BM_Utf8ToUtf16_Iconv)->Apply(sizes);
 BENCHMARK(BM_Utf16ToUtf8_Kuv)->Apply(sizes);
 BENCHMARK(BM_Utf16ToUtf8_Iconv)->Apply(sizes);
 BENCHMARK(BM_Memcpy)->Apply(sizes);
+BENCHMARK(BM_FreshProcess)->DenseRange(0, 3)->UseManualTime()->Iterations(3);
 
 // ---- search: a needle at the end of a long ASCII text ----
 

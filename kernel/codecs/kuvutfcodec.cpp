@@ -139,6 +139,56 @@ CkuvString unitBuffer(long long n)
     return s;
 }
 
+// Output buffers are sized so that they need not shrink afterwards. A
+// buffer sized for the worst case and shrunk once filled is given back to
+// the allocator smaller than it was taken, and for large texts (above the
+// allocator's mapping threshold) that keeps a fresh process mapping, shrinking
+// and unmapping new pages on every conversion; a buffer freed as large as it
+// was taken lets the allocator settle as it does for any repeated allocation.
+
+#if defined(__SSE2__)
+// Sum of the eight signed 16-bit lanes.
+inline int laneSum16(__m128i v)
+{
+    const __m128i pairs = _mm_madd_epi16(v, _mm_set1_epi16(1));
+    const __m128i folded = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtsi128_si32(_mm_add_epi32(folded, _mm_shuffle_epi32(folded, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+#endif
+
+// Bytes of the UTF-8 form of UTF-16 text; a surrogate counts two (a pair
+// four), which also covers the one byte a broken one becomes.
+long long utf8Bytes(const kuint16 *s, int n)
+{
+    long long count = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i below80 = _mm_set1_epi16(0x7f);
+    const __m128i below800 = _mm_set1_epi16(0x7ff);
+    const __m128i surrogateMask = _mm_set1_epi16(static_cast<short>(0xf800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xd800));
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 8 <= n) {
+        // per unit: 1 + (>= 0x80) + (>= 0x800) - (surrogate); the lanes
+        // gather the compare results (0 or -1) of up to 8192 blocks
+        __m128i extra = zero;
+        int blocks = 0;
+        for (; i + 8 <= n && blocks < 8192; i += 8, ++blocks) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            extra = _mm_add_epi16(extra, _mm_cmpeq_epi16(_mm_subs_epu16(v, below80), zero));
+            extra = _mm_add_epi16(extra, _mm_cmpeq_epi16(_mm_subs_epu16(v, below800), zero));
+            extra = _mm_add_epi16(extra, _mm_cmpeq_epi16(_mm_and_si128(v, surrogateMask), surrogate));
+        }
+        // three bytes a unit, less one for each bound it is below and for a surrogate
+        count += 3LL * 8 * blocks + laneSum16(extra);
+    }
+#endif
+    for (; i < n; ++i)
+        count += 1 + (s[i] >= 0x80) + (s[i] >= 0x800) - isSurrogate(s[i]);
+    return count;
+}
+
 // Result of examining one strict UTF-8 sequence at in[0..n).
 enum SeqResult { SeqOk, SeqBad, SeqIncomplete };
 
@@ -227,10 +277,11 @@ kuint16 *strictDecode(kuint16 *o, const unsigned char *in, int n, State *state, 
 
 CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length)
 {
-    CkuvByteArray out = byteBuffer(3LL * length);
+    const kuint16 *__restrict s = reinterpret_cast<const kuint16 *>(in);
+    // (16 more for the vector stores of an ASCII run)
+    CkuvByteArray out = length > 0 ? byteBuffer(utf8Bytes(s, length) + 16) : CkuvByteArray();
     if (out.isNull())
         return length > 0 ? CkuvByteArray() : CkuvByteArray("");
-    const kuint16 *__restrict s = reinterpret_cast<const kuint16 *>(in);
     unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
     unsigned char *__restrict o = start;
     int i = 0;
@@ -317,13 +368,44 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
     return out;
 }
 
-CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int length)
+namespace {
+
+// Per lead byte: the length of a well-formed sequence it starts and the
+// range of its second byte (which rules out overlong forms, surrogates and
+// values above U+10FFFF). Bytes that start none have length 8 (never fits)
+// and an empty range.
+struct LeadByte {
+    unsigned char length, low, high;
+};
+
+struct LeadByteTable {
+    LeadByte entries[256];
+    LeadByteTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            entries[c] = LeadByte{8, 1, 0};
+        for (int c = 0xc2; c <= 0xdf; ++c)
+            entries[c] = LeadByte{2, 0x80, 0xbf};
+        for (int c = 0xe0; c <= 0xef; ++c)
+            entries[c] = LeadByte{3, 0x80, 0xbf};
+        entries[0xe0].low = 0xa0;
+        entries[0xed].high = 0x9f;
+        for (int c = 0xf0; c <= 0xf4; ++c)
+            entries[c] = LeadByte{4, 0x80, 0xbf};
+        entries[0xf0].low = 0x90;
+        entries[0xf4].high = 0x8f;
+    }
+    const LeadByte &operator[](unsigned char c) const { return entries[c]; }
+};
+
+const LeadByteTable leadBytes;
+
+// Strict decoding into o, which holds at least length units.
+kuint16 *decodeUtf8(kuint16 *__restrict o, const unsigned char *__restrict in, int length)
 {
-    const unsigned char *__restrict in = reinterpret_cast<const unsigned char *>(chars);
     int i = 0;
     if (length >= 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
         i = 3;
-    kuint16 *__restrict o = reinterpret_cast<kuint16 *>(out);
     while (i < length) {
         const unsigned char c = in[i];
         if (c < 0x80) {
@@ -332,17 +414,28 @@ CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int lengt
             i += run;
             continue;
         }
-        // The common two- and three-byte forms inline; the rest by the full rules.
-        if (c >= 0xc2 && c <= 0xdf && i + 1 < length && (in[i + 1] & 0xc0) == 0x80) {
-            *o++ = kuint16(((c & 0x1f) << 6) | (in[i + 1] & 0x3f));
-            i += 2;
-            continue;
-        }
-        if (c >= 0xe1 && c <= 0xef && c != 0xed && i + 2 < length && (in[i + 1] & 0xc0) == 0x80
-            && (in[i + 2] & 0xc0) == 0x80) {
-            *o++ = kuint16(((c & 0x0f) << 12) | ((in[i + 1] & 0x3f) << 6) | (in[i + 2] & 0x3f));
-            i += 3;
-            continue;
+        // Well-formed sequences through the lead-byte table; what it refuses
+        // by the full rules, which also pick the replacements.
+        const LeadByte lead = leadBytes[c];
+        if (i + lead.length <= length && in[i + 1] >= lead.low && in[i + 1] <= lead.high) {
+            if (lead.length == 2) {
+                *o++ = kuint16(((c & 0x1f) << 6) | (in[i + 1] & 0x3f));
+                i += 2;
+                continue;
+            }
+            if (lead.length == 3 && (in[i + 2] & 0xc0) == 0x80) {
+                *o++ = kuint16(((c & 0x0f) << 12) | ((in[i + 1] & 0x3f) << 6) | (in[i + 2] & 0x3f));
+                i += 3;
+                continue;
+            }
+            if (lead.length == 4 && (in[i + 2] & 0xc0) == 0x80 && (in[i + 3] & 0xc0) == 0x80) {
+                const kuint32 v = (kuint32(c & 0x07) << 18) | (kuint32(in[i + 1] & 0x3f) << 12)
+                                  | (kuint32(in[i + 2] & 0x3f) << 6) | (in[i + 3] & 0x3f);
+                *o++ = CkuvChar::highSurrogate(v);
+                *o++ = CkuvChar::lowSurrogate(v);
+                i += 4;
+                continue;
+            }
         }
         kuint32 v;
         int len;
@@ -354,17 +447,34 @@ CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int lengt
             ++i;
         }
     }
-    return reinterpret_cast<CkuvChar *>(o);
+    return o;
+}
+
+} // namespace
+
+CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int length)
+{
+    return reinterpret_cast<CkuvChar *>(
+        decodeUtf8(reinterpret_cast<kuint16 *>(out), reinterpret_cast<const unsigned char *>(chars), length));
 }
 
 CkuvString CkuvUtf8::convertToUnicode(const char *in, int length)
 {
-    CkuvString s = unitBuffer(length);
-    if (s.isNull())
+    if (length <= 0 || length > INT_MAX / 2 - 64)
         return length > 0 ? CkuvString() : CkuvString("");
-    CkuvChar *start = s.data();
-    CkuvChar *end = convertToUnicode(start, in, length);
-    s.truncate(int(end - start));
+    // One unit a byte at most, and exactly that much: text with at least one
+    // unit per two bytes keeps the buffer; denser text is copied out of it
+    // rather than shrinking it.
+    CkuvString s;
+    s.reserve(length);
+    s.resize(length);
+    if (s.size() != length)
+        return CkuvString();
+    kuint16 *start = reinterpret_cast<kuint16 *>(s.data());
+    const int size = int(decodeUtf8(start, reinterpret_cast<const unsigned char *>(in), length) - start);
+    if (size < length / 2)
+        return CkuvString(s.constData(), size);
+    s.truncate(size);
     return s;
 }
 

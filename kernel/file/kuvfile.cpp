@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace Zarvik {
 
@@ -335,7 +336,40 @@ kint64 CkuvFile::readLineData(char *data, kint64 maxSize)
     KUV_D(CkuvFile);
     if (!d->flushPending())
         return -1;
-    return CkuvDevice::readLineData(data, maxSize);
+    // Text mode drops every CR on the way and sequential files have no
+    // positions to keep: both take the device's byte-wise reader.
+    if (isTextModeEnable() || d->isSequential())
+        return CkuvDevice::readLineData(data, maxSize);
+    // Otherwise lines come out of the device's read-ahead buffer, filled a
+    // block at a time. What is left there after the line is handed out first
+    // by every later read; the positions say what the caller has seen
+    // (logicalPos) and where the engine stands (mediumPos), as the device's
+    // own reader keeps them.
+    d->lineDataFromBase = true;
+    kint64 stored = 0;
+    while (stored < maxSize) {
+        if (d->readBuffer.empty()) {
+            if (d->logicalPos != d->mediumPos && !seek(d->logicalPos))
+                return stored > 0 ? stored : -1;
+            char *space = d->readBuffer.reserve(CkuvDevicePrivate::READ_AHEAD);
+            const kint64 got = readData(space, CkuvDevicePrivate::READ_AHEAD);
+            d->readBuffer.chop(int(CkuvDevicePrivate::READ_AHEAD - (got > 0 ? got : 0)));
+            if (got <= 0)
+                break;
+            d->mediumPos += got;
+        }
+        const char *block = d->readBuffer.readPointer();
+        const kint64 room = std::min<kint64>(d->readBuffer.nextDataBlockSize(), maxSize - stored);
+        const char *newline = static_cast<const char *>(std::memchr(block, '\n', size_t(room)));
+        const kint64 take = newline ? newline - block + 1 : room;
+        std::memcpy(data + stored, block, size_t(take));
+        d->readBuffer.free(int(take));
+        stored += take;
+        d->logicalPos += take;
+        if (newline)
+            break;
+    }
+    return stored > 0 ? stored : -1;
 }
 
 kint64 CkuvFile::writeData(const char *data, kint64 size)

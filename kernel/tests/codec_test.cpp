@@ -4,6 +4,7 @@
 
 #include "kuvtestsupport.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,75 @@ TEST(Utf8, RoundTrip)
     // The byte-order codecs write a mark but read a leading U+FEFF as a character.
     for (const char *name : {"UTF-16BE", "UTF-16LE"})
         EXPECT_EQ(codec(name)->toUnicode(codec(name)->fromUnicode(all)), CkuvString(CkuvChar(0xfeff)) + all) << name;
+}
+
+// The string conversions size their buffers before converting (UTF-16 to
+// UTF-8 from a counting pass); text of every kind, valid or not, must come
+// out as a plain worst-case buffer gives it.
+TEST(Utf8, SizedConversionsAgreeWithWorstCaseOnes)
+{
+    // long enough for the counting lanes to be summed more than once
+    std::string cjk;
+    std::vector<kuint16> wide;
+    for (int k = 0; k < 70000; ++k) {
+        cjk += "\xe6\xb8\xa9";
+        wide.push_back(kuint16(k % 3 == 0 ? 0x6e29 : k % 3 == 1 ? 0xe9 : 'a'));
+    }
+    const CkuvString decoded = CkuvString::fromUtf8(cjk.data(), int(cjk.size()));
+    ASSERT_EQ(decoded.size(), 70000);
+    EXPECT_EQ(decoded.at(69999).unicode(), 0x6e29);
+    const CkuvByteArray encoded = CkuvString::fromUtf16(wide.data(), int(wide.size())).toUtf8();
+    EXPECT_EQ(encoded.size(), 23334 * 3 + 23333 * 2 + 23333);
+    EXPECT_EQ(CkuvString::fromUtf8(encoded.constData(), encoded.size()),
+              CkuvString::fromUtf16(wide.data(), int(wide.size())));
+
+    std::mt19937 random(1213);
+    const std::string pieces[] = {"plain ascii text ", "\xc3\xa9", "\xe6\xb8\xa9", "\xf0\x9f\x94\xa7", "\x80",
+                                  "\xbf\xbf", "\xe2\x82", "\xf0\x9f\x94", "\xed\xa0\x80", "\xc0\xaf",
+                                  "\xff", "\xef\xbb\xbf", "x"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = int(random() % 40);
+        for (int k = 0; k < count; ++k)
+            text += pieces[random() % 13];
+        std::vector<CkuvChar> worst(text.size() + 16);
+        const CkuvChar *end = CkuvUtf8::convertToUnicode(worst.data(), text.data(), int(text.size()));
+        const CkuvString exact = CkuvString::fromUtf8(text.data(), int(text.size()));
+        ASSERT_EQ(exact, CkuvString(worst.data(), int(end - worst.data()))) << round;
+
+        // and back: units of every kind, lone surrogates included
+        std::vector<kuint16> u;
+        std::string want;
+        for (int k = int(random() % 60); k > 0; --k) {
+            const kuint16 pick[] = {'a', 0xe9, 0x6e29, 0xd83d, 0xde27, 0xffff, 0x7ff, 0x800, 0x7f, 0x80};
+            u.push_back(pick[random() % 10]);
+        }
+        for (size_t k = 0; k < u.size(); ++k) {
+            const kuint32 c = u[k];
+            if ((c & 0xf800) == 0xd800) {
+                if (c < 0xdc00 && k + 1 < u.size() && (u[k + 1] & 0xfc00) == 0xdc00) {
+                    const kuint32 v = 0x10000 + ((c - 0xd800) << 10) + (u[k + 1] - 0xdc00);
+                    want += char(0xf0 | (v >> 18));
+                    want += char(0x80 | ((v >> 12) & 0x3f));
+                    want += char(0x80 | ((v >> 6) & 0x3f));
+                    want += char(0x80 | (v & 0x3f));
+                    ++k;
+                } else {
+                    want += '?';
+                }
+            } else if (c < 0x80) {
+                want += char(c);
+            } else if (c < 0x800) {
+                want += char(0xc0 | (c >> 6));
+                want += char(0x80 | (c & 0x3f));
+            } else {
+                want += char(0xe0 | (c >> 12));
+                want += char(0x80 | ((c >> 6) & 0x3f));
+                want += char(0x80 | (c & 0x3f));
+            }
+        }
+        ASSERT_EQ(bytes(CkuvString::fromUtf16(u.data(), int(u.size())).toUtf8()), want) << round;
+    }
 }
 
 TEST(Utf16, MarksAndByteOrder)

@@ -47,6 +47,8 @@ kuint16 iconvByte(const char *charset, unsigned char byte)
     char *ip = in, *op = reinterpret_cast<char *>(out);
     size_t il = 1, ol = sizeof out;
     size_t r = iconv(cd, &ip, &il, &op, &ol);
+    if (r != size_t(-1)) // composing converters release a held letter only here
+        r = iconv(cd, nullptr, nullptr, &op, &ol);
     iconv_close(cd);
     if (r == size_t(-1) || sizeof out - ol != 2)
         return 0xFFFD;
@@ -108,6 +110,41 @@ TEST(Codecs8Bit, TablesAgreeWithIconvAndRoundTrip)
     EXPECT_EQ(codec("WINSAMI2")->toUnicode(CkuvByteArray("\x85\xC9")), fromUnits({0x01B7, 0x00C9}));
     EXPECT_EQ(codec("IBM874")->mibEnum(), 0);
     EXPECT_EQ(CkuvTextCodec::codecForMib(0), codec("IBM874"));
+}
+
+// Written out from the published code pages: these converters compose, so a
+// byte-by-byte reading that forgets to flush loses every base letter.
+TEST(Codecs8Bit, HebrewAndVietnameseLettersDecodeAndEncode)
+{
+    struct Point {
+        const char *codec;
+        unsigned char byte;
+        kuint16 unicode;
+    } points[] = {
+        {"windows-1255", 0xD4, 0x05F0}, {"windows-1255", 0xD5, 0x05F1}, {"windows-1255", 0xD6, 0x05F2},
+        {"windows-1255", 0xE0, 0x05D0}, {"windows-1255", 0xE9, 0x05D9}, {"windows-1255", 0xF9, 0x05E9},
+        {"windows-1255", 0xFA, 0x05EA}, {"windows-1255", 0xC4, 0x05B4}, {"windows-1255", 0xFD, 0x200E},
+        {"windows-1258", 0x83, 0x0192}, {"windows-1258", 0x8C, 0x0152}, {"windows-1258", 0x9C, 0x0153},
+        {"windows-1258", 0x9F, 0x0178}, {"windows-1258", 0xA0, 0x00A0}, {"windows-1258", 0xBF, 0x00BF},
+        {"windows-1258", 0xC0, 0x00C0}, {"windows-1258", 0xC3, 0x0102}, {"windows-1258", 0xCC, 0x0300},
+        {"windows-1258", 0xD0, 0x0110}, {"windows-1258", 0xD5, 0x01A0}, {"windows-1258", 0xDD, 0x01AF},
+        {"windows-1258", 0xE3, 0x0103}, {"windows-1258", 0xF0, 0x0111}, {"windows-1258", 0xF5, 0x01A1},
+        {"windows-1258", 0xFD, 0x01B0}, {"windows-1258", 0xFE, 0x20AB}, {"windows-1258", 0xFF, 0x00FF},
+    };
+    for (const Point &p : points) {
+        CkuvTextCodec *c = codec(p.codec);
+        ASSERT_NE(c, nullptr);
+        const char byte = char(p.byte);
+        EXPECT_EQ(units(c->toUnicode(CkuvByteArray(&byte, 1))), std::vector<kuint16>{p.unicode})
+            << p.codec << " byte " << int(p.byte);
+        EXPECT_EQ(c->fromUnicode(fromUnits({p.unicode})), CkuvByteArray(&byte, 1)) << p.codec << " byte " << int(p.byte);
+    }
+    // every Hebrew letter alef..tav
+    CkuvTextCodec *hebrew = codec("windows-1255");
+    for (int b = 0xE0; b <= 0xFA; ++b) {
+        const char byte = char(b);
+        EXPECT_EQ(hebrew->toUnicode(CkuvByteArray(&byte, 1)).unicode()[0].unicode(), 0x05D0 + (b - 0xE0));
+    }
 }
 
 TEST(Codecs8Bit, LatinCodecs)

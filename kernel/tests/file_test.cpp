@@ -152,6 +152,78 @@ TEST_F(FileTest, ReadLinesSeekAndTextMode)
     EXPECT_EQ(out.text(), "CkuvFile::seek: IODevice is not open\n");
 }
 
+// Lines read ahead of the caller must not show: positions, single reads,
+// seeks and writes in between see the file exactly as it is.
+TEST_F(FileTest, LinesMixedWithReadsSeeksAndWrites)
+{
+    std::string content;
+    for (int i = 0; i < 3000; ++i) {
+        content += std::string(size_t(i * 37 % 300), char('a' + i % 26));
+        if (i % 500 == 7)
+            content += std::string(20000, 'L'); // longer than any read-ahead
+        if (i % 97 == 3)
+            content += std::string("nul\0byte", 8);
+        content += '\n';
+    }
+    content += "last line without end";
+    const std::string path = tmp.file("mixed.txt");
+    writeFile(path, content);
+
+    CkuvFile file(S(path));
+    ASSERT_TRUE(file.open(KUV::ReadWrite));
+    size_t at = 0; // where the file must be
+    int step = 0;
+    while (at < content.size()) {
+        ASSERT_EQ(file.pos(), kint64(at));
+        const size_t end = std::min(content.find('\n', at), content.size() - 1) + 1;
+        switch (step++ % 6) {
+        case 0: { // a whole line
+            ASSERT_EQ(str(file.readLine()), content.substr(at, end - at));
+            at = end;
+            break;
+        }
+        case 1: { // a line cut by the caller's room
+            char line[64];
+            const kint64 n = file.readLine(line, sizeof line);
+            const size_t want = std::min(end - at, sizeof line - 1);
+            ASSERT_EQ(n, kint64(want));
+            ASSERT_EQ(std::string(line, size_t(n)), content.substr(at, want));
+            at += want;
+            break;
+        }
+        case 2: { // single bytes
+            char c = 0;
+            ASSERT_TRUE(file.getChar(&c));
+            ASSERT_EQ(c, content[at]);
+            ++at;
+            break;
+        }
+        case 3: { // a plain read across line ends
+            const std::string got = str(file.read(100));
+            ASSERT_EQ(got, content.substr(at, 100));
+            at += got.size();
+            break;
+        }
+        case 4: { // a write over the bytes read ahead
+            const size_t n = std::min<size_t>(3, content.size() - at);
+            ASSERT_EQ(file.write("###", kint64(n)), kint64(n));
+            content.replace(at, n, std::string(n, '#'));
+            at += n;
+            break;
+        }
+        default: { // a seek forward into what was read ahead, or back
+            at = step % 4 == 1 && at > 500 ? at - 500 : std::min(at + 50, content.size());
+            ASSERT_TRUE(file.seek(kint64(at)));
+            break;
+        }
+        }
+    }
+    EXPECT_TRUE(file.atEnd());
+    EXPECT_TRUE(file.readLine().isEmpty());
+    file.close();
+    EXPECT_EQ(readFile(path), content);
+}
+
 TEST_F(FileTest, ReadAfterWriteSeesTheBytes)
 {
     CkuvFile file(S(tmp.file("rw.bin")));

@@ -141,6 +141,32 @@ TEST(RegExp, CapturesAndBackReferences)
     EXPECT_EQ(word.indexIn(s("_cat")), -1);
 }
 
+// A group read alone (before the whole list is made) is the same text as
+// its entry in the list, null and empty ones included.
+TEST(RegExp, CapturedTextReadAloneEqualsTheListEntry)
+{
+    struct Case {
+        const char *pattern, *subject;
+    } cases[] = {
+        {"[+-]?\\d+(\\.\\d+)?", "-12.5"}, {"[+-]?\\d+(\\.\\d+)?", "42"}, {"(a)|b", "b"},
+        {"(a*)(b)", "b"},                      {"(x)?y", "zz"},                    {"(\\d{1,3})\\.(\\d{1,3})", "10.200"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        CkuvRegExp alone(CkuvString(c.pattern)), listed(CkuvString(c.pattern));
+        alone.indexIn(CkuvString(c.subject));
+        listed.indexIn(CkuvString(c.subject));
+        const CkuvStringList texts = listed.capturedTexts();
+        for (int n : {0, 1, 2, -1, 3}) { // the groups first, then outside the list
+            SCOPED_TRACE(std::string(c.pattern) + " / " + c.subject + " group " + std::to_string(n));
+            const CkuvString one = alone.cap(n), entry = listed.cap(n);
+            EXPECT_EQ(one, entry);
+            EXPECT_EQ(one.isNull(), entry.isNull());
+        }
+        EXPECT_EQ(alone.capturedTexts(), texts); // and the list made afterwards
+    }
+}
+
 TEST(RegExp, LastIndexIn)
 {
     CkuvRegExp rx(s("a"));

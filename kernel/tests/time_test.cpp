@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 using namespace Zarvik;
 
@@ -20,7 +21,11 @@ protected:
         hadTz = old != nullptr;
         if (hadTz)
             oldTz = old;
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        pinZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    }
+    static void pinZone(const char *zone)
+    {
+        setenv("TZ", zone, 1);
         tzset();
     }
     void TearDown() override
@@ -129,6 +134,24 @@ TEST(Time, FieldsArithmeticAndText)
     EXPECT_FALSE(CkuvTime(25, 0, 0).isValid());
 }
 
+TEST(Time, TextWithHugeFieldsIsRefused)
+{
+    for (const char *text : {"5555555555555:::", "2147483648:0:0:0", "0:0:0:-2147483649",
+                             "99999999999999999999999:1:1:1", "0:-9223372036854775808:0:0"})
+        EXPECT_TRUE(CkuvTime::fromString(text).isNull()) << text;
+    EXPECT_TRUE(CkuvDateTime::fromString("2020-01-01 5555555555555:::Z").time().isNull());
+
+    // the largest fields still read, and seconds added to them carry into days
+    CkuvDateTime far = CkuvDateTime::fromString("2020-01-01 2147483647:0:0:0Z");
+    EXPECT_EQ(far.time().msecsSinceMidnight(), 2147483647ull * 3600000);
+    CkuvDateTime next = far.addSecs(1);
+    EXPECT_EQ(next.date().toJulianDay(), CkuvDate(2020, 1, 1).toJulianDay() + 89478485u);
+    EXPECT_EQ(next.time(), CkuvTime(7, 0, 1));
+    CkuvDateTime before = CkuvDateTime::fromString("2020-01-01 -2147483648:0:0:0Z").addSecs(-2147483647 - 1);
+    EXPECT_TRUE(before.time().isValid());
+    EXPECT_EQ(CkuvTime(2147483647, 0, 0).msecsSinceMidnight(), kuint64(kint64(kint32(2147483647u * 3600000u))));
+}
+
 TEST_F(FixedZone, LocalAndUtc)
 {
     // winter: +1
@@ -159,6 +182,72 @@ TEST_F(FixedZone, LocalAndUtc)
     EXPECT_EQ(old.toLocalTime().date(), CkuvDate(1960, 6, 1));
     EXPECT_EQ(old.toTime_t(), 4294967295u);
     EXPECT_EQ(CkuvDateTime(CkuvDate(1969, 12, 31), CkuvTime(0, 0, 0), CkuvDateTime::UTC).toTime_t(), 4294967295u);
+}
+
+namespace {
+
+CkuvDateTime utcOfSecs(kint64 t)
+{
+    return CkuvDateTime(CkuvDate::fromJulianDay(kuint32(2440588 + t / 86400)),
+                        CkuvTime(0, 0, 0).addMsecs(int((t % 86400) * 1000)), CkuvDateTime::UTC);
+}
+
+// Every day of the range the C library converts, at a time of day that walks
+// round the clock, against the C library's own unclamped answer.
+void sweepAgainstTheCLibrary()
+{
+    const kint64 first = 1 * 86400, last = (2465423 - 2440588) * 86400 + 86399;
+    for (kint64 t = first; t <= last; t += 86400 + 3607) {
+        time_t tt = time_t(t);
+        struct tm tm;
+        ASSERT_TRUE(localtime_r(&tt, &tm));
+        const CkuvDate wantDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+        const CkuvTime wantTime(tm.tm_hour, tm.tm_min, tm.tm_sec);
+        const CkuvDateTime local = utcOfSecs(t).toLocalTime();
+        ASSERT_EQ(local.date(), wantDate) << "t=" << t;
+        ASSERT_EQ(local.time(), wantTime) << "t=" << t << " local " << local.toString();
+        ASSERT_EQ(local.toTime_t(), kuint32(t)) << local.toString();
+
+        CkuvDateTime set(CkuvDate(2000, 1, 1), CkuvTime(1, 0, 0)); // local: converts on setting
+        set.setTime_t(kuint32(t));
+        ASSERT_EQ(set.date(), wantDate) << "t=" << t;
+        ASSERT_EQ(set.time(), wantTime) << "t=" << t;
+
+        // a quarter year ahead, where the offset may differ
+        const int step = 91 * 86400 + 1801;
+        if (t + step <= last) {
+            time_t later = time_t(t + step);
+            ASSERT_TRUE(localtime_r(&later, &tm));
+            const CkuvDateTime moved = local.addSecs(step);
+            ASSERT_EQ(moved.date(), CkuvDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday)) << "t=" << t;
+            ASSERT_EQ(moved.time(), CkuvTime(tm.tm_hour, tm.tm_min, tm.tm_sec)) << "t=" << t;
+            ASSERT_EQ(local.secsTo(moved), step) << local.toString();
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(FixedZone, ConversionsAgreeWithTheCLibraryOverTheWholeRange)
+{
+    sweepAgainstTheCLibrary();
+    // summer 2037 is daylight-saving time: two hours ahead
+    CkuvDateTime summer = utcOfSecs(2130062400).toLocalTime(); // 2037-07-01 12:00 UTC
+    EXPECT_EQ(summer.toString(), "2037-07-01 14:00:00:0000");
+    EXPECT_EQ(summer.toTime_t(), 2130062400u);
+    // the last day converted and the first one past it
+    EXPECT_EQ(utcOfSecs(2145787200).toLocalTime().toString(), "2037-12-30 13:00:00:0000");
+    EXPECT_EQ(utcOfSecs(2145873600).toLocalTime().toString(), "2037-12-31 13:00:00:0000");
+}
+
+TEST_F(FixedZone, ConversionsAgreeWithTheZoneDatabase)
+{
+    if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0)
+        GTEST_SKIP() << "no zone database (package tzdata)";
+    pinZone("Europe/Berlin"); // no summer time before 1980, unlike the rule above
+    sweepAgainstTheCLibrary();
+    EXPECT_EQ(utcOfSecs(2130062400).toLocalTime().toString(), "2037-07-01 14:00:00:0000");
+    EXPECT_EQ(utcOfSecs(299678400).toLocalTime().toString(), "1979-07-01 13:00:00:0000");
 }
 
 TEST(DateTime, SharingTextAndSpec)

@@ -13,6 +13,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -173,6 +177,17 @@ bool loginLines(FakeServer &s, const std::string &line)
     return false;
 }
 
+// A client connected to the scripted server and logged in anonymously.
+struct LoggedInClient {
+    CkuvFtp ftp;
+    Outcome out{&ftp};
+    explicit LoggedInClient(unsigned short port)
+    {
+        ftp.connectToHost(CkuvString("127.0.0.1"), port);
+        ftp.login();
+    }
+};
+
 class ScriptedFtpTest : public LoopTest {};
 
 } // namespace
@@ -277,14 +292,12 @@ TEST_F(ScriptedFtpTest, TruncatedDownloadFails)
             s.reply("500 unexpected\r\n");
         }
     });
-    CkuvFtp ftp;
-    Outcome out(&ftp);
-    ftp.connectToHost(CkuvString("127.0.0.1"), server.port);
-    ftp.login();
-    ftp.get(CkuvString("file.bin"));
-    ASSERT_TRUE(spinUntil([&] { return out.done == 1; }, 20000));
-    EXPECT_TRUE(out.error);
-    EXPECT_NE(ftp.errorString().toStdString().find("ended early"), std::string::npos) << ftp.errorString().toStdString();
+    LoggedInClient client(server.port);
+    client.ftp.get(CkuvString("file.bin"));
+    ASSERT_TRUE(spinUntil([&] { return client.out.done == 1; }, 20000));
+    EXPECT_TRUE(client.out.error);
+    const std::string error = client.ftp.errorString().toStdString();
+    EXPECT_NE(error.find("ended early"), std::string::npos) << error;
 }
 
 TEST_F(ScriptedFtpTest, ActiveModeAcceptsOnlyTheServer)
@@ -351,4 +364,93 @@ TEST_F(ScriptedFtpTest, ServerHangingUpFailsTheRunningCommand)
     EXPECT_EQ(ftp.error(), CkuvFtp::NotConnected);
     EXPECT_EQ(ftp.state(), CkuvFtp::Unconnected);
     (void)raw;
+}
+
+namespace {
+// Ends the program when a test hangs, so that a spinning loop fails the run.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds)
+        : worker([this, seconds] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (!cond.wait_for(lock, std::chrono::seconds(seconds), [this] { return done; })) {
+                  std::fprintf(stderr, "watchdog: the test hung\n");
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        cond.notify_all();
+        worker.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool done = false;
+    std::thread worker;
+};
+} // namespace
+
+TEST_F(ScriptedFtpTest, ServerHangingUpInsideAReplyEndsTheCommand)
+{
+    for (const char *partial : {"257-made\r\n", "257-made\r\n257-more\r\nhalf a li", "257", "257-made\r\n\r\n"}) {
+        SCOPED_TRACE(partial);
+        Watchdog watchdog(60);
+        FakeServer server("220 hi\r\n", [&](FakeServer &s, const std::string &line) {
+            if (loginLines(s, line)) {
+            } else if (startsWith(line, "MKD ")) {
+                s.reply(partial);
+                usleep(20000);
+                s.hangUp();
+            }
+        });
+        LoggedInClient client(server.port);
+        client.ftp.mkdir(CkuvString("d"));
+        ASSERT_TRUE(spinUntil([&] { return client.out.done == 1; }, 20000));
+        EXPECT_TRUE(client.out.error);
+        EXPECT_EQ(client.ftp.error(), CkuvFtp::NotConnected);
+        EXPECT_EQ(client.ftp.state(), CkuvFtp::Unconnected);
+    }
+}
+
+TEST_F(ScriptedFtpTest, ServerHangingUpWithRepliesBufferedEndsTheCommand)
+{
+    Watchdog watchdog(60);
+    int dataListener = -1, data = -1;
+    FakeServer server("220 hi\r\n", [&](FakeServer &s, const std::string &line) {
+        if (loginLines(s, line)) {
+        } else if (startsWith(line, "EPSV")) {
+            unsigned short p = 0;
+            dataListener = listenOn("127.0.0.1", &p);
+            s.reply("229 Extended (|||" + std::to_string(p) + "|)\r\n");
+        } else if (startsWith(line, "LIST")) {
+            data = ::accept(dataListener, nullptr, nullptr);
+            sendAll(data, "-rw-r--r-- 1 ok ok 1 Jan 1 2020 good\r\n");
+            // the end of the transfer and more, while the data connection
+            // is still open; then the control connection goes
+            s.reply("150 here\r\n226 done\r\n");
+            usleep(50000);
+            s.reply("226-more\r\n226 again\r\n");
+            usleep(50000);
+            s.hangUp();
+        } else {
+            s.reply("500 unexpected\r\n");
+        }
+    });
+    LoggedInClient client(server.port);
+    client.ftp.list();
+    // the transfer was reported complete before the hang-up: the listing ends
+    // as it is, and the lines after it are given up with the connection
+    ASSERT_TRUE(spinUntil([&] { return client.out.done == 1 && client.ftp.state() == CkuvFtp::Unconnected; }, 20000));
+    if (data >= 0)
+        close(data);
+    if (dataListener >= 0)
+        close(dataListener);
 }

@@ -68,17 +68,22 @@ std::string sqliteCli(const std::string &path, const std::string &sql)
         throw std::runtime_error("cannot write " + sqlFile);
     std::fputs(sql.c_str(), file);
     std::fclose(file);
-    const std::string command = "sqlite3 -batch '" + path + "' < '" + sqlFile + "' 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
+    const std::string output = commandOutput("sqlite3 -batch '" + path + "' < '" + sqlFile + "'");
+    std::remove(sqlFile.c_str());
+    return output;
+}
+
+std::string commandOutput(const std::string &command)
+{
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe)
-        throw std::runtime_error("cannot run sqlite3");
+        throw std::runtime_error("cannot run " + command);
     std::string output;
     char chunk[4096];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
         output.append(chunk, n);
     pclose(pipe);
-    std::remove(sqlFile.c_str());
     return output;
 }
 

@@ -29,6 +29,8 @@ Rows rawQuery(const std::string &path, const std::string &sql);
 int rawExec(const std::string &path, const std::string &sql);
 // Output of the sqlite3 command-line tool run on the file.
 std::string sqliteCli(const std::string &path, const std::string &sql);
+// Standard output and error of a shell command.
+std::string commandOutput(const std::string &command);
 
 // Records the text of every statement a connection starts.
 class SqlTrace {

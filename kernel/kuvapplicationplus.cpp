@@ -15,7 +15,7 @@ namespace Zarvik {
 pthread_t kuv_application_thread_id;
 CkuvApplicationPlus *CkuvApplicationPlus::self = nullptr;
 CkuvAbstractEventDispatcher *CkuvApplicationPlusPrivate::eventDispatcher = nullptr;
-CkuvObject *CkuvApplicationPlusPrivate::app_sensor = nullptr;
+std::atomic<CkuvObject *> CkuvApplicationPlusPrivate::app_sensor{nullptr};
 bool CkuvApplicationPlusPrivate::app_running = false;
 bool CkuvApplicationPlusPrivate::app_closing = false;
 
@@ -177,8 +177,7 @@ CkuvApplicationPlus::~CkuvApplicationPlus()
     if (CkuvApplicationPlusPrivate::eventDispatcher)
         CkuvApplicationPlusPrivate::eventDispatcher->closingDown();
     CkuvApplicationPlusPrivate::eventDispatcher = nullptr;
-    delete CkuvApplicationPlusPrivate::app_sensor;
-    CkuvApplicationPlusPrivate::app_sensor = nullptr;
+    delete CkuvApplicationPlusPrivate::app_sensor.exchange(nullptr);
     self = nullptr;
 }
 

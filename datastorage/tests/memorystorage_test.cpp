@@ -1,8 +1,10 @@
 #include "datastorage/kuvmemorydatastorage.h"
 #include "datastorage/kuvsafememorystorage.h"
 #include "support/kuvstoragetestsupport.h"
+#include "kernel/kuvdatasensor_p.h"
 #include "kernel/tests/kuvtestsupport.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace Zarvik;
@@ -270,6 +272,72 @@ TEST_F(MemoryStorageTest, SafeStorageLocksAndForwards)
     // The lock is free again after every call.
     EXPECT_TRUE(inner->mutex()->tryLock());
     inner->mutex()->unlock();
+}
+
+
+// A display bound to an id reads the storage in its handler, as data-bound
+// widgets do, while a PLC-like thread writes values as fast as it can.
+class ReadingDisplay : public CkuvObject {
+public:
+    explicit ReadingDisplay(CkuvAbstractDataStorage *storage) : storage(storage) {}
+    void dataSensorEvent(CkuvDataSensorEvent *e) override
+    {
+        ++handled;
+        last = static_cast<CkuvAnyDataSensorEvent *>(e)->value().toLongLong();
+        stored = storage->queryValue(unsigned(e->uid())).toLongLong();
+    }
+    CkuvAbstractDataStorage *storage;
+    int handled = 0;
+    long long last = -1;
+    long long stored = -1;
+};
+
+void deliver() { CkuvApplicationPlus::dataSensor()->d_func()->deliverPending(); }
+
+TEST_F(MemoryStorageTest, BoundHandlerReadsStorageWhileWorkerWrites)
+{
+    CkuvSafeMemoryStorage safe(path("safe.db"), nullptr, 0);
+    safe.memoryStorage()->insertData(item(7, "pressure", 3, CkuvVariant(0LL)));
+    ReadingDisplay display(&safe);
+    CkuvApplicationPlus::dataSensor()->bind(7, &display);
+    std::atomic<bool> stop{false};
+    std::atomic<long long> written{0};
+    std::thread plc([&] {
+        long long v = 0;
+        while (!stop.load())
+            safe.updateValue(7u, CkuvVariant(++v), true);
+        written = v;
+    });
+    // Each pass delivers while the writer holds or waits for the storage.
+    while (display.handled < 3000)
+        deliver();
+    stop = true;
+    plc.join();
+    deliver();
+    EXPECT_EQ(display.last, written.load());
+    EXPECT_EQ(display.stored, written.load());
+}
+
+// Writers on several threads: the events of one id leave in the order of the
+// writes, so the last one delivered carries the value the storage holds.
+TEST_F(MemoryStorageTest, EventsOfOneIdFollowTheWrites)
+{
+    CkuvSafeMemoryStorage safe(path("safe.db"), nullptr, 0);
+    safe.memoryStorage()->insertData(item(8, "flow", 3, CkuvVariant(0LL)));
+    ReadingDisplay display(&safe);
+    CkuvApplicationPlus::dataSensor()->bind(8, &display);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 3; ++w)
+            writers.emplace_back([&, w] {
+                for (int i = 1; i <= 300; ++i)
+                    safe.updateValue(8u, CkuvVariant(static_cast<long long>(round * 100000 + i * 3 + w)), true);
+            });
+        for (std::thread &t : writers)
+            t.join();
+        deliver();
+        ASSERT_EQ(display.last, safe.queryValue(8u).toLongLong()) << "round " << round;
+    }
 }
 
 } // namespace

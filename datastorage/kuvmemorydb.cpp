@@ -86,11 +86,10 @@ void CkuvMemoryDB::init(const std::string &path, int interval)
 CkuvMemoryDB::~CkuvMemoryDB()
 {
     if (m_thread) {
-        // Quit the loop and join: a running write finishes first. The exit is
-        // repeated in case the loop had not started when it was first asked.
-        do
-            m_thread->exit();
-        while (!m_thread->wait(50));
+        // Quit the loop and join: a running write finishes first. A quit
+        // asked for before the loop starts is kept by the thread.
+        m_thread->exit();
+        m_thread->wait();
         delete m_thread;
     }
     {

@@ -109,8 +109,21 @@ void CkuvMemoryDataStorage::fillIndexes(const DataList &records)
 
 void CkuvMemoryDataStorage::post(unsigned int id, const CkuvVariant &value, bool merge)
 {
-    CkuvApplicationPlus::dataSensor()->post(new CkuvAnyDataSensorEvent(
-        int(id), value, CkuvDataSensorEvent::Any, merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge));
+    if (m_deferPosts) {
+        m_deferred.push_back({id, value, merge});
+        return;
+    }
+    CkuvApplicationPlus::dataSensor()->postValue(int(id), value, CkuvDataSensorEvent::Any,
+                                                 merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge);
+}
+
+void CkuvMemoryDataStorage::postDeferred()
+{
+    m_deferPosts = false;
+    std::vector<PendingPost> batch;
+    batch.swap(m_deferred);
+    for (const PendingPost &p : batch)
+        post(p.id, p.value, p.merge);
 }
 
 // Keys
@@ -477,6 +490,28 @@ CkuvVariant CkuvMemoryDataStorage::updateValue(unsigned int id, const CkuvVarian
     return previous;
 }
 
+CkuvVariant CkuvMemoryDataStorage::writeValue(unsigned int id, const CkuvVariant &value, bool merge)
+{
+    // The items only change under writeMutex(), which the caller holds.
+    tagStorageData *r = present(id);
+    if (!r)
+        return CkuvVariant();
+    CkuvVariant previous = r->Value;
+    if (value.isNull())
+        return previous;
+    CkuvVariant converted = toStoreValue(r->ValueT, value);
+    if (previous.cmp(converted))
+        return previous;
+    {
+        CkuvMutexLocker<CkuvMutex> locker(&m_mutex);
+        r->Value = converted;
+        if (r->Dirty != 1)
+            r->Dirty = 2;
+    }
+    post(id, converted, merge);
+    return previous;
+}
+
 CkuvVariant CkuvMemoryDataStorage::updateValue(const std::string &name, const CkuvVariant &value, bool merge)
 {
     const unsigned int id = ID(name);
@@ -699,6 +734,7 @@ bool CkuvMemoryDataStorage::loadLocalDB()
 
 void CkuvMemoryDataStorage::syncToMemoryDB()
 {
+    CkuvMutexLocker<CkuvMutex> writer(&m_writeMutex);
     CkuvMutexLocker<CkuvMutex> locker(&m_mutex);
     if (!m_ids)
         return;

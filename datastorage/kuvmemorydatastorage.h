@@ -75,7 +75,24 @@ public:
     void reset() override;
     void readConfigFile(const std::string &path, bool restore) override;
     bool hasLocalDB() const override;
+    // Threads: this class takes no lock of its own except in
+    // syncToMemoryDB(); CkuvSafeMemoryStorage locks around every call.
+    // mutex() guards the items: readers hold it. Writers hold writeMutex()
+    // (taken first) for the whole change and mutex() only while they change
+    // the items, so readers wait for stores only; under writeMutex() the
+    // items may be read without mutex(). Events go to the data sensor with
+    // mutex() released and writeMutex() held, so the events of one id keep
+    // the order of the writes.
     CkuvMutex *mutex() override;
+    CkuvMutex *writeMutex() { return &m_writeMutex; }
+    // updateValue for a writer holding writeMutex() and not mutex():
+    // conversion and comparison run unlocked, the store under mutex(), the
+    // post after it.
+    CkuvVariant writeValue(unsigned int id, const CkuvVariant &value, bool merge);
+    // Between the two, posts wait in a list; postDeferred() sends them in
+    // order (writeMutex() held, mutex() not).
+    void deferPosts() { m_deferPosts = true; }
+    void postDeferred();
     virtual IdList commSourceList(const NameList &names);
     virtual bool loadLocalDB();
 
@@ -99,6 +116,8 @@ private:
     tagStorageData *present(unsigned int id);
     void ensureIndexes();
     void fillIndexes(const DataList &records);
+    // Posts the change of one id to the application's data sensor, or keeps
+    // it for postDeferred().
     void post(unsigned int id, const CkuvVariant &value, bool merge);
     IdList selectByField(const std::string &field, const CkuvVariant &value, Operator op) const;
 
@@ -111,6 +130,14 @@ private:
     NameIndex *m_names = nullptr;
     DataList m_held;
     CkuvMutex m_mutex;
+    CkuvMutex m_writeMutex;
+    struct PendingPost {
+        unsigned int id;
+        CkuvVariant value;
+        bool merge;
+    };
+    bool m_deferPosts = false;
+    std::vector<PendingPost> m_deferred;
     CkuvMemoryDB *m_memoryDB = nullptr;
     int m_timerId = -1;
 };

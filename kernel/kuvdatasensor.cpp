@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -171,6 +172,23 @@ void CkuvDataSensor::post(CkuvDataSensorEvent *event)
     KUV_D(CkuvDataSensor);
     CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
     d->pending.post(event);
+}
+
+void CkuvDataSensor::postValue(int uid, const CkuvVariant &value, CkuvDataSensorEvent::SensorType type,
+                               CkuvDataSensorEvent::DataMerge merge)
+{
+    KUV_D(CkuvDataSensor);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    if (merge == CkuvDataSensorEvent::Merge) {
+        // Only value events of type Any are posted as such; other events of
+        // type Any that merge are replaced as post() would.
+        CkuvDataSensorEvent *pending = d->pending.mergeable(uid, type);
+        if (pending && typeid(*pending) == typeid(CkuvAnyDataSensorEvent)) {
+            static_cast<CkuvAnyDataSensorEvent *>(pending)->m_value = value;
+            return;
+        }
+    }
+    d->pending.post(new CkuvAnyDataSensorEvent(uid, value, type, merge));
 }
 
 void CkuvDataSensor::setDetectTimeInterval(int ms)

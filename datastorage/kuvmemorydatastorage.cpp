@@ -473,26 +473,17 @@ CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataListByField(co
 
 CkuvVariant CkuvMemoryDataStorage::updateValue(unsigned int id, const CkuvVariant &value, bool merge)
 {
-    tagStorageData *r = present(id);
-    if (!r)
-        return CkuvVariant();
-    CkuvVariant previous = r->Value;
-    if (value.isNull())
-        return previous;
-    CkuvVariant converted = toStoreValue(r->ValueT, value);
-    if (r->Value.cmp(converted))
-        return previous;
-    r->Value = converted;
-    // An item not yet in the mirror must still travel as an insertion.
-    if (r->Dirty != 1)
-        r->Dirty = 2;
-    post(id, converted, merge);
-    return previous;
+    return setValue(id, value, merge, nullptr);
 }
 
 CkuvVariant CkuvMemoryDataStorage::writeValue(unsigned int id, const CkuvVariant &value, bool merge)
 {
     // The items only change under writeMutex(), which the caller holds.
+    return setValue(id, value, merge, &m_mutex);
+}
+
+CkuvVariant CkuvMemoryDataStorage::setValue(unsigned int id, const CkuvVariant &value, bool merge, CkuvMutex *storeLock)
+{
     tagStorageData *r = present(id);
     if (!r)
         return CkuvVariant();
@@ -503,8 +494,9 @@ CkuvVariant CkuvMemoryDataStorage::writeValue(unsigned int id, const CkuvVariant
     if (previous.cmp(converted))
         return previous;
     {
-        CkuvMutexLocker<CkuvMutex> locker(&m_mutex);
+        CkuvMutexLocker<CkuvMutex> locker(storeLock);
         r->Value = converted;
+        // An item not yet in the mirror must still travel as an insertion.
         if (r->Dirty != 1)
             r->Dirty = 2;
     }

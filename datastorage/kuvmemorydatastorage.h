@@ -119,6 +119,8 @@ private:
     // Posts the change of one id to the application's data sensor, or keeps
     // it for postDeferred().
     void post(unsigned int id, const CkuvVariant &value, bool merge);
+    // Stores a changed value (under storeLock, if any) and posts it.
+    CkuvVariant setValue(unsigned int id, const CkuvVariant &value, bool merge, CkuvMutex *storeLock);
     IdList selectByField(const std::string &field, const CkuvVariant &value, Operator op) const;
 
     IdList validID(unsigned int low, unsigned int high) const;

@@ -450,22 +450,28 @@ CkuvAbstractDataStorage::ValueList CkuvMemoryDataStorage::queryValueListByField(
                                                                                 Operator op) const
 {
     const IdList ids = selectByField(field, value, op);
-    return ids.empty() ? ValueList() : queryValueList(ids);
+    if (field != "Dirty")
+        return ids.empty() ? ValueList() : queryValueList(ids);
+    // Deleted items are selected by their dirty state, so they are read
+    // straight from the index rather than through the lookups that hide them.
+    ValueList result;
+    result.reserve(ids.size());
+    for (unsigned int id : ids)
+        result.push_back(m_ids->find(id)->second.Value);
+    return result;
 }
 
 CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataListByField(const std::string &field, FieldType,
                                                                               const CkuvVariant &value,
                                                                               Operator op) const
 {
-    // Deleted items are selected by their dirty state, so they are copied
-    // straight from the index rather than through the lookups that hide them.
+    // Deleted items are selected by their dirty state (and only by it), so
+    // the records are copied straight from the index.
     const IdList ids = selectByField(field, value, op);
     DataList result;
     result.reserve(ids.size());
-    for (unsigned int id : ids) {
-        auto it = m_ids->find(id);
-        result.push_back(it->second.Dirty == 3 ? tagStorageData() : it->second);
-    }
+    for (unsigned int id : ids)
+        result.push_back(m_ids->find(id)->second);
     return result;
 }
 
@@ -693,8 +699,11 @@ bool CkuvMemoryDataStorage::hasLocalDB() const
 bool CkuvMemoryDataStorage::createLocalDB()
 {
     // One transaction: a failed rebuild leaves the previous table in place.
-    m_memoryDB->rebuild(m_held);
-    return true;
+    if (m_memoryDB->rebuild(m_held))
+        return true;
+    kuvDebug("CkuvMemoryDataStorage::createLocalDB: the mirror was not rebuilt: %s",
+             sqlite3_errstr(m_memoryDB->lastResult()));
+    return false;
 }
 
 bool CkuvMemoryDataStorage::loadLocalDB()

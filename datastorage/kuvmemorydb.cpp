@@ -3,7 +3,6 @@
 #include "database/kuvsqlitedboperator.h"
 #include "kernel/kuvconnection.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace Zarvik {
@@ -26,13 +25,6 @@ int bindText(sqlite3_stmt *stmt, int slot, const std::string &text)
     if (text.empty())
         return sqlite3_bind_null(stmt, slot);
     return sqlite3_bind_text(stmt, slot, text.data(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-std::string sixDigits(double value)
-{
-    char text[40];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    return std::string(text, end.ptr);
 }
 
 } // namespace
@@ -297,7 +289,7 @@ void CkuvMemoryDB::updateValue(unsigned int id, const CkuvVariant &value)
         text = CkuvSqliteDBOperator::quoted(value.toStdString());
         break;
     default:
-        text = sixDigits(value.toDouble());
+        text = CkuvSqliteDBOperator::doubleText(value.toDouble());
     }
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
     m_sqliteDB->exec("UPDATE kuv SET Value = " + text + " WHERE ID = " + std::to_string(id) + " ;");

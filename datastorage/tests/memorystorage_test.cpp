@@ -37,7 +37,6 @@ protected:
         TempDirTest::TearDown();
     }
     unsigned dirty(unsigned id) { return storage->queryField(id, "Dirty", S::DefaultField).toUInt(); }
-    // Deleted items are selected by dirty state but come back as default records.
     size_t pendingDeletes()
     {
         return storage->queryDataListByField("Dirty", S::DefaultField, CkuvVariant(3u), S::Equal).size();
@@ -203,6 +202,36 @@ TEST_F(MemoryStorageTest, ResetKeepsDeletedItemsDeleted)
     storage->syncToMemoryDB();
     EXPECT_TRUE(storage->memoryDB()->sync());
     EXPECT_EQ(mirror("SELECT ID FROM kuv ORDER BY ID"), (std::vector<RawRow>{{"1"}, {"3"}, {"4"}}));
+}
+
+// Until the next sync a deleted item is hidden from every lookup but the
+// selections by dirty state, which find it whole.
+TEST_F(MemoryStorageTest, DirtySelectionFindsDeletedItemsUntilSync)
+{
+    storage->deleteData(2);
+    EXPECT_EQ(storage->queryData(2u).ID, 0u);
+    const S::DataList deleted = storage->queryDataListByField("Dirty", S::DefaultField, CkuvVariant(3u), S::Equal);
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0].ID, 2u);
+    EXPECT_EQ(deleted[0].NameID, "temp");
+    EXPECT_EQ(deleted[0].Value.toDouble(), 1.5);
+    const S::ValueList values = storage->queryValueListByField("Dirty", S::DefaultField, CkuvVariant(3u), S::Equal);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].toDouble(), 1.5);
+    storage->syncToMemoryDB();
+    EXPECT_TRUE(storage->queryDataListByField("Dirty", S::DefaultField, CkuvVariant(3u), S::Equal).empty());
+}
+
+TEST_F(MemoryStorageTest, FailedRebuildIsReported)
+{
+    sqlite3_commit_hook(storage->memoryDB()->sqliteDB()->m_db, [](void *) { return 1; }, nullptr);
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(storage->createLocalDB());
+        EXPECT_NE(out.text().find("CkuvMemoryDataStorage::createLocalDB: "), std::string::npos) << out.text();
+    }
+    sqlite3_commit_hook(storage->memoryDB()->sqliteDB()->m_db, nullptr, nullptr);
+    EXPECT_TRUE(storage->createLocalDB());
 }
 
 TEST_F(MemoryStorageTest, RefusedBlockKeepsItemsDirty)

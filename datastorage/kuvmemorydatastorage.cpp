@@ -212,10 +212,10 @@ CkuvVariant::Type storeType(unsigned char valueType)
 CkuvVariant CkuvMemoryDataStorage::toStoreValue(unsigned char valueType, const CkuvVariant &value) const
 {
     const CkuvVariant::Type target = storeType(valueType);
+    if (target != CkuvVariant::Invalid && value.type() == target)
+        return value;
     if (target == CkuvVariant::Invalid || !value.canConvert(target))
         return CkuvVariant();
-    if (value.type() == target)
-        return value;
     switch (target) {
     case CkuvVariant::LongLong:
         return CkuvVariant(value.toLongLong());

@@ -1,3 +1,6 @@
+// Threads: see the header. Writers post data-sensor events with the item
+// lock released; no lock of this storage is held while a handler runs.
+
 #include "datastorage/kuvmemorydatastorage.h"
 
 #include "datastorage/kuvparsedbjson.h"

@@ -1,3 +1,7 @@
+// Threads: the worker thread runs sync() every tick; the storage's thread
+// pushes blocks. The block queue, the database handle and the sync cycle
+// each have their own lock, and no slot or handler runs under any of them.
+
 #include "datastorage/kuvmemorydb.h"
 
 #include "database/kuvsqlitedboperator.h"
@@ -511,7 +515,7 @@ bool CkuvMemoryDB::writeBlock(const tagDBBlock &block)
 bool CkuvMemoryDB::sync()
 {
     // One writer at a time, so blocks reach the file in the order pushed.
-    std::lock_guard<std::mutex> writer(m_syncMutex);
+    CkuvMutexLocker<CkuvMutex> writer(&m_syncMutex);
     std::deque<tagDBBlock> taken;
     {
         CkuvMutexLocker<CkuvMutex> l(&m_blockMutex);

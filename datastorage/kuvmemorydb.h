@@ -9,7 +9,6 @@
 #include "kernel/kuvthread.h"
 #include "kernel/kuvtimer.h"
 
-#include <mutex>
 #include <deque>
 #include <functional>
 #include <string>
@@ -101,7 +100,7 @@ private:
     mutable std::deque<tagDBBlock> m_blocks;
     mutable CkuvMutex m_blockMutex;
     mutable CkuvMutex m_dbMutex;
-    std::mutex m_syncMutex;
+    CkuvMutex m_syncMutex;
 };
 
 } // namespace Zarvik

@@ -1,3 +1,7 @@
+// Threads: readers hold the item lock for one call; writers hold the writer
+// lock, take the item lock for the change only, and post its data-sensor
+// events after releasing it.
+
 #include "datastorage/kuvsafememorystorage.h"
 
 namespace Zarvik {

@@ -1,3 +1,6 @@
+// Threads: events are posted from any thread into the receiver's thread
+// queue; the queue lock is released while each event is delivered.
+
 #include "kernel/kuvapplicationplus.h"
 
 #include "kernel/kuvabstracteventdispatcher_p.h"

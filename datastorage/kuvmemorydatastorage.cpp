@@ -1,3 +1,6 @@
+// Threads: see the header. Writers post data-sensor events with the item
+// lock released; no lock of this storage is held while a handler runs.
+
 #include "datastorage/kuvmemorydatastorage.h"
 
 #include "datastorage/kuvparsedbjson.h"
@@ -110,8 +113,21 @@ void CkuvMemoryDataStorage::fillIndexes(const DataList &records)
 
 void CkuvMemoryDataStorage::post(unsigned int id, const CkuvVariant &value, bool merge)
 {
-    CkuvApplicationPlus::dataSensor()->post(new CkuvAnyDataSensorEvent(
-        int(id), value, CkuvDataSensorEvent::Any, merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge));
+    if (m_deferPosts) {
+        m_deferred.push_back({id, value, merge});
+        return;
+    }
+    CkuvApplicationPlus::dataSensor()->postValue(int(id), value, CkuvDataSensorEvent::Any,
+                                                 merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge);
+}
+
+void CkuvMemoryDataStorage::postDeferred()
+{
+    m_deferPosts = false;
+    std::vector<PendingPost> batch;
+    batch.swap(m_deferred);
+    for (const PendingPost &p : batch)
+        post(p.id, p.value, p.merge);
 }
 
 // Keys
@@ -200,10 +216,10 @@ CkuvVariant::Type storeType(unsigned char valueType)
 CkuvVariant CkuvMemoryDataStorage::toStoreValue(unsigned char valueType, const CkuvVariant &value) const
 {
     const CkuvVariant::Type target = storeType(valueType);
+    if (target != CkuvVariant::Invalid && value.type() == target)
+        return value;
     if (target == CkuvVariant::Invalid || !value.canConvert(target))
         return CkuvVariant();
-    if (value.type() == target)
-        return value;
     switch (target) {
     case CkuvVariant::LongLong:
         return CkuvVariant(value.toLongLong());
@@ -438,49 +454,75 @@ CkuvAbstractDataStorage::ValueList CkuvMemoryDataStorage::queryValueListByField(
                                                                                 Operator op) const
 {
     const IdList ids = selectByField(field, value, op);
-    return ids.empty() ? ValueList() : queryValueList(ids);
+    if (field != "Dirty")
+        return ids.empty() ? ValueList() : queryValueList(ids);
+    // Deleted items are selected by their dirty state, so they are read
+    // straight from the index rather than through the lookups that hide them.
+    ValueList result;
+    result.reserve(ids.size());
+    for (unsigned int id : ids)
+        result.push_back(m_ids->find(id)->second.Value);
+    return result;
 }
 
 CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataListByField(const std::string &field, FieldType,
                                                                               const CkuvVariant &value,
                                                                               Operator op) const
 {
-    // Deleted items are selected by their dirty state, so they are copied
-    // straight from the index rather than through the lookups that hide them.
+    // Deleted items are selected by their dirty state (and only by it), so
+    // the records are copied straight from the index.
     const IdList ids = selectByField(field, value, op);
     DataList result;
     result.reserve(ids.size());
-    for (unsigned int id : ids) {
-        auto it = m_ids->find(id);
-        result.push_back(it->second.Dirty == 3 ? tagStorageData() : it->second);
-    }
+    for (unsigned int id : ids)
+        result.push_back(m_ids->find(id)->second);
     return result;
 }
 
 // Updates
 
-bool CkuvMemoryDataStorage::storeValue(tagStorageData &r, const CkuvVariant &value)
+bool CkuvMemoryDataStorage::changedValue(const tagStorageData &r, const CkuvVariant &value,
+                                        CkuvVariant *converted) const
 {
     if (value.isNull())
         return false;
-    CkuvVariant converted = toStoreValue(r.ValueT, value);
-    if (r.Value.cmp(converted))
-        return false;
+    *converted = toStoreValue(r.ValueT, value);
+    return !r.Value.cmp(*converted);
+}
+
+void CkuvMemoryDataStorage::commitValue(tagStorageData &r, const CkuvVariant &converted)
+{
     r.Value = converted;
     // An item not yet in the mirror must still travel as an insertion.
     if (r.Dirty != 1)
         r.Dirty = 2;
-    return true;
 }
 
 CkuvVariant CkuvMemoryDataStorage::updateValue(unsigned int id, const CkuvVariant &value, bool merge)
+{
+    return setValue(id, value, merge, nullptr);
+}
+
+CkuvVariant CkuvMemoryDataStorage::writeValue(unsigned int id, const CkuvVariant &value, bool merge)
+{
+    // The items only change under writeMutex(), which the caller holds.
+    return setValue(id, value, merge, &m_mutex);
+}
+
+CkuvVariant CkuvMemoryDataStorage::setValue(unsigned int id, const CkuvVariant &value, bool merge, CkuvMutex *storeLock)
 {
     tagStorageData *r = present(id);
     if (!r)
         return CkuvVariant();
     CkuvVariant previous = r->Value;
-    if (storeValue(*r, value))
-        post(id, r->Value, merge);
+    CkuvVariant converted;
+    if (!changedValue(*r, value, &converted))
+        return previous;
+    {
+        CkuvMutexLocker<CkuvMutex> locker(storeLock);
+        commitValue(*r, converted);
+    }
+    post(id, converted, merge);
     return previous;
 }
 
@@ -569,8 +611,11 @@ void CkuvMemoryDataStorage::updateValueList(const IdList &ids, const ValueList &
     changed.reserve(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
         tagStorageData *r = present(ids[i]);
-        if (r && storeValue(*r, values[i]))
+        CkuvVariant converted;
+        if (r && changedValue(*r, values[i], &converted)) {
+            commitValue(*r, converted);
             changed.push_back(r);
+        }
     }
     for (const tagStorageData *r : changed)
         post(r->ID, r->Value, merge);
@@ -682,8 +727,11 @@ bool CkuvMemoryDataStorage::hasLocalDB() const
 bool CkuvMemoryDataStorage::createLocalDB()
 {
     // One transaction: a failed rebuild leaves the previous table in place.
-    m_memoryDB->rebuild(m_held);
-    return true;
+    if (m_memoryDB->rebuild(m_held))
+        return true;
+    kuvDebug("CkuvMemoryDataStorage::createLocalDB: the mirror was not rebuilt: %s",
+             sqlite3_errstr(m_memoryDB->lastResult()));
+    return false;
 }
 
 bool CkuvMemoryDataStorage::loadLocalDB()
@@ -715,6 +763,7 @@ bool CkuvMemoryDataStorage::loadLocalDB()
 
 void CkuvMemoryDataStorage::syncToMemoryDB()
 {
+    CkuvMutexLocker<CkuvMutex> writer(&m_writeMutex);
     CkuvMutexLocker<CkuvMutex> locker(&m_mutex);
     if (!m_ids)
         return;

@@ -76,7 +76,24 @@ public:
     void reset() override;
     void readConfigFile(const std::string &path, bool restore) override;
     bool hasLocalDB() const override;
+    // Threads: this class takes no lock of its own except in
+    // syncToMemoryDB(); CkuvSafeMemoryStorage locks around every call.
+    // mutex() guards the items: readers hold it. Writers hold writeMutex()
+    // (taken first) for the whole change and mutex() only while they change
+    // the items, so readers wait for stores only; under writeMutex() the
+    // items may be read without mutex(). Events go to the data sensor with
+    // mutex() released and writeMutex() held, so the events of one id keep
+    // the order of the writes.
     CkuvMutex *mutex() override;
+    CkuvMutex *writeMutex() { return &m_writeMutex; }
+    // updateValue for a writer holding writeMutex() and not mutex():
+    // conversion and comparison run unlocked, the store under mutex(), the
+    // post after it.
+    CkuvVariant writeValue(unsigned int id, const CkuvVariant &value, bool merge);
+    // Between the two, posts wait in a list; postDeferred() sends them in
+    // order (writeMutex() held, mutex() not).
+    void deferPosts() { m_deferPosts = true; }
+    void postDeferred();
     virtual IdList commSourceList(const NameList &names);
     virtual bool loadLocalDB();
 
@@ -100,9 +117,15 @@ private:
     tagStorageData *present(unsigned int id);
     void ensureIndexes();
     void fillIndexes(const DataList &records);
+    // Posts the change of one id to the application's data sensor, or keeps
+    // it for postDeferred().
     void post(unsigned int id, const CkuvVariant &value, bool merge);
-    // Stores value into r as its type keeps it; true when that changed it.
-    bool storeValue(tagStorageData &r, const CkuvVariant &value);
+    // The value as r's type stores it in *converted; true when it differs from r's.
+    bool changedValue(const tagStorageData &r, const CkuvVariant &value, CkuvVariant *converted) const;
+    // Stores a converted value and marks the item for the mirror.
+    static void commitValue(tagStorageData &r, const CkuvVariant &converted);
+    // Stores a changed value (under storeLock, if any) and posts it.
+    CkuvVariant setValue(unsigned int id, const CkuvVariant &value, bool merge, CkuvMutex *storeLock);
     IdList selectByField(const std::string &field, const CkuvVariant &value, Operator op) const;
 
     IdList validID(unsigned int low, unsigned int high) const;
@@ -114,6 +137,14 @@ private:
     NameIndex *m_names = nullptr;
     DataList m_held;
     CkuvMutex m_mutex;
+    CkuvMutex m_writeMutex;
+    struct PendingPost {
+        unsigned int id;
+        CkuvVariant value;
+        bool merge;
+    };
+    bool m_deferPosts = false;
+    std::vector<PendingPost> m_deferred;
     CkuvMemoryDB *m_memoryDB = nullptr;
     int m_timerId = -1;
 };

@@ -1,10 +1,13 @@
+// Threads: the worker thread runs sync() every tick; the storage's thread
+// pushes blocks. The block queue, the database handle and the sync cycle
+// each have their own lock, and no slot or handler runs under any of them.
+
 #include "datastorage/kuvmemorydb.h"
 
 #include "database/kuvsqlitedboperator.h"
 #include "datastorage/kuvstoragerow_p.h"
 #include "kernel/kuvconnection.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace Zarvik {
@@ -34,13 +37,6 @@ int bindText(sqlite3_stmt *stmt, int slot, const std::string &text)
     if (text.empty())
         return sqlite3_bind_null(stmt, slot);
     return sqlite3_bind_text(stmt, slot, text.data(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-std::string sixDigits(double value)
-{
-    char text[40];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    return std::string(text, end.ptr);
 }
 
 } // namespace
@@ -98,11 +94,10 @@ void CkuvMemoryDB::init(const std::string &path, int interval)
 CkuvMemoryDB::~CkuvMemoryDB()
 {
     if (m_thread) {
-        // Quit the loop and join: a running write finishes first. The exit is
-        // repeated in case the loop had not started when it was first asked.
-        do
-            m_thread->exit();
-        while (!m_thread->wait(50));
+        // Quit the loop and join: a running write finishes first. A quit
+        // asked for before the loop starts is kept by the thread.
+        m_thread->exit();
+        m_thread->wait();
         delete m_thread;
     }
     {
@@ -321,7 +316,7 @@ void CkuvMemoryDB::updateValue(unsigned int id, const CkuvVariant &value)
         text = CkuvSqliteDBOperator::quoted(value.toStdString());
         break;
     default:
-        text = sixDigits(value.toDouble());
+        text = CkuvSqliteDBOperator::doubleText(value.toDouble());
     }
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
     m_sqliteDB->exec("UPDATE kuv SET Value = " + text + " WHERE ID = " + std::to_string(id) + " ;");
@@ -503,7 +498,7 @@ bool CkuvMemoryDB::writeBlock(const tagDBBlock &block)
 bool CkuvMemoryDB::sync()
 {
     // One writer at a time, so blocks reach the file in the order pushed.
-    std::lock_guard<std::mutex> writer(m_syncMutex);
+    CkuvMutexLocker<CkuvMutex> writer(&m_syncMutex);
     std::deque<tagDBBlock> taken;
     {
         CkuvMutexLocker<CkuvMutex> l(&m_blockMutex);

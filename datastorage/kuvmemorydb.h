@@ -105,7 +105,7 @@ private:
     mutable std::deque<tagDBBlock> m_blocks;
     mutable CkuvMutex m_blockMutex;
     mutable CkuvMutex m_dbMutex;
-    std::mutex m_syncMutex;
+    CkuvMutex m_syncMutex;
     std::atomic<bool> m_hasTable{false}; // refreshed under m_dbMutex by every operation that may change it
 };
 

@@ -1,9 +1,39 @@
+// Threads: readers hold the item lock for one call; writers hold the writer
+// lock, take the item lock for the change only, and post its data-sensor
+// events after releasing it.
+
 #include "datastorage/kuvsafememorystorage.h"
 
 namespace Zarvik {
 
 // Every call holds the wrapped storage's lock for its whole length.
 typedef CkuvMutexLocker<CkuvMutex> Guard;
+
+namespace {
+
+// Holds the writer lock and the item lock for one change; the data-sensor
+// events the change makes are posted after the item lock is released.
+class WriteGuard {
+public:
+    explicit WriteGuard(CkuvMemoryDataStorage *storage) : m_storage(storage), m_writer(storage->writeMutex())
+    {
+        m_storage->mutex()->lock();
+        m_storage->deferPosts();
+    }
+    ~WriteGuard()
+    {
+        m_storage->mutex()->unlock();
+        m_storage->postDeferred();
+    }
+    WriteGuard(const WriteGuard &) = delete;
+    WriteGuard &operator=(const WriteGuard &) = delete;
+
+private:
+    CkuvMemoryDataStorage *m_storage;
+    CkuvMutexLocker<CkuvMutex> m_writer; // released last
+};
+
+} // namespace
 
 CkuvSafeMemoryStorage::CkuvSafeMemoryStorage(CkuvObject *parent) : CkuvAbstractDataStorage(parent)
 {
@@ -67,55 +97,55 @@ CkuvSafeMemoryStorage::IdList CkuvSafeMemoryStorage::commSourceList(const IdList
 
 void CkuvSafeMemoryStorage::insertData(const tagStorageData &data)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->insertData(data);
 }
 
 void CkuvSafeMemoryStorage::insertDataList(const DataList &datas)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->insertDataList(datas);
 }
 
 void CkuvSafeMemoryStorage::deleteData(unsigned int id)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->deleteData(id);
 }
 
 void CkuvSafeMemoryStorage::deleteData(const std::string &name)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->deleteData(name);
 }
 
 void CkuvSafeMemoryStorage::deleteDataList(const IdList &ids)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->deleteDataList(ids);
 }
 
 void CkuvSafeMemoryStorage::deleteDataList(const NameList &names)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->deleteDataList(names);
 }
 
 void CkuvSafeMemoryStorage::deleteDataList(unsigned int value, Operator op)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->deleteDataList(value, op);
 }
 
 void CkuvSafeMemoryStorage::deleteDataListBetween(unsigned int low, unsigned int high)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->deleteDataListBetween(low, high);
 }
 
 void CkuvSafeMemoryStorage::deleteDataListByField(std::string field, FieldType type, const CkuvVariant &value, Operator op)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->deleteDataListByField(field, type, value, op);
 }
 
@@ -229,61 +259,62 @@ CkuvSafeMemoryStorage::ValueList CkuvSafeMemoryStorage::queryFieldListBetween(un
 
 CkuvVariant CkuvSafeMemoryStorage::updateValue(unsigned int id, const CkuvVariant &value, bool merge)
 {
-    Guard guard(m_storage->mutex());
-    return m_storage->updateValue(id, value, merge);
+    // The PLC workers' path: readers only wait for the store itself.
+    CkuvMutexLocker<CkuvMutex> writer(m_storage->writeMutex());
+    return m_storage->writeValue(id, value, merge);
 }
 
 CkuvVariant CkuvSafeMemoryStorage::updateValue(const std::string &name, const CkuvVariant &value, bool merge)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     return m_storage->updateValue(name, value, merge);
 }
 
 void CkuvSafeMemoryStorage::updateField(unsigned int id, const std::string &field, const CkuvVariant &value, bool merge)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->updateField(id, field, value, merge);
 }
 
 void CkuvSafeMemoryStorage::updateField(const std::string &name, const std::string &field, const CkuvVariant &value, bool merge)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->updateField(name, field, value, merge);
 }
 
 void CkuvSafeMemoryStorage::updateData(const tagStorageData &data, bool merge)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->updateData(data, merge);
 }
 
 void CkuvSafeMemoryStorage::updateValueList(const IdList &ids, const ValueList &values, bool merge)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->updateValueList(ids, values, merge);
 }
 
 void CkuvSafeMemoryStorage::updateFieldList(const IdList &ids, const std::string &field, const ValueList &values, bool merge)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->updateFieldList(ids, field, values, merge);
 }
 
 void CkuvSafeMemoryStorage::updateValueList(const NameList &names, const ValueList &values, bool merge)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->updateValueList(names, values, merge);
 }
 
 void CkuvSafeMemoryStorage::updateFieldList(const NameList &names, const std::string &field, const ValueList &values, bool merge)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->updateFieldList(names, field, values, merge);
 }
 
 void CkuvSafeMemoryStorage::updateDataList(const DataList &datas, bool merge)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->updateDataList(datas, merge);
 }
 
@@ -301,13 +332,13 @@ CkuvSafeMemoryStorage::DataList CkuvSafeMemoryStorage::queryDataListByField(cons
 
 void CkuvSafeMemoryStorage::reset()
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->reset();
 }
 
 void CkuvSafeMemoryStorage::readConfigFile(const std::string &path, bool restore)
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     m_storage->readConfigFile(path, restore);
 }
 
@@ -326,7 +357,7 @@ CkuvSafeMemoryStorage::IdList CkuvSafeMemoryStorage::commSourceList(const NameLi
 
 bool CkuvSafeMemoryStorage::loadLocalDB()
 {
-    Guard guard(m_storage->mutex());
+    WriteGuard guard(m_storage);
     return m_storage->loadLocalDB();
 }
 

@@ -1,3 +1,6 @@
+// Threads: events are posted from any thread into the receiver's thread
+// queue; the queue lock is released while each event is delivered.
+
 #include "kernel/kuvapplicationplus.h"
 
 #include "kernel/kuvabstracteventdispatcher_p.h"
@@ -15,7 +18,7 @@ namespace Zarvik {
 pthread_t kuv_application_thread_id;
 CkuvApplicationPlus *CkuvApplicationPlus::self = nullptr;
 CkuvAbstractEventDispatcher *CkuvApplicationPlusPrivate::eventDispatcher = nullptr;
-CkuvObject *CkuvApplicationPlusPrivate::app_sensor = nullptr;
+std::atomic<CkuvObject *> CkuvApplicationPlusPrivate::app_sensor{nullptr};
 bool CkuvApplicationPlusPrivate::app_running = false;
 bool CkuvApplicationPlusPrivate::app_closing = false;
 
@@ -177,8 +180,7 @@ CkuvApplicationPlus::~CkuvApplicationPlus()
     if (CkuvApplicationPlusPrivate::eventDispatcher)
         CkuvApplicationPlusPrivate::eventDispatcher->closingDown();
     CkuvApplicationPlusPrivate::eventDispatcher = nullptr;
-    delete CkuvApplicationPlusPrivate::app_sensor;
-    CkuvApplicationPlusPrivate::app_sensor = nullptr;
+    delete CkuvApplicationPlusPrivate::app_sensor.exchange(nullptr);
     self = nullptr;
 }
 

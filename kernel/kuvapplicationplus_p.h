@@ -6,6 +6,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 namespace Zarvik {
 
 class CkuvAbstractEventDispatcher;
@@ -34,7 +36,8 @@ public:
 
     static CkuvAbstractEventDispatcher *eventDispatcher;
     // The data sensor, owned by the application (made by dataSensor()).
-    static CkuvObject *app_sensor;
+    // Read without a lock by every writer of machine data.
+    static std::atomic<CkuvObject *> app_sensor;
     static bool app_running;
     static bool app_closing;
 

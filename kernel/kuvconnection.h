@@ -69,7 +69,13 @@ public:
     // from its senders and receivers.
     static void disconnection(CkuvObject *object);
 
+    // Guards every object's senders, receivers and slot records. Taken
+    // before a bus lock, never while a slot runs.
+    static CkuvMutex *graphLock();
+
 private:
+    friend class CkuvObject;
+    static void markReceivers(CkuvObject *sender, CkuvObject *mark);
     static void link(CkuvObject *sender, CkuvObject *receiver, const std::string &key, long long id);
 };
 

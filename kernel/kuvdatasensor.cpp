@@ -1,10 +1,16 @@
+// Threads: writers post from any thread; the sensor's thread delivers. The
+// sensor's locks guard its bindings and queue only: no lock is held while a
+// handler runs.
+
 #include "kernel/kuvdatasensor_p.h"
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvapplicationplus_p.h"
 
 #include <algorithm>
-#include <mutex>
+#include <atomic>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace Zarvik {
@@ -12,10 +18,9 @@ namespace Zarvik {
 namespace {
 
 // Every live sensor, for the object-destruction hook. Lock order: this lock,
-// then a sensor's mutex. Delivery takes both, as a handler that deletes an
-// object runs the hook, which takes both too.
+// then a sensor's mutex; neither is held while a handler runs.
 struct LiveSensors {
-    std::recursive_mutex lock;
+    CkuvMutex lock;
     std::vector<CkuvDataSensor *> sensors;
 };
 
@@ -25,10 +30,10 @@ LiveSensors &liveSensors()
     return *s;
 }
 
-std::mutex &appSensorLock()
+CkuvMutex &appSensorLock()
 {
-    static std::mutex m;
-    return m;
+    static CkuvMutex *m = new CkuvMutex;
+    return *m;
 }
 
 } // namespace
@@ -40,25 +45,29 @@ CkuvDataSensorEvent::CkuvDataSensorEvent(int uid, SensorType type, DataMerge mer
 
 CkuvDataSensorEvent::~CkuvDataSensorEvent() = default;
 
+// Writers call this for every change: the lock is only taken to make it.
 CkuvDataSensor *CkuvApplicationPlus::dataSensor()
 {
-    std::lock_guard<std::mutex> guard(appSensorLock());
-    if (!CkuvApplicationPlusPrivate::app_sensor)
-        CkuvApplicationPlusPrivate::app_sensor = new CkuvDataSensor(nullptr);
-    return static_cast<CkuvDataSensor *>(CkuvApplicationPlusPrivate::app_sensor);
+    std::atomic<CkuvObject *> &slot = CkuvApplicationPlusPrivate::app_sensor;
+    if (CkuvObject *sensor = slot.load(std::memory_order_acquire))
+        return static_cast<CkuvDataSensor *>(sensor);
+    CkuvMutexLocker<CkuvMutex> guard(&appSensorLock());
+    if (!slot.load(std::memory_order_relaxed))
+        slot.store(new CkuvDataSensor(nullptr), std::memory_order_release);
+    return static_cast<CkuvDataSensor *>(slot.load(std::memory_order_relaxed));
 }
 
 void CkuvDataSensorPrivate::objectDestroyed(CkuvObject *object)
 {
     LiveSensors &live = liveSensors();
-    std::lock_guard<std::recursive_mutex> guard(live.lock);
+    CkuvMutexLocker<CkuvMutex> guard(&live.lock);
     for (CkuvDataSensor *sensor : live.sensors)
         sensor->d_func()->unbindAll(object);
 }
 
 void CkuvDataSensorPrivate::unbindAll(CkuvObject *object)
 {
-    CkuvMutexLocker<CkuvRecursiveMutex> locker(&mutex);
+    CkuvMutexLocker<CkuvMutex> locker(&mutex);
     const CkuvList<int> ids = boundIds.values(object);
     if (ids.isEmpty())
         return;
@@ -70,20 +79,35 @@ void CkuvDataSensorPrivate::unbindAll(CkuvObject *object)
 
 void CkuvDataSensorPrivate::deliverPending()
 {
-    for (;;) {
-        std::lock_guard<std::recursive_mutex> guard(liveSensors().lock);
-        CkuvMutexLocker<CkuvRecursiveMutex> locker(&mutex);
-        // Taken out before delivery: a handler's post for the same id queues
-        // a new event instead of replacing the one being delivered.
-        CkuvDataSensorEvent *event = pending.takeFirst();
-        if (!event)
-            return;
-        const CkuvList<CkuvObject *> receivers = bindings.values(event->uid());
-        const kuint64 seen = bindingsChanged;
-        for (CkuvObject *object : receivers) {
+    // The batch is what is pending now; events posted by handlers or other
+    // threads meanwhile wait for the next tick. An event of the batch not yet
+    // taken still takes merges.
+    int due;
+    {
+        CkuvMutexLocker<CkuvMutex> locker(&mutex);
+        due = pending.size();
+    }
+    CkuvList<CkuvObject *> receivers;
+    for (; due > 0; --due) {
+        CkuvDataSensorEvent *event;
+        kuint64 seen;
+        {
+            CkuvMutexLocker<CkuvMutex> locker(&mutex);
+            // Taken out before delivery: a handler's post for the same id
+            // queues a new event instead of replacing the one in hand.
+            event = pending.takeFirst();
+            if (!event)
+                return;
+            receivers = bindings.values(event->uid());
+            seen = bindingsChanged;
+        }
+        for (CkuvObject *object : std::as_const(receivers)) {
             // A handler may unbind or delete objects further down the list.
-            if (bindingsChanged != seen && !isBound(event->uid(), object))
-                continue;
+            {
+                CkuvMutexLocker<CkuvMutex> locker(&mutex);
+                if (bindingsChanged != seen && !isBound(event->uid(), object))
+                    continue;
+            }
             object->dataSensorEvent(event);
         }
         delete event;
@@ -99,7 +123,7 @@ CkuvDataSensor::CkuvDataSensor(CkuvObject *parent) : CkuvObject(new CkuvDataSens
     KUV_D(CkuvDataSensor);
     d->timerId = startTimer(d->interval);
     LiveSensors &live = liveSensors();
-    std::lock_guard<std::recursive_mutex> guard(live.lock);
+    CkuvMutexLocker<CkuvMutex> guard(&live.lock);
     live.sensors.push_back(this);
 }
 
@@ -108,12 +132,12 @@ CkuvDataSensor::~CkuvDataSensor()
     KUV_D(CkuvDataSensor);
     {
         LiveSensors &live = liveSensors();
-        std::lock_guard<std::recursive_mutex> guard(live.lock);
+        CkuvMutexLocker<CkuvMutex> guard(&live.lock);
         live.sensors.erase(std::remove(live.sensors.begin(), live.sensors.end(), this), live.sensors.end());
     }
     if (d->timerId > 0)
         killTimer(d->timerId);
-    CkuvMutexLocker<CkuvRecursiveMutex> locker(&d->mutex);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
     d->pending.clear();
 }
 
@@ -122,7 +146,7 @@ void CkuvDataSensor::bind(int uid, CkuvObject *object)
     if (!object)
         return;
     KUV_D(CkuvDataSensor);
-    CkuvMutexLocker<CkuvRecursiveMutex> locker(&d->mutex);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
     if (d->isBound(uid, object))
         return;
     d->bindings.insert(uid, object); // in front of the older bindings of uid
@@ -134,7 +158,7 @@ void CkuvDataSensor::bind(int uid, CkuvObject *object)
 void CkuvDataSensor::unbind(int uid, CkuvObject *object)
 {
     KUV_D(CkuvDataSensor);
-    CkuvMutexLocker<CkuvRecursiveMutex> locker(&d->mutex);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
     if (d->bindings.remove(uid, object) == 0)
         return;
     d->boundIds.remove(object, uid);
@@ -146,8 +170,25 @@ void CkuvDataSensor::post(CkuvDataSensorEvent *event)
     if (!event)
         return;
     KUV_D(CkuvDataSensor);
-    CkuvMutexLocker<CkuvRecursiveMutex> locker(&d->mutex);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
     d->pending.post(event);
+}
+
+void CkuvDataSensor::postValue(int uid, const CkuvVariant &value, CkuvDataSensorEvent::SensorType type,
+                               CkuvDataSensorEvent::DataMerge merge)
+{
+    KUV_D(CkuvDataSensor);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    if (merge == CkuvDataSensorEvent::Merge) {
+        // Only value events of type Any are posted as such; other events of
+        // type Any that merge are replaced as post() would.
+        CkuvDataSensorEvent *pending = d->pending.mergeable(uid, type);
+        if (pending && typeid(*pending) == typeid(CkuvAnyDataSensorEvent)) {
+            static_cast<CkuvAnyDataSensorEvent *>(pending)->m_value = value;
+            return;
+        }
+    }
+    d->pending.post(new CkuvAnyDataSensorEvent(uid, value, type, merge));
 }
 
 void CkuvDataSensor::setDetectTimeInterval(int ms)

@@ -96,6 +96,7 @@ public:
     CkuvVariant value() const { return m_value; }
 
 private:
+    friend class CkuvDataSensor;
     CkuvVariant m_value;
 };
 
@@ -112,6 +113,10 @@ public:
     void unbind(int uid, CkuvObject *object);
     // Takes the event; callable from any thread.
     void post(CkuvDataSensorEvent *event);
+    // The same as posting a CkuvAnyDataSensorEvent; a merge only changes the
+    // value of the pending event, so the frequent case allocates nothing.
+    void postValue(int uid, const CkuvVariant &value, CkuvDataSensorEvent::SensorType type,
+                   CkuvDataSensorEvent::DataMerge merge);
 
     void setDetectTimeInterval(int ms);
     int detectTimeInterval() const;

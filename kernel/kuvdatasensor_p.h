@@ -13,9 +13,9 @@ class KUV_EXPORT CkuvDataSensorPrivate : public CkuvObjectPrivate {
 public:
     KUV_DECLARE_PUBLIC(CkuvDataSensor)
 
-    // Recursive: a handler may bind, unbind or post from the delivering thread.
-    // Guards the bindings and the pending events.
-    CkuvRecursiveMutex mutex;
+    // Guards the bindings and the pending events; never held while a handler
+    // runs, so handlers may bind, unbind, post and read any storage.
+    CkuvMutex mutex;
     int interval = 200;
     int timerId = 0;
     // id -> objects, newest binding first; and back, to unbind the dead.
@@ -26,8 +26,8 @@ public:
 
     bool isBound(int uid, CkuvObject *object) const { return bindings.contains(uid, object); }
     void unbindAll(CkuvObject *object);
-    // Hands every pending event, in order, to the objects bound to its id,
-    // including events posted meanwhile.
+    // Hands the events pending now, in order, to the objects bound to their
+    // ids. Bound objects are deleted on this thread (or unbound first).
     void deliverPending();
 
     static void objectDestroyed(CkuvObject *object);

@@ -24,12 +24,22 @@ public:
     ~CkuvDataSensorQueue() { clear(); }
     KUV_DISABLE_COPY(CkuvDataSensorQueue)
 
+    // The pending mergeable event of (uid, type) that a mergeable post would
+    // replace, or null.
+    Event *mergeable(int uid, int type)
+    {
+        auto found = m_index.find(key(uid, type));
+        if (found == m_index.end() || found.value() < m_taken)
+            return nullptr;
+        return m_pending[static_cast<int>(found.value() - m_taken)];
+    }
+
     // A mergeable event replaces the pending mergeable event of its id and
     // type in place; anything else goes to the end.
     void post(Event *event)
     {
         if (event->dataMerge() == 1) {
-            const kuint64 k = key(event);
+            const kuint64 k = key(event->uid(), event->sensorType());
             auto found = m_index.find(k);
             if (found != m_index.end() && found.value() >= m_taken) {
                 Event *&slot = m_pending[static_cast<int>(found.value() - m_taken)];
@@ -86,9 +96,9 @@ private:
 
     // The id in the low half: the 64-bit key hash keeps consecutive ids in
     // consecutive buckets.
-    static kuint64 key(const Event *e)
+    static kuint64 key(int uid, int type)
     {
-        return static_cast<kuint64>(static_cast<kuint32>(e->sensorType())) << 32 | static_cast<kuint32>(e->uid());
+        return static_cast<kuint64>(static_cast<kuint32>(type)) << 32 | static_cast<kuint32>(uid);
     }
 
     // The pending event at list index i has the sequence number m_taken + i

@@ -1,3 +1,7 @@
+// Threads: wakeUp() and interrupt() come from any thread and only touch
+// atomics and the wake-up pipe; timers and socket notifiers are handed out on
+// the dispatcher's thread with no lock held.
+
 #include "kernel/kuveventdispatcher.h"
 
 #include "kernel/kuvapplicationplus.h"

@@ -1,3 +1,6 @@
+// Threads: exit() and wakeUp() come from any thread and only set flags and
+// wake the dispatcher; the loop runs on its own thread with no lock held.
+
 #include "kernel/kuveventloop.h"
 
 #include "kernel/kuvabstracteventdispatcher.h"

@@ -1,3 +1,7 @@
+// Threads: emissions may run on any thread. The bus lock guards a bus's
+// slots, the graph lock the objects' sender and receiver lists; neither is
+// held while a slot runs.
+
 #include "kernel/kuvmessagebus.h"
 
 #include "kernel/kuvconnection.h"
@@ -67,6 +71,7 @@ BusRegistry &registry()
 }
 
 std::atomic<int> invalidBuses{0};
+
 } // namespace
 
 CkuvMessageBus *CkuvObject::installMessageBus(int id)
@@ -147,31 +152,53 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
     n += tlen;
     const std::string_view keyView(key, n);
 
-    for (CkuvObject *r : std::as_const(m_receivers))
-        if (r)
-            r->m_currentSender = this;
+    CkuvConnection::markReceivers(this, this);
 
     CkuvMessageBus *bus = m_bus;
     if (bus) {
         // Pinned for the whole emission: a slot may delete this object, and
         // the bus must outlive the walk over its slots.
         bus->pins.fetch_add(1);
-        bus->lock.lock();
-        ++bus->emitting;
+        typedef CkuvMessageBus::SlotMap::iterator It;
+        // The slots of this emission, copied under the lock. Slots connected
+        // later are not called by it; erased ones stay in the map (dead)
+        // until the last emission on the bus ends.
+        enum { Inline = 8 };
+        It inlineSlots[Inline];
+        std::vector<It> moreSlots;
+        int count = 0;
+        unsigned retiredAtStart;
+        {
+            CkuvMutexLocker<CkuvMutex> l(&bus->lock);
+            ++bus->emitting;
+            retiredAtStart = bus->retired.load(std::memory_order_relaxed);
+            for (It it = bus->slots.lower_bound(keyView);
+                 it != bus->slots.end() && std::string_view(it->first) == keyView; ++it) {
+                if (it->second.id() == CkuvMessageBus::DeadId)
+                    continue;
+                if (count < Inline)
+                    inlineSlots[count] = it;
+                else
+                    moreSlots.push_back(it);
+                ++count;
+            }
+        }
         auto finish = [bus] {
-            if (--bus->emitting == 0 && (!bus->dead.empty() || !bus->young.empty()))
-                bus->sweep();
-            bus->lock.unlock();
+            {
+                CkuvMutexLocker<CkuvMutex> l(&bus->lock);
+                if (--bus->emitting == 0 && !bus->dead.empty())
+                    bus->sweep();
+            }
             bus->pins.fetch_sub(1);
         };
-        typedef std::multimap<std::string, CkuvAny, std::less<>>::iterator It;
-        It first = bus->slots.lower_bound(keyView);
-        // Erasures during the walk only mark entries dead, so the iterator
-        // stays valid; slots connected meanwhile are skipped.
-        for (It it = first; it != bus->slots.end() && std::string_view(it->first) == keyView; ++it) {
+        for (int i = 0; i < count; ++i) {
+            const It it = i < Inline ? inlineSlots[i] : moreSlots[size_t(i - Inline)];
+            if (bus->retired.load(std::memory_order_acquire) != retiredAtStart) {
+                CkuvMutexLocker<CkuvMutex> l(&bus->lock);
+                if (it->second.id() == CkuvMessageBus::DeadId)
+                    continue;
+            }
             CkuvAny &slot = it->second;
-            if (slot.id() == CkuvMessageBus::DeadId || (!bus->young.empty() && bus->isYoung(it)))
-                continue;
             if (slot.type() != wrapper) {
                 CkuvAny::reportBadCast(wrapper, slot.type());
                 finish();
@@ -191,13 +218,35 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
         }
         finish();
     }
-    for (CkuvObject *r : std::as_const(m_receivers))
-        if (r)
-            r->m_currentSender = nullptr;
+    CkuvConnection::markReceivers(this, nullptr);
+}
+
+// Sets (or, with null, clears) the current sender of every receiver of
+// sender. Clearing leaves a receiver alone that another emission has marked
+// since.
+void CkuvConnection::markReceivers(CkuvObject *sender, CkuvObject *mark)
+{
+    CkuvMutexLocker<CkuvMutex> l(graphLock());
+    for (CkuvObject *r : std::as_const(sender->m_receivers)) {
+        if (!r)
+            continue;
+        if (mark) {
+            r->m_currentSender.store(mark, std::memory_order_relaxed);
+        } else {
+            CkuvObject *expected = sender;
+            r->m_currentSender.compare_exchange_strong(expected, nullptr, std::memory_order_relaxed);
+        }
+    }
+}
+CkuvMutex *CkuvConnection::graphLock()
+{
+    static CkuvMutex *lock = new CkuvMutex; // objects may die at process exit
+    return lock;
 }
 
 void CkuvConnection::link(CkuvObject *sender, CkuvObject *receiver, const std::string &key, long long id)
 {
+    CkuvMutexLocker<CkuvMutex> l(graphLock());
     if (!sender->m_receivers.contains(receiver))
         sender->m_receivers.append(receiver);
     if (receiver) {
@@ -211,14 +260,14 @@ void CkuvConnection::disconnection(CkuvObject *object)
 {
     if (!object)
         return;
+    CkuvMutexLocker<CkuvMutex> l(graphLock());
     // Only the object's own slots are erased: each record names its sender.
     for (const MessageData &rec : std::as_const(object->m_slotRecords)) {
         CkuvObject *s = rec.sender;
         if (!s || !s->m_bus || !object->m_senders.contains(s))
             continue;
-        s->m_bus->lock.lock();
+        CkuvMutexLocker<CkuvMutex> busLock(&s->m_bus->lock);
         s->m_bus->erase(rec.key, rec.id);
-        s->m_bus->lock.unlock();
     }
     for (CkuvObject *s : std::as_const(object->m_senders)) {
         if (!s)

@@ -1,6 +1,8 @@
 #pragma once
 // Per-object store of the slots connected to its signals, keyed by the
 // stripped signature followed by the slot wrapper's mangled type name.
+// Threads: the bus lock guards the store only. An emission copies the list
+// of its slots under the lock and calls them with no lock held.
 
 #include "kernel/kuvany.hpp"
 #include "kernel/kuvmutex.h"
@@ -48,11 +50,11 @@ public:
         for (auto it = range.first; it != range.second; ++it) {
             if (it->second.id() == id) {
                 retire(it);
-                noteYoung(slots.emplace_hint(slots.upper_bound(key), key, std::move(any)));
+                slots.emplace_hint(slots.upper_bound(key), key, std::move(any));
                 return id;
             }
         }
-        noteYoung(slots.emplace_hint(range.second, key, std::move(any)));
+        slots.emplace_hint(range.second, key, std::move(any));
         ids.emplace(key, id);
         return id;
     }
@@ -64,14 +66,15 @@ public:
     // Connection id of a slot erased while an emission runs.
     static constexpr long long DeadId = -0x7fffffffffffffffLL - 1;
 
-    // Erases a slot. While an emission runs the entry may be the one being
-    // called or the next one of the walk: it only dies (is skipped from now
-    // on) and is erased when the outermost emission on this bus ends.
+    // Erases a slot. While an emission runs the entry may be in its copied
+    // list: it only dies (is skipped from now on) and is erased when the last
+    // running emission on this bus ends.
     void retire(SlotMap::iterator it)
     {
         if (emitting > 0) {
             it->second.setId(DeadId);
             dead.push_back(it);
+            retired.fetch_add(1, std::memory_order_release);
         } else {
             slots.erase(it);
         }
@@ -81,34 +84,22 @@ public:
         for (SlotMap::iterator it : dead)
             slots.erase(it);
         dead.clear();
-        young.clear();
-    }
-    // Slots connected while an emission runs are not called by it.
-    void noteYoung(SlotMap::iterator it)
-    {
-        if (emitting > 0)
-            young.push_back(it);
-    }
-    bool isYoung(SlotMap::iterator it) const
-    {
-        for (SlotMap::iterator y : young)
-            if (y == it)
-                return true;
-        return false;
     }
 
     SlotMap slots;
     std::multimap<std::string, long long, std::less<>> ids;
-    CkuvRecursiveMutex lock;
+    CkuvMutex lock;
     int nextId = 0;
     std::atomic<bool> invalid{false};
     // Emissions running on this bus; a pinned bus is never reclaimed.
     std::atomic<int> pins{0};
-    // Emissions running under the lock (nested ones included) and the slots
+    // Emissions running (on any thread, nested ones included) and the slots
     // erased meanwhile; both guarded by the lock.
     int emitting = 0;
     std::vector<SlotMap::iterator> dead;
-    std::vector<SlotMap::iterator> young;
+    // Counts retirements, so an emission only takes the lock to see whether a
+    // slot of its list died when one did.
+    std::atomic<unsigned> retired{0};
 };
 
 } // namespace Zarvik

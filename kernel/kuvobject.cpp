@@ -1,3 +1,7 @@
+// Threads: the object registry's lock guards the set of live objects only;
+// events and signals reach user code with no framework lock held (signals:
+// kuvmessagebus.cpp).
+
 #include "kernel/kuvobject.h"
 
 #include "kernel/kuvabstracteventdispatcher.h"

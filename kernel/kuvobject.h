@@ -9,6 +9,7 @@
 #include "kernel/kuvmetaproperty.h"
 #include "kernel/kuvvariant.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -79,7 +80,8 @@ public:
     // Signals.
     bool blockSignals(bool block);
     bool signalsBlocked() const { return m_signalsBlocked; }
-    CkuvObject *sender() const { return m_currentSender; }
+    // The object whose signal is being emitted to this one's slots, if any.
+    CkuvObject *sender() const { return m_currentSender.load(std::memory_order_relaxed); }
 
     // Emits signal with the arguments; slots whose wrapper is exactly
     // std::function<void(A...)> run now, on this thread, in connection order.
@@ -125,12 +127,14 @@ private:
     bool typedWrite(const std::string &name, const CkuvVariant &value, bool dynamicFallback);
 
     CkuvMessageBus *m_bus;
+    // The connection graph; guarded by one process-wide lock (see
+    // CkuvConnection), as a connection changes lists of two objects.
     CkuvList<CkuvObject *> m_senders;
     CkuvList<CkuvObject *> m_receivers;
     CkuvList<MessageData> m_slotRecords;
     CkuvList<const char *> m_classNames;
     bool m_signalsBlocked;
-    CkuvObject *m_currentSender;
+    std::atomic<CkuvObject *> m_currentSender;
 };
 
 template <typename R, typename... A>

@@ -1,3 +1,8 @@
+// Threads: the state lock guards a thread's state only. The end of a thread
+// is announced ("terminated", "finished") after the state is updated and the
+// lock released, so a slot may ask the thread anything; wait() returns once
+// the body has stopped touching the object.
+
 #include "kernel/kuvthread.h"
 
 #include "kernel/kuvabstracteventdispatcher.h"
@@ -14,7 +19,6 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <system_error>
 #include <utility>
 
 namespace Zarvik {
@@ -35,7 +39,7 @@ ThreadMap &threadMap()
 }
 
 struct StorageTable {
-    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    CkuvMutex lock;
     bool inUse[MAX_THREAD_STORAGE] = {};
     void (*destructors[MAX_THREAD_STORAGE])(void *) = {};
 };
@@ -44,6 +48,14 @@ StorageTable &storageTable()
 {
     static StorageTable *t = new StorageTable;
     return *t;
+}
+
+// Called outside the table's lock: a destructor may use thread storage.
+void (*destructorOf(int slot))(void *)
+{
+    StorageTable &t = storageTable();
+    CkuvMutexLocker<CkuvMutex> l(&t.lock);
+    return t.destructors[slot];
 }
 
 timespec monotonicDeadline(unsigned long long ns)
@@ -67,19 +79,18 @@ void thread_sleep(int time, int unit)
     }
 }
 
-class StateLocker {
-public:
-    explicit StateLocker(pthread_mutex_t *m) : m_m(m)
-    {
-        const int e = pthread_mutex_lock(m_m);
-        if (e != 0)
-            throw std::system_error(e, std::generic_category(), "CkuvThread state lock");
-    }
-    ~StateLocker() { pthread_mutex_unlock(m_m); }
+typedef CkuvMutexLocker<CkuvMutex> StateLocker;
 
-private:
-    pthread_mutex_t *m_m;
-};
+// Milliseconds left until deadline, for a wait limited to ms (UINT_MAX: none).
+unsigned long remainingMs(unsigned int ms, const timespec &deadline)
+{
+    if (ms == UINT_MAX)
+        return ULONG_MAX;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left = (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000LL;
+    return left > 0 ? static_cast<unsigned long>(left) : 0UL;
+}
 } // namespace
 
 // ---- CkuvThreadInfo ----
@@ -119,20 +130,10 @@ CkuvThreadInfo *CkuvThreadInfo::current()
 
 CkuvThreadPrivate::CkuvThreadPrivate()
 {
-    pthread_mutex_init(&stateLock, nullptr);
-    pthread_condattr_t attr;
-    pthread_condattr_init(&attr);
-    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-    pthread_cond_init(&threadDone, &attr);
-    pthread_condattr_destroy(&attr);
     data.id = threadIdCounter.fetch_add(1);
 }
 
-CkuvThreadPrivate::~CkuvThreadPrivate()
-{
-    pthread_cond_destroy(&threadDone);
-    pthread_mutex_destroy(&stateLock);
-}
+CkuvThreadPrivate::~CkuvThreadPrivate() = default;
 
 CkuvThread *CkuvThreadPrivate::threadForId(int id)
 {
@@ -151,7 +152,6 @@ void *CkuvThreadPrivate::start(void *arg)
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     pthread_cleanup_push(&CkuvThreadPrivate::finish, arg);
     setCurrentThread(thr);
-    d->data.quitNow = false;
     CkuvEventDispatcher *ed = new CkuvEventDispatcher(nullptr);
     d->data.postEventList.mutex.lock();
     d->data.eventDispatcher.store(ed);
@@ -170,12 +170,16 @@ void CkuvThreadPrivate::finish(void *arg)
     CkuvThread *thr = static_cast<CkuvThread *>(arg);
     CkuvThreadPrivate *d = thr->d_func();
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-    StateLocker l(&d->stateLock);
-    d->running = false;
-    d->finished = true;
-    if (d->terminated)
+    bool terminated;
+    {
+        StateLocker l(&d->stateLock);
+        d->running = false;
+        d->finished = true;
+        terminated = d->terminated;
+        d->terminated = false;
+    }
+    if (terminated)
         thr->transmit<void>("terminated");
-    d->terminated = false;
     thr->transmit<void>("finished");
     CkuvAbstractEventDispatcher *ed = d->data.eventDispatcher.load();
     if (ed) {
@@ -189,9 +193,13 @@ void CkuvThreadPrivate::finish(void *arg)
     d->data.storage = nullptr;
     CkuvThreadStorageData::finish(storage);
     setCurrentThread(nullptr);
+    StateLocker l(&d->stateLock);
     d->hasHandle = false;
     d->handle = pthread_t();
-    pthread_cond_broadcast(&d->threadDone);
+    d->active = false;
+    d->threadDone.wakeAll();
+    // Nothing of the object is touched after the lock is released: a waiter
+    // may delete it then.
 }
 
 // ---- CkuvThread ----
@@ -213,7 +221,7 @@ CkuvThread::~CkuvThread()
     bool running;
     {
         StateLocker l(&d->stateLock);
-        running = d->running && d->hasHandle;
+        running = d->active;
     }
     if (running) {
         // Its body would go on using this object after it is freed.
@@ -243,9 +251,20 @@ void CkuvThread::start(Priority priority)
     StateLocker l(&d->stateLock);
     if (d->running)
         return;
+    if (d->active) {
+        // The previous run is still announcing its end.
+        if (pthread_equal(d->handle, pthread_self())) {
+            kuvDebug("CkuvThread::start: the thread cannot restart itself while it finishes");
+            return;
+        }
+        while (d->active)
+            d->threadDone.wait(&d->stateLock);
+    }
     d->running = true;
+    d->active = true;
     d->finished = false;
     d->terminated = false;
+    d->data.quitNow = false;
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -274,6 +293,7 @@ void CkuvThread::start(Priority priority)
         if (e != 0) {
             kuvDebug("CkuvThread::start: thread stack size error: %s", std::strerror(e));
             d->running = false;
+            d->active = false;
             d->finished = false;
             pthread_attr_destroy(&attr);
             return;
@@ -289,6 +309,7 @@ void CkuvThread::start(Priority priority)
     if (e != 0) {
         kuvDebug("CkuvThread::start: thread creation error: %s", std::strerror(e));
         d->running = false;
+        d->active = false;
         d->finished = false;
         d->hasHandle = false;
         d->handle = pthread_t();
@@ -301,7 +322,7 @@ void CkuvThread::terminate()
 {
     KUV_D(CkuvThread);
     StateLocker l(&d->stateLock);
-    if (!d->hasHandle)
+    if (!d->hasHandle || !d->running)
         return;
     const int e = pthread_cancel(d->handle);
     if (e != 0)
@@ -318,13 +339,9 @@ bool CkuvThread::wait(unsigned int time)
         kuvDebug("CkuvThread::wait: thread tried to wait on itself");
         return false;
     }
-    if (d->finished || !d->running)
-        return true;
     const timespec deadline = monotonicDeadline(static_cast<unsigned long long>(time) * 1000000ULL);
-    while (d->running) {
-        const int e = time == UINT_MAX ? pthread_cond_wait(&d->threadDone, &d->stateLock)
-                                       : pthread_cond_timedwait(&d->threadDone, &d->stateLock, &deadline);
-        if (e == ETIMEDOUT)
+    while (d->active) {
+        if (!d->threadDone.wait(&d->stateLock, remainingMs(time, deadline)) && d->active)
             return false;
     }
     return true;
@@ -412,16 +429,17 @@ void CkuvThread::setTerminationEnabled(bool enabled)
 CkuvThreadStorageData::CkuvThreadStorageData(void (*destructor)(void *)) : m_id(-1)
 {
     StorageTable &t = storageTable();
-    pthread_mutex_lock(&t.lock);
-    for (int i = 0; i < MAX_THREAD_STORAGE; ++i) {
-        if (!t.inUse[i]) {
-            t.inUse[i] = true;
-            t.destructors[i] = destructor;
-            m_id = i;
-            break;
+    {
+        CkuvMutexLocker<CkuvMutex> l(&t.lock);
+        for (int i = 0; i < MAX_THREAD_STORAGE; ++i) {
+            if (!t.inUse[i]) {
+                t.inUse[i] = true;
+                t.destructors[i] = destructor;
+                m_id = i;
+                break;
+            }
         }
     }
-    pthread_mutex_unlock(&t.lock);
     const int id = m_id;
     KUV_ASSERT(id >= 0 && id < MAX_THREAD_STORAGE);
 }
@@ -429,9 +447,8 @@ CkuvThreadStorageData::CkuvThreadStorageData(void (*destructor)(void *)) : m_id(
 CkuvThreadStorageData::~CkuvThreadStorageData()
 {
     StorageTable &t = storageTable();
-    pthread_mutex_lock(&t.lock);
+    CkuvMutexLocker<CkuvMutex> l(&t.lock);
     t.destructors[m_id] = nullptr; // the slot stays taken: numbers are never reused
-    pthread_mutex_unlock(&t.lock);
 }
 
 void **CkuvThreadStorageData::get() const
@@ -458,11 +475,7 @@ void **CkuvThreadStorageData::set(void *value)
     void *old = info->storage[m_id];
     if (old) {
         info->storage[m_id] = nullptr;
-        StorageTable &t = storageTable();
-        pthread_mutex_lock(&t.lock);
-        void (*destructor)(void *) = t.destructors[m_id];
-        pthread_mutex_unlock(&t.lock);
-        if (destructor)
+        if (void (*destructor)(void *) = destructorOf(m_id))
             destructor(old);
     }
     info->storage[m_id] = value;
@@ -473,15 +486,11 @@ void CkuvThreadStorageData::finish(void **array)
 {
     if (!array)
         return;
-    StorageTable &t = storageTable();
     for (int i = 0; i < MAX_THREAD_STORAGE; ++i) {
         void *v = array[i];
         if (!v)
             continue;
-        pthread_mutex_lock(&t.lock);
-        void (*destructor)(void *) = t.destructors[i];
-        pthread_mutex_unlock(&t.lock);
-        if (destructor) {
+        if (void (*destructor)(void *) = destructorOf(i)) {
             array[i] = nullptr;
             destructor(v);
         }

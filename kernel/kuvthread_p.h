@@ -5,6 +5,7 @@
 #include "kernel/kuvobject_p.h"
 #include "kernel/kuvthread.h"
 #include "kernel/kuvvector.h"
+#include "kernel/kuvwaitcondition.h"
 
 #include <pthread.h>
 
@@ -45,6 +46,8 @@ public:
     CkuvAbstractEventDispatcher *dispatcher() const { return eventDispatcher.load(); }
 
     int id = -1;
+    // A quit asked for before the loop runs is kept here: exec() then
+    // returns -1 at once. Cleared by start(), before the body runs.
     std::atomic<bool> quitNow{false};
     std::atomic<CkuvAbstractEventDispatcher *> eventDispatcher{nullptr};
     // Outermost first; changed by the owning thread under postEventList.mutex.
@@ -61,14 +64,18 @@ public:
     CkuvThreadPrivate();
     ~CkuvThreadPrivate() override;
 
-    mutable pthread_mutex_t stateLock;
-    bool running = false;
+    // Guards the fields below; never held while a slot or run() executes.
+    mutable CkuvMutex stateLock;
+    bool running = false;  // started and not yet announcing its end
     bool finished = false;
     bool terminated = false;
+    // The body (its end announcements and clean-up included) still uses the
+    // object; wait() and the destructor wait for it.
+    bool active = false;
     int stackSize = 0;
     pthread_t handle{};
     bool hasHandle = false;
-    pthread_cond_t threadDone;
+    CkuvWaitCondition threadDone; // signalled when active turns false
     CkuvThreadInfo data;
 
     static CkuvThread *threadForId(int id);

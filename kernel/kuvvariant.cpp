@@ -73,6 +73,9 @@ const UnitFunctions *unitFunctions(unsigned id)
     };
 #undef KUV_UNIT_ROW
 #undef KUV_UNIT_ROW_NONULL
+    // Most calls ask about plain numbers: answer them without the walk.
+    if (id < unsigned(table[0].id) || id > unsigned(table[sizeof table / sizeof table[0] - 1].id))
+        return nullptr;
     for (const UnitFunctions &u : table)
         if (unsigned(u.id) == id)
             return u.construct ? &u : nullptr;

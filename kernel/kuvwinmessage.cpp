@@ -1,9 +1,12 @@
+// Threads: messages are posted from any thread and handed out on the
+// board's thread; the subscriber lock is never held while winProc runs.
+
 #include "kernel/kuvwinmessage.h"
+#include "kernel/kuvmutex.h"
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvobject_p.h"
 
-#include <mutex>
 #include <set>
 
 namespace Zarvik {
@@ -14,7 +17,7 @@ namespace {
 // not held while winProc runs, so a handler may subscribe, unsubscribe or
 // delete objects (which unsubscribes them).
 struct Subscribers {
-    std::mutex mutex;
+    CkuvMutex mutex;
     std::set<CkuvObject *> subsribers;
 };
 
@@ -39,7 +42,7 @@ void forEachSubscriber(F f)
     CkuvObject *object = nullptr;
     for (;;) {
         {
-            std::lock_guard<std::mutex> guard(b.mutex);
+            CkuvMutexLocker<CkuvMutex> guard(&b.mutex);
             auto it = object ? b.subsribers.upper_bound(object) : b.subsribers.begin();
             if (it == b.subsribers.end())
                 return;
@@ -81,7 +84,7 @@ void CkuvWinMessage::addSubscriber(CkuvObject *object)
     if (!object)
         return;
     Subscribers &b = board();
-    std::lock_guard<std::mutex> guard(b.mutex);
+    CkuvMutexLocker<CkuvMutex> guard(&b.mutex);
     static const bool hooked = kuvRegisterObjectCleanupHook(&objectDestroyed);
     KUV_ASSERT(hooked);
     if (b.subsribers.insert(object).second)
@@ -91,7 +94,7 @@ void CkuvWinMessage::addSubscriber(CkuvObject *object)
 void CkuvWinMessage::removeSubscriber(CkuvObject *object)
 {
     Subscribers &b = board();
-    std::lock_guard<std::mutex> guard(b.mutex);
+    CkuvMutexLocker<CkuvMutex> guard(&b.mutex);
     b.subsribers.erase(object);
 }
 

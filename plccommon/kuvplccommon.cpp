@@ -33,12 +33,11 @@ static CkuvByteArray idBytes(const unsigned int *ids, std::size_t n)
 
 // Worker thread ----------------------------------------------------------------
 
-// A quit that lands before the thread reaches its loop is lost, so ask again.
+// A quit asked for before the thread reaches its loop is kept by the thread.
 static void stopThread(CkuvThread *thread)
 {
-    do
-        thread->quit();
-    while (!thread->wait(20));
+    thread->quit();
+    thread->wait();
 }
 
 CkuvPlcWorkerThread::~CkuvPlcWorkerThread() { stopThread(this); }

@@ -96,14 +96,18 @@ TEST_F(MemoryDBTest, ColumnFormFollowsValueAndReadsBack)
 TEST_F(MemoryDBTest, ValueUpdatesAndDeletes)
 {
     ASSERT_TRUE(db->insertDatas(many(1, 3)));
+    // Full precision, in the shortest text that reads back as the same double.
     db->updateValue(1, CkuvVariant(3.14159265));
     db->updateValue(2, CkuvVariant());
-    EXPECT_EQ(rows(), (std::vector<RawRow>{{"1", "3.14159"}, {"2", "1"}, {"3", "2"}}));
+    EXPECT_EQ(rows(), (std::vector<RawRow>{{"1", "3.14159265"}, {"2", "1"}, {"3", "2"}}));
+    db->updateValue(3, CkuvVariant(0.1));
+    EXPECT_EQ(rows()[2][1], "0.1");
+    db->updateValue(3, CkuvVariant(2.0));
     EXPECT_TRUE(db->updateValues({2, 3}, {CkuvVariant(2.5), CkuvVariant()}));
     EXPECT_EQ(rows()[1][1], "2.5");
     EXPECT_EQ(rows()[2][1], "2");
     db->updateValues({1, 2}, {CkuvVariant(9)});
-    EXPECT_EQ(rows()[0][1], "3.14159");
+    EXPECT_EQ(rows()[0][1], "3.14159265");
 
     ASSERT_TRUE(db->insertData(item(3000000000u, "high", 3, CkuvVariant(1LL))));
     EXPECT_TRUE(db->deleteData(3000000000u));

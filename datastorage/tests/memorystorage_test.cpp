@@ -1,8 +1,10 @@
 #include "datastorage/kuvmemorydatastorage.h"
 #include "datastorage/kuvsafememorystorage.h"
 #include "support/kuvstoragetestsupport.h"
+#include "kernel/kuvdatasensor_p.h"
 #include "kernel/tests/kuvtestsupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -38,7 +40,6 @@ protected:
         TempDirTest::TearDown();
     }
     unsigned dirty(unsigned id) { return storage->queryField(id, "Dirty", S::DefaultField).toUInt(); }
-    // Deleted items are selected by dirty state but come back as default records.
     size_t pendingDeletes()
     {
         return storage->queryDataListByField("Dirty", S::DefaultField, CkuvVariant(3u), S::Equal).size();
@@ -206,6 +207,36 @@ TEST_F(MemoryStorageTest, ResetKeepsDeletedItemsDeleted)
     EXPECT_EQ(mirror("SELECT ID FROM kuv ORDER BY ID"), (std::vector<RawRow>{{"1"}, {"3"}, {"4"}}));
 }
 
+// Until the next sync a deleted item is hidden from every lookup but the
+// selections by dirty state, which find it whole.
+TEST_F(MemoryStorageTest, DirtySelectionFindsDeletedItemsUntilSync)
+{
+    storage->deleteData(2);
+    EXPECT_EQ(storage->queryData(2u).ID, 0u);
+    const S::DataList deleted = storage->queryDataListByField("Dirty", S::DefaultField, CkuvVariant(3u), S::Equal);
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0].ID, 2u);
+    EXPECT_EQ(deleted[0].NameID, "temp");
+    EXPECT_EQ(deleted[0].Value.toDouble(), 1.5);
+    const S::ValueList values = storage->queryValueListByField("Dirty", S::DefaultField, CkuvVariant(3u), S::Equal);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].toDouble(), 1.5);
+    storage->syncToMemoryDB();
+    EXPECT_TRUE(storage->queryDataListByField("Dirty", S::DefaultField, CkuvVariant(3u), S::Equal).empty());
+}
+
+TEST_F(MemoryStorageTest, FailedRebuildIsReported)
+{
+    sqlite3_commit_hook(storage->memoryDB()->sqliteDB()->m_db, [](void *) { return 1; }, nullptr);
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(storage->createLocalDB());
+        EXPECT_NE(out.text().find("CkuvMemoryDataStorage::createLocalDB: "), std::string::npos) << out.text();
+    }
+    sqlite3_commit_hook(storage->memoryDB()->sqliteDB()->m_db, nullptr, nullptr);
+    EXPECT_TRUE(storage->createLocalDB());
+}
+
 TEST_F(MemoryStorageTest, RefusedBlockKeepsItemsDirty)
 {
     tagDBBlock filler;
@@ -273,6 +304,72 @@ TEST_F(MemoryStorageTest, SafeStorageLocksAndForwards)
     // The lock is free again after every call.
     EXPECT_TRUE(inner->mutex()->tryLock());
     inner->mutex()->unlock();
+}
+
+
+// A display bound to an id reads the storage in its handler, as data-bound
+// widgets do, while a PLC-like thread writes values as fast as it can.
+class ReadingDisplay : public CkuvObject {
+public:
+    explicit ReadingDisplay(CkuvAbstractDataStorage *storage) : storage(storage) {}
+    void dataSensorEvent(CkuvDataSensorEvent *e) override
+    {
+        ++handled;
+        last = static_cast<CkuvAnyDataSensorEvent *>(e)->value().toLongLong();
+        stored = storage->queryValue(unsigned(e->uid())).toLongLong();
+    }
+    CkuvAbstractDataStorage *storage;
+    int handled = 0;
+    long long last = -1;
+    long long stored = -1;
+};
+
+void deliver() { CkuvApplicationPlus::dataSensor()->d_func()->deliverPending(); }
+
+TEST_F(MemoryStorageTest, BoundHandlerReadsStorageWhileWorkerWrites)
+{
+    CkuvSafeMemoryStorage safe(path("safe.db"), nullptr, 0);
+    safe.memoryStorage()->insertData(item(7, "pressure", 3, CkuvVariant(0LL)));
+    ReadingDisplay display(&safe);
+    CkuvApplicationPlus::dataSensor()->bind(7, &display);
+    std::atomic<bool> stop{false};
+    std::atomic<long long> written{0};
+    std::thread plc([&] {
+        long long v = 0;
+        while (!stop.load())
+            safe.updateValue(7u, CkuvVariant(++v), true);
+        written = v;
+    });
+    // Each pass delivers while the writer holds or waits for the storage.
+    while (display.handled < 3000)
+        deliver();
+    stop = true;
+    plc.join();
+    deliver();
+    EXPECT_EQ(display.last, written.load());
+    EXPECT_EQ(display.stored, written.load());
+}
+
+// Writers on several threads: the events of one id leave in the order of the
+// writes, so the last one delivered carries the value the storage holds.
+TEST_F(MemoryStorageTest, EventsOfOneIdFollowTheWrites)
+{
+    CkuvSafeMemoryStorage safe(path("safe.db"), nullptr, 0);
+    safe.memoryStorage()->insertData(item(8, "flow", 3, CkuvVariant(0LL)));
+    ReadingDisplay display(&safe);
+    CkuvApplicationPlus::dataSensor()->bind(8, &display);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 3; ++w)
+            writers.emplace_back([&, w] {
+                for (int i = 1; i <= 300; ++i)
+                    safe.updateValue(8u, CkuvVariant(static_cast<long long>(round * 100000 + i * 3 + w)), true);
+            });
+        for (std::thread &t : writers)
+            t.join();
+        deliver();
+        ASSERT_EQ(display.last, safe.queryValue(8u).toLongLong()) << "round " << round;
+    }
 }
 
 } // namespace

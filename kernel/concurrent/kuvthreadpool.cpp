@@ -1,3 +1,6 @@
+// Threads: the pool's lock guards its queue and its threads' states; it is
+// released while a runnable runs.
+
 #include "kernel/concurrent/kuvthreadpool.h"
 #include "kernel/concurrent/kuvthreadpool_p.h"
 

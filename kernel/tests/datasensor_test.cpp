@@ -169,7 +169,9 @@ TEST_F(DataSensorTest, HandlersMayPostBindAndUnbind)
         }
     };
     sensor->post(dbl(5, 1));
-    tick(); // also delivers what was posted during the tick
+    tick();
+    EXPECT_EQ(log, (std::vector<Delivery>{{&a, 5, 4, 1}}));
+    tick(); // what a handler posts waits for the next tick
     EXPECT_EQ(log, (std::vector<Delivery>{{&a, 5, 4, 1}, {&b, 5, 4, 2}}));
 }
 

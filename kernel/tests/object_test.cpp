@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zarvik;
@@ -304,6 +306,65 @@ TEST_F(ObjectTest, SlotsChangingTheirOwnSignal)
     EXPECT_EQ(self, 1);
     EXPECT_EQ(added, 1);
     EXPECT_EQ(replaced, 11);
+}
+
+// A slot runs with no lock of its sender held: here it waits, on the
+// emitting thread, for a connection made to the same signal on this one.
+TEST_F(ObjectTest, SlotsRunWithNoLockHeld)
+{
+    CkuvObject s, r;
+    std::atomic<bool> inSlot{false}, connected{false};
+    int later = 0;
+    CkuvConnection::connection(&s, "go", nullptr, [&] {
+        inSlot = true;
+        while (!connected)
+            std::this_thread::yield();
+    });
+    std::thread emitter([&] { s.transmit<void>("go"); });
+    while (!inSlot)
+        std::this_thread::yield();
+    CkuvConnection::connection(&s, "go", &r, [&] { ++later; });
+    connected = true;
+    emitter.join();
+    EXPECT_EQ(later, 0); // connected after the emission began
+    connected = true;
+    s.transmit<void>("go");
+    EXPECT_EQ(later, 1);
+}
+
+// Connections and disconnections on one thread while another emits: each
+// emission works on the slots and receivers it found when it began.
+// (Receivers outlive the emissions: deleting one while another thread may
+// be calling its slot is the caller's race.)
+TEST_F(ObjectTest, ConnectingWhileAnotherThreadEmits)
+{
+    enum { Receivers = 60 };
+    CkuvObject s;
+    std::atomic<int> calls{0};
+    std::atomic<bool> done{false};
+    std::atomic<CkuvObject *> seenSender{nullptr};
+    std::vector<std::unique_ptr<CkuvObject>> receivers;
+    std::thread emitter([&] {
+        while (!done)
+            s.transmit<void, int>(1, "value(int)");
+    });
+    for (int i = 0; i < Receivers; ++i) {
+        receivers.emplace_back(new CkuvObject);
+        CkuvObject *r = receivers.back().get();
+        const long long id = CkuvConnection::connection(&s, "value(int)", r, [&, r](int v) {
+            calls += v;
+            if (CkuvObject *from = r->sender())
+                seenSender = from;
+        });
+        if (i % 3 == 2)
+            CkuvConnection::disconnection<void, int>(&s, "value(int)", r, id);
+    }
+    done = true;
+    emitter.join();
+    calls = 0;
+    s.transmit<void, int>(1, "value(int)");
+    EXPECT_EQ(calls, Receivers - Receivers / 3);
+    EXPECT_EQ(seenSender.load(), &s);
 }
 
 TEST_F(ObjectTest, DeletedReceiverLeavesOtherReceiversAlone)

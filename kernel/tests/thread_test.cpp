@@ -165,6 +165,52 @@ TEST_F(ThreadTest, ExitFromAnotherThreadStopsItsLoop)
     EXPECT_EQ(code, 9);
 }
 
+// Slots of the thread's own signals may ask the thread about itself: no
+// state lock is held while they run, and the state already says finished.
+TEST_F(ThreadTest, FinishSlotsMayAskTheThread)
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> runningSeen{true}, finishedSeen{false};
+    FnThread t([](FnThread *) {});
+    CkuvConnection::connection(&t, "finished", nullptr, [&] {
+        runningSeen = t.isRunning();
+        finishedSeen = t.isFinished();
+        t.setStackSize(0);
+        ++calls;
+    });
+    t.start();
+    EXPECT_TRUE(t.wait());
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(runningSeen);
+    EXPECT_TRUE(finishedSeen);
+    // wait() returned after the slot: the thread may be started again at once.
+    t.start();
+    EXPECT_TRUE(t.wait());
+    EXPECT_EQ(calls, 2);
+}
+
+// A quit asked for after start() but before the body reaches its loop is
+// remembered: the loop returns -1 at once.
+TEST_F(ThreadTest, QuitBeforeTheLoopStartsIsKept)
+{
+    std::atomic<bool> asked{false};
+    std::atomic<int> code{0};
+    FnThread t([&](FnThread *self) {
+        while (!asked)
+            std::this_thread::yield();
+        code = self->exec();
+    });
+    for (int round = 0; round < 20; ++round) {
+        asked = false;
+        code = 0;
+        t.start();
+        t.exit(round + 1);
+        asked = true;
+        EXPECT_TRUE(t.wait());
+        EXPECT_EQ(code, -1);
+    }
+}
+
 TEST_F(ThreadTest, PostingAcrossThreads)
 {
     // Events posted from other threads reach the main thread's object on the

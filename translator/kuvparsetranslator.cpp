@@ -4,6 +4,7 @@
 #include "kernel/kuvstring.h"
 
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <cstdio>

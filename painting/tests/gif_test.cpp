@@ -239,6 +239,25 @@ TEST(GifDecoder, InterlacedFirstPassCoversTheFrame)
         EXPECT_EQ(pixel(d.frames[0], 0, y), opaque(kGreen)) << y;
 }
 
+TEST(GifDecoder, InterlacedFrameTallerThanTheScreenKeepsItsRows)
+{
+    // Rows 4..7 fall below the 4x4 screen; the visible ones stay in place.
+    GifWriter w(4, 4, kPalette);
+    GifFrame f;
+    f.width = 4;
+    f.height = 8;
+    f.interlace = true;
+    for (int y = 0; y < 8; ++y)
+        f.pixels.insert(f.pixels.end(), 4, uint8_t(y % 4));
+    f.pixels = GifWriter::interlaceOrder(f.pixels, 4, 8);
+    w.add(f);
+    const Decoded d = decodeInPieces(w.finish(), 0);
+    ASSERT_EQ(d.frames.size(), 1u);
+    const uint32_t rows[] = {opaque(kRed), opaque(kGreen), opaque(kBlue), opaque(kWhite)};
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(pixel(d.frames[0], 2, y), rows[y]) << y;
+}
+
 TEST(GifDecoder, IndexesBeyondTheMapAndDataBeyondTheFrame)
 {
     GifWriter w(6, 6, {kRed, kGreen}); // two colours, code size 2 allows 0..3

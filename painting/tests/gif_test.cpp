@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <initializer_list>
+#include <unistd.h>
+
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,10 +92,13 @@ bool samePixels(const CkuvImage &a, const CkuvImage &b)
     return true;
 }
 
+// Pictures the tests draw go beside the test program, in the build folder.
 std::string buildPath(const std::string &name)
 {
-    const char *dir = std::getenv("KUV_GIF_PNG_DIR");
-    return std::string(dir && *dir ? dir : ".") + "/" + name;
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./x");
+    return dir.substr(0, dir.rfind('/')) + "/" + name;
 }
 
 // A three-frame animation that uses every composing rule.

@@ -1,0 +1,161 @@
+#include "painting/kuvgif.h"
+
+#include "kernel/file/kuvfile.h"
+#include "painting/kuvgifformat_p.h"
+
+#include <cstring>
+
+namespace Zarvik {
+
+namespace {
+const int ReadChunk = 4096;
+} // namespace
+
+CkuvGif::CkuvGif() : m_decoder(new CkuvGifFormat), m_format("gif") {}
+
+CkuvGif::CkuvGif(CkuvDevice *device, const CkuvByteArray &) : CkuvGif()
+{
+    m_device = device;
+}
+
+CkuvGif::CkuvGif(const CkuvString &fileName, const CkuvByteArray &) : CkuvGif()
+{
+    setFileName(fileName);
+}
+
+CkuvGif::~CkuvGif()
+{
+    delete m_decoder;
+    if (m_ownsDevice)
+        delete m_device;
+}
+
+void CkuvGif::restart()
+{
+    delete m_decoder;
+    m_decoder = new CkuvGifFormat;
+    m_buffer.clear();
+    m_image = CkuvImage();
+    m_nextDelay = 0;
+    m_loopCount = 0;
+    m_screenSize = CkuvSize();
+    m_frameNumber = -1;
+}
+
+void CkuvGif::setDevice(CkuvDevice *device)
+{
+    if (m_ownsDevice)
+        delete m_device;
+    m_ownsDevice = false;
+    m_device = device;
+    restart();
+}
+
+void CkuvGif::setFileName(const CkuvString &fileName)
+{
+    setDevice(new CkuvFile(fileName));
+    m_ownsDevice = true;
+}
+
+CkuvString CkuvGif::fileName() const
+{
+    if (m_device && (m_device->className() == "CkuvFile" || m_device->inherits("CkuvFile")))
+        return static_cast<CkuvFile *>(m_device)->fileName();
+    return CkuvString();
+}
+
+bool CkuvGif::canRead(CkuvDevice *device)
+{
+    if (!device) {
+        kuvDebug("CkuvGif::canRead() called with no device");
+        return false;
+    }
+    char head[6];
+    if (device->peek(head, 6) != 6)
+        return false;
+    return std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0;
+}
+
+bool CkuvGif::canRead()
+{
+    if (!m_device)
+        return false;
+    if (!m_device->isOpen()) {
+        if (!m_ownsDevice || !m_device->open(KUV::ReadOnly))
+            return false;
+    }
+    if (m_nextDelay == 0 && canRead(m_device)) {
+        m_format = "gif";
+        return true;
+    }
+    return imageIsComing();
+}
+
+bool CkuvGif::fill()
+{
+    if (!m_device)
+        return false;
+    if (!m_device->isOpen() && m_ownsDevice && !m_device->open(KUV::ReadOnly))
+        return false;
+    if (!m_device->isReadable())
+        return false;
+    char chunk[ReadChunk];
+    const kint64 got = m_device->read(chunk, ReadChunk);
+    if (got <= 0)
+        return false;
+    m_buffer.append(chunk, int(got));
+    return true;
+}
+
+bool CkuvGif::imageIsComing()
+{
+    while (!m_decoder->partialNewFrame() && !m_decoder->newFrame()) {
+        if (m_buffer.isEmpty() && !fill())
+            break;
+        const int used = m_decoder->decode(&m_image, reinterpret_cast<const unsigned char *>(m_buffer.constData()),
+                                           m_buffer.size(), &m_nextDelay, &m_loopCount, &m_screenSize);
+        if (used <= 0)
+            break;
+        m_buffer.remove(0, used);
+    }
+    return m_decoder->partialNewFrame() || m_decoder->newFrame();
+}
+
+bool CkuvGif::read(CkuvImage *image)
+{
+    while (!m_decoder->newFrame()) {
+        if (m_buffer.isEmpty() && !fill())
+            break;
+        const int used = m_decoder->decode(&m_image, reinterpret_cast<const unsigned char *>(m_buffer.constData()),
+                                           m_buffer.size(), &m_nextDelay, &m_loopCount, &m_screenSize);
+        if (used < 0)
+            break;
+        m_buffer.remove(0, used);
+        // After the trailer nothing more is taken; trailing bytes are ignored.
+        if (used == 0)
+            break;
+    }
+    if (!m_decoder->newFrame()) {
+        if (!m_decoder->partialNewFrame())
+            return false;
+        // A frame cut short counts only at the end of the data.
+        if (!m_device || !m_device->atEnd())
+            return false;
+    }
+    if (image)
+        *image = m_image;
+    ++m_frameNumber;
+    m_decoder->clearFrameFlags();
+    return true;
+}
+
+CkuvVariant CkuvGif::option(ImageOption option)
+{
+    if (option == Size)
+        return imageIsComing() ? CkuvVariant(m_screenSize) : CkuvVariant();
+    if (option == Animation)
+        return CkuvVariant(true);
+    return CkuvVariant();
+}
+
+} // namespace Zarvik

@@ -1,6 +1,6 @@
 #include "datastorage/kuvparsedbjson.h"
 
-#include "database/kuvjsonreader.h"
+#include "kernel/kuvjsonreader.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "plccommon/kuvparseplccommon.h"
 
-#include "database/kuvjsonreader.h"
+#include "kernel/kuvjsonreader.h"
 
 #include <cstring>
 #include <fstream>

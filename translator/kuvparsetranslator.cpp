@@ -1,73 +1,14 @@
 #include "translator/kuvparsetranslator.h"
 
 #include "kernel/file/kuvfile.h"
+#include "kernel/kuvjsonreader.h"
 #include "kernel/kuvstring.h"
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
 
 #include <cstdio>
 
 namespace Zarvik {
 
-namespace {
-
-// Forwards the reader's events to the document and stops at MaxDepth.
-struct DepthLimiter {
-    rapidjson::Document &doc;
-    int depth = 0;
-    bool tooDeep = false;
-
-    bool Null() { return doc.Null(); }
-    bool Bool(bool b) { return doc.Bool(b); }
-    bool Int(int i) { return doc.Int(i); }
-    bool Uint(unsigned u) { return doc.Uint(u); }
-    bool Int64(int64_t i) { return doc.Int64(i); }
-    bool Uint64(uint64_t u) { return doc.Uint64(u); }
-    bool Double(double d) { return doc.Double(d); }
-    bool RawNumber(const char *s, rapidjson::SizeType n, bool copy) { return doc.RawNumber(s, n, copy); }
-    bool String(const char *s, rapidjson::SizeType n, bool copy) { return doc.String(s, n, copy); }
-    bool Key(const char *s, rapidjson::SizeType n, bool copy) { return doc.Key(s, n, copy); }
-    bool enter()
-    {
-        if (++depth > CkuvParseTranslator::MaxDepth) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    }
-    bool StartObject() { return enter() && doc.StartObject(); }
-    bool EndObject(rapidjson::SizeType n)
-    {
-        --depth;
-        return doc.EndObject(n);
-    }
-    bool StartArray() { return enter() && doc.StartArray(); }
-    bool EndArray(rapidjson::SizeType n)
-    {
-        --depth;
-        return doc.EndArray(n);
-    }
-};
-
-// Texts end up on the screen, so malformed UTF-8 is refused with the rest of
-// the syntax errors.
-struct Generator {
-    rapidjson::MemoryStream &stream;
-    rapidjson::ParseResult result;
-    bool tooDeep = false;
-    bool operator()(rapidjson::Document &doc)
-    {
-        rapidjson::Reader reader;
-        DepthLimiter limiter{doc};
-        result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(stream, limiter);
-        tooDeep = limiter.tooDeep;
-        return !result.IsError();
-    }
-};
-
-} // namespace
 
 CkuvParseTranslator::CkuvParseTranslator() = default;
 
@@ -103,22 +44,12 @@ void CkuvParseTranslator::parseData(const char *data, size_t size)
     m_valid = false;
     if (size == 0)
         return;
+    // Texts end up on the screen, so malformed UTF-8 is refused with the rest
+    // of the syntax errors.
     rapidjson::Document doc;
-    rapidjson::MemoryStream stream(data, size);
-    Generator generator{stream, {}};
-    doc.Populate(generator);
-    if (generator.tooDeep) {
-        kuvDebug("CkuvParseTranslator::parse: nested deeper than %d levels", int(MaxDepth));
-        return;
-    }
-    if (generator.result.IsError()) {
-        kuvDebug("CkuvParseTranslator::parse: offset %zu: %s", generator.result.Offset(),
-                 rapidjson::GetParseError_En(generator.result.Code()));
-        return;
-    }
-    // The reader takes a NUL byte for the end of the text.
-    if (stream.Tell() < size) {
-        kuvDebug("CkuvParseTranslator::parse: offset %zu: unexpected data", stream.Tell());
+    tagJsonReadError error;
+    if (!kuvReadJson(doc, std::string(data, size), &error, MaxDepth, KuvJsonValidateUtf8)) {
+        kuvDebug("CkuvParseTranslator::parse: %s", error.text().c_str());
         return;
     }
     if (!doc.IsArray() || doc.Empty())

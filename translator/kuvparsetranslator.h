@@ -4,6 +4,7 @@
 // text wins.
 
 #include "kernel/kuvglobal.h"
+#include "kernel/kuvjsonreader.h"
 #include "translator/kuvparselanstring.h"
 
 #include <cstddef>
@@ -17,7 +18,7 @@ class KUV_EXPORT CkuvParseTranslator {
 public:
     // A language file needs three levels; deeper documents are refused so a
     // hostile file cannot exhaust the parser's stack.
-    enum { MaxDepth = 32 };
+    enum { MaxDepth = KuvJsonMaxDepth };
 
     CkuvParseTranslator();
     explicit CkuvParseTranslator(const std::string &fileName);

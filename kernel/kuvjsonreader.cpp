@@ -1,4 +1,4 @@
-#include "database/kuvjsonreader.h"
+#include "kernel/kuvjsonreader.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -47,6 +47,7 @@ struct DepthLimiter {
     }
 };
 
+template <unsigned Flags>
 struct Generator {
     rapidjson::StringStream &stream;
     int maxDepth;
@@ -56,11 +57,24 @@ struct Generator {
     {
         rapidjson::Reader reader;
         DepthLimiter limiter{doc, maxDepth};
-        result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(stream, limiter);
+        result = reader.Parse<Flags>(stream, limiter);
         tooDeep = limiter.tooDeep;
         return !result.IsError();
     }
 };
+
+// Numbers always read back as the doubles that were written.
+enum : unsigned { BaseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag };
+
+template <unsigned Flags>
+void populate(rapidjson::Document &doc, rapidjson::StringStream &stream, int maxDepth, rapidjson::ParseResult *result,
+              bool *tooDeep)
+{
+    Generator<Flags> generator{stream, maxDepth, {}};
+    doc.Populate(generator);
+    *result = generator.result;
+    *tooDeep = generator.tooDeep;
+}
 
 } // namespace
 
@@ -79,22 +93,27 @@ std::string tagJsonReadError::text() const
     return "offset " + std::to_string(offset) + ": " + reason;
 }
 
-bool kuvReadJson(rapidjson::Document &doc, const std::string &text, tagJsonReadError *error, int maxDepth)
+bool kuvReadJson(rapidjson::Document &doc, const std::string &text, tagJsonReadError *error, int maxDepth,
+                 unsigned options)
 {
     tagJsonReadError local;
     tagJsonReadError &e = error ? *error : local;
     e = tagJsonReadError();
     e.maxDepth = maxDepth;
     rapidjson::StringStream stream(text.c_str());
-    Generator generator{stream, maxDepth, {}};
-    doc.Populate(generator);
-    if (generator.tooDeep) {
+    rapidjson::ParseResult result;
+    bool tooDeep = false;
+    if (options & KuvJsonValidateUtf8)
+        populate<BaseFlags | rapidjson::kParseValidateEncodingFlag>(doc, stream, maxDepth, &result, &tooDeep);
+    else
+        populate<BaseFlags>(doc, stream, maxDepth, &result, &tooDeep);
+    if (tooDeep) {
         e.kind = tagJsonReadError::TooDeep;
-        e.offset = generator.result.Offset();
-    } else if (generator.result.IsError()) {
+        e.offset = result.Offset();
+    } else if (result.IsError()) {
         e.kind = tagJsonReadError::Syntax;
-        e.offset = generator.result.Offset();
-        e.reason = rapidjson::GetParseError_En(generator.result.Code());
+        e.offset = result.Offset();
+        e.reason = rapidjson::GetParseError_En(result.Code());
     } else if (stream.Tell() < text.size()) {
         // The reader stops at an embedded NUL; what follows it was never read.
         e.kind = tagJsonReadError::TrailingData;

@@ -15,6 +15,11 @@ namespace Zarvik {
 // Deepest nesting of objects and arrays any input may have.
 enum { KuvJsonMaxDepth = 32 };
 
+// Options of kuvReadJson.
+enum : unsigned {
+    KuvJsonValidateUtf8 = 1, // malformed UTF-8 in strings is a syntax error
+};
+
 struct tagJsonReadError {
     enum Kind { None = 0, TooDeep, Syntax, TrailingData };
     Kind kind = None;
@@ -27,6 +32,6 @@ struct tagJsonReadError {
 
 // Parses the whole of text into doc; false with the reason in *error on failure.
 KUV_EXPORT bool kuvReadJson(rapidjson::Document &doc, const std::string &text, tagJsonReadError *error = nullptr,
-                            int maxDepth = KuvJsonMaxDepth);
+                            int maxDepth = KuvJsonMaxDepth, unsigned options = 0);
 
 } // namespace Zarvik

@@ -83,11 +83,8 @@ class DistributeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_oldCwd = std::filesystem::current_path().string();
-        std::string templ = std::filesystem::temp_directory_path().string() + "/kuvdistribute.XXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-        std::filesystem::current_path(m_dir);
+        ASSERT_TRUE(m_scratch.enter("kuvdistribute"));
+        m_dir = m_scratch.dir();
         // One application for the whole program: the process-wide storage's
         // mirror worker keeps using it after a test ends.
         static CkuvApplicationPlus *app = new CkuvApplicationPlus;
@@ -119,11 +116,10 @@ protected:
     {
         CkuvCommSourceFactory::ruinInstance();
         CkuvControlDataFactory::ruinInstance();
-        std::filesystem::current_path(m_oldCwd);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        EXPECT_TRUE(m_scratch.leave());
     }
-    std::string m_dir, m_oldCwd;
+    kuvtest::ScratchDir m_scratch;
+    std::string m_dir;
 };
 
 } // namespace

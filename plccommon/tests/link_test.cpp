@@ -63,11 +63,8 @@ class LinkTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_oldCwd = std::filesystem::current_path().string();
-        std::string templ = std::filesystem::temp_directory_path().string() + "/kuvplclink.XXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-        std::filesystem::current_path(m_dir);
+        ASSERT_TRUE(m_scratch.enter("kuvplclink"));
+        m_dir = m_scratch.dir();
         // One application for the whole program: the process-wide storage's
         // mirror worker keeps using it after a test ends.
         static CkuvApplicationPlus *app = new CkuvApplicationPlus;
@@ -105,9 +102,7 @@ protected:
     {
         m_link.reset();
         CkuvControlDataFactory::ruinInstance();
-        std::filesystem::current_path(m_oldCwd);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        EXPECT_TRUE(m_scratch.leave());
     }
 
     void reply(const Bytes &frame) { m_peer.send(frame, m_panelPort); }
@@ -139,7 +134,8 @@ protected:
         EXPECT_EQ(PlcPeer::get16(trig, 8), 5);
     }
 
-    std::string m_dir, m_oldCwd;
+    kuvtest::ScratchDir m_scratch;
+    std::string m_dir;
     PlcPeer m_peer;
     unsigned short m_panelPort = 0;
     std::unique_ptr<CkuvPlcCommon> m_link;

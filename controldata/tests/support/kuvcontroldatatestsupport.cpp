@@ -1,5 +1,7 @@
 #include "kuvcontroldatatestsupport.h"
 
+#include "database/tests/kuvrawsqlite.h"
+
 #include "controldata/kuvuserdata.h"
 #include "datastorage/kuvdbstoragefactory.h"
 
@@ -32,38 +34,12 @@ void ControlDataTest::TearDown()
 
 std::vector<RawRow> ControlDataTest::raw(const std::string &sql) const
 {
-    std::vector<RawRow> rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(dbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        ADD_FAILURE() << "cannot open " << dbPath();
-        return rows;
-    }
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            RawRow row;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const unsigned char *t = sqlite3_column_text(stmt, i);
-                row.push_back(t ? reinterpret_cast<const char *>(t) : "NULL");
-            }
-            rows.push_back(row);
-        }
-    } else {
-        ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
+    return kuvtest::rawQuery(dbPath(), sql);
 }
 
 bool ControlDataTest::rawExec(const std::string &sql) const
 {
-    sqlite3 *db = nullptr;
-    const bool ok = sqlite3_open(dbPath().c_str(), &db) == SQLITE_OK &&
-                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    return kuvtest::rawExec(dbPath(), sql) == SQLITE_OK;
 }
 
 void ControlDataTest::writeFile(const std::string &name, const std::string &text) const

@@ -1,5 +1,7 @@
 #include "support/kuvdbtestsupport.h"
 
+#include "database/tests/kuvrawsqlite.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,57 +9,16 @@
 
 namespace kuvdbtest {
 
-TempDir::TempDir()
-{
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kuvdb.XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
 
-TempDir::~TempDir()
-{
-    std::error_code error;
-    std::filesystem::remove_all(m_path, error);
-}
 
 Rows rawQuery(const std::string &path, const std::string &sql)
 {
-    Rows rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw std::runtime_error("cannot open " + path);
-    }
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-        const std::string message = sqlite3_errmsg(db);
-        sqlite3_close(db);
-        throw std::runtime_error("cannot prepare " + sql + ": " + message);
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            const unsigned char *text = sqlite3_column_text(stmt, c);
-            row.push_back(text ? std::string(reinterpret_cast<const char *>(text), sqlite3_column_bytes(stmt, c))
-                               : std::string("NULL"));
-        }
-        rows.push_back(row);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
+    return kuvtest::rawQuery(path, sql);
 }
 
 int rawExec(const std::string &path, const std::string &sql)
 {
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open(path.c_str(), &db);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return rc;
+    return kuvtest::rawExec(path, sql);
 }
 
 std::string sqliteCli(const std::string &path, const std::string &sql)

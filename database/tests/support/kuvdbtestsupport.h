@@ -2,6 +2,8 @@
 // Helpers of the database tests: temporary folders, an independent raw sqlite
 // connection, the sqlite3 command-line tool and a trace of executed SQL texts.
 
+#include "kernel/tests/kuvtempdir.h"
+
 #include <sqlite3.h>
 
 #include <string>
@@ -10,16 +12,7 @@
 namespace kuvdbtest {
 
 // A fresh folder under TMPDIR (or /tmp), removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string &path() const { return m_path; }
-    std::string file(const std::string &name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using kuvtest::TempDir;
 
 typedef std::vector<std::vector<std::string>> Rows;
 

@@ -1,5 +1,7 @@
 #include "kuvstoragetestsupport.h"
 
+#include "database/tests/kuvrawsqlite.h"
+
 #include "kernel/kuvdatasensor_p.h"
 
 #include <unistd.h>
@@ -35,39 +37,12 @@ void TempDirTest::writeFile(const std::string &name, const std::string &text) co
 
 std::vector<RawRow> rawQuery(const std::string &file, const std::string &sql)
 {
-    std::vector<RawRow> rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        ADD_FAILURE() << "cannot open " << file;
-        return rows;
-    }
-    sqlite3_busy_timeout(db, 10000);
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            RawRow row;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const unsigned char *t = sqlite3_column_text(stmt, i);
-                row.push_back(t ? reinterpret_cast<const char *>(t) : "NULL");
-            }
-            rows.push_back(row);
-        }
-    } else {
-        ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
+    return kuvtest::rawQuery(file, sql);
 }
 
 bool rawExec(const std::string &file, const std::string &sql)
 {
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK && sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
-              sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    return kuvtest::rawExec(file, sql) == SQLITE_OK;
 }
 
 SensorProbe::SensorProbe(const std::vector<int> &ids)

@@ -114,7 +114,7 @@ void CkuvMemoryDataStorage::fillIndexes(const DataList &records)
 void CkuvMemoryDataStorage::post(unsigned int id, const CkuvVariant &value, bool merge)
 {
     if (m_deferPosts) {
-        m_deferred.push_back({id, value, merge});
+        m_deferred.push_back({int(id), value, merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge});
         return;
     }
     CkuvApplicationPlus::dataSensor()->postValue(int(id), value, CkuvDataSensorEvent::Any,
@@ -124,10 +124,11 @@ void CkuvMemoryDataStorage::post(unsigned int id, const CkuvVariant &value, bool
 void CkuvMemoryDataStorage::postDeferred()
 {
     m_deferPosts = false;
-    std::vector<PendingPost> batch;
+    std::vector<CkuvDataSensor::tagSensorValue> batch;
     batch.swap(m_deferred);
-    for (const PendingPost &p : batch)
-        post(p.id, p.value, p.merge);
+    // One hand-over for the whole change: a datagram's values take the
+    // sensor's lock once.
+    CkuvApplicationPlus::dataSensor()->postValues(batch, CkuvDataSensorEvent::Any);
 }
 
 // Keys

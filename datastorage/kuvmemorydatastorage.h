@@ -4,6 +4,7 @@
 
 #include "datastorage/kuvabstractdatastorage.h"
 #include "datastorage/kuvmemorydb.h"
+#include "kernel/kuvdatasensor.h"
 
 #include <string>
 #include <unordered_map>
@@ -138,13 +139,8 @@ private:
     DataList m_held;
     CkuvMutex m_mutex;
     CkuvMutex m_writeMutex;
-    struct PendingPost {
-        unsigned int id;
-        CkuvVariant value;
-        bool merge;
-    };
     bool m_deferPosts = false;
-    std::vector<PendingPost> m_deferred;
+    std::vector<CkuvDataSensor::tagSensorValue> m_deferred;
     CkuvMemoryDB *m_memoryDB = nullptr;
     int m_timerId = -1;
 };

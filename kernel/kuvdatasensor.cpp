@@ -174,21 +174,37 @@ void CkuvDataSensor::post(CkuvDataSensorEvent *event)
     d->pending.post(event);
 }
 
+void CkuvDataSensorPrivate::postValueLocked(int uid, const CkuvVariant &value, CkuvDataSensorEvent::SensorType type,
+                                            CkuvDataSensorEvent::DataMerge merge)
+{
+    if (merge == CkuvDataSensorEvent::Merge) {
+        // Only value events of type Any are posted as such; other events of
+        // type Any that merge are replaced as post() would.
+        CkuvDataSensorEvent *event = pending.mergeable(uid, type);
+        if (event && typeid(*event) == typeid(CkuvAnyDataSensorEvent)) {
+            static_cast<CkuvAnyDataSensorEvent *>(event)->m_value = value;
+            return;
+        }
+    }
+    pending.post(new CkuvAnyDataSensorEvent(uid, value, type, merge));
+}
+
 void CkuvDataSensor::postValue(int uid, const CkuvVariant &value, CkuvDataSensorEvent::SensorType type,
                                CkuvDataSensorEvent::DataMerge merge)
 {
     KUV_D(CkuvDataSensor);
     CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
-    if (merge == CkuvDataSensorEvent::Merge) {
-        // Only value events of type Any are posted as such; other events of
-        // type Any that merge are replaced as post() would.
-        CkuvDataSensorEvent *pending = d->pending.mergeable(uid, type);
-        if (pending && typeid(*pending) == typeid(CkuvAnyDataSensorEvent)) {
-            static_cast<CkuvAnyDataSensorEvent *>(pending)->m_value = value;
-            return;
-        }
-    }
-    d->pending.post(new CkuvAnyDataSensorEvent(uid, value, type, merge));
+    d->postValueLocked(uid, value, type, merge);
+}
+
+void CkuvDataSensor::postValues(const std::vector<tagSensorValue> &values, CkuvDataSensorEvent::SensorType type)
+{
+    if (values.empty())
+        return;
+    KUV_D(CkuvDataSensor);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    for (const tagSensorValue &v : values)
+        d->postValueLocked(v.uid, v.value, type, v.merge);
 }
 
 void CkuvDataSensor::setDetectTimeInterval(int ms)

@@ -7,6 +7,8 @@
 #include "kernel/kuvobject.h"
 #include "kernel/kuvvariant.h"
 
+#include <vector>
+
 namespace Zarvik {
 
 class CkuvDataSensorPrivate;
@@ -97,6 +99,7 @@ public:
 
 private:
     friend class CkuvDataSensor;
+    friend class CkuvDataSensorPrivate;
     CkuvVariant m_value;
 };
 
@@ -117,6 +120,13 @@ public:
     // value of the pending event, so the frequent case allocates nothing.
     void postValue(int uid, const CkuvVariant &value, CkuvDataSensorEvent::SensorType type,
                    CkuvDataSensorEvent::DataMerge merge);
+    // Posts a batch of values in order under one lock, as postValue would one by one.
+    struct tagSensorValue {
+        int uid;
+        CkuvVariant value;
+        CkuvDataSensorEvent::DataMerge merge;
+    };
+    void postValues(const std::vector<tagSensorValue> &values, CkuvDataSensorEvent::SensorType type);
 
     void setDetectTimeInterval(int ms);
     int detectTimeInterval() const;

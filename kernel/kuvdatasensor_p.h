@@ -26,6 +26,9 @@ public:
 
     bool isBound(int uid, CkuvObject *object) const { return bindings.contains(uid, object); }
     void unbindAll(CkuvObject *object);
+    // Queues one value event; the caller holds mutex.
+    void postValueLocked(int uid, const CkuvVariant &value, CkuvDataSensorEvent::SensorType type,
+                         CkuvDataSensorEvent::DataMerge merge);
     // Hands the events pending now, in order, to the objects bound to their
     // ids. Bound objects are deleted on this thread (or unbound first).
     void deliverPending();

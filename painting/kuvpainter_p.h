@@ -15,7 +15,7 @@ namespace Zarvik {
 // front) and is emptied whole once it holds maxEntries, so it stays bounded.
 class KUV_EXPORT CkuvTextExtentsCache {
 public:
-    static const std::size_t maxEntries = 524288;
+    static constexpr std::size_t maxEntries = 524288;
 
     const cairo_text_extents_t *find(const std::string &key) const
     {
@@ -31,7 +31,7 @@ private:
     std::unordered_map<std::string, cairo_text_extents_t> m_map;
 };
 
-struct CkuvPainterData {
+struct KUV_EXPORT CkuvPainterData {
     // One saved state; the clip region is owned by the entry.
     struct Saved {
         CkuvPen pen;
@@ -92,7 +92,7 @@ struct CkuvPainterData {
 
 // Valid UTF-8 unchanged; otherwise a copy with each bad byte replaced by
 // U+FFFD (cairo puts a context into a lasting error state on bad UTF-8).
-std::string kuvSafeUtf8(const std::string &text);
+KUV_EXPORT std::string kuvSafeUtf8(const std::string &text);
 
 // One 1 x 1 rectangle per point in one path, one stroke.
 template <typename P> void CkuvPainterData::strokePoints(const P *points, int count)

@@ -21,6 +21,7 @@ const CkuvRect everything(-(1 << 22), -(1 << 22), 1 << 23, 1 << 23);
 
 void CkuvPainterData::open(cairo_surface_t *surface)
 {
+    fontId = faceId(font);
     clip = cairo_region_create();
     if (surface)
         cr = cairo_create(surface);
@@ -223,7 +224,7 @@ CkuvTextExtentsCache CkuvPainterData::font_info_cache;
 CkuvPainter::CkuvPainter(const CkuvPaintDevice *device) : d(new CkuvPainterData)
 {
     if (!device) {
-        d->clip = cairo_region_create();
+        d->open(nullptr);
         return;
     }
     if (const CkuvImage *image = device->paintDevice()) {
@@ -284,6 +285,7 @@ const CkuvBrush &CkuvPainter::brush() const { return d->brush; }
 void CkuvPainter::setFont(const CkuvFont &font)
 {
     d->font = font;
+    d->fontId = CkuvPainterData::faceId(font);
     if (d->cr)
         d->applyFont();
 }
@@ -423,8 +425,9 @@ void CkuvPainter::save()
     if (!d->cr)
         return;
     cairo_save(d->cr);
-    d->stack.push_back(CkuvPainterData::Saved{d->pen, d->brush, d->font, cairo_region_copy(d->clip), d->clipping,
-                                              d->pathClip, d->matrix, d->origin, d->antialias, d->fillRule, d->op});
+    d->stack.push_back(CkuvPainterData::Saved{d->pen, d->brush, d->font, d->fontId, cairo_region_copy(d->clip),
+                                              d->clipping, d->pathClip, d->matrix, d->origin, d->antialias,
+                                              d->fillRule, d->op});
 }
 
 void CkuvPainter::restore()
@@ -436,6 +439,7 @@ void CkuvPainter::restore()
     d->pen = s.pen;
     d->brush = s.brush;
     d->font = s.font;
+    d->fontId = s.fontId;
     cairo_region_destroy(d->clip);
     d->clip = s.clip;
     d->clipping = s.clipping;

@@ -37,6 +37,7 @@ struct KUV_EXPORT CkuvPainterData {
         CkuvPen pen;
         CkuvBrush brush;
         CkuvFont font;
+        kuint32 fontId;
         cairo_region_t *clip;
         bool clipping;
         bool pathClip;
@@ -50,6 +51,7 @@ struct KUV_EXPORT CkuvPainterData {
     CkuvPen pen;
     CkuvBrush brush;
     CkuvFont font;
+    kuint32 fontId = 0; // of font, for the measurement cache
     CkuvMatrix matrix;
     CkuvPointF origin;
     CkuvPointF textOffset;
@@ -86,7 +88,8 @@ struct KUV_EXPORT CkuvPainterData {
     cairo_text_extents_t textExtents(const std::string &text);
 
     static cairo_pattern_t *makePattern(const CkuvBrush &brush, bool withSpread);
-    static std::string cacheKey(const CkuvFont &font, const std::string &text);
+    const std::string &cacheKey(const std::string &text) const;
+    static kuint32 faceId(const CkuvFont &font);
     static cairo_font_face_t *faceFor(const CkuvFont &font);
 };
 

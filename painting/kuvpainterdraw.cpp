@@ -60,9 +60,11 @@ void paintSurface(cairo_t *cr, const CkuvRectF &r, cairo_surface_t *surface, int
         cairo_set_source_surface(cr, surface, r.x(), r.y());
         cairo_paint(cr);
     } else {
-        cairo_translate(cr, r.x(), r.y());
+        // The image's top-left on the rectangle's corner.
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, -r.x(), -r.y());
+        cairo_pattern_set_matrix(pattern, &m);
         cairo_set_source(cr, pattern);
-        cairo_translate(cr, -r.x(), -r.y());
         cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
         cairo_fill(cr);
     }

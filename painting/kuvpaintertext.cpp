@@ -91,17 +91,29 @@ void CkuvTextExtentsCache::clear()
     std::unordered_map<std::string, cairo_text_extents_t>().swap(m_map);
 }
 
-// Face, size and style are all part of the key: two faces of one size measure differently.
-std::string CkuvPainterData::cacheKey(const CkuvFont &font, const std::string &text)
+kuint32 CkuvPainterData::faceId(const CkuvFont &font)
 {
-    std::string key;
-    key.reserve(text.size() + font.key().size() + 24);
-    key += text;
-    key += "+_+fontsize_";
-    key += std::to_string(font.fontSize());
-    key += font.bold() ? "+b" : "+";
-    key += font.italic() ? "i+" : "+";
-    key += font.key();
+    static std::unordered_map<std::string, kuint32> ids;
+    return ids.emplace(font.key(), kuint32(ids.size())).first->second;
+}
+
+// Face, size and style are all part of the key: two faces of one size
+// measure differently. The face goes in as a small number per font file so
+// that keys stay short. Built in one reused buffer: lookups allocate nothing.
+const std::string &CkuvPainterData::cacheKey(const std::string &text) const
+{
+    static std::string key;
+    const kuint32 size = kuint32(font.fontSize());
+    const unsigned char tail[] = {0,
+                                  static_cast<unsigned char>(size),
+                                  static_cast<unsigned char>(size >> 8),
+                                  static_cast<unsigned char>(size >> 16),
+                                  static_cast<unsigned char>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0)),
+                                  static_cast<unsigned char>(fontId),
+                                  static_cast<unsigned char>(fontId >> 8),
+                                  static_cast<unsigned char>(fontId >> 16)};
+    key.assign(text);
+    key.append(reinterpret_cast<const char *>(tail), sizeof tail);
     return key;
 }
 
@@ -110,7 +122,7 @@ cairo_text_extents_t CkuvPainterData::textExtents(const std::string &text)
     cairo_text_extents_t e = {0, 0, 0, 0, 0, 0};
     if (!cr)
         return e;
-    const std::string key = cacheKey(font, text);
+    const std::string &key = cacheKey(text);
     if (const cairo_text_extents_t *hit = font_info_cache.find(key))
         return *hit;
     cairo_text_extents(cr, kuvSafeUtf8(text).c_str(), &e);

@@ -13,6 +13,10 @@ using kuvtest::anyInk;
 using kuvtest::pixel;
 using Canvas = kuvtest::Canvas;
 
+// The toy font goes through fontconfig, whose process-wide caches stay
+// allocated until exit; the leak checker is told so.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 CkuvFont sans(int size = 20)

@@ -1,4 +1,5 @@
 #include "kernel/tools/kuvregion.h"
+#include "kernel/tools/kuvcairopath_p.h"
 #include "kernel/tools/kuvgeometryvariant_p.h"
 #include "kernel/tools/kuvpath.h"
 
@@ -18,6 +19,27 @@ struct CkuvRegionPrivate {
     CkuvRegionPrivate &operator=(const CkuvRegionPrivate &) = delete;
     cairo_region_t *region;
 };
+
+void kuvTraceCairoPath(cairo_t *cr, const CkuvPath &path)
+{
+    const int n = path.elementCount();
+    for (int i = 0; i < n;) {
+        const CkuvPathData::Element &e = path.elementAt(i);
+        if (e.type == CkuvPathData::MoveToElement) {
+            cairo_move_to(cr, e.x, e.y);
+            ++i;
+        } else if (e.type == CkuvPathData::LineToElement) {
+            cairo_line_to(cr, e.x, e.y);
+            ++i;
+        } else if (e.type == CkuvPathData::CurveToElement && i + 2 < n) {
+            const CkuvPathData::Element &c2 = path.elementAt(i + 1), &end = path.elementAt(i + 2);
+            cairo_curve_to(cr, e.x, e.y, c2.x, c2.y, end.x, end.y);
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+}
 
 namespace {
 
@@ -54,27 +76,6 @@ const double kTileMaxSide = 16384;
 const double kMaxPathPixels = double(1 << 26);
 // Coordinates a region can hold with room for width and height.
 const double kCoordLimit = double(INT_MAX / 2);
-
-void tracePath(cairo_t *cr, const CkuvPath &path)
-{
-    const int n = path.elementCount();
-    for (int i = 0; i < n;) {
-        const CkuvPathData::Element &e = path.elementAt(i);
-        if (e.type == CkuvPathData::MoveToElement) {
-            cairo_move_to(cr, e.x, e.y);
-            ++i;
-        } else if (e.type == CkuvPathData::LineToElement) {
-            cairo_line_to(cr, e.x, e.y);
-            ++i;
-        } else if (e.type == CkuvPathData::CurveToElement && i + 2 < n) {
-            const CkuvPathData::Element &c2 = path.elementAt(i + 1), &end = path.elementAt(i + 2);
-            cairo_curve_to(cr, e.x, e.y, c2.x, c2.y, end.x, end.y);
-            i += 3;
-        } else {
-            ++i;
-        }
-    }
-}
 
 // Appends one rectangle per run of covered pixels of the tile at (ox, oy).
 void collectRuns(cairo_surface_t *surface, int w, int h, int ox, int oy, std::vector<cairo_rectangle_int_t> *out)
@@ -278,7 +279,7 @@ void CkuvRegion::addPath(const CkuvPath &path)
             cairo_identity_matrix(cr);
             cairo_translate(cr, -double(tx), -double(ty));
             cairo_new_path(cr);
-            tracePath(cr, path);
+            kuvTraceCairoPath(cr, path);
             cairo_fill(cr);
             collectRuns(surface, std::min(tw, x1 - tx), std::min(th, y1 - ty), tx, ty, &runs);
         }

@@ -1,0 +1,456 @@
+#include "painting/kuvpainter_p.h"
+#include "painting/kuvpaintdevice.h"
+#include "kernel/tools/kuvcairopath_p.h"
+
+#include <cairo-ft.h>
+
+#include <map>
+
+namespace Zarvik {
+
+namespace {
+
+// Colours reach cairo as c / 255 in every path (pen, brush, stops, text).
+inline double channel(kuint8 c) { return c / 255.0; }
+
+// Stands for "no clip" when a subtraction or xor starts from an unclipped
+// painter; well inside cairo's fixed-point range.
+const CkuvRect everything(-(1 << 22), -(1 << 22), 1 << 23, 1 << 23);
+
+} // namespace
+
+void CkuvPainterData::open(cairo_surface_t *surface)
+{
+    fontId = faceId(font);
+    clip = cairo_region_create();
+    if (surface)
+        cr = cairo_create(surface);
+    if (cr)
+        applyPen();
+}
+
+cairo_pattern_t *CkuvPainterData::makePattern(const CkuvBrush &brush, bool withSpread)
+{
+    cairo_pattern_t *p = nullptr;
+    switch (brush.brushType()) {
+    case KUV::SolidBrush: {
+        const CkuvRgba c = brush.color();
+        p = cairo_pattern_create_rgba(channel(c.red()), channel(c.green()), channel(c.blue()), channel(c.alpha()));
+        break;
+    }
+    case KUV::ImageBrush: {
+        const CkuvImage image = brush.image();
+        if (image.surface()) {
+            p = cairo_pattern_create_for_surface(image.surface());
+            cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+        }
+        break;
+    }
+    case KUV::GradientBrush: {
+        const CkuvGradient g = brush.gradient();
+        if (g.type() == KUV::LinearGradient)
+            p = cairo_pattern_create_linear(g.geometry(0), g.geometry(1), g.geometry(2), g.geometry(3));
+        else if (g.type() == KUV::RadialGradient)
+            p = cairo_pattern_create_radial(g.geometry(0), g.geometry(1), g.geometry(2), g.geometry(3),
+                                            g.geometry(4), g.geometry(5));
+        if (!p)
+            break;
+        for (int i = 0; i < g.size(); ++i) {
+            const CkuvGradientStopData s = g.gradientStopDataAt(i);
+            cairo_pattern_add_color_stop_rgba(p, s.position, channel(s.color.red()), channel(s.color.green()),
+                                              channel(s.color.blue()), channel(s.color.alpha()));
+        }
+        if (withSpread)
+            cairo_pattern_set_extend(p, cairo_extend_t(g.spread()));
+        break;
+    }
+    default:
+        break;
+    }
+    return p;
+}
+
+void CkuvPainterData::applyPen()
+{
+    if (pen.penType() == KUV::NoLine) {
+        cairo_set_line_width(cr, 0);
+        return;
+    }
+    if (pen.penType() == KUV::SolidLine) {
+        cairo_set_dash(cr, nullptr, 0, 0);
+    } else if (pen.penType() == KUV::DashLine) {
+        dashes = pen.dashes();
+        cairo_set_dash(cr, dashes.constData(), dashes.size(), pen.dashOffset());
+    }
+    const int cap = pen.penCap();
+    if (cap >= KUV::ButtCap && cap <= KUV::SquareCap)
+        cairo_set_line_cap(cr, cairo_line_cap_t(cap));
+    const int join = pen.penJoin();
+    if (join >= KUV::MiterJoin && join <= KUV::BevelJoin)
+        cairo_set_line_join(cr, cairo_line_join_t(join));
+    cairo_set_line_width(cr, pen.widthF());
+    if (pen.isReferenceBrush()) {
+        if (stroke)
+            cairo_pattern_destroy(stroke);
+        stroke = makePattern(pen.brush(), true);
+        if (stroke)
+            cairo_set_source(cr, stroke);
+    } else {
+        const CkuvRgba c = pen.color();
+        cairo_set_source_rgba(cr, channel(c.red()), channel(c.green()), channel(c.blue()), channel(c.alpha()));
+    }
+    cairo_set_antialias(cr, cairo_antialias_t(antialias));
+}
+
+void CkuvPainterData::buildFill()
+{
+    if (fill)
+        cairo_pattern_destroy(fill);
+    fill = makePattern(brush, false);
+}
+
+// Bold and italic are synthesised on a face of our own per font file and
+// style, never on the caller's face, which other painters share.
+cairo_font_face_t *CkuvPainterData::faceFor(const CkuvFont &font)
+{
+    cairo_font_face_t *base = font.dataPtr();
+    const int synth = (font.bold() ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (font.italic() ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
+    if (!base || !synth)
+        return base;
+    static std::map<std::string, CkuvFont> styled;
+    const std::string key = font.key() + '\n' + char('0' + synth);
+    auto it = styled.find(key);
+    if (it == styled.end()) {
+        CkuvFont own(font.key());
+        if (own.dataPtr()) {
+            cairo_ft_font_face_set_synthesize(own.dataPtr(), unsigned(synth));
+        } else {
+            kuvDebug("CkuvPainter::setFont: cannot open %s for bold or italic, drawing it plain", font.key().c_str());
+            own = font;
+        }
+        it = styled.emplace(key, own).first;
+    }
+    return it->second.dataPtr();
+}
+
+void CkuvPainterData::applyFont()
+{
+    if (cairo_font_face_t *face = faceFor(font)) {
+        cairo_set_font_face(cr, face);
+    } else {
+        cairo_select_font_face(cr, "default", font.italic() ? CAIRO_FONT_SLANT_OBLIQUE : CAIRO_FONT_SLANT_NORMAL,
+                               font.bold() ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    }
+    cairo_set_font_size(cr, font.fontSize());
+}
+
+void CkuvPainterData::applyMatrix()
+{
+    if (!cr)
+        return;
+    cairo_matrix_t m;
+    const double *v = matrix.dataPtr();
+    cairo_matrix_init(&m, v[0], v[1], v[2], v[3], v[4], v[5]);
+    cairo_set_matrix(cr, &m);
+}
+
+void CkuvPainterData::applyClip()
+{
+    cairo_reset_clip(cr);
+    pathClip = false;
+    if (!clipping)
+        return;
+    cairo_new_path(cr);
+    const int n = cairo_region_num_rectangles(clip);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(clip, i, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    // An empty path clips everything away.
+    cairo_clip(cr);
+    cairo_new_path(cr);
+}
+
+void CkuvPainterData::combineClip(const CkuvRegion &r, KUV::ClipOperation op)
+{
+    cairo_region_t *arg = r.dataPtr();
+    if (op == KUV::UniteClip && !clipping)
+        return; // everything united with r is still everything
+    if (!clipping && (op == KUV::SubtractClip || op == KUV::XorClip)) {
+        const cairo_rectangle_int_t all = {everything.x(), everything.y(), everything.width(), everything.height()};
+        cairo_region_destroy(clip);
+        clip = cairo_region_create_rectangle(&all);
+    }
+    if (op == KUV::ReplaceClip || (op == KUV::IntersectClip && !clipping)) {
+        cairo_region_destroy(clip);
+        clip = arg ? cairo_region_copy(arg) : cairo_region_create();
+    } else if (arg) {
+        switch (op) {
+        case KUV::UniteClip: cairo_region_union(clip, arg); break;
+        case KUV::IntersectClip: cairo_region_intersect(clip, arg); break;
+        case KUV::SubtractClip: cairo_region_subtract(clip, arg); break;
+        case KUV::XorClip: cairo_region_xor(clip, arg); break;
+        default: break;
+        }
+    } else if (op == KUV::IntersectClip) {
+        cairo_region_destroy(clip);
+        clip = cairo_region_create();
+    }
+    clipping = true;
+}
+
+void CkuvPainterData::fillAndStroke()
+{
+    const bool stroking = pen.penType() != KUV::NoLine;
+    const bool filling = brush.brushType() != KUV::NoBrush && fill;
+    if (filling) {
+        cairo_save(cr);
+        cairo_set_source(cr, fill);
+        if (stroking)
+            cairo_fill_preserve(cr);
+        else
+            cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    if (stroking)
+        cairo_stroke(cr);
+    else
+        cairo_new_path(cr);
+}
+
+CkuvTextExtentsCache CkuvPainterData::font_info_cache;
+
+CkuvPainter::CkuvPainter(const CkuvPaintDevice *device) : d(new CkuvPainterData)
+{
+    if (!device) {
+        d->open(nullptr);
+        return;
+    }
+    if (const CkuvImage *image = device->paintDevice()) {
+        d->image = image;
+        d->open(image->surface());
+    } else {
+        d->open(device->cairoSurface());
+    }
+    d->device = device->cairoDevice();
+    setFont(device->font());
+    setOrigin(CkuvPointF(device->origin().x(), device->origin().y()));
+    setClipRegion(device->clipRegion(), KUV::ReplaceClip);
+}
+
+CkuvPainter::CkuvPainter(const CkuvImage *image) : d(new CkuvPainterData)
+{
+    d->image = image;
+    d->open(image ? image->surface() : nullptr);
+    if (d->cr)
+        d->applyFont();
+}
+
+CkuvPainter::~CkuvPainter()
+{
+    for (CkuvPainterData::Saved &s : d->stack)
+        cairo_region_destroy(s.clip);
+    if (d->clip)
+        cairo_region_destroy(d->clip);
+    if (d->fill)
+        cairo_pattern_destroy(d->fill);
+    if (d->stroke)
+        cairo_pattern_destroy(d->stroke);
+    if (d->cr)
+        cairo_destroy(d->cr);
+    delete d;
+}
+
+bool CkuvPainter::isValid() const { return d->cr != nullptr; }
+
+void CkuvPainter::setPen(const CkuvPen &pen)
+{
+    d->pen = pen;
+    if (d->cr)
+        d->applyPen();
+}
+
+const CkuvPen &CkuvPainter::pen() const { return d->pen; }
+
+void CkuvPainter::setBrush(const CkuvBrush &brush)
+{
+    d->brush = brush;
+    if (d->cr)
+        d->buildFill();
+}
+
+const CkuvBrush &CkuvPainter::brush() const { return d->brush; }
+
+void CkuvPainter::setFont(const CkuvFont &font)
+{
+    d->font = font;
+    d->fontId = CkuvPainterData::faceId(font);
+    if (d->cr)
+        d->applyFont();
+}
+
+const CkuvFont &CkuvPainter::font() const { return d->font; }
+
+void CkuvPainter::setAntialiased(AntialiasMode mode)
+{
+    if (!d->cr)
+        return;
+    d->antialias = mode;
+    cairo_set_antialias(d->cr, cairo_antialias_t(mode));
+}
+
+CkuvPainter::AntialiasMode CkuvPainter::antialiased() const { return AntialiasMode(d->antialias); }
+
+void CkuvPainter::setFillRule(KUV::FillRule rule)
+{
+    if (!d->cr)
+        return;
+    d->fillRule = rule;
+    cairo_set_fill_rule(d->cr, cairo_fill_rule_t(rule));
+}
+
+KUV::FillRule CkuvPainter::fillRule() const { return KUV::FillRule(d->fillRule); }
+
+void CkuvPainter::setCompositionOperator(CompositionOperator op)
+{
+    if (op == d->op)
+        return;
+    d->op = op;
+    if (d->cr) {
+        cairo_set_operator(d->cr, cairo_operator_t(op));
+        d->op = cairo_get_operator(d->cr);
+    }
+}
+
+CkuvPainter::CompositionOperator CkuvPainter::compositionOperator() const { return CompositionOperator(d->op); }
+
+void CkuvPainter::setMatrix(const CkuvMatrix &m)
+{
+    d->matrix = m;
+    d->applyMatrix();
+}
+
+void CkuvPainter::setWorldMatrix(const CkuvMatrix &m, bool combine)
+{
+    d->matrix = combine ? m * d->matrix : m;
+    d->applyMatrix();
+}
+
+CkuvMatrix CkuvPainter::matrix() const { return d->matrix; }
+
+void CkuvPainterData::changeMatrix(void (CkuvMatrix::*change)(double, double), double a, double b)
+{
+    if (!cr)
+        return;
+    (matrix.*change)(a, b);
+    applyMatrix();
+}
+
+void CkuvPainter::rotate(double degrees)
+{
+    if (!d->cr)
+        return;
+    d->matrix.rotate(degrees);
+    d->applyMatrix();
+}
+
+void CkuvPainter::translate(double dx, double dy) { d->changeMatrix(&CkuvMatrix::translate, dx, dy); }
+void CkuvPainter::shear(double sh, double sv) { d->changeMatrix(&CkuvMatrix::shear, sh, sv); }
+void CkuvPainter::scale(double sx, double sy) { d->changeMatrix(&CkuvMatrix::scale, sx, sy); }
+
+void CkuvPainter::setOrigin(const CkuvPointF &p)
+{
+    d->origin = p;
+    resetMatrix();
+}
+
+CkuvPointF CkuvPainter::origin() const { return d->origin; }
+
+void CkuvPainter::resetMatrix()
+{
+    d->matrix.reset();
+    d->matrix.translate(d->origin.x(), d->origin.y());
+    d->applyMatrix();
+}
+
+void CkuvPainter::setClipRegion(const CkuvRegion &r, KUV::ClipOperation op)
+{
+    if (!d->cr || op < KUV::ReplaceClip || op > KUV::XorClip)
+        return;
+    if (d->pathClip && op == KUV::IntersectClip) {
+        // Narrow the path clip in place: cairo intersects a new clip with the old.
+        d->combineClip(r, KUV::ReplaceClip);
+        cairo_new_path(d->cr);
+        for (const CkuvRect &rect : r.rects())
+            cairo_rectangle(d->cr, rect.x(), rect.y(), rect.width(), rect.height());
+        cairo_clip(d->cr);
+        return;
+    }
+    d->combineClip(r, op);
+    d->applyClip();
+}
+
+void CkuvPainter::setClipRect(const CkuvRect &r, KUV::ClipOperation op)
+{
+    setClipRegion(r.isEmpty() ? CkuvRegion() : CkuvRegion(r), op);
+}
+
+void CkuvPainter::setClipPath(const CkuvPath &path)
+{
+    if (!d->cr)
+        return;
+    resetClip();
+    if (!path.isValid())
+        return;
+    cairo_new_path(d->cr);
+    kuvTraceCairoPath(d->cr, path);
+    cairo_clip(d->cr);
+    cairo_new_path(d->cr);
+    d->pathClip = true;
+}
+
+void CkuvPainter::resetClip()
+{
+    if (!d->cr)
+        return;
+    cairo_region_destroy(d->clip);
+    d->clip = cairo_region_create();
+    d->clipping = false;
+    d->applyClip();
+}
+
+void CkuvPainter::save()
+{
+    if (!d->cr)
+        return;
+    cairo_save(d->cr);
+    d->stack.push_back(CkuvPainterData::Saved{d->pen, d->brush, d->font, d->fontId, cairo_region_copy(d->clip),
+                                              d->clipping, d->pathClip, d->matrix, d->origin, d->antialias,
+                                              d->fillRule, d->op});
+}
+
+void CkuvPainter::restore()
+{
+    if (!d->cr || d->stack.empty())
+        return;
+    cairo_restore(d->cr);
+    CkuvPainterData::Saved &s = d->stack.back();
+    d->pen = s.pen;
+    d->brush = s.brush;
+    d->font = s.font;
+    d->fontId = s.fontId;
+    cairo_region_destroy(d->clip);
+    d->clip = s.clip;
+    d->clipping = s.clipping;
+    d->pathClip = s.pathClip;
+    d->matrix = s.matrix;
+    d->origin = s.origin;
+    d->antialias = s.antialias;
+    d->fillRule = s.fillRule;
+    d->op = s.op;
+    d->stack.pop_back();
+    d->buildFill();
+}
+
+} // namespace Zarvik

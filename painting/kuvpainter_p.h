@@ -1,0 +1,111 @@
+#pragma once
+// Private state of CkuvPainter and the process-wide text measurement cache.
+
+#include "painting/kuvpainter.h"
+
+#include <cairo.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Zarvik {
+
+// Text extents by font and text. Grows with use (nothing is reserved up
+// front) and is emptied whole once it holds maxEntries, so it stays bounded.
+class KUV_EXPORT CkuvTextExtentsCache {
+public:
+    static constexpr std::size_t maxEntries = 524288;
+
+    const cairo_text_extents_t *find(const std::string &key) const
+    {
+        auto it = m_map.find(key);
+        return it == m_map.end() ? nullptr : &it->second;
+    }
+    void insert(const std::string &key, const cairo_text_extents_t &e);
+    std::size_t size() const { return m_map.size(); }
+    std::size_t bucketCount() const { return m_map.bucket_count(); }
+    void clear();
+
+private:
+    std::unordered_map<std::string, cairo_text_extents_t> m_map;
+};
+
+struct KUV_EXPORT CkuvPainterData {
+    // One saved state; the clip region is owned by the entry.
+    struct Saved {
+        CkuvPen pen;
+        CkuvBrush brush;
+        CkuvFont font;
+        kuint32 fontId;
+        cairo_region_t *clip;
+        bool clipping;
+        bool pathClip;
+        CkuvMatrix matrix;
+        CkuvPointF origin;
+        int antialias;
+        int fillRule;
+        int op;
+    };
+
+    CkuvPen pen;
+    CkuvBrush brush;
+    CkuvFont font;
+    kuint32 fontId = 0; // of font, for the measurement cache
+    CkuvMatrix matrix;
+    CkuvPointF origin;
+    CkuvPointF textOffset;
+    std::vector<Saved> stack;
+    CkuvVector<double> dashes;
+    cairo_pattern_t *fill = nullptr;
+    cairo_pattern_t *stroke = nullptr;
+    // The clip region counts only while clipping is set: an empty region with
+    // clipping set clips everything away, without it nothing is clipped.
+    cairo_region_t *clip = nullptr;
+    bool clipping = false;
+    // A path clip is in force on the context (the region is then unused).
+    bool pathClip = false;
+    cairo_t *cr = nullptr;
+    cairo_device_t *device = nullptr;
+    const CkuvImage *image = nullptr;
+    int antialias = CkuvPainter::AntialiasNone;
+    int fillRule = KUV::WindingFill;
+    int op = CkuvPainter::CompositionSourceOver;
+
+    static CkuvTextExtentsCache font_info_cache;
+
+    void open(cairo_surface_t *surface);
+    void applyPen();
+    void applyFont();
+    void applyMatrix();
+    void buildFill();
+    void applyClip();
+    void combineClip(const CkuvRegion &r, KUV::ClipOperation op);
+    void changeMatrix(void (CkuvMatrix::*change)(double, double), double a, double b);
+    template <typename P> void strokePoints(const P *points, int count);
+    void fillAndStroke();
+    void setFontSource();
+    cairo_text_extents_t textExtents(const std::string &text);
+
+    static cairo_pattern_t *makePattern(const CkuvBrush &brush, bool withSpread);
+    const std::string &cacheKey(const std::string &text) const;
+    static kuint32 faceId(const CkuvFont &font);
+    static cairo_font_face_t *faceFor(const CkuvFont &font);
+};
+
+// Valid UTF-8 unchanged; otherwise a copy with each bad byte replaced by
+// U+FFFD (cairo puts a context into a lasting error state on bad UTF-8).
+KUV_EXPORT std::string kuvSafeUtf8(const std::string &text);
+
+// One 1 x 1 rectangle per point in one path, one stroke.
+template <typename P> void CkuvPainterData::strokePoints(const P *points, int count)
+{
+    if (!cr || pen.penType() == KUV::NoLine || !points || count <= 0)
+        return;
+    cairo_new_path(cr);
+    for (int i = 0; i < count; ++i)
+        cairo_rectangle(cr, points[i].x(), points[i].y(), 1, 1);
+    cairo_stroke(cr);
+}
+
+} // namespace Zarvik

@@ -1,0 +1,222 @@
+// Text of CkuvPainter and the process-wide measurement cache.
+
+#include "painting/kuvpainter_p.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zarvik {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i], or 0.
+std::size_t utf8SequenceLength(const std::string &s, std::size_t i)
+{
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80)
+        return 1;
+    std::size_t len;
+    unsigned min;
+    unsigned cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        min = 0x80;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        min = 0x800;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        min = 0x10000;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80)
+            return 0;
+        cp = cp << 6 | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+const int alignRight = 2;
+const int alignHCenter = 4;
+const int alignBottom = 0x40;
+const int alignVCenter = 0x80;
+
+} // namespace
+
+std::string kuvSafeUtf8(const std::string &text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t n = utf8SequenceLength(text, i);
+        if (n == 0)
+            break;
+        i += n;
+    }
+    if (i == text.size())
+        return text;
+    std::string out = text.substr(0, i);
+    while (i < text.size()) {
+        const std::size_t n = utf8SequenceLength(text, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
+void CkuvTextExtentsCache::insert(const std::string &key, const cairo_text_extents_t &e)
+{
+    if (m_map.size() >= maxEntries)
+        clear();
+    m_map.emplace(key, e);
+}
+
+void CkuvTextExtentsCache::clear()
+{
+    // Swapped out rather than cleared so that the bucket array goes too.
+    std::unordered_map<std::string, cairo_text_extents_t>().swap(m_map);
+}
+
+kuint32 CkuvPainterData::faceId(const CkuvFont &font)
+{
+    static std::unordered_map<std::string, kuint32> ids;
+    return ids.emplace(font.key(), kuint32(ids.size())).first->second;
+}
+
+// Face, size and style are all part of the key: two faces of one size
+// measure differently. The face goes in as a small number per font file so
+// that keys stay short. Built in one reused buffer: lookups allocate nothing.
+const std::string &CkuvPainterData::cacheKey(const std::string &text) const
+{
+    static std::string key;
+    const kuint32 size = kuint32(font.fontSize());
+    const unsigned char tail[] = {0,
+                                  static_cast<unsigned char>(size),
+                                  static_cast<unsigned char>(size >> 8),
+                                  static_cast<unsigned char>(size >> 16),
+                                  static_cast<unsigned char>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0)),
+                                  static_cast<unsigned char>(fontId),
+                                  static_cast<unsigned char>(fontId >> 8),
+                                  static_cast<unsigned char>(fontId >> 16)};
+    key.assign(text);
+    key.append(reinterpret_cast<const char *>(tail), sizeof tail);
+    return key;
+}
+
+cairo_text_extents_t CkuvPainterData::textExtents(const std::string &text)
+{
+    cairo_text_extents_t e = {0, 0, 0, 0, 0, 0};
+    if (!cr)
+        return e;
+    const std::string &key = cacheKey(text);
+    if (const cairo_text_extents_t *hit = font_info_cache.find(key))
+        return *hit;
+    cairo_text_extents(cr, kuvSafeUtf8(text).c_str(), &e);
+    if (e.width > 0)
+        font_info_cache.insert(key, e);
+    return e;
+}
+
+void CkuvPainterData::setFontSource()
+{
+    const CkuvRgba c = font.color();
+    cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
+}
+
+int CkuvPainter::metricsText(const std::string &utf8)
+{
+    if (!d->cr)
+        return 0;
+    return int(d->textExtents(utf8).x_advance);
+}
+
+CkuvRectF CkuvPainter::boundingRect(const CkuvRectF &r, const std::string &text, int flags)
+{
+    const cairo_text_extents_t e = d->textExtents(text);
+    double dx = 0;
+    double dy = 0;
+    if (flags & alignRight)
+        dx = r.width() - e.width;
+    else if (flags & alignHCenter)
+        dx = int(std::ceil((r.width() - e.width) * 0.5));
+    if (flags & alignBottom)
+        dy = r.height() - e.height;
+    else if (flags & alignVCenter)
+        dy = int(std::ceil((r.height() - e.height) * 0.5));
+    d->textOffset = CkuvPointF(-e.x_bearing, -e.y_bearing);
+    return CkuvRectF(r.x() + dx, r.y() + dy, e.width, e.height);
+}
+
+void CkuvPainter::drawTextItem(int x, int y, const std::string &text)
+{
+    if (!d->cr)
+        return;
+    cairo_save(d->cr);
+    d->setFontSource();
+    cairo_new_path(d->cr);
+    cairo_move_to(d->cr, x, y);
+    cairo_show_text(d->cr, kuvSafeUtf8(text).c_str());
+    cairo_restore(d->cr);
+}
+
+void CkuvPainter::drawText(int x, int y, const std::string &text)
+{
+    if (!d->cr)
+        return;
+    cairo_save(d->cr);
+    d->setFontSource();
+    boundingRect(CkuvRectF(0, 0, 65535, 65535), text, 0);
+    cairo_new_path(d->cr);
+    cairo_move_to(d->cr, x + d->textOffset.x(), y + d->textOffset.y());
+    cairo_show_text(d->cr, kuvSafeUtf8(text).c_str());
+    cairo_restore(d->cr);
+}
+
+void CkuvPainter::drawText(const CkuvRectF &r, const std::string &text, int flags, CkuvRectF *br)
+{
+    if (!d->cr)
+        return;
+    const CkuvRectF t = boundingRect(r, text, flags);
+    if (br)
+        *br = t;
+    save();
+    // The ink box within r, on whole pixels, one more pixel right and below
+    // for the antialiased edge.
+    const CkuvRect a = (t & r).toAlignedRect();
+    setClipRect(CkuvRect::fromCoords(std::max(a.left(), 0), std::max(a.top(), 0), a.right() + 1, a.bottom() + 1),
+                KUV::IntersectClip);
+    cairo_new_path(d->cr);
+    cairo_move_to(d->cr, t.x() + d->textOffset.x(), t.y() + d->textOffset.y());
+    d->setFontSource();
+    cairo_show_text(d->cr, kuvSafeUtf8(text).c_str());
+    restore();
+}
+
+void CkuvPainter::drawRotateText(const CkuvRectF &r, const std::string &text, int flags)
+{
+    if (!d->cr || !(r.width() > 0 && r.height() > 0))
+        return;
+    CkuvImage image(int(r.width()), int(r.height()), KUV::FormatArgb32);
+    {
+        CkuvPainter p(&image);
+        p.setFont(d->font);
+        p.drawText(CkuvRectF(0, 0, r.width(), r.height()), text, flags);
+    }
+    drawImage(r, image, FillNone);
+}
+
+} // namespace Zarvik

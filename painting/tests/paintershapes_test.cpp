@@ -1,0 +1,226 @@
+// Painter shapes: which pixels a pen strokes and a brush fills.
+
+#include "kuvpaintprobe.h"
+#include "painting/kuvpainter.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zarvik;
+using kuvtest::alphaAt;
+using kuvtest::pixel;
+using Canvas = kuvtest::Canvas;
+
+namespace {
+
+const kuint32 red = 0xffff0000;
+const kuint32 green = 0xff00ff00;
+
+
+} // namespace
+
+TEST(PainterShapes, RectangleFillStrokeOrNothing)
+{
+    Canvas fillOnly(40, 40);
+    fillOnly.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    fillOnly.painter.drawRect(0, 0, 10, 10);
+    EXPECT_EQ(pixel(fillOnly.image, 5, 5), red);
+    EXPECT_EQ(pixel(fillOnly.image, 10, 5), 0u);
+
+    Canvas both(40, 40);
+    both.painter.setPen(CkuvPen(CkuvRgba(0, 255, 0), 2.0));
+    both.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    both.painter.drawRect(10, 10, 20, 20);
+    EXPECT_EQ(pixel(both.image, 20, 20), red);   // fill inside
+    EXPECT_EQ(pixel(both.image, 9, 20), green);  // stroke straddles the edge
+    EXPECT_EQ(pixel(both.image, 10, 20), green);
+    EXPECT_EQ(pixel(both.image, 30, 20), green);
+    EXPECT_EQ(pixel(both.image, 8, 20), 0u);
+    kuvtest::keepPng(both.image, "rect");
+
+    Canvas none(40, 40);
+    none.painter.setPen(CkuvPen(KUV::NoLine));
+    none.painter.setBrush(CkuvBrush(KUV::NoBrush));
+    none.painter.drawRect(0, 0, 40, 40);
+    none.painter.drawLine(0, 0, 40, 40);
+    none.painter.drawPoint(5, 5);
+    EXPECT_EQ(kuvtest::inkCount(none.image), 0);
+}
+
+TEST(PainterShapes, LinesAndPoints)
+{
+    Canvas c;
+    c.painter.setPen(CkuvPen(CkuvRgba(255, 0, 0), 2.0));
+    c.painter.drawLine(10, 10, 50, 10);
+    EXPECT_EQ(pixel(c.image, 30, 9), red);
+    EXPECT_EQ(pixel(c.image, 30, 10), red);
+    EXPECT_EQ(pixel(c.image, 30, 12), 0u);
+    EXPECT_EQ(pixel(c.image, 55, 10), 0u);
+
+    CkuvVector<CkuvLineF> lines;
+    lines.append(CkuvLineF(0, 40, 100, 40));
+    lines.append(CkuvLineF(60, 0, 60, 100));
+    c.painter.drawLines(lines);
+    EXPECT_EQ(pixel(c.image, 80, 40), red);
+    EXPECT_EQ(pixel(c.image, 60, 80), red);
+
+    const CkuvPoint points[] = {CkuvPoint(20, 70), CkuvPoint(30, 80)};
+    c.painter.drawPoints(points, 2);
+    EXPECT_TRUE(kuvtest::anyInk(c.image, 18, 68, 23, 73));
+    EXPECT_TRUE(kuvtest::anyInk(c.image, 28, 78, 33, 83));
+    EXPECT_FALSE(kuvtest::anyInk(c.image, 22, 74, 27, 77));
+    c.painter.drawPoints(points, 0);
+    c.painter.drawPoints(static_cast<const CkuvPoint *>(nullptr), 3);
+    kuvtest::keepPng(c.image, "lines");
+}
+
+TEST(PainterShapes, PolygonOutlineStaysOpenFillCloses)
+{
+    const CkuvPointF tri[] = {CkuvPointF(10, 10), CkuvPointF(90, 10), CkuvPointF(90, 90)};
+    Canvas pen;
+    pen.painter.setPen(CkuvPen(CkuvRgba(255, 0, 0), 2.0));
+    pen.painter.drawPolygon(tri, 3);
+    EXPECT_EQ(pixel(pen.image, 50, 10), red);
+    EXPECT_EQ(pixel(pen.image, 90, 50), red);
+    EXPECT_FALSE(kuvtest::anyInk(pen.image, 45, 45, 55, 55)); // closing edge not stroked
+
+    Canvas brush;
+    brush.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    CkuvPolygonF poly;
+    for (const CkuvPointF &p : tri)
+        poly.append(p);
+    brush.painter.drawPolygon(poly);
+    EXPECT_EQ(pixel(brush.image, 70, 30), red);
+    EXPECT_EQ(pixel(brush.image, 30, 70), 0u);
+
+    Canvas tooFew;
+    tooFew.painter.setPen(CkuvPen(CkuvRgba(255, 0, 0), 2.0));
+    tooFew.painter.drawPolygon(tri, 1);
+    tooFew.painter.drawPolygon(CkuvPolygonF());
+    EXPECT_EQ(kuvtest::inkCount(tooFew.image), 0);
+}
+
+TEST(PainterShapes, FillRuleDecidesTheInnerSquare)
+{
+    CkuvPath path;
+    path.addRect(CkuvRectF(0, 0, 60, 60));
+    path.addRect(CkuvRectF(20, 20, 20, 20));
+    Canvas winding(60, 60);
+    winding.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    winding.painter.drawPath(path);
+    EXPECT_EQ(pixel(winding.image, 30, 30), red);
+    EXPECT_EQ(pixel(winding.image, 10, 10), red);
+
+    Canvas oddEven(60, 60);
+    oddEven.painter.setFillRule(KUV::OddEvenFill);
+    oddEven.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    oddEven.painter.drawPath(path);
+    EXPECT_EQ(pixel(oddEven.image, 30, 30), 0u);
+    EXPECT_EQ(pixel(oddEven.image, 10, 10), red);
+}
+
+TEST(PainterShapes, Ellipse)
+{
+    Canvas c;
+    c.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    c.painter.drawEllipse(0, 0, 100, 50);
+    EXPECT_EQ(pixel(c.image, 50, 25), red);
+    EXPECT_EQ(pixel(c.image, 2, 25), red);
+    EXPECT_EQ(pixel(c.image, 50, 2), red);
+    EXPECT_EQ(pixel(c.image, 3, 3), 0u);
+    EXPECT_EQ(pixel(c.image, 96, 47), 0u);
+    EXPECT_EQ(pixel(c.image, 50, 55), 0u);
+}
+
+TEST(PainterShapes, RoundedRectRadii)
+{
+    // Relative 50 % of half of 100 × 50: radii 25 × 12.5.
+    Canvas rel;
+    rel.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    rel.painter.drawRoundedRect(0, 0, 100, 50, 50, 50, KUV::RelativeSize);
+    EXPECT_EQ(pixel(rel.image, 50, 25), red);
+    EXPECT_EQ(pixel(rel.image, 2, 25), red);  // straight left side
+    EXPECT_EQ(pixel(rel.image, 50, 1), red);  // straight top
+    EXPECT_EQ(pixel(rel.image, 3, 2), 0u);    // rounded corner
+    EXPECT_EQ(pixel(rel.image, 20, 2), red);  // 25 wide corner ends before x = 25
+    EXPECT_EQ(pixel(rel.image, 50, 49), 0u);  // outline ends on the last row, 48
+    kuvtest::keepPng(rel.image, "roundedrect");
+
+    // Absolute 80 × 80 is capped at 50 × 25: a stadium.
+    Canvas abs;
+    abs.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    abs.painter.drawRoundedRect(CkuvRectF(0, 0, 100, 50), 80, 80, KUV::AbsoluteSize);
+    EXPECT_EQ(pixel(abs.image, 50, 25), red);
+    EXPECT_EQ(pixel(abs.image, 50, 1), red);
+    EXPECT_EQ(pixel(abs.image, 20, 2), 0u);
+    EXPECT_EQ(pixel(abs.image, 2, 24), red);
+}
+
+TEST(PainterShapes, PiesStartWhereTheAngleSays)
+{
+    struct Case {
+        int start, span;
+        CkuvPoint in, out1, out2;
+    } cases[] = {
+        {0, 1440, CkuvPoint(75, 25), CkuvPoint(25, 25), CkuvPoint(75, 75)},     // upper right
+        {-1440, 1440, CkuvPoint(75, 75), CkuvPoint(75, 25), CkuvPoint(25, 75)}, // from 270 degrees
+        {5760 + 1440, 1440, CkuvPoint(25, 25), CkuvPoint(75, 25), CkuvPoint(25, 75)},
+        {5760, 720, CkuvPoint(85, 40), CkuvPoint(85, 60), CkuvPoint(40, 20)},
+        {-5760, 1440, CkuvPoint(75, 25), CkuvPoint(25, 25), CkuvPoint(75, 75)},
+    };
+    for (const Case &k : cases) {
+        Canvas c;
+        c.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+        c.painter.drawPie(CkuvRectF(0, 0, 100, 100), k.start, k.span);
+        EXPECT_EQ(pixel(c.image, k.in.x(), k.in.y()), red) << k.start;
+        EXPECT_EQ(pixel(c.image, k.out1.x(), k.out1.y()), 0u) << k.start;
+        EXPECT_EQ(pixel(c.image, k.out2.x(), k.out2.y()), 0u) << k.start;
+    }
+}
+
+TEST(PainterShapes, ArcAndChord)
+{
+    Canvas chord;
+    chord.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    chord.painter.drawChord(CkuvRectF(0, 0, 100, 100), 0, 1440);
+    EXPECT_EQ(pixel(chord.image, 80, 20), red);  // between arc and chord
+    EXPECT_EQ(pixel(chord.image, 60, 40), 0u);   // on the centre's side of the chord
+    kuvtest::keepPng(chord.image, "chord");
+
+    Canvas arc;
+    arc.painter.setPen(CkuvPen(CkuvRgba(255, 0, 0), 2.0));
+    arc.painter.drawArc(0, 0, 100, 100, 0, 2880); // upper half
+    EXPECT_TRUE(kuvtest::anyInk(arc.image, 45, 0, 55, 3));
+    EXPECT_FALSE(kuvtest::anyInk(arc.image, 45, 97, 55, 100));
+    EXPECT_FALSE(kuvtest::anyInk(arc.image, 40, 40, 60, 60));
+}
+
+TEST(PainterShapes, PathWithCurves)
+{
+    Canvas c;
+    CkuvPath path;
+    path.moveTo(10, 90);
+    path.cubicTo(CkuvPointF(10, 10), CkuvPointF(90, 10), CkuvPointF(90, 90));
+    path.closeSubPath();
+    c.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    c.painter.drawPath(path);
+    EXPECT_EQ(pixel(c.image, 50, 60), red);
+    EXPECT_EQ(pixel(c.image, 50, 20), 0u); // the curve peaks at y = 30
+    EXPECT_EQ(pixel(c.image, 5, 5), 0u);
+}
+
+TEST(PainterShapes, AntialiasingSoftensEdges)
+{
+    Canvas sharp;
+    sharp.painter.setAntialiased(CkuvPainter::AntialiasNone);
+    sharp.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    sharp.painter.drawRect(10.5, 10.5, 20, 20);
+    Canvas smooth;
+    smooth.painter.setAntialiased(CkuvPainter::AntialiasFast);
+    EXPECT_EQ(smooth.painter.antialiased(), CkuvPainter::AntialiasFast);
+    smooth.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    smooth.painter.drawRect(10.5, 10.5, 20, 20);
+    const int a = alphaAt(smooth.image, 10, 20);
+    EXPECT_GT(a, 0);
+    EXPECT_LT(a, 255);
+    EXPECT_TRUE(alphaAt(sharp.image, 10, 20) == 0 || alphaAt(sharp.image, 10, 20) == 255);
+}

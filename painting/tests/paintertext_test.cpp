@@ -1,0 +1,247 @@
+// Painter text: placement, alignment, clipping, colour, styles and the
+// measurement cache.
+
+#include "kuvpaintprobe.h"
+#include "painting/kuvpainter_p.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Zarvik;
+using kuvtest::anyInk;
+using kuvtest::pixel;
+using Canvas = kuvtest::Canvas;
+
+// The toy font goes through fontconfig, whose process-wide caches stay
+// allocated until exit; the leak checker is told so.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+CkuvFont sans(int size = 20)
+{
+    CkuvFont f(kuvtest::fontFile());
+    f.setFontSize(size);
+    return f;
+}
+
+// Bounding box of the ink as (left, top, right, bottom), inclusive; -1s when none.
+CkuvRect inkBox(const CkuvImage &image)
+{
+    int l = image.width(), t = image.height(), r = -1, b = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (kuvtest::alphaAt(image, x, y)) {
+                l = std::min(l, x);
+                t = std::min(t, y);
+                r = std::max(r, x);
+                b = std::max(b, y);
+            }
+    return r < 0 ? CkuvRect() : CkuvRect::fromCoords(l, t, r, b);
+}
+
+} // namespace
+
+TEST(PainterText, TheTestFontOpens)
+{
+    ASSERT_NE(sans().dataPtr(), nullptr) << "fonts-dejavu-core is needed: " << kuvtest::fontFile();
+}
+
+TEST(PainterText, DrawTextPutsTheInkCornerAtThePoint)
+{
+    Canvas c(200, 60);
+    c.painter.setFont(sans());
+    c.painter.drawText(5, 5, "Hello");
+    const CkuvRect ink = inkBox(c.image);
+    EXPECT_NEAR(ink.left(), 5, 1);
+    EXPECT_NEAR(ink.top(), 5, 1);
+    kuvtest::keepPng(c.image, "text_point");
+}
+
+TEST(PainterText, DrawTextItemSitsOnTheBaseline)
+{
+    Canvas c(200, 60);
+    c.painter.setFont(sans());
+    c.painter.drawTextItem(5, 40, "Hello"); // no descenders
+    const CkuvRect ink = inkBox(c.image);
+    EXPECT_NEAR(ink.bottom(), 39, 1);
+    EXPECT_LT(ink.top(), 30);
+    EXPECT_NEAR(ink.left(), 5, 2);
+}
+
+TEST(PainterText, BoundingRectAlignsAndRoundsUp)
+{
+    Canvas c(10, 10);
+    c.painter.setFont(sans());
+    const CkuvRectF plain = c.painter.boundingRect(CkuvRectF(0, 0, 100, 20), "Hi", 0);
+    ASSERT_GT(plain.width(), 0);
+    EXPECT_EQ(plain.x(), 0);
+    EXPECT_EQ(plain.y(), 0);
+    const double w = plain.width(), h = plain.height();
+
+    struct Case {
+        int flags;
+        double x, y;
+    } cases[] = {
+        {4 | 0x80, std::ceil((100 - w) * 0.5), std::ceil((20 - h) * 0.5)},
+        {2 | 0x40, 100 - w, 20 - h},
+        {1 | 0x20, 0, 0},
+    };
+    for (const Case &k : cases) {
+        const CkuvRectF r = c.painter.boundingRect(CkuvRectF(0, 0, 100, 20), "Hi", k.flags);
+        EXPECT_EQ(r.x(), k.x) << k.flags;
+        EXPECT_EQ(r.y(), k.y) << k.flags;
+        EXPECT_EQ(r.width(), w);
+        EXPECT_EQ(r.height(), h);
+    }
+}
+
+TEST(PainterText, DrawTextInARectangleIsClippedToIt)
+{
+    Canvas c(300, 60);
+    c.painter.setFont(sans());
+    CkuvRectF br;
+    c.painter.drawText(CkuvRectF(10, 10, 60, 40), "Clipped text runs on", 1 | 0x80, &br);
+    EXPECT_GT(br.width(), 60);
+    EXPECT_TRUE(anyInk(c.image, 10, 10, 70, 50));
+    EXPECT_FALSE(anyInk(c.image, 71, 0, 300, 60));
+    EXPECT_FALSE(anyInk(c.image, 0, 0, 10, 60));
+
+    // Right-aligned text ends at the rectangle's right edge.
+    Canvas r(300, 60);
+    r.painter.setFont(sans());
+    r.painter.drawText(CkuvRectF(0, 0, 200, 60), "Right", 2 | 0x80);
+    const CkuvRect ink = inkBox(r.image);
+    EXPECT_NEAR(ink.right(), 199, 1);
+    kuvtest::keepPng(c.image, "text_clipped");
+}
+
+TEST(PainterText, TextLeavesThePainterStateAsItWas)
+{
+    Canvas c(100, 60);
+    c.painter.setFont(sans());
+    c.painter.setClipRect(CkuvRect(0, 0, 50, 60));
+    c.painter.drawText(CkuvRectF(0, 0, 100, 60), "abc", 0);
+    c.painter.drawText(2, 2, "abc");
+    c.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    c.painter.drawRect(0, 50, 100, 10);
+    EXPECT_EQ(pixel(c.image, 45, 55), 0xffff0000u);
+    EXPECT_EQ(pixel(c.image, 55, 55), 0u); // the caller's clip is back
+}
+
+TEST(PainterText, FontColourIsExact)
+{
+    Canvas c(100, 100);
+    CkuvFont f = sans(60);
+    f.setColor(CkuvRgba(1, 128, 254));
+    c.painter.setFont(f);
+    c.painter.drawText(10, 10, "\xE2\x96\x88"); // full block
+    EXPECT_EQ(pixel(c.image, 30, 40), CkuvRgba(1, 128, 254).rgba());
+}
+
+TEST(PainterText, StylesAreSynthesisedPerUseNotOnTheSharedFace)
+{
+    const CkuvFont plain = sans(30);
+    auto render = [](const CkuvFont &f) {
+        CkuvImage image(300, 60, KUV::FormatArgb32);
+        CkuvPainter p(&image);
+        p.setFont(f);
+        p.drawText(5, 5, "Wide");
+        return image;
+    };
+    const int before = kuvtest::inkCount(render(plain));
+    CkuvFont bold = plain; // shares the face
+    bold.setBold(true);
+    bold.setItalic(true);
+    const CkuvImage boldImage = render(bold);
+    EXPECT_GT(kuvtest::inkCount(boldImage), before);
+    EXPECT_EQ(kuvtest::inkCount(render(plain)), before);
+    kuvtest::keepPng(boldImage, "text_bold_italic");
+}
+
+TEST(PainterText, CacheKeepsFacesAndStylesApart)
+{
+    Canvas c(10, 10);
+    CkuvFont mono(kuvtest::fontFile("DejaVuSansMono.ttf"));
+    mono.setFontSize(20);
+    const CkuvFont proportional = sans(20);
+    CkuvFont bold = proportional;
+    bold.setBold(true);
+
+    c.painter.setFont(proportional);
+    const int pw = c.painter.metricsText("iiii");
+    c.painter.setFont(mono);
+    const int mw = c.painter.metricsText("iiii");
+    c.painter.setFont(bold);
+    const int bw = c.painter.metricsText("iiii");
+    c.painter.setFont(proportional);
+    EXPECT_EQ(c.painter.metricsText("iiii"), pw);
+    EXPECT_GT(mw, pw); // monospaced i is wider
+    EXPECT_GT(bw, pw);
+}
+
+TEST(PainterText, CacheStartsSmallAndStaysBounded)
+{
+    CkuvTextExtentsCache &cache = CkuvPainterData::font_info_cache;
+    if (cache.size() == 0) { // first text of this process
+        EXPECT_LT(cache.bucketCount(), 1024u) << "nothing is reserved up front";
+    }
+    cache.clear();
+    Canvas c(10, 10);
+    c.painter.setFont(sans());
+    c.painter.metricsText("one");
+    c.painter.metricsText("one");
+    c.painter.metricsText("   "); // no ink: not kept
+    EXPECT_EQ(cache.size(), 1u);
+
+    const cairo_text_extents_t e = {0, 0, 1, 1, 1, 0};
+    for (std::size_t i = cache.size(); i < CkuvTextExtentsCache::maxEntries; ++i)
+        cache.insert(std::to_string(i), e);
+    EXPECT_EQ(cache.size(), CkuvTextExtentsCache::maxEntries);
+    cache.insert("one more", e);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_NE(cache.find("one more"), nullptr);
+    EXPECT_LT(cache.bucketCount(), 1024u); // emptying let the buckets go
+}
+
+TEST(PainterText, BadUtf8DoesNotBreakThePainter)
+{
+    Canvas c(100, 40);
+    c.painter.setFont(sans());
+    c.painter.drawText(2, 2, "ab\xFF\xFE" "c\xC3");
+    c.painter.drawTextItem(2, 30, "\xED\xA0\x80"); // an encoded surrogate
+    EXPECT_GT(c.painter.metricsText("x\x80y"), 0);
+    c.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+    c.painter.drawRect(90, 30, 5, 5);
+    EXPECT_EQ(pixel(c.image, 92, 32), 0xffff0000u);
+    EXPECT_EQ(kuvSafeUtf8("ok \xC3\xA9"), "ok \xC3\xA9");
+    EXPECT_EQ(kuvSafeUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(PainterText, RotatedTextGoesThroughTheWorldMatrix)
+{
+    Canvas c(100, 200);
+    c.painter.setFont(sans());
+    c.painter.translate(60, 150);
+    c.painter.rotate(90); // reads upwards
+    c.painter.drawRotateText(CkuvRectF(0, 0, 120, 30), "Upward", 1 | 0x80);
+    const CkuvRect ink = inkBox(c.image);
+    ASSERT_TRUE(ink.isValid());
+    EXPECT_GT(ink.height(), ink.width());
+    EXPECT_GE(ink.left(), 59);
+    EXPECT_LE(ink.right(), 91);
+    EXPECT_GE(ink.top(), 29);
+    EXPECT_LE(ink.bottom(), 151);
+    kuvtest::keepPng(c.image, "text_rotated");
+}
+
+TEST(PainterText, ToyFontWithoutFaceStillDraws)
+{
+    Canvas c(200, 60);
+    CkuvFont f;
+    f.setFontSize(20);
+    c.painter.setFont(f);
+    c.painter.drawText(5, 5, "Hello");
+    EXPECT_GT(kuvtest::inkCount(c.image), 0);
+}

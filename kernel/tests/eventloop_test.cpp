@@ -11,6 +11,8 @@
 #include "kernel/kuvtimer.h"
 #include "kuvtestsupport.h"
 
+#include "kernel/tests/kuvlooptest.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -37,13 +39,10 @@ class EventLoopTest : public testing::Test {
 protected:
     void SetUp() override { app.reset(new CkuvApplicationPlus); }
     void TearDown() override { app.reset(); }
-    // Runs passes until cond holds (bounded, so a fault fails instead of hanging).
     template <typename F>
     bool spinUntil(F cond, int passes = 2000)
     {
-        for (int i = 0; i < passes && !cond(); ++i)
-            CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
-        return cond();
+        return kuvtest::spinUntil(cond, passes);
     }
     std::unique_ptr<CkuvApplicationPlus> app;
 };

@@ -4,6 +4,8 @@
 #include "kernel/kuvwritereadlock.h"
 #include "kuvtestsupport.h"
 
+#include "kernel/tests/kuvlooptest.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,15 +15,7 @@
 
 using namespace Zarvik;
 
-namespace {
-// Spins (yielding) until cond holds; the tests use it to order threads.
-template <typename F>
-void waitUntil(F cond)
-{
-    while (!cond())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-} // namespace
+using kuvtest::waitUntil;
 
 TEST(Mutex, TryLockFromOtherThreadAndRecursion)
 {

@@ -9,6 +9,8 @@
 #include "kernel/kuvwaitcondition.h"
 #include "kuvtestsupport.h"
 
+#include "kernel/tests/kuvlooptest.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,9 +30,7 @@ protected:
     template <typename F>
     bool spinUntil(F cond, int passes = 3000)
     {
-        for (int i = 0; i < passes && !cond(); ++i)
-            CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
-        return cond();
+        return kuvtest::spinUntil(cond, passes);
     }
     std::unique_ptr<CkuvApplicationPlus> app;
 };

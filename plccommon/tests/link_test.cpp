@@ -9,6 +9,7 @@
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvdatasensor.h"
 #include "kernel/kuveventloop.h"
+#include "kernel/tests/kuvlooptest.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <gtest/gtest.h>
@@ -51,12 +52,7 @@ public:
 template <typename F>
 bool waitFor(F cond, int ms = 3000)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!cond() && std::chrono::steady_clock::now() < end) {
-        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return cond();
+    return kuvtest::pumpUntil(cond, ms);
 }
 
 class LinkTest : public testing::Test {

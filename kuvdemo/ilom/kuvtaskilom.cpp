@@ -18,6 +18,17 @@ namespace Zarvik {
 std::atomic<int> ILOM_HEARTBEAT_TIME{3000};
 tagiLomDynamicList CkuvTaskiLomPrivate::_ilomDynamicList;
 
+// A quit that reaches a thread before its start-up has run can be lost, so
+// the request is repeated until the thread has ended.
+static void kuviLomStopThread(CkuvThread *thread)
+{
+    if (!thread->isRunning())
+        return;
+    do
+        thread->quit();
+    while (!thread->wait(10));
+}
+
 CkuviLomWorkerThread::~CkuviLomWorkerThread()
 {
 }
@@ -172,12 +183,9 @@ CkuvTaskiLom::~CkuvTaskiLom()
     cancelListenParams();
     CkuvWinMessage::removeSubscriber(this);
     m_stop = true;
-    quit();
-    if (isRunning())
-        wait();
     CkuvTaskiLomPrivate *d = d_ptr;
-    d->worker->quit();
-    d->worker->wait();
+    kuviLomStopThread(this);
+    kuviLomStopThread(d->worker);
     delete d;
 }
 

@@ -8,6 +8,15 @@
 
 using namespace Zarvik;
 
+void Zarvik::PrintTo(const CkuvByteArray &b, std::ostream *os)
+{
+    char hex[4];
+    for (int i = 0; i < b.size(); ++i) {
+        std::snprintf(hex, sizeof hex, "%02X ", static_cast<unsigned char>(b.at(i)));
+        *os << hex;
+    }
+}
+
 namespace kuvilomtest {
 
 const char kMac[6] = {0x02, 0x00, 0x5E, 0x10, 0x20, 0x30};
@@ -212,8 +221,12 @@ void fillStorage(const std::vector<tagStorageData> &records)
 {
     CkuvAbstractDataStorage *s = CkuvDBStorageFactory::instance()->get(2);
     s->deleteDataListBetween(0, 0xFFFFFFFFu);
-    for (const tagStorageData &r : records)
+    // A deleted id comes back with its old fields on insertion: they are
+    // written again.
+    for (const tagStorageData &r : records) {
         s->insertData(r);
+        s->updateData(r, false);
+    }
 }
 
 tagStorageData record(unsigned int id, unsigned char valueType, const CkuvVariant &value, unsigned char rw)

@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+namespace Zarvik {
+// Byte arrays print as hexadecimal in failure messages.
+void PrintTo(const CkuvByteArray &bytes, std::ostream *os);
+} // namespace Zarvik
+
 namespace kuvilomtest {
 
 // A fresh working folder for each test; one application for the program.

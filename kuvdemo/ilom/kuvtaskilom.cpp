@@ -48,6 +48,7 @@ CkuvTaskiLomPrivate::~CkuvTaskiLomPrivate()
 {
     delete socket;
     delete checkTimer;
+    delete sender;
     delete worker;
 }
 
@@ -295,7 +296,9 @@ void CkuvTaskiLom::restartiLom()
         CkuvConnection::connection(d->checkTimer, "timeOut()", this, [this]() { checkOnLine(); });
         if (d->checkInterval > 0)
             d->checkTimer->start(d->checkInterval);
+        d->sender = new CkuviLomSender(d);
         d->socket->moveToThread(d->worker);
+        d->sender->moveToThread(d->worker);
         d->checkTimer->moveToThread(d->worker);
         d->worker->start(CkuvThread::InheritPriority);
         d->firstStart = false;
@@ -383,26 +386,48 @@ void CkuvTaskiLom::run()
 void CkuvTaskiLom::sendData(const CkuvByteArray &frame)
 {
     KUV_D(CkuvTaskiLom);
-    if (frame.isEmpty())
+    if (frame.isEmpty() || !d->sender)
         return;
-    const tagiLomInfo info = networkSettings();
-    CkuvMutexLocker lock(&d->socketLock);
-    // An unbound socket would be bound to a port of the system's choosing by
-    // the write; nothing leaves before the link has bound it.
-    if (!d->socket || (d->stateBits & BindSocket))
-        return;
-    const kint64 n = d->socket->writeDatagram(frame.constData(), frame.size(), CkuvAddress(info.serverIP),
-                                              info.serverPort);
-    if (n != frame.size())
-        std::cout << "CkuvTaskiLom::sendData: write to " << info.serverIP << ":" << info.serverPort
-                  << " failed: " << d->socket->errorString() << std::endl;
+    {
+        CkuvMutexLocker lock(&d->wireLock);
+        d->wire.push_back(frame);
+    }
+    CkuvApplicationPlus::postEvent(d->sender, new CkuvCustomEvent(CkuvEvent::User + 71));
+}
+
+void CkuviLomSender::customEvent(CkuvCustomEvent *)
+{
+    m_d->writeWire();
+}
+
+void CkuvTaskiLomPrivate::writeWire()
+{
+    const tagiLomInfo info = owner->networkSettings();
+    while (true) {
+        CkuvByteArray frame;
+        {
+            CkuvMutexLocker lock(&wireLock);
+            if (wire.empty())
+                return;
+            frame = wire.front();
+            wire.pop_front();
+        }
+        // An unbound socket would be bound to a port of the system's choosing
+        // by the write; nothing leaves before the link has bound it.
+        if (!socket || (stateBits & CkuvTaskiLom::BindSocket))
+            continue;
+        const kint64 n = socket->writeDatagram(frame.constData(), frame.size(), CkuvAddress(info.serverIP),
+                                               info.serverPort);
+        if (n != frame.size())
+            std::cout << "CkuvTaskiLom::sendData: write to " << info.serverIP << ":" << info.serverPort
+                      << " failed: " << socket->errorString() << std::endl;
+    }
 }
 
 bool CkuvTaskiLom::openDevice()
 {
     KUV_D(CkuvTaskiLom);
     const tagiLomInfo info = networkSettings();
-    CkuvMutexLocker lock(&d->socketLock);
     if (!d->socket)
         return false;
     return d->socket->bind(CkuvAddress(info.localIP), info.localPort, true);
@@ -411,7 +436,6 @@ bool CkuvTaskiLom::openDevice()
 void CkuvTaskiLom::closeDevice()
 {
     KUV_D(CkuvTaskiLom);
-    CkuvMutexLocker lock(&d->socketLock);
     if (d->socket)
         d->socket->close();
 }
@@ -429,7 +453,6 @@ void CkuvTaskiLom::processReceive()
         CkuvByteArray datagram;
         CkuvAddress from;
         {
-            CkuvMutexLocker lock(&d->socketLock);
             if (!d->socket || !d->socket->hasPendingDatagrams())
                 return;
             const kint64 size = d->socket->pendingDatagramSize();

@@ -51,6 +51,7 @@ public:
     void sendData(const CkuvByteArray &frame);
     void receiveData(const CkuvByteArray &datagram);
     void processReceive();
+    // Worker thread only, like everything else that touches the socket.
     bool openDevice();
     void closeDevice();
     int lineStatus() const override;

@@ -3,7 +3,7 @@
 // locks and the item handlers.
 //
 // Locks, in the order they may be taken: restart lock, send lock, family
-// lock; the list, network and socket locks are leaves. No lock of the task
+// lock; the list, network and wire locks are leaves. No lock of the task
 // is held while the storage or the data sensor is called.
 
 #include "kuvdemo/ilom/kuvilomprotocol.h"
@@ -11,6 +11,7 @@
 
 #include "datastorage/kuvabstractdatastorage.h"
 #include "kernel/kuvelapsedtimer.h"
+#include "kernel/kuvevent.h"
 #include "kernel/kuvmutex.h"
 #include "kernel/kuvthread.h"
 #include "kernel/kuvvariant.h"
@@ -30,6 +31,17 @@ public:
 
 protected:
     void run() override;
+};
+
+// Lives on the worker thread and writes the frames the task thread hands
+// over: the socket has one owner.
+class CkuviLomSender : public CkuvObject {
+public:
+    explicit CkuviLomSender(CkuvTaskiLomPrivate *d) : m_d(d) {}
+    void customEvent(CkuvCustomEvent *event) override;
+
+private:
+    CkuvTaskiLomPrivate *m_d;
 };
 
 struct tagiLomDynamicListData {
@@ -155,6 +167,8 @@ public:
     static tagiLomDynamicList _ilomDynamicList;
 
     CkuvAbstractDataStorage *storage() const;
+    // Worker thread: writes every frame handed over by sendData.
+    void writeWire();
     // Sets the error code and queues one error reply (at most one waits).
     void protocolError(unsigned int code);
     bool applyDateTime(const CkuvByteArray &rest);
@@ -164,6 +178,8 @@ public:
     CkuviLomWorkerThread *worker = nullptr;
     CkuvUdp *socket = nullptr;
     CkuvTimer *checkTimer = nullptr;
+    CkuviLomSender *sender = nullptr;
+    std::deque<CkuvByteArray> wire; // under the wire lock
     int checkInterval = 250;
     bool firstStart = true;
     std::atomic<unsigned int> stateBits{CkuvTaskiLom::StartBits};
@@ -189,7 +205,7 @@ public:
     CkuvMutex familyLock;
     mutable CkuvMutex listLock;
     mutable CkuvMutex netLock;
-    CkuvMutex socketLock;
+    CkuvMutex wireLock;
     tagiLomInfo netInfo; // under the network lock
     CkuviLomConfig config;
 };

@@ -186,6 +186,7 @@ public:
     std::atomic<unsigned int> protocolErrorCode{0};
     std::atomic<unsigned char> schemaFlag{1};
     std::atomic<bool> restartRequested{false};
+    std::atomic<int> framesComposed{0}; // dynamic data frames, for diagnostics
     CkuviLomCrc crc;
     std::deque<QueueEntry> sendQueue;
     CkuvElapsedTimer heartbeatTimer; // worker thread only

@@ -420,6 +420,7 @@ void P::composeDynamicData(unsigned int index, CkuvByteArray &frame)
     composeSchema(records, body);
     composeRowset(records, body);
     frame = finishFrame(body, id, 0);
+    ++framesComposed;
 }
 
 } // namespace Zarvik

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+
+#include "kernel/kuvapplicationplus.h"
 
 using namespace Zarvik;
 using namespace kuvilomtest;
@@ -352,6 +355,63 @@ TEST_F(DataTest, FirstStartingMemberIsReported)
     task->winProc(1019, 0, 9);
     const std::vector<Frame> frames = drain();
     ASSERT_EQ(frames.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Storage updates from another thread post data-change events while the
+// task thread composes the triggered frames from the storage and window
+// messages arrive: everything must come to an end (the test's time limit is
+// the watchdog).
+TEST_F(DataTest, TriggersUnderConcurrentStorageUpdates)
+{
+    fillStorage({record(130, 4, CkuvVariant(0LL))});
+    task->withConfig([](CkuviLomConfig &c) {
+        tagiLomDynamicData data;
+        data.list.resize(1);
+        data.list[0].id = 0x03000030;
+        data.list[0].identifiers = {130};
+        tagiLomTriggerElement t;
+        t.triggerID = 0x0100;
+        t.params.push_back(param(7, 0x100, bytes({0})));
+        t.params[0].id = 130;
+        data.list[0].st.push_back(t);
+        t.triggerID = 0x0300;
+        t.params[0].id = 0;
+        data.list[0].et.push_back(t);
+        c.setiLomDynamicDataList(data);
+    });
+    task->listenParams();
+    CkuvApplicationPlus::dataSensor()->setDetectTimeInterval(5);
+    task->start();
+    std::atomic<bool> done{false};
+    std::thread writer([&]() {
+        for (long long i = 1; i <= 3000; ++i) {
+            storage()->updateValue(130u, CkuvVariant(i), true);
+            if (i % 30 == 0)
+                CkuvThread::msleep(1);
+        }
+        done = true;
+    });
+    std::thread messages([&]() {
+        for (unsigned int i = 0; i < 3000 && !done; ++i)
+            task->winProc(1016, 0, i & 1);
+    });
+    while (!done) {
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);
+        CkuvThread::msleep(1);
+    }
+    writer.join();
+    messages.join();
+    for (int i = 0; i < 50; ++i) {
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);
+        CkuvThread::msleep(5);
+    }
+    task->cancelListenParams();
+    CkuvApplicationPlus::dataSensor()->setDetectTimeInterval(200);
+    EXPECT_GT(d()->framesComposed.load(), 0);
 }
 
 } // namespace

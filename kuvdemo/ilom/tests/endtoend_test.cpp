@@ -203,6 +203,12 @@ TEST_F(EndToEndTest, OnlineExchangeUpdateAndData)
     ASSERT_TRUE(expect(0x01000000, f));
     EXPECT_EQ(kuviLomGet<unsigned int>(f.body.constData(), 0), 4u);
     EXPECT_EQ(ILOM_HEARTBEAT_TIME.load(), 4500);
+
+    // The host falls silent: the link restarts and asks for the version again.
+    ILOM_HEARTBEAT_TIME = 300;
+    ASSERT_TRUE(waitFor([this]() { return task->lineStatus() != 0x40; }));
+    ASSERT_TRUE(expect(0x01000004, f));
+    EXPECT_EQ(f.body, le<unsigned int>(0x22));
 }
 
 TEST_F(EndToEndTest, ProductionPlanKeptInSqlite)

@@ -266,6 +266,9 @@ unsigned int CkuvTaskiLom::protocolErrorCode() const
 void CkuvTaskiLom::restartiLom()
 {
     KUV_D(CkuvTaskiLom);
+    // The settings are read and applied under the restart lock; socket and
+    // timer are handled after it, so that it is never held while a signal
+    // bus is locked.
     CkuvMutexLocker restart(&d->restartLock);
     tagiLomInfo info = localNetInfoConfiguration();
     {
@@ -289,6 +292,7 @@ void CkuvTaskiLom::restartiLom()
     } else {
         setLocalAddress(DefaultEthName, CkuvAddress(info.localIP));
     }
+    restart.unlock();
     if (d->firstStart) {
         d->socket = new CkuvUdp;
         CkuvConnection::connection(d->socket, "readyRead()", this, [this]() { processReceive(); });

@@ -1,0 +1,214 @@
+#pragma once
+// Private part of the factory-host link task: queue, frames, working lists,
+// locks and the item handlers.
+//
+// Locks, in the order they may be taken: restart lock, send lock, family
+// lock; the list, network and wire locks are leaves. No lock of the task
+// is held while the storage or the data sensor is called.
+
+#include "kuvdemo/ilom/kuvilomprotocol.h"
+#include "kuvdemo/ilom/kuvtaskilom.h"
+
+#include "datastorage/kuvabstractdatastorage.h"
+#include "kernel/kuvelapsedtimer.h"
+#include "kernel/kuvevent.h"
+#include "kernel/kuvmutex.h"
+#include "kernel/kuvthread.h"
+#include "kernel/kuvvariant.h"
+
+#include <deque>
+#include <vector>
+
+namespace Zarvik {
+
+class CkuvUdp;
+class CkuvTimer;
+
+class CkuviLomWorkerThread : public CkuvThread {
+public:
+    explicit CkuviLomWorkerThread(CkuvObject *parent = nullptr) : CkuvThread(parent) {}
+    ~CkuviLomWorkerThread() override;
+
+protected:
+    void run() override;
+};
+
+// Lives on the worker thread and writes the frames the task thread hands
+// over: the socket has one owner.
+class CkuviLomSender : public CkuvObject {
+public:
+    explicit CkuviLomSender(CkuvTaskiLomPrivate *d) : m_d(d) {}
+    void customEvent(CkuvCustomEvent *event) override;
+
+private:
+    CkuvTaskiLomPrivate *m_d;
+};
+
+struct tagiLomDynamicListData {
+    unsigned int identifier = 0;
+    unsigned short version = 0;
+};
+
+struct tagiLomDynamicList {
+    unsigned short count = 0;
+    unsigned int version = 0;
+    std::vector<tagiLomDynamicListData> list;
+};
+
+class CkuvTaskiLomPrivate {
+public:
+    typedef void (CkuvTaskiLomPrivate::*ComposeHandler)(CkuvByteArray &body);
+    typedef int (CkuvTaskiLomPrivate::*ParseHandler)(const CkuvByteArray &rest);
+    struct ComposeRow {
+        unsigned int id;
+        ComposeHandler handler;
+    };
+    struct ParseRow {
+        unsigned int id;
+        ParseHandler handler;
+    };
+    // One queue entry: a complete frame, or a dynamic member whose frame is
+    // composed when the entry is taken (triggers from the data sensor).
+    struct QueueEntry {
+        CkuvByteArray frame;
+        int deferredMember = -1;
+        bool errorReply = false;
+    };
+    enum { MaxQueue = 64, RoomForFrame = 8193 };
+
+    explicit CkuvTaskiLomPrivate(CkuvTaskiLom *owner, const tagiLomPaths &paths);
+    ~CkuvTaskiLomPrivate();
+
+    // Frames.
+    void initSendFixedFrame();
+    void setSendFixedFrameLength(unsigned short length);
+    void setSendFixedFrameProID(unsigned int id);
+    void setSendFixedFrameCRC32(unsigned int crc);
+    void clearSendFixedFrameControlFlag();
+    void addSendFixedFrameControlFlag(unsigned char flag);
+    void addSendFixedFrameStamp();
+    // Header in front, CRC behind; empty when the frame would exceed the
+    // largest frame. Takes the send lock.
+    CkuvByteArray finishFrame(const CkuvByteArray &body, unsigned int id, unsigned char flag);
+    void enqueue(const QueueEntry &entry);
+
+    void composeData(const tagiLomProtocol &entry, CkuvByteArray &frame);
+    int parseData(const tagiLomProtocol &entry, const CkuvByteArray &body);
+    void composeDynamicData(unsigned int index, CkuvByteArray &frame);
+
+    // Value types.
+    static unsigned short toiLomValueLength(unsigned short linkType);
+    static unsigned short storeToiLomValueType(unsigned char storeType);
+    static unsigned char iLomToStoreValueType(unsigned short linkType);
+    static unsigned char toDBTypeIndex(unsigned char storeType);
+
+    // Triggers.
+    int triggerViewIndex(unsigned int kind, unsigned int id, const CkuvVariant &value);
+    bool processTriggerParams(unsigned int kind, unsigned int id, const CkuvVariant &value,
+                              std::vector<tagiLomTriggerParam> &params);
+    bool processTriggerParam(const CkuvVariant &value, tagiLomTriggerParam &param);
+    void dynamicTrigger(unsigned int kind, unsigned int id, const CkuvVariant &value, bool defer);
+    std::vector<unsigned int> listenIds();
+
+    // Network.
+    bool realPhysicalAddr(const std::string &name, CkuvByteArray &out);
+    bool ethLinkStatus(const std::string &name);
+    void setLocalNetInformation(const std::string &, const tagiLomInfo &) {}
+
+    // Send handlers.
+    void composeReqIPFlag(CkuvByteArray &body);
+    void composeIPAddress(CkuvByteArray &body);
+    void composeEncoder(CkuvByteArray &body);
+    void composeProError(CkuvByteArray &body);
+    void composeDateTime(CkuvByteArray &body);
+    void composeDateTimeConfirm(CkuvByteArray &body);
+    void composeOnline(CkuvByteArray &body);
+    void composeStaticVer(CkuvByteArray &body);
+    void composeDynamicVer(CkuvByteArray &body);
+    void composeDynamicList(CkuvByteArray &body);
+    void composeDynamicTrigger(CkuvByteArray &body);
+    void composeReadData(CkuvByteArray &body);
+    void composeWriteData(CkuvByteArray &body);
+    void composeDataDic(CkuvByteArray &body);
+    void composeUpdateStaticVerFinish(CkuvByteArray &body);
+    void composeUpdateDynamicVerFinish(CkuvByteArray &body);
+    void composeEmpty(CkuvByteArray &) {}
+    void composeSchema(const std::vector<tagStorageData> &records, CkuvByteArray &body);
+    void composeRowset(const std::vector<tagStorageData> &records, CkuvByteArray &body);
+    void composeDataDicSchema(const std::vector<tagStorageData> &records, CkuvByteArray &body);
+
+    // Receive handlers: the count of bytes the item takes at the front of rest.
+    int parseIPAddress(const CkuvByteArray &rest);
+    int parseDateTime(const CkuvByteArray &rest);
+    int parseDateTimeConfirm(const CkuvByteArray &rest);
+    int parseOnline(const CkuvByteArray &rest);
+    int parseStaticVer(const CkuvByteArray &rest);
+    int parseDynamicVer(const CkuvByteArray &rest);
+    int parseDynamicList(const CkuvByteArray &rest);
+    int parseDynamicTrigger(const CkuvByteArray &rest);
+    int parseReadData(const CkuvByteArray &rest);
+    int parseWriteData(const CkuvByteArray &rest);
+    int parseDataDic(const CkuvByteArray &rest);
+    int parseUpdateStaticVerFinish(const CkuvByteArray &rest);
+    int parseUpdateDynamicVerFinish(const CkuvByteArray &rest);
+    int parseUpdateDynamicVerStart(const CkuvByteArray &rest);
+    int parseMoldSetIDList(const CkuvByteArray &rest);
+    int parseReqMoldSet(const CkuvByteArray &rest);
+    int parseMoldSet(const CkuvByteArray &rest);
+    int parseMoldDel(const CkuvByteArray &rest);
+    int parseManuFunc(const CkuvByteArray &rest);
+    int parseNothing(const CkuvByteArray &) { return 0; }
+    int parseAll(const CkuvByteArray &rest) { return rest.size(); }
+    int parseFour(const CkuvByteArray &rest) { return rest.isEmpty() ? 0 : 4; }
+
+    static const ComposeRow _compseiLomData[];
+    static const ParseRow _parseiLomData[];
+    static const char *const _protocolErrorInfo[];
+    static tagiLomDynamicList _ilomDynamicList;
+
+    CkuvAbstractDataStorage *storage() const;
+    // Worker thread: writes every frame handed over by sendData.
+    void writeWire();
+    // Sets the error code and queues one error reply (at most one waits).
+    void protocolError(unsigned int code);
+    bool applyDateTime(const CkuvByteArray &rest);
+
+    CkuvTaskiLom *owner;
+    tagiLomPaths paths;
+    CkuviLomWorkerThread *worker = nullptr;
+    CkuvUdp *socket = nullptr;
+    CkuvTimer *checkTimer = nullptr;
+    CkuviLomSender *sender = nullptr;
+    std::deque<CkuvByteArray> wire; // under the wire lock
+    int checkInterval = 250;
+    bool firstStart = true;
+    std::atomic<unsigned int> stateBits{CkuvTaskiLom::StartBits};
+    std::atomic<unsigned int> protocolErrorCode{0};
+    std::atomic<unsigned char> schemaFlag{1};
+    std::atomic<bool> restartRequested{false};
+    std::atomic<int> framesComposed{0}; // dynamic data frames, for diagnostics
+    CkuviLomCrc crc;
+    std::deque<QueueEntry> sendQueue;
+    CkuvElapsedTimer heartbeatTimer; // worker thread only
+    CkuvByteArray controllerID;      // under the network lock
+    CkuviLomProtocol recvFrame;      // worker thread only
+    CkuviLomProtocol sendFrame;
+    CkuvByteArray recvBody;
+    CkuvByteArray keptDefinitions;
+    // Working lists of the data items, under the list lock.
+    std::vector<unsigned int> readIds;
+    std::vector<unsigned int> dicRanges;
+    unsigned short writeResultCount = 0;
+    std::vector<unsigned char> writeResults;
+
+    CkuvMutex restartLock;
+    CkuvMutex sendLock;
+    CkuvMutex familyLock;
+    mutable CkuvMutex listLock;
+    mutable CkuvMutex netLock;
+    CkuvMutex wireLock;
+    tagiLomInfo netInfo; // under the network lock
+    CkuviLomConfig config;
+};
+
+} // namespace Zarvik

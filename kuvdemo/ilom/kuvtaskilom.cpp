@@ -18,15 +18,13 @@ namespace Zarvik {
 std::atomic<int> ILOM_HEARTBEAT_TIME{3000};
 tagiLomDynamicList CkuvTaskiLomPrivate::_ilomDynamicList;
 
-// A quit that reaches a thread before its start-up has run can be lost, so
-// the request is repeated until the thread has ended.
+// A quit asked for before the thread's loop runs is kept by the thread.
 static void kuviLomStopThread(CkuvThread *thread)
 {
     if (!thread->isRunning())
         return;
-    do
-        thread->quit();
-    while (!thread->wait(10));
+    thread->quit();
+    thread->wait();
 }
 
 CkuviLomWorkerThread::~CkuviLomWorkerThread()

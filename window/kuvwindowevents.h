@@ -8,28 +8,28 @@
 
 namespace Zarvik {
 
-enum WindowEventType {
-    KuvPaintEvent = 37,
-    KuvMoveEvent = 38,
-    KuvResizeEvent = 39,
-    KuvUpdateRequestEvent = 44,
-    KuvPaintOnScreenEvent = 47,
-    KuvFocusInEvent = 100,
-    KuvFocusOutEvent = 101,
-    KuvWindowStateChangeEvent = 130,
-    KuvSwipeBeginEvent = 214,
-    KuvSwipeUpdateEvent = 215,
-    KuvSwipeEndEvent = 216,
-    KuvRepaintSurfaceEvent = 246
-};
+// Event types of the window system (plain ints: they meet CkuvEvent::KUVType).
+constexpr int KuvPaintEvent = 37;
+constexpr int KuvMoveEvent = 38;
+constexpr int KuvResizeEvent = 39;
+constexpr int KuvUpdateRequestEvent = 44;
+constexpr int KuvPaintOnScreenEvent = 47;
+constexpr int KuvFocusInEvent = 100;
+constexpr int KuvFocusOutEvent = 101;
+constexpr int KuvWindowStateChangeEvent = 130;
+constexpr int KuvSwipeBeginEvent = 214;
+constexpr int KuvSwipeUpdateEvent = 215;
+constexpr int KuvSwipeEndEvent = 216;
+constexpr int KuvRepaintSurfaceEvent = 246;
+
 
 class KUV_EXPORT CkuvFocusEvent : public CkuvEvent {
 public:
     CkuvFocusEvent(int type, int reason) : CkuvEvent(type), m_reason(reason) {}
     ~CkuvFocusEvent() override;
     int reason() const { return m_reason; }
-    bool getFocus() const { return int(type()) == int(KuvFocusInEvent); }
-    bool loseFocus() const { return int(type()) == int(KuvFocusOutEvent); }
+    bool getFocus() const { return type() == KuvFocusInEvent; }
+    bool loseFocus() const { return type() == KuvFocusOutEvent; }
 
 private:
     int m_reason;

@@ -24,16 +24,22 @@ kuv_shmfifo *fifo = nullptr;
 volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t wakeFd = -1;
 
-// Only async-signal-safe work here: the GUI thread ends the program.
-void onInterrupt(int)
+// Wakes the GUI thread's dispatcher; safe inside a signal handler.
+void wakeGui()
 {
-    interruptFlag = 1;
     const int fd = wakeFd;
     if (fd >= 0) {
         const char c = 0;
         ssize_t r = ::write(fd, &c, 1);
         (void)r;
     }
+}
+
+// Only async-signal-safe work here: the GUI thread ends the program.
+void onInterrupt(int)
+{
+    interruptFlag = 1;
+    wakeGui();
 }
 
 kint32 le32(const unsigned char *p)
@@ -76,8 +82,10 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
     unsigned char block[KUV_SHMFIFO_DATA_SIZE];
     while (!stopRequested) {
         int type = 0;
-        if (kuv_shmfifo_get(fifo, &type, block) == 1)
-            dispatchRecord(type, block, kuv_fifo_blksz_get(fifo));
+        // The GUI thread picks the record up at once instead of at its next
+        // 50 ms tick.
+        if (kuv_shmfifo_get(fifo, &type, block) == 1 && dispatchRecord(type, block, kuv_fifo_blksz_get(fifo)))
+            wakeGui();
         timespec ts = {0, 10 * 1000 * 1000};
         nanosleep(&ts, nullptr);
     }

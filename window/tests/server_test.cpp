@@ -333,3 +333,63 @@ TEST(BackingStore, RefusedSharedMemoryFallsBackToProcessMemory)
     }
     CkuvBackingStore::setSharedMemoryRefused(false);
 }
+
+namespace {
+// Keeps the events delivered to it, in order.
+class EventLog : public CkuvObject {
+public:
+    bool event(CkuvEvent *e) override
+    {
+        log.push_back(int(e->type()));
+        if (e->type() == KuvMoveEvent)
+            lastPos = static_cast<CkuvMoveEvent *>(e)->pos();
+        if (e->type() == KuvRepaintSurfaceEvent)
+            surfaces.push_back(static_cast<CkuvRepaintSurfaceEvent *>(e)->region());
+        return true;
+    }
+    std::vector<int> log;
+    CkuvPoint lastPos;
+    std::vector<CkuvRegion> surfaces;
+};
+} // namespace
+
+TEST(Application, WaitingEventsOfOneKindAreMerged)
+{
+    WindowSystem ws(200, 100);
+    EventLog target;
+    CkuvApplicationPlus::postEvent(&target, new CkuvMoveEvent(CkuvPoint(1, 1), CkuvPoint(0, 0)));
+    CkuvApplicationPlus::postEvent(&target, new CkuvMoveEvent(CkuvPoint(5, 6), CkuvPoint(1, 1)));
+    CkuvApplicationPlus::postEvent(&target, new CkuvRepaintSurfaceEvent(1000, CkuvRect(0, 0, 2, 2)));
+    CkuvApplicationPlus::postEvent(&target, new CkuvRepaintSurfaceEvent(1001, CkuvRect(0, 0, 2, 2)));
+    CkuvApplicationPlus::postEvent(&target, new CkuvRepaintSurfaceEvent(1000, CkuvRect(8, 8, 2, 2)));
+    CkuvApplicationPlus::postEvent(&target, new CkuvEvent(255));
+    CkuvApplicationPlus::postEvent(&target, new CkuvEvent(255));
+    CkuvApplicationPlus::postEvent(&target, new CkuvEvent(76));
+    CkuvApplicationPlus::postEvent(&target, new CkuvEvent(76));
+    CkuvApplicationPlus::sendPostedEvents();
+    EXPECT_EQ(target.log, (std::vector<int>{38, 246, 246, 255, 76, 76}));
+    EXPECT_EQ(target.lastPos, CkuvPoint(5, 6));
+    ASSERT_EQ(target.surfaces.size(), 2u);
+    EXPECT_TRUE(target.surfaces[0].contains(CkuvPoint(9, 9)));
+    EXPECT_FALSE(target.surfaces[1].contains(CkuvPoint(9, 9)));
+}
+
+TEST(Application, OverrideCursorsStack)
+{
+    WindowSystem ws(200, 100);
+    const int a = ws.window(CkuvRect(0, 0, 200, 100), 0xFF00FF00u);
+    kuvServer->sendMouseEvent(CkuvPoint(10, 10), 0, 0);
+    CkuvApplicationPlus::processEvents(); // the application learns where the pointer is
+    EXPECT_EQ(CkuvApplication::lastMousePosition(), CkuvPoint(10, 10));
+    EXPECT_EQ(CkuvApplication::overrideCursor(), nullptr);
+    CkuvApplication::setOverrideCursor(CkuvCursor(3));
+    CkuvApplication::setOverrideCursor(CkuvCursor(13));
+    EXPECT_EQ(CkuvApplication::overrideCursor()->shape(), 13);
+    CkuvApplication::restoreOverrideCursor();
+    EXPECT_EQ(CkuvApplication::overrideCursor()->shape(), 3);
+    kuv_screen->eventPending();
+    EXPECT_EQ(kuvServer->currentCursor(), CkuvCursorWrapper::systemCursor(3));
+    CkuvApplication::restoreOverrideCursor();
+    EXPECT_EQ(CkuvApplication::overrideCursor(), nullptr);
+    (void)a;
+}

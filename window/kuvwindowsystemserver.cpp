@@ -19,6 +19,30 @@ namespace Zarvik {
 
 CkuvWindowSystemServer *kuvServer = nullptr;
 
+CkuvWindowStorage *CkuvWindowSystemServer::focusWindow() const
+{
+    std::lock_guard<std::recursive_mutex> l(m_mtx);
+    return m_focus;
+}
+
+CkuvWindowStorage *CkuvWindowSystemServer::grabWindow() const
+{
+    std::lock_guard<std::recursive_mutex> l(m_mtx);
+    return m_grab;
+}
+
+CkuvCursorWrapper *CkuvWindowSystemServer::currentCursor() const
+{
+    std::lock_guard<std::recursive_mutex> l(m_mtx);
+    return m_cursor;
+}
+
+CkuvPoint CkuvWindowSystemServer::mousePos() const
+{
+    std::lock_guard<std::recursive_mutex> l(m_mtx);
+    return m_mousePos;
+}
+
 namespace {
 void message(const char *format, int value)
 {
@@ -219,8 +243,6 @@ void CkuvWindowSystemServer::request_region(int id, int shmId, bool opaque, cons
 {
     if (CkuvWindowStorage *w = findWindow(id))
         setRegion(w, shmId, opaque, region);
-    else
-        message("Invalid window handle %08x\n", id);
 }
 
 void CkuvWindowSystemServer::repaint_region(int id, bool opaque, const CkuvRegion &region)
@@ -573,12 +595,9 @@ void CkuvWindowSystemServer::handleWindowClose(CkuvWindowStorage *w)
 {
     std::lock_guard<std::recursive_mutex> l(m_mtx);
     // A closing window that had the focus does not get it back.
-    const int had = w->focusTime;
     w->focusTime = 0;
-    if (m_focus == w) {
-        (void)had;
+    if (m_focus == w)
         setFocus(w, false);
-    }
     if (m_grab == w)
         releaseMouse(w);
 }

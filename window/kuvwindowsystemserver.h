@@ -112,12 +112,12 @@ public:
     const std::vector<CkuvWindowStorage *> &windows() const { return m_windows; }
     CkuvWindowStorage *findWindow(int id, CkuvPlatformWindowSystemClient *client = nullptr);
     CkuvWindowStorage *newWindow(int id, CkuvPlatformWindowSystemClient *client);
-    CkuvWindowStorage *focusWindow() const { return m_focus; }
-    CkuvWindowStorage *grabWindow() const { return m_grab; }
+    CkuvWindowStorage *focusWindow() const;
+    CkuvWindowStorage *grabWindow() const;
     CkuvPlatformWindowSystemClient *client() const { return m_client; }
 
     void setCursor(CkuvCursorWrapper *cursor);
-    CkuvCursorWrapper *currentCursor() const { return m_cursor; }
+    CkuvCursorWrapper *currentCursor() const;
     void setCursorVisible(bool visible);
     void showCursor() { setCursorVisible(true); }
     void hideCursor() { setCursorVisible(false); }
@@ -143,7 +143,7 @@ public:
     CkuvPoint fromDevice(const CkuvPoint &p) const;
     static int rotationFromText(const char *text);
 
-    CkuvPoint mousePos() const { return m_mousePos; }
+    CkuvPoint mousePos() const;
 
 private:
     CkuvWindowSystemServer();

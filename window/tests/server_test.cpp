@@ -1,10 +1,12 @@
 // The window-system server and its client on a memory frame: ids, commands,
 // focus, altitude, grabs, rotated input and composition.
 
+#include "kernel/tests/kuvtempdir.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kuvwindowtest.h"
 #include "window/kuvcursor.h"
 
+#include <cairo.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -392,4 +394,25 @@ TEST(Application, OverrideCursorsStack)
     CkuvApplication::restoreOverrideCursor();
     EXPECT_EQ(CkuvApplication::overrideCursor(), nullptr);
     (void)a;
+}
+
+TEST(Application, ScreenshotAtExitShowsTheComposedScreen)
+{
+    kuvtest::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        WindowSystem ws(200, 100);
+        const int a = ws.window(CkuvRect(20, 10, 50, 40), 0xFFFF8000u);
+        kuv_screen->repaintRegion(a, CkuvRegion(0, 0, 200, 100));
+        kuv_global_display->setScreenshotPath(dir.file("screen.png"));
+    }
+    cairo_surface_t *s = cairo_image_surface_create_from_png(dir.file("screen.png").c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    auto pixel = [s](int x, int y) {
+        return reinterpret_cast<const kuint32 *>(cairo_image_surface_get_data(s)
+                                                 + y * cairo_image_surface_get_stride(s))[x];
+    };
+    EXPECT_EQ(pixel(20, 10), 0xFFFF8000u);
+    EXPECT_EQ(pixel(19, 10), Background);
+    cairo_surface_destroy(s);
 }

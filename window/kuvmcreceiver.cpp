@@ -23,6 +23,8 @@ kuv_shmfifo *fifo = nullptr;
 
 volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t wakeFd = -1;
+bool handlerInstalled = false;
+kuv_signal_handler previousHandler = SIG_DFL;
 
 // Wakes the GUI thread's dispatcher; safe inside a signal handler.
 void wakeGui()
@@ -36,8 +38,15 @@ void wakeGui()
 }
 
 // Only async-signal-safe work here: the GUI thread ends the program.
+// A second interrupt before the program ended (a hang in start-up, say)
+// ends the process the default way.
 void onInterrupt(int)
 {
+    if (interruptFlag) {
+        ::signal(SIGINT, SIG_DFL);
+        ::raise(SIGINT);
+        return;
+    }
     interruptFlag = 1;
     wakeGui();
 }
@@ -96,7 +105,10 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
 {
     if (running)
         return 0;
-    kuv_exit_interrupt(&onInterrupt);
+    if (!handlerInstalled) {
+        previousHandler = kuv_exit_interrupt(&onInterrupt);
+        handlerInstalled = true;
+    }
     fifoKey = key;
     fifo = kuv_shmfifo_init(fifoKey);
     if (!fifo) {
@@ -117,6 +129,10 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
 
 void CkuvMCReceiver::stopKuvmcReceiver()
 {
+    if (handlerInstalled) {
+        kuv_exit_interrupt(previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
+        handlerInstalled = false;
+    }
     if (!running)
         return;
     stopRequested = true;

@@ -107,8 +107,12 @@ protected:
     {
         dispatcher()->setEventFilter(nullptr);
         ws.reset();
-        // The fifo went with the application.
+        // The fifo went with the application, and the interrupt is the
+        // process's own again.
         EXPECT_EQ(::shmget(kuvtest::testFifoKey(), 0, 0), -1);
+        struct sigaction now;
+        ::sigaction(SIGINT, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
     }
     std::unique_ptr<WindowSystem> ws;
     int win = 0;

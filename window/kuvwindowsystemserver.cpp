@@ -223,7 +223,7 @@ std::vector<CkuvWindowListEntry> CkuvWindowSystemServer::windowList() const
 
 void CkuvWindowSystemServer::emitWindowEvent(CkuvWindowStorage *window, int event)
 {
-    transmit<void, CkuvWindowStorage *, int>(window, event, "windowEvent");
+    transmit<void, CkuvWindowStorage *, int>(window, event, "windowEvent(CkuvWindowStorage*,WindowEvent)");
 }
 
 void CkuvWindowSystemServer::setRegion(CkuvWindowStorage *w, int shmId, bool opaque, const CkuvRegion &region)

@@ -4,6 +4,7 @@
 #include "kernel/tests/kuvtempdir.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kuvwindowtest.h"
+#include "kernel/kuvconnection.h"
 #include "window/kuvcursor.h"
 
 #include <cairo.h>
@@ -415,4 +416,22 @@ TEST(Application, ScreenshotAtExitShowsTheComposedScreen)
     EXPECT_EQ(pixel(20, 10), 0xFFFF8000u);
     EXPECT_EQ(pixel(19, 10), Background);
     cairo_surface_destroy(s);
+}
+
+TEST(WindowServer, WindowEventsAreAnnounced)
+{
+    WindowSystem ws(200, 100);
+    std::vector<int> events;
+    CkuvConnection::connection(kuvServer, "windowEvent(CkuvWindowStorage*,WindowEvent)", nullptr,
+                               [&](CkuvWindowStorage *, int e) { events.push_back(e); });
+    const int a = ws.window(CkuvRect(0, 0, 50, 50), 0xFF00FF00u);
+    const int b = ws.window(CkuvRect(10, 0, 50, 50), 0xFF0000FFu);
+    events.clear();
+    kuv_screen->setAltitude(a, 0, false);
+    kuv_screen->requestFocus(a, true);
+    kuv_screen->requestRegion(b, -1, true, CkuvRegion());
+    kuv_screen->destroyRegion(b);
+    EXPECT_EQ(events, (std::vector<int>{WindowRaise, WindowActive, WindowHide, WindowDestroy}));
+    kuv_screen->requestRegion(a, -1, true, CkuvRegion(CkuvRect(0, 0, 5, 5)));
+    EXPECT_EQ(events.back(), WindowGeometry);
 }

@@ -26,6 +26,9 @@ std::vector<int> ids(const std::vector<CkuvWindowStorage *> &list)
 }
 
 template <class Record>
+std::vector<const Record *> ofType(const std::vector<std::unique_ptr<CkuvEventData>> &&, int) = delete;
+
+template <class Record>
 std::vector<const Record *> ofType(const std::vector<std::unique_ptr<CkuvEventData>> &records, int type)
 {
     std::vector<const Record *> out;
@@ -96,7 +99,8 @@ TEST(WindowServer, FocusMovesAndFallsBack)
     ws.records();
     kuv_screen->requestFocus(a, true);
     kuv_screen->requestFocus(b, true);
-    auto focus = ofType<CkuvFocusEventData>(ws.records(), CkuvEventData::Focus);
+    const auto focusRecords = ws.records();
+    auto focus = ofType<CkuvFocusEventData>(focusRecords, CkuvEventData::Focus);
     ASSERT_EQ(focus.size(), 3u);
     EXPECT_EQ(focus[0]->windowId(), a);
     EXPECT_TRUE(focus[0]->gotFocus());
@@ -134,7 +138,8 @@ TEST(WindowServer, PressGrabsUntilRelease)
     kuvServer->sendMouseEvent(CkuvPoint(250, 12), 0, 0);
     EXPECT_EQ(kuvServer->grabWindow(), nullptr);
     kuvServer->sendMouseEvent(CkuvPoint(251, 12), 0, 0);
-    auto mouse = ofType<CkuvMouseEventData>(ws.records(), CkuvEventData::Mouse);
+    const auto mouseRecords = ws.records();
+    auto mouse = ofType<CkuvMouseEventData>(mouseRecords, CkuvEventData::Mouse);
     ASSERT_EQ(mouse.size(), 4u);
     EXPECT_EQ(mouse[0]->windowId(), a);
     EXPECT_EQ(mouse[1]->windowId(), a); // held button: still the grabbing window
@@ -158,7 +163,8 @@ TEST(WindowServer, MouseMovesAreFoldedButPressesAreNot)
     ws.records();
     for (int i = 0; i < 4; ++i)
         kuvServer->sendMouseEvent(CkuvPoint(10 + i, 10), 0, 0);
-    auto moves = ofType<CkuvMouseEventData>(ws.records(), CkuvEventData::Mouse);
+    const auto movesRecords = ws.records();
+    auto moves = ofType<CkuvMouseEventData>(movesRecords, CkuvEventData::Mouse);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[0]->x(), 10);
     EXPECT_EQ(moves[1]->x(), 13);
@@ -167,7 +173,8 @@ TEST(WindowServer, MouseMovesAreFoldedButPressesAreNot)
     kuvServer->sendMouseEvent(CkuvPoint(21, 10), 0, 0);
     kuvServer->sendMouseEvent(CkuvPoint(22, 10), 0, 0);
     kuvServer->sendMouseEvent(CkuvPoint(22, 10), 1, 0);
-    auto withPress = ofType<CkuvMouseEventData>(ws.records(), CkuvEventData::Mouse);
+    const auto withPressRecords = ws.records();
+    auto withPress = ofType<CkuvMouseEventData>(withPressRecords, CkuvEventData::Mouse);
     ASSERT_GE(withPress.size(), 2u);
     EXPECT_EQ(withPress.back()->state(), 1);
     EXPECT_EQ(withPress.back()->windowId(), a);
@@ -181,7 +188,8 @@ TEST(WindowServer, KeysGoToTheFocusWindow)
     kuv_screen->requestFocus(a, true);
     ws.records();
     kuvServer->processKeyEvent(-1, 0x41, 0x02000000, true, false);
-    auto keys = ofType<CkuvKeyEventData>(ws.records(), CkuvEventData::Key);
+    const auto keysRecords = ws.records();
+    auto keys = ofType<CkuvKeyEventData>(keysRecords, CkuvEventData::Key);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0]->windowId(), a);
     EXPECT_EQ(keys[0]->character(), 0xFFFF);

@@ -30,6 +30,12 @@ std::mutex heapMutex;
 std::map<int, HeapBlock> heapBlocks;
 int nextHeapId = -2;
 
+// Larger images than cairo can hold are refused before any size is computed.
+bool usableSize(const CkuvSize &size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= 32767 && size.height() <= 32767;
+}
+
 size_t bytesFor(const CkuvSize &size)
 {
     return size_t(CkuvImage::strideForWidth(size.width(), KUV::FormatArgb32)) * size_t(size.height());
@@ -58,7 +64,7 @@ bool CkuvBackingStore::create(const CkuvSize &s)
     if (m_image && s == size())
         return true;
     detach();
-    if (s.width() <= 0 || s.height() <= 0)
+    if (!usableSize(s))
         return s.width() == 0 && s.height() == 0;
     const size_t bytes = bytesFor(s);
     int id = shmRefused ? -1 : ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -98,7 +104,7 @@ bool CkuvBackingStore::attach(int id, const CkuvSize &s)
 
 bool CkuvBackingStore::attachMemory(int id, const CkuvSize &s)
 {
-    if (s.width() <= 0 || s.height() <= 0)
+    if (!usableSize(s))
         return false;
     void *address = nullptr;
     if (id <= -2) {

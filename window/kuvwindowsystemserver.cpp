@@ -876,8 +876,10 @@ void CkuvWindowSystemServer::composeBlend(const CkuvRegion &blend)
     CkuvPlatformScreen::ungrab();
 }
 
-void CkuvWindowSystemServer::exposeRegion_helper(const CkuvRegion &region, int changingIndex)
+void CkuvWindowSystemServer::exposeRegion_helper(const CkuvRegion &requested, int changingIndex)
 {
+    const CkuvSize s = logicalSize();
+    const CkuvRegion region = requested & CkuvRect(0, 0, s.width(), s.height());
     if (region.isEmpty())
         return;
     std::lock_guard<std::recursive_mutex> l(m_mtx);

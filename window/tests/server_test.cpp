@@ -55,6 +55,7 @@ TEST(WindowServer, WindowIdsArriveAheadOfUse)
 {
     WindowSystem ws;
     EXPECT_EQ(kuv_screen->takeId(), 1000);
+    EXPECT_EQ(kuvServer->client()->identity(), "KUV");
     EXPECT_EQ(kuv_server_queue_size(), 0);
     EXPECT_EQ(kuv_screen->takeId(), 1001);
     // The second take queued one create and did not wait for it.
@@ -263,6 +264,9 @@ TEST(WindowServer, TranslucentWindowBlendsOverWhatLiesBeneath)
     EXPECT_NEAR(int(overBg & 0xff), (0x30 * 127) / 255 + 128, 2);
     EXPECT_EQ(ws.logicalPixel(25, 50), 0xFFFF0000u);
     ws.savePng("translucent.png");
+    // A region far beyond the screen composes only the screen.
+    kuv_screen->repaintRegion(blue, CkuvRegion(-100000, -100000, 1 << 30, 1 << 30));
+    EXPECT_EQ(ws.logicalPixel(75, 50), over);
 }
 
 TEST(WindowServer, RegionChangesAskTheWidgetToRepaint)
@@ -330,6 +334,8 @@ TEST(BackingStore, SegmentsLiveWhileAttachedAndVanishAfter)
     EXPECT_EQ(::shmctl(id, IPC_STAT, &info), -1);
     EXPECT_TRUE(creator.create(CkuvSize(0, 0)));
     EXPECT_EQ(creator.image(), nullptr);
+    EXPECT_FALSE(creator.create(CkuvSize(1 << 20, 1 << 20)));
+    EXPECT_FALSE(creator.attach(id, CkuvSize(-5, 10)));
 }
 
 TEST(BackingStore, RefusedSharedMemoryFallsBackToProcessMemory)

@@ -90,6 +90,12 @@ CkuvRegion CkuvRectListCommand::region(int countSlot) const
     CkuvVector<CkuvRect> rects;
     for (int i = 0; i < count; ++i) {
         const kint32 *w = rectangles + 4 * i;
+        // Empty rectangles, and those beyond any screen, cover nothing usable.
+        bool inRange = true;
+        for (int k = 0; k < 4; ++k)
+            inRange = inRange && w[k] >= -KuvCoordinateLimit && w[k] <= KuvCoordinateLimit;
+        if (!inRange || w[2] < w[0] || w[3] < w[1])
+            continue;
         rects.append(CkuvRect::fromCoords(w[0], w[1], w[2], w[3]));
     }
     result.setRects(rects);

@@ -15,6 +15,10 @@ namespace Zarvik {
 
 class CkuvObject;
 
+// Window coordinates stay within this distance of the origin, so that region
+// arithmetic never leaves the range of an int.
+constexpr int KuvCoordinateLimit = 1 << 24;
+
 class KUV_EXPORT CkuvWindowProtocol {
 public:
     enum { MaxSimpleWords = 6 };

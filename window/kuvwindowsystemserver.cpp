@@ -276,6 +276,14 @@ void CkuvWindowSystemServer::invokeRegionMove(const CkuvRegionMoveCommand *cmd)
         message("invokeRegionMove: Invalid window handle %d\n", cmd->windowId());
         return;
     }
+    const CkuvRect box = w->requested.boundingRect();
+    const auto inRange = [](kint64 v) { return v >= -KuvCoordinateLimit && v <= KuvCoordinateLimit; };
+    if (!inRange(kint64(box.left()) + cmd->dx()) || !inRange(kint64(box.right()) + cmd->dx())
+        || !inRange(kint64(box.top()) + cmd->dy()) || !inRange(kint64(box.bottom()) + cmd->dy())) {
+        std::printf("invokeRegionMove: move by %d, %d leaves the coordinate range\n", cmd->dx(), cmd->dy());
+        std::fflush(stdout);
+        return;
+    }
     moveWindowRegion(w, cmd->dx(), cmd->dy());
     emitWindowEvent(w, WindowGeometry);
 }
@@ -350,9 +358,9 @@ void CkuvWindowSystemServer::invokeDefineCursor(const CkuvWindowCommand *c, Ckuv
         std::fflush(stdout);
         return;
     }
-    const int bytes = h * ((w + 7) / 8);
+    const int bytes = (w < 0 || h < 0) ? -1 : h * ((w + 7) / 8);
     // The raw data comes with the record: it must hold the image and the mask.
-    if (w < 0 || h < 0 || cmd->rawLength < 2 * bytes || (bytes > 0 && !cmd->image)) {
+    if (bytes < 0 || cmd->rawLength < 2 * bytes || (bytes > 0 && !cmd->image)) {
         std::printf("CkuvWindowSystemServer::invokeDefineCursor: %d bytes of cursor data, %d needed\n",
                     cmd->rawLength, 2 * bytes);
         std::fflush(stdout);

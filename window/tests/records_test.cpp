@@ -62,6 +62,12 @@ TEST(WindowRecords, RectangleCountBeyondRawDataIsCut)
     c.set(1000, true, CkuvRegion(CkuvRect(1, 2, 3, 4)));
     c.setWord(2, 1000000);
     EXPECT_EQ(c.region(), CkuvRegion(CkuvRect(1, 2, 3, 4)));
+
+    // Inverted rectangles and those beyond any screen are dropped.
+    const kint32 words[12] = {0, 0, 9, 9, 5, 5, 2, 2, -2000000000, 0, 2000000000, 10};
+    c.setData(reinterpret_cast<const char *>(words), sizeof words, true);
+    c.setWord(2, 3);
+    EXPECT_EQ(c.region(), CkuvRegion(CkuvRect(0, 0, 10, 10)));
 }
 
 TEST(WindowRecords, FactoriesRefuseUnknownTypes)

@@ -83,7 +83,10 @@ TEST(WindowServer, NewWindowsGoBelowStaysOnTopAndRaiseKeepsThemBelow)
     kuv_screen->moveRegion(4242, 1, 1);
     kuv_screen->setOpacity(4242, 10);
     kuv_screen->destroyRegion(4242);
+    kuv_screen->moveRegion(a, 2000000000, 0);
     const std::string text = out.text();
+    EXPECT_NE(text.find("invokeRegionMove: move by 2000000000, 0 leaves the coordinate range"), std::string::npos);
+    EXPECT_TRUE(kuvServer->findWindow(a)->requested.contains(CkuvPoint(0, 0)));
     EXPECT_NE(text.find("invokeSetAltitude Only lower, raise and stays-on-top supported"), std::string::npos);
     EXPECT_NE(text.find("invokeSetAltitude: Invalid window handle 4242"), std::string::npos);
     EXPECT_NE(text.find("invokeRegionMove: Invalid window handle 4242"), std::string::npos);

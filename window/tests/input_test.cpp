@@ -204,3 +204,33 @@ TEST_F(Input, InterruptEndsTheLoopInOrder)
     EXPECT_FALSE(CkuvMCReceiver::interruptRequested());
     EXPECT_NE(kuvServer, nullptr); // nothing was torn down by the signal
 }
+
+namespace {
+// Ends the dispatcher's pass at every pointer record.
+class StoppingApplication : public CkuvApplication {
+public:
+    using CkuvApplication::CkuvApplication;
+    int processEventData(CkuvEventData *record) override
+    {
+        ++handled;
+        return record->type == CkuvEventData::Mouse ? 1 : 0;
+    }
+    int handled = 0;
+};
+} // namespace
+
+TEST(Dispatcher, ARecordAnsweredWithOneEndsThePass)
+{
+    WindowSystem ws(200, 100, 0, [](int key) -> CkuvApplication * { return new StoppingApplication(0, nullptr, key); });
+    StoppingApplication *app = static_cast<StoppingApplication *>(ws.app.get());
+    ws.window(CkuvRect(0, 0, 200, 100), 0xFF00FF00u);
+    CkuvApplicationPlus::processEvents();
+    app->handled = 0;
+    kuvServer->sendMouseEvent(CkuvPoint(5, 5), 1, 0);
+    kuvServer->sendMouseEvent(CkuvPoint(5, 5), 0, 0);
+    CkuvEventDispatcherExtend *ed = static_cast<CkuvEventDispatcherExtend *>(CkuvAbstractEventDispatcher::instance());
+    EXPECT_TRUE(ed->processEvents(CkuvEventLoop::ProcessAllEvents));
+    EXPECT_EQ(app->handled, 1);
+    EXPECT_TRUE(ed->processEvents(CkuvEventLoop::ProcessAllEvents));
+    EXPECT_EQ(app->handled, 2);
+}

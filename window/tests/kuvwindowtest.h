@@ -48,7 +48,10 @@ public:
 
 class WindowSystem {
 public:
-    WindowSystem(int width = 800, int height = 600, int rotation = 0)
+    typedef CkuvApplication *(*AppFactory)(int fifoKey);
+    static CkuvApplication *plainApp(int fifoKey) { return new CkuvApplication(0, nullptr, fifoKey); }
+
+    WindowSystem(int width = 800, int height = 600, int rotation = 0, AppFactory make = &plainApp)
     {
         ::setenv("KUV_FRAMEBUFFER", "memory", 1);
         ::unsetenv("KUV_SCREENSHOT");
@@ -59,7 +62,7 @@ public:
         CkuvMemoryDisplay *display = new CkuvMemoryDisplay(width, height);
         display->connect("/dev/fb0");
         kuv_global_display = display;
-        app.reset(new CkuvApplication(0, nullptr, testFifoKey()));
+        app.reset(make(testFifoKey()));
         ::unsetenv("KUV_ROTATE");
         kuvServer->setBackground(CkuvBrush(CkuvRgba(0x10, 0x20, 0x30)));
     }

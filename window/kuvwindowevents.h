@@ -81,6 +81,7 @@ public:
     ~CkuvPaintEvent() override;
     const CkuvRect &rect() const { return m_rect; }
     const CkuvRegion &region() const { return m_region; }
+    kuint8 flag() const { return m_flag; }
     // Folds another waiting request of the same kind into this one.
     void unite(const CkuvPaintEvent &other);
 

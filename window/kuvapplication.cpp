@@ -1,0 +1,218 @@
+#include "window/kuvapplication.h"
+
+#include "kernel/kuvapplicationplus_p.h"
+#include "kernel/kuvthread_p.h"
+#include "kernel/kuvtimer.h"
+#include "window/kuvbackingstore.h"
+#include "window/kuvcursor.h"
+#include "window/kuveventdispatcherextend.h"
+#include "window/kuvmcreceiver.h"
+#include "window/kuvscreen.h"
+#include "window/kuvwindowevents.h"
+#include "window/kuvwindowprotocol.h"
+#include "window/kuvwindowsystemserver.h"
+
+#include <cstdio>
+#include <list>
+
+namespace Zarvik {
+
+namespace {
+int mouse_double_click_time = 500;
+int cursor_twinking_time = 1000;
+int modifier_buttons = 0;
+int mouse_buttons = 0;
+int mouse_x_root = -1;
+int mouse_y_root = -1;
+int layout_direction = 0;
+CkuvSize app_strut(0, 0);
+CkuvTimer *app_timer = nullptr;
+
+void say(const char *text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+} // namespace
+
+class CkuvApplicationPrivate : public CkuvApplicationPlusPrivate {
+public:
+    void createEventDispatcher() override
+    {
+        eventDispatcher = new CkuvEventDispatcherExtend(mm_func());
+    }
+    std::list<CkuvCursor> overrideCursors;
+    static CkuvApplication *self;
+};
+
+CkuvApplication *CkuvApplicationPrivate::self = nullptr;
+
+CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlus(new CkuvApplicationPrivate)
+{
+    m_className = "CkuvApplication";
+    storeherits("CkuvApplication");
+    if (!CkuvApplicationPrivate::self)
+        CkuvApplicationPrivate::self = this;
+    say("constructor app");
+    if (!kuv_screen) {
+        new CkuvScreen;
+        say("init screen");
+    }
+    say("constructor app init");
+    app_timer = new CkuvTimer;
+    app_timer->start(50);
+    say("constructor app ok");
+    CkuvMCReceiver::createKuvmcReceiver(fifoKey);
+}
+
+CkuvApplication::~CkuvApplication()
+{
+    delete app_timer;
+    app_timer = nullptr;
+    // The receiver calls the server: it ends before the screen does.
+    CkuvMCReceiver::stopKuvmcReceiver();
+    CkuvApplicationPlusPrivate::app_closing = true;
+    delete kuv_screen;
+    layout_direction = 0;
+    app_strut = CkuvSize(0, 0);
+    modifier_buttons = mouse_buttons = 0;
+    mouse_x_root = mouse_y_root = -1;
+    CkuvCursorData::cleanup();
+    if (CkuvApplicationPrivate::self == this)
+        CkuvApplicationPrivate::self = nullptr;
+    CkuvApplicationPlusPrivate::app_closing = false;
+}
+
+CkuvApplicationPrivate *CkuvApplication::priv() const
+{
+    return static_cast<CkuvApplicationPrivate *>(d_ptr);
+}
+
+CkuvApplication *CkuvApplication::instance()
+{
+    return CkuvApplicationPrivate::self;
+}
+
+int CkuvApplication::exec()
+{
+    return CkuvApplicationPlus::exec();
+}
+
+bool CkuvApplication::event(CkuvEvent *e)
+{
+    return CkuvApplicationPlus::event(e);
+}
+
+bool CkuvApplication::mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPostEventList *list)
+{
+    const int t = event->type();
+    if (t != KuvMoveEvent && t != KuvResizeEvent && t != KuvUpdateRequestEvent && t != KuvPaintOnScreenEvent
+        && t != 76 && t != 245 && t != KuvRepaintSurfaceEvent && t != 255)
+        return CkuvApplicationPlus::mergeEvent(event, receiver, list);
+    if (t == 76 || t == 245)
+        return false;
+    for (CkuvPostEvent *pe : list->list) {
+        if (!pe || pe->receiver != receiver || !pe->event || pe->event->type() != t)
+            continue;
+        switch (t) {
+        case KuvMoveEvent:
+            static_cast<CkuvMoveEvent *>(pe->event)->setPos(static_cast<CkuvMoveEvent *>(event)->pos());
+            return true;
+        case KuvResizeEvent:
+            static_cast<CkuvResizeEvent *>(pe->event)->setSize(static_cast<CkuvResizeEvent *>(event)->size());
+            return true;
+        case KuvRepaintSurfaceEvent:
+            if (static_cast<CkuvRepaintSurfaceEvent *>(pe->event)->winId()
+                != static_cast<CkuvRepaintSurfaceEvent *>(event)->winId())
+                continue;
+            static_cast<CkuvPaintEvent *>(pe->event)->unite(*static_cast<CkuvPaintEvent *>(event));
+            return true;
+        case KuvUpdateRequestEvent:
+        case KuvPaintOnScreenEvent:
+            static_cast<CkuvPaintEvent *>(pe->event)->unite(*static_cast<CkuvPaintEvent *>(event));
+            return true;
+        default: // language change
+            return true;
+        }
+    }
+    return false;
+}
+
+int CkuvApplication::processEventData(CkuvEventData *record)
+{
+    // Widget events come with the widget layer; the pointer state is kept.
+    if (record && record->type == CkuvEventData::Mouse) {
+        const CkuvMouseEventData *m = static_cast<CkuvMouseEventData *>(record);
+        mouse_x_root = m->x();
+        mouse_y_root = m->y();
+        mouse_buttons = m->state() & 7;
+    }
+    return 0;
+}
+
+int CkuvApplication::doubleClickInterval() { return mouse_double_click_time; }
+void CkuvApplication::setDoubleClickInterval(int ms) { mouse_double_click_time = ms; }
+int CkuvApplication::cursorTwinkingTime() { return cursor_twinking_time; }
+void CkuvApplication::setCursorTwinkingTime(int ms) { cursor_twinking_time = ms; }
+int CkuvApplication::keyboardModifiers() { return modifier_buttons; }
+int CkuvApplication::mouseButtons() { return mouse_buttons; }
+int CkuvApplication::layoutDirection() { return layout_direction; }
+CkuvSize CkuvApplication::globalStrut() { return app_strut; }
+void CkuvApplication::setGlobalStrut(const CkuvSize &size) { app_strut = size; }
+CkuvPoint CkuvApplication::lastMousePosition() { return CkuvPoint(mouse_x_root, mouse_y_root); }
+
+namespace {
+// The window under the pointer, else none (0): the target of cursor changes
+// until widgets can name their own window.
+int overrideTarget()
+{
+    if (!kuvServer)
+        return 0;
+    if (CkuvWindowStorage *g = kuvServer->grabWindow())
+        return g->winId();
+    if (mouse_x_root >= 0)
+        if (CkuvWindowStorage *w = kuvServer->windowAt(CkuvPoint(mouse_x_root, mouse_y_root)))
+            return w->winId();
+    return 0;
+}
+} // namespace
+
+void CkuvApplication::setOverrideCursor(const CkuvCursor &cursor)
+{
+    CkuvApplication *app = instance();
+    if (!app)
+        return;
+    app->priv()->overrideCursors.push_front(cursor);
+    if (kuv_screen)
+        kuv_screen->selectCursor(overrideTarget(), app->priv()->overrideCursors.front().handle());
+}
+
+void CkuvApplication::changeOverrideCursor(const CkuvCursor &cursor)
+{
+    CkuvApplication *app = instance();
+    if (!app || app->priv()->overrideCursors.empty())
+        return;
+    app->priv()->overrideCursors.pop_front();
+    setOverrideCursor(cursor);
+}
+
+void CkuvApplication::restoreOverrideCursor()
+{
+    CkuvApplication *app = instance();
+    if (!app || app->priv()->overrideCursors.empty())
+        return;
+    app->priv()->overrideCursors.pop_front();
+    const int handle = app->priv()->overrideCursors.empty() ? 0 : app->priv()->overrideCursors.front().handle();
+    if (kuv_screen)
+        kuv_screen->selectCursor(overrideTarget(), handle);
+}
+
+const CkuvCursor *CkuvApplication::overrideCursor()
+{
+    CkuvApplication *app = instance();
+    if (!app || app->priv()->overrideCursors.empty())
+        return nullptr;
+    return &app->priv()->overrideCursors.front();
+}
+
+} // namespace Zarvik

@@ -1,0 +1,56 @@
+#pragma once
+// The application object of a program with a user interface: starts the
+// in-process window system and the input receiver, and holds the
+// application-wide settings.
+
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvshmfifo.h"
+#include "kernel/tools/kuvsize.h"
+
+namespace Zarvik {
+
+class CkuvApplicationPrivate;
+class CkuvCursor;
+class CkuvEventData;
+class CkuvTimer;
+
+class KUV_EXPORT CkuvApplication : public CkuvApplicationPlus {
+public:
+    // `fifoKey` is the input fifo's key (the input process uses the default).
+    CkuvApplication(int argc, char **argv, int fifoKey = KUV_SHMFIFO_DEFAULT_KEY);
+    ~CkuvApplication() override;
+
+    static CkuvApplication *instance();
+    static int exec();
+
+    bool event(CkuvEvent *e) override;
+    bool mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPostEventList *list) override;
+
+    // Turns one window-system record into application state; 1 asks the
+    // dispatcher to end its pass.
+    virtual int processEventData(CkuvEventData *record);
+
+    static int doubleClickInterval();
+    static void setDoubleClickInterval(int ms);
+    static int cursorTwinkingTime();
+    static void setCursorTwinkingTime(int ms);
+    static int keyboardModifiers();
+    static int mouseButtons();
+    static int layoutDirection();
+    static CkuvSize globalStrut();
+    static void setGlobalStrut(const CkuvSize &size);
+    static CkuvSize applicationWindowSize() { return CkuvSize(-1, -1); }
+    static void setApplicationWindowSize(const CkuvSize &) {}
+    static CkuvPoint lastMousePosition();
+
+    // Override cursors for the whole application, newest first.
+    static void setOverrideCursor(const CkuvCursor &cursor);
+    static void changeOverrideCursor(const CkuvCursor &cursor);
+    static void restoreOverrideCursor();
+    static const CkuvCursor *overrideCursor();
+
+private:
+    CkuvApplicationPrivate *priv() const;
+};
+
+} // namespace Zarvik

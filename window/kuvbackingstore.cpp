@@ -1,0 +1,200 @@
+#include "window/kuvbackingstore.h"
+
+#include "kernel/kuvmutex.h"
+#include "window/kuvscreen.h"
+#include "window/kuvwindowprotocol.h"
+#include "window/kuvwindowsystemserver.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace Zarvik {
+
+int global_focus_time_counter = 100;
+
+namespace {
+bool shmRefused = false;
+
+// Blocks standing in for refused segments, by their (negative) ids.
+struct HeapBlock {
+    void *memory;
+    int users;
+};
+std::mutex heapMutex;
+std::map<int, HeapBlock> heapBlocks;
+int nextHeapId = -2;
+
+// Larger images than cairo can hold are refused before any size is computed.
+bool usableSize(const CkuvSize &size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= 32767 && size.height() <= 32767;
+}
+
+size_t bytesFor(const CkuvSize &size)
+{
+    return size_t(CkuvImage::strideForWidth(size.width(), KUV::FormatArgb32)) * size_t(size.height());
+}
+} // namespace
+
+void CkuvBackingStore::setSharedMemoryRefused(bool refused)
+{
+    shmRefused = refused;
+}
+
+CkuvBackingStore::CkuvBackingStore() : m_image(nullptr), m_id(-1), m_address(nullptr) {}
+
+CkuvBackingStore::~CkuvBackingStore()
+{
+    detach();
+}
+
+CkuvSize CkuvBackingStore::size() const
+{
+    return m_image ? CkuvSize(m_image->width(), m_image->height()) : CkuvSize(0, 0);
+}
+
+bool CkuvBackingStore::create(const CkuvSize &s)
+{
+    if (m_image && s == size())
+        return true;
+    detach();
+    if (!usableSize(s))
+        return s.width() == 0 && s.height() == 0;
+    const size_t bytes = bytesFor(s);
+    int id = shmRefused ? -1 : ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id != -1) {
+        if (!attachMemory(id, s)) {
+            ::shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        return true;
+    }
+    if (!shmRefused)
+        kuvDebug("CkuvBackingStore::create: shared memory refused (%s), using process memory", std::strerror(errno));
+    void *block = std::calloc(bytes, 1);
+    if (!block) {
+        kuvDebug("CkuvBackingStore::create: out of memory for %dx%d", s.width(), s.height());
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> l(heapMutex);
+        id = nextHeapId--;
+        if (nextHeapId > -2)
+            nextHeapId = -2;
+        heapBlocks[id] = HeapBlock{block, 0};
+    }
+    return attachMemory(id, s);
+}
+
+bool CkuvBackingStore::attach(int id, const CkuvSize &s)
+{
+    if (id == m_id && m_image && s == size())
+        return true;
+    detach();
+    if (id == -1)
+        return true;
+    return attachMemory(id, s);
+}
+
+bool CkuvBackingStore::attachMemory(int id, const CkuvSize &s)
+{
+    if (!usableSize(s))
+        return false;
+    void *address = nullptr;
+    if (id <= -2) {
+        std::lock_guard<std::mutex> l(heapMutex);
+        auto it = heapBlocks.find(id);
+        if (it == heapBlocks.end())
+            return false;
+        ++it->second.users;
+        address = it->second.memory;
+    } else {
+        shmid_ds info;
+        if (::shmctl(id, IPC_STAT, &info) == -1 || info.shm_segsz < bytesFor(s)) {
+            kuvDebug("CkuvBackingStore::attach: segment %d missing or smaller than %dx%d", id, s.width(), s.height());
+            return false;
+        }
+        address = ::shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void *>(-1)) {
+            kuvDebug("CkuvBackingStore::attach: cannot attach segment %d: %s", id, std::strerror(errno));
+            return false;
+        }
+        // Marked at once, so that no segment outlives its last user even
+        // when a process dies before it detaches.
+        ::shmctl(id, IPC_RMID, nullptr);
+    }
+    m_id = id;
+    m_address = address;
+    m_image = new CkuvImage(static_cast<unsigned char *>(address), s.width(), s.height(),
+                            CkuvImage::strideForWidth(s.width(), KUV::FormatArgb32), KUV::FormatArgb32);
+    return true;
+}
+
+void CkuvBackingStore::detach()
+{
+    delete m_image;
+    m_image = nullptr;
+    if (!m_address) {
+        m_id = -1;
+        return;
+    }
+    if (m_id <= -2) {
+        std::lock_guard<std::mutex> l(heapMutex);
+        auto it = heapBlocks.find(m_id);
+        if (it != heapBlocks.end() && --it->second.users <= 0) {
+            std::free(it->second.memory);
+            heapBlocks.erase(it);
+        }
+    } else {
+        ::shmdt(m_address);
+    }
+    m_address = nullptr;
+    m_id = -1;
+}
+
+void CkuvBackingStore::lock(bool write)
+{
+    CkuvPlatformScreen::grab(write);
+}
+
+void CkuvBackingStore::unlock()
+{
+    CkuvPlatformScreen::ungrab();
+}
+
+// ---- window storage ----
+
+CkuvWindowStorage::CkuvWindowStorage(int id, CkuvPlatformWindowSystemClient *client, CkuvObject *widget)
+    : opaque(1), onTop(0), opacity(255), focusTime(0), backingStore(new CkuvBackingStore), m_id(id),
+      m_client(client), m_widget(widget)
+{
+}
+
+CkuvWindowStorage::~CkuvWindowStorage()
+{
+    delete backingStore;
+}
+
+void CkuvWindowStorage::focus(bool gain)
+{
+    if (gain)
+        focusTime = global_focus_time_counter++;
+    CkuvFocusEventData record;
+    record.set(m_id, gain);
+    if (m_client)
+        m_client->sendEvent(&record);
+}
+
+void CkuvWindowStorage::blendToScreen(const CkuvRegion &region)
+{
+    if (kuvServer)
+        kuvServer->blitWindow(this, region);
+}
+
+} // namespace Zarvik

@@ -1,0 +1,112 @@
+#pragma once
+// The display the window system composes onto: the geometry of the screen,
+// its frame memory and the mapping between logical and device coordinates.
+// The framebuffer display drives a real device; the memory display is the
+// stand-in on machines without one.
+
+#include "kernel/kuvglobal.h"
+#include "kernel/tools/kuvrect.h"
+#include "kernel/tools/kuvregion.h"
+
+#include <string>
+
+namespace Zarvik {
+
+class KUV_EXPORT CkuvDisplay {
+public:
+    CkuvDisplay();
+    virtual ~CkuvDisplay();
+    KUV_DISABLE_COPY(CkuvDisplay)
+
+    virtual bool init();
+    virtual bool connect(const char *name) = 0;
+    virtual void disconnect();
+    // Creates the software screen cursor; returns the shared bytes it placed
+    // just before `end`.
+    virtual int initCursor(void *end, bool init);
+    virtual void shutdown();
+    virtual void setMode(int width, int height, int depth);
+    virtual bool supportsDepth(int depth) const { return depth == 32; }
+    virtual void save() {}
+    virtual void restore() {}
+    virtual void blank(bool) {}
+    virtual int sharedRamSize(void *end);
+    virtual int pixmapDepth() const { return 32; }
+    virtual int memoryNeeded(const char *) { return 0; }
+    virtual bool isTransformed() const { return false; }
+
+    // The server rotates by itself, so the mapping is the identity.
+    CkuvSize mapToDevice(const CkuvSize &s) const { return s; }
+    CkuvSize mapFromDevice(const CkuvSize &s) const { return s; }
+    CkuvPoint mapToDevice(const CkuvPoint &p, const CkuvSize &) const { return p; }
+    CkuvPoint mapFromDevice(const CkuvPoint &p, const CkuvSize &) const { return p; }
+    CkuvRect mapToDevice(const CkuvRect &r, const CkuvSize &) const { return r; }
+    CkuvRect mapFromDevice(const CkuvRect &r, const CkuvSize &) const { return r; }
+    CkuvRegion mapToDevice(const CkuvRegion &r, const CkuvSize &) const { return r; }
+    CkuvRegion mapFromDevice(const CkuvRegion &r, const CkuvSize &) const { return r; }
+
+    // Told after a part of the frame changed; keeps the screenshot current.
+    virtual void setDirty(const CkuvRect &rect);
+
+    // Screenshot of the composed screen as PNG: written at most once a second
+    // while the frame changes (pollScreenshot) and at shutdown. The path comes
+    // from the environment variable KUV_SCREENSHOT unless set here.
+    void setScreenshotPath(const std::string &path) { m_shotPath = path; }
+    const std::string &screenshotPath() const { return m_shotPath; }
+    void pollScreenshot();
+    bool writeScreenshot();
+
+    unsigned char *frameMemory() const { return data; }
+    int width() const { return w; }
+    int height() const { return h; }
+    int depth() const { return d; }
+    int lineStep() const { return lstep; }
+    int deviceWidth() const { return dw; }
+    int deviceHeight() const { return dh; }
+    int mapSize() const { return mapsize; }
+    bool isInitialised() const { return initialised; }
+
+protected:
+    unsigned char *data;
+    int w;
+    int h;
+    int lstep;
+    int d;
+    bool grayscale;
+    int dw;
+    int dh;
+    int size;
+    int mapsize;
+    kint32 *shared;
+    bool initialised;
+
+private:
+    std::string m_shotPath;
+    bool m_shotPending;
+    long long m_lastShot;
+};
+
+// In-memory 32-bit frame of a given size; touches no terminal.
+class KUV_EXPORT CkuvMemoryDisplay : public CkuvDisplay {
+public:
+    enum { DefaultWidth = 800, DefaultHeight = 600 };
+    CkuvMemoryDisplay(int width = DefaultWidth, int height = DefaultHeight);
+    ~CkuvMemoryDisplay() override;
+    bool connect(const char *name) override;
+    void disconnect() override;
+    void shutdown() override;
+
+private:
+    unsigned char *m_frame;
+};
+
+// The display of the process: set by kuv_get_display (or by a test before
+// the screen starts) and cleared when the screen goes.
+extern KUV_EXPORT CkuvDisplay *kuv_global_display;
+
+// Returns the display, creating and connecting it on first use: the
+// framebuffer device `name` ("/dev/fb0"), or the memory stand-in when the
+// device cannot be used or KUV_FRAMEBUFFER is "memory".
+KUV_EXPORT CkuvDisplay *kuv_get_display(const char *name);
+
+} // namespace Zarvik

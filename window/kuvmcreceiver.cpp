@@ -1,0 +1,145 @@
+#include "window/kuvmcreceiver.h"
+
+#include "window/kuvwindowsystemserver.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
+namespace Zarvik {
+
+CkuvPoint CkuvMCReceiver::mousePos;
+
+namespace {
+std::atomic<bool> running{false};
+std::atomic<bool> stopRequested{false};
+pthread_t thread;
+int fifoKey = KUV_SHMFIFO_DEFAULT_KEY;
+kuv_shmfifo *fifo = nullptr;
+
+volatile sig_atomic_t interruptFlag = 0;
+volatile sig_atomic_t wakeFd = -1;
+bool handlerInstalled = false;
+kuv_signal_handler previousHandler = SIG_DFL;
+
+// Wakes the GUI thread's dispatcher; safe inside a signal handler.
+void wakeGui()
+{
+    const int fd = wakeFd;
+    if (fd >= 0) {
+        const char c = 0;
+        ssize_t r = ::write(fd, &c, 1);
+        (void)r;
+    }
+}
+
+// Only async-signal-safe work here: the GUI thread ends the program.
+// A second interrupt before the program ended (a hang in start-up, say)
+// ends the process the default way.
+void onInterrupt(int)
+{
+    if (interruptFlag) {
+        ::signal(SIGINT, SIG_DFL);
+        ::raise(SIGINT);
+        return;
+    }
+    interruptFlag = 1;
+    wakeGui();
+}
+
+kint32 le32(const unsigned char *p)
+{
+    return kint32(kuint32(p[0]) | kuint32(p[1]) << 8 | kuint32(p[2]) << 16 | kuint32(p[3]) << 24);
+}
+} // namespace
+
+bool CkuvMCReceiver::interruptRequested() { return interruptFlag != 0; }
+void CkuvMCReceiver::clearInterrupt() { interruptFlag = 0; }
+void CkuvMCReceiver::setWakeFd(int fd) { wakeFd = fd; }
+bool CkuvMCReceiver::isRunning() { return running; }
+
+bool CkuvMCReceiver::dispatchRecord(int type, const unsigned char *b, int length)
+{
+    if (type == KeyRecord && length >= 16) {
+        const int character = kint16(kuint16(b[14] | b[15] << 8));
+        if (kuvServer)
+            kuvServer->processKeyEvent(character, le32(b), le32(b + 8), le32(b + 4) != 0, b[12] != 0);
+        return true;
+    }
+    if (type == PointerRecord && length >= 16) {
+        mousePos = CkuvPoint(le32(b), le32(b + 4));
+        if (kuvServer)
+            kuvServer->sendMouseEvent(mousePos, le32(b + 12), 0);
+        return true;
+    }
+    return false;
+}
+
+void *CkuvMCReceiver::processKuvmcReceiver(void *)
+{
+    // The interrupt belongs to the GUI thread's orderly shutdown.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::printf("detach a thread ...\n");
+    std::fflush(stdout);
+    unsigned char block[KUV_SHMFIFO_DATA_SIZE];
+    while (!stopRequested) {
+        int type = 0;
+        // The GUI thread picks the record up at once instead of at its next
+        // 50 ms tick.
+        if (kuv_shmfifo_get(fifo, &type, block) == 1 && dispatchRecord(type, block, kuv_fifo_blksz_get(fifo)))
+            wakeGui();
+        timespec ts = {0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+    return nullptr;
+}
+
+int CkuvMCReceiver::createKuvmcReceiver(int key)
+{
+    if (running)
+        return 0;
+    if (!handlerInstalled) {
+        previousHandler = kuv_exit_interrupt(&onInterrupt);
+        handlerInstalled = true;
+    }
+    fifoKey = key;
+    fifo = kuv_shmfifo_init(fifoKey);
+    if (!fifo) {
+        kuvDebug("CkuvMCReceiver::createKuvmcReceiver: no input fifo with key %d, running without input", key);
+        return -1;
+    }
+    stopRequested = false;
+    const int r = pthread_create(&thread, nullptr, &processKuvmcReceiver, nullptr);
+    if (r != 0) {
+        kuvDebug("CkuvMCReceiver::createKuvmcReceiver: thread creation error: %d", r);
+        kuv_shmfifo_destroy(fifo);
+        fifo = nullptr;
+        return r;
+    }
+    running = true;
+    return 0;
+}
+
+void CkuvMCReceiver::stopKuvmcReceiver()
+{
+    if (handlerInstalled) {
+        kuv_exit_interrupt(previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
+        handlerInstalled = false;
+    }
+    if (!running)
+        return;
+    stopRequested = true;
+    pthread_join(thread, nullptr);
+    running = false;
+    kuv_shmfifo_destroy(fifo);
+    fifo = nullptr;
+}
+
+} // namespace Zarvik

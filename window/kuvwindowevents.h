@@ -1,0 +1,139 @@
+#pragma once
+// Events that the window system and the application deliver besides mouse
+// and key events.
+
+#include "kernel/kuvevent.h"
+#include "kernel/tools/kuvrect.h"
+#include "kernel/tools/kuvregion.h"
+
+namespace Zarvik {
+
+// Event types of the window system (plain ints: they meet CkuvEvent::KUVType).
+constexpr int KuvPaintEvent = 37;
+constexpr int KuvMoveEvent = 38;
+constexpr int KuvResizeEvent = 39;
+constexpr int KuvUpdateRequestEvent = 44;
+constexpr int KuvPaintOnScreenEvent = 47;
+constexpr int KuvFocusInEvent = 100;
+constexpr int KuvFocusOutEvent = 101;
+constexpr int KuvWindowStateChangeEvent = 130;
+constexpr int KuvSwipeBeginEvent = 214;
+constexpr int KuvSwipeUpdateEvent = 215;
+constexpr int KuvSwipeEndEvent = 216;
+constexpr int KuvRepaintSurfaceEvent = 246;
+
+
+class KUV_EXPORT CkuvFocusEvent : public CkuvEvent {
+public:
+    CkuvFocusEvent(int type, int reason) : CkuvEvent(type), m_reason(reason) {}
+    ~CkuvFocusEvent() override;
+    int reason() const { return m_reason; }
+    bool getFocus() const { return type() == KuvFocusInEvent; }
+    bool loseFocus() const { return type() == KuvFocusOutEvent; }
+
+private:
+    int m_reason;
+};
+
+class KUV_EXPORT CkuvMoveEvent : public CkuvEvent {
+public:
+    CkuvMoveEvent(const CkuvPoint &pos, const CkuvPoint &oldPos) : CkuvEvent(KuvMoveEvent), m_pos(pos), m_old(oldPos) {}
+    ~CkuvMoveEvent() override;
+    const CkuvPoint &pos() const { return m_pos; }
+    const CkuvPoint &oldPos() const { return m_old; }
+    void setPos(const CkuvPoint &p) { m_pos = p; }
+
+private:
+    CkuvPoint m_pos;
+    CkuvPoint m_old;
+};
+
+class KUV_EXPORT CkuvResizeEvent : public CkuvEvent {
+public:
+    CkuvResizeEvent(const CkuvSize &size, const CkuvSize &oldSize)
+        : CkuvEvent(KuvResizeEvent), m_size(size), m_old(oldSize)
+    {
+    }
+    ~CkuvResizeEvent() override;
+    const CkuvSize &size() const { return m_size; }
+    const CkuvSize &oldSize() const { return m_old; }
+    void setSize(const CkuvSize &s) { m_size = s; }
+
+private:
+    CkuvSize m_size;
+    CkuvSize m_old;
+};
+
+class KUV_EXPORT CkuvSwipeEvent : public CkuvEvent {
+public:
+    CkuvSwipeEvent(int type, const CkuvPoint &pos) : CkuvEvent(type), m_pos(pos) {}
+    ~CkuvSwipeEvent() override;
+    const CkuvPoint &pos() const { return m_pos; }
+
+private:
+    CkuvPoint m_pos;
+};
+
+class KUV_EXPORT CkuvPaintEvent : public CkuvEvent {
+public:
+    explicit CkuvPaintEvent(const CkuvRegion &region) : CkuvPaintEvent(KuvPaintEvent, region) {}
+    explicit CkuvPaintEvent(const CkuvRect &rect) : CkuvPaintEvent(KuvPaintEvent, rect) {}
+    ~CkuvPaintEvent() override;
+    const CkuvRect &rect() const { return m_rect; }
+    const CkuvRegion &region() const { return m_region; }
+    kuint8 flag() const { return m_flag; }
+    // Folds another waiting request of the same kind into this one.
+    void unite(const CkuvPaintEvent &other);
+
+protected:
+    CkuvPaintEvent(int type, const CkuvRegion &region);
+    CkuvPaintEvent(int type, const CkuvRect &rect);
+
+private:
+    CkuvRect m_rect;
+    CkuvRegion m_region;
+    kuint8 m_flag;
+};
+
+class KUV_EXPORT CkuvUpdateEvent : public CkuvPaintEvent {
+public:
+    explicit CkuvUpdateEvent(const CkuvRegion &region) : CkuvPaintEvent(KuvUpdateRequestEvent, region) {}
+    explicit CkuvUpdateEvent(const CkuvRect &rect) : CkuvPaintEvent(KuvUpdateRequestEvent, rect) {}
+    ~CkuvUpdateEvent() override;
+};
+
+class KUV_EXPORT CkuvPaintOnScreenEvent : public CkuvPaintEvent {
+public:
+    explicit CkuvPaintOnScreenEvent(const CkuvRegion &region) : CkuvPaintEvent(KuvPaintOnScreenEvent, region) {}
+    explicit CkuvPaintOnScreenEvent(const CkuvRect &rect) : CkuvPaintEvent(KuvPaintOnScreenEvent, rect) {}
+    ~CkuvPaintOnScreenEvent() override;
+};
+
+class KUV_EXPORT CkuvRepaintSurfaceEvent : public CkuvPaintEvent {
+public:
+    CkuvRepaintSurfaceEvent(int winId, const CkuvRegion &region)
+        : CkuvPaintEvent(KuvRepaintSurfaceEvent, region), m_winId(winId)
+    {
+    }
+    CkuvRepaintSurfaceEvent(int winId, const CkuvRect &rect)
+        : CkuvPaintEvent(KuvRepaintSurfaceEvent, rect), m_winId(winId)
+    {
+    }
+    ~CkuvRepaintSurfaceEvent() override;
+    int winId() const { return m_winId; }
+
+private:
+    int m_winId;
+};
+
+class KUV_EXPORT CkuvWindowStateChangeEvent : public CkuvEvent {
+public:
+    explicit CkuvWindowStateChangeEvent(int oldState) : CkuvEvent(KuvWindowStateChangeEvent), m_old(oldState) {}
+    ~CkuvWindowStateChangeEvent() override;
+    int oldState() const { return m_old; }
+
+private:
+    int m_old;
+};
+
+} // namespace Zarvik

@@ -1,0 +1,233 @@
+// The framebuffer display against a recording stand-in for the device and
+// the terminal, and the memory display's screenshot.
+
+#include "kernel/tests/kuvtempdir.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "window/kuvfbdisplay.h"
+
+#include <fcntl.h>
+#include <linux/fb.h>
+#include <linux/kd.h>
+#include <linux/vt.h>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+
+// Plays a framebuffer and the virtual terminals; records every call.
+class RecordingDevice : public CkuvFbDevice {
+public:
+    std::vector<std::string> log;
+    std::map<int, std::string> written;
+    fb_var_screeninfo var{};
+    fb_fix_screeninfo fix{};
+    std::vector<unsigned char> memory;
+    int freeVt = 7;
+    int activeVt = 2;
+    bool refuseTty1 = false;
+
+    RecordingDevice(int xres, int yres, int bpp, int lineLength)
+    {
+        var.xres = unsigned(xres);
+        var.yres = unsigned(yres);
+        var.bits_per_pixel = unsigned(bpp);
+        fix.line_length = unsigned(lineLength);
+        fix.smem_len = unsigned(lineLength * yres * 2);
+        memory.resize(fix.smem_len);
+    }
+
+    int open(const char *path, int) override
+    {
+        log.push_back(std::string("open ") + path);
+        if (refuseTty1 && std::string(path) == "/dev/tty1")
+            return -1;
+        const int fd = nextFd++;
+        paths[fd] = path;
+        return fd;
+    }
+    int close(int fd) override
+    {
+        log.push_back("close " + paths[fd]);
+        return 0;
+    }
+    int ioctl(int fd, unsigned long request, void *arg) override
+    {
+        const std::string on = " " + paths[fd];
+        const long value = reinterpret_cast<long>(arg);
+        switch (request) {
+        case FBIOGET_FSCREENINFO: *static_cast<fb_fix_screeninfo *>(arg) = fix; log.push_back("fix" + on); return 0;
+        case FBIOGET_VSCREENINFO: *static_cast<fb_var_screeninfo *>(arg) = var; log.push_back("var" + on); return 0;
+        case FBIOPUT_VSCREENINFO:
+            var = *static_cast<fb_var_screeninfo *>(arg);
+            log.push_back("putvar " + std::to_string(var.xres) + "x" + std::to_string(var.yres) + "x"
+                          + std::to_string(var.bits_per_pixel));
+            return 0;
+        case VT_GETSTATE: static_cast<vt_stat *>(arg)->v_active = kuint16(activeVt); log.push_back("getstate" + on); return 0;
+        case VT_OPENQRY: *static_cast<int *>(arg) = freeVt; log.push_back("openqry" + on); return 0;
+        case VT_ACTIVATE: log.push_back("activate " + std::to_string(value) + on); return 0;
+        case KDSETMODE: log.push_back(std::string(value == KD_GRAPHICS ? "graphics" : "text") + on); return 0;
+        default: log.push_back("ioctl ?" + on); return -1;
+        }
+    }
+    void *mmap(size_t length, int) override
+    {
+        log.push_back("mmap " + std::to_string(length));
+        return memory.data();
+    }
+    int munmap(void *, size_t length) override
+    {
+        log.push_back("munmap " + std::to_string(length));
+        return 0;
+    }
+    long write(int fd, const void *data, size_t length) override
+    {
+        log.push_back("write " + std::to_string(length) + " " + paths[fd]);
+        written[fd].append(static_cast<const char *>(data), length);
+        return long(length);
+    }
+
+private:
+    int nextFd = 3;
+    std::map<int, std::string> paths;
+};
+
+std::vector<std::string> from(const std::vector<std::string> &log, size_t first)
+{
+    return std::vector<std::string>(log.begin() + long(first), log.end());
+}
+
+} // namespace
+
+TEST(FbDisplay, DeviceNames)
+{
+    EXPECT_EQ(CkuvFbDisplay::deviceName("/dev/fb0"), "/dev/fb0");
+    EXPECT_EQ(CkuvFbDisplay::deviceName("display"), "/dev/fb0");
+    EXPECT_EQ(CkuvFbDisplay::deviceName(nullptr), "/dev/fb0");
+    EXPECT_EQ(CkuvFbDisplay::deviceName("xx/dev/fb1"), "/dev/fb1");
+    EXPECT_EQ(CkuvFbDisplay::deviceName("/dev/fb12345"), "/dev/fb1");
+}
+
+TEST(FbDisplay, ConnectUsesTheLineLengthAndOffsets)
+{
+    RecordingDevice *dev = new RecordingDevice(800, 600, 32, 3328);
+    dev->var.xoffset = 16;
+    dev->var.yoffset = 2;
+    CkuvFbDisplay display(dev);
+    ASSERT_TRUE(display.connect("/dev/fb0"));
+    EXPECT_EQ(display.width(), 800);
+    EXPECT_EQ(display.height(), 600);
+    EXPECT_EQ(display.lineStep(), 3328);
+    EXPECT_EQ(display.dataOffset(), 64 + 2 * 3328);
+    EXPECT_EQ(display.frameMemory(), dev->memory.data() + 64 + 2 * 3328);
+    EXPECT_EQ(dev->log, (std::vector<std::string>{"open /dev/fb0", "fix /dev/fb0", "var /dev/fb0",
+                                                   "mmap " + std::to_string(dev->fix.smem_len)}));
+    display.disconnect();
+    EXPECT_EQ(dev->log.back(), "close /dev/fb0");
+}
+
+TEST(FbDisplay, RefusesFramesTheServerCannotDrawInto)
+{
+    const struct { int bpp; int line; unsigned mem; } cases[] = {
+        {16, 1600, 0}, {24, 2400, 0}, {32, 3000, 0} /* line shorter than 800 pixels */, {32, 3200, 1000},
+    };
+    for (const auto &c : cases) {
+        RecordingDevice *dev = new RecordingDevice(800, 600, c.bpp, c.line);
+        if (c.mem)
+            dev->fix.smem_len = c.mem;
+        CkuvFbDisplay display(dev);
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(display.connect("/dev/fb0")) << c.bpp << " " << c.line;
+        EXPECT_NE(out.text().find("CkuvFbDisplay::connect"), std::string::npos);
+        EXPECT_EQ(dev->log.back(), "close /dev/fb0");
+    }
+}
+
+TEST(FbDisplay, TerminalStartAndShutdownSequences)
+{
+    RecordingDevice *dev = new RecordingDevice(800, 600, 32, 3200);
+    CkuvFbDisplay display(dev);
+    ASSERT_TRUE(display.connect("/dev/fb0"));
+    size_t mark = dev->log.size();
+    ASSERT_TRUE(display.init());
+    EXPECT_EQ(from(dev->log, mark),
+              (std::vector<std::string>{"open /dev/tty1", "getstate /dev/tty1", "openqry /dev/tty1", "close /dev/tty1",
+                                        "open /dev/tty7", "activate 7 /dev/tty7", "graphics /dev/tty7",
+                                        "write 19 /dev/tty7", "var /dev/fb0"}));
+    EXPECT_EQ(display.graphicsTerminal(), 7);
+    const std::string start = dev->written.begin()->second;
+    EXPECT_EQ(start, std::string("\033[9;0]\033[?33l\033[?25l", 19));
+
+    mark = dev->log.size();
+    display.shutdown();
+    // The same terminal goes back to text mode, then the one active before.
+    EXPECT_EQ(from(dev->log, mark),
+              (std::vector<std::string>{"activate 7 /dev/tty7", "text /dev/tty7", "write 25 /dev/tty7",
+                                        "activate 2 /dev/tty7", "close /dev/tty7"}));
+    const std::string all = dev->written.begin()->second;
+    EXPECT_EQ(all.substr(19), std::string("\033[9;15]\033[?33h\033[?25h\033[?0c", 25));
+    mark = dev->log.size();
+    display.shutdown(); // a second shutdown touches nothing
+    EXPECT_EQ(dev->log.size(), mark);
+}
+
+TEST(FbDisplay, WithoutAConsoleTheFrameStillWorks)
+{
+    RecordingDevice *dev = new RecordingDevice(320, 240, 32, 1280);
+    dev->refuseTty1 = true;
+    CkuvFbDisplay display(dev);
+    ASSERT_TRUE(display.connect("/dev/fb0"));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(display.init());
+    testing::internal::GetCapturedStderr();
+    const size_t mark = dev->log.size();
+    display.shutdown();
+    EXPECT_EQ(dev->log.size(), mark);
+}
+
+TEST(FbDisplay, SetModeOnlyAtThirtyTwoBits)
+{
+    RecordingDevice *dev = new RecordingDevice(800, 600, 32, 3200);
+    CkuvFbDisplay display(dev);
+    ASSERT_TRUE(display.connect("/dev/fb0"));
+    size_t mark = dev->log.size();
+    display.setMode(800, 600, 16);
+    display.setMode(800, 600, 24);
+    EXPECT_EQ(dev->log.size(), mark);
+    dev->fix.line_length = 2560;
+    display.setMode(640, 480, 32);
+    EXPECT_EQ(from(dev->log, mark)[1], "putvar 640x480x32");
+    EXPECT_EQ(display.width(), 640);
+    EXPECT_EQ(display.lineStep(), 2560);
+}
+
+TEST(MemoryDisplay, ScreenshotShowsTheFrame)
+{
+    kuvtest::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CkuvMemoryDisplay display(64, 32);
+    ASSERT_TRUE(display.connect("/dev/fb0"));
+    EXPECT_EQ(display.lineStep(), 256);
+    reinterpret_cast<kuint32 *>(display.frameMemory() + 10 * 256)[20] = 0xFF00FF00u;
+    display.setScreenshotPath(dir.file("shot.png"));
+    display.setDirty(CkuvRect(0, 0, 64, 32));
+    reinterpret_cast<kuint32 *>(display.frameMemory() + 10 * 256)[21] = 0xFFFF0000u;
+    display.setDirty(CkuvRect(0, 0, 64, 32)); // within the second: not written yet
+    cairo_surface_t *s = cairo_image_surface_create_from_png(dir.file("shot.png").c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    const unsigned char *row = cairo_image_surface_get_data(s) + 10 * cairo_image_surface_get_stride(s);
+    EXPECT_EQ(reinterpret_cast<const kuint32 *>(row)[20], 0xFF00FF00u);
+    EXPECT_EQ(reinterpret_cast<const kuint32 *>(row)[21], 0xFF000000u);
+    cairo_surface_destroy(s);
+    display.shutdown(); // at exit the newest frame is written
+    s = cairo_image_surface_create_from_png(dir.file("shot.png").c_str());
+    row = cairo_image_surface_get_data(s) + 10 * cairo_image_surface_get_stride(s);
+    EXPECT_EQ(reinterpret_cast<const kuint32 *>(row)[21], 0xFFFF0000u);
+    cairo_surface_destroy(s);
+}

@@ -1,0 +1,236 @@
+// Input from the fifo of the input process to records on the GUI thread,
+// the dispatcher's handling of user input, and the orderly interrupt.
+
+#include "kernel/kuvabstracteventdispatcher.h"
+#include "kernel/kuvshmfifo.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "kuvwindowtest.h"
+#include "window/kuveventdispatcherextend.h"
+#include "window/kuvmcreceiver.h"
+
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+
+using namespace Zarvik;
+using kuvtest::WindowSystem;
+
+namespace {
+
+struct Seen {
+    int type, window, a, b, c, d;
+};
+std::vector<Seen> seen;
+
+bool recordFilter(void *message)
+{
+    const CkuvEventData *r = static_cast<const CkuvEventData *>(message);
+    if (r->type == CkuvEventData::Mouse) {
+        const CkuvMouseEventData *m = static_cast<const CkuvMouseEventData *>(r);
+        seen.push_back(Seen{r->type, r->windowId(), m->x(), m->y(), m->state(), 0});
+    } else if (r->type == CkuvEventData::Key) {
+        const CkuvKeyEventData *k = static_cast<const CkuvKeyEventData *>(r);
+        seen.push_back(Seen{r->type, r->windowId(), k->keyCode(), k->character(), k->isPress(), k->modifiers()});
+    }
+    return false;
+}
+
+CkuvAbstractEventDispatcher *dispatcher()
+{
+    return CkuvAbstractEventDispatcher::instance();
+}
+
+long long nowMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+// Runs passes of the GUI loop until `done` holds; gives up after 10 s so a
+// broken path fails instead of hanging.
+bool runUntil(const std::function<bool()> &done)
+{
+    const long long end = nowMs() + 10000;
+    while (!done()) {
+        if (nowMs() > end)
+            return false;
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
+    }
+    return true;
+}
+
+std::string fifoTool()
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, size_t(n)) : std::string(".");
+    return dir.substr(0, dir.rfind('/')) + "/../bin/kuvfifotool";
+}
+
+int runTool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {fifoTool(), "-k", std::to_string(kuvtest::testFifoKey()), "-t", "5000"});
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+class Input : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        seen.clear();
+        ws.reset(new WindowSystem(800, 600));
+        win = ws->window(CkuvRect(0, 0, 800, 600), 0xFF336699u);
+        kuv_screen->requestFocus(win, true);
+        ws->records();
+        dispatcher()->setEventFilter(&recordFilter);
+    }
+    void TearDown() override
+    {
+        dispatcher()->setEventFilter(nullptr);
+        ws.reset();
+        // The fifo went with the application, and the interrupt is the
+        // process's own again.
+        EXPECT_EQ(::shmget(kuvtest::testFifoKey(), 0, 0), -1);
+        struct sigaction now;
+        ::sigaction(SIGINT, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
+    std::unique_ptr<WindowSystem> ws;
+    int win = 0;
+};
+
+} // namespace
+
+TEST_F(Input, TouchAndKeyRecordsFromTheFifoArriveOnTheGuiThread)
+{
+    ASSERT_TRUE(CkuvMCReceiver::isRunning());
+    ASSERT_EQ(runTool({"tap", "100", "200"}), 0);
+    ASSERT_TRUE(runUntil([] { return seen.size() >= 2; }));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].type, CkuvEventData::Mouse);
+    EXPECT_EQ(seen[0].window, win);
+    EXPECT_EQ(seen[0].a, 100);
+    EXPECT_EQ(seen[0].b, 200);
+    EXPECT_EQ(seen[0].c, 1);
+    EXPECT_EQ(seen[1].c, 0);
+
+    // Press 5 counts as a press; 0xFFFF stays a 16-bit character.
+    ASSERT_EQ(runTool({"key", "65", "5", "33554432", "0", "65535"}), 0);
+    ASSERT_EQ(runTool({"key", "4096", "0", "0", "0", "20013"}), 0);
+    ASSERT_TRUE(runUntil([] { return seen.size() >= 4; }));
+    EXPECT_EQ(seen[2].type, CkuvEventData::Key);
+    EXPECT_EQ(seen[2].window, win);
+    EXPECT_EQ(seen[2].a, 65);
+    EXPECT_EQ(seen[2].b, 0xFFFF);
+    EXPECT_EQ(seen[2].c, 1);
+    EXPECT_EQ(seen[2].d, 0x02000000);
+    EXPECT_EQ(seen[3].b, 20013);
+    EXPECT_EQ(seen[3].c, 0);
+}
+
+TEST_F(Input, OtherRecordTypesAreTakenAndIgnored)
+{
+    kuv_shmfifo *writer = kuv_shmfifo_init(kuvtest::testFifoKey());
+    ASSERT_NE(writer, nullptr);
+    unsigned char block[KUV_SHMFIFO_DATA_SIZE] = {};
+    const long long end = nowMs() + 10000;
+    while (!kuv_shmfifo_put(writer, 7, block) && nowMs() < end)
+        CkuvApplicationPlus::processEvents();
+    // The pointer record only fits once the receiver took the first one.
+    const int xy[4] = {30, 40, 0, 1};
+    std::memcpy(block, xy, sizeof xy);
+    while (!kuv_shmfifo_put(writer, 9, block) && nowMs() < end)
+        CkuvApplicationPlus::processEvents();
+    kuv_shmfifo_destroy(writer);
+    ASSERT_TRUE(runUntil([] { return !seen.empty(); }));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].a, 30);
+    EXPECT_EQ(seen[0].b, 40);
+}
+
+TEST_F(Input, HostileRecordsAreClampedOrRefused)
+{
+    unsigned char block[16];
+    const int extreme[4] = {INT_MIN, INT_MAX, 0, -1};
+    std::memcpy(block, extreme, sizeof block);
+    EXPECT_TRUE(CkuvMCReceiver::dispatchRecord(9, block, 16));
+    EXPECT_EQ(kuvServer->mousePos(), CkuvPoint(0, 599));
+    EXPECT_FALSE(CkuvMCReceiver::dispatchRecord(9, block, 12));
+    EXPECT_FALSE(CkuvMCReceiver::dispatchRecord(8, block, 15));
+    EXPECT_FALSE(CkuvMCReceiver::dispatchRecord(7, block, 16));
+}
+
+TEST_F(Input, ExcludedUserInputWaitsInOrder)
+{
+    CkuvEventDispatcherExtend *ed = static_cast<CkuvEventDispatcherExtend *>(dispatcher());
+    kuvServer->sendMouseEvent(CkuvPoint(5, 5), 1, 0);
+    kuvServer->sendMouseEvent(CkuvPoint(6, 6), 0, 0);
+    kuvServer->sendKeyEvent('a', 65, 0, true, false);
+    kuv_screen->requestFocus(win, false);
+    ed->processEvents(CkuvEventLoop::SkipUserInput);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(ed->deferredCount(), 3);
+    ed->processEvents(CkuvEventLoop::ProcessAllEvents);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].a, 5);
+    EXPECT_EQ(seen[1].type, CkuvEventData::Key);
+    EXPECT_EQ(seen[2].a, 6); // the newest move waits behind queued records
+    EXPECT_EQ(ed->deferredCount(), 0);
+}
+
+TEST_F(Input, InterruptEndsTheLoopInOrder)
+{
+    ASSERT_EQ(::raise(SIGINT), 0);
+    EXPECT_EQ(CkuvApplication::exec(), 0);
+    EXPECT_FALSE(CkuvMCReceiver::interruptRequested());
+    EXPECT_NE(kuvServer, nullptr); // nothing was torn down by the signal
+}
+
+namespace {
+// Ends the dispatcher's pass at every pointer record.
+class StoppingApplication : public CkuvApplication {
+public:
+    using CkuvApplication::CkuvApplication;
+    int processEventData(CkuvEventData *record) override
+    {
+        ++handled;
+        return record->type == CkuvEventData::Mouse ? 1 : 0;
+    }
+    int handled = 0;
+};
+} // namespace
+
+TEST(Dispatcher, ARecordAnsweredWithOneEndsThePass)
+{
+    WindowSystem ws(200, 100, 0, [](int key) -> CkuvApplication * { return new StoppingApplication(0, nullptr, key); });
+    StoppingApplication *app = static_cast<StoppingApplication *>(ws.app.get());
+    ws.window(CkuvRect(0, 0, 200, 100), 0xFF00FF00u);
+    CkuvApplicationPlus::processEvents();
+    app->handled = 0;
+    kuvServer->sendMouseEvent(CkuvPoint(5, 5), 1, 0);
+    kuvServer->sendMouseEvent(CkuvPoint(5, 5), 0, 0);
+    CkuvEventDispatcherExtend *ed = static_cast<CkuvEventDispatcherExtend *>(CkuvAbstractEventDispatcher::instance());
+    EXPECT_TRUE(ed->processEvents(CkuvEventLoop::ProcessAllEvents));
+    EXPECT_EQ(app->handled, 1);
+    EXPECT_TRUE(ed->processEvents(CkuvEventLoop::ProcessAllEvents));
+    EXPECT_EQ(app->handled, 2);
+}

@@ -1,0 +1,131 @@
+#pragma once
+// A window system on a memory frame for the window tests: the application
+// with its own fifo key, and windows backed by stores of one colour.
+
+#include "kernel/kuvobject.h"
+#include "kernel/tests/kuvpngout.h"
+#include "window/kuvapplication.h"
+#include "window/kuvbackingstore.h"
+#include "window/kuvdisplay.h"
+#include "window/kuvscreen.h"
+#include "window/kuvwindowevents.h"
+#include "window/kuvwindowprotocol.h"
+#include "window/kuvwindowsystemserver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kuvtest {
+
+using namespace Zarvik;
+
+// Keys of this process's fifo: the fifo takes key, key + 1 and key + 2.
+inline int testFifoKey(int slot = 0)
+{
+    return 0x4b560000 + (int(::getpid()) % 8000) * 8 + slot * 4;
+}
+
+// Stands in for a window's widget: counts paint-on-screen requests.
+class PaintTarget : public CkuvObject {
+public:
+    bool event(CkuvEvent *e) override
+    {
+        if (e->type() == KuvPaintOnScreenEvent) {
+            ++paints;
+            exposed += static_cast<CkuvPaintEvent *>(e)->region();
+            return true;
+        }
+        return CkuvObject::event(e);
+    }
+    int paints = 0;
+    CkuvRegion exposed;
+};
+
+class WindowSystem {
+public:
+    typedef CkuvApplication *(*AppFactory)(int fifoKey);
+    static CkuvApplication *plainApp(int fifoKey) { return new CkuvApplication(0, nullptr, fifoKey); }
+
+    WindowSystem(int width = 800, int height = 600, int rotation = 0, AppFactory make = &plainApp)
+    {
+        ::setenv("KUV_FRAMEBUFFER", "memory", 1);
+        ::unsetenv("KUV_SCREENSHOT");
+        if (rotation)
+            ::setenv("KUV_ROTATE", std::to_string(rotation).c_str(), 1);
+        else
+            ::unsetenv("KUV_ROTATE");
+        CkuvMemoryDisplay *display = new CkuvMemoryDisplay(width, height);
+        display->connect("/dev/fb0");
+        kuv_global_display = display;
+        app.reset(make(testFifoKey()));
+        ::unsetenv("KUV_ROTATE");
+        kuvServer->setBackground(CkuvBrush(CkuvRgba(0x10, 0x20, 0x30)));
+    }
+    ~WindowSystem()
+    {
+        targets.clear();
+        app.reset();
+    }
+
+    // A named window of one colour at `rect`, shown but not yet composed.
+    int window(const CkuvRect &rect, kuint32 colour, bool opaque = true)
+    {
+        const int id = kuv_screen->takeId();
+        targets.emplace_back(new PaintTarget);
+        kuv_screen->nameRegion(id, "w" + std::to_string(id), "", targets.back().get());
+        stores.emplace_back(new CkuvBackingStore);
+        CkuvBackingStore *store = stores.back().get();
+        EXPECT_TRUE(store->create(rect.size()));
+        fillStore(store, colour);
+        kuv_screen->requestRegion(id, store->sharedMemoryId(), opaque, CkuvRegion(rect));
+        return id;
+    }
+    static void fillStore(CkuvBackingStore *store, kuint32 colour)
+    {
+        CkuvImage *img = store->image();
+        for (int y = 0; y < img->height(); ++y)
+            for (int x = 0; x < img->width(); ++x)
+                reinterpret_cast<kuint32 *>(img->scanLine(y))[x] = colour;
+        img->markDirty();
+    }
+
+    // The frame pixel that the logical point is drawn on.
+    kuint32 logicalPixel(int x, int y) const
+    {
+        const CkuvPoint d = kuvServer->toDevice(CkuvPoint(x, y));
+        return devicePixel(d.x(), d.y());
+    }
+    kuint32 devicePixel(int x, int y) const
+    {
+        const CkuvDisplay *d = kuv_global_display;
+        return reinterpret_cast<const kuint32 *>(d->frameMemory() + size_t(y) * size_t(d->lineStep()))[x] | 0xFF000000u;
+    }
+    void savePng(const std::string &name) const
+    {
+        kuv_global_display->setScreenshotPath(pngPath(name));
+        kuv_global_display->writeScreenshot();
+        kuv_global_display->setScreenshotPath("");
+    }
+
+    // Takes every record the client has.
+    std::vector<std::unique_ptr<CkuvEventData>> records()
+    {
+        std::vector<std::unique_ptr<CkuvEventData>> out;
+        while (kuv_screen->eventPending())
+            out.emplace_back(kuv_screen->getEvent());
+        return out;
+    }
+
+    std::unique_ptr<CkuvApplication> app;
+    std::vector<std::unique_ptr<PaintTarget>> targets;
+    std::vector<std::unique_ptr<CkuvBackingStore>> stores;
+};
+
+const kuint32 Background = 0xFF102030u;
+
+} // namespace kuvtest

@@ -1,0 +1,454 @@
+// The window-system server and its client on a memory frame: ids, commands,
+// focus, altitude, grabs, rotated input and composition.
+
+#include "kernel/tests/kuvtempdir.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "kuvwindowtest.h"
+#include "kernel/kuvconnection.h"
+#include "window/kuvcursor.h"
+
+#include <cairo.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+using namespace Zarvik;
+using kuvtest::Background;
+using kuvtest::WindowSystem;
+
+namespace {
+
+std::vector<int> ids(const std::vector<CkuvWindowStorage *> &list)
+{
+    std::vector<int> out;
+    for (CkuvWindowStorage *w : list)
+        out.push_back(w->winId());
+    return out;
+}
+
+template <class Record>
+std::vector<const Record *> ofType(const std::vector<std::unique_ptr<CkuvEventData>> &&, int) = delete;
+
+template <class Record>
+std::vector<const Record *> ofType(const std::vector<std::unique_ptr<CkuvEventData>> &records, int type)
+{
+    std::vector<const Record *> out;
+    for (const auto &r : records)
+        if (r->type == type)
+            out.push_back(static_cast<const Record *>(r.get()));
+    return out;
+}
+
+} // namespace
+
+TEST(WindowServer, RotationFromEnvironmentText)
+{
+    const struct { const char *text; int rotation; } cases[] = {
+        {"90", 90}, {"-90", 270}, {"450", 90}, {"180", 180}, {"-180", 180}, {"270", 270},
+        {"45", 0}, {"abc", 0}, {"", 0}, {"360", 0}, {"99999999999", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CkuvWindowSystemServer::rotationFromText(c.text), c.rotation) << c.text;
+    EXPECT_EQ(CkuvWindowSystemServer::rotationFromText(nullptr), 0);
+}
+
+TEST(WindowServer, WindowIdsArriveAheadOfUse)
+{
+    WindowSystem ws;
+    EXPECT_EQ(kuv_screen->takeId(), 1000);
+    EXPECT_EQ(kuvServer->client()->identity(), "KUV");
+    EXPECT_EQ(kuv_server_queue_size(), 0);
+    EXPECT_EQ(kuv_screen->takeId(), 1001);
+    // The second take queued one create and did not wait for it.
+    EXPECT_EQ(kuv_server_queue_size(), 1);
+    for (int i = 2; i < 40; ++i)
+        EXPECT_EQ(kuv_screen->takeId(), 1000 + i);
+}
+
+TEST(WindowServer, NewWindowsGoBelowStaysOnTopAndRaiseKeepsThemBelow)
+{
+    WindowSystem ws;
+    const int a = ws.window(CkuvRect(0, 0, 100, 100), 0xFFFF0000u);
+    const int top = ws.window(CkuvRect(50, 50, 100, 100), 0xFF00FF00u);
+    kuv_screen->setAltitude(top, 1, true);
+    const int b = ws.window(CkuvRect(10, 10, 100, 100), 0xFF0000FFu);
+    EXPECT_EQ(ids(kuvServer->windows()), (std::vector<int>{top, b, a}));
+    kuv_screen->setAltitude(a, 0, false);
+    EXPECT_EQ(ids(kuvServer->windows()), (std::vector<int>{top, a, b}));
+    kuv_screen->setAltitude(a, -1, false);
+    EXPECT_EQ(ids(kuvServer->windows()), (std::vector<int>{top, b, a}));
+
+    kuvtest::StdoutCapture out;
+    kuv_screen->setAltitude(a, 2, false);
+    kuv_screen->setAltitude(4242, 0, false);
+    kuv_screen->moveRegion(4242, 1, 1);
+    kuv_screen->setOpacity(4242, 10);
+    kuv_screen->destroyRegion(4242);
+    kuv_screen->moveRegion(a, 2000000000, 0);
+    const std::string text = out.text();
+    EXPECT_NE(text.find("invokeRegionMove: move by 2000000000, 0 leaves the coordinate range"), std::string::npos);
+    EXPECT_TRUE(kuvServer->findWindow(a)->requested.contains(CkuvPoint(0, 0)));
+    EXPECT_NE(text.find("invokeSetAltitude Only lower, raise and stays-on-top supported"), std::string::npos);
+    EXPECT_NE(text.find("invokeSetAltitude: Invalid window handle 4242"), std::string::npos);
+    EXPECT_NE(text.find("invokeRegionMove: Invalid window handle 4242"), std::string::npos);
+    EXPECT_NE(text.find("invokeSetOpacity: Invalid window handle 4242"), std::string::npos);
+    EXPECT_NE(text.find("invokeRegionDestroy: Invalid window handle 4242"), std::string::npos);
+    EXPECT_EQ(ids(kuvServer->windows()), (std::vector<int>{top, b, a}));
+}
+
+TEST(WindowServer, FocusMovesAndFallsBack)
+{
+    WindowSystem ws;
+    const int a = ws.window(CkuvRect(0, 0, 100, 100), 0xFFFF0000u);
+    const int b = ws.window(CkuvRect(200, 0, 100, 100), 0xFF00FF00u);
+    ws.records();
+    kuv_screen->requestFocus(a, true);
+    kuv_screen->requestFocus(b, true);
+    const auto focusRecords = ws.records();
+    auto focus = ofType<CkuvFocusEventData>(focusRecords, CkuvEventData::Focus);
+    ASSERT_EQ(focus.size(), 3u);
+    EXPECT_EQ(focus[0]->windowId(), a);
+    EXPECT_TRUE(focus[0]->gotFocus());
+    EXPECT_EQ(focus[1]->windowId(), a);
+    EXPECT_FALSE(focus[1]->gotFocus());
+    EXPECT_EQ(focus[2]->windowId(), b);
+    EXPECT_TRUE(focus[2]->gotFocus());
+
+    // Losing the focus hands it to the window that had it most recently.
+    kuv_screen->requestFocus(b, false);
+    EXPECT_EQ(kuvServer->focusWindow()->winId(), a);
+    // A destroyed focus window leaves it to the other one.
+    kuv_screen->destroyRegion(a);
+    EXPECT_EQ(kuvServer->focusWindow()->winId(), b);
+    // The only window with a region gets the focus back.
+    kuv_screen->requestFocus(b, false);
+    EXPECT_EQ(kuvServer->focusWindow()->winId(), b);
+
+    CkuvRequestFocusCommand bad;
+    bad.set(b, 3);
+    kuvtest::StdoutCapture out;
+    kuvServer->request_focus(&bad);
+    EXPECT_NE(out.text().find("Only 0(lose) and 1(gain) supported"), std::string::npos);
+}
+
+TEST(WindowServer, PressGrabsUntilRelease)
+{
+    WindowSystem ws;
+    const int a = ws.window(CkuvRect(0, 0, 100, 100), 0xFFFF0000u);
+    const int b = ws.window(CkuvRect(200, 0, 100, 100), 0xFF00FF00u);
+    ws.records();
+    kuvServer->sendMouseEvent(CkuvPoint(10, 10), 1, 0);
+    EXPECT_EQ(kuvServer->grabWindow()->winId(), a);
+    kuvServer->sendMouseEvent(CkuvPoint(250, 10), 1, 0);
+    kuvServer->sendMouseEvent(CkuvPoint(250, 12), 0, 0);
+    EXPECT_EQ(kuvServer->grabWindow(), nullptr);
+    kuvServer->sendMouseEvent(CkuvPoint(251, 12), 0, 0);
+    const auto mouseRecords = ws.records();
+    auto mouse = ofType<CkuvMouseEventData>(mouseRecords, CkuvEventData::Mouse);
+    ASSERT_EQ(mouse.size(), 4u);
+    EXPECT_EQ(mouse[0]->windowId(), a);
+    EXPECT_EQ(mouse[1]->windowId(), a); // held button: still the grabbing window
+    EXPECT_EQ(mouse[1]->x(), 250);
+    EXPECT_EQ(mouse[2]->windowId(), a); // the release goes to it as well
+    EXPECT_EQ(mouse[3]->windowId(), b);
+
+    // An explicit grab lasts until a record without a button.
+    kuv_screen->grabMouse(b, true);
+    kuv_screen->eventPending();
+    EXPECT_EQ(kuvServer->grabWindow()->winId(), b);
+    kuv_screen->grabMouse(b, false);
+    kuv_screen->eventPending();
+    EXPECT_EQ(kuvServer->grabWindow(), nullptr);
+}
+
+TEST(WindowServer, MouseMovesAreFoldedButPressesAreNot)
+{
+    WindowSystem ws;
+    const int a = ws.window(CkuvRect(0, 0, 300, 300), 0xFFFF0000u);
+    ws.records();
+    for (int i = 0; i < 4; ++i)
+        kuvServer->sendMouseEvent(CkuvPoint(10 + i, 10), 0, 0);
+    const auto movesRecords = ws.records();
+    auto moves = ofType<CkuvMouseEventData>(movesRecords, CkuvEventData::Mouse);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0]->x(), 10);
+    EXPECT_EQ(moves[1]->x(), 13);
+
+    kuvServer->sendMouseEvent(CkuvPoint(20, 10), 0, 0);
+    kuvServer->sendMouseEvent(CkuvPoint(21, 10), 0, 0);
+    kuvServer->sendMouseEvent(CkuvPoint(22, 10), 0, 0);
+    kuvServer->sendMouseEvent(CkuvPoint(22, 10), 1, 0);
+    const auto withPressRecords = ws.records();
+    auto withPress = ofType<CkuvMouseEventData>(withPressRecords, CkuvEventData::Mouse);
+    ASSERT_GE(withPress.size(), 2u);
+    EXPECT_EQ(withPress.back()->state(), 1);
+    EXPECT_EQ(withPress.back()->windowId(), a);
+    EXPECT_EQ(withPress[withPress.size() - 2]->state(), 0);
+}
+
+TEST(WindowServer, KeysGoToTheFocusWindow)
+{
+    WindowSystem ws;
+    const int a = ws.window(CkuvRect(0, 0, 100, 100), 0xFFFF0000u);
+    kuv_screen->requestFocus(a, true);
+    ws.records();
+    kuvServer->processKeyEvent(-1, 0x41, 0x02000000, true, false);
+    const auto keysRecords = ws.records();
+    auto keys = ofType<CkuvKeyEventData>(keysRecords, CkuvEventData::Key);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0]->windowId(), a);
+    EXPECT_EQ(keys[0]->character(), 0xFFFF);
+    EXPECT_EQ(keys[0]->keyCode(), 0x41);
+    EXPECT_EQ(keys[0]->modifiers(), 0x02000000);
+    EXPECT_TRUE(keys[0]->isPress());
+}
+
+TEST(WindowServer, PointerClampsAndRotatesOntoTheDrawnPixel)
+{
+    const struct { int rotation; CkuvPoint touch; CkuvPoint logical; } cases[] = {
+        {0, {10, 20}, {10, 20}},
+        {90, {10, 20}, {459, 10}},
+        {180, {10, 20}, {789, 459}},
+        {270, {10, 20}, {20, 789}},
+        {0, {-5, 9999}, {0, 479}},
+        {90, {0, 0}, {479, 0}},
+        {270, {799, 479}, {479, 0}},
+    };
+    for (const auto &c : cases) {
+        WindowSystem ws(800, 480, c.rotation);
+        kuvServer->sendMouseEvent(c.touch, 0, 0);
+        EXPECT_EQ(kuvServer->mousePos(), c.logical) << c.rotation;
+        // The touched device pixel is where that logical point is drawn.
+        const CkuvPoint clamped(std::min(std::max(c.touch.x(), 0), 799), std::min(std::max(c.touch.y(), 0), 479));
+        EXPECT_EQ(kuvServer->toDevice(kuvServer->mousePos()), clamped) << c.rotation;
+        EXPECT_EQ(CkuvCursor::pos(), c.logical);
+    }
+}
+
+TEST(WindowServer, CompositionProbesAtEveryRotation)
+{
+    for (int rotation : {0, 90, 180, 270}) {
+        WindowSystem ws(320, 240, rotation);
+        const CkuvSize s = kuvServer->logicalSize();
+        const int red = ws.window(CkuvRect(10, 20, 60, 40), 0xFFFF0000u);
+        const int green = ws.window(CkuvRect(50, 40, 60, 40), 0xFF00FF00u);
+        kuv_screen->repaintRegion(red, CkuvRegion(0, 0, s.width(), s.height()));
+        kuv_screen->repaintRegion(green, CkuvRegion(0, 0, s.width(), s.height()));
+        EXPECT_EQ(ws.logicalPixel(10, 20), 0xFFFF0000u) << rotation;      // red's corner
+        EXPECT_EQ(ws.logicalPixel(69, 59), 0xFF00FF00u) << rotation;      // overlap: green on top
+        EXPECT_EQ(ws.logicalPixel(109, 79), 0xFF00FF00u) << rotation;     // green's far corner
+        EXPECT_EQ(ws.logicalPixel(9, 20), Background) << rotation;        // just outside
+        EXPECT_EQ(ws.logicalPixel(110, 79), Background) << rotation;
+        EXPECT_EQ(ws.logicalPixel(s.width() - 1, s.height() - 1), Background) << rotation;
+        ws.savePng("compose-" + std::to_string(rotation) + ".png");
+
+        // Moving green uncovers red once red repaints the exposed part.
+        kuv_screen->moveRegion(green, 100, 0);
+        kuv_screen->repaintRegion(red, CkuvRegion(0, 0, s.width(), s.height()));
+        kuv_screen->repaintRegion(green, CkuvRegion(0, 0, s.width(), s.height()));
+        EXPECT_EQ(ws.logicalPixel(69, 59), 0xFFFF0000u) << rotation;
+        EXPECT_EQ(ws.logicalPixel(150, 40), 0xFF00FF00u) << rotation;
+        EXPECT_EQ(ws.logicalPixel(109, 79), Background) << rotation;
+    }
+}
+
+TEST(WindowServer, TranslucentWindowBlendsOverWhatLiesBeneath)
+{
+    WindowSystem ws(320, 240);
+    const int red = ws.window(CkuvRect(0, 0, 100, 100), 0xFFFF0000u);
+    const int blue = ws.window(CkuvRect(50, 0, 100, 100), 0xFF0000FFu, false);
+    kuv_screen->setOpacity(blue, 128);
+    kuv_screen->repaintRegion(red, CkuvRegion(0, 0, 320, 240));
+    kuv_screen->repaintRegion(blue, CkuvRegion(0, 0, 320, 240));
+    const kuint32 over = ws.logicalPixel(75, 50);
+    EXPECT_NEAR(int((over >> 16) & 0xff), 127, 2);
+    EXPECT_NEAR(int(over & 0xff), 128, 2);
+    const kuint32 overBg = ws.logicalPixel(125, 50);
+    EXPECT_NEAR(int((overBg >> 16) & 0xff), (0x10 * 127 + 128) / 255, 2);
+    EXPECT_NEAR(int(overBg & 0xff), (0x30 * 127) / 255 + 128, 2);
+    EXPECT_EQ(ws.logicalPixel(25, 50), 0xFFFF0000u);
+    ws.savePng("translucent.png");
+    // A region far beyond the screen composes only the screen.
+    kuv_screen->repaintRegion(blue, CkuvRegion(-100000, -100000, 1 << 30, 1 << 30));
+    EXPECT_EQ(ws.logicalPixel(75, 50), over);
+}
+
+TEST(WindowServer, RegionChangesAskTheWidgetToRepaint)
+{
+    WindowSystem ws;
+    const int a = ws.window(CkuvRect(0, 0, 100, 100), 0xFFFF0000u);
+    kuvtest::PaintTarget *t = ws.targets.back().get();
+    CkuvApplicationPlus::sendPostedEvents();
+    EXPECT_EQ(t->paints, 1);
+    EXPECT_TRUE(t->exposed.contains(CkuvPoint(99, 99)));
+    kuv_screen->moveRegion(a, 10, 0);
+    kuv_screen->moveRegion(a, 10, 0);
+    CkuvApplicationPlus::sendPostedEvents();
+    EXPECT_EQ(t->paints, 2); // the two waiting requests were merged
+    EXPECT_TRUE(t->exposed.contains(CkuvPoint(119, 0)));
+}
+
+TEST(WindowServer, CursorDefinitionsAndSelection)
+{
+    WindowSystem ws;
+    const int a = ws.window(CkuvRect(0, 0, 400, 400), 0xFFFF0000u);
+    kuvServer->sendMouseEvent(CkuvPoint(10, 10), 0, 0);
+    CkuvImage ok(64, 64, KUV::FormatA8), wide(65, 10, KUV::FormatA8), argb(8, 8, KUV::FormatArgb32);
+    kuvtest::StdoutCapture out;
+    kuv_screen->defineCursor(40, ok, ok, 1, 1);
+    kuv_screen->defineCursor(41, wide, wide, 0, 0);
+    kuv_screen->defineCursor(42, argb, argb, 0, 0);
+    kuv_screen->eventPending();
+    const std::string text = out.text();
+    EXPECT_NE(text.find("cursor size must less than 64x64"), std::string::npos);
+    EXPECT_NE(text.find("cursor format pixel must be a 8-bit quantity holding an alpha value"), std::string::npos);
+    EXPECT_EQ(kuvServer->client()->cursors.count(40), 1u);
+    EXPECT_EQ(kuvServer->client()->cursors.count(41), 0u);
+
+    kuv_screen->selectCursor(a, 40);
+    kuv_screen->eventPending();
+    EXPECT_EQ(kuvServer->currentCursor(), kuvServer->client()->cursors[40]);
+    kuv_screen->selectCursor(a, 6);
+    EXPECT_EQ(kuv_server_queue_size(), 1);
+    kuv_screen->selectCursor(a, 6); // the same handle again queues nothing
+    EXPECT_EQ(kuv_server_queue_size(), 1);
+    kuv_screen->eventPending();
+    EXPECT_EQ(kuvServer->currentCursor(), CkuvCursorWrapper::systemCursor(6));
+}
+
+TEST(BackingStore, SegmentsLiveWhileAttachedAndVanishAfter)
+{
+    CkuvBackingStore creator;
+    ASSERT_TRUE(creator.create(CkuvSize(40, 30)));
+    const int id = creator.sharedMemoryId();
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(creator.create(CkuvSize(40, 30)));
+    EXPECT_EQ(creator.sharedMemoryId(), id);
+    {
+        CkuvBackingStore server;
+        ASSERT_TRUE(server.attach(id, CkuvSize(40, 30)));
+        creator.image()->setPixel(3, 4, 0xFF123456u);
+        EXPECT_EQ(reinterpret_cast<kuint32 *>(server.image()->scanLine(4))[3], 0xFF123456u);
+        creator.detach();
+        EXPECT_EQ(reinterpret_cast<kuint32 *>(server.image()->scanLine(4))[3], 0xFF123456u);
+        EXPECT_TRUE(server.attach(-1, CkuvSize(40, 30)));
+        EXPECT_EQ(server.image(), nullptr);
+    }
+    shmid_ds info;
+    EXPECT_EQ(::shmctl(id, IPC_STAT, &info), -1);
+    EXPECT_TRUE(creator.create(CkuvSize(0, 0)));
+    EXPECT_EQ(creator.image(), nullptr);
+    EXPECT_FALSE(creator.create(CkuvSize(1 << 20, 1 << 20)));
+    EXPECT_FALSE(creator.attach(id, CkuvSize(-5, 10)));
+}
+
+TEST(BackingStore, RefusedSharedMemoryFallsBackToProcessMemory)
+{
+    CkuvBackingStore::setSharedMemoryRefused(true);
+    {
+        WindowSystem ws(200, 100);
+        const int a = ws.window(CkuvRect(0, 0, 50, 50), 0xFF00FF00u);
+        EXPECT_TRUE(ws.stores.back()->isHeap());
+        kuv_screen->repaintRegion(a, CkuvRegion(0, 0, 200, 100));
+        EXPECT_EQ(ws.logicalPixel(25, 25), 0xFF00FF00u);
+    }
+    CkuvBackingStore::setSharedMemoryRefused(false);
+}
+
+namespace {
+// Keeps the events delivered to it, in order.
+class EventLog : public CkuvObject {
+public:
+    bool event(CkuvEvent *e) override
+    {
+        log.push_back(int(e->type()));
+        if (e->type() == KuvMoveEvent)
+            lastPos = static_cast<CkuvMoveEvent *>(e)->pos();
+        if (e->type() == KuvRepaintSurfaceEvent)
+            surfaces.push_back(static_cast<CkuvRepaintSurfaceEvent *>(e)->region());
+        return true;
+    }
+    std::vector<int> log;
+    CkuvPoint lastPos;
+    std::vector<CkuvRegion> surfaces;
+};
+} // namespace
+
+TEST(Application, WaitingEventsOfOneKindAreMerged)
+{
+    WindowSystem ws(200, 100);
+    EventLog target;
+    CkuvApplicationPlus::postEvent(&target, new CkuvMoveEvent(CkuvPoint(1, 1), CkuvPoint(0, 0)));
+    CkuvApplicationPlus::postEvent(&target, new CkuvMoveEvent(CkuvPoint(5, 6), CkuvPoint(1, 1)));
+    CkuvApplicationPlus::postEvent(&target, new CkuvRepaintSurfaceEvent(1000, CkuvRect(0, 0, 2, 2)));
+    CkuvApplicationPlus::postEvent(&target, new CkuvRepaintSurfaceEvent(1001, CkuvRect(0, 0, 2, 2)));
+    CkuvApplicationPlus::postEvent(&target, new CkuvRepaintSurfaceEvent(1000, CkuvRect(8, 8, 2, 2)));
+    CkuvApplicationPlus::postEvent(&target, new CkuvEvent(255));
+    CkuvApplicationPlus::postEvent(&target, new CkuvEvent(255));
+    CkuvApplicationPlus::postEvent(&target, new CkuvEvent(76));
+    CkuvApplicationPlus::postEvent(&target, new CkuvEvent(76));
+    CkuvApplicationPlus::sendPostedEvents();
+    EXPECT_EQ(target.log, (std::vector<int>{38, 246, 246, 255, 76, 76}));
+    EXPECT_EQ(target.lastPos, CkuvPoint(5, 6));
+    ASSERT_EQ(target.surfaces.size(), 2u);
+    EXPECT_TRUE(target.surfaces[0].contains(CkuvPoint(9, 9)));
+    EXPECT_FALSE(target.surfaces[1].contains(CkuvPoint(9, 9)));
+}
+
+TEST(Application, OverrideCursorsStack)
+{
+    WindowSystem ws(200, 100);
+    const int a = ws.window(CkuvRect(0, 0, 200, 100), 0xFF00FF00u);
+    kuvServer->sendMouseEvent(CkuvPoint(10, 10), 0, 0);
+    CkuvApplicationPlus::processEvents(); // the application learns where the pointer is
+    EXPECT_EQ(CkuvApplication::lastMousePosition(), CkuvPoint(10, 10));
+    EXPECT_EQ(CkuvApplication::overrideCursor(), nullptr);
+    CkuvApplication::setOverrideCursor(CkuvCursor(3));
+    CkuvApplication::setOverrideCursor(CkuvCursor(13));
+    EXPECT_EQ(CkuvApplication::overrideCursor()->shape(), 13);
+    CkuvApplication::restoreOverrideCursor();
+    EXPECT_EQ(CkuvApplication::overrideCursor()->shape(), 3);
+    kuv_screen->eventPending();
+    EXPECT_EQ(kuvServer->currentCursor(), CkuvCursorWrapper::systemCursor(3));
+    CkuvApplication::restoreOverrideCursor();
+    EXPECT_EQ(CkuvApplication::overrideCursor(), nullptr);
+    (void)a;
+}
+
+TEST(Application, ScreenshotAtExitShowsTheComposedScreen)
+{
+    kuvtest::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        WindowSystem ws(200, 100);
+        const int a = ws.window(CkuvRect(20, 10, 50, 40), 0xFFFF8000u);
+        kuv_screen->repaintRegion(a, CkuvRegion(0, 0, 200, 100));
+        kuv_global_display->setScreenshotPath(dir.file("screen.png"));
+    }
+    cairo_surface_t *s = cairo_image_surface_create_from_png(dir.file("screen.png").c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    auto pixel = [s](int x, int y) {
+        return reinterpret_cast<const kuint32 *>(cairo_image_surface_get_data(s)
+                                                 + y * cairo_image_surface_get_stride(s))[x];
+    };
+    EXPECT_EQ(pixel(20, 10), 0xFFFF8000u);
+    EXPECT_EQ(pixel(19, 10), Background);
+    cairo_surface_destroy(s);
+}
+
+TEST(WindowServer, WindowEventsAreAnnounced)
+{
+    WindowSystem ws(200, 100);
+    std::vector<int> events;
+    CkuvConnection::connection(kuvServer, "windowEvent(CkuvWindowStorage*,WindowEvent)", nullptr,
+                               [&](CkuvWindowStorage *, int e) { events.push_back(e); });
+    const int a = ws.window(CkuvRect(0, 0, 50, 50), 0xFF00FF00u);
+    const int b = ws.window(CkuvRect(10, 0, 50, 50), 0xFF0000FFu);
+    events.clear();
+    kuv_screen->setAltitude(a, 0, false);
+    kuv_screen->requestFocus(a, true);
+    kuv_screen->requestRegion(b, -1, true, CkuvRegion());
+    kuv_screen->destroyRegion(b);
+    EXPECT_EQ(events, (std::vector<int>{WindowRaise, WindowActive, WindowHide, WindowDestroy}));
+    kuv_screen->requestRegion(a, -1, true, CkuvRegion(CkuvRect(0, 0, 5, 5)));
+    EXPECT_EQ(events.back(), WindowGeometry);
+}

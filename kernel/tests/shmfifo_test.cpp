@@ -1,5 +1,6 @@
 #include "kernel/kuvshmfifo_p.h"
 
+#include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <sys/ipc.h>
@@ -342,41 +343,14 @@ TEST_F(ShmFifo, ExitInterruptReturnsThePreviousHandler)
 // kuvfifotool, run as the writing process.
 class FifoTool : public ShmFifo {
 protected:
-    std::string tool() const
-    {
-        // Beside the test programs' folder: <build>/tests and <build>/bin.
-        char self[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(".");
-        dir = dir.substr(0, dir.rfind('/'));
-        return dir + "/../bin/kuvfifotool";
-    }
-
     // Starts the tool with its arguments; returns its pid.
     pid_t start(std::vector<std::string> args, int outFd = -1)
     {
-        args.insert(args.begin(), {tool(), "-k", std::to_string(key)});
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (outFd != -1)
-                ::dup2(outFd, 1);
-            std::vector<char *> argv;
-            for (std::string &a : args)
-                argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        return pid;
+        args.insert(args.begin(), {kuvtest::fifoToolPath(), "-k", std::to_string(key)});
+        return kuvtest::startProgram(args, outFd);
     }
 
-    int wait(pid_t pid)
-    {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
-    }
+    int wait(pid_t pid) { return kuvtest::waitProgram(pid); }
 
     // Reads a pipe to its end and closes it.
     static std::string readAll(int fd)

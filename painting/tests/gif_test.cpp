@@ -6,6 +6,8 @@
 #include "kernel/tests/kuvtempdir.h"
 #include "kernel/tests/kuvtestsupport.h"
 
+#include "kernel/tests/kuvpngout.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -93,14 +95,6 @@ bool samePixels(const CkuvImage &a, const CkuvImage &b)
 }
 
 // Pictures the tests draw go beside the test program, in the build folder.
-std::string buildPath(const std::string &name)
-{
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./x");
-    return dir.substr(0, dir.rfind('/')) + "/" + name;
-}
-
 // A three-frame animation that uses every composing rule.
 std::string animation()
 {
@@ -150,7 +144,7 @@ TEST(GifDecoder, PiecesOfAnySizeDecodeAlike)
             EXPECT_TRUE(samePixels(pieces.frames[i], whole.frames[i])) << "piece " << piece << " frame " << i;
     }
     for (size_t i = 0; i < whole.frames.size(); ++i)
-        whole.frames[i].toPng(buildPath("gif_animation_" + std::to_string(i) + ".png"));
+        whole.frames[i].toPng(kuvtest::pngPath("gif_animation_" + std::to_string(i) + ".png"));
 }
 
 TEST(GifDecoder, ComposesFramesByTheirDisposal)

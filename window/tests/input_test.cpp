@@ -3,6 +3,7 @@
 
 #include "kernel/kuvabstracteventdispatcher.h"
 #include "kernel/kuvshmfifo.h"
+#include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kuvwindowtest.h"
 #include "window/kuveventdispatcherextend.h"
@@ -66,30 +67,10 @@ bool runUntil(const std::function<bool()> &done)
     return true;
 }
 
-std::string fifoTool()
-{
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, size_t(n)) : std::string(".");
-    return dir.substr(0, dir.rfind('/')) + "/../bin/kuvfifotool";
-}
-
 int runTool(std::vector<std::string> args)
 {
-    args.insert(args.begin(), {fifoTool(), "-k", std::to_string(kuvtest::testFifoKey()), "-t", "5000"});
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    args.insert(args.begin(), {kuvtest::fifoToolPath(), "-k", std::to_string(kuvtest::testFifoKey()), "-t", "5000"});
+    return kuvtest::waitProgram(kuvtest::startProgram(args));
 }
 
 class Input : public ::testing::Test {
@@ -134,7 +115,10 @@ TEST_F(Input, TouchAndKeyRecordsFromTheFifoArriveOnTheGuiThread)
     EXPECT_EQ(seen[1].c, 0);
 
     // Press 5 counts as a press; 0xFFFF stays a 16-bit character.
+    // Each run of the tool attaches to the fifo, and an attach discards a
+    // block still waiting: the next record goes in once this one is through.
     ASSERT_EQ(runTool({"key", "65", "5", "33554432", "0", "65535"}), 0);
+    ASSERT_TRUE(runUntil([] { return seen.size() >= 3; }));
     ASSERT_EQ(runTool({"key", "4096", "0", "0", "0", "20013"}), 0);
     ASSERT_TRUE(runUntil([] { return seen.size() >= 4; }));
     EXPECT_EQ(seen[2].type, CkuvEventData::Key);

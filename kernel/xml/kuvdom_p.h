@@ -106,6 +106,7 @@ public:
     bool createdWithDom1Interface = true;
     bool hasParent = false;
     bool documentNode = false;
+    bool dying = false; // in its destructor: no longer anyone's owner document
     int lineNumber = -1;
     int columnNumber = -1;
 

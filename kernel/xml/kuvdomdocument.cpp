@@ -442,6 +442,7 @@ static void releaseType(CkuvDomDocumentTypePrivate *type, CkuvDomNodePrivate *do
 
 CkuvDomDocumentPrivate::~CkuvDomDocumentPrivate()
 {
+    dying = true;
     if (impl && impl->refCount.fetch_sub(1) == 1)
         delete impl;
     releaseType(type, this);

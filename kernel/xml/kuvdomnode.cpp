@@ -25,7 +25,7 @@ void kuv_split_namespace(CkuvString &prefix, CkuvString &name, const CkuvString 
 
 static CkuvDomDocumentPrivate *asDocument(CkuvDomNodePrivate *n)
 {
-    return n && n->documentNode ? static_cast<CkuvDomDocumentPrivate *>(n) : nullptr;
+    return n && n->documentNode && !n->dying ? static_cast<CkuvDomDocumentPrivate *>(n) : nullptr;
 }
 
 // ---------------------------------------------------------------- node private
@@ -51,6 +51,7 @@ CkuvDomNodePrivate::CkuvDomNodePrivate(CkuvDomNodePrivate *n, bool deep)
 
 CkuvDomNodePrivate::~CkuvDomNodePrivate()
 {
+    dying = true;
     CkuvDomDocumentPrivate *doc = documentNode ? nullptr : ownerDocument();
     CkuvDomNodePrivate *p = first;
     while (p) {
@@ -96,7 +97,7 @@ CkuvDomDocumentPrivate *CkuvDomNodePrivate::ownerDocument()
     while (p->hasParent) {
         p = p->ownerNode;
         if (p->documentNode)
-            return static_cast<CkuvDomDocumentPrivate *>(p);
+            return asDocument(p);
     }
     return asDocument(p->ownerNode);
 }

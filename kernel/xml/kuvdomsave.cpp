@@ -386,7 +386,7 @@ CkuvTextStream &operator<<(CkuvTextStream &stream, const CkuvDomNode &node)
 
 CkuvString CkuvDomDocument::toString(int indent) const
 {
-    CkuvString str;
+    CkuvString str(CkuvLatin1String(""));
     CkuvTextStream s(&str, CkuvTextStream::WriteOnly);
     save(s, indent, EncodingOfDocument);
     s.flush();

@@ -211,6 +211,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     externEntities.clear();
     externParameterEntities.clear();
     tags.clear();
+    nsPushed.clear();
     namespaceSupport.reset();
     doctype.clear();
     xmlVersion.clear();
@@ -929,11 +930,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         return fail(XMLERR_TOODEEP, c, start + 1);
     attributes.clear();
     // Attributes: name, '=', quoted value; collected before any is reported.
-    struct Raw {
-        CkuvString name, value;
-        size_t at;
-    };
-    std::vector<Raw> raw;
+    std::vector<RawAttribute> &raw = rawAttributes;
+    raw.clear();
     bool empty = false;
     for (;;) {
         size_t k = i;
@@ -960,7 +958,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         r = scanName(t, k, true);
         if (r != ROk)
             return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
-        Raw a{intern(c.s + nameStart, k - nameStart), CkuvString(), nameStart};
+        RawAttribute a{intern(c.s + nameStart, k - nameStart), CkuvString(), false};
         while (k < end && isWs(c.s[k]))
             ++k;
         if (k >= end || c.s[k] != '=')
@@ -971,50 +969,65 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         r = attValue(t, k, a.value);
         if (r != ROk)
             return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
-        for (const Raw &other : raw)
+        for (const RawAttribute &other : raw)
             if (other.name == a.name)
                 return fail(XMLERR_DUPLICATEATTRIBUTE, c, nameStart);
         raw.push_back(a);
         i = k;
     }
+    // The text in front is reported once the tag is known to be whole.
+    if (reportRun(c, start) != ROk)
+        return RErr;
+    bracketRun = 0;
     setPos(c, empty ? end - 1 : end);
     tags.push_back(qname);
+    bool declares = false;
     if (useNamespaces) {
-        namespaceSupport.pushContext();
-        // Declarations first, so that a prefix declared anywhere in the tag applies.
-        for (const Raw &a : raw) {
-            if (!a.name.startsWith(CkuvLatin1String("xmlns")))
-                continue;
-            CkuvString prefix, local;
-            namespaceSupport.splitName(a.name, prefix, local);
-            if (prefix != CkuvLatin1String("xmlns"))
-                continue;
-            namespaceSupport.setPrefix(local, a.value);
-            if (contentHnd && !contentHnd->startPrefixMapping(local, a.value))
-                return refused(contentHnd->errorString(), c, end);
+        for (RawAttribute &a : raw) {
+            const CkuvChar *n = a.name.unicode();
+            const int len = a.name.size();
+            a.declaration = len >= 5 && n[0] == CkuvChar('x') && n[1] == CkuvChar('m') && n[2] == CkuvChar('l')
+                            && n[3] == CkuvChar('n') && n[4] == CkuvChar('s') && (len == 5 || n[5] == CkuvChar(':'));
+            declares = declares || a.declaration;
         }
-        for (const Raw &a : raw) {
-            CkuvString prefix, local;
-            namespaceSupport.splitName(a.name, prefix, local);
-            if (prefix == CkuvLatin1String("xmlns")) {
+        // Only elements that declare prefixes get a table of their own.
+        nsPushed.push_back(declares);
+        if (declares) {
+            namespaceSupport.pushContext();
+            // Declarations first, so that a prefix declared anywhere in the tag applies.
+            for (const RawAttribute &a : raw) {
+                if (!a.declaration)
+                    continue;
+                const CkuvString local = a.name.size() > 5 ? a.name.mid(6) : CkuvString("");
+                namespaceSupport.setPrefix(local, a.value);
+                if (contentHnd && !contentHnd->startPrefixMapping(local, a.value))
+                    return refused(contentHnd->errorString(), c, end);
+            }
+        }
+        for (const RawAttribute &a : raw) {
+            if (a.declaration) {
                 if (useNamespacePrefixes)
-                    attributes.append(a.name, CkuvString(kuvXmlnsUri), local, a.value);
+                    attributes.append(a.name, CkuvString(kuvXmlnsUri),
+                                      a.name.size() > 5 ? a.name.mid(6) : CkuvString(""), a.value);
                 continue;
             }
-            CkuvString uri;
+            if (a.name.indexOf(CkuvChar(':')) < 0) {
+                attributes.append(a.name, CkuvString(), a.name, a.value);
+                continue;
+            }
+            CkuvString uri, local;
             namespaceSupport.processName(a.name, true, uri, local);
             attributes.append(a.name, uri, local, a.value);
         }
     } else {
-        for (const Raw &a : raw)
+        for (const RawAttribute &a : raw)
             attributes.append(a.name, CkuvString(), CkuvString(), a.value);
     }
     c.p = end + 1;
     if (!contentHnd) {
         if (empty) {
             tags.pop_back();
-            if (useNamespaces)
-                namespaceSupport.popContext();
+            return reportEnd(c, end, qname);
         }
         return ROk;
     }
@@ -1032,8 +1045,13 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
 // endElement, then endPrefixMapping for each prefix the element declared.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportEnd(const Cur &c, size_t at, const CkuvString &qname)
 {
+    bool pushed = false;
+    if (useNamespaces && !nsPushed.empty()) {
+        pushed = nsPushed.back();
+        nsPushed.pop_back();
+    }
     if (!contentHnd) {
-        if (useNamespaces)
+        if (pushed)
             namespaceSupport.popContext();
         return ROk;
     }
@@ -1042,7 +1060,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportEnd(const Cur 
         namespaceSupport.processName(qname, false, uri, local);
     if (!contentHnd->endElement(uri, local, qname))
         return refused(contentHnd->errorString(), c, at);
-    if (useNamespaces) {
+    if (pushed) {
         CkuvStringList before = namespaceSupport.prefixes();
         namespaceSupport.popContext();
         CkuvStringList after = namespaceSupport.prefixes();
@@ -1345,32 +1363,9 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::content(Cur &c, size
         }
         if (isWs(ch2) || ch2 == '>' || ch2 == '&' || ch2 == '-' || ch2 == '[' || ch2 == ']' || ch2 == '<')
             return fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1);
-        {
-            // A child element: whole first, then the text in front of it.
-            size_t probe = i + 1;
-            char16_t quote = 0;
-            for (; probe < c.n; ++probe) {
-                char16_t pc = c.s[probe];
-                if (quote) {
-                    if (pc == quote)
-                        quote = 0;
-                } else if (pc == '"' || pc == '\'') {
-                    quote = pc;
-                } else if (pc == '>') {
-                    break;
-                }
-            }
-            if (probe >= c.n && !c.entity) {
-                // Let startTag keep its place for the next attempt.
-                return startTag(c);
-            }
-            if (reportRun(c, i) != ROk)
-                return RErr;
-            bracketRun = 0;
-            r = startTag(c);
-            if (r != ROk)
-                return r;
-        }
+        r = startTag(c);
+        if (r != ROk)
+            return r;
     }
 }
 

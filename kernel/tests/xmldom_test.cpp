@@ -388,6 +388,21 @@ TEST(XmlDomSave, OutputStaysWellFormed)
     EXPECT_EQ(str(again.documentElement().text()), "a]]>b");
 }
 
+TEST(XmlDomSave, NamespacedNodes)
+{
+    CkuvDomDocument doc;
+    CkuvDomElement e = doc.createElementNS(CkuvString("urn:e"), CkuvString("p:e"));
+    e.setAttributeNS(CkuvString("urn:q"), CkuvString("q:x"), CkuvString("1"));
+    e.setAttributeNS(CkuvString("urn:q"), CkuvString("q:y"), CkuvString("2"));
+    e.setAttributeNS(CkuvString("urn:r"), CkuvString("z"), CkuvString("3"));
+    doc.appendChild(e);
+    const CkuvString text = doc.toString(0);
+    EXPECT_EQ(str(text), "<p:e xmlns:p=\"urn:e\" q:x=\"1\" xmlns:q=\"urn:q\" q:y=\"2\" z=\"3\" />\n");
+    CkuvDomDocument again;
+    ASSERT_TRUE(again.setContent(text, true));
+    EXPECT_EQ(str(again.documentElement().attributeNS(CkuvString("urn:q"), CkuvString("y"))), "2");
+}
+
 TEST(XmlDomSave, CodecsAndCharactersBeyondThem)
 {
     CkuvDomDocument doc;

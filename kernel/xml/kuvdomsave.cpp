@@ -149,7 +149,9 @@ void CkuvDomProcessingInstructionPrivate::save(CkuvTextStream &s, int, int) cons
         return;
     }
     s << CkuvString("<?") << name << CkuvChar(' ') << value << CkuvString("?>");
-    lineEnd(s);
+    // Like comments: a line end in front of text would add to that text.
+    if (!(next && next->isText()))
+        lineEnd(s);
 }
 
 void CkuvDomCommentPrivate::save(CkuvTextStream &s, int depth, int indent) const
@@ -174,7 +176,7 @@ void CkuvDomCommentPrivate::save(CkuvTextStream &s, int depth, int indent) const
 
 void CkuvDomAttrPrivate::save(CkuvTextStream &s, int, int) const
 {
-    if (namespaceURI.isNull()) {
+    if (namespaceURI.isNull() || prefix.isEmpty()) {
         s << name << CkuvString("=\"") << encodeText(value, s, true, true, false) << CkuvChar('"');
         return;
     }
@@ -206,7 +208,9 @@ void CkuvDomElementPrivate::save(CkuvTextStream &s, int depth, int indent) const
         std::vector<CkuvString> declared;
         for (const auto &entry : m_attr->map) {
             const CkuvDomNodePrivate *a = entry.second;
-            if (a->namespaceURI.isNull()) {
+            // Without a prefix an attribute has no namespace in the text: it is
+            // written by its name alone rather than as ":name".
+            if (a->namespaceURI.isNull() || a->prefix.isEmpty()) {
                 s << a->name << CkuvString("=\"") << encodeText(a->value, s, true, true, false) << CkuvChar('"')
                   << CkuvChar(' ');
                 continue;

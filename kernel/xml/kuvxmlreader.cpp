@@ -447,6 +447,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::suspendScan(const Cu
 
 CkuvString CkuvXmlSimpleReaderPrivate::intern(const char16_t *p, size_t len)
 {
+    if (len == 0)
+        return CkuvString("");
     unsigned h = unsigned(len) * 31u + p[0] * 7u + p[len - 1] * 3u + p[len / 2];
     CkuvString &slot = nameCache[h & 255u];
     if (size_t(slot.size()) == len && std::memcmp(slot.unicode(), p, len * 2) == 0)
@@ -1081,6 +1083,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
         return c.entity ? fail(XMLERR_ERRORPARSINGCONTENT, c, end) : RMore;
     Cur t{c.s, end, start + 2, c.entity, c.refOff, true};
     size_t i = start + 2;
+    if (i == end)
+        return fail(XMLERR_LETTEREXPECTED, c, i);
     Res r = scanName(t, i, true);
     if (r == RErr)
         return r;

@@ -460,8 +460,11 @@ CkuvString CkuvXmlSimpleReaderPrivate::intern(const char16_t *p, size_t len)
 // Moves i past a name. RMore when the text ends inside it.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::scanName(const Cur &c, size_t &i, bool required)
 {
-    if (i >= c.n)
-        return RMore;
+    if (i >= c.n) {
+        if (!c.whole)
+            return RMore;
+        return required ? fail(XMLERR_LETTEREXPECTED, c, i) : ROk;
+    }
     if (nameClass(c.s[i]) != 0) {
         if (required)
             return fail(XMLERR_LETTEREXPECTED, c, i);
@@ -646,7 +649,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readReference(const 
 {
     size_t j = i + 1;
     if (j >= c.n)
-        return c.entity ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
+        return c.whole ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
     if (c.s[j] == '#') {
         isChar = true;
         ++j;
@@ -676,7 +679,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readReference(const 
                 value = 0xFFFFFFFFull;
         }
         if (j >= c.n)
-            return c.entity ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
+            return c.whole ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
         if (j == digits || c.s[j] != ';' || overflow)
             return fail(XMLERR_ERRORPARSINGREFERENCE, c, j);
         code = char32_t(value);
@@ -687,7 +690,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readReference(const 
     size_t nameStart = j;
     Res r = scanName(c, j, false);
     if (r == RMore)
-        return c.entity ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
+        return c.whole ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
     if (j == nameStart || j >= c.n || c.s[j] != ';')
         return fail(XMLERR_ERRORPARSINGREFERENCE, c, j);
     name = intern(c.s + nameStart, j - nameStart);
@@ -781,7 +784,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::resolveExternal(cons
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &c, size_t &i, CkuvString &out)
 {
     if (i >= c.n)
-        return RMore;
+        return c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, i) : RMore;
     char16_t quote = c.s[i];
     if (quote != '"' && quote != '\'')
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
@@ -790,7 +793,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     while (end < c.n && c.s[end] != quote)
         ++end;
     if (end >= c.n)
-        return c.entity ? fail(XMLERR_UNEXPECTEDCHARACTER, c, end) : RMore;
+        return c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, end) : RMore;
     // Plain values (the usual case) are taken in one piece.
     size_t k = j;
     while (k < end && c.s[k] != '&' && c.s[k] != '<')
@@ -916,7 +919,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         }
     }
     if (end >= c.n) {
-        if (c.entity)
+        if (c.whole)
             return fail(XMLERR_ERRORPARSINGCONTENT, c, end);
         return suspendScan(c, startOff, end, quote);
     }
@@ -1080,7 +1083,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
     while (end < c.n && c.s[end] != '>')
         ++end;
     if (end >= c.n)
-        return c.entity ? fail(XMLERR_ERRORPARSINGCONTENT, c, end) : RMore;
+        return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, end) : RMore;
     Cur t{c.s, end, start + 2, c.entity, c.refOff, true};
     size_t i = start + 2;
     if (i == end)
@@ -1127,7 +1130,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::cdata(Cur &c)
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, bad);
     }
     if (m < 7)
-        return c.entity ? fail(XMLERR_UNEXPECTEDEOF, c, c.n) : RMore;
+        return c.whole ? fail(XMLERR_UNEXPECTEDEOF, c, c.n) : RMore;
     const long long startOff = base + static_cast<long long>(start);
     size_t j = start + 9;
     j = resumeScan(c, startOff, j);
@@ -1135,7 +1138,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::cdata(Cur &c)
         while (j < c.n && c.s[j] != ']')
             ++j;
         if (j + 2 >= c.n) {
-            if (c.entity)
+            if (c.whole)
                 return fail(XMLERR_ERRORPARSINGCONTENT, c, c.n);
             return suspendScan(c, startOff, j, 0);
         }
@@ -1298,7 +1301,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::content(Cur &c, size
         }
         // '<'
         if (i + 1 >= c.n)
-            return c.entity ? fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1) : RMore;
+            return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1) : RMore;
         char16_t ch2 = c.s[i + 1];
         Res r = ROk;
         if (ch2 == '/') {
@@ -1308,7 +1311,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::content(Cur &c, size
             while (probe < c.n && c.s[probe] != '>')
                 ++probe;
             if (probe >= c.n)
-                return c.entity ? fail(XMLERR_ERRORPARSINGCONTENT, c, probe) : RMore;
+                return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, probe) : RMore;
             if (reportRun(c, i) != ROk)
                 return RErr;
             bracketRun = 0;
@@ -1327,7 +1330,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::content(Cur &c, size
             size_t j = i;
             r = pi(c, j, false, target, data, wasDecl);
             if (r != ROk)
-                return r == RMore && c.entity ? fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n) : r;
+                return r == RMore && c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n) : r;
             // Whole: the text in front is reported first.
             if (reportRun(c, i) != ROk)
                 return RErr;
@@ -1340,14 +1343,14 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::content(Cur &c, size
         }
         if (ch2 == '!') {
             if (i + 2 >= c.n)
-                return c.entity ? fail(XMLERR_ERRORPARSINGCONTENT, c, i + 2) : RMore;
+                return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, i + 2) : RMore;
             char16_t ch3 = c.s[i + 2];
             if (ch3 == '-') {
                 size_t j = i;
                 CkuvString text;
                 r = comment(c, j, text);
                 if (r != ROk)
-                    return r == RMore && c.entity ? fail(XMLERR_ERRORPARSINGCOMMENT, c, c.n) : r;
+                    return r == RMore && c.whole ? fail(XMLERR_ERRORPARSINGCOMMENT, c, c.n) : r;
                 if (reportRun(c, i) != ROk)
                     return RErr;
                 bracketRun = 0;

@@ -3,6 +3,7 @@
 // and writing trees back as well-formed text.
 
 #include "kernel/codecs/kuvtextcodec.h"
+#include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvtextstream.h"
 #include "kuvtestsupport.h"
 #include "tools/xml/kuvdom.h"
@@ -331,6 +332,16 @@ TEST(XmlDomDocument, SetContentBuildsTheTree)
     EXPECT_EQ(copy.ownerDocument(), empty);
     std::string out = printed([&] { EXPECT_TRUE(doc.elementById(CkuvString("x")).isNull()); });
     EXPECT_EQ(out, "elementById() is not implemented and will always return a null node.\n");
+}
+
+TEST(XmlDomDocument, DeviceThatCannotOpenGivesAnError)
+{
+    CkuvFile missing(CkuvString("/nonexistent/form.ui"));
+    CkuvDomDocument doc;
+    CkuvString msg;
+    EXPECT_FALSE(doc.setContent(&missing, &msg));
+    EXPECT_EQ(str(msg), "CkuvXml: unexpected end of file\n");
+    EXPECT_TRUE(doc.documentElement().isNull());
 }
 
 TEST(XmlDomDocument, SkippedEntityKeepsItsPlace)

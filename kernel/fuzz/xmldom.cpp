@@ -1,11 +1,22 @@
 // A document parsed, written and parsed again: the text written from it must
-// parse, and writing reaches a fixed point (writing the re-read tree gives
-// the same text).
+// parse, and writing reaches a fixed point. Without namespace processing the
+// first text written is already that fixed point; with it, one more round is
+// allowed, since names that are not namespace-well-formed (an undeclared
+// prefix, a name beginning with ':') are settled by the first one.
 #include "tools/xml/kuvdom.h"
 
 #include <cstdlib>
 
 using namespace Zarvik;
+
+static CkuvString roundTrip(const CkuvString &text, bool namespaces)
+{
+    CkuvDomDocument doc;
+    if (!doc.setContent(text, namespaces))
+        abort();
+    doc.documentElement().cloneNode(true);
+    return doc.toString(1);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -16,15 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CkuvDomDocument first;
         if (!first.setContent(text, namespaces))
             continue;
-        const CkuvString written = first.toString(1);
-        CkuvDomDocument second;
-        CkuvString error;
-        if (!second.setContent(written, namespaces, &error))
-            abort();
-        const CkuvString again = second.toString(1);
+        CkuvString written = first.toString(1);
+        CkuvString again = roundTrip(written, namespaces);
+        if (namespaces) {
+            written = again;
+            again = roundTrip(written, namespaces);
+        }
         if (again != written)
             abort();
-        second.documentElement().cloneNode(true);
     }
     return 0;
 }

@@ -1307,11 +1307,12 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::content(Cur &c, size
         if (ch2 == '/') {
             if (tags.size() <= floor)
                 return fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1);
-            size_t probe = i + 2;
+            const long long startOff = base + static_cast<long long>(i);
+            size_t probe = resumeScan(c, startOff, i + 2);
             while (probe < c.n && c.s[probe] != '>')
                 ++probe;
             if (probe >= c.n)
-                return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, probe) : RMore;
+                return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, probe) : suspendScan(c, startOff, probe, 0);
             if (reportRun(c, i) != ROk)
                 return RErr;
             bracketRun = 0;

@@ -537,16 +537,14 @@ CkuvDomAttrPrivate::CkuvDomAttrPrivate(CkuvDomDocumentPrivate *doc, CkuvDomNodeP
 void CkuvDomAttrPrivate::setNodeValue(const CkuvString &v)
 {
     value = v;
-    CkuvDomTextPrivate *t = new CkuvDomTextPrivate(nullptr, this, v);
-    t->hasParent = false;
-    t->ownerNode = nullptr;
     if (first) {
         CkuvDomNodePrivate *old = removeChild(first);
         if (old && old->refCount.load() == 0)
             delete old;
     }
-    appendChild(t);
-    t->deref();
+    // The value's one text child, linked directly: it holds the list's reference.
+    kuv_nodeListTime.fetch_add(1);
+    link(new CkuvDomTextPrivate(nullptr, nullptr, v), nullptr, nullptr);
 }
 
 CkuvDomNodePrivate *CkuvDomAttrPrivate::cloneNode(bool deep)

@@ -88,6 +88,14 @@ TEST(XmlInputSource, DeclaredEncodingIsHonoured)
     EXPECT_TRUE(source.data().endsWith(CkuvString::fromUtf8("<a>\xc3\xa9</a>")));
 }
 
+TEST(XmlInputSource, ANewDocumentDecidesItsEncodingAgain)
+{
+    CkuvXmlInputSource source;
+    source.setData(CkuvByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>"));
+    source.setData(CkuvByteArray("<?xml version='1.0' encoding='UTF-8'?><a>\xc3\xa9</a>"));
+    EXPECT_TRUE(source.data().endsWith(CkuvString::fromUtf8("<a>\xc3\xa9</a>")));
+}
+
 TEST(XmlAttributes, ListOperations)
 {
     CkuvXmlAttributes atts;

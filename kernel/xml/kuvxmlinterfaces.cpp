@@ -4,6 +4,7 @@
 #include "kernel/file/kuvdevice.h"
 #include "kernel/xml/kuvxml_p.h"
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -162,8 +163,18 @@ CkuvString CkuvXmlInputSource::fromRawData(const CkuvByteArray &data, bool begin
     int n = 0;
     while (n < data.size() && data.data()[n] != 0)
         ++n;
-    if (!d->decoder)
+    // Bytes that begin a document (a declaration or a byte-order mark) start
+    // the decision over, so that a source used again for another document
+    // does not keep the first one's encoding.
+    const char *p = data.data();
+    const bool documentStart = (n >= 5 && std::memcmp(p, "<?xml", 5) == 0)
+                               || (n >= 3 && kuint8(p[0]) == 0xEF && kuint8(p[1]) == 0xBB && kuint8(p[2]) == 0xBF);
+    if (!d->decoder || documentStart) {
+        delete d->decoder;
         d->decoder = new CkuvTextDecoder(CkuvTextCodec::codecForName("UTF-8"));
+        d->decided = false;
+        d->head = CkuvByteArray();
+    }
     if (!d->decided) {
         d->head.append(data.data(), n);
         bool decided = false;

@@ -41,41 +41,76 @@ static CkuvString text(const Cur &c, size_t from, size_t to)
 }
 
 // Finds the '>' that closes "<!DOCTYPE ...", past quoted literals and the
-// internal subset with its comments and processing instructions.
+// internal subset with its comments and processing instructions. The scan is
+// a small state machine, so that it goes on where it stopped when the
+// declaration comes in pieces.
 Res CkuvXmlSimpleReaderPrivate::findDoctypeEnd(const Cur &c, size_t &end)
 {
-    bool subset = false;
-    for (size_t i = c.p + 2; i < c.n; ++i) {
-        char16_t ch = c.s[i];
-        if (ch == '"' || ch == '\'') {
-            ++i;
-            while (i < c.n && c.s[i] != ch)
-                ++i;
-            if (i >= c.n)
-                return RMore;
-        } else if (subset && at(c, i, "<!--")) {
-            i += 4;
-            while (i + 2 < c.n && !(c.s[i] == '-' && c.s[i + 1] == '-' && c.s[i + 2] == '>'))
-                ++i;
-            if (i + 2 >= c.n)
-                return RMore;
-            i += 2;
-        } else if (subset && at(c, i, "<?")) {
-            while (i + 1 < c.n && !(c.s[i] == '?' && c.s[i + 1] == '>'))
-                ++i;
-            if (i + 1 >= c.n)
-                return RMore;
-            ++i;
-        } else if (ch == '[') {
-            subset = true;
-        } else if (ch == ']') {
-            subset = false;
-        } else if (ch == '>' && !subset) {
-            end = i;
-            return ROk;
+    enum { Outside, Quoted, Subset, SubsetQuoted, Comment, Instruction };
+    const long long startOff = offOf(c, c.p);
+    size_t i = c.p + 2;
+    int state = Outside;
+    char16_t quote = 0;
+    if (resumeScan(c, startOff, i) != i) {
+        i = resumeScan(c, startOff, i);
+        state = hintQuote >> 8;
+        quote = char16_t(hintQuote & 0xFF);
+    }
+    for (; i < c.n; ++i) {
+        const char16_t ch = c.s[i];
+        switch (state) {
+        case Outside:
+        case Subset:
+            if (ch == '"' || ch == '\'') {
+                quote = ch;
+                state = state == Outside ? Quoted : SubsetQuoted;
+            } else if (state == Subset && ch == '<') {
+                if (i + 3 >= c.n)
+                    return suspendScan(c, startOff, i, char16_t(state << 8));
+                if (c.s[i + 1] == '!' && c.s[i + 2] == '-' && c.s[i + 3] == '-') {
+                    state = Comment;
+                    i += 3;
+                } else if (c.s[i + 1] == '?') {
+                    state = Instruction;
+                    ++i;
+                }
+            } else if (ch == '[') {
+                state = Subset;
+            } else if (ch == ']') {
+                state = Outside;
+            } else if (ch == '>' && state == Outside) {
+                end = i;
+                return ROk;
+            }
+            break;
+        case Quoted:
+        case SubsetQuoted:
+            if (ch == quote)
+                state = state == Quoted ? Outside : Subset;
+            break;
+        case Comment:
+            if (ch == '-') {
+                if (i + 2 >= c.n)
+                    return suspendScan(c, startOff, i, char16_t(state << 8));
+                if (c.s[i + 1] == '-' && c.s[i + 2] == '>') {
+                    state = Subset;
+                    i += 2;
+                }
+            }
+            break;
+        case Instruction:
+            if (ch == '?') {
+                if (i + 1 >= c.n)
+                    return suspendScan(c, startOff, i, char16_t(state << 8));
+                if (c.s[i + 1] == '>') {
+                    state = Subset;
+                    ++i;
+                }
+            }
+            break;
         }
     }
-    return RMore;
+    return suspendScan(c, startOff, i, char16_t((state << 8) | (quote & 0xFF)));
 }
 
 Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)

@@ -23,6 +23,14 @@ void kuv_split_namespace(CkuvString &prefix, CkuvString &name, const CkuvString 
     }
 }
 
+// A node handed back with no reference left (a replaced or removed one that
+// nobody takes) is freed here.
+static void dropUnheld(CkuvDomNodePrivate *n)
+{
+    if (n && n->refCount.load() == 0)
+        delete n;
+}
+
 static CkuvDomDocumentPrivate *asDocument(CkuvDomNodePrivate *n)
 {
     return n && n->documentNode && !n->dying ? static_cast<CkuvDomDocumentPrivate *>(n) : nullptr;
@@ -293,9 +301,7 @@ void CkuvDomNodePrivate::normalize()
         if (p->isText()) {
             if (runStart) {
                 runStart->value += p->value;
-                CkuvDomNodePrivate *removed = removeChild(p);
-                if (removed && removed->refCount.load() == 0)
-                    delete removed;
+                dropUnheld(removeChild(p));
             } else {
                 runStart = p;
             }
@@ -394,7 +400,7 @@ CkuvDomNamedNodeMapPrivate *CkuvDomNamedNodeMapPrivate::clone(CkuvDomNodePrivate
     for (auto &entry : map) {
         CkuvDomNodePrivate *c = entry.second->cloneNode(true);
         c->setParent(newParent);
-        m->setNamedItem(c);
+        dropUnheld(m->setNamedItem(c));
     }
     return m;
 }
@@ -537,11 +543,8 @@ CkuvDomAttrPrivate::CkuvDomAttrPrivate(CkuvDomDocumentPrivate *doc, CkuvDomNodeP
 void CkuvDomAttrPrivate::setNodeValue(const CkuvString &v)
 {
     value = v;
-    if (first) {
-        CkuvDomNodePrivate *old = removeChild(first);
-        if (old && old->refCount.load() == 0)
-            delete old;
-    }
+    if (first)
+        dropUnheld(removeChild(first));
     // The value's one text child, linked directly: it holds the list's reference.
     kuv_nodeListTime.fetch_add(1);
     link(new CkuvDomTextPrivate(nullptr, nullptr, v), nullptr, nullptr);
@@ -605,7 +608,7 @@ void CkuvDomElementPrivate::setAttribute(const CkuvString &aname, const CkuvStri
     }
     n = new CkuvDomAttrPrivate(ownerDocument(), this, aname);
     n->setNodeValue(newValue);
-    m_attr->setNamedItem(n);
+    dropUnheld(m_attr->setNamedItem(n));
     n->deref();
 }
 
@@ -623,15 +626,13 @@ void CkuvDomElementPrivate::setAttributeNS(const CkuvString &nsURI, const CkuvSt
     n = new CkuvDomAttrPrivate(ownerDocument(), this, nsURI, qName);
     n->setNodeValue(newValue);
     // One attribute per stored name: an earlier one of that name gives way.
-    m_attr->setNamedItem(n);
+    dropUnheld(m_attr->setNamedItem(n));
     n->deref();
 }
 
 void CkuvDomElementPrivate::removeAttribute(const CkuvString &aname)
 {
-    CkuvDomNodePrivate *p = m_attr->removeNamedItem(aname);
-    if (p && p->refCount.load() == 0)
-        delete p;
+    dropUnheld(m_attr->removeNamedItem(aname));
 }
 
 CkuvString CkuvDomElementPrivate::text() const

@@ -176,13 +176,13 @@ void CkuvDomCommentPrivate::save(CkuvTextStream &s, int depth, int indent) const
 
 void CkuvDomAttrPrivate::save(CkuvTextStream &s, int, int) const
 {
-    if (namespaceURI.isNull() || prefix.isEmpty()) {
+    if (namespaceURI.isNull()) {
         s << name << CkuvString("=\"") << encodeText(value, s, true, true, false) << CkuvChar('"');
         return;
     }
     s << prefix << CkuvChar(':') << name << CkuvString("=\"") << encodeText(value, s, true, true, false)
       << CkuvChar('"');
-    if (!ownerNode || ownerNode->prefix != prefix)
+    if (!prefix.isEmpty() && (!ownerNode || ownerNode->prefix != prefix))
         s << CkuvString(" xmlns:") << prefix << CkuvString("=\"") << encodeText(namespaceURI, s, true, true, false)
           << CkuvChar('"');
 }
@@ -208,16 +208,16 @@ void CkuvDomElementPrivate::save(CkuvTextStream &s, int depth, int indent) const
         std::vector<CkuvString> declared;
         for (const auto &entry : m_attr->map) {
             const CkuvDomNodePrivate *a = entry.second;
-            // Without a prefix an attribute has no namespace in the text: it is
-            // written by its name alone rather than as ":name".
-            if (a->namespaceURI.isNull() || a->prefix.isEmpty()) {
+            if (a->namespaceURI.isNull()) {
                 s << a->name << CkuvString("=\"") << encodeText(a->value, s, true, true, false) << CkuvChar('"')
                   << CkuvChar(' ');
                 continue;
             }
             s << a->prefix << CkuvChar(':') << a->name << CkuvString("=\"") << encodeText(a->value, s, true, true, false)
               << CkuvChar('"');
-            bool known = a->ownerNode && a->ownerNode->prefix == a->prefix;
+            // An empty prefix cannot be declared ("xmlns:" would set the default
+            // namespace): such an attribute is written as ":name" alone.
+            bool known = a->prefix.isEmpty() || (a->ownerNode && a->ownerNode->prefix == a->prefix);
             for (const CkuvString &d : declared)
                 known = known || d == a->prefix;
             if (!known) {

@@ -210,6 +210,23 @@ TEST(XmlDomElements, AttributesReplaceAndNumbers)
     EXPECT_EQ(str(e.attribute(CkuvString("missing"), CkuvString("def"))), "def");
 }
 
+TEST(XmlDomElements, AttributeValueIsItsTextChild)
+{
+    CkuvDomDocument doc;
+    ASSERT_TRUE(doc.setContent(CkuvString("<a v='one'/>")));
+    CkuvDomAttr v = doc.documentElement().attributeNode(CkuvString("v"));
+    EXPECT_TRUE(v.hasChildNodes());
+    CkuvDomNode text = v.firstChild();
+    EXPECT_TRUE(text.isText());
+    EXPECT_EQ(str(text.nodeValue()), "one");
+    EXPECT_EQ(text.parentNode(), v);
+    EXPECT_EQ(v.childNodes().length(), 1);
+    v.setValue(CkuvString("two"));
+    EXPECT_TRUE(text.parentNode().isNull());
+    EXPECT_EQ(str(v.firstChild().nodeValue()), "two");
+    EXPECT_EQ(str(v.cloneNode(true).firstChild().nodeValue()), "two");
+}
+
 TEST(XmlDomElements, NormalizeTextAndSplit)
 {
     CkuvDomDocument doc;

@@ -107,6 +107,14 @@ public:
     bool hasParent = false;
     bool documentNode = false;
     bool dying = false; // in its destructor: no longer anyone's owner document
+    // An attribute's text child is made when first looked at (most never are).
+    bool lazyText = false;
+    void ensureChildren()
+    {
+        if (lazyText)
+            makeLazyText();
+    }
+    void makeLazyText();
     int lineNumber = -1;
     int columnNumber = -1;
 

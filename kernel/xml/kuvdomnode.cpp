@@ -53,6 +53,10 @@ CkuvDomNodePrivate::CkuvDomNodePrivate(CkuvDomNodePrivate *n, bool deep)
     setOwnerDocument(n->ownerDocument());
     if (!deep)
         return;
+    if (n->lazyText) {
+        lazyText = true;
+        return;
+    }
     for (CkuvDomNodePrivate *x = n->first; x; x = x->next)
         CkuvDomNodePrivate::insertAfter(x->cloneNode(true), nullptr);
 }
@@ -132,6 +136,7 @@ void CkuvDomNodePrivate::detach()
 
 CkuvDomNodePrivate *CkuvDomNodePrivate::namedItem(const CkuvString &n)
 {
+    ensureChildren();
     for (CkuvDomNodePrivate *p = first; p; p = p->next)
         if (p->name == n)
             return p;
@@ -182,9 +187,16 @@ void CkuvDomNodePrivate::unlink(CkuvDomNodePrivate *n)
     n->prev = n->next = nullptr;
 }
 
+void CkuvDomNodePrivate::makeLazyText()
+{
+    lazyText = false;
+    link(new CkuvDomTextPrivate(nullptr, nullptr, value), nullptr, nullptr);
+}
+
 CkuvDomNodePrivate *CkuvDomNodePrivate::insertRun(CkuvDomNodePrivate *newChild, CkuvDomNodePrivate *refChild,
                                                   bool after)
 {
+    ensureChildren();
     if (!newChild || newChild == refChild)
         return nullptr;
     if (refChild && refChild->parent() != this)
@@ -253,6 +265,7 @@ CkuvDomNodePrivate *CkuvDomNodePrivate::appendChild(CkuvDomNodePrivate *newChild
 
 CkuvDomNodePrivate *CkuvDomNodePrivate::replaceChild(CkuvDomNodePrivate *newChild, CkuvDomNodePrivate *oldChild)
 {
+    ensureChildren();
     if (!newChild || !oldChild || oldChild->parent() != this || newChild == oldChild)
         return nullptr;
     if (isInside(newChild))
@@ -276,6 +289,7 @@ CkuvDomNodePrivate *CkuvDomNodePrivate::replaceChild(CkuvDomNodePrivate *newChil
 
 CkuvDomNodePrivate *CkuvDomNodePrivate::removeChild(CkuvDomNodePrivate *oldChild)
 {
+    ensureChildren();
     if (!oldChild || oldChild->parent() != this)
         return nullptr;
     kuv_nodeListTime.fetch_add(1);
@@ -294,6 +308,7 @@ CkuvDomNodePrivate *CkuvDomNodePrivate::cloneNode(bool deep)
 
 void CkuvDomNodePrivate::normalize()
 {
+    ensureChildren();
     CkuvDomNodePrivate *runStart = nullptr;
     CkuvDomNodePrivate *p = first;
     while (p) {
@@ -314,6 +329,7 @@ void CkuvDomNodePrivate::normalize()
 
 void CkuvDomNodePrivate::clear()
 {
+    lazyText = false;
     CkuvDomDocumentPrivate *doc = documentNode ? nullptr : ownerDocument();
     CkuvDomNodePrivate *p = first;
     first = last = nullptr;
@@ -351,6 +367,7 @@ void CkuvDomNodeListPrivate::build()
     list.clear();
     if (!root)
         return;
+    root->ensureChildren();
     if (tagname.isNull()) {
         for (CkuvDomNodePrivate *p = root->first; p; p = p->next)
             list.push_back(p);
@@ -545,9 +562,9 @@ void CkuvDomAttrPrivate::setNodeValue(const CkuvString &v)
     value = v;
     if (first)
         dropUnheld(removeChild(first));
-    // The value's one text child, linked directly: it holds the list's reference.
+    // The value's one text child is made when someone looks for it.
     kuv_nodeListTime.fetch_add(1);
-    link(new CkuvDomTextPrivate(nullptr, nullptr, v), nullptr, nullptr);
+    lazyText = true;
 }
 
 CkuvDomNodePrivate *CkuvDomAttrPrivate::cloneNode(bool deep)
@@ -715,8 +732,19 @@ CkuvDomNodeList CkuvDomNode::childNodes() const
     return CkuvDomNodeList(new CkuvDomNodeListPrivate(impl));
 }
 
-CkuvDomNode CkuvDomNode::firstChild() const { return CkuvDomNode(impl ? impl->first : nullptr); }
-CkuvDomNode CkuvDomNode::lastChild() const { return CkuvDomNode(impl ? impl->last : nullptr); }
+CkuvDomNode CkuvDomNode::firstChild() const
+{
+    if (impl)
+        impl->ensureChildren();
+    return CkuvDomNode(impl ? impl->first : nullptr);
+}
+
+CkuvDomNode CkuvDomNode::lastChild() const
+{
+    if (impl)
+        impl->ensureChildren();
+    return CkuvDomNode(impl ? impl->last : nullptr);
+}
 CkuvDomNode CkuvDomNode::previousSibling() const { return CkuvDomNode(impl ? impl->prev : nullptr); }
 CkuvDomNode CkuvDomNode::nextSibling() const { return CkuvDomNode(impl ? impl->next : nullptr); }
 
@@ -804,7 +832,7 @@ CkuvDomNode CkuvDomNode::appendChild(const CkuvDomNode &newChild)
     return CkuvDomNode(impl->appendChild(newChild.impl));
 }
 
-bool CkuvDomNode::hasChildNodes() const { return impl && impl->first; }
+bool CkuvDomNode::hasChildNodes() const { return impl && (impl->first || impl->lazyText); }
 
 void CkuvDomNode::clear()
 {

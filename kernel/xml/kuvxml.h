@@ -80,6 +80,7 @@ public:
                 const CkuvString &value);
 
 private:
+    friend class CkuvXmlSimpleReaderPrivate; // fills the list in place
     struct Attribute {
         CkuvString qname, uri, localName, value;
     };

@@ -90,11 +90,6 @@ public:
 
     std::vector<CkuvString> tags;
     std::vector<bool> nsPushed; // per open element: it declared prefixes
-    struct RawAttribute {
-        CkuvString name, value;
-        bool declaration;
-    };
-    std::vector<RawAttribute> rawAttributes;
     CkuvXmlAttributes attributes;
     CkuvXmlNamespaceSupport namespaceSupport;
 

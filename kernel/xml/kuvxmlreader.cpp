@@ -897,6 +897,15 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(const char16
 
 // ---------------------------------------------------------------- elements
 
+// "xmlns" or "xmlns:..." declares a namespace.
+static bool isDeclaration(const CkuvString &name)
+{
+    const CkuvChar *n = name.unicode();
+    const int len = name.size();
+    return len >= 5 && n[0] == CkuvChar('x') && n[1] == CkuvChar('m') && n[2] == CkuvChar('l') && n[3] == CkuvChar('n')
+           && n[4] == CkuvChar('s') && (len == 5 || n[5] == CkuvChar(':'));
+}
+
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
 {
     const size_t start = c.p; // at '<'
@@ -933,10 +942,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
     CkuvString qname = intern(c.s + start + 1, i - start - 1);
     if (tags.size() >= size_t(CkuvXmlSimpleReader::MaxElementDepth))
         return fail(XMLERR_TOODEEP, c, start + 1);
-    attributes.clear();
-    // Attributes: name, '=', quoted value; collected before any is reported.
-    std::vector<RawAttribute> &raw = rawAttributes;
-    raw.clear();
+    // Attributes: name, '=', quoted value; all collected (straight into the
+    // list) before any is reported.
+    std::vector<CkuvXmlAttributes::Attribute> &list = attributes.entries;
+    list.clear();
     bool empty = false;
     for (;;) {
         size_t k = i;
@@ -953,9 +962,9 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
             i = k;
             break;
         }
-        if (k == i && !raw.empty() && c.s[k - 1] != '"' && c.s[k - 1] != '\'')
+        if (k == i && !list.empty() && c.s[k - 1] != '"' && c.s[k - 1] != '\'')
             return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
-        if (k == i && raw.empty())
+        if (k == i && list.empty())
             return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
         if (nameClass(c.s[k]) != 0)
             return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
@@ -963,7 +972,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         r = scanName(t, k, true);
         if (r != ROk)
             return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
-        RawAttribute a{intern(c.s + nameStart, k - nameStart), CkuvString(), false};
+        CkuvString name = intern(c.s + nameStart, k - nameStart);
         while (k < end && isWs(c.s[k]))
             ++k;
         if (k >= end || c.s[k] != '=')
@@ -971,13 +980,14 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         ++k;
         while (k < end && isWs(c.s[k]))
             ++k;
-        r = attValue(t, k, a.value);
+        CkuvString value;
+        r = attValue(t, k, value);
         if (r != ROk)
             return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
-        for (const RawAttribute &other : raw)
-            if (other.name == a.name)
+        for (const CkuvXmlAttributes::Attribute &other : list)
+            if (other.qname == name)
                 return fail(XMLERR_DUPLICATEATTRIBUTE, c, nameStart);
-        raw.push_back(a);
+        list.push_back(CkuvXmlAttributes::Attribute{std::move(name), CkuvString(), CkuvString(), std::move(value)});
         i = k;
     }
     // The text in front is reported once the tag is known to be whole.
@@ -986,47 +996,40 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
     bracketRun = 0;
     setPos(c, empty ? end - 1 : end);
     tags.push_back(qname);
-    bool declares = false;
     if (useNamespaces) {
-        for (RawAttribute &a : raw) {
-            const CkuvChar *n = a.name.unicode();
-            const int len = a.name.size();
-            a.declaration = len >= 5 && n[0] == CkuvChar('x') && n[1] == CkuvChar('m') && n[2] == CkuvChar('l')
-                            && n[3] == CkuvChar('n') && n[4] == CkuvChar('s') && (len == 5 || n[5] == CkuvChar(':'));
-            declares = declares || a.declaration;
-        }
+        bool declares = false;
+        for (const CkuvXmlAttributes::Attribute &a : list)
+            declares = declares || isDeclaration(a.qname);
         // Only elements that declare prefixes get a table of their own.
         nsPushed.push_back(declares);
         if (declares) {
             namespaceSupport.pushContext();
             // Declarations first, so that a prefix declared anywhere in the tag applies.
-            for (const RawAttribute &a : raw) {
-                if (!a.declaration)
+            for (CkuvXmlAttributes::Attribute &a : list) {
+                if (!isDeclaration(a.qname))
                     continue;
-                const CkuvString local = a.name.size() > 5 ? a.name.mid(6) : CkuvString("");
-                namespaceSupport.setPrefix(local, a.value);
-                if (contentHnd && !contentHnd->startPrefixMapping(local, a.value))
+                a.localName = a.qname.size() > 5 ? a.qname.mid(6) : CkuvString("");
+                a.uri = CkuvString(kuvXmlnsUri);
+                namespaceSupport.setPrefix(a.localName, a.value);
+                if (contentHnd && !contentHnd->startPrefixMapping(a.localName, a.value))
                     return refused(contentHnd->errorString(), c, end);
             }
-        }
-        for (const RawAttribute &a : raw) {
-            if (a.declaration) {
-                if (useNamespacePrefixes)
-                    attributes.append(a.name, CkuvString(kuvXmlnsUri),
-                                      a.name.size() > 5 ? a.name.mid(6) : CkuvString(""), a.value);
-                continue;
+            if (!useNamespacePrefixes) {
+                size_t kept = 0;
+                for (size_t k = 0; k < list.size(); ++k)
+                    if (!isDeclaration(list[k].qname))
+                        std::swap(list[kept++], list[k]);
+                list.resize(kept);
             }
-            if (a.name.indexOf(CkuvChar(':')) < 0) {
-                attributes.append(a.name, CkuvString(), a.name, a.value);
-                continue;
-            }
-            CkuvString uri, local;
-            namespaceSupport.processName(a.name, true, uri, local);
-            attributes.append(a.name, uri, local, a.value);
         }
-    } else {
-        for (const RawAttribute &a : raw)
-            attributes.append(a.name, CkuvString(), CkuvString(), a.value);
+        for (CkuvXmlAttributes::Attribute &a : list) {
+            if (declares && isDeclaration(a.qname))
+                continue;
+            if (a.qname.indexOf(CkuvChar(':')) < 0)
+                a.localName = a.qname;
+            else
+                namespaceSupport.processName(a.qname, true, a.uri, a.localName);
+        }
     }
     c.p = end + 1;
     if (!contentHnd) {

@@ -252,6 +252,7 @@ static const ErrorCase errorCases[] = {
     {"<a x='1' x='2'/>", "CkuvXml: attribute given twice\n"},
     {"<a x='<'/>", "CkuvXml: unexpected character\n"},
     {"<?xml version='1.0' encoding='no-such-charset'?><a/>", "CkuvXml: encoding not supported: no-such-charset\n"},
+    {"<?xml version='1.0' encoding='UTF 8'?><a/>", "CkuvXml: encoding not supported: UTF 8\n"},
     {"<!DOCTYPE a [<!ENTITY e SYSTEM 'x' NDATA n>]><a>&e;</a>", "CkuvXml: unparsed entity reference in wrong context\n"},
     {"<!DOCTYPE a [<!ENTITY e SYSTEM 'x'>]><a v='&e;'/>",
      "CkuvXml: external parsed general entity reference not allowed in attribute value\n"},

@@ -3,6 +3,7 @@
 
 #include "kernel/kuvregexp.h"
 #include "kernel/xml/kuvxml_p.h"
+#include "kernel/xml/kuvxmlutils.h"
 
 #include <cstdio>
 #include <cstring>
@@ -589,7 +590,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
                 xmlVersion = value;
                 step = 1;
             } else if (step == 1 && name == CkuvString("encoding")) {
-                if (CkuvTextCodec::codecForName(value.toLatin1()) == nullptr)
+                if (!CkuvXmlUtils::isEncName(value) || CkuvTextCodec::codecForName(value.toLatin1()) == nullptr)
                     return failText(CkuvString("CkuvXml: encoding not supported: ") + value + CkuvString("\n"), c,
                                     k + 1);
                 encoding = value;

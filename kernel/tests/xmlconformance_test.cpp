@@ -45,6 +45,8 @@ const Doc docs[] = {
     {"<?XML version='1.0'?><a/>", false, nullptr},
     {"<a/><?xml version='1.0'?>", false, nullptr},
     {"<?xml version='1.0' encoding='UTF-8'><a/>", false, nullptr},
+    {"<?xml version=\"1'0\"?><a/>", false, nullptr},
+    {"<?xml version=''?><a/>", false, nullptr},
     // elements and attributes
     {"<a b='1' c=\"2\"/>", true, nullptr},
     {"<a b = '1' ></a >", true, nullptr},
@@ -52,7 +54,6 @@ const Doc docs[] = {
     {"<a b='\"'  c=\"'\"/>", true, nullptr},
     {"<a.b-c_d:e/>", true, nullptr},
     {"<_a/>", true, nullptr},
-    {"<:a/>", true, nullptr},
     {"<\xC3\xA9l\xC3\xA8ve/>", true, nullptr},
     {"<a><b><c/></b></a>", true, nullptr},
     {"<a b='&lt;&amp;&gt;&apos;&quot;'/>", true, nullptr},
@@ -161,6 +162,10 @@ const Doc docs[] = {
     {"<a xmlns='urn:d'><b/></a>", true, nullptr},
     {"<a p:x='1' xmlns:p='urn:p'/>", true, nullptr},
     {"<p:a/>", false, "an undeclared prefix maps to an empty namespace name instead of being an error"},
+    {"<:a/>", false, nullptr},
+    {"<a:/>", false, nullptr},
+    {"<a b:='1'/>", false, nullptr},
+    {"<a:1/>", false, nullptr},
     // line ends
     {"<a>\r\n</a>", true, nullptr},
     {"<a\rb='1'/>", true, nullptr},

@@ -425,7 +425,7 @@ TEST(XmlDomSave, NamespacedNodes)
     e.setAttributeNS(CkuvString("urn:r"), CkuvString("z"), CkuvString("3"));
     doc.appendChild(e);
     const CkuvString text = doc.toString(0);
-    EXPECT_EQ(str(text), "<p:e xmlns:p=\"urn:e\" q:x=\"1\" xmlns:q=\"urn:q\" q:y=\"2\" :z=\"3\" />\n");
+    EXPECT_EQ(str(text), "<p:e xmlns:p=\"urn:e\" q:x=\"1\" xmlns:q=\"urn:q\" q:y=\"2\" z=\"3\" />\n");
     CkuvDomDocument again;
     ASSERT_TRUE(again.setContent(text, true));
     EXPECT_EQ(str(again.documentElement().attributeNS(CkuvString("urn:q"), CkuvString("y"))), "2");

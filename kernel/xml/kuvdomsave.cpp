@@ -176,13 +176,13 @@ void CkuvDomCommentPrivate::save(CkuvTextStream &s, int depth, int indent) const
 
 void CkuvDomAttrPrivate::save(CkuvTextStream &s, int, int) const
 {
-    if (namespaceURI.isNull()) {
+    if (namespaceURI.isNull() || prefix.isEmpty()) {
         s << name << CkuvString("=\"") << encodeText(value, s, true, true, false) << CkuvChar('"');
         return;
     }
     s << prefix << CkuvChar(':') << name << CkuvString("=\"") << encodeText(value, s, true, true, false)
       << CkuvChar('"');
-    if (!prefix.isEmpty() && (!ownerNode || ownerNode->prefix != prefix))
+    if (!ownerNode || ownerNode->prefix != prefix)
         s << CkuvString(" xmlns:") << prefix << CkuvString("=\"") << encodeText(namespaceURI, s, true, true, false)
           << CkuvChar('"');
 }
@@ -208,16 +208,16 @@ void CkuvDomElementPrivate::save(CkuvTextStream &s, int depth, int indent) const
         std::vector<CkuvString> declared;
         for (const auto &entry : m_attr->map) {
             const CkuvDomNodePrivate *a = entry.second;
-            if (a->namespaceURI.isNull()) {
+            // Without a prefix an attribute has no namespace in the text; it is
+            // written by its name alone (":name" would not read back).
+            if (a->namespaceURI.isNull() || a->prefix.isEmpty()) {
                 s << a->name << CkuvString("=\"") << encodeText(a->value, s, true, true, false) << CkuvChar('"')
                   << CkuvChar(' ');
                 continue;
             }
             s << a->prefix << CkuvChar(':') << a->name << CkuvString("=\"") << encodeText(a->value, s, true, true, false)
               << CkuvChar('"');
-            // An empty prefix cannot be declared ("xmlns:" would set the default
-            // namespace): such an attribute is written as ":name" alone.
-            bool known = a->prefix.isEmpty() || (a->ownerNode && a->ownerNode->prefix == a->prefix);
+            bool known = a->ownerNode && a->ownerNode->prefix == a->prefix;
             for (const CkuvString &d : declared)
                 known = known || d == a->prefix;
             if (!known) {

@@ -587,6 +587,13 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             if (step == 0) {
                 if (name != CkuvString("version"))
                     return fail(XMLERR_VERSIONEXPECTED, c, v);
+                // A version number is letters, digits and "_.:-" only.
+                for (int n = 0; n < value.size() || n == 0; ++n) {
+                    const char16_t vc = n < value.size() ? char16_t(value.at(n).unicode()) : 0;
+                    if (!((vc >= 'a' && vc <= 'z') || (vc >= 'A' && vc <= 'Z') || (vc >= '0' && vc <= '9')
+                          || vc == '_' || vc == '.' || vc == ':' || vc == '-'))
+                        return fail(XMLERR_UNEXPECTEDCHARACTER, c, k + 1 + size_t(n));
+                }
                 xmlVersion = value;
                 step = 1;
             } else if (step == 1 && name == CkuvString("encoding")) {
@@ -898,6 +905,19 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(const char16
 
 // ---------------------------------------------------------------- elements
 
+// With namespaces a name holds at most a prefix and a local part that are
+// both names themselves: ":a", "a:" and "a:1" cannot be written back.
+static bool qualifiedNameOk(const CkuvString &name)
+{
+    const int colon = name.indexOf(CkuvChar(':'));
+    if (colon < 0)
+        return true;
+    if (colon == 0 || colon + 1 >= name.size())
+        return false;
+    const char16_t first = char16_t(name.at(colon + 1).unicode());
+    return first != ':' && nameClass(first) == 0;
+}
+
 // "xmlns" or "xmlns:..." declares a namespace.
 static bool isDeclaration(const CkuvString &name)
 {
@@ -996,6 +1016,13 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         return RErr;
     bracketRun = 0;
     setPos(c, empty ? end - 1 : end);
+    if (useNamespaces) {
+        bool ok = qualifiedNameOk(qname);
+        for (const CkuvXmlAttributes::Attribute &a : list)
+            ok = ok && qualifiedNameOk(a.qname);
+        if (!ok)
+            return fail(XMLERR_ERRORPARSINGELEMENT, c, start + 1);
+    }
     tags.push_back(qname);
     if (useNamespaces) {
         bool declares = false;

@@ -1,0 +1,201 @@
+// Reading a 10 MB document (elements, attributes, text, entity references)
+// with the event reader beside expat on the same bytes, building the DOM
+// beside libxml2's tree parser, and the DOM's memory per input byte.
+// Goals: the reader at least half expat's speed, the DOM at least half
+// libxml2's.
+
+#include "tools/xml/kuvdom.h"
+#include "tools/xml/kuvxml.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <string>
+
+#ifdef KUV_HAVE_XMLREF
+#include <expat.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#endif
+
+using namespace Zarvik;
+
+static const std::string &document()
+{
+    static std::string doc;
+    if (!doc.empty())
+        return doc;
+    doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<!DOCTYPE machine [\n<!ENTITY unit \"mm/s\">\n<!ENTITY vendor \"Zarvik m\xc3\xa4" "chines\">\n]>\n"
+          "<machine vendor=\"&vendor;\">\n";
+    char line[512];
+    for (int i = 0; doc.size() < 10u * 1024u * 1024u; ++i) {
+        std::snprintf(line, sizeof line,
+                      "  <param id=\"%d\" name=\"injection_speed_%d\" min=\"0\" max=\"%d\" unit=\"&unit;\">"
+                      "Speed of stage %d &amp; pressure &lt;%d bar&gt; in &unit; \xe2\x80\x94 %s</param>\n"
+                      "  <group n=\"%d\"><flag on=\"true\"/><note>t%d</note></group>\n",
+                      i, i, 100 + i % 900, i % 10, i % 250, (i % 3) ? "ok" : "check", i % 7, i);
+        doc += line;
+    }
+    doc += "</machine>\n";
+    return doc;
+}
+
+class CountingHandler : public CkuvXmlDefaultHandler {
+public:
+    long long elements = 0;
+    long long attributes = 0;
+    long long text = 0;
+    bool startElement(const CkuvString &, const CkuvString &, const CkuvString &,
+                      const CkuvXmlAttributes &atts) override
+    {
+        ++elements;
+        attributes += atts.length();
+        return true;
+    }
+    bool characters(const CkuvString &ch) override
+    {
+        text += ch.size();
+        return true;
+    }
+};
+
+static void BM_ReaderEvents(benchmark::State &state)
+{
+    const std::string &doc = document();
+    const CkuvByteArray bytes(doc.data(), int(doc.size()));
+    long long elements = 0;
+    for (auto _ : state) {
+        CkuvXmlSimpleReader reader;
+        CountingHandler handler;
+        reader.setContentHandler(&handler);
+        CkuvXmlInputSource source;
+        source.setData(bytes);
+        if (!reader.parse(source))
+            state.SkipWithError("parse failed");
+        elements = handler.elements;
+        benchmark::DoNotOptimize(handler.text);
+    }
+    state.counters["elements"] = double(elements);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
+}
+BENCHMARK(BM_ReaderEvents)->Unit(benchmark::kMillisecond);
+
+static void BM_DomBuild(benchmark::State &state)
+{
+    const std::string &doc = document();
+    const CkuvByteArray bytes(doc.data(), int(doc.size()));
+    for (auto _ : state) {
+        CkuvDomDocument dom;
+        if (!dom.setContent(bytes))
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(dom.documentElement());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
+}
+BENCHMARK(BM_DomBuild)->Unit(benchmark::kMillisecond);
+
+// Heap taken by the tree, per byte of input.
+static void BM_DomMemoryPerInputByte(benchmark::State &state)
+{
+    const std::string &doc = document();
+    const CkuvByteArray bytes(doc.data(), int(doc.size()));
+    double perByte = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const size_t before = mallinfo2().uordblks;
+        CkuvDomDocument dom;
+        dom.setContent(bytes);
+        const size_t after = mallinfo2().uordblks;
+        perByte = double(after - before) / double(doc.size());
+    }
+    state.counters["heap_bytes_per_input_byte"] = perByte;
+}
+BENCHMARK(BM_DomMemoryPerInputByte)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_DomToString(benchmark::State &state)
+{
+    const std::string &doc = document();
+    CkuvDomDocument dom;
+    dom.setContent(CkuvByteArray(doc.data(), int(doc.size())));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dom.toString(1));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
+}
+BENCHMARK(BM_DomToString)->Unit(benchmark::kMillisecond);
+
+#ifdef KUV_HAVE_XMLREF
+struct ExpatCounts {
+    long long elements = 0;
+    long long attributes = 0;
+    long long text = 0;
+};
+
+static void XMLCALL expatStart(void *data, const XML_Char *, const XML_Char **atts)
+{
+    ExpatCounts *c = static_cast<ExpatCounts *>(data);
+    ++c->elements;
+    for (; *atts; atts += 2)
+        ++c->attributes;
+}
+
+static void XMLCALL expatEnd(void *, const XML_Char *) {}
+
+static void XMLCALL expatText(void *data, const XML_Char *, int len)
+{
+    static_cast<ExpatCounts *>(data)->text += len;
+}
+
+static void BM_ExpatEvents(benchmark::State &state)
+{
+    const std::string &doc = document();
+    long long elements = 0;
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        ExpatCounts counts;
+        XML_SetUserData(parser, &counts);
+        XML_SetElementHandler(parser, expatStart, expatEnd);
+        XML_SetCharacterDataHandler(parser, expatText);
+        if (XML_Parse(parser, doc.data(), int(doc.size()), 1) != XML_STATUS_OK)
+            state.SkipWithError("expat failed");
+        elements = counts.elements;
+        benchmark::DoNotOptimize(counts.text);
+        XML_ParserFree(parser);
+    }
+    state.counters["elements"] = double(elements);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
+}
+BENCHMARK(BM_ExpatEvents)->Unit(benchmark::kMillisecond);
+
+static void BM_Libxml2Tree(benchmark::State &state)
+{
+    const std::string &doc = document();
+    for (auto _ : state) {
+        xmlDocPtr tree = xmlReadMemory(doc.data(), int(doc.size()), "bench.xml", nullptr, XML_PARSE_NOENT);
+        if (!tree)
+            state.SkipWithError("libxml2 failed");
+        benchmark::DoNotOptimize(tree);
+        xmlFreeDoc(tree);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
+}
+BENCHMARK(BM_Libxml2Tree)->Unit(benchmark::kMillisecond);
+
+static void BM_Libxml2MemoryPerInputByte(benchmark::State &state)
+{
+    const std::string &doc = document();
+    double perByte = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const size_t before = mallinfo2().uordblks;
+        xmlDocPtr tree = xmlReadMemory(doc.data(), int(doc.size()), "bench.xml", nullptr, XML_PARSE_NOENT);
+        const size_t after = mallinfo2().uordblks;
+        perByte = double(after - before) / double(doc.size());
+        xmlFreeDoc(tree);
+    }
+    state.counters["heap_bytes_per_input_byte"] = perByte;
+}
+BENCHMARK(BM_Libxml2MemoryPerInputByte)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif

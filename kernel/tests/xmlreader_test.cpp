@@ -1,0 +1,491 @@
+// The event-driven reader: events and messages of each construct, whole and
+// in pieces, namespaces, the document type with its entities, and the limits
+// that end hostile input.
+
+#include "kernel/file/kuvbuffer.h"
+#include "kernel/xml/kuvxmlutils.h"
+#include "xmltestsupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zarvik;
+using kuvtest::parseXml;
+using kuvtest::ParseResult;
+
+typedef std::vector<std::string> Log;
+
+static std::string joined(const Log &log)
+{
+    std::string out;
+    for (const std::string &line : log)
+        out += line + "\n";
+    return out;
+}
+
+TEST(XmlUtils, CharacterClasses)
+{
+    EXPECT_TRUE(CkuvXmlUtils::isChar(CkuvChar(kuint16(0x09))));
+    EXPECT_FALSE(CkuvXmlUtils::isChar(CkuvChar(kuint16(0x0B))));
+    EXPECT_TRUE(CkuvXmlUtils::isChar(CkuvChar(kuint16(0xFFFD))));
+    EXPECT_FALSE(CkuvXmlUtils::isChar(CkuvChar(kuint16(0xFFFE))));
+    EXPECT_FALSE(CkuvXmlUtils::isChar(CkuvChar(kuint16(0xD800))));
+    EXPECT_TRUE(CkuvXmlUtils::isLetter(CkuvChar('A')));
+    EXPECT_FALSE(CkuvXmlUtils::isLetter(CkuvChar(kuint16(0x00D7))));
+    EXPECT_TRUE(CkuvXmlUtils::isLetter(CkuvChar(kuint16(0x3007))));
+    EXPECT_TRUE(CkuvXmlUtils::isNameChar(CkuvChar(kuint16(0x00B7))));
+    EXPECT_TRUE(CkuvXmlUtils::isDigit(CkuvChar(kuint16(0x0660))));
+    EXPECT_TRUE(CkuvXmlUtils::isCombiningChar(CkuvChar(kuint16(0x0300))));
+    EXPECT_FALSE(CkuvXmlUtils::isNCName(CkuvString("a:b")));
+    EXPECT_TRUE(CkuvXmlUtils::isNCName(CkuvString("_x1")));
+    EXPECT_FALSE(CkuvXmlUtils::isNCName(CkuvString("1x")));
+    EXPECT_FALSE(CkuvXmlUtils::isNCName(CkuvString("")));
+    EXPECT_TRUE(CkuvXmlUtils::isEncName(CkuvString("UTF-8")));
+    EXPECT_FALSE(CkuvXmlUtils::isEncName(CkuvString("8bit")));
+    EXPECT_TRUE(CkuvXmlUtils::isPublicID(CkuvString("-//A//B")));
+    EXPECT_TRUE(CkuvXmlUtils::isPublicID(CkuvString("")));
+    EXPECT_FALSE(CkuvXmlUtils::isPublicID(CkuvString("a\"b")));
+    EXPECT_FALSE(CkuvXmlUtils::isPublicID(CkuvString("a\tb")));
+}
+
+TEST(XmlInputSource, DeliversTextThenEndMarkers)
+{
+    CkuvXmlInputSource empty;
+    EXPECT_EQ(empty.next().unicode(), CkuvXmlInputSource::EndOfDocument);
+
+    CkuvXmlInputSource source;
+    source.setData(CkuvString("ab"));
+    EXPECT_EQ(source.next().unicode(), 'a');
+    EXPECT_EQ(source.next().unicode(), 'b');
+    EXPECT_EQ(source.data(), CkuvString("ab"));
+    source.reset();
+    EXPECT_EQ(source.next().unicode(), 'a');
+    EXPECT_EQ(source.next().unicode(), 'b');
+    EXPECT_EQ(source.next().unicode(), CkuvXmlInputSource::EndOfData);
+    EXPECT_EQ(source.next().unicode(), CkuvXmlInputSource::EndOfDocument);
+
+    CkuvXmlInputSource bytes;
+    bytes.setData(CkuvByteArray("ab\0cd", 5));
+    EXPECT_EQ(bytes.data(), CkuvString("ab"));
+}
+
+TEST(XmlInputSource, MultiByteSequenceSplitAcrossPiecesDecodesWhole)
+{
+    const CkuvByteArray euro("\xe2\x82\xac");
+    CkuvXmlInputSource source;
+    CkuvString all;
+    for (int i = 0; i < euro.size(); ++i) {
+        source.setData(CkuvByteArray(euro.data() + i, 1));
+        all += source.data();
+    }
+    EXPECT_EQ(all.size(), 1);
+    EXPECT_EQ(all.at(0).unicode(), 0x20AC);
+}
+
+TEST(XmlInputSource, DeclaredEncodingIsHonoured)
+{
+    CkuvXmlInputSource source;
+    source.setData(CkuvByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>"));
+    EXPECT_TRUE(source.data().endsWith(CkuvString::fromUtf8("<a>\xc3\xa9</a>")));
+}
+
+TEST(XmlInputSource, ANewDocumentDecidesItsEncodingAgain)
+{
+    CkuvXmlInputSource source;
+    source.setData(CkuvByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>"));
+    source.setData(CkuvByteArray("<?xml version='1.0' encoding='UTF-8'?><a>\xc3\xa9</a>"));
+    EXPECT_TRUE(source.data().endsWith(CkuvString::fromUtf8("<a>\xc3\xa9</a>")));
+}
+
+TEST(XmlAttributes, ListOperations)
+{
+    CkuvXmlAttributes atts;
+    EXPECT_EQ(atts.type(99), CkuvString("CDATA"));
+    atts.append(CkuvString("p:x"), CkuvString("u"), CkuvString("x"), CkuvString("1"));
+    atts.append(CkuvString("y"), CkuvString(), CkuvString(), CkuvString("2"));
+    EXPECT_EQ(atts.length(), 2);
+    EXPECT_EQ(atts.index(CkuvString("y")), 1);
+    EXPECT_EQ(atts.index(CkuvString("u"), CkuvString("x")), 0);
+    EXPECT_EQ(atts.value(CkuvString("p:x")), CkuvString("1"));
+    EXPECT_TRUE(atts.value(CkuvString("zz")).isNull());
+}
+
+TEST(XmlNamespaceSupport, TableBehaviour)
+{
+    CkuvXmlNamespaceSupport ns;
+    CkuvStringList fresh = ns.prefixes();
+    ASSERT_EQ(fresh.size(), 1);
+    EXPECT_EQ(fresh.at(0), CkuvString("xml"));
+    EXPECT_EQ(ns.uri(CkuvString("p")), CkuvString(""));
+    EXPECT_TRUE(ns.prefixes().contains(CkuvString("p")));
+
+    ns.setPrefix(CkuvString(), CkuvString("def"));
+    CkuvString uri, local;
+    ns.processName(CkuvString("a"), true, uri, local);
+    EXPECT_TRUE(uri.isEmpty());
+    ns.processName(CkuvString("a"), false, uri, local);
+    EXPECT_EQ(uri, CkuvString("def"));
+    ns.pushContext();
+    ns.setPrefix(CkuvString("q"), CkuvString("uq"));
+    EXPECT_EQ(ns.prefix(CkuvString("uq")), CkuvString("q"));
+    ns.popContext();
+    EXPECT_EQ(ns.prefix(CkuvString("uq")), CkuvString(""));
+
+    CkuvString prefix;
+    ns.splitName(CkuvString("abc"), prefix, local);
+    EXPECT_EQ(prefix, CkuvString("abc"));
+    EXPECT_TRUE(local.isEmpty());
+}
+
+struct EventCase {
+    const char *name;
+    const char *xml;
+    const char *events; // lines joined with '\n', between startDocument and endDocument
+};
+
+static const EventCase eventCases[] = {
+    {"empty element", "<a/>", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    {"predefined reference", "<a>x&amp;y</a>",
+     "startElement(<null>,<null>,a,[])\ncharacters(x&y)\nendElement(<null>,<null>,a)\n"},
+    {"character references", "<a>&#x41;&#66;</a>",
+     "startElement(<null>,<null>,a,[])\ncharacters(AB)\nendElement(<null>,<null>,a)\n"},
+    {"brackets in text", "<a>]]x</a>", "startElement(<null>,<null>,a,[])\ncharacters(]]x)\nendElement(<null>,<null>,a)\n"},
+    {"cdata", "<a><![CDATA[a]]b]]></a>",
+     "startElement(<null>,<null>,a,[])\nstartCDATA\ncharacters(a]]b)\nendCDATA\nendElement(<null>,<null>,a)\n"},
+    {"comment", "<a><!-- a - b --></a>", "startElement(<null>,<null>,a,[])\ncomment( a - b )\nendElement(<null>,<null>,a)\n"},
+    {"processing instructions", "<a><?pi   data?><?pi a?b?></a>",
+     "startElement(<null>,<null>,a,[])\npi(pi,data)\npi(pi,a?b)\nendElement(<null>,<null>,a)\n"},
+    {"xml declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>",
+     "pi(xml,version='1.0' encoding='UTF-8')\nstartElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    {"attributes", "<a x='1' y=\"&lt;2&#x3e;\"/>",
+     "startElement(<null>,<null>,a,[x{<null>}<null>=1 y{<null>}<null>=<2>])\nendElement(<null>,<null>,a)\n"},
+    {"text around children", "<a>t1<b>t2</b>t3</a>",
+     "startElement(<null>,<null>,a,[])\ncharacters(t1)\nstartElement(<null>,<null>,b,[])\ncharacters(t2)\n"
+     "endElement(<null>,<null>,b)\ncharacters(t3)\nendElement(<null>,<null>,a)\n"},
+    {"internal entity", "<!DOCTYPE a [<!ENTITY e 'x'><!ENTITY e 'y'>]><a>&e;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x)\nendDTD\nstartElement(<null>,<null>,a,[])\ncharacters(x)\n"
+     "endElement(<null>,<null>,a)\n"},
+    {"entity with markup", "<!DOCTYPE a [<!ENTITY e '<b>in</b>'>]><a>1&e;2</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b>in</b>)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "characters(1)\nstartElement(<null>,<null>,b,[])\ncharacters(in)\nendElement(<null>,<null>,b)\ncharacters(2)\n"
+     "endElement(<null>,<null>,a)\n"},
+    {"attribute list", "<!DOCTYPE a [<!ATTLIST a b CDATA #REQUIRED>]><a/>",
+     "startDTD(a,<null>,<null>)\nattributeDecl(a,b)\nendDTD\nstartElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    {"notation with public id only", "<!DOCTYPE a [<!NOTATION n PUBLIC 'p'>]><a/>",
+     "startDTD(a,<null>,<null>)\nnotationDecl(n,p,<null>)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "endElement(<null>,<null>,a)\n"},
+    {"undeclared parameter entity", "<!DOCTYPE a [%p;]><a/>",
+     "startDTD(a,<null>,<null>)\nskippedEntity(%p)\nendDTD\nstartElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    {"parameter entity expands declarations", "<!DOCTYPE a [<!ENTITY % d '<!ENTITY g \"v\">'>%d;]><a>&g;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(%d,<!ENTITY g \"v\">)\ninternalEntityDecl(g,v)\nendDTD\n"
+     "startElement(<null>,<null>,a,[])\ncharacters(v)\nendElement(<null>,<null>,a)\n"},
+    {"undeclared entity in content", "<a>x&foo;y</a>",
+     "startElement(<null>,<null>,a,[])\ncharacters(x)\nskippedEntity(foo,content)\ncharacters(y)\n"
+     "endElement(<null>,<null>,a)\n"},
+    {"undeclared entity in attribute", "<a v='&foo;'/>",
+     "skippedEntity(foo)\nstartElement(<null>,<null>,a,[v{<null>}<null>=])\nendElement(<null>,<null>,a)\n"},
+    {"external ids and unparsed entity",
+     "<!DOCTYPE a SYSTEM 's' [<!NOTATION n SYSTEM 'ns'><!ENTITY u SYSTEM 'us' NDATA n><!ENTITY x PUBLIC 'xp' 'xs'>]><a/>",
+     "startDTD(a,<null>,s)\nnotationDecl(n,<null>,ns)\nunparsedEntityDecl(u,<null>,us,n)\nexternalEntityDecl(x,xp,xs)\n"
+     "endDTD\nstartElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    {"misc after root", "<a/><!--c--><?p d?> ",
+     "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\ncomment(c)\npi(p,d)\n"},
+    {"element declarations", "<!DOCTYPE a [<!ELEMENT a (b|(c,d)*)+><!ELEMENT b (#PCDATA|c)*><!ELEMENT c EMPTY>]><a/>",
+     "startDTD(a,<null>,<null>)\nendDTD\nstartElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    {"non-BMP reference", "<a>&#x1F600;</a>",
+     "startElement(<null>,<null>,a,[])\ncharacters(\xF0\x9F\x98\x80)\nendElement(<null>,<null>,a)\n"},
+};
+
+class XmlEvents : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(XmlEvents, WholeAndInPiecesGiveTheSameEvents)
+{
+    const EventCase &c = GetParam();
+    const std::string expected = "startDocument\n" + std::string(c.events) + "endDocument\n";
+    ParseResult whole = parseXml(c.xml, 0, false);
+    EXPECT_TRUE(whole.ok) << whole.error;
+    EXPECT_EQ(joined(whole.log), expected);
+    for (int piece : {1, 2, 3, 7}) {
+        ParseResult parts = parseXml(c.xml, piece, false);
+        EXPECT_TRUE(parts.ok) << "piece " << piece << ": " << parts.error;
+        EXPECT_EQ(joined(parts.log), expected) << "piece " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlEvents, ::testing::ValuesIn(eventCases),
+                         [](const ::testing::TestParamInfo<EventCase> &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+struct ErrorCase {
+    const char *xml;
+    const char *message;
+};
+
+static const ErrorCase errorCases[] = {
+    {"<a", "CkuvXml: unexpected end of file\n"},
+    {"", "CkuvXml: unexpected end of file\n"},
+    {" <?xml version='1.0'?><a/>", "CkuvXml: invalid name for processing instruction\n"},
+    {"<?xml encoding='UTF-8'?><a/>", "CkuvXml: version expected while reading the XML declaration\n"},
+    {"<?xml version='1.0' standalone='maybe'?><a/>", "CkuvXml: wrong value for standalone declaration\n"},
+    {"<?xml version='1.0' foo='x'?><a/>",
+     "CkuvXml: encoding declaration or standalone declaration expected while reading the XML declaration\n"},
+    {"<a><?XML version='1.0'?></a>", "CkuvXml: invalid name for processing instruction\n"},
+    {"<!DOCTYPE a><!DOCTYPE a><a/>", "CkuvXml: more than one document type definition\n"},
+    {"<!DOCTYPE a PUBLIC 'p'><a/>", "CkuvXml: unexpected character\n"},
+    {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a>&e;</a>", "CkuvXml: recursive entities\n"},
+    {"<a>]]></a>", "CkuvXml: error occurred while parsing content\n"},
+    {"<a><!-- a -- b --></a>", "CkuvXml: error occurred while parsing comment\n"},
+    {"<a></b>", "CkuvXml: tag mismatch\n"},
+    {"<a/><b/>", "CkuvXml: unexpected character\n"},
+    {"<a/>text", "CkuvXml: unexpected character\n"},
+    {"text<a/>", "CkuvXml: error occurred while parsing element\n"},
+    {"<a>&#;</a>", "CkuvXml: error occurred while parsing reference\n"},
+    {"<a>&#0;</a>", "CkuvXml: error occurred while parsing reference\n"},
+    {"<a>&#xFFFF;</a>", "CkuvXml: error occurred while parsing reference\n"},
+    {"<a>&#x110000;</a>", "CkuvXml: error occurred while parsing reference\n"},
+    {"<a>&#99999999999;</a>", "CkuvXml: error occurred while parsing reference\n"},
+    {"<a>&#xD800;</a>", "CkuvXml: error occurred while parsing reference\n"},
+    {"<a x='1' x='2'/>", "CkuvXml: attribute given twice\n"},
+    {"<a x='<'/>", "CkuvXml: unexpected character\n"},
+    {"<?xml version='1.0' encoding='no-such-charset'?><a/>", "CkuvXml: encoding not supported: no-such-charset\n"},
+    {"<?xml version='1.0' encoding='UTF 8'?><a/>", "CkuvXml: encoding not supported: UTF 8\n"},
+    {"<!DOCTYPE a [<!ENTITY e SYSTEM 'x' NDATA n>]><a>&e;</a>", "CkuvXml: unparsed entity reference in wrong context\n"},
+    {"<!DOCTYPE a [<!ENTITY e SYSTEM 'x'>]><a v='&e;'/>",
+     "CkuvXml: external parsed general entity reference not allowed in attribute value\n"},
+    {"<!DOCTYPE a [<!ENTITY e '<b>'>]><a>&e;</b></a>", "CkuvXml: error occurred while parsing content\n"},
+    {"<a>< b/></a>", "CkuvXml: error occurred while parsing content\n"},
+};
+
+class XmlErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(XmlErrors, EndWithTheirMessageWholeAndInPieces)
+{
+    const ErrorCase &c = GetParam();
+    ParseResult whole = parseXml(c.xml, 0, false);
+    EXPECT_FALSE(whole.ok);
+    EXPECT_EQ(whole.error, c.message) << c.xml;
+    ParseResult bytes = parseXml(c.xml, 1, false);
+    EXPECT_FALSE(bytes.ok);
+    EXPECT_EQ(bytes.error, c.message) << c.xml;
+    // Nothing is reported after the error.
+    EXPECT_EQ(bytes.log, whole.log) << c.xml;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlErrors, ::testing::ValuesIn(errorCases));
+
+TEST(XmlReader, ErrorPositionCountsFromOne)
+{
+    ParseResult r = parseXml("<a>\n<b x", 0, false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "CkuvXml: unexpected end of file\n");
+    EXPECT_EQ(r.line, 2);
+    EXPECT_EQ(r.column, 5);
+}
+
+TEST(XmlReader, LineBreaksCountedAsTheyCome)
+{
+    // CR LF is one break, CR alone one, LF CR two.
+    for (auto c : {std::make_pair("<a>\r\n<b></c>", 2), std::make_pair("<a>\r<b></c>", 2),
+                   std::make_pair("<a>\n\r<b></c>", 3)}) {
+        ParseResult r = parseXml(c.first, 0, false);
+        EXPECT_EQ(r.error, "CkuvXml: tag mismatch\n");
+        EXPECT_EQ(r.line, c.second) << c.first;
+    }
+}
+
+TEST(XmlReader, NamespacesResolveAfterTheWholeTag)
+{
+    ParseResult r = parseXml("<p:a xmlns:p='u'/>");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(joined(r.log), "startDocument\nstartPrefixMapping(p,u)\nstartElement(u,a,p:a,[])\nendElement(u,a,p:a)\n"
+                             "endPrefixMapping(p)\nendDocument\n");
+    // A declaration written after the attribute that uses it applies too.
+    r = parseXml("<a p:x='1' xmlns:p='u' xmlns='d'><b/></a>");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.log[3], "startElement(d,a,a,[p:x{u}x=1])");
+    EXPECT_EQ(r.log[4], "startElement(d,b,b,[])");
+}
+
+TEST(XmlReader, NamespacePrefixesFeatureKeepsDeclarations)
+{
+    CkuvXmlSimpleReader reader;
+    reader.setFeature(CkuvString(CkuvXmlSimpleReader::NamespacePrefixesFeature), true);
+    kuvtest::XmlRecorder rec;
+    kuvtest::attach(reader, rec);
+    CkuvXmlInputSource source;
+    source.setData(CkuvString("<a xmlns:p='u'/>"));
+    ASSERT_TRUE(reader.parse(source));
+    EXPECT_EQ(rec.log[2], "startElement(<null>,a,a,[xmlns:p{http://www.w3.org/2000/xmlns/}p=u])");
+}
+
+TEST(XmlReader, IncrementalDocumentEndsOnlyWhenNoMoreDataComes)
+{
+    CkuvXmlSimpleReader reader;
+    kuvtest::XmlRecorder rec;
+    kuvtest::attach(reader, rec);
+    EXPECT_FALSE(reader.parseContinue());
+    CkuvXmlInputSource source;
+    source.setData(CkuvString("<a x='1' "));
+    ASSERT_TRUE(reader.parse(&source, true));
+    EXPECT_EQ(rec.log.size(), 1u);
+    source.setData(CkuvString("y='2'>t</a>"));
+    ASSERT_TRUE(reader.parseContinue());
+    EXPECT_EQ(rec.log.back(), "endElement(<null>,a,a)");
+    EXPECT_EQ(rec.log[1], "startElement(<null>,a,a,[x{<null>}x=1 y{<null>}y=2])");
+    ASSERT_TRUE(reader.parseContinue());
+    EXPECT_EQ(rec.log.back(), "endDocument");
+    EXPECT_FALSE(reader.parseContinue());
+}
+
+TEST(XmlReader, HandlerRefusalStopsWithItsErrorString)
+{
+    CkuvXmlSimpleReader reader;
+    kuvtest::XmlRecorder rec;
+    rec.refuseAt = "startElement";
+    kuvtest::attach(reader, rec);
+    CkuvXmlInputSource source;
+    source.setData(CkuvString("<a><b/></a>"));
+    EXPECT_FALSE(reader.parse(source));
+    EXPECT_EQ(rec.fatal, "CkuvXml: error triggered by consumer\n");
+    EXPECT_EQ(rec.log.size(), 2u);
+}
+
+TEST(XmlReader, FeaturesAndProperties)
+{
+    CkuvXmlSimpleReader reader;
+    bool ok = false;
+    EXPECT_TRUE(reader.feature(CkuvString(CkuvXmlSimpleReader::NamespacesFeature), &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(reader.feature(CkuvString(CkuvXmlSimpleReader::NamespacePrefixesFeature)));
+    EXPECT_FALSE(reader.feature(CkuvString(CkuvXmlSimpleReader::ReportWhitespaceOnlyCharDataFeature), &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(reader.hasFeature(CkuvString(CkuvXmlSimpleReader::NamespacesFeature)));
+    EXPECT_FALSE(reader.hasFeature(CkuvString(CkuvXmlSimpleReader::ReportStartEndEntityFeature)));
+    EXPECT_EQ(reader.property(CkuvString("x"), &ok), nullptr);
+    EXPECT_FALSE(ok);
+}
+
+TEST(XmlReader, WhitespaceOnlyTextAndEntityEvents)
+{
+    CkuvXmlSimpleReader reader;
+    reader.setFeature(CkuvString(CkuvXmlSimpleReader::ReportWhitespaceOnlyCharDataFeature), false);
+    reader.setFeature(CkuvString(CkuvXmlSimpleReader::ReportStartEndEntityFeature), true);
+    reader.setFeature(CkuvString(CkuvXmlSimpleReader::NamespacesFeature), false);
+    kuvtest::XmlRecorder rec;
+    kuvtest::attach(reader, rec);
+    CkuvXmlInputSource source;
+    source.setData(CkuvString("<!DOCTYPE a [<!ENTITY e 'in'>]><a>\n <b/>x&e;y</a>"));
+    ASSERT_TRUE(reader.parse(source)) << rec.fatal;
+    const std::string text = joined(rec.log);
+    EXPECT_EQ(text.find("characters(\n"), std::string::npos);
+    EXPECT_NE(text.find("characters(x)\nstartEntity(e)\ncharacters(in)\nendEntity(e)\ncharacters(y)"),
+              std::string::npos)
+        << text;
+}
+
+class Resolver : public CkuvXmlDefaultHandler {
+public:
+    bool resolveEntity(const CkuvString &, const CkuvString &systemId, CkuvXmlInputSource *&ret) override
+    {
+        ret = new CkuvXmlInputSource;
+        ret->setData(CkuvString("<?xml version='1.0' encoding='UTF-8'?>from ") + systemId);
+        return true;
+    }
+};
+
+TEST(XmlReader, ExternalEntityThroughResolver)
+{
+    CkuvXmlSimpleReader reader;
+    kuvtest::XmlRecorder rec;
+    kuvtest::attach(reader, rec);
+    Resolver resolver;
+    reader.setEntityResolver(&resolver);
+    CkuvXmlInputSource source;
+    source.setData(CkuvString("<!DOCTYPE a [<!ENTITY x SYSTEM 'sys'>]><a>&x;</a>"));
+    ASSERT_TRUE(reader.parse(source)) << rec.fatal;
+    EXPECT_NE(joined(rec.log).find("characters(from sys)"), std::string::npos) << joined(rec.log);
+}
+
+TEST(XmlReader, ExternalEntityWithoutResolverIsSkipped)
+{
+    ParseResult r = parseXml("<!DOCTYPE a [<!ENTITY x SYSTEM 'sys'>]><a>&x;</a>", 0, false);
+    ASSERT_TRUE(r.ok);
+    EXPECT_NE(joined(r.log).find("skippedEntity(x,content)"), std::string::npos);
+}
+
+TEST(XmlReader, DeviceInputIsReadWhole)
+{
+    CkuvBuffer buffer(static_cast<CkuvObject *>(nullptr));
+    buffer.setData(CkuvByteArray("<a>\xc3\xa9</a>"));
+    CkuvXmlSimpleReader reader;
+    kuvtest::XmlRecorder rec;
+    kuvtest::attach(reader, rec);
+    CkuvXmlInputSource source(&buffer);
+    ASSERT_TRUE(reader.parse(source)) << rec.fatal;
+    EXPECT_EQ(rec.log[2], "characters(\xc3\xa9)");
+}
+
+// Hostile input ends with an error instead of exhausting time or memory.
+TEST(XmlReader, BillionLaughsEndsWithTheLimit)
+{
+    std::string doc = "<!DOCTYPE a [<!ENTITY l0 'hahahahahahahahahaha'>";
+    for (int i = 1; i < 10; ++i) {
+        doc += "<!ENTITY l" + std::to_string(i) + " '";
+        for (int k = 0; k < 10; ++k)
+            doc += "&l" + std::to_string(i - 1) + ";";
+        doc += "'>";
+    }
+    doc += "]><a>&l9;</a>";
+    ParseResult r = parseXml(doc.c_str(), 0, false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "CkuvXml: entity expansion exceeds the limit\n");
+    std::string attr = doc;
+    attr.replace(attr.find("<a>&l9;</a>"), std::string::npos, "<a v='&l9;'/>");
+    r = parseXml(attr.c_str(), 0, false);
+    EXPECT_EQ(r.error, "CkuvXml: entity expansion exceeds the limit\n");
+}
+
+TEST(XmlReader, EmptyEntityExpansionsAreCountedToo)
+{
+    std::string doc = "<!DOCTYPE a [<!ENTITY l0 ''>";
+    for (int i = 1; i < 8; ++i) {
+        doc += "<!ENTITY l" + std::to_string(i) + " '";
+        for (int k = 0; k < 10; ++k)
+            doc += "&l" + std::to_string(i - 1) + ";";
+        doc += "'>";
+    }
+    doc += "]><a>&l7;</a>";
+    ParseResult r = parseXml(doc.c_str(), 0, false);
+    EXPECT_EQ(r.error, "CkuvXml: entity expansion exceeds the limit\n");
+}
+
+TEST(XmlReader, DeepNestingEndsWithTheLimit)
+{
+    std::string doc;
+    for (int i = 0; i < 100000; ++i)
+        doc += "<a>";
+    ParseResult r = parseXml(doc.c_str(), 0, false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "CkuvXml: elements nested too deeply\n");
+    std::string fine;
+    for (int i = 0; i < CkuvXmlSimpleReader::MaxElementDepth; ++i)
+        fine += "<a>";
+    for (int i = 0; i < CkuvXmlSimpleReader::MaxElementDepth; ++i)
+        fine += "</a>";
+    EXPECT_TRUE(parseXml(fine.c_str(), 0, false).ok);
+}
+
+TEST(XmlReader, LongNamesAndValuesAreReadWhole)
+{
+    std::string name(300000, 'n');
+    std::string value(1000000, 'v');
+    std::string doc = "<" + name + " a='" + value + "'/>";
+    ParseResult r = parseXml(doc.c_str(), 4096, false);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.log[1].size(), std::string("startElement(<null>,<null>,,[a{<null>}<null>=])").size() + name.size()
+                                   + value.size());
+}

@@ -1,0 +1,205 @@
+#pragma once
+// A handler that writes every reader event as one line of a log, so that
+// tests compare whole event sequences, and helpers to parse whole or in pieces.
+
+#include "tools/xml/kuvxml.h"
+
+#include <string>
+#include <vector>
+
+namespace kuvtest {
+
+inline std::string s(const Zarvik::CkuvString &t)
+{
+    return t.isNull() ? std::string("<null>") : t.toStdString();
+}
+
+class XmlRecorder : public Zarvik::CkuvXmlDefaultHandler {
+public:
+    std::vector<std::string> log;
+    std::string fatal;
+    int fatalLine = 0;
+    int fatalColumn = 0;
+    std::string refuseAt; // an event name that answers false
+    bool skippedFlag = false;
+
+    bool ok(const std::string &event)
+    {
+        return event != refuseAt;
+    }
+
+    bool startDocument() override
+    {
+        log.push_back("startDocument");
+        return ok("startDocument");
+    }
+    bool endDocument() override
+    {
+        log.push_back("endDocument");
+        return ok("endDocument");
+    }
+    bool startPrefixMapping(const Zarvik::CkuvString &p, const Zarvik::CkuvString &u) override
+    {
+        log.push_back("startPrefixMapping(" + s(p) + "," + s(u) + ")");
+        return ok("startPrefixMapping");
+    }
+    bool endPrefixMapping(const Zarvik::CkuvString &p) override
+    {
+        log.push_back("endPrefixMapping(" + s(p) + ")");
+        return ok("endPrefixMapping");
+    }
+    bool startElement(const Zarvik::CkuvString &uri, const Zarvik::CkuvString &local, const Zarvik::CkuvString &q,
+                      const Zarvik::CkuvXmlAttributes &atts) override
+    {
+        std::string line = "startElement(" + s(uri) + "," + s(local) + "," + s(q) + ",[";
+        for (int i = 0; i < atts.length(); ++i)
+            line += (i ? " " : "") + s(atts.qName(i)) + "{" + s(atts.uri(i)) + "}" + s(atts.localName(i)) + "="
+                    + s(atts.value(i));
+        log.push_back(line + "])");
+        return ok("startElement");
+    }
+    bool endElement(const Zarvik::CkuvString &uri, const Zarvik::CkuvString &local, const Zarvik::CkuvString &q) override
+    {
+        log.push_back("endElement(" + s(uri) + "," + s(local) + "," + s(q) + ")");
+        return ok("endElement");
+    }
+    bool characters(const Zarvik::CkuvString &ch) override
+    {
+        log.push_back("characters(" + s(ch) + ")");
+        return ok("characters");
+    }
+    bool processingInstruction(const Zarvik::CkuvString &t, const Zarvik::CkuvString &d) override
+    {
+        log.push_back("pi(" + s(t) + "," + s(d) + ")");
+        return ok("pi");
+    }
+    bool skippedEntity(const Zarvik::CkuvString &name) override
+    {
+        skippedFlag = Zarvik::kuv_xml_skipped_entity_in_content;
+        log.push_back("skippedEntity(" + s(name) + (skippedFlag ? ",content" : "") + ")");
+        return ok("skippedEntity");
+    }
+    bool fatalError(const Zarvik::CkuvXmlParseException &e) override
+    {
+        fatal = s(e.message());
+        fatalLine = e.lineNumber();
+        fatalColumn = e.columnNumber();
+        return true;
+    }
+    bool notationDecl(const Zarvik::CkuvString &n, const Zarvik::CkuvString &p, const Zarvik::CkuvString &sy) override
+    {
+        log.push_back("notationDecl(" + s(n) + "," + s(p) + "," + s(sy) + ")");
+        return ok("notationDecl");
+    }
+    bool unparsedEntityDecl(const Zarvik::CkuvString &n, const Zarvik::CkuvString &p, const Zarvik::CkuvString &sy,
+                            const Zarvik::CkuvString &no) override
+    {
+        log.push_back("unparsedEntityDecl(" + s(n) + "," + s(p) + "," + s(sy) + "," + s(no) + ")");
+        return ok("unparsedEntityDecl");
+    }
+    bool startDTD(const Zarvik::CkuvString &n, const Zarvik::CkuvString &p, const Zarvik::CkuvString &sy) override
+    {
+        log.push_back("startDTD(" + s(n) + "," + s(p) + "," + s(sy) + ")");
+        return ok("startDTD");
+    }
+    bool endDTD() override
+    {
+        log.push_back("endDTD");
+        return ok("endDTD");
+    }
+    bool startEntity(const Zarvik::CkuvString &n) override
+    {
+        log.push_back("startEntity(" + s(n) + ")");
+        return ok("startEntity");
+    }
+    bool endEntity(const Zarvik::CkuvString &n) override
+    {
+        log.push_back("endEntity(" + s(n) + ")");
+        return ok("endEntity");
+    }
+    bool startCDATA() override
+    {
+        log.push_back("startCDATA");
+        return ok("startCDATA");
+    }
+    bool endCDATA() override
+    {
+        log.push_back("endCDATA");
+        return ok("endCDATA");
+    }
+    bool comment(const Zarvik::CkuvString &ch) override
+    {
+        log.push_back("comment(" + s(ch) + ")");
+        return ok("comment");
+    }
+    bool attributeDecl(const Zarvik::CkuvString &e, const Zarvik::CkuvString &a, const Zarvik::CkuvString &,
+                       const Zarvik::CkuvString &, const Zarvik::CkuvString &) override
+    {
+        log.push_back("attributeDecl(" + s(e) + "," + s(a) + ")");
+        return ok("attributeDecl");
+    }
+    bool internalEntityDecl(const Zarvik::CkuvString &n, const Zarvik::CkuvString &v) override
+    {
+        log.push_back("internalEntityDecl(" + s(n) + "," + s(v) + ")");
+        return ok("internalEntityDecl");
+    }
+    bool externalEntityDecl(const Zarvik::CkuvString &n, const Zarvik::CkuvString &p,
+                            const Zarvik::CkuvString &sy) override
+    {
+        log.push_back("externalEntityDecl(" + s(n) + "," + s(p) + "," + s(sy) + ")");
+        return ok("externalEntityDecl");
+    }
+};
+
+inline void attach(Zarvik::CkuvXmlSimpleReader &reader, XmlRecorder &rec)
+{
+    reader.setContentHandler(&rec);
+    reader.setErrorHandler(&rec);
+    reader.setLexicalHandler(&rec);
+    reader.setDeclHandler(&rec);
+    reader.setDTDHandler(&rec);
+}
+
+struct ParseResult {
+    bool ok = false;
+    std::vector<std::string> log;
+    std::string error;
+    int line = 0;
+    int column = 0;
+};
+
+// Parses text in one call, or fed in pieces of the given size.
+inline ParseResult parseXml(const Zarvik::CkuvString &text, int piece = 0, bool namespaces = true)
+{
+    Zarvik::CkuvXmlSimpleReader reader;
+    reader.setFeature(Zarvik::CkuvString(Zarvik::CkuvXmlSimpleReader::NamespacesFeature), namespaces);
+    XmlRecorder rec;
+    attach(reader, rec);
+    Zarvik::CkuvXmlInputSource source;
+    ParseResult r;
+    if (piece <= 0) {
+        source.setData(text);
+        r.ok = reader.parse(&source, false);
+    } else {
+        source.setData(text.mid(0, piece));
+        r.ok = reader.parse(&source, true);
+        for (int at = piece; r.ok && at < text.size(); at += piece) {
+            source.setData(text.mid(at, piece));
+            r.ok = reader.parseContinue();
+        }
+        if (r.ok)
+            r.ok = reader.parseContinue();
+    }
+    r.log = rec.log;
+    r.error = rec.fatal;
+    r.line = rec.fatalLine;
+    r.column = rec.fatalColumn;
+    return r;
+}
+
+inline ParseResult parseXml(const char *utf8, int piece = 0, bool namespaces = true)
+{
+    return parseXml(Zarvik::CkuvString::fromUtf8(utf8), piece, namespaces);
+}
+
+} // namespace kuvtest

@@ -1,0 +1,193 @@
+#pragma once
+// Private part of the XML reader. The reader keeps the text it has been
+// given in one buffer and reads it token by token (a tag, a run of text, a
+// reference, a comment, ...). A token is read and reported only once it is
+// whole in the buffer; when the data ends inside one, the reader stops in
+// front of it and reads it again, whole, after the next data has come. So
+// feeding the text in pieces of any size gives the same events as feeding it
+// at once. Element nesting lives in an explicit stack, not in recursion.
+
+#include "kernel/codecs/kuvtextcodec.h"
+#include "kernel/file/kuvdevice.h"
+#include "kernel/xml/kuvxml.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Zarvik {
+
+class CkuvXmlInputSourcePrivate {
+public:
+    ~CkuvXmlInputSourcePrivate() { delete decoder; }
+    CkuvDevice *device = nullptr;
+    CkuvString text;
+    int pos = 0;
+    int length = 0;
+    bool endOfData = true;
+    // Decoding of byte input: undecided until the start shows whether an XML
+    // declaration names another encoding.
+    CkuvTextDecoder *decoder = nullptr;
+    bool decided = false;
+    CkuvByteArray head;
+};
+
+class CkuvXmlSimpleReaderPrivate {
+public:
+    enum Res { ROk, RMore, RErr };
+    enum Phase { Prolog, Content, AfterRoot, Finished };
+
+    // A stretch of text being read: the reader's buffer, or the replacement
+    // text of an entity (always whole).
+    struct Cur {
+        const char16_t *s;
+        size_t n;
+        size_t p;
+        bool entity;
+        long long refOff; // in an entity: where its reference stood
+        bool whole;       // the text ends here for good (entity, or a token found whole)
+    };
+
+    struct ExternEntity {
+        CkuvString publicId, systemId, notation;
+    };
+    struct ExternParameterEntity {
+        CkuvString publicId, systemId;
+    };
+
+    explicit CkuvXmlSimpleReaderPrivate(CkuvXmlSimpleReader *reader);
+
+    // Handlers, not owned.
+    CkuvXmlSimpleReader *q;
+    CkuvXmlContentHandler *contentHnd = nullptr;
+    CkuvXmlErrorHandler *errorHnd = nullptr;
+    CkuvXmlDTDHandler *dtdHnd = nullptr;
+    CkuvXmlEntityResolver *entityRes = nullptr;
+    CkuvXmlLexicalHandler *lexicalHnd = nullptr;
+    CkuvXmlDeclHandler *declHnd = nullptr;
+    CkuvXmlSimpleReaderLocator *locator = nullptr;
+
+    bool useNamespaces = true;
+    bool useNamespacePrefixes = false;
+    bool reportWhitespaceCharData = true;
+    bool reportEntities = false;
+
+    // Input.
+    CkuvXmlInputSource *input = nullptr;
+    std::u16string buf;
+    size_t pos = 0;          // next unread unit of buf
+    long long base = 0;      // offset of buf[0] in the whole input
+    kuint16 lastMarker = CkuvXmlInputSource::EndOfData;
+    bool incremental = false;
+    bool suspended = false;  // an incremental parse waits for more data
+    Phase phase = Prolog;
+
+    // Locations: counters valid at locOff; curOff is what the locator tells.
+    long long locOff = 0;
+    int locLine = 0;
+    int locCol = 0;
+    long long curOff = -1;
+
+    std::vector<CkuvString> tags;
+    std::vector<bool> nsPushed; // per open element: it declared prefixes
+    CkuvXmlAttributes attributes;
+    CkuvXmlNamespaceSupport namespaceSupport;
+
+    std::map<CkuvString, CkuvString> entities;          // internal general
+    std::map<CkuvString, CkuvString> parameterEntities; // internal parameter
+    std::map<CkuvString, ExternEntity> externEntities;
+    std::map<CkuvString, ExternParameterEntity> externParameterEntities;
+    std::vector<CkuvString> expansionNames;
+    long long expandedUnits = 0;
+    long long expansions = 0;
+
+    CkuvString doctype, xmlVersion, encoding;
+    int standalone = 2;
+    CkuvString publicId, systemId;
+    CkuvString error;
+
+    bool xmlDeclPossible = true;
+    bool doctypeRead = false;
+    bool startDTDwasReported = false;
+
+    // The run of character data not yet reported.
+    CkuvString run;
+    bool runFlag = false;
+    int bracketRun = 0;
+
+    // Where the scan of an unfinished token stopped, to go on from there.
+    long long hintStart = -1;
+    long long hintScanned = 0;
+    char16_t hintQuote = 0;
+
+    CkuvString nameCache[256];
+
+    // Reading and locations.
+    void fill();
+    void locate(long long off);
+    void setPos(const Cur &c, size_t i) { curOff = c.entity ? c.refOff : base + static_cast<long long>(i); }
+    long long offOf(const Cur &c, size_t i) const { return c.entity ? c.refOff : base + static_cast<long long>(i); }
+    void advanceLoc(long long off);
+    int lineAt(long long off);
+    int columnAt(long long off);
+
+    // Errors.
+    Res fail(const char *message, const Cur &c, size_t i);
+    Res failText(const CkuvString &message, const Cur &c, size_t i);
+    void reportParseError(const CkuvString &message);
+    Res refused(const CkuvString &handlerError, const Cur &c, size_t i) { return failText(handlerError, c, i); }
+
+    // Top level.
+    bool parseBegin(bool incrementalParse);
+    bool parseOn(bool startedAtEnd);
+    Res prolog(Cur &c);
+    Res content(Cur &c, size_t floor);
+    Res misc(Cur &c);
+    bool finishDocument();
+
+    size_t resumeScan(const Cur &c, long long startOff, size_t from) const;
+    Res suspendScan(const Cur &c, long long startOff, size_t at, char16_t quote);
+
+    // Tokens.
+    CkuvString intern(const char16_t *p, size_t len);
+    Res scanName(const Cur &c, size_t &i, bool required);
+    Res startTag(Cur &c);
+    Res endTag(Cur &c);
+    Res reportEnd(const Cur &c, size_t at, const CkuvString &qname);
+    Res declName(const Cur &c, size_t &j, const char *error, CkuvString &name);
+    Res comment(Cur &c, size_t &i, CkuvString &text);
+    Res pi(Cur &c, size_t &i, bool xmlDeclAllowed, CkuvString &target, CkuvString &data, bool &wasXmlDecl);
+    Res cdata(Cur &c);
+    Res contentReference(Cur &c);
+    Res readReference(const Cur &c, size_t &i, bool &isChar, char32_t &code, CkuvString &name);
+    bool appendCodePoint(CkuvString &out, char32_t code);
+    Res attValue(const Cur &c, size_t &i, CkuvString &out);
+    Res attText(const char16_t *s, size_t n, CkuvString &out, const Cur &at, size_t atI);
+    Res attReference(const CkuvString &name, CkuvString &out, const Cur &at, size_t atI);
+    Res skipped(const CkuvString &name, bool inContent, const Cur &c, size_t i);
+    Res resolveExternal(const CkuvString &publicId, const CkuvString &systemId, bool &found, CkuvString &text,
+                        const Cur &c, size_t i);
+    Res enterEntity(const CkuvString &name, size_t units, const Cur &c, size_t i);
+    void leaveEntity() { expansionNames.pop_back(); }
+    Res expandInContent(const CkuvString &name, const CkuvString &text, const Cur &c, size_t i);
+    Res reportRun(const Cur &c, size_t i);
+    Res reportXmlDecl(const Cur &c, size_t i);
+
+    // Document type.
+    Res doctypeDecl(Cur &c);
+    Res findDoctypeEnd(const Cur &c, size_t &end);
+    Res externalId(Cur &c, size_t &i, bool allowPublicOnly);
+    Res internalSubset(Cur &c, bool topLevel);
+    Res markupDecl(Cur &c, size_t &i);
+    Res elementDecl(Cur &c, size_t &i);
+    Res attlistDecl(Cur &c, size_t &i);
+    Res entityDecl(Cur &c, size_t &i);
+    Res notationDecl(Cur &c, size_t &i);
+    Res entityValue(const Cur &c, size_t &i, CkuvString &out);
+    Res entityValueText(const char16_t *s, size_t n, CkuvString &out, const Cur &at, size_t atI);
+    Res peReference(Cur &c, size_t &i, CkuvString &name);
+    bool entityExists(const CkuvString &name) const;
+    Res quoted(const Cur &c, size_t &i, CkuvString &out, const char *error);
+};
+
+} // namespace Zarvik

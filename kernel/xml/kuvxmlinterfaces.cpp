@@ -1,0 +1,458 @@
+// Value and interface classes of the reader: input source, attributes,
+// locator, namespace table, parse exception and the default handler.
+
+#include "kernel/file/kuvdevice.h"
+#include "kernel/xml/kuvxml_p.h"
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace Zarvik {
+
+thread_local bool kuv_xml_skipped_entity_in_content = false;
+
+static const char kuvXmlNamespaceUri[] = "http://www.w3.org/XML/1998/namespace";
+
+// ---------------------------------------------------------------- input source
+
+CkuvXmlInputSource::CkuvXmlInputSource() : d(new CkuvXmlInputSourcePrivate)
+{
+    setData(CkuvString(""));
+    d->endOfData = true;
+}
+
+CkuvXmlInputSource::CkuvXmlInputSource(CkuvDevice *device) : d(new CkuvXmlInputSourcePrivate)
+{
+    d->device = device;
+    setData(CkuvString(""));
+    d->endOfData = true;
+}
+
+CkuvXmlInputSource::~CkuvXmlInputSource()
+{
+    delete d;
+}
+
+void CkuvXmlInputSource::setData(const CkuvString &data)
+{
+    d->text = data;
+    d->pos = 0;
+    d->length = data.size();
+    d->endOfData = false;
+}
+
+void CkuvXmlInputSource::setData(const CkuvByteArray &data)
+{
+    setData(fromRawData(data, false));
+}
+
+void CkuvXmlInputSource::fetchData()
+{
+    CkuvByteArray raw;
+    if (d->device) {
+        bool open = d->device->isOpen();
+        if (!open)
+            open = d->device->open(KUV::ReadOnly);
+        if (open)
+            raw = d->device->readAll();
+    }
+    setData(fromRawData(raw, false));
+}
+
+CkuvString CkuvXmlInputSource::data() const
+{
+    return d->text;
+}
+
+CkuvChar CkuvXmlInputSource::next()
+{
+    if (d->pos < d->length)
+        return d->text.at(d->pos++);
+    if (!d->endOfData) {
+        d->endOfData = true;
+        return CkuvChar(EndOfData);
+    }
+    d->endOfData = false;
+    fetchData();
+    if (d->length == 0)
+        return CkuvChar(EndOfDocument);
+    return next();
+}
+
+kuint16 CkuvXmlInputSource::takeAvailable(std::u16string &out)
+{
+    for (;;) {
+        if (d->pos < d->length) {
+            out.append(reinterpret_cast<const char16_t *>(d->text.unicode()) + d->pos, size_t(d->length - d->pos));
+            d->pos = d->length;
+        }
+        if (!d->endOfData) {
+            d->endOfData = true;
+            return EndOfData;
+        }
+        d->endOfData = false;
+        fetchData();
+        if (d->length == 0)
+            return EndOfDocument;
+    }
+}
+
+void CkuvXmlInputSource::reset()
+{
+    d->pos = 0;
+    d->endOfData = false;
+}
+
+// The encoding an XML declaration at the start of head names; decided is
+// false while head may still be the beginning of such a declaration.
+static CkuvByteArray declaredEncoding(const CkuvByteArray &head, bool &decided)
+{
+    static const char start[] = "<?xml";
+    const char *p = head.data();
+    int n = head.size();
+    int skip = 0;
+    if (n >= 3 && kuint8(p[0]) == 0xEF && kuint8(p[1]) == 0xBB && kuint8(p[2]) == 0xBF)
+        skip = 3;
+    for (int i = 0; i < 5; ++i) {
+        if (skip + i >= n) {
+            decided = false;
+            return CkuvByteArray();
+        }
+        if (p[skip + i] != start[i]) {
+            decided = true;
+            return CkuvByteArray();
+        }
+    }
+    int end = -1;
+    for (int i = skip + 5; i + 1 < n; ++i) {
+        if (p[i] == '?' && p[i + 1] == '>') {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0) {
+        decided = n > 512;
+        return CkuvByteArray();
+    }
+    decided = true;
+    std::string decl(p + skip, size_t(end - skip));
+    size_t at = decl.find("encoding");
+    if (at == std::string::npos)
+        return CkuvByteArray();
+    at += 8;
+    while (at < decl.size() && (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' || decl[at] == '\n'))
+        ++at;
+    if (at >= decl.size() || decl[at] != '=')
+        return CkuvByteArray();
+    ++at;
+    while (at < decl.size() && (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' || decl[at] == '\n'))
+        ++at;
+    if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\''))
+        return CkuvByteArray();
+    size_t close = decl.find(decl[at], at + 1);
+    if (close == std::string::npos)
+        return CkuvByteArray();
+    std::string name = decl.substr(at + 1, close - at - 1);
+    return CkuvByteArray(name.c_str());
+}
+
+CkuvString CkuvXmlInputSource::fromRawData(const CkuvByteArray &data, bool beginning)
+{
+    KUV_UNUSED(beginning);
+    int n = 0;
+    while (n < data.size() && data.data()[n] != 0)
+        ++n;
+    // Bytes that begin a document (a declaration or a byte-order mark) start
+    // the decision over, so that a source used again for another document
+    // does not keep the first one's encoding.
+    const char *p = data.data();
+    const bool documentStart = (n >= 5 && std::memcmp(p, "<?xml", 5) == 0)
+                               || (n >= 3 && kuint8(p[0]) == 0xEF && kuint8(p[1]) == 0xBB && kuint8(p[2]) == 0xBF);
+    if (!d->decoder || documentStart) {
+        delete d->decoder;
+        d->decoder = new CkuvTextDecoder(CkuvTextCodec::codecForName("UTF-8"));
+        d->decided = false;
+        d->head = CkuvByteArray();
+    }
+    if (!d->decided) {
+        d->head.append(data.data(), n);
+        bool decided = false;
+        CkuvByteArray name = declaredEncoding(d->head, decided);
+        if (decided) {
+            d->decided = true;
+            d->head = CkuvByteArray();
+            if (!name.isEmpty()) {
+                CkuvTextCodec *codec = CkuvTextCodec::codecForName(name);
+                // Only the ASCII declaration was decoded so far: switching is safe.
+                if (codec && codec->mibEnum() != 106) {
+                    delete d->decoder;
+                    d->decoder = new CkuvTextDecoder(codec);
+                }
+            }
+        }
+    }
+    return d->decoder->toUnicode(data.data(), n);
+}
+
+// ---------------------------------------------------------------- attributes
+
+CkuvXmlAttributes::~CkuvXmlAttributes() = default;
+
+int CkuvXmlAttributes::index(const CkuvString &qName) const
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].qname == qName)
+            return int(i);
+    return -1;
+}
+
+int CkuvXmlAttributes::index(const CkuvString &uri, const CkuvString &localPart) const
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].uri == uri && entries[i].localName == localPart)
+            return int(i);
+    return -1;
+}
+
+CkuvString CkuvXmlAttributes::type(int) const { return CkuvString("CDATA"); }
+CkuvString CkuvXmlAttributes::type(const CkuvString &) const { return CkuvString("CDATA"); }
+CkuvString CkuvXmlAttributes::type(const CkuvString &, const CkuvString &) const { return CkuvString("CDATA"); }
+
+CkuvString CkuvXmlAttributes::value(const CkuvString &qName) const
+{
+    int i = index(qName);
+    return i < 0 ? CkuvString() : entries[size_t(i)].value;
+}
+
+CkuvString CkuvXmlAttributes::value(const CkuvString &uri, const CkuvString &localName) const
+{
+    int i = index(uri, localName);
+    return i < 0 ? CkuvString() : entries[size_t(i)].value;
+}
+
+void CkuvXmlAttributes::append(const CkuvString &qName, const CkuvString &uri, const CkuvString &localPart,
+                               const CkuvString &value)
+{
+    entries.push_back(Attribute{qName, uri, localPart, value});
+}
+
+// ---------------------------------------------------------------- locator
+
+CkuvXmlLocator::~CkuvXmlLocator() = default;
+CkuvXmlSimpleReaderLocator::~CkuvXmlSimpleReaderLocator() = default;
+
+int CkuvXmlSimpleReaderLocator::columnNumber() const
+{
+    CkuvXmlSimpleReaderPrivate *d = reader->d;
+    return d->curOff < 0 ? -1 : d->columnAt(d->curOff) + 1;
+}
+
+int CkuvXmlSimpleReaderLocator::lineNumber() const
+{
+    CkuvXmlSimpleReaderPrivate *d = reader->d;
+    return d->curOff < 0 ? -1 : d->lineAt(d->curOff) + 1;
+}
+
+// ---------------------------------------------------------------- namespaces
+
+class CkuvXmlNamespaceSupportPrivate {
+public:
+    typedef std::map<CkuvString, CkuvString> Table;
+    CkuvXmlNamespaceSupportPrivate() { reset(); }
+    void reset()
+    {
+        table.clear();
+        table[CkuvString("xml")] = CkuvString(kuvXmlNamespaceUri);
+        stack.clear();
+    }
+    Table table;
+    std::vector<Table> stack;
+};
+
+CkuvXmlNamespaceSupport::CkuvXmlNamespaceSupport() : d(new CkuvXmlNamespaceSupportPrivate) {}
+CkuvXmlNamespaceSupport::~CkuvXmlNamespaceSupport() { delete d; }
+
+void CkuvXmlNamespaceSupport::setPrefix(const CkuvString &prefix, const CkuvString &uri)
+{
+    d->table[prefix.isNull() ? CkuvString("") : prefix] = uri;
+}
+
+CkuvString CkuvXmlNamespaceSupport::prefix(const CkuvString &uri) const
+{
+    for (const auto &entry : d->table)
+        if (!entry.first.isEmpty() && entry.second == uri)
+            return entry.first;
+    return CkuvString("");
+}
+
+CkuvString CkuvXmlNamespaceSupport::uri(const CkuvString &prefix) const
+{
+    auto it = d->table.find(prefix);
+    if (it != d->table.end())
+        return it->second;
+    d->table[prefix] = CkuvString("");
+    return CkuvString("");
+}
+
+void CkuvXmlNamespaceSupport::splitName(const CkuvString &qname, CkuvString &prefix, CkuvString &localname) const
+{
+    int colon = qname.indexOf(CkuvChar(':'));
+    if (colon < 0) {
+        prefix = qname;
+        localname = CkuvString("");
+        return;
+    }
+    prefix = qname.left(colon);
+    localname = qname.mid(colon + 1);
+}
+
+void CkuvXmlNamespaceSupport::processName(const CkuvString &qname, bool isAttribute, CkuvString &nsuri,
+                                          CkuvString &localname) const
+{
+    int colon = qname.indexOf(CkuvChar(':'));
+    if (colon >= 0) {
+        nsuri = uri(qname.left(colon));
+        localname = qname.mid(colon + 1);
+        return;
+    }
+    nsuri.clear();
+    if (!isAttribute && !d->table.empty() && d->table.begin()->first.isEmpty())
+        nsuri = d->table.begin()->second;
+    localname = qname;
+}
+
+CkuvStringList CkuvXmlNamespaceSupport::prefixes() const
+{
+    CkuvStringList list;
+    for (const auto &entry : d->table)
+        if (!entry.first.isEmpty())
+            list.append(entry.first);
+    return list;
+}
+
+CkuvStringList CkuvXmlNamespaceSupport::prefixes(const CkuvString &uri) const
+{
+    CkuvStringList list;
+    for (const auto &entry : d->table)
+        if (!entry.first.isEmpty() && entry.second == uri)
+            list.append(entry.first);
+    return list;
+}
+
+void CkuvXmlNamespaceSupport::pushContext()
+{
+    d->stack.push_back(d->table);
+}
+
+void CkuvXmlNamespaceSupport::popContext()
+{
+    d->table.clear();
+    if (!d->stack.empty()) {
+        d->table.swap(d->stack.back());
+        d->stack.pop_back();
+    }
+}
+
+void CkuvXmlNamespaceSupport::reset()
+{
+    d->reset();
+}
+
+// ---------------------------------------------------------------- exception
+
+class CkuvXmlParseExceptionPrivate {
+public:
+    CkuvString msg;
+    int column;
+    int line;
+    CkuvString pub, sys;
+};
+
+CkuvXmlParseException::CkuvXmlParseException(const CkuvString &name, int c, int l, const CkuvString &p,
+                                             const CkuvString &s)
+    : d(new CkuvXmlParseExceptionPrivate{name, c, l, p, s})
+{
+}
+
+CkuvXmlParseException::CkuvXmlParseException(const CkuvXmlParseException &other)
+    : d(new CkuvXmlParseExceptionPrivate(*other.d))
+{
+}
+
+CkuvXmlParseException &CkuvXmlParseException::operator=(const CkuvXmlParseException &other)
+{
+    *d = *other.d;
+    return *this;
+}
+
+CkuvXmlParseException::~CkuvXmlParseException() { delete d; }
+int CkuvXmlParseException::columnNumber() const { return d->column; }
+int CkuvXmlParseException::lineNumber() const { return d->line; }
+CkuvString CkuvXmlParseException::publicId() const { return d->pub; }
+CkuvString CkuvXmlParseException::systemId() const { return d->sys; }
+CkuvString CkuvXmlParseException::message() const { return d->msg; }
+
+// ---------------------------------------------------------------- handlers
+
+CkuvXmlContentHandler::~CkuvXmlContentHandler() = default;
+CkuvXmlErrorHandler::~CkuvXmlErrorHandler() = default;
+CkuvXmlDTDHandler::~CkuvXmlDTDHandler() = default;
+CkuvXmlEntityResolver::~CkuvXmlEntityResolver() = default;
+CkuvXmlLexicalHandler::~CkuvXmlLexicalHandler() = default;
+CkuvXmlDeclHandler::~CkuvXmlDeclHandler() = default;
+CkuvXmlDefaultHandler::~CkuvXmlDefaultHandler() = default;
+CkuvXmlReader::~CkuvXmlReader() = default;
+
+void CkuvXmlDefaultHandler::setDocumentLocator(CkuvXmlLocator *) {}
+bool CkuvXmlDefaultHandler::startDocument() { return true; }
+bool CkuvXmlDefaultHandler::endDocument() { return true; }
+bool CkuvXmlDefaultHandler::startPrefixMapping(const CkuvString &, const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::endPrefixMapping(const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::startElement(const CkuvString &, const CkuvString &, const CkuvString &,
+                                         const CkuvXmlAttributes &)
+{
+    return true;
+}
+bool CkuvXmlDefaultHandler::endElement(const CkuvString &, const CkuvString &, const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::characters(const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::ignorableWhitespace(const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::processingInstruction(const CkuvString &, const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::skippedEntity(const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::warning(const CkuvXmlParseException &) { return true; }
+bool CkuvXmlDefaultHandler::error(const CkuvXmlParseException &) { return true; }
+bool CkuvXmlDefaultHandler::fatalError(const CkuvXmlParseException &) { return true; }
+bool CkuvXmlDefaultHandler::notationDecl(const CkuvString &, const CkuvString &, const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::unparsedEntityDecl(const CkuvString &, const CkuvString &, const CkuvString &,
+                                               const CkuvString &)
+{
+    return true;
+}
+bool CkuvXmlDefaultHandler::resolveEntity(const CkuvString &, const CkuvString &, CkuvXmlInputSource *&ret)
+{
+    ret = nullptr;
+    return true;
+}
+bool CkuvXmlDefaultHandler::startDTD(const CkuvString &, const CkuvString &, const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::endDTD() { return true; }
+bool CkuvXmlDefaultHandler::startEntity(const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::endEntity(const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::startCDATA() { return true; }
+bool CkuvXmlDefaultHandler::endCDATA() { return true; }
+bool CkuvXmlDefaultHandler::comment(const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::attributeDecl(const CkuvString &, const CkuvString &, const CkuvString &,
+                                          const CkuvString &, const CkuvString &)
+{
+    return true;
+}
+bool CkuvXmlDefaultHandler::internalEntityDecl(const CkuvString &, const CkuvString &) { return true; }
+bool CkuvXmlDefaultHandler::externalEntityDecl(const CkuvString &, const CkuvString &, const CkuvString &)
+{
+    return true;
+}
+CkuvString CkuvXmlDefaultHandler::errorString() const
+{
+    return CkuvString("CkuvXml: error triggered by consumer\n");
+}
+
+} // namespace Zarvik

@@ -1,0 +1,1513 @@
+// The reader: features, the top level, elements, content and references.
+// The document type and its declarations are in kuvxmldtd.cpp.
+
+#include "kernel/kuvregexp.h"
+#include "kernel/xml/kuvxml_p.h"
+#include "kernel/xml/kuvxmlutils.h"
+
+#include <cstdio>
+#include <cstring>
+#include <typeinfo>
+
+namespace Zarvik {
+
+#define XMLERR_UNEXPECTEDEOF "CkuvXml: unexpected end of file\n"
+#define XMLERR_TAGMISMATCH "CkuvXml: tag mismatch\n"
+#define XMLERR_LETTEREXPECTED "CkuvXml: letter is expected\n"
+#define XMLERR_UNEXPECTEDCHARACTER "CkuvXml: unexpected character\n"
+#define XMLERR_ERRORPARSINGCOMMENT "CkuvXml: error occurred while parsing comment\n"
+#define XMLERR_ERRORPARSINGREFERENCE "CkuvXml: error occurred while parsing reference\n"
+#define XMLERR_ERRORPARSINGCONTENT "CkuvXml: error occurred while parsing content\n"
+#define XMLERR_ERRORPARSINGELEMENT "CkuvXml: error occurred while parsing element\n"
+#define XMLERR_INVALIDNAMEFORPI "CkuvXml: invalid name for processing instruction\n"
+#define XMLERR_VERSIONEXPECTED "CkuvXml: version expected while reading the XML declaration\n"
+#define XMLERR_WRONGVALUEFORSDECL "CkuvXml: wrong value for standalone declaration\n"
+#define XMLERR_EDECLORSDDECLEXPECTED \
+    "CkuvXml: encoding declaration or standalone declaration expected while reading the XML declaration\n"
+#define XMLERR_SDDECLEXPECTED "CkuvXml: standalone declaration expected while reading the XML declaration\n"
+#define XMLERR_RECURSIVEENTITIES "CkuvXml: recursive entities\n"
+#define XMLERR_EXTERNALGENERALENTITYINAV \
+    "CkuvXml: external parsed general entity reference not allowed in attribute value\n"
+#define XMLERR_UNPARSEDENTITYREFERENCE "CkuvXml: unparsed entity reference in wrong context\n"
+#define XMLERR_NOERROR "CkuvXml: no error occurred\n"
+#define XMLERR_TOODEEP "CkuvXml: elements nested too deeply\n"
+#define XMLERR_TOOMUCHEXPANSION "CkuvXml: entity expansion exceeds the limit\n"
+#define XMLERR_DUPLICATEATTRIBUTE "CkuvXml: attribute given twice\n"
+
+const char *const CkuvXmlSimpleReader::NamespacesFeature = "http://xml.org/sax/features/namespaces";
+const char *const CkuvXmlSimpleReader::NamespacePrefixesFeature = "http://xml.org/sax/features/namespace-prefixes";
+const char *const CkuvXmlSimpleReader::ReportWhitespaceOnlyCharDataFeature =
+    "http://zarvik.org/xml/features/report-whitespace-only-CharData";
+const char *const CkuvXmlSimpleReader::ReportStartEndEntityFeature =
+    "http://zarvik.org/xml/features/report-start-end-entity";
+
+static const char kuvXmlnsUri[] = "http://www.w3.org/2000/xmlns/";
+
+static inline bool isWs(char16_t ch)
+{
+    return ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r';
+}
+
+// 0 name start, 1 name character only, 2 other.
+static const unsigned char nameCharTable[128] = {
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 2, 2, 2, 2, 2,
+    2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 0,
+    2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2};
+
+static int nameClass(char16_t ch)
+{
+    if (ch < 128)
+        return nameCharTable[ch];
+    switch (CkuvChar(kuint16(ch)).category()) {
+    case CkuvChar::Letter_Uppercase:
+    case CkuvChar::Letter_Lowercase:
+    case CkuvChar::Letter_Titlecase:
+    case CkuvChar::Letter_Modifier:
+    case CkuvChar::Letter_Other:
+    case CkuvChar::Number_Letter:
+        return 0;
+    case CkuvChar::Mark_NonSpacing:
+    case CkuvChar::Mark_SpacingCombining:
+    case CkuvChar::Mark_Enclosing:
+    case CkuvChar::Number_DecimalDigit:
+    case CkuvChar::Number_Other:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+static CkuvString str(const char16_t *p, size_t n)
+{
+    return CkuvString(reinterpret_cast<const CkuvChar *>(p), int(n));
+}
+
+// How much of lit the text at i matches before it ends (or -1 on a mismatch).
+static int partialMatch(const CkuvXmlSimpleReaderPrivate::Cur &c, size_t i, const char *lit)
+{
+    int k = 0;
+    for (; lit[k]; ++k) {
+        if (i + size_t(k) >= c.n)
+            return k;
+        if (c.s[i + size_t(k)] != char16_t(lit[k]))
+            return -1;
+    }
+    return k;
+}
+
+static bool whitespaceOnly(const CkuvString &s)
+{
+    const CkuvChar *p = s.unicode();
+    for (int i = 0; i < s.size(); ++i)
+        if (!p[i].isSpace())
+            return false;
+    return true;
+}
+
+CkuvXmlSimpleReaderPrivate::CkuvXmlSimpleReaderPrivate(CkuvXmlSimpleReader *reader) : q(reader) {}
+
+// ---------------------------------------------------------------- reading and locations
+
+void CkuvXmlSimpleReaderPrivate::fill()
+{
+    if (!input) {
+        lastMarker = CkuvXmlInputSource::EndOfDocument;
+        return;
+    }
+    if (typeid(*input) == typeid(CkuvXmlInputSource)) {
+        lastMarker = input->takeAvailable(buf);
+        return;
+    }
+    for (;;) {
+        kuint16 u = input->next().unicode();
+        if (u == CkuvXmlInputSource::EndOfData || u == CkuvXmlInputSource::EndOfDocument) {
+            lastMarker = u;
+            return;
+        }
+        buf.push_back(char16_t(u));
+    }
+}
+
+void CkuvXmlSimpleReaderPrivate::advanceLoc(long long off)
+{
+    long long end = base + static_cast<long long>(buf.size());
+    while (locOff < off && locOff < end) {
+        char16_t ch = buf[size_t(locOff - base)];
+        if (ch == '\n') {
+            ++locLine;
+            locCol = 0;
+        } else if (ch == '\r') {
+            if (locOff + 1 < end && buf[size_t(locOff + 1 - base)] == '\n') {
+                ++locCol;
+            } else {
+                ++locLine;
+                locCol = 0;
+            }
+        } else {
+            ++locCol;
+        }
+        ++locOff;
+    }
+}
+
+int CkuvXmlSimpleReaderPrivate::lineAt(long long off)
+{
+    if (off >= locOff && off >= base)
+        advanceLoc(off);
+    return locLine;
+}
+
+int CkuvXmlSimpleReaderPrivate::columnAt(long long off)
+{
+    if (off >= locOff && off >= base)
+        advanceLoc(off);
+    return locCol;
+}
+
+// ---------------------------------------------------------------- errors
+
+void CkuvXmlSimpleReaderPrivate::reportParseError(const CkuvString &message)
+{
+    error = message;
+    if (errorHnd) {
+        CkuvString text = message.isNull() ? CkuvString(XMLERR_NOERROR) : message;
+        CkuvXmlParseException exception(text, columnAt(curOff) + 1, lineAt(curOff) + 1, CkuvString(""),
+                                        CkuvString(""));
+        errorHnd->fatalError(exception);
+    }
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::failText(const CkuvString &message, const Cur &c,
+                                                                     size_t i)
+{
+    setPos(c, i);
+    reportParseError(message);
+    return RErr;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::fail(const char *message, const Cur &c, size_t i)
+{
+    return failText(CkuvString(message), c, i);
+}
+
+// ---------------------------------------------------------------- top level
+
+bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
+{
+    incremental = incrementalParse;
+    buf.clear();
+    pos = 0;
+    base = 0;
+    locOff = 0;
+    locLine = 0;
+    locCol = 0;
+    curOff = 0;
+    expansionNames.clear();
+    expandedUnits = 0;
+    expansions = 0;
+    fill();
+    entities.clear();
+    parameterEntities.clear();
+    externEntities.clear();
+    externParameterEntities.clear();
+    tags.clear();
+    nsPushed.clear();
+    namespaceSupport.reset();
+    doctype.clear();
+    xmlVersion.clear();
+    encoding.clear();
+    standalone = 2;
+    error.clear();
+    phase = Prolog;
+    xmlDeclPossible = true;
+    doctypeRead = false;
+    run.clear();
+    runFlag = false;
+    bracketRun = 0;
+    hintStart = -1;
+    suspended = incremental;
+    if (contentHnd) {
+        contentHnd->setDocumentLocator(locator);
+        if (!contentHnd->startDocument()) {
+            reportParseError(contentHnd->errorString());
+            tags.clear();
+            suspended = false;
+            return false;
+        }
+    }
+    kuv_xml_skipped_entity_in_content = false;
+    return parseOn(buf.empty());
+}
+
+bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
+{
+    Cur c{buf.data(), buf.size(), pos, false, 0, false};
+    Res r = ROk;
+    if (phase == Prolog)
+        r = prolog(c);
+    if (r == ROk && phase == Content)
+        r = content(c, 0);
+    if (r == ROk && phase == AfterRoot)
+        r = misc(c);
+    pos = c.p;
+    if (r == RErr) {
+        tags.clear();
+        suspended = false;
+        return false;
+    }
+    // The data ran out.
+    const bool atEnd = !incremental || lastMarker == CkuvXmlInputSource::EndOfDocument;
+    if (phase == AfterRoot && pos == buf.size()) {
+        if (!incremental || startedAtEnd)
+            return finishDocument();
+        return true;
+    }
+    if (atEnd || (incremental && startedAtEnd && phase == AfterRoot)) {
+        setPos(c, buf.size());
+        reportParseError(CkuvString(XMLERR_UNEXPECTEDEOF));
+        tags.clear();
+        suspended = false;
+        return false;
+    }
+    return true;
+}
+
+bool CkuvXmlSimpleReaderPrivate::finishDocument()
+{
+    phase = Finished;
+    suspended = false;
+    if (contentHnd && !contentHnd->endDocument()) {
+        reportParseError(contentHnd->errorString());
+        return false;
+    }
+    return true;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::prolog(Cur &c)
+{
+    for (;;) {
+        size_t i = c.p;
+        if (i >= c.n)
+            return RMore;
+        if (base + static_cast<long long>(i) == 0 && c.s[i] == 0xFEFF) {
+            c.p = i + 1;
+            continue;
+        }
+        char16_t ch = c.s[i];
+        if (isWs(ch)) {
+            while (i < c.n && isWs(c.s[i]))
+                ++i;
+            c.p = i;
+            xmlDeclPossible = false;
+            continue;
+        }
+        if (ch != '<')
+            return fail(XMLERR_ERRORPARSINGELEMENT, c, i);
+        if (i + 1 >= c.n)
+            return RMore;
+        char16_t ch2 = c.s[i + 1];
+        if (ch2 == '?') {
+            CkuvString target, data;
+            bool wasDecl = false;
+            size_t j = i;
+            Res r = pi(c, j, xmlDeclPossible && base + static_cast<long long>(i) == 0, target, data, wasDecl);
+            if (r != ROk)
+                return r;
+            setPos(c, j);
+            if (contentHnd) {
+                if (wasDecl) {
+                    if (reportXmlDecl(c, j) != ROk)
+                        return RErr;
+                } else if (!contentHnd->processingInstruction(target, data)) {
+                    return refused(contentHnd->errorString(), c, j);
+                }
+            }
+            xmlDeclPossible = false;
+            c.p = j;
+            continue;
+        }
+        if (ch2 == '!') {
+            if (i + 2 >= c.n)
+                return RMore;
+            char16_t ch3 = c.s[i + 2];
+            if (ch3 == 'D') {
+                if (doctypeRead)
+                    return fail("CkuvXml: more than one document type definition\n", c, i + 2);
+                Res r = doctypeDecl(c);
+                if (r != ROk)
+                    return r;
+                doctypeRead = true;
+                xmlDeclPossible = false;
+                continue;
+            }
+            if (ch3 == '-') {
+                size_t j = i;
+                CkuvString text;
+                Res r = comment(c, j, text);
+                if (r != ROk)
+                    return r;
+                setPos(c, j);
+                if (lexicalHnd && !lexicalHnd->comment(text))
+                    return refused(lexicalHnd->errorString(), c, j);
+                xmlDeclPossible = false;
+                c.p = j;
+                continue;
+            }
+            return fail(XMLERR_ERRORPARSINGELEMENT, c, i + 2);
+        }
+        phase = Content;
+        return ROk;
+    }
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportXmlDecl(const Cur &c, size_t i)
+{
+    CkuvString data = CkuvString("version='") + xmlVersion + CkuvString("'");
+    if (!encoding.isEmpty())
+        data += CkuvString(" encoding='") + encoding + CkuvString("'");
+    if (standalone == 0)
+        data += CkuvString(" standalone='yes'");
+    else if (standalone == 1)
+        data += CkuvString(" standalone='no'");
+    if (!contentHnd->processingInstruction(CkuvString("xml"), data))
+        return refused(contentHnd->errorString(), c, i);
+    return ROk;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::misc(Cur &c)
+{
+    for (;;) {
+        size_t i = c.p;
+        if (i >= c.n)
+            return RMore;
+        char16_t ch = c.s[i];
+        if (isWs(ch)) {
+            while (i < c.n && isWs(c.s[i]))
+                ++i;
+            c.p = i;
+            continue;
+        }
+        if (ch != '<')
+            return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
+        if (i + 1 >= c.n)
+            return RMore;
+        if (c.s[i + 1] == '?') {
+            CkuvString target, data;
+            bool wasDecl = false;
+            size_t j = i;
+            Res r = pi(c, j, false, target, data, wasDecl);
+            if (r != ROk)
+                return r;
+            setPos(c, j);
+            if (contentHnd && !contentHnd->processingInstruction(target, data))
+                return refused(contentHnd->errorString(), c, j);
+            c.p = j;
+            continue;
+        }
+        if (c.s[i + 1] == '!') {
+            size_t j = i;
+            CkuvString text;
+            Res r = comment(c, j, text);
+            if (r != ROk)
+                return r;
+            setPos(c, j);
+            if (lexicalHnd && !lexicalHnd->comment(text))
+                return refused(lexicalHnd->errorString(), c, j);
+            c.p = j;
+            continue;
+        }
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, i + 1);
+    }
+}
+
+// ---------------------------------------------------------------- resumed scans
+
+// Where to go on scanning an unfinished token that starts at startOff: past
+// what an earlier attempt already looked at, so that data coming in small
+// pieces is not scanned again and again.
+size_t CkuvXmlSimpleReaderPrivate::resumeScan(const Cur &c, long long startOff, size_t from) const
+{
+    if (!c.entity && hintStart == startOff && hintScanned > base + static_cast<long long>(from))
+        return size_t(hintScanned - base);
+    return from;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::suspendScan(const Cur &c, long long startOff, size_t at,
+                                                                        char16_t quote)
+{
+    if (!c.entity) {
+        hintStart = startOff;
+        hintScanned = base + static_cast<long long>(at);
+        hintQuote = quote;
+    }
+    return RMore;
+}
+
+// ---------------------------------------------------------------- names
+
+CkuvString CkuvXmlSimpleReaderPrivate::intern(const char16_t *p, size_t len)
+{
+    if (len == 0)
+        return CkuvString("");
+    unsigned h = unsigned(len) * 31u + p[0] * 7u + p[len - 1] * 3u + p[len / 2];
+    CkuvString &slot = nameCache[h & 255u];
+    if (size_t(slot.size()) == len && std::memcmp(slot.unicode(), p, len * 2) == 0)
+        return slot;
+    slot = str(p, len);
+    return slot;
+}
+
+// Moves i past a name. RMore when the text ends inside it.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::scanName(const Cur &c, size_t &i, bool required)
+{
+    if (i >= c.n) {
+        if (!c.whole)
+            return RMore;
+        return required ? fail(XMLERR_LETTEREXPECTED, c, i) : ROk;
+    }
+    if (nameClass(c.s[i]) != 0) {
+        if (required)
+            return fail(XMLERR_LETTEREXPECTED, c, i);
+        return ROk;
+    }
+    ++i;
+    while (i < c.n && nameClass(c.s[i]) != 2)
+        ++i;
+    return i < c.n || c.whole ? ROk : RMore;
+}
+
+// ---------------------------------------------------------------- comments and PIs
+
+// At "<!": reads "<!--" ... "-->"; the text between into text.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::comment(Cur &c, size_t &i, CkuvString &text)
+{
+    const size_t start = i;
+    int m = partialMatch(c, i, "<!--");
+    if (m < 0) {
+        size_t bad = i + 2;
+        while (bad < c.n && bad < i + 4 && c.s[bad] == '-')
+            ++bad;
+        return fail(XMLERR_ERRORPARSINGCOMMENT, c, bad);
+    }
+    if (m < 4)
+        return RMore;
+    size_t j = i + 4;
+    const long long startOff = base + static_cast<long long>(start);
+    j = resumeScan(c, startOff, j);
+    for (;;) {
+        while (j < c.n && c.s[j] != '-')
+            ++j;
+        if (j + 1 >= c.n) {
+            return suspendScan(c, startOff, j, 0);
+        }
+        if (c.s[j + 1] != '-') {
+            ++j;
+            continue;
+        }
+        if (j + 2 >= c.n) {
+            return suspendScan(c, startOff, j, 0);
+        }
+        if (c.s[j + 2] != '>')
+            return fail(XMLERR_ERRORPARSINGCOMMENT, c, j + 2);
+        break;
+    }
+    text = str(c.s + i + 4, j - i - 4);
+    i = j + 3;
+    return ROk;
+}
+
+// At "<?": a processing instruction, or the XML declaration when allowed.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i, bool xmlDeclAllowed,
+                                                               CkuvString &target, CkuvString &data,
+                                                               bool &wasXmlDecl)
+{
+    const size_t start = i;
+    const long long startOff = base + static_cast<long long>(start);
+    // The whole instruction must be in the text first.
+    size_t end = i + 2;
+    end = resumeScan(c, startOff, end);
+    for (;;) {
+        while (end < c.n && c.s[end] != '?')
+            ++end;
+        if (end + 1 >= c.n) {
+            return suspendScan(c, startOff, end, 0);
+        }
+        if (c.s[end + 1] == '>')
+            break;
+        ++end;
+    }
+    Cur t{c.s, end, i, c.entity, c.refOff, true};
+    size_t j = i + 2;
+    Res r = scanName(t, j, true);
+    if (r == RErr)
+        return r;
+    if (r == RMore && j == i + 2)
+        return fail(XMLERR_LETTEREXPECTED, c, j);
+    target = intern(c.s + i + 2, j - i - 2);
+    if (target.toLower() == CkuvString("xml")) {
+        if (!xmlDeclAllowed || target != CkuvString("xml"))
+            return fail(XMLERR_INVALIDNAMEFORPI, c, j);
+        wasXmlDecl = true;
+        // version, then encoding and standalone, as name='value' pairs.
+        int step = 0;
+        for (;;) {
+            size_t k = j;
+            while (k < end && isWs(c.s[k]))
+                ++k;
+            if (k == end) {
+                if (step == 0)
+                    return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
+                j = k;
+                break;
+            }
+            if (k == j)
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
+            size_t nameStart = k;
+            r = scanName(t, k, true);
+            if (r != ROk)
+                return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
+            CkuvString name = str(c.s + nameStart, k - nameStart);
+            while (k < end && isWs(c.s[k]))
+                ++k;
+            if (k >= end || c.s[k] != '=')
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
+            ++k;
+            while (k < end && isWs(c.s[k]))
+                ++k;
+            if (k >= end || (c.s[k] != '"' && c.s[k] != '\''))
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
+            char16_t quote = c.s[k];
+            size_t v = k + 1;
+            while (v < end && c.s[v] != quote)
+                ++v;
+            if (v >= end)
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, v);
+            CkuvString value = str(c.s + k + 1, v - k - 1);
+            if (step == 0) {
+                if (name != CkuvString("version"))
+                    return fail(XMLERR_VERSIONEXPECTED, c, v);
+                // A version number is letters, digits and "_.:-" only.
+                for (int n = 0; n < value.size() || n == 0; ++n) {
+                    const char16_t vc = n < value.size() ? char16_t(value.at(n).unicode()) : 0;
+                    if (!((vc >= 'a' && vc <= 'z') || (vc >= 'A' && vc <= 'Z') || (vc >= '0' && vc <= '9')
+                          || vc == '_' || vc == '.' || vc == ':' || vc == '-'))
+                        return fail(XMLERR_UNEXPECTEDCHARACTER, c, k + 1 + size_t(n));
+                }
+                xmlVersion = value;
+                step = 1;
+            } else if (step == 1 && name == CkuvString("encoding")) {
+                if (!CkuvXmlUtils::isEncName(value) || CkuvTextCodec::codecForName(value.toLatin1()) == nullptr)
+                    return failText(CkuvString("CkuvXml: encoding not supported: ") + value + CkuvString("\n"), c,
+                                    k + 1);
+                encoding = value;
+                step = 2;
+            } else if (step == 3 || (step == 2 && standalone != 2)) {
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, nameStart);
+            } else if (name == CkuvString("standalone")) {
+                if (value == CkuvString("yes"))
+                    standalone = 0;
+                else if (value == CkuvString("no"))
+                    standalone = 1;
+                else
+                    return fail(XMLERR_WRONGVALUEFORSDECL, c, v);
+                step = 3;
+            } else {
+                return fail(step == 1 ? XMLERR_EDECLORSDDECLEXPECTED : XMLERR_SDDECLEXPECTED, c, v);
+            }
+            j = v + 1;
+        }
+        data = CkuvString();
+        i = end + 2;
+        return ROk;
+    }
+    wasXmlDecl = false;
+    if (j < end && !isWs(c.s[j]))
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+    while (j < end && isWs(c.s[j]))
+        ++j;
+    data = j < end ? str(c.s + j, end - j) : CkuvString("");
+    i = end + 2;
+    return ROk;
+}
+
+// ---------------------------------------------------------------- references
+
+bool CkuvXmlSimpleReaderPrivate::appendCodePoint(CkuvString &out, char32_t code)
+{
+    if (code > 0x10FFFF)
+        return false;
+    if (code >= 0x10000) {
+        code -= 0x10000;
+        out.append(CkuvChar(kuint16(0xD800 + (code >> 10))));
+        out.append(CkuvChar(kuint16(0xDC00 + (code & 0x3FF))));
+        return true;
+    }
+    if (!(code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF)
+          || (code >= 0xE000 && code <= 0xFFFD)))
+        return false;
+    out.append(CkuvChar(kuint16(code)));
+    return true;
+}
+
+// At '&': a character reference (isChar, code) or an entity name, up to and
+// past the ';'.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readReference(const Cur &c, size_t &i, bool &isChar,
+                                                                          char32_t &code, CkuvString &name)
+{
+    size_t j = i + 1;
+    if (j >= c.n)
+        return c.whole ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
+    if (c.s[j] == '#') {
+        isChar = true;
+        ++j;
+        bool hex = false;
+        if (j < c.n && c.s[j] == 'x') {
+            hex = true;
+            ++j;
+        }
+        size_t digits = j;
+        unsigned long long value = 0;
+        bool overflow = false;
+        for (; j < c.n; ++j) {
+            char16_t ch = c.s[j];
+            unsigned d;
+            if (ch >= '0' && ch <= '9')
+                d = ch - '0';
+            else if (hex && ch >= 'a' && ch <= 'f')
+                d = ch - 'a' + 10;
+            else if (hex && ch >= 'A' && ch <= 'F')
+                d = ch - 'A' + 10;
+            else
+                break;
+            value = value * (hex ? 16 : 10) + d;
+            if (value > 0x10FFFF)
+                overflow = true;
+            if (value > 0xFFFFFFFFull)
+                value = 0xFFFFFFFFull;
+        }
+        if (j >= c.n)
+            return c.whole ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
+        if (j == digits || c.s[j] != ';' || overflow)
+            return fail(XMLERR_ERRORPARSINGREFERENCE, c, j);
+        code = char32_t(value);
+        i = j + 1;
+        return ROk;
+    }
+    isChar = false;
+    size_t nameStart = j;
+    Res r = scanName(c, j, false);
+    if (r == RMore)
+        return c.whole ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
+    if (j == nameStart || j >= c.n || c.s[j] != ';')
+        return fail(XMLERR_ERRORPARSINGREFERENCE, c, j);
+    name = intern(c.s + nameStart, j - nameStart);
+    i = j + 1;
+    return ROk;
+}
+
+static char16_t predefined(const CkuvString &name)
+{
+    if (name == CkuvLatin1String("amp"))
+        return '&';
+    if (name == CkuvLatin1String("lt"))
+        return '<';
+    if (name == CkuvLatin1String("gt"))
+        return '>';
+    if (name == CkuvLatin1String("apos"))
+        return '\'';
+    if (name == CkuvLatin1String("quot"))
+        return '"';
+    return 0;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::enterEntity(const CkuvString &name, size_t units,
+                                                                        const Cur &c, size_t i)
+{
+    for (const CkuvString &open : expansionNames)
+        if (open == name)
+            return fail(XMLERR_RECURSIVEENTITIES, c, i);
+    expandedUnits += static_cast<long long>(units);
+    ++expansions;
+    if (expandedUnits > CkuvXmlSimpleReader::MaxEntityExpansionUnits
+        || expansions > CkuvXmlSimpleReader::MaxEntityExpansions)
+        return fail(XMLERR_TOOMUCHEXPANSION, c, i);
+    expansionNames.push_back(name);
+    return ROk;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::skipped(const CkuvString &name, bool inContent,
+                                                                    const Cur &c, size_t i)
+{
+    if (!contentHnd)
+        return ROk;
+    setPos(c, i);
+    kuv_xml_skipped_entity_in_content = inContent;
+    bool ok = contentHnd->skippedEntity(name);
+    kuv_xml_skipped_entity_in_content = false;
+    if (!ok)
+        return refused(contentHnd->errorString(), c, i);
+    return ROk;
+}
+
+static CkuvString stripTextDecl(const CkuvString &text)
+{
+    if (!text.startsWith(CkuvLatin1String("<?xml")))
+        return text;
+    CkuvRegExp rx(CkuvString("^<\\?xml\\s+"
+                             "(version\\s*=\\s*(\"[-a-zA-Z0-9_.:]+\"|'[-a-zA-Z0-9_.:]+'))?"
+                             "\\s*"
+                             "(encoding\\s*=\\s*(\"[A-Za-z][-a-zA-Z0-9_.]*\"|'[A-Za-z][-a-zA-Z0-9_.]*'))?"
+                             "\\s*\\?>"));
+    CkuvString copy = text;
+    copy.replace(rx, CkuvString(""));
+    return copy;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::resolveExternal(const CkuvString &pub,
+                                                                            const CkuvString &sys, bool &found,
+                                                                            CkuvString &text, const Cur &c,
+                                                                            size_t i)
+{
+    found = false;
+    if (!entityRes)
+        return ROk;
+    CkuvXmlInputSource *source = nullptr;
+    setPos(c, i);
+    if (!entityRes->resolveEntity(pub, sys, source)) {
+        delete source;
+        return refused(entityRes->errorString(), c, i);
+    }
+    if (!source)
+        return ROk;
+    text = stripTextDecl(source->data());
+    delete source;
+    found = true;
+    return ROk;
+}
+
+// ---------------------------------------------------------------- attribute values
+
+// At the opening quote: the value, with references replaced, into out.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &c, size_t &i, CkuvString &out)
+{
+    if (i >= c.n)
+        return c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, i) : RMore;
+    char16_t quote = c.s[i];
+    if (quote != '"' && quote != '\'')
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
+    size_t j = i + 1;
+    size_t end = j;
+    while (end < c.n && c.s[end] != quote)
+        ++end;
+    if (end >= c.n)
+        return c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, end) : RMore;
+    // Plain values (the usual case) are taken in one piece.
+    size_t k = j;
+    while (k < end && c.s[k] != '&' && c.s[k] != '<')
+        ++k;
+    if (k == end) {
+        out = str(c.s + j, end - j);
+        i = end + 1;
+        return ROk;
+    }
+    out = CkuvString("");
+    Cur t{c.s, end, j, c.entity, c.refOff, true};
+    while (j < end) {
+        char16_t ch = c.s[j];
+        if (ch == '<')
+            return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+        if (ch != '&') {
+            size_t s0 = j;
+            while (j < end && c.s[j] != '&' && c.s[j] != '<')
+                ++j;
+            out.append(reinterpret_cast<const CkuvChar *>(c.s + s0), int(j - s0));
+            continue;
+        }
+        bool isChar = false;
+        char32_t code = 0;
+        CkuvString name;
+        size_t at = j;
+        Res r = readReference(t, j, isChar, code, name);
+        if (r == RMore)
+            return fail(XMLERR_ERRORPARSINGREFERENCE, c, j);
+        if (r != ROk)
+            return r;
+        if (isChar) {
+            if (!appendCodePoint(out, code))
+                return fail(XMLERR_ERRORPARSINGREFERENCE, c, j - 1);
+            continue;
+        }
+        r = attReference(name, out, c, at);
+        if (r != ROk)
+            return r;
+    }
+    i = end + 1;
+    return ROk;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReference(const CkuvString &name, CkuvString &out,
+                                                                         const Cur &at, size_t atI)
+{
+    if (char16_t ch = predefined(name)) {
+        out.append(CkuvChar(kuint16(ch)));
+        return ROk;
+    }
+    auto it = entities.find(name);
+    if (it != entities.end()) {
+        const CkuvString text = it->second;
+        if (enterEntity(name, size_t(text.size()), at, atI) != ROk)
+            return RErr;
+        Res r = attText(reinterpret_cast<const char16_t *>(text.unicode()), size_t(text.size()), out, at, atI);
+        leaveEntity();
+        return r;
+    }
+    auto ext = externEntities.find(name);
+    if (ext != externEntities.end()) {
+        if (ext->second.notation.isNull())
+            return fail(XMLERR_EXTERNALGENERALENTITYINAV, at, atI);
+        return fail(XMLERR_UNPARSEDENTITYREFERENCE, at, atI);
+    }
+    return skipped(name, false, at, atI);
+}
+
+// Replacement text inside an attribute value: read as part of the value.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(const char16_t *s, size_t n, CkuvString &out,
+                                                                    const Cur &at, size_t atI)
+{
+    Cur e{s, n, 0, true, offOf(at, atI), true};
+    size_t j = 0;
+    while (j < n) {
+        char16_t ch = s[j];
+        if (ch == '<')
+            return fail(XMLERR_UNEXPECTEDCHARACTER, e, j);
+        if (ch != '&') {
+            out.append(CkuvChar(kuint16(ch)));
+            ++j;
+            continue;
+        }
+        bool isChar = false;
+        char32_t code = 0;
+        CkuvString name;
+        Res r = readReference(e, j, isChar, code, name);
+        if (r != ROk)
+            return RErr;
+        if (isChar) {
+            if (!appendCodePoint(out, code))
+                return fail(XMLERR_ERRORPARSINGREFERENCE, e, j);
+            continue;
+        }
+        if (attReference(name, out, e, j) != ROk)
+            return RErr;
+    }
+    return ROk;
+}
+
+// ---------------------------------------------------------------- elements
+
+// With namespaces a name holds at most a prefix and a local part that are
+// both names themselves: ":a", "a:" and "a:1" cannot be written back.
+static bool qualifiedNameOk(const CkuvString &name)
+{
+    const int colon = name.indexOf(CkuvChar(':'));
+    if (colon < 0)
+        return true;
+    if (colon == 0 || colon + 1 >= name.size())
+        return false;
+    const char16_t first = char16_t(name.at(colon + 1).unicode());
+    return first != ':' && nameClass(first) == 0;
+}
+
+// "xmlns" or "xmlns:..." declares a namespace.
+static bool isDeclaration(const CkuvString &name)
+{
+    const CkuvChar *n = name.unicode();
+    const int len = name.size();
+    return len >= 5 && n[0] == CkuvChar('x') && n[1] == CkuvChar('m') && n[2] == CkuvChar('l') && n[3] == CkuvChar('n')
+           && n[4] == CkuvChar('s') && (len == 5 || n[5] == CkuvChar(':'));
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
+{
+    const size_t start = c.p; // at '<'
+    const long long startOff = base + static_cast<long long>(start);
+    // Find the end of the tag outside quoted values first.
+    size_t end = start + 1;
+    char16_t quote = 0;
+    if (resumeScan(c, startOff, end) != end)
+        quote = hintQuote;
+    end = resumeScan(c, startOff, end);
+    for (; end < c.n; ++end) {
+        char16_t ch = c.s[end];
+        if (quote) {
+            if (ch == quote)
+                quote = 0;
+        } else if (ch == '"' || ch == '\'') {
+            quote = ch;
+        } else if (ch == '>') {
+            break;
+        }
+    }
+    if (end >= c.n) {
+        if (c.whole)
+            return fail(XMLERR_ERRORPARSINGCONTENT, c, end);
+        return suspendScan(c, startOff, end, quote);
+    }
+    Cur t{c.s, end, start + 1, c.entity, c.refOff, true};
+    size_t i = start + 1;
+    Res r = scanName(t, i, true);
+    if (r == RErr)
+        return r;
+    if (r == RMore)
+        return fail(XMLERR_ERRORPARSINGELEMENT, c, i);
+    CkuvString qname = intern(c.s + start + 1, i - start - 1);
+    if (tags.size() >= size_t(CkuvXmlSimpleReader::MaxElementDepth))
+        return fail(XMLERR_TOODEEP, c, start + 1);
+    // Attributes: name, '=', quoted value; all collected (straight into the
+    // list) before any is reported.
+    std::vector<CkuvXmlAttributes::Attribute> &list = attributes.entries;
+    list.clear();
+    bool empty = false;
+    for (;;) {
+        size_t k = i;
+        while (k < end && isWs(c.s[k]))
+            ++k;
+        if (k >= end) {
+            i = k;
+            break;
+        }
+        if (c.s[k] == '/') {
+            if (k + 1 != end)
+                return fail(XMLERR_ERRORPARSINGELEMENT, c, k + 1);
+            empty = true;
+            i = k;
+            break;
+        }
+        if (k == i && !list.empty() && c.s[k - 1] != '"' && c.s[k - 1] != '\'')
+            return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
+        if (k == i && list.empty())
+            return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
+        if (nameClass(c.s[k]) != 0)
+            return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
+        size_t nameStart = k;
+        r = scanName(t, k, true);
+        if (r != ROk)
+            return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
+        CkuvString name = intern(c.s + nameStart, k - nameStart);
+        while (k < end && isWs(c.s[k]))
+            ++k;
+        if (k >= end || c.s[k] != '=')
+            return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
+        ++k;
+        while (k < end && isWs(c.s[k]))
+            ++k;
+        CkuvString value;
+        r = attValue(t, k, value);
+        if (r != ROk)
+            return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
+        for (const CkuvXmlAttributes::Attribute &other : list)
+            if (other.qname == name)
+                return fail(XMLERR_DUPLICATEATTRIBUTE, c, nameStart);
+        list.push_back(CkuvXmlAttributes::Attribute{std::move(name), CkuvString(), CkuvString(), std::move(value)});
+        i = k;
+    }
+    // The text in front is reported once the tag is known to be whole.
+    if (reportRun(c, start) != ROk)
+        return RErr;
+    bracketRun = 0;
+    setPos(c, empty ? end - 1 : end);
+    if (useNamespaces) {
+        bool ok = qualifiedNameOk(qname);
+        for (const CkuvXmlAttributes::Attribute &a : list)
+            ok = ok && qualifiedNameOk(a.qname);
+        if (!ok)
+            return fail(XMLERR_ERRORPARSINGELEMENT, c, start + 1);
+    }
+    tags.push_back(qname);
+    if (useNamespaces) {
+        bool declares = false;
+        for (const CkuvXmlAttributes::Attribute &a : list)
+            declares = declares || isDeclaration(a.qname);
+        // Only elements that declare prefixes get a table of their own.
+        nsPushed.push_back(declares);
+        if (declares) {
+            namespaceSupport.pushContext();
+            // Declarations first, so that a prefix declared anywhere in the tag applies.
+            for (CkuvXmlAttributes::Attribute &a : list) {
+                if (!isDeclaration(a.qname))
+                    continue;
+                a.localName = a.qname.size() > 5 ? a.qname.mid(6) : CkuvString("");
+                a.uri = CkuvString(kuvXmlnsUri);
+                namespaceSupport.setPrefix(a.localName, a.value);
+                if (contentHnd && !contentHnd->startPrefixMapping(a.localName, a.value))
+                    return refused(contentHnd->errorString(), c, end);
+            }
+            if (!useNamespacePrefixes) {
+                size_t kept = 0;
+                for (size_t k = 0; k < list.size(); ++k)
+                    if (!isDeclaration(list[k].qname))
+                        std::swap(list[kept++], list[k]);
+                list.resize(kept);
+            }
+        }
+        for (CkuvXmlAttributes::Attribute &a : list) {
+            if (declares && isDeclaration(a.qname))
+                continue;
+            if (a.qname.indexOf(CkuvChar(':')) < 0)
+                a.localName = a.qname;
+            else
+                namespaceSupport.processName(a.qname, true, a.uri, a.localName);
+        }
+    }
+    c.p = end + 1;
+    if (!contentHnd) {
+        if (empty) {
+            tags.pop_back();
+            return reportEnd(c, end, qname);
+        }
+        return ROk;
+    }
+    CkuvString uri, local;
+    if (useNamespaces)
+        namespaceSupport.processName(qname, false, uri, local);
+    if (!contentHnd->startElement(uri, local, qname, attributes))
+        return refused(contentHnd->errorString(), c, end);
+    if (!empty)
+        return ROk;
+    tags.pop_back();
+    return reportEnd(c, end, qname);
+}
+
+// endElement, then endPrefixMapping for each prefix the element declared.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportEnd(const Cur &c, size_t at, const CkuvString &qname)
+{
+    bool pushed = false;
+    if (useNamespaces && !nsPushed.empty()) {
+        pushed = nsPushed.back();
+        nsPushed.pop_back();
+    }
+    if (!contentHnd) {
+        if (pushed)
+            namespaceSupport.popContext();
+        return ROk;
+    }
+    CkuvString uri, local;
+    if (useNamespaces)
+        namespaceSupport.processName(qname, false, uri, local);
+    if (!contentHnd->endElement(uri, local, qname))
+        return refused(contentHnd->errorString(), c, at);
+    if (pushed) {
+        CkuvStringList before = namespaceSupport.prefixes();
+        namespaceSupport.popContext();
+        CkuvStringList after = namespaceSupport.prefixes();
+        for (int k = 0; k < before.size(); ++k)
+            if (!after.contains(before.at(k)) && !contentHnd->endPrefixMapping(before.at(k)))
+                return refused(contentHnd->errorString(), c, at);
+    }
+    return ROk;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
+{
+    const size_t start = c.p; // at "</"
+    size_t end = start + 2;
+    while (end < c.n && c.s[end] != '>')
+        ++end;
+    if (end >= c.n)
+        return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, end) : RMore;
+    Cur t{c.s, end, start + 2, c.entity, c.refOff, true};
+    size_t i = start + 2;
+    if (i == end)
+        return fail(XMLERR_LETTEREXPECTED, c, i);
+    Res r = scanName(t, i, true);
+    if (r == RErr)
+        return r;
+    CkuvString name = intern(c.s + start + 2, i - start - 2);
+    size_t k = i;
+    while (k < end && isWs(c.s[k]))
+        ++k;
+    if (k != end)
+        return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
+    setPos(c, end);
+    if (tags.empty() || tags.back() != name)
+        return fail(XMLERR_TAGMISMATCH, c, end);
+    tags.pop_back();
+    c.p = end + 1;
+    return reportEnd(c, end, name);
+}
+
+// ---------------------------------------------------------------- content
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportRun(const Cur &c, size_t i)
+{
+    if (runFlag && contentHnd && !(reportWhitespaceCharData == false && whitespaceOnly(run))) {
+        setPos(c, i);
+        if (!contentHnd->characters(run))
+            return refused(contentHnd->errorString(), c, i);
+    }
+    run.clear();
+    runFlag = false;
+    return ROk;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::cdata(Cur &c)
+{
+    const size_t start = c.p; // at "<!["
+    int m = partialMatch(c, start + 2, "[CDATA[");
+    if (m < 0) {
+        size_t bad = start + 2;
+        while (c.s[bad] == char16_t("[CDATA["[bad - start - 2]))
+            ++bad;
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, bad);
+    }
+    if (m < 7)
+        return c.whole ? fail(XMLERR_UNEXPECTEDEOF, c, c.n) : RMore;
+    const long long startOff = base + static_cast<long long>(start);
+    size_t j = start + 9;
+    j = resumeScan(c, startOff, j);
+    for (;;) {
+        while (j < c.n && c.s[j] != ']')
+            ++j;
+        if (j + 2 >= c.n) {
+            if (c.whole)
+                return fail(XMLERR_ERRORPARSINGCONTENT, c, c.n);
+            return suspendScan(c, startOff, j, 0);
+        }
+        if (c.s[j + 1] == ']' && c.s[j + 2] == '>')
+            break;
+        ++j;
+    }
+    CkuvString text = str(c.s + start + 9, j - start - 9);
+    if (reportRun(c, start) != ROk)
+        return RErr;
+    bracketRun = 0;
+    setPos(c, j + 2);
+    if (lexicalHnd && !lexicalHnd->startCDATA())
+        return refused(lexicalHnd->errorString(), c, j + 2);
+    if (contentHnd && !contentHnd->characters(text))
+        return refused(contentHnd->errorString(), c, j + 2);
+    if (lexicalHnd && !lexicalHnd->endCDATA())
+        return refused(lexicalHnd->errorString(), c, j + 2);
+    c.p = j + 3;
+    return ROk;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::expandInContent(const CkuvString &name,
+                                                                            const CkuvString &text, const Cur &c,
+                                                                            size_t i)
+{
+    if (enterEntity(name, size_t(text.size()), c, i) != ROk)
+        return RErr;
+    if (reportEntities && lexicalHnd) {
+        setPos(c, i);
+        if (!lexicalHnd->startEntity(name))
+            return refused(lexicalHnd->errorString(), c, i);
+    }
+    const size_t depth = tags.size();
+    Cur e{reinterpret_cast<const char16_t *>(text.unicode()), size_t(text.size()), 0, true, offOf(c, i), true};
+    Res r = content(e, depth);
+    if (r != ROk)
+        return RErr;
+    if (tags.size() != depth)
+        return fail(XMLERR_ERRORPARSINGCONTENT, c, i);
+    leaveEntity();
+    if (reportEntities) {
+        if (reportRun(c, i) != ROk)
+            return RErr;
+        if (lexicalHnd && !lexicalHnd->endEntity(name))
+            return refused(lexicalHnd->errorString(), c, i);
+    }
+    return ROk;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::contentReference(Cur &c)
+{
+    size_t i = c.p;
+    bool isChar = false;
+    char32_t code = 0;
+    CkuvString name;
+    Res r = readReference(c, i, isChar, code, name);
+    if (r != ROk)
+        return r;
+    if (reportEntities && runFlag && reportRun(c, c.p) != ROk)
+        return RErr;
+    if (!runFlag) {
+        run.clear();
+    }
+    bracketRun = 0;
+    if (isChar) {
+        if (!appendCodePoint(run, code))
+            return fail(XMLERR_ERRORPARSINGREFERENCE, c, i - 1);
+        runFlag = true;
+        c.p = i;
+        return ROk;
+    }
+    if (char16_t ch = predefined(name)) {
+        run.append(CkuvChar(kuint16(ch)));
+        runFlag = true;
+        c.p = i;
+        return ROk;
+    }
+    auto it = entities.find(name);
+    if (it != entities.end()) {
+        const CkuvString text = it->second;
+        if (expandInContent(name, text, c, c.p) != ROk)
+            return RErr;
+        c.p = i;
+        return ROk;
+    }
+    auto ext = externEntities.find(name);
+    if (ext != externEntities.end() && !ext->second.notation.isNull())
+        return fail(XMLERR_UNPARSEDENTITYREFERENCE, c, i - 1);
+    if (ext != externEntities.end()) {
+        bool found = false;
+        CkuvString text;
+        if (resolveExternal(ext->second.publicId, ext->second.systemId, found, text, c, i - 1) != ROk)
+            return RErr;
+        if (found) {
+            if (expandInContent(name, text, c, c.p) != ROk)
+                return RErr;
+            c.p = i;
+            return ROk;
+        }
+    }
+    // Unknown or unresolved: the text before it is reported first, in order.
+    if (reportRun(c, c.p) != ROk)
+        return RErr;
+    if (skipped(name, true, c, i - 1) != ROk)
+        return RErr;
+    c.p = i;
+    return ROk;
+}
+
+// Content up to the end tag that closes the element open at floor (the
+// document element when floor is 0), or to the end of an entity's text.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::content(Cur &c, size_t floor)
+{
+    if (!c.entity && tags.empty()) {
+        // The document element's start tag.
+        Res r = startTag(c);
+        if (r != ROk)
+            return r;
+        if (tags.empty()) {
+            phase = AfterRoot;
+            return ROk;
+        }
+    }
+    for (;;) {
+        size_t i = c.p;
+        if (i >= c.n)
+            return c.entity ? ROk : RMore;
+        char16_t ch = c.s[i];
+        if (ch != '<' && ch != '&') {
+            size_t s0 = i;
+            int br = bracketRun;
+            for (; i < c.n; ++i) {
+                ch = c.s[i];
+                if (ch == '<' || ch == '&')
+                    break;
+                if (ch == ']') {
+                    ++br;
+                } else {
+                    if (ch == '>' && br >= 2)
+                        return fail(XMLERR_ERRORPARSINGCONTENT, c, i);
+                    br = 0;
+                }
+            }
+            bracketRun = br;
+            if (!runFlag) {
+                run = str(c.s + s0, i - s0);
+                runFlag = true;
+            } else {
+                run.append(reinterpret_cast<const CkuvChar *>(c.s + s0), int(i - s0));
+            }
+            c.p = i;
+            continue;
+        }
+        if (ch == '&') {
+            Res r = contentReference(c);
+            if (r != ROk)
+                return r;
+            continue;
+        }
+        // '<'
+        if (i + 1 >= c.n)
+            return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1) : RMore;
+        char16_t ch2 = c.s[i + 1];
+        Res r = ROk;
+        if (ch2 == '/') {
+            if (tags.size() <= floor)
+                return fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1);
+            const long long startOff = base + static_cast<long long>(i);
+            size_t probe = resumeScan(c, startOff, i + 2);
+            while (probe < c.n && c.s[probe] != '>')
+                ++probe;
+            if (probe >= c.n)
+                return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, probe) : suspendScan(c, startOff, probe, 0);
+            if (reportRun(c, i) != ROk)
+                return RErr;
+            bracketRun = 0;
+            r = endTag(c);
+            if (r != ROk)
+                return r;
+            if (!c.entity && tags.empty()) {
+                phase = AfterRoot;
+                return ROk;
+            }
+            continue;
+        }
+        if (ch2 == '?') {
+            CkuvString target, data;
+            bool wasDecl = false;
+            size_t j = i;
+            r = pi(c, j, false, target, data, wasDecl);
+            if (r != ROk)
+                return r == RMore && c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n) : r;
+            // Whole: the text in front is reported first.
+            if (reportRun(c, i) != ROk)
+                return RErr;
+            bracketRun = 0;
+            setPos(c, j);
+            if (contentHnd && !contentHnd->processingInstruction(target, data))
+                return refused(contentHnd->errorString(), c, j);
+            c.p = j;
+            continue;
+        }
+        if (ch2 == '!') {
+            if (i + 2 >= c.n)
+                return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, i + 2) : RMore;
+            char16_t ch3 = c.s[i + 2];
+            if (ch3 == '-') {
+                size_t j = i;
+                CkuvString text;
+                r = comment(c, j, text);
+                if (r != ROk)
+                    return r == RMore && c.whole ? fail(XMLERR_ERRORPARSINGCOMMENT, c, c.n) : r;
+                if (reportRun(c, i) != ROk)
+                    return RErr;
+                bracketRun = 0;
+                setPos(c, j);
+                if (lexicalHnd && !lexicalHnd->comment(text))
+                    return refused(lexicalHnd->errorString(), c, j);
+                c.p = j;
+                continue;
+            }
+            if (ch3 == '[') {
+                r = cdata(c);
+                if (r != ROk)
+                    return r;
+                continue;
+            }
+            return fail(XMLERR_ERRORPARSINGCONTENT, c, i + 2);
+        }
+        if (isWs(ch2) || ch2 == '>' || ch2 == '&' || ch2 == '-' || ch2 == '[' || ch2 == ']' || ch2 == '<')
+            return fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1);
+        r = startTag(c);
+        if (r != ROk)
+            return r;
+    }
+}
+
+// ---------------------------------------------------------------- public reader
+
+CkuvXmlSimpleReader::CkuvXmlSimpleReader() : d(new CkuvXmlSimpleReaderPrivate(this))
+{
+    d->locator = new CkuvXmlSimpleReaderLocator(this);
+}
+
+CkuvXmlSimpleReader::~CkuvXmlSimpleReader()
+{
+    delete d->locator;
+    delete d;
+}
+
+bool CkuvXmlSimpleReader::feature(const CkuvString &name, bool *ok) const
+{
+    if (ok)
+        *ok = true;
+    if (name == CkuvString(NamespacesFeature))
+        return d->useNamespaces;
+    if (name == CkuvString(NamespacePrefixesFeature))
+        return d->useNamespacePrefixes;
+    std::printf("Unknown feature %s\n", name.toLatin1().data());
+    std::fflush(stdout);
+    if (ok)
+        *ok = false;
+    return false;
+}
+
+void CkuvXmlSimpleReader::setFeature(const CkuvString &name, bool value)
+{
+    if (name == CkuvString(NamespacesFeature)) {
+        d->useNamespaces = value;
+    } else if (name == CkuvString(NamespacePrefixesFeature)) {
+        d->useNamespacePrefixes = value;
+    } else if (name == CkuvString(ReportWhitespaceOnlyCharDataFeature)) {
+        d->reportWhitespaceCharData = value;
+    } else if (name == CkuvString(ReportStartEndEntityFeature)) {
+        d->reportEntities = value;
+    } else {
+        std::printf("Unknown feature %s\n", name.toLatin1().data());
+        std::fflush(stdout);
+    }
+}
+
+bool CkuvXmlSimpleReader::hasFeature(const CkuvString &name) const
+{
+    return name == CkuvString(NamespacesFeature) || name == CkuvString(NamespacePrefixesFeature);
+}
+
+void *CkuvXmlSimpleReader::property(const CkuvString &, bool *ok) const
+{
+    if (ok)
+        *ok = false;
+    return nullptr;
+}
+
+void CkuvXmlSimpleReader::setProperty(const CkuvString &, void *) {}
+bool CkuvXmlSimpleReader::hasProperty(const CkuvString &) const { return false; }
+
+void CkuvXmlSimpleReader::setEntityResolver(CkuvXmlEntityResolver *handler) { d->entityRes = handler; }
+CkuvXmlEntityResolver *CkuvXmlSimpleReader::entityResolver() const { return d->entityRes; }
+void CkuvXmlSimpleReader::setDTDHandler(CkuvXmlDTDHandler *handler) { d->dtdHnd = handler; }
+CkuvXmlDTDHandler *CkuvXmlSimpleReader::DTDHandler() const { return d->dtdHnd; }
+void CkuvXmlSimpleReader::setContentHandler(CkuvXmlContentHandler *handler) { d->contentHnd = handler; }
+CkuvXmlContentHandler *CkuvXmlSimpleReader::contentHandler() const { return d->contentHnd; }
+void CkuvXmlSimpleReader::setErrorHandler(CkuvXmlErrorHandler *handler) { d->errorHnd = handler; }
+CkuvXmlErrorHandler *CkuvXmlSimpleReader::errorHandler() const { return d->errorHnd; }
+void CkuvXmlSimpleReader::setLexicalHandler(CkuvXmlLexicalHandler *handler) { d->lexicalHnd = handler; }
+CkuvXmlLexicalHandler *CkuvXmlSimpleReader::lexicalHandler() const { return d->lexicalHnd; }
+void CkuvXmlSimpleReader::setDeclHandler(CkuvXmlDeclHandler *handler) { d->declHnd = handler; }
+CkuvXmlDeclHandler *CkuvXmlSimpleReader::declHandler() const { return d->declHnd; }
+
+bool CkuvXmlSimpleReader::parse(const CkuvXmlInputSource &input)
+{
+    return parse(&input, false);
+}
+
+bool CkuvXmlSimpleReader::parse(const CkuvXmlInputSource *input)
+{
+    return parse(input, false);
+}
+
+bool CkuvXmlSimpleReader::parse(const CkuvXmlInputSource *input, bool incremental)
+{
+    // The source is read (and so advanced); the reader never owns it.
+    d->input = const_cast<CkuvXmlInputSource *>(input);
+    return d->parseBegin(incremental);
+}
+
+bool CkuvXmlSimpleReader::parseContinue()
+{
+    if (!d->suspended)
+        return false;
+    d->advanceLoc(d->base + static_cast<long long>(d->pos));
+    d->buf.erase(0, d->pos);
+    d->base += static_cast<long long>(d->pos);
+    d->pos = 0;
+    const size_t before = d->buf.size();
+    d->fill();
+    return d->parseOn(d->buf.size() == before);
+}
+
+} // namespace Zarvik

@@ -231,3 +231,15 @@ TEST(Region, Variants)
     EXPECT_TRUE(CkuvVariant(CkuvRegion()).isNull());
     EXPECT_TRUE(CkuvVariant(7).toRegion().isEmpty());
 }
+
+TEST(Region, RectanglesSpanningMostOfTheIntRangeKeepTheirArea)
+{
+    // Widths past the int range are worked out in 64 bits and clamped.
+    const CkuvRegion wide(CkuvRect::fromCoords(-2000000000, 0, 2000000000, 9));
+    EXPECT_FALSE(wide.isEmpty());
+    EXPECT_TRUE(wide.contains(CkuvPoint(0, 5)));
+    EXPECT_TRUE(wide.contains(CkuvPoint(-1999999999, 0)));
+    const CkuvRect bounds = wide.boundingRect();
+    EXPECT_EQ(bounds.left(), -2000000000);
+    EXPECT_GT(bounds.right(), 0);
+}

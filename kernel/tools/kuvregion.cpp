@@ -44,20 +44,27 @@ void kuvTraceCairoPath(cairo_t *cr, const CkuvPath &path)
 namespace {
 
 // A negative extent (an unnormalised rectangle) covers nothing; cairo is given
-// an empty rectangle rather than an invalid one.
-inline cairo_rectangle_int_t cairoRect(int x, int y, int w, int h)
+// an empty rectangle rather than an invalid one. Extents are worked out in 64
+// bits and kept inside the int range cairo stores.
+inline int clampedExtent(long long extent)
 {
-    return cairo_rectangle_int_t{x, y, std::max(w, 0), std::max(h, 0)};
+    return int(std::min<long long>(std::max<long long>(extent, 0), INT_MAX));
+}
+
+inline cairo_rectangle_int_t cairoRect(int x, int y, long long w, long long h)
+{
+    return cairo_rectangle_int_t{x, y, clampedExtent(w), clampedExtent(h)};
 }
 
 inline cairo_rectangle_int_t toCairo(const CkuvRect &r)
 {
-    return cairoRect(r.left(), r.top(), r.right() - r.left() + 1, r.bottom() - r.top() + 1);
+    return cairoRect(r.left(), r.top(), (long long)r.right() - r.left() + 1, (long long)r.bottom() - r.top() + 1);
 }
 
 inline CkuvRect fromCairo(const cairo_rectangle_int_t &r)
 {
-    return CkuvRect::fromCoords(r.x, r.y, r.x + r.width - 1, r.y + r.height - 1);
+    return CkuvRect::fromCoords(r.x, r.y, int(std::min<long long>((long long)r.x + r.width - 1, INT_MAX)),
+                                int(std::min<long long>((long long)r.y + r.height - 1, INT_MAX)));
 }
 
 cairo_region_t *regionFromRects(const CkuvRect *rects, int count)

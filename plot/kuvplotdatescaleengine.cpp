@@ -386,11 +386,14 @@ CkuvPlotScaleDiv CkuvPlotDateScaleEngine::buildScaleDiv(const CkuvDateTime &star
         const int offset0 = D::utcOffset(dt0);
         int dstOff = 0;
 
-        for (CkuvDateTime dt = dt0; dt.isValid() && D::toDouble(dt) <= endValue;
-             dt = D::addMSecs(dt, 1000.0 * secondsMajor)) {
+        for (CkuvDateTime dt = dt0; dt.isValid(); dt = D::addMSecs(dt, 1000.0 * secondsMajor)) {
             double v = D::toDouble(dt);
+            const int o = dst ? offset0 - D::utcOffset(dt) : 0;
+            // The end is compared with the corrected tick: after a clock change the uncorrected
+            // instant lies an hour off and would drop the last tick.
+            if (v + 1000.0 * o > endValue)
+                break;
             if (dst) {
-                const int o = offset0 - D::utcOffset(dt);
                 v += 1000.0 * o;
                 if (o > dstOff) {
                     // The hour that the clock change skipped or repeated gets its own minor ticks.

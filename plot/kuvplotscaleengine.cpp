@@ -9,6 +9,18 @@
 namespace Zarvik {
 
 static const double LogRangeMin = 1.0e-100;
+static const int MaxMajorTicks = 10000;
+
+// Number of major ticks for a span of ratio steps: rounded + 1, at most MaxMajorTicks.
+// Tiny or non-finite steps from callers must not overflow the count.
+static int majorTickCount(double ratio)
+{
+    if (std::isnan(ratio))
+        return 1;
+    if (ratio >= MaxMajorTicks)
+        return MaxMajorTicks;
+    return std::min(plotRound(ratio) + 1, MaxMajorTicks);
+}
 static const double LogRangeMax = 1.0e100;
 
 double CkuvPlotScaleArithmetic::ceilEps(double value, double intervalSize)
@@ -253,7 +265,7 @@ void CkuvPlotLinearScaleEngine::buildTicks(const CkuvPlotInterval &interval, dou
 
 CkuvPlotTickList CkuvPlotLinearScaleEngine::buildMajorTicks(const CkuvPlotInterval &interval, double stepSize) const
 {
-    const int numTicks = std::min(plotRound(interval.width() / stepSize) + 1, 10000);
+    const int numTicks = majorTickCount(interval.width() / stepSize);
     CkuvPlotTickList ticks;
     ticks.append(interval.minValue());
     for (int i = 1; i < numTicks - 1; ++i)
@@ -275,7 +287,10 @@ void CkuvPlotLinearScaleEngine::buildMinorTicks(const CkuvPlotTickList &majorTic
     if (minStep == 0.0)
         return;
 
-    const int numTicks = int(std::ceil(std::fabs(stepSize / minStep))) - 1;
+    const double perStep = std::ceil(std::fabs(stepSize / minStep));
+    if (!(perStep <= MaxMajorTicks)) // denormal steps: nothing sensible to add
+        return;
+    const int numTicks = int(perStep) - 1;
     const int medIndex = (numTicks % 2) ? numTicks / 2 : -1;
     const double eps = std::fabs(1.0e-6 * stepSize);
     for (double m : majorTicks) {
@@ -408,7 +423,7 @@ void CkuvPlotLogScaleEngine::buildTicks(const CkuvPlotInterval &interval, double
 CkuvPlotTickList CkuvPlotLogScaleEngine::buildMajorTicks(const CkuvPlotInterval &interval, double stepSize) const
 {
     const double width = logBase(interval.maxValue()) - logBase(interval.minValue());
-    const int numTicks = std::min(plotRound(width / stepSize) + 1, 10000);
+    const int numTicks = majorTickCount(width / stepSize);
     const double lxmin = std::log(interval.minValue());
     const double lxmax = std::log(interval.maxValue());
     const double lstep = (lxmax - lxmin) / double(numTicks - 1);
@@ -429,6 +444,8 @@ void CkuvPlotLogScaleEngine::buildMinorTicks(const CkuvPlotTickList &majorTicks,
         if (minStep == 0.0)
             return;
         const int numSteps = plotRound(stepSize / minStep);
+        if (numSteps > MaxMajorTicks)
+            return;
         const int mediumIndex = (numSteps > 2 && numSteps % 2 == 0) ? numSteps / 2 : -1;
         const double s = b / numSteps;
         for (int i = 0; i < majorTicks.size() - 1; ++i) {
@@ -455,6 +472,8 @@ void CkuvPlotLogScaleEngine::buildMinorTicks(const CkuvPlotTickList &majorTicks,
         if (minStep < 1.0)
             minStep = 1.0;
         int numTicks = plotRound(stepSize / minStep) - 1;
+        if (numTicks > MaxMajorTicks)
+            return;
         if ((numTicks + 1) * minStep - stepSize > std::fabs(1.0e-6 * stepSize))
             numTicks = 0;
         if (numTicks < 1)

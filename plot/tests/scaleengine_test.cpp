@@ -150,6 +150,12 @@ TEST(PlotLinearScaleEngine, OverflowAndHugeInput)
     // A tiny step over a huge range is capped at 10000 major ticks.
     CkuvPlotScaleDiv sd = e.divideScale(0, 1e9, 5, 0, 1);
     EXPECT_LE(sd.ticks(CkuvPlotScaleDiv::MajorTick).size(), 10000);
+    // Denormal or non-finite steps from callers give bounded divisions, not overflowing counts.
+    CkuvPlotLogScaleEngine lg;
+    for (double tiny : {1e-304, 5e-324, std::nan("")}) {
+        EXPECT_LE(e.divideScale(0, 1e6, 5, 5, tiny).ticks(CkuvPlotScaleDiv::MajorTick).size(), 10000);
+        EXPECT_LE(lg.divideScale(-5, 100, 5, 4, tiny).ticks(CkuvPlotScaleDiv::MajorTick).size(), 10000);
+    }
     double x1 = DBL_MAX, x2 = DBL_MAX, step = 0;
     e.autoScale(5, x1, x2, step);
     EXPECT_LE(x1, x2);

@@ -1,6 +1,7 @@
 // Date helpers and the date scale engine. Every test pins its time zone with a POSIX TZ rule,
 // so no zone database is needed.
 #include "plot/kuvplotdatescaleengine.h"
+#include "kernel/kuvlocale.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,13 @@ private:
 };
 
 const char *Berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// Weeks start on the default locale's first day: the tests pin a Monday country.
+class MondayLocale : public testing::Environment {
+public:
+    void SetUp() override { CkuvLocale::setDefault(CkuvLocale(CkuvLocale::German, CkuvLocale::Germany)); }
+};
+const testing::Environment *const mondayLocale = testing::AddGlobalTestEnvironment(new MondayLocale);
 
 CkuvDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
@@ -106,6 +114,17 @@ TEST(PlotDate, FloorAndCeil)
     EXPECT_EQ(text(D::ceil(utc(2024, 1, 1), D::Year)), text(utc(2024, 1, 1)));
     EXPECT_EQ(text(D::ceil(utc(2024, 1, 1, 0, 0, 1), D::Year)), text(utc(2025, 1, 1)));
     EXPECT_EQ(text(D::ceil(utc(2024, 1, 31, 5), D::Month)), text(utc(2024, 2, 1)));
+}
+
+TEST(PlotDate, FirstDayOfWeekFollowsTheLocale)
+{
+    PinnedZone zone("UTC0");
+    EXPECT_EQ(D::firstDayOfWeek(), 1);
+    CkuvLocale::setDefault(CkuvLocale(CkuvLocale::English, CkuvLocale::UnitedStates));
+    EXPECT_EQ(D::firstDayOfWeek(), 7);
+    EXPECT_EQ(text(D::floor(utc(2024, 3, 15, 9), D::Week)), text(utc(2024, 3, 10)));
+    EXPECT_EQ(text(D::ceil(utc(2024, 3, 15, 9), D::Week)), text(utc(2024, 3, 17)));
+    CkuvLocale::setDefault(CkuvLocale(CkuvLocale::German, CkuvLocale::Germany));
 }
 
 TEST(PlotDate, LocalTimeOffsetsAndWeeks)

@@ -1,4 +1,5 @@
 // Straight and round scale draws: settings, geometry and pixel probes of what they draw.
+#include "kernel/kuvlocale.h"
 #include "plot/kuvplotroundscaledraw.h"
 #include "plot/kuvplotscaledraw.h"
 #include "plot/kuvplotscaleengine.h"
@@ -52,6 +53,19 @@ TEST(PlotScaleDraw, Defaults)
     EXPECT_EQ(sd.length(), 100);
     EXPECT_EQ(sd.scaleMap().p1(), 0);
     EXPECT_EQ(sd.scaleMap().p2(), 100);
+}
+
+TEST(PlotScaleDraw, LabelTexts)
+{
+    CkuvLocale::setDefault(CkuvLocale::c());
+    CkuvPlotScaleDraw sd;
+    const struct { double value; const char *text; } cases[] = {
+        {0, "0"}, {2.5, "2.5"}, {-40, "-40"}, {1234567, "1.23457e+06"}, {0.0001, "0.0001"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(sd.label(c.value).text().toStdString(), c.text);
+    const CkuvPlotText &cached = sd.tickLabel(plottest::sans(), 2.5);
+    EXPECT_EQ(cached.renderFlags(), 0);
+    EXPECT_TRUE(cached.testLayoutAttribute(CkuvPlotText::MinimumLayout));
 }
 
 TEST(PlotScaleDraw, SettersBound)

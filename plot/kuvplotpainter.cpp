@@ -130,7 +130,7 @@ void CkuvPlotPainter::fillRect(CkuvPainter *painter, const CkuvRectF &rect, cons
     painter->restore();
 }
 
-CkuvImage CkuvPlotPainter::backingStore(const void *, const CkuvSize &size)
+CkuvImage CkuvPlotPainter::backingStore(const CkuvWidget *, const CkuvSize &size)
 {
     return CkuvImage(size.width(), size.height(), KUV::FormatArgb32);
 }

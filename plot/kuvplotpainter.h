@@ -4,6 +4,8 @@
 
 namespace Zarvik {
 
+class CkuvWidget;
+
 // The plot library's drawing layer over the painter: static operations only.
 // Text is handed to the painter as UTF-8, so labels like "°C" survive.
 class KUV_EXPORT CkuvPlotPainter {
@@ -47,7 +49,7 @@ public:
 
     static void drawImage(CkuvPainter *painter, const CkuvRectF &rect, const CkuvImage &image);
     static void fillRect(CkuvPainter *painter, const CkuvRectF &rect, const CkuvBrush &brush);
-    static CkuvImage backingStore(const void *widget, const CkuvSize &size);
+    static CkuvImage backingStore(const CkuvWidget *widget, const CkuvSize &size);
 };
 
 } // namespace Zarvik

@@ -151,6 +151,18 @@ TEST(PlotPainter, PolylineTextAndFill)
     CkuvPlotPainter::fillRect(&f.painter, CkuvRectF(5, 5, 20, 20), blue);
     EXPECT_EQ(kuvtest::pixel(f.image, 10, 10), 0xff0000ffu);
 
+    // Images go to the covering whole-pixel rectangle, unscaled.
+    CkuvImage red = CkuvPlotPainter::backingStore(nullptr, CkuvSize(4, 4));
+    EXPECT_EQ(red.width(), 4);
+    EXPECT_EQ(red.format(), KUV::FormatArgb32);
+    red.fill(CkuvRgba(255, 0, 0));
+    Canvas im(20, 20);
+    CkuvPlotPainter::drawImage(&im.painter, CkuvRectF(2.5, 2.5, 4, 4), red);
+    EXPECT_EQ(kuvtest::pixel(im.image, 2, 2), 0xffff0000u);
+    EXPECT_EQ(kuvtest::pixel(im.image, 5, 5), 0xffff0000u);
+    EXPECT_FALSE(anyInk(im.image, 6, 0, 20, 20));
+    EXPECT_FALSE(anyInk(im.image, 0, 0, 2, 20));
+
     // Text positions are truncated to whole pixels.
     Canvas a(80, 40), b(80, 40);
     a.painter.setFont(plottest::sans(16));

@@ -1,0 +1,55 @@
+#pragma once
+#include "kernel/kuvstring.h"
+#include "painting/kuvpainter.h"
+
+namespace Zarvik {
+
+class CkuvWidget;
+
+// The plot library's drawing layer over the painter: static operations only.
+// Text is handed to the painter as UTF-8, so labels like "°C" survive.
+class KUV_EXPORT CkuvPlotPainter {
+public:
+    static bool d_roundingAlignment;
+    static bool d_polylineSplitting;
+
+    static void setRoundingAlignment(bool on) { d_roundingAlignment = on; }
+    static void setPolylineSplitting(bool on) { d_polylineSplitting = on; }
+    // Every painter of this system paints on a pixel device.
+    static bool isAligning(const CkuvPainter *) { return true; }
+    static bool isX11GraphicsSystem() { return false; }
+    // True when callers should round coordinates to whole pixels before drawing.
+    static bool roundingOn(const CkuvPainter *painter) { return d_roundingAlignment && isAligning(painter); }
+
+    static void drawPath(CkuvPainter *painter, const CkuvPath &path);
+    static void drawRect(CkuvPainter *painter, const CkuvRectF &rect);
+    static void drawRect(CkuvPainter *painter, double x, double y, double w, double h);
+    static void drawPie(CkuvPainter *painter, const CkuvRectF &rect, int startAngle, int spanAngle);
+    static void drawEllipse(CkuvPainter *painter, const CkuvRectF &rect);
+    static void drawLine(CkuvPainter *painter, const CkuvPointF &p1, const CkuvPointF &p2);
+    static void drawLine(CkuvPainter *painter, double x1, double y1, double x2, double y2);
+    static void drawPolygon(CkuvPainter *painter, const CkuvPolygonF &polygon);
+    static void drawPolygon(CkuvPainter *painter, const CkuvPolygon &polygon);
+    static void drawPoint(CkuvPainter *painter, const CkuvPointF &point);
+    static void drawPoint(CkuvPainter *painter, const CkuvPoint &point);
+    static void drawPoints(CkuvPainter *painter, const CkuvPoint *points, int count);
+    static void drawPoints(CkuvPainter *painter, const CkuvPointF *points, int count);
+
+    static void drawPolyline(CkuvPainter *painter, const CkuvPolygonF &polygon);
+    static void drawPolyline(CkuvPainter *painter, const CkuvPolygon &polygon);
+    static void drawPolyline(CkuvPainter *painter, const CkuvPointF *points, int count);
+    static void drawPolyline(CkuvPainter *painter, const CkuvPoint *points, int count);
+
+    static void drawText(CkuvPainter *painter, const CkuvPointF &pos, const CkuvString &text);
+    static void drawText(CkuvPainter *painter, double x, double y, const CkuvString &text);
+    static void drawText(CkuvPainter *painter, const CkuvRectF &rect, int flags, const CkuvString &text,
+                         bool rotated = false);
+    static void drawText(CkuvPainter *painter, double x, double y, double w, double h, int flags,
+                         const CkuvString &text);
+
+    static void drawImage(CkuvPainter *painter, const CkuvRectF &rect, const CkuvImage &image);
+    static void fillRect(CkuvPainter *painter, const CkuvRectF &rect, const CkuvBrush &brush);
+    static CkuvImage backingStore(const CkuvWidget *widget, const CkuvSize &size);
+};
+
+} // namespace Zarvik

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -238,6 +240,22 @@ TEST_F(EventLoopTest, BasicAndSingleShotTimers)
     once->setTimerId(once->startTimer(0));
     EXPECT_TRUE(spinUntil([&] { return guard.isNull(); }));
     EXPECT_EQ(fired, 1);
+}
+
+TEST(ElapsedTimer, NeverStartedTimerHasRunForEver)
+{
+    // Asked before start(): the distances saturate (no overflow) and the
+    // timer counts as expired, so a check that was never armed fires.
+    CkuvElapsedTimer t;
+    ASSERT_FALSE(t.isValid());
+    EXPECT_EQ(t.nsecsElapsed(), LLONG_MAX);
+    EXPECT_TRUE(t.hasExpired(1000));
+    CkuvElapsedTimer other;
+    other.start();
+    EXPECT_EQ(t.msecsTo(other), LLONG_MAX / 1000000);
+    EXPECT_EQ(t.restart(), LLONG_MAX / 1000000);
+    EXPECT_TRUE(t.isValid());
+    EXPECT_LT(t.elapsed(), 1000000);
 }
 
 TEST(ElapsedTimer, ValidityAndExpiry)

@@ -100,6 +100,15 @@ public:
     bool contains(const CkuvPointF &p) const;
     bool intersects(const CkuvRectF &r) const;
     bool contains(const CkuvRectF &r) const;
+    bool intersects(const CkuvPath &other) const;
+    bool contains(const CkuvPath &other) const;
+
+    // Set operations; the results fill alike under either fill rule.
+    CkuvPath intersected(const CkuvPath &other) const;
+    CkuvPath united(const CkuvPath &other) const;
+    CkuvPath subtracted(const CkuvPath &other) const;
+    // The same area without self-overlaps.
+    CkuvPath simplified() const;
 
     CkuvPath toReversed() const;
     // One polygon per subpath of at least two points, mapped and flattened.

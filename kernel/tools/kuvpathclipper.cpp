@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 namespace Zarvik {
@@ -44,6 +45,13 @@ struct Edge {
     int gap;       // scan gap chosen in the current pass, -1 none
 };
 
+struct CellHash {
+    std::size_t operator()(const std::pair<long long, long long> &c) const
+    {
+        return std::hash<long long>()(c.first * 1000003LL ^ c.second);
+    }
+};
+
 struct Crossing {
     int edge;
     double pos;
@@ -61,6 +69,30 @@ inline double curveCoord(const CkuvBezier &c, double t, bool xAxis)
     double w0, w1, w2, w3;
     CkuvBezier::coefficients(t, w0, w1, w2, w3);
     return xAxis ? w0 * c.x1 + w1 * c.x2 + w2 * c.x3 + w3 * c.x4 : w0 * c.y1 + w1 * c.y2 + w2 * c.y3 + w3 * c.y4;
+}
+
+// The piece [t0, t1] of c; a point when the interval is empty.
+CkuvBezier pieceOf(const CkuvBezier &c, double t0, double t1)
+{
+    auto tail = [](const CkuvBezier &b, double t) { // the piece [t, 1]
+        auto mix = [t](double u, double v) { return u + (v - u) * t; };
+        const double ax = mix(b.x1, b.x2), ay = mix(b.y1, b.y2), bx = mix(b.x2, b.x3), by = mix(b.y2, b.y3);
+        const double cx = mix(b.x3, b.x4), cy = mix(b.y3, b.y4);
+        const double dx = mix(ax, bx), dy = mix(ay, by), ex = mix(bx, cx), ey = mix(by, cy);
+        CkuvBezier r;
+        r.x1 = mix(dx, ex); r.y1 = mix(dy, ey); r.x2 = ex; r.y2 = ey;
+        r.x3 = cx; r.y3 = cy; r.x4 = b.x4; r.y4 = b.y4;
+        return r;
+    };
+    auto reversed = [](const CkuvBezier &b) { return CkuvBezier::fromPoints(b.pt4(), b.pt3(), b.pt2(), b.pt1()); };
+    if (!(t1 > t0)) {
+        const CkuvPointF p = c.pointAt(t0);
+        return CkuvBezier::fromPoints(p, p, p, p);
+    }
+    CkuvBezier r = t0 > 0 ? tail(c, t0) : c;
+    if (t1 < 1)
+        r = reversed(tail(reversed(r), 1 - (t1 - t0) / (1 - t0)));
+    return r;
 }
 
 CkuvBezier swappedAxes(const CkuvBezier &c)
@@ -204,10 +236,7 @@ private:
         default: return ia || ib;
         }
     }
-    CkuvBezier edgeCurve(const Edge &e) const
-    {
-        return m_curves[std::size_t(e.curve)].bezierOnInterval(e.t0, e.t1);
-    }
+    CkuvBezier edgeCurve(const Edge &e) const { return pieceOf(m_curves[std::size_t(e.curve)], e.t0, e.t1); }
 
     bool m_finite = true;
     double m_eps = 1e-11;
@@ -315,7 +344,7 @@ bool PathGraph::touches(int s, int t)
         return lineParams(a1, a2, b1, b2, &u, &v) && u >= 0 && u <= 1 && v >= 0 && v <= 1;
     }
     std::vector<CurveHit> hits;
-    int budget = 20000;
+    int budget = 5000;
     intersectCurves(segmentCurve(s), 0, 1, segmentCurve(t), 0, 1, 0, &budget, &hits);
     return !hits.empty();
 }
@@ -366,7 +395,7 @@ void PathGraph::intersectPair(int s, int t)
 
     const CkuvBezier ca = segmentCurve(s), cb = segmentCurve(t);
     std::vector<CurveHit> hits;
-    int budget = 20000;
+    int budget = 5000;
     intersectCurves(ca, 0, 1, cb, 0, 1, 0, &budget, &hits);
     std::sort(hits.begin(), hits.end(), [](const CurveHit &x, const CurveHit &y) { return x.ta < y.ta; });
     const double tol = 100 * m_leaf;
@@ -484,24 +513,29 @@ void PathGraph::mergePoints()
         }
         return i;
     };
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [this](int a, int b) {
-        const Point &p = m_points[std::size_t(a)], &q = m_points[std::size_t(b)];
-        return p.x < q.x || (p.x == q.x && p.y < q.y);
-    });
+    // Cells of the size of the tolerance: points sharing a cell coincide, and
+    // a point can only coincide with points of the eight cells around it.
+    std::unordered_map<std::pair<long long, long long>, std::vector<int>, CellHash> cells;
+    cells.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const Point &p = m_points[std::size_t(order[i])];
-        for (std::size_t j = i + 1; j < n; ++j) {
-            const Point &q = m_points[std::size_t(order[j])];
-            if (q.x - p.x > m_eps)
-                break;
-            if (std::fabs(q.y - p.y) <= m_eps) {
-                const int a = find(order[i]), b = find(order[j]);
-                if (a != b)
-                    parent[std::size_t(std::max(a, b))] = std::min(a, b);
+        const Point &p = m_points[i];
+        const long long cx = (long long)std::floor(p.x / m_eps), cy = (long long)std::floor(p.y / m_eps);
+        for (long long dx = -1; dx <= 1; ++dx) {
+            for (long long dy = -1; dy <= 1; ++dy) {
+                const auto it = cells.find(std::make_pair(cx + dx, cy + dy));
+                if (it == cells.end())
+                    continue;
+                for (int j : it->second) {
+                    if (near(p, m_points[std::size_t(j)], m_eps)) {
+                        const int a = find(int(i)), b = find(j);
+                        if (a != b)
+                            parent[std::size_t(std::max(a, b))] = std::min(a, b);
+                        break; // the rest of that cell is one set already
+                    }
+                }
             }
         }
+        cells[std::make_pair(cx, cy)].push_back(int(i));
     }
     m_rep.assign(n, -1);
     std::vector<int> vertexOf(n, -1);

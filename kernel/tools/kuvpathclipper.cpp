@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 #include <vector>
 
 namespace Zarvik {
@@ -43,13 +42,6 @@ struct Edge {
     int state;     // 0 not in the result, +1 kept from v1 to v2, -1 reversed
     bool decided;
     int gap;       // scan gap chosen in the current pass, -1 none
-};
-
-struct CellHash {
-    std::size_t operator()(const std::pair<long long, long long> &c) const
-    {
-        return std::hash<long long>()(c.first * 1000003LL ^ c.second);
-    }
 };
 
 struct Crossing {
@@ -513,29 +505,37 @@ void PathGraph::mergePoints()
         }
         return i;
     };
-    // Cells of the size of the tolerance: points sharing a cell coincide, and
-    // a point can only coincide with points of the eight cells around it.
-    std::unordered_map<std::pair<long long, long long>, std::vector<int>, CellHash> cells;
-    cells.reserve(n);
+    // Sweep in x; a run of points on one vertical line is left as soon as
+    // the y values part, so columns of many points stay cheap.
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [this](int a, int b) {
+        const Point &p = m_points[std::size_t(a)], &q = m_points[std::size_t(b)];
+        return p.x < q.x || (p.x == q.x && p.y < q.y);
+    });
+    std::vector<std::size_t> columnEnd(n + 1, n);
+    for (std::size_t i = n; i-- > 0;) {
+        columnEnd[i] = i + 1 < n && m_points[std::size_t(order[i + 1])].x == m_points[std::size_t(order[i])].x
+                           ? columnEnd[i + 1]
+                           : i + 1;
+    }
     for (std::size_t i = 0; i < n; ++i) {
-        const Point &p = m_points[i];
-        const long long cx = (long long)std::floor(p.x / m_eps), cy = (long long)std::floor(p.y / m_eps);
-        for (long long dx = -1; dx <= 1; ++dx) {
-            for (long long dy = -1; dy <= 1; ++dy) {
-                const auto it = cells.find(std::make_pair(cx + dx, cy + dy));
-                if (it == cells.end())
-                    continue;
-                for (int j : it->second) {
-                    if (near(p, m_points[std::size_t(j)], m_eps)) {
-                        const int a = find(int(i)), b = find(j);
-                        if (a != b)
-                            parent[std::size_t(std::max(a, b))] = std::min(a, b);
-                        break; // the rest of that cell is one set already
-                    }
-                }
+        const Point &p = m_points[std::size_t(order[i])];
+        for (std::size_t j = i + 1; j < n;) {
+            const Point &q = m_points[std::size_t(order[j])];
+            if (q.x - p.x > m_eps)
+                break;
+            if (q.y - p.y > m_eps && q.x == p.x) {
+                j = columnEnd[j];
+                continue;
             }
+            if (std::fabs(q.y - p.y) <= m_eps) {
+                const int a = find(order[i]), b = find(order[j]);
+                if (a != b)
+                    parent[std::size_t(std::max(a, b))] = std::min(a, b);
+            }
+            ++j;
         }
-        cells[std::make_pair(cx, cy)].push_back(int(i));
     }
     m_rep.assign(n, -1);
     std::vector<int> vertexOf(n, -1);
@@ -648,22 +648,28 @@ double PathGraph::crossingAt(const Edge &e, int axis, double s) const
 // between vertex coordinates it spans, from the windings left of it.
 void PathGraph::decidePass(int axis)
 {
-    std::vector<double> vals;
-    vals.reserve(m_vertices.size());
-    for (const Point &p : m_vertices)
-        vals.push_back(coord(p, axis));
-    std::sort(vals.begin(), vals.end());
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < vals.size(); ++i) {
-        if (n == 0 || vals[i] - vals[n - 1] > m_eps)
-            vals[n++] = vals[i];
-    }
-    vals.resize(n);
-    if (n < 2)
+    bool open = false;
+    for (const Edge &e : m_edges)
+        open = open || !e.decided;
+    if (!open)
         return;
-    auto indexOf = [&vals, this](double v) {
-        return int(std::lower_bound(vals.begin(), vals.end(), v - m_eps) - vals.begin());
-    };
+    // The distinct vertex coordinates along the axis, and each vertex's place.
+    std::vector<int> byCoord(m_vertices.size());
+    std::iota(byCoord.begin(), byCoord.end(), 0);
+    std::sort(byCoord.begin(), byCoord.end(), [this, axis](int a, int b) {
+        return coord(m_vertices[std::size_t(a)], axis) < coord(m_vertices[std::size_t(b)], axis);
+    });
+    std::vector<double> vals;
+    std::vector<int> place(m_vertices.size());
+    vals.reserve(m_vertices.size());
+    for (int v : byCoord) {
+        const double c = coord(m_vertices[std::size_t(v)], axis);
+        if (vals.empty() || c - vals.back() > m_eps)
+            vals.push_back(c);
+        place[std::size_t(v)] = int(vals.size()) - 1;
+    }
+    if (vals.size() < 2)
+        return;
     struct Span {
         int lo, hi, edge;
     };
@@ -671,8 +677,7 @@ void PathGraph::decidePass(int axis)
     std::vector<std::pair<int, int>> wanted; // (gap, edge)
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         Edge &e = m_edges[i];
-        int lo = indexOf(coord(m_vertices[std::size_t(e.v1)], axis));
-        int hi = indexOf(coord(m_vertices[std::size_t(e.v2)], axis));
+        int lo = place[std::size_t(e.v1)], hi = place[std::size_t(e.v2)];
         if (lo > hi)
             std::swap(lo, hi);
         e.gap = -1;

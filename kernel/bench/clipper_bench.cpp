@@ -72,46 +72,36 @@ const Inputs &inputs(int n)
     return cache.back().second;
 }
 
-void BM_ClipperUnion(benchmark::State &state)
+CkuvPath (CkuvPath::*const kUnited)(const CkuvPath &) const = &CkuvPath::united;
+CkuvPath (CkuvPath::*const kIntersected)(const CkuvPath &) const = &CkuvPath::intersected;
+
+void BM_Clipper(benchmark::State &state, CkuvPath (CkuvPath::*op)(const CkuvPath &) const)
 {
     const Inputs &in = inputs(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(in.a.united(in.b).elementCount());
+        benchmark::DoNotOptimize((in.a.*op)(in.b).elementCount());
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ClipperUnion)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oNLogN);
 
-void BM_BoostUnion(benchmark::State &state)
+template <typename Op>
+void BM_Boost(benchmark::State &state, Op op)
 {
     const Inputs &in = inputs(int(state.range(0)));
     for (auto _ : state) {
         BMulti out;
-        bg::union_(in.ba, in.bb, out);
+        op(in.ba, in.bb, out);
         benchmark::DoNotOptimize(out.size());
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_BoostUnion)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oNLogN);
 
-void BM_ClipperIntersection(benchmark::State &state)
-{
-    const Inputs &in = inputs(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(in.a.intersected(in.b).elementCount());
-    state.SetComplexityN(state.range(0));
-}
-BENCHMARK(BM_ClipperIntersection)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oNLogN);
+void boostUnion(const BPolygon &a, const BPolygon &b, BMulti &out) { bg::union_(a, b, out); }
+void boostIntersection(const BPolygon &a, const BPolygon &b, BMulti &out) { bg::intersection(a, b, out); }
 
-void BM_BoostIntersection(benchmark::State &state)
-{
-    const Inputs &in = inputs(int(state.range(0)));
-    for (auto _ : state) {
-        BMulti out;
-        bg::intersection(in.ba, in.bb, out);
-        benchmark::DoNotOptimize(out.size());
-    }
-    state.SetComplexityN(state.range(0));
-}
-BENCHMARK(BM_BoostIntersection)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oNLogN);
+#define CLIPPER_SIZES ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oNLogN)
+BENCHMARK_CAPTURE(BM_Clipper, Union, kUnited) CLIPPER_SIZES;
+BENCHMARK_CAPTURE(BM_Boost, Union, boostUnion) CLIPPER_SIZES;
+BENCHMARK_CAPTURE(BM_Clipper, Intersection, kIntersected) CLIPPER_SIZES;
+BENCHMARK_CAPTURE(BM_Boost, Intersection, boostIntersection) CLIPPER_SIZES;
 
 } // namespace

@@ -291,6 +291,50 @@ TEST(PathClipper, PseudoAngleAndRectangleTest)
     EXPECT_FALSE(CkuvPathClipper::pathToRect(ellipsePath(0, 0, 4, 4), &r));
 }
 
+// Self-crossing random polygons and random closed curves under both fill
+// rules, checked at sample points against the inputs' own containment.
+TEST(PathClipper, RandomSelfCrossingShapesMatchSamples)
+{
+    std::mt19937 rng(4711);
+    std::uniform_real_distribution<double> coord(0, 100);
+    std::uniform_int_distribution<int> corners(3, 9);
+    auto randomPath = [&](bool curves) {
+        CkuvPath p;
+        p.moveTo(coord(rng), coord(rng));
+        const int n = corners(rng);
+        for (int i = 0; i < n; ++i) {
+            if (curves && i % 2)
+                p.cubicTo(CkuvPointF(coord(rng), coord(rng)), CkuvPointF(coord(rng), coord(rng)),
+                          CkuvPointF(coord(rng), coord(rng)));
+            else
+                p.lineTo(coord(rng), coord(rng));
+        }
+        p.closeSubPath();
+        p.setFillRule(rng() % 2 ? P::WindingFill : P::OddEvenFill);
+        return p;
+    };
+    int polygonBad = 0, curveBad = 0;
+    for (int round = 0; round < 150; ++round) {
+        const bool curves = round % 2;
+        const CkuvPath a = randomPath(curves), b = randomPath(curves);
+        for (int op = 0; op < 4; ++op) {
+            const CkuvPath &c = op == CkuvPathClipper::Simplification ? CkuvPath() : b;
+            const CkuvPath r = CkuvPathClipper(a, b).clip(CkuvPathClipper::Operation(op));
+            const int bad = sampleMismatches(a, c, op, r, CkuvRectF(-1, -1, 102, 102), 40);
+            if (curves) {
+                // A few samples may lie within the curves' 0.01 test grid.
+                EXPECT_LE(bad, 6) << "round " << round << " op " << op;
+                curveBad += bad;
+            } else {
+                EXPECT_EQ(bad, 0) << "round " << round << " op " << op;
+                polygonBad += bad;
+            }
+        }
+    }
+    EXPECT_EQ(polygonBad, 0);
+    EXPECT_LE(curveBad, 60);
+}
+
 namespace bg = boost::geometry;
 typedef bg::model::d2::point_xy<double> BPoint;
 typedef bg::model::polygon<BPoint> BPolygon;

@@ -87,6 +87,27 @@ CkuvBezier pieceOf(const CkuvBezier &c, double t0, double t1)
     return r;
 }
 
+// The parameter where a curve monotonic in x and y passes (px, py), judged
+// along the axis in which it extends further.
+double parameterOf(const CkuvBezier &c, double px, double py)
+{
+    const bool alongX = std::fabs(c.x4 - c.x1) >= std::fabs(c.y4 - c.y1);
+    const double target = alongX ? px : py;
+    double lo = 0, hi = 1;
+    if (curveCoord(c, 0, alongX) > curveCoord(c, 1, alongX))
+        std::swap(lo, hi);
+    if (curveCoord(c, lo, alongX) == curveCoord(c, hi, alongX))
+        return 0.5;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (curveCoord(c, mid, alongX) < target)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return (lo + hi) / 2;
+}
+
 CkuvBezier swappedAxes(const CkuvBezier &c)
 {
     CkuvBezier s;
@@ -169,7 +190,6 @@ public:
             intersectPair(s, t);
             return false;
         });
-        addStationarySplits();
         mergePoints();
         addEdges();
         mergeCoincidentEdges();
@@ -208,12 +228,44 @@ private:
         return g.curve >= 0 ? m_curves[std::size_t(g.curve)]
                             : lineAsCurve(m_points[std::size_t(g.p1)], m_points[std::size_t(g.p2)]);
     }
+    // Both control points lie on the chord within the leaf tolerance.
+    bool isFlat(const CkuvBezier &c) const
+    {
+        const double dx = c.x4 - c.x1, dy = c.y4 - c.y1, len2 = dx * dx + dy * dy;
+        const double ex[2] = {c.x2 - c.x1, c.x3 - c.x1}, ey[2] = {c.y2 - c.y1, c.y3 - c.y1};
+        for (int i = 0; i < 2; ++i) {
+            if (len2 == 0) {
+                if (std::fabs(ex[i]) > m_leaf || std::fabs(ey[i]) > m_leaf)
+                    return false;
+                continue;
+            }
+            const double cross = ex[i] * dy - ey[i] * dx, dot = ex[i] * dx + ey[i] * dy;
+            const double len = std::sqrt(len2);
+            if (std::fabs(cross) > m_leaf * len || dot < -m_leaf * len || dot > len2 + m_leaf * len)
+                return false;
+        }
+        return true;
+    }
+    // All control points of c lie clearly on one side of the chord of line.
+    bool oneSide(const CkuvBezier &line, const CkuvBezier &c) const
+    {
+        const double dx = line.x4 - line.x1, dy = line.y4 - line.y1, len = std::sqrt(dx * dx + dy * dy);
+        if (len == 0)
+            return false;
+        const double xs[4] = {c.x1, c.x2, c.x3, c.x4}, ys[4] = {c.y1, c.y2, c.y3, c.y4};
+        int above = 0, below = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double d = ((xs[i] - line.x1) * dy - (ys[i] - line.y1) * dx) / len;
+            above += d > 2 * m_leaf;
+            below += d < -2 * m_leaf;
+        }
+        return above == 4 || below == 4;
+    }
     bool near(const Point &a, const Point &b, double tol) const
     {
         return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
     }
 
-    void addStationarySplits();
     void mergePoints();
     void addEdges();
     void mergeCoincidentEdges();
@@ -280,10 +332,31 @@ void PathGraph::addPath(const CkuvPath &path, int index)
             const CkuvPath::Element &c2 = path.elementAt(i + 1), &end = path.elementAt(i + 2);
             const Point &s = m_points[std::size_t(last)];
             CkuvBezier b = CkuvBezier::fromPoints(CkuvPointF(s.x, s.y), e.point(), c2.point(), end.point());
-            const int p = addPoint(end.x, end.y);
-            m_curves.push_back(b);
-            addSegment(last, p, index, int(m_curves.size()) - 1);
-            last = p;
+            // Cut where x or y is stationary: every piece is monotonic in
+            // both, cannot cross itself and meets a scan line at most once.
+            double ts[6] = {0, 0, 0, 0, 0, 1};
+            int n = 1;
+            n += b.stationaryYPoints(ts[n], ts[n + 1]);
+            n += swappedAxes(b).stationaryYPoints(ts[n], ts[n + 1]);
+            ts[n] = 1;
+            for (int k = 2; k < n; ++k) { // at most four values
+                for (int j = k; j > 1 && ts[j] < ts[j - 1]; --j)
+                    std::swap(ts[j], ts[j - 1]);
+            }
+            for (int k = 0; k < n; ++k) {
+                if (!(ts[k + 1] > ts[k]))
+                    continue;
+                CkuvBezier piece = pieceOf(b, ts[k], ts[k + 1]);
+                const int p = k + 1 == n ? addPoint(end.x, end.y) : addPoint(piece.x4, piece.y4);
+                const Point &from = m_points[std::size_t(last)], &to = m_points[std::size_t(p)];
+                piece.x1 = from.x;
+                piece.y1 = from.y;
+                piece.x4 = to.x;
+                piece.y4 = to.y;
+                m_curves.push_back(piece);
+                addSegment(last, p, index, int(m_curves.size()) - 1);
+                last = p;
+            }
             i += 2;
         }
     }
@@ -336,7 +409,7 @@ bool PathGraph::touches(int s, int t)
         return lineParams(a1, a2, b1, b2, &u, &v) && u >= 0 && u <= 1 && v >= 0 && v <= 1;
     }
     std::vector<CurveHit> hits;
-    int budget = 5000;
+    int budget = 20000;
     intersectCurves(segmentCurve(s), 0, 1, segmentCurve(t), 0, 1, 0, &budget, &hits);
     return !hits.empty();
 }
@@ -387,7 +460,7 @@ void PathGraph::intersectPair(int s, int t)
 
     const CkuvBezier ca = segmentCurve(s), cb = segmentCurve(t);
     std::vector<CurveHit> hits;
-    int budget = 5000;
+    int budget = 20000;
     intersectCurves(ca, 0, 1, cb, 0, 1, 0, &budget, &hits);
     std::sort(hits.begin(), hits.end(), [](const CurveHit &x, const CurveHit &y) { return x.ta < y.ta; });
     const double tol = 100 * m_leaf;
@@ -439,8 +512,11 @@ void PathGraph::intersectCurves(const CkuvBezier &a, double a0, double a1, const
     controlBox(b, &bl, &bt, &br, &bb);
     if (ar < bl - m_eps || br < al - m_eps || ab < bt - m_eps || bb < at - m_eps)
         return;
-    const double sa = std::max(ar - al, ab - at), sb = std::max(br - bl, bb - bt);
-    if ((sa <= m_leaf && sb <= m_leaf) || depth > 90) {
+    const bool flatA = isFlat(a), flatB = isFlat(b);
+    // A straight piece is a line: the other piece must reach both sides of it.
+    if ((flatA && oneSide(a, b)) || (flatB && oneSide(b, a)))
+        return;
+    if ((flatA && flatB) || depth > 90) {
         const Point p1{a.x1, a.y1}, p2{a.x4, a.y4}, q1{b.x1, b.y1}, q2{b.x4, b.y4};
         double u = 0.5, v = 0.5;
         if (!lineParams(p1, p2, q1, q2, &u, &v)) {
@@ -452,12 +528,14 @@ void PathGraph::intersectCurves(const CkuvBezier &a, double a0, double a1, const
         if (u < -slack || u > 1 + slack || v < -slack || v > 1 + slack)
             return;
         u = std::max(0.0, std::min(1.0, u));
-        v = std::max(0.0, std::min(1.0, v));
-        hits->push_back(CurveHit{a0 + u * (a1 - a0), b0 + v * (b1 - b0)});
+        const double px = p1.x + u * (p2.x - p1.x), py = p1.y + u * (p2.y - p1.y);
+        // The chord's fraction is not the curve's parameter: find the
+        // parameter of the crossing on each (monotonic) piece.
+        hits->push_back(CurveHit{a0 + parameterOf(a, px, py) * (a1 - a0), b0 + parameterOf(b, px, py) * (b1 - b0)});
         return;
     }
     CkuvBezier x, y;
-    if (sa >= sb) {
+    if (!flatA && (flatB || std::max(ar - al, ab - at) >= std::max(br - bl, bb - bt))) {
         a.split(&x, &y);
         const double am = (a0 + a1) / 2;
         intersectCurves(x, a0, am, b, b0, b1, depth + 1, budget, hits);
@@ -467,28 +545,6 @@ void PathGraph::intersectCurves(const CkuvBezier &a, double a0, double a1, const
         const double bm = (b0 + b1) / 2;
         intersectCurves(a, a0, a1, x, b0, bm, depth + 1, budget, hits);
         intersectCurves(a, a0, a1, y, bm, b1, depth + 1, budget, hits);
-    }
-}
-
-// Curves are cut where x or y is stationary, so every piece is monotonic in
-// both and crosses a scan line at most once.
-void PathGraph::addStationarySplits()
-{
-    for (std::size_t s = 0; s < m_segments.size(); ++s) {
-        if (m_segments[s].curve < 0)
-            continue;
-        const CkuvBezier c = m_curves[std::size_t(m_segments[s].curve)];
-        double ts[4];
-        const int ny = c.stationaryYPoints(ts[0], ts[1]);
-        double u[2];
-        const int nx = swappedAxes(c).stationaryYPoints(u[0], u[1]);
-        for (int i = 0; i < nx; ++i)
-            ts[ny + i] = u[i];
-        const int n = ny + nx;
-        for (int i = 0; i < n; ++i) {
-            const CkuvPointF p = c.pointAt(ts[i]);
-            m_splits.push_back(Split{int(s), ts[i], addPoint(p.x(), p.y())});
-        }
     }
 }
 

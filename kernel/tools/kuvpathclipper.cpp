@@ -87,17 +87,13 @@ CkuvBezier pieceOf(const CkuvBezier &c, double t0, double t1)
     return r;
 }
 
-// The parameter where a curve monotonic in x and y passes (px, py), judged
-// along the axis in which it extends further.
-double parameterOf(const CkuvBezier &c, double px, double py)
+// The parameter in [t0, t1] where a curve monotonic there reaches `target`
+// in x (alongX) or y.
+double solveMonotone(const CkuvBezier &c, double t0, double t1, bool alongX, double target)
 {
-    const bool alongX = std::fabs(c.x4 - c.x1) >= std::fabs(c.y4 - c.y1);
-    const double target = alongX ? px : py;
-    double lo = 0, hi = 1;
-    if (curveCoord(c, 0, alongX) > curveCoord(c, 1, alongX))
+    double lo = t0, hi = t1;
+    if (curveCoord(c, lo, alongX) > curveCoord(c, hi, alongX))
         std::swap(lo, hi);
-    if (curveCoord(c, lo, alongX) == curveCoord(c, hi, alongX))
-        return 0.5;
     for (int i = 0; i < 60; ++i) {
         const double mid = (lo + hi) / 2;
         if (curveCoord(c, mid, alongX) < target)
@@ -106,6 +102,16 @@ double parameterOf(const CkuvBezier &c, double px, double py)
             hi = mid;
     }
     return (lo + hi) / 2;
+}
+
+// The parameter where a curve monotonic in x and y passes (px, py), judged
+// along the axis in which it extends further.
+double parameterOf(const CkuvBezier &c, double px, double py)
+{
+    const bool alongX = std::fabs(c.x4 - c.x1) >= std::fabs(c.y4 - c.y1);
+    if (curveCoord(c, 0, alongX) == curveCoord(c, 1, alongX))
+        return 0.5;
+    return solveMonotone(c, 0, 1, alongX, alongX ? px : py);
 }
 
 CkuvBezier swappedAxes(const CkuvBezier &c)
@@ -685,18 +691,7 @@ double PathGraph::crossingAt(const Edge &e, int axis, double s) const
     if (e.curve < 0)
         return across(p, axis) + (s - sp) * (across(q, axis) - across(p, axis)) / (sq - sp);
     const CkuvBezier &c = m_curves[std::size_t(e.curve)];
-    const bool sweepX = axis == 1;
-    double lo = e.t0, hi = e.t1;
-    if (curveCoord(c, lo, sweepX) > curveCoord(c, hi, sweepX))
-        std::swap(lo, hi);
-    for (int i = 0; i < 60; ++i) {
-        const double mid = (lo + hi) / 2;
-        if (curveCoord(c, mid, sweepX) < s)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return curveCoord(c, (lo + hi) / 2, !sweepX);
+    return curveCoord(c, solveMonotone(c, e.t0, e.t1, axis == 1, s), axis != 1);
 }
 
 // Decides the edges with an extent along the swept axis (y in pass 0, x in

@@ -375,13 +375,13 @@ void PathGraph::addPath(const CkuvPath &path, int index)
 template <typename F>
 void PathGraph::forOverlappingPairs(F pair)
 {
-    std::vector<int> order(m_segments.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [this](int a, int b) {
-        return m_segments[std::size_t(a)].left < m_segments[std::size_t(b)].left;
-    });
+    std::vector<std::pair<double, int>> order(m_segments.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = std::make_pair(m_segments[i].left, int(i));
+    std::sort(order.begin(), order.end());
     std::vector<int> active;
-    for (int s : order) {
+    for (const auto &entry : order) {
+        const int s = entry.second;
         const Segment &g = m_segments[std::size_t(s)];
         std::size_t kept = 0;
         for (std::size_t i = 0; i < active.size(); ++i) {
@@ -569,12 +569,18 @@ void PathGraph::mergePoints()
     };
     // Sweep in x; a run of points on one vertical line is left as soon as
     // the y values part, so columns of many points stay cheap.
+    struct Key {
+        double x, y;
+        int index;
+        bool operator<(const Key &o) const { return x < o.x || (x == o.x && y < o.y); }
+    };
+    std::vector<Key> keys(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keys[i] = Key{m_points[i].x, m_points[i].y, int(i)};
+    std::sort(keys.begin(), keys.end());
     std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [this](int a, int b) {
-        const Point &p = m_points[std::size_t(a)], &q = m_points[std::size_t(b)];
-        return p.x < q.x || (p.x == q.x && p.y < q.y);
-    });
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = keys[i].index;
     std::vector<std::size_t> columnEnd(n + 1, n);
     for (std::size_t i = n; i-- > 0;) {
         columnEnd[i] = i + 1 < n && m_points[std::size_t(order[i + 1])].x == m_points[std::size_t(order[i])].x
@@ -639,13 +645,16 @@ void PathGraph::addEdges()
 // carrying the windings of all.
 void PathGraph::mergeCoincidentEdges()
 {
-    std::vector<int> order(m_edges.size());
-    std::iota(order.begin(), order.end(), 0);
-    auto key = [this](int i) {
-        const Edge &e = m_edges[std::size_t(i)];
-        return std::make_pair(std::min(e.v1, e.v2), std::max(e.v1, e.v2));
-    };
-    std::sort(order.begin(), order.end(), [&key](int a, int b) { return key(a) < key(b); });
+    std::vector<std::pair<long long, int>> keyed(m_edges.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const Edge &e = m_edges[i];
+        keyed[i] = std::make_pair((long long)std::min(e.v1, e.v2) << 32 | std::max(e.v1, e.v2), int(i));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int> order(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        order[i] = keyed[i].second;
+    auto key = [&keyed](std::size_t i) { return keyed[i].first; };
     auto midpoint = [this](const Edge &e) {
         if (e.curve < 0) {
             const Point &a = m_vertices[std::size_t(e.v1)], &b = m_vertices[std::size_t(e.v2)];
@@ -657,7 +666,7 @@ void PathGraph::mergeCoincidentEdges()
     std::vector<bool> removed(m_edges.size(), false);
     for (std::size_t i = 0; i < order.size();) {
         std::size_t j = i + 1;
-        while (j < order.size() && key(order[j]) == key(order[i]))
+        while (j < order.size() && key(j) == key(i))
             ++j;
         for (std::size_t x = i + 1; x < j; ++x) {
             Edge &e = m_edges[std::size_t(order[x])];
@@ -705,16 +714,16 @@ void PathGraph::decidePass(int axis)
     if (!open)
         return;
     // The distinct vertex coordinates along the axis, and each vertex's place.
-    std::vector<int> byCoord(m_vertices.size());
-    std::iota(byCoord.begin(), byCoord.end(), 0);
-    std::sort(byCoord.begin(), byCoord.end(), [this, axis](int a, int b) {
-        return coord(m_vertices[std::size_t(a)], axis) < coord(m_vertices[std::size_t(b)], axis);
-    });
+    std::vector<std::pair<double, int>> byCoord(m_vertices.size());
+    for (std::size_t i = 0; i < byCoord.size(); ++i)
+        byCoord[i] = std::make_pair(coord(m_vertices[i], axis), int(i));
+    std::sort(byCoord.begin(), byCoord.end());
     std::vector<double> vals;
     std::vector<int> place(m_vertices.size());
     vals.reserve(m_vertices.size());
-    for (int v : byCoord) {
-        const double c = coord(m_vertices[std::size_t(v)], axis);
+    for (const auto &entry : byCoord) {
+        const int v = entry.second;
+        const double c = entry.first;
         if (vals.empty() || c - vals.back() > m_eps)
             vals.push_back(c);
         place[std::size_t(v)] = int(vals.size()) - 1;

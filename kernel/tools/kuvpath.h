@@ -7,6 +7,7 @@
 #include "kernel/tools/kuvpolygon.h"
 #include "kernel/tools/kuvrect.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace KUV {
@@ -120,7 +121,13 @@ private:
     {
         d.elements.push_back(Element{x, y, type});
     }
-    void reserveMore(std::size_t n) { d.elements.reserve(d.elements.size() + n); }
+    // Grows by doubling, so that building a path element by element stays linear.
+    void reserveMore(std::size_t n)
+    {
+        const std::size_t need = d.elements.size() + n;
+        if (need > d.elements.capacity())
+            d.elements.reserve(std::max(need, 2 * d.elements.capacity()));
+    }
 
     mutable CkuvPathData d;
 };

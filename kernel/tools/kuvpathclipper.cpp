@@ -49,8 +49,12 @@ struct Crossing {
     double pos;
 };
 
+// A crossing found on two straight pieces: the chord's estimate of the
+// parameters, the pieces' parameter intervals and the crossing point.
 struct CurveHit {
     double ta, tb;
+    double a0, a1, b0, b1;
+    double x, y;
 };
 
 inline double coord(const Point &p, int axis) { return axis ? p.x : p.y; }
@@ -104,14 +108,15 @@ double solveMonotone(const CkuvBezier &c, double t0, double t1, bool alongX, dou
     return (lo + hi) / 2;
 }
 
-// The parameter where a curve monotonic in x and y passes (px, py), judged
-// along the axis in which it extends further.
-double parameterOf(const CkuvBezier &c, double px, double py)
+// The parameter in [t0, t1] where a curve monotonic there passes (px, py),
+// judged along the axis in which that piece extends further.
+double parameterOf(const CkuvBezier &c, double t0, double t1, double px, double py)
 {
-    const bool alongX = std::fabs(c.x4 - c.x1) >= std::fabs(c.y4 - c.y1);
-    if (curveCoord(c, 0, alongX) == curveCoord(c, 1, alongX))
-        return 0.5;
-    return solveMonotone(c, 0, 1, alongX, alongX ? px : py);
+    const CkuvPointF p = c.pointAt(t0), q = c.pointAt(t1);
+    const bool alongX = std::fabs(q.x() - p.x()) >= std::fabs(q.y() - p.y());
+    if (curveCoord(c, t0, alongX) == curveCoord(c, t1, alongX))
+        return (t0 + t1) / 2;
+    return solveMonotone(c, t0, t1, alongX, alongX ? px : py);
 }
 
 CkuvBezier swappedAxes(const CkuvBezier &c)
@@ -469,16 +474,29 @@ void PathGraph::intersectPair(int s, int t)
     int budget = 20000;
     intersectCurves(ca, 0, 1, cb, 0, 1, 0, &budget, &hits);
     std::sort(hits.begin(), hits.end(), [](const CurveHit &x, const CurveHit &y) { return x.ta < y.ta; });
+    // Two cubics cross at most nine times; more hits mean that they run
+    // together for a stretch: its two ends are the cuts that matter, and the
+    // pieces between them merge as coinciding edges.
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        if (distinct == 0 || std::fabs(hits[i].ta - hits[distinct - 1].ta) >= 1e-8 ||
+            std::fabs(hits[i].tb - hits[distinct - 1].tb) >= 1e-8)
+            hits[distinct++] = hits[i];
+    }
+    hits.resize(distinct);
+    if (hits.size() > 9)
+        hits.erase(hits.begin() + 1, hits.end() - 1);
     const double tol = 100 * m_leaf;
     const Point ends[4] = {m_points[std::size_t(g.p1)], m_points[std::size_t(g.p2)], m_points[std::size_t(h.p1)],
                            m_points[std::size_t(h.p2)]};
     const int endIndex[4] = {g.p1, g.p2, h.p1, h.p2};
-    double lastA = -1, lastB = -1;
-    for (const CurveHit &hit : hits) {
-        if (std::fabs(hit.ta - lastA) < 1e-8 && std::fabs(hit.tb - lastB) < 1e-8)
-            continue;
-        lastA = hit.ta;
-        lastB = hit.tb;
+    for (CurveHit hit : hits) {
+        // The chord's fraction is not a curve's parameter: find the crossing
+        // on each curved (monotonic) piece.
+        if (g.curve >= 0)
+            hit.ta = parameterOf(ca, hit.a0, hit.a1, hit.x, hit.y);
+        if (h.curve >= 0)
+            hit.tb = parameterOf(cb, hit.b0, hit.b1, hit.x, hit.y);
         const CkuvPointF pa = ca.pointAt(hit.ta), pb = cb.pointAt(hit.tb);
         const Point p{pa.x(), pa.y()}, q{pb.x(), pb.y()};
         int atA = -1, atB = -1;
@@ -534,10 +552,9 @@ void PathGraph::intersectCurves(const CkuvBezier &a, double a0, double a1, const
         if (u < -slack || u > 1 + slack || v < -slack || v > 1 + slack)
             return;
         u = std::max(0.0, std::min(1.0, u));
+        v = std::max(0.0, std::min(1.0, v));
         const double px = p1.x + u * (p2.x - p1.x), py = p1.y + u * (p2.y - p1.y);
-        // The chord's fraction is not the curve's parameter: find the
-        // parameter of the crossing on each (monotonic) piece.
-        hits->push_back(CurveHit{a0 + parameterOf(a, px, py) * (a1 - a0), b0 + parameterOf(b, px, py) * (b1 - b0)});
+        hits->push_back(CurveHit{a0 + u * (a1 - a0), b0 + v * (b1 - b0), a0, a1, b0, b1, px, py});
         return;
     }
     CkuvBezier x, y;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 namespace Zarvik {
@@ -662,10 +663,31 @@ void PathGraph::addEdges()
 // carrying the windings of all.
 void PathGraph::mergeCoincidentEdges()
 {
-    std::vector<std::pair<long long, int>> keyed(m_edges.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        const Edge &e = m_edges[i];
-        keyed[i] = std::make_pair((long long)std::min(e.v1, e.v2) << 32 | std::max(e.v1, e.v2), int(i));
+    // Two edges share both vertices only where both vertices have three or
+    // more edges, or where a vertex's only two edges both lead to the same
+    // other vertex; only those edges are sorted.
+    std::vector<int> degree(m_vertices.size(), 0), firstEdge(m_vertices.size(), -1), secondEdge(m_vertices.size(), -1);
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        for (int v : {m_edges[i].v1, m_edges[i].v2}) {
+            if (degree[std::size_t(v)]++ == 0)
+                firstEdge[std::size_t(v)] = int(i);
+            else
+                secondEdge[std::size_t(v)] = int(i);
+        }
+    }
+    auto pairKey = [this](int i) {
+        const Edge &e = m_edges[std::size_t(i)];
+        return (long long)std::min(e.v1, e.v2) << 32 | std::max(e.v1, e.v2);
+    };
+    auto twinAt = [&](int v, int i) {
+        const int other = firstEdge[std::size_t(v)] == i ? secondEdge[std::size_t(v)] : firstEdge[std::size_t(v)];
+        return degree[std::size_t(v)] == 2 && pairKey(other) == pairKey(i);
+    };
+    std::vector<std::pair<long long, int>> keyed;
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        const int v1 = m_edges[i].v1, v2 = m_edges[i].v2;
+        if ((degree[std::size_t(v1)] > 2 && degree[std::size_t(v2)] > 2) || twinAt(v1, int(i)) || twinAt(v2, int(i)))
+            keyed.push_back(std::make_pair(pairKey(int(i)), int(i)));
     }
     std::sort(keyed.begin(), keyed.end());
     std::vector<int> order(keyed.size());
@@ -771,8 +793,20 @@ void PathGraph::decidePass(int axis)
         e.gap = best;
         wanted.push_back(std::make_pair(best, int(i)));
     }
-    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.lo < b.lo; });
-    std::sort(wanted.begin(), wanted.end());
+    // Both lists are keyed by gap index: sorted by counting.
+    auto byGap = [&vals](auto &list, auto gapOf) {
+        std::vector<int> start(vals.size() + 1, 0);
+        for (const auto &x : list)
+            ++start[std::size_t(gapOf(x)) + 1];
+        for (std::size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        typename std::decay<decltype(list)>::type sorted(list.size());
+        for (const auto &x : list)
+            sorted[std::size_t(start[std::size_t(gapOf(x))]++)] = x;
+        list.swap(sorted);
+    };
+    byGap(spans, [](const Span &x) { return x.lo; });
+    byGap(wanted, [](const std::pair<int, int> &x) { return x.first; });
 
     std::vector<int> active;
     std::vector<Crossing> crossings;

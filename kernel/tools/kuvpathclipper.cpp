@@ -461,7 +461,10 @@ void PathGraph::intersectPair(int s, int t)
         double u, v;
         if (!lineParams(a1, a2, b1, b2, &u, &v))
             return;
-        const double la = std::hypot(a2.x - a1.x, a2.y - a1.y), lb = std::hypot(b2.x - b1.x, b2.y - b1.y);
+        if (u <= 0 || u >= 1 || v <= 0 || v >= 1)
+            return;
+        const double la = std::sqrt((a2.x - a1.x) * (a2.x - a1.x) + (a2.y - a1.y) * (a2.y - a1.y));
+        const double lb = std::sqrt((b2.x - b1.x) * (b2.x - b1.x) + (b2.y - b1.y) * (b2.y - b1.y));
         if (u * la <= m_eps || (1 - u) * la <= m_eps || v * lb <= m_eps || (1 - v) * lb <= m_eps)
             return;
         const int p = addPoint(a1.x + u * (a2.x - a1.x), a1.y + u * (a2.y - a1.y));

@@ -1,4 +1,5 @@
 #include "kernel/tools/kuvpath.h"
+#include "kernel/tools/kuvpathclipper_p.h"
 #include "kernel/tools/kuvbezier.h"
 #include "kernel/tools/kuvmatrix.h"
 #include "kernel/tools/kuvwinding_p.h"
@@ -634,6 +635,61 @@ bool CkuvPath::contains(const CkuvRectF &r) const
         }
     }
     return true;
+}
+
+namespace {
+
+// A one-point path asks point containment; the others go to the clipper.
+bool checkPaths(const CkuvPath &path, const CkuvPath &other, bool (CkuvPathClipper::*check)())
+{
+    if (other.elementCount() == 1)
+        return path.contains(other.pointAt(0));
+    if (path.isEmpty() || other.isEmpty())
+        return false;
+    CkuvPathClipper clipper(path, other);
+    return (clipper.*check)();
+}
+
+} // namespace
+
+bool CkuvPath::intersects(const CkuvPath &other) const
+{
+    return checkPaths(*this, other, &CkuvPathClipper::intersect);
+}
+
+bool CkuvPath::contains(const CkuvPath &other) const
+{
+    return checkPaths(*this, other, &CkuvPathClipper::contains);
+}
+
+CkuvPath CkuvPath::intersected(const CkuvPath &other) const
+{
+    if (isEmpty() || other.isEmpty())
+        return CkuvPath();
+    return CkuvPathClipper(*this, other).clip(CkuvPathClipper::Intersection);
+}
+
+CkuvPath CkuvPath::united(const CkuvPath &other) const
+{
+    if (other.isEmpty())
+        return *this;
+    if (isEmpty())
+        return other;
+    return CkuvPathClipper(*this, other).clip(CkuvPathClipper::Union);
+}
+
+CkuvPath CkuvPath::subtracted(const CkuvPath &other) const
+{
+    if (isEmpty() || other.isEmpty())
+        return *this;
+    return CkuvPathClipper(*this, other).clip(CkuvPathClipper::Subtraction);
+}
+
+CkuvPath CkuvPath::simplified() const
+{
+    if (isEmpty())
+        return *this;
+    return CkuvPathClipper(*this, CkuvPath()).clip(CkuvPathClipper::Simplification);
 }
 
 CkuvPath CkuvPath::toReversed() const

@@ -7,6 +7,7 @@
 #include "kernel/tools/kuvpolygon.h"
 #include "kernel/tools/kuvrect.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace KUV {
@@ -100,6 +101,15 @@ public:
     bool contains(const CkuvPointF &p) const;
     bool intersects(const CkuvRectF &r) const;
     bool contains(const CkuvRectF &r) const;
+    bool intersects(const CkuvPath &other) const;
+    bool contains(const CkuvPath &other) const;
+
+    // Set operations; the results fill alike under either fill rule.
+    CkuvPath intersected(const CkuvPath &other) const;
+    CkuvPath united(const CkuvPath &other) const;
+    CkuvPath subtracted(const CkuvPath &other) const;
+    // The same area without self-overlaps.
+    CkuvPath simplified() const;
 
     CkuvPath toReversed() const;
     // One polygon per subpath of at least two points, mapped and flattened.
@@ -111,7 +121,13 @@ private:
     {
         d.elements.push_back(Element{x, y, type});
     }
-    void reserveMore(std::size_t n) { d.elements.reserve(d.elements.size() + n); }
+    // Grows by doubling, so that building a path element by element stays linear.
+    void reserveMore(std::size_t n)
+    {
+        const std::size_t need = d.elements.size() + n;
+        if (need > d.elements.capacity())
+            d.elements.reserve(std::max(need, 2 * d.elements.capacity()));
+    }
 
     mutable CkuvPathData d;
 };

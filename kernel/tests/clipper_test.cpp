@@ -1,0 +1,413 @@
+#include "kernel/tools/kuvmatrix.h"
+#include "kernel/tools/kuvpath.h"
+#include "kernel/tools/kuvpathclipper_p.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+
+typedef CkuvPathData P;
+
+CkuvPath rectPath(double x, double y, double w, double h)
+{
+    CkuvPath p;
+    p.addRect(x, y, w, h);
+    return p;
+}
+
+CkuvPath polygonPath(const std::vector<CkuvPointF> &pts)
+{
+    CkuvPath p;
+    p.moveTo(pts[0]);
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        p.lineTo(pts[i]);
+    p.closeSubPath();
+    return p;
+}
+
+CkuvPath ellipsePath(double x, double y, double w, double h)
+{
+    CkuvPath p;
+    p.addEllipse(CkuvRectF(x, y, w, h));
+    return p;
+}
+
+// Area of the path's flattened subpaths, each counted with its orientation.
+double signedArea(const CkuvPath &path)
+{
+    double area = 0;
+    for (const CkuvPolygonF &poly : path.toSubpathPolygons(CkuvMatrix())) {
+        const int n = poly.size();
+        for (int i = 0; i < n; ++i) {
+            const CkuvPointF &a = poly.at(i), &b = poly.at((i + 1) % n);
+            area += a.x() * b.y() - b.x() * a.y();
+        }
+    }
+    return area / 2;
+}
+
+int countMoves(const CkuvPath &path)
+{
+    int n = 0;
+    for (int i = 0; i < path.elementCount(); ++i)
+        n += path.elementAt(i).type == P::MoveToElement;
+    return n;
+}
+
+bool expected(int op, bool a, bool b)
+{
+    switch (op) {
+    case CkuvPathClipper::Intersection: return a && b;
+    case CkuvPathClipper::Subtraction: return a && !b;
+    default: return a || b;
+    }
+}
+
+// Compares the result with the operation applied to the inputs at a grid of
+// points, under both fill rules of the result; returns the mismatches.
+int sampleMismatches(const CkuvPath &s, const CkuvPath &c, int op, const CkuvPath &result, const CkuvRectF &area,
+                     int steps = 60)
+{
+    CkuvPath odd = result, winding = result;
+    odd.setFillRule(P::OddEvenFill);
+    winding.setFillRule(P::WindingFill);
+    int bad = 0;
+    for (int i = 0; i < steps; ++i) {
+        for (int j = 0; j < steps; ++j) {
+            // Off any grid of round numbers, so no sample sits on an edge.
+            const CkuvPointF p(area.x() + (i + 0.5137) * area.width() / steps,
+                               area.y() + (j + 0.4731) * area.height() / steps);
+            const bool want = expected(op, s.contains(p), c.contains(p));
+            bad += odd.contains(p) != want;
+            bad += winding.contains(p) != want;
+        }
+    }
+    return bad;
+}
+
+TEST(PathClipper, SamePathAndDisjointShortcuts)
+{
+    const CkuvPath a = rectPath(0, 0, 10, 10);
+    EXPECT_EQ(a.subtracted(a), CkuvPath());
+    EXPECT_EQ(a.united(a), a);
+    EXPECT_EQ(a.intersected(a), a);
+
+    const CkuvPath b = rectPath(20, 0, 10, 10);
+    EXPECT_EQ(a.intersected(b), CkuvPath());
+    EXPECT_EQ(a.subtracted(b), a);
+    const CkuvPath u = a.united(b);
+    EXPECT_EQ(countMoves(u), 2);
+    EXPECT_NEAR(std::fabs(signedArea(u)), 200, 1e-9);
+
+}
+
+TEST(PathClipper, OverlappingSquares)
+{
+    const CkuvPath a = rectPath(0, 0, 10, 10), b = rectPath(5, 5, 10, 10);
+
+    const CkuvPath u = a.united(b);
+    EXPECT_EQ(countMoves(u), 1);
+    // Eight corners, the last line returning to the first.
+    EXPECT_EQ(u.elementCount(), 9);
+    EXPECT_NEAR(std::fabs(signedArea(u)), 175, 1e-9);
+
+    const CkuvPath i = a.intersected(b);
+    EXPECT_EQ(i.boundingRect(), CkuvRectF(5, 5, 5, 5));
+    EXPECT_NEAR(std::fabs(signedArea(i)), 25, 1e-9);
+
+    const CkuvPath d = a.subtracted(b);
+    EXPECT_NEAR(std::fabs(signedArea(d)), 75, 1e-9);
+    EXPECT_TRUE(d.contains(CkuvPointF(2, 8)));
+    EXPECT_FALSE(d.contains(CkuvPointF(7, 7)));
+    EXPECT_EQ(d.elementCount(), 7); // L shape: six corners
+
+    for (int op = 0; op < 3; ++op) {
+        const CkuvPath r = CkuvPathClipper(a, b).clip(CkuvPathClipper::Operation(op));
+        EXPECT_EQ(sampleMismatches(a, b, op, r, CkuvRectF(-1, -1, 17, 17)), 0) << "op " << op;
+    }
+}
+
+TEST(PathClipper, RectangleAroundCircleLeavesAHole)
+{
+    const CkuvPath rect = rectPath(0, 0, 100, 100), circle = ellipsePath(20, 20, 60, 60);
+    const CkuvPath d = rect.subtracted(circle);
+    EXPECT_EQ(countMoves(d), 2);
+    EXPECT_FALSE(d.contains(CkuvPointF(50, 50)));
+    EXPECT_TRUE(d.contains(CkuvPointF(5, 5)));
+    EXPECT_EQ(rect.united(circle), rect);
+    EXPECT_EQ(rect.intersected(circle), circle);
+}
+
+TEST(PathClipper, CurvedShapes)
+{
+    struct Case {
+        const char *name;
+        CkuvPath s, c;
+    };
+    CkuvPath rounded;
+    rounded.addRoundedRect(CkuvRectF(10, 5, 60, 40), 30, 40);
+    CkuvPath arcs;
+    arcs.moveTo(0, 30);
+    arcs.cubicTo(CkuvPointF(20, -20), CkuvPointF(60, 80), CkuvPointF(80, 10));
+    arcs.lineTo(70, 60);
+    arcs.closeSubPath();
+    const Case cases[] = {
+        {"two circles", ellipsePath(0, 0, 50, 50), ellipsePath(25, 10, 50, 50)},
+        {"circle and square", ellipsePath(0, 0, 50, 50), rectPath(20, 20, 50, 50)},
+        {"ellipse and rounded rect", ellipsePath(0, 0, 80, 30), rounded},
+        {"s-curve and circle", arcs, ellipsePath(20, 10, 40, 40)},
+        {"tangent circles", ellipsePath(0, 0, 40, 40), ellipsePath(40, 0, 40, 40)},
+    };
+    for (const Case &k : cases) {
+        const CkuvRectF area = (k.s.boundingRect() | k.c.boundingRect()).adjusted(-2, -2, 2, 2);
+        for (int op = 0; op < 3; ++op) {
+            const CkuvPath r = CkuvPathClipper(k.s, k.c).clip(CkuvPathClipper::Operation(op));
+            // Containment of curves is judged on a 0.01 grid: allow a few
+            // samples right at the outline.
+            EXPECT_LE(sampleMismatches(k.s, k.c, op, r, area), 4) << k.name << " op " << op;
+            for (int e = 0; e < r.elementCount(); ++e)
+                ASSERT_TRUE(std::isfinite(r.elementAt(e).x) && std::isfinite(r.elementAt(e).y)) << k.name;
+        }
+    }
+}
+
+TEST(PathClipper, SimplifyFigureEight)
+{
+    const CkuvPath eight = polygonPath({{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+    const CkuvPath s = eight.simplified();
+    EXPECT_EQ(countMoves(s), 2);
+    EXPECT_NEAR(std::fabs(signedArea(s)), 50, 1e-9);
+    const CkuvRectF b = s.boundingRect();
+    EXPECT_EQ(b, CkuvRectF(0, 0, 10, 10));
+
+    // Overlapping subpaths with winding fill become one outline.
+    CkuvPath twice = rectPath(0, 0, 10, 10);
+    twice.addRect(5, 0, 10, 10);
+    twice.setFillRule(P::WindingFill);
+    const CkuvPath one = twice.simplified();
+    EXPECT_EQ(countMoves(one), 1);
+    EXPECT_NEAR(std::fabs(signedArea(one)), 150, 1e-9);
+    // Under odd-even the overlap is a hole.
+    twice.setFillRule(P::OddEvenFill);
+    EXPECT_NEAR(std::fabs(signedArea(twice.simplified())), 100, 1e-9);
+}
+
+TEST(PathClipper, SharedEdgesAndTouchingCorners)
+{
+    const CkuvPath a = rectPath(0, 0, 10, 10);
+    // Shares a's right edge and part of its bottom edge; the bounds overlap,
+    // so the graph decides.
+    const CkuvPath b = polygonPath({{10, 0}, {20, 0}, {20, 20}, {-5, 20}, {-5, 10}, {10, 10}});
+    const CkuvPath u = a.united(b);
+    EXPECT_EQ(countMoves(u), 1);
+    EXPECT_NEAR(std::fabs(signedArea(u)), 450, 1e-9);
+    EXPECT_NEAR(std::fabs(signedArea(a.intersected(b))), 0, 1e-9);
+    EXPECT_NEAR(std::fabs(signedArea(a.subtracted(b))), 100, 1e-9);
+    EXPECT_EQ(sampleMismatches(a, b, 1, u, CkuvRectF(-6, -1, 27, 22)), 0);
+
+    // A partly shared edge (T-junctions on both sides).
+    const CkuvPath c = polygonPath({{10, 5}, {20, 5}, {20, 20}, {10, 20}, {10, 12}});
+    EXPECT_NEAR(std::fabs(signedArea(a.united(c))), 250, 1e-9);
+    EXPECT_EQ(sampleMismatches(a, c, 1, a.united(c), CkuvRectF(-1, -1, 22, 22)), 0);
+
+    // Corners that only touch stay two parts (bounds only touching: the
+    // paths are just put together).
+    const CkuvPath d = polygonPath({{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 15}});
+    const CkuvPath ud = a.united(d);
+    EXPECT_EQ(countMoves(ud), 2);
+    EXPECT_NEAR(std::fabs(signedArea(ud)), 200, 1e-9);
+
+    // Collinear overlap of the same direction.
+    const CkuvPath e = polygonPath({{5, 0}, {15, 0}, {15, 10}, {5, 10}, {5, 3}});
+    EXPECT_NEAR(std::fabs(signedArea(a.united(e))), 150, 1e-9);
+    EXPECT_NEAR(std::fabs(signedArea(a.intersected(e))), 50, 1e-9);
+}
+
+TEST(PathClipper, IntersectsAndContainsPaths)
+{
+    const CkuvPath big = ellipsePath(0, 0, 100, 100);
+    const CkuvPath inner = ellipsePath(40, 40, 20, 20);
+    const CkuvPath crossing = ellipsePath(80, 40, 40, 20);
+    const CkuvPath away = ellipsePath(200, 0, 10, 10);
+    EXPECT_TRUE(big.intersects(inner));
+    EXPECT_TRUE(inner.intersects(big));
+    EXPECT_TRUE(big.contains(inner));
+    EXPECT_FALSE(inner.contains(big));
+    EXPECT_TRUE(big.intersects(crossing));
+    EXPECT_FALSE(big.contains(crossing));
+    EXPECT_FALSE(big.intersects(away));
+    EXPECT_FALSE(big.contains(away));
+    const CkuvPath tiny = ellipsePath(2, 2, 4, 4); // inside the bounds, outside the circle
+    EXPECT_FALSE(big.intersects(tiny));
+    EXPECT_FALSE(big.contains(tiny));
+    EXPECT_TRUE(big.contains(rectPath(30, 30, 40, 40)));
+    EXPECT_TRUE(big.intersects(rectPath(90, 45, 40, 10)));
+
+    CkuvPath point;
+    point.moveTo(50, 50);
+    EXPECT_TRUE(big.intersects(point));
+    EXPECT_TRUE(big.contains(point));
+}
+
+TEST(PathClipper, NonFiniteInputGivesEmptyPath)
+{
+    CkuvPath bad = rectPath(0, 0, 10, 10);
+    bad.lineTo(std::nan(""), 3);
+    const CkuvPath r = bad.united(rectPath(5, 5, 10, 10));
+    EXPECT_EQ(r, CkuvPath());
+    EXPECT_FALSE(bad.intersects(ellipsePath(0, 0, 4, 4)));
+}
+
+TEST(PathClipper, PseudoAngleAndRectangleTest)
+{
+    EXPECT_EQ(CkuvPathClipper::computeAngle(0, -1), 0);
+    EXPECT_EQ(CkuvPathClipper::computeAngle(-1, 0), 32);
+    EXPECT_EQ(CkuvPathClipper::computeAngle(0, 1), 64);
+    EXPECT_EQ(CkuvPathClipper::computeAngle(1, 0), 96);
+    double prev = -1;
+    for (int i = 0; i < 64; ++i) {
+        // Counter-clockwise on the y-down screen from straight up.
+        const double a = i * 2 * M_PI / 64;
+        const double v = CkuvPathClipper::computeAngle(-std::sin(a), -std::cos(a));
+        EXPECT_GT(v, prev) << i;
+        EXPECT_LT(v, 128);
+        prev = v;
+    }
+    CkuvRectF r;
+    EXPECT_TRUE(CkuvPathClipper::pathToRect(rectPath(1, 2, 3, 4), &r));
+    EXPECT_EQ(r, CkuvRectF(1, 2, 3, 4));
+    EXPECT_FALSE(CkuvPathClipper::pathToRect(polygonPath({{0, 0}, {4, 0}, {4, 4}, {1, 4}}), &r));
+    EXPECT_FALSE(CkuvPathClipper::pathToRect(ellipsePath(0, 0, 4, 4), &r));
+}
+
+// Self-crossing random polygons and random closed curves under both fill
+// rules, checked at sample points against the inputs' own containment.
+TEST(PathClipper, RandomSelfCrossingShapesMatchSamples)
+{
+    std::mt19937 rng(4711);
+    std::uniform_real_distribution<double> coord(0, 100);
+    std::uniform_int_distribution<int> corners(3, 9);
+    auto randomPath = [&](bool curves) {
+        CkuvPath p;
+        p.moveTo(coord(rng), coord(rng));
+        const int n = corners(rng);
+        for (int i = 0; i < n; ++i) {
+            if (curves && i % 2)
+                p.cubicTo(CkuvPointF(coord(rng), coord(rng)), CkuvPointF(coord(rng), coord(rng)),
+                          CkuvPointF(coord(rng), coord(rng)));
+            else
+                p.lineTo(coord(rng), coord(rng));
+        }
+        p.closeSubPath();
+        p.setFillRule(rng() % 2 ? P::WindingFill : P::OddEvenFill);
+        return p;
+    };
+    int polygonBad = 0, curveBad = 0;
+    for (int round = 0; round < 150; ++round) {
+        const bool curves = round % 2;
+        const CkuvPath a = randomPath(curves), b = randomPath(curves);
+        for (int op = 0; op < 4; ++op) {
+            const CkuvPath &c = op == CkuvPathClipper::Simplification ? CkuvPath() : b;
+            const CkuvPath r = CkuvPathClipper(a, b).clip(CkuvPathClipper::Operation(op));
+            const int bad = sampleMismatches(a, c, op, r, CkuvRectF(-1, -1, 102, 102), 40);
+            if (curves) {
+                // A few samples may lie within the curves' 0.01 test grid.
+                EXPECT_LE(bad, 6) << "round " << round << " op " << op;
+                curveBad += bad;
+            } else {
+                EXPECT_EQ(bad, 0) << "round " << round << " op " << op;
+                polygonBad += bad;
+            }
+        }
+    }
+    EXPECT_EQ(polygonBad, 0);
+    EXPECT_LE(curveBad, 60);
+}
+
+namespace bg = boost::geometry;
+typedef bg::model::d2::point_xy<double> BPoint;
+typedef bg::model::polygon<BPoint> BPolygon;
+typedef bg::model::multi_polygon<BPolygon> BMulti;
+
+// A star-shaped polygon: simple, with n corners at random radii.
+std::vector<CkuvPointF> randomStar(std::mt19937 &rng, int n, double cx, double cy, double r)
+{
+    std::uniform_real_distribution<double> radius(0.3 * r, r), jitter(-0.4, 0.4);
+    std::vector<CkuvPointF> pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = (i + 0.5 + jitter(rng)) * 2 * M_PI / n;
+        const double q = radius(rng);
+        pts.emplace_back(cx + q * std::cos(a), cy + q * std::sin(a));
+    }
+    return pts;
+}
+
+BPolygon toBoost(const std::vector<CkuvPointF> &pts)
+{
+    BPolygon p;
+    for (const CkuvPointF &q : pts)
+        bg::append(p.outer(), BPoint(q.x(), q.y()));
+    bg::append(p.outer(), BPoint(pts[0].x(), pts[0].y()));
+    bg::correct(p);
+    return p;
+}
+
+TEST(PathClipper, RandomPolygonsMatchReferenceAreas)
+{
+    std::mt19937 rng(20261213);
+    std::uniform_int_distribution<int> corners(3, 40);
+    std::uniform_real_distribution<double> offset(-60, 60);
+    int failures = 0;
+    for (int round = 0; round < 3000 && failures < 10; ++round) {
+        const std::vector<CkuvPointF> a = randomStar(rng, corners(rng), 0, 0, 100);
+        // Some rounds snap to integers so that vertices and edges coincide.
+        std::vector<CkuvPointF> b = randomStar(rng, corners(rng), offset(rng), offset(rng), 100);
+        std::vector<CkuvPointF> a2 = a;
+        if (round % 4 == 0) {
+            for (CkuvPointF &p : a2)
+                p = CkuvPointF(std::round(p.x() / 20) * 20, std::round(p.y() / 20) * 20);
+            for (CkuvPointF &p : b)
+                p = CkuvPointF(std::round(p.x() / 20) * 20, std::round(p.y() / 20) * 20);
+        }
+        const BPolygon ba = toBoost(a2), bb = toBoost(b);
+        if (!bg::is_valid(ba) || !bg::is_valid(bb))
+            continue;
+        const CkuvPath pa = polygonPath(a2), pb = polygonPath(b);
+        BMulti ref[3];
+        bg::intersection(ba, bb, ref[0]);
+        bg::union_(ba, bb, ref[1]);
+        bg::difference(ba, bb, ref[2]);
+        // The reference rounds intersections to a grid (its sums of areas
+        // miss by about 1e-6 of the whole); the results here must add up.
+        const double areaA = bg::area(ba), areaB = bg::area(bb);
+        double got[3];
+        for (int op = 0; op < 3; ++op) {
+            const CkuvPath r = CkuvPathClipper(pa, pb).clip(CkuvPathClipper::Operation(op));
+            got[op] = std::fabs(signedArea(r));
+            const double want = bg::area(ref[op]);
+            if (std::fabs(got[op] - want) > 1e-5 * (areaA + areaB)) {
+                ++failures;
+                ADD_FAILURE() << "round " << round << " op " << op << ": area " << got[op] << ", reference " << want;
+            }
+        }
+        const double tol = 1e-9 * (areaA + areaB);
+        if (std::fabs(got[0] + got[2] - areaA) > tol || std::fabs(got[1] + got[0] - areaA - areaB) > tol) {
+            ++failures;
+            ADD_FAILURE() << "round " << round << ": areas do not add up: " << got[0] << " " << got[1] << " " << got[2];
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+} // namespace

@@ -1,0 +1,1127 @@
+#include "kernel/tools/kuvpathclipper_p.h"
+
+#include "kernel/tools/kuvbezier.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <type_traits>
+#include <vector>
+
+namespace Zarvik {
+
+namespace {
+
+typedef CkuvPathData PD;
+
+struct Point {
+    double x, y;
+};
+
+// One line or cubic of a source path, between two points of the point table.
+struct Segment {
+    int p1, p2;
+    int path;  // 0 subject, 1 clip
+    int curve; // -1 for a line
+    double left, top, right, bottom;
+};
+
+// Segment `segment` is cut at parameter t; the cut lies on point `point`.
+struct Split {
+    int segment;
+    double t;
+    int point;
+};
+
+// One piece of a segment between two vertices of the graph. a and b count
+// how often the piece runs from v1 to v2 in the subject and in the clip.
+struct Edge {
+    int v1, v2;
+    int a, b;
+    int curve;
+    double t0, t1;
+    int state;     // 0 not in the result, +1 kept from v1 to v2, -1 reversed
+    bool decided;
+    int gap;       // scan gap chosen in the current pass, -1 none
+};
+
+struct Crossing {
+    int edge;
+    double pos;
+};
+
+// A crossing found on two straight pieces: the chord's estimate of the
+// parameters, the pieces' parameter intervals and the crossing point.
+struct CurveHit {
+    double ta, tb;
+    double a0, a1, b0, b1;
+    double x, y;
+};
+
+inline double coord(const Point &p, int axis) { return axis ? p.x : p.y; }
+inline double across(const Point &p, int axis) { return axis ? p.y : p.x; }
+
+inline double curveCoord(const CkuvBezier &c, double t, bool xAxis)
+{
+    double w0, w1, w2, w3;
+    CkuvBezier::coefficients(t, w0, w1, w2, w3);
+    return xAxis ? w0 * c.x1 + w1 * c.x2 + w2 * c.x3 + w3 * c.x4 : w0 * c.y1 + w1 * c.y2 + w2 * c.y3 + w3 * c.y4;
+}
+
+// The piece [t0, t1] of c; a point when the interval is empty.
+CkuvBezier pieceOf(const CkuvBezier &c, double t0, double t1)
+{
+    auto tail = [](const CkuvBezier &b, double t) { // the piece [t, 1]
+        auto mix = [t](double u, double v) { return u + (v - u) * t; };
+        const double ax = mix(b.x1, b.x2), ay = mix(b.y1, b.y2), bx = mix(b.x2, b.x3), by = mix(b.y2, b.y3);
+        const double cx = mix(b.x3, b.x4), cy = mix(b.y3, b.y4);
+        const double dx = mix(ax, bx), dy = mix(ay, by), ex = mix(bx, cx), ey = mix(by, cy);
+        CkuvBezier r;
+        r.x1 = mix(dx, ex); r.y1 = mix(dy, ey); r.x2 = ex; r.y2 = ey;
+        r.x3 = cx; r.y3 = cy; r.x4 = b.x4; r.y4 = b.y4;
+        return r;
+    };
+    auto reversed = [](const CkuvBezier &b) { return CkuvBezier::fromPoints(b.pt4(), b.pt3(), b.pt2(), b.pt1()); };
+    if (!(t1 > t0)) {
+        const CkuvPointF p = c.pointAt(t0);
+        return CkuvBezier::fromPoints(p, p, p, p);
+    }
+    CkuvBezier r = t0 > 0 ? tail(c, t0) : c;
+    if (t1 < 1)
+        r = reversed(tail(reversed(r), 1 - (t1 - t0) / (1 - t0)));
+    return r;
+}
+
+// The parameter in [t0, t1] where a curve monotonic there reaches `target`
+// in x (alongX) or y.
+double solveMonotone(const CkuvBezier &c, double t0, double t1, bool alongX, double target)
+{
+    double lo = t0, hi = t1;
+    if (curveCoord(c, lo, alongX) > curveCoord(c, hi, alongX))
+        std::swap(lo, hi);
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (curveCoord(c, mid, alongX) < target)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+// The parameter in [t0, t1] where a curve monotonic there passes (px, py),
+// judged along the axis in which that piece extends further.
+double parameterOf(const CkuvBezier &c, double t0, double t1, double px, double py)
+{
+    const CkuvPointF p = c.pointAt(t0), q = c.pointAt(t1);
+    const bool alongX = std::fabs(q.x() - p.x()) >= std::fabs(q.y() - p.y());
+    if (curveCoord(c, t0, alongX) == curveCoord(c, t1, alongX))
+        return (t0 + t1) / 2;
+    return solveMonotone(c, t0, t1, alongX, alongX ? px : py);
+}
+
+CkuvBezier swappedAxes(const CkuvBezier &c)
+{
+    CkuvBezier s;
+    s.x1 = c.y1; s.y1 = c.x1; s.x2 = c.y2; s.y2 = c.x2;
+    s.x3 = c.y3; s.y3 = c.x3; s.x4 = c.y4; s.y4 = c.x4;
+    return s;
+}
+
+// A line as a cubic whose parameter runs evenly along it.
+CkuvBezier lineAsCurve(const Point &a, const Point &b)
+{
+    CkuvBezier c;
+    c.x1 = a.x; c.y1 = a.y;
+    c.x2 = a.x + (b.x - a.x) / 3; c.y2 = a.y + (b.y - a.y) / 3;
+    c.x3 = a.x + 2 * (b.x - a.x) / 3; c.y3 = a.y + 2 * (b.y - a.y) / 3;
+    c.x4 = b.x; c.y4 = b.y;
+    return c;
+}
+
+void controlBox(const CkuvBezier &c, double *l, double *t, double *r, double *b)
+{
+    *l = std::min(std::min(c.x1, c.x2), std::min(c.x3, c.x4));
+    *r = std::max(std::max(c.x1, c.x2), std::max(c.x3, c.x4));
+    *t = std::min(std::min(c.y1, c.y2), std::min(c.y3, c.y4));
+    *b = std::max(std::max(c.y1, c.y2), std::max(c.y3, c.y4));
+}
+
+// Parameters of the crossing of segments p1-p2 and q1-q2; false when parallel.
+bool lineParams(const Point &p1, const Point &p2, const Point &q1, const Point &q2, double *u, double *v)
+{
+    const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+    const double ex = q2.x - q1.x, ey = q2.y - q1.y;
+    const double den = dx * ey - dy * ex;
+    if (den == 0)
+        return false;
+    const double fx = q1.x - p1.x, fy = q1.y - p1.y;
+    *u = (fx * ey - fy * ex) / den;
+    *v = (fx * dy - fy * dx) / den;
+    return true;
+}
+
+// The outlines of both paths as segments, cut at every crossing and merged
+// into a planar graph, with the decision of which edges bound the result.
+class PathGraph {
+public:
+    PathGraph(const CkuvPath &subject, const CkuvPath &clip)
+    {
+        addPath(subject, 0);
+        addPath(clip, 1);
+        double scale = 1;
+        for (const Point &p : m_points) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                m_finite = false;
+                return;
+            }
+            scale = std::max(scale, std::max(std::fabs(p.x), std::fabs(p.y)));
+        }
+        m_eps = scale * 1e-11;
+        m_leaf = scale * 1e-10;
+    }
+
+    bool isFinite() const { return m_finite; }
+
+    // True as soon as a subject segment touches or crosses a clip segment.
+    bool hasIntersections()
+    {
+        bool found = false;
+        forOverlappingPairs([&](int s, int t) {
+            if (m_segments[std::size_t(s)].path == m_segments[std::size_t(t)].path)
+                return false;
+            found = touches(s, t);
+            return found;
+        });
+        return found;
+    }
+
+    void build()
+    {
+        forOverlappingPairs([&](int s, int t) {
+            intersectPair(s, t);
+            return false;
+        });
+        mergePoints();
+        addEdges();
+        mergeCoincidentEdges();
+    }
+
+    void decide(int masks[2], CkuvPathClipper::Operation op)
+    {
+        m_masks[0] = masks[0];
+        m_masks[1] = masks[1];
+        m_op = op;
+        decidePass(0);
+        decidePass(1);
+    }
+
+    CkuvPath toPath() const;
+
+private:
+    void addPath(const CkuvPath &path, int index);
+    int addPoint(double x, double y)
+    {
+        m_points.push_back(Point{x, y});
+        return int(m_points.size()) - 1;
+    }
+    void addSegment(int p1, int p2, int path, int curve);
+
+    template <typename F>
+    void forOverlappingPairs(F pair);
+    bool touches(int s, int t);
+    void intersectPair(int s, int t);
+    bool splitAtEndpoint(int s, int q);
+    void intersectCurves(const CkuvBezier &a, double a0, double a1, const CkuvBezier &b, double b0, double b1,
+                         int depth, int *budget, std::vector<CurveHit> *hits) const;
+    CkuvBezier segmentCurve(int s) const
+    {
+        const Segment &g = m_segments[std::size_t(s)];
+        return g.curve >= 0 ? m_curves[std::size_t(g.curve)]
+                            : lineAsCurve(m_points[std::size_t(g.p1)], m_points[std::size_t(g.p2)]);
+    }
+    // Both control points lie on the chord within the leaf tolerance.
+    bool isFlat(const CkuvBezier &c) const
+    {
+        const double dx = c.x4 - c.x1, dy = c.y4 - c.y1, len2 = dx * dx + dy * dy;
+        const double ex[2] = {c.x2 - c.x1, c.x3 - c.x1}, ey[2] = {c.y2 - c.y1, c.y3 - c.y1};
+        for (int i = 0; i < 2; ++i) {
+            if (len2 == 0) {
+                if (std::fabs(ex[i]) > m_leaf || std::fabs(ey[i]) > m_leaf)
+                    return false;
+                continue;
+            }
+            const double cross = ex[i] * dy - ey[i] * dx, dot = ex[i] * dx + ey[i] * dy;
+            const double len = std::sqrt(len2);
+            if (std::fabs(cross) > m_leaf * len || dot < -m_leaf * len || dot > len2 + m_leaf * len)
+                return false;
+        }
+        return true;
+    }
+    // All control points of c lie clearly on one side of the chord of line.
+    bool oneSide(const CkuvBezier &line, const CkuvBezier &c) const
+    {
+        const double dx = line.x4 - line.x1, dy = line.y4 - line.y1, len = std::sqrt(dx * dx + dy * dy);
+        if (len == 0)
+            return false;
+        const double xs[4] = {c.x1, c.x2, c.x3, c.x4}, ys[4] = {c.y1, c.y2, c.y3, c.y4};
+        int above = 0, below = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double d = ((xs[i] - line.x1) * dy - (ys[i] - line.y1) * dx) / len;
+            above += d > 2 * m_leaf;
+            below += d < -2 * m_leaf;
+        }
+        return above == 4 || below == 4;
+    }
+    bool near(const Point &a, const Point &b, double tol) const
+    {
+        return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
+    }
+
+    void mergePoints();
+    void addEdges();
+    void mergeCoincidentEdges();
+    void decidePass(int axis);
+    double crossingAt(const Edge &e, int axis, double s) const;
+    bool inside(int wa, int wb) const
+    {
+        const bool ia = (wa & m_masks[0]) != 0, ib = (wb & m_masks[1]) != 0;
+        switch (m_op) {
+        case CkuvPathClipper::Intersection: return ia && ib;
+        case CkuvPathClipper::Subtraction: return ia && !ib;
+        default: return ia || ib;
+        }
+    }
+    CkuvBezier edgeCurve(const Edge &e) const { return pieceOf(m_curves[std::size_t(e.curve)], e.t0, e.t1); }
+
+    bool m_finite = true;
+    double m_eps = 1e-11;
+    double m_leaf = 1e-10;
+    int m_masks[2] = {1, 1};
+    CkuvPathClipper::Operation m_op = CkuvPathClipper::Union;
+    std::vector<Point> m_points;
+    std::vector<Segment> m_segments;
+    std::vector<CkuvBezier> m_curves;
+    std::vector<Split> m_splits;
+    std::vector<int> m_rep;        // point -> vertex
+    std::vector<Point> m_vertices;
+    std::vector<Edge> m_edges;
+};
+
+void PathGraph::addSegment(int p1, int p2, int path, int curve)
+{
+    Segment s{p1, p2, path, curve, 0, 0, 0, 0};
+    if (curve >= 0) {
+        controlBox(m_curves[std::size_t(curve)], &s.left, &s.top, &s.right, &s.bottom);
+    } else {
+        const Point &a = m_points[std::size_t(p1)], &b = m_points[std::size_t(p2)];
+        s.left = std::min(a.x, b.x);
+        s.right = std::max(a.x, b.x);
+        s.top = std::min(a.y, b.y);
+        s.bottom = std::max(a.y, b.y);
+    }
+    m_segments.push_back(s);
+}
+
+void PathGraph::addPath(const CkuvPath &path, int index)
+{
+    int start = -1, last = -1;
+    const int n = path.elementCount();
+    for (int i = 0; i < n; ++i) {
+        const CkuvPath::Element &e = path.elementAt(i);
+        if (e.type == PD::MoveToElement || last < 0) {
+            if (start >= 0 && last != start)
+                addSegment(last, start, index, -1);
+            start = last = addPoint(e.x, e.y);
+            if (e.type == PD::MoveToElement)
+                continue;
+        }
+        if (e.type == PD::LineToElement) {
+            const int p = addPoint(e.x, e.y);
+            addSegment(last, p, index, -1);
+            last = p;
+        } else if (e.type == PD::CurveToElement && i + 2 < n) {
+            const CkuvPath::Element &c2 = path.elementAt(i + 1), &end = path.elementAt(i + 2);
+            const Point &s = m_points[std::size_t(last)];
+            CkuvBezier b = CkuvBezier::fromPoints(CkuvPointF(s.x, s.y), e.point(), c2.point(), end.point());
+            // Cut where x or y is stationary: every piece is monotonic in
+            // both, cannot cross itself and meets a scan line at most once.
+            double ts[6] = {0, 0, 0, 0, 0, 1};
+            int n = 1;
+            n += b.stationaryYPoints(ts[n], ts[n + 1]);
+            n += swappedAxes(b).stationaryYPoints(ts[n], ts[n + 1]);
+            ts[n] = 1;
+            for (int k = 2; k < n; ++k) { // at most four values
+                for (int j = k; j > 1 && ts[j] < ts[j - 1]; --j)
+                    std::swap(ts[j], ts[j - 1]);
+            }
+            for (int k = 0; k < n; ++k) {
+                if (!(ts[k + 1] > ts[k]))
+                    continue;
+                CkuvBezier piece = pieceOf(b, ts[k], ts[k + 1]);
+                const int p = k + 1 == n ? addPoint(end.x, end.y) : addPoint(piece.x4, piece.y4);
+                const Point &from = m_points[std::size_t(last)], &to = m_points[std::size_t(p)];
+                piece.x1 = from.x;
+                piece.y1 = from.y;
+                piece.x4 = to.x;
+                piece.y4 = to.y;
+                m_curves.push_back(piece);
+                addSegment(last, p, index, int(m_curves.size()) - 1);
+                last = p;
+            }
+            i += 2;
+        }
+    }
+    if (start >= 0 && last != start)
+        addSegment(last, start, index, -1);
+}
+
+// Calls pair(s, t) for every two segments whose boxes overlap (sweep over x);
+// stops when it answers true.
+template <typename F>
+void PathGraph::forOverlappingPairs(F pair)
+{
+    std::vector<std::pair<double, int>> order(m_segments.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = std::make_pair(m_segments[i].left, int(i));
+    std::sort(order.begin(), order.end());
+    std::vector<int> active;
+    for (const auto &entry : order) {
+        const int s = entry.second;
+        const Segment &g = m_segments[std::size_t(s)];
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < active.size(); ++i) {
+            const Segment &h = m_segments[std::size_t(active[i])];
+            if (h.right < g.left - m_eps)
+                continue;
+            active[kept++] = active[i];
+            if (h.top <= g.bottom + m_eps && g.top <= h.bottom + m_eps && pair(active[i], s))
+                return;
+        }
+        active.resize(kept);
+        active.push_back(s);
+    }
+}
+
+bool PathGraph::touches(int s, int t)
+{
+    const Segment &g = m_segments[std::size_t(s)], &h = m_segments[std::size_t(t)];
+    if (g.curve < 0 && h.curve < 0) {
+        const Point &a1 = m_points[std::size_t(g.p1)], &a2 = m_points[std::size_t(g.p2)];
+        const Point &b1 = m_points[std::size_t(h.p1)], &b2 = m_points[std::size_t(h.p2)];
+        auto onSegment = [this](const Point &q, const Point &p1, const Point &p2) {
+            const double dx = p2.x - p1.x, dy = p2.y - p1.y, l2 = dx * dx + dy * dy;
+            double t = l2 > 0 ? ((q.x - p1.x) * dx + (q.y - p1.y) * dy) / l2 : 0;
+            t = std::max(0.0, std::min(1.0, t));
+            return near(q, Point{p1.x + t * dx, p1.y + t * dy}, m_eps);
+        };
+        if (onSegment(b1, a1, a2) || onSegment(b2, a1, a2) || onSegment(a1, b1, b2) || onSegment(a2, b1, b2))
+            return true;
+        double u, v;
+        return lineParams(a1, a2, b1, b2, &u, &v) && u >= 0 && u <= 1 && v >= 0 && v <= 1;
+    }
+    std::vector<CurveHit> hits;
+    int budget = 20000;
+    intersectCurves(segmentCurve(s), 0, 1, segmentCurve(t), 0, 1, 0, &budget, &hits);
+    return !hits.empty();
+}
+
+// Point q lies inside line segment s: cut s there.
+bool PathGraph::splitAtEndpoint(int s, int q)
+{
+    const Segment &g = m_segments[std::size_t(s)];
+    if (q == g.p1 || q == g.p2)
+        return false;
+    const Point &a = m_points[std::size_t(g.p1)], &b = m_points[std::size_t(g.p2)], &p = m_points[std::size_t(q)];
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    if (l2 == 0)
+        return false;
+    const double l = std::sqrt(l2);
+    const double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2;
+    if (t * l <= m_eps || (1 - t) * l <= m_eps)
+        return false;
+    if (!near(p, Point{a.x + t * dx, a.y + t * dy}, m_eps))
+        return false;
+    m_splits.push_back(Split{s, t, q});
+    return true;
+}
+
+void PathGraph::intersectPair(int s, int t)
+{
+    const Segment g = m_segments[std::size_t(s)], h = m_segments[std::size_t(t)];
+    if (g.curve < 0 && h.curve < 0) {
+        bool touched = splitAtEndpoint(s, h.p1);
+        touched |= splitAtEndpoint(s, h.p2);
+        touched |= splitAtEndpoint(t, g.p1);
+        touched |= splitAtEndpoint(t, g.p2);
+        if (touched)
+            return;
+        const Point a1 = m_points[std::size_t(g.p1)], a2 = m_points[std::size_t(g.p2)];
+        const Point b1 = m_points[std::size_t(h.p1)], b2 = m_points[std::size_t(h.p2)];
+        double u, v;
+        if (!lineParams(a1, a2, b1, b2, &u, &v))
+            return;
+        if (u <= 0 || u >= 1 || v <= 0 || v >= 1)
+            return;
+        const double la = std::sqrt((a2.x - a1.x) * (a2.x - a1.x) + (a2.y - a1.y) * (a2.y - a1.y));
+        const double lb = std::sqrt((b2.x - b1.x) * (b2.x - b1.x) + (b2.y - b1.y) * (b2.y - b1.y));
+        if (u * la <= m_eps || (1 - u) * la <= m_eps || v * lb <= m_eps || (1 - v) * lb <= m_eps)
+            return;
+        const int p = addPoint(a1.x + u * (a2.x - a1.x), a1.y + u * (a2.y - a1.y));
+        m_splits.push_back(Split{s, u, p});
+        m_splits.push_back(Split{t, v, p});
+        return;
+    }
+
+    const CkuvBezier ca = segmentCurve(s), cb = segmentCurve(t);
+    std::vector<CurveHit> hits;
+    int budget = 20000;
+    intersectCurves(ca, 0, 1, cb, 0, 1, 0, &budget, &hits);
+    std::sort(hits.begin(), hits.end(), [](const CurveHit &x, const CurveHit &y) { return x.ta < y.ta; });
+    // Two cubics cross at most nine times; more hits mean that they run
+    // together for a stretch: its two ends are the cuts that matter, and the
+    // pieces between them merge as coinciding edges.
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        if (distinct == 0 || std::fabs(hits[i].ta - hits[distinct - 1].ta) >= 1e-8 ||
+            std::fabs(hits[i].tb - hits[distinct - 1].tb) >= 1e-8)
+            hits[distinct++] = hits[i];
+    }
+    hits.resize(distinct);
+    if (hits.size() > 9)
+        hits.erase(hits.begin() + 1, hits.end() - 1);
+    const double tol = 100 * m_leaf;
+    const Point ends[4] = {m_points[std::size_t(g.p1)], m_points[std::size_t(g.p2)], m_points[std::size_t(h.p1)],
+                           m_points[std::size_t(h.p2)]};
+    const int endIndex[4] = {g.p1, g.p2, h.p1, h.p2};
+    for (CurveHit hit : hits) {
+        // The chord's fraction is not a curve's parameter: find the crossing
+        // on each curved (monotonic) piece.
+        if (g.curve >= 0)
+            hit.ta = parameterOf(ca, hit.a0, hit.a1, hit.x, hit.y);
+        if (h.curve >= 0)
+            hit.tb = parameterOf(cb, hit.b0, hit.b1, hit.x, hit.y);
+        const CkuvPointF pa = ca.pointAt(hit.ta), pb = cb.pointAt(hit.tb);
+        const Point p{pa.x(), pa.y()}, q{pb.x(), pb.y()};
+        int atA = -1, atB = -1;
+        for (int k = 0; k < 2; ++k) {
+            if (near(p, ends[k], tol))
+                atA = k;
+            if (near(q, ends[2 + k], tol))
+                atB = 2 + k;
+        }
+        if (atA >= 0 && atB >= 0)
+            continue;
+        if (atA >= 0) {
+            if (!near(ends[atA], q, tol))
+                continue;
+            m_splits.push_back(Split{t, hit.tb, endIndex[atA]});
+        } else if (atB >= 0) {
+            if (!near(ends[atB], p, tol))
+                continue;
+            m_splits.push_back(Split{s, hit.ta, endIndex[atB]});
+        } else {
+            const int k = addPoint(p.x, p.y);
+            m_splits.push_back(Split{s, hit.ta, k});
+            m_splits.push_back(Split{t, hit.tb, k});
+        }
+    }
+}
+
+// Subdivides both curves while their control boxes overlap; tiny pieces are
+// taken as their chords. The budget bounds the work on coinciding curves.
+void PathGraph::intersectCurves(const CkuvBezier &a, double a0, double a1, const CkuvBezier &b, double b0, double b1,
+                                int depth, int *budget, std::vector<CurveHit> *hits) const
+{
+    if (--*budget < 0)
+        return;
+    double al, at, ar, ab, bl, bt, br, bb;
+    controlBox(a, &al, &at, &ar, &ab);
+    controlBox(b, &bl, &bt, &br, &bb);
+    if (ar < bl - m_eps || br < al - m_eps || ab < bt - m_eps || bb < at - m_eps)
+        return;
+    const bool flatA = isFlat(a), flatB = isFlat(b);
+    // A straight piece is a line: the other piece must reach both sides of it.
+    if ((flatA && oneSide(a, b)) || (flatB && oneSide(b, a)))
+        return;
+    if ((flatA && flatB) || depth > 90) {
+        const Point p1{a.x1, a.y1}, p2{a.x4, a.y4}, q1{b.x1, b.y1}, q2{b.x4, b.y4};
+        double u = 0.5, v = 0.5;
+        if (!lineParams(p1, p2, q1, q2, &u, &v)) {
+            if (!near(p1, q1, m_leaf) && !near(p1, q2, m_leaf) && !near(p2, q1, m_leaf))
+                return;
+            u = v = 0.5;
+        }
+        const double slack = 1e-6;
+        if (u < -slack || u > 1 + slack || v < -slack || v > 1 + slack)
+            return;
+        u = std::max(0.0, std::min(1.0, u));
+        v = std::max(0.0, std::min(1.0, v));
+        const double px = p1.x + u * (p2.x - p1.x), py = p1.y + u * (p2.y - p1.y);
+        hits->push_back(CurveHit{a0 + u * (a1 - a0), b0 + v * (b1 - b0), a0, a1, b0, b1, px, py});
+        return;
+    }
+    CkuvBezier x, y;
+    if (!flatA && (flatB || std::max(ar - al, ab - at) >= std::max(br - bl, bb - bt))) {
+        a.split(&x, &y);
+        const double am = (a0 + a1) / 2;
+        intersectCurves(x, a0, am, b, b0, b1, depth + 1, budget, hits);
+        intersectCurves(y, am, a1, b, b0, b1, depth + 1, budget, hits);
+    } else {
+        b.split(&x, &y);
+        const double bm = (b0 + b1) / 2;
+        intersectCurves(a, a0, a1, x, b0, bm, depth + 1, budget, hits);
+        intersectCurves(a, a0, a1, y, bm, b1, depth + 1, budget, hits);
+    }
+}
+
+// Points that coincide become one vertex.
+void PathGraph::mergePoints()
+{
+    const std::size_t n = m_points.size();
+    std::vector<int> parent(n);
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&parent](int i) {
+        while (parent[std::size_t(i)] != i) {
+            parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
+            i = parent[std::size_t(i)];
+        }
+        return i;
+    };
+    // Sweep in x; a run of points on one vertical line is left as soon as
+    // the y values part, so columns of many points stay cheap.
+    struct Key {
+        double x, y;
+        int index;
+        bool operator<(const Key &o) const { return x < o.x || (x == o.x && y < o.y); }
+    };
+    std::vector<Key> keys(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keys[i] = Key{m_points[i].x, m_points[i].y, int(i)};
+    std::sort(keys.begin(), keys.end());
+    std::vector<int> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = keys[i].index;
+    std::vector<std::size_t> columnEnd(n + 1, n);
+    for (std::size_t i = n; i-- > 0;) {
+        columnEnd[i] = i + 1 < n && m_points[std::size_t(order[i + 1])].x == m_points[std::size_t(order[i])].x
+                           ? columnEnd[i + 1]
+                           : i + 1;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point &p = m_points[std::size_t(order[i])];
+        for (std::size_t j = i + 1; j < n;) {
+            const Point &q = m_points[std::size_t(order[j])];
+            if (q.x - p.x > m_eps)
+                break;
+            if (q.y - p.y > m_eps && q.x == p.x) {
+                j = columnEnd[j];
+                continue;
+            }
+            if (std::fabs(q.y - p.y) <= m_eps) {
+                const int a = find(order[i]), b = find(order[j]);
+                if (a != b)
+                    parent[std::size_t(std::max(a, b))] = std::min(a, b);
+            }
+            ++j;
+        }
+    }
+    m_rep.assign(n, -1);
+    std::vector<int> vertexOf(n, -1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int r = find(int(i));
+        if (vertexOf[std::size_t(r)] < 0) {
+            vertexOf[std::size_t(r)] = int(m_vertices.size());
+            m_vertices.push_back(m_points[std::size_t(r)]);
+        }
+        m_rep[i] = vertexOf[std::size_t(r)];
+    }
+}
+
+void PathGraph::addEdges()
+{
+    std::sort(m_splits.begin(), m_splits.end(), [](const Split &a, const Split &b) {
+        return a.segment < b.segment || (a.segment == b.segment && a.t < b.t);
+    });
+    std::size_t k = 0;
+    std::vector<Split> cuts;
+    for (std::size_t s = 0; s < m_segments.size(); ++s) {
+        const Segment &g = m_segments[s];
+        cuts.clear();
+        cuts.push_back(Split{int(s), 0, g.p1});
+        for (; k < m_splits.size() && m_splits[k].segment == int(s); ++k)
+            cuts.push_back(m_splits[k]);
+        cuts.push_back(Split{int(s), 1, g.p2});
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const int v1 = m_rep[std::size_t(cuts[i].point)], v2 = m_rep[std::size_t(cuts[i + 1].point)];
+            if (v1 == v2)
+                continue;
+            m_edges.push_back(Edge{v1, v2, g.path == 0 ? 1 : 0, g.path == 1 ? 1 : 0, g.curve, cuts[i].t,
+                                   cuts[i + 1].t, 0, false, -1});
+        }
+    }
+}
+
+// Edges between the same two vertices along the same course become one edge
+// carrying the windings of all.
+void PathGraph::mergeCoincidentEdges()
+{
+    // Two edges share both vertices only where both vertices have three or
+    // more edges, or where a vertex's only two edges both lead to the same
+    // other vertex; only those edges are sorted.
+    std::vector<int> degree(m_vertices.size(), 0), firstEdge(m_vertices.size(), -1), secondEdge(m_vertices.size(), -1);
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        for (int v : {m_edges[i].v1, m_edges[i].v2}) {
+            if (degree[std::size_t(v)]++ == 0)
+                firstEdge[std::size_t(v)] = int(i);
+            else
+                secondEdge[std::size_t(v)] = int(i);
+        }
+    }
+    auto pairKey = [this](int i) {
+        const Edge &e = m_edges[std::size_t(i)];
+        return (long long)std::min(e.v1, e.v2) << 32 | std::max(e.v1, e.v2);
+    };
+    auto twinAt = [&](int v, int i) {
+        const int other = firstEdge[std::size_t(v)] == i ? secondEdge[std::size_t(v)] : firstEdge[std::size_t(v)];
+        return degree[std::size_t(v)] == 2 && pairKey(other) == pairKey(i);
+    };
+    std::vector<std::pair<long long, int>> keyed;
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        const int v1 = m_edges[i].v1, v2 = m_edges[i].v2;
+        if ((degree[std::size_t(v1)] > 2 && degree[std::size_t(v2)] > 2) || twinAt(v1, int(i)) || twinAt(v2, int(i)))
+            keyed.push_back(std::make_pair(pairKey(int(i)), int(i)));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int> order(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        order[i] = keyed[i].second;
+    auto key = [&keyed](std::size_t i) { return keyed[i].first; };
+    auto midpoint = [this](const Edge &e) {
+        if (e.curve < 0) {
+            const Point &a = m_vertices[std::size_t(e.v1)], &b = m_vertices[std::size_t(e.v2)];
+            return Point{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        }
+        const CkuvPointF p = m_curves[std::size_t(e.curve)].pointAt((e.t0 + e.t1) / 2);
+        return Point{p.x(), p.y()};
+    };
+    std::vector<bool> removed(m_edges.size(), false);
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i + 1;
+        while (j < order.size() && key(j) == key(i))
+            ++j;
+        for (std::size_t x = i + 1; x < j; ++x) {
+            Edge &e = m_edges[std::size_t(order[x])];
+            const Point me = midpoint(e);
+            for (std::size_t y = i; y < x; ++y) {
+                Edge &f = m_edges[std::size_t(order[y])];
+                if (removed[std::size_t(order[y])] || !near(me, midpoint(f), 100 * m_leaf))
+                    continue;
+                const int sign = f.v1 == e.v1 ? 1 : -1;
+                f.a += sign * e.a;
+                f.b += sign * e.b;
+                removed[std::size_t(order[x])] = true;
+                break;
+            }
+        }
+        i = j;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        if (!removed[i] && (m_edges[i].a != 0 || m_edges[i].b != 0))
+            m_edges[kept++] = m_edges[i];
+    }
+    m_edges.resize(kept);
+}
+
+// Where edge e crosses the scan line at s (of the swept axis).
+double PathGraph::crossingAt(const Edge &e, int axis, double s) const
+{
+    const Point &p = m_vertices[std::size_t(e.v1)], &q = m_vertices[std::size_t(e.v2)];
+    const double sp = coord(p, axis), sq = coord(q, axis);
+    if (e.curve < 0)
+        return across(p, axis) + (s - sp) * (across(q, axis) - across(p, axis)) / (sq - sp);
+    const CkuvBezier &c = m_curves[std::size_t(e.curve)];
+    return curveCoord(c, solveMonotone(c, e.t0, e.t1, axis == 1, s), axis != 1);
+}
+
+// Decides the edges with an extent along the swept axis (y in pass 0, x in
+// pass 1): each is decided on the scan line in the middle of the widest gap
+// between vertex coordinates it spans, from the windings left of it.
+void PathGraph::decidePass(int axis)
+{
+    bool open = false;
+    for (const Edge &e : m_edges)
+        open = open || !e.decided;
+    if (!open)
+        return;
+    // The distinct vertex coordinates along the axis, and each vertex's place.
+    std::vector<std::pair<double, int>> byCoord(m_vertices.size());
+    for (std::size_t i = 0; i < byCoord.size(); ++i)
+        byCoord[i] = std::make_pair(coord(m_vertices[i], axis), int(i));
+    std::sort(byCoord.begin(), byCoord.end());
+    std::vector<double> vals;
+    std::vector<int> place(m_vertices.size());
+    vals.reserve(m_vertices.size());
+    for (const auto &entry : byCoord) {
+        const int v = entry.second;
+        const double c = entry.first;
+        if (vals.empty() || c - vals.back() > m_eps)
+            vals.push_back(c);
+        place[std::size_t(v)] = int(vals.size()) - 1;
+    }
+    if (vals.size() < 2)
+        return;
+    struct Span {
+        int lo, hi, edge;
+    };
+    std::vector<Span> spans;
+    std::vector<std::pair<int, int>> wanted; // (gap, edge)
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        Edge &e = m_edges[i];
+        int lo = place[std::size_t(e.v1)], hi = place[std::size_t(e.v2)];
+        if (lo > hi)
+            std::swap(lo, hi);
+        e.gap = -1;
+        if (lo == hi)
+            continue;
+        spans.push_back(Span{lo, hi, int(i)});
+        if (e.decided)
+            continue;
+        int best = lo;
+        for (int g = lo + 1; g < hi; ++g) {
+            if (vals[std::size_t(g) + 1] - vals[std::size_t(g)] > vals[std::size_t(best) + 1] - vals[std::size_t(best)])
+                best = g;
+        }
+        e.gap = best;
+        wanted.push_back(std::make_pair(best, int(i)));
+    }
+    // Both lists are keyed by gap index: sorted by counting.
+    auto byGap = [&vals](auto &list, auto gapOf) {
+        std::vector<int> start(vals.size() + 1, 0);
+        for (const auto &x : list)
+            ++start[std::size_t(gapOf(x)) + 1];
+        for (std::size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        typename std::decay<decltype(list)>::type sorted(list.size());
+        for (const auto &x : list)
+            sorted[std::size_t(start[std::size_t(gapOf(x))]++)] = x;
+        list.swap(sorted);
+    };
+    byGap(spans, [](const Span &x) { return x.lo; });
+    byGap(wanted, [](const std::pair<int, int> &x) { return x.first; });
+
+    std::vector<int> active;
+    std::vector<Crossing> crossings;
+    std::size_t next = 0;
+    for (std::size_t w = 0; w < wanted.size();) {
+        const int g = wanted[w].first;
+        while (w < wanted.size() && wanted[w].first == g)
+            ++w;
+        for (; next < spans.size() && spans[next].lo <= g; ++next)
+            active.push_back(int(next));
+        std::size_t kept = 0;
+        for (int sp : active) {
+            if (spans[std::size_t(sp)].hi > g)
+                active[kept++] = sp;
+        }
+        active.resize(kept);
+
+        const double s = (vals[std::size_t(g)] + vals[std::size_t(g) + 1]) / 2;
+        crossings.clear();
+        for (int sp : active) {
+            const int ei = spans[std::size_t(sp)].edge;
+            crossings.push_back(Crossing{ei, crossingAt(m_edges[std::size_t(ei)], axis, s)});
+        }
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const Crossing &a, const Crossing &b) { return a.pos < b.pos; });
+        int wa = 0, wb = 0;
+        for (const Crossing &c : crossings) {
+            Edge &e = m_edges[std::size_t(c.edge)];
+            const int dir = coord(m_vertices[std::size_t(e.v2)], axis) > coord(m_vertices[std::size_t(e.v1)], axis) ? 1 : -1;
+            const bool before = inside(wa, wb);
+            wa += dir * e.a;
+            wb += dir * e.b;
+            const bool after = inside(wa, wb);
+            if (e.decided || e.gap != g)
+                continue;
+            e.decided = true;
+            // The result runs with its inside on the far side of the scan
+            // order; mirrored axes mirror that rule.
+            e.state = before == after ? 0 : (after ? dir : -dir) * (axis == 0 ? 1 : -1);
+        }
+    }
+}
+
+CkuvPath PathGraph::toPath() const
+{
+    struct Half {
+        int edge, from, to;
+        bool forward;
+        double out, back; // angle leaving `from`, angle leaving `to` back along the edge
+    };
+    std::vector<Half> halves;
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        const Edge &e = m_edges[i];
+        if (e.state == 0)
+            continue;
+        const bool fw = e.state > 0;
+        Half h{int(i), fw ? e.v1 : e.v2, fw ? e.v2 : e.v1, fw, 0, 0};
+        const Point &a = m_vertices[std::size_t(h.from)], &b = m_vertices[std::size_t(h.to)];
+        double ox = b.x - a.x, oy = b.y - a.y, bx = -ox, by = -oy;
+        if (e.curve >= 0) {
+            CkuvBezier c = edgeCurve(e);
+            if (!fw)
+                c = CkuvBezier::fromPoints(c.pt4(), c.pt3(), c.pt2(), c.pt1());
+            const CkuvPointF tail[3] = {c.pt2(), c.pt3(), c.pt4()}, head[3] = {c.pt3(), c.pt2(), c.pt1()};
+            for (const CkuvPointF &p : tail) {
+                if (p.x() != c.x1 || p.y() != c.y1) {
+                    ox = p.x() - c.x1;
+                    oy = p.y() - c.y1;
+                    break;
+                }
+            }
+            for (const CkuvPointF &p : head) {
+                if (p.x() != c.x4 || p.y() != c.y4) {
+                    bx = p.x() - c.x4;
+                    by = p.y() - c.y4;
+                    break;
+                }
+            }
+        }
+        h.out = CkuvPathClipper::computeAngle(ox, oy);
+        h.back = CkuvPathClipper::computeAngle(bx, by);
+        halves.push_back(h);
+    }
+    std::vector<int> first(m_vertices.size() + 1, 0);
+    for (const Half &h : halves)
+        ++first[std::size_t(h.from) + 1];
+    for (std::size_t i = 1; i < first.size(); ++i)
+        first[i] += first[i - 1];
+    std::vector<int> outgoing(halves.size());
+    {
+        std::vector<int> fill(first.begin(), first.end() - 1);
+        for (std::size_t i = 0; i < halves.size(); ++i)
+            outgoing[std::size_t(fill[std::size_t(halves[i].from)]++)] = int(i);
+    }
+
+    CkuvPath path;
+    std::vector<bool> used(halves.size(), false);
+    for (std::size_t start = 0; start < halves.size(); ++start) {
+        if (used[start])
+            continue;
+        const Point &s = m_vertices[std::size_t(halves[start].from)];
+        path.moveTo(s.x, s.y);
+        int cur = int(start);
+        for (;;) {
+            used[std::size_t(cur)] = true;
+            const Half &h = halves[std::size_t(cur)];
+            const Point &to = m_vertices[std::size_t(h.to)];
+            const Edge &e = m_edges[std::size_t(h.edge)];
+            if (e.curve < 0) {
+                path.lineTo(to.x, to.y);
+            } else {
+                const CkuvBezier c = edgeCurve(e);
+                if (h.forward)
+                    path.cubicTo(c.pt2(), c.pt3(), CkuvPointF(to.x, to.y));
+                else
+                    path.cubicTo(c.pt3(), c.pt2(), CkuvPointF(to.x, to.y));
+            }
+            if (h.to == halves[start].from)
+                break;
+            // Turn as sharply as possible toward the inside, so that loops
+            // touching in one vertex come out as separate subpaths.
+            int best = -1;
+            double bestDelta = -1;
+            for (int k = first[std::size_t(h.to)]; k < first[std::size_t(h.to) + 1]; ++k) {
+                const int o = outgoing[std::size_t(k)];
+                if (used[std::size_t(o)])
+                    continue;
+                double d = halves[std::size_t(o)].out - h.back;
+                if (d < 0)
+                    d += 128;
+                if (d > bestDelta) {
+                    bestDelta = d;
+                    best = o;
+                }
+            }
+            if (best < 0)
+                break;
+            cur = best;
+        }
+        path.closeSubPath();
+    }
+    return path;
+}
+
+bool rectsTouch(const CkuvRectF &a, const CkuvRectF &b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+bool finitePath(const CkuvPath &p)
+{
+    for (int i = 0; i < p.elementCount(); ++i) {
+        if (!std::isfinite(p.elementAt(i).x) || !std::isfinite(p.elementAt(i).y))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CkuvPathClipper::CkuvPathClipper(const CkuvPath &subject, const CkuvPath &clip)
+    : m_subject(subject), m_clip(clip),
+      m_subjectMask(subject.fillRule() == CkuvPathData::WindingFill ? ~0 : 1),
+      m_clipMask(clip.fillRule() == CkuvPathData::WindingFill ? ~0 : 1)
+{
+}
+
+double CkuvPathClipper::computeAngle(double x, double y)
+{
+    if (x == 0)
+        return y <= 0 ? 0 : 64;
+    if (y == 0)
+        return x <= 0 ? 32 : 96;
+    const double len = std::sqrt(x * x + y * y);
+    const double d = x / len, e = y / len;
+    if (e < 0)
+        return d < 0 ? -32 * d : 128 - 32 * d;
+    return 64 + 32 * d;
+}
+
+bool CkuvPathClipper::pathToRect(const CkuvPath &path, CkuvRectF *rect)
+{
+    const int n = path.elementCount();
+    if (n != 4 && n != 5)
+        return false;
+    const CkuvPath::Element &e0 = path.elementAt(0);
+    if (e0.type != PD::MoveToElement)
+        return false;
+    for (int i = 1; i < n; ++i) {
+        if (path.elementAt(i).type != PD::LineToElement)
+            return false;
+    }
+    const CkuvPath::Element &e1 = path.elementAt(1), &e2 = path.elementAt(2), &e3 = path.elementAt(3);
+    if (n == 5 && (path.elementAt(4).x != e0.x || path.elementAt(4).y != e0.y))
+        return false;
+    const bool horizontalFirst = e1.y == e0.y && e2.x == e1.x && e3.y == e2.y && e3.x == e0.x;
+    const bool verticalFirst = e1.x == e0.x && e2.y == e1.y && e3.x == e2.x && e3.y == e0.y;
+    if (!horizontalFirst && !verticalFirst)
+        return false;
+    const double l = std::min(e0.x, e2.x), t = std::min(e0.y, e2.y);
+    *rect = CkuvRectF(l, t, std::max(e0.x, e2.x) - l, std::max(e0.y, e2.y) - t);
+    return !rect->isEmpty();
+}
+
+CkuvPath CkuvPathClipper::clip(Operation op)
+{
+    m_op = op;
+    if (!finitePath(m_subject) || !finitePath(m_clip)) {
+        kuvDebug("CkuvPathClipper::clip: path with non-finite coordinates");
+        return CkuvPath();
+    }
+    if (op != Simplification) {
+        if (m_subject == m_clip)
+            return op == Subtraction ? CkuvPath() : m_subject;
+        const CkuvRectF bs = m_subject.boundingRect(), bc = m_clip.boundingRect();
+        if (!bs.intersects(bc)) {
+            if (op == Intersection)
+                return CkuvPath();
+            if (op == Subtraction)
+                return m_subject;
+            CkuvPath result;
+            if (m_subject.fillRule() == m_clip.fillRule()) {
+                result = m_subject;
+                result.addPath(m_clip);
+            } else if (m_subject.fillRule() == CkuvPathData::WindingFill) {
+                result = CkuvPathClipper(m_subject, CkuvPath()).clip(Simplification);
+                result.addPath(m_clip);
+            } else {
+                result = m_subject;
+                result.addPath(CkuvPathClipper(m_clip, CkuvPath()).clip(Simplification));
+            }
+            return result;
+        }
+        CkuvRectF r;
+        if (bc.contains(bs) && pathToRect(m_clip, &r) && r.contains(bs)) {
+            if (op == Union)
+                return m_clip;
+            return op == Intersection ? m_subject : CkuvPath();
+        }
+        if (bs.contains(bc) && pathToRect(m_subject, &r) && r.contains(bc)) {
+            if (op == Union)
+                return m_subject;
+            if (op == Intersection)
+                return m_clip;
+            CkuvPath result = m_clip.fillRule() != CkuvPathData::OddEvenFill
+                                  ? CkuvPathClipper(m_clip, CkuvPath()).clip(Simplification)
+                                  : m_clip;
+            result.addRect(r);
+            return result;
+        }
+    }
+    PathGraph graph(m_subject, op == Simplification ? CkuvPath() : m_clip);
+    graph.build();
+    int masks[2] = {m_subjectMask, m_clipMask};
+    graph.decide(masks, op);
+    return graph.toPath();
+}
+
+bool CkuvPathClipper::mayMeet(CkuvRectF *bs, CkuvRectF *bc) const
+{
+    if (!finitePath(m_subject) || !finitePath(m_clip))
+        return false;
+    *bs = m_subject.boundingRect();
+    *bc = m_clip.boundingRect();
+    return rectsTouch(*bs, *bc);
+}
+
+bool CkuvPathClipper::intersect()
+{
+    CkuvRectF bs, bc, r;
+    if (!mayMeet(&bs, &bc))
+        return false;
+    if (pathToRect(m_clip, &r))
+        return m_subject.intersects(r);
+    if (pathToRect(m_subject, &r))
+        return m_clip.intersects(r);
+    PathGraph graph(m_subject, m_clip);
+    if (graph.hasIntersections())
+        return true;
+    // No outline crossing: one path lies wholly inside the other or apart.
+    auto startsInside = [](const CkuvPath &p, const CkuvPath &in, const CkuvRectF &inBounds) {
+        for (int i = 0; i < p.elementCount(); ++i) {
+            const CkuvPath::Element &e = p.elementAt(i);
+            if (e.type == PD::MoveToElement && inBounds.contains(e.point()) && in.contains(e.point()))
+                return true;
+        }
+        return false;
+    };
+    return startsInside(m_clip, m_subject, bs) || startsInside(m_subject, m_clip, bc);
+}
+
+bool CkuvPathClipper::contains()
+{
+    CkuvRectF bs, bc, r;
+    if (!mayMeet(&bs, &bc))
+        return false;
+    if (pathToRect(m_clip, &r))
+        return m_subject.contains(r);
+    PathGraph graph(m_subject, m_clip);
+    if (graph.hasIntersections())
+        return false;
+    for (int i = 0; i < m_clip.elementCount(); ++i) {
+        const CkuvPath::Element &e = m_clip.elementAt(i);
+        if (e.type == PD::CurveToElement)
+            continue;
+        if (e.type == PD::CurveToDataElement && i + 1 < m_clip.elementCount() &&
+            m_clip.elementAt(i + 1).type == PD::CurveToDataElement)
+            continue;
+        if (!bs.contains(e.point()) || !m_subject.contains(e.point()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace Zarvik

@@ -36,6 +36,7 @@ class CkuvPolygon;
 class CkuvRegion;
 class CkuvSizePolicy;
 class CkuvPen;
+class CkuvPalette;
 
 class CkuvVariant;
 typedef CkuvList<CkuvVariant> CkuvVariantList;
@@ -199,6 +200,8 @@ public:
     CkuvVariant(const CkuvRegion &region);
     CkuvVariant(const CkuvSizePolicy &policy);
     CkuvVariant(const CkuvPen &pen);
+    // Supplied by the window library's palette unit.
+    CkuvVariant(const CkuvPalette &palette);
 
     // Ids of 256 and up read as UserType.
     Type type() const;
@@ -260,6 +263,8 @@ public:
     CkuvRegion toRegion() const;
     CkuvSizePolicy toSizePolicy() const;
     CkuvPen toPen() const;
+    // A default palette unless the variant holds one.
+    CkuvPalette toPalette() const;
 
     static const char *typeToName(Type type);
     static Type nameToType(const char *name);

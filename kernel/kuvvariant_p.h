@@ -76,5 +76,8 @@ KUV_EXPORT void construct_pen(CkuvVariant::Private *d, const void *copy);
 KUV_EXPORT void clear_pen(CkuvVariant::Private *d);
 KUV_EXPORT bool isnull_pen(const CkuvVariant::Private *d);
 KUV_EXPORT bool compare_pen(const CkuvVariant::Private *a, const CkuvVariant::Private *b);
+KUV_EXPORT void construct_palette(CkuvVariant::Private *d, const void *copy);
+KUV_EXPORT void clear_palette(CkuvVariant::Private *d);
+KUV_EXPORT bool compare_palette(const CkuvVariant::Private *a, const CkuvVariant::Private *b);
 
 } // namespace Zarvik

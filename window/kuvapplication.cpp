@@ -11,6 +11,7 @@
 #include "window/kuvwindowevents.h"
 #include "window/kuvwindowprotocol.h"
 #include "window/kuvwindowsystemserver.h"
+#include "window/styles/kuvpalette.h"
 
 #include <cstdio>
 #include <list>
@@ -158,6 +159,12 @@ int CkuvApplication::keyboardModifiers() { return modifier_buttons; }
 int CkuvApplication::mouseButtons() { return mouse_buttons; }
 int CkuvApplication::layoutDirection() { return layout_direction; }
 CkuvSize CkuvApplication::globalStrut() { return app_strut; }
+
+CkuvPalette CkuvApplication::palette()
+{
+    static const CkuvPalette app_palette(CkuvRgba(0, 0, 0));
+    return app_palette;
+}
 void CkuvApplication::setGlobalStrut(const CkuvSize &size) { app_strut = size; }
 CkuvPoint CkuvApplication::lastMousePosition() { return CkuvPoint(mouse_x_root, mouse_y_root); }
 

@@ -12,6 +12,7 @@ namespace Zarvik {
 class CkuvApplicationPrivate;
 class CkuvCursor;
 class CkuvEventData;
+class CkuvPalette;
 class CkuvTimer;
 
 class KUV_EXPORT CkuvApplication : public CkuvApplicationPlus {
@@ -42,6 +43,8 @@ public:
     static CkuvSize applicationWindowSize() { return CkuvSize(-1, -1); }
     static void setApplicationWindowSize(const CkuvSize &) {}
     static CkuvPoint lastMousePosition();
+    // Made from opaque black on first use; default palettes share its block.
+    static CkuvPalette palette();
 
     // Override cursors for the whole application, newest first.
     static void setOverrideCursor(const CkuvCursor &cursor);

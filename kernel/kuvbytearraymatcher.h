@@ -21,7 +21,7 @@ public:
     CkuvByteArray pattern() const { return p; }
 
 private:
-    CkuvByteArrayMatcherPrivate *d_ptr;
+    [[maybe_unused]] CkuvByteArrayMatcherPrivate *d_ptr; // kept for the layout of the class
     CkuvByteArray p;
     kuint32 skiptable[256];
 };

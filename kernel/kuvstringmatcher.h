@@ -24,7 +24,7 @@ public:
     CkuvString::CaseSensitivity caseSensitivity() const { return cs; }
 
 private:
-    CkuvStringMatcherPrivate *d_ptr;
+    [[maybe_unused]] CkuvStringMatcherPrivate *d_ptr; // kept for the layout of the class
     CkuvString p;
     CkuvString::CaseSensitivity cs;
     kuint32 skiptable[256];

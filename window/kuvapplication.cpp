@@ -11,6 +11,7 @@
 #include "window/kuvwindowevents.h"
 #include "window/kuvwindowprotocol.h"
 #include "window/kuvwindowsystemserver.h"
+#include "window/widgets/kuvwidget_p.h"
 
 #include <cstdio>
 #include <list>
@@ -61,6 +62,8 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
     say("constructor app init");
     app_timer = new CkuvTimer;
     app_timer->start(50);
+    if (!CkuvWidgetPrivate::mapper)
+        CkuvWidgetPrivate::mapper = new std::unordered_map<int, CkuvWidget *>;
     say("constructor app ok");
     CkuvMCReceiver::createKuvmcReceiver(fifoKey);
 }
@@ -73,6 +76,12 @@ CkuvApplication::~CkuvApplication()
     CkuvMCReceiver::stopKuvmcReceiver();
     CkuvApplicationPlusPrivate::app_closing = true;
     delete kuv_screen;
+    if (CkuvApplicationPrivate::self == this) {
+        delete CkuvWidgetPrivate::mapper;
+        CkuvWidgetPrivate::mapper = nullptr;
+        CkuvWidgetPrivate::focusWidget = CkuvWidgetPrivate::activeWindow = nullptr;
+        CkuvWidgetPrivate::mouseGrab = CkuvWidgetPrivate::pressGrab = nullptr;
+    }
     layout_direction = 0;
     app_strut = CkuvSize(0, 0);
     modifier_buttons = mouse_buttons = 0;
@@ -136,6 +145,41 @@ bool CkuvApplication::mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPos
         }
     }
     return false;
+}
+
+bool CkuvApplication::notify(CkuvObject *receiver, CkuvEvent *event)
+{
+    if (CkuvApplicationPlusPrivate::app_closing || !receiver)
+        return true;
+    if (!receiver->isWidget())
+        return CkuvApplicationPlus::notify(receiver, event);
+    return CkuvApplicationPlusPrivate::notify(receiver, event);
+}
+
+CkuvWidget *CkuvApplication::focusWidget() { return CkuvWidgetPrivate::focusWidget; }
+CkuvWidget *CkuvApplication::activeWindow() { return CkuvWidgetPrivate::activeWindow; }
+
+void CkuvApplication::setActiveWindow(CkuvWidget *window)
+{
+    CkuvWidget *w = window ? window->window() : nullptr;
+    CkuvWidget *old = CkuvWidgetPrivate::activeWindow;
+    if (w == old)
+        return;
+    CkuvWidgetPrivate::activeWindow = w;
+    if (old) {
+        CkuvEvent e(57);
+        sendEvent(old, &e);
+    }
+    if (w) {
+        CkuvEvent e(56);
+        sendEvent(w, &e);
+    }
+    // The focus follows the window: to its focus child, else nowhere.
+    CkuvWidget *f = w ? w->focusWidget() : nullptr;
+    if (f && f->isEnabled() && f->isVisible())
+        CkuvWidgetPrivate::setApplicationFocus(f, 3);
+    else
+        CkuvWidgetPrivate::setApplicationFocus(nullptr, 3);
 }
 
 int CkuvApplication::processEventData(CkuvEventData *record)

@@ -13,6 +13,7 @@ class CkuvApplicationPrivate;
 class CkuvCursor;
 class CkuvEventData;
 class CkuvTimer;
+class CkuvWidget;
 
 class KUV_EXPORT CkuvApplication : public CkuvApplicationPlus {
 public:
@@ -25,6 +26,13 @@ public:
 
     bool event(CkuvEvent *e) override;
     bool mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPostEventList *list) override;
+    // Widgets get their events here: event filters first, then the widget.
+    bool notify(CkuvObject *receiver, CkuvEvent *event) override;
+
+    // The widget with the keyboard focus and the active window.
+    static CkuvWidget *focusWidget();
+    static CkuvWidget *activeWindow();
+    static void setActiveWindow(CkuvWidget *window);
 
     // Turns one window-system record into application state; 1 asks the
     // dispatcher to end its pass.

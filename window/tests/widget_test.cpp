@@ -679,3 +679,31 @@ TEST(WidgetPaint, ScrollMovesChildrenAndRepaints)
     EXPECT_EQ(b->moves.size(), 2u);
     EXPECT_GE(top.paints, 1);
 }
+
+TEST(WidgetPaint, PaintingIsClippedToTheRegionAndMovesRepaintBothPlaces)
+{
+    WindowSystem ws;
+    Probe top;
+    top.colour = 0x0000ff;
+    top.setGeometry(0, 0, 300, 200);
+    Probe *child = new Probe(&top);
+    child->colour = 0xff0000;
+    child->setGeometry(10, 10, 100, 100);
+    top.show();
+    flush();
+    EXPECT_EQ(ws.logicalPixel(60, 60), 0xFFFF0000u);
+
+    // Only the updated part takes the new colour.
+    child->colour = 0x00ff00;
+    child->update(CkuvRect(0, 0, 20, 20));
+    flush();
+    EXPECT_EQ(ws.logicalPixel(15, 15), 0xFF00FF00u);
+    EXPECT_EQ(ws.logicalPixel(60, 60), 0xFFFF0000u);
+
+    // Moving a visible child uncovers the parent and paints the new place.
+    child->move(150, 10);
+    flush();
+    EXPECT_EQ(ws.logicalPixel(60, 60), 0xFF0000FFu);
+    EXPECT_EQ(ws.logicalPixel(200, 60), 0xFF00FF00u);
+    ws.savePng("widget-moved.png");
+}

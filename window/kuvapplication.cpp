@@ -12,6 +12,7 @@
 #include "window/kuvwindowprotocol.h"
 #include "window/kuvwindowsystemserver.h"
 #include "window/widgets/kuvwidget_p.h"
+#include "window/widgets/kuvwidgetinput_p.h"
 
 #include <cstdio>
 #include <list>
@@ -81,6 +82,7 @@ CkuvApplication::~CkuvApplication()
         CkuvWidgetPrivate::mapper = nullptr;
         CkuvWidgetPrivate::focusWidget = CkuvWidgetPrivate::activeWindow = nullptr;
         CkuvWidgetPrivate::mouseGrab = CkuvWidgetPrivate::pressGrab = nullptr;
+        CkuvWidgetInput::reset();
     }
     layout_direction = 0;
     app_strut = CkuvSize(0, 0);
@@ -184,14 +186,11 @@ void CkuvApplication::setActiveWindow(CkuvWidget *window)
 
 int CkuvApplication::processEventData(CkuvEventData *record)
 {
-    // Widget events come with the widget layer; the pointer state is kept.
-    if (record && record->type == CkuvEventData::Mouse) {
-        const CkuvMouseEventData *m = static_cast<CkuvMouseEventData *>(record);
-        mouse_x_root = m->x();
-        mouse_y_root = m->y();
-        mouse_buttons = m->state() & 7;
-    }
-    return 0;
+    if (!record)
+        return -1;
+    if (record->type == CkuvEventData::Mouse)
+        mouse_buttons = static_cast<CkuvMouseEventData *>(record)->state() & 7;
+    return CkuvWidgetInput::process(record, mouse_x_root, mouse_y_root);
 }
 
 int CkuvApplication::doubleClickInterval() { return mouse_double_click_time; }

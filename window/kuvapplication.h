@@ -33,6 +33,8 @@ public:
     static CkuvWidget *focusWidget();
     static CkuvWidget *activeWindow();
     static void setActiveWindow(CkuvWidget *window);
+    static CkuvWidget *activePopupWidget();
+    static CkuvWidget *activeModalWidget();
 
     // Turns one window-system record into application state; 1 asks the
     // dispatcher to end its pass.

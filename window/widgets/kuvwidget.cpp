@@ -7,6 +7,7 @@
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
 #include "window/widgets/kuvwidget_p.h"
+#include "window/widgets/kuvwidgetinput_p.h"
 
 namespace Zarvik {
 
@@ -282,6 +283,10 @@ void CkuvWidget::destroy(bool destroyWindow, bool destroySubWindows)
         releaseMouse();
     if (CkuvWidgetPrivate::pressGrab == this)
         CkuvWidgetPrivate::pressGrab = nullptr;
+    if (testAttribute(KUV::WA_ShowModal))
+        CkuvWidgetInput::leaveModal(this);
+    else if (windowType() == KUV::Popup)
+        CkuvWidgetInput::closePopup(this);
     if (windowType() != KUV::Desktop && isWindow() && d->data.winid > 0 && kuv_screen) {
         if (destroyWindow) {
             kuv_screen->destroyRegion(d->data.winid);

@@ -7,6 +7,8 @@
 #include "window/kuvwindowevents.h"
 #include "window/widgets/kuvwidget.h"
 #include "window/widgets/kuvwidget_p.h"
+#include "window/widgets/kuvwidgetinput_p.h"
+#include "window/kuvapplication.h"
 
 #include <algorithm>
 
@@ -602,9 +604,18 @@ void CkuvWidgetPrivate::show_helper()
         CkuvWidget *p = m->parentWidget();
         if (p && p->window()->testAttribute(KUV::WA_KeyboardFocusChange))
             m->setAttribute(KUV::WA_KeyboardFocusChange);
+    } else if (m->isWindow()) {
+        while (CkuvWidget *popup = CkuvApplication::activePopupWidget())
+            if (!popup->close())
+                break;
     }
+    CkuvPointer<CkuvObject> guard(m);
     CkuvShowEvent show;
     CkuvApplicationPlus::sendEvent(m, &show);
+    if (guard.isNull())
+        return;
+    if (m->testAttribute(KUV::WA_ShowModal))
+        CkuvWidgetInput::enterModal(m);
     if (!m->isWindow()) {
         if (!windowShowing)
             m->update();
@@ -617,6 +628,8 @@ void CkuvWidgetPrivate::show_helper()
         }
         data.state_flags &= kuint8(~2);
     }
+    if (type == KUV::Popup)
+        CkuvWidgetInput::openPopup(m);
 }
 
 void CkuvWidgetPrivate::showChildren(bool spontaneous)
@@ -640,6 +653,10 @@ void CkuvWidgetPrivate::showChildren(bool spontaneous)
 void CkuvWidgetPrivate::hide_helper()
 {
     KUV_M(CkuvWidget);
+    if (m->windowType() == KUV::Popup)
+        CkuvWidgetInput::closePopup(m);
+    else if (m->testAttribute(KUV::WA_ShowModal))
+        CkuvWidgetInput::leaveModal(m);
     m->setAttribute(KUV::WA_Mapped, false);
     if (activeWindow == m)
         activeWindow = nullptr;

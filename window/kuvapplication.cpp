@@ -2,6 +2,7 @@
 
 #include "kernel/kuvapplicationplus_p.h"
 #include "kernel/kuvthread_p.h"
+#include "kernel/kuvpointer.h"
 #include "kernel/kuvtimer.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvcursor.h"
@@ -167,21 +168,30 @@ void CkuvApplication::setActiveWindow(CkuvWidget *window)
     CkuvWidget *old = CkuvWidgetPrivate::activeWindow;
     if (w == old)
         return;
-    CkuvWidgetPrivate::activeWindow = w;
+    CkuvPointer<CkuvObject> guard(w);
+    CkuvWidgetPrivate::activeWindow = nullptr;
     if (old) {
-        CkuvEvent e(57);
-        sendEvent(old, &e);
+        CkuvEvent deactivate(57), change(55);
+        sendSpontaneousEvent(old, &deactivate);
+        sendSpontaneousEvent(old, &change);
     }
+    if (guard.isNull())
+        w = nullptr;
+    CkuvWidgetPrivate::activeWindow = w;
     if (w) {
-        CkuvEvent e(56);
-        sendEvent(w, &e);
+        CkuvEvent activate(56), change(55);
+        sendSpontaneousEvent(w, &activate);
+        sendSpontaneousEvent(w, &change);
     }
-    // The focus follows the window: to its focus child, else nowhere.
-    CkuvWidget *f = w ? w->focusWidget() : nullptr;
-    if (f && f->isEnabled() && f->isVisible())
-        CkuvWidgetPrivate::setApplicationFocus(f, 3);
-    else
+    // The focus follows the window: to its focus child, else the next one.
+    if (guard.isNull() || !w) {
         CkuvWidgetPrivate::setApplicationFocus(nullptr, 3);
+        return;
+    }
+    if (CkuvWidget *f = w->focusWidget())
+        f->setFocus(3);
+    else
+        w->focusNextPrevChild(true);
 }
 
 int CkuvApplication::processEventData(CkuvEventData *record)

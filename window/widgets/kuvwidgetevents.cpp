@@ -147,6 +147,8 @@ void CkuvWidgetPrivate::setApplicationFocus(CkuvWidget *w, int reason)
     CkuvWidget *old = focusWidget;
     if (old == w)
         return;
+    if (w && (reason == KUV::TabFocusReason || reason == KUV::BacktabFocusReason) && inTabKeyEvent)
+        w->window()->setAttribute(KUV::WA_KeyboardFocusChange);
     focusWidget = w;
     CkuvPointer<CkuvObject> guardNew(w);
     if (old) {

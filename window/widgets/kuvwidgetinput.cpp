@@ -4,6 +4,7 @@
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvpointer.h"
+#include "kernel/kuvwinmessage.h"
 #include "window/kuvapplication.h"
 #include "window/kuvcursor.h"
 #include "window/kuvdisplay.h"
@@ -39,14 +40,37 @@ bool popupGrabOk = false;
 CkuvList<CkuvWidget *> *popups = nullptr;
 CkuvList<CkuvWidget *> *modalStack = nullptr;
 CkuvPointer<CkuvObject> *mouseIn = nullptr;
+CkuvPointer<CkuvObject> *cursorWidget = nullptr; // under the pointer when the cursor was last chosen
 bool hookInstalled = false;
 
 CkuvWidget *mouseInWidget() { return mouseIn ? static_cast<CkuvWidget *>(mouseIn->data()) : nullptr; }
 
-void setMouseIn(CkuvWidget *w)
+void setGuarded(CkuvPointer<CkuvObject> *&slot, CkuvWidget *w)
 {
-    delete mouseIn;
-    mouseIn = w ? new CkuvPointer<CkuvObject>(w) : nullptr;
+    delete slot;
+    slot = w ? new CkuvPointer<CkuvObject>(w) : nullptr;
+}
+
+void setMouseIn(CkuvWidget *w) { setGuarded(mouseIn, w); }
+
+unsigned int packedPosition(const CkuvPoint &p) { return (unsigned(p.x()) << 16) | (unsigned(p.y()) & 0xffffu); }
+
+// The override cursor, else that of the nearest widget upward holding one.
+void chooseCursor(CkuvWidget *window, CkuvWidget *child)
+{
+    int handle = 0;
+    if (const CkuvCursor *o = CkuvApplication::overrideCursor()) {
+        handle = o->handle();
+    } else {
+        for (CkuvWidget *w = child; w; w = w->parentWidget())
+            if (w->testAttribute(KUV::WA_SetCursor) && w != window) {
+                handle = w->cursor().handle();
+                break;
+            }
+    }
+    if (kuv_screen)
+        kuv_screen->selectCursor(window->winId(), handle);
+    setGuarded(cursorWidget, child);
 }
 
 // Plain pointers into the widget tree are dropped when the widget dies.
@@ -87,6 +111,7 @@ void CkuvWidgetInput::reset()
     delete modalStack;
     modalStack = nullptr;
     setMouseIn(nullptr);
+    setGuarded(cursorWidget, nullptr);
 }
 
 // ---- hit tests ----
@@ -169,6 +194,7 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
     int button = 0;
     if (oldState == state) {
         type = 5;
+        CkuvWinMessage::polish(1020, 0, packedPosition(global));
     } else {
         const int changed = (oldState ^ state) & AnyButton;
         if (!changed)
@@ -191,6 +217,7 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
             } else {
                 type = 2;
                 mouseButtonPressTime = record->time();
+                CkuvWinMessage::polish(1018, 0, packedPosition(global));
             }
             mouseButtonPressed = button;
             mouseXPos = global.x();
@@ -198,6 +225,7 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
             swipeTrigger = 1;
         } else {
             type = 3;
+            CkuvWinMessage::polish(1019, 0, packedPosition(global));
         }
     }
     const int buttons = state & AnyButton;
@@ -295,6 +323,10 @@ bool CkuvWidgetInput::translateKeyEvent(CkuvWidget *widget, const CkuvKeyEventDa
     const bool press = record->isPress();
     const bool tab = press && (record->keyCode() == 0x1001 || record->keyCode() == 0x1002
                                || (record->keyCode() >= 0x1012 && record->keyCode() <= 0x1015));
+    CkuvWinMessage::polish(press ? 1016 : 1017, 0, unsigned(record->keyCode()));
+    CkuvPointer<CkuvObject> guard(widget);
+    if (guard.isNull())
+        return true;
     CkuvWidgetPrivate::inTabKeyEvent = tab;
     CkuvKeyEvent e(press ? 6 : 7, record->keyCode(), record->modifiers(), record->character(), record->isAutoRepeat(), 1);
     const bool r = sendSpontaneous(widget, &e);
@@ -504,6 +536,8 @@ int CkuvWidgetInput::process(CkuvEventData *record, int &mouseX, int &mouseY)
             CkuvWidget *child = findChildWidget(w, w->mapFromGlobal(p));
             if (!child)
                 child = w;
+            if (!cursorWidget || cursorWidget->data() != child || kuv_last_cursor == -1)
+                chooseCursor(w, child);
             if (buttons && !btnstate) {
                 CkuvWidgetPrivate::pressGrab = child;
                 track(child);

@@ -221,3 +221,28 @@ TEST(WidgetInput, ModalDialogBlocksOtherWindows)
     mouseRecord(&main, 5, 5, 1, 300);
     EXPECT_FALSE(edit->mouse.empty());
 }
+
+TEST(WidgetInput, SwipesBeginUpdateAfterAPauseAndEnd)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setGeometry(0, 0, 300, 200);
+    Probe *pane = new Probe(&top);
+    pane->setGeometry(0, 0, 300, 200);
+    Probe *button = new Probe(pane);
+    button->setGeometry(10, 10, 50, 50);
+    button->setAttribute(KUV::WA_TransparentForSwipeEvents);
+    top.show();
+    mouseRecord(&top, 20, 20, 0, 1000);
+    mouseRecord(&top, 20, 20, 1, 1010); // press on the button: the pane swipes
+    EXPECT_EQ(pane->count(KuvSwipeBeginEvent), 1);
+    EXPECT_EQ(button->count(2), 1);
+    mouseRecord(&top, 40, 20, 1, 1100); // within 150 ms: no update
+    EXPECT_EQ(pane->count(KuvSwipeUpdateEvent), 0);
+    mouseRecord(&top, 60, 20, 1, 1300);
+    EXPECT_EQ(pane->count(KuvSwipeUpdateEvent), 1);
+    EXPECT_EQ(button->count(5), 3); // the hover, then the press target keeps the moves
+    mouseRecord(&top, 60, 20, 0, 1310);
+    EXPECT_EQ(pane->count(KuvSwipeEndEvent), 1);
+    EXPECT_EQ(button->count(3), 1);
+}

@@ -380,12 +380,10 @@ void CkuvWidget::setParent(CkuvWidget *parent, int flags)
 void CkuvWidget::setWindowFlags(int flags)
 {
     if ((flags & KUV::Window) != (windowFlags() & KUV::Window)) {
+        // Re-creating sends the widget to the origin; it keeps its place.
         const CkuvPoint old = pos();
         setParent(parentWidget(), flags);
-        if ((flags & KUV::Window) != (windowFlags() & KUV::Window))
-            move(old);
-        else
-            move(old);
+        move(old);
         return;
     }
     d_func()->data.window_flags = kuint32(flags);

@@ -7,6 +7,7 @@
 #include "window/kuvcursor.h"
 #include "window/tests/kuvwindowtest.h"
 #include "window/widgets/kuvwidget.h"
+#include "window/widgets/kuvwidget_p.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,11 @@ TEST(WidgetGeometry, MappingAndChildAt)
     c[1]->hide();
     EXPECT_EQ(box.childAt(25, 5), c[0]);
     EXPECT_EQ(box.childrenRect(), CkuvRect(0, 0, 60, 40)); // hidden one left out
+
+    const CkuvRect r(10, 10, 20, 20);
+    EXPECT_EQ(CkuvWidgetPrivate::pointToRect(CkuvPoint(15, 15), r), 0);
+    EXPECT_EQ(CkuvWidgetPrivate::pointToRect(CkuvPoint(5, 15), r), 5);
+    EXPECT_EQ(CkuvWidgetPrivate::pointToRect(CkuvPoint(32, 33), r), 3 + 4); // right edge 29, bottom 29
 }
 
 TEST(WidgetGeometry, AdjustSizeWithoutHintOrChildrenKeepsTheSize)
@@ -648,10 +654,13 @@ TEST(WidgetPaint, HierarchyLandsInTheBackingStoreAndOnScreen)
     EXPECT_EQ(ws.logicalPixel(50 + 110, 40 + 90), 0xFFFF00FFu);
     ws.savePng("widget-repaint.png");
 
-    // Hiding a child uncovers its parent.
+    // Hiding a child uncovers its parent, and so does deleting one.
     child->hide();
     flush();
     EXPECT_EQ(ws.logicalPixel(50 + 30, 40 + 20), 0xFF0000FFu);
+    delete late;
+    flush();
+    EXPECT_EQ(ws.logicalPixel(50 + 110, 40 + 90), 0xFF0000FFu);
 }
 
 TEST(WidgetPaint, ScrollMovesChildrenAndRepaints)

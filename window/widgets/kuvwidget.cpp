@@ -287,6 +287,10 @@ void CkuvWidget::destroy(bool destroyWindow, bool destroySubWindows)
         CkuvWidgetInput::leaveModal(this);
     else if (windowType() == KUV::Popup)
         CkuvWidgetInput::closePopup(this);
+    // A vanishing child leaves its place to be painted by its parent.
+    CkuvWidget *p = parentWidget();
+    if (!isWindow() && isVisible() && p && p->isVisible() && p->testAttribute(KUV::WA_WState_Created))
+        p->update(geometry());
     if (windowType() != KUV::Desktop && isWindow() && d->data.winid > 0 && kuv_screen) {
         if (destroyWindow) {
             kuv_screen->destroyRegion(d->data.winid);

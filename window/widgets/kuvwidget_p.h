@@ -94,6 +94,8 @@ public:
     void paintHierarchy(const CkuvRegion &region);
     void paintHierarchyOnScreen(const CkuvRegion &region);
     CkuvPoint offsetInWindow() const;
+    // Horizontal plus vertical gap between a point and a rectangle (0 inside).
+    static int pointToRect(const CkuvPoint &p, const CkuvRect &r);
     static int screenWidth();
     static int screenHeight();
 

@@ -241,6 +241,13 @@ CkuvSize CkuvWidget::sizeHint() const { return CkuvSize(-1, -1); }
 CkuvSize CkuvWidget::minimumSizeHint() const { return CkuvSize(-1, -1); }
 int CkuvWidget::heightForWidth(int) const { return -1; }
 
+int CkuvWidgetPrivate::pointToRect(const CkuvPoint &p, const CkuvRect &r)
+{
+    const int dx = p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
+    const int dy = p.y() < r.top() ? r.top() - p.y() : (p.y() > r.bottom() ? p.y() - r.bottom() : 0);
+    return dx + dy;
+}
+
 // ---- geometry changes ----
 
 void CkuvWidgetPrivate::setGeometry_sys(int x, int y, int w, int h, bool)

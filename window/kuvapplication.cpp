@@ -159,6 +159,77 @@ bool CkuvApplication::notify(CkuvObject *receiver, CkuvEvent *event)
     return CkuvApplicationPlusPrivate::notify(receiver, event);
 }
 
+const std::vector<CkuvWidget *> &CkuvApplication::allWidgets()
+{
+    static std::vector<CkuvWidget *> all;
+    all.clear();
+    if (CkuvWidgetPrivate::mapper)
+        for (auto &e : *CkuvWidgetPrivate::mapper)
+            all.push_back(e.second);
+    return all;
+}
+
+const std::vector<CkuvWidget *> &CkuvApplication::topLevelWidgets()
+{
+    static std::vector<CkuvWidget *> tops;
+    tops.clear();
+    for (CkuvWidget *w : allWidgets())
+        if (w->isWindow())
+            tops.push_back(w);
+    return tops;
+}
+
+CkuvWidget *CkuvApplication::topLevelAt(const CkuvPoint &p)
+{
+    // The server knows the stacking order; the scan is for when it is absent.
+    if (kuvServer) {
+        CkuvWindowStorage *s = kuvServer->windowAt(p);
+        CkuvWidget *w = s ? CkuvWidget::find(s->winId()) : nullptr;
+        return (w && w->isWindow()) ? w : nullptr;
+    }
+    const std::vector<CkuvWidget *> tops = topLevelWidgets();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        CkuvWidget *w = *it;
+        if (w->windowType() == 17 || !w->isVisible() || !w->geometry().contains(p))
+            continue;
+        const CkuvRegion m = w->mask();
+        if (m.isEmpty() || m.contains(w->mapFromGlobal(p)))
+            return w;
+    }
+    return nullptr;
+}
+
+CkuvWidget *CkuvApplication::widgetAt(const CkuvPoint &p)
+{
+    CkuvWidget *top = topLevelAt(p);
+    if (!top)
+        return nullptr;
+    CkuvWidget *w = CkuvWidgetInput::findChildWidget(top, top->mapFromGlobal(p));
+    return w ? w : top;
+}
+
+void CkuvApplication::closeAllWindows()
+{
+    while (CkuvWidget *m = activeModalWidget()) {
+        if (!m->isVisible())
+            break;
+        if (!m->close())
+            return;
+    }
+    for (bool again = true; again;) {
+        again = false;
+        const std::vector<CkuvWidget *> tops = topLevelWidgets();
+        for (CkuvWidget *w : tops) {
+            if (!w->isVisible() || w->windowType() == 17)
+                continue;
+            if (!w->close())
+                return;
+            again = true;
+            break;
+        }
+    }
+}
+
 CkuvWidget *CkuvApplication::focusWidget() { return CkuvWidgetPrivate::focusWidget; }
 CkuvWidget *CkuvApplication::activeWindow() { return CkuvWidgetPrivate::activeWindow; }
 

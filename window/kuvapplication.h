@@ -7,6 +7,8 @@
 #include "kernel/kuvshmfifo.h"
 #include "kernel/tools/kuvsize.h"
 
+#include <vector>
+
 namespace Zarvik {
 
 class CkuvApplicationPrivate;
@@ -34,6 +36,13 @@ public:
     static CkuvWidget *activeWindow();
     static void setActiveWindow(CkuvWidget *window);
     static CkuvWidget *activePopupWidget();
+    // Both lists are one vector per function, refilled on every call.
+    static const std::vector<CkuvWidget *> &allWidgets();
+    static const std::vector<CkuvWidget *> &topLevelWidgets();
+    static CkuvWidget *topLevelAt(const CkuvPoint &p);
+    static CkuvWidget *widgetAt(const CkuvPoint &p);
+    // Closes the modal widgets, then every visible window; stops at a refusal.
+    static void closeAllWindows();
     static CkuvWidget *activeModalWidget();
 
     // Turns one window-system record into application state; 1 asks the

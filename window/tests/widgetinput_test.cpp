@@ -28,6 +28,7 @@ public:
     std::vector<Seen> mouse;
     std::vector<int> types;
     std::vector<kuint16> chars;
+    bool refuseClose = false;
     int count(int type) const { return int(std::count(types.begin(), types.end(), type)); }
     bool event(CkuvEvent *e) override
     {
@@ -39,6 +40,13 @@ public:
         if (e->type() == 6)
             chars.push_back(static_cast<CkuvKeyEvent *>(e)->character());
         return CkuvWidget::event(e);
+    }
+
+protected:
+    void closeEvent(CkuvCloseEvent *e) override
+    {
+        if (refuseClose)
+            e->ignore();
     }
 };
 
@@ -245,4 +253,32 @@ TEST(WidgetInput, SwipesBeginUpdateAfterAPauseAndEnd)
     mouseRecord(&top, 60, 20, 0, 1310);
     EXPECT_EQ(pane->count(KuvSwipeEndEvent), 1);
     EXPECT_EQ(button->count(3), 1);
+}
+
+TEST(WidgetInput, WidgetListsAndLookupsByPosition)
+{
+    WindowSystem ws;
+    Probe back;
+    back.setGeometry(0, 0, 300, 200);
+    Probe *child = new Probe(&back);
+    child->setGeometry(10, 10, 50, 50);
+    Probe front;
+    front.setGeometry(200, 100, 200, 200);
+    back.show();
+    front.show();
+    EXPECT_EQ(CkuvApplication::allWidgets().size(), 3u);
+    EXPECT_EQ(CkuvApplication::topLevelWidgets().size(), 2u);
+    EXPECT_EQ(CkuvApplication::topLevelAt(CkuvPoint(250, 150)), &front); // the upper one
+    EXPECT_EQ(CkuvApplication::topLevelAt(CkuvPoint(100, 50)), &back);
+    EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(20, 20)), child);
+    EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(100, 20)), &back);
+    EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(700, 500)), nullptr);
+
+    front.refuseClose = true;
+    CkuvApplication::closeAllWindows();
+    EXPECT_TRUE(front.isVisible()); // refused: the rest stays too
+    front.refuseClose = false;
+    CkuvApplication::closeAllWindows();
+    EXPECT_FALSE(front.isVisible());
+    EXPECT_FALSE(back.isVisible());
 }

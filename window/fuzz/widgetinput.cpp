@@ -3,7 +3,8 @@
 // hostile coordinates, states, key codes, window ids and operations.
 //
 // Input: chunks of 12 bytes: kind, window selector, then five little-endian
-// 16-bit words (x, y, state or key code, time or character, operation).
+// 16-bit words (x, y, state or key code, time or character, operation or
+// the high half of the state).
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvpointer.h"
@@ -56,6 +57,9 @@ protected:
 
 int word(const uint8_t *p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
 
+// Two words as one 32-bit value, high word first (wraps like the fifo's ints).
+int dword(int high, int low) { return int(uint32_t(uint32_t(high) << 16) | uint16_t(low)); }
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -80,18 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CkuvWidget *t = sel < 3 ? targets[sel] : nullptr;
         if ((sel == 1 && popup.isNull()) || (sel == 2 && dialog.isNull()))
             t = nullptr;
-        const int id = t ? t->winId() : word(c + 2) * 65536 + word(c + 4);
-        const int x = word(c + 2) * (c[0] & 0x80 ? 65536 : 1), y = word(c + 4);
+        const int id = t ? t->winId() : dword(word(c + 2), word(c + 4));
+        // The server clamps pointer positions to the screen; 16 bits cover more.
+        const int x = word(c + 2), y = word(c + 4);
         switch (c[0] % 6) {
         case 0: {
             CkuvMouseEventData r;
-            r.set(id, x, y, word(c + 6) | (word(c + 10) << 16), 0, word(c + 8));
+            r.set(id, x, y, dword(word(c + 10), word(c + 6)), 0, word(c + 8));
             app->processEventData(&r);
             break;
         }
         case 1: {
             CkuvKeyEventData r;
-            r.set(id, word(c + 6), word(c + 8), word(c + 10) << 16, c[11] & 1, c[11] & 2);
+            r.set(id, word(c + 6), word(c + 8), dword(word(c + 10), 0), c[11] & 1, c[11] & 2);
             app->processEventData(&r);
             break;
         }

@@ -282,3 +282,19 @@ TEST(WidgetInput, WidgetListsAndLookupsByPosition)
     EXPECT_FALSE(front.isVisible());
     EXPECT_FALSE(back.isVisible());
 }
+
+TEST(WidgetInput, DoubleClickAcrossAWrappingClock)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setGeometry(0, 0, 300, 200);
+    top.show();
+    const int late = 2147483647 - 100;
+    mouseRecord(&top, 50, 50, 0, late - 10);
+    mouseRecord(&top, 50, 50, 1, late);
+    mouseRecord(&top, 50, 50, 0, late + 10);
+    top.mouse.clear();
+    mouseRecord(&top, 50, 50, 1, int(uint32_t(late) + 300u)); // the clock wrapped meanwhile
+    ASSERT_FALSE(top.mouse.empty());
+    EXPECT_EQ(top.mouse[0].type, 4);
+}

@@ -16,6 +16,7 @@
 #include "window/widgets/kuvwidget_p.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace Zarvik {
@@ -74,17 +75,20 @@ void chooseCursor(CkuvWidget *window, CkuvWidget *child)
 }
 
 // Plain pointers into the widget tree are dropped when the widget dies.
+// The object is part-destroyed: it is compared as an object, never cast down.
 void forgetWidget(CkuvObject *o)
 {
-    CkuvWidget *w = static_cast<CkuvWidget *>(o);
     for (CkuvWidget **p : {&buttonDown, &swipeWidget, &popupButtonFocus, &popupOfPopupButtonFocus})
-        if (*p == w)
+        if (*p && static_cast<CkuvObject *>(*p) == o)
             *p = nullptr;
-    if (popups)
-        popups->removeAll(w);
-    if (modalStack)
-        modalStack->removeAll(w);
+    for (CkuvList<CkuvWidget *> *list : {popups, modalStack})
+        for (int i = list ? list->size() - 1 : -1; i >= 0; --i)
+            if (static_cast<CkuvObject *>(list->at(i)) == o)
+                list->removeAt(i);
 }
+
+// Milliseconds between two record times; the input clock may wrap.
+int elapsed(int now, int then) { return int(uint32_t(now) - uint32_t(then)); }
 
 bool sendSpontaneous(CkuvWidget *w, CkuvEvent *e) { return CkuvApplicationPlus::sendSpontaneousEvent(w, e); }
 
@@ -209,11 +213,11 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
             buttonDown = (!hit || hit->testAttribute(KUV::WA_MouseNoMask)) ? widget : hit;
             track(buttonDown);
             const bool dbl = button == mouseButtonPressed
-                && record->time() - mouseButtonPressTime < CkuvApplication::doubleClickInterval()
-                && std::abs(global.x() - mouseXPos) <= 4 && std::abs(global.y() - mouseYPos) <= 4;
+                && elapsed(record->time(), mouseButtonPressTime) < CkuvApplication::doubleClickInterval()
+                && std::abs(int64_t(global.x()) - mouseXPos) <= 4 && std::abs(int64_t(global.y()) - mouseYPos) <= 4;
             if (dbl) {
                 type = 4;
-                mouseButtonPressTime -= 2000;
+                mouseButtonPressTime = int(uint32_t(mouseButtonPressTime) - 2000u);
             } else {
                 type = 2;
                 mouseButtonPressTime = record->time();
@@ -305,7 +309,7 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
     receiver->setAttribute(KUV::WA_NoMouseReplay, false);
     CkuvMouseEvent e(type, receiver->mapFromGlobal(global), global, button, buttons, modifiers);
     sendSpontaneous(receiver, &e);
-    if (record->time() - swipe_update_time <= 150)
+    if (elapsed(record->time(), swipe_update_time) <= 150)
         return true;
     if (type == 5 && swipeTrigger && swipeWidget) {
         CkuvSwipeEvent s(KuvSwipeUpdateEvent, global);

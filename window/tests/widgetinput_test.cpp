@@ -162,6 +162,7 @@ TEST(WidgetInput, KeysGoToTheFocusWidgetWithTheirWholeCharacter)
     // Tab from a key record moves the focus and marks the window.
     keyRecord(&top, 0x1001, 0);
     EXPECT_TRUE(other->hasFocus());
+    EXPECT_TRUE(top.testAttribute(KUV::WA_KeyboardFocusChange));
     // Disabled: the key is swallowed.
     other->setEnabled(false);
     EXPECT_FALSE(other->hasFocus());

@@ -2,6 +2,7 @@
 
 #include "kernel/kuvapplicationplus_p.h"
 #include "kernel/kuvthread_p.h"
+#include "kernel/kuvpointer.h"
 #include "kernel/kuvtimer.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvcursor.h"
@@ -12,6 +13,8 @@
 #include "window/kuvwindowprotocol.h"
 #include "window/kuvwindowsystemserver.h"
 #include "window/styles/kuvpalette.h"
+#include "window/widgets/kuvwidget_p.h"
+#include "window/widgets/kuvwidgetinput_p.h"
 
 #include <cstdio>
 #include <list>
@@ -62,6 +65,8 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
     say("constructor app init");
     app_timer = new CkuvTimer;
     app_timer->start(50);
+    if (!CkuvWidgetPrivate::mapper)
+        CkuvWidgetPrivate::mapper = new std::unordered_map<int, CkuvWidget *>;
     say("constructor app ok");
     CkuvMCReceiver::createKuvmcReceiver(fifoKey);
 }
@@ -74,6 +79,13 @@ CkuvApplication::~CkuvApplication()
     CkuvMCReceiver::stopKuvmcReceiver();
     CkuvApplicationPlusPrivate::app_closing = true;
     delete kuv_screen;
+    if (CkuvApplicationPrivate::self == this) {
+        delete CkuvWidgetPrivate::mapper;
+        CkuvWidgetPrivate::mapper = nullptr;
+        CkuvWidgetPrivate::focusWidget = CkuvWidgetPrivate::activeWindow = nullptr;
+        CkuvWidgetPrivate::mouseGrab = CkuvWidgetPrivate::pressGrab = nullptr;
+        CkuvWidgetInput::reset();
+    }
     layout_direction = 0;
     app_strut = CkuvSize(0, 0);
     modifier_buttons = mouse_buttons = 0;
@@ -139,16 +151,128 @@ bool CkuvApplication::mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPos
     return false;
 }
 
+bool CkuvApplication::notify(CkuvObject *receiver, CkuvEvent *event)
+{
+    if (CkuvApplicationPlusPrivate::app_closing || !receiver)
+        return true;
+    if (!receiver->isWidget())
+        return CkuvApplicationPlus::notify(receiver, event);
+    return CkuvApplicationPlusPrivate::notify(receiver, event);
+}
+
+const std::vector<CkuvWidget *> &CkuvApplication::allWidgets()
+{
+    static std::vector<CkuvWidget *> all;
+    all.clear();
+    if (CkuvWidgetPrivate::mapper)
+        for (auto &e : *CkuvWidgetPrivate::mapper)
+            all.push_back(e.second);
+    return all;
+}
+
+const std::vector<CkuvWidget *> &CkuvApplication::topLevelWidgets()
+{
+    static std::vector<CkuvWidget *> tops;
+    tops.clear();
+    for (CkuvWidget *w : allWidgets())
+        if (w->isWindow())
+            tops.push_back(w);
+    return tops;
+}
+
+CkuvWidget *CkuvApplication::topLevelAt(const CkuvPoint &p)
+{
+    // The server knows the stacking order; the scan is for when it is absent.
+    if (kuvServer) {
+        CkuvWindowStorage *s = kuvServer->windowAt(p);
+        CkuvWidget *w = s ? CkuvWidget::find(s->winId()) : nullptr;
+        return (w && w->isWindow()) ? w : nullptr;
+    }
+    const std::vector<CkuvWidget *> tops = topLevelWidgets();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        CkuvWidget *w = *it;
+        if (w->windowType() == 17 || !w->isVisible() || !w->geometry().contains(p))
+            continue;
+        const CkuvRegion m = w->mask();
+        if (m.isEmpty() || m.contains(w->mapFromGlobal(p)))
+            return w;
+    }
+    return nullptr;
+}
+
+CkuvWidget *CkuvApplication::widgetAt(const CkuvPoint &p)
+{
+    CkuvWidget *top = topLevelAt(p);
+    if (!top)
+        return nullptr;
+    CkuvWidget *w = CkuvWidgetInput::findChildWidget(top, top->mapFromGlobal(p));
+    return w ? w : top;
+}
+
+void CkuvApplication::closeAllWindows()
+{
+    while (CkuvWidget *m = activeModalWidget()) {
+        if (!m->isVisible())
+            break;
+        if (!m->close())
+            return;
+    }
+    for (bool again = true; again;) {
+        again = false;
+        const std::vector<CkuvWidget *> tops = topLevelWidgets();
+        for (CkuvWidget *w : tops) {
+            if (!w->isVisible() || w->windowType() == 17)
+                continue;
+            if (!w->close())
+                return;
+            again = true;
+            break;
+        }
+    }
+}
+
+CkuvWidget *CkuvApplication::focusWidget() { return CkuvWidgetPrivate::focusWidget; }
+CkuvWidget *CkuvApplication::activeWindow() { return CkuvWidgetPrivate::activeWindow; }
+
+void CkuvApplication::setActiveWindow(CkuvWidget *window)
+{
+    CkuvWidget *w = window ? window->window() : nullptr;
+    CkuvWidget *old = CkuvWidgetPrivate::activeWindow;
+    if (w == old)
+        return;
+    CkuvPointer<CkuvObject> guard(w);
+    CkuvWidgetPrivate::activeWindow = nullptr;
+    if (old) {
+        CkuvEvent deactivate(57), change(55);
+        sendSpontaneousEvent(old, &deactivate);
+        sendSpontaneousEvent(old, &change);
+    }
+    if (guard.isNull())
+        w = nullptr;
+    CkuvWidgetPrivate::activeWindow = w;
+    if (w) {
+        CkuvEvent activate(56), change(55);
+        sendSpontaneousEvent(w, &activate);
+        sendSpontaneousEvent(w, &change);
+    }
+    // The focus follows the window: to its focus child, else the next one.
+    if (guard.isNull() || !w) {
+        CkuvWidgetPrivate::setApplicationFocus(nullptr, 3);
+        return;
+    }
+    if (CkuvWidget *f = w->focusWidget())
+        f->setFocus(3);
+    else
+        w->focusNextPrevChild(true);
+}
+
 int CkuvApplication::processEventData(CkuvEventData *record)
 {
-    // Widget events come with the widget layer; the pointer state is kept.
-    if (record && record->type == CkuvEventData::Mouse) {
-        const CkuvMouseEventData *m = static_cast<CkuvMouseEventData *>(record);
-        mouse_x_root = m->x();
-        mouse_y_root = m->y();
-        mouse_buttons = m->state() & 7;
-    }
-    return 0;
+    if (!record)
+        return -1;
+    if (record->type == CkuvEventData::Mouse)
+        mouse_buttons = static_cast<CkuvMouseEventData *>(record)->state() & 7;
+    return CkuvWidgetInput::process(record, mouse_x_root, mouse_y_root);
 }
 
 int CkuvApplication::doubleClickInterval() { return mouse_double_click_time; }

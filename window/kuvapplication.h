@@ -7,6 +7,8 @@
 #include "kernel/kuvshmfifo.h"
 #include "kernel/tools/kuvsize.h"
 
+#include <vector>
+
 namespace Zarvik {
 
 class CkuvApplicationPrivate;
@@ -14,6 +16,7 @@ class CkuvCursor;
 class CkuvEventData;
 class CkuvPalette;
 class CkuvTimer;
+class CkuvWidget;
 
 class KUV_EXPORT CkuvApplication : public CkuvApplicationPlus {
 public:
@@ -26,6 +29,22 @@ public:
 
     bool event(CkuvEvent *e) override;
     bool mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPostEventList *list) override;
+    // Widgets get their events here: event filters first, then the widget.
+    bool notify(CkuvObject *receiver, CkuvEvent *event) override;
+
+    // The widget with the keyboard focus and the active window.
+    static CkuvWidget *focusWidget();
+    static CkuvWidget *activeWindow();
+    static void setActiveWindow(CkuvWidget *window);
+    static CkuvWidget *activePopupWidget();
+    // Both lists are one vector per function, refilled on every call.
+    static const std::vector<CkuvWidget *> &allWidgets();
+    static const std::vector<CkuvWidget *> &topLevelWidgets();
+    static CkuvWidget *topLevelAt(const CkuvPoint &p);
+    static CkuvWidget *widgetAt(const CkuvPoint &p);
+    // Closes the modal widgets, then every visible window; stops at a refusal.
+    static void closeAllWindows();
+    static CkuvWidget *activeModalWidget();
 
     // Turns one window-system record into application state; 1 asks the
     // dispatcher to end its pass.

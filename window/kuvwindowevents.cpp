@@ -9,6 +9,8 @@ CkuvSwipeEvent::~CkuvSwipeEvent() = default;
 CkuvPaintEvent::~CkuvPaintEvent() = default;
 CkuvUpdateEvent::~CkuvUpdateEvent() = default;
 CkuvPaintOnScreenEvent::~CkuvPaintOnScreenEvent() = default;
+CkuvMouseEvent::~CkuvMouseEvent() = default;
+CkuvKeyEvent::~CkuvKeyEvent() = default;
 CkuvRepaintSurfaceEvent::~CkuvRepaintSurfaceEvent() = default;
 CkuvWindowStateChangeEvent::~CkuvWindowStateChangeEvent() = default;
 

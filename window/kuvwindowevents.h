@@ -23,6 +23,52 @@ constexpr int KuvSwipeEndEvent = 216;
 constexpr int KuvRepaintSurfaceEvent = 246;
 
 
+// Pointer events (types 2 press, 3 release, 4 double-click, 5 move).
+class KUV_EXPORT CkuvMouseEvent : public CkuvEvent {
+public:
+    CkuvMouseEvent(int type, const CkuvPoint &pos, const CkuvPoint &globalPos, int button, int buttons, int modifiers)
+        : CkuvEvent(type), m_pos(pos), m_global(globalPos), m_button(button), m_buttons(buttons), m_modifiers(modifiers)
+    {
+    }
+    ~CkuvMouseEvent() override;
+    const CkuvPoint &pos() const { return m_pos; }
+    const CkuvPoint &globalPos() const { return m_global; }
+    int x() const { return m_pos.x(); }
+    int y() const { return m_pos.y(); }
+    int button() const { return m_button; }
+    int buttons() const { return m_buttons; }
+    int modifiers() const { return m_modifiers; }
+
+private:
+    CkuvPoint m_pos;
+    CkuvPoint m_global;
+    int m_button;
+    int m_buttons;
+    int m_modifiers;
+};
+
+// Key events (types 6 press, 7 release); the character keeps all 16 bits.
+class KUV_EXPORT CkuvKeyEvent : public CkuvEvent {
+public:
+    CkuvKeyEvent(int type, int key, int modifiers, kuint16 character = 0, bool autoRepeat = false, int count = 1)
+        : CkuvEvent(type), m_key(key), m_modifiers(modifiers), m_char(character), m_autoRepeat(autoRepeat), m_count(count)
+    {
+    }
+    ~CkuvKeyEvent() override;
+    int key() const { return m_key; }
+    int modifiers() const { return m_modifiers; }
+    kuint16 character() const { return m_char; }
+    bool isAutoRepeat() const { return m_autoRepeat; }
+    int count() const { return m_count; }
+
+private:
+    int m_key;
+    int m_modifiers;
+    kuint16 m_char;
+    bool m_autoRepeat;
+    int m_count;
+};
+
 class KUV_EXPORT CkuvFocusEvent : public CkuvEvent {
 public:
     CkuvFocusEvent(int type, int reason) : CkuvEvent(type), m_reason(reason) {}

@@ -1,0 +1,121 @@
+#pragma once
+// Private parts of CkuvWidget: its data record, the two lazily made extra
+// records and the process-wide id map. Everything runs on the GUI thread.
+
+#include "kernel/kuvobject_p.h"
+#include "window/widgets/kuvwidget.h"
+
+#include <bitset>
+#include <string>
+#include <unordered_map>
+
+namespace Zarvik {
+
+class CkuvBackingStore;
+
+struct CkuvWidgetData {
+    int winid = 0;
+    kuint32 attributes = 0;
+    kuint32 window_flags = 0;
+    kuint8 window_state = 0;
+    // low 4 bits the focus policy, high 4 bits the window state as stored
+    kuint8 focus_policy = 0;
+    // bit 0 closing, 1 showing in progress, 2 window state being set, 3 frame strut out of date
+    kuint8 state_flags = 0;
+    int reserved = -1;
+    int privilege = 0;
+    CkuvRect crect;
+};
+
+class CkuvWinExtra {
+public:
+    std::string title;
+    CkuvRect normalGeometry = CkuvRect(0, 0, -2, -2);
+    kuint16 incw = 0, inch = 0;
+    int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
+    kuint8 opacity = 255;
+    int savedFlags = 0;
+    kuint16 basew = 0, baseh = 0;
+    CkuvBackingStore *backingStore = nullptr;
+    CkuvPoint backingOrigin;
+    CkuvRegion dirty;
+    bool inGeometryChange = false;
+};
+
+class CkuvWidExtra {
+public:
+    ~CkuvWidExtra();
+    int minw = 0, minh = 0;
+    int maxw = 65535, maxh = 65535;
+    CkuvWidget *focusProxy = nullptr;
+    CkuvCursor *cursor = nullptr;
+    CkuvWinExtra *topextra = nullptr;
+    CkuvRegion mask;
+    CkuvSizePolicy sizePolicy = CkuvSizePolicy(CkuvSizePolicy::Preferred, CkuvSizePolicy::Preferred);
+    kuint8 explicitMin = 0;
+};
+
+class KUV_EXPORT CkuvWidgetPrivate : public CkuvObjectPrivate {
+public:
+    KUV_DECLARE_PUBLIC(CkuvWidget)
+
+    CkuvWidgetPrivate();
+    ~CkuvWidgetPrivate() override;
+
+    void init(CkuvWidget *parent, int flags);
+    void createWindow(int id);
+    void setWinId(int id);
+    CkuvWidExtra *createWidExtra();
+    CkuvWinExtra *createWinExtra();
+    void deleteWidExtra();
+    CkuvWinExtra *topData() const { return extra ? extra->topextra : nullptr; }
+    CkuvWinExtra *windowTopData() const;
+
+    // Geometry and visibility.
+    void setGeometry_sys(int x, int y, int w, int h, bool isMove);
+    void resizeKeepingFlags(int w, int h);
+    CkuvRegion requestedRegion() const;
+    void requestedWindowRegion(const CkuvRegion &screenRegion);
+    void show_helper();
+    void hide_helper();
+    void showChildren(bool spontaneous);
+    void hideChildren(bool spontaneous);
+    void stackChanged(bool top);
+
+    // Focus chain.
+    void unlinkFocus();
+    void reparentFocusWidgets(CkuvWidget *oldWindow);
+    static void setApplicationFocus(CkuvWidget *w, int reason);
+
+    // Painting.
+    CkuvRect clipRect() const;
+    void blendToDisplay(const CkuvRegion &screenRegion);
+    void doPaint(const CkuvRegion &region);
+    void paintHierarchy(const CkuvRegion &region);
+    void paintHierarchyOnScreen(const CkuvRegion &region);
+    CkuvPoint offsetInWindow() const;
+    // Horizontal plus vertical gap between a point and a rectangle (0 inside).
+    static int pointToRect(const CkuvPoint &p, const CkuvRect &r);
+    static int screenWidth();
+    static int screenHeight();
+
+    CkuvWidgetData data;
+    std::bitset<96> highAttributes;
+    CkuvWidExtra *extra = nullptr;
+    CkuvWidget *focus_next = nullptr;
+    CkuvWidget *focus_child = nullptr;
+    int leftMargin = 0, topMargin = 0, rightMargin = 0, bottomMargin = 0;
+    bool designerMode = false;
+
+    // Created by the application; nothing is registered while it is absent.
+    static std::unordered_map<int, CkuvWidget *> *mapper;
+    static int nextChildId;
+    static CkuvWidget *mouseGrab;
+    static CkuvWidget *pressGrab;
+    static CkuvWidget *focusWidget;
+    static CkuvWidget *activeWindow;
+    static bool tabAllWidgets;
+    static bool inTabKeyEvent;
+};
+
+} // namespace Zarvik

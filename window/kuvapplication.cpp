@@ -12,6 +12,7 @@
 #include "window/kuvwindowevents.h"
 #include "window/kuvwindowprotocol.h"
 #include "window/kuvwindowsystemserver.h"
+#include "translator/kuvtranslator.h"
 #include "window/styles/kuvpalette.h"
 #include "window/widgets/kuvwidget_p.h"
 #include "window/widgets/kuvwidgetinput_p.h"
@@ -20,6 +21,10 @@
 #include <list>
 
 namespace Zarvik {
+
+namespace {
+CkuvTranslator *app_translator = nullptr; // owned by the application
+} // namespace
 
 namespace {
 int mouse_double_click_time = 500;
@@ -91,8 +96,11 @@ CkuvApplication::~CkuvApplication()
     modifier_buttons = mouse_buttons = 0;
     mouse_x_root = mouse_y_root = -1;
     CkuvCursorData::cleanup();
-    if (CkuvApplicationPrivate::self == this)
+    if (CkuvApplicationPrivate::self == this) {
+        delete app_translator;
+        app_translator = nullptr;
         CkuvApplicationPrivate::self = nullptr;
+    }
     CkuvApplicationPlusPrivate::app_closing = false;
 }
 
@@ -113,7 +121,40 @@ int CkuvApplication::exec()
 
 bool CkuvApplication::event(CkuvEvent *e)
 {
+    if (e->type() == KuvLanguageChangeEvent) {
+        // Every window hears of the new language; desktop windows do not.
+        for (CkuvWidget *w : topLevelWidgets())
+            if (w->windowType() != KUV::Desktop)
+                CkuvApplicationPlus::postEvent(w, new CkuvEvent(KuvLanguageChangeEvent));
+        return true;
+    }
     return CkuvApplicationPlus::event(e);
+}
+
+void CkuvApplication::installTranslator(CkuvTranslator *translator)
+{
+    if (translator == app_translator)
+        return;
+    delete app_translator;
+    app_translator = translator;
+}
+
+CkuvTranslator *CkuvApplication::translator() { return app_translator; }
+
+void CkuvApplication::setCurrentLanguage(const std::string &key)
+{
+    if (!app_translator)
+        return;
+    app_translator->setCurrentLanKey(key);
+    if (CkuvApplication *app = instance()) {
+        CkuvEvent change(KuvLanguageChangeEvent);
+        CkuvApplicationPlus::sendEvent(app, &change);
+    }
+}
+
+std::string tr(const std::string &text)
+{
+    return app_translator ? app_translator->value(text) : text;
 }
 
 bool CkuvApplication::mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPostEventList *list)

@@ -15,6 +15,7 @@ class CkuvApplicationPrivate;
 class CkuvCursor;
 class CkuvEventData;
 class CkuvPalette;
+class CkuvTranslator;
 class CkuvTimer;
 class CkuvWidget;
 
@@ -65,6 +66,13 @@ public:
     // Made from opaque black on first use; default palettes share its block.
     static CkuvPalette palette();
 
+    // The application owns the installed translator; installing another
+    // deletes the one before.
+    static void installTranslator(CkuvTranslator *translator);
+    static CkuvTranslator *translator();
+    // Sets the translator's language and tells every window (event 255).
+    static void setCurrentLanguage(const std::string &key);
+
     // Override cursors for the whole application, newest first.
     static void setOverrideCursor(const CkuvCursor &cursor);
     static void changeOverrideCursor(const CkuvCursor &cursor);
@@ -74,5 +82,8 @@ public:
 private:
     CkuvApplicationPrivate *priv() const;
 };
+
+// The installed translator's text for text, or text itself without one.
+KUV_EXPORT std::string tr(const std::string &text);
 
 } // namespace Zarvik

@@ -21,6 +21,7 @@ constexpr int KuvSwipeBeginEvent = 214;
 constexpr int KuvSwipeUpdateEvent = 215;
 constexpr int KuvSwipeEndEvent = 216;
 constexpr int KuvRepaintSurfaceEvent = 246;
+constexpr int KuvLanguageChangeEvent = 255;
 
 
 // Pointer events (types 2 press, 3 release, 4 double-click, 5 move).

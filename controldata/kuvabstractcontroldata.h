@@ -5,7 +5,7 @@
 #include "database/kuvsqlitedb.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvobject.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include <algorithm>
 #include <string>

@@ -3,7 +3,7 @@
 #include "controldata/kuvcontroldatautil_p.h"
 #include "datastorage/kuvdbstoragefactory.h"
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvdatasensor.h"
+#include "kernel/messaging/kuvdatasensor.h"
 
 namespace Zarvik {
 

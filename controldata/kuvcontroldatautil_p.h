@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers shared by the control-data sources.
 
-#include "kernel/kuvdatasensor.h"
-#include "kernel/kuvtime.h"
+#include "kernel/messaging/kuvdatasensor.h"
+#include "kernel/time/kuvtime.h"
 
 namespace Zarvik {
 

@@ -1,6 +1,6 @@
 #include "controldata/kuvuserdata.h"
 
-#include "kernel/kuvsettings.h"
+#include "kernel/settings/kuvsettings.h"
 
 #include <sodium.h>
 

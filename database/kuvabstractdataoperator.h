@@ -2,10 +2,10 @@
 // A small typed store of values by integer data id that reports every write
 // to the data sensor.
 
-#include "kernel/kuvbytearray.h"
-#include "kernel/kuvdatasensor.h"
+#include "kernel/text/kuvbytearray.h"
+#include "kernel/messaging/kuvdatasensor.h"
 #include "kernel/kuvobject.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "database/kuvsqlitedb.h"
-#include "kernel/kuvbytearray.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvstring.h"
 
 #include <stdexcept>
 

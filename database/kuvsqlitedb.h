@@ -6,7 +6,7 @@
 #include "database/kuvsqlitevariantvector.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvlist.h"
-#include "kernel/kuvmutex.h"
+#include "kernel/thread/kuvmutex.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>

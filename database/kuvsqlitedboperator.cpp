@@ -1,5 +1,5 @@
 #include "database/kuvsqlitedboperator.h"
-#include "kernel/kuvjsonreader.h"
+#include "kernel/text/kuvjsonreader.h"
 #include "database/kuvsqlitedboperator_p.h"
 #include "kernel/file/kuvutils.h"
 

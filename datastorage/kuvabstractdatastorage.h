@@ -2,9 +2,9 @@
 // One machine data item and the interface every data storage implements.
 
 #include "kernel/kuvglobal.h"
-#include "kernel/kuvmutex.h"
+#include "kernel/thread/kuvmutex.h"
 #include "kernel/kuvobject.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include <array>
 #include <string>

@@ -6,7 +6,7 @@
 #include "datastorage/kuvparsedbjson.h"
 #include "datastorage/kuvstoragerow_p.h"
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvdatasensor.h"
+#include "kernel/messaging/kuvdatasensor.h"
 
 #include <sqlite3.h>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "datastorage/kuvabstractdatastorage.h"
 #include "datastorage/kuvmemorydb.h"
-#include "kernel/kuvdatasensor.h"
+#include "kernel/messaging/kuvdatasensor.h"
 
 #include <string>
 #include <unordered_map>

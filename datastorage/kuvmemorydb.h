@@ -4,9 +4,9 @@
 
 #include "database/kuvsqlitedb.h"
 #include "datastorage/kuvabstractdatastorage.h"
-#include "kernel/kuvmutex.h"
+#include "kernel/thread/kuvmutex.h"
 #include "kernel/kuvobject.h"
-#include "kernel/kuvthread.h"
+#include "kernel/thread/kuvthread.h"
 #include "kernel/kuvtimer.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "datastorage/kuvparsedbjson.h"
 
-#include "kernel/kuvjsonreader.h"
+#include "kernel/text/kuvjsonreader.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // Reads the JSON data dictionary: a root object whose member "kuv" holds an
 // array of flat entry objects, one per data item.
 
-#include "kernel/kuvjsonreader.h"
+#include "kernel/text/kuvjsonreader.h"
 #include "datastorage/kuvabstractdatastorage.h"
 
 #include <rapidjson/document.h>

@@ -5,7 +5,7 @@
 #include "controldata/kuvcontroldatafactory.h"
 #include "controldata/kuvuserdata.h"
 #include "datastorage/kuvdbstoragefactory.h"
-#include "kernel/kuvtime.h"
+#include "kernel/time/kuvtime.h"
 
 #include <map>
 #include <mutex>

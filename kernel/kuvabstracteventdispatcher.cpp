@@ -1,7 +1,7 @@
 #include "kernel/kuvabstracteventdispatcher.h"
 
 #include "kernel/kuvabstracteventdispatcher_p.h"
-#include "kernel/kuvthread_p.h"
+#include "kernel/thread/kuvthread_p.h"
 
 #include <atomic>
 

@@ -7,8 +7,8 @@
 #include "kernel/kuvapplicationplus_p.h"
 #include "kernel/kuveventdispatcher.h"
 #include "kernel/kuveventloop.h"
-#include "kernel/kuvthread_p.h"
-#include "kernel/kuvwritereadlock.h"
+#include "kernel/thread/kuvthread_p.h"
+#include "kernel/thread/kuvwritereadlock.h"
 
 #include <chrono>
 #include <utility>

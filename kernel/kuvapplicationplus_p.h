@@ -2,7 +2,7 @@
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvobject_p.h"
-#include "kernel/kuvthread.h"
+#include "kernel/thread/kuvthread.h"
 
 #include <pthread.h>
 

@@ -4,7 +4,7 @@
 // position i % 8. Spare positions of the last byte stay 0, so equal bits
 // mean equal bytes.
 
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvglobal.h"
 
 namespace Zarvik {

@@ -2,7 +2,7 @@
 // Events delivered to objects, and the kernel's own event classes.
 
 #include "kernel/kuvglobal.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #include "kernel/kuvapplicationplus_p.h"
 #include "kernel/kuveventdispatcher_p.h"
 #include "kernel/kuvsocketnotifier.h"
-#include "kernel/kuvthread_p.h"
+#include "kernel/thread/kuvthread_p.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 
 #include "kernel/kuvabstracteventdispatcher.h"
 #include "kernel/kuvobject_p.h"
-#include "kernel/kuvthread_p.h"
+#include "kernel/thread/kuvthread_p.h"
 
 #include <atomic>
 #include <chrono>

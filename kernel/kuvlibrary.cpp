@@ -4,7 +4,7 @@
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/kuvmap.h"
-#include "kernel/kuvwritereadlock.h"
+#include "kernel/thread/kuvwritereadlock.h"
 
 #include <dlfcn.h>
 

@@ -3,7 +3,7 @@
 // naming the same file shares one record, so the file is opened once.
 
 #include "kernel/kuvobject.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 
 namespace Zarvik {
 

@@ -5,7 +5,7 @@
 // of its slots under the lock and calls them with no lock held.
 
 #include "kernel/kuvany.hpp"
-#include "kernel/kuvmutex.h"
+#include "kernel/thread/kuvmutex.h"
 
 #include <atomic>
 #include <functional>

@@ -9,10 +9,10 @@
 #include "kernel/kuvapplicationplus_p.h"
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvobject_p.h"
-#include "kernel/kuvthread.h"
-#include "kernel/kuvtypeinfo.h"
-#include "kernel/kuvthread_p.h"
-#include "kernel/kuvwritereadlock.h"
+#include "kernel/thread/kuvthread.h"
+#include "kernel/variant/kuvtypeinfo.h"
+#include "kernel/thread/kuvthread_p.h"
+#include "kernel/thread/kuvwritereadlock.h"
 
 #include <atomic>
 #include <unordered_set>

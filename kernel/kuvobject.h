@@ -7,7 +7,7 @@
 #include "kernel/kuvlist.h"
 #include "kernel/kuvmessagebus.h"
 #include "kernel/kuvmetaproperty.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include <atomic>
 #include <cstring>

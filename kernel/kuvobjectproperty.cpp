@@ -2,7 +2,7 @@
 
 #include "kernel/kuvobject.h"
 #include "kernel/kuvobject_p.h"
-#include "kernel/kuvtypeinfo.h"
+#include "kernel/variant/kuvtypeinfo.h"
 
 #include <climits>
 #include <cstring>

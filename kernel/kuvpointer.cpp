@@ -1,6 +1,6 @@
 #include "kernel/kuvpointer.h"
 
-#include "kernel/kuvwritereadlock.h"
+#include "kernel/thread/kuvwritereadlock.h"
 
 #include <unordered_map>
 

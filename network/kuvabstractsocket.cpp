@@ -2,7 +2,7 @@
 
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvsocketnotifier.h"
-#include "kernel/kuvtime.h"
+#include "kernel/time/kuvtime.h"
 #include "network/kuvabstractsocket_p.h"
 
 #include <cstring>

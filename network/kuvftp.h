@@ -3,10 +3,10 @@
 // the commands run one after another on the event loop of the client's
 // thread and report through signals.
 
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvobject.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvstringlist.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/text/kuvstringlist.h"
 
 namespace Zarvik {
 

@@ -2,9 +2,9 @@
 // Data transfer process of the FTP client: one data connection per
 // transfer, passive (connect) or active (listen and accept).
 
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvobject.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 #include "network/kuvabstractsocket.h"
 #include "network/kuvtcpserver.h"
 #include "network/kuvurlinfo.h"

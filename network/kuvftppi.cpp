@@ -1,7 +1,7 @@
 #include "network/kuvftppi_p.h"
 
 #include "kernel/kuvconnection.h"
-#include "kernel/kuvregexp.h"
+#include "kernel/text/kuvregexp.h"
 #include "network/kuvftp.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // Protocol interpreter of the FTP client: the control connection.
 
 #include "kernel/kuvobject.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvstringlist.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/text/kuvstringlist.h"
 #include "network/kuvftpdtp_p.h"
 #include "network/kuvtcp.h"
 

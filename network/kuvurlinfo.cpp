@@ -1,6 +1,6 @@
 #include "network/kuvurlinfo.h"
 
-#include "kernel/kuvurl.h"
+#include "kernel/settings/kuvurl.h"
 
 namespace Zarvik {
 

@@ -3,8 +3,8 @@
 // size, times and kind. Invalid until something is set.
 
 #include "kernel/kuvglobal.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvtime.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/time/kuvtime.h"
 
 namespace Zarvik {
 

@@ -3,10 +3,10 @@
 // any pieces; unconsumed bytes are kept between calls.
 
 #include "kernel/file/kuvdevice.h"
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvglobal.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/variant/kuvvariant.h"
 #include "kernel/tools/kuvimage.h"
 #include "kernel/tools/kuvsize.h"
 

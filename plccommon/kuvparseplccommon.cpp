@@ -1,6 +1,6 @@
 #include "plccommon/kuvparseplccommon.h"
 
-#include "kernel/kuvjsonreader.h"
+#include "kernel/text/kuvjsonreader.h"
 
 #include <cstring>
 #include <fstream>

@@ -6,8 +6,8 @@
 #include "protocol/kuvplcprotocol.h"
 #include "network/kuvaddress.h"
 #include "kernel/kuvelapsedtimer.h"
-#include "kernel/kuvmutex.h"
-#include "kernel/kuvthread.h"
+#include "kernel/thread/kuvmutex.h"
+#include "kernel/thread/kuvthread.h"
 
 #include <atomic>
 #include <deque>

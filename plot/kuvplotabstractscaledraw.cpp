@@ -1,5 +1,5 @@
 #include "plot/kuvplotabstractscaledraw.h"
-#include "kernel/kuvlocale.h"
+#include "kernel/text/kuvlocale.h"
 #include "painting/kuvpainter.h"
 
 #include <algorithm>

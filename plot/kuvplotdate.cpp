@@ -1,5 +1,5 @@
 #include "plot/kuvplotdate.h"
-#include "kernel/kuvlocale.h"
+#include "kernel/text/kuvlocale.h"
 
 #include <cmath>
 

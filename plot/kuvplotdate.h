@@ -1,6 +1,6 @@
 #pragma once
-#include "kernel/kuvstring.h"
-#include "kernel/kuvtime.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/time/kuvtime.h"
 
 namespace Zarvik {
 

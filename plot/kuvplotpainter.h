@@ -1,5 +1,5 @@
 #pragma once
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 #include "painting/kuvpainter.h"
 
 namespace Zarvik {

@@ -1,5 +1,5 @@
 #pragma once
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 #include "kernel/tools/kuvfont.h"
 #include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvsize.h"

@@ -2,9 +2,9 @@
 // A thread that talks to one device and offers the data-exchange operations.
 // Everything is inline so that a source overrides only what it supports.
 
-#include "kernel/kuvbytearray.h"
-#include "kernel/kuvthread.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/text/kuvbytearray.h"
+#include "kernel/thread/kuvthread.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include <map>
 #include <string>

@@ -3,7 +3,7 @@
 // little-endian head, a fixed tail mark, at most 1460 bytes in all.
 
 #include "protocol/kuvabstractprotocol.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 
 namespace Zarvik {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Fixed-size frame parts and the base of every frame type.
 
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvglobal.h"
 
 namespace Zarvik {

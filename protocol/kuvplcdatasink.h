@@ -4,7 +4,7 @@
 // so it can run and be checked without any database.
 
 #include "kernel/kuvglobal.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 
 #include "kernel/file/kuvdevice.h"
 #include "kernel/kuvflags.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 
 namespace Zarvik {
 

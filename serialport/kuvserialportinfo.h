@@ -5,7 +5,7 @@
 
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvlist.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 
 #include <memory>
 

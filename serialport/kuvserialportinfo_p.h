@@ -4,10 +4,10 @@
 // and the names in the device folder.
 
 #include "kernel/file/kuvdir.h"
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvlist.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvstringlist.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/text/kuvstringlist.h"
 #include "serialport/kuvserialportinfo.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "translator/kuvparsetranslator.h"
 
 #include "kernel/file/kuvfile.h"
-#include "kernel/kuvjsonreader.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvjsonreader.h"
+#include "kernel/text/kuvstring.h"
 
 
 #include <cstdio>

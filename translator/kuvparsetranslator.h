@@ -4,7 +4,7 @@
 // text wins.
 
 #include "kernel/kuvglobal.h"
-#include "kernel/kuvjsonreader.h"
+#include "kernel/text/kuvjsonreader.h"
 #include "translator/kuvparselanstring.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "window/kuvapplication.h"
 
 #include "kernel/kuvapplicationplus_p.h"
-#include "kernel/kuvthread_p.h"
+#include "kernel/thread/kuvthread_p.h"
 #include "kernel/kuvpointer.h"
 #include "kernel/kuvtimer.h"
 #include "window/kuvbackingstore.h"

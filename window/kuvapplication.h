@@ -4,7 +4,7 @@
 // application-wide settings.
 
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvshmfifo.h"
+#include "kernel/messaging/kuvshmfifo.h"
 #include "kernel/tools/kuvsize.h"
 
 #include <vector>

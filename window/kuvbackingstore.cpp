@@ -1,6 +1,6 @@
 #include "window/kuvbackingstore.h"
 
-#include "kernel/kuvmutex.h"
+#include "kernel/thread/kuvmutex.h"
 #include "window/kuvscreen.h"
 #include "window/kuvwindowprotocol.h"
 #include "window/kuvwindowsystemserver.h"

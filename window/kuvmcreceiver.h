@@ -3,7 +3,7 @@
 // hands key and pointer records to the window-system server.
 
 #include "kernel/kuvglobal.h"
-#include "kernel/kuvshmfifo.h"
+#include "kernel/messaging/kuvshmfifo.h"
 #include "kernel/tools/kuvpoint.h"
 
 namespace Zarvik {

@@ -1,6 +1,6 @@
 #include "window/kuvscreen.h"
 
-#include "kernel/kuvwritereadlock.h"
+#include "kernel/thread/kuvwritereadlock.h"
 #include "window/kuvcursor.h"
 #include "window/kuvdisplay.h"
 #include "window/kuvwindowprotocol.h"

@@ -7,7 +7,7 @@
 #include "kernel/tools/kuvbrush.h"
 #include "kernel/tools/kuvimage.h"
 #include "kernel/tools/kuvregion.h"
-#include "kernel/kuvtime.h"
+#include "kernel/time/kuvtime.h"
 
 #include <map>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 #include "controldata/kuvalarmdata.h"
 #include "datastorage/kuvdbstoragefactory.h"
-#include "kernel/kuvdatasensor.h"
+#include "kernel/messaging/kuvdatasensor.h"
 #include "kernel/kuveventloop.h"
 #include "kernel/tests/kuvtestsupport.h"
 

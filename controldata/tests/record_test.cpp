@@ -2,8 +2,8 @@
 
 #include "controldata/kuvrecorddata.h"
 #include "controldata/kuvuserdata.h"
-#include "kernel/kuvchar.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvchar.h"
+#include "kernel/text/kuvstring.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 using namespace Zarvik;

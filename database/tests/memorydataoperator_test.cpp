@@ -2,7 +2,7 @@
 // data-sensor events every write posts.
 #include "database/kuvmemorydataoperator.h"
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvdatasensor_p.h"
+#include "kernel/messaging/kuvdatasensor_p.h"
 
 #include <gtest/gtest.h>
 

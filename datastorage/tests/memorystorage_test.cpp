@@ -1,7 +1,7 @@
 #include "datastorage/kuvmemorydatastorage.h"
 #include "datastorage/kuvsafememorystorage.h"
 #include "support/kuvstoragetestsupport.h"
-#include "kernel/kuvdatasensor_p.h"
+#include "kernel/messaging/kuvdatasensor_p.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "kernel/animation/kuvvariantanimation.h"
 #include "kernel/animation/kuvvariantanimation_p.h"
 
-#include "kernel/kuvmutex.h"
+#include "kernel/thread/kuvmutex.h"
 #include "kernel/tools/kuvline.h"
 #include "kernel/tools/kuvpoint.h"
 #include "kernel/tools/kuvrect.h"

@@ -5,7 +5,7 @@
 
 #include "kernel/animation/kuvabstractanimation.h"
 #include "kernel/animation/kuveasingcurve.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 #include "kernel/kuvvector.h"
 
 #include <utility>

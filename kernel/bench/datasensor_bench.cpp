@@ -7,8 +7,8 @@
 //   and the plain walk from the front.
 
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvdatasensor_p.h"
-#include "kernel/kuvdatasensorqueue_p.h"
+#include "kernel/messaging/kuvdatasensor_p.h"
+#include "kernel/messaging/kuvdatasensorqueue_p.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Double to text and back through the locale engine, beside std::to_chars /
 // std::from_chars and snprintf / strtod on the same values.
 
-#include "kernel/kuvbytearray.h"
-#include "kernel/kuvlocale_p.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvlocale_p.h"
+#include "kernel/text/kuvstring.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Uncontended and contended lock/unlock of the framework's locks beside the
 // standard ones on the same work.
-#include "kernel/kuvmutex.h"
-#include "kernel/kuvwritereadlock.h"
+#include "kernel/thread/kuvmutex.h"
+#include "kernel/thread/kuvwritereadlock.h"
 
 #include <benchmark/benchmark.h>
 

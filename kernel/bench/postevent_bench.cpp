@@ -4,7 +4,7 @@
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvconnection.h"
 #include "kernel/kuveventloop.h"
-#include "kernel/kuvthread.h"
+#include "kernel/thread/kuvthread.h"
 
 #include <benchmark/benchmark.h>
 

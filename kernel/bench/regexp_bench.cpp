@@ -1,7 +1,7 @@
 // Validator patterns and a search over 1 MB of text, beside std::regex
 // (ECMAScript) on the same inputs.
 
-#include "kernel/kuvregexp.h"
+#include "kernel/text/kuvregexp.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // settings file costs), parsing every section, and, as the reference, a plain
 // split of the same bytes into lines.
 
-#include "kernel/kuvsettings_p.h"
+#include "kernel/settings/kuvsettings_p.h"
 
 #include <benchmark/benchmark.h>
 

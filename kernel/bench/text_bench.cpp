@@ -2,7 +2,7 @@
 // and substring search beside the standard library's searchers.
 
 #include "kernel/codecs/kuvtextcodec.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>

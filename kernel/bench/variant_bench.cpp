@@ -1,8 +1,8 @@
 // Variant copies and number/text conversions beside std::variant and the
 // standard character conversions.
 
-#include "kernel/kuvstring.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include <benchmark/benchmark.h>
 

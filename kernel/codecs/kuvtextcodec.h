@@ -2,9 +2,9 @@
 // Conversion between bytes in one character set and UTF-16 text, and the
 // process-wide registry of codecs searched by name, alias or MIB number.
 
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvlist.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 
 namespace Zarvik {
 

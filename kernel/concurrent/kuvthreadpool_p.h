@@ -3,11 +3,11 @@
 
 #include "kernel/concurrent/kuvthreadpool.h"
 #include "kernel/kuvlist.h"
-#include "kernel/kuvmutex.h"
+#include "kernel/thread/kuvmutex.h"
 #include "kernel/kuvobject_p.h"
 #include "kernel/kuvset.h"
-#include "kernel/kuvthread.h"
-#include "kernel/kuvwaitcondition.h"
+#include "kernel/thread/kuvthread.h"
+#include "kernel/thread/kuvwaitcondition.h"
 
 #include <atomic>
 #include <utility>

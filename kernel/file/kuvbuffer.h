@@ -3,7 +3,7 @@
 // Every write emits "bytesWritten(int64)" and "readyRead" at once.
 
 #include "kernel/file/kuvdevice.h"
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 
 namespace Zarvik {
 

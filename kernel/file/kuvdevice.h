@@ -4,7 +4,7 @@
 // live here; a device supplies readData, writeData and optionally
 // readLineData.
 
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvflags.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvobject.h"

@@ -1,7 +1,7 @@
 #include "kernel/file/kuvdir.h"
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfileengine_p.h"
-#include "kernel/kuvregexp.h"
+#include "kernel/text/kuvregexp.h"
 #include "kernel/kuvshareddata.h"
 
 #include <algorithm>

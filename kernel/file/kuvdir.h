@@ -6,8 +6,8 @@
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/kuvflags.h"
 #include "kernel/kuvlist.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvstringlist.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/text/kuvstringlist.h"
 
 namespace Zarvik {
 

@@ -4,8 +4,8 @@
 // with a copying fallback, link, resize, permissions) live here.
 
 #include "kernel/file/kuvdevice.h"
-#include "kernel/kuvbytearray.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvstring.h"
 
 #include <cstdio>
 

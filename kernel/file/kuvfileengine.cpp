@@ -4,7 +4,7 @@
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfileengine_p.h"
 #include "kernel/file/kuvfileinfo.h"
-#include "kernel/kuvregexp.h"
+#include "kernel/text/kuvregexp.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -6,9 +6,9 @@
 
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvlist.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvstringlist.h"
-#include "kernel/kuvtime.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/text/kuvstringlist.h"
+#include "kernel/time/kuvtime.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // Private parts of the file engines.
 
 #include "kernel/file/kuvfileengine.h"
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 
 #include <sys/stat.h>
 

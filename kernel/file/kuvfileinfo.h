@@ -5,8 +5,8 @@
 
 #include "kernel/file/kuvfile.h"
 #include "kernel/kuvlist.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvtime.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/time/kuvtime.h"
 
 namespace Zarvik {
 

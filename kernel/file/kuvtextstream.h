@@ -5,7 +5,7 @@
 
 #include "kernel/kuvflags.h"
 #include "kernel/kuvglobal.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 #include "kernel/file/kuvutils.h"
-#include "kernel/kuvshmfifo.h"
+#include "kernel/messaging/kuvshmfifo.h"
 
 #include <cerrno>
 #include <charconv>

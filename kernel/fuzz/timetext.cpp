@@ -1,6 +1,6 @@
 // Date and time text as it arrives from files and peers: the parsers, then the
 // arithmetic and conversions a caller would apply to what they returned.
-#include "kernel/kuvtime.h"
+#include "kernel/time/kuvtime.h"
 
 #include <stdint.h>
 #include <stdlib.h>

@@ -1,7 +1,7 @@
-#include "kernel/kuvbytearray.h"
-#include "kernel/kuvbytearraymatcher.h"
+#include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvbytearraymatcher.h"
 #include "kernel/kuvlist.h"
-#include "kernel/kuvstringmatcher.h"
+#include "kernel/text/kuvstringmatcher.h"
 
 #include "kuvtestsupport.h"
 

@@ -1,5 +1,5 @@
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvdatasensor_p.h"
+#include "kernel/messaging/kuvdatasensor_p.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kernel/kuvdatasensorqueue_p.h"
+#include "kernel/messaging/kuvdatasensorqueue_p.h"
 
 #include <gtest/gtest.h>
 

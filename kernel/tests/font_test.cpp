@@ -1,4 +1,4 @@
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 #include "kernel/tools/kuvfont.h"
 
 #include <cairo.h>

@@ -1,4 +1,4 @@
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 #include "kernel/kuvvector.h"
 #include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvsizepolicy.h"

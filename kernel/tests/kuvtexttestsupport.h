@@ -2,7 +2,7 @@
 // Helpers of the text tests: Latin-1 literals into text and back, so that
 // expectations read as plain strings.
 
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "kernel/kuvbytearray.h"
-#include "kernel/kuvlocale.h"
-#include "kernel/kuvlocale_p.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvlocale.h"
+#include "kernel/text/kuvlocale_p.h"
+#include "kernel/text/kuvstring.h"
 #include "kuvtestsupport.h"
 
 #include <cfenv>

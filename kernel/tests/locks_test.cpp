@@ -1,7 +1,7 @@
-#include "kernel/kuvmutex.h"
-#include "kernel/kuvmutexpool.h"
-#include "kernel/kuvwaitcondition.h"
-#include "kernel/kuvwritereadlock.h"
+#include "kernel/thread/kuvmutex.h"
+#include "kernel/thread/kuvmutexpool.h"
+#include "kernel/thread/kuvwaitcondition.h"
+#include "kernel/thread/kuvwritereadlock.h"
 #include "kuvtestsupport.h"
 
 #include "kernel/tests/kuvlooptest.h"

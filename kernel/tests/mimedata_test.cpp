@@ -1,4 +1,4 @@
-#include "kernel/kuvmimedata.h"
+#include "kernel/text/kuvmimedata.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "kernel/kuvobject.h"
 #include "kernel/kuvobject_p.h"
 #include "kernel/kuvpointer.h"
-#include "kernel/kuvwritereadlock.h"
+#include "kernel/thread/kuvwritereadlock.h"
 #include "kuvtestsupport.h"
 
 #include <gtest/gtest.h>

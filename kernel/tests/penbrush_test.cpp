@@ -1,4 +1,4 @@
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 #include "kernel/tools/kuvpen.h"
 
 #include <gtest/gtest.h>

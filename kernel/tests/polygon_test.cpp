@@ -1,5 +1,5 @@
 #include "kernel/tests/kuvtestsupport.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 #include "kernel/tools/kuvline.h"
 #include "kernel/tools/kuvpolygon.h"
 

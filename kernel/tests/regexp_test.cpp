@@ -1,7 +1,7 @@
 // CkuvRegExp: syntaxes, errors, captures, caret modes, wildcards and escape.
 
-#include "kernel/kuvregexp.h"
-#include "kernel/kuvstringlist.h"
+#include "kernel/text/kuvregexp.h"
+#include "kernel/text/kuvstringlist.h"
 #include "kernel/tests/kuvtexttestsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The automaton compiler and matcher on raw UTF-16 units.
 
-#include "kernel/kuvregexp_p.h"
+#include "kernel/text/kuvregexp_p.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kernel/tests/kuvpngout.h"
 #include "kernel/tests/kuvtestsupport.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 #include "kernel/tools/kuvpath.h"
 #include "kernel/tools/kuvregion.h"
 

@@ -1,7 +1,7 @@
 #include "kernel/file/kuvdevice.h"
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvsettings.h"
-#include "kernel/kuvsettings_p.h"
+#include "kernel/settings/kuvsettings.h"
+#include "kernel/settings/kuvsettings_p.h"
 #include "kernel/tools/kuvrect.h"
 
 #include "kernel/tests/kuvtestsupport.h"

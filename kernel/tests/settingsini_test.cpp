@@ -1,4 +1,4 @@
-#include "kernel/kuvsettings_p.h"
+#include "kernel/settings/kuvsettings_p.h"
 #include "kernel/tools/kuvrect.h"
 
 #include "kernel/tests/kuvtestsupport.h"

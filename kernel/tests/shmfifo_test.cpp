@@ -1,4 +1,4 @@
-#include "kernel/kuvshmfifo_p.h"
+#include "kernel/messaging/kuvshmfifo_p.h"
 
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"

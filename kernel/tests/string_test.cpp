@@ -1,5 +1,5 @@
-#include "kernel/kuvstring.h"
-#include "kernel/kuvstringlist.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/text/kuvstringlist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "kernel/kuvbytearray.h"
-#include "kernel/kuvlocale.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvlocale.h"
+#include "kernel/text/kuvstring.h"
 #include "kuvtestsupport.h"
 
 #include <cmath>

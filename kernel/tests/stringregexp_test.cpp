@@ -1,7 +1,7 @@
 // String and string-list operations that take a regular expression.
 
-#include "kernel/kuvregexp.h"
-#include "kernel/kuvstringlist.h"
+#include "kernel/text/kuvregexp.h"
+#include "kernel/text/kuvstringlist.h"
 #include "kernel/tests/kuvtexttestsupport.h"
 
 #include <gtest/gtest.h>

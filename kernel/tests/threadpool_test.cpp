@@ -1,7 +1,7 @@
 #include "kernel/concurrent/kuvthreadpool.h"
 #include "kernel/concurrent/kuvthreadpool_p.h"
-#include "kernel/kuvmutex.h"
-#include "kernel/kuvwaitcondition.h"
+#include "kernel/thread/kuvmutex.h"
+#include "kernel/thread/kuvwaitcondition.h"
 #include "kuvtestsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "kernel/kuvtime.h"
-#include "kernel/kuvtime_p.h"
+#include "kernel/time/kuvtime.h"
+#include "kernel/time/kuvtime_p.h"
 #include "kuvtestsupport.h"
 
 #include <errno.h>

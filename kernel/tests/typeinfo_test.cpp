@@ -1,7 +1,7 @@
-#include "kernel/kuvtypeinfo.h"
+#include "kernel/variant/kuvtypeinfo.h"
 
-#include "kernel/kuvbytearray.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvstring.h"
 
 #include "kernel/tests/kuvtestsupport.h"
 

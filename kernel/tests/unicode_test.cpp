@@ -1,6 +1,6 @@
-#include "kernel/kuvchar.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvtextunicodetables.h"
+#include "kernel/text/kuvchar.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/text/kuvtextunicodetables.h"
 
 #include <gtest/gtest.h>
 

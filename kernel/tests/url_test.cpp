@@ -1,5 +1,5 @@
-#include "kernel/kuvurl.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/settings/kuvurl.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include "kernel/tests/kuvtestsupport.h"
 

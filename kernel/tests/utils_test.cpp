@@ -1,7 +1,7 @@
 // The small text helpers and the LED bits of the input fifo.
 
 #include "kernel/file/kuvutils.h"
-#include "kernel/kuvshmfifo.h"
+#include "kernel/messaging/kuvshmfifo.h"
 
 #include <gtest/gtest.h>
 

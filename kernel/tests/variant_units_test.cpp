@@ -1,8 +1,8 @@
 // The per-type functions of a value unit serve their id: a point lives in the
 // variant's payload, a rectangle in a shared holder.
 
-#include "kernel/kuvvariant.h"
-#include "kernel/kuvvariant_p.h"
+#include "kernel/variant/kuvvariant.h"
+#include "kernel/variant/kuvvariant_p.h"
 #include "kernel/tools/kuvrect.h"
 
 #include "kernel/tests/kuvtestsupport.h"

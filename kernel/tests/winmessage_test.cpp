@@ -1,5 +1,5 @@
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvwinmessage.h"
+#include "kernel/messaging/kuvwinmessage.h"
 
 #include "kernel/tests/kuvtestsupport.h"
 

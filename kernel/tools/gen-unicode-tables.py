@@ -14,7 +14,7 @@ import sys
 
 UCD = sys.argv[1] if len(sys.argv) > 1 else '/usr/share/unicode'
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, '..', 'kuvtextunicodetables_data_p.h')
+OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, '..', 'text', 'kuvtextunicodetables_data_p.h')
 VECTORS = sys.argv[3] if len(sys.argv) > 3 else os.path.join(HERE, '..', 'tests', 'data', 'normalization-4.0.txt')
 
 MAXCP = 0x110000

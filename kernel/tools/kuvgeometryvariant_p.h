@@ -2,9 +2,9 @@
 // Shared bodies of the variant functions of the geometry values: a value that
 // fits the payload lives there, a larger one in a shared holder.
 
-#include "kernel/kuvtypeinfo.h"
-#include "kernel/kuvvariant.h"
-#include "kernel/kuvvariant_p.h"
+#include "kernel/variant/kuvtypeinfo.h"
+#include "kernel/variant/kuvvariant.h"
+#include "kernel/variant/kuvvariant_p.h"
 
 #include <new>
 

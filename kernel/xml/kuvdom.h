@@ -3,9 +3,9 @@
 // Operations never report errors: invalid arguments give null handles, and
 // null handles answer with neutral values.
 
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvglobal.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 
 namespace Zarvik {
 

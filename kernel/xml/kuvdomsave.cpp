@@ -6,7 +6,7 @@
 
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/file/kuvtextstream.h"
-#include "kernel/kuvregexp.h"
+#include "kernel/text/kuvregexp.h"
 #include "kernel/xml/kuvdom_p.h"
 
 namespace Zarvik {

@@ -3,11 +3,11 @@
 // the namespace table, the six handler interfaces with their do-nothing
 // default, the parse exception and the resumable reader itself.
 
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvobject.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvstringlist.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/text/kuvstringlist.h"
 
 #include <vector>
 

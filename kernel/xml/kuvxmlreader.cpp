@@ -1,7 +1,7 @@
 // The reader: features, the top level, elements, content and references.
 // The document type and its declarations are in kuvxmldtd.cpp.
 
-#include "kernel/kuvregexp.h"
+#include "kernel/text/kuvregexp.h"
 #include "kernel/xml/kuvxml_p.h"
 #include "kernel/xml/kuvxmlutils.h"
 

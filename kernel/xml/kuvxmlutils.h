@@ -3,9 +3,9 @@
 // UTF-16 units. The DOM checks and repairs the names and data it creates
 // with them; the reader has its own, coarser name classes.
 
-#include "kernel/kuvchar.h"
+#include "kernel/text/kuvchar.h"
 #include "kernel/kuvglobal.h"
-#include "kernel/kuvstring.h"
+#include "kernel/text/kuvstring.h"
 
 namespace Zarvik {
 

@@ -3,7 +3,7 @@
 // configuration file -> protocol file -> send/receive protocol lists ->
 // per-protocol files, and the dynamic family (version file and member files).
 
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvglobal.h"
 
 #include <atomic>

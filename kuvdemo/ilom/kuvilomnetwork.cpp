@@ -1,8 +1,8 @@
 #include "kuvdemo/ilom/kuvilomnetwork.h"
 
-#include "kernel/kuvsettings.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/settings/kuvsettings.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include <arpa/inet.h>
 #include <linux/ethtool.h>

@@ -2,7 +2,7 @@
 // The panel's network settings for the factory-host link and the seam through
 // which the link reads and changes the Ethernet interface.
 
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvglobal.h"
 #include "network/kuvaddress.h"
 

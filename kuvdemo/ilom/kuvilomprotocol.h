@@ -5,7 +5,7 @@
 // option u8, protocol id u32, controller id 6 bytes, body, CRC u32 over all
 // bytes before it.
 
-#include "kernel/kuvbytearray.h"
+#include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvglobal.h"
 
 namespace Zarvik {

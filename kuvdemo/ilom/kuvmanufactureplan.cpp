@@ -3,7 +3,7 @@
 #include "database/kuvdbfactory.h"
 #include "database/kuvsqlitedb.h"
 #include "datastorage/kuvdbstoragefactory.h"
-#include "kernel/kuvwinmessage.h"
+#include "kernel/messaging/kuvwinmessage.h"
 
 #include <sqlite3.h>
 

@@ -2,7 +2,7 @@
 // The machine's production plans, kept in the tables ProductPlan and
 // ProductPlanHDR of the control database, with the current plan in memory.
 
-#include "kernel/kuvmutex.h"
+#include "kernel/thread/kuvmutex.h"
 #include "kernel/kuvobject.h"
 
 #include <string>

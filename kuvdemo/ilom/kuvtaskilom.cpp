@@ -4,10 +4,10 @@
 #include "datastorage/kuvdbstoragefactory.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvconnection.h"
-#include "kernel/kuvdatasensor.h"
-#include "kernel/kuvtime.h"
+#include "kernel/messaging/kuvdatasensor.h"
+#include "kernel/time/kuvtime.h"
 #include "kernel/kuvtimer.h"
-#include "kernel/kuvwinmessage.h"
+#include "kernel/messaging/kuvwinmessage.h"
 #include "network/kuvudp.h"
 
 #include <cstdio>

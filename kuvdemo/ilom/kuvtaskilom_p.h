@@ -12,9 +12,9 @@
 #include "datastorage/kuvabstractdatastorage.h"
 #include "kernel/kuvelapsedtimer.h"
 #include "kernel/kuvevent.h"
-#include "kernel/kuvmutex.h"
-#include "kernel/kuvthread.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/thread/kuvmutex.h"
+#include "kernel/thread/kuvthread.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include <deque>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "kuvdemo/ilom/kuvtaskilom_p.h"
 
-#include "kernel/kuvtime.h"
+#include "kernel/time/kuvtime.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // up, and the lines of a directory listing. The first byte picks the parser.
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuveventloop.h"
-#include "kernel/kuvstringlist.h"
+#include "kernel/text/kuvstringlist.h"
 #include "network/kuvftpdtp_p.h"
 #include "network/kuvftppi_p.h"
 #include "network/kuvurlinfo.h"

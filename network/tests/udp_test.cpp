@@ -1,5 +1,5 @@
 #include "kernel/kuvconnection.h"
-#include "kernel/kuvthread.h"
+#include "kernel/thread/kuvthread.h"
 #include "kernel/kuvtimer.h"
 #include "network/kuvudp.h"
 #include "nettestsupport.h"

@@ -1,4 +1,4 @@
-#include "kernel/kuvurl.h"
+#include "kernel/settings/kuvurl.h"
 #include "network/kuvftpdtp_p.h"
 #include "network/kuvurlinfo.h"
 

@@ -7,7 +7,7 @@
 #include "datastorage/kuvabstractdatastorage.h"
 #include "datastorage/kuvdbstoragefactory.h"
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvdatasensor.h"
+#include "kernel/messaging/kuvdatasensor.h"
 #include "kernel/kuveventloop.h"
 #include "kernel/tests/kuvlooptest.h"
 #include "kernel/tests/kuvtestsupport.h"

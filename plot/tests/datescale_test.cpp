@@ -1,7 +1,7 @@
 // Date helpers and the date scale engine. Every test pins its time zone with a POSIX TZ rule,
 // so no zone database is needed.
 #include "plot/kuvplotdatescaleengine.h"
-#include "kernel/kuvlocale.h"
+#include "kernel/text/kuvlocale.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <gtest/gtest.h>

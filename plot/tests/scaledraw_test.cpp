@@ -1,5 +1,5 @@
 // Straight and round scale draws: settings, geometry and pixel probes of what they draw.
-#include "kernel/kuvlocale.h"
+#include "kernel/text/kuvlocale.h"
 #include "plot/kuvplotroundscaledraw.h"
 #include "plot/kuvplotscaledraw.h"
 #include "plot/kuvplotscaleengine.h"

@@ -9,7 +9,7 @@
 
 #include "kernel/kuvabstracteventdispatcher.h"
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvshmfifo.h"
+#include "kernel/messaging/kuvshmfifo.h"
 #include "window/kuvapplication.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvdisplay.h"

@@ -5,7 +5,7 @@
 // completed from its parent's or the application's palette.
 
 #include "kernel/kuvglobal.h"
-#include "kernel/kuvtypeinfo.h"
+#include "kernel/variant/kuvtypeinfo.h"
 #include "kernel/tools/kuvbrush.h"
 #include "kernel/tools/kuvrgba.h"
 

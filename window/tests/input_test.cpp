@@ -2,7 +2,7 @@
 // the dispatcher's handling of user input, and the orderly interrupt.
 
 #include "kernel/kuvabstracteventdispatcher.h"
-#include "kernel/kuvshmfifo.h"
+#include "kernel/messaging/kuvshmfifo.h"
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kuvwindowtest.h"

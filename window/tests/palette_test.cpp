@@ -1,4 +1,4 @@
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/kuvapplication.h"
 #include "window/styles/kuvpalette.h"

@@ -4,7 +4,7 @@
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvpointer.h"
-#include "kernel/kuvwinmessage.h"
+#include "kernel/messaging/kuvwinmessage.h"
 #include "window/kuvapplication.h"
 #include "window/kuvcursor.h"
 #include "window/kuvdisplay.h"

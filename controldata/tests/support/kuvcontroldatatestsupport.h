@@ -4,7 +4,7 @@
 
 #include "kernel/tests/kuvtestsupport.h"
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvvariant.h"
+#include "kernel/variant/kuvvariant.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

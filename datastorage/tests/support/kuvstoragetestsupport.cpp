@@ -2,7 +2,7 @@
 
 #include "database/tests/kuvrawsqlite.h"
 
-#include "kernel/kuvdatasensor_p.h"
+#include "kernel/messaging/kuvdatasensor_p.h"
 
 #include <unistd.h>
 

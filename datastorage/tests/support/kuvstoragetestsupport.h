@@ -5,7 +5,7 @@
 #include "datastorage/kuvabstractdatastorage.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvdatasensor.h"
+#include "kernel/messaging/kuvdatasensor.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 // Puts key and pointer records into the input fifo, reads records back and
 // reads or sets LED bits: for tests and for driving the panel by hand.
 
-#include "kernel/kuvshmfifo_p.h"
+#include "kernel/messaging/kuvshmfifo_p.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>

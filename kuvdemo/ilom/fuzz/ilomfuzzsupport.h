@@ -4,7 +4,7 @@
 
 #include "datastorage/kuvdbstoragefactory.h"
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvtime_p.h"
+#include "kernel/time/kuvtime_p.h"
 #include "kuvdemo/ilom/kuvtaskilom.h"
 #include "kuvdemo/ilom/kuvtaskilom_p.h"
 

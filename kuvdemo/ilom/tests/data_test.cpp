@@ -1,7 +1,7 @@
 #include "support/ilomlinkfixture.h"
 
 #include "datastorage/kuvdbstoragefactory.h"
-#include "kernel/kuvdatasensor.h"
+#include "kernel/messaging/kuvdatasensor.h"
 
 #include <algorithm>
 #include <cstring>

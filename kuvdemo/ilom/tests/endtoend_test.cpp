@@ -4,7 +4,7 @@
 
 #include "database/kuvsqlitedb.h"
 #include "datastorage/kuvdbstoragefactory.h"
-#include "kernel/kuvtime_p.h"
+#include "kernel/time/kuvtime_p.h"
 #include "kuvdemo/ilom/kuvmanufactureplan.h"
 
 #include <arpa/inet.h>

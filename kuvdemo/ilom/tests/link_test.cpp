@@ -1,6 +1,6 @@
 #include "support/ilomlinkfixture.h"
 
-#include "kernel/kuvtime_p.h"
+#include "kernel/time/kuvtime_p.h"
 
 #include <cstring>
 #include <ctime>

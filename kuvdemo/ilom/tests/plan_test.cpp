@@ -3,7 +3,7 @@
 #include "database/kuvsqlitedb.h"
 #include "datastorage/kuvdbstoragefactory.h"
 #include "kernel/kuvapplicationplus.h"
-#include "kernel/kuvwinmessage.h"
+#include "kernel/messaging/kuvwinmessage.h"
 #include "support/ilomtestsupport.h"
 
 #include <sqlite3.h>

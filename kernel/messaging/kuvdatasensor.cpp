@@ -1,0 +1,231 @@
+// Threads: writers post from any thread; the sensor's thread delivers. The
+// sensor's locks guard its bindings and queue only: no lock is held while a
+// handler runs.
+
+#include "kernel/messaging/kuvdatasensor_p.h"
+
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvapplicationplus_p.h"
+
+#include <algorithm>
+#include <atomic>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace Zarvik {
+
+namespace {
+
+// Every live sensor, for the object-destruction hook. Lock order: this lock,
+// then a sensor's mutex; neither is held while a handler runs.
+struct LiveSensors {
+    CkuvMutex lock;
+    std::vector<CkuvDataSensor *> sensors;
+};
+
+LiveSensors &liveSensors()
+{
+    static LiveSensors *s = new LiveSensors; // objects may die at process exit
+    return *s;
+}
+
+CkuvMutex &appSensorLock()
+{
+    static CkuvMutex *m = new CkuvMutex;
+    return *m;
+}
+
+} // namespace
+
+CkuvDataSensorEvent::CkuvDataSensorEvent(int uid, SensorType type, DataMerge merge)
+    : CkuvEvent(CkuvEvent::DataSensor), m_uid(uid), m_sensorType(type), m_dataMerge(merge)
+{
+}
+
+CkuvDataSensorEvent::~CkuvDataSensorEvent() = default;
+
+// Writers call this for every change: the lock is only taken to make it.
+CkuvDataSensor *CkuvApplicationPlus::dataSensor()
+{
+    std::atomic<CkuvObject *> &slot = CkuvApplicationPlusPrivate::app_sensor;
+    if (CkuvObject *sensor = slot.load(std::memory_order_acquire))
+        return static_cast<CkuvDataSensor *>(sensor);
+    CkuvMutexLocker<CkuvMutex> guard(&appSensorLock());
+    if (!slot.load(std::memory_order_relaxed))
+        slot.store(new CkuvDataSensor(nullptr), std::memory_order_release);
+    return static_cast<CkuvDataSensor *>(slot.load(std::memory_order_relaxed));
+}
+
+void CkuvDataSensorPrivate::objectDestroyed(CkuvObject *object)
+{
+    LiveSensors &live = liveSensors();
+    CkuvMutexLocker<CkuvMutex> guard(&live.lock);
+    for (CkuvDataSensor *sensor : live.sensors)
+        sensor->d_func()->unbindAll(object);
+}
+
+void CkuvDataSensorPrivate::unbindAll(CkuvObject *object)
+{
+    CkuvMutexLocker<CkuvMutex> locker(&mutex);
+    const CkuvList<int> ids = boundIds.values(object);
+    if (ids.isEmpty())
+        return;
+    for (int uid : ids)
+        bindings.remove(uid, object);
+    boundIds.remove(object);
+    ++bindingsChanged;
+}
+
+void CkuvDataSensorPrivate::deliverPending()
+{
+    // The batch is what is pending now; events posted by handlers or other
+    // threads meanwhile wait for the next tick. An event of the batch not yet
+    // taken still takes merges.
+    int due;
+    {
+        CkuvMutexLocker<CkuvMutex> locker(&mutex);
+        due = pending.size();
+    }
+    CkuvList<CkuvObject *> receivers;
+    for (; due > 0; --due) {
+        CkuvDataSensorEvent *event;
+        kuint64 seen;
+        {
+            CkuvMutexLocker<CkuvMutex> locker(&mutex);
+            // Taken out before delivery: a handler's post for the same id
+            // queues a new event instead of replacing the one in hand.
+            event = pending.takeFirst();
+            if (!event)
+                return;
+            receivers = bindings.values(event->uid());
+            seen = bindingsChanged;
+        }
+        for (CkuvObject *object : std::as_const(receivers)) {
+            // A handler may unbind or delete objects further down the list.
+            {
+                CkuvMutexLocker<CkuvMutex> locker(&mutex);
+                if (bindingsChanged != seen && !isBound(event->uid(), object))
+                    continue;
+            }
+            object->dataSensorEvent(event);
+        }
+        delete event;
+    }
+}
+
+CkuvDataSensor::CkuvDataSensor(CkuvObject *parent) : CkuvObject(new CkuvDataSensorPrivate, parent)
+{
+    m_className = "CkuvDataSensor";
+    storeherits("CkuvDataSensor");
+    static const bool hooked = kuvRegisterObjectCleanupHook(&CkuvDataSensorPrivate::objectDestroyed);
+    KUV_ASSERT(hooked);
+    KUV_D(CkuvDataSensor);
+    d->timerId = startTimer(d->interval);
+    LiveSensors &live = liveSensors();
+    CkuvMutexLocker<CkuvMutex> guard(&live.lock);
+    live.sensors.push_back(this);
+}
+
+CkuvDataSensor::~CkuvDataSensor()
+{
+    KUV_D(CkuvDataSensor);
+    {
+        LiveSensors &live = liveSensors();
+        CkuvMutexLocker<CkuvMutex> guard(&live.lock);
+        live.sensors.erase(std::remove(live.sensors.begin(), live.sensors.end(), this), live.sensors.end());
+    }
+    if (d->timerId > 0)
+        killTimer(d->timerId);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    d->pending.clear();
+}
+
+void CkuvDataSensor::bind(int uid, CkuvObject *object)
+{
+    if (!object)
+        return;
+    KUV_D(CkuvDataSensor);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    if (d->isBound(uid, object))
+        return;
+    d->bindings.insert(uid, object); // in front of the older bindings of uid
+    d->boundIds.insert(object, uid);
+    ++d->bindingsChanged;
+    object->d_func()->setNeedsCleanup();
+}
+
+void CkuvDataSensor::unbind(int uid, CkuvObject *object)
+{
+    KUV_D(CkuvDataSensor);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    if (d->bindings.remove(uid, object) == 0)
+        return;
+    d->boundIds.remove(object, uid);
+    ++d->bindingsChanged;
+}
+
+void CkuvDataSensor::post(CkuvDataSensorEvent *event)
+{
+    if (!event)
+        return;
+    KUV_D(CkuvDataSensor);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    d->pending.post(event);
+}
+
+void CkuvDataSensorPrivate::postValueLocked(int uid, const CkuvVariant &value, CkuvDataSensorEvent::SensorType type,
+                                            CkuvDataSensorEvent::DataMerge merge)
+{
+    if (merge == CkuvDataSensorEvent::Merge) {
+        // Only value events of type Any are posted as such; other events of
+        // type Any that merge are replaced as post() would.
+        CkuvDataSensorEvent *event = pending.mergeable(uid, type);
+        if (event && typeid(*event) == typeid(CkuvAnyDataSensorEvent)) {
+            static_cast<CkuvAnyDataSensorEvent *>(event)->m_value = value;
+            return;
+        }
+    }
+    pending.post(new CkuvAnyDataSensorEvent(uid, value, type, merge));
+}
+
+void CkuvDataSensor::postValue(int uid, const CkuvVariant &value, CkuvDataSensorEvent::SensorType type,
+                               CkuvDataSensorEvent::DataMerge merge)
+{
+    KUV_D(CkuvDataSensor);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    d->postValueLocked(uid, value, type, merge);
+}
+
+void CkuvDataSensor::postValues(const std::vector<tagSensorValue> &values, CkuvDataSensorEvent::SensorType type)
+{
+    if (values.empty())
+        return;
+    KUV_D(CkuvDataSensor);
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    for (const tagSensorValue &v : values)
+        d->postValueLocked(v.uid, v.value, type, v.merge);
+}
+
+void CkuvDataSensor::setDetectTimeInterval(int ms)
+{
+    KUV_D(CkuvDataSensor);
+    if (ms == d->interval)
+        return;
+    d->interval = ms;
+    if (d->timerId > 0)
+        killTimer(d->timerId);
+    d->timerId = startTimer(ms);
+}
+
+int CkuvDataSensor::detectTimeInterval() const
+{
+    return d_func()->interval;
+}
+
+void CkuvDataSensor::timerEvent(CkuvTimerEvent *)
+{
+    d_func()->deliverPending();
+}
+
+} // namespace Zarvik

@@ -1,0 +1,294 @@
+#include "kernel/messaging/kuvshmfifo_p.h"
+
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace Zarvik {
+
+namespace {
+
+union semun_arg {
+    int val;
+    struct semid_ds *buf;
+    unsigned short *array;
+};
+
+// SEM_UNDO: a process that dies holding the lock must not freeze its peers.
+bool semAdd(int semid, short delta)
+{
+    struct sembuf op;
+    op.sem_num = 0;
+    op.sem_op = delta;
+    op.sem_flg = SEM_UNDO;
+    while (::semop(semid, &op, 1) == -1) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+bool lock(kuv_shmfifo *fifo) { return semAdd(fifo->sem_lock, -1); }
+void unlock(kuv_shmfifo *fifo) { semAdd(fifo->sem_lock, 1); }
+
+// The header is written by other processes: every field is read once, and the
+// geometry is clamped to the data area that really exists.
+struct Geometry {
+    int blocks;
+    int blockSize;
+};
+
+int readOnce(const int &field) { return *static_cast<const volatile int *>(&field); }
+
+Geometry geometry(const kuv_shmfifo_header *h)
+{
+    Geometry g;
+    g.blockSize = readOnce(h->block_size);
+    if (g.blockSize <= 0 || g.blockSize > KUV_SHMFIFO_DATA_SIZE)
+        g.blockSize = KUV_SHMFIFO_DATA_SIZE;
+    g.blocks = readOnce(h->blocks);
+    const int maxBlocks = KUV_SHMFIFO_DATA_SIZE / g.blockSize;
+    if (g.blocks <= 0 || g.blocks > maxBlocks)
+        g.blocks = g.blocks <= 0 ? 1 : maxBlocks;
+    return g;
+}
+
+int clampIndex(int index, const Geometry &g) { return index >= 0 && index < g.blocks ? index : 0; }
+
+void removeSemaphore(int semid)
+{
+    if (semid != -1)
+        ::semctl(semid, 0, IPC_RMID);
+}
+
+bool createSemaphore(int key, int value, int *semid)
+{
+    *semid = ::semget(key, 1, IPC_CREAT | KUV_SHMFIFO_PERMISSIONS);
+    if (*semid == -1)
+        return false;
+    semun_arg arg;
+    arg.val = value;
+    return ::semctl(*semid, 0, SETVAL, arg) != -1;
+}
+
+// The creator makes the semaphores right after the segment; an attacher that
+// comes in between waits briefly for them.
+bool lookUpSemaphores(kuv_shmfifo *fifo, int key)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fifo->sem_key = ::semget(key, 1, 0);
+        fifo->sem_key1 = ::semget(key + 1, 1, 0);
+        fifo->sem_lock = ::semget(key + 2, 1, 0);
+        if (fifo->sem_key != -1 && fifo->sem_key1 != -1 && fifo->sem_lock != -1)
+            return true;
+        if (errno != ENOENT)
+            return false;
+        struct timespec ts = {0, 2 * 1000 * 1000};
+        ::nanosleep(&ts, nullptr);
+    }
+    return false;
+}
+
+void freeHandle(kuv_shmfifo *fifo)
+{
+    if (fifo->shm)
+        ::shmdt(fifo->shm);
+    std::free(fifo);
+}
+
+void removeAll(kuv_shmfifo *fifo)
+{
+    if (fifo->shmid != -1)
+        ::shmctl(fifo->shmid, IPC_RMID, nullptr);
+    removeSemaphore(fifo->sem_key);
+    removeSemaphore(fifo->sem_key1);
+    removeSemaphore(fifo->sem_lock);
+}
+
+} // namespace
+
+kuv_shmfifo *kuv_shmfifo_init(int key)
+{
+    kuv_shmfifo *fifo = static_cast<kuv_shmfifo *>(std::calloc(1, sizeof(kuv_shmfifo)));
+    KUV_ASSERT(fifo);
+    fifo->shmid = fifo->sem_key = fifo->sem_key1 = fifo->sem_lock = -1;
+
+    bool created = false;
+    for (;;) {
+        fifo->shmid = ::shmget(key, KUV_SHMFIFO_SEGMENT_SIZE, 0);
+        if (fifo->shmid != -1 || errno != ENOENT)
+            break;
+        // Exclusive creation: of two processes starting together, one creates
+        // and the other attaches.
+        fifo->shmid = ::shmget(key, KUV_SHMFIFO_SEGMENT_SIZE, IPC_CREAT | IPC_EXCL | KUV_SHMFIFO_PERMISSIONS);
+        if (fifo->shmid != -1) {
+            created = true;
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    if (fifo->shmid == -1) {
+        kuvDebug("kuv_shmfifo_init: shmget: %s", std::strerror(errno));
+        std::free(fifo);
+        return nullptr;
+    }
+
+    void *addr = ::shmat(fifo->shmid, nullptr, 0);
+    if (addr == reinterpret_cast<void *>(-1)) {
+        kuvDebug("kuv_shmfifo_init: shmat: %s", std::strerror(errno));
+        if (created)
+            ::shmctl(fifo->shmid, IPC_RMID, nullptr);
+        std::free(fifo);
+        return nullptr;
+    }
+    fifo->shm = static_cast<kuv_shmfifo_header *>(addr);
+    fifo->data = static_cast<unsigned char *>(addr) + KUV_SHMFIFO_HEADER_SIZE;
+
+    kuv_shmfifo_header *h = fifo->shm;
+    if (created) {
+        // Header first, semaphores last: attachers wait for the lock to exist.
+        h->block_size = KUV_SHMFIFO_DATA_SIZE;
+        h->full = 0;
+        h->attach_count = 0;
+        h->read_index = 0;
+        h->write_index = 0;
+        h->value = 0;
+        h->blocks = 1;
+        if (!createSemaphore(key, 0, &fifo->sem_key) || !createSemaphore(key + 1, 1, &fifo->sem_key1)
+            || !createSemaphore(key + 2, 1, &fifo->sem_lock)) {
+            kuvDebug("kuv_shmfifo_init: semget: %s", std::strerror(errno));
+            removeAll(fifo);
+            freeHandle(fifo);
+            return nullptr;
+        }
+        return fifo;
+    }
+
+    if (!lookUpSemaphores(fifo, key) || !lock(fifo)) {
+        kuvDebug("kuv_shmfifo_init: semget: %s", std::strerror(errno));
+        freeHandle(fifo);
+        return nullptr;
+    }
+    h->full = 0;
+    h->read_index = 0;
+    h->write_index = 0;
+    h->value = 0;
+    h->attach_count = readOnce(h->attach_count) + 1;
+    unlock(fifo);
+    return fifo;
+}
+
+bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
+{
+    if (!fifo || !block || !lock(fifo))
+        return false;
+    kuv_shmfifo_header *h = fifo->shm;
+    bool done = false;
+    if (readOnce(h->full) == 0) {
+        const Geometry g = geometry(h);
+        const int index = clampIndex(readOnce(h->write_index), g);
+        if (value != 0)
+            h->value = static_cast<unsigned int>(value);
+        std::memcpy(fifo->data + index * g.blockSize, block, g.blockSize);
+        h->full = 1;
+        h->write_index = (index + 1) % g.blocks;
+        done = true;
+    }
+    unlock(fifo);
+    return done;
+}
+
+int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block)
+{
+    if (!fifo || !block || !lock(fifo))
+        return 0;
+    kuv_shmfifo_header *h = fifo->shm;
+    int taken = 0;
+    if (readOnce(h->full) != 0) {
+        const Geometry g = geometry(h);
+        const int index = clampIndex(readOnce(h->read_index), g);
+        if (value)
+            *value = static_cast<int>(*static_cast<const volatile unsigned int *>(&h->value));
+        std::memcpy(block, fifo->data + index * g.blockSize, g.blockSize);
+        h->read_index = (index + 1) % g.blocks;
+        h->full = 0;
+        taken = 1;
+    }
+    unlock(fifo);
+    return taken;
+}
+
+bool kuv_shmfifo_pending(kuv_shmfifo *fifo)
+{
+    if (!fifo || !lock(fifo))
+        return false;
+    const bool full = readOnce(fifo->shm->full) != 0;
+    unlock(fifo);
+    return full;
+}
+
+int kuv_fifo_blksz_get(kuv_shmfifo *fifo)
+{
+    if (!fifo || !lock(fifo))
+        return 0;
+    const int size = geometry(fifo->shm).blockSize;
+    unlock(fifo);
+    return size;
+}
+
+// The mask is 64 bits wide: a 32-bit peer cannot read or write it in one
+// access, so both sides go through the lock.
+kuint64 kuv_shmfifo_leds_get(kuv_shmfifo *fifo)
+{
+    if (!fifo || !lock(fifo))
+        return 0;
+    const kuint64 leds = *static_cast<const volatile kuint64 *>(&fifo->shm->leds);
+    unlock(fifo);
+    return leds;
+}
+
+void kuv_shmfifo_leds_set(kuv_shmfifo *fifo, unsigned int bit, bool on)
+{
+    if (!fifo || bit > 63 || !lock(fifo))
+        return;
+    volatile kuint64 *leds = &fifo->shm->leds;
+    const kuint64 mask = 1ULL << bit;
+    *leds = on ? (*leds | mask) : (*leds & ~mask);
+    unlock(fifo);
+}
+
+void kuv_shmfifo_destroy(kuv_shmfifo *fifo)
+{
+    if (!fifo)
+        return;
+    // Without the lock the semaphores are gone: another process removed the
+    // fifo, and only this process's mapping is left to drop.
+    if (lock(fifo)) {
+        const int count = readOnce(fifo->shm->attach_count) - 1;
+        fifo->shm->attach_count = count;
+        unlock(fifo);
+        if (count < 0)
+            removeAll(fifo);
+    }
+    freeHandle(fifo);
+}
+
+kuv_signal_handler kuv_exit_interrupt(kuv_signal_handler handler)
+{
+    struct sigaction action, previous;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGINT, &action, &previous) == -1)
+        return SIG_ERR;
+    return previous.sa_handler;
+}
+
+} // namespace Zarvik

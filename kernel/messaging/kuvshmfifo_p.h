@@ -1,0 +1,49 @@
+#pragma once
+// Shared layout of the fifo segment and the process-private handle.
+
+#include "kernel/messaging/kuvshmfifo.h"
+
+#include <cstddef>
+
+namespace Zarvik {
+
+// Header at the start of the segment; little-endian, as every peer writes it.
+// Another process may write any of these fields: read each once, then check.
+struct kuv_shmfifo_header {
+    int full;            // 1 while a block waits
+    int attach_count;    // 0 at creation, +1 per later attach, -1 per destroy
+    unsigned int value;  // user value (record type)
+    int read_index;
+    int write_index;
+    int blocks;          // 1
+    int block_size;      // 1024
+    int reserved;
+    kuint64 leds;
+};
+
+static_assert(offsetof(kuv_shmfifo_header, full) == 0, "fifo layout");
+static_assert(offsetof(kuv_shmfifo_header, attach_count) == 4, "fifo layout");
+static_assert(offsetof(kuv_shmfifo_header, value) == 8, "fifo layout");
+static_assert(offsetof(kuv_shmfifo_header, read_index) == 12, "fifo layout");
+static_assert(offsetof(kuv_shmfifo_header, write_index) == 16, "fifo layout");
+static_assert(offsetof(kuv_shmfifo_header, blocks) == 20, "fifo layout");
+static_assert(offsetof(kuv_shmfifo_header, block_size) == 24, "fifo layout");
+static_assert(offsetof(kuv_shmfifo_header, leds) == 32, "fifo layout");
+static_assert(sizeof(kuv_shmfifo_header) == KUV_SHMFIFO_HEADER_SIZE, "fifo layout");
+
+struct kuv_shmfifo {
+    kuv_shmfifo_header *shm;
+    unsigned char *data;  // shm + 40
+    int shmid;
+    int sem_key1;         // key + 1
+    int sem_key;          // key
+    int sem_lock;         // key + 2
+};
+
+// Segment and semaphore permissions: owner and group read and write.
+enum { KUV_SHMFIFO_PERMISSIONS = 0660 };
+
+// true while a block waits to be read; false when empty or on failure.
+KUV_EXPORT bool kuv_shmfifo_pending(kuv_shmfifo *fifo);
+
+} // namespace Zarvik

@@ -1,0 +1,1106 @@
+#include "kernel/settings/kuvsettings.h"
+#include "kernel/settings/kuvsettings_p.h"
+
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvcache.h"
+#include "kernel/kuvevent.h"
+#include "kernel/kuvhash.h"
+#include "kernel/kuvvector.h"
+#include "kernel/file/kuvbuffer.h"
+#include "kernel/file/kuvdir.h"
+#include "kernel/file/kuvfileinfo.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace Zarvik {
+
+namespace {
+
+const int SettingsUpdateEvent = 245;
+
+typedef CkuvHash<CkuvString, CkuvConfFile *> ConfFileHash;
+typedef CkuvCache<CkuvString, CkuvConfFile> ConfFileCache;
+typedef CkuvHash<int, CkuvString> PathHash;
+typedef CkuvVector<CkuvConfFileCustomFormat> CustomFormatVector;
+
+CkuvMutex *globalMutex()
+{
+    static CkuvMutex *m = new CkuvMutex;
+    return m;
+}
+
+ConfFileHash *usedHashFunc()
+{
+    static ConfFileHash *h = new ConfFileHash;
+    return h;
+}
+
+ConfFileCache *unusedCacheFunc()
+{
+    static ConfFileCache *c = new ConfFileCache(100);
+    return c;
+}
+
+PathHash *pathHashFunc()
+{
+    static PathHash *h = new PathHash;
+    return h;
+}
+
+CustomFormatVector *customFormatVectorFunc()
+{
+    static CustomFormatVector *v = new CustomFormatVector;
+    return v;
+}
+
+CkuvSettings::Format globalDefaultFormat = CkuvSettings::ConfFormat;
+
+typedef CkuvMutexLocker<CkuvMutex> Locker;
+
+std::string local(const CkuvString &s)
+{
+    const CkuvByteArray b = s.toLocal8Bit();
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+CkuvString homePath()
+{
+    const char *home = std::getenv("HOME");
+    return CkuvString::fromLocal8Bit(home && *home ? home : "/");
+}
+
+CkuvString absolutePath(const CkuvString &name)
+{
+    return CkuvFileInfo(name).absoluteFilePath();
+}
+
+CkuvString directoryOf(const CkuvString &path)
+{
+    const int slash = path.lastIndexOf(CkuvChar('/'));
+    return slash <= 0 ? CkuvString("/") : path.left(slash);
+}
+
+bool mkpath(const CkuvString &dir)
+{
+    return CkuvDir().mkpath(dir);
+}
+
+typedef CkuvSettingsFileStamp FileStamp;
+
+FileStamp stampOf(const struct stat &st)
+{
+    FileStamp s;
+    s.size = st.st_size;
+    s.mtimeNs = kint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.inode = kuint64(st.st_ino);
+    return s;
+}
+
+bool statFile(const CkuvString &name, FileStamp *stamp)
+{
+    struct stat st;
+    if (::stat(local(name).c_str(), &st) != 0) {
+        *stamp = FileStamp();
+        return false;
+    }
+    *stamp = stampOf(st);
+    return true;
+}
+
+bool writeAll(int fd, const char *data, kint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Files on automount and NFS are not locked.
+bool wantsLock(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    const unsigned long type = static_cast<unsigned long>(fs.f_type);
+    return type != 0x187 && type != 0x6969 && type != 0x7D92B1A0UL;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Shared files
+
+CkuvConfFile::CkuvConfFile(const CkuvString &fileName, bool isUserFile)
+    : path(fileName), size(0), useCount(1), userFile(isUserFile)
+{
+    usedHashFunc()->insert(path, this);
+}
+
+CkuvConfFile::~CkuvConfFile() = default;
+
+ParsedSettingsMap CkuvConfFile::mergedKeyMap() const
+{
+    ParsedSettingsMap result = readKeys;
+    for (ParsedSettingsMap::const_iterator i = droppedKeys.constBegin(); i != droppedKeys.constEnd(); ++i)
+        result.remove(i.key());
+    for (ParsedSettingsMap::const_iterator i = changedKeys.constBegin(); i != changedKeys.constEnd(); ++i)
+        result.insert(i.key(), i.value());
+    return result;
+}
+
+bool CkuvConfFile::isWritable() const
+{
+    const std::string file = local(path);
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
+    const CkuvString dir = directoryOf(path);
+    const std::string d = local(dir);
+    if (::stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(d.c_str(), R_OK) == 0)
+        return true;
+    if (!mkpath(dir))
+        return false;
+    std::string probe = file + ".XXXXXX";
+    const int fd = ::mkstemp(&probe[0]);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+CkuvConfFile *CkuvConfFile::fromName(const CkuvString &fileName, bool userFile)
+{
+    const CkuvString path = absolutePath(fileName);
+    Locker locker(globalMutex());
+    ConfFileHash *used = usedHashFunc();
+    ConfFileHash::iterator it = used->find(path);
+    if (it != used->end()) {
+        it.value()->useCount.fetch_add(1);
+        return it.value();
+    }
+    if (CkuvConfFile *cached = unusedCacheFunc()->take(path)) {
+        used->insert(path, cached);
+        cached->useCount.fetch_add(1);
+        return cached;
+    }
+    return new CkuvConfFile(path, userFile);
+}
+
+void CkuvConfFile::clearCache()
+{
+    Locker locker(globalMutex());
+    unusedCacheFunc()->clear();
+}
+
+// ---------------------------------------------------------------------------
+// The private parts
+
+CkuvSettingsPrivate::CkuvSettingsPrivate(CkuvSettings::Format fmt, CkuvSettings::Scope scp,
+                                         const CkuvString &organization, const CkuvString &application)
+    : format(fmt), scope(scp), organizationName(organization), applicationName(application), mainFile(0),
+      searchAllFiles(true), changesPending(false), status(CkuvSettings::NoError)
+{
+}
+
+CkuvSettingsPrivate::~CkuvSettingsPrivate() = default;
+
+CkuvSettingsPrivate *CkuvSettingsPrivate::create(CkuvSettings::Format format, CkuvSettings::Scope scope,
+                                                 const CkuvString &organization, const CkuvString &application)
+{
+    return new CkuvConfFileSettingsPrivate(format, scope, organization, application);
+}
+
+CkuvSettingsPrivate *CkuvSettingsPrivate::create(const CkuvString &fileName, CkuvSettings::Format format)
+{
+    return new CkuvConfFileSettingsPrivate(fileName, format);
+}
+
+CkuvString CkuvSettingsPrivate::normalizedKey(const CkuvString &key)
+{
+    CkuvString result;
+    bool pendingSlash = false;
+    for (int i = 0; i < key.size(); ++i) {
+        const CkuvChar c = key.at(i);
+        if (c == CkuvChar('/')) {
+            pendingSlash = !result.isEmpty();
+            continue;
+        }
+        if (pendingSlash) {
+            result += CkuvChar('/');
+            pendingSlash = false;
+        }
+        result += c;
+    }
+    return result;
+}
+
+bool CkuvSettingsPrivate::actualKey(const CkuvString &key, CkuvString *result) const
+{
+    const CkuvString n = normalizedKey(key);
+    if (n.isEmpty()) {
+        kuvDebug("CkuvSettings::actualKey: empty key");
+        return false;
+    }
+    *result = keyPrefix + n;
+    return true;
+}
+
+void CkuvSettingsPrivate::beginGroupOrArray(const CkuvSettingsGroup &group)
+{
+    openGroups.push(group);
+    const CkuvString text = group.toString();
+    if (!text.isEmpty())
+        keyPrefix += text + CkuvChar('/');
+}
+
+void CkuvSettingsPrivate::processChild(CkuvString key, ChildSpec spec, CkuvMap<CkuvString, CkuvString> &result)
+{
+    if (spec != AllKeys) {
+        const int slash = key.indexOf(CkuvChar('/'));
+        if (spec == ChildKeys) {
+            if (slash != -1)
+                return;
+        } else {
+            if (slash == -1)
+                return;
+            key.truncate(slash);
+        }
+    }
+    result.insert(key, CkuvString());
+}
+
+void CkuvSettingsPrivate::requestUpdate()
+{
+    if (changesPending)
+        return;
+    changesPending = true;
+    CkuvApplicationPlus::postEvent(mm_func(), new CkuvEvent(SettingsUpdateEvent));
+}
+
+void CkuvSettingsPrivate::update()
+{
+    flush();
+    changesPending = false;
+}
+
+void CkuvSettingsPrivate::setStatus(CkuvSettings::Status s) const
+{
+    if (status == CkuvSettings::NoError)
+        status = s;
+}
+
+namespace {
+
+CkuvString getPath(CkuvSettings::Format format, CkuvSettings::Scope scope)
+{
+    Locker locker(globalMutex());
+    PathHash *pathHash = pathHashFunc();
+    if (pathHash->isEmpty()) {
+        CkuvString userPath;
+        const char *env = std::getenv("XDG_CONFIG_HOME");
+        const CkuvString xdg = env ? CkuvString::fromLatin1(env) : CkuvString();
+        if (xdg.startsWith(CkuvChar('/')))
+            userPath = xdg;
+        else if (!xdg.isEmpty())
+            userPath = homePath() + CkuvChar('/') + xdg;
+        else
+            userPath = homePath() + CkuvString("/.config");
+        userPath += CkuvChar('/');
+        pathHash->insert(2 * CkuvSettings::IniFormat, userPath);
+        pathHash->insert(2 * CkuvSettings::IniFormat + 1, CkuvString());
+        pathHash->insert(2 * CkuvSettings::ConfFormat, userPath);
+        pathHash->insert(2 * CkuvSettings::ConfFormat + 1, CkuvString());
+    }
+    CkuvString result = pathHash->value(2 * int(format) + int(scope));
+    if (result.isEmpty())
+        result = pathHash->value(2 * CkuvSettings::IniFormat + int(scope));
+    return result;
+}
+
+} // namespace
+
+CkuvConfFileSettingsPrivate::CkuvConfFileSettingsPrivate(CkuvSettings::Format fmt, CkuvSettings::Scope scp,
+                                                         const CkuvString &organization,
+                                                         const CkuvString &application)
+    : CkuvSettingsPrivate(fmt, scp, organization, application), readFunction(nullptr), writeFunction(nullptr),
+      caseSensitivity(CkuvString::CaseInsensitive), positionCounter(0x40000000)
+{
+    for (CkuvConfFile *&f : files)
+        f = nullptr;
+    initFormat();
+
+    CkuvString org = organization;
+    if (org.isEmpty()) {
+        setStatus(CkuvSettings::AccessError);
+        org = CkuvString("Unknown Organization");
+    }
+    const CkuvString appFile = org + CkuvChar('/') + application + extension;
+    const CkuvString orgFile = org + extension;
+
+    if (scp == CkuvSettings::UserScope) {
+        const CkuvString userPath = getPath(fmt, CkuvSettings::UserScope);
+        if (!application.isEmpty())
+            files[0] = CkuvConfFile::fromName(userPath + appFile, true);
+        files[1] = CkuvConfFile::fromName(userPath + orgFile, true);
+    }
+    const CkuvString systemPath = getPath(fmt, CkuvSettings::SystemScope);
+    if (!application.isEmpty())
+        files[2] = CkuvConfFile::fromName(systemPath + appFile, false);
+    files[3] = CkuvConfFile::fromName(systemPath + orgFile, false);
+
+    for (mainFile = 0; mainFile < NumConfFiles; ++mainFile)
+        if (files[mainFile])
+            break;
+    initAccess();
+}
+
+CkuvConfFileSettingsPrivate::CkuvConfFileSettingsPrivate(const CkuvString &fileName, CkuvSettings::Format fmt)
+    : CkuvSettingsPrivate(fmt, CkuvSettings::UserScope, CkuvString(), CkuvString()), readFunction(nullptr),
+      writeFunction(nullptr), caseSensitivity(CkuvString::CaseInsensitive), positionCounter(0x40000000)
+{
+    for (CkuvConfFile *&f : files)
+        f = nullptr;
+    initFormat();
+    files[0] = CkuvConfFile::fromName(fileName, true);
+    mainFile = 0;
+    initAccess();
+}
+
+CkuvConfFileSettingsPrivate::~CkuvConfFileSettingsPrivate()
+{
+    Locker locker(globalMutex());
+    ConfFileHash *used = usedHashFunc();
+    ConfFileCache *unused = unusedCacheFunc();
+    for (CkuvConfFile *f : files) {
+        if (!f || f->useCount.fetch_sub(1) != 1)
+            continue;
+        used->remove(f->path);
+        if (f->size == 0)
+            delete f;
+        else
+            unused->insert(f->path, f, 10 + f->readKeys.count() / 4);
+    }
+}
+
+void CkuvConfFileSettingsPrivate::initFormat()
+{
+    extension = format == CkuvSettings::ConfFormat ? CkuvString(".conf") : CkuvString(".ini");
+    readFunction = nullptr;
+    writeFunction = nullptr;
+    caseSensitivity = CkuvString::CaseInsensitive;
+    if (format > CkuvSettings::IniFormat) {
+        extension.clear();
+        Locker locker(globalMutex());
+        const CustomFormatVector *custom = customFormatVectorFunc();
+        const int i = int(format) - int(CkuvSettings::CustomFormat1);
+        if (i >= 0 && i < custom->count()) {
+            const CkuvConfFileCustomFormat &f = custom->at(i);
+            extension = f.extension;
+            readFunction = f.readFunction;
+            writeFunction = f.writeFunction;
+            caseSensitivity = f.caseSensitivity;
+        }
+    }
+}
+
+void CkuvConfFileSettingsPrivate::initAccess()
+{
+    const bool builtIn = format <= CkuvSettings::IniFormat;
+    if (CkuvConfFile *main = files[mainFile]) {
+        FileStamp st;
+        if (statFile(main->path, &st)) {
+            const int fd = ::open(local(main->path).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || (!builtIn && !readFunction))
+                setStatus(CkuvSettings::AccessError);
+            if (fd >= 0)
+                ::close(fd);
+        } else if (!builtIn && !readFunction) {
+            setStatus(CkuvSettings::AccessError);
+        }
+    } else {
+        setStatus(CkuvSettings::AccessError);
+    }
+    sync();
+}
+
+void CkuvConfFileSettingsPrivate::ensureAllSectionsParsed(CkuvConfFile *confFile) const
+{
+    UnparsedSettingsMap &sections = confFile->rawSections;
+    for (UnparsedSettingsMap::const_iterator i = sections.constBegin(); i != sections.constEnd(); ++i)
+        if (!readIniSection(i.key(), i.value(), &confFile->readKeys))
+            setStatus(CkuvSettings::FormatError);
+    sections.clear();
+}
+
+void CkuvConfFileSettingsPrivate::ensureSectionParsed(CkuvConfFile *confFile, const CkuvSettingsKey &key) const
+{
+    UnparsedSettingsMap &sections = confFile->rawSections;
+    if (sections.isEmpty())
+        return;
+    UnparsedSettingsMap::iterator i;
+    if (key.key().indexOf(CkuvChar('/')) != -1) {
+        i = sections.upperBound(key);
+        if (i == sections.begin())
+            return;
+        --i;
+        if (i.key().key().isEmpty() || !key.key().startsWith(i.key().key()))
+            return;
+    } else {
+        i = sections.begin();
+        if (!i.key().key().isEmpty())
+            return;
+    }
+    if (!readIniSection(i.key(), i.value(), &confFile->readKeys))
+        setStatus(CkuvSettings::FormatError);
+    sections.erase(i);
+}
+
+bool CkuvConfFileSettingsPrivate::get(const CkuvString &key, CkuvVariant *value) const
+{
+    const CkuvSettingsKey theKey(key, caseSensitivity);
+    for (CkuvConfFile *f : files) {
+        if (!f)
+            continue;
+        Locker locker(&f->mutex);
+        bool found = false;
+        ParsedSettingsMap::const_iterator j;
+        if (!f->changedKeys.isEmpty()) {
+            j = f->changedKeys.find(theKey);
+            found = j != f->changedKeys.constEnd();
+        }
+        if (!found) {
+            ensureSectionParsed(f, theKey);
+            j = f->readKeys.find(theKey);
+            found = j != f->readKeys.constEnd() && !f->droppedKeys.contains(theKey);
+        }
+        if (found) {
+            if (value)
+                *value = j.value();
+            return true;
+        }
+        if (!searchAllFiles)
+            return false;
+    }
+    return false;
+}
+
+void CkuvConfFileSettingsPrivate::set(const CkuvString &key, const CkuvVariant &value)
+{
+    CkuvConfFile *f = files[mainFile];
+    if (!f)
+        return;
+    const CkuvSettingsKey theKey(key, caseSensitivity, positionCounter++);
+    Locker locker(&f->mutex);
+    f->droppedKeys.remove(theKey);
+    f->changedKeys.insert(theKey, value);
+}
+
+void CkuvConfFileSettingsPrivate::remove(const CkuvString &key)
+{
+    CkuvConfFile *f = files[mainFile];
+    if (!f)
+        return;
+    const CkuvSettingsKey theKey(key, caseSensitivity);
+    const CkuvSettingsKey prefix(key + CkuvChar('/'), caseSensitivity);
+    Locker locker(&f->mutex);
+    ensureSectionParsed(f, theKey);
+    ensureSectionParsed(f, prefix);
+
+    ParsedSettingsMap::iterator i = f->changedKeys.lowerBound(prefix);
+    while (i != f->changedKeys.end() && i.key().key().startsWith(prefix.key()))
+        i = f->changedKeys.erase(i);
+    f->changedKeys.remove(theKey);
+
+    ParsedSettingsMap::const_iterator j = f->readKeys.lowerBound(prefix);
+    while (j != f->readKeys.constEnd() && j.key().key().startsWith(prefix.key())) {
+        f->droppedKeys.insert(j.key(), CkuvVariant());
+        ++j;
+    }
+    if (f->readKeys.contains(theKey))
+        f->droppedKeys.insert(theKey, CkuvVariant());
+}
+
+void CkuvConfFileSettingsPrivate::clear()
+{
+    CkuvConfFile *f = files[mainFile];
+    if (!f)
+        return;
+    Locker locker(&f->mutex);
+    ensureAllSectionsParsed(f);
+    f->changedKeys.clear();
+    f->droppedKeys = f->readKeys;
+}
+
+CkuvStringList CkuvConfFileSettingsPrivate::children(const CkuvString &prefix, ChildSpec childSpec) const
+{
+    CkuvMap<CkuvString, CkuvString> result;
+    const CkuvSettingsKey thePrefix(prefix, caseSensitivity);
+    const int startPos = prefix.size();
+    for (CkuvConfFile *f : files) {
+        if (!f)
+            continue;
+        Locker locker(&f->mutex);
+        if (thePrefix.key().isEmpty())
+            ensureAllSectionsParsed(f);
+        else
+            ensureSectionParsed(f, thePrefix);
+
+        for (ParsedSettingsMap::const_iterator j = f->readKeys.lowerBound(thePrefix);
+             j != f->readKeys.constEnd() && j.key().key().startsWith(thePrefix.key()); ++j)
+            if (!f->droppedKeys.contains(j.key()))
+                processChild(j.key().originalKey().mid(startPos), childSpec, result);
+        for (ParsedSettingsMap::const_iterator j = f->changedKeys.lowerBound(thePrefix);
+             j != f->changedKeys.constEnd() && j.key().key().startsWith(thePrefix.key()); ++j)
+            processChild(j.key().originalKey().mid(startPos), childSpec, result);
+        if (!searchAllFiles)
+            break;
+    }
+    CkuvStringList keys;
+    for (CkuvMap<CkuvString, CkuvString>::const_iterator i = result.constBegin(); i != result.constEnd(); ++i)
+        keys.append(i.key());
+    return keys;
+}
+
+void CkuvConfFileSettingsPrivate::sync()
+{
+    for (int i = 0; i < NumConfFiles; ++i) {
+        if (!files[i])
+            continue;
+        Locker locker(&files[i]->mutex);
+        syncConfFile(i);
+    }
+}
+
+void CkuvConfFileSettingsPrivate::flush()
+{
+    sync();
+}
+
+bool CkuvConfFileSettingsPrivate::isWritable() const
+{
+    if ((format <= CkuvSettings::IniFormat || writeFunction) && files[mainFile])
+        return files[mainFile]->isWritable();
+    return false;
+}
+
+CkuvString CkuvConfFileSettingsPrivate::fileName() const
+{
+    return files[mainFile] ? files[mainFile]->path : CkuvString();
+}
+
+namespace {
+
+// An open settings file holding the advisory lock the pass needs; it follows
+// a file that another writer replaced while this one waited.
+class LockedFile {
+public:
+    LockedFile(const std::string &path, bool writable, bool readOnlyPass) : m_path(path)
+    {
+        for (;;) {
+            m_writable = writable;
+            m_fd = writable ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666) : -1;
+            if (m_fd < 0) {
+                m_writable = false;
+                m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            }
+            if (m_fd < 0)
+                return;
+            if (wantsLock(m_fd)) {
+                struct flock fl;
+                std::memset(&fl, 0, sizeof fl);
+                fl.l_type = readOnlyPass ? F_RDLCK : F_WRLCK;
+                fl.l_whence = SEEK_SET;
+                while (::fcntl(m_fd, F_SETLKW, &fl) == -1 && errno == EINTR) {
+                }
+            }
+            struct stat held, now;
+            if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 &&
+                (held.st_ino != now.st_ino || held.st_dev != now.st_dev)) {
+                ::close(m_fd);
+                continue;
+            }
+            return;
+        }
+    }
+    ~LockedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    int fd() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    bool isWritable() const { return m_writable; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_writable = false;
+};
+
+bool readAll(int fd, CkuvByteArray *data)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    data->resize(int(st.st_size));
+    kint64 done = 0;
+    while (done < st.st_size) {
+        const ssize_t n = ::pread(fd, data->data() + done, std::size_t(st.st_size - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    data->truncate(int(done));
+    return done == st.st_size;
+}
+
+} // namespace
+
+void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
+{
+    CkuvConfFile *f = files[confFileNo];
+    FileStamp &recorded = f->lastModified;
+    const bool readOnly = f->changedKeys.isEmpty() && f->droppedKeys.isEmpty();
+    FileStamp onDisk;
+    statFile(f->path, &onDisk);
+    if (readOnly && onDisk == recorded)
+        return;
+
+    const std::string path = local(f->path);
+    const bool existed = ::access(path.c_str(), F_OK) == 0;
+    LockedFile file(path, !readOnly && f->isWritable(), readOnly);
+
+    struct stat held;
+    std::memset(&held, 0, sizeof held);
+    if (file.isOpen()) {
+        ::fstat(file.fd(), &held);
+        if (!existed) {
+            // Just created: owner may read and write; others read files
+            // that do not belong to the user.
+            mode_t mode = held.st_mode & 07777;
+            mode |= S_IRUSR | S_IWUSR;
+            if (!f->userFile)
+                mode |= S_IRGRP | S_IROTH;
+            if (::fchmod(file.fd(), mode) == 0)
+                held.st_mode = (held.st_mode & ~07777) | mode;
+        }
+    }
+    const FileStamp current = file.isOpen() ? stampOf(held) : FileStamp();
+
+    const bool mustRead = readOnly || current.size != recorded.size ||
+                          (current.size != 0 && (current.mtimeNs != recorded.mtimeNs || current.inode != recorded.inode));
+    if (mustRead) {
+        f->rawSections.clear();
+        f->readKeys.clear();
+        if (file.isOpen() && current.size != 0) {
+            CkuvByteArray data;
+            if (!readAll(file.fd(), &data)) {
+                kuvDebug("CkuvSettings::sync: cannot read %s: %s", path.c_str(), std::strerror(errno));
+                setStatus(CkuvSettings::AccessError);
+            }
+            if (format <= CkuvSettings::IniFormat) {
+                if (!readIniFile(data, &f->rawSections))
+                    setStatus(CkuvSettings::FormatError);
+            } else {
+                CkuvBuffer buffer(&data);
+                CkuvSettings::SettingsMap read;
+                if (readFunction && buffer.open(KUV::ReadOnly) && readFunction(buffer, read)) {
+                    for (CkuvSettings::SettingsMap::const_iterator i = read.constBegin(); i != read.constEnd(); ++i)
+                        f->readKeys.insert(CkuvSettingsKey(i.key(), caseSensitivity), i.value());
+                } else {
+                    setStatus(CkuvSettings::FormatError);
+                }
+            }
+        }
+        f->size = current.size;
+        recorded = current;
+        if (readOnly)
+            return;
+    }
+
+    ensureAllSectionsParsed(f);
+    const ParsedSettingsMap merged = f->mergedKeyMap();
+    if (!file.isWritable()) {
+        setStatus(CkuvSettings::AccessError);
+        return;
+    }
+    CkuvByteArray customText;
+    if (format > CkuvSettings::IniFormat) {
+        CkuvSettings::SettingsMap out;
+        for (ParsedSettingsMap::const_iterator i = merged.constBegin(); i != merged.constEnd(); ++i)
+            out.insert(i.key().key(), i.value());
+        CkuvBuffer buffer(&customText);
+        if (!writeFunction || !buffer.open(KUV::WriteOnly) || !writeFunction(buffer, out)) {
+            setStatus(CkuvSettings::AccessError);
+            return;
+        }
+    }
+
+    // The new text goes to a temporary file beside the old one, reaches the
+    // disk, and then replaces the old file in one rename: a crash leaves
+    // either the old or the new file.
+    std::string tmp = path + ".XXXXXX";
+    const int tfd = ::mkstemp(&tmp[0]);
+    if (tfd < 0) {
+        kuvDebug("CkuvSettings::sync: cannot create a temporary file beside %s: %s", path.c_str(),
+                 std::strerror(errno));
+        setStatus(CkuvSettings::AccessError);
+        return;
+    }
+    ::fchmod(tfd, held.st_mode & 07777);
+    const char *step = "write";
+    const LineWriter toFile = [tfd](const CkuvByteArray &line) {
+        return writeAll(tfd, line.constData(), line.size());
+    };
+    bool ok = format > CkuvSettings::IniFormat ? toFile(customText) : writeIniFile(toFile, merged);
+    if (ok && ::fsync(tfd) != 0) {
+        ok = false;
+        step = "flush";
+    }
+    // The stamp of what this pass wrote: once renamed, another process may
+    // replace the file again before this one could look at it.
+    struct stat written;
+    if (ok && ::fstat(tfd, &written) != 0) {
+        ok = false;
+        step = "inspect";
+    }
+    if (::close(tfd) != 0 && ok) {
+        ok = false;
+        step = "close";
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        step = "rename";
+    }
+    if (!ok) {
+        kuvDebug("CkuvSettings::sync: cannot %s %s: %s", step, path.c_str(), std::strerror(errno));
+        ::unlink(tmp.c_str());
+        setStatus(CkuvSettings::AccessError);
+        return;
+    }
+    const std::string dir = local(directoryOf(f->path));
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        if (::fsync(dfd) != 0)
+            kuvDebug("CkuvSettings::sync: cannot flush the folder %s: %s", dir.c_str(), std::strerror(errno));
+        ::close(dfd);
+    }
+
+    f->rawSections.clear();
+    f->readKeys = merged;
+    f->changedKeys.clear();
+    f->droppedKeys.clear();
+    recorded = stampOf(written);
+    f->size = recorded.size;
+}
+
+// ---------------------------------------------------------------------------
+// The public object
+
+CkuvSettings::CkuvSettings(const CkuvString &organization, const CkuvString &application, CkuvObject *parent)
+    : CkuvObject(CkuvSettingsPrivate::create(ConfFormat, UserScope, organization, application), parent)
+{
+    storeherits("CkuvSettings");
+}
+
+CkuvSettings::CkuvSettings(Scope scope, const CkuvString &organization, const CkuvString &application,
+                           CkuvObject *parent)
+    : CkuvObject(CkuvSettingsPrivate::create(ConfFormat, scope, organization, application), parent)
+{
+    storeherits("CkuvSettings");
+}
+
+CkuvSettings::CkuvSettings(Format format, Scope scope, const CkuvString &organization,
+                           const CkuvString &application, CkuvObject *parent)
+    : CkuvObject(CkuvSettingsPrivate::create(format, scope, organization, application), parent)
+{
+    storeherits("CkuvSettings");
+}
+
+CkuvSettings::CkuvSettings(const CkuvString &fileName, Format format, CkuvObject *parent)
+    : CkuvObject(CkuvSettingsPrivate::create(fileName, format), parent)
+{
+    storeherits("CkuvSettings");
+}
+
+CkuvSettings::CkuvSettings(CkuvObject *parent)
+    : CkuvObject(CkuvSettingsPrivate::create(globalDefaultFormat, UserScope, CkuvString("kuv"),
+                                             CkuvString("application")),
+                 parent)
+{
+    storeherits("CkuvSettings");
+}
+
+CkuvSettings::~CkuvSettings()
+{
+    KUV_D(CkuvSettings);
+    if (d->changesPending)
+        d->flush();
+}
+
+void CkuvSettings::clear()
+{
+    KUV_D(CkuvSettings);
+    d->clear();
+    d->requestUpdate();
+}
+
+void CkuvSettings::sync()
+{
+    d_func()->sync();
+}
+
+CkuvSettings::Status CkuvSettings::status() const
+{
+    return d_func()->status;
+}
+
+void CkuvSettings::beginGroup(const CkuvString &prefix)
+{
+    d_func()->beginGroupOrArray(CkuvSettingsGroup(CkuvSettingsPrivate::normalizedKey(prefix)));
+}
+
+void CkuvSettings::endGroup()
+{
+    KUV_D(CkuvSettings);
+    if (d->openGroups.isEmpty()) {
+        kuvDebug("CkuvSettings::endGroup: No matching beginGroup()");
+        return;
+    }
+    const CkuvSettingsGroup group = d->openGroups.pop();
+    const int len = group.toString().size();
+    if (len > 0)
+        d->keyPrefix.truncate(d->keyPrefix.size() - (len + 1));
+    if (group.isArray())
+        kuvDebug("CkuvSettings::endGroup: Expected endArray() instead");
+}
+
+CkuvString CkuvSettings::group() const
+{
+    const CkuvString &prefix = d_func()->keyPrefix;
+    return prefix.left(prefix.size() - 1);
+}
+
+int CkuvSettings::beginReadArray(const CkuvString &prefix)
+{
+    d_func()->beginGroupOrArray(CkuvSettingsGroup(CkuvSettingsPrivate::normalizedKey(prefix), false));
+    return value(CkuvString("size")).toInt();
+}
+
+void CkuvSettings::beginWriteArray(const CkuvString &prefix, int size)
+{
+    d_func()->beginGroupOrArray(CkuvSettingsGroup(CkuvSettingsPrivate::normalizedKey(prefix), size < 0));
+    if (size >= 0)
+        setValue(CkuvString("size"), CkuvVariant(size));
+    else
+        remove(CkuvString("size"));
+}
+
+void CkuvSettings::endArray()
+{
+    KUV_D(CkuvSettings);
+    if (d->openGroups.isEmpty()) {
+        kuvDebug("CkuvSettings::endArray: No matching beginArray()");
+        return;
+    }
+    const CkuvSettingsGroup group = d->openGroups.top();
+    const int len = group.toString().size();
+    d->openGroups.pop();
+    if (len > 0)
+        d->keyPrefix.truncate(d->keyPrefix.size() - (len + 1));
+    if (group.arraySize != -1)
+        setValue(group.name + CkuvString("/size"), CkuvVariant(group.arraySize));
+    if (!group.isArray())
+        kuvDebug("CkuvSettings::endArray: Expected endGroup() instead");
+}
+
+void CkuvSettings::setArrayIndex(int i)
+{
+    KUV_D(CkuvSettings);
+    if (d->openGroups.isEmpty() || !d->openGroups.top().isArray()) {
+        kuvDebug("CkuvSettings::setArrayIndex: Missing beginArray()");
+        return;
+    }
+    CkuvSettingsGroup &top = d->openGroups.top();
+    const int len = top.toString().size();
+    top.setArrayIndex(i < 0 ? 0 : i);
+    const CkuvString text = top.toString();
+    if (len == 0)
+        d->keyPrefix += text + CkuvChar('/');
+    else
+        d->keyPrefix.replace(d->keyPrefix.size() - len - 1, len, text.unicode(), text.size());
+}
+
+CkuvStringList CkuvSettings::allKeys() const
+{
+    return d_func()->children(d_func()->keyPrefix, CkuvSettingsPrivate::AllKeys);
+}
+
+CkuvStringList CkuvSettings::childKeys() const
+{
+    return d_func()->children(d_func()->keyPrefix, CkuvSettingsPrivate::ChildKeys);
+}
+
+CkuvStringList CkuvSettings::childGroups() const
+{
+    return d_func()->children(d_func()->keyPrefix, CkuvSettingsPrivate::ChildGroups);
+}
+
+bool CkuvSettings::isWritable() const
+{
+    return d_func()->isWritable();
+}
+
+void CkuvSettings::setValue(const CkuvString &key, const CkuvVariant &value)
+{
+    KUV_D(CkuvSettings);
+    CkuvString k;
+    if (!d->actualKey(key, &k))
+        return;
+    d->set(k, value);
+    d->requestUpdate();
+}
+
+CkuvVariant CkuvSettings::value(const CkuvString &key, const CkuvVariant &defaultValue) const
+{
+    const CkuvSettingsPrivate *d = d_func();
+    CkuvString k;
+    CkuvVariant result = defaultValue;
+    if (d->actualKey(key, &k))
+        d->get(k, &result);
+    return result;
+}
+
+void CkuvSettings::remove(const CkuvString &key)
+{
+    KUV_D(CkuvSettings);
+    CkuvString theKey = CkuvSettingsPrivate::normalizedKey(key);
+    if (theKey.isEmpty())
+        theKey = group();
+    else
+        theKey.prepend(d->keyPrefix);
+    if (theKey.isEmpty())
+        d->clear();
+    else
+        d->remove(theKey);
+    d->requestUpdate();
+}
+
+bool CkuvSettings::contains(const CkuvString &key) const
+{
+    const CkuvSettingsPrivate *d = d_func();
+    CkuvString k;
+    return d->actualKey(key, &k) && d->get(k, nullptr);
+}
+
+void CkuvSettings::setFallbacksEnabled(bool b)
+{
+    d_func()->searchAllFiles = b;
+}
+
+bool CkuvSettings::fallbacksEnabled() const
+{
+    return d_func()->searchAllFiles;
+}
+
+CkuvString CkuvSettings::fileName() const
+{
+    return d_func()->fileName();
+}
+
+CkuvSettings::Format CkuvSettings::format() const
+{
+    return d_func()->format;
+}
+
+CkuvSettings::Scope CkuvSettings::scope() const
+{
+    return d_func()->scope;
+}
+
+CkuvString CkuvSettings::organizationName() const
+{
+    return d_func()->organizationName;
+}
+
+CkuvString CkuvSettings::applicationName() const
+{
+    return d_func()->applicationName;
+}
+
+bool CkuvSettings::event(CkuvEvent *event)
+{
+    if (event->type() == SettingsUpdateEvent) {
+        d_func()->update();
+        return true;
+    }
+    return CkuvObject::event(event);
+}
+
+void CkuvSettings::setDefaultFormat(Format format)
+{
+    globalDefaultFormat = format;
+}
+
+CkuvSettings::Format CkuvSettings::defaultFormat()
+{
+    return globalDefaultFormat;
+}
+
+void CkuvSettings::setPath(Format format, Scope scope, const CkuvString &path)
+{
+    Locker locker(globalMutex());
+    pathHashFunc()->insert(2 * int(format) + int(scope), path + CkuvChar('/'));
+}
+
+void CkuvSettings::setSystemIniPath(const CkuvString &dir)
+{
+    setPath(IniFormat, SystemScope, dir);
+}
+
+void CkuvSettings::setUserIniPath(const CkuvString &dir)
+{
+    setPath(IniFormat, UserScope, dir);
+    setPath(ConfFormat, UserScope, dir);
+}
+
+CkuvSettings::Format CkuvSettings::registerFormat(const CkuvString &extension, ReadFunc readFunction,
+                                                  WriteFunc writeFunction, CkuvString::CaseSensitivity caseSensitivity)
+{
+    Locker locker(globalMutex());
+    CustomFormatVector *custom = customFormatVectorFunc();
+    if (custom->count() == 16)
+        return InvalidFormat;
+    CkuvConfFileCustomFormat f;
+    f.extension = CkuvChar('.') + extension;
+    f.readFunction = readFunction;
+    f.writeFunction = writeFunction;
+    f.caseSensitivity = caseSensitivity;
+    custom->append(f);
+    return Format(int(CustomFormat1) + custom->count() - 1);
+}
+
+} // namespace Zarvik

@@ -1,0 +1,111 @@
+// Numbers of CkuvByteArray: C text only, whatever the environment's locale.
+
+#include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvlocale_p.h"
+
+namespace Zarvik {
+
+namespace {
+
+typedef CkuvLocalePrivate P;
+
+template <typename T>
+T checked(bool inRange, T v, bool *ok)
+{
+    if (ok)
+        *ok = inRange;
+    return inRange ? v : T(0);
+}
+
+CkuvByteArray fromAsciiU16(const std::u16string &s)
+{
+    CkuvByteArray out(int(s.size()), '\0');
+    char *p = out.data();
+    for (size_t i = 0; i < s.size(); ++i)
+        p[i] = s[i] < 0x100 ? char(s[i]) : '?';
+    return out;
+}
+
+} // namespace
+
+long long CkuvByteArray::toLongLong(bool *ok, int base) const
+{
+    return P::bytearrayToLongLong(constData(), base, ok);
+}
+
+unsigned long long CkuvByteArray::toULongLong(bool *ok, int base) const
+{
+    return P::bytearrayToUnsLongLong(constData(), base, ok);
+}
+
+// The narrower forms check their range on the full 64-bit value, as the string forms do.
+int CkuvByteArray::toInt(bool *ok, int base) const
+{
+    bool good;
+    long long v = toLongLong(&good, base);
+    return checked(good && v >= -2147483647LL - 1 && v <= 2147483647LL, int(v), ok);
+}
+
+unsigned int CkuvByteArray::toUInt(bool *ok, int base) const
+{
+    bool good;
+    unsigned long long v = toULongLong(&good, base);
+    return checked(good && v <= 4294967295ULL, static_cast<unsigned int>(v), ok);
+}
+
+short CkuvByteArray::toShort(bool *ok, int base) const
+{
+    bool good;
+    long long v = toLongLong(&good, base);
+    return checked(good && v >= -32768 && v <= 32767, short(v), ok);
+}
+
+unsigned short CkuvByteArray::toUShort(bool *ok, int base) const
+{
+    bool good;
+    unsigned long long v = toULongLong(&good, base);
+    return checked(good && v <= 65535, static_cast<unsigned short>(v), ok);
+}
+
+double CkuvByteArray::toDouble(bool *ok) const { return P::bytearrayToDouble(constData(), ok); }
+
+float CkuvByteArray::toFloat(bool *ok) const
+{
+    bool good;
+    double v = toDouble(&good);
+    return checked(good && v <= 3.4028234663852886e+38 && v >= -3.4028234663852886e+38, float(v), ok);
+}
+
+CkuvByteArray &CkuvByteArray::setNum(long long n, int base)
+{
+    *this = fromAsciiU16(P::c()->longLongToU16(n, -1, base, -1, 0));
+    return *this;
+}
+
+CkuvByteArray &CkuvByteArray::setNum(unsigned long long n, int base)
+{
+    *this = fromAsciiU16(P::c()->unsLongLongToU16(n, -1, base, -1, 0));
+    return *this;
+}
+
+CkuvByteArray &CkuvByteArray::setNum(double n, char format, int precision)
+{
+    unsigned flags = 0;
+    P::DoubleForm form = P::formFromFormat(format, &flags);
+    *this = fromAsciiU16(P::c()->doubleToU16(n, precision, form, -1, flags));
+    return *this;
+}
+
+CkuvByteArray CkuvByteArray::number(int n, int base) { return CkuvByteArray().setNum(static_cast<long long>(n), base); }
+CkuvByteArray CkuvByteArray::number(unsigned int n, int base)
+{
+    return CkuvByteArray().setNum(static_cast<unsigned long long>(n), base);
+}
+CkuvByteArray CkuvByteArray::number(long long n, int base) { return CkuvByteArray().setNum(n, base); }
+CkuvByteArray CkuvByteArray::number(unsigned long long n, int base) { return CkuvByteArray().setNum(n, base); }
+CkuvByteArray CkuvByteArray::number(double n, char format, int precision)
+{
+    return CkuvByteArray().setNum(n, format, precision);
+}
+
+} // namespace Zarvik

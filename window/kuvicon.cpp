@@ -198,6 +198,9 @@ CkuvImage CkuvPixmapIconEngine::pixmap(const CkuvSize &size, CkuvIcon::Mode mode
     // until there is one, the chosen entry's image stands for them.
     if (result.size() != actual)
         result = result.scaled(actual);
+    // A request for no size scales to nothing: there is nothing to keep.
+    if (!result.isValid())
+        return result;
     CkuvPixmapCache::insert(modeKey, result);
     // Hand out what the cache holds, so that equal requests give one image.
     CkuvPixmapCache::find(modeKey, result);

@@ -4,6 +4,7 @@
 #include "window/kuvicon.h"
 #include "window/kuvicon_p.h"
 #include "window/kuvpixmapcache.h"
+#include "window/kuvpixmapcache_p.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,10 @@ TEST_F(Icon, ChoosesTheSmallestImageThatCoversTheRequest)
         {CkuvSize(16, 16), CkuvSize(16, 16), kRed},
         {CkuvSize(12, 6), CkuvSize(6, 6), kRed},
     };
+    // No size asked for: nothing to draw, and nothing is cached for it.
+    EXPECT_TRUE(icon.pixmap(CkuvSize()).isNull());
+    EXPECT_TRUE(icon.pixmap(CkuvSize(0, 0)).isNull());
+    EXPECT_EQ(CkuvPMCache::instance()->count(), 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.request.width()) + "x" + std::to_string(c.request.height()));
         EXPECT_EQ(icon.actualSize(c.request), c.actual);

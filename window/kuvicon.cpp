@@ -1,0 +1,312 @@
+#include "window/kuvicon.h"
+#include "window/kuvicon_p.h"
+#include "window/kuvpixmapcache.h"
+
+#include "painting/kuvpainter.h"
+
+namespace Zarvik {
+
+namespace {
+
+// Serial numbers of icons; GUI thread only.
+int g_iconSerial = 0;
+
+const int HorizontalMask = 0x1f;
+const int AlignLeft = 0x1;
+const int AlignRight = 0x2;
+const int AlignHCenter = 0x4;
+const int AlignBottom = 0x40;
+const int AlignVCenter = 0x80;
+
+// A rectangle of size placed in rect by the alignment, left to right.
+CkuvRect alignedRect(int alignment, const CkuvSize &size, const CkuvRect &rect)
+{
+    if (!(alignment & HorizontalMask))
+        alignment |= AlignLeft;
+    const int w = size.width();
+    const int h = size.height();
+    int x = rect.left();
+    int y = rect.top();
+    if (alignment & AlignVCenter)
+        y = rect.top() + rect.height() / 2 - h / 2;
+    else if (alignment & AlignBottom)
+        y = rect.bottom() - h + 1;
+    if (alignment & AlignRight)
+        x = rect.right() - w + 1;
+    else if (alignment & AlignHCenter)
+        x = rect.left() + rect.width() / 2 - w / 2;
+    return CkuvRect(x, y, w, h);
+}
+
+// The requested size when the image is larger in both directions, the
+// image's own size otherwise.
+CkuvSize fittedSize(const CkuvSize &actual, const CkuvSize &requested)
+{
+    if (!actual.isNull() && requested.width() < actual.width() && requested.height() < actual.height())
+        return actual.scaled(requested, KUV::KeepAspectRatio);
+    return actual;
+}
+
+int area(const CkuvSize &s)
+{
+    return s == CkuvSize(-1, -1) ? 1 : s.width() * s.height();
+}
+
+CkuvIcon::State opposite(CkuvIcon::State s)
+{
+    return s == CkuvIcon::On ? CkuvIcon::Off : CkuvIcon::On;
+}
+
+} // namespace
+
+CkuvIconPrivate::CkuvIconPrivate(CkuvIconEngine *e) : engine(e), serialNum(++g_iconSerial) {}
+
+// ---- engine base ----
+
+CkuvIconEngine::~CkuvIconEngine() = default;
+
+CkuvSize CkuvIconEngine::actualSize(const CkuvSize &size, CkuvIcon::Mode, CkuvIcon::State)
+{
+    return size;
+}
+
+CkuvImage CkuvIconEngine::pixmap(const CkuvSize &size, CkuvIcon::Mode mode, CkuvIcon::State state)
+{
+    if (size.isEmpty())
+        return CkuvImage();
+    CkuvImage img(size.width(), size.height(), KUV::FormatArgb32);
+    {
+        CkuvPainter p(&img);
+        paint(&p, CkuvRect(0, 0, size.width(), size.height()), mode, state);
+    }
+    return img;
+}
+
+void CkuvIconEngine::addPixmap(const CkuvImage &, CkuvIcon::Mode, CkuvIcon::State) {}
+
+void CkuvIconEngine::addFile(const std::string &, const CkuvSize &, CkuvIcon::Mode, CkuvIcon::State) {}
+
+// ---- engine of image lists ----
+
+void CkuvPixmapIconEngineEntry::load()
+{
+    CkuvImage img;
+    if (img.fromPng(fileName) && img.isValid()) {
+        pixmap = img;
+        size = img.size();
+    } else {
+        kuvDebug("CkuvPixmapIconEngine: cannot read image \"%s\"", fileName.c_str());
+    }
+}
+
+void CkuvPixmapIconEngine::addPixmap(const CkuvImage &image, CkuvIcon::Mode mode, CkuvIcon::State state)
+{
+    if (!image.isValid())
+        return;
+    pixmaps.push_back(CkuvPixmapIconEngineEntry{image, std::string(), image.size(), mode, state});
+}
+
+void CkuvPixmapIconEngine::addFile(const std::string &fileName, const CkuvSize &size, CkuvIcon::Mode mode,
+                                   CkuvIcon::State state)
+{
+    if (fileName.empty())
+        return;
+    pixmaps.push_back(CkuvPixmapIconEngineEntry{CkuvImage(), fileName, size, mode, state});
+}
+
+CkuvPixmapIconEngineEntry *CkuvPixmapIconEngine::tryMatch(const CkuvSize &size, CkuvIcon::Mode mode,
+                                                          CkuvIcon::State state)
+{
+    const int requested = area(size);
+    CkuvPixmapIconEngineEntry *best = nullptr;
+    for (CkuvPixmapIconEngineEntry &e : pixmaps) {
+        if (e.mode != mode || e.state != state)
+            continue;
+        if (!best) {
+            best = &e;
+            continue;
+        }
+        // Sizes of files are learnt only when two entries must be compared.
+        for (CkuvPixmapIconEngineEntry *x : {best, &e}) {
+            if (x->size == CkuvSize(-1, -1) && !x->pixmap.isValid())
+                x->load();
+        }
+        const int a = area(best->size);
+        const int b = area(e.size);
+        // The smallest that covers the request, else the largest there is.
+        if (std::min(a, b) >= requested)
+            best = b <= a ? &e : best;
+        else
+            best = b >= a ? &e : best;
+    }
+    return best;
+}
+
+CkuvPixmapIconEngineEntry *CkuvPixmapIconEngine::bestMatch(const CkuvSize &size, CkuvIcon::Mode mode,
+                                                           CkuvIcon::State state, bool sizeOnly)
+{
+    typedef CkuvIcon I;
+    const I::State os = opposite(state);
+    std::vector<std::pair<I::Mode, I::State>> order{{mode, state}};
+    if (mode == I::Disabled || mode == I::Selected) {
+        const I::Mode other = mode == I::Disabled ? I::Selected : I::Disabled;
+        order.insert(order.end(), {{I::Normal, state}, {I::Active, state}, {mode, os}, {I::Normal, os},
+                                   {I::Active, os}, {other, state}, {other, os}});
+    } else {
+        const I::Mode other = mode == I::Normal ? I::Active : I::Normal;
+        order.insert(order.end(), {{other, state}, {mode, os}, {other, os}, {I::Disabled, state},
+                                   {I::Selected, state}, {I::Disabled, os}, {I::Selected, os}});
+    }
+    CkuvPixmapIconEngineEntry *pe = nullptr;
+    for (const std::pair<I::Mode, I::State> &ms : order) {
+        pe = tryMatch(size, ms.first, ms.second);
+        if (pe)
+            break;
+    }
+    if (!pe)
+        return nullptr;
+    const bool sizeKnown = !pe->size.isNull() && pe->size.width() >= 0 && pe->size.height() >= 0;
+    if (sizeOnly ? !sizeKnown : !pe->pixmap.isValid())
+        pe->load();
+    return pe;
+}
+
+CkuvSize CkuvPixmapIconEngine::actualSize(const CkuvSize &size, CkuvIcon::Mode mode, CkuvIcon::State state)
+{
+    const CkuvPixmapIconEngineEntry *pe = bestMatch(size, mode, state, true);
+    return fittedSize(pe ? pe->size : CkuvSize(-1, -1), size);
+}
+
+CkuvImage CkuvPixmapIconEngine::pixmap(const CkuvSize &size, CkuvIcon::Mode mode, CkuvIcon::State state)
+{
+    const CkuvPixmapIconEngineEntry *pe = bestMatch(size, mode, state, false);
+    CkuvImage result;
+    if (pe)
+        result = pe->pixmap;
+    if (!result.isValid())
+        return result;
+
+    const CkuvSize actual = fittedSize(result.size(), size);
+    const std::string key = "$kuv_icon_" + std::to_string(result.serialNumber()) + "_" +
+                            std::to_string(actual.width()) + "_" + std::to_string(actual.height()) + "_";
+    const std::string modeKey = key + std::to_string(int(mode));
+    CkuvImage cached;
+    if (CkuvPixmapCache::find(modeKey, cached))
+        return cached;
+
+    // Images of modes the entries lack would be derived here by the style;
+    // until there is one, the chosen entry's image stands for them.
+    if (result.size() != actual)
+        result = result.scaled(actual);
+    // A request for no size scales to nothing: there is nothing to keep.
+    if (!result.isValid())
+        return result;
+    CkuvPixmapCache::insert(modeKey, result);
+    // Hand out what the cache holds, so that equal requests give one image.
+    CkuvPixmapCache::find(modeKey, result);
+    return result;
+}
+
+void CkuvPixmapIconEngine::paint(CkuvPainter *painter, const CkuvRect &rect, CkuvIcon::Mode mode,
+                                 CkuvIcon::State state)
+{
+    const CkuvImage img = pixmap(rect.size(), mode, state);
+    if (img.isValid())
+        painter->drawImage(CkuvRectF(rect), img, CkuvPainter::FillNone);
+}
+
+// ---- icon ----
+
+CkuvIcon::CkuvIcon() : d(nullptr) {}
+
+CkuvIcon::CkuvIcon(const std::string &fileName) : d(nullptr)
+{
+    addFile(fileName, CkuvSize(-1, -1), Normal, Off);
+}
+
+CkuvIcon::CkuvIcon(const CkuvImage &image) : d(nullptr)
+{
+    addPixmap(image, Normal, Off);
+}
+
+CkuvIcon::CkuvIcon(CkuvIconEngine *engine) : d(new CkuvIconPrivate(engine)) {}
+
+CkuvIcon::CkuvIcon(const CkuvIcon &other) : d(other.d)
+{
+    if (d)
+        d->ref.fetch_add(1);
+}
+
+CkuvIcon &CkuvIcon::operator=(const CkuvIcon &other)
+{
+    CkuvIconPrivate *x = other.d;
+    if (x)
+        x->ref.fetch_add(1);
+    release();
+    d = x;
+    return *this;
+}
+
+CkuvIcon::~CkuvIcon()
+{
+    release();
+}
+
+void CkuvIcon::release()
+{
+    if (d && d->ref.fetch_sub(1) == 1)
+        delete d;
+    d = nullptr;
+}
+
+void CkuvIcon::ensureEngine()
+{
+    if (!d)
+        d = new CkuvIconPrivate(new CkuvPixmapIconEngine);
+}
+
+void CkuvIcon::addPixmap(const CkuvImage &image, Mode mode, State state)
+{
+    if (!image.isValid())
+        return;
+    ensureEngine();
+    d->engine->addPixmap(image, mode, state);
+}
+
+void CkuvIcon::addFile(const std::string &fileName, const CkuvSize &size, Mode mode, State state)
+{
+    if (fileName.empty())
+        return;
+    ensureEngine();
+    d->engine->addFile(fileName, size, mode, state);
+}
+
+CkuvImage CkuvIcon::pixmap(const CkuvSize &size, Mode mode, State state) const
+{
+    return d ? d->engine->pixmap(size, mode, state) : CkuvImage();
+}
+
+CkuvSize CkuvIcon::actualSize(const CkuvSize &size, Mode mode, State state) const
+{
+    return d ? d->engine->actualSize(size, mode, state) : CkuvSize(-1, -1);
+}
+
+void CkuvIcon::paint(CkuvPainter *painter, const CkuvRect &rect, int alignment, Mode mode, State state) const
+{
+    if (!painter || !d)
+        return;
+    const CkuvSize a = d->engine->actualSize(rect.size(), mode, state);
+    d->engine->paint(painter, alignedRect(alignment, a, rect), mode, state);
+}
+
+bool CkuvIcon::isDetached() const
+{
+    return !d || d->ref.load() == 1;
+}
+
+int CkuvIcon::serialNumber() const
+{
+    return d ? d->serialNum : 0;
+}
+
+} // namespace Zarvik

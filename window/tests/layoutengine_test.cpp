@@ -1,0 +1,153 @@
+#include "window/widgets/kuvlayoutengine_p.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using namespace Zarvik;
+
+namespace {
+
+CkuvLayoutStruct box(int hint, int minimum, int maximum = 65535, int stretch = 0, bool expanding = false,
+                     bool empty = false)
+{
+    CkuvLayoutStruct b;
+    b.sizeHint = hint;
+    b.minimumSize = minimum;
+    b.maximumSize = maximum;
+    b.stretch = stretch;
+    b.expanding = expanding;
+    b.empty = empty;
+    return b;
+}
+
+struct GeomCase {
+    const char *name;
+    std::vector<CkuvLayoutStruct> chain;
+    int space;
+    int spacing;
+    std::vector<int> sizes;
+    std::vector<int> positions;
+};
+
+} // namespace
+
+TEST(LayoutEngine, FixedRoundingHalvesAwayOnlyForPositives)
+{
+    EXPECT_EQ(kuvFixedRound(383), 1);
+    EXPECT_EQ(kuvFixedRound(384), 2);
+    EXPECT_EQ(kuvFixedRound(-384), -1);
+    EXPECT_EQ(kuvFixedRound(0), 0);
+    EXPECT_EQ(kuvFixedRound(127), 0);
+    EXPECT_EQ(kuvFixedRound(128), 1);
+}
+
+TEST(LayoutEngine, WorkedExamples)
+{
+    const std::vector<GeomCase> cases = {
+        {"below hints shares the overdraft", {box(100, 10), box(100, 10), box(100, 10)}, 240, 0, {80, 80, 80},
+         {0, 80, 160}},
+        {"below minima cuts to one length", {box(100, 10), box(100, 10), box(100, 10)}, 20, 0, {7, 7, 7},
+         {0, 7, 14}},
+        {"below minima keeps the smallest", {box(100, 2), box(100, 10), box(100, 20)}, 20, 0, {2, 9, 9}, {0, 2, 11}},
+        {"no room at all", {box(10, 10), box(10, 10)}, 0, 0, {0, 0}, {0, 0}},
+        {"stretch factors", {box(50, 0, 65535, 1), box(50, 0, 65535, 2)}, 300, 0, {100, 200}, {0, 100}},
+        {"equal shares without growth", {box(50, 0), box(50, 0)}, 300, 0, {150, 150}, {0, 150}},
+        {"expanding box takes the rest", {box(50, 0), box(50, 0, 65535, 0, true)}, 300, 0, {50, 250}, {0, 50}},
+        {"maximum leaves extra space at the ends", {box(20, 0, 50)}, 200, 0, {50}, {75}},
+        {"empty box takes no spacing", {box(50, 0), box(0, 0, 0, 0, false, true), box(50, 0)}, 110, 10,
+         {50, 0, 50}, {0, 60, 60}},
+        {"fixed-point carry spreads the remainder", {box(0, 0), box(0, 0), box(0, 0)}, 100, 0, {33, 34, 33},
+         {0, 33, 67}},
+        {"clamped box reshares the overdraft", {box(100, 90), box(100, 10), box(100, 10)}, 200, 0, {90, 55, 55},
+         {0, 90, 145}},
+        {"deficit held at hints", {box(80, 0, 65535, 0, true), box(10, 0, 65535, 0, true)}, 100, 0, {80, 20},
+         {0, 80}},
+        {"surplus held at maximum", {box(0, 0, 30, 1), box(0, 0, 65535, 1)}, 100, 0, {30, 70}, {0, 30}},
+        {"spacing shrinks with the space", {box(100, 10), box(100, 10)}, 15, 10, {5, 5}, {0, 10}},
+    };
+    for (const GeomCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CkuvLayoutStruct> chain = c.chain;
+        kuvGeomCalc(chain, 0, int(chain.size()), 0, c.space, c.spacing);
+        ASSERT_EQ(chain.size(), c.sizes.size());
+        for (size_t i = 0; i < chain.size(); ++i) {
+            EXPECT_EQ(chain[i].size, c.sizes[i]) << "box " << i;
+            EXPECT_EQ(chain[i].pos, c.positions[i]) << "box " << i;
+        }
+    }
+}
+
+TEST(LayoutEngine, LaysOutOnlyTheRangeAndFromTheStart)
+{
+    std::vector<CkuvLayoutStruct> chain = {box(5, 5), box(50, 0), box(50, 0), box(7, 7)};
+    chain[0].size = -5;
+    chain[3].size = -7;
+    kuvGeomCalc(chain, 1, 2, 40, 100, 0);
+    EXPECT_EQ(chain[0].size, -5);
+    EXPECT_EQ(chain[3].size, -7);
+    EXPECT_EQ(chain[1].pos, 40);
+    EXPECT_EQ(chain[2].pos, 90);
+}
+
+TEST(LayoutEngine, LengthsFillTheSpaceWhenEveryoneCanGrow)
+{
+    for (int space = 0; space < 400; space += 7) {
+        std::vector<CkuvLayoutStruct> chain = {box(30, 5, 65535, 1), box(60, 20, 65535, 3), box(10, 0, 65535, 2)};
+        kuvGeomCalc(chain, 0, 3, 0, space, 4);
+        const int total = std::accumulate(chain.begin(), chain.end(), 0,
+                                          [](int s, const CkuvLayoutStruct &b) { return s + b.size; });
+        if (space >= 25 + 8) {
+            EXPECT_EQ(total + 8, space) << "space " << space;
+        }
+        for (const CkuvLayoutStruct &b : chain)
+            EXPECT_GE(b.size, 0) << "space " << space;
+    }
+}
+
+TEST(LayoutEngine, SmartMinimumSize)
+{
+    CkuvLayoutSizes s;
+    s.sizeHint = CkuvSize(80, 30);
+    s.minimumSizeHint = CkuvSize(40, 20);
+    s.minimumSize = CkuvSize(0, 0);
+    s.maximumSize = CkuvSize(65535, 65535);
+    s.policy = CkuvSizePolicy(CkuvSizePolicy::Preferred, CkuvSizePolicy::Minimum);
+    EXPECT_EQ(kuvSmartMinSize(s), CkuvSize(40, 30));
+
+    s.policy = CkuvSizePolicy(CkuvSizePolicy::Ignored, CkuvSizePolicy::Fixed);
+    EXPECT_EQ(kuvSmartMinSize(s), CkuvSize(0, 30));
+
+    s.minimumSize = CkuvSize(12, 0);
+    s.maximumSize = CkuvSize(65535, 25);
+    EXPECT_EQ(kuvSmartMinSize(s), CkuvSize(12, 25));
+
+    s.policy.setHeightForWidth(true);
+    EXPECT_EQ(kuvSmartMinSize(s, [](int w) { return w * 4; }), CkuvSize(12, 48));
+    EXPECT_EQ(kuvSmartMinSize(s, [](int) { return 3; }), CkuvSize(12, 25));
+
+    s.minimumSize = CkuvSize(0, 0);
+    s.minimumSizeHint = CkuvSize(-10, -10);
+    s.policy = CkuvSizePolicy(CkuvSizePolicy::Maximum, CkuvSizePolicy::Maximum);
+    EXPECT_EQ(kuvSmartMinSize(s), CkuvSize(0, 0));
+}
+
+TEST(LayoutEngine, SmartMaximumSize)
+{
+    CkuvLayoutSizes s;
+    s.sizeHint = CkuvSize(80, 30);
+    s.minimumSizeHint = CkuvSize(40, 20);
+    s.minimumSize = CkuvSize(0, 50);
+    s.maximumSize = CkuvSize(65535, 65535);
+    s.policy = CkuvSizePolicy(CkuvSizePolicy::Maximum, CkuvSizePolicy::Fixed);
+    // Not allowed to grow: held at the hint, but never below the minimum.
+    EXPECT_EQ(kuvSmartMaxSize(s, 0), CkuvSize(80, 50));
+    // An aligned direction may take any room.
+    EXPECT_EQ(kuvSmartMaxSize(s, 1), CkuvSize(65535, 50));
+    EXPECT_EQ(kuvSmartMaxSize(s, 0x40), CkuvSize(80, 65535));
+    EXPECT_EQ(kuvSmartMaxSize(s, 0x84), CkuvSize(65535, 65535));
+
+    s.policy = CkuvSizePolicy(CkuvSizePolicy::Preferred, CkuvSizePolicy::Expanding);
+    s.maximumSize = CkuvSize(200, 65535);
+    EXPECT_EQ(kuvSmartMaxSize(s, 0), CkuvSize(200, 65535));
+}

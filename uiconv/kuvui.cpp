@@ -132,19 +132,22 @@ void CkuvDomUI::setElementClass(const CkuvString &a)
 
 void CkuvDomUI::setElementWidget(CkuvDomWidget *a)
 {
-    delete m_widget;
+    if (a != m_widget)
+        delete m_widget;
     m_widget = a;
 }
 
 void CkuvDomUI::setElementLayoutDefault(CkuvDomLayoutDefault *a)
 {
-    delete m_layoutDefault;
+    if (a != m_layoutDefault)
+        delete m_layoutDefault;
     m_layoutDefault = a;
 }
 
 void CkuvDomUI::setElementLayoutFunction(CkuvDomLayoutFunction *a)
 {
-    delete m_layoutFunction;
+    if (a != m_layoutFunction)
+        delete m_layoutFunction;
     m_layoutFunction = a;
 }
 
@@ -155,37 +158,43 @@ void CkuvDomUI::setElementPixmapFunction(const CkuvString &a)
 
 void CkuvDomUI::setElementCustomWidgets(CkuvDomCustomWidgets *a)
 {
-    delete m_customWidgets;
+    if (a != m_customWidgets)
+        delete m_customWidgets;
     m_customWidgets = a;
 }
 
 void CkuvDomUI::setElementTabStops(CkuvDomTabStops *a)
 {
-    delete m_tabStops;
+    if (a != m_tabStops)
+        delete m_tabStops;
     m_tabStops = a;
 }
 
 void CkuvDomUI::setElementImages(CkuvDomImages *a)
 {
-    delete m_images;
+    if (a != m_images)
+        delete m_images;
     m_images = a;
 }
 
 void CkuvDomUI::setElementIncludes(CkuvDomIncludes *a)
 {
-    delete m_includes;
+    if (a != m_includes)
+        delete m_includes;
     m_includes = a;
 }
 
 void CkuvDomUI::setElementResources(CkuvDomResources *a)
 {
-    delete m_resources;
+    if (a != m_resources)
+        delete m_resources;
     m_resources = a;
 }
 
 void CkuvDomUI::setElementConnections(CkuvDomConnections *a)
 {
-    delete m_connections;
+    if (a != m_connections)
+        delete m_connections;
     m_connections = a;
 }
 
@@ -465,6 +474,8 @@ void CkuvDomLayoutItem::clear(bool all)
 
 void CkuvDomLayoutItem::setElementWidget(CkuvDomWidget *a)
 {
+    if (a == m_widget) // storing the object held again must not free it
+        m_widget = nullptr;
     clear(false);
     m_widget = a;
     m_kind = Widget;
@@ -472,6 +483,8 @@ void CkuvDomLayoutItem::setElementWidget(CkuvDomWidget *a)
 
 void CkuvDomLayoutItem::setElementLayout(CkuvDomLayout *a)
 {
+    if (a == m_layout) // storing the object held again must not free it
+        m_layout = nullptr;
     clear(false);
     m_layout = a;
     m_kind = Layout;
@@ -479,6 +492,8 @@ void CkuvDomLayoutItem::setElementLayout(CkuvDomLayout *a)
 
 void CkuvDomLayoutItem::setElementSpacer(CkuvDomSpacer *a)
 {
+    if (a == m_spacer) // storing the object held again must not free it
+        m_spacer = nullptr;
     clear(false);
     m_spacer = a;
     m_kind = Spacer;
@@ -962,13 +977,15 @@ void CkuvDomCustomWidget::setElementExtends(const CkuvString &a)
 
 void CkuvDomCustomWidget::setElementHeader(CkuvDomHeader *a)
 {
-    delete m_header;
+    if (a != m_header)
+        delete m_header;
     m_header = a;
 }
 
 void CkuvDomCustomWidget::setElementSizeHint(CkuvDomSize *a)
 {
-    delete m_sizeHint;
+    if (a != m_sizeHint)
+        delete m_sizeHint;
     m_sizeHint = a;
 }
 
@@ -979,7 +996,8 @@ void CkuvDomCustomWidget::setElementContainer(int a)
 
 void CkuvDomCustomWidget::setElementSizePolicy(CkuvDomSizePolicyData *a)
 {
-    delete m_sizePolicy;
+    if (a != m_sizePolicy)
+        delete m_sizePolicy;
     m_sizePolicy = a;
 }
 
@@ -990,7 +1008,8 @@ void CkuvDomCustomWidget::setElementPixmap(const CkuvString &a)
 
 void CkuvDomCustomWidget::setElementProperties(CkuvDomProperties *a)
 {
-    delete m_properties;
+    if (a != m_properties)
+        delete m_properties;
     m_properties = a;
 }
 
@@ -1280,7 +1299,8 @@ void CkuvDomConnection::setElementSlot(const CkuvString &a)
 
 void CkuvDomConnection::setElementHints(CkuvDomConnectionHints *a)
 {
-    delete m_hints;
+    if (a != m_hints)
+        delete m_hints;
     m_hints = a;
 }
 
@@ -1582,6 +1602,8 @@ void CkuvDomProperty::setElementBool(const CkuvString &a)
 
 void CkuvDomProperty::setElementColor(CkuvDomColor *a)
 {
+    if (a == m_color) // storing the object held again must not free it
+        m_color = nullptr;
     clear(false);
     m_color = a;
     m_kind = Color;
@@ -1617,6 +1639,8 @@ void CkuvDomProperty::setElementEnum(const CkuvString &a)
 
 void CkuvDomProperty::setElementFont(CkuvDomFont *a)
 {
+    if (a == m_font) // storing the object held again must not free it
+        m_font = nullptr;
     clear(false);
     m_font = a;
     m_kind = Font;
@@ -1624,6 +1648,8 @@ void CkuvDomProperty::setElementFont(CkuvDomFont *a)
 
 void CkuvDomProperty::setElementIconSet(CkuvDomResourceIcon *a)
 {
+    if (a == m_iconSet) // storing the object held again must not free it
+        m_iconSet = nullptr;
     clear(false);
     m_iconSet = a;
     m_kind = IconSet;
@@ -1631,6 +1657,8 @@ void CkuvDomProperty::setElementIconSet(CkuvDomResourceIcon *a)
 
 void CkuvDomProperty::setElementPixmap(CkuvDomResourcePixmap *a)
 {
+    if (a == m_pixmap) // storing the object held again must not free it
+        m_pixmap = nullptr;
     clear(false);
     m_pixmap = a;
     m_kind = Pixmap;
@@ -1638,6 +1666,8 @@ void CkuvDomProperty::setElementPixmap(CkuvDomResourcePixmap *a)
 
 void CkuvDomProperty::setElementPalette(CkuvDomPalette *a)
 {
+    if (a == m_palette) // storing the object held again must not free it
+        m_palette = nullptr;
     clear(false);
     m_palette = a;
     m_kind = Palette;
@@ -1645,6 +1675,8 @@ void CkuvDomProperty::setElementPalette(CkuvDomPalette *a)
 
 void CkuvDomProperty::setElementPoint(CkuvDomPoint *a)
 {
+    if (a == m_point) // storing the object held again must not free it
+        m_point = nullptr;
     clear(false);
     m_point = a;
     m_kind = Point;
@@ -1652,6 +1684,8 @@ void CkuvDomProperty::setElementPoint(CkuvDomPoint *a)
 
 void CkuvDomProperty::setElementRect(CkuvDomRect *a)
 {
+    if (a == m_rect) // storing the object held again must not free it
+        m_rect = nullptr;
     clear(false);
     m_rect = a;
     m_kind = Rect;
@@ -1666,6 +1700,8 @@ void CkuvDomProperty::setElementSet(const CkuvString &a)
 
 void CkuvDomProperty::setElementSizePolicy(CkuvDomSizePolicy *a)
 {
+    if (a == m_sizePolicy) // storing the object held again must not free it
+        m_sizePolicy = nullptr;
     clear(false);
     m_sizePolicy = a;
     m_kind = SizePolicy;
@@ -1673,6 +1709,8 @@ void CkuvDomProperty::setElementSizePolicy(CkuvDomSizePolicy *a)
 
 void CkuvDomProperty::setElementSize(CkuvDomSize *a)
 {
+    if (a == m_size) // storing the object held again must not free it
+        m_size = nullptr;
     clear(false);
     m_size = a;
     m_kind = Size;
@@ -1680,6 +1718,8 @@ void CkuvDomProperty::setElementSize(CkuvDomSize *a)
 
 void CkuvDomProperty::setElementString(CkuvDomString *a)
 {
+    if (a == m_string) // storing the object held again must not free it
+        m_string = nullptr;
     clear(false);
     m_string = a;
     m_kind = String;
@@ -1687,6 +1727,8 @@ void CkuvDomProperty::setElementString(CkuvDomString *a)
 
 void CkuvDomProperty::setElementStringList(CkuvDomStringList *a)
 {
+    if (a == m_stringList) // storing the object held again must not free it
+        m_stringList = nullptr;
     clear(false);
     m_stringList = a;
     m_kind = StringList;
@@ -1715,6 +1757,8 @@ void CkuvDomProperty::setElementDouble(double a)
 
 void CkuvDomProperty::setElementDate(CkuvDomDate *a)
 {
+    if (a == m_date) // storing the object held again must not free it
+        m_date = nullptr;
     clear(false);
     m_date = a;
     m_kind = Date;
@@ -1722,6 +1766,8 @@ void CkuvDomProperty::setElementDate(CkuvDomDate *a)
 
 void CkuvDomProperty::setElementTime(CkuvDomTime *a)
 {
+    if (a == m_time) // storing the object held again must not free it
+        m_time = nullptr;
     clear(false);
     m_time = a;
     m_kind = Time;
@@ -1729,6 +1775,8 @@ void CkuvDomProperty::setElementTime(CkuvDomTime *a)
 
 void CkuvDomProperty::setElementDateTime(CkuvDomDateTime *a)
 {
+    if (a == m_dateTime) // storing the object held again must not free it
+        m_dateTime = nullptr;
     clear(false);
     m_dateTime = a;
     m_kind = DateTime;
@@ -1845,7 +1893,8 @@ void CkuvDomColorRole::clear(bool all)
 
 void CkuvDomColorRole::setElementBrush(CkuvDomBrush *a)
 {
-    delete m_brush;
+    if (a != m_brush)
+        delete m_brush;
     m_brush = a;
 }
 
@@ -1949,19 +1998,22 @@ void CkuvDomPalette::clear(bool all)
 
 void CkuvDomPalette::setElementActive(CkuvDomColorGroup *a)
 {
-    delete m_active;
+    if (a != m_active)
+        delete m_active;
     m_active = a;
 }
 
 void CkuvDomPalette::setElementInactive(CkuvDomColorGroup *a)
 {
-    delete m_inactive;
+    if (a != m_inactive)
+        delete m_inactive;
     m_inactive = a;
 }
 
 void CkuvDomPalette::setElementDisabled(CkuvDomColorGroup *a)
 {
-    delete m_disabled;
+    if (a != m_disabled)
+        delete m_disabled;
     m_disabled = a;
 }
 
@@ -2031,6 +2083,8 @@ void CkuvDomBrush::clear(bool all)
 
 void CkuvDomBrush::setElementColor(CkuvDomColor *a)
 {
+    if (a == m_color) // storing the object held again must not free it
+        m_color = nullptr;
     clear(false);
     m_color = a;
     m_kind = Color;
@@ -2047,6 +2101,8 @@ CkuvDomColor *CkuvDomBrush::takeElementColor()
 
 void CkuvDomBrush::setElementTexture(CkuvDomProperty *a)
 {
+    if (a == m_texture) // storing the object held again must not free it
+        m_texture = nullptr;
     clear(false);
     m_texture = a;
     m_kind = Texture;
@@ -2063,6 +2119,8 @@ CkuvDomProperty *CkuvDomBrush::takeElementTexture()
 
 void CkuvDomBrush::setElementGradient(CkuvDomGradient *a)
 {
+    if (a == m_gradient) // storing the object held again must not free it
+        m_gradient = nullptr;
     clear(false);
     m_gradient = a;
     m_kind = Gradient;
@@ -2259,7 +2317,8 @@ void CkuvDomGradientStop::clear(bool all)
 
 void CkuvDomGradientStop::setElementColor(CkuvDomColor *a)
 {
-    delete m_color;
+    if (a != m_color)
+        delete m_color;
     m_color = a;
 }
 
@@ -3120,7 +3179,8 @@ void CkuvDomImage::clear(bool all)
 
 void CkuvDomImage::setElementData(CkuvDomImageData *a)
 {
-    delete m_data;
+    if (a != m_data)
+        delete m_data;
     m_data = a;
 }
 
@@ -3297,7 +3357,8 @@ void CkuvDomResourceIcon::clear(bool all)
 
 void CkuvDomResourceIcon::setElementNormalOff(CkuvDomResourcePixmap *a)
 {
-    delete m_normalOff;
+    if (a != m_normalOff)
+        delete m_normalOff;
     m_normalOff = a;
     m_hasNormalOff = true;
 }
@@ -3311,7 +3372,8 @@ void CkuvDomResourceIcon::clearElementNormalOff()
 
 void CkuvDomResourceIcon::setElementNormalOn(CkuvDomResourcePixmap *a)
 {
-    delete m_normalOn;
+    if (a != m_normalOn)
+        delete m_normalOn;
     m_normalOn = a;
     m_hasNormalOn = true;
 }
@@ -3325,7 +3387,8 @@ void CkuvDomResourceIcon::clearElementNormalOn()
 
 void CkuvDomResourceIcon::setElementDisabledOff(CkuvDomResourcePixmap *a)
 {
-    delete m_disabledOff;
+    if (a != m_disabledOff)
+        delete m_disabledOff;
     m_disabledOff = a;
     m_hasDisabledOff = true;
 }
@@ -3339,7 +3402,8 @@ void CkuvDomResourceIcon::clearElementDisabledOff()
 
 void CkuvDomResourceIcon::setElementDisabledOn(CkuvDomResourcePixmap *a)
 {
-    delete m_disabledOn;
+    if (a != m_disabledOn)
+        delete m_disabledOn;
     m_disabledOn = a;
     m_hasDisabledOn = true;
 }
@@ -3353,7 +3417,8 @@ void CkuvDomResourceIcon::clearElementDisabledOn()
 
 void CkuvDomResourceIcon::setElementActiveOff(CkuvDomResourcePixmap *a)
 {
-    delete m_activeOff;
+    if (a != m_activeOff)
+        delete m_activeOff;
     m_activeOff = a;
     m_hasActiveOff = true;
 }
@@ -3367,7 +3432,8 @@ void CkuvDomResourceIcon::clearElementActiveOff()
 
 void CkuvDomResourceIcon::setElementActiveOn(CkuvDomResourcePixmap *a)
 {
-    delete m_activeOn;
+    if (a != m_activeOn)
+        delete m_activeOn;
     m_activeOn = a;
     m_hasActiveOn = true;
 }
@@ -3381,7 +3447,8 @@ void CkuvDomResourceIcon::clearElementActiveOn()
 
 void CkuvDomResourceIcon::setElementSelectedOff(CkuvDomResourcePixmap *a)
 {
-    delete m_selectedOff;
+    if (a != m_selectedOff)
+        delete m_selectedOff;
     m_selectedOff = a;
     m_hasSelectedOff = true;
 }
@@ -3395,7 +3462,8 @@ void CkuvDomResourceIcon::clearElementSelectedOff()
 
 void CkuvDomResourceIcon::setElementSelectedOn(CkuvDomResourcePixmap *a)
 {
-    delete m_selectedOn;
+    if (a != m_selectedOn)
+        delete m_selectedOn;
     m_selectedOn = a;
     m_hasSelectedOn = true;
 }

@@ -74,7 +74,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeVersion() const { return m_attrVersion; }
@@ -141,7 +141,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeClass() const { return m_attrClass; }
@@ -202,7 +202,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeClass() const { return m_attrClass; }
@@ -258,7 +258,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     Kind kind() const { return m_kind; }
@@ -302,7 +302,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeName() const { return m_attrName; }
@@ -326,7 +326,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     int attributeSpacing() const { return m_attrSpacing; }
@@ -351,7 +351,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeSpacing() const { return m_attrSpacing; }
@@ -376,7 +376,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     const CkuvList<CkuvDomProperty *> &elementProperty() const { return m_property; }
@@ -399,7 +399,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     const CkuvList<CkuvDomProperty *> &elementProperty() const { return m_property; }
@@ -419,7 +419,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     const CkuvList<CkuvDomProperty *> &elementProperty() const { return m_property; }
@@ -439,7 +439,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeName() const { return m_attrName; }
@@ -470,7 +470,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeName() const { return m_attrName; }
@@ -503,7 +503,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeName() const { return m_attrName; }
@@ -524,7 +524,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     const CkuvList<CkuvDomCustomWidget *> &elementCustomWidget() const { return m_customWidget; }
@@ -544,7 +544,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString elementClass() const { return m_class; }
@@ -585,7 +585,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeLocation() const { return m_attrLocation; }
@@ -606,7 +606,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     const CkuvList<CkuvDomPropertyData *> &elementProperty() const { return m_property; }
@@ -626,7 +626,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeType() const { return m_attrType; }
@@ -647,7 +647,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     int elementHorData() const { return m_horData; }
@@ -670,7 +670,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvStringList elementTabStop() const { return m_tabStop; }
@@ -690,7 +690,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     const CkuvList<CkuvDomConnection *> &elementConnection() const { return m_connection; }
@@ -710,7 +710,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString elementSender() const { return m_sender; }
@@ -742,7 +742,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     const CkuvList<CkuvDomConnectionHint *> &elementHint() const { return m_hint; }
@@ -762,7 +762,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeType() const { return m_attrType; }
@@ -791,7 +791,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     Kind kind() const { return m_kind; }
@@ -887,7 +887,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     int attributeAlpha() const { return m_attrAlpha; }
@@ -917,7 +917,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeRole() const { return m_attrRole; }
@@ -943,7 +943,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     const CkuvList<CkuvDomColorRole *> &elementColorRole() const { return m_colorRole; }
@@ -966,7 +966,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvDomColorGroup *elementActive() const { return m_active; }
@@ -994,7 +994,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     Kind kind() const { return m_kind; }
@@ -1029,7 +1029,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     double attributeStartX() const { return m_attrStartX; }
@@ -1101,7 +1101,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     double attributePosition() const { return m_attrPosition; }
@@ -1127,7 +1127,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString elementFamily() const { return m_family; }
@@ -1165,7 +1165,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeHSizeType() const { return m_attrHSizeType; }
@@ -1210,7 +1210,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     int elementX() const { return m_x; }
@@ -1233,7 +1233,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     int elementWidth() const { return m_width; }
@@ -1256,7 +1256,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     int elementX() const { return m_x; }
@@ -1285,7 +1285,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     int elementYear() const { return m_year; }
@@ -1311,7 +1311,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     int elementHour() const { return m_hour; }
@@ -1337,7 +1337,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     int elementHour() const { return m_hour; }
@@ -1372,7 +1372,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeNotr() const { return m_attrNotr; }
@@ -1393,7 +1393,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvStringList elementString() const { return m_string; }
@@ -1413,7 +1413,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeLocation() const { return m_attrLocation; }
@@ -1438,7 +1438,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     const CkuvList<CkuvDomInclude *> &elementInclude() const { return m_include; }
@@ -1458,7 +1458,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeLocation() const { return m_attrLocation; }
@@ -1479,7 +1479,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeName() const { return m_attrName; }
@@ -1503,7 +1503,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     const CkuvList<CkuvDomImage *> &elementImage() const { return m_image; }
@@ -1523,7 +1523,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeName() const { return m_attrName; }
@@ -1547,7 +1547,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeFormat() const { return m_attrFormat; }
@@ -1572,7 +1572,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeResource() const { return m_attrResource; }
@@ -1593,7 +1593,7 @@ public:
 
     void read(const CkuvDomElement &element);
     CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;
-    void clear(bool all = true);
+    void clear(bool all);
 
     CkuvString text() const { return m_text; }
     CkuvString attributeTheme() const { return m_attrTheme; }

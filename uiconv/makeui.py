@@ -189,7 +189,7 @@ def header(classes):
                 '    %s &operator=(const %s &) = delete;' % (cn, cn), '',
                 '    void read(const CkuvDomElement &element);',
                 '    CkuvDomElement write(CkuvDomDocument &document, const CkuvString &tagName = CkuvString()) const;',
-                '    void clear(bool all = true);', '',
+                '    void clear(bool all);', '',
                 '    CkuvString text() const { return m_text; }']
         if choices:
             out.append('    Kind kind() const { return m_kind; }')
@@ -365,7 +365,8 @@ def source(classes):
                 out += ['}', '']
             elif k == 'one':
                 t = cls_name(m['cls'])
-                out += ['void %s::setElement%s(%s *a)' % (cn, suf, t), '{', '    delete %s;' % mem, '    %s = a;' % mem]
+                out += ['void %s::setElement%s(%s *a)' % (cn, suf, t), '{', '    if (a != %s)' % mem,
+                        '        delete %s;' % mem, '    %s = a;' % mem]
                 if m['flag']:
                     out.append('    %s = true;' % has_member(m))
                 out += ['}', '']
@@ -380,7 +381,9 @@ def source(classes):
                     out += ['}', '']
             elif k == 'choice':
                 param = '%s *' % cls_name(m['cls']) if is_obj(m) else PARAM[m['cls']]
-                out += ['void %s::setElement%s(%sa)' % (cn, suf, param), '{', '    clear(false);',
+                keep = ['    if (a == %s) // storing the object held again must not free it' % mem,
+                        '        %s = nullptr;' % mem] if is_obj(m) else []
+                out += ['void %s::setElement%s(%sa)' % (cn, suf, param), '{'] + keep + ['    clear(false);',
                         '    %s = a;' % mem, '    m_kind = %s;' % suf, '}', '']
                 if m['take']:
                     t = cls_name(m['cls'])

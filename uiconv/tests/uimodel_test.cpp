@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 
 using namespace Zarvik;
@@ -37,9 +36,23 @@ static std::string compact(const CkuvString &text)
             continue;
         out += s[i];
     }
-    // An element holding one empty text node prints as an open and close tag.
-    static const std::regex emptyPair("<([A-Za-z]+)></\\1>");
-    return std::regex_replace(out, emptyPair, "<$1/>");
+    // An element holding one empty text node prints as an open and a close
+    // tag; a parsed empty element prints as "<x/>".
+    std::string result;
+    size_t i = 0;
+    for (size_t close; (close = out.find("></", i)) != std::string::npos;) {
+        const size_t open = out.rfind('<', close);
+        const std::string name = out.substr(open + 1, close - open - 1);
+        const std::string end = "</" + name + ">";
+        if (open >= i && name.find_first_of(" =\"/") == std::string::npos && out.compare(close + 1, end.size(), end) == 0) {
+            result += out.substr(i, close - i) + "/>";
+            i = close + 1 + end.size();
+        } else {
+            result += out.substr(i, close + 1 - i);
+            i = close + 1;
+        }
+    }
+    return result + out.substr(i);
 }
 
 template <class T> static std::string written(const T &object, const char *tag = "")
@@ -185,6 +198,14 @@ TEST(UiModelPattern, SettersTakeOwnershipAndReplaceLists)
     CkuvDomUI ui;
     ui.setElementWidget(new CkuvDomWidget);
     ui.setElementWidget(new CkuvDomWidget); // the first is deleted (checked by the leak sanitizer)
+    ui.setElementWidget(ui.elementWidget()); // storing the held object again keeps it
+    ASSERT_NE(ui.elementWidget(), nullptr);
+    EXPECT_TRUE(ui.elementWidget()->elementWidget().isEmpty());
+    CkuvDomProperty p;
+    p.setElementFont(new CkuvDomFont);
+    p.setElementFont(p.elementFont());
+    ASSERT_NE(p.elementFont(), nullptr);
+    EXPECT_EQ(p.elementFont()->elementPointSize(), 0);
     ui.setElementWidget(nullptr);
     EXPECT_EQ(ui.elementWidget(), nullptr);
 

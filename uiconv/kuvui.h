@@ -7,8 +7,8 @@
 
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvlist.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvstringlist.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/text/kuvstringlist.h"
 #include "kernel/xml/kuvdom.h"
 
 namespace Zarvik {

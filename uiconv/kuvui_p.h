@@ -3,8 +3,8 @@
 #define KUVUI_P_H
 
 #include "kernel/kuvlist.h"
-#include "kernel/kuvstring.h"
-#include "kernel/kuvstringlist.h"
+#include "kernel/text/kuvstring.h"
+#include "kernel/text/kuvstringlist.h"
 #include "kernel/xml/kuvdom.h"
 
 namespace Zarvik {

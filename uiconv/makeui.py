@@ -170,8 +170,8 @@ def header(classes):
            '// One class per element kind of a form description. Every object owns the',
            '// objects its pointers and lists hold; deleting the root frees the tree.',
            '#ifndef KUVUI_H', '#define KUVUI_H', '',
-           '#include "kernel/kuvglobal.h"', '#include "kernel/kuvlist.h"', '#include "kernel/kuvstring.h"',
-           '#include "kernel/kuvstringlist.h"', '#include "kernel/xml/kuvdom.h"', '',
+           '#include "kernel/kuvglobal.h"', '#include "kernel/kuvlist.h"', '#include "kernel/text/kuvstring.h"',
+           '#include "kernel/text/kuvstringlist.h"', '#include "kernel/xml/kuvdom.h"', '',
            'namespace Zarvik {', '']
     for name, _, _ in classes:
         out.append('class %s;' % cls_name(name))

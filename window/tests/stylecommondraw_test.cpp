@@ -232,6 +232,17 @@ std::unique_ptr<CkuvStyleOptionComplex> complexOption(int cc, const CkuvRect &r,
     }
 }
 
+// A record of type T in the test palette and font.
+template <typename T>
+T styled(const CkuvRect &rect)
+{
+    T o;
+    o.rect = rect;
+    o.palette = rolePalette();
+    o.font = testFont();
+    return o;
+}
+
 enum Kind { Primitive, Control, Complex };
 
 struct Sheet {
@@ -383,9 +394,7 @@ TEST(CommonStyleDraw, FocusRectangleContrastsWithTheBackground)
 TEST(CommonStyleDraw, CheckBoxLeavesTheCallersRectangleAlone)
 {
     CkuvCommonStyle s;
-    CkuvStyleOptionButton o;
-    o.palette = rolePalette();
-    o.rect = CkuvRect(0, 0, 20, 20);
+    auto o = styled<CkuvStyleOptionButton>(CkuvRect(0, 0, 20, 20));
     o.state = O::StateEnabled | O::StateOn;
     kuvtest::Canvas a(30, 30), b(30, 30);
     s.drawPrimitive(S::PrimitiveIndicatorCheckBox, &o, &a.painter);
@@ -409,9 +418,7 @@ TEST(CommonStyleDraw, CheckBoxLeavesTheCallersRectangleAlone)
 TEST(CommonStyleDraw, ArrowsEnabledAndDisabled)
 {
     CkuvCommonStyle s;
-    O o;
-    o.palette = rolePalette();
-    o.rect = CkuvRect(0, 0, 20, 20);
+    auto o = styled<O>(CkuvRect(0, 0, 20, 20));
     o.state = O::StateEnabled;
     kuvtest::Canvas up(20, 20), down(20, 20);
     s.drawPrimitive(S::PrimitiveIndicatorArrowUp, &o, &up.painter);
@@ -466,10 +473,7 @@ TEST(CommonStyleDraw, SpinSymbols)
 TEST(CommonStyleDraw, PushButtons)
 {
     CkuvCommonStyle s;
-    CkuvStyleOptionButton b;
-    b.palette = rolePalette();
-    b.font = testFont();
-    b.rect = CkuvRect(0, 0, 80, 30);
+    auto b = styled<CkuvStyleOptionButton>(CkuvRect(0, 0, 80, 30));
     b.text = "OK";
     b.state = O::StateEnabled;
 
@@ -508,10 +512,7 @@ TEST(CommonStyleDraw, PushButtons)
 TEST(CommonStyleDraw, CheckBoxAndRadioButtonControls)
 {
     CkuvCommonStyle s;
-    CkuvStyleOptionButton b;
-    b.palette = rolePalette();
-    b.font = testFont();
-    b.rect = CkuvRect(0, 0, 100, 24);
+    auto b = styled<CkuvStyleOptionButton>(CkuvRect(0, 0, 100, 24));
     b.text = "Pump";
     b.state = O::StateEnabled | O::StateOn;
     kuvtest::Canvas check(100, 24), radio(100, 24);
@@ -528,9 +529,7 @@ TEST(CommonStyleDraw, CheckBoxAndRadioButtonControls)
 TEST(CommonStyleDraw, ProgressBars)
 {
     CkuvCommonStyle s;
-    CkuvStyleOptionProgressBar pb;
-    pb.palette = rolePalette();
-    pb.rect = CkuvRect(0, 0, 100, 20);
+    auto pb = styled<CkuvStyleOptionProgressBar>(CkuvRect(0, 0, 100, 20));
     pb.maximum = 100;
     pb.progress = 50;
     kuvtest::Canvas chunks(100, 20);
@@ -572,9 +571,7 @@ TEST(CommonStyleDraw, ProgressBars)
 TEST(CommonStyleDraw, ScrollBarParts)
 {
     CkuvCommonStyle s;
-    CkuvStyleOptionSlider sl;
-    sl.palette = rolePalette();
-    sl.rect = CkuvRect(0, 0, 30, 16);
+    auto sl = styled<CkuvStyleOptionSlider>(CkuvRect(0, 0, 30, 16));
     kuvtest::Canvas off(30, 16);
     s.drawControl(S::ControlScrollBarSlider, &sl, &off.painter);
     // Disabled: a flat light rectangle, no bevel.
@@ -615,9 +612,7 @@ TEST(CommonStyleDraw, ComboBoxLabelLeavesNoClip)
 TEST(CommonStyleDraw, SpinBoxDisablesTheStepThatIsNotAllowed)
 {
     CkuvCommonStyle s;
-    CkuvStyleOptionSpinBox sb;
-    sb.palette = rolePalette();
-    sb.rect = CkuvRect(0, 0, 100, 30);
+    auto sb = styled<CkuvStyleOptionSpinBox>(CkuvRect(0, 0, 100, 30));
     sb.frame = true;
     sb.state = O::StateEnabled;
     sb.stepEnabled = 1; // up only
@@ -635,9 +630,7 @@ TEST(CommonStyleDraw, SpinBoxDisablesTheStepThatIsNotAllowed)
 TEST(CommonStyleDraw, ComboBoxArrowPressedAndNot)
 {
     CkuvCommonStyle s;
-    CkuvStyleOptionComboBox cb;
-    cb.palette = rolePalette();
-    cb.rect = CkuvRect(0, 0, 120, 30);
+    auto cb = styled<CkuvStyleOptionComboBox>(CkuvRect(0, 0, 120, 30));
     cb.state = O::StateEnabled;
     const CkuvRect ar = s.subControlRect(S::ComplexComboBox, &cb, S::SubComboBoxArrow);
     kuvtest::Canvas raised(120, 30), pressed(120, 30);
@@ -654,10 +647,7 @@ TEST(CommonStyleDraw, ComboBoxArrowPressedAndNot)
 TEST(CommonStyleDraw, ToolButtonPanelFollowsAutoRaise)
 {
     CkuvCommonStyle s;
-    CkuvStyleOptionToolButton tb;
-    tb.palette = rolePalette();
-    tb.font = testFont();
-    tb.rect = CkuvRect(0, 0, 60, 30);
+    auto tb = styled<CkuvStyleOptionToolButton>(CkuvRect(0, 0, 60, 30));
     tb.text = "Jog";
     tb.state = O::StateEnabled | O::StateRaised | O::StateAutoRaise;
     kuvtest::Canvas flat(60, 30), hover(60, 30);
@@ -672,9 +662,7 @@ TEST(CommonStyleDraw, ToolButtonPanelFollowsAutoRaise)
 TEST(CommonStyleDraw, SlidersAndScrollBars)
 {
     CkuvCommonStyle s;
-    CkuvStyleOptionSlider sl;
-    sl.palette = rolePalette();
-    sl.rect = CkuvRect(0, 0, 200, 40);
+    auto sl = styled<CkuvStyleOptionSlider>(CkuvRect(0, 0, 200, 40));
     sl.state = O::StateEnabled;
     sl.maximum = 100;
     sl.sliderPosition = 50;
@@ -700,9 +688,7 @@ TEST(CommonStyleDraw, SlidersAndScrollBars)
     EXPECT_EQ(kuvtest::pixel(both.image, h2.left() + 5, h2.top() + 8), argb(kButton));
 
     // A scroll bar skips its null first and last parts and draws the rest.
-    CkuvStyleOptionSlider bar;
-    bar.palette = rolePalette();
-    bar.rect = CkuvRect(0, 0, 200, 16);
+    auto bar = styled<CkuvStyleOptionSlider>(CkuvRect(0, 0, 200, 16));
     bar.state = O::StateEnabled | O::StateHorizontal;
     bar.maximum = 100;
     bar.pageStep = 20;
@@ -717,9 +703,7 @@ TEST(CommonStyleDraw, SlidersAndScrollBars)
 TEST(CommonStyleDraw, DialsWithAndWithoutNotches)
 {
     CkuvCommonStyle s;
-    CkuvStyleOptionSlider d;
-    d.palette = rolePalette();
-    d.rect = CkuvRect(0, 0, 80, 80);
+    auto d = styled<CkuvStyleOptionSlider>(CkuvRect(0, 0, 80, 80));
     d.state = O::StateEnabled;
     d.minimum = 0;
     d.maximum = 0;
@@ -746,10 +730,7 @@ TEST(CommonStyleDraw, DialsWithAndWithoutNotches)
 TEST(CommonStyleDraw, TitleBarShowsLabelAndEmptyButtonPanels)
 {
     CkuvCommonStyle s;
-    CkuvStyleOptionTitleBar t;
-    t.palette = rolePalette();
-    t.font = testFont();
-    t.rect = CkuvRect(0, 0, 200, 20);
+    auto t = styled<CkuvStyleOptionTitleBar>(CkuvRect(0, 0, 200, 20));
     t.state = O::StateEnabled;
     t.text = "Heating";
     t.titleBarFlags = 0x2000;

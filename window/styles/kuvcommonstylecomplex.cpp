@@ -433,7 +433,12 @@ void CkuvCommonStyle::drawSlider(const CkuvStyleOptionComplex *opt, CkuvPainter 
         p->setPen(CkuvPen(kuvRoleColor(sl, CkuvPalette::WindowText)));
         // 64-bit steps, and a last value kept inside the int range.
         const int end = int(std::min<long long>((long long)sl->maximum + 1, 0x7fffffff));
-        for (long long v = sl->minimum; v <= end; v += interval) {
+        // No more marks than pixels: a wide range with a small step would
+        // otherwise take billions of turns to paint one solid band.
+        long long step = interval;
+        while (((long long)end - sl->minimum) / step > std::max(avail, 1))
+            step *= 2;
+        for (long long v = sl->minimum; v <= end; v += step) {
             const int pos = tl / 2 + sliderPositionFromValue(sl->minimum, end, int(v), avail);
             if (horizontal) {
                 if (ticks & 1)

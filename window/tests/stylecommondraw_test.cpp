@@ -687,6 +687,18 @@ TEST(CommonStyleDraw, SlidersAndScrollBars)
     const CkuvRect h2 = s.subControlRect(S::ComplexSlider, &sl, S::SubSliderHandle);
     EXPECT_EQ(kuvtest::pixel(both.image, h2.left() + 5, h2.top() + 8), argb(kButton));
 
+    // A range as wide as int with a step of one still paints at once.
+    kuvtest::Canvas wide(200, 40);
+    sl.minimum = 0;
+    sl.maximum = 0x7fffffff;
+    sl.sliderPosition = 0;
+    sl.tickInterval = 0;
+    sl.singleStep = -5;
+    sl.pageStep = 0;
+    sl.tickPosition = 1;
+    s.drawComplexControl(S::ComplexSlider, &sl, &wide.painter);
+    EXPECT_TRUE(hasColor(wide.image, kWindowText, 0, 0, 200, 10));
+
     // A scroll bar skips its null first and last parts and draws the rest.
     auto bar = styled<CkuvStyleOptionSlider>(CkuvRect(0, 0, 200, 16));
     bar.state = O::StateEnabled | O::StateHorizontal;
@@ -718,6 +730,18 @@ TEST(CommonStyleDraw, DialsWithAndWithoutNotches)
     EXPECT_FALSE(hasColor(flat.image, kButton, 30, 56, 50, 75));
     EXPECT_TRUE(hasColor(flat.image, kWindow, 20, 40, 25, 41));
     EXPECT_FALSE(hasColor(flat.image, kWindowText));
+
+    // Notches with no page step, or a reversed range, draw without fault.
+    for (int pageStep : {0, 7}) {
+        for (int maximum : {100, -50}) {
+            kuvtest::Canvas c(80, 80);
+            d.maximum = maximum;
+            d.tickInterval = 10;
+            d.pageStep = pageStep;
+            s.drawComplexControl(S::ComplexDial, &d, &c.painter);
+            EXPECT_TRUE(hasColor(c.image, kWindow, 20, 40, 25, 41));
+        }
+    }
 
     kuvtest::Canvas notched(80, 80);
     d.maximum = 100;

@@ -1,22 +1,18 @@
 #pragma once
 // Shared by the source files of the common style.
 
+#include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvrgba.h"
 #include "window/styles/kuvstyleoption.h"
 
 namespace Zarvik {
 
-// The colour of a palette role in the option palette's current group.
-CkuvRgba kuvRoleColor(const CkuvStyleOption *opt, int role);
-
-} // namespace Zarvik
-
-namespace Zarvik {
-
+class CkuvCommonStyle;
 class CkuvPainter;
 class CkuvWidget;
-class CkuvCommonStyle;
-struct CkuvStyleOptionToolButton;
+
+// The colour of a palette role in the option palette's current group.
+CkuvRgba kuvRoleColor(const CkuvStyleOption *opt, int role);
 
 // The arrow of a tool button's arrow type, drawn into the rectangle.
 void kuvDrawToolButtonArrow(const CkuvStyleOptionToolButton *option, const CkuvRect &rect, CkuvPainter *p,

@@ -219,7 +219,6 @@ std::unique_ptr<CkuvStyleOptionComplex> complexOption(int cc, const CkuvRect &r,
     }
     default: {
         auto o = record<CkuvStyleOptionSlider>(r, enabled);
-        o->orientation = cc == S::ComplexDial ? 1 : 1;
         o->maximum = 100;
         o->sliderPosition = o->sliderValue = 30;
         o->pageStep = 20;

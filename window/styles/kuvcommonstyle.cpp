@@ -1,0 +1,650 @@
+// Metrics, hints, sizes, part rectangles and hit tests of the common style.
+// The drawing lives in kuvcommonstyledraw.cpp.
+
+#include "window/styles/kuvcommonstyle.h"
+
+#include "painting/kuvpainter.h"
+#include "window/kuvapplication.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Zarvik {
+
+namespace {
+
+typedef CkuvBaseStyle S;
+
+CkuvRect coords(int l, int t, int r, int b) { return CkuvRect::fromCoords(l, t, r, b); }
+
+CkuvRect visual(const CkuvStyleOption *opt, const CkuvRect &r)
+{
+    return S::visualRect(opt->direction, opt->rect, r);
+}
+
+// Pixel metrics with a fixed value, by number; -2 marks a computed one.
+const int fixedMetrics[] = {
+    6,  0,  -2, 2,  2,  2,  -2, -2, -1, 16, // 0-9
+    9,  16, 17, 11, -2, -2, 6,  8,  1,  3,  // 10-19
+    24, 0,  -2, -2, 9,  0,  -2, 10, 0,  0,  // 20-29
+    -2, 6,  0,  2,  0,  0,  0,  20, 20, 18, // 30-39
+    18, 16, 16, 5,  70, 30, 4,  196, 4, 32, // 40-49
+    4,  2,  2,  16, 1,  8,  4,  0,  6,  12, // 50-59
+    2,  11, 9,  6,  -2, -2, -2, 16, 32, 2,  // 60-69
+    2,  1,  16, 5,                          // 70-73
+};
+
+// Style hints by number, up to the last one the style answers.
+const int fixedHints[] = {
+    0, 0, 0,   0, 2, 1, 1, 0,   0, 0,  // 0-9
+    132, 0, 0, 0, 0, 0, 0, 256, 1, 0,  // 10-19
+    0, 0, 0,   0, 0, 0, 0, 0,   0, 0,  // 20-29
+    1, 0, 0, 128, 0, 0, -2, 42, 1, 0,  // 30-39
+    22, 0, 1,  0, 0, 1, 0, 75, 150, 1, // 40-49
+    255, 0, 1, 11, 1, 0, 0, 600, 1, 0, // 50-59
+    0, 1, 10, -2, 2,                   // 60-64
+};
+
+int textWidth(const CkuvFont &font, const std::string &text)
+{
+    const int fs = std::max(1, font.fontSize());
+    CkuvImage scratch(std::max<int>(1, int(2 * text.size()) * fs), 2 * fs, KUV::FormatArgb32);
+    CkuvPainter p(&scratch);
+    p.setFont(font);
+    return p.metricsText(text);
+}
+
+bool isNorthOrSouth(int shape) { return shape == 0 || shape == 1 || shape == 4 || shape == 5; }
+
+} // namespace
+
+CkuvCommonStyle::CkuvCommonStyle() { storeherits("CkuvCommonStyle"); }
+
+CkuvCommonStyle::~CkuvCommonStyle() = default;
+
+int CkuvCommonStyle::pixelMetric(PixelMetric metric, const CkuvStyleOption *opt, const CkuvWidget *widget) const
+{
+    const int m = int(metric);
+    if (m < 0 || m >= int(sizeof(fixedMetrics) / sizeof(fixedMetrics[0])))
+        return 0;
+    switch (metric) {
+    case MetricMenuButtonIndicator:
+        return opt ? std::max(12, (opt->rect.height() - 4) / 3) : 12;
+    case MetricSpinBoxFrameWidth:
+    case MetricComboBoxFrameWidth:
+    case MetricTabBarBaseHeight:
+    case MetricTabBarBaseOverlap:
+        return pixelMetric(MetricDefaultFrameWidth, opt, widget);
+    case MetricSliderTickmarkOffset:
+        if (auto sl = kuvstyleoption_cast<const CkuvStyleOptionSlider *>(opt)) {
+            const int space = sl->orientation == 1 ? sl->rect.height() : sl->rect.width();
+            const int t = pixelMetric(MetricSliderControlThickness, sl, widget);
+            if (sl->tickPosition == 3)
+                return (space - t) / 2;
+            if (sl->tickPosition == 1)
+                return space - t;
+        }
+        return 0;
+    case MetricSliderSpaceAvailable:
+        if (auto sl = kuvstyleoption_cast<const CkuvStyleOptionSlider *>(opt))
+            return (sl->orientation == 1 ? sl->rect.width() : sl->rect.height()) -
+                   pixelMetric(MetricSliderLength, sl, widget);
+        return 6;
+    case MetricTitleBarHeight:
+        if (auto tb = kuvstyleoption_cast<const CkuvStyleOptionTitleBar *>(opt))
+            return (tb->titleBarFlags & 0xff) == 11 ? 16 : 18;
+        return 18;
+    case MetricToolBarIconSize:
+    case MetricListViewIconSize:
+        return pixelMetric(MetricSmallIconSize);
+    case MetricIconViewIconSize:
+        return pixelMetric(MetricLargeIconSize);
+    default:
+        break;
+    }
+    if (m == 30)
+        return pixelMetric(MetricDefaultFrameWidth, opt, widget);
+    return fixedMetrics[m] < 0 && fixedMetrics[m] != -1 ? 0 : fixedMetrics[m];
+}
+
+int CkuvCommonStyle::styleHint(StyleHint hint, const CkuvStyleOption *opt, const CkuvWidget *,
+                               CkuvStyleHintReturn *) const
+{
+    const int h = int(hint);
+    if (h < 0 || h >= int(sizeof(fixedHints) / sizeof(fixedHints[0])))
+        return 0;
+    switch (hint) {
+    case HintTableGridLineColor:
+        return opt ? int(opt->palette.brush(CkuvPalette::Current, CkuvPalette::Mid).color().rgba()) : -1;
+    case Hint63:
+        return opt ? opt->direction : 0;
+    default:
+        // The focus-frame mask is left empty: it is the ring of the widget's
+        // own rectangle, which the widget fills in.
+        return fixedHints[h];
+    }
+}
+
+CkuvSize CkuvCommonStyle::sizeFromContents(ContentsType type, const CkuvStyleOption *opt, const CkuvSize &cs,
+                                           const CkuvWidget *widget) const
+{
+    const int w = cs.width();
+    const int h = cs.height();
+    switch (type) {
+    case ContentsPushButton:
+        if (kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
+            const int m = pixelMetric(MetricButtonMargin, opt, widget) +
+                          2 * pixelMetric(MetricDefaultFrameWidth, opt, widget);
+            // Buttons carry no icons yet, so a narrow button takes the minimum width.
+            const int width = w + m > 74 ? w + m + 14 : 89;
+            return CkuvSize(width, std::max(h + m, 23));
+        }
+        break;
+    case ContentsCheckBox:
+    case ContentsRadioButton:
+        if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
+            const bool check = type == ContentsCheckBox;
+            const CkuvRect ir = subElementRect(check ? ElementCheckBoxIndicator : ElementRadioButtonIndicator, btn,
+                                               widget);
+            const int margins = 10;
+            const int ih = pixelMetric(check ? MetricIndicatorHeight : MetricExclusiveIndicatorHeight, btn, widget);
+            return CkuvSize(w + ir.right() + margins, std::max(h + 4, ih));
+        }
+        break;
+    case ContentsToolButton:
+        return CkuvSize(w + 6, h + 5);
+    case ContentsComboBox:
+        if (auto cb = kuvstyleoption_cast<const CkuvStyleOptionComboBox *>(opt)) {
+            const int fw = cb->frame ? 2 * pixelMetric(MetricComboBoxFrameWidth, opt, widget) : 0;
+            return CkuvSize(w + fw + 21, h + fw);
+        }
+        break;
+    case ContentsMenuItem:
+        if (auto mi = kuvstyleoption_cast<const CkuvStyleOptionMenuItem *>(opt)) {
+            int width = w;
+            int height;
+            if (mi->menuItemType == 2) {
+                width = 10;
+                height = 2;
+            } else {
+                height = std::max(h, mi->font.fontSize() + 8);
+            }
+            if (mi->text.find('\t') != std::string::npos)
+                width += 12;
+            width += mi->menuHasCheckableItems ? 26 : 8;
+            width += 14;
+            return CkuvSize(width, height);
+        }
+        break;
+    case ContentsTabWidget:
+        return CkuvSize(w + 4, h + 4);
+    case ContentsHeaderSection:
+        if (auto hd = kuvstyleoption_cast<const CkuvStyleOptionHeader *>(opt)) {
+            const int m = pixelMetric(MetricHeaderMargin);
+            const int fs = hd->font.fontSize();
+            return CkuvSize(int(hd->text.size()) * fs + 2 * m, fs + 2 * m);
+        }
+        break;
+    default:
+        break;
+    }
+    return cs;
+}
+
+CkuvRect CkuvCommonStyle::subElementRect(SubElement element, const CkuvStyleOption *opt,
+                                         const CkuvWidget *widget) const
+{
+    if (!opt)
+        return CkuvRect();
+    const CkuvRect &r = opt->rect;
+    const int W = r.width();
+    const int H = r.height();
+    switch (int(element)) {
+    case ElementPushButtonContents:
+    case ElementPushButtonFocusRect:
+        if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
+            int d = pixelMetric(MetricDefaultFrameWidth, btn, widget);
+            if (btn->features & 0x8)
+                d += pixelMetric(MetricButtonDefaultIndicator, btn, widget);
+            if (element == ElementPushButtonFocusRect)
+                d += 1;
+            return visual(opt, r.adjusted(d, d, -d, -d));
+        }
+        return CkuvRect();
+    case ElementCheckBoxIndicator:
+    case ElementRadioButtonIndicator:
+    case ElementViewItemCheckIndicator: {
+        const bool radio = element == ElementRadioButtonIndicator;
+        const int iw = pixelMetric(radio ? MetricExclusiveIndicatorWidth : MetricIndicatorWidth, opt, widget);
+        const int ih = pixelMetric(radio ? MetricExclusiveIndicatorHeight : MetricIndicatorHeight, opt, widget);
+        const int t = (H - ih) / 2;
+        return visual(opt, coords(0, t, iw - 1, t + ih - 1));
+    }
+    case ElementCheckBoxContents:
+    case ElementRadioButtonContents: {
+        const CkuvRect ir = subElementRect(
+            element == ElementCheckBoxContents ? ElementCheckBoxIndicator : ElementRadioButtonIndicator, opt, widget);
+        const int left = ir.right() + 6;
+        return visual(opt, coords(left, r.top(), left + W - ir.width() - 6 - 1, r.bottom()));
+    }
+    case ElementCheckBoxFocusRect:
+    case 8: // radio-button focus rectangle
+        if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
+            const bool check = element == ElementCheckBoxFocusRect;
+            if (btn->text.empty()) {
+                const CkuvRect ir =
+                    subElementRect(check ? ElementCheckBoxIndicator : ElementRadioButtonIndicator, opt, widget);
+                return ir.adjusted(1, 1, -1, -1);
+            }
+            const CkuvRect cr =
+                subElementRect(check ? ElementCheckBoxContents : ElementRadioButtonContents, opt, widget);
+            const CkuvRect tr = itemTextRect(btn->font, cr, 0x91, btn->state & CkuvStyleOption::StateEnabled,
+                                             btn->text);
+            return visual(opt, tr.adjusted(-3, -2, 3, 2) & r);
+        }
+        return CkuvRect();
+    case ElementCheckBoxClickRect:
+    case 9: // radio-button click rectangle
+    {
+        const bool check = element == ElementCheckBoxClickRect;
+        return subElementRect(SubElement(check ? ElementCheckBoxFocusRect : 8), opt, widget) |
+               subElementRect(check ? ElementCheckBoxIndicator : ElementRadioButtonIndicator, opt, widget);
+    }
+    case ElementComboBoxFocusRect:
+        if (auto cb = kuvstyleoption_cast<const CkuvStyleOptionComboBox *>(opt)) {
+            const int m = cb->frame ? 3 : 0;
+            return visual(opt, coords(m, m, r.right() - r.left() - 16 - m, r.bottom() - r.top() - m));
+        }
+        return CkuvRect();
+    case ElementSliderFocusRect:
+        if (auto sl = kuvstyleoption_cast<const CkuvStyleOptionSlider *>(opt)) {
+            const int o = pixelMetric(MetricSliderTickmarkOffset, sl, widget);
+            const int t = pixelMetric(MetricSliderControlThickness, sl, widget);
+            const CkuvRect fr = sl->orientation == 1 ? coords(0, o - 1, r.right() - r.left(), o + t)
+                                                      : coords(o - 1, 0, o + t, r.bottom() - r.top());
+            return visual(opt, fr & r);
+        }
+        return CkuvRect();
+    case ElementProgressBarGroove:
+    case ElementProgressBarContents:
+    case ElementProgressBarLabel:
+        if (auto pb = kuvstyleoption_cast<const CkuvStyleOptionProgressBar *>(opt)) {
+            int textw = 0;
+            if (pb->textVisible)
+                textw = std::max(textWidth(pb->font, pb->text), textWidth(pb->font, "100%")) + 6;
+            if ((pb->textAlignment & 0x84) || element != ElementProgressBarLabel)
+                return visual(opt, r);
+            return visual(opt, coords(r.right() - textw, r.top(), r.right(), r.bottom()));
+        }
+        return CkuvRect();
+    case ElementToolBoxTabContents:
+        return coords(r.left(), r.top(), r.right() - 30, r.bottom());
+    case ElementHeaderLabel:
+    case ElementHeaderArrow: {
+        const int m = pixelMetric(MetricHeaderMargin, opt, widget);
+        if (element == ElementHeaderLabel)
+            return visual(opt, r.adjusted(m, m, -m, -m));
+        if (opt->state & CkuvStyleOption::StateHorizontal)
+            return visual(opt, CkuvRect(r.right() + 1 - 2 * m - H / 2, r.top() + 5, H / 2, H - 2 * m));
+        return visual(opt, CkuvRect(r.left() + 5, r.top(), H / 2, r.bottom() - 2 * m - r.top() + 1));
+    }
+    case ElementTabWidgetTabBar:
+        if (auto tw = kuvstyleoption_cast<const CkuvStyleOptionTabWidgetFrame *>(opt)) {
+            const CkuvSize ts = tw->tabBarSize;
+            const CkuvSize lc = tw->leftCornerWidgetSize;
+            const CkuvSize rc = tw->rightCornerWidgetSize;
+            const int align = styleHint(HintTabBarAlignment, opt, widget);
+            CkuvRect bar(0, 0, ts.width(), ts.height());
+            if (isNorthOrSouth(tw->shape)) {
+                int x;
+                if (align == 2)
+                    x = W - ts.width() - rc.width();
+                else if (align == 132)
+                    x = (r.left() + r.right()) / 2 - ts.width() / 2;
+                else
+                    x = lc.width();
+                const int width = std::min(ts.width(), W - lc.width() - rc.width());
+                const int y = (tw->shape == 1 || tw->shape == 5) ? H - ts.height() : 0;
+                return visual(opt, CkuvRect(x, y, width, ts.height()));
+            }
+            int y;
+            if (align == 2)
+                y = H - ts.height() - rc.height();
+            else if (align == 132)
+                y = (r.top() + r.bottom()) / 2 - ts.height() / 2;
+            else
+                y = lc.height();
+            const int height = std::min(ts.height(), H - lc.height() - rc.height());
+            const int x = (tw->shape == 2 || tw->shape == 6) ? 0 : W - ts.width();
+            return CkuvRect(x, y, ts.width(), height);
+        }
+        return CkuvRect();
+    case ElementTabWidgetTabPane:
+    case ElementTabWidgetTabContents:
+        if (auto tw = kuvstyleoption_cast<const CkuvStyleOptionTabWidgetFrame *>(opt)) {
+            CkuvStyleOptionTab tab;
+            tab.shape = tw->shape;
+            const int o = pixelMetric(MetricTabBarBaseOverlap, &tab, widget);
+            const int tabW = tw->tabBarSize.width();
+            const int tabH = tw->tabBarSize.height();
+            const int rw = r.right() - r.left();
+            const int rh = r.bottom() - r.top();
+            CkuvRect pane;
+            switch (tw->shape) {
+            case 1:
+            case 5:
+                pane = coords(0, 0, rw, rh - tabH + o);
+                break;
+            case 2:
+            case 6:
+                pane = coords(tabW - o, 0, rw, rh);
+                break;
+            case 3:
+            case 7:
+                pane = coords(0, 0, rw - tabW + o, rh);
+                break;
+            default:
+                pane = coords(0, tabH - o, rw, rh);
+                break;
+            }
+            return element == ElementTabWidgetTabPane ? pane : pane.adjusted(2, 2, -2, -2);
+        }
+        return CkuvRect();
+    case ElementTabWidgetLeftCorner:
+    case ElementTabWidgetRightCorner:
+        if (auto tw = kuvstyleoption_cast<const CkuvStyleOptionTabWidgetFrame *>(opt)) {
+            const CkuvRect p = subElementRect(ElementTabWidgetTabPane, opt, widget);
+            const bool left = element == ElementTabWidgetLeftCorner;
+            const CkuvSize cs = left ? tw->leftCornerWidgetSize : tw->rightCornerWidgetSize;
+            const int top = (tw->shape == 1 || tw->shape == 5) ? p.bottom() + 1 : p.top() - cs.height();
+            if (!isNorthOrSouth(tw->shape))
+                return CkuvRect();
+            const CkuvRect c = left ? CkuvRect(p.left(), top, cs.width(), cs.height())
+                                    : coords(p.right() - cs.width() + 1, top, p.right(), top + cs.height() - 1);
+            return visual(opt, c);
+        }
+        return CkuvRect();
+    case ElementTabBarTearIndicator:
+        if (auto tab = kuvstyleoption_cast<const CkuvStyleOptionTab *>(opt)) {
+            if (isNorthOrSouth(tab->shape))
+                return visual(opt, coords(r.left(), r.top(), r.left() + 3, r.bottom()));
+            return visual(opt, coords(r.left(), r.top(), r.right(), r.top() + 3));
+        }
+        return CkuvRect();
+    case ElementLineEditContents:
+        return r;
+    default:
+        return CkuvRect();
+    }
+}
+
+CkuvRect CkuvCommonStyle::subControlRect(ComplexControl control, const CkuvStyleOptionComplex *opt, SubControl sc,
+                                         const CkuvWidget *widget) const
+{
+    if (!opt)
+        return CkuvRect();
+    const CkuvRect &r = opt->rect;
+    const int W = r.width();
+    const int H = r.height();
+    CkuvRect ret;
+    switch (control) {
+    case ComplexSpinBox:
+        if (auto sb = kuvstyleoption_cast<const CkuvStyleOptionSpinBox *>(opt)) {
+            const int fw = sb->frame ? pixelMetric(MetricSpinBoxFrameWidth, sb, widget) : 0;
+            int bw = fw;
+            int bh = fw;
+            if (sb->buttonSymbols != 0) {
+                const int bh0 = std::max(8, H / 2 - fw);
+                const int bw0 = std::min(W / 4, bh0 * 8 / 5);
+                const CkuvSize strut = CkuvApplication::globalStrut();
+                bw = std::max(std::max(16, strut.width()), bw0);
+                bh = std::max(bh0, strut.height());
+            }
+            const int x = W - fw - bw;
+            switch (sc) {
+            case SubSpinBoxUp:
+                ret = CkuvRect(x + 2, fw + 2, bw - 2, bh - 2);
+                break;
+            case SubSpinBoxDown:
+                ret = CkuvRect(x + 2, fw + bh + 2, bw - 2, bh - 2);
+                break;
+            case SubSpinBoxFrame:
+                ret = r;
+                break;
+            case SubSpinBoxEditField:
+                ret = coords(fw, fw, x - 1, r.bottom() - r.top() - fw);
+                break;
+            default:
+                break;
+            }
+            if (!ret.isValid())
+                ret = CkuvRect();
+        }
+        break;
+    case ComplexComboBox:
+        if (auto cb = kuvstyleoption_cast<const CkuvStyleOptionComboBox *>(opt)) {
+            const int bottom = r.bottom() - r.top();
+            switch (sc) {
+            case SubComboBoxFrame:
+                ret = r;
+                break;
+            case SubComboBoxEditField: {
+                const int m = cb->frame ? 3 : 0;
+                ret = coords(m, m, W - m - 25, bottom - m);
+                break;
+            }
+            case SubComboBoxArrow: {
+                const int m = cb->frame ? 2 : 0;
+                ret = coords(W - m - 24, m, W - m - 1, bottom - m);
+                break;
+            }
+            case SubComboBoxListBoxPopup:
+                ret = cb->popupRect;
+                break;
+            default:
+                break;
+            }
+        }
+        break;
+    case ComplexScrollBar:
+        if (auto sl = kuvstyleoption_cast<const CkuvStyleOptionSlider *>(opt)) {
+            const bool horizontal = sl->orientation == 1;
+            const int e = pixelMetric(MetricScrollBarExtent, sl, widget);
+            const int length = horizontal ? W : H;
+            const int maxlen = length - 2 * e;
+            int len;
+            int span;
+            if (sl->maximum != sl->minimum) {
+                const long long range = (long long)sl->maximum - sl->minimum;
+                const long long denom = range + sl->pageStep;
+                long long l = denom != 0 ? (long long)sl->pageStep * maxlen / denom : maxlen;
+                const int sliderMin = pixelMetric(MetricScrollBarSliderMin, sl, widget);
+                if (range > 0x3fffffff || l < sliderMin)
+                    l = sliderMin;
+                len = int(std::min<long long>(l, maxlen));
+                span = maxlen - len;
+            } else {
+                len = maxlen;
+                span = 0;
+            }
+            const int start =
+                e + sliderPositionFromValue(sl->minimum, sl->maximum, sl->sliderPosition, span, sl->upsideDown);
+            switch (sc) {
+            case SubScrollBarSubLine:
+                ret = coords(0, 0, std::min(e, length / 2) - 1, e - 1);
+                break;
+            case SubScrollBarAddLine:
+                ret = coords(e < length / 2 ? length - e : length - length / 2, 0, length - 1, e - 1);
+                break;
+            case SubScrollBarSubPage:
+                ret = coords(e, 0, start - 1, e - 1);
+                break;
+            case SubScrollBarAddPage:
+                ret = coords(start + len, 0, length - e - 1, e - 1);
+                break;
+            case SubScrollBarSlider:
+                ret = coords(start, 0, start + len - 1, e - 1);
+                break;
+            case SubScrollBarGroove:
+                ret = coords(e, 0, length - 1 - e, (horizontal ? H : W) - 1);
+                break;
+            default:
+                break;
+            }
+            if (!horizontal && !ret.isNull())
+                ret = coords(ret.top(), ret.left(), ret.bottom(), ret.right());
+        }
+        break;
+    case ComplexSlider:
+        if (auto sl = kuvstyleoption_cast<const CkuvStyleOptionSlider *>(opt)) {
+            const bool horizontal = sl->orientation == 1;
+            const int o = pixelMetric(MetricSliderTickmarkOffset, sl, widget);
+            const int t = pixelMetric(MetricSliderControlThickness, sl, widget);
+            if (sc == SubSliderGroove) {
+                ret = horizontal ? coords(0, o, W - 1, o + t - 1) : coords(o, 0, o + t - 1, H - 1);
+            } else if (sc == SubSliderHandle) {
+                const int len = pixelMetric(MetricSliderLength, sl, widget);
+                const int p = sliderPositionFromValue(sl->minimum, sl->maximum, sl->sliderPosition,
+                                                      (horizontal ? W : H) - len, sl->upsideDown);
+                ret = horizontal ? coords(p, o, p + len - 1, o + t - 1) : coords(o, p, o + t - 1, p + len - 1);
+            }
+        }
+        break;
+    case ComplexToolButton:
+        if (auto tb = kuvstyleoption_cast<const CkuvStyleOptionToolButton *>(opt)) {
+            const int mbi = pixelMetric(MetricMenuButtonIndicator, tb, widget);
+            if (sc == SubToolButton || sc == SubToolButtonMenu) {
+                ret = r;
+                if ((tb->features & 0xc) == 4) {
+                    if (sc == SubToolButton)
+                        ret.setRight(r.right() - mbi);
+                    else
+                        ret.setLeft(r.right() - mbi + 1);
+                }
+            }
+        }
+        break;
+    case ComplexTitleBar:
+        if (auto tb = kuvstyleoption_cast<const CkuvStyleOptionTitleBar *>(opt)) {
+            const int c = r.bottom() - r.top() - 1;
+            const int flags = tb->titleBarFlags;
+            // The button at the given step from the right edge (1 right-most).
+            auto button = [&](int step) {
+                return coords(r.right() - step * c + 1, r.top() + 2, r.right() - (step - 1) * c - 2, r.bottom() - 2);
+            };
+            switch (int(sc)) {
+            case SubTitleBarSysMenu:
+                if (flags & 0x2000)
+                    ret = coords(r.left() + 2, r.top() + 2, r.left() + c - 1, r.bottom() - 2);
+                break;
+            case SubTitleBarCloseButton:
+                ret = button(1);
+                break;
+            case 4: // maximise
+                if (flags & 0x8000)
+                    ret = button(2);
+                break;
+            case 2: // minimise
+                if (flags & 0x4000)
+                    ret = button((flags & 0x20000) ? 4 : 3);
+                break;
+            case SubTitleBarShadeButton:
+                if (flags & 0x20000)
+                    ret = button(3);
+                break;
+            case SubTitleBarLabel:
+                if (flags & 0x3000) {
+                    ret = r;
+                    if (flags & 0x2000)
+                        ret.setLeft(ret.left() + c);
+                    for (int f : {0x4000, 0x8000, 0x20000, 0x10000})
+                        if (flags & f)
+                            ret.setRight(ret.right() - c);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        break;
+    default:
+        kuvDebug("CkuvCommonStyle::subControlRect case not handled %d", int(control));
+        return CkuvRect();
+    }
+    return visual(opt, ret);
+}
+
+CkuvBaseStyle::SubControl CkuvCommonStyle::hitTestComplexControl(ComplexControl control,
+                                                                 const CkuvStyleOptionComplex *opt,
+                                                                 const CkuvPoint &pt,
+                                                                 const CkuvWidget *widget) const
+{
+    static const int spinOrder[] = {1, 2, 4, 8};
+    static const int comboOrder[] = {4, 2, 1};
+    static const int scrollOrder[] = {1, 2, 4, 8, 16, 32, 64, 128};
+    static const int sliderOrder[] = {2, 1};
+    static const int titleOrder[] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
+    const int *order = nullptr;
+    int count = 0;
+    switch (control) {
+    case ComplexSpinBox:
+        order = spinOrder, count = 4;
+        break;
+    case ComplexComboBox:
+        order = comboOrder, count = 3;
+        break;
+    case ComplexScrollBar:
+        order = scrollOrder, count = 8;
+        break;
+    case ComplexSlider:
+        order = sliderOrder, count = 2;
+        break;
+    case ComplexTitleBar:
+        order = titleOrder, count = 9;
+        break;
+    default:
+        kuvDebug("CkuvCommonStyle::hitTestComplexControl case not handled %d", int(control));
+        return SubNone;
+    }
+    if (!opt)
+        return SubNone;
+    for (int i = 0; i < count; ++i) {
+        const CkuvRect r = subControlRect(control, opt, SubControl(order[i]), widget);
+        if (r.isValid() && r.contains(pt))
+            return SubControl(order[i]);
+    }
+    return SubNone;
+}
+
+CkuvImage CkuvCommonStyle::standardPixmap(StandardPixmap, const CkuvStyleOption *, const CkuvWidget *) const
+{
+    return CkuvImage();
+}
+
+CkuvImage CkuvCommonStyle::generatedIconPixmap(int iconMode, const CkuvImage &image,
+                                               const CkuvStyleOption *opt) const
+{
+    int group;
+    int role;
+    switch (iconMode) {
+    case IconDisabled:
+        group = CkuvPalette::Disabled, role = CkuvPalette::Window;
+        break;
+    case IconActive:
+        group = CkuvPalette::Active, role = CkuvPalette::Light;
+        break;
+    case IconSelected:
+        group = CkuvPalette::Active, role = CkuvPalette::Highlight;
+        break;
+    default:
+        return image;
+    }
+    // Tinting reads the option's palette; without one the image stays as it is.
+    if (!opt || !image.isValid())
+        return image;
+    CkuvImage tinted = image.copy();
+    tinted.setColor(opt->palette.brush(group, role).color(), KUV::FillSourceIn);
+    return tinted;
+}
+
+} // namespace Zarvik

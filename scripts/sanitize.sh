@@ -7,8 +7,9 @@ cd "$(dirname "$0")/.."
 kind="${1:?tsan or asan}"
 jobs="${JOBS:-$(nproc)}"
 root="$PWD"
-# Sanitizer builds skip the benchmarks and optimise lightly: they exist to run the tests.
-common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
+# Sanitizer builds skip the benchmarks and do not optimise: they exist to run the
+# tests, and unoptimised instrumented code compiles two to three times faster.
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1"
         -DKUV_BUILD_BENCH=OFF)
 
 case "$kind" in

@@ -37,7 +37,10 @@ targets=$(cmake --build "$dir" --target help | sed -n 's/^\([A-Za-z_0-9]*\): .*/
 cmake --build "$dir" -j "$jobs" --target $targets
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/sanitizers/tsan.supp"
-export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1"
+# Whole allocation stacks (libraries without frame pointers cut fast ones short),
+# so that leak suppressions can name the calling function.
+export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 fast_unwind_on_malloc=0"
+export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/scripts/sanitizers/ubsan.supp"
 labels="^($(echo $targets | tr ' ' '|'))\$"
 cd "$dir"

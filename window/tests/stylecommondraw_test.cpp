@@ -69,10 +69,12 @@ std::pair<int, int> columnsOf(const CkuvImage &img, const CkuvRgba &c)
     return {lo, hi};
 }
 
+// Option records have no virtual destructor: a shared pointer made from the
+// derived record deletes it as what it is.
 template <typename T>
-std::unique_ptr<T> record(const CkuvRect &rect, bool enabled)
+std::shared_ptr<T> record(const CkuvRect &rect, bool enabled)
 {
-    std::unique_ptr<T> o(new T);
+    std::shared_ptr<T> o(new T);
     o->rect = rect;
     o->palette = rolePalette();
     o->font = testFont();
@@ -81,7 +83,7 @@ std::unique_ptr<T> record(const CkuvRect &rect, bool enabled)
 }
 
 // An option of the record each element reads, filled so that it draws.
-std::unique_ptr<CkuvStyleOption> primitiveOption(int pe, const CkuvRect &r, bool enabled)
+std::shared_ptr<CkuvStyleOption> primitiveOption(int pe, const CkuvRect &r, bool enabled)
 {
     switch (pe) {
     case S::PrimitiveFrame:
@@ -115,7 +117,7 @@ std::unique_ptr<CkuvStyleOption> primitiveOption(int pe, const CkuvRect &r, bool
     }
 }
 
-std::unique_ptr<CkuvStyleOption> controlOption(int ce, const CkuvRect &r, bool enabled)
+std::shared_ptr<CkuvStyleOption> controlOption(int ce, const CkuvRect &r, bool enabled)
 {
     switch (ce) {
     case S::ControlTabBarTab:
@@ -190,7 +192,7 @@ std::unique_ptr<CkuvStyleOption> controlOption(int ce, const CkuvRect &r, bool e
     }
 }
 
-std::unique_ptr<CkuvStyleOptionComplex> complexOption(int cc, const CkuvRect &r, bool enabled)
+std::shared_ptr<CkuvStyleOptionComplex> complexOption(int cc, const CkuvRect &r, bool enabled)
 {
     switch (cc) {
     case S::ComplexSpinBox: {

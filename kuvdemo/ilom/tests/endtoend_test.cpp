@@ -227,7 +227,8 @@ TEST_F(EndToEndTest, ProductionPlanKeptInSqlite)
     CkuvManufacturePlan again(&db);
     EXPECT_EQ(again.count(), 1);
     EXPECT_EQ(kuvPlanText(again.currentPlan()->MoldName, 18), "Cup");
-    EXPECT_EQ(again.currentPlan()->PlanProductCount, 500u);
+    const unsigned int productCount = again.currentPlan()->PlanProductCount; // packed record
+    EXPECT_EQ(productCount, 500u);
     db.close();
 }
 

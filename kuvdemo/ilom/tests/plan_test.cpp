@@ -86,8 +86,11 @@ TEST_F(PlanTest, FreshStoreAndSavedPlansReadBack)
     EXPECT_EQ(kuvPlanText(back->PlanScheduleNumber, 18), "P1");
     EXPECT_EQ(kuvPlanText(back->MoldID, 40), std::string(40, 'M'));
     EXPECT_EQ(kuvPlanText(back->MoldColor, 18), "");
-    EXPECT_EQ(back->PlanBeginTime, 0x123456789ABCULL);
-    EXPECT_EQ(back->SortNo, 7u);
+    // The record is packed like its frame: fields are read by value.
+    const unsigned long long beginTime = back->PlanBeginTime;
+    const unsigned int sortNo = back->SortNo;
+    EXPECT_EQ(beginTime, 0x123456789ABCULL);
+    EXPECT_EQ(sortNo, 7u);
     EXPECT_EQ(kuvPlanText(store->plan(1)->PlanScheduleNumber, 18), "P2");
     EXPECT_EQ(kuvPlanText(store->plan(2)->PlanScheduleNumber, 18), "");
 

@@ -10,7 +10,7 @@ root="$PWD"
 # Sanitizer builds skip the benchmarks and do not optimise: they exist to run the
 # tests, and unoptimised instrumented code compiles two to three times faster.
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1"
-        -DKUV_BUILD_BENCH=OFF)
+        -DKUV_BUILD_BENCH=OFF -DKUV_FUZZ_REPLAY_RUNS=500)
 
 case "$kind" in
 tsan)
@@ -36,6 +36,8 @@ targets=$(cmake --build "$dir" --target help | sed -n 's/^\([A-Za-z_0-9]*\): .*/
 [ -n "$targets" ] || { echo "sanitize: no $kind targets found" >&2; exit 1; }
 cmake --build "$dir" -j "$jobs" --target $targets
 
+# Randomized tests run a fifth of their rounds here; the normal build runs all.
+export KUV_SANITIZED=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/sanitizers/tsan.supp"
 # Whole allocation stacks (libraries without frame pointers cut fast ones short),
 # so that leak suppressions can name the calling function.

@@ -2,6 +2,8 @@
 #include "kernel/tools/kuvpath.h"
 #include "kernel/tools/kuvpathclipper_p.h"
 
+#include "kernel/tests/kuvtestsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/geometry.hpp>
@@ -314,7 +316,7 @@ TEST(PathClipper, RandomSelfCrossingShapesMatchSamples)
         return p;
     };
     int polygonBad = 0, curveBad = 0;
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < kuvtest::scaledRuns(150); ++round) {
         const bool curves = round % 2;
         const CkuvPath a = randomPath(curves), b = randomPath(curves);
         for (int op = 0; op < 4; ++op) {
@@ -369,7 +371,7 @@ TEST(PathClipper, RandomPolygonsMatchReferenceAreas)
     std::uniform_int_distribution<int> corners(3, 40);
     std::uniform_real_distribution<double> offset(-60, 60);
     int failures = 0;
-    for (int round = 0; round < 3000 && failures < 10; ++round) {
+    for (int round = 0; round < kuvtest::scaledRuns(3000) && failures < 10; ++round) {
         const std::vector<CkuvPointF> a = randomStar(rng, corners(rng), 0, 0, 100);
         // Some rounds snap to integers so that vertices and edges coincide.
         std::vector<CkuvPointF> b = randomStar(rng, corners(rng), offset(rng), offset(rng), 100);

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 // Diagnostics and assertion texts go to standard output; death tests read
@@ -20,6 +22,15 @@
         regex)
 
 namespace kuvtest {
+
+// How many rounds a randomized test runs: all of them normally, a fifth in
+// the sanitizer builds (scripts/sanitize.sh sets KUV_SANITIZED), where each
+// round costs many times more and the full count runs in the normal build.
+inline int scaledRuns(int runs)
+{
+    const char *sanitized = std::getenv("KUV_SANITIZED");
+    return sanitized && *sanitized && *sanitized != '0' ? std::max(1, runs / 5) : runs;
+}
 
 // Captures what a block prints to standard output.
 class StdoutCapture {

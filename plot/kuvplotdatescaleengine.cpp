@@ -303,15 +303,7 @@ CkuvDateTime CkuvPlotDateScaleEngine::alignDate(const CkuvDateTime &dateTime, do
 void CkuvPlotDateScaleEngine::autoScale(int maxNumSteps, double &x1, double &x2, double &stepSize) const
 {
     stepSize = 0.0;
-    CkuvPlotInterval interval = CkuvPlotInterval(x1, x2).normalized();
-    interval.setMinValue(interval.minValue() - lowerMargin());
-    interval.setMaxValue(interval.maxValue() + upperMargin());
-    if (testAttribute(Symmetric))
-        interval = interval.symmetrize(reference());
-    if (testAttribute(IncludeReference))
-        interval = interval.extend(reference());
-    if (interval.width() == 0.0)
-        interval = buildInterval(interval.minValue());
+    CkuvPlotInterval interval = marginedInterval(x1, x2);
 
     const CkuvDateTime from = toDateTime(interval.minValue());
     const CkuvDateTime to = toDateTime(interval.maxValue());

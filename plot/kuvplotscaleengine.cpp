@@ -162,6 +162,20 @@ CkuvPlotInterval CkuvPlotScaleEngine::buildInterval(double value) const
     return CkuvPlotInterval(value - delta, value + delta);
 }
 
+CkuvPlotInterval CkuvPlotScaleEngine::marginedInterval(double x1, double x2) const
+{
+    CkuvPlotInterval interval = CkuvPlotInterval(x1, x2).normalized();
+    interval.setMinValue(interval.minValue() - lowerMargin());
+    interval.setMaxValue(interval.maxValue() + upperMargin());
+    if (testAttribute(Symmetric))
+        interval = interval.symmetrize(reference());
+    if (testAttribute(IncludeReference))
+        interval = interval.extend(reference());
+    if (interval.width() == 0.0)
+        interval = buildInterval(interval.minValue());
+    return interval;
+}
+
 void CkuvPlotScaleEngine::copySettingsTo(CkuvPlotScaleEngine &other) const
 {
     other.setAttributes(attributes());
@@ -176,16 +190,7 @@ CkuvPlotLinearScaleEngine::~CkuvPlotLinearScaleEngine() = default;
 
 void CkuvPlotLinearScaleEngine::autoScale(int maxNumSteps, double &x1, double &x2, double &stepSize) const
 {
-    CkuvPlotInterval interval(x1, x2);
-    interval = interval.normalized();
-    interval.setMinValue(interval.minValue() - lowerMargin());
-    interval.setMaxValue(interval.maxValue() + upperMargin());
-    if (testAttribute(Symmetric))
-        interval = interval.symmetrize(reference());
-    if (testAttribute(IncludeReference))
-        interval = interval.extend(reference());
-    if (interval.width() == 0.0)
-        interval = buildInterval(interval.minValue());
+    CkuvPlotInterval interval = marginedInterval(x1, x2);
 
     stepSize = divideInterval(interval.width(), std::max(maxNumSteps, 1));
     if (!testAttribute(Floating))

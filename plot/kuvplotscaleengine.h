@@ -52,6 +52,9 @@ protected:
     bool contains(const CkuvPlotInterval &interval, double value) const;
     CkuvPlotTickList strip(const CkuvPlotTickList &ticks, const CkuvPlotInterval &interval) const;
     CkuvPlotInterval buildInterval(double value) const;
+    // (x1, x2) normalized, widened by the margins, made symmetric about or
+    // extended to the reference as the attributes ask, never of width 0.
+    CkuvPlotInterval marginedInterval(double x1, double x2) const;
     // Copies attributes, reference and margins onto another engine.
     void copySettingsTo(CkuvPlotScaleEngine &other) const;
 

@@ -6,7 +6,7 @@
 #include "network/kuvsocketlayer.h"
 #include "network/kuvtcpserver.h"
 #include "network/kuvurlinfo.h"
-#include "nettestsupport.h"
+#include "kernel/tests/kuvlooptest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@
 #include <vector>
 
 using namespace Zarvik;
-using kuvnettest::LoopTest;
+using kuvtest::LoopTest;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "kernel/kuvconnection.h"
 #include "network/kuvftp.h"
 #include "network/kuvurlinfo.h"
-#include "nettestsupport.h"
+#include "kernel/tests/kuvlooptest.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@
 #include <vector>
 
 using namespace Zarvik;
-using kuvnettest::LoopTest;
+using kuvtest::LoopTest;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "network/kuvabstractsocket_p.h"
 #include "network/kuvtcp.h"
 #include "network/kuvtcpserver.h"
-#include "nettestsupport.h"
+#include "kernel/tests/kuvlooptest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 using namespace Zarvik;
-using kuvnettest::LoopTest;
+using kuvtest::LoopTest;
 
 namespace {
 typedef CkuvAbstractSocket S;

@@ -2,7 +2,7 @@
 #include "kernel/thread/kuvthread.h"
 #include "kernel/kuvtimer.h"
 #include "network/kuvudp.h"
-#include "nettestsupport.h"
+#include "kernel/tests/kuvlooptest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 using namespace Zarvik;
-using kuvnettest::LoopTest;
+using kuvtest::LoopTest;
 
 namespace {
 typedef CkuvAbstractSocket S;

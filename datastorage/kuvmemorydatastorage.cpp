@@ -124,11 +124,11 @@ void CkuvMemoryDataStorage::post(unsigned int id, const CkuvVariant &value, bool
 void CkuvMemoryDataStorage::postDeferred()
 {
     m_deferPosts = false;
-    std::vector<CkuvDataSensor::tagSensorValue> batch;
-    batch.swap(m_deferred);
     // One hand-over for the whole change: a datagram's values take the
-    // sensor's lock once.
-    CkuvApplicationPlus::dataSensor()->postValues(batch, CkuvDataSensorEvent::Any);
+    // sensor's lock once. The writer lock is still held, so the list is
+    // reused (no allocation per write); posting calls no user code.
+    CkuvApplicationPlus::dataSensor()->postValues(m_deferred, CkuvDataSensorEvent::Any);
+    m_deferred.clear();
 }
 
 // Keys

@@ -12,6 +12,7 @@
 namespace Zarvik {
 
 class CkuvBackingStore;
+class CkuvLayout;
 
 struct CkuvWidgetData {
     int winid = 0;
@@ -81,6 +82,8 @@ public:
     void showChildren(bool spontaneous);
     void hideChildren(bool spontaneous);
     void stackChanged(bool top);
+    // Activates the parent's layout (for a non-window), then the own one.
+    void activateLayouts();
 
     // Focus chain.
     void unlinkFocus();
@@ -106,6 +109,7 @@ public:
     CkuvWidget *focus_child = nullptr;
     int leftMargin = 0, topMargin = 0, rightMargin = 0, bottomMargin = 0;
     bool designerMode = false;
+    CkuvLayout *layout = nullptr;
 
     // Created by the application; nothing is registered while it is absent.
     static std::unordered_map<int, CkuvWidget *> *mapper;

@@ -87,10 +87,8 @@ TEST(BoxLayout, StretchTakesTheExtraSpace)
     CkuvHBoxLayout *l = new CkuvHBoxLayout(&top);
     l->setMargin(0);
     l->setSpacing(0);
-    HintWidget *a = new HintWidget(nullptr, CkuvSize(40, 20));
-    HintWidget *b = new HintWidget(nullptr, CkuvSize(60, 20));
-    a->setSizePolicy(policy(CkuvSizePolicy::Fixed, CkuvSizePolicy::Fixed));
-    b->setSizePolicy(policy(CkuvSizePolicy::Fixed, CkuvSizePolicy::Fixed));
+    HintWidget *a = kuvtest::fixedWidget(CkuvSize(40, 20));
+    HintWidget *b = kuvtest::fixedWidget(CkuvSize(60, 20));
     l->addWidget(a);
     l->addStretch(1);
     l->addWidget(b);
@@ -173,10 +171,8 @@ TEST(BoxLayout, RightToLeftAndPlacingOrder)
     CkuvHBoxLayout *l = new CkuvHBoxLayout(&top);
     l->setMargin(0);
     l->setSpacing(0);
-    MovedWidget *a = new MovedWidget(nullptr, CkuvSize(30, 10));
-    MovedWidget *b = new MovedWidget(nullptr, CkuvSize(30, 10));
-    a->setSizePolicy(policy(CkuvSizePolicy::Fixed, CkuvSizePolicy::Fixed));
-    b->setSizePolicy(policy(CkuvSizePolicy::Fixed, CkuvSizePolicy::Fixed));
+    MovedWidget *a = kuvtest::fixedWidget<MovedWidget>(CkuvSize(30, 10));
+    MovedWidget *b = kuvtest::fixedWidget<MovedWidget>(CkuvSize(30, 10));
     l->addWidget(a);
     l->addWidget(b);
     l->setGeometry(CkuvRect(0, 0, 60, 10));

@@ -53,4 +53,13 @@ inline CkuvSizePolicy policy(CkuvSizePolicy::Policy h, CkuvSizePolicy::Policy v,
     return p;
 }
 
+// A widget without parent that keeps its hint in both directions.
+template <typename W = HintWidget>
+W *fixedWidget(const CkuvSize &hint, const CkuvSize &minimumHint = CkuvSize(-1, -1))
+{
+    W *w = new W(nullptr, hint, minimumHint);
+    w->setSizePolicy(policy(CkuvSizePolicy::Fixed, CkuvSizePolicy::Fixed));
+    return w;
+}
+
 } // namespace kuvtest

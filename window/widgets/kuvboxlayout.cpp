@@ -35,7 +35,6 @@ public:
             setup();
     }
     void calcHfw(int w);
-    int effectiveSpacing() const { return std::max(mm_func()->spacing(), 0); }
     void insert(int index, CkuvBoxLayoutItem *entry);
 
     std::vector<CkuvBoxLayoutItem *> entries;
@@ -186,14 +185,7 @@ CkuvBoxLayout::CkuvBoxLayout(CkuvBoxLayoutPrivate *dd, Direction direction, Ckuv
 
 CkuvBoxLayout::~CkuvBoxLayout()
 {
-    KUV_D(CkuvBoxLayout);
-    // Taken out first: deleting a child layout reports its removal here.
-    std::vector<CkuvBoxLayoutItem *> entries;
-    entries.swap(d->entries);
-    for (CkuvBoxLayoutItem *e : entries) {
-        delete e->item;
-        delete e;
-    }
+    kuvDeleteEntries(d_func()->entries);
 }
 
 CkuvHBoxLayout::CkuvHBoxLayout(CkuvWidget *parent) : CkuvBoxLayout(LeftToRight, parent)
@@ -344,22 +336,13 @@ CkuvBoxLayout::Direction CkuvBoxLayout::direction() const { return Direction(d_f
 
 int CkuvBoxLayout::count() const { return int(d_func()->entries.size()); }
 
-CkuvLayoutItem *CkuvBoxLayout::itemAt(int index) const
-{
-    const CkuvBoxLayoutPrivate *d = d_func();
-    return index >= 0 && index < int(d->entries.size()) ? d->entries[size_t(index)]->item : nullptr;
-}
+CkuvLayoutItem *CkuvBoxLayout::itemAt(int index) const { return kuvEntryItem(d_func()->entries, index); }
 
 CkuvLayoutItem *CkuvBoxLayout::takeAt(int index)
 {
-    KUV_D(CkuvBoxLayout);
-    if (index < 0 || index >= int(d->entries.size()))
-        return nullptr;
-    CkuvBoxLayoutItem *e = d->entries[size_t(index)];
-    d->entries.erase(d->entries.begin() + index);
-    CkuvLayoutItem *item = e->item;
-    delete e;
-    invalidate();
+    CkuvLayoutItem *item = kuvTakeEntry(d_func()->entries, index);
+    if (item)
+        invalidate();
     return item;
 }
 
@@ -388,14 +371,7 @@ CkuvSize CkuvBoxLayout::minimumSize() const
 
 CkuvSize CkuvBoxLayout::maximumSize() const
 {
-    const int m2 = 2 * margin();
-    const CkuvSize s = ready(this)->maxSize;
-    CkuvSize r(std::min(s.width() + m2, KuvLayoutMax), std::min(s.height() + m2, KuvLayoutMax));
-    if (alignment() & KUV::AlignHorizontal_Mask)
-        r.setWidth(KuvLayoutMax);
-    if (alignment() & KUV::AlignVertical_Mask)
-        r.setHeight(KuvLayoutMax);
-    return r;
+    return d_func()->maximumWithMargins(ready(this)->maxSize);
 }
 
 int CkuvBoxLayout::expandingDirections() const { return ready(this)->expandingDirs; }

@@ -24,6 +24,20 @@ const CkuvBaseStyle *CkuvLayoutPrivate::styleFor(const CkuvWidget *)
     return style;
 }
 
+int CkuvLayoutPrivate::effectiveSpacing() const { return std::max(mm_func()->spacing(), 0); }
+
+CkuvSize CkuvLayoutPrivate::maximumWithMargins(const CkuvSize &s) const
+{
+    const CkuvLayout *m = mm_func();
+    const int m2 = 2 * m->margin();
+    CkuvSize r(std::min(s.width() + m2, KuvLayoutMax), std::min(s.height() + m2, KuvLayoutMax));
+    if (m->alignment() & KUV::AlignHorizontal_Mask)
+        r.setWidth(KuvLayoutMax);
+    if (m->alignment() & KUV::AlignVertical_Mask)
+        r.setHeight(KuvLayoutMax);
+    return r;
+}
+
 // The object parent: the parent layout, else a widget that has no layout yet.
 static CkuvObject *initialParent(CkuvLayout *parentLayout, CkuvWidget *parentWidget)
 {

@@ -4,9 +4,44 @@
 #include "kernel/kuvobject_p.h"
 #include "window/widgets/kuvlayout.h"
 
+#include <vector>
+
 namespace Zarvik {
 
 class CkuvBaseStyle;
+
+// The item of an entry of a layout's list; null outside the list.
+template <typename Entry>
+CkuvLayoutItem *kuvEntryItem(const std::vector<Entry *> &entries, int index)
+{
+    return index >= 0 && index < int(entries.size()) ? entries[size_t(index)]->item : nullptr;
+}
+
+// Deletes every entry and its item. The list is emptied first: deleting a
+// child layout reports its removal to the layout that holds the list.
+template <typename Entry>
+void kuvDeleteEntries(std::vector<Entry *> &entries)
+{
+    std::vector<Entry *> taken;
+    taken.swap(entries);
+    for (Entry *e : taken) {
+        delete e->item;
+        delete e;
+    }
+}
+
+// Removes an entry and returns its item, which is not deleted.
+template <typename Entry>
+CkuvLayoutItem *kuvTakeEntry(std::vector<Entry *> &entries, int index)
+{
+    if (index < 0 || index >= int(entries.size()))
+        return nullptr;
+    Entry *e = entries[size_t(index)];
+    entries.erase(entries.begin() + index);
+    CkuvLayoutItem *item = e->item;
+    delete e;
+    return item;
+}
 
 class KUV_EXPORT CkuvLayoutPrivate : public CkuvObjectPrivate {
 public:
@@ -27,6 +62,10 @@ public:
     void reparentChildWidgets(CkuvWidget *mw);
     // The style that gives default margins and spacing for a widget.
     static const CkuvBaseStyle *styleFor(const CkuvWidget *w);
+    // The spacing the items are placed with; never negative.
+    int effectiveSpacing() const;
+    // A maximum without margins: margins added, capped, unbounded where aligned.
+    CkuvSize maximumWithMargins(const CkuvSize &s) const;
 
     int spacing = -1;
     int margin = -1;

@@ -168,23 +168,18 @@ void CkuvStackedLayout::setCurrentWidget(CkuvWidget *w)
     setCurrentIndex(i);
 }
 
-CkuvSize CkuvStackedLayout::sizeHint() const
+// The largest width and height among one size of the stacked widgets.
+static CkuvSize largest(const std::vector<CkuvLayoutItem *> &list, CkuvSize (CkuvWidget::*size)() const)
 {
     CkuvSize s(0, 0);
-    for (CkuvLayoutItem *item : d_func()->list)
+    for (CkuvLayoutItem *item : list)
         if (CkuvWidget *w = item->widget())
-            s = s.expandedTo(w->sizeHint());
+            s = s.expandedTo((w->*size)());
     return s;
 }
 
-CkuvSize CkuvStackedLayout::minimumSize() const
-{
-    CkuvSize s(0, 0);
-    for (CkuvLayoutItem *item : d_func()->list)
-        if (CkuvWidget *w = item->widget())
-            s = s.expandedTo(w->minimumSizeHint());
-    return s;
-}
+CkuvSize CkuvStackedLayout::sizeHint() const { return largest(d_func()->list, &CkuvWidget::sizeHint); }
+CkuvSize CkuvStackedLayout::minimumSize() const { return largest(d_func()->list, &CkuvWidget::minimumSizeHint); }
 
 void CkuvStackedLayout::setGeometry(const CkuvRect &r)
 {

@@ -4,7 +4,8 @@
 #include "kernel/kuvevent.h"
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
-#include "window/styles/kuvcommonstyle.h"
+#include "window/styles/kuvbasestyle.h"
+#include "window/widgets/kuvfallbackstyle_p.h"
 #include "window/widgets/kuvlayout_p.h"
 #include "window/widgets/kuvlayoutengine_p.h"
 #include "window/widgets/kuvwidget.h"
@@ -20,8 +21,7 @@ CkuvLayoutPrivate::~CkuvLayoutPrivate() {}
 const CkuvBaseStyle *CkuvLayoutPrivate::styleFor(const CkuvWidget *)
 {
     // One style for every widget until widgets carry their own.
-    static const CkuvBaseStyle *style = new CkuvCommonStyle;
-    return style;
+    return kuvFallbackStyle();
 }
 
 int CkuvLayoutPrivate::effectiveSpacing() const { return std::max(mm_func()->spacing(), 0); }

@@ -48,11 +48,9 @@ static CkuvObject *initialParent(CkuvLayout *parentLayout, CkuvWidget *parentWid
     return nullptr;
 }
 
-CkuvLayout::CkuvLayout(CkuvWidget *parent) : CkuvLayout(new CkuvLayoutPrivate, nullptr, nullptr)
-{
-    if (parent)
-        parent->setLayout(this);
-}
+// Installed as the protected constructor does: the items a re-parenting
+// would walk cannot be asked before the derived layout exists.
+CkuvLayout::CkuvLayout(CkuvWidget *parent) : CkuvLayout(new CkuvLayoutPrivate, nullptr, parent) {}
 
 CkuvLayout::CkuvLayout() : CkuvLayout(new CkuvLayoutPrivate, nullptr, nullptr) {}
 
@@ -67,7 +65,7 @@ CkuvLayout::CkuvLayout(CkuvLayoutPrivate *dd, CkuvLayout *parentLayout, CkuvWidg
     } else if (parentWidget) {
         // A widget keeps its first layout; the new one stays unattached.
         if (parentWidget->layout()) {
-            kuvDebug("CkuvLayout: already in a layout ");
+            kuvDebug("already in a layout ");
             return;
         }
         d->topLevel = true;
@@ -275,14 +273,14 @@ void CkuvLayout::addChildWidget(CkuvWidget *w)
     CkuvWidget *pw = w->parentWidget();
     if (pw && w->testAttribute(KUV::WA_LaidOut) && pw->layout() &&
         CkuvLayoutPrivate::removeWidgetRecursively(pw->layout(), w))
-        kuvDebug("CkuvLayout: widget already in layout move to a  new layout ");
+        kuvDebug("widget already in layout move to a  new layout ");
     if (!mw) {
         w->setAttribute(KUV::WA_LaidOut);
         return;
     }
     bool reparent = !pw;
     if (pw && pw != mw) {
-        kuvDebug("CkuvLayout: widget parent uncrorrect ");
+        kuvDebug("widget parent uncrorrect ");
         reparent = true;
     }
     if (reparent)
@@ -310,7 +308,7 @@ void CkuvLayoutPrivate::reparentChildWidgets(CkuvWidget *mw)
 void CkuvLayout::addChildLayout(CkuvLayout *l)
 {
     if (l->parent()) {
-        kuvDebug("CkuvLayout: layout already have parent ");
+        kuvDebug("layout already have parent ");
         return;
     }
     l->setParent(this);

@@ -230,9 +230,7 @@ TEST(LayoutBase, ResizingAWindowPlacesItsItemsAgain)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvVBoxLayout *l = new CkuvVBoxLayout(&top);
-    l->setMargin(0);
-    l->setSpacing(0);
+    CkuvVBoxLayout *l = kuvtest::bareLayout<CkuvVBoxLayout>(&top, 0);
     HintWidget *a = new HintWidget(nullptr, CkuvSize(40, 20));
     HintWidget *b = new HintWidget(nullptr, CkuvSize(40, 20));
     l->addWidget(a);
@@ -255,9 +253,7 @@ TEST(LayoutBase, HidingAChildInAShownWindowGivesItsSpaceAway)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvHBoxLayout *l = new CkuvHBoxLayout(&top);
-    l->setMargin(0);
-    l->setSpacing(10);
+    CkuvHBoxLayout *l = kuvtest::bareLayout<CkuvHBoxLayout>(&top, 10);
     HintWidget *a = new HintWidget(nullptr, CkuvSize(10, 10));
     HintWidget *b = new HintWidget(nullptr, CkuvSize(10, 10));
     HintWidget *c = new HintWidget(nullptr, CkuvSize(10, 10));

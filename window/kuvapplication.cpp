@@ -4,6 +4,7 @@
 #include "kernel/thread/kuvthread_p.h"
 #include "kernel/kuvpointer.h"
 #include "kernel/kuvtimer.h"
+#include "window/kuvapplicationlook_p.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvcursor.h"
 #include "window/kuveventdispatcherextend.h"
@@ -33,7 +34,6 @@ int modifier_buttons = 0;
 int mouse_buttons = 0;
 int mouse_x_root = -1;
 int mouse_y_root = -1;
-int layout_direction = 0;
 CkuvSize app_strut(0, 0);
 CkuvTimer *app_timer = nullptr;
 
@@ -72,6 +72,7 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
     app_timer->start(50);
     if (!CkuvWidgetPrivate::mapper)
         CkuvWidgetPrivate::mapper = new std::unordered_map<int, CkuvWidget *>;
+    style();
     say("constructor app ok");
     CkuvMCReceiver::createKuvmcReceiver(fifoKey);
 }
@@ -91,12 +92,12 @@ CkuvApplication::~CkuvApplication()
         CkuvWidgetPrivate::mouseGrab = CkuvWidgetPrivate::pressGrab = nullptr;
         CkuvWidgetInput::reset();
     }
-    layout_direction = 0;
     app_strut = CkuvSize(0, 0);
     modifier_buttons = mouse_buttons = 0;
     mouse_x_root = mouse_y_root = -1;
     CkuvCursorData::cleanup();
     if (CkuvApplicationPrivate::self == this) {
+        CkuvApplicationLook::cleanup();
         delete app_translator;
         app_translator = nullptr;
         CkuvApplicationPrivate::self = nullptr;
@@ -322,14 +323,8 @@ int CkuvApplication::cursorTwinkingTime() { return cursor_twinking_time; }
 void CkuvApplication::setCursorTwinkingTime(int ms) { cursor_twinking_time = ms; }
 int CkuvApplication::keyboardModifiers() { return modifier_buttons; }
 int CkuvApplication::mouseButtons() { return mouse_buttons; }
-int CkuvApplication::layoutDirection() { return layout_direction; }
 CkuvSize CkuvApplication::globalStrut() { return app_strut; }
 
-CkuvPalette CkuvApplication::palette()
-{
-    static const CkuvPalette app_palette(CkuvRgba(0, 0, 0));
-    return app_palette;
-}
 void CkuvApplication::setGlobalStrut(const CkuvSize &size) { app_strut = size; }
 CkuvPoint CkuvApplication::lastMousePosition() { return CkuvPoint(mouse_x_root, mouse_y_root); }
 

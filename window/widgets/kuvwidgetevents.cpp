@@ -75,6 +75,8 @@ bool CkuvWidget::event(CkuvEvent *e)
     case 242: changeEvent(e); break;
     case 56:
     case 57: {
+        if (isVisible() && !palette().isEqual(CkuvPalette::Active, CkuvPalette::Inactive))
+            update();
         const CkuvList<CkuvObject *> kids = children();
         for (CkuvObject *o : kids)
             if (o->isWidget() && !static_cast<CkuvWidget *>(o)->isWindow() && static_cast<CkuvWidget *>(o)->isVisible())
@@ -93,8 +95,11 @@ bool CkuvWidget::event(CkuvEvent *e)
     case KuvSwipeBeginEvent:
     case KuvSwipeUpdateEvent:
     case KuvSwipeEndEvent: swipeEvent(static_cast<CkuvSwipeEvent *>(e)); break;
-    case 253:
-    case 254: setAttribute(KUV::WA_WState_Polished); break;
+    case 65: d_func()->resolveFont(); break;
+    case 66: d_func()->resolveLayoutDirection(); break;
+    case 67: d_func()->resolvePalette(); break;
+    case 253: ensurePolished(); break;
+    case 254: d_func()->polish(); break;
     case 255: {
         CkuvPointer<CkuvObject> guard(this);
         changeEvent(e);

@@ -20,20 +20,6 @@ int CkuvWidgetPrivate::screenHeight() { return kuv_screen ? kuv_screen->height()
 namespace {
 const int MaxSize = 65535;
 
-void sendTo(CkuvWidget *w, int type)
-{
-    CkuvEvent e(type);
-    CkuvApplicationPlus::sendEvent(w, &e);
-}
-
-template <typename F>
-void forEachChildWidget(const CkuvWidget *w, F f)
-{
-    const CkuvList<CkuvObject *> kids = w->children();
-    for (CkuvObject *o : kids)
-        if (o->isWidget())
-            f(static_cast<CkuvWidget *>(o));
-}
 } // namespace
 
 // ---- queries ----
@@ -164,7 +150,7 @@ CkuvWidget *CkuvWidget::childAt(const CkuvPoint &p) const
 CkuvRect CkuvWidget::childrenRect() const
 {
     CkuvRect r;
-    forEachChildWidget(this, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(this, [&](CkuvWidget *c) {
         if (!c->isWindow() && !c->isHidden())
             r = r.isValid() ? (r | c->geometry()) : c->geometry();
     });
@@ -174,7 +160,7 @@ CkuvRect CkuvWidget::childrenRect() const
 CkuvRegion CkuvWidget::childrenRegion() const
 {
     CkuvRegion r;
-    forEachChildWidget(this, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(this, [&](CkuvWidget *c) {
         if (c->isWindow() || c->isHidden())
             return;
         const CkuvRegion m = c->mask();
@@ -566,7 +552,7 @@ void CkuvWidget::setVisible(bool visible)
             if (guard.isNull())
                 return;
         }
-        sendTo(this, 103);
+        kuvSendTo(this, 103);
         return;
     }
     if (testAttribute(KUV::WA_WState_ExplicitShowHide)) {
@@ -581,7 +567,7 @@ void CkuvWidget::setVisible(bool visible)
         setAttribute(KUV::WA_WState_Hidden);
         setAttribute(KUV::WA_WState_ExplicitShowHide);
     }
-    sendTo(this, 104);
+    kuvSendTo(this, 104);
 }
 
 void CkuvWidgetPrivate::show_helper()
@@ -642,7 +628,7 @@ void CkuvWidgetPrivate::show_helper()
 void CkuvWidgetPrivate::showChildren(bool spontaneous)
 {
     KUV_M(CkuvWidget);
-    forEachChildWidget(m, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(m, [&](CkuvWidget *c) {
         if (c->isWindow() || c->isHidden())
             return;
         if (spontaneous) {
@@ -699,7 +685,7 @@ void CkuvWidgetPrivate::hide_helper()
 void CkuvWidgetPrivate::hideChildren(bool spontaneous)
 {
     KUV_M(CkuvWidget);
-    forEachChildWidget(m, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(m, [&](CkuvWidget *c) {
         if (c->isWindow() || c->isHidden())
             return;
         if (!spontaneous)
@@ -751,7 +737,7 @@ void CkuvWidget::setWindowTitle(const std::string &title)
     d->createWinExtra()->title = title;
     if (isWindow() && kuv_screen && d->data.winid > 0)
         kuv_screen->nameRegion(d->data.winid, d->objectName, title, this);
-    sendTo(this, 60);
+    kuvSendTo(this, 60);
 }
 
 std::string CkuvWidget::windowTitle() const
@@ -862,14 +848,14 @@ void CkuvWidgetPrivate::stackChanged(bool top)
         if (kuv_screen && data.winid > 0)
             kuv_screen->setAltitude(data.winid, top ? 0 : -1, false);
         if (top)
-            forEachChildWidget(m, [](CkuvWidget *c) {
+            kuvForEachChildWidget(m, [](CkuvWidget *c) {
                 if (c->isWindow() && c->isVisible())
                     c->raise();
             });
     } else if (CkuvWidget *p = m->parentWidget()) {
         p->update(data.crect);
     }
-    sendTo(m, 126);
+    kuvSendTo(m, 126);
 }
 
 void CkuvWidget::raise()

@@ -406,3 +406,80 @@ TEST(ApplicationLook, StyleSheetWrapsAndUnwrapsTheApplicationStyle)
     CkuvApplication::setStyle(next);
     EXPECT_EQ(CkuvApplication::style(), next);
 }
+
+namespace {
+void flush()
+{
+    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
+        CkuvApplicationPlus::sendPostedEvents();
+}
+} // namespace
+
+TEST(WidgetBackground, FilledByWindowsAndWidgetsWithTheirOwnBackground)
+{
+    WindowSystem ws;
+    Recorder top;
+    top.setPalette(withWindow(Red));
+    top.setGeometry(40, 30, 200, 100);
+    Recorder *inherits = new Recorder(&top);
+    inherits->setGeometry(10, 10, 40, 40);
+    Recorder *ownRole = new Recorder(&top);
+    ownRole->setGeometry(60, 10, 40, 40);
+    CkuvPalette base = top.palette();
+    base.setBrush(P::All, P::Base, CkuvBrush(Blue));
+    ownRole->setPalette(base);
+    ownRole->setBackgroundRole(P::Base);
+    Recorder *ownEntry = new Recorder(&top);
+    ownEntry->setGeometry(110, 10, 40, 40);
+    ownEntry->setPalette(withWindow(CkuvRgba(0, 200, 0)));
+    Recorder *noFill = new Recorder(&top);
+    noFill->setGeometry(160, 10, 30, 40);
+    noFill->setPalette(withWindow(Blue));
+    noFill->setAttribute(KUV::WA_NoSystemBackground);
+    top.show();
+    flush();
+    ws.savePng("widget-backgrounds.png");
+    EXPECT_EQ(ws.logicalPixel(40 + 5, 30 + 5), 0xFFC80000u);        // the window's own fill
+    EXPECT_EQ(ws.logicalPixel(40 + 20, 30 + 20), 0xFFC80000u);      // inherited: the parent shows
+    EXPECT_EQ(ws.logicalPixel(40 + 70, 30 + 20), 0xFF0000C8u);      // explicit role
+    EXPECT_EQ(ws.logicalPixel(40 + 120, 30 + 20), 0xFF00C800u);     // own palette entry
+    EXPECT_EQ(ws.logicalPixel(40 + 170, 30 + 20), 0xFFC80000u);     // no fill asked for
+    // Only see-through backgrounds count as inherited: a solid one asks the
+    // parent, and a window paints its own.
+    EXPECT_FALSE(inherits->d_func()->isBackgroundInherited());
+    EXPECT_FALSE(ownRole->d_func()->isBackgroundInherited());
+    ownEntry->setPalette(withWindow(CkuvRgba(0, 200, 0, 100)));
+    EXPECT_TRUE(ownEntry->d_func()->isBackgroundInherited());
+
+    // A palette change is painted at the next pass.
+    top.setPalette(withWindow(Blue));
+    flush();
+    EXPECT_EQ(ws.logicalPixel(40 + 20, 30 + 20), 0xFF0000C8u);
+}
+
+TEST(WidgetStyle, OptionTakesTheWidgetState)
+{
+    WindowSystem ws;
+    Recorder top;
+    Recorder child(&top);
+    child.setGeometry(5, 6, 70, 20);
+    child.setLayoutDirection(1);
+    child.setPalette(withWindow(Red));
+    CkuvFont big;
+    big.setFontSize(27);
+    child.setFont(big);
+    CkuvStyleOption opt;
+    opt.init(&child);
+    EXPECT_EQ(opt.state, int(CkuvStyleOption::StateEnabled));
+    EXPECT_EQ(opt.direction, 1);
+    EXPECT_EQ(opt.rect, CkuvRect(0, 0, 70, 20));
+    EXPECT_EQ(opt.palette.brush(P::Active, P::Window).color(), Red);
+    EXPECT_EQ(opt.font.fontSize(), 27);
+    top.show();
+    CkuvApplication::setActiveWindow(&top);
+    child.setFocusPolicy(KUV::StrongFocus);
+    child.setFocus();
+    child.setEnabled(false);
+    opt.init(&child);
+    EXPECT_EQ(opt.state, int(CkuvStyleOption::StateActive));
+}

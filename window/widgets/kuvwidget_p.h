@@ -82,6 +82,7 @@ public:
 
     // Geometry and visibility.
     void setGeometry_sys(int x, int y, int w, int h, bool isMove);
+    void setGeometryRefreshing(const CkuvRect &r, bool isMove);
     void resizeKeepingFlags(int w, int h);
     CkuvRegion requestedRegion() const;
     void requestedWindowRegion(const CkuvRegion &screenRegion);
@@ -118,6 +119,15 @@ public:
     void doPaint(const CkuvRegion &region);
     void paintHierarchy(const CkuvRegion &region);
     void paintHierarchyOnScreen(const CkuvRegion &region);
+    // Background of the current colour group and background role.
+    const CkuvBrush &backgroundBrush() const;
+    // A window, sub-window, explicit role or own palette entry: fills itself.
+    bool hasOwnBackground() const;
+    bool isOpaqueWindow() const;
+    void fillBackground(const CkuvRect &rect);
+    bool isBackgroundInherited() const;
+    void updateInheritedBackground();
+    void updatePropagatedBackground(const CkuvRegion *region = nullptr);
     CkuvPoint offsetInWindow() const;
     // Horizontal plus vertical gap between a point and a rectangle (0 inside).
     static int pointToRect(const CkuvPoint &p, const CkuvRect &r);

@@ -472,7 +472,7 @@ void CkuvWidgetPrivate::blendToDisplay(const CkuvRegion &screenRegion)
 {
     KUV_M(CkuvWidget);
     if (kuv_screen)
-        kuv_screen->repaintRegion(m->window()->winId(), true, screenRegion);
+        kuv_screen->repaintRegion(m->window()->winId(), isOpaqueWindow(), screenRegion);
 }
 
 void CkuvWidgetPrivate::paintHierarchyOnScreen(const CkuvRegion &region)
@@ -524,9 +524,9 @@ void CkuvWidgetPrivate::doPaint(const CkuvRegion &region)
         return;
     m->setAttribute(KUV::WA_WState_InPaintEvent);
     m->setRedirected(top->backingStore->image(), offsetInWindow() - top->backingOrigin, region);
-    // The background comes with the palette; until then only the paint event runs.
-    CkuvPaintEvent e(region);
     CkuvPointer<CkuvObject> guard(m);
+    fillBackground(CkuvRect(0, 0, m->width(), m->height()));
+    CkuvPaintEvent e(region);
     CkuvApplicationPlus::sendSpontaneousEvent(m, &e);
     if (guard.isNull())
         return;
@@ -534,7 +534,6 @@ void CkuvWidgetPrivate::doPaint(const CkuvRegion &region)
     top->backingStore->image()->markDirty();
 }
 
-void CkuvWidget::paintBackground() {}
 
 void CkuvWidget::scroll(int dx, int dy) { scroll(dx, dy, CkuvRect()); }
 

@@ -310,23 +310,35 @@ void CkuvWidgetPrivate::setGeometry_sys(int x, int y, int w, int h, bool)
     }
 }
 
+// A move shows the parent through an inherited background at a new place; a
+// resize changes what the children show through theirs.
+void CkuvWidgetPrivate::setGeometryRefreshing(const CkuvRect &r, bool isMove)
+{
+    const CkuvRect old = data.crect;
+    setGeometry_sys(r.x(), r.y(), r.width(), r.height(), isMove);
+    if (data.crect.size() != old.size())
+        updatePropagatedBackground();
+    else if (data.crect.topLeft() != old.topLeft())
+        updateInheritedBackground();
+}
+
 void CkuvWidget::move(const CkuvPoint &p)
 {
     setAttribute(KUV::WA_Moved);
-    d_func()->setGeometry_sys(p.x(), p.y(), width(), height(), true);
+    d_func()->setGeometryRefreshing(CkuvRect(p, size()), true);
 }
 
 void CkuvWidget::resize(const CkuvSize &s)
 {
     setAttribute(KUV::WA_Resized);
-    d_func()->setGeometry_sys(geometry().x(), geometry().y(), s.width(), s.height(), false);
+    d_func()->setGeometryRefreshing(CkuvRect(pos(), s), false);
 }
 
 void CkuvWidget::setGeometry(const CkuvRect &r)
 {
     setAttribute(KUV::WA_Moved);
     setAttribute(KUV::WA_Resized);
-    d_func()->setGeometry_sys(r.x(), r.y(), r.width(), r.height(), true);
+    d_func()->setGeometryRefreshing(r, true);
 }
 
 CkuvRegion CkuvWidgetPrivate::requestedRegion() const
@@ -357,7 +369,7 @@ void CkuvWidgetPrivate::requestedWindowRegion(const CkuvRegion &screenRegion)
     }
     const int shm = top->backingStore ? top->backingStore->sharedMemoryId() : -1;
     if (kuv_screen)
-        kuv_screen->requestRegion(data.winid, shm, true, device);
+        kuv_screen->requestRegion(data.winid, shm, isOpaqueWindow(), device);
 }
 
 void CkuvWidgetPrivate::resizeKeepingFlags(int w, int h)

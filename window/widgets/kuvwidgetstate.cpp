@@ -269,8 +269,14 @@ void CkuvWidgetPrivate::setEnabled(bool on)
 {
     KUV_M(CkuvWidget);
     // A widget being disabled gives the keyboard focus away.
-    if (!on && !m->testAttribute(KUV::WA_Disabled) && m->hasFocus())
+    if (!on && !m->testAttribute(KUV::WA_Disabled) && m->hasFocus()) {
+        CkuvPointer<CkuvObject> guard(m);
         m->focusNextPrevChild(true);
+        if (guard.isNull())
+            return;
+        if (m->hasFocus())
+            m->clearFocus();
+    }
     if (!switchInherited(m, KUV::WA_Disabled, on))
         return;
     // Window children keep their own state: they start inheritance anew.

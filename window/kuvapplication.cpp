@@ -15,6 +15,7 @@
 #include "window/kuvwindowsystemserver.h"
 #include "translator/kuvtranslator.h"
 #include "window/styles/kuvpalette.h"
+#include "window/widgets/kuvdesktopwidget.h"
 #include "window/widgets/kuvwidget_p.h"
 #include "window/widgets/kuvwidgetinput_p.h"
 
@@ -36,6 +37,7 @@ int mouse_x_root = -1;
 int mouse_y_root = -1;
 CkuvSize app_strut(0, 0);
 CkuvTimer *app_timer = nullptr;
+CkuvDesktopWidget *kuv_desktopWidget = nullptr;
 
 void say(const char *text)
 {
@@ -72,6 +74,7 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
     app_timer->start(50);
     if (!CkuvWidgetPrivate::mapper)
         CkuvWidgetPrivate::mapper = new std::unordered_map<int, CkuvWidget *>;
+    kuv_maxWindowRect = CkuvRect(0, 0, desktop()->width(), desktop()->height());
     style();
     say("constructor app ok");
     CkuvMCReceiver::createKuvmcReceiver(fifoKey);
@@ -81,6 +84,10 @@ CkuvApplication::~CkuvApplication()
 {
     delete app_timer;
     app_timer = nullptr;
+    if (CkuvApplicationPrivate::self == this) {
+        delete kuv_desktopWidget;
+        kuv_desktopWidget = nullptr;
+    }
     // The receiver calls the server: it ends before the screen does.
     CkuvMCReceiver::stopKuvmcReceiver();
     CkuvApplicationPlusPrivate::app_closing = true;
@@ -103,6 +110,13 @@ CkuvApplication::~CkuvApplication()
         CkuvApplicationPrivate::self = nullptr;
     }
     CkuvApplicationPlusPrivate::app_closing = false;
+}
+
+CkuvDesktopWidget *CkuvApplication::desktop()
+{
+    if (!kuv_desktopWidget || kuv_desktopWidget->windowType() != KUV::Desktop)
+        kuv_desktopWidget = new CkuvDesktopWidget;
+    return kuv_desktopWidget;
 }
 
 CkuvApplicationPrivate *CkuvApplication::priv() const

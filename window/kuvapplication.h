@@ -15,6 +15,7 @@ namespace Zarvik {
 class CkuvApplicationPrivate;
 class CkuvBaseStyle;
 class CkuvCursor;
+class CkuvDesktopWidget;
 class CkuvFont;
 class CkuvEventData;
 class CkuvPalette;
@@ -49,6 +50,8 @@ public:
     // Closes the modal widgets, then every visible window; stops at a refusal.
     static void closeAllWindows();
     static CkuvWidget *activeModalWidget();
+    // The whole screen; made on first use.
+    static CkuvDesktopWidget *desktop();
 
     // Turns one window-system record into application state; 1 asks the
     // dispatcher to end its pass.

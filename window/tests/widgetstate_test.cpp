@@ -5,6 +5,7 @@
 #include "window/styles/kuvcommonstyle.h"
 #include "window/styles/kuvstylesheetstyle.h"
 #include "window/tests/kuvwindowtest.h"
+#include "window/widgets/kuvdesktopwidget.h"
 #include "window/widgets/kuvwidget.h"
 #include "window/widgets/kuvwidget_p.h"
 
@@ -482,4 +483,27 @@ TEST(WidgetStyle, OptionTakesTheWidgetState)
     child.setEnabled(false);
     opt.init(&child);
     EXPECT_EQ(opt.state, int(CkuvStyleOption::StateActive));
+}
+
+TEST(DesktopWidget, OneScreenWhoseGeometryIsTakenOnce)
+{
+    WindowSystem ws;
+    CkuvDesktopWidget *desktop = CkuvApplication::desktop();
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_EQ(CkuvApplication::desktop(), desktop);
+    EXPECT_EQ(desktop->windowType(), KUV::Desktop);
+    EXPECT_EQ(desktop->winId(), -2);
+    EXPECT_TRUE(desktop->isVisible());
+    EXPECT_EQ(desktop->name(), "desktop");
+    EXPECT_EQ(desktop->numScreens(), 1);
+    EXPECT_EQ(desktop->screen(5), desktop);
+    EXPECT_EQ(desktop->screenGeometry(-1), CkuvRect(0, 0, 800, 600));
+    EXPECT_EQ(desktop->availableGeometry(3), CkuvRect(0, 0, 800, 600));
+    desktop->resize(100, 100);
+    EXPECT_EQ(desktop->screenGeometry(), CkuvRect(0, 0, 800, 600));
+    EXPECT_EQ(kuv_maxWindowRect, CkuvRect(0, 0, 800, 600));
+    // The desktop as a parent means no parent.
+    Recorder w(desktop);
+    EXPECT_EQ(w.parentWidget(), nullptr);
+    EXPECT_TRUE(w.isWindow());
 }

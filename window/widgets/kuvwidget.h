@@ -8,6 +8,7 @@
 #include "kernel/tools/kuvregion.h"
 #include "kernel/tools/kuvsizepolicy.h"
 #include "painting/kuvpaintdevice.h"
+#include "window/styles/kuvpalette.h"
 
 #include <string>
 
@@ -90,7 +91,6 @@ namespace Zarvik {
 class CkuvBaseStyle;
 class CkuvCursor;
 class CkuvImage;
-class CkuvPalette;
 class CkuvWidgetPrivate;
 class CkuvWidExtra;
 class CkuvWinExtra;

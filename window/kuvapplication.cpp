@@ -16,6 +16,7 @@
 #include "translator/kuvtranslator.h"
 #include "window/styles/kuvpalette.h"
 #include "window/widgets/kuvdesktopwidget.h"
+#include "window/widgets/kuvfocusframe.h"
 #include "window/widgets/kuvwidget_p.h"
 #include "window/widgets/kuvwidgetinput_p.h"
 
@@ -85,6 +86,7 @@ CkuvApplication::~CkuvApplication()
     delete app_timer;
     app_timer = nullptr;
     if (CkuvApplicationPrivate::self == this) {
+        CkuvWidgetPrivate::dropFocusFrame();
         delete kuv_desktopWidget;
         kuv_desktopWidget = nullptr;
     }
@@ -213,6 +215,14 @@ bool CkuvApplication::notify(CkuvObject *receiver, CkuvEvent *event)
         return true;
     if (!receiver->isWidget())
         return CkuvApplicationPlus::notify(receiver, event);
+    // The focus frame follows its widget's moves and resizes.
+    if (event->type() == KuvMoveEvent || event->type() == KuvResizeEvent) {
+        CkuvFocusFrame *frame = CkuvWidgetPrivate::focusFrame(false);
+        if (frame && frame->widget() == receiver) {
+            frame->setWidget(nullptr);
+            frame->setWidget(static_cast<CkuvWidget *>(receiver));
+        }
+    }
     return CkuvApplicationPlusPrivate::notify(receiver, event);
 }
 

@@ -12,12 +12,6 @@ using kuvtest::WindowSystem;
 
 namespace {
 
-void flush()
-{
-    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
-        CkuvApplicationPlus::sendPostedEvents();
-}
-
 // Left half green, right half blue.
 CkuvImage twoColours(int w, int h)
 {
@@ -50,7 +44,7 @@ TEST(SplashScreen, CentredFramelessWindowShowingItsImage)
     EXPECT_EQ(splash.geometry(), CkuvRect(250, 200, 300, 200));
     EXPECT_FALSE(splash.isVisible());
     splash.show();
-    flush();
+    kuvtest::flushPosted();
     ws.savePng("splash-shown.png");
     EXPECT_EQ(ws.logicalPixel(250, 200), 0xFF00A000u);
     EXPECT_EQ(ws.logicalPixel(549, 399), 0xFF0000A0u);
@@ -75,13 +69,13 @@ TEST(SplashScreen, MessageDrawnWhileHiddenAppearsWhenShown)
     splash.showMessage("Loading", 1, CkuvRgba(255, 255, 255));
     EXPECT_EQ(changes, 0);
     splash.show();
-    flush();
+    kuvtest::flushPosted();
     ws.savePng("splash-message.png");
     const CkuvRect text(250 + 5, 200 + 5, 150, 45);
     EXPECT_GT(pixelsOf(ws, 0xFFFFFFFFu, text), 20);
 
     splash.clearMessage();
-    flush();
+    kuvtest::flushPosted();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(last, "");
     EXPECT_EQ(pixelsOf(ws, 0xFFFFFFFFu, text), 0);

@@ -408,14 +408,6 @@ TEST(ApplicationLook, StyleSheetWrapsAndUnwrapsTheApplicationStyle)
     EXPECT_EQ(CkuvApplication::style(), next);
 }
 
-namespace {
-void flush()
-{
-    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
-        CkuvApplicationPlus::sendPostedEvents();
-}
-} // namespace
-
 TEST(WidgetBackground, FilledByWindowsAndWidgetsWithTheirOwnBackground)
 {
     WindowSystem ws;
@@ -438,7 +430,7 @@ TEST(WidgetBackground, FilledByWindowsAndWidgetsWithTheirOwnBackground)
     noFill->setPalette(withWindow(Blue));
     noFill->setAttribute(KUV::WA_NoSystemBackground);
     top.show();
-    flush();
+    kuvtest::flushPosted();
     ws.savePng("widget-backgrounds.png");
     EXPECT_EQ(ws.logicalPixel(40 + 5, 30 + 5), 0xFFC80000u);        // the window's own fill
     EXPECT_EQ(ws.logicalPixel(40 + 20, 30 + 20), 0xFFC80000u);      // inherited: the parent shows
@@ -454,7 +446,7 @@ TEST(WidgetBackground, FilledByWindowsAndWidgetsWithTheirOwnBackground)
 
     // A palette change is painted at the next pass.
     top.setPalette(withWindow(Blue));
-    flush();
+    kuvtest::flushPosted();
     EXPECT_EQ(ws.logicalPixel(40 + 20, 30 + 20), 0xFF0000C8u);
 }
 

@@ -15,6 +15,7 @@ namespace Zarvik {
 
 class CkuvBackingStore;
 class CkuvBaseStyle;
+class CkuvFocusFrame;
 
 struct CkuvWidgetData {
     int winid = 0;
@@ -112,6 +113,10 @@ public:
     void unlinkFocus();
     void reparentFocusWidgets(CkuvWidget *oldWindow);
     static void setApplicationFocus(CkuvWidget *w, int reason);
+    // The application's one focus frame, made on first use when asked to.
+    static CkuvFocusFrame *focusFrame(bool create);
+    // Deletes a focus frame that no widget owns.
+    static void dropFocusFrame();
 
     // Painting.
     CkuvRect clipRect() const;

@@ -8,6 +8,7 @@
 #include "window/kuvcursor.h"
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
+#include "window/widgets/kuvfocusframe.h"
 #include "window/widgets/kuvwidget.h"
 #include "window/widgets/kuvwidget_p.h"
 
@@ -159,8 +160,13 @@ void CkuvWidgetPrivate::setApplicationFocus(CkuvWidget *w, int reason)
     if (old) {
         CkuvFocusEvent out(KuvFocusOutEvent, reason);
         CkuvApplicationPlus::sendEvent(old, &out);
+        if (CkuvFocusFrame *frame = focusFrame(false))
+            frame->setWidget(nullptr);
     }
     if (!guardNew.isNull() && w && focusWidget == w) {
+        focusFrame(true)->setWidget(w);
+        if (guardNew.isNull() || focusWidget != w)
+            return;
         CkuvFocusEvent in(KuvFocusInEvent, reason);
         CkuvApplicationPlus::sendEvent(w, &in);
     }

@@ -1,4 +1,5 @@
 #include "window/widgets/kuvwidget.h"
+#include "window/widgets/kuvlayout.h"
 
 #include "kernel/kuvapplicationplus.h"
 #include "window/kuvapplication.h"
@@ -136,6 +137,8 @@ CkuvWidget::CkuvWidget(CkuvWidgetPrivate *dd, CkuvWidget *parent, int flags)
 CkuvWidget::~CkuvWidget()
 {
     KUV_D(CkuvWidget);
+    delete d->layout;
+    d->layout = nullptr;
     d->unlinkFocus();
     clearFocus();
     if (isWindow() && isVisible() && d->data.winid)

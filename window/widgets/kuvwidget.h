@@ -91,6 +91,7 @@ namespace Zarvik {
 class CkuvBaseStyle;
 class CkuvCursor;
 class CkuvImage;
+class CkuvLayout;
 class CkuvWidgetPrivate;
 class CkuvWidExtra;
 class CkuvWinExtra;
@@ -215,6 +216,10 @@ public:
     void setSizePolicy(const CkuvSizePolicy &policy);
     void adjustSize();
     void updateGeometry();
+
+    // Layout: the widget owns it; a second one is refused.
+    void setLayout(CkuvLayout *layout);
+    CkuvLayout *layout() const;
 
     // Visibility and window state.
     virtual void setVisible(bool visible);

@@ -16,6 +16,7 @@ namespace Zarvik {
 class CkuvBackingStore;
 class CkuvBaseStyle;
 class CkuvFocusFrame;
+class CkuvLayout;
 
 struct CkuvWidgetData {
     int winid = 0;
@@ -92,6 +93,8 @@ public:
     void showChildren(bool spontaneous);
     void hideChildren(bool spontaneous);
     void stackChanged(bool top);
+    // Activates the parent's layout (for a non-window), then the own one.
+    void activateLayouts();
 
     // Inherited state.
     void setPalette(const CkuvPalette &palette);
@@ -150,6 +153,7 @@ public:
     kuint8 fg_role = CkuvPalette::NColorRoles;
     kuint8 bg_role = CkuvPalette::NColorRoles;
     const CkuvWidget *polished = nullptr;
+    CkuvLayout *layout = nullptr;
 
     // Created by the application; nothing is registered while it is absent.
     static std::unordered_map<int, CkuvWidget *> *mapper;

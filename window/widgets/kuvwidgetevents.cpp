@@ -9,6 +9,7 @@
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
 #include "window/widgets/kuvfocusframe.h"
+#include "window/widgets/kuvlayout.h"
 #include "window/widgets/kuvwidget.h"
 #include "window/widgets/kuvwidget_p.h"
 
@@ -61,7 +62,12 @@ bool CkuvWidget::event(CkuvEvent *e)
     case 36: leaveEvent(e); break;
     case KuvPaintEvent: paintEvent(static_cast<CkuvPaintEvent *>(e)); break;
     case KuvMoveEvent: moveEvent(static_cast<CkuvMoveEvent *>(e)); break;
-    case KuvResizeEvent: resizeEvent(static_cast<CkuvResizeEvent *>(e)); break;
+    case KuvResizeEvent:
+        // Also the resize that a hidden widget delivers when it shows.
+        if (layout())
+            layout()->widgetEvent(e);
+        resizeEvent(static_cast<CkuvResizeEvent *>(e));
+        break;
     case 42: showEvent(static_cast<CkuvShowEvent *>(e)); break;
     case 43: hideEvent(static_cast<CkuvHideEvent *>(e)); break;
     case KuvUpdateRequestEvent: repaint(static_cast<CkuvPaintEvent *>(e)->region()); break;
@@ -84,7 +90,21 @@ bool CkuvWidget::event(CkuvEvent *e)
                 CkuvApplicationPlus::sendEvent(o, e);
         break;
     }
-    case 59: update(); break;
+    case 59:
+        if (layout())
+            layout()->invalidate();
+        update();
+        break;
+    case CkuvEvent::ChildRemoved:
+        // The layout must forget a deleted child before it is placed again.
+        if (layout())
+            layout()->widgetEvent(e);
+        return CkuvObject::event(e);
+    case 76:
+        // A layout request: the layout is redone for the current size.
+        if (layout())
+            layout()->widgetEvent(e);
+        break;
     case 73:
         if (!isHidden())
             d_func()->show_helper();

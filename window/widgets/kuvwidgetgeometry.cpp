@@ -5,6 +5,7 @@
 #include "window/kuvdisplay.h"
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
+#include "window/widgets/kuvlayout.h"
 #include "window/widgets/kuvwidget.h"
 #include "window/widgets/kuvwidget_p.h"
 #include "window/widgets/kuvwidgetinput_p.h"
@@ -222,11 +223,6 @@ CkuvSizePolicy CkuvWidget::sizePolicy() const
     return x ? x->sizePolicy : CkuvSizePolicy(CkuvSizePolicy::Preferred, CkuvSizePolicy::Preferred);
 }
 
-// Layouts provide the hints; a widget without one has none.
-CkuvSize CkuvWidget::sizeHint() const { return CkuvSize(-1, -1); }
-CkuvSize CkuvWidget::minimumSizeHint() const { return CkuvSize(-1, -1); }
-int CkuvWidget::heightForWidth(int) const { return -1; }
-
 int CkuvWidgetPrivate::pointToRect(const CkuvPoint &p, const CkuvRect &r)
 {
     const int dx = p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
@@ -287,6 +283,10 @@ void CkuvWidgetPrivate::setGeometry_sys(int x, int y, int w, int h, bool)
             CkuvApplicationPlus::sendEvent(m, &e);
         }
         if (resized) {
+            if (layout) {
+                layout->update();
+                layout->activate();
+            }
             CkuvResizeEvent e(CkuvSize(w, h), old.size());
             CkuvApplicationPlus::sendEvent(m, &e);
         }
@@ -489,7 +489,9 @@ void CkuvWidget::updateGeometry()
     CkuvWidget *p = parentWidget();
     if (isWindow() || isHidden() || !p)
         return;
-    if (p->isVisible())
+    if (p->layout())
+        p->layout()->invalidate();
+    else if (p->isVisible())
         CkuvApplicationPlus::postEvent(p, new CkuvEvent(76));
 }
 
@@ -497,11 +499,20 @@ void CkuvWidget::adjustSize()
 {
     CkuvSize s = sizeHint();
     if (isWindow() && s.isValid()) {
-        if (sizePolicy().hasHeightForWidth())
+        CkuvLayout *l = layout();
+        if (l && l->hasHeightForWidth())
+            s.setHeight(l->totalHeightForWidth(s.width()));
+        else if (!l && sizePolicy().hasHeightForWidth())
             s.setHeight(heightForWidth(s.width()));
-        if (sizePolicy().horizontalPolicy() & CkuvSizePolicy::ExpandFlag)
+        int expanding = 0;
+        if (l)
+            expanding = l->expandingDirections();
+        else
+            expanding = ((sizePolicy().horizontalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Horizontal : 0) |
+                        ((sizePolicy().verticalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Vertical : 0);
+        if (expanding & KUV::Horizontal)
             s.setWidth(std::max(s.width(), 200));
-        if (sizePolicy().verticalPolicy() & CkuvSizePolicy::ExpandFlag)
+        if (expanding & KUV::Vertical)
             s.setHeight(std::max(s.height(), 150));
         s.setWidth(std::min(s.width(), 2 * CkuvWidgetPrivate::screenWidth() / 3));
         s.setHeight(std::min(s.height(), 2 * CkuvWidgetPrivate::screenHeight() / 3));
@@ -547,12 +558,13 @@ void CkuvWidget::setVisible(bool visible)
         setAttribute(KUV::WA_WState_Hidden, false);
         if (hiddenChild)
             updateGeometry();
+        d->activateLayouts();
         if (!wasResized) {
             if (isWindow()) {
                 adjustSize();
                 if (d->data.window_state != state)
                     d->data.window_state = kuint8(state);
-            } else {
+            } else if (!parentWidget() || !parentWidget()->layout()) {
                 adjustSize();
             }
             setAttribute(KUV::WA_Resized, false);
@@ -585,6 +597,7 @@ void CkuvWidget::setVisible(bool visible)
 void CkuvWidgetPrivate::show_helper()
 {
     KUV_M(CkuvWidget);
+    activateLayouts();
     // While a window shows, its children need no update of their own: the
     // window's first paint covers them. Children shown later do.
     CkuvWidgetPrivate *wd = m->window()->d_func();
@@ -682,15 +695,24 @@ void CkuvWidgetPrivate::hide_helper()
     if (guard.isNull())
         return;
     hideChildren(false);
-    if (!wasVisible)
-        return;
-    for (CkuvWidget *f = focusWidget; f; f = f->isWindow() ? nullptr : f->parentWidget()) {
-        if (f == m) {
-            m->focusNextPrevChild(true);
-            if (!guard.isNull() && focusWidget && m->isAncestorOf(focusWidget))
-                focusWidget->clearFocus();
-            break;
+    if (wasVisible) {
+        for (CkuvWidget *f = focusWidget; f; f = f->isWindow() ? nullptr : f->parentWidget()) {
+            if (f == m) {
+                m->focusNextPrevChild(true);
+                if (!guard.isNull() && focusWidget && m->isAncestorOf(focusWidget))
+                    focusWidget->clearFocus();
+                break;
+            }
         }
+        if (guard.isNull())
+            return;
+    }
+    CkuvWidget *p = m->isWindow() ? nullptr : m->parentWidget();
+    if (p) {
+        if (p->layout())
+            p->layout()->update();
+        if (wasVisible)
+            CkuvApplicationPlus::postEvent(p, new CkuvEvent(CkuvEvent::KUVType(76)));
     }
 }
 

@@ -21,20 +21,6 @@ int CkuvWidgetPrivate::screenHeight() { return kuv_screen ? kuv_screen->height()
 namespace {
 const int MaxSize = 65535;
 
-void sendTo(CkuvWidget *w, int type)
-{
-    CkuvEvent e(type);
-    CkuvApplicationPlus::sendEvent(w, &e);
-}
-
-template <typename F>
-void forEachChildWidget(const CkuvWidget *w, F f)
-{
-    const CkuvList<CkuvObject *> kids = w->children();
-    for (CkuvObject *o : kids)
-        if (o->isWidget())
-            f(static_cast<CkuvWidget *>(o));
-}
 } // namespace
 
 // ---- queries ----
@@ -165,7 +151,7 @@ CkuvWidget *CkuvWidget::childAt(const CkuvPoint &p) const
 CkuvRect CkuvWidget::childrenRect() const
 {
     CkuvRect r;
-    forEachChildWidget(this, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(this, [&](CkuvWidget *c) {
         if (!c->isWindow() && !c->isHidden())
             r = r.isValid() ? (r | c->geometry()) : c->geometry();
     });
@@ -175,7 +161,7 @@ CkuvRect CkuvWidget::childrenRect() const
 CkuvRegion CkuvWidget::childrenRegion() const
 {
     CkuvRegion r;
-    forEachChildWidget(this, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(this, [&](CkuvWidget *c) {
         if (c->isWindow() || c->isHidden())
             return;
         const CkuvRegion m = c->mask();
@@ -324,23 +310,35 @@ void CkuvWidgetPrivate::setGeometry_sys(int x, int y, int w, int h, bool)
     }
 }
 
+// A move shows the parent through an inherited background at a new place; a
+// resize changes what the children show through theirs.
+void CkuvWidgetPrivate::setGeometryRefreshing(const CkuvRect &r, bool isMove)
+{
+    const CkuvRect old = data.crect;
+    setGeometry_sys(r.x(), r.y(), r.width(), r.height(), isMove);
+    if (data.crect.size() != old.size())
+        updatePropagatedBackground();
+    else if (data.crect.topLeft() != old.topLeft())
+        updateInheritedBackground();
+}
+
 void CkuvWidget::move(const CkuvPoint &p)
 {
     setAttribute(KUV::WA_Moved);
-    d_func()->setGeometry_sys(p.x(), p.y(), width(), height(), true);
+    d_func()->setGeometryRefreshing(CkuvRect(p, size()), true);
 }
 
 void CkuvWidget::resize(const CkuvSize &s)
 {
     setAttribute(KUV::WA_Resized);
-    d_func()->setGeometry_sys(geometry().x(), geometry().y(), s.width(), s.height(), false);
+    d_func()->setGeometryRefreshing(CkuvRect(pos(), s), false);
 }
 
 void CkuvWidget::setGeometry(const CkuvRect &r)
 {
     setAttribute(KUV::WA_Moved);
     setAttribute(KUV::WA_Resized);
-    d_func()->setGeometry_sys(r.x(), r.y(), r.width(), r.height(), true);
+    d_func()->setGeometryRefreshing(r, true);
 }
 
 CkuvRegion CkuvWidgetPrivate::requestedRegion() const
@@ -371,7 +369,7 @@ void CkuvWidgetPrivate::requestedWindowRegion(const CkuvRegion &screenRegion)
     }
     const int shm = top->backingStore ? top->backingStore->sharedMemoryId() : -1;
     if (kuv_screen)
-        kuv_screen->requestRegion(data.winid, shm, true, device);
+        kuv_screen->requestRegion(data.winid, shm, isOpaqueWindow(), device);
 }
 
 void CkuvWidgetPrivate::resizeKeepingFlags(int w, int h)
@@ -578,7 +576,7 @@ void CkuvWidget::setVisible(bool visible)
             if (guard.isNull())
                 return;
         }
-        sendTo(this, 103);
+        kuvSendTo(this, 103);
         return;
     }
     if (testAttribute(KUV::WA_WState_ExplicitShowHide)) {
@@ -593,7 +591,7 @@ void CkuvWidget::setVisible(bool visible)
         setAttribute(KUV::WA_WState_Hidden);
         setAttribute(KUV::WA_WState_ExplicitShowHide);
     }
-    sendTo(this, 104);
+    kuvSendTo(this, 104);
 }
 
 void CkuvWidgetPrivate::show_helper()
@@ -655,7 +653,7 @@ void CkuvWidgetPrivate::show_helper()
 void CkuvWidgetPrivate::showChildren(bool spontaneous)
 {
     KUV_M(CkuvWidget);
-    forEachChildWidget(m, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(m, [&](CkuvWidget *c) {
         if (c->isWindow() || c->isHidden())
             return;
         if (spontaneous) {
@@ -721,7 +719,7 @@ void CkuvWidgetPrivate::hide_helper()
 void CkuvWidgetPrivate::hideChildren(bool spontaneous)
 {
     KUV_M(CkuvWidget);
-    forEachChildWidget(m, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(m, [&](CkuvWidget *c) {
         if (c->isWindow() || c->isHidden())
             return;
         if (!spontaneous)
@@ -773,7 +771,7 @@ void CkuvWidget::setWindowTitle(const std::string &title)
     d->createWinExtra()->title = title;
     if (isWindow() && kuv_screen && d->data.winid > 0)
         kuv_screen->nameRegion(d->data.winid, d->objectName, title, this);
-    sendTo(this, 60);
+    kuvSendTo(this, 60);
 }
 
 std::string CkuvWidget::windowTitle() const
@@ -884,14 +882,14 @@ void CkuvWidgetPrivate::stackChanged(bool top)
         if (kuv_screen && data.winid > 0)
             kuv_screen->setAltitude(data.winid, top ? 0 : -1, false);
         if (top)
-            forEachChildWidget(m, [](CkuvWidget *c) {
+            kuvForEachChildWidget(m, [](CkuvWidget *c) {
                 if (c->isWindow() && c->isVisible())
                     c->raise();
             });
     } else if (CkuvWidget *p = m->parentWidget()) {
         p->update(data.crect);
     }
-    sendTo(m, 126);
+    kuvSendTo(m, 126);
 }
 
 void CkuvWidget::raise()

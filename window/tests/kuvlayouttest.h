@@ -3,6 +3,7 @@
 // layout requests a widget is posted.
 
 #include "kernel/kuvapplicationplus.h"
+#include "window/tests/kuvwindowtest.h"
 #include "window/widgets/kuvlayout.h"
 #include "window/widgets/kuvwidget.h"
 
@@ -40,12 +41,6 @@ public:
     }
     int requests = 0;
 };
-
-inline void flushPosted()
-{
-    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
-        CkuvApplicationPlus::sendPostedEvents();
-}
 
 inline CkuvSizePolicy policy(CkuvSizePolicy::Policy h, CkuvSizePolicy::Policy v, bool hfw = false)
 {

@@ -5,7 +5,6 @@
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvbasestyle.h"
-#include "window/widgets/kuvfallbackstyle_p.h"
 #include "window/widgets/kuvlayout_p.h"
 #include "window/widgets/kuvlayoutengine_p.h"
 #include "window/widgets/kuvwidget.h"
@@ -18,10 +17,9 @@ namespace Zarvik {
 CkuvLayoutPrivate::CkuvLayoutPrivate() {}
 CkuvLayoutPrivate::~CkuvLayoutPrivate() {}
 
-const CkuvBaseStyle *CkuvLayoutPrivate::styleFor(const CkuvWidget *)
+const CkuvBaseStyle *CkuvLayoutPrivate::styleFor(const CkuvWidget *w)
 {
-    // One style for every widget until widgets carry their own.
-    return kuvFallbackStyle();
+    return w ? w->style() : CkuvApplication::style();
 }
 
 int CkuvLayoutPrivate::effectiveSpacing() const { return std::max(mm_func()->spacing(), 0); }

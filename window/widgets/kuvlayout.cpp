@@ -76,6 +76,11 @@ CkuvLayout::CkuvLayout(CkuvLayoutPrivate *dd, CkuvLayout *parentLayout, CkuvWidg
 CkuvLayout::~CkuvLayout()
 {
     KUV_D(CkuvLayout);
+    // A parent layout forgets this one now, while it can still be compared
+    // as an item; when the parent itself is going, it is past caring.
+    CkuvObject *p = parent();
+    if (p && !p->isWidget() && !p->d_func()->deleting)
+        static_cast<CkuvLayout *>(p)->removeItem(this);
     if (d->topLevel && parent() && parent()->isWidget()) {
         CkuvWidget *w = static_cast<CkuvWidget *>(parent());
         if (w->layout() == this)
@@ -247,13 +252,13 @@ CkuvWidget *CkuvLayout::parentWidget() const
     return p && p->isWidget() ? static_cast<CkuvWidget *>(p) : nullptr;
 }
 
-bool CkuvLayoutPrivate::removeWidgetRecursively(CkuvLayoutItem *item, CkuvWidget *w)
+bool CkuvLayoutPrivate::removeWidgetRecursively(CkuvLayoutItem *item, const CkuvObject *w)
 {
     CkuvLayout *l = item->layout();
     if (!l)
         return false;
     for (int i = 0; CkuvLayoutItem *child = l->itemAt(i); ++i) {
-        if (child->widget() == w) {
+        if (child->widget() && static_cast<CkuvObject *>(child->widget()) == w) {
             delete l->takeAt(i);
             l->invalidate();
             return true;
@@ -520,13 +525,13 @@ void CkuvLayout::widgetEvent(CkuvEvent *e)
     switch (int(e->type())) {
     case 76: activate(); break;
     case CkuvEvent::ChildRemoved: {
-        CkuvObject *child = static_cast<CkuvChildEvent *>(e)->child();
+        // The child may be half destroyed: it is only compared, never used.
+        const CkuvObject *child = static_cast<CkuvChildEvent *>(e)->child();
         if (!child || !child->isWidget())
             break;
-        CkuvWidget *w = static_cast<CkuvWidget *>(child);
-        if (w == d->menubar)
+        if (child == static_cast<CkuvObject *>(d->menubar))
             d->menubar = nullptr;
-        CkuvLayoutPrivate::removeWidgetRecursively(this, w);
+        CkuvLayoutPrivate::removeWidgetRecursively(this, child);
         break;
     }
     case KuvResizeEvent:

@@ -10,6 +10,7 @@
 
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
+#include "window/widgets/kuvcontrolproperty_p.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 
 #include <cstdlib>
@@ -634,16 +635,8 @@ bool CkuvButtonGroup::kuv_metacall(CkuvMetaProperty::Call call, const char *name
         return false;
     if (std::strcmp(name, "exclusive") != 0)
         return CkuvObject::kuv_metacall(call, name, argv);
-    if (call == CkuvMetaProperty::ExistsProperty)
-        return true;
-    if (!argv[0])
-        return false;
-    switch (call) {
-    case CkuvMetaProperty::TypeNameProperty: *static_cast<std::string *>(argv[0]) = "bool"; return true;
-    case CkuvMetaProperty::ReadProperty: *static_cast<bool *>(argv[0]) = exclusive(); return true;
-    case CkuvMetaProperty::WriteProperty: setExclusive(*static_cast<bool *>(argv[0])); return true;
-    default: return false;
-    }
+    return kuvcontrol::answerProperty<bool>(call, argv, "bool", std::function<bool()>([this] { return exclusive(); }),
+                                            std::function<void(const bool &)>([this](bool b) { setExclusive(b); }));
 }
 
 } // namespace Zarvik

@@ -6,6 +6,7 @@
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/widgets/kuvabstractbutton_p.h"
+#include "window/widgets/kuvcontrolproperty_p.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 
 #include <algorithm>
@@ -154,16 +155,8 @@ bool CkuvCheckBox::kuv_metacall(CkuvMetaProperty::Call call, const char *name, v
         return false;
     if (std::strcmp(name, "tristate") != 0)
         return CkuvAbstractButton::kuv_metacall(call, name, argv);
-    if (call == CkuvMetaProperty::ExistsProperty)
-        return true;
-    if (!argv[0])
-        return false;
-    switch (call) {
-    case CkuvMetaProperty::TypeNameProperty: *static_cast<std::string *>(argv[0]) = "bool"; return true;
-    case CkuvMetaProperty::ReadProperty: *static_cast<bool *>(argv[0]) = isTristate(); return true;
-    case CkuvMetaProperty::WriteProperty: setTristate(*static_cast<bool *>(argv[0])); return true;
-    default: return false;
-    }
+    return kuvcontrol::answerProperty<bool>(call, argv, "bool", std::function<bool()>([this] { return isTristate(); }),
+                                            std::function<void(const bool &)>([this](bool b) { setTristate(b); }));
 }
 
 // ---- radio button ----

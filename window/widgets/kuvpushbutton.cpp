@@ -7,6 +7,7 @@
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
+#include "window/widgets/kuvcontrolproperty_p.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 
 #include <algorithm>
@@ -162,27 +163,18 @@ bool CkuvPushButton::kuv_metacall(CkuvMetaProperty::Call call, const char *name,
     if (!argv || !name)
         return false;
     const std::string n = name;
-    if (n != "autoDefault" && n != "default" && n != "flat")
-        return CkuvAbstractButton::kuv_metacall(call, name, argv);
-    if (call == CkuvMetaProperty::ExistsProperty)
-        return true;
-    void *v = argv[0];
-    if (!v)
-        return false;
-    switch (call) {
-    case CkuvMetaProperty::TypeNameProperty: *static_cast<std::string *>(v) = "bool"; return true;
-    case CkuvMetaProperty::ReadProperty:
-        *static_cast<bool *>(v) = n == "autoDefault" ? autoDefault() : n == "default" ? isDefault() : isFlat();
-        return true;
-    case CkuvMetaProperty::WriteProperty: {
-        const bool b = *static_cast<bool *>(v);
-        if (n == "autoDefault") setAutoDefault(b);
-        else if (n == "default") setDefault(b);
-        else setFlat(b);
-        return true;
-    }
-    default: return false;
-    }
+    typedef std::function<bool()> Get;
+    typedef std::function<void(const bool &)> Set;
+    if (n == "autoDefault")
+        return kuvcontrol::answerProperty<bool>(call, argv, "bool", Get([this] { return autoDefault(); }),
+                                                Set([this](bool b) { setAutoDefault(b); }));
+    if (n == "default")
+        return kuvcontrol::answerProperty<bool>(call, argv, "bool", Get([this] { return isDefault(); }),
+                                                Set([this](bool b) { setDefault(b); }));
+    if (n == "flat")
+        return kuvcontrol::answerProperty<bool>(call, argv, "bool", Get([this] { return isFlat(); }),
+                                                Set([this](bool b) { setFlat(b); }));
+    return CkuvAbstractButton::kuv_metacall(call, name, argv);
 }
 
 } // namespace Zarvik

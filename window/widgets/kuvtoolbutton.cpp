@@ -5,6 +5,7 @@
 
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
+#include "window/widgets/kuvcontrolproperty_p.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 
 #include <algorithm>
@@ -175,30 +176,19 @@ bool CkuvToolButton::kuv_metacall(CkuvMetaProperty::Call call, const char *name,
     if (!argv || !name)
         return false;
     const std::string n = name;
-    if (n != "toolButtonStyle" && n != "autoRaise" && n != "arrowType")
-        return CkuvAbstractButton::kuv_metacall(call, name, argv);
-    if (call == CkuvMetaProperty::ExistsProperty)
-        return true;
-    void *v = argv[0];
-    if (!v)
-        return false;
-    switch (call) {
-    case CkuvMetaProperty::TypeNameProperty:
-        *static_cast<std::string *>(v) =
-            n == "autoRaise" ? "bool" : n == "arrowType" ? "KUV::ArrowType" : "KUV::ToolButtonStyle";
-        return true;
-    case CkuvMetaProperty::ReadProperty:
-        if (n == "autoRaise") *static_cast<bool *>(v) = autoRaise();
-        else if (n == "arrowType") *static_cast<int *>(v) = arrowType();
-        else *static_cast<int *>(v) = toolButtonStyle();
-        return true;
-    case CkuvMetaProperty::WriteProperty:
-        if (n == "autoRaise") setAutoRaise(*static_cast<bool *>(v));
-        else if (n == "arrowType") setArrowType(KUV::ArrowType(*static_cast<int *>(v)));
-        else setToolButtonStyle(KUV::ToolButtonStyle(*static_cast<int *>(v)));
-        return true;
-    default: return false;
-    }
+    typedef std::function<int()> Get;
+    typedef std::function<void(const int &)> Set;
+    if (n == "autoRaise")
+        return kuvcontrol::answerProperty<bool>(call, argv, "bool", std::function<bool()>([this] { return autoRaise(); }),
+                                                std::function<void(const bool &)>([this](bool b) { setAutoRaise(b); }));
+    if (n == "arrowType")
+        return kuvcontrol::answerProperty<int>(call, argv, "KUV::ArrowType", Get([this] { return int(arrowType()); }),
+                                               Set([this](int v) { setArrowType(KUV::ArrowType(v)); }));
+    if (n == "toolButtonStyle")
+        return kuvcontrol::answerProperty<int>(
+            call, argv, "KUV::ToolButtonStyle", Get([this] { return int(toolButtonStyle()); }),
+            Set([this](int v) { setToolButtonStyle(KUV::ToolButtonStyle(v)); }));
+    return CkuvAbstractButton::kuv_metacall(call, name, argv);
 }
 
 } // namespace Zarvik

@@ -50,8 +50,8 @@ public:
     CkuvBasicTimer animateTimer;
     CkuvSize sizeHint = CkuvSize(-1, -1);
 
-    static const int RepeatDelay = 300;
-    static const int RepeatInterval = 100;
+    static constexpr int RepeatDelay = 300;
+    static constexpr int RepeatInterval = 100;
 };
 
 class KUV_EXPORT CkuvButtonGroupPrivate : public CkuvObjectPrivate {

@@ -61,6 +61,22 @@ void CkuvMoviePrivate::reset()
     frameMap.clear();
 }
 
+CkuvFrameInfo CkuvMoviePrivate::readFrame()
+{
+    if (!reader->canRead()) {
+        haveReadAll = true;
+        return CkuvFrameInfo::endMarker();
+    }
+    CkuvImage image;
+    if (!reader->read(&image) || !image.isValid())
+        return CkuvFrameInfo();
+    CkuvFrameInfo info;
+    // The reader draws the next frame into the same pixels.
+    info.image = image.copy();
+    info.delay = reader->nextImageDelay();
+    return info;
+}
+
 CkuvFrameInfo CkuvMoviePrivate::infoForFrame(int n)
 {
     if (n < 0)
@@ -84,32 +100,16 @@ CkuvFrameInfo CkuvMoviePrivate::infoForFrame(int n)
             if (reader->device())
                 reader->device()->seek(initialDevicePos);
         }
-        if (!reader->canRead()) {
-            haveReadAll = true;
-            return CkuvFrameInfo::endMarker();
-        }
-        CkuvImage image;
-        if (!reader->read(&image) || !image.isValid())
-            return CkuvFrameInfo();
-        if (n > greatestFrameNumber)
+        const CkuvFrameInfo info = readFrame();
+        if (!info.endMark && info.isValid() && n > greatestFrameNumber)
             greatestFrameNumber = n;
-        CkuvFrameInfo info;
-        info.image = image.copy();
-        info.delay = reader->nextImageDelay();
         return info;
     }
 
     while (greatestFrameNumber < n) {
-        if (!reader->canRead()) {
-            haveReadAll = true;
-            return CkuvFrameInfo::endMarker();
-        }
-        CkuvImage image;
-        if (!reader->read(&image) || !image.isValid())
-            return CkuvFrameInfo();
-        CkuvFrameInfo info;
-        info.image = image.copy();
-        info.delay = reader->nextImageDelay();
+        const CkuvFrameInfo info = readFrame();
+        if (info.endMark || !info.isValid())
+            return info;
         ++greatestFrameNumber;
         frameMap.insert(greatestFrameNumber, info);
     }

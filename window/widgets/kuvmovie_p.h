@@ -33,6 +33,9 @@ public:
 
     void init(CkuvMovie *m);
     void reset();
+    // The reader's next frame, the end marker when it has no more, or an
+    // invalid info when the frame cannot be decoded.
+    CkuvFrameInfo readFrame();
     CkuvFrameInfo infoForFrame(int frameNumber);
     bool next();
     int speedAdjustedDelay(int delay) const;

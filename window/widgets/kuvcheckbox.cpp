@@ -2,6 +2,7 @@
 // options, size hints, click areas and drawing.
 
 #include "window/widgets/kuvcheckbox.h"
+#include "window/widgets/kuvcheckbox_p.h"
 
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
@@ -13,13 +14,6 @@
 #include <cstring>
 
 namespace Zarvik {
-
-class KUV_EXPORT CkuvCheckBoxPrivate : public CkuvAbstractButtonPrivate {
-public:
-    KUV_DECLARE_PUBLIC(CkuvCheckBox)
-    bool tristate = false;
-    bool noChange = false;
-};
 
 namespace {
 

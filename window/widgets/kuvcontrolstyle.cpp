@@ -20,6 +20,8 @@ CkuvPalette palette(const CkuvWidget *) { return CkuvApplication::palette(); }
 
 CkuvFont font(const CkuvWidget *) { return CkuvFont(); }
 
+int layoutDirection(const CkuvWidget *w) { return w->testAttribute(KUV::WA_RightToLeft) ? 1 : 0; }
+
 void initOption(CkuvStyleOption *option, const CkuvWidget *w)
 {
     option->state = 0;

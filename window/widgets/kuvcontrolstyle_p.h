@@ -19,6 +19,8 @@ namespace kuvcontrol {
 CkuvBaseStyle *style(const CkuvWidget *w);
 CkuvPalette palette(const CkuvWidget *w);
 CkuvFont font(const CkuvWidget *w);
+// 0 left to right, 1 right to left.
+int layoutDirection(const CkuvWidget *w);
 // State, direction, rectangle (the whole widget), palette and font.
 void initOption(CkuvStyleOption *option, const CkuvWidget *w);
 // Width and height of the style's item-text rectangle for the text, laid

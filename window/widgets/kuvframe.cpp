@@ -52,13 +52,13 @@ void CkuvFramePrivate::updateFrameWidth()
     m->setFrameRect(r);
 }
 
-CkuvFrame::CkuvFrame(CkuvWidget *parent, int flags) : CkuvFrame(new CkuvFramePrivate, parent, flags)
+CkuvFrame::CkuvFrame(CkuvWidget *parent, int flags) : CkuvFrame(new CkuvFramePrivate, parent, flags) {}
+
+CkuvFrame::CkuvFrame(CkuvFramePrivate *dd, CkuvWidget *parent, int flags) : CkuvWidget(dd, parent, flags)
 {
     m_className = "CkuvFrame";
     storeherits("CkuvFrame");
 }
-
-CkuvFrame::CkuvFrame(CkuvFramePrivate *dd, CkuvWidget *parent, int flags) : CkuvWidget(dd, parent, flags) {}
 
 CkuvFrame::~CkuvFrame() = default;
 

@@ -39,6 +39,21 @@ protected:
     }
 };
 
+// Counts the update requests that reach a widget, and their area.
+class UpdateCounter : public CkuvObject {
+public:
+    int updates = 0;
+    CkuvRegion region;
+    bool eventFilter(CkuvObject *, CkuvEvent *e) override
+    {
+        if (e->type() == KuvUpdateRequestEvent) {
+            ++updates;
+            region += static_cast<CkuvPaintEvent *>(e)->region();
+        }
+        return false;
+    }
+};
+
 // Signals of any objects as "name" or "name:value" strings, in order.
 class Recorder {
 public:

@@ -25,20 +25,6 @@ CkuvImage solidImage(int w, int h, const CkuvRgba &c)
     return img;
 }
 
-// Counts the update requests that reach a widget.
-class UpdateCounter : public CkuvObject {
-public:
-    int updates = 0;
-    CkuvRegion region;
-    bool eventFilter(CkuvObject *, CkuvEvent *e) override
-    {
-        if (e->type() == KuvUpdateRequestEvent) {
-            ++updates;
-            region += static_cast<CkuvPaintEvent *>(e)->region();
-        }
-        return false;
-    }
-};
 
 // A two-frame GIF of 10 x 8 in a buffer.
 struct GifSource {

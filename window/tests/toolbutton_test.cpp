@@ -26,17 +26,6 @@ CkuvIcon squareIcon(int side)
     return CkuvIcon(img);
 }
 
-// Counts the update requests that reach a widget.
-class UpdateCounter : public CkuvObject {
-public:
-    int updates = 0;
-    bool eventFilter(CkuvObject *, CkuvEvent *e) override
-    {
-        if (e->type() == KuvUpdateRequestEvent)
-            ++updates;
-        return false;
-    }
-};
 } // namespace
 
 TEST(ToolButton, StyleOptionFollowsWhatIsShown)

@@ -6,6 +6,7 @@
 #include "kernel/kuvabstracteventdispatcher.h"
 #include "window/styles/kuvstyleoption.h"
 #include "window/tests/kuvcontroltest.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 #include "window/widgets/kuvpushbutton.h"
 
@@ -392,12 +393,12 @@ TEST(PushButton, SizeHintIsCachedUntilTheLookChanges)
     CkuvApplication::setGlobalStrut(CkuvSize(0, 0));
 }
 
-// The first light pixel of an area, scanning rows from the top.
-CkuvPoint firstLight(const WindowSystem &ws, const CkuvRect &area)
+// The first pixel of an area in the colour, scanning rows from the top.
+CkuvPoint firstOf(const WindowSystem &ws, const CkuvRect &area, kuint32 colour)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (green(ws.logicalPixel(x, y)) > 0xc0)
+            if (ws.logicalPixel(x, y) == colour)
                 return CkuvPoint(x - area.left(), y - area.top());
     return CkuvPoint(-1, -1);
 }
@@ -420,9 +421,10 @@ TEST(PushButtonDraw, RaisedAndSunken)
     EXPECT_EQ(t.ws.logicalPixel(115, 55), face);
     EXPECT_TRUE(isHost(t.ws.logicalPixel(10, 10)));
     // The label of the pressed button is shifted by the style's offsets.
-    const CkuvPoint a = firstLight(t.ws, CkuvRect(20, 20, 100, 40));
-    const CkuvPoint b = firstLight(t.ws, CkuvRect(150, 20, 100, 40));
+    const kuint32 text = paletteColour(CkuvPalette::ButtonText);
+    const CkuvPoint a = firstOf(t.ws, CkuvRect(25, 25, 90, 30), text);
+    const CkuvPoint b = firstOf(t.ws, CkuvRect(155, 25, 90, 30), text);
     ASSERT_NE(a, CkuvPoint(-1, -1));
-    EXPECT_EQ(b.x() - a.x(), kuvcontrol::style(down)->pixelMetric(CkuvBaseStyle::MetricButtonShiftHorizontal));
-    EXPECT_EQ(b.y() - a.y(), kuvcontrol::style(down)->pixelMetric(CkuvBaseStyle::MetricButtonShiftVertical));
+    EXPECT_EQ(b.x() - a.x(), down->style()->pixelMetric(CkuvBaseStyle::MetricButtonShiftHorizontal));
+    EXPECT_EQ(b.y() - a.y(), down->style()->pixelMetric(CkuvBaseStyle::MetricButtonShiftVertical));
 }

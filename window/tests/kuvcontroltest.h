@@ -17,11 +17,7 @@ namespace kuvtest {
 
 using namespace Zarvik;
 
-inline void flush()
-{
-    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
-        CkuvApplicationPlus::sendPostedEvents();
-}
+inline void flush() { flushPosted(); }
 
 // A top-level window filled with one colour, for controls to sit on.
 class Host : public CkuvWidget {

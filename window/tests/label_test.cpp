@@ -4,6 +4,7 @@
 #include "kernel/file/kuvbuffer.h"
 #include "painting/tests/kuvgifwriter.h"
 #include "window/tests/kuvcontroltest.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 #include "window/widgets/kuvlabel.h"
 #include "window/widgets/kuvlabel_p.h"
@@ -107,7 +108,7 @@ TEST(Label, SizeHints)
     CkuvLabel text("Temperature");
     CkuvImage scratch(1, 1, KUV::FormatArgb32);
     CkuvPainter p(&scratch);
-    p.setFont(kuvcontrol::font(&text));
+    p.setFont(text.font());
     const CkuvRectF br = p.boundingRect(CkuvRectF(0, 0, 10000, 10000), "Temperature", 0x81);
     const int w = int(br.width() + 0.5), h = int(br.height() + 0.5);
     EXPECT_EQ(text.sizeHint(), CkuvSize(w + 1, h + 2));

@@ -3,6 +3,7 @@
 
 #include "window/styles/kuvstyleoption.h"
 #include "window/tests/kuvcontroltest.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 #include "window/widgets/kuvprogressbar.h"
 
@@ -122,8 +123,8 @@ TEST(ProgressBar, RepaintsOnlyWhenTheChangeShows)
     // Without text, a repaint waits for the filled part to grow a chunk.
     CkuvStyleOptionProgressBar opt;
     bar->initStyleOption(&opt);
-    const int chunk = kuvcontrol::style(bar)->pixelMetric(CkuvBaseStyle::MetricProgressBarChunkWidth, &opt, bar);
-    const int groove = kuvcontrol::style(bar)->subElementRect(CkuvBaseStyle::ElementProgressBarGroove, &opt, bar).width();
+    const int chunk = bar->style()->pixelMetric(CkuvBaseStyle::MetricProgressBarChunkWidth, &opt, bar);
+    const int groove = bar->style()->subElementRect(CkuvBaseStyle::ElementProgressBarGroove, &opt, bar).width();
     const int step = chunk * 1000 / groove; // d * groove == chunk * span: not yet
     bar->setValue(10 + step);
     flush();
@@ -142,9 +143,9 @@ TEST(ProgressBar, SizeHints)
     CkuvProgressBar bar;
     CkuvStyleOptionProgressBar opt;
     bar.initStyleOption(&opt);
-    const int chunk = kuvcontrol::style(&bar)->pixelMetric(CkuvBaseStyle::MetricProgressBarChunkWidth, &opt, &bar);
-    const int f = kuvcontrol::font(&bar).fontSize();
-    EXPECT_EQ(bar.sizeHint(), kuvcontrol::style(&bar)->sizeFromContents(CkuvBaseStyle::ContentsType(6), &opt,
+    const int chunk = bar.style()->pixelMetric(CkuvBaseStyle::MetricProgressBarChunkWidth, &opt, &bar);
+    const int f = bar.font().fontSize();
+    EXPECT_EQ(bar.sizeHint(), bar.style()->sizeFromContents(CkuvBaseStyle::ContentsType(6), &opt,
                                                                          CkuvSize(7 * chunk + 2 * f, f + 8), &bar));
     EXPECT_EQ(bar.minimumSizeHint(), CkuvSize(bar.sizeHint().width(), f + 2));
 }

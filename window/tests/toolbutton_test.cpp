@@ -5,6 +5,7 @@
 #include "window/styles/kuvstyleoption.h"
 #include "window/tests/kuvcontroltest.h"
 #include "window/widgets/kuvcheckbox.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 #include "window/widgets/kuvtoolbutton.h"
 
@@ -89,7 +90,7 @@ TEST(ToolButton, SizeHintByStyle)
     CkuvStyleOptionToolButton opt;
     b.initStyleOption(&opt);
     const auto fromContents = [&](int w, int h) {
-        return kuvcontrol::style(&b)->sizeFromContents(CkuvBaseStyle::ContentsToolButton, &opt, CkuvSize(w, h), &b);
+        return b.style()->sizeFromContents(CkuvBaseStyle::ContentsToolButton, &opt, CkuvSize(w, h), &b);
     };
     EXPECT_EQ(b.sizeHint(), fromContents(16, 16));
     EXPECT_EQ(b.minimumSizeHint(), b.sizeHint());
@@ -229,11 +230,11 @@ TEST(CheckBox, SizeHintAndProperties)
     box.initStyleOption(&opt);
     const CkuvSize text = kuvcontrol::textSize(&box, "Heater");
     EXPECT_EQ(box.sizeHint(),
-              kuvcontrol::style(&box)->sizeFromContents(CkuvBaseStyle::ContentsCheckBox, &opt, text, &box));
+              box.style()->sizeFromContents(CkuvBaseStyle::ContentsCheckBox, &opt, text, &box));
     box.setIcon(squareIcon(16));
     box.setIconSize(CkuvSize(16, 40));
     box.initStyleOption(&opt);
-    EXPECT_EQ(box.sizeHint(), kuvcontrol::style(&box)->sizeFromContents(
+    EXPECT_EQ(box.sizeHint(), box.style()->sizeFromContents(
                                   CkuvBaseStyle::ContentsCheckBox, &opt, CkuvSize(text.width() + 16 + 8, 40), &box));
     bool tristate = true;
     void *argv[] = {&tristate};
@@ -266,7 +267,7 @@ TEST(RadioButton, OneOfASetIsChosen)
     EXPECT_TRUE(opt.state & CkuvStyleOption::StateOff);
     const CkuvSize text = kuvcontrol::textSize(a, "Manual");
     EXPECT_EQ(a->sizeHint(),
-              kuvcontrol::style(a)->sizeFromContents(CkuvBaseStyle::ContentsRadioButton, &opt, text, a));
+              a->style()->sizeFromContents(CkuvBaseStyle::ContentsRadioButton, &opt, text, a));
 }
 
 TEST(IndicatorDraw, CheckBoxAndRadioButton)
@@ -289,13 +290,20 @@ TEST(IndicatorDraw, CheckBoxAndRadioButton)
     // chosen radio button shows its dot in the middle of its ring.
     CkuvStyleOptionButton opt;
     on->initStyleOption(&opt);
-    const CkuvRect ir = kuvcontrol::style(on)->subElementRect(CkuvBaseStyle::ElementCheckBoxIndicator, &opt, on);
+    const CkuvRect ir = on->style()->subElementRect(CkuvBaseStyle::ElementCheckBoxIndicator, &opt, on);
     EXPECT_FALSE(isHost(ws.logicalPixel(10 + 6, 10 + 12)));
     EXPECT_FALSE(isHost(ws.logicalPixel(10 + 6, 40 + 12)));
     EXPECT_TRUE(isHost(ws.logicalPixel(5, 5)));
     radio->initStyleOption(&opt);
-    const CkuvRect rr = kuvcontrol::style(radio)->subElementRect(CkuvBaseStyle::ElementRadioButtonIndicator, &opt, radio);
+    const CkuvRect rr = radio->style()->subElementRect(CkuvBaseStyle::ElementRadioButtonIndicator, &opt, radio);
     EXPECT_GT(rr.width(), 0);
     EXPECT_NE(ws.logicalPixel(100 + rr.center().x(), 10 + 12), ws.logicalPixel(10 + 6, 10 + 12));
     EXPECT_GT(ir.width(), 0);
+    // The tick: some pixel of the checked box's indicator differs from the
+    // same pixel of the empty one.
+    int ticked = 0;
+    for (int y = ir.top(); y <= ir.bottom(); ++y)
+        for (int x = ir.left(); x <= ir.right(); ++x)
+            ticked += ws.logicalPixel(10 + x, 40 + y) != ws.logicalPixel(10 + x, 10 + y);
+    EXPECT_GT(ticked, 3);
 }

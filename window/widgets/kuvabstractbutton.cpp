@@ -11,6 +11,7 @@
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
 #include "window/widgets/kuvcontrolproperty_p.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 
 #include <cstdlib>
@@ -216,7 +217,7 @@ CkuvAbstractButton::CkuvAbstractButton(CkuvAbstractButtonPrivate *dd, CkuvWidget
 {
     m_className = "CkuvAbstractButton";
     storeherits("CkuvAbstractButton");
-    setFocusPolicy(kuvcontrol::style(this)->styleHint(CkuvBaseStyle::HintButtonFocusPolicy));
+    setFocusPolicy(style()->styleHint(CkuvBaseStyle::HintButtonFocusPolicy));
     setSizePolicy(CkuvSizePolicy::fromWord(0x01));
 }
 
@@ -268,7 +269,7 @@ CkuvSize CkuvAbstractButton::iconSize() const
     const CkuvSize &s = d_func()->iconSize;
     if (s.width() >= 0 && s.height() >= 0)
         return s;
-    const int e = kuvcontrol::style(this)->pixelMetric(CkuvBaseStyle::MetricSmallIconSize);
+    const int e = style()->pixelMetric(CkuvBaseStyle::MetricSmallIconSize);
     return CkuvSize(e, e);
 }
 

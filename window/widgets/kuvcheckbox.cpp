@@ -8,6 +8,7 @@
 #include "window/kuvapplication.h"
 #include "window/widgets/kuvabstractbutton_p.h"
 #include "window/widgets/kuvcontrolproperty_p.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ namespace {
 // State, text and icon size shared by both indicator buttons.
 void fillIndicatorOption(const CkuvAbstractButton *b, CkuvStyleOptionButton *option, bool noChange)
 {
-    kuvcontrol::initOption(option, b);
+    option->init(b);
     if (b->isDown())
         option->state |= CkuvStyleOption::StateSunken;
     if (noChange)
@@ -39,7 +40,7 @@ CkuvSize indicatorSizeHint(const CkuvAbstractButton *b, const CkuvStyleOptionBut
     if (!b->icon().isNull())
         size = CkuvSize(size.width() + opt.iconSize.width() + iconSpacing,
                         std::max(size.height(), opt.iconSize.height()));
-    const CkuvSize s = kuvcontrol::style(b)->sizeFromContents(type, &opt, size, b);
+    const CkuvSize s = b->style()->sizeFromContents(type, &opt, size, b);
     const CkuvSize strut = CkuvApplication::globalStrut();
     return CkuvSize(std::max(s.width(), strut.width()), std::max(s.height(), strut.height()));
 }
@@ -47,7 +48,7 @@ CkuvSize indicatorSizeHint(const CkuvAbstractButton *b, const CkuvStyleOptionBut
 void paintIndicator(CkuvAbstractButton *b, const CkuvStyleOptionButton &opt, CkuvBaseStyle::ControlElement element)
 {
     CkuvPainter p(b);
-    kuvcontrol::style(b)->drawControl(element, &opt, &p, nullptr);
+    b->style()->drawControl(element, &opt, &p, nullptr);
 }
 
 } // namespace
@@ -126,7 +127,7 @@ bool CkuvCheckBox::hitButton(const CkuvPoint &pos) const
 {
     CkuvStyleOptionButton opt;
     initStyleOption(&opt);
-    return kuvcontrol::style(this)->subElementRect(CkuvBaseStyle::ElementCheckBoxClickRect, &opt, this).contains(pos);
+    return style()->subElementRect(CkuvBaseStyle::ElementCheckBoxClickRect, &opt, this).contains(pos);
 }
 
 CkuvSize CkuvCheckBox::sizeHint() const
@@ -180,7 +181,7 @@ bool CkuvRadioButton::hitButton(const CkuvPoint &pos) const
 {
     CkuvStyleOptionButton opt;
     initStyleOption(&opt);
-    return kuvcontrol::style(this)
+    return style()
         ->subElementRect(CkuvBaseStyle::ElementRadioButtonClickRect, &opt, this)
         .contains(pos);
 }

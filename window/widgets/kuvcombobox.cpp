@@ -8,6 +8,7 @@
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
 #include "window/widgets/kuvcontrolproperty_p.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 
 #include <algorithm>
@@ -51,8 +52,8 @@ int CkuvComboPopup::rowAt(int y) const
 void CkuvComboPopup::paintEvent(CkuvPaintEvent *)
 {
     CkuvPainter p(this);
-    const CkuvPalette pal = kuvcontrol::palette(m_box);
-    CkuvBaseStyle *style = kuvcontrol::style(m_box);
+    const CkuvPalette pal = m_box->palette();
+    CkuvBaseStyle *style = m_box->style();
     p.setPen(CkuvPen(pal.brush(CkuvPalette::Current, CkuvPalette::Dark).color()));
     p.setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Base));
     p.drawRect(0, 0, width() - 1, height() - 1);
@@ -228,7 +229,7 @@ void CkuvComboBox::initStyleOption(CkuvStyleOptionComboBox *option) const
     if (!option)
         return;
     const CkuvComboBoxPrivate *d = d_func();
-    kuvcontrol::initOption(option, this);
+    option->init(this);
     option->editable = d->editable;
     option->frame = d->frame;
     option->currentText = currentText();
@@ -253,7 +254,7 @@ CkuvSize CkuvComboBox::sizeHint() const
         h = std::max(h, s.height());
     }
     const CkuvSize s =
-        kuvcontrol::style(this)->sizeFromContents(CkuvBaseStyle::ContentsComboBox, &opt, CkuvSize(w + 4, h + 4), this);
+        style()->sizeFromContents(CkuvBaseStyle::ContentsComboBox, &opt, CkuvSize(w + 4, h + 4), this);
     const CkuvSize strut = CkuvApplication::globalStrut();
     return CkuvSize(std::max(s.width(), strut.width()), std::max(s.height(), strut.height()));
 }
@@ -265,7 +266,7 @@ void CkuvComboBox::paintEvent(CkuvPaintEvent *)
     CkuvStyleOptionComboBox opt;
     initStyleOption(&opt);
     CkuvPainter p(this);
-    CkuvBaseStyle *style = kuvcontrol::style(this);
+    CkuvBaseStyle *style = this->style();
     style->drawComplexControl(CkuvBaseStyle::ComplexComboBox, &opt, &p, this);
     style->drawControl(CkuvBaseStyle::ControlComboBoxLabel, &opt, &p, this);
 }

@@ -1,12 +1,7 @@
 #pragma once
-// How the controls reach the style, palette and font of a widget and fill
-// the common part of a style option. Kept in one place so that every
-// control asks the same way.
+// Text measurement shared by the controls' size hints.
 
-#include "kernel/tools/kuvfont.h"
-#include "window/styles/kuvbasestyle.h"
-#include "window/styles/kuvpalette.h"
-#include "window/styles/kuvstyleoption.h"
+#include "kernel/tools/kuvsize.h"
 
 #include <string>
 
@@ -16,15 +11,8 @@ class CkuvWidget;
 
 namespace kuvcontrol {
 
-CkuvBaseStyle *style(const CkuvWidget *w);
-CkuvPalette palette(const CkuvWidget *w);
-CkuvFont font(const CkuvWidget *w);
-// 0 left to right, 1 right to left.
-int layoutDirection(const CkuvWidget *w);
-// State, direction, rectangle (the whole widget), palette and font.
-void initOption(CkuvStyleOption *option, const CkuvWidget *w);
-// Width and height of the style's item-text rectangle for the text, laid
-// out from a zero rectangle, centred, as the size hints measure it.
+// Width and height of the style's item-text rectangle for the text in the
+// widget's font, laid out from a zero rectangle and centred.
 CkuvSize textSize(const CkuvWidget *w, const std::string &text);
 
 } // namespace kuvcontrol

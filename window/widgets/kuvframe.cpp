@@ -8,6 +8,7 @@
 #include "painting/kuvpainter.h"
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvdrawhelper.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 
 #include <cstring>
@@ -135,7 +136,7 @@ void CkuvFrame::drawFrame(CkuvPainter *p)
 {
     KUV_D(CkuvFrame);
     CkuvStyleOptionFrame opt;
-    kuvcontrol::initOption(&opt, this);
+    opt.init(this);
     opt.rect = frameRect();
     const int shape = frameShape();
     const int shadow = frameShadow();
@@ -198,7 +199,7 @@ void CkuvFrame::drawFrame(CkuvPainter *p)
         }
         break;
     }
-    case StylePanel: kuvcontrol::style(this)->drawPrimitive(CkuvBaseStyle::PrimitiveFrame, &opt, p, this); break;
+    case StylePanel: style()->drawPrimitive(CkuvBaseStyle::PrimitiveFrame, &opt, p, this); break;
     default: break;
     }
 }

@@ -7,6 +7,7 @@
 #include "kernel/kuvconnection.h"
 #include "painting/kuvpainter.h"
 #include "window/widgets/kuvcontrolproperty_p.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ CkuvRectF textBounds(const CkuvWidget *w, const CkuvRectF &r, const std::string 
 {
     CkuvImage scratch(1, 1, KUV::FormatArgb32);
     CkuvPainter p(&scratch);
-    p.setFont(kuvcontrol::font(w));
+    p.setFont(w->font());
     return p.boundingRect(r, text, flags);
 }
 } // namespace
@@ -93,7 +94,7 @@ CkuvSize CkuvLabelPrivate::sizeForWidth(int w) const
     else if (frameWidth != 0)
         ind = 2 * (xw / 2 - margin);
     if (ind >= 0) {
-        const int a = CkuvBaseStyle::visualAlignment(kuvcontrol::layoutDirection(m), align);
+        const int a = CkuvBaseStyle::visualAlignment(m->layoutDirection(), align);
         if (a & 0x3)
             hextra += ind;
         if (a & 0x60)
@@ -122,7 +123,7 @@ void CkuvLabelPrivate::_s_movieUpdated(const CkuvRect &r)
         m->update(CkuvRect(cr.left(), cr.top(), r.width() * cr.width() / iw, r.height() * cr.height() / ih));
         return;
     }
-    CkuvRect pr = kuvcontrol::style(m)->itemPixmapRect(cr, align, mv->currentImage());
+    CkuvRect pr = m->style()->itemPixmapRect(cr, align, mv->currentImage());
     pr.translate(r.left(), r.top());
     if (pr.width() > r.width())
         pr.setWidth(r.width());
@@ -303,7 +304,7 @@ void CkuvLabel::paintEvent(CkuvPaintEvent *)
     KUV_D(CkuvLabel);
     CkuvPainter p(this);
     drawFrame(&p);
-    CkuvBaseStyle *style = kuvcontrol::style(this);
+    CkuvBaseStyle *style = this->style();
     CkuvRect cr = contentsRect().adjusted(d->margin + 1, d->margin + 1, -(d->margin + 1), -(d->margin + 1));
     const int align = CkuvBaseStyle::visualAlignment(0, d->align);
 
@@ -343,13 +344,13 @@ void CkuvLabel::paintEvent(CkuvPaintEvent *)
         pix = *d->scaledImage;
     }
     CkuvStyleOption opt(0, 0);
-    kuvcontrol::initOption(&opt, this);
+    opt.init(this);
     if (pix.isValid()) {
         if (!isEnabled())
             pix = style->generatedIconPixmap(CkuvBaseStyle::IconDisabled, pix, &opt);
         style->drawItemPixmap(&p, cr, align, pix);
     } else {
-        style->drawItemText(&p, cr, align, kuvcontrol::palette(this), isEnabled(), d->text, CkuvPalette::Text, false);
+        style->drawItemText(&p, cr, align, palette(), isEnabled(), d->text, CkuvPalette::Text, false);
     }
 }
 

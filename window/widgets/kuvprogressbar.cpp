@@ -7,6 +7,7 @@
 
 #include "painting/kuvpainter.h"
 #include "window/widgets/kuvcontrolproperty_p.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 #include "window/widgets/kuvwidget_p.h"
 
@@ -28,7 +29,7 @@ bool CkuvProgressBarPrivate::repaintRequired(int v) const
         return true;
     CkuvStyleOptionProgressBar opt;
     m->initStyleOption(&opt);
-    CkuvBaseStyle *style = kuvcontrol::style(m);
+    CkuvBaseStyle *style = m->style();
     const kint64 chunk = style->pixelMetric(CkuvBaseStyle::MetricProgressBarChunkWidth, &opt, m);
     const kint64 groove = style->subElementRect(CkuvBaseStyle::ElementProgressBarGroove, &opt, m).width();
     return d * groove > chunk * span;
@@ -125,13 +126,13 @@ void CkuvProgressBar::initStyleOption(CkuvStyleOptionProgressBar *option) const
     if (!option)
         return;
     const CkuvProgressBarPrivate *d = d_func();
-    kuvcontrol::initOption(option, this);
+    option->init(this);
     option->minimum = d->minimum;
     option->maximum = d->maximum;
     option->progress = d->value;
     option->textAlignment = d->alignment;
     option->textVisible = d->textVisible;
-    option->direction = kuvcontrol::layoutDirection(this);
+    option->direction = layoutDirection();
     option->text = text();
 }
 
@@ -139,15 +140,15 @@ CkuvSize CkuvProgressBar::sizeHint() const
 {
     CkuvStyleOptionProgressBar opt;
     initStyleOption(&opt);
-    CkuvBaseStyle *style = kuvcontrol::style(this);
+    CkuvBaseStyle *style = this->style();
     const int chunk = style->pixelMetric(CkuvBaseStyle::MetricProgressBarChunkWidth, &opt, this);
-    const int f = kuvcontrol::font(this).fontSize();
+    const int f = font().fontSize();
     return style->sizeFromContents(CkuvBaseStyle::ContentsType(6), &opt, CkuvSize(7 * chunk + 2 * f, f + 8), this);
 }
 
 CkuvSize CkuvProgressBar::minimumSizeHint() const
 {
-    return CkuvSize(sizeHint().width(), kuvcontrol::font(this).fontSize() + 2);
+    return CkuvSize(sizeHint().width(), font().fontSize() + 2);
 }
 
 void CkuvProgressBar::paintEvent(CkuvPaintEvent *)
@@ -156,7 +157,7 @@ void CkuvProgressBar::paintEvent(CkuvPaintEvent *)
     CkuvPainter p(this);
     CkuvStyleOptionProgressBar opt;
     initStyleOption(&opt);
-    kuvcontrol::style(this)->drawControl(CkuvBaseStyle::ControlProgressBar, &opt, &p, nullptr);
+    style()->drawControl(CkuvBaseStyle::ControlProgressBar, &opt, &p, nullptr);
     d->lastPaintedValue = d->value;
 }
 

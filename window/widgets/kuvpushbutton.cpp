@@ -8,6 +8,7 @@
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
 #include "window/widgets/kuvcontrolproperty_p.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ void CkuvPushButton::initStyleOption(CkuvStyleOptionButton *option) const
     if (!option)
         return;
     const CkuvPushButtonPrivate *d = d_func();
-    kuvcontrol::initOption(option, this);
+    option->init(this);
     option->features = 0;
     if (d->flat)
         option->features |= 0x1;
@@ -115,7 +116,7 @@ CkuvSize CkuvPushButton::sizeHint() const
     const CkuvSize strut = CkuvApplication::globalStrut();
     const CkuvSize contents(std::max(w, strut.width()), std::max(h, strut.height()));
     const CkuvSize hint =
-        kuvcontrol::style(this)->sizeFromContents(CkuvBaseStyle::ContentsPushButton, &opt, contents, this);
+        style()->sizeFromContents(CkuvBaseStyle::ContentsPushButton, &opt, contents, this);
     const_cast<CkuvPushButtonPrivate *>(d)->sizeHint = hint;
     return hint;
 }
@@ -155,7 +156,7 @@ void CkuvPushButton::paintEvent(CkuvPaintEvent *)
     CkuvStyleOptionButton opt;
     initStyleOption(&opt);
     CkuvPainter p(this);
-    kuvcontrol::style(this)->drawControl(CkuvBaseStyle::ControlPushButton, &opt, &p, this);
+    style()->drawControl(CkuvBaseStyle::ControlPushButton, &opt, &p, this);
 }
 
 bool CkuvPushButton::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)

@@ -6,6 +6,7 @@
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/widgets/kuvcontrolproperty_p.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ void CkuvToolButton::initStyleOption(CkuvStyleOptionToolButton *option) const
     if (!option)
         return;
     const CkuvToolButtonPrivate *d = d_func();
-    kuvcontrol::initOption(option, this);
+    option->init(this);
     option->iconSize = iconSize();
     option->text = d->text;
     option->arrowType = d->arrowType;
@@ -100,7 +101,7 @@ void CkuvToolButton::initStyleOption(CkuvStyleOptionToolButton *option) const
             option->toolButtonStyle = KUV::ToolButtonIconOnly;
     }
     option->pos = pos();
-    option->font = kuvcontrol::font(this);
+    option->font = font();
 }
 
 CkuvSize CkuvToolButton::sizeHint() const
@@ -132,7 +133,7 @@ CkuvSize CkuvToolButton::sizeHint() const
     opt.rect.setWidth(w);
     opt.rect.setHeight(h);
     const CkuvSize size =
-        kuvcontrol::style(this)->sizeFromContents(CkuvBaseStyle::ContentsToolButton, &opt, CkuvSize(w, h), this);
+        style()->sizeFromContents(CkuvBaseStyle::ContentsToolButton, &opt, CkuvSize(w, h), this);
     const CkuvSize strut = CkuvApplication::globalStrut();
     const CkuvSize hint(std::max(size.width(), strut.width()), std::max(size.height(), strut.height()));
     const_cast<CkuvToolButtonPrivate *>(d)->sizeHint = hint;
@@ -168,7 +169,7 @@ void CkuvToolButton::paintEvent(CkuvPaintEvent *)
     CkuvStyleOptionToolButton opt;
     initStyleOption(&opt);
     CkuvPainter p(this);
-    kuvcontrol::style(this)->drawComplexControl(CkuvBaseStyle::ComplexToolButton, &opt, &p, this);
+    style()->drawComplexControl(CkuvBaseStyle::ComplexToolButton, &opt, &p, this);
 }
 
 bool CkuvToolButton::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)

@@ -305,9 +305,14 @@ TEST_F(MovieFixture, FilesAndBadSources)
     EXPECT_EQ(movie.currentFrameNumber(), 1);
     EXPECT_TRUE(movie.jumpToFrame(0)); // rewinding reopens the file
 
-    // A source without frames fails the first start.
+    // A source without frames fails the first start, and every jump.
     CkuvMovie missing(dir.file("none.gif"));
     EXPECT_FALSE(missing.isValid());
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(missing.jumpToNextFrame());
+        EXPECT_FALSE(missing.jumpToFrame(0));
+    }
     watch(&missing);
     {
         kuvtest::StdoutCapture out;

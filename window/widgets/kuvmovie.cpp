@@ -153,7 +153,7 @@ bool CkuvMoviePrivate::next()
     return true;
 }
 
-void CkuvMoviePrivate::_s_loadNextFrame(bool starting)
+bool CkuvMoviePrivate::_s_loadNextFrame(bool starting)
 {
     KUV_M(CkuvMovie);
     CkuvPointer<CkuvMovie> guard(m);
@@ -161,26 +161,26 @@ void CkuvMoviePrivate::_s_loadNextFrame(bool starting)
         if (starting && state == CkuvMovie::NotRunning) {
             enterState(CkuvMovie::Running);
             if (guard.isNull())
-                return;
+                return true;
             m->transmit<void>("started()");
             if (guard.isNull())
-                return;
+                return true;
         }
         if (currentImage.size() != frameRect.size()) {
             frameRect = CkuvRect(0, 0, currentImage.width(), currentImage.height());
             m->transmit<void, const CkuvSize &>(currentImage.size(), "resized(const CkuvSize&)");
             if (guard.isNull())
-                return;
+                return true;
         }
         m->transmit<void, const CkuvRect &>(frameRect, "updated(const CkuvRect&)");
         if (guard.isNull())
-            return;
+            return true;
         m->transmit<void, int>(currentFrameNumber, "frameChanged(int)");
         if (guard.isNull())
-            return;
+            return true;
         if (state == CkuvMovie::Running)
             nextImageTimer->start(nextDelay);
-        return;
+        return true;
     }
     if (playCounter != 0)
         std::printf("read another frame error\n");
@@ -192,6 +192,7 @@ void CkuvMoviePrivate::_s_loadNextFrame(bool starting)
         if (!guard.isNull())
             m->transmit<void>("finished()");
     }
+    return false;
 }
 
 // ---- public ----
@@ -345,8 +346,8 @@ bool CkuvMovie::jumpToFrame(int frameNumber)
     d->nextFrameNumber = frameNumber;
     if (d->state == Running)
         d->nextImageTimer->stop();
-    d->_s_loadNextFrame(false);
-    return d->nextFrameNumber == d->currentFrameNumber + 1;
+    // A movie that never showed a frame also ends with next = current + 1.
+    return d->_s_loadNextFrame(false) && d->nextFrameNumber == d->currentFrameNumber + 1;
 }
 
 bool CkuvMovie::jumpToNextFrame() { return jumpToFrame(d_func()->currentFrameNumber + 1); }

@@ -41,7 +41,8 @@ public:
     int speedAdjustedDelay(int delay) const;
     bool isDone() const { return playCounter == 0; }
     void enterState(CkuvMovie::MovieState s);
-    void _s_loadNextFrame(bool starting);
+    // Whether a frame was loaded.
+    bool _s_loadNextFrame(bool starting);
     void _s_loadNextFrame() { _s_loadNextFrame(false); }
 
     // Milliseconds of a monotonic clock; the time a frame took to read is

@@ -146,12 +146,17 @@ TEST(Button, CheckableAndExclusiveSiblings)
     click(b);
     EXPECT_TRUE(b->isChecked());
 
-    // A lone auto-exclusive button can be unchecked.
+    // A lone auto-exclusive button can be unchecked; a button in a nested
+    // panel is not in its parent's set.
     CkuvWidget *other = new CkuvWidget(&t.host);
     CkuvPushButton *lone = t.make(0, 0, true, true, other);
     lone->setChecked(true);
+    EXPECT_TRUE(b->isChecked());
     lone->setChecked(false);
     EXPECT_FALSE(lone->isChecked());
+    a->setChecked(true);
+    lone->setChecked(true);
+    EXPECT_TRUE(a->isChecked());
 
     // setCheckable clears the check state silently.
     r.clear();

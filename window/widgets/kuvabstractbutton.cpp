@@ -30,14 +30,14 @@ const int KeyRight = 0x1014;
 const int KeyDown = 0x1015;
 const int PopupFocusReason = 4;
 
-// Descendants of `parent`, each before its own children, that are buttons.
+// The buttons among the children of `parent`, in child order. Only
+// siblings form a set: a set reaching into nested panels would hold for
+// the outer buttons but not for the nested ones.
 void collectButtons(const CkuvObject *parent, CkuvList<CkuvAbstractButton *> *out)
 {
-    for (CkuvObject *o : parent->children()) {
+    for (CkuvObject *o : parent->children())
         if (o->inherits("CkuvAbstractButton"))
             out->append(static_cast<CkuvAbstractButton *>(o));
-        collectButtons(o, out);
-    }
 }
 
 // The centre of a widget's geometry in global coordinates.

@@ -211,6 +211,17 @@ TEST(Label, FollowsAMovie)
     flush();
     EXPECT_EQ(ws.logicalPixel(12, 12), 0xff0000ffu);
 
+    // With scaled contents the frame fills the contents.
+    CkuvLabel *scaled = new CkuvLabel(&host);
+    scaled->setGeometry(100, 10, 50, 40);
+    scaled->setScaledContents(true);
+    scaled->setMovie(movie);
+    scaled->show();
+    movie->jumpToFrame(0);
+    flush();
+    EXPECT_EQ(ws.logicalPixel(102, 12), 0xffff0000u);
+    EXPECT_EQ(ws.logicalPixel(147, 47), 0xffff0000u);
+
     // A running movie is not refreshed at once; a deleted one is forgotten.
     CkuvLabel other(&host);
     counter.updates = 0;

@@ -29,30 +29,6 @@ enum {
 // |v| without overflow at INT_MIN.
 int magnitude(int v) { return v == INT_MIN ? INT_MAX : std::abs(v); }
 
-bool boolProperty(CkuvMetaProperty::Call call, void **argv, bool value, void (CkuvAbstractSlider::*set)(bool),
-                  CkuvAbstractSlider *object)
-{
-    switch (call) {
-    case CkuvMetaProperty::ReadProperty:
-        if (!argv[0])
-            return false;
-        *static_cast<bool *>(argv[0]) = value;
-        return true;
-    case CkuvMetaProperty::WriteProperty:
-        if (!argv[0])
-            return false;
-        (object->*set)(*static_cast<const bool *>(argv[0]));
-        return true;
-    case CkuvMetaProperty::ExistsProperty:
-        return true;
-    case CkuvMetaProperty::TypeNameProperty:
-        if (argv[0])
-            *static_cast<std::string *>(argv[0]) = "bool";
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int CkuvAbstractSliderPrivate::stepped(long long step) const
@@ -292,11 +268,11 @@ bool CkuvAbstractSlider::kuv_metacall(CkuvMetaProperty::Call call, const char *n
                               [this](int v) { setOrientation(v == KUV::Vertical ? KUV::Vertical : KUV::Horizontal); },
                               "KUV::Orientation");
     if (n == "tracking")
-        return boolProperty(call, argv, hasTracking(), &CkuvAbstractSlider::setTracking, this);
+        return kuvBoolProperty(call, argv, hasTracking(), [this](bool on) { setTracking(on); });
     if (n == "invertedAppearance")
-        return boolProperty(call, argv, invertedAppearance(), &CkuvAbstractSlider::setInvertedAppearance, this);
+        return kuvBoolProperty(call, argv, invertedAppearance(), [this](bool on) { setInvertedAppearance(on); });
     if (n == "invertedControls")
-        return boolProperty(call, argv, invertedControls(), &CkuvAbstractSlider::setInvertedControls, this);
+        return kuvBoolProperty(call, argv, invertedControls(), [this](bool on) { setInvertedControls(on); });
     return CkuvWidget::kuv_metacall(call, name, argv);
 }
 

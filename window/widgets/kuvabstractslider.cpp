@@ -5,6 +5,8 @@
 
 #include "kernel/kuvevent.h"
 #include "kernel/kuvintproperty_p.h"
+#include "window/styles/kuvbasestyle.h"
+#include "window/widgets/kuvcontrolstyle_p.h"
 #include "window/kuvwindowevents.h"
 
 #include <climits>
@@ -39,6 +41,46 @@ int CkuvAbstractSliderPrivate::stepped(long long step) const
     if (v < INT_MIN)
         v = INT_MIN;
     return int(v);
+}
+
+int CkuvAbstractSliderPrivate::valueFromPixel(const CkuvRect &groove, const CkuvRect &handle, int pixel,
+                                              bool upsideDown) const
+{
+    const bool horizontal = orientation == KUV::Horizontal;
+    const int length = horizontal ? handle.width() : handle.height();
+    const int first = horizontal ? groove.left() : groove.top();
+    const int last = (horizontal ? groove.right() : groove.bottom()) - length + 1;
+    return CkuvBaseStyle::sliderValueFromPosition(minimum, maximum, pixel - first, last - first, upsideDown);
+}
+
+int CkuvAbstractSliderPrivate::dragPosition(const CkuvPoint &pointer, int clickOffset, int snapBack,
+                                            const CkuvRect &groove, const CkuvRect &handle, bool upsideDown,
+                                            int maximumDragDistance) const
+{
+    KUV_M(const CkuvAbstractSlider);
+    if (maximumDragDistance >= 0) {
+        const CkuvRect r = m->rect().adjusted(-maximumDragDistance, -maximumDragDistance, maximumDragDistance,
+                                              maximumDragDistance);
+        if (!r.contains(pointer))
+            return snapBack;
+    }
+    return valueFromPixel(groove, handle, along(pointer) - clickOffset, upsideDown);
+}
+
+void CkuvAbstractSliderPrivate::initOption(CkuvStyleOptionSlider *option) const
+{
+    kuvcontrol::initOption(option, mm_func());
+    option->orientation = orientation;
+    option->minimum = minimum;
+    option->maximum = maximum;
+    option->sliderPosition = position;
+    option->sliderValue = value;
+    option->singleStep = singleStep;
+    option->pageStep = pageStep;
+    option->subControls = 0;
+    option->activeSubControls = 0;
+    if (orientation == KUV::Horizontal)
+        option->state |= CkuvStyleOption::StateHorizontal;
 }
 
 CkuvAbstractSlider::CkuvAbstractSlider(CkuvWidget *parent) : CkuvAbstractSlider(new CkuvAbstractSliderPrivate, parent) {}

@@ -1,6 +1,4 @@
 #pragma once
-// Orientation of range controls, splitters and bars.
+// Orientation of range controls, splitters and bars: the layouts' own.
 
-namespace KUV {
-enum Orientation { Horizontal = 1, Vertical = 2 };
-}
+#include "window/widgets/kuvlayoutitem.h"

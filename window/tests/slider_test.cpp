@@ -6,6 +6,7 @@
 #include "kernel/kuvconnection.h"
 #include "painting/kuvpainter.h"
 #include "window/styles/kuvbasestyle.h"
+#include "window/tests/kuvcontainertest.h"
 #include "window/tests/kuvwindowtest.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 #include "window/widgets/kuvscrollbar.h"
@@ -20,16 +21,11 @@
 
 using namespace Zarvik;
 using kuvtest::WindowSystem;
+using kuvtest::Filled;
 
 namespace {
 
 typedef CkuvBaseStyle S;
-
-void flush()
-{
-    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
-        CkuvApplicationPlus::sendPostedEvents();
-}
 
 void mouse(CkuvWidget *w, int type, const CkuvPoint &p, int button, int buttons)
 {
@@ -58,20 +54,9 @@ int repeatInterval(CkuvObject *o, int id)
 
 CkuvPoint centre(const CkuvRect &r) { return CkuvPoint((r.left() + r.right()) / 2, (r.top() + r.bottom()) / 2); }
 
-class Host : public CkuvWidget {
-protected:
-    void paintEvent(CkuvPaintEvent *) override
-    {
-        CkuvPainter p(this);
-        p.setPen(CkuvPen(KUV::NoLine));
-        p.setBrush(CkuvBrush(CkuvRgba(0xff, 0xff, 0xff)));
-        p.drawRect(0, 0, width(), height());
-    }
-};
-
 struct SliderTest : ::testing::Test {
     WindowSystem ws;
-    Host host;
+    Filled host{0xffffff};
     CkuvRect sliderPart(CkuvSlider *s, int part)
     {
         CkuvStyleOptionSlider opt;
@@ -277,7 +262,7 @@ TEST_F(SliderTest, ScrollBarHandleDragAndHideStopsRepeat)
     EXPECT_FALSE(b.isSliderDown());
 
     host.show();
-    flush();
+    kuvtest::deliverPosted();
     press(&b, centre(barPart(&b, S::SubScrollBarAddLine)));
     ASSERT_TRUE(b.d_func()->repeatTimer.isActive());
     b.hide();
@@ -299,7 +284,7 @@ TEST_F(SliderTest, DrawsSliderAndScrollBar)
     CkuvScrollBar h(KUV::Horizontal, &host);
     h.setGeometry(10, 150, 200, 16);
     host.show();
-    flush();
+    kuvtest::deliverPosted();
     ws.savePng("slider-scrollbar.png");
     // The slider's handle and the bar's handle are not the white background.
     const CkuvRect handle = sliderPart(&s, S::SubSliderHandle);

@@ -1,0 +1,45 @@
+#pragma once
+// Where the controls take their style, palette and font from. One place, so
+// that the controls follow the widget's own inherited values once it has
+// them; until then the process-wide common style, the application palette
+// and the default font.
+
+#include "kernel/tools/kuvfont.h"
+#include "window/kuvapplication.h"
+#include "window/styles/kuvcommonstyle.h"
+#include "window/styles/kuvpalette.h"
+#include "window/styles/kuvstyleoption.h"
+#include "window/widgets/kuvwidget.h"
+
+namespace Zarvik {
+
+inline const CkuvBaseStyle *kuvControlStyle(const CkuvWidget *)
+{
+    // Never deleted: controls may ask it while the process winds down.
+    static const CkuvCommonStyle *style = new CkuvCommonStyle;
+    return style;
+}
+
+inline CkuvPalette kuvControlPalette(const CkuvWidget *) { return CkuvApplication::palette(); }
+
+inline CkuvFont kuvControlFont(const CkuvWidget *) { return CkuvFont(); }
+
+// The common fields of an option record from the widget's state.
+inline void kuvInitOption(CkuvStyleOption *option, const CkuvWidget *widget)
+{
+    option->state = 0;
+    if (widget->isEnabled())
+        option->state |= CkuvStyleOption::StateEnabled;
+    if (widget->hasFocus())
+        option->state |= CkuvStyleOption::StateHasFocus;
+    if (widget->isActiveWindow())
+        option->state |= CkuvStyleOption::StateActive;
+    if (widget->testAttribute(KUV::WA_UnderMouse))
+        option->state |= CkuvStyleOption::StateMouseOver;
+    option->direction = widget->testAttribute(KUV::WA_RightToLeft) ? 1 : 0;
+    option->rect = widget->rect();
+    option->palette = kuvControlPalette(widget);
+    option->font = kuvControlFont(widget);
+}
+
+} // namespace Zarvik

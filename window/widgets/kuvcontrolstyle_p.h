@@ -5,6 +5,8 @@
 // and the default font.
 
 #include "kernel/tools/kuvfont.h"
+#include "kernel/tools/kuvimage.h"
+#include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/styles/kuvcommonstyle.h"
 #include "window/styles/kuvpalette.h"
@@ -40,6 +42,18 @@ inline void kuvInitOption(CkuvStyleOption *option, const CkuvWidget *widget)
     option->rect = widget->rect();
     option->palette = kuvControlPalette(widget);
     option->font = kuvControlFont(widget);
+}
+
+// Text width in a font, outside a paint event: the extents do not depend on
+// the image, so one small scratch image serves every control.
+inline int kuvMeasureText(const CkuvFont &font, const std::string &text)
+{
+    if (text.empty())
+        return 0;
+    static const CkuvImage scratch(8, 8, KUV::FormatArgb32);
+    CkuvPainter p(&scratch);
+    p.setFont(font);
+    return p.metricsText(text);
 }
 
 } // namespace Zarvik

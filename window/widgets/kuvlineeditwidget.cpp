@@ -39,18 +39,11 @@ enum Keys {
     KeyDirectionR = 0x1060
 };
 
-// Text measurement outside a paint event; the extents do not depend on the
-// image, so one small scratch image serves every line edit.
 int measure(CkuvPainter *painter, const CkuvFont &font, const std::string &text)
 {
     if (text.empty())
         return 0;
-    if (painter)
-        return painter->metricsText(text);
-    static const CkuvImage scratch(8, 8, KUV::FormatArgb32);
-    CkuvPainter p(&scratch);
-    p.setFont(font);
-    return p.metricsText(text);
+    return painter ? painter->metricsText(text) : kuvMeasureText(font, text);
 }
 
 } // namespace

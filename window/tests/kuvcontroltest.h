@@ -16,14 +16,6 @@ namespace kuvtest {
 
 using namespace Zarvik;
 
-// Delivers posted events until none is left: an update asks the window
-// system, whose answer is posted again.
-inline void flushPosted()
-{
-    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
-        CkuvApplicationPlus::sendPostedEvents();
-}
-
 // Sends a key press; returns whether the widget accepted it.
 inline bool pressKey(CkuvWidget *w, int key, kuint16 character = 0, bool autoRepeat = false)
 {

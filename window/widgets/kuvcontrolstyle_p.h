@@ -1,8 +1,6 @@
 #pragma once
-// Where the controls take their style, palette and font from. One place, so
-// that the controls follow the widget's own inherited values once it has
-// them; until then the process-wide common style, the application palette
-// and the default font.
+// Where the controls take their style, palette and font from: the widget's
+// own, inherited from its parents and the application.
 
 #include "kernel/tools/kuvfont.h"
 #include "kernel/tools/kuvimage.h"
@@ -15,34 +13,22 @@
 
 namespace Zarvik {
 
-inline const CkuvBaseStyle *kuvControlStyle(const CkuvWidget *)
+inline const CkuvBaseStyle *kuvControlStyle(const CkuvWidget *widget)
 {
-    // Never deleted: controls may ask it while the process winds down.
-    static const CkuvCommonStyle *style = new CkuvCommonStyle;
-    return style;
+    if (const CkuvBaseStyle *style = widget->style())
+        return style;
+    // Without an application style: one common style, never deleted, as
+    // controls may ask it while the process winds down.
+    static const CkuvCommonStyle *fallback = new CkuvCommonStyle;
+    return fallback;
 }
 
-inline CkuvPalette kuvControlPalette(const CkuvWidget *) { return CkuvApplication::palette(); }
+inline const CkuvPalette &kuvControlPalette(const CkuvWidget *widget) { return widget->palette(); }
 
-inline CkuvFont kuvControlFont(const CkuvWidget *) { return CkuvFont(); }
+inline const CkuvFont &kuvControlFont(const CkuvWidget *widget) { return widget->font(); }
 
 // The common fields of an option record from the widget's state.
-inline void kuvInitOption(CkuvStyleOption *option, const CkuvWidget *widget)
-{
-    option->state = 0;
-    if (widget->isEnabled())
-        option->state |= CkuvStyleOption::StateEnabled;
-    if (widget->hasFocus())
-        option->state |= CkuvStyleOption::StateHasFocus;
-    if (widget->isActiveWindow())
-        option->state |= CkuvStyleOption::StateActive;
-    if (widget->testAttribute(KUV::WA_UnderMouse))
-        option->state |= CkuvStyleOption::StateMouseOver;
-    option->direction = widget->testAttribute(KUV::WA_RightToLeft) ? 1 : 0;
-    option->rect = widget->rect();
-    option->palette = kuvControlPalette(widget);
-    option->font = kuvControlFont(widget);
-}
+inline void kuvInitOption(CkuvStyleOption *option, const CkuvWidget *widget) { option->init(widget); }
 
 // Text width in a font, outside a paint event: the extents do not depend on
 // the image, so one small scratch image serves every control.

@@ -74,6 +74,7 @@ void CkuvLineEdit::init(const std::string &text)
     setAttribute(14);
     if (!testAttribute(KUV::WA_WState_OwnSizePolicy))
         d->createWidExtra()->sizePolicy = CkuvSizePolicy(CkuvSizePolicy::Expanding, CkuvSizePolicy::Fixed);
+    setBackgroundRole(CkuvPalette::Base);
     setAttribute(33);
     setAttribute(KUV::WA_MouseTracking);
     d->text = CkuvString::fromStdString(text);
@@ -183,7 +184,7 @@ void CkuvLineEdit::keyPressEvent(CkuvKeyEvent *e)
     KUV_D(CkuvLineEdit);
     setCursorVisible(true);
     const int key = e->key();
-    const bool rtl = testAttribute(KUV::WA_RightToLeft);
+    const bool rtl = layoutDirection() == 1;
     switch (key) {
     case KeyBackspace:
         if (!d->readOnly)
@@ -242,7 +243,7 @@ void CkuvLineEdit::keyPressEvent(CkuvKeyEvent *e)
         return;
     case KeyDirectionL:
     case KeyDirectionR:
-        setAttribute(KUV::WA_RightToLeft, key == KeyDirectionR);
+        setLayoutDirection(key == KeyDirectionR ? 1 : 0);
         d->updateTextLayout();
         update();
         e->accept();
@@ -456,7 +457,7 @@ void CkuvLineEdit::paintEvent(CkuvPaintEvent *)
         else if (W - hs < A)
             hs = W - A + 1;
     } else {
-        const int align = CkuvBaseStyle::visualAlignment(testAttribute(KUV::WA_RightToLeft) ? 1 : 0,
+        const int align = CkuvBaseStyle::visualAlignment(layoutDirection(),
                                                          int(d->alignment)) & ~0x1F0;
         if (align & 0x2)
             hs = W - A + 1;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,10 @@ TEST(LineEditModel, SelectionCalls)
     e.end(false);
     EXPECT_EQ(e.cursorPosition(), 5);
     EXPECT_FALSE(e.hasSelectedText());
+    e.cursorForward(false, INT_MIN); // huge counts stop at the ends
+    EXPECT_EQ(e.cursorPosition(), 0);
+    e.cursorBackward(false, INT_MIN); // backwards by a negative count is forwards
+    EXPECT_EQ(e.cursorPosition(), 5);
     e.setCursorPosition(9);
     EXPECT_EQ(e.cursorPosition(), 5);
     e.setCursorPosition(-3);

@@ -10,6 +10,7 @@
 #include "window/widgets/kuvvalidator.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace Zarvik {
 
@@ -779,17 +780,29 @@ void CkuvLineEdit::cursorForward(bool select, int count)
 {
     KUV_D(CkuvLineEdit);
     int c = d->cursor;
+    // Counts beyond the text end at its ends.
     if (count > 0) {
-        for (int i = 0; i < count; ++i)
-            c = d->nextCursorPosition(c, CursorStop);
+        for (int i = 0; i < count; ++i) {
+            const int next = d->nextCursorPosition(c, CursorStop);
+            if (next == c)
+                break;
+            c = next;
+        }
     } else {
-        for (int i = count; i < 0; ++i)
-            c = d->previousCursorPosition(c, CursorStop);
+        for (int i = count; i < 0; ++i) {
+            const int previous = d->previousCursorPosition(c, CursorStop);
+            if (previous == c)
+                break;
+            c = previous;
+        }
     }
     d->moveCursor(c, select);
 }
 
-void CkuvLineEdit::cursorBackward(bool select, int count) { cursorForward(select, -count); }
+void CkuvLineEdit::cursorBackward(bool select, int count)
+{
+    cursorForward(select, count == INT_MIN ? INT_MAX : -count);
+}
 
 void CkuvLineEdit::cursorWordForward(bool select)
 {

@@ -10,6 +10,7 @@
 #include "datatransfer/kuvcommsourcefactory.h"
 #include "kernel/tests/kuvlooptest.h"
 #include "kernel/tests/kuvtestsupport.h"
+#include "kernel/text/kuvlocale.h"
 #include "window/tests/kuvcontroltest.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ protected:
     void SetUp() override
     {
         windowSystem();
+        // Number texts are those of the C locale, whatever the environment says.
+        CkuvLocale::setDefault(CkuvLocale::c());
         ASSERT_TRUE(m_scratch.enter("kuvsensor"));
         m_dir = m_scratch.dir();
         // The factory's user object logs out when it is made: make it first.

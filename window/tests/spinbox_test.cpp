@@ -23,6 +23,10 @@ using namespace kuvtest;
 
 namespace {
 
+// Number texts in these tests are those of the C locale, whatever the
+// environment says.
+const bool cLocale = (CkuvLocale::setDefault(CkuvLocale::c()), true);
+
 const CkuvValidator::State I = CkuvValidator::Invalid;
 const CkuvValidator::State M = CkuvValidator::Intermediate;
 const CkuvValidator::State A = CkuvValidator::Acceptable;

@@ -1,5 +1,6 @@
 // Validators: integer, double and pattern tables of typed texts.
 
+#include "kernel/text/kuvlocale.h"
 #include "kernel/text/kuvregexp.h"
 #include "kernel/text/kuvstring.h"
 #include "window/widgets/kuvvalidator.h"
@@ -13,6 +14,10 @@
 using namespace Zarvik;
 
 namespace {
+
+// Number texts in these tests are those of the C locale, whatever the
+// environment says.
+const bool cLocale = (CkuvLocale::setDefault(CkuvLocale::c()), true);
 
 struct Case {
     const char *text;

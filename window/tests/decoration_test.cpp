@@ -17,10 +17,16 @@ using kuvtest::WindowSystem;
 
 namespace {
 
+// A spontaneous mouse event at a point of the widget, as the input gives it.
+void pointer(CkuvWidget *w, int type, const CkuvPoint &local, int button, int buttons)
+{
+    CkuvMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, 0);
+    CkuvApplicationPlus::sendSpontaneousEvent(w, &e);
+}
+
 void send(CkuvWidget *w, int type, const CkuvPoint &global, int button, int buttons)
 {
-    CkuvMouseEvent e(type, w->mapFromGlobal(global), global, button, buttons, 0);
-    CkuvApplicationPlus::sendEvent(w, &e);
+    pointer(w, type, w->mapFromGlobal(global), button, buttons);
 }
 
 int indexIn(const CkuvWidget *parent, const CkuvObject *child)
@@ -141,15 +147,6 @@ TEST(SizeGrip, HidesWhileTheWindowIsMaximisedUnlessTheOwnerHidIt)
     top.showNormal();
     EXPECT_FALSE(grip->isVisible());
 }
-
-namespace {
-// A spontaneous mouse event at a point of the widget, as the input gives it.
-void pointer(CkuvWidget *w, int type, const CkuvPoint &local, int button, int buttons)
-{
-    CkuvMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, 0);
-    CkuvApplicationPlus::sendSpontaneousEvent(w, &e);
-}
-} // namespace
 
 TEST(ResizeHandler, ModesAndCursorsFollowThePointer)
 {

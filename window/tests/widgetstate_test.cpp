@@ -499,3 +499,35 @@ TEST(DesktopWidget, OneScreenWhoseGeometryIsTakenOnce)
     EXPECT_EQ(w.parentWidget(), nullptr);
     EXPECT_TRUE(w.isWindow());
 }
+
+namespace {
+class SharingStyle : public CkuvCommonStyle {
+public:
+    int styleHint(StyleHint h, const CkuvStyleOption *o = nullptr, const CkuvWidget *w = nullptr,
+                  CkuvStyleHintReturn *r = nullptr) const override
+    {
+        return h == 25 ? 1 : CkuvCommonStyle::styleHint(h, o, w, r);
+    }
+};
+} // namespace
+
+TEST(WidgetActivation, AStyleCanShareActivationWithDialogs)
+{
+    WindowSystem ws;
+    Recorder main;
+    Recorder tool(nullptr, KUV::Dialog);
+    Recorder modal(nullptr, KUV::Dialog);
+    modal.setAttribute(KUV::WA_ShowModal);
+    main.show();
+    tool.show();
+    CkuvApplication::setActiveWindow(&main);
+    EXPECT_FALSE(tool.isActiveWindow());
+
+    CkuvApplication::setStyle(new SharingStyle);
+    EXPECT_TRUE(tool.isActiveWindow());
+    EXPECT_FALSE(modal.isActiveWindow());
+    const int before = tool.count(56);
+    CkuvApplication::setActiveWindow(nullptr);
+    CkuvApplication::setActiveWindow(&main);
+    EXPECT_EQ(tool.count(56), before + 1); // the shared activation is announced too
+}

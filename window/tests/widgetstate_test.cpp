@@ -278,7 +278,7 @@ TEST(WidgetPolish, OnceAtConstructionAndAnnouncedToTheParent)
     delete child;
 }
 
-TEST(WidgetPolish, ThePolishEventAppliesClassPalettesAndFonts)
+TEST(WidgetPolish, ClassPalettesAndFontsApplyWhenShown)
 {
     WindowSystem ws;
     CkuvFont small;
@@ -289,11 +289,9 @@ TEST(WidgetPolish, ThePolishEventAppliesClassPalettesAndFonts)
     Recorder top;
     Gauge gauge(&top);
     Recorder plain(&top);
-    // At construction the class is not known yet; the polish event applies it.
-    for (CkuvWidget *w : {static_cast<CkuvWidget *>(&gauge), static_cast<CkuvWidget *>(&plain)}) {
-        CkuvEvent polish(static_cast<CkuvEvent::KUVType>(254));
-        CkuvApplicationPlus::sendEvent(w, &polish);
-    }
+    // At construction the class is not known yet; showing applies it.
+    EXPECT_NE(gauge.font().fontSize(), 9);
+    top.show();
     EXPECT_EQ(gauge.font().fontSize(), 9);
     EXPECT_NE(plain.font().fontSize(), 9);
     EXPECT_EQ(brushColour(gauge, P::Active, P::Window), Blue);

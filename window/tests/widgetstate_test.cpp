@@ -380,6 +380,14 @@ TEST(WidgetStyle, SheetStyleWithoutBaseUsesTheApplicationStyle)
     EXPECT_EQ(sheet->base(), nullptr);
     EXPECT_EQ(sheet->baseStyle(), CkuvApplication::style());
     EXPECT_EQ(sheet->pixelMetric(CkuvBaseStyle::MetricDefaultTopLevelMargin), 11);
+
+    // A wrapped style deleted under the wrapper leaves it on the application's.
+    CountingStyle *gone = new CountingStyle;
+    CkuvStyleSheetStyle wrapper(gone);
+    EXPECT_EQ(wrapper.pixelMetric(CkuvBaseStyle::MetricDefaultFrameWidth), 77);
+    delete gone;
+    EXPECT_EQ(wrapper.base(), nullptr);
+    EXPECT_EQ(wrapper.baseStyle(), CkuvApplication::style());
 }
 
 TEST(ApplicationLook, StyleSheetWrapsAndUnwrapsTheApplicationStyle)

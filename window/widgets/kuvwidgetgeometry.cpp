@@ -585,15 +585,15 @@ void CkuvWidget::setVisible(bool visible)
 void CkuvWidgetPrivate::show_helper()
 {
     KUV_M(CkuvWidget);
-    // Polished inside the base constructor, a widget learns its final class
-    // only now: palettes and fonts set for that class apply from here.
-    polish();
     // While a window shows, its children need no update of their own: the
     // window's first paint covers them. Children shown later do.
     CkuvWidgetPrivate *wd = m->window()->d_func();
     const bool windowShowing = (wd->data.state_flags & 2) && !m->isWindow();
     if (m->isWindow())
         data.state_flags |= 2;
+    // Polished inside the base constructor, a widget learns its final class
+    // only now: palettes and fonts set for that class apply from here.
+    polish();
     if (m->testAttribute(KUV::WA_PendingMoveEvent)) {
         CkuvMoveEvent e(m->pos(), m->pos());
         CkuvApplicationPlus::sendEvent(m, &e);

@@ -1,9 +1,10 @@
 #pragma once
-// Where the controls take their style, palette and font from: the widget's
-// own, inherited from its parents and the application.
+// Text measurement shared by the controls' size hints, and where the
+// controls take their style, palette and font from.
 
 #include "kernel/tools/kuvfont.h"
 #include "kernel/tools/kuvimage.h"
+#include "kernel/tools/kuvsize.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/styles/kuvcommonstyle.h"
@@ -11,7 +12,20 @@
 #include "window/styles/kuvstyleoption.h"
 #include "window/widgets/kuvwidget.h"
 
+#include <string>
+
 namespace Zarvik {
+
+namespace kuvcontrol {
+
+// Width and height of the style's item-text rectangle for the text in the
+// widget's font, laid out from a zero rectangle and centred.
+CkuvSize textSize(const CkuvWidget *w, const std::string &text);
+
+} // namespace kuvcontrol
+
+// Where the controls take their style, palette and font from: the widget's
+// own, inherited from its parents and the application.
 
 inline const CkuvBaseStyle *kuvControlStyle(const CkuvWidget *widget)
 {

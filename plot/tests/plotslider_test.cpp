@@ -11,7 +11,7 @@
 #include "plot/kuvplottransform.h"
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvpalette.h"
-#include "window/tests/kuvwindowtest.h"
+#include "plot/tests/plotwidgettest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +25,7 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-class PlotWidgetTest : public ::testing::Test {
-protected:
-    kuvtest::WindowSystem ws;
-    CkuvWidget top; // widgets under test are its children, so they take any size
-    void SetUp() override
-    {
-        top.resize(400, 300);
-        top.show();
-    }
-    // Hidden widgets hear of a resize only when shown.
-    static void place(CkuvWidget &w, int width, int height)
-    {
-        w.resize(width, height);
-        w.show();
-        CkuvApplicationPlus::sendPostedEvents();
-    }
-};
+typedef plottest::WidgetTest PlotWidgetTest;
 
 class CountingScale : public CkuvPlotAbstractScale {
 public:

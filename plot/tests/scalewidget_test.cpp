@@ -5,7 +5,7 @@
 #include "plot/kuvplotscaleengine.h"
 #include "plot/kuvplotscalewidget.h"
 #include "plot/tests/plotprobe.h"
-#include "window/tests/kuvwindowtest.h"
+#include "plot/tests/plotwidgettest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +15,7 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-class ScaleWidgetTest : public ::testing::Test {
-protected:
-    kuvtest::WindowSystem ws;
-    CkuvWidget top;
-    void SetUp() override
-    {
-        top.resize(400, 300);
-        top.show();
-    }
-    static void place(CkuvWidget &w, int width, int height)
-    {
-        w.resize(width, height);
-        w.show();
-        CkuvApplicationPlus::sendPostedEvents();
-    }
-};
+typedef plottest::WidgetTest ScaleWidgetTest;
 
 } // namespace
 

@@ -71,22 +71,29 @@ CkuvPlot *CkuvPlotDict::ownerPlot() const
     return nullptr;
 }
 
-void CkuvPlotDict::insertItem(CkuvPlotItem *item)
+namespace {
+// The first position whose z is above z (upper) or not below it (lower).
+int zBound(const CkuvPlotItemList &items, double z, bool upper)
 {
-    if (!item)
-        return;
-    CkuvPlotItemList &items = d_data->items;
-    // Upper bound of z: after every item of the same z.
     int lo = 0, hi = items.size();
-    const double z = item->z();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (items.at(mid)->z() > z)
+        const double mz = items.at(mid)->z();
+        if (upper ? mz > z : mz >= z)
             hi = mid;
         else
             lo = mid + 1;
     }
-    items.insert(lo, item);
+    return lo;
+}
+} // namespace
+
+void CkuvPlotDict::insertItem(CkuvPlotItem *item)
+{
+    if (!item)
+        return;
+    // After every item of the same z.
+    d_data->items.insert(zBound(d_data->items, item->z(), true), item);
 }
 
 void CkuvPlotDict::removeItem(CkuvPlotItem *item)
@@ -94,16 +101,7 @@ void CkuvPlotDict::removeItem(CkuvPlotItem *item)
     if (!item)
         return;
     CkuvPlotItemList &items = d_data->items;
-    int lo = 0, hi = items.size();
-    const double z = item->z();
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (items.at(mid)->z() < z)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    for (int i = lo; i < items.size(); ++i)
+    for (int i = zBound(items, item->z(), false); i < items.size(); ++i)
         if (items.at(i) == item) {
             items.removeAt(i);
             return;

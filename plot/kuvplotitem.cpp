@@ -27,6 +27,18 @@ bool bitTest(int s, int f)
 {
     return (s & f) == f && (f != 0 || s == 0);
 }
+
+// Sets or clears f in s; false when the test already gave on.
+bool changeBits(int &s, int f, bool on)
+{
+    if (bitTest(s, f) == on)
+        return false;
+    if (on)
+        s |= f;
+    else
+        s &= ~f;
+    return true;
+}
 } // namespace
 
 CkuvPlotItem::CkuvPlotItem(const CkuvPlotText &title) : d_data(new PrivateData)
@@ -86,12 +98,8 @@ const CkuvPlotText &CkuvPlotItem::title() const
 
 void CkuvPlotItem::setItemAttribute(ItemAttribute attribute, bool on)
 {
-    if (bitTest(d_data->attributes, attribute) == on)
+    if (!changeBits(d_data->attributes, attribute, on))
         return;
-    if (on)
-        d_data->attributes |= attribute;
-    else
-        d_data->attributes &= ~attribute;
     if (attribute == ShowInLegend)
         legendChanged();
     itemChanged();
@@ -104,13 +112,8 @@ bool CkuvPlotItem::testItemAttribute(ItemAttribute attribute) const
 
 void CkuvPlotItem::setItemInterest(ItemInterest interest, bool on)
 {
-    if (bitTest(d_data->interests, interest) == on)
-        return;
-    if (on)
-        d_data->interests |= interest;
-    else
-        d_data->interests &= ~interest;
-    itemChanged();
+    if (changeBits(d_data->interests, interest, on))
+        itemChanged();
 }
 
 bool CkuvPlotItem::testItemInterest(ItemInterest interest) const
@@ -120,13 +123,8 @@ bool CkuvPlotItem::testItemInterest(ItemInterest interest) const
 
 void CkuvPlotItem::setRenderHint(RenderHint hint, bool on)
 {
-    if (bitTest(d_data->renderHints, hint) == on)
-        return;
-    if (on)
-        d_data->renderHints |= hint;
-    else
-        d_data->renderHints &= ~hint;
-    itemChanged();
+    if (changeBits(d_data->renderHints, hint, on))
+        itemChanged();
 }
 
 bool CkuvPlotItem::testRenderHint(RenderHint hint) const

@@ -55,6 +55,12 @@ public:
     static void fillRect(CkuvPainter *painter, const CkuvRectF &rect, const CkuvBrush &brush);
     static CkuvImage backingStore(const CkuvWidget *widget, const CkuvSize &size);
 
+    // Widget-dependent helpers: the widget's background, focus frame and background fill.
+    static void drawBackgound(CkuvPainter *painter, const CkuvRectF &rect, const CkuvWidget *widget);
+    static void drawFocusRect(CkuvPainter *painter, const CkuvWidget *widget, const CkuvRect &rect);
+    static void drawFocusRect(CkuvPainter *painter, const CkuvWidget *widget);
+    static void fillPixmap(const CkuvWidget *widget, CkuvImage &image, const CkuvPoint &offset = CkuvPoint());
+
     // Shaded frames; frameStyle holds the shape in its low four bits (1 box) and the shadow in
     // 0x30 (0x10 plain, 0x20 raised, 0x30 sunken).
     static void drawFrame(CkuvPainter *painter, const CkuvRectF &rect, const CkuvPalette &palette,

@@ -4,6 +4,7 @@
 #include "plot/kuvplotproperty_p.h"
 #include "plot/kuvplotscaledraw.h"
 #include "plot/kuvplotwidgetlook_p.h"
+#include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvdrawhelper.h"
 

@@ -2,15 +2,14 @@
 // The palette and font a plot widget paints and measures with.
 
 #include "kernel/tools/kuvfont.h"
-#include "window/kuvapplication.h"
 #include "window/styles/kuvpalette.h"
 #include "window/widgets/kuvwidget.h"
 
 namespace Zarvik {
 namespace plotlook {
 
-inline CkuvPalette palette(const CkuvWidget *) { return CkuvApplication::palette(); }
-inline CkuvFont font(const CkuvWidget *) { return CkuvFont(); }
+inline const CkuvPalette &palette(const CkuvWidget *w) { return w->palette(); }
+inline const CkuvFont &font(const CkuvWidget *w) { return w->font(); }
 
 } // namespace plotlook
 } // namespace Zarvik

@@ -500,7 +500,7 @@ TEST_F(PlotWidgetTest, PlotSliderDrawsTroughGrooveAndHandle)
     const kuint32 dark = argb(pal.brush(CkuvPalette::Current, CkuvPalette::Dark));
     auto px = [&](int x, int y) { return reinterpret_cast<const kuint32 *>(image.scanLine(y))[x]; };
     EXPECT_EQ(px(5, 4), mid);       // trough, outside the groove
-    EXPECT_EQ(px(40, 10), dark);    // groove
+    EXPECT_EQ(px(40, 9), dark);     // groove
     const CkuvRect h = s.handleRect();
     EXPECT_EQ(px(h.left() + 4, h.top() + 4), button);
     EXPECT_EQ(px(20, 0), argb(pal.brush(CkuvPalette::Current, CkuvPalette::Dark))); // sunken: dark top edge

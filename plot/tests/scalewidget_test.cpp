@@ -1,11 +1,14 @@
 // The axis widget: settings, layout of the scale draw, size hints, colour bar and drawing.
 #include "kernel/kuvconnection.h"
 #include "painting/kuvpainter.h"
+#include "kernel/tools/kuvgradient.h"
 #include "plot/kuvplotcolormap.h"
+#include "plot/kuvplotpainter.h"
 #include "plot/kuvplotscaleengine.h"
 #include "plot/kuvplotscalewidget.h"
 #include "plot/tests/plotprobe.h"
 #include "plot/tests/plotwidgettest.h"
+#include "window/styles/kuvpalette.h"
 
 #include <gtest/gtest.h>
 
@@ -139,4 +142,80 @@ TEST_F(ScaleWidgetTest, ColorBarRectanglesAndDrawing)
     EXPECT_FALSE(kuvtest::anyInk(c.image, 50, 0, 150, 4));
     EXPECT_TRUE(kuvtest::anyInk(c.image, 50, 16, 150, 17));
     EXPECT_FALSE(kuvtest::anyInk(c.image, 50, 14, 150, 15));
+}
+
+TEST_F(ScaleWidgetTest, PainterHelpersUseTheWidgetsBackground)
+{
+    CkuvWidget w(&top);
+    w.resize(100, 50);
+    CkuvPalette pal = w.palette();
+    pal.setBrush(CkuvPalette::All, CkuvPalette::Window, CkuvBrush(CkuvRgba(0, 128, 0)));
+    w.setPalette(pal);
+
+    kuvtest::Canvas c(60, 40);
+    CkuvPlotPainter::drawBackgound(&c.painter, CkuvRectF(10, 10, 20, 20), &w);
+    EXPECT_EQ(kuvtest::pixel(c.image, 15, 15), 0xff008000u);
+    EXPECT_FALSE(kuvtest::anyInk(c.image, 0, 0, 10, 40));
+
+    CkuvImage image(10, 10, KUV::FormatArgb32);
+    CkuvPlotPainter::fillPixmap(&w, image, CkuvPoint(30, 20));
+    EXPECT_EQ(kuvtest::pixel(image, 5, 5), 0xff008000u);
+
+    // A gradient spans the whole widget: the piece at the right edge is the right end's colour.
+    CkuvLinearGradient g(0, 0, 100, 0);
+    g.addStop(0, CkuvRgba(0, 0, 0));
+    g.addStop(1, CkuvRgba(0, 0, 250));
+    pal.setBrush(CkuvPalette::All, CkuvPalette::Window, CkuvBrush(g));
+    w.setPalette(pal);
+    CkuvImage left(10, 10, KUV::FormatArgb32), right(10, 10, KUV::FormatArgb32);
+    CkuvPlotPainter::fillPixmap(&w, left, CkuvPoint(0, 0));
+    CkuvPlotPainter::fillPixmap(&w, right, CkuvPoint(90, 0));
+    EXPECT_LT(kuvtest::pixel(left, 5, 5) & 0xff, 20u);
+    EXPECT_GT(kuvtest::pixel(right, 5, 5) & 0xff, 220u);
+
+    // A translucent background goes over the window colour.
+    pal.setBrush(CkuvPalette::All, CkuvPalette::Window, CkuvBrush(CkuvRgba(0, 0, 255)));
+    pal.setBrush(CkuvPalette::All, CkuvPalette::Base, CkuvBrush(CkuvRgba(255, 0, 0, 128)));
+    w.setPalette(pal);
+    w.setBackgroundRole(CkuvPalette::Base);
+    CkuvImage blend(4, 4, KUV::FormatArgb32);
+    blend.fill(CkuvRgba(0, 0, 0, 0));
+    CkuvPlotPainter::fillPixmap(&w, blend);
+    const kuint32 px = kuvtest::pixel(blend, 1, 1);
+    EXPECT_EQ(px >> 24, 0xffu);
+    EXPECT_GT((px >> 16) & 0xff, 100u); // red over
+    EXPECT_GT(px & 0xff, 100u);         // blue
+
+    kuvtest::Canvas f(100, 50);
+    CkuvPlotPainter::drawFocusRect(&f.painter, &w);
+    plottest::keepPng(f.image, "focusrect");
+    EXPECT_TRUE(kuvtest::anyInk(f.image, 0, 0, 100, 50));
+}
+
+TEST_F(ScaleWidgetTest, TitlesRunAlongTheScale)
+{
+    CkuvPlotScaleWidget right(CkuvPlotScaleDraw::RightScale, &top);
+    right.setTitle(std::string("Druck \xC2\xB0" "C"));
+    place(right, 80, 200);
+    const CkuvSize hint = right.minimumSizeHint();
+    EXPECT_GT(hint.width(), right.dimForLength(200, right.font()) - right.titleHeightForWidth(200) - 1);
+
+    for (bool inverted : {true, false}) {
+        right.setLayoutFlag(CkuvPlotScaleWidget::TitleInverted, inverted);
+        kuvtest::Canvas c(80, 200);
+        right.drawTitle(&c.painter, CkuvPlotScaleDraw::RightScale, CkuvRectF(0, 0, 80, 200));
+        plottest::keepPng(c.image, inverted ? "scalewidget_title_inverted" : "scalewidget_title");
+        const CkuvRect ink = plottest::inkBox(c.image);
+        ASSERT_TRUE(ink.isValid()) << inverted;
+        EXPECT_GT(ink.height(), 2 * ink.width()) << inverted; // turned by a quarter
+        EXPECT_GE(ink.x(), 30) << inverted;                  // beyond the ticks and labels
+    }
+
+    // The title adds its height across the scale, measured at the scale's length.
+    CkuvPlotScaleWidget bottom(CkuvPlotScaleDraw::BottomScale, &top);
+    const CkuvSize plain = bottom.minimumSizeHint();
+    bottom.setTitle(std::string("Zeit"));
+    const CkuvSize titled = bottom.minimumSizeHint();
+    EXPECT_EQ(titled.width(), plain.width());
+    EXPECT_EQ(titled.height(), plain.height() + bottom.titleHeightForWidth(plain.width() - 2) + bottom.spacing());
 }

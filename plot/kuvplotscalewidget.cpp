@@ -4,7 +4,7 @@
 #include "plot/kuvplotcolormap.h"
 #include "plot/kuvplotpainter.h"
 #include "plot/kuvplotscaleengine.h"
-#include "plot/kuvplotwidgetlook_p.h"
+#include "window/styles/kuvpalette.h"
 #include "window/kuvwindowevents.h"
 
 #include <algorithm>
@@ -67,7 +67,7 @@ void CkuvPlotScaleWidget::initScale(CkuvPlotScaleDraw::Alignment alignment)
     d_data->scaleDraw->setScaleDiv(CkuvPlotLinearScaleEngine(10).divideScale(0.0, 100.0, 10, 5, 0.0));
     d_data->colorBar.colorMap = new CkuvPlotLinearColorMap;
     d_data->title.setRenderFlags(TitleFlags);
-    d_data->title.setFont(plotlook::font(this));
+    d_data->title.setFont(font());
     applySizePolicy(alignment);
 }
 
@@ -123,7 +123,7 @@ int CkuvPlotScaleWidget::endBorderDist() const { return d_data->borderDist[1]; }
 
 void CkuvPlotScaleWidget::getBorderDistHint(int &start, int &end) const
 {
-    d_data->scaleDraw->getBorderDistHint(plotlook::font(this), start, end);
+    d_data->scaleDraw->getBorderDistHint(font(), start, end);
     start = std::max(start, d_data->minBorderDist[0]);
     end = std::max(end, d_data->minBorderDist[1]);
 }
@@ -289,7 +289,7 @@ void CkuvPlotScaleWidget::layoutScale(bool update)
     sd->move(x, y);
     sd->setLength(length);
     d_data->titleOffset =
-        d_data->margin + d_data->spacing + cbw + int(std::ceil(sd->extent(plotlook::font(this))));
+        d_data->margin + d_data->spacing + cbw + int(std::ceil(sd->extent(font())));
     if (update) {
         updateGeometry();
         this->update();
@@ -298,7 +298,7 @@ void CkuvPlotScaleWidget::layoutScale(bool update)
 
 int CkuvPlotScaleWidget::titleHeightForWidth(int width) const
 {
-    return int(std::ceil(d_data->title.heightForWidth(width, plotlook::font(this))));
+    return int(std::ceil(d_data->title.heightForWidth(width, font())));
 }
 
 int CkuvPlotScaleWidget::dimForLength(int length, const CkuvFont &font) const
@@ -314,7 +314,7 @@ int CkuvPlotScaleWidget::dimForLength(int length, const CkuvFont &font) const
 
 CkuvSize CkuvPlotScaleWidget::minimumSizeHint() const
 {
-    const CkuvFont f = plotlook::font(this);
+    const CkuvFont f = font();
     int m0 = 0, m1 = 0;
     getBorderDistHint(m0, m1);
     int length = std::max(0, d_data->borderDist[0] - m0) + std::max(0, d_data->borderDist[1] - m1) +
@@ -412,9 +412,9 @@ void CkuvPlotScaleWidget::drawTitle(CkuvPainter *painter, CkuvPlotScaleDraw::Ali
         break;
     }
     painter->save();
-    CkuvFont font = plotlook::font(this);
-    font.setColor(plotlook::palette(this).brush(CkuvPalette::Current, CkuvPalette::Text).color());
-    painter->setFont(font);
+    CkuvFont titleFont = font();
+    titleFont.setColor(palette().brush(CkuvPalette::Current, CkuvPalette::Text).color());
+    painter->setFont(titleFont);
     painter->translate(origin.x(), origin.y());
     if (angle != 0.0)
         painter->rotate(angle);
@@ -426,7 +426,7 @@ void CkuvPlotScaleWidget::drawTitle(CkuvPainter *painter, CkuvPlotScaleDraw::Ali
 
 void CkuvPlotScaleWidget::draw(CkuvPainter *painter) const
 {
-    const CkuvPalette pal = plotlook::palette(this);
+    const CkuvPalette pal = palette();
     painter->save();
     d_data->scaleDraw->draw(painter, pal.brush(CkuvPalette::Current, CkuvPalette::Text).color(),
                             pal.brush(CkuvPalette::Current, CkuvPalette::WindowText).color());
@@ -457,7 +457,7 @@ void CkuvPlotScaleWidget::paintEvent(CkuvPaintEvent *e)
 {
     CkuvPainter painter(this);
     painter.setClipRegion(e->region(), KUV::ReplaceClip);
-    painter.setPen(CkuvPen(plotlook::palette(this).brush(CkuvPalette::Current, CkuvPalette::Dark).color()));
+    painter.setPen(CkuvPen(palette().brush(CkuvPalette::Current, CkuvPalette::Dark).color()));
     draw(&painter);
 }
 

@@ -3,7 +3,7 @@
 #include "painting/kuvpainter.h"
 #include "plot/kuvplotproperty_p.h"
 #include "plot/kuvplotscaledraw.h"
-#include "plot/kuvplotwidgetlook_p.h"
+#include "window/styles/kuvpalette.h"
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvdrawhelper.h"
@@ -226,7 +226,7 @@ void CkuvPlotSlider::layoutSlider(bool update)
     int sd = 0;
     if (d_data->scalePosition != NoScale) {
         int d1 = 0, d2 = 0;
-        scaleDraw()->getBorderDistHint(plotlook::font(this), d1, d2);
+        scaleDraw()->getBorderDistHint(font(), d1, d2);
         sd = std::max(d1, d2) - bw;
     }
     CkuvRect cr = contentsRect();
@@ -280,7 +280,7 @@ CkuvSize CkuvPlotSlider::minimumSizeHint() const
     const int bw = d_data->hasTrough ? d_data->borderWidth : 0;
     int sliderLength = 0, scaleExtent = 0;
     if (d_data->scalePosition != NoScale) {
-        const CkuvFont f = plotlook::font(this);
+        const CkuvFont f = font();
         int d1 = 0, d2 = 0;
         scaleDraw()->getBorderDistHint(f, d1, d2);
         const int sbd = 2 * (std::max(d1, d2) - bw);
@@ -437,7 +437,7 @@ void CkuvPlotSlider::paintEvent(CkuvPaintEvent *e)
 {
     CkuvPainter painter(this);
     if (d_data->scalePosition != NoScale && !d_data->sliderRect.contains(e->rect())) {
-        const CkuvPalette pal = plotlook::palette(this);
+        const CkuvPalette pal = palette();
         scaleDraw()->draw(&painter, pal.brush(CkuvPalette::Current, CkuvPalette::Text).color(),
                           pal.brush(CkuvPalette::Current, CkuvPalette::WindowText).color());
     }
@@ -446,7 +446,7 @@ void CkuvPlotSlider::paintEvent(CkuvPaintEvent *e)
 
 void CkuvPlotSlider::drawSlider(CkuvPainter *painter, const CkuvRect &sliderRect) const
 {
-    const CkuvPalette pal = plotlook::palette(this);
+    const CkuvPalette pal = palette();
     const int bw = d_data->borderWidth;
     CkuvRect inner = sliderRect;
     if (d_data->hasTrough) {
@@ -482,7 +482,7 @@ void CkuvPlotSlider::drawSlider(CkuvPainter *painter, const CkuvRect &sliderRect
 
 void CkuvPlotSlider::drawHandle(CkuvPainter *painter, const CkuvRect &rect, int pos) const
 {
-    const CkuvPalette pal = plotlook::palette(this);
+    const CkuvPalette pal = palette();
     const int bw = d_data->borderWidth;
     const CkuvBrush button = pal.brush(CkuvPalette::Current, CkuvPalette::Button);
     kuvDrawShadePanel(painter, rect, pal, false, bw, &button);

@@ -162,3 +162,26 @@ TEST_F(TextLabelTest, AbstractLegendInterface)
     base.updateLegend(CkuvVariant(), data);
     EXPECT_FALSE(base.isEmpty());
 }
+
+TEST_F(TextLabelTest, PaintsFrameAndTextOnScreen)
+{
+    CkuvPlotTextLabel label(aligned("Nozzle", 0x4 | 0x80), &top);
+    label.setFont(plottest::sans(14));
+    label.setFrameStyle(CkuvFrame::BoxFrame | CkuvFrame::FlatShadow);
+    label.setLineWidth(2);
+    label.setGeometry(20, 20, 150, 40);
+    label.show();
+    kuvtest::flushPosted();
+    ws.savePng("plot_textlabel_screen.png");
+    const CkuvPoint o = top.geometry().topLeft();
+    auto at = [&](int x, int y) { return ws.logicalPixel(o.x() + 20 + x, o.y() + 20 + y); };
+    const kuint32 inside = at(6, 20);
+    EXPECT_NE(at(0, 20), inside); // the frame
+    EXPECT_NE(at(75, 0), inside);
+    // Dark text pixels around the centre.
+    int dark = 0;
+    for (int x = 40; x < 110; ++x)
+        for (int y = 10; y < 30; ++y)
+            dark += (at(x, y) & 0xff) < 100 && ((at(x, y) >> 16) & 0xff) < 100;
+    EXPECT_GT(dark, 20);
+}

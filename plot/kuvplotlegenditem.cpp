@@ -386,8 +386,6 @@ void CkuvPlotLegendItem::updateLegend(const CkuvPlotItem *plotItem, const CkuvLi
 
 void CkuvPlotLegendItem::clearLegend()
 {
-    if (d_data->map.isEmpty() && d_data->layout->count() == 0)
-        return;
     d_data->map.clear();
     for (int i = d_data->layout->count() - 1; i >= 0; --i)
         delete d_data->layout->takeAt(i);

@@ -71,6 +71,11 @@ CkuvPlot *CkuvPlotDict::ownerPlot() const
     return nullptr;
 }
 
+CkuvPlotScaleMap CkuvPlotDict::canvasMap(int) const
+{
+    return CkuvPlotScaleMap();
+}
+
 namespace {
 // The first position whose z is above z (upper) or not below it (lower).
 int zBound(const CkuvPlotItemList &items, double z, bool upper)

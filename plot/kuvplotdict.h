@@ -27,6 +27,8 @@ public:
     virtual void updateLegend(const CkuvPlotItem *item);
     // The plot widget this dictionary is part of; null for a bare dictionary.
     virtual CkuvPlot *ownerPlot() const;
+    // The scale map of an axis in canvas coordinates; a default map for a bare dictionary.
+    virtual CkuvPlotScaleMap canvasMap(int axisId) const;
 
 protected:
     void insertItem(CkuvPlotItem *item);

@@ -1,6 +1,7 @@
 #include "plot/kuvplotpointmapper.h"
 
 #include "painting/kuvpainter.h"
+#include "plot/kuvplotmapping_p.h"
 #include "plot/kuvplotpixelmatrix.h"
 
 #include <algorithm>
@@ -15,19 +16,10 @@ struct CkuvPlotPointMapper::PrivateData {
 
 namespace {
 
-// A sample's paint position, or false for a position that is not finite. Finite positions are
-// pulled in to the coordinate limit, so rounding them to int is always defined.
 inline bool mapSample(const CkuvPlotScaleMap &xMap, const CkuvPlotScaleMap &yMap, const CkuvPointF &s, double &x,
                       double &y)
 {
-    x = xMap.transform(s.x());
-    y = yMap.transform(s.y());
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return false;
-    const double lim = CkuvPlotPointMapper::coordinateLimit;
-    x = std::min(std::max(x, -lim), lim);
-    y = std::min(std::max(y, -lim), lim);
-    return true;
+    return kuvPlotMapSample(xMap, yMap, s.x(), s.y(), x, y);
 }
 
 // Halves towards positive infinity.
@@ -122,6 +114,8 @@ bool emptyRange(const CkuvPlotSeriesData<CkuvPointF> *series, int from, int to)
 }
 
 } // namespace
+
+const double CkuvPlotPointMapper::coordinateLimit = kuvPlotCoordinateLimit;
 
 CkuvPlotPointMapper::CkuvPlotPointMapper() : d_data(new PrivateData) {}
 

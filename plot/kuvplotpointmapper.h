@@ -45,7 +45,7 @@ public:
                       bool antialiased, unsigned int numThreads) const;
 
     // The bound positions are pulled in to, in paint units.
-    static constexpr double coordinateLimit = 4.0e6;
+    static const double coordinateLimit;
 
 private:
     CkuvPlotPointMapper(const CkuvPlotPointMapper &) = delete;

@@ -351,8 +351,8 @@ void CkuvPlotCurve::drawSticks(CkuvPainter *painter, const CkuvPlotScaleMap &xMa
     painter->save();
     painter->setAntialiased(CkuvPainter::AntialiasNone);
     const bool align = aligning(painter);
-    double x0, y0;
-    if (kuvPlotMapSample(xMap, yMap, d_data->baseline, d_data->baseline, x0, y0)) {
+    double x0 = xMap.transform(d_data->baseline), y0 = yMap.transform(d_data->baseline);
+    if (kuvPlotClampCoordinate(x0) && kuvPlotClampCoordinate(y0)) {
         if (align) {
             x0 = roundHalfUp(x0);
             y0 = roundHalfUp(y0);
@@ -490,9 +490,8 @@ void CkuvPlotCurve::closePolyline(CkuvPainter *painter, const CkuvPlotScaleMap &
     if (map.transformation())
         base = map.transformation()->bounded(base);
     double ref = map.transform(base);
-    if (!std::isfinite(ref))
+    if (!kuvPlotClampCoordinate(ref))
         return;
-    ref = std::min(std::max(ref, -kuvPlotCoordinateLimit), kuvPlotCoordinateLimit);
     if (align)
         ref = roundHalfUp(ref);
     const CkuvPointF first = polygon.first(), last = polygon.last();

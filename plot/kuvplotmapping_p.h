@@ -25,4 +25,14 @@ inline bool kuvPlotMapSample(const CkuvPlotScaleMap &xMap, const CkuvPlotScaleMa
     return true;
 }
 
+// A single paint coordinate pulled in to the limit; infinities become the limit, NaN is refused.
+// For baselines, which may sit at an infinity of a logarithmic scale.
+inline bool kuvPlotClampCoordinate(double &v)
+{
+    if (std::isnan(v))
+        return false;
+    v = std::min(std::max(v, -kuvPlotCoordinateLimit), kuvPlotCoordinateLimit);
+    return true;
+}
+
 } // namespace Zarvik

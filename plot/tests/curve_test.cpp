@@ -380,3 +380,20 @@ TEST(PlotCurve, LegendIconSizeAndIcon)
     EXPECT_TRUE(inkNear(line, 5, 3));
     EXPECT_EQ(kuvtest::alphaAt(line, 5, 0), 0);
 }
+
+TEST(PlotCurve, SticksReachABaselineAtAnInfinityOfTheScale)
+{
+    // A logarithmic y axis: the baseline 0 maps to an infinity, pulled in below the canvas.
+    Stage s;
+    s.yMap.setTransformation(new CkuvPlotLogTransform);
+    s.yMap.setScaleInterval(1, 100);
+    CkuvPlotCurve c;
+    c.setStyle(CkuvPlotCurve::CurveSticks);
+    c.setSamples(pts({{5, 10}}));
+    c.setPen(CkuvRgba(0, 0, 0), 1.0);
+    s.draw(c);
+    // x 5 -> 100; y 10 -> half way, 60.
+    EXPECT_TRUE(inkNear(s.image, 100, 62));
+    EXPECT_TRUE(inkNear(s.image, 100, 118));
+    EXPECT_FALSE(inkNear(s.image, 100, 55));
+}

@@ -94,6 +94,8 @@ TEST_F(PlotCurveTest, FixedScalesClipTheCurveAtTheCanvasEdges)
     for (int yy = -20; yy < cr.height() + 20; ++yy)
         for (int xx = -20; xx < cr.width() + 20; ++xx) {
             const CkuvPoint p = canvas->mapTo(&top, CkuvPoint(cr.x() + xx, cr.y() + yy));
+            if (p.x() < 0 || p.y() < 0 || p.x() >= 400 || p.y() >= 300) // the top-level widget's area
+                continue;
             if (ws.logicalPixel(p.x(), p.y()) != 0xFFFF0000u)
                 continue;
             if (xx >= 0 && yy >= 0 && xx < cr.width() && yy < cr.height())

@@ -8,7 +8,6 @@
 #include "window/styles/kuvbasestyle.h"
 #include "window/tests/kuvcontainertest.h"
 #include "window/tests/kuvwindowtest.h"
-#include "window/widgets/kuvcontrolstyle_p.h"
 #include "window/widgets/kuvscrollbar.h"
 #include "window/widgets/kuvscrollbar_p.h"
 #include "window/widgets/kuvslider.h"
@@ -96,13 +95,13 @@ TEST_F(SliderTest, SizeHints)
     s.setTickPosition(CkuvSlider::TicksBothSides);
     EXPECT_EQ(s.sizeHint().height(), plain.height() + 10);
     EXPECT_EQ(s.sizeHint().width(), plain.width());
-    const int length = kuvcontrol::style(&s)->pixelMetric(S::MetricSliderLength, nullptr, &s);
+    const int length = s.style()->pixelMetric(S::MetricSliderLength, nullptr, &s);
     EXPECT_EQ(s.minimumSizeHint().width(), length);
     s.setTickInterval(-4);
     EXPECT_EQ(s.tickInterval(), 0);
 
     CkuvScrollBar b;
-    const int extent = kuvcontrol::style(&b)->pixelMetric(S::MetricScrollBarExtent, nullptr, &b);
+    const int extent = b.style()->pixelMetric(S::MetricScrollBarExtent, nullptr, &b);
     EXPECT_GE(b.sizeHint().width(), extent);
     EXPECT_GT(b.sizeHint().height(), 2 * extent);
 }
@@ -158,7 +157,7 @@ TEST_F(SliderTest, HandleDragSnapsBackWhenTooFarAndResumes)
     moveTo(&s, CkuvPoint(grab.x() + 40, grab.y()));
     const int moved = s.value();
     EXPECT_GT(moved, 50);
-    const int distance = kuvcontrol::style(&s)->pixelMetric(S::MetricMaximumDragDistance, nullptr, &s);
+    const int distance = s.style()->pixelMetric(S::MetricMaximumDragDistance, nullptr, &s);
     if (distance >= 0) {
         moveTo(&s, CkuvPoint(grab.x() + 40, s.height() + distance + 5));
         EXPECT_EQ(s.value(), 50);

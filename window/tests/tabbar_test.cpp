@@ -7,6 +7,7 @@
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/styles/kuvbasestyle.h"
+#include "window/styles/kuvcommonstyle.h"
 #include "window/tests/kuvcontainertest.h"
 #include "window/tests/kuvwindowtest.h"
 #include "window/widgets/kuvtabbar.h"
@@ -32,6 +33,18 @@ public:
     CkuvSize tabSizeHint(int index) const override
     {
         return index >= 0 && index < count() ? tabSize : CkuvSize(-1, -1);
+    }
+};
+
+// The common style, but tabs are selected when the button is released.
+class SelectOnRelease : public CkuvCommonStyle {
+public:
+    int styleHint(StyleHint hint, const CkuvStyleOption *option = nullptr, const CkuvWidget *widget = nullptr,
+                  CkuvStyleHintReturn *returnData = nullptr) const override
+    {
+        if (hint == HintTabBarSelectMouseType)
+            return 3;
+        return CkuvCommonStyle::styleHint(hint, option, widget, returnData);
     }
 };
 
@@ -213,6 +226,35 @@ TEST_F(TabBarTest, PressSelectsWithTheCommonStyle)
     CkuvApplicationPlus::sendEvent(bar, &right);
     EXPECT_FALSE(right.isAccepted());
     EXPECT_EQ(bar->currentIndex(), 2);
+}
+
+TEST_F(TabBarTest, ReleaseSelectsWhenTheStyleSaysSo)
+{
+    SelectOnRelease style;
+    host.resize(400, 100);
+    FixedTabs *bar = new FixedTabs(&host);
+    bar->setStyle(&style);
+    bar->setGeometry(0, 0, 400, 30);
+    abcd(*bar);
+    host.show();
+    kuvtest::deliverPosted();
+    CkuvTabBarPrivate *d = bar->d_func();
+    auto send = [&](int type, int x, int button, int buttons) {
+        CkuvMouseEvent e(type, CkuvPoint(x, 10), bar->mapToGlobal(CkuvPoint(x, 10)), button, buttons, 0);
+        CkuvApplicationPlus::sendEvent(bar, &e);
+    };
+    send(2, 150, 1, 1);
+    EXPECT_EQ(bar->currentIndex(), 0); // the press only shows the tab pressed
+    EXPECT_EQ(d->pressedIndex, 1);
+    send(5, 250, 0, 1); // the pressed look follows the pointer
+    EXPECT_EQ(d->pressedIndex, 2);
+    send(3, 150, 1, 0); // released over another tab: nothing is chosen
+    EXPECT_EQ(bar->currentIndex(), 0);
+    EXPECT_EQ(d->pressedIndex, -1);
+    send(2, 350, 1, 1);
+    send(3, 350, 1, 0);
+    EXPECT_EQ(bar->currentIndex(), 3);
+    bar->setStyle(nullptr);
 }
 
 TEST_F(TabBarTest, SizeHints)

@@ -2,6 +2,7 @@
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvconnection.h"
+#include "window/tests/kuvcontainertest.h"
 #include "window/tests/kuvwindowtest.h"
 #include "window/widgets/kuvstackedwidget.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace Zarvik;
+using kuvtest::Filled;
 using kuvtest::WindowSystem;
 
 namespace {
@@ -88,6 +90,24 @@ TEST_F(StackedWidgetTest, EmptyStack)
     EXPECT_TRUE(s.kuv_metacall(CkuvMetaProperty::ReadProperty, "count", args));
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(s.kuv_metacall(CkuvMetaProperty::ExistsProperty, "frameShape", args));
+}
+
+TEST_F(StackedWidgetTest, DrawsOnlyTheCurrentPage)
+{
+    host.resize(300, 200);
+    CkuvStackedWidget *s = new CkuvStackedWidget(&host);
+    s->setGeometry(20, 20, 200, 100);
+    s->addWidget(new Filled(0xff0000));
+    s->addWidget(new Filled(0x0000ff));
+    host.show();
+    kuvtest::deliverPosted();
+    EXPECT_EQ(ws.logicalPixel(120, 70), 0xFFFF0000u);
+    s->setCurrentIndex(1);
+    kuvtest::deliverPosted();
+    ws.savePng("stackedwidget.png");
+    EXPECT_EQ(ws.logicalPixel(120, 70), 0xFF0000FFu);
+    EXPECT_EQ(ws.logicalPixel(20, 20), 0xFF0000FFu);
+    EXPECT_EQ(ws.logicalPixel(219, 119), 0xFF0000FFu);
 }
 
 } // namespace

@@ -174,6 +174,37 @@ TEST_F(ScrollAreaTest, ViewportEventsReachTheAreaHandlers)
     EXPECT_FALSE(press.isAccepted());
 }
 
+TEST_F(ScrollAreaTest, UnhandledWheelGoesToTheBarOfItsOrientation)
+{
+    Recording a(&host);
+    std::vector<int> seen;
+    struct Watch : CkuvObject {
+        std::vector<int> *seen;
+        int tag;
+        bool eventFilter(CkuvObject *, CkuvEvent *e) override
+        {
+            if (int(e->type()) == 31)
+                seen->push_back(tag);
+            return false;
+        }
+    } h, v;
+    h.seen = v.seen = &seen;
+    h.tag = 1;
+    v.tag = 2;
+    a.horizontalScrollBar()->installEventFilter(&h);
+    a.verticalScrollBar()->installEventFilter(&v);
+    CkuvWheelEvent across(120, KUV::Horizontal);
+    across.ignore();
+    CkuvApplicationPlus::sendEvent(a.viewport(), &across);
+    CkuvWheelEvent down(-120, KUV::Vertical);
+    down.ignore();
+    CkuvApplicationPlus::sendEvent(a.viewport(), &down);
+    CkuvEvent plain(CkuvEvent::KUVType(31)); // not a wheel event: the vertical bar
+    plain.ignore();
+    CkuvApplicationPlus::sendEvent(a.viewport(), &plain);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 2}));
+}
+
 TEST_F(ScrollAreaTest, RightToLeftPutsTheVerticalBarLeft)
 {
     Recording a(&host);

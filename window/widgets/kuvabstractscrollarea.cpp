@@ -227,8 +227,9 @@ bool CkuvAbstractScrollArea::viewportEvent(CkuvEvent *e)
     case 31: {
         const bool handled = CkuvWidget::event(e);
         if (!handled || !e->isAccepted()) {
-            const CkuvWheelEvent *w = static_cast<const CkuvWheelEvent *>(e);
-            CkuvScrollBar *bar = w->orientation() == KUV::Horizontal ? d->horizontalBar : d->verticalBar;
+            // Any event of this type may arrive; only a wheel event names a bar.
+            const CkuvWheelEvent *w = dynamic_cast<const CkuvWheelEvent *>(e);
+            CkuvScrollBar *bar = w && w->orientation() == KUV::Horizontal ? d->horizontalBar : d->verticalBar;
             return CkuvApplicationPlus::sendEvent(bar, e);
         }
         return d->viewportWidget->baseEvent(e);

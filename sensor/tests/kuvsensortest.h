@@ -36,6 +36,9 @@ protected:
     }
     void TearDown() override
     {
+        // The window system outlives the test: take what the closed windows
+        // left for the client.
+        windowSystem().records();
         CkuvUserData::m_currentLoginUser.clear();
         CkuvCommSourceFactory::ruinInstance();
         CkuvControlDataFactory::ruinInstance();

@@ -135,6 +135,11 @@ TEST(LineEditWidget, SizeHints)
     e.setFrame(false);
     EXPECT_EQ(e.sizeHint(), CkuvSize(144, 18));
     EXPECT_EQ(e.minimumSizeHint(), CkuvSize(16, 20));
+    CkuvFont small;
+    small.setFontSize(10);
+    e.setFont(small);
+    e.setFrame(true);
+    EXPECT_EQ(e.sizeHint().height(), 16 + 2);
     EXPECT_EQ(e.sizePolicy().horizontalPolicy(), CkuvSizePolicy::Expanding);
     EXPECT_EQ(e.sizePolicy().verticalPolicy(), CkuvSizePolicy::Fixed);
 }

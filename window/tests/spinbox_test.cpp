@@ -262,6 +262,22 @@ TEST(SpinBox, PrefixSuffixAndSpecialText)
     s.clear();
     EXPECT_EQ(e->text(), "$kg");
     EXPECT_EQ(e->cursorPosition(), 1);
+
+    // Into a longer prefix: from 0 to its end, from elsewhere back again;
+    // left from the end of the text into the suffix: to the end of the number.
+    s.setPrefix("ab");
+    s.setValue(5);
+    e = s.lineEdit(); // a hidden box builds its text when asked for the editor
+    EXPECT_EQ(e->text(), "ab5kg");
+    e->setCursorPosition(0);
+    e->setCursorPosition(1);
+    EXPECT_EQ(e->cursorPosition(), 2);
+    e->setCursorPosition(3);
+    e->setCursorPosition(1);
+    EXPECT_EQ(e->cursorPosition(), 3);
+    e->setCursorPosition(5);
+    e->setCursorPosition(4);
+    EXPECT_EQ(e->cursorPosition(), 3);
 }
 
 TEST(SpinBox, KeysAndSignals)

@@ -48,6 +48,26 @@ public:
     }
 };
 
+// The common style, recording the base line and tear marks it is asked for.
+class Recording : public CkuvCommonStyle {
+public:
+    struct Call {
+        int element;
+        CkuvRect rect;
+        std::string text;
+    };
+    mutable std::vector<Call> calls;
+    void drawPrimitive(PrimitiveElement element, const CkuvStyleOption *option, CkuvPainter *painter,
+                       const CkuvWidget *widget = nullptr) const override
+    {
+        if (element == 12 || element == 41) {
+            auto tab = kuvstyleoption_cast<const CkuvStyleOptionTab *>(option);
+            calls.push_back({int(element), option->rect, tab ? tab->text : std::string()});
+        }
+        CkuvCommonStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
 struct TabBarTest : ::testing::Test {
     WindowSystem ws;
     CkuvWidget host;
@@ -186,6 +206,42 @@ TEST_F(TabBarTest, ScrollButtonsBringTabsIntoView)
     EXPECT_EQ(d->scrollOffset, 32);
     d->leftButton->click();
     EXPECT_EQ(d->scrollOffset, 0);
+}
+
+TEST_F(TabBarTest, ACutTabGetsATearMark)
+{
+    Recording style;
+    host.resize(400, 100);
+    FixedTabs *bar = new FixedTabs(&host);
+    bar->setStyle(&style);
+    bar->setGeometry(0, 0, 300, 30);
+    for (int i = 0; i < 5; ++i)
+        bar->addTab("tab" + std::to_string(i));
+    host.show();
+    kuvtest::deliverPosted();
+    bar->setCurrentIndex(4); // scrolled by 232: tab 2 starts at -32
+    style.calls.clear();
+    bar->update();
+    kuvtest::deliverPosted();
+    std::vector<std::string> tears;
+    bool base = false;
+    for (const Recording::Call &c : style.calls) {
+        if (c.element == 41) {
+            tears.push_back(c.text);
+            EXPECT_EQ(c.rect, CkuvRect::fromCoords(0, 0, 3, 29));
+        }
+        base = base || c.element == 12;
+    }
+    EXPECT_EQ(tears, (std::vector<std::string>{"tab2"}));
+    EXPECT_TRUE(base);
+    // Unscrolled, nothing is cut; without the base flag no base line.
+    bar->setCurrentIndex(0);
+    bar->setDrawBase(false);
+    style.calls.clear();
+    bar->update();
+    kuvtest::deliverPosted();
+    EXPECT_TRUE(style.calls.empty());
+    bar->setStyle(nullptr);
 }
 
 TEST_F(TabBarTest, TabsShareTheLargestThickness)

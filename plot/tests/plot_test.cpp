@@ -398,6 +398,30 @@ TEST_F(PlotTest, CanvasAlignedToScales)
     EXPECT_EQ(map.p1(), plot.canvas()->contentsRect().bottom());
 }
 
+TEST_F(PlotTest, FocusChainAndSizeHints)
+{
+    CkuvPlot plot(&top);
+    // plot, title, top axis, left axis, canvas, right axis, bottom axis, footer.
+    const CkuvWidget *chain[] = {&plot,
+                                 plot.titleLabel(),
+                                 plot.axisWidget(CkuvPlot::XTop),
+                                 plot.axisWidget(CkuvPlot::YLeft),
+                                 plot.canvas(),
+                                 plot.axisWidget(CkuvPlot::YRight),
+                                 plot.axisWidget(CkuvPlot::XBottom),
+                                 plot.footerLabel()};
+    for (int i = 0; i + 1 < 8; ++i)
+        EXPECT_EQ(chain[i]->nextInFocusChain(), chain[i + 1]) << i;
+    EXPECT_EQ(plot.titleLabel()->focusPolicy(), KUV::NoFocus); // policies restored
+
+    plot.updateAxes();
+    const CkuvSize min = plot.minimumSizeHint(), hint = plot.sizeHint();
+    EXPECT_GE(hint.width(), min.width());
+    // 40 pixels for each major step of the left axis.
+    const int steps = majors(plot.axisScaleDiv(CkuvPlot::YLeft)).size() - 1;
+    EXPECT_GE(hint.height(), min.height() + steps * 40 - plot.axisWidget(CkuvPlot::YLeft)->minimumSizeHint().height());
+}
+
 TEST(PlotLayout, SettersClamp)
 {
     CkuvPlotLayout layout;

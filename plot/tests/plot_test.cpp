@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,55 @@ TEST_F(PlotTest, CanvasAlignedToScales)
     plot.updateLayout();
     const CkuvPlotScaleMap map = plot.canvasMap(CkuvPlot::YRight);
     EXPECT_EQ(map.p1(), plot.canvas()->contentsRect().bottom());
+}
+
+TEST_F(PlotTest, FocusChainAndSizeHints)
+{
+    CkuvPlot plot(&top);
+    // plot, title, top axis, left axis, canvas, right axis, bottom axis, footer.
+    const CkuvWidget *chain[] = {&plot,
+                                 plot.titleLabel(),
+                                 plot.axisWidget(CkuvPlot::XTop),
+                                 plot.axisWidget(CkuvPlot::YLeft),
+                                 plot.canvas(),
+                                 plot.axisWidget(CkuvPlot::YRight),
+                                 plot.axisWidget(CkuvPlot::XBottom),
+                                 plot.footerLabel()};
+    for (int i = 0; i + 1 < 8; ++i)
+        EXPECT_EQ(chain[i]->nextInFocusChain(), chain[i + 1]) << i;
+    EXPECT_EQ(plot.titleLabel()->focusPolicy(), KUV::NoFocus); // policies restored
+
+    plot.updateAxes();
+    const CkuvSize min = plot.minimumSizeHint(), hint = plot.sizeHint();
+    EXPECT_GE(hint.width(), min.width());
+    // 40 pixels for each major step of the left axis.
+    const int steps = majors(plot.axisScaleDiv(CkuvPlot::YLeft)).size() - 1;
+    EXPECT_GE(hint.height(), min.height() + steps * 40 - plot.axisWidget(CkuvPlot::YLeft)->minimumSizeHint().height());
+}
+
+TEST_F(PlotTest, ExtremeItemBoundsKeepTheAxesSane)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const CkuvRectF cases[] = {CkuvRectF(nan, nan, nan, nan),   CkuvRectF(0, 0, inf, inf),
+                               CkuvRectF(-inf, -inf, inf, inf), CkuvRectF(-1e308, -1e308, 1.7e308, 1.7e308),
+                               CkuvRectF(5, 5, 0, 0),           CkuvRectF(1e-320, 1e-320, 1e-320, 1e-320)};
+    for (const CkuvRectF &r : cases) {
+        CkuvPlot plot(&top);
+        BoxItem box(r, CkuvRgba(0, 0, 255));
+        box.attach(&plot);
+        plottest::WidgetTest::place(plot, 200, 150);
+        plot.replot();
+        CkuvApplicationPlus::sendPostedEvents();
+        for (int axis : {int(CkuvPlot::YLeft), int(CkuvPlot::XBottom)}) {
+            const CkuvPlotScaleDiv &div = plot.axisScaleDiv(axis);
+            int ticks = 0;
+            for (int type = 0; type < CkuvPlotScaleDiv::NTickTypes; ++type)
+                ticks += div.ticks(type).size();
+            EXPECT_LE(ticks, 10000 * 101) << r.x() << " " << r.width();
+            EXPECT_LE(majors(div).size(), 10001) << r.x() << " " << r.width();
+        }
+        box.detach();
+    }
 }
 
 TEST(PlotLayout, SettersClamp)

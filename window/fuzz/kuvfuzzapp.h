@@ -3,6 +3,7 @@
 // frame, with its own fifo keys, deleted at exit.
 
 #include "window/kuvapplication.h"
+#include "window/kuvbackingstore.h"
 #include "window/kuvdisplay.h"
 
 #include <stdlib.h>
@@ -25,6 +26,9 @@ inline void startApplication(int keyBase)
         return;
     ::setenv("KUV_FRAMEBUFFER", "memory", 1);
     ::unsetenv("KUV_SCREENSHOT");
+    // Inputs show and delete many windows; process memory for their backing
+    // stores spares a shared segment's system calls and page clearing each.
+    CkuvBackingStore::setSharedMemoryRefused(true);
     CkuvMemoryDisplay *display = new CkuvMemoryDisplay(320, 240);
     display->connect("/dev/fb0");
     kuv_global_display = display;

@@ -97,8 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 t->setVisible(!t->isVisible());
             break;
         default:
+            // Sizes stay below 1024 (negative ones kept): a window is painted
+            // whole, and screen-sized backing stores per input would make
+            // the run measure page clearing instead of input handling.
             if (t)
-                t->setGeometry(x, y, word(c + 6), word(c + 8));
+                t->setGeometry(x, y, word(c + 6) % 1024, word(c + 8) % 1024);
             break;
         }
         for (int i = 0; i < 4 && kuvCurrentThreadPostedEventsCount() > 0; ++i)

@@ -1,0 +1,34 @@
+#pragma once
+// The pass that names every widget, layout, spacer, action and action group
+// in walk order before any code is written, so numbering of equal names does
+// not depend on which writer asks first.
+
+#include "uiconv/kuvtreewalker.h"
+
+namespace Zarvik {
+
+class CkuvUic;
+class CkuvUIDriver;
+class CkuvTextStream;
+struct CkuvOption;
+
+class KUV_EXPORT CkuvUIValidator : public CkuvTreeWalker {
+public:
+    explicit CkuvUIValidator(CkuvUic *uic);
+    ~CkuvUIValidator() override;
+
+    void acceptUI(CkuvDomUI *node) override;
+    void acceptWidget(CkuvDomWidget *node) override;
+    void acceptLayoutItem(CkuvDomLayoutItem *node) override;
+    void acceptLayout(CkuvDomLayout *node) override;
+    void acceptActionGroup(CkuvDomActionGroup *node) override;
+    void acceptAction(CkuvDomAction *node) override;
+
+private:
+    CkuvUIDriver *m_driver;
+    CkuvTextStream *m_output;
+    const CkuvOption *m_option;
+    CkuvUic *m_uic;
+};
+
+} // namespace Zarvik

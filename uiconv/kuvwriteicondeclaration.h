@@ -1,0 +1,29 @@
+#pragma once
+// Embedded images of a form: one enumerator per image.
+
+#include "uiconv/kuvtreewalker.h"
+
+namespace Zarvik {
+
+class CkuvUic;
+class CkuvUIDriver;
+class CkuvTextStream;
+struct CkuvOption;
+
+class KUV_EXPORT CkuvWriteIconDeclaration : public CkuvTreeWalker {
+public:
+    explicit CkuvWriteIconDeclaration(CkuvUic *uic);
+    ~CkuvWriteIconDeclaration() override;
+
+    void acceptUI(CkuvDomUI *node) override;
+    void acceptImages(CkuvDomImages *images) override;
+    void acceptImage(CkuvDomImage *image) override;
+
+private:
+    CkuvUic *m_uic;
+    CkuvUIDriver *m_driver;
+    CkuvTextStream *m_output;
+    const CkuvOption *m_option;
+};
+
+} // namespace Zarvik

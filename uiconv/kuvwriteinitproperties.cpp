@@ -16,10 +16,13 @@ using kuvuic::utf8;
 
 static const CkuvString L(const char *s) { return CkuvString::fromLatin1(s); }
 
-// Appends the escaped form of one byte; returns false for a line feed.
-static void escapeByte(unsigned char c, std::string *out)
+// Appends the escaped form of one byte. A '?' after a '?' is escaped so
+// that no trigraph can form.
+static void escapeByte(unsigned char c, unsigned char previous, std::string *out)
 {
-    if (c >= 0x80) {
+    if (c == '?' && previous == '?') {
+        *out += "\\?";
+    } else if (c >= 0x80) {
         char buf[8];
         snprintf(buf, sizeof buf, "\\%03o", c);
         *out += buf;
@@ -45,8 +48,11 @@ CkuvString fixString(const CkuvString &s)
 {
     const std::string bytes = utf8(s);
     std::string out = "\"";
-    for (char c : bytes)
-        escapeByte(static_cast<unsigned char>(c), &out);
+    unsigned char previous = 0;
+    for (char c : bytes) {
+        escapeByte(static_cast<unsigned char>(c), previous, &out);
+        previous = static_cast<unsigned char>(c);
+    }
     out += '"';
     return text(out);
 }
@@ -59,8 +65,10 @@ static std::string writeString(const CkuvString &s, const std::string &indent)
     std::string body = "\"";
     std::string chunk;
     bool first = true;
+    unsigned char previous = 0;
     for (char c : bytes) {
-        escapeByte(static_cast<unsigned char>(c), &chunk);
+        escapeByte(static_cast<unsigned char>(c), previous, &chunk);
+        previous = static_cast<unsigned char>(c);
         if (chunk.size() > 1024) {
             if (!first)
                 body += "\"\n" + indent + indent + "\"";

@@ -8,16 +8,6 @@
 using namespace Zarvik;
 using namespace kuvuitest;
 
-static std::string P(const char *name, const std::string &value, const char *attributes = "")
-{
-    return std::string("<property name=\"") + name + "\"" + attributes + ">" + value + "</property>";
-}
-
-static std::string W(const char *cls, const char *name, const std::string &body = std::string())
-{
-    return std::string("<widget class=\"") + cls + "\" name=\"" + name + "\">" + body + "</widget>";
-}
-
 TEST(UiIncludes, PlainFormNeedsTwoHeaders)
 {
     const Compiled c = compile(form(""));

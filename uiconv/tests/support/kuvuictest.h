@@ -31,6 +31,17 @@ inline std::string form(const std::string &body, const std::string &extra = std:
            body + "</widget>" + extra + "</ui>";
 }
 
+// A property element, and a widget element of a class and name.
+inline std::string P(const char *name, const std::string &value, const char *attributes = "")
+{
+    return std::string("<property name=\"") + name + "\"" + attributes + ">" + value + "</property>";
+}
+
+inline std::string W(const char *cls, const char *name, const std::string &body = std::string())
+{
+    return std::string("<widget class=\"") + cls + "\" name=\"" + name + "\">" + body + "</widget>";
+}
+
 // Compiles without banner and guard unless setup says otherwise.
 inline Compiled compile(const std::string &xml, const std::function<void(Zarvik::CkuvOption &)> &setup = {})
 {

@@ -37,8 +37,15 @@ CkuvString CkuvUIDriver::unique(const CkuvString &instanceName, const CkuvString
     if (!instanceName.isEmpty()) {
         const CkuvString base = kuvuic::text(kuvuic::identifier(kuvuic::utf8(instanceName)));
         name = base;
-        for (int n = 1; m_nameRepository.contains(name); ++n)
-            name = base + CkuvString::number(n);
+        if (m_nameRepository.contains(name)) {
+            // Names are never given back, so numbers below the one last
+            // found free for this base are still taken: the search goes on
+            // from there and finds what a search from 1 would.
+            int n = m_nextNumber.value(base, 1);
+            for (name = base + CkuvString::number(n); m_nameRepository.contains(name);)
+                name = base + CkuvString::number(++n);
+            m_nextNumber.insert(base, n);
+        }
     } else if (!className.isEmpty()) {
         name = unique(ify(className));
     } else {
@@ -194,6 +201,7 @@ void CkuvUIDriver::reset()
     m_actions.clear();
     m_nameRepository.clear();
     m_pixmaps.clear();
+    m_nextNumber.clear();
 }
 
 } // namespace Zarvik

@@ -89,6 +89,9 @@ private:
     CkuvHash<CkuvDomAction *, CkuvString> m_actions;
     CkuvHash<CkuvString, bool> m_nameRepository;
     CkuvHash<CkuvString, bool> m_pixmaps;
+    // Per name stem, the number from which the search for a free numbered
+    // name starts.
+    CkuvHash<CkuvString, int> m_nextNumber;
 };
 
 } // namespace Zarvik

@@ -141,9 +141,10 @@ static std::string setValue(const std::string &value)
     return s;
 }
 
+// A real number as code; a value that is no finite number is written as 0.
 static std::string realNumber(double v)
 {
-    return utf8(CkuvString::number(v, 'g', 6));
+    return std::isfinite(v) ? utf8(CkuvString::number(v, 'g', 6)) : std::string("0");
 }
 
 void CkuvWriteInitialization::writeProperties(const CkuvString &varName, const CkuvString &className,

@@ -80,6 +80,8 @@ function(kuv_library target)
       add_executable(${exe} ${src} ${support})
       target_include_directories(${exe} PRIVATE ${dir}/tests)
       target_link_libraries(${exe} PRIVATE ${target} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+      target_compile_options(${exe} PRIVATE ${KUV_TEST_COMPILE_OPTIONS})
+      target_precompile_headers(${exe} REUSE_FROM kuv_testpch)
       set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests

@@ -344,7 +344,11 @@ void CkuvWriteInitialization::acceptLayoutItem(CkuvDomLayoutItem *node)
                    ", " + std::to_string(node->hasAttributeRowSpan() ? node->attributeRowSpan() : 1) + ", " +
                    std::to_string(node->hasAttributeColSpan() ? node->attributeColSpan() : 1);
     }
-    out("\n" + indent() + l + "->addElement(" + item + position + ");\n\n");
+    // The framework's layouts add each kind through its own call.
+    const char *add = node->kind() == CkuvDomLayoutItem::Widget   ? "->addWidget("
+                      : node->kind() == CkuvDomLayoutItem::Layout ? "->addLayout("
+                                                                  : "->addItem(";
+    out("\n" + indent() + l + add + item + position + ");\n\n");
 }
 
 // A size policy name as code: "ZSizePolicy::X" or "X" become

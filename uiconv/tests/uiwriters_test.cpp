@@ -253,16 +253,16 @@ TEST(UiInitialization, LayoutsItemsAndSpacers)
               "    outer->setName(std::string(\"outer\"));\n"
               "    label = new CkuvLabel(Form);\n"
               "    label->setName(std::string(\"label\"));\n"
-              "\n    outer->addElement(label);\n\n"
+              "\n    outer->addWidget(label);\n\n"
               "    inner = new CkuvHBoxLayout();\n"
               "    inner->setSpacing(3);\n"
               "    inner->setName(std::string(\"inner\"));\n"
               "    button = new CkuvPushButton(Form);\n"
               "    button->setName(std::string(\"button\"));\n"
-              "\n    inner->addElement(button);\n\n"
+              "\n    inner->addWidget(button);\n\n"
               "    ckuvSpacerItem = new CkuvSpacerItem(40, 20, CkuvSizePolicy::Expanding, CkuvSizePolicy::Minimum);\n"
-              "\n    inner->addElement(ckuvSpacerItem);\n\n"
-              "\n    outer->addElement(inner);\n\n");
+              "\n    inner->addItem(ckuvSpacerItem);\n\n"
+              "\n    outer->addLayout(inner);\n\n");
 }
 
 TEST(UiInitialization, LayoutDefaultsFunctionsAndGridPositions)
@@ -278,9 +278,9 @@ TEST(UiInitialization, LayoutDefaultsFunctionsAndGridPositions)
     const std::string body = setupBody(d);
     EXPECT_EQ(body.substr(0, body.find("    g->setName")), "    g = new CkuvGridLayout(Form);\n"
                                                                "    g->setSpacing(6);\n    g->setMargin(9);\n");
-    EXPECT_NE(body.find("    g->addElement(l, 1, 2, 1, 1);\n"), std::string::npos);
+    EXPECT_NE(body.find("    g->addWidget(l, 1, 2, 1, 1);\n"), std::string::npos);
     EXPECT_NE(body.find("    ckuvSpacerItem = new CkuvSpacerItem(20, 40, CkuvSizePolicy::Minimum, "
-                        "CkuvSizePolicy::Fixed);\n\n    g->addElement(ckuvSpacerItem, 0, 0, 2, 3);\n"),
+                        "CkuvSizePolicy::Fixed);\n\n    g->addItem(ckuvSpacerItem, 0, 0, 2, 3);\n"),
               std::string::npos)
         << body;
 

@@ -4,6 +4,7 @@
 #include "kernel/thread/kuvthread_p.h"
 #include "kernel/kuvpointer.h"
 #include "kernel/kuvtimer.h"
+#include "window/kuvapplicationlook_p.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvcursor.h"
 #include "window/kuveventdispatcherextend.h"
@@ -14,6 +15,8 @@
 #include "window/kuvwindowsystemserver.h"
 #include "translator/kuvtranslator.h"
 #include "window/styles/kuvpalette.h"
+#include "window/widgets/kuvdesktopwidget.h"
+#include "window/widgets/kuvfocusframe.h"
 #include "window/widgets/kuvwidget_p.h"
 #include "window/widgets/kuvwidgetinput_p.h"
 
@@ -33,9 +36,9 @@ int modifier_buttons = 0;
 int mouse_buttons = 0;
 int mouse_x_root = -1;
 int mouse_y_root = -1;
-int layout_direction = 0;
 CkuvSize app_strut(0, 0);
 CkuvTimer *app_timer = nullptr;
+CkuvDesktopWidget *kuv_desktopWidget = nullptr;
 
 void say(const char *text)
 {
@@ -72,6 +75,8 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
     app_timer->start(50);
     if (!CkuvWidgetPrivate::mapper)
         CkuvWidgetPrivate::mapper = new std::unordered_map<int, CkuvWidget *>;
+    kuv_maxWindowRect = CkuvRect(0, 0, desktop()->width(), desktop()->height());
+    style();
     say("constructor app ok");
     CkuvMCReceiver::createKuvmcReceiver(fifoKey);
 }
@@ -80,6 +85,11 @@ CkuvApplication::~CkuvApplication()
 {
     delete app_timer;
     app_timer = nullptr;
+    if (CkuvApplicationPrivate::self == this) {
+        CkuvWidgetPrivate::dropFocusFrame();
+        delete kuv_desktopWidget;
+        kuv_desktopWidget = nullptr;
+    }
     // The receiver calls the server: it ends before the screen does.
     CkuvMCReceiver::stopKuvmcReceiver();
     CkuvApplicationPlusPrivate::app_closing = true;
@@ -91,17 +101,24 @@ CkuvApplication::~CkuvApplication()
         CkuvWidgetPrivate::mouseGrab = CkuvWidgetPrivate::pressGrab = nullptr;
         CkuvWidgetInput::reset();
     }
-    layout_direction = 0;
     app_strut = CkuvSize(0, 0);
     modifier_buttons = mouse_buttons = 0;
     mouse_x_root = mouse_y_root = -1;
     CkuvCursorData::cleanup();
     if (CkuvApplicationPrivate::self == this) {
+        CkuvApplicationLook::cleanup();
         delete app_translator;
         app_translator = nullptr;
         CkuvApplicationPrivate::self = nullptr;
     }
     CkuvApplicationPlusPrivate::app_closing = false;
+}
+
+CkuvDesktopWidget *CkuvApplication::desktop()
+{
+    if (!kuv_desktopWidget || kuv_desktopWidget->windowType() != KUV::Desktop)
+        kuv_desktopWidget = new CkuvDesktopWidget;
+    return kuv_desktopWidget;
 }
 
 CkuvApplicationPrivate *CkuvApplication::priv() const
@@ -198,6 +215,14 @@ bool CkuvApplication::notify(CkuvObject *receiver, CkuvEvent *event)
         return true;
     if (!receiver->isWidget())
         return CkuvApplicationPlus::notify(receiver, event);
+    // The focus frame follows its widget's moves and resizes.
+    if (event->type() == KuvMoveEvent || event->type() == KuvResizeEvent) {
+        CkuvFocusFrame *frame = CkuvWidgetPrivate::focusFrame(false);
+        if (frame && frame->widget() == receiver) {
+            frame->setWidget(nullptr);
+            frame->setWidget(static_cast<CkuvWidget *>(receiver));
+        }
+    }
     return CkuvApplicationPlusPrivate::notify(receiver, event);
 }
 
@@ -322,14 +347,8 @@ int CkuvApplication::cursorTwinkingTime() { return cursor_twinking_time; }
 void CkuvApplication::setCursorTwinkingTime(int ms) { cursor_twinking_time = ms; }
 int CkuvApplication::keyboardModifiers() { return modifier_buttons; }
 int CkuvApplication::mouseButtons() { return mouse_buttons; }
-int CkuvApplication::layoutDirection() { return layout_direction; }
 CkuvSize CkuvApplication::globalStrut() { return app_strut; }
 
-CkuvPalette CkuvApplication::palette()
-{
-    static const CkuvPalette app_palette(CkuvRgba(0, 0, 0));
-    return app_palette;
-}
 void CkuvApplication::setGlobalStrut(const CkuvSize &size) { app_strut = size; }
 CkuvPoint CkuvApplication::lastMousePosition() { return CkuvPoint(mouse_x_root, mouse_y_root); }
 

@@ -7,12 +7,16 @@
 #include "kernel/messaging/kuvshmfifo.h"
 #include "kernel/tools/kuvsize.h"
 
+#include <string>
 #include <vector>
 
 namespace Zarvik {
 
 class CkuvApplicationPrivate;
+class CkuvBaseStyle;
 class CkuvCursor;
+class CkuvDesktopWidget;
+class CkuvFont;
 class CkuvEventData;
 class CkuvPalette;
 class CkuvTranslator;
@@ -46,6 +50,8 @@ public:
     // Closes the modal widgets, then every visible window; stops at a refusal.
     static void closeAllWindows();
     static CkuvWidget *activeModalWidget();
+    // The whole screen; made on first use.
+    static CkuvDesktopWidget *desktop();
 
     // Turns one window-system record into application state; 1 asks the
     // dispatcher to end its pass.
@@ -58,6 +64,8 @@ public:
     static int keyboardModifiers();
     static int mouseButtons();
     static int layoutDirection();
+    // Sends event 66 to every window when the direction changes.
+    static void setLayoutDirection(int direction);
     static CkuvSize globalStrut();
     static void setGlobalStrut(const CkuvSize &size);
     static CkuvSize applicationWindowSize() { return CkuvSize(-1, -1); }
@@ -65,6 +73,23 @@ public:
     static CkuvPoint lastMousePosition();
     // Made from opaque black on first use; default palettes share its block.
     static CkuvPalette palette();
+    // The palette set for the widget's class (exact name first, then the
+    // first inherited name in name order), else the application palette.
+    static CkuvPalette palette(const CkuvWidget *widget);
+    static CkuvPalette palette(const char *className);
+    // Without a class name: the application palette. With one: kept for that
+    // class; a second palette for a stored class is ignored.
+    static void setPalette(const CkuvPalette &palette, const char *className = nullptr);
+    static CkuvFont font(const CkuvWidget *widget = nullptr);
+    static CkuvFont font(const char *className);
+    static void setFont(const CkuvFont &font, const char *className = nullptr);
+
+    // The application style, a common style made on first use. The
+    // application owns the installed style.
+    static CkuvBaseStyle *style();
+    static void setStyle(CkuvBaseStyle *style);
+    static std::string styleSheet();
+    static void setStyleSheet(const std::string &text);
 
     // The application owns the installed translator; installing another
     // deletes the one before.

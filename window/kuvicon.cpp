@@ -2,7 +2,13 @@
 #include "window/kuvicon_p.h"
 #include "window/kuvpixmapcache.h"
 
+#include "kernel/variant/kuvvariant.h"
+#include "kernel/tools/kuvgeometryvariant_p.h"
 #include "painting/kuvpainter.h"
+#include "window/kuvapplication.h"
+#include "window/styles/kuvbasestyle.h"
+#include "window/styles/kuvstyleoption.h"
+#include "window/widgets/kuvfallbackstyle_p.h"
 
 namespace Zarvik {
 
@@ -10,33 +16,6 @@ namespace {
 
 // Serial numbers of icons; GUI thread only.
 int g_iconSerial = 0;
-
-const int HorizontalMask = 0x1f;
-const int AlignLeft = 0x1;
-const int AlignRight = 0x2;
-const int AlignHCenter = 0x4;
-const int AlignBottom = 0x40;
-const int AlignVCenter = 0x80;
-
-// A rectangle of size placed in rect by the alignment, left to right.
-CkuvRect alignedRect(int alignment, const CkuvSize &size, const CkuvRect &rect)
-{
-    if (!(alignment & HorizontalMask))
-        alignment |= AlignLeft;
-    const int w = size.width();
-    const int h = size.height();
-    int x = rect.left();
-    int y = rect.top();
-    if (alignment & AlignVCenter)
-        y = rect.top() + rect.height() / 2 - h / 2;
-    else if (alignment & AlignBottom)
-        y = rect.bottom() - h + 1;
-    if (alignment & AlignRight)
-        x = rect.right() - w + 1;
-    else if (alignment & AlignHCenter)
-        x = rect.left() + rect.width() / 2 - w / 2;
-    return CkuvRect(x, y, w, h);
-}
 
 // The requested size when the image is larger in both directions, the
 // image's own size otherwise.
@@ -190,12 +169,28 @@ CkuvImage CkuvPixmapIconEngine::pixmap(const CkuvSize &size, CkuvIcon::Mode mode
     const std::string key = "$kuv_icon_" + std::to_string(result.serialNumber()) + "_" +
                             std::to_string(actual.width()) + "_" + std::to_string(actual.height()) + "_";
     const std::string modeKey = key + std::to_string(int(mode));
+    const CkuvBaseStyle *style = kuvFallbackStyle();
+    CkuvStyleOption option(0, 0);
+    option.palette = CkuvApplication::palette();
     CkuvImage cached;
+    if (mode == CkuvIcon::Active) {
+        if (CkuvPixmapCache::find(modeKey, cached))
+            return cached;
+        // A style that leaves active images alone: the normal one serves.
+        if (CkuvPixmapCache::find(key + "0", cached) &&
+            style->generatedIconPixmap(CkuvBaseStyle::IconActive, cached, &option).serialNumber() ==
+                cached.serialNumber())
+            return cached;
+    }
     if (CkuvPixmapCache::find(modeKey, cached))
         return cached;
 
-    // Images of modes the entries lack would be derived here by the style;
-    // until there is one, the chosen entry's image stands for them.
+    // Modes the entries lack are derived from the chosen one before scaling.
+    if (mode != CkuvIcon::Normal && mode != pe->mode && pe->mode != CkuvIcon::Disabled) {
+        const CkuvImage generated = style->generatedIconPixmap(int(mode), result, &option);
+        if (generated.isValid())
+            result = generated;
+    }
     if (result.size() != actual)
         result = result.scaled(actual);
     // A request for no size scales to nothing: there is nothing to keep.
@@ -296,7 +291,7 @@ void CkuvIcon::paint(CkuvPainter *painter, const CkuvRect &rect, int alignment, 
     if (!painter || !d)
         return;
     const CkuvSize a = d->engine->actualSize(rect.size(), mode, state);
-    d->engine->paint(painter, alignedRect(alignment, a, rect), mode, state);
+    d->engine->paint(painter, CkuvBaseStyle::alignedRect(0, alignment, a, rect), mode, state);
 }
 
 bool CkuvIcon::isDetached() const
@@ -308,5 +303,18 @@ int CkuvIcon::serialNumber() const
 {
     return d ? d->serialNum : 0;
 }
+
+// ---- variant ----
+
+// An icon in a variant is a shared copy; equal when they share their data.
+void construct_icon(CkuvVariant::Private *d, const void *copy) { KuvGeometryVariant::construct<CkuvIcon>(d, copy); }
+void clear_icon(CkuvVariant::Private *d) { KuvGeometryVariant::clear<CkuvIcon>(d); }
+bool compare_icon(const CkuvVariant::Private *a, const CkuvVariant::Private *b)
+{
+    return KuvGeometryVariant::value<CkuvIcon>(a)->serialNumber() ==
+           KuvGeometryVariant::value<CkuvIcon>(b)->serialNumber();
+}
+CkuvVariant::CkuvVariant(const CkuvIcon &v) : CkuvVariant(KuvGeometryVariant::typeId<CkuvIcon>("CkuvIcon"), &v) {}
+CkuvIcon CkuvVariant::toIcon() const { return KuvGeometryVariant::read<CkuvIcon>(*this, CkuvVariant::Icon); }
 
 } // namespace Zarvik

@@ -43,8 +43,9 @@ KUV_WEAK_UNIT_NULL(polygon)
 KUV_WEAK_UNIT_NULL(region)
 KUV_WEAK_UNIT(sizepolicy)
 KUV_WEAK_UNIT_NULL(pen)
-// The palette lives in the window library.
+// The palette and the icon live in the window library.
 KUV_WEAK_UNIT(palette)
+KUV_WEAK_UNIT(icon)
 
 namespace {
 
@@ -69,7 +70,7 @@ const UnitFunctions *unitFunctions(unsigned id)
         KUV_UNIT_ROW(18, url),     KUV_UNIT_ROW(20, rect),     KUV_UNIT_ROW(21, rectF),
         KUV_UNIT_ROW(22, size),    KUV_UNIT_ROW(23, sizeF),    KUV_UNIT_ROW(24, line),
         KUV_UNIT_ROW(25, lineF),   KUV_UNIT_ROW(26, point),    KUV_UNIT_ROW(27, pointF),
-        KUV_UNIT_ROW_NONULL(64, font), KUV_UNIT_ROW(66, brush), KUV_UNIT_ROW_NONULL(67, rgba), KUV_UNIT_ROW_NONULL(68, palette),
+        KUV_UNIT_ROW_NONULL(64, font), KUV_UNIT_ROW(66, brush), KUV_UNIT_ROW_NONULL(67, rgba), KUV_UNIT_ROW_NONULL(68, palette), KUV_UNIT_ROW_NONULL(69, icon),
         KUV_UNIT_ROW(70, image),   KUV_UNIT_ROW(71, polygon),  KUV_UNIT_ROW(72, region),
         KUV_UNIT_ROW_NONULL(75, sizepolicy), KUV_UNIT_ROW(77, pen),
     };

@@ -37,6 +37,7 @@ class CkuvRegion;
 class CkuvSizePolicy;
 class CkuvPen;
 class CkuvPalette;
+class CkuvIcon;
 
 class CkuvVariant;
 typedef CkuvList<CkuvVariant> CkuvVariantList;
@@ -202,6 +203,7 @@ public:
     CkuvVariant(const CkuvPen &pen);
     // Supplied by the window library's palette unit.
     CkuvVariant(const CkuvPalette &palette);
+    CkuvVariant(const CkuvIcon &icon);
 
     // Ids of 256 and up read as UserType.
     Type type() const;
@@ -265,6 +267,8 @@ public:
     CkuvPen toPen() const;
     // A default palette unless the variant holds one.
     CkuvPalette toPalette() const;
+    // A null icon when the variant holds another type.
+    CkuvIcon toIcon() const;
 
     static const char *typeToName(Type type);
     static Type nameToType(const char *name);

@@ -1,5 +1,7 @@
 #include "window/styles/kuvstyleoption.h"
 
+#include "window/widgets/kuvwidget.h"
+
 namespace Zarvik {
 
 CkuvStyleOption::CkuvStyleOption(const CkuvStyleOption &other)
@@ -16,6 +18,25 @@ CkuvStyleOption &CkuvStyleOption::operator=(const CkuvStyleOption &other)
     font = other.font;
     palette = other.palette;
     return *this;
+}
+
+void CkuvStyleOption::init(const CkuvWidget *widget)
+{
+    state = 0;
+    if (!widget)
+        return;
+    if (widget->isEnabled())
+        state |= StateEnabled;
+    if (widget->hasFocus())
+        state |= StateHasFocus;
+    if (widget->window()->testAttribute(KUV::WA_KeyboardFocusChange))
+        state |= StateKeyboardFocusChange;
+    if (widget->isActiveWindow())
+        state |= StateActive;
+    direction = widget->layoutDirection();
+    rect = widget->rect();
+    palette = widget->palette();
+    font = widget->font();
 }
 
 namespace {

@@ -84,6 +84,8 @@ public:
     CkuvStyleOption(const CkuvStyleOption &other);
     // Takes the common fields; the target keeps its own version and type.
     CkuvStyleOption &operator=(const CkuvStyleOption &other);
+    // State, direction, rectangle, palette and font of the widget.
+    void init(const CkuvWidget *widget);
 };
 
 // Derived records keep their own type and take the source's version when

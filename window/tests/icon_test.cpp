@@ -5,6 +5,8 @@
 #include "window/kuvicon_p.h"
 #include "window/kuvpixmapcache.h"
 #include "window/kuvpixmapcache_p.h"
+#include "window/kuvapplication.h"
+#include "window/styles/kuvpalette.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,13 @@ CkuvImage solid(int w, int h, kuint32 colour)
 kuint32 pixel(const CkuvImage &img, int x, int y)
 {
     return reinterpret_cast<const kuint32 *>(img.scanLine(y))[x];
+}
+
+// The colour the style tints an icon with for a mode: opaque, from the
+// application's palette.
+kuint32 tint(int group, int role)
+{
+    return CkuvApplication::palette().brush(group, role).color().rgba() | 0xff000000u;
 }
 
 std::string cacheKey(const CkuvImage &source, int w, int h, int mode)
@@ -109,11 +118,19 @@ TEST_F(Icon, EqualRequestsAreServedFromTheCache)
     EXPECT_EQ(first.serialNumber(), second.serialNumber());
     EXPECT_NE(CkuvPixmapCache::find(cacheKey(source, 24, 24, CkuvIcon::Normal)), nullptr);
 
-    // A mode the icon lacks is taken from its entry and cached under its own key.
+    // A mode the icon lacks is the style's image of its entry, cached under
+    // its own key; the source stays as it was.
     const CkuvImage disabled = icon.pixmap(CkuvSize(32, 32), CkuvIcon::Disabled);
     ASSERT_TRUE(disabled.isValid());
-    EXPECT_EQ(pixel(disabled, 3, 3), kBlue);
+    EXPECT_EQ(pixel(disabled, 3, 3), tint(CkuvPalette::Disabled, CkuvPalette::Window));
+    EXPECT_EQ(pixel(source, 3, 3), kBlue);
     EXPECT_NE(CkuvPixmapCache::find(cacheKey(source, 32, 32, CkuvIcon::Disabled)), nullptr);
+    EXPECT_EQ(icon.pixmap(CkuvSize(32, 32), CkuvIcon::Disabled).serialNumber(), disabled.serialNumber());
+
+    // Active is tinted too; the normal image is not.
+    const CkuvImage active = icon.pixmap(CkuvSize(32, 32), CkuvIcon::Active);
+    EXPECT_EQ(pixel(active, 3, 3), tint(CkuvPalette::Active, CkuvPalette::Light));
+    EXPECT_EQ(pixel(icon.pixmap(CkuvSize(32, 32)), 3, 3), kBlue);
 }
 
 TEST_F(Icon, FallsBackThroughModesAndStates)
@@ -131,7 +148,8 @@ TEST_F(Icon, FallsBackThroughModesAndStates)
         {CkuvIcon::Normal, CkuvIcon::Off, kGreen},   // active in the other state before disabled
         {CkuvIcon::Normal, CkuvIcon::On, kGreen},    // active, same state
         {CkuvIcon::Disabled, CkuvIcon::Off, kRed},   // its own other state before selected
-        {CkuvIcon::Selected, CkuvIcon::On, kGreen},
+        // Derived by the style from the active entry.
+        {CkuvIcon::Selected, CkuvIcon::On, tint(CkuvPalette::Active, CkuvPalette::Highlight)},
         {CkuvIcon::Selected, CkuvIcon::Off, kBlue},
         {CkuvIcon::Disabled, CkuvIcon::On, kRed},
     };
@@ -223,4 +241,17 @@ TEST_F(Icon, BaseEngineDrawsItsImages)
     EXPECT_EQ(pixel(img, 4, 3), kRed);
     EXPECT_EQ(pixel(img, 4, 0), 0u);
     EXPECT_TRUE(icon.pixmap(CkuvSize(0, 5)).isNull());
+}
+
+TEST_F(Icon, TravelsInVariants)
+{
+    CkuvIcon icon(solid(8, 8, kRed));
+    const CkuvVariant v(icon);
+    EXPECT_EQ(v.userType(), 69);
+    EXPECT_EQ(v.toIcon().serialNumber(), icon.serialNumber());
+    EXPECT_FALSE(icon.isDetached());
+    EXPECT_TRUE(v == CkuvVariant(icon));
+    EXPECT_TRUE(CkuvVariant(7).toIcon().isNull());
+    const CkuvVariant copy = v;
+    EXPECT_EQ(copy.toIcon().serialNumber(), icon.serialNumber());
 }

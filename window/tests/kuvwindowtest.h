@@ -128,4 +128,12 @@ public:
 
 const kuint32 Background = 0xFF102030u;
 
+// Delivers posted events until none is left: an update asks the window
+// system, whose answer is posted again.
+inline void flushPosted()
+{
+    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
+        CkuvApplicationPlus::sendPostedEvents();
+}
+
 } // namespace kuvtest

@@ -267,8 +267,9 @@ TEST(WidgetInput, WidgetListsAndLookupsByPosition)
     front.setGeometry(200, 100, 200, 200);
     back.show();
     front.show();
-    EXPECT_EQ(CkuvApplication::allWidgets().size(), 3u);
-    EXPECT_EQ(CkuvApplication::topLevelWidgets().size(), 2u);
+    // The desktop is a window of the application too.
+    EXPECT_EQ(CkuvApplication::allWidgets().size(), 4u);
+    EXPECT_EQ(CkuvApplication::topLevelWidgets().size(), 3u);
     EXPECT_EQ(CkuvApplication::topLevelAt(CkuvPoint(250, 150)), &front); // the upper one
     EXPECT_EQ(CkuvApplication::topLevelAt(CkuvPoint(100, 50)), &back);
     EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(20, 20)), child);

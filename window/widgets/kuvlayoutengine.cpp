@@ -1,5 +1,8 @@
 #include "window/widgets/kuvlayoutengine_p.h"
 
+#include "window/widgets/kuvlayoutitem.h"
+#include "window/widgets/kuvwidget.h"
+
 #include <algorithm>
 
 namespace Zarvik {
@@ -199,37 +202,57 @@ static int smartMinCandidate(CkuvSizePolicy::Policy policy, int minimumHint, int
     return std::max(minimumHint, hint);
 }
 
-CkuvSize kuvSmartMinSize(const CkuvLayoutSizes &s, const std::function<int(int)> &heightForWidth)
+CkuvSize kuvSmartMinSize(const CkuvWidgetItem *item)
 {
-    const int wc = smartMinCandidate(s.policy.horizontalPolicy(), s.minimumSizeHint.width(), s.sizeHint.width());
-    const int hc = smartMinCandidate(s.policy.verticalPolicy(), s.minimumSizeHint.height(), s.sizeHint.height());
-    const int w = s.minimumSize.width() >= 1 ? s.minimumSize.width() : std::min(s.maximumSize.width(), wc);
-    int h = s.minimumSize.height();
-    if (h < 1) {
-        h = std::min(s.maximumSize.height(), hc);
-        if (w > 0 && s.policy.hasHeightForWidth() && heightForWidth)
-            h = std::max(h, heightForWidth(w));
+    const CkuvWidget *w = item->constWidget();
+    const CkuvSizePolicy policy = w->sizePolicy();
+    const CkuvSize hint = w->sizeHint();
+    const CkuvSize minimumHint = w->minimumSizeHint();
+    const CkuvSize minimum = w->minimumSize();
+    const CkuvSize maximum = w->maximumSize();
+    const int wc = smartMinCandidate(policy.horizontalPolicy(), minimumHint.width(), hint.width());
+    const int hc = smartMinCandidate(policy.verticalPolicy(), minimumHint.height(), hint.height());
+    const int width = minimum.width() >= 1 ? minimum.width() : std::min(maximum.width(), wc);
+    int height = minimum.height();
+    if (height < 1) {
+        height = std::min(maximum.height(), hc);
+        if (width > 0 && item->hasHeightForWidth())
+            height = std::max(height, item->heightForWidth(width));
     }
-    return CkuvSize(std::max(w, 0), std::max(h, 0));
+    return CkuvSize(std::max(width, 0), std::max(height, 0));
 }
 
-CkuvSize kuvSmartMaxSize(const CkuvLayoutSizes &s, int alignment)
+CkuvSize kuvSmartMinSize(const CkuvWidget *w)
+{
+    const CkuvWidgetItem item(const_cast<CkuvWidget *>(w));
+    return kuvSmartMinSize(&item);
+}
+
+CkuvSize kuvSmartMaxSize(const CkuvWidgetItem *item, int alignment)
 {
     const bool horizontal = alignment & HorizontalMask;
     const bool vertical = alignment & VerticalMask;
     if (horizontal && vertical)
         return CkuvSize(MaxSize, MaxSize);
-    CkuvSize r = s.maximumSize;
-    if (r.width() == MaxSize && !horizontal && !(s.policy.horizontalPolicy() & CkuvSizePolicy::GrowFlag))
-        r.setWidth(s.sizeHint.width());
-    if (r.height() == MaxSize && !vertical && !(s.policy.verticalPolicy() & CkuvSizePolicy::GrowFlag))
-        r.setHeight(s.sizeHint.height());
-    r = r.expandedTo(s.minimumSize);
+    const CkuvWidget *w = item->constWidget();
+    const CkuvSizePolicy policy = w->sizePolicy();
+    CkuvSize r = w->maximumSize();
+    if (r.width() == MaxSize && !horizontal && !(policy.horizontalPolicy() & CkuvSizePolicy::GrowFlag))
+        r.setWidth(w->sizeHint().width());
+    if (r.height() == MaxSize && !vertical && !(policy.verticalPolicy() & CkuvSizePolicy::GrowFlag))
+        r.setHeight(w->sizeHint().height());
+    r = r.expandedTo(w->minimumSize());
     if (horizontal)
         r.setWidth(MaxSize);
     if (vertical)
         r.setHeight(MaxSize);
     return r;
+}
+
+CkuvSize kuvSmartMaxSize(const CkuvWidget *w, int alignment)
+{
+    const CkuvWidgetItem item(const_cast<CkuvWidget *>(w));
+    return kuvSmartMaxSize(&item, alignment);
 }
 
 } // namespace Zarvik

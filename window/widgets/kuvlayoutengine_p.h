@@ -6,7 +6,6 @@
 #include "kernel/tools/kuvsize.h"
 #include "kernel/tools/kuvsizepolicy.h"
 
-#include <functional>
 #include <vector>
 
 namespace Zarvik {
@@ -35,20 +34,14 @@ KUV_EXPORT int kuvFixedRound(kint64 v);
 KUV_EXPORT void kuvGeomCalc(std::vector<CkuvLayoutStruct> &chain, int start, int count, int pos, int space,
                             int spacing);
 
-// The sizes of a widget that decide its item's smallest and largest size.
-struct CkuvLayoutSizes {
-    CkuvSize sizeHint;
-    CkuvSize minimumSizeHint;
-    CkuvSize minimumSize;
-    CkuvSize maximumSize;
-    CkuvSizePolicy policy;
-};
+class CkuvWidget;
+class CkuvWidgetItem;
 
-// The effective minimum size; heightForWidth is asked only when the policy
-// says the item has one.
-KUV_EXPORT CkuvSize kuvSmartMinSize(const CkuvLayoutSizes &s,
-                                    const std::function<int(int)> &heightForWidth = std::function<int(int)>());
-// The effective maximum size for an alignment (flags of the alignment bits).
-KUV_EXPORT CkuvSize kuvSmartMaxSize(const CkuvLayoutSizes &s, int alignment);
+// The effective minimum size of a widget's item.
+KUV_EXPORT CkuvSize kuvSmartMinSize(const CkuvWidgetItem *item);
+KUV_EXPORT CkuvSize kuvSmartMinSize(const CkuvWidget *w);
+// The effective maximum size of a widget's item for an alignment.
+KUV_EXPORT CkuvSize kuvSmartMaxSize(const CkuvWidgetItem *item, int alignment);
+KUV_EXPORT CkuvSize kuvSmartMaxSize(const CkuvWidget *w, int alignment);
 
 } // namespace Zarvik

@@ -1,4 +1,5 @@
 #include "window/widgets/kuvwidget.h"
+#include "window/widgets/kuvlayout.h"
 
 #include "kernel/kuvapplicationplus.h"
 #include "window/kuvapplication.h"
@@ -6,6 +7,7 @@
 #include "window/kuvcursor.h"
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
+#include "window/styles/kuvstylesheetstyle.h"
 #include "window/widgets/kuvwidget_p.h"
 #include "window/widgets/kuvwidgetinput_p.h"
 
@@ -26,6 +28,8 @@ bool CkuvWidgetPrivate::inTabKeyEvent = false;
 
 CkuvWidExtra::~CkuvWidExtra()
 {
+    if (CkuvStyleSheetStyle::isStyleSheetStyle(style))
+        static_cast<CkuvStyleSheetStyle *>(style)->deref();
     delete cursor;
     if (topextra)
         delete topextra->backingStore;
@@ -82,10 +86,13 @@ void CkuvWidgetPrivate::init(CkuvWidget *parent, int flags)
     data.window_flags = kuint32(flags);
     m->setAttribute(KUV::WA_QuitOnClose);
     m->create(0, true);
+    resolveFont();
     if (m->isWindow()) {
         m->setAttribute(KUV::WA_WState_Hidden);
         createWinExtra();
     } else if (parent) {
+        data.pal = parent->d_func()->data.pal;
+        data.pal.setResolveMask(0);
         m->setAttribute(KUV::WA_Disabled, parent->testAttribute(KUV::WA_Disabled));
         m->setAttribute(KUV::WA_UpdatesDisabled, parent->testAttribute(KUV::WA_UpdatesDisabled));
         m->setAttribute(KUV::WA_RightToLeft, parent->testAttribute(KUV::WA_RightToLeft));
@@ -130,6 +137,8 @@ CkuvWidget::CkuvWidget(CkuvWidgetPrivate *dd, CkuvWidget *parent, int flags)
 CkuvWidget::~CkuvWidget()
 {
     KUV_D(CkuvWidget);
+    delete d->layout;
+    d->layout = nullptr;
     d->unlinkFocus();
     clearFocus();
     if (isWindow() && isVisible() && d->data.winid)
@@ -361,14 +370,20 @@ void CkuvWidget::setParent(CkuvWidget *parent, int flags)
     if (oldWindow != window())
         d->reparentFocusWidgets(oldWindow);
     setAttribute(KUV::WA_UpdatesDisabled, updatesOff);
+    if (!testAttribute(KUV::WA_StyleSheet) && !(parent && parent->testAttribute(KUV::WA_StyleSheet))) {
+        d->resolveFont();
+        d->resolvePalette();
+    }
+    d->resolveLayoutDirection();
     if (!changed)
         return;
     if (!isWindow() && parent) {
         if (wasEnabled)
-            setAttribute(KUV::WA_Disabled, parent->testAttribute(KUV::WA_Disabled));
+            d->setEnabled(!parent->testAttribute(KUV::WA_Disabled));
         if (!testAttribute(KUV::WA_ForceUpdatesDisabled))
-            setAttribute(KUV::WA_UpdatesDisabled, parent->testAttribute(KUV::WA_UpdatesDisabled));
+            d->setUpdatesEnabled(!parent->testAttribute(KUV::WA_UpdatesDisabled));
     }
+    d->inheritStyle();
     if (parent && d->sendChildEvents) {
         CkuvChildEvent inserted(CkuvEvent::ChildAdded, this);
         CkuvApplicationPlus::sendEvent(parent, &inserted);
@@ -412,48 +427,6 @@ CkuvImage *CkuvWidget::backingStore() const
 {
     CkuvWinExtra *top = d_func()->windowTopData();
     return (top && top->backingStore) ? top->backingStore->image() : nullptr;
-}
-
-bool CkuvWidget::isEnabled() const { return !testAttribute(KUV::WA_Disabled); }
-
-void CkuvWidget::setEnabled(bool on)
-{
-    setAttribute(KUV::WA_ForceDisabled, !on);
-    const bool disable = !on || (!isWindow() && parentWidget() && parentWidget()->testAttribute(KUV::WA_Disabled));
-    if (disable == testAttribute(KUV::WA_Disabled))
-        return;
-    if (disable && hasFocus())
-        focusNextPrevChild(true);
-    setAttribute(KUV::WA_Disabled, disable);
-    for (CkuvObject *o : d_func()->children) {
-        if (!o->isWidget())
-            continue;
-        CkuvWidget *c = static_cast<CkuvWidget *>(o);
-        if (!c->isWindow() && !c->testAttribute(KUV::WA_ForceDisabled))
-            c->setEnabled(true);
-    }
-    CkuvEvent changed(102);
-    CkuvApplicationPlus::sendEvent(this, &changed);
-}
-
-bool CkuvWidget::updatesEnabled() const { return !testAttribute(KUV::WA_UpdatesDisabled); }
-
-void CkuvWidget::setUpdatesEnabled(bool on)
-{
-    setAttribute(KUV::WA_ForceUpdatesDisabled, !on);
-    const bool off = !on || (!isWindow() && parentWidget() && parentWidget()->testAttribute(KUV::WA_UpdatesDisabled));
-    if (off == testAttribute(KUV::WA_UpdatesDisabled))
-        return;
-    setAttribute(KUV::WA_UpdatesDisabled, off);
-    if (!off)
-        update();
-    for (CkuvObject *o : d_func()->children) {
-        if (!o->isWidget())
-            continue;
-        CkuvWidget *c = static_cast<CkuvWidget *>(o);
-        if (!c->isWindow() && !c->testAttribute(KUV::WA_ForceUpdatesDisabled))
-            c->setUpdatesEnabled(true);
-    }
 }
 
 } // namespace Zarvik

@@ -8,6 +8,7 @@
 #include "kernel/tools/kuvregion.h"
 #include "kernel/tools/kuvsizepolicy.h"
 #include "painting/kuvpaintdevice.h"
+#include "window/styles/kuvpalette.h"
 
 #include <string>
 
@@ -87,8 +88,10 @@ enum FocusReason { TabFocusReason = 1, BacktabFocusReason = 2, OtherFocusReason 
 
 namespace Zarvik {
 
+class CkuvBaseStyle;
 class CkuvCursor;
 class CkuvImage;
+class CkuvLayout;
 class CkuvWidgetPrivate;
 class CkuvWidExtra;
 class CkuvWinExtra;
@@ -214,6 +217,10 @@ public:
     void adjustSize();
     void updateGeometry();
 
+    // Layout: the widget owns it; a second one is refused.
+    void setLayout(CkuvLayout *layout);
+    CkuvLayout *layout() const;
+
     // Visibility and window state.
     virtual void setVisible(bool visible);
     void show() { setVisible(true); }
@@ -238,11 +245,35 @@ public:
     void lower();
     void stackUnder(CkuvWidget *w);
 
-    // Enabled and updates-enabled state.
+    // Enabled and updates-enabled state; a child follows its parent unless
+    // it was switched off itself.
     bool isEnabled() const;
+    bool isEnabledTo(const CkuvWidget *ancestor) const;
     void setEnabled(bool on);
     bool updatesEnabled() const;
-    void setUpdatesEnabled(bool on);
+    void setUpdateEnables(bool on);
+    void setUpdatesEnabled(bool on) { setUpdateEnables(on); }
+
+    // Palette, font, layout direction and style come from the parent (a
+    // window's from the application) unless the widget sets them itself.
+    const CkuvPalette &palette() const;
+    void setPalette(const CkuvPalette &palette);
+    int backgroundRole() const;
+    void setBackgroundRole(int role);
+    int foregroundRole() const;
+    void setForegroundRole(int role);
+    const CkuvFont &font() const;
+    void setFont(const CkuvFont &font);
+    // 0 left to right, 1 right to left.
+    int layoutDirection() const;
+    void setLayoutDirection(int direction);
+    void unsetLayoutDirection();
+    void ensurePolished() const;
+    // The widget's own style, else the application's.
+    CkuvBaseStyle *style() const;
+    void setStyle(CkuvBaseStyle *style);
+    std::string styleSheet() const;
+    void setStyleSheet(const std::string &text);
 
     // Focus.
     void setFocus(int reason = KUV::OtherFocusReason);
@@ -310,5 +341,9 @@ private:
     friend class CkuvWidgetPrivate;
     friend class CkuvApplication;
 };
+
+// The palette a widget has when it sets none: its class's application
+// palette completed from the parent's.
+KUV_EXPORT CkuvPalette kuv_naturalWidgetPalette(const CkuvWidget *widget);
 
 } // namespace Zarvik

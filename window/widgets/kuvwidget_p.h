@@ -2,7 +2,9 @@
 // Private parts of CkuvWidget: its data record, the two lazily made extra
 // records and the process-wide id map. Everything runs on the GUI thread.
 
+#include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvobject_p.h"
+#include "window/styles/kuvpalette.h"
 #include "window/widgets/kuvwidget.h"
 
 #include <bitset>
@@ -12,6 +14,9 @@
 namespace Zarvik {
 
 class CkuvBackingStore;
+class CkuvBaseStyle;
+class CkuvFocusFrame;
+class CkuvLayout;
 
 struct CkuvWidgetData {
     int winid = 0;
@@ -25,6 +30,9 @@ struct CkuvWidgetData {
     int reserved = -1;
     int privilege = 0;
     CkuvRect crect;
+    // The resolved palette and font.
+    CkuvPalette pal;
+    CkuvFont fnt;
 };
 
 class CkuvWinExtra {
@@ -51,6 +59,9 @@ public:
     CkuvCursor *cursor = nullptr;
     CkuvWinExtra *topextra = nullptr;
     CkuvRegion mask;
+    // A style-sheet style is shared by count; any other is not owned.
+    CkuvBaseStyle *style = nullptr;
+    std::string styleSheet;
     CkuvSizePolicy sizePolicy = CkuvSizePolicy(CkuvSizePolicy::Preferred, CkuvSizePolicy::Preferred);
     kuint8 explicitMin = 0;
 };
@@ -73,6 +84,7 @@ public:
 
     // Geometry and visibility.
     void setGeometry_sys(int x, int y, int w, int h, bool isMove);
+    void setGeometryRefreshing(const CkuvRect &r, bool isMove);
     void resizeKeepingFlags(int w, int h);
     CkuvRegion requestedRegion() const;
     void requestedWindowRegion(const CkuvRegion &screenRegion);
@@ -81,11 +93,33 @@ public:
     void showChildren(bool spontaneous);
     void hideChildren(bool spontaneous);
     void stackChanged(bool top);
+    // Activates the parent's layout (for a non-window), then the own one.
+    void activateLayouts();
+
+    // Inherited state.
+    void setPalette(const CkuvPalette &palette);
+    void resolvePalette();
+    void propagatePaletteChange();
+    void setFont(const CkuvFont &font);
+    void resolveFont();
+    void resolveFont(const CkuvFont &font);
+    void setLayoutDirection_helper(int direction);
+    void resolveLayoutDirection();
+    void setEnabled(bool on);
+    void setUpdatesEnabled(bool on);
+    void setStyle_helper(CkuvBaseStyle *style, bool propagate);
+    void inheritStyle();
+    // The polish event: re-resolves what the widget's class sets.
+    void polish();
 
     // Focus chain.
     void unlinkFocus();
     void reparentFocusWidgets(CkuvWidget *oldWindow);
     static void setApplicationFocus(CkuvWidget *w, int reason);
+    // The application's one focus frame, made on first use when asked to.
+    static CkuvFocusFrame *focusFrame(bool create);
+    // Deletes a focus frame that no widget owns.
+    static void dropFocusFrame();
 
     // Painting.
     CkuvRect clipRect() const;
@@ -93,6 +127,15 @@ public:
     void doPaint(const CkuvRegion &region);
     void paintHierarchy(const CkuvRegion &region);
     void paintHierarchyOnScreen(const CkuvRegion &region);
+    // Background of the current colour group and background role.
+    const CkuvBrush &backgroundBrush() const;
+    // A window, sub-window, explicit role or own palette entry: fills itself.
+    bool hasOwnBackground() const;
+    bool isOpaqueWindow() const;
+    void fillBackground(const CkuvRect &rect);
+    bool isBackgroundInherited() const;
+    void updateInheritedBackground();
+    void updatePropagatedBackground(const CkuvRegion *region = nullptr);
     CkuvPoint offsetInWindow() const;
     // Horizontal plus vertical gap between a point and a rectangle (0 inside).
     static int pointToRect(const CkuvPoint &p, const CkuvRect &r);
@@ -106,6 +149,11 @@ public:
     CkuvWidget *focus_child = nullptr;
     int leftMargin = 0, topMargin = 0, rightMargin = 0, bottomMargin = 0;
     bool designerMode = false;
+    // Colour roles; NColorRoles means not set.
+    kuint8 fg_role = CkuvPalette::NColorRoles;
+    kuint8 bg_role = CkuvPalette::NColorRoles;
+    const CkuvWidget *polished = nullptr;
+    CkuvLayout *layout = nullptr;
 
     // Created by the application; nothing is registered while it is absent.
     static std::unordered_map<int, CkuvWidget *> *mapper;
@@ -117,5 +165,23 @@ public:
     static bool tabAllWidgets;
     static bool inTabKeyEvent;
 };
+
+// Sends a plain event of the type to the widget.
+inline void kuvSendTo(CkuvWidget *w, int type)
+{
+    CkuvEvent e(type);
+    CkuvApplicationPlus::sendEvent(w, &e);
+}
+
+// Calls f on every child widget; the list is copied since handlers may
+// change the children.
+template <typename F>
+void kuvForEachChildWidget(const CkuvWidget *w, F f)
+{
+    const CkuvList<CkuvObject *> kids = w->children();
+    for (CkuvObject *o : kids)
+        if (o->isWidget())
+            f(static_cast<CkuvWidget *>(o));
+}
 
 } // namespace Zarvik

@@ -8,6 +8,8 @@
 #include "window/kuvcursor.h"
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
+#include "window/widgets/kuvfocusframe.h"
+#include "window/widgets/kuvlayout.h"
 #include "window/widgets/kuvwidget.h"
 #include "window/widgets/kuvwidget_p.h"
 
@@ -60,7 +62,12 @@ bool CkuvWidget::event(CkuvEvent *e)
     case 36: leaveEvent(e); break;
     case KuvPaintEvent: paintEvent(static_cast<CkuvPaintEvent *>(e)); break;
     case KuvMoveEvent: moveEvent(static_cast<CkuvMoveEvent *>(e)); break;
-    case KuvResizeEvent: resizeEvent(static_cast<CkuvResizeEvent *>(e)); break;
+    case KuvResizeEvent:
+        // Also the resize that a hidden widget delivers when it shows.
+        if (layout())
+            layout()->widgetEvent(e);
+        resizeEvent(static_cast<CkuvResizeEvent *>(e));
+        break;
     case 42: showEvent(static_cast<CkuvShowEvent *>(e)); break;
     case 43: hideEvent(static_cast<CkuvHideEvent *>(e)); break;
     case KuvUpdateRequestEvent: repaint(static_cast<CkuvPaintEvent *>(e)->region()); break;
@@ -75,13 +82,29 @@ bool CkuvWidget::event(CkuvEvent *e)
     case 242: changeEvent(e); break;
     case 56:
     case 57: {
+        if (isVisible() && !palette().isEqual(CkuvPalette::Active, CkuvPalette::Inactive))
+            update();
         const CkuvList<CkuvObject *> kids = children();
         for (CkuvObject *o : kids)
             if (o->isWidget() && !static_cast<CkuvWidget *>(o)->isWindow() && static_cast<CkuvWidget *>(o)->isVisible())
                 CkuvApplicationPlus::sendEvent(o, e);
         break;
     }
-    case 59: update(); break;
+    case 59:
+        if (layout())
+            layout()->invalidate();
+        update();
+        break;
+    case CkuvEvent::ChildRemoved:
+        // The layout must forget a deleted child before it is placed again.
+        if (layout())
+            layout()->widgetEvent(e);
+        return CkuvObject::event(e);
+    case 76:
+        // A layout request: the layout is redone for the current size.
+        if (layout())
+            layout()->widgetEvent(e);
+        break;
     case 73:
         if (!isHidden())
             d_func()->show_helper();
@@ -93,8 +116,11 @@ bool CkuvWidget::event(CkuvEvent *e)
     case KuvSwipeBeginEvent:
     case KuvSwipeUpdateEvent:
     case KuvSwipeEndEvent: swipeEvent(static_cast<CkuvSwipeEvent *>(e)); break;
-    case 253:
-    case 254: setAttribute(KUV::WA_WState_Polished); break;
+    case 65: d_func()->resolveFont(); break;
+    case 66: d_func()->resolveLayoutDirection(); break;
+    case 67: d_func()->resolvePalette(); break;
+    case 253: ensurePolished(); break;
+    case 254: d_func()->polish(); break;
     case 255: {
         CkuvPointer<CkuvObject> guard(this);
         changeEvent(e);
@@ -154,8 +180,13 @@ void CkuvWidgetPrivate::setApplicationFocus(CkuvWidget *w, int reason)
     if (old) {
         CkuvFocusEvent out(KuvFocusOutEvent, reason);
         CkuvApplicationPlus::sendEvent(old, &out);
+        if (CkuvFocusFrame *frame = focusFrame(false))
+            frame->setWidget(nullptr);
     }
     if (!guardNew.isNull() && w && focusWidget == w) {
+        focusFrame(true)->setWidget(w);
+        if (guardNew.isNull() || focusWidget != w)
+            return;
         CkuvFocusEvent in(KuvFocusInEvent, reason);
         CkuvApplicationPlus::sendEvent(w, &in);
     }
@@ -467,7 +498,7 @@ void CkuvWidgetPrivate::blendToDisplay(const CkuvRegion &screenRegion)
 {
     KUV_M(CkuvWidget);
     if (kuv_screen)
-        kuv_screen->repaintRegion(m->window()->winId(), true, screenRegion);
+        kuv_screen->repaintRegion(m->window()->winId(), isOpaqueWindow(), screenRegion);
 }
 
 void CkuvWidgetPrivate::paintHierarchyOnScreen(const CkuvRegion &region)
@@ -519,9 +550,9 @@ void CkuvWidgetPrivate::doPaint(const CkuvRegion &region)
         return;
     m->setAttribute(KUV::WA_WState_InPaintEvent);
     m->setRedirected(top->backingStore->image(), offsetInWindow() - top->backingOrigin, region);
-    // The background comes with the palette; until then only the paint event runs.
-    CkuvPaintEvent e(region);
     CkuvPointer<CkuvObject> guard(m);
+    fillBackground(CkuvRect(0, 0, m->width(), m->height()));
+    CkuvPaintEvent e(region);
     CkuvApplicationPlus::sendSpontaneousEvent(m, &e);
     if (guard.isNull())
         return;
@@ -529,7 +560,6 @@ void CkuvWidgetPrivate::doPaint(const CkuvRegion &region)
     top->backingStore->image()->markDirty();
 }
 
-void CkuvWidget::paintBackground() {}
 
 void CkuvWidget::scroll(int dx, int dy) { scroll(dx, dy, CkuvRect()); }
 

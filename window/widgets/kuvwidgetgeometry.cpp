@@ -5,6 +5,7 @@
 #include "window/kuvdisplay.h"
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
+#include "window/widgets/kuvlayout.h"
 #include "window/widgets/kuvwidget.h"
 #include "window/widgets/kuvwidget_p.h"
 #include "window/widgets/kuvwidgetinput_p.h"
@@ -20,20 +21,6 @@ int CkuvWidgetPrivate::screenHeight() { return kuv_screen ? kuv_screen->height()
 namespace {
 const int MaxSize = 65535;
 
-void sendTo(CkuvWidget *w, int type)
-{
-    CkuvEvent e(type);
-    CkuvApplicationPlus::sendEvent(w, &e);
-}
-
-template <typename F>
-void forEachChildWidget(const CkuvWidget *w, F f)
-{
-    const CkuvList<CkuvObject *> kids = w->children();
-    for (CkuvObject *o : kids)
-        if (o->isWidget())
-            f(static_cast<CkuvWidget *>(o));
-}
 } // namespace
 
 // ---- queries ----
@@ -164,7 +151,7 @@ CkuvWidget *CkuvWidget::childAt(const CkuvPoint &p) const
 CkuvRect CkuvWidget::childrenRect() const
 {
     CkuvRect r;
-    forEachChildWidget(this, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(this, [&](CkuvWidget *c) {
         if (!c->isWindow() && !c->isHidden())
             r = r.isValid() ? (r | c->geometry()) : c->geometry();
     });
@@ -174,7 +161,7 @@ CkuvRect CkuvWidget::childrenRect() const
 CkuvRegion CkuvWidget::childrenRegion() const
 {
     CkuvRegion r;
-    forEachChildWidget(this, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(this, [&](CkuvWidget *c) {
         if (c->isWindow() || c->isHidden())
             return;
         const CkuvRegion m = c->mask();
@@ -236,11 +223,6 @@ CkuvSizePolicy CkuvWidget::sizePolicy() const
     return x ? x->sizePolicy : CkuvSizePolicy(CkuvSizePolicy::Preferred, CkuvSizePolicy::Preferred);
 }
 
-// Layouts provide the hints; a widget without one has none.
-CkuvSize CkuvWidget::sizeHint() const { return CkuvSize(-1, -1); }
-CkuvSize CkuvWidget::minimumSizeHint() const { return CkuvSize(-1, -1); }
-int CkuvWidget::heightForWidth(int) const { return -1; }
-
 int CkuvWidgetPrivate::pointToRect(const CkuvPoint &p, const CkuvRect &r)
 {
     const int dx = p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
@@ -301,6 +283,10 @@ void CkuvWidgetPrivate::setGeometry_sys(int x, int y, int w, int h, bool)
             CkuvApplicationPlus::sendEvent(m, &e);
         }
         if (resized) {
+            if (layout) {
+                layout->update();
+                layout->activate();
+            }
             CkuvResizeEvent e(CkuvSize(w, h), old.size());
             CkuvApplicationPlus::sendEvent(m, &e);
         }
@@ -324,23 +310,35 @@ void CkuvWidgetPrivate::setGeometry_sys(int x, int y, int w, int h, bool)
     }
 }
 
+// A move shows the parent through an inherited background at a new place; a
+// resize changes what the children show through theirs.
+void CkuvWidgetPrivate::setGeometryRefreshing(const CkuvRect &r, bool isMove)
+{
+    const CkuvRect old = data.crect;
+    setGeometry_sys(r.x(), r.y(), r.width(), r.height(), isMove);
+    if (data.crect.size() != old.size())
+        updatePropagatedBackground();
+    else if (data.crect.topLeft() != old.topLeft())
+        updateInheritedBackground();
+}
+
 void CkuvWidget::move(const CkuvPoint &p)
 {
     setAttribute(KUV::WA_Moved);
-    d_func()->setGeometry_sys(p.x(), p.y(), width(), height(), true);
+    d_func()->setGeometryRefreshing(CkuvRect(p, size()), true);
 }
 
 void CkuvWidget::resize(const CkuvSize &s)
 {
     setAttribute(KUV::WA_Resized);
-    d_func()->setGeometry_sys(geometry().x(), geometry().y(), s.width(), s.height(), false);
+    d_func()->setGeometryRefreshing(CkuvRect(pos(), s), false);
 }
 
 void CkuvWidget::setGeometry(const CkuvRect &r)
 {
     setAttribute(KUV::WA_Moved);
     setAttribute(KUV::WA_Resized);
-    d_func()->setGeometry_sys(r.x(), r.y(), r.width(), r.height(), true);
+    d_func()->setGeometryRefreshing(r, true);
 }
 
 CkuvRegion CkuvWidgetPrivate::requestedRegion() const
@@ -371,7 +369,7 @@ void CkuvWidgetPrivate::requestedWindowRegion(const CkuvRegion &screenRegion)
     }
     const int shm = top->backingStore ? top->backingStore->sharedMemoryId() : -1;
     if (kuv_screen)
-        kuv_screen->requestRegion(data.winid, shm, true, device);
+        kuv_screen->requestRegion(data.winid, shm, isOpaqueWindow(), device);
 }
 
 void CkuvWidgetPrivate::resizeKeepingFlags(int w, int h)
@@ -491,7 +489,9 @@ void CkuvWidget::updateGeometry()
     CkuvWidget *p = parentWidget();
     if (isWindow() || isHidden() || !p)
         return;
-    if (p->isVisible())
+    if (p->layout())
+        p->layout()->invalidate();
+    else if (p->isVisible())
         CkuvApplicationPlus::postEvent(p, new CkuvEvent(76));
 }
 
@@ -499,11 +499,20 @@ void CkuvWidget::adjustSize()
 {
     CkuvSize s = sizeHint();
     if (isWindow() && s.isValid()) {
-        if (sizePolicy().hasHeightForWidth())
+        CkuvLayout *l = layout();
+        if (l && l->hasHeightForWidth())
+            s.setHeight(l->totalHeightForWidth(s.width()));
+        else if (!l && sizePolicy().hasHeightForWidth())
             s.setHeight(heightForWidth(s.width()));
-        if (sizePolicy().horizontalPolicy() & CkuvSizePolicy::ExpandFlag)
+        int expanding = 0;
+        if (l)
+            expanding = l->expandingDirections();
+        else
+            expanding = ((sizePolicy().horizontalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Horizontal : 0) |
+                        ((sizePolicy().verticalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Vertical : 0);
+        if (expanding & KUV::Horizontal)
             s.setWidth(std::max(s.width(), 200));
-        if (sizePolicy().verticalPolicy() & CkuvSizePolicy::ExpandFlag)
+        if (expanding & KUV::Vertical)
             s.setHeight(std::max(s.height(), 150));
         s.setWidth(std::min(s.width(), 2 * CkuvWidgetPrivate::screenWidth() / 3));
         s.setHeight(std::min(s.height(), 2 * CkuvWidgetPrivate::screenHeight() / 3));
@@ -549,12 +558,13 @@ void CkuvWidget::setVisible(bool visible)
         setAttribute(KUV::WA_WState_Hidden, false);
         if (hiddenChild)
             updateGeometry();
+        d->activateLayouts();
         if (!wasResized) {
             if (isWindow()) {
                 adjustSize();
                 if (d->data.window_state != state)
                     d->data.window_state = kuint8(state);
-            } else {
+            } else if (!parentWidget() || !parentWidget()->layout()) {
                 adjustSize();
             }
             setAttribute(KUV::WA_Resized, false);
@@ -566,7 +576,7 @@ void CkuvWidget::setVisible(bool visible)
             if (guard.isNull())
                 return;
         }
-        sendTo(this, 103);
+        kuvSendTo(this, 103);
         return;
     }
     if (testAttribute(KUV::WA_WState_ExplicitShowHide)) {
@@ -581,12 +591,13 @@ void CkuvWidget::setVisible(bool visible)
         setAttribute(KUV::WA_WState_Hidden);
         setAttribute(KUV::WA_WState_ExplicitShowHide);
     }
-    sendTo(this, 104);
+    kuvSendTo(this, 104);
 }
 
 void CkuvWidgetPrivate::show_helper()
 {
     KUV_M(CkuvWidget);
+    activateLayouts();
     // While a window shows, its children need no update of their own: the
     // window's first paint covers them. Children shown later do.
     CkuvWidgetPrivate *wd = m->window()->d_func();
@@ -642,7 +653,7 @@ void CkuvWidgetPrivate::show_helper()
 void CkuvWidgetPrivate::showChildren(bool spontaneous)
 {
     KUV_M(CkuvWidget);
-    forEachChildWidget(m, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(m, [&](CkuvWidget *c) {
         if (c->isWindow() || c->isHidden())
             return;
         if (spontaneous) {
@@ -684,22 +695,31 @@ void CkuvWidgetPrivate::hide_helper()
     if (guard.isNull())
         return;
     hideChildren(false);
-    if (!wasVisible)
-        return;
-    for (CkuvWidget *f = focusWidget; f; f = f->isWindow() ? nullptr : f->parentWidget()) {
-        if (f == m) {
-            m->focusNextPrevChild(true);
-            if (!guard.isNull() && focusWidget && m->isAncestorOf(focusWidget))
-                focusWidget->clearFocus();
-            break;
+    if (wasVisible) {
+        for (CkuvWidget *f = focusWidget; f; f = f->isWindow() ? nullptr : f->parentWidget()) {
+            if (f == m) {
+                m->focusNextPrevChild(true);
+                if (!guard.isNull() && focusWidget && m->isAncestorOf(focusWidget))
+                    focusWidget->clearFocus();
+                break;
+            }
         }
+        if (guard.isNull())
+            return;
+    }
+    CkuvWidget *p = m->isWindow() ? nullptr : m->parentWidget();
+    if (p) {
+        if (p->layout())
+            p->layout()->update();
+        if (wasVisible)
+            CkuvApplicationPlus::postEvent(p, new CkuvEvent(CkuvEvent::KUVType(76)));
     }
 }
 
 void CkuvWidgetPrivate::hideChildren(bool spontaneous)
 {
     KUV_M(CkuvWidget);
-    forEachChildWidget(m, [&](CkuvWidget *c) {
+    kuvForEachChildWidget(m, [&](CkuvWidget *c) {
         if (c->isWindow() || c->isHidden())
             return;
         if (!spontaneous)
@@ -751,7 +771,7 @@ void CkuvWidget::setWindowTitle(const std::string &title)
     d->createWinExtra()->title = title;
     if (isWindow() && kuv_screen && d->data.winid > 0)
         kuv_screen->nameRegion(d->data.winid, d->objectName, title, this);
-    sendTo(this, 60);
+    kuvSendTo(this, 60);
 }
 
 std::string CkuvWidget::windowTitle() const
@@ -862,14 +882,14 @@ void CkuvWidgetPrivate::stackChanged(bool top)
         if (kuv_screen && data.winid > 0)
             kuv_screen->setAltitude(data.winid, top ? 0 : -1, false);
         if (top)
-            forEachChildWidget(m, [](CkuvWidget *c) {
+            kuvForEachChildWidget(m, [](CkuvWidget *c) {
                 if (c->isWindow() && c->isVisible())
                     c->raise();
             });
     } else if (CkuvWidget *p = m->parentWidget()) {
         p->update(data.crect);
     }
-    sendTo(m, 126);
+    kuvSendTo(m, 126);
 }
 
 void CkuvWidget::raise()

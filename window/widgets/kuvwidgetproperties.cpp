@@ -41,6 +41,8 @@ const Property table[] = {
     {"maximumHeight", "int", R | W},
     {"sizeIncrement", "CkuvSize", R | W},
     {"baseSize", "CkuvSize", R | W},
+    {"palette", "CkuvPalette", R | W},
+    {"font", "CkuvFont", R | W},
     {"mouseTracking", "bool", R | W},
     {"isActiveWindow", "bool", R},
     {"focusPolicy", "KUV::FocusPolicy", R | W},
@@ -102,7 +104,9 @@ bool CkuvWidget::kuv_static_metacall(CkuvWidget *w, CkuvMetaProperty::Call call,
             bool b = false;
             if (n == "modal") b = w->testAttribute(KUV::WA_ShowModal);
             else if (n == "enabled") b = w->isEnabled();
-            else if (n == "mouseTracking") b = w->testAttribute(KUV::WA_MouseTracking);
+            else if (n == "palette") w->setPalette(*static_cast<CkuvPalette *>(v));
+    else if (n == "font") w->setFont(*static_cast<CkuvFont *>(v));
+    else if (n == "mouseTracking") b = w->testAttribute(KUV::WA_MouseTracking);
             else if (n == "isActiveWindow") b = w->isActiveWindow();
             else if (n == "focus") b = w->hasFocus();
             else if (n == "updatesEnabled") b = w->updatesEnabled();
@@ -144,6 +148,10 @@ bool CkuvWidget::kuv_static_metacall(CkuvWidget *w, CkuvMetaProperty::Call call,
             *static_cast<CkuvPoint *>(v) = w->pos();
         } else if (t == "CkuvRegion") {
             *static_cast<CkuvRegion *>(v) = w->childrenRegion();
+        } else if (t == "CkuvPalette") {
+            *static_cast<CkuvPalette *>(v) = w->palette();
+        } else if (t == "CkuvFont") {
+            *static_cast<CkuvFont *>(v) = w->font();
         } else if (t == "CkuvSizePolicy") {
             *static_cast<CkuvSizePolicy *>(v) = w->sizePolicy();
         } else if (t == "std::string") {
@@ -151,7 +159,7 @@ bool CkuvWidget::kuv_static_metacall(CkuvWidget *w, CkuvMetaProperty::Call call,
         } else if (n == "focusPolicy") {
             *static_cast<int *>(v) = w->focusPolicy();
         } else {
-            *static_cast<int *>(v) = w->testAttribute(KUV::WA_RightToLeft) ? 1 : 0;
+            *static_cast<int *>(v) = w->layoutDirection();
         }
         return true;
     }
@@ -170,16 +178,14 @@ bool CkuvWidget::kuv_static_metacall(CkuvWidget *w, CkuvMetaProperty::Call call,
     else if (n == "maximumHeight") w->setMaximumSize(w->maximumSize().width(), *static_cast<int *>(v));
     else if (n == "sizeIncrement") w->setSizeIncrement(static_cast<CkuvSize *>(v)->width(), static_cast<CkuvSize *>(v)->height());
     else if (n == "baseSize") w->setBaseSize(static_cast<CkuvSize *>(v)->width(), static_cast<CkuvSize *>(v)->height());
+    else if (n == "palette") w->setPalette(*static_cast<CkuvPalette *>(v));
+    else if (n == "font") w->setFont(*static_cast<CkuvFont *>(v));
     else if (n == "mouseTracking") w->setAttribute(KUV::WA_MouseTracking, *static_cast<bool *>(v));
     else if (n == "focusPolicy") w->setFocusPolicy(*static_cast<int *>(v));
-    else if (n == "updatesEnabled") w->setUpdatesEnabled(*static_cast<bool *>(v));
+    else if (n == "updatesEnabled") w->setUpdateEnables(*static_cast<bool *>(v));
     else if (n == "visible") w->setVisible(*static_cast<bool *>(v));
     else if (n == "windowTitle") w->setWindowTitle(*static_cast<std::string *>(v));
-    else {
-        const bool rtl = *static_cast<int *>(v) == 1;
-        w->setAttribute(KUV::WA_SetLayoutDirection);
-        w->setAttribute(KUV::WA_RightToLeft, rtl);
-    }
+    else w->setLayoutDirection(*static_cast<int *>(v) == 1 ? 1 : 0);
     return true;
 }
 

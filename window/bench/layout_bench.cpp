@@ -1,0 +1,118 @@
+// The layouts' arithmetic beside a plain integer loop over the same data.
+//
+// Goal: the geometry calculation of a chain of 10, 100 and 1,000 boxes at
+// most three times a plain loop that walks the same chain once and places
+// every box at its hint. Placing a 20 x 20 grid (rows and columns distributed,
+// 400 items placed) is reported beside a plain loop that places 400 cells.
+
+#include "window/widgets/kuvgridlayout.h"
+#include "window/widgets/kuvlayoutengine_p.h"
+#include "window/widgets/kuvlayoutitem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+
+// A chain of mixed boxes: hints 20..59, minima half of that, every third
+// box stretched, every fifth bounded.
+std::vector<CkuvLayoutStruct> makeChain(int n)
+{
+    std::vector<CkuvLayoutStruct> chain(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        CkuvLayoutStruct &b = chain[size_t(i)];
+        b.sizeHint = 20 + i % 40;
+        b.minimumSize = b.sizeHint / 2;
+        b.maximumSize = i % 5 == 0 ? b.sizeHint + 10 : 65535;
+        b.stretch = i % 3 == 0 ? 1 + i % 4 : 0;
+        b.expanding = i % 7 == 0;
+    }
+    return chain;
+}
+
+int hintTotal(const std::vector<CkuvLayoutStruct> &chain)
+{
+    int total = 0;
+    for (const CkuvLayoutStruct &b : chain)
+        total += b.sizeHint;
+    return total;
+}
+
+// range(0): boxes; range(1): 0 more room than the hints, 1 less.
+void geomCalc(benchmark::State &state)
+{
+    std::vector<CkuvLayoutStruct> chain = makeChain(int(state.range(0)));
+    const int n = int(chain.size());
+    const int space = state.range(1) ? hintTotal(chain) * 3 / 4 : hintTotal(chain) * 3 / 2;
+    for (auto _ : state) {
+        kuvGeomCalc(chain, 0, n, 0, space, 6);
+        benchmark::DoNotOptimize(chain.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void plainLoop(benchmark::State &state)
+{
+    std::vector<CkuvLayoutStruct> chain = makeChain(int(state.range(0)));
+    for (auto _ : state) {
+        int p = 0;
+        for (CkuvLayoutStruct &b : chain) {
+            b.pos = p;
+            b.size = b.sizeHint;
+            p += b.sizeHint + 6;
+        }
+        benchmark::DoNotOptimize(chain.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// A 20 x 20 grid of spacers, placed alternately in two rectangles so that
+// every pass distributes; range(0) 1 also invalidates, so the row and column
+// data are rebuilt too.
+void gridSetGeometry(benchmark::State &state)
+{
+    CkuvGridLayout grid;
+    grid.setMargin(0);
+    grid.setSpacing(4);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 20; ++c)
+            grid.addItem(new CkuvSpacerItem(10 + (r + c) % 7, 8 + r % 5, CkuvSizePolicy::Preferred,
+                                            CkuvSizePolicy::Preferred),
+                         r, c);
+    const CkuvRect rects[2] = {CkuvRect(0, 0, 800, 600), CkuvRect(0, 0, 640, 480)};
+    int i = 0;
+    for (auto _ : state) {
+        if (state.range(0))
+            grid.invalidate();
+        grid.setGeometry(rects[i ^= 1]);
+        benchmark::ClobberMemory();
+    }
+}
+
+void gridPlainLoop(benchmark::State &state)
+{
+    std::vector<CkuvRect> cells(400);
+    int width = 800;
+    for (auto _ : state) {
+        width = width == 800 ? 640 : 800;
+        const int cw = (width - 19 * 4) / 20;
+        const int ch = (width * 3 / 4 - 19 * 4) / 20;
+        for (int r = 0; r < 20; ++r)
+            for (int c = 0; c < 20; ++c)
+                cells[size_t(r * 20 + c)] = CkuvRect(c * (cw + 4), r * (ch + 4), cw, ch);
+        benchmark::DoNotOptimize(cells.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+} // namespace
+
+BENCHMARK(geomCalc)->ArgsProduct({{10, 100, 1000}, {0, 1}});
+BENCHMARK(plainLoop)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(gridSetGeometry)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(gridPlainLoop)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,85 @@
+#pragma once
+// The style that applies style sheets to widgets. It wraps a base style and
+// hands every drawing, metric and hint call to it; a style without a base
+// uses the application's plain style. The style is shared by reference
+// count between a widget and the children that inherit it: the last release
+// deletes it.
+
+#include "window/styles/kuvbasestyle.h"
+
+namespace Zarvik {
+
+class KUV_EXPORT CkuvStyleSheetStyle : public CkuvBaseStyle {
+public:
+    // The count starts at one; `base` may be null.
+    explicit CkuvStyleSheetStyle(CkuvBaseStyle *base = nullptr);
+    ~CkuvStyleSheetStyle() override;
+
+    void ref() { ++m_refcount; }
+    // Drops one reference; the last one deletes the style.
+    void deref();
+    int refCount() const { return m_refcount; }
+
+    // The wrapped style as given (null when none was).
+    CkuvBaseStyle *base() const { return m_base; }
+    // The style the calls go to: the wrapped one, else the application's.
+    CkuvBaseStyle *baseStyle() const;
+
+    // Applies the sheets again after one of them changed.
+    void repolish(CkuvWidget *widget);
+    void repolish(CkuvApplication *application);
+    // The widget's font as its sheet leaves it.
+    void updateStyleSheetFont(CkuvWidget *widget) const;
+    void saveWidgetFont(CkuvWidget *widget, const CkuvFont &font) const;
+    void clearWidgetFont(CkuvWidget *widget) const;
+
+    // True for this class and every class made from it.
+    static bool isStyleSheetStyle(const CkuvObject *style);
+
+    void polish(CkuvWidget *widget) override;
+    void unpolish(CkuvWidget *widget) override;
+    void polish(CkuvPalette &palette) override;
+    void polish(CkuvApplication *application) override;
+    void unpolish(CkuvApplication *application) override;
+
+    CkuvRect itemTextRect(const CkuvFont &font, const CkuvRect &rect, int alignment, bool enabled,
+                          const std::string &text) const override;
+    CkuvRect itemPixmapRect(const CkuvRect &rect, int alignment, const CkuvImage &image) const override;
+    void drawItemText(CkuvPainter *painter, const CkuvRect &rect, int alignment, const CkuvPalette &palette,
+                      bool enabled, const std::string &text, int textRole = NoRole,
+                      bool rotate = false) const override;
+    void drawItemPixmap(CkuvPainter *painter, const CkuvRect &rect, int alignment,
+                        const CkuvImage &image) const override;
+    CkuvPalette standardPalette() const override;
+
+    void drawPrimitive(PrimitiveElement element, const CkuvStyleOption *option, CkuvPainter *painter,
+                       const CkuvWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const CkuvStyleOption *option, CkuvPainter *painter,
+                     const CkuvWidget *widget = nullptr) const override;
+    CkuvRect subElementRect(SubElement element, const CkuvStyleOption *option,
+                            const CkuvWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const CkuvStyleOptionComplex *option, CkuvPainter *painter,
+                            const CkuvWidget *widget = nullptr) const override;
+    SubControl hitTestComplexControl(ComplexControl control, const CkuvStyleOptionComplex *option,
+                                     const CkuvPoint &point, const CkuvWidget *widget = nullptr) const override;
+    CkuvRect subControlRect(ComplexControl control, const CkuvStyleOptionComplex *option, SubControl subControl,
+                            const CkuvWidget *widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const CkuvStyleOption *option = nullptr,
+                    const CkuvWidget *widget = nullptr) const override;
+    CkuvSize sizeFromContents(ContentsType type, const CkuvStyleOption *option, const CkuvSize &contentsSize,
+                              const CkuvWidget *widget = nullptr) const override;
+    int styleHint(StyleHint hint, const CkuvStyleOption *option = nullptr, const CkuvWidget *widget = nullptr,
+                  CkuvStyleHintReturn *returnData = nullptr) const override;
+    CkuvImage standardPixmap(StandardPixmap pixmap, const CkuvStyleOption *option = nullptr,
+                             const CkuvWidget *widget = nullptr) const override;
+    CkuvImage generatedIconPixmap(int iconMode, const CkuvImage &image,
+                                  const CkuvStyleOption *option) const override;
+
+private:
+    CkuvBaseStyle *m_base;
+    // Made only when neither a base nor an application style is at hand.
+    mutable CkuvBaseStyle *m_fallback = nullptr;
+    int m_refcount = 1;
+};
+
+} // namespace Zarvik

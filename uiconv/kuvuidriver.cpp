@@ -30,12 +30,19 @@ CkuvString CkuvUIDriver::ify(const CkuvString &className)
 
 // Names are made valid identifiers here, so every writer gets a valid one:
 // characters outside [A-Za-z0-9_] become '_', a leading digit gets a '_'
-// before it and a keyword one after it.
+// before it, and a keyword or a name of the generated class's own members
+// one after it.
 CkuvString CkuvUIDriver::unique(const CkuvString &instanceName, const CkuvString &className)
 {
     CkuvString name;
     if (!instanceName.isEmpty()) {
-        const CkuvString base = kuvuic::text(kuvuic::identifier(kuvuic::utf8(instanceName)));
+        std::string stem = kuvuic::identifier(kuvuic::utf8(instanceName));
+        // Members of the generated class cannot take these names.
+        for (const char *member : {"setupUi", "translateUi", "IconID", "unknown_ID"}) {
+            if (stem == member)
+                stem += '_';
+        }
+        const CkuvString base = kuvuic::text(stem);
         name = base;
         if (m_nameRepository.contains(name)) {
             // Names are never given back, so numbers below the one last

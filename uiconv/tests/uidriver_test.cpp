@@ -50,6 +50,7 @@ TEST(UiDriver, UniqueNumbersEqualNamesAndMakesIdentifiers)
     EXPECT_EQ(f.unique(S("class")).toStdString(), "class_");
     EXPECT_EQ(f.unique(S("Grüße")).toStdString(), "Gr__e");
     EXPECT_EQ(f.unique(S("a\"b;c")).toStdString(), "a_b_c");
+    EXPECT_EQ(f.unique(S("setupUi")).toStdString(), "setupUi_");
 }
 
 TEST(UiDriver, ElementsKeepTheirNameAndRegisterOnce)

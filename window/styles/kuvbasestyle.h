@@ -147,6 +147,8 @@ public:
         ElementCheckBoxClickRect = 5,
         ElementRadioButtonIndicator = 6,
         ElementRadioButtonContents = 7,
+        ElementRadioButtonFocusRect = 8,
+        ElementRadioButtonClickRect = 9,
         ElementComboBoxFocusRect = 10,
         ElementSliderFocusRect = 11,
         ElementProgressBarGroove = 14,

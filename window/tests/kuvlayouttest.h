@@ -40,12 +40,6 @@ public:
     int requests = 0;
 };
 
-inline void flushPosted()
-{
-    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
-        CkuvApplicationPlus::sendPostedEvents();
-}
-
 inline CkuvSizePolicy policy(CkuvSizePolicy::Policy h, CkuvSizePolicy::Policy v, bool hfw = false)
 {
     CkuvSizePolicy p(h, v);

@@ -144,6 +144,8 @@ public:
     // Text, UTF-8. Alignment flags: 1 left, 2 right, 4 horizontal centre,
     // 0x20 top, 0x40 bottom, 0x80 vertical centre.
     int metricsText(const std::string &utf8);
+    // The advance of a text in a font, without a device of the caller's.
+    static int textWidth(const CkuvFont &font, const std::string &utf8);
     CkuvRectF boundingRect(const CkuvRectF &r, const std::string &text, int flags);
     void drawTextItem(int x, int y, const std::string &text);
     void drawText(int x, int y, const std::string &text);

@@ -144,6 +144,16 @@ int CkuvPainter::metricsText(const std::string &utf8)
     return int(d->textExtents(utf8).x_advance);
 }
 
+int CkuvPainter::textWidth(const CkuvFont &font, const std::string &utf8)
+{
+    // The advance does not depend on the surface, so one small surface per
+    // thread serves every measurement.
+    thread_local CkuvImage surface(1, 1, KUV::FormatArgb32);
+    CkuvPainter p(&surface);
+    p.setFont(font);
+    return p.metricsText(utf8);
+}
+
 CkuvRectF CkuvPainter::boundingRect(const CkuvRectF &r, const std::string &text, int flags)
 {
     const cairo_text_extents_t e = d->textExtents(text);

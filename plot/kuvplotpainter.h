@@ -5,6 +5,10 @@
 namespace Zarvik {
 
 class CkuvWidget;
+class CkuvPalette;
+class CkuvPlotColorMap;
+class CkuvPlotInterval;
+class CkuvPlotScaleMap;
 
 // The plot library's drawing layer over the painter: static operations only.
 // Text is handed to the painter as UTF-8, so labels like "°C" survive.
@@ -50,6 +54,24 @@ public:
     static void drawImage(CkuvPainter *painter, const CkuvRectF &rect, const CkuvImage &image);
     static void fillRect(CkuvPainter *painter, const CkuvRectF &rect, const CkuvBrush &brush);
     static CkuvImage backingStore(const CkuvWidget *widget, const CkuvSize &size);
+
+    // Widget-dependent helpers: the widget's background, focus frame and background fill.
+    static void drawBackgound(CkuvPainter *painter, const CkuvRectF &rect, const CkuvWidget *widget);
+    static void drawFocusRect(CkuvPainter *painter, const CkuvWidget *widget, const CkuvRect &rect);
+    static void drawFocusRect(CkuvPainter *painter, const CkuvWidget *widget);
+    static void fillPixmap(const CkuvWidget *widget, CkuvImage &image, const CkuvPoint &offset = CkuvPoint());
+
+    // Shaded frames; frameStyle holds the shape in its low four bits (1 box) and the shadow in
+    // 0x30 (0x10 plain, 0x20 raised, 0x30 sunken).
+    static void drawFrame(CkuvPainter *painter, const CkuvRectF &rect, const CkuvPalette &palette,
+                          int foregroundRole, int lineWidth, int midLineWidth, int frameStyle);
+    static void drawRoundedFrame(CkuvPainter *painter, const CkuvRectF &rect, double xRadius, double yRadius,
+                                 const CkuvPalette &palette, int lineWidth, int frameStyle);
+    static void drawRoundFrame(CkuvPainter *painter, const CkuvRectF &rect, const CkuvPalette &palette,
+                               int lineWidth, int frameStyle);
+    // orientation: 1 horizontal, 2 vertical (low values at the bottom).
+    static void drawColorBar(CkuvPainter *painter, const CkuvPlotColorMap &colorMap, const CkuvPlotInterval &interval,
+                             const CkuvPlotScaleMap &scaleMap, int orientation, const CkuvRectF &rect);
 };
 
 } // namespace Zarvik

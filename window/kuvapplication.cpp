@@ -13,6 +13,7 @@
 #include "window/kuvwindowevents.h"
 #include "window/kuvwindowprotocol.h"
 #include "window/kuvwindowsystemserver.h"
+#include "window/styles/kuvbasestyle.h"
 #include "translator/kuvtranslator.h"
 #include "window/styles/kuvpalette.h"
 #include "window/widgets/kuvdesktopwidget.h"
@@ -300,6 +301,36 @@ void CkuvApplication::closeAllWindows()
 CkuvWidget *CkuvApplication::focusWidget() { return CkuvWidgetPrivate::focusWidget; }
 CkuvWidget *CkuvApplication::activeWindow() { return CkuvWidgetPrivate::activeWindow; }
 
+namespace {
+// The windows an activation change reaches: every visible active window when
+// the style shares activation, else the one window.
+std::vector<CkuvWidget *> activationTargets(CkuvWidget *window)
+{
+    std::vector<CkuvWidget *> targets;
+    if (!window)
+        return targets;
+    if (window->style()->styleHint(CkuvBaseStyle::StyleHint(25), nullptr, window)) {
+        for (CkuvWidget *t : CkuvApplication::topLevelWidgets())
+            if (t->isVisible() && t->isActiveWindow())
+                targets.push_back(t);
+    } else {
+        targets.push_back(window);
+    }
+    return targets;
+}
+
+void announceActivation(const std::vector<CkuvWidget *> &targets, int type)
+{
+    for (CkuvWidget *t : targets) {
+        CkuvPointer<CkuvObject> guard(t);
+        CkuvEvent e(type), change(55);
+        CkuvApplicationPlus::sendSpontaneousEvent(t, &e);
+        if (!guard.isNull())
+            CkuvApplicationPlus::sendSpontaneousEvent(t, &change);
+    }
+}
+} // namespace
+
 void CkuvApplication::setActiveWindow(CkuvWidget *window)
 {
     CkuvWidget *w = window ? window->window() : nullptr;
@@ -307,20 +338,13 @@ void CkuvApplication::setActiveWindow(CkuvWidget *window)
     if (w == old)
         return;
     CkuvPointer<CkuvObject> guard(w);
+    const std::vector<CkuvWidget *> leaving = activationTargets(old);
     CkuvWidgetPrivate::activeWindow = nullptr;
-    if (old) {
-        CkuvEvent deactivate(57), change(55);
-        sendSpontaneousEvent(old, &deactivate);
-        sendSpontaneousEvent(old, &change);
-    }
+    announceActivation(leaving, 57);
     if (guard.isNull())
         w = nullptr;
     CkuvWidgetPrivate::activeWindow = w;
-    if (w) {
-        CkuvEvent activate(56), change(55);
-        sendSpontaneousEvent(w, &activate);
-        sendSpontaneousEvent(w, &change);
-    }
+    announceActivation(activationTargets(w), 56);
     // The focus follows the window: to its focus child, else the next one.
     if (guard.isNull() || !w) {
         CkuvWidgetPrivate::setApplicationFocus(nullptr, 3);

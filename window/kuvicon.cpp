@@ -8,7 +8,6 @@
 #include "window/kuvapplication.h"
 #include "window/styles/kuvbasestyle.h"
 #include "window/styles/kuvstyleoption.h"
-#include "window/widgets/kuvfallbackstyle_p.h"
 
 namespace Zarvik {
 
@@ -169,7 +168,7 @@ CkuvImage CkuvPixmapIconEngine::pixmap(const CkuvSize &size, CkuvIcon::Mode mode
     const std::string key = "$kuv_icon_" + std::to_string(result.serialNumber()) + "_" +
                             std::to_string(actual.width()) + "_" + std::to_string(actual.height()) + "_";
     const std::string modeKey = key + std::to_string(int(mode));
-    const CkuvBaseStyle *style = kuvFallbackStyle();
+    const CkuvBaseStyle *style = CkuvApplication::style();
     CkuvStyleOption option(0, 0);
     option.palette = CkuvApplication::palette();
     CkuvImage cached;

@@ -8,8 +8,7 @@
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvpointer.h"
-#include "window/kuvapplication.h"
-#include "window/kuvdisplay.h"
+#include "window/fuzz/kuvfuzzapp.h"
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
 #include "window/kuvwindowprotocol.h"
@@ -25,26 +24,7 @@ using namespace Zarvik;
 
 namespace {
 
-CkuvApplication *app = nullptr;
-
-void stop()
-{
-    delete app;
-    app = nullptr;
-}
-
-void start()
-{
-    if (app)
-        return;
-    ::setenv("KUV_FRAMEBUFFER", "memory", 1);
-    ::unsetenv("KUV_SCREENSHOT");
-    CkuvMemoryDisplay *display = new CkuvMemoryDisplay(320, 240);
-    display->connect("/dev/fb0");
-    kuv_global_display = display;
-    app = new CkuvApplication(0, nullptr, 0x4b570000 + (int(::getpid()) % 8000) * 4);
-    std::atexit(stop);
-}
+void start() { kuvfuzz::startApplication(0x4b570000); }
 
 // Deletes itself on a press: delivery must not touch it afterwards.
 class Fragile : public CkuvWidget {
@@ -91,25 +71,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 0: {
             CkuvMouseEventData r;
             r.set(id, x, y, dword(word(c + 10), word(c + 6)), 0, word(c + 8));
-            app->processEventData(&r);
+            kuvfuzz::application()->processEventData(&r);
             break;
         }
         case 1: {
             CkuvKeyEventData r;
             r.set(id, word(c + 6), word(c + 8), dword(word(c + 10), 0), c[11] & 1, c[11] & 2);
-            app->processEventData(&r);
+            kuvfuzz::application()->processEventData(&r);
             break;
         }
         case 2: {
             CkuvFocusEventData r;
             r.set(id, c[11] & 1);
-            app->processEventData(&r);
+            kuvfuzz::application()->processEventData(&r);
             break;
         }
         case 3: {
             CkuvWindowOperationEventData r;
             r.set(id, word(c + 10) % 8);
-            app->processEventData(&r);
+            kuvfuzz::application()->processEventData(&r);
             break;
         }
         case 4:

@@ -30,12 +30,12 @@ bool CkuvStyleSheetStyle::isStyleSheetStyle(const CkuvObject *style)
 
 CkuvBaseStyle *CkuvStyleSheetStyle::baseStyle() const
 {
-    if (m_base)
-        return m_base;
+    if (CkuvBaseStyle *base = m_base.data())
+        return base;
     CkuvBaseStyle *app = CkuvApplication::instance() ? CkuvApplication::style() : nullptr;
     // The application's own wrapper leads to its plain style; never back here.
     while (app && app != this && isStyleSheetStyle(app))
-        app = static_cast<CkuvStyleSheetStyle *>(app)->m_base;
+        app = static_cast<CkuvStyleSheetStyle *>(app)->base();
     if (app && app != this)
         return app;
     if (!m_fallback)

@@ -5,6 +5,7 @@
 // count between a widget and the children that inherit it: the last release
 // deletes it.
 
+#include "kernel/kuvpointer.h"
 #include "window/styles/kuvbasestyle.h"
 
 namespace Zarvik {
@@ -20,8 +21,8 @@ public:
     void deref();
     int refCount() const { return m_refcount; }
 
-    // The wrapped style as given (null when none was).
-    CkuvBaseStyle *base() const { return m_base; }
+    // The wrapped style as given (null when none was, or once it is deleted).
+    CkuvBaseStyle *base() const { return m_base.data(); }
     // The style the calls go to: the wrapped one, else the application's.
     CkuvBaseStyle *baseStyle() const;
 
@@ -76,7 +77,7 @@ public:
                                   const CkuvStyleOption *option) const override;
 
 private:
-    CkuvBaseStyle *m_base;
+    CkuvPointer<CkuvBaseStyle> m_base;
     // Made only when neither a base nor an application style is at hand.
     mutable CkuvBaseStyle *m_fallback = nullptr;
     int m_refcount = 1;

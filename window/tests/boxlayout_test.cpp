@@ -48,9 +48,7 @@ TEST(BoxLayout, HintsAddSpacingOnlyBetweenVisibleItems)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvHBoxLayout *l = new CkuvHBoxLayout(&top);
-    l->setMargin(0);
-    l->setSpacing(6);
+    CkuvHBoxLayout *l = kuvtest::bareLayout<CkuvHBoxLayout>(&top, 6);
     HintWidget *a = new HintWidget(nullptr, CkuvSize(30, 10), CkuvSize(10, 5));
     HintWidget *b = new HintWidget(nullptr, CkuvSize(40, 25), CkuvSize(20, 5));
     HintWidget *c = new HintWidget(nullptr, CkuvSize(50, 15), CkuvSize(30, 8));
@@ -84,9 +82,7 @@ TEST(BoxLayout, StretchTakesTheExtraSpace)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvHBoxLayout *l = new CkuvHBoxLayout(&top);
-    l->setMargin(0);
-    l->setSpacing(0);
+    CkuvHBoxLayout *l = kuvtest::bareLayout<CkuvHBoxLayout>(&top, 0);
     HintWidget *a = kuvtest::fixedWidget(CkuvSize(40, 20));
     HintWidget *b = kuvtest::fixedWidget(CkuvSize(60, 20));
     l->addWidget(a);
@@ -102,9 +98,7 @@ TEST(BoxLayout, StretchTakesTheExtraSpace)
 
     // Stretch factors share what is left between growing widgets.
     CkuvWidget top2;
-    CkuvHBoxLayout *l2 = new CkuvHBoxLayout(&top2);
-    l2->setMargin(0);
-    l2->setSpacing(10);
+    CkuvHBoxLayout *l2 = kuvtest::bareLayout<CkuvHBoxLayout>(&top2, 10);
     HintWidget *c = new HintWidget(nullptr, CkuvSize(0, 10), CkuvSize(0, 10));
     HintWidget *d = new HintWidget(nullptr, CkuvSize(0, 10), CkuvSize(0, 10));
     l2->addWidget(c, 1);
@@ -168,9 +162,7 @@ TEST(BoxLayout, RightToLeftAndPlacingOrder)
     WindowSystem ws;
     CkuvWidget top;
     top.setAttribute(KUV::WA_RightToLeft);
-    CkuvHBoxLayout *l = new CkuvHBoxLayout(&top);
-    l->setMargin(0);
-    l->setSpacing(0);
+    CkuvHBoxLayout *l = kuvtest::bareLayout<CkuvHBoxLayout>(&top, 0);
     MovedWidget *a = kuvtest::fixedWidget<MovedWidget>(CkuvSize(30, 10));
     MovedWidget *b = kuvtest::fixedWidget<MovedWidget>(CkuvSize(30, 10));
     l->addWidget(a);
@@ -203,9 +195,7 @@ TEST(BoxLayout, NestedLayoutsAndHeightForWidth)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvVBoxLayout *outer = new CkuvVBoxLayout(&top);
-    outer->setMargin(0);
-    outer->setSpacing(4);
+    CkuvVBoxLayout *outer = kuvtest::bareLayout<CkuvVBoxLayout>(&top, 4);
     CkuvHBoxLayout *row = new CkuvHBoxLayout;
     outer->addLayout(row);
     HintWidget *text = new HintWidget(nullptr, CkuvSize(100, 10));

@@ -1,11 +1,13 @@
 // The focus frame that follows the focus widget and the size grip that
 // resizes its window.
 
+#include "kernel/kuvconnection.h"
 #include "window/kuvcursor.h"
 #include "window/styles/kuvbasestyle.h"
 #include "window/tests/kuvwindowtest.h"
 #include "window/widgets/kuvfocusframe.h"
 #include "window/widgets/kuvsizegrip.h"
+#include "window/widgets/kuvwidgetresizehandler.h"
 #include "window/widgets/kuvwidget.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +17,16 @@ using kuvtest::WindowSystem;
 
 namespace {
 
+// A spontaneous mouse event at a point of the widget, as the input gives it.
+void pointer(CkuvWidget *w, int type, const CkuvPoint &local, int button, int buttons)
+{
+    CkuvMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, 0);
+    CkuvApplicationPlus::sendSpontaneousEvent(w, &e);
+}
+
 void send(CkuvWidget *w, int type, const CkuvPoint &global, int button, int buttons)
 {
-    CkuvMouseEvent e(type, w->mapFromGlobal(global), global, button, buttons, 0);
-    CkuvApplicationPlus::sendEvent(w, &e);
+    pointer(w, type, w->mapFromGlobal(global), button, buttons);
 }
 
 int indexIn(const CkuvWidget *parent, const CkuvObject *child)
@@ -138,4 +146,101 @@ TEST(SizeGrip, HidesWhileTheWindowIsMaximisedUnlessTheOwnerHidIt)
     top.showMaximized();
     top.showNormal();
     EXPECT_FALSE(grip->isVisible());
+}
+
+TEST(ResizeHandler, ModesAndCursorsFollowThePointer)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    top.setGeometry(0, 0, 400, 300);
+    CkuvWidget *w = new CkuvWidget(&top);
+    w->setGeometry(50, 50, 100, 100);
+    CkuvWidgetResizeHandler handler(w);
+    top.show();
+    EXPECT_EQ(handler.range(), 4);
+    const struct {
+        CkuvPoint at;
+        CkuvWidgetResizeHandler::MousePosition mode;
+        int shape;
+    } cases[] = {{CkuvPoint(3, 3), CkuvWidgetResizeHandler::TopLeft, 8},
+                 {CkuvPoint(50, 2), CkuvWidgetResizeHandler::Top, 5},
+                 {CkuvPoint(97, 98), CkuvWidgetResizeHandler::BottomRight, 8},
+                 {CkuvPoint(2, 97), CkuvWidgetResizeHandler::BottomLeft, 7},
+                 {CkuvPoint(98, 50), CkuvWidgetResizeHandler::Right, 6},
+                 {CkuvPoint(50, 50), CkuvWidgetResizeHandler::Center, 0}};
+    for (const auto &c : cases) {
+        pointer(w, 5, c.at, 0, 0);
+        EXPECT_EQ(handler.mode(), c.mode) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(w->cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
+    }
+    handler.setActive(CkuvWidgetResizeHandler::Resize, false);
+    pointer(w, 5, CkuvPoint(3, 3), 0, 0);
+    EXPECT_EQ(handler.mode(), CkuvWidgetResizeHandler::Center);
+    EXPECT_EQ(w->cursor().shape(), 0);
+}
+
+TEST(ResizeHandler, DraggingResizesWithinLimitsAndMovesInsideTheParent)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    top.setGeometry(0, 0, 400, 300);
+    CkuvWidget *w = new CkuvWidget(&top);
+    w->setGeometry(50, 50, 100, 100);
+    w->setMinimumSize(80, 10);
+    CkuvWidgetResizeHandler handler(w);
+    int activations = 0;
+    CkuvConnection::connection(&handler, "activate", nullptr, [&activations]() { ++activations; });
+    top.show();
+
+    // The left edge dragged far right stops at the minimum width.
+    pointer(w, 2, CkuvPoint(1, 50), 1, 1);
+    EXPECT_EQ(activations, 1);
+    pointer(w, 5, CkuvPoint(90, 50), 0, 1);
+    EXPECT_EQ(w->geometry(), CkuvRect(149 + 1 - 80, 50, 80, 100));
+    pointer(w, 3, CkuvPoint(1, 50), 1, 0);
+
+    // The bottom-right corner grows with the pointer.
+    w->setGeometry(50, 50, 100, 100);
+    pointer(w, 2, CkuvPoint(98, 98), 1, 1);
+    pointer(w, 5, CkuvPoint(118, 108), 0, 1);
+    EXPECT_EQ(w->geometry(), CkuvRect(50, 50, 120, 110));
+    pointer(w, 3, CkuvPoint(118, 108), 1, 0);
+
+    // The inside moves it, but not out of the parent.
+    w->setGeometry(50, 50, 100, 100);
+    pointer(w, 2, CkuvPoint(50, 50), 1, 1);
+    pointer(w, 5, CkuvPoint(60, 70), 0, 1);
+    EXPECT_EQ(w->geometry(), CkuvRect(60, 70, 100, 100));
+    pointer(w, 5, CkuvPoint(-500, -500), 0, 1);
+    EXPECT_EQ(w->pos(), CkuvPoint(-50, -50)); // the pointer is held at the parent's corner
+    pointer(w, 5, CkuvPoint(5000, 5000), 0, 1);
+    EXPECT_EQ(w->pos(), CkuvPoint(400 - 50, 300 - 50));
+    pointer(w, 3, CkuvPoint(0, 0), 1, 0);
+
+    // A move without a button only chooses the mode.
+    const CkuvRect before = w->geometry();
+    pointer(w, 5, CkuvPoint(10, 10), 0, 0);
+    EXPECT_EQ(w->geometry(), before);
+}
+
+TEST(ResizeHandler, WithoutResizingEveryDragMovesAndMaximisedWindowsStay)
+{
+    WindowSystem ws;
+    CkuvWidget win;
+    win.setGeometry(100, 100, 200, 150);
+    CkuvWidgetResizeHandler handler(&win);
+    handler.setActive(CkuvWidgetResizeHandler::Resize, false);
+    win.show();
+    pointer(&win, 2, CkuvPoint(1, 1), 1, 1);
+    CkuvMouseEvent drag(5, CkuvPoint(11, 21), CkuvPoint(111, 121), 0, 1, 0);
+    CkuvApplicationPlus::sendSpontaneousEvent(&win, &drag);
+    EXPECT_EQ(win.geometry(), CkuvRect(110, 120, 200, 150));
+    pointer(&win, 3, CkuvPoint(1, 1), 1, 0);
+
+    handler.setActive(CkuvWidgetResizeHandler::Resize, true);
+    win.showMaximized();
+    const CkuvRect full = win.geometry();
+    pointer(&win, 2, CkuvPoint(1, 1), 1, 1);
+    pointer(&win, 5, CkuvPoint(40, 40), 0, 1);
+    EXPECT_EQ(win.geometry(), full);
 }

@@ -27,22 +27,13 @@ Cell position(const CkuvGridLayout &g, int index)
     return c;
 }
 
-// A grid without margins whose spacing is s.
-CkuvGridLayout *bareGrid(CkuvWidget *top, int s)
-{
-    CkuvGridLayout *g = new CkuvGridLayout(top);
-    g->setMargin(0);
-    g->setSpacing(s);
-    return g;
-}
-
 } // namespace
 
 TEST(GridLayout, GrowsAndFillsFreeCells)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvGridLayout *g = bareGrid(&top, 0);
+    CkuvGridLayout *g = kuvtest::bareLayout<CkuvGridLayout>(&top, 0);
     EXPECT_EQ(g->rowCount(), 1);
     EXPECT_EQ(g->columnCount(), 1);
     g->addWidget(new HintWidget, 2, 3);
@@ -78,7 +69,7 @@ TEST(GridLayout, RefusedInputIsReported)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvGridLayout *g = bareGrid(&top, 0);
+    CkuvGridLayout *g = kuvtest::bareLayout<CkuvGridLayout>(&top, 0);
     kuvtest::StdoutCapture out;
     g->addWidget(nullptr, 0, 0);
     HintWidget w;
@@ -96,7 +87,7 @@ TEST(GridLayout, HintsSkipEmptyLinesAndHiddenWidgets)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvGridLayout *g = bareGrid(&top, 5);
+    CkuvGridLayout *g = kuvtest::bareLayout<CkuvGridLayout>(&top, 5);
     HintWidget *a = kuvtest::fixedWidget(CkuvSize(30, 10));
     HintWidget *b = new HintWidget(nullptr, CkuvSize(20, 40));
     HintWidget *hidden = kuvtest::fixedWidget(CkuvSize(50, 50));
@@ -120,7 +111,7 @@ TEST(GridLayout, StretchesSpansAndCorners)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvGridLayout *g = bareGrid(&top, 10);
+    CkuvGridLayout *g = kuvtest::bareLayout<CkuvGridLayout>(&top, 10);
     HintWidget *a = new HintWidget(nullptr, CkuvSize(20, 10), CkuvSize(20, 10));
     HintWidget *b = new HintWidget(nullptr, CkuvSize(20, 10), CkuvSize(20, 10));
     HintWidget *wide = new HintWidget(nullptr, CkuvSize(100, 10), CkuvSize(100, 10));
@@ -162,7 +153,7 @@ TEST(GridLayout, SpanningMinimumRaisesItsColumns)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvGridLayout *g = bareGrid(&top, 6);
+    CkuvGridLayout *g = kuvtest::bareLayout<CkuvGridLayout>(&top, 6);
     HintWidget *a = kuvtest::fixedWidget(CkuvSize(10, 10), CkuvSize(10, 10));
     HintWidget *b = kuvtest::fixedWidget(CkuvSize(10, 10), CkuvSize(10, 10));
     HintWidget *wide = new HintWidget(nullptr, CkuvSize(80, 10), CkuvSize(80, 10));
@@ -186,7 +177,7 @@ TEST(GridLayout, HeightForWidthRows)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvGridLayout *g = bareGrid(&top, 0);
+    CkuvGridLayout *g = kuvtest::bareLayout<CkuvGridLayout>(&top, 0);
     HintWidget *text = new HintWidget(nullptr, CkuvSize(100, 10));
     text->setSizePolicy(policy(CkuvSizePolicy::Preferred, CkuvSizePolicy::Preferred, true));
     text->area = 1000;

@@ -10,6 +10,9 @@
 #include "window/styles/kuvpalette.h"
 #include "window/widgets/kuvwidget.h"
 
+#include "window/kuvapplication.h"
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,42 @@ protected:
         p.setBrush(CkuvBrush(CkuvRgba(colour >> 16 & 0xff, colour >> 8 & 0xff, colour & 0xff)));
         p.drawRect(0, 0, width(), height());
     }
+};
+
+// Sends a key press; returns whether the widget accepted it.
+inline bool pressKey(CkuvWidget *w, int key, kuint16 character = 0, bool autoRepeat = false)
+{
+    CkuvKeyEvent e(6, key, 0, character, autoRepeat);
+    CkuvApplicationPlus::sendEvent(w, &e);
+    return e.isAccepted();
+}
+
+inline bool releaseKey(CkuvWidget *w, int key, bool autoRepeat = false)
+{
+    CkuvKeyEvent e(7, key, 0, 0, autoRepeat);
+    CkuvApplicationPlus::sendEvent(w, &e);
+    return e.isAccepted();
+}
+
+inline void typeText(CkuvWidget *w, const std::string &ascii)
+{
+    for (char c : ascii)
+        pressKey(w, 0x20 <= c && c < 0x7f ? int(c) : 0, kuint16(static_cast<unsigned char>(c)));
+}
+
+inline void focusEvent(CkuvWidget *w, bool in, int reason)
+{
+    CkuvFocusEvent e(in ? KuvFocusInEvent : KuvFocusOutEvent, reason);
+    CkuvApplicationPlus::sendEvent(w, &e);
+}
+
+// A top-level window painted in the palette's base colour, the background
+// of editable controls, for controls to be drawn on.
+class BaseWindow : public Host {
+public:
+    BaseWindow() : Host(basePixel() & 0xffffff) { setGeometry(0, 0, 400, 200); }
+    static CkuvRgba base() { return CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Base).color(); }
+    static kuint32 basePixel() { return 0xFF000000u | base().red() << 16 | base().green() << 8 | base().blue(); }
 };
 
 // Counts the update requests that reach a widget, and their area.
@@ -75,11 +114,14 @@ public:
 
 inline bool send(CkuvObject *o, CkuvEvent *e) { return CkuvApplicationPlus::sendEvent(o, e); }
 
-inline void mouse(CkuvWidget *w, int type, int x, int y, int button = 1, int buttons = 1)
+// type 2 press, 3 release, 4 double click, 5 move
+inline bool mouse(CkuvWidget *w, int type, int x, int y, int button = 1, int buttons = 1)
 {
     CkuvMouseEvent e(type, CkuvPoint(x, y), w->mapToGlobal(CkuvPoint(x, y)), button, buttons, 0);
-    send(w, &e);
+    CkuvApplicationPlus::sendEvent(w, &e);
+    return e.isAccepted();
 }
+
 inline void press(CkuvWidget *w, int x = 2, int y = 2) { mouse(w, 2, x, y, 1, 1); }
 inline void release(CkuvWidget *w, int x = 2, int y = 2) { mouse(w, 3, x, y, 1, 0); }
 inline void move(CkuvWidget *w, int x, int y) { mouse(w, 5, x, y, 0, 1); }
@@ -109,5 +151,14 @@ inline kuint32 paletteColour(int role)
 // Host grey: neither the light nor the dark colours of the palette.
 const kuint32 HostGrey = 0x808080;
 inline bool isHost(kuint32 p) { return (p & 0xffffff) == HostGrey; }
+// Whether a pixel is far from the base colour: ink of text or lines.
+inline bool isInk(kuint32 argb)
+{
+    const kuint32 b = BaseWindow::basePixel();
+    int d = 0;
+    for (int shift : {0, 8, 16})
+        d += std::abs(int((argb >> shift) & 0xff) - int((b >> shift) & 0xff));
+    return d > 120;
+}
 
 } // namespace kuvtest

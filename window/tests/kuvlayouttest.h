@@ -3,6 +3,8 @@
 // layout requests a widget is posted.
 
 #include "kernel/kuvapplicationplus.h"
+#include "window/tests/kuvwindowtest.h"
+#include "window/widgets/kuvlayout.h"
 #include "window/widgets/kuvwidget.h"
 
 namespace kuvtest {
@@ -45,6 +47,16 @@ inline CkuvSizePolicy policy(CkuvSizePolicy::Policy h, CkuvSizePolicy::Policy v,
     CkuvSizePolicy p(h, v);
     p.setHeightForWidth(hfw);
     return p;
+}
+
+// A layout of top without margins whose spacing is s.
+template <typename L>
+L *bareLayout(CkuvWidget *top, int s)
+{
+    L *l = new L(top);
+    l->setMargin(0);
+    l->setSpacing(s);
+    return l;
 }
 
 // A widget without parent that keeps its hint in both directions.

@@ -217,15 +217,20 @@ TEST(LayoutBase, SizeConstraintsOnActivation)
 
     EXPECT_LE(l->totalMaximumSize().width(), 65535);
     EXPECT_LE(l->totalMaximumSize().height(), 65535);
+
+    // The nearest size the widget and its layout accept.
+    l->setSizeConstraint(CkuvLayout::SetNoConstraint);
+    top.setMinimumSize(0, 0);
+    top.setMaximumSize(65535, 65535);
+    EXPECT_EQ(CkuvLayout::closestAcceptableSize(&top, CkuvSize(5, 5)), CkuvSize(20, 15));
+    EXPECT_EQ(CkuvLayout::closestAcceptableSize(&top, CkuvSize(90, 70)), CkuvSize(90, 70));
 }
 
 TEST(LayoutBase, ResizingAWindowPlacesItsItemsAgain)
 {
     WindowSystem ws;
     CkuvWidget top;
-    CkuvVBoxLayout *l = new CkuvVBoxLayout(&top);
-    l->setMargin(0);
-    l->setSpacing(0);
+    CkuvVBoxLayout *l = kuvtest::bareLayout<CkuvVBoxLayout>(&top, 0);
     HintWidget *a = new HintWidget(nullptr, CkuvSize(40, 20));
     HintWidget *b = new HintWidget(nullptr, CkuvSize(40, 20));
     l->addWidget(a);
@@ -242,4 +247,30 @@ TEST(LayoutBase, ResizingAWindowPlacesItsItemsAgain)
     EXPECT_EQ(l->count(), 1);
     top.resize(60, 100);
     EXPECT_EQ(b->geometry(), CkuvRect(0, 0, 60, 100));
+}
+
+TEST(LayoutBase, HidingAChildInAShownWindowGivesItsSpaceAway)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    CkuvHBoxLayout *l = kuvtest::bareLayout<CkuvHBoxLayout>(&top, 10);
+    HintWidget *a = new HintWidget(nullptr, CkuvSize(10, 10));
+    HintWidget *b = new HintWidget(nullptr, CkuvSize(10, 10));
+    HintWidget *c = new HintWidget(nullptr, CkuvSize(10, 10));
+    l->addWidget(a);
+    l->addWidget(b);
+    l->addWidget(c);
+    top.resize(320, 50);
+    top.show();
+    EXPECT_EQ(a->geometry(), CkuvRect(0, 0, 100, 50));
+    EXPECT_EQ(c->geometry(), CkuvRect(220, 0, 100, 50));
+    const CkuvRect hiddenAt = b->geometry();
+    b->hide();
+    kuvtest::flushPosted();
+    EXPECT_EQ(a->geometry(), CkuvRect(0, 0, 155, 50));
+    EXPECT_EQ(c->geometry(), CkuvRect(165, 0, 155, 50));
+    EXPECT_EQ(b->geometry(), hiddenAt);
+    b->show();
+    kuvtest::flushPosted();
+    EXPECT_EQ(c->geometry(), CkuvRect(220, 0, 100, 50));
 }

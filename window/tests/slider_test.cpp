@@ -8,7 +8,6 @@
 #include "window/styles/kuvbasestyle.h"
 #include "window/tests/kuvcontainertest.h"
 #include "window/tests/kuvwindowtest.h"
-#include "window/widgets/kuvcontrolstyle_p.h"
 #include "window/widgets/kuvscrollbar.h"
 #include "window/widgets/kuvscrollbar_p.h"
 #include "window/widgets/kuvslider.h"

@@ -79,7 +79,8 @@ TEST(StackedLayout, FirstPageIsCurrentAndInsertsKeepIt)
     kuvtest::StdoutCapture out;
     HintWidget stranger;
     l->setCurrentWidget(&stranger);
-    l->addItem(new CkuvSpacerItem(1, 1));
+    CkuvSpacerItem spacer(1, 1);
+    l->addItem(&spacer);
     EXPECT_NE(out.text().find("CkuvStackedLayout::setCurrentWidget widget not contained in stack"), std::string::npos);
     EXPECT_NE(out.text().find("CkuvStackedLayout::addItem: Only widgets can be added"), std::string::npos);
     EXPECT_EQ(l->count(), 4);

@@ -5,6 +5,7 @@
 #include "window/styles/kuvstyleoption.h"
 #include "window/tests/kuvcontroltest.h"
 #include "window/widgets/kuvcheckbox.h"
+#include "window/widgets/kuvradiobutton.h"
 #include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvcontrolstyle_p.h"
 #include "window/widgets/kuvtoolbutton.h"

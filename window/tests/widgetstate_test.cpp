@@ -278,7 +278,7 @@ TEST(WidgetPolish, OnceAtConstructionAndAnnouncedToTheParent)
     delete child;
 }
 
-TEST(WidgetPolish, ThePolishEventAppliesClassPalettesAndFonts)
+TEST(WidgetPolish, ClassPalettesAndFontsApplyWhenShown)
 {
     WindowSystem ws;
     CkuvFont small;
@@ -289,11 +289,9 @@ TEST(WidgetPolish, ThePolishEventAppliesClassPalettesAndFonts)
     Recorder top;
     Gauge gauge(&top);
     Recorder plain(&top);
-    // At construction the class is not known yet; the polish event applies it.
-    for (CkuvWidget *w : {static_cast<CkuvWidget *>(&gauge), static_cast<CkuvWidget *>(&plain)}) {
-        CkuvEvent polish(static_cast<CkuvEvent::KUVType>(254));
-        CkuvApplicationPlus::sendEvent(w, &polish);
-    }
+    // At construction the class is not known yet; showing applies it.
+    EXPECT_NE(gauge.font().fontSize(), 9);
+    top.show();
     EXPECT_EQ(gauge.font().fontSize(), 9);
     EXPECT_NE(plain.font().fontSize(), 9);
     EXPECT_EQ(brushColour(gauge, P::Active, P::Window), Blue);
@@ -382,6 +380,14 @@ TEST(WidgetStyle, SheetStyleWithoutBaseUsesTheApplicationStyle)
     EXPECT_EQ(sheet->base(), nullptr);
     EXPECT_EQ(sheet->baseStyle(), CkuvApplication::style());
     EXPECT_EQ(sheet->pixelMetric(CkuvBaseStyle::MetricDefaultTopLevelMargin), 11);
+
+    // A wrapped style deleted under the wrapper leaves it on the application's.
+    CountingStyle *gone = new CountingStyle;
+    CkuvStyleSheetStyle wrapper(gone);
+    EXPECT_EQ(wrapper.pixelMetric(CkuvBaseStyle::MetricDefaultFrameWidth), 77);
+    delete gone;
+    EXPECT_EQ(wrapper.base(), nullptr);
+    EXPECT_EQ(wrapper.baseStyle(), CkuvApplication::style());
 }
 
 TEST(ApplicationLook, StyleSheetWrapsAndUnwrapsTheApplicationStyle)
@@ -498,4 +504,36 @@ TEST(DesktopWidget, OneScreenWhoseGeometryIsTakenOnce)
     Recorder w(desktop);
     EXPECT_EQ(w.parentWidget(), nullptr);
     EXPECT_TRUE(w.isWindow());
+}
+
+namespace {
+class SharingStyle : public CkuvCommonStyle {
+public:
+    int styleHint(StyleHint h, const CkuvStyleOption *o = nullptr, const CkuvWidget *w = nullptr,
+                  CkuvStyleHintReturn *r = nullptr) const override
+    {
+        return h == 25 ? 1 : CkuvCommonStyle::styleHint(h, o, w, r);
+    }
+};
+} // namespace
+
+TEST(WidgetActivation, AStyleCanShareActivationWithDialogs)
+{
+    WindowSystem ws;
+    Recorder main;
+    Recorder tool(nullptr, KUV::Dialog);
+    Recorder modal(nullptr, KUV::Dialog);
+    modal.setAttribute(KUV::WA_ShowModal);
+    main.show();
+    tool.show();
+    CkuvApplication::setActiveWindow(&main);
+    EXPECT_FALSE(tool.isActiveWindow());
+
+    CkuvApplication::setStyle(new SharingStyle);
+    EXPECT_TRUE(tool.isActiveWindow());
+    EXPECT_FALSE(modal.isActiveWindow());
+    const int before = tool.count(56);
+    CkuvApplication::setActiveWindow(nullptr);
+    CkuvApplication::setActiveWindow(&main);
+    EXPECT_EQ(tool.count(56), before + 1); // the shared activation is announced too
 }

@@ -1,5 +1,5 @@
-// The check box (two or three states) and the radio button: their style
-// options, size hints, click areas and drawing.
+// The check box (two or three states), and what it shares with the radio
+// button: style options, size hints and drawing of an indicator button.
 
 #include "window/widgets/kuvcheckbox.h"
 #include "window/widgets/kuvcheckbox_p.h"
@@ -16,10 +16,10 @@
 
 namespace Zarvik {
 
-namespace {
+namespace kuvindicator {
 
 // State, text and icon size shared by both indicator buttons.
-void fillIndicatorOption(const CkuvAbstractButton *b, CkuvStyleOptionButton *option, bool noChange)
+void fillOption(const CkuvAbstractButton *b, CkuvStyleOptionButton *option, bool noChange)
 {
     option->init(b);
     if (b->isDown())
@@ -33,7 +33,7 @@ void fillIndicatorOption(const CkuvAbstractButton *b, CkuvStyleOptionButton *opt
     option->features = 0;
 }
 
-CkuvSize indicatorSizeHint(const CkuvAbstractButton *b, const CkuvStyleOptionButton &opt,
+CkuvSize sizeHint(const CkuvAbstractButton *b, const CkuvStyleOptionButton &opt,
                            CkuvBaseStyle::ContentsType type, int iconSpacing)
 {
     CkuvSize size = kuvcontrol::textSize(b, b->text());
@@ -45,13 +45,13 @@ CkuvSize indicatorSizeHint(const CkuvAbstractButton *b, const CkuvStyleOptionBut
     return CkuvSize(std::max(s.width(), strut.width()), std::max(s.height(), strut.height()));
 }
 
-void paintIndicator(CkuvAbstractButton *b, const CkuvStyleOptionButton &opt, CkuvBaseStyle::ControlElement element)
+void paint(CkuvAbstractButton *b, const CkuvStyleOptionButton &opt, CkuvBaseStyle::ControlElement element)
 {
     CkuvPainter p(b);
     b->style()->drawControl(element, &opt, &p, nullptr);
 }
 
-} // namespace
+} // namespace kuvindicator
 
 // ---- check box ----
 
@@ -120,7 +120,7 @@ void CkuvCheckBox::nextCheckState()
 void CkuvCheckBox::initStyleOption(CkuvStyleOptionButton *option) const
 {
     if (option)
-        fillIndicatorOption(this, option, d_func()->tristate && d_func()->noChange);
+        kuvindicator::fillOption(this, option, d_func()->tristate && d_func()->noChange);
 }
 
 bool CkuvCheckBox::hitButton(const CkuvPoint &pos) const
@@ -134,14 +134,14 @@ CkuvSize CkuvCheckBox::sizeHint() const
 {
     CkuvStyleOptionButton opt;
     initStyleOption(&opt);
-    return indicatorSizeHint(this, opt, CkuvBaseStyle::ContentsCheckBox, 8);
+    return kuvindicator::sizeHint(this, opt, CkuvBaseStyle::ContentsCheckBox, 8);
 }
 
 void CkuvCheckBox::paintEvent(CkuvPaintEvent *)
 {
     CkuvStyleOptionButton opt;
     initStyleOption(&opt);
-    paintIndicator(this, opt, CkuvBaseStyle::ControlCheckBox);
+    kuvindicator::paint(this, opt, CkuvBaseStyle::ControlCheckBox);
 }
 
 bool CkuvCheckBox::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
@@ -152,52 +152,6 @@ bool CkuvCheckBox::kuv_metacall(CkuvMetaProperty::Call call, const char *name, v
         return CkuvAbstractButton::kuv_metacall(call, name, argv);
     return kuvcontrol::answerProperty<bool>(call, argv, "bool", std::function<bool()>([this] { return isTristate(); }),
                                             std::function<void(const bool &)>([this](bool b) { setTristate(b); }));
-}
-
-// ---- radio button ----
-
-CkuvRadioButton::CkuvRadioButton(CkuvWidget *parent) : CkuvAbstractButton(parent)
-{
-    m_className = "CkuvRadioButton";
-    storeherits("CkuvRadioButton");
-    setCheckable(true);
-    setAutoExclusive(true);
-}
-
-CkuvRadioButton::CkuvRadioButton(const std::string &text, CkuvWidget *parent) : CkuvRadioButton(parent)
-{
-    setText(text);
-}
-
-CkuvRadioButton::~CkuvRadioButton() = default;
-
-void CkuvRadioButton::initStyleOption(CkuvStyleOptionButton *option) const
-{
-    if (option)
-        fillIndicatorOption(this, option, false);
-}
-
-bool CkuvRadioButton::hitButton(const CkuvPoint &pos) const
-{
-    CkuvStyleOptionButton opt;
-    initStyleOption(&opt);
-    return style()
-        ->subElementRect(CkuvBaseStyle::ElementRadioButtonClickRect, &opt, this)
-        .contains(pos);
-}
-
-CkuvSize CkuvRadioButton::sizeHint() const
-{
-    CkuvStyleOptionButton opt;
-    initStyleOption(&opt);
-    return indicatorSizeHint(this, opt, CkuvBaseStyle::ContentsRadioButton, 4);
-}
-
-void CkuvRadioButton::paintEvent(CkuvPaintEvent *)
-{
-    CkuvStyleOptionButton opt;
-    initStyleOption(&opt);
-    paintIndicator(this, opt, CkuvBaseStyle::ControlRadioButton);
 }
 
 } // namespace Zarvik

@@ -37,19 +37,4 @@ protected:
     bool hitButton(const CkuvPoint &pos) const override;
 };
 
-// One of a set of which one is chosen: auto-exclusive from the start.
-class KUV_EXPORT CkuvRadioButton : public CkuvAbstractButton {
-public:
-    explicit CkuvRadioButton(CkuvWidget *parent = nullptr);
-    explicit CkuvRadioButton(const std::string &text, CkuvWidget *parent = nullptr);
-    ~CkuvRadioButton() override;
-
-    void initStyleOption(CkuvStyleOptionButton *option) const;
-    CkuvSize sizeHint() const override;
-
-protected:
-    void paintEvent(CkuvPaintEvent *e) override;
-    bool hitButton(const CkuvPoint &pos) const override;
-};
-
 } // namespace Zarvik

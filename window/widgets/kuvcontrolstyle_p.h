@@ -1,13 +1,20 @@
 #pragma once
-// Text measurement shared by the controls' size hints.
+// Text measurement shared by the controls' size hints, and where the
+// controls take their style, palette and font from.
 
+#include "kernel/tools/kuvfont.h"
+#include "kernel/tools/kuvimage.h"
 #include "kernel/tools/kuvsize.h"
+#include "painting/kuvpainter.h"
+#include "window/kuvapplication.h"
+#include "window/styles/kuvcommonstyle.h"
+#include "window/styles/kuvpalette.h"
+#include "window/styles/kuvstyleoption.h"
+#include "window/widgets/kuvwidget.h"
 
 #include <string>
 
 namespace Zarvik {
-
-class CkuvWidget;
 
 namespace kuvcontrol {
 
@@ -16,4 +23,37 @@ namespace kuvcontrol {
 CkuvSize textSize(const CkuvWidget *w, const std::string &text);
 
 } // namespace kuvcontrol
+
+// Where the controls take their style, palette and font from: the widget's
+// own, inherited from its parents and the application.
+
+inline const CkuvBaseStyle *kuvControlStyle(const CkuvWidget *widget)
+{
+    if (const CkuvBaseStyle *style = widget->style())
+        return style;
+    // Without an application style: one common style, never deleted, as
+    // controls may ask it while the process winds down.
+    static const CkuvCommonStyle *fallback = new CkuvCommonStyle;
+    return fallback;
+}
+
+inline const CkuvPalette &kuvControlPalette(const CkuvWidget *widget) { return widget->palette(); }
+
+inline const CkuvFont &kuvControlFont(const CkuvWidget *widget) { return widget->font(); }
+
+// The common fields of an option record from the widget's state.
+inline void kuvInitOption(CkuvStyleOption *option, const CkuvWidget *widget) { option->init(widget); }
+
+// Text width in a font, outside a paint event: the extents do not depend on
+// the image, so one small scratch image serves every control.
+inline int kuvMeasureText(const CkuvFont &font, const std::string &text)
+{
+    if (text.empty())
+        return 0;
+    static const CkuvImage scratch(8, 8, KUV::FormatArgb32);
+    CkuvPainter p(&scratch);
+    p.setFont(font);
+    return p.metricsText(text);
+}
+
 } // namespace Zarvik

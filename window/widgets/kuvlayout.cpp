@@ -5,7 +5,6 @@
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvbasestyle.h"
-#include "window/widgets/kuvfallbackstyle_p.h"
 #include "window/widgets/kuvlayout_p.h"
 #include "window/widgets/kuvlayoutengine_p.h"
 #include "window/widgets/kuvwidget.h"
@@ -18,10 +17,9 @@ namespace Zarvik {
 CkuvLayoutPrivate::CkuvLayoutPrivate() {}
 CkuvLayoutPrivate::~CkuvLayoutPrivate() {}
 
-const CkuvBaseStyle *CkuvLayoutPrivate::styleFor(const CkuvWidget *)
+const CkuvBaseStyle *CkuvLayoutPrivate::styleFor(const CkuvWidget *w)
 {
-    // One style for every widget until widgets carry their own.
-    return kuvFallbackStyle();
+    return w ? w->style() : CkuvApplication::style();
 }
 
 int CkuvLayoutPrivate::effectiveSpacing() const { return std::max(mm_func()->spacing(), 0); }
@@ -48,11 +46,9 @@ static CkuvObject *initialParent(CkuvLayout *parentLayout, CkuvWidget *parentWid
     return nullptr;
 }
 
-CkuvLayout::CkuvLayout(CkuvWidget *parent) : CkuvLayout(new CkuvLayoutPrivate, nullptr, nullptr)
-{
-    if (parent)
-        parent->setLayout(this);
-}
+// Installed as the protected constructor does: the items a re-parenting
+// would walk cannot be asked before the derived layout exists.
+CkuvLayout::CkuvLayout(CkuvWidget *parent) : CkuvLayout(new CkuvLayoutPrivate, nullptr, parent) {}
 
 CkuvLayout::CkuvLayout() : CkuvLayout(new CkuvLayoutPrivate, nullptr, nullptr) {}
 
@@ -67,7 +63,7 @@ CkuvLayout::CkuvLayout(CkuvLayoutPrivate *dd, CkuvLayout *parentLayout, CkuvWidg
     } else if (parentWidget) {
         // A widget keeps its first layout; the new one stays unattached.
         if (parentWidget->layout()) {
-            kuvDebug("CkuvLayout: already in a layout ");
+            kuvDebug("already in a layout ");
             return;
         }
         d->topLevel = true;
@@ -80,6 +76,11 @@ CkuvLayout::CkuvLayout(CkuvLayoutPrivate *dd, CkuvLayout *parentLayout, CkuvWidg
 CkuvLayout::~CkuvLayout()
 {
     KUV_D(CkuvLayout);
+    // A parent layout forgets this one now, while it can still be compared
+    // as an item; when the parent itself is going, it is past caring.
+    CkuvObject *p = parent();
+    if (p && !p->isWidget() && !p->d_func()->deleting)
+        static_cast<CkuvLayout *>(p)->removeItem(this);
     if (d->topLevel && parent() && parent()->isWidget()) {
         CkuvWidget *w = static_cast<CkuvWidget *>(parent());
         if (w->layout() == this)
@@ -251,13 +252,13 @@ CkuvWidget *CkuvLayout::parentWidget() const
     return p && p->isWidget() ? static_cast<CkuvWidget *>(p) : nullptr;
 }
 
-bool CkuvLayoutPrivate::removeWidgetRecursively(CkuvLayoutItem *item, CkuvWidget *w)
+bool CkuvLayoutPrivate::removeWidgetRecursively(CkuvLayoutItem *item, const CkuvObject *w)
 {
     CkuvLayout *l = item->layout();
     if (!l)
         return false;
     for (int i = 0; CkuvLayoutItem *child = l->itemAt(i); ++i) {
-        if (child->widget() == w) {
+        if (child->widget() && static_cast<CkuvObject *>(child->widget()) == w) {
             delete l->takeAt(i);
             l->invalidate();
             return true;
@@ -275,14 +276,14 @@ void CkuvLayout::addChildWidget(CkuvWidget *w)
     CkuvWidget *pw = w->parentWidget();
     if (pw && w->testAttribute(KUV::WA_LaidOut) && pw->layout() &&
         CkuvLayoutPrivate::removeWidgetRecursively(pw->layout(), w))
-        kuvDebug("CkuvLayout: widget already in layout move to a  new layout ");
+        kuvDebug("widget already in layout move to a  new layout ");
     if (!mw) {
         w->setAttribute(KUV::WA_LaidOut);
         return;
     }
     bool reparent = !pw;
     if (pw && pw != mw) {
-        kuvDebug("CkuvLayout: widget parent uncrorrect ");
+        kuvDebug("widget parent uncrorrect ");
         reparent = true;
     }
     if (reparent)
@@ -310,7 +311,7 @@ void CkuvLayoutPrivate::reparentChildWidgets(CkuvWidget *mw)
 void CkuvLayout::addChildLayout(CkuvLayout *l)
 {
     if (l->parent()) {
-        kuvDebug("CkuvLayout: layout already have parent ");
+        kuvDebug("layout already have parent ");
         return;
     }
     l->setParent(this);
@@ -524,13 +525,13 @@ void CkuvLayout::widgetEvent(CkuvEvent *e)
     switch (int(e->type())) {
     case 76: activate(); break;
     case CkuvEvent::ChildRemoved: {
-        CkuvObject *child = static_cast<CkuvChildEvent *>(e)->child();
+        // The child may be half destroyed: it is only compared, never used.
+        const CkuvObject *child = static_cast<CkuvChildEvent *>(e)->child();
         if (!child || !child->isWidget())
             break;
-        CkuvWidget *w = static_cast<CkuvWidget *>(child);
-        if (w == d->menubar)
+        if (child == static_cast<CkuvObject *>(d->menubar))
             d->menubar = nullptr;
-        CkuvLayoutPrivate::removeWidgetRecursively(this, w);
+        CkuvLayoutPrivate::removeWidgetRecursively(this, child);
         break;
     }
     case KuvResizeEvent:

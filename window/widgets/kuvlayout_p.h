@@ -58,7 +58,7 @@ public:
     // Invalidates every item of the tree and marks each layout activated.
     static void activateRecursive(CkuvLayoutItem *item);
     // Takes the first item wrapping w out of the tree below item and deletes it.
-    static bool removeWidgetRecursively(CkuvLayoutItem *item, CkuvWidget *w);
+    static bool removeWidgetRecursively(CkuvLayoutItem *item, const CkuvObject *w);
     void reparentChildWidgets(CkuvWidget *mw);
     // The style that gives default margins and spacing for a widget.
     static const CkuvBaseStyle *styleFor(const CkuvWidget *w);

@@ -8,6 +8,7 @@
 #include "window/kuvcursor.h"
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/kuvfocusframe.h"
 #include "window/widgets/kuvlayout.h"
 #include "window/widgets/kuvwidget.h"
@@ -18,6 +19,7 @@ namespace Zarvik {
 namespace {
 const int KeyEscape = 0x1000;
 const int KeyTab = 0x1001;
+const int ShareActivationHint = 25;
 
 // Sends `e` to every child object, skipping `except`; the list is copied so
 // handlers may add or delete children.
@@ -368,7 +370,28 @@ bool CkuvWidget::isActiveWindow() const
         w = parentWidget()->window();
     if (w == CkuvWidgetPrivate::activeWindow)
         return true;
-    return isVisible() && w->windowType() == KUV::Popup;
+    if (isVisible() && w->windowType() == KUV::Popup)
+        return true;
+    // A style may let dialogs and tools share their owner's activation.
+    if (!style()->styleHint(CkuvBaseStyle::StyleHint(ShareActivationHint), nullptr, this))
+        return false;
+    const int t = w->windowType();
+    CkuvWidget *owner = w->parentWidget();
+    if ((t == KUV::Dialog || t == KUV::Tool) && !w->testAttribute(KUV::WA_ShowModal)
+        && (!owner || owner->isActiveWindow()))
+        return true;
+    CkuvWidget *a = CkuvWidgetPrivate::activeWindow;
+    if (windowType() != KUV::SubWindow && a && a->windowType() == KUV::SubWindow && a->parentWidget()
+        && w == a->parentWidget()->window())
+        return true;
+    while (a && (t == KUV::Dialog || (t == KUV::Tool && !a->testAttribute(KUV::WA_ShowModal)))) {
+        if (a == w)
+            return true;
+        if (!a->parentWidget())
+            return false;
+        a = a->parentWidget()->window();
+    }
+    return false;
 }
 
 void CkuvWidget::activeWindow()

@@ -604,6 +604,9 @@ void CkuvWidgetPrivate::show_helper()
     const bool windowShowing = (wd->data.state_flags & 2) && !m->isWindow();
     if (m->isWindow())
         data.state_flags |= 2;
+    // Polished inside the base constructor, a widget learns its final class
+    // only now: palettes and fonts set for that class apply from here.
+    polish();
     if (m->testAttribute(KUV::WA_PendingMoveEvent)) {
         CkuvMoveEvent e(m->pos(), m->pos());
         CkuvApplicationPlus::sendEvent(m, &e);

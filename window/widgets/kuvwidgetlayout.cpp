@@ -13,7 +13,7 @@ void CkuvWidget::setLayout(CkuvLayout *l)
 {
     KUV_D(CkuvWidget);
     if (!l) {
-        kuvDebug("CkuvWidget::setLayout: cannot set layout to 0");
+        kuvDebug("cannot set layout to 0");
         return;
     }
     if (d->layout == l)

@@ -1,0 +1,38 @@
+#pragma once
+// The application of the widget fuzz targets: one per process, on a memory
+// frame, with its own fifo keys, deleted at exit.
+
+#include "window/kuvapplication.h"
+#include "window/kuvdisplay.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace kuvfuzz {
+
+inline Zarvik::CkuvApplication *&application()
+{
+    static Zarvik::CkuvApplication *app = nullptr;
+    return app;
+}
+
+// keyBase differs per target so that targets running at once do not share
+// a fifo.
+inline void startApplication(int keyBase)
+{
+    using namespace Zarvik;
+    if (application())
+        return;
+    ::setenv("KUV_FRAMEBUFFER", "memory", 1);
+    ::unsetenv("KUV_SCREENSHOT");
+    CkuvMemoryDisplay *display = new CkuvMemoryDisplay(320, 240);
+    display->connect("/dev/fb0");
+    kuv_global_display = display;
+    application() = new CkuvApplication(0, nullptr, keyBase + (int(::getpid()) % 8000) * 4);
+    std::atexit([] {
+        delete application();
+        application() = nullptr;
+    });
+}
+
+} // namespace kuvfuzz

@@ -1,0 +1,47 @@
+#pragma once
+// The application of a fuzz entry point that drives widgets: made on the
+// first input on a memory frame, deleted at exit; and the check that stops
+// the run when an invariant is broken.
+
+#include "window/kuvapplication.h"
+#include "window/kuvdisplay.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace kuvfuzz {
+
+inline Zarvik::CkuvApplication *&application()
+{
+    static Zarvik::CkuvApplication *app = nullptr;
+    return app;
+}
+
+// keyBase: the fuzz entry point's own range of input-fifo keys.
+inline void startApplication(int keyBase)
+{
+    if (application())
+        return;
+    ::setenv("KUV_FRAMEBUFFER", "memory", 1);
+    ::unsetenv("KUV_SCREENSHOT");
+    Zarvik::CkuvMemoryDisplay *display = new Zarvik::CkuvMemoryDisplay(320, 240);
+    display->connect("/dev/fb0");
+    Zarvik::kuv_global_display = display;
+    application() = new Zarvik::CkuvApplication(0, nullptr, keyBase + (int(::getpid()) % 8000) * 4);
+    std::atexit([] {
+        delete application();
+        application() = nullptr;
+    });
+}
+
+inline void require(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+} // namespace kuvfuzz

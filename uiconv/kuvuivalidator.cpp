@@ -6,7 +6,7 @@
 namespace Zarvik {
 
 CkuvUIValidator::CkuvUIValidator(CkuvUic *uic)
-    : m_driver(uic->driver()), m_output(uic->output()), m_option(&uic->option()), m_uic(uic)
+    : CkuvUicPass(uic)
 {
 }
 

@@ -4,15 +4,11 @@
 // not depend on which writer asks first.
 
 #include "uiconv/kuvtreewalker.h"
+#include "uiconv/kuvuicpass.h"
 
 namespace Zarvik {
 
-class CkuvUic;
-class CkuvUIDriver;
-class CkuvTextStream;
-struct CkuvOption;
-
-class KUV_EXPORT CkuvUIValidator : public CkuvTreeWalker {
+class KUV_EXPORT CkuvUIValidator : public CkuvTreeWalker, private CkuvUicPass {
 public:
     explicit CkuvUIValidator(CkuvUic *uic);
     ~CkuvUIValidator() override;
@@ -23,12 +19,6 @@ public:
     void acceptLayout(CkuvDomLayout *node) override;
     void acceptActionGroup(CkuvDomActionGroup *node) override;
     void acceptAction(CkuvDomAction *node) override;
-
-private:
-    CkuvUIDriver *m_driver;
-    CkuvTextStream *m_output;
-    const CkuvOption *m_option;
-    CkuvUic *m_uic;
 };
 
 } // namespace Zarvik

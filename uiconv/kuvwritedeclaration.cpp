@@ -15,7 +15,7 @@ namespace Zarvik {
 using kuvuic::utf8;
 
 CkuvWriteDeclaration::CkuvWriteDeclaration(CkuvUic *uic)
-    : m_uic(uic), m_driver(uic->driver()), m_output(uic->output()), m_option(&uic->option())
+    : CkuvUicPass(uic)
 {
 }
 

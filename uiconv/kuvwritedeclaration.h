@@ -4,15 +4,11 @@
 // short class of the same name in the namespace Ui.
 
 #include "uiconv/kuvtreewalker.h"
+#include "uiconv/kuvuicpass.h"
 
 namespace Zarvik {
 
-class CkuvUic;
-class CkuvUIDriver;
-class CkuvTextStream;
-struct CkuvOption;
-
-class KUV_EXPORT CkuvWriteDeclaration : public CkuvTreeWalker {
+class KUV_EXPORT CkuvWriteDeclaration : public CkuvTreeWalker, private CkuvUicPass {
 public:
     explicit CkuvWriteDeclaration(CkuvUic *uic);
     ~CkuvWriteDeclaration() override;
@@ -23,12 +19,6 @@ public:
     void acceptSpacer(CkuvDomSpacer *node) override;
     void acceptAction(CkuvDomAction *node) override;
     void acceptActionGroup(CkuvDomActionGroup *node) override;
-
-private:
-    CkuvUic *m_uic;
-    CkuvUIDriver *m_driver;
-    CkuvTextStream *m_output;
-    const CkuvOption *m_option;
 };
 
 } // namespace Zarvik

@@ -33,7 +33,7 @@ bool isEmbeddableImage(const CkuvDomImage *image, bool warn)
 }
 
 CkuvWriteIconData::CkuvWriteIconData(CkuvUic *uic)
-    : m_uic(uic), m_driver(uic->driver()), m_output(uic->output()), m_option(&uic->option())
+    : CkuvUicPass(uic)
 {
 }
 

@@ -7,7 +7,7 @@
 namespace Zarvik {
 
 CkuvWriteIconDeclaration::CkuvWriteIconDeclaration(CkuvUic *uic)
-    : m_uic(uic), m_driver(uic->driver()), m_output(uic->output()), m_option(&uic->option())
+    : CkuvUicPass(uic)
 {
 }
 

@@ -2,15 +2,11 @@
 // Embedded images of a form: one enumerator per image.
 
 #include "uiconv/kuvtreewalker.h"
+#include "uiconv/kuvuicpass.h"
 
 namespace Zarvik {
 
-class CkuvUic;
-class CkuvUIDriver;
-class CkuvTextStream;
-struct CkuvOption;
-
-class KUV_EXPORT CkuvWriteIconDeclaration : public CkuvTreeWalker {
+class KUV_EXPORT CkuvWriteIconDeclaration : public CkuvTreeWalker, private CkuvUicPass {
 public:
     explicit CkuvWriteIconDeclaration(CkuvUic *uic);
     ~CkuvWriteIconDeclaration() override;
@@ -18,12 +14,6 @@ public:
     void acceptUI(CkuvDomUI *node) override;
     void acceptImages(CkuvDomImages *images) override;
     void acceptImage(CkuvDomImage *image) override;
-
-private:
-    CkuvUic *m_uic;
-    CkuvUIDriver *m_driver;
-    CkuvTextStream *m_output;
-    const CkuvOption *m_option;
 };
 
 } // namespace Zarvik

@@ -8,7 +8,7 @@
 namespace Zarvik {
 
 CkuvWriteIconInitialization::CkuvWriteIconInitialization(CkuvUic *uic)
-    : m_uic(uic), m_driver(uic->driver()), m_output(uic->output()), m_option(&uic->option())
+    : CkuvUicPass(uic)
 {
 }
 

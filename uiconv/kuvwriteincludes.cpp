@@ -163,7 +163,7 @@ static const HeaderRow classHeaderTable[] = {
 };
 
 CkuvWriteIncludes::CkuvWriteIncludes(CkuvUic *uic)
-    : m_uic(uic), m_driver(uic->driver()), m_output(uic->output()), m_option(&uic->option())
+    : CkuvUicPass(uic)
 {
     for (const HeaderRow &row : classHeaderTable) {
         const CkuvString path = CkuvString::fromLatin1(row.directory) + "/" + CkuvString::fromLatin1(row.header);

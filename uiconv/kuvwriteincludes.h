@@ -5,15 +5,11 @@
 #include "kernel/kuvmap.h"
 #include "kernel/text/kuvstring.h"
 #include "uiconv/kuvtreewalker.h"
+#include "uiconv/kuvuicpass.h"
 
 namespace Zarvik {
 
-class CkuvUic;
-class CkuvUIDriver;
-class CkuvTextStream;
-struct CkuvOption;
-
-class KUV_EXPORT CkuvWriteIncludes : public CkuvTreeWalker {
+class KUV_EXPORT CkuvWriteIncludes : public CkuvTreeWalker, private CkuvUicPass {
 public:
     explicit CkuvWriteIncludes(CkuvUic *uic);
     ~CkuvWriteIncludes() override;
@@ -32,10 +28,6 @@ public:
 private:
     void record(const CkuvString &header, bool global);
 
-    CkuvUic *m_uic;
-    CkuvUIDriver *m_driver;
-    CkuvTextStream *m_output;
-    const CkuvOption *m_option;
     CkuvMap<CkuvString, bool> m_includeFlags;
     CkuvMap<CkuvString, bool> m_customClasses;
     CkuvMap<CkuvString, CkuvString> m_classHeaders;

@@ -33,8 +33,7 @@ static int screenResolution()
 }
 
 CkuvWriteInitialization::CkuvWriteInitialization(CkuvUic *uic)
-    : m_uic(uic), m_driver(uic->driver()), m_output(uic->output()), m_option(&uic->option()),
-      m_layoutMargin(INT_MIN), m_layoutSpacing(INT_MIN), m_dpi(screenResolution())
+    : CkuvUicPass(uic), m_layoutMargin(INT_MIN), m_layoutSpacing(INT_MIN), m_dpi(screenResolution())
 {
 }
 

@@ -8,6 +8,7 @@
 #include "kernel/kuvstack.h"
 #include "kernel/text/kuvstring.h"
 #include "uiconv/kuvtreewalker.h"
+#include "uiconv/kuvuicpass.h"
 
 #include <cstdint>
 #include <map>
@@ -15,10 +16,6 @@
 
 namespace Zarvik {
 
-class CkuvUic;
-class CkuvUIDriver;
-class CkuvTextStream;
-struct CkuvOption;
 class CkuvDomBrush;
 class CkuvDomItem;
 class CkuvDomString;
@@ -32,7 +29,7 @@ KUV_EXPORT bool toBool(const CkuvString &text);
 // Properties by name; the later of two equal names wins.
 KUV_EXPORT CkuvHash<CkuvString, CkuvDomProperty *> propertyMap(const CkuvList<CkuvDomProperty *> &properties);
 
-class KUV_EXPORT CkuvWriteInitialization : public CkuvTreeWalker {
+class KUV_EXPORT CkuvWriteInitialization : public CkuvTreeWalker, private CkuvUicPass {
 public:
     struct Buddy {
         CkuvString labelName;
@@ -112,10 +109,6 @@ private:
     bool extends(const CkuvString &className, const char *base) const;
     void initializeSqlCursor(CkuvDomWidget *w, bool browser);
 
-    CkuvUic *m_uic;
-    CkuvUIDriver *m_driver;
-    CkuvTextStream *m_output;
-    const CkuvOption *m_option;
     bool m_useSetters = true;
     CkuvStack<CkuvDomWidget *> m_widgetStack;
     CkuvStack<CkuvDomLayout *> m_layoutStack;

@@ -200,7 +200,32 @@ void CkuvPainterData::combineClip(const CkuvRegion &r, KUV::ClipOperation op)
     clipping = true;
 }
 
-void CkuvPainterData::fillAndStroke()
+// cairo centres the pen on the path, so a one-pixel pen along whole
+// coordinate n would straddle pixels n-1 and n (smeared over both when
+// smoothing, on n-1 alone when not). Such a stroke is moved half a pixel right
+// and down so that it covers pixel n, ends included. Wider pens and fills
+// stay as they are.
+void CkuvPainterData::strokePath(bool whole)
+{
+    const double width = cairo_get_line_width(cr);
+    if (!whole || width <= 0 || width > 1) {
+        cairo_stroke(cr);
+        return;
+    }
+    cairo_path_t *path = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    cairo_save(cr);
+    cairo_translate(cr, 0.5, 0.5);
+    cairo_append_path(cr, path);
+    // A solid line covers both its end pixels, as it does along its length.
+    if (cairo_get_line_cap(cr) == CAIRO_LINE_CAP_BUTT && cairo_get_dash_count(cr) == 0)
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    cairo_path_destroy(path);
+}
+
+void CkuvPainterData::fillAndStroke(bool whole)
 {
     const bool stroking = pen.penType() != KUV::NoLine;
     const bool filling = brush.brushType() != KUV::NoBrush && fill;
@@ -214,7 +239,7 @@ void CkuvPainterData::fillAndStroke()
         cairo_restore(cr);
     }
     if (stroking)
-        cairo_stroke(cr);
+        strokePath(whole);
     else
         cairo_new_path(cr);
 }

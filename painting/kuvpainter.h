@@ -146,6 +146,8 @@ public:
     int metricsText(const std::string &utf8);
     // The advance of a text in a font, without a device of the caller's.
     static int textWidth(const CkuvFont &font, const std::string &utf8);
+    // boundingRect in a font, without a device of the caller's.
+    static CkuvRectF textBounds(const CkuvFont &font, const CkuvRectF &r, const std::string &utf8, int flags);
     CkuvRectF boundingRect(const CkuvRectF &r, const std::string &text, int flags);
     void drawTextItem(int x, int y, const std::string &text);
     void drawText(int x, int y, const std::string &text);

@@ -83,7 +83,9 @@ struct KUV_EXPORT CkuvPainterData {
     void combineClip(const CkuvRegion &r, KUV::ClipOperation op);
     void changeMatrix(void (CkuvMatrix::*change)(double, double), double a, double b);
     template <typename P> void strokePoints(const P *points, int count);
-    void fillAndStroke();
+    // whole: every coordinate of the path was a whole number (see strokePath).
+    void fillAndStroke(bool whole = false);
+    void strokePath(bool whole);
     void setFontSource();
     cairo_text_extents_t textExtents(const std::string &text);
 

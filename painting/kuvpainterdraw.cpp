@@ -17,6 +17,18 @@ inline double degrees16(int a) { return (kint64(a) * 1000 / 16) * 0.001; }
 const double ellipseKappa = 0.5522847498;
 const double roundedKappa = 0.4477152502;
 
+bool isWhole(double v) { return v == std::floor(v); }
+
+bool allWhole(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!isWhole(v))
+            return false;
+    return true;
+}
+
+bool allWhole(const CkuvRectF &r) { return allWhole({r.x(), r.y(), r.width(), r.height()}); }
+
 bool canStroke(const CkuvPainterData *d) { return d->cr && d->pen.penType() != KUV::NoLine; }
 
 bool canDraw(const CkuvPainterData *d)
@@ -31,9 +43,12 @@ template <typename P> void polygon(CkuvPainterData *d, const P *points, int coun
         return;
     cairo_new_path(d->cr);
     cairo_move_to(d->cr, points[0].x(), points[0].y());
-    for (int i = 1; i < count; ++i)
+    bool whole = allWhole({double(points[0].x()), double(points[0].y())});
+    for (int i = 1; i < count; ++i) {
         cairo_line_to(d->cr, points[i].x(), points[i].y());
-    d->fillAndStroke();
+        whole = whole && allWhole({double(points[i].x()), double(points[i].y())});
+    }
+    d->fillAndStroke(whole);
 }
 
 // The clip narrowed to the rectangle, snapped to whole pixels.
@@ -99,7 +114,7 @@ void CkuvPainter::drawLine(double x1, double y1, double x2, double y2)
     cairo_new_path(d->cr);
     cairo_move_to(d->cr, x1, y1);
     cairo_line_to(d->cr, x2, y2);
-    cairo_stroke(d->cr);
+    d->strokePath(allWhole({x1, y1, x2, y2}));
 }
 
 void CkuvPainter::drawLines(const CkuvVector<CkuvLineF> &lines)
@@ -107,11 +122,13 @@ void CkuvPainter::drawLines(const CkuvVector<CkuvLineF> &lines)
     if (!canStroke(d) || lines.isEmpty())
         return;
     cairo_new_path(d->cr);
+    bool whole = true;
     for (const CkuvLineF &l : lines) {
         cairo_move_to(d->cr, l.x1(), l.y1());
         cairo_line_to(d->cr, l.x2(), l.y2());
+        whole = whole && allWhole({l.x1(), l.y1(), l.x2(), l.y2()});
     }
-    cairo_stroke(d->cr);
+    d->strokePath(whole);
 }
 
 void CkuvPainter::drawRect(double x, double y, double w, double h)
@@ -120,7 +137,7 @@ void CkuvPainter::drawRect(double x, double y, double w, double h)
         return;
     cairo_new_path(d->cr);
     cairo_rectangle(d->cr, x, y, w, h);
-    d->fillAndStroke();
+    d->fillAndStroke(allWhole({x, y, w, h}));
 }
 
 void CkuvPainter::drawRects(const CkuvVector<CkuvRectF> &rects)
@@ -128,9 +145,12 @@ void CkuvPainter::drawRects(const CkuvVector<CkuvRectF> &rects)
     if (!canDraw(d) || rects.isEmpty())
         return;
     cairo_new_path(d->cr);
-    for (const CkuvRectF &r : rects)
+    bool whole = true;
+    for (const CkuvRectF &r : rects) {
         cairo_rectangle(d->cr, r.x(), r.y(), r.width(), r.height());
-    d->fillAndStroke();
+        whole = whole && allWhole(r);
+    }
+    d->fillAndStroke(whole);
 }
 
 void CkuvPainter::drawPolygon(const CkuvPolygonF &polygon)
@@ -166,7 +186,7 @@ void CkuvPainter::drawEllipse(double x, double y, double w, double h)
     cairo_curve_to(cr, cx - kx, y + h, x, cy + ky, x, cy);
     cairo_curve_to(cr, x, cy - ky, cx - kx, y, cx, y);
     cairo_curve_to(cr, cx + kx, y, x + w, cy - ky, x + w, cy);
-    d->fillAndStroke();
+    d->fillAndStroke(allWhole({x, y, w, h}));
 }
 
 void CkuvPainter::drawRoundedRect(double x, double y, double w, double h, double xr, double yr, KUV::SizeMode mode)
@@ -192,7 +212,7 @@ void CkuvPainter::drawRoundedRect(double x, double y, double w, double h, double
     cairo_curve_to(cr, x + hx, bottom, x, bottom - hy, x, bottom - ry);
     cairo_line_to(cr, x, y + ry);
     cairo_curve_to(cr, x, y + hy, x + hx, y, x + rx, y);
-    d->fillAndStroke();
+    d->fillAndStroke(allWhole({x, y, w, h}));
 }
 
 void CkuvPainter::drawArc(const CkuvRectF &r, int start, int span)

@@ -144,14 +144,26 @@ int CkuvPainter::metricsText(const std::string &utf8)
     return int(d->textExtents(utf8).x_advance);
 }
 
+namespace {
+// Extents do not depend on the surface, so one small surface and painter per
+// thread serve every measurement made outside painting.
+CkuvPainter &measurer(const CkuvFont &font)
+{
+    thread_local CkuvImage surface(1, 1, KUV::FormatArgb32);
+    thread_local CkuvPainter painter(&surface);
+    painter.setFont(font);
+    return painter;
+}
+} // namespace
+
 int CkuvPainter::textWidth(const CkuvFont &font, const std::string &utf8)
 {
-    // The advance does not depend on the surface, so one small surface per
-    // thread serves every measurement.
-    thread_local CkuvImage surface(1, 1, KUV::FormatArgb32);
-    CkuvPainter p(&surface);
-    p.setFont(font);
-    return p.metricsText(utf8);
+    return measurer(font).metricsText(utf8);
+}
+
+CkuvRectF CkuvPainter::textBounds(const CkuvFont &font, const CkuvRectF &r, const std::string &utf8, int flags)
+{
+    return measurer(font).boundingRect(r, utf8, flags);
 }
 
 CkuvRectF CkuvPainter::boundingRect(const CkuvRectF &r, const std::string &text, int flags)

@@ -224,3 +224,62 @@ TEST(PainterShapes, AntialiasingSoftensEdges)
     EXPECT_LT(a, 255);
     EXPECT_TRUE(alphaAt(sharp.image, 10, 20) == 0 || alphaAt(sharp.image, 10, 20) == 255);
 }
+
+// A one-pixel pen at whole coordinate n covers pixel n alone, sharp or smooth;
+// a two-pixel pen and fills stay where they were.
+TEST(PainterShapes, ThinLinesLandOnTheirPixel)
+{
+    for (int aa : {int(CkuvPainter::AntialiasNone), int(CkuvPainter::AntialiasFast)}) {
+        SCOPED_TRACE(aa);
+        Canvas c(60, 60);
+        c.painter.setAntialiased(CkuvPainter::AntialiasMode(aa));
+        c.painter.setPen(CkuvPen(CkuvRgba(255, 0, 0)));
+        c.painter.drawLine(5, 3, 20, 3);
+        c.painter.drawLine(3, 5, 3, 20);
+        c.painter.drawRect(10, 10, 9, 9);
+        CkuvPointF corner[3] = {CkuvPointF(30, 20), CkuvPointF(30, 10), CkuvPointF(40, 10)};
+        c.painter.drawPolygon(corner, 3);
+        CkuvVector<CkuvLineF> lines;
+        lines.append(CkuvLineF(45, 30, 55, 30));
+        c.painter.drawLines(lines);
+        c.painter.drawEllipse(30, 30, 10, 10);
+        kuvtest::keepPng(c.image, aa == CkuvPainter::AntialiasNone ? "thinlines_sharp" : "thinlines_smooth");
+
+        struct Probe { int x, y; kuint32 want; } probes[] = {
+            {12, 3, red}, {12, 2, 0}, {12, 4, 0},     // horizontal line on row 3
+            {5, 3, red}, {20, 3, red}, {4, 3, 0}, {21, 3, 0}, // both end pixels
+            {3, 5, red}, {3, 20, red}, {3, 4, 0}, {3, 21, 0},
+            {3, 12, red}, {2, 12, 0}, {4, 12, 0},     // vertical line on column 3
+            {14, 10, red}, {14, 9, 0}, {14, 11, 0},   // rectangle top
+            {10, 14, red}, {9, 14, 0}, {11, 14, 0},   // left
+            {19, 14, red}, {18, 14, 0}, {20, 14, 0},  // right at x + w
+            {14, 19, red}, {14, 18, 0}, {14, 20, 0},  // bottom at y + h
+            {30, 15, red}, {29, 15, 0}, {35, 10, red}, {35, 9, 0}, // polyline
+            {30, 20, red}, {30, 21, 0}, {40, 10, red}, {41, 10, 0}, {30, 10, red}, {29, 9, 0},
+            {50, 30, red}, {50, 29, 0}, {50, 31, 0},  // drawLines
+        };
+        for (const Probe &p : probes)
+            EXPECT_EQ(pixel(c.image, p.x, p.y), p.want) << p.x << "," << p.y;
+        // The ellipse's curves are not exact, so its extremes are mostly covered.
+        const Probe ellipse[] = {{35, 30, red}, {35, 29, 0}, {30, 35, red}, {29, 35, 0},
+                                 {40, 35, red}, {41, 35, 0}, {35, 40, red}, {35, 41, 0}};
+        for (const Probe &p : ellipse)
+            EXPECT_EQ(alphaAt(c.image, p.x, p.y) >= 0x80, p.want != 0) << p.x << "," << p.y;
+    }
+
+    Canvas wide(40, 40);
+    wide.painter.setPen(CkuvPen(CkuvRgba(255, 0, 0), 2));
+    wide.painter.drawLine(5, 10, 30, 10);
+    EXPECT_EQ(pixel(wide.image, 15, 9), red);
+    EXPECT_EQ(pixel(wide.image, 15, 10), red);
+    EXPECT_EQ(pixel(wide.image, 15, 11), 0u);
+
+    Canvas filled(40, 40);
+    filled.painter.setPen(CkuvPen());
+    filled.painter.setBrush(CkuvBrush(CkuvRgba(0, 255, 0)));
+    filled.painter.drawRect(10, 10, 10, 10);
+    EXPECT_EQ(pixel(filled.image, 10, 10), green);
+    EXPECT_EQ(pixel(filled.image, 19, 19), green);
+    EXPECT_EQ(pixel(filled.image, 20, 15), 0u);
+    EXPECT_EQ(pixel(filled.image, 9, 15), 0u);
+}

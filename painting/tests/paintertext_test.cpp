@@ -245,3 +245,24 @@ TEST(PainterText, ToyFontWithoutFaceStillDraws)
     c.painter.drawText(5, 5, "Hello");
     EXPECT_GT(kuvtest::inkCount(c.image), 0);
 }
+
+// Measuring without a device gives what a painter on an image gives, font after
+// font (the shared measuring painter takes each caller's font).
+TEST(PainterText, MeasuringWithoutADeviceMatchesAPainter)
+{
+    CkuvFont mono(kuvtest::fontFile("DejaVuSansMono.ttf"));
+    mono.setFontSize(14);
+    CkuvFont bold = sans(30);
+    bold.setBold(true);
+    const CkuvRectF box(3, 4, 200, 60);
+    for (const CkuvFont &f : {sans(20), mono, bold, sans(20)}) {
+        for (const std::string text : {"Mould 1", "", "W"}) {
+            SCOPED_TRACE(text + " " + std::to_string(f.fontSize()));
+            Canvas c(10, 10);
+            c.painter.setFont(f);
+            EXPECT_EQ(CkuvPainter::textWidth(f, text), c.painter.metricsText(text));
+            EXPECT_EQ(CkuvPainter::textBounds(f, box, text, 4 | 0x80), c.painter.boundingRect(box, text, 4 | 0x80));
+        }
+    }
+    EXPECT_NE(CkuvPainter::textWidth(sans(20), "Mould 1"), CkuvPainter::textWidth(mono, "Mould 1"));
+}

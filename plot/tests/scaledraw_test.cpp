@@ -146,16 +146,17 @@ TEST(PlotScaleDraw, BottomScaleTicksAndLabels)
     sd.draw(&cv.painter, Black, Black);
     plottest::keepPng(cv.image, "scale_bottom");
 
-    // One-pixel lines at x cover the pixel column left of x.
-    const int major = 10 + 2 * 40 - 1;  // value 40
-    const int medium = 10 + 2 * 50 - 1; // value 50
-    const int minor = 10 + 2 * 45 - 1;  // value 45
-    EXPECT_TRUE(anyInk(cv.image, major, 16, major + 1, 19));   // 1 + 8 long
-    EXPECT_FALSE(anyInk(cv.image, major, 19, major + 1, 21));
-    EXPECT_TRUE(anyInk(cv.image, medium, 15, medium + 1, 17)); // 1 + 6 long
-    EXPECT_FALSE(anyInk(cv.image, medium, 17, medium + 1, 19));
-    EXPECT_TRUE(anyInk(cv.image, minor, 12, minor + 1, 15));   // 1 + 4 long
-    EXPECT_FALSE(anyInk(cv.image, minor, 15, minor + 1, 17));
+    // One-pixel lines at x cover pixel column x.
+    const int major = 10 + 2 * 40;  // value 40
+    const int medium = 10 + 2 * 50; // value 50
+    const int minor = 10 + 2 * 45;  // value 45
+    // A tick runs from the backbone row 10 to 10 + 1 + length, both ends included.
+    EXPECT_TRUE(anyInk(cv.image, major, 16, major + 1, 20));
+    EXPECT_FALSE(anyInk(cv.image, major, 20, major + 1, 22));
+    EXPECT_TRUE(anyInk(cv.image, medium, 15, medium + 1, 18));
+    EXPECT_FALSE(anyInk(cv.image, medium, 18, medium + 1, 20));
+    EXPECT_TRUE(anyInk(cv.image, minor, 12, minor + 1, 16));
+    EXPECT_FALSE(anyInk(cv.image, minor, 16, minor + 1, 18));
     EXPECT_FALSE(anyInk(cv.image, minor + 2, 11, minor + 9, 17)); // nothing between ticks
     EXPECT_TRUE(anyInk(cv.image, 15, 10, 200, 11));             // backbone
     // Labels start below ticks and spacing (10 + 1 + 8 + 4) and centre on their tick.

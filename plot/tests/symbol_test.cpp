@@ -63,14 +63,14 @@ TEST(PlotSymbol, AlignedRectAndCrossGeometry)
     EXPECT_EQ(kuvtest::pixel(img, 11, 20), 0xff0000ffu);
     plottest::keepPng(img, "symbol_rect");
 
-    // A cross with a 2-pixel pen reaches one pixel further at the far end than with a thin pen.
+    // A thin cross covers both its end pixels, so a 2-pixel pen reaches no further.
     CkuvPlotSymbol thin(CkuvPlotSymbol::Cross, CkuvBrush(), CkuvPen(CkuvRgba(0, 0, 0), 1.0), CkuvSize(10, 10));
     CkuvPlotSymbol wide(CkuvPlotSymbol::Cross, CkuvBrush(), CkuvPen(CkuvRgba(0, 0, 0), 2.0), CkuvSize(10, 10));
     const CkuvRect a = plottest::inkBox(drawOne(thin, 20, 20));
     const CkuvRect b = plottest::inkBox(drawOne(wide, 20, 20));
     EXPECT_EQ(a.left(), b.left());
-    EXPECT_EQ(b.right(), a.right() + 1);
-    EXPECT_EQ(b.bottom(), a.bottom() + 1);
+    EXPECT_EQ(b.right(), a.right());
+    EXPECT_EQ(b.bottom(), a.bottom());
 }
 
 TEST(PlotSymbol, TriangleIsUpTriangleAndEveryStyleDraws)

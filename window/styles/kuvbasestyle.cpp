@@ -26,19 +26,11 @@ CkuvRect CkuvBaseStyle::itemTextRect(const CkuvFont &font, const CkuvRect &rect,
     CkuvRect result;
     if (rect.width() == 1 && rect.height() == 1) {
         // A 1x1 rectangle asks for the text's own size.
-        const int fs = font.fontSize() > 0 ? font.fontSize() : 1;
-        CkuvImage scratch(int(2 * text.size()) * fs, 2 * fs, KUV::FormatArgb32);
-        CkuvPainter p(&scratch);
-        p.setFont(font);
-        const int w = p.metricsText(text);
+        const int w = CkuvPainter::textWidth(font, text);
         result = CkuvRect(rect.left(), rect.top(), w, font.fontSize());
     } else {
-        CkuvImage scratch(rect.width() > 0 ? rect.width() : 1, rect.height() > 0 ? rect.height() : 1,
-                          KUV::FormatArgb32);
-        CkuvPainter p(&scratch);
-        p.setFont(font);
-        const CkuvRectF br =
-            p.boundingRect(CkuvRectF(rect.left(), rect.top(), rect.width(), rect.height()), text, alignment);
+        const CkuvRectF br = CkuvPainter::textBounds(
+            font, CkuvRectF(rect.left(), rect.top(), rect.width(), rect.height()), text, alignment);
         const int l = int(std::floor(br.x() + 0.5));
         const int t = int(std::floor(br.y() + 0.5));
         const int w = int(std::floor(br.width() + 0.5));

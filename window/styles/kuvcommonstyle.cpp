@@ -45,15 +45,6 @@ const int fixedHints[] = {
     0, 1, 10, -2, 2,                   // 60-64
 };
 
-int textWidth(const CkuvFont &font, const std::string &text)
-{
-    const int fs = std::max(1, font.fontSize());
-    CkuvImage scratch(std::max<int>(1, int(2 * text.size()) * fs), 2 * fs, KUV::FormatArgb32);
-    CkuvPainter p(&scratch);
-    p.setFont(font);
-    return p.metricsText(text);
-}
-
 bool isNorthOrSouth(int shape) { return shape == 0 || shape == 1 || shape == 4 || shape == 5; }
 
 } // namespace
@@ -271,7 +262,9 @@ CkuvRect CkuvCommonStyle::subElementRect(SubElement element, const CkuvStyleOpti
         if (auto pb = kuvstyleoption_cast<const CkuvStyleOptionProgressBar *>(opt)) {
             int textw = 0;
             if (pb->textVisible)
-                textw = std::max(textWidth(pb->font, pb->text), textWidth(pb->font, "100%")) + 6;
+                textw = std::max(CkuvPainter::textWidth(pb->font, pb->text),
+                                 CkuvPainter::textWidth(pb->font, "100%")) +
+                        6;
             if ((pb->textAlignment & 0x84) || element != ElementProgressBarLabel)
                 return visual(opt, r);
             return visual(opt, coords(r.right() - textw, r.top(), r.right(), r.bottom()));

@@ -18,6 +18,18 @@ typedef CkuvStyleOption O;
 
 bool enabled(const CkuvStyleOption *opt) { return opt->state & O::StateEnabled; }
 
+// Icons are drawn as they are: a solid brush left on the painter would
+// otherwise recolour them.
+void drawIcon(const CkuvCommonStyle *style, CkuvPainter *p, const CkuvRect &r, int alignment, const CkuvImage &pm)
+{
+    if (!pm.isValid())
+        return;
+    const CkuvBrush old = p->brush();
+    p->setBrush(CkuvBrush());
+    style->drawItemPixmap(p, r, alignment, pm);
+    p->setBrush(old);
+}
+
 void drawProgressContents(const CkuvStyleOptionProgressBar *pb, CkuvPainter *p, const CkuvCommonStyle *style)
 {
     const CkuvRect &r = pb->rect;
@@ -190,7 +202,29 @@ void CkuvCommonStyle::drawControl(ControlElement element, const CkuvStyleOption 
             if (btn->state & (O::StateSunken | O::StateOn))
                 ir.translate(pixelMetric(MetricButtonShiftHorizontal, btn, widget),
                              pixelMetric(MetricButtonShiftVertical, btn, widget));
-            drawItemText(p, ir, 0x84, pal, enabled(btn), btn->text, CkuvPalette::ButtonText);
+            if (btn->icon.isNull()) {
+                drawItemText(p, ir, 0x84, pal, enabled(btn), btn->text, CkuvPalette::ButtonText);
+                break;
+            }
+            const CkuvIcon::Mode mode = !enabled(btn)                       ? CkuvIcon::Disabled
+                                        : (btn->state & O::StateHasFocus) ? CkuvIcon::Active
+                                                                            : CkuvIcon::Normal;
+            const CkuvImage pm = btn->icon.pixmap(btn->iconSize, mode);
+            int labelWidth = pm.width();
+            if (!btn->text.empty())
+                labelWidth += 4 + int(p->boundingRect(CkuvRectF(ir.left(), ir.top(), ir.width(), ir.height()),
+                                                      btn->text, 0)
+                                          .width());
+            // Icon and text centred together; the text follows the icon.
+            CkuvRect iconRect(ir.left() + (ir.width() - labelWidth) / 2, ir.top() + (ir.height() - pm.height()) / 2,
+                              pm.width(), pm.height());
+            iconRect = visualRect(btn->direction, ir, iconRect);
+            if (btn->direction == 1)
+                ir.setRight(iconRect.left() - 4);
+            else
+                ir.setLeft(iconRect.right() + 5);
+            drawIcon(this, p, iconRect, 0x84, pm);
+            drawItemText(p, ir, 0x81, pal, enabled(btn), btn->text, CkuvPalette::ButtonText);
         }
         break;
     case ControlCheckBox:
@@ -207,9 +241,19 @@ void CkuvCommonStyle::drawControl(ControlElement element, const CkuvStyleOption 
     case ControlCheckBoxLabel:
     case ControlRadioButtonLabel:
         if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
+            const int alignment = visualAlignment(btn->direction, 0x81);
+            CkuvRect textRect = r;
+            if (!btn->icon.isNull()) {
+                const CkuvImage pm =
+                    btn->icon.pixmap(btn->iconSize, enabled(btn) ? CkuvIcon::Normal : CkuvIcon::Disabled);
+                drawIcon(this, p, textRect, alignment, pm);
+                if (btn->direction == 1)
+                    textRect.setRight(textRect.right() - btn->iconSize.width() - 4);
+                else
+                    textRect.setLeft(textRect.left() + btn->iconSize.width() + 4);
+            }
             if (!btn->text.empty())
-                drawItemText(p, r, visualAlignment(btn->direction, 0x81), pal, enabled(btn), btn->text,
-                             CkuvPalette::ButtonText);
+                drawItemText(p, textRect, alignment, pal, enabled(btn), btn->text, CkuvPalette::ButtonText);
         }
         break;
     case ControlProgressBar:
@@ -266,6 +310,16 @@ void CkuvCommonStyle::drawControl(ControlElement element, const CkuvStyleOption 
             if (tab->state & O::StateSelected)
                 area.translate(pixelMetric(MetricTabBarTabShiftHorizontal, tab, widget),
                                pixelMetric(MetricTabBarTabShiftVertical, tab, widget));
+            if (!tab->icon.isNull()) {
+                const int size = pixelMetric(MetricSmallIconSize, tab, widget);
+                const CkuvImage pm =
+                    tab->icon.pixmap(CkuvSize(size, size), enabled(tab) ? CkuvIcon::Normal : CkuvIcon::Disabled);
+                drawIcon(this, p,
+                         CkuvRect(area.left() + 6, area.top() + (area.height() - pm.height()) / 2, pm.width(),
+                                  pm.height()),
+                         0x84, pm);
+                area.setLeft(area.left() + size + 4);
+            }
             drawItemText(p, area, 0x84, pal, enabled(tab), tab->text, CkuvPalette::WindowText);
             p->restore();
         }
@@ -310,23 +364,42 @@ void CkuvCommonStyle::drawControl(ControlElement element, const CkuvStyleOption 
                 shift = pixelMetric(MetricButtonShiftHorizontal, tb, widget);
             const bool hasArrow = tb->features & 0x1;
             const CkuvRect shifted = r.translated(shift, shift);
-            if ((!hasArrow && !tb->text.empty()) || tb->toolButtonStyle == 1) {
+            if ((!hasArrow && tb->icon.isNull() && !tb->text.empty()) || tb->toolButtonStyle == 1) {
                 drawItemText(p, shifted, 0x84, pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
-            } else if (hasArrow) {
-                // Without icons the arrow fills the icon area.
-                if (tb->toolButtonStyle == 0) {
-                    kuvDrawToolButtonArrow(tb, shifted, p, this, widget);
-                } else if (tb->toolButtonStyle == 3) {
-                    const int ih = std::min(tb->iconSize.height() > 0 ? tb->iconSize.height() : 16, H);
-                    kuvDrawToolButtonArrow(tb, CkuvRect(x1 + shift, y1 + shift, W, ih + 6), p, this, widget);
-                    drawItemText(p, CkuvRect::fromCoords(x1 + shift, y1 + ih + 6 + shift, x2 + shift, y2 - 1 + shift),
-                                 0x84, pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
-                } else {
-                    const int iw = std::min(tb->iconSize.width() > 0 ? tb->iconSize.width() : 16, W);
-                    kuvDrawToolButtonArrow(tb, CkuvRect(x1 + shift, y1 + shift, iw + 8, H), p, this, widget);
-                    drawItemText(p, CkuvRect::fromCoords(x1 + iw + 8 + shift, y1 + shift, x2 + shift, y2 + shift),
-                                 0x85, pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
-                }
+                break;
+            }
+            CkuvImage pm;
+            if (!tb->icon.isNull()) {
+                const CkuvIcon::Mode mode =
+                    !enabled(tb) ? CkuvIcon::Disabled
+                    : ((tb->state & O::StateAutoRaise) && (tb->state & O::StateMouseOver)) ? CkuvIcon::Active
+                                                                                            : CkuvIcon::Normal;
+                pm = tb->icon.pixmap(
+                    CkuvSize(std::min(tb->iconSize.width(), W), std::min(tb->iconSize.height(), H)), mode);
+            }
+            // The arrow, else the icon, centred in its area.
+            auto drawIconPart = [&](const CkuvRect &area) {
+                if (hasArrow)
+                    kuvDrawToolButtonArrow(tb, area, p, this, widget);
+                else
+                    drawIcon(this, p, area, 0x84, pm);
+            };
+            // Without an icon the arrow takes the icon size.
+            const int fallback = 16;
+            if (tb->toolButtonStyle == 0) {
+                drawIconPart(shifted);
+            } else if (tb->toolButtonStyle == 3) {
+                const int ih = pm.isValid() ? pm.height()
+                                            : std::min(tb->iconSize.height() > 0 ? tb->iconSize.height() : fallback, H);
+                drawIconPart(CkuvRect(x1 + shift, y1 + shift, W, ih + 6));
+                drawItemText(p, CkuvRect::fromCoords(x1 + shift, y1 + ih + 6 + shift, x2 + shift, y2 - 1 + shift), 0x84,
+                             pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
+            } else {
+                const int iw = pm.isValid() ? pm.width()
+                                            : std::min(tb->iconSize.width() > 0 ? tb->iconSize.width() : fallback, W);
+                drawIconPart(CkuvRect(x1 + shift, y1 + shift, iw + 8, H));
+                drawItemText(p, CkuvRect::fromCoords(x1 + iw + 8 + shift, y1 + shift, x2 + shift, y2 + shift), 0x85,
+                             pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
             }
         }
         break;

@@ -185,8 +185,10 @@ void kuvDrawShadePanel(CkuvPainter *p, int x, int y, int w, int h, const CkuvPal
     p->setPen(solidPen(sunken ? shade : light));
     for (int i = 0; i < lw; ++i)
         lines.append(CkuvLineF(x + i, y + i, x + w - 1 - i, y + i));
+    // The left edge starts on the outer column like the top edge, so no bare
+    // column is left beside it.
     for (int j = 0; j < lw; ++j)
-        lines.append(CkuvLineF(x + 1 + j, y + j, x + 1 + j, y + h - 2 - j));
+        lines.append(CkuvLineF(x + j, y + j, x + j, y + h - 2 - j));
     p->drawLines(lines);
     lines.clear();
     p->setPen(solidPen(sunken ? light : shade));
@@ -195,7 +197,8 @@ void kuvDrawShadePanel(CkuvPainter *p, int x, int y, int w, int h, const CkuvPal
         lines.append(CkuvLineF(x + w - 1 - i, y + i, x + w - 1 - i, y + h - 1 - i));
     }
     p->drawLines(lines);
-    fillRect(p, fill, x + lw, y + lw - 1, w - 2 * lw - 1, h - 2 * lw);
+    // The fill lies between the edges.
+    fillRect(p, fill, x + lw, y + lw, w - 2 * lw, h - 2 * lw);
 }
 
 void kuvDrawShadePanel(CkuvPainter *p, const CkuvRect &r, const CkuvPalette &pal, bool sunken, int lw,
@@ -216,7 +219,8 @@ void kuvDrawPlainRect(CkuvPainter *p, int x, int y, int w, int h, const CkuvRgba
     p->setBrush(CkuvBrush(KUV::NoBrush));
     for (int i = 0; i < lw; ++i)
         p->drawRect(x + i, y + i, w - 1 - 2 * i, h - 1 - 2 * i);
-    fillRect(p, fill, x + lw - 1, y + lw - 1, w - 2 * lw, h - 2 * lw);
+    // Inside the lw rings, which cover x..x+w-1 and y..y+h-1.
+    fillRect(p, fill, x + lw, y + lw, w - 2 * lw, h - 2 * lw);
 }
 
 void kuvDrawPlainRect(CkuvPainter *p, const CkuvRect &r, const CkuvRgba &color, int lw, const CkuvBrush *fill)

@@ -12,6 +12,7 @@
 #include "kernel/tools/kuvregion.h"
 #include "kernel/tools/kuvrgba.h"
 #include "kernel/tools/kuvsize.h"
+#include "window/kuvicon.h"
 #include "window/styles/kuvpalette.h"
 
 #include <string>
@@ -175,6 +176,7 @@ struct KUV_EXPORT CkuvStyleOptionButton : public CkuvStyleOption {
     // 0x1 flat, 0x2 has a menu, 0x8 auto-default.
     int features = 0;
     std::string text;
+    CkuvIcon icon;
     CkuvSize iconSize{-1, -1};
 
     KUV_STYLE_OPTION_RECORD(CkuvStyleOptionButton, CkuvStyleOption)
@@ -184,6 +186,7 @@ struct KUV_EXPORT CkuvStyleOptionTab : public CkuvStyleOption {
     enum { Type = OptionTab, Version = 1 };
     int shape = 0;
     std::string text;
+    CkuvIcon icon;
     int row = 0;
     int position = 0;
     int selectedPosition = 0;
@@ -387,6 +390,7 @@ struct KUV_EXPORT CkuvStyleOptionToolButton : public CkuvStyleOptionComplex {
     int toolButtonStyle = 0;
     CkuvPoint pos{0, 0};
     CkuvFont font;
+    CkuvIcon icon;
     CkuvSize iconSize{-1, -1};
 
     KUV_STYLE_OPTION_RECORD(CkuvStyleOptionToolButton, CkuvStyleOptionComplex)

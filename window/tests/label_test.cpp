@@ -277,7 +277,9 @@ TEST(LabelDraw, TextImageAndDisabledImage)
     flush();
     ws.savePng("labels.png");
     // The frame, then text at the left (after the indent), the host elsewhere.
-    EXPECT_EQ(ws.logicalPixel(128, 20), paletteColour(CkuvPalette::WindowText));
+    for (CkuvPoint edge : {CkuvPoint(10, 20), CkuvPoint(129, 20), CkuvPoint(50, 10), CkuvPoint(50, 39)})
+        EXPECT_EQ(ws.logicalPixel(edge.x(), edge.y()), paletteColour(CkuvPalette::WindowText)) << edge.x() << "," << edge.y();
+    EXPECT_TRUE(isHost(ws.logicalPixel(11, 20)));
     bool inked = false;
     for (int x = 12; x < 60 && !inked; ++x)
         for (int y = 15; y < 35 && !inked; ++y)

@@ -29,15 +29,8 @@ struct Probe {
     CkuvRgba color;
 };
 
-// A one-pixel stroke on whole coordinates is centred on the pixel edge, so
-// it may land on either side: a stroke probe accepts the pixel or its
-// neighbours above and to the left. Fills are probed exactly.
-bool strokeAt(const CkuvImage &img, int x, int y, const CkuvRgba &c)
-{
-    const kuint32 want = argb(c);
-    return kuvtest::pixel(img, x, y) == want || kuvtest::pixel(img, x - 1, y) == want ||
-           kuvtest::pixel(img, x, y - 1) == want || kuvtest::pixel(img, x - 1, y - 1) == want;
-}
+// A one-pixel stroke along whole coordinate n covers pixel n.
+bool strokeAt(const CkuvImage &img, int x, int y, const CkuvRgba &c) { return kuvtest::pixel(img, x, y) == argb(c); }
 
 void expectStrokes(const CkuvImage &img, std::initializer_list<Probe> probes, const char *what)
 {
@@ -119,11 +112,19 @@ TEST(DrawHelper, ShadeRectSingleLine)
     const CkuvBrush fill(kFill);
     kuvDrawShadeRect(&c.painter, CkuvRect(1, 1, 10, 10), rolePalette(), false, 1, 0, &fill);
     c.expectRestored();
-    // Raised: light outer rectangle, dark inner lines and outer right and bottom.
-    expectStrokes(c.image, {{1, 5, kLight}, {5, 1, kLight}, {5, 2, kDark}, {2, 5, kDark}, {1, 10, kDark},
-                            {10, 1, kDark}},
-                  "shade rect");
-    expectFill(c.image, 5, 5, kFill, "shade rect");
+    // Raised: light outer rectangle, dark outer right and bottom; the fill
+    // covers the inner lines, which show without one.
+    expectStrokes(c.image, {{1, 5, kLight}, {5, 1, kLight}, {1, 10, kDark}, {10, 1, kDark}}, "shade rect");
+    expectFill(c.image, 2, 2, kFill, "shade rect");
+    expectFill(c.image, 9, 9, kFill, "shade rect");
+
+    kuvtest::Canvas bare(40, 40);
+    kuvDrawShadeRect(&bare.painter, CkuvRect(1, 1, 10, 10), rolePalette(), false, 1, 0, nullptr);
+    expectStrokes(bare.image, {{1, 1, kLight}, {9, 5, kLight}, {5, 9, kLight}, {5, 2, kDark}, {2, 5, kDark},
+                               {10, 10, kDark}},
+                  "bare shade rect");
+    expectClear(bare.image, {{0, 5}, {5, 0}, {11, 5}, {5, 11}, {5, 5}}, "bare shade rect");
+    kuvtest::keepPng(bare.image, "shaderect");
 }
 
 TEST(DrawHelper, ShadeRectWideLinesWithMid)
@@ -154,8 +155,12 @@ TEST(DrawHelper, ShadePanel)
     const CkuvBrush fill(kFill);
     kuvDrawShadePanel(&c.painter, 1, 1, 10, 10, rolePalette(), false, 1, &fill);
     c.expectRestored();
-    expectStrokes(c.image, {{5, 1, kLight}, {2, 5, kLight}, {5, 10, kDark}, {10, 5, kDark}}, "panel");
-    expectFill(c.image, 5, 5, kFill, "panel");
+    expectStrokes(c.image, {{5, 1, kLight}, {1, 5, kLight}, {1, 9, kLight}, {5, 10, kDark}, {10, 5, kDark}},
+                  "panel");
+    // The fill stays between the edges.
+    expectFill(c.image, 2, 2, kFill, "panel");
+    expectFill(c.image, 9, 9, kFill, "panel");
+    kuvtest::keepPng(c.image, "shadepanel");
 }
 
 TEST(DrawHelper, ShadePanelAvoidsTheFillColour)
@@ -185,7 +190,10 @@ TEST(DrawHelper, PlainRect)
     kuvDrawPlainRect(&c.painter, 2, 2, 12, 12, kMid, 2, &fill);
     c.expectRestored();
     expectStrokes(c.image, {{2, 6, kMid}, {3, 6, kMid}, {13, 6, kMid}, {6, 13, kMid}}, "plain rect");
-    expectFill(c.image, 7, 7, kFill, "plain rect");
+    expectStrokes(c.image, {{6, 2, kMid}, {6, 3, kMid}, {12, 6, kMid}, {6, 12, kMid}}, "plain rect");
+    expectFill(c.image, 4, 4, kFill, "plain rect");
+    expectFill(c.image, 11, 11, kFill, "plain rect");
+    kuvtest::keepPng(c.image, "plainrect");
     expectClear(c.image, {{0, 6}, {14, 6}, {6, 14}}, "plain rect");
 }
 
@@ -223,8 +231,8 @@ TEST(DrawHelper, SmallWinPanelHasOnlyTheOuterShades)
     kuvtest::Canvas c(40, 40);
     const CkuvBrush fill(kFill);
     kuvDrawWinPanel(&c.painter, 1, 1, 4, 4, rolePalette(), false, &fill);
-    expectStrokes(c.image, {{1, 2, kLight}, {4, 2, kShadow}}, "small panel");
-    expectClear(c.image, {{1, 1}, {2, 2}}, "small panel");
+    expectStrokes(c.image, {{1, 1, kLight}, {1, 2, kLight}, {4, 2, kShadow}, {4, 4, kShadow}}, "small panel");
+    expectClear(c.image, {{2, 2}, {0, 1}, {1, 0}, {5, 4}}, "small panel");
 
     Marked c2;
     kuvDrawWinPanel(&c2.painter, 1, 1, 1, 10, rolePalette(), false, &fill);

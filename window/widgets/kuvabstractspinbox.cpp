@@ -709,7 +709,7 @@ CkuvSize CkuvAbstractSpinBox::sizeHint() const
         CkuvString t = CkuvString::fromStdString(s);
         if (cut)
             t.truncate(18);
-        return std::max(0, kuvMeasureText(font, t.toStdString()));
+        return std::max(0, CkuvPainter::textWidth(font, t.toStdString()));
     };
     const int h = d->edit->sizeHint().height();
     int w = std::max(width(d->prefix + d->textFromValue(d->minimum) + d->suffix + " ", true),
@@ -723,7 +723,7 @@ CkuvSize CkuvAbstractSpinBox::minimumSizeHint() const
 {
     KUV_D(const CkuvAbstractSpinBox);
     const int h = d->edit->minimumSizeHint().height();
-    return spinBoxHint(d, this, h, kuvMeasureText(kuvControlFont(this), "1000") + 2);
+    return spinBoxHint(d, this, h, CkuvPainter::textWidth(kuvControlFont(this), "1000") + 2);
 }
 
 } // namespace Zarvik

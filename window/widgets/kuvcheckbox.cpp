@@ -29,6 +29,7 @@ void fillOption(const CkuvAbstractButton *b, CkuvStyleOptionButton *option, bool
     else
         option->state |= b->isChecked() ? CkuvStyleOption::StateOn : CkuvStyleOption::StateOff;
     option->text = b->text();
+    option->icon = b->icon();
     option->iconSize = b->iconSize();
     option->features = 0;
 }

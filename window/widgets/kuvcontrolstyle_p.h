@@ -44,16 +44,4 @@ inline const CkuvFont &kuvControlFont(const CkuvWidget *widget) { return widget-
 // The common fields of an option record from the widget's state.
 inline void kuvInitOption(CkuvStyleOption *option, const CkuvWidget *widget) { option->init(widget); }
 
-// Text width in a font, outside a paint event: the extents do not depend on
-// the image, so one small scratch image serves every control.
-inline int kuvMeasureText(const CkuvFont &font, const std::string &text)
-{
-    if (text.empty())
-        return 0;
-    static const CkuvImage scratch(8, 8, KUV::FormatArgb32);
-    CkuvPainter p(&scratch);
-    p.setFont(font);
-    return p.metricsText(text);
-}
-
 } // namespace Zarvik

@@ -24,13 +24,10 @@ const long long MovieUpdatedId = 0x4c62557064LL;
 
 int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
 
-// Text bounds in the label's font, measured on a scratch image.
+// Text bounds in the label's font.
 CkuvRectF textBounds(const CkuvWidget *w, const CkuvRectF &r, const std::string &text, int flags)
 {
-    CkuvImage scratch(1, 1, KUV::FormatArgb32);
-    CkuvPainter p(&scratch);
-    p.setFont(w->font());
-    return p.boundingRect(r, text, flags);
+    return CkuvPainter::textBounds(w->font(), r, text, flags);
 }
 } // namespace
 

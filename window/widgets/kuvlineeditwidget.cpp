@@ -43,7 +43,7 @@ int measure(CkuvPainter *painter, const CkuvFont &font, const std::string &text)
 {
     if (text.empty())
         return 0;
-    return painter ? painter->metricsText(text) : kuvMeasureText(font, text);
+    return painter ? painter->metricsText(text) : CkuvPainter::textWidth(font, text);
 }
 
 } // namespace

@@ -93,6 +93,7 @@ void CkuvPushButton::initStyleOption(CkuvStyleOptionButton *option) const
     if (!d->flat && !d->down)
         option->state |= CkuvStyleOption::StateRaised;
     option->text = d->text;
+    option->icon = d->icon;
     option->iconSize = iconSize();
 }
 

@@ -197,6 +197,7 @@ void CkuvTabBarPrivate::getStyleOption(int index, CkuvStyleOptionTab *option) co
         option->state |= CkuvStyleOption::StateActive;
     option->shape = shape;
     option->text = tab.text;
+    option->icon = tab.icon;
     const int n = int(tabList.size());
     if (index == 0)
         option->position = n <= 1 ? 3 : 0;

@@ -68,6 +68,7 @@ void CkuvToolButton::initStyleOption(CkuvStyleOptionToolButton *option) const
     const CkuvToolButtonPrivate *d = d_func();
     option->init(this);
     option->iconSize = iconSize();
+    option->icon = d->icon;
     option->text = d->text;
     option->arrowType = d->arrowType;
     if (d->down)

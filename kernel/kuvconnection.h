@@ -3,6 +3,7 @@
 
 #include "kernel/kuvobject.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -79,4 +80,27 @@ private:
     static void link(CkuvObject *sender, CkuvObject *receiver, const std::string &key, long long id);
 };
 
+// The connection id of a (receiver, slot text) pair, used by generated
+// forms: the receiver's address and the text's bytes are mixed over all 64
+// bits, so connecting the same slot of the same receiver again replaces the
+// first connection and different pairs do not share an id. Bit 62 is set
+// and the sign bit clear, so these ids neither go negative nor meet the
+// small ids a bus counts out.
+inline long long kuvConnectionId(const void *receiver, const char *text)
+{
+    unsigned long long h = 14695981039346656037ull;
+    for (const char *c = text; c && *c; ++c)
+        h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    h ^= static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(receiver)) + 0x9e3779b97f4a7c15ull +
+         (h << 6) + (h >> 2);
+    h ^= h >> 30;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 27;
+    h *= 0x94d049bb133111ebull;
+    h ^= h >> 31;
+    return static_cast<long long>((h & 0x3fffffffffffffffull) | 0x4000000000000000ull);
+}
+
 } // namespace Zarvik
+
+#define IID_GEN(receiver, text) ::Zarvik::kuvConnectionId((receiver), (text))

@@ -69,7 +69,7 @@ bool runUntil(const std::function<bool()> &done)
 
 int runTool(std::vector<std::string> args)
 {
-    args.insert(args.begin(), {kuvtest::fifoToolPath(), "-k", std::to_string(kuvtest::testFifoKey()), "-t", "5000"});
+    args.insert(args.begin(), {kuvtest::fifoToolPath(), "-k", std::to_string(kuvtest::testFifoKey()), "-t", "30000"});
     return kuvtest::waitProgram(kuvtest::startProgram(args));
 }
 

@@ -1,0 +1,139 @@
+// kuvuictool: compiles one form into a generated header, or lists the
+// headers a form depends on. Its own messages go to standard error.
+//
+// A named output file is written beside its final place under a temporary
+// name and renamed over it only when the compilation succeeded, so a failed
+// run leaves an existing header as it was.
+
+#include "kernel/codecs/kuvtextcodec.h"
+#include "kernel/file/kuvfile.h"
+#include "kernel/file/kuvtextstream.h"
+#include "uiconv/kuvuidriver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Zarvik;
+
+static const char version[] = "4.0";
+
+static void showHelp(const char *program)
+{
+    fprintf(stderr, "KUV user interface compiler %s.\n", version);
+    fprintf(stderr,
+            "Usage: %s [OPTION]... <UIFILE>\n\n"
+            "  -h, -help                 display this help and exit\n"
+            "  -v, -version              display version\n"
+            "  -d, -dependencies         display the dependencies\n"
+            "  -o <file>                 place the output into <file>\n"
+            "  -tr <func>                use func() for i18n\n"
+            "  -p, -no-protection        disable header protection\n\n",
+            program);
+}
+
+static bool is(const char *arg, const char *shortForm, const char *longForm)
+{
+    return (shortForm && strcmp(arg, shortForm) == 0) || (longForm && strcmp(arg, longForm) == 0);
+}
+
+int main(int argc, char **argv)
+{
+    CkuvUIDriver driver;
+    CkuvOption &option = driver.option();
+    const char *fileName = nullptr;
+
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (is(arg, "-h", "-help")) {
+            showHelp(argv[0]);
+            return 0;
+        } else if (is(arg, "-d", "-dependencies")) {
+            option.dependencies = 1;
+        } else if (is(arg, "-v", "-version")) {
+            fprintf(stderr, "KUV user interface compiler %s.\n", version);
+            return 0;
+        } else if (is(arg, "-o", "-output") || is(arg, nullptr, "-postfix") || is(arg, "-tr", "-translate")) {
+            if (i + 1 >= argc) {
+                showHelp(argv[0]);
+                return 1;
+            }
+            const char *value = argv[++i];
+            if (is(arg, "-o", "-output"))
+                option.outputFile = CkuvFile::decodeName(CkuvByteArray(value));
+            else if (is(arg, nullptr, "-postfix"))
+                option.postfix = CkuvString::fromLatin1(value);
+            else
+                option.translateFunction = CkuvString::fromLatin1(value);
+        } else if (is(arg, "-p", "-no-protection")) {
+            option.headerProtection = 0;
+        } else {
+            if (fileName) {
+                showHelp(argv[0]);
+                return 1;
+            }
+            fileName = arg;
+        }
+    }
+
+    CkuvString inputFile;
+    if (fileName)
+        inputFile = CkuvString::fromUtf8(fileName);
+    else
+        option.headerProtection = 0;
+
+    if (option.dependencies)
+        return driver.printDependencies(inputFile) ? 0 : 1;
+
+    // The output goes to a temporary file beside the named one.
+    std::string finalPath;
+    std::string tempPath;
+    CkuvFile file;
+    CkuvTextStream *stream = nullptr;
+    if (!option.outputFile.isEmpty()) {
+        finalPath = option.outputFile.toLocal8Bit().constData();
+        tempPath = finalPath + ".XXXXXX";
+        const int fd = mkstemp(&tempPath[0]);
+        if (fd >= 0)
+            close(fd);
+        if (fd >= 0)
+            file.setFileName(CkuvFile::decodeName(CkuvByteArray(tempPath.c_str())));
+        if (fd < 0 || !file.open(KUV::WriteOnly)) {
+            if (fd >= 0)
+                unlink(tempPath.c_str());
+            fprintf(stderr, "Could not create output file\n");
+            return 1;
+        }
+        stream = new CkuvTextStream(&file);
+        stream->setCodec(CkuvTextCodec::codecForName("UTF-8"));
+    }
+
+    const bool ok = driver.compile(inputFile, stream);
+    if (!ok) {
+        const std::string shown = fileName ? std::string(inputFile.toLocal8Bit().constData()) : std::string("<stdin>");
+        fprintf(stderr, "File '%s' is not valid\n", shown.c_str());
+    }
+
+    bool written = true;
+    if (stream) {
+        stream->flush();
+        delete stream;
+        file.close();
+        written = file.error() == CkuvFile::NoFileError;
+        if (ok && written) {
+            // A fresh temporary file is private; the header gets the usual mode.
+            const mode_t mask = umask(0);
+            umask(mask);
+            chmod(tempPath.c_str(), 0666 & ~mask);
+            written = rename(tempPath.c_str(), finalPath.c_str()) == 0;
+        }
+        if (!ok || !written)
+            unlink(tempPath.c_str());
+        if (ok && !written)
+            fprintf(stderr, "Could not create output file\n");
+    }
+    return ok && written ? 0 : 1;
+}

@@ -1,0 +1,290 @@
+#include "uiconv/kuvwriteincludes.h"
+
+#include "uiconv/kuvui.h"
+#include "uiconv/kuvuic.h"
+#include "uiconv/kuvuicodetext_p.h"
+#include "uiconv/kuvwriteinitialization.h"
+
+#include <cstring>
+
+namespace Zarvik {
+
+// Module directory, header file, and the classes it declares (blank-separated).
+struct HeaderRow {
+    const char *directory;
+    const char *header;
+    const char *classes;
+};
+
+static const HeaderRow classHeaderTable[] = {
+    {"kernel", "kuvabstracteventdispatcher.h", "CkuvAbstractEventDispatcher"},
+    {"kernel", "kuvany.hpp", "CkuvAny"},
+    {"kernel", "kuvapplicationplus.h", "CkuvApplicationPlus"},
+    {"kernel", "kuvbasictimer.h", "CkuvBasicTimer"},
+    {"kernel", "kuvbitarray.h", "CkuvBitArray"},
+    {"kernel", "kuvbuffer.h", "CkuvBuffer"},
+    {"kernel", "kuvbytearray.h", "CkuvByteArray"},
+    {"kernel", "kuvbytearraymatcher.h", "CkuvByteArrayMatcher"},
+    {"kernel", "kuvcache.h", "CkuvCache"},
+    {"kernel", "kuvchar.h", "CkuvLatin1Char CkuvChar"},
+    {"kernel", "kuvconnection.h", "CkuvConnection"},
+    {"kernel", "kuvdevice.h", "CkuvDevice"},
+    {"kernel", "kuvevent.h", "CkuvEvent CkuvTimerEvent CkuvChildEvent CkuvCustomEvent"},
+    {"kernel", "kuveventloop.h", "CkuvEventLoop"},
+    {"kernel", "kuvflags.h", "CkuvFlag CkuvFlags"},
+    {"kernel", "kuvhash.h",
+     "CkuvHashData CkuvHashDummyValue CkuvHashNode CkuvHash CkuvMultiHash CkuvHashIterator CkuvMutableHashIterator"},
+    {"kernel", "kuvlist.h", "CkuvListData CkuvList CkuvListIterator CkuvMutableListIterator"},
+    {"kernel", "kuvlocale.h", "CkuvLocale"},
+    {"kernel", "kuvmap.h", "CkuvMapData CkuvMap CkuvMultiMap CkuvMapIterator CkuvMutableMapIterator"},
+    {"kernel", "kuvmutex.h", "CkuvMutex CkuvMutexLocker"},
+    {"kernel", "kuvobject.h", "CkuvObjectList CkuvObjectData CkuvObject"},
+    {"kernel", "kuvregexp.h", "CkuvRegExp"},
+    {"kernel", "kuvset.h", "CkuvSet CkuvSetIterator CkuvMutableSetIterator"},
+    {"kernel", "kuvshareddata.h", "CkuvSharedData CkuvSharedDataPointer"},
+    {"kernel", "kuvsocketnotifier.h", "CkuvSocketNotifier"},
+    {"kernel", "kuvstack.h", "CkuvStack"},
+    {"kernel", "kuvstring.h", "CkuvString CkuvLatin1String"},
+    {"kernel", "kuvstringlist.h", "CkuvStringListIterator CkuvMutableStringListIterator CkuvStringList"},
+    {"kernel", "kuvstringmatcher.h", "CkuvStringMatcher"},
+    {"kernel", "kuvthread.h", "CkuvThread"},
+    {"kernel", "kuvtime.h", "CkuvDate CkuvTime CkuvDateTime"},
+    {"kernel", "kuvtimer.h", "CkuvTimer"},
+    {"kernel", "kuvvector.h", "CkuvVectorData CkuvVectorTypedData CkuvVector CkuvVectorIterator CkuvMutableVectorIterator"},
+    {"kernel", "kuvwritereadlock.h", "CkuvReadWriteLock CkuvReadLocker CkuvWriteLocker"},
+    {"kernel/codecs", "kuvtextcodec.h", "CkuvTextCodec CkuvTextEncoder CkuvTextDecoder"},
+    {"tools/file", "kuvdir.h", "CkuvDir"},
+    {"tools/file", "kuvfile.h", "CkuvFile"},
+    {"tools/file", "kuvfileengine.h", "CkuvFileEngine CkuvFileEngineHandler"},
+    {"tools/file", "kuvfileinfo.h", "CkuvFileInfo CkuvFileInfoListIterator"},
+    {"tools/file", "kuvtemporaryfile.h", "CkuvTemporaryFile"},
+    {"tools/file", "kuvtextstream.h", "CkuvTextStream"},
+    {"tools/xml", "kuvdom.h",
+     "CkuvDomImplementation CkuvDomNode CkuvDomNodeList CkuvDomDocumentType CkuvDomDocument CkuvDomNamedNodeMap "
+     "CkuvDomDocumentFragment CkuvDomCharacterData CkuvDomAttr CkuvDomElement CkuvDomText CkuvDomComment "
+     "CkuvDomCDATASection CkuvDomNotation CkuvDomEntity CkuvDomEntityReference CkuvDomProcessingInstruction"},
+    {"tools/xml", "kuvxml.h",
+     "CkuvXmlNamespaceSupport CkuvXmlAttributes CkuvXmlInputSource CkuvXmlParseException CkuvXmlReader "
+     "CkuvXmlSimpleReader CkuvXmlLocator CkuvXmlContentHandler CkuvXmlErrorHandler CkuvXmlDTDHandler "
+     "CkuvXmlEntityResolver CkuvXmlLexicalHandler CkuvXmlDeclHandler CkuvXmlDefaultHandler"},
+    {"network", "kuvabstractsocket.h", "CkuvAbstractSocket"},
+    {"network", "kuvhostaddress.h", "CkuvIPv6Address CkuvHostAddress"},
+    {"network", "kuvhostinfo.h", "CkuvHostInfo"},
+    {"network", "kuvtcpserver.h", "CkuvTcpServer"},
+    {"network", "kuvtcpsocket.h", "CkuvTcpSocket"},
+    {"network", "kuvudpsocket.h", "CkuvUdpSocket"},
+    {"network", "kuvurl.h", "CkuvUrl"},
+    {"network", "kuvurlinfo.h", "CkuvUrlInfo"},
+    {"painting", "kuvbrush.h", "CkuvBrush CkuvBrushData"},
+    {"painting", "kuvfont.h", "CkuvFont"},
+    {"painting", "kuvgradient.h",
+     "CkuvGradientStop CkuvGradientStops CkuvGradient CkuvLinearGradient CkuvRadialGradient CkuvConicalGradient"},
+    {"painting", "kuvimage.h", "CkuvImage"},
+    {"painting", "kuvline.h", "CkuvLine CkuvLineF"},
+    {"painting", "kuvmatrix.h", "CkuvMatrix"},
+    {"painting", "kuvpainter.h", "CkuvPainter"},
+    {"painting", "kuvpainterpath.h", "CkuvPath"},
+    {"painting", "kuvpen.h", "CkuvPen"},
+    {"painting", "kuvpoint.h", "CkuvPoint CkuvPointF"},
+    {"painting", "kuvpolygon.h", "CkuvPolygon CkuvPolygonF"},
+    {"painting", "kuvrect.h", "CkuvRect CkuvRectF"},
+    {"painting", "kuvregion.h", "CkuvRegion"},
+    {"painting", "kuvrgba.h", "CkuvRgba"},
+    {"painting", "kuvsize.h", "CkuvSize CkuvSizeF"},
+    {"window", "kuvapplication.h", "CkuvApplication"},
+    {"window", "kuvenum.h", "KUV"},
+    {"window", "kuvwidget.h", "CkuvWidgetData CkuvWidget"},
+    {"window", "kuvwindowdefs.h", "CkuvWidgetList CkuvWidgetMapper"},
+    {"window", "kuvwindowevent.h",
+     "CkuvMouseEvent CkuvWheelEvent CkuvKeyEvent CkuvFocusEvent CkuvPaintEvent CkuvUpdateEvent CkuvMoveEvent "
+     "CkuvResizeEvent CkuvCloseEvent CkuvShowEvent CkuvHideEvent"},
+    {"window/widgets", "kuvabstractbutton.h", "CkuvAbstractButton"},
+    {"window/widgets", "kuvabstractscrollarea.h", "CkuvAbstractScrollArea"},
+    {"window/widgets", "kuvabstractslider.h", "CkuvAbstractSlider"},
+    {"window/widgets", "kuvabstractspinbox.h", "CkuvAbstractSpinBox"},
+    {"window/widgets", "kuvaction.h", "CkuvAction"},
+    {"window/widgets", "kuvactiongroup.h", "CkuvActionGroup"},
+    {"window/widgets", "kuvboxlayout.h", "CkuvVBoxLayout CkuvHBoxLayout CkuvBoxLayout"},
+    {"window/widgets", "kuvbuttongroup.h", "CkuvButtonGroup"},
+    {"window/widgets", "kuvcheckbox.h", "CkuvCheckBox"},
+    {"window/widgets", "kuvcombobox.h", "CkuvComboBox"},
+    {"window/widgets", "kuvcursor.h", "CkuvCursor CkuvCursorShape"},
+    {"window/widgets", "kuvdial.h", "CkuvDial"},
+    {"window/widgets", "kuvdialog.h", "CkuvDialog"},
+    {"window/widgets", "kuvdockwidget.h", "CkuvDockWidget"},
+    {"window/widgets", "kuverrormessage.h", "CkuvErrorMessage"},
+    {"window/widgets", "kuvfiledialog.h", "CkuvFileDialog"},
+    {"window/widgets", "kuvfocusframe.h", "CkuvFocusFrame"},
+    {"window/widgets", "kuvframe.h", "CkuvFrame"},
+    {"window/widgets", "kuvgridlayout.h", "CkuvGridLayout"},
+    {"window/widgets", "kuvgroupbox.h", "CkuvGroupBox"},
+    {"window/widgets", "kuvicon.h", "CkuvIcon CkuvIconSet"},
+    {"window/widgets", "kuviconengine.h", "CkuvIconEngine"},
+    {"window/widgets", "kuvinputdialog.h", "CkuvInputDialog"},
+    {"window/widgets", "kuvlabel.h", "CkuvLabel"},
+    {"window/widgets", "kuvlayout.h", "CkuvLayoutIterator CkuvLayout"},
+    {"window/widgets", "kuvlayoutitem.h", "CkuvLayoutItem CkuvSpacerItem CkuvWidgetItem"},
+    {"window/widgets", "kuvlineedit.h", "CkuvLineEdit"},
+    {"window/widgets", "kuvmainwindow.h", "CkuvMainWindow"},
+    {"window/widgets", "kuvmenu.h", "CkuvMenu"},
+    {"window/widgets", "kuvmenubar.h", "CkuvMenuBar"},
+    {"window/widgets", "kuvmessagebox.h", "CkuvMessageBox"},
+    {"window/widgets", "kuvpixmapcache.h", "CkuvPixmapCache"},
+    {"window/widgets", "kuvprogressbar.h", "CkuvProgressBar"},
+    {"window/widgets", "kuvprogressdialog.h", "CkuvProgressDialog"},
+    {"window/widgets", "kuvpushbutton.h", "CkuvPushButton"},
+    {"window/widgets", "kuvradiobutton.h", "CkuvRadioButton"},
+    {"window/widgets", "kuvscrollarea.h", "CkuvScrollArea"},
+    {"window/widgets", "kuvscrollbar.h", "CkuvScrollBar"},
+    {"window/widgets", "kuvsizepolicy.h", "CkuvSizePolicy"},
+    {"window/widgets", "kuvslider.h", "CkuvSlider"},
+    {"window/widgets", "kuvspinbox.h", "CkuvDoubleSpinBox CkuvSpinBox"},
+    {"window/widgets", "kuvsplashscreen.h", "CkuvSplashScreen"},
+    {"window/widgets", "kuvsplitter.h", "CkuvSplitter CkuvSplitterHandler"},
+    {"window/widgets", "kuvstackedlayout.h", "CkuvStackedLayout"},
+    {"window/widgets", "kuvstackedwidget.h", "CkuvStackedWidget"},
+    {"window/widgets", "kuvstatusbar.h", "CkuvStatusBar"},
+    {"window/widgets", "kuvtabbar.h", "CkuvTabBar"},
+    {"window/widgets", "kuvtabwidget.h", "CkuvTabWidget"},
+    {"window/widgets", "kuvtextedit.h", "CkuvTextEdit"},
+    {"window/widgets", "kuvtoolbar.h", "CkuvToolBar"},
+    {"window/widgets", "kuvtoolbox.h", "CkuvToolBox"},
+    {"window/widgets", "kuvtoolbutton.h", "CkuvToolButton"},
+    {"window/widgets", "kuvvalidator.h", "CkuvDoubleRegExp CkuvIntRegExp CkuvRegExpValidator"},
+    {"window/styles", "kuvbasetyle.h", "CkuvBaseStyle"},
+    {"window/styles", "kuvcommonstyle.h", "CkuvCommonStyle"},
+    {"window/styles", "kuvpalette.h", "CkuvPalette CkuvColorGroup"},
+    {"window/styles", "kuvstyleoption.h",
+     "CkuvStyleOption CkuvStyleOptionFocusRect CkuvStyleOptionFrame CkuvStyleOptionTabWidgetFrame "
+     "CkuvStyleOptionHeader CkuvStyleOptionButton CkuvStyleOptionTab CkuvStyleOptionProgressBar "
+     "CkuvStyleOptionMenuItem CkuvStyleOptionZ3ListViewItem CkuvStyleOptionDockWidget CkuvStyleOptionViewItem "
+     "CkuvStyleOptionToolBox CkuvStyleOptionComplex CkuvStyleOptionSlider CkuvStyleOptionSpinBox "
+     "CkuvStyleOptionToolButton CkuvStyleOptionComboBox"},
+};
+
+CkuvWriteIncludes::CkuvWriteIncludes(CkuvUic *uic)
+    : CkuvUicPass(uic)
+{
+    for (const HeaderRow &row : classHeaderTable) {
+        const CkuvString path = CkuvString::fromLatin1(row.directory) + "/" + CkuvString::fromLatin1(row.header);
+        m_headerPaths.insert(CkuvString::fromLatin1(row.header), path);
+        const char *c = row.classes;
+        while (*c) {
+            const char *end = strchr(c, ' ');
+            const int n = end ? int(end - c) : int(strlen(c));
+            m_classHeaders.insert(CkuvString::fromLatin1(c, n), path);
+            c += n;
+            while (*c == ' ')
+                ++c;
+        }
+    }
+}
+
+CkuvWriteIncludes::~CkuvWriteIncludes() = default;
+
+void CkuvWriteIncludes::add(const CkuvString &className)
+{
+    if (className.isEmpty())
+        return;
+    const CkuvString converted = kuvuic::text(kuvuic::convertedClass(kuvuic::utf8(className)));
+    if (converted == CkuvString::fromLatin1("Line")) {
+        add(CkuvString::fromLatin1("CkuvFrame"));
+        return;
+    }
+    CkuvString header = m_classHeaders.value(converted);
+    if (header.isEmpty()) {
+        // A class the table does not know: its own lower-case name, made a
+        // plain file name so that it cannot leave the include line.
+        header = kuvuic::text(kuvuic::identifier(kuvuic::utf8(converted.toLower()))) + ".h";
+    }
+    if (!m_includeFlags.contains(header) && !m_customClasses.contains(className))
+        m_includeFlags.insert(header, true);
+}
+
+// An include text becomes part of a preprocessor line: only printable
+// ASCII without quotes or angle brackets is taken.
+void CkuvWriteIncludes::record(const CkuvString &header, bool global)
+{
+    const std::string h = kuvuic::utf8(header);
+    for (char c : h) {
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '<' || c == '>' || c == '\\') {
+            kuvuic::warning("kuvuic: include '%s' is not a valid header name; left out\n", h.c_str());
+            return;
+        }
+    }
+    m_includeFlags.insert(header, global);
+}
+
+void CkuvWriteIncludes::acceptInclude(CkuvDomInclude *node)
+{
+    const bool global = node->hasAttributeLocation() ? node->attributeLocation() == CkuvString::fromLatin1("global")
+                                                     : true;
+    record(node->text(), global);
+}
+
+void CkuvWriteIncludes::acceptIncludes(CkuvDomIncludes *node) { CkuvTreeWalker::acceptIncludes(node); }
+
+void CkuvWriteIncludes::acceptCustomWidgets(CkuvDomCustomWidgets *) {}
+
+void CkuvWriteIncludes::acceptCustomWidget(CkuvDomCustomWidget *node)
+{
+    const CkuvString className = node->elementClass();
+    if (className.isEmpty())
+        return;
+    m_customClasses.insert(className, true);
+    CkuvDomHeader *header = node->elementHeader();
+    if (header && !header->text().isEmpty())
+        record(header->text(), header->attributeLocation().toLower() == CkuvString::fromLatin1("global"));
+    else
+        add(className);
+}
+
+void CkuvWriteIncludes::acceptWidget(CkuvDomWidget *node)
+{
+    add(node->attributeClass());
+    // The button group's header only when the form has a button group.
+    if (m_uic->isButton(node->attributeClass())) {
+        const CkuvHash<CkuvString, CkuvDomProperty *> attributes = propertyMap(node->elementAttribute());
+        if (attributes.contains(CkuvString::fromLatin1("buttonGroup")))
+            add(CkuvString::fromLatin1("CkuvButtonGroup"));
+    }
+    CkuvTreeWalker::acceptWidget(node);
+}
+
+void CkuvWriteIncludes::acceptLayout(CkuvDomLayout *node)
+{
+    add(node->attributeClass());
+    CkuvTreeWalker::acceptLayout(node);
+}
+
+void CkuvWriteIncludes::acceptSpacer(CkuvDomSpacer *node)
+{
+    add(CkuvString::fromLatin1("CkuvSpacerItem"));
+    CkuvTreeWalker::acceptSpacer(node);
+}
+
+void CkuvWriteIncludes::acceptUI(CkuvDomUI *node)
+{
+    m_includeFlags.clear();
+    m_customClasses.clear();
+    if (node->elementIncludes())
+        acceptIncludes(node->elementIncludes());
+    if (node->elementCustomWidgets())
+        CkuvTreeWalker::acceptCustomWidgets(node->elementCustomWidgets());
+    add(CkuvString::fromLatin1("CkuvApplication"));
+    // Connection statements need the connection header.
+    if (node->elementConnections() && !node->elementConnections()->elementConnection().isEmpty())
+        add(CkuvString::fromLatin1("CkuvConnection"));
+    CkuvTreeWalker::acceptUI(node);
+
+    for (auto it = m_includeFlags.cbegin(); it != m_includeFlags.cend(); ++it) {
+        const CkuvString path = m_headerPaths.value(it.key(), it.key());
+        if (it.value())
+            *m_output << "#include <" << path << ">\n";
+        else
+            *m_output << "#include \"" << path << "\"\n";
+    }
+    *m_output << "\n";
+}
+
+} // namespace Zarvik

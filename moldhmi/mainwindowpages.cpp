@@ -1,19 +1,21 @@
+#include "moldhmi/chargeintergrated.h"
+#include "moldhmi/clampintergrated.h"
+#include "moldhmi/ejeintergrated.h"
+#include "moldhmi/injeintergrated.h"
 #include "moldhmi/mainwindow.h"
-
-#include "window/widgets/kuvframe.h"
+#include "moldhmi/nozzleintergrated.h"
+#include "moldhmi/overview.h"
 
 namespace Zarvik {
 
 void createMainWindowPages(CkuvWidget *view, CkuvWidget **pages)
 {
-    static const char *const names[MainWindow::PageCount] = {"OverView", "ClampIntergrated", "InjeIntergrated",
-                                                              "ChargeIntergrated", "EjeIntergrated", "NozzleIntergrated"};
-    for (int p = 0; p < MainWindow::PageCount; ++p) {
-        CkuvFrame *page = new CkuvFrame(view);
-        page->setName(names[p]);
-        page->setGeometry(0, 0, 800, 475);
-        pages[p] = page;
-    }
+    pages[MainWindow::OverviewPage] = new OverView(view);
+    pages[MainWindow::ClampPage] = new ClampIntergrated(view);
+    pages[MainWindow::InjectionPage] = new InjeIntergrated(view);
+    pages[MainWindow::ChargingPage] = new ChargeIntergrated(view);
+    pages[MainWindow::EjectorPage] = new EjeIntergrated(view);
+    pages[MainWindow::NozzlePage] = new NozzleIntergrated(view);
 }
 
 } // namespace Zarvik

@@ -1,6 +1,7 @@
 #include "moldhmi/overview.h"
 
-#include "moldhmi/ui_overview.h"
+#include "moldhmi/pageform.h"
+#include "ui_overview.h"
 
 namespace Zarvik {
 
@@ -14,6 +15,7 @@ int s_step = 10;
 OverView::OverView(CkuvWidget *parent) : CkuvWidget(parent, 0), ui(new Ui_OverView)
 {
     ui->setupUi(this);
+    moldform::bindId(33, ui->ckuvDoubleSpinBoxSensor_22);
     // The range first: binding loads the current value, which a narrower
     // range would clip until the next change.
     ui->ckuvDoubleSpinBoxSensor_2->setMaximum(4294967295.0);

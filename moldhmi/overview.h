@@ -3,9 +3,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_OverView;
-
 namespace Zarvik {
+
+class Ui_OverView;
 
 class OverView : public CkuvWidget {
 public:

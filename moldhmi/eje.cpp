@@ -1,0 +1,14 @@
+#include "moldhmi/eje.h"
+
+#include "moldhmi/ui_eje.h"
+
+namespace Zarvik {
+
+Eje::Eje(CkuvWidget *parent) : CkuvWidget(parent, 0), ui(new Ui_Eje)
+{
+    ui->setupUi(this);
+}
+
+Eje::~Eje() { delete ui; }
+
+} // namespace Zarvik

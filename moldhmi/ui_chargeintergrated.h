@@ -1,0 +1,55 @@
+#pragma once
+// Form of the combined charging page.
+
+#include "moldhmi/pageform.h"
+#include "window/widgets/kuvtabwidget.h"
+
+class Ui_ChargeIntergrated {
+public:
+    Zarvik::CkuvFrame *ckuvFrame_3;
+    Zarvik::CkuvLabel *ckuvLabel_27, *ckuvLabel_28, *ckuvLabel_8, *ckuvLabel_30;
+    Zarvik::CkuvTabWidget *ckuvTabWidget;
+    Zarvik::CkuvLabel *ckuvLabel_26, *ckuvLabel_29;
+    Zarvik::CkuvDoubleSpinBoxSensor *ckuvDoubleSpinBoxSensor, *ckuvDoubleSpinBoxSensor_2, *ckuvDoubleSpinBoxSensor_3;
+    Zarvik::CkuvDoubleSpinBoxSensor *ckuvDoubleSpinBoxSensor_4, *ckuvDoubleSpinBoxSensor_5, *ckuvDoubleSpinBoxSensor_6;
+
+    void setupUi(Zarvik::CkuvWidget *page)
+    {
+        using namespace moldform;
+        page->setName("ChargeIntergrated");
+        page->resize(800, 475);
+        ckuvFrame_3 = separator(page, 30, 408);
+        ckuvLabel_27 = valueCaption(page, "ckuvLabel_27", 170);
+        ckuvLabel_28 = valueCaption(page, "ckuvLabel_28", 230);
+        ckuvLabel_8 = valueCaption(page, "ckuvLabel_8", 50);
+        ckuvLabel_30 = valueCaption(page, "ckuvLabel_30", 350);
+        ckuvTabWidget = place(new CkuvTabWidget(page), "ckuvTabWidget", 2, 2, 696, 468);
+        ckuvLabel_26 = valueCaption(page, "ckuvLabel_26", 110);
+        ckuvLabel_29 = valueCaption(page, "ckuvLabel_29", 290);
+        ckuvDoubleSpinBoxSensor = valueDisplay(page, "ckuvDoubleSpinBoxSensor", 80, 0);
+        ckuvDoubleSpinBoxSensor_2 = valueDisplay(page, "ckuvDoubleSpinBoxSensor_2", 140, 3);
+        ckuvDoubleSpinBoxSensor_3 = valueDisplay(page, "ckuvDoubleSpinBoxSensor_3", 200, 2);
+        ckuvDoubleSpinBoxSensor_4 = valueDisplay(page, "ckuvDoubleSpinBoxSensor_4", 260, 2);
+        ckuvDoubleSpinBoxSensor_5 = valueDisplay(page, "ckuvDoubleSpinBoxSensor_5", 320, 2);
+        ckuvDoubleSpinBoxSensor_6 = valueDisplay(page, "ckuvDoubleSpinBoxSensor_6", 380, 3);
+        translateUi(page);
+    }
+
+    void translateUi(Zarvik::CkuvWidget *page)
+    {
+        using Zarvik::tr;
+        page->setWindowTitle(tr("Form"));
+        ckuvLabel_8->setText(tr("开模总数"));
+        ckuvLabel_26->setText(tr("全程计时"));
+        ckuvLabel_27->setText(tr("储料位置"));
+        ckuvLabel_28->setText(tr("储料转速"));
+        ckuvLabel_29->setText(tr("马达施力"));
+        ckuvLabel_30->setText(tr("储料时间"));
+        ckuvDoubleSpinBoxSensor->setSuffix(tr("cnt"));
+        ckuvDoubleSpinBoxSensor_2->setSuffix(tr("s"));
+        ckuvDoubleSpinBoxSensor_3->setSuffix(tr("mm"));
+        ckuvDoubleSpinBoxSensor_4->setSuffix(tr("mm/s"));
+        ckuvDoubleSpinBoxSensor_5->setSuffix(tr("N"));
+        ckuvDoubleSpinBoxSensor_6->setSuffix(tr("s"));
+    }
+};

@@ -1,4 +1,9 @@
+#include "moldhmi/chargeintergrated.h"
+#include "moldhmi/clampintergrated.h"
+#include "moldhmi/ejeintergrated.h"
+#include "moldhmi/injeintergrated.h"
 #include "moldhmi/mainwindow.h"
+#include "moldhmi/nozzleintergrated.h"
 
 #include "window/widgets/kuvframe.h"
 
@@ -6,14 +11,15 @@ namespace Zarvik {
 
 void createMainWindowPages(CkuvWidget *view, CkuvWidget **pages)
 {
-    static const char *const names[MainWindow::PageCount] = {"OverView", "ClampIntergrated", "InjeIntergrated",
-                                                              "ChargeIntergrated", "EjeIntergrated", "NozzleIntergrated"};
-    for (int p = 0; p < MainWindow::PageCount; ++p) {
-        CkuvFrame *page = new CkuvFrame(view);
-        page->setName(names[p]);
-        page->setGeometry(0, 0, 800, 475);
-        pages[p] = page;
-    }
+    CkuvFrame *overview = new CkuvFrame(view);
+    overview->setName("OverView");
+    overview->setGeometry(0, 0, 800, 475);
+    pages[MainWindow::OverviewPage] = overview;
+    pages[MainWindow::ClampPage] = new ClampIntergrated(view);
+    pages[MainWindow::InjectionPage] = new InjeIntergrated(view);
+    pages[MainWindow::EjectorPage] = new EjeIntergrated(view);
+    pages[MainWindow::ChargingPage] = new ChargeIntergrated(view);
+    pages[MainWindow::NozzlePage] = new NozzleIntergrated(view);
 }
 
 } // namespace Zarvik

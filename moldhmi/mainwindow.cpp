@@ -157,13 +157,13 @@ void Ui_MainWindow::loadConnection(CkuvMainWindow *MainWindow)
         void (Zarvik::MainWindow::*handler)(bool) = t.handler;
         CkuvConnection::connection(t.button, "toggled(bool )", w,
                                    std::function<void(bool)>([w, handler](bool checked) { (w->*handler)(checked); }),
-                                   hmiConnectionId(t.id));
+                                   kuvConnectionId(w, t.id));
     }
     CkuvConnection::connection(
         customMouseArea, "swipeChanged(const CkuvPoint & , const CkuvPoint & )", w,
         std::function<void(const CkuvPoint &, const CkuvPoint &)>(
             [w](const CkuvPoint &pos, const CkuvPoint &lastPos) { w->customMouseArea_onSwipeChanged(pos, lastPos); }),
-        hmiConnectionId("MainWindow::customMouseArea_onSwipeChanged(const CkuvPoint & pos, const CkuvPoint & lastPos)"));
+        kuvConnectionId(w, "MainWindow::customMouseArea_onSwipeChanged(const CkuvPoint & pos, const CkuvPoint & lastPos)"));
 }
 
 MainWindow::MainWindow(CkuvWidget *parent)
@@ -228,13 +228,13 @@ void MainWindow::setCommonVisible(CkuvWidget *widget, bool visible)
 void MainWindow::createConnection()
 {
     CkuvConnection::connection(m_numPadNav, "clicked()", this, std::function<void()>([this] { numPadNav_onClicked(); }),
-                               hmiConnectionId("MainWindow::numPadNav_onClicked()"));
+                               kuvConnectionId(this, "MainWindow::numPadNav_onClicked()"));
     CkuvConnection::connection(m_numPadBox, "closeClicked()", this,
                                std::function<void()>([this] { numPadBox_onClicked(); }),
-                               hmiConnectionId("MainWindow::numPadBox_onClicked()"));
+                               kuvConnectionId(this, "MainWindow::numPadBox_onClicked()"));
     CkuvConnection::connection(m_numPadBox, "enterClicked()", this,
                                std::function<void()>([this] { numPadBox_onEnterClicked(); }),
-                               hmiConnectionId("MainWindow::numPadBox_onEnterClicked()"));
+                               kuvConnectionId(this, "MainWindow::numPadBox_onEnterClicked()"));
 }
 
 void MainWindow::show()

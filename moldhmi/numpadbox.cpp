@@ -155,14 +155,14 @@ void Ui_NumPadBox::loadConnection(CkuvFrame *NumPadBox)
         customMouseArea, "swipeChanged(const CkuvPoint & , const CkuvPoint & )", pad,
         std::function<void(const CkuvPoint &, const CkuvPoint &)>(
             [pad](const CkuvPoint &pos, const CkuvPoint &lastPos) { pad->customMouseArea_onSwipeChanged(pos, lastPos); }),
-        hmiConnectionId("NumPadBox::customMouseArea_onSwipeChanged(const CkuvPoint & pos, const CkuvPoint & lastPos)"));
+        kuvConnectionId(pad, "NumPadBox::customMouseArea_onSwipeChanged(const CkuvPoint & pos, const CkuvPoint & lastPos)"));
     for (int i = 2; i <= 17; ++i) {
         const std::string handler = "NumPadBox::customMouseArea_" + std::to_string(i);
         CkuvConnection::connection(keyArea[i], "pressed()", pad, std::function<void()>([pad, i] { pad->keyPressed(i); }),
-                                   hmiConnectionId((handler + "_onPressed()").c_str()));
+                                   kuvConnectionId(pad, (handler + "_onPressed()").c_str()));
         CkuvConnection::connection(keyArea[i], "released()", pad,
                                    std::function<void()>([pad, i] { pad->keyReleased(i); }),
-                                   hmiConnectionId((handler + "_onReleased()").c_str()));
+                                   kuvConnectionId(pad, (handler + "_onReleased()").c_str()));
     }
 }
 

@@ -31,10 +31,10 @@ void Ui_NumPadNavigation::loadConnection(CkuvWidget *NumPadNavigation)
         customMouseArea, "swipeChanged(const CkuvPoint & , const CkuvPoint & )", w,
         std::function<void(const CkuvPoint &, const CkuvPoint &)>(
             [w](const CkuvPoint &pos, const CkuvPoint &lastPos) { w->customMouseArea_onSwipeChanged(pos, lastPos); }),
-        hmiConnectionId("NumPadNavigation::customMouseArea_onSwipeChanged(const CkuvPoint & pos, const CkuvPoint & lastPos)"));
+        kuvConnectionId(w, "NumPadNavigation::customMouseArea_onSwipeChanged(const CkuvPoint & pos, const CkuvPoint & lastPos)"));
     CkuvConnection::connection(customMouseArea, "maybeClicked()", w,
                                std::function<void()>([w] { w->customMouseArea_onMaybeClicked(); }),
-                               hmiConnectionId("NumPadNavigation::customMouseArea_onMaybeClicked()"));
+                               kuvConnectionId(w, "NumPadNavigation::customMouseArea_onMaybeClicked()"));
 }
 
 NumPadNavigation::NumPadNavigation(CkuvWidget *parent) : CkuvWidget(parent), m_ui(new Ui_NumPadNavigation)

@@ -11,6 +11,7 @@
 #include "moldhmi/clampintergrated.h"
 #include "moldhmi/dcharge.h"
 #include "moldhmi/eje.h"
+#include "moldhmi/hmifont.h"
 #include "moldhmi/ejeintergrated.h"
 #include "moldhmi/inje.h"
 #include "moldhmi/injecurve.h"
@@ -119,6 +120,8 @@ protected:
     void SetUp() override
     {
         SensorTest::SetUp();
+        // The panel's font, so that the pictures show the captions.
+        CkuvApplication::setFont(CkuvFont(hmiFontFile()), nullptr);
         // Pictures for the image labels, in the page's relative folder.
         ASSERT_EQ(::mkdir("res", 0755), 0);
         CkuvImage img(48, 42, KUV::FormatArgb32);

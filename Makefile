@@ -14,6 +14,10 @@ build: setup
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The panel starts in its run folder (build/run: data dictionary, PLC-link
+# description, res/). Without a usable framebuffer it composes into memory;
+# either way the screen is written to build/run/screen.png. RUN_SECONDS=n
+# stops it after n seconds.
 run: build
-	@if [ -x $(BUILD)/bin/moldhmi ]; then cd $(BUILD)/bin && ./moldhmi; \
-	else echo "make run: the panel program moldhmi is not built yet; the libraries and their tests are."; fi
+	@cd $(BUILD)/run && KUV_SCREENSHOT=$$PWD/screen.png $(if $(RUN_SECONDS),timeout $(RUN_SECONDS)) ../bin/moldhmi; \
+	rc=$$?; echo "make run: screen written to $(BUILD)/run/screen.png"; [ $$rc -eq 0 ] || [ $$rc -eq 124 ]

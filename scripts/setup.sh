@@ -57,3 +57,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
 ensure_locales
+
+# The panel program reads its font from a fixed path.
+panel_font=/usr/local/fonts/wqy-microhei.ttc
+if [ ! -e "$panel_font" ] && [ -f /usr/share/fonts/truetype/wqy/wqy-microhei.ttc ]; then
+  "${sudo_cmd[@]}" mkdir -p "$(dirname "$panel_font")"
+  "${sudo_cmd[@]}" ln -s /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$panel_font"
+fi

@@ -1,0 +1,20 @@
+#pragma once
+// Curve tab of the charging area: the rotation-speed and back-pressure plots,
+// empty.
+
+#include "window/widgets/kuvwidget.h"
+
+namespace Zarvik {
+
+class Ui_ChargeCurve;
+
+class ChargeCurve : public CkuvWidget {
+public:
+    explicit ChargeCurve(CkuvWidget *parent = nullptr);
+    ~ChargeCurve() override;
+
+private:
+    Ui_ChargeCurve *ui;
+};
+
+} // namespace Zarvik

@@ -1,0 +1,42 @@
+#include "moldhmi/custommousearea.h"
+
+#include "window/kuvwindowevents.h"
+#include "window/styles/kuvpalette.h"
+
+#include <cstdlib>
+
+namespace Zarvik {
+
+CustomMouseArea::CustomMouseArea(CkuvWidget *parent) : CkuvAbstractButton(parent)
+{
+    storeherits("CustomMouseArea");
+    setPalette(transparentPalette());
+}
+
+CustomMouseArea::~CustomMouseArea() = default;
+
+CkuvPalette CustomMouseArea::transparentPalette()
+{
+    return CkuvPalette(CkuvRgba(0, 0, 10, 0), CkuvRgba(0, 0, 0, 0));
+}
+
+void CustomMouseArea::swipeEvent(CkuvSwipeEvent *e)
+{
+    const CkuvPoint pos = e->pos();
+    if (e->type() == KuvSwipeUpdateEvent) {
+        transmit<void, const CkuvPoint &, const CkuvPoint &>(pos, m_lastPos, "swipeChanged(const CkuvPoint&,const CkuvPoint&)");
+    } else if (e->type() == KuvSwipeEndEvent) {
+        const int distance = std::abs(pos.x() - m_pressPos.x()) + std::abs(pos.y() - m_pressPos.y());
+        if (distance <= 3)
+            transmit<void>("maybeClicked()");
+        transmit<void, const CkuvPoint &, const CkuvPoint &>(pos, m_lastPos, "swipeChanged(const CkuvPoint&,const CkuvPoint&)");
+    } else {
+        m_pressPos = pos;
+        transmit<void, const CkuvPoint &, const CkuvPoint &>(pos, pos, "swipeChanged(const CkuvPoint&,const CkuvPoint&)");
+    }
+    m_lastPos = pos;
+}
+
+void CustomMouseArea::paintEvent(CkuvPaintEvent *) {}
+
+} // namespace Zarvik

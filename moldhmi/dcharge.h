@@ -1,0 +1,19 @@
+#pragma once
+// Settings page of charging, suck-back and cooling.
+
+#include "window/widgets/kuvwidget.h"
+
+namespace Zarvik {
+
+class Ui_DCharge;
+
+class DCharge : public CkuvWidget {
+public:
+    explicit DCharge(CkuvWidget *parent = nullptr);
+    ~DCharge() override;
+
+private:
+    Ui_DCharge *ui;
+};
+
+} // namespace Zarvik

@@ -1,0 +1,19 @@
+#pragma once
+// Settings page of the ejector.
+
+#include "window/widgets/kuvwidget.h"
+
+namespace Zarvik {
+
+class Ui_Eje;
+
+class Eje : public CkuvWidget {
+public:
+    explicit Eje(CkuvWidget *parent = nullptr);
+    ~Eje() override;
+
+private:
+    Ui_Eje *ui;
+};
+
+} // namespace Zarvik

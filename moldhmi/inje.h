@@ -1,0 +1,19 @@
+#pragma once
+// Settings page of injection and holding pressure.
+
+#include "window/widgets/kuvwidget.h"
+
+namespace Zarvik {
+
+class Ui_Inje;
+
+class Inje : public CkuvWidget {
+public:
+    explicit Inje(CkuvWidget *parent = nullptr);
+    ~Inje() override;
+
+private:
+    Ui_Inje *ui;
+};
+
+} // namespace Zarvik

@@ -1,0 +1,93 @@
+#pragma once
+// The panel's one screen: status bar at the top, the page area, a prompt
+// strip and a bar of six page buttons at the bottom. It owns the pages, the
+// number pad and the pad's navigation button, shows the PLC line state once
+// a second and echoes every key press and release to standard output.
+
+#include "window/widgets/kuvmainwindow.h"
+
+namespace Zarvik {
+
+class CkuvFrame;
+class CkuvLabel;
+class CkuvToolButton;
+class CustomMouseArea;
+class NumPadBox;
+class NumPadNavigation;
+
+class Ui_MainWindow {
+public:
+    CkuvFrame *view, *statusbar;
+    CkuvLabel *statusBG, *title2, *title1;
+    CkuvLabel *bmpStep1, *bmpStep2, *bmpStep4, *bmpStep3, *bmpStep5;
+    CkuvLabel *step1, *step2, *step4, *step3, *step5;
+    CkuvLabel *logo, *host, *driver, *ammter, *ilom, *motor, *hot1, *hot2, *usb, *shotScreenBG, *user, *priv;
+    CustomMouseArea *shotScreenBtn, *userManagerBtn;
+    CkuvFrame *sep, *prompt, *ckuvFrame;
+    CkuvToolButton *chargeBtn, *moldBtn, *overView, *nozzleBtn, *ejeBtn, *injeBtn;
+    CustomMouseArea *customMouseArea;
+
+    void setupUi(CkuvMainWindow *MainWindow);
+    void translateUi(CkuvMainWindow *MainWindow);
+    void loadConnection(CkuvMainWindow *MainWindow);
+};
+
+class KUV_EXPORT MainWindow : public CkuvMainWindow {
+public:
+    explicit MainWindow(CkuvWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    void show();
+
+    void overView_onToggled(bool checked);
+    void moldBtn_onToggled(bool checked);
+    void injeBtn_onToggled(bool checked);
+    void nozzleBtn_onToggled(bool checked);
+    void ejeBtn_onToggled(bool checked);
+    void chargeBtn_onToggled(bool checked);
+    void customMouseArea_onSwipeChanged(const CkuvPoint &pos, const CkuvPoint &lastPos);
+    void numPadNav_onClicked();
+    void numPadBox_onClicked();
+    void numPadBox_onEnterClicked();
+    void nextInput();
+
+    void setStepVisible(bool visible);
+    void setCommonVisible(CkuvWidget *widget, bool visible);
+
+    bool eventFilter(CkuvObject *watched, CkuvEvent *e) override;
+
+    // The pages in the order of the page buttons: overview, clamp,
+    // injection, charging, ejector, nozzle.
+    enum Page { OverviewPage, ClampPage, InjectionPage, ChargingPage, EjectorPage, NozzlePage, PageCount };
+    CkuvWidget *page(Page p) const { return m_pages[p]; }
+    Ui_MainWindow *ui() const { return m_ui; }
+    NumPadBox *numPadBox() const { return m_numPadBox; }
+    NumPadNavigation *numPadNavigation() const { return m_numPadNav; }
+    bool lineShownOnline() const { return m_lineOnline; }
+
+    // How far the bottom bar may be pushed sideways: every page button
+    // stays whole on the screen.
+    static constexpr int BarSlack = 40;
+
+protected:
+    void timerEvent(CkuvTimerEvent *e) override;
+
+private:
+    void initUI();
+    void initLineStatus();
+    void createConnection();
+    void showPage(Page p, bool checked, const char *title);
+
+    Ui_MainWindow *m_ui;
+    CkuvWidget *m_pages[PageCount];
+    NumPadBox *m_numPadBox;
+    NumPadNavigation *m_numPadNav;
+    int m_lineTimer;
+    bool m_lineOnline;
+};
+
+// Creates the overview and the five combined pages under `view`, in the
+// order of MainWindow::Page.
+void createMainWindowPages(CkuvWidget *view, CkuvWidget **pages);
+
+} // namespace Zarvik

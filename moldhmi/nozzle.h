@@ -1,0 +1,19 @@
+#pragma once
+// Settings page of the nozzle carriage.
+
+#include "window/widgets/kuvwidget.h"
+
+namespace Zarvik {
+
+class Ui_Nozzle;
+
+class Nozzle : public CkuvWidget {
+public:
+    explicit Nozzle(CkuvWidget *parent = nullptr);
+    ~Nozzle() override;
+
+private:
+    Ui_Nozzle *ui;
+};
+
+} // namespace Zarvik

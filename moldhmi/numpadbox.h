@@ -1,0 +1,68 @@
+#pragma once
+// The on-screen number pad: a 360 x 480 top-level window of picture keys
+// with transparent touch areas on top. Keys edit the entry text; Enter
+// emits "enterClicked" (the main window then names the field and moves the
+// focus on) and writes the number into that field through its setValue.
+// Close emits "closeClicked". The pad can be dragged around the screen.
+
+#include "window/widgets/kuvframe.h"
+
+#include <string>
+
+namespace Zarvik {
+
+class CkuvLabel;
+class CustomMouseArea;
+
+class Ui_NumPadBox {
+public:
+    CkuvLabel *minus, *num9, *num0, *num2, *num4, *num7, *close, *backspace, *num5, *num3, *num6;
+    CkuvFrame *line;
+    CkuvLabel *edit, *num8, *dot, *enter, *clear, *num1;
+    CustomMouseArea *customMouseArea;
+    // customMouseArea_2 ... customMouseArea_17 at index 2 ... 17.
+    CustomMouseArea *keyArea[18] = {};
+
+    void setupUi(CkuvFrame *NumPadBox);
+    void translateUi(CkuvFrame *NumPadBox);
+    void loadConnection(CkuvFrame *NumPadBox);
+};
+
+class KUV_EXPORT NumPadBox : public CkuvFrame {
+public:
+    enum Operator { Clear = 0, DeleteLast = 1, DecimalPoint = 2, MinusSign = 3, Digit = 4 };
+    // Longer entries are refused key by key: no field holds more digits.
+    static constexpr size_t MaxLength = 16;
+
+    explicit NumPadBox(CkuvWidget *parent = nullptr);
+    ~NumPadBox() override;
+
+    void setEdit(char ch, Operator rule);
+    void setCurrentInputWidget(CkuvWidget *widget) { m_input = widget; }
+    CkuvWidget *currentInputWidget() const { return m_input; }
+    std::string entryText() const { return m_text; }
+
+    double toDouble() const;
+    int toInt() const;
+    unsigned toUInt() const;
+
+    // A key area (2 ... 17) pressed or released.
+    void keyPressed(int area);
+    void keyReleased(int area);
+    void customMouseArea_onSwipeChanged(const CkuvPoint &pos, const CkuvPoint &lastPos);
+
+    Ui_NumPadBox *ui() const { return m_ui; }
+
+private:
+    void enter();
+
+    Ui_NumPadBox *m_ui;
+    std::string m_text;
+    bool m_replace;
+    // A key was typed since the last Enter or Close: only then does Enter
+    // write, so a second Enter never copies the old number into the next field.
+    bool m_typed;
+    CkuvWidget *m_input;
+};
+
+} // namespace Zarvik

@@ -168,6 +168,10 @@ TEST_F(PlotTest, AxisSettersClampAndRefreshOnChange)
     plot.setAxisMaxMinor(CkuvPlot::YLeft, 100);
     plot.setAxisMaxMajor(CkuvPlot::YLeft, 10000);
     EXPECT_EQ(plot.replots, replots);
+    // Back to ordinary counts: ten thousand labelled ticks per layout would
+    // only make the rest of the test slow.
+    plot.setAxisMaxMajor(CkuvPlot::YLeft, 8);
+    plot.setAxisMaxMinor(CkuvPlot::YLeft, 5);
 
     const int layouts = plot.layouts;
     plot.enableAxis(CkuvPlot::XBottom, true);

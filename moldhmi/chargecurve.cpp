@@ -1,6 +1,7 @@
 #include "moldhmi/chargecurve.h"
 
-#include "moldhmi/ui_chargecurve.h"
+#include "moldhmi/pageform.h"
+#include "ui_chargecurve.h"
 
 namespace Zarvik {
 

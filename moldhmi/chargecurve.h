@@ -4,9 +4,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_ChargeCurve;
-
 namespace Zarvik {
+
+class Ui_ChargeCurve;
 
 class ChargeCurve : public CkuvWidget {
 public:

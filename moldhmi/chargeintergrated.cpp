@@ -2,7 +2,8 @@
 
 #include "moldhmi/dcharge.h"
 #include "moldhmi/chargecurve.h"
-#include "moldhmi/ui_chargeintergrated.h"
+#include "moldhmi/pageform.h"
+#include "ui_chargeintergrated.h"
 
 namespace Zarvik {
 

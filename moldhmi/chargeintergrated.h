@@ -3,9 +3,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_ChargeIntergrated;
-
 namespace Zarvik {
+
+class Ui_ChargeIntergrated;
 
 class DCharge;
 class ChargeCurve;

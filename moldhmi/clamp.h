@@ -4,9 +4,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_Clamp;
-
 namespace Zarvik {
+
+class Ui_Clamp;
 
 class Clamp : public CkuvWidget {
 public:

@@ -1,6 +1,7 @@
 #include "moldhmi/clampcurve.h"
 
-#include "moldhmi/ui_clampcurve.h"
+#include "moldhmi/pageform.h"
+#include "ui_clampcurve.h"
 #include "plot/kuvplotcanvas.h"
 #include "plot/kuvplotcurve.h"
 

@@ -4,9 +4,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_ClampCurve;
-
 namespace Zarvik {
+
+class Ui_ClampCurve;
 
 class ClampCurve : public CkuvWidget {
 public:

@@ -2,7 +2,8 @@
 
 #include "moldhmi/clamp.h"
 #include "moldhmi/clampcurve.h"
-#include "moldhmi/ui_clampintergrated.h"
+#include "moldhmi/pageform.h"
+#include "ui_clampintergrated.h"
 
 namespace Zarvik {
 

@@ -3,9 +3,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_ClampIntergrated;
-
 namespace Zarvik {
+
+class Ui_ClampIntergrated;
 
 class Clamp;
 class ClampCurve;

@@ -1,6 +1,7 @@
 #include "moldhmi/dcharge.h"
 
-#include "moldhmi/ui_dcharge.h"
+#include "moldhmi/pageform.h"
+#include "ui_dcharge.h"
 
 namespace Zarvik {
 

@@ -3,9 +3,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_DCharge;
-
 namespace Zarvik {
+
+class Ui_DCharge;
 
 class DCharge : public CkuvWidget {
 public:

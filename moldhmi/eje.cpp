@@ -1,6 +1,7 @@
 #include "moldhmi/eje.h"
 
-#include "moldhmi/ui_eje.h"
+#include "moldhmi/pageform.h"
+#include "ui_eje.h"
 
 namespace Zarvik {
 

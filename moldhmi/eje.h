@@ -3,9 +3,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_Eje;
-
 namespace Zarvik {
+
+class Ui_Eje;
 
 class Eje : public CkuvWidget {
 public:

@@ -1,7 +1,8 @@
 #include "moldhmi/ejeintergrated.h"
 
 #include "moldhmi/eje.h"
-#include "moldhmi/ui_ejeintergrated.h"
+#include "moldhmi/pageform.h"
+#include "ui_ejeintergrated.h"
 
 namespace Zarvik {
 

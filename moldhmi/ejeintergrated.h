@@ -3,9 +3,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_EjeIntergrated;
-
 namespace Zarvik {
+
+class Ui_EjeIntergrated;
 
 class Eje;
 

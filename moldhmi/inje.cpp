@@ -1,6 +1,7 @@
 #include "moldhmi/inje.h"
 
-#include "moldhmi/ui_inje.h"
+#include "moldhmi/pageform.h"
+#include "ui_inje.h"
 
 namespace Zarvik {
 

@@ -3,9 +3,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_Inje;
-
 namespace Zarvik {
+
+class Ui_Inje;
 
 class Inje : public CkuvWidget {
 public:

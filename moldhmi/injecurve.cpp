@@ -2,14 +2,15 @@
 
 #include "moldhmi/pageform.h"
 #include "plot/kuvplot.h"
+#include "window/kuvapplication.h"
+
+namespace Zarvik {
 
 // The form is built by the page itself; the record keeps the one plot.
 class Ui_InjeCurve {
 public:
-    Zarvik::CkuvPlot *ckuvPlot;
+    CkuvPlot *ckuvPlot;
 };
-
-namespace Zarvik {
 
 InjeCurve::InjeCurve(CkuvWidget *parent) : CkuvWidget(parent, 0), ui(new Ui_InjeCurve)
 {

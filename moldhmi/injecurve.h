@@ -3,9 +3,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_InjeCurve;
-
 namespace Zarvik {
+
+class Ui_InjeCurve;
 
 class InjeCurve : public CkuvWidget {
 public:

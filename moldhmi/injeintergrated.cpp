@@ -2,7 +2,8 @@
 
 #include "moldhmi/inje.h"
 #include "moldhmi/injecurve.h"
-#include "moldhmi/ui_injeintergrated.h"
+#include "moldhmi/pageform.h"
+#include "ui_injeintergrated.h"
 
 namespace Zarvik {
 

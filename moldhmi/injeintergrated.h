@@ -3,9 +3,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_InjeIntergrated;
-
 namespace Zarvik {
+
+class Ui_InjeIntergrated;
 
 class Inje;
 class InjeCurve;

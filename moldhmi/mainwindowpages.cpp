@@ -4,21 +4,17 @@
 #include "moldhmi/injeintergrated.h"
 #include "moldhmi/mainwindow.h"
 #include "moldhmi/nozzleintergrated.h"
-
-#include "window/widgets/kuvframe.h"
+#include "moldhmi/overview.h"
 
 namespace Zarvik {
 
 void createMainWindowPages(CkuvWidget *view, CkuvWidget **pages)
 {
-    CkuvFrame *overview = new CkuvFrame(view);
-    overview->setName("OverView");
-    overview->setGeometry(0, 0, 800, 475);
-    pages[MainWindow::OverviewPage] = overview;
+    pages[MainWindow::OverviewPage] = new OverView(view);
     pages[MainWindow::ClampPage] = new ClampIntergrated(view);
     pages[MainWindow::InjectionPage] = new InjeIntergrated(view);
-    pages[MainWindow::EjectorPage] = new EjeIntergrated(view);
     pages[MainWindow::ChargingPage] = new ChargeIntergrated(view);
+    pages[MainWindow::EjectorPage] = new EjeIntergrated(view);
     pages[MainWindow::NozzlePage] = new NozzleIntergrated(view);
 }
 

@@ -1,6 +1,7 @@
 #include "moldhmi/nozzle.h"
 
-#include "moldhmi/ui_nozzle.h"
+#include "moldhmi/pageform.h"
+#include "ui_nozzle.h"
 
 namespace Zarvik {
 

@@ -3,9 +3,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_Nozzle;
-
 namespace Zarvik {
+
+class Ui_Nozzle;
 
 class Nozzle : public CkuvWidget {
 public:

@@ -1,7 +1,8 @@
 #include "moldhmi/nozzleintergrated.h"
 
 #include "moldhmi/nozzle.h"
-#include "moldhmi/ui_nozzleintergrated.h"
+#include "moldhmi/pageform.h"
+#include "ui_nozzleintergrated.h"
 
 namespace Zarvik {
 

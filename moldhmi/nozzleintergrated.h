@@ -3,9 +3,9 @@
 
 #include "window/widgets/kuvwidget.h"
 
-class Ui_NozzleIntergrated;
-
 namespace Zarvik {
+
+class Ui_NozzleIntergrated;
 
 class Nozzle;
 

@@ -11,12 +11,16 @@
 #include "moldhmi/clampintergrated.h"
 #include "moldhmi/dcharge.h"
 #include "moldhmi/eje.h"
+#include "moldhmi/hmifont.h"
 #include "moldhmi/ejeintergrated.h"
 #include "moldhmi/inje.h"
 #include "moldhmi/injecurve.h"
 #include "moldhmi/injeintergrated.h"
 #include "moldhmi/nozzle.h"
 #include "moldhmi/nozzleintergrated.h"
+#include "moldhmi/overview.h"
+#include "moldhmi/customslider.h"
+#include "datastorage/kuvdbstoragefactory.h"
 #include "plot/kuvplot.h"
 #include "plot/kuvplotcurve.h"
 #include "sensor/kuvdoublespinboxsensor.h"
@@ -116,6 +120,8 @@ protected:
     void SetUp() override
     {
         SensorTest::SetUp();
+        // The panel's font, so that the pictures show the captions.
+        CkuvApplication::setFont(CkuvFont(hmiFontFile()), nullptr);
         // Pictures for the image labels, in the page's relative folder.
         ASSERT_EQ(::mkdir("res", 0755), 0);
         CkuvImage img(48, 42, KUV::FormatArgb32);
@@ -373,6 +379,65 @@ TEST_F(PagesTest, CurvePages)
         EXPECT_TRUE(p->itemList().isEmpty());
     }
     EXPECT_EQ(child<CkuvLabel>(&charge, "ckuvLabel_3")->text(), "转速");
+}
+
+void tick(CkuvWidget *page)
+{
+    CkuvTimerEvent e(0);
+    CkuvApplicationPlus::sendEvent(page, &e);
+}
+
+TEST_F(PagesTest, OverviewShowsLiveValuesAndRunsItsBars)
+{
+    item(0x4200018E, 120);
+    item(0x20000097, 300);
+    const unsigned before = records()->recordLogCount();
+    std::unique_ptr<OverView> page(new OverView(nullptr));
+    EXPECT_EQ(page->name(), "OverView");
+    EXPECT_EQ(page->size(), CkuvSize(800, 475));
+    CkuvDoubleSpinBoxSensor *mold = own<CkuvDoubleSpinBoxSensor>(page.get(), "ckuvDoubleSpinBoxSensor");
+    CkuvDoubleSpinBoxSensor *eject = own<CkuvDoubleSpinBoxSensor>(page.get(), "ckuvDoubleSpinBoxSensor_2");
+    ASSERT_TRUE(mold && eject);
+    EXPECT_TRUE(mold->isReadOnly());
+    EXPECT_DOUBLE_EQ(mold->value(), 120.0);
+    EXPECT_DOUBLE_EQ(mold->maximum(), 380.0);
+    EXPECT_DOUBLE_EQ(eject->value(), 300.0);
+    EXPECT_DOUBLE_EQ(eject->maximum(), 4294967295.0);
+    EXPECT_EQ(mold->text(), "120.00mm");
+    // Presetting the form wrote nothing.
+    EXPECT_EQ(records()->recordLogCount(), before);
+
+    // A new machine value shows after the data sensor's tick.
+    CkuvDBStorageFactory::instance()->get(2)->updateValue(0x20000097, CkuvVariant(333LL), false);
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return eject->value() == 333.0; }));
+    // A value set on a bound field goes to the storage and is logged once.
+    mold->setValue(250);
+    EXPECT_EQ(stored(0x4200018E), 250);
+    EXPECT_EQ(records()->recordLogCount(), before + 1);
+
+    // Bars: the counter runs through seven states; the tick that starts at
+    // 10 leaves bars 2 to 4 at 85, 90 and 95.
+    CustomSlider *bars[] = {own<CustomSlider>(page.get(), "modlProgress_2"), own<CustomSlider>(page.get(), "modlProgress_3"),
+                            own<CustomSlider>(page.get(), "modlProgress_4")};
+    ASSERT_TRUE(bars[0] && bars[1] && bars[2]);
+    EXPECT_FALSE(bars[0]->isEnabled());
+    int ticks = 0;
+    do
+        tick(page.get());
+    while (bars[0]->value() != 85.0 && ++ticks < 7);
+    ASSERT_LT(ticks, 7);
+    EXPECT_DOUBLE_EQ(bars[1]->value(), 90.0);
+    EXPECT_DOUBLE_EQ(bars[2]->value(), 95.0);
+    tick(page.get());
+    EXPECT_DOUBLE_EQ(bars[0]->value(), 145.0);
+    for (int i = 0; i < 6; ++i)
+        tick(page.get());
+    EXPECT_DOUBLE_EQ(bars[0]->value(), 85.0);
+
+    page->move(0, 0);
+    page->show();
+    kuvtest::flushPosted();
+    windowSystem().savePng("moldhmi_OverView.png");
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// The start page: the machine cycle at a glance, refreshed every 100 ms.
+
+#include "window/widgets/kuvwidget.h"
+
+namespace Zarvik {
+
+class Ui_OverView;
+
+class OverView : public CkuvWidget {
+public:
+    explicit OverView(CkuvWidget *parent = nullptr);
+    ~OverView() override;
+
+protected:
+    void timerEvent(CkuvTimerEvent *e) override;
+
+private:
+    Ui_OverView *ui;
+};
+
+} // namespace Zarvik

@@ -17,6 +17,8 @@
 #include "moldhmi/mainwindow.h"
 #include "window/kuvdisplay.h"
 #include "window/kuvwindowsystemserver.h"
+#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "ui_mainwindow.h"
 #include "window/tests/kuvwindowtest.h"
 #include "window/widgets/kuvtoolbutton.h"
 

@@ -18,6 +18,8 @@
 #include "moldhmi/mainwindow.h"
 #include "moldhmi/numpadbox.h"
 #include "moldhmi/numpadnavigation.h"
+#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "ui_mainwindow.h"
 #include "plccommon/kuvplccommon.h"
 #include "plccommon/tests/support/kuvplcpeer.h"
 #include "sensor/kuvdoublespinboxsensor.h"

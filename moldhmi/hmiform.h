@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the panel's form records share: the connection id of a
-// handler and picture labels made from files under ./res/.
+// Small pieces the panel's screens share: the connection id rule of their
+// forms and pictures set from files under ./res/.
 
 #include "kernel/kuvconnection.h"
 #include "kernel/tools/kuvimage.h"
@@ -20,17 +20,6 @@ namespace Zarvik {
 inline void hmiSetPicture(CkuvLabel *label, const std::string &path)
 {
     label->setPixmap(CkuvImage(path));
-}
-
-inline CkuvLabel *hmiPictureLabel(CkuvWidget *parent, const char *name, int x, int y, int w, int h,
-                                  const std::string &path, bool scaled)
-{
-    CkuvLabel *label = new CkuvLabel(parent);
-    label->setName(name);
-    label->setGeometry(x, y, w, h);
-    label->setScaledContents(scaled);
-    hmiSetPicture(label, path);
-    return label;
 }
 
 } // namespace Zarvik

@@ -6,6 +6,8 @@
 #include "moldhmi/hmiscreen.h"
 #include "moldhmi/numpadbox.h"
 #include "moldhmi/numpadnavigation.h"
+#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "ui_mainwindow.h"
 #include "window/widgets/kuvframe.h"
 #include "window/widgets/kuvtoolbutton.h"
 
@@ -16,151 +18,38 @@ namespace Zarvik {
 
 namespace {
 
-CkuvFrame *plainFrame(CkuvWidget *parent, const char *name, int x, int y, int w, int h)
-{
-    CkuvFrame *f = new CkuvFrame(parent);
-    f->setName(name);
-    f->setGeometry(x, y, w, h);
-    f->setFrameShape(CkuvFrame::Shape(0));
-    return f;
-}
-
-CkuvLabel *centredLabel(CkuvWidget *parent, const char *name, int x, int y, int w, int h)
-{
-    CkuvLabel *l = new CkuvLabel(parent);
-    l->setName(name);
-    l->setGeometry(x, y, w, h);
-    l->setAlignment(132);
-    return l;
-}
-
-CkuvLabel *stepLabel(CkuvWidget *parent, const char *name, int x)
-{
-    CkuvLabel *l = new CkuvLabel(parent);
-    l->setName(name);
-    l->setGeometry(x, 30, 12, 12);
-    return l;
-}
-
-CkuvToolButton *pageButton(CkuvWidget *parent, const char *name, int x)
-{
-    CkuvToolButton *b = new CkuvToolButton(parent);
-    b->setName(name);
-    b->setGeometry(x, 0, 120, 40);
-    b->setCheckable(true);
-    b->setAutoExclusive(true);
-    return b;
-}
-
-CustomMouseArea *touchArea(CkuvWidget *parent, const char *name, int x, int y, int w, int h)
-{
-    CustomMouseArea *a = new CustomMouseArea(parent);
-    a->setName(name);
-    a->setGeometry(x, y, w, h);
-    return a;
-}
-
 const char *const OnlineImage = "./res/taskcomm-on.png";
 const char *const OfflineImage = "./res/taskcomm-off.png";
 
 } // namespace
 
-void Ui_MainWindow::setupUi(CkuvMainWindow *MainWindow)
+// The page buttons' and the bar's connections carry arguments, which the
+// form compiler does not write: they are made here.
+void MainWindow::loadConnection()
 {
-    MainWindow->setName("MainWindow");
-    MainWindow->resize(800, 600);
-    view = plainFrame(MainWindow, "view", 0, 54, 800, 475);
-    statusbar = plainFrame(MainWindow, "statusbar", 0, 0, 800, 55);
-    statusBG = hmiPictureLabel(statusbar, "statusBG", 0, 0, 800, 52, "./res/StatusBarBG.png", false);
-    title2 = centredLabel(statusbar, "title2", 0, 24, 127, 22);
-    title1 = centredLabel(statusbar, "title1", 0, 0, 127, 22);
-    bmpStep1 = hmiPictureLabel(statusbar, "bmpStep1", 140, 0, 40, 42, "./res/SemiAuto.png", false);
-    bmpStep2 = hmiPictureLabel(statusbar, "bmpStep2", 184, 0, 40, 42, "./res/moldopen.png", false);
-    bmpStep4 = hmiPictureLabel(statusbar, "bmpStep4", 272, 0, 40, 42, "./res/moldopen.png", false);
-    bmpStep3 = hmiPictureLabel(statusbar, "bmpStep3", 228, 0, 40, 42, "./res/moldopen.png", false);
-    bmpStep5 = hmiPictureLabel(statusbar, "bmpStep5", 316, 0, 40, 42, "./res/moldopen.png", false);
-    step1 = stepLabel(statusbar, "step1", 172);
-    step2 = stepLabel(statusbar, "step2", 218);
-    step4 = stepLabel(statusbar, "step4", 306);
-    step3 = stepLabel(statusbar, "step3", 262);
-    step5 = stepLabel(statusbar, "step5", 350);
-    logo = hmiPictureLabel(statusbar, "logo", 380, 0, 131, 42, "./res/LOGO.png", true);
-    host = hmiPictureLabel(statusbar, "host", 530, 0, 27, 22, OfflineImage, false);
-    driver = hmiPictureLabel(statusbar, "driver", 570, 0, 27, 22, "./res/taskhyb-off.png", false);
-    ammter = hmiPictureLabel(statusbar, "ammter", 620, 0, 27, 22, "./res/ammeteroff.png", false);
-    ilom = hmiPictureLabel(statusbar, "ilom", 660, 0, 27, 22, "./res/taskilom-off.png", false);
-    motor = hmiPictureLabel(statusbar, "motor", 530, 27, 27, 23, "./res/motoroff.png", false);
-    hot1 = hmiPictureLabel(statusbar, "hot1", 570, 27, 27, 23, "./res/heateroff.png", false);
-    hot2 = hmiPictureLabel(statusbar, "hot2", 620, 27, 27, 23, "./res/heateroff.png", false);
-    usb = hmiPictureLabel(statusbar, "usb", 660, 27, 27, 23, "./res/usb.png", false);
-    shotScreenBG = hmiPictureLabel(statusbar, "shotScreenBG", 710, 10, 32, 32, "./res/ScreenShot.png", false);
-    user = hmiPictureLabel(statusbar, "user", 740, 10, 32, 32, "./res/priv.png", false);
-    priv = centredLabel(statusbar, "priv", 770, 10, 24, 24);
-    shotScreenBtn = touchArea(statusbar, "shotScreenBtn", 710, 10, 30, 30);
-    shotScreenBtn->setFocusPolicy(0);
-    userManagerBtn = touchArea(statusbar, "userManagerBtn", 740, 10, 51, 31);
-    userManagerBtn->setFocusPolicy(0);
-    userManagerBtn->setCheckable(true);
-    sep = new CkuvFrame(MainWindow);
-    sep->setName("sep");
-    sep->setGeometry(2, 52, 788, 6);
-    sep->setFrameShape(CkuvFrame::Shape(4));
-    sep->setFrameShadow(CkuvFrame::SunkenShadow);
-    sep->setLineWidth(1);
-    prompt = plainFrame(MainWindow, "prompt", 0, 530, 800, 30);
-    ckuvFrame = plainFrame(MainWindow, "ckuvFrame", 0, 560, 800, 40);
-    chargeBtn = pageButton(ckuvFrame, "chargeBtn", 400);
-    moldBtn = pageButton(ckuvFrame, "moldBtn", 160);
-    overView = pageButton(ckuvFrame, "overView", 40);
-    overView->setChecked(true);
-    overView->setAutoRaise(false);
-    overView->setArrowType(KUV::NoArrow);
-    nozzleBtn = pageButton(ckuvFrame, "nozzleBtn", 640);
-    ejeBtn = pageButton(ckuvFrame, "ejeBtn", 520);
-    injeBtn = pageButton(ckuvFrame, "injeBtn", 280);
-    customMouseArea = touchArea(ckuvFrame, "customMouseArea", 0, 0, 800, 42);
-    translateUi(MainWindow);
-    loadConnection(MainWindow);
-}
-
-void Ui_MainWindow::translateUi(CkuvMainWindow *MainWindow)
-{
-    MainWindow->setWindowTitle(tr("Form"));
-    for (CkuvLabel *step : {step1, step2, step3, step4, step5})
-        step->setText(tr("0"));
-    priv->setText(tr("8"));
-    overView->setText(tr("主画面"));
-    moldBtn->setText(tr("模座"));
-    injeBtn->setText(tr("射出"));
-    chargeBtn->setText(tr("储料"));
-    ejeBtn->setText(tr("托模"));
-    nozzleBtn->setText(tr("座台"));
-}
-
-void Ui_MainWindow::loadConnection(CkuvMainWindow *MainWindow)
-{
-    Zarvik::MainWindow *w = static_cast<Zarvik::MainWindow *>(MainWindow);
+    MainWindow *w = this;
+    Ui_MainWindow *ui = m_ui;
     struct Toggle {
         CkuvToolButton *button;
-        void (Zarvik::MainWindow::*handler)(bool);
+        void (MainWindow::*handler)(bool);
         const char *id;
     };
     const Toggle toggles[] = {
-        {chargeBtn, &Zarvik::MainWindow::chargeBtn_onToggled, "MainWindow::chargeBtn_onToggled(bool checked)"},
-        {ejeBtn, &Zarvik::MainWindow::ejeBtn_onToggled, "MainWindow::ejeBtn_onToggled(bool checked)"},
-        {injeBtn, &Zarvik::MainWindow::injeBtn_onToggled, "MainWindow::injeBtn_onToggled(bool checked)"},
-        {moldBtn, &Zarvik::MainWindow::moldBtn_onToggled, "MainWindow::moldBtn_onToggled(bool checked)"},
-        {nozzleBtn, &Zarvik::MainWindow::nozzleBtn_onToggled, "MainWindow::nozzleBtn_onToggled(bool checked)"},
-        {overView, &Zarvik::MainWindow::overView_onToggled, "MainWindow::overView_onToggled(bool checked)"},
+        {ui->chargeBtn, &MainWindow::chargeBtn_onToggled, "MainWindow::chargeBtn_onToggled(bool checked)"},
+        {ui->ejeBtn, &MainWindow::ejeBtn_onToggled, "MainWindow::ejeBtn_onToggled(bool checked)"},
+        {ui->injeBtn, &MainWindow::injeBtn_onToggled, "MainWindow::injeBtn_onToggled(bool checked)"},
+        {ui->moldBtn, &MainWindow::moldBtn_onToggled, "MainWindow::moldBtn_onToggled(bool checked)"},
+        {ui->nozzleBtn, &MainWindow::nozzleBtn_onToggled, "MainWindow::nozzleBtn_onToggled(bool checked)"},
+        {ui->overView, &MainWindow::overView_onToggled, "MainWindow::overView_onToggled(bool checked)"},
     };
     for (const Toggle &t : toggles) {
-        void (Zarvik::MainWindow::*handler)(bool) = t.handler;
+        void (MainWindow::*handler)(bool) = t.handler;
         CkuvConnection::connection(t.button, "toggled(bool )", w,
                                    std::function<void(bool)>([w, handler](bool checked) { (w->*handler)(checked); }),
                                    kuvConnectionId(w, t.id));
     }
     CkuvConnection::connection(
-        customMouseArea, "swipeChanged(const CkuvPoint & , const CkuvPoint & )", w,
+        ui->customMouseArea, "swipeChanged(const CkuvPoint & , const CkuvPoint & )", w,
         std::function<void(const CkuvPoint &, const CkuvPoint &)>(
             [w](const CkuvPoint &pos, const CkuvPoint &lastPos) { w->customMouseArea_onSwipeChanged(pos, lastPos); }),
         kuvConnectionId(w, "MainWindow::customMouseArea_onSwipeChanged(const CkuvPoint & pos, const CkuvPoint & lastPos)"));
@@ -172,6 +61,7 @@ MainWindow::MainWindow(CkuvWidget *parent)
 {
     storeherits("MainWindow");
     m_ui->setupUi(this);
+    loadConnection();
     initUI();
     m_lineTimer = startTimer(1000);
     if (CkuvApplication::instance())

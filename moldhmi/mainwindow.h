@@ -8,29 +8,10 @@
 
 namespace Zarvik {
 
-class CkuvFrame;
-class CkuvLabel;
-class CkuvToolButton;
-class CustomMouseArea;
 class NumPadBox;
 class NumPadNavigation;
 
-class Ui_MainWindow {
-public:
-    CkuvFrame *view, *statusbar;
-    CkuvLabel *statusBG, *title2, *title1;
-    CkuvLabel *bmpStep1, *bmpStep2, *bmpStep4, *bmpStep3, *bmpStep5;
-    CkuvLabel *step1, *step2, *step4, *step3, *step5;
-    CkuvLabel *logo, *host, *driver, *ammter, *ilom, *motor, *hot1, *hot2, *usb, *shotScreenBG, *user, *priv;
-    CustomMouseArea *shotScreenBtn, *userManagerBtn;
-    CkuvFrame *sep, *prompt, *ckuvFrame;
-    CkuvToolButton *chargeBtn, *moldBtn, *overView, *nozzleBtn, *ejeBtn, *injeBtn;
-    CustomMouseArea *customMouseArea;
-
-    void setupUi(CkuvMainWindow *MainWindow);
-    void translateUi(CkuvMainWindow *MainWindow);
-    void loadConnection(CkuvMainWindow *MainWindow);
-};
+class Ui_MainWindow;
 
 class KUV_EXPORT MainWindow : public CkuvMainWindow {
 public:
@@ -76,6 +57,7 @@ private:
     void initUI();
     void initLineStatus();
     void createConnection();
+    void loadConnection();
     void showPage(Page p, bool checked, const char *title);
 
     Ui_MainWindow *m_ui;

@@ -11,22 +11,9 @@
 
 namespace Zarvik {
 
-class CkuvLabel;
 class CustomMouseArea;
 
-class Ui_NumPadBox {
-public:
-    CkuvLabel *minus, *num9, *num0, *num2, *num4, *num7, *close, *backspace, *num5, *num3, *num6;
-    CkuvFrame *line;
-    CkuvLabel *edit, *num8, *dot, *enter, *clear, *num1;
-    CustomMouseArea *customMouseArea;
-    // customMouseArea_2 ... customMouseArea_17 at index 2 ... 17.
-    CustomMouseArea *keyArea[18] = {};
-
-    void setupUi(CkuvFrame *NumPadBox);
-    void translateUi(CkuvFrame *NumPadBox);
-    void loadConnection(CkuvFrame *NumPadBox);
-};
+class Ui_NumPadBox;
 
 class KUV_EXPORT NumPadBox : public CkuvFrame {
 public:
@@ -52,9 +39,12 @@ public:
     void customMouseArea_onSwipeChanged(const CkuvPoint &pos, const CkuvPoint &lastPos);
 
     Ui_NumPadBox *ui() const { return m_ui; }
+    // customMouseArea_2 ... customMouseArea_17 by their number.
+    CustomMouseArea *keyArea(int area) const { return area >= 2 && area <= 17 ? m_keyAreas[area] : nullptr; }
 
 private:
     void enter();
+    void loadConnection();
 
     Ui_NumPadBox *m_ui;
     std::string m_text;
@@ -63,6 +53,7 @@ private:
     // write, so a second Enter never copies the old number into the next field.
     bool m_typed;
     CkuvWidget *m_input;
+    CustomMouseArea *m_keyAreas[18] = {};
 };
 
 } // namespace Zarvik

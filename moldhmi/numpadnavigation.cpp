@@ -3,30 +3,17 @@
 #include "moldhmi/custommousearea.h"
 #include "moldhmi/hmiform.h"
 #include "moldhmi/hmiscreen.h"
+#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "ui_numpadnavigation.h"
 
 namespace Zarvik {
 
-void Ui_NumPadNavigation::setupUi(CkuvWidget *NumPadNavigation)
+// The form's connections carry arguments, which the form compiler does not
+// write: they are made here.
+void NumPadNavigation::loadConnection()
 {
-    NumPadNavigation->setName("NumPadNavigation");
-    NumPadNavigation->resize(64, 64);
-    ckuvLabel = hmiPictureLabel(NumPadNavigation, "ckuvLabel", 0, 0, 64, 64, "./res/numPad.png", false);
-    ckuvLabel->setAlignment(132);
-    customMouseArea = new CustomMouseArea(NumPadNavigation);
-    customMouseArea->setName("customMouseArea");
-    customMouseArea->setGeometry(0, 0, 64, 64);
-    translateUi(NumPadNavigation);
-    loadConnection(NumPadNavigation);
-}
-
-void Ui_NumPadNavigation::translateUi(CkuvWidget *NumPadNavigation)
-{
-    NumPadNavigation->setWindowTitle(tr("Form"));
-}
-
-void Ui_NumPadNavigation::loadConnection(CkuvWidget *NumPadNavigation)
-{
-    Zarvik::NumPadNavigation *w = static_cast<Zarvik::NumPadNavigation *>(NumPadNavigation);
+    NumPadNavigation *w = this;
+    CustomMouseArea *customMouseArea = m_ui->customMouseArea;
     CkuvConnection::connection(
         customMouseArea, "swipeChanged(const CkuvPoint & , const CkuvPoint & )", w,
         std::function<void(const CkuvPoint &, const CkuvPoint &)>(
@@ -41,6 +28,7 @@ NumPadNavigation::NumPadNavigation(CkuvWidget *parent) : CkuvWidget(parent), m_u
 {
     storeherits("NumPadNavigation");
     m_ui->setupUi(this);
+    loadConnection();
     setFocusPolicy(0);
     setPalette(CustomMouseArea::transparentPalette());
 }

@@ -7,18 +7,8 @@
 
 namespace Zarvik {
 
-class CkuvLabel;
-class CustomMouseArea;
 
-class Ui_NumPadNavigation {
-public:
-    CkuvLabel *ckuvLabel = nullptr;
-    CustomMouseArea *customMouseArea = nullptr;
-
-    void setupUi(CkuvWidget *NumPadNavigation);
-    void translateUi(CkuvWidget *NumPadNavigation);
-    void loadConnection(CkuvWidget *NumPadNavigation);
-};
+class Ui_NumPadNavigation;
 
 class KUV_EXPORT NumPadNavigation : public CkuvWidget {
 public:
@@ -34,6 +24,8 @@ public:
     Ui_NumPadNavigation *ui() const { return m_ui; }
 
 private:
+    void loadConnection();
+
     Ui_NumPadNavigation *m_ui;
 };
 

@@ -18,6 +18,8 @@
 #include "moldhmi/mainwindow.h"
 #include "moldhmi/numpadbox.h"
 #include "moldhmi/numpadnavigation.h"
+#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "ui_mainwindow.h"
 #include "plccommon/kuvplccommon.h"
 #include "plccommon/tests/support/kuvplcpeer.h"
 #include "sensor/kuvdoublespinboxsensor.h"
@@ -183,6 +185,15 @@ int visiblePages(MainWindow *w)
     return n;
 }
 
+template <typename T>
+T *childNamed(CkuvObject *parent, const std::string &name)
+{
+    for (CkuvObject *c : parent->children())
+        if (c->name() == name)
+            return static_cast<T *>(c);
+    return nullptr;
+}
+
 int runFifoTool(std::vector<std::string> args)
 {
     args.insert(args.begin(), {kuvtest::fifoToolPath(), "-k", std::to_string(kuvtest::testFifoKey()), "-t", "30000"});
@@ -326,11 +337,10 @@ TEST_F(Panel, PlcOnlineLiveValuesAndAValueTypedOnThePad)
     field->setDecimals(0);
     field->setDataID(801);
     field->show();
-    CkuvDoubleSpinBoxSensor *live = new CkuvDoubleSpinBoxSensor(w->page(MainWindow::OverviewPage));
-    live->setGeometry(640, 360, 120, 30);
-    live->setRange(0, 380);
-    live->setDataID(1107296654);
-    live->show();
+    // The overview's clamp position field follows its data id.
+    CkuvDoubleSpinBoxSensor *live = childNamed<CkuvDoubleSpinBoxSensor>(w->page(MainWindow::OverviewPage),
+                                                                        "ckuvDoubleSpinBoxSensor");
+    ASSERT_NE(live, nullptr);
     field->setFocus();
     kuvtest::flushPosted();
     EXPECT_EQ(field->value(), 10.0);

@@ -6,6 +6,9 @@
 #include "moldhmi/customslider.h"
 #include "moldhmi/numpadbox.h"
 #include "moldhmi/numpadnavigation.h"
+#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "ui_numpadbox.h"
+#include "ui_numpadnavigation.h"
 #include "window/tests/kuvcontroltest.h"
 #include "window/widgets/kuvlabel.h"
 #include "window/widgets/kuvspinbox.h"
@@ -112,9 +115,8 @@ TEST_F(PadParts, KeyAreasEditOnPressAndEnterStartsANewNumber)
                                    pad.setCurrentInputWidget(&box);
                                }));
     CkuvConnection::connection(&pad, "closeClicked", &pad, std::function<void()>([&] { ++closed; }));
-    Ui_NumPadBox *ui = pad.ui();
     // '7' is area 5: the press edits, the release only restores the picture.
-    CkuvConnection::connection(ui->keyArea[5], "pressed()", &pad, std::function<void()>([] {}));
+    CkuvConnection::connection(pad.keyArea(5), "pressed()", &pad, std::function<void()>([] {}));
     pad.keyPressed(5);
     EXPECT_EQ(pad.entryText(), "7");
     pad.keyReleased(5);

@@ -1,0 +1,36 @@
+#include "moldhmi/hmipanel.h"
+
+#include "datastorage/kuvabstractdatastorage.h"
+#include "datastorage/kuvdbstoragefactory.h"
+#include "datatransfer/kuvcommsourcefactory.h"
+#include "moldhmi/hmifont.h"
+#include "moldhmi/mainwindow.h"
+
+namespace Zarvik {
+
+// Failures of the dictionary and the link description are reported by the
+// storage and the link themselves; start-up goes on without them.
+HmiPanel::HmiPanel(int argc, char **argv) : m_app(argc, argv)
+{
+    CkuvApplication::setApplicationWindowSize(CkuvSize(800, 600));
+    m_font = CkuvFont(hmiFontFile());
+    CkuvApplication::setFont(m_font, nullptr);
+    CkuvDBStorageFactory::instance()->get(2)->readConfigFile("tojson_201910261049.json", false);
+    CkuvCommSourceFactory::instance()->get(1)->setCommonFile("plccommon.json");
+    CkuvCommSourceFactory::instance()->get(1)->start(CkuvThread::InheritPriority);
+    m_window.reset(new MainWindow(nullptr));
+    m_window->resize(800, 600);
+    m_window->show();
+}
+
+HmiPanel::~HmiPanel()
+{
+    m_window.reset();
+}
+
+int HmiPanel::exec()
+{
+    return CkuvApplication::exec();
+}
+
+} // namespace Zarvik

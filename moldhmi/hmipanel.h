@@ -1,0 +1,30 @@
+#pragma once
+// The panel's start-up in its fixed order: application and screen, font,
+// machine data from the dictionary, the PLC link thread, then the main
+// window. main() makes one and runs its event loop.
+
+#include "kernel/tools/kuvfont.h"
+#include "window/kuvapplication.h"
+
+#include <memory>
+
+namespace Zarvik {
+
+class MainWindow;
+
+class KUV_EXPORT HmiPanel {
+public:
+    HmiPanel(int argc, char **argv);
+    // The main window goes first, then the font, then the application.
+    ~HmiPanel();
+
+    int exec();
+    MainWindow *window() const { return m_window.get(); }
+
+private:
+    CkuvApplication m_app;
+    CkuvFont m_font;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+} // namespace Zarvik

@@ -23,9 +23,15 @@ HmiPanel::HmiPanel(int argc, char **argv) : m_app(argc, argv)
     m_window->show();
 }
 
+// The link and the storage run threads with their own event loops, which
+// deliver through the application: they are stopped (the link first, as it
+// writes into the storage; the storage flushes its mirror) before the
+// application goes, so no thread dispatches through a destroyed one.
 HmiPanel::~HmiPanel()
 {
     m_window.reset();
+    CkuvCommSourceFactory::ruinInstance();
+    CkuvDBStorageFactory::ruinInstance();
 }
 
 int HmiPanel::exec()

@@ -84,6 +84,7 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
 
 CkuvApplication::~CkuvApplication()
 {
+    CkuvApplicationPlusPrivate::closeDeliveries();
     delete app_timer;
     app_timer = nullptr;
     if (CkuvApplicationPrivate::self == this) {

@@ -23,6 +23,127 @@ void settle(CkuvLayoutStruct &box, int size, int &spaceLeft, int &sumStretch, in
     --n;
 }
 
+
+// One pass of the overdraft sharing: every box not done gives up its share of
+// the overdraft, carried in 1/256 units from box to box. The first box that
+// would fall below its minimum is held there and taken out; returns whether
+// that happened (the caller then shares the new overdraft anew).
+bool overdraftPass(CkuvLayoutStruct *boxes, int count, int &n, kint64 &overdraft)
+{
+    const kint64 share = overdraft * 256 / n;
+    kint64 fpW = 0;
+    for (int i = 0; i < count; ++i) {
+        CkuvLayoutStruct &b = boxes[i];
+        if (b.done)
+            continue;
+        fpW += share;
+        const int w = kuvFixedRound(fpW);
+        b.size = b.sizeHint - w;
+        fpW -= kint64(w) * 256;
+        if (b.size < b.minimumSize) {
+            b.size = b.minimumSize;
+            b.done = true;
+            overdraft -= b.sizeHint - b.minimumSize;
+            --n;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Working storage of the overdraft sharing, kept per thread so that repeated
+// layout passes do not allocate.
+struct ShareScratch {
+    std::vector<int> index; // chain positions of the boxes still sharing
+    std::vector<int> give;  // how much each of them can give: hint - minimum
+    std::vector<int> tree;  // counts of boxes still sharing (binary indexed)
+    std::vector<int> risky; // entries of index that might be clamped, in chain order
+};
+
+// Shares the overdraft among the n boxes not done (none of them has stretch).
+// The result is that of repeating overdraftPass until no box is clamped; the
+// passes are only run in full when few boxes share.
+//
+// With a non-negative share q per box, the k-th sharing box of a pass gives up
+// floor((k q + 128) / 256) - floor(((k - 1) q + 128) / 256), which is q / 256
+// or one more. So only boxes that can give at most q / 256 may be clamped, and
+// the first clamp of a pass is found among those alone, with the rank of each
+// taken from a count of the boxes still sharing.
+void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
+{
+    const int SmallChain = 24;
+    if (n <= SmallChain) {
+        while (overdraftPass(boxes, count, n, overdraft) && n > 0) {
+        }
+        return;
+    }
+    thread_local ShareScratch scratch;
+    ShareScratch &s = scratch;
+    s.index.clear();
+    s.give.clear();
+    for (int i = 0; i < count; ++i) {
+        if (!boxes[i].done) {
+            s.index.push_back(i);
+            s.give.push_back(boxes[i].sizeHint - boxes[i].minimumSize);
+        }
+    }
+    const int m = int(s.index.size());
+    s.tree.resize(size_t(m) + 1);
+    for (int i = 1; i <= m; ++i)
+        s.tree[size_t(i)] = i & -i;
+    auto rank = [&s](int k) {
+        int r = 0;
+        for (int i = k + 1; i > 0; i -= i & -i)
+            r += s.tree[size_t(i)];
+        return r;
+    };
+    auto drop = [&s, m](int k) {
+        for (int i = k + 1; i <= m; i += i & -i)
+            --s.tree[size_t(i)];
+    };
+
+    kint64 riskyLimit = -1;
+    s.risky.clear();
+    while (n > 0) {
+        const kint64 q = overdraft * 256 / n;
+        if (q < 0)
+            break;
+        const kint64 least = q / 256;
+        if (least > riskyLimit) {
+            s.risky.clear();
+            for (int k = 0; k < m; ++k) {
+                if (!boxes[s.index[size_t(k)]].done && s.give[size_t(k)] <= least)
+                    s.risky.push_back(k);
+            }
+            riskyLimit = least;
+        }
+        size_t hit = s.risky.size();
+        for (size_t c = 0; c < s.risky.size(); ++c) {
+            const int k = s.risky[c];
+            const kint64 r = rank(k);
+            const kint64 w = ((r * q + 128) >> 8) - (((r - 1) * q + 128) >> 8);
+            if (s.give[size_t(k)] < w) {
+                hit = c;
+                break;
+            }
+        }
+        if (hit == s.risky.size())
+            break;
+        const int k = s.risky[hit];
+        CkuvLayoutStruct &b = boxes[s.index[size_t(k)]];
+        b.size = b.minimumSize;
+        b.done = true;
+        overdraft -= s.give[size_t(k)];
+        --n;
+        drop(k);
+        s.risky.erase(s.risky.begin() + std::ptrdiff_t(hit));
+    }
+    // The last pass gives every remaining box its length (and stays exact if
+    // the share went negative).
+    while (n > 0 && overdraftPass(boxes, count, n, overdraft)) {
+    }
+}
+
 } // namespace
 
 int kuvFixedRound(kint64 v)
@@ -103,30 +224,8 @@ void kuvGeomCalc(std::vector<CkuvLayoutStruct> &chain, int start, int count, int
             b.done = true;
             --n;
         }
-        kint64 overdraft = kint64(cHint) + sumSpacing - space;
-        bool clamped = n > 0;
-        while (clamped) {
-            clamped = false;
-            const kint64 fpOver = overdraft * 256;
-            kint64 fpW = 0;
-            for (int i = 0; i < count; ++i) {
-                CkuvLayoutStruct &b = boxes[i];
-                if (b.done)
-                    continue;
-                fpW += fpOver / n;
-                const int w = kuvFixedRound(fpW);
-                b.size = b.smartSizeHint() - w;
-                fpW -= kint64(w) * 256;
-                if (b.size < b.minimumSize) {
-                    b.size = b.minimumSize;
-                    b.done = true;
-                    overdraft -= b.smartSizeHint() - b.minimumSize;
-                    --n;
-                    clamped = n > 0;
-                    break;
-                }
-            }
-        }
+        if (n > 0)
+            shareOverdraft(boxes, count, n, kint64(cHint) + sumSpacing - space);
     } else {
         // Enough room: the rest goes by stretch (or equally), with boxes held
         // at their hint or their maximum until the trial balances.

@@ -4,6 +4,7 @@
 #include "window/widgets/kuvwidget.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Zarvik {
 
@@ -12,6 +13,13 @@ namespace {
 const int MaxSize = 65535;
 const int HorizontalMask = 0x1f;
 const int VerticalMask = 0x1e0;
+
+inline int fixedRound(kint64 v)
+{
+    kint64 q = v / 256;
+    kint64 r = v - 256 * q;
+    return int(r >= 128 ? q + 1 : q);
+}
 
 // Fixes a box at its length and takes it out of the remaining distribution.
 void settle(CkuvLayoutStruct &box, int size, int &spaceLeft, int &sumStretch, int &n)
@@ -37,7 +45,7 @@ bool overdraftPass(CkuvLayoutStruct *boxes, int count, int &n, kint64 &overdraft
         if (b.done)
             continue;
         fpW += share;
-        const int w = kuvFixedRound(fpW);
+        const int w = fixedRound(fpW);
         b.size = b.sizeHint - w;
         fpW -= kint64(w) * 256;
         if (b.size < b.minimumSize) {
@@ -50,15 +58,6 @@ bool overdraftPass(CkuvLayoutStruct *boxes, int count, int &n, kint64 &overdraft
     }
     return false;
 }
-
-// Working storage of the overdraft sharing, kept per thread so that repeated
-// layout passes do not allocate.
-struct ShareScratch {
-    std::vector<int> index; // chain positions of the boxes still sharing
-    std::vector<int> give;  // how much each of them can give: hint - minimum
-    std::vector<int> tree;  // counts of boxes still sharing (binary indexed)
-    std::vector<int> risky; // entries of index that might be clamped, in chain order
-};
 
 // Shares the overdraft among the n boxes not done (none of them has stretch).
 // The result is that of repeating overdraftPass until no box is clamped; the
@@ -77,69 +76,87 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
         }
         return;
     }
-    thread_local ShareScratch scratch;
-    ShareScratch &s = scratch;
-    s.index.clear();
-    s.give.clear();
-    for (int i = 0; i < count; ++i) {
+    // Per thread, so that repeated layout passes do not allocate.
+    thread_local std::vector<int> scratch;
+    const int m = n;
+    scratch.resize(size_t(m) * 5 + 2);
+    int *const index = scratch.data(); // chain positions of the sharing boxes
+    int *const give = index + m;       // hint - minimum; INT_MAX once clamped
+    int *const tree = give + m;        // binary indexed counts of the boxes still sharing
+    // Entries that might be clamped, in chain order, as a list linked through
+    // next (m ends it) so that clamped ones drop out at once.
+    int *const risky = tree + m + 1;
+    int *const next = risky + m + 1;
+    for (int i = 0, k = 0; i < count; ++i) {
         if (!boxes[i].done) {
-            s.index.push_back(i);
-            s.give.push_back(boxes[i].sizeHint - boxes[i].minimumSize);
+            index[k] = i;
+            give[k] = boxes[i].sizeHint - boxes[i].minimumSize;
+            ++k;
         }
     }
-    const int m = int(s.index.size());
-    s.tree.resize(size_t(m) + 1);
     for (int i = 1; i <= m; ++i)
-        s.tree[size_t(i)] = i & -i;
-    auto rank = [&s](int k) {
-        int r = 0;
-        for (int i = k + 1; i > 0; i -= i & -i)
-            r += s.tree[size_t(i)];
-        return r;
-    };
-    auto drop = [&s, m](int k) {
-        for (int i = k + 1; i <= m; i += i & -i)
-            --s.tree[size_t(i)];
-    };
+        tree[i] = i & -i;
 
     kint64 riskyLimit = -1;
-    s.risky.clear();
+    kint64 q = 0;
     while (n > 0) {
-        const kint64 q = overdraft * 256 / n;
+        q = overdraft * 256 / n;
         if (q < 0)
             break;
-        const kint64 least = q / 256;
+        const kint64 least = q >> 8;
         if (least > riskyLimit) {
-            s.risky.clear();
+            // risky[0] is the head; entry c + 1 holds box k.
+            int last = 0;
             for (int k = 0; k < m; ++k) {
-                if (!boxes[s.index[size_t(k)]].done && s.give[size_t(k)] <= least)
-                    s.risky.push_back(k);
+                if (give[k] <= least) {
+                    next[last] = last + 1;
+                    risky[++last] = k;
+                }
             }
+            next[last] = m + 1;
             riskyLimit = least;
         }
-        size_t hit = s.risky.size();
-        for (size_t c = 0; c < s.risky.size(); ++c) {
-            const int k = s.risky[c];
-            const kint64 r = rank(k);
+        int before = 0;
+        int hit = next[0];
+        for (; hit <= m; before = hit, hit = next[hit]) {
+            const int k = risky[hit];
+            if (give[k] > least)
+                continue;
+            int r = 0;
+            for (int i = k + 1; i > 0; i -= i & -i)
+                r += tree[i];
             const kint64 w = ((r * q + 128) >> 8) - (((r - 1) * q + 128) >> 8);
-            if (s.give[size_t(k)] < w) {
-                hit = c;
+            if (give[k] < w)
                 break;
-            }
         }
-        if (hit == s.risky.size())
+        if (hit > m)
             break;
-        const int k = s.risky[hit];
-        CkuvLayoutStruct &b = boxes[s.index[size_t(k)]];
+        const int k = risky[hit];
+        next[before] = next[hit];
+        CkuvLayoutStruct &b = boxes[index[k]];
         b.size = b.minimumSize;
         b.done = true;
-        overdraft -= s.give[size_t(k)];
+        overdraft -= give[k];
         --n;
-        drop(k);
-        s.risky.erase(s.risky.begin() + std::ptrdiff_t(hit));
+        give[k] = std::numeric_limits<int>::max();
+        for (int i = k + 1; i <= m; i += i & -i)
+            --tree[i];
     }
-    // The last pass gives every remaining box its length (and stays exact if
-    // the share went negative).
+    if (n > 0 && q >= 0) {
+        // No box clamps at this share: the last pass in closed form.
+        kint64 given = 0;
+        kint64 r = 0;
+        for (int k = 0; k < m; ++k) {
+            if (give[k] == std::numeric_limits<int>::max())
+                continue;
+            const kint64 total = (++r * q + 128) >> 8;
+            CkuvLayoutStruct &b = boxes[index[k]];
+            b.size = b.sizeHint - int(total - given);
+            given = total;
+        }
+        return;
+    }
+    // A negative share: the passes in full.
     while (n > 0 && overdraftPass(boxes, count, n, overdraft)) {
     }
 }
@@ -148,9 +165,7 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
 
 int kuvFixedRound(kint64 v)
 {
-    kint64 q = v / 256;
-    kint64 r = v - 256 * q;
-    return int(r >= 128 ? q + 1 : q);
+    return fixedRound(v);
 }
 
 void kuvGeomCalc(std::vector<CkuvLayoutStruct> &chain, int start, int count, int pos, int space, int spacing)
@@ -251,7 +266,7 @@ void kuvGeomCalc(std::vector<CkuvLayoutStruct> &chain, int start, int count, int
                     fpW += fpSpace / n;
                 else
                     fpW += fpSpace * b.stretch / sumStretch;
-                const int w = kuvFixedRound(fpW);
+                const int w = fixedRound(fpW);
                 b.size = w;
                 fpW -= kint64(w) * 256;
                 if (w < b.smartSizeHint())

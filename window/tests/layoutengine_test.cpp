@@ -127,6 +127,12 @@ std::vector<CkuvLayoutStruct> randomChain(std::mt19937 &rng, int count)
             b.minimumSize = b.sizeHint + pick(0, 20);
         b.maximumSize = pick(0, 3) == 0 ? 65535 : pick(0, top + 50);
         b.stretch = pick(0, 4) < stretchChance ? pick(0, pick(0, 1) ? 3 : 255) : 0;
+        if (pick(0, 49) == 0) {
+            // Odd values a caller might pass: negative lengths and stretches.
+            b.sizeHint = pick(-10, 0);
+            b.minimumSize = pick(-10, 0);
+            b.stretch = pick(-3, 0);
+        }
         b.expanding = pick(0, 3) == 0;
         b.empty = pick(0, 7) == 0;
         b.done = pick(0, 1);

@@ -21,16 +21,83 @@ inline int fixedRound(kint64 v)
     return int(r >= 128 ? q + 1 : q);
 }
 
-// Fixes a box at its length and takes it out of the remaining distribution.
-void settle(CkuvLayoutStruct &box, int size, int &spaceLeft, int &sumStretch, int &n)
-{
-    box.size = size;
-    box.done = true;
-    spaceLeft -= size;
-    sumStretch -= box.stretch;
-    --n;
-}
+// Integers for one calculation (chain positions, sorted minima): on the stack
+// for short chains, else in a per-thread buffer reused between calls.
+class ScratchInts {
+public:
+    explicit ScratchInts(int size)
+    {
+        if (size <= LocalSize) {
+            m_data = m_local;
+        } else {
+            thread_local std::vector<int> heap;
+            heap.resize(size_t(size));
+            m_data = heap.data();
+        }
+    }
+    int *data() { return m_data; }
 
+private:
+    static const int LocalSize = 64;
+    int m_local[LocalSize];
+    int *m_data;
+};
+
+// fpSpace * stretch / sumStretch, truncated toward zero. While the product is
+// below 2^32 a multiplication by ceil(2^64 / sumStretch) gives the exact
+// quotient (the error stays under 2^-32 < 1 / sumStretch), which spares a
+// division per box.
+class StretchShare {
+public:
+    StretchShare(kint64 fpSpace, int sumStretch)
+        : m_space(fpSpace), m_sum(sumStretch), m_inverse(sumStretch > 1 ? ~0ULL / kuint64(sumStretch) + 1 : 0)
+    {
+    }
+    kint64 operator()(int stretch) const
+    {
+        const kint64 num = m_space * stretch;
+        if (m_inverse && num >= 0 && num <= 0xffffffffLL)
+            return kint64((unsigned __int128)kuint64(num) * m_inverse >> 64);
+        return num / m_sum;
+    }
+
+private:
+    kint64 m_space;
+    int m_sum;
+    kuint64 m_inverse;
+};
+
+// One trial distribution of case "enough room" over the open boxes: each gets
+// the integer part of its share plus the carried 1/256 remainder, and the
+// shortfall below the hints and the excess over the maxima are summed.
+// With shares that are never negative the carried value stays at -128 or
+// above, where rounding is floor((v + 128) / 256), so each length follows
+// from the running total alone instead of from the previous rounding.
+template <bool NonNegative, typename Share>
+void trialPass(CkuvLayoutStruct *boxes, const int *open, int n, Share share, int &deficit, int &surplus)
+{
+    kint64 fpW = 0;
+    kint64 total = 128;
+    kint64 given = 0;
+    for (int j = 0; j < n; ++j) {
+        CkuvLayoutStruct &b = boxes[open[j]];
+        int w;
+        if (NonNegative) {
+            total += share(b);
+            const kint64 upTo = total >> 8;
+            w = int(upTo - given);
+            given = upTo;
+        } else {
+            fpW += share(b);
+            w = fixedRound(fpW);
+            fpW -= kint64(w) * 256;
+        }
+        b.size = w;
+        const int hint = b.smartSizeHint();
+        deficit += w < hint ? hint - w : 0;
+        surplus += w >= hint && w > b.maximumSize ? w - b.maximumSize : 0;
+    }
+}
 
 // One pass of the overdraft sharing: every box not done gives up its share of
 // the overdraft, carried in 1/256 units from box to box. The first box that
@@ -40,14 +107,24 @@ bool overdraftPass(CkuvLayoutStruct *boxes, int count, int &n, kint64 &overdraft
 {
     const kint64 share = overdraft * 256 / n;
     kint64 fpW = 0;
+    kint64 total = 128;
+    kint64 given = 0;
     for (int i = 0; i < count; ++i) {
         CkuvLayoutStruct &b = boxes[i];
         if (b.done)
             continue;
-        fpW += share;
-        const int w = fixedRound(fpW);
+        int w;
+        if (share >= 0) {
+            // As in trialPass: a non-negative share rounds from the running total.
+            total += share;
+            w = int((total >> 8) - given);
+            given = total >> 8;
+        } else {
+            fpW += share;
+            w = fixedRound(fpW);
+            fpW -= kint64(w) * 256;
+        }
         b.size = b.sizeHint - w;
-        fpW -= kint64(w) * 256;
         if (b.size < b.minimumSize) {
             b.size = b.minimumSize;
             b.done = true;
@@ -147,11 +224,11 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
         kint64 given = 0;
         kint64 r = 0;
         for (int k = 0; k < m; ++k) {
-            if (give[k] == std::numeric_limits<int>::max())
-                continue;
-            const kint64 total = (++r * q + 128) >> 8;
+            const bool open = give[k] != std::numeric_limits<int>::max();
+            r += open;
+            const kint64 total = (r * q + 128) >> 8;
             CkuvLayoutStruct &b = boxes[index[k]];
-            b.size = b.sizeHint - int(total - given);
+            b.size = open ? b.sizeHint - int(total - given) : b.size;
             given = total;
         }
         return;
@@ -185,8 +262,7 @@ void kuvGeomCalc(std::vector<CkuvLayoutStruct> &chain, int start, int count, int
         cHint += b.smartSizeHint();
         cMin += b.minimumSize;
         sumStretch += b.stretch;
-        if (!b.empty)
-            ++nonEmpty;
+        nonEmpty += !b.empty;
         wannaGrow = wannaGrow || b.expanding || b.stretch > 0;
     }
     const int spacerCount = nonEmpty > 0 ? nonEmpty - 1 : 0;
@@ -198,11 +274,11 @@ void kuvGeomCalc(std::vector<CkuvLayoutStruct> &chain, int start, int count, int
         // keep their minimum and the larger ones are cut to one length.
         const int minSize = cMin + sumSpacing;
         spacing = minSize >= 1 ? int(kint64(spacing) * space / minSize) : 0;
-        std::vector<int> minima;
-        minima.reserve(size_t(count));
+        ScratchInts buffer(count);
+        int *const minima = buffer.data();
         for (int i = 0; i < count; ++i)
-            minima.push_back(boxes[i].minimumSize);
-        std::sort(minima.begin(), minima.end());
+            minima[i] = boxes[i].minimumSize;
+        std::sort(minima, minima + count);
         const int spaceLeft = space - spacing * spacerCount;
         int idx = -1;
         int current = 0;
@@ -210,7 +286,7 @@ void kuvGeomCalc(std::vector<CkuvLayoutStruct> &chain, int start, int count, int
         if (count > 0 && spaceLeft > 0) {
             int sum = 0;
             for (idx = 0;; ++idx) {
-                current = minima[size_t(idx)];
+                current = minima[idx];
                 spaceUsed = sum + current * (count - idx);
                 if (spaceUsed >= spaceLeft || idx + 1 == count)
                     break;
@@ -227,72 +303,79 @@ void kuvGeomCalc(std::vector<CkuvLayoutStruct> &chain, int start, int count, int
         // Between minima and hints: every box gives up an equal share of the
         // overdraft; a box that would pass its minimum is clamped and the
         // share is worked out anew for the rest.
+        // (The length written to a box left open is replaced by the sharing.)
         for (int i = 0; i < count; ++i) {
             CkuvLayoutStruct &b = boxes[i];
-            if (b.stretch > 0) {
-                b.size = b.minimumSize;
-            } else if (b.sizeHint <= b.minimumSize) {
-                b.size = b.sizeHint;
-            } else {
-                continue;
-            }
-            b.done = true;
-            --n;
+            const bool settled = b.stretch > 0 || b.sizeHint <= b.minimumSize;
+            b.size = b.stretch > 0 ? b.minimumSize : b.sizeHint;
+            b.done = settled;
+            n -= settled;
         }
         if (n > 0)
             shareOverdraft(boxes, count, n, kint64(cHint) + sumSpacing - space);
     } else {
         // Enough room: the rest goes by stretch (or equally), with boxes held
         // at their hint or their maximum until the trial balances.
+        ScratchInts buffer(count);
+        int *const open = buffer.data(); // boxes not done, in chain order
         int spaceLeft = space - sumSpacing;
+        int opened = 0;
+        bool negativeStretch = false;
+        // (Open boxes get their length from the trials that follow.)
         for (int i = 0; i < count; ++i) {
             CkuvLayoutStruct &b = boxes[i];
             const int hint = b.smartSizeHint();
-            if (b.maximumSize <= hint || (wannaGrow && b.stretch == 0 && !b.expanding))
-                settle(b, hint, spaceLeft, sumStretch, n);
+            const bool settled = b.maximumSize <= hint || (wannaGrow && b.stretch == 0 && !b.expanding);
+            b.size = hint;
+            b.done = settled;
+            spaceLeft -= settled ? hint : 0;
+            sumStretch -= settled ? b.stretch : 0;
+            n -= settled;
+            open[opened] = i;
+            opened += !settled;
+            negativeStretch = negativeStretch || (!settled && b.stretch < 0);
         }
-        extraspace = spaceLeft;
         while (n > 0) {
             int deficit = 0;
             int surplus = 0;
             const kint64 fpSpace = kint64(spaceLeft) * 256;
-            kint64 fpW = 0;
-            for (int i = 0; i < count; ++i) {
-                CkuvLayoutStruct &b = boxes[i];
-                if (b.done)
-                    continue;
-                extraspace = 0;
-                if (sumStretch <= 0)
-                    fpW += fpSpace / n;
+            if (sumStretch <= 0) {
+                const kint64 each = fpSpace / n;
+                auto share = [each](const CkuvLayoutStruct &) { return each; };
+                if (each >= 0)
+                    trialPass<true>(boxes, open, n, share, deficit, surplus);
                 else
-                    fpW += fpSpace * b.stretch / sumStretch;
-                const int w = fixedRound(fpW);
-                b.size = w;
-                fpW -= kint64(w) * 256;
-                if (w < b.smartSizeHint())
-                    deficit += b.smartSizeHint() - w;
-                else if (w > b.maximumSize)
-                    surplus += w - b.maximumSize;
+                    trialPass<false>(boxes, open, n, share, deficit, surplus);
+            } else {
+                const StretchShare byStretch(fpSpace, sumStretch);
+                auto share = [&byStretch](const CkuvLayoutStruct &b) { return byStretch(b.stretch); };
+                if (fpSpace >= 0 && !negativeStretch)
+                    trialPass<true>(boxes, open, n, share, deficit, surplus);
+                else
+                    trialPass<false>(boxes, open, n, share, deficit, surplus);
             }
-            if (deficit > 0 && deficit >= surplus) {
-                for (int i = 0; i < count; ++i) {
-                    CkuvLayoutStruct &b = boxes[i];
-                    if (!b.done && b.size < b.smartSizeHint())
-                        settle(b, b.smartSizeHint(), spaceLeft, sumStretch, n);
-                }
-            }
-            if (surplus > 0 && surplus >= deficit) {
-                for (int i = 0; i < count; ++i) {
-                    CkuvLayoutStruct &b = boxes[i];
-                    if (!b.done && b.size > b.maximumSize)
-                        settle(b, b.maximumSize, spaceLeft, sumStretch, n);
-                }
+            const bool holdHints = deficit > 0 && deficit >= surplus;
+            const bool holdMaxima = surplus > 0 && surplus >= deficit;
+            const int trial = n;
+            int kept = 0;
+            for (int j = 0; j < trial; ++j) {
+                CkuvLayoutStruct &b = boxes[open[j]];
+                const int hint = b.smartSizeHint();
+                const bool atHint = holdHints && b.size < hint;
+                const bool atMaximum = !atHint && holdMaxima && b.size > b.maximumSize;
+                const bool settled = atHint || atMaximum;
+                b.size = atHint ? hint : atMaximum ? b.maximumSize : b.size;
+                b.done = settled;
+                spaceLeft -= settled ? b.size : 0;
+                sumStretch -= settled ? b.stretch : 0;
+                n -= settled;
+                open[kept] = open[j];
+                kept += !settled;
             }
             if (surplus == deficit)
                 break;
         }
-        if (n == 0)
-            extraspace = spaceLeft;
+        extraspace = n == 0 ? spaceLeft : 0;
     }
 
     // What nobody wanted is split among the gaps and the two ends.
@@ -301,9 +384,7 @@ void kuvGeomCalc(std::vector<CkuvLayoutStruct> &chain, int start, int count, int
     for (int i = 0; i < count; ++i) {
         CkuvLayoutStruct &b = boxes[i];
         b.pos = p;
-        p += b.size;
-        if (!b.empty)
-            p += spacing + extra;
+        p += b.size + (b.empty ? 0 : spacing + extra);
     }
 }
 

@@ -44,21 +44,27 @@ private:
 };
 
 // fpSpace * stretch / sumStretch, truncated toward zero. While the product is
-// below 2^32 a multiplication by ceil(2^64 / sumStretch) gives the exact
-// quotient (the error stays under 2^-32 < 1 / sumStretch), which spares a
-// division per box.
+// below 2^32, a multiplication by floor((2^32 - 1) / sumStretch) gives the
+// quotient or at most two less, and the remainder check corrects it; so a
+// trial needs one 32-bit division instead of one per box.
 class StretchShare {
 public:
     StretchShare(kint64 fpSpace, int sumStretch)
-        : m_space(fpSpace), m_sum(sumStretch), m_inverse(sumStretch > 1 ? ~0ULL / kuint64(sumStretch) + 1 : 0)
+        : m_space(fpSpace), m_sum(sumStretch), m_inverse(sumStretch > 0 ? 0xffffffffU / kuint32(sumStretch) : 0)
     {
     }
     kint64 operator()(int stretch) const
     {
         const kint64 num = m_space * stretch;
-        if (m_inverse && num >= 0 && num <= 0xffffffffLL)
-            return kint64((unsigned __int128)kuint64(num) * m_inverse >> 64);
-        return num / m_sum;
+        if (num < 0 || num > 0xffffffffLL || m_sum <= 0)
+            return num / m_sum;
+        kuint64 q = (kuint64(num) * m_inverse) >> 32;
+        kuint64 r = kuint64(num) - q * kuint32(m_sum);
+        while (r >= kuint32(m_sum)) {
+            ++q;
+            r -= kuint32(m_sum);
+        }
+        return kint64(q);
     }
 
 private:

@@ -73,7 +73,7 @@ private:
     kuint64 m_inverse;
 };
 
-// One trial distribution of case "enough room" over the open boxes: each gets
+// One trial distribution of the room left over the open boxes: each gets
 // the integer part of its share plus the carried 1/256 remainder, and the
 // shortfall below the hints and the excess over the maxima are summed.
 // With shares that are never negative the carried value stays at -128 or

@@ -206,3 +206,24 @@ TEST(LayoutEngine, MatchesTheReferenceOnRandomChains)
         }
     }
 }
+
+// Long chains squeezed to (or just above) their minima: every box is a
+// candidate for clamping at once, the widest bookkeeping the sharing needs.
+TEST(LayoutEngine, LongChainsAtTheirMinimaMatchTheReference)
+{
+    for (int count = 20; count <= 70; count += 5) {
+        for (int slack = 0; slack <= 2; ++slack) {
+            std::vector<CkuvLayoutStruct> chain;
+            for (int i = 0; i < count; ++i)
+                chain.push_back(box(3 + i % 2, 2 + i % 2));
+            const int space = 2 * count + count / 2 + slack;
+            std::vector<CkuvLayoutStruct> expected = chain;
+            kuvtest::referenceGeomCalc(expected, 0, count, 0, space, 0);
+            kuvGeomCalc(chain, 0, count, 0, space, 0);
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ(chain[size_t(i)].size, expected[size_t(i)].size) << count << " boxes, box " << i;
+                ASSERT_EQ(chain[size_t(i)].pos, expected[size_t(i)].pos) << count << " boxes, box " << i;
+            }
+        }
+    }
+}

@@ -162,7 +162,7 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
     // Per thread, so that repeated layout passes do not allocate.
     thread_local std::vector<int> scratch;
     const int m = n;
-    scratch.resize(size_t(m) * 5 + 2);
+    scratch.resize(size_t(m) * 5 + 3);
     int *const index = scratch.data(); // chain positions of the sharing boxes
     int *const give = index + m;       // hint - minimum; INT_MAX once clamped
     int *const tree = give + m;        // binary indexed counts of the boxes still sharing

@@ -1,8 +1,12 @@
 #include "window/widgets/kuvlayoutengine_p.h"
 
+#include "kernel/tests/kuvtestsupport.h"
+#include "window/tests/kuvgeomcalcreference.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
 
 using namespace Zarvik;
 
@@ -102,5 +106,124 @@ TEST(LayoutEngine, LengthsFillTheSpaceWhenEveryoneCanGrow)
         }
         for (const CkuvLayoutStruct &b : chain)
             EXPECT_GE(b.size, 0) << "space " << space;
+    }
+}
+
+namespace {
+
+// A random chain in one of a few shapes: small values (many ties and clamps),
+// wide values, or boxes close to their minimum.
+std::vector<CkuvLayoutStruct> randomChain(std::mt19937 &rng, int count)
+{
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int shape = pick(0, 2);
+    const int top = shape == 0 ? 20 : shape == 1 ? 65535 : 400;
+    const int stretchChance = pick(0, 4);
+    std::vector<CkuvLayoutStruct> chain(static_cast<size_t>(count));
+    for (CkuvLayoutStruct &b : chain) {
+        b.sizeHint = pick(0, top);
+        b.minimumSize = shape == 2 ? std::max(0, b.sizeHint - pick(0, 30)) : pick(0, top);
+        if (pick(0, 9) == 0)
+            b.minimumSize = b.sizeHint + pick(0, 20);
+        b.maximumSize = pick(0, 3) == 0 ? 65535 : pick(0, top + 50);
+        b.stretch = pick(0, 4) < stretchChance ? pick(0, pick(0, 1) ? 3 : 255) : 0;
+        if (pick(0, 49) == 0) {
+            // Odd values a caller might pass: negative lengths and stretches.
+            b.sizeHint = pick(-10, 0);
+            b.minimumSize = pick(-10, 0);
+            b.stretch = pick(-3, 0);
+        }
+        b.expanding = pick(0, 3) == 0;
+        b.empty = pick(0, 7) == 0;
+        b.done = pick(0, 1);
+        b.pos = pick(-100, 100);
+        b.size = pick(-100, 100);
+    }
+    return chain;
+}
+
+// A space somewhere around the chain's thresholds: below the minima, between
+// minima and hints, above the hints, or far above the maxima.
+int randomSpace(std::mt19937 &rng, const std::vector<CkuvLayoutStruct> &chain, int start, int count, int spacing)
+{
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int hints = 0;
+    int minima = 0;
+    int maxima = 0;
+    for (int i = start; i < start + count; ++i) {
+        hints += chain[size_t(i)].smartSizeHint();
+        minima += chain[size_t(i)].minimumSize;
+        maxima += std::min(chain[size_t(i)].maximumSize, 100000);
+    }
+    const int spacings = spacing * std::max(0, count - 1);
+    const int lo = std::min(minima, hints) + spacings;
+    const int hi = std::max(minima, hints) + spacings;
+    switch (pick(0, 5)) {
+    case 0:
+        return pick(-50, std::max(0, lo));
+    case 1:
+    case 2:
+        return pick(lo, hi);
+    case 3:
+        return pick(hi, hi + hi / 2 + 10);
+    case 4:
+        return pick(hi, std::max(hi, maxima + spacings) * 3 + 100);
+    default:
+        return hi + pick(-3, 3);
+    }
+}
+
+} // namespace
+
+TEST(LayoutEngine, MatchesTheReferenceOnRandomChains)
+{
+    std::mt19937 rng(20261213);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int rounds = kuvtest::scaledRuns(20000);
+    for (int round = 0; round < rounds; ++round) {
+        const int size = pick(0, 9) == 0 ? pick(1, 1000) : pick(0, 3) == 0 ? pick(0, 3) : pick(1, 40);
+        std::vector<CkuvLayoutStruct> chain = randomChain(rng, size);
+        const int start = pick(0, std::min(2, size));
+        const int count = pick(0, 9) == 0 ? pick(0, size - start) : size - start;
+        const int spacing = pick(0, 2) == 0 ? 0 : pick(0, 3) == 0 ? pick(-5, 5) : pick(0, 30);
+        const int space = randomSpace(rng, chain, start, count, spacing);
+        const int pos = pick(-20, 20);
+        std::vector<CkuvLayoutStruct> expected = chain;
+        kuvtest::referenceGeomCalc(expected, start, count, pos, space, spacing);
+        kuvGeomCalc(chain, start, count, pos, space, spacing);
+        for (size_t i = 0; i < chain.size(); ++i) {
+            const CkuvLayoutStruct &a = chain[i];
+            const CkuvLayoutStruct &e = expected[i];
+            if (a.size != e.size || a.pos != e.pos || a.done != e.done || a.stretch != e.stretch ||
+                a.sizeHint != e.sizeHint || a.minimumSize != e.minimumSize || a.maximumSize != e.maximumSize ||
+                a.expanding != e.expanding || a.empty != e.empty) {
+                ADD_FAILURE() << "round " << round << " boxes " << size << " start " << start << " count " << count
+                              << " space " << space << " spacing " << spacing << ": box " << i << " got size "
+                              << a.size << " pos " << a.pos << " done " << a.done << ", expected size " << e.size
+                              << " pos " << e.pos << " done " << e.done;
+                return;
+            }
+        }
+    }
+}
+
+// Long chains squeezed to (or just above) their minima: every box is a
+// candidate for clamping at once, the widest bookkeeping the sharing needs.
+TEST(LayoutEngine, LongChainsAtTheirMinimaMatchTheReference)
+{
+    for (int count = 20; count <= 70; count += 5) {
+        for (int slack = 0; slack <= 2; ++slack) {
+            std::vector<CkuvLayoutStruct> chain;
+            for (int i = 0; i < count; ++i)
+                chain.push_back(box(3 + i % 2, 2 + i % 2));
+            const int space = 2 * count + count / 2 + slack;
+            std::vector<CkuvLayoutStruct> expected = chain;
+            kuvtest::referenceGeomCalc(expected, 0, count, 0, space, 0);
+            kuvGeomCalc(chain, 0, count, 0, space, 0);
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ(chain[size_t(i)].size, expected[size_t(i)].size) << count << " boxes, box " << i;
+                ASSERT_EQ(chain[size_t(i)].pos, expected[size_t(i)].pos) << count << " boxes, box " << i;
+            }
+        }
     }
 }

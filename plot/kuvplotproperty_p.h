@@ -1,6 +1,7 @@
 #pragma once
 // Answers one named property of a plot widget's kuv_metacall: existence, type name, read and write.
 
+#include "kernel/kuvintproperty_p.h"
 #include "kernel/kuvmetaproperty.h"
 
 #include <string>
@@ -11,26 +12,8 @@ namespace plotproperty {
 template <typename T, typename Get, typename Set>
 bool answer(CkuvMetaProperty::Call call, void **argv, const char *typeName, Get get, Set set)
 {
-    switch (call) {
-    case CkuvMetaProperty::ExistsProperty:
-        return true;
-    case CkuvMetaProperty::TypeNameProperty:
-        if (!argv[0])
-            return false;
-        *static_cast<std::string *>(argv[0]) = typeName;
-        return true;
-    case CkuvMetaProperty::ReadProperty:
-        if (!argv[0])
-            return false;
-        *static_cast<T *>(argv[0]) = get();
-        return true;
-    case CkuvMetaProperty::WriteProperty:
-        if (!argv[0])
-            return false;
-        set(*static_cast<const T *>(argv[0]));
-        return true;
-    }
-    return false;
+    return kuvValueProperty<T>(call, argv, call == CkuvMetaProperty::ReadProperty ? T(get()) : T(),
+                               std::function<void(T)>([&set](T v) { set(v); }), typeName);
 }
 
 } // namespace plotproperty

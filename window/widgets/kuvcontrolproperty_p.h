@@ -1,6 +1,7 @@
 #pragma once
 // Answering one named property of a control through kuv_metacall.
 
+#include "kernel/kuvintproperty_p.h"
 #include "kernel/kuvmetaproperty.h"
 
 #include <cstring>
@@ -16,21 +17,14 @@ template <typename T>
 bool answerProperty(CkuvMetaProperty::Call call, void **argv, const char *type, const std::function<T()> &read,
                     const std::function<void(const T &)> &write)
 {
-    if (call == CkuvMetaProperty::ExistsProperty)
-        return true;
-    void *v = argv[0];
-    if (!v)
+    std::function<void(T)> set;
+    if (write)
+        set = [&write](T v) { write(v); };
+    // Only a read asks for the value: some properties have no reader.
+    const bool reading = call == CkuvMetaProperty::ReadProperty;
+    if (reading && !read)
         return false;
-    switch (call) {
-    case CkuvMetaProperty::TypeNameProperty: *static_cast<std::string *>(v) = type; return true;
-    case CkuvMetaProperty::ReadProperty: *static_cast<T *>(v) = read(); return true;
-    case CkuvMetaProperty::WriteProperty:
-        if (!write)
-            return false;
-        write(*static_cast<T *>(v));
-        return true;
-    default: return false;
-    }
+    return kuvValueProperty<T>(call, argv, reading ? read() : T(), set, type);
 }
 
 } // namespace kuvcontrol

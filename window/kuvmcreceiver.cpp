@@ -86,8 +86,6 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::printf("detach a thread ...\n");
-    std::fflush(stdout);
     unsigned char block[KUV_SHMFIFO_DATA_SIZE];
     while (!stopRequested) {
         int type = 0;
@@ -123,6 +121,10 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
         fifo = nullptr;
         return r;
     }
+    // Said by the starting thread, so that it comes before anything the
+    // application prints afterwards.
+    std::printf("detach a thread ...\n");
+    std::fflush(stdout);
     running = true;
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "window/kuvwindowsystemserver.h"
 
 #include <gtest/gtest.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -62,6 +63,15 @@ public:
         CkuvMemoryDisplay *display = new CkuvMemoryDisplay(width, height);
         display->connect("/dev/fb0");
         kuv_global_display = display;
+        // A fifo left by a dead process whose id matched ours modulo the key
+        // range (test programs that keep one window system until exit) is
+        // taken away first: the application makes its own.
+        const int stale = ::shmget(testFifoKey(), 0, 0);
+        if (stale != -1) {
+            shmid_ds info;
+            if (::shmctl(stale, IPC_STAT, &info) == 0 && info.shm_nattch == 0)
+                ::shmctl(stale, IPC_RMID, nullptr);
+        }
         app.reset(make(testFifoKey()));
         ::unsetenv("KUV_ROTATE");
         kuvServer->setBackground(CkuvBrush(CkuvRgba(0x10, 0x20, 0x30)));

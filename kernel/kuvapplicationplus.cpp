@@ -11,44 +11,18 @@
 #include "kernel/thread/kuvwritereadlock.h"
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
 namespace Zarvik {
 
 pthread_t kuv_application_thread_id;
-std::atomic<CkuvApplicationPlus *> CkuvApplicationPlus::self{nullptr};
+CkuvApplicationPlus *CkuvApplicationPlus::self = nullptr;
 CkuvAbstractEventDispatcher *CkuvApplicationPlusPrivate::eventDispatcher = nullptr;
 std::atomic<CkuvObject *> CkuvApplicationPlusPrivate::app_sensor{nullptr};
 bool CkuvApplicationPlusPrivate::app_running = false;
 bool CkuvApplicationPlusPrivate::app_closing = false;
 
 namespace {
-// Threads such as the PLC link and the storage mirror run event loops that
-// deliver through the application object, and a program may destroy the
-// application while they run. A delivery counts itself; once the closing
-// thread shuts the gate, other threads deliver nothing, and it waits for
-// the deliveries already under way.
-std::atomic<int> g_deliveries{0};
-std::atomic<bool> g_gateShut{false};
-std::atomic<std::thread::id> g_closer{std::thread::id()};
-thread_local int t_deliveries = 0;
-
-struct DeliveryGate {
-    bool open;
-    DeliveryGate()
-    {
-        g_deliveries.fetch_add(1);
-        ++t_deliveries;
-        open = !g_gateShut.load() || g_closer.load() == std::this_thread::get_id();
-    }
-    ~DeliveryGate()
-    {
-        --t_deliveries;
-        g_deliveries.fetch_sub(1);
-    }
-};
-
 CkuvThreadInfo *mainInfo() { return CkuvThreadInfo::get(CkuvApplicationPlusPrivate::mainThread()); }
 
 // The queue of the receiver's thread, or of the main thread.
@@ -141,34 +115,6 @@ void CkuvApplicationPlusPrivate::checkReceiverThread(CkuvObject *receiver)
     }
 }
 
-bool CkuvApplicationPlusPrivate::deliver(CkuvObject *receiver, CkuvEvent *event)
-{
-    DeliveryGate gate;
-    if (!gate.open)
-        return false;
-    CkuvApplicationPlus *app = CkuvApplicationPlus::self.load();
-    return app ? app->notify(receiver, event) : false;
-}
-
-void CkuvApplicationPlusPrivate::closeDeliveries()
-{
-    if (g_gateShut.load() && g_closer.load() == std::this_thread::get_id())
-        return;
-    g_closer.store(std::this_thread::get_id());
-    g_gateShut.store(true);
-    // A handler on another thread that waits for this one would never end:
-    // after ten seconds the application goes anyway, and says so.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (g_deliveries.load() > t_deliveries) {
-        if (std::chrono::steady_clock::now() > end) {
-            kuvDebug("CkuvApplicationPlus: %d event deliveries on other threads still running at exit",
-                     g_deliveries.load() - t_deliveries);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 bool CkuvApplicationPlusPrivate::notify(CkuvObject *receiver, CkuvEvent *event)
 {
     CkuvApplicationPlus *app = CkuvApplicationPlus::self;
@@ -209,7 +155,6 @@ void CkuvApplicationPlus::init()
         KUV_ASSERT(false);
     }
     self = this;
-    g_gateShut.store(false);
     CkuvThread::initialize();
     if (!CkuvApplicationPlusPrivate::eventDispatcher)
         d->createEventDispatcher();
@@ -226,7 +171,6 @@ void CkuvApplicationPlus::init()
 
 CkuvApplicationPlus::~CkuvApplicationPlus()
 {
-    CkuvApplicationPlusPrivate::closeDeliveries();
     CkuvThread::cleanup();
     CkuvThreadInfo *info = mainInfo();
     {
@@ -271,7 +215,7 @@ bool CkuvApplicationPlus::sendSpontaneousEvent(CkuvObject *receiver, CkuvEvent *
     if (!receiver)
         return false;
     event->m_spontaneous = true;
-    return CkuvApplicationPlusPrivate::deliver(receiver, event);
+    return self ? self->notify(receiver, event) : false;
 }
 
 void CkuvApplicationPlus::postEvent(CkuvObject *receiver, CkuvEvent *event, bool)
@@ -293,9 +237,7 @@ void CkuvApplicationPlus::postEvent(CkuvObject *receiver, CkuvEvent *event, bool
     CkuvPostEventList &queue = info->postEventList;
     CkuvMutexLocker<CkuvMutex> l(&queue.mutex);
     CkuvObjectPrivate *rd = receiver->d_func();
-    DeliveryGate gate;
-    CkuvApplicationPlus *app = gate.open ? self.load() : nullptr;
-    if (rd->postedEvents.load() > 0 && app && app->mergeEvent(event, receiver, &queue)) {
+    if (rd->postedEvents.load() > 0 && self && self->mergeEvent(event, receiver, &queue)) {
         l.unlock();
         delete event;
         return;
@@ -371,7 +313,7 @@ void CkuvApplicationPlus::sendPostedEvents(CkuvObject *receiver, int type)
         pe->event = nullptr;
         queue.mutex.unlock();
         e->m_spontaneous = true;
-        CkuvApplicationPlusPrivate::deliver(r, e);
+        self->notify(r, e);
         queue.mutex.lock();
         delete e;
     }
@@ -442,7 +384,7 @@ int CkuvApplicationPlus::exec()
     }
     CkuvEventLoop loop;
     const int code = loop.exec();
-    self.load()->transmit<void>("quited");
+    self->transmit<void>("quited");
     sendPostedEvents(nullptr, CkuvEvent::DeferredDelete);
     return code;
 }

@@ -2,7 +2,6 @@
 // The process's one application object of the kernel: synchronous and posted
 // delivery of events, the main event loop and its dispatcher.
 
-#include <atomic>
 #include "kernel/kuveventloop.h"
 #include "kernel/kuvobject.h"
 
@@ -27,8 +26,7 @@ public:
     // queue's mutex); true makes postEvent delete event.
     virtual bool mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPostEventList *list);
 
-    // Read by every thread that delivers events.
-    static std::atomic<CkuvApplicationPlus *> self;
+    static CkuvApplicationPlus *self;
 
     static bool sendEvent(CkuvObject *receiver, CkuvEvent *event);
     static bool sendSpontaneousEvent(CkuvObject *receiver, CkuvEvent *event);

@@ -46,13 +46,6 @@ public:
     static void removePostedEvent(CkuvEvent *event);
     static bool notify(CkuvObject *receiver, CkuvEvent *event);
     static void checkReceiverThread(CkuvObject *receiver);
-    // Delivery through the application object on any thread; false when
-    // there is none or it is being destroyed by another thread.
-    static bool deliver(CkuvObject *receiver, CkuvEvent *event);
-    // Called first by the destructor of the application (and its subclass):
-    // from then on other threads deliver nothing, and deliveries already
-    // running on them end before the object is taken apart.
-    static void closeDeliveries();
 };
 
 extern KUV_EXPORT pthread_t kuv_application_thread_id;

@@ -172,8 +172,8 @@ int CkuvEventDispatcherPrivate::processEventsFromSelect(int flags, long long tim
                 for (int sig = 0; sig <= 64; ++sig) {
                     if (signals_fired[sig]) {
                         signals_fired[sig] = 0;
-                        if (CkuvApplicationPlus *app = CkuvApplicationPlus::self.load())
-                            app->transmit<void, int, bool>(sig, true, "unixSignal(int,bool)");
+                        if (CkuvApplicationPlus::self)
+                            CkuvApplicationPlus::self->transmit<void, int, bool>(sig, true, "unixSignal(int,bool)");
                     }
                 }
             }

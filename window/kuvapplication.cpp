@@ -84,7 +84,6 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
 
 CkuvApplication::~CkuvApplication()
 {
-    CkuvApplicationPlusPrivate::closeDeliveries();
     delete app_timer;
     app_timer = nullptr;
     if (CkuvApplicationPrivate::self == this) {

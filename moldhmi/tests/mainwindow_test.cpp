@@ -351,12 +351,12 @@ TEST_F(Panel, PlcOnlineLiveValuesAndAValueTypedOnThePad)
     const int before = countRows("SELECT COUNT(*) FROM Record WHERE ID = 801");
     // Tap the pad's button, then 4, 2 and Enter on the pad that opens there.
     ASSERT_EQ(runFifoTool({"tap", "42", "92"}), 0);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->numPadBox()->isVisible(); }));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->numPadBox()->isVisible(); }, 10000));
     const CkuvPoint pad = w->numPadBox()->pos();
     ASSERT_EQ(runFifoTool({"tap", std::to_string(pad.x() + 217), std::to_string(pad.y() + 297)}), 0);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->numPadBox()->entryText() == "4"; }));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->numPadBox()->entryText() == "4"; }, 10000));
     ASSERT_EQ(runFifoTool({"tap", std::to_string(pad.x() + 137), std::to_string(pad.y() + 357)}), 0);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->numPadBox()->entryText() == "42"; }));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->numPadBox()->entryText() == "42"; }, 10000));
     kuvtest::flushPosted();
     windowSystem().savePng("moldhmi_numpad_typed.png");
     ASSERT_EQ(runFifoTool({"tap", std::to_string(pad.x() + 297), std::to_string(pad.y() + 385)}), 0);

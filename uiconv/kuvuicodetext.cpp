@@ -5,7 +5,7 @@
 #include <cstring>
 
 namespace Zarvik {
-namespace kuvuic {
+namespace kuvform {
 
 static const char *const keywords[] = {
     "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
@@ -132,5 +132,5 @@ void warning(const char *format, ...)
     va_end(ap);
 }
 
-} // namespace kuvuic
+} // namespace kuvform
 } // namespace Zarvik

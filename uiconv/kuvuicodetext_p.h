@@ -8,7 +8,7 @@
 #include <string>
 
 namespace Zarvik {
-namespace kuvuic {
+namespace kuvform {
 
 // The text as UTF-8 bytes.
 inline std::string utf8(const CkuvString &s) { return s.toStdString(); }
@@ -37,5 +37,5 @@ std::string commentText(const std::string &s);
 // One diagnostic line on standard error.
 void warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-} // namespace kuvuic
+} // namespace kuvform
 } // namespace Zarvik

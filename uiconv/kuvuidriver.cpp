@@ -3,7 +3,7 @@
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfileinfo.h"
 #include "uiconv/kuvui.h"
-#include "uiconv/kuvuic.h"
+#include "uiconv/kuvformcompiler.h"
 #include "uiconv/kuvuicodetext_p.h"
 
 #include <cstdio>
@@ -36,13 +36,13 @@ CkuvString CkuvUIDriver::unique(const CkuvString &instanceName, const CkuvString
 {
     CkuvString name;
     if (!instanceName.isEmpty()) {
-        std::string stem = kuvuic::identifier(kuvuic::utf8(instanceName));
+        std::string stem = kuvform::identifier(kuvform::utf8(instanceName));
         // Members of the generated class cannot take these names.
         for (const char *member : {"setupUi", "translateUi", "IconID", "unknown_ID"}) {
             if (stem == member)
                 stem += '_';
         }
-        const CkuvString base = kuvuic::text(stem);
+        const CkuvString base = kuvform::text(stem);
         name = base;
         if (m_nameRepository.contains(name)) {
             // Names are never given back, so numbers below the one last
@@ -119,8 +119,8 @@ CkuvString CkuvUIDriver::headerFileName(const CkuvString &fileName)
     if (fileName.isEmpty())
         return headerFileName(CkuvString::fromLatin1("noname"));
     const CkuvString base = CkuvFileInfo(fileName).baseName().toUpper() + CkuvString::fromLatin1("_H");
-    std::string macro = kuvuic::identifier(kuvuic::utf8(base));
-    return kuvuic::text(macro);
+    std::string macro = kuvform::identifier(kuvform::utf8(base));
+    return kuvform::text(macro);
 }
 
 void CkuvUIDriver::insertPixmap(const CkuvString &pixmap) { m_pixmaps.insert(pixmap, true); }
@@ -149,8 +149,8 @@ CkuvDomAction *CkuvUIDriver::actionByName(const CkuvString &name) const { return
 bool CkuvUIDriver::printDependencies(const CkuvString &fileName)
 {
     m_option.inputFile = fileName;
-    CkuvUic uic(this);
-    return uic.printDependencies();
+    CkuvFormCompiler compiler(this);
+    return compiler.printDependencies();
 }
 
 bool CkuvUIDriver::compile(const CkuvString &fileName, CkuvDomUI *ui, CkuvTextStream *output)
@@ -158,8 +158,8 @@ bool CkuvUIDriver::compile(const CkuvString &fileName, CkuvDomUI *ui, CkuvTextSt
     m_option.inputFile = fileName;
     CkuvTextStream *saved = m_output;
     m_output = output ? output : &m_stdout;
-    CkuvUic uic(this);
-    const bool ok = uic.write(ui);
+    CkuvFormCompiler compiler(this);
+    const bool ok = compiler.write(ui);
     m_output->flush();
     m_output = saved;
     return ok;
@@ -187,8 +187,8 @@ bool CkuvUIDriver::compile(const CkuvString &fileName, CkuvTextStream *output)
     }
     bool ok;
     {
-        CkuvUic uic(this);
-        ok = uic.write(&file);
+        CkuvFormCompiler compiler(this);
+        ok = compiler.write(&file);
     }
     file.close();
     m_output->flush();

@@ -1,12 +1,12 @@
 #include "uiconv/kuvuivalidator.h"
 
-#include "uiconv/kuvuic.h"
+#include "uiconv/kuvformcompiler.h"
 #include "uiconv/kuvuidriver.h"
 
 namespace Zarvik {
 
-CkuvUIValidator::CkuvUIValidator(CkuvUic *uic)
-    : CkuvUicPass(uic)
+CkuvUIValidator::CkuvUIValidator(CkuvFormCompiler *compiler)
+    : CkuvFormCompilerPass(compiler)
 {
 }
 

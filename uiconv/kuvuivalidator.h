@@ -4,13 +4,13 @@
 // not depend on which writer asks first.
 
 #include "uiconv/kuvtreewalker.h"
-#include "uiconv/kuvuicpass.h"
+#include "uiconv/kuvformcompilerpass.h"
 
 namespace Zarvik {
 
-class KUV_EXPORT CkuvUIValidator : public CkuvTreeWalker, private CkuvUicPass {
+class KUV_EXPORT CkuvUIValidator : public CkuvTreeWalker, private CkuvFormCompilerPass {
 public:
-    explicit CkuvUIValidator(CkuvUic *uic);
+    explicit CkuvUIValidator(CkuvFormCompiler *compiler);
     ~CkuvUIValidator() override;
 
     void acceptUI(CkuvDomUI *node) override;

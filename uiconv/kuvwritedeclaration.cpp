@@ -1,7 +1,7 @@
 #include "uiconv/kuvwritedeclaration.h"
 
 #include "uiconv/kuvui.h"
-#include "uiconv/kuvuic.h"
+#include "uiconv/kuvformcompiler.h"
 #include "uiconv/kuvuicodetext_p.h"
 #include "uiconv/kuvwriteicondeclaration.h"
 #include "uiconv/kuvwriteiconinitialization.h"
@@ -12,10 +12,10 @@
 
 namespace Zarvik {
 
-using kuvuic::utf8;
+using kuvform::utf8;
 
-CkuvWriteDeclaration::CkuvWriteDeclaration(CkuvUic *uic)
-    : CkuvUicPass(uic)
+CkuvWriteDeclaration::CkuvWriteDeclaration(CkuvFormCompiler *compiler)
+    : CkuvFormCompilerPass(compiler)
 {
 }
 
@@ -42,8 +42,8 @@ void CkuvWriteDeclaration::acceptUI(CkuvDomUI *node)
     const CkuvString formVar = m_driver->findOrInsertWidget(node->elementWidget());
 
     std::string exportMacro = utf8(node->elementExportMacro());
-    if (!exportMacro.empty() && !kuvuic::isIdentifier(exportMacro)) {
-        kuvuic::warning("kuvuic: export macro '%s' is not an identifier; left out\n", exportMacro.c_str());
+    if (!exportMacro.empty() && !kuvform::isIdentifier(exportMacro)) {
+        kuvform::warning("kuvuic: export macro '%s' is not an identifier; left out\n", exportMacro.c_str());
         exportMacro.clear();
     }
     if (!exportMacro.empty())
@@ -55,9 +55,9 @@ void CkuvWriteDeclaration::acceptUI(CkuvDomUI *node)
     std::string className = splitLast(qualified, &namespaces);
     for (std::string &ns : namespaces) {
         if (!ns.empty())
-            ns = kuvuic::identifier(ns);
+            ns = kuvform::identifier(ns);
     }
-    className = className.empty() ? utf8(formVar) : kuvuic::identifier(className);
+    className = className.empty() ? utf8(formVar) : kuvform::identifier(className);
 
     out << "namespace Zarvik {\n";
     for (const std::string &ns : namespaces) {
@@ -72,7 +72,7 @@ void CkuvWriteDeclaration::acceptUI(CkuvDomUI *node)
     out << "\n";
 
     {
-        CkuvWriteInitialization init(m_uic);
+        CkuvWriteInitialization init(m_compiler);
         init.acceptUI(node);
     }
 
@@ -80,11 +80,11 @@ void CkuvWriteDeclaration::acceptUI(CkuvDomUI *node)
         out << "\nprotected:\n";
         out << indent.c_str() << "enum IconID\n" << indent.c_str() << "{\n";
         {
-            CkuvWriteIconDeclaration decl(m_uic);
+            CkuvWriteIconDeclaration decl(m_compiler);
             decl.acceptUI(node);
         }
         out << indent.c_str() << indent.c_str() << "unknown_ID\n" << indent.c_str() << "};\n";
-        CkuvWriteIconInitialization icons(m_uic);
+        CkuvWriteIconInitialization icons(m_compiler);
         icons.acceptUI(node);
     }
 
@@ -117,13 +117,13 @@ void CkuvWriteDeclaration::acceptUI(CkuvDomUI *node)
 static CkuvString declaredClass(const CkuvString &className, const char *fallback)
 {
     const std::string c = className.isEmpty() ? std::string(fallback) : utf8(className);
-    return kuvuic::text(kuvuic::className(kuvuic::convertedClass(c)));
+    return kuvform::text(kuvform::className(kuvform::convertedClass(c)));
 }
 
 void CkuvWriteDeclaration::acceptWidget(CkuvDomWidget *node)
 {
     const CkuvString className =
-        m_uic->customWidgetsInfo()->realClassName(declaredClass(node->attributeClass(), "ZWidget"));
+        m_compiler->customWidgetsInfo()->realClassName(declaredClass(node->attributeClass(), "ZWidget"));
     *m_output << m_option->indent << className << " *" << m_driver->findOrInsertWidget(node) << ";\n";
     CkuvTreeWalker::acceptWidget(node);
 }

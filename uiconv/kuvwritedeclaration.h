@@ -4,13 +4,13 @@
 // short class of the same name in the namespace Ui.
 
 #include "uiconv/kuvtreewalker.h"
-#include "uiconv/kuvuicpass.h"
+#include "uiconv/kuvformcompilerpass.h"
 
 namespace Zarvik {
 
-class KUV_EXPORT CkuvWriteDeclaration : public CkuvTreeWalker, private CkuvUicPass {
+class KUV_EXPORT CkuvWriteDeclaration : public CkuvTreeWalker, private CkuvFormCompilerPass {
 public:
-    explicit CkuvWriteDeclaration(CkuvUic *uic);
+    explicit CkuvWriteDeclaration(CkuvFormCompiler *compiler);
     ~CkuvWriteDeclaration() override;
 
     void acceptUI(CkuvDomUI *node) override;

@@ -1,7 +1,7 @@
 #include "uiconv/kuvwriteicondata.h"
 
 #include "uiconv/kuvui.h"
-#include "uiconv/kuvuic.h"
+#include "uiconv/kuvformcompiler.h"
 #include "uiconv/kuvuicodetext_p.h"
 
 namespace Zarvik {
@@ -10,16 +10,16 @@ static bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c
 
 bool isEmbeddableImage(const CkuvDomImage *image, bool warn)
 {
-    const std::string name = kuvuic::utf8(image->attributeName());
+    const std::string name = kuvform::utf8(image->attributeName());
     const char *why = nullptr;
-    if (!kuvuic::isIdentifier(name)) {
+    if (!kuvform::isIdentifier(name)) {
         why = "its name is not an identifier";
     } else if (!image->elementData()) {
         why = "it has no data";
     } else if (image->elementData()->attributeFormat() == CkuvString::fromLatin1("XPM.GZ")) {
         why = "compressed XPM data is not supported";
     } else {
-        const std::string hex = kuvuic::utf8(image->elementData()->text());
+        const std::string hex = kuvform::utf8(image->elementData()->text());
         if (hex.empty() || hex.size() % 2)
             why = "its data is not whole bytes";
         for (char c : hex) {
@@ -28,12 +28,12 @@ bool isEmbeddableImage(const CkuvDomImage *image, bool warn)
         }
     }
     if (why && warn)
-        kuvuic::warning("kuvuic: image '%s' left out: %s\n", name.c_str(), why);
+        kuvform::warning("kuvuic: image '%s' left out: %s\n", name.c_str(), why);
     return !why;
 }
 
-CkuvWriteIconData::CkuvWriteIconData(CkuvUic *uic)
-    : CkuvUicPass(uic)
+CkuvWriteIconData::CkuvWriteIconData(CkuvFormCompiler *compiler)
+    : CkuvFormCompilerPass(compiler)
 {
 }
 
@@ -48,9 +48,9 @@ void CkuvWriteIconData::acceptImage(CkuvDomImage *image)
 {
     if (!isEmbeddableImage(image, false))
         return;
-    const std::string indent = kuvuic::utf8(m_option->indent);
-    const std::string name = kuvuic::utf8(image->attributeName());
-    const std::string hex = kuvuic::utf8(image->elementData()->text());
+    const std::string indent = kuvform::utf8(m_option->indent);
+    const std::string name = kuvform::utf8(image->attributeName());
+    const std::string hex = kuvform::utf8(image->elementData()->text());
     std::string out = indent + "static const unsigned char " + name + "_data[] = { \n" + indent;
     const size_t bytes = hex.size() / 2;
     for (size_t k = 0; k + 1 < bytes; ++k) {

@@ -2,13 +2,13 @@
 // Embedded images of a form: each image's bytes as a constant array.
 
 #include "uiconv/kuvtreewalker.h"
-#include "uiconv/kuvuicpass.h"
+#include "uiconv/kuvformcompilerpass.h"
 
 namespace Zarvik {
 
-class KUV_EXPORT CkuvWriteIconData : public CkuvTreeWalker, private CkuvUicPass {
+class KUV_EXPORT CkuvWriteIconData : public CkuvTreeWalker, private CkuvFormCompilerPass {
 public:
-    explicit CkuvWriteIconData(CkuvUic *uic);
+    explicit CkuvWriteIconData(CkuvFormCompiler *compiler);
     ~CkuvWriteIconData() override;
 
     void acceptUI(CkuvDomUI *node) override;

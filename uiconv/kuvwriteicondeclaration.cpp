@@ -1,13 +1,13 @@
 #include "uiconv/kuvwriteicondeclaration.h"
 
 #include "uiconv/kuvui.h"
-#include "uiconv/kuvuic.h"
+#include "uiconv/kuvformcompiler.h"
 #include "uiconv/kuvwriteicondata.h"
 
 namespace Zarvik {
 
-CkuvWriteIconDeclaration::CkuvWriteIconDeclaration(CkuvUic *uic)
-    : CkuvUicPass(uic)
+CkuvWriteIconDeclaration::CkuvWriteIconDeclaration(CkuvFormCompiler *compiler)
+    : CkuvFormCompilerPass(compiler)
 {
 }
 

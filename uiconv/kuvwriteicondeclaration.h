@@ -2,13 +2,13 @@
 // Embedded images of a form: one enumerator per image.
 
 #include "uiconv/kuvtreewalker.h"
-#include "uiconv/kuvuicpass.h"
+#include "uiconv/kuvformcompilerpass.h"
 
 namespace Zarvik {
 
-class KUV_EXPORT CkuvWriteIconDeclaration : public CkuvTreeWalker, private CkuvUicPass {
+class KUV_EXPORT CkuvWriteIconDeclaration : public CkuvTreeWalker, private CkuvFormCompilerPass {
 public:
-    explicit CkuvWriteIconDeclaration(CkuvUic *uic);
+    explicit CkuvWriteIconDeclaration(CkuvFormCompiler *compiler);
     ~CkuvWriteIconDeclaration() override;
 
     void acceptUI(CkuvDomUI *node) override;

@@ -1,14 +1,14 @@
 #include "uiconv/kuvwriteiconinitialization.h"
 
 #include "uiconv/kuvui.h"
-#include "uiconv/kuvuic.h"
+#include "uiconv/kuvformcompiler.h"
 #include "uiconv/kuvwriteicondata.h"
 #include "uiconv/kuvwriteinitialization.h"
 
 namespace Zarvik {
 
-CkuvWriteIconInitialization::CkuvWriteIconInitialization(CkuvUic *uic)
-    : CkuvUicPass(uic)
+CkuvWriteIconInitialization::CkuvWriteIconInitialization(CkuvFormCompiler *compiler)
+    : CkuvFormCompilerPass(compiler)
 {
 }
 
@@ -21,7 +21,7 @@ void CkuvWriteIconInitialization::acceptUI(CkuvDomUI *node)
     const CkuvString &i = m_option->indent;
     *m_output << i << "static CkuvPixmap icon(IconID id)\n" << i << "{\n";
     {
-        CkuvWriteIconData data(m_uic);
+        CkuvWriteIconData data(m_compiler);
         data.acceptUI(node);
     }
     *m_output << i << "switch (id) {\n";

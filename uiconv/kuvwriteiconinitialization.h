@@ -2,13 +2,13 @@
 // Embedded images of a form: the function that returns an image by its enumerator.
 
 #include "uiconv/kuvtreewalker.h"
-#include "uiconv/kuvuicpass.h"
+#include "uiconv/kuvformcompilerpass.h"
 
 namespace Zarvik {
 
-class KUV_EXPORT CkuvWriteIconInitialization : public CkuvTreeWalker, private CkuvUicPass {
+class KUV_EXPORT CkuvWriteIconInitialization : public CkuvTreeWalker, private CkuvFormCompilerPass {
 public:
-    explicit CkuvWriteIconInitialization(CkuvUic *uic);
+    explicit CkuvWriteIconInitialization(CkuvFormCompiler *compiler);
     ~CkuvWriteIconInitialization() override;
 
     void acceptUI(CkuvDomUI *node) override;

@@ -1,7 +1,7 @@
 #include "uiconv/kuvwriteincludes.h"
 
 #include "uiconv/kuvui.h"
-#include "uiconv/kuvuic.h"
+#include "uiconv/kuvformcompiler.h"
 #include "uiconv/kuvuicodetext_p.h"
 #include "uiconv/kuvwriteinitialization.h"
 
@@ -162,8 +162,8 @@ static const HeaderRow classHeaderTable[] = {
      "CkuvStyleOptionToolButton CkuvStyleOptionComboBox"},
 };
 
-CkuvWriteIncludes::CkuvWriteIncludes(CkuvUic *uic)
-    : CkuvUicPass(uic)
+CkuvWriteIncludes::CkuvWriteIncludes(CkuvFormCompiler *compiler)
+    : CkuvFormCompilerPass(compiler)
 {
     for (const HeaderRow &row : classHeaderTable) {
         const CkuvString path = CkuvString::fromLatin1(row.directory) + "/" + CkuvString::fromLatin1(row.header);
@@ -186,7 +186,7 @@ void CkuvWriteIncludes::add(const CkuvString &className)
 {
     if (className.isEmpty())
         return;
-    const CkuvString converted = kuvuic::text(kuvuic::convertedClass(kuvuic::utf8(className)));
+    const CkuvString converted = kuvform::text(kuvform::convertedClass(kuvform::utf8(className)));
     if (converted == CkuvString::fromLatin1("Line")) {
         add(CkuvString::fromLatin1("CkuvFrame"));
         return;
@@ -195,7 +195,7 @@ void CkuvWriteIncludes::add(const CkuvString &className)
     if (header.isEmpty()) {
         // A class the table does not know: its own lower-case name, made a
         // plain file name so that it cannot leave the include line.
-        header = kuvuic::text(kuvuic::identifier(kuvuic::utf8(converted.toLower()))) + ".h";
+        header = kuvform::text(kuvform::identifier(kuvform::utf8(converted.toLower()))) + ".h";
     }
     if (!m_includeFlags.contains(header) && !m_customClasses.contains(className))
         m_includeFlags.insert(header, true);
@@ -205,10 +205,10 @@ void CkuvWriteIncludes::add(const CkuvString &className)
 // ASCII without quotes or angle brackets is taken.
 void CkuvWriteIncludes::record(const CkuvString &header, bool global)
 {
-    const std::string h = kuvuic::utf8(header);
+    const std::string h = kuvform::utf8(header);
     for (char c : h) {
         if (c < 0x20 || c > 0x7e || c == '"' || c == '<' || c == '>' || c == '\\') {
-            kuvuic::warning("kuvuic: include '%s' is not a valid header name; left out\n", h.c_str());
+            kuvform::warning("kuvuic: include '%s' is not a valid header name; left out\n", h.c_str());
             return;
         }
     }
@@ -243,7 +243,7 @@ void CkuvWriteIncludes::acceptWidget(CkuvDomWidget *node)
 {
     add(node->attributeClass());
     // The button group's header only when the form has a button group.
-    if (m_uic->isButton(node->attributeClass())) {
+    if (m_compiler->isButton(node->attributeClass())) {
         const CkuvHash<CkuvString, CkuvDomProperty *> attributes = propertyMap(node->elementAttribute());
         if (attributes.contains(CkuvString::fromLatin1("buttonGroup")))
             add(CkuvString::fromLatin1("CkuvButtonGroup"));

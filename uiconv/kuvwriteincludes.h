@@ -5,13 +5,13 @@
 #include "kernel/kuvmap.h"
 #include "kernel/text/kuvstring.h"
 #include "uiconv/kuvtreewalker.h"
-#include "uiconv/kuvuicpass.h"
+#include "uiconv/kuvformcompilerpass.h"
 
 namespace Zarvik {
 
-class KUV_EXPORT CkuvWriteIncludes : public CkuvTreeWalker, private CkuvUicPass {
+class KUV_EXPORT CkuvWriteIncludes : public CkuvTreeWalker, private CkuvFormCompilerPass {
 public:
-    explicit CkuvWriteIncludes(CkuvUic *uic);
+    explicit CkuvWriteIncludes(CkuvFormCompiler *compiler);
     ~CkuvWriteIncludes() override;
 
     void acceptUI(CkuvDomUI *node) override;

@@ -1,7 +1,7 @@
 #include "uiconv/kuvwriteinitialization.h"
 
 #include "uiconv/kuvui.h"
-#include "uiconv/kuvuic.h"
+#include "uiconv/kuvformcompiler.h"
 #include "uiconv/kuvuicodetext_p.h"
 #include "uiconv/kuvwriteicondata.h"
 
@@ -11,8 +11,8 @@
 
 namespace Zarvik {
 
-using kuvuic::text;
-using kuvuic::utf8;
+using kuvform::text;
+using kuvform::utf8;
 
 static const CkuvString L(const char *s) { return CkuvString::fromLatin1(s); }
 
@@ -32,8 +32,8 @@ static int screenResolution()
     return 120;
 }
 
-CkuvWriteInitialization::CkuvWriteInitialization(CkuvUic *uic)
-    : CkuvUicPass(uic), m_layoutMargin(INT_MIN), m_layoutSpacing(INT_MIN), m_dpi(screenResolution())
+CkuvWriteInitialization::CkuvWriteInitialization(CkuvFormCompiler *compiler)
+    : CkuvFormCompilerPass(compiler), m_layoutMargin(INT_MIN), m_layoutSpacing(INT_MIN), m_dpi(screenResolution())
 {
 }
 
@@ -47,14 +47,14 @@ std::string CkuvWriteInitialization::indent() const { return utf8(m_option->inde
 
 bool CkuvWriteInitialization::extends(const CkuvString &className, const char *base) const
 {
-    return m_uic->customWidgetsInfo()->extends(className, L(base));
+    return m_compiler->customWidgetsInfo()->extends(className, L(base));
 }
 
 // The class a widget is created with: converted, made a valid name; a
 // widget without class is a plain widget.
 static std::string codeClass(const CkuvString &className)
 {
-    return kuvuic::className(kuvuic::convertedClass(className.isEmpty() ? std::string("ZWidget") : utf8(className)));
+    return kuvform::className(kuvform::convertedClass(className.isEmpty() ? std::string("ZWidget") : utf8(className)));
 }
 
 void CkuvWriteInitialization::acceptUI(CkuvDomUI *node)
@@ -87,16 +87,16 @@ void CkuvWriteInitialization::acceptUI(CkuvDomUI *node)
     m_formVar = m_driver->findOrInsertWidget(form);
     const std::string var = utf8(m_formVar);
     m_knownWidgets.insert(m_formVar, form);
-    const std::string cls = m_uic->customWidgetsInfo()->realClassName(text(codeClass(form->attributeClass()))).toStdString();
+    const std::string cls = m_compiler->customWidgetsInfo()->realClassName(text(codeClass(form->attributeClass()))).toStdString();
 
     out(ind + "void setupUi(" + cls + " *" + var + ")\n" + ind + "{\n");
     acceptWidget(form);
 
     for (const Buddy &b : m_buddyList) {
         if (!m_knownWidgets.contains(b.labelName)) {
-            kuvuic::warning("'%s' isn't a valid widget\n", b.labelName.toLatin1().constData());
+            kuvform::warning("'%s' isn't a valid widget\n", b.labelName.toLatin1().constData());
         } else if (!m_knownWidgets.contains(b.buddyName)) {
-            kuvuic::warning("'%s' isn't a valid widget\n", b.buddyName.toLatin1().constData());
+            kuvform::warning("'%s' isn't a valid widget\n", b.buddyName.toLatin1().constData());
         } else {
             out(ind + utf8(b.labelName) + "->setBuddy(" + utf8(b.buddyName) + ");\n");
         }
@@ -144,10 +144,10 @@ void CkuvWriteInitialization::acceptWidget(CkuvDomWidget *node)
         parentClass = m_widgetStack.top()->attributeClass();
     }
     const CkuvString savedParent = parent;
-    if (m_uic->isContainer(parentClass))
+    if (m_compiler->isContainer(parentClass))
         parent = CkuvString();
     if (m_widgetStack.size() != 1) {
-        const std::string real = utf8(m_uic->customWidgetsInfo()->realClassName(text(codeClass(className))));
+        const std::string real = utf8(m_compiler->customWidgetsInfo()->realClassName(text(codeClass(className))));
         out(ind + v + " = new " + real + "(" + utf8(parent) + ");\n");
     }
     parent = savedParent;
@@ -169,7 +169,7 @@ void CkuvWriteInitialization::acceptWidget(CkuvDomWidget *node)
         initializeSqlDataBrowser(node);
 
     const CkuvHash<CkuvString, CkuvDomProperty *> attributes = propertyMap(node->elementAttribute());
-    if (m_uic->isButton(className) && attributes.contains(L("buttonGroup"))) {
+    if (m_compiler->isButton(className) && attributes.contains(L("buttonGroup"))) {
         const CkuvString name = attributeText(attributes, "buttonGroup", CkuvString());
         if (!m_buttonGroupNames.contains(name)) {
             const CkuvString group = m_driver->findOrInsertName(name);
@@ -246,7 +246,7 @@ void CkuvWriteInitialization::acceptWidget(CkuvDomWidget *node)
 
     for (const CkuvString &name : node->elementZOrder()) {
         if (!m_knownWidgets.contains(name)) {
-            kuvuic::warning("'%s' isn't a valid widget\n", name.toLatin1().constData());
+            kuvform::warning("'%s' isn't a valid widget\n", name.toLatin1().constData());
             continue;
         }
         if (name.isEmpty())
@@ -270,9 +270,9 @@ void CkuvWriteInitialization::acceptLayoutDefault(CkuvDomLayoutDefault *node)
 // Function names go into code as calls: only identifiers are taken.
 static CkuvString functionName(const CkuvString &name)
 {
-    if (name.isEmpty() || kuvuic::isQualifiedName(utf8(name)))
+    if (name.isEmpty() || kuvform::isQualifiedName(utf8(name)))
         return name;
-    kuvuic::warning("kuvuic: layout function '%s' is not a function name; left out\n", utf8(name).c_str());
+    kuvform::warning("kuvuic: layout function '%s' is not a function name; left out\n", utf8(name).c_str());
     return CkuvString();
 }
 
@@ -359,8 +359,8 @@ static std::string sizePolicyValue(const std::string &type)
         t = "Ckuv" + t.substr(1);
     else
         t = "CkuvSizePolicy::" + t;
-    if (!kuvuic::isQualifiedName(t)) {
-        kuvuic::warning("kuvuic: size type '%s' is not a name; Expanding used\n", type.c_str());
+    if (!kuvform::isQualifiedName(t)) {
+        kuvform::warning("kuvuic: size type '%s' is not a name; Expanding used\n", type.c_str());
         t = "CkuvSizePolicy::Expanding";
     }
     return t;
@@ -420,7 +420,7 @@ void CkuvWriteInitialization::acceptActionRef(CkuvDomActionRef *node)
         return;
     const bool separator = name == L("separator");
     if (!separator && !m_driver->actionByName(name)) {
-        kuvuic::warning("Warning: action `%s' not declared\n", name.toLatin1().constData());
+        kuvform::warning("Warning: action `%s' not declared\n", name.toLatin1().constData());
         return;
     }
     const std::string widget = utf8(m_driver->findOrInsertWidget(m_widgetStack.top()));
@@ -434,7 +434,7 @@ void CkuvWriteInitialization::acceptActionRef(CkuvDomActionRef *node)
 static bool isSlotCall(const std::string &slot)
 {
     return slot.size() > 2 && slot.compare(slot.size() - 2, 2, "()") == 0 &&
-           kuvuic::isIdentifier(slot.substr(0, slot.size() - 2));
+           kuvform::isIdentifier(slot.substr(0, slot.size() - 2));
 }
 
 void CkuvWriteInitialization::acceptConnection(CkuvDomConnection *connection)
@@ -445,7 +445,7 @@ void CkuvWriteInitialization::acceptConnection(CkuvDomConnection *connection)
         return;
     const std::string slot = utf8(connection->elementSlot());
     if (!isSlotCall(slot)) {
-        kuvuic::warning("kuvuic: slot '%s' of '%s' is not a call without arguments; connection left out\n",
+        kuvform::warning("kuvuic: slot '%s' of '%s' is not a call without arguments; connection left out\n",
                         slot.c_str(), utf8(receiver).c_str());
         return;
     }
@@ -472,7 +472,7 @@ void CkuvWriteInitialization::acceptTabStops(CkuvDomTabStops *tabStops)
     for (int i = 0; i < names.size(); ++i) {
         const CkuvString name = names.at(i);
         if (!m_knownWidgets.contains(name)) {
-            kuvuic::warning("'%s' isn't a valid widget\n", name.toLatin1().constData());
+            kuvform::warning("'%s' isn't a valid widget\n", name.toLatin1().constData());
             continue;
         }
         if (i == 0) {
@@ -490,7 +490,7 @@ CkuvDomWidget *CkuvWriteInitialization::findWidget(const CkuvString &className)
 {
     for (int i = m_widgetStack.size() - 1; i >= 0; --i) {
         CkuvDomWidget *w = m_widgetStack.at(i);
-        if (w && m_uic->customWidgetsInfo()->extends(w->attributeClass(), className))
+        if (w && m_compiler->customWidgetsInfo()->extends(w->attributeClass(), className))
             return w;
     }
     return nullptr;

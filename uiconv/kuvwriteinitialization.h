@@ -8,7 +8,7 @@
 #include "kernel/kuvstack.h"
 #include "kernel/text/kuvstring.h"
 #include "uiconv/kuvtreewalker.h"
-#include "uiconv/kuvuicpass.h"
+#include "uiconv/kuvformcompilerpass.h"
 
 #include <cstdint>
 #include <map>
@@ -29,14 +29,14 @@ KUV_EXPORT bool toBool(const CkuvString &text);
 // Properties by name; the later of two equal names wins.
 KUV_EXPORT CkuvHash<CkuvString, CkuvDomProperty *> propertyMap(const CkuvList<CkuvDomProperty *> &properties);
 
-class KUV_EXPORT CkuvWriteInitialization : public CkuvTreeWalker, private CkuvUicPass {
+class KUV_EXPORT CkuvWriteInitialization : public CkuvTreeWalker, private CkuvFormCompilerPass {
 public:
     struct Buddy {
         CkuvString labelName;
         CkuvString buddyName;
     };
 
-    explicit CkuvWriteInitialization(CkuvUic *uic);
+    explicit CkuvWriteInitialization(CkuvFormCompiler *compiler);
     ~CkuvWriteInitialization() override;
 
     void acceptUI(CkuvDomUI *node) override;

@@ -3,15 +3,15 @@
 #include "uiconv/kuvwriteinitialization.h"
 
 #include "uiconv/kuvui.h"
-#include "uiconv/kuvuic.h"
+#include "uiconv/kuvformcompiler.h"
 #include "uiconv/kuvuicodetext_p.h"
 
 #include <functional>
 
 namespace Zarvik {
 
-using kuvuic::text;
-using kuvuic::utf8;
+using kuvform::text;
+using kuvform::utf8;
 
 static const CkuvString L(const char *s) { return CkuvString::fromLatin1(s); }
 
@@ -151,8 +151,8 @@ void CkuvWriteInitialization::initializeSqlCursor(CkuvDomWidget *w, bool browser
     const CkuvString table = info.size() > 1 ? info.at(1) : CkuvString();
     // The connection name becomes part of a variable name.
     const bool defaultConnection = connection == L("(default)");
-    if (connection.isEmpty() || table.isEmpty() || (!defaultConnection && !kuvuic::isIdentifier(utf8(connection)))) {
-        kuvuic::warning("invalid database connection\n");
+    if (connection.isEmpty() || table.isEmpty() || (!defaultConnection && !kuvform::isIdentifier(utf8(connection)))) {
+        kuvform::warning("invalid database connection\n");
         return;
     }
     const std::string ind = indent();

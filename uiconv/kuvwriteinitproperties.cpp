@@ -3,7 +3,7 @@
 #include "uiconv/kuvwriteinitialization.h"
 
 #include "uiconv/kuvui.h"
-#include "uiconv/kuvuic.h"
+#include "uiconv/kuvformcompiler.h"
 #include "uiconv/kuvuicodetext_p.h"
 
 #include <cmath>
@@ -11,8 +11,8 @@
 
 namespace Zarvik {
 
-using kuvuic::text;
-using kuvuic::utf8;
+using kuvform::text;
+using kuvform::utf8;
 
 static const CkuvString L(const char *s) { return CkuvString::fromLatin1(s); }
 
@@ -175,8 +175,8 @@ void CkuvWriteInitialization::writeProperties(const CkuvString &varName, const C
         if (p->kind() == CkuvDomProperty::Empty)
             continue;
         // The name becomes part of a member call: only identifiers.
-        if (!kuvuic::isIdentifier(name)) {
-            kuvuic::warning("kuvuic: property '%s' of '%s' is not a valid name; left out\n", name.c_str(), var.c_str());
+        if (!kuvform::isIdentifier(name)) {
+            kuvform::warning("kuvuic: property '%s' of '%s' is not a valid name; left out\n", name.c_str(), var.c_str());
             continue;
         }
         const bool setter = p->hasAttributeStdSet() ? p->attributeStdSet() != 0 : m_useSetters;
@@ -214,18 +214,18 @@ void CkuvWriteInitialization::writeProperties(const CkuvString &varName, const C
             break;
         case CkuvDomProperty::CursorShape: {
             const std::string shape = utf8(p->elementCursorShape());
-            if (kuvuic::isIdentifier(shape))
+            if (kuvform::isIdentifier(shape))
                 v = "CkuvCursor(KUV::" + shape + ")";
             else
-                kuvuic::warning("kuvuic: cursor shape '%s' is not a name; left out\n", shape.c_str());
+                kuvform::warning("kuvuic: cursor shape '%s' is not a name; left out\n", shape.c_str());
             break;
         }
         case CkuvDomProperty::Enum: {
             const std::string e = enumValue(utf8(p->elementEnum()), cls);
-            if (kuvuic::isQualifiedName(e))
+            if (kuvform::isQualifiedName(e))
                 v = e;
             else
-                kuvuic::warning("kuvuic: value '%s' of '%s' is not a name; left out\n", e.c_str(), name.c_str());
+                kuvform::warning("kuvuic: value '%s' of '%s' is not a name; left out\n", e.c_str(), name.c_str());
             break;
         }
         case CkuvDomProperty::Font: {
@@ -268,10 +268,10 @@ void CkuvWriteInitialization::writeProperties(const CkuvString &varName, const C
         }
         case CkuvDomProperty::Set: {
             const std::string s = setValue(utf8(p->elementSet()));
-            if (kuvuic::isFlagSet(s))
+            if (kuvform::isFlagSet(s))
                 v = s;
             else
-                kuvuic::warning("kuvuic: value '%s' of '%s' is not a set of names; left out\n", s.c_str(),
+                kuvform::warning("kuvuic: value '%s' of '%s' is not a set of names; left out\n", s.c_str(),
                                 name.c_str());
             break;
         }
@@ -311,7 +311,7 @@ void CkuvWriteInitialization::writeProperties(const CkuvString &varName, const C
             if (std::isfinite(d))
                 v = realNumber(d);
             else
-                kuvuic::warning("kuvuic: value of '%s' is not a finite number; left out\n", name.c_str());
+                kuvform::warning("kuvuic: value of '%s' is not a finite number; left out\n", name.c_str());
             break;
         }
         case CkuvDomProperty::Date: {
@@ -368,8 +368,8 @@ CkuvString CkuvWriteInitialization::pixCall(CkuvDomProperty *p) const
         return text(type + "()");
     if (findImage(s))
         return L("icon(") + s + L("_ID)");
-    std::string function = utf8(m_uic->pixmapFunction());
-    if (function.empty() || !kuvuic::isQualifiedName(function))
+    std::string function = utf8(m_compiler->pixmapFunction());
+    if (function.empty() || !kuvform::isQualifiedName(function))
         function = "std::string";
     return text(type + "(" + function + "(" + utf8(fixString(s)) + "))");
 }
@@ -496,8 +496,8 @@ void CkuvWriteInitialization::writeColorGroup(CkuvDomColorGroup *group, const Ck
         if (!role->hasAttributeRole() || !role->elementBrush())
             continue;
         const std::string r = utf8(role->attributeRole());
-        if (!kuvuic::isIdentifier(r)) {
-            kuvuic::warning("kuvuic: colour role '%s' is not a name; left out\n", r.c_str());
+        if (!kuvform::isIdentifier(r)) {
+            kuvform::warning("kuvuic: colour role '%s' is not a name; left out\n", r.c_str());
             continue;
         }
         const std::string b = utf8(writeBrushInitialization(role->elementBrush()));
@@ -564,16 +564,16 @@ void CkuvWriteInitialization::writeBrush(CkuvDomBrush *brush, const CkuvString &
         }
         if (declaration.empty()) {
             // No gradient to name: a plain brush keeps the code whole.
-            kuvuic::warning("kuvuic: gradient type '%s' is not known; plain brush used\n", utf8(type).c_str());
+            kuvform::warning("kuvuic: gradient type '%s' is not known; plain brush used\n", utf8(type).c_str());
             out(ind + "CkuvBrush " + b + ";\n");
             return;
         }
         out(ind + declaration);
         const std::string spread = utf8(gradient->attributeSpread());
-        if (gradient->hasAttributeSpread() && kuvuic::isIdentifier(spread))
+        if (gradient->hasAttributeSpread() && kuvform::isIdentifier(spread))
             out(ind + g + ".setSpread(CkuvGradient::" + spread + ");\n");
         const std::string mode = utf8(gradient->attributeCoordinateMode());
-        if (gradient->hasAttributeCoordinateMode() && kuvuic::isIdentifier(mode))
+        if (gradient->hasAttributeCoordinateMode() && kuvform::isIdentifier(mode))
             out(ind + g + ".setCoordinateMode(CkuvGradient::" + mode + ");\n");
         for (CkuvDomGradientStop *stop : gradient->elementGradientStop()) {
             out(ind + g + ".setColorAt(" + realNumber(stop->attributePosition()) + ", " +
@@ -630,8 +630,8 @@ CkuvString CkuvWriteInitialization::writeSizePolicy(CkuvDomSizePolicy *sp)
     if (sp->hasElementHSizeType() && sp->hasElementVSizeType()) {
         line += "(static_cast<CkuvSizePolicy::Policy>(" + std::to_string(sp->elementHSizeType()) +
                 "), static_cast<CkuvSizePolicy::Policy>(" + std::to_string(sp->elementVSizeType()) + "));\n";
-    } else if (sp->hasAttributeHSizeType() && sp->hasAttributeVSizeType() && kuvuic::isIdentifier(h) &&
-               kuvuic::isIdentifier(v)) {
+    } else if (sp->hasAttributeHSizeType() && sp->hasAttributeVSizeType() && kuvform::isIdentifier(h) &&
+               kuvform::isIdentifier(v)) {
         line += "(CkuvSizePolicy::" + h + ", CkuvSizePolicy::" + v + ");\n";
     } else {
         line += ";\n";

@@ -4,7 +4,7 @@
 #include "kernel/tests/kuvtempdir.h"
 #include "support/kuvuictest.h"
 #include "uiconv/kuvcustomwidgetsinfo.h"
-#include "uiconv/kuvuic.h"
+#include "uiconv/kuvformcompiler.h"
 #include "uiconv/kuvuidatabaseinfo.h"
 
 #include <memory>
@@ -119,7 +119,7 @@ TEST(UiCustomWidgets, ExtendsLooksOneLevelDeep)
     CkuvDomUI ui;
     ui.read(doc.documentElement());
     CkuvUIDriver driver;
-    CkuvUic run(&driver);
+    CkuvFormCompiler run(&driver);
     CkuvCustomWidgetsInfo info(&driver);
     info.acceptUI(&ui);
     EXPECT_TRUE(info.extends(S("ZComboBox"), S("ZComboBox")));

@@ -12,12 +12,12 @@ namespace Zarvik {
 
 class CkuvDevice;
 
-class KUV_EXPORT CkuvUic {
+class KUV_EXPORT CkuvFormCompiler {
 public:
-    explicit CkuvUic(CkuvUIDriver *driver);
-    ~CkuvUic();
-    CkuvUic(const CkuvUic &) = delete;
-    CkuvUic &operator=(const CkuvUic &) = delete;
+    explicit CkuvFormCompiler(CkuvUIDriver *driver);
+    ~CkuvFormCompiler();
+    CkuvFormCompiler(const CkuvFormCompiler &) = delete;
+    CkuvFormCompiler &operator=(const CkuvFormCompiler &) = delete;
 
     CkuvUIDriver *driver() const { return m_driver; }
     CkuvTextStream *output() const { return m_output; }

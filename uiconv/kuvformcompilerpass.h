@@ -6,16 +6,16 @@
 
 namespace Zarvik {
 
-class CkuvUic;
+class CkuvFormCompiler;
 class CkuvUIDriver;
 class CkuvTextStream;
 struct CkuvOption;
 
-class KUV_EXPORT CkuvUicPass {
+class KUV_EXPORT CkuvFormCompilerPass {
 protected:
-    explicit CkuvUicPass(CkuvUic *uic);
+    explicit CkuvFormCompilerPass(CkuvFormCompiler *compiler);
 
-    CkuvUic *m_uic;
+    CkuvFormCompiler *m_compiler;
     CkuvUIDriver *m_driver;
     CkuvTextStream *m_output;
     const CkuvOption *m_option;

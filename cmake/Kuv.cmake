@@ -115,14 +115,17 @@ function(kuv_fuzz_targets target dir)
   endforeach()
 endfunction()
 
-# One GoogleTest program per tests/*.cpp of dir (with tests/support/*.cpp),
+# One GoogleTest program per tests/*.cpp or tests/<family>/*.cpp of dir (with tests/support/*.cpp),
 # named <prefix>_<file>, linked with the given libraries, labelled by name.
 function(kuv_test_programs prefix dir)
   if(NOT KUV_BUILD_TESTS OR NOT EXISTS ${dir}/tests)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+  # Tests sit in tests/ or in one family folder below it; support/, data/
+  # and testlibs/ hold helpers, not programs.
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/tests/*/*.cpp)
+  list(FILTER tests EXCLUDE REGEX "/tests/(support|data|testlibs)/")
   file(GLOB support CONFIGURE_DEPENDS ${dir}/tests/support/*.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(name ${src} NAME_WE)

@@ -2,7 +2,7 @@
 // Curve tab of the charging area: the rotation-speed and back-pressure plots,
 // empty.
 
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace Zarvik {
 

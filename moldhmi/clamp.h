@@ -2,7 +2,7 @@
 // Settings page of the mould clamp: the opening stroke, then the mould-close
 // and mould-open stages.
 
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace Zarvik {
 

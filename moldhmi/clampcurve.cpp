@@ -2,8 +2,8 @@
 
 #include "moldhmi/pageform.h"
 #include "ui_clampcurve.h"
-#include "plot/kuvplotcanvas.h"
-#include "plot/kuvplotcurve.h"
+#include "plot/widgets/kuvplotcanvas.h"
+#include "plot/items/kuvplotcurve.h"
 
 namespace Zarvik {
 

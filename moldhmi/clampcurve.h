@@ -2,7 +2,7 @@
 // Curve tab of the clamp area: the mould-close and mould-open curves, drawn
 // once from a fixed sample set.
 
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace Zarvik {
 

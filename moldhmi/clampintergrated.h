@@ -1,7 +1,7 @@
 #pragma once
 // The clamp area: settings and curve tabs beside the actual values.
 
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace Zarvik {
 

@@ -3,7 +3,7 @@
 // and, for a gesture that ends where it began, "maybeClicked()". Press and
 // release come from the button base, so the area also serves as a key.
 
-#include "window/widgets/kuvabstractbutton.h"
+#include "window/widgets/buttons/kuvabstractbutton.h"
 
 namespace Zarvik {
 

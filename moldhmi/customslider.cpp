@@ -3,7 +3,7 @@
 #include "kernel/tools/kuvbrush.h"
 #include "kernel/tools/kuvpen.h"
 #include "painting/kuvpainter.h"
-#include "plot/kuvplotproperty_p.h"
+#include "plot/widgets/kuvplotproperty_p.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // own, with a rounded trough, a groove filled from the scale's start up to
 // the handle and a round handle. Value, bounds and input are the base's.
 
-#include "plot/kuvplotslider.h"
+#include "plot/widgets/kuvplotslider.h"
 
 namespace Zarvik {
 

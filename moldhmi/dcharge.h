@@ -1,7 +1,7 @@
 #pragma once
 // Settings page of charging, suck-back and cooling.
 
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace Zarvik {
 

@@ -5,7 +5,7 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/tools/kuvimage.h"
 #include "window/kuvapplication.h"
-#include "window/widgets/kuvlabel.h"
+#include "window/widgets/display/kuvlabel.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Settings page of injection and holding pressure.
 
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace Zarvik {
 

@@ -1,7 +1,7 @@
 #include "moldhmi/injecurve.h"
 
 #include "moldhmi/pageform.h"
-#include "plot/kuvplot.h"
+#include "plot/widgets/kuvplot.h"
 #include "window/kuvapplication.h"
 
 namespace Zarvik {

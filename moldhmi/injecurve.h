@@ -1,7 +1,7 @@
 #pragma once
 // Curve tab of the injection area: one empty plot.
 
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace Zarvik {
 

@@ -6,10 +6,10 @@
 #include "moldhmi/hmiscreen.h"
 #include "moldhmi/numpadbox.h"
 #include "moldhmi/numpadnavigation.h"
-#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "window/widgets/layouts/kuvlayoutitem.h" // the alignment flags the forms use
 #include "ui_mainwindow.h"
-#include "window/widgets/kuvframe.h"
-#include "window/widgets/kuvtoolbutton.h"
+#include "window/widgets/display/kuvframe.h"
+#include "window/widgets/buttons/kuvtoolbutton.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // number pad and the pad's navigation button, shows the PLC line state once
 // a second and echoes every key press and release to standard output.
 
-#include "window/widgets/kuvmainwindow.h"
+#include "window/widgets/containers/kuvmainwindow.h"
 
 namespace Zarvik {
 

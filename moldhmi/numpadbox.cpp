@@ -3,10 +3,10 @@
 #include "moldhmi/custommousearea.h"
 #include "moldhmi/hmiform.h"
 #include "moldhmi/hmiscreen.h"
-#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "window/widgets/layouts/kuvlayoutitem.h" // the alignment flags the forms use
 #include "ui_numpadbox.h"
 #include "window/styles/kuvpalette.h"
-#include "window/widgets/kuvspinbox.h"
+#include "window/widgets/inputs/kuvspinbox.h"
 
 #include <cerrno>
 #include <climits>

@@ -5,7 +5,7 @@
 // focus on) and writes the number into that field through its setValue.
 // Close emits "closeClicked". The pad can be dragged around the screen.
 
-#include "window/widgets/kuvframe.h"
+#include "window/widgets/display/kuvframe.h"
 
 #include <string>
 

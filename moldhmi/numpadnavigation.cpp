@@ -3,7 +3,7 @@
 #include "moldhmi/custommousearea.h"
 #include "moldhmi/hmiform.h"
 #include "moldhmi/hmiscreen.h"
-#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "window/widgets/layouts/kuvlayoutitem.h" // the alignment flags the forms use
 #include "ui_numpadnavigation.h"
 
 namespace Zarvik {

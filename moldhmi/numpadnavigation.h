@@ -3,7 +3,7 @@
 // top-level window with the pad's picture; it can be dragged, and a tap
 // emits "clicked()".
 
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace Zarvik {
 

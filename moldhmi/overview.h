@@ -1,7 +1,7 @@
 #pragma once
 // The start page: the machine cycle at a glance, refreshed every 100 ms.
 
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace Zarvik {
 

@@ -5,8 +5,8 @@
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/messaging/kuvdatasensor.h"
-#include "window/widgets/kuvlayoutitem.h"
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/layouts/kuvlayoutitem.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace moldform {
 

@@ -3,7 +3,7 @@
 // minimum: live values arrive through the data sensor, values set on the box
 // go back through the data distribution.
 
-#include "window/widgets/kuvspinbox.h"
+#include "window/widgets/inputs/kuvspinbox.h"
 
 namespace Zarvik {
 

@@ -16,10 +16,10 @@
 #include "window/styles/kuvbasestyle.h"
 #include "translator/kuvtranslator.h"
 #include "window/styles/kuvpalette.h"
-#include "window/widgets/kuvdesktopwidget.h"
-#include "window/widgets/kuvfocusframe.h"
-#include "window/widgets/kuvwidget_p.h"
-#include "window/widgets/kuvwidgetinput_p.h"
+#include "window/widgets/core/kuvdesktopwidget.h"
+#include "window/widgets/core/kuvfocusframe.h"
+#include "window/widgets/core/kuvwidget_p.h"
+#include "window/widgets/core/kuvwidgetinput_p.h"
 
 #include <cstdio>
 #include <list>

@@ -10,8 +10,8 @@
 #include "window/styles/kuvcommonstyle.h"
 #include "window/styles/kuvpalette.h"
 #include "window/styles/kuvstylesheetstyle.h"
-#include "window/widgets/kuvwidget.h"
-#include "window/widgets/kuvwidget_p.h"
+#include "window/widgets/core/kuvwidget.h"
+#include "window/widgets/core/kuvwidget_p.h"
 
 #include <map>
 #include <string>

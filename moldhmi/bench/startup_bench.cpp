@@ -17,10 +17,10 @@
 #include "moldhmi/mainwindow.h"
 #include "window/kuvdisplay.h"
 #include "window/kuvwindowsystemserver.h"
-#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "window/widgets/layouts/kuvlayoutitem.h" // the alignment flags the forms use
 #include "ui_mainwindow.h"
 #include "window/tests/kuvwindowtest.h"
-#include "window/widgets/kuvtoolbutton.h"
+#include "window/widgets/buttons/kuvtoolbutton.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>

@@ -18,15 +18,15 @@
 #include "moldhmi/mainwindow.h"
 #include "moldhmi/numpadbox.h"
 #include "moldhmi/numpadnavigation.h"
-#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "window/widgets/layouts/kuvlayoutitem.h" // the alignment flags the forms use
 #include "ui_mainwindow.h"
 #include "plccommon/kuvplccommon.h"
 #include "plccommon/tests/support/kuvplcpeer.h"
 #include "sensor/kuvdoublespinboxsensor.h"
 #include "window/tests/kuvcontroltest.h"
-#include "window/widgets/kuvframe.h"
-#include "window/widgets/kuvlabel.h"
-#include "window/widgets/kuvtoolbutton.h"
+#include "window/widgets/display/kuvframe.h"
+#include "window/widgets/display/kuvlabel.h"
+#include "window/widgets/buttons/kuvtoolbutton.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

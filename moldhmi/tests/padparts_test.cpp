@@ -6,12 +6,12 @@
 #include "moldhmi/customslider.h"
 #include "moldhmi/numpadbox.h"
 #include "moldhmi/numpadnavigation.h"
-#include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
+#include "window/widgets/layouts/kuvlayoutitem.h" // the alignment flags the forms use
 #include "ui_numpadbox.h"
 #include "ui_numpadnavigation.h"
 #include "window/tests/kuvcontroltest.h"
-#include "window/widgets/kuvlabel.h"
-#include "window/widgets/kuvspinbox.h"
+#include "window/widgets/display/kuvlabel.h"
+#include "window/widgets/inputs/kuvspinbox.h"
 
 #include <gtest/gtest.h>
 

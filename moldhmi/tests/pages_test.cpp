@@ -21,15 +21,15 @@
 #include "moldhmi/overview.h"
 #include "moldhmi/customslider.h"
 #include "datastorage/kuvdbstoragefactory.h"
-#include "plot/kuvplot.h"
-#include "plot/kuvplotcurve.h"
+#include "plot/widgets/kuvplot.h"
+#include "plot/items/kuvplotcurve.h"
 #include "sensor/kuvdoublespinboxsensor.h"
 #include "sensor/kuvspinboxsensor.h"
 #include "sensor/tests/kuvsensortest.h"
-#include "window/widgets/kuvlabel.h"
-#include "window/widgets/kuvcombobox.h"
-#include "window/widgets/kuvlineedit.h"
-#include "window/widgets/kuvtabwidget.h"
+#include "window/widgets/display/kuvlabel.h"
+#include "window/widgets/inputs/kuvcombobox.h"
+#include "window/widgets/inputs/kuvlineedit.h"
+#include "window/widgets/containers/kuvtabwidget.h"
 
 #include <sys/stat.h>
 

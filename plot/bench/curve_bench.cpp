@@ -6,9 +6,9 @@
 // - Spline fitting of 10^4 points into the default 250-point curve (report).
 
 #include "painting/kuvpainter.h"
-#include "plot/kuvplotcurve.h"
-#include "plot/kuvplotcurvefitter.h"
-#include "plot/kuvplotpointmapper.h"
+#include "plot/items/kuvplotcurve.h"
+#include "plot/items/kuvplotcurvefitter.h"
+#include "plot/items/kuvplotpointmapper.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

@@ -4,8 +4,8 @@
 // - Mapping 10^6 values through a scale map beside the plain affine formula
 //   p1 + (v - s1) * factor over the same values (goal: at most 1.5 times).
 
-#include "plot/kuvplotscaleengine.h"
-#include "plot/kuvplotscalemap.h"
+#include "plot/scales/kuvplotscaleengine.h"
+#include "plot/scales/kuvplotscalemap.h"
 
 #include <benchmark/benchmark.h>
 

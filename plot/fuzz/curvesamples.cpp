@@ -3,9 +3,9 @@
 // every form of the point mapper. Nothing may crash or hang, and no ink may land outside the
 // canvas grown by the pen.
 #include "painting/kuvpainter.h"
-#include "plot/kuvplotcurve.h"
-#include "plot/kuvplotpointmapper.h"
-#include "plot/kuvplotsymbol.h"
+#include "plot/items/kuvplotcurve.h"
+#include "plot/items/kuvplotpointmapper.h"
+#include "plot/items/kuvplotsymbol.h"
 
 #include <stdint.h>
 #include <stdlib.h>

@@ -1,8 +1,8 @@
 // Scale ranges as they arrive from PLC samples: any doubles (NaN, infinities, denormals, huge or
 // equal values) into the linear, logarithmic and date engines. Divisions stay bounded and every
 // date tick is a representable date.
-#include "plot/kuvplotdatescaleengine.h"
-#include "plot/kuvplotscaleengine.h"
+#include "plot/scales/kuvplotdatescaleengine.h"
+#include "plot/scales/kuvplotscaleengine.h"
 
 #include <stdint.h>
 #include <stdlib.h>

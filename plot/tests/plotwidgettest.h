@@ -4,7 +4,7 @@
 
 #include "kernel/kuvapplicationplus.h"
 #include "window/tests/kuvwindowtest.h"
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "plccommon/tests/support/kuvplcpeer.h"
 #include "sensor/kuvdoublespinboxsensor.h"
 #include "sensor/tests/kuvsensortest.h"
-#include "window/widgets/kuvlineedit.h"
+#include "window/widgets/inputs/kuvlineedit.h"
 
 #include <fstream>
 

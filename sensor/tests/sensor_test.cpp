@@ -8,7 +8,7 @@
 #include "sensor/kuvsensorbox_p.h"
 #include "sensor/kuvspinboxsensor.h"
 #include "sensor/tests/kuvsensortest.h"
-#include "window/widgets/kuvlineedit.h"
+#include "window/widgets/inputs/kuvlineedit.h"
 
 #include <memory>
 

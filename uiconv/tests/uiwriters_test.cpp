@@ -32,16 +32,16 @@ TEST(UiIncludes, ClassesIncludesAndCustomWidgets)
     EXPECT_EQ(c.code.substr(0, c.code.find("namespace Zarvik")),
               "#include <glob.h>\n"
               "#include <kernel/kuvconnection.h>\n"
-              "#include <window/widgets/kuvlabel.h>\n"
+              "#include <window/widgets/display/kuvlabel.h>\n"
               "#include \"mygauge.h\"\n"
               "#include <window/kuvapplication.h>\n"
               "#include <window/kuvwidget.h>\n"
               "#include <window/widgets/kuvbuttongroup.h>\n"
-              "#include <window/widgets/kuvframe.h>\n"
-              "#include <window/widgets/kuvgridlayout.h>\n"
-              "#include <window/widgets/kuvlabel.h>\n"
-              "#include <window/widgets/kuvlayoutitem.h>\n"
-              "#include <window/widgets/kuvradiobutton.h>\n"
+              "#include <window/widgets/display/kuvframe.h>\n"
+              "#include <window/widgets/layouts/kuvgridlayout.h>\n"
+              "#include <window/widgets/display/kuvlabel.h>\n"
+              "#include <window/widgets/layouts/kuvlayoutitem.h>\n"
+              "#include <window/widgets/buttons/kuvradiobutton.h>\n"
               "#include \"z.h\"\n\n");
     EXPECT_NE(c.errors.find("bad\"name.h"), std::string::npos);
 }

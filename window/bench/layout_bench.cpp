@@ -5,9 +5,9 @@
 // every box at its hint. Placing a 20 x 20 grid (rows and columns distributed,
 // 400 items placed) is reported beside a plain loop that places 400 cells.
 
-#include "window/widgets/kuvgridlayout.h"
-#include "window/widgets/kuvlayoutengine_p.h"
-#include "window/widgets/kuvlayoutitem.h"
+#include "window/widgets/layouts/kuvgridlayout.h"
+#include "window/widgets/layouts/kuvlayoutengine_p.h"
+#include "window/widgets/layouts/kuvlayoutitem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,9 @@
 #include "kernel/kuvapplicationplus.h"
 #include "window/kuvapplication.h"
 #include "window/kuvdisplay.h"
-#include "window/widgets/kuvlineedit.h"
-#include "window/widgets/kuvspinbox.h"
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/inputs/kuvlineedit.h"
+#include "window/widgets/inputs/kuvspinbox.h"
+#include "window/widgets/core/kuvwidget.h"
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

@@ -11,7 +11,7 @@
 #include "window/kuvdisplay.h"
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

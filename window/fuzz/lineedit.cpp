@@ -10,8 +10,8 @@
 #include "kernel/text/kuvstring.h"
 #include "window/fuzz/kuvfuzzapplication.h"
 #include "window/kuvwindowevents.h"
-#include "window/widgets/kuvlineedit.h"
-#include "window/widgets/kuvvalidator.h"
+#include "window/widgets/inputs/kuvlineedit.h"
+#include "window/widgets/inputs/kuvvalidator.h"
 
 #include <stdint.h>
 

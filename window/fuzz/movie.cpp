@@ -2,7 +2,7 @@
 // and jumping in both cache modes, and no play loops for ever on its own.
 #include "kernel/file/kuvbuffer.h"
 #include "kernel/kuvapplicationplus.h"
-#include "window/widgets/kuvmovie.h"
+#include "window/widgets/display/kuvmovie.h"
 
 #include <stddef.h>
 #include <stdint.h>

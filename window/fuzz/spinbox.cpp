@@ -9,8 +9,8 @@
 
 #include "window/fuzz/kuvfuzzapplication.h"
 #include "window/kuvwindowevents.h"
-#include "window/widgets/kuvlineedit.h"
-#include "window/widgets/kuvspinbox.h"
+#include "window/widgets/inputs/kuvlineedit.h"
+#include "window/widgets/inputs/kuvspinbox.h"
 
 #include <stdint.h>
 

@@ -12,7 +12,7 @@
 #include "kernel/kuvlist.h"
 #include "kernel/kuvvector.h"
 #include "window/fuzz/kuvfuzzapp.h"
-#include "window/widgets/kuvsplitter.h"
+#include "window/widgets/containers/kuvsplitter.h"
 
 #include <stdint.h>
 #include <stdlib.h>

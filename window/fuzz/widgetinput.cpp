@@ -12,7 +12,7 @@
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
 #include "window/kuvwindowprotocol.h"
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 #include <stdint.h>
 #include <stdlib.h>

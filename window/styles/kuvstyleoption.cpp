@@ -1,6 +1,6 @@
 #include "window/styles/kuvstyleoption.h"
 
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace Zarvik {
 

@@ -2,7 +2,7 @@
 
 #include "window/kuvapplication.h"
 #include "window/styles/kuvcommonstyle.h"
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 #include <cstring>
 

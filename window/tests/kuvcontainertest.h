@@ -5,7 +5,7 @@
 #include "kernel/kuvapplicationplus.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvwindowevents.h"
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace kuvtest {
 

@@ -8,7 +8,7 @@
 #include "window/kuvwindowevents.h"
 #include "window/tests/kuvwindowtest.h"
 #include "window/styles/kuvpalette.h"
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/core/kuvwidget.h"
 
 #include "window/kuvapplication.h"
 

@@ -3,7 +3,7 @@
 // restarts the pass). Tests only: the optimised calculation must give exactly
 // the same pos, size and done for every chain.
 
-#include "window/widgets/kuvlayoutengine_p.h"
+#include "window/widgets/layouts/kuvlayoutengine_p.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,8 +4,8 @@
 
 #include "kernel/kuvapplicationplus.h"
 #include "window/tests/kuvwindowtest.h"
-#include "window/widgets/kuvlayout.h"
-#include "window/widgets/kuvwidget.h"
+#include "window/widgets/layouts/kuvlayout.h"
+#include "window/widgets/core/kuvwidget.h"
 
 namespace kuvtest {
 

@@ -1,0 +1,17 @@
+#include "plot/items/kuvplotabstractlegend.h"
+
+namespace Zarvik {
+
+CkuvPlotAbstractLegend::CkuvPlotAbstractLegend(CkuvWidget *parent) : CkuvFrame(parent, 0)
+{
+    storeherits("CkuvPlotAbstractLegend");
+}
+
+CkuvPlotAbstractLegend::~CkuvPlotAbstractLegend() {}
+
+int CkuvPlotAbstractLegend::scrollExtent(int) const
+{
+    return 0;
+}
+
+} // namespace Zarvik

@@ -1,0 +1,184 @@
+#include "plot/scales/kuvplotcolormap.h"
+
+#include <cmath>
+#include <vector>
+
+namespace Zarvik {
+
+namespace {
+
+struct ColorStop {
+    double pos = 0.0;
+    kuint32 rgb = 0;
+    int r = 0, g = 0, b = 0, a = 0;
+    double r1 = 0.0, g1 = 0.0, b1 = 0.0, a1 = 0.0; // steps to the next stop
+    double r0 = 0.0, g0 = 0.0, b0 = 0.0, a0 = 0.0; // component + 0.5, so truncation rounds
+    double posStep = 0.0;
+
+    ColorStop() = default;
+    ColorStop(double p, const CkuvRgba &c)
+        : pos(p), rgb(c.rgba()), r(c.red()), g(c.green()), b(c.blue()), a(c.alpha()), r0(r + 0.5), g0(g + 0.5),
+          b0(b + 0.5), a0(a + 0.5)
+    {
+    }
+    void updateSteps(const ColorStop &next)
+    {
+        r1 = next.r - r;
+        g1 = next.g - g;
+        b1 = next.b - b;
+        a1 = next.a - a;
+        posStep = next.pos - pos;
+    }
+};
+
+bool unusable(const CkuvPlotInterval &interval, double value)
+{
+    return std::isnan(value) || !interval.isValid() || !(interval.maxValue() - interval.minValue() > 0.0);
+}
+
+CkuvRgba fromArgb(kuint32 v)
+{
+    return CkuvRgba(kuint8(v >> 16), kuint8(v >> 8), kuint8(v), kuint8(v >> 24));
+}
+
+} // namespace
+
+CkuvPlotColorMap::CkuvPlotColorMap(Format format) : m_format(format) {}
+
+CkuvPlotColorMap::~CkuvPlotColorMap() = default;
+
+CkuvVector<kuint32> CkuvPlotColorMap::colorTable(const CkuvPlotInterval &interval) const
+{
+    CkuvVector<kuint32> table(256, 0u);
+    if (!interval.isValid())
+        return table;
+    const double step = (interval.maxValue() - interval.minValue()) / 255.0;
+    for (int i = 0; i < 256; ++i)
+        table[i] = rgb(interval, interval.minValue() + i * step);
+    return table;
+}
+
+struct CkuvPlotLinearColorMap::PrivateData {
+    std::vector<ColorStop> stops;
+    bool alpha = false;
+    Mode mode = InterpolatedColors;
+
+    void insert(double pos, const CkuvRgba &color)
+    {
+        size_t index = 0;
+        if (!stops.empty()) {
+            size_t lo = 0, hi = stops.size();
+            while (lo < hi) { // first stop above pos
+                const size_t mid = (lo + hi) / 2;
+                if (stops[mid].pos <= pos)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            index = lo;
+            if (index == stops.size() || std::fabs(stops[index].pos - pos) >= 0.001)
+                stops.insert(stops.begin() + long(index), ColorStop());
+        } else {
+            stops.resize(1);
+        }
+        stops[index] = ColorStop(pos, color);
+        if (color.alpha() != 255)
+            alpha = true;
+        if (index > 0)
+            stops[index - 1].updateSteps(stops[index]);
+        if (index + 1 < stops.size())
+            stops[index].updateSteps(stops[index + 1]);
+    }
+};
+
+CkuvPlotLinearColorMap::CkuvPlotLinearColorMap(Format format)
+    : CkuvPlotLinearColorMap(CkuvRgba(0, 0, 255), CkuvRgba(255, 255, 0), format)
+{
+}
+
+CkuvPlotLinearColorMap::CkuvPlotLinearColorMap(const CkuvRgba &color1, const CkuvRgba &color2, Format format)
+    : CkuvPlotColorMap(format), d_data(new PrivateData)
+{
+    d_data->stops.reserve(256);
+    setColorInterval(color1, color2);
+}
+
+CkuvPlotLinearColorMap::~CkuvPlotLinearColorMap() { delete d_data; }
+
+void CkuvPlotLinearColorMap::setMode(Mode mode) { d_data->mode = mode; }
+
+CkuvPlotLinearColorMap::Mode CkuvPlotLinearColorMap::mode() const { return d_data->mode; }
+
+void CkuvPlotLinearColorMap::setColorInterval(const CkuvRgba &color1, const CkuvRgba &color2)
+{
+    d_data->stops.clear();
+    d_data->alpha = false;
+    d_data->insert(0.0, color1);
+    d_data->insert(1.0, color2);
+}
+
+void CkuvPlotLinearColorMap::addColorStop(double value, const CkuvRgba &color)
+{
+    if (value >= 0.0 && value <= 1.0)
+        d_data->insert(value, color);
+}
+
+CkuvVector<double> CkuvPlotLinearColorMap::colorStops() const
+{
+    CkuvVector<double> out;
+    for (const ColorStop &s : d_data->stops)
+        out.append(s.pos);
+    return out;
+}
+
+CkuvRgba CkuvPlotLinearColorMap::color1() const { return fromArgb(d_data->stops.front().rgb); }
+
+CkuvRgba CkuvPlotLinearColorMap::color2() const { return fromArgb(d_data->stops.back().rgb); }
+
+kuint32 CkuvPlotLinearColorMap::rgb(const CkuvPlotInterval &interval, double value) const
+{
+    if (unusable(interval, value))
+        return 0u;
+    const std::vector<ColorStop> &stops = d_data->stops;
+    const double ratio = (value - interval.minValue()) / (interval.maxValue() - interval.minValue());
+    if (ratio <= 0.0)
+        return stops.front().rgb;
+    if (ratio >= 1.0)
+        return stops.back().rgb;
+    size_t lo = 0, hi = stops.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (stops[mid].pos <= ratio)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const ColorStop &s = stops[lo > 0 ? lo - 1 : 0];
+    if (d_data->mode == StepColors || s.posStep <= 0.0)
+        return s.rgb;
+    const double t = (ratio - s.pos) / s.posStep;
+    const int r = int(s.r0 + t * s.r1);
+    const int g = int(s.g0 + t * s.g1);
+    const int b = int(s.b0 + t * s.b1);
+    kuint32 out = (kuint32(r & 0xff) << 16) | (kuint32(g & 0xffff) << 8) | kuint32(b & 0xff);
+    if (!d_data->alpha)
+        out |= 0xff000000u;
+    else if (s.a1 == 0.0)
+        out |= kuint32(s.a & 0xff) << 24;
+    else
+        out |= kuint32(int(s.a0 + t * s.a1) & 0xff) << 24;
+    return out;
+}
+
+unsigned char CkuvPlotLinearColorMap::colorIndex(const CkuvPlotInterval &interval, double value) const
+{
+    if (unusable(interval, value) || value <= interval.minValue())
+        return 0;
+    if (value >= interval.maxValue())
+        return 255;
+    const double ratio = (value - interval.minValue()) / (interval.maxValue() - interval.minValue());
+    const double index = d_data->mode == InterpolatedColors ? ratio * 255.0 + 0.5 : ratio * 255.0;
+    return static_cast<unsigned char>(unsigned(index) & 0xff);
+}
+
+} // namespace Zarvik

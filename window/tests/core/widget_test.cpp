@@ -1,0 +1,718 @@
+// Widgets on the memory frame: ids, geometry and limits, the visibility
+// state machine, focus, event delivery and painting by pixel probes.
+
+#include "kernel/kuvpointer.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "painting/kuvpainter.h"
+#include "window/kuvcursor.h"
+#include "window/tests/kuvwindowtest.h"
+#include "window/widgets/core/kuvwidget.h"
+#include "window/widgets/core/kuvwidget_p.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Zarvik;
+using kuvtest::WindowSystem;
+
+namespace {
+
+// Records the events a widget receives and can paint itself in one colour.
+class Probe : public CkuvWidget {
+public:
+    explicit Probe(CkuvWidget *parent = nullptr, int flags = 0) : CkuvWidget(parent, flags) {}
+    std::vector<int> types;
+    std::vector<CkuvPoint> moves;     // new, old
+    std::vector<CkuvSize> resizes;    // new, old
+    CkuvRegion painted;
+    int paints = 0;
+    int keys = 0;
+    kuint32 colour = 0;
+    bool refuseClose = false;
+    bool closeAgainResult = false;
+    bool closeAgain = false;
+    bool deleteSelfOnPress = false;
+    CkuvWidget *deleteOnPress = nullptr;
+
+    bool event(CkuvEvent *e) override
+    {
+        types.push_back(e->type());
+        return CkuvWidget::event(e);
+    }
+    int count(int type) const { return int(std::count(types.begin(), types.end(), type)); }
+
+protected:
+    void moveEvent(CkuvMoveEvent *e) override { moves.push_back(e->pos()), moves.push_back(e->oldPos()); }
+    void resizeEvent(CkuvResizeEvent *e) override { resizes.push_back(e->size()), resizes.push_back(e->oldSize()); }
+    void paintEvent(CkuvPaintEvent *e) override
+    {
+        ++paints;
+        painted += e->region();
+        if (!colour)
+            return;
+        CkuvPainter p(this);
+        p.setPen(CkuvPen(KUV::NoLine));
+        p.setBrush(CkuvBrush(CkuvRgba((colour >> 16) & 0xff, (colour >> 8) & 0xff, colour & 0xff)));
+        p.drawRect(0, 0, width(), height());
+    }
+    void keyPressEvent(CkuvKeyEvent *e) override
+    {
+        ++keys;
+        CkuvWidget::keyPressEvent(e);
+    }
+    void closeEvent(CkuvCloseEvent *e) override
+    {
+        if (closeAgain)
+            closeAgainResult = close();
+        if (refuseClose)
+            e->ignore();
+    }
+    void mousePressEvent(CkuvMouseEvent *) override
+    {
+        if (deleteOnPress)
+            delete deleteOnPress;
+        else if (deleteSelfOnPress)
+            delete this;
+    }
+};
+
+// Delivers posted events until none is left: an update asks the window
+// system, whose answer is posted again.
+void flush()
+{
+    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
+        CkuvApplicationPlus::sendPostedEvents();
+}
+
+CkuvMouseEvent press(int x = 1, int y = 1)
+{
+    return CkuvMouseEvent(2, CkuvPoint(x, y), CkuvPoint(x, y), 1, 1, 0);
+}
+
+// Counts posted update events that reach a widget, and can swallow presses.
+class Filter : public CkuvObject {
+public:
+    int updates = 0;
+    CkuvRegion region;
+    bool swallowPresses = false;
+    bool eventFilter(CkuvObject *, CkuvEvent *e) override
+    {
+        if (e->type() == KuvUpdateRequestEvent) {
+            ++updates;
+            region = static_cast<CkuvPaintEvent *>(e)->region();
+        }
+        return swallowPresses && e->type() == 2;
+    }
+};
+
+} // namespace
+
+// ---- identity ----
+
+TEST(Widget, IdsAndDefaultGeometry)
+{
+    WindowSystem ws;
+    auto top = std::make_unique<CkuvWidget>();
+    EXPECT_TRUE(top->isWindow());
+    EXPECT_GE(top->winId(), 1000);
+    EXPECT_EQ(top->geometry(), CkuvRect(0, 0, 800, 600));
+    EXPECT_EQ(CkuvWidget::find(top->winId()), top.get());
+
+    CkuvWidget *a = new CkuvWidget(top.get());
+    CkuvWidget *b = new CkuvWidget(top.get());
+    EXPECT_FALSE(a->isWindow());
+    EXPECT_LE(a->winId(), -1001);
+    EXPECT_EQ(b->winId(), a->winId() - 1);
+    EXPECT_EQ(a->geometry(), CkuvRect(0, 0, 100, 30));
+    EXPECT_EQ(a->window(), top.get());
+    EXPECT_TRUE(top->isAncestorOf(b));
+    EXPECT_EQ(CkuvWidget::find(b->winId()), b);
+
+    CkuvWidget dialog(nullptr, KUV::Dialog);
+    EXPECT_EQ(dialog.geometry(), CkuvRect(200, 150, 400, 300));
+    EXPECT_TRUE(dialog.isHidden());
+
+    const int idA = a->winId();
+    delete a;
+    EXPECT_EQ(CkuvWidget::find(idA), nullptr);
+    EXPECT_EQ(top->children().size(), 1);
+
+    CkuvWidget desktop(nullptr, KUV::Desktop);
+    EXPECT_EQ(desktop.winId(), -2);
+    CkuvWidget onDesktop(&desktop);
+    EXPECT_EQ(onDesktop.parentWidget(), nullptr);
+    EXPECT_TRUE(onDesktop.isWindow());
+}
+
+TEST(Widget, FirstChildIdOfTheProcess)
+{
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
+        GTEST_SKIP() << "needs a process of its own (ctest runs each case alone)";
+    WindowSystem ws;
+    CkuvWidget top;
+    CkuvWidget child(&top);
+    EXPECT_EQ(child.winId(), -1001);
+}
+
+TEST(Widget, DestroyDeletesChildrenFirstToLastAndFreesIds)
+{
+    WindowSystem ws;
+    std::vector<int> order;
+    struct Child : CkuvWidget {
+        Child(CkuvWidget *p, std::vector<int> *o, int n) : CkuvWidget(p), order(o), n(n) {}
+        ~Child() override { order->push_back(n); }
+        std::vector<int> *order;
+        int n;
+    };
+    auto *top = new CkuvWidget;
+    new Child(top, &order, 1);
+    new Child(top, &order, 2);
+    new Child(top, &order, 3);
+    const int id = top->winId();
+    delete top;
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(CkuvWidget::find(id), nullptr);
+}
+
+TEST(Widget, PropertiesWithoutExtraAnswerDefaults)
+{
+    WindowSystem ws;
+    CkuvWidget w;
+    CkuvSize s;
+    void *argv[] = {&s};
+    ASSERT_TRUE(w.kuv_metacall(CkuvMetaProperty::ReadProperty, "minimumSize", argv));
+    EXPECT_EQ(s, CkuvSize(0, 0));
+    ASSERT_TRUE(w.kuv_metacall(CkuvMetaProperty::ReadProperty, "maximumSize", argv));
+    EXPECT_EQ(s, CkuvSize(65535, 65535));
+    int i = -1;
+    void *iv[] = {&i};
+    ASSERT_TRUE(w.kuv_metacall(CkuvMetaProperty::ReadProperty, "minimumWidth", iv));
+    EXPECT_EQ(i, 0);
+    EXPECT_FALSE(w.kuv_metacall(CkuvMetaProperty::WriteProperty, "x", iv)); // read-only
+    EXPECT_FALSE(w.kuv_metacall(CkuvMetaProperty::ReadProperty, "nosuch", iv));
+    EXPECT_FALSE(w.kuv_metacall(CkuvMetaProperty::ReadProperty, "reregisterTimers", iv));
+    EXPECT_FALSE(w.kuv_metacall(CkuvMetaProperty::ReadProperty, "width", nullptr));
+    CkuvSize size(120, 40);
+    void *sv[] = {&size};
+    ASSERT_TRUE(w.kuv_metacall(CkuvMetaProperty::WriteProperty, "size", sv));
+    EXPECT_EQ(w.size(), CkuvSize(120, 40));
+    std::string type;
+    void *tv[] = {&type};
+    ASSERT_TRUE(w.kuv_metacall(CkuvMetaProperty::TypeNameProperty, "geometry", tv));
+    EXPECT_EQ(type, "CkuvRect");
+}
+
+// ---- geometry ----
+
+TEST(WidgetGeometry, SizeLimitsAndTheirMessages)
+{
+    WindowSystem ws;
+    CkuvWidget w;
+    struct Case {
+        int w, h;
+        CkuvSize stored;
+        const char *message;
+    } cases[] = {
+        {70000, 10, CkuvSize(65535, 10), "CkuvWidget::setMaximumSize:The largest allowed size is (65535,65535)"},
+        {-1, 10, CkuvSize(0, 10), "CkuvWidget::setMinimumSize: The smallest allowed size is (0,0)"},
+        {10, -5, CkuvSize(10, 0), "CkuvWidget::setMinimumSize: The smallest allowed size is (0,0)"},
+        {300, 200, CkuvSize(300, 200), nullptr},
+    };
+    for (const Case &c : cases) {
+        kuvtest::StdoutCapture out;
+        w.setMaximumSize(c.w, c.h);
+        const std::string text = out.text();
+        EXPECT_EQ(w.maximumSize(), c.stored) << c.w << "," << c.h;
+        if (c.message)
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        else
+            EXPECT_EQ(text, "");
+    }
+    // The size shrank with each limit and does not grow back by itself;
+    // resizes are held inside the limits.
+    EXPECT_EQ(w.size(), CkuvSize(0, 0));
+    w.setMinimumSize(50, 40);
+    w.resize(10, 1000);
+    EXPECT_EQ(w.size(), CkuvSize(50, 200));
+    {
+        kuvtest::StdoutCapture out;
+        w.setMinimumSize(-3, 4);
+        EXPECT_NE(out.text().find("The smallest allowed size is (0,0)"), std::string::npos);
+    }
+    EXPECT_EQ(w.minimumSize(), CkuvSize(-3, 4)); // stored as given
+    w.setFixedSize(70, 60);
+    EXPECT_EQ(w.size(), CkuvSize(70, 60));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+}
+
+TEST(WidgetGeometry, MappingAndChildAt)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    top.setGeometry(100, 50, 400, 300);
+    CkuvWidget *mid = new CkuvWidget(&top);
+    mid->setGeometry(10, 20, 200, 200);
+    CkuvWidget *leaf = new CkuvWidget(mid);
+    leaf->setGeometry(5, 5, 50, 50);
+    EXPECT_EQ(leaf->mapToGlobal(CkuvPoint(1, 1)), CkuvPoint(116, 76));
+    EXPECT_EQ(leaf->mapFromGlobal(CkuvPoint(116, 76)), CkuvPoint(1, 1));
+    EXPECT_EQ(leaf->mapTo(&top, CkuvPoint(0, 0)), CkuvPoint(15, 25));
+    EXPECT_EQ(leaf->mapFrom(&top, CkuvPoint(15, 25)), CkuvPoint(0, 0));
+    EXPECT_EQ(leaf->mapTo(nullptr, CkuvPoint(3, 4)), CkuvPoint(3, 4));
+
+    // Three overlapping children: the last added wins where they overlap.
+    CkuvWidget box;
+    box.setGeometry(0, 0, 100, 100);
+    CkuvWidget *c[3];
+    for (int i = 0; i < 3; ++i) {
+        c[i] = new CkuvWidget(&box);
+        c[i]->setGeometry(i * 10, 0, 40, 40);
+    }
+    EXPECT_EQ(box.childAt(25, 5), c[2]);
+    EXPECT_EQ(box.childAt(15, 5), c[1]);
+    EXPECT_EQ(box.childAt(5, 5), c[0]);
+    EXPECT_EQ(box.childAt(80, 80), nullptr);
+    EXPECT_EQ(box.childAt(200, 5), nullptr);
+    c[2]->setAttribute(KUV::WA_TransparentForMouseEvents);
+    EXPECT_EQ(box.childAt(25, 5), c[1]);
+    c[1]->hide();
+    EXPECT_EQ(box.childAt(25, 5), c[0]);
+    EXPECT_EQ(box.childrenRect(), CkuvRect(0, 0, 60, 40)); // hidden one left out
+
+    const CkuvRect r(10, 10, 20, 20);
+    EXPECT_EQ(CkuvWidgetPrivate::pointToRect(CkuvPoint(15, 15), r), 0);
+    EXPECT_EQ(CkuvWidgetPrivate::pointToRect(CkuvPoint(5, 15), r), 5);
+    EXPECT_EQ(CkuvWidgetPrivate::pointToRect(CkuvPoint(32, 33), r), 3 + 4); // right edge 29, bottom 29
+}
+
+TEST(WidgetGeometry, AdjustSizeWithoutHintOrChildrenKeepsTheSize)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    top.setGeometry(0, 0, 320, 200);
+    top.adjustSize();
+    EXPECT_EQ(top.size(), CkuvSize(320, 200));
+    CkuvWidget *c = new CkuvWidget(&top);
+    c->setGeometry(10, 5, 50, 20);
+    top.adjustSize();
+    EXPECT_EQ(top.size(), CkuvSize(70, 30));
+}
+
+// ---- visibility ----
+
+TEST(WidgetVisibility, ShowHideStateMachineAndPendingEvents)
+{
+    WindowSystem ws;
+    Probe top;
+    Probe *child = new Probe(&top);
+    EXPECT_TRUE(top.isHidden());
+    EXPECT_FALSE(child->isHidden()); // implicitly hidden: goes along with its parent
+    EXPECT_FALSE(child->isVisible());
+
+    top.setGeometry(10, 10, 200, 100);
+    child->resize(40, 20);
+    EXPECT_TRUE(top.moves.empty());
+    EXPECT_TRUE(child->resizes.empty()); // nothing while invisible
+
+    top.show();
+    EXPECT_TRUE(top.isVisible());
+    EXPECT_TRUE(child->isVisible());
+    ASSERT_EQ(top.moves.size(), 2u);
+    EXPECT_EQ(top.moves[0], top.moves[1]);
+    ASSERT_EQ(child->resizes.size(), 2u);
+    EXPECT_EQ(child->resizes[0], CkuvSize(40, 20));
+    EXPECT_EQ(child->resizes[1], CkuvSize(-1, -1));
+    EXPECT_EQ(child->count(42), 1);
+    EXPECT_EQ(top.count(103), 1);
+
+    child->hide();
+    EXPECT_TRUE(child->isHidden());
+    EXPECT_FALSE(child->isVisible());
+    EXPECT_EQ(child->count(43), 1);
+    top.hide();
+    top.show();
+    EXPECT_FALSE(child->isVisible()); // explicitly hidden stays hidden
+    child->show();
+    EXPECT_TRUE(child->isVisible());
+    EXPECT_TRUE(child->isVisibleTo(&top));
+
+    // A new child of a visible parent starts hidden; re-parenting does too.
+    Probe *late = new Probe(&top);
+    EXPECT_TRUE(late->isHidden());
+    Probe other;
+    other.show();
+    child->setParent(&other);
+    EXPECT_TRUE(child->isHidden());
+    EXPECT_FALSE(child->isVisible());
+    EXPECT_EQ(child->window(), &other);
+}
+
+TEST(WidgetVisibility, MovingAVisibleWindowKeepsTheBackingStore)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setGeometry(0, 0, 100, 80);
+    top.show();
+    const CkuvImage *store = top.backingStore();
+    ASSERT_NE(store, nullptr);
+    top.moves.clear();
+    top.resizes.clear();
+    top.move(30, 40);
+    EXPECT_EQ(top.moves.size(), 2u);
+    EXPECT_EQ(top.moves[0], CkuvPoint(30, 40));
+    EXPECT_EQ(top.moves[1], CkuvPoint(0, 0));
+    EXPECT_TRUE(top.resizes.empty());
+    EXPECT_EQ(top.backingStore(), store);
+    top.resize(120, 80);
+    ASSERT_NE(top.backingStore(), nullptr);
+    EXPECT_EQ(top.backingStore()->size(), CkuvSize(120, 80));
+}
+
+TEST(WidgetVisibility, CloseRefusedAndCloseFromTheCloseHandler)
+{
+    WindowSystem ws;
+    Probe top;
+    top.show();
+    top.refuseClose = true;
+    EXPECT_FALSE(top.close());
+    EXPECT_TRUE(top.isVisible());
+    top.refuseClose = false;
+    top.closeAgain = true;
+    EXPECT_TRUE(top.close());
+    EXPECT_TRUE(top.closeAgainResult);
+    EXPECT_FALSE(top.isVisible());
+}
+
+TEST(WidgetVisibility, FullScreenAndBackToNormal)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setGeometry(40, 30, 200, 100);
+    top.show();
+    top.showFullScreen();
+    EXPECT_TRUE(top.isFullScreen());
+    EXPECT_EQ(top.geometry(), CkuvRect(0, 0, 800, 600));
+    EXPECT_TRUE(top.windowFlags() & KUV::FramelessWindowHint);
+    EXPECT_TRUE(top.isVisible());
+    top.showNormal();
+    EXPECT_FALSE(top.isFullScreen());
+    EXPECT_EQ(top.geometry(), CkuvRect(40, 30, 200, 100));
+    EXPECT_EQ(top.count(130), 2);
+}
+
+TEST(WidgetVisibility, StackingReordersSiblings)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    CkuvWidget *a = new CkuvWidget(&top);
+    CkuvWidget *b = new CkuvWidget(&top);
+    CkuvWidget *c = new CkuvWidget(&top);
+    a->raise();
+    EXPECT_EQ(top.children().last(), a);
+    a->lower();
+    EXPECT_EQ(top.children().first(), a);
+    c->stackUnder(b);
+    EXPECT_EQ(top.children().at(1), c);
+    EXPECT_EQ(top.children().at(2), b);
+}
+
+// ---- events and focus ----
+
+TEST(WidgetEvents, DisabledWidgetIgnoresInputButPaints)
+{
+    WindowSystem ws;
+    Probe top;
+    Probe *child = new Probe(&top);
+    top.setEnabled(false);
+    EXPECT_FALSE(child->isEnabled()); // inherited
+    CkuvMouseEvent e = press();
+    EXPECT_FALSE(CkuvApplicationPlus::sendEvent(child, &e));
+    CkuvPaintEvent paint(CkuvRect(0, 0, 10, 10));
+    EXPECT_TRUE(CkuvApplicationPlus::sendEvent(child, &paint));
+    EXPECT_EQ(child->paints, 1);
+    top.setEnabled(true);
+    EXPECT_TRUE(child->isEnabled());
+    child->setEnabled(false);
+    top.setEnabled(false);
+    top.setEnabled(true);
+    EXPECT_FALSE(child->isEnabled()); // explicitly disabled stays so
+}
+
+TEST(WidgetEvents, FiltersSeeEventsFirst)
+{
+    WindowSystem ws;
+    Probe w;
+    Filter f;
+    f.swallowPresses = true;
+    w.installEventFilter(&f);
+    CkuvMouseEvent e = press();
+    EXPECT_TRUE(CkuvApplicationPlus::sendEvent(&w, &e));
+    EXPECT_EQ(w.count(2), 0);
+    w.removeEventFilter(&f);
+    CkuvApplicationPlus::sendEvent(&w, &e);
+    EXPECT_EQ(w.count(2), 1);
+}
+
+TEST(WidgetEvents, DeletingInsideHandlersIsSafe)
+{
+    WindowSystem ws;
+    {
+        Probe *self = new Probe;
+        self->deleteSelfOnPress = true;
+        CkuvPointer<CkuvObject> guard(self);
+        CkuvMouseEvent e = press();
+        CkuvApplicationPlus::sendEvent(self, &e);
+        EXPECT_TRUE(guard.isNull());
+    }
+    {
+        Probe *parent = new Probe;
+        parent->show();
+        Probe *child = new Probe(parent);
+        child->deleteOnPress = parent;
+        CkuvPointer<CkuvObject> gp(parent), gc(child);
+        CkuvMouseEvent e = press();
+        CkuvApplicationPlus::sendEvent(child, &e);
+        EXPECT_TRUE(gp.isNull());
+        EXPECT_TRUE(gc.isNull());
+    }
+    {
+        // A posted update for a widget deleted before delivery is dropped.
+        Probe *w = new Probe;
+        w->show();
+        w->update();
+        delete w;
+        CkuvApplicationPlus::sendPostedEvents();
+    }
+}
+
+TEST(WidgetFocus, TabWalksTheChainAndWraps)
+{
+    WindowSystem ws;
+    Probe top;
+    Probe *a = new Probe(&top);
+    Probe *b = new Probe(&top);
+    Probe *c = new Probe(&top);
+    Probe *skip = new Probe(&top); // no focus policy
+    for (Probe *p : {a, b, c})
+        p->setFocusPolicy(KUV::StrongFocus);
+    EXPECT_EQ(top.nextInFocusChain(), a);
+    EXPECT_EQ(skip->nextInFocusChain(), &top);
+    top.show();
+    CkuvApplication::setActiveWindow(&top);
+    a->setFocus();
+    EXPECT_TRUE(a->hasFocus());
+    EXPECT_EQ(CkuvApplication::focusWidget(), a);
+    EXPECT_EQ(a->count(KuvFocusInEvent), 1);
+
+    CkuvKeyEvent tab(6, 0x1001, 0);
+    CkuvApplicationPlus::sendEvent(a, &tab);
+    EXPECT_TRUE(b->hasFocus());
+    EXPECT_EQ(a->count(KuvFocusOutEvent), 1);
+    CkuvApplicationPlus::sendEvent(b, &tab);
+    CkuvApplicationPlus::sendEvent(c, &tab);
+    EXPECT_TRUE(a->hasFocus()); // wrapped to the first
+    EXPECT_EQ(a->keys, 0);
+
+    // setTabOrder moves c right after a.
+    CkuvWidget::setTabOrder(a, c);
+    EXPECT_EQ(a->nextInFocusChain(), c);
+    EXPECT_EQ(c->nextInFocusChain(), b);
+
+    // Hiding the focus widget passes the focus on; disabled ones are skipped.
+    b->setEnabled(false);
+    a->hide();
+    EXPECT_TRUE(c->hasFocus());
+
+    // Without any other focusable widget Tab reaches keyPressEvent.
+    Probe lone;
+    Probe *only = new Probe(&lone);
+    only->setFocusPolicy(KUV::StrongFocus);
+    lone.show();
+    CkuvApplication::setActiveWindow(&lone);
+    only->setFocus();
+    CkuvApplicationPlus::sendEvent(only, &tab);
+    EXPECT_EQ(only->keys, 1);
+    EXPECT_TRUE(only->hasFocus());
+    delete only;
+    EXPECT_EQ(CkuvApplication::focusWidget(), nullptr);
+}
+
+TEST(WidgetFocus, ProxyAndHiddenFocusChild)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    CkuvWidget *a = new CkuvWidget(&top);
+    CkuvWidget *b = new CkuvWidget(&top);
+    a->setFocusProxy(b);
+    {
+        kuvtest::StdoutCapture out;
+        b->setFocusProxy(a); // would loop
+    }
+    EXPECT_EQ(b->focusProxy(), nullptr);
+    // Focus set while the window is hidden is kept for when it shows.
+    a->setFocus();
+    EXPECT_EQ(top.focusWidget(), b);
+    EXPECT_EQ(CkuvApplication::focusWidget(), nullptr);
+    top.show();
+    CkuvApplication::setActiveWindow(&top);
+    EXPECT_TRUE(a->hasFocus());
+    EXPECT_EQ(CkuvApplication::focusWidget(), b);
+}
+
+TEST(WidgetEvents, MouseGrabPassesBetweenWidgets)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    top.show();
+    CkuvWidget *a = new CkuvWidget(&top);
+    CkuvWidget *b = new CkuvWidget(&top);
+    a->grabMouse();
+    EXPECT_EQ(CkuvWidget::mouseGrabber(), a);
+    b->grabMouse(CkuvCursor(3));
+    EXPECT_EQ(CkuvWidget::mouseGrabber(), b);
+    a->releaseMouse(); // not the grabber: nothing
+    EXPECT_EQ(CkuvWidget::mouseGrabber(), b);
+    delete b;
+    EXPECT_EQ(CkuvWidget::mouseGrabber(), nullptr);
+    a->setCursor(CkuvCursor(5));
+    EXPECT_EQ(a->cursor().shape(), 5);
+    a->unsetCursor();
+    EXPECT_EQ(a->cursor().shape(), top.cursor().shape());
+}
+
+// ---- painting ----
+
+TEST(WidgetPaint, UpdatesCoalesceIntoOneRepaint)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setGeometry(0, 0, 200, 100);
+    Probe *child = new Probe(&top);
+    child->setGeometry(10, 10, 100, 50);
+    Filter f;
+    child->installEventFilter(&f);
+    child->update(); // hidden: nothing
+    flush();
+    EXPECT_EQ(f.updates, 0);
+
+    top.show();
+    flush();
+    f.updates = 0;
+    child->update(CkuvRect(0, 0, 10, 10));
+    child->update(CkuvRect(50, 20, 10, 10));
+    child->update(CkuvRect());
+    flush();
+    EXPECT_EQ(f.updates, 1);
+    EXPECT_TRUE(f.region.contains(CkuvPoint(5, 5)));
+    EXPECT_TRUE(f.region.contains(CkuvPoint(55, 25)));
+    EXPECT_FALSE(f.region.contains(CkuvPoint(30, 30)));
+}
+
+TEST(WidgetPaint, HierarchyLandsInTheBackingStoreAndOnScreen)
+{
+    WindowSystem ws;
+    Probe top;
+    top.colour = 0x0000ff;
+    top.setGeometry(50, 40, 200, 120);
+    Probe *child = new Probe(&top);
+    child->colour = 0xff0000;
+    child->setGeometry(20, 10, 60, 30);
+    Probe *half = new Probe(&top);
+    half->colour = 0x00ff00;
+    half->setGeometry(180, 60, 40, 20); // the parent cuts it at 200
+    top.show();
+    flush();
+    ws.savePng("widget-hierarchy.png");
+    EXPECT_EQ(ws.logicalPixel(55, 45), 0xFF0000FFu);          // window
+    EXPECT_EQ(ws.logicalPixel(50 + 20, 40 + 10), 0xFFFF0000u); // child's corner
+    EXPECT_EQ(ws.logicalPixel(50 + 79, 40 + 39), 0xFFFF0000u);
+    EXPECT_EQ(ws.logicalPixel(50 + 80, 40 + 39), 0xFF0000FFu);
+    EXPECT_EQ(ws.logicalPixel(50 + 199, 40 + 70), 0xFF00FF00u);
+    EXPECT_EQ(ws.logicalPixel(50 + 200, 40 + 70), kuvtest::Background);
+    EXPECT_EQ(ws.logicalPixel(49, 45), kuvtest::Background);
+
+    // repaint brings only the visible half to the screen.
+    EXPECT_EQ(half->visibleRegion().boundingRect(), CkuvRect(0, 0, 20, 20));
+    half->colour = 0xffff00;
+    half->paints = 0;
+    half->painted = CkuvRegion();
+    half->repaint();
+    flush();
+    EXPECT_EQ(half->paints, 1);
+    EXPECT_FALSE(half->painted.contains(CkuvPoint(25, 5)));
+    EXPECT_EQ(ws.logicalPixel(50 + 190, 40 + 70), 0xFFFFFF00u);
+    EXPECT_EQ(ws.logicalPixel(50 + 200, 40 + 70), kuvtest::Background);
+
+    // A child shown later in the visible window gets painted.
+    Probe *late = new Probe(&top);
+    late->colour = 0xff00ff;
+    late->setGeometry(100, 80, 20, 20);
+    late->show();
+    flush();
+    EXPECT_EQ(ws.logicalPixel(50 + 110, 40 + 90), 0xFFFF00FFu);
+    ws.savePng("widget-repaint.png");
+
+    // Hiding a child uncovers its parent, and so does deleting one.
+    child->hide();
+    flush();
+    EXPECT_EQ(ws.logicalPixel(50 + 30, 40 + 20), 0xFF0000FFu);
+    delete late;
+    flush();
+    EXPECT_EQ(ws.logicalPixel(50 + 110, 40 + 90), 0xFF0000FFu);
+}
+
+TEST(WidgetPaint, ScrollMovesChildrenAndRepaints)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setGeometry(0, 0, 200, 100);
+    Probe *a = new Probe(&top);
+    Probe *b = new Probe(&top);
+    a->setGeometry(0, 0, 20, 20);
+    b->setGeometry(30, 0, 20, 20);
+    top.show();
+    flush();
+    a->moves.clear();
+    b->moves.clear();
+    top.scroll(0, 0);
+    EXPECT_TRUE(a->moves.empty());
+    top.paints = 0;
+    top.scroll(5, 0);
+    flush();
+    EXPECT_EQ(a->geometry().topLeft(), CkuvPoint(5, 0));
+    EXPECT_EQ(b->geometry().topLeft(), CkuvPoint(35, 0));
+    ASSERT_EQ(a->moves.size(), 2u);
+    EXPECT_EQ(a->moves[1], CkuvPoint(0, 0));
+    EXPECT_EQ(b->moves.size(), 2u);
+    EXPECT_GE(top.paints, 1);
+}
+
+TEST(WidgetPaint, PaintingIsClippedToTheRegionAndMovesRepaintBothPlaces)
+{
+    WindowSystem ws;
+    Probe top;
+    top.colour = 0x0000ff;
+    top.setGeometry(0, 0, 300, 200);
+    Probe *child = new Probe(&top);
+    child->colour = 0xff0000;
+    child->setGeometry(10, 10, 100, 100);
+    top.show();
+    flush();
+    EXPECT_EQ(ws.logicalPixel(60, 60), 0xFFFF0000u);
+
+    // Only the updated part takes the new colour.
+    child->colour = 0x00ff00;
+    child->update(CkuvRect(0, 0, 20, 20));
+    flush();
+    EXPECT_EQ(ws.logicalPixel(15, 15), 0xFF00FF00u);
+    EXPECT_EQ(ws.logicalPixel(60, 60), 0xFFFF0000u);
+
+    // Moving a visible child uncovers the parent and paints the new place.
+    child->move(150, 10);
+    flush();
+    EXPECT_EQ(ws.logicalPixel(60, 60), 0xFF0000FFu);
+    EXPECT_EQ(ws.logicalPixel(200, 60), 0xFF00FF00u);
+    ws.savePng("widget-moved.png");
+}

@@ -1,0 +1,117 @@
+// The main window: checks its callers' arguments and forwards to its layout.
+
+#include "window/widgets/containers/kuvmainwindow.h"
+
+#include "kernel/kuvintproperty_p.h"
+#include "window/styles/kuvbasestyle.h"
+#include "window/widgets/containers/kuvmainwindowlayout.h"
+#include "window/widgets/core/kuvwidget_p.h"
+
+#include <cstdio>
+#include <string>
+
+namespace Zarvik {
+
+class CkuvMainWindowPrivate : public CkuvWidgetPrivate {
+public:
+    KUV_DECLARE_PUBLIC(CkuvMainWindow)
+    ~CkuvMainWindowPrivate() override {}
+    int styleIconSize() const
+    {
+        return mm_func()->style()->pixelMetric(CkuvBaseStyle::MetricToolBarIconSize, nullptr, nullptr);
+    }
+
+    CkuvMainWindowLayout *layout = nullptr;
+    CkuvSize iconSize;
+    bool explicitIconSize = false;
+    KUV::ToolButtonStyle toolButtonStyle = KUV::ToolButtonIconOnly;
+};
+
+CkuvMainWindow::CkuvMainWindow(CkuvWidget *parent, int flags)
+    : CkuvWidget(new CkuvMainWindowPrivate, parent, flags | KUV::Window)
+{
+    KUV_D(CkuvMainWindow);
+    m_className = "CkuvMainWindow";
+    storeherits("CkuvMainWindow");
+    d->layout = new CkuvMainWindowLayout(this);
+    const int m = d->styleIconSize();
+    d->iconSize = CkuvSize(m, m);
+    d->explicitIconSize = false;
+}
+
+CkuvMainWindow::~CkuvMainWindow() {}
+
+CkuvWidget *CkuvMainWindow::centralWidget() const { return d_func()->layout->centralWidget(); }
+void CkuvMainWindow::setCentralWidget(CkuvWidget *widget) { d_func()->layout->setCentralWidget(widget); }
+
+void CkuvMainWindow::setCorner(KUV::Corner corner, KUV::DockWidgetArea area)
+{
+    bool valid = false;
+    switch (corner) {
+    case KUV::TopLeftCorner: valid = area == KUV::LeftDockWidgetArea || area == KUV::TopDockWidgetArea; break;
+    case KUV::TopRightCorner: valid = area == KUV::TopDockWidgetArea || area == KUV::RightDockWidgetArea; break;
+    case KUV::BottomLeftCorner: valid = area == KUV::LeftDockWidgetArea || area == KUV::BottomDockWidgetArea; break;
+    case KUV::BottomRightCorner: valid = area == KUV::BottomDockWidgetArea || area == KUV::RightDockWidgetArea; break;
+    }
+    if (!valid) {
+        std::printf("CkuvMainWindow::setCorner: 'area' is not valid for 'corner'\n");
+        std::fflush(stdout);
+        return;
+    }
+    d_func()->layout->setCorner(corner, area);
+}
+
+KUV::DockWidgetArea CkuvMainWindow::corner(KUV::Corner corner) const { return d_func()->layout->corner(corner); }
+CkuvSize CkuvMainWindow::iconSize() const { return d_func()->iconSize; }
+
+void CkuvMainWindow::setIconSize(const CkuvSize &size)
+{
+    KUV_D(CkuvMainWindow);
+    CkuvSize s = size;
+    if (s.width() < 0 || s.height() < 0) {
+        const int m = d->styleIconSize();
+        s = CkuvSize(m, m);
+    }
+    if (s != d->iconSize) {
+        d->iconSize = s;
+        transmit<void, const CkuvSize &>(d->iconSize, "iconSizeChanged(const CkuvSize &)");
+    }
+    d->explicitIconSize = size.width() >= 0 && size.height() >= 0;
+}
+
+KUV::ToolButtonStyle CkuvMainWindow::toolButtonStyle() const { return d_func()->toolButtonStyle; }
+
+void CkuvMainWindow::setToolButtonStyle(KUV::ToolButtonStyle style)
+{
+    KUV_D(CkuvMainWindow);
+    if (style == d->toolButtonStyle)
+        return;
+    d->toolButtonStyle = style;
+    transmit<void, KUV::ToolButtonStyle>(style, "toolButtonStyleChanged(KUV::ToolButtonStyle)");
+}
+
+CkuvByteArray CkuvMainWindow::saveState(int) const { return CkuvByteArray(); }
+bool CkuvMainWindow::restoreState(const CkuvByteArray &, int) { return false; }
+
+bool CkuvMainWindow::event(CkuvEvent *e)
+{
+    if (int(e->type()) == 70 && !d_func()->explicitIconSize)
+        setIconSize(CkuvSize(-1, -1));
+    return CkuvWidget::event(e);
+}
+
+bool CkuvMainWindow::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
+{
+    if (name && argv) {
+        const std::string n = name;
+        if (n == "iconSize")
+            return kuvValueProperty<CkuvSize>(call, argv, iconSize(), [this](CkuvSize s) { setIconSize(s); }, "CkuvSize");
+        if (n == "toolButtonStyle")
+            return kuvIntProperty(call, argv, toolButtonStyle(),
+                                  [this](int v) { setToolButtonStyle(KUV::ToolButtonStyle(v)); },
+                                  "KUV::ToolButtonStyle");
+    }
+    return CkuvWidget::kuv_metacall(call, name, argv);
+}
+
+} // namespace Zarvik

@@ -1,0 +1,39 @@
+#pragma once
+// The top-level window of an application: a central widget with dock areas
+// around it, and the icon size and tool-button style it offers to its tool
+// buttons. Its layout does the geometry.
+
+#include "kernel/kuvbytearray.h"
+#include "window/widgets/containers/kuvdockarea.h"
+#include "window/widgets/buttons/kuvtoolbutton.h"
+#include "window/widgets/core/kuvwidget.h"
+
+namespace Zarvik {
+
+class CkuvMainWindowPrivate;
+
+class KUV_EXPORT CkuvMainWindow : public CkuvWidget {
+public:
+    KUV_DECLARE_PRIVATE(CkuvMainWindow)
+
+    explicit CkuvMainWindow(CkuvWidget *parent = nullptr, int flags = 0);
+    ~CkuvMainWindow() override;
+
+    CkuvWidget *centralWidget() const;
+    void setCentralWidget(CkuvWidget *widget);
+    void setCorner(KUV::Corner corner, KUV::DockWidgetArea area);
+    KUV::DockWidgetArea corner(KUV::Corner corner) const;
+
+    CkuvSize iconSize() const;
+    void setIconSize(const CkuvSize &size);
+    KUV::ToolButtonStyle toolButtonStyle() const;
+    void setToolButtonStyle(KUV::ToolButtonStyle style);
+
+    CkuvByteArray saveState(int version = 0) const;
+    bool restoreState(const CkuvByteArray &state, int version = 0);
+
+    bool event(CkuvEvent *e) override;
+    bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
+};
+
+} // namespace Zarvik

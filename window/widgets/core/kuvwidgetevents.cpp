@@ -1,0 +1,614 @@
+// Event dispatch, focus, mouse grab, cursor and painting into the window's
+// backing store.
+
+#include "kernel/kuvapplicationplus.h"
+#include "painting/kuvpainter.h"
+#include "window/kuvapplication.h"
+#include "window/kuvbackingstore.h"
+#include "window/kuvcursor.h"
+#include "window/kuvscreen.h"
+#include "window/kuvwindowevents.h"
+#include "window/styles/kuvbasestyle.h"
+#include "window/widgets/core/kuvfocusframe.h"
+#include "window/widgets/layouts/kuvlayout.h"
+#include "window/widgets/core/kuvwidget.h"
+#include "window/widgets/core/kuvwidget_p.h"
+
+namespace Zarvik {
+
+namespace {
+const int KeyEscape = 0x1000;
+const int KeyTab = 0x1001;
+const int ShareActivationHint = 25;
+
+// Sends `e` to every child object, skipping `except`; the list is copied so
+// handlers may add or delete children.
+void sendToChildren(CkuvObject *o, CkuvEvent *e, const CkuvObject *except = nullptr)
+{
+    const CkuvList<CkuvObject *> kids = o->children();
+    CkuvPointer<CkuvObject> guard(o);
+    for (CkuvObject *c : kids) {
+        if (guard.isNull())
+            return;
+        if (c != except && o->children().contains(c))
+            CkuvApplicationPlus::sendEvent(c, e);
+    }
+}
+} // namespace
+
+// ---- dispatch ----
+
+bool CkuvWidget::event(CkuvEvent *e)
+{
+    const int t = e->type();
+    if (testAttribute(KUV::WA_Disabled) && t >= 2 && t <= 7)
+        return false;
+    // No member is touched after a handler runs: it may delete the widget.
+    switch (t) {
+    case 2: mousePressEvent(static_cast<CkuvMouseEvent *>(e)); break;
+    case 3: mouseReleaseEvent(static_cast<CkuvMouseEvent *>(e)); break;
+    case 4: mouseDoubleClickEvent(static_cast<CkuvMouseEvent *>(e)); break;
+    case 5: mouseMoveEvent(static_cast<CkuvMouseEvent *>(e)); break;
+    case 6: {
+        CkuvKeyEvent *k = static_cast<CkuvKeyEvent *>(e);
+        if (k->key() == KeyTab) {
+            CkuvPointer<CkuvObject> guard(this);
+            if (focusNextPrevChild(true) || guard.isNull())
+                break;
+        }
+        keyPressEvent(k);
+        break;
+    }
+    case 7: keyReleaseEvent(static_cast<CkuvKeyEvent *>(e)); break;
+    case 35: enterEvent(e); break;
+    case 36: leaveEvent(e); break;
+    case KuvPaintEvent: paintEvent(static_cast<CkuvPaintEvent *>(e)); break;
+    case KuvMoveEvent: moveEvent(static_cast<CkuvMoveEvent *>(e)); break;
+    case KuvResizeEvent:
+        // Also the resize that a hidden widget delivers when it shows.
+        if (layout())
+            layout()->widgetEvent(e);
+        resizeEvent(static_cast<CkuvResizeEvent *>(e));
+        break;
+    case 42: showEvent(static_cast<CkuvShowEvent *>(e)); break;
+    case 43: hideEvent(static_cast<CkuvHideEvent *>(e)); break;
+    case KuvUpdateRequestEvent: repaint(static_cast<CkuvPaintEvent *>(e)->region()); break;
+    case 45: closeEvent(static_cast<CkuvCloseEvent *>(e)); break;
+    case KuvPaintOnScreenEvent: d_func()->paintHierarchyOnScreen(static_cast<CkuvPaintEvent *>(e)->region()); break;
+    case 55:
+    case 60:
+    case 68:
+    case 69:
+    case 70:
+    case 102:
+    case 242: changeEvent(e); break;
+    case 56:
+    case 57: {
+        if (isVisible() && !palette().isEqual(CkuvPalette::Active, CkuvPalette::Inactive))
+            update();
+        const CkuvList<CkuvObject *> kids = children();
+        for (CkuvObject *o : kids)
+            if (o->isWidget() && !static_cast<CkuvWidget *>(o)->isWindow() && static_cast<CkuvWidget *>(o)->isVisible())
+                CkuvApplicationPlus::sendEvent(o, e);
+        break;
+    }
+    case 59:
+        if (layout())
+            layout()->invalidate();
+        update();
+        break;
+    case CkuvEvent::ChildRemoved:
+        // The layout must forget a deleted child before it is placed again.
+        if (layout())
+            layout()->widgetEvent(e);
+        return CkuvObject::event(e);
+    case 76:
+        // A layout request: the layout is redone for the current size.
+        if (layout())
+            layout()->widgetEvent(e);
+        break;
+    case 73:
+        if (!isHidden())
+            d_func()->show_helper();
+        break;
+    case KuvFocusInEvent: focusInEvent(static_cast<CkuvFocusEvent *>(e)); break;
+    case KuvFocusOutEvent: focusOutEvent(static_cast<CkuvFocusEvent *>(e)); break;
+    case 127:
+    case 128: sendToChildren(this, e); break;
+    case KuvSwipeBeginEvent:
+    case KuvSwipeUpdateEvent:
+    case KuvSwipeEndEvent: swipeEvent(static_cast<CkuvSwipeEvent *>(e)); break;
+    case 65: d_func()->resolveFont(); break;
+    case 66: d_func()->resolveLayoutDirection(); break;
+    case 67: d_func()->resolvePalette(); break;
+    case 253: ensurePolished(); break;
+    case 254: d_func()->polish(); break;
+    case 255: {
+        CkuvPointer<CkuvObject> guard(this);
+        changeEvent(e);
+        if (!guard.isNull())
+            sendToChildren(this, e);
+        break;
+    }
+    default: return CkuvObject::event(e);
+    }
+    return true;
+}
+
+void CkuvWidget::keyPressEvent(CkuvKeyEvent *e)
+{
+    if (windowType() == KUV::Popup && e->key() == KeyEscape) {
+        e->accept();
+        close();
+        return;
+    }
+    e->ignore();
+}
+
+void CkuvWidget::keyReleaseEvent(CkuvKeyEvent *e) { e->ignore(); }
+
+void CkuvWidget::changeEvent(CkuvEvent *e)
+{
+    switch (int(e->type())) {
+    case 68:
+    case 102: update(); break;
+    case 69:
+    case 70: updateGeometry(); break;
+    default: break;
+    }
+}
+
+// ---- focus ----
+
+void CkuvWidgetPrivate::unlinkFocus()
+{
+    KUV_M(CkuvWidget);
+    CkuvWidget *prev = m;
+    while (prev->d_func()->focus_next != m)
+        prev = prev->d_func()->focus_next;
+    prev->d_func()->focus_next = focus_next;
+    focus_next = m;
+}
+
+void CkuvWidgetPrivate::setApplicationFocus(CkuvWidget *w, int reason)
+{
+    CkuvWidget *old = focusWidget;
+    if (old == w)
+        return;
+    if (w && (reason == KUV::TabFocusReason || reason == KUV::BacktabFocusReason) && inTabKeyEvent)
+        w->window()->setAttribute(KUV::WA_KeyboardFocusChange);
+    focusWidget = w;
+    CkuvPointer<CkuvObject> guardNew(w);
+    if (old) {
+        CkuvFocusEvent out(KuvFocusOutEvent, reason);
+        CkuvApplicationPlus::sendEvent(old, &out);
+        if (CkuvFocusFrame *frame = focusFrame(false))
+            frame->setWidget(nullptr);
+    }
+    if (!guardNew.isNull() && w && focusWidget == w) {
+        focusFrame(true)->setWidget(w);
+        if (guardNew.isNull() || focusWidget != w)
+            return;
+        CkuvFocusEvent in(KuvFocusInEvent, reason);
+        CkuvApplicationPlus::sendEvent(w, &in);
+    }
+}
+
+void CkuvWidget::setFocus(int reason)
+{
+    if (!isEnabled())
+        return;
+    CkuvWidget *f = this;
+    while (f->focusProxy())
+        f = f->focusProxy();
+    if (f == CkuvWidgetPrivate::focusWidget)
+        return;
+    if (isHidden()) {
+        for (CkuvWidget *w = f; w; w = w->parentWidget()) {
+            if (!w->isHidden() && w != f)
+                break;
+            w->d_func()->focus_child = f;
+            if (w->isWindow())
+                break;
+        }
+    } else {
+        for (CkuvWidget *w = f; w; w = w->parentWidget()) {
+            w->d_func()->focus_child = f;
+            if (w->isWindow())
+                break;
+        }
+    }
+    if (f->isActiveWindow())
+        CkuvWidgetPrivate::setApplicationFocus(f, reason);
+}
+
+void CkuvWidget::clearFocus()
+{
+    for (CkuvWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->d_func()->focus_child != this)
+            break;
+        w->d_func()->focus_child = nullptr;
+        if (w->isWindow())
+            break;
+    }
+    if (d_func()->focus_child == this)
+        d_func()->focus_child = nullptr;
+    if (hasFocus())
+        CkuvWidgetPrivate::setApplicationFocus(nullptr, KUV::OtherFocusReason);
+}
+
+bool CkuvWidget::hasFocus() const
+{
+    const CkuvWidget *f = this;
+    while (f->focusProxy())
+        f = f->focusProxy();
+    return f == CkuvWidgetPrivate::focusWidget;
+}
+
+CkuvWidget *CkuvWidget::focusWidget() const { return d_func()->focus_child; }
+CkuvWidget *CkuvWidget::nextInFocusChain() const { return d_func()->focus_next; }
+
+CkuvWidget *CkuvWidget::focusProxy() const
+{
+    const CkuvWidExtra *x = d_func()->extra;
+    return x ? x->focusProxy : nullptr;
+}
+
+void CkuvWidget::setFocusProxy(CkuvWidget *w)
+{
+    KUV_D(CkuvWidget);
+    if (!w && !d->extra)
+        return;
+    for (CkuvWidget *p = w; p; p = p->focusProxy())
+        if (p == this) {
+            kuvDebug("CkuvWidget::setFocusProxy: the proxy would lead back to the widget");
+            return;
+        }
+    d->createWidExtra()->focusProxy = w;
+}
+
+int CkuvWidget::focusPolicy() const { return d_func()->data.focus_policy; }
+void CkuvWidget::setFocusPolicy(int policy) { d_func()->data.focus_policy = kuint8(policy & 0xf); }
+
+bool CkuvWidget::focusNextPrevChild(bool next)
+{
+    CkuvWidget *p = parentWidget();
+    if (!isWindow() && windowType() != KUV::SubWindow && p)
+        return p->focusNextPrevChild(next);
+    CkuvWidget *f = d_func()->focus_child ? d_func()->focus_child : this;
+    const int need = CkuvWidgetPrivate::tabAllWidgets ? KUV::TabFocus : KUV::StrongFocus;
+    auto candidate = [&](CkuvWidget *w) {
+        return (w->focusPolicy() & need) == need && !w->focusProxy() && w->isVisibleTo(this) && w->isEnabled();
+    };
+    CkuvWidget *found = nullptr;
+    if (next) {
+        for (CkuvWidget *w = f->nextInFocusChain(); w != f; w = w->nextInFocusChain())
+            if (candidate(w)) {
+                found = w;
+                break;
+            }
+    } else {
+        for (CkuvWidget *w = f->nextInFocusChain(); w != f; w = w->nextInFocusChain())
+            if (candidate(w))
+                found = w;
+    }
+    if (!found) {
+        if (CkuvWidgetPrivate::inTabKeyEvent) {
+            f->window()->setAttribute(KUV::WA_KeyboardFocusChange);
+            f->update();
+        }
+        return false;
+    }
+    found->setFocus(next ? KUV::TabFocusReason : KUV::BacktabFocusReason);
+    return true;
+}
+
+void CkuvWidget::setTabOrder(CkuvWidget *first, CkuvWidget *second)
+{
+    if (!first || !second || first == second || !first->focusPolicy() || !second->focusPolicy())
+        return;
+    if (CkuvWidget *proxy = first->focusProxy()) {
+        // The last focusable descendant in the proxy's window stands for first.
+        CkuvWidget *last = proxy;
+        std::function<void(CkuvWidget *)> walk = [&](CkuvWidget *w) {
+            for (CkuvObject *o : w->children()) {
+                if (!o->isWidget())
+                    continue;
+                CkuvWidget *c = static_cast<CkuvWidget *>(o);
+                if (c->window() == proxy->window() && c->focusPolicy())
+                    last = c;
+                walk(c);
+            }
+        };
+        walk(first);
+        first = last;
+    }
+    if (CkuvWidget *proxy = second->focusProxy())
+        second = proxy;
+    if (first == second || first->window() != second->window())
+        return;
+    second->d_func()->unlinkFocus();
+    second->d_func()->focus_next = first->d_func()->focus_next;
+    first->d_func()->focus_next = second;
+}
+
+void CkuvWidgetPrivate::reparentFocusWidgets(CkuvWidget *oldWindow)
+{
+    KUV_M(CkuvWidget);
+    if (focus_child && focus_child->hasFocus())
+        setApplicationFocus(nullptr, KUV::OtherFocusReason);
+    // Split the old chain into this widget's subtree and the rest.
+    CkuvList<CkuvWidget *> mine;
+    CkuvList<CkuvWidget *> rest;
+    CkuvWidget *w = oldWindow;
+    do {
+        (w == m || m->isAncestorOf(w) ? mine : rest).append(w);
+        w = w->d_func()->focus_next;
+    } while (w && w != oldWindow);
+    for (int i = 0; i < rest.size(); ++i)
+        rest.at(i)->d_func()->focus_next = rest.at((i + 1) % rest.size());
+    for (int i = 0; i + 1 < mine.size(); ++i)
+        mine.at(i)->d_func()->focus_next = mine.at(i + 1);
+    if (mine.isEmpty())
+        mine.append(m);
+    if (m->isWindow()) {
+        mine.last()->d_func()->focus_next = mine.first();
+        return;
+    }
+    CkuvWidget *win = m->window();
+    CkuvWidget *prev = win;
+    while (prev->d_func()->focus_next != win)
+        prev = prev->d_func()->focus_next;
+    prev->d_func()->focus_next = mine.first();
+    mine.last()->d_func()->focus_next = win;
+}
+
+bool CkuvWidget::isActiveWindow() const
+{
+    CkuvWidget *w = window();
+    if (windowType() == KUV::SubWindow && parentWidget())
+        w = parentWidget()->window();
+    if (w == CkuvWidgetPrivate::activeWindow)
+        return true;
+    if (isVisible() && w->windowType() == KUV::Popup)
+        return true;
+    // A style may let dialogs and tools share their owner's activation.
+    if (!style()->styleHint(CkuvBaseStyle::StyleHint(ShareActivationHint), nullptr, this))
+        return false;
+    const int t = w->windowType();
+    CkuvWidget *owner = w->parentWidget();
+    if ((t == KUV::Dialog || t == KUV::Tool) && !w->testAttribute(KUV::WA_ShowModal)
+        && (!owner || owner->isActiveWindow()))
+        return true;
+    CkuvWidget *a = CkuvWidgetPrivate::activeWindow;
+    if (windowType() != KUV::SubWindow && a && a->windowType() == KUV::SubWindow && a->parentWidget()
+        && w == a->parentWidget()->window())
+        return true;
+    while (a && (t == KUV::Dialog || (t == KUV::Tool && !a->testAttribute(KUV::WA_ShowModal)))) {
+        if (a == w)
+            return true;
+        if (!a->parentWidget())
+            return false;
+        a = a->parentWidget()->window();
+    }
+    return false;
+}
+
+void CkuvWidget::activeWindow()
+{
+    CkuvWidget *w = window();
+    if (w->isVisible() && kuv_screen)
+        kuv_screen->requestFocus(w->winId(), true);
+}
+
+// ---- mouse grab and cursor ----
+
+void CkuvWidget::grabMouse()
+{
+    if (CkuvWidgetPrivate::mouseGrab && CkuvWidgetPrivate::mouseGrab != this)
+        CkuvWidgetPrivate::mouseGrab->releaseMouse();
+    if (kuv_screen)
+        kuv_screen->grabMouse(winId(), true);
+    CkuvWidgetPrivate::mouseGrab = this;
+    CkuvWidgetPrivate::pressGrab = nullptr;
+}
+
+void CkuvWidget::grabMouse(const CkuvCursor &cursor)
+{
+    grabMouse();
+    if (kuv_screen)
+        kuv_screen->selectCursor(winId(), cursor.handle());
+}
+
+void CkuvWidget::releaseMouse()
+{
+    if (CkuvWidgetPrivate::mouseGrab != this)
+        return;
+    if (kuv_screen)
+        kuv_screen->grabMouse(winId(), false);
+    CkuvWidgetPrivate::mouseGrab = nullptr;
+}
+
+CkuvWidget *CkuvWidget::mouseGrabber()
+{
+    return CkuvWidgetPrivate::mouseGrab ? CkuvWidgetPrivate::mouseGrab : CkuvWidgetPrivate::pressGrab;
+}
+
+CkuvCursor CkuvWidget::cursor() const
+{
+    const CkuvWidgetPrivate *d = d_func();
+    if (testAttribute(KUV::WA_SetCursor))
+        return (d->extra && d->extra->cursor) ? *d->extra->cursor : CkuvCursor(0);
+    if (!isWindow() && parentWidget())
+        return parentWidget()->cursor();
+    return CkuvCursor(0);
+}
+
+void CkuvWidget::setCursor(const CkuvCursor &cursor)
+{
+    CkuvWidExtra *x = d_func()->createWidExtra();
+    CkuvCursor *copy = new CkuvCursor(cursor);
+    delete x->cursor;
+    x->cursor = copy;
+    setAttribute(KUV::WA_SetCursor);
+}
+
+void CkuvWidget::unsetCursor()
+{
+    if (CkuvWidExtra *x = d_func()->extra) {
+        delete x->cursor;
+        x->cursor = nullptr;
+    }
+    setAttribute(KUV::WA_SetCursor, false);
+}
+
+// ---- update and repaint ----
+
+CkuvRect CkuvWidgetPrivate::clipRect() const
+{
+    KUV_M(const CkuvWidget);
+    if (!m->isVisible())
+        return CkuvRect();
+    CkuvRect r = m->rect();
+    CkuvPoint offset;
+    for (const CkuvWidget *w = m; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        offset += w->geometry().topLeft();
+        const CkuvWidget *p = w->parentWidget();
+        r &= p->rect().translated(-offset.x(), -offset.y());
+        if (p->isWindow() || !p->isVisible())
+            break;
+    }
+    return r;
+}
+
+CkuvRegion CkuvWidget::visibleRegion() const { return CkuvRegion(d_func()->clipRect()); }
+
+void CkuvWidget::update()
+{
+    if (!isVisible() || !updatesEnabled())
+        return;
+    const CkuvRegion r = visibleRegion();
+    if (!r.isEmpty())
+        CkuvApplicationPlus::postEvent(this, new CkuvUpdateEvent(r));
+}
+
+void CkuvWidget::update(const CkuvRect &r)
+{
+    if (r.isEmpty())
+        return;
+    update(visibleRegion() & r);
+}
+
+void CkuvWidget::update(const CkuvRegion &region)
+{
+    if (region.isEmpty() || !isVisible() || !updatesEnabled())
+        return;
+    CkuvApplicationPlus::postEvent(this, new CkuvUpdateEvent(region));
+}
+
+void CkuvWidget::repaint(const CkuvRegion &region)
+{
+    if (!isVisible() || !updatesEnabled() || region.isEmpty())
+        return;
+    const CkuvPoint g = mapToGlobal(CkuvPoint(0, 0));
+    d_func()->blendToDisplay(region.translated(g.x(), g.y()));
+}
+
+void CkuvWidget::repaint() { repaint(visibleRegion()); }
+void CkuvWidget::repaint(const CkuvRect &r) { repaint(CkuvRegion(d_func()->clipRect() & r)); }
+
+void CkuvWidgetPrivate::blendToDisplay(const CkuvRegion &screenRegion)
+{
+    KUV_M(CkuvWidget);
+    if (kuv_screen)
+        kuv_screen->repaintRegion(m->window()->winId(), isOpaqueWindow(), screenRegion);
+}
+
+void CkuvWidgetPrivate::paintHierarchyOnScreen(const CkuvRegion &region)
+{
+    KUV_M(CkuvWidget);
+    CkuvPointer<CkuvObject> guard(m);
+    paintHierarchy(region);
+    if (!guard.isNull() && kuv_screen)
+        kuv_screen->repaintRegion(data.winid, region);
+}
+
+void CkuvWidgetPrivate::paintHierarchy(const CkuvRegion &region)
+{
+    KUV_M(CkuvWidget);
+    const CkuvRegion mine = region & data.crect;
+    if (mine.isEmpty())
+        return;
+    const CkuvRegion local = mine.translated(-data.crect.x(), -data.crect.y());
+    CkuvPointer<CkuvObject> guard(m);
+    doPaint(local);
+    if (guard.isNull())
+        return;
+    const CkuvList<CkuvObject *> kids = children;
+    for (CkuvObject *o : kids) {
+        if (guard.isNull())
+            return;
+        if (!o->isWidget() || !children.contains(o))
+            continue;
+        CkuvWidget *c = static_cast<CkuvWidget *>(o);
+        if (!c->isWindow() && c->isVisible())
+            c->d_func()->paintHierarchy(local);
+    }
+}
+
+CkuvPoint CkuvWidgetPrivate::offsetInWindow() const
+{
+    KUV_M(const CkuvWidget);
+    CkuvPoint o;
+    for (const CkuvWidget *w = m; !w->isWindow() && w->parentWidget(); w = w->parentWidget())
+        o += w->geometry().topLeft();
+    return o;
+}
+
+void CkuvWidgetPrivate::doPaint(const CkuvRegion &region)
+{
+    KUV_M(CkuvWidget);
+    CkuvWinExtra *top = windowTopData();
+    if (!top || !top->backingStore || !top->backingStore->image())
+        return;
+    m->setAttribute(KUV::WA_WState_InPaintEvent);
+    m->setRedirected(top->backingStore->image(), offsetInWindow() - top->backingOrigin, region);
+    CkuvPointer<CkuvObject> guard(m);
+    fillBackground(CkuvRect(0, 0, m->width(), m->height()));
+    CkuvPaintEvent e(region);
+    CkuvApplicationPlus::sendSpontaneousEvent(m, &e);
+    if (guard.isNull())
+        return;
+    m->setAttribute(KUV::WA_WState_InPaintEvent, false);
+    top->backingStore->image()->markDirty();
+}
+
+
+void CkuvWidget::scroll(int dx, int dy) { scroll(dx, dy, CkuvRect()); }
+
+void CkuvWidget::scroll(int dx, int dy, const CkuvRect &r)
+{
+    if ((!updatesEnabled() && children().isEmpty()) || (dx == 0 && dy == 0))
+        return;
+    const CkuvRect area = r.isValid() ? r : rect();
+    if (!r.isValid()) {
+        const CkuvList<CkuvObject *> kids = children();
+        for (CkuvObject *o : kids) {
+            if (!o->isWidget())
+                continue;
+            CkuvWidget *c = static_cast<CkuvWidget *>(o);
+            const CkuvPoint old = c->pos();
+            c->d_func()->data.crect.translate(dx, dy);
+            CkuvMoveEvent e(c->pos(), old);
+            CkuvApplicationPlus::sendEvent(c, &e);
+        }
+    }
+    CkuvRegion strips(area);
+    if (dx)
+        strips += CkuvRect(dx > 0 ? area.x() : area.right() + dx + 1, area.y(), dx > 0 ? dx : -dx, area.height());
+    if (dy)
+        strips += CkuvRect(area.x(), dy > 0 ? area.y() : area.bottom() + dy + 1, area.width(), dy > 0 ? dy : -dy);
+    repaint(strips & CkuvRegion(rect()));
+}
+
+} // namespace Zarvik

@@ -1,4 +1,0 @@
-#pragma once
-// Orientation of range controls, splitters and bars: the layouts' own.
-
-#include "window/widgets/kuvlayoutitem.h"

@@ -1,0 +1,459 @@
+#include "window/widgets/layouts/kuvlayoutengine_p.h"
+
+#include "window/widgets/layouts/kuvlayoutitem.h"
+#include "window/widgets/core/kuvwidget.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Zarvik {
+
+namespace {
+
+const int MaxSize = 65535;
+const int HorizontalMask = 0x1f;
+const int VerticalMask = 0x1e0;
+
+inline int fixedRound(kint64 v)
+{
+    kint64 q = v / 256;
+    kint64 r = v - 256 * q;
+    return int(r >= 128 ? q + 1 : q);
+}
+
+// Integers for one calculation (chain positions, sorted minima): on the stack
+// for short chains, else in a per-thread buffer reused between calls.
+class ScratchInts {
+public:
+    explicit ScratchInts(int size)
+    {
+        if (size <= LocalSize) {
+            m_data = m_local;
+        } else {
+            thread_local std::vector<int> heap;
+            heap.resize(size_t(size));
+            m_data = heap.data();
+        }
+    }
+    int *data() { return m_data; }
+
+private:
+    static const int LocalSize = 64;
+    int m_local[LocalSize];
+    int *m_data;
+};
+
+// fpSpace * stretch / sumStretch, truncated toward zero. While the product is
+// below 2^32, a multiplication by floor((2^32 - 1) / sumStretch) gives the
+// quotient or at most two less, and the remainder check corrects it; so a
+// trial needs one 32-bit division instead of one per box.
+class StretchShare {
+public:
+    StretchShare(kint64 fpSpace, int sumStretch)
+        : m_space(fpSpace), m_sum(sumStretch), m_inverse(sumStretch > 0 ? 0xffffffffU / kuint32(sumStretch) : 0)
+    {
+    }
+    kint64 operator()(int stretch) const
+    {
+        const kint64 num = m_space * stretch;
+        if (num < 0 || num > 0xffffffffLL || m_sum <= 0)
+            return num / m_sum;
+        kuint64 q = (kuint64(num) * m_inverse) >> 32;
+        kuint64 r = kuint64(num) - q * kuint32(m_sum);
+        while (r >= kuint32(m_sum)) {
+            ++q;
+            r -= kuint32(m_sum);
+        }
+        return kint64(q);
+    }
+
+private:
+    kint64 m_space;
+    int m_sum;
+    kuint64 m_inverse;
+};
+
+// One trial distribution of the room left over the open boxes: each gets
+// the integer part of its share plus the carried 1/256 remainder, and the
+// shortfall below the hints and the excess over the maxima are summed.
+// With shares that are never negative the carried value stays at -128 or
+// above, where rounding is floor((v + 128) / 256), so each length follows
+// from the running total alone instead of from the previous rounding.
+template <bool NonNegative, typename Share>
+void trialPass(CkuvLayoutStruct *boxes, const int *open, int n, Share share, int &deficit, int &surplus)
+{
+    kint64 fpW = 0;
+    kint64 total = 128;
+    kint64 given = 0;
+    for (int j = 0; j < n; ++j) {
+        CkuvLayoutStruct &b = boxes[open[j]];
+        int w;
+        if (NonNegative) {
+            total += share(b);
+            const kint64 upTo = total >> 8;
+            w = int(upTo - given);
+            given = upTo;
+        } else {
+            fpW += share(b);
+            w = fixedRound(fpW);
+            fpW -= kint64(w) * 256;
+        }
+        b.size = w;
+        const int hint = b.smartSizeHint();
+        deficit += w < hint ? hint - w : 0;
+        surplus += w >= hint && w > b.maximumSize ? w - b.maximumSize : 0;
+    }
+}
+
+// One pass of the overdraft sharing: every box not done gives up its share of
+// the overdraft, carried in 1/256 units from box to box. The first box that
+// would fall below its minimum is held there and taken out; returns whether
+// that happened (the caller then shares the new overdraft anew).
+bool overdraftPass(CkuvLayoutStruct *boxes, int count, int &n, kint64 &overdraft)
+{
+    const kint64 share = overdraft * 256 / n;
+    kint64 fpW = 0;
+    kint64 total = 128;
+    kint64 given = 0;
+    for (int i = 0; i < count; ++i) {
+        CkuvLayoutStruct &b = boxes[i];
+        if (b.done)
+            continue;
+        int w;
+        if (share >= 0) {
+            // As in trialPass: a non-negative share rounds from the running total.
+            total += share;
+            w = int((total >> 8) - given);
+            given = total >> 8;
+        } else {
+            fpW += share;
+            w = fixedRound(fpW);
+            fpW -= kint64(w) * 256;
+        }
+        b.size = b.sizeHint - w;
+        if (b.size < b.minimumSize) {
+            b.size = b.minimumSize;
+            b.done = true;
+            overdraft -= b.sizeHint - b.minimumSize;
+            --n;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Shares the overdraft among the n boxes not done (none of them has stretch).
+// The result is that of repeating overdraftPass until no box is clamped; the
+// passes are only run in full when few boxes share.
+//
+// With a non-negative share q per box, the k-th sharing box of a pass gives up
+// floor((k q + 128) / 256) - floor(((k - 1) q + 128) / 256), which is q / 256
+// or one more. So only boxes that can give at most q / 256 may be clamped, and
+// the first clamp of a pass is found among those alone, with the rank of each
+// taken from a count of the boxes still sharing.
+void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
+{
+    const int SmallChain = 24;
+    if (n <= SmallChain) {
+        while (overdraftPass(boxes, count, n, overdraft) && n > 0) {
+        }
+        return;
+    }
+    // Per thread, so that repeated layout passes do not allocate.
+    thread_local std::vector<int> scratch;
+    const int m = n;
+    scratch.resize(size_t(m) * 5 + 3);
+    int *const index = scratch.data(); // chain positions of the sharing boxes
+    int *const give = index + m;       // hint - minimum; INT_MAX once clamped
+    int *const tree = give + m;        // binary indexed counts of the boxes still sharing
+    // Entries that might be clamped, in chain order, as a list linked through
+    // next (m ends it) so that clamped ones drop out at once.
+    int *const risky = tree + m + 1;
+    int *const next = risky + m + 1;
+    for (int i = 0, k = 0; i < count; ++i) {
+        if (!boxes[i].done) {
+            index[k] = i;
+            give[k] = boxes[i].sizeHint - boxes[i].minimumSize;
+            ++k;
+        }
+    }
+    for (int i = 1; i <= m; ++i)
+        tree[i] = i & -i;
+
+    kint64 riskyLimit = -1;
+    kint64 q = 0;
+    while (n > 0) {
+        q = overdraft * 256 / n;
+        if (q < 0)
+            break;
+        const kint64 least = q >> 8;
+        if (least > riskyLimit) {
+            // risky[0] is the head; entry c + 1 holds box k.
+            int last = 0;
+            for (int k = 0; k < m; ++k) {
+                if (give[k] <= least) {
+                    next[last] = last + 1;
+                    risky[++last] = k;
+                }
+            }
+            next[last] = m + 1;
+            riskyLimit = least;
+        }
+        int before = 0;
+        int hit = next[0];
+        for (; hit <= m; before = hit, hit = next[hit]) {
+            const int k = risky[hit];
+            if (give[k] > least)
+                continue;
+            int r = 0;
+            for (int i = k + 1; i > 0; i -= i & -i)
+                r += tree[i];
+            const kint64 w = ((r * q + 128) >> 8) - (((r - 1) * q + 128) >> 8);
+            if (give[k] < w)
+                break;
+        }
+        if (hit > m)
+            break;
+        const int k = risky[hit];
+        next[before] = next[hit];
+        CkuvLayoutStruct &b = boxes[index[k]];
+        b.size = b.minimumSize;
+        b.done = true;
+        overdraft -= give[k];
+        --n;
+        give[k] = std::numeric_limits<int>::max();
+        for (int i = k + 1; i <= m; i += i & -i)
+            --tree[i];
+    }
+    if (n > 0 && q >= 0) {
+        // No box clamps at this share: the last pass in closed form.
+        kint64 given = 0;
+        kint64 r = 0;
+        for (int k = 0; k < m; ++k) {
+            const bool open = give[k] != std::numeric_limits<int>::max();
+            r += open;
+            const kint64 total = (r * q + 128) >> 8;
+            CkuvLayoutStruct &b = boxes[index[k]];
+            b.size = open ? b.sizeHint - int(total - given) : b.size;
+            given = total;
+        }
+        return;
+    }
+    // A negative share: the passes in full.
+    while (n > 0 && overdraftPass(boxes, count, n, overdraft)) {
+    }
+}
+
+} // namespace
+
+int kuvFixedRound(kint64 v)
+{
+    return fixedRound(v);
+}
+
+void kuvGeomCalc(std::vector<CkuvLayoutStruct> &chain, int start, int count, int pos, int space, int spacing)
+{
+    KUV_ASSERT(start >= 0 && count >= 0 && size_t(start) + size_t(count) <= chain.size());
+    CkuvLayoutStruct *boxes = chain.data() + start;
+
+    int cHint = 0;
+    int cMin = 0;
+    int sumStretch = 0;
+    int n = count;
+    int nonEmpty = 0;
+    bool wannaGrow = false;
+    for (int i = 0; i < count; ++i) {
+        CkuvLayoutStruct &b = boxes[i];
+        b.done = false;
+        cHint += b.smartSizeHint();
+        cMin += b.minimumSize;
+        sumStretch += b.stretch;
+        nonEmpty += !b.empty;
+        wannaGrow = wannaGrow || b.expanding || b.stretch > 0;
+    }
+    const int spacerCount = nonEmpty > 0 ? nonEmpty - 1 : 0;
+    const int sumSpacing = spacing * spacerCount;
+    int extraspace = 0;
+
+    if (space < cMin + sumSpacing) {
+        // Too little room: spacing shrinks in proportion, the smallest boxes
+        // keep their minimum and the larger ones are cut to one length.
+        const int minSize = cMin + sumSpacing;
+        spacing = minSize >= 1 ? int(kint64(spacing) * space / minSize) : 0;
+        ScratchInts buffer(count);
+        int *const minima = buffer.data();
+        for (int i = 0; i < count; ++i)
+            minima[i] = boxes[i].minimumSize;
+        std::sort(minima, minima + count);
+        const int spaceLeft = space - spacing * spacerCount;
+        int idx = -1;
+        int current = 0;
+        int spaceUsed = 0;
+        if (count > 0 && spaceLeft > 0) {
+            int sum = 0;
+            for (idx = 0;; ++idx) {
+                current = minima[idx];
+                spaceUsed = sum + current * (count - idx);
+                if (spaceUsed >= spaceLeft || idx + 1 == count)
+                    break;
+                sum += current;
+            }
+        }
+        const int deficitPerItem = (spaceUsed - spaceLeft) / (count - idx);
+        const int maxval = current - deficitPerItem;
+        for (int i = 0; i < count; ++i) {
+            boxes[i].size = std::min(boxes[i].minimumSize, maxval);
+            boxes[i].done = true;
+        }
+    } else if (space < cHint + sumSpacing) {
+        // Between minima and hints: every box gives up an equal share of the
+        // overdraft; a box that would pass its minimum is clamped and the
+        // share is worked out anew for the rest.
+        // (The length written to a box left open is replaced by the sharing.)
+        for (int i = 0; i < count; ++i) {
+            CkuvLayoutStruct &b = boxes[i];
+            const bool settled = b.stretch > 0 || b.sizeHint <= b.minimumSize;
+            b.size = b.stretch > 0 ? b.minimumSize : b.sizeHint;
+            b.done = settled;
+            n -= settled;
+        }
+        if (n > 0)
+            shareOverdraft(boxes, count, n, kint64(cHint) + sumSpacing - space);
+    } else {
+        // Enough room: the rest goes by stretch (or equally), with boxes held
+        // at their hint or their maximum until the trial balances.
+        ScratchInts buffer(count);
+        int *const open = buffer.data(); // boxes not done, in chain order
+        int spaceLeft = space - sumSpacing;
+        int opened = 0;
+        bool negativeStretch = false;
+        // (Open boxes get their length from the trials that follow.)
+        for (int i = 0; i < count; ++i) {
+            CkuvLayoutStruct &b = boxes[i];
+            const int hint = b.smartSizeHint();
+            const bool settled = b.maximumSize <= hint || (wannaGrow && b.stretch == 0 && !b.expanding);
+            b.size = hint;
+            b.done = settled;
+            spaceLeft -= settled ? hint : 0;
+            sumStretch -= settled ? b.stretch : 0;
+            n -= settled;
+            open[opened] = i;
+            opened += !settled;
+            negativeStretch = negativeStretch || (!settled && b.stretch < 0);
+        }
+        while (n > 0) {
+            int deficit = 0;
+            int surplus = 0;
+            const kint64 fpSpace = kint64(spaceLeft) * 256;
+            if (sumStretch <= 0) {
+                const kint64 each = fpSpace / n;
+                auto share = [each](const CkuvLayoutStruct &) { return each; };
+                if (each >= 0)
+                    trialPass<true>(boxes, open, n, share, deficit, surplus);
+                else
+                    trialPass<false>(boxes, open, n, share, deficit, surplus);
+            } else {
+                const StretchShare byStretch(fpSpace, sumStretch);
+                auto share = [&byStretch](const CkuvLayoutStruct &b) { return byStretch(b.stretch); };
+                if (fpSpace >= 0 && !negativeStretch)
+                    trialPass<true>(boxes, open, n, share, deficit, surplus);
+                else
+                    trialPass<false>(boxes, open, n, share, deficit, surplus);
+            }
+            const bool holdHints = deficit > 0 && deficit >= surplus;
+            const bool holdMaxima = surplus > 0 && surplus >= deficit;
+            const int trial = n;
+            int kept = 0;
+            for (int j = 0; j < trial; ++j) {
+                CkuvLayoutStruct &b = boxes[open[j]];
+                const int hint = b.smartSizeHint();
+                const bool atHint = holdHints && b.size < hint;
+                const bool atMaximum = !atHint && holdMaxima && b.size > b.maximumSize;
+                const bool settled = atHint || atMaximum;
+                b.size = atHint ? hint : atMaximum ? b.maximumSize : b.size;
+                b.done = settled;
+                spaceLeft -= settled ? b.size : 0;
+                sumStretch -= settled ? b.stretch : 0;
+                n -= settled;
+                open[kept] = open[j];
+                kept += !settled;
+            }
+            if (surplus == deficit)
+                break;
+        }
+        extraspace = n == 0 ? spaceLeft : 0;
+    }
+
+    // What nobody wanted is split among the gaps and the two ends.
+    const int extra = extraspace / (spacerCount + 2);
+    int p = pos + extra;
+    for (int i = 0; i < count; ++i) {
+        CkuvLayoutStruct &b = boxes[i];
+        b.pos = p;
+        p += b.size + (b.empty ? 0 : spacing + extra);
+    }
+}
+
+static int smartMinCandidate(CkuvSizePolicy::Policy policy, int minimumHint, int hint)
+{
+    if (policy == CkuvSizePolicy::Ignored)
+        return 0;
+    if (policy & CkuvSizePolicy::ShrinkFlag)
+        return minimumHint;
+    return std::max(minimumHint, hint);
+}
+
+CkuvSize kuvSmartMinSize(const CkuvWidgetItem *item)
+{
+    const CkuvWidget *w = item->constWidget();
+    const CkuvSizePolicy policy = w->sizePolicy();
+    const CkuvSize hint = w->sizeHint();
+    const CkuvSize minimumHint = w->minimumSizeHint();
+    const CkuvSize minimum = w->minimumSize();
+    const CkuvSize maximum = w->maximumSize();
+    const int wc = smartMinCandidate(policy.horizontalPolicy(), minimumHint.width(), hint.width());
+    const int hc = smartMinCandidate(policy.verticalPolicy(), minimumHint.height(), hint.height());
+    const int width = minimum.width() >= 1 ? minimum.width() : std::min(maximum.width(), wc);
+    int height = minimum.height();
+    if (height < 1) {
+        height = std::min(maximum.height(), hc);
+        if (width > 0 && item->hasHeightForWidth())
+            height = std::max(height, item->heightForWidth(width));
+    }
+    return CkuvSize(std::max(width, 0), std::max(height, 0));
+}
+
+CkuvSize kuvSmartMinSize(const CkuvWidget *w)
+{
+    const CkuvWidgetItem item(const_cast<CkuvWidget *>(w));
+    return kuvSmartMinSize(&item);
+}
+
+CkuvSize kuvSmartMaxSize(const CkuvWidgetItem *item, int alignment)
+{
+    const bool horizontal = alignment & HorizontalMask;
+    const bool vertical = alignment & VerticalMask;
+    if (horizontal && vertical)
+        return CkuvSize(MaxSize, MaxSize);
+    const CkuvWidget *w = item->constWidget();
+    const CkuvSizePolicy policy = w->sizePolicy();
+    CkuvSize r = w->maximumSize();
+    if (r.width() == MaxSize && !horizontal && !(policy.horizontalPolicy() & CkuvSizePolicy::GrowFlag))
+        r.setWidth(w->sizeHint().width());
+    if (r.height() == MaxSize && !vertical && !(policy.verticalPolicy() & CkuvSizePolicy::GrowFlag))
+        r.setHeight(w->sizeHint().height());
+    r = r.expandedTo(w->minimumSize());
+    if (horizontal)
+        r.setWidth(MaxSize);
+    if (vertical)
+        r.setHeight(MaxSize);
+    return r;
+}
+
+CkuvSize kuvSmartMaxSize(const CkuvWidget *w, int alignment)
+{
+    const CkuvWidgetItem item(const_cast<CkuvWidget *>(w));
+    return kuvSmartMaxSize(&item, alignment);
+}
+
+} // namespace Zarvik

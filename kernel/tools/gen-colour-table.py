@@ -5,15 +5,16 @@ from the X11 colour-name list (Debian package x11-common, /usr/share/X11/rgb.txt
 The order of the entries is fixed by the enumeration: 128 base colours, the
 shades 1 to 4 of 78 families, nine greys and six extra names; 455 in all.
 
-Usage: gen-colour-table.py [rgb.txt] [out-enum-header] [out-table-header]
+Usage: gen-colour-table.py OUTDIR (writes OUTDIR/kuvglobalcolor.h and OUTDIR/kuvrgbatable_data_p.h)
 """
 import os
 import sys
 
-RGB = sys.argv[1] if len(sys.argv) > 1 else '/usr/share/X11/rgb.txt'
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT_ENUM = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, 'kuvglobalcolor.h')
-OUT_TABLE = sys.argv[3] if len(sys.argv) > 3 else os.path.join(HERE, 'kuvrgbatable_data_p.h')
+if len(sys.argv) != 2:
+    sys.exit(__doc__)
+RGB = '/usr/share/X11/rgb.txt'
+OUT_ENUM = os.path.join(sys.argv[1], 'kuvglobalcolor.h')
+OUT_TABLE = os.path.join(sys.argv[1], 'kuvrgbatable_data_p.h')
 
 BASE = """snow, ghost white, white smoke, gainsboro, floral white, old lace, linen, antique white,
 papaya whip, blanched almond, bisque, peach puff, navajo white, moccasin, cornsilk, ivory, lemon chiffon,

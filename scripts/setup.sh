@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Works as root or through sudo.
+# Works as root or through sudo. Written for Debian 12 (bookworm): the package
+# names and the versions the tests expect (cairo, FreeType, RapidJSON, the
+# Unicode data) are those of that release.
 set -euo pipefail
 
+if ! grep -qs '^VERSION_CODENAME=bookworm' /etc/os-release; then
+  echo "setup: this is not Debian 12 (bookworm); package names or versions may differ" >&2
+fi
+
 packages=(
-  g++ cmake ninja-build pkg-config make
+  g++ cmake ninja-build pkg-config make python3
   libsqlite3-dev sqlite3 libcairo2-dev libfreetype-dev libudev-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   locales unicode-data
@@ -59,8 +65,14 @@ fi
 ensure_locales
 
 # The panel program reads its font from a fixed path.
+# A link left dangling (the font package removed and installed again) is made anew.
 panel_font=/usr/local/fonts/wqy-microhei.ttc
-if [ ! -e "$panel_font" ] && [ -f /usr/share/fonts/truetype/wqy/wqy-microhei.ttc ]; then
-  "${sudo_cmd[@]}" mkdir -p "$(dirname "$panel_font")"
-  "${sudo_cmd[@]}" ln -s /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$panel_font"
+packaged_font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+if [ ! -e "$panel_font" ]; then
+  if [ -f "$packaged_font" ]; then
+    "${sudo_cmd[@]}" mkdir -p "$(dirname "$panel_font")"
+    "${sudo_cmd[@]}" ln -sfn "$packaged_font" "$panel_font"
+  else
+    echo "setup: $packaged_font is missing (package fonts-wqy-microhei); the panel has no font" >&2
+  fi
 fi

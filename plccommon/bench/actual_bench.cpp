@@ -7,6 +7,7 @@
 #include "datastorage/kuvdbstoragefactory.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuveventloop.h"
+#include "kernel/tests/kuvtempdir.h"
 
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
@@ -89,6 +90,13 @@ void reportLatency(benchmark::State &state, std::vector<double> &us)
 
 void BM_LinkActualToStorage(benchmark::State &state)
 {
+    // The process-wide storage keeps its mirror in the working folder: use a
+    // scratch one, never the folder the benchmark was started from.
+    static kuvtest::TempDir scratch;
+    if (!scratch.isValid() || ::chdir(scratch.path().c_str()) != 0) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
     CkuvApplicationPlus app;
     CkuvAbstractDataStorage *s = CkuvDBStorageFactory::instance()->get(2);
     for (int i = 0; i < Records; ++i) {
@@ -105,7 +113,7 @@ void BM_LinkActualToStorage(benchmark::State &state)
     std::string ids;
     for (int i = 0; i < Records; ++i)
         ids += (i ? "," : "") + std::to_string(7001 + i);
-    std::string path = "/tmp/kuvplc_bench_" + std::to_string(getpid()) + ".json";
+    const std::string path = scratch.file("plccommon.json");
     std::ofstream(path) << "[{\"Protocol\": {\"Host\": {\"IP\": \"127.0.0.1\", \"Port\": " << plcPort
                         << "}, \"Src\": {\"IP\": \"127.0.0.1\", \"Port\": " << panelPort << "}}}, {\"Type\": {\"ID\": 1, \"DataIDList\": [" << ids << "]}}]";
     std::unique_ptr<CkuvPlcCommon> link(new CkuvPlcCommon);

@@ -5,6 +5,7 @@
 #include "controldata/kuvcontroldatafactory.h"
 #include "datastorage/kuvdbstoragefactory.h"
 #include "datatransfer/kuvcommsourcefactory.h"
+#include "moldhmi/tests/support/hmitestsupport.h"
 #include "kernel/tests/kuvpngout.h"
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
@@ -40,28 +41,11 @@
 #include <sstream>
 
 using namespace Zarvik;
+using hmitest::windowSystem;
+using hmitest::sourceDir;
+using hmitest::readFile;
 
 namespace {
-
-kuvtest::WindowSystem &windowSystem()
-{
-    static kuvtest::WindowSystem *ws = new kuvtest::WindowSystem;
-    return *ws;
-}
-
-std::string sourceDir()
-{
-    const char *s = std::getenv("KUV_SOURCE_DIR");
-    return s ? s : ".";
-}
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> formFiles()
 {
@@ -128,14 +112,7 @@ class PanelEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        windowSystem();
-        CkuvLocale::setDefault(CkuvLocale::c());
-        CkuvApplication::setFont(CkuvFont(hmiFontFile()), nullptr);
-        ASSERT_TRUE(scratch.enter("moldhmiformfit"));
-        ASSERT_EQ(::symlink((kuvtest::testProgramDir() + "/../run/res").c_str(), "res"), 0);
-        std::ofstream("tojson_201910261049.json")
-            << readFile(sourceDir() + "/moldhmi/run/tojson_201910261049.json");
-        CkuvDBStorageFactory::instance()->get(2)->readConfigFile("tojson_201910261049.json", false);
+        hmitest::enterRunFolder(scratch, "moldhmiformfit");
         CkuvControlDataFactory::instance();
     }
     void TearDown() override

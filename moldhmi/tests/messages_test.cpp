@@ -3,6 +3,7 @@
 // or setting and the reason, and the status bar shows that the dictionary or
 // the link description could not be read.
 
+#include "moldhmi/tests/support/hmitestsupport.h"
 #include "kernel/tests/kuvpngout.h"
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
@@ -22,28 +23,11 @@
 #include <thread>
 
 using namespace Zarvik;
+using hmitest::sourceDir;
+using hmitest::readFile;
+using hmitest::exists;
 
 namespace {
-
-std::string sourceDir()
-{
-    const char *s = std::getenv("KUV_SOURCE_DIR");
-    return s ? s : ".";
-}
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
 
 int count(const std::string &text, const std::string &what)
 {

@@ -4,11 +4,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 namespace Zarvik {
 
@@ -24,7 +21,9 @@ bool readAll(const std::string &path, std::string &text)
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         text.append(buffer, n);
     const bool ok = !std::ferror(f);
+    const int error = errno; // the read's, for the message
     std::fclose(f);
+    errno = error;
     return ok;
 }
 
@@ -35,19 +34,34 @@ bool numericType(unsigned char valueType)
     return (valueType >= 1 && valueType <= 9) || (valueType >= 11 && valueType <= 14) || valueType == 16;
 }
 
-// Whole text is one number in the C locale's notation.
+// Whole text is one decimal number: sign, digits, a fraction, an exponent
+// (no spaces, no hexadecimal, no infinity).
 bool isNumberText(const std::string &text)
 {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        return i - from;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
         return false;
-    locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
-    if (!c)
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    strtod_l(text.c_str(), &end, c);
-    freelocale(c);
-    return end == text.c_str() + text.size() && errno != ERANGE;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
 }
 
 } // namespace
@@ -67,10 +81,6 @@ void CkuvParseDBJson::refuseEntry(const std::string &reason)
     if (m_entryProblem.empty())
         m_entryProblem = reason;
 }
-
-namespace {
-
-} // namespace
 
 std::vector<tagStorageData> CkuvParseDBJson::refuse()
 {

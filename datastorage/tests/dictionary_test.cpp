@@ -76,6 +76,9 @@ TEST_F(DictionaryTest, EntryFields)
         EXPECT_EQ(one(std::string("{\"ID\": 5, \"Max\": ") + c.json + "}").Max.type(), c.type) << c.json;
     // A number written as text is kept for a numeric item; it converts.
     EXPECT_EQ(one(R"({"ID": 5, "ValueT": 4, "Max": "12"})").Max.toInt(), 12);
+    EXPECT_EQ(one(R"({"ID": 5, "ValueT": 9, "Max": "-1.5e2"})").Max.toDouble(), -150.0);
+    // A text item takes any text.
+    EXPECT_EQ(one(R"({"ID": 5, "ValueT": 10, "Value": "big"})").Value.toStdString(), "big");
 }
 
 // Each refused entry gets one line naming the file, the entry and the fault;
@@ -96,6 +99,8 @@ TEST_F(DictionaryTest, MalformedEntriesAreRefusedWithALine)
         {R"({"ID": 5, "NameID": "big", "ValueT": 4, "Max": "big"})",
          "entry 0 (ID 5, NameID \"big\"): \"Max\" is \"big\", not a number for value type 4"},
         {R"({"ID": 5, "Min": " 1", "ValueT": 9})", "\"Min\" is \" 1\", not a number"},
+        {R"({"ID": 5, "Min": "0x10", "ValueT": 9})", "\"Min\" is \"0x10\", not a number"},
+        {R"({"ID": 5, "DefValue": "1e", "ValueT": 13})", "\"DefValue\" is \"1e\", not a number"},
         {R"({"ID": 5, "Block": 300})", "\"Block\" is not an integer 0-255"},
         {R"({"ID": 5, "RW": "1"})", "\"RW\" is not an integer 0-255"},
         {R"({"ID": 5, "CommSource": -1})", "\"CommSource\" is not an integer 0-255"},

@@ -9,12 +9,11 @@ namespace Zarvik {
 ChargeCurve::ChargeCurve(CkuvWidget *parent) : CkuvWidget(parent, 0), ui(new Ui_ChargeCurve)
 {
     ui->setupUi(this);
-    // The plots are 171 px high: ten steps on the y scale would stack their
-    // labels a line apart.
-    for (CkuvPlot *plot : {ui->ckuvPlot, ui->ckuvPlot_2}) {
-        plot->setAxisMaxMajor(CkuvPlot::YLeft, 5);
+    // The plots hold no curve and are never replotted: without this their
+    // scales keep the widgets' first division, ten steps whose labels stack
+    // a line apart on a 171-px plot, not the plot's own.
+    for (CkuvPlot *plot : {ui->ckuvPlot, ui->ckuvPlot_2})
         plot->updateAxes();
-    }
 }
 
 ChargeCurve::~ChargeCurve() { delete ui; }

@@ -210,6 +210,33 @@ TEST_F(DictionaryTest, MirrorRebuildOrRestore)
     EXPECT_EQ(storage->queryValue(2u).toDouble(), 2.5);
 }
 
+// Every dictionary that loads nothing says why in one line and is kept as
+// the storage's configuration failure; a load that works clears it.
+TEST_F(DictionaryTest, DictionariesThatLoadNothingAreSaid)
+{
+    writeFile("empty.json", R"({"kuv": [{"ID": "1"}]})");
+    struct Case {
+        std::string file;
+        std::string line;
+    } cases[] = {
+        {path("empty.json"), "CkuvParseDBJson::Parse: " + path("empty.json") +
+                                 ": the dictionary has no usable entry; nothing is loaded\n"},
+        {path("none.db"), "CkuvMemoryDataStorage::readDBFile: " + path("none.db") + ": No such file or directory\n"},
+        {"kuvmem.db", "CkuvMemoryDataStorage::readDBFile: kuvmem.db: the mirror is not a dictionary\n"},
+        {path("dict.txt"), "CkuvMemoryDataStorage::readConfigFile: " + path("dict.txt") +
+                               ": neither a .json nor a .db dictionary; nothing is read\n"},
+    };
+    for (const Case &c : cases) {
+        kuvtest::StdoutCapture out;
+        storage->readConfigFile(c.file, false);
+        const std::string text = out.text();
+        EXPECT_EQ(text.substr(text.size() < c.line.size() ? 0 : text.size() - c.line.size()), c.line) << text;
+        EXPECT_EQ(storage->configFailure(), c.file);
+    }
+    loadGood();
+    EXPECT_EQ(storage->configFailure(), "");
+}
+
 TEST_F(DictionaryTest, FailedReloadKeepsItemsAndMirror)
 {
     loadGood();

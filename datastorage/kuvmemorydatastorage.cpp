@@ -9,6 +9,7 @@
 #include "kernel/messaging/kuvdatasensor.h"
 
 #include <sqlite3.h>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -728,11 +729,8 @@ bool CkuvMemoryDataStorage::hasLocalDB() const
 bool CkuvMemoryDataStorage::createLocalDB()
 {
     // One transaction: a failed rebuild leaves the previous table in place.
-    if (m_memoryDB->rebuild(m_held))
-        return true;
-    kuvDebug("CkuvMemoryDataStorage::createLocalDB: the mirror was not rebuilt: %s",
-             sqlite3_errstr(m_memoryDB->lastResult()));
-    return false;
+    // A failure is reported by the mirror, with its file and the reason.
+    return m_memoryDB->rebuild(m_held);
 }
 
 bool CkuvMemoryDataStorage::loadLocalDB()
@@ -820,6 +818,10 @@ void CkuvMemoryDataStorage::readConfigFile(const std::string &path, bool restore
         loaded = readJsonFile(path);
     else if (endsWith(path, ".db"))
         loaded = readDBFile(path);
+    else
+        kuvDebug("CkuvMemoryDataStorage::readConfigFile: %s: neither a .json nor a .db dictionary; nothing is read",
+                 path.c_str());
+    m_configFailure = loaded ? std::string() : path;
     // A failed reload keeps both the items and the mirror as they are.
     if (!loaded && m_ids)
         return;
@@ -834,8 +836,12 @@ bool CkuvMemoryDataStorage::readJsonFile(const std::string &path)
     CkuvParseDBJson parser;
     DataList records = parser.Parse(path);
     // A refused or empty dictionary changes nothing.
-    if (parser.failed() || records.empty())
+    if (parser.failed())
         return false;
+    if (records.empty()) {
+        kuvDebug("CkuvParseDBJson::Parse: %s: the dictionary has no usable entry; nothing is loaded", path.c_str());
+        return false;
+    }
     m_held = std::move(records);
     fillIndexes(m_held);
     return true;
@@ -844,11 +850,19 @@ bool CkuvMemoryDataStorage::readJsonFile(const std::string &path)
 bool CkuvMemoryDataStorage::readDBFile(const std::string &path)
 {
     struct stat st;
-    if (path == "kuvmem.db" || ::stat(path.c_str(), &st) != 0)
+    if (path == "kuvmem.db") {
+        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: the mirror is not a dictionary", path.c_str());
         return false;
+    }
+    if (::stat(path.c_str(), &st) != 0) {
+        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
     CkuvSqliteDB db;
-    if (db.open(path) != SQLITE_OK)
+    if (db.open(path) != SQLITE_OK) {
+        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), sqlite3_errstr(db.m_result));
         return false;
+    }
     DataList records;
     CkuvSqliteDBLocker locker(db);
     int rc = db.prepare("SELECT * FROM kuv") ? SQLITE_OK : db.m_result;
@@ -871,8 +885,11 @@ bool CkuvMemoryDataStorage::readDBFile(const std::string &path)
             kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), sqlite3_errstr(rc));
         return false;
     }
-    if (records.empty())
+    if (records.empty()) {
+        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: the table \"kuv\" has no usable row; nothing is loaded",
+                 path.c_str());
         return false;
+    }
     // The mirror is rebuilt from the held list, so it takes these rows.
     m_held = std::move(records);
     fillIndexes(m_held);

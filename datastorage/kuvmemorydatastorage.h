@@ -104,6 +104,9 @@ public:
     void syncToMemoryDB();
 
     CkuvMemoryDB *memoryDB() const { return m_memoryDB; }
+    // The dictionary the last readConfigFile could not load; empty when it
+    // loaded. The reason has been written to standard output.
+    const std::string &configFailure() const { return m_configFailure; }
     const DataList &heldList() const { return m_held; }
 
 protected:
@@ -143,6 +146,7 @@ private:
     std::vector<CkuvDataSensor::tagSensorValue> m_deferred;
     CkuvMemoryDB *m_memoryDB = nullptr;
     int m_timerId = -1;
+    std::string m_configFailure;
 };
 
 } // namespace Zarvik

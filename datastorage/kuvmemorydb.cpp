@@ -8,7 +8,12 @@
 #include "datastorage/kuvstoragerow_p.h"
 #include "kernel/kuvconnection.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace Zarvik {
 
@@ -77,12 +82,15 @@ void CkuvMemoryDB::init(const std::string &path, int interval)
     m_interval = interval;
     m_timer = nullptr;
     m_thread = nullptr;
+    m_path = path;
     m_sqliteDB = new CkuvSqliteDB;
     m_sqliteDB->open(path);
     if (m_sqliteDB->m_db)
         sqlite3_busy_timeout(m_sqliteDB->m_db, 200);
     {
         CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
+        if (m_sqliteDB->m_result != SQLITE_OK)
+            reportFailure("CkuvMemoryDB: cannot open the mirror", openErrno(path));
         refreshHasTable();
     }
     if (interval > 0) {
@@ -112,19 +120,67 @@ int CkuvMemoryDB::lastResult() const
     return m_sqliteDB->m_result;
 }
 
+// A mirror that cannot be written (a full disk, a read-only folder) fails on
+// every tick: it is said once, with the file and the reason, and again only
+// after a write has gone through.
+void CkuvMemoryDB::reportFailure(const std::string &what, int sysErrno)
+{
+    if (m_failing)
+        return;
+    m_failing = true;
+    const int rc = m_sqliteDB->m_result;
+    std::string reason = sqlite3_errstr(rc);
+    if (sysErrno == 0 && m_sqliteDB->m_db)
+        sysErrno = sqlite3_system_errno(m_sqliteDB->m_db);
+    if (sysErrno != 0)
+        reason += std::string(" (") + std::strerror(sysErrno) + ")";
+    kuvDebug("%s: %s: %s; the mirror is not written until this is mended", what.c_str(), m_path.c_str(),
+             reason.c_str());
+}
+
+// Why the file cannot be opened for writing: sqlite's own errno is that of
+// its last attempt, a read-only open, which hides a folder without write
+// permission behind "No such file or directory".
+int CkuvMemoryDB::openErrno(const std::string &path)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return 0;
+    }
+    if (errno != EEXIST)
+        return errno;
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    return errno;
+}
+
 bool CkuvMemoryDB::inTransaction(const std::function<bool()> &body)
 {
+    m_failedWrite.clear();
     CkuvSqliteTransaction transaction(m_sqliteDB);
-    if (!transaction.isActive())
+    if (!transaction.isActive()) {
+        reportFailure("CkuvMemoryDB: cannot write the mirror");
         return false;
+    }
     if (!body()) {
         // Keep the code of the statement that failed, not the ROLLBACK's.
         const int rc = m_sqliteDB->m_result;
         transaction.rollback();
         m_sqliteDB->m_result = rc;
+        reportFailure(m_failedWrite.empty() ? std::string("CkuvMemoryDB: cannot write the mirror") : m_failedWrite);
         return false;
     }
-    return transaction.commit();
+    if (!transaction.commit()) {
+        reportFailure("CkuvMemoryDB: cannot write the mirror");
+        return false;
+    }
+    m_failing = false;
+    return true;
 }
 
 bool CkuvMemoryDB::createUnlocked()
@@ -376,7 +432,7 @@ bool CkuvMemoryDB::updateDatasUnlocked(const std::vector<tagStorageData> &record
         sqlite3_reset(s.stmt);
         m_sqliteDB->m_result = rc;
         if (rc != SQLITE_DONE) {
-            kuvDebug("Update Failed: %u", r.ID);
+            m_failedWrite = "Update Failed: " + std::to_string(r.ID);
             return false;
         }
     }

@@ -87,6 +87,8 @@ private:
     bool writeBlock(const tagDBBlock &block);
     // BEGIN IMMEDIATE, body, COMMIT; ROLLBACK when the body or COMMIT fails.
     bool inTransaction(const std::function<bool()> &body);
+    void reportFailure(const std::string &what, int sysErrno = 0);
+    static int openErrno(const std::string &path);
     bool updateValuesUnlocked(const std::vector<unsigned int> &ids, const std::vector<CkuvVariant> &values);
     bool insertUnlocked(const std::vector<tagStorageData> &records);
     bool createUnlocked();
@@ -106,6 +108,11 @@ private:
     mutable CkuvMutex m_blockMutex;
     mutable CkuvMutex m_dbMutex;
     CkuvMutex m_syncMutex;
+    std::string m_path;
+    // Under m_dbMutex: a failure has been reported and no write went through
+    // since; the text of the failing update.
+    bool m_failing = false;
+    std::string m_failedWrite;
     std::atomic<bool> m_hasTable{false}; // refreshed under m_dbMutex by every operation that may change it
 };
 

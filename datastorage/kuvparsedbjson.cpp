@@ -2,6 +2,8 @@
 
 #include "kernel/text/kuvjsonreader.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -19,16 +21,66 @@ bool readAll(const std::string &path, std::string &text)
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         text.append(buffer, n);
     const bool ok = !std::ferror(f);
+    const int error = errno; // the read's, for the message
     std::fclose(f);
+    errno = error;
     return ok;
 }
 
-unsigned char low8(const rapidjson::Value &v, unsigned char fallback)
+// Value types whose values are numbers; 10 is text, other codes are not
+// converted by the storage.
+bool numericType(unsigned char valueType)
 {
-    return v.IsUint() ? static_cast<unsigned char>(v.GetUint()) : fallback;
+    return (valueType >= 1 && valueType <= 9) || (valueType >= 11 && valueType <= 14) || valueType == 16;
+}
+
+// Whole text is one decimal number: sign, digits, a fraction, an exponent
+// (no spaces, no hexadecimal, no infinity).
+bool isNumberText(const std::string &text)
+{
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        return i - from;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
 }
 
 } // namespace
+
+// An 8-bit field: an unsigned integer up to 255.
+unsigned char CkuvParseDBJson::low8(const char *key, const rapidjson::Value &v, unsigned char fallback)
+{
+    if (!v.IsUint() || v.GetUint() > 255) {
+        refuseEntry(std::string("\"") + key + "\" is not an integer 0-255");
+        return fallback;
+    }
+    return static_cast<unsigned char>(v.GetUint());
+}
+
+void CkuvParseDBJson::refuseEntry(const std::string &reason)
+{
+    if (m_entryProblem.empty())
+        m_entryProblem = reason;
+}
 
 std::vector<tagStorageData> CkuvParseDBJson::refuse()
 {
@@ -41,7 +93,7 @@ std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
     m_failed = false;
     std::string text;
     if (!readAll(path, text)) {
-        kuvDebug("CkuvParseDBJson::Parse\xef\xbc\x9a open error");
+        kuvDebug("CkuvParseDBJson::Parse\xef\xbc\x9a open error: %s: %s", path.c_str(), std::strerror(errno));
         return refuse();
     }
     rapidjson::Document doc;
@@ -56,7 +108,7 @@ std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
     }
     auto kuv = doc.FindMember("kuv");
     if (kuv == doc.MemberEnd()) {
-        kuvDebug("kuv not be found!");
+        kuvDebug("kuv not be found!: %s", path.c_str());
         return refuse();
     }
     if (!kuv->value.IsArray()) {
@@ -71,38 +123,60 @@ std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
             kuvDebug("CkuvParseDBJson::Parse: %s: entry %u is not an object", path.c_str(), unsigned(index));
             return refuse();
         }
+        m_entryProblem.clear();
         tagStorageData record = deepParse(entry, entry.MemberCount(), path);
-        if (record.ID != 0)
+        if (m_entryProblem.empty() && record.ID != 0)
             result.push_back(std::move(record));
+        else
+            reportEntry(path, index, record);
         ++index;
     }
     return result;
 }
 
+// One line per refused entry, naming it by its place and what it has of an
+// id and a name.
+void CkuvParseDBJson::reportEntry(const std::string &path, unsigned int index, const tagStorageData &record)
+{
+    std::string reason = m_entryProblem;
+    if (reason.empty())
+        reason = "\"ID\" is 0";
+    kuvDebug("CkuvParseDBJson::Parse: %s: entry %u (ID %u, NameID \"%s\"): %s; the entry is refused", path.c_str(),
+             index, record.ID, record.NameID.c_str(), reason.c_str());
+}
+
 tagStorageData CkuvParseDBJson::deepParse(const rapidjson::Value &entry, unsigned int memberCount, const std::string &)
 {
     tagStorageData r;
-    if (memberCount == 0 || !entry.IsObject())
+    if (memberCount == 0 || !entry.IsObject()) {
+        refuseEntry("it has no \"ID\"");
         return r;
+    }
+    bool hasId = false;
     for (const auto &member : entry.GetObject()) {
         const char *key = member.name.GetString();
         const rapidjson::Value &v = member.value;
         if (!std::strcmp(key, "ID")) {
+            hasId = true;
             if (v.IsUint())
                 r.ID = v.GetUint();
+            else
+                refuseEntry("\"ID\" is not an unsigned 32-bit integer");
         } else if (!std::strcmp(key, "NameID")) {
             if (v.IsString())
                 r.NameID.assign(v.GetString(), v.GetStringLength());
+            else
+                refuseEntry("\"NameID\" is not a string");
         } else if (!std::strcmp(key, "CommSource")) {
-            r.CommSource = low8(v, r.CommSource);
+            r.CommSource = low8(key, v, r.CommSource);
         } else if (!std::strcmp(key, "DBSource")) {
-            r.DBSource = low8(v, r.DBSource);
+            r.DBSource = low8(key, v, r.DBSource);
         } else if (!std::strcmp(key, "RW")) {
-            r.RW = low8(v, r.RW);
+            r.RW = low8(key, v, r.RW);
         } else if (!std::strcmp(key, "Block")) {
-            r.Block = low8(v, r.Block);
+            r.Block = low8(key, v, r.Block);
         } else if (!std::strcmp(key, "ValueT")) {
-            r.ValueT = low8(v, r.ValueT);
+            r.ValueT = low8(key, v, r.ValueT);
         } else if (!std::strcmp(key, "Value")) {
             setValue(v, r.Value);
         } else if (!std::strcmp(key, "DefValue")) {
@@ -112,6 +186,23 @@ tagStorageData CkuvParseDBJson::deepParse(const rapidjson::Value &entry, unsigne
         } else if (!std::strcmp(key, "Min")) {
             setValue(v, r.Min);
         }
+        if (!std::strcmp(key, "Value") || !std::strcmp(key, "DefValue") || !std::strcmp(key, "Max") ||
+            !std::strcmp(key, "Min")) {
+            if (v.IsNull() || v.IsArray() || v.IsObject())
+                refuseEntry(std::string("\"") + key + "\" is not a number, a boolean or a text");
+        }
+    }
+    if (!hasId)
+        refuseEntry("it has no \"ID\"");
+    // The storage turns the values into the item's type on the first update:
+    // a text that is no number would silently become 0.
+    if (numericType(r.ValueT)) {
+        const std::pair<const char *, const CkuvVariant *> values[] = {
+            {"Value", &r.Value}, {"DefValue", &r.DefValue}, {"Max", &r.Max}, {"Min", &r.Min}};
+        for (const auto &v : values)
+            if (v.second->type() == CkuvVariant::String && !isNumberText(v.second->toStdString()))
+                refuseEntry(std::string("\"") + v.first + "\" is \"" + v.second->toStdString() +
+                            "\", not a number for value type " + std::to_string(r.ValueT));
     }
     return r;
 }

@@ -18,7 +18,9 @@ public:
     enum { MaxDepth = KuvJsonMaxDepth };
 
     // The accepted entries in array order. A file that does not open or is not
-    // a well-formed dictionary gives an empty list and failed() true.
+    // a well-formed dictionary gives an empty list and failed() true. An entry
+    // without a usable id or with a field of the wrong kind is left out with
+    // one line naming the file, the entry and the reason.
     std::vector<tagStorageData> Parse(const std::string &path);
     tagStorageData deepParse(const rapidjson::Value &entry, unsigned int memberCount, const std::string &path);
     void setValue(const rapidjson::Value &json, CkuvVariant &value);
@@ -29,7 +31,11 @@ public:
 
 private:
     std::vector<tagStorageData> refuse();
+    unsigned char low8(const char *key, const rapidjson::Value &v, unsigned char fallback);
+    void refuseEntry(const std::string &reason);
+    void reportEntry(const std::string &path, unsigned int index, const tagStorageData &record);
     bool m_failed = false;
+    std::string m_entryProblem; // the first fault of the entry being read
 };
 
 } // namespace Zarvik

@@ -2,23 +2,33 @@
 
 #include "datastorage/kuvabstractdatastorage.h"
 #include "datastorage/kuvdbstoragefactory.h"
+#include "datastorage/kuvmemorydatastorage.h"
+#include "datastorage/kuvsafememorystorage.h"
 #include "datatransfer/kuvcommsourcefactory.h"
 #include "moldhmi/hmifont.h"
 #include "moldhmi/mainwindow.h"
+#include "plccommon/kuvplccommon.h"
 
 namespace Zarvik {
 
 // Failures of the dictionary and the link description are reported by the
-// storage and the link themselves; start-up goes on without them.
+// storage and the link themselves; start-up goes on without them, and the
+// status bar says they could not be read.
 HmiPanel::HmiPanel(int argc, char **argv) : m_app(argc, argv)
 {
     CkuvApplication::setApplicationWindowSize(CkuvSize(800, 600));
     m_font = CkuvFont(hmiFontFile());
     CkuvApplication::setFont(m_font, nullptr);
-    CkuvDBStorageFactory::instance()->get(2)->readConfigFile("tojson_201910261049.json", false);
-    CkuvCommSourceFactory::instance()->get(1)->setCommonFile("plccommon.json");
-    CkuvCommSourceFactory::instance()->get(1)->start(CkuvThread::InheritPriority);
+    CkuvAbstractDataStorage *storage = CkuvDBStorageFactory::instance()->get(2);
+    storage->readConfigFile("tojson_201910261049.json", false);
+    CkuvAbstractCommSource *link = CkuvCommSourceFactory::instance()->get(1);
+    link->setCommonFile("plccommon.json");
+    link->start(CkuvThread::InheritPriority);
     m_window.reset(new MainWindow(nullptr));
+    const CkuvSafeMemoryStorage *safe = dynamic_cast<CkuvSafeMemoryStorage *>(storage);
+    const CkuvPlcCommon *plc = dynamic_cast<CkuvPlcCommon *>(link);
+    m_window->showConfigurationFailure(safe && !safe->memoryStorage()->configFailure().empty(),
+                                       plc && !plc->descriptionFailure().empty());
     m_window->resize(800, 600);
     m_window->show();
 }

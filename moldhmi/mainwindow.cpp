@@ -8,6 +8,7 @@
 #include "moldhmi/numpadnavigation.h"
 #include "window/widgets/layouts/kuvlayoutitem.h" // the alignment flags the forms use
 #include "ui_mainwindow.h"
+#include "window/styles/kuvpalette.h"
 #include "window/widgets/display/kuvframe.h"
 #include "window/widgets/buttons/kuvtoolbutton.h"
 
@@ -107,6 +108,20 @@ void MainWindow::setStepVisible(bool visible)
     for (CkuvLabel *l : {m_ui->bmpStep2, m_ui->bmpStep3, m_ui->bmpStep4, m_ui->bmpStep5, m_ui->step1, m_ui->step2,
                          m_ui->step3, m_ui->step4, m_ui->step5})
         setCommonVisible(l, visible);
+}
+
+void MainWindow::showConfigurationFailure(bool dictionary, bool link)
+{
+    CkuvLabel *note = m_ui->title1;
+    if (!dictionary && !link) {
+        note->setText(std::string());
+        return;
+    }
+    CkuvPalette palette = note->palette();
+    palette.setBrush(CkuvPalette::Text, CkuvBrush(CkuvRgba(255, 64, 64)));
+    palette.setBrush(CkuvPalette::WindowText, CkuvBrush(CkuvRgba(255, 64, 64)));
+    note->setPalette(palette);
+    note->setText(tr(dictionary && link ? "配置读取失败" : dictionary ? "字典读取失败" : "通讯配置错误"));
 }
 
 void MainWindow::setCommonVisible(CkuvWidget *widget, bool visible)

@@ -33,6 +33,9 @@ public:
     void nextInput();
 
     void setStepVisible(bool visible);
+    // Shows in the status bar that the data dictionary and/or the link
+    // description could not be read; the reasons are on standard output.
+    void showConfigurationFailure(bool dictionary, bool link);
     void setCommonVisible(CkuvWidget *widget, bool visible);
 
     bool eventFilter(CkuvObject *watched, CkuvEvent *e) override;

@@ -17,8 +17,9 @@ OverView::OverView(CkuvWidget *parent) : CkuvWidget(parent, 0), ui(new Ui_OverVi
     ui->setupUi(this);
     moldform::bindId(33, ui->ckuvDoubleSpinBoxSensor_22);
     // The range first: binding loads the current value, which a narrower
-    // range would clip until the next change.
-    ui->ckuvDoubleSpinBoxSensor_2->setMaximum(4294967295.0);
+    // range would clip until the next change. A position of the ejector
+    // stays under 10 m; wider values would not fit the field.
+    ui->ckuvDoubleSpinBoxSensor_2->setMaximum(9999.99);
     ui->ckuvDoubleSpinBoxSensor_2->setDataID(0x20000097);
     ui->ckuvDoubleSpinBoxSensor->setDataID(0x4200018E);
     startTimer(100);

@@ -88,6 +88,9 @@ struct KUV_EXPORT CkuvPainterData {
     void strokePath(bool whole);
     void setFontSource();
     cairo_text_extents_t textExtents(const std::string &text);
+    // The text as the current face can draw it (valid UTF-8, characters the
+    // face leaves empty replaced where it can).
+    std::string drawableText(const std::string &text);
 
     static cairo_pattern_t *makePattern(const CkuvBrush &brush, bool withSpread);
     const std::string &cacheKey(const std::string &text) const;

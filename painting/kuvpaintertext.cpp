@@ -2,8 +2,12 @@
 
 #include "painting/kuvpainter_p.h"
 
+#include "kernel/text/kuvchar.h"
+#include "kernel/text/kuvstring.h"
+
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace Zarvik {
 
@@ -78,6 +82,78 @@ std::string kuvSafeUtf8(const std::string &text)
     return out;
 }
 
+namespace {
+
+// Whether the scaled font draws the one character `utf8` with ink: a font may
+// map a character to an empty outline (the panel's font does so for U+2103
+// and U+2109) or to no glyph at all.
+bool hasInk(cairo_scaled_font_t *font, const char *utf8, int len)
+{
+    cairo_glyph_t *glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8, len, &glyphs, &count, nullptr, nullptr, nullptr) !=
+        CAIRO_STATUS_SUCCESS)
+        return false;
+    bool ink = count > 0;
+    for (int i = 0; i < count && ink; ++i) {
+        cairo_text_extents_t e;
+        cairo_scaled_font_glyph_extents(font, &glyphs[i], 1, &e);
+        ink = glyphs[i].index != 0 && e.width > 0 && e.height > 0;
+    }
+    cairo_glyph_free(glyphs);
+    return ink;
+}
+
+kuint32 codePoint(const std::string &s, std::size_t i, std::size_t n)
+{
+    static const unsigned char lead[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    kuint32 cp = static_cast<unsigned char>(s[i]) & lead[n];
+    for (std::size_t k = 1; k < n; ++k)
+        cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
+}
+
+} // namespace
+
+// A character the face draws as nothing is replaced by its compatibility
+// decomposition when the face draws that ("\u2103" becomes "\u00b0C"); the
+// measurement and the drawing both see the replaced text. The answer per face
+// and character is kept, per thread as the painters are.
+std::string CkuvPainterData::drawableText(const std::string &text)
+{
+    std::string safe = kuvSafeUtf8(text);
+    if (!cr || std::all_of(safe.begin(), safe.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return safe;
+    thread_local std::unordered_map<unsigned long long, std::string> replacements;
+    cairo_scaled_font_t *scaled = cairo_get_scaled_font(cr);
+    std::string out;
+    std::size_t i = 0;
+    while (i < safe.size()) {
+        const std::size_t n = utf8SequenceLength(safe, i);
+        const kuint32 cp = codePoint(safe, i, n);
+        if (n == 1 || cp > 0xFFFF) {
+            out.append(safe, i, n);
+            i += n;
+            continue;
+        }
+        const unsigned long long key = static_cast<unsigned long long>(fontId) << 32 | cp;
+        auto it = replacements.find(key);
+        if (it == replacements.end()) {
+            std::string use = safe.substr(i, n);
+            const CkuvChar ch(static_cast<kuint16>(cp));
+            if (!ch.isSpace() && !hasInk(scaled, use.data(), int(n))) {
+                const std::string decomposed = ch.decomposition().toStdString();
+                if (!decomposed.empty() && hasInk(scaled, decomposed.data(), int(decomposed.size())))
+                    use = decomposed;
+            }
+            it = replacements.emplace(key, use).first;
+        }
+        out += it->second;
+        i += n;
+    }
+    return out;
+}
+
 void CkuvTextExtentsCache::insert(const std::string &key, const cairo_text_extents_t &e)
 {
     if (m_map.size() >= maxEntries)
@@ -125,7 +201,7 @@ cairo_text_extents_t CkuvPainterData::textExtents(const std::string &text)
     const std::string &key = cacheKey(text);
     if (const cairo_text_extents_t *hit = font_info_cache.find(key))
         return *hit;
-    cairo_text_extents(cr, kuvSafeUtf8(text).c_str(), &e);
+    cairo_text_extents(cr, drawableText(text).c_str(), &e);
     if (e.width > 0)
         font_info_cache.insert(key, e);
     return e;
@@ -191,7 +267,7 @@ void CkuvPainter::drawTextItem(int x, int y, const std::string &text)
     d->setFontSource();
     cairo_new_path(d->cr);
     cairo_move_to(d->cr, x, y);
-    cairo_show_text(d->cr, kuvSafeUtf8(text).c_str());
+    cairo_show_text(d->cr, d->drawableText(text).c_str());
     cairo_restore(d->cr);
 }
 
@@ -204,7 +280,7 @@ void CkuvPainter::drawText(int x, int y, const std::string &text)
     boundingRect(CkuvRectF(0, 0, 65535, 65535), text, 0);
     cairo_new_path(d->cr);
     cairo_move_to(d->cr, x + d->textOffset.x(), y + d->textOffset.y());
-    cairo_show_text(d->cr, kuvSafeUtf8(text).c_str());
+    cairo_show_text(d->cr, d->drawableText(text).c_str());
     cairo_restore(d->cr);
 }
 
@@ -224,7 +300,7 @@ void CkuvPainter::drawText(const CkuvRectF &r, const std::string &text, int flag
     cairo_new_path(d->cr);
     cairo_move_to(d->cr, t.x() + d->textOffset.x(), t.y() + d->textOffset.y());
     d->setFontSource();
-    cairo_show_text(d->cr, kuvSafeUtf8(text).c_str());
+    cairo_show_text(d->cr, d->drawableText(text).c_str());
     restore();
 }
 

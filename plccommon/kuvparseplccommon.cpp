@@ -2,6 +2,7 @@
 
 #include "kernel/text/kuvjsonreader.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -65,19 +66,30 @@ static CkuvParseParamsArray parseParams(const JValue &v)
     return result;
 }
 
-static CkuvParseProtocolData parseAddress(const JValue &v)
+// A port outside 1-65535 would be cut to its low 16 bits and name another
+// service: the address is refused and *problem says why.
+static CkuvParseProtocolData parseAddress(const JValue &v, const char *key, std::string *problem)
 {
     CkuvParseProtocolData a;
     if (!v.IsObject())
         return a;
+    bool portOk = true;
     for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
-        unsigned int port;
-        if (!std::strcmp(m->name.GetString(), "IP") && m->value.IsString())
+        if (!std::strcmp(m->name.GetString(), "IP") && m->value.IsString()) {
             a.setIp(m->value.GetString());
-        else if (!std::strcmp(m->name.GetString(), "Port") && readUnsigned(m->value, &port))
-            a.setPort(static_cast<unsigned short>(port & 0xFFFF));
+        } else if (!std::strcmp(m->name.GetString(), "Port")) {
+            const JValue &port = m->value;
+            portOk = port.IsUint() && port.GetUint() >= 1 && port.GetUint() <= 65535;
+            if (portOk) {
+                a.setPort(static_cast<unsigned short>(port.GetUint()));
+            } else if (problem->empty()) {
+                const std::string text = port.IsNumber() ? std::to_string(port.GetDouble()) : "not a number";
+                *problem = std::string("\"") + key + "\" port " +
+                           (port.IsInt64() ? std::to_string(port.GetInt64()) : text) + " is outside 1-65535";
+            }
+        }
     }
-    a.setValid(!a.ip().empty());
+    a.setValid(!a.ip().empty() && portOk);
     return a;
 }
 
@@ -221,7 +233,7 @@ static CkuvParseMoldSet parseMoldSet(const JValue &v)
     return s;
 }
 
-static CkuvParseProtocol parseProtocolEntry(const JValue &v)
+static CkuvParseProtocol parseProtocolEntry(const JValue &v, std::string *problem)
 {
     CkuvParseProtocol p;
     if (!v.IsObject())
@@ -230,8 +242,8 @@ static CkuvParseProtocol parseProtocolEntry(const JValue &v)
         unsigned int u;
         if (is(m, "Version") && readUnsigned(m->value, &u)) p.setVersion(u);
         else if (is(m, "Private") && readUnsigned(m->value, &u)) p.setPriv(u);
-        else if (is(m, "Host")) p.setHost(parseAddress(m->value));
-        else if (is(m, "Src")) p.setSource(parseAddress(m->value));
+        else if (is(m, "Host")) p.setHost(parseAddress(m->value, "Host", problem));
+        else if (is(m, "Src")) p.setSource(parseAddress(m->value, "Src", problem));
     }
     p.setValid();
     return p;
@@ -239,39 +251,51 @@ static CkuvParseProtocol parseProtocolEntry(const JValue &v)
 
 bool CkuvParsePlcCommon::parse(const std::string &fileName)
 {
-    m_valid = false;
+    *this = CkuvParsePlcCommon();
     std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    if (!in) {
+        m_error = std::string("cannot open: ") + std::strerror(errno);
         return false;
+    }
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) {
+        m_error = std::string("cannot read: ") + std::strerror(errno);
+        return false;
+    }
     return parseText(text.str());
 }
 
+// Failures are kept in m_error, not printed: the link says them once, with
+// the file's name.
 bool CkuvParsePlcCommon::parseText(const std::string &json)
 {
     *this = CkuvParsePlcCommon();
-    if (json.empty())
+    auto fail = [this](const std::string &why) {
+        m_error = why;
         return false;
+    };
+    if (json.empty())
+        return fail("the file is empty");
     rapidjson::Document doc;
     tagJsonReadError error;
-    if (!kuvReadJson(doc, json, &error)) {
-        kuvDebug("CkuvParsePlcCommon::parseText: %s", error.text().c_str());
-        return false;
-    }
+    if (!kuvReadJson(doc, json, &error))
+        return fail(error.text());
     if (!doc.IsArray())
-        return false;
+        return fail("the root is not an array");
+    rapidjson::SizeType index = 0;
     for (const JValue &e : doc.GetArray()) {
+        const std::string element = "element " + std::to_string(index++);
         if (!e.IsObject())
-            return false;
+            return fail(element + " is not an object");
         auto type = e.FindMember("Type");
         if (type != e.MemberEnd()) {
             const JValue &entry = type->value;
             if (!entry.IsObject())
-                return false;
+                return fail(element + ": \"Type\" is not an object");
             auto id = entry.FindMember("ID");
             if (id == entry.MemberEnd())
-                return false;
+                return fail(element + ": \"Type\" has no \"ID\"");
             if (!id->value.IsUint())
                 continue;
             switch (id->value.GetUint()) {
@@ -291,7 +315,7 @@ bool CkuvParsePlcCommon::parseText(const std::string &json)
         auto protocol = e.FindMember("Protocol");
         // An element with neither member carries nothing for the link: ignored.
         if (protocol != e.MemberEnd())
-            m_protocol = parseProtocolEntry(protocol->value);
+            m_protocol = parseProtocolEntry(protocol->value, &m_error);
     }
     if (m_protocol.isValid()) {
         kuvDebug("parse version: %u", m_protocol.version());

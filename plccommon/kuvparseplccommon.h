@@ -19,6 +19,9 @@ public:
     bool parseText(const std::string &json);
 
     bool isValid() const { return m_valid; }
+    // Why the description is not valid, or what of it was refused (an
+    // address with a port outside 1-65535); empty when all was taken.
+    const std::string &errorString() const { return m_error; }
     CkuvParseProtocol protocol() const { return m_protocol; }
     CkuvParseActual actual() const { return m_actual; }
     CkuvParseLineStatus lineStatus() const { return m_lineStatus; }
@@ -32,6 +35,7 @@ private:
     std::vector<CkuvParseTrigger> m_triggers;
     CkuvParseMoldSet m_moldSet;
     bool m_valid = false;
+    std::string m_error;
 };
 
 } // namespace Zarvik

@@ -93,6 +93,10 @@ void CkuvPlcCommon::setCommonFile(std::string fileName)
     stopThread(d->worker.get());
 
     d->description.reset(new CkuvParsePlcCommon(fileName));
+    {
+        Locker l(&d->mutex);
+        d->descriptionFailure.clear();
+    }
     const CkuvParsePlcCommon &desc = *d->description;
     d->addressesValid = false;
     if (desc.isValid()) {
@@ -123,7 +127,17 @@ void CkuvPlcCommon::setCommonFile(std::string fileName)
     }
     if (!d->addressesValid) {
         // A configuration error: the link stays offline but the process goes on.
-        kuvDebug("CkuvPlcCommon::run Address Error NULL");
+        std::string reason = desc.errorString();
+        if (reason.empty() || desc.isValid()) {
+            const CkuvParseProtocol proto = desc.protocol();
+            const std::string missing = !proto.host().isValid() ? "no valid \"Host\" address (IP and port)"
+                                                                : "no valid \"Src\" address (IP and port)";
+            reason = reason.empty() ? missing : reason + ", so " + missing;
+        }
+        kuvDebug("CkuvPlcCommon::run Address Error NULL: %s: %s; the link stays offline", fileName.c_str(),
+                 reason.c_str());
+        Locker l(&d->mutex);
+        d->descriptionFailure = fileName + ": " + reason;
         return;
     }
     {
@@ -133,6 +147,12 @@ void CkuvPlcCommon::setCommonFile(std::string fileName)
         d->receiveClock.start();
     }
     d->worker->start(CkuvThread::InheritPriority);
+}
+
+std::string CkuvPlcCommon::descriptionFailure() const
+{
+    Locker l(&d->mutex);
+    return d->descriptionFailure;
 }
 
 void CkuvPlcCommon::run()

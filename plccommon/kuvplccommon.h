@@ -63,6 +63,9 @@ public:
     unsigned long long droppedFrames() const;
     // Whether the worker's socket is bound and listening.
     bool isListening() const;
+    // The file and the reason when the last description could not be used
+    // (the link stays offline); empty when it was taken.
+    std::string descriptionFailure() const;
 
 protected:
     void run() override;

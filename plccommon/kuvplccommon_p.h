@@ -42,6 +42,7 @@ public:
     CkuvAddress source;
     unsigned short sourcePort = 0xFFFF;
     bool addressesValid = false;
+    std::string descriptionFailure; // under mutex: why the link stays offline, with the file's name
     std::unique_ptr<CkuvParsePlcCommon> description;
     CkuvPlcStorageSink sink;
     CkuvPlcProtocolFactory factory{&sink}; // after sink: its frames deliver there

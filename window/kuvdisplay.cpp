@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -87,20 +88,37 @@ void CkuvDisplay::pollScreenshot()
     writeScreenshot();
 }
 
+// Tried once a second: a path that cannot be written is said once, and again
+// only after a screenshot has been written.
 bool CkuvDisplay::writeScreenshot()
 {
     m_shotPending = false;
     m_lastShot = nowMs();
-    if (!data || w <= 0 || h <= 0 || d != 32 || m_shotPath.empty())
+    if (!data || w <= 0 || h <= 0 || m_shotPath.empty())
         return false;
-    // The frame holds no alpha worth keeping: write it opaque.
-    cairo_surface_t *s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, w, h, lstep);
-    const cairo_status_t st = cairo_surface_write_to_png(s, m_shotPath.c_str());
-    cairo_surface_destroy(s);
-    if (st != CAIRO_STATUS_SUCCESS) {
-        kuvDebug("CkuvDisplay::writeScreenshot: cannot write %s: %s", m_shotPath.c_str(), cairo_status_to_string(st));
+    if (d != 32) {
+        if (!m_shotFailing)
+            kuvDebug("CkuvDisplay::writeScreenshot: KUV_SCREENSHOT=%s: the screen has %d bits per pixel, only 32 are "
+                     "written; no screenshot is taken",
+                     m_shotPath.c_str(), d);
+        m_shotFailing = true;
         return false;
     }
+    // The frame holds no alpha worth keeping: write it opaque.
+    cairo_surface_t *s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, w, h, lstep);
+    errno = 0;
+    const cairo_status_t st = cairo_surface_write_to_png(s, m_shotPath.c_str());
+    const int error = errno;
+    cairo_surface_destroy(s);
+    if (st != CAIRO_STATUS_SUCCESS) {
+        if (!m_shotFailing)
+            kuvDebug("CkuvDisplay::writeScreenshot: KUV_SCREENSHOT=%s: cannot write the file: %s%s%s%s",
+                     m_shotPath.c_str(), cairo_status_to_string(st), error ? " (" : "",
+                     error ? std::strerror(error) : "", error ? ")" : "");
+        m_shotFailing = true;
+        return false;
+    }
+    m_shotFailing = false;
     return true;
 }
 

@@ -84,6 +84,7 @@ private:
     std::string m_shotPath;
     bool m_shotPending;
     long long m_lastShot;
+    bool m_shotFailing = false; // a failure was reported and no screenshot written since
 };
 
 // In-memory 32-bit frame of a given size; touches no terminal.

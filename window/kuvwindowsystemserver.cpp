@@ -143,7 +143,13 @@ void CkuvWindowSystemServer::initServer(int)
     m_frame = display ? display->frameMemory() : nullptr;
     m_stride = display ? display->lineStep() : 0;
     m_client = new CkuvPlatformWindowSystemClient(0);
-    m_rotation = rotationFromText(std::getenv("KUV_ROTATE"));
+    const char *rotate = std::getenv("KUV_ROTATE");
+    m_rotation = rotationFromText(rotate);
+    int turns = 0;
+    if (rotate && *rotate && m_rotation == 0 && (std::sscanf(rotate, "%d", &turns) != 1 || turns % 360 != 0))
+        kuvDebug("CkuvWindowSystemServer: KUV_ROTATE=%s is not 90, 180 or 270 degrees (or their negatives); the "
+                 "screen is not rotated",
+                 rotate);
     setCursorVisible(true);
     initializeCursor();
     if (display)

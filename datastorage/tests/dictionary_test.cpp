@@ -3,6 +3,8 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "support/kuvstoragetestsupport.h"
 
+#include <algorithm>
+
 using namespace Zarvik;
 using namespace kuvstoragetest;
 
@@ -60,10 +62,8 @@ TEST_F(DictionaryTest, EntryFields)
     EXPECT_FALSE(r.Max.isValid());
     EXPECT_EQ(r.CommSource + r.DBSource + r.RW + r.Block + r.Dirty, 0);
 
-    EXPECT_EQ(one(R"({"ID": 5, "Block": 300, "RW": "1", "CommSource": -1})").Block, 44);
-    EXPECT_EQ(one(R"({"ID": 5, "RW": "1", "CommSource": -1, "DBSource": 2})").RW, 0);
+    EXPECT_EQ(one(R"({"ID": 5, "Block": 255, "RW": 1, "CommSource": 0, "DBSource": 2})").Block, 255);
     EXPECT_EQ(one(R"({"ID": 5, "NameID": "a", "NameID": "b"})").NameID, "b");
-    EXPECT_EQ(one(R"({"ID": 5, "NameID": 7})").NameID, "");
 
     struct Case {
         const char *json;
@@ -71,20 +71,72 @@ TEST_F(DictionaryTest, EntryFields)
     } values[] = {{"7", CkuvVariant::Int},          {"3000000000", CkuvVariant::UInt},
                   {"-3000000000", CkuvVariant::LongLong}, {"18446744073709551615", CkuvVariant::ULongLong},
                   {"1e3", CkuvVariant::Double},     {"true", CkuvVariant::Bool},
-                  {"\"t\"", CkuvVariant::String},   {"null", CkuvVariant::Invalid},
-                  {"[1]", CkuvVariant::Invalid},    {"{\"a\": 1}", CkuvVariant::Invalid}};
+                  {"\"t\"", CkuvVariant::String}};
     for (const Case &c : values)
         EXPECT_EQ(one(std::string("{\"ID\": 5, \"Max\": ") + c.json + "}").Max.type(), c.type) << c.json;
+    // A number written as text is kept for a numeric item; it converts.
+    EXPECT_EQ(one(R"({"ID": 5, "ValueT": 4, "Max": "12"})").Max.toInt(), 12);
+    EXPECT_EQ(one(R"({"ID": 5, "ValueT": 9, "Max": "-1.5e2"})").Max.toDouble(), -150.0);
+    // A text item takes any text.
+    EXPECT_EQ(one(R"({"ID": 5, "ValueT": 10, "Value": "big"})").Value.toStdString(), "big");
 }
 
-TEST_F(DictionaryTest, EntriesWithoutUsableIdAreDropped)
+// Each refused entry gets one line naming the file, the entry and the fault;
+// the entries around it load.
+TEST_F(DictionaryTest, MalformedEntriesAreRefusedWithALine)
 {
-    auto list = parse(R"({"kuv": [{"ID": -1}, {"ID": 2.0}, {"ID": "5"}, {"ID": 0}, {"NameID": "n"}, {},
-                                  {"ID": 4294967296}, {"ID": 4294967295}, {"ID": 3}]})");
+    struct Case {
+        const char *entry;
+        const char *reason;
+    } cases[] = {
+        {R"({"ID": "5", "NameID": "t"})", "entry 0 (ID 0, NameID \"t\"): \"ID\" is not an unsigned 32-bit integer"},
+        {R"({"ID": -1})", "\"ID\" is not an unsigned"},
+        {R"({"ID": 2.0})", "\"ID\" is not an unsigned"},
+        {R"({"ID": 4294967296})", "\"ID\" is not an unsigned"},
+        {R"({"ID": 0})", "\"ID\" is 0"},
+        {R"({"NameID": "n"})", "NameID \"n\"): it has no \"ID\""},
+        {R"({})", "it has no \"ID\""},
+        {R"({"ID": 5, "NameID": "big", "ValueT": 4, "Max": "big"})",
+         "entry 0 (ID 5, NameID \"big\"): \"Max\" is \"big\", not a number for value type 4"},
+        {R"({"ID": 5, "Min": " 1", "ValueT": 9})", "\"Min\" is \" 1\", not a number"},
+        {R"({"ID": 5, "Min": "0x10", "ValueT": 9})", "\"Min\" is \"0x10\", not a number"},
+        {R"({"ID": 5, "DefValue": "1e", "ValueT": 13})", "\"DefValue\" is \"1e\", not a number"},
+        {R"({"ID": 5, "Block": 300})", "\"Block\" is not an integer 0-255"},
+        {R"({"ID": 5, "RW": "1"})", "\"RW\" is not an integer 0-255"},
+        {R"({"ID": 5, "CommSource": -1})", "\"CommSource\" is not an integer 0-255"},
+        {R"({"ID": 5, "NameID": 7})", "\"NameID\" is not a string"},
+        {R"({"ID": 5, "Value": null})", "\"Value\" is not a number, a boolean or a text"},
+        {R"({"ID": 5, "DefValue": [1]})", "\"DefValue\" is not a number"},
+        {R"({"ID": 5, "Max": {"a": 1}})", "\"Max\" is not a number"},
+    };
+    for (const Case &c : cases) {
+        kuvtest::StdoutCapture out;
+        EXPECT_TRUE(parse(std::string("{\"kuv\": [") + c.entry + "]}").empty()) << c.entry;
+        EXPECT_FALSE(failed) << c.entry;
+        const std::string text = out.text();
+        EXPECT_EQ(text.find("CkuvParseDBJson::Parse: " + path("d.json") + ": entry 0 ("), 0u) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.entry << ": " << text;
+        EXPECT_NE(text.find("; the entry is refused\n"), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
+    // Max before ValueT: the kind is judged on the whole entry.
+    kuvtest::StdoutCapture out;
+    auto list = parse(R"({"kuv": [{"ID": 1}, {"Max": "big", "ID": 2, "ValueT": 8}, {"ID": 3}]})");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].ID, 1u);
+    EXPECT_EQ(list[1].ID, 3u);
+    EXPECT_NE(out.text().find("entry 1 (ID 2, NameID \"\"): \"Max\" is \"big\""), std::string::npos) << out.text();
+}
+
+TEST_F(DictionaryTest, IdsAreUnsigned32Bit)
+{
+    kuvtest::StdoutCapture out;
+    auto list = parse(R"({"kuv": [{"ID": 4294967295}, {"ID": 3}]})");
     EXPECT_FALSE(failed);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].ID, 4294967295u);
     EXPECT_EQ(list[1].ID, 3u);
+    EXPECT_EQ(out.text(), "");
 }
 
 TEST_F(DictionaryTest, BadFilesAreReportedAndRefused)
@@ -98,7 +150,7 @@ TEST_F(DictionaryTest, BadFilesAreReportedAndRefused)
         {"truncated", R"({"kuv": [{"ID": 1},)", "offset"},
         {"garbage after", R"({"kuv": []} x)", "The document root must not be followed by other values"},
         {"root array", R"([{"kuv": []}])", "the root is not an object"},
-        {"no kuv", R"({"kub": []})", "kuv not be found!"},
+        {"no kuv", R"({"kub": []})", "kuv not be found!: "},
         {"kuv object", R"({"kuv": {"ID": 1}})", "\"kuv\" is not an array"},
         {"entry not object", R"({"kuv": [{"ID": 1}, 5]})", "entry 1 is not an object"},
         {"deep", std::string(100000, '['), "nested deeper than 32 levels"},
@@ -115,7 +167,8 @@ TEST_F(DictionaryTest, BadFilesAreReportedAndRefused)
     kuvtest::StdoutCapture out;
     CkuvParseDBJson parser;
     EXPECT_TRUE(parser.Parse(path("missing.json")).empty());
-    EXPECT_EQ(out.text(), "CkuvParseDBJson::Parse\xef\xbc\x9a open error\n");
+    EXPECT_EQ(out.text(), "CkuvParseDBJson::Parse\xef\xbc\x9a open error: " + path("missing.json") +
+                              ": No such file or directory\n");
 }
 
 TEST_F(DictionaryTest, DuplicateIdsKeepTheFirst)
@@ -155,6 +208,33 @@ TEST_F(DictionaryTest, MirrorRebuildOrRestore)
     storage.reset(new CkuvMemoryDataStorage("kuvmem.db", nullptr, 0));
     storage->readConfigFile("none.json", true);
     EXPECT_EQ(storage->queryValue(2u).toDouble(), 2.5);
+}
+
+// Every dictionary that loads nothing says why in one line and is kept as
+// the storage's configuration failure; a load that works clears it.
+TEST_F(DictionaryTest, DictionariesThatLoadNothingAreSaid)
+{
+    writeFile("empty.json", R"({"kuv": [{"ID": "1"}]})");
+    struct Case {
+        std::string file;
+        std::string line;
+    } cases[] = {
+        {path("empty.json"), "CkuvParseDBJson::Parse: " + path("empty.json") +
+                                 ": the dictionary has no usable entry; nothing is loaded\n"},
+        {path("none.db"), "CkuvMemoryDataStorage::readDBFile: " + path("none.db") + ": No such file or directory\n"},
+        {"kuvmem.db", "CkuvMemoryDataStorage::readDBFile: kuvmem.db: the mirror is not a dictionary\n"},
+        {path("dict.txt"), "CkuvMemoryDataStorage::readConfigFile: " + path("dict.txt") +
+                               ": neither a .json nor a .db dictionary; nothing is read\n"},
+    };
+    for (const Case &c : cases) {
+        kuvtest::StdoutCapture out;
+        storage->readConfigFile(c.file, false);
+        const std::string text = out.text();
+        EXPECT_EQ(text.substr(text.size() < c.line.size() ? 0 : text.size() - c.line.size()), c.line) << text;
+        EXPECT_EQ(storage->configFailure(), c.file);
+    }
+    loadGood();
+    EXPECT_EQ(storage->configFailure(), "");
 }
 
 TEST_F(DictionaryTest, FailedReloadKeepsItemsAndMirror)

@@ -183,6 +183,51 @@ TEST_F(MemoryDBTest, DiskFullRollsBackAndRetries)
     EXPECT_EQ(rows("count(*)"), (std::vector<RawRow>{{"3005"}}));
 }
 
+// A full disk fails every tick: said once, with the file and the reason, and
+// again only after a write has gone through.
+TEST_F(MemoryDBTest, FullDiskIsReportedOnce)
+{
+    ASSERT_TRUE(db->insertDatas(many(1, 5)));
+    const std::string pages = rawQuery(file, "PRAGMA page_count")[0][0];
+    ASSERT_TRUE(db->sqliteDB()->exec("PRAGMA max_page_count = " + pages));
+    std::vector<tagStorageData> big = many(1, 5);
+    for (tagStorageData &r : big) {
+        r.ValueT = 10;
+        r.Value = CkuvVariant(std::string(20000, 'x'));
+    }
+    const std::string line =
+        "Update Failed: 1: " + file + ": database or disk is full; the mirror is not written until this is mended\n";
+    for (int round = 0; round < 2; ++round) {
+        kuvtest::StdoutCapture out;
+        db->push(block(1, big));
+        for (int tick = 0; tick < 3; ++tick)
+            EXPECT_FALSE(db->sync());
+        EXPECT_EQ(out.text(), line);
+        // Room again: the queued block goes through, then the disk fills up.
+        ASSERT_TRUE(db->sqliteDB()->exec("PRAGMA max_page_count = 1000000"));
+        EXPECT_TRUE(db->sync());
+        ASSERT_TRUE(db->sqliteDB()->exec("PRAGMA max_page_count = " + rawQuery(file, "PRAGMA page_count")[0][0]));
+        for (tagStorageData &r : big)
+            r.Value = CkuvVariant(std::string(40000 * (round + 2), 'y'));
+    }
+}
+
+// A mirror in a folder that cannot hold it: one line, not one per tick.
+TEST_F(MemoryDBTest, MirrorThatCannotBeOpenedIsReportedOnce)
+{
+    const std::string missing = path("no/such/folder/kuvmem.db");
+    kuvtest::StdoutCapture out;
+    CkuvMemoryDB other(missing, nullptr, 0);
+    EXPECT_FALSE(other.createMemoryDBTable());
+    EXPECT_FALSE(other.insertDatas(many(1, 2)));
+    other.push(block(1, many(1, 2)));
+    EXPECT_FALSE(other.sync());
+    EXPECT_FALSE(other.sync());
+    EXPECT_EQ(out.text(), "CkuvMemoryDB: cannot open the mirror: " + missing +
+                              ": unable to open database file (No such file or directory); the mirror is not written "
+                              "until this is mended\n");
+}
+
 TEST_F(MemoryDBTest, FailedCommitKeepsBlock)
 {
     sqlite3_commit_hook(db->sqliteDB()->m_db, [](void *) { return 1; }, nullptr);
@@ -204,7 +249,8 @@ TEST_F(MemoryDBTest, FailedUpdateRollsBackTheBlock)
     {
         kuvtest::StdoutCapture out;
         EXPECT_FALSE(db->sync());
-        EXPECT_EQ(out.text(), "Update Failed: 2\n");
+        EXPECT_EQ(out.text(), "Update Failed: 2: " + file +
+                                  ": constraint failed; the mirror is not written until this is mended\n");
     }
     EXPECT_EQ(rows(), (std::vector<RawRow>{{"1", "0"}, {"2", "1"}, {"3", "2"}}));
     ASSERT_TRUE(rawExec(file, "DROP TRIGGER refuse"));

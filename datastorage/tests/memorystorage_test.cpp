@@ -231,7 +231,8 @@ TEST_F(MemoryStorageTest, FailedRebuildIsReported)
     {
         kuvtest::StdoutCapture out;
         EXPECT_FALSE(storage->createLocalDB());
-        EXPECT_NE(out.text().find("CkuvMemoryDataStorage::createLocalDB: "), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("CkuvMemoryDB: cannot write the mirror: "), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("constraint failed"), std::string::npos) << out.text();
     }
     sqlite3_commit_hook(storage->memoryDB()->sqliteDB()->m_db, nullptr, nullptr);
     EXPECT_TRUE(storage->createLocalDB());

@@ -7,6 +7,7 @@
 #include "datastorage/kuvdbstoragefactory.h"
 #include "datatransfer/kuvcommsourcefactory.h"
 #include "kernel/kuvapplicationplus.h"
+#include "moldhmi/tests/support/hmitestsupport.h"
 #include "kernel/tests/kuvlooptest.h"
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
@@ -39,22 +40,12 @@
 #include <sstream>
 
 using namespace Zarvik;
+using hmitest::windowSystem;
+using hmitest::sourceDir;
 using kuvplctest::Bytes;
 using kuvplctest::PlcPeer;
 
 namespace {
-
-kuvtest::WindowSystem &windowSystem()
-{
-    static kuvtest::WindowSystem *ws = new kuvtest::WindowSystem;
-    return *ws;
-}
-
-std::string sourceDir()
-{
-    const char *s = std::getenv("KUV_SOURCE_DIR");
-    return s ? s : ".";
-}
 
 // The colour of the picture files the build draws for the status icons.
 const kuint32 OnGreen = 0x20b040;
@@ -66,16 +57,7 @@ class PanelEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        windowSystem();
-        CkuvLocale::setDefault(CkuvLocale::c());
-        CkuvApplication::setFont(CkuvFont(hmiFontFile()), nullptr);
-        ASSERT_TRUE(scratch.enter("moldhmi"));
-        // The run folder's pictures and dictionary, as the program finds them.
-        ASSERT_EQ(::symlink((kuvtest::testProgramDir() + "/../run/res").c_str(), "res"), 0);
-        std::ifstream in(sourceDir() + "/moldhmi/run/tojson_201910261049.json");
-        ASSERT_TRUE(in.good());
-        std::ofstream("tojson_201910261049.json") << in.rdbuf();
-        CkuvDBStorageFactory::instance()->get(2)->readConfigFile("tojson_201910261049.json", false);
+        hmitest::enterRunFolder(scratch, "moldhmi");
     }
     void TearDown() override { EXPECT_TRUE(scratch.leave()); }
     kuvtest::ScratchDir scratch;

@@ -402,7 +402,7 @@ TEST_F(PagesTest, OverviewShowsLiveValuesAndRunsItsBars)
     EXPECT_DOUBLE_EQ(mold->value(), 120.0);
     EXPECT_DOUBLE_EQ(mold->maximum(), 380.0);
     EXPECT_DOUBLE_EQ(eject->value(), 300.0);
-    EXPECT_DOUBLE_EQ(eject->maximum(), 4294967295.0);
+    EXPECT_DOUBLE_EQ(eject->maximum(), 9999.99);
     EXPECT_EQ(mold->text(), "120.00mm");
     // Presetting the form wrote nothing.
     EXPECT_EQ(records()->recordLogCount(), before);

@@ -2,6 +2,7 @@
 // its start-up order, the start page on its first composed screen, and a
 // start without dictionary and link description.
 
+#include "moldhmi/tests/support/hmitestsupport.h"
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kernel/tools/kuvimage.h"
@@ -19,28 +20,11 @@
 #include <thread>
 
 using namespace Zarvik;
+using hmitest::sourceDir;
+using hmitest::readFile;
+using hmitest::exists;
 
 namespace {
-
-std::string sourceDir()
-{
-    const char *s = std::getenv("KUV_SOURCE_DIR");
-    return s ? s : ".";
-}
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
 
 struct PanelRun {
     std::string out;

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 using namespace Zarvik;
 using kuvtest::anyInk;
 using kuvtest::pixel;
@@ -265,4 +267,33 @@ TEST(PainterText, MeasuringWithoutADeviceMatchesAPainter)
         }
     }
     EXPECT_NE(CkuvPainter::textWidth(sans(20), "Mould 1"), CkuvPainter::textWidth(mono, "Mould 1"));
+}
+
+// The panel's font maps U+2103 and U+2109 to empty outlines: they are drawn
+// as the degree sign and the letter, and measured so.
+TEST(PainterText, CharactersTheFaceLeavesEmptyAreDrawnDecomposed)
+{
+    const char *file = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    if (::access(file, R_OK) != 0)
+        GTEST_SKIP() << "fonts-wqy-microhei is needed: " << file;
+    CkuvFont font(file);
+    font.setFontSize(16);
+    struct Case {
+        const char *text;
+        const char *drawnAs;
+    } cases[] = {{"\xe2\x84\x83", "\xc2\xb0" "C"}, {"\xe2\x84\x89", "\xc2\xb0" "F"}};
+    for (const Case &c : cases) {
+        Canvas canvas(60, 30);
+        canvas.painter.setFont(font);
+        canvas.painter.drawText(CkuvRectF(0, 0, 60, 30), std::string("(") + c.text + ")", 0x84);
+        EXPECT_TRUE(anyInk(canvas.image, 20, 0, 40, 30)) << c.text;
+        EXPECT_EQ(CkuvPainter::textWidth(font, c.text), CkuvPainter::textWidth(font, c.drawnAs)) << c.text;
+        kuvtest::keepPng(canvas.image, std::string("text_decomposed_") + (c.drawnAs + 2));
+    }
+    // Characters the face draws stay as they are.
+    EXPECT_NE(CkuvPainter::textWidth(font, "\xe4\xb8\xad"), 0);
+    Canvas canvas(40, 30);
+    canvas.painter.setFont(font);
+    canvas.painter.drawText(2, 2, "\xc2\xb5\xc2\xb0");
+    EXPECT_TRUE(anyInk(canvas.image, 0, 0, 40, 30));
 }

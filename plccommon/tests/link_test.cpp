@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -303,4 +304,41 @@ TEST_F(LinkTest, WritesAndMouldSetGoOutInPacks)
     Bytes status = m_peer.receiveType(8);
     ASSERT_EQ(status.size(), 18u);
     EXPECT_EQ(PlcPeer::get32(status, 12), 120u);
+}
+
+// A description the link cannot use: one line naming the file and the
+// reason, and the link stays offline with the reason at hand.
+TEST(LinkDescription, UnusableDescriptionIsReportedWithItsFile)
+{
+    kuvtest::ScratchDir dir;
+    ASSERT_TRUE(dir.enter("plcdescription"));
+    std::ofstream("truncated.json") << "[{\"Protocol\": {\"Version\": 2, \"Host\": {\"IP\": \"127.0.0.1\", \"Port\": 7001}";
+    std::ofstream("port.json") << "[{\"Protocol\": {\"Host\": {\"IP\": \"127.0.0.1\", \"Port\": 99999},"
+                                  " \"Src\": {\"IP\": \"127.0.0.1\", \"Port\": 7002}}}]";
+    std::ofstream("nosrc.json") << "[{\"Protocol\": {\"Host\": {\"IP\": \"127.0.0.1\", \"Port\": 7001}}}]";
+    struct Case {
+        const char *file;
+        const char *reason;
+    } cases[] = {
+        {"missing.json", "cannot open: No such file or directory"},
+        {"truncated.json", "offset 70: Missing a comma or '}' after an object member."},
+        {"port.json", "\"Host\" port 99999 is outside 1-65535, so no valid \"Host\" address (IP and port)"},
+        {"nosrc.json", "no valid \"Src\" address (IP and port)"},
+    };
+    for (const Case &c : cases) {
+        CkuvPlcCommon link;
+        kuvtest::StdoutCapture out;
+        link.setCommonFile(c.file);
+        const std::string text = out.text();
+        const std::string line = std::string("CkuvPlcCommon::run Address Error NULL: ") + c.file + ": " + c.reason +
+                                 "; the link stays offline\n";
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        // Said once: no other line names the file or the parser's fault.
+        EXPECT_EQ(text.find(c.file), text.rfind(c.file)) << text;
+        EXPECT_EQ(text.find("parseText"), std::string::npos) << text;
+        EXPECT_EQ(link.descriptionFailure(), std::string(c.file) + ": " + c.reason);
+        EXPECT_FALSE(link.isListening());
+        EXPECT_EQ(link.lineStatus(), 0);
+    }
+    EXPECT_TRUE(dir.leave());
 }

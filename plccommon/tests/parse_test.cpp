@@ -23,16 +23,56 @@ TEST(PlcDescription, EmptyArrayGivesDefaults)
     EXPECT_FALSE(p.protocol().source().isValid());
 }
 
+// Refusals say why and print nothing: the link says it, with the file.
 TEST(PlcDescription, RejectedShapes)
 {
-    const char *bad[] = {"", "{}", "[1]", "[{\"Type\":{}}]", "[{\"Type\":3}]", "[ oops"};
-    for (const char *text : bad) {
+    struct Case {
+        const char *text;
+        const char *reason;
+    } bad[] = {{"", "the file is empty"},
+               {"{}", "the root is not an array"},
+               {"[1]", "element 0 is not an object"},
+               {"[{\"Protocol\": {}}, {\"Type\":{}}]", "element 1: \"Type\" has no \"ID\""},
+               {"[{\"Type\":3}]", "element 0: \"Type\" is not an object"},
+               {"[ oops", "offset 2: Invalid value."}};
+    for (const Case &c : bad) {
         CkuvParsePlcCommon p;
-        EXPECT_FALSE(p.parseText(text)) << text;
-        EXPECT_FALSE(p.isValid()) << text;
+        kuvtest::StdoutCapture cap;
+        EXPECT_FALSE(p.parseText(c.text)) << c.text;
+        EXPECT_FALSE(p.isValid()) << c.text;
+        EXPECT_EQ(p.errorString(), c.reason) << c.text;
+        EXPECT_EQ(cap.text(), "") << c.text;
     }
     CkuvParsePlcCommon missing("/nonexistent/plccommon.json");
     EXPECT_FALSE(missing.isValid());
+    EXPECT_EQ(missing.errorString(), "cannot open: No such file or directory");
+}
+
+// A port is 1-65535: 99999 would be cut to 34463, another service.
+TEST(PlcDescription, PortsOutsideTheirRangeAreRefused)
+{
+    struct Case {
+        const char *port;
+        bool valid;
+        const char *reason;
+    } cases[] = {{"1", true, ""},
+                 {"65535", true, ""},
+                 {"99999", false, "\"Host\" port 99999 is outside 1-65535"},
+                 {"0", false, "\"Host\" port 0 is outside 1-65535"},
+                 {"-5", false, "\"Host\" port -5 is outside 1-65535"},
+                 {"\"7001\"", false, "\"Host\" port not a number is outside 1-65535"}};
+    for (const Case &c : cases) {
+        CkuvParsePlcCommon p;
+        ASSERT_TRUE(p.parseText(std::string("[{\"Protocol\": {\"Host\": {\"IP\": \"127.0.0.1\", \"Port\": ") + c.port +
+                                "}, \"Src\": {\"IP\": \"127.0.0.1\", \"Port\": 7002}}}]"))
+            << c.port;
+        EXPECT_EQ(p.protocol().host().isValid(), c.valid) << c.port;
+        EXPECT_TRUE(p.protocol().source().isValid()) << c.port;
+        EXPECT_EQ(p.errorString(), c.reason) << c.port;
+        if (c.valid) {
+            EXPECT_EQ(std::to_string(p.protocol().host().port()), c.port);
+        }
+    }
 }
 
 TEST(PlcDescription, DeepNestingAndTrailingDataAreRefused)
@@ -42,9 +82,8 @@ TEST(PlcDescription, DeepNestingAndTrailingDataAreRefused)
     auto nested = [](int inner) { return "[{\"x\": " + std::string(inner, '[') + std::string(inner, ']') + "}]"; };
     const std::string atLimit = nested(30), overLimit = nested(31);
     CkuvParsePlcCommon p;
-    kuvtest::StdoutCapture cap;
     EXPECT_FALSE(p.parseText(deep));
-    EXPECT_NE(cap.text().find("nested deeper than 32 levels"), std::string::npos);
+    EXPECT_NE(p.errorString().find("nested deeper than 32 levels"), std::string::npos);
     EXPECT_FALSE(p.parseText(overLimit));
     EXPECT_TRUE(p.parseText(atLimit));
     // Text after the root value, hidden behind a NUL, is not ignored.

@@ -26,8 +26,8 @@ static void showHelp(const char *program)
     fprintf(stderr, "KUV user interface compiler %s.\n", version);
     fprintf(stderr,
             "Usage: %s [OPTION]... <UIFILE>\n\n"
-            "  -h, -help                 display this help and exit\n"
-            "  -v, -version              display version\n"
+            "  -h, -help, --help         display this help and exit\n"
+            "  -v, -version, --version   display version\n"
             "  -d, -dependencies         display the dependencies\n"
             "  -o <file>                 place the output into <file>\n"
             "  -tr <func>                use func() for i18n\n"
@@ -35,9 +35,27 @@ static void showHelp(const char *program)
             program);
 }
 
+// Long options are also taken with two dashes ("--help"), as most
+// command-line tools spell them.
 static bool is(const char *arg, const char *shortForm, const char *longForm)
 {
-    return (shortForm && strcmp(arg, shortForm) == 0) || (longForm && strcmp(arg, longForm) == 0);
+    if (shortForm && strcmp(arg, shortForm) == 0)
+        return true;
+    if (!longForm)
+        return false;
+    return strcmp(arg, longForm) == 0 || (arg[0] == '-' && strcmp(arg + 1, longForm) == 0);
+}
+
+// The failure line names the input and the reason the driver gives.
+static void reportInvalid(const char *fileName, const CkuvUIDriver &driver)
+{
+    const std::string shown = fileName ? std::string(CkuvString::fromUtf8(fileName).toLocal8Bit().constData())
+                                       : std::string("<stdin>");
+    const std::string why = driver.errorString().toLocal8Bit().constData();
+    if (why.empty())
+        fprintf(stderr, "File '%s' is not valid\n", shown.c_str());
+    else
+        fprintf(stderr, "File '%s' is not valid: %s\n", shown.c_str(), why.c_str());
 }
 
 int main(int argc, char **argv)
@@ -85,8 +103,12 @@ int main(int argc, char **argv)
     else
         option.headerProtection = 0;
 
-    if (option.dependencies)
-        return driver.printDependencies(inputFile) ? 0 : 1;
+    if (option.dependencies) {
+        if (driver.printDependencies(inputFile))
+            return 0;
+        reportInvalid(fileName, driver);
+        return 1;
+    }
 
     // The output goes to a temporary file beside the named one.
     std::string finalPath;
@@ -112,10 +134,8 @@ int main(int argc, char **argv)
     }
 
     const bool ok = driver.compile(inputFile, stream);
-    if (!ok) {
-        const std::string shown = fileName ? std::string(inputFile.toLocal8Bit().constData()) : std::string("<stdin>");
-        fprintf(stderr, "File '%s' is not valid\n", shown.c_str());
-    }
+    if (!ok)
+        reportInvalid(fileName, driver);
 
     bool written = true;
     if (stream) {

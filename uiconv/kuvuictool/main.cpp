@@ -10,6 +10,7 @@
 #include "kernel/file/kuvtextstream.h"
 #include "uiconv/kuvuidriver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,12 @@ static void reportInvalid(const char *fileName, const CkuvUIDriver &driver)
         fprintf(stderr, "File '%s' is not valid\n", shown.c_str());
     else
         fprintf(stderr, "File '%s' is not valid: %s\n", shown.c_str(), why.c_str());
+}
+
+// The front end's output message, with the file and the reason after it.
+static void cannotCreate(const std::string &path, const char *why)
+{
+    fprintf(stderr, "Could not create output file '%s': %s\n", path.c_str(), why);
 }
 
 int main(int argc, char **argv)
@@ -119,6 +126,7 @@ int main(int argc, char **argv)
         finalPath = option.outputFile.toLocal8Bit().constData();
         tempPath = finalPath + ".XXXXXX";
         const int fd = mkstemp(&tempPath[0]);
+        const int mkstempError = errno;
         if (fd >= 0)
             close(fd);
         if (fd >= 0)
@@ -126,7 +134,7 @@ int main(int argc, char **argv)
         if (fd < 0 || !file.open(KUV::WriteOnly)) {
             if (fd >= 0)
                 unlink(tempPath.c_str());
-            fprintf(stderr, "Could not create output file\n");
+            cannotCreate(finalPath, fd < 0 ? strerror(mkstempError) : file.errorString().c_str());
             return 1;
         }
         stream = new CkuvTextStream(&file);
@@ -138,6 +146,7 @@ int main(int argc, char **argv)
         reportInvalid(fileName, driver);
 
     bool written = true;
+    std::string why;
     if (stream) {
         stream->flush();
         delete stream;
@@ -149,11 +158,15 @@ int main(int argc, char **argv)
             umask(mask);
             chmod(tempPath.c_str(), 0666 & ~mask);
             written = rename(tempPath.c_str(), finalPath.c_str()) == 0;
+            if (!written)
+                why = strerror(errno);
+        } else if (!written) {
+            why = file.errorString();
         }
         if (!ok || !written)
             unlink(tempPath.c_str());
         if (ok && !written)
-            fprintf(stderr, "Could not create output file\n");
+            cannotCreate(finalPath, why.c_str());
     }
     return ok && written ? 0 : 1;
 }

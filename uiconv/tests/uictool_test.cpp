@@ -215,7 +215,7 @@ TEST_F(UicTool, FailedRunLeavesTheOutputFileAlone)
 
     const ToolRun missing = run("-o nodir/out.h form.ui");
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.err, "Could not create output file\n");
+    EXPECT_EQ(missing.err, "Could not create output file 'nodir/out.h': No such file or directory\n");
 }
 
 TEST_F(UicTool, DependenciesGoToStandardOutput)

@@ -23,36 +23,55 @@ CkuvFormCompiler::CkuvFormCompiler(CkuvUIDriver *driver)
 
 CkuvFormCompiler::~CkuvFormCompiler() = default;
 
-// Format versions below 4 are refused; a version that is no number (NaN
-// included) counts as 0.
-static bool tooOld(const CkuvDomUI &ui)
-{
-    bool ok = false;
-    const double version = ui.attributeVersion().toDouble(&ok);
-    return !ok || !(version >= 4);
-}
-
-bool CkuvFormCompiler::write(CkuvDevice *in)
+// Reads the form from the device: its root is the first element of the
+// document (a declaration, comment or instruction may come before it).
+// Format versions below 4 are refused with the given message; a version
+// that is no number (NaN included) counts as 0. On failure the driver's
+// error string says why.
+std::unique_ptr<CkuvDomUI> CkuvFormCompiler::readForm(CkuvDevice *in, const char *tooOldMessage)
 {
     CkuvDomDocument doc;
-    if (!doc.setContent(in))
-        return false;
+    CkuvString message;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(in, &message, &line, &column)) {
+        m_driver->setErrorString(CkuvString::fromLatin1("not well-formed XML at line %1, column %2: %3")
+                                     .arg(line)
+                                     .arg(column)
+                                     .arg(kuvform::reason(kuvform::utf8(message))));
+        return nullptr;
+    }
     CkuvDomNode node = doc.documentElement();
     while (!node.isNull() && !node.isElement())
         node = node.nextSibling();
     std::unique_ptr<CkuvDomUI> ui(new CkuvDomUI);
     ui->read(node.toElement());
-    if (tooOld(*ui)) {
-        fprintf(stderr, "kuvuic: file generated with too old version of form editor\n");
-        return false;
+    bool ok = false;
+    const double version = ui->attributeVersion().toDouble(&ok);
+    if (!ok || !(version >= 4)) {
+        fprintf(stderr, "%s", tooOldMessage);
+        m_driver->setErrorString(
+            ui->hasAttributeVersion()
+                ? CkuvString::fromLatin1("format version '%1' is below 4.0").arg(ui->attributeVersion())
+                : CkuvString::fromLatin1("the root element <%1> has no format version")
+                      .arg(node.isNull() ? CkuvString::fromLatin1("ui") : node.toElement().tagName()));
+        return nullptr;
     }
-    return write(ui.get());
+    return ui;
+}
+
+bool CkuvFormCompiler::write(CkuvDevice *in)
+{
+    std::unique_ptr<CkuvDomUI> ui = readForm(in, "kuvuic: file generated with too old version of form editor\n");
+    return ui && write(ui.get());
 }
 
 bool CkuvFormCompiler::write(CkuvDomUI *ui)
 {
-    if (!ui || !ui->elementWidget())
+    if (!ui || !ui->elementWidget()) {
+        m_driver->setErrorString(CkuvString::fromLatin1("the form has no top-level <widget> element"));
         return false;
+    }
     if (m_option->copyrightHeader)
         writeCopyrightHeader(ui);
     if (m_option->headerProtection) {
@@ -114,23 +133,11 @@ void CkuvFormCompiler::writeHeaderProtectionEnd() { *m_output << "#endif //" << 
 bool CkuvFormCompiler::printDependencies()
 {
     CkuvFile file;
-    if (m_option->inputFile.isEmpty()) {
-        if (!file.open(stdin, KUV::ReadOnly))
-            return false;
-    } else {
-        file.setFileName(m_option->inputFile);
-        if (!file.open(KUV::ReadOnly))
-            return false;
-    }
-    CkuvDomDocument doc;
-    if (!doc.setContent(&file))
+    if (!m_driver->openInput(&file, m_option->inputFile))
         return false;
-    std::unique_ptr<CkuvDomUI> ui(new CkuvDomUI);
-    ui->read(doc.firstChild().toElement());
-    if (tooOld(*ui)) {
-        fprintf(stderr, "kuvuic: file generated with too old version of Form editor\n");
+    std::unique_ptr<CkuvDomUI> ui = readForm(&file, "kuvuic: file generated with too old version of Form editor\n");
+    if (!ui)
         return false;
-    }
     if (CkuvDomIncludes *includes = ui->elementIncludes()) {
         for (CkuvDomInclude *inc : includes->elementInclude()) {
             if (!inc->text().isEmpty())

@@ -8,9 +8,12 @@
 #include "uiconv/kuvuidatabaseinfo.h"
 #include "uiconv/kuvuidriver.h"
 
+#include <memory>
+
 namespace Zarvik {
 
 class CkuvDevice;
+class CkuvDomUI;
 
 class KUV_EXPORT CkuvFormCompiler {
 public:
@@ -43,6 +46,7 @@ public:
     void writeHeaderProtectionEnd();
 
 private:
+    std::unique_ptr<CkuvDomUI> readForm(CkuvDevice *in, const char *tooOldMessage);
     bool extendsAny(const CkuvString &className, std::initializer_list<const char *> bases) const;
 
     CkuvUIDriver *m_driver;

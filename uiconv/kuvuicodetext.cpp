@@ -124,6 +124,17 @@ std::string commentText(const std::string &s)
     return out;
 }
 
+CkuvString reason(const std::string &message)
+{
+    std::string m = message;
+    const size_t colon = m.find(": ");
+    if (m.compare(0, 4, "Ckuv") == 0 && colon != std::string::npos && m.find(' ') == colon + 1)
+        m.erase(0, colon + 2);
+    while (!m.empty() && (m.back() == '\n' || m.back() == '\r' || m.back() == ' '))
+        m.pop_back();
+    return text(m);
+}
+
 void warning(const char *format, ...)
 {
     va_list ap;

@@ -34,6 +34,10 @@ std::string className(const std::string &s);
 // Text safe inside a /* */ comment: plain ASCII, "*/" broken apart.
 std::string commentText(const std::string &s);
 
+// A lower layer's error text as the reason part of a message: without the
+// reporting class's "CkuvXxx: " prefix and the line end.
+CkuvString reason(const std::string &message);
+
 // One diagnostic line on standard error.
 void warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -146,8 +146,29 @@ CkuvDomActionGroup *CkuvUIDriver::actionGroupByName(const CkuvString &name) cons
 }
 CkuvDomAction *CkuvUIDriver::actionByName(const CkuvString &name) const { return byName(m_actions, name); }
 
+bool CkuvUIDriver::openInput(CkuvFile *file, const CkuvString &fileName)
+{
+    bool opened;
+    if (fileName.isEmpty()) {
+        opened = file->open(stdin, KUV::ReadOnly);
+    } else if (CkuvFileInfo(fileName).isDir()) {
+        m_error = CkuvString::fromLatin1("it is a directory");
+        return false;
+    } else {
+        file->setFileName(fileName);
+        opened = file->open(KUV::ReadOnly);
+    }
+    if (!opened) {
+        const CkuvString why = kuvform::reason(file->errorString());
+        m_error = CkuvString::fromLatin1("cannot open it") +
+                  (why.isEmpty() ? CkuvString() : CkuvString::fromLatin1(": ") + why);
+    }
+    return opened;
+}
+
 bool CkuvUIDriver::printDependencies(const CkuvString &fileName)
 {
+    m_error = CkuvString();
     m_option.inputFile = fileName;
     CkuvFormCompiler compiler(this);
     return compiler.printDependencies();
@@ -155,6 +176,7 @@ bool CkuvUIDriver::printDependencies(const CkuvString &fileName)
 
 bool CkuvUIDriver::compile(const CkuvString &fileName, CkuvDomUI *ui, CkuvTextStream *output)
 {
+    m_error = CkuvString();
     m_option.inputFile = fileName;
     CkuvTextStream *saved = m_output;
     m_output = output ? output : &m_stdout;
@@ -167,15 +189,10 @@ bool CkuvUIDriver::compile(const CkuvString &fileName, CkuvDomUI *ui, CkuvTextSt
 
 bool CkuvUIDriver::compile(const CkuvString &fileName, CkuvTextStream *output)
 {
+    m_error = CkuvString();
     CkuvFile file;
-    if (fileName.isEmpty()) {
-        if (!file.open(stdin, KUV::ReadOnly))
-            return false;
-    } else {
-        file.setFileName(fileName);
-        if (!file.open(KUV::ReadOnly))
-            return false;
-    }
+    if (!openInput(&file, fileName))
+        return false;
     m_option.inputFile = fileName;
     CkuvTextStream *saved = m_output;
     CkuvTextStream *made = nullptr;

@@ -10,6 +10,7 @@
 namespace Zarvik {
 
 class CkuvDomUI;
+class CkuvFile;
 class CkuvDomWidget;
 class CkuvDomLayout;
 class CkuvDomLayoutItem;
@@ -72,6 +73,13 @@ public:
     CkuvDomAction *actionByName(const CkuvString &name) const;
 
     bool printDependencies(const CkuvString &fileName);
+    // Why the last compile or printDependencies returned false (empty after
+    // a success): one line a user can act on.
+    CkuvString errorString() const { return m_error; }
+    void setErrorString(const CkuvString &reason) { m_error = reason; }
+    // Opens the named file, or standard input for an empty name, for reading;
+    // on failure the error string says why.
+    bool openInput(CkuvFile *file, const CkuvString &fileName);
     bool compile(const CkuvString &fileName, CkuvDomUI *ui, CkuvTextStream *output = nullptr);
     bool compile(const CkuvString &fileName, CkuvTextStream *output = nullptr);
 
@@ -81,6 +89,7 @@ private:
     CkuvOption m_option;
     CkuvTextStream m_stdout;
     CkuvTextStream *m_output;
+    CkuvString m_error;
 
     CkuvHash<CkuvDomWidget *, CkuvString> m_widgets;
     CkuvHash<CkuvDomLayout *, CkuvString> m_layouts;

@@ -50,6 +50,7 @@ static const HeaderRow classHeaderTable[] = {
     {"kernel", "kuvthread.h", "CkuvThread"},
     {"kernel", "kuvtime.h", "CkuvDate CkuvTime CkuvDateTime"},
     {"kernel", "kuvtimer.h", "CkuvTimer"},
+    {"kernel", "kuvvariant.h", "CkuvVariant"},
     {"kernel", "kuvvector.h", "CkuvVectorData CkuvVectorTypedData CkuvVector CkuvVectorIterator CkuvMutableVectorIterator"},
     {"kernel", "kuvwritereadlock.h", "CkuvReadWriteLock CkuvReadLocker CkuvWriteLocker"},
     {"kernel/codecs", "kuvtextcodec.h", "CkuvTextCodec CkuvTextEncoder CkuvTextDecoder"},
@@ -93,13 +94,12 @@ static const HeaderRow classHeaderTable[] = {
     {"painting", "kuvsize.h", "CkuvSize CkuvSizeF"},
     {"window", "kuvapplication.h", "CkuvApplication"},
     {"window", "kuvenum.h", "KUV"},
-    {"window", "kuvwidget.h", "CkuvWidgetData CkuvWidget"},
+    {"window", "kuvwidget.h", "CkuvWidgetData CkuvWidget CkuvShowEvent CkuvHideEvent CkuvCloseEvent"},
     {"window", "kuvwindowdefs.h", "CkuvWidgetList CkuvWidgetMapper"},
     {"window", "kuvwindowevent.h",
-     "CkuvMouseEvent CkuvWheelEvent CkuvKeyEvent CkuvFocusEvent CkuvPaintEvent CkuvUpdateEvent CkuvMoveEvent "
-     "CkuvResizeEvent CkuvCloseEvent CkuvShowEvent CkuvHideEvent"},
+     "CkuvMouseEvent CkuvKeyEvent CkuvFocusEvent CkuvPaintEvent CkuvUpdateEvent CkuvMoveEvent CkuvResizeEvent"},
     {"window/widgets", "kuvabstractbutton.h", "CkuvAbstractButton"},
-    {"window/widgets", "kuvabstractscrollarea.h", "CkuvAbstractScrollArea"},
+    {"window/widgets", "kuvabstractscrollarea.h", "CkuvAbstractScrollArea CkuvWheelEvent"},
     {"window/widgets", "kuvabstractslider.h", "CkuvAbstractSlider"},
     {"window/widgets", "kuvabstractspinbox.h", "CkuvAbstractSpinBox"},
     {"window/widgets", "kuvaction.h", "CkuvAction"},
@@ -162,22 +162,41 @@ static const HeaderRow classHeaderTable[] = {
      "CkuvStyleOptionToolButton CkuvStyleOptionComboBox"},
 };
 
-CkuvWriteIncludes::CkuvWriteIncludes(CkuvFormCompiler *compiler)
-    : CkuvFormCompilerPass(compiler)
+// Calls f(class name, header file name, header path) for every class of the table.
+template <typename F>
+static void forEachClass(F f)
 {
     for (const HeaderRow &row : classHeaderTable) {
-        const CkuvString path = CkuvString::fromLatin1(row.directory) + "/" + CkuvString::fromLatin1(row.header);
-        m_headerPaths.insert(CkuvString::fromLatin1(row.header), path);
+        const CkuvString header = CkuvString::fromLatin1(row.header);
+        const CkuvString path = CkuvString::fromLatin1(row.directory) + "/" + header;
         const char *c = row.classes;
         while (*c) {
             const char *end = strchr(c, ' ');
             const int n = end ? int(end - c) : int(strlen(c));
-            m_classHeaders.insert(CkuvString::fromLatin1(c, n), path);
+            f(CkuvString::fromLatin1(c, n), header, path);
             c += n;
             while (*c == ' ')
                 ++c;
         }
     }
+}
+
+CkuvWriteIncludes::CkuvWriteIncludes(CkuvFormCompiler *compiler)
+    : CkuvFormCompilerPass(compiler)
+{
+    forEachClass([this](const CkuvString &className, const CkuvString &header, const CkuvString &path) {
+        m_headerPaths.insert(header, path);
+        m_classHeaders.insert(className, path);
+    });
+}
+
+CkuvMap<CkuvString, CkuvString> CkuvWriteIncludes::classHeaderPaths()
+{
+    CkuvMap<CkuvString, CkuvString> paths;
+    forEachClass([&paths](const CkuvString &className, const CkuvString &, const CkuvString &path) {
+        paths.insert(className, path);
+    });
+    return paths;
 }
 
 CkuvWriteIncludes::~CkuvWriteIncludes() = default;
@@ -239,9 +258,69 @@ void CkuvWriteIncludes::acceptCustomWidget(CkuvDomCustomWidget *node)
         add(className);
 }
 
+// The generated statements of a property use value classes (and the KUV
+// enumerations) that the widget's own header need not bring: each gets its
+// header, so that a generated header compiles on its own.
+void CkuvWriteIncludes::acceptProperty(CkuvDomProperty *node)
+{
+    auto addAll = [this](std::initializer_list<const char *> classes) {
+        for (const char *c : classes)
+            add(CkuvString::fromLatin1(c));
+    };
+    // An enumeration or flag value: the scopes the table knows ("Zk::" is
+    // the KUV scope); an unknown scope gets no guessed header.
+    auto addScopes = [this](const CkuvString &value) {
+        for (const CkuvString &part : value.split(CkuvChar('|'))) {
+            const int scope = part.indexOf(CkuvString::fromLatin1("::"));
+            if (scope <= 0)
+                continue;
+            CkuvString name = part.left(scope).trimmed();
+            if (name == CkuvString::fromLatin1("Zk"))
+                name = CkuvString::fromLatin1("KUV");
+            else if (name.startsWith(CkuvChar('Z')))
+                name = CkuvString::fromLatin1("Ckuv") + name.mid(1);
+            if (m_classHeaders.contains(name))
+                add(name);
+        }
+    };
+    if (node->hasAttributeStdSet() && node->attributeStdSet() == 0)
+        add(CkuvString::fromLatin1("CkuvVariant"));
+    switch (node->kind()) {
+    case CkuvDomProperty::Color: addAll({"CkuvRgba"}); break;
+    case CkuvDomProperty::Cursor:
+    case CkuvDomProperty::CursorShape: addAll({"CkuvCursor", "KUV"}); break;
+    case CkuvDomProperty::Enum: addScopes(node->elementEnum()); break;
+    case CkuvDomProperty::Set: addScopes(node->elementSet()); break;
+    case CkuvDomProperty::Font: addAll({"CkuvFont"}); break;
+    case CkuvDomProperty::IconSet:
+    case CkuvDomProperty::Pixmap: addAll({"CkuvIcon", "CkuvImage", "CkuvSize"}); break;
+    case CkuvDomProperty::Palette: addAll({"CkuvPalette", "CkuvBrush", "CkuvRgba", "CkuvGradient"}); break;
+    case CkuvDomProperty::Point: addAll({"CkuvPoint"}); break;
+    case CkuvDomProperty::Rect: addAll({"CkuvRect", "CkuvSize"}); break;
+    case CkuvDomProperty::Size: addAll({"CkuvSize"}); break;
+    case CkuvDomProperty::SizePolicy: addAll({"CkuvSizePolicy"}); break;
+    case CkuvDomProperty::StringList: addAll({"CkuvStringList"}); break;
+    case CkuvDomProperty::Date:
+    case CkuvDomProperty::Time:
+    case CkuvDomProperty::DateTime: addAll({"CkuvDateTime"}); break;
+    default: break;
+    }
+}
+
+// Items of combo boxes, lists and trees: their properties, nested items too.
+void CkuvWriteIncludes::addItems(const CkuvList<CkuvDomItem *> &items)
+{
+    for (CkuvDomItem *item : items) {
+        for (CkuvDomProperty *p : item->elementProperty())
+            acceptProperty(p);
+        addItems(item->elementItem());
+    }
+}
+
 void CkuvWriteIncludes::acceptWidget(CkuvDomWidget *node)
 {
     add(node->attributeClass());
+    addItems(node->elementItem());
     // The button group's header only when the form has a button group.
     if (m_compiler->isButton(node->attributeClass())) {
         const CkuvHash<CkuvString, CkuvDomProperty *> attributes = propertyMap(node->elementAttribute());

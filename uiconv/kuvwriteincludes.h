@@ -9,6 +9,8 @@
 
 namespace Zarvik {
 
+class CkuvDomItem;
+
 class KUV_EXPORT CkuvWriteIncludes : public CkuvTreeWalker, private CkuvFormCompilerPass {
 public:
     explicit CkuvWriteIncludes(CkuvFormCompiler *compiler);
@@ -22,11 +24,16 @@ public:
     void acceptSpacer(CkuvDomSpacer *node) override;
     void acceptIncludes(CkuvDomIncludes *node) override;
     void acceptInclude(CkuvDomInclude *node) override;
+    void acceptProperty(CkuvDomProperty *node) override;
+
+    // Framework class name to the header path that declares it.
+    static CkuvMap<CkuvString, CkuvString> classHeaderPaths();
 
     void add(const CkuvString &className);
 
 private:
     void record(const CkuvString &header, bool global);
+    void addItems(const CkuvList<CkuvDomItem *> &items);
 
     CkuvMap<CkuvString, bool> m_includeFlags;
     CkuvMap<CkuvString, bool> m_customClasses;

@@ -1,36 +1,23 @@
 #include "plot/scales/kuvplottextengine.h"
-#include "kernel/tools/kuvimage.h"
 #include "painting/kuvpainter.h"
 #include "plot/scales/kuvplotpainter.h"
 
-#include <algorithm>
 #include <map>
 
 namespace Zarvik {
 
 CkuvPlotTextEngine::~CkuvPlotTextEngine() = default;
 
-// The height of the text placed in rect by the flags, measured on a scratch image.
-static CkuvRectF measure(const CkuvFont &font, int flags, const CkuvString &text, int imageWidth,
-                         const CkuvRectF &rect)
-{
-    const int h = std::max(2 * font.fontSize(), 1);
-    CkuvImage scratch(std::max(imageWidth, 1), h, KUV::FormatArgb32);
-    CkuvPainter painter(&scratch);
-    painter.setFont(font);
-    return painter.boundingRect(rect, text.toStdString(), flags);
-}
-
+// Measured through the painter's shared metrics: no image per measurement.
 double CkuvPlotPlainTextEngine::heightForWidth(const CkuvFont &font, int flags, const CkuvString &text,
                                                double width) const
 {
-    return measure(font, flags, text, int(width), CkuvRectF(0, 0, width, 65535)).height();
+    return CkuvPainter::textBounds(font, CkuvRectF(0, 0, width, 65535), text.toStdString(), flags).height();
 }
 
 CkuvSizeF CkuvPlotPlainTextEngine::textSize(const CkuvFont &font, int flags, const CkuvString &text) const
 {
-    const CkuvRectF r =
-        measure(font, flags, text, 2 * text.length() * font.fontSize(), CkuvRectF(0, 0, 65535, 65535));
+    const CkuvRectF r = CkuvPainter::textBounds(font, CkuvRectF(0, 0, 65535, 65535), text.toStdString(), flags);
     return CkuvSizeF(r.width(), r.height());
 }
 

@@ -10,6 +10,7 @@
 #include "kernel/file/kuvtextstream.h"
 #include "uiconv/kuvuidriver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +27,8 @@ static void showHelp(const char *program)
     fprintf(stderr, "KUV user interface compiler %s.\n", version);
     fprintf(stderr,
             "Usage: %s [OPTION]... <UIFILE>\n\n"
-            "  -h, -help                 display this help and exit\n"
-            "  -v, -version              display version\n"
+            "  -h, -help, --help         display this help and exit\n"
+            "  -v, -version, --version   display version\n"
             "  -d, -dependencies         display the dependencies\n"
             "  -o <file>                 place the output into <file>\n"
             "  -tr <func>                use func() for i18n\n"
@@ -35,9 +36,33 @@ static void showHelp(const char *program)
             program);
 }
 
+// Long options are also taken with two dashes ("--help"), as most
+// command-line tools spell them.
 static bool is(const char *arg, const char *shortForm, const char *longForm)
 {
-    return (shortForm && strcmp(arg, shortForm) == 0) || (longForm && strcmp(arg, longForm) == 0);
+    if (shortForm && strcmp(arg, shortForm) == 0)
+        return true;
+    if (!longForm)
+        return false;
+    return strcmp(arg, longForm) == 0 || (arg[0] == '-' && strcmp(arg + 1, longForm) == 0);
+}
+
+// The failure line names the input and the reason the driver gives.
+static void reportInvalid(const char *fileName, const CkuvUIDriver &driver)
+{
+    const std::string shown = fileName ? std::string(CkuvString::fromUtf8(fileName).toLocal8Bit().constData())
+                                       : std::string("<stdin>");
+    const std::string why = driver.errorString().toLocal8Bit().constData();
+    if (why.empty())
+        fprintf(stderr, "File '%s' is not valid\n", shown.c_str());
+    else
+        fprintf(stderr, "File '%s' is not valid: %s\n", shown.c_str(), why.c_str());
+}
+
+// The front end's output message, with the file and the reason after it.
+static void cannotCreate(const std::string &path, const char *why)
+{
+    fprintf(stderr, "Could not create output file '%s': %s\n", path.c_str(), why);
 }
 
 int main(int argc, char **argv)
@@ -85,8 +110,12 @@ int main(int argc, char **argv)
     else
         option.headerProtection = 0;
 
-    if (option.dependencies)
-        return driver.printDependencies(inputFile) ? 0 : 1;
+    if (option.dependencies) {
+        if (driver.printDependencies(inputFile))
+            return 0;
+        reportInvalid(fileName, driver);
+        return 1;
+    }
 
     // The output goes to a temporary file beside the named one.
     std::string finalPath;
@@ -97,6 +126,7 @@ int main(int argc, char **argv)
         finalPath = option.outputFile.toLocal8Bit().constData();
         tempPath = finalPath + ".XXXXXX";
         const int fd = mkstemp(&tempPath[0]);
+        const int mkstempError = errno;
         if (fd >= 0)
             close(fd);
         if (fd >= 0)
@@ -104,7 +134,7 @@ int main(int argc, char **argv)
         if (fd < 0 || !file.open(KUV::WriteOnly)) {
             if (fd >= 0)
                 unlink(tempPath.c_str());
-            fprintf(stderr, "Could not create output file\n");
+            cannotCreate(finalPath, fd < 0 ? strerror(mkstempError) : file.errorString().c_str());
             return 1;
         }
         stream = new CkuvTextStream(&file);
@@ -112,12 +142,11 @@ int main(int argc, char **argv)
     }
 
     const bool ok = driver.compile(inputFile, stream);
-    if (!ok) {
-        const std::string shown = fileName ? std::string(inputFile.toLocal8Bit().constData()) : std::string("<stdin>");
-        fprintf(stderr, "File '%s' is not valid\n", shown.c_str());
-    }
+    if (!ok)
+        reportInvalid(fileName, driver);
 
     bool written = true;
+    std::string why;
     if (stream) {
         stream->flush();
         delete stream;
@@ -129,11 +158,15 @@ int main(int argc, char **argv)
             umask(mask);
             chmod(tempPath.c_str(), 0666 & ~mask);
             written = rename(tempPath.c_str(), finalPath.c_str()) == 0;
+            if (!written)
+                why = strerror(errno);
+        } else if (!written) {
+            why = file.errorString();
         }
         if (!ok || !written)
             unlink(tempPath.c_str());
         if (ok && !written)
-            fprintf(stderr, "Could not create output file\n");
+            cannotCreate(finalPath, why.c_str());
     }
     return ok && written ? 0 : 1;
 }

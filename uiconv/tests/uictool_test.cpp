@@ -84,8 +84,8 @@ protected:
 
 const char helpText[] = "KUV user interface compiler 4.0.\n"
                         "Usage: %s [OPTION]... <UIFILE>\n\n"
-                        "  -h, -help                 display this help and exit\n"
-                        "  -v, -version              display version\n"
+                        "  -h, -help, --help         display this help and exit\n"
+                        "  -v, -version, --version   display version\n"
                         "  -d, -dependencies         display the dependencies\n"
                         "  -o <file>                 place the output into <file>\n"
                         "  -tr <func>                use func() for i18n\n"
@@ -119,6 +119,7 @@ TEST_F(UicTool, HelpVersionAndArgumentErrors)
     } cases[] = {
         {"form.ui -o", 1, true},  {"form.ui form.ui -h", 1, true}, {"-h form.ui form.ui", 0, true},
         {"-help", 0, true},       {"-tr", 1, true},                {"-postfix", 1, true},
+        {"--help", 0, true},      {"form.ui --help", 0, true},
     };
     for (const auto &c : cases) {
         const ToolRun r = run(c.arguments);
@@ -126,23 +127,40 @@ TEST_F(UicTool, HelpVersionAndArgumentErrors)
         EXPECT_EQ(r.err, c.showsHelp ? help() : std::string()) << c.arguments;
         EXPECT_EQ(r.out, "") << c.arguments;
     }
-    const ToolRun v = run("-v form.ui");
-    EXPECT_EQ(v.code, 0);
-    EXPECT_EQ(v.err, "KUV user interface compiler 4.0.\n");
-    EXPECT_EQ(v.out, "");
+    for (const char *version : {"-v form.ui", "--version"}) {
+        const ToolRun v = run(version);
+        EXPECT_EQ(v.code, 0);
+        EXPECT_EQ(v.err, "KUV user interface compiler 4.0.\n");
+        EXPECT_EQ(v.out, "");
+    }
 }
 
-TEST_F(UicTool, InvalidInputs)
+// Each failure names the input and says why, for compiling and for the
+// dependency listing alike.
+TEST_F(UicTool, InvalidInputsSayWhy)
 {
+    writeFile(file("broken.ui"), "<ui version=\"4.0\">\n<widget class=\"ZWidget\"");
+    writeFile(file("other.ui"), "<?xml version=\"1.0\"?><html><widget class=\"ZWidget\"/></html>");
+    writeFile(file("empty.ui"), "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Form</class></ui>");
+    mkdir(file("folder.ui").c_str(), 0755);
+    const std::string tooOld = "kuvuic: file generated with too old version of form editor\n";
     const struct {
         const char *arguments;
         const char *input;
-        const char *err;
+        std::string err;
     } cases[] = {
-        {"-x", "/dev/null", "File '-x' is not valid\n"},
-        {"old.ui", "/dev/null", "kuvuic: file generated with too old version of form editor\nFile 'old.ui' is not valid\n"},
-        {"", "old.ui", "kuvuic: file generated with too old version of form editor\nFile '<stdin>' is not valid\n"},
-        {"", "/dev/null", "File '<stdin>' is not valid\n"},
+        {"-x", "/dev/null", "File '-x' is not valid: cannot open it: No such file or directory\n"},
+        {"folder.ui", "/dev/null", "File 'folder.ui' is not valid: it is a directory\n"},
+        {"old.ui", "/dev/null", tooOld + "File 'old.ui' is not valid: format version '3.3' is below 4.0\n"},
+        {"", "old.ui", tooOld + "File '<stdin>' is not valid: format version '3.3' is below 4.0\n"},
+        {"", "/dev/null", "File '<stdin>' is not valid: not well-formed XML at line 1, column 1: unexpected end of file\n"},
+        {"broken.ui", "/dev/null",
+         "File 'broken.ui' is not valid: not well-formed XML at line 2, column 24: unexpected end of file\n"},
+        {"other.ui", "/dev/null", tooOld + "File 'other.ui' is not valid: the root element <html> has no format version\n"},
+        {"empty.ui", "/dev/null", "File 'empty.ui' is not valid: the form has no top-level <widget> element\n"},
+        {"-d missing.ui", "/dev/null", "File 'missing.ui' is not valid: cannot open it: No such file or directory\n"},
+        {"-d broken.ui", "/dev/null",
+         "File 'broken.ui' is not valid: not well-formed XML at line 2, column 24: unexpected end of file\n"},
     };
     for (const auto &c : cases) {
         const ToolRun r = run(c.arguments, c.input);
@@ -197,7 +215,7 @@ TEST_F(UicTool, FailedRunLeavesTheOutputFileAlone)
 
     const ToolRun missing = run("-o nodir/out.h form.ui");
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.err, "Could not create output file\n");
+    EXPECT_EQ(missing.err, "Could not create output file 'nodir/out.h': No such file or directory\n");
 }
 
 TEST_F(UicTool, DependenciesGoToStandardOutput)
@@ -212,8 +230,33 @@ TEST_F(UicTool, DependenciesGoToStandardOutput)
 
     r = run("-dependencies old.ui");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "kuvuic: file generated with too old version of Form editor\n");
-    r = run("-d missing.ui");
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "kuvuic: file generated with too old version of Form editor\n"
+                     "File 'old.ui' is not valid: format version '3.3' is below 4.0\n");
+}
+
+// The root is the form's element, whatever comes before it: a declaration,
+// a comment, an instruction.
+TEST_F(UicTool, DependenciesOfAFormWithADeclaration)
+{
+    writeFile(file("decl.ui"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- made by hand -->\n"
+                               "<?editor x?>\n<ui version=\"4.0\"><includes><include>a.h</include></includes>"
+                               "<widget class=\"ZWidget\"/></ui>\n");
+    ToolRun r = run("-d decl.ui");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "a.h\n");
     EXPECT_EQ(r.err, "");
+
+    // Every form of the panel.
+    const char *root = getenv("KUV_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    char absolute[PATH_MAX];
+    ASSERT_NE(realpath(root, absolute), nullptr);
+    const std::string forms = std::string(absolute) + "/moldhmi/forms/";
+    for (const char *name : {"overview.ui", "clamp.ui", "mainwindow.ui", "numpadbox.ui", "chargecurve.ui"}) {
+        r = run("-d " + forms + name);
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << name;
+    }
+    r = run("-d " + forms + "overview.ui");
+    EXPECT_NE(r.out.find("sensor/kuvdoublespinboxsensor.h\n"), std::string::npos) << r.out;
 }

@@ -32,18 +32,39 @@ TEST(UiIncludes, ClassesIncludesAndCustomWidgets)
     EXPECT_EQ(c.code.substr(0, c.code.find("namespace Zarvik")),
               "#include <glob.h>\n"
               "#include <kernel/kuvconnection.h>\n"
-              "#include <window/widgets/display/kuvlabel.h>\n"
+              "#include <window/widgets/kuvlabel.h>\n"
               "#include \"mygauge.h\"\n"
               "#include <window/kuvapplication.h>\n"
               "#include <window/kuvwidget.h>\n"
               "#include <window/widgets/kuvbuttongroup.h>\n"
-              "#include <window/widgets/display/kuvframe.h>\n"
-              "#include <window/widgets/layouts/kuvgridlayout.h>\n"
-              "#include <window/widgets/display/kuvlabel.h>\n"
-              "#include <window/widgets/layouts/kuvlayoutitem.h>\n"
-              "#include <window/widgets/buttons/kuvradiobutton.h>\n"
+              "#include <window/widgets/kuvframe.h>\n"
+              "#include <window/widgets/kuvgridlayout.h>\n"
+              "#include <window/widgets/kuvlabel.h>\n"
+              "#include <window/widgets/kuvlayoutitem.h>\n"
+              "#include <window/widgets/kuvradiobutton.h>\n"
               "#include \"z.h\"\n\n");
     EXPECT_NE(c.errors.find("bad\"name.h"), std::string::npos);
+}
+
+// Values of properties and items bring the headers of their classes and of
+// the KUV enumerations, so a generated header compiles on its own.
+TEST(UiIncludes, PropertyValuesBringTheirHeaders)
+{
+    const Compiled c = compile(form(
+        P("geometry", "<rect><x>0</x><y>0</y><width>9</width><height>9</height></rect>") +
+        W("ZLabel", "a", P("alignment", "<set>Zk::AlignRight|Zk::AlignVCenter</set>") +
+                             P("frameShape", "<enum>ZFrame::Box</enum>") + P("font", "<font><pointsize>9</pointsize></font>")) +
+        W("ZComboBox", "c", "<item>" + P("icon", "<iconset>:/a.png</iconset>") + "</item>") +
+        W("ZLabel", "b", P("cursor", "<cursorShape>ArrowCursor</cursorShape>") +
+                             P("mode", "<enum>Unknown::Value</enum>") +
+                             P("extra", "<number>1</number>", " stdset=\"0\""))));
+    const std::string includes = c.code.substr(0, c.code.find("namespace Zarvik"));
+    for (const char *header : {"kernel/kuvvariant.h", "painting/kuvfont.h", "painting/kuvrect.h", "painting/kuvsize.h",
+                               "window/kuvenum.h", "window/widgets/kuvcursor.h", "window/widgets/kuvicon.h",
+                               "window/widgets/kuvcombobox.h"})
+        EXPECT_NE(includes.find(std::string("#include <") + header + ">\n"), std::string::npos) << header;
+    // A scope the table does not know gets no guessed header.
+    EXPECT_EQ(includes.find("unknown"), std::string::npos) << includes;
 }
 
 TEST(UiDeclaration, ClassMembersAndNamespaces)

@@ -147,9 +147,16 @@ TEST(PenBrush, BrushCopiesAndEquality)
     EXPECT_NE(CkuvBrush(KUV::red), CkuvBrush(KUV::blue));
     EXPECT_NE(CkuvBrush(KUV::red), CkuvBrush());
 
-    const CkuvBrush gradient{CkuvLinearGradient(0, 0, 1, 1)};
+    CkuvLinearGradient linear(0, 0, 1, 1);
+    linear.addStop(0.5, CkuvRgba(KUV::red));
+    const CkuvBrush gradient{linear};
     const CkuvBrush gradientCopy(gradient);
-    EXPECT_EQ(gradient, gradient);
+    // A copy carries the same gradient, yet two gradient brushes are never equal.
+    EXPECT_EQ(gradientCopy.brushType(), KUV::GradientBrush);
+    EXPECT_EQ(gradientCopy.gradient().type(), KUV::LinearGradient);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(gradientCopy.gradient().geometry(i), linear.geometry(i)) << i;
+    EXPECT_TRUE(gradientCopy.gradient().stops() == linear.stops());
     EXPECT_NE(gradientCopy, gradient);
     const CkuvImage img(2, 2, KUV::FormatArgb32);
     const CkuvBrush image(img), imageCopy(image);

@@ -2,10 +2,12 @@
 
 #include "datastorage/kuvdbstoragefactory.h"
 #include "kernel/messaging/kuvdatasensor.h"
+#include "kernel/tests/kuvlooptest.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "kernel/kuvapplicationplus.h"
@@ -385,10 +387,41 @@ TEST_F(DataTest, TriggersUnderConcurrentStorageUpdates)
     });
     task->listenParams();
     CkuvApplicationPlus::dataSensor()->setDetectTimeInterval(5);
-    task->start();
+    // The link's send loop, played by a thread of the test: it takes each
+    // frame as the task's loop does (a triggered frame is composed from the
+    // storage when taken) and keeps what the host would receive.
+    std::mutex delivered;
+    std::vector<CkuvByteArray> frames;
+    std::atomic<bool> stop{false};
+    std::thread link([&]() {
+        CkuvByteArray frame;
+        while (!stop) {
+            if (task->takeFrame(frame)) {
+                std::lock_guard<std::mutex> g(delivered);
+                frames.push_back(frame);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    });
+    // The value of item 130 a delivered frame carries: flag, one schema
+    // record (2 + 9 bytes), one rowset value (2 + 2 + 4 bytes).
+    auto carried = [](const Frame &f) -> long long {
+        if (f.body.size() != 1 + 2 + 9 + 2 + 2 + 4 || kuviLomGet<unsigned int>(f.body.constData(), 3) != 130 ||
+            kuviLomGet<unsigned short>(f.body.constData(), 14) != 4)
+            return -1;
+        return kuviLomGet<int>(f.body.constData(), 16);
+    };
+    auto lastCarried = [&]() {
+        std::lock_guard<std::mutex> g(delivered);
+        Frame f;
+        return !frames.empty() && splitFrame(frames.back(), f) ? carried(f) : -1;
+    };
+
+    const long long updates = 3000;
     std::atomic<bool> done{false};
     std::thread writer([&]() {
-        for (long long i = 1; i <= 3000; ++i) {
+        for (long long i = 1; i <= updates; ++i) {
             storage()->updateValue(130u, CkuvVariant(i), true);
             if (i % 30 == 0)
                 CkuvThread::msleep(1);
@@ -399,19 +432,28 @@ TEST_F(DataTest, TriggersUnderConcurrentStorageUpdates)
         for (unsigned int i = 0; i < 3000 && !done; ++i)
             task->winProc(1016, 0, i & 1);
     });
-    while (!done) {
-        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);
-        CkuvThread::msleep(1);
-    }
+    // The data-change events are delivered here; the last one triggers a
+    // frame composed after the last update.
+    EXPECT_TRUE(kuvtest::pumpUntil([&]() { return done && lastCarried() == updates; }, 30000))
+        << "last value delivered: " << lastCarried();
     writer.join();
     messages.join();
-    for (int i = 0; i < 50; ++i) {
-        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);
-        CkuvThread::msleep(5);
-    }
+    stop = true;
+    link.join();
     task->cancelListenParams();
     CkuvApplicationPlus::dataSensor()->setDetectTimeInterval(200);
-    EXPECT_GT(d()->framesComposed.load(), 0);
+
+    // Every delivered frame is a whole dynamic-data frame of the member,
+    // carrying a value the storage held.
+    ASSERT_FALSE(frames.empty());
+    for (const CkuvByteArray &bytes : frames) {
+        Frame f;
+        ASSERT_TRUE(splitFrame(bytes, f));
+        EXPECT_EQ(f.id, 0x03000030u);
+        const long long value = carried(f);
+        EXPECT_GE(value, 0);
+        EXPECT_LE(value, updates);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "database/kuvsqlitedb.h"
 #include "datastorage/kuvdbstoragefactory.h"
+#include "kernel/tests/kuvlooptest.h"
 #include "kernel/time/kuvtime_p.h"
 #include "kuvdemo/ilom/kuvmanufactureplan.h"
 
@@ -108,13 +109,6 @@ protected:
     {
         host.sendTo(panelPort, hostFrame(id, body, option));
     }
-    template <typename F>
-    bool waitFor(F cond)
-    {
-        for (int i = 0; i < 2500 && !cond(); ++i)
-            CkuvThread::msleep(2);
-        return cond();
-    }
 
     Endpoint host;
     unsigned short panelPort = 0;
@@ -130,7 +124,7 @@ TEST_F(EndToEndTest, OnlineExchangeUpdateAndData)
     EXPECT_EQ(f.mac, std::string(kMac, 6));
     EXPECT_EQ(f.version, 3);
     hostSends(RecvDynVer, le<unsigned int>(0x22));
-    ASSERT_TRUE(waitFor([this]() { return task->lineStatus() & CkuvTaskiLom::DynamicUpdate; }));
+    ASSERT_TRUE(kuvtest::waitUntil([this]() { return task->lineStatus() & CkuvTaskiLom::DynamicUpdate; }));
 
     // The host replaces the family: stored and written back to the INI files.
     CkuvByteArray update = le<unsigned int>(5);
@@ -155,7 +149,7 @@ TEST_F(EndToEndTest, OnlineExchangeUpdateAndData)
     hostSends(RecvAddress, bytes({0, 0, 0, 0, 1, 0, 0, 0x7F}));
     hostSends(RecvConfirm, bytes({0xE4, 0x07, 0x0A, 0x1A, 0x0A, 0x31, 0x98, 0x3A}));
     hostSends(RecvHeartbeat, le<unsigned int>(1000));
-    ASSERT_TRUE(waitFor([this]() { return task->lineStatus() == 0x40; }));
+    ASSERT_TRUE(kuvtest::waitUntil([this]() { return task->lineStatus() == 0x40; }));
 
     // A datagram from another address is not taken.
     {
@@ -206,7 +200,7 @@ TEST_F(EndToEndTest, OnlineExchangeUpdateAndData)
 
     // The host falls silent: the link restarts and asks for the version again.
     ILOM_HEARTBEAT_TIME = 300;
-    ASSERT_TRUE(waitFor([this]() { return task->lineStatus() != 0x40; }));
+    ASSERT_TRUE(kuvtest::waitUntil([this]() { return task->lineStatus() != 0x40; }));
     ASSERT_TRUE(expect(0x01000004, f));
     EXPECT_EQ(f.body, le<unsigned int>(0x22));
 }

@@ -1,5 +1,6 @@
 #include "support/ilomlinkfixture.h"
 
+#include "kernel/tests/kuvlooptest.h"
 #include "kernel/time/kuvtime_p.h"
 
 #include <cstring>
@@ -363,14 +364,9 @@ TEST_F(LinkTest, RestartMessageRunsOnTheWorker)
         std::lock_guard<std::mutex> g(iface->fake.lock);
         return iface->fake.setAddresses.size();
     };
-    auto waitFor = [](auto cond) {
-        for (int i = 0; i < 5000 && !cond(); ++i)
-            CkuvThread::msleep(2);
-        return cond();
-    };
     // Link up and socket bound: the check asks for the dynamic version.
-    ASSERT_TRUE(waitFor([this]() { return task->lineStatus() == 0x74; }));
-    ASSERT_TRUE(waitFor([this]() { return task->queuedFrames() > 0; }));
+    ASSERT_TRUE(kuvtest::waitUntil([this]() { return task->lineStatus() == 0x74; }));
+    ASSERT_TRUE(kuvtest::waitUntil([this]() { return task->queuedFrames() > 0; }));
     CkuvByteArray frame;
     ASSERT_TRUE(task->takeFrame(frame));
     Frame f;
@@ -378,7 +374,7 @@ TEST_F(LinkTest, RestartMessageRunsOnTheWorker)
     EXPECT_EQ(f.id, 0x01000004u);
     const std::size_t before = restarts();
     EXPECT_EQ(task->winProc(1513, 0, 0), 1);
-    EXPECT_TRUE(waitFor([&]() { return restarts() > before; }));
+    EXPECT_TRUE(kuvtest::waitUntil([&]() { return restarts() > before; }));
 }
 
 } // namespace

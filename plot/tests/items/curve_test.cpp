@@ -45,12 +45,24 @@ struct Stage {
     CkuvImage image = CkuvImage(200, 120, KUV::FormatArgb32);
 };
 
-// Ink at (x, y) or one pixel beside it: a one-pixel line on a whole coordinate may land on
-// either neighbour.
-bool inkNear(const CkuvImage &image, int x, int y)
+// Ink at exactly (x, y). A one-pixel line on the whole coordinate c covers
+// the pixel row or column c (the pixel whose left or top edge is c); the
+// message shows the 3x3 neighbourhood when the check fails.
+::testing::AssertionResult inkAt(const CkuvImage &image, int x, int y)
 {
-    return kuvtest::anyInk(image, x - 1, y - 1, x + 2, y + 2);
+    std::string around;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx)
+            around += kuvtest::alphaAt(image, x + dx, y + dy) ? '#' : '.';
+        around += dy < 1 ? "/" : "";
+    }
+    if (kuvtest::alphaAt(image, x, y))
+        return ::testing::AssertionSuccess() << "ink at (" << x << ", " << y << "), around " << around;
+    return ::testing::AssertionFailure() << "no ink at (" << x << ", " << y << "), around " << around;
 }
+
+// Ink anywhere in the 3x3 pixels around (x, y).
+bool inkAround(const CkuvImage &image, int x, int y) { return kuvtest::anyInk(image, x - 1, y - 1, x + 2, y + 2); }
 
 CkuvVector<CkuvPointF> pts(std::initializer_list<std::pair<double, double>> list)
 {
@@ -194,17 +206,19 @@ TEST(PlotCurve, SticksRunFromTheBaseline)
     Stage s;
     s.draw(c);
     // x = 2 -> 52, baseline 0 -> y 100, value 5 -> y 60: a vertical stick.
-    EXPECT_TRUE(inkNear(s.image, 52, 80));
-    EXPECT_TRUE(inkNear(s.image, 52, 62));
-    EXPECT_FALSE(inkNear(s.image, 52, 50));
-    EXPECT_FALSE(inkNear(s.image, 60, 80));
+    EXPECT_TRUE(inkAt(s.image, 52, 80));
+    EXPECT_TRUE(inkAt(s.image, 52, 62));
+    EXPECT_FALSE(inkAt(s.image, 51, 80)); // one pixel wide
+    EXPECT_FALSE(inkAt(s.image, 53, 80));
+    EXPECT_FALSE(inkAround(s.image, 52, 50));
+    EXPECT_FALSE(inkAround(s.image, 60, 80));
 
     // Horizontal: from the baseline on the x axis (x 20) to the sample.
     c.setOrientation(CkuvPlotSeriesItem::Horizontal);
     Stage h;
     h.draw(c);
-    EXPECT_TRUE(inkNear(h.image, 30, 60));
-    EXPECT_FALSE(inkNear(h.image, 52, 80));
+    EXPECT_TRUE(inkAt(h.image, 30, 60));
+    EXPECT_FALSE(inkAround(h.image, 52, 80));
 }
 
 TEST(PlotCurve, StepsFollowOrientationAndInversion)
@@ -218,17 +232,19 @@ TEST(PlotCurve, StepsFollowOrientationAndInversion)
     Stage plain;
     plain.draw(c);
     // Horizontal first: (20,100) -> (100,100) -> (100,60) -> (180,60) -> (180,100).
-    EXPECT_TRUE(inkNear(plain.image, 60, 99));
-    EXPECT_TRUE(inkNear(plain.image, 140, 60));
-    EXPECT_FALSE(inkNear(plain.image, 20, 80));
+    EXPECT_TRUE(inkAt(plain.image, 60, 100));
+    EXPECT_FALSE(inkAt(plain.image, 60, 99));
+    EXPECT_FALSE(inkAt(plain.image, 60, 101));
+    EXPECT_TRUE(inkAt(plain.image, 140, 60));
+    EXPECT_FALSE(inkAround(plain.image, 20, 80));
 
     c.setCurveAttribute(CkuvPlotCurve::InvertedSteps, true);
     Stage inverted;
     inverted.draw(c);
     // Vertical first: (20,100) -> (20,60) -> (100,60) -> (100,100) -> (180,100).
-    EXPECT_TRUE(inkNear(inverted.image, 20, 80));
-    EXPECT_TRUE(inkNear(inverted.image, 60, 60));
-    EXPECT_FALSE(inkNear(inverted.image, 140, 60));
+    EXPECT_TRUE(inkAt(inverted.image, 20, 80));
+    EXPECT_TRUE(inkAt(inverted.image, 60, 60));
+    EXPECT_FALSE(inkAround(inverted.image, 140, 60));
 
     // A vertical curve steps vertically first without the attribute.
     c.setCurveAttribute(CkuvPlotCurve::InvertedSteps, false);
@@ -247,8 +263,8 @@ TEST(PlotCurve, FillsAgainstTheBaseline)
     c.setBrush(CkuvBrush(CkuvRgba(0, 200, 0, 0))); // alpha 0: no fill
     Stage a;
     a.draw(c);
-    EXPECT_FALSE(inkNear(a.image, 100, 80));
-    EXPECT_TRUE(inkNear(a.image, 100, 60));
+    EXPECT_FALSE(inkAround(a.image, 100, 80));
+    EXPECT_TRUE(inkAt(a.image, 100, 60));
 
     c.setBrush(CkuvBrush(CkuvRgba(0, 200, 0)));
     c.setPen(CkuvPen(KUV::NoLine));
@@ -256,7 +272,7 @@ TEST(PlotCurve, FillsAgainstTheBaseline)
     b.draw(c);
     EXPECT_EQ(kuvtest::pixel(b.image, 100, 80), 0xff00c800u); // filled down to the baseline
     EXPECT_EQ(kuvtest::pixel(b.image, 100, 62), 0xff00c800u); // no outline
-    EXPECT_FALSE(inkNear(b.image, 100, 50));
+    EXPECT_FALSE(inkAround(b.image, 100, 50));
     plottest::keepPng(b.image, "curve_filled");
 
     // One sample: nothing to fill.
@@ -283,8 +299,8 @@ TEST(PlotCurve, DotsAsImageAndOneByOne)
         c.setPaintAttribute(attribute, true);
         Stage s;
         s.draw(c);
-        EXPECT_TRUE(inkNear(s.image, 100, 60));
-        EXPECT_TRUE(inkNear(s.image, 36, 92));
+        EXPECT_TRUE(inkAt(s.image, 100, 60));
+        EXPECT_TRUE(inkAt(s.image, 36, 92));
     }
 }
 
@@ -377,7 +393,7 @@ TEST(PlotCurve, LegendIconSizeAndIcon)
     // Line only: ink on the middle row, none at the top.
     plain.setLegendAttribute(CkuvPlotCurve::LegendLine, true);
     const CkuvImage line = plain.legendIcon(0, CkuvSizeF(10, 7));
-    EXPECT_TRUE(inkNear(line, 5, 3));
+    EXPECT_TRUE(inkAt(line, 5, 3));
     EXPECT_EQ(kuvtest::alphaAt(line, 5, 0), 0);
 }
 
@@ -393,7 +409,7 @@ TEST(PlotCurve, SticksReachABaselineAtAnInfinityOfTheScale)
     c.setPen(CkuvRgba(0, 0, 0), 1.0);
     s.draw(c);
     // x 5 -> 100; y 10 -> half way, 60.
-    EXPECT_TRUE(inkNear(s.image, 100, 62));
-    EXPECT_TRUE(inkNear(s.image, 100, 118));
-    EXPECT_FALSE(inkNear(s.image, 100, 55));
+    EXPECT_TRUE(inkAt(s.image, 100, 62));
+    EXPECT_TRUE(inkAt(s.image, 100, 118));
+    EXPECT_FALSE(inkAround(s.image, 100, 55));
 }

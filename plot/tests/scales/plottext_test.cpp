@@ -171,3 +171,27 @@ TEST(PlotPainter, PolylineTextAndFill)
     CkuvPlotPainter::drawText(&b.painter, 10, 5, CkuvString::fromUtf8("Ag"));
     EXPECT_EQ(plottest::inkBox(a.image), plottest::inkBox(b.image));
 }
+
+// The plain engine's sizes are those a painter on a real image measures,
+// for every alignment, empty and multi-byte texts and several fonts.
+TEST(PlotText, PlainEngineMeasuresAsAPainterDoes)
+{
+    const CkuvPlotPlainTextEngine engine;
+    const char *texts[] = {"", "0", "1000.5", "Temperature (\xe2\x84\x83)", "Druck bar \xc2\xb5m"};
+    for (int size : {8, 14, 31}) {
+        const CkuvFont font = plottest::sans(size);
+        CkuvImage image(400, 100, KUV::FormatArgb32);
+        CkuvPainter painter(&image);
+        painter.setFont(font);
+        for (const char *text : texts) {
+            for (int flags : {0, 0x01 | 0x20, 0x02 | 0x40, 0x04 | 0x80}) {
+                SCOPED_TRACE(std::string(text) + " size " + std::to_string(size) + " flags " + std::to_string(flags));
+                const CkuvRectF whole = painter.boundingRect(CkuvRectF(0, 0, 65535, 65535), text, flags);
+                EXPECT_EQ(engine.textSize(font, flags, CkuvString::fromUtf8(text)),
+                          CkuvSizeF(whole.width(), whole.height()));
+                const CkuvRectF narrow = painter.boundingRect(CkuvRectF(0, 0, 40, 65535), text, flags);
+                EXPECT_EQ(engine.heightForWidth(font, flags, CkuvString::fromUtf8(text), 40), narrow.height());
+            }
+        }
+    }
+}

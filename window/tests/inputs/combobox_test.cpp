@@ -158,3 +158,36 @@ TEST(ComboBoxDraw, FrameArrowAndText)
     EXPECT_GT(hint.width(), 40);
     EXPECT_EQ(box->minimumSizeHint(), hint);
 }
+
+// The calls a generated form's translateUi makes: clear, then addItem with
+// and without an icon; running it again gives the same items, not twice.
+TEST(ComboBox, AddItemAndClearAsGeneratedFormsUseThem)
+{
+    WindowSystem ws;
+    CkuvComboBox box;
+    std::vector<int> changes;
+    CkuvConnection::connection(&box, "currentIndexChanged(int)", nullptr, [&changes](int i) { changes.push_back(i); });
+    box.clear(); // an empty box: nothing to announce
+    EXPECT_TRUE(changes.empty());
+    for (int run = 0; run < 2; ++run) {
+        box.clear();
+        box.addItem("bar");
+        box.addItem(CkuvIcon(), "MPa", CkuvVariant(2));
+        EXPECT_EQ(box.count(), 2);
+        EXPECT_EQ(box.itemText(0), "bar");
+        EXPECT_EQ(box.itemText(1), "MPa");
+        EXPECT_EQ(box.itemData(1), CkuvVariant(2));
+        EXPECT_EQ(box.currentIndex(), 0);
+    }
+    EXPECT_EQ(changes, (std::vector<int>{0, -1, 0}));
+
+    box.setCurrentIndex(1);
+    box.showPopup();
+    ASSERT_TRUE(box.isPopupVisible());
+    box.clear();
+    EXPECT_FALSE(box.isPopupVisible());
+    EXPECT_EQ(box.count(), 0);
+    EXPECT_EQ(box.currentIndex(), -1);
+    EXPECT_EQ(box.currentText(), "");
+    EXPECT_EQ(box.itemText(0), "");
+}

@@ -141,6 +141,27 @@ void CkuvComboBox::insertItem(int index, const CkuvIcon &icon, const std::string
     update();
 }
 
+void CkuvComboBox::addItem(const std::string &text, const CkuvVariant &userData)
+{
+    insertItem(count(), CkuvIcon(), text, userData);
+}
+
+void CkuvComboBox::addItem(const CkuvIcon &icon, const std::string &text, const CkuvVariant &userData)
+{
+    insertItem(count(), icon, text, userData);
+}
+
+void CkuvComboBox::clear()
+{
+    KUV_D(CkuvComboBox);
+    if (isPopupVisible())
+        hidePopup();
+    d->items.clear();
+    updateGeometry();
+    d->choose(-1, false);
+    update();
+}
+
 std::string CkuvComboBox::itemText(int index) const
 {
     return index >= 0 && index < count() ? d_func()->items[size_t(index)].text : std::string();

@@ -29,6 +29,11 @@ public:
     // Inserts at index; an index outside 0..count() appends.
     void insertItem(int index, const CkuvIcon &icon, const std::string &text,
                     const CkuvVariant &userData = CkuvVariant());
+    // Append an item (the form compiler's item writer emits these).
+    void addItem(const std::string &text, const CkuvVariant &userData = CkuvVariant());
+    void addItem(const CkuvIcon &icon, const std::string &text, const CkuvVariant &userData = CkuvVariant());
+    // Removes every item and closes the list; no item is current afterwards.
+    void clear();
     std::string itemText(int index) const;
     CkuvVariant itemData(int index, int role = UserRole) const;
     CkuvIcon itemIcon(int index) const;

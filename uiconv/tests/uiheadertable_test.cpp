@@ -1,0 +1,148 @@
+// The form compiler's class-to-header table against the framework's
+// headers: every path the table gives for a class the framework has must be
+// a header the build offers (in the tree or as a public forwarding header),
+// and that header, with what it includes, must declare the class.
+
+#include "uiconv/kuvwriteincludes.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace Zarvik;
+
+namespace {
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// <build>/include, beside the folder of this test program.
+fs::path publicIncludeDir()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    const fs::path exe(std::string(buf, n > 0 ? size_t(n) : 0));
+    return exe.parent_path().parent_path() / "include";
+}
+
+// The names a header declares (not merely forward-declares): classes,
+// structures, the KUV scope, aliases.
+std::set<std::string> declaredNames(const std::string &text)
+{
+    static const std::regex declaration(
+        R"((?:class|struct)\s+(?:KUV_EXPORT\s+)?(Ckuv\w+)\b\s*(?:final\s*)?[:{<])"
+        R"(|namespace\s+(KUV)\b|using\s+(Ckuv\w+)\s*=|typedef\s[^;]*\b(Ckuv\w+)\s*;)");
+    std::set<std::string> names;
+    for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it) {
+        for (size_t i = 1; i < it->size(); ++i) {
+            if ((*it)[i].matched)
+                names.insert((*it)[i].str());
+        }
+    }
+    return names;
+}
+
+class HeaderTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *root = getenv("KUV_SOURCE_DIR");
+        ASSERT_NE(root, nullptr);
+        m_root = root;
+        m_public = publicIncludeDir();
+        ASSERT_TRUE(fs::is_directory(m_public)) << m_public;
+        // Every public header of the libraries (private parts and tests
+        // left out) and what it declares.
+        for (auto it = fs::recursive_directory_iterator(m_root); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string name = it->path().filename().string();
+            if (it->is_directory() && (name[0] == '.' || name.compare(0, 5, "build") == 0 || name == "tests")) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (!it->is_regular_file() || it->path().extension() != ".h" ||
+                name.find("_p.h") != std::string::npos)
+                continue;
+            for (const std::string &declared : declaredNames(readFile(it->path())))
+                m_frameworkNames.insert(declared);
+        }
+    }
+
+    // The file an include path names: in the tree, else a public forward.
+    fs::path resolve(const std::string &path) const
+    {
+        if (fs::is_regular_file(m_root / path))
+            return m_root / path;
+        if (fs::is_regular_file(m_public / path))
+            return m_public / path;
+        return fs::path();
+    }
+
+    // The names declared by a header and everything it includes.
+    std::set<std::string> declaredThrough(const fs::path &header) const
+    {
+        static const std::regex include(R"(#\s*include\s*[<"]([^>"]+)[>"])");
+        std::set<std::string> names;
+        std::set<fs::path> seen;
+        std::vector<fs::path> pending{header};
+        while (!pending.empty()) {
+            const fs::path file = pending.back();
+            pending.pop_back();
+            if (!seen.insert(file).second)
+                continue;
+            const std::string text = readFile(file);
+            for (const std::string &n : declaredNames(text))
+                names.insert(n);
+            for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
+                const fs::path next = resolve((*it)[1].str());
+                if (!next.empty())
+                    pending.push_back(next);
+            }
+        }
+        return names;
+    }
+
+    fs::path m_root;
+    fs::path m_public;
+    std::set<std::string> m_frameworkNames;
+};
+
+} // namespace
+
+TEST_F(HeaderTable, EveryPathOfAClassTheFrameworkHasResolvesAndDeclaresIt)
+{
+    const CkuvMap<CkuvString, CkuvString> table = CkuvWriteIncludes::classHeaderPaths();
+    ASSERT_FALSE(table.isEmpty());
+    ASSERT_TRUE(m_frameworkNames.count("CkuvWidget")) << "the header scan found the framework";
+    std::map<std::string, std::set<std::string>> byHeader;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        const std::string className = it.key().toStdString();
+        if (m_frameworkNames.count(className))
+            byHeader[it.value().toStdString()].insert(className);
+    }
+    EXPECT_TRUE(byHeader.count("window/kuvenum.h")) << "the KUV scope has a header";
+    for (const auto &entry : byHeader) {
+        const fs::path header = resolve(entry.first);
+        if (header.empty()) {
+            ADD_FAILURE() << entry.first << " (for " << *entry.second.begin() << ") is no header of the build";
+            continue;
+        }
+        const std::set<std::string> declared = declaredThrough(header);
+        for (const std::string &className : entry.second)
+            EXPECT_TRUE(declared.count(className)) << entry.first << " does not declare " << className;
+    }
+}

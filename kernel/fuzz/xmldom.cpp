@@ -35,6 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         if (again != written)
             abort();
+        // Without a declaration the bytes written are UTF-8 and read back as
+        // such, whatever instructions come first.
+        const CkuvDomNode head = first.firstChild();
+        if (!(head.isProcessingInstruction() && head.nodeName() == CkuvString("xml"))) {
+            CkuvDomDocument bytes;
+            if (!bytes.setContent(first.toByteArray(1), namespaces)
+                || bytes.toString(1) != roundTrip(first.toString(1), namespaces))
+                abort();
+        }
     }
     return 0;
 }

@@ -484,6 +484,7 @@ TEST(XmlDomElements, AttributesSharingALocalNameAreAllKept)
     CkuvDomDocument again;
     ASSERT_TRUE(again.setContent(doc.toString(0), true)) << str(doc.toString(0));
     EXPECT_EQ(again.documentElement().attributes().length(), 3);
+    EXPECT_EQ(str(again.toString(0)), str(doc.toString(0))); // in the order read
     EXPECT_EQ(str(again.documentElement().attributeNS(CkuvString("v"), CkuvString("x"))), "3");
 
     // the same namespaced attribute, or one written under the same name, is replaced

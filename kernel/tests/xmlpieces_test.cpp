@@ -146,3 +146,13 @@ TEST(XmlPieces, DomKeepsTextBehindAnInstructionNamedLikeTheDeclaration)
     ASSERT_TRUE(again.setContent(saved));
     EXPECT_EQ(again.documentElement().text(), CkuvString::fromUtf8("\xc3\xa9"));
 }
+
+// A zero byte ends the bytes of a document, in whichever piece it comes.
+TEST(XmlPieces, ZeroByteEndsTheDocumentInAnyPiece)
+{
+    const std::string doc("<a>x</a>\0<b/>", 13);
+    const ParseResult whole = parseXmlBytes(doc);
+    EXPECT_TRUE(whole.ok);
+    for (size_t cut = 1; cut < doc.size(); ++cut)
+        EXPECT_EQ(joined(parseXmlBytes(doc, {cut})), joined(whole)) << cut;
+}

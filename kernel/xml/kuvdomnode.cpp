@@ -454,7 +454,8 @@ CkuvDomNodePrivate *CkuvDomNamedNodeMapPrivate::namedItemNS(const CkuvString &ns
 
 void CkuvDomNamedNodeMapPrivate::add(CkuvDomNodePrivate *n)
 {
-    map.insert(map.lower_bound(n->name), std::make_pair(n->name, n));
+    // behind the entries of the same key: written back in the order read
+    map.insert(map.upper_bound(n->name), std::make_pair(n->name, n));
 }
 
 void CkuvDomNamedNodeMapPrivate::replaceSameName(CkuvDomNodePrivate *arg, CkuvDomNodePrivate *gone)

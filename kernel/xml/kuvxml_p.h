@@ -31,6 +31,7 @@ public:
     // decoded strictly: a byte that is not part of a character becomes
     // U+0000, which the reader refuses (no byte input yields it otherwise).
     bool decided = false;
+    bool zeroSeen = false;
     CkuvByteArray head;
     CkuvTextDecoder *decoder = nullptr; // the declared codec; null for UTF-8
     CkuvTextCodec::ConverterState utf8{CkuvTextCodec::InvalidToNull};

@@ -189,6 +189,7 @@ void CkuvXmlInputSourcePrivate::restart()
     delete decoder;
     decoder = nullptr;
     decided = false;
+    zeroSeen = false;
     head = CkuvByteArray();
     utf8.flags = CkuvTextCodec::InvalidToNull;
     utf8.remainingChars = 0;
@@ -199,9 +200,13 @@ void CkuvXmlInputSourcePrivate::restart()
 CkuvString CkuvXmlInputSource::fromRawData(const CkuvByteArray &data, bool beginning)
 {
     KUV_UNUSED(beginning);
+    // A zero byte ends the document's bytes, in whichever piece it comes.
+    if (d->zeroSeen)
+        return CkuvString("");
     int n = 0;
     while (n < data.size() && data.data()[n] != 0)
         ++n;
+    d->zeroSeen = n < data.size();
     if (d->decided)
         return d->decode(data.data(), n);
     d->head.append(data.data(), n);

@@ -2,7 +2,8 @@
 // parse, and writing reaches a fixed point. Without namespace processing the
 // first text written is already that fixed point; with it, one more round is
 // allowed, since names that are not namespace-well-formed (an undeclared
-// prefix, a name beginning with ':') are settled by the first one.
+// prefix, a name beginning with ':') are settled by the first one. The bytes
+// written for a document without a declaration read back as its text does.
 #include "tools/xml/kuvdom.h"
 
 #include <cstdlib>

@@ -202,9 +202,10 @@ TEST(Utf8, ChunkedDecodingEqualsOneShot)
 TEST(Utf8, DecoderDropsAMarkCutOverChunks)
 {
     for (int cut = 1; cut <= 3; ++cut) {
+        const char text[] = "\xef\xbb\xbf<a/>";
         CkuvTextDecoder decoder(codec("UTF-8"));
-        CkuvString s = decoder.toUnicode("\xef\xbb\xbf<a/>", cut);
-        s += decoder.toUnicode(CkuvByteArray("\xef\xbb\xbf<a/>" + cut));
+        CkuvString s = decoder.toUnicode(text, cut);
+        s += decoder.toUnicode(CkuvByteArray(&text[cut]));
         EXPECT_EQ(s, CkuvString("<a/>")) << cut;
     }
 }

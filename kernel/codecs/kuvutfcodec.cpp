@@ -689,12 +689,15 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
     kuint32 uc = state ? state->stateData[0] : 0;
     kuint32 min = state ? state->stateData[1] : 0;
     int i = 0;
-    if ((!state || !(state->flags & HeaderDone)) && length > 3 && in[0] == 0xef && in[1] == 0xbb
-        && in[2] == 0xbf) {
+    // Without a state the call is the whole input, and a mark alone is kept
+    // as a character. With one, the mark is the first character of the
+    // stream, however the stream is cut: until that character is known,
+    // HeaderDone stays clear.
+    bool headerDone = state && (state->flags & HeaderDone);
+    if (!state && length > 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
         i = 3;
-        if (state)
-            state->flags |= HeaderDone;
-    }
+    if (!state)
+        headerDone = true;
     CkuvString s = unitBuffer(length + 2);
     if (s.isNull())
         return CkuvString("");
@@ -712,17 +715,21 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
                     if (uc < min || uc > 0x10ffff) {
                         *o++ = 0xfffd;
                         ++invalid;
-                    } else {
+                    } else if (uc != 0xfeff || headerDone) {
                         o = putUcs4(o, uc);
                     }
+                    headerDone = true;
                 }
             } else {
                 *o++ = 0xfffd; // the interrupting byte goes with the broken sequence
                 ++invalid;
                 need = 0;
+                headerDone = true;
             }
             continue;
         }
+        if (ch < 0x80 || (ch & 0xc0) == 0x80 || ch >= 0xf8)
+            headerDone = true;
         if (ch < 0x80) {
             const int run = asciiToUnits(o, in + i, length - i);
             o += run;
@@ -737,9 +744,7 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
         // stray continuation bytes and 0xf8..0xff are skipped
     }
     if (state) {
-        // The head of the stream has passed: a mark at the start of a later
-        // chunk is a character, as it is when the input comes in one piece.
-        if (length > 0)
+        if (headerDone)
             state->flags |= HeaderDone;
         state->remainingChars = need;
         state->stateData[0] = need ? uc : 0;

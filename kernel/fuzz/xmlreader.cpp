@@ -1,24 +1,39 @@
-// The reader on arbitrary text: read whole and read in pieces (sizes taken
-// from the input) must give the same events and the same result.
+// The reader on arbitrary input: read whole and read in pieces (sizes taken
+// from the input) must give the same events and the same result, both for
+// text and for bytes, whose pieces may cut characters, byte-order marks and
+// declarations.
 #include "../tests/xmltestsupport.h"
 
 #include <cstdlib>
 
 using namespace Zarvik;
 
+static bool same(const kuvtest::ParseResult &a, const kuvtest::ParseResult &b)
+{
+    return a.ok == b.ok && a.log == b.log && a.error == b.error && a.line == b.line && a.column == b.column;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 200000)
         return 0;
     const int piece = size ? 1 + data[0] % 13 : 1;
-    const CkuvString text = CkuvString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    const CkuvString text = CkuvString::fromUtf8(bytes.data(), int(size));
+    std::vector<size_t> cuts;
+    const size_t step = size ? 1 + data[size - 1] % 7 : 1;
+    for (size_t at = step; at < size; at += step)
+        cuts.push_back(at);
     for (bool namespaces : {false, true}) {
         kuvtest::ParseResult whole = kuvtest::parseXml(text, 0, namespaces);
         kuvtest::ParseResult parts = kuvtest::parseXml(text, piece, namespaces);
-        if (whole.ok != parts.ok || whole.log != parts.log || whole.error != parts.error)
+        if (!same(whole, parts))
             abort();
         // A failed parse always says why.
         if (!whole.ok && whole.error.empty())
+            abort();
+        if (!cuts.empty() && !same(kuvtest::parseXmlBytes(bytes, {}, namespaces),
+                                   kuvtest::parseXmlBytes(bytes, cuts, namespaces)))
             abort();
     }
     return 0;

@@ -197,6 +197,40 @@ inline ParseResult parseXml(const Zarvik::CkuvString &text, int piece = 0, bool 
     return r;
 }
 
+// Parses bytes in one call (no cuts), or fed in pieces that end at the
+// given byte offsets (ascending).
+inline ParseResult parseXmlBytes(const std::string &bytes, const std::vector<size_t> &cuts = {},
+                                 bool namespaces = true)
+{
+    Zarvik::CkuvXmlSimpleReader reader;
+    reader.setFeature(Zarvik::CkuvString(Zarvik::CkuvXmlSimpleReader::NamespacesFeature), namespaces);
+    XmlRecorder rec;
+    attach(reader, rec);
+    Zarvik::CkuvXmlInputSource source;
+    ParseResult r;
+    auto piece = [&](size_t from, size_t to) {
+        source.setData(Zarvik::CkuvByteArray(bytes.data() + from, int(to - from)));
+    };
+    if (cuts.empty()) {
+        piece(0, bytes.size());
+        r.ok = reader.parse(&source, false);
+    } else {
+        piece(0, cuts[0]);
+        r.ok = reader.parse(&source, true);
+        for (size_t k = 0; r.ok && k < cuts.size(); ++k) {
+            piece(cuts[k], k + 1 < cuts.size() ? cuts[k + 1] : bytes.size());
+            r.ok = reader.parseContinue();
+        }
+        if (r.ok)
+            r.ok = reader.parseContinue();
+    }
+    r.log = rec.log;
+    r.error = rec.fatal;
+    r.line = rec.fatalLine;
+    r.column = rec.fatalColumn;
+    return r;
+}
+
 inline ParseResult parseXml(const char *utf8, int piece = 0, bool namespaces = true)
 {
     return parseXml(Zarvik::CkuvString::fromUtf8(utf8), piece, namespaces);

@@ -157,6 +157,11 @@ public:
     void add(CkuvDomNodePrivate *n);
     void removeKey(const CkuvString &name) { map.erase(name); }
     void clearMap();
+    // Takes arg in. Under one key (a local name) several attributes may
+    // stand, of different namespaces; one that would be written under arg's
+    // name, or gone is given, leaves the map (its reference passes to the
+    // caller when it is gone, else it is released).
+    void replaceSameName(CkuvDomNodePrivate *arg, CkuvDomNodePrivate *gone);
 
     std::atomic<int> refCount{1};
     std::multimap<CkuvString, CkuvDomNodePrivate *> map;

@@ -417,15 +417,29 @@ CkuvDomNamedNodeMapPrivate *CkuvDomNamedNodeMapPrivate::clone(CkuvDomNodePrivate
     for (auto &entry : map) {
         CkuvDomNodePrivate *c = entry.second->cloneNode(true);
         c->setParent(newParent);
-        dropUnheld(m->setNamedItem(c));
+        c->ref();
+        m->map.insert(m->map.end(), std::make_pair(entry.first, c)); // same order
     }
     return m;
 }
 
+// The name an attribute is written under.
+static CkuvString writtenName(const CkuvDomNodePrivate *n)
+{
+    if (n->namespaceURI.isNull() || n->prefix.isEmpty())
+        return n->name;
+    return n->prefix + CkuvString(":") + n->name;
+}
+
+// Under a key shared by attributes of several namespaces, the one written
+// under that very name comes first.
 CkuvDomNodePrivate *CkuvDomNamedNodeMapPrivate::namedItem(const CkuvString &name) const
 {
-    auto it = map.find(name);
-    return it == map.end() ? nullptr : it->second;
+    auto range = map.equal_range(name);
+    for (auto it = range.first; it != range.second; ++it)
+        if (writtenName(it->second) == name)
+            return it->second;
+    return range.first == range.second ? nullptr : range.first->second;
 }
 
 CkuvDomNodePrivate *CkuvDomNamedNodeMapPrivate::namedItemNS(const CkuvString &nsURI, const CkuvString &localName) const
@@ -440,7 +454,32 @@ CkuvDomNodePrivate *CkuvDomNamedNodeMapPrivate::namedItemNS(const CkuvString &ns
 
 void CkuvDomNamedNodeMapPrivate::add(CkuvDomNodePrivate *n)
 {
-    map.insert(map.lower_bound(n->name), std::make_pair(n->name, n));
+    // behind the entries of the same key: written back in the order read
+    map.insert(map.upper_bound(n->name), std::make_pair(n->name, n));
+}
+
+void CkuvDomNamedNodeMapPrivate::replaceSameName(CkuvDomNodePrivate *arg, CkuvDomNodePrivate *gone)
+{
+    arg->ref();
+    const CkuvString written = writtenName(arg);
+    auto range = map.equal_range(arg->name);
+    for (auto it = range.first; it != range.second;) {
+        CkuvDomNodePrivate *n = it->second;
+        if (n != gone && writtenName(n) != written) {
+            ++it;
+            continue;
+        }
+        it = map.erase(it);
+        if (parent && n->parent() == parent)
+            n->detach();
+        if (n == gone)
+            n->deref();
+        else
+            CkuvDomNodePrivate::release(n);
+    }
+    if (parent && !arg->hasParent)
+        arg->setParent(parent);
+    add(arg);
 }
 
 CkuvDomNodePrivate *CkuvDomNamedNodeMapPrivate::setNamedItem(CkuvDomNodePrivate *arg)
@@ -449,21 +488,13 @@ CkuvDomNodePrivate *CkuvDomNamedNodeMapPrivate::setNamedItem(CkuvDomNodePrivate 
         return nullptr;
     if (appendToParent)
         return parent->appendChild(arg);
-    // One node per name: the new one replaces the earlier one.
-    auto it = map.find(arg->name);
-    CkuvDomNodePrivate *earlier = it == map.end() ? nullptr : it->second;
+    // The node written under the same name is replaced; it is the result.
+    CkuvDomNodePrivate *earlier = namedItem(arg->name);
     if (earlier == arg)
         return arg;
-    arg->ref();
-    if (earlier) {
-        map.erase(it);
-        if (parent && earlier->parent() == parent)
-            earlier->detach();
-        earlier->deref();
-    }
-    if (parent && !arg->hasParent)
-        arg->setParent(parent);
-    add(arg);
+    if (earlier && writtenName(earlier) != writtenName(arg))
+        earlier = nullptr;
+    replaceSameName(arg, earlier);
     return earlier;
 }
 
@@ -478,30 +509,7 @@ CkuvDomNodePrivate *CkuvDomNamedNodeMapPrivate::setNamedItemNS(CkuvDomNodePrivat
     CkuvDomNodePrivate *earlier = namedItemNS(arg->namespaceURI, arg->name);
     if (earlier == arg)
         return arg;
-    arg->ref();
-    if (earlier) {
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            if (it->second == earlier) {
-                map.erase(it);
-                break;
-            }
-        }
-        if (parent && earlier->parent() == parent)
-            earlier->detach();
-        earlier->deref();
-    }
-    // A node of another namespace under the same name gives way as well.
-    auto same = map.find(arg->name);
-    if (same != map.end()) {
-        CkuvDomNodePrivate *other = same->second;
-        map.erase(same);
-        if (parent && other->parent() == parent)
-            other->detach();
-        CkuvDomNodePrivate::release(other);
-    }
-    if (parent && !arg->hasParent)
-        arg->setParent(parent);
-    add(arg);
+    replaceSameName(arg, earlier);
     return earlier;
 }
 
@@ -642,8 +650,7 @@ void CkuvDomElementPrivate::setAttributeNS(const CkuvString &nsURI, const CkuvSt
     }
     n = new CkuvDomAttrPrivate(ownerDocument(), this, nsURI, qName);
     n->setNodeValue(newValue);
-    // One attribute per stored name: an earlier one of that name gives way.
-    dropUnheld(m_attr->setNamedItem(n));
+    dropUnheld(m_attr->setNamedItemNS(n));
     n->deref();
 }
 

@@ -52,6 +52,10 @@ private:
     // What repeated next() calls would give up to the first end marker,
     // appended to out; returns that marker.
     kuint16 takeAvailable(std::u16string &out);
+    // The document's bytes are over: what was held back is appended to out
+    // (a character cut at the end as U+0000), and the next bytes begin a new
+    // document.
+    void endOfBytes(std::u16string *out);
     CkuvXmlInputSourcePrivate *d;
 };
 

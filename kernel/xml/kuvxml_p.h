@@ -25,11 +25,19 @@ public:
     int pos = 0;
     int length = 0;
     bool endOfData = true;
-    // Decoding of byte input: undecided until the start shows whether an XML
-    // declaration names another encoding.
-    CkuvTextDecoder *decoder = nullptr;
+    // Decoding of byte input. The bytes of a document are held back until
+    // its start shows whether an XML declaration names an encoding, so that
+    // all of them go through one codec however they were cut. UTF-8 is
+    // decoded strictly: a byte that is not part of a character becomes
+    // U+0000, which the reader refuses (no byte input yields it otherwise).
     bool decided = false;
+    bool zeroSeen = false;
     CkuvByteArray head;
+    CkuvTextDecoder *decoder = nullptr; // the declared codec; null for UTF-8
+    CkuvTextCodec::ConverterState utf8{CkuvTextCodec::InvalidToNull};
+
+    CkuvString decode(const char *bytes, int n);
+    void restart();
 };
 
 class CkuvXmlSimpleReaderPrivate {
@@ -80,6 +88,7 @@ public:
     kuint16 lastMarker = CkuvXmlInputSource::EndOfData;
     bool incremental = false;
     bool suspended = false;  // an incremental parse waits for more data
+    long long refusedAt = -1; // where a character that is no text stands
     Phase phase = Prolog;
 
     // Locations: counters valid at locOff; curOff is what the locator tells.
@@ -124,6 +133,8 @@ public:
 
     // Reading and locations.
     void fill();
+    bool dataEnded() const; // nothing more comes after buf
+    bool stop();            // ends the parse after an error
     void locate(long long off);
     void setPos(const Cur &c, size_t i) { curOff = c.entity ? c.refOff : base + static_cast<long long>(i); }
     long long offOf(const Cur &c, size_t i) const { return c.entity ? c.refOff : base + static_cast<long long>(i); }

@@ -486,6 +486,8 @@ Res CkuvXmlSimpleReaderPrivate::attlistDecl(Cur &c, size_t &i)
             k += 9;
         } else if (at(c, k, "#IMPLIED")) {
             k += 8;
+        } else if (k + 1 < c.n && c.s[k] == '#' && c.s[k + 1] != 'R' && c.s[k + 1] != 'I' && c.s[k + 1] != 'F') {
+            return fail(XMLERR_LETTEREXPECTED, c, k + 1); // no keyword of that letter
         } else {
             if (at(c, k, "#FIXED")) {
                 k += 6;

@@ -1,9 +1,11 @@
 // Value and interface classes of the reader: input source, attributes,
 // locator, namespace table, parse exception and the default handler.
 
+#include "kernel/codecs/kuvutfcodec_p.h"
 #include "kernel/file/kuvdevice.h"
 #include "kernel/xml/kuvxml_p.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -104,95 +106,143 @@ void CkuvXmlInputSource::reset()
     d->endOfData = false;
 }
 
+// How far into a document its XML declaration is looked for.
+static const int declarationLimit = 512;
+
+static bool isXmlSpace(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+}
+
 // The encoding an XML declaration at the start of head names; decided is
-// false while head may still be the beginning of such a declaration.
+// false while head may still be the beginning of such a declaration. Only
+// the first declarationLimit bytes count, so that the answer does not depend
+// on how the bytes were cut.
 static CkuvByteArray declaredEncoding(const CkuvByteArray &head, bool &decided)
 {
-    static const char start[] = "<?xml";
     const char *p = head.data();
-    int n = head.size();
-    int skip = 0;
-    if (n >= 3 && kuint8(p[0]) == 0xEF && kuint8(p[1]) == 0xBB && kuint8(p[2]) == 0xBF)
-        skip = 3;
-    for (int i = 0; i < 5; ++i) {
-        if (skip + i >= n) {
-            decided = false;
-            return CkuvByteArray();
+    const int n = std::min(head.size(), declarationLimit);
+    // Whether the bytes at at begin with lit: 1 yes (at moves past them), -1
+    // no, 0 when they end first.
+    int at = 0;
+    auto match = [&](const char *lit) {
+        for (; *lit; ++lit, ++at) {
+            if (at >= n)
+                return 0;
+            if (p[at] != *lit)
+                return -1;
         }
-        if (p[skip + i] != start[i]) {
-            decided = true;
-            return CkuvByteArray();
-        }
-    }
+        return 1;
+    };
+    decided = true;
+    int m = n > 0 && p[0] == '\xef' ? match("\xef\xbb\xbf") : 1;
+    if (m > 0)
+        m = match("<?xml");
+    if (m > 0 && at >= n)
+        m = 0;
+    if (m == 0)
+        decided = head.size() >= declarationLimit;
+    if (m <= 0)
+        return CkuvByteArray();
+    if (!isXmlSpace(p[at]))
+        return CkuvByteArray(); // another instruction, such as <?xml-stylesheet
     int end = -1;
-    for (int i = skip + 5; i + 1 < n; ++i) {
+    for (int i = at; i + 1 < n; ++i) {
         if (p[i] == '?' && p[i + 1] == '>') {
             end = i;
             break;
         }
     }
     if (end < 0) {
-        decided = n > 512;
+        decided = head.size() >= declarationLimit;
         return CkuvByteArray();
     }
-    decided = true;
-    std::string decl(p + skip, size_t(end - skip));
-    size_t at = decl.find("encoding");
-    if (at == std::string::npos)
+    std::string decl(p + at, size_t(end - at));
+    size_t pos = decl.find("encoding");
+    if (pos == std::string::npos)
         return CkuvByteArray();
-    at += 8;
-    while (at < decl.size() && (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' || decl[at] == '\n'))
-        ++at;
-    if (at >= decl.size() || decl[at] != '=')
+    pos += 8;
+    while (pos < decl.size() && isXmlSpace(decl[pos]))
+        ++pos;
+    if (pos >= decl.size() || decl[pos] != '=')
         return CkuvByteArray();
-    ++at;
-    while (at < decl.size() && (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' || decl[at] == '\n'))
-        ++at;
-    if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\''))
+    ++pos;
+    while (pos < decl.size() && isXmlSpace(decl[pos]))
+        ++pos;
+    if (pos >= decl.size() || (decl[pos] != '"' && decl[pos] != '\''))
         return CkuvByteArray();
-    size_t close = decl.find(decl[at], at + 1);
+    size_t close = decl.find(decl[pos], pos + 1);
     if (close == std::string::npos)
         return CkuvByteArray();
-    std::string name = decl.substr(at + 1, close - at - 1);
-    return CkuvByteArray(name.c_str());
+    return CkuvByteArray(decl.substr(pos + 1, close - pos - 1).c_str());
+}
+
+CkuvString CkuvXmlInputSourcePrivate::decode(const char *bytes, int n)
+{
+    if (decoder)
+        return decoder->toUnicode(bytes, n);
+    return CkuvUtf8::convertToUnicode(bytes, n, &utf8);
+}
+
+void CkuvXmlInputSourcePrivate::restart()
+{
+    delete decoder;
+    decoder = nullptr;
+    decided = false;
+    zeroSeen = false;
+    head = CkuvByteArray();
+    utf8.flags = CkuvTextCodec::InvalidToNull;
+    utf8.remainingChars = 0;
+    utf8.invalidChars = 0;
+    utf8.stateData[0] = utf8.stateData[1] = utf8.stateData[2] = 0;
 }
 
 CkuvString CkuvXmlInputSource::fromRawData(const CkuvByteArray &data, bool beginning)
 {
     KUV_UNUSED(beginning);
+    // A zero byte ends the document's bytes, in whichever piece it comes.
+    if (d->zeroSeen)
+        return CkuvString("");
     int n = 0;
     while (n < data.size() && data.data()[n] != 0)
         ++n;
-    // Bytes that begin a document (a declaration or a byte-order mark) start
-    // the decision over, so that a source used again for another document
-    // does not keep the first one's encoding.
-    const char *p = data.data();
-    const bool documentStart = (n >= 5 && std::memcmp(p, "<?xml", 5) == 0)
-                               || (n >= 3 && kuint8(p[0]) == 0xEF && kuint8(p[1]) == 0xBB && kuint8(p[2]) == 0xBF);
-    if (!d->decoder || documentStart) {
-        delete d->decoder;
-        d->decoder = new CkuvTextDecoder(CkuvTextCodec::codecForName("UTF-8"));
-        d->decided = false;
-        d->head = CkuvByteArray();
-    }
-    if (!d->decided) {
-        d->head.append(data.data(), n);
-        bool decided = false;
-        CkuvByteArray name = declaredEncoding(d->head, decided);
-        if (decided) {
-            d->decided = true;
-            d->head = CkuvByteArray();
-            if (!name.isEmpty()) {
-                CkuvTextCodec *codec = CkuvTextCodec::codecForName(name);
-                // Only the ASCII declaration was decoded so far: switching is safe.
-                if (codec && codec->mibEnum() != 106) {
-                    delete d->decoder;
-                    d->decoder = new CkuvTextDecoder(codec);
-                }
-            }
+    d->zeroSeen = n < data.size();
+    if (d->decided)
+        return d->decode(data.data(), n);
+    d->head.append(data.data(), n);
+    bool decided = false;
+    const CkuvByteArray name = declaredEncoding(d->head, decided);
+    if (!decided)
+        return CkuvString("");
+    d->decided = true;
+    const CkuvByteArray head = d->head;
+    d->head = CkuvByteArray();
+    int skip = 0;
+    if (!name.isEmpty()) {
+        CkuvTextCodec *codec = CkuvTextCodec::codecForName(name);
+        if (codec && codec->mibEnum() != 106) {
+            d->decoder = new CkuvTextDecoder(codec);
+            // a UTF-8 mark before a declaration of another encoding is no text
+            if (head.startsWith("\xef\xbb\xbf"))
+                skip = 3;
         }
     }
-    return d->decoder->toUnicode(data.data(), n);
+    return d->decode(head.data() + skip, head.size() - skip);
+}
+
+void CkuvXmlInputSource::endOfBytes(std::u16string *out)
+{
+    if (out) {
+        CkuvString rest;
+        if (!d->decided && !d->head.isEmpty()) {
+            rest = d->decode(d->head.data(), d->head.size());
+            d->head = CkuvByteArray();
+        }
+        if (!d->decoder && d->utf8.remainingChars)
+            rest += CkuvChar(kuint16(0));
+        out->append(reinterpret_cast<const char16_t *>(rest.unicode()), size_t(rest.size()));
+    }
+    d->restart();
 }
 
 // ---------------------------------------------------------------- attributes

@@ -5,6 +5,7 @@
 #include "kernel/xml/kuvxml_p.h"
 #include "kernel/xml/kuvxmlutils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <typeinfo>
@@ -115,20 +116,45 @@ void CkuvXmlSimpleReaderPrivate::fill()
         lastMarker = CkuvXmlInputSource::EndOfDocument;
         return;
     }
+    const size_t before = buf.size();
     if (typeid(*input) == typeid(CkuvXmlInputSource)) {
         lastMarker = input->takeAvailable(buf);
+    } else {
+        for (;;) {
+            kuint16 u = input->next().unicode();
+            if (u == CkuvXmlInputSource::EndOfData || u == CkuvXmlInputSource::EndOfDocument) {
+                lastMarker = u;
+                break;
+            }
+            buf.push_back(char16_t(u));
+        }
+    }
+    if (dataEnded())
+        input->endOfBytes(&buf);
+    if (refusedAt >= 0) {
+        buf.resize(before); // nothing after a refused character is read
         return;
     }
-    for (;;) {
-        kuint16 u = input->next().unicode();
-        if (u == CkuvXmlInputSource::EndOfData || u == CkuvXmlInputSource::EndOfDocument) {
-            lastMarker = u;
+    // U+0000 stands for bytes that are no character; the end markers are no
+    // characters either. The text ends in front of the first of them, and
+    // reaching it is an error.
+    for (size_t k = before; k < buf.size(); ++k) {
+        const char16_t u = buf[k];
+        if (u == 0 || u == CkuvXmlInputSource::EndOfData || u == CkuvXmlInputSource::EndOfDocument) {
+            refusedAt = base + static_cast<long long>(k);
+            buf.resize(k);
             return;
         }
-        buf.push_back(char16_t(u));
     }
 }
 
+bool CkuvXmlSimpleReaderPrivate::dataEnded() const
+{
+    return !incremental || lastMarker == CkuvXmlInputSource::EndOfDocument || refusedAt >= 0;
+}
+
+// A carriage return at the end of what has come is counted once the next
+// character shows whether a line feed follows it.
 void CkuvXmlSimpleReaderPrivate::advanceLoc(long long off)
 {
     long long end = base + static_cast<long long>(buf.size());
@@ -140,9 +166,11 @@ void CkuvXmlSimpleReaderPrivate::advanceLoc(long long off)
         } else if (ch == '\r') {
             if (locOff + 1 < end && buf[size_t(locOff + 1 - base)] == '\n') {
                 ++locCol;
-            } else {
+            } else if (locOff + 1 < end || dataEnded()) {
                 ++locLine;
                 locCol = 0;
+            } else {
+                return;
             }
         } else {
             ++locCol;
@@ -155,14 +183,14 @@ int CkuvXmlSimpleReaderPrivate::lineAt(long long off)
 {
     if (off >= locOff && off >= base)
         advanceLoc(off);
-    return locLine;
+    return off > locOff ? locLine + 1 : locLine;
 }
 
 int CkuvXmlSimpleReaderPrivate::columnAt(long long off)
 {
     if (off >= locOff && off >= base)
         advanceLoc(off);
-    return locCol;
+    return off > locOff ? 0 : locCol;
 }
 
 // ---------------------------------------------------------------- errors
@@ -206,6 +234,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     expansionNames.clear();
     expandedUnits = 0;
     expansions = 0;
+    refusedAt = -1;
     fill();
     entities.clear();
     parameterEntities.clear();
@@ -231,13 +260,11 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
         contentHnd->setDocumentLocator(locator);
         if (!contentHnd->startDocument()) {
             reportParseError(contentHnd->errorString());
-            tags.clear();
-            suspended = false;
-            return false;
+            return stop();
         }
     }
     kuv_xml_skipped_entity_in_content = false;
-    return parseOn(buf.empty());
+    return parseOn(buf.empty() && lastMarker == CkuvXmlInputSource::EndOfDocument);
 }
 
 bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
@@ -251,26 +278,34 @@ bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
     if (r == ROk && phase == AfterRoot)
         r = misc(c);
     pos = c.p;
-    if (r == RErr) {
-        tags.clear();
-        suspended = false;
-        return false;
-    }
+    if (r == RErr)
+        return stop();
     // The data ran out.
-    const bool atEnd = !incremental || lastMarker == CkuvXmlInputSource::EndOfDocument;
+    if (refusedAt >= 0) {
+        curOff = refusedAt;
+        reportParseError(CkuvString(XMLERR_UNEXPECTEDCHARACTER));
+        return stop();
+    }
     if (phase == AfterRoot && pos == buf.size()) {
         if (!incremental || startedAtEnd)
             return finishDocument();
         return true;
     }
-    if (atEnd || (incremental && startedAtEnd && phase == AfterRoot)) {
+    if (dataEnded()) {
         setPos(c, buf.size());
         reportParseError(CkuvString(XMLERR_UNEXPECTEDEOF));
-        tags.clear();
-        suspended = false;
-        return false;
+        return stop();
     }
     return true;
+}
+
+bool CkuvXmlSimpleReaderPrivate::stop()
+{
+    tags.clear();
+    suspended = false;
+    if (input)
+        input->endOfBytes(nullptr);
+    return false;
 }
 
 bool CkuvXmlSimpleReaderPrivate::finishDocument()
@@ -311,7 +346,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::prolog(Cur &c)
             CkuvString target, data;
             bool wasDecl = false;
             size_t j = i;
-            Res r = pi(c, j, xmlDeclPossible && base + static_cast<long long>(i) == 0, target, data, wasDecl);
+            Res r = pi(c, j, xmlDeclPossible, target, data, wasDecl);
             if (r != ROk)
                 return r;
             setPos(c, j);
@@ -931,6 +966,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
 {
     const size_t start = c.p; // at '<'
     const long long startOff = base + static_cast<long long>(start);
+    if (start + 1 < c.n && nameClass(c.s[start + 1]) != 0)
+        return fail(XMLERR_ERRORPARSINGELEMENT, c, start + 1);
     // Find the end of the tag outside quoted values first.
     size_t end = start + 1;
     char16_t quote = 0;
@@ -1117,8 +1154,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
         return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, end) : RMore;
     Cur t{c.s, end, start + 2, c.entity, c.refOff, true};
     size_t i = start + 2;
-    if (i == end)
-        return fail(XMLERR_LETTEREXPECTED, c, i);
+    if (nameClass(c.s[i]) != 0)
+        return fail(XMLERR_ERRORPARSINGELEMENT, c, i);
     Res r = scanName(t, i, true);
     if (r == RErr)
         return r;
@@ -1501,13 +1538,15 @@ bool CkuvXmlSimpleReader::parseContinue()
 {
     if (!d->suspended)
         return false;
+    // What has been read goes, up to where lines are counted.
     d->advanceLoc(d->base + static_cast<long long>(d->pos));
-    d->buf.erase(0, d->pos);
-    d->base += static_cast<long long>(d->pos);
-    d->pos = 0;
+    const size_t done = std::min(d->pos, size_t(d->locOff - d->base));
+    d->buf.erase(0, done);
+    d->base += static_cast<long long>(done);
+    d->pos -= done;
     const size_t before = d->buf.size();
     d->fill();
-    return d->parseOn(d->buf.size() == before);
+    return d->parseOn(d->buf.size() == before && d->lastMarker == CkuvXmlInputSource::EndOfDocument);
 }
 
 } // namespace Zarvik

@@ -172,23 +172,41 @@ TEST(Utf8, StrictStatefulDecoderCarriesIncompleteSequences)
 // Decoding a text in chunks of every size gives what decoding it at once gives.
 TEST(Utf8, ChunkedDecodingEqualsOneShot)
 {
-    const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z\xff\xe2\x82x\xed\xa0\x80\xc0\x80\xef\xbb\xbf!";
-    for (bool lenient : {false, true}) {
-        CkuvTextCodec *c = codec("UTF-8");
-        State whole;
-        const CkuvString once = lenient ? c->convertToUnicode(text.data(), int(text.size()), &whole)
-                                        : CkuvUtf8::convertToUnicode(text.data(), int(text.size()), &whole);
-        for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
-            State state;
-            CkuvString pieces;
-            for (std::size_t i = 0; i < text.size(); i += chunk) {
-                const int n = int(std::min(chunk, text.size() - i));
-                pieces += lenient ? c->convertToUnicode(text.data() + i, n, &state)
-                                  : CkuvUtf8::convertToUnicode(text.data() + i, n, &state);
+    const std::string mixed = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z\xff\xe2\x82x\xed\xa0\x80\xc0\x80\xef\xbb\xbf!";
+    // a mark that opens the stream goes, one later in it stays
+    for (const std::string &text : {mixed, "\xef\xbb\xbf" + mixed, std::string("\xef\xbb\xbf<a/>\xef\xbb\xbf")}) {
+        for (bool lenient : {false, true}) {
+            CkuvTextCodec *c = codec("UTF-8");
+            State whole;
+            const CkuvString once = lenient ? c->convertToUnicode(text.data(), int(text.size()), &whole)
+                                            : CkuvUtf8::convertToUnicode(text.data(), int(text.size()), &whole);
+            for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
+                State state;
+                CkuvString pieces;
+                for (std::size_t i = 0; i < text.size(); i += chunk) {
+                    const int n = int(std::min(chunk, text.size() - i));
+                    pieces += lenient ? c->convertToUnicode(text.data() + i, n, &state)
+                                      : CkuvUtf8::convertToUnicode(text.data() + i, n, &state);
+                }
+                EXPECT_EQ(units(pieces), units(once))
+                    << (lenient ? "lenient" : "strict") << " chunk " << chunk << " " << text;
+                EXPECT_EQ(state.invalidChars, whole.invalidChars) << chunk;
             }
-            EXPECT_EQ(units(pieces), units(once)) << (lenient ? "lenient" : "strict") << " chunk " << chunk;
-            EXPECT_EQ(state.invalidChars, whole.invalidChars) << chunk;
+            EXPECT_NE(once.at(0).unicode(), 0xfeff) << text;
+            EXPECT_EQ(once.at(once.size() - 1).unicode(), text.back() == '!' ? '!' : 0xfeff) << text;
         }
+    }
+}
+
+// A decoder object carries one stream: a mark cut over two chunks still opens it.
+TEST(Utf8, DecoderDropsAMarkCutOverChunks)
+{
+    for (int cut = 1; cut <= 3; ++cut) {
+        const char text[] = "\xef\xbb\xbf<a/>";
+        CkuvTextDecoder decoder(codec("UTF-8"));
+        CkuvString s = decoder.toUnicode(text, cut);
+        s += decoder.toUnicode(CkuvByteArray(&text[cut]));
+        EXPECT_EQ(s, CkuvString("<a/>")) << cut;
     }
 }
 

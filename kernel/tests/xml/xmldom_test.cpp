@@ -468,3 +468,33 @@ TEST(XmlDomSave, DocumentTypeAndStreamPolicy)
     CkuvDomEntity ent; // a document type without a name writes nothing
     EXPECT_EQ(str(nameless.toString(1)), "");
 }
+
+// Attributes of different namespaces may share a local name: all are kept,
+// copied and written, and the plain name finds the one written under it.
+TEST(XmlDomElements, AttributesSharingALocalNameAreAllKept)
+{
+    CkuvDomDocument doc;
+    ASSERT_TRUE(doc.setContent(CkuvString("<a x='1' p:x='2' q:x='3' xmlns:p='u' xmlns:q='v'/>"), true));
+    for (const CkuvDomElement &e : {doc.documentElement(), doc.documentElement().cloneNode(true).toElement()}) {
+        EXPECT_EQ(e.attributes().length(), 3);
+        EXPECT_EQ(str(e.attribute(CkuvString("x"))), "1");
+        EXPECT_EQ(str(e.attributeNS(CkuvString("u"), CkuvString("x"))), "2");
+        EXPECT_EQ(str(e.attributeNS(CkuvString("v"), CkuvString("x"))), "3");
+    }
+    CkuvDomDocument again;
+    ASSERT_TRUE(again.setContent(doc.toString(0), true)) << str(doc.toString(0));
+    EXPECT_EQ(again.documentElement().attributes().length(), 3);
+    EXPECT_EQ(str(again.toString(0)), str(doc.toString(0))); // in the order read
+    EXPECT_EQ(str(again.documentElement().attributeNS(CkuvString("v"), CkuvString("x"))), "3");
+
+    // the same namespaced attribute, or one written under the same name, is replaced
+    CkuvDomElement e = doc.documentElement();
+    e.setAttributeNS(CkuvString("u"), CkuvString("r:x"), CkuvString("4"));
+    e.setAttribute(CkuvString("x"), CkuvString("5"));
+    e.setAttributeNS(CkuvString("w"), CkuvString("q:x"), CkuvString("6"));
+    EXPECT_EQ(e.attributes().length(), 3);
+    EXPECT_EQ(str(e.attributeNS(CkuvString("u"), CkuvString("x"))), "4");
+    EXPECT_EQ(str(e.attribute(CkuvString("x"))), "5");
+    EXPECT_EQ(str(e.attributeNS(CkuvString("w"), CkuvString("x"))), "6");
+    EXPECT_TRUE(e.attributeNS(CkuvString("v"), CkuvString("x")).isNull());
+}

@@ -88,14 +88,6 @@ TEST(XmlInputSource, DeclaredEncodingIsHonoured)
     EXPECT_TRUE(source.data().endsWith(CkuvString::fromUtf8("<a>\xc3\xa9</a>")));
 }
 
-TEST(XmlInputSource, ANewDocumentDecidesItsEncodingAgain)
-{
-    CkuvXmlInputSource source;
-    source.setData(CkuvByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>"));
-    source.setData(CkuvByteArray("<?xml version='1.0' encoding='UTF-8'?><a>\xc3\xa9</a>"));
-    EXPECT_TRUE(source.data().endsWith(CkuvString::fromUtf8("<a>\xc3\xa9</a>")));
-}
-
 TEST(XmlAttributes, ListOperations)
 {
     CkuvXmlAttributes atts;
@@ -258,6 +250,14 @@ static const ErrorCase errorCases[] = {
      "CkuvXml: external parsed general entity reference not allowed in attribute value\n"},
     {"<!DOCTYPE a [<!ENTITY e '<b>'>]><a>&e;</b></a>", "CkuvXml: error occurred while parsing content\n"},
     {"<a>< b/></a>", "CkuvXml: error occurred while parsing content\n"},
+    {"<1a/>", "CkuvXml: error occurred while parsing element\n"},
+    {"<a><-b/></a>", "CkuvXml: error occurred while parsing content\n"},
+    {"<a><.b/></a>", "CkuvXml: error occurred while parsing element\n"},
+    {"<a></1a></a>", "CkuvXml: error occurred while parsing element\n"},
+    {"<a></></a>", "CkuvXml: error occurred while parsing element\n"},
+    {"<!DOCTYPE a [<!ATTLIST a b CDATA #DEFAULT>]><a/>", "CkuvXml: letter is expected\n"},
+    {"<!DOCTYPE a [<!ATTLIST a b CDATA #REQ>]><a/>", "CkuvXml: unexpected character\n"},
+    {"<!DOCTYPE a [<!ATTLIST a b CDATA plain>]><a/>", "CkuvXml: unexpected character\n"},
 };
 
 class XmlErrors : public ::testing::TestWithParam<ErrorCase> {};

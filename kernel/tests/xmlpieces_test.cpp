@@ -1,0 +1,158 @@
+// Byte input of the reader: documents fed in pieces cut anywhere give what
+// the whole document gives, and bytes that are not text are refused.
+
+#include "tools/xml/kuvdom.h"
+#include "xmltestsupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zarvik;
+using kuvtest::parseXmlBytes;
+using kuvtest::ParseResult;
+
+namespace {
+
+std::string joined(const ParseResult &r)
+{
+    std::string out = r.ok ? "ok\n" : "failed\n";
+    for (const std::string &line : r.log)
+        out += line + "\n";
+    return out + r.error + "@" + std::to_string(r.line) + ":" + std::to_string(r.column);
+}
+
+const std::string bom = "\xef\xbb\xbf";
+
+// Documents where a cut can fall inside a character, a mark, a declaration,
+// a line break or a refused byte.
+const std::string documents[] = {
+    "<a/><!--\xc3\xa9-->",
+    bom + "<?xml version='1.0'?><a/>",
+    bom + "<a>\xe2\x82\xac</a>",
+    "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xc3\xa9</a>",
+    "<?xml version='1.0' encoding='ISO-8859-1' standalone='\xe9'?><a/>",
+    "<?xml-stylesheet href='s' encoding='ISO-8859-1'?><a>\xc3\xa9</a>",
+    "<a>x" + bom + "y</a>",
+    "<a>\r\n<b>\r\n</c>",
+    "<a>\r\r\n\n\r</a>",
+    "<a b\x8d" "c='1'/>",
+    "<a>x\xef\xbf\xbfy</a>",
+    "<a>\xef\xbf\xbe</a>",
+    "<a/>\xc3",
+    "<a>&amp;<![CDATA[\xf0\x9f\x98\x80]]><?p d?></a>",
+    "<!DOCTYPE a [<!ENTITY e 'v\xc3\xa9'>]><a x='&e;'>&e;</a>",
+};
+
+} // namespace
+
+// Every way of cutting a document into two or three pieces gives the events,
+// result, message and error position of reading it whole.
+TEST(XmlPieces, EveryCutGivesTheWholeResult)
+{
+    for (const std::string &doc : documents) {
+        for (bool namespaces : {false, true}) {
+            const std::string whole = joined(parseXmlBytes(doc, {}, namespaces));
+            bool same = true; // the first difference of each document is shown
+            for (size_t i = 0; same && i <= doc.size(); ++i) {
+                for (size_t j = i; same && j <= doc.size(); ++j) {
+                    const std::vector<size_t> cuts = i == j ? std::vector<size_t>{i} : std::vector<size_t>{i, j};
+                    const std::string parts = joined(parseXmlBytes(doc, cuts, namespaces));
+                    same = parts == whole;
+                    EXPECT_EQ(parts, whole) << "document " << doc << " cut at " << i << " and " << j;
+                }
+            }
+        }
+    }
+}
+
+// What the documents above give when read whole.
+TEST(XmlPieces, WholeDocumentsReadAsText)
+{
+    struct Case {
+        std::string doc;
+        bool ok;
+        std::string firstElement; // the log line of the document element, or the message
+    };
+    const Case cases[] = {
+        {"<a/><!--\xc3\xa9-->", true, "comment(\xc3\xa9)"},
+        {bom + "<?xml version='1.0'?><a/>", true, "pi(xml,version='1.0')"},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><a>\xc3\xa9</a>", true, "characters(\xc3\x83\xc2\xa9)"},
+        // Only the declaration names an encoding; other instructions are text.
+        {"<?xml-stylesheet href='s' encoding='ISO-8859-1'?><a>\xc3\xa9</a>", true, "characters(\xc3\xa9)"},
+        {"<a>x" + bom + "y</a>", true, "characters(x" + bom + "y)"},
+        {"<a b\x8d" "c='1'/>", false, "CkuvXml: unexpected character\n"},
+        {"<a>x\xef\xbf\xbfy</a>", false, "CkuvXml: unexpected character\n"},
+        {"<a>\xef\xbf\xbe</a>", false, "CkuvXml: unexpected character\n"},
+        {"<a/>\xc3", false, "CkuvXml: unexpected character\n"},
+        {"<a>\xff</a>", false, "CkuvXml: unexpected character\n"},
+    };
+    for (const Case &c : cases) {
+        const ParseResult r = parseXmlBytes(c.doc);
+        EXPECT_EQ(r.ok, c.ok) << c.doc;
+        if (c.ok) {
+            bool found = false;
+            for (const std::string &line : r.log)
+                found = found || line == c.firstElement;
+            EXPECT_TRUE(found) << c.doc << "\n" << joined(r);
+        } else {
+            EXPECT_EQ(r.error, c.firstElement) << c.doc;
+            // nothing of the element holding the bad byte is reported
+            for (const std::string &line : r.log)
+                EXPECT_EQ(line.find("b\xef\xbf\xbd"), std::string::npos) << c.doc;
+        }
+    }
+}
+
+TEST(XmlPieces, RefusedByteIsLocated)
+{
+    const ParseResult r = parseXmlBytes("<a>\n <b c\xff='1'/></a>");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.line, 2);
+    EXPECT_EQ(r.column, 6);
+    EXPECT_EQ(r.log.back(), "startElement(<null>,a,a,[])");
+}
+
+// A source reads each new document's declaration afresh, and no piece of a
+// document starts its decoding over.
+TEST(XmlPieces, SourceDecidesTheEncodingPerDocument)
+{
+    CkuvXmlSimpleReader reader;
+    kuvtest::XmlRecorder rec;
+    kuvtest::attach(reader, rec);
+    CkuvXmlInputSource source;
+    source.setData(CkuvByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>"));
+    EXPECT_TRUE(reader.parse(&source));
+    source.setData(CkuvByteArray("<?xml version='1.0' encoding='UTF-8'?><a>\xc3\xa9</a>"));
+    EXPECT_TRUE(reader.parse(&source));
+    EXPECT_EQ(rec.log[3], "characters(\xc3\xa9)");
+    EXPECT_EQ(rec.log[9], "characters(\xc3\xa9)");
+
+    // a failed document does not leave its encoding to the next one either
+    source.setData(CkuvByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><a>"));
+    EXPECT_FALSE(reader.parse(&source));
+    rec.log.clear();
+    source.setData(CkuvByteArray("<a>\xc3\xa9</a>"));
+    EXPECT_TRUE(reader.parse(&source));
+    EXPECT_EQ(rec.log[2], "characters(\xc3\xa9)");
+}
+
+// A document that starts with an instruction named like the declaration is
+// written as UTF-8 and read back as UTF-8.
+TEST(XmlPieces, DomKeepsTextBehindAnInstructionNamedLikeTheDeclaration)
+{
+    CkuvDomDocument doc;
+    ASSERT_TRUE(doc.setContent(CkuvString::fromUtf8("<?xml-stylesheet href='s' encoding='ISO-8859-1'?><a>\xc3\xa9</a>")));
+    const CkuvByteArray saved = doc.toByteArray();
+    CkuvDomDocument again;
+    ASSERT_TRUE(again.setContent(saved));
+    EXPECT_EQ(again.documentElement().text(), CkuvString::fromUtf8("\xc3\xa9"));
+}
+
+// A zero byte ends the bytes of a document, in whichever piece it comes.
+TEST(XmlPieces, ZeroByteEndsTheDocumentInAnyPiece)
+{
+    const std::string doc("<a>x</a>\0<b/>", 13);
+    const ParseResult whole = parseXmlBytes(doc);
+    EXPECT_TRUE(whole.ok);
+    for (size_t cut = 1; cut < doc.size(); ++cut)
+        EXPECT_EQ(joined(parseXmlBytes(doc, {cut})), joined(whole)) << cut;
+}

@@ -5,6 +5,8 @@
 
 #include <cairo.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -94,11 +96,21 @@ bool CkuvDisplay::writeScreenshot()
     if (!data || w <= 0 || h <= 0 || d != 32 || m_shotPath.empty())
         return false;
     // The frame holds no alpha worth keeping: write it opaque.
+    // Written beside the target and renamed over it: a reader sees the old
+    // picture or the new one, never part of one.
+    const std::string part = m_shotPath + ".part";
     cairo_surface_t *s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, w, h, lstep);
-    const cairo_status_t st = cairo_surface_write_to_png(s, m_shotPath.c_str());
+    const cairo_status_t st = cairo_surface_write_to_png(s, part.c_str());
     cairo_surface_destroy(s);
     if (st != CAIRO_STATUS_SUCCESS) {
-        kuvDebug("CkuvDisplay::writeScreenshot: cannot write %s: %s", m_shotPath.c_str(), cairo_status_to_string(st));
+        kuvDebug("CkuvDisplay::writeScreenshot: cannot write %s: %s", part.c_str(), cairo_status_to_string(st));
+        std::remove(part.c_str());
+        return false;
+    }
+    if (std::rename(part.c_str(), m_shotPath.c_str()) != 0) {
+        kuvDebug("CkuvDisplay::writeScreenshot: cannot rename %s to %s: %s", part.c_str(), m_shotPath.c_str(),
+                 std::strerror(errno));
+        std::remove(part.c_str());
         return false;
     }
     return true;

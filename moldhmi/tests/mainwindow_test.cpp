@@ -4,6 +4,7 @@
 // on the pad through the input fifo reaching the PLC and the records.
 
 #include "controldata/kuvcontroldatafactory.h"
+#include "database/kuvdbfactory.h"
 #include "datastorage/kuvdbstoragefactory.h"
 #include "datatransfer/kuvcommsourcefactory.h"
 #include "kernel/kuvapplicationplus.h"
@@ -46,8 +47,7 @@ namespace {
 
 kuvtest::WindowSystem &windowSystem()
 {
-    static kuvtest::WindowSystem *ws = new kuvtest::WindowSystem;
-    return *ws;
+    return kuvtest::SharedWindowSystem::get();
 }
 
 std::string sourceDir()
@@ -77,8 +77,20 @@ public:
         std::ofstream("tojson_201910261049.json") << in.rdbuf();
         CkuvDBStorageFactory::instance()->get(2)->readConfigFile("tojson_201910261049.json", false);
     }
-    void TearDown() override { EXPECT_TRUE(scratch.leave()); }
+    // The threads that deliver through the application end first, then the
+    // window system, then the folder with the files they wrote.
+    void TearDown() override
+    {
+        windowSystemOwner.TearDown();
+        EXPECT_TRUE(scratch.leave());
+    }
     kuvtest::ScratchDir scratch;
+    kuvtest::SharedWindowSystem windowSystemOwner{[] {
+        CkuvCommSourceFactory::shutdown();
+        CkuvControlDataFactory::shutdown();
+        CkuvDBStorageFactory::shutdown();
+        CkuvDBFactory::shutdown();
+    }};
 };
 
 const testing::Environment *const panelEnvironment = testing::AddGlobalTestEnvironment(new PanelEnvironment);

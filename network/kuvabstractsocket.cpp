@@ -1,4 +1,5 @@
 #include "network/kuvabstractsocket.h"
+#include "kernel/thread/kuvmutex.h"
 
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvsocketnotifier.h"
@@ -47,7 +48,7 @@ CkuvAbstractSocketPrivate::~CkuvAbstractSocketPrivate() {}
 
 void CkuvAbstractSocketPrivate::setErrorAndText(CkuvSocketEnums::SocketError error, const std::string &text)
 {
-    std::lock_guard<std::mutex> lock(errorLock);
+    CkuvMutexLocker<CkuvMutex> lock(&errorLock);
     socketError = error;
     errorText = text;
 }
@@ -55,7 +56,7 @@ void CkuvAbstractSocketPrivate::setErrorAndText(CkuvSocketEnums::SocketError err
 void CkuvAbstractSocketPrivate::takeLayerError(bool emit)
 {
     {
-        std::lock_guard<std::mutex> lock(errorLock);
+        CkuvMutexLocker<CkuvMutex> lock(&errorLock);
         socketError = socketLayer.error();
         errorText = socketLayer.errorString();
     }
@@ -67,7 +68,7 @@ void CkuvAbstractSocketPrivate::emitError()
 {
     CkuvSocketEnums::SocketError e;
     {
-        std::lock_guard<std::mutex> lock(errorLock);
+        CkuvMutexLocker<CkuvMutex> lock(&errorLock);
         e = socketError;
     }
     mm_func()->transmit<void, CkuvSocketEnums::SocketError>(e, "error(CkuvAbstractSocket::SocketError)");
@@ -372,13 +373,13 @@ CkuvAbstractSocket::SocketState CkuvAbstractSocket::state() const
 
 CkuvAbstractSocket::SocketError CkuvAbstractSocket::error() const
 {
-    std::lock_guard<std::mutex> lock(d_func()->errorLock);
+    CkuvMutexLocker<CkuvMutex> lock(&d_func()->errorLock);
     return d_func()->socketError;
 }
 
 std::string CkuvAbstractSocket::errorText() const
 {
-    std::lock_guard<std::mutex> lock(d_func()->errorLock);
+    CkuvMutexLocker<CkuvMutex> lock(&d_func()->errorLock);
     return d_func()->errorText;
 }
 
@@ -389,7 +390,7 @@ void CkuvAbstractSocket::setSocketState(SocketState state)
 
 void CkuvAbstractSocket::setSocketError(SocketError error)
 {
-    std::lock_guard<std::mutex> lock(d_func()->errorLock);
+    CkuvMutexLocker<CkuvMutex> lock(&d_func()->errorLock);
     d_func()->socketError = error;
 }
 

@@ -1,3 +1,6 @@
+// Threads: the GUI thread and the PLC worker both ask for the login; the
+// login lock guards the logged-in user and the password-hash limits only.
+
 #include "controldata/kuvuserdata.h"
 #include "kernel/thread/kuvmutex.h"
 

@@ -1,3 +1,7 @@
+// Threads: distribution runs on the thread that calls it; the factory lock
+// guards the factory's two pointers only (made or taken under it, deleted
+// after it is released).
+
 #include "datatransfer/kuvdatadistribute.h"
 #include "datatransfer/kuvcommsourcefactory.h"
 

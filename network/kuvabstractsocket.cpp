@@ -1,3 +1,6 @@
+// Threads: a socket belongs to its thread; another thread may send datagrams
+// on it, so errorLock guards the error code and text.
+
 #include "network/kuvabstractsocket.h"
 #include "kernel/thread/kuvmutex.h"
 

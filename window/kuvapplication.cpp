@@ -1,3 +1,7 @@
+// Threads: the GUI thread makes, runs and ends the application; other
+// threads reach it only through the kernel application's delivery gate
+// (closed first thing in the destructor) and app_closing, an atomic.
+
 #include "window/kuvapplication.h"
 
 #include "kernel/kuvapplicationplus_p.h"

@@ -1,3 +1,6 @@
+// Threads: a store belongs to the GUI thread; the heap-block table is shared
+// by every store of the process and guarded by heapMutex.
+
 #include "window/kuvbackingstore.h"
 
 #include "kernel/thread/kuvmutex.h"

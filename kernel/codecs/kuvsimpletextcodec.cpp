@@ -1,7 +1,10 @@
+// Threads: codecs are shared by every thread; the one reverse map (for the
+// codec that encoded last) is rebuilt and read under its lock.
+
 #include "kernel/codecs/kuv8bitcodecs_p.h"
-#include "kernel/thread/kuvmutex.h"
 #include "kernel/codecs/kuvsimpletextcodec_tables.h"
 #include "kernel/codecs/kuvtextcodec_p.h"
+#include "kernel/thread/kuvmutex.h"
 
 #include <vector>
 

@@ -47,15 +47,30 @@ bool exists(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+kuint32 rgbAt(const CkuvImage &img, int x, int y)
+{
+    return reinterpret_cast<const kuint32 *>(img.scanLine(y))[x] & 0xffffff;
+}
+
+// The screenshot shows the composed start screen (its status bar): the
+// application is made and its handlers are in place. Read whole or not at
+// all, as the panel renames each picture into place.
+bool startScreenShown()
+{
+    if (!exists("screen.png"))
+        return false;
+    const CkuvImage img(std::string("screen.png"));
+    return !img.isNull() && img.width() > 300 && img.height() > 45 && rgbAt(img, 300, 45) == 0x2b4a6fu;
+}
+
 struct PanelRun {
     std::string out;
     CkuvImage screen;
     int status = -1;
 };
 
-// Starts the program in the current folder, waits (bounded) for its first
-// screen (written aside and renamed: there once whole), runs `meanwhile`,
-// then stops it with `signal` and waits for its end.
+// Starts the program in the current folder, waits (bounded) for its start
+// screen, runs `meanwhile`, then stops it with `signal` and waits for its end.
 PanelRun runPanel(int signal = SIGINT, const std::function<void()> &meanwhile = {})
 {
     PanelRun r;
@@ -65,8 +80,8 @@ PanelRun runPanel(int signal = SIGINT, const std::function<void()> &meanwhile = 
     const int fd = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t pid = kuvtest::startProgram({kuvtest::testProgramDir() + "/../bin/moldhmi"}, fd);
     ::close(fd);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!exists("screen.png") && std::chrono::steady_clock::now() < end)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!startScreenShown() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (meanwhile)
         meanwhile();
@@ -97,11 +112,6 @@ void copyRunFiles()
 {
     std::ofstream("tojson_201910261049.json")
         << readFile(sourceDir() + "/moldhmi/run/tojson_201910261049.json");
-}
-
-kuint32 rgbAt(const CkuvImage &img, int x, int y)
-{
-    return reinterpret_cast<const kuint32 *>(img.scanLine(y))[x] & 0xffffff;
 }
 
 } // namespace

@@ -1,3 +1,8 @@
+// Threads: the PLC worker and the GUI thread both reach the factory. Its
+// lock guards the factory's pointers only: the objects are made under it
+// (lock order: this factory, then the storage factory), and shutdown() and
+// removeCustomControl() delete after releasing it.
+
 #include "controldata/kuvcontroldatafactory.h"
 
 #include "controldata/kuvalarmdata.h"
@@ -7,7 +12,9 @@
 #include "controldata/kuvrecorddata.h"
 #include "controldata/kuvuserdata.h"
 
-#include <mutex>
+#include "kernel/thread/kuvmutex.h"
+
+#include <vector>
 
 namespace Zarvik {
 
@@ -22,10 +29,9 @@ std::map<int, CkuvAbstractControlData *> CkuvControlDataFactory::m_customs;
 
 namespace {
 
-// Guards the factory's statics; the PLC worker and the GUI thread both reach them.
-std::recursive_mutex &factoryMutex()
+CkuvMutex &factoryMutex()
 {
-    static std::recursive_mutex *mutex = new std::recursive_mutex;
+    static CkuvMutex *mutex = new CkuvMutex;
     return *mutex;
 }
 
@@ -41,35 +47,46 @@ CkuvControlDataFactory::CkuvControlDataFactory()
     m_moldset = new CkuvMoldSetHeader(nullptr);
 }
 
-CkuvControlDataFactory::~CkuvControlDataFactory()
-{
-    for (CkuvAbstractControlData **object : {&m_alarm, &m_moni, &m_curve, &m_record, &m_user, &m_moldset}) {
-        delete *object;
-        *object = nullptr;
-    }
-    for (auto &entry : m_customs)
-        delete entry.second;
-    m_customs.clear();
-}
+CkuvControlDataFactory::~CkuvControlDataFactory() = default;
 
 CkuvControlDataFactory *CkuvControlDataFactory::instance()
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
     if (!m_instance)
         m_instance = new CkuvControlDataFactory;
     return m_instance;
 }
 
+void CkuvControlDataFactory::shutdown()
+{
+    CkuvControlDataFactory *factory;
+    std::vector<CkuvAbstractControlData *> made;
+    {
+        CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
+        factory = m_instance;
+        m_instance = nullptr;
+        for (CkuvAbstractControlData **object : {&m_alarm, &m_moni, &m_curve, &m_record, &m_user, &m_moldset}) {
+            if (*object)
+                made.push_back(*object);
+            *object = nullptr;
+        }
+        for (auto &entry : m_customs)
+            made.push_back(entry.second);
+        m_customs.clear();
+    }
+    for (CkuvAbstractControlData *object : made)
+        delete object;
+    delete factory;
+}
+
 void CkuvControlDataFactory::ruinInstance()
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
-    delete m_instance;
-    m_instance = nullptr;
+    shutdown();
 }
 
 CkuvAbstractControlData *CkuvControlDataFactory::get(ControlType type)
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
     switch (static_cast<int>(type)) {
     case Alarm:
         return m_alarm;
@@ -97,7 +114,7 @@ CkuvAbstractControlData *CkuvControlDataFactory::get(ControlType type)
 
 void CkuvControlDataFactory::addCustomControl(ControlType type, CkuvAbstractControlData *control)
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
     if (static_cast<int>(type) < Custom) {
         kuvDebug("CkuvControlDataFactory::addCustomControl: Not Support Type");
         return;
@@ -108,7 +125,7 @@ void CkuvControlDataFactory::addCustomControl(ControlType type, CkuvAbstractCont
 
 void CkuvControlDataFactory::removeCustomControl(ControlType type)
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
     if (static_cast<int>(type) < Custom) {
         kuvDebug("CkuvControlDataFactory::removeCustomControl: Not Support Type");
         return;
@@ -116,8 +133,10 @@ void CkuvControlDataFactory::removeCustomControl(ControlType type)
     const auto found = m_customs.find(static_cast<int>(type));
     if (found == m_customs.end())
         return;
-    delete found->second;
+    CkuvAbstractControlData *control = found->second;
     m_customs.erase(found);
+    locker.unlock();
+    delete control;
 }
 
 } // namespace Zarvik

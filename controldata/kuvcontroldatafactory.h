@@ -21,8 +21,10 @@ public:
 
     // The factory, with its six objects made on the first call.
     static CkuvControlDataFactory *instance();
-    // Destroys the factory and everything it owns.
-    static void ruinInstance();
+    // Destroys the factory and everything it owns; a later instance() makes
+    // new objects. Called once the threads that use the objects have ended.
+    static void shutdown();
+    static void ruinInstance(); // the same as shutdown()
     // The object of a kind; null, with a message, for an unsupported kind.
     static CkuvAbstractControlData *get(ControlType type);
     // Registers (and takes over) an object under a kind of 128 or above.

@@ -1,10 +1,13 @@
+// Threads: the GUI thread and the PLC worker both ask for the login; the
+// login lock guards the logged-in user and the password-hash limits only.
+
 #include "controldata/kuvuserdata.h"
+#include "kernel/thread/kuvmutex.h"
 
 #include "kernel/settings/kuvsettings.h"
 
 #include <sodium.h>
 
-#include <mutex>
 
 namespace Zarvik {
 
@@ -14,9 +17,9 @@ namespace {
 
 const unsigned long long kEncodeSeed = 17;
 
-std::mutex &loginMutex()
+CkuvMutex &loginMutex()
 {
-    static std::mutex *mutex = new std::mutex;
+    static CkuvMutex *mutex = new CkuvMutex;
     return *mutex;
 }
 
@@ -59,7 +62,7 @@ std::string CkuvUserData::adminPassword()
 
 void CkuvUserData::setPasswordHashLimits(unsigned long long opsLimit, std::size_t memLimit)
 {
-    std::lock_guard<std::mutex> locker(loginMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&loginMutex());
     hashLimits().ops = opsLimit;
     hashLimits().mem = memLimit;
 }
@@ -68,7 +71,7 @@ std::string CkuvUserData::hashPassword(const std::string &password)
 {
     HashLimits limits;
     {
-        std::lock_guard<std::mutex> locker(loginMutex());
+        CkuvMutexLocker<CkuvMutex> locker(&loginMutex());
         limits = hashLimits();
     }
     char out[crypto_pwhash_STRBYTES];
@@ -79,13 +82,13 @@ std::string CkuvUserData::hashPassword(const std::string &password)
 
 void CkuvUserData::setLoginUser(const std::string &id)
 {
-    std::lock_guard<std::mutex> locker(loginMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&loginMutex());
     m_currentLoginUser = id;
 }
 
 std::string CkuvUserData::currentLoginUser()
 {
-    std::lock_guard<std::mutex> locker(loginMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&loginMutex());
     return m_currentLoginUser.empty() ? std::string("NOLOGIN") : m_currentLoginUser;
 }
 
@@ -177,7 +180,7 @@ unsigned int CkuvUserData::userLogCount() const
 
 std::string CkuvUserData::loginUser() const
 {
-    std::lock_guard<std::mutex> locker(loginMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&loginMutex());
     return m_currentLoginUser;
 }
 

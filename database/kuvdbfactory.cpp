@@ -1,7 +1,11 @@
+// Threads: any thread may ask for a connection. The factory's lock guards
+// its table of connections only; each connection has its own lock.
+
 #include "database/kuvdbfactory.h"
 
+#include "kernel/thread/kuvmutex.h"
+
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 namespace Zarvik {
@@ -13,9 +17,9 @@ std::map<std::string, CkuvSqliteDB *> *CkuvDBFactory::m_fileDBs = nullptr;
 
 namespace {
 
-std::mutex &factoryMutex()
+CkuvMutex &factoryMutex()
 {
-    static std::mutex *mutex = new std::mutex; // lives as long as the connections
+    static CkuvMutex *mutex = new CkuvMutex; // lives as long as the connections
     return *mutex;
 }
 
@@ -40,15 +44,37 @@ CkuvDBFactory::~CkuvDBFactory() = default;
 
 CkuvDBFactory *CkuvDBFactory::instance()
 {
-    std::lock_guard<std::mutex> locker(factoryMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
     if (!m_instance)
         m_instance = new CkuvDBFactory;
     return m_instance;
 }
 
+void CkuvDBFactory::shutdown()
+{
+    CkuvDBFactory *factory;
+    std::map<std::string, CkuvSqliteDB *> *files;
+    CkuvSqliteDB *memory;
+    {
+        CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
+        factory = m_instance;
+        files = m_fileDBs;
+        memory = m_memoryDB;
+        m_instance = nullptr;
+        m_fileDBs = nullptr;
+        m_memoryDB = m_fileDB = nullptr;
+    }
+    if (files)
+        for (auto &entry : *files)
+            delete entry.second;
+    delete files;
+    delete memory;
+    delete factory;
+}
+
 CkuvSqliteDB *CkuvDBFactory::get(DBType type, const std::string &path)
 {
-    std::lock_guard<std::mutex> locker(factoryMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
     switch (type) {
     case FileDatabase: {
         if (!m_fileDBs)

@@ -21,8 +21,12 @@ public:
     // FileDatabase: the connection on the file at path, opened on the first
     // request for that file and shared by every later one (paths naming the
     // same file share it). MemoryDatabase: the one in-memory connection.
-    // Other types give null. The factory owns the connections and never closes them.
+    // Other types give null. The factory owns the connections.
     static CkuvSqliteDB *get(DBType type, const std::string &path = std::string());
+    // Closes and deletes every connection handed out, and the factory. Called
+    // once nothing uses them (the threads that write are joined); a later
+    // get() opens anew.
+    static void shutdown();
 
 private:
     static CkuvDBFactory *m_instance;

@@ -1,10 +1,14 @@
+// Threads: the PLC worker, the mirror and the GUI thread all ask for
+// storages. The factory's lock guards its pointers only: a storage is made
+// under it, and shutdown() takes the storages out under it and deletes them
+// after releasing it (a storage's end joins its mirror thread).
+
 #include "datastorage/kuvdbstoragefactory.h"
 
 #include "datastorage/kuvfiledatastorage.h"
 #include "datastorage/kuvmemorydatastorage.h"
 #include "datastorage/kuvsafememorystorage.h"
-
-#include <mutex>
+#include "kernel/thread/kuvmutex.h"
 
 namespace Zarvik {
 
@@ -14,33 +18,50 @@ CkuvAbstractDataStorage *CkuvDBStorageFactory::sm_dbstorage = nullptr;
 CkuvAbstractDataStorage *CkuvDBStorageFactory::f_dbstorage = nullptr;
 
 namespace {
-// The PLC worker, the mirror and the GUI thread all ask for storages; each is
-// made once, under this lock.
-std::mutex &factoryMutex()
+CkuvMutex &factoryMutex()
 {
-    static std::mutex *mutex = new std::mutex; // outlives the storages it guards
+    static CkuvMutex *mutex = new CkuvMutex; // outlives the storages it guards
     return *mutex;
 }
 } // namespace
 
 CkuvDBStorageFactory *CkuvDBStorageFactory::instance()
 {
-    std::lock_guard<std::mutex> locker(factoryMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
     if (!m_factory)
         m_factory = new CkuvDBStorageFactory;
     return m_factory;
 }
 
+void CkuvDBStorageFactory::shutdown()
+{
+    CkuvDBStorageFactory *factory;
+    CkuvAbstractDataStorage *made[3];
+    {
+        CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
+        factory = m_factory;
+        // The safe storage first: it wraps a memory storage of its own.
+        made[0] = sm_dbstorage;
+        made[1] = m_dbstorage;
+        made[2] = f_dbstorage;
+        m_factory = nullptr;
+        sm_dbstorage = m_dbstorage = f_dbstorage = nullptr;
+    }
+    // Each memory storage hands its last changes to its mirror, which writes
+    // them before its thread is joined.
+    for (CkuvAbstractDataStorage *storage : made)
+        delete storage;
+    delete factory;
+}
+
 void CkuvDBStorageFactory::ruinInstance()
 {
-    std::lock_guard<std::mutex> locker(factoryMutex());
-    delete m_factory;
-    m_factory = nullptr;
+    shutdown();
 }
 
 CkuvAbstractDataStorage *CkuvDBStorageFactory::get(int type)
 {
-    std::lock_guard<std::mutex> locker(factoryMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
     switch (type) {
     case CkuvAbstractDataStorage::FileStorage:
         if (!f_dbstorage)

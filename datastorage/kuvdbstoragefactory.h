@@ -1,6 +1,6 @@
 #pragma once
-// Hands out one storage per kind, made on first request and kept for the
-// life of the process.
+// Hands out one storage per kind, made on first request and kept until
+// shutdown(), which deletes them.
 
 #include "datastorage/kuvabstractdatastorage.h"
 
@@ -9,7 +9,12 @@ namespace Zarvik {
 class KUV_EXPORT CkuvDBStorageFactory {
 public:
     static CkuvDBStorageFactory *instance();
-    static void ruinInstance();
+    // Deletes every storage made (memory storages write their last changes
+    // to their mirror, whose thread is joined) and the factory. Called by the
+    // thread that made the storages, once nothing uses them; a later get()
+    // makes new ones.
+    static void shutdown();
+    static void ruinInstance(); // the same as shutdown()
 
     // 0 file storage, 1 memory storage, 2 safe-memory storage; else null.
     CkuvAbstractDataStorage *get(int type);

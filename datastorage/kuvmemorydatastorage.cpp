@@ -71,6 +71,10 @@ CkuvMemoryDataStorage::~CkuvMemoryDataStorage()
 {
     if (m_timerId >= 0)
         killTimer(m_timerId);
+    // Changes since the last tick go to the mirror, which writes them before
+    // its thread ends.
+    if (hasLocalDB())
+        syncToMemoryDB();
     delete m_memoryDB;
     delete m_ids;
     delete m_names;

@@ -107,7 +107,13 @@ CkuvMemoryDB::~CkuvMemoryDB()
         m_thread->exit();
         m_thread->wait();
         delete m_thread;
+        m_thread = nullptr;
     }
+    // A last sync on this thread, with the worker gone: the blocks queued
+    // since its last tick (up to a second of writes) reach the file.
+    if (!sync())
+        kuvDebug("CkuvMemoryDB::~CkuvMemoryDB: %d blocks not written to the mirror: %s", count(),
+                 sqlite3_errstr(lastResult()));
     {
         CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
         delete m_sqliteDB;

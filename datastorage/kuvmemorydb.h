@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <deque>
-#include <mutex>
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,7 +1,13 @@
+// Threads: callers on any thread may ask for a source first. The factory's
+// lock guards its pointers only: a source is made under it, and shutdown()
+// takes the sources out under it and deletes them (joining the PLC threads)
+// after releasing it.
+
 #include "datatransfer/kuvcommsourcefactory.h"
+#include "kernel/thread/kuvmutex.h"
 #include "plccommon/kuvplccommon.h"
 
-#include <mutex>
+#include <vector>
 
 namespace Zarvik {
 
@@ -12,44 +18,61 @@ CkuvAbstractCommSource *CkuvCommSourceFactory::m_dsp55 = nullptr;
 std::map<CkuvCommSourceFactory::CommType, CkuvAbstractCommSource *> CkuvCommSourceFactory::m_customs;
 
 namespace {
-// Callers on any thread may ask first; the sources are made once, under this lock.
-std::recursive_mutex &factoryMutex()
+CkuvMutex &factoryMutex()
 {
-    static std::recursive_mutex *mutex = new std::recursive_mutex;
+    static CkuvMutex *mutex = new CkuvMutex;
     return *mutex;
 }
 } // namespace
 
-CkuvCommSourceFactory *CkuvCommSourceFactory::instance()
+CkuvCommSourceFactory *CkuvCommSourceFactory::instanceLocked()
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
     if (!m_factory)
         m_factory = new CkuvCommSourceFactory;
     return m_factory;
 }
 
-void CkuvCommSourceFactory::ruinInstance(CommType)
+CkuvCommSourceFactory *CkuvCommSourceFactory::instance()
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
-    delete m_factory;
-    m_factory = nullptr;
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
+    return instanceLocked();
 }
 
-CkuvCommSourceFactory::~CkuvCommSourceFactory()
+void CkuvCommSourceFactory::shutdown()
 {
-    delete m_plc;
-    delete m_dsp28;
-    delete m_dsp55;
-    m_plc = m_dsp28 = m_dsp55 = nullptr;
-    for (auto &e : m_customs)
-        delete e.second;
-    m_customs.clear();
+    CkuvCommSourceFactory *factory;
+    std::vector<CkuvAbstractCommSource *> made;
+    {
+        CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
+        factory = m_factory;
+        m_factory = nullptr;
+        for (CkuvAbstractCommSource **source : {&m_plc, &m_dsp28, &m_dsp55}) {
+            if (*source)
+                made.push_back(*source);
+            *source = nullptr;
+        }
+        for (auto &e : m_customs)
+            made.push_back(e.second);
+        m_customs.clear();
+    }
+    // Each source stops and joins its thread in its destructor: unlocked, so
+    // a thread that asks the factory meanwhile is not waited on under it.
+    for (CkuvAbstractCommSource *source : made)
+        delete source;
+    delete factory;
 }
+
+void CkuvCommSourceFactory::ruinInstance(CommType)
+{
+    shutdown();
+}
+
+CkuvCommSourceFactory::~CkuvCommSourceFactory() = default;
 
 CkuvAbstractCommSource *CkuvCommSourceFactory::get(CommType type)
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
-    instance();
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
+    instanceLocked();
     if (type == CkuvAbstractCommSource::PlcType) {
         if (!m_plc)
             m_plc = new CkuvPlcCommon(nullptr);
@@ -67,8 +90,8 @@ CkuvAbstractCommSource *CkuvCommSourceFactory::get(CommType type)
 
 void CkuvCommSourceFactory::setCommSource(CommType type, CkuvAbstractCommSource *source)
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
-    instance();
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
+    instanceLocked();
     if (type < CkuvAbstractCommSource::UserType) {
         kuvDebug("CkuvCommSourceFactory::setCommSource Not Allowed Add Type %u Less Than UserType", type);
         return;

@@ -1,5 +1,7 @@
 #pragma once
-// Hands out the comm sources by comm type; the PLC link is made on first request.
+// Hands out the comm sources by comm type; the PLC link is made on first
+// request. shutdown() stops and deletes every source (joining its thread)
+// and the factory; a later request makes new ones.
 
 #include "protocol/kuvabstractcommsource.h"
 
@@ -12,7 +14,8 @@ public:
     typedef CkuvAbstractCommSource::CommType CommType;
 
     static CkuvCommSourceFactory *instance();
-    static void ruinInstance(CommType type = 0);
+    static void shutdown();
+    static void ruinInstance(CommType type = 0); // shutdown(); the type is not used
     static CkuvAbstractCommSource *get(CommType type);
     // Takes ownership; refused below the first user type or when the type is taken.
     static void setCommSource(CommType type, CkuvAbstractCommSource *source);
@@ -21,6 +24,7 @@ public:
 
 private:
     CkuvCommSourceFactory() {}
+    static CkuvCommSourceFactory *instanceLocked(); // under the factory's lock
     static CkuvCommSourceFactory *m_factory;
     static CkuvAbstractCommSource *m_plc;
     static CkuvAbstractCommSource *m_dsp28;

@@ -1,3 +1,7 @@
+// Threads: distribution runs on the thread that calls it; the factory lock
+// guards the factory's two pointers only (made or taken under it, deleted
+// after it is released).
+
 #include "datatransfer/kuvdatadistribute.h"
 #include "datatransfer/kuvcommsourcefactory.h"
 
@@ -5,10 +9,10 @@
 #include "controldata/kuvcontroldatafactory.h"
 #include "controldata/kuvuserdata.h"
 #include "datastorage/kuvdbstoragefactory.h"
+#include "kernel/thread/kuvmutex.h"
 #include "kernel/time/kuvtime.h"
 
 #include <map>
-#include <mutex>
 
 namespace Zarvik {
 
@@ -260,32 +264,46 @@ CkuvDataDistribute *CkuvDataDistributeFactory::m_data = nullptr;
 
 namespace {
 // Made once, under this lock, whichever thread asks first.
-std::recursive_mutex &factoryMutex()
+CkuvMutex &factoryMutex()
 {
-    static std::recursive_mutex *mutex = new std::recursive_mutex;
+    static CkuvMutex *mutex = new CkuvMutex;
     return *mutex;
 }
 } // namespace
 
 CkuvDataDistributeFactory *CkuvDataDistributeFactory::instance()
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
     if (!m_factory)
         m_factory = new CkuvDataDistributeFactory;
     return m_factory;
 }
 
+void CkuvDataDistributeFactory::shutdown()
+{
+    CkuvDataDistributeFactory *factory;
+    CkuvDataDistribute *data;
+    {
+        CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
+        factory = m_factory;
+        data = m_data;
+        m_factory = nullptr;
+        m_data = nullptr;
+    }
+    delete data;
+    delete factory;
+}
+
 void CkuvDataDistributeFactory::ruinInstance()
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
-    delete m_factory;
-    m_factory = nullptr;
+    shutdown();
 }
 
 CkuvDataDistribute *CkuvDataDistributeFactory::get()
 {
-    std::lock_guard<std::recursive_mutex> locker(factoryMutex());
-    instance();
+    CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
+    if (!m_factory)
+        m_factory = new CkuvDataDistributeFactory;
     if (!m_data)
         m_data = new CkuvDataDistribute;
     return m_data;

@@ -57,7 +57,9 @@ private:
 class KUV_EXPORT CkuvDataDistributeFactory {
 public:
     static CkuvDataDistributeFactory *instance();
-    static void ruinInstance();
+    // Deletes the distributor made by get() and the factory.
+    static void shutdown();
+    static void ruinInstance(); // the same as shutdown()
     static CkuvDataDistribute *get();
 
 private:

@@ -1,5 +1,12 @@
-// Threads: events are posted from any thread into the receiver's thread
-// queue; the queue lock is released while each event is delivered.
+// Threads: the GUI thread makes, runs and ends the application; any thread
+// posts events into the receiver's thread queue, and every thread with an
+// event loop delivers its own queue through the application. The queue lock
+// guards a thread's queue and is released while each event is delivered.
+// The application's end closes it to other threads first (closeDeliveries):
+// a delivery from another thread holds a CkuvDeliveryGate, which counts it,
+// so the end waits for deliveries under way and refuses new ones; nothing
+// is locked while an event is delivered. Application-wide event filters
+// run only for events delivered on the GUI thread.
 
 #include "kernel/kuvapplicationplus.h"
 
@@ -11,6 +18,7 @@
 #include "kernel/thread/kuvwritereadlock.h"
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 namespace Zarvik {
@@ -19,8 +27,59 @@ pthread_t kuv_application_thread_id;
 CkuvApplicationPlus *CkuvApplicationPlus::self = nullptr;
 CkuvAbstractEventDispatcher *CkuvApplicationPlusPrivate::eventDispatcher = nullptr;
 std::atomic<CkuvObject *> CkuvApplicationPlusPrivate::app_sensor{nullptr};
-bool CkuvApplicationPlusPrivate::app_running = false;
-bool CkuvApplicationPlusPrivate::app_closing = false;
+std::atomic<bool> CkuvApplicationPlusPrivate::app_running{false};
+std::atomic<bool> CkuvApplicationPlusPrivate::app_closing{false};
+
+namespace {
+// The application as other threads see it: null before it is made and from
+// the start of its end on. Deliveries by other threads count themselves in
+// foreignDeliveries before they read it (both sequentially consistent, so
+// the end either sees the count or the delivery sees null).
+std::atomic<CkuvApplicationPlus *> liveApp{nullptr};
+std::atomic<int> foreignDeliveries{0};
+// Posts from other threads are refused from the start of the end until the
+// next application is made.
+std::atomic<bool> deliveriesClosed{false};
+thread_local bool guiThread = false;
+} // namespace
+
+CkuvDeliveryGate::CkuvDeliveryGate() : m_app(nullptr), m_counted(!guiThread)
+{
+    if (!m_counted) {
+        m_app = CkuvApplicationPlus::self;
+        return;
+    }
+    foreignDeliveries.fetch_add(1);
+    m_app = liveApp.load();
+}
+
+CkuvDeliveryGate::~CkuvDeliveryGate()
+{
+    if (m_counted)
+        foreignDeliveries.fetch_sub(1);
+}
+
+bool CkuvApplicationPlusPrivate::onGuiThread() { return guiThread; }
+
+void CkuvApplicationPlusPrivate::closeDeliveries()
+{
+    deliveriesClosed.store(true);
+    if (!liveApp.exchange(nullptr))
+        return;
+    const int alive = CkuvThreadPrivate::loopThreadCount();
+    if (alive > 0) {
+        kuvDebug("CkuvApplicationPlus::~CkuvApplicationPlus: %d threads with an event loop outlive the application; "
+                 "their deliveries are refused from now on",
+                 alive);
+#ifndef NDEBUG
+        KUV_ASSERT_X(alive == 0, "CkuvApplicationPlus::~CkuvApplicationPlus",
+                     "every thread with an event loop is stopped and joined before the application ends");
+#endif
+    }
+    // Deliveries under way end within one event; none starts anew.
+    while (foreignDeliveries.load() > 0)
+        std::this_thread::yield();
+}
 
 namespace {
 CkuvThreadInfo *mainInfo() { return CkuvThreadInfo::get(CkuvApplicationPlusPrivate::mainThread()); }
@@ -57,6 +116,7 @@ CkuvThread *CkuvApplicationPlusPrivate::mainThread()
 CkuvApplicationPlusPrivate::CkuvApplicationPlusPrivate()
 {
     kuv_application_thread_id = pthread_self();
+    guiThread = true;
     CkuvThreadPrivate::setCurrentThread(mainThread());
     m_thread = mainInfo()->id;
 }
@@ -67,6 +127,7 @@ CkuvApplicationPlusPrivate::~CkuvApplicationPlusPrivate()
     CkuvThreadStorageData::finish(info->storage);
     info->storage = nullptr;
     CkuvThreadPrivate::setCurrentThread(nullptr);
+    guiThread = false;
     CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
     info->clearPostedEvents();
     info->postEventList.recursion = 0;
@@ -117,7 +178,10 @@ void CkuvApplicationPlusPrivate::checkReceiverThread(CkuvObject *receiver)
 
 bool CkuvApplicationPlusPrivate::notify(CkuvObject *receiver, CkuvEvent *event)
 {
-    CkuvApplicationPlus *app = CkuvApplicationPlus::self;
+    // Application-wide filters are GUI objects: they see the GUI thread's
+    // events only. Events delivered on other threads reach the receiver's
+    // own filters and the receiver.
+    CkuvApplicationPlus *app = guiThread ? CkuvApplicationPlus::self : nullptr;
     if (app) {
         // Copies, so filters may be installed or removed while they run.
         const CkuvList<CkuvPointer<CkuvObject> *> appFilters = app->d_func()->eventFilters;
@@ -155,6 +219,8 @@ void CkuvApplicationPlus::init()
         KUV_ASSERT(false);
     }
     self = this;
+    deliveriesClosed.store(false);
+    liveApp.store(this);
     CkuvThread::initialize();
     if (!CkuvApplicationPlusPrivate::eventDispatcher)
         d->createEventDispatcher();
@@ -171,6 +237,7 @@ void CkuvApplicationPlus::init()
 
 CkuvApplicationPlus::~CkuvApplicationPlus()
 {
+    CkuvApplicationPlusPrivate::closeDeliveries();
     CkuvThread::cleanup();
     CkuvThreadInfo *info = mainInfo();
     {
@@ -215,13 +282,20 @@ bool CkuvApplicationPlus::sendSpontaneousEvent(CkuvObject *receiver, CkuvEvent *
     if (!receiver)
         return false;
     event->m_spontaneous = true;
-    return self ? self->notify(receiver, event) : false;
+    CkuvDeliveryGate gate;
+    return gate.app() ? gate.app()->notify(receiver, event) : false;
 }
 
 void CkuvApplicationPlus::postEvent(CkuvObject *receiver, CkuvEvent *event, bool)
 {
     if (!receiver) {
         kuvDebug("CkuvApplication::postEvent: Unexpected null receiver");
+        delete event;
+        return;
+    }
+    CkuvDeliveryGate gate;
+    if (!gate.app() && !guiThread && deliveriesClosed.load()) {
+        // The application is ending: nothing from other threads is queued.
         delete event;
         return;
     }
@@ -237,7 +311,7 @@ void CkuvApplicationPlus::postEvent(CkuvObject *receiver, CkuvEvent *event, bool
     CkuvPostEventList &queue = info->postEventList;
     CkuvMutexLocker<CkuvMutex> l(&queue.mutex);
     CkuvObjectPrivate *rd = receiver->d_func();
-    if (rd->postedEvents.load() > 0 && self && self->mergeEvent(event, receiver, &queue)) {
+    if (rd->postedEvents.load() > 0 && gate.app() && gate.app()->mergeEvent(event, receiver, &queue)) {
         l.unlock();
         delete event;
         return;
@@ -263,7 +337,9 @@ void CkuvApplicationPlus::postEvent(CkuvObject *receiver, CkuvEvent *event, bool
 
 void CkuvApplicationPlus::sendPostedEvents(CkuvObject *receiver, int type)
 {
-    if (!self)
+    CkuvDeliveryGate gate;
+    CkuvApplicationPlus *app = gate.app();
+    if (!app)
         return;
     CkuvThreadInfo *info = CkuvThreadInfo::current();
     if (!info) {
@@ -313,7 +389,7 @@ void CkuvApplicationPlus::sendPostedEvents(CkuvObject *receiver, int type)
         pe->event = nullptr;
         queue.mutex.unlock();
         e->m_spontaneous = true;
-        self->notify(r, e);
+        app->notify(r, e);
         queue.mutex.lock();
         delete e;
     }
@@ -391,7 +467,8 @@ int CkuvApplicationPlus::exec()
 
 void CkuvApplicationPlus::exit(int code)
 {
-    if (!self)
+    CkuvDeliveryGate gate;
+    if (!gate.app())
         return;
     CkuvThreadInfo *info = CkuvThreadInfo::get(CkuvApplicationPlusPrivate::mainThread());
     info->quitNow = true;

@@ -38,14 +38,41 @@ public:
     // The data sensor, owned by the application (made by dataSensor()).
     // Read without a lock by every writer of machine data.
     static std::atomic<CkuvObject *> app_sensor;
-    static bool app_running;
-    static bool app_closing;
+    static std::atomic<bool> app_running;
+    // Set while the window application ends: the GUI thread's deliveries
+    // are refused from then on.
+    static std::atomic<bool> app_closing;
 
     static CkuvThread *mainThread();
     static bool checkInstance(const char *function);
     static void removePostedEvent(CkuvEvent *event);
     static bool notify(CkuvObject *receiver, CkuvEvent *event);
     static void checkReceiverThread(CkuvObject *receiver);
+
+    // The calling thread made the application (the GUI thread).
+    static bool onGuiThread();
+    // Closes the application to other threads; called by the GUI thread as
+    // the application starts to end (idempotent). From then on deliveries
+    // and posts from other threads are refused; it returns once deliveries
+    // already under way on them have ended. Every thread that ran an event
+    // loop should have been stopped and joined before: in debug builds one
+    // still running stops the process, in others it is reported.
+    static void closeDeliveries();
+};
+
+// The application for one delivery, or null when there is none or, on a
+// thread other than the GUI thread, when it has started to end. While a
+// gate holds the application, its end waits.
+class KUV_EXPORT CkuvDeliveryGate {
+public:
+    CkuvDeliveryGate();
+    ~CkuvDeliveryGate();
+    KUV_DISABLE_COPY(CkuvDeliveryGate)
+    CkuvApplicationPlus *app() const { return m_app; }
+
+private:
+    CkuvApplicationPlus *m_app;
+    bool m_counted;
 };
 
 extern KUV_EXPORT pthread_t kuv_application_thread_id;

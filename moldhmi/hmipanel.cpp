@@ -1,5 +1,7 @@
 #include "moldhmi/hmipanel.h"
 
+#include "controldata/kuvcontroldatafactory.h"
+#include "database/kuvdbfactory.h"
 #include "datastorage/kuvabstractdatastorage.h"
 #include "datastorage/kuvdbstoragefactory.h"
 #include "datastorage/kuvmemorydatastorage.h"
@@ -14,8 +16,25 @@ namespace Zarvik {
 // Failures of the dictionary and the link description are reported by the
 // storage and the link themselves; start-up goes on without them, and the
 // status bar says they could not be read.
+void HmiPanel::TerminateAsInterrupt::install()
+{
+    // The application has installed its interrupt handler: SIGTERM takes
+    // the same one.
+    struct sigaction interrupt;
+    if (::sigaction(SIGINT, nullptr, &interrupt) != 0 || ::sigaction(SIGTERM, &interrupt, &m_previous) != 0)
+        return;
+    m_installed = true;
+}
+
+HmiPanel::TerminateAsInterrupt::~TerminateAsInterrupt()
+{
+    if (m_installed)
+        ::sigaction(SIGTERM, &m_previous, nullptr);
+}
+
 HmiPanel::HmiPanel(int argc, char **argv) : m_app(argc, argv)
 {
+    m_terminate.install();
     CkuvApplication::setApplicationWindowSize(CkuvSize(800, 600));
     m_font = CkuvFont(hmiFontFile());
     CkuvApplication::setFont(m_font, nullptr);
@@ -33,15 +52,18 @@ HmiPanel::HmiPanel(int argc, char **argv) : m_app(argc, argv)
     m_window->show();
 }
 
-// The link and the storage run threads with their own event loops, which
-// deliver through the application: they are stopped (the link first, as it
-// writes into the storage; the storage flushes its mirror) before the
-// application goes, so no thread dispatches through a destroyed one.
+// The link and the storage mirror run threads with their own event loops,
+// which deliver through the application: they are stopped and joined before
+// the application goes. The link first, as it writes into the storage and
+// the control data; the storages hand their last changes to the mirror,
+// which writes them before its thread ends; the connections close last.
 HmiPanel::~HmiPanel()
 {
     m_window.reset();
-    CkuvCommSourceFactory::ruinInstance();
-    CkuvDBStorageFactory::ruinInstance();
+    CkuvCommSourceFactory::shutdown();
+    CkuvControlDataFactory::shutdown();
+    CkuvDBStorageFactory::shutdown();
+    CkuvDBFactory::shutdown();
 }
 
 int HmiPanel::exec()

@@ -6,6 +6,8 @@
 #include "kernel/tools/kuvfont.h"
 #include "window/kuvapplication.h"
 
+#include <signal.h>
+
 #include <memory>
 
 namespace Zarvik {
@@ -15,13 +17,29 @@ class MainWindow;
 class KUV_EXPORT HmiPanel {
 public:
     HmiPanel(int argc, char **argv);
-    // The main window goes first, then the font, then the application.
+    // The reverse of the start-up: the main window, the PLC link (joined),
+    // the control data it made, the storages (their mirror written and
+    // joined), the database connections, the font, then the application
+    // (input receiver, screen with its exit screenshot).
     ~HmiPanel();
 
     int exec();
     MainWindow *window() const { return m_window.get(); }
 
 private:
+    // A service stop (SIGTERM) ends the panel as an interrupt does: it is
+    // handled like SIGINT from the application's start to the very end.
+    class TerminateAsInterrupt {
+    public:
+        ~TerminateAsInterrupt();
+        void install();
+
+    private:
+        bool m_installed = false;
+        struct sigaction m_previous;
+    };
+
+    TerminateAsInterrupt m_terminate; // outlives the application
     CkuvApplication m_app;
     CkuvFont m_font;
     std::unique_ptr<MainWindow> m_window;

@@ -1,4 +1,8 @@
+// Threads: a socket belongs to its thread; another thread may send datagrams
+// on it, so errorLock guards the error code and text.
+
 #include "network/kuvabstractsocket.h"
+#include "kernel/thread/kuvmutex.h"
 
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvsocketnotifier.h"
@@ -47,7 +51,7 @@ CkuvAbstractSocketPrivate::~CkuvAbstractSocketPrivate() {}
 
 void CkuvAbstractSocketPrivate::setErrorAndText(CkuvSocketEnums::SocketError error, const std::string &text)
 {
-    std::lock_guard<std::mutex> lock(errorLock);
+    CkuvMutexLocker<CkuvMutex> lock(&errorLock);
     socketError = error;
     errorText = text;
 }
@@ -55,7 +59,7 @@ void CkuvAbstractSocketPrivate::setErrorAndText(CkuvSocketEnums::SocketError err
 void CkuvAbstractSocketPrivate::takeLayerError(bool emit)
 {
     {
-        std::lock_guard<std::mutex> lock(errorLock);
+        CkuvMutexLocker<CkuvMutex> lock(&errorLock);
         socketError = socketLayer.error();
         errorText = socketLayer.errorString();
     }
@@ -67,7 +71,7 @@ void CkuvAbstractSocketPrivate::emitError()
 {
     CkuvSocketEnums::SocketError e;
     {
-        std::lock_guard<std::mutex> lock(errorLock);
+        CkuvMutexLocker<CkuvMutex> lock(&errorLock);
         e = socketError;
     }
     mm_func()->transmit<void, CkuvSocketEnums::SocketError>(e, "error(CkuvAbstractSocket::SocketError)");
@@ -372,13 +376,13 @@ CkuvAbstractSocket::SocketState CkuvAbstractSocket::state() const
 
 CkuvAbstractSocket::SocketError CkuvAbstractSocket::error() const
 {
-    std::lock_guard<std::mutex> lock(d_func()->errorLock);
+    CkuvMutexLocker<CkuvMutex> lock(&d_func()->errorLock);
     return d_func()->socketError;
 }
 
 std::string CkuvAbstractSocket::errorText() const
 {
-    std::lock_guard<std::mutex> lock(d_func()->errorLock);
+    CkuvMutexLocker<CkuvMutex> lock(&d_func()->errorLock);
     return d_func()->errorText;
 }
 
@@ -389,7 +393,7 @@ void CkuvAbstractSocket::setSocketState(SocketState state)
 
 void CkuvAbstractSocket::setSocketError(SocketError error)
 {
-    std::lock_guard<std::mutex> lock(d_func()->errorLock);
+    CkuvMutexLocker<CkuvMutex> lock(&d_func()->errorLock);
     d_func()->socketError = error;
 }
 

@@ -2,12 +2,12 @@
 // Private part of CkuvAbstractSocket.
 
 #include "kernel/file/kuvdevice_p.h"
+#include "kernel/thread/kuvmutex.h"
 #include "kernel/kuvringbuffer_p.h"
 #include "network/kuvabstractsocket.h"
 #include "network/kuvsocketlayer.h"
 
 #include <list>
-#include <mutex>
 
 namespace Zarvik {
 
@@ -66,7 +66,7 @@ public:
     CkuvSocketEnums::SocketState socketState;
     CkuvSocketEnums::SocketError socketError;
     // Guards the error code and text when another thread sends datagrams.
-    mutable std::mutex errorLock;
+    mutable CkuvMutex errorLock;
 };
 
 } // namespace Zarvik

@@ -255,7 +255,9 @@ void CkuvPlcCommon::processReceive()
     }
     if (!socket)
         return;
-    while (socket->hasPendingDatagrams()) {
+    // A bounded batch per notification: the rest comes with the next one, so
+    // a PLC that never pauses cannot keep the loop from seeing a quit.
+    for (int batch = 0; batch < MaxDatagramsPerRead && socket->hasPendingDatagrams(); ++batch) {
         long long size = socket->pendingDatagramSize();
         CkuvByteArray frame(int(size > 0 ? size : 0), '\0');
         CkuvAddress sender;

@@ -39,7 +39,10 @@ public:
     bool prepareData(const CkuvByteArray &frame);
     void sendData(const CkuvByteArray &frame);
     static int ID(const CkuvByteArray &frame);
+    // Reads at most MaxDatagramsPerRead datagrams; the socket notifies again
+    // while more are pending.
     void processReceive();
+    enum { MaxDatagramsPerRead = 64 };
     void receiveData(const CkuvByteArray &frame);
     void checkOnLine();
 

@@ -1,3 +1,7 @@
+// Threads: the GUI thread makes, runs and ends the application; other
+// threads reach it only through the kernel application's delivery gate
+// (closed first thing in the destructor) and app_closing, an atomic.
+
 #include "window/kuvapplication.h"
 
 #include "kernel/kuvapplicationplus_p.h"
@@ -82,8 +86,14 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
     CkuvMCReceiver::createKuvmcReceiver(fifoKey);
 }
 
+// Ends in the reverse order of the start: other threads are shut out first
+// (the services that run threads have been stopped and joined by the
+// program), then the input receiver, the widgets and the screen.
 CkuvApplication::~CkuvApplication()
 {
+    CkuvApplicationPlusPrivate::closeDeliveries();
+    // The receiver calls the server: it ends before the screen does.
+    CkuvMCReceiver::stopKuvmcReceiver();
     delete app_timer;
     app_timer = nullptr;
     if (CkuvApplicationPrivate::self == this) {
@@ -91,8 +101,6 @@ CkuvApplication::~CkuvApplication()
         delete kuv_desktopWidget;
         kuv_desktopWidget = nullptr;
     }
-    // The receiver calls the server: it ends before the screen does.
-    CkuvMCReceiver::stopKuvmcReceiver();
     CkuvApplicationPlusPrivate::app_closing = true;
     delete kuv_screen;
     if (CkuvApplicationPrivate::self == this) {

@@ -1,3 +1,6 @@
+// Threads: a store belongs to the GUI thread; the heap-block table is shared
+// by every store of the process and guarded by heapMutex.
+
 #include "window/kuvbackingstore.h"
 
 #include "kernel/thread/kuvmutex.h"
@@ -12,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 namespace Zarvik {
 
@@ -26,7 +28,9 @@ struct HeapBlock {
     void *memory;
     int users;
 };
-std::mutex heapMutex;
+// Guards the table of heap blocks: client and server sides of a window may
+// create and attach on different threads.
+CkuvMutex heapMutex;
 std::map<int, HeapBlock> heapBlocks;
 int nextHeapId = -2;
 
@@ -83,7 +87,7 @@ bool CkuvBackingStore::create(const CkuvSize &s)
         return false;
     }
     {
-        std::lock_guard<std::mutex> l(heapMutex);
+        CkuvMutexLocker<CkuvMutex> l(&heapMutex);
         id = nextHeapId--;
         if (nextHeapId > -2)
             nextHeapId = -2;
@@ -108,7 +112,7 @@ bool CkuvBackingStore::attachMemory(int id, const CkuvSize &s)
         return false;
     void *address = nullptr;
     if (id <= -2) {
-        std::lock_guard<std::mutex> l(heapMutex);
+        CkuvMutexLocker<CkuvMutex> l(&heapMutex);
         auto it = heapBlocks.find(id);
         if (it == heapBlocks.end())
             return false;
@@ -145,7 +149,7 @@ void CkuvBackingStore::detach()
         return;
     }
     if (m_id <= -2) {
-        std::lock_guard<std::mutex> l(heapMutex);
+        CkuvMutexLocker<CkuvMutex> l(&heapMutex);
         auto it = heapBlocks.find(m_id);
         if (it != heapBlocks.end() && --it->second.users <= 0) {
             std::free(it->second.memory);

@@ -1,13 +1,18 @@
+// Threads: cursor data and shapes belong to the GUI thread; the table lock
+// guards the shared shape table. CkuvCursor::pos reads the position the
+// input thread writes, under the server's lock.
+
 #include "window/kuvcursor.h"
 
 #include "kernel/kuvapplicationplus.h"
+#include "kernel/thread/kuvmutex.h"
 #include "window/kuvscreen.h"
+#include "window/kuvwindowsystemserver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace Zarvik {
@@ -20,7 +25,7 @@ CkuvPlatformScreenCursor::~CkuvPlatformScreenCursor() = default;
 namespace {
 CkuvCursorData *cursorTable[KuvCursorTableSize];
 bool initialized = false;
-std::mutex tableMutex;
+CkuvMutex tableMutex;
 
 CkuvCursorWrapper *systemCursorTable[KuvCursorTableSize];
 bool systemTableReady = false;
@@ -30,7 +35,7 @@ CkuvCursorData::CkuvCursorData(int shape) : ref(1), cshape(shape), hx(0), hy(0),
 
 void CkuvCursorData::initialize()
 {
-    std::lock_guard<std::mutex> l(tableMutex);
+    CkuvMutexLocker<CkuvMutex> l(&tableMutex);
     if (initialized)
         return;
     for (int i = 0; i < KuvCursorTableSize; ++i)
@@ -40,7 +45,7 @@ void CkuvCursorData::initialize()
 
 void CkuvCursorData::cleanup()
 {
-    std::lock_guard<std::mutex> l(tableMutex);
+    CkuvMutexLocker<CkuvMutex> l(&tableMutex);
     if (!initialized)
         return;
     for (int i = 0; i < KuvCursorTableSize; ++i) {
@@ -108,6 +113,8 @@ void CkuvCursor::setShape(int shape)
 
 CkuvPoint CkuvCursor::pos()
 {
+    if (kuvServer)
+        return kuvServer->lastPointerPosition();
     if (!kuv_last_x || !kuv_last_y)
         return CkuvPoint();
     return CkuvPoint(*kuv_last_x, *kuv_last_y);

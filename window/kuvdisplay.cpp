@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -104,18 +105,26 @@ bool CkuvDisplay::writeScreenshot()
         m_shotFailing = true;
         return false;
     }
-    // The frame holds no alpha worth keeping: write it opaque.
+    // The frame holds no alpha worth keeping: write it opaque. Written beside
+    // the target and renamed over it: a reader sees the old picture or the
+    // new one, never part of one. A failure is said once until a write works.
+    const std::string part = m_shotPath + ".part";
     cairo_surface_t *s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, w, h, lstep);
     errno = 0;
-    const cairo_status_t st = cairo_surface_write_to_png(s, m_shotPath.c_str());
-    const int error = errno;
+    const cairo_status_t st = cairo_surface_write_to_png(s, part.c_str());
+    int error = errno;
     cairo_surface_destroy(s);
-    if (st != CAIRO_STATUS_SUCCESS) {
+    if (st == CAIRO_STATUS_SUCCESS && std::rename(part.c_str(), m_shotPath.c_str()) != 0)
+        error = errno;
+    else if (st == CAIRO_STATUS_SUCCESS)
+        error = 0;
+    if (st != CAIRO_STATUS_SUCCESS || error) {
         if (!m_shotFailing)
             kuvDebug("CkuvDisplay::writeScreenshot: KUV_SCREENSHOT=%s: cannot write the file: %s%s%s%s",
-                     m_shotPath.c_str(), cairo_status_to_string(st), error ? " (" : "",
-                     error ? std::strerror(error) : "", error ? ")" : "");
+                     m_shotPath.c_str(), st != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(st) : "rename failed",
+                     error ? " (" : "", error ? std::strerror(error) : "", error ? ")" : "");
         m_shotFailing = true;
+        std::remove(part.c_str());
         return false;
     }
     m_shotFailing = false;

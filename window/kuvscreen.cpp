@@ -1,5 +1,10 @@
+// Threads: the screen belongs to the GUI thread, except the client queue,
+// which the input thread fills through the server (kuv_client_enqueue);
+// clientQueueLock guards that queue only.
+
 #include "window/kuvscreen.h"
 
+#include "kernel/thread/kuvmutex.h"
 #include "kernel/thread/kuvwritereadlock.h"
 #include "window/kuvcursor.h"
 #include "window/kuvdisplay.h"
@@ -9,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <vector>
 
 namespace Zarvik {
@@ -26,7 +30,7 @@ namespace {
 std::deque<CkuvWindowCommand *> outgoing;
 std::deque<CkuvEventData *> incomming;
 // Guards "incomming"; always taken inside the server mutex, never around it.
-std::mutex clientQueueLock;
+CkuvMutex clientQueueLock;
 
 template <class Record, class Factory>
 Record *queuedCopy(const Record *r, Factory make)
@@ -49,7 +53,7 @@ void kuv_client_enqueue(const CkuvEventData *record)
     CkuvEventData *c = queuedCopy(record, CkuvEventData::factory);
     if (!c)
         return;
-    std::lock_guard<std::mutex> l(clientQueueLock);
+    CkuvMutexLocker<CkuvMutex> l(&clientQueueLock);
     incomming.push_back(c);
 }
 
@@ -118,7 +122,7 @@ void CkuvScreenPrivate::fillQueue()
     for (;;) {
         CkuvEventData *r;
         {
-            std::lock_guard<std::mutex> l(clientQueueLock);
+            CkuvMutexLocker<CkuvMutex> l(&clientQueueLock);
             if (incomming.empty())
                 break;
             r = incomming.front();
@@ -238,7 +242,7 @@ CkuvScreen::~CkuvScreen()
         delete r;
     delete d->pendingMouse;
     {
-        std::lock_guard<std::mutex> l(clientQueueLock);
+        CkuvMutexLocker<CkuvMutex> l(&clientQueueLock);
         for (CkuvEventData *r : incomming)
             delete r;
         incomming.clear();

@@ -1,3 +1,8 @@
+// Threads: the input thread calls sendMouseEvent, sendKeyEvent and
+// processKeyEvent; everything else runs on the GUI thread. m_mtx guards the
+// stacking list, focus, grab, cursor and pointer state shared with the input
+// thread; windowEvent is emitted and events are sent with it released.
+
 #include "window/kuvwindowsystemserver.h"
 
 #include "kernel/kuvapplicationplus.h"
@@ -21,25 +26,31 @@ CkuvWindowSystemServer *kuvServer = nullptr;
 
 CkuvWindowStorage *CkuvWindowSystemServer::focusWindow() const
 {
-    std::lock_guard<std::recursive_mutex> l(m_mtx);
+    CkuvMutexLocker<CkuvMutex> l(&m_mtx);
     return m_focus;
 }
 
 CkuvWindowStorage *CkuvWindowSystemServer::grabWindow() const
 {
-    std::lock_guard<std::recursive_mutex> l(m_mtx);
+    CkuvMutexLocker<CkuvMutex> l(&m_mtx);
     return m_grab;
 }
 
 CkuvCursorWrapper *CkuvWindowSystemServer::currentCursor() const
 {
-    std::lock_guard<std::recursive_mutex> l(m_mtx);
+    CkuvMutexLocker<CkuvMutex> l(&m_mtx);
     return m_cursor;
+}
+
+CkuvPoint CkuvWindowSystemServer::lastPointerPosition() const
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_mtx);
+    return kuv_last_x && kuv_last_y ? CkuvPoint(*kuv_last_x, *kuv_last_y) : CkuvPoint();
 }
 
 CkuvPoint CkuvWindowSystemServer::mousePos() const
 {
-    std::lock_guard<std::recursive_mutex> l(m_mtx);
+    CkuvMutexLocker<CkuvMutex> l(&m_mtx);
     return m_mousePos;
 }
 
@@ -110,7 +121,7 @@ void CkuvWindowSystemServer::closedown()
 CkuvWindowSystemServer::~CkuvWindowSystemServer()
 {
     {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         if (kuvServer == this)
             kuvServer = nullptr;
     }
@@ -203,7 +214,7 @@ CkuvWindowStorage *CkuvWindowSystemServer::newWindow(int id, CkuvPlatformWindowS
 {
     CkuvWindowStorage *w = new CkuvWindowStorage(id, client);
     {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         auto it = std::find_if(m_windows.begin(), m_windows.end(), [](CkuvWindowStorage *o) { return !o->onTop; });
         m_windows.insert(it, w);
     }
@@ -302,13 +313,19 @@ void CkuvWindowSystemServer::invokeRegionDestroy(const CkuvRegionDestroyCommand 
         return;
     }
     setWindowRegion(w, CkuvRegion(), false);
+    CkuvWindowStorage *announce = nullptr;
+    bool due;
     {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         m_windows.erase(m_windows.begin() + indexOf(w));
-        handleWindowClose(w);
+        due = handleWindowCloseLocked(w, &announce);
         if (m_focus == w)
             m_focus = nullptr;
+        if (announce == w)
+            announce = nullptr;
     }
+    if (due)
+        emitWindowEvent(announce, WindowActive);
     emitWindowEvent(w, WindowDestroy);
     delete w;
 }
@@ -409,7 +426,7 @@ void CkuvWindowSystemServer::invokePositionCursor(const CkuvWindowCommand *c)
 {
     const CkuvPositionCursorCommand *cmd = static_cast<const CkuvPositionCursorCommand *>(c);
     if (CkuvPoint(cmd->x(), cmd->y()) != m_mousePos)
-        sendMouseEvent(CkuvPoint(cmd->x(), cmd->y()), m_lastState, 0);
+        sendMouseEventLocked(CkuvPoint(cmd->x(), cmd->y()), m_lastState, 0);
 }
 
 void CkuvWindowSystemServer::invokeGrabMouse(const CkuvWindowCommand *c)
@@ -479,17 +496,17 @@ void CkuvWindowSystemServer::execute(CkuvWindowCommand *c, CkuvPlatformWindowSys
     case CkuvWindowCommand::SetOpacity: invokeSetOpacity(static_cast<CkuvSetOpacityCommand *>(c)); break;
     case CkuvWindowCommand::DefineCursor: invokeDefineCursor(c, client); break;
     case CkuvWindowCommand::SelectCursor: {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         invokeSelectCursor(c, client);
         break;
     }
     case CkuvWindowCommand::PositionCursor: {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         invokePositionCursor(c);
         break;
     }
     case CkuvWindowCommand::GrabMouse: {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         invokeGrabMouse(c);
         break;
     }
@@ -511,7 +528,7 @@ void CkuvWindowSystemServer::setWindowRegion(CkuvWindowStorage *w, const CkuvReg
 {
     CkuvRegion exposed;
     {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         if (w->requested == region)
             return;
         exposed = w->requested | region;
@@ -524,7 +541,7 @@ void CkuvWindowSystemServer::moveWindowRegion(CkuvWindowStorage *w, int dx, int 
 {
     CkuvRegion exposed;
     {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         exposed = w->requested;
         w->requested.translate(dx, dy);
         exposed += w->requested;
@@ -547,7 +564,7 @@ void CkuvWindowSystemServer::exposeRegion(const CkuvRegion &region, int, CkuvObj
 void CkuvWindowSystemServer::raiseWindow(CkuvWindowStorage *w)
 {
     {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         const int i = indexOf(w);
         if (i <= 0)
             return;
@@ -563,7 +580,7 @@ void CkuvWindowSystemServer::raiseWindow(CkuvWindowStorage *w)
 void CkuvWindowSystemServer::lowerWindow(CkuvWindowStorage *w)
 {
     {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         const int i = indexOf(w);
         if (i < 0 || i == int(m_windows.size()) - 1)
             return;
@@ -575,20 +592,31 @@ void CkuvWindowSystemServer::lowerWindow(CkuvWindowStorage *w)
 
 void CkuvWindowSystemServer::setFocus(CkuvWindowStorage *w, bool gain)
 {
-    std::unique_lock<std::recursive_mutex> l(m_mtx);
+    CkuvWindowStorage *announce = nullptr;
+    bool due;
+    {
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
+        due = setFocusLocked(w, gain, &announce);
+    }
+    // Slots of windowEvent are user code: called with no lock held.
+    if (due)
+        emitWindowEvent(announce, WindowActive);
+}
+
+bool CkuvWindowSystemServer::setFocusLocked(CkuvWindowStorage *w, bool gain, CkuvWindowStorage **announce)
+{
     if (gain) {
         if (m_focus == w)
-            return;
+            return false;
         if (m_focus)
             m_focus->focus(false);
         m_focus = w;
         w->focus(true);
-        l.unlock();
-        emitWindowEvent(w, WindowActive);
-        return;
+        *announce = w;
+        return true;
     }
     if (m_focus != w)
-        return;
+        return false;
     w->focus(false);
     CkuvWindowStorage *best = nullptr;
     for (CkuvWindowStorage *o : m_windows)
@@ -601,19 +629,30 @@ void CkuvWindowSystemServer::setFocus(CkuvWindowStorage *w, bool gain)
         m_focus = best;
         best->focus(true);
     }
-    l.unlock();
-    emitWindowEvent(best, WindowActive);
+    *announce = best;
+    return true;
 }
 
 void CkuvWindowSystemServer::handleWindowClose(CkuvWindowStorage *w)
 {
-    std::lock_guard<std::recursive_mutex> l(m_mtx);
+    CkuvWindowStorage *announce = nullptr;
+    bool due;
+    {
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
+        due = handleWindowCloseLocked(w, &announce);
+    }
+    if (due)
+        emitWindowEvent(announce, WindowActive);
+}
+
+bool CkuvWindowSystemServer::handleWindowCloseLocked(CkuvWindowStorage *w, CkuvWindowStorage **announce)
+{
     // A closing window that had the focus does not get it back.
     w->focusTime = 0;
-    if (m_focus == w)
-        setFocus(w, false);
+    const bool due = m_focus == w && setFocusLocked(w, false, announce);
     if (m_grab == w)
         releaseMouse(w);
+    return due;
 }
 
 void CkuvWindowSystemServer::releaseMouse(CkuvWindowStorage *w)
@@ -632,7 +671,12 @@ void CkuvWindowSystemServer::releaseMouse(CkuvWindowStorage *w)
 
 void CkuvWindowSystemServer::sendMouseEvent(const CkuvPoint &pos, int state, int wheel)
 {
-    std::lock_guard<std::recursive_mutex> l(m_mtx);
+    CkuvMutexLocker<CkuvMutex> l(&m_mtx);
+    sendMouseEventLocked(pos, state, wheel);
+}
+
+void CkuvWindowSystemServer::sendMouseEventLocked(const CkuvPoint &pos, int state, int wheel)
+{
     if (kuv_screencursor)
         kuv_screencursor->show();
     const int cx = std::min(std::max(pos.x(), 0), std::max(m_width - 1, 0));
@@ -682,7 +726,7 @@ void CkuvWindowSystemServer::sendKeyEvent(int character, int keyCode, int modifi
 {
     int id = 0;
     {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         if (m_focus)
             id = m_focus->winId();
     }
@@ -763,7 +807,7 @@ void CkuvWindowSystemServer::refreshBackground()
     const CkuvSize s = logicalSize();
     CkuvRegion r(0, 0, s.width(), s.height());
     {
-        std::lock_guard<std::recursive_mutex> l(m_mtx);
+        CkuvMutexLocker<CkuvMutex> l(&m_mtx);
         for (CkuvWindowStorage *w : m_windows) {
             if (r.isEmpty())
                 break;
@@ -896,7 +940,7 @@ void CkuvWindowSystemServer::exposeRegion_helper(const CkuvRegion &requested, in
     const CkuvRegion region = requested & CkuvRect(0, 0, s.width(), s.height());
     if (region.isEmpty())
         return;
-    std::lock_guard<std::recursive_mutex> l(m_mtx);
+    CkuvMutexLocker<CkuvMutex> l(&m_mtx);
     const CkuvRect box = region.boundingRect();
     const CkuvPoint a = toDevice(box.topLeft()), b = toDevice(box.bottomRight());
     const CkuvRect deviceBox = CkuvRect::fromCoords(std::min(a.x(), b.x()), std::min(a.y(), b.y()),

@@ -8,9 +8,9 @@
 #include "kernel/tools/kuvimage.h"
 #include "kernel/tools/kuvregion.h"
 #include "kernel/time/kuvtime.h"
+#include "kernel/thread/kuvmutex.h"
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -113,6 +113,9 @@ public:
     CkuvWindowStorage *findWindow(int id, CkuvPlatformWindowSystemClient *client = nullptr);
     CkuvWindowStorage *newWindow(int id, CkuvPlatformWindowSystemClient *client);
     CkuvWindowStorage *focusWindow() const;
+    // The last pointer position written by the input thread (the shared
+    // words CkuvCursor::pos reports), read under the server's lock.
+    CkuvPoint lastPointerPosition() const;
     CkuvWindowStorage *grabWindow() const;
     CkuvPlatformWindowSystemClient *client() const { return m_client; }
 
@@ -186,7 +189,18 @@ private:
     unsigned char *m_frame;
     int m_stride;
     int m_nextId;
-    mutable std::recursive_mutex m_mtx;
+    // Guards the stacking list, focus, grab, cursor and pointer state that
+    // the input thread reads and writes; not recursive. Never held while a
+    // signal is emitted or an event is sent. Lock order: this, then the
+    // screen's client queue.
+    mutable CkuvMutex m_mtx;
+
+    // The same as the public functions, with m_mtx held by the caller; true
+    // when a WindowActive for *announce is due, which the caller emits after
+    // unlocking.
+    bool setFocusLocked(CkuvWindowStorage *window, bool gain, CkuvWindowStorage **announce);
+    bool handleWindowCloseLocked(CkuvWindowStorage *window, CkuvWindowStorage **announce);
+    void sendMouseEventLocked(const CkuvPoint &pos, int state, int wheel);
 };
 
 extern KUV_EXPORT CkuvWindowSystemServer *kuvServer;

@@ -55,3 +55,20 @@ TEST(DBFactory, MemoryDatabaseAndUnknownTypes)
     EXPECT_EQ(CkuvDBFactory::get(CkuvDBFactory::MemoryDatabase), memory);
     EXPECT_EQ(CkuvDBFactory::get(CkuvDBFactory::DBType(2), "x.db"), nullptr);
 }
+
+TEST(DBFactory, ShutdownClosesEveryConnection)
+{
+    kuvdbtest::TempDir dir;
+    CkuvSqliteDB *a = CkuvDBFactory::get(CkuvDBFactory::FileDatabase, dir.file("a.db"));
+    ASSERT_TRUE(a->exec("CREATE TABLE t(x)"));
+    ASSERT_TRUE(a->exec("INSERT INTO t VALUES(7)"));
+    CkuvDBFactory::get(CkuvDBFactory::MemoryDatabase);
+    CkuvDBFactory::shutdown();
+    EXPECT_EQ(kuvdbtest::rawQuery(dir.file("a.db"), "SELECT x FROM t"), (kuvdbtest::Rows{{"7"}}));
+    // A later request opens anew.
+    CkuvSqliteDB *again = CkuvDBFactory::get(CkuvDBFactory::FileDatabase, dir.file("a.db"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->m_isOpen);
+    CkuvDBFactory::shutdown();
+    CkuvDBFactory::shutdown();
+}

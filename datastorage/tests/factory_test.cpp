@@ -26,10 +26,6 @@ TEST_F(FactoryTest, OneStoragePerKind)
     EXPECT_EQ(f->get(3), nullptr);
     EXPECT_EQ(f->get(-1), nullptr);
 
-    CkuvDBStorageFactory::ruinInstance();
-    CkuvDBStorageFactory *again = CkuvDBStorageFactory::instance();
-    EXPECT_EQ(again->get(2), safe);
-
     // The safe storage reaches its memory storage, which mirrors into kuvmem.db.
     writeFile("d.json", R"({"kuv": [{"ID": 7, "NameID": "seven", "CommSource": 1, "ValueT": 3, "Value": 1}]})");
     safe->readConfigFile("d.json", false);
@@ -39,6 +35,29 @@ TEST_F(FactoryTest, OneStoragePerKind)
     EXPECT_EQ(rawQuery(path("kuvmem.db"), "SELECT ID, Value FROM kuv"), (std::vector<RawRow>{{"7", "1"}}));
     EXPECT_TRUE(static_cast<CkuvSafeMemoryStorage *>(safe)->loadLocalDB());
     EXPECT_EQ(safe->queryValue(7u).toInt(), 1);
+    CkuvDBStorageFactory::shutdown();
+}
+
+TEST_F(FactoryTest, ShutdownDeletesTheStoragesAndKeepsTheirLastWrites)
+{
+    writeFile("d.json", R"({"kuv": [{"ID": 7, "NameID": "seven", "CommSource": 1, "ValueT": 3, "Value": 1},
+                                     {"ID": 8, "NameID": "eight", "CommSource": 1, "ValueT": 3, "Value": 1}]})");
+    CkuvAbstractDataStorage *safe = CkuvDBStorageFactory::instance()->get(2);
+    safe->readConfigFile("d.json", false);
+    CkuvDBStorageFactory::instance()->get(0);
+    // Written just before the end: neither the storage's nor the mirror's
+    // tick has run since.
+    safe->updateValue(7u, CkuvVariant(70), true);
+    safe->updateValue(8u, CkuvVariant(80), true);
+    CkuvDBStorageFactory::shutdown();
+    EXPECT_EQ(rawQuery(path("kuvmem.db"), "SELECT ID, Value FROM kuv ORDER BY ID"),
+              (std::vector<RawRow>{{"7", "70"}, {"8", "80"}}));
+    // A later request makes a new storage, which reads the mirror back.
+    CkuvAbstractDataStorage *again = CkuvDBStorageFactory::instance()->get(2);
+    again->readConfigFile("d.json", true);
+    EXPECT_EQ(again->queryValue(8u).toInt(), 80);
+    CkuvDBStorageFactory::shutdown();
+    CkuvDBStorageFactory::shutdown(); // nothing left: harmless
 }
 
 TEST_F(FactoryTest, BaseAndFileStoragesAnswerEmpty)

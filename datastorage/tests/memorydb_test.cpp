@@ -277,13 +277,20 @@ TEST_F(MemoryDBTest, WorkerWritesAndDestructorJoins)
     for (int i = 0; i < 500 && rows("count(*)")[0][0] != "3"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(rows("count(*)"), (std::vector<RawRow>{{"3"}}));
-    // Destroyed with a large block queued: it is written whole or not at all.
+    // Destroyed with blocks queued since the worker's last tick: they are
+    // written before the mirror goes.
     db->push(block(0, many(100, 20000)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(12));
+    db->push(block(1, many(1, 1)));
     db.reset();
-    const std::string n = rows("count(*)")[0][0];
-    EXPECT_TRUE(n == "3" || n == "20003") << n;
+    EXPECT_EQ(rows("count(*)"), (std::vector<RawRow>{{"20003"}}));
     EXPECT_EQ(rawQuery(file, "PRAGMA integrity_check"), (std::vector<RawRow>{{"ok"}}));
+}
+
+TEST_F(MemoryDBTest, DestructorWithoutWorkerWritesTheQueue)
+{
+    db->push(block(0, many(1, 2)));
+    db.reset();
+    EXPECT_EQ(rows("count(*)"), (std::vector<RawRow>{{"2"}}));
 }
 
 } // namespace

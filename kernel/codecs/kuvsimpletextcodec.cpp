@@ -1,8 +1,11 @@
+// Threads: codecs are shared by every thread; the one reverse map (for the
+// codec that encoded last) is rebuilt and read under its lock.
+
 #include "kernel/codecs/kuv8bitcodecs_p.h"
 #include "kernel/codecs/kuvsimpletextcodec_tables.h"
 #include "kernel/codecs/kuvtextcodec_p.h"
+#include "kernel/thread/kuvmutex.h"
 
-#include <mutex>
 #include <vector>
 
 namespace Zarvik {
@@ -13,7 +16,7 @@ namespace {
 // encoded last. The lock keeps two encoding threads from rebuilding it under
 // each other.
 struct ReverseMap {
-    std::mutex lock;
+    CkuvMutex lock;
     std::vector<unsigned char> bytes;
     const CkuvSimpleTextCodec *owner = nullptr;
 };
@@ -47,7 +50,7 @@ CkuvSimpleTextCodec::CkuvSimpleTextCodec(int index) : forwardIndex(index) {}
 CkuvSimpleTextCodec::~CkuvSimpleTextCodec()
 {
     ReverseMap &map = reverseMap();
-    std::lock_guard<std::mutex> guard(map.lock);
+    CkuvMutexLocker<CkuvMutex> guard(&map.lock);
     if (map.owner == this) {
         map.bytes.clear();
         map.owner = nullptr;
@@ -83,14 +86,14 @@ CkuvString CkuvSimpleTextCodec::convertToUnicode(const char *in, int length, Con
 void CkuvSimpleTextCodec::buildReverseMap() const
 {
     ReverseMap &map = reverseMap();
-    std::lock_guard<std::mutex> guard(map.lock);
+    CkuvMutexLocker<CkuvMutex> guard(&map.lock);
     buildLocked(map, this, forwardIndex);
 }
 
 CkuvByteArray CkuvSimpleTextCodec::convertFromUnicode(const CkuvChar *in, int length, ConverterState *state) const
 {
     ReverseMap &map = reverseMap();
-    std::lock_guard<std::mutex> guard(map.lock);
+    CkuvMutexLocker<CkuvMutex> guard(&map.lock);
     if (map.owner != this)
         buildLocked(map, this, forwardIndex);
     const size_t size = map.bytes.size();

@@ -79,38 +79,46 @@ void CkuvDataSensorPrivate::unbindAll(CkuvObject *object)
 
 void CkuvDataSensorPrivate::deliverPending()
 {
-    // The batch is what is pending now; events posted by handlers or other
-    // threads meanwhile wait for the next tick. An event of the batch not yet
-    // taken still takes merges.
-    int due;
-    {
-        CkuvMutexLocker<CkuvMutex> locker(&mutex);
-        due = pending.size();
-    }
+    // Every pending event is delivered in this tick, those posted by handlers
+    // or other threads meanwhile included: one event is taken under the lock
+    // and delivered unlocked, while events are pending. The events pending
+    // when a round starts make that round; after MaxRounds rounds the rest
+    // waits for the next tick, so a handler that always posts again (or a
+    // writer faster than delivery) cannot hold the sensor's thread. An event
+    // not yet taken still takes merges.
     CkuvList<CkuvObject *> receivers;
-    for (; due > 0; --due) {
-        CkuvDataSensorEvent *event;
-        kuint64 seen;
+    for (int round = 0; round < MaxRounds; ++round) {
+        int due;
         {
             CkuvMutexLocker<CkuvMutex> locker(&mutex);
-            // Taken out before delivery: a handler's post for the same id
-            // queues a new event instead of replacing the one in hand.
-            event = pending.takeFirst();
-            if (!event)
-                return;
-            receivers = bindings.values(event->uid());
-            seen = bindingsChanged;
+            due = pending.size();
         }
-        for (CkuvObject *object : std::as_const(receivers)) {
-            // A handler may unbind or delete objects further down the list.
+        if (due == 0)
+            return;
+        for (; due > 0; --due) {
+            CkuvDataSensorEvent *event;
+            kuint64 seen;
             {
                 CkuvMutexLocker<CkuvMutex> locker(&mutex);
-                if (bindingsChanged != seen && !isBound(event->uid(), object))
-                    continue;
+                // Taken out before delivery: a handler's post for the same id
+                // queues a new event instead of replacing the one in hand.
+                event = pending.takeFirst();
+                if (!event)
+                    return;
+                receivers = bindings.values(event->uid());
+                seen = bindingsChanged;
             }
-            object->dataSensorEvent(event);
+            for (CkuvObject *object : std::as_const(receivers)) {
+                // A handler may unbind or delete objects further down the list.
+                {
+                    CkuvMutexLocker<CkuvMutex> locker(&mutex);
+                    if (bindingsChanged != seen && !isBound(event->uid(), object))
+                        continue;
+                }
+                object->dataSensorEvent(event);
+            }
+            delete event;
         }
-        delete event;
     }
 }
 

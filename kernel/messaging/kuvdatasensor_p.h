@@ -29,9 +29,11 @@ public:
     // Queues one value event; the caller holds mutex.
     void postValueLocked(int uid, const CkuvVariant &value, CkuvDataSensorEvent::SensorType type,
                          CkuvDataSensorEvent::DataMerge merge);
-    // Hands the events pending now, in order, to the objects bound to their
-    // ids. Bound objects are deleted on this thread (or unbound first).
+    // Hands every pending event, in order, to the objects bound to its id,
+    // events posted during the delivery included (at most MaxRounds rounds
+    // per call). Bound objects are deleted on this thread (or unbound first).
     void deliverPending();
+    enum { MaxRounds = 16 };
 
     static void objectDestroyed(CkuvObject *object);
 };

@@ -25,6 +25,9 @@ namespace Zarvik {
 
 namespace {
 std::atomic<int> threadIdCounter{1};
+// Threads that have run an event loop and not yet ended: each delivers
+// through the application object while it lives.
+std::atomic<int> loopThreads{0};
 thread_local CkuvThread *currentThreadObject = nullptr;
 
 struct ThreadMap {
@@ -145,6 +148,8 @@ CkuvThread *CkuvThreadPrivate::threadForId(int id)
 
 void CkuvThreadPrivate::setCurrentThread(CkuvThread *thread) { currentThreadObject = thread; }
 
+int CkuvThreadPrivate::loopThreadCount() { return loopThreads.load(); }
+
 void *CkuvThreadPrivate::start(void *arg)
 {
     CkuvThread *thr = static_cast<CkuvThread *>(arg);
@@ -193,6 +198,10 @@ void CkuvThreadPrivate::finish(void *arg)
     d->data.storage = nullptr;
     CkuvThreadStorageData::finish(storage);
     setCurrentThread(nullptr);
+    if (d->ranLoop) {
+        d->ranLoop = false;
+        loopThreads.fetch_sub(1);
+    }
     StateLocker l(&d->stateLock);
     d->hasHandle = false;
     d->handle = pthread_t();
@@ -359,6 +368,11 @@ void CkuvThread::exit(int code)
 
 int CkuvThread::exec()
 {
+    KUV_D(CkuvThread);
+    if (!d->ranLoop) {
+        d->ranLoop = true;
+        loopThreads.fetch_add(1);
+    }
     CkuvEventLoop loop;
     return loop.exec();
 }

@@ -77,6 +77,11 @@ public:
     bool hasHandle = false;
     CkuvWaitCondition threadDone; // signalled when active turns false
     CkuvThreadInfo data;
+    bool ranLoop = false; // touched by the thread itself only
+
+    // Started threads that have entered exec() and not yet ended (counted
+    // until just before wait() returns).
+    static int loopThreadCount();
 
     static CkuvThread *threadForId(int id);
     static void setCurrentThread(CkuvThread *thread);

@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <iostream>
-#include <mutex>
 
 namespace Zarvik {
 
@@ -180,7 +179,7 @@ bool CkuvManufacturePlan::preparePlanTable()
 
 void CkuvManufacturePlan::initPlan()
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     m_header = {0, 0, -1};
     {
         CkuvSqliteDBLocker lock(*m_db);
@@ -196,7 +195,7 @@ void CkuvManufacturePlan::initPlan()
 
 void CkuvManufacturePlan::resetPlan()
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     if (!execute("DELETE FROM ProductPlanHDR") || !execute("DELETE FROM ProductPlan")) {
         say("Reset Plan  Failed");
         return;
@@ -230,7 +229,7 @@ unsigned int readPlanRow(sqlite3_stmt *stmt, tagPRODUCTPLAN &plan)
 
 tagPRODUCTPLAN *CkuvManufacturePlan::plan(int position)
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     std::memset(&m_working, 0, sizeof m_working);
     m_workingID = 0xFFFFFFFFu;
     if (position < 0 || position >= m_header.Count)
@@ -247,7 +246,7 @@ tagPRODUCTPLAN *CkuvManufacturePlan::plan(int position)
 
 tagPRODUCTPLAN *CkuvManufacturePlan::plan(const std::string &number)
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     std::memset(&m_working, 0, sizeof m_working);
     m_workingID = 0xFFFFFFFFu;
     // A number longer than its field could never be saved back under it.
@@ -280,7 +279,7 @@ tagPRODUCTPLAN *CkuvManufacturePlan::currentPlan()
 
 void CkuvManufacturePlan::updateCurrentPlan(const tagPRODUCTPLAN &p)
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     m_current = p;
 }
 
@@ -294,7 +293,7 @@ bool CkuvManufacturePlan::findPlan(const std::string &number)
 
 void CkuvManufacturePlan::setCurrentPlan(const std::string &number)
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     if (!findPlan(number))
         return;
     m_header.Pos = static_cast<short>(planPos(m_workingID));
@@ -304,7 +303,7 @@ void CkuvManufacturePlan::setCurrentPlan(const std::string &number)
 
 bool CkuvManufacturePlan::saveCurrentPlan()
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     return saveCurrentPlanLocked();
 }
 
@@ -368,7 +367,7 @@ bool CkuvManufacturePlan::savePlanToDB(const tagPRODUCTPLAN &p)
 
 bool CkuvManufacturePlan::savePlan(const tagPRODUCTPLAN &p)
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     if (kuvPlanText(p.PlanScheduleNumber, PlanNumberWidth).empty() || !savePlanToDB(p))
         return false;
     ++m_header.Count;
@@ -378,7 +377,7 @@ bool CkuvManufacturePlan::savePlan(const tagPRODUCTPLAN &p)
 
 void CkuvManufacturePlan::deletePlan(const std::string &number)
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     if (!findPlan(number))
         return;
     if (int(planPos(m_workingID)) == m_header.Pos) {
@@ -412,7 +411,7 @@ bool CkuvManufacturePlan::deletePlanFromDB(const std::string &number)
 
 void CkuvManufacturePlan::savePlanHDRInfo()
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     savePlanHDRInfoToDB(m_header);
 }
 
@@ -437,13 +436,13 @@ bool CkuvManufacturePlan::savePlanHDRInfoToDB(const tagPRODUCTPLANHDR &header)
 
 void CkuvManufacturePlan::setUsrProducts(const tagUSRPRODUCTS &products)
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     m_products = products;
 }
 
 void CkuvManufacturePlan::setProductCount(int n)
 {
-    std::lock_guard<CkuvRecursiveMutex> guard(m_lock);
+    CkuvMutexLocker<CkuvRecursiveMutex> guard(&m_lock);
     CkuvAbstractDataStorage *storage = CkuvDBStorageFactory::instance()->get(2);
     auto unitValue = [storage]() { return storage ? storage->queryValue(std::string("MHDR_MODULE_NULL_NULL_MODULEUNIT")).toInt() : 0; };
     unsigned int &open = m_products.counters[5];

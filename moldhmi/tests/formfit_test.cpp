@@ -108,21 +108,14 @@ bool hasInk(const CkuvImage &image)
     return false;
 }
 
-class PanelEnvironment : public testing::Environment {
+class PanelEnvironment : public hmitest::PanelEnvironment {
 public:
+    PanelEnvironment() : hmitest::PanelEnvironment("moldhmiformfit") {}
     void SetUp() override
     {
-        hmitest::enterRunFolder(scratch, "moldhmiformfit");
+        hmitest::PanelEnvironment::SetUp();
         CkuvControlDataFactory::instance();
     }
-    void TearDown() override
-    {
-        windowSystem().records();
-        CkuvCommSourceFactory::ruinInstance();
-        CkuvControlDataFactory::ruinInstance();
-        EXPECT_TRUE(scratch.leave());
-    }
-    kuvtest::ScratchDir scratch;
 };
 
 const testing::Environment *const panelEnvironment = testing::AddGlobalTestEnvironment(new PanelEnvironment);

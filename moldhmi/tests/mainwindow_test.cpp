@@ -4,6 +4,7 @@
 // on the pad through the input fifo reaching the PLC and the records.
 
 #include "controldata/kuvcontroldatafactory.h"
+#include "database/kuvdbfactory.h"
 #include "datastorage/kuvdbstoragefactory.h"
 #include "datatransfer/kuvcommsourcefactory.h"
 #include "kernel/kuvapplicationplus.h"
@@ -51,19 +52,8 @@ namespace {
 const kuint32 OnGreen = 0x20b040;
 const kuint32 OffGrey = 0x808080;
 
-// One scratch folder for the whole program: the process-wide storage keeps
-// its mirror file where the dictionary was first read.
-class PanelEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        hmitest::enterRunFolder(scratch, "moldhmi");
-    }
-    void TearDown() override { EXPECT_TRUE(scratch.leave()); }
-    kuvtest::ScratchDir scratch;
-};
-
-const testing::Environment *const panelEnvironment = testing::AddGlobalTestEnvironment(new PanelEnvironment);
+const testing::Environment *const panelEnvironment =
+    testing::AddGlobalTestEnvironment(new hmitest::PanelEnvironment("moldhmi"));
 
 // The PLC's side: answers every line-status request with "online" and
 // keeps the write-parameter frames it receives.

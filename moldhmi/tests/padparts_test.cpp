@@ -23,10 +23,11 @@ using kuvtest::WindowSystem;
 
 namespace {
 
+const testing::Environment *const padEnvironment = testing::AddGlobalTestEnvironment(new kuvtest::SharedWindowSystem);
+
 WindowSystem &windowSystem()
 {
-    static WindowSystem *ws = new WindowSystem;
-    return *ws;
+    return kuvtest::SharedWindowSystem::get();
 }
 
 class PadParts : public testing::Test {

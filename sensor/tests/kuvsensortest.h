@@ -6,6 +6,7 @@
 #include "controldata/kuvabstractcontroldata.h"
 #include "controldata/kuvcontroldatafactory.h"
 #include "controldata/kuvuserdata.h"
+#include "database/kuvdbfactory.h"
 #include "datastorage/kuvdbstoragefactory.h"
 #include "datatransfer/kuvcommsourcefactory.h"
 #include "kernel/tests/kuvlooptest.h"
@@ -20,6 +21,16 @@
 namespace kuvtest {
 
 using namespace Zarvik;
+
+// The program's window system goes at its end, after the threads of the
+// link and the storage mirror.
+inline const testing::Environment *const sensorWindowSystem =
+    testing::AddGlobalTestEnvironment(new SharedWindowSystem([] {
+        CkuvCommSourceFactory::shutdown();
+        CkuvControlDataFactory::shutdown();
+        CkuvDBStorageFactory::shutdown();
+        CkuvDBFactory::shutdown();
+    }));
 
 class SensorTest : public testing::Test {
 protected:
@@ -45,11 +56,7 @@ protected:
         EXPECT_TRUE(m_scratch.leave());
     }
 
-    static WindowSystem &windowSystem()
-    {
-        static WindowSystem *ws = new WindowSystem;
-        return *ws;
-    }
+    static WindowSystem &windowSystem() { return SharedWindowSystem::get(); }
 
     // An item with the value, limits -1000 to 1000, sent to comm source comm.
     static void item(unsigned int id, long long value, unsigned char comm = 0)

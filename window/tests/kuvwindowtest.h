@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,32 @@ public:
 };
 
 const kuint32 Background = 0xFF102030u;
+
+// One window system for all the tests of a program, made on first use and
+// taken down at the program's end: register one environment per program
+// (testing::AddGlobalTestEnvironment), giving it what stops the program's
+// threads first (the services that deliver through the application).
+class SharedWindowSystem : public testing::Environment {
+public:
+    explicit SharedWindowSystem(std::function<void()> stopThreads = {}) : m_stopThreads(std::move(stopThreads)) {}
+    static WindowSystem &get()
+    {
+        if (!s_ws)
+            s_ws = new WindowSystem;
+        return *s_ws;
+    }
+    void TearDown() override
+    {
+        if (m_stopThreads)
+            m_stopThreads();
+        delete s_ws;
+        s_ws = nullptr;
+    }
+
+private:
+    std::function<void()> m_stopThreads;
+    static inline WindowSystem *s_ws = nullptr;
+};
 
 // Delivers posted events until none is left: an update asks the window
 // system, whose answer is posted again.

@@ -169,10 +169,40 @@ TEST_F(DataSensorTest, HandlersMayPostBindAndUnbind)
         }
     };
     sensor->post(dbl(5, 1));
-    tick();
-    EXPECT_EQ(log, (std::vector<Delivery>{{&a, 5, 4, 1}}));
-    tick(); // what a handler posts waits for the next tick
+    tick(); // what a handler posts is delivered in the same tick
     EXPECT_EQ(log, (std::vector<Delivery>{{&a, 5, 4, 1}, {&b, 5, 4, 2}}));
+    tick();
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(DataSensorTest, HandlerThatAlwaysPostsAgainCannotHoldTheTick)
+{
+    // Each delivery posts the next value: a chain delivered within the tick
+    // while it lasts, cut after a bounded number of rounds otherwise.
+    Display a(&log);
+    sensor->bind(3, &a);
+    int chainEnd = 4;
+    a.onEvent = [&](CkuvDataSensorEvent *e) {
+        const int v = static_cast<int>(valueOf(e));
+        if (v < chainEnd)
+            sensor->post(dbl(3, v + 1));
+    };
+    sensor->post(dbl(3, 1));
+    tick();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log.back().value, 4);
+
+    log.clear();
+    chainEnd = 1 << 30;
+    sensor->post(dbl(3, 1));
+    tick();
+    ASSERT_EQ(log.size(), static_cast<size_t>(CkuvDataSensorPrivate::MaxRounds));
+    EXPECT_FALSE(sensor->d_func()->pending.isEmpty()); // the rest waits
+    tick();
+    EXPECT_EQ(log.size(), 2u * CkuvDataSensorPrivate::MaxRounds);
+    EXPECT_EQ(log.back().value, 2 * CkuvDataSensorPrivate::MaxRounds);
+    chainEnd = 0;
+    tick();
 }
 
 TEST_F(DataSensorTest, PostsFromOtherThreads)

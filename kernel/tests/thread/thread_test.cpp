@@ -1,5 +1,6 @@
 #include "kernel/kuvabstracteventdispatcher.h"
 #include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvapplicationplus_p.h"
 #include "kernel/kuvconnection.h"
 #include "kernel/kuveventloop.h"
 #include "kernel/thread/kuvmutex.h"
@@ -371,4 +372,93 @@ TEST_F(ThreadTest, ObjectWithoutThreadCannotStartTimers)
     });
     foreign.join();
     EXPECT_TRUE(ok);
+}
+
+namespace {
+// Tells its end: a refused post deletes the event at once.
+class TrackedEvent : public CkuvCustomEvent {
+public:
+    explicit TrackedEvent(std::atomic<bool> *gone) : CkuvCustomEvent(1002), m_gone(gone) {}
+    ~TrackedEvent() override { *m_gone = true; }
+
+private:
+    std::atomic<bool> *m_gone;
+};
+
+// Records on which threads it was asked to filter.
+class ThreadFilter : public CkuvObject {
+public:
+    bool eventFilter(CkuvObject *, CkuvEvent *e) override
+    {
+        if (e->type() == 1000 || e->type() == 1001)
+            (CkuvApplicationPlusPrivate::onGuiThread() ? gui : other)++;
+        return false;
+    }
+    std::atomic<int> gui{0};
+    std::atomic<int> other{0};
+};
+} // namespace
+
+TEST_F(ThreadTest, ApplicationFiltersSeeOnlyTheGuiThreadsEvents)
+{
+    ThreadFilter filter;
+    app->installEventFilter(&filter);
+    Counter mainObj;
+    std::atomic<Counter *> workerObj{nullptr};
+    FnThread t([&](FnThread *self) {
+        Counter c;
+        workerObj = &c;
+        CkuvTimer check;
+        CkuvConnection::connection(&check, "timeOut", nullptr, [&] {
+            if (c.seen == 3)
+                self->exit(0);
+        });
+        check.start(1);
+        self->exec();
+        workerObj = nullptr;
+    });
+    t.start();
+    ASSERT_TRUE(spinUntil([&] { return workerObj != nullptr; }));
+    for (int i = 0; i < 3; ++i)
+        CkuvApplicationPlus::postEvent(workerObj, new CkuvCustomEvent(1001));
+    ASSERT_TRUE(t.wait(10000));
+    CkuvApplicationPlus::postEvent(&mainObj, new CkuvCustomEvent(1000));
+    EXPECT_TRUE(spinUntil([&] { return mainObj.seen == 1; }));
+    EXPECT_EQ(filter.gui, 1);
+    EXPECT_EQ(filter.other, 0);
+    app->removeEventFilter(&filter);
+}
+
+TEST_F(ThreadTest, ApplicationEndShutsOutLoopThreadsStillRunning)
+{
+    // A thread with a loop left running past the application's end: a
+    // programming error, stopped in debug builds and reported otherwise.
+    // From the end on, posts from threads other than the GUI thread are
+    // refused (the event is deleted at once).
+    auto leaveRunning = [this] {
+        FnThread *t = new FnThread([](FnThread *self) { self->exec(); });
+        t->start();
+        while (CkuvThreadPrivate::loopThreadCount() == 0)
+            CkuvThread::msleep(1);
+        app.reset();
+        return t;
+    };
+#ifdef NDEBUG
+    kuvtest::StdoutCapture out;
+    FnThread *t = leaveRunning();
+    EXPECT_NE(out.text().find("1 threads with an event loop outlive the application"), std::string::npos)
+        << out.text();
+    CkuvObject target;
+    std::atomic<bool> gone{false};
+    CkuvApplicationPlus::postEvent(&target, new TrackedEvent(&gone));
+    EXPECT_TRUE(gone);
+    CkuvCustomEvent direct(1002);
+    EXPECT_FALSE(CkuvApplicationPlus::sendEvent(&target, &direct));
+    t->quit();
+    EXPECT_TRUE(t->wait(10000));
+    delete t;
+    EXPECT_EQ(CkuvThreadPrivate::loopThreadCount(), 0);
+#else
+    KUV_EXPECT_DEATH_OUT(leaveRunning(), "every thread with an event loop is stopped and joined");
+#endif
 }

@@ -2,7 +2,10 @@
 // What the panel's tests share: the source tree's files and the one window
 // system of a test program.
 
+#include "controldata/kuvcontroldatafactory.h"
+#include "database/kuvdbfactory.h"
 #include "datastorage/kuvdbstoragefactory.h"
+#include "datatransfer/kuvcommsourcefactory.h"
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kernel/text/kuvlocale.h"
@@ -43,10 +46,11 @@ inline bool exists(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+// The one window system of the program, taken down by the program's
+// SharedWindowSystem environment after the threads that deliver through it.
 inline kuvtest::WindowSystem &windowSystem()
 {
-    static kuvtest::WindowSystem *ws = new kuvtest::WindowSystem;
-    return *ws;
+    return kuvtest::SharedWindowSystem::get();
 }
 
 // The set-up of a test program that runs the panel's screens in process:
@@ -65,5 +69,29 @@ inline void enterRunFolder(kuvtest::ScratchDir &scratch, const char *prefix)
     std::ofstream("tojson_201910261049.json") << dictionary;
     Zarvik::CkuvDBStorageFactory::instance()->get(2)->readConfigFile("tojson_201910261049.json", false);
 }
+
+// The environment of such a program: the run folder at the start; at the
+// end the services that deliver through the application stop first, then
+// the window system goes, then the folder with the files they wrote.
+class PanelEnvironment : public testing::Environment {
+public:
+    explicit PanelEnvironment(const char *prefix) : m_prefix(prefix) {}
+    void SetUp() override { enterRunFolder(m_scratch, m_prefix); }
+    void TearDown() override
+    {
+        m_windowSystemOwner.TearDown();
+        EXPECT_TRUE(m_scratch.leave());
+    }
+
+private:
+    const char *m_prefix;
+    kuvtest::ScratchDir m_scratch;
+    kuvtest::SharedWindowSystem m_windowSystemOwner{[] {
+        Zarvik::CkuvCommSourceFactory::shutdown();
+        Zarvik::CkuvControlDataFactory::shutdown();
+        Zarvik::CkuvDBStorageFactory::shutdown();
+        Zarvik::CkuvDBFactory::shutdown();
+    }};
+};
 
 } // namespace hmitest

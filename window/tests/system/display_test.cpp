@@ -9,6 +9,8 @@
 #include <linux/fb.h>
 #include <linux/kd.h>
 #include <linux/vt.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -225,7 +227,20 @@ TEST(MemoryDisplay, ScreenshotShowsTheFrame)
     EXPECT_EQ(reinterpret_cast<const kuint32 *>(row)[20], 0xFF00FF00u);
     EXPECT_EQ(reinterpret_cast<const kuint32 *>(row)[21], 0xFF000000u);
     cairo_surface_destroy(s);
+    // A reader that opened the first picture keeps it whole: the next one is
+    // written aside and renamed over it, never into the open file.
+    struct stat before;
+    const int reader = ::open(dir.file("shot.png").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::fstat(reader, &before), 0);
     display.shutdown(); // at exit the newest frame is written
+    struct stat kept, now;
+    ASSERT_EQ(::fstat(reader, &kept), 0);
+    ::close(reader);
+    ASSERT_EQ(::stat(dir.file("shot.png").c_str(), &now), 0);
+    EXPECT_EQ(kept.st_size, before.st_size);
+    EXPECT_NE(now.st_ino, before.st_ino);
+    EXPECT_NE(::access(dir.file("shot.png.part").c_str(), F_OK), 0);
     s = cairo_image_surface_create_from_png(dir.file("shot.png").c_str());
     row = cairo_image_surface_get_data(s) + 10 * cairo_image_surface_get_stride(s);
     EXPECT_EQ(reinterpret_cast<const kuint32 *>(row)[21], 0xFFFF0000u);

@@ -11,6 +11,10 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace Zarvik;
 using kuvtest::Background;
 using kuvtest::WindowSystem;
@@ -451,4 +455,39 @@ TEST(WindowServer, WindowEventsAreAnnounced)
     EXPECT_EQ(events, (std::vector<int>{WindowRaise, WindowActive, WindowHide, WindowDestroy}));
     kuv_screen->requestRegion(a, -1, true, CkuvRegion(CkuvRect(0, 0, 5, 5)));
     EXPECT_EQ(events.back(), WindowGeometry);
+}
+
+TEST(WindowServer, WindowEventSlotsRunWithTheServerUnlocked)
+{
+    // A slot of windowEvent waits for another thread that needs the server
+    // (as the input thread does): it must not wait on a lock the server holds.
+    WindowSystem ws;
+    const int a = ws.window(CkuvRect(0, 0, 100, 100), 0xFFFF0000u);
+    const int b = ws.window(CkuvRect(200, 0, 100, 100), 0xFF00FF00u);
+    kuv_screen->requestFocus(a, true);
+    kuv_screen->requestFocus(b, true);
+    ws.records();
+    int blocked = 0, calls = 0;
+    CkuvConnection::connection(kuvServer, "windowEvent(CkuvWindowStorage*,WindowEvent)", nullptr,
+                               [&](CkuvWindowStorage *, int event) {
+                                   if (event != WindowActive)
+                                       return;
+                                   ++calls;
+                                   std::atomic<bool> done{false};
+                                   std::thread input([&] {
+                                       kuvServer->sendMouseEvent(CkuvPoint(5, 5), 0, 0);
+                                       done = true;
+                                   });
+                                   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                                   while (!done && std::chrono::steady_clock::now() < end)
+                                       std::this_thread::yield();
+                                   blocked += done ? 0 : 1;
+                                   input.join();
+                               });
+    // Gain, loss, and the close of the focus window, each announcing.
+    kuv_screen->requestFocus(a, true);
+    kuv_screen->requestFocus(a, false);
+    kuv_screen->destroyRegion(b);
+    EXPECT_GE(calls, 3);
+    EXPECT_EQ(blocked, 0);
 }

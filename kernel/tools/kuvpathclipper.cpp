@@ -219,6 +219,7 @@ public:
     CkuvPath toPath() const;
 
 private:
+    bool isFlatLoop(const CkuvPath &loop) const;
     void addPath(const CkuvPath &path, int index);
     int addPoint(double x, double y)
     {
@@ -911,7 +912,8 @@ CkuvPath PathGraph::toPath() const
         if (used[start])
             continue;
         const Point &s = m_vertices[std::size_t(halves[start].from)];
-        path.moveTo(s.x, s.y);
+        CkuvPath loop;
+        loop.moveTo(s.x, s.y);
         int cur = int(start);
         for (;;) {
             used[std::size_t(cur)] = true;
@@ -919,13 +921,13 @@ CkuvPath PathGraph::toPath() const
             const Point &to = m_vertices[std::size_t(h.to)];
             const Edge &e = m_edges[std::size_t(h.edge)];
             if (e.curve < 0) {
-                path.lineTo(to.x, to.y);
+                loop.lineTo(to.x, to.y);
             } else {
                 const CkuvBezier c = edgeCurve(e);
                 if (h.forward)
-                    path.cubicTo(c.pt2(), c.pt3(), CkuvPointF(to.x, to.y));
+                    loop.cubicTo(c.pt2(), c.pt3(), CkuvPointF(to.x, to.y));
                 else
-                    path.cubicTo(c.pt3(), c.pt2(), CkuvPointF(to.x, to.y));
+                    loop.cubicTo(c.pt3(), c.pt2(), CkuvPointF(to.x, to.y));
             }
             if (h.to == halves[start].from)
                 break;
@@ -949,9 +951,41 @@ CkuvPath PathGraph::toPath() const
                 break;
             cur = best;
         }
-        path.closeSubPath();
+        // A loop whose points and control points all lie on one line encloses
+        // nothing: pieces of a curve that runs back over itself, which the
+        // edge decision cannot tell from a boundary. It would only widen the
+        // bounding rectangle and be drawn by a stroke.
+        if (!isFlatLoop(loop)) {
+            loop.closeSubPath();
+            path.addPath(loop);
+        }
     }
     return path;
+}
+
+bool PathGraph::isFlatLoop(const CkuvPath &loop) const
+{
+    const int n = loop.elementCount();
+    const CkuvPath::Element &a = loop.elementAt(0);
+    // The point farthest from the first one fixes the line.
+    double fx = a.x, fy = a.y, far2 = 0;
+    for (int i = 1; i < n; ++i) {
+        const double dx = loop.elementAt(i).x - a.x, dy = loop.elementAt(i).y - a.y;
+        if (dx * dx + dy * dy > far2) {
+            far2 = dx * dx + dy * dy;
+            fx = loop.elementAt(i).x;
+            fy = loop.elementAt(i).y;
+        }
+    }
+    if (far2 <= m_leaf * m_leaf)
+        return true;
+    const double len = std::sqrt(far2), ux = (fx - a.x) / len, uy = (fy - a.y) / len;
+    for (int i = 1; i < n; ++i) {
+        const double dx = loop.elementAt(i).x - a.x, dy = loop.elementAt(i).y - a.y;
+        if (std::fabs(dx * uy - dy * ux) > m_leaf)
+            return false;
+    }
+    return true;
 }
 
 bool rectsTouch(const CkuvRectF &a, const CkuvRectF &b)

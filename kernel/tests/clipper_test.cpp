@@ -288,6 +288,26 @@ TEST(PathClipper, ZeroAreaCurvePiecesLeaveNothing)
     }
 }
 
+// Copies of one curve, and a curve that comes back the same way it went,
+// coincide piece for piece: out and back encloses nothing, and a closed
+// shape drawn twice under the winding rule is the shape once.
+TEST(PathClipper, RepeatedCurvesCoincide)
+{
+    CkuvPath outAndBack;
+    outAndBack.moveTo(0, 0);
+    for (int i = 0; i < 3; ++i) {
+        outAndBack.cubicTo(CkuvPointF(30, 100), CkuvPointF(70, -100), CkuvPointF(100, 0));
+        outAndBack.cubicTo(CkuvPointF(70, -100), CkuvPointF(30, 100), CkuvPointF(0, 0));
+    }
+    EXPECT_FALSE(outAndBack.simplified().isValid());
+
+    CkuvPath once = ellipsePath(0, 0, 40, 20), twice = once;
+    twice.addPath(once);
+    twice.setFillRule(CkuvPathData::WindingFill);
+    EXPECT_NEAR(std::fabs(signedArea(twice.simplified())), std::fabs(signedArea(once)), 1e-6 * std::fabs(signedArea(once)));
+    EXPECT_EQ(countMoves(twice.simplified()), 1);
+}
+
 TEST(PathClipper, NonFiniteInputGivesEmptyPath)
 {
     CkuvPath bad = rectPath(0, 0, 10, 10);

@@ -147,6 +147,20 @@ void controlBox(const CkuvBezier &c, double *l, double *t, double *r, double *b)
     *b = std::max(std::max(c.y1, c.y2), std::max(c.y3, c.y4));
 }
 
+// All four points of a and b within eps of each other.
+bool sameCurve(const CkuvBezier &a, const CkuvBezier &b, double eps)
+{
+    const double da[8] = {a.x1, a.y1, a.x2, a.y2, a.x3, a.y3, a.x4, a.y4};
+    const double db[8] = {b.x1, b.y1, b.x2, b.y2, b.x3, b.y3, b.x4, b.y4};
+    for (int i = 0; i < 8; ++i) {
+        if (std::fabs(da[i] - db[i]) > eps)
+            return false;
+    }
+    return true;
+}
+
+CkuvBezier reversed(const CkuvBezier &c) { return CkuvBezier::fromPoints(c.pt4(), c.pt3(), c.pt2(), c.pt1()); }
+
 // Parameters of the crossing of segments p1-p2 and q1-q2; false when parallel.
 bool lineParams(const Point &p1, const Point &p2, const Point &q1, const Point &q2, double *u, double *v)
 {
@@ -475,6 +489,13 @@ void PathGraph::intersectPair(int s, int t)
     }
 
     const CkuvBezier ca = segmentCurve(s), cb = segmentCurve(t);
+    // The same curve twice (either way round, up to rounding) has nothing to
+    // cut: its pieces
+    // merge as coinciding edges. Searching it for crossings would spend the
+    // whole budget on every such pair, and a path that repeats one curve a
+    // hundred times has thousands of them.
+    if (g.curve >= 0 && h.curve >= 0 && (sameCurve(ca, cb, m_eps) || sameCurve(ca, reversed(cb), m_eps)))
+        return;
     std::vector<CurveHit> hits;
     int budget = 20000;
     intersectCurves(ca, 0, 1, cb, 0, 1, 0, &budget, &hits);

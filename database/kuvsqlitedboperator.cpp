@@ -4,6 +4,8 @@
 #include "kernel/file/kuvutils.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -102,9 +104,65 @@ std::string CkuvSqliteDBOperator::quoted(const std::string &value)
     return enclosed(value, '\'');
 }
 
+namespace {
+
+// Reads number texts the way sqlite reads them in SQL text, which is not
+// correctly rounded for every text. One private in-memory connection per
+// thread, so no lock is needed.
+class SqliteNumberReader {
+public:
+    SqliteNumberReader()
+    {
+        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK)
+            sqlite3_prepare_v2(m_db, "SELECT ?1", -1, &m_stmt, nullptr);
+    }
+    ~SqliteNumberReader()
+    {
+        sqlite3_finalize(m_stmt);
+        sqlite3_close(m_db);
+    }
+    SqliteNumberReader(const SqliteNumberReader &) = delete;
+    SqliteNumberReader &operator=(const SqliteNumberReader &) = delete;
+
+    // True when sqlite reads text as value, bit for bit (or when it cannot be
+    // asked, so that the text stays as it is).
+    bool readsBack(const std::string &text, double value)
+    {
+        if (!m_stmt)
+            return true;
+        double back = 0.0;
+        if (sqlite3_bind_text(m_stmt, 1, text.data(), int(text.size()), SQLITE_STATIC) == SQLITE_OK
+            && sqlite3_step(m_stmt) == SQLITE_ROW)
+            back = sqlite3_column_double(m_stmt, 0);
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        return std::memcmp(&back, &value, sizeof value) == 0;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+} // namespace
+
 std::string CkuvSqliteDBOperator::doubleText(double value)
 {
-    return kuv_double_to_text(value);
+    std::string text = kuv_double_to_text(value);
+    // Whole numbers and zeros are read exactly; infinities and NaN have no
+    // number text sqlite would take anyway.
+    if (text.find_first_of(".e") == std::string::npos || !std::isfinite(value))
+        return text;
+    thread_local SqliteNumberReader reader;
+    if (reader.readsBack(text, value))
+        return text;
+    // Seventeen significant digits are read back where the shortest text is
+    // not, except for some values below about 1e-290, which no text gives
+    // through sqlite; the nearest text is kept for those.
+    char digits[32];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 16);
+    return std::string(digits, r.ptr);
 }
 
 std::string CkuvSqliteDBOperator::columnDefinition(const tagSqliteField &field)

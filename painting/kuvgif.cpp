@@ -138,9 +138,12 @@ bool CkuvGif::read(CkuvImage *image)
     if (!m_decoder->newFrame()) {
         if (!m_decoder->partialNewFrame())
             return false;
-        // A frame cut short counts only at the end of the data.
-        if (!m_device || !m_device->atEnd())
+        // A frame cut short counts only at the end of the data. A decoder in
+        // error takes nothing more, which ends the data just as well, however
+        // much of it the device still holds.
+        if (!m_decoder->isError() && (!m_device || !m_device->atEnd()))
             return false;
+        m_buffer.clear();
     }
     if (image)
         *image = m_image;

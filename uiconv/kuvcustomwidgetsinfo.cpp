@@ -4,7 +4,7 @@
 
 namespace Zarvik {
 
-CkuvCustomWidgetsInfo::CkuvCustomWidgetsInfo(CkuvUIDriver *driver) : m_driver(driver) {}
+CkuvCustomWidgetsInfo::CkuvCustomWidgetsInfo(CkuvUIDriver *) {}
 
 CkuvCustomWidgetsInfo::~CkuvCustomWidgetsInfo() = default;
 

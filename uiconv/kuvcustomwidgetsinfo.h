@@ -25,7 +25,6 @@ public:
     CkuvString realClassName(const CkuvString &className) const;
 
 private:
-    CkuvUIDriver *m_driver;
     CkuvMap<CkuvString, CkuvDomCustomWidget *> m_customWidgetNodes;
 };
 

@@ -6,7 +6,7 @@
 
 namespace Zarvik {
 
-CkuvUIDataBaseInfo::CkuvUIDataBaseInfo(CkuvUIDriver *driver) : m_driver(driver) {}
+CkuvUIDataBaseInfo::CkuvUIDataBaseInfo(CkuvUIDriver *) {}
 
 CkuvUIDataBaseInfo::~CkuvUIDataBaseInfo() = default;
 

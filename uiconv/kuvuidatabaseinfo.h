@@ -23,7 +23,6 @@ public:
     CkuvStringList fields(const CkuvString &connection) const { return m_fieldsByConnection.value(connection); }
 
 private:
-    CkuvUIDriver *m_driver;
     CkuvStringList m_connectionNames;
     CkuvMap<CkuvString, CkuvStringList> m_tablesByConnection;
     CkuvMap<CkuvString, CkuvStringList> m_fieldsByConnection;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 using namespace Zarvik;
@@ -156,6 +157,24 @@ TEST_F(Operator, DoublesRoundTripThroughSqlText)
         ASSERT_TRUE(r);
         EXPECT_EQ(r->at(0).toValue<double>(0), value);
     }
+}
+
+// Doubles whose shortest text sqlite reads back one unit in the last place
+// off: they are written with 17 significant digits.
+TEST_F(Operator, DoublesSqliteMisreadsInShortestForm)
+{
+    ASSERT_TRUE(op.insertData(1, std::string("x"), 0));
+    for (double value : {-7.214991800481927e-300, -3.394825485491527e-306, -1.610793869281025e-184,
+                         7.492545936255405e+245, -3.715899444485547e+302, 3.811902427353801e-299}) {
+        ASSERT_TRUE(op.updateData("ID", 1, "Value", value));
+        const CkuvSqliteQueryResult r = op.selectData(std::string(), "Value");
+        ASSERT_TRUE(r);
+        const double back = r->at(0).toValue<double>(0);
+        EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << CkuvSqliteDBOperator::doubleText(value);
+    }
+    EXPECT_EQ(CkuvSqliteDBOperator::doubleText(-7.214991800481927e-300), "-7.2149918004819266e-300");
+    EXPECT_EQ(CkuvSqliteDBOperator::doubleText(0.1), "0.1");
+    EXPECT_EQ(CkuvSqliteDBOperator::doubleText(-2.0), "-2");
 }
 
 TEST_F(Operator, LargeIdsMatchBetweenBindingAndSqlText)

@@ -104,4 +104,20 @@ BENCHMARK_CAPTURE(BM_Boost, Union, boostUnion) CLIPPER_SIZES;
 BENCHMARK_CAPTURE(BM_Clipper, Intersection, kIntersected) CLIPPER_SIZES;
 BENCHMARK_CAPTURE(BM_Boost, Intersection, boostIntersection) CLIPPER_SIZES;
 
+// One curve out and the same curve back, repeated: every pair of copies
+// coincides. Goal: well under a second for 200 commands (it took a minute
+// while each pair was searched for crossings).
+void BM_RepeatedCurve(benchmark::State &state)
+{
+    CkuvPath path;
+    path.moveTo(0, 0);
+    for (int i = 0; i < state.range(0) / 2; ++i) {
+        path.cubicTo(CkuvPointF(30, 100), CkuvPointF(70, -100), CkuvPointF(100, 0));
+        path.cubicTo(CkuvPointF(70, -100), CkuvPointF(30, 100), CkuvPointF(0, 0));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(path.simplified());
+}
+BENCHMARK(BM_RepeatedCurve)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -1,11 +1,92 @@
 #include "kernel/text/kuvjsonreader.h"
 
+#include "kernel/file/kuvutils.h"
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
+
+#include <cmath>
+#include <cstdint>
 
 namespace Zarvik {
 
 namespace {
+
+// The text as the reader's input: reading at or past the end gives NUL without
+// moving, so a multi-byte lead byte at the very end cannot make the UTF-8
+// check look beyond the buffer.
+struct BoundedStream {
+    typedef char Ch;
+    const char *begin;
+    const char *cur;
+    const char *end;
+
+    Ch Peek() const { return cur < end ? *cur : '\0'; }
+    Ch Take() { return cur < end ? *cur++ : '\0'; }
+    size_t Tell() const { return size_t(cur - begin); }
+    Ch *PutBegin()
+    {
+        KUV_ASSERT(false);
+        return nullptr;
+    }
+    void Put(Ch) { KUV_ASSERT(false); }
+    void Flush() { KUV_ASSERT(false); }
+    size_t PutEnd(Ch *)
+    {
+        KUV_ASSERT(false);
+        return 0;
+    }
+};
+
+// Numbers reach the handler as their text, which the reader has already
+// checked against the grammar; they are converted here. The reader's own
+// full-precision conversion overruns its tables on some inputs ("0e40", long
+// mantissas), and its normal one is not exact; strtod is correctly rounded,
+// so every double written in its shortest or 17-digit form reads back bit for
+// bit. Integers keep the reader's types: 32-bit where they fit, then 64-bit,
+// then double.
+enum class NumberKind { Int, Uint, Int64, Uint64, Double, TooBig };
+struct Number {
+    NumberKind kind = NumberKind::Double;
+    uint64_t magnitude = 0;
+    double value = 0.0;
+};
+
+Number convertNumber(const char *s, size_t n)
+{
+    Number number;
+    const bool minus = n > 0 && s[0] == '-';
+    bool integral = true;
+    bool overflow = false;
+    for (size_t i = minus ? 1 : 0; i < n; ++i) {
+        const unsigned digit = unsigned(s[i] - '0');
+        if (digit > 9) {
+            integral = false;
+            break;
+        }
+        if (number.magnitude > (UINT64_MAX - digit) / 10)
+            overflow = true;
+        else
+            number.magnitude = number.magnitude * 10 + digit;
+    }
+    if (integral && !overflow) {
+        const uint64_t m = number.magnitude;
+        if (minus)
+            number.kind = m <= 0x80000000u ? NumberKind::Int
+                          : m <= (uint64_t(1) << 63) ? NumberKind::Int64
+                                                     : NumberKind::Double;
+        else
+            number.kind = m <= 0xFFFFFFFFu ? NumberKind::Uint : NumberKind::Uint64;
+        if (number.kind != NumberKind::Double)
+            return number;
+    }
+    // The text ends at a delimiter or the end of the input, which strtod does
+    // not take as part of a number; copy it so that it ends with a NUL.
+    const std::string text(s, n);
+    number.value = kuv_strtod_c(text.c_str(), nullptr);
+    number.kind = std::isinf(number.value) ? NumberKind::TooBig : NumberKind::Double;
+    return number;
+}
 
 // Forwards the reader's events to the document and stops at the depth limit;
 // the iterative reader keeps its own stack off the call stack.
@@ -14,6 +95,7 @@ struct DepthLimiter {
     int maxDepth;
     int depth = 0;
     bool tooDeep = false;
+    bool numberTooBig = false;
 
     bool Null() { return doc.Null(); }
     bool Bool(bool b) { return doc.Bool(b); }
@@ -22,7 +104,26 @@ struct DepthLimiter {
     bool Int64(int64_t i) { return doc.Int64(i); }
     bool Uint64(uint64_t u) { return doc.Uint64(u); }
     bool Double(double d) { return doc.Double(d); }
-    bool RawNumber(const char *s, rapidjson::SizeType n, bool copy) { return doc.RawNumber(s, n, copy); }
+    bool RawNumber(const char *s, rapidjson::SizeType n, bool)
+    {
+        const Number number = convertNumber(s, n);
+        switch (number.kind) {
+        case NumberKind::Int:
+            return doc.Int(int(-int64_t(number.magnitude)));
+        case NumberKind::Uint:
+            return doc.Uint(unsigned(number.magnitude));
+        case NumberKind::Int64:
+            return doc.Int64(int64_t(0 - number.magnitude));
+        case NumberKind::Uint64:
+            return doc.Uint64(number.magnitude);
+        case NumberKind::Double:
+            return doc.Double(number.value);
+        case NumberKind::TooBig:
+            break;
+        }
+        numberTooBig = true;
+        return false;
+    }
     bool String(const char *s, rapidjson::SizeType n, bool copy) { return doc.String(s, n, copy); }
     bool Key(const char *s, rapidjson::SizeType n, bool copy) { return doc.Key(s, n, copy); }
     bool enter()
@@ -49,31 +150,30 @@ struct DepthLimiter {
 
 template <unsigned Flags>
 struct Generator {
-    rapidjson::StringStream &stream;
+    BoundedStream &stream;
     int maxDepth;
     rapidjson::ParseResult result;
     bool tooDeep = false;
+    bool numberTooBig = false;
     bool operator()(rapidjson::Document &doc)
     {
         rapidjson::Reader reader;
         DepthLimiter limiter{doc, maxDepth};
         result = reader.Parse<Flags>(stream, limiter);
         tooDeep = limiter.tooDeep;
+        numberTooBig = limiter.numberTooBig;
         return !result.IsError();
     }
 };
 
-// Numbers always read back as the doubles that were written.
-enum : unsigned { BaseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag };
+enum : unsigned { BaseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag };
 
 template <unsigned Flags>
-void populate(rapidjson::Document &doc, rapidjson::StringStream &stream, int maxDepth, rapidjson::ParseResult *result,
-              bool *tooDeep)
+Generator<Flags> populate(rapidjson::Document &doc, BoundedStream &stream, int maxDepth)
 {
     Generator<Flags> generator{stream, maxDepth, {}};
     doc.Populate(generator);
-    *result = generator.result;
-    *tooDeep = generator.tooDeep;
+    return generator;
 }
 
 } // namespace
@@ -100,20 +200,24 @@ bool kuvReadJson(rapidjson::Document &doc, const std::string &text, tagJsonReadE
     tagJsonReadError &e = error ? *error : local;
     e = tagJsonReadError();
     e.maxDepth = maxDepth;
-    rapidjson::StringStream stream(text.c_str());
+    BoundedStream stream{text.data(), text.data(), text.data() + text.size()};
     rapidjson::ParseResult result;
     bool tooDeep = false;
-    if (options & KuvJsonValidateUtf8)
-        populate<BaseFlags | rapidjson::kParseValidateEncodingFlag>(doc, stream, maxDepth, &result, &tooDeep);
-    else
-        populate<BaseFlags>(doc, stream, maxDepth, &result, &tooDeep);
+    bool numberTooBig = false;
+    if (options & KuvJsonValidateUtf8) {
+        const auto g = populate<BaseFlags | rapidjson::kParseValidateEncodingFlag>(doc, stream, maxDepth);
+        result = g.result, tooDeep = g.tooDeep, numberTooBig = g.numberTooBig;
+    } else {
+        const auto g = populate<BaseFlags>(doc, stream, maxDepth);
+        result = g.result, tooDeep = g.tooDeep, numberTooBig = g.numberTooBig;
+    }
     if (tooDeep) {
         e.kind = tagJsonReadError::TooDeep;
         e.offset = result.Offset();
     } else if (result.IsError()) {
         e.kind = tagJsonReadError::Syntax;
         e.offset = result.Offset();
-        e.reason = rapidjson::GetParseError_En(result.Code());
+        e.reason = rapidjson::GetParseError_En(numberTooBig ? rapidjson::kParseErrorNumberTooBig : result.Code());
     } else if (stream.Tell() < text.size()) {
         // The reader stops at an embedded NUL; what follows it was never read.
         e.kind = tagJsonReadError::TrailingData;

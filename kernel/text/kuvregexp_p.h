@@ -76,6 +76,10 @@ public:
     // state costs about as much as MapEntryCost of them.
     static const long long MaxCompileWork = 1LL << 24;
     enum { MapEntryCost = 16 };
+    // An anchor map entry a box copies from another while they are joined:
+    // runs of boxes that may match empty copy every entry so far at each
+    // step, into fresh nodes, at many times the cost of a plain entry.
+    enum { AnchorEntryCost = 256 };
     // Units of heuristic text copied while compiling.
     static const long long MaxTextWork = 1LL << 26;
 

@@ -547,7 +547,8 @@ void CkuvRegExpEngine::addPlusTransitions(const std::vector<int> &from, const st
 
 void CkuvRegExpEngine::addAnchors(int from, int to, int a)
 {
-    if (!charge(MapEntryCost))
+    // A node now, and later a lookup and the capture steps of its transition.
+    if (!charge(4 * MapEntryCost))
         return;
     State &st = *states[from];
     if (!st.transitionAnchors)
@@ -659,7 +660,12 @@ void CkuvRegExpEngine::Box::cat(const Box &b)
     if (eng->aborted)
         return;
 
+    // Every anchor map entry written below costs a node: a run of boxes that
+    // may match empty (back references, optional anchors) writes one for
+    // each state so far at each step.
     if (minl == 0) {
+        if (!eng->charge(AnchorEntryCost * static_cast<long long>(b.lanchors.size() + (skipanchors ? b.ls.size() : 0))))
+            return;
         for (const auto &e : b.lanchors)
             lanchors[e.first] = e.second;
         if (skipanchors != 0) {
@@ -669,6 +675,8 @@ void CkuvRegExpEngine::Box::cat(const Box &b)
         eng->mergeInto(&ls, b.ls);
     }
     if (b.minl == 0) {
+        if (!eng->charge(AnchorEntryCost * static_cast<long long>(b.ranchors.size() + (b.skipanchors ? rs.size() : 0))))
+            return;
         for (const auto &e : b.ranchors)
             ranchors[e.first] = e.second;
         if (b.skipanchors != 0) {
@@ -677,6 +685,8 @@ void CkuvRegExpEngine::Box::cat(const Box &b)
         }
         eng->mergeInto(&rs, b.rs);
     } else {
+        if (!eng->charge(AnchorEntryCost * static_cast<long long>(b.ranchors.size())))
+            return;
         ranchors = b.ranchors;
         rs = b.rs;
     }
@@ -737,7 +747,7 @@ void CkuvRegExpEngine::Box::orx(const Box &b)
     eng->mergeInto(&rs, b.rs);
     for (const auto &e : b.ranchors)
         ranchors[e.first] = e.second;
-    eng->charge(static_cast<long long>(b.lanchors.size() + b.ranchors.size()));
+    eng->charge(AnchorEntryCost * static_cast<long long>(b.lanchors.size() + b.ranchors.size()));
 
     if (b.minl == 0) {
         if (minl == 0)

@@ -147,6 +147,20 @@ void controlBox(const CkuvBezier &c, double *l, double *t, double *r, double *b)
     *b = std::max(std::max(c.y1, c.y2), std::max(c.y3, c.y4));
 }
 
+// All four points of a and b within eps of each other.
+bool sameCurve(const CkuvBezier &a, const CkuvBezier &b, double eps)
+{
+    const double da[8] = {a.x1, a.y1, a.x2, a.y2, a.x3, a.y3, a.x4, a.y4};
+    const double db[8] = {b.x1, b.y1, b.x2, b.y2, b.x3, b.y3, b.x4, b.y4};
+    for (int i = 0; i < 8; ++i) {
+        if (std::fabs(da[i] - db[i]) > eps)
+            return false;
+    }
+    return true;
+}
+
+CkuvBezier reversed(const CkuvBezier &c) { return CkuvBezier::fromPoints(c.pt4(), c.pt3(), c.pt2(), c.pt1()); }
+
 // Parameters of the crossing of segments p1-p2 and q1-q2; false when parallel.
 bool lineParams(const Point &p1, const Point &p2, const Point &q1, const Point &q2, double *u, double *v)
 {
@@ -219,6 +233,7 @@ public:
     CkuvPath toPath() const;
 
 private:
+    bool isFlatLoop(const CkuvPath &loop) const;
     void addPath(const CkuvPath &path, int index);
     int addPoint(double x, double y)
     {
@@ -474,6 +489,13 @@ void PathGraph::intersectPair(int s, int t)
     }
 
     const CkuvBezier ca = segmentCurve(s), cb = segmentCurve(t);
+    // The same curve twice (either way round, up to rounding) has nothing to
+    // cut: its pieces
+    // merge as coinciding edges. Searching it for crossings would spend the
+    // whole budget on every such pair, and a path that repeats one curve a
+    // hundred times has thousands of them.
+    if (g.curve >= 0 && h.curve >= 0 && (sameCurve(ca, cb, m_eps) || sameCurve(ca, reversed(cb), m_eps)))
+        return;
     std::vector<CurveHit> hits;
     int budget = 20000;
     intersectCurves(ca, 0, 1, cb, 0, 1, 0, &budget, &hits);
@@ -911,7 +933,8 @@ CkuvPath PathGraph::toPath() const
         if (used[start])
             continue;
         const Point &s = m_vertices[std::size_t(halves[start].from)];
-        path.moveTo(s.x, s.y);
+        CkuvPath loop;
+        loop.moveTo(s.x, s.y);
         int cur = int(start);
         for (;;) {
             used[std::size_t(cur)] = true;
@@ -919,13 +942,13 @@ CkuvPath PathGraph::toPath() const
             const Point &to = m_vertices[std::size_t(h.to)];
             const Edge &e = m_edges[std::size_t(h.edge)];
             if (e.curve < 0) {
-                path.lineTo(to.x, to.y);
+                loop.lineTo(to.x, to.y);
             } else {
                 const CkuvBezier c = edgeCurve(e);
                 if (h.forward)
-                    path.cubicTo(c.pt2(), c.pt3(), CkuvPointF(to.x, to.y));
+                    loop.cubicTo(c.pt2(), c.pt3(), CkuvPointF(to.x, to.y));
                 else
-                    path.cubicTo(c.pt3(), c.pt2(), CkuvPointF(to.x, to.y));
+                    loop.cubicTo(c.pt3(), c.pt2(), CkuvPointF(to.x, to.y));
             }
             if (h.to == halves[start].from)
                 break;
@@ -949,9 +972,41 @@ CkuvPath PathGraph::toPath() const
                 break;
             cur = best;
         }
-        path.closeSubPath();
+        // A loop whose points and control points all lie on one line encloses
+        // nothing: pieces of a curve that runs back over itself, which the
+        // edge decision cannot tell from a boundary. It would only widen the
+        // bounding rectangle and be drawn by a stroke.
+        if (!isFlatLoop(loop)) {
+            loop.closeSubPath();
+            path.addPath(loop);
+        }
     }
     return path;
+}
+
+bool PathGraph::isFlatLoop(const CkuvPath &loop) const
+{
+    const int n = loop.elementCount();
+    const CkuvPath::Element &a = loop.elementAt(0);
+    // The point farthest from the first one fixes the line.
+    double fx = a.x, fy = a.y, far2 = 0;
+    for (int i = 1; i < n; ++i) {
+        const double dx = loop.elementAt(i).x - a.x, dy = loop.elementAt(i).y - a.y;
+        if (dx * dx + dy * dy > far2) {
+            far2 = dx * dx + dy * dy;
+            fx = loop.elementAt(i).x;
+            fy = loop.elementAt(i).y;
+        }
+    }
+    if (far2 <= m_leaf * m_leaf)
+        return true;
+    const double len = std::sqrt(far2), ux = (fx - a.x) / len, uy = (fy - a.y) / len;
+    for (int i = 1; i < n; ++i) {
+        const double dx = loop.elementAt(i).x - a.x, dy = loop.elementAt(i).y - a.y;
+        if (std::fabs(dx * uy - dy * ux) > m_leaf)
+            return false;
+    }
+    return true;
 }
 
 bool rectsTouch(const CkuvRectF &a, const CkuvRectF &b)

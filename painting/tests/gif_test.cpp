@@ -468,6 +468,29 @@ TEST_F(GifReaderTest, BrokenStreamsAndCutFrames)
     ASSERT_TRUE(reader.read(&image));
     EXPECT_EQ(pixel(image, 0, 0), opaque(kBlue));
     EXPECT_FALSE(reader.read(&image));
+    // A decode error inside the last frame ends the data wherever the error
+    // falls: the frame counts once whether the device still holds more than it
+    // reads ahead or not.
+    for (size_t padding : {size_t(0), size_t(40000)}) {
+        GifWriter broken(4, 4, kPalette);
+        broken.add(solid(0, 0, 4, 4, 2));
+        // Clear (4), pixel 0, then code 7 while the next free code is 6.
+        broken.bytes() += bytes({',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 2, 0xC4, 0x01, 0});
+        for (size_t at = 0; at < padding; at += 200)
+            broken.bytes() += "\x21\xfe\xc8" + std::string(200, 'c') + '\0';
+        const std::string data = broken.finish();
+        CkuvBuffer device;
+        device.setData(data.data(), int(data.size()));
+        ASSERT_TRUE(device.open(KUV::ReadOnly));
+        CkuvGif pieces(&device, "gif");
+        kuvtest::StdoutCapture out;
+        ASSERT_TRUE(pieces.read(&image)) << padding;
+        ASSERT_TRUE(pieces.read(&image)) << padding;
+        EXPECT_EQ(pixel(image, 0, 0), opaque(kPalette[0])) << padding;
+        EXPECT_EQ(pixel(image, 1, 0), opaque(kPalette[2])) << padding;
+        EXPECT_FALSE(pieces.read(&image)) << padding;
+        EXPECT_EQ(pieces.currentImageNumber(), 1);
+    }
     // Pixel data has arrived on the cut stream.
     CkuvBuffer buffer;
     buffer.setData(gif.data(), int(cut));

@@ -93,15 +93,22 @@ CkuvDateTime CkuvPlotDate::addMSecs(const CkuvDateTime &dt, double ms)
     return toDateTime(toDouble(dt) + ms, spec);
 }
 
-static CkuvDateTime withTime(const CkuvDateTime &dt, const CkuvTime &t)
+// A local date-time keeps the daylight-saving state it was made with: moved
+// to a date or time on the other side of a clock change it would lie an hour
+// off, so it is made anew from its fields.
+CkuvDateTime CkuvPlotDate::withTime(const CkuvDateTime &dt, const CkuvTime &t)
 {
+    if (dt.timeSpec() == CkuvDateTime::LocalTime)
+        return CkuvDateTime(dt.date(), t, CkuvDateTime::LocalTime);
     CkuvDateTime r = dt;
     r.setTime(t);
     return r;
 }
 
-static CkuvDateTime withDate(const CkuvDateTime &dt, const CkuvDate &d)
+CkuvDateTime CkuvPlotDate::withDate(const CkuvDateTime &dt, const CkuvDate &d)
 {
+    if (dt.timeSpec() == CkuvDateTime::LocalTime)
+        return CkuvDateTime(d, dt.time(), CkuvDateTime::LocalTime);
     CkuvDateTime r = dt;
     r.setDate(d);
     return r;

@@ -33,6 +33,11 @@ public:
     static CkuvDateTime convertTo(const CkuvDateTime &dateTime, CkuvDateTime::TimeSpec spec);
     // The date-time ms milliseconds later, in the same time specification.
     static CkuvDateTime addMSecs(const CkuvDateTime &dateTime, double ms);
+    // The date-time with another date or time of day, in the same time
+    // specification; a local time is placed anew, whatever daylight-saving
+    // state the old date had.
+    static CkuvDateTime withDate(const CkuvDateTime &dateTime, const CkuvDate &date);
+    static CkuvDateTime withTime(const CkuvDateTime &dateTime, const CkuvTime &time);
 };
 
 } // namespace Zarvik

@@ -261,7 +261,7 @@ CkuvDateTime CkuvPlotDateScaleEngine::alignDate(const CkuvDateTime &dateTime, do
         if (up && timeAfterMidnight(dt))
             ++d;
         r = D::floor(dt, D::Year);
-        r.setDate(r.date().addDays(int(alignValue(d, step, up)) - 1));
+        r = D::withDate(r, r.date().addDays(int(alignValue(d, step, up)) - 1));
         break;
     }
     case D::Week: {
@@ -271,7 +271,7 @@ CkuvDateTime CkuvPlotDateScaleEngine::alignDate(const CkuvDateTime &dateTime, do
         if (up && (timeAfterMidnight(dt) || days % 7 != 0))
             ++w;
         r = D::floor(dt, D::Day);
-        r.setDate(d0.addDays(7 * int(alignValue(w, step, up))));
+        r = D::withDate(r, d0.addDays(7 * int(alignValue(w, step, up))));
         break;
     }
     case D::Month: {
@@ -279,7 +279,7 @@ CkuvDateTime CkuvPlotDateScaleEngine::alignDate(const CkuvDateTime &dateTime, do
         if (up && (dt.date().day() > 1 || timeAfterMidnight(dt)))
             ++m;
         r = D::floor(dt, D::Year);
-        r.setDate(r.date().addMonths(int(alignValue(m - 1, step, up))));
+        r = D::withDate(r, r.date().addMonths(int(alignValue(m - 1, step, up))));
         break;
     }
     case D::Year: {
@@ -289,9 +289,9 @@ CkuvDateTime CkuvPlotDateScaleEngine::alignDate(const CkuvDateTime &dateTime, do
         r = D::floor(dt, D::Day);
         const int aligned = int(alignValue(y, step, up));
         if (aligned == 0)
-            r.setDate(CkuvDate(int(step), 1, 1).addYears(-int(step)));
+            r = D::withDate(r, CkuvDate(int(step), 1, 1).addYears(-int(step)));
         else
-            r.setDate(CkuvDate(aligned, 1, 1));
+            r = D::withDate(r, CkuvDate(aligned, 1, 1));
         break;
     }
     }
@@ -406,7 +406,7 @@ CkuvPlotScaleDiv CkuvPlotDateScaleEngine::buildScaleDiv(const CkuvDateTime &star
                 const int n = int(std::floor(secondsMajor / secondsMinor));
                 for (int i = 1; i < n; ++i) {
                     // Advanced in real time: minor steps of a day or more must not wrap round midnight.
-                    const CkuvDateTime mt = D::addMSecs(dt, plotRound(i * secondsMinor * 1000.0));
+                    const CkuvDateTime mt = D::addMSecs(dt, std::round(i * secondsMinor * 1000.0));
                     double mv = D::toDouble(mt);
                     if (dst)
                         mv += 1000.0 * (offset0 - D::utcOffset(mt));
@@ -433,18 +433,18 @@ CkuvPlotScaleDiv CkuvPlotDateScaleEngine::buildScaleDiv(const CkuvDateTime &star
             if (dayStep > 0) {
                 for (int k = dayStep; k <= 29; k += dayStep) {
                     CkuvDateTime mt = dt;
-                    mt.setDate(dt.date().addDays(k));
+                    mt = D::withDate(mt, dt.date().addDays(k));
                     (k == 15 && dayStep != 15 ? medium : minor).append(D::toDouble(mt));
                 }
             } else if (monthStep > 0) {
                 const int n = plotRound(step / monthStep);
                 for (int i = 1; i < n; ++i) {
                     CkuvDateTime mt = dt;
-                    mt.setDate(dt.date().addMonths(i * monthStep));
+                    mt = D::withDate(mt, dt.date().addMonths(i * monthStep));
                     (n % 2 == 0 && i == n / 2 ? medium : minor).append(D::toDouble(mt));
                 }
             }
-            dt.setDate(dt.date().addMonths(int(step)));
+            dt = D::withDate(dt, dt.date().addMonths(int(step)));
         }
     } else {
         const double minStep = maxMinorSteps > 1 ? minorStep(step, maxMinorSteps, D::Year) : 0.0;
@@ -452,7 +452,7 @@ CkuvPlotScaleDiv CkuvPlotDateScaleEngine::buildScaleDiv(const CkuvDateTime &star
         bool bc = dt0.date().year() < -1;
         for (CkuvDateTime dt = dt0; D::toDouble(dt) <= endValue;) {
             if (bc && dt.date().year() > 1) { // there is no year 0
-                dt.setDate(dt.date().addYears(-1));
+                dt = D::withDate(dt, dt.date().addYears(-1));
                 bc = false;
             }
             if (!dt.isValid())
@@ -463,14 +463,14 @@ CkuvPlotScaleDiv CkuvPlotDateScaleEngine::buildScaleDiv(const CkuvDateTime &star
                 const int y = plotRound(yd);
                 CkuvDateTime mt = dt;
                 if (y >= 178956970)
-                    mt.setDate(dt.date().addYears(y));
+                    mt = D::withDate(mt, dt.date().addYears(y));
                 else
-                    mt.setDate(dt.date().addMonths(plotRound(12.0 * yd)));
+                    mt = D::withDate(mt, dt.date().addMonths(plotRound(12.0 * yd)));
                 (n > 2 && n % 2 == 0 && i == n / 2 ? medium : minor).append(D::toDouble(mt));
             }
             if (D::maxDate().addYears(-int(step)) < dt.date())
                 break;
-            dt.setDate(dt.date().addYears(int(step)));
+            dt = D::withDate(dt, dt.date().addYears(int(step)));
         }
     }
 

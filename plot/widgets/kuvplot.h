@@ -73,7 +73,7 @@ public:
     void autoRefresh() override;
     CkuvPlot *ownerPlot() const override;
 
-    virtual CkuvPlotScaleMap canvasMap(int axisId) const;
+    CkuvPlotScaleMap canvasMap(int axisId) const override;
     virtual void updateLayout();
     virtual void drawCanvas(CkuvPainter *painter);
     virtual void getCanvasMarginsHint(const CkuvPlotScaleMap maps[], const CkuvRectF &canvasRect, double &left,

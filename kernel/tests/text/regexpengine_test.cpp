@@ -229,6 +229,11 @@ TEST(RegExpEngine, PathologicalPatternsHitLimits)
         {"((((){1024}){1024}){1024}){1024}", "CkuvRegExp: met size limit\n"},
         {"((((^){1024}){1024}){1024}){1024}", "CkuvRegExp: met size limit\n"},
         {"((((x?)*){1024}){1024}){1024}", "CkuvRegExp: met size limit\n"},
+        // Runs of parts that may match empty copy their anchors at every step.
+        {"(a)\\1{1024}", "CkuvRegExp: met size limit\n"},
+        {"\\1{0,1000}", "CkuvRegExp: met size limit\n"},
+        {"(a?){1000}", "CkuvRegExp: met size limit\n"},
+        {"(\\b|a){1000}", "CkuvRegExp: met size limit\n"},
         {deep, "CkuvRegExp: met nesting limit\n"},
         {deepLookahead, "CkuvRegExp: met nesting limit\n"},
     };
@@ -269,6 +274,10 @@ TEST(RegExpEngine, PathologicalPatternsHitLimits)
     // Realistic validator patterns stay well inside the limits.
     Rx fine("^[+-]?\\d{1,1000}(\\.\\d{1,20})?$");
     EXPECT_TRUE(fine.e->valid) << fine.error();
+    for (const char *modest : {"(a)\\1{100}", "(a?){100}", "(\\b|a){100}"}) {
+        Rx rx(modest);
+        EXPECT_TRUE(rx.e->valid) << modest << ": " << rx.error();
+    }
 }
 
 // Runs without capture zones take the deterministic automaton; they must find

@@ -262,6 +262,52 @@ TEST(PathClipper, IntersectsAndContainsPaths)
     EXPECT_TRUE(big.contains(point));
 }
 
+// A curve that runs back over itself along a line encloses nothing: no
+// operation keeps a piece of it, so bounding rectangles and strokes of the
+// results see only the areas.
+TEST(PathClipper, ZeroAreaCurvePiecesLeaveNothing)
+{
+    CkuvPath a = rectPath(0, 0, 10, 10);
+    a.moveTo(20, 5);
+    a.cubicTo(CkuvPointF(30, 5), CkuvPointF(40, 5), CkuvPointF(25, 5));
+    a.closeSubPath();
+    const CkuvPath b = rectPath(5, 0, 50, 10);
+    const struct {
+        const char *name;
+        CkuvPath result;
+        CkuvRectF bounds;
+    } cases[] = {
+        {"intersected", a.intersected(b), CkuvRectF(5, 0, 5, 10)},
+        {"simplified", a.simplified(), CkuvRectF(0, 0, 10, 10)},
+        {"subtracted", a.subtracted(b), CkuvRectF(0, 0, 5, 10)},
+        {"subtracted from", b.subtracted(a), CkuvRectF(10, 0, 45, 10)},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.result.boundingRect(), c.bounds) << c.name;
+        EXPECT_EQ(countMoves(c.result), 1) << c.name;
+    }
+}
+
+// Copies of one curve, and a curve that comes back the same way it went,
+// coincide piece for piece: out and back encloses nothing, and a closed
+// shape drawn twice under the winding rule is the shape once.
+TEST(PathClipper, RepeatedCurvesCoincide)
+{
+    CkuvPath outAndBack;
+    outAndBack.moveTo(0, 0);
+    for (int i = 0; i < 3; ++i) {
+        outAndBack.cubicTo(CkuvPointF(30, 100), CkuvPointF(70, -100), CkuvPointF(100, 0));
+        outAndBack.cubicTo(CkuvPointF(70, -100), CkuvPointF(30, 100), CkuvPointF(0, 0));
+    }
+    EXPECT_FALSE(outAndBack.simplified().isValid());
+
+    CkuvPath once = ellipsePath(0, 0, 40, 20), twice = once;
+    twice.addPath(once);
+    twice.setFillRule(CkuvPathData::WindingFill);
+    EXPECT_NEAR(std::fabs(signedArea(twice.simplified())), std::fabs(signedArea(once)), 1e-6 * std::fabs(signedArea(once)));
+    EXPECT_EQ(countMoves(twice.simplified()), 1);
+}
+
 TEST(PathClipper, NonFiniteInputGivesEmptyPath)
 {
     CkuvPath bad = rectPath(0, 0, 10, 10);

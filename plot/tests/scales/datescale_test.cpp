@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -292,6 +293,62 @@ TEST(PlotDateScaleEngine, DaysAcrossDaylightSavingChange)
     for (double v : sd.ticks(CkuvPlotScaleDiv::MajorTick))
         EXPECT_TRUE(D::toDateTime(v, CkuvDateTime::LocalTime).time().isNull()) << v;
     EXPECT_EQ(sd.ticks(CkuvPlotScaleDiv::MajorTick).size(), 5);
+}
+
+// Calendar ticks counted from a date in winter stay on local midnights in
+// summer: months and years move the local date, not a count of hours.
+TEST(PlotDateScaleEngine, CalendarTicksStayOnLocalMidnightsAcrossAClockChange)
+{
+    PinnedZone zone(Berlin);
+    CkuvPlotDateScaleEngine e(CkuvDateTime::LocalTime);
+    const struct {
+        double from, to;
+        int majors, minors;
+    } cases[] = {
+        {1613957967643.0, 1631237967643.0, 5, 3}, // February to September 2021 in months
+        {ms(local(2021, 2, 10)), ms(local(2021, 6, 20)), 4, 6}, // months with day ticks
+        {ms(local(2021, 2, 10)), ms(local(2023, 8, 20)), 3, 12}, // years with month ticks
+    };
+    for (const auto &c : cases) {
+        const CkuvPlotScaleDiv sd = e.divideScale(c.from, c.to, c.majors, c.minors);
+        int count = 0;
+        for (CkuvPlotScaleDiv::TickType type :
+             {CkuvPlotScaleDiv::MajorTick, CkuvPlotScaleDiv::MediumTick, CkuvPlotScaleDiv::MinorTick}) {
+            for (double v : sd.ticks(type)) {
+                const CkuvDateTime l = D::toDateTime(v, CkuvDateTime::LocalTime);
+                EXPECT_TRUE(l.time().hour() == 0 && l.time().minute() == 0) << text(l) << " of " << c.from;
+                if (type == CkuvPlotScaleDiv::MajorTick) {
+                    EXPECT_EQ(l.date().day(), 1) << text(l);
+                }
+                ++count;
+            }
+        }
+        EXPECT_GE(count, 4) << c.from;
+    }
+    const CkuvPlotScaleDiv sd = e.divideScale(1613957967643.0, 1631237967643.0, 5, 3);
+    CkuvPlotTickList want;
+    for (int m = 3; m <= 9; m += 2)
+        want.append(ms(local(2021, m, 1)));
+    EXPECT_EQ(sd.ticks(CkuvPlotScaleDiv::MajorTick), want);
+}
+
+// Minor steps of a day over an eight-week step reach beyond 2^31 ms.
+TEST(PlotDateScaleEngine, DailyTicksOverLongWeekSteps)
+{
+    PinnedZone zone("UTC0");
+    CkuvPlotDateScaleEngine e(CkuvDateTime::UTC);
+    e.setMaxWeeks(52);
+    const CkuvPlotScaleDiv sd = e.divideScale(ms(utc(2024, 1, 1)), ms(utc(2024, 10, 1)), 5, 60);
+    const CkuvPlotTickList major = sd.ticks(CkuvPlotScaleDiv::MajorTick);
+    ASSERT_GE(major.size(), 2);
+    ASSERT_EQ(major[1] - major[0], 56 * 86400000.0);
+    CkuvPlotTickList all = sd.ticks(CkuvPlotScaleDiv::MinorTick);
+    all += sd.ticks(CkuvPlotScaleDiv::MediumTick);
+    std::sort(all.begin(), all.end());
+    CkuvPlotTickList want;
+    for (int day = 1; day < 56; ++day)
+        want.append(major[0] + day * 86400000.0);
+    EXPECT_EQ(all.mid(0, 55), want);
 }
 
 TEST(PlotDateScaleEngine, MillisecondsFallBackToLinear)

@@ -273,6 +273,27 @@ TEST_F(MovieFixture, CachedFramesAreJumpedToWithoutReading)
     }
 }
 
+// Data without a frame ends at frame 0, and without a loop count it loops
+// endlessly: a jump past the end comes back to frame 0 once, finds the end
+// there too, and fails.
+TEST_F(MovieFixture, JumpsIntoDataWithoutFrames)
+{
+    for (const std::string &data : {std::string("not a picture"), gifBytes(0, 0)}) {
+        for (CkuvMovie::CacheMode mode : {CkuvMovie::CacheAll, CkuvMovie::CacheNone}) {
+            load(data);
+            CkuvMovie movie(&buffer);
+            movie.setCacheMode(mode);
+            kuvtest::StdoutCapture out;
+            EXPECT_FALSE(movie.jumpToFrame(2));
+            EXPECT_FALSE(movie.jumpToFrame(1));
+            EXPECT_FALSE(movie.jumpToFrame(0));
+            movie.start();
+            EXPECT_EQ(movie.state(), CkuvMovie::NotRunning);
+            EXPECT_EQ(movie.currentFrameNumber(), -1);
+        }
+    }
+}
+
 TEST_F(MovieFixture, ScaledFramesAndSizeChanges)
 {
     load(gifBytes(3, 1));

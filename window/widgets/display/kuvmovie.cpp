@@ -128,9 +128,11 @@ bool CkuvMoviePrivate::next()
     if (!info.isValid())
         return false;
     if (info.endMark) {
+        // An end at frame 0 means there is no frame at all: looping back to
+        // frame 0 again would never show one.
+        if (nextFrameNumber == 0)
+            return false;
         if (isFirstIteration) {
-            if (nextFrameNumber == 0)
-                return false;
             playCounter = reader->loopCount();
             isFirstIteration = false;
         }

@@ -8,7 +8,7 @@
 
 namespace Zarvik {
 
-class CkuvStyleOptionSlider;
+struct CkuvStyleOptionSlider;
 
 class KUV_EXPORT CkuvAbstractSliderPrivate : public CkuvWidgetPrivate {
 public:

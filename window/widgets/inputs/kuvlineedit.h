@@ -14,7 +14,7 @@ namespace Zarvik {
 class CkuvLineEditPrivate;
 class CkuvPainter;
 class CkuvPointF;
-class CkuvStyleOptionFrame;
+struct CkuvStyleOptionFrame;
 class CkuvValidator;
 
 class KUV_EXPORT CkuvLineEdit : public CkuvWidget {

@@ -7,7 +7,7 @@
 namespace Zarvik {
 
 class CkuvScrollBarPrivate;
-class CkuvStyleOptionSlider;
+struct CkuvStyleOptionSlider;
 
 class KUV_EXPORT CkuvScrollBar : public CkuvAbstractSlider {
 public:

@@ -6,7 +6,7 @@
 namespace Zarvik {
 
 class CkuvBaseStyle;
-class CkuvStyleOptionSlider;
+struct CkuvStyleOptionSlider;
 
 class KUV_EXPORT CkuvScrollBarPrivate : public CkuvAbstractSliderPrivate {
 public:

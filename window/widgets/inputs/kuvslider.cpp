@@ -15,7 +15,6 @@
 namespace Zarvik {
 
 namespace {
-const int LeftButton = 1;
 const int RightButton = 2;
 const int MidButton = 4;
 } // namespace

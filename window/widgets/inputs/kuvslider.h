@@ -7,7 +7,7 @@
 namespace Zarvik {
 
 class CkuvSliderPrivate;
-class CkuvStyleOptionSlider;
+struct CkuvStyleOptionSlider;
 
 class KUV_EXPORT CkuvSlider : public CkuvAbstractSlider {
 public:

@@ -5,6 +5,7 @@
 
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
+#include "window/widgets/core/kuvwidget.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,7 +50,11 @@ bool isNorthOrSouth(int shape) { return shape == 0 || shape == 1 || shape == 4 |
 
 } // namespace
 
-CkuvCommonStyle::CkuvCommonStyle() { storeherits("CkuvCommonStyle"); }
+CkuvCommonStyle::CkuvCommonStyle()
+{
+    m_className = "CkuvCommonStyle";
+    storeherits("CkuvCommonStyle");
+}
 
 CkuvCommonStyle::~CkuvCommonStyle() = default;
 
@@ -98,8 +103,8 @@ int CkuvCommonStyle::pixelMetric(PixelMetric metric, const CkuvStyleOption *opt,
     return fixedMetrics[m] < 0 && fixedMetrics[m] != -1 ? 0 : fixedMetrics[m];
 }
 
-int CkuvCommonStyle::styleHint(StyleHint hint, const CkuvStyleOption *opt, const CkuvWidget *,
-                               CkuvStyleHintReturn *) const
+int CkuvCommonStyle::styleHint(StyleHint hint, const CkuvStyleOption *opt, const CkuvWidget *widget,
+                               CkuvStyleHintReturn *ret) const
 {
     const int h = int(hint);
     if (h < 0 || h >= int(sizeof(fixedHints) / sizeof(fixedHints[0])))
@@ -109,9 +114,19 @@ int CkuvCommonStyle::styleHint(StyleHint hint, const CkuvStyleOption *opt, const
         return opt ? int(opt->palette.brush(CkuvPalette::Current, CkuvPalette::Mid).color().rgba()) : -1;
     case Hint63:
         return opt ? opt->direction : 0;
+    case HintFocusFrameMask:
+        if (widget && ret && ret->type == CkuvStyleHintReturnMask::Type &&
+            ret->version >= int(CkuvStyleHintReturnMask::Version)) {
+            // The focus frame is the ring between the widget's edge and its margins.
+            const int v = pixelMetric(MetricFocusFrameVMargin);
+            const int hm = pixelMetric(MetricFocusFrameHMargin);
+            const int w = widget->width();
+            const int ht = widget->height();
+            static_cast<CkuvStyleHintReturnMask *>(ret)->region =
+                CkuvRegion(coords(0, 0, w - 1, ht - 1)).subtracted(CkuvRegion(coords(hm, v, w - 1 - hm, ht - 1 - v)));
+        }
+        return fixedHints[h];
     default:
-        // The focus-frame mask is left empty: it is the ring of the widget's
-        // own rectangle, which the widget fills in.
         return fixedHints[h];
     }
 }
@@ -126,8 +141,9 @@ CkuvSize CkuvCommonStyle::sizeFromContents(ContentsType type, const CkuvStyleOpt
         if (kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
             const int m = pixelMetric(MetricButtonMargin, opt, widget) +
                           2 * pixelMetric(MetricDefaultFrameWidth, opt, widget);
-            // Buttons carry no icons yet, so a narrow button takes the minimum width.
-            const int width = w + m > 74 ? w + m + 14 : 89;
+            // A narrow button without icon takes the minimum width.
+            const bool icon = !static_cast<const CkuvStyleOptionButton *>(opt)->icon.isNull();
+            const int width = w + m > 74 || icon ? w + m + 14 : 89;
             return CkuvSize(width, std::max(h + m, 23));
         }
         break;
@@ -137,7 +153,7 @@ CkuvSize CkuvCommonStyle::sizeFromContents(ContentsType type, const CkuvStyleOpt
             const bool check = type == ContentsCheckBox;
             const CkuvRect ir = subElementRect(check ? ElementCheckBoxIndicator : ElementRadioButtonIndicator, btn,
                                                widget);
-            const int margins = 10;
+            const int margins = !btn->icon.isNull() && btn->text.empty() ? 0 : 10;
             const int ih = pixelMetric(check ? MetricIndicatorHeight : MetricExclusiveIndicatorHeight, btn, widget);
             return CkuvSize(w + ir.right() + margins, std::max(h + 4, ih));
         }

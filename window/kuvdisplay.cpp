@@ -1,3 +1,8 @@
+// Threads: the GUI thread starts and stops the display; the window-system
+// server calls the software cursor and setDirty from the GUI thread and, for
+// pointer records, from the input receiver under the server's lock. The
+// cursor's own lock guards its image, place and saved pixels only.
+
 #include "window/kuvdisplay.h"
 
 #include "window/kuvcursor.h"

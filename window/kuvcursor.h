@@ -26,10 +26,43 @@ struct KUV_EXPORT CkuvCursorData {
 
 enum { KuvCursorTableSize = 22, KuvBlankCursor = 10, KuvLastSystemCursor = 16 };
 
+} // namespace Zarvik
+
+namespace KUV {
+
+// Standard cursor shapes; the number is the cursor's handle. Forms name them.
+enum CursorShape {
+    ArrowCursor = 0,
+    UpArrowCursor = 1,
+    CrossCursor = 2,
+    WaitCursor = 3,
+    IBeamCursor = 4,
+    SizeVerCursor = 5,
+    SizeHorCursor = 6,
+    SizeBDiagCursor = 7,
+    SizeFDiagCursor = 8,
+    SizeAllCursor = 9,
+    BlankCursor = 10,
+    SplitVCursor = 11,
+    SplitHCursor = 12,
+    PointingHandCursor = 13,
+    ForbiddenCursor = 14,
+    WhatsThisCursor = 15,
+    BusyCursor = 16,
+    LastCursor = 21
+};
+
+} // namespace KUV
+
+namespace Zarvik {
+
+typedef KUV::CursorShape CkuvCursorShape;
+
 class KUV_EXPORT CkuvCursor {
 public:
     CkuvCursor();
     explicit CkuvCursor(int shape);
+    CkuvCursor(KUV::CursorShape shape) : CkuvCursor(int(shape)) {}
     CkuvCursor(const CkuvCursor &other);
     CkuvCursor &operator=(const CkuvCursor &other);
     ~CkuvCursor();

@@ -1,3 +1,8 @@
+// Threads: the GUI thread starts and stops the display; the window-system
+// server calls the software cursor and setDirty from the GUI thread and, for
+// pointer records, from the input receiver under the server's lock. The
+// cursor's own lock guards its image, place and saved pixels only.
+
 #include "window/kuvdisplay.h"
 
 #include "window/kuvcursor.h"
@@ -7,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -53,7 +59,9 @@ void CkuvDisplay::disconnect() {}
 int CkuvDisplay::initCursor(void *, bool)
 {
     if (!kuv_screencursor)
-        kuv_screencursor = new CkuvPlatformScreenCursor;
+        kuv_screencursor = m_cursor = new CkuvFrameScreenCursor(this);
+    // The server lets the cursor step aside around every redraw.
+    kuv_sw_cursor = 1;
     return 0;
 }
 
@@ -71,8 +79,10 @@ int CkuvDisplay::sharedRamSize(void *end)
     return 48;
 }
 
-void CkuvDisplay::setDirty(const CkuvRect &)
+void CkuvDisplay::setDirty(const CkuvRect &rect)
 {
+    if (kuv_screencursor == m_cursor && m_cursor)
+        m_cursor->frameChanged(rect);
     if (m_shotPath.empty())
         return;
     m_shotPending = true;
@@ -192,6 +202,166 @@ CkuvDisplay *kuv_get_display(const char *name)
     mem->connect(name);
     kuv_global_display = mem;
     return mem;
+}
+
+// ---- software screen cursor ----
+
+CkuvFrameScreenCursor::CkuvFrameScreenCursor(CkuvDisplay *display) : m_display(display) {}
+
+CkuvFrameScreenCursor::~CkuvFrameScreenCursor() = default;
+
+bool CkuvFrameScreenCursor::usable() const
+{
+    return m_display && m_display->frameMemory() && m_display->depth() == 32 && m_display->lineStep() > 0;
+}
+
+CkuvRect CkuvFrameScreenCursor::areaLocked() const
+{
+    if (m_image.isNull())
+        return CkuvRect();
+    return CkuvRect(m_x - m_hotX, m_y - m_hotY, m_image.width(), m_image.height());
+}
+
+CkuvRect CkuvFrameScreenCursor::area() const
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    return areaLocked();
+}
+
+// Puts the saved pixels back where the cursor was drawn.
+void CkuvFrameScreenCursor::putBack()
+{
+    if (!m_onFrame)
+        return;
+    m_onFrame = false;
+    if (!usable())
+        return;
+    const CkuvRect &r = m_underRect;
+    unsigned char *frame = m_display->frameMemory();
+    const int step = m_display->lineStep();
+    for (int y = 0; y < r.height(); ++y)
+        std::memcpy(frame + size_t(r.top() + y) * size_t(step) + size_t(r.left()) * 4,
+                    &m_under[size_t(y) * size_t(r.width())], size_t(r.width()) * 4);
+}
+
+// Keeps what lies under the cursor's area on the frame, then blends the
+// image over it.
+void CkuvFrameScreenCursor::saveAndDraw()
+{
+    if (!m_shown || m_onFrame || !usable())
+        return;
+    const CkuvRect r = areaLocked() & CkuvRect(0, 0, m_display->width(), m_display->height());
+    if (r.isEmpty())
+        return;
+    unsigned char *frame = m_display->frameMemory();
+    const int step = m_display->lineStep();
+    m_underRect = r;
+    m_under.resize(size_t(r.width()) * size_t(r.height()));
+    m_drawn.resize(m_under.size());
+    for (int y = 0; y < r.height(); ++y)
+        std::memcpy(&m_under[size_t(y) * size_t(r.width())],
+                    frame + size_t(r.top() + y) * size_t(step) + size_t(r.left()) * 4, size_t(r.width()) * 4);
+    m_onFrame = true;
+    const int ox = m_x - m_hotX, oy = m_y - m_hotY;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const kuint32 *src = reinterpret_cast<const kuint32 *>(m_image.scanLine(y - oy)) + (r.left() - ox);
+        kuint32 *dst = reinterpret_cast<kuint32 *>(frame + size_t(y) * size_t(step)) + r.left();
+        for (int x = 0; x < r.width(); ++x) {
+            const kuint32 p = src[x];
+            const kuint32 a = p >> 24;
+            if (a == 0xff) {
+                dst[x] = p;
+            } else if (a) {
+                // Premultiplied source over the frame.
+                const kuint32 q = dst[x];
+                kuint32 out = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const kuint32 c = ((p >> shift) & 0xff) + ((q >> shift) & 0xff) * (255 - a) / 255;
+                    out |= std::min<kuint32>(c, 255) << shift;
+                }
+                dst[x] = out;
+            }
+        }
+        std::memcpy(&m_drawn[size_t(y - r.top()) * size_t(r.width())], dst, size_t(r.width()) * 4);
+    }
+}
+
+void CkuvFrameScreenCursor::set(const CkuvImage &image, int hotX, int hotY)
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    putBack();
+    m_image = image.format() == KUV::FormatArgb32 ? image : CkuvImage();
+    m_hotX = hotX;
+    m_hotY = hotY;
+    saveAndDraw();
+}
+
+void CkuvFrameScreenCursor::move(int x, int y)
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    if (x == m_x && y == m_y)
+        return;
+    putBack();
+    m_x = x;
+    m_y = y;
+    saveAndDraw();
+}
+
+void CkuvFrameScreenCursor::show()
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    m_shown = true;
+    saveAndDraw();
+}
+
+void CkuvFrameScreenCursor::hide()
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    putBack();
+    m_shown = false;
+}
+
+bool CkuvFrameScreenCursor::restoreUnder(const CkuvRect &rect)
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    if (!m_onFrame || !m_underRect.intersects(rect))
+        return false;
+    putBack();
+    return true;
+}
+
+void CkuvFrameScreenCursor::saveUnder()
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    saveAndDraw();
+}
+
+void CkuvFrameScreenCursor::frameChanged(const CkuvRect &rect)
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    if (!m_onFrame || !usable() || !m_underRect.intersects(rect))
+        return;
+    // Pixels that differ from what the cursor drew were painted since: they
+    // are the new background. Take the cursor off and draw it again over them.
+    const CkuvRect &r = m_underRect;
+    unsigned char *frame = m_display->frameMemory();
+    const int step = m_display->lineStep();
+    for (int y = 0; y < r.height(); ++y) {
+        const kuint32 *now = reinterpret_cast<const kuint32 *>(frame + size_t(r.top() + y) * size_t(step)) + r.left();
+        for (int x = 0; x < r.width(); ++x) {
+            const size_t i = size_t(y) * size_t(r.width()) + size_t(x);
+            if (now[x] != m_drawn[i])
+                m_under[i] = now[x];
+        }
+    }
+    putBack();
+    saveAndDraw();
+}
+
+void CkuvFrameScreenCursor::drawCursor()
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    saveAndDraw();
 }
 
 } // namespace Zarvik

@@ -5,12 +5,18 @@
 // stand-in on machines without one.
 
 #include "kernel/kuvglobal.h"
+#include "kernel/thread/kuvmutex.h"
+#include "kernel/tools/kuvimage.h"
 #include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvregion.h"
+#include "window/kuvcursor.h"
 
 #include <string>
+#include <vector>
 
 namespace Zarvik {
+
+class CkuvFrameScreenCursor;
 
 class KUV_EXPORT CkuvDisplay {
 public:
@@ -85,6 +91,7 @@ private:
     bool m_shotPending;
     long long m_lastShot;
     bool m_shotFailing = false; // a failure was reported and no screenshot written since
+    CkuvFrameScreenCursor *m_cursor = nullptr; // the cursor initCursor made, told of frame changes
 };
 
 // In-memory 32-bit frame of a given size; touches no terminal.
@@ -99,6 +106,55 @@ public:
 
 private:
     unsigned char *m_frame;
+};
+
+// The software cursor that the display creates: draws the cursor image into
+// the display's 32-bit frame and keeps the pixels it covers, so that it can
+// move, hide, and step aside while the server redraws beneath it.
+// Called by the window-system server (GUI thread, and the input receiver
+// under the server's lock); its own lock guards the image, place and saved
+// pixels. Frames of another depth are left alone.
+class KUV_EXPORT CkuvFrameScreenCursor : public CkuvPlatformScreenCursor {
+public:
+    explicit CkuvFrameScreenCursor(CkuvDisplay *display);
+    ~CkuvFrameScreenCursor() override;
+    // A new image with its hot spot; a shown cursor is drawn again at once.
+    void set(const CkuvImage &image, int hotX, int hotY) override;
+    // (x, y) is the hot spot's place on the frame.
+    void move(int x, int y) override;
+    void show() override;
+    void hide() override;
+    // Takes the cursor off the frame when it overlaps rect; true then, and
+    // saveUnder() afterwards puts it back over the new pixels.
+    bool restoreUnder(const CkuvRect &rect) override;
+    void saveUnder() override;
+    void drawCursor() override;
+    // The frame inside rect was drawn without the cursor stepping aside:
+    // the new pixels go under the cursor, which is drawn over them again.
+    void frameChanged(const CkuvRect &rect);
+
+    bool isShown() const { return m_shown; }
+    // The frame rectangle the image covers now.
+    CkuvRect area() const;
+
+private:
+    bool usable() const;
+    void putBack();
+    void saveAndDraw();
+    CkuvRect areaLocked() const;
+
+    CkuvDisplay *m_display;
+    mutable CkuvMutex m_lock;
+    CkuvImage m_image;
+    int m_hotX = 0;
+    int m_hotY = 0;
+    int m_x = 0;
+    int m_y = 0;
+    bool m_shown = false;    // wanted on the frame
+    bool m_onFrame = false;  // drawn now, m_under holds what it covers
+    CkuvRect m_underRect;
+    std::vector<kuint32> m_under;  // the frame's pixels beneath the cursor
+    std::vector<kuint32> m_drawn;  // the cursor's pixels as drawn
 };
 
 // The display of the process: set by kuv_get_display (or by a test before

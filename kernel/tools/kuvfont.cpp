@@ -54,6 +54,7 @@ cairo_font_face_t *openFace(const std::string &path)
 struct CkuvFontData {
     std::string key = "default";
     CkuvRgba color = CkuvRgba(0, 0, 0, 255);
+    CkuvMatrix matrix;
     int size = 16;
     bool bold = false;
     bool italic = false;
@@ -98,6 +99,8 @@ int CkuvFont::fontSize() const { return d->size; }
 CkuvRgba CkuvFont::color() const { return d->color; }
 bool CkuvFont::bold() const { return d->bold; }
 bool CkuvFont::italic() const { return d->italic; }
+CkuvMatrix CkuvFont::matrix() const { return d->matrix; }
+void CkuvFont::setMatrix(const CkuvMatrix &matrix) { d->matrix = matrix; }
 
 void CkuvFont::setFontSize(int size)
 {
@@ -159,6 +162,7 @@ CkuvFont CkuvFont::resolve(const CkuvFont &other) const
     result.setColor(d->color);
     result.setBold(d->bold);
     result.setItalic(d->italic);
+    result.d->matrix = d->matrix;
     result.d->mask = d->mask;
     result.resolve(d->mask, other);
     return result;
@@ -167,7 +171,7 @@ CkuvFont CkuvFont::resolve(const CkuvFont &other) const
 bool CkuvFont::operator==(const CkuvFont &other) const
 {
     return d->key == other.d->key && d->color == other.d->color && d->size == other.d->size &&
-           d->bold == other.d->bold && d->italic == other.d->italic;
+           d->bold == other.d->bold && d->italic == other.d->italic && d->matrix == other.d->matrix;
 }
 
 const std::string &CkuvFont::key() const { return d->key; }

@@ -4,6 +4,7 @@
 // font is resolved against its parent's.
 
 #include "kernel/kuvglobal.h"
+#include "kernel/tools/kuvmatrix.h"
 #include "kernel/tools/kuvrgba.h"
 
 #include <string>
@@ -36,6 +37,9 @@ public:
     void setColor(const CkuvRgba &color);
     void setBold(bool bold);
     void setItalic(bool italic);
+    // The font matrix; setting it marks nothing in the resolve mask.
+    CkuvMatrix matrix() const;
+    void setMatrix(const CkuvMatrix &matrix);
 
     void resolve(unsigned mask);
     unsigned resolve() const;

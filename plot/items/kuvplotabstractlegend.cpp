@@ -4,6 +4,7 @@ namespace Zarvik {
 
 CkuvPlotAbstractLegend::CkuvPlotAbstractLegend(CkuvWidget *parent) : CkuvFrame(parent, 0)
 {
+    m_className = "CkuvPlotAbstractLegend";
     storeherits("CkuvPlotAbstractLegend");
 }
 

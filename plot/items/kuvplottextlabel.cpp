@@ -46,6 +46,7 @@ CkuvPlotTextLabel::CkuvPlotTextLabel(const CkuvPlotText &text, CkuvWidget *paren
 
 void CkuvPlotTextLabel::init(const CkuvPlotText &text)
 {
+    m_className = "CkuvPlotTextLabel";
     storeherits("CkuvPlotTextLabel");
     d_data = new PrivateData;
     d_data->text = text;

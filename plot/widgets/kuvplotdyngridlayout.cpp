@@ -30,6 +30,7 @@ CkuvPlotDynGridLayout::CkuvPlotDynGridLayout(int spacing)
 
 void CkuvPlotDynGridLayout::init()
 {
+    m_className = "CkuvPlotDynGridLayout";
     storeherits("CkuvPlotDynGridLayout");
     d_data = new PrivateData;
 }

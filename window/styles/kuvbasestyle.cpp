@@ -8,7 +8,11 @@
 
 namespace Zarvik {
 
-CkuvBaseStyle::CkuvBaseStyle() : CkuvObject(nullptr) { storeherits("CkuvBaseStyle"); }
+CkuvBaseStyle::CkuvBaseStyle() : CkuvObject(nullptr)
+{
+    m_className = "CkuvBaseStyle";
+    storeherits("CkuvBaseStyle");
+}
 
 CkuvBaseStyle::~CkuvBaseStyle() = default;
 

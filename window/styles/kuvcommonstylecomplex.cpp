@@ -245,6 +245,29 @@ void drawSliderHandle(const CkuvStyleOptionSlider *sl, const CkuvRect &handle, C
     }
 }
 
+// The panel under the button part (when raised, sunken or on), then the label inside the frame.
+void drawToolButton(const CkuvStyleOptionToolButton *tb, CkuvPainter *p, const CkuvCommonStyle *style,
+                    const CkuvWidget *widget)
+{
+    const CkuvRect button = style->subControlRect(S::ComplexToolButton, tb, S::SubToolButton, widget);
+    int bflags = tb->state;
+    if ((bflags & O::StateAutoRaise) && !(bflags & O::StateMouseOver))
+        bflags &= ~O::StateRaised;
+    if (tb->activeSubControls & S::SubToolButton)
+        bflags |= O::StateSunken;
+    if ((tb->subControls & S::SubToolButton) && (bflags & (O::StateRaised | O::StateSunken | O::StateOn))) {
+        CkuvStyleOption panel(0, 0);
+        panel.palette = tb->palette;
+        panel.rect = button;
+        panel.state = bflags;
+        style->drawPrimitive(S::PrimitivePanelButtonTool, &panel, p, widget);
+    }
+    CkuvStyleOptionToolButton label(*tb);
+    const int fw = style->pixelMetric(S::MetricDefaultFrameWidth, tb, widget);
+    label.rect = button.adjusted(fw, fw, -fw, -fw);
+    style->drawControl(S::ControlToolButtonLabel, &label, p, widget);
+}
+
 void drawTitleBar(const CkuvStyleOptionTitleBar *tb, CkuvPainter *p, const CkuvCommonStyle *style,
                   const CkuvWidget *widget)
 {
@@ -346,25 +369,8 @@ void CkuvCommonStyle::drawComplexControl(ComplexControl cc, const CkuvStyleOptio
             drawSlider(opt, p, widget);
         break;
     case ComplexToolButton:
-        if (auto tb = kuvstyleoption_cast<const CkuvStyleOptionToolButton *>(opt)) {
-            const CkuvRect button = subControlRect(ComplexToolButton, tb, SubToolButton, widget);
-            int bflags = tb->state;
-            if ((bflags & O::StateAutoRaise) && !(bflags & O::StateMouseOver))
-                bflags &= ~O::StateRaised;
-            if (tb->activeSubControls & SubToolButton)
-                bflags |= O::StateSunken;
-            if ((tb->subControls & SubToolButton) && (bflags & (O::StateRaised | O::StateSunken | O::StateOn))) {
-                CkuvStyleOption panel(0, 0);
-                panel.palette = tb->palette;
-                panel.rect = button;
-                panel.state = bflags;
-                drawPrimitive(PrimitivePanelButtonTool, &panel, p, widget);
-            }
-            CkuvStyleOptionToolButton label(*tb);
-            const int fw = pixelMetric(MetricDefaultFrameWidth, tb, widget);
-            label.rect = button.adjusted(fw, fw, -fw, -fw);
-            drawControl(ControlToolButtonLabel, &label, p, widget);
-        }
+        if (auto tb = kuvstyleoption_cast<const CkuvStyleOptionToolButton *>(opt))
+            drawToolButton(tb, p, this, widget);
         break;
     case ComplexTitleBar:
         if (auto tb = kuvstyleoption_cast<const CkuvStyleOptionTitleBar *>(opt))

@@ -160,370 +160,554 @@ void drawSizeGrip(const CkuvStyleOption *opt, CkuvPainter *p)
 
 } // namespace
 
+// ---- control elements: one function per element ----
+
+namespace {
+
+typedef CkuvBaseStyle S;
+typedef void (*ControlFn)(const CkuvCommonStyle *style, int element, const CkuvStyleOption *opt, CkuvPainter *p,
+                          const CkuvWidget *widget);
+
+void controlPushButton(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                       const CkuvWidget *widget)
+{
+    if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
+        style->drawControl(S::ControlPushButtonBevel, btn, p, widget);
+        CkuvStyleOptionButton label(*btn);
+        label.rect = style->subElementRect(S::ElementPushButtonContents, btn, widget);
+        style->drawControl(S::ControlPushButtonLabel, &label, p, widget);
+    }
+}
+
+void controlPushButtonBevel(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                            const CkuvWidget *widget)
+{
+    const CkuvRect &r = opt->rect;
+    const int x2 = r.right();
+    const int H = r.height();
+    if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
+        CkuvRect b = r;
+        const int d = style->pixelMetric(S::MetricButtonDefaultIndicator, btn, widget);
+        if (btn->features & 0x8)
+            b = b.adjusted(d, d, -d, -d);
+        CkuvStyleOptionButton copy(*btn);
+        if (!(btn->features & 0x1) || (btn->state & (O::StateSunken | O::StateOn))) {
+            copy.rect = b;
+            style->drawPrimitive(S::PrimitivePanelButtonCommand, &copy, p, widget);
+        }
+        if (btn->features & 0x2) {
+            const int mbi = style->pixelMetric(S::MetricMenuButtonIndicator, btn, widget);
+            copy.rect = CkuvRect::fromCoords(x2 - mbi, H - 20, x2 - 1, 2 * H - 25);
+            style->drawPrimitive(S::PrimitiveIndicatorArrowDown, &copy, p, widget);
+        }
+    }
+}
+
+void controlPushButtonLabel(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                            const CkuvWidget *widget)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
+        CkuvRect ir = r;
+        if (btn->state & (O::StateSunken | O::StateOn))
+            ir.translate(style->pixelMetric(S::MetricButtonShiftHorizontal, btn, widget),
+                         style->pixelMetric(S::MetricButtonShiftVertical, btn, widget));
+        if (btn->icon.isNull()) {
+            style->drawItemText(p, ir, 0x84, pal, enabled(btn), btn->text, CkuvPalette::ButtonText);
+            return;
+        }
+        const CkuvIcon::Mode mode = !enabled(btn)                       ? CkuvIcon::Disabled
+                                    : (btn->state & O::StateHasFocus) ? CkuvIcon::Active
+                                                                        : CkuvIcon::Normal;
+        const CkuvImage pm = btn->icon.pixmap(btn->iconSize, mode);
+        int labelWidth = pm.width();
+        if (!btn->text.empty())
+            labelWidth += 4 + int(p->boundingRect(CkuvRectF(ir.left(), ir.top(), ir.width(), ir.height()),
+                                                  btn->text, 0)
+                                      .width());
+        // Icon and text centred together; the text follows the icon.
+        CkuvRect iconRect(ir.left() + (ir.width() - labelWidth) / 2, ir.top() + (ir.height() - pm.height()) / 2,
+                          pm.width(), pm.height());
+        iconRect = style->visualRect(btn->direction, ir, iconRect);
+        if (btn->direction == 1)
+            ir.setRight(iconRect.left() - 4);
+        else
+            ir.setLeft(iconRect.right() + 5);
+        drawIcon(style, p, iconRect, 0x84, pm);
+        style->drawItemText(p, ir, 0x81, pal, enabled(btn), btn->text, CkuvPalette::ButtonText);
+    }
+}
+
+void controlCheckBox(const CkuvCommonStyle *style, int element, const CkuvStyleOption *opt, CkuvPainter *p,
+                     const CkuvWidget *widget)
+{
+    if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
+        const bool check = element == S::ControlCheckBox;
+        CkuvStyleOptionButton copy(*btn);
+        copy.rect =
+            style->subElementRect(check ? S::ElementCheckBoxIndicator : S::ElementRadioButtonIndicator, btn, widget);
+        style->drawPrimitive(check ? S::PrimitiveIndicatorCheckBox : S::PrimitiveIndicatorRadioButton, &copy, p,
+                             widget);
+        copy.rect =
+            style->subElementRect(check ? S::ElementCheckBoxContents : S::ElementRadioButtonContents, btn, widget);
+        style->drawControl(check ? S::ControlCheckBoxLabel : S::ControlRadioButtonLabel, &copy, p, widget);
+    }
+}
+
+void controlCheckBoxLabel(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                          const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
+        const int alignment = style->visualAlignment(btn->direction, 0x81);
+        CkuvRect textRect = r;
+        if (!btn->icon.isNull()) {
+            const CkuvImage pm =
+                btn->icon.pixmap(btn->iconSize, enabled(btn) ? CkuvIcon::Normal : CkuvIcon::Disabled);
+            drawIcon(style, p, textRect, alignment, pm);
+            if (btn->direction == 1)
+                textRect.setRight(textRect.right() - btn->iconSize.width() - 4);
+            else
+                textRect.setLeft(textRect.left() + btn->iconSize.width() + 4);
+        }
+        if (!btn->text.empty())
+            style->drawItemText(p, textRect, alignment, pal, enabled(btn), btn->text, CkuvPalette::ButtonText);
+    }
+}
+
+void controlProgressBar(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                        const CkuvWidget *widget)
+{
+    if (auto pb = kuvstyleoption_cast<const CkuvStyleOptionProgressBar *>(opt)) {
+        CkuvStyleOptionProgressBar copy;
+        static_cast<CkuvStyleOption &>(copy) = *pb;
+        copy.minimum = pb->minimum, copy.maximum = pb->maximum, copy.progress = pb->progress;
+        copy.text = pb->text, copy.textAlignment = pb->textAlignment, copy.textVisible = pb->textVisible;
+        copy.rect = style->subElementRect(S::ElementProgressBarGroove, pb, widget);
+        style->drawControl(S::ControlProgressBarGroove, &copy, p, widget);
+        copy.rect = style->subElementRect(S::ElementProgressBarContents, pb, widget);
+        style->drawControl(S::ControlProgressBarContents, &copy, p, widget);
+        if (pb->textVisible) {
+            copy.rect = style->subElementRect(S::ElementProgressBarLabel, pb, widget);
+            style->drawControl(S::ControlProgressBarLabel, &copy, p, widget);
+        }
+    }
+}
+
+void controlProgressBarGroove(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                              const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    kuvDrawPlainRect(p, r, kuvRoleColor(opt, CkuvPalette::Mid), 1, nullptr);
+}
+
+void controlProgressBarContents(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                                const CkuvWidget *)
+{
+    if (auto pb = kuvstyleoption_cast<const CkuvStyleOptionProgressBar *>(opt))
+        drawProgressContents(pb, p, style);
+}
+
+void controlProgressBarLabel(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                             const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    if (auto pb = kuvstyleoption_cast<const CkuvStyleOptionProgressBar *>(opt))
+        style->drawItemText(p, r, 0x84, pal, enabled(pb), pb->text, CkuvPalette::HighlightedText);
+}
+
+void controlTabBarTab(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                      const CkuvWidget *widget)
+{
+    if (kuvstyleoption_cast<const CkuvStyleOptionTab *>(opt)) {
+        style->drawControl(S::ControlTabBarTabShape, opt, p, widget);
+        style->drawControl(S::ControlTabBarTabLabel, opt, p, widget);
+    }
+}
+
+void controlTabBarTabShape(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p, const CkuvWidget *)
+{
+    if (auto tab = kuvstyleoption_cast<const CkuvStyleOptionTab *>(opt))
+        drawTabShape(tab, p);
+}
+
+void controlTabBarTabLabel(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                           const CkuvWidget *widget)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int W = r.width();
+    const int H = r.height();
+    const CkuvPalette &pal = opt->palette;
+    if (auto tab = kuvstyleoption_cast<const CkuvStyleOptionTab *>(opt)) {
+        const bool west = tab->shape == 2 || tab->shape == 6;
+        const bool east = tab->shape == 3 || tab->shape == 7;
+        CkuvRect area = r;
+        p->save();
+        if (west || east) {
+            // Rotate about the tab's centre; the text area takes the turned size.
+            const double cx = x1 + W / 2.0, cy = y1 + H / 2.0;
+            p->translate(cx, cy);
+            p->rotate(west ? 90 : -90);
+            p->translate(-cx, -cy);
+            area = CkuvRect(int(cx - H / 2.0), int(cy - W / 2.0), H, W);
+        }
+        if (tab->state & O::StateSelected)
+            area.translate(style->pixelMetric(S::MetricTabBarTabShiftHorizontal, tab, widget),
+                           style->pixelMetric(S::MetricTabBarTabShiftVertical, tab, widget));
+        if (!tab->icon.isNull()) {
+            const int size = style->pixelMetric(S::MetricSmallIconSize, tab, widget);
+            const CkuvImage pm =
+                tab->icon.pixmap(CkuvSize(size, size), enabled(tab) ? CkuvIcon::Normal : CkuvIcon::Disabled);
+            drawIcon(style, p,
+                     CkuvRect(area.left() + 6, area.top() + (area.height() - pm.height()) / 2, pm.width(),
+                              pm.height()),
+                     0x84, pm);
+            area.setLeft(area.left() + size + 4);
+        }
+        style->drawItemText(p, area, 0x84, pal, enabled(tab), tab->text, CkuvPalette::WindowText);
+        p->restore();
+    }
+}
+
+void controlMenuScroller(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                         const CkuvWidget *widget)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int W = r.width();
+    const int H = r.height();
+    const CkuvPalette &pal = opt->palette;
+    p->save();
+    p->setPen(CkuvPen());
+    p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Window));
+    p->drawRect(x1, y1, W, H);
+    p->restore();
+    CkuvStyleOption copy;
+    copy = *opt;
+    copy.state |= O::StateEnabled;
+    style->drawPrimitive((opt->state & O::StateDownArrow) ? S::PrimitiveIndicatorArrowDown
+                                                          : S::PrimitiveIndicatorArrowUp,
+                         &copy, p, widget);
+}
+
+void controlMenuTearoff(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p, const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int x2 = r.right();
+    const int W = r.width();
+    const int H = r.height();
+    const CkuvPalette &pal = opt->palette;
+    p->save();
+    p->setPen(CkuvPen());
+    if (!(opt->state & O::StateSelected))
+        p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Button));
+    p->drawRect(x1, y1, W, H);
+    p->restore();
+    const CkuvPen old = p->pen();
+    const int y = y1 + H / 2 - 1;
+    p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Dark), 1, KUV::DashLine));
+    p->drawLine(x1 + 2, y, x2 - 3, y);
+    p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Light), 1, KUV::DashLine));
+    p->drawLine(x1 + 2, y + 1, x2 - 3, y + 1);
+    p->setPen(old);
+}
+
+void controlMenuBarItem(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                        const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    if (auto mi = kuvstyleoption_cast<const CkuvStyleOptionMenuItem *>(opt))
+        style->drawItemText(p, r, 0x84, pal, enabled(mi), mi->text, CkuvPalette::ButtonText);
+}
+
+void controlToolButtonLabel(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                            const CkuvWidget *widget)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int x2 = r.right();
+    const int y2 = r.bottom();
+    const int W = r.width();
+    const int H = r.height();
+    const CkuvPalette &pal = opt->palette;
+    if (auto tb = kuvstyleoption_cast<const CkuvStyleOptionToolButton *>(opt)) {
+        int shift = 0;
+        if (tb->state & (O::StateSunken | O::StateOn))
+            shift = style->pixelMetric(S::MetricButtonShiftHorizontal, tb, widget);
+        const bool hasArrow = tb->features & 0x1;
+        const CkuvRect shifted = r.translated(shift, shift);
+        if ((!hasArrow && tb->icon.isNull() && !tb->text.empty()) || tb->toolButtonStyle == 1) {
+            style->drawItemText(p, shifted, 0x84, pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
+            return;
+        }
+        CkuvImage pm;
+        if (!tb->icon.isNull()) {
+            const CkuvIcon::Mode mode =
+                !enabled(tb) ? CkuvIcon::Disabled
+                : ((tb->state & O::StateAutoRaise) && (tb->state & O::StateMouseOver)) ? CkuvIcon::Active
+                                                                                        : CkuvIcon::Normal;
+            pm = tb->icon.pixmap(
+                CkuvSize(std::min(tb->iconSize.width(), W), std::min(tb->iconSize.height(), H)), mode);
+        }
+        // The arrow, else the icon, centred in its area.
+        auto drawIconPart = [&](const CkuvRect &area) {
+            if (hasArrow)
+                kuvDrawToolButtonArrow(tb, area, p, style, widget);
+            else
+                drawIcon(style, p, area, 0x84, pm);
+        };
+        // Without an icon the arrow takes the icon size.
+        const int fallback = 16;
+        if (tb->toolButtonStyle == 0) {
+            drawIconPart(shifted);
+        } else if (tb->toolButtonStyle == 3) {
+            const int ih = pm.isValid() ? pm.height()
+                                        : std::min(tb->iconSize.height() > 0 ? tb->iconSize.height() : fallback, H);
+            drawIconPart(CkuvRect(x1 + shift, y1 + shift, W, ih + 6));
+            style->drawItemText(p, CkuvRect::fromCoords(x1 + shift, y1 + ih + 6 + shift, x2 + shift, y2 - 1 + shift),
+                                0x84, pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
+        } else {
+            const int iw = pm.isValid() ? pm.width()
+                                        : std::min(tb->iconSize.width() > 0 ? tb->iconSize.width() : fallback, W);
+            drawIconPart(CkuvRect(x1 + shift, y1 + shift, iw + 8, H));
+            style->drawItemText(p, CkuvRect::fromCoords(x1 + iw + 8 + shift, y1 + shift, x2 + shift, y2 + shift), 0x85,
+                         pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
+        }
+    }
+}
+
+void controlHeader(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                   const CkuvWidget *widget)
+{
+    if (auto hd = kuvstyleoption_cast<const CkuvStyleOptionHeader *>(opt)) {
+        style->drawControl(S::ControlHeaderSection, hd, p, widget);
+        CkuvStyleOptionHeader copy(*hd);
+        copy.rect = style->subElementRect(S::ElementHeaderLabel, hd, widget);
+        style->drawControl(S::ControlHeaderLabel, &copy, p, widget);
+        if (hd->sortIndicator) {
+            copy.rect = style->subElementRect(S::ElementHeaderArrow, hd, widget);
+            style->drawPrimitive(S::PrimitiveIndicatorHeaderArrow, &copy, p, widget);
+        }
+    }
+}
+
+void controlHeaderSection(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p, const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    const CkuvBrush fill = pal.brush(CkuvPalette::Current, CkuvPalette::Button);
+    kuvDrawShadePanel(p, r, pal, opt->state & O::StateSunken, 1, &fill);
+}
+
+void controlHeaderLabel(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                        const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    if (auto hd = kuvstyleoption_cast<const CkuvStyleOptionHeader *>(opt))
+        style->drawItemText(p, r, hd->textAlignment, pal, enabled(hd), hd->text, CkuvPalette::ButtonText);
+}
+
+void controlToolBoxTab(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p, const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int y1 = r.top();
+    const int y2 = r.bottom();
+    const int W = r.width();
+    if (kuvstyleoption_cast<const CkuvStyleOptionToolBox *>(opt)) {
+        const int h = y2 - y1;
+        const int d = h + 18;
+        p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Mid).dark(150)));
+        const CkuvPointF pts[7] = {CkuvPointF(-1, h + 2), CkuvPointF(-1, 1),         CkuvPointF(W - d, 1),
+                                   CkuvPointF(W - 20, h - 1), CkuvPointF(W - 1, h - 1), CkuvPointF(W - 1, h + 2),
+                                   CkuvPointF(-1, h + 2)};
+        p->drawPolygon(pts, 7);
+        p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Light)));
+        p->drawLine(0, 2, W - d, 2);
+        p->drawLine(W - 1 - d, 2, W - 21, h);
+        p->drawLine(W - 20, h, W, h);
+        p->setBrush(CkuvBrush());
+    }
+}
+
+void controlSizeGrip(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p, const CkuvWidget *)
+{
+    drawSizeGrip(opt, p);
+}
+
+void controlDockWidgetTitle(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                            const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int x2 = r.right();
+    const int y2 = r.bottom();
+    const CkuvPalette &pal = opt->palette;
+    if (auto dw = kuvstyleoption_cast<const CkuvStyleOptionDockWidget *>(opt)) {
+        if (dw->movable) {
+            p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Dark)));
+            p->drawRect(x1, y1, x2 - x1, y2 - y1);
+        }
+        if (!dw->title.empty())
+            style->drawItemText(p, CkuvRect::fromCoords(x1 + 1, y1 + 1, x2 - 2, y2 - 2), 0x81, pal, enabled(dw),
+                         dw->title, CkuvPalette::WindowText);
+    }
+}
+
+void controlFocusFrame(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p, const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int W = r.width();
+    const int H = r.height();
+    p->setBrush(CkuvBrush());
+    p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Window), 4, KUV::SolidLine, KUV::ButtCap, KUV::MiterJoin));
+    p->drawRect(x1, y1, W, H);
+}
+
+void controlComboBoxLabel(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                          const CkuvWidget *widget)
+{
+    if (auto cb = kuvstyleoption_cast<const CkuvStyleOptionComboBox *>(opt)) {
+        if (!cb->currentText.empty() && !cb->editable) {
+            const CkuvRect edit = style->subControlRect(S::ComplexComboBox, cb, S::SubComboBoxEditField, widget);
+            // The clip and font last for style element only.
+            p->save();
+            p->setClipRect(edit, KUV::ReplaceClip);
+            p->setFont(cb->font);
+            p->drawText(CkuvRectF(edit.left() + 1, edit.top(), edit.right() - edit.left() - 1, edit.height()),
+                        cb->currentText, style->visualAlignment(cb->direction, 0x81));
+            p->restore();
+        }
+    }
+}
+
+void controlScrollBarSubLine(const CkuvCommonStyle *style, int element, const CkuvStyleOption *opt, CkuvPainter *p,
+                             const CkuvWidget *widget)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int W = r.width();
+    const int H = r.height();
+    const CkuvPalette &pal = opt->palette;
+    if (opt->state & O::StateSunken) {
+        p->save();
+        p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Dark)));
+        p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Button));
+        p->drawRect(x1, y1, W - 1, H - 1);
+        p->restore();
+    } else {
+        CkuvStyleOption copy;
+        copy = *opt;
+        copy.state |= O::StateRaised;
+        style->drawPrimitive(S::PrimitivePanelButtonBevel, &copy, p, widget);
+    }
+    const bool sub = element == S::ControlScrollBarSubLine;
+    S::PrimitiveElement arrow;
+    if (opt->state & O::StateHorizontal) {
+        const bool left = sub != (opt->direction == 1);
+        arrow = left ? S::PrimitiveIndicatorArrowLeft : S::PrimitiveIndicatorArrowRight;
+    } else {
+        arrow = sub ? S::PrimitiveIndicatorArrowUp : S::PrimitiveIndicatorArrowDown;
+    }
+    style->drawPrimitive(arrow, opt, p, widget);
+}
+
+void controlScrollBarSubPage(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                             const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int W = r.width();
+    const int H = r.height();
+    p->setPen(CkuvPen());
+    p->setBrush(CkuvBrush(kuvRoleColor(opt, (opt->state & O::StateSunken) ? CkuvPalette::Shadow
+                                                                          : CkuvPalette::Light)));
+    p->drawRect(x1, y1, W, H);
+}
+
+void controlScrollBarSlider(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                            const CkuvWidget *widget)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int W = r.width();
+    const int H = r.height();
+    const CkuvPalette &pal = opt->palette;
+    if (opt->state & O::StateEnabled) {
+        CkuvStyleOptionButton copy;
+        static_cast<CkuvStyleOption &>(copy) = *opt;
+        copy.state = O::StateEnabled | O::StateRaised;
+        style->drawPrimitive(S::PrimitivePanelButtonBevel, &copy, p, widget);
+    } else {
+        p->setPen(CkuvPen());
+        const CkuvBrush &light = pal.brush(CkuvPalette::Current, CkuvPalette::Light);
+        if (light.image().isValid())
+            p->setBrush(CkuvBrush(light.image()));
+        else
+            p->setBrush(CkuvBrush(light.color()));
+        p->drawRect(x1, y1, W, H);
+    }
+}
+
+const CkuvStyleEntry<ControlFn> controls[] = {
+    {S::ControlPushButton, controlPushButton},
+    {S::ControlPushButtonBevel, controlPushButtonBevel},
+    {S::ControlPushButtonLabel, controlPushButtonLabel},
+    {S::ControlCheckBox, controlCheckBox},
+    {S::ControlRadioButton, controlCheckBox},
+    {S::ControlCheckBoxLabel, controlCheckBoxLabel},
+    {S::ControlRadioButtonLabel, controlCheckBoxLabel},
+    {S::ControlProgressBar, controlProgressBar},
+    {S::ControlProgressBarGroove, controlProgressBarGroove},
+    {S::ControlProgressBarContents, controlProgressBarContents},
+    {S::ControlProgressBarLabel, controlProgressBarLabel},
+    {S::ControlTabBarTab, controlTabBarTab},
+    {S::ControlTabBarTabShape, controlTabBarTabShape},
+    {S::ControlTabBarTabLabel, controlTabBarTabLabel},
+    {S::ControlMenuScroller, controlMenuScroller},
+    {S::ControlMenuTearoff, controlMenuTearoff},
+    {S::ControlMenuBarItem, controlMenuBarItem},
+    {S::ControlToolButtonLabel, controlToolButtonLabel},
+    {S::ControlHeader, controlHeader},
+    {S::ControlHeaderSection, controlHeaderSection},
+    {S::ControlHeaderLabel, controlHeaderLabel},
+    {S::ControlToolBoxTab, controlToolBoxTab},
+    {S::ControlSizeGrip, controlSizeGrip},
+    {S::ControlDockWidgetTitle, controlDockWidgetTitle},
+    {S::ControlFocusFrame, controlFocusFrame},
+    {S::ControlComboBoxLabel, controlComboBoxLabel},
+    {S::ControlScrollBarSubLine, controlScrollBarSubLine},
+    {S::ControlScrollBarAddLine, controlScrollBarSubLine},
+    {S::ControlScrollBarSubPage, controlScrollBarSubPage},
+    {S::ControlScrollBarAddPage, controlScrollBarSubPage},
+    {S::ControlScrollBarSlider, controlScrollBarSlider},
+};
+
+} // namespace
+
 void CkuvCommonStyle::drawControl(ControlElement element, const CkuvStyleOption *opt, CkuvPainter *p,
                                   const CkuvWidget *widget) const
 {
     if (!opt || !p)
         return;
-    const CkuvRect &r = opt->rect;
-    const int x1 = r.left(), y1 = r.top(), x2 = r.right(), y2 = r.bottom();
-    const int W = r.width(), H = r.height();
-    const CkuvPalette &pal = opt->palette;
-    switch (int(element)) {
-    case ControlPushButton:
-        if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
-            drawControl(ControlPushButtonBevel, btn, p, widget);
-            CkuvStyleOptionButton label(*btn);
-            label.rect = subElementRect(ElementPushButtonContents, btn, widget);
-            drawControl(ControlPushButtonLabel, &label, p, widget);
-        }
-        break;
-    case ControlPushButtonBevel:
-        if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
-            CkuvRect b = r;
-            const int d = pixelMetric(MetricButtonDefaultIndicator, btn, widget);
-            if (btn->features & 0x8)
-                b = b.adjusted(d, d, -d, -d);
-            CkuvStyleOptionButton copy(*btn);
-            if (!(btn->features & 0x1) || (btn->state & (O::StateSunken | O::StateOn))) {
-                copy.rect = b;
-                drawPrimitive(PrimitivePanelButtonCommand, &copy, p, widget);
-            }
-            if (btn->features & 0x2) {
-                const int mbi = pixelMetric(MetricMenuButtonIndicator, btn, widget);
-                copy.rect = CkuvRect::fromCoords(x2 - mbi, H - 20, x2 - 1, 2 * H - 25);
-                drawPrimitive(PrimitiveIndicatorArrowDown, &copy, p, widget);
-            }
-        }
-        break;
-    case ControlPushButtonLabel:
-        if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
-            CkuvRect ir = r;
-            if (btn->state & (O::StateSunken | O::StateOn))
-                ir.translate(pixelMetric(MetricButtonShiftHorizontal, btn, widget),
-                             pixelMetric(MetricButtonShiftVertical, btn, widget));
-            if (btn->icon.isNull()) {
-                drawItemText(p, ir, 0x84, pal, enabled(btn), btn->text, CkuvPalette::ButtonText);
-                break;
-            }
-            const CkuvIcon::Mode mode = !enabled(btn)                       ? CkuvIcon::Disabled
-                                        : (btn->state & O::StateHasFocus) ? CkuvIcon::Active
-                                                                            : CkuvIcon::Normal;
-            const CkuvImage pm = btn->icon.pixmap(btn->iconSize, mode);
-            int labelWidth = pm.width();
-            if (!btn->text.empty())
-                labelWidth += 4 + int(p->boundingRect(CkuvRectF(ir.left(), ir.top(), ir.width(), ir.height()),
-                                                      btn->text, 0)
-                                          .width());
-            // Icon and text centred together; the text follows the icon.
-            CkuvRect iconRect(ir.left() + (ir.width() - labelWidth) / 2, ir.top() + (ir.height() - pm.height()) / 2,
-                              pm.width(), pm.height());
-            iconRect = visualRect(btn->direction, ir, iconRect);
-            if (btn->direction == 1)
-                ir.setRight(iconRect.left() - 4);
-            else
-                ir.setLeft(iconRect.right() + 5);
-            drawIcon(this, p, iconRect, 0x84, pm);
-            drawItemText(p, ir, 0x81, pal, enabled(btn), btn->text, CkuvPalette::ButtonText);
-        }
-        break;
-    case ControlCheckBox:
-    case ControlRadioButton:
-        if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
-            const bool check = element == ControlCheckBox;
-            CkuvStyleOptionButton copy(*btn);
-            copy.rect = subElementRect(check ? ElementCheckBoxIndicator : ElementRadioButtonIndicator, btn, widget);
-            drawPrimitive(check ? PrimitiveIndicatorCheckBox : PrimitiveIndicatorRadioButton, &copy, p, widget);
-            copy.rect = subElementRect(check ? ElementCheckBoxContents : ElementRadioButtonContents, btn, widget);
-            drawControl(check ? ControlCheckBoxLabel : ControlRadioButtonLabel, &copy, p, widget);
-        }
-        break;
-    case ControlCheckBoxLabel:
-    case ControlRadioButtonLabel:
-        if (auto btn = kuvstyleoption_cast<const CkuvStyleOptionButton *>(opt)) {
-            const int alignment = visualAlignment(btn->direction, 0x81);
-            CkuvRect textRect = r;
-            if (!btn->icon.isNull()) {
-                const CkuvImage pm =
-                    btn->icon.pixmap(btn->iconSize, enabled(btn) ? CkuvIcon::Normal : CkuvIcon::Disabled);
-                drawIcon(this, p, textRect, alignment, pm);
-                if (btn->direction == 1)
-                    textRect.setRight(textRect.right() - btn->iconSize.width() - 4);
-                else
-                    textRect.setLeft(textRect.left() + btn->iconSize.width() + 4);
-            }
-            if (!btn->text.empty())
-                drawItemText(p, textRect, alignment, pal, enabled(btn), btn->text, CkuvPalette::ButtonText);
-        }
-        break;
-    case ControlProgressBar:
-        if (auto pb = kuvstyleoption_cast<const CkuvStyleOptionProgressBar *>(opt)) {
-            CkuvStyleOptionProgressBar copy;
-            static_cast<CkuvStyleOption &>(copy) = *pb;
-            copy.minimum = pb->minimum, copy.maximum = pb->maximum, copy.progress = pb->progress;
-            copy.text = pb->text, copy.textAlignment = pb->textAlignment, copy.textVisible = pb->textVisible;
-            copy.rect = subElementRect(ElementProgressBarGroove, pb, widget);
-            drawControl(ControlProgressBarGroove, &copy, p, widget);
-            copy.rect = subElementRect(ElementProgressBarContents, pb, widget);
-            drawControl(ControlProgressBarContents, &copy, p, widget);
-            if (pb->textVisible) {
-                copy.rect = subElementRect(ElementProgressBarLabel, pb, widget);
-                drawControl(ControlProgressBarLabel, &copy, p, widget);
-            }
-        }
-        break;
-    case ControlProgressBarGroove:
-        kuvDrawPlainRect(p, r, kuvRoleColor(opt, CkuvPalette::Mid), 1, nullptr);
-        break;
-    case ControlProgressBarContents:
-        if (auto pb = kuvstyleoption_cast<const CkuvStyleOptionProgressBar *>(opt))
-            drawProgressContents(pb, p, this);
-        break;
-    case ControlProgressBarLabel:
-        if (auto pb = kuvstyleoption_cast<const CkuvStyleOptionProgressBar *>(opt))
-            drawItemText(p, r, 0x84, pal, enabled(pb), pb->text, CkuvPalette::HighlightedText);
-        break;
-    case ControlTabBarTab:
-        if (kuvstyleoption_cast<const CkuvStyleOptionTab *>(opt)) {
-            drawControl(ControlTabBarTabShape, opt, p, widget);
-            drawControl(ControlTabBarTabLabel, opt, p, widget);
-        }
-        break;
-    case ControlTabBarTabShape:
-        if (auto tab = kuvstyleoption_cast<const CkuvStyleOptionTab *>(opt))
-            drawTabShape(tab, p);
-        break;
-    case ControlTabBarTabLabel:
-        if (auto tab = kuvstyleoption_cast<const CkuvStyleOptionTab *>(opt)) {
-            const bool west = tab->shape == 2 || tab->shape == 6;
-            const bool east = tab->shape == 3 || tab->shape == 7;
-            CkuvRect area = r;
-            p->save();
-            if (west || east) {
-                // Rotate about the tab's centre; the text area takes the turned size.
-                const double cx = x1 + W / 2.0, cy = y1 + H / 2.0;
-                p->translate(cx, cy);
-                p->rotate(west ? 90 : -90);
-                p->translate(-cx, -cy);
-                area = CkuvRect(int(cx - H / 2.0), int(cy - W / 2.0), H, W);
-            }
-            if (tab->state & O::StateSelected)
-                area.translate(pixelMetric(MetricTabBarTabShiftHorizontal, tab, widget),
-                               pixelMetric(MetricTabBarTabShiftVertical, tab, widget));
-            if (!tab->icon.isNull()) {
-                const int size = pixelMetric(MetricSmallIconSize, tab, widget);
-                const CkuvImage pm =
-                    tab->icon.pixmap(CkuvSize(size, size), enabled(tab) ? CkuvIcon::Normal : CkuvIcon::Disabled);
-                drawIcon(this, p,
-                         CkuvRect(area.left() + 6, area.top() + (area.height() - pm.height()) / 2, pm.width(),
-                                  pm.height()),
-                         0x84, pm);
-                area.setLeft(area.left() + size + 4);
-            }
-            drawItemText(p, area, 0x84, pal, enabled(tab), tab->text, CkuvPalette::WindowText);
-            p->restore();
-        }
-        break;
-    case ControlMenuScroller: {
-        p->save();
-        p->setPen(CkuvPen());
-        p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Window));
-        p->drawRect(x1, y1, W, H);
-        p->restore();
-        CkuvStyleOption copy;
-        copy = *opt;
-        copy.state |= O::StateEnabled;
-        drawPrimitive((opt->state & O::StateDownArrow) ? PrimitiveIndicatorArrowDown : PrimitiveIndicatorArrowUp,
-                      &copy, p, widget);
-        break;
-    }
-    case ControlMenuTearoff: {
-        p->save();
-        p->setPen(CkuvPen());
-        if (!(opt->state & O::StateSelected))
-            p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Button));
-        p->drawRect(x1, y1, W, H);
-        p->restore();
-        const CkuvPen old = p->pen();
-        const int y = y1 + H / 2 - 1;
-        p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Dark), 1, KUV::DashLine));
-        p->drawLine(x1 + 2, y, x2 - 3, y);
-        p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Light), 1, KUV::DashLine));
-        p->drawLine(x1 + 2, y + 1, x2 - 3, y + 1);
-        p->setPen(old);
-        break;
-    }
-    case ControlMenuBarItem:
-        if (auto mi = kuvstyleoption_cast<const CkuvStyleOptionMenuItem *>(opt))
-            drawItemText(p, r, 0x84, pal, enabled(mi), mi->text, CkuvPalette::ButtonText);
-        break;
-    case ControlToolButtonLabel:
-        if (auto tb = kuvstyleoption_cast<const CkuvStyleOptionToolButton *>(opt)) {
-            int shift = 0;
-            if (tb->state & (O::StateSunken | O::StateOn))
-                shift = pixelMetric(MetricButtonShiftHorizontal, tb, widget);
-            const bool hasArrow = tb->features & 0x1;
-            const CkuvRect shifted = r.translated(shift, shift);
-            if ((!hasArrow && tb->icon.isNull() && !tb->text.empty()) || tb->toolButtonStyle == 1) {
-                drawItemText(p, shifted, 0x84, pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
-                break;
-            }
-            CkuvImage pm;
-            if (!tb->icon.isNull()) {
-                const CkuvIcon::Mode mode =
-                    !enabled(tb) ? CkuvIcon::Disabled
-                    : ((tb->state & O::StateAutoRaise) && (tb->state & O::StateMouseOver)) ? CkuvIcon::Active
-                                                                                            : CkuvIcon::Normal;
-                pm = tb->icon.pixmap(
-                    CkuvSize(std::min(tb->iconSize.width(), W), std::min(tb->iconSize.height(), H)), mode);
-            }
-            // The arrow, else the icon, centred in its area.
-            auto drawIconPart = [&](const CkuvRect &area) {
-                if (hasArrow)
-                    kuvDrawToolButtonArrow(tb, area, p, this, widget);
-                else
-                    drawIcon(this, p, area, 0x84, pm);
-            };
-            // Without an icon the arrow takes the icon size.
-            const int fallback = 16;
-            if (tb->toolButtonStyle == 0) {
-                drawIconPart(shifted);
-            } else if (tb->toolButtonStyle == 3) {
-                const int ih = pm.isValid() ? pm.height()
-                                            : std::min(tb->iconSize.height() > 0 ? tb->iconSize.height() : fallback, H);
-                drawIconPart(CkuvRect(x1 + shift, y1 + shift, W, ih + 6));
-                drawItemText(p, CkuvRect::fromCoords(x1 + shift, y1 + ih + 6 + shift, x2 + shift, y2 - 1 + shift), 0x84,
-                             pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
-            } else {
-                const int iw = pm.isValid() ? pm.width()
-                                            : std::min(tb->iconSize.width() > 0 ? tb->iconSize.width() : fallback, W);
-                drawIconPart(CkuvRect(x1 + shift, y1 + shift, iw + 8, H));
-                drawItemText(p, CkuvRect::fromCoords(x1 + iw + 8 + shift, y1 + shift, x2 + shift, y2 + shift), 0x85,
-                             pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
-            }
-        }
-        break;
-    case ControlHeader:
-        if (auto hd = kuvstyleoption_cast<const CkuvStyleOptionHeader *>(opt)) {
-            drawControl(ControlHeaderSection, hd, p, widget);
-            CkuvStyleOptionHeader copy(*hd);
-            copy.rect = subElementRect(ElementHeaderLabel, hd, widget);
-            drawControl(ControlHeaderLabel, &copy, p, widget);
-            if (hd->sortIndicator) {
-                copy.rect = subElementRect(ElementHeaderArrow, hd, widget);
-                drawPrimitive(PrimitiveIndicatorHeaderArrow, &copy, p, widget);
-            }
-        }
-        break;
-    case ControlHeaderSection: {
-        const CkuvBrush fill = pal.brush(CkuvPalette::Current, CkuvPalette::Button);
-        kuvDrawShadePanel(p, r, pal, opt->state & O::StateSunken, 1, &fill);
-        break;
-    }
-    case ControlHeaderLabel:
-        if (auto hd = kuvstyleoption_cast<const CkuvStyleOptionHeader *>(opt))
-            drawItemText(p, r, hd->textAlignment, pal, enabled(hd), hd->text, CkuvPalette::ButtonText);
-        break;
-    case ControlToolBoxTab:
-        if (kuvstyleoption_cast<const CkuvStyleOptionToolBox *>(opt)) {
-            const int h = y2 - y1;
-            const int d = h + 18;
-            p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Mid).dark(150)));
-            const CkuvPointF pts[7] = {CkuvPointF(-1, h + 2), CkuvPointF(-1, 1),         CkuvPointF(W - d, 1),
-                                       CkuvPointF(W - 20, h - 1), CkuvPointF(W - 1, h - 1), CkuvPointF(W - 1, h + 2),
-                                       CkuvPointF(-1, h + 2)};
-            p->drawPolygon(pts, 7);
-            p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Light)));
-            p->drawLine(0, 2, W - d, 2);
-            p->drawLine(W - 1 - d, 2, W - 21, h);
-            p->drawLine(W - 20, h, W, h);
-            p->setBrush(CkuvBrush());
-        }
-        break;
-    case ControlSizeGrip:
-        drawSizeGrip(opt, p);
-        break;
-    case ControlDockWidgetTitle:
-        if (auto dw = kuvstyleoption_cast<const CkuvStyleOptionDockWidget *>(opt)) {
-            if (dw->movable) {
-                p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Dark)));
-                p->drawRect(x1, y1, x2 - x1, y2 - y1);
-            }
-            if (!dw->title.empty())
-                drawItemText(p, CkuvRect::fromCoords(x1 + 1, y1 + 1, x2 - 2, y2 - 2), 0x81, pal, enabled(dw),
-                             dw->title, CkuvPalette::WindowText);
-        }
-        break;
-    case ControlFocusFrame:
-        p->setBrush(CkuvBrush());
-        p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Window), 4, KUV::SolidLine, KUV::ButtCap, KUV::MiterJoin));
-        p->drawRect(x1, y1, W, H);
-        break;
-    case ControlComboBoxLabel:
-        if (auto cb = kuvstyleoption_cast<const CkuvStyleOptionComboBox *>(opt)) {
-            if (!cb->currentText.empty() && !cb->editable) {
-                const CkuvRect edit = subControlRect(ComplexComboBox, cb, SubComboBoxEditField, widget);
-                // The clip and font last for this element only.
-                p->save();
-                p->setClipRect(edit, KUV::ReplaceClip);
-                p->setFont(cb->font);
-                p->drawText(CkuvRectF(edit.left() + 1, edit.top(), edit.right() - edit.left() - 1, edit.height()),
-                            cb->currentText, visualAlignment(cb->direction, 0x81));
-                p->restore();
-            }
-        }
-        break;
-    case ControlScrollBarSubLine:
-    case ControlScrollBarAddLine: {
-        if (opt->state & O::StateSunken) {
-            p->save();
-            p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Dark)));
-            p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Button));
-            p->drawRect(x1, y1, W - 1, H - 1);
-            p->restore();
-        } else {
-            CkuvStyleOption copy;
-            copy = *opt;
-            copy.state |= O::StateRaised;
-            drawPrimitive(PrimitivePanelButtonBevel, &copy, p, widget);
-        }
-        const bool sub = element == ControlScrollBarSubLine;
-        PrimitiveElement arrow;
-        if (opt->state & O::StateHorizontal) {
-            const bool left = sub != (opt->direction == 1);
-            arrow = left ? PrimitiveIndicatorArrowLeft : PrimitiveIndicatorArrowRight;
-        } else {
-            arrow = sub ? PrimitiveIndicatorArrowUp : PrimitiveIndicatorArrowDown;
-        }
-        drawPrimitive(arrow, opt, p, widget);
-        break;
-    }
-    case ControlScrollBarSubPage:
-    case ControlScrollBarAddPage:
-        p->setPen(CkuvPen());
-        p->setBrush(CkuvBrush(kuvRoleColor(opt, (opt->state & O::StateSunken) ? CkuvPalette::Shadow
-                                                                              : CkuvPalette::Light)));
-        p->drawRect(x1, y1, W, H);
-        break;
-    case ControlScrollBarSlider:
-        if (opt->state & O::StateEnabled) {
-            CkuvStyleOptionButton copy;
-            static_cast<CkuvStyleOption &>(copy) = *opt;
-            copy.state = O::StateEnabled | O::StateRaised;
-            drawPrimitive(PrimitivePanelButtonBevel, &copy, p, widget);
-        } else {
-            p->setPen(CkuvPen());
-            const CkuvBrush &light = pal.brush(CkuvPalette::Current, CkuvPalette::Light);
-            if (light.image().isValid())
-                p->setBrush(CkuvBrush(light.image()));
-            else
-                p->setBrush(CkuvBrush(light.color()));
-            p->drawRect(x1, y1, W, H);
-        }
-        break;
-    default:
-        break;
-    }
+    if (ControlFn draw = kuvStyleFunction(controls, int(element)))
+        draw(this, int(element), opt, p, widget);
 }
 
 } // namespace Zarvik

@@ -211,195 +211,361 @@ CkuvRgba kuvRoleColor(const CkuvStyleOption *opt, int role)
     return opt->palette.brush(CkuvPalette::Current, role).color();
 }
 
+// ---- primitive elements: one function per element ----
+
+namespace {
+
+typedef CkuvBaseStyle S;
+typedef void (*PrimitiveFn)(const CkuvCommonStyle *style, int pe, const CkuvStyleOption *opt, CkuvPainter *p,
+                            const CkuvWidget *widget);
+
+void primitiveFrame(const CkuvCommonStyle *, int pe, const CkuvStyleOption *opt, CkuvPainter *p, const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    const bool sunken = opt->state & O::StateSunken;
+    auto frame = kuvstyleoption_cast<const CkuvStyleOptionFrame *>(opt);
+    if (frame) {
+        if (pe == S::PrimitiveFrameMenu || (opt->state & (O::StateRaised | O::StateSunken)))
+            kuvDrawShadePanel(p, r, pal, sunken, frame->lineWidth, nullptr);
+        else
+            kuvDrawPlainRect(p, r, kuvRoleColor(opt, CkuvPalette::WindowText), frame->lineWidth, nullptr);
+    }
+}
+
+void primitiveFrameDockWidget(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                              const CkuvWidget *widget)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    auto frame = kuvstyleoption_cast<const CkuvStyleOptionFrame *>(opt);
+    if (frame) {
+        const int lw = frame->lineWidth < 1 ? style->pixelMetric(S::MetricDockWidgetFrameWidth, opt, widget)
+                                            : frame->lineWidth;
+        kuvDrawShadePanel(p, r, pal, false, lw, nullptr);
+    }
+}
+
+void primitiveFrameGroupBox(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                            const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    const bool sunken = opt->state & O::StateSunken;
+    auto frame = kuvstyleoption_cast<const CkuvStyleOptionFrame *>(opt);
+    if (frame) {
+        if (opt->state & (O::StateRaised | O::StateSunken))
+            kuvDrawShadeRect(p, r, pal, sunken, frame->lineWidth, frame->midLineWidth, nullptr);
+        else
+            kuvDrawPlainRect(p, r, kuvRoleColor(opt, CkuvPalette::WindowText), frame->lineWidth, nullptr);
+    }
+}
+
+void primitiveFrameStatusBar(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                             const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    kuvDrawShadeRect(p, r, pal, true, 1, 0, nullptr);
+}
+
+void primitiveWindowFrame(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p, const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    kuvDrawWinPanel(p, r, pal, false, nullptr);
+}
+
+void primitiveButtonFrame(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p, const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    const bool down = opt->state & (O::StateSunken | O::StateOn);
+    kuvDrawShadeRect(p, r, pal, down, 1, 0, nullptr);
+}
+
+void primitiveButtonPanel(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p, const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    const bool down = opt->state & (O::StateSunken | O::StateOn);
+    const CkuvBrush fill = pal.brush(CkuvPalette::Current, CkuvPalette::Button);
+    kuvDrawShadePanel(p, r, pal, down, 3, &fill);
+}
+
+void primitiveBarPanel(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p, const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const CkuvPalette &pal = opt->palette;
+    auto frame = kuvstyleoption_cast<const CkuvStyleOptionFrame *>(opt);
+    if (frame) {
+        const CkuvBrush fill = pal.brush(CkuvPalette::Current, CkuvPalette::Button);
+        kuvDrawShadePanel(p, r, pal, false, frame->lineWidth, &fill);
+    }
+}
+
+void primitivePanelLineEdit(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                            const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int W = r.width();
+    const int H = r.height();
+    const CkuvPalette &pal = opt->palette;
+    auto frame = kuvstyleoption_cast<const CkuvStyleOptionFrame *>(opt);
+    if (frame && !(opt->state & O::StateEnabled)) {
+        p->save();
+        p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Base));
+        p->drawRect(x1 + 1, y1 + 1, W - 2, H - 2);
+        p->restore();
+    }
+}
+
+void primitivePanelTipLabel(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                            const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int W = r.width();
+    const int H = r.height();
+    const CkuvPalette &pal = opt->palette;
+    const CkuvPen oldPen = p->pen();
+    const CkuvBrush oldBrush = p->brush();
+    p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::WindowText)));
+    p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Window));
+    p->drawRect(x1, y1, W - 1, H - 1);
+    p->setPen(oldPen);
+    p->setBrush(oldBrush);
+}
+
+void primitiveFrameFocusRect(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                             const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int W = r.width();
+    const int H = r.height();
+    if (auto fr = kuvstyleoption_cast<const CkuvStyleOptionFocusRect *>(opt)) {
+        const CkuvRgba &bg = fr->backgroundColor;
+        const int value = std::max({int(bg.red()), int(bg.green()), int(bg.blue())});
+        const CkuvPen old = p->pen();
+        p->setPen(solidPen(value >= 128 ? CkuvRgba(0, 0, 0) : CkuvRgba(255, 255, 255)));
+        p->drawRect(x1 + 1, y1 + 1, W - 3, H - 3);
+        p->setPen(old);
+    }
+}
+
+void primitiveArrow(const CkuvCommonStyle *style, int pe, const CkuvStyleOption *opt, CkuvPainter *p,
+                    const CkuvWidget *)
+{
+    drawArrowPrimitive(S::PrimitiveElement(pe), opt, p, style);
+}
+
+void primitiveSpinArrow(const CkuvCommonStyle *style, int pe, const CkuvStyleOption *opt, CkuvPainter *p,
+                        const CkuvWidget *)
+{
+    drawSpinArrow(pe == S::PrimitiveIndicatorSpinUp, opt, p, style);
+}
+
+void primitiveSpinPlusMinus(const CkuvCommonStyle *style, int pe, const CkuvStyleOption *opt, CkuvPainter *p,
+                            const CkuvWidget *widget)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int x2 = r.right();
+    const int y2 = r.bottom();
+    const CkuvPalette &pal = opt->palette;
+    const bool sunken = opt->state & O::StateSunken;
+    const int fw = style->pixelMetric(S::MetricDefaultFrameWidth, opt, widget);
+    const int iw = (x2 - fw) - (x1 + fw) + 1;
+    const int ih = (y2 - fw) - (y1 + fw) + 1;
+    const int t = (iw + 4) / 5;
+    const int s = sunken ? 1 : 0;
+    const CkuvBrush old = p->brush();
+    p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::ButtonText));
+    p->drawRect(x1 + fw + s, y1 + fw + s + ih / 2 - (iw + 4) / 10, iw, t);
+    if (pe == S::PrimitiveIndicatorSpinPlus)
+        p->drawRect(x1 + fw + s + iw / 2 - (iw + 4) / 10, y1 + fw + s, t, ih);
+    p->setBrush(old);
+}
+
+void primitiveCheckIndicator(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                             const CkuvWidget *)
+{
+    drawCheckBox(opt, p);
+}
+
+void primitiveIndicatorRadioButton(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                                   const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int W = r.width();
+    const int H = r.height();
+    const CkuvPalette &pal = opt->palette;
+    const bool down = opt->state & (O::StateSunken | O::StateOn);
+    p->save();
+    p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Dark)));
+    p->setAntialiased(CkuvPainter::AntialiasDefault);
+    p->drawArc(CkuvRectF(x1 + 2, y1 + 2, W - 4, H - 4), 0, 5760);
+    if (down) {
+        p->setPen(CkuvPen());
+        p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::WindowText));
+        p->drawArc(CkuvRectF(x1 + 5, y1 + 5, W - 10, H - 10), 0, 5760);
+    }
+    p->restore();
+}
+
+void primitiveIndicatorMenuCheckMark(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                                     const CkuvWidget *)
+{
+    drawMenuCheckMark(opt, p);
+}
+
+void primitiveIndicatorProgressChunk(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                                     const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int W = r.width();
+    const int H = r.height();
+    const CkuvPalette &pal = opt->palette;
+    p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Highlight));
+    p->drawRect(x1, y1 + 2, W - 2, H - 6);
+}
+
+void primitiveIndicatorHeaderArrow(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                                   const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int x2 = r.right();
+    const int W = r.width();
+    const int H = r.height();
+    if (auto hd = kuvstyleoption_cast<const CkuvStyleOptionHeader *>(opt)) {
+        const CkuvPen old = p->pen();
+        const CkuvPen light(kuvRoleColor(opt, CkuvPalette::Light));
+        const CkuvPen dark(kuvRoleColor(opt, CkuvPalette::Dark));
+        if (hd->sortIndicator & 0x1) {
+            p->setPen(light);
+            line(p, x2 + 1, y1, x1 + W / 2, H);
+            p->setPen(dark);
+            polygon(p, {CkuvPointF(x1 + W / 2, H), CkuvPointF(x1, y1), CkuvPointF(x2 + 1, y1)});
+        } else if (hd->sortIndicator & 0x2) {
+            p->setPen(light);
+            polygon(p, {CkuvPointF(x1, H), CkuvPointF(x2 + 1, H), CkuvPointF(x1 + W / 2, y1)});
+            p->setPen(dark);
+            line(p, x1, H, x1 + W / 2, y1);
+        }
+        p->setPen(old);
+    }
+}
+
+void primitiveIndicatorBranch(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                              const CkuvWidget *)
+{
+    drawBranch(opt, p);
+}
+
+void primitiveIndicatorToolBarHandle(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                                     const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int x2 = r.right();
+    const int y2 = r.bottom();
+    const int W = r.width();
+    const int H = r.height();
+    const CkuvPalette &pal = opt->palette;
+    p->save();
+    p->translate(x1, y1);
+    if (opt->state & O::StateHorizontal) {
+        if (y2 - y1 >= 4) {
+            int x = W / 3;
+            if (CkuvApplication::layoutDirection() == 1)
+                x -= 2;
+            kuvDrawShadePanel(p, x, 2, 3, y2 - y1 - 3, pal, false, 1, nullptr);
+            kuvDrawShadePanel(p, x + 3, 2, 3, y2 - y1 - 3, pal, false, 1, nullptr);
+        }
+    } else if (x2 - x1 > 3) {
+        const int y = H / 3;
+        kuvDrawShadePanel(p, 2, y, x2 - x1 - 3, 3, pal, false, 1, nullptr);
+        kuvDrawShadePanel(p, 2, y + 3, x2 - x1 - 3, 3, pal, false, 1, nullptr);
+    }
+    p->restore();
+}
+
+void primitiveIndicatorToolBarSeparator(const CkuvCommonStyle *, int, const CkuvStyleOption *opt, CkuvPainter *p,
+                                        const CkuvWidget *)
+{
+    const CkuvRect &r = opt->rect;
+    const int x1 = r.left();
+    const int y1 = r.top();
+    const int x2 = r.right();
+    const int y2 = r.bottom();
+    const CkuvPalette &pal = opt->palette;
+    if (opt->state & O::StateHorizontal)
+        kuvDrawShadeLine(p, (x1 + x2) / 2, y1, (x1 + x2) / 2, y2 + 1, pal, true, 1, 0);
+    else
+        kuvDrawShadeLine(p, x1, (y1 + y2) / 2, x2 + 1, (y1 + y2) / 2, pal, true, 1, 0);
+}
+
+const CkuvStyleEntry<PrimitiveFn> primitives[] = {
+    {S::PrimitiveFrame, primitiveFrame},
+    {S::PrimitiveFrameMenu, primitiveFrame},
+    {S::PrimitiveFrameLineEdit, primitiveFrame},
+    {S::PrimitiveFrameDockWidget, primitiveFrameDockWidget},
+    {S::PrimitiveFrameGroupBox, primitiveFrameGroupBox},
+    {S::PrimitiveFrameStatusBar, primitiveFrameStatusBar},
+    {S::PrimitiveFrameTabWidget, primitiveWindowFrame},
+    {S::PrimitiveFrameWindow, primitiveWindowFrame},
+    {S::PrimitiveFrameButtonBevel, primitiveButtonFrame},
+    {S::PrimitiveFrameButtonTool, primitiveButtonFrame},
+    {S::PrimitivePanelButtonCommand, primitiveButtonPanel},
+    {S::PrimitivePanelButtonBevel, primitiveButtonPanel},
+    {S::PrimitivePanelButtonTool, primitiveButtonPanel},
+    {S::PrimitiveIndicatorButtonDropDown, primitiveButtonPanel},
+    {S::PrimitivePanelMenuBar, primitiveBarPanel},
+    {S::PrimitivePanelToolBar, primitiveBarPanel},
+    {S::PrimitivePanelLineEdit, primitivePanelLineEdit},
+    {S::PrimitivePanelTipLabel, primitivePanelTipLabel},
+    {S::PrimitiveFrameFocusRect, primitiveFrameFocusRect},
+    {S::PrimitiveIndicatorArrowDown, primitiveArrow},
+    {S::PrimitiveIndicatorArrowLeft, primitiveArrow},
+    {S::PrimitiveIndicatorArrowRight, primitiveArrow},
+    {S::PrimitiveIndicatorArrowUp, primitiveArrow},
+    {S::PrimitiveIndicatorSpinUp, primitiveSpinArrow},
+    {S::PrimitiveIndicatorSpinDown, primitiveSpinArrow},
+    {S::PrimitiveIndicatorSpinMinus, primitiveSpinPlusMinus},
+    {S::PrimitiveIndicatorSpinPlus, primitiveSpinPlusMinus},
+    {S::PrimitiveIndicatorCheckBox, primitiveCheckIndicator},
+    {S::PrimitiveIndicatorViewItemCheck, primitiveCheckIndicator},
+    {S::PrimitiveIndicatorRadioButton, primitiveIndicatorRadioButton},
+    {S::PrimitiveIndicatorMenuCheckMark, primitiveIndicatorMenuCheckMark},
+    {S::PrimitiveIndicatorProgressChunk, primitiveIndicatorProgressChunk},
+    {S::PrimitiveIndicatorHeaderArrow, primitiveIndicatorHeaderArrow},
+    {S::PrimitiveIndicatorBranch, primitiveIndicatorBranch},
+    {S::PrimitiveIndicatorToolBarHandle, primitiveIndicatorToolBarHandle},
+    {S::PrimitiveIndicatorToolBarSeparator, primitiveIndicatorToolBarSeparator},
+};
+
+} // namespace
+
 void CkuvCommonStyle::drawPrimitive(PrimitiveElement pe, const CkuvStyleOption *opt, CkuvPainter *p,
                                     const CkuvWidget *widget) const
 {
     if (!opt || !p)
         return;
-    const CkuvRect &r = opt->rect;
-    const int x1 = r.left(), y1 = r.top(), x2 = r.right(), y2 = r.bottom();
-    const int W = r.width(), H = r.height();
-    const CkuvPalette &pal = opt->palette;
-    const bool sunken = opt->state & O::StateSunken;
-    const bool down = opt->state & (O::StateSunken | O::StateOn);
-    auto frame = kuvstyleoption_cast<const CkuvStyleOptionFrame *>(opt);
-    switch (int(pe)) {
-    case PrimitiveFrame:
-    case PrimitiveFrameMenu:
-    case PrimitiveFrameLineEdit:
-        if (frame) {
-            if (pe == PrimitiveFrameMenu || (opt->state & (O::StateRaised | O::StateSunken)))
-                kuvDrawShadePanel(p, r, pal, sunken, frame->lineWidth, nullptr);
-            else
-                kuvDrawPlainRect(p, r, kuvRoleColor(opt, CkuvPalette::WindowText), frame->lineWidth, nullptr);
-        }
-        break;
-    case PrimitiveFrameDockWidget:
-        if (frame) {
-            const int lw = frame->lineWidth < 1 ? pixelMetric(MetricDockWidgetFrameWidth, opt, widget)
-                                                : frame->lineWidth;
-            kuvDrawShadePanel(p, r, pal, false, lw, nullptr);
-        }
-        break;
-    case PrimitiveFrameGroupBox:
-        if (frame) {
-            if (opt->state & (O::StateRaised | O::StateSunken))
-                kuvDrawShadeRect(p, r, pal, sunken, frame->lineWidth, frame->midLineWidth, nullptr);
-            else
-                kuvDrawPlainRect(p, r, kuvRoleColor(opt, CkuvPalette::WindowText), frame->lineWidth, nullptr);
-        }
-        break;
-    case PrimitiveFrameStatusBar:
-        kuvDrawShadeRect(p, r, pal, true, 1, 0, nullptr);
-        break;
-    case PrimitiveFrameTabWidget:
-    case PrimitiveFrameWindow:
-        kuvDrawWinPanel(p, r, pal, false, nullptr);
-        break;
-    case PrimitiveFrameButtonBevel:
-    case PrimitiveFrameButtonTool:
-        kuvDrawShadeRect(p, r, pal, down, 1, 0, nullptr);
-        break;
-    case PrimitivePanelButtonCommand:
-    case PrimitivePanelButtonBevel:
-    case PrimitivePanelButtonTool:
-    case PrimitiveIndicatorButtonDropDown: {
-        const CkuvBrush fill = pal.brush(CkuvPalette::Current, CkuvPalette::Button);
-        kuvDrawShadePanel(p, r, pal, down, 3, &fill);
-        break;
-    }
-    case PrimitivePanelMenuBar:
-    case PrimitivePanelToolBar:
-        if (frame) {
-            const CkuvBrush fill = pal.brush(CkuvPalette::Current, CkuvPalette::Button);
-            kuvDrawShadePanel(p, r, pal, false, frame->lineWidth, &fill);
-        }
-        break;
-    case PrimitivePanelLineEdit:
-        if (frame && !(opt->state & O::StateEnabled)) {
-            p->save();
-            p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Base));
-            p->drawRect(x1 + 1, y1 + 1, W - 2, H - 2);
-            p->restore();
-        }
-        break;
-    case PrimitivePanelTipLabel: {
-        const CkuvPen oldPen = p->pen();
-        const CkuvBrush oldBrush = p->brush();
-        p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::WindowText)));
-        p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Window));
-        p->drawRect(x1, y1, W - 1, H - 1);
-        p->setPen(oldPen);
-        p->setBrush(oldBrush);
-        break;
-    }
-    case PrimitiveFrameFocusRect:
-        if (auto fr = kuvstyleoption_cast<const CkuvStyleOptionFocusRect *>(opt)) {
-            const CkuvRgba &bg = fr->backgroundColor;
-            const int value = std::max({int(bg.red()), int(bg.green()), int(bg.blue())});
-            const CkuvPen old = p->pen();
-            p->setPen(solidPen(value >= 128 ? CkuvRgba(0, 0, 0) : CkuvRgba(255, 255, 255)));
-            p->drawRect(x1 + 1, y1 + 1, W - 3, H - 3);
-            p->setPen(old);
-        }
-        break;
-    case PrimitiveIndicatorArrowDown:
-    case PrimitiveIndicatorArrowLeft:
-    case PrimitiveIndicatorArrowRight:
-    case PrimitiveIndicatorArrowUp:
-        drawArrowPrimitive(pe, opt, p, this);
-        break;
-    case PrimitiveIndicatorSpinUp:
-    case PrimitiveIndicatorSpinDown:
-        drawSpinArrow(pe == PrimitiveIndicatorSpinUp, opt, p, this);
-        break;
-    case PrimitiveIndicatorSpinMinus:
-    case PrimitiveIndicatorSpinPlus: {
-        const int fw = pixelMetric(MetricDefaultFrameWidth, opt, widget);
-        const int iw = (x2 - fw) - (x1 + fw) + 1;
-        const int ih = (y2 - fw) - (y1 + fw) + 1;
-        const int t = (iw + 4) / 5;
-        const int s = sunken ? 1 : 0;
-        const CkuvBrush old = p->brush();
-        p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::ButtonText));
-        p->drawRect(x1 + fw + s, y1 + fw + s + ih / 2 - (iw + 4) / 10, iw, t);
-        if (pe == PrimitiveIndicatorSpinPlus)
-            p->drawRect(x1 + fw + s + iw / 2 - (iw + 4) / 10, y1 + fw + s, t, ih);
-        p->setBrush(old);
-        break;
-    }
-    case PrimitiveIndicatorCheckBox:
-    case PrimitiveIndicatorViewItemCheck:
-        drawCheckBox(opt, p);
-        break;
-    case PrimitiveIndicatorRadioButton:
-        p->save();
-        p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Dark)));
-        p->setAntialiased(CkuvPainter::AntialiasDefault);
-        p->drawArc(CkuvRectF(x1 + 2, y1 + 2, W - 4, H - 4), 0, 5760);
-        if (down) {
-            p->setPen(CkuvPen());
-            p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::WindowText));
-            p->drawArc(CkuvRectF(x1 + 5, y1 + 5, W - 10, H - 10), 0, 5760);
-        }
-        p->restore();
-        break;
-    case PrimitiveIndicatorMenuCheckMark:
-        drawMenuCheckMark(opt, p);
-        break;
-    case PrimitiveIndicatorProgressChunk:
-        p->setBrush(pal.brush(CkuvPalette::Current, CkuvPalette::Highlight));
-        p->drawRect(x1, y1 + 2, W - 2, H - 6);
-        break;
-    case PrimitiveIndicatorHeaderArrow:
-        if (auto hd = kuvstyleoption_cast<const CkuvStyleOptionHeader *>(opt)) {
-            const CkuvPen old = p->pen();
-            const CkuvPen light(kuvRoleColor(opt, CkuvPalette::Light));
-            const CkuvPen dark(kuvRoleColor(opt, CkuvPalette::Dark));
-            if (hd->sortIndicator & 0x1) {
-                p->setPen(light);
-                line(p, x2 + 1, y1, x1 + W / 2, H);
-                p->setPen(dark);
-                polygon(p, {CkuvPointF(x1 + W / 2, H), CkuvPointF(x1, y1), CkuvPointF(x2 + 1, y1)});
-            } else if (hd->sortIndicator & 0x2) {
-                p->setPen(light);
-                polygon(p, {CkuvPointF(x1, H), CkuvPointF(x2 + 1, H), CkuvPointF(x1 + W / 2, y1)});
-                p->setPen(dark);
-                line(p, x1, H, x1 + W / 2, y1);
-            }
-            p->setPen(old);
-        }
-        break;
-    case PrimitiveIndicatorBranch:
-        drawBranch(opt, p);
-        break;
-    case PrimitiveIndicatorToolBarHandle:
-        p->save();
-        p->translate(x1, y1);
-        if (opt->state & O::StateHorizontal) {
-            if (y2 - y1 >= 4) {
-                int x = W / 3;
-                if (CkuvApplication::layoutDirection() == 1)
-                    x -= 2;
-                kuvDrawShadePanel(p, x, 2, 3, y2 - y1 - 3, pal, false, 1, nullptr);
-                kuvDrawShadePanel(p, x + 3, 2, 3, y2 - y1 - 3, pal, false, 1, nullptr);
-            }
-        } else if (x2 - x1 > 3) {
-            const int y = H / 3;
-            kuvDrawShadePanel(p, 2, y, x2 - x1 - 3, 3, pal, false, 1, nullptr);
-            kuvDrawShadePanel(p, 2, y + 3, x2 - x1 - 3, 3, pal, false, 1, nullptr);
-        }
-        p->restore();
-        break;
-    case PrimitiveIndicatorToolBarSeparator:
-        if (opt->state & O::StateHorizontal)
-            kuvDrawShadeLine(p, (x1 + x2) / 2, y1, (x1 + x2) / 2, y2 + 1, pal, true, 1, 0);
-        else
-            kuvDrawShadeLine(p, x1, (y1 + y2) / 2, x2 + 1, (y1 + y2) / 2, pal, true, 1, 0);
-        break;
-    default:
-        break;
-    }
+    if (PrimitiveFn draw = kuvStyleFunction(primitives, int(pe)))
+        draw(this, int(pe), opt, p, widget);
 }
 
 } // namespace Zarvik

@@ -33,8 +33,10 @@ void CkuvStyleOption::init(const CkuvWidget *widget)
         state |= StateKeyboardFocusChange;
     if (widget->isActiveWindow())
         state |= StateActive;
-    direction = widget->layoutDirection();
-    rect = widget->rect();
+    // Widgets that draw mirrored set the direction themselves; the rectangle
+    // keeps the widget's own right and bottom edges but starts at (1, 1).
+    direction = 0;
+    rect = CkuvRect::fromCoords(1, 1, widget->width() - 1, widget->height() - 1);
     palette = widget->palette();
     font = widget->font();
 }
@@ -97,6 +99,7 @@ CkuvStyleOptionViewItemV3 &CkuvStyleOptionViewItemV3::operator=(const CkuvStyleO
 CkuvStyleOptionViewItemV4 &CkuvStyleOptionViewItemV4::operator=(const CkuvStyleOptionViewItem &other)
 {
     CkuvStyleOptionViewItemV3::operator=(other);
+    index = taken(other, &CkuvStyleOptionViewItemV4::index, CkuvModelIndex());
     checkState = taken(other, &CkuvStyleOptionViewItemV4::checkState, 0);
     viewItemPosition = taken(other, &CkuvStyleOptionViewItemV4::viewItemPosition, 0);
     version = Version;

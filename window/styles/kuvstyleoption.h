@@ -13,6 +13,7 @@
 #include "kernel/tools/kuvrgba.h"
 #include "kernel/tools/kuvsize.h"
 #include "window/kuvicon.h"
+#include "window/kuvmodelindex.h"
 #include "window/styles/kuvpalette.h"
 
 #include <string>
@@ -301,11 +302,13 @@ struct KUV_EXPORT CkuvStyleOptionViewItemV3 : public CkuvStyleOptionViewItemV2 {
 
 struct KUV_EXPORT CkuvStyleOptionViewItemV4 : public CkuvStyleOptionViewItemV3 {
     enum { Type = OptionViewItem, Version = 4 };
+    CkuvModelIndex index;
     int checkState = 0;
+    CkuvIcon icon;
     int viewItemPosition = 0;
     CkuvBrush backgroundBrush;
 
-    // The background brush is not taken from the source.
+    // The icon and the background brush are not taken from the source.
     KUV_STYLE_OPTION_NEWER(CkuvStyleOptionViewItemV4, CkuvStyleOptionViewItemV3, CkuvStyleOptionViewItem)
 };
 

@@ -112,6 +112,28 @@ TEST(FontDefaults, ResolveAgainstParent)
     EXPECT_EQ(own.fontSize(), 41);
 }
 
+// The matrix: identity by default, set without a resolve bit, copied, part of
+// equality, and taken from the child when resolving.
+TEST(FontDefaults, Matrix)
+{
+    CkuvFont f;
+    EXPECT_EQ(f.matrix(), CkuvMatrix());
+    const CkuvMatrix slant(1, 0, 0.25, 1, 0, 0);
+    f.setMatrix(slant);
+    EXPECT_EQ(f.matrix(), slant);
+    EXPECT_EQ(f.resolve(), 0u);
+    EXPECT_NE(f, CkuvFont());
+    const CkuvFont copy(f);
+    EXPECT_EQ(copy.matrix(), slant);
+    EXPECT_EQ(copy, f);
+
+    CkuvFont parent;
+    parent.setFontSize(12);
+    const CkuvFont r = f.resolve(parent);
+    EXPECT_EQ(r.matrix(), slant);
+    EXPECT_EQ(r.fontSize(), 12);
+}
+
 TEST_F(Font, FileFontsShareTheirFace)
 {
     CkuvFont *first = new CkuvFont(std::string(FontFile));

@@ -151,7 +151,7 @@ TEST(ToolButtonDraw, TextAndArrow)
     EXPECT_TRUE(isHost(ws.logicalPixel(5, 5)));
     // The arrow is drawn in the middle of its button, not the face colour.
     EXPECT_NE(ws.logicalPixel(125, 25), face);
-    EXPECT_EQ(ws.logicalPixel(113, 13), face);
+    EXPECT_EQ(ws.logicalPixel(115, 15), face); // inside the bevel, which starts a pixel in
 }
 
 // ---- check box ----

@@ -355,4 +355,32 @@ TEST_F(ScrollAreaTest, DrawsTheScrolledWidget)
     EXPECT_FALSE(a.horizontalScrollBar()->isHidden());
 }
 
+// A widget made elsewhere keeps its size when the area adopts it, so its far
+// corner can be scrolled into view.
+TEST_F(ScrollAreaTest, AdoptedWidgetKeepsItsSizeAndScrollsToItsFarCorner)
+{
+    host.resize(320, 240);
+    CkuvScrollArea a(&host);
+    a.setGeometry(10, 10, 200, 150);
+    Filled *w = new Filled(0xff0000, &host);
+    w->resize(400, 300);
+    Filled *corner = new Filled(0x00ff00, w);
+    corner->setGeometry(380, 280, 20, 20);
+    a.setWidget(w);
+    EXPECT_EQ(w->parentWidget(), a.viewport());
+    EXPECT_EQ(w->size(), CkuvSize(400, 300));
+    host.show();
+    kuvtest::deliverPosted();
+    const CkuvSize vs = a.viewport()->size();
+    EXPECT_EQ(a.horizontalScrollBar()->maximum(), 400 - vs.width());
+    EXPECT_EQ(a.verticalScrollBar()->maximum(), 300 - vs.height());
+    a.horizontalScrollBar()->setValue(a.horizontalScrollBar()->maximum());
+    a.verticalScrollBar()->setValue(a.verticalScrollBar()->maximum());
+    kuvtest::deliverPosted();
+    ws.savePng("scrollarea-far-corner.png");
+    const CkuvPoint far = a.viewport()->mapTo(&host, CkuvPoint(vs.width() - 1, vs.height() - 1));
+    EXPECT_EQ(ws.logicalPixel(far.x() - 5, far.y() - 5), 0xFF00FF00u);
+    EXPECT_EQ(ws.logicalPixel(far.x() - 25, far.y() - 5), 0xFFFF0000u);
+}
+
 } // namespace

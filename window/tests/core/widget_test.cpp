@@ -349,6 +349,21 @@ TEST(WidgetVisibility, ShowHideStateMachineAndPendingEvents)
     EXPECT_EQ(child->window(), &other);
 }
 
+TEST(Widget, ReparentingMovesToTheOriginAndKeepsTheSize)
+{
+    WindowSystem ws;
+    CkuvWidget first, second;
+    CkuvWidget *child = new CkuvWidget(&first);
+    child->setGeometry(30, 40, 250, 120);
+    child->setParent(&second);
+    EXPECT_EQ(child->geometry(), CkuvRect(0, 0, 250, 120));
+    // Out of any parent: a window of the same size.
+    child->setParent(nullptr);
+    EXPECT_TRUE(child->isWindow());
+    EXPECT_EQ(child->size(), CkuvSize(250, 120));
+    delete child;
+}
+
 TEST(WidgetVisibility, MovingAVisibleWindowKeepsTheBackingStore)
 {
     WindowSystem ws;
@@ -580,6 +595,12 @@ TEST(WidgetEvents, MouseGrabPassesBetweenWidgets)
     EXPECT_EQ(a->cursor().shape(), 5);
     a->unsetCursor();
     EXPECT_EQ(a->cursor().shape(), top.cursor().shape());
+
+    // What a generated form writes: a named cursor shape; drops not accepted.
+    a->setCursor(CkuvCursor(KUV::CrossCursor));
+    EXPECT_EQ(a->cursor().shape(), 2);
+    a->setAcceptDrops(false);
+    EXPECT_EQ(a->cursor().shape(), 2);
 }
 
 // ---- painting ----

@@ -470,8 +470,8 @@ TEST(WidgetStyle, OptionTakesTheWidgetState)
     CkuvStyleOption opt;
     opt.init(&child);
     EXPECT_EQ(opt.state, int(CkuvStyleOption::StateEnabled));
-    EXPECT_EQ(opt.direction, 1);
-    EXPECT_EQ(opt.rect, CkuvRect(0, 0, 70, 20));
+    EXPECT_EQ(opt.direction, 0); // widgets that draw mirrored set it themselves
+    EXPECT_EQ(opt.rect, CkuvRect::fromCoords(1, 1, 69, 19));
     EXPECT_EQ(opt.palette.brush(P::Active, P::Window).color(), Red);
     EXPECT_EQ(opt.font.fontSize(), 27);
     top.show();

@@ -188,7 +188,7 @@ TEST(LineEditWidget, DrawsTextCursorAndScrolls)
         for (int yy = 20 + fw + 1; yy < 20 + h - fw - 1 && !ink; ++yy)
             ink = isInk(ws.logicalPixel(20 + x, yy));
     EXPECT_TRUE(ink);
-    EXPECT_TRUE(isInk(ws.logicalPixel(20, 20))); // the sunken frame
+    EXPECT_TRUE(isInk(ws.logicalPixel(21, 21))); // the sunken frame, on the option filled from the widget: from (1, 1)
     EXPECT_EQ(ws.logicalPixel(20 + w - 4, y), BaseWindow::basePixel());
 
     // A long text scrolls so that the cursor sits one pixel inside the right edge.

@@ -1,6 +1,9 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/kuvapplication.h"
+#include "window/kuvicon.h"
 #include "window/styles/kuvcommonstyle.h"
+#include "window/tests/kuvwindowtest.h"
+#include "window/widgets/core/kuvwidget.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,30 @@ TEST(CommonStyle, StyleHints)
 
     CkuvStyleHintReturnMask mask;
     EXPECT_EQ(s.styleHint(S::HintFocusFrameMask, &o, nullptr, &mask), 1);
+    EXPECT_TRUE(mask.region.isEmpty()); // no widget to take the ring from
+}
+
+// The focus frame's mask is a ring two pixels wide around the widget's rectangle.
+TEST(CommonStyle, FocusFrameMaskIsTheRingOfTheWidget)
+{
+    kuvtest::WindowSystem ws;
+    CkuvCommonStyle s;
+    CkuvWidget w;
+    w.resize(40, 20);
+    CkuvStyleHintReturnMask mask;
+    EXPECT_EQ(s.styleHint(S::HintFocusFrameMask, nullptr, &w, &mask), 1);
+    EXPECT_EQ(mask.region.boundingRect(), CkuvRect(0, 0, 40, 20));
+    struct Probe {
+        int x, y;
+        bool in;
+    } probes[] = {{0, 0, true}, {1, 1, true}, {2, 2, false}, {37, 17, false}, {38, 17, true},
+                  {39, 19, true}, {20, 1, true}, {20, 2, false}, {1, 10, true}, {2, 10, false}};
+    for (const Probe &p : probes)
+        EXPECT_EQ(mask.region.contains(CkuvPoint(p.x, p.y)), p.in) << p.x << "," << p.y;
+
+    // A hint return of another kind is left alone.
+    CkuvStyleHintReturn other(1, 0xf002);
+    EXPECT_EQ(s.styleHint(S::HintFocusFrameMask, nullptr, &w, &other), 1);
 }
 
 TEST(CommonStyle, SizesFromContents)
@@ -156,6 +183,19 @@ TEST(CommonStyle, SizesFromContents)
     }
     b.features = 0x8;
     EXPECT_EQ(s.sizeFromContents(S::ContentsPushButton, &b, CkuvSize(40, 14)), CkuvSize(89, 24));
+
+    // An icon: a push button is never widened to the minimum; a check box
+    // with an icon and no text has no margins.
+    CkuvStyleOptionButton ib;
+    ib.rect = CkuvRect(0, 0, 100, 30);
+    ib.icon = CkuvIcon(CkuvImage(16, 16, KUV::FormatArgb32));
+    ASSERT_FALSE(ib.icon.isNull());
+    EXPECT_EQ(s.sizeFromContents(S::ContentsPushButton, &ib, CkuvSize(40, 14)), CkuvSize(64, 24));
+    EXPECT_EQ(s.sizeFromContents(S::ContentsPushButton, &ib, CkuvSize(100, 14)), CkuvSize(124, 24));
+    EXPECT_EQ(s.sizeFromContents(S::ContentsCheckBox, &ib, CkuvSize(50, 10)), CkuvSize(69, 20));
+    EXPECT_EQ(s.sizeFromContents(S::ContentsRadioButton, &ib, CkuvSize(50, 10)), CkuvSize(67, 18));
+    ib.text = "Go";
+    EXPECT_EQ(s.sizeFromContents(S::ContentsCheckBox, &ib, CkuvSize(50, 10)), CkuvSize(79, 20));
 
     // The wrong record leaves the size as it is.
     O plain;

@@ -1,5 +1,7 @@
 #include "window/kuvapplication.h"
 #include "window/styles/kuvstyleoption.h"
+#include "window/tests/kuvwindowtest.h"
+#include "window/widgets/core/kuvwidget.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,7 @@ CkuvStyleOptionViewItemV4 filledViewItem()
     v.checkState = 2;
     v.viewItemPosition = 3;
     v.backgroundBrush = CkuvBrush(CkuvRgba(1, 2, 3));
+    v.icon = CkuvIcon(CkuvImage(4, 4, KUV::FormatArgb32));
     return v;
 }
 
@@ -306,6 +309,20 @@ TEST(StyleOption, ProgressBarConversions)
     EXPECT_FALSE(target.invertedAppearance || target.bottomToTop);
 }
 
+// The view item's index starts as the invalid index; its icon as the null icon.
+TEST(StyleOption, ViewItemIndexAndIcon)
+{
+    const CkuvStyleOptionViewItemV4 v;
+    EXPECT_EQ(v.index.row(), -1);
+    EXPECT_EQ(v.index.column(), -1);
+    EXPECT_EQ(v.index.internalPointer(), nullptr);
+    EXPECT_EQ(v.index.model(), nullptr);
+    EXPECT_FALSE(v.index.isValid());
+    EXPECT_EQ(v.index, CkuvModelIndex());
+    EXPECT_FALSE(v.index < CkuvModelIndex());
+    EXPECT_TRUE(v.icon.isNull());
+}
+
 TEST(StyleOption, ViewItemConversionsTakeEveryFieldTheSourceHas)
 {
     const CkuvStyleOptionViewItemV4 v4 = filledViewItem();
@@ -322,6 +339,8 @@ TEST(StyleOption, ViewItemConversionsTakeEveryFieldTheSourceHas)
     EXPECT_EQ(to4.checkState, 2);
     EXPECT_EQ(to4.viewItemPosition, 3);
     EXPECT_EQ(to4.backgroundBrush, CkuvBrush());
+    EXPECT_TRUE(to4.icon.isNull());
+    EXPECT_EQ(to4.index, v4.index);
     expectBaseFilled(to4);
 
     const CkuvStyleOptionViewItemV2 to2(asV1);
@@ -352,4 +371,31 @@ TEST(StyleOption, ViewItemConversionsTakeEveryFieldTheSourceHas)
     const CkuvStyleOptionViewItemV4 copy(v4);
     EXPECT_EQ(copy.backgroundBrush, CkuvBrush(CkuvRgba(1, 2, 3)));
     EXPECT_EQ(copy.checkState, 2);
+}
+
+// Filling from a widget: the rectangle starts at (1, 1) and keeps the right and
+// bottom edges; the direction is left to right whatever the widget's.
+TEST(StyleOption, InitFromAWidget)
+{
+    kuvtest::WindowSystem ws;
+    CkuvWidget top;
+    CkuvWidget *w = new CkuvWidget(&top);
+    w->resize(100, 30);
+    w->setLayoutDirection(1);
+    w->setEnabled(false);
+    O o;
+    o.state = O::StateSunken;
+    o.init(w);
+    EXPECT_EQ(o.rect.left(), 1);
+    EXPECT_EQ(o.rect.top(), 1);
+    EXPECT_EQ(o.rect.right(), 99);
+    EXPECT_EQ(o.rect.bottom(), 29);
+    EXPECT_EQ(o.direction, 0);
+    EXPECT_EQ(o.state, 0);
+    EXPECT_EQ(o.palette, w->palette());
+    EXPECT_EQ(o.font.fontSize(), w->font().fontSize());
+
+    w->setEnabled(true);
+    o.init(w);
+    EXPECT_EQ(o.state, int(O::StateEnabled));
 }

@@ -246,3 +246,103 @@ TEST(MemoryDisplay, ScreenshotShowsTheFrame)
     EXPECT_EQ(reinterpret_cast<const kuint32 *>(row)[21], 0xFFFF0000u);
     cairo_surface_destroy(s);
 }
+
+// ---- the software cursor on a memory frame ----
+
+namespace {
+
+const kuint32 kFrame = 0xFF405060u;
+
+kuint32 framePixel(const CkuvDisplay &d, int x, int y)
+{
+    return reinterpret_cast<const kuint32 *>(d.frameMemory() + size_t(y) * size_t(d.lineStep()))[x];
+}
+
+void fillFrame(CkuvDisplay &d, kuint32 colour)
+{
+    for (int y = 0; y < d.height(); ++y)
+        for (int x = 0; x < d.width(); ++x)
+            reinterpret_cast<kuint32 *>(d.frameMemory() + size_t(y) * size_t(d.lineStep()))[x] = colour;
+}
+
+// The cursor image's pixel at (ix, iy) over a frame of one colour: opaque
+// pixels replace it, transparent ones leave it.
+kuint32 expected(const CkuvImage &img, int ix, int iy, kuint32 under)
+{
+    const kuint32 p = reinterpret_cast<const kuint32 *>(img.scanLine(iy))[ix];
+    return (p >> 24) == 0xff ? p : (p >> 24) == 0 ? under : 0;
+}
+
+// Every pixel of the image placed with its top-left at (x0, y0), clipped to the frame.
+void expectCursorAt(const CkuvDisplay &d, const CkuvImage &img, int x0, int y0, kuint32 under)
+{
+    for (int iy = 0; iy < img.height(); ++iy)
+        for (int ix = 0; ix < img.width(); ++ix) {
+            const int x = x0 + ix, y = y0 + iy;
+            if (x < 0 || y < 0 || x >= d.width() || y >= d.height())
+                continue;
+            ASSERT_EQ(framePixel(d, x, y), expected(img, ix, iy, under)) << x << "," << y;
+        }
+}
+
+void expectFrame(const CkuvDisplay &d, const CkuvRect &r, kuint32 colour)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ASSERT_EQ(framePixel(d, x, y), colour) << x << "," << y;
+}
+
+} // namespace
+
+TEST(FrameScreenCursor, DrawsMovesHidesAndStepsAsideForRedraws)
+{
+    CkuvMemoryDisplay display(64, 48);
+    ASSERT_TRUE(display.connect("/dev/fb0"));
+    fillFrame(display, kFrame);
+    CkuvFrameScreenCursor cursor(&display);
+    const CkuvCursorWrapper *cross = CkuvCursorWrapper::systemCursor(2); // 16 x 16, hot spot (7, 7)
+    cursor.set(cross->image(), cross->hotX(), cross->hotY());
+    cursor.move(20, 20);
+    expectFrame(display, CkuvRect(0, 0, 64, 48), kFrame); // nothing before show
+    cursor.show();
+    EXPECT_EQ(cursor.area(), CkuvRect(13, 13, 16, 16));
+    expectCursorAt(display, cross->image(), 13, 13, kFrame);
+    EXPECT_EQ(framePixel(display, 20, 20), 0xFF000000u); // the cross's centre is black
+
+    // Moving puts the old pixels back.
+    cursor.move(40, 30);
+    expectFrame(display, CkuvRect(13, 13, 16, 16) & CkuvRect(0, 0, 33, 23), kFrame);
+    expectCursorAt(display, cross->image(), 33, 23, kFrame);
+
+    // A redraw beneath: the cursor steps aside, then is drawn over the new pixels.
+    EXPECT_FALSE(cursor.restoreUnder(CkuvRect(0, 0, 10, 10)));
+    ASSERT_TRUE(cursor.restoreUnder(CkuvRect(30, 20, 20, 20)));
+    expectFrame(display, CkuvRect(33, 23, 16, 16), kFrame);
+    fillFrame(display, 0xFF00FF00u);
+    cursor.saveUnder();
+    expectCursorAt(display, cross->image(), 33, 23, 0xFF00FF00u);
+    // Painted over without stepping aside: the new pixels go beneath it.
+    fillFrame(display, 0xFF0000FFu);
+    cursor.frameChanged(CkuvRect(0, 0, 64, 48));
+    expectCursorAt(display, cross->image(), 33, 23, 0xFF0000FFu);
+    fillFrame(display, 0xFF00FF00u);
+    cursor.frameChanged(CkuvRect(0, 0, 64, 48));
+    cursor.hide();
+    expectFrame(display, CkuvRect(0, 0, 64, 48), 0xFF00FF00u);
+
+    // At the corner only the part on the frame is drawn and restored.
+    cursor.show();
+    cursor.move(63, 47);
+    expectCursorAt(display, cross->image(), 56, 40, 0xFF00FF00u);
+    cursor.move(0, 0);
+    expectCursorAt(display, cross->image(), -7, -7, 0xFF00FF00u);
+    expectFrame(display, CkuvRect(20, 20, 44, 28), 0xFF00FF00u);
+
+    // A new image replaces the old one where the cursor is.
+    const CkuvCursorWrapper *arrow = CkuvCursorWrapper::systemCursor(0);
+    cursor.set(arrow->image(), arrow->hotX(), arrow->hotY());
+    expectCursorAt(display, arrow->image(), 0, 0, 0xFF00FF00u);
+    cursor.hide();
+    expectFrame(display, CkuvRect(0, 0, 64, 48), 0xFF00FF00u);
+    display.disconnect();
+}

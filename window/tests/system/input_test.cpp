@@ -7,6 +7,7 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "kuvwindowtest.h"
 #include "window/kuveventdispatcherextend.h"
+#include "window/kuvcursor.h"
 #include "window/kuvmcreceiver.h"
 
 #include <signal.h>
@@ -129,6 +130,35 @@ TEST_F(Input, TouchAndKeyRecordsFromTheFifoArriveOnTheGuiThread)
     EXPECT_EQ(seen[2].d, 0x02000000);
     EXPECT_EQ(seen[3].b, 20013);
     EXPECT_EQ(seen[3].c, 0);
+}
+
+// The arrow is drawn where the pointer is: in the middle at start, then where
+// a tap from the fifo puts it; the place it left shows the window again.
+TEST_F(Input, TheCursorFollowsThePointerOnTheFrame)
+{
+    const CkuvImage arrow = CkuvCursorWrapper::systemCursor(0)->image();
+    // Where the image is transparent the frame shows what lies beside it.
+    auto expectArrowAt = [&](int x0, int y0) {
+        const kuint32 under = ws->devicePixel(x0 - 4, y0 + 8);
+        int black = 0;
+        for (int iy = 0; iy < arrow.height(); ++iy)
+            for (int ix = 0; ix < arrow.width(); ++ix) {
+                const kuint32 p = reinterpret_cast<const kuint32 *>(arrow.scanLine(iy))[ix];
+                const kuint32 want = (p >> 24) ? p : under;
+                black += p == 0xFF000000u;
+                ASSERT_EQ(ws->devicePixel(x0 + ix, y0 + iy), want) << ix << "," << iy;
+            }
+        EXPECT_GT(black, 10);
+    };
+    expectArrowAt(400, 300);
+    ASSERT_EQ(runTool({"tap", "100", "200"}), 0);
+    ASSERT_TRUE(runUntil([] { return seen.size() >= 2; }));
+    ws->savePng("cursor-after-tap.png");
+    expectArrowAt(100, 200);
+    const kuint32 left = ws->devicePixel(396, 308);
+    for (int y = 300; y < 316; ++y)
+        for (int x = 400; x < 416; ++x)
+            ASSERT_EQ(ws->devicePixel(x, y), left) << x << "," << y;
 }
 
 TEST_F(Input, OtherRecordTypesAreTakenAndIgnored)

@@ -130,6 +130,14 @@ TEST(Cursors, SharedShapesAndHandles)
     EXPECT_EQ(a.refCount(), before - 1);
     CkuvCursor c = b;
     EXPECT_EQ(c.refCount(), b.refCount());
+
+    // From a named shape, as forms write it; the shape is the handle.
+    const CkuvCursor split(KUV::SplitHCursor);
+    EXPECT_EQ(split.shape(), 12);
+    EXPECT_EQ(split.handle(), 12);
+    EXPECT_EQ(CkuvCursor(static_cast<KUV::CursorShape>(2)).shape(), KUV::CrossCursor);
+    const CkuvCursorShape beam = KUV::IBeamCursor;
+    EXPECT_EQ(CkuvCursor(beam).shape(), 4);
 }
 
 TEST(Cursors, SystemCursorsAndPixels)

@@ -38,6 +38,7 @@ int CkuvMainWindowLayout::positionOf(int area)
 
 CkuvMainWindowLayout::CkuvMainWindowLayout(CkuvMainWindow *window) : layout_info(NPOSITIONS)
 {
+    m_className = "CkuvMainWindowLayout";
     storeherits("CkuvMainWindowLayout");
     // Installed once fully made: installing asks for the items.
     if (window) {

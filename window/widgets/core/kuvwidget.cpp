@@ -341,6 +341,8 @@ void CkuvWidget::setParent(CkuvWidget *parent, int flags)
     const bool wasDesktop = windowType() == KUV::Desktop;
     const bool wasEnabled = !testAttribute(KUV::WA_ForceDisabled);
     const bool updatesOff = testAttribute(KUV::WA_UpdatesDisabled);
+    // Re-creating gives the default geometry; the widget keeps its size.
+    const CkuvSize oldSize = size();
     d->setWinId(0);
     d->CkuvObjectPrivate::setParent(parent);
     const bool explicitlyHidden = testAttribute(KUV::WA_WState_Hidden) && testAttribute(KUV::WA_WState_ExplicitShowHide);
@@ -352,7 +354,7 @@ void CkuvWidget::setParent(CkuvWidget *parent, int flags)
     if (!parent || isWindow() || explicitlyHidden || parent->isVisible())
         setAttribute(KUV::WA_WState_Hidden);
     setAttribute(KUV::WA_WState_ExplicitShowHide, explicitlyHidden);
-    d->setGeometry_sys(0, 0, width(), height(), false);
+    d->setGeometry_sys(0, 0, oldSize.width(), oldSize.height(), false);
     if (isWindow() && d->topData() && !d->topData()->title.empty() && kuv_screen)
         kuv_screen->nameRegion(d->data.winid, d->objectName, d->topData()->title, this);
     if (oldId > 0 && !wasDesktop && kuv_screen) {

@@ -155,6 +155,8 @@ public:
     virtual unsigned minDataID() const { return 0; }
     bool isDesignerMode() const;
     void setDesignerMode(bool on);
+    // Drops are not offered in this window system: the setting is accepted and has no effect.
+    void setAcceptDrops(bool) {}
     void setBackingStore(CkuvImage *image);
     CkuvImage *backingStore() const;
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;

@@ -5,19 +5,15 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/messaging/kuvdatasensor.h"
 #include "moldhmi/chargecurve.h"
-#include "moldhmi/chargeintergrated.h"
 #include "moldhmi/clamp.h"
 #include "moldhmi/clampcurve.h"
-#include "moldhmi/clampintergrated.h"
+#include "moldhmi/combinedpage.h"
 #include "moldhmi/dcharge.h"
 #include "moldhmi/eje.h"
 #include "moldhmi/hmifont.h"
-#include "moldhmi/ejeintergrated.h"
 #include "moldhmi/inje.h"
 #include "moldhmi/injecurve.h"
-#include "moldhmi/injeintergrated.h"
 #include "moldhmi/nozzle.h"
-#include "moldhmi/nozzleintergrated.h"
 #include "moldhmi/overview.h"
 #include "moldhmi/customslider.h"
 #include "datastorage/kuvdbstoragefactory.h"
@@ -275,11 +271,11 @@ struct Combined {
 TEST_F(PagesTest, CombinedPagesHostTheirPages)
 {
     const std::vector<Combined> all = {
-        {"ClampIntergrated", [] { return new ClampIntergrated(nullptr); }, {"模座", "开关模曲线"}, 475, 7},
-        {"InjeIntergrated", [] { return new InjeIntergrated(nullptr); }, {"射出", "射出曲线"}, 475, 8},
-        {"ChargeIntergrated", [] { return new ChargeIntergrated(nullptr); }, {"储料", "储料曲线"}, 475, 6},
-        {"EjeIntergrated", [] { return new EjeIntergrated(nullptr); }, {"托模"}, 475, 7},
-        {"NozzleIntergrated", [] { return new NozzleIntergrated(nullptr); }, {"座台"}, 476, 6},
+        {"ClampIntergrated", [] { return new CombinedPage(ClampForm); }, {"模座", "开关模曲线"}, 475, 7},
+        {"InjeIntergrated", [] { return new CombinedPage(InjectionForm); }, {"射出", "射出曲线"}, 475, 8},
+        {"ChargeIntergrated", [] { return new CombinedPage(ChargingForm); }, {"储料", "储料曲线"}, 475, 6},
+        {"EjeIntergrated", [] { return new CombinedPage(EjectorForm); }, {"托模"}, 475, 7},
+        {"NozzleIntergrated", [] { return new CombinedPage(NozzleForm); }, {"座台"}, 476, 6},
     };
     for (const Combined &c : all) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,7 @@
 #include "moldhmi/mainwindow.h"
 #include "moldhmi/numpadbox.h"
 #include "moldhmi/numpadnavigation.h"
+#include "moldhmi/tests/support/kuvpanelplc.h"
 #include "moldhmi/tests/support/kuvpanelscreen.h"
 #include "moldhmi/tests/support/kuvpaneltap.h"
 #include "window/widgets/kuvlayoutitem.h" // the alignment flags the forms use
@@ -45,6 +46,8 @@
 #include <sstream>
 
 using namespace Zarvik;
+using kuvpanel::countRows;
+using kuvpanel::PlcResponder;
 using kuvplctest::Bytes;
 using kuvplctest::PlcPeer;
 
@@ -88,52 +91,6 @@ public:
 };
 
 const testing::Environment *const panelEnvironment = testing::AddGlobalTestEnvironment(new PanelEnvironment);
-
-// The PLC's side: answers every line-status request with "online" and
-// keeps the write-parameter frames it receives.
-class PlcResponder {
-public:
-    explicit PlcResponder(unsigned short panelPort)
-        : m_panelPort(panelPort), m_thread([this] { run(); })
-    {
-    }
-    ~PlcResponder()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    unsigned short port() const { return m_peer.port(); }
-    void send(const Bytes &frame) { m_peer.send(frame, m_panelPort); }
-    std::vector<Bytes> writes()
-    {
-        CkuvMutexLocker l(&m_mutex);
-        return m_writes;
-    }
-
-private:
-    void run()
-    {
-        while (!m_stop) {
-            const Bytes f = m_peer.receive(50);
-            if (f.size() < 10)
-                continue;
-            const unsigned short type = PlcPeer::get16(f, 4);
-            if (type == 7)
-                m_peer.send(PlcPeer::lineStatus(3), m_panelPort);
-            else if (type == 3) {
-                CkuvMutexLocker l(&m_mutex);
-                m_writes.push_back(f);
-            }
-        }
-    }
-
-    PlcPeer m_peer;
-    unsigned short m_panelPort;
-    std::atomic<bool> m_stop{false};
-    CkuvMutex m_mutex;
-    std::vector<Bytes> m_writes;
-    std::thread m_thread;
-};
 
 class Panel : public testing::Test {
 protected:
@@ -197,16 +154,8 @@ protected:
     // The PLC link pointed at a responding PLC and started.
     CkuvPlcCommon *startLink()
     {
-        unsigned short panelPort;
-        {
-            PlcPeer probe; // a port free a moment ago, for the panel
-            panelPort = probe.port();
-        }
-        m_plc.reset(new PlcResponder(panelPort));
-        std::ofstream("plccommon.json") << kuvplctest::description(
-            m_plc->port(), panelPort,
-            ", {\"Type\": {\"ID\": 7, \"CycleTime\": 900}}"
-            ", {\"Type\": {\"ID\": 1, \"CycleTime\": 100, \"DataIDList\": [1107296654, 536871063]}}");
+        m_plc.reset(new PlcResponder(kuvpanel::freePanelPort()));
+        std::ofstream("plccommon.json") << kuvpanel::panelLinkDescription(*m_plc);
         CkuvAbstractCommSource *link = CkuvCommSourceFactory::get(1);
         link->setCommonFile("plccommon.json");
         CkuvPlcCommon *plc = static_cast<CkuvPlcCommon *>(link);
@@ -227,20 +176,6 @@ int visiblePages(MainWindow *w)
     int n = 0;
     for (int p = 0; p < MainWindow::PageCount; ++p)
         n += w->page(MainWindow::Page(p))->isVisible() ? 1 : 0;
-    return n;
-}
-
-int countRows(const char *sql)
-{
-    sqlite3 *db = nullptr;
-    int n = -1;
-    if (sqlite3_open_v2("database.db", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            n = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
     return n;
 }
 
@@ -467,7 +402,7 @@ TEST_F(Panel, AFieldOfEachPageEditedOnThePad)
     ASSERT_TRUE(movePadAside());
 
     const std::string records = "SELECT COUNT(*) FROM Record WHERE ID = " + std::to_string(kuvpanel::ClampPositionId);
-    const int rowsBefore = countRows(records.c_str());
+    const int rowsBefore = countRows(records);
     struct Step {
         MainWindow::Page page;
         const char *keys; // typed before OK
@@ -505,8 +440,8 @@ TEST_F(Panel, AFieldOfEachPageEditedOnThePad)
     ASSERT_EQ(write.size(), 24u);
     EXPECT_EQ(PlcPeer::get32(write, 12), kuvpanel::ClampPositionId);
     EXPECT_EQ(int(PlcPeer::get32(write, 18)), 159);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return countRows(records.c_str()) == rowsBefore + 1; }, 3000));
-    EXPECT_EQ(countRows((records + " AND NewValue = 159").c_str()), 1);
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return countRows(records) == rowsBefore + 1; }, 3000));
+    EXPECT_EQ(countRows(records + " AND NewValue = 159"), 1);
     EXPECT_EQ(m_plc->writes().size(), 1u);
 }
 
@@ -525,7 +460,7 @@ TEST_F(Panel, AnOutOfRangeEntryIsRefusedAndNothingWritten)
     auto *box = static_cast<CkuvDoubleSpinBox *>(field);
     const double old = box->value();
     const std::string records = "SELECT COUNT(*) FROM Record WHERE ID = " + std::to_string(kuvpanel::ClampPositionId);
-    const int rowsBefore = countRows(records.c_str());
+    const int rowsBefore = countRows(records);
 
     ASSERT_TRUE(tap(kuvpanel::PageField[MainWindow::OverviewPage].at));
     ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->focusWidget() == field; }));
@@ -550,11 +485,11 @@ TEST_F(Panel, AnOutOfRangeEntryIsRefusedAndNothingWritten)
     EXPECT_EQ(pixelsOf(hint, NumPadBox::RangeHintColour), 0);
     ASSERT_TRUE(typeOnPad("370E"));
     ASSERT_TRUE(kuvtest::pumpUntil([&] { return box->value() == 370.0; }));
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return countRows(records.c_str()) == rowsBefore + 1; }, 3000));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return countRows(records) == rowsBefore + 1; }, 3000));
     ASSERT_TRUE(kuvtest::pumpUntil([&] { return !m_plc->writes().empty(); }));
     const std::vector<Bytes> writes = m_plc->writes();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(int(PlcPeer::get32(writes[0], 18)), 370);
-    EXPECT_EQ(countRows((records + " AND NewValue = 370").c_str()), 1);
+    EXPECT_EQ(countRows(records + " AND NewValue = 370"), 1);
 }
 

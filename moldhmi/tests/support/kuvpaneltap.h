@@ -10,6 +10,8 @@
 #include "window/tests/kuvwindowtest.h"
 #include "window/widgets/kuvwidget.h"
 
+#include <string>
+
 namespace kuvpanel {
 
 using namespace Zarvik;
@@ -54,7 +56,20 @@ public:
     }
 
     // A key press or release.
-    bool key(int code, bool press) { return settle([&] { return m_input.key(code, press); }); }
+    bool key(int code, bool press, int character = 0)
+    {
+        return settle([&] { return m_input.key(code, press, character); });
+    }
+    // Press and release of one key.
+    bool stroke(int code, int character = 0) { return key(code, true, character) && key(code, false, character); }
+    // Printable ASCII typed key by key.
+    bool type(const std::string &text)
+    {
+        for (char c : text)
+            if (!stroke(c >= 'a' && c <= 'z' ? c - 32 : c, c))
+                return false;
+        return true;
+    }
 
     FifoInput &input() { return m_input; }
 

@@ -369,6 +369,9 @@ TEST_F(PagesTest, CombinedPagesHostTheirPages)
             EXPECT_TRUE(tabs->widget(1)->isVisible());
             EXPECT_FALSE(tabs->widget(0)->isVisible());
             windowSystem().savePng(std::string("moldhmi_") + c.name + "_curve.png");
+            // A tap elsewhere, so that the next page's tab tap is no
+            // double-click of this one.
+            ASSERT_TRUE(tapper.tap(page->mapToGlobal(CkuvPoint(page->width() - 4, page->height() - 4))));
         }
 
         // Deleting the page deletes each hosted page once.

@@ -202,9 +202,17 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
     // the pad opens and moves off the fields.
     // Until its window is active, a tap focuses nothing and keys go nowhere:
     // tap until the echo shows the field has the keys.
+    auto lastEcho = [] {
+        const std::string out = readFile("out.txt");
+        const size_t end = out.rfind(" : 7\n");
+        if (end == std::string::npos)
+            return std::string();
+        const size_t begin = out.rfind('\n', end);
+        return out.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1));
+    };
     bool focused = false;
     for (int i = 0; i < 20 && !focused; ++i)
-        focused = input.tap(PageField[0].at.x, PageField[0].at.y) && handled(2);
+        focused = input.tap(PageField[0].at.x, PageField[0].at.y) && handled(2) && lastEcho() == PageField[0].name;
     ASSERT_TRUE(focused) << readFile("out.txt");
     ASSERT_TRUE(tap(PadButton));
     ASSERT_TRUE(input.pointer(PadGrip.x, PadGrip.y, 1));

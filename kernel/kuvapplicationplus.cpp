@@ -20,6 +20,7 @@
 #include <chrono>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Zarvik {
 
@@ -176,6 +177,28 @@ void CkuvApplicationPlusPrivate::checkReceiverThread(CkuvObject *receiver)
     }
 }
 
+bool CkuvApplicationPlusPrivate::runFilters(CkuvObject *holder, CkuvObject *watched, CkuvEvent *event)
+{
+    // Guarded copies: a filter may install or remove filters (which frees
+    // the list's own guards) or delete a filter object while it runs. A
+    // filter removed meanwhile is skipped; one installed meanwhile waits
+    // for the next event.
+    std::vector<CkuvPointer<CkuvObject>> filters;
+    for (CkuvPointer<CkuvObject> *f : holder->d_func()->eventFilters)
+        filters.push_back(*f);
+    CkuvPointer<CkuvObject> holderGuard(holder);
+    for (const CkuvPointer<CkuvObject> &f : filters) {
+        if (f.isNull() || holderGuard.isNull())
+            continue;
+        bool installed = false;
+        for (CkuvPointer<CkuvObject> *p : holder->d_func()->eventFilters)
+            installed = installed || p->data() == f.data();
+        if (installed && f.data()->eventFilter(watched, event))
+            return true;
+    }
+    return false;
+}
+
 bool CkuvApplicationPlusPrivate::notify(CkuvObject *receiver, CkuvEvent *event)
 {
     // Application-wide filters are GUI objects: they see the GUI thread's
@@ -183,18 +206,13 @@ bool CkuvApplicationPlusPrivate::notify(CkuvObject *receiver, CkuvEvent *event)
     // own filters and the receiver.
     CkuvApplicationPlus *app = guiThread ? CkuvApplicationPlus::self : nullptr;
     if (app) {
-        // Copies, so filters may be installed or removed while they run.
-        const CkuvList<CkuvPointer<CkuvObject> *> appFilters = app->d_func()->eventFilters;
-        for (CkuvPointer<CkuvObject> *f : appFilters)
-            if (!f->isNull() && f->data()->eventFilter(receiver, event))
-                return true;
+        if (runFilters(app, receiver, event))
+            return true;
         if (receiver == app)
             return app->event(event);
     }
-    const CkuvList<CkuvPointer<CkuvObject> *> filters = receiver->d_func()->eventFilters;
-    for (CkuvPointer<CkuvObject> *f : filters)
-        if (!f->isNull() && f->data()->eventFilter(receiver, event))
-            return true;
+    if (runFilters(receiver, receiver, event))
+        return true;
     return receiver->event(event);
 }
 

@@ -47,6 +47,12 @@ public:
     static bool checkInstance(const char *function);
     static void removePostedEvent(CkuvEvent *event);
     static bool notify(CkuvObject *receiver, CkuvEvent *event);
+    // The event filters installed on `holder`, newest first (the order of
+    // every filter list), each called with `watched`; true when one of them
+    // consumed the event. The application's filters see the receiver as the
+    // watched object, an object's own filters that object.
+    static bool runFilters(CkuvObject *holder, CkuvObject *watched, CkuvEvent *event);
+    static void setSpontaneous(CkuvEvent *event, bool on) { event->m_spontaneous = on; }
     static void checkReceiverThread(CkuvObject *receiver);
 
     // The calling thread made the application (the GUI thread).

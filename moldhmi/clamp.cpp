@@ -8,17 +8,17 @@ namespace Zarvik {
 Clamp::Clamp(CkuvWidget *parent) : CkuvWidget(parent, 0), ui(new Ui_Clamp)
 {
     ui->setupUi(this);
-    // The stroke and the first open-position field hear of data id 2.
-    moldform::bindId(2, ui->ckuvDoubleSpinBoxSensor_20);
-    moldform::bindId(2, ui->ckuvDoubleSpinBoxSensor);
+    // The stroke and the first open-position field hear of the stroke's id.
+    moldform::bindId(moldform::ClampStrokeId, ui->ckuvDoubleSpinBoxSensor_20);
+    moldform::bindId(moldform::ClampStrokeId, ui->ckuvDoubleSpinBoxSensor);
 }
 
 Clamp::~Clamp()
 {
-    // The two id-2 registrations live exactly as long as the page.
+    // The two stroke registrations live exactly as long as the page.
     if (ui) {
-        moldform::unbindId(2, ui->ckuvDoubleSpinBoxSensor);
-        moldform::unbindId(2, ui->ckuvDoubleSpinBoxSensor_20);
+        moldform::unbindId(moldform::ClampStrokeId, ui->ckuvDoubleSpinBoxSensor);
+        moldform::unbindId(moldform::ClampStrokeId, ui->ckuvDoubleSpinBoxSensor_20);
         delete ui;
     }
 }

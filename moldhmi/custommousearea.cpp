@@ -11,6 +11,9 @@ CustomMouseArea::CustomMouseArea(CkuvWidget *parent) : CkuvAbstractButton(parent
 {
     storeherits("CustomMouseArea");
     setPalette(transparentPalette());
+    // A touch area never takes the focus: the field being edited keeps it
+    // while the pad's keys are tapped.
+    setFocusPolicy(KUV::NoFocus);
 }
 
 CustomMouseArea::~CustomMouseArea() = default;
@@ -36,6 +39,8 @@ void CustomMouseArea::swipeEvent(CkuvSwipeEvent *e)
     }
     m_lastPos = pos;
 }
+
+void CustomMouseArea::mouseDoubleClickEvent(CkuvMouseEvent *e) { mousePressEvent(e); }
 
 void CustomMouseArea::paintEvent(CkuvPaintEvent *) {}
 

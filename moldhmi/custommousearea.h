@@ -20,6 +20,9 @@ public:
 
 protected:
     void swipeEvent(CkuvSwipeEvent *e) override;
+    // A key tapped twice in quick succession is pressed twice: the second
+    // tap arrives as a double-click.
+    void mouseDoubleClickEvent(CkuvMouseEvent *e) override;
     void paintEvent(CkuvPaintEvent *e) override;
 
 private:

@@ -21,6 +21,9 @@ namespace {
 
 const char *const OnlineImage = "./res/taskcomm-on.png";
 const char *const OfflineImage = "./res/taskcomm-off.png";
+// Key presses and releases, which the echo filter prints.
+constexpr int KeyPressEvent = 6;
+constexpr int KeyReleaseEvent = 7;
 
 } // namespace
 
@@ -30,24 +33,12 @@ void MainWindow::loadConnection()
 {
     MainWindow *w = this;
     Ui_MainWindow *ui = m_ui;
-    struct Toggle {
-        CkuvToolButton *button;
-        void (MainWindow::*handler)(bool);
-        const char *id;
-    };
-    const Toggle toggles[] = {
-        {ui->chargeBtn, &MainWindow::chargeBtn_onToggled, "MainWindow::chargeBtn_onToggled(bool checked)"},
-        {ui->ejeBtn, &MainWindow::ejeBtn_onToggled, "MainWindow::ejeBtn_onToggled(bool checked)"},
-        {ui->injeBtn, &MainWindow::injeBtn_onToggled, "MainWindow::injeBtn_onToggled(bool checked)"},
-        {ui->moldBtn, &MainWindow::moldBtn_onToggled, "MainWindow::moldBtn_onToggled(bool checked)"},
-        {ui->nozzleBtn, &MainWindow::nozzleBtn_onToggled, "MainWindow::nozzleBtn_onToggled(bool checked)"},
-        {ui->overView, &MainWindow::overView_onToggled, "MainWindow::overView_onToggled(bool checked)"},
-    };
-    for (const Toggle &t : toggles) {
-        void (MainWindow::*handler)(bool) = t.handler;
-        CkuvConnection::connection(t.button, "toggled(bool )", w,
-                                   std::function<void(bool)>([w, handler](bool checked) { (w->*handler)(checked); }),
-                                   kuvConnectionId(w, t.id));
+    for (int p = 0; p < PageCount; ++p) {
+        const Page page = Page(p);
+        const std::string id = "MainWindow::pageButton_onToggled(" + std::to_string(p) + ", bool checked)";
+        CkuvConnection::connection(ui->*pageTable[p].button, "toggled(bool )", w,
+                                   std::function<void(bool)>([w, page](bool checked) { w->pageButton_onToggled(page, checked); }),
+                                   kuvConnectionId(w, id.c_str()));
     }
     CkuvConnection::connection(
         ui->customMouseArea, "swipeChanged(const CkuvPoint & , const CkuvPoint & )", w,
@@ -81,9 +72,14 @@ MainWindow::~MainWindow()
 
 void MainWindow::initUI()
 {
-    createMainWindowPages(m_ui->view, m_pages);
+    for (int p = 0; p < PageCount; ++p)
+        m_pages[p] = pageTable[p].make(m_ui->view);
     m_numPadBox = new NumPadBox(nullptr);
     m_numPadNav = new NumPadNavigation(nullptr);
+    // The pad and its button float above the screen, whichever window the
+    // window system raised last.
+    for (CkuvWidget *floating : {static_cast<CkuvWidget *>(m_numPadBox), static_cast<CkuvWidget *>(m_numPadNav)})
+        floating->setWindowFlags(floating->windowFlags() | KUV::WindowStaysOnTopHint);
     m_numPadNav->move(10, 60);
     m_ui->title2->setText(tr("状态显示"));
     m_ui->customMouseArea->setAttribute(KUV::WA_TransparentForMouseEvents);
@@ -140,33 +136,28 @@ void MainWindow::createConnection()
     CkuvConnection::connection(m_numPadBox, "enterClicked()", this,
                                std::function<void()>([this] { numPadBox_onEnterClicked(); }),
                                kuvConnectionId(this, "MainWindow::numPadBox_onEnterClicked()"));
+    CkuvConnection::connection(m_numPadBox, "entered()", this, std::function<void()>([this] { nextInput(); }),
+                               kuvConnectionId(this, "MainWindow::nextInput()"));
 }
 
-void MainWindow::show()
+void MainWindow::showEvent(CkuvShowEvent *e)
 {
-    CkuvMainWindow::show();
-    if (m_numPadNav)
+    CkuvMainWindow::showEvent(e);
+    if (m_numPadNav && !m_numPadBox->isVisible())
         m_numPadNav->show();
 }
 
-void MainWindow::showPage(Page p, bool checked, const char *title)
+void MainWindow::pageButton_onToggled(Page page, bool checked)
 {
-    if (!m_pages[p])
+    if (!m_pages[page])
         return;
     if (checked) {
-        m_pages[p]->show();
-        m_ui->title2->setText(tr(title));
+        m_pages[page]->show();
+        m_ui->title2->setText(tr(pageTable[page].title));
     } else {
-        m_pages[p]->hide();
+        m_pages[page]->hide();
     }
 }
-
-void MainWindow::overView_onToggled(bool checked) { showPage(OverviewPage, checked, "状态显示"); }
-void MainWindow::moldBtn_onToggled(bool checked) { showPage(ClampPage, checked, "模座"); }
-void MainWindow::injeBtn_onToggled(bool checked) { showPage(InjectionPage, checked, "射出"); }
-void MainWindow::chargeBtn_onToggled(bool checked) { showPage(ChargingPage, checked, "储料"); }
-void MainWindow::ejeBtn_onToggled(bool checked) { showPage(EjectorPage, checked, "托模"); }
-void MainWindow::nozzleBtn_onToggled(bool checked) { showPage(NozzlePage, checked, "座台"); }
 
 void MainWindow::customMouseArea_onSwipeChanged(const CkuvPoint &pos, const CkuvPoint &lastPos)
 {
@@ -190,7 +181,9 @@ void MainWindow::timerEvent(CkuvTimerEvent *)
 
 bool MainWindow::eventFilter(CkuvObject *watched, CkuvEvent *e)
 {
-    if (e->type() == 6 || e->type() == 7) {
+    // A key climbs from its widget to the window; only its first delivery,
+    // the spontaneous one, is echoed.
+    if ((e->type() == KeyPressEvent || e->type() == KeyReleaseEvent) && e->spontaneous()) {
         std::printf("%s : %d\n", watched ? watched->name().c_str() : "", int(e->type()));
         std::fflush(stdout);
     }
@@ -217,15 +210,13 @@ void MainWindow::numPadBox_onClicked()
     m_numPadNav->show();
     if (CkuvWidget *f = focusWidget()) {
         f->activeWindow();
-        f->setFocus(7);
+        f->setFocus(KUV::OtherFocusReason);
     }
 }
 
-void MainWindow::numPadBox_onEnterClicked()
-{
-    m_numPadBox->setCurrentInputWidget(focusWidget());
-    nextInput();
-}
+// The pad asks which field it writes into; it moves on (entered) only after
+// a value the field takes.
+void MainWindow::numPadBox_onEnterClicked() { m_numPadBox->setCurrentInputWidget(focusWidget()); }
 
 void MainWindow::nextInput()
 {

@@ -8,6 +8,7 @@
 
 namespace Zarvik {
 
+class CkuvToolButton;
 class NumPadBox;
 class NumPadNavigation;
 
@@ -18,14 +19,19 @@ public:
     explicit MainWindow(CkuvWidget *parent = nullptr);
     ~MainWindow() override;
 
-    void show();
+    // The pages in the order of the page buttons: overview, clamp,
+    // injection, charging, ejector, nozzle.
+    enum Page { OverviewPage, ClampPage, InjectionPage, ChargingPage, EjectorPage, NozzlePage, PageCount };
+    // One row per page: its button on the bottom bar, the title the status
+    // bar shows for it (untranslated) and how it is made under the page area.
+    struct PageEntry {
+        CkuvToolButton *Ui_MainWindow::*button;
+        const char *title;
+        CkuvWidget *(*make)(CkuvWidget *view);
+    };
+    static const PageEntry pageTable[PageCount];
 
-    void overView_onToggled(bool checked);
-    void moldBtn_onToggled(bool checked);
-    void injeBtn_onToggled(bool checked);
-    void nozzleBtn_onToggled(bool checked);
-    void ejeBtn_onToggled(bool checked);
-    void chargeBtn_onToggled(bool checked);
+    void pageButton_onToggled(Page page, bool checked);
     void customMouseArea_onSwipeChanged(const CkuvPoint &pos, const CkuvPoint &lastPos);
     void numPadNav_onClicked();
     void numPadBox_onClicked();
@@ -40,9 +46,6 @@ public:
 
     bool eventFilter(CkuvObject *watched, CkuvEvent *e) override;
 
-    // The pages in the order of the page buttons: overview, clamp,
-    // injection, charging, ejector, nozzle.
-    enum Page { OverviewPage, ClampPage, InjectionPage, ChargingPage, EjectorPage, NozzlePage, PageCount };
     CkuvWidget *page(Page p) const { return m_pages[p]; }
     Ui_MainWindow *ui() const { return m_ui; }
     NumPadBox *numPadBox() const { return m_numPadBox; }
@@ -55,13 +58,14 @@ public:
 
 protected:
     void timerEvent(CkuvTimerEvent *e) override;
+    // The pad's button comes up with the window.
+    void showEvent(CkuvShowEvent *e) override;
 
 private:
     void initUI();
     void initLineStatus();
     void createConnection();
     void loadConnection();
-    void showPage(Page p, bool checked, const char *title);
 
     Ui_MainWindow *m_ui;
     CkuvWidget *m_pages[PageCount];
@@ -70,9 +74,5 @@ private:
     int m_lineTimer;
     bool m_lineOnline;
 };
-
-// Creates the overview and the five combined pages under `view`, in the
-// order of MainWindow::Page.
-void createMainWindowPages(CkuvWidget *view, CkuvWidget **pages);
 
 } // namespace Zarvik

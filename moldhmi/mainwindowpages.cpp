@@ -1,21 +1,30 @@
-#include "moldhmi/chargeintergrated.h"
-#include "moldhmi/clampintergrated.h"
-#include "moldhmi/ejeintergrated.h"
-#include "moldhmi/injeintergrated.h"
+#include "moldhmi/combinedpage.h"
 #include "moldhmi/mainwindow.h"
-#include "moldhmi/nozzleintergrated.h"
 #include "moldhmi/overview.h"
+#include "window/widgets/layouts/kuvlayoutitem.h" // the alignment flags the forms use
+#include "ui_mainwindow.h"
 
 namespace Zarvik {
 
-void createMainWindowPages(CkuvWidget *view, CkuvWidget **pages)
+namespace {
+
+template <const CombinedPage::Form &form>
+CkuvWidget *makeCombined(CkuvWidget *view)
 {
-    pages[MainWindow::OverviewPage] = new OverView(view);
-    pages[MainWindow::ClampPage] = new ClampIntergrated(view);
-    pages[MainWindow::InjectionPage] = new InjeIntergrated(view);
-    pages[MainWindow::ChargingPage] = new ChargeIntergrated(view);
-    pages[MainWindow::EjectorPage] = new EjeIntergrated(view);
-    pages[MainWindow::NozzlePage] = new NozzleIntergrated(view);
+    return new CombinedPage(form, view);
 }
+
+CkuvWidget *makeOverview(CkuvWidget *view) { return new OverView(view); }
+
+} // namespace
+
+const MainWindow::PageEntry MainWindow::pageTable[PageCount] = {
+    {&Ui_MainWindow::overView, "状态显示", &makeOverview},
+    {&Ui_MainWindow::moldBtn, "模座", &makeCombined<ClampForm>},
+    {&Ui_MainWindow::injeBtn, "射出", &makeCombined<InjectionForm>},
+    {&Ui_MainWindow::chargeBtn, "储料", &makeCombined<ChargingForm>},
+    {&Ui_MainWindow::ejeBtn, "托模", &makeCombined<EjectorForm>},
+    {&Ui_MainWindow::nozzleBtn, "座台", &makeCombined<NozzleForm>},
+};
 
 } // namespace Zarvik

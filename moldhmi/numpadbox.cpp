@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace Zarvik {
@@ -127,6 +128,16 @@ NumPadBox::NumPadBox(CkuvWidget *parent)
     m_ui->setupUi(this);
     loadConnection();
     m_ui->customMouseArea->setAttribute(KUV::WA_TransparentForMouseEvents);
+    // Between the entry line and the keys; shown while an entry is refused.
+    m_rangeHint = new CkuvLabel(this);
+    m_rangeHint->setName("rangeHint");
+    m_rangeHint->setGeometry(RangeHintArea[0], RangeHintArea[1], RangeHintArea[2], RangeHintArea[3]);
+    m_rangeHint->setAlignment(KUV::AlignRight | KUV::AlignVCenter);
+    CkuvPalette hint = m_rangeHint->palette();
+    for (int role : {CkuvPalette::WindowText, CkuvPalette::Text})
+        hint.setBrush(role, CkuvBrush(CkuvRgba::fromRgba(0xff000000u | RangeHintColour)));
+    m_rangeHint->setPalette(hint);
+    m_rangeHint->hide();
 }
 
 NumPadBox::~NumPadBox()
@@ -136,6 +147,7 @@ NumPadBox::~NumPadBox()
 
 void NumPadBox::setEdit(char ch, Operator rule)
 {
+    m_rangeHint->hide();
     if (m_replace) {
         m_replace = false;
         m_text.clear();
@@ -165,6 +177,8 @@ void NumPadBox::setEdit(char ch, Operator rule)
     m_ui->edit->setText(m_text);
 }
 
+std::string NumPadBox::rangeHint() const { return m_rangeHint->isHidden() ? std::string() : m_rangeHint->text(); }
+
 double NumPadBox::toDouble() const
 {
     double v = 0;
@@ -191,8 +205,10 @@ void NumPadBox::keyPressed(int area)
     hmiSetPicture(m_ui->*k.label, padPicture(k.picture, true));
     if (k.rule < 0) {
         m_replace = true;
-        if (k.rule == -1)
+        if (k.rule == -1) {
             m_typed = false;
+            m_rangeHint->hide();
+        }
         return;
     }
     setEdit(k.ch, Operator(k.rule));
@@ -210,29 +226,74 @@ void NumPadBox::keyReleased(int area)
         enter();
 }
 
+namespace {
+
+std::string rangeText(double minimum, double maximum, int decimals)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f ~ %.*f", decimals, minimum, decimals, maximum);
+    return text;
+}
+
+} // namespace
+
 // Writes only a number typed since the last Enter or Close that the field
 // can take whole: an empty text, a lone sign or a fraction for an integer
-// field writes nothing rather than 0 or a cut value.
-void NumPadBox::enter()
+// field writes nothing rather than 0 or a cut value. A number outside the
+// field's range is refused, wrapping fields included: a set-point nobody
+// typed must never reach the machine. The pad then shows the range and keeps
+// the text for correcting.
+bool NumPadBox::commit()
 {
-    transmit<void>("enterClicked");
     const bool typed = m_typed;
     m_typed = false;
     if (!m_input || !typed)
-        return;
+        return true;
+    double minimum = 0, maximum = 0, v = 0;
+    int decimals = 0;
+    bool number = false;
     if (m_input->inherits("CkuvDoubleSpinBox")) {
-        double v;
-        if (parseDouble(m_text, &v))
-            static_cast<CkuvDoubleSpinBox *>(m_input)->setValue(v);
-        else
-            kuvDebug("NumPadBox::enter: '%s' is no number; nothing written", m_text.c_str());
+        const CkuvDoubleSpinBox *box = static_cast<CkuvDoubleSpinBox *>(m_input);
+        minimum = box->minimum();
+        maximum = box->maximum();
+        decimals = box->decimals();
+        number = parseDouble(m_text, &v);
     } else if (m_input->inherits("CkuvSpinBox")) {
-        long v;
-        if (parseInt(m_text, &v))
-            static_cast<CkuvSpinBox *>(m_input)->setValue(int(v));
-        else
-            kuvDebug("NumPadBox::enter: '%s' is no whole number; nothing written", m_text.c_str());
+        const CkuvSpinBox *box = static_cast<CkuvSpinBox *>(m_input);
+        minimum = box->minimum();
+        maximum = box->maximum();
+        long whole = 0;
+        number = parseInt(m_text, &whole);
+        v = double(whole);
+    } else {
+        return true;
     }
+    if (!number) {
+        kuvDebug("NumPadBox::commit: '%s' is no number the field takes; nothing written", m_text.c_str());
+        return true;
+    }
+    if (v < minimum || v > maximum) {
+        kuvDebug("NumPadBox::commit: %s lies outside %s; nothing written", m_text.c_str(),
+                 rangeText(minimum, maximum, decimals).c_str());
+        m_ui->edit->setText(m_text);
+        m_rangeHint->setText(rangeText(minimum, maximum, decimals));
+        m_rangeHint->show();
+        m_typed = true;
+        m_replace = false;
+        return false;
+    }
+    if (m_input->inherits("CkuvDoubleSpinBox"))
+        static_cast<CkuvDoubleSpinBox *>(m_input)->setValue(v);
+    else
+        static_cast<CkuvSpinBox *>(m_input)->setValue(int(v));
+    return true;
+}
+
+void NumPadBox::enter()
+{
+    transmit<void>("enterClicked");
+    if (commit())
+        transmit<void>("entered");
 }
 
 void NumPadBox::customMouseArea_onSwipeChanged(const CkuvPoint &pos, const CkuvPoint &lastPos)

@@ -1,9 +1,12 @@
 #pragma once
 // The on-screen number pad: a 360 x 480 top-level window of picture keys
 // with transparent touch areas on top. Keys edit the entry text; Enter
-// emits "enterClicked" (the main window then names the field and moves the
-// focus on) and writes the number into that field through its setValue.
-// Close emits "closeClicked". The pad can be dragged around the screen.
+// emits "enterClicked" (the main window then names the field), writes the
+// number into that field through its setValue and emits "entered" (the
+// main window moves the focus on). A number outside the field's range is
+// refused: nothing is written, "entered" is not emitted, the pad shows the
+// range under the kept text. Close emits "closeClicked". The pad can be
+// dragged around the screen.
 
 #include "window/widgets/display/kuvframe.h"
 
@@ -11,6 +14,7 @@
 
 namespace Zarvik {
 
+class CkuvLabel;
 class CustomMouseArea;
 
 class Ui_NumPadBox;
@@ -20,6 +24,10 @@ public:
     enum Operator { Clear = 0, DeleteLast = 1, DecimalPoint = 2, MinusSign = 3, Digit = 4 };
     // Longer entries are refused key by key: no field holds more digits.
     static constexpr size_t MaxLength = 16;
+    // Where a refused entry's range shows (x, y, width, height) and in
+    // which colour.
+    static constexpr int RangeHintArea[4] = {20, 140, 320, 36};
+    static constexpr kuint32 RangeHintColour = 0xc01010;
 
     explicit NumPadBox(CkuvWidget *parent = nullptr);
     ~NumPadBox() override;
@@ -28,6 +36,8 @@ public:
     void setCurrentInputWidget(CkuvWidget *widget) { m_input = widget; }
     CkuvWidget *currentInputWidget() const { return m_input; }
     std::string entryText() const { return m_text; }
+    // The allowed range after a refused entry; empty otherwise.
+    std::string rangeHint() const;
 
     double toDouble() const;
     int toInt() const;
@@ -44,6 +54,8 @@ public:
 
 private:
     void enter();
+    // Writes the typed number into the named field; false when refused.
+    bool commit();
     void loadConnection();
 
     Ui_NumPadBox *m_ui;
@@ -54,6 +66,7 @@ private:
     bool m_typed;
     CkuvWidget *m_input;
     CustomMouseArea *m_keyAreas[18] = {};
+    CkuvLabel *m_rangeHint = nullptr;
 };
 
 } // namespace Zarvik

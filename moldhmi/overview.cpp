@@ -15,20 +15,20 @@ int s_step = 10;
 OverView::OverView(CkuvWidget *parent) : CkuvWidget(parent, 0), ui(new Ui_OverView)
 {
     ui->setupUi(this);
-    moldform::bindId(33, ui->ckuvDoubleSpinBoxSensor_22);
+    moldform::bindId(moldform::OverviewDisplayId, ui->ckuvDoubleSpinBoxSensor_22);
     // The range first: binding loads the current value, which a narrower
     // range would clip until the next change. A position of the ejector
     // stays under 10 m; wider values would not fit the field.
     ui->ckuvDoubleSpinBoxSensor_2->setMaximum(9999.99);
-    ui->ckuvDoubleSpinBoxSensor_2->setDataID(0x20000097);
-    ui->ckuvDoubleSpinBoxSensor->setDataID(0x4200018E);
+    ui->ckuvDoubleSpinBoxSensor_2->setDataID(moldform::EjectorPositionId);
+    ui->ckuvDoubleSpinBoxSensor->setDataID(moldform::ClampPositionId);
     startTimer(100);
 }
 
 OverView::~OverView()
 {
     if (ui) {
-        moldform::unbindId(33, ui->ckuvDoubleSpinBoxSensor_22);
+        moldform::unbindId(moldform::OverviewDisplayId, ui->ckuvDoubleSpinBoxSensor_22);
         delete ui;
     }
 }

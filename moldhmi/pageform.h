@@ -12,6 +12,14 @@ namespace moldform {
 
 using namespace Zarvik;
 
+// Machine data ids the pages bind in code; the forms carry the others.
+enum DataId : unsigned {
+    ClampStrokeId = 2,          // the clamp stroke and the first open position
+    OverviewDisplayId = 33,     // the overview's lower actual-value display
+    EjectorPositionId = 0x20000097,
+    ClampPositionId = 0x4200018E,
+};
+
 template <class W>
 W *place(W *w, const char *name, int x, int y, int width, int height)
 {

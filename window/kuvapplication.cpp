@@ -60,6 +60,13 @@ public:
     }
     std::list<CkuvCursor> overrideCursors;
     static CkuvApplication *self;
+
+    // Delivery to one receiver: the application's filters, the under-mouse
+    // attribute, the filters of the receiver and of each ancestor, then the
+    // receiver itself.
+    static bool notify(CkuvObject *receiver, CkuvEvent *event);
+    static bool notifyMouse(CkuvWidget *receiver, CkuvMouseEvent *event);
+    static bool notifyKey(CkuvWidget *receiver, CkuvKeyEvent *event);
 };
 
 CkuvApplication *CkuvApplicationPrivate::self = nullptr;
@@ -218,21 +225,148 @@ bool CkuvApplication::mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPos
     return false;
 }
 
+namespace {
+// Focus given by a pointer press.
+constexpr int MouseFocusReason = 0;
+constexpr int KeyTab = 0x1001;
+constexpr int KeyLeft = 0x1012;
+constexpr int KeyDown = 0x1015;
+
+// Modifier keys and their bits in the modifier word; the others (Meta's
+// neighbours) change nothing.
+int modifierBit(int key)
+{
+    switch (key) {
+    case 0x1020: return 0x02000000; // Shift
+    case 0x1021: return 0x04000000; // Control
+    case 0x1023: return 0x08000000; // Alt
+    case 0x1025: return 0x20000000;
+    default: return 0;
+    }
+}
+
+bool isMouseEvent(int type) { return type >= 2 && type <= 5; }
+} // namespace
+
 bool CkuvApplication::notify(CkuvObject *receiver, CkuvEvent *event)
 {
     if (CkuvApplicationPlusPrivate::app_closing || !receiver)
         return true;
-    if (!receiver->isWidget())
-        return CkuvApplicationPlus::notify(receiver, event);
+    CkuvApplicationPlusPrivate::checkReceiverThread(receiver);
+    const int t = event->type();
+    if (event->spontaneous()) {
+        if (t == 6 || t == 7) {
+            const int bit = modifierBit(static_cast<CkuvKeyEvent *>(event)->key());
+            modifier_buttons = t == 6 ? (modifier_buttons | bit) : (modifier_buttons & ~bit);
+        } else if (t == 2 || t == 3) {
+            const int button = static_cast<CkuvMouseEvent *>(event)->button();
+            mouse_buttons = t == 2 ? (mouse_buttons | button) : (mouse_buttons & ~button);
+        }
+    }
     // The focus frame follows its widget's moves and resizes.
-    if (event->type() == KuvMoveEvent || event->type() == KuvResizeEvent) {
+    if ((t == KuvMoveEvent || t == KuvResizeEvent) && receiver->isWidget()) {
         CkuvFocusFrame *frame = CkuvWidgetPrivate::focusFrame(false);
         if (frame && frame->widget() == receiver) {
             frame->setWidget(nullptr);
             frame->setWidget(static_cast<CkuvWidget *>(receiver));
         }
     }
-    return CkuvApplicationPlusPrivate::notify(receiver, event);
+    if (receiver->isWidget()) {
+        CkuvWidget *w = static_cast<CkuvWidget *>(receiver);
+        if (isMouseEvent(t))
+            return CkuvApplicationPrivate::notifyMouse(w, static_cast<CkuvMouseEvent *>(event));
+        if (t == 6 || t == 7)
+            return CkuvApplicationPrivate::notifyKey(w, static_cast<CkuvKeyEvent *>(event));
+    }
+    return CkuvApplicationPrivate::notify(receiver, event);
+}
+
+bool CkuvApplicationPrivate::notify(CkuvObject *receiver, CkuvEvent *event)
+{
+    CkuvApplicationPlus *app = CkuvApplicationPlus::self;
+    if (app && runFilters(app, receiver, event))
+        return true;
+    if (receiver->isWidget() && (event->type() == 35 || event->type() == 36))
+        static_cast<CkuvWidget *>(receiver)->setAttribute(KUV::WA_UnderMouse, event->type() == 35);
+    // A filter may delete an ancestor or the receiver: the walk stops then.
+    CkuvPointer<CkuvObject> guard(receiver);
+    for (CkuvObject *o = receiver; o && o != app;) {
+        CkuvPointer<CkuvObject> at(o);
+        if (runFilters(o, o, event))
+            return true;
+        if (guard.isNull())
+            return true;
+        o = at.isNull() ? nullptr : o->parent();
+    }
+    const bool handled = receiver->event(event);
+    setSpontaneous(event, false);
+    return handled;
+}
+
+// A press first gives the focus to the nearest widget up to the window
+// that takes click focus. The event then climbs the parent chain, its
+// position translated at each step, until a widget accepts and handles it.
+bool CkuvApplicationPrivate::notifyMouse(CkuvWidget *receiver, CkuvMouseEvent *event)
+{
+    const int t = event->type();
+    CkuvPointer<CkuvObject> guard(receiver);
+    if (t == 2 && event->spontaneous()) {
+        for (CkuvWidget *f = receiver; f; f = f->isWindow() ? nullptr : f->parentWidget()) {
+            if (f->isEnabled() && (f->focusPolicy() & KUV::ClickFocus)) {
+                f->setFocus(MouseFocusReason);
+                break;
+            }
+        }
+        if (guard.isNull())
+            return true;
+    }
+    CkuvPoint pos = event->pos();
+    bool handled = false;
+    bool accepted = event->isAccepted();
+    for (CkuvWidget *w = receiver; w;) {
+        CkuvPointer<CkuvObject> at(w);
+        CkuvMouseEvent step(t, pos, event->globalPos(), event->button(), event->buttons(), event->modifiers());
+        setSpontaneous(&step, event->spontaneous());
+        step.setAccepted(event->isAccepted());
+        if (w->testAttribute(KUV::WA_MouseTracking) || t != 5 || event->buttons() != 0) {
+            w->setAttribute(KUV::WA_NoMouseReplay, false);
+            handled = notify(w, &step);
+        } else {
+            // An untracked hover: only the application's filters see it.
+            CkuvApplicationPlus *app = CkuvApplicationPlus::self;
+            if (app)
+                runFilters(app, w, &step);
+            handled = true;
+        }
+        accepted = step.isAccepted();
+        if ((handled && accepted) || at.isNull() || w->isWindow() || w->testAttribute(KUV::WA_NoMousePropagation))
+            break;
+        pos += w->pos();
+        w = w->parentWidget();
+    }
+    event->setAccepted(accepted);
+    return handled;
+}
+
+// Key events climb to the window until a widget accepts and handles them;
+// each widget starts from the acceptance the event came with.
+bool CkuvApplicationPrivate::notifyKey(CkuvWidget *receiver, CkuvKeyEvent *event)
+{
+    if (event->type() == 6
+        && (event->key() == KeyTab || (event->key() >= KeyLeft && event->key() <= KeyDown)))
+        CkuvWidgetPrivate::inTabKeyEvent = true;
+    const bool accepted = event->isAccepted();
+    bool handled = false;
+    for (CkuvWidget *w = receiver; w;) {
+        CkuvPointer<CkuvObject> at(w);
+        event->setAccepted(accepted);
+        handled = notify(w, event);
+        if ((handled && event->isAccepted()) || at.isNull() || w->isWindow())
+            break;
+        w = w->parentWidget();
+    }
+    CkuvWidgetPrivate::inTabKeyEvent = false;
+    return handled;
 }
 
 const std::vector<CkuvWidget *> &CkuvApplication::allWidgets()

@@ -1,7 +1,9 @@
 // The panel's main window in process on the memory screen, against the
-// loopback PLC peer: page switching, the line-status icon, the key echo,
-// the number pad and its button, the bottom bar's swipe, and a value typed
-// on the pad through the input fifo reaching the PLC and the records.
+// loopback PLC peer, driven only as the operator drives it: taps, drags and
+// keys through the input fifo. Page switching, the line-status icon, the
+// key echo, the number pad and its button, the bottom bar's swipe, a field
+// of each page edited on the pad, and a value reaching the PLC and the
+// records, or refused when out of range.
 
 #include "controldata/kuvcontroldatafactory.h"
 #include "database/kuvdbfactory.h"
@@ -20,14 +22,19 @@
 #include "moldhmi/mainwindow.h"
 #include "moldhmi/numpadbox.h"
 #include "moldhmi/numpadnavigation.h"
+#include "moldhmi/tests/support/kuvpanelplc.h"
+#include "moldhmi/tests/support/kuvpanelscreen.h"
+#include "moldhmi/tests/support/kuvpaneltap.h"
 #include "window/widgets/layouts/kuvlayoutitem.h" // the alignment flags the forms use
 #include "ui_mainwindow.h"
+#include "ui_numpadbox.h"
 #include "plccommon/kuvplccommon.h"
 #include "plccommon/tests/support/kuvplcpeer.h"
 #include "sensor/kuvdoublespinboxsensor.h"
 #include "window/tests/kuvcontroltest.h"
 #include "window/widgets/display/kuvframe.h"
 #include "window/widgets/display/kuvlabel.h"
+#include "window/widgets/inputs/kuvspinbox.h"
 #include "window/widgets/buttons/kuvtoolbutton.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +50,8 @@
 using namespace Zarvik;
 using hmitest::windowSystem;
 using hmitest::sourceDir;
+using kuvpanel::countRows;
+using kuvpanel::PlcResponder;
 using kuvplctest::Bytes;
 using kuvplctest::PlcPeer;
 
@@ -54,52 +63,6 @@ const kuint32 OffGrey = 0x808080;
 
 const testing::Environment *const panelEnvironment =
     testing::AddGlobalTestEnvironment(new hmitest::PanelEnvironment("moldhmi"));
-
-// The PLC's side: answers every line-status request with "online" and
-// keeps the write-parameter frames it receives.
-class PlcResponder {
-public:
-    explicit PlcResponder(unsigned short panelPort)
-        : m_panelPort(panelPort), m_thread([this] { run(); })
-    {
-    }
-    ~PlcResponder()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    unsigned short port() const { return m_peer.port(); }
-    void send(const Bytes &frame) { m_peer.send(frame, m_panelPort); }
-    std::vector<Bytes> writes()
-    {
-        CkuvMutexLocker l(&m_mutex);
-        return m_writes;
-    }
-
-private:
-    void run()
-    {
-        while (!m_stop) {
-            const Bytes f = m_peer.receive(50);
-            if (f.size() < 10)
-                continue;
-            const unsigned short type = PlcPeer::get16(f, 4);
-            if (type == 7)
-                m_peer.send(PlcPeer::lineStatus(3), m_panelPort);
-            else if (type == 3) {
-                CkuvMutexLocker l(&m_mutex);
-                m_writes.push_back(f);
-            }
-        }
-    }
-
-    PlcPeer m_peer;
-    unsigned short m_panelPort;
-    std::atomic<bool> m_stop{false};
-    CkuvMutex m_mutex;
-    std::vector<Bytes> m_writes;
-    std::thread m_thread;
-};
 
 class Panel : public testing::Test {
 protected:
@@ -122,19 +85,49 @@ protected:
         return m_window.get();
     }
 
+    bool tap(const kuvpanel::Spot &s) { return m_tap.tap(s.x, s.y); }
+    bool tapPageButton(MainWindow::Page p)
+    {
+        return tap(kuvpanel::pageButton(p))
+            && kuvtest::pumpUntil([&] { return m_window->page(p)->isVisible(); });
+    }
+    // Taps the keys of `keys` on the open pad (see kuvpanel::padKey).
+    bool typeOnPad(const std::string &keys)
+    {
+        const CkuvPoint pad = m_window->numPadBox()->pos();
+        for (char k : keys) {
+            const kuvpanel::Spot s = kuvpanel::padKey(k);
+            if (!m_tap.tap(pad.x() + s.x, pad.y() + s.y))
+                return false;
+        }
+        return true;
+    }
+    bool openPad()
+    {
+        return tap(kuvpanel::PadButton) && kuvtest::pumpUntil([&] { return m_window->numPadBox()->isVisible(); });
+    }
+    bool movePadAside()
+    {
+        using namespace kuvpanel;
+        const CkuvPoint grip(PadGrip.x, PadGrip.y);
+        return m_tap.drag(grip, grip + CkuvPoint(PadAside.x - PadOrigin.x, PadAside.y - PadOrigin.y))
+            && m_window->numPadBox()->pos() == CkuvPoint(PadAside.x, PadAside.y);
+    }
+    // The field of the page that the page's tap spot lands on.
+    CkuvAbstractSpinBox *pageField(MainWindow::Page p)
+    {
+        const kuvpanel::FieldSpot &f = kuvpanel::PageField[p];
+        CkuvWidget *w = CkuvApplication::widgetAt(CkuvPoint(f.at.x, f.at.y));
+        while (w && !w->inherits("CkuvAbstractSpinBox"))
+            w = w->parentWidget();
+        return static_cast<CkuvAbstractSpinBox *>(w);
+    }
+
     // The PLC link pointed at a responding PLC and started.
     CkuvPlcCommon *startLink()
     {
-        unsigned short panelPort;
-        {
-            PlcPeer probe; // a port free a moment ago, for the panel
-            panelPort = probe.port();
-        }
-        m_plc.reset(new PlcResponder(panelPort));
-        std::ofstream("plccommon.json") << kuvplctest::description(
-            m_plc->port(), panelPort,
-            ", {\"Type\": {\"ID\": 7, \"CycleTime\": 900}}"
-            ", {\"Type\": {\"ID\": 1, \"CycleTime\": 100, \"DataIDList\": [1107296654, 536871063]}}");
+        m_plc.reset(new PlcResponder(kuvpanel::freePanelPort()));
+        std::ofstream("plccommon.json") << kuvpanel::panelLinkDescription(*m_plc);
         CkuvAbstractCommSource *link = CkuvCommSourceFactory::get(1);
         link->setCommonFile("plccommon.json");
         CkuvPlcCommon *plc = static_cast<CkuvPlcCommon *>(link);
@@ -147,6 +140,7 @@ protected:
 
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<PlcResponder> m_plc;
+    kuvpanel::Tapper m_tap;
 };
 
 int visiblePages(MainWindow *w)
@@ -157,140 +151,195 @@ int visiblePages(MainWindow *w)
     return n;
 }
 
-template <typename T>
-T *childNamed(CkuvObject *parent, const std::string &name)
+// A fingerprint of the screen inside `r` (every second pixel).
+kuint64 screenHash(const CkuvRect &r)
 {
-    for (CkuvObject *c : parent->children())
-        if (c->name() == name)
-            return static_cast<T *>(c);
-    return nullptr;
+    kuint64 h = 1469598103934665603ull;
+    for (int y = r.top(); y <= r.bottom(); y += 2)
+        for (int x = r.left(); x <= r.right(); x += 2)
+            h = (h ^ (windowSystem().logicalPixel(x, y) & 0xffffff)) * 1099511628211ull;
+    return h;
 }
 
-int runFifoTool(std::vector<std::string> args)
+// Pixels inside `r` that are neither of the two given colours.
+int otherPixels(const CkuvRect &r, kuint32 a, kuint32 b)
 {
-    args.insert(args.begin(), {kuvtest::fifoToolPath(), "-k", std::to_string(kuvtest::testFifoKey()), "-t", "30000"});
-    return kuvtest::waitProgram(kuvtest::startProgram(args));
-}
-
-int countRows(const char *sql)
-{
-    sqlite3 *db = nullptr;
-    int n = -1;
-    if (sqlite3_open_v2("database.db", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            n = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const kuint32 p = windowSystem().logicalPixel(x, y) & 0xffffff;
+            n += (p != a && p != b) ? 1 : 0;
+        }
     return n;
 }
 
+int pixelsOf(const CkuvRect &r, kuint32 colour)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (windowSystem().logicalPixel(x, y) & 0xffffff) == colour ? 1 : 0;
+    return n;
+}
+
+CkuvRect globalRect(CkuvWidget *w) { return CkuvRect(w->mapToGlobal(CkuvPoint(0, 0)), w->size()); }
+
+const char *const PageTitles[MainWindow::PageCount] = {"状态显示", "模座", "射出", "储料", "托模", "座台"};
+const char *const PagePngs[MainWindow::PageCount] = {"moldhmi_page_overview.png", "moldhmi_page_clamp.png",
+                                                     "moldhmi_page_injection.png", "moldhmi_page_charging.png",
+                                                     "moldhmi_page_ejector.png", "moldhmi_page_nozzle.png"};
+
 } // namespace
 
+// Each page button, tapped, shows its page alone with its title: the page
+// area and the title differ on screen from every other page's.
 TEST_F(Panel, EachPageButtonShowsItsPageAndTitle)
 {
     MainWindow *w = open();
     Ui_MainWindow *ui = w->ui();
     EXPECT_TRUE(ui->overView->isChecked());
+    const CkuvRect view = globalRect(ui->view);
+    const CkuvRect title = globalRect(ui->title2);
+    std::vector<kuint64> views, titles;
+    const MainWindow::Page order[] = {MainWindow::ClampPage,   MainWindow::InjectionPage, MainWindow::ChargingPage,
+                                      MainWindow::EjectorPage, MainWindow::NozzlePage,    MainWindow::OverviewPage};
+    for (MainWindow::Page p : order) {
+        SCOPED_TRACE(PageTitles[p]);
+        ASSERT_TRUE(tapPageButton(p));
+        EXPECT_TRUE((ui->*MainWindow::pageTable[p].button)->isChecked());
+        EXPECT_EQ(visiblePages(w), 1);
+        EXPECT_EQ(ui->title2->text(), PageTitles[p]);
+        kuvtest::flushPosted();
+        windowSystem().savePng(PagePngs[p]);
+        // The title is drawn (text on the status bar's colour) and differs
+        // from the titles before; so does the page area.
+        EXPECT_GT(otherPixels(title, 0x2b4a6f, 0x2b4a6f), 20);
+        const kuint64 v = screenHash(view), t = screenHash(title);
+        for (kuint64 seen : views)
+            EXPECT_NE(v, seen);
+        for (kuint64 seen : titles)
+            EXPECT_NE(t, seen);
+        views.push_back(v);
+        titles.push_back(t);
+        // The page's field is on screen where the operator taps it.
+        CkuvAbstractSpinBox *field = pageField(p);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->name(), kuvpanel::PageField[p].name);
+        EXPECT_TRUE(w->page(p)->isAncestorOf(field));
+    }
+    // Tapping the shown page's button again keeps it.
+    ASSERT_TRUE(tap(kuvpanel::pageButton(MainWindow::OverviewPage)));
     EXPECT_TRUE(w->page(MainWindow::OverviewPage)->isVisible());
     EXPECT_EQ(visiblePages(w), 1);
-    EXPECT_EQ(ui->title2->text(), "状态显示");
-    windowSystem().savePng("moldhmi_page_overview.png");
-
-    struct Step {
-        CkuvToolButton *button;
-        MainWindow::Page page;
-        const char *title;
-        const char *png;
-    } steps[] = {
-        {ui->moldBtn, MainWindow::ClampPage, "模座", "moldhmi_page_clamp.png"},
-        {ui->injeBtn, MainWindow::InjectionPage, "射出", "moldhmi_page_injection.png"},
-        {ui->chargeBtn, MainWindow::ChargingPage, "储料", "moldhmi_page_charging.png"},
-        {ui->ejeBtn, MainWindow::EjectorPage, "托模", "moldhmi_page_ejector.png"},
-        {ui->nozzleBtn, MainWindow::NozzlePage, "座台", "moldhmi_page_nozzle.png"},
-        {ui->overView, MainWindow::OverviewPage, "状态显示", nullptr},
-        {ui->injeBtn, MainWindow::InjectionPage, "射出", nullptr},
-    };
-    for (const Step &s : steps) {
-        kuvtest::click(s.button, 60, 20);
-        kuvtest::flushPosted();
-        EXPECT_TRUE(s.button->isChecked()) << s.title;
-        EXPECT_TRUE(w->page(s.page)->isVisible()) << s.title;
-        EXPECT_EQ(visiblePages(w), 1) << s.title;
-        EXPECT_EQ(ui->title2->text(), s.title);
-        if (s.png)
-            windowSystem().savePng(s.png);
-    }
 }
 
-TEST_F(Panel, KeysAreEchoedAndThePadSwapsPlacesWithItsButton)
+// A key is echoed once, under the name of the widget that has the focus,
+// although it climbs to the window when nobody takes it.
+TEST_F(Panel, KeysAreEchoedOnceEach)
+{
+    MainWindow *w = open();
+    ASSERT_TRUE(tap(kuvpanel::PageField[MainWindow::OverviewPage].at));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->focusWidget() == pageField(MainWindow::OverviewPage); }));
+    kuvtest::StdoutCapture out;
+    ASSERT_TRUE(m_tap.key(0x41, true));
+    ASSERT_TRUE(m_tap.key(0x41, false));
+    EXPECT_EQ(out.text(), "ckuvDoubleSpinBoxSensor : 6\nckuvDoubleSpinBoxSensor : 7\n");
+}
+
+// The pad's button opens the pad in its place; the pad's keys edit the
+// entry; Close gives the place back to the button; both can be dragged and
+// stay whole on the screen.
+TEST_F(Panel, PadOpensEditsClosesAndMovesByTaps)
 {
     MainWindow *w = open();
     NumPadBox *pad = w->numPadBox();
     NumPadNavigation *nav = w->numPadNavigation();
     EXPECT_TRUE(nav->isVisible());
     EXPECT_FALSE(pad->isVisible());
-    EXPECT_EQ(nav->pos(), CkuvPoint(10, 60));
-
-    {
-        kuvtest::StdoutCapture out;
-        kuvtest::key(w->ui()->moldBtn, 0x41, true);
-        kuvtest::key(w->ui()->moldBtn, 0x41, false);
-        EXPECT_NE(out.text().find("moldBtn : 6\nmoldBtn : 7\n"), std::string::npos) << out.text();
+    ASSERT_TRUE(openPad());
+    EXPECT_FALSE(nav->isVisible());
+    EXPECT_EQ(pad->pos(), CkuvPoint(kuvpanel::PadOrigin.x, kuvpanel::PadOrigin.y));
+    // Each spot of the table lands on its key.
+    const char *keys = "987BC645321-0.EX";
+    for (int area = 2; area <= 17; ++area) {
+        const kuvpanel::Spot s = kuvpanel::padKey(keys[area == 2 ? 15 : area - 3]);
+        EXPECT_TRUE(pad->keyArea(area)->geometry().contains(CkuvPoint(s.x, s.y))) << area;
     }
 
-    nav->move(200, 150);
-    w->numPadNav_onClicked();
-    EXPECT_FALSE(nav->isVisible());
-    EXPECT_TRUE(pad->isVisible());
-    EXPECT_EQ(pad->pos(), CkuvPoint(200, 120)); // kept whole on the screen: 600 - 480
-    kuvtest::flushPosted();
+    struct Case {
+        const char *keys;
+        const char *shown;
+    } cases[] = {
+        {"1.5.", "1.5"}, // a second point is ignored
+        {"C5-", "5"},    // the sign only leads
+        {"C-12", "-12"},
+        {"CB", ""}, // delete-last and clear on an empty text
+        {"123B", "12"},
+        {"C123C4", "4"},
+        {"C1000", "1000"}, // a key tapped again at once counts twice
+        {"C12345678901234567890", "1234567890123456"}, // capped at 16 characters
+    };
+    const CkuvRect edit = globalRect(pad->ui()->edit);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_TRUE(typeOnPad(c.keys));
+        EXPECT_EQ(pad->entryText(), c.shown);
+        kuvtest::flushPosted();
+        // The entry is drawn: ink in the entry line exactly when there is text.
+        const int ink = otherPixels(edit, 0xf8f7ed, 0xffffff);
+        if (*c.shown)
+            EXPECT_GT(ink, 10);
+        else
+            EXPECT_EQ(ink, 0);
+    }
     windowSystem().savePng("moldhmi_numpad.png");
-    pad->customMouseArea_onSwipeChanged(CkuvPoint(0, 0), CkuvPoint(50, 0));
-    w->numPadBox_onClicked();
-    EXPECT_TRUE(nav->isVisible());
+
+    // Dragging the pad by its free top-left corner.
+    const CkuvPoint at = pad->mapToGlobal(CkuvPoint(20, 30));
+    ASSERT_TRUE(m_tap.drag(at, at + CkuvPoint(180, 90)));
+    EXPECT_EQ(pad->pos(), CkuvPoint(190, 120)); // kept whole on the screen: 600 - 480
+    // Close: the button comes back where the pad was.
+    ASSERT_TRUE(typeOnPad("X"));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return !pad->isVisible() && nav->isVisible(); }));
+    EXPECT_EQ(nav->pos(), CkuvPoint(190, 120));
+    // The button drags too, and a tap that moves it no more than 3 pixels
+    // still opens the pad.
+    const CkuvPoint button = nav->mapToGlobal(CkuvPoint(32, 32));
+    ASSERT_TRUE(m_tap.drag(button, button + CkuvPoint(-100, 2000)));
+    EXPECT_EQ(nav->pos(), CkuvPoint(90, 600 - nav->height()));
     EXPECT_FALSE(pad->isVisible());
-    EXPECT_EQ(nav->pos(), CkuvPoint(150, 120));
+    const CkuvPoint moved = nav->mapToGlobal(CkuvPoint(32, 32));
+    ASSERT_TRUE(m_tap.drag(moved, moved + CkuvPoint(2, 1), 1));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return pad->isVisible(); }));
 }
 
+// A drag on the bottom bar moves it sideways, never so far that a page
+// button leaves the screen; a tap on a button of the moved bar still works.
 TEST_F(Panel, BarSwipeKeepsEveryPageButtonOnScreen)
 {
     MainWindow *w = open();
     CkuvFrame *bar = w->ui()->ckuvFrame;
-    w->customMouseArea_onSwipeChanged(CkuvPoint(30, 570), CkuvPoint(0, 570));
-    EXPECT_EQ(bar->pos(), CkuvPoint(30, 560));
-    w->customMouseArea_onSwipeChanged(CkuvPoint(500, 570), CkuvPoint(0, 570));
+    ASSERT_TRUE(m_tap.drag(CkuvPoint(300, 580), CkuvPoint(280, 580)));
+    EXPECT_EQ(bar->pos(), CkuvPoint(-20, 560));
+    ASSERT_TRUE(m_tap.drag(CkuvPoint(200, 580), CkuvPoint(700, 585)));
     EXPECT_EQ(bar->pos(), CkuvPoint(MainWindow::BarSlack, 560));
-    w->customMouseArea_onSwipeChanged(CkuvPoint(0, 570), CkuvPoint(900, 570));
+    ASSERT_TRUE(m_tap.drag(CkuvPoint(700, 580), CkuvPoint(0, 580)));
     EXPECT_EQ(bar->pos(), CkuvPoint(-MainWindow::BarSlack, 560));
-}
-
-// A swipe through the input fifo moves the bottom bar; a tap through the
-// fifo on a page button then moves to that page.
-TEST_F(Panel, SwipeAndTapThroughTheInputFifo)
-{
-    MainWindow *w = open();
-    CkuvFrame *bar = w->ui()->ckuvFrame;
-    ASSERT_EQ(runFifoTool({"pointer", "300", "580", "1"}), 0);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return CkuvApplication::mouseButtons() != 0; }));
-    usleep(200 * 1000); // the window system passes moves on at most every 150 ms
-    ASSERT_EQ(runFifoTool({"pointer", "280", "580", "1"}), 0);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return bar->x() != 0; }));
-    ASSERT_EQ(runFifoTool({"pointer", "280", "580", "0"}), 0);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return CkuvApplication::mouseButtons() == 0; }));
-    EXPECT_EQ(bar->x(), -20);
-    // Ejector button at bar x 520..640.
-    ASSERT_EQ(runFifoTool({"tap", "560", "580"}), 0);
+    kuvtest::flushPosted();
+    // The bar's left end shows past the last button; the screen's right
+    // edge shows the nozzle button.
+    windowSystem().savePng("moldhmi_bar_swiped.png");
+    // Ejector button, now at bar x 520..640 minus the slack.
+    const kuvpanel::Spot eje = kuvpanel::pageButton(MainWindow::EjectorPage);
+    ASSERT_TRUE(m_tap.tap(eje.x - MainWindow::BarSlack, eje.y));
     ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->ui()->ejeBtn->isChecked(); }));
     EXPECT_TRUE(w->page(MainWindow::EjectorPage)->isVisible());
     EXPECT_EQ(visiblePages(w), 1);
 }
 
-// The whole road: the link comes online and the status icon turns on; a
-// value the PLC posts shows on the overview; a number typed on the pad
-// through the input fifo reaches the PLC as a write and is logged.
-TEST_F(Panel, PlcOnlineLiveValuesAndAValueTypedOnThePad)
+// The line comes online and the status icon turns on; a value the PLC
+// posts shows on the overview.
+TEST_F(Panel, PlcOnlineAndLiveValues)
 {
     CkuvPlcCommon *plc = startLink();
     MainWindow *w = open();
@@ -302,46 +351,117 @@ TEST_F(Panel, PlcOnlineLiveValuesAndAValueTypedOnThePad)
     kuvtest::flushPosted();
     EXPECT_EQ(pixel(icon.x(), icon.y()), OnGreen);
 
-    // A field of the overview bound to a parameter of the dictionary.
-    CkuvDoubleSpinBoxSensor *field = new CkuvDoubleSpinBoxSensor(w->page(MainWindow::OverviewPage));
-    field->setGeometry(640, 400, 120, 30);
-    field->setRange(0, 999);
-    field->setDecimals(0);
-    field->setDataID(801);
-    field->show();
-    // The overview's clamp position field follows its data id.
-    CkuvDoubleSpinBoxSensor *live = childNamed<CkuvDoubleSpinBoxSensor>(w->page(MainWindow::OverviewPage),
-                                                                        "ckuvDoubleSpinBoxSensor");
+    CkuvAbstractSpinBox *live = pageField(MainWindow::OverviewPage);
     ASSERT_NE(live, nullptr);
-    field->setFocus();
+    const kuint64 before = screenHash(globalRect(live));
+    m_plc->send(PlcPeer::common(1001, 0, 1, PlcPeer::valueRecord(kuvpanel::ClampPositionId, 4, 1, 123)));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return live->text() == "123.00mm"; }, 5000));
     kuvtest::flushPosted();
-    EXPECT_EQ(field->value(), 10.0);
+    EXPECT_NE(screenHash(globalRect(live)), before);
+    windowSystem().savePng("moldhmi_overview_live.png");
+}
 
-    m_plc->send(PlcPeer::common(1001, 0, 1, PlcPeer::valueRecord(1107296654, 4, 1, 123)));
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return live->value() == 123.0; }, 5000));
+// The whole road by touch: a tap gives a field the focus, the pad writes
+// into it, OK commits. On the overview the field is bound to the machine:
+// the PLC receives the value and a Record row is written. On every other
+// page the field shows the value.
+TEST_F(Panel, AFieldOfEachPageEditedOnThePad)
+{
+    startLink();
+    MainWindow *w = open();
+    ASSERT_TRUE(openPad());
+    // The pad covers the fields where it opens: move it aside.
+    ASSERT_TRUE(movePadAside());
 
-    const int before = countRows("SELECT COUNT(*) FROM Record WHERE ID = 801");
-    // Tap the pad's button, then 4, 2 and Enter on the pad that opens there.
-    ASSERT_EQ(runFifoTool({"tap", "42", "92"}), 0);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->numPadBox()->isVisible(); }, 10000));
-    const CkuvPoint pad = w->numPadBox()->pos();
-    ASSERT_EQ(runFifoTool({"tap", std::to_string(pad.x() + 217), std::to_string(pad.y() + 297)}), 0);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->numPadBox()->entryText() == "4"; }, 10000));
-    ASSERT_EQ(runFifoTool({"tap", std::to_string(pad.x() + 137), std::to_string(pad.y() + 357)}), 0);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->numPadBox()->entryText() == "42"; }, 10000));
-    kuvtest::flushPosted();
-    windowSystem().savePng("moldhmi_numpad_typed.png");
-    ASSERT_EQ(runFifoTool({"tap", std::to_string(pad.x() + 297), std::to_string(pad.y() + 385)}), 0);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return field->value() == 42.0; }));
+    const std::string records = "SELECT COUNT(*) FROM Record WHERE ID = " + std::to_string(kuvpanel::ClampPositionId);
+    const int rowsBefore = countRows(records);
+    struct Step {
+        MainWindow::Page page;
+        const char *keys; // typed before OK
+        double value;
+    } steps[] = {
+        {MainWindow::OverviewPage, "158B9", 159},
+        {MainWindow::ClampPage, "12.5", 12.5},
+        {MainWindow::InjectionPage, "37", 37},
+        {MainWindow::ChargingPage, "8", 8},
+        {MainWindow::EjectorPage, "4.25", 4.25},
+        {MainWindow::NozzlePage, "66", 66},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(PageTitles[s.page]);
+        if (s.page != MainWindow::OverviewPage) {
+            ASSERT_TRUE(tapPageButton(s.page)) << CkuvApplication::mouseButtons() << " " << (CkuvWidget::mouseGrabber() ? "grab" : "") << (CkuvApplication::activePopupWidget() ? "popup" : "");
+        }
+        CkuvAbstractSpinBox *field = pageField(s.page);
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(tap(kuvpanel::PageField[s.page].at));
+        ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->focusWidget() == field; }));
+        kuvtest::flushPosted();
+        const kuint64 shownBefore = screenHash(globalRect(field));
+        ASSERT_TRUE(typeOnPad(std::string("C") + s.keys + "E"));
+        auto *dbl = static_cast<CkuvDoubleSpinBox *>(field);
+        ASSERT_TRUE(kuvtest::pumpUntil([&] { return dbl->value() == s.value; }));
+        kuvtest::flushPosted();
+        EXPECT_NE(screenHash(globalRect(field)), shownBefore);
+    }
+    windowSystem().savePng("moldhmi_nozzle_typed.png");
 
+    // Only the overview's field is bound: one write, one row.
     ASSERT_TRUE(kuvtest::pumpUntil([&] { return !m_plc->writes().empty(); }));
     const Bytes write = m_plc->writes().front();
     ASSERT_EQ(write.size(), 24u);
-    EXPECT_EQ(PlcPeer::get32(write, 12), 801u);
-    EXPECT_EQ(int(PlcPeer::get32(write, 18)), 42);
-    EXPECT_TRUE(kuvtest::pumpUntil(
-        [&] { return countRows("SELECT COUNT(*) FROM Record WHERE ID = 801") == before + 1; }, 3000));
-    EXPECT_EQ(countRows("SELECT COUNT(*) FROM Record WHERE ID = 801 AND NewValue = 42"), 1);
-    kuvtest::flushPosted();
-    windowSystem().savePng("moldhmi_overview_live.png");
+    EXPECT_EQ(PlcPeer::get32(write, 12), kuvpanel::ClampPositionId);
+    EXPECT_EQ(int(PlcPeer::get32(write, 18)), 159);
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return countRows(records) == rowsBefore + 1; }, 3000));
+    EXPECT_EQ(countRows(records + " AND NewValue = 159"), 1);
+    EXPECT_EQ(m_plc->writes().size(), 1u);
 }
+
+// A number outside the field's range is refused on screen: the pad keeps
+// the text and shows the range, nothing reaches the field, the PLC or the
+// records; the corrected number then goes through alone.
+TEST_F(Panel, AnOutOfRangeEntryIsRefusedAndNothingWritten)
+{
+    startLink();
+    MainWindow *w = open();
+    NumPadBox *pad = w->numPadBox();
+    ASSERT_TRUE(openPad());
+    ASSERT_TRUE(movePadAside());
+    CkuvAbstractSpinBox *field = pageField(MainWindow::OverviewPage);
+    ASSERT_NE(field, nullptr);
+    auto *box = static_cast<CkuvDoubleSpinBox *>(field);
+    const double old = box->value();
+    const std::string records = "SELECT COUNT(*) FROM Record WHERE ID = " + std::to_string(kuvpanel::ClampPositionId);
+    const int rowsBefore = countRows(records);
+
+    ASSERT_TRUE(tap(kuvpanel::PageField[MainWindow::OverviewPage].at));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->focusWidget() == field; }));
+    const CkuvRect hint(pad->mapToGlobal(CkuvPoint(NumPadBox::RangeHintArea[0], NumPadBox::RangeHintArea[1])),
+                        CkuvSize(NumPadBox::RangeHintArea[2], NumPadBox::RangeHintArea[3]));
+    for (const char *keys : {"C5000E", "C-1E"}) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(typeOnPad(keys));
+        ASSERT_TRUE(kuvtest::pumpUntil([&] { return !pad->rangeHint().empty(); }));
+        EXPECT_EQ(pad->rangeHint(), "0.00 ~ 380.00");
+        EXPECT_EQ(pad->entryText(), std::string(keys).substr(1, std::string(keys).size() - 2));
+        EXPECT_EQ(box->value(), old);
+        EXPECT_EQ(w->focusWidget(), field); // the focus stays for correcting
+        kuvtest::flushPosted();
+        EXPECT_GT(pixelsOf(hint, NumPadBox::RangeHintColour), 20); // the range, in red
+        windowSystem().savePng("moldhmi_numpad_refused.png");
+    }
+    // Typing clears the range; the corrected value is written alone.
+    ASSERT_TRUE(typeOnPad("BBC"));
+    EXPECT_TRUE(pad->rangeHint().empty());
+    kuvtest::flushPosted();
+    EXPECT_EQ(pixelsOf(hint, NumPadBox::RangeHintColour), 0);
+    ASSERT_TRUE(typeOnPad("370E"));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return box->value() == 370.0; }));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return countRows(records) == rowsBefore + 1; }, 3000));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return !m_plc->writes().empty(); }));
+    const std::vector<Bytes> writes = m_plc->writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(int(PlcPeer::get32(writes[0], 18)), 370);
+    EXPECT_EQ(countRows(records + " AND NewValue = 370"), 1);
+}
+

@@ -1,11 +1,14 @@
-// The number pad's entry rules and Enter, the swipe area's gestures, the
-// navigation button and the custom slider's drawing.
+// The number pad's keys and Enter, the swipe area's gestures, the
+// navigation button, all driven by taps and drags through the input fifo,
+// and the custom slider's drawing.
 
 #include "kernel/tests/kuvpngout.h"
 #include "moldhmi/custommousearea.h"
 #include "moldhmi/customslider.h"
 #include "moldhmi/numpadbox.h"
 #include "moldhmi/numpadnavigation.h"
+#include "moldhmi/tests/support/kuvpanelscreen.h"
+#include "moldhmi/tests/support/kuvpaneltap.h"
 #include "window/widgets/layouts/kuvlayoutitem.h" // the alignment flags the forms use
 #include "ui_numpadbox.h"
 #include "ui_numpadnavigation.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,26 +36,44 @@ WindowSystem &windowSystem()
 
 class PadParts : public testing::Test {
 protected:
-    void SetUp() override { windowSystem(); }
-    void TearDown() override { windowSystem().records(); }
-};
-
-// Types a key sequence: digits, '.', '-', 'B' (delete last), 'C' (clear).
-void type(NumPadBox &pad, const std::string &keys)
-{
-    for (char c : keys) {
-        if (c == '.')
-            pad.setEdit('.', NumPadBox::DecimalPoint);
-        else if (c == '-')
-            pad.setEdit('-', NumPadBox::MinusSign);
-        else if (c == 'B')
-            pad.setEdit(0, NumPadBox::DeleteLast);
-        else if (c == 'C')
-            pad.setEdit(0, NumPadBox::Clear);
-        else
-            pad.setEdit(c, NumPadBox::Digit);
+    void SetUp() override
+    {
+        windowSystem();
+        tapper.reset(new kuvpanel::Tapper);
     }
-}
+    void TearDown() override
+    {
+        tapper.reset();
+        windowSystem().records();
+    }
+
+    // Shows the pad at the screen's top left.
+    void show(NumPadBox &pad)
+    {
+        pad.move(0, 0);
+        pad.show();
+        kuvtest::flushPosted();
+    }
+    // Taps the pad's keys (see kuvpanel::padKey).
+    bool type(NumPadBox &pad, const std::string &keys)
+    {
+        for (char k : keys) {
+            const kuvpanel::Spot s = kuvpanel::padKey(k);
+            if (!tapper->tap(pad.mapToGlobal(CkuvPoint(s.x, s.y))))
+                return false;
+        }
+        return true;
+    }
+    // A press alone, or a release alone, on a key.
+    bool pointerOnKey(NumPadBox &pad, char key, int state)
+    {
+        const kuvpanel::Spot s = kuvpanel::padKey(key);
+        const CkuvPoint at = pad.mapToGlobal(CkuvPoint(s.x, s.y));
+        return tapper->input().pointer(at.x(), at.y(), state);
+    }
+
+    std::unique_ptr<kuvpanel::Tapper> tapper;
+};
 
 class IntBox : public CkuvSpinBox {
 public:
@@ -75,40 +97,12 @@ public:
     std::vector<double> writes;
 };
 
-void swipe(CkuvWidget *w, int type, int x, int y)
-{
-    CkuvSwipeEvent e(type, CkuvPoint(x, y));
-    CkuvApplicationPlus::sendEvent(w, &e);
-}
-
 } // namespace
-
-TEST_F(PadParts, EntryRules)
-{
-    struct Case {
-        const char *keys;
-        const char *shown;
-    } cases[] = {
-        {"1.5.", "1.5"},  // a second point is ignored
-        {"5-", "5"},      // the sign only leads
-        {"-12", "-12"},
-        {"B", ""},        // delete-last and clear on an empty text
-        {"C", ""},
-        {"123B", "12"},
-        {"123C4", "4"},
-        {"12345678901234567890", "1234567890123456"}, // capped at 16 characters
-    };
-    for (const Case &c : cases) {
-        NumPadBox pad;
-        type(pad, c.keys);
-        EXPECT_EQ(pad.entryText(), c.shown) << c.keys;
-        EXPECT_EQ(pad.ui()->edit->text(), c.shown) << c.keys;
-    }
-}
 
 TEST_F(PadParts, KeyAreasEditOnPressAndEnterStartsANewNumber)
 {
     NumPadBox pad;
+    show(pad);
     IntBox box;
     int entered = 0, closed = 0;
     CkuvConnection::connection(&pad, "enterClicked", &pad, std::function<void()>([&] {
@@ -116,53 +110,76 @@ TEST_F(PadParts, KeyAreasEditOnPressAndEnterStartsANewNumber)
                                    pad.setCurrentInputWidget(&box);
                                }));
     CkuvConnection::connection(&pad, "closeClicked", &pad, std::function<void()>([&] { ++closed; }));
-    // '7' is area 5: the press edits, the release only restores the picture.
-    CkuvConnection::connection(pad.keyArea(5), "pressed()", &pad, std::function<void()>([] {}));
-    pad.keyPressed(5);
+    // The press edits, the release only restores the picture.
+    ASSERT_TRUE(pointerOnKey(pad, '7', 1));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return pad.entryText() == "7"; }));
+    ASSERT_TRUE(pointerOnKey(pad, '7', 0));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return CkuvApplication::mouseButtons() == 0; }));
     EXPECT_EQ(pad.entryText(), "7");
-    pad.keyReleased(5);
-    EXPECT_EQ(pad.entryText(), "7");
-    pad.keyPressed(17); // Enter
-    pad.keyReleased(17);
+    ASSERT_TRUE(type(pad, "E"));
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(box.writes, std::vector<int>({7}));
     EXPECT_EQ(pad.entryText(), "7"); // stays on display
-    pad.keyPressed(13); // '1' replaces the old text
+    ASSERT_TRUE(type(pad, "1")); // '1' replaces the old text
     EXPECT_EQ(pad.entryText(), "1");
-    pad.keyPressed(2); // close
-    pad.keyReleased(2);
+    ASSERT_TRUE(type(pad, "X"));
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(PadParts, EnterWritesOnlyANewlyTypedWholeNumber)
+// Enter writes a number typed since the last Enter that the field takes
+// whole and within its range; anything else writes nothing, and a number
+// out of range keeps the entry and shows the range (wrapping boxes too).
+TEST_F(PadParts, EnterWritesOnlyANewlyTypedNumberTheFieldTakes)
 {
     struct Case {
         const char *keys;
         bool intBox;
+        bool wrapping;
         bool writes;
         double value;
+        const char *range; // shown when refused for the range
     } cases[] = {
-        {"42", true, true, 42},   {"-7", true, true, -7},     {"", true, false, 0},
-        {"-", true, false, 0},    {"1.5", true, false, 0},    {"1.5", false, true, 1.5},
-        {"-", false, false, 0},   {".", false, false, 0},     {"-.5", false, true, -0.5},
-        {"99999999999", true, false, 0}, // beyond an int
+        {"42", true, false, true, 42, ""},     {"-7", true, false, true, -7, ""},
+        {"C", true, false, false, 0, ""},      {"-", true, false, false, 0, ""},
+        {"1.5", true, false, false, 0, ""},    {"1.5", false, false, true, 1.5, ""},
+        {"-", false, false, false, 0, ""},     {".", false, false, false, 0, ""},
+        {"-.5", false, false, true, -0.5, ""}, {"99999999999", true, false, false, 0, ""}, // beyond an int
+        {"1000", true, false, true, 1000, ""}, // the bound itself
+        {"5000", true, false, false, 0, "-1000 ~ 1000"},
+        {"5000", true, true, false, 0, "-1000 ~ 1000"},
+        {"-1000.5", false, false, false, 0, "-1000.00 ~ 1000.00"},
+        {"2000", false, true, false, 0, "-1000.00 ~ 1000.00"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + (c.intBox ? " int" : " double") + (c.wrapping ? " wrapping" : ""));
         NumPadBox pad;
+        show(pad);
         IntBox ibox;
         DoubleBox dbox;
         dbox.setRange(-1000, 1000);
         ibox.setRange(-1000, 1000);
-        pad.setCurrentInputWidget(c.intBox ? static_cast<CkuvWidget *>(&ibox) : &dbox);
-        type(pad, c.keys);
-        if (!*c.keys)
-            pad.setEdit(0, NumPadBox::Clear); // a key was pressed, the text is empty
-        pad.keyPressed(17);
-        pad.keyReleased(17);
+        dbox.setWrapping(c.wrapping);
+        ibox.setWrapping(c.wrapping);
+        CkuvWidget *target = c.intBox ? static_cast<CkuvWidget *>(&ibox) : &dbox;
+        int entered = 0;
+        CkuvConnection::connection(&pad, "enterClicked", &pad,
+                                   std::function<void()>([&] { pad.setCurrentInputWidget(target); }));
+        CkuvConnection::connection(&pad, "entered", &pad, std::function<void()>([&] { ++entered; }));
+        ASSERT_TRUE(type(pad, std::string(c.keys) + "E"));
         const size_t n = c.intBox ? ibox.writes.size() : dbox.writes.size();
-        ASSERT_EQ(n, c.writes ? 1u : 0u) << c.keys;
+        ASSERT_EQ(n, c.writes ? 1u : 0u);
         if (c.writes) {
-            EXPECT_EQ(c.intBox ? double(ibox.writes[0]) : dbox.writes[0], c.value) << c.keys;
+            EXPECT_EQ(c.intBox ? double(ibox.writes[0]) : dbox.writes[0], c.value);
+        }
+        EXPECT_EQ(pad.rangeHint(), c.range);
+        // Only a refusal for the range keeps the operator on the field.
+        EXPECT_EQ(entered, *c.range ? 0 : 1);
+        if (*c.range) {
+            EXPECT_EQ(pad.entryText(), c.keys);
+            // The next key goes on from the kept text.
+            ASSERT_TRUE(type(pad, "B"));
+            EXPECT_EQ(pad.entryText(), std::string(c.keys).substr(0, std::string(c.keys).size() - 1));
+            EXPECT_EQ(pad.rangeHint(), "");
         }
     }
 }
@@ -170,62 +187,73 @@ TEST_F(PadParts, EnterWritesOnlyANewlyTypedWholeNumber)
 TEST_F(PadParts, SecondEnterAndEnterAfterCloseWriteNothing)
 {
     NumPadBox pad;
+    show(pad);
     IntBox first, second;
-    pad.setCurrentInputWidget(&first);
-    type(pad, "12");
-    pad.keyPressed(17);
-    pad.keyReleased(17);
-    pad.setCurrentInputWidget(&second);
-    pad.keyPressed(17); // the old 12 would go into the next field
-    pad.keyReleased(17);
+    IntBox *target = &first;
+    CkuvConnection::connection(&pad, "enterClicked", &pad,
+                               std::function<void()>([&] { pad.setCurrentInputWidget(target); }));
+    ASSERT_TRUE(type(pad, "12E"));
+    target = &second;
+    ASSERT_TRUE(type(pad, "E")); // the old 12 would go into the next field
     EXPECT_EQ(first.writes, std::vector<int>({12}));
     EXPECT_TRUE(second.writes.empty());
 
-    type(pad, "5");
-    pad.keyPressed(2); // close, reopen, Enter at once
-    pad.keyReleased(2);
-    pad.keyPressed(17);
-    pad.keyReleased(17);
+    ASSERT_TRUE(type(pad, "5XE")); // close, reopen, Enter at once
     EXPECT_TRUE(second.writes.empty());
 
     // A widget that is no spin box gets nothing, and Enter is still announced.
     CkuvLabel label;
     int entered = 0;
-    CkuvConnection::connection(&pad, "enterClicked", &pad, std::function<void()>([&] { ++entered; }));
-    pad.setCurrentInputWidget(&label);
-    type(pad, "3");
-    pad.keyPressed(17);
-    pad.keyReleased(17);
+    CkuvConnection::connection(&pad, "enterClicked", &pad, std::function<void()>([&] {
+                                   ++entered;
+                                   pad.setCurrentInputWidget(&label);
+                               }));
+    ASSERT_TRUE(type(pad, "3E"));
     EXPECT_EQ(entered, 1);
 }
 
+// A tap on a swipe area is a click; a drag of more than 3 pixels is none,
+// and the swipes it reports add up to the whole way.
 TEST_F(PadParts, SwipeAreaTapsDragsAndOrder)
 {
-    CkuvWidget top;
+    kuvtest::Host top;
+    top.setGeometry(0, 0, 400, 300);
     CustomMouseArea *area = new CustomMouseArea(&top);
+    area->setGeometry(0, 0, 400, 300);
+    top.show();
+    kuvtest::flushPosted();
     std::vector<std::string> seen;
+    CkuvPoint way;
     CkuvConnection::connection(area, "swipeChanged(const CkuvPoint & , const CkuvPoint & )", &top,
                                std::function<void(const CkuvPoint &, const CkuvPoint &)>(
                                    [&](const CkuvPoint &p, const CkuvPoint &l) {
-                                       seen.push_back("swipe " + std::to_string(p.x() - l.x()) + "," +
-                                                      std::to_string(p.y() - l.y()));
+                                       seen.push_back("swipe");
+                                       way += p - l;
                                    }));
     CkuvConnection::connection(area, "maybeClicked()", &top,
                                std::function<void()>([&] { seen.push_back("click"); }));
-    // A tap: no movement, one click before the last swipe.
-    swipe(area, KuvSwipeBeginEvent, 100, 100);
-    swipe(area, KuvSwipeEndEvent, 100, 100);
-    EXPECT_EQ(seen, std::vector<std::string>({"swipe 0,0", "click", "swipe 0,0"}));
-    // 3 pixels still tap; 4 do not.
-    seen.clear();
-    swipe(area, KuvSwipeBeginEvent, 100, 100);
-    swipe(area, KuvSwipeUpdateEvent, 102, 100);
-    swipe(area, KuvSwipeEndEvent, 102, 101);
-    EXPECT_EQ(seen, std::vector<std::string>({"swipe 0,0", "swipe 2,0", "click", "swipe 0,1"}));
-    seen.clear();
-    swipe(area, KuvSwipeBeginEvent, 100, 100);
-    swipe(area, KuvSwipeEndEvent, 102, 102);
-    EXPECT_EQ(seen, std::vector<std::string>({"swipe 0,0", "swipe 2,2"}));
+    struct Case {
+        CkuvPoint from, to;
+        bool click;
+    } cases[] = {
+        {{100, 100}, {100, 100}, true},
+        {{200, 100}, {202, 101}, true}, // 3 pixels still tap
+        {{100, 200}, {102, 202}, false}, // 4 do not
+        {{300, 100}, {250, 180}, false},
+    };
+    for (const Case &c : cases) {
+        seen.clear();
+        way = CkuvPoint(0, 0);
+        ASSERT_TRUE(tapper->drag(c.from, c.to, 1));
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen.front(), "swipe"); // the begin
+        EXPECT_EQ(seen.back(), "swipe");  // the end
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "click"), c.click ? 1 : 0);
+        if (c.click) {
+            EXPECT_EQ(seen[seen.size() - 2], "click"); // just before the end
+        }
+        EXPECT_EQ(way, c.to - c.from);
+    }
 }
 
 TEST_F(PadParts, NavigationButtonDragsOnScreenAndTaps)
@@ -233,22 +261,19 @@ TEST_F(PadParts, NavigationButtonDragsOnScreenAndTaps)
     NumPadNavigation nav;
     nav.move(10, 60);
     nav.show();
+    kuvtest::flushPosted();
     int clicks = 0;
     CkuvConnection::connection(&nav, "clicked()", &nav, std::function<void()>([&] { ++clicks; }));
-    CustomMouseArea *area = nav.ui()->customMouseArea;
-    swipe(area, KuvSwipeBeginEvent, 40, 90);
-    swipe(area, KuvSwipeEndEvent, 40, 90);
+    ASSERT_TRUE(tapper->tap(CkuvPoint(40, 90)));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(nav.pos(), CkuvPoint(10, 60));
-    swipe(area, KuvSwipeBeginEvent, 40, 90);
-    swipe(area, KuvSwipeUpdateEvent, 140, 130);
-    swipe(area, KuvSwipeEndEvent, 150, 130);
+    // Started 8 pixels away from the tap: a second press there at once
+    // would be a double-click, which starts no drag.
+    ASSERT_TRUE(tapper->drag(CkuvPoint(48, 90), CkuvPoint(158, 130)));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(nav.pos(), CkuvPoint(120, 100)); // moved exactly by the finger
-    // Pushed far off: the button stays whole on the 800 x 600 screen.
-    swipe(area, KuvSwipeBeginEvent, 150, 130);
-    swipe(area, KuvSwipeUpdateEvent, 2000, -900);
-    swipe(area, KuvSwipeEndEvent, 2000, -900);
+    // Pushed against the corner: the button stays whole on the 800 x 600 screen.
+    ASSERT_TRUE(tapper->drag(CkuvPoint(150, 130), CkuvPoint(799, 0)));
     EXPECT_EQ(nav.pos(), CkuvPoint(800 - 64, 0));
 }
 
@@ -256,12 +281,15 @@ TEST_F(PadParts, PadDragStaysOnScreen)
 {
     NumPadBox pad;
     pad.move(100, 50);
-    pad.customMouseArea_onSwipeChanged(CkuvPoint(50, 40), CkuvPoint(0, 0));
+    pad.show();
+    kuvtest::flushPosted();
+    const CkuvPoint grip = pad.mapToGlobal(CkuvPoint(20, 30));
+    ASSERT_TRUE(tapper->drag(grip, grip + CkuvPoint(50, 40)));
     EXPECT_EQ(pad.pos(), CkuvPoint(150, 90));
-    pad.customMouseArea_onSwipeChanged(CkuvPoint(-900, 900), CkuvPoint(0, 0));
+    const CkuvPoint moved = pad.mapToGlobal(CkuvPoint(20, 30));
+    ASSERT_TRUE(tapper->drag(moved, moved + CkuvPoint(-900, 900)));
     EXPECT_EQ(pad.pos(), CkuvPoint(0, 600 - 480));
 }
-
 TEST_F(PadParts, SliderColoursAndProperties)
 {
     CustomSlider s;

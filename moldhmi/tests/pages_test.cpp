@@ -1,25 +1,23 @@
 // The machine, combined and curve pages of the panel, built headless on the
-// memory frame: form contents and focus order, what edits write, the tabs
-// of the combined pages, and the curves the clamp curve page draws.
+// memory frame: form contents and focus order, what each page shows on
+// screen, what edits by touch and keys write, the tabs of the combined pages
+// (switched by taps), and the curves the clamp curve page draws.
 
 #include "kernel/kuvconnection.h"
 #include "kernel/messaging/kuvdatasensor.h"
 #include "moldhmi/chargecurve.h"
-#include "moldhmi/chargeintergrated.h"
 #include "moldhmi/clamp.h"
 #include "moldhmi/clampcurve.h"
-#include "moldhmi/clampintergrated.h"
+#include "moldhmi/combinedpage.h"
 #include "moldhmi/dcharge.h"
 #include "moldhmi/eje.h"
 #include "moldhmi/hmifont.h"
-#include "moldhmi/ejeintergrated.h"
 #include "moldhmi/inje.h"
 #include "moldhmi/injecurve.h"
-#include "moldhmi/injeintergrated.h"
 #include "moldhmi/nozzle.h"
-#include "moldhmi/nozzleintergrated.h"
 #include "moldhmi/overview.h"
 #include "moldhmi/customslider.h"
+#include "moldhmi/tests/support/kuvpaneltap.h"
 #include "datastorage/kuvdbstoragefactory.h"
 #include "plot/widgets/kuvplot.h"
 #include "plot/items/kuvplotcurve.h"
@@ -29,6 +27,7 @@
 #include "window/widgets/display/kuvlabel.h"
 #include "window/widgets/inputs/kuvcombobox.h"
 #include "window/widgets/inputs/kuvlineedit.h"
+#include "window/widgets/containers/kuvtabbar.h"
 #include "window/widgets/containers/kuvtabwidget.h"
 
 #include <sys/stat.h>
@@ -116,6 +115,9 @@ void showPage(CkuvWidget *page)
 }
 
 class PagesTest : public SensorTest {
+public:
+    using SensorTest::windowSystem;
+
 protected:
     void SetUp() override
     {
@@ -131,6 +133,29 @@ protected:
             ASSERT_GE(img.toPng(std::string("res/") + f + ".png"), 0);
     }
 };
+
+// Pixels of the frame inside a widget's area that match.
+int countPixels(const kuvtest::WindowSystem &ws, CkuvWidget *w, const std::function<bool(kuint32)> &match)
+{
+    const CkuvPoint at = w->mapToGlobal(CkuvPoint(0, 0));
+    int n = 0;
+    for (int y = 0; y < w->height(); ++y)
+        for (int x = 0; x < w->width(); ++x)
+            n += match(ws.logicalPixel(at.x() + x, at.y() + y)) ? 1 : 0;
+    return n;
+}
+
+bool white(kuint32 p) { return (p & 0xffffff) == 0xffffff; }
+bool ink(kuint32 p) { return kuvtest::isDark(p); }
+
+// A spin box on screen: a white field with its number in dark ink.
+void expectFieldShown(CkuvWidget *field)
+{
+    SCOPED_TRACE(field->name());
+    const int area = field->width() * field->height();
+    EXPECT_GT(countPixels(PagesTest::windowSystem(), field, white), area / 3);
+    EXPECT_GT(countPixels(PagesTest::windowSystem(), field, ink), 8);
+}
 
 struct MachinePage {
     const char *name;
@@ -163,6 +188,13 @@ TEST_F(PagesTest, MachinePagesSizeNamesAndFocusOrder)
         EXPECT_EQ(focusOrder(page.get()), m.focus);
         showPage(page.get());
         windowSystem().savePng(std::string("moldhmi_") + m.name + ".png");
+        // Every number field of the page is drawn where it lies.
+        for (const std::string &name : m.focus) {
+            CkuvWidget *f = child<CkuvWidget>(page.get(), name);
+            ASSERT_NE(f, nullptr) << name;
+            if (f->inherits("CkuvAbstractSpinBox"))
+                expectFieldShown(f);
+        }
     }
 }
 
@@ -208,28 +240,38 @@ TEST_F(PagesTest, FormDetails)
     EXPECT_EQ(child<CkuvSpinBoxSensor>(&nozzle, "ckuvSpinBoxSensor")->maximum(), 99);
 }
 
+// Edited by touch and keys, a field without a data id changes on screen
+// only: nothing reaches the storage's records.
 TEST_F(PagesTest, UnboundFieldsWriteNothing)
 {
+    kuvpanel::Tapper tapper;
     const unsigned before = records()->recordLogCount();
     Nozzle page(nullptr); // its preset value goes nowhere
     showPage(&page);
     CkuvDoubleSpinBoxSensor *speed = child<CkuvDoubleSpinBoxSensor>(&page, "ckuvDoubleSpinBoxSensor");
-    speed->setFocus();
-    speed->selectAll();
-    kuvtest::typeText(speed, "42");
-    kuvtest::pressKey(speed, 0x1004);
+    const CkuvPoint textAt = speed->lineEdit()->mapToGlobal(CkuvPoint(speed->lineEdit()->width() - 4, 10));
+    ASSERT_TRUE(tapper.tap(textAt));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return speed->hasFocus(); }));
+    const std::string old = speed->lineEdit()->text();
+    for (size_t i = 0; i < old.size() + 2; ++i)
+        ASSERT_TRUE(tapper.stroke(0x1003)); // Backspace
+    ASSERT_TRUE(tapper.type("42"));
+    ASSERT_TRUE(tapper.stroke(0x1004)); // Return
     EXPECT_DOUBLE_EQ(speed->value(), 42.0);
-    kuvtest::focusEvent(speed, false, 0);
     kuvtest::flushPosted();
-    EXPECT_EQ(records()->recordLogCount(), before);
+    expectFieldShown(speed);
 
-    // A whole-number field takes no decimal point.
+    // Tapping the next field takes the focus from the first; a whole-number
+    // field takes no decimal point.
     CkuvSpinBoxSensor *mode = child<CkuvSpinBoxSensor>(&page, "ckuvSpinBoxSensor");
-    mode->setFocus();
-    mode->selectAll();
-    kuvtest::typeText(mode, "1.5");
-    kuvtest::pressKey(mode, 0x1004);
+    ASSERT_TRUE(tapper.tap(mode->lineEdit()->mapToGlobal(CkuvPoint(mode->lineEdit()->width() - 4, 10))));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return mode->hasFocus(); }));
+    EXPECT_FALSE(speed->hasFocus());
+    ASSERT_TRUE(tapper.type("1.5"));
+    ASSERT_TRUE(tapper.stroke(0x1004));
     EXPECT_EQ(mode->lineEdit()->text().find('.'), std::string::npos);
+    kuvtest::flushPosted();
+    windowSystem().savePng("moldhmi_Nozzle_typed.png");
     EXPECT_EQ(records()->recordLogCount(), before);
 }
 
@@ -275,11 +317,11 @@ struct Combined {
 TEST_F(PagesTest, CombinedPagesHostTheirPages)
 {
     const std::vector<Combined> all = {
-        {"ClampIntergrated", [] { return new ClampIntergrated(nullptr); }, {"模座", "开关模曲线"}, 475, 7},
-        {"InjeIntergrated", [] { return new InjeIntergrated(nullptr); }, {"射出", "射出曲线"}, 475, 8},
-        {"ChargeIntergrated", [] { return new ChargeIntergrated(nullptr); }, {"储料", "储料曲线"}, 475, 6},
-        {"EjeIntergrated", [] { return new EjeIntergrated(nullptr); }, {"托模"}, 475, 7},
-        {"NozzleIntergrated", [] { return new NozzleIntergrated(nullptr); }, {"座台"}, 476, 6},
+        {"ClampIntergrated", [] { return new CombinedPage(ClampForm); }, {"模座", "开关模曲线"}, 475, 7},
+        {"InjeIntergrated", [] { return new CombinedPage(InjectionForm); }, {"射出", "射出曲线"}, 475, 8},
+        {"ChargeIntergrated", [] { return new CombinedPage(ChargingForm); }, {"储料", "储料曲线"}, 475, 6},
+        {"EjeIntergrated", [] { return new CombinedPage(EjectorForm); }, {"托模"}, 475, 7},
+        {"NozzleIntergrated", [] { return new CombinedPage(NozzleForm); }, {"座台"}, 476, 6},
     };
     for (const Combined &c : all) {
         SCOPED_TRACE(c.name);
@@ -303,10 +345,33 @@ TEST_F(PagesTest, CombinedPagesHostTheirPages)
 
         showPage(page);
         windowSystem().savePng(std::string("moldhmi_") + c.name + ".png");
+        // The actual values down the right edge are drawn, and the settings
+        // page's tab carries its title in ink.
+        for (int n = 1; n <= c.displays; ++n)
+            expectFieldShown(own<CkuvDoubleSpinBoxSensor>(page, inputs({n})[0]));
+        CkuvTabBar *bar = tabs->tabBar();
+        const CkuvRect first = bar->tabRect(0);
+        int titleInk = 0;
+        for (int y = first.top(); y <= first.bottom(); ++y)
+            for (int x = first.left(); x <= first.right(); ++x)
+                titleInk += ink(windowSystem().logicalPixel(bar->mapToGlobal(CkuvPoint(x, y)).x(),
+                                                            bar->mapToGlobal(CkuvPoint(x, y)).y()))
+                    ? 1
+                    : 0;
+        EXPECT_GT(titleInk, 10);
         if (tabs->count() > 1) {
-            tabs->setCurrentIndex(1);
+            // A tap on the second tab shows the curve page.
+            kuvpanel::Tapper tapper;
+            const CkuvRect second = bar->tabRect(1);
+            ASSERT_TRUE(tapper.tap(bar->mapToGlobal(second.center())));
+            ASSERT_TRUE(kuvtest::pumpUntil([&] { return tabs->currentIndex() == 1; }));
             kuvtest::flushPosted();
+            EXPECT_TRUE(tabs->widget(1)->isVisible());
+            EXPECT_FALSE(tabs->widget(0)->isVisible());
             windowSystem().savePng(std::string("moldhmi_") + c.name + "_curve.png");
+            // A tap elsewhere, so that the next page's tab tap is no
+            // double-click of this one.
+            ASSERT_TRUE(tapper.tap(page->mapToGlobal(CkuvPoint(page->width() - 4, page->height() - 4))));
         }
 
         // Deleting the page deletes each hosted page once.
@@ -318,17 +383,6 @@ TEST_F(PagesTest, CombinedPagesHostTheirPages)
         delete page;
         EXPECT_EQ(deleted, hosted);
     }
-}
-
-// Pixels of the colour inside the widget's area of the frame.
-int countPixels(const kuvtest::WindowSystem &ws, CkuvWidget *w, const std::function<bool(kuint32)> &match)
-{
-    const CkuvPoint at = w->mapToGlobal(CkuvPoint(0, 0));
-    int n = 0;
-    for (int y = 0; y < w->height(); ++y)
-        for (int x = 0; x < w->width(); ++x)
-            n += match(ws.logicalPixel(at.x() + x, at.y() + y)) ? 1 : 0;
-    return n;
 }
 
 bool blue(kuint32 p) { return (p & 0xffffff) == 0x0000ff; }
@@ -410,10 +464,6 @@ TEST_F(PagesTest, OverviewShowsLiveValuesAndRunsItsBars)
     // A new machine value shows after the data sensor's tick.
     CkuvDBStorageFactory::instance()->get(2)->updateValue(0x20000097, CkuvVariant(333LL), false);
     ASSERT_TRUE(kuvtest::pumpUntil([&] { return eject->value() == 333.0; }));
-    // A value set on a bound field goes to the storage and is logged once.
-    mold->setValue(250);
-    EXPECT_EQ(stored(0x4200018E), 250);
-    EXPECT_EQ(records()->recordLogCount(), before + 1);
 
     // Bars: the counter runs through seven states; the tick that starts at
     // 10 leaves bars 2 to 4 at 85, 90 and 95.

@@ -1,18 +1,25 @@
-// The panel program itself, started in a run folder on the memory screen:
-// its start-up order, the start page on its first composed screen, a start
-// without dictionary and link description, and a service stop (SIGTERM)
+// The panel program itself, started in a run folder on the memory screen
+// with its own input fifo (KUV_FIFO_KEY), so it never meets a running
+// panel: its start-up order, the start page on its first composed screen, a
+// start without dictionary and link description, the operator's road
+// through the fifo to the PLC and the records, and a service stop (SIGTERM)
 // while the PLC writes, which loses nothing.
 
 #include "moldhmi/tests/support/hmitestsupport.h"
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kernel/tools/kuvimage.h"
+#include "moldhmi/tests/support/kuvpanelinput.h"
+#include "moldhmi/tests/support/kuvpanelplc.h"
+#include "moldhmi/tests/support/kuvpanelscreen.h"
 #include "plccommon/tests/support/kuvplcpeer.h"
+#include "window/tests/kuvwindowtest.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <signal.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,27 +60,51 @@ struct PanelRun {
     int status = -1;
 };
 
-// Starts the program in the current folder, waits (bounded) for its start
-// screen, runs `meanwhile`, then stops it with `signal` and waits for its end.
-PanelRun runPanel(int signal = SIGINT, const std::function<void()> &meanwhile = {})
+template <typename F>
+bool waitFor(F cond, int seconds = 20)
 {
-    PanelRun r;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!cond() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return cond();
+}
+
+// The program's input fifo key: this test program's own.
+int programFifoKey() { return kuvtest::testFifoKey(1); }
+
+// Starts the program in the current folder on the memory screen with its
+// own fifo; waits (bounded) for its start screen.
+pid_t startPanel()
+{
     ::unlink("screen.png");
     ::setenv("KUV_FRAMEBUFFER", "memory", 1);
     ::setenv("KUV_SCREENSHOT", "screen.png", 1);
+    ::setenv("KUV_FIFO_KEY", std::to_string(programFifoKey()).c_str(), 1);
     const int fd = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t pid = kuvtest::startProgram({kuvtest::testProgramDir() + "/../bin/moldhmi"}, fd);
     ::close(fd);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!startScreenShown() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (meanwhile)
-        meanwhile();
+    waitFor(startScreenShown, 60);
+    return pid;
+}
+
+// Stops the program with `signal` and collects its output and screen.
+PanelRun stopPanel(pid_t pid, int signal = SIGINT)
+{
+    PanelRun r;
     ::kill(pid, signal);
     r.status = kuvtest::waitProgram(pid);
     r.out = readFile("out.txt");
     r.screen = CkuvImage(std::string("screen.png"));
     return r;
+}
+
+// Starts the program, runs `meanwhile`, then stops it with `signal`.
+PanelRun runPanel(int signal = SIGINT, const std::function<void()> &meanwhile = {})
+{
+    const pid_t pid = startPanel();
+    if (meanwhile)
+        meanwhile();
+    return stopPanel(pid, signal);
 }
 
 // One integer of a query on a database file; -1 when there is none.
@@ -100,7 +131,6 @@ void copyRunFiles()
 
 } // namespace
 
-// Both runs in one test case: the program opens the default input fifo.
 TEST(Program, StartsInItsRunFolderAndWithoutItsConfiguration)
 {
     kuvtest::ScratchDir dir;
@@ -135,6 +165,124 @@ TEST(Program, StartsInItsRunFolderAndWithoutItsConfiguration)
     EXPECT_EQ(rgbAt(r.screen, 300, 45), 0x2b4a6fu);
     EXPECT_EQ(rgbAt(r.screen, 20, 92), 0xf0a030u); // the pad button's disc
     EXPECT_TRUE(::access("kuvmem.db", F_OK) == 0); // the dictionary's mirror
+    EXPECT_TRUE(dir.leave());
+}
+
+// The operator's road through the real program, only through its input
+// fifo: on every page a tap on a field, a number typed on the pad and OK.
+// The overview's field is bound to the machine: the PLC receives its value
+// and a Record row appears. A number out of the field's range is refused
+// and nothing is written; the corrected number then goes through alone.
+TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
+{
+    using namespace kuvpanel;
+    kuvtest::ScratchDir dir;
+    ASSERT_TRUE(dir.enter("moldhmiroad"));
+    ASSERT_EQ(::symlink((kuvtest::testProgramDir() + "/../run/res").c_str(), "res"), 0);
+    copyRunFiles();
+    PlcResponder plc(freePanelPort());
+    std::ofstream("plccommon.json") << panelLinkDescription(plc);
+
+    pid_t pid = startPanel();
+    // A failed assertion leaves no panel running.
+    struct Stopper {
+        pid_t &pid;
+        ~Stopper()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                kuvtest::waitProgram(pid);
+            }
+        }
+    } stopper{pid};
+    ASSERT_TRUE(waitFor([] { return ::shmget(programFifoKey(), 0, 0) != -1; })) << readFile("out.txt");
+    FifoInput input(programFifoKey());
+    ASSERT_TRUE(input.isOpen());
+    // The panel echoes every key: a key put after some input and echoed
+    // shows that the panel has handled that input (records keep their
+    // order). F1 does nothing else on the panel.
+    auto handled = [&](int seconds = 20) {
+        auto echoes = [] {
+            const std::string out = readFile("out.txt");
+            size_t n = 0;
+            for (size_t at = out.find(" : 7\n"); at != std::string::npos; at = out.find(" : 7\n", at + 1))
+                ++n;
+            return n;
+        };
+        const size_t before = echoes();
+        return input.key(0x1030, true) && input.key(0x1030, false)
+            && waitFor([&] { return echoes() > before; }, seconds);
+    };
+    auto tap = [&](const Spot &s) { return input.tap(s.x, s.y) && handled(); };
+    auto padKeys = [&](const std::string &keys) {
+        for (char k : keys) {
+            const Spot s = padKey(k);
+            if (!input.tap(PadAside.x + s.x, PadAside.y + s.y))
+                return false;
+        }
+        return handled();
+    };
+    const std::string rows = "SELECT COUNT(*) FROM Record WHERE ID = " + std::to_string(ClampPositionId);
+
+    // A field of the overview takes the focus (keys go to it from now on);
+    // the pad opens and moves off the fields.
+    // Until its window is active, a tap focuses nothing and keys go nowhere:
+    // tap until the echo shows the field has the keys.
+    auto lastEcho = [] {
+        const std::string out = readFile("out.txt");
+        const size_t end = out.rfind(" : 7\n");
+        if (end == std::string::npos)
+            return std::string();
+        const size_t begin = out.rfind('\n', end);
+        return out.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1));
+    };
+    bool focused = false;
+    for (int i = 0; i < 20 && !focused; ++i)
+        focused = input.tap(PageField[0].at.x, PageField[0].at.y) && handled(2) && lastEcho() == PageField[0].name;
+    ASSERT_TRUE(focused) << readFile("out.txt");
+    ASSERT_TRUE(tap(PadButton));
+    ASSERT_TRUE(input.pointer(PadGrip.x, PadGrip.y, 1));
+    ASSERT_TRUE(input.pointer(PadGrip.x + (PadAside.x - PadOrigin.x) / 2, PadGrip.y + (PadAside.y - PadOrigin.y) / 2, 1));
+    ASSERT_TRUE(input.pointer(PadGrip.x + PadAside.x - PadOrigin.x, PadGrip.y + PadAside.y - PadOrigin.y, 1));
+    ASSERT_TRUE(input.pointer(PadGrip.x + PadAside.x - PadOrigin.x, PadGrip.y + PadAside.y - PadOrigin.y, 0));
+    ASSERT_TRUE(handled());
+
+    // The overview's bound field.
+    ASSERT_TRUE(padKeys("C158B9E"));
+    ASSERT_TRUE(waitFor([&] { return !plc.writes().empty(); })) << readFile("out.txt");
+    ASSERT_TRUE(waitFor([&] { return countRows(rows + " AND NewValue = 159") == 1; }));
+    // Every other page: its field takes a number; unbound, it writes nothing.
+    const char *typed[] = {nullptr, "12.5", "37", "8", "4.25", "66"};
+    for (int p = 1; p < 6; ++p) {
+        // The page's field is tapped once the page is up: the key that
+        // shows it is the field's tap, echoed by the field.
+        ASSERT_TRUE(input.tap(pageButton(p).x, pageButton(p).y));
+        ASSERT_TRUE(tap(PageField[p].at));
+        ASSERT_TRUE(padKeys(std::string("C") + typed[p] + "E"));
+    }
+    // Back on the overview: out of range, refused; then corrected.
+    ASSERT_TRUE(input.tap(pageButton(0).x, pageButton(0).y));
+    ASSERT_TRUE(tap(PageField[0].at));
+    ASSERT_TRUE(padKeys("C5000E"));
+    ASSERT_TRUE(padKeys("C-1E"));
+    ASSERT_TRUE(padKeys("C" + std::to_string(ClampPositionMax) + "E"));
+    ASSERT_TRUE(waitFor([&] { return plc.writes().size() >= 2; })) << readFile("out.txt");
+    ASSERT_TRUE(waitFor([&] { return countRows(rows + " AND NewValue = 380") == 1; }));
+
+    const PanelRun r = stopPanel(pid);
+    pid = -1;
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<Bytes> writes = plc.writes();
+    ASSERT_EQ(writes.size(), 2u);
+    for (const Bytes &w : writes)
+        EXPECT_EQ(PlcPeer::get32(w, 12), ClampPositionId);
+    EXPECT_EQ(int(PlcPeer::get32(writes[0], 18)), 159);
+    EXPECT_EQ(int(PlcPeer::get32(writes[1], 18)), ClampPositionMax);
+    EXPECT_EQ(countRows(rows + " AND NewValue IN (5000, -1, 0)"), 0);
+    EXPECT_NE(r.out.find("5000 lies outside 0.00 ~ 380.00"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-1 lies outside"), std::string::npos) << r.out;
+    ASSERT_FALSE(r.screen.isNull());
+    r.screen.toPng(kuvtest::testProgramDir() + "/png/moldhmi_program_road.png");
     EXPECT_TRUE(dir.leave());
 }
 

@@ -170,8 +170,11 @@ TEST_F(ScrollAreaTest, ViewportEventsReachTheAreaHandlers)
     ASSERT_FALSE(a.resizes.empty());
     CkuvMouseEvent press(2, CkuvPoint(5, 5), a.viewport()->mapToGlobal(CkuvPoint(5, 5)), 1, 1, 0);
     CkuvApplicationPlus::sendEvent(a.viewport(), &press);
-    EXPECT_EQ(a.presses, 1);
-    EXPECT_FALSE(press.isAccepted());
+    // Once for the viewport; the handler ignores it, so it climbs to the
+    // area as the viewport's parent (the handler a second time) and on to
+    // the host window, whose default handler keeps it.
+    EXPECT_EQ(a.presses, 2);
+    EXPECT_TRUE(press.isAccepted());
 }
 
 TEST_F(ScrollAreaTest, UnhandledWheelGoesToTheBarOfItsOrientation)

@@ -113,7 +113,9 @@ TEST_F(SliderTest, EmptyRangeIgnoresPresses)
     s.setRange(5, 5);
     CkuvMouseEvent e(2, CkuvPoint(150, 15), CkuvPoint(150, 15), 1, 1, 0);
     CkuvApplicationPlus::sendEvent(&s, &e);
-    EXPECT_FALSE(e.isAccepted());
+    // The slider ignores it: the press climbs to the host window, whose
+    // default handler keeps it; the slider holds no control.
+    EXPECT_TRUE(e.isAccepted());
     EXPECT_EQ(s.d_func()->pressedControl, 0);
 
     CkuvScrollBar b(KUV::Horizontal, &host);

@@ -22,6 +22,7 @@
 #include "window/widgets/kuvwidgetinput_p.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 
 namespace Zarvik {
@@ -66,6 +67,14 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
     storeherits("CkuvApplication");
     if (!CkuvApplicationPrivate::self)
         CkuvApplicationPrivate::self = this;
+    // A second panel would take half the taps and half the PLC datagrams.
+    kuv_shmfifo_owner owner;
+    if (!CkuvMCReceiver::claimFifo(fifoKey, &owner)) {
+        std::printf("CkuvApplication: another panel is running on the input fifo %d (pid %ld%s%s); not starting\n",
+                    fifoKey, owner.pid, owner.name[0] ? ", " : "", owner.name);
+        std::fflush(stdout);
+        std::exit(1);
+    }
     say("constructor app");
     if (!kuv_screen) {
         new CkuvScreen;

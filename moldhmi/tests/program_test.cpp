@@ -56,6 +56,8 @@ PanelRun runPanel()
     ::unlink("screen.png");
     ::setenv("KUV_FRAMEBUFFER", "memory", 1);
     ::setenv("KUV_SCREENSHOT", "screen.png", 1);
+    // Never the fifo of a panel running on this machine.
+    ::setenv("KUV_FIFO_KEY", std::to_string(kuvtest::programFifoKey()).c_str(), 1);
     const int fd = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t pid = kuvtest::startProgram({kuvtest::testProgramDir() + "/../bin/moldhmi"}, fd);
     ::close(fd);
@@ -77,7 +79,7 @@ kuint32 rgbAt(const CkuvImage &img, int x, int y)
 
 } // namespace
 
-// Both runs in one test case: the program opens the default input fifo.
+// Both runs in one test case: they open the same input fifo, one at a time.
 TEST(Program, StartsInItsRunFolderAndWithoutItsConfiguration)
 {
     kuvtest::ScratchDir dir;
@@ -114,4 +116,5 @@ TEST(Program, StartsInItsRunFolderAndWithoutItsConfiguration)
     EXPECT_EQ(rgbAt(r.screen, 20, 92), 0xf0a030u); // the pad button's disc
     EXPECT_TRUE(::access("kuvmem.db", F_OK) == 0); // the dictionary's mirror
     EXPECT_TRUE(dir.leave());
+    kuvtest::removeFifo(kuvtest::programFifoKey());
 }

@@ -117,7 +117,7 @@ endfunction()
 
 # One GoogleTest program per tests/*.cpp of dir (with tests/support/*.cpp),
 # named <prefix>_<file>, linked with the given libraries, labelled by name
-# and by prefix (ctest -L moldhmi runs the panel's tests).
+# (ctest -L takes a regular expression: -L moldhmi runs the panel's tests).
 function(kuv_test_programs prefix dir)
   if(NOT KUV_BUILD_TESTS OR NOT EXISTS ${dir}/tests)
     return()
@@ -136,6 +136,6 @@ function(kuv_test_programs prefix dir)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-      PROPERTIES TIMEOUT 300 LABELS "${exe};${prefix}" ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      PROPERTIES TIMEOUT 300 LABELS ${exe} ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()

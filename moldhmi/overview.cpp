@@ -21,7 +21,19 @@ OverView::OverView(CkuvWidget *parent) : CkuvWidget(parent, 0), ui(new Ui_OverVi
     ui->ckuvDoubleSpinBoxSensor_2->setMaximum(4294967295.0);
     ui->ckuvDoubleSpinBoxSensor_2->setDataID(0x20000097);
     ui->ckuvDoubleSpinBoxSensor->setDataID(0x4200018E);
-    startTimer(100);
+}
+
+void OverView::showEvent(CkuvShowEvent *)
+{
+    if (!m_refresh)
+        m_refresh = startTimer(100);
+}
+
+void OverView::hideEvent(CkuvHideEvent *)
+{
+    if (m_refresh)
+        killTimer(m_refresh);
+    m_refresh = 0;
 }
 
 OverView::~OverView()

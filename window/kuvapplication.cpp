@@ -7,6 +7,7 @@
 #include "window/kuvapplicationlook_p.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvcursor.h"
+#include "window/kuvdisplay.h"
 #include "window/kuveventdispatcherextend.h"
 #include "window/kuvmcreceiver.h"
 #include "window/kuvscreen.h"
@@ -81,8 +82,13 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
         say("init screen");
     }
     say("constructor app init");
+    // The input receiver wakes this thread for every record and other
+    // threads wake it by posting, so no timer polls for them. The timer only
+    // runs to write the screenshot of a changed screen (at most once a
+    // second) where one is asked for.
     app_timer = new CkuvTimer;
-    app_timer->start(50);
+    if (kuv_global_display && !kuv_global_display->screenshotPath().empty())
+        app_timer->start(1000);
     if (!CkuvWidgetPrivate::mapper)
         CkuvWidgetPrivate::mapper = new std::unordered_map<int, CkuvWidget *>;
     kuv_maxWindowRect = CkuvRect(0, 0, desktop()->width(), desktop()->height());

@@ -102,7 +102,9 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
             // The GUI thread picks the record up at once.
             if (dispatchRecord(type, block, kuv_fifo_blksz_get(fifo)))
                 wakeGui();
-            if (timedOut && signalled) {
+            // A signalling writer's post follows its block closely: give
+            // it a moment before taking the writer for a silent one.
+            if (timedOut && signalled && kuv_shmfifo_wait(fifo, 50) != 1) {
                 signalled = false;
                 kuvDebug("CkuvMCReceiver: the input process does not signal the fifo %d; polling every %d ms",
                          fifoKey, int(PollMs));

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,15 @@ inline std::string testProgramDir()
         return ".";
     std::string dir(exe, std::size_t(n));
     return dir.substr(0, dir.rfind('/'));
+}
+
+// The whole of a file, empty when it cannot be read.
+inline std::string readFile(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 // The input-fifo tool in <build>/bin.

@@ -35,18 +35,6 @@ bool ipcExists(int key)
         || ::semget(key + 2, 1, 0) != -1;
 }
 
-void removeIpc(int key)
-{
-    const int shmid = ::shmget(key, 0, 0);
-    if (shmid != -1)
-        ::shmctl(shmid, IPC_RMID, nullptr);
-    for (int k = key; k <= key + 2; ++k) {
-        const int semid = ::semget(k, 1, 0);
-        if (semid != -1)
-            ::semctl(semid, 0, IPC_RMID);
-    }
-}
-
 std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> pattern(unsigned char seed)
 {
     std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> b;
@@ -283,7 +271,7 @@ TEST_F(ShmFifo, RemovedByPeerFailsQuietly)
     kuv_shmfifo *a = kuv_shmfifo_init(key);
     kuv_shmfifo *b = kuv_shmfifo_init(key);
     ASSERT_TRUE(a && b);
-    removeIpc(key); // the other side tore everything down
+    kuvtest::removeFifo(key); // the other side tore everything down
     const auto in = pattern(1);
     std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
     EXPECT_FALSE(kuv_shmfifo_put(a, 8, in.data()));

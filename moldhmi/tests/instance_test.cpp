@@ -14,21 +14,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 using namespace Zarvik;
 
 namespace {
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 pid_t startPanel(const std::string &out)
 {
@@ -59,7 +49,7 @@ int fifoTool(const std::vector<std::string> &args, std::string *errors)
     const int fd = ::open("tool.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int status = kuvtest::waitProgram(kuvtest::startProgram(all, fd, fd));
     ::close(fd);
-    *errors = readFile("tool.txt");
+    *errors = kuvtest::readFile("tool.txt");
     return status;
 }
 
@@ -88,11 +78,11 @@ protected:
 TEST_F(Instance, SecondPanelRefusesAndTheClaimEndsWithThePanel)
 {
     const pid_t first = startPanel("first.txt");
-    ASSERT_TRUE(ownsFifo(key, first)) << readFile("first.txt");
+    ASSERT_TRUE(ownsFifo(key, first)) << kuvtest::readFile("first.txt");
 
     const pid_t second = startPanel("second.txt");
     EXPECT_EQ(kuvtest::waitProgram(second), 1);
-    EXPECT_EQ(readFile("second.txt"), "CkuvApplication: another panel is running on the input fifo " + std::to_string(key)
+    EXPECT_EQ(kuvtest::readFile("second.txt"), "CkuvApplication: another panel is running on the input fifo " + std::to_string(key)
                                           + " (pid " + std::to_string(first) + ", moldhmi); not starting\n");
 
     std::string errors;
@@ -108,10 +98,10 @@ TEST_F(Instance, SecondPanelRefusesAndTheClaimEndsWithThePanel)
     EXPECT_EQ(errors, none);
 
     const pid_t third = startPanel("third.txt");
-    ASSERT_TRUE(ownsFifo(key, third)) << readFile("third.txt");
+    ASSERT_TRUE(ownsFifo(key, third)) << kuvtest::readFile("third.txt");
     EXPECT_EQ(fifoTool({"led", "get"}, &errors), 0) << errors;
     ::kill(third, SIGINT);
-    EXPECT_EQ(kuvtest::waitProgram(third), 0) << readFile("third.txt");
+    EXPECT_EQ(kuvtest::waitProgram(third), 0) << kuvtest::readFile("third.txt");
     EXPECT_EQ(fifoTool({"led", "get"}, &errors), 1);
     EXPECT_EQ(errors, none);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace Zarvik {
@@ -125,6 +126,14 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
     return nullptr;
 }
 
+// A program that ends without taking its application down still removes
+// its lock file (the lock itself goes with the process anyway).
+static void unclaimAtExit()
+{
+    kuv_shmfifo_unclaim(claimKey, claim);
+    claim = -1;
+}
+
 bool CkuvMCReceiver::claimFifo(int key, kuv_shmfifo_owner *owner)
 {
     if (claim >= 0 && claimKey == key)
@@ -132,6 +141,8 @@ bool CkuvMCReceiver::claimFifo(int key, kuv_shmfifo_owner *owner)
     kuv_shmfifo_unclaim(claimKey, claim);
     claim = kuv_shmfifo_claim(key, owner);
     claimKey = key;
+    static const bool hooked = std::atexit(&unclaimAtExit) == 0;
+    (void)hooked;
     return claim != -1;
 }
 

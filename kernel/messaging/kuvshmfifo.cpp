@@ -424,9 +424,13 @@ void kuv_shmfifo_unclaim(int key, int claim)
     if (claim < 0)
         return;
     // Removed while still locked: a claimer that opened the old file finds
-    // out and takes the new one.
+    // out and takes the new one. Only by the claiming process: a forked
+    // child shares the descriptor but not the claim.
+    kuv_shmfifo_owner self;
+    describeOwner(claim, &self);
     char path[64];
-    ::unlink(kuv_shmfifo_lock_path(key, path, sizeof path));
+    if (self.pid == long(::getpid()))
+        ::unlink(kuv_shmfifo_lock_path(key, path, sizeof path));
     ::close(claim);
 }
 

@@ -332,6 +332,18 @@ TEST_F(ShmFifo, OneOwnerAtATime)
     EXPECT_STRNE(owner.name, "");
     ASSERT_TRUE(kuv_shmfifo_owned(key, &owner));
     EXPECT_EQ(owner.pid, long(::getpid()));
+    // A forked child shares the descriptor, not the claim: letting go of it
+    // there leaves the file and the lock to this process.
+    const pid_t forked = ::fork();
+    ASSERT_NE(forked, -1);
+    if (forked == 0) {
+        kuv_shmfifo_unclaim(key, claim);
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(forked, nullptr, 0), forked);
+    ASSERT_TRUE(kuv_shmfifo_owned(key, &owner));
+    EXPECT_EQ(owner.pid, long(::getpid()));
+    EXPECT_EQ(kuv_shmfifo_claim(key, nullptr), -1);
     kuv_shmfifo_unclaim(key, claim);
     EXPECT_FALSE(kuv_shmfifo_owned(key, &owner));
     char path[64];

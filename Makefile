@@ -2,22 +2,27 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build
+.PHONY: run test setup configure build
 
 setup:
 	@bash scripts/setup.sh
 
-build: setup
+configure: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# Everything: libraries, programs, tests, fuzz replays and benchmarks.
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# The panel starts in its run folder (build/run: data dictionary, PLC-link
-# description, res/). Without a usable framebuffer it composes into memory;
-# either way the screen is written to build/run/screen.png. RUN_SECONDS=n
-# stops it after n seconds.
-run: build
+# Builds only the panel, its run folder and its tools (the CMake target
+# "panel"). The panel starts in its run folder (build/run: data dictionary,
+# PLC-link description, res/). Without a usable framebuffer it composes into
+# memory; either way the screen is written to build/run/screen.png.
+# RUN_SECONDS=n stops it after n seconds.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target panel
 	@cd $(BUILD)/run && KUV_SCREENSHOT=$$PWD/screen.png $(if $(RUN_SECONDS),timeout $(RUN_SECONDS)) ../bin/moldhmi; \
 	rc=$$?; echo "make run: screen written to $(BUILD)/run/screen.png"; [ $$rc -eq 0 ] || [ $$rc -eq 124 ]

@@ -116,7 +116,8 @@ function(kuv_fuzz_targets target dir)
 endfunction()
 
 # One GoogleTest program per tests/*.cpp or tests/<family>/*.cpp of dir (with tests/support/*.cpp),
-# named <prefix>_<file>, linked with the given libraries, labelled by name.
+# named <prefix>_<file>, linked with the given libraries, labelled by name
+# (ctest -L takes a regular expression: -L moldhmi runs the panel's tests).
 function(kuv_test_programs prefix dir)
   if(NOT KUV_BUILD_TESTS OR NOT EXISTS ${dir}/tests)
     return()

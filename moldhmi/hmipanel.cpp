@@ -11,32 +11,7 @@
 #include "moldhmi/mainwindow.h"
 #include "plccommon/kuvplccommon.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-
 namespace Zarvik {
-
-namespace {
-
-// The input fifo's key: KUV_FIFO_KEY when set (a test run or a second panel
-// keeps its own fifo), else the key the input process uses.
-int inputFifoKey()
-{
-    const char *text = std::getenv("KUV_FIFO_KEY");
-    if (!text || !*text)
-        return KUV_SHMFIFO_DEFAULT_KEY;
-    char *end = nullptr;
-    errno = 0;
-    const long key = std::strtol(text, &end, 0);
-    if (errno != 0 || *end != '\0' || key <= 0 || key > INT_MAX - 2) {
-        kuvDebug("HmiPanel: KUV_FIFO_KEY \"%s\" is no fifo key; using %d", text, int(KUV_SHMFIFO_DEFAULT_KEY));
-        return KUV_SHMFIFO_DEFAULT_KEY;
-    }
-    return int(key);
-}
-
-} // namespace
 
 // Failures of the dictionary and the link description are reported by the
 // storage and the link themselves; start-up goes on without them, and the
@@ -57,7 +32,7 @@ HmiPanel::TerminateAsInterrupt::~TerminateAsInterrupt()
         ::sigaction(SIGTERM, &m_previous, nullptr);
 }
 
-HmiPanel::HmiPanel(int argc, char **argv) : m_app(argc, argv, inputFifoKey())
+HmiPanel::HmiPanel(int argc, char **argv) : m_app(argc, argv)
 {
     m_terminate.install();
     CkuvApplication::setApplicationWindowSize(CkuvSize(800, 600));

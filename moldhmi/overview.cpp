@@ -22,7 +22,19 @@ OverView::OverView(CkuvWidget *parent) : CkuvWidget(parent, 0), ui(new Ui_OverVi
     ui->ckuvDoubleSpinBoxSensor_2->setMaximum(9999.99);
     ui->ckuvDoubleSpinBoxSensor_2->setDataID(moldform::EjectorPositionId);
     ui->ckuvDoubleSpinBoxSensor->setDataID(moldform::ClampPositionId);
-    startTimer(100);
+}
+
+void OverView::showEvent(CkuvShowEvent *)
+{
+    if (!m_refresh)
+        m_refresh = startTimer(100);
+}
+
+void OverView::hideEvent(CkuvHideEvent *)
+{
+    if (m_refresh)
+        killTimer(m_refresh);
+    m_refresh = 0;
 }
 
 OverView::~OverView()

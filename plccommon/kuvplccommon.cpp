@@ -53,6 +53,7 @@ void CkuvPlcWorkerThread::run()
         d->socket = &socket;
         d->socketFd = socket.socketDescriptor();
         d->listening = true;
+        d->sendWake.wake(); // frames queued meanwhile can leave now
     } else {
         kuvDebug("CkuvPlcCommon::setCommonFile: bind failed, the link cannot receive");
     }
@@ -78,6 +79,7 @@ CkuvPlcCommon::CkuvPlcCommon(CkuvObject *parent) : CkuvAbstractCommSource(PlcTyp
 CkuvPlcCommon::~CkuvPlcCommon()
 {
     m_stop = true;
+    d->sendWake.wake();
     wait();
     d->worker.reset();
 }
@@ -166,6 +168,8 @@ void CkuvPlcCommon::run()
         std::fflush(stdout);
         std::abort();
     }
+    // Frames leave at least 1 ms apart; an idle loop sleeps on sendWake.
+    CkuvPacer pacer(1);
     for (bool first = true;; first = false) {
         std::size_t dropped = 0;
         {
@@ -196,10 +200,18 @@ void CkuvPlcCommon::run()
                 }
             }
             if (have) {
+                pacer.pace();
                 sendData(frame);
-                CkuvThread::msleep(1);
             } else {
-                CkuvThread::msleep(10);
+                // Idle: sleep until a frame, the socket or the stop comes,
+                // or until the cycle time would be over.
+                long long left;
+                {
+                    Locker l(&d->mutex);
+                    left = (long long)d->cycleTime - d->receiveClock.elapsed();
+                }
+                if (left > 0 && !m_stop)
+                    d->sendWake.wait(long(left));
             }
             if (m_stop)
                 return;
@@ -220,8 +232,11 @@ bool CkuvPlcCommon::prepareData(const CkuvByteArray &frame)
         kuvDebug("send data len error current size: %d is bigger than 1460 bytes", frame.size());
         return false;
     }
-    Locker l(&d->mutex);
-    d->queue.push_back(frame);
+    {
+        Locker l(&d->mutex);
+        d->queue.push_back(frame);
+    }
+    d->sendWake.wake();
     return true;
 }
 

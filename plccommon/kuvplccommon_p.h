@@ -8,6 +8,7 @@
 #include "kernel/kuvelapsedtimer.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/thread/kuvthread.h"
+#include "kernel/thread/kuvwakeup.h"
 
 #include <atomic>
 #include <deque>
@@ -53,6 +54,8 @@ public:
     std::deque<CkuvByteArray> queue;
     CkuvElapsedTimer receiveClock; // running from the start of the worker
     mutable CkuvRecursiveMutex mutex; // queue, receive clock, mould block, composing
+    // Wakes the idle send loop: a frame queued, the socket published, stop.
+    CkuvWakeUp sendWake;
 
     std::atomic<int> lineStatus{0};
     bool moldSetNeeded = true;

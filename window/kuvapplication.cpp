@@ -11,6 +11,7 @@
 #include "window/kuvapplicationlook_p.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvcursor.h"
+#include "window/kuvdisplay.h"
 #include "window/kuveventdispatcherextend.h"
 #include "window/kuvmcreceiver.h"
 #include "window/kuvscreen.h"
@@ -26,6 +27,7 @@
 #include "window/widgets/core/kuvwidgetinput_p.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 
 namespace Zarvik {
@@ -77,14 +79,27 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
     storeherits("CkuvApplication");
     if (!CkuvApplicationPrivate::self)
         CkuvApplicationPrivate::self = this;
+    // A second panel would take half the taps and half the PLC datagrams.
+    kuv_shmfifo_owner owner;
+    if (!CkuvMCReceiver::claimFifo(fifoKey, &owner)) {
+        std::printf("CkuvApplication: another panel is running on the input fifo %d (pid %ld%s%s); not starting\n",
+                    fifoKey, owner.pid, owner.name[0] ? ", " : "", owner.name);
+        std::fflush(stdout);
+        std::exit(1);
+    }
     say("constructor app");
     if (!kuv_screen) {
         new CkuvScreen;
         say("init screen");
     }
     say("constructor app init");
+    // The input receiver wakes this thread for every record and other
+    // threads wake it by posting, so no timer polls for them. The timer only
+    // runs to write the screenshot of a changed screen (at most once a
+    // second) where one is asked for.
     app_timer = new CkuvTimer;
-    app_timer->start(50);
+    if (kuv_global_display && !kuv_global_display->screenshotPath().empty())
+        app_timer->start(1000);
     if (!CkuvWidgetPrivate::mapper)
         CkuvWidgetPrivate::mapper = new std::unordered_map<int, CkuvWidget *>;
     kuv_maxWindowRect = CkuvRect(0, 0, desktop()->width(), desktop()->height());

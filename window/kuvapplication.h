@@ -25,8 +25,11 @@ class CkuvWidget;
 
 class KUV_EXPORT CkuvApplication : public CkuvApplicationPlus {
 public:
-    // `fifoKey` is the input fifo's key (the input process uses the default).
-    CkuvApplication(int argc, char **argv, int fifoKey = KUV_SHMFIFO_DEFAULT_KEY);
+    // `fifoKey` is the input fifo's key (kuv_shmfifo_key(): KUV_FIFO_KEY or
+    // the default the input process uses). One application reads a fifo:
+    // when another process owns it, the constructor prints one line naming
+    // it and ends the process with status 1, before touching the screen.
+    CkuvApplication(int argc, char **argv, int fifoKey = kuv_shmfifo_key());
     ~CkuvApplication() override;
 
     static CkuvApplication *instance();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace Zarvik {
@@ -20,6 +21,8 @@ std::atomic<bool> stopRequested{false};
 pthread_t thread;
 int fifoKey = KUV_SHMFIFO_DEFAULT_KEY;
 kuv_shmfifo *fifo = nullptr;
+int claim = -1;
+int claimKey = 0;
 
 volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t wakeFd = -1;
@@ -87,22 +90,72 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
     sigaddset(&set, SIGINT);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     unsigned char block[KUV_SHMFIFO_DATA_SIZE];
+    // Writers of this library signal every block they store, so the thread
+    // sleeps until one comes. A writer that does not is found out when a
+    // block turns up after a wait that timed out: from then on the thread
+    // polls every 10 ms, as such a writer expects.
+    enum { PollMs = 10, SilentCheckMs = 1000 };
+    bool signalled = true;
+    bool timedOut = false;
     while (!stopRequested) {
         int type = 0;
-        // The GUI thread picks the record up at once instead of at its next
-        // 50 ms tick.
-        if (kuv_shmfifo_get(fifo, &type, block) == 1 && dispatchRecord(type, block, kuv_fifo_blksz_get(fifo)))
-            wakeGui();
-        timespec ts = {0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
+        if (kuv_shmfifo_get(fifo, &type, block) == 1) {
+            // The GUI thread picks the record up at once.
+            if (dispatchRecord(type, block, kuv_fifo_blksz_get(fifo)))
+                wakeGui();
+            // A signalling writer's post follows its block closely: give
+            // it a moment before taking the writer for a silent one.
+            if (timedOut && signalled && kuv_shmfifo_wait(fifo, 50) != 1) {
+                signalled = false;
+                kuvDebug("CkuvMCReceiver: the input process does not signal the fifo %d; polling every %d ms",
+                         fifoKey, int(PollMs));
+            }
+        }
+        if (stopRequested)
+            break;
+        if (signalled) {
+            const int r = kuv_shmfifo_wait(fifo, SilentCheckMs);
+            timedOut = r == 0;
+            if (r < 0)
+                signalled = false;
+        } else {
+            timespec ts = {0, PollMs * 1000 * 1000};
+            nanosleep(&ts, nullptr);
+        }
     }
     return nullptr;
+}
+
+// A program that ends without taking its application down still removes
+// its lock file (the lock itself goes with the process anyway).
+static void unclaimAtExit()
+{
+    kuv_shmfifo_unclaim(claimKey, claim);
+    claim = -1;
+}
+
+bool CkuvMCReceiver::claimFifo(int key, kuv_shmfifo_owner *owner)
+{
+    if (claim >= 0 && claimKey == key)
+        return true;
+    kuv_shmfifo_unclaim(claimKey, claim);
+    claim = kuv_shmfifo_claim(key, owner);
+    claimKey = key;
+    static const bool hooked = std::atexit(&unclaimAtExit) == 0;
+    (void)hooked;
+    return claim != -1;
 }
 
 int CkuvMCReceiver::createKuvmcReceiver(int key)
 {
     if (running)
         return 0;
+    kuv_shmfifo_owner owner;
+    if (!claimFifo(key, &owner)) {
+        kuvDebug("CkuvMCReceiver::createKuvmcReceiver: the input fifo %d is read by pid %ld %s, running without input",
+                 key, owner.pid, owner.name);
+        return -1;
+    }
     if (!handlerInstalled) {
         previousHandler = kuv_exit_interrupt(&onInterrupt);
         handlerInstalled = true;
@@ -135,13 +188,16 @@ void CkuvMCReceiver::stopKuvmcReceiver()
         kuv_exit_interrupt(previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
         handlerInstalled = false;
     }
-    if (!running)
-        return;
-    stopRequested = true;
-    pthread_join(thread, nullptr);
-    running = false;
-    kuv_shmfifo_destroy(fifo);
-    fifo = nullptr;
+    if (running) {
+        stopRequested = true;
+        kuv_shmfifo_wake(fifo);
+        pthread_join(thread, nullptr);
+        running = false;
+        kuv_shmfifo_destroy(fifo);
+        fifo = nullptr;
+    }
+    kuv_shmfifo_unclaim(claimKey, claim);
+    claim = -1;
 }
 
 } // namespace Zarvik

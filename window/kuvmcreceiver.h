@@ -1,6 +1,7 @@
 #pragma once
-// The thread that polls the input fifo of the input process every 10 ms and
-// hands key and pointer records to the window-system server.
+// The thread that reads the input fifo of the input process and hands key
+// and pointer records to the window-system server. It sleeps on the fifo's
+// signal and polls every 10 ms only for a writer that does not signal.
 
 #include "kernel/kuvglobal.h"
 #include "kernel/messaging/kuvshmfifo.h"
@@ -14,7 +15,12 @@ public:
 
     // Starts the thread on the fifo of `key`; returns the thread-creation
     // result (0 on success).
-    static int createKuvmcReceiver(int key = KUV_SHMFIFO_DEFAULT_KEY);
+    static int createKuvmcReceiver(int key = kuv_shmfifo_key());
+    // Makes this process the one reader of the fifo of `key`
+    // (kuv_shmfifo_claim); false when another process owns it, described in
+    // *owner. Without a usable lock file the receiver runs unclaimed. The
+    // claim is kept until stopKuvmcReceiver.
+    static bool claimFifo(int key, kuv_shmfifo_owner *owner = nullptr);
     // Ends the thread and lets go of the fifo; the application calls it
     // before the server goes away.
     static void stopKuvmcReceiver();

@@ -12,7 +12,6 @@
 namespace Zarvik {
 
 namespace {
-const int LED_FIFO_KEY = 123456;
 }
 
 char *kuv_strdup(const char *s)
@@ -92,7 +91,7 @@ std::vector<std::string> kuv_string_split(std::string s, char sep)
 
 void writeLED(unsigned int index, bool on)
 {
-    kuv_shmfifo *fifo = kuv_shmfifo_init(LED_FIFO_KEY);
+    kuv_shmfifo *fifo = kuv_shmfifo_init(kuv_shmfifo_key());
     if (!fifo)
         return;
     kuv_shmfifo_leds_set(fifo, index, on);
@@ -103,7 +102,7 @@ bool testLED(unsigned int index)
 {
     if (index > 63)
         return false;
-    kuv_shmfifo *fifo = kuv_shmfifo_init(LED_FIFO_KEY);
+    kuv_shmfifo *fifo = kuv_shmfifo_init(kuv_shmfifo_key());
     if (!fifo)
         return false;
     const kuint64 word = kuv_shmfifo_leds_get(fifo);

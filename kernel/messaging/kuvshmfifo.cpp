@@ -1,14 +1,19 @@
 #include "kernel/messaging/kuvshmfifo_p.h"
 
+#include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 namespace Zarvik {
 
@@ -35,6 +40,14 @@ bool semAdd(int semid, short delta)
 }
 
 bool lock(kuv_shmfifo *fifo) { return semAdd(fifo->sem_lock, -1); }
+
+// The key semaphore counts stored blocks for a reader that sleeps on it. No
+// SEM_UNDO: a post outlives its writer, as the block does.
+void post(int semid)
+{
+    struct sembuf op = {0, 1, 0};
+    ::semop(semid, &op, 1);
+}
 void unlock(kuv_shmfifo *fifo) { semAdd(fifo->sem_lock, 1); }
 
 // The header is written by other processes: every field is read once, and the
@@ -202,6 +215,8 @@ bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
         done = true;
     }
     unlock(fifo);
+    if (done)
+        post(fifo->sem_key);
     return done;
 }
 
@@ -278,6 +293,160 @@ void kuv_shmfifo_destroy(kuv_shmfifo *fifo)
             removeAll(fifo);
     }
     freeHandle(fifo);
+}
+
+int kuv_shmfifo_wait(kuv_shmfifo *fifo, int timeoutMs)
+{
+    if (!fifo)
+        return -1;
+    struct sembuf op = {0, -1, 0};
+    struct timespec ts = {timeoutMs / 1000, (timeoutMs % 1000) * 1000L * 1000L};
+    if (::semtimedop(fifo->sem_key, &op, 1, timeoutMs < 0 ? nullptr : &ts) == 0)
+        return 1;
+    // An interrupted wait counts as a spurious wake-up: the caller looks.
+    if (errno == EINTR)
+        return 1;
+    return errno == EAGAIN ? 0 : -1;
+}
+
+void kuv_shmfifo_wake(kuv_shmfifo *fifo)
+{
+    if (fifo)
+        post(fifo->sem_key);
+}
+
+int kuv_shmfifo_key()
+{
+    const char *text = std::getenv("KUV_FIFO_KEY");
+    if (!text || !*text)
+        return KUV_SHMFIFO_DEFAULT_KEY;
+    errno = 0;
+    char *end = nullptr;
+    const long long v = std::strtoll(text, &end, 0);
+    // key + 2 is the lock semaphore's key: it must fit too.
+    if (errno == 0 && end != text && *end == '\0' && v >= 1 && v <= 0x7fffffffLL - 2)
+        return int(v);
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        kuvDebug("KUV_FIFO_KEY: \"%s\" is not a key from 1 to 2147483645; using %d", text,
+                 int(KUV_SHMFIFO_DEFAULT_KEY));
+    return KUV_SHMFIFO_DEFAULT_KEY;
+}
+
+const char *kuv_shmfifo_lock_path(int key, char *buffer, int size)
+{
+    std::snprintf(buffer, std::size_t(size), "/tmp/kuvfifo-%d.lock", key);
+    return buffer;
+}
+
+namespace {
+
+// The owner's pid from its lock file and its name from the system.
+void describeOwner(int fd, kuv_shmfifo_owner *owner)
+{
+    if (!owner)
+        return;
+    owner->pid = 0;
+    owner->name[0] = '\0';
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return;
+    owner->pid = std::strtol(text, nullptr, 10);
+    if (owner->pid <= 0) {
+        owner->pid = 0;
+        return;
+    }
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/comm", owner->pid);
+    FILE *comm = std::fopen(path, "r");
+    if (!comm)
+        return;
+    if (std::fgets(owner->name, sizeof owner->name, comm))
+        owner->name[std::strcspn(owner->name, "\n")] = '\0';
+    std::fclose(comm);
+}
+
+// Open-file-description locks: they belong to the descriptor, not to the
+// process, so two claims in one process exclude each other too, and a
+// query does not disturb a lock this process holds.
+struct flock wholeFile(short type)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    return fl;
+}
+
+} // namespace
+
+int kuv_shmfifo_claim(int key, kuv_shmfifo_owner *owner)
+{
+    char path[64];
+    kuv_shmfifo_lock_path(key, path, sizeof path);
+    for (;;) {
+        const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+        if (fd == -1) {
+            kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(errno));
+            return -2;
+        }
+        struct flock fl = wholeFile(F_WRLCK);
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == -1) {
+            const int e = errno;
+            if (e == EAGAIN || e == EACCES) {
+                describeOwner(fd, owner);
+                ::close(fd);
+                return -1;
+            }
+            kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(e));
+            ::close(fd);
+            return -2;
+        }
+        // An owner that let go removed the file after we opened it: the lock
+        // on the removed file counts for nothing, take the new file's.
+        struct stat opened, named;
+        if (::fstat(fd, &opened) != 0 || ::stat(path, &named) != 0 || opened.st_ino != named.st_ino
+            || opened.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        char pid[32];
+        const int n = std::snprintf(pid, sizeof pid, "%ld\n", long(::getpid()));
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid, std::size_t(n), 0) != n)
+            kuvDebug("kuv_shmfifo_claim: %s: cannot write the pid: %s", path, std::strerror(errno));
+        return fd;
+    }
+}
+
+void kuv_shmfifo_unclaim(int key, int claim)
+{
+    if (claim < 0)
+        return;
+    // Removed while still locked: a claimer that opened the old file finds
+    // out and takes the new one. Only by the claiming process: a forked
+    // child shares the descriptor but not the claim.
+    kuv_shmfifo_owner self;
+    describeOwner(claim, &self);
+    char path[64];
+    if (self.pid == long(::getpid()))
+        ::unlink(kuv_shmfifo_lock_path(key, path, sizeof path));
+    ::close(claim);
+}
+
+bool kuv_shmfifo_owned(int key, kuv_shmfifo_owner *owner)
+{
+    char path[64];
+    kuv_shmfifo_lock_path(key, path, sizeof path);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd == -1)
+        return false;
+    struct flock fl = wholeFile(F_WRLCK);
+    const bool owned = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    if (owned)
+        describeOwner(fd, owner);
+    ::close(fd);
+    return owned;
 }
 
 kuv_signal_handler kuv_exit_interrupt(kuv_signal_handler handler)

@@ -44,6 +44,40 @@ KUV_EXPORT void kuv_shmfifo_leds_set(kuv_shmfifo *fifo, unsigned int bit, bool o
 // the shared attach count below 0 also removes the segment and the semaphores.
 KUV_EXPORT void kuv_shmfifo_destroy(kuv_shmfifo *fifo);
 
+// The key the programs and tools use: the environment variable KUV_FIFO_KEY
+// when it holds a number from 1 to 2147483645 (decimal or 0x hex), otherwise
+// KUV_SHMFIFO_DEFAULT_KEY. Tests and benchmarks that start panels set it to a
+// key of their own so that they never meet a running panel. A bad value is
+// reported once and the default is used.
+KUV_EXPORT int kuv_shmfifo_key();
+
+// Ownership: the one process that reads a fifo (the panel) holds a lock on
+// the file kuv_shmfifo_lock_path(key), which also holds its pid. The system
+// drops the lock when the process ends, crashes included.
+struct kuv_shmfifo_owner {
+    long pid;      // 0 when the lock file holds no readable pid
+    char name[32]; // the owner's program name, empty when unknown
+};
+
+// Claims the fifo of `key` for this process. Returns a claim (>= 0) to hand
+// back with kuv_shmfifo_unclaim (which removes the lock file) when done; -1 when another process owns the fifo
+// (described in *owner when not null); -2 when the lock file cannot be used
+// (a diagnostic line names the file and the reason).
+KUV_EXPORT int kuv_shmfifo_claim(int key, kuv_shmfifo_owner *owner);
+KUV_EXPORT void kuv_shmfifo_unclaim(int key, int claim);
+// true when some process owns the fifo of `key` (described in *owner).
+KUV_EXPORT bool kuv_shmfifo_owned(int key, kuv_shmfifo_owner *owner);
+// "/tmp/kuvfifo-<key>.lock"
+KUV_EXPORT const char *kuv_shmfifo_lock_path(int key, char *buffer, int size);
+
+// Waiting for a block instead of polling: kuv_shmfifo_put signals the key
+// semaphore after each block it stores. Returns 1 when signalled, 0 after
+// `timeoutMs` (negative: no limit), -1 on failure. A signal may be spurious
+// (a block already taken, or kuv_shmfifo_wake): take with kuv_shmfifo_get.
+KUV_EXPORT int kuv_shmfifo_wait(kuv_shmfifo *fifo, int timeoutMs);
+// Wakes a kuv_shmfifo_wait on this fifo (the reader's own shutdown).
+KUV_EXPORT void kuv_shmfifo_wake(kuv_shmfifo *fifo);
+
 typedef void (*kuv_signal_handler)(int);
 // Installs `handler` for SIGINT and returns the previous one.
 KUV_EXPORT kuv_signal_handler kuv_exit_interrupt(kuv_signal_handler handler);

@@ -34,7 +34,9 @@ public:
     // Posts the message to the board; any thread.
     static void polish(unsigned int message, unsigned short wparam, unsigned int lparam);
 
-    // The 100 ms tick timer; its id is the tick's wparam.
+    // The 100 ms tick timer; its id is the tick's wparam. It runs only while
+    // there are subscribers (0 otherwise): an idle board does not wake its
+    // thread.
     int timerId() const { return m_timerId; }
 
 protected:
@@ -43,6 +45,7 @@ protected:
 
 private:
     KUV_DISABLE_COPY(CkuvWinMessage)
+    void armTick();
     int m_timerId;
 };
 

@@ -5,7 +5,6 @@
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvconnection.h"
 #include "kernel/messaging/kuvdatasensor.h"
-#include "kernel/time/kuvtime.h"
 #include "kernel/kuvtimer.h"
 #include "kernel/messaging/kuvwinmessage.h"
 #include "network/kuvudp.h"
@@ -136,6 +135,7 @@ void CkuvTaskiLomPrivate::enqueue(const QueueEntry &entry)
         return;
     }
     sendQueue.push_back(entry);
+    sendWake.wake();
 }
 
 void CkuvTaskiLomPrivate::protocolError(unsigned int code)
@@ -183,6 +183,7 @@ CkuvTaskiLom::~CkuvTaskiLom()
     CkuvWinMessage::removeSubscriber(this);
     m_stop = true;
     CkuvTaskiLomPrivate *d = d_ptr;
+    d->sendWake.wake();
     kuviLomStopThread(this);
     kuviLomStopThread(d->worker);
     delete d;
@@ -371,13 +372,14 @@ int CkuvTaskiLom::queuedFrames() const
 
 void CkuvTaskiLom::run()
 {
+    CkuvPacer pacer(1); // frames leave at least 1 ms apart
     while (true) {
         CkuvByteArray frame;
         if (takeFrame(frame)) {
+            pacer.pace();
             sendData(frame);
-            CkuvTime::usleep(1000);
-        } else {
-            CkuvTime::usleep(10000);
+        } else if (!m_stop) {
+            d_ptr->sendWake.wait(); // until a frame is queued or the stop
         }
         if (m_stop)
             break;

@@ -13,6 +13,7 @@
 #include "kernel/kuvelapsedtimer.h"
 #include "kernel/kuvevent.h"
 #include "kernel/thread/kuvmutex.h"
+#include "kernel/thread/kuvwakeup.h"
 #include "kernel/thread/kuvthread.h"
 #include "kernel/variant/kuvvariant.h"
 
@@ -203,6 +204,7 @@ public:
 
     CkuvMutex restartLock;
     CkuvMutex sendLock;
+    CkuvWakeUp sendWake; // wakes the idle send loop: a frame queued, or stop
     CkuvMutex familyLock;
     mutable CkuvMutex listLock;
     mutable CkuvMutex netLock;

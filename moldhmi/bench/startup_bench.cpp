@@ -126,6 +126,9 @@ void ProgramStart(benchmark::State &state)
     }
     ::setenv("KUV_FRAMEBUFFER", "memory", 1);
     ::unsetenv("KUV_SCREENSHOT");
+    // The children leave without tearing down: their fifo is removed here.
+    const int key = kuvtest::programFifoKey();
+    ::setenv("KUV_FIFO_KEY", std::to_string(key).c_str(), 1);
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) {
@@ -156,6 +159,8 @@ void ProgramStart(benchmark::State &state)
         const double secs = double(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) / 1e9;
         state.SetIterationTime(secs);
     }
+    ::unsetenv("KUV_FIFO_KEY");
+    kuvtest::removeFifo(key);
     state.counters["rss_KiB"] = double(rss);
 }
 BENCHMARK(ProgramStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -70,7 +70,7 @@ bool waitFor(F cond, int seconds = 20)
 }
 
 // The program's input fifo key: this test program's own.
-int programFifoKey() { return kuvtest::testFifoKey(1); }
+int programFifoKey() { return kuvtest::programFifoKey(); }
 
 // Starts the program in the current folder on the memory screen with its
 // own fifo; waits (bounded) for its start screen.
@@ -79,6 +79,7 @@ pid_t startPanel()
     ::unlink("screen.png");
     ::setenv("KUV_FRAMEBUFFER", "memory", 1);
     ::setenv("KUV_SCREENSHOT", "screen.png", 1);
+    // Never the fifo of a panel running on this machine.
     ::setenv("KUV_FIFO_KEY", std::to_string(programFifoKey()).c_str(), 1);
     const int fd = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t pid = kuvtest::startProgram({kuvtest::testProgramDir() + "/../bin/moldhmi"}, fd);
@@ -166,6 +167,7 @@ TEST(Program, StartsInItsRunFolderAndWithoutItsConfiguration)
     EXPECT_EQ(rgbAt(r.screen, 20, 92), 0xf0a030u); // the pad button's disc
     EXPECT_TRUE(::access("kuvmem.db", F_OK) == 0); // the dictionary's mirror
     EXPECT_TRUE(dir.leave());
+    kuvtest::removeFifo(programFifoKey());
 }
 
 // The operator's road through the real program, only through its input
@@ -193,6 +195,7 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
                 ::kill(pid, SIGKILL);
                 kuvtest::waitProgram(pid);
             }
+            kuvtest::removeFifo(programFifoKey());
         }
     } stopper{pid};
     ASSERT_TRUE(waitFor([] { return ::shmget(programFifoKey(), 0, 0) != -1; })) << readFile("out.txt");
@@ -359,4 +362,5 @@ TEST(Program, ServiceStopWhileThePlcWritesLosesNothing)
     EXPECT_EQ(rgbAt(r.screen, 300, 45), 0x2b4a6fu);
     EXPECT_NE(::access("screen.png.part", F_OK), 0);
     EXPECT_TRUE(dir.leave());
+    kuvtest::removeFifo(programFifoKey());
 }

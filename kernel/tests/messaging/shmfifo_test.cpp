@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -31,18 +33,6 @@ bool ipcExists(int key)
 {
     return ::shmget(key, 0, 0) != -1 || ::semget(key, 1, 0) != -1 || ::semget(key + 1, 1, 0) != -1
         || ::semget(key + 2, 1, 0) != -1;
-}
-
-void removeIpc(int key)
-{
-    const int shmid = ::shmget(key, 0, 0);
-    if (shmid != -1)
-        ::shmctl(shmid, IPC_RMID, nullptr);
-    for (int k = key; k <= key + 2; ++k) {
-        const int semid = ::semget(k, 1, 0);
-        if (semid != -1)
-            ::semctl(semid, 0, IPC_RMID);
-    }
 }
 
 std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> pattern(unsigned char seed)
@@ -67,7 +57,7 @@ protected:
         while (ipcExists(key))
             key += 0x40000; // taken by someone else: another range
     }
-    void TearDown() override { removeIpc(key); }
+    void TearDown() override { kuvtest::removeFifo(key); }
 
     // Raw view of the segment, as another process sees it.
     kuv_shmfifo_header *attachRaw()
@@ -281,7 +271,7 @@ TEST_F(ShmFifo, RemovedByPeerFailsQuietly)
     kuv_shmfifo *a = kuv_shmfifo_init(key);
     kuv_shmfifo *b = kuv_shmfifo_init(key);
     ASSERT_TRUE(a && b);
-    removeIpc(key); // the other side tore everything down
+    kuvtest::removeFifo(key); // the other side tore everything down
     const auto in = pattern(1);
     std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
     EXPECT_FALSE(kuv_shmfifo_put(a, 8, in.data()));
@@ -329,6 +319,85 @@ TEST_F(ShmFifo, ChildProcessWritesParentReads)
     EXPECT_FALSE(ipcExists(key));
 }
 
+// One owner at a time, in this process or another; the system drops a
+// claim with its process, also a killed one.
+TEST_F(ShmFifo, OneOwnerAtATime)
+{
+    kuv_shmfifo_owner owner;
+    EXPECT_FALSE(kuv_shmfifo_owned(key, &owner));
+    const int claim = kuv_shmfifo_claim(key, nullptr);
+    ASSERT_GE(claim, 0);
+    EXPECT_EQ(kuv_shmfifo_claim(key, &owner), -1);
+    EXPECT_EQ(owner.pid, long(::getpid()));
+    EXPECT_STRNE(owner.name, "");
+    ASSERT_TRUE(kuv_shmfifo_owned(key, &owner));
+    EXPECT_EQ(owner.pid, long(::getpid()));
+    // A forked child shares the descriptor, not the claim: letting go of it
+    // there leaves the file and the lock to this process.
+    const pid_t forked = ::fork();
+    ASSERT_NE(forked, -1);
+    if (forked == 0) {
+        kuv_shmfifo_unclaim(key, claim);
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(forked, nullptr, 0), forked);
+    ASSERT_TRUE(kuv_shmfifo_owned(key, &owner));
+    EXPECT_EQ(owner.pid, long(::getpid()));
+    EXPECT_EQ(kuv_shmfifo_claim(key, nullptr), -1);
+    kuv_shmfifo_unclaim(key, claim);
+    EXPECT_FALSE(kuv_shmfifo_owned(key, &owner));
+    char path[64];
+    EXPECT_NE(::access(kuv_shmfifo_lock_path(key, path, sizeof path), F_OK), 0); // nothing left behind
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const char c = kuv_shmfifo_claim(key, nullptr) >= 0 ? 'y' : 'n';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(c, 'y');
+    ASSERT_TRUE(kuv_shmfifo_owned(key, &owner));
+    EXPECT_EQ(owner.pid, long(child));
+    EXPECT_EQ(kuv_shmfifo_claim(key, nullptr), -1);
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(kuv_shmfifo_owned(key, &owner));
+    const int again = kuv_shmfifo_claim(key, nullptr);
+    EXPECT_GE(again, 0);
+    kuv_shmfifo_unclaim(key, again);
+}
+
+// A reader sleeps on the fifo and wakes for a put or its own wake call.
+TEST_F(ShmFifo, PutWakesAWaitingReader)
+{
+    kuv_shmfifo *reader = kuv_shmfifo_init(key);
+    kuv_shmfifo *writer = kuv_shmfifo_init(key);
+    ASSERT_TRUE(reader && writer);
+    EXPECT_EQ(kuv_shmfifo_wait(reader, 0), 0); // nothing stored
+    std::atomic<int> woken{-2};
+    std::thread sleeper([&] { woken = kuv_shmfifo_wait(reader, -1); });
+    const auto block = pattern(3);
+    ASSERT_TRUE(kuv_shmfifo_put(writer, 9, block.data()));
+    sleeper.join();
+    EXPECT_EQ(woken, 1);
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
+    EXPECT_EQ(kuv_shmfifo_get(reader, nullptr, out.data()), 1);
+    EXPECT_EQ(kuv_shmfifo_wait(reader, 0), 0);
+    kuv_shmfifo_wake(reader);
+    EXPECT_EQ(kuv_shmfifo_wait(reader, -1), 1);
+    kuv_shmfifo_destroy(writer);
+    kuv_shmfifo_destroy(reader);
+}
+
 TEST_F(ShmFifo, ExitInterruptReturnsThePreviousHandler)
 {
     struct Handlers {
@@ -346,8 +415,12 @@ protected:
     // Starts the tool with its arguments; returns its pid.
     pid_t start(std::vector<std::string> args, int outFd = -1)
     {
+        return kuvtest::startProgram(withKey(std::move(args)), outFd);
+    }
+    std::vector<std::string> withKey(std::vector<std::string> args)
+    {
         args.insert(args.begin(), {kuvtest::fifoToolPath(), "-k", std::to_string(key)});
-        return kuvtest::startProgram(args, outFd);
+        return args;
     }
 
     int wait(pid_t pid) { return kuvtest::waitProgram(pid); }
@@ -364,13 +437,14 @@ protected:
         return text;
     }
 
-    // Runs the tool to its end and returns its exit status and output.
-    int run(const std::vector<std::string> &args, std::string *output = nullptr)
+    // Runs the tool to its end and returns its exit status and output
+    // (standard error included when `errors`).
+    int run(const std::vector<std::string> &args, std::string *output = nullptr, bool errors = false)
     {
         int fds[2];
         if (::pipe(fds) != 0)
             return -1;
-        const pid_t pid = start(args, fds[1]);
+        const pid_t pid = errors ? kuvtest::startProgram(withKey(args), fds[1], fds[1]) : start(args, fds[1]);
         ::close(fds[1]);
         const std::string text = readAll(fds[0]);
         if (output)
@@ -394,6 +468,8 @@ protected:
 
 TEST_F(FifoTool, WritesKeyAndPointerRecords)
 {
+    const int claim = kuv_shmfifo_claim(key, nullptr);
+    ASSERT_GE(claim, 0);
     kuv_shmfifo *panel = kuv_shmfifo_init(key);
     ASSERT_NE(panel, nullptr);
     std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> b;
@@ -422,6 +498,7 @@ TEST_F(FifoTool, WritesKeyAndPointerRecords)
     EXPECT_EQ(le32(&b[12]), 0);
     EXPECT_EQ(wait(tap), 0);
     kuv_shmfifo_destroy(panel);
+    kuv_shmfifo_unclaim(key, claim);
 }
 
 TEST_F(FifoTool, LedsAndErrors)
@@ -431,6 +508,8 @@ TEST_F(FifoTool, LedsAndErrors)
     EXPECT_EQ(run({"led", "set", "5", "on"}), 1);
     EXPECT_FALSE(ipcExists(key));
 
+    const int claim = kuv_shmfifo_claim(key, nullptr);
+    ASSERT_GE(claim, 0);
     kuv_shmfifo *panel = kuv_shmfifo_init(key);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(run({"led", "set", "5", "on"}), 0);
@@ -455,6 +534,63 @@ TEST_F(FifoTool, LedsAndErrors)
     EXPECT_EQ(run({"-t", "50", "pointer", "1", "2", "1"}), 0);
     EXPECT_EQ(run({"-t", "50", "tap", "1", "2"}), 1);
     kuv_shmfifo_destroy(panel);
+    kuv_shmfifo_unclaim(key, claim);
+}
+
+// A segment left behind by a panel that is gone takes no records: the tool
+// says so in one line. read takes the panel's place and refuses to meet one.
+TEST_F(FifoTool, NeedsAPanelThatOwnsTheFifo)
+{
+    kuv_shmfifo *leftover = kuv_shmfifo_init(key);
+    ASSERT_NE(leftover, nullptr);
+    const std::string none = "kuvfifotool: no panel owns the input fifo " + std::to_string(key) + "\n";
+    std::string out;
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"led", "set", "5", "on"}, {"led", "get"}, {"tap", "1", "2"},
+                                               {"key", "1", "1"}}) {
+        EXPECT_EQ(run(args, &out, true), 1) << args[0];
+        EXPECT_EQ(out, none) << args[0];
+    }
+    EXPECT_FALSE(kuv_shmfifo_pending(leftover));
+
+    const int claim = kuv_shmfifo_claim(key, nullptr);
+    ASSERT_GE(claim, 0);
+    EXPECT_EQ(run({"led", "set", "5", "on"}, &out, true), 0) << out;
+    EXPECT_EQ(run({"-t", "0", "read"}, &out, true), 1);
+    EXPECT_EQ(out.rfind("kuvfifotool: the input fifo " + std::to_string(key) + " is read by a panel (pid "
+                            + std::to_string(::getpid()) + " ",
+                        0),
+              0u)
+        << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    kuv_shmfifo_unclaim(key, claim);
+    EXPECT_EQ(run({"led", "get"}, &out, true), 1);
+    kuv_shmfifo_destroy(leftover);
+}
+
+// Without -k the tool takes the key from KUV_FIFO_KEY; a bad value is named.
+TEST_F(FifoTool, KeyFromTheEnvironment)
+{
+    const int claim = kuv_shmfifo_claim(key, nullptr);
+    ASSERT_GE(claim, 0);
+    kuv_shmfifo *panel = kuv_shmfifo_init(key);
+    ASSERT_NE(panel, nullptr);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::setenv("KUV_FIFO_KEY", std::to_string(key).c_str(), 1);
+    pid_t pid = kuvtest::startProgram({kuvtest::fifoToolPath(), "led", "set", "7", "on"}, fds[1], fds[1]);
+    ::setenv("KUV_FIFO_KEY", "0x7ffffffe", 1);
+    const pid_t bad = kuvtest::startProgram({kuvtest::fifoToolPath(), "-k", std::to_string(key), "led", "set", "9", "on"},
+                                            fds[1], fds[1]);
+    ::unsetenv("KUV_FIFO_KEY");
+    ::close(fds[1]);
+    const std::string out = readAll(fds[0]);
+    EXPECT_EQ(wait(pid), 0) << out;
+    EXPECT_EQ(wait(bad), 0) << out;
+    EXPECT_EQ(kuv_shmfifo_leds_get(panel), (1ULL << 7) | (1ULL << 9));
+    EXPECT_EQ(out, "KUV_FIFO_KEY: \"0x7ffffffe\" is not a key from 1 to 2147483645; using 123456\n");
+    kuv_shmfifo_destroy(panel);
+    kuv_shmfifo_unclaim(key, claim);
 }
 
 TEST_F(FifoTool, ReadsRecords)

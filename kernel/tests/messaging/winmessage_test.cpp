@@ -176,6 +176,26 @@ TEST_F(WinMessageTest, TickEvery100ms)
         EXPECT_EQ(log[i], (Message{s[i % 2], 1001, id, 100})) << i;
 }
 
+// Without subscribers the tick is not armed; the first subscriber arms it,
+// and it stops again once nobody is left to tick.
+TEST_F(WinMessageTest, TickRunsOnlyWithSubscribers)
+{
+    CkuvWinMessage *board = CkuvWinMessage::instance();
+    for (int pass = 0; pass < 2000 && board->timerId() != 0; ++pass)
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
+    EXPECT_EQ(board->timerId(), 0);
+    auto s = subscribers(1);
+    s[0]->wantTicks = true;
+    for (int pass = 0; pass < 2000 && log.empty(); ++pass)
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(board->timerId(), 0);
+    CkuvWinMessage::removeSubscriber(s[0]);
+    for (int pass = 0; pass < 2000 && board->timerId() != 0; ++pass)
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
+    EXPECT_EQ(board->timerId(), 0);
+}
+
 } // namespace
 
 namespace {

@@ -2,10 +2,12 @@
 
 #include "kernel/file/kuvutils.h"
 #include "kernel/messaging/kuvshmfifo.h"
+#include "kernel/tests/kuvprograms.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -76,8 +78,11 @@ TEST(Utils, AllocMoreExamples)
 TEST(Utils, LedBits)
 {
     EXPECT_FALSE(testLED(64));
+    // The LEDs of a fifo of this test's own, never a running panel's.
+    const int key = kuvtest::programFifoKey();
+    ::setenv("KUV_FIFO_KEY", std::to_string(key).c_str(), 1);
     // Keeps the fifo alive between the calls, which attach and release it.
-    kuv_shmfifo *holder = kuv_shmfifo_init(123456);
+    kuv_shmfifo *holder = kuv_shmfifo_init(key);
     ASSERT_NE(holder, nullptr);
     const kuint64 before = kuv_shmfifo_leds_get(holder);
     writeLED(5, true);
@@ -93,6 +98,8 @@ TEST(Utils, LedBits)
     writeLED(64, true); // ignored
     EXPECT_EQ(kuv_shmfifo_leds_get(holder), (before | (1ull << 5) | (1ull << 40)) & ~(1ull << 8));
     kuv_shmfifo_destroy(holder);
+    ::unsetenv("KUV_FIFO_KEY");
+    kuvtest::removeFifo(key);
 }
 
 TEST(Utils, DoublesAreReadInTheCLocale)

@@ -8,6 +8,7 @@
 #include "kernel/thread/kuvthread_p.h"
 #include "kernel/kuvtimer.h"
 #include "kernel/thread/kuvwaitcondition.h"
+#include "kernel/thread/kuvwakeup.h"
 #include "kuvtestsupport.h"
 
 #include "kernel/tests/kuvlooptest.h"
@@ -325,6 +326,42 @@ TEST_F(ThreadTest, ThreadStorage)
     foreign.join();
     EXPECT_NE(out.text().find("CkuvThreadStorage can only be used with threads started with CkuvThread"),
               std::string::npos);
+}
+
+// A wake-up given before the wait is kept; many count once; a sleeping
+// thread wakes for one given later.
+TEST(WakeUp, KeptCoalescedAndWakesASleeper)
+{
+    CkuvWakeUp w;
+    EXPECT_FALSE(w.wait(0));
+    w.wake();
+    w.wake();
+    EXPECT_TRUE(w.wait(-1));
+    EXPECT_FALSE(w.wait(0));
+
+    std::atomic<int> result{-1};
+    std::atomic<bool> sleeping{false};
+    std::thread sleeper([&] {
+        sleeping = true;
+        result = w.wait(-1) ? 1 : 0;
+    });
+    while (!sleeping)
+        std::this_thread::yield();
+    w.wake(); // before or during the wait: either way it is seen
+    sleeper.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(w.wait(1)); // a time-out says not woken
+}
+
+// The pacer sleeps only for what is left of the gap since the last send.
+TEST(Pacer, KeepsTheGapWithoutAPauseAfterTheLast)
+{
+    CkuvPacer pacer(50);
+    const auto t0 = std::chrono::steady_clock::now();
+    pacer.pace(); // the first send goes at once
+    pacer.pace();
+    pacer.pace();
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
 }
 
 TEST(ThreadSleep, LongValuesReturnAtOnce)

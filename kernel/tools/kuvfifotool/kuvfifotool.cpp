@@ -3,9 +3,6 @@
 
 #include "kernel/messaging/kuvshmfifo_p.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -28,7 +25,8 @@ const char usage[] =
     "  read                                            take one record and print it\n"
     "  led get [BIT]                                   print the LED mask, or one bit as 0 or 1\n"
     "  led set BIT on|off                              set or clear one LED bit\n"
-    "The key defaults to 123456, the time-out for a full or empty fifo to 1000 ms.\n";
+    "The key defaults to $KUV_FIFO_KEY or else 123456, the time-out for a full or empty fifo to 1000 ms.\n"
+    "Records and LED changes need a panel that owns the fifo; read takes the panel's place.\n";
 
 void putLE32(unsigned char *p, long long v)
 {
@@ -113,7 +111,7 @@ void printRecord(int type, const unsigned char *b)
 }
 
 struct Options {
-    int key = KUV_SHMFIFO_DEFAULT_KEY;
+    int key = 0;
     int timeoutMs = 1000;
 };
 
@@ -144,16 +142,26 @@ int run(const Options &opt, int argc, char **argv)
         return 2;
     }
 
-    // Records and LED changes only make sense on a fifo the panel has open: a
-    // fifo this tool created would vanish with it, and the record with it.
-    if (cmd != "read" && ::shmget(opt.key, 0, 0) == -1) {
-        std::fprintf(stderr, "kuvfifotool: no fifo with key %d (%s)\n", opt.key, std::strerror(errno));
+    // Records and LED changes only make sense on a fifo a panel reads: a
+    // segment left by a panel that is gone would swallow them. read takes
+    // the panel's place and so must not meet one.
+    kuv_shmfifo_owner owner;
+    int claim = -1;
+    if (kind != Read && !kuv_shmfifo_owned(opt.key, &owner)) {
+        std::fprintf(stderr, "kuvfifotool: no panel owns the input fifo %d\n", opt.key);
+        return 1;
+    }
+    if (kind == Read && (claim = kuv_shmfifo_claim(opt.key, &owner)) == -1) {
+        std::fprintf(stderr, "kuvfifotool: the input fifo %d is read by a panel (pid %ld %s)\n", opt.key, owner.pid,
+                     owner.name);
         return 1;
     }
 
     kuv_shmfifo *fifo = kuv_shmfifo_init(opt.key);
-    if (!fifo)
+    if (!fifo) {
+        kuv_shmfifo_unclaim(opt.key, claim);
         return 1;
+    }
     bool ok = true;
     switch (kind) {
     case Key:
@@ -204,6 +212,7 @@ int run(const Options &opt, int argc, char **argv)
         break;
     }
     kuv_shmfifo_destroy(fifo);
+    kuv_shmfifo_unclaim(opt.key, claim);
     return ok ? 0 : 1;
 }
 
@@ -212,6 +221,7 @@ int run(const Options &opt, int argc, char **argv)
 int main(int argc, char **argv)
 {
     Options opt;
+    opt.key = kuv_shmfifo_key();
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
         const std::string flag = argv[i];

@@ -2,7 +2,7 @@
 // the dispatcher's handling of user input, and the orderly interrupt.
 
 #include "kernel/kuvabstracteventdispatcher.h"
-#include "kernel/messaging/kuvshmfifo.h"
+#include "kernel/messaging/kuvshmfifo_p.h"
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kuvwindowtest.h"
@@ -12,6 +12,7 @@
 
 #include <signal.h>
 #include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -179,6 +180,52 @@ TEST_F(Input, OtherRecordTypesAreTakenAndIgnored)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].a, 30);
     EXPECT_EQ(seen[0].b, 40);
+}
+
+// An input process that stores its blocks without signalling the fifo (as
+// the bare layout allows) is still read: the receiver finds it out and polls.
+TEST_F(Input, WriterThatDoesNotSignalIsPolled)
+{
+    const int key = kuvtest::testFifoKey();
+    kuv_shmfifo_header *h = static_cast<kuv_shmfifo_header *>(::shmat(::shmget(key, 0, 0), nullptr, 0));
+    ASSERT_NE(h, reinterpret_cast<void *>(-1));
+    const int lock = ::semget(key + 2, 1, 0);
+    ASSERT_NE(lock, -1);
+    // Stores one pointer record the way such a writer does: under the lock,
+    // once the slot is free, and nothing else.
+    auto put = [&](int x) {
+        const long long end = nowMs() + 10000;
+        for (;;) {
+            sembuf take = {0, -1, SEM_UNDO}, give = {0, 1, SEM_UNDO};
+            if (::semop(lock, &take, 1) != 0)
+                return false;
+            const bool free = h->full == 0;
+            if (free) {
+                const int xy[4] = {x, 50, 0, 1};
+                std::memcpy(reinterpret_cast<unsigned char *>(h) + KUV_SHMFIFO_HEADER_SIZE, xy, sizeof xy);
+                h->value = 9;
+                h->full = 1;
+            }
+            ::semop(lock, &give, 1);
+            if (free)
+                return true;
+            if (nowMs() > end)
+                return false;
+            CkuvApplicationPlus::processEvents();
+        }
+    };
+    kuvtest::StdoutCapture out;
+    ASSERT_TRUE(put(11));
+    ASSERT_TRUE(runUntil([] { return !seen.empty(); }));
+    ASSERT_TRUE(put(12));
+    ASSERT_TRUE(runUntil([] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen[0].a, 11);
+    EXPECT_EQ(seen[1].a, 12);
+    EXPECT_NE(out.text().find("CkuvMCReceiver: the input process does not signal the fifo " + std::to_string(key)
+                              + "; polling every 10 ms\n"),
+              std::string::npos)
+        << out.text();
+    ::shmdt(h);
 }
 
 TEST_F(Input, HostileRecordsAreClampedOrRefused)

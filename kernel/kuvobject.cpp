@@ -8,6 +8,7 @@
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvapplicationplus_p.h"
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvintproperty_p.h"
 #include "kernel/kuvobject_p.h"
 #include "kernel/thread/kuvthread.h"
 #include "kernel/variant/kuvtypeinfo.h"
@@ -364,19 +365,9 @@ bool CkuvObject::kuv_metacall(CkuvMetaProperty::Call call, const char *name, voi
 {
     if (!argv || !name || !kuv_strcmp(name, "reregisterTimers"))
         return false;
-    switch (call) {
-    case CkuvMetaProperty::WriteProperty:
-        d_func()->reregisterTimers(*static_cast<void **>(argv[0]));
-        return true;
-    case CkuvMetaProperty::ExistsProperty:
-        return true;
-    case CkuvMetaProperty::TypeNameProperty:
-        if (argv[0])
-            *static_cast<std::string *>(argv[0]) = "void*";
-        return true;
-    default:
-        return false;
-    }
+    // Written only, by the queued call of a thread change, with the timer list.
+    return kuvAnswerProperty<void *>(call, argv, "void*", std::function<void *()>(),
+                                     [this](void *const &list) { d_func()->reregisterTimers(list); });
 }
 
 void CkuvObject::setProperty(const std::string &name, void *value)

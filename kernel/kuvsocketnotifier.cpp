@@ -1,6 +1,7 @@
 #include "kernel/kuvsocketnotifier.h"
 
 #include "kernel/kuvabstracteventdispatcher.h"
+#include "kernel/kuvintproperty_p.h"
 
 #include <cerrno>
 #include <ctime>
@@ -51,21 +52,10 @@ bool CkuvSocketNotifier::event(CkuvEvent *e)
 
 bool CkuvSocketNotifier::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
-    if (argv && name && kuv_strcmp(name, "enabled")) {
-        switch (call) {
-        case CkuvMetaProperty::WriteProperty:
-            setEnabled(*static_cast<bool *>(argv[0]));
-            return true;
-        case CkuvMetaProperty::ExistsProperty:
-            return true;
-        case CkuvMetaProperty::TypeNameProperty:
-            if (argv[0])
-                *static_cast<std::string *>(argv[0]) = "bool";
-            return true;
-        default:
-            return false;
-        }
-    }
+    // "enabled" is written, not read, through the meta-call.
+    if (argv && name && kuv_strcmp(name, "enabled"))
+        return kuvAnswerProperty<bool>(call, argv, "bool", std::function<bool()>(),
+                                       [this](bool on) { setEnabled(on); });
     return CkuvObject::kuv_metacall(call, name, argv);
 }
 

@@ -11,9 +11,9 @@ namespace Zarvik {
 // The panel's own font file.
 KUV_EXPORT extern const char *const HmiFontFile;
 
-// HmiFontFile when it is readable; otherwise says so in one line and
-// returns the first readable of the fallback files (empty when none is:
-// the framework then uses its default font).
+// The file of preferred when the font class finds it; otherwise the font
+// class's fallback, said in one line (empty when there is none: the
+// framework then uses its default font).
 KUV_EXPORT std::string hmiFontFile(const char *preferred = HmiFontFile);
 
 } // namespace Zarvik

@@ -2,10 +2,6 @@
 #include "painting/kuvpaintdevice.h"
 #include "kernel/tools/kuvcairopath_p.h"
 
-#include <cairo-ft.h>
-
-#include <map>
-
 namespace Zarvik {
 
 namespace {
@@ -109,33 +105,9 @@ void CkuvPainterData::buildFill()
     fill = makePattern(brush, false);
 }
 
-// Bold and italic are synthesised on a face of our own per font file and
-// style, never on the caller's face, which other painters share.
-cairo_font_face_t *CkuvPainterData::faceFor(const CkuvFont &font)
-{
-    cairo_font_face_t *base = font.dataPtr();
-    const int synth = (font.bold() ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (font.italic() ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
-    if (!base || !synth)
-        return base;
-    static std::map<std::string, CkuvFont> styled;
-    const std::string key = font.key() + '\n' + char('0' + synth);
-    auto it = styled.find(key);
-    if (it == styled.end()) {
-        CkuvFont own(font.key());
-        if (own.dataPtr()) {
-            cairo_ft_font_face_set_synthesize(own.dataPtr(), unsigned(synth));
-        } else {
-            kuvDebug("CkuvPainter::setFont: cannot open %s for bold or italic, drawing it plain", font.key().c_str());
-            own = font;
-        }
-        it = styled.emplace(key, own).first;
-    }
-    return it->second.dataPtr();
-}
-
 void CkuvPainterData::applyFont()
 {
-    if (cairo_font_face_t *face = faceFor(font)) {
+    if (cairo_font_face_t *face = font.styledFace()) {
         cairo_set_font_face(cr, face);
     } else {
         cairo_select_font_face(cr, "default", font.italic() ? CAIRO_FONT_SLANT_OBLIQUE : CAIRO_FONT_SLANT_NORMAL,

@@ -95,7 +95,6 @@ struct KUV_EXPORT CkuvPainterData {
     static cairo_pattern_t *makePattern(const CkuvBrush &brush, bool withSpread);
     const std::string &cacheKey(const std::string &text) const;
     static kuint32 faceId(const CkuvFont &font);
-    static cairo_font_face_t *faceFor(const CkuvFont &font);
 };
 
 // Valid UTF-8 unchanged; otherwise a copy with each bad byte replaced by

@@ -1,8 +1,15 @@
 #include "kernel/tools/kuvfont.h"
+#include "kernel/thread/kuvmutex.h"
 #include "kernel/tools/kuvgeometryvariant_p.h"
 
 #include <cairo-ft.h>
+#include <dirent.h>
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <map>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 
 namespace Zarvik {
@@ -49,6 +56,73 @@ cairo_font_face_t *openFace(const std::string &path)
     return face;
 }
 
+bool readableFile(const std::string &path)
+{
+    struct stat st;
+    return !path.empty() && ::access(path.c_str(), R_OK) == 0 && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A readable file named `name` in folder or below it (bounded depth, so a
+// link cycle ends); empty when there is none.
+std::string findInFolder(const std::string &folder, const std::string &name, int depth)
+{
+    const std::string here = folder + '/' + name;
+    if (readableFile(here))
+        return here;
+    if (depth == 0)
+        return std::string();
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return std::string();
+    std::string found;
+    while (dirent *e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const std::string sub = folder + '/' + e->d_name;
+        struct stat st;
+        if (::stat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            found = findInFolder(sub, name, depth - 1);
+            if (!found.empty())
+                break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The file whose first face has exactly this family name (letter case aside),
+// as fontconfig knows it; fontconfig's nearest match of another family does
+// not count.
+std::string findFamily(const std::string &family)
+{
+    FcPattern *pattern = FcPatternCreate();
+    if (!pattern)
+        return std::string();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return std::string();
+    std::string file;
+    FcChar8 *path = nullptr;
+    int index = -1;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+        FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch && index == 0) {
+        FcChar8 *name = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            if (::strcasecmp(reinterpret_cast<const char *>(name), family.c_str()) == 0) {
+                file = reinterpret_cast<const char *>(path);
+                break;
+            }
+        }
+    }
+    FcPatternDestroy(match);
+    return readableFile(file) ? file : std::string();
+}
+
 } // namespace
 
 struct CkuvFontData {
@@ -66,9 +140,10 @@ CkuvFont::CkuvFont() : d(new CkuvFontData) {}
 
 CkuvFont::CkuvFont(const std::string &fontFile) : CkuvFont()
 {
-    d->face = openFace(fontFile);
+    const std::string file = findFile(fontFile);
+    d->face = file.empty() ? nullptr : openFace(file);
     if (d->face)
-        d->key = fontFile;
+        d->key = file;
 }
 
 CkuvFont::CkuvFont(const CkuvFont &other) : CkuvFont()
@@ -176,6 +251,67 @@ bool CkuvFont::operator==(const CkuvFont &other) const
 
 const std::string &CkuvFont::key() const { return d->key; }
 cairo_font_face_t *CkuvFont::dataPtr() const { return d->face; }
+
+std::string CkuvFont::findFile(const std::string &name)
+{
+    if (name.empty())
+        return std::string();
+    if (readableFile(name))
+        return name;
+    if (name.find('/') != std::string::npos)
+        return std::string();
+    for (const char *folder : {"/usr/local/fonts", "/usr/local/share/fonts", "/usr/share/fonts"}) {
+        const std::string file = findInFolder(folder, name, 4);
+        if (!file.empty())
+            return file;
+    }
+    return findFamily(name);
+}
+
+std::string CkuvFont::findFileOrFallback(const std::string &preferred, const char *who)
+{
+    const std::string file = findFile(preferred);
+    if (!file.empty())
+        return file;
+    static const char *const fallbacks[] = {
+        "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+    };
+    for (const char *f : fallbacks) {
+        if (readableFile(f)) {
+            kuvDebug("%s: font file %s is missing; using %s", who, preferred.c_str(), f);
+            return f;
+        }
+    }
+    kuvDebug("%s: font file %s is missing and no fallback font was found; using the default font", who,
+             preferred.c_str());
+    return std::string();
+}
+
+cairo_font_face_t *CkuvFont::styledFace() const
+{
+    const int synth = (d->bold ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (d->italic ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
+    if (!d->face || !synth)
+        return d->face;
+    // Painters on several threads ask; the faces live as long as the process.
+    static CkuvMutex lock;
+    static std::map<std::string, CkuvFont> styled;
+    CkuvMutexLocker locker(&lock);
+    const std::string key = d->key + '\n' + char('0' + synth);
+    auto it = styled.find(key);
+    if (it == styled.end()) {
+        CkuvFont own(d->key);
+        if (own.d->face) {
+            cairo_ft_font_face_set_synthesize(own.d->face, unsigned(synth));
+        } else {
+            kuvDebug("CkuvFont::styledFace: cannot open %s for bold or italic, drawing it plain", d->key.c_str());
+            own = *this;
+        }
+        it = styled.emplace(key, own).first;
+    }
+    return it->second.d->face;
+}
 
 // Held in the variant's own payload; never null there.
 KUV_VARIANT_UNIT(CkuvFont, font, Font, CkuvVariant::Font)

@@ -56,6 +56,27 @@ public:
     // The cairo face on the file's FreeType face; null for "default".
     cairo_font_face_t *dataPtr() const;
 
+    // Finding fonts: the one place that turns a name into a font file and a
+    // font into the face to draw with.
+    //
+    // The font file a name stands for: the name itself when it is a readable
+    // path; otherwise, for a name without '/', a file of that name in the
+    // font folders (/usr/local/fonts, /usr/local/share/fonts,
+    // /usr/share/fonts and their sub-folders), else the file whose first face
+    // has that family name. Empty when nothing is found. The constructor
+    // opens what this finds.
+    static std::string findFile(const std::string &name);
+    // The file of preferred when it is found; otherwise the first found of
+    // the fallback fonts (a CJK face first, then common Latin faces), with
+    // one line "<who>: font file <preferred> is missing; using <file>".
+    // Empty, after saying so, when none is found.
+    static std::string findFileOrFallback(const std::string &preferred, const char *who);
+    // The face to draw this font with: dataPtr() when neither bold nor italic;
+    // otherwise a face of the same file with bold and italic synthesised, one
+    // per file and style for the process (never dataPtr(), which copies
+    // share). Null for "default".
+    cairo_font_face_t *styledFace() const;
+
 private:
     CkuvFontData *d;
 };

@@ -81,15 +81,6 @@ CkuvRgba rgb(kuint32 c)
     return CkuvRgba(kuint8(c >> 16), kuint8(c >> 8), kuint8(c));
 }
 
-std::string fontFile()
-{
-    for (const char *f : {"/usr/local/fonts/wqy-microhei.ttc", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-                          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
-        if (::access(f, R_OK) == 0)
-            return f;
-    return std::string();
-}
-
 bool draw(const std::string &path, int w, int h, kuint32 fill, kuint32 ink, const char *caption, bool round)
 {
     CkuvImage image(w, h, KUV::FormatArgb32);
@@ -103,7 +94,7 @@ bool draw(const std::string &path, int w, int h, kuint32 fill, kuint32 ink, cons
         else
             p.drawRoundedRect(0.5, 0.5, w - 1, h - 1, 4, 4, KUV::AbsoluteSize);
         if (*caption) {
-            static const std::string file = fontFile();
+            static const std::string file = CkuvFont::findFileOrFallback("/usr/local/fonts/wqy-microhei.ttc", "moldhmi_resgen");
             CkuvFont font(file);
             font.setFontSize(h >= 40 ? 22 : h / 2 + 2);
             font.setColor(rgb(ink));

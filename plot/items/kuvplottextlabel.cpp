@@ -1,4 +1,5 @@
 #include "plot/items/kuvplottextlabel.h"
+#include "kernel/kuvintproperty_p.h"
 
 #include "painting/kuvpainter.h"
 #include "plot/scales/kuvplotpainter.h"
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace Zarvik {
 
@@ -20,17 +22,8 @@ namespace {
 
 const int AlignLeft = 0x1, AlignRight = 0x2, AlignTop = 0x20, AlignBottom = 0x40;
 
-// The label's own properties with their type names; the frame's four are passed to the frame.
-struct LabelProperty {
-    const char *name;
-    const char *type;
-    bool frame;
-};
-const LabelProperty labelProperties[] = {
-    {"indent", "int", false},        {"margin", "int", false},     {"plainText", "std::string", false},
-    {"frameShape", "Shape", true},   {"frameShadow", "Shadow", true}, {"lineWidth", "int", true},
-    {"midLineWidth", "int", true},
-};
+// The frame properties a label answers through the frame (not frameWidth).
+const char *const frameProperties[] = {"frameShape", "frameShadow", "lineWidth", "midLineWidth"};
 
 } // namespace
 
@@ -225,44 +218,23 @@ void CkuvPlotTextLabel::drawText(CkuvPainter *painter, const CkuvRectF &rect)
 
 bool CkuvPlotTextLabel::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
-    if (!name || !argv)
-        return CkuvWidget::kuv_metacall(call, name, argv);
-    const LabelProperty *prop = nullptr;
-    for (const LabelProperty &p : labelProperties)
-        if (std::strcmp(p.name, name) == 0)
-            prop = &p;
-    if (!prop)
-        return CkuvWidget::kuv_metacall(call, name, argv);
-
-    if (call == CkuvMetaProperty::ExistsProperty)
-        return true;
-    if (!argv[0])
-        return false;
-    if (call == CkuvMetaProperty::TypeNameProperty) {
-        *static_cast<std::string *>(argv[0]) = prop->type;
-        return true;
+    if (name && argv) {
+        typedef std::function<int()> Get;
+        typedef std::function<void(const int &)> Set;
+        if (kuv_strcmp(name, "indent"))
+            return kuvAnswerProperty<int>(call, argv, "int", Get([this] { return indent(); }),
+                                          Set([this](int v) { setIndent(v); }));
+        if (kuv_strcmp(name, "margin"))
+            return kuvAnswerProperty<int>(call, argv, "int", Get([this] { return margin(); }),
+                                          Set([this](int v) { setMargin(v); }));
+        if (kuv_strcmp(name, "plainText"))
+            return kuvAnswerProperty<std::string>(call, argv, "std::string", [this] { return plainText(); },
+                                                  [this](const std::string &t) { setPlainText(t); });
+        for (const char *p : frameProperties)
+            if (std::strcmp(p, name) == 0)
+                return CkuvFrame::kuv_static_metacall(this, call, name, argv);
     }
-    if (prop->frame)
-        return CkuvFrame::kuv_static_metacall(this, call, name, argv);
-
-    const std::string n = name;
-    if (call == CkuvMetaProperty::ReadProperty) {
-        if (n == "plainText")
-            *static_cast<std::string *>(argv[0]) = plainText();
-        else
-            *static_cast<int *>(argv[0]) = n == "indent" ? indent() : margin();
-        return true;
-    }
-    if (call == CkuvMetaProperty::WriteProperty) {
-        if (n == "plainText")
-            setPlainText(*static_cast<const std::string *>(argv[0]));
-        else if (n == "indent")
-            setIndent(*static_cast<const int *>(argv[0]));
-        else
-            setMargin(*static_cast<const int *>(argv[0]));
-        return true;
-    }
-    return false;
+    return CkuvWidget::kuv_metacall(call, name, argv);
 }
 
 } // namespace Zarvik

@@ -8,7 +8,7 @@
 #include "plot/items/kuvplotabstractlegend.h"
 #include "plot/widgets/kuvplotcanvas.h"
 #include "plot/widgets/kuvplotlayout.h"
-#include "plot/widgets/kuvplotproperty_p.h"
+#include "kernel/kuvintproperty_p.h"
 #include "plot/scales/kuvplotscaleengine.h"
 #include "plot/widgets/kuvplotscalewidget.h"
 #include "plot/items/kuvplottextlabel.h"
@@ -177,14 +177,13 @@ CkuvPlot::~CkuvPlot()
 
 bool CkuvPlot::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
-    using plotproperty::answer;
     if (name && argv) {
         if (kuv_strcmp(name, "canvasBackground"))
-            return answer<CkuvBrush>(call, argv, "CkuvBrush", [this] { return canvasBackground(); },
-                                     [this](const CkuvBrush &b) { setCanvasBackground(b); });
+            return kuvAnswerProperty<CkuvBrush>(call, argv, "CkuvBrush", [this] { return canvasBackground(); },
+                                                [this](const CkuvBrush &b) { setCanvasBackground(b); });
         if (kuv_strcmp(name, "autoReplot"))
-            return answer<bool>(call, argv, "bool", [this] { return autoReplot(); },
-                                [this](bool on) { setAutoReplot(on); });
+            return kuvAnswerProperty<bool>(call, argv, "bool", [this] { return autoReplot(); },
+                                           [this](bool on) { setAutoReplot(on); });
     }
     return CkuvFrame::kuv_metacall(call, name, argv);
 }

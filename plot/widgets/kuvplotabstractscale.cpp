@@ -1,7 +1,7 @@
 #include "plot/widgets/kuvplotabstractscale.h"
 
 #include "plot/scales/kuvplotmath.h"
-#include "plot/widgets/kuvplotproperty_p.h"
+#include "kernel/kuvintproperty_p.h"
 #include "plot/scales/kuvplotscaledraw.h"
 #include "plot/scales/kuvplotscaleengine.h"
 
@@ -34,23 +34,22 @@ CkuvPlotAbstractScale::~CkuvPlotAbstractScale() { delete d_data; }
 
 bool CkuvPlotAbstractScale::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
-    using plotproperty::answer;
     if (name && argv) {
         if (kuv_strcmp(name, "lowerBound"))
-            return answer<double>(call, argv, "double", [this] { return lowerBound(); },
-                                  [this](double v) { setLowerBound(v); });
+            return kuvAnswerProperty<double>(call, argv, "double", [this] { return lowerBound(); },
+                                             [this](double v) { setLowerBound(v); });
         if (kuv_strcmp(name, "upperBound"))
-            return answer<double>(call, argv, "double", [this] { return upperBound(); },
-                                  [this](double v) { setUpperBound(v); });
+            return kuvAnswerProperty<double>(call, argv, "double", [this] { return upperBound(); },
+                                             [this](double v) { setUpperBound(v); });
         if (kuv_strcmp(name, "scaleMaxMajor"))
-            return answer<int>(call, argv, "int", [this] { return scaleMaxMajor(); },
-                               [this](int v) { setScaleMaxMajor(v); });
+            return kuvAnswerProperty<int>(call, argv, "int", [this] { return scaleMaxMajor(); },
+                                          [this](int v) { setScaleMaxMajor(v); });
         if (kuv_strcmp(name, "scaleMaxMinor"))
-            return answer<int>(call, argv, "int", [this] { return scaleMaxMinor(); },
-                               [this](int v) { setScaleMaxMinor(v); });
+            return kuvAnswerProperty<int>(call, argv, "int", [this] { return scaleMaxMinor(); },
+                                          [this](int v) { setScaleMaxMinor(v); });
         if (kuv_strcmp(name, "scaleStepSize"))
-            return answer<double>(call, argv, "double", [this] { return scaleStepSize(); },
-                                  [this](double v) { setScaleStepSize(v); });
+            return kuvAnswerProperty<double>(call, argv, "double", [this] { return scaleStepSize(); },
+                                             [this](double v) { setScaleStepSize(v); });
     }
     return CkuvWidget::kuv_metacall(call, name, argv);
 }

@@ -1,6 +1,6 @@
 #include "plot/widgets/kuvplotabstractslider.h"
 
-#include "plot/widgets/kuvplotproperty_p.h"
+#include "kernel/kuvintproperty_p.h"
 #include "plot/scales/kuvplotscalemap.h"
 #include "window/kuvwindowevents.h"
 
@@ -53,11 +53,11 @@ CkuvPlotAbstractSlider::~CkuvPlotAbstractSlider() { delete d_data; }
 
 bool CkuvPlotAbstractSlider::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
-    using plotproperty::answer;
     if (name && argv) {
         PrivateData *d = d_data;
         if (kuv_strcmp(name, "value"))
-            return answer<double>(call, argv, "double", [this] { return value(); }, [this](double v) { setValue(v); });
+            return kuvAnswerProperty<double>(call, argv, "double", [this] { return value(); },
+                                             [this](double v) { setValue(v); });
         struct UIntField {
             const char *name;
             unsigned int *field;
@@ -65,11 +65,12 @@ bool CkuvPlotAbstractSlider::kuv_metacall(CkuvMetaProperty::Call call, const cha
         for (const UIntField &f : uints)
             if (kuv_strcmp(name, f.name)) {
                 unsigned int *field = f.field;
-                return answer<unsigned int>(call, argv, "uint", [field] { return *field; },
-                                            [field](unsigned int v) { *field = v; });
+                return kuvAnswerProperty<unsigned int>(call, argv, "uint", [field] { return *field; },
+                                                       [field](unsigned int v) { *field = v; });
             }
         if (kuv_strcmp(name, "readOnly"))
-            return answer<bool>(call, argv, "bool", [this] { return isReadOnly(); }, [this](bool v) { setReadOnly(v); });
+            return kuvAnswerProperty<bool>(call, argv, "bool", [this] { return isReadOnly(); },
+                                           [this](bool v) { setReadOnly(v); });
         struct BoolField {
             const char *name;
             bool *field;
@@ -78,7 +79,8 @@ bool CkuvPlotAbstractSlider::kuv_metacall(CkuvMetaProperty::Call call, const cha
         for (const BoolField &f : bools)
             if (kuv_strcmp(name, f.name)) {
                 bool *field = f.field;
-                return answer<bool>(call, argv, "bool", [field] { return *field; }, [field](bool v) { *field = v; });
+                return kuvAnswerProperty<bool>(call, argv, "bool", [field] { return *field; },
+                                               [field](bool v) { *field = v; });
             }
     }
     return CkuvPlotAbstractScale::kuv_metacall(call, name, argv);

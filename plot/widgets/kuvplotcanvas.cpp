@@ -3,7 +3,7 @@
 #include "painting/kuvpainter.h"
 #include "plot/widgets/kuvplot.h"
 #include "plot/scales/kuvplotpainter.h"
-#include "plot/widgets/kuvplotproperty_p.h"
+#include "kernel/kuvintproperty_p.h"
 #include "window/kuvcursor.h"
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvpalette.h"
@@ -47,8 +47,8 @@ const CkuvPlot *CkuvPlotCanvas::plot() const { return const_cast<CkuvPlotCanvas 
 bool CkuvPlotCanvas::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
     if (name && argv && kuv_strcmp(name, "borderRadius"))
-        return plotproperty::answer<double>(call, argv, "double", [this] { return borderRadius(); },
-                                            [this](double v) { setBorderRadius(v); });
+        return kuvAnswerProperty<double>(call, argv, "double", [this] { return borderRadius(); },
+                                         [this](double v) { setBorderRadius(v); });
     return CkuvFrame::kuv_metacall(call, name, argv);
 }
 

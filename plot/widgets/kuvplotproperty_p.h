@@ -1,10 +1,8 @@
 #pragma once
-// Answers one named property of a plot widget's kuv_metacall: existence, type name, read and write.
+// Plot widgets answer their properties with kuvAnswerProperty; this name is
+// kept for the panel's slider, which still includes it.
 
 #include "kernel/kuvintproperty_p.h"
-#include "kernel/kuvmetaproperty.h"
-
-#include <string>
 
 namespace Zarvik {
 namespace plotproperty {
@@ -12,8 +10,7 @@ namespace plotproperty {
 template <typename T, typename Get, typename Set>
 bool answer(CkuvMetaProperty::Call call, void **argv, const char *typeName, Get get, Set set)
 {
-    return kuvValueProperty<T>(call, argv, call == CkuvMetaProperty::ReadProperty ? T(get()) : T(),
-                               std::function<void(T)>([&set](T v) { set(v); }), typeName);
+    return kuvAnswerProperty<T>(call, argv, typeName, [&get] { return T(get()); }, [&set](const T &v) { set(v); });
 }
 
 } // namespace plotproperty

@@ -1,7 +1,7 @@
 #include "plot/widgets/kuvplotslider.h"
 
 #include "painting/kuvpainter.h"
-#include "plot/widgets/kuvplotproperty_p.h"
+#include "kernel/kuvintproperty_p.h"
 #include "plot/scales/kuvplotscaledraw.h"
 #include "window/styles/kuvpalette.h"
 #include "window/kuvapplication.h"
@@ -61,26 +61,28 @@ CkuvPlotSlider::~CkuvPlotSlider() { delete d_data; }
 
 bool CkuvPlotSlider::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
-    using plotproperty::answer;
     if (name && argv) {
         if (kuv_strcmp(name, "orientation"))
-            return answer<int>(call, argv, "KUV::Orientation", [this] { return orientation(); },
-                               [this](int v) { setOrientation(v); });
+            return kuvAnswerProperty<int>(call, argv, "KUV::Orientation", [this] { return orientation(); },
+                                          [this](int v) { setOrientation(v); });
         if (kuv_strcmp(name, "scalePosition"))
-            return answer<int>(call, argv, "ScalePosition", [this] { return int(scalePosition()); },
-                               [this](int v) { setScalePosition(ScalePosition(v)); });
+            return kuvAnswerProperty<int>(call, argv, "ScalePosition", [this] { return int(scalePosition()); },
+                                          [this](int v) { setScalePosition(ScalePosition(v)); });
         if (kuv_strcmp(name, "trough"))
-            return answer<bool>(call, argv, "bool", [this] { return hasTrough(); }, [this](bool v) { setTrough(v); });
+            return kuvAnswerProperty<bool>(call, argv, "bool", [this] { return hasTrough(); },
+                                           [this](bool v) { setTrough(v); });
         if (kuv_strcmp(name, "groove"))
-            return answer<bool>(call, argv, "bool", [this] { return hasGroove(); }, [this](bool v) { setGroove(v); });
+            return kuvAnswerProperty<bool>(call, argv, "bool", [this] { return hasGroove(); },
+                                           [this](bool v) { setGroove(v); });
         if (kuv_strcmp(name, "handleSize"))
-            return answer<CkuvSize>(call, argv, "CkuvSize", [this] { return handleSize(); },
-                                    [this](const CkuvSize &v) { setHandleSize(v); });
+            return kuvAnswerProperty<CkuvSize>(call, argv, "CkuvSize", [this] { return handleSize(); },
+                                               [this](const CkuvSize &v) { setHandleSize(v); });
         if (kuv_strcmp(name, "borderWidth"))
-            return answer<int>(call, argv, "int", [this] { return borderWidth(); },
-                               [this](int v) { setBorderWidth(v); });
+            return kuvAnswerProperty<int>(call, argv, "int", [this] { return borderWidth(); },
+                                          [this](int v) { setBorderWidth(v); });
         if (kuv_strcmp(name, "spacing"))
-            return answer<int>(call, argv, "int", [this] { return spacing(); }, [this](int v) { setSpacing(v); });
+            return kuvAnswerProperty<int>(call, argv, "int", [this] { return spacing(); },
+                                          [this](int v) { setSpacing(v); });
     }
     return CkuvPlotAbstractSlider::kuv_metacall(call, name, argv);
 }

@@ -331,6 +331,28 @@ TEST_F(EventLoopTest, NotifiersOnSocketPair)
     EXPECT_TRUE(spinUntil([&] { return writes >= 2; }));
 }
 
+// "enabled" is known and written, never read; a write without a value is
+// refused instead of reading through a null pointer.
+TEST_F(EventLoopTest, NotifierEnabledProperty)
+{
+    SocketPair sp;
+    CkuvSocketNotifier n(sp.fd[0], CkuvSocketNotifier::Read);
+    void *none[] = {nullptr};
+    EXPECT_TRUE(n.kuv_metacall(CkuvMetaProperty::ExistsProperty, "enabled", none));
+    std::string type;
+    void *typeArg[] = {&type};
+    EXPECT_TRUE(n.kuv_metacall(CkuvMetaProperty::TypeNameProperty, "enabled", typeArg));
+    EXPECT_EQ(type, "bool");
+    bool value = true;
+    void *valueArg[] = {&value};
+    EXPECT_FALSE(n.kuv_metacall(CkuvMetaProperty::ReadProperty, "enabled", valueArg));
+    value = false;
+    EXPECT_TRUE(n.kuv_metacall(CkuvMetaProperty::WriteProperty, "enabled", valueArg));
+    EXPECT_FALSE(n.isEnabled());
+    EXPECT_FALSE(n.kuv_metacall(CkuvMetaProperty::WriteProperty, "enabled", none));
+    EXPECT_FALSE(n.isEnabled());
+}
+
 TEST_F(EventLoopTest, NotifierAboveSelectLimit)
 {
     rlimit rl;

@@ -484,6 +484,10 @@ TEST_F(ObjectTest, PropertiesByName)
     EXPECT_FALSE(p.findProperty(""));
     EXPECT_FALSE(p.property("", argv));
     EXPECT_FALSE(p.property("reregisterTimers", argv)); // not readable
+    // A write without a value is refused, not read through a null pointer.
+    void *none[] = {nullptr};
+    EXPECT_FALSE(p.kuv_metacall(CkuvMetaProperty::WriteProperty, "reregisterTimers", none));
+    p.setProperty("reregisterTimers", nullptr);
     p.setProperty("", &v);
 
     EXPECT_EQ(kuvPropertyTypeId("int"), 2u);

@@ -1,9 +1,11 @@
 #include "kernel/variant/kuvvariant.h"
 #include "kernel/tools/kuvfont.h"
+#include "kernel/tests/kuvtestsupport.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <unistd.h>
 
 using namespace Zarvik;
@@ -199,4 +201,82 @@ TEST_F(Font, Variant)
     CkuvVariant copy(v);
     copy = CkuvVariant(CkuvFont());
     EXPECT_EQ(copy.toFont().dataPtr(), nullptr);
+}
+
+// Every way of naming a font leads to one file; names that lead nowhere give
+// nothing, and a font made from them is the default font.
+TEST_F(Font, FindFileByPathFileNameAndFamily)
+{
+    const struct {
+        const char *name;
+        std::string file;
+    } cases[] = {
+        {FontFile, FontFile},
+        {"DejaVuSans.ttf", FontFile},      // a file name in the font folders
+        {"DejaVu Sans", FontFile},         // a family, as its first face
+        {"dejavu sans", FontFile},         // letter case aside
+        {"", ""},
+        {"/nonexistent/DejaVuSans.ttf", ""}, // a path is not searched elsewhere
+        {"/usr/share/fonts", ""},            // a folder is no font file
+        {"No Such Family Kq7", ""},          // fontconfig's nearest match does not count
+        {"NoSuchFont-Kq7.ttf", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CkuvFont::findFile(c.name), c.file) << c.name;
+        const CkuvFont font{std::string(c.name)};
+        EXPECT_EQ(font.key(), c.file.empty() ? std::string("default") : c.file) << c.name;
+        EXPECT_EQ(font.dataPtr() != nullptr, !c.file.empty()) << c.name;
+    }
+    // Fonts named either way are equal.
+    EXPECT_EQ(CkuvFont(std::string("DejaVu Sans")), CkuvFont(std::string(FontFile)));
+}
+
+TEST_F(Font, FindFileTakesAReadableNameAsGiven)
+{
+    kuvtest::ScratchDir scratch;
+    ASSERT_TRUE(scratch.enter("kuvfont"));
+    std::filesystem::copy_file(FontFile, "DejaVuSans.ttf");
+    EXPECT_EQ(CkuvFont::findFile("DejaVuSans.ttf"), "DejaVuSans.ttf");
+    EXPECT_EQ(CkuvFont(std::string("DejaVuSans.ttf")).key(), "DejaVuSans.ttf");
+    EXPECT_TRUE(scratch.leave());
+}
+
+TEST_F(Font, FallbackIsSaidInOneLine)
+{
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_EQ(CkuvFont::findFileOrFallback(FontFile, "panel"), FontFile);
+        EXPECT_EQ(out.text(), "");
+    }
+    kuvtest::StdoutCapture out;
+    const std::string file = CkuvFont::findFileOrFallback("/nonexistent/panel.ttc", "panel");
+    const std::string said = out.text();
+    if (file.empty()) {
+        EXPECT_EQ(said, "panel: font file /nonexistent/panel.ttc is missing and no fallback font was found; using "
+                        "the default font\n");
+    } else {
+        EXPECT_EQ(said, "panel: font file /nonexistent/panel.ttc is missing; using " + file + "\n");
+        EXPECT_NE(CkuvFont(file).dataPtr(), nullptr);
+    }
+}
+
+// Bold and italic faces are made once per file and style and never change
+// the plain face that copies share.
+TEST_F(Font, StyledFacesPerFileAndStyle)
+{
+    CkuvFont plain{std::string(FontFile)};
+    EXPECT_EQ(plain.styledFace(), plain.dataPtr());
+    EXPECT_EQ(CkuvFont().styledFace(), nullptr);
+    CkuvFont bold(plain);
+    bold.setBold(true);
+    CkuvFont boldToo{std::string(FontFile)};
+    boldToo.setBold(true);
+    CkuvFont italic(plain);
+    italic.setItalic(true);
+    ASSERT_NE(bold.styledFace(), nullptr);
+    EXPECT_NE(bold.styledFace(), plain.dataPtr());
+    EXPECT_EQ(bold.styledFace(), boldToo.styledFace());
+    EXPECT_NE(italic.styledFace(), bold.styledFace());
+    EXPECT_NE(italic.styledFace(), plain.dataPtr());
+    EXPECT_GT(textWidth(bold.styledFace(), "Mould 42"), textWidth(plain.dataPtr(), "Mould 42"));
 }

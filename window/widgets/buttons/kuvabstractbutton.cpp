@@ -636,8 +636,8 @@ bool CkuvButtonGroup::kuv_metacall(CkuvMetaProperty::Call call, const char *name
         return false;
     if (std::strcmp(name, "exclusive") != 0)
         return CkuvObject::kuv_metacall(call, name, argv);
-    return kuvcontrol::answerProperty<bool>(call, argv, "bool", std::function<bool()>([this] { return exclusive(); }),
-                                            std::function<void(const bool &)>([this](bool b) { setExclusive(b); }));
+    return kuvAnswerProperty<bool>(call, argv, "bool", std::function<bool()>([this] { return exclusive(); }),
+                                   std::function<void(const bool &)>([this](bool b) { setExclusive(b); }));
 }
 
 } // namespace Zarvik

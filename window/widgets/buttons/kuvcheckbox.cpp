@@ -151,8 +151,8 @@ bool CkuvCheckBox::kuv_metacall(CkuvMetaProperty::Call call, const char *name, v
         return false;
     if (std::strcmp(name, "tristate") != 0)
         return CkuvAbstractButton::kuv_metacall(call, name, argv);
-    return kuvcontrol::answerProperty<bool>(call, argv, "bool", std::function<bool()>([this] { return isTristate(); }),
-                                            std::function<void(const bool &)>([this](bool b) { setTristate(b); }));
+    return kuvAnswerProperty<bool>(call, argv, "bool", std::function<bool()>([this] { return isTristate(); }),
+                                   std::function<void(const bool &)>([this](bool b) { setTristate(b); }));
 }
 
 } // namespace Zarvik

@@ -168,14 +168,14 @@ bool CkuvPushButton::kuv_metacall(CkuvMetaProperty::Call call, const char *name,
     typedef std::function<bool()> Get;
     typedef std::function<void(const bool &)> Set;
     if (n == "autoDefault")
-        return kuvcontrol::answerProperty<bool>(call, argv, "bool", Get([this] { return autoDefault(); }),
-                                                Set([this](bool b) { setAutoDefault(b); }));
+        return kuvAnswerProperty<bool>(call, argv, "bool", Get([this] { return autoDefault(); }),
+                                       Set([this](bool b) { setAutoDefault(b); }));
     if (n == "default")
-        return kuvcontrol::answerProperty<bool>(call, argv, "bool", Get([this] { return isDefault(); }),
-                                                Set([this](bool b) { setDefault(b); }));
+        return kuvAnswerProperty<bool>(call, argv, "bool", Get([this] { return isDefault(); }),
+                                       Set([this](bool b) { setDefault(b); }));
     if (n == "flat")
-        return kuvcontrol::answerProperty<bool>(call, argv, "bool", Get([this] { return isFlat(); }),
-                                                Set([this](bool b) { setFlat(b); }));
+        return kuvAnswerProperty<bool>(call, argv, "bool", Get([this] { return isFlat(); }),
+                                       Set([this](bool b) { setFlat(b); }));
     return CkuvAbstractButton::kuv_metacall(call, name, argv);
 }
 

@@ -181,15 +181,15 @@ bool CkuvToolButton::kuv_metacall(CkuvMetaProperty::Call call, const char *name,
     typedef std::function<int()> Get;
     typedef std::function<void(const int &)> Set;
     if (n == "autoRaise")
-        return kuvcontrol::answerProperty<bool>(call, argv, "bool", std::function<bool()>([this] { return autoRaise(); }),
-                                                std::function<void(const bool &)>([this](bool b) { setAutoRaise(b); }));
+        return kuvAnswerProperty<bool>(call, argv, "bool", std::function<bool()>([this] { return autoRaise(); }),
+                                       std::function<void(const bool &)>([this](bool b) { setAutoRaise(b); }));
     if (n == "arrowType")
-        return kuvcontrol::answerProperty<int>(call, argv, "KUV::ArrowType", Get([this] { return int(arrowType()); }),
-                                               Set([this](int v) { setArrowType(KUV::ArrowType(v)); }));
+        return kuvAnswerProperty<int>(call, argv, "KUV::ArrowType", Get([this] { return int(arrowType()); }),
+                                      Set([this](int v) { setArrowType(KUV::ArrowType(v)); }));
     if (n == "toolButtonStyle")
-        return kuvcontrol::answerProperty<int>(
-            call, argv, "KUV::ToolButtonStyle", Get([this] { return int(toolButtonStyle()); }),
-            Set([this](int v) { setToolButtonStyle(KUV::ToolButtonStyle(v)); }));
+        return kuvAnswerProperty<int>(
+   call, argv, "KUV::ToolButtonStyle", Get([this] { return int(toolButtonStyle()); }),
+   Set([this](int v) { setToolButtonStyle(KUV::ToolButtonStyle(v)); }));
     return CkuvAbstractButton::kuv_metacall(call, name, argv);
 }
 

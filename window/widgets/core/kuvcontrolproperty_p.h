@@ -1,5 +1,6 @@
 #pragma once
-// Answering one named property of a control through kuv_metacall.
+// Property tables of the controls answered through kuv_metacall; one named
+// property is answered with kuvAnswerProperty (kernel/kuvintproperty_p.h).
 
 #include "kernel/kuvintproperty_p.h"
 #include "kernel/kuvmetaproperty.h"
@@ -9,25 +10,6 @@
 #include <string>
 
 namespace Zarvik {
-namespace kuvcontrol {
-
-// Exists, type name, read and write for one property of type T; an empty
-// writer makes it read-only (a write is not answered). argv is not null.
-template <typename T>
-bool answerProperty(CkuvMetaProperty::Call call, void **argv, const char *type, const std::function<T()> &read,
-                    const std::function<void(const T &)> &write)
-{
-    std::function<void(T)> set;
-    if (write)
-        set = [&write](T v) { write(v); };
-    // Only a read asks for the value: some properties have no reader.
-    const bool reading = call == CkuvMetaProperty::ReadProperty;
-    if (reading && !read)
-        return false;
-    return kuvValueProperty<T>(call, argv, reading ? read() : T(), set, type);
-}
-
-} // namespace kuvcontrol
 
 // Property tables of the controls: a name, its type string, a reader and an
 // optional writer. A name that is not in the table, or a write of a name

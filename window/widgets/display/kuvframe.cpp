@@ -4,6 +4,7 @@
 #include "window/widgets/display/kuvframe.h"
 #include "window/widgets/display/kuvframe_p.h"
 
+#include "kernel/kuvintproperty_p.h"
 #include "kernel/tools/kuvpen.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvwindowevents.h"
@@ -12,6 +13,7 @@
 #include "window/widgets/core/kuvcontrolstyle_p.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace Zarvik {
@@ -220,26 +222,23 @@ void CkuvFrame::changeEvent(CkuvEvent *e)
 // ---- properties ----
 
 namespace {
-struct FrameProperty {
-    const char *name;
-    const char *type;
-    bool writable;
-};
-const FrameProperty frameProperties[] = {
-    {"frameShape", "Shape", true},    {"frameShadow", "Shadow", true}, {"lineWidth", "int", true},
-    {"midLineWidth", "int", true},    {"frameWidth", "int", false},
-};
+const char *const frameProperties[] = {"frameShape", "frameShadow", "lineWidth", "midLineWidth", "frameWidth"};
+
+bool isFrameProperty(const char *name)
+{
+    for (const char *p : frameProperties)
+        if (std::strcmp(p, name) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 bool CkuvFrame::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
     if (!argv || !name)
         return false;
-    if (kuv_static_metacall(this, call, name, argv))
-        return true;
-    for (const FrameProperty &p : frameProperties)
-        if (std::strcmp(p.name, name) == 0)
-            return false;
+    if (isFrameProperty(name))
+        return kuv_static_metacall(this, call, name, argv);
     return CkuvWidget::kuv_metacall(call, name, argv);
 }
 
@@ -247,44 +246,23 @@ bool CkuvFrame::kuv_static_metacall(CkuvFrame *f, CkuvMetaProperty::Call call, c
 {
     if (!f || !name || !argv)
         return false;
-    const FrameProperty *prop = nullptr;
-    for (const FrameProperty &p : frameProperties)
-        if (std::strcmp(p.name, name) == 0)
-            prop = &p;
-    if (!prop)
-        return false;
-    switch (call) {
-    case CkuvMetaProperty::ExistsProperty: return true;
-    case CkuvMetaProperty::TypeNameProperty:
-        if (!argv[0])
-            return false;
-        *static_cast<std::string *>(argv[0]) = prop->type;
-        return true;
-    case CkuvMetaProperty::ReadProperty: {
-        if (!argv[0])
-            return false;
-        const std::string n = name;
-        int v = n == "frameShape" ? f->frameShape()
-                : n == "frameShadow" ? f->frameShadow()
-                : n == "lineWidth" ? f->lineWidth()
-                : n == "midLineWidth" ? f->midLineWidth()
-                                      : f->frameWidth();
-        *static_cast<int *>(argv[0]) = v;
-        return true;
-    }
-    case CkuvMetaProperty::WriteProperty: {
-        if (!argv[0] || !prop->writable)
-            return false;
-        const std::string n = name;
-        const int v = *static_cast<int *>(argv[0]);
-        if (n == "frameShape") f->setFrameShape(Shape(v & ShapeMask));
-        else if (n == "frameShadow") f->setFrameShadow(Shadow(v & ShadowMask));
-        else if (n == "lineWidth") f->setLineWidth(v);
-        else f->setMidLineWidth(v);
-        return true;
-    }
-    default: return false;
-    }
+    typedef std::function<int()> Get;
+    typedef std::function<void(const int &)> Set;
+    if (std::strcmp(name, "frameShape") == 0)
+        return kuvAnswerProperty<int>(call, argv, "Shape", Get([f] { return f->frameShape(); }),
+                                      Set([f](int v) { f->setFrameShape(Shape(v & ShapeMask)); }));
+    if (std::strcmp(name, "frameShadow") == 0)
+        return kuvAnswerProperty<int>(call, argv, "Shadow", Get([f] { return f->frameShadow(); }),
+                                      Set([f](int v) { f->setFrameShadow(Shadow(v & ShadowMask)); }));
+    if (std::strcmp(name, "lineWidth") == 0)
+        return kuvAnswerProperty<int>(call, argv, "int", Get([f] { return f->lineWidth(); }),
+                                      Set([f](int v) { f->setLineWidth(v); }));
+    if (std::strcmp(name, "midLineWidth") == 0)
+        return kuvAnswerProperty<int>(call, argv, "int", Get([f] { return f->midLineWidth(); }),
+                                      Set([f](int v) { f->setMidLineWidth(v); }));
+    if (std::strcmp(name, "frameWidth") == 0)
+        return kuvAnswerProperty<int>(call, argv, "int", Get([f] { return f->frameWidth(); }), Set());
+    return false;
 }
 
 } // namespace Zarvik

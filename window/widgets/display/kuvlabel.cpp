@@ -359,26 +359,26 @@ bool CkuvLabel::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void
     typedef std::function<int()> Get;
     typedef std::function<void(const int &)> Set;
     if (n == "text")
-        return kuvcontrol::answerProperty<std::string>(
-            call, argv, "std::string", std::function<std::string()>([this] { return text(); }),
-            std::function<void(const std::string &)>([this](const std::string &t) { setText(t); }));
+        return kuvAnswerProperty<std::string>(
+   call, argv, "std::string", std::function<std::string()>([this] { return text(); }),
+   std::function<void(const std::string &)>([this](const std::string &t) { setText(t); }));
     if (n == "pixmap" && call != CkuvMetaProperty::ReadProperty)
-        return kuvcontrol::answerProperty<CkuvImage>(
-            call, argv, "CkuvImage", std::function<CkuvImage()>(),
-            std::function<void(const CkuvImage &)>([this](const CkuvImage &i) { setPixmap(i); }));
+        return kuvAnswerProperty<CkuvImage>(
+   call, argv, "CkuvImage", std::function<CkuvImage()>(),
+   std::function<void(const CkuvImage &)>([this](const CkuvImage &i) { setPixmap(i); }));
     if (n == "scaledContents")
-        return kuvcontrol::answerProperty<bool>(
-            call, argv, "bool", std::function<bool()>([this] { return hasScaledContents(); }),
-            std::function<void(const bool &)>([this](bool b) { setScaledContents(b); }));
+        return kuvAnswerProperty<bool>(
+   call, argv, "bool", std::function<bool()>([this] { return hasScaledContents(); }),
+   std::function<void(const bool &)>([this](bool b) { setScaledContents(b); }));
     if (n == "alignment")
-        return kuvcontrol::answerProperty<int>(call, argv, "KUV::Alignment", Get([this] { return alignment(); }),
-                                               Set([this](int v) { setAlignment(v); }));
+        return kuvAnswerProperty<int>(call, argv, "KUV::Alignment", Get([this] { return alignment(); }),
+                                      Set([this](int v) { setAlignment(v); }));
     if (n == "margin")
-        return kuvcontrol::answerProperty<int>(call, argv, "int", Get([this] { return margin(); }),
-                                               Set([this](int v) { setMargin(v); }));
+        return kuvAnswerProperty<int>(call, argv, "int", Get([this] { return margin(); }),
+                                      Set([this](int v) { setMargin(v); }));
     if (n == "indent")
-        return kuvcontrol::answerProperty<int>(call, argv, "int", Get([this] { return indent(); }),
-                                               Set([this](int v) { setIndent(v); }));
+        return kuvAnswerProperty<int>(call, argv, "int", Get([this] { return indent(); }),
+                                      Set([this](int v) { setIndent(v); }));
     if (CkuvFrame::kuv_static_metacall(this, call, name, argv))
         return true;
     return CkuvWidget::kuv_metacall(call, name, argv);

@@ -169,25 +169,25 @@ bool CkuvProgressBar::kuv_metacall(CkuvMetaProperty::Call call, const char *name
     typedef std::function<int()> Get;
     typedef std::function<void(const int &)> Set;
     if (n == "minimum")
-        return kuvcontrol::answerProperty<int>(call, argv, "int", Get([this] { return minimum(); }),
-                                               Set([this](int v) { setMinimum(v); }));
+        return kuvAnswerProperty<int>(call, argv, "int", Get([this] { return minimum(); }),
+                                      Set([this](int v) { setMinimum(v); }));
     if (n == "maximum")
-        return kuvcontrol::answerProperty<int>(call, argv, "int", Get([this] { return maximum(); }),
-                                               Set([this](int v) { setMaximum(v); }));
+        return kuvAnswerProperty<int>(call, argv, "int", Get([this] { return maximum(); }),
+                                      Set([this](int v) { setMaximum(v); }));
     if (n == "value")
-        return kuvcontrol::answerProperty<int>(call, argv, "int", Get([this] { return value(); }),
-                                               Set([this](int v) { setValue(v); }));
+        return kuvAnswerProperty<int>(call, argv, "int", Get([this] { return value(); }),
+                                      Set([this](int v) { setValue(v); }));
     if (n == "alignment")
-        return kuvcontrol::answerProperty<int>(call, argv, "KUV::Alignment", Get([this] { return alignment(); }),
-                                               Set([this](int v) { setAlignment(v); }));
+        return kuvAnswerProperty<int>(call, argv, "KUV::Alignment", Get([this] { return alignment(); }),
+                                      Set([this](int v) { setAlignment(v); }));
     if (n == "text")
-        return kuvcontrol::answerProperty<std::string>(call, argv, "std::string",
-                                                       std::function<std::string()>([this] { return text(); }),
-                                                       std::function<void(const std::string &)>());
+        return kuvAnswerProperty<std::string>(call, argv, "std::string",
+                                              std::function<std::string()>([this] { return text(); }),
+                                              std::function<void(const std::string &)>());
     if (n == "textVisible")
-        return kuvcontrol::answerProperty<bool>(call, argv, "bool",
-                                                std::function<bool()>([this] { return isTextVisible(); }),
-                                                std::function<void(const bool &)>([this](bool b) { setTextVisible(b); }));
+        return kuvAnswerProperty<bool>(call, argv, "bool",
+                                       std::function<bool()>([this] { return isTextVisible(); }),
+                                       std::function<void(const bool &)>([this](bool b) { setTextVisible(b); }));
     return CkuvWidget::kuv_metacall(call, name, argv);
 }
 

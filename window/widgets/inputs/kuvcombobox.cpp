@@ -328,14 +328,14 @@ bool CkuvComboBox::kuv_metacall(CkuvMetaProperty::Call call, const char *name, v
     const std::string n = name;
     // The item editors read and write their value through these two.
     if (n == "currentItem")
-        return kuvcontrol::answerProperty<int>(call, argv, "int",
-                                               std::function<int()>([this] { return currentIndex(); }),
-                                               std::function<void(const int &)>([this](int i) { setCurrentIndex(i); }));
+        return kuvAnswerProperty<int>(call, argv, "int",
+                                      std::function<int()>([this] { return currentIndex(); }),
+                                      std::function<void(const int &)>([this](int i) { setCurrentIndex(i); }));
     if (n == "contents")
-        return kuvcontrol::answerProperty<std::string>(
-            call, argv, "std::string", std::function<std::string()>([this] { return currentText(); }),
-            std::function<void(const std::string &)>([this](const std::string &t) {
-                int i = findData(CkuvVariant(t), TextRole);
+        return kuvAnswerProperty<std::string>(
+   call, argv, "std::string", std::function<std::string()>([this] { return currentText(); }),
+   std::function<void(const std::string &)>([this](const std::string &t) {
+       int i = findData(CkuvVariant(t), TextRole);
                 if (i < 0) {
                     insertItem(count(), CkuvIcon(), t);
                     i = count() - 1;

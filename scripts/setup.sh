@@ -11,7 +11,7 @@ fi
 
 packages=(
   g++ cmake ninja-build pkg-config make python3
-  libsqlite3-dev sqlite3 libcairo2-dev libfreetype-dev libfontconfig-dev libudev-dev rapidjson-dev
+  libsqlite3-dev sqlite3 libcairo2-dev libfreetype-dev libudev-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   locales unicode-data
 )

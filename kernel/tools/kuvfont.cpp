@@ -4,10 +4,8 @@
 
 #include <cairo-ft.h>
 #include <dirent.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <map>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include FT_FREETYPE_H
@@ -88,39 +86,6 @@ std::string findInFolder(const std::string &folder, const std::string &name, int
     }
     ::closedir(dir);
     return found;
-}
-
-// The file whose first face has exactly this family name (letter case aside),
-// as fontconfig knows it; fontconfig's nearest match of another family does
-// not count.
-std::string findFamily(const std::string &family)
-{
-    FcPattern *pattern = FcPatternCreate();
-    if (!pattern)
-        return std::string();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match)
-        return std::string();
-    std::string file;
-    FcChar8 *path = nullptr;
-    int index = -1;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
-        FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch && index == 0) {
-        FcChar8 *name = nullptr;
-        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-            if (::strcasecmp(reinterpret_cast<const char *>(name), family.c_str()) == 0) {
-                file = reinterpret_cast<const char *>(path);
-                break;
-            }
-        }
-    }
-    FcPatternDestroy(match);
-    return readableFile(file) ? file : std::string();
 }
 
 } // namespace
@@ -265,7 +230,7 @@ std::string CkuvFont::findFile(const std::string &name)
         if (!file.empty())
             return file;
     }
-    return findFamily(name);
+    return std::string();
 }
 
 std::string CkuvFont::findFileOrFallback(const std::string &preferred, const char *who)

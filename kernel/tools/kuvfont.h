@@ -62,9 +62,8 @@ public:
     // The font file a name stands for: the name itself when it is a readable
     // path; otherwise, for a name without '/', a file of that name in the
     // font folders (/usr/local/fonts, /usr/local/share/fonts,
-    // /usr/share/fonts and their sub-folders), else the file whose first face
-    // has that family name. Empty when nothing is found. The constructor
-    // opens what this finds.
+    // /usr/share/fonts and their sub-folders). Empty when nothing is found.
+    // The constructor opens what this finds.
     static std::string findFile(const std::string &name);
     // The file of preferred when it is found; otherwise the first found of
     // the fallback fonts (a CJK face first, then common Latin faces), with

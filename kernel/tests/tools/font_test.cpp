@@ -203,9 +203,9 @@ TEST_F(Font, Variant)
     EXPECT_EQ(copy.toFont().dataPtr(), nullptr);
 }
 
-// Every way of naming a font leads to one file; names that lead nowhere give
+// A path and a file name in the font folders lead to one file; names that lead nowhere give
 // nothing, and a font made from them is the default font.
-TEST_F(Font, FindFileByPathFileNameAndFamily)
+TEST_F(Font, FindFileByPathAndFileName)
 {
     const struct {
         const char *name;
@@ -213,12 +213,10 @@ TEST_F(Font, FindFileByPathFileNameAndFamily)
     } cases[] = {
         {FontFile, FontFile},
         {"DejaVuSans.ttf", FontFile},      // a file name in the font folders
-        {"DejaVu Sans", FontFile},         // a family, as its first face
-        {"dejavu sans", FontFile},         // letter case aside
         {"", ""},
         {"/nonexistent/DejaVuSans.ttf", ""}, // a path is not searched elsewhere
         {"/usr/share/fonts", ""},            // a folder is no font file
-        {"No Such Family Kq7", ""},          // fontconfig's nearest match does not count
+        {"DejaVu Sans", ""},                 // a family name is no file
         {"NoSuchFont-Kq7.ttf", ""},
     };
     for (const auto &c : cases) {
@@ -227,8 +225,8 @@ TEST_F(Font, FindFileByPathFileNameAndFamily)
         EXPECT_EQ(font.key(), c.file.empty() ? std::string("default") : c.file) << c.name;
         EXPECT_EQ(font.dataPtr() != nullptr, !c.file.empty()) << c.name;
     }
-    // Fonts named either way are equal.
-    EXPECT_EQ(CkuvFont(std::string("DejaVu Sans")), CkuvFont(std::string(FontFile)));
+    // Fonts named by path and by file name are equal.
+    EXPECT_EQ(CkuvFont(std::string("DejaVuSans.ttf")), CkuvFont(std::string(FontFile)));
 }
 
 TEST_F(Font, FindFileTakesAReadableNameAsGiven)

@@ -3,7 +3,7 @@
 #include "kernel/tools/kuvbrush.h"
 #include "kernel/tools/kuvpen.h"
 #include "painting/kuvpainter.h"
-#include "plot/widgets/kuvplotproperty_p.h"
+#include "kernel/kuvintproperty_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,14 +21,13 @@ CustomSlider::~CustomSlider() = default;
 
 bool CustomSlider::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
-    using plotproperty::answer;
     if (name && argv) {
         if (std::strcmp(name, "sliderColor") == 0)
-            return answer<CkuvRgba>(call, argv, "CkuvRgba", [this] { return sliderColor(); },
-                                    [this](const CkuvRgba &c) { setSliderColor(c); });
+            return kuvAnswerProperty<CkuvRgba>(call, argv, "CkuvRgba", [this] { return sliderColor(); },
+                                               [this](const CkuvRgba &c) { setSliderColor(c); });
         if (std::strcmp(name, "handleColor") == 0)
-            return answer<CkuvRgba>(call, argv, "CkuvRgba", [this] { return handleColor(); },
-                                    [this](const CkuvRgba &c) { setHandleColor(c); });
+            return kuvAnswerProperty<CkuvRgba>(call, argv, "CkuvRgba", [this] { return handleColor(); },
+                                               [this](const CkuvRgba &c) { setHandleColor(c); });
     }
     return CkuvPlotSlider::kuv_metacall(call, name, argv);
 }

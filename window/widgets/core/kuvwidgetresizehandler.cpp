@@ -100,15 +100,15 @@ bool CkuvWidgetResizeHandler::eventFilter(CkuvObject *watched, CkuvEvent *e)
 {
     KUV_ASSERT_X(watched == m_widget, "widgets/kuvwidgetresizehandler", "o == widget");
     const int t = e->type();
-    if (!isActive() || !e->spontaneous() || (t != 2 && t != 3 && t != 5 && t != 6))
+    if (!isActive() || !e->spontaneous() || (t != CkuvEvent::MouseButtonPress && t != CkuvEvent::MouseButtonRelease && t != CkuvEvent::MouseMove && t != CkuvEvent::KeyPress))
         return false;
     if (CkuvApplication::activePopupWidget()) {
-        if (t == 3)
+        if (t == CkuvEvent::MouseButtonRelease)
             m_buttonDown = false;
         return false;
     }
     switch (t) {
-    case 2: {
+    case CkuvEvent::MouseButtonPress: {
         CkuvMouseEvent *me = static_cast<CkuvMouseEvent *>(e);
         if (m_widget->isMaximized() || me->button() != 1 || !m_widget->rect().contains(me->pos()))
             return false;
@@ -118,14 +118,14 @@ bool CkuvWidgetResizeHandler::eventFilter(CkuvObject *watched, CkuvEvent *e)
         startPress(me->pos());
         return false;
     }
-    case 3:
+    case CkuvEvent::MouseButtonRelease:
         if (!m_widget->isMaximized() && static_cast<CkuvMouseEvent *>(e)->button() == 1) {
             m_buttonDown = false;
             m_moveResizeMode = false;
             m_widget->releaseMouse();
         }
         return false;
-    case 5: {
+    case CkuvEvent::MouseMove: {
         if (m_widget->isMaximized())
             return false;
         const bool enabled = m_movingEnabled;

@@ -28,7 +28,6 @@ const int KeyLeft = 0x1012;
 const int KeyUp = 0x1013;
 const int KeyRight = 0x1014;
 const int KeyDown = 0x1015;
-const int PopupFocusReason = 4;
 
 // The buttons among the children of `parent`, in child order. Only
 // siblings form a set: a set reaching into nested panels would hold for
@@ -153,7 +152,7 @@ void CkuvAbstractButtonPrivate::moveFocus(int key)
     if (exclusive && f->isChecked() && candidate->isCheckable())
         candidate->click();
     if (!guard.isNull())
-        candidate->setFocus(key == KeyLeft || key == KeyUp ? 2 : 1);
+        candidate->setFocus(key == KeyLeft || key == KeyUp ? KUV::BacktabFocusReason : KUV::TabFocusReason);
 }
 
 void CkuvAbstractButtonPrivate::fixFocusPolicy()
@@ -390,7 +389,7 @@ bool CkuvAbstractButton::hitButton(const CkuvPoint &pos) const { return rect().c
 bool CkuvAbstractButton::event(CkuvEvent *e)
 {
     const int t = e->type();
-    if (!isEnabled() && t >= 2 && t <= 5)
+    if (!isEnabled() && t >= CkuvEvent::MouseButtonPress && t <= CkuvEvent::MouseMove)
         return true;
     return CkuvWidget::event(e);
 }
@@ -519,14 +518,14 @@ void CkuvAbstractButton::focusInEvent(CkuvFocusEvent *e)
 
 void CkuvAbstractButton::focusOutEvent(CkuvFocusEvent *e)
 {
-    if (e->reason() != PopupFocusReason)
+    if (e->reason() != KUV::PopupFocusReason)
         d_func()->down = false;
     CkuvWidget::focusOutEvent(e);
 }
 
 void CkuvAbstractButton::changeEvent(CkuvEvent *e)
 {
-    if (e->type() == 102 && !isEnabled())
+    if (e->type() == CkuvEvent::EnabledChange && !isEnabled())
         setDown(false);
     CkuvWidget::changeEvent(e);
 }

@@ -475,7 +475,7 @@ void CkuvTabBar::mouseMoveEvent(CkuvMouseEvent *e)
         e->ignore();
         return;
     }
-    if (style()->styleHint(S::HintTabBarSelectMouseType, nullptr, this) != 3)
+    if (style()->styleHint(S::HintTabBarSelectMouseType, nullptr, this) != CkuvEvent::MouseButtonRelease)
         return;
     const int i = d->indexAtPos(e->pos());
     if (i == d->pressedIndex)

@@ -289,7 +289,7 @@ void CkuvTabWidget::showEvent(CkuvShowEvent *) { d_func()->setUpLayout(false); }
 
 void CkuvTabWidget::changeEvent(CkuvEvent *e)
 {
-    if (int(e->type()) == 70)
+    if (e->type() == CkuvEvent::StyleChange)
         d_func()->setUpLayout(false);
     CkuvWidget::changeEvent(e);
 }

@@ -279,7 +279,7 @@ void CkuvAbstractSlider::keyPressEvent(CkuvKeyEvent *e)
 
 void CkuvAbstractSlider::changeEvent(CkuvEvent *e)
 {
-    if (int(e->type()) == 102 && !isEnabled()) {
+    if (e->type() == CkuvEvent::EnabledChange && !isEnabled()) {
         d_func()->repeatTimer.stop();
         setSliderDown(false);
     }

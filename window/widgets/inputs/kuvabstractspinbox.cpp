@@ -275,7 +275,7 @@ bool CkuvAbstractSpinBoxPrivate::updateHoverControl(const CkuvPoint &pos)
     KUV_M(CkuvAbstractSpinBox);
     const CkuvRect oldArea = hoverArea;
     const int old = hoverSubControl;
-    const bool tracking = m->testAttribute(74);
+    const bool tracking = m->testAttribute(KUV::WA_Hover);
     if (newHoverControl(pos) != old && tracking) {
         m->CkuvWidget::update(oldArea);
         m->CkuvWidget::update(hoverArea);
@@ -493,7 +493,7 @@ bool CkuvAbstractSpinBox::kuv_metacall(CkuvMetaProperty::Call call, const char *
 
 bool CkuvAbstractSpinBox::event(CkuvEvent *e)
 {
-    if (e->type() == 66)
+    if (e->type() == CkuvEvent::ApplicationLayoutDirectionChange)
         update();
     return CkuvWidget::event(e);
 }
@@ -623,16 +623,16 @@ void CkuvAbstractSpinBox::changeEvent(CkuvEvent *e)
 {
     KUV_D(CkuvAbstractSpinBox);
     switch (int(e->type())) {
-    case 70:
+    case CkuvEvent::StyleChange:
         d->repeatInterval = kuvControlStyle(this)->styleHint(S::HintSpinBoxClickAutoRepeatRate, nullptr, this);
         d->delayInterval = 500;
         d->reset();
         break;
-    case 102:
+    case CkuvEvent::EnabledChange:
         if (!isEnabled())
             d->reset();
         break;
-    case 55:
+    case CkuvEvent::ActivationChange:
         d->reset();
         if (d->emitPending)
             d->interpret(EmitOnChange);

@@ -71,11 +71,11 @@ void CkuvLineEdit::init(const std::string &text)
     KUV_D(CkuvLineEdit);
     setCursor(CkuvCursor(4));
     setFocusPolicy(KUV::StrongFocus);
-    setAttribute(14);
+    setAttribute(KUV::WA_InputMethodEnabled);
     if (!testAttribute(KUV::WA_WState_OwnSizePolicy))
         d->createWidExtra()->sizePolicy = CkuvSizePolicy(CkuvSizePolicy::Expanding, CkuvSizePolicy::Fixed);
     setBackgroundRole(CkuvPalette::Base);
-    setAttribute(33);
+    setAttribute(KUV::WA_KeyCompression);
     setAttribute(KUV::WA_MouseTracking);
     d->text = CkuvString::fromStdString(text);
     d->updateTextLayout();
@@ -353,11 +353,11 @@ void CkuvLineEdit::focusOutEvent(CkuvFocusEvent *e)
 
 void CkuvLineEdit::changeEvent(CkuvEvent *e)
 {
-    if (e->type() == 55) {
+    if (e->type() == CkuvEvent::ActivationChange) {
         const CkuvPalette pal = kuvControlPalette(this);
         if (!pal.isEqual(CkuvPalette::Active, CkuvPalette::Inactive))
             update();
-    } else if (e->type() == 69) {
+    } else if (e->type() == CkuvEvent::FontChange) {
         d_func()->updateTextLayout();
     }
     CkuvWidget::changeEvent(e);

@@ -226,9 +226,6 @@ bool CkuvApplication::mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPos
 }
 
 namespace {
-constexpr int KeyTab = 0x1001;
-constexpr int KeyLeft = 0x1012;
-constexpr int KeyDown = 0x1015;
 
 // Modifier keys and their bits in the modifier word; the others (Meta's
 // neighbours) change nothing.
@@ -351,7 +348,7 @@ bool CkuvApplicationPrivate::notifyMouse(CkuvWidget *receiver, CkuvMouseEvent *e
 bool CkuvApplicationPrivate::notifyKey(CkuvWidget *receiver, CkuvKeyEvent *event)
 {
     if (event->type() == CkuvEvent::KeyPress
-        && (event->key() == KeyTab || (event->key() >= KeyLeft && event->key() <= KeyDown)))
+        && (event->key() == KUV::KeyTab || (event->key() >= KUV::KeyLeft && event->key() <= KUV::KeyDown)))
         CkuvWidgetPrivate::inTabKeyEvent = true;
     const bool accepted = event->isAccepted();
     bool handled = false;

@@ -6,8 +6,37 @@
 #include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvregion.h"
 
-namespace Zarvik {
+namespace KUV {
 
+// Key codes carried by key events; printable keys use their character code.
+enum Key {
+    KeySpace = 0x20,
+    KeyEscape = 0x1000,
+    KeyTab = 0x1001,
+    KeyBacktab = 0x1002,
+    KeyBackspace = 0x1003,
+    KeyReturn = 0x1004,
+    KeyEnter = 0x1005,
+    KeyInsert = 0x1007,
+    KeyHome = 0x1010,
+    KeyEnd = 0x1011,
+    KeyLeft = 0x1012,
+    KeyUp = 0x1013,
+    KeyRight = 0x1014,
+    KeyDown = 0x1015,
+    KeyPageUp = 0x1016,
+    KeyPageDown = 0x1017,
+    KeyShift = 0x1020,
+    KeyControl = 0x1021,
+    KeyAlt = 0x1023,
+    KeyUndo = 0x103D,
+    KeyDirectionL = 0x1059,
+    KeyDirectionR = 0x1060
+};
+
+} // namespace KUV
+
+namespace Zarvik {
 
 // Pointer events (types 2 press, 3 release, 4 double-click, 5 move).
 class KUV_EXPORT CkuvMouseEvent : public CkuvEvent {

@@ -249,12 +249,12 @@ void CkuvAbstractScrollArea::keyPressEvent(CkuvKeyEvent *e)
 {
     KUV_D(CkuvAbstractScrollArea);
     switch (e->key()) {
-    case 0x1012: d->horizontalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepSub); break;
-    case 0x1013: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepSub); break;
-    case 0x1014: d->horizontalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepAdd); break;
-    case 0x1015: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepAdd); break;
-    case 0x1016: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderPageStepSub); break;
-    case 0x1017: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderPageStepAdd); break;
+    case KUV::KeyLeft: d->horizontalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepSub); break;
+    case KUV::KeyUp: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepSub); break;
+    case KUV::KeyRight: d->horizontalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepAdd); break;
+    case KUV::KeyDown: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepAdd); break;
+    case KUV::KeyPageUp: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderPageStepSub); break;
+    case KUV::KeyPageDown: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderPageStepAdd); break;
     default: e->ignore(); return;
     }
     e->accept();

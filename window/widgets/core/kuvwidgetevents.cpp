@@ -17,8 +17,6 @@
 namespace Zarvik {
 
 namespace {
-const int KeyEscape = 0x1000;
-const int KeyTab = 0x1001;
 const int ShareActivationHint = 25;
 
 // Sends `e` to every child object, skipping `except`; the list is copied so
@@ -51,7 +49,7 @@ bool CkuvWidget::event(CkuvEvent *e)
     case CkuvEvent::MouseMove: mouseMoveEvent(static_cast<CkuvMouseEvent *>(e)); break;
     case CkuvEvent::KeyPress: {
         CkuvKeyEvent *k = static_cast<CkuvKeyEvent *>(e);
-        if (k->key() == KeyTab) {
+        if (k->key() == KUV::KeyTab) {
             CkuvPointer<CkuvObject> guard(this);
             if (focusNextPrevChild(true) || guard.isNull())
                 break;
@@ -137,7 +135,7 @@ bool CkuvWidget::event(CkuvEvent *e)
 
 void CkuvWidget::keyPressEvent(CkuvKeyEvent *e)
 {
-    if (windowType() == KUV::Popup && e->key() == KeyEscape) {
+    if (windowType() == KUV::Popup && e->key() == KUV::KeyEscape) {
         e->accept();
         close();
         return;

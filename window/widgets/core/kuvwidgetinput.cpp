@@ -325,8 +325,8 @@ bool CkuvWidgetInput::translateKeyEvent(CkuvWidget *widget, const CkuvKeyEventDa
     if (!widget->isEnabled())
         return true;
     const bool press = record->isPress();
-    const bool tab = press && (record->keyCode() == 0x1001 || record->keyCode() == 0x1002
-                               || (record->keyCode() >= 0x1012 && record->keyCode() <= 0x1015));
+    const bool tab = press && (record->keyCode() == KUV::KeyTab || record->keyCode() == KUV::KeyBacktab
+                               || (record->keyCode() >= KUV::KeyLeft && record->keyCode() <= KUV::KeyDown));
     CkuvWinMessage::polish(press ? 1016 : 1017, 0, unsigned(record->keyCode()));
     CkuvPointer<CkuvObject> guard(widget);
     if (guard.isNull())

@@ -17,7 +17,6 @@
 namespace Zarvik {
 
 namespace {
-enum Keys { KeyReturn = 0x1004, KeyEnter = 0x1005, KeyUp = 0x1013, KeyDown = 0x1015, KeyPageUp = 0x1016, KeyPageDown = 0x1017 };
 typedef CkuvBaseStyle S;
 } // namespace
 
@@ -507,8 +506,8 @@ void CkuvAbstractSpinBox::keyPressEvent(CkuvKeyEvent *e)
         d->edit->setCursorPosition(prefixUnits);
     int steps = 0;
     switch (e->key()) {
-    case KeyReturn:
-    case KeyEnter: {
+    case KUV::KeyReturn:
+    case KUV::KeyEnter: {
         CkuvPointer<CkuvObject> guard(this);
         d->interpret(EmitAlways);
         if (guard.isNull())
@@ -518,10 +517,10 @@ void CkuvAbstractSpinBox::keyPressEvent(CkuvKeyEvent *e)
         transmit<void>("editingFinished()");
         return;
     }
-    case KeyUp: steps = 1; break;
-    case KeyDown: steps = -1; break;
-    case KeyPageUp: steps = 10; break;
-    case KeyPageDown: steps = -10; break;
+    case KUV::KeyUp: steps = 1; break;
+    case KUV::KeyDown: steps = -1; break;
+    case KUV::KeyPageUp: steps = 10; break;
+    case KUV::KeyPageDown: steps = -10; break;
     default:
         d->edit->event(e);
         return;

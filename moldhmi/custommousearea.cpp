@@ -26,9 +26,9 @@ CkuvPalette CustomMouseArea::transparentPalette()
 void CustomMouseArea::swipeEvent(CkuvSwipeEvent *e)
 {
     const CkuvPoint pos = e->pos();
-    if (e->type() == KuvSwipeUpdateEvent) {
+    if (e->type() == CkuvEvent::SwipeUpdate) {
         transmit<void, const CkuvPoint &, const CkuvPoint &>(pos, m_lastPos, "swipeChanged(const CkuvPoint&,const CkuvPoint&)");
-    } else if (e->type() == KuvSwipeEndEvent) {
+    } else if (e->type() == CkuvEvent::SwipeEnd) {
         const int distance = std::abs(pos.x() - m_pressPos.x()) + std::abs(pos.y() - m_pressPos.y());
         if (distance <= 3)
             transmit<void>("maybeClicked()");

@@ -21,9 +21,6 @@ namespace {
 
 const char *const OnlineImage = "./res/taskcomm-on.png";
 const char *const OfflineImage = "./res/taskcomm-off.png";
-// Key presses and releases, which the echo filter prints.
-constexpr int KeyPressEvent = 6;
-constexpr int KeyReleaseEvent = 7;
 
 } // namespace
 
@@ -183,7 +180,7 @@ bool MainWindow::eventFilter(CkuvObject *watched, CkuvEvent *e)
 {
     // A key climbs from its widget to the window; only its first delivery,
     // the spontaneous one, is echoed.
-    if ((e->type() == KeyPressEvent || e->type() == KeyReleaseEvent) && e->spontaneous()) {
+    if ((e->type() == CkuvEvent::KeyPress || e->type() == CkuvEvent::KeyRelease) && e->spontaneous()) {
         std::printf("%s : %d\n", watched ? watched->name().c_str() : "", int(e->type()));
         std::fflush(stdout);
     }

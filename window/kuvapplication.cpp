@@ -169,11 +169,11 @@ int CkuvApplication::exec()
 
 bool CkuvApplication::event(CkuvEvent *e)
 {
-    if (e->type() == KuvLanguageChangeEvent) {
+    if (e->type() == CkuvEvent::LanguageChange) {
         // Every window hears of the new language; desktop windows do not.
         for (CkuvWidget *w : topLevelWidgets())
             if (w->windowType() != KUV::Desktop)
-                CkuvApplicationPlus::postEvent(w, new CkuvEvent(KuvLanguageChangeEvent));
+                CkuvApplicationPlus::postEvent(w, new CkuvEvent(CkuvEvent::LanguageChange));
         return true;
     }
     return CkuvApplicationPlus::event(e);
@@ -195,7 +195,7 @@ void CkuvApplication::setCurrentLanguage(const std::string &key)
         return;
     app_translator->setCurrentLanKey(key);
     if (CkuvApplication *app = instance()) {
-        CkuvEvent change(KuvLanguageChangeEvent);
+        CkuvEvent change(CkuvEvent::LanguageChange);
         CkuvApplicationPlus::sendEvent(app, &change);
     }
 }
@@ -208,29 +208,29 @@ std::string tr(const std::string &text)
 bool CkuvApplication::mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPostEventList *list)
 {
     const int t = event->type();
-    if (t != KuvMoveEvent && t != KuvResizeEvent && t != KuvUpdateRequestEvent && t != KuvPaintOnScreenEvent
-        && t != 76 && t != 245 && t != KuvRepaintSurfaceEvent && t != 255)
+    if (t != CkuvEvent::Move && t != CkuvEvent::Resize && t != CkuvEvent::UpdateRequest && t != CkuvEvent::PaintOnScreen
+        && t != CkuvEvent::LayoutRequest && t != CkuvEvent::UpdateLater && t != CkuvEvent::RepaintSurface && t != CkuvEvent::LanguageChange)
         return CkuvApplicationPlus::mergeEvent(event, receiver, list);
-    if (t == 76 || t == 245)
+    if (t == CkuvEvent::LayoutRequest || t == CkuvEvent::UpdateLater)
         return false;
     for (CkuvPostEvent *pe : list->list) {
         if (!pe || pe->receiver != receiver || !pe->event || pe->event->type() != t)
             continue;
         switch (t) {
-        case KuvMoveEvent:
+        case CkuvEvent::Move:
             static_cast<CkuvMoveEvent *>(pe->event)->setPos(static_cast<CkuvMoveEvent *>(event)->pos());
             return true;
-        case KuvResizeEvent:
+        case CkuvEvent::Resize:
             static_cast<CkuvResizeEvent *>(pe->event)->setSize(static_cast<CkuvResizeEvent *>(event)->size());
             return true;
-        case KuvRepaintSurfaceEvent:
+        case CkuvEvent::RepaintSurface:
             if (static_cast<CkuvRepaintSurfaceEvent *>(pe->event)->winId()
                 != static_cast<CkuvRepaintSurfaceEvent *>(event)->winId())
                 continue;
             static_cast<CkuvPaintEvent *>(pe->event)->unite(*static_cast<CkuvPaintEvent *>(event));
             return true;
-        case KuvUpdateRequestEvent:
-        case KuvPaintOnScreenEvent:
+        case CkuvEvent::UpdateRequest:
+        case CkuvEvent::PaintOnScreen:
             static_cast<CkuvPaintEvent *>(pe->event)->unite(*static_cast<CkuvPaintEvent *>(event));
             return true;
         default: // language change
@@ -241,11 +241,6 @@ bool CkuvApplication::mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPos
 }
 
 namespace {
-// Focus given by a pointer press.
-constexpr int MouseFocusReason = 0;
-constexpr int KeyTab = 0x1001;
-constexpr int KeyLeft = 0x1012;
-constexpr int KeyDown = 0x1015;
 
 // Modifier keys and their bits in the modifier word; the others (Meta's
 // neighbours) change nothing.
@@ -260,7 +255,7 @@ int modifierBit(int key)
     }
 }
 
-bool isMouseEvent(int type) { return type >= 2 && type <= 5; }
+bool isMouseEvent(int type) { return type >= CkuvEvent::MouseButtonPress && type <= CkuvEvent::MouseMove; }
 } // namespace
 
 bool CkuvApplication::notify(CkuvObject *receiver, CkuvEvent *event)
@@ -270,16 +265,16 @@ bool CkuvApplication::notify(CkuvObject *receiver, CkuvEvent *event)
     CkuvApplicationPlusPrivate::checkReceiverThread(receiver);
     const int t = event->type();
     if (event->spontaneous()) {
-        if (t == 6 || t == 7) {
+        if (t == CkuvEvent::KeyPress || t == CkuvEvent::KeyRelease) {
             const int bit = modifierBit(static_cast<CkuvKeyEvent *>(event)->key());
-            modifier_buttons = t == 6 ? (modifier_buttons | bit) : (modifier_buttons & ~bit);
-        } else if (t == 2 || t == 3) {
+            modifier_buttons = t == CkuvEvent::KeyPress ? (modifier_buttons | bit) : (modifier_buttons & ~bit);
+        } else if (t == CkuvEvent::MouseButtonPress || t == CkuvEvent::MouseButtonRelease) {
             const int button = static_cast<CkuvMouseEvent *>(event)->button();
-            mouse_buttons = t == 2 ? (mouse_buttons | button) : (mouse_buttons & ~button);
+            mouse_buttons = t == CkuvEvent::MouseButtonPress ? (mouse_buttons | button) : (mouse_buttons & ~button);
         }
     }
     // The focus frame follows its widget's moves and resizes.
-    if ((t == KuvMoveEvent || t == KuvResizeEvent) && receiver->isWidget()) {
+    if ((t == CkuvEvent::Move || t == CkuvEvent::Resize) && receiver->isWidget()) {
         CkuvFocusFrame *frame = CkuvWidgetPrivate::focusFrame(false);
         if (frame && frame->widget() == receiver) {
             frame->setWidget(nullptr);
@@ -290,7 +285,7 @@ bool CkuvApplication::notify(CkuvObject *receiver, CkuvEvent *event)
         CkuvWidget *w = static_cast<CkuvWidget *>(receiver);
         if (isMouseEvent(t))
             return CkuvApplicationPrivate::notifyMouse(w, static_cast<CkuvMouseEvent *>(event));
-        if (t == 6 || t == 7)
+        if (t == CkuvEvent::KeyPress || t == CkuvEvent::KeyRelease)
             return CkuvApplicationPrivate::notifyKey(w, static_cast<CkuvKeyEvent *>(event));
     }
     return CkuvApplicationPrivate::notify(receiver, event);
@@ -301,8 +296,8 @@ bool CkuvApplicationPrivate::notify(CkuvObject *receiver, CkuvEvent *event)
     CkuvApplicationPlus *app = CkuvApplicationPlus::self;
     if (app && runFilters(app, receiver, event))
         return true;
-    if (receiver->isWidget() && (event->type() == 35 || event->type() == 36))
-        static_cast<CkuvWidget *>(receiver)->setAttribute(KUV::WA_UnderMouse, event->type() == 35);
+    if (receiver->isWidget() && (event->type() == CkuvEvent::Enter || event->type() == CkuvEvent::Leave))
+        static_cast<CkuvWidget *>(receiver)->setAttribute(KUV::WA_UnderMouse, event->type() == CkuvEvent::Enter);
     // A filter may delete an ancestor or the receiver: the walk stops then.
     CkuvPointer<CkuvObject> guard(receiver);
     for (CkuvObject *o = receiver; o && o != app;) {
@@ -325,10 +320,10 @@ bool CkuvApplicationPrivate::notifyMouse(CkuvWidget *receiver, CkuvMouseEvent *e
 {
     const int t = event->type();
     CkuvPointer<CkuvObject> guard(receiver);
-    if (t == 2 && event->spontaneous()) {
+    if (t == CkuvEvent::MouseButtonPress && event->spontaneous()) {
         for (CkuvWidget *f = receiver; f; f = f->isWindow() ? nullptr : f->parentWidget()) {
             if (f->isEnabled() && (f->focusPolicy() & KUV::ClickFocus)) {
-                f->setFocus(MouseFocusReason);
+                f->setFocus(KUV::MouseFocusReason);
                 break;
             }
         }
@@ -343,7 +338,7 @@ bool CkuvApplicationPrivate::notifyMouse(CkuvWidget *receiver, CkuvMouseEvent *e
         CkuvMouseEvent step(t, pos, event->globalPos(), event->button(), event->buttons(), event->modifiers());
         setSpontaneous(&step, event->spontaneous());
         step.setAccepted(event->isAccepted());
-        if (w->testAttribute(KUV::WA_MouseTracking) || t != 5 || event->buttons() != 0) {
+        if (w->testAttribute(KUV::WA_MouseTracking) || t != CkuvEvent::MouseMove || event->buttons() != 0) {
             w->setAttribute(KUV::WA_NoMouseReplay, false);
             handled = notify(w, &step);
         } else {
@@ -367,8 +362,8 @@ bool CkuvApplicationPrivate::notifyMouse(CkuvWidget *receiver, CkuvMouseEvent *e
 // each widget starts from the acceptance the event came with.
 bool CkuvApplicationPrivate::notifyKey(CkuvWidget *receiver, CkuvKeyEvent *event)
 {
-    if (event->type() == 6
-        && (event->key() == KeyTab || (event->key() >= KeyLeft && event->key() <= KeyDown)))
+    if (event->type() == CkuvEvent::KeyPress
+        && (event->key() == KUV::KeyTab || (event->key() >= KUV::KeyLeft && event->key() <= KUV::KeyDown)))
         CkuvWidgetPrivate::inTabKeyEvent = true;
     const bool accepted = event->isAccepted();
     bool handled = false;
@@ -508,7 +503,7 @@ void CkuvApplication::setActiveWindow(CkuvWidget *window)
         return;
     }
     if (CkuvWidget *f = w->focusWidget())
-        f->setFocus(3);
+        f->setFocus(KUV::ActiveWindowFocusReason);
     else
         w->focusNextPrevChild(true);
 }

@@ -123,7 +123,7 @@ void CkuvApplication::setPalette(const CkuvPalette &palette, const char *classNa
     if (!storeValue(app_palettes, app_palette, copy, className, all))
         return;
     if (className || live())
-        announce(67, all, className);
+        announce(CkuvEvent::ApplicationPaletteChange, all, className);
     if (className)
         return;
     if (!(sys_palette && palette.isCopyOf(*sys_palette)))
@@ -156,7 +156,7 @@ void CkuvApplication::setFont(const CkuvFont &font, const char *className)
 {
     bool all;
     if (storeValue(app_fonts, app_font, font, className, all) && (className || live()))
-        announce(65, all, className);
+        announce(CkuvEvent::ApplicationFontChange, all, className);
 }
 
 int CkuvApplication::layoutDirection() { return app_layout_direction; }
@@ -166,7 +166,7 @@ void CkuvApplication::setLayoutDirection(int direction)
     if (direction == app_layout_direction)
         return;
     app_layout_direction = direction;
-    announce(66, false, nullptr);
+    announce(CkuvEvent::ApplicationLayoutDirectionChange, false, nullptr);
 }
 
 CkuvBaseStyle *CkuvApplication::style()
@@ -224,7 +224,7 @@ void CkuvApplication::setStyle(CkuvBaseStyle *style)
         for (CkuvWidget *w : widgets) {
             if (w->windowType() == KUV::Desktop || w->testAttribute(KUV::WA_SetStyle))
                 continue;
-            CkuvEvent e(static_cast<CkuvEvent::KUVType>(70));
+            CkuvEvent e(CkuvEvent::StyleChange);
             CkuvApplicationPlus::sendEvent(w, &e);
             w->update();
         }
@@ -234,7 +234,7 @@ void CkuvApplication::setStyle(CkuvBaseStyle *style)
     else if (old && old->parent() == instance())
         delete old;
     if (CkuvWidget *f = focusWidget()) {
-        CkuvFocusEvent in(KuvFocusInEvent, KUV::OtherFocusReason);
+        CkuvFocusEvent in(CkuvEvent::FocusIn, KUV::OtherFocusReason);
         CkuvApplicationPlus::sendEvent(f->style(), &in);
         f->update();
     }

@@ -6,23 +6,37 @@
 #include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvregion.h"
 
+namespace KUV {
+
+// Key codes carried by key events; printable keys use their character code.
+enum Key {
+    KeySpace = 0x20,
+    KeyEscape = 0x1000,
+    KeyTab = 0x1001,
+    KeyBacktab = 0x1002,
+    KeyBackspace = 0x1003,
+    KeyReturn = 0x1004,
+    KeyEnter = 0x1005,
+    KeyInsert = 0x1007,
+    KeyHome = 0x1010,
+    KeyEnd = 0x1011,
+    KeyLeft = 0x1012,
+    KeyUp = 0x1013,
+    KeyRight = 0x1014,
+    KeyDown = 0x1015,
+    KeyPageUp = 0x1016,
+    KeyPageDown = 0x1017,
+    KeyShift = 0x1020,
+    KeyControl = 0x1021,
+    KeyAlt = 0x1023,
+    KeyUndo = 0x103D,
+    KeyDirectionL = 0x1059,
+    KeyDirectionR = 0x1060
+};
+
+} // namespace KUV
+
 namespace Zarvik {
-
-// Event types of the window system (plain ints: they meet CkuvEvent::KUVType).
-constexpr int KuvPaintEvent = 37;
-constexpr int KuvMoveEvent = 38;
-constexpr int KuvResizeEvent = 39;
-constexpr int KuvUpdateRequestEvent = 44;
-constexpr int KuvPaintOnScreenEvent = 47;
-constexpr int KuvFocusInEvent = 100;
-constexpr int KuvFocusOutEvent = 101;
-constexpr int KuvWindowStateChangeEvent = 130;
-constexpr int KuvSwipeBeginEvent = 214;
-constexpr int KuvSwipeUpdateEvent = 215;
-constexpr int KuvSwipeEndEvent = 216;
-constexpr int KuvRepaintSurfaceEvent = 246;
-constexpr int KuvLanguageChangeEvent = 255;
-
 
 // Pointer events (types 2 press, 3 release, 4 double-click, 5 move).
 class KUV_EXPORT CkuvMouseEvent : public CkuvEvent {
@@ -75,8 +89,8 @@ public:
     CkuvFocusEvent(int type, int reason) : CkuvEvent(type), m_reason(reason) {}
     ~CkuvFocusEvent() override;
     int reason() const { return m_reason; }
-    bool getFocus() const { return type() == KuvFocusInEvent; }
-    bool loseFocus() const { return type() == KuvFocusOutEvent; }
+    bool getFocus() const { return type() == CkuvEvent::FocusIn; }
+    bool loseFocus() const { return type() == CkuvEvent::FocusOut; }
 
 private:
     int m_reason;
@@ -84,7 +98,7 @@ private:
 
 class KUV_EXPORT CkuvMoveEvent : public CkuvEvent {
 public:
-    CkuvMoveEvent(const CkuvPoint &pos, const CkuvPoint &oldPos) : CkuvEvent(KuvMoveEvent), m_pos(pos), m_old(oldPos) {}
+    CkuvMoveEvent(const CkuvPoint &pos, const CkuvPoint &oldPos) : CkuvEvent(CkuvEvent::Move), m_pos(pos), m_old(oldPos) {}
     ~CkuvMoveEvent() override;
     const CkuvPoint &pos() const { return m_pos; }
     const CkuvPoint &oldPos() const { return m_old; }
@@ -98,7 +112,7 @@ private:
 class KUV_EXPORT CkuvResizeEvent : public CkuvEvent {
 public:
     CkuvResizeEvent(const CkuvSize &size, const CkuvSize &oldSize)
-        : CkuvEvent(KuvResizeEvent), m_size(size), m_old(oldSize)
+        : CkuvEvent(CkuvEvent::Resize), m_size(size), m_old(oldSize)
     {
     }
     ~CkuvResizeEvent() override;
@@ -123,8 +137,8 @@ private:
 
 class KUV_EXPORT CkuvPaintEvent : public CkuvEvent {
 public:
-    explicit CkuvPaintEvent(const CkuvRegion &region) : CkuvPaintEvent(KuvPaintEvent, region) {}
-    explicit CkuvPaintEvent(const CkuvRect &rect) : CkuvPaintEvent(KuvPaintEvent, rect) {}
+    explicit CkuvPaintEvent(const CkuvRegion &region) : CkuvPaintEvent(CkuvEvent::Paint, region) {}
+    explicit CkuvPaintEvent(const CkuvRect &rect) : CkuvPaintEvent(CkuvEvent::Paint, rect) {}
     ~CkuvPaintEvent() override;
     const CkuvRect &rect() const { return m_rect; }
     const CkuvRegion &region() const { return m_region; }
@@ -144,26 +158,26 @@ private:
 
 class KUV_EXPORT CkuvUpdateEvent : public CkuvPaintEvent {
 public:
-    explicit CkuvUpdateEvent(const CkuvRegion &region) : CkuvPaintEvent(KuvUpdateRequestEvent, region) {}
-    explicit CkuvUpdateEvent(const CkuvRect &rect) : CkuvPaintEvent(KuvUpdateRequestEvent, rect) {}
+    explicit CkuvUpdateEvent(const CkuvRegion &region) : CkuvPaintEvent(CkuvEvent::UpdateRequest, region) {}
+    explicit CkuvUpdateEvent(const CkuvRect &rect) : CkuvPaintEvent(CkuvEvent::UpdateRequest, rect) {}
     ~CkuvUpdateEvent() override;
 };
 
 class KUV_EXPORT CkuvPaintOnScreenEvent : public CkuvPaintEvent {
 public:
-    explicit CkuvPaintOnScreenEvent(const CkuvRegion &region) : CkuvPaintEvent(KuvPaintOnScreenEvent, region) {}
-    explicit CkuvPaintOnScreenEvent(const CkuvRect &rect) : CkuvPaintEvent(KuvPaintOnScreenEvent, rect) {}
+    explicit CkuvPaintOnScreenEvent(const CkuvRegion &region) : CkuvPaintEvent(CkuvEvent::PaintOnScreen, region) {}
+    explicit CkuvPaintOnScreenEvent(const CkuvRect &rect) : CkuvPaintEvent(CkuvEvent::PaintOnScreen, rect) {}
     ~CkuvPaintOnScreenEvent() override;
 };
 
 class KUV_EXPORT CkuvRepaintSurfaceEvent : public CkuvPaintEvent {
 public:
     CkuvRepaintSurfaceEvent(int winId, const CkuvRegion &region)
-        : CkuvPaintEvent(KuvRepaintSurfaceEvent, region), m_winId(winId)
+        : CkuvPaintEvent(CkuvEvent::RepaintSurface, region), m_winId(winId)
     {
     }
     CkuvRepaintSurfaceEvent(int winId, const CkuvRect &rect)
-        : CkuvPaintEvent(KuvRepaintSurfaceEvent, rect), m_winId(winId)
+        : CkuvPaintEvent(CkuvEvent::RepaintSurface, rect), m_winId(winId)
     {
     }
     ~CkuvRepaintSurfaceEvent() override;
@@ -175,7 +189,7 @@ private:
 
 class KUV_EXPORT CkuvWindowStateChangeEvent : public CkuvEvent {
 public:
-    explicit CkuvWindowStateChangeEvent(int oldState) : CkuvEvent(KuvWindowStateChangeEvent), m_old(oldState) {}
+    explicit CkuvWindowStateChangeEvent(int oldState) : CkuvEvent(CkuvEvent::WindowStateChange), m_old(oldState) {}
     ~CkuvWindowStateChangeEvent() override;
     int oldState() const { return m_old; }
 

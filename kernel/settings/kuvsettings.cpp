@@ -23,7 +23,7 @@ namespace Zarvik {
 
 namespace {
 
-const int SettingsUpdateEvent = 245;
+const int SettingsUpdateEvent = CkuvEvent::UpdateLater;
 
 typedef CkuvHash<CkuvString, CkuvConfFile *> ConfFileHash;
 typedef CkuvCache<CkuvString, CkuvConfFile> ConfFileCache;

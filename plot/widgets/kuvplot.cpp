@@ -443,16 +443,16 @@ void CkuvPlot::replot()
 bool CkuvPlot::event(CkuvEvent *e)
 {
     const bool ok = CkuvFrame::event(e);
-    if (e->type() == 76)
+    if (e->type() == CkuvEvent::LayoutRequest)
         updateLayout();
-    else if (e->type() == 253)
+    else if (e->type() == CkuvEvent::PolishRequest)
         replot();
     return ok;
 }
 
 bool CkuvPlot::eventFilter(CkuvObject *object, CkuvEvent *e)
 {
-    if (d_data && object == d_data->canvas.data() && e->type() == KuvResizeEvent)
+    if (d_data && object == d_data->canvas.data() && e->type() == CkuvEvent::Resize)
         updateCanvasMargins();
     return CkuvFrame::eventFilter(object, e);
 }

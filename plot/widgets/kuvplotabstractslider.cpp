@@ -10,8 +10,6 @@ namespace Zarvik {
 
 namespace {
 
-const int KeyHome = 0x1010, KeyEnd = 0x1011, KeyLeft = 0x1012, KeyUp = 0x1013, KeyRight = 0x1014,
-          KeyDown = 0x1015, KeyPageUp = 0x1016, KeyPageDown = 0x1017;
 
 bool fuzzyEqual(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::min(std::fabs(a), std::fabs(b)); }
 
@@ -253,14 +251,14 @@ void CkuvPlotAbstractSlider::keyPressEvent(CkuvKeyEvent *e)
     int steps = 0;
     double v = d_data->value;
     switch (e->key()) {
-    case KeyHome: v = minimum(); break;
-    case KeyEnd: v = maximum(); break;
-    case KeyLeft: steps = -single * scaleInv; break;
-    case KeyRight: steps = single * scaleInv; break;
-    case KeyUp: steps = single * inv; break;
-    case KeyDown: steps = -single * inv; break;
-    case KeyPageUp: steps = page * inv; break;
-    case KeyPageDown: steps = -page * inv; break;
+    case KUV::KeyHome: v = minimum(); break;
+    case KUV::KeyEnd: v = maximum(); break;
+    case KUV::KeyLeft: steps = -single * scaleInv; break;
+    case KUV::KeyRight: steps = single * scaleInv; break;
+    case KUV::KeyUp: steps = single * inv; break;
+    case KUV::KeyDown: steps = -single * inv; break;
+    case KUV::KeyPageUp: steps = page * inv; break;
+    case KUV::KeyPageDown: steps = -page * inv; break;
     default: e->ignore(); return;
     }
     if (steps != 0)

@@ -85,7 +85,7 @@ double CkuvPlotCanvas::borderRadius() const { return d_data->borderRadius; }
 
 bool CkuvPlotCanvas::event(CkuvEvent *e)
 {
-    if (e->type() == 253 && testPaintAttribute(Opaque))
+    if (e->type() == CkuvEvent::PolishRequest && testPaintAttribute(Opaque))
         setAttribute(KUV::WA_OpaquePaintEvent, true);
     return CkuvFrame::event(e);
 }

@@ -430,7 +430,7 @@ void CkuvPlotSlider::scaleChange()
 
 void CkuvPlotSlider::changeEvent(CkuvEvent *e)
 {
-    if (e->type() == 69 || e->type() == 70)
+    if (e->type() == CkuvEvent::FontChange || e->type() == CkuvEvent::StyleChange)
         relayout();
     CkuvPlotAbstractSlider::changeEvent(e);
 }

@@ -66,7 +66,7 @@ void run(Box &box, const uint8_t *data, size_t size, size_t i)
         case 8: box.setSpecialValueText(arg & 1 ? "off" : ""); break;
         case 9: box.clear(); break;
         case 10: {
-            CkuvFocusEvent f(KuvFocusOutEvent, arg % 8);
+            CkuvFocusEvent f(CkuvEvent::FocusOut, arg % 8);
             CkuvApplicationPlus::sendEvent(&box, &f);
             break;
         }

@@ -61,7 +61,7 @@ inline void typeText(CkuvWidget *w, const std::string &ascii)
 
 inline void focusEvent(CkuvWidget *w, bool in, int reason)
 {
-    CkuvFocusEvent e(in ? KuvFocusInEvent : KuvFocusOutEvent, reason);
+    CkuvFocusEvent e(in ? CkuvEvent::FocusIn : CkuvEvent::FocusOut, reason);
     CkuvApplicationPlus::sendEvent(w, &e);
 }
 
@@ -81,7 +81,7 @@ public:
     CkuvRegion region;
     bool eventFilter(CkuvObject *, CkuvEvent *e) override
     {
-        if (e->type() == KuvUpdateRequestEvent) {
+        if (e->type() == CkuvEvent::UpdateRequest) {
             ++updates;
             region += static_cast<CkuvPaintEvent *>(e)->region();
         }

@@ -37,7 +37,7 @@ class PaintTarget : public CkuvObject {
 public:
     bool event(CkuvEvent *e) override
     {
-        if (e->type() == KuvPaintOnScreenEvent) {
+        if (e->type() == CkuvEvent::PaintOnScreen) {
             ++paints;
             exposed += static_cast<CkuvPaintEvent *>(e)->region();
             return true;

@@ -46,7 +46,7 @@ protected:
         }
         if (e->type() == 6)
             sawTabFlag = CkuvWidgetPrivate::inTabKeyEvent;
-        if (e->type() == KuvFocusInEvent)
+        if (e->type() == CkuvEvent::FocusIn)
             focusReasons.push_back(static_cast<CkuvFocusEvent *>(e)->reason());
         const bool r = CkuvWidget::event(e);
         if ((e->type() == 6 || e->type() == 7) && !ignoreKeys)

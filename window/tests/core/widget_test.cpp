@@ -99,7 +99,7 @@ public:
     bool swallowPresses = false;
     bool eventFilter(CkuvObject *, CkuvEvent *e) override
     {
-        if (e->type() == KuvUpdateRequestEvent) {
+        if (e->type() == CkuvEvent::UpdateRequest) {
             ++updates;
             region = static_cast<CkuvPaintEvent *>(e)->region();
         }
@@ -519,12 +519,12 @@ TEST(WidgetFocus, TabWalksTheChainAndWraps)
     a->setFocus();
     EXPECT_TRUE(a->hasFocus());
     EXPECT_EQ(CkuvApplication::focusWidget(), a);
-    EXPECT_EQ(a->count(KuvFocusInEvent), 1);
+    EXPECT_EQ(a->count(CkuvEvent::FocusIn), 1);
 
     CkuvKeyEvent tab(6, 0x1001, 0);
     CkuvApplicationPlus::sendEvent(a, &tab);
     EXPECT_TRUE(b->hasFocus());
-    EXPECT_EQ(a->count(KuvFocusOutEvent), 1);
+    EXPECT_EQ(a->count(CkuvEvent::FocusOut), 1);
     CkuvApplicationPlus::sendEvent(b, &tab);
     CkuvApplicationPlus::sendEvent(c, &tab);
     EXPECT_TRUE(a->hasFocus()); // wrapped to the first

@@ -244,15 +244,15 @@ TEST(WidgetInput, SwipesBeginUpdateAfterAPauseAndEnd)
     top.show();
     mouseRecord(&top, 20, 20, 0, 1000);
     mouseRecord(&top, 20, 20, 1, 1010); // press on the button: the pane swipes
-    EXPECT_EQ(pane->count(KuvSwipeBeginEvent), 1);
+    EXPECT_EQ(pane->count(CkuvEvent::SwipeBegin), 1);
     EXPECT_EQ(button->count(2), 1);
     mouseRecord(&top, 40, 20, 1, 1100); // within 150 ms: no update
-    EXPECT_EQ(pane->count(KuvSwipeUpdateEvent), 0);
+    EXPECT_EQ(pane->count(CkuvEvent::SwipeUpdate), 0);
     mouseRecord(&top, 60, 20, 1, 1300);
-    EXPECT_EQ(pane->count(KuvSwipeUpdateEvent), 1);
+    EXPECT_EQ(pane->count(CkuvEvent::SwipeUpdate), 1);
     EXPECT_EQ(button->count(5), 3); // the hover, then the press target keeps the moves
     mouseRecord(&top, 60, 20, 0, 1310);
-    EXPECT_EQ(pane->count(KuvSwipeEndEvent), 1);
+    EXPECT_EQ(pane->count(CkuvEvent::SwipeEnd), 1);
     EXPECT_EQ(button->count(3), 1);
 }
 

@@ -365,9 +365,9 @@ public:
     bool event(CkuvEvent *e) override
     {
         log.push_back(int(e->type()));
-        if (e->type() == KuvMoveEvent)
+        if (e->type() == CkuvEvent::Move)
             lastPos = static_cast<CkuvMoveEvent *>(e)->pos();
-        if (e->type() == KuvRepaintSurfaceEvent)
+        if (e->type() == CkuvEvent::RepaintSurface)
             surfaces.push_back(static_cast<CkuvRepaintSurfaceEvent *>(e)->region());
         return true;
     }

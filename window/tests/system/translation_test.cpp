@@ -21,7 +21,7 @@ public:
     int changes = 0;
     bool event(CkuvEvent *e) override
     {
-        if (e->type() == KuvLanguageChangeEvent)
+        if (e->type() == CkuvEvent::LanguageChange)
             ++changes;
         return CkuvWidget::event(e);
     }

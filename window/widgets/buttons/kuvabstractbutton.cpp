@@ -20,15 +20,6 @@
 namespace Zarvik {
 
 namespace {
-const int KeySpace = 0x20;
-const int KeyEscape = 0x1000;
-const int KeyReturn = 0x1004;
-const int KeyEnter = 0x1005;
-const int KeyLeft = 0x1012;
-const int KeyUp = 0x1013;
-const int KeyRight = 0x1014;
-const int KeyDown = 0x1015;
-const int PopupFocusReason = 4;
 
 // The buttons among the children of `parent`, in child order. Only
 // siblings form a set: a set reaching into nested panels would hold for
@@ -130,14 +121,14 @@ void CkuvAbstractButtonPrivate::moveFocus(int key)
             continue;
         bool side = false;
         switch (key) {
-        case KeyLeft: side = p.x() < t.x(); break;
-        case KeyRight: side = p.x() > t.x(); break;
-        case KeyUp: side = p.y() < t.y(); break;
+        case KUV::KeyLeft: side = p.x() < t.x(); break;
+        case KUV::KeyRight: side = p.x() > t.x(); break;
+        case KUV::KeyUp: side = p.y() < t.y(); break;
         default: side = p.y() > t.y(); break;
         }
         if (!side)
             continue;
-        const bool horizontal = key == KeyLeft || key == KeyRight;
+        const bool horizontal = key == KUV::KeyLeft || key == KUV::KeyRight;
         if (horizontal ? std::llabs(dx) > std::llabs(dy) : std::llabs(dy) > std::llabs(dx)) {
             candidate = b;
             best = d;
@@ -153,7 +144,7 @@ void CkuvAbstractButtonPrivate::moveFocus(int key)
     if (exclusive && f->isChecked() && candidate->isCheckable())
         candidate->click();
     if (!guard.isNull())
-        candidate->setFocus(key == KeyLeft || key == KeyUp ? 2 : 1);
+        candidate->setFocus(key == KUV::KeyLeft || key == KUV::KeyUp ? KUV::BacktabFocusReason : KUV::TabFocusReason);
 }
 
 void CkuvAbstractButtonPrivate::fixFocusPolicy()
@@ -390,7 +381,7 @@ bool CkuvAbstractButton::hitButton(const CkuvPoint &pos) const { return rect().c
 bool CkuvAbstractButton::event(CkuvEvent *e)
 {
     const int t = e->type();
-    if (!isEnabled() && t >= 2 && t <= 5)
+    if (!isEnabled() && t >= CkuvEvent::MouseButtonPress && t <= CkuvEvent::MouseMove)
         return true;
     return CkuvWidget::event(e);
 }
@@ -468,13 +459,13 @@ void CkuvAbstractButton::keyPressEvent(CkuvKeyEvent *e)
 {
     KUV_D(CkuvAbstractButton);
     switch (e->key()) {
-    case KeySpace:
+    case KUV::KeySpace:
         if (e->isAutoRepeat())
             return;
         setDown(true);
         d->emitPressed();
         return;
-    case KeyEscape:
+    case KUV::KeyEscape:
         if (d->down) {
             setDown(false);
             d->emitReleased();
@@ -482,28 +473,28 @@ void CkuvAbstractButton::keyPressEvent(CkuvKeyEvent *e)
             e->ignore();
         }
         return;
-    case KeyLeft:
-    case KeyUp:
-    case KeyRight:
-    case KeyDown:
+    case KUV::KeyLeft:
+    case KUV::KeyUp:
+    case KUV::KeyRight:
+    case KUV::KeyDown:
         if (d->group || d->autoExclusive) {
             CkuvPointer<CkuvAbstractButton> guard(this);
             d->moveFocus(e->key());
             if (!guard.isNull() && hasFocus())
                 e->ignore();
         } else {
-            focusNextPrevChild(e->key() == KeyRight || e->key() == KeyDown);
+            focusNextPrevChild(e->key() == KUV::KeyRight || e->key() == KUV::KeyDown);
         }
         return;
-    case KeyReturn:
-    case KeyEnter:
+    case KUV::KeyReturn:
+    case KUV::KeyEnter:
     default: e->ignore(); return;
     }
 }
 
 void CkuvAbstractButton::keyReleaseEvent(CkuvKeyEvent *e)
 {
-    if (e->key() != KeySpace) {
+    if (e->key() != KUV::KeySpace) {
         e->ignore();
         return;
     }
@@ -519,14 +510,14 @@ void CkuvAbstractButton::focusInEvent(CkuvFocusEvent *e)
 
 void CkuvAbstractButton::focusOutEvent(CkuvFocusEvent *e)
 {
-    if (e->reason() != PopupFocusReason)
+    if (e->reason() != KUV::PopupFocusReason)
         d_func()->down = false;
     CkuvWidget::focusOutEvent(e);
 }
 
 void CkuvAbstractButton::changeEvent(CkuvEvent *e)
 {
-    if (e->type() == 102 && !isEnabled())
+    if (e->type() == CkuvEvent::EnabledChange && !isEnabled())
         setDown(false);
     CkuvWidget::changeEvent(e);
 }

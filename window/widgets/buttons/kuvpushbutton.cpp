@@ -129,7 +129,7 @@ bool CkuvPushButton::event(CkuvEvent *e) { return CkuvAbstractButton::event(e); 
 void CkuvPushButton::keyPressEvent(CkuvKeyEvent *e)
 {
     KUV_D(CkuvPushButton);
-    if ((e->key() == 0x1004 || e->key() == 0x1005) && (d->isAutoDefault() || d->defaultButton)) {
+    if ((e->key() == KUV::KeyReturn || e->key() == KUV::KeyEnter) && (d->isAutoDefault() || d->defaultButton)) {
         click();
         return;
     }

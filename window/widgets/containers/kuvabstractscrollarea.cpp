@@ -198,17 +198,17 @@ CkuvSize CkuvAbstractScrollArea::sizeHint() const { return minimumSizeHint(); }
 bool CkuvAbstractScrollArea::event(CkuvEvent *e)
 {
     switch (int(e->type())) {
-    case KuvPaintEvent:
+    case CkuvEvent::Paint:
         CkuvFrame::paintEvent(static_cast<CkuvPaintEvent *>(e));
         return true;
-    case KuvResizeEvent:
+    case CkuvEvent::Resize:
         d_func()->layoutChildren();
         return true;
-    case 70:
-    case 2:
-    case 3:
-    case 4:
-    case 5: d_func()->layoutChildren(); break;
+    case CkuvEvent::StyleChange:
+    case CkuvEvent::MouseButtonPress:
+    case CkuvEvent::MouseButtonRelease:
+    case CkuvEvent::MouseButtonDblClick:
+    case CkuvEvent::MouseMove: d_func()->layoutChildren(); break;
     default: break;
     }
     return CkuvWidget::event(e);
@@ -218,13 +218,13 @@ bool CkuvAbstractScrollArea::viewportEvent(CkuvEvent *e)
 {
     KUV_D(CkuvAbstractScrollArea);
     switch (int(e->type())) {
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case KuvPaintEvent:
-    case KuvResizeEvent: return CkuvWidget::event(e);
-    case 31: {
+    case CkuvEvent::MouseButtonPress:
+    case CkuvEvent::MouseButtonRelease:
+    case CkuvEvent::MouseButtonDblClick:
+    case CkuvEvent::MouseMove:
+    case CkuvEvent::Paint:
+    case CkuvEvent::Resize: return CkuvWidget::event(e);
+    case CkuvEvent::Wheel: {
         const bool handled = CkuvWidget::event(e);
         if (!handled || !e->isAccepted()) {
             // Any event of this type may arrive; only a wheel event names a bar.
@@ -249,12 +249,12 @@ void CkuvAbstractScrollArea::keyPressEvent(CkuvKeyEvent *e)
 {
     KUV_D(CkuvAbstractScrollArea);
     switch (e->key()) {
-    case 0x1012: d->horizontalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepSub); break;
-    case 0x1013: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepSub); break;
-    case 0x1014: d->horizontalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepAdd); break;
-    case 0x1015: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepAdd); break;
-    case 0x1016: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderPageStepSub); break;
-    case 0x1017: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderPageStepAdd); break;
+    case KUV::KeyLeft: d->horizontalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepSub); break;
+    case KUV::KeyUp: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepSub); break;
+    case KUV::KeyRight: d->horizontalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepAdd); break;
+    case KUV::KeyDown: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderSingleStepAdd); break;
+    case KUV::KeyPageUp: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderPageStepSub); break;
+    case KUV::KeyPageDown: d->verticalBar->triggerAction(CkuvAbstractSlider::SliderPageStepAdd); break;
     default: e->ignore(); return;
     }
     e->accept();

@@ -21,7 +21,7 @@ class CkuvScrollBar;
 class KUV_EXPORT CkuvWheelEvent : public CkuvEvent {
 public:
     CkuvWheelEvent(int delta, KUV::Orientation orientation)
-        : CkuvEvent(KUVType(31)), m_delta(delta), m_orientation(orientation)
+        : CkuvEvent(Wheel), m_delta(delta), m_orientation(orientation)
     {
     }
     ~CkuvWheelEvent() override;

@@ -95,7 +95,7 @@ bool CkuvMainWindow::restoreState(const CkuvByteArray &, int) { return false; }
 
 bool CkuvMainWindow::event(CkuvEvent *e)
 {
-    if (int(e->type()) == 70 && !d_func()->explicitIconSize)
+    if (e->type() == CkuvEvent::StyleChange && !d_func()->explicitIconSize)
         setIconSize(CkuvSize(-1, -1));
     return CkuvWidget::event(e);
 }

@@ -131,7 +131,7 @@ CkuvSize CkuvScrollArea::sizeHint() const
 
 bool CkuvScrollArea::event(CkuvEvent *e)
 {
-    if (int(e->type()) == 70)
+    if (e->type() == CkuvEvent::StyleChange)
         d_func()->updateScrollBars();
     return CkuvAbstractScrollArea::event(e);
 }
@@ -139,7 +139,7 @@ bool CkuvScrollArea::event(CkuvEvent *e)
 bool CkuvScrollArea::eventFilter(CkuvObject *watched, CkuvEvent *e)
 {
     KUV_D(CkuvScrollArea);
-    if (watched == d->heldWidget && int(e->type()) == KuvResizeEvent) {
+    if (watched == d->heldWidget && int(e->type()) == CkuvEvent::Resize) {
         d->updateScrollBars();
         d->placeWidget();
     }

@@ -634,13 +634,13 @@ bool CkuvSplitter::event(CkuvEvent *e)
 {
     KUV_D(CkuvSplitter);
     switch (int(e->type())) {
-    case 42:
+    case CkuvEvent::Show:
         if (d->firstShow) {
             d->firstShow = false;
             d->updateHandles();
         }
         break;
-    case 76: d->updateHandles(); break;
+    case CkuvEvent::LayoutRequest: d->updateHandles(); break;
     default: break;
     }
     return CkuvWidget::event(e);
@@ -672,7 +672,7 @@ void CkuvSplitter::childEvent(CkuvChildEvent *e)
 
 void CkuvSplitter::changeEvent(CkuvEvent *e)
 {
-    if (int(e->type()) == 70)
+    if (e->type() == CkuvEvent::StyleChange)
         d_func()->updateHandles();
     CkuvFrame::changeEvent(e);
 }

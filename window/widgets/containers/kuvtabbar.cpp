@@ -475,7 +475,7 @@ void CkuvTabBar::mouseMoveEvent(CkuvMouseEvent *e)
         e->ignore();
         return;
     }
-    if (style()->styleHint(S::HintTabBarSelectMouseType, nullptr, this) != 3)
+    if (style()->styleHint(S::HintTabBarSelectMouseType, nullptr, this) != CkuvEvent::MouseButtonRelease)
         return;
     const int i = d->indexAtPos(e->pos());
     if (i == d->pressedIndex)
@@ -490,11 +490,11 @@ void CkuvTabBar::mouseMoveEvent(CkuvMouseEvent *e)
 void CkuvTabBar::keyPressEvent(CkuvKeyEvent *e)
 {
     KUV_D(CkuvTabBar);
-    if (e->key() != 0x1012 && e->key() != 0x1014) {
+    if (e->key() != KUV::KeyLeft && e->key() != KUV::KeyRight) {
         e->ignore();
         return;
     }
-    const int towardsStart = testAttribute(KUV::WA_RightToLeft) ? 0x1014 : 0x1012;
+    const int towardsStart = testAttribute(KUV::WA_RightToLeft) ? KUV::KeyRight : KUV::KeyLeft;
     const int step = e->key() == towardsStart ? -1 : 1;
     for (int i = d->currentIndex + step; i >= 0 && i < count(); i += step)
         if (d->tabList[size_t(i)].enabled) {

@@ -275,11 +275,11 @@ void CkuvTabWidget::keyPressEvent(CkuvKeyEvent *e)
 {
     KUV_D(CkuvTabWidget);
     const int n = count();
-    if ((e->key() != 0x1001 && e->key() != 0x1002) || n < 2) {
+    if ((e->key() != KUV::KeyTab && e->key() != KUV::KeyBacktab) || n < 2) {
         e->ignore();
         return;
     }
-    const int step = e->key() == 0x1001 ? 1 : -1;
+    const int step = e->key() == KUV::KeyTab ? 1 : -1;
     setCurrentIndex((currentIndex() + step + n) % n);
     if (!CkuvApplication::focusWidget())
         d->tabs->setFocus(KUV::OtherFocusReason);
@@ -289,7 +289,7 @@ void CkuvTabWidget::showEvent(CkuvShowEvent *) { d_func()->setUpLayout(false); }
 
 void CkuvTabWidget::changeEvent(CkuvEvent *e)
 {
-    if (int(e->type()) == 70)
+    if (e->type() == CkuvEvent::StyleChange)
         d_func()->setUpLayout(false);
     CkuvWidget::changeEvent(e);
 }

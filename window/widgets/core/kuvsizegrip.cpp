@@ -83,7 +83,7 @@ bool CkuvSizeGrip::eventFilter(CkuvObject *watched, CkuvEvent *e)
 {
     KUV_D(CkuvSizeGrip);
     CkuvWidget *tlw = d->topLevel.data();
-    if (!d->hiddenByUser && tlw && watched == tlw && e->type() == 130)
+    if (!d->hiddenByUser && tlw && watched == tlw && e->type() == CkuvEvent::WindowStateChange)
         CkuvWidget::setVisible(!(tlw->isMaximized() || tlw->isFullScreen()));
     return false;
 }

@@ -112,9 +112,9 @@ void CkuvWidgetPrivate::init(CkuvWidget *parent, int flags)
     }
     m->setAttribute(KUV::WA_PendingMoveEvent);
     m->setAttribute(KUV::WA_PendingResizeEvent);
-    CkuvEvent created(40);
+    CkuvEvent created(CkuvEvent::Create);
     CkuvApplicationPlus::sendEvent(m, &created);
-    CkuvEvent polish(253);
+    CkuvEvent polish(CkuvEvent::PolishRequest);
     CkuvApplicationPlus::sendEvent(m, &polish);
     if (parent && sendChildEvents) {
         CkuvChildEvent inserted(CkuvEvent::ChildAdded, m);
@@ -154,7 +154,7 @@ CkuvWidget::~CkuvWidget()
     destroy(true, true);
     if (d->focus_child == this)
         d->focus_child = nullptr;
-    CkuvEvent destroyed(41);
+    CkuvEvent destroyed(CkuvEvent::Destroy);
     CkuvApplicationPlus::sendEvent(this, &destroyed);
 }
 
@@ -327,7 +327,7 @@ void CkuvWidget::setParent(CkuvWidget *parent, int flags)
     const bool changed = parent != parentWidget();
     CkuvWidget *oldWindow = window();
     if (changed) {
-        CkuvEvent about(243);
+        CkuvEvent about(CkuvEvent::ParentAboutToChange);
         CkuvApplicationPlus::sendEvent(this, &about);
     }
     CkuvCursor *ownCursor = nullptr;
@@ -390,11 +390,11 @@ void CkuvWidget::setParent(CkuvWidget *parent, int flags)
         CkuvChildEvent inserted(CkuvEvent::ChildAdded, this);
         CkuvApplicationPlus::sendEvent(parent, &inserted);
         if (testAttribute(KUV::WA_WState_Polished)) {
-            CkuvChildEvent polished(static_cast<CkuvEvent::KUVType>(239), this);
+            CkuvChildEvent polished(CkuvEvent::ChildPolished, this);
             CkuvApplicationPlus::sendEvent(parent, &polished);
         }
     }
-    CkuvEvent parentChanged(242);
+    CkuvEvent parentChanged(CkuvEvent::ParentChange);
     CkuvApplicationPlus::sendEvent(this, &parentChanged);
 }
 

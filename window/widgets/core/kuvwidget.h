@@ -23,9 +23,11 @@ enum WidgetAttribute {
     WA_NoSystemBackground = 9,
     WA_UpdatesDisabled = 10,
     WA_Mapped = 11,
+    WA_InputMethodEnabled = 14,
     WA_WState_Visible = 15,
     WA_WState_Hidden = 16,
     WA_ForceDisabled = 32,
+    WA_KeyCompression = 33,
     WA_PendingMoveEvent = 34,
     WA_PendingResizeEvent = 35,
     WA_SetPalette = 36,
@@ -52,6 +54,7 @@ enum WidgetAttribute {
     WA_MouseNoMask = 71,
     WA_GroupLeader = 72,
     WA_NoMousePropagation = 73,
+    WA_Hover = 74,
     WA_QuitOnClose = 76,
     WA_KeyboardFocusChange = 77,
     WA_SetStyle = 86,
@@ -82,7 +85,14 @@ enum WindowState { WindowNoState = 0, WindowMinimized = 1, WindowMaximized = 2, 
 
 enum FocusPolicy { NoFocus = 0, TabFocus = 1, ClickFocus = 2, StrongFocus = 11 };
 
-enum FocusReason { TabFocusReason = 1, BacktabFocusReason = 2, OtherFocusReason = 7 };
+enum FocusReason {
+    MouseFocusReason = 0,
+    TabFocusReason = 1,
+    BacktabFocusReason = 2,
+    ActiveWindowFocusReason = 3,
+    PopupFocusReason = 4,
+    OtherFocusReason = 7
+};
 
 } // namespace KUV
 
@@ -99,17 +109,17 @@ class CkuvWinExtra;
 // Events that carry nothing beyond their type.
 class KUV_EXPORT CkuvShowEvent : public CkuvEvent {
 public:
-    CkuvShowEvent() : CkuvEvent(42) {}
+    CkuvShowEvent() : CkuvEvent(CkuvEvent::Show) {}
     ~CkuvShowEvent() override;
 };
 class KUV_EXPORT CkuvHideEvent : public CkuvEvent {
 public:
-    CkuvHideEvent() : CkuvEvent(43) {}
+    CkuvHideEvent() : CkuvEvent(CkuvEvent::Hide) {}
     ~CkuvHideEvent() override;
 };
 class KUV_EXPORT CkuvCloseEvent : public CkuvEvent {
 public:
-    CkuvCloseEvent() : CkuvEvent(45) {}
+    CkuvCloseEvent() : CkuvEvent(CkuvEvent::Close) {}
     ~CkuvCloseEvent() override;
 };
 

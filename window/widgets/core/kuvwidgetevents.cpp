@@ -17,8 +17,6 @@
 namespace Zarvik {
 
 namespace {
-const int KeyEscape = 0x1000;
-const int KeyTab = 0x1001;
 const int ShareActivationHint = 25;
 
 // Sends `e` to every child object, skipping `except`; the list is copied so
@@ -41,17 +39,17 @@ void sendToChildren(CkuvObject *o, CkuvEvent *e, const CkuvObject *except = null
 bool CkuvWidget::event(CkuvEvent *e)
 {
     const int t = e->type();
-    if (testAttribute(KUV::WA_Disabled) && t >= 2 && t <= 7)
+    if (testAttribute(KUV::WA_Disabled) && t >= CkuvEvent::MouseButtonPress && t <= CkuvEvent::KeyRelease)
         return false;
     // No member is touched after a handler runs: it may delete the widget.
     switch (t) {
-    case 2: mousePressEvent(static_cast<CkuvMouseEvent *>(e)); break;
-    case 3: mouseReleaseEvent(static_cast<CkuvMouseEvent *>(e)); break;
-    case 4: mouseDoubleClickEvent(static_cast<CkuvMouseEvent *>(e)); break;
-    case 5: mouseMoveEvent(static_cast<CkuvMouseEvent *>(e)); break;
-    case 6: {
+    case CkuvEvent::MouseButtonPress: mousePressEvent(static_cast<CkuvMouseEvent *>(e)); break;
+    case CkuvEvent::MouseButtonRelease: mouseReleaseEvent(static_cast<CkuvMouseEvent *>(e)); break;
+    case CkuvEvent::MouseButtonDblClick: mouseDoubleClickEvent(static_cast<CkuvMouseEvent *>(e)); break;
+    case CkuvEvent::MouseMove: mouseMoveEvent(static_cast<CkuvMouseEvent *>(e)); break;
+    case CkuvEvent::KeyPress: {
         CkuvKeyEvent *k = static_cast<CkuvKeyEvent *>(e);
-        if (k->key() == KeyTab) {
+        if (k->key() == KUV::KeyTab) {
             CkuvPointer<CkuvObject> guard(this);
             if (focusNextPrevChild(true) || guard.isNull())
                 break;
@@ -59,31 +57,31 @@ bool CkuvWidget::event(CkuvEvent *e)
         keyPressEvent(k);
         break;
     }
-    case 7: keyReleaseEvent(static_cast<CkuvKeyEvent *>(e)); break;
-    case 35: enterEvent(e); break;
-    case 36: leaveEvent(e); break;
-    case KuvPaintEvent: paintEvent(static_cast<CkuvPaintEvent *>(e)); break;
-    case KuvMoveEvent: moveEvent(static_cast<CkuvMoveEvent *>(e)); break;
-    case KuvResizeEvent:
+    case CkuvEvent::KeyRelease: keyReleaseEvent(static_cast<CkuvKeyEvent *>(e)); break;
+    case CkuvEvent::Enter: enterEvent(e); break;
+    case CkuvEvent::Leave: leaveEvent(e); break;
+    case CkuvEvent::Paint: paintEvent(static_cast<CkuvPaintEvent *>(e)); break;
+    case CkuvEvent::Move: moveEvent(static_cast<CkuvMoveEvent *>(e)); break;
+    case CkuvEvent::Resize:
         // Also the resize that a hidden widget delivers when it shows.
         if (layout())
             layout()->widgetEvent(e);
         resizeEvent(static_cast<CkuvResizeEvent *>(e));
         break;
-    case 42: showEvent(static_cast<CkuvShowEvent *>(e)); break;
-    case 43: hideEvent(static_cast<CkuvHideEvent *>(e)); break;
-    case KuvUpdateRequestEvent: repaint(static_cast<CkuvPaintEvent *>(e)->region()); break;
-    case 45: closeEvent(static_cast<CkuvCloseEvent *>(e)); break;
-    case KuvPaintOnScreenEvent: d_func()->paintHierarchyOnScreen(static_cast<CkuvPaintEvent *>(e)->region()); break;
-    case 55:
-    case 60:
-    case 68:
-    case 69:
-    case 70:
-    case 102:
-    case 242: changeEvent(e); break;
-    case 56:
-    case 57: {
+    case CkuvEvent::Show: showEvent(static_cast<CkuvShowEvent *>(e)); break;
+    case CkuvEvent::Hide: hideEvent(static_cast<CkuvHideEvent *>(e)); break;
+    case CkuvEvent::UpdateRequest: repaint(static_cast<CkuvPaintEvent *>(e)->region()); break;
+    case CkuvEvent::Close: closeEvent(static_cast<CkuvCloseEvent *>(e)); break;
+    case CkuvEvent::PaintOnScreen: d_func()->paintHierarchyOnScreen(static_cast<CkuvPaintEvent *>(e)->region()); break;
+    case CkuvEvent::ActivationChange:
+    case CkuvEvent::WindowTitleChange:
+    case CkuvEvent::PaletteChange:
+    case CkuvEvent::FontChange:
+    case CkuvEvent::StyleChange:
+    case CkuvEvent::EnabledChange:
+    case CkuvEvent::ParentChange: changeEvent(e); break;
+    case CkuvEvent::WindowActivate:
+    case CkuvEvent::WindowDeactivate: {
         if (isVisible() && !palette().isEqual(CkuvPalette::Active, CkuvPalette::Inactive))
             update();
         const CkuvList<CkuvObject *> kids = children();
@@ -92,7 +90,7 @@ bool CkuvWidget::event(CkuvEvent *e)
                 CkuvApplicationPlus::sendEvent(o, e);
         break;
     }
-    case 59:
+    case CkuvEvent::LayoutDirectionChange:
         if (layout())
             layout()->invalidate();
         update();
@@ -102,28 +100,28 @@ bool CkuvWidget::event(CkuvEvent *e)
         if (layout())
             layout()->widgetEvent(e);
         return CkuvObject::event(e);
-    case 76:
+    case CkuvEvent::LayoutRequest:
         // A layout request: the layout is redone for the current size.
         if (layout())
             layout()->widgetEvent(e);
         break;
-    case 73:
+    case CkuvEvent::ShowWindowRequest:
         if (!isHidden())
             d_func()->show_helper();
         break;
-    case KuvFocusInEvent: focusInEvent(static_cast<CkuvFocusEvent *>(e)); break;
-    case KuvFocusOutEvent: focusOutEvent(static_cast<CkuvFocusEvent *>(e)); break;
-    case 127:
-    case 128: sendToChildren(this, e); break;
-    case KuvSwipeBeginEvent:
-    case KuvSwipeUpdateEvent:
-    case KuvSwipeEndEvent: swipeEvent(static_cast<CkuvSwipeEvent *>(e)); break;
-    case 65: d_func()->resolveFont(); break;
-    case 66: d_func()->resolveLayoutDirection(); break;
-    case 67: d_func()->resolvePalette(); break;
-    case 253: ensurePolished(); break;
-    case 254: d_func()->polish(); break;
-    case 255: {
+    case CkuvEvent::FocusIn: focusInEvent(static_cast<CkuvFocusEvent *>(e)); break;
+    case CkuvEvent::FocusOut: focusOutEvent(static_cast<CkuvFocusEvent *>(e)); break;
+    case CkuvEvent::WindowBlocked:
+    case CkuvEvent::WindowUnblocked: sendToChildren(this, e); break;
+    case CkuvEvent::SwipeBegin:
+    case CkuvEvent::SwipeUpdate:
+    case CkuvEvent::SwipeEnd: swipeEvent(static_cast<CkuvSwipeEvent *>(e)); break;
+    case CkuvEvent::ApplicationFontChange: d_func()->resolveFont(); break;
+    case CkuvEvent::ApplicationLayoutDirectionChange: d_func()->resolveLayoutDirection(); break;
+    case CkuvEvent::ApplicationPaletteChange: d_func()->resolvePalette(); break;
+    case CkuvEvent::PolishRequest: ensurePolished(); break;
+    case CkuvEvent::Polish: d_func()->polish(); break;
+    case CkuvEvent::LanguageChange: {
         CkuvPointer<CkuvObject> guard(this);
         changeEvent(e);
         if (!guard.isNull())
@@ -137,7 +135,7 @@ bool CkuvWidget::event(CkuvEvent *e)
 
 void CkuvWidget::keyPressEvent(CkuvKeyEvent *e)
 {
-    if (windowType() == KUV::Popup && e->key() == KeyEscape) {
+    if (windowType() == KUV::Popup && e->key() == KUV::KeyEscape) {
         e->accept();
         close();
         return;
@@ -150,10 +148,10 @@ void CkuvWidget::keyReleaseEvent(CkuvKeyEvent *e) { e->ignore(); }
 void CkuvWidget::changeEvent(CkuvEvent *e)
 {
     switch (int(e->type())) {
-    case 68:
-    case 102: update(); break;
-    case 69:
-    case 70: updateGeometry(); break;
+    case CkuvEvent::PaletteChange:
+    case CkuvEvent::EnabledChange: update(); break;
+    case CkuvEvent::FontChange:
+    case CkuvEvent::StyleChange: updateGeometry(); break;
     default: break;
     }
 }
@@ -180,7 +178,7 @@ void CkuvWidgetPrivate::setApplicationFocus(CkuvWidget *w, int reason)
     focusWidget = w;
     CkuvPointer<CkuvObject> guardNew(w);
     if (old) {
-        CkuvFocusEvent out(KuvFocusOutEvent, reason);
+        CkuvFocusEvent out(CkuvEvent::FocusOut, reason);
         CkuvApplicationPlus::sendEvent(old, &out);
         if (CkuvFocusFrame *frame = focusFrame(false))
             frame->setWidget(nullptr);
@@ -189,7 +187,7 @@ void CkuvWidgetPrivate::setApplicationFocus(CkuvWidget *w, int reason)
         focusFrame(true)->setWidget(w);
         if (guardNew.isNull() || focusWidget != w)
             return;
-        CkuvFocusEvent in(KuvFocusInEvent, reason);
+        CkuvFocusEvent in(CkuvEvent::FocusIn, reason);
         CkuvApplicationPlus::sendEvent(w, &in);
     }
 }

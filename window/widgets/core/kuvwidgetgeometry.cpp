@@ -492,7 +492,7 @@ void CkuvWidget::updateGeometry()
     if (p->layout())
         p->layout()->invalidate();
     else if (p->isVisible())
-        CkuvApplicationPlus::postEvent(p, new CkuvEvent(76));
+        CkuvApplicationPlus::postEvent(p, new CkuvEvent(CkuvEvent::LayoutRequest));
 }
 
 void CkuvWidget::adjustSize()
@@ -715,7 +715,7 @@ void CkuvWidgetPrivate::hide_helper()
         if (p->layout())
             p->layout()->update();
         if (wasVisible)
-            CkuvApplicationPlus::postEvent(p, new CkuvEvent(CkuvEvent::KUVType(76)));
+            CkuvApplicationPlus::postEvent(p, new CkuvEvent(CkuvEvent::LayoutRequest));
     }
 }
 

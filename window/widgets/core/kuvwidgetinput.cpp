@@ -175,14 +175,14 @@ void CkuvWidgetInput::dispatchEnterLeave(CkuvWidget *enter, CkuvWidget *leave)
     for (CkuvWidget *w : leaveChain) {
         if (!guards.at(i++).isNull() && !CkuvApplication::activeModalWidget()) {
             w->setAttribute(KUV::WA_UnderMouse, false);
-            CkuvEvent e(36);
+            CkuvEvent e(CkuvEvent::Leave);
             sendSpontaneous(w, &e);
         }
     }
     for (CkuvWidget *w : enterChain) {
         if (!guards.at(i++).isNull() && !CkuvApplication::activeModalWidget()) {
             w->setAttribute(KUV::WA_UnderMouse, true);
-            CkuvEvent e(35);
+            CkuvEvent e(CkuvEvent::Enter);
             sendSpontaneous(w, &e);
         }
     }
@@ -250,13 +250,13 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
         if (!(child ? child : popup)->isEnabled())
             return false;
         CkuvWidget *receiver = nullptr;
-        if (type == 2 || type == 4) {
+        if (type == CkuvEvent::MouseButtonPress || type == CkuvEvent::MouseButtonDblClick) {
             popupButtonFocus = child;
             popupOfPopupButtonFocus = popup;
             if (child)
                 track(child);
             receiver = child;
-        } else if (type == 5) {
+        } else if (type == CkuvEvent::MouseMove) {
             receiver = popupButtonFocus;
         } else {
             receiver = popupButtonFocus;
@@ -266,7 +266,7 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
             receiver = child ? child : popup;
         CkuvMouseEvent e(type, receiver->mapFromGlobal(global), global, button, buttons, modifiers);
         sendSpontaneous(receiver, &e);
-        if (type == 3)
+        if (type == CkuvEvent::MouseButtonRelease)
             buttonDown = swipeWidget = nullptr;
         return true;
     }
@@ -279,7 +279,7 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
         if (widget->windowType() == KUV::Popup)
             return true;
     }
-    if ((type == 2 || type == 3) && swipeTrigger && receiver) {
+    if ((type == CkuvEvent::MouseButtonPress || type == CkuvEvent::MouseButtonRelease) && swipeTrigger && receiver) {
         if (!swipeWidget) {
             CkuvWidget *win = receiver->window();
             swipeWidget = findWidget(win->children(), win->mapFromGlobal(global), true,
@@ -288,11 +288,11 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
                 track(swipeWidget);
         }
         if (swipeWidget) {
-            CkuvSwipeEvent s(type == 2 ? KuvSwipeBeginEvent : KuvSwipeEndEvent, global);
+            CkuvSwipeEvent s(type == CkuvEvent::MouseButtonPress ? CkuvEvent::SwipeBegin : CkuvEvent::SwipeEnd, global);
             sendSpontaneous(swipeWidget, &s);
         }
         swipe_update_time = record->time();
-        if (type == 3) {
+        if (type == CkuvEvent::MouseButtonRelease) {
             if (!(state & AnyButton))
                 buttonDown = nullptr;
             swipeWidget = nullptr;
@@ -311,8 +311,8 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
     sendSpontaneous(receiver, &e);
     if (elapsed(record->time(), swipe_update_time) <= 150)
         return true;
-    if (type == 5 && swipeTrigger && swipeWidget) {
-        CkuvSwipeEvent s(KuvSwipeUpdateEvent, global);
+    if (type == CkuvEvent::MouseMove && swipeTrigger && swipeWidget) {
+        CkuvSwipeEvent s(CkuvEvent::SwipeUpdate, global);
         sendSpontaneous(swipeWidget, &s);
     }
     swipe_update_time = record->time();
@@ -325,8 +325,8 @@ bool CkuvWidgetInput::translateKeyEvent(CkuvWidget *widget, const CkuvKeyEventDa
     if (!widget->isEnabled())
         return true;
     const bool press = record->isPress();
-    const bool tab = press && (record->keyCode() == 0x1001 || record->keyCode() == 0x1002
-                               || (record->keyCode() >= 0x1012 && record->keyCode() <= 0x1015));
+    const bool tab = press && (record->keyCode() == KUV::KeyTab || record->keyCode() == KUV::KeyBacktab
+                               || (record->keyCode() >= KUV::KeyLeft && record->keyCode() <= KUV::KeyDown));
     CkuvWinMessage::polish(press ? 1016 : 1017, 0, unsigned(record->keyCode()));
     CkuvPointer<CkuvObject> guard(widget);
     if (guard.isNull())
@@ -351,9 +351,9 @@ void CkuvWidgetInput::openPopup(CkuvWidget *popup)
     track(popup);
     popups->append(popup);
     if (CkuvWidget *f = popup->focusWidget()) {
-        f->setFocus(4);
+        f->setFocus(KUV::PopupFocusReason);
     } else if (popups->size() == 1 && CkuvWidgetPrivate::focusWidget) {
-        CkuvFocusEvent out(KuvFocusOutEvent, 4);
+        CkuvFocusEvent out(CkuvEvent::FocusOut, KUV::PopupFocusReason);
         CkuvApplicationPlus::sendEvent(CkuvWidgetPrivate::focusWidget, &out);
     }
 }
@@ -367,7 +367,7 @@ void CkuvWidgetInput::closePopup(CkuvWidget *popup)
         popupButtonFocus = popupOfPopupButtonFocus = nullptr;
     if (!popups->isEmpty()) {
         if (CkuvWidget *f = popups->last()->focusWidget())
-            f->setFocus(4);
+            f->setFocus(KUV::PopupFocusReason);
         return;
     }
     popupCloseDownMode = true;
@@ -380,10 +380,10 @@ void CkuvWidgetInput::closePopup(CkuvWidget *popup)
     if (active && active->focusWidget()) {
         CkuvWidget *f = active->focusWidget();
         if (f == CkuvWidgetPrivate::focusWidget) {
-            CkuvFocusEvent in(KuvFocusInEvent, 4);
+            CkuvFocusEvent in(CkuvEvent::FocusIn, KUV::PopupFocusReason);
             CkuvApplicationPlus::sendEvent(f, &in);
         } else {
-            f->setFocus(4);
+            f->setFocus(KUV::PopupFocusReason);
         }
     }
 }
@@ -444,10 +444,10 @@ void changeModality(CkuvWidget *w, bool enter)
     for (CkuvWidget *t : tops) {
         const bool now = CkuvWidgetInput::isBlockedByModal(t);
         if (enter && now && !before.contains(t)) {
-            CkuvEvent e(127);
+            CkuvEvent e(CkuvEvent::WindowBlocked);
             CkuvApplicationPlus::sendEvent(t, &e);
         } else if (!enter && !now && before.contains(t)) {
-            CkuvEvent e(128);
+            CkuvEvent e(CkuvEvent::WindowUnblocked);
             CkuvApplicationPlus::sendEvent(t, &e);
         }
     }

@@ -15,8 +15,6 @@ namespace {
 bool horizontal_fixed = false;
 bool vertical_fixed = false;
 
-const int KeySpace = 0x20, KeyEscape = 0x1000, KeyReturn = 0x1004, KeyEnter = 0x1005;
-const int KeyLeft = 0x1012, KeyUp = 0x1013, KeyRight = 0x1014, KeyDown = 0x1015;
 const int Step = 8;
 
 // The frame width of a frame widget, read by name so that any frame class
@@ -100,15 +98,15 @@ bool CkuvWidgetResizeHandler::eventFilter(CkuvObject *watched, CkuvEvent *e)
 {
     KUV_ASSERT_X(watched == m_widget, "widgets/kuvwidgetresizehandler", "o == widget");
     const int t = e->type();
-    if (!isActive() || !e->spontaneous() || (t != 2 && t != 3 && t != 5 && t != 6))
+    if (!isActive() || !e->spontaneous() || (t != CkuvEvent::MouseButtonPress && t != CkuvEvent::MouseButtonRelease && t != CkuvEvent::MouseMove && t != CkuvEvent::KeyPress))
         return false;
     if (CkuvApplication::activePopupWidget()) {
-        if (t == 3)
+        if (t == CkuvEvent::MouseButtonRelease)
             m_buttonDown = false;
         return false;
     }
     switch (t) {
-    case 2: {
+    case CkuvEvent::MouseButtonPress: {
         CkuvMouseEvent *me = static_cast<CkuvMouseEvent *>(e);
         if (m_widget->isMaximized() || me->button() != 1 || !m_widget->rect().contains(me->pos()))
             return false;
@@ -118,14 +116,14 @@ bool CkuvWidgetResizeHandler::eventFilter(CkuvObject *watched, CkuvEvent *e)
         startPress(me->pos());
         return false;
     }
-    case 3:
+    case CkuvEvent::MouseButtonRelease:
         if (!m_widget->isMaximized() && static_cast<CkuvMouseEvent *>(e)->button() == 1) {
             m_buttonDown = false;
             m_moveResizeMode = false;
             m_widget->releaseMouse();
         }
         return false;
-    case 5: {
+    case CkuvEvent::MouseMove: {
         if (m_widget->isMaximized())
             return false;
         const bool enabled = m_movingEnabled;
@@ -246,16 +244,16 @@ void CkuvWidgetResizeHandler::keyPressEvent(CkuvKeyEvent *e)
     if (!m_moveResizeMode)
         return;
     const int key = e->key();
-    if (key == KeySpace || key == KeyEscape || key == KeyReturn || key == KeyEnter) {
+    if (key == KUV::KeySpace || key == KUV::KeyEscape || key == KUV::KeyReturn || key == KUV::KeyEnter) {
         m_moveResizeMode = false;
         m_widget->releaseMouse();
         m_buttonDown = false;
         return;
     }
-    if (key != KeyLeft && key != KeyUp && key != KeyRight && key != KeyDown)
+    if (key != KUV::KeyLeft && key != KUV::KeyUp && key != KUV::KeyRight && key != KUV::KeyDown)
         return;
-    const bool horizontal = key == KeyLeft || key == KeyRight;
-    const bool forward = key == KeyRight || key == KeyDown;
+    const bool horizontal = key == KUV::KeyLeft || key == KUV::KeyRight;
+    const bool forward = key == KUV::KeyRight || key == KUV::KeyDown;
     CkuvPoint pos = CkuvCursor::pos();
     const CkuvRect desk = CkuvApplication::desktop()->screenGeometry();
     const int step = forward ? Step : -Step;
@@ -265,11 +263,11 @@ void CkuvWidgetResizeHandler::keyPressEvent(CkuvKeyEvent *e)
     if (forward ? coord >= edge : coord <= edge) {
         // The modes whose moving edge lies towards the key grow the offsets.
         MousePosition a, b;
-        if (key == KeyLeft)
+        if (key == KUV::KeyLeft)
             a = TopLeft, b = BottomLeft;
-        else if (key == KeyUp)
+        else if (key == KUV::KeyUp)
             a = TopLeft, b = TopRight;
-        else if (key == KeyRight)
+        else if (key == KUV::KeyRight)
             a = BottomRight, b = TopRight;
         else
             a = BottomRight, b = BottomLeft;
@@ -286,7 +284,7 @@ void CkuvWidgetResizeHandler::keyPressEvent(CkuvKeyEvent *e)
             {{BottomLeft, BottomRight}, {TopLeft, TopRight}},     // right
             {{TopLeft, BottomLeft}, {TopRight, BottomRight}},     // down
         };
-        for (const auto &flip : flips[key - KeyLeft])
+        for (const auto &flip : flips[key - KUV::KeyLeft])
             if (m_mode == flip[0]) {
                 m_mode = flip[1];
                 break;

@@ -12,11 +12,6 @@
 namespace Zarvik {
 
 namespace {
-const int PaletteChange = 68;
-const int FontChange = 69;
-const int StyleChange = 70;
-const int LayoutDirectionChange = 59;
-const int EnabledChange = 102;
 
 // Switches an inherited "off" state (`state`, set explicitly as `own`):
 // on only when the parent is not off. Answers whether it changed.
@@ -92,7 +87,7 @@ void CkuvWidgetPrivate::setPalette(const CkuvPalette &palette)
         return;
     data.pal = palette;
     CkuvPointer<CkuvObject> guard(m);
-    kuvSendTo(m, PaletteChange);
+    kuvSendTo(m, CkuvEvent::PaletteChange);
     if (guard.isNull())
         return;
     kuvForEachChildWidget(m, [](CkuvWidget *c) {
@@ -110,7 +105,7 @@ void CkuvWidgetPrivate::propagatePaletteChange()
 {
     KUV_M(CkuvWidget);
     CkuvPointer<CkuvObject> guard(m);
-    kuvSendTo(m, PaletteChange);
+    kuvSendTo(m, CkuvEvent::PaletteChange);
     if (guard.isNull())
         return;
     kuvForEachChildWidget(m, [](CkuvWidget *c) {
@@ -190,7 +185,7 @@ void CkuvWidgetPrivate::setFont(const CkuvFont &font)
     });
     if (sheet)
         sheet->updateStyleSheetFont(m);
-    kuvSendTo(m, FontChange);
+    kuvSendTo(m, CkuvEvent::FontChange);
 }
 
 void CkuvWidgetPrivate::resolveFont()
@@ -234,7 +229,7 @@ void CkuvWidgetPrivate::setLayoutDirection_helper(int direction)
         if (!c->isWindow() && !c->testAttribute(KUV::WA_SetLayoutDirection))
             c->d_func()->setLayoutDirection_helper(direction);
     });
-    kuvSendTo(m, LayoutDirectionChange);
+    kuvSendTo(m, CkuvEvent::LayoutDirectionChange);
 }
 
 void CkuvWidgetPrivate::resolveLayoutDirection()
@@ -281,7 +276,7 @@ void CkuvWidgetPrivate::setEnabled(bool on)
         return;
     // Window children keep their own state: they start inheritance anew.
     passInherited(m, KUV::WA_Disabled, KUV::WA_ForceDisabled, on, &CkuvWidgetPrivate::setEnabled);
-    kuvSendTo(m, EnabledChange);
+    kuvSendTo(m, CkuvEvent::EnabledChange);
 }
 
 bool CkuvWidget::updatesEnabled() const { return !testAttribute(KUV::WA_UpdatesDisabled); }
@@ -312,7 +307,7 @@ void CkuvWidget::ensurePolished() const
         return;
     d->polished = this;
     CkuvPointer<CkuvObject> guard(m);
-    CkuvEvent polish(static_cast<CkuvEvent::KUVType>(254));
+    CkuvEvent polish(CkuvEvent::Polish);
     CkuvApplicationPlus::sendEvent(m, &polish);
     if (guard.isNull())
         return;
@@ -321,7 +316,7 @@ void CkuvWidget::ensurePolished() const
         return;
     CkuvWidget *p = parentWidget();
     if (p && d->sendChildEvents) {
-        CkuvChildEvent polished(static_cast<CkuvEvent::KUVType>(239), m);
+        CkuvChildEvent polished(CkuvEvent::ChildPolished, m);
         CkuvApplicationPlus::sendEvent(p, &polished);
     }
 }
@@ -370,7 +365,7 @@ void CkuvWidgetPrivate::setStyle_helper(CkuvBaseStyle *style, bool propagate)
     }
     if (propagate)
         kuvForEachChildWidget(m, [](CkuvWidget *c) { c->d_func()->inheritStyle(); });
-    kuvSendTo(m, StyleChange);
+    kuvSendTo(m, CkuvEvent::StyleChange);
     CkuvStyleSheetStyle *oldSheet = asSheet(oldOwn);
     if (oldSheet && !asSheet(style))
         oldSheet->clearWidgetFont(m);

@@ -214,7 +214,7 @@ void CkuvFrame::paintEvent(CkuvPaintEvent *)
 
 void CkuvFrame::changeEvent(CkuvEvent *e)
 {
-    if (e->type() == 70)
+    if (e->type() == CkuvEvent::StyleChange)
         d_func()->updateFrameWidth();
     CkuvWidget::changeEvent(e);
 }

@@ -291,7 +291,7 @@ bool CkuvLabel::event(CkuvEvent *e) { return CkuvWidget::event(e); }
 void CkuvLabel::changeEvent(CkuvEvent *e)
 {
     KUV_D(CkuvLabel);
-    if (e->type() == 69 && !d->text.empty())
+    if (e->type() == CkuvEvent::FontChange && !d->text.empty())
         d->updateLabel();
     CkuvFrame::changeEvent(e);
 }

@@ -17,16 +17,6 @@ namespace Zarvik {
 
 namespace {
 
-enum {
-    KeyHome = 0x1010,
-    KeyEnd = 0x1011,
-    KeyLeft = 0x1012,
-    KeyUp = 0x1013,
-    KeyRight = 0x1014,
-    KeyDown = 0x1015,
-    KeyPageUp = 0x1016,
-    KeyPageDown = 0x1017
-};
 
 // |v| without overflow at INT_MIN.
 int magnitude(int v) { return v == INT_MIN ? INT_MAX : std::abs(v); }
@@ -263,14 +253,14 @@ void CkuvAbstractSlider::keyPressEvent(CkuvKeyEvent *e)
     KUV_D(CkuvAbstractSlider);
     SliderAction action = SliderNoAction;
     switch (e->key()) {
-    case KeyHome: action = SliderToMinimum; break;
-    case KeyEnd: action = SliderToMaximum; break;
-    case KeyLeft: action = d->invertedAppearance ? SliderSingleStepAdd : SliderSingleStepSub; break;
-    case KeyRight: action = d->invertedAppearance ? SliderSingleStepSub : SliderSingleStepAdd; break;
-    case KeyUp: action = d->invertedControls ? SliderSingleStepSub : SliderSingleStepAdd; break;
-    case KeyDown: action = d->invertedControls ? SliderSingleStepAdd : SliderSingleStepSub; break;
-    case KeyPageUp: action = d->invertedControls ? SliderPageStepSub : SliderPageStepAdd; break;
-    case KeyPageDown: action = d->invertedControls ? SliderPageStepAdd : SliderPageStepSub; break;
+    case KUV::KeyHome: action = SliderToMinimum; break;
+    case KUV::KeyEnd: action = SliderToMaximum; break;
+    case KUV::KeyLeft: action = d->invertedAppearance ? SliderSingleStepAdd : SliderSingleStepSub; break;
+    case KUV::KeyRight: action = d->invertedAppearance ? SliderSingleStepSub : SliderSingleStepAdd; break;
+    case KUV::KeyUp: action = d->invertedControls ? SliderSingleStepSub : SliderSingleStepAdd; break;
+    case KUV::KeyDown: action = d->invertedControls ? SliderSingleStepAdd : SliderSingleStepSub; break;
+    case KUV::KeyPageUp: action = d->invertedControls ? SliderPageStepSub : SliderPageStepAdd; break;
+    case KUV::KeyPageDown: action = d->invertedControls ? SliderPageStepAdd : SliderPageStepSub; break;
     default: e->ignore(); return;
     }
     e->accept();
@@ -279,7 +269,7 @@ void CkuvAbstractSlider::keyPressEvent(CkuvKeyEvent *e)
 
 void CkuvAbstractSlider::changeEvent(CkuvEvent *e)
 {
-    if (int(e->type()) == 102 && !isEnabled()) {
+    if (e->type() == CkuvEvent::EnabledChange && !isEnabled()) {
         d_func()->repeatTimer.stop();
         setSliderDown(false);
     }

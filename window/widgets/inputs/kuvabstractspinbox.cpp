@@ -17,7 +17,6 @@
 namespace Zarvik {
 
 namespace {
-enum Keys { KeyReturn = 0x1004, KeyEnter = 0x1005, KeyUp = 0x1013, KeyDown = 0x1015, KeyPageUp = 0x1016, KeyPageDown = 0x1017 };
 typedef CkuvBaseStyle S;
 } // namespace
 
@@ -275,7 +274,7 @@ bool CkuvAbstractSpinBoxPrivate::updateHoverControl(const CkuvPoint &pos)
     KUV_M(CkuvAbstractSpinBox);
     const CkuvRect oldArea = hoverArea;
     const int old = hoverSubControl;
-    const bool tracking = m->testAttribute(74);
+    const bool tracking = m->testAttribute(KUV::WA_Hover);
     if (newHoverControl(pos) != old && tracking) {
         m->CkuvWidget::update(oldArea);
         m->CkuvWidget::update(hoverArea);
@@ -493,7 +492,7 @@ bool CkuvAbstractSpinBox::kuv_metacall(CkuvMetaProperty::Call call, const char *
 
 bool CkuvAbstractSpinBox::event(CkuvEvent *e)
 {
-    if (e->type() == 66)
+    if (e->type() == CkuvEvent::ApplicationLayoutDirectionChange)
         update();
     return CkuvWidget::event(e);
 }
@@ -507,8 +506,8 @@ void CkuvAbstractSpinBox::keyPressEvent(CkuvKeyEvent *e)
         d->edit->setCursorPosition(prefixUnits);
     int steps = 0;
     switch (e->key()) {
-    case KeyReturn:
-    case KeyEnter: {
+    case KUV::KeyReturn:
+    case KUV::KeyEnter: {
         CkuvPointer<CkuvObject> guard(this);
         d->interpret(EmitAlways);
         if (guard.isNull())
@@ -518,10 +517,10 @@ void CkuvAbstractSpinBox::keyPressEvent(CkuvKeyEvent *e)
         transmit<void>("editingFinished()");
         return;
     }
-    case KeyUp: steps = 1; break;
-    case KeyDown: steps = -1; break;
-    case KeyPageUp: steps = 10; break;
-    case KeyPageDown: steps = -10; break;
+    case KUV::KeyUp: steps = 1; break;
+    case KUV::KeyDown: steps = -1; break;
+    case KUV::KeyPageUp: steps = 10; break;
+    case KUV::KeyPageDown: steps = -10; break;
     default:
         d->edit->event(e);
         return;
@@ -623,16 +622,16 @@ void CkuvAbstractSpinBox::changeEvent(CkuvEvent *e)
 {
     KUV_D(CkuvAbstractSpinBox);
     switch (int(e->type())) {
-    case 70:
+    case CkuvEvent::StyleChange:
         d->repeatInterval = kuvControlStyle(this)->styleHint(S::HintSpinBoxClickAutoRepeatRate, nullptr, this);
         d->delayInterval = 500;
         d->reset();
         break;
-    case 102:
+    case CkuvEvent::EnabledChange:
         if (!isEnabled())
             d->reset();
         break;
-    case 55:
+    case CkuvEvent::ActivationChange:
         d->reset();
         if (d->emitPending)
             d->interpret(EmitOnChange);

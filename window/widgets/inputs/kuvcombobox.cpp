@@ -17,12 +17,6 @@
 namespace Zarvik {
 
 namespace {
-const int KeyEscape = 0x1000;
-const int KeyReturn = 0x1004;
-const int KeyEnter = 0x1005;
-const int KeyUp = 0x1013;
-const int KeyDown = 0x1015;
-const int KeySpace = 0x20;
 
 bool sameText(const std::string &a, const std::string &b, bool caseSensitive)
 {
@@ -84,16 +78,16 @@ void CkuvComboPopup::keyPressEvent(CkuvKeyEvent *e)
 {
     CkuvComboBox *box = m_box;
     switch (e->key()) {
-    case KeyEscape: box->hidePopup(); break;
-    case KeyReturn:
-    case KeyEnter:
+    case KUV::KeyEscape: box->hidePopup(); break;
+    case KUV::KeyReturn:
+    case KUV::KeyEnter:
         box->hidePopup();
         if (box->currentIndex() >= 0)
             box->d_func()->choose(box->currentIndex(), true);
         break;
-    case KeyUp:
-    case KeyDown:
-        box->d_func()->choose(std::max(0, std::min(box->count() - 1, box->currentIndex() + (e->key() == KeyUp ? -1 : 1))),
+    case KUV::KeyUp:
+    case KUV::KeyDown:
+        box->d_func()->choose(std::max(0, std::min(box->count() - 1, box->currentIndex() + (e->key() == KUV::KeyUp ? -1 : 1))),
                               false);
         update();
         break;
@@ -308,15 +302,15 @@ void CkuvComboBox::keyPressEvent(CkuvKeyEvent *e)
 {
     KUV_D(CkuvComboBox);
     switch (e->key()) {
-    case KeyUp:
+    case KUV::KeyUp:
         if (d->current > 0)
             d->choose(d->current - 1, true);
         break;
-    case KeyDown:
+    case KUV::KeyDown:
         if (d->current + 1 < count())
             d->choose(d->current + 1, true);
         break;
-    case KeySpace: showPopup(); break;
+    case KUV::KeySpace: showPopup(); break;
     default: e->ignore(); break;
     }
 }

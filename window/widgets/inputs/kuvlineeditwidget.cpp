@@ -22,22 +22,6 @@ namespace Zarvik {
 
 namespace {
 
-enum Keys {
-    KeyBackspace = 0x1003,
-    KeyReturn = 0x1004,
-    KeyEnter = 0x1005,
-    KeyInsertKey = 0x1007,
-    KeyHome = 0x1010,
-    KeyEnd = 0x1011,
-    KeyLeft = 0x1012,
-    KeyRight = 0x1014,
-    KeyShiftKey = 0x1020,
-    KeyControlKey = 0x1021,
-    KeyAltKey = 0x1023,
-    KeyUndo = 0x103D,
-    KeyDirectionL = 0x1059,
-    KeyDirectionR = 0x1060
-};
 
 int measure(CkuvPainter *painter, const CkuvFont &font, const std::string &text)
 {
@@ -71,11 +55,11 @@ void CkuvLineEdit::init(const std::string &text)
     KUV_D(CkuvLineEdit);
     setCursor(CkuvCursor(4));
     setFocusPolicy(KUV::StrongFocus);
-    setAttribute(14);
+    setAttribute(KUV::WA_InputMethodEnabled);
     if (!testAttribute(KUV::WA_WState_OwnSizePolicy))
         d->createWidExtra()->sizePolicy = CkuvSizePolicy(CkuvSizePolicy::Expanding, CkuvSizePolicy::Fixed);
     setBackgroundRole(CkuvPalette::Base);
-    setAttribute(33);
+    setAttribute(KUV::WA_KeyCompression);
     setAttribute(KUV::WA_MouseTracking);
     d->text = CkuvString::fromStdString(text);
     d->updateTextLayout();
@@ -186,13 +170,13 @@ void CkuvLineEdit::keyPressEvent(CkuvKeyEvent *e)
     const int key = e->key();
     const bool rtl = layoutDirection() == 1;
     switch (key) {
-    case KeyBackspace:
+    case KUV::KeyBackspace:
         if (!d->readOnly)
             backspace();
         e->accept();
         return;
-    case KeyReturn:
-    case KeyEnter: {
+    case KUV::KeyReturn:
+    case KUV::KeyEnter: {
         CkuvPointer<CkuvObject> guard(this);
         if (hasAcceptableInput()) {
             transmit<void>("returnPressed()");
@@ -216,34 +200,34 @@ void CkuvLineEdit::keyPressEvent(CkuvKeyEvent *e)
         e->ignore();
         return;
     }
-    case KeyInsertKey:
-    case KeyShiftKey:
+    case KUV::KeyInsert:
+    case KUV::KeyShift:
         e->accept();
         return;
-    case KeyHome:
+    case KUV::KeyHome:
         d->moveCursor(0, false);
         e->accept();
         return;
-    case KeyEnd:
+    case KUV::KeyEnd:
         d->moveCursor(d->text.size(), false);
         e->accept();
         return;
-    case KeyLeft:
+    case KUV::KeyLeft:
         cursorForward(false, rtl ? 1 : -1);
         e->accept();
         return;
-    case KeyRight:
+    case KUV::KeyRight:
         cursorForward(false, rtl ? -1 : 1);
         e->accept();
         return;
-    case KeyUndo:
+    case KUV::KeyUndo:
         if (!d->readOnly)
             undo();
         e->accept();
         return;
-    case KeyDirectionL:
-    case KeyDirectionR:
-        setLayoutDirection(key == KeyDirectionR ? 1 : 0);
+    case KUV::KeyDirectionL:
+    case KUV::KeyDirectionR:
+        setLayoutDirection(key == KUV::KeyDirectionR ? 1 : 0);
         d->updateTextLayout();
         update();
         e->accept();
@@ -255,7 +239,7 @@ void CkuvLineEdit::keyPressEvent(CkuvKeyEvent *e)
         e->ignore();
         return;
     }
-    if (key == KeyControlKey || key == KeyAltKey)
+    if (key == KUV::KeyControl || key == KUV::KeyAlt)
         return;
     const CkuvChar c(e->character());
     if (!c.isNull() && c.isPrint()) {
@@ -353,11 +337,11 @@ void CkuvLineEdit::focusOutEvent(CkuvFocusEvent *e)
 
 void CkuvLineEdit::changeEvent(CkuvEvent *e)
 {
-    if (e->type() == 55) {
+    if (e->type() == CkuvEvent::ActivationChange) {
         const CkuvPalette pal = kuvControlPalette(this);
         if (!pal.isEqual(CkuvPalette::Active, CkuvPalette::Inactive))
             update();
-    } else if (e->type() == 69) {
+    } else if (e->type() == CkuvEvent::FontChange) {
         d_func()->updateTextLayout();
     }
     CkuvWidget::changeEvent(e);

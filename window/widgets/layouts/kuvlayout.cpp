@@ -357,7 +357,7 @@ void CkuvLayout::update()
     }
     CkuvObject *p = l->parent();
     if (p && p->isWidget() && static_cast<CkuvWidget *>(p)->isVisible())
-        CkuvApplicationPlus::postEvent(p, new CkuvEvent(CkuvEvent::KUVType(76)));
+        CkuvApplicationPlus::postEvent(p, new CkuvEvent(CkuvEvent::LayoutRequest));
 }
 
 void CkuvLayoutPrivate::activateRecursive(CkuvLayoutItem *item)
@@ -523,7 +523,7 @@ void CkuvLayout::widgetEvent(CkuvEvent *e)
     if (!d->enabled)
         return;
     switch (int(e->type())) {
-    case 76: activate(); break;
+    case CkuvEvent::LayoutRequest: activate(); break;
     case CkuvEvent::ChildRemoved: {
         // The child may be half destroyed: it is only compared, never used.
         const CkuvObject *child = static_cast<CkuvChildEvent *>(e)->child();
@@ -534,7 +534,7 @@ void CkuvLayout::widgetEvent(CkuvEvent *e)
         CkuvLayoutPrivate::removeWidgetRecursively(this, child);
         break;
     }
-    case KuvResizeEvent:
+    case CkuvEvent::Resize:
         if (d->activated)
             d->doResize(static_cast<CkuvResizeEvent *>(e)->size());
         else

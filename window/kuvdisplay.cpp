@@ -206,7 +206,27 @@ CkuvDisplay *kuv_get_display(const char *name)
 
 // ---- software screen cursor ----
 
-CkuvFrameScreenCursor::CkuvFrameScreenCursor(CkuvDisplay *display) : m_display(display) {}
+CkuvFrameScreenCursor::CkuvFrameScreenCursor(CkuvDisplay *display) : m_display(display), m_owner(pthread_self()) {}
+
+bool CkuvFrameScreenCursor::onOwnThread() const
+{
+    return pthread_equal(pthread_self(), m_owner) != 0;
+}
+
+// Takes the cursor off where it was drawn and draws it as it is now.
+void CkuvFrameScreenCursor::redrawLocked()
+{
+    m_stale = false;
+    putBack();
+    saveAndDraw();
+}
+
+void CkuvFrameScreenCursor::catchUp()
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    if (m_stale && onOwnThread())
+        redrawLocked();
+}
 
 CkuvFrameScreenCursor::~CkuvFrameScreenCursor() = default;
 
@@ -289,11 +309,16 @@ void CkuvFrameScreenCursor::saveAndDraw()
 void CkuvFrameScreenCursor::set(const CkuvImage &image, int hotX, int hotY)
 {
     CkuvMutexLocker<CkuvMutex> locker(&m_lock);
-    putBack();
+    const bool own = onOwnThread();
+    if (own)
+        putBack();
     m_image = image.format() == KUV::FormatArgb32 ? image : CkuvImage();
     m_hotX = hotX;
     m_hotY = hotY;
-    saveAndDraw();
+    if (own)
+        saveAndDraw();
+    else
+        m_stale = true;
 }
 
 void CkuvFrameScreenCursor::move(int x, int y)
@@ -301,30 +326,38 @@ void CkuvFrameScreenCursor::move(int x, int y)
     CkuvMutexLocker<CkuvMutex> locker(&m_lock);
     if (x == m_x && y == m_y)
         return;
-    putBack();
     m_x = x;
     m_y = y;
-    saveAndDraw();
+    if (onOwnThread())
+        redrawLocked();
+    else
+        m_stale = true;
 }
 
 void CkuvFrameScreenCursor::show()
 {
     CkuvMutexLocker<CkuvMutex> locker(&m_lock);
     m_shown = true;
-    saveAndDraw();
+    if (onOwnThread())
+        redrawLocked();
+    else
+        m_stale = true;
 }
 
 void CkuvFrameScreenCursor::hide()
 {
     CkuvMutexLocker<CkuvMutex> locker(&m_lock);
-    putBack();
     m_shown = false;
+    if (onOwnThread())
+        redrawLocked();
+    else
+        m_stale = true;
 }
 
 bool CkuvFrameScreenCursor::restoreUnder(const CkuvRect &rect)
 {
     CkuvMutexLocker<CkuvMutex> locker(&m_lock);
-    if (!m_onFrame || !m_underRect.intersects(rect))
+    if (!onOwnThread() || !m_onFrame || !m_underRect.intersects(rect))
         return false;
     putBack();
     return true;
@@ -333,13 +366,14 @@ bool CkuvFrameScreenCursor::restoreUnder(const CkuvRect &rect)
 void CkuvFrameScreenCursor::saveUnder()
 {
     CkuvMutexLocker<CkuvMutex> locker(&m_lock);
-    saveAndDraw();
+    if (onOwnThread())
+        redrawLocked();
 }
 
 void CkuvFrameScreenCursor::frameChanged(const CkuvRect &rect)
 {
     CkuvMutexLocker<CkuvMutex> locker(&m_lock);
-    if (!m_onFrame || !usable() || !m_underRect.intersects(rect))
+    if (!onOwnThread() || !m_onFrame || !usable() || !m_underRect.intersects(rect))
         return;
     // Pixels that differ from what the cursor drew were painted since: they
     // are the new background. Take the cursor off and draw it again over them.
@@ -361,7 +395,8 @@ void CkuvFrameScreenCursor::frameChanged(const CkuvRect &rect)
 void CkuvFrameScreenCursor::drawCursor()
 {
     CkuvMutexLocker<CkuvMutex> locker(&m_lock);
-    saveAndDraw();
+    if (onOwnThread())
+        redrawLocked();
 }
 
 } // namespace Zarvik

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <pthread.h>
 // The display the window system composes onto: the geometry of the screen,
 // its frame memory and the mapping between logical and device coordinates.
 // The framebuffer display drives a real device; the memory display is the
@@ -113,7 +115,9 @@ private:
 // move, hide, and step aside while the server redraws beneath it.
 // Called by the window-system server (GUI thread, and the input receiver
 // under the server's lock); its own lock guards the image, place and saved
-// pixels. Frames of another depth are left alone.
+// pixels. Only the thread that made it (the GUI thread, which composes the
+// frame) touches the frame: calls from another thread note what they change
+// and catchUp() draws it. Frames of another depth are left alone.
 class KUV_EXPORT CkuvFrameScreenCursor : public CkuvPlatformScreenCursor {
 public:
     explicit CkuvFrameScreenCursor(CkuvDisplay *display);
@@ -132,6 +136,8 @@ public:
     // The frame inside rect was drawn without the cursor stepping aside:
     // the new pixels go under the cursor, which is drawn over them again.
     void frameChanged(const CkuvRect &rect);
+    // On the making thread: brings the frame up to what other threads changed.
+    void catchUp();
 
     bool isShown() const { return m_shown; }
     // The frame rectangle the image covers now.
@@ -142,8 +148,12 @@ private:
     void putBack();
     void saveAndDraw();
     CkuvRect areaLocked() const;
+    bool onOwnThread() const;
+    void redrawLocked();
 
     CkuvDisplay *m_display;
+    pthread_t m_owner;
+    bool m_stale = false;    // changed by another thread, not drawn yet
     mutable CkuvMutex m_lock;
     CkuvImage m_image;
     int m_hotX = 0;

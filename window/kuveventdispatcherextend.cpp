@@ -72,6 +72,10 @@ bool CkuvEventDispatcherExtend::processEvents(CkuvEventLoop::ProcessEventsFlags 
                 return true;
             continue;
         }
+        // The input thread moves the cursor; the frame is drawn here, on the
+        // thread that composes it.
+        if (auto *cursor = dynamic_cast<CkuvFrameScreenCursor *>(kuv_screencursor))
+            cursor->catchUp();
         if (d->interrupt.load())
             break;
         if (kuv_server_queue_size() > 0 && kuvServer)

@@ -54,6 +54,18 @@ bool startScreenShown()
     return !img.isNull() && img.width() > 300 && img.height() > 45 && rgbAt(img, 300, 45) == 0x2b4a6fu;
 }
 
+// The pad's background.
+const kuint32 PadColour = 0xf8f7ed;
+
+// The last screenshot shows rgb at (x, y).
+bool screenShows(int x, int y, kuint32 rgb)
+{
+    if (!exists("screen.png"))
+        return false;
+    const CkuvImage img(std::string("screen.png"));
+    return !img.isNull() && x < img.width() && y < img.height() && rgbAt(img, x, y) == rgb;
+}
+
 struct PanelRun {
     std::string out;
     CkuvImage screen;
@@ -244,11 +256,19 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
         focused = input.tap(PageField[0].at.x, PageField[0].at.y) && handled(2) && lastEcho() == PageField[0].name;
     ASSERT_TRUE(focused) << readFile("out.txt");
     ASSERT_TRUE(tap(PadButton));
+    ASSERT_TRUE(waitFor([] { return screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour); }));
     ASSERT_TRUE(input.pointer(PadGrip.x, PadGrip.y, 1));
     ASSERT_TRUE(input.pointer(PadGrip.x + (PadAside.x - PadOrigin.x) / 2, PadGrip.y + (PadAside.y - PadOrigin.y) / 2, 1));
     ASSERT_TRUE(input.pointer(PadGrip.x + PadAside.x - PadOrigin.x, PadGrip.y + PadAside.y - PadOrigin.y, 1));
     ASSERT_TRUE(input.pointer(PadGrip.x + PadAside.x - PadOrigin.x, PadGrip.y + PadAside.y - PadOrigin.y, 0));
     ASSERT_TRUE(handled());
+    // Taps find their window by what the window system has composed, which
+    // may follow the panel's own handling: wait until the screen shows the
+    // pad aside before its keys are tapped there.
+    ASSERT_TRUE(waitFor([] {
+        return screenShows(PadAside.x + 10, PadAside.y + 10, PadColour) &&
+               !screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour);
+    })) << readFile("out.txt");
 
     // The overview's bound field.
     ASSERT_TRUE(padKeys("C158B9E"));

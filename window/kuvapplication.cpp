@@ -293,8 +293,11 @@ bool CkuvApplication::notify(CkuvObject *receiver, CkuvEvent *event)
 
 bool CkuvApplicationPrivate::notify(CkuvObject *receiver, CkuvEvent *event)
 {
+    // Application-wide filters see the GUI thread's events only, as in the
+    // base: they are GUI objects, and the PLC link and the mirror deliver on
+    // their own threads.
     CkuvApplicationPlus *app = CkuvApplicationPlus::self;
-    if (app && runFilters(app, receiver, event))
+    if (app && onGuiThread() && runFilters(app, receiver, event))
         return true;
     if (receiver->isWidget() && (event->type() == CkuvEvent::Enter || event->type() == CkuvEvent::Leave))
         static_cast<CkuvWidget *>(receiver)->setAttribute(KUV::WA_UnderMouse, event->type() == CkuvEvent::Enter);

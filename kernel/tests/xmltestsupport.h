@@ -1,4 +1,6 @@
 #pragma once
+
+#include <algorithm>
 // A handler that writes every reader event as one line of a log, so that
 // tests compare whole event sequences, and helpers to parse whole or in pieces.
 
@@ -168,8 +170,11 @@ struct ParseResult {
     int column = 0;
 };
 
-// Parses text in one call, or fed in pieces of the given size.
-inline ParseResult parseXml(const Zarvik::CkuvString &text, int piece = 0, bool namespaces = true)
+// Runs a reader over `pieces` pieces, each put into the source by
+// setPiece(source, k) before it is read: incrementally (a parse call, one
+// continuation a piece and one for the end), or whole in one parse call.
+template <typename SetPiece>
+ParseResult parseXmlPieces(int pieces, bool incremental, bool namespaces, SetPiece setPiece)
 {
     Zarvik::CkuvXmlSimpleReader reader;
     reader.setFeature(Zarvik::CkuvString(Zarvik::CkuvXmlSimpleReader::NamespacesFeature), namespaces);
@@ -177,14 +182,11 @@ inline ParseResult parseXml(const Zarvik::CkuvString &text, int piece = 0, bool 
     attach(reader, rec);
     Zarvik::CkuvXmlInputSource source;
     ParseResult r;
-    if (piece <= 0) {
-        source.setData(text);
-        r.ok = reader.parse(&source, false);
-    } else {
-        source.setData(text.mid(0, piece));
-        r.ok = reader.parse(&source, true);
-        for (int at = piece; r.ok && at < text.size(); at += piece) {
-            source.setData(text.mid(at, piece));
+    setPiece(source, 0);
+    r.ok = reader.parse(&source, incremental);
+    if (incremental) {
+        for (int k = 1; r.ok && k < pieces; ++k) {
+            setPiece(source, k);
             r.ok = reader.parseContinue();
         }
         if (r.ok)
@@ -197,38 +199,27 @@ inline ParseResult parseXml(const Zarvik::CkuvString &text, int piece = 0, bool 
     return r;
 }
 
+// Parses text in one call, or fed in pieces of the given size.
+inline ParseResult parseXml(const Zarvik::CkuvString &text, int piece = 0, bool namespaces = true)
+{
+    if (piece <= 0)
+        return parseXmlPieces(1, false, namespaces, [&](Zarvik::CkuvXmlInputSource &s, int) { s.setData(text); });
+    // Always at least one piece, even for an empty text.
+    const int pieces = std::max(1, (text.size() + piece - 1) / piece);
+    return parseXmlPieces(pieces, true, namespaces,
+                          [&](Zarvik::CkuvXmlInputSource &s, int k) { s.setData(text.mid(k * piece, piece)); });
+}
+
 // Parses bytes in one call (no cuts), or fed in pieces that end at the
 // given byte offsets (ascending).
 inline ParseResult parseXmlBytes(const std::string &bytes, const std::vector<size_t> &cuts = {},
                                  bool namespaces = true)
 {
-    Zarvik::CkuvXmlSimpleReader reader;
-    reader.setFeature(Zarvik::CkuvString(Zarvik::CkuvXmlSimpleReader::NamespacesFeature), namespaces);
-    XmlRecorder rec;
-    attach(reader, rec);
-    Zarvik::CkuvXmlInputSource source;
-    ParseResult r;
-    auto piece = [&](size_t from, size_t to) {
-        source.setData(Zarvik::CkuvByteArray(bytes.data() + from, int(to - from)));
-    };
-    if (cuts.empty()) {
-        piece(0, bytes.size());
-        r.ok = reader.parse(&source, false);
-    } else {
-        piece(0, cuts[0]);
-        r.ok = reader.parse(&source, true);
-        for (size_t k = 0; r.ok && k < cuts.size(); ++k) {
-            piece(cuts[k], k + 1 < cuts.size() ? cuts[k + 1] : bytes.size());
-            r.ok = reader.parseContinue();
-        }
-        if (r.ok)
-            r.ok = reader.parseContinue();
-    }
-    r.log = rec.log;
-    r.error = rec.fatal;
-    r.line = rec.fatalLine;
-    r.column = rec.fatalColumn;
-    return r;
+    return parseXmlPieces(int(cuts.size()) + 1, !cuts.empty(), namespaces, [&](Zarvik::CkuvXmlInputSource &s, int k) {
+        const size_t from = k == 0 ? 0 : cuts[size_t(k) - 1];
+        const size_t to = size_t(k) < cuts.size() ? cuts[size_t(k)] : bytes.size();
+        s.setData(Zarvik::CkuvByteArray(bytes.data() + from, int(to - from)));
+    });
 }
 
 inline ParseResult parseXml(const char *utf8, int piece = 0, bool namespaces = true)

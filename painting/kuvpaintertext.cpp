@@ -277,8 +277,12 @@ void CkuvPainter::codePointAdvances(const CkuvFont &font, const std::string &utf
     drawable.reserve(safe.size());
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < safe.size();) {
-        const std::size_t n = utf8SequenceLength(safe, i);
         starts.push_back(drawable.size());
+        if (static_cast<unsigned char>(safe[i]) < 0x80) {
+            drawable += safe[i++];
+            continue;
+        }
+        const std::size_t n = utf8SequenceLength(safe, i);
         if (d->cr)
             d->appendDrawable(drawable, safe, i, n);
         else

@@ -49,6 +49,34 @@ const int classSP = 26;
 
 int tableClass(int c) { return c >= classSA ? classID : c; }
 
+// Category, line-break class and script of a character, Latin-1 from a
+// table (most text of the panel), the rest from the Unicode tables.
+struct CharInfo {
+    unsigned char category;
+    unsigned char breakClass;
+    unsigned char script;
+};
+
+CharInfo charInfo(kuint16 c)
+{
+    struct Table {
+        CharInfo info[256];
+        Table()
+        {
+            for (kuint16 u = 0; u < 256; ++u)
+                info[u] = {static_cast<unsigned char>(CkuvTextUnicodeTables::category(u)),
+                           static_cast<unsigned char>(CkuvTextUnicodeTables::lineBreakClass(u)),
+                           static_cast<unsigned char>(CkuvTextUnicodeTables::script(CkuvChar(u)))};
+        }
+    };
+    static const Table table;
+    if (c < 256)
+        return table.info[c];
+    return {static_cast<unsigned char>(CkuvTextUnicodeTables::category(c)),
+            static_cast<unsigned char>(CkuvTextUnicodeTables::lineBreakClass(c)),
+            static_cast<unsigned char>(CkuvTextUnicodeTables::script(CkuvChar(c)))};
+}
+
 bool isWordSeparator(kuint16 c)
 {
     switch (c) {
@@ -183,13 +211,15 @@ void CkuvTextEngine::itemize()
         CkuvScriptItem item;
         item.position = i;
         item.format = format;
+        if (c == tabCharacter)
+            ld->tabs.push_back(i);
         if (c == lineSeparator || c == objectReplacement || c == tabCharacter) {
             item.flags = c == tabCharacter ? CkuvScriptItem::TabItem : CkuvScriptItem::ObjectItem;
             ld->items.append(item);
             open = false;
             continue;
         }
-        const int script = CkuvTextUnicodeTables::script(s[i]);
+        const int script = c < 256 ? int(charInfo(c).script) : int(CkuvTextUnicodeTables::script(s[i]));
         const bool formatChange = open && format != ld->items.last().format;
         if (open && !formatChange && (script == currentScript || script == CkuvTextUnicodeTables::Inherited))
             continue;
@@ -214,7 +244,7 @@ void CkuvTextEngine::computeAttributes()
         for (int i = ld->items.at(it).position; i < end; ++i) {
             const kuint16 c = s[i].unicode();
             unsigned char a = 0;
-            switch (CkuvTextUnicodeTables::category(c)) {
+            switch (c < 256 ? int(charInfo(c).category) : int(CkuvTextUnicodeTables::category(c))) {
             case CkuvChar::Separator_Space:
                 a = (c != 0x00a0 ? CharIsSpace : 0) | CharCursorStop;
                 break;
@@ -234,11 +264,14 @@ void CkuvTextEngine::computeAttributes()
         }
     }
     if (n > 0) {
-        int current = CkuvTextUnicodeTables::lineBreakClass(s[0].unicode());
+        auto breakClass = [](kuint16 c) {
+            return c < 256 ? int(charInfo(c).breakClass) : int(CkuvTextUnicodeTables::lineBreakClass(c));
+        };
+        int current = breakClass(s[0].unicode());
         if (current > 18)
             current = classID;
         for (int i = 1; i < n; ++i) {
-            const int next = CkuvTextUnicodeTables::lineBreakClass(s[i].unicode());
+            const int next = breakClass(s[i].unicode());
             unsigned char &a = ld->attributes[std::size_t(i)];
             if (next == classCM || next == classSP)
                 continue;
@@ -382,26 +415,26 @@ void CkuvTextEngine::resolveTabs(int upTo, int lineStart)
             else
                 measure(item);
         }
-        if (CkuvTextUnicodeTables::category(ld->string.at(k).unicode()) != CkuvChar::Mark_NonSpacing)
-            x += int(std::floor(a + 0.5));
+        x += int(std::floor(a + 0.5));
     }
 }
 
+// Marks already measure 0 (the metrics give them no advance).
 int CkuvTextEngine::charWidth(int pos, int lineStart)
 {
     LayoutData *ld = layoutData;
     if (ld->advances.size() != std::size_t(ld->string.size()))
         ld->advances.assign(std::size_t(ld->string.size()), -1.0);
-    if (ld->advances[std::size_t(pos)] < 0) {
+    double a = ld->advances[std::size_t(pos)];
+    if (a < 0) {
         const int item = findItem(pos);
         if (ld->items.at(item).flags == CkuvScriptItem::TabItem && (option.alignment() & 1))
             resolveTabs(pos, lineStart);
         else
             measure(item);
+        a = ld->advances[std::size_t(pos)];
     }
-    if (CkuvTextUnicodeTables::category(ld->string.at(pos).unicode()) == CkuvChar::Mark_NonSpacing)
-        return 0;
-    return int(std::floor(ld->advances[std::size_t(pos)] + 0.5));
+    return int(std::floor(a + 0.5));
 }
 
 // A separator takes no room and an object the width its item was given, as
@@ -421,8 +454,7 @@ double CkuvTextEngine::advanceOf(int pos, int count, int lineStart)
             continue;
         }
         charWidth(k, lineStart);
-        if (CkuvTextUnicodeTables::category(c) != CkuvChar::Mark_NonSpacing)
-            sum += layoutData->advances[std::size_t(k)];
+        sum += layoutData->advances[std::size_t(k)];
     }
     return sum;
 }
@@ -474,11 +506,10 @@ void CkuvTextEngine::layoutLine(int lineIndex, int columnLimit)
     line.descent = 0;
     const int n = ld->string.size();
     const int wrap = option.wrapMode();
-    // Tabs laid out before in later places get their width again.
-    if (!ld->advances.empty())
-        for (int k = line.start; k < n; ++k)
-            if (ld->string.at(k).unicode() == tabCharacter && (option.alignment() & 1))
-                ld->advances[std::size_t(k)] = -1.0;
+    // Tabs measured before from another line start get their width again.
+    if (!ld->advances.empty() && (option.alignment() & 1))
+        for (auto t = std::lower_bound(ld->tabs.begin(), ld->tabs.end(), line.start); t != ld->tabs.end(); ++t)
+            ld->advances[std::size_t(*t)] = -1.0;
 
     Segment pending;
     int widest = 0;

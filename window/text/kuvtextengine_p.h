@@ -88,6 +88,8 @@ public:
         // Advance of each character; -1 while unmeasured (and for a tab whose
         // width depends on where its line puts it).
         std::vector<double> advances;
+        // Positions of the tab characters, in order.
+        std::vector<int> tabs;
         bool lineCreationOpen = false;
         bool attributesReady = false;
         CkuvString string;

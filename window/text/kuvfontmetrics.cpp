@@ -22,7 +22,11 @@ namespace {
 // Halves upward: -1.5 gives -1, 2.5 gives 3.
 int roundUp(double v) { return int(std::floor(v + 0.5)); }
 
-bool isNonSpacingMark(kuint16 c) { return CkuvTextUnicodeTables::category(c) == CkuvChar::Mark_NonSpacing; }
+// No mark lies below U+0300.
+bool isNonSpacingMark(kuint16 c)
+{
+    return c >= 0x300 && CkuvTextUnicodeTables::category(c) == CkuvChar::Mark_NonSpacing;
+}
 
 void appendUtf8(std::string &out, kuint32 cp)
 {

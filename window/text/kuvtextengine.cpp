@@ -57,24 +57,21 @@ struct CharInfo {
     unsigned char script;
 };
 
-CharInfo charInfo(kuint16 c)
+struct Latin1Table {
+    CharInfo info[256];
+    Latin1Table()
+    {
+        for (kuint16 u = 0; u < 256; ++u)
+            info[u] = {static_cast<unsigned char>(CkuvTextUnicodeTables::category(u)),
+                       static_cast<unsigned char>(CkuvTextUnicodeTables::lineBreakClass(u)),
+                       static_cast<unsigned char>(CkuvTextUnicodeTables::script(CkuvChar(u)))};
+    }
+};
+
+const CharInfo *latin1Info()
 {
-    struct Table {
-        CharInfo info[256];
-        Table()
-        {
-            for (kuint16 u = 0; u < 256; ++u)
-                info[u] = {static_cast<unsigned char>(CkuvTextUnicodeTables::category(u)),
-                           static_cast<unsigned char>(CkuvTextUnicodeTables::lineBreakClass(u)),
-                           static_cast<unsigned char>(CkuvTextUnicodeTables::script(CkuvChar(u)))};
-        }
-    };
-    static const Table table;
-    if (c < 256)
-        return table.info[c];
-    return {static_cast<unsigned char>(CkuvTextUnicodeTables::category(c)),
-            static_cast<unsigned char>(CkuvTextUnicodeTables::lineBreakClass(c)),
-            static_cast<unsigned char>(CkuvTextUnicodeTables::script(CkuvChar(c)))};
+    static const Latin1Table table;
+    return table.info;
 }
 
 bool isWordSeparator(kuint16 c)
@@ -203,6 +200,7 @@ void CkuvTextEngine::itemize()
         }
     }
 
+    const CharInfo *latin1 = latin1Info();
     bool open = false; // an item is open that further characters may join
     int currentScript = 0;
     for (int i = 0; i < n; ++i) {
@@ -219,7 +217,7 @@ void CkuvTextEngine::itemize()
             open = false;
             continue;
         }
-        const int script = c < 256 ? int(charInfo(c).script) : int(CkuvTextUnicodeTables::script(s[i]));
+        const int script = c < 256 ? int(latin1[c].script) : int(CkuvTextUnicodeTables::script(s[i]));
         const bool formatChange = open && format != ld->items.last().format;
         if (open && !formatChange && (script == currentScript || script == CkuvTextUnicodeTables::Inherited))
             continue;
@@ -238,13 +236,14 @@ void CkuvTextEngine::computeAttributes()
     const int n = ld->string.size();
     ld->attributes.assign(std::size_t(n), 0);
     const CkuvChar *s = ld->string.unicode();
+    const CharInfo *latin1 = latin1Info();
     const int itemCount = ld->items.size();
     for (int it = 0; it < itemCount; ++it) {
         const int end = it + 1 < itemCount ? ld->items.at(it + 1).position : n;
         for (int i = ld->items.at(it).position; i < end; ++i) {
             const kuint16 c = s[i].unicode();
             unsigned char a = 0;
-            switch (c < 256 ? int(charInfo(c).category) : int(CkuvTextUnicodeTables::category(c))) {
+            switch (c < 256 ? int(latin1[c].category) : int(CkuvTextUnicodeTables::category(c))) {
             case CkuvChar::Separator_Space:
                 a = (c != 0x00a0 ? CharIsSpace : 0) | CharCursorStop;
                 break;
@@ -264,8 +263,8 @@ void CkuvTextEngine::computeAttributes()
         }
     }
     if (n > 0) {
-        auto breakClass = [](kuint16 c) {
-            return c < 256 ? int(charInfo(c).breakClass) : int(CkuvTextUnicodeTables::lineBreakClass(c));
+        auto breakClass = [latin1](kuint16 c) {
+            return c < 256 ? int(latin1[c].breakClass) : int(CkuvTextUnicodeTables::lineBreakClass(c));
         };
         int current = breakClass(s[0].unicode());
         if (current > 18)

@@ -6,6 +6,7 @@
 
 #include "painting/kuvpainter.h"
 #include "painting/tests/kuvpaintprobe.h"
+#include "window/kuvapplication.h"
 
 #include <gtest/gtest.h>
 
@@ -497,4 +498,29 @@ TEST(TextLayout, InlineObjectsTakeTheirWidth)
     l.setLineWidth(1000);
     layout.endLayout();
     EXPECT_EQ(40 + 2 * CkuvFontMetrics(monoFont()).width(CkuvChar('a')), l.naturalTextWidth());
+}
+
+TEST(TextLayout, ReadsItsTextFromASource)
+{
+    struct Block : CkuvTextLayoutSource {
+        CkuvString text = S("from the block");
+        CkuvString layoutText() const override { return text; }
+    } block;
+    CkuvTextLayout layout(&block);
+    layout.setFont(monoFont());
+    EXPECT_EQ((std::vector<std::string>{"from the block"}), lines(layout, 1000));
+    block.text = S("changed");
+    layout.engine()->invalidate(); // what the store does when the block changes
+    EXPECT_EQ((std::vector<std::string>{"changed"}), lines(layout, 1000));
+}
+
+TEST(FontMetrics, RightToLeftMakesLeftAlignmentVisual)
+{
+    const CkuvFontMetrics fm(monoFont());
+    const int before = CkuvApplication::layoutDirection();
+    CkuvApplication::setLayoutDirection(1);
+    const CkuvRect r = fm.boundingRect(CkuvRect(0, 0, 200, 40), 0x1, S("abc"));
+    CkuvApplication::setLayoutDirection(before);
+    EXPECT_EQ(200 - fm.width(S("abc")), r.left());
+    EXPECT_EQ(0, fm.boundingRect(CkuvRect(0, 0, 200, 40), 0x1, S("abc")).left());
 }

@@ -33,24 +33,57 @@ bool notDrawn(kuint16 c) { return c == '\t' || c == lineSeparator || c == 0xfffc
 
 // Inline objects
 
-double CkuvTextInlineObject::width() const { return m_engine->layoutData->items.at(m_item).width; }
-double CkuvTextInlineObject::ascent() const { return m_engine->layoutData->items.at(m_item).ascent; }
-double CkuvTextInlineObject::descent() const { return m_engine->layoutData->items.at(m_item).descent; }
-CkuvRectF CkuvTextInlineObject::rect() const { return CkuvRectF(0, -ascent(), width(), ascent() + descent() - 1); }
-int CkuvTextInlineObject::textPosition() const { return m_engine->layoutData->items.at(m_item).position; }
-
 namespace {
-CkuvScriptItem &shapedItem(CkuvTextEngine *e, int item)
+// An item, shaped; items are made again when the layout dropped
+// them. Null for an index outside the items.
+CkuvScriptItem *shapedItem(CkuvTextEngine *e, int item)
 {
+    e->itemize();
+    if (item < 0 || item >= e->layoutData->items.size())
+        return nullptr;
     if (e->layoutData->items.at(item).glyphCount == 0)
         e->shapeText(item);
-    return e->layoutData->items[item];
+    return &e->layoutData->items[item];
 }
 } // namespace
 
-void CkuvTextInlineObject::setWidth(double w) { shapedItem(m_engine, m_item).width = toPixels(w); }
-void CkuvTextInlineObject::setAscent(double a) { shapedItem(m_engine, m_item).ascent = toPixels(a); }
-void CkuvTextInlineObject::setDescent(double d) { shapedItem(m_engine, m_item).descent = toPixels(d); }
+double CkuvTextInlineObject::width() const
+{
+    const CkuvScriptItem *it = shapedItem(m_engine, m_item);
+    return it ? it->width : 0;
+}
+double CkuvTextInlineObject::ascent() const
+{
+    const CkuvScriptItem *it = shapedItem(m_engine, m_item);
+    return it ? it->ascent : 0;
+}
+double CkuvTextInlineObject::descent() const
+{
+    const CkuvScriptItem *it = shapedItem(m_engine, m_item);
+    return it ? it->descent : 0;
+}
+CkuvRectF CkuvTextInlineObject::rect() const { return CkuvRectF(0, -ascent(), width(), ascent() + descent() - 1); }
+int CkuvTextInlineObject::textPosition() const
+{
+    const CkuvScriptItem *it = shapedItem(m_engine, m_item);
+    return it ? it->position : -1;
+}
+
+void CkuvTextInlineObject::setWidth(double w)
+{
+    if (CkuvScriptItem *it = shapedItem(m_engine, m_item))
+        it->width = toPixels(w);
+}
+void CkuvTextInlineObject::setAscent(double a)
+{
+    if (CkuvScriptItem *it = shapedItem(m_engine, m_item))
+        it->ascent = toPixels(a);
+}
+void CkuvTextInlineObject::setDescent(double d)
+{
+    if (CkuvScriptItem *it = shapedItem(m_engine, m_item))
+        it->descent = toPixels(d);
+}
 
 // The layout
 
@@ -283,10 +316,10 @@ void CkuvTextLayout::drawCursor(CkuvPainter *p, const CkuvPointF &pos, int curso
     int ds = l.descent;
     const int item = d->findItem(cursorPosition - 1);
     if (item >= 0) {
-        const CkuvScriptItem &it = shapedItem(d, item);
-        if (it.ascent > 0 && it.descent > 0) {
-            a = it.ascent;
-            ds = it.descent;
+        const CkuvScriptItem *it = shapedItem(d, item);
+        if (it && it->ascent > 0 && it->descent > 0) {
+            a = it->ascent;
+            ds = it->descent;
         }
     }
     const double top = d->position.y() + pos.y() + l.y + l.ascent - a;

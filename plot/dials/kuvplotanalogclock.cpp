@@ -18,7 +18,11 @@ CkuvPlotText CkuvPlotAnalogClockScaleDraw::label(double value) const
     return CkuvPlotText(CkuvString(std::to_string(hours).c_str()));
 }
 
-CkuvPlotAnalogClock::CkuvPlotAnalogClock(CkuvWidget *parent) : CkuvPlotDial(parent), d_hands{nullptr, nullptr, nullptr}
+struct CkuvPlotAnalogClock::PrivateData {
+    CkuvPlotDialNeedle *hands[NHands] = {nullptr, nullptr, nullptr};
+};
+
+CkuvPlotAnalogClock::CkuvPlotAnalogClock(CkuvWidget *parent) : CkuvPlotDial(parent), d_data(new PrivateData)
 {
     m_className = "CkuvPlotAnalogClock";
     storeherits("CkuvPlotAnalogClock");
@@ -53,14 +57,15 @@ CkuvPlotAnalogClock::CkuvPlotAnalogClock(CkuvWidget *parent) : CkuvPlotDial(pare
         CkuvPlotDialSimpleNeedle *n =
             new CkuvPlotDialSimpleNeedle(CkuvPlotDialSimpleNeedle::Arrow, true, second ? knob.dark(120) : knob, knob);
         n->setWidth(second ? 2.0 : 8.0);
-        d_hands[i] = n;
+        d_data->hands[i] = n;
     }
 }
 
 CkuvPlotAnalogClock::~CkuvPlotAnalogClock()
 {
-    for (CkuvPlotDialNeedle *h : d_hands)
+    for (CkuvPlotDialNeedle *h : d_data->hands)
         delete h;
+    delete d_data;
 }
 
 void CkuvPlotAnalogClock::setTime(const CkuvTime &time)
@@ -78,17 +83,17 @@ void CkuvPlotAnalogClock::setHand(Hand hand, CkuvPlotDialNeedle *needle)
 {
     if (hand < 0 || hand >= NHands)
         return;
-    if (d_hands[hand] != needle)
-        delete d_hands[hand];
-    d_hands[hand] = needle;
+    if (d_data->hands[hand] != needle)
+        delete d_data->hands[hand];
+    d_data->hands[hand] = needle;
 }
 
 const CkuvPlotDialNeedle *CkuvPlotAnalogClock::hand(Hand hand) const
 {
-    return hand >= 0 && hand < NHands ? d_hands[hand] : nullptr;
+    return hand >= 0 && hand < NHands ? d_data->hands[hand] : nullptr;
 }
 
-CkuvPlotDialNeedle *CkuvPlotAnalogClock::hand(Hand hand) { return hand >= 0 && hand < NHands ? d_hands[hand] : nullptr; }
+CkuvPlotDialNeedle *CkuvPlotAnalogClock::hand(Hand hand) { return hand >= 0 && hand < NHands ? d_data->hands[hand] : nullptr; }
 
 void CkuvPlotAnalogClock::setNeedle(CkuvPlotDialNeedle *) {}
 
@@ -116,11 +121,11 @@ void CkuvPlotAnalogClock::drawNeedle(CkuvPainter *painter, const CkuvPointF &cen
 void CkuvPlotAnalogClock::drawHand(CkuvPainter *painter, Hand hand, const CkuvPointF &center, double radius,
                                    double direction, CkuvPalette::ColorGroup group) const
 {
-    if (hand < 0 || hand >= NHands || !d_hands[hand])
+    if (hand < 0 || hand >= NHands || !d_data->hands[hand])
         return;
     if (hand == HourHand)
         radius = plotRound(0.8 * radius);
-    d_hands[hand]->draw(painter, center, radius, direction, group);
+    d_data->hands[hand]->draw(painter, center, radius, direction, group);
 }
 
 } // namespace Zarvik

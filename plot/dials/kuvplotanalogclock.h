@@ -40,7 +40,8 @@ protected:
                           double direction, CkuvPalette::ColorGroup group) const;
 
 private:
-    CkuvPlotDialNeedle *d_hands[NHands];
+    struct PrivateData;
+    PrivateData *d_data;
 };
 
 } // namespace Zarvik

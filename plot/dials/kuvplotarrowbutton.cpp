@@ -23,6 +23,11 @@ bool isRow(int type) { return type == Left || type == Right; }
 bool isColumn(int type) { return type == Up || type == Down; }
 } // namespace
 
+struct CkuvPlotArrowButton::PrivateData {
+    int num = 1;
+    int arrowType = Left;
+};
+
 CkuvPlotArrowButton::CkuvPlotArrowButton(CkuvWidget *parent) : CkuvPushButton(parent) { init(1, Left); }
 
 CkuvPlotArrowButton::CkuvPlotArrowButton(int num, int arrowType, CkuvWidget *parent) : CkuvPushButton(parent)
@@ -34,14 +39,15 @@ void CkuvPlotArrowButton::init(int num, int arrowType)
 {
     m_className = "CkuvPlotArrowButton";
     storeherits("CkuvPlotArrowButton");
-    d_num = num;
-    d_arrowType = arrowType;
+    d_data = new PrivateData;
+    d_data->num = num;
+    d_data->arrowType = arrowType;
     setAutoRepeat(true);
     setAutoDefault(false);
     setSizePolicy(CkuvSizePolicy::fromWord(isRow(arrowType) ? 0x07 : 0x70));
 }
 
-CkuvPlotArrowButton::~CkuvPlotArrowButton() = default;
+CkuvPlotArrowButton::~CkuvPlotArrowButton() { delete d_data; }
 
 bool CkuvPlotArrowButton::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
@@ -57,20 +63,20 @@ bool CkuvPlotArrowButton::kuv_metacall(CkuvMetaProperty::Call call, const char *
 
 void CkuvPlotArrowButton::setNum(int num)
 {
-    d_num = boundedNum(num);
+    d_data->num = boundedNum(num);
     update();
 }
 
-int CkuvPlotArrowButton::num() const { return d_num; }
+int CkuvPlotArrowButton::num() const { return d_data->num; }
 
 void CkuvPlotArrowButton::setArrowType(int arrowType)
 {
-    d_arrowType = arrowType;
+    d_data->arrowType = arrowType;
     setSizePolicy(CkuvSizePolicy::fromWord(isRow(arrowType) ? 0x07 : 0x70));
     update();
 }
 
-int CkuvPlotArrowButton::arrowType() const { return d_arrowType; }
+int CkuvPlotArrowButton::arrowType() const { return d_data->arrowType; }
 
 CkuvRect CkuvPlotArrowButton::labelRect() const
 {
@@ -108,7 +114,7 @@ void CkuvPlotArrowButton::drawButtonLabel(CkuvPainter *painter)
 {
     const CkuvRect r = labelRect();
     CkuvSize s;
-    if (isColumn(d_arrowType)) {
+    if (isColumn(d_data->arrowType)) {
         CkuvSize b(r.height(), r.width());
         s = arrowSize(Right, CkuvSize((b.width() - 2) / 3, b.height()));
         s.transpose();
@@ -117,17 +123,17 @@ void CkuvPlotArrowButton::drawButtonLabel(CkuvPainter *painter)
     }
     const int cx = (r.left() + r.right()) / 2, cy = (r.top() + r.bottom()) / 2;
     CkuvRect a;
-    if (isRow(d_arrowType)) {
-        const int group = d_num * s.width() + d_num - 1;
+    if (isRow(d_data->arrowType)) {
+        const int group = d_data->num * s.width() + d_data->num - 1;
         a = CkuvRect(cx - (group - 1) / 2, cy - (s.height() - 1) / 2, s.width(), s.height());
     } else {
-        const int group = d_num * s.height() + d_num - 1;
+        const int group = d_data->num * s.height() + d_data->num - 1;
         a = CkuvRect(cx - (s.width() - 1) / 2, cy - (group - 1) / 2, s.width(), s.height());
     }
     painter->save();
-    for (int i = 0; i < d_num; ++i) {
-        drawArrow(painter, a, d_arrowType);
-        a = isColumn(d_arrowType) ? a.translated(0, s.height() + 1) : a.translated(s.width() + 1, 0);
+    for (int i = 0; i < d_data->num; ++i) {
+        drawArrow(painter, a, d_data->arrowType);
+        a = isColumn(d_data->arrowType) ? a.translated(0, s.height() + 1) : a.translated(s.width() + 1, 0);
     }
     painter->restore();
 }
@@ -181,7 +187,7 @@ CkuvSize CkuvPlotArrowButton::minimumSizeHint() const
 {
     const CkuvSize s = arrowSize(Right, CkuvSize(-1, -1));
     CkuvSize contents(3 * s.width() + 14, s.height() + 12);
-    if (isColumn(d_arrowType))
+    if (isColumn(d_data->arrowType))
         contents.transpose();
     CkuvStyleOptionButton option;
     initStyleOption(&option);

@@ -36,8 +36,8 @@ protected:
 private:
     void init(int num, int arrowType);
 
-    int d_num;
-    int d_arrowType;
+    struct PrivateData;
+    PrivateData *d_data;
 };
 
 } // namespace Zarvik

@@ -52,7 +52,11 @@ CkuvPlotText CkuvPlotCompassScaleDraw::label(double value) const
     return CkuvPlotText();
 }
 
-CkuvPlotCompass::CkuvPlotCompass(CkuvWidget *parent) : CkuvPlotDial(parent), d_rose(nullptr)
+struct CkuvPlotCompass::PrivateData {
+    CkuvPlotCompassRose *rose = nullptr;
+};
+
+CkuvPlotCompass::CkuvPlotCompass(CkuvWidget *parent) : CkuvPlotDial(parent), d_data(new PrivateData)
 {
     m_className = "CkuvPlotCompass";
     storeherits("CkuvPlotCompass");
@@ -65,19 +69,23 @@ CkuvPlotCompass::CkuvPlotCompass(CkuvWidget *parent) : CkuvPlotDial(parent), d_r
     setTotalSteps(360);
 }
 
-CkuvPlotCompass::~CkuvPlotCompass() { delete d_rose; }
+CkuvPlotCompass::~CkuvPlotCompass()
+{
+    delete d_data->rose;
+    delete d_data;
+}
 
 void CkuvPlotCompass::setRose(CkuvPlotCompassRose *rose)
 {
-    if (rose == d_rose)
+    if (rose == d_data->rose)
         return;
-    delete d_rose;
-    d_rose = rose;
+    delete d_data->rose;
+    d_data->rose = rose;
     update();
 }
 
-const CkuvPlotCompassRose *CkuvPlotCompass::rose() const { return d_rose; }
-CkuvPlotCompassRose *CkuvPlotCompass::rose() { return d_rose; }
+const CkuvPlotCompassRose *CkuvPlotCompass::rose() const { return d_data->rose; }
+CkuvPlotCompassRose *CkuvPlotCompass::rose() { return d_data->rose; }
 
 void CkuvPlotCompass::keyPressEvent(CkuvKeyEvent *e)
 {
@@ -109,8 +117,8 @@ void CkuvPlotCompass::drawScaleContents(CkuvPainter *painter, const CkuvPointF &
 void CkuvPlotCompass::drawRose(CkuvPainter *painter, const CkuvPointF &center, double radius, double north,
                                CkuvPalette::ColorGroup group) const
 {
-    if (d_rose)
-        d_rose->draw(painter, center, radius, north, group);
+    if (d_data->rose)
+        d_data->rose->draw(painter, center, radius, north, group);
 }
 
 } // namespace Zarvik

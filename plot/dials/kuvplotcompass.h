@@ -41,7 +41,8 @@ protected:
                           CkuvPalette::ColorGroup group) const;
 
 private:
-    CkuvPlotCompassRose *d_rose;
+    struct PrivateData;
+    PrivateData *d_data;
 };
 
 } // namespace Zarvik

@@ -401,3 +401,34 @@ TEST(DialContactSheet, EveryInstrumentThreeValuesAndDisabled)
         EXPECT_GT(differing, 10) << w->className();
     }
 }
+
+// Forms set the controls' properties by name; each reads back what was written, through the
+// setter's rules.
+TEST_F(BarTest, PropertiesByName)
+{
+    CkuvPlotDial dial(&top);
+    CkuvPlotThermo thermo(&top);
+    CkuvPlotWheel wheel(&top);
+    CkuvPlotHandWheel hand(&top);
+    CkuvPlotArrowButton arrow(&top);
+    struct Case {
+        CkuvObject *object;
+        const char *name;
+        CkuvVariant write;
+        double read;
+    } const cases[] = {
+        {&dial, "origin", CkuvVariant(180.0), 180},      {&dial, "maxScaleArc", CkuvVariant(400.0), 40},
+        {&dial, "lineWidth", CkuvVariant(-3), 0},        {&dial, "wrapping", CkuvVariant(true), 1},
+        {&thermo, "pipeWidth", CkuvVariant(14), 14},     {&thermo, "alarmLevel", CkuvVariant(66.0), 66},
+        {&thermo, "alarmEnabled", CkuvVariant(false), 0}, {&thermo, "value", CkuvVariant(42.0), 42},
+        {&wheel, "mass", CkuvVariant(250.0), 100},       {&wheel, "tickCount", CkuvVariant(3), 6},
+        {&wheel, "inverted", CkuvVariant(true), 1},      {&wheel, "maximum", CkuvVariant(50.0), 50},
+        {&hand, "numTurns", CkuvVariant(2), 2},          {&hand, "knobWidth", CkuvVariant(-5), 0},
+        {&arrow, "num", CkuvVariant(9), 3},              {&arrow, "arrowType", CkuvVariant(2), 2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(c.object->setProperty(c.name, c.write)) << c.name;
+        EXPECT_EQ(c.object->property(c.name).toDouble(), c.read) << c.name;
+    }
+    EXPECT_EQ(hand.totalAngle(), 720.0);
+}

@@ -7,6 +7,7 @@
 #include "plot/dials/kuvplothandwheel.h"
 #include "plot/scales/kuvplotroundscaledraw.h"
 #include "plot/tests/dials/dialprobe.h"
+#include "window/kuvapplication.h"
 #include "window/styles/kuvpalette.h"
 
 #include <gtest/gtest.h>
@@ -70,10 +71,16 @@ TEST_F(DialTest, DialDefaultsScaleArcAndLineWidth)
     }
     d.setLineWidth(-2);
     EXPECT_EQ(d.lineWidth(), 0);
+    // The size hint grows to the global strut unless the dial is read-only.
+    const CkuvSize strut = CkuvApplication::globalStrut();
+    CkuvApplication::setGlobalStrut(CkuvSize(900, 900));
+    EXPECT_EQ(d.sizeHint(), CkuvSize(900, 900));
     d.setReadOnly(true);
-    EXPECT_EQ(d.sizeHint(), d.sizeHint().expandedTo(CkuvSize(0, 0)));
     const int side = d.sizeHint().width();
     EXPECT_EQ(d.sizeHint(), CkuvSize(side, side));
+    EXPECT_LT(side, 900);
+    EXPECT_EQ(d.minimumSizeHint().width() * 2, side);
+    CkuvApplication::setGlobalStrut(strut);
 }
 
 // Value to angle: the scale arc starts at the origin (a dial angle, 90 = 6 o'clock) and runs

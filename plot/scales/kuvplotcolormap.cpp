@@ -181,4 +181,36 @@ unsigned char CkuvPlotLinearColorMap::colorIndex(const CkuvPlotInterval &interva
     return static_cast<unsigned char>(unsigned(index) & 0xff);
 }
 
+CkuvPlotAlphaColorMap::CkuvPlotAlphaColorMap(const CkuvRgba &color)
+    : CkuvPlotColorMap(RgbFormat), m_rgb(0), m_rgbMax(0)
+{
+    setColor(color);
+}
+
+CkuvPlotAlphaColorMap::~CkuvPlotAlphaColorMap() = default;
+
+void CkuvPlotAlphaColorMap::setColor(const CkuvRgba &color)
+{
+    m_color = color;
+    m_rgb = (kuint32(color.red()) << 16) | (kuint32(color.green()) << 8) | kuint32(color.blue());
+    m_rgbMax = m_rgb | 0xff000000u;
+}
+
+CkuvRgba CkuvPlotAlphaColorMap::color() const { return m_color; }
+
+kuint32 CkuvPlotAlphaColorMap::rgb(const CkuvPlotInterval &interval, double value) const
+{
+    if (unusable(interval, value))
+        return 0u;
+    if (value <= interval.minValue())
+        return m_rgb;
+    if (value >= interval.maxValue())
+        return m_rgbMax;
+    const double ratio = (value - interval.minValue()) / (interval.maxValue() - interval.minValue());
+    const int alpha = int(std::lround(ratio * 255.0));
+    return m_rgb | (kuint32(alpha & 0xff) << 24);
+}
+
+unsigned char CkuvPlotAlphaColorMap::colorIndex(const CkuvPlotInterval &, double) const { return 0; }
+
 } // namespace Zarvik

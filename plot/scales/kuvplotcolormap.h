@@ -53,4 +53,22 @@ private:
     PrivateData *d_data;
 };
 
+// One colour whose opacity follows the value: transparent at the minimum, opaque at the maximum.
+class KUV_EXPORT CkuvPlotAlphaColorMap : public CkuvPlotColorMap {
+public:
+    explicit CkuvPlotAlphaColorMap(const CkuvRgba &color = CkuvRgba(128, 128, 128));
+    ~CkuvPlotAlphaColorMap() override;
+
+    void setColor(const CkuvRgba &color);
+    CkuvRgba color() const;
+
+    kuint32 rgb(const CkuvPlotInterval &interval, double value) const override;
+    unsigned char colorIndex(const CkuvPlotInterval &interval, double value) const override;
+
+private:
+    CkuvRgba m_color;
+    kuint32 m_rgb;    // the colour with alpha 0
+    kuint32 m_rgbMax; // the colour with alpha 255
+};
+
 } // namespace Zarvik

@@ -347,14 +347,17 @@ void CkuvPlotRasterItem::draw(CkuvPainter *painter, const CkuvPlotScaleMap &xMap
             const CkuvRectF r = CkuvPlotScaleMap::transform(xx, yy, imageArea).normalized();
             const double U = (r.width() - 1) / image.width(), S = (r.height() - 1) / image.height();
             const double ox = xx.isInverted() ? (imageRect.x() - paintRect.x()) + roundUp(xx.transform(area.right())) -
-                                                    xx.transform(imageArea.right()) - 1
+                                                    xx.transform(imageArea.right())
                                               : (imageRect.x() - paintRect.x()) + roundUp(xx.transform(area.x())) -
                                                     xx.transform(imageArea.left());
             const double oy = yy.isInverted() ? (imageRect.y() - paintRect.y()) +
                                                     roundUp(yy.transform(area.bottom())) -
-                                                    yy.transform(imageArea.bottom()) - 1
+                                                    yy.transform(imageArea.bottom())
                                               : (imageRect.y() - paintRect.y()) + roundUp(yy.transform(area.y())) -
                                                     yy.transform(imageArea.top());
+            // Cell k starts at device pixel round(k * U - offset). On an inverted map the offset
+            // is taken from the image area's far edge exactly: one pixel less would move every
+            // cell border one pixel up (or left).
             image = expand(image, W, H, U, S, ox, oy);
         }
     } else {
@@ -385,6 +388,7 @@ void CkuvPlotRasterItem::draw(CkuvPainter *painter, const CkuvPlotScaleMap &xMap
 
     painter->save();
     painter->setWorldMatrix(CkuvMatrix(), false);
+    painter->setBrush(CkuvBrush(KUV::NoBrush)); // a solid brush would tint the image
     CkuvPlotPainter::drawImage(painter, imageRect, image);
     painter->restore();
 }

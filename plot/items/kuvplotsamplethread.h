@@ -21,7 +21,8 @@ namespace Zarvik {
 // A subclass stops and waits for the thread in its own destructor (sample() is pure).
 class KUV_EXPORT CkuvPlotSampleThread : public CkuvThread {
 public:
-    enum { SamplesReady = 1000 + 0x5a3 };
+    // The event type of the posted event (a user event type).
+    static constexpr int SamplesReady = 1000 + 0x5a3;
 
     explicit CkuvPlotSampleThread(CkuvObject *parent = nullptr);
     ~CkuvPlotSampleThread() override;

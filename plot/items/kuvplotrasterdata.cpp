@@ -79,6 +79,12 @@ void CkuvPlotRasterData::initRaster(const CkuvRectF &, const CkuvSize &) {}
 
 void CkuvPlotRasterData::discardRaster() {}
 
+void CkuvPlotRasterData::valueLine(const double *xs, double y, double *out, int count) const
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = value(xs[i], y);
+}
+
 CkuvPlotRasterData::ContourLines CkuvPlotRasterData::contourLines(const CkuvRectF &rect, const CkuvSize &raster,
                                                                    const CkuvList<double> &levels,
                                                                    ConrecFlags flags) const
@@ -204,8 +210,9 @@ double CkuvPlotMatrixRasterData::value(double x, double y) const
 {
     const PrivateData &d = *d_data;
     const CkuvPlotInterval xi = interval(XAxis), yi = interval(YAxis);
-    // A matrix without a full row, or without extent, has nothing to look up.
-    if (d.numColumns <= 0 || d.numRows <= 0 || !(d.dx > 0.0) || !(d.dy > 0.0) || !xi.contains(x) ||
+    // A matrix without a full row, or without extent, has nothing to look up; NaN positions
+    // pass the interval test, so they are refused here.
+    if (std::isnan(x) || std::isnan(y) || d.numColumns <= 0 || d.numRows <= 0 || !(d.dx > 0.0) || !(d.dy > 0.0) || !xi.contains(x) ||
         !yi.contains(y))
         return std::numeric_limits<double>::quiet_NaN();
 
@@ -233,6 +240,34 @@ double CkuvPlotMatrixRasterData::value(double x, double y) const
     if (row >= d.numRows)
         row = d.numRows - 1;
     return d.at(row, col);
+}
+
+void CkuvPlotMatrixRasterData::valueLine(const double *xs, double y, double *out, int count) const
+{
+    const PrivateData &d = *d_data;
+    const CkuvPlotInterval xi = interval(XAxis), yi = interval(YAxis);
+    if (d.mode != NearestValue || d.numColumns <= 0 || d.numRows <= 0 || !(d.dx > 0.0) || !(d.dy > 0.0) ||
+        std::isnan(y) || !yi.contains(y)) {
+        CkuvPlotRasterData::valueLine(xs, y, out, count);
+        return;
+    }
+    // The row is shared; each x needs only its column, as in value().
+    const int row = std::min(int((y - yi.minValue()) / d.dy), d.numRows - 1);
+    const double *cells = d.values.constData() + row * d.numColumns;
+    const double xMin = xi.minValue(), dx = d.dx;
+    const int lastColumn = d.numColumns - 1;
+    const bool openMin = xi.borderFlags() & CkuvPlotInterval::ExcludeMinimum;
+    const bool openMax = xi.borderFlags() & CkuvPlotInterval::ExcludeMaximum;
+    const double xMax = xi.maxValue();
+    for (int i = 0; i < count; ++i) {
+        const double x = xs[i];
+        // xi.contains(x), spelled out for the loop
+        if (!(openMin ? x > xMin : x >= xMin) || !(openMax ? x < xMax : x <= xMax)) {
+            out[i] = std::numeric_limits<double>::quiet_NaN();
+            continue;
+        }
+        out[i] = cells[std::min(int((x - xMin) / dx), lastColumn)];
+    }
 }
 
 } // namespace Zarvik

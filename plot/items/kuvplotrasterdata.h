@@ -31,6 +31,8 @@ public:
     virtual void initRaster(const CkuvRectF &area, const CkuvSize &rasterSize);
     virtual void discardRaster();
     virtual double value(double x, double y) const = 0;
+    // value(xs[i], y) for count positions of one row; derived classes may do it faster.
+    virtual void valueLine(const double *xs, double y, double *out, int count) const;
 
     virtual ContourLines contourLines(const CkuvRectF &rect, const CkuvSize &raster, const CkuvList<double> &levels,
                                       ConrecFlags flags) const;
@@ -65,6 +67,7 @@ public:
 
     CkuvRectF pixelHint(const CkuvRectF &area) const override;
     double value(double x, double y) const override;
+    void valueLine(const double *xs, double y, double *out, int count) const override;
 
 private:
     void update();

@@ -83,15 +83,16 @@ CkuvImage expand(const CkuvImage &image, int W, int H, double U, double S, doubl
     CkuvImage out(W, H, format);
     if (out.isNull())
         return image;
+    const int columns = image.width(), rows = image.height();
     std::vector<int> cb, ce, rb, re;
-    cellSpans(image.width(), W, U, ox, cb, ce);
-    cellSpans(image.height(), H, S, oy, rb, re);
-    for (int j = 0; j < image.height(); ++j) {
+    cellSpans(columns, W, U, ox, cb, ce);
+    cellSpans(rows, H, S, oy, rb, re);
+    for (int j = 0; j < rows; ++j) {
         if (re[size_t(j)] <= rb[size_t(j)])
             continue;
         const unsigned char *src = image.scanLine(j);
         unsigned char *first = out.scanLine(rb[size_t(j)]);
-        for (int k = 0; k < image.width(); ++k) {
+        for (int k = 0; k < columns; ++k) {
             const int b = cb[size_t(k)], e = ce[size_t(k)];
             if (bytes == 4) {
                 const kuint32 v = reinterpret_cast<const kuint32 *>(src)[k];

@@ -250,21 +250,25 @@ void CkuvPlotSpectrogram::renderTile(const CkuvPlotScaleMap &xMap, const CkuvPlo
         for (int i = 0; i < table.size(); ++i)
             table[i] = premultiplied(table.at(i));
     }
-    // Every column shares its plot x, so it is worked out once per tile.
-    std::vector<double> xs(size_t(tile.width()));
-    for (int x = 0; x < tile.width(); ++x)
+    // Every column shares its plot x, so it is worked out once per tile; each row is looked
+    // up and coloured as a whole.
+    const int width = tile.width();
+    std::vector<double> xs(static_cast<size_t>(width)), row(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
         xs[size_t(x)] = xMap.invTransform(tile.left() + x);
     cairo_surface_flush(image.surface());
     for (int y = tile.top(); y <= tile.bottom(); ++y) {
-        const double ty = yMap.invTransform(y);
         kuint32 *line = reinterpret_cast<kuint32 *>(image.scanLine(y)) + tile.left();
+        data.valueLine(xs.data(), yMap.invTransform(y), row.data(), width);
         if (indexed) {
-            for (int x = 0; x < tile.width(); ++x)
-                line[x] = table.at(map.colorIndex(range, data.value(xs[size_t(x)], ty)));
-        } else {
-            for (int x = 0; x < tile.width(); ++x)
-                line[x] = premultiplied(map.rgb(range, data.value(xs[size_t(x)], ty)));
+            for (int x = 0; x < width; ++x)
+                line[x] = table.at(map.colorIndex(range, row[size_t(x)]));
+            continue;
         }
+        map.rgbLine(range, row.data(), line, width);
+        for (int x = 0; x < width; ++x)
+            if ((line[x] >> 24) != 255)
+                line[x] = premultiplied(line[x]);
     }
     image.markDirty();
 }

@@ -20,6 +20,8 @@ public:
 
     virtual kuint32 rgb(const CkuvPlotInterval &interval, double value) const = 0;
     virtual unsigned char colorIndex(const CkuvPlotInterval &interval, double value) const = 0;
+    // rgb() of count values into out; maps override it to hoist the per-call work out of the loop.
+    virtual void rgbLine(const CkuvPlotInterval &interval, const double *values, kuint32 *out, int count) const;
     // 256 colours from the minimum to the maximum; all zero for an invalid interval.
     virtual CkuvVector<kuint32> colorTable(const CkuvPlotInterval &interval) const;
 
@@ -47,6 +49,7 @@ public:
 
     kuint32 rgb(const CkuvPlotInterval &interval, double value) const override;
     unsigned char colorIndex(const CkuvPlotInterval &interval, double value) const override;
+    void rgbLine(const CkuvPlotInterval &interval, const double *values, kuint32 *out, int count) const override;
 
 private:
     struct PrivateData;

@@ -125,6 +125,27 @@ TEST(ColorMap, StopsAlphaIndicesAndTables)
     EXPECT_EQ(alpha.color().alpha(), 17);
 }
 
+TEST(ColorMap, LineFormsGiveTheSameColoursAsSingleLookups)
+{
+    CkuvVector<double> sweep;
+    for (int i = -20; i <= 1020; ++i)
+        sweep.append(i / 10.0);
+    sweep.append(NaN);
+    CkuvPlotLinearColorMap plain, stops, translucent(CkuvRgba(0, 0, 0, 0), CkuvRgba(255, 255, 255)), stepped;
+    stops.addColorStop(0.3, CkuvRgba(255, 0, 0));
+    stepped.addColorStop(0.3, CkuvRgba(255, 0, 0));
+    stepped.setMode(CkuvPlotLinearColorMap::StepColors);
+    CkuvPlotAlphaColorMap alpha(CkuvRgba(0, 90, 0));
+    const CkuvPlotColorMap *maps[] = {&plain, &stops, &translucent, &stepped, &alpha};
+    for (const CkuvPlotInterval &range : {CkuvPlotInterval(0, 100), CkuvPlotInterval(3, 3), CkuvPlotInterval(5, 1)})
+        for (const CkuvPlotColorMap *map : maps) {
+            std::vector<kuint32> line(size_t(sweep.size()));
+            map->rgbLine(range, sweep.constData(), line.data(), sweep.size());
+            for (int i = 0; i < sweep.size(); ++i)
+                ASSERT_EQ(line[size_t(i)], map->rgb(range, sweep.at(i))) << sweep.at(i);
+        }
+}
+
 TEST(RasterData, MatrixLookups)
 {
     std::unique_ptr<CkuvPlotMatrixRasterData> m(matrix({1, 2, 3, 4, 5, 6}, 3, 3, 2));
@@ -138,6 +159,20 @@ TEST(RasterData, MatrixLookups)
     EXPECT_DOUBLE_EQ(m->value(0.5, 0.5), 1);
     EXPECT_DOUBLE_EQ(m->value(1, 0.5), 1.5);
     EXPECT_EQ(m->pixelHint(CkuvRectF()), CkuvRectF(0, 0, 0, 0));
+
+    // A row at a time gives what single lookups give, outside the intervals included.
+    const double xs[] = {-0.1, 0, 0.5, 1, 2.999, 3, 3.1, NaN};
+    for (double y : {-1.0, 0.0, 0.5, 1.0, 1.99, 2.0, 2.5}) {
+        for (auto mode : {CkuvPlotMatrixRasterData::NearestValue, CkuvPlotMatrixRasterData::BilinearValue}) {
+            m->setResampleMode(mode);
+            double line[8];
+            m->valueLine(xs, y, line, 8);
+            for (int i = 0; i < 8; ++i) {
+                const double single = m->value(xs[i], y);
+                EXPECT_TRUE(line[i] == single || (std::isnan(line[i]) && std::isnan(single))) << xs[i] << " " << y;
+            }
+        }
+    }
 
     m->setValueMatrix(values({1, 2, 3, 4, 5}), 2);
     EXPECT_EQ(m->numRows(), 2);

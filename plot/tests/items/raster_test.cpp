@@ -353,6 +353,15 @@ TEST(Spectrogram, ColoursOfTheCellsOnTheCanvas)
     EXPECT_EQ(canvas.at(199, 0), 0xFFFFFF00u); // the last cells reach the canvas edges
     EXPECT_EQ(canvas.at(0, 199), 0xFF0000FFu);
 
+    // Translucent colours of a map are premultiplied into the image, as the canvas expects:
+    // half-opaque red is 0x80800000 on the canvas, not the invalid 0x80FF0000.
+    spectrogram.setColorMap(new CkuvPlotAlphaColorMap(CkuvRgba(255, 0, 0)));
+    plottest::ItemCanvas faded(200, 200, 0, 2, 0, 2);
+    faded.draw(spectrogram);
+    EXPECT_EQ(faded.at(150, 50), 0xFFFF0000u); // 300: opaque
+    EXPECT_EQ(faded.at(50, 150), 0u);          // 0: transparent
+    EXPECT_EQ(faded.at(150, 150), 0x55550000u); // 100: alpha 85
+
     // An indexed map shows through its colour table.
     auto *indexed = new CkuvPlotLinearColorMap(CkuvRgba(0, 0, 0), CkuvRgba(0, 0, 255), CkuvPlotColorMap::IndexedFormat);
     spectrogram.setColorMap(indexed);

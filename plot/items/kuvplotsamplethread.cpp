@@ -1,3 +1,5 @@
+// Threads: see the header. Lock order: only m_lock, never held while sample() runs or an event
+// is posted.
 #include "plot/items/kuvplotsamplethread.h"
 
 #include "kernel/kuvapplicationplus.h"

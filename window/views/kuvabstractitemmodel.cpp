@@ -197,6 +197,12 @@ void CkuvAbstractItemModelPrivate::removePersistentIndexData(CkuvPersistentModel
 
 void CkuvAbstractItemModelPrivate::sortRegistry()
 {
+    auto less = [](const CkuvPersistentModelIndexData *a, const CkuvPersistentModelIndexData *b) {
+        return a->index < b->index;
+    };
+    // Most changes keep the order (all shifted records under one parent).
+    if (std::is_sorted(persistent.indexes.begin(), persistent.indexes.end(), less))
+        return;
     std::stable_sort(persistent.indexes.begin(), persistent.indexes.end(),
                      [](const CkuvPersistentModelIndexData *a, const CkuvPersistentModelIndexData *b) {
                          return a->index < b->index;

@@ -26,7 +26,13 @@ struct CkuvDefaultFactoryCleaner {
 
 } // namespace
 
-CkuvItemEditorFactory::~CkuvItemEditorFactory() = default;
+CkuvItemEditorFactory::~CkuvItemEditorFactory()
+{
+    // registerEditor took the creators over (it deletes the one a new one
+    // replaces), so the factory deletes what it still holds.
+    for (auto it = m_creators.begin(); it != m_creators.end(); ++it)
+        delete it.value();
+}
 
 void CkuvItemEditorFactory::registerEditor(CkuvVariant::Type type, CkuvItemEditorCreatorBase *creator)
 {

@@ -35,7 +35,7 @@ private:
 class KUV_EXPORT CkuvItemEditorFactory {
 public:
     CkuvItemEditorFactory() = default;
-    // Does not delete the creators registered with it.
+    // Deletes the creators registered with it.
     virtual ~CkuvItemEditorFactory();
     CkuvItemEditorFactory(const CkuvItemEditorFactory &) = delete;
     CkuvItemEditorFactory &operator=(const CkuvItemEditorFactory &) = delete;
@@ -43,7 +43,7 @@ public:
     virtual CkuvWidget *createEditor(CkuvVariant::Type type, CkuvWidget *parent) const;
     virtual CkuvByteArray valuePropertyName(CkuvVariant::Type type) const;
 
-    // Deletes a creator registered before for the type.
+    // Takes the creator over; deletes one registered before for the type.
     void registerEditor(CkuvVariant::Type type, CkuvItemEditorCreatorBase *creator);
 
     static const CkuvItemEditorFactory *defaultFactory();

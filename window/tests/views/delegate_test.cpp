@@ -318,10 +318,15 @@ TEST(ItemEditorFactory, CreatorsFallbacksAndTheDefault)
     WindowSystem ws;
     BaseWindow host;
     int creatorDeaths = 0;
+    {
+        CkuvItemEditorFactory gone;
+        gone.registerEditor(CkuvVariant::Int, new CountingCreator(&creatorDeaths));
+    }
+    EXPECT_EQ(creatorDeaths, 1);
     CkuvItemEditorFactory own;
     own.registerEditor(CkuvVariant::Bool, new CountingCreator(&creatorDeaths));
     own.registerEditor(CkuvVariant::Bool, new CountingCreator(&creatorDeaths));
-    EXPECT_EQ(creatorDeaths, 1);
+    EXPECT_EQ(creatorDeaths, 2);
     EXPECT_EQ(own.valuePropertyName(CkuvVariant::Bool).toStdString(), "checked");
     EXPECT_EQ(own.valuePropertyName(CkuvVariant::Int).toStdString(), "value");
 

@@ -311,4 +311,11 @@ TEST(SelectionModel, OutlivesItsModel)
     EXPECT_TRUE(s.selection().isEmpty());
     s.select(CkuvItemSelection(), CkuvItemSelectionModel::Select | CkuvItemSelectionModel::Rows);
     s.clear();
+
+    // Made with its model alone, it is the model's child and goes with it.
+    auto owner2 = std::make_unique<CkuvCommonItemModel>(2, 1);
+    CkuvItemSelectionModel *child = new CkuvItemSelectionModel(owner2.get());
+    child->select(owner2->index(0, 0), CkuvItemSelectionModel::Select);
+    EXPECT_EQ(child->parent(), owner2.get());
+    owner2.reset();
 }

@@ -11,8 +11,7 @@ namespace Zarvik {
 
 CkuvAbstractItemDelegate::CkuvAbstractItemDelegate(CkuvObject *parent)
     : CkuvAbstractItemDelegate(new CkuvObjectPrivate, parent)
-{
-}
+{}
 
 CkuvAbstractItemDelegate::CkuvAbstractItemDelegate(CkuvObjectPrivate *dd, CkuvObject *parent) : CkuvObject(dd, parent)
 {
@@ -34,8 +33,7 @@ void CkuvAbstractItemDelegate::setModelData(CkuvWidget *, CkuvAbstractItemModel 
 
 void CkuvAbstractItemDelegate::updateEditorGeometry(CkuvWidget *, const CkuvStyleOptionViewItem &,
                                                     const CkuvModelIndex &) const
-{
-}
+{}
 
 bool CkuvAbstractItemDelegate::editorEvent(CkuvEvent *, CkuvAbstractItemModel *, const CkuvStyleOptionViewItem &,
                                            const CkuvModelIndex &)

@@ -164,10 +164,9 @@ CkuvAbstractItemModel *CkuvAbstractItemModelPrivate::staticEmptyModel()
 
 int CkuvAbstractItemModelPrivate::lowerBound(const CkuvModelIndex &index) const
 {
-    auto it = std::lower_bound(persistent.indexes.begin(), persistent.indexes.end(), index,
-                               [](const CkuvPersistentModelIndexData *a, const CkuvModelIndex &b) {
-                                   return a->index < b;
-                               });
+    auto it =
+        std::lower_bound(persistent.indexes.begin(), persistent.indexes.end(), index,
+                         [](const CkuvPersistentModelIndexData *a, const CkuvModelIndex &b) { return a->index < b; });
     return int(it - persistent.indexes.begin());
 }
 
@@ -222,10 +221,10 @@ void CkuvAbstractItemModelPrivate::invalidatePersistentIndexes()
 
 // ---- change protocol -------------------------------------------------------
 
-static const char *const aboutSignals[] = {
-    "rowsAboutToBeInserted(const CkuvModelIndex&,int, int)", "rowsAboutToBeRemoved(const CkuvModelIndex&, int, int)",
-    "columnsAboutToBeInserted(const CkuvModelIndex&, int, int)",
-    "columnsAboutToBeRemoved(const CkuvModelIndex&, int, int)"};
+static const char *const aboutSignals[] = {"rowsAboutToBeInserted(const CkuvModelIndex&,int, int)",
+                                           "rowsAboutToBeRemoved(const CkuvModelIndex&, int, int)",
+                                           "columnsAboutToBeInserted(const CkuvModelIndex&, int, int)",
+                                           "columnsAboutToBeRemoved(const CkuvModelIndex&, int, int)"};
 static const char *const doneSignals[] = {
     "rowsInserted(const CkuvModelIndex&, int, int)", "rowsRemoved(const CkuvModelIndex&, int, int)",
     "columnsInserted(const CkuvModelIndex&, int, int)", "columnsRemoved(const CkuvModelIndex&, int, int)"};
@@ -285,7 +284,8 @@ void CkuvAbstractItemModelPrivate::beginChange(ChangeKind kind, const CkuvModelI
 CkuvAbstractItemModelPrivate::Change CkuvAbstractItemModelPrivate::endChange(ChangeKind kind)
 {
     KUV_ASSERT_X(!changes.empty(), "CkuvAbstractItemModel", "an end call without a begin call");
-    KUV_ASSERT_X(changes.back().kind == kind, "CkuvAbstractItemModel", "an end call closes a begin call of another kind");
+    KUV_ASSERT_X(changes.back().kind == kind, "CkuvAbstractItemModel",
+                 "an end call closes a begin call of another kind");
     Change c = std::move(changes.back());
     changes.pop_back();
     KUV_M(CkuvAbstractItemModel);
@@ -294,8 +294,8 @@ CkuvAbstractItemModelPrivate::Change CkuvAbstractItemModelPrivate::endChange(Cha
     const int by = (kind == InsertRows || kind == InsertColumns) ? count : -count;
     for (CkuvPersistentModelIndexData *data : c.shift) {
         const CkuvModelIndex &idx = data->index;
-        data->index = rows ? m->index(idx.row() + by, idx.column(), c.parent)
-                           : m->index(idx.row(), idx.column() + by, c.parent);
+        data->index =
+            rows ? m->index(idx.row() + by, idx.column(), c.parent) : m->index(idx.row(), idx.column() + by, c.parent);
     }
     for (CkuvPersistentModelIndexData *data : c.invalidate)
         data->index = CkuvModelIndex();
@@ -419,8 +419,7 @@ CkuvModelIndexList CkuvAbstractItemModel::persistentIndexList() const
 
 CkuvAbstractItemModel::CkuvAbstractItemModel(CkuvObject *parent)
     : CkuvAbstractItemModel(new CkuvAbstractItemModelPrivate, parent)
-{
-}
+{}
 
 CkuvAbstractItemModel::CkuvAbstractItemModel(CkuvAbstractItemModelPrivate *dd, CkuvObject *parent)
     : CkuvObject(dd, parent)
@@ -569,8 +568,12 @@ CkuvModelIndexList CkuvAbstractItemModel::match(const CkuvModelIndex &start, int
                 switch (kind) {
                 case KUV::MatchStartsWith: hit = item.startsWith(text, cs); break;
                 case KUV::MatchEndsWith: hit = item.endsWith(text, cs); break;
-                case KUV::MatchRegExp: hit = CkuvRegExp(text, cs, CkuvRegExp::RegularExpression).exactMatch(item); break;
-                case KUV::MatchWildcard: hit = CkuvRegExp(text, cs, CkuvRegExp::WildcardPattern).exactMatch(item); break;
+                case KUV::MatchRegExp:
+                    hit = CkuvRegExp(text, cs, CkuvRegExp::RegularExpression).exactMatch(item);
+                    break;
+                case KUV::MatchWildcard:
+                    hit = CkuvRegExp(text, cs, CkuvRegExp::WildcardPattern).exactMatch(item);
+                    break;
                 case KUV::MatchFixedString:
                     hit = cs == CkuvString::CaseSensitive ? item == text : item.toLower() == text.toLower();
                     break;
@@ -585,8 +588,8 @@ CkuvModelIndexList CkuvAbstractItemModel::match(const CkuvModelIndex &start, int
                     haveText = true;
                 }
                 const CkuvVariant inner = text.isEmpty() ? value : CkuvVariant(text);
-                result += match(index(0, idx.column(), idx), role, inner, hits == -1 ? -1 : hits - result.count(),
-                                flags);
+                result +=
+                    match(index(0, idx.column(), idx), role, inner, hits == -1 ? -1 : hits - result.count(), flags);
             }
         }
     }
@@ -597,8 +600,7 @@ CkuvModelIndexList CkuvAbstractItemModel::match(const CkuvModelIndex &start, int
 
 CkuvAbstractTableModel::CkuvAbstractTableModel(CkuvObject *parent)
     : CkuvAbstractTableModel(new CkuvAbstractItemModelPrivate, parent)
-{
-}
+{}
 
 CkuvAbstractTableModel::CkuvAbstractTableModel(CkuvAbstractItemModelPrivate *dd, CkuvObject *parent)
     : CkuvAbstractItemModel(dd, parent)
@@ -626,8 +628,7 @@ bool CkuvAbstractTableModel::hasChildren(const CkuvModelIndex &parent) const
 
 CkuvAbstractListModel::CkuvAbstractListModel(CkuvObject *parent)
     : CkuvAbstractListModel(new CkuvAbstractItemModelPrivate, parent)
-{
-}
+{}
 
 CkuvAbstractListModel::CkuvAbstractListModel(CkuvAbstractItemModelPrivate *dd, CkuvObject *parent)
     : CkuvAbstractItemModel(dd, parent)

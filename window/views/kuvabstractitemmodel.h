@@ -105,8 +105,9 @@ public:
     virtual KUV::ItemFlags flags(const CkuvModelIndex &index) const;
     virtual void sort(int column, KUV::SortOrder order = KUV::AscendingOrder);
     virtual CkuvModelIndex buddy(const CkuvModelIndex &index) const;
-    virtual CkuvModelIndexList match(const CkuvModelIndex &start, int role, const CkuvVariant &value, int hits = 1,
-                                     KUV::MatchFlags flags = KUV::MatchFlags(KUV::MatchFlag(KUV::MatchStartsWith | KUV::MatchWrap))) const;
+    virtual CkuvModelIndexList
+    match(const CkuvModelIndex &start, int role, const CkuvVariant &value, int hits = 1,
+          KUV::MatchFlags flags = KUV::MatchFlags(KUV::MatchFlag(KUV::MatchStartsWith | KUV::MatchWrap))) const;
     virtual CkuvSize span(const CkuvModelIndex &index) const;
     virtual bool submit();
     virtual void revert();

@@ -609,9 +609,11 @@ void CkuvCommonItemPrivate::sortTable(int column, KUV::SortOrder order, CkuvMode
             empty.push_back(r);
     }
     if (order == KUV::AscendingOrder)
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return *a.first < *b.first; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto &a, const auto &b) { return *a.first < *b.first; });
     else
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return *b.first < *a.first; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto &a, const auto &b) { return *b.first < *a.first; });
     std::vector<int> order2;
     for (const auto &p : sorted)
         order2.push_back(p.second);
@@ -687,13 +689,15 @@ void CkuvCommonItemModelPrivate::itemChanged(CkuvCommonItem *item)
     auto at = std::find(columnHeaders.begin(), columnHeaders.end(), item);
     if (at != columnHeaders.end()) {
         const int n = int(at - columnHeaders.begin());
-        m->transmit<void, KUV::Orientation, int, int>(KUV::Horizontal, n, n, "headerDataChanged(KUV::Orientation,int, int)");
+        m->transmit<void, KUV::Orientation, int, int>(KUV::Horizontal, n, n,
+                                                      "headerDataChanged(KUV::Orientation,int, int)");
         return;
     }
     at = std::find(rowHeaders.begin(), rowHeaders.end(), item);
     if (at != rowHeaders.end()) {
         const int n = int(at - rowHeaders.begin());
-        m->transmit<void, KUV::Orientation, int, int>(KUV::Vertical, n, n, "headerDataChanged(KUV::Orientation,int, int)");
+        m->transmit<void, KUV::Orientation, int, int>(KUV::Vertical, n, n,
+                                                      "headerDataChanged(KUV::Orientation,int, int)");
     }
 }
 
@@ -777,7 +781,8 @@ void CkuvCommonItemModelPrivate::removed(CkuvCommonItem *item, bool rows, int fi
 
 // ---- model -----------------------------------------------------------------
 
-CkuvCommonItemModel::CkuvCommonItemModel(CkuvObject *parent) : CkuvCommonItemModel(new CkuvCommonItemModelPrivate, parent)
+CkuvCommonItemModel::CkuvCommonItemModel(CkuvObject *parent)
+    : CkuvCommonItemModel(new CkuvCommonItemModelPrivate, parent)
 {
     d_func()->root->d_func()->setModel(this);
 }
@@ -804,8 +809,7 @@ CkuvCommonItemModel::CkuvCommonItemModel(CkuvCommonItemModelPrivate *dd, CkuvObj
                                [this](const CkuvModelIndex &tl, const CkuvModelIndex &br) {
                                    for (int r = tl.row(); r <= br.row(); ++r) {
                                        for (int c = tl.column(); c <= br.column(); ++c) {
-                                           CkuvCommonItem *item =
-                                               d_func()->existingItem(index(r, c, tl.parent()));
+                                           CkuvCommonItem *item = d_func()->existingItem(index(r, c, tl.parent()));
                                            if (item)
                                                transmit<void, CkuvCommonItem *>(item, "itemChanged(CkuvCommonItem*)");
                                        }
@@ -947,7 +951,8 @@ bool CkuvCommonItemModel::setItemData(const CkuvModelIndex &index, const CkuvMap
         if (!it.value().isValid())
             continue;
         const int role = it.key() == KUV::EditRole ? int(KUV::DisplayRole) : it.key();
-        auto same = std::find_if(values.begin(), values.end(), [role](const CkuvWidgetItemData &v) { return v.role == role; });
+        auto same =
+            std::find_if(values.begin(), values.end(), [role](const CkuvWidgetItemData &v) { return v.role == role; });
         if (same != values.end())
             same->value = it.value();
         else
@@ -1156,8 +1161,7 @@ CkuvCommonItem *CkuvCommonItemModel::takeVerticalHeaderItem(int row)
     return takeHeader(d_func()->rowHeaders, row);
 }
 
-static void setLabels(CkuvCommonItemModel *m, CkuvCommonItemModelPrivate *d, bool columns,
-                      const CkuvStringList &labels)
+static void setLabels(CkuvCommonItemModel *m, CkuvCommonItemModelPrivate *d, bool columns, const CkuvStringList &labels)
 {
     CkuvCommonItem *root = d->root;
     if (columns && root->columnCount() < labels.count())

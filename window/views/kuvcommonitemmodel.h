@@ -164,8 +164,8 @@ public:
     const CkuvCommonItem *itemPrototype() const;
     void setItemPrototype(CkuvCommonItem *item);
     CkuvList<CkuvCommonItem *> findItems(const std::string &text,
-                                          KUV::MatchFlags flags = KUV::MatchFlags(KUV::MatchExactly),
-                                          int column = 0) const;
+                                         KUV::MatchFlags flags = KUV::MatchFlags(KUV::MatchExactly),
+                                         int column = 0) const;
 
 protected:
     CkuvCommonItemModel(CkuvCommonItemModelPrivate *dd, CkuvObject *parent);

@@ -212,7 +212,8 @@ CkuvImage CkuvItemDelegate::decoration(const CkuvStyleOptionViewItem &option, co
     }
     case CkuvVariant::Icon:
         return value.toIcon().pixmap(option.decorationSize,
-                                     (option.state & CkuvStyleOption::StateEnabled) ? CkuvIcon::Normal : CkuvIcon::Disabled,
+                                     (option.state & CkuvStyleOption::StateEnabled) ? CkuvIcon::Normal
+                                                                                    : CkuvIcon::Disabled,
                                      (option.state & CkuvStyleOption::StateOpen) ? CkuvIcon::On : CkuvIcon::Off);
     default: return value.toImage();
     }
@@ -227,7 +228,8 @@ CkuvImage CkuvItemDelegate::selected(const CkuvImage &pixmap, const CkuvPalette 
     CkuvImage tinted = pixmap.copy();
     {
         CkuvPainter painter(&tinted);
-        CkuvRgba colour = palette.brush(enabled ? CkuvPalette::Active : CkuvPalette::Disabled, CkuvPalette::Highlight).color();
+        CkuvRgba colour =
+            palette.brush(enabled ? CkuvPalette::Active : CkuvPalette::Disabled, CkuvPalette::Highlight).color();
         colour.setAlpha(78);
         painter.setCompositionOperator(CkuvPainter::CompositionSourceAtop);
         painter.setPen(CkuvPen(KUV::NoLine));
@@ -238,7 +240,8 @@ CkuvImage CkuvItemDelegate::selected(const CkuvImage &pixmap, const CkuvPalette 
     return tinted;
 }
 
-void CkuvItemDelegate::paint(CkuvPainter *painter, const CkuvStyleOptionViewItem &option, const CkuvModelIndex &index) const
+void CkuvItemDelegate::paint(CkuvPainter *painter, const CkuvStyleOptionViewItem &option,
+                             const CkuvModelIndex &index) const
 {
     KUV_ASSERT(index.isValid());
     CkuvStyleOptionViewItem opt = option;
@@ -283,13 +286,14 @@ void CkuvItemDelegate::drawCheck(CkuvPainter *painter, const CkuvStyleOptionView
     CkuvStyleOptionViewItem opt = option;
     opt.rect = rect;
     opt.state &= ~CkuvStyleOption::StateHasFocus;
-    opt.state |= state == 0 ? CkuvStyleOption::StateOff
-                            : state == 1 ? CkuvStyleOption::StateNoChange : CkuvStyleOption::StateOn;
+    opt.state |= state == 0   ? CkuvStyleOption::StateOff
+                 : state == 1 ? CkuvStyleOption::StateNoChange
+                              : CkuvStyleOption::StateOn;
     style()->drawPrimitive(CkuvBaseStyle::PrimitiveIndicatorViewItemCheck, &opt, painter, nullptr);
 }
 
-void CkuvItemDelegate::drawDecoration(CkuvPainter *painter, const CkuvStyleOptionViewItem &option,
-                                      const CkuvRect &rect, const CkuvImage &pixmap) const
+void CkuvItemDelegate::drawDecoration(CkuvPainter *painter, const CkuvStyleOptionViewItem &option, const CkuvRect &rect,
+                                      const CkuvImage &pixmap) const
 {
     if (pixmap.isNull() || !rect.isValid())
         return;
@@ -446,16 +450,26 @@ bool CkuvItemDelegate::eventFilter(CkuvObject *object, CkuvEvent *event)
     CkuvWidget *editor = static_cast<CkuvWidget *>(object);
     typedef CkuvAbstractItemDelegate::EndEditHint Hint;
     auto close = [this, editor](Hint hint) {
-        transmit<void, CkuvWidget *, Hint>(editor, hint, "closeEditor(CkuvWidget*,CkuvAbstractItemDelegate::EndEditHint)");
+        transmit<void, CkuvWidget *, Hint>(editor, hint,
+                                           "closeEditor(CkuvWidget*,CkuvAbstractItemDelegate::EndEditHint)");
     };
     auto commit = [this, editor] { transmit<void, CkuvWidget *>(editor, "commitData(CkuvWidget*)"); };
     if (event->type() == CkuvEvent::KeyPress) {
         switch (static_cast<CkuvKeyEvent *>(event)->key()) {
         case KUV::KeyEscape: close(RevertModelCache); return true;
-        case KUV::KeyTab: commit(); close(EditNextItem); return true;
-        case KUV::KeyBacktab: commit(); close(EditPreviousItem); return true;
+        case KUV::KeyTab:
+            commit();
+            close(EditNextItem);
+            return true;
+        case KUV::KeyBacktab:
+            commit();
+            close(EditPreviousItem);
+            return true;
         case KUV::KeyReturn:
-        case KUV::KeyEnter: commit(); close(SubmitModelCache); return true;
+        case KUV::KeyEnter:
+            commit();
+            close(SubmitModelCache);
+            return true;
         default: return false;
         }
     }

@@ -47,8 +47,8 @@ public:
 
     // Places check, decoration and text inside the item (hint: lays out for
     // a size hint instead of inside the item's rectangle).
-    void doLayout(const CkuvStyleOptionViewItem &option, CkuvRect *checkRect, CkuvRect *pixmapRect,
-                  CkuvRect *textRect, bool hint) const;
+    void doLayout(const CkuvStyleOptionViewItem &option, CkuvRect *checkRect, CkuvRect *pixmapRect, CkuvRect *textRect,
+                  bool hint) const;
     CkuvImage decoration(const CkuvStyleOptionViewItem &option, const CkuvVariant &value) const;
     static CkuvImage selected(const CkuvImage &pixmap, const CkuvPalette &palette, bool enabled);
     CkuvRect check(const CkuvStyleOptionViewItem &option, const CkuvRect &rect, const CkuvVariant &value) const;

@@ -82,9 +82,8 @@ void CkuvItemSelection::select(const CkuvModelIndex &topLeft, const CkuvModelInd
     const int left = std::min(topLeft.column(), bottomRight.column());
     const int right = std::max(topLeft.column(), bottomRight.column());
     const CkuvAbstractItemModel *m = topLeft.model();
-    const CkuvModelIndex tl = topLeft.row() == top && topLeft.column() == left
-                                  ? topLeft
-                                  : m->index(top, left, topLeft.parent());
+    const CkuvModelIndex tl =
+        topLeft.row() == top && topLeft.column() == left ? topLeft : m->index(top, left, topLeft.parent());
     const CkuvModelIndex br = bottomRight.row() == bottom && bottomRight.column() == right
                                   ? bottomRight
                                   : m->index(bottom, right, bottomRight.parent());
@@ -149,8 +148,8 @@ static void cutOut(CkuvItemSelection *list, const CkuvItemSelectionRange &x)
 
 void CkuvItemSelection::merge(const CkuvItemSelection &other, int command)
 {
-    if (!(command & (CkuvItemSelectionModel::Select | CkuvItemSelectionModel::Deselect |
-                     CkuvItemSelectionModel::Toggle)) ||
+    if (!(command &
+          (CkuvItemSelectionModel::Select | CkuvItemSelectionModel::Deselect | CkuvItemSelectionModel::Toggle)) ||
         other.isEmpty())
         return;
     CkuvItemSelection newSelection = other;
@@ -239,15 +238,16 @@ public:
     bool lineIntersects(int line, const CkuvModelIndex &parent, bool rows) const;
 };
 
-static const char *const watched[] = {
-    "rowsAboutToBeRemoved(const CkuvModelIndex&,int,int)", "columnsAboutToBeRemoved(const CkuvModelIndex&,int,int)",
-    "rowsAboutToBeInserted(const CkuvModelIndex&,int,int)", "columnsAboutToBeInserted(const CkuvModelIndex&,int,int)",
-    "layoutAboutToBeChanged()", "layoutChanged()"};
+static const char *const watched[] = {"rowsAboutToBeRemoved(const CkuvModelIndex&,int,int)",
+                                      "columnsAboutToBeRemoved(const CkuvModelIndex&,int,int)",
+                                      "rowsAboutToBeInserted(const CkuvModelIndex&,int,int)",
+                                      "columnsAboutToBeInserted(const CkuvModelIndex&,int,int)",
+                                      "layoutAboutToBeChanged()",
+                                      "layoutChanged()"};
 
 CkuvItemSelectionModel::CkuvItemSelectionModel(CkuvAbstractItemModel *model)
     : CkuvItemSelectionModel(new CkuvItemSelectionModelPrivate, model)
-{
-}
+{}
 
 CkuvItemSelectionModel::CkuvItemSelectionModel(CkuvAbstractItemModel *model, CkuvObject *parent)
     : CkuvObject(new CkuvItemSelectionModelPrivate, parent)
@@ -270,10 +270,14 @@ void CkuvItemSelectionModel::construct(CkuvAbstractItemModel *model)
     if (!model)
         return;
     typedef const CkuvModelIndex &P;
-    d->ids[0] = CkuvConnection::connection(model, watched[0], this, [d](P p, int s, int e) { d->aboutToRemove(p, s, e, true); });
-    d->ids[1] = CkuvConnection::connection(model, watched[1], this, [d](P p, int s, int e) { d->aboutToRemove(p, s, e, false); });
-    d->ids[2] = CkuvConnection::connection(model, watched[2], this, [d](P p, int s, int e) { d->aboutToInsert(p, s, e, true); });
-    d->ids[3] = CkuvConnection::connection(model, watched[3], this, [d](P p, int s, int e) { d->aboutToInsert(p, s, e, false); });
+    d->ids[0] = CkuvConnection::connection(model, watched[0], this,
+                                           [d](P p, int s, int e) { d->aboutToRemove(p, s, e, true); });
+    d->ids[1] = CkuvConnection::connection(model, watched[1], this,
+                                           [d](P p, int s, int e) { d->aboutToRemove(p, s, e, false); });
+    d->ids[2] = CkuvConnection::connection(model, watched[2], this,
+                                           [d](P p, int s, int e) { d->aboutToInsert(p, s, e, true); });
+    d->ids[3] = CkuvConnection::connection(model, watched[3], this,
+                                           [d](P p, int s, int e) { d->aboutToInsert(p, s, e, false); });
     d->ids[4] = CkuvConnection::connection(model, watched[4], this, [d]() { d->layoutAboutToBeChanged(); });
     d->ids[5] = CkuvConnection::connection(model, watched[5], this, [d]() { d->layoutChanged(); });
 }
@@ -412,7 +416,8 @@ void CkuvItemSelectionModel::clearSelection()
     d->ranges.clear();
     d->currentSelection.clear();
     typedef const CkuvItemSelection &S;
-    transmit<void, S, S>(CkuvItemSelection(), old, "selectionChanged(const CkuvItemSelection &, const CkuvItemSelection&)");
+    transmit<void, S, S>(CkuvItemSelection(), old,
+                         "selectionChanged(const CkuvItemSelection &, const CkuvItemSelection&)");
 }
 
 void CkuvItemSelectionModel::clear()
@@ -610,7 +615,8 @@ void CkuvItemSelectionModelPrivate::aboutToRemove(const CkuvModelIndex &parent, 
         const int count = rows ? mod->rowCount(parent) : mod->columnCount(parent);
         CkuvModelIndex next;
         if (start > 0)
-            next = rows ? mod->index(start - 1, previous.column(), parent) : mod->index(previous.row(), start - 1, parent);
+            next =
+                rows ? mod->index(start - 1, previous.column(), parent) : mod->index(previous.row(), start - 1, parent);
         else if (end < count - 1)
             next = rows ? mod->index(end + 1, previous.column(), parent) : mod->index(previous.row(), end + 1, parent);
         currentIndex = next;
@@ -618,14 +624,16 @@ void CkuvItemSelectionModelPrivate::aboutToRemove(const CkuvModelIndex &parent, 
         typedef const CkuvModelIndex &I;
         m->transmit<void, I, I>(current, previous, "currentChanged(const CkuvModelIndex&,const CkuvModelIndex&)");
         if (rows || current.row() != previous.row())
-            m->transmit<void, I, I>(current, previous, "currentRowChanged(const CkuvModelIndex&,const CkuvModelIndex&)");
+            m->transmit<void, I, I>(current, previous,
+                                    "currentRowChanged(const CkuvModelIndex&,const CkuvModelIndex&)");
         if (!rows || current.column() != previous.column())
             m->transmit<void, I, I>(current, previous,
                                     "currentColumnChanged(const CkuvModelIndex&,const CkuvModelIndex&)");
     }
     if (rows)
-        m->select(CkuvItemSelection(mod->index(start, 0, parent), mod->index(end, mod->columnCount(parent) - 1, parent)),
-                  CkuvItemSelectionModel::Deselect);
+        m->select(
+            CkuvItemSelection(mod->index(start, 0, parent), mod->index(end, mod->columnCount(parent) - 1, parent)),
+            CkuvItemSelectionModel::Deselect);
     else
         m->select(CkuvItemSelection(mod->index(0, start, parent), mod->index(mod->rowCount(parent) - 1, end, parent)),
                   CkuvItemSelectionModel::Deselect);

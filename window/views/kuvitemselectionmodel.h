@@ -24,8 +24,7 @@ public:
     CkuvItemSelectionRange() = default;
     CkuvItemSelectionRange(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight)
         : tl(topLeft), br(bottomRight)
-    {
-    }
+    {}
     explicit CkuvItemSelectionRange(const CkuvModelIndex &index) : tl(index), br(index) {}
 
     const CkuvPersistentModelIndex &topLeft() const { return tl; }

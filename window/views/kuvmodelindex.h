@@ -55,8 +55,7 @@ private:
     // Only models fill the four fields.
     CkuvModelIndex(int row, int column, void *word, const CkuvAbstractItemModel *model)
         : r(row), c(column), i(reinterpret_cast<std::uintptr_t>(word)), m(model)
-    {
-    }
+    {}
 
     int r = -1;
     int c = -1;

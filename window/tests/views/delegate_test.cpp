@@ -64,7 +64,8 @@ struct DelegateLog {
     std::vector<std::string> seen;
     explicit DelegateLog(CkuvItemDelegate *d)
     {
-        CkuvConnection::connection(d, "commitData(CkuvWidget*)", nullptr, [this](CkuvWidget *) { seen.push_back("commit"); });
+        CkuvConnection::connection(d, "commitData(CkuvWidget*)", nullptr,
+                                   [this](CkuvWidget *) { seen.push_back("commit"); });
         CkuvConnection::connection(d, "closeEditor(CkuvWidget*,CkuvAbstractItemDelegate::EndEditHint)", nullptr,
                                    [this](CkuvWidget *, CkuvAbstractItemDelegate::EndEditHint h) {
                                        seen.push_back("close:" + std::to_string(int(h)));
@@ -212,7 +213,8 @@ TEST(ItemDelegate, PaintsBackgroundCheckTextAndSelection)
             ink += isDark(pixel(img, x, y));
     EXPECT_GT(ink, 20);
     // The selected item is filled with the highlight colour.
-    const kuint32 highlight = CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba() | 0xff000000u;
+    const kuint32 highlight =
+        CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba() | 0xff000000u;
     EXPECT_EQ(pixel(img, 195, 75), highlight);
 }
 
@@ -311,6 +313,14 @@ TEST(ItemDelegate, AnEditorValueOfAnotherKindIsNotWritten)
     const CkuvVariant stored = m.data(index, 2);
     ASSERT_EQ(stored.type(), CkuvVariant::Image);
     EXPECT_EQ(stored.toImage().serialNumber(), picture.serialNumber());
+
+    // A date typed as text that is no date leaves the date alone.
+    m.setData(index, CkuvVariant(CkuvDate(2026, 1, 2)), 2);
+    std::unique_ptr<CkuvWidget> edit(d.createEditor(&host, itemOption(CkuvRect(0, 0, 50, 20)), index));
+    ASSERT_TRUE(edit && edit->inherits("CkuvLineEdit"));
+    static_cast<CkuvLineEdit *>(edit.get())->setText("soon");
+    d.setModelData(edit.get(), &m, index);
+    EXPECT_TRUE(m.data(index, 2) == CkuvVariant(CkuvDate(2026, 1, 2)));
 }
 
 TEST(ItemEditorFactory, CreatorsFallbacksAndTheDefault)

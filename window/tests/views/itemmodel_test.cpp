@@ -32,9 +32,9 @@ struct SignalLog {
     std::vector<std::string> lines;
     explicit SignalLog(CkuvAbstractItemModel *m)
     {
-        const char *ranged[] = {"rowsAboutToBeInserted", "rowsInserted", "rowsAboutToBeRemoved", "rowsRemoved",
-                                "columnsAboutToBeInserted", "columnsInserted", "columnsAboutToBeRemoved",
-                                "columnsRemoved"};
+        const char *ranged[] = {
+            "rowsAboutToBeInserted",    "rowsInserted",    "rowsAboutToBeRemoved",    "rowsRemoved",
+            "columnsAboutToBeInserted", "columnsInserted", "columnsAboutToBeRemoved", "columnsRemoved"};
         for (const char *s : ranged) {
             const std::string n = s;
             CkuvConnection::connection(m, n + "(const CkuvModelIndex&,int,int)", nullptr, [this, n](I p, int a, int b) {
@@ -45,8 +45,9 @@ struct SignalLog {
             const std::string n = s;
             CkuvConnection::connection(m, n + "()", nullptr, [this, n]() { lines.push_back(n); });
         }
-        CkuvConnection::connection(m, "dataChanged(const CkuvModelIndex&,const CkuvModelIndex&)", nullptr,
-                                   [this](I a, I b) { lines.push_back("dataChanged(" + name(a) + "," + name(b) + ")"); });
+        CkuvConnection::connection(
+            m, "dataChanged(const CkuvModelIndex&,const CkuvModelIndex&)", nullptr,
+            [this](I a, I b) { lines.push_back("dataChanged(" + name(a) + "," + name(b) + ")"); });
         CkuvConnection::connection(m, "headerDataChanged(KUV::Orientation,int,int)", nullptr,
                                    [this](KUV::Orientation o, int a, int b) {
                                        lines.push_back("headerDataChanged(" + std::to_string(int(o)) + "," +
@@ -419,7 +420,8 @@ TEST(CommonItem, ValuesFlagsAndTable)
         kuvtest::StdoutCapture out;
         CkuvCommonItem other;
         other.insertRow(0, CkuvList<CkuvCommonItem *>{a});
-        EXPECT_NE(out.text().find("CkuvCommonItem::insertRows: Ignoring duplicate insertion of item"), std::string::npos);
+        EXPECT_NE(out.text().find("CkuvCommonItem::insertRows: Ignoring duplicate insertion of item"),
+                  std::string::npos);
         EXPECT_EQ(other.rowCount(), 1);
         EXPECT_EQ(other.child(0, 0), nullptr);
     }

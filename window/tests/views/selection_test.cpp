@@ -67,11 +67,10 @@ struct Fixture {
                                    [this](S a, S b) { log.push_back("sel[" + show(a) + "|" + show(b) + "]"); });
         for (const char *n : {"currentChanged", "currentRowChanged", "currentColumnChanged"}) {
             const std::string name = n;
-            CkuvConnection::connection(s, name + "(const CkuvModelIndex&,const CkuvModelIndex&)", nullptr,
-                                       [this, name](I a, I b) {
-                                           log.push_back(name + "(" + std::to_string(a.row()) + "," +
-                                                         std::to_string(b.row()) + ")");
-                                       });
+            CkuvConnection::connection(
+                s, name + "(const CkuvModelIndex&,const CkuvModelIndex&)", nullptr, [this, name](I a, I b) {
+                    log.push_back(name + "(" + std::to_string(a.row()) + "," + std::to_string(b.row()) + ")");
+                });
         }
     }
     std::vector<std::string> take()
@@ -114,9 +113,11 @@ TEST(Selection, RangesAndNormalising)
     f.model.item(1, 0)->setSelectable(false);
     EXPECT_EQ(CkuvItemSelectionRange(f.at(0, 0), f.at(2, 1)).indexes().count(), 5);
 
-    EXPECT_TRUE(CkuvItemSelectionRange(f.at(0, 0), f.at(2, 2)).intersects(CkuvItemSelectionRange(f.at(2, 2), f.at(4, 3))));
+    EXPECT_TRUE(
+        CkuvItemSelectionRange(f.at(0, 0), f.at(2, 2)).intersects(CkuvItemSelectionRange(f.at(2, 2), f.at(4, 3))));
     CkuvItemSelection common;
-    common.append(CkuvItemSelectionRange(f.at(0, 0), f.at(2, 2)).intersect(CkuvItemSelectionRange(f.at(1, 1), f.at(4, 3))));
+    common.append(
+        CkuvItemSelectionRange(f.at(0, 0), f.at(2, 2)).intersect(CkuvItemSelectionRange(f.at(1, 1), f.at(4, 3))));
     EXPECT_EQ(show(common), "1.1..2.2");
 }
 
@@ -140,8 +141,8 @@ TEST(Selection, MergeCommands)
     // Splitting a block around its middle gives the four sides.
     Fixture g(5, 5);
     CkuvItemSelection pieces;
-    CkuvItemSelection::split(CkuvItemSelectionRange(g.at(0, 0), g.at(4, 4)), CkuvItemSelectionRange(g.at(2, 2), g.at(2, 2)),
-                             &pieces);
+    CkuvItemSelection::split(CkuvItemSelectionRange(g.at(0, 0), g.at(4, 4)),
+                             CkuvItemSelectionRange(g.at(2, 2), g.at(2, 2)), &pieces);
     EXPECT_EQ(show(pieces), "0.0..1.4 3.0..4.4 2.0..2.1 2.3..2.4");
 }
 
@@ -202,10 +203,10 @@ TEST(SelectionModel, CommandsAndCurrent)
     EXPECT_FALSE(s.hasSelection());
     s.setCurrentIndex(f.at(5), CkuvItemSelectionModel::Select);
     s.clear();
-    EXPECT_EQ(f.take(), (std::vector<std::string>{"sel[5.0..5.0|]", "currentChanged(5,-1)", "currentRowChanged(5,-1)",
-                                                  "currentColumnChanged(5,-1)", "sel[|5.0..5.0]",
-                                                  "currentChanged(-1,5)", "currentRowChanged(-1,5)",
-                                                  "currentColumnChanged(-1,5)"}));
+    EXPECT_EQ(f.take(),
+              (std::vector<std::string>{"sel[5.0..5.0|]", "currentChanged(5,-1)", "currentRowChanged(5,-1)",
+                                        "currentColumnChanged(5,-1)", "sel[|5.0..5.0]", "currentChanged(-1,5)",
+                                        "currentRowChanged(-1,5)", "currentColumnChanged(-1,5)"}));
 }
 
 TEST(SelectionModel, RowsAndColumnsQueries)
@@ -242,8 +243,7 @@ TEST(SelectionModel, FollowsRemovalsAndInsertions)
     s.setCurrentIndex(f.at(3), CkuvItemSelectionModel::NoUpdate);
     f.take();
     ASSERT_TRUE(f.model.removeRows(2, 3));
-    EXPECT_EQ(f.take(), (std::vector<std::string>{"currentChanged(1,3)", "currentRowChanged(1,3)",
-                                                  "sel[|2.0..4.0]"}));
+    EXPECT_EQ(f.take(), (std::vector<std::string>{"currentChanged(1,3)", "currentRowChanged(1,3)", "sel[|2.0..4.0]"}));
     EXPECT_EQ(s.currentIndex().data(0).toStdString(), "1");
     EXPECT_EQ(rows(s, 7), "0110000");
 

@@ -158,7 +158,7 @@ struct Run {
 
     void step(Reader &in)
     {
-        const int op = in.byte() % 13;
+        const int op = in.byte() % 14;
         const int a = in.byte();
         const int b = in.byte();
         const int c = in.byte();
@@ -321,6 +321,28 @@ struct Run {
                         selected.insert(key);
                 }
             }
+            break;
+        }
+        case 13: { // move a top-level column
+            if (!rows || !ref.columns)
+                break;
+            const int from = a % ref.columns;
+            CkuvList<CkuvCommonItem *> items = model.takeColumn(from);
+            expect(items.count() == rows, "takeColumn count");
+            std::vector<Cell> moved;
+            std::set<int> keys;
+            for (auto &row : ref.rows) {
+                moved.push_back(row[size_t(from)]);
+                keysOf(row[size_t(from)], &keys);
+                row.erase(row.begin() + from);
+            }
+            --ref.columns;
+            gone(keys);
+            const int to = b % (ref.columns + 1);
+            model.insertColumn(to, items);
+            for (size_t r = 0; r < ref.rows.size(); ++r)
+                ref.rows[r].insert(ref.rows[r].begin() + to, moved[r]);
+            ++ref.columns;
             break;
         }
         default: // the current index

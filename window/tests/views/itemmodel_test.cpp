@@ -599,3 +599,45 @@ TEST(CommonItemModel, ItemsLeavingTheModelLeaveNoDanglingIndexes)
         delete taken.at(i);
     EXPECT_EQ(m.rowCount(), 2);
 }
+
+TEST(CommonItemModel, PrototypeColumnsItemDataAndHeaderItems)
+{
+    CkuvCommonItemModel m(2, 2);
+    CkuvCommonItem *proto = new CkuvCommonItem;
+    proto->setData(CkuvVariant(7), KUV::UserRole);
+    m.setItemPrototype(proto);
+    // Items made on demand are clones of the prototype.
+    ASSERT_TRUE(m.setData(m.index(1, 1), CkuvVariant("v"), 0));
+    EXPECT_EQ(m.data(m.index(1, 1), KUV::UserRole).toInt(), 7);
+    EXPECT_TRUE(m.setItemData(m.index(0, 0), CkuvMap<int, CkuvVariant>{{2, CkuvVariant("e")}, {6, CkuvVariant()}}));
+    const CkuvMap<int, CkuvVariant> roles = m.itemData(m.index(0, 0));
+    ASSERT_EQ(roles.count(), 1);
+    EXPECT_EQ(roles.value(0).toStdString(), "e");
+
+    m.setHorizontalHeaderLabels(CkuvStringList{CkuvString("h0"), CkuvString("h1")});
+    CkuvPersistentModelIndex v(m.index(1, 1));
+    CkuvList<CkuvCommonItem *> column = m.takeColumn(1);
+    ASSERT_EQ(column.count(), 2);
+    EXPECT_EQ(column.at(1)->text(), "v");
+    EXPECT_FALSE(v.isValid());
+    EXPECT_EQ(m.columnCount(), 1);
+    // The header item of the removed column went with it.
+    EXPECT_EQ(m.horizontalHeaderItem(1), nullptr);
+    m.insertColumn(0, column);
+    EXPECT_EQ(m.columnCount(), 2);
+    EXPECT_EQ(m.item(1, 0)->text(), "v");
+    EXPECT_EQ(m.headerData(1, KUV::Horizontal, 0).toStdString(), "h0");
+
+    CkuvCommonItem *header = m.takeHorizontalHeaderItem(1);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->model(), nullptr);
+    EXPECT_EQ(m.headerData(1, KUV::Horizontal, 0).toInt(), 2);
+    {
+        kuvtest::StdoutCapture out;
+        m.setVerticalHeaderItem(0, m.item(1, 0));
+        EXPECT_NE(out.text().find("CkuvCommonItem::setVerticalHeaderItem: Ignoring duplicate insertion of item"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(m.verticalHeaderItem(0), nullptr);
+    delete header;
+}

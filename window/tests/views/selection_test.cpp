@@ -319,3 +319,18 @@ TEST(SelectionModel, OutlivesItsModel)
     EXPECT_EQ(child->parent(), owner2.get());
     owner2.reset();
 }
+
+TEST(SelectionModel, ColumnsInsertedInsideASelectedBlockStayUnselected)
+{
+    Fixture f(2, 4);
+    CkuvItemSelectionModel s(&f.model);
+    s.select(CkuvItemSelection(f.at(0, 0), f.at(1, 3)), CkuvItemSelectionModel::Select);
+    ASSERT_TRUE(f.model.insertColumns(2, 1));
+    std::string row;
+    for (int c = 0; c < 5; ++c)
+        row += s.isSelected(f.at(0, c)) ? '1' : '0';
+    EXPECT_EQ(row, "11011");
+    EXPECT_FALSE(s.isRowSelected(0));
+    ASSERT_TRUE(f.model.removeColumns(2, 1));
+    EXPECT_TRUE(s.isRowSelected(0));
+}

@@ -476,9 +476,10 @@ bool CkuvItemDelegate::eventFilter(CkuvObject *object, CkuvEvent *event)
     if (event->type() == CkuvEvent::FocusOut) {
         // Any focus change that leaves the editor keeps what was typed:
         // to another widget of the window as much as to another window.
-        CkuvWidget *focus = CkuvApplication::focusWidget();
-        if (focus && (focus == editor || editor->isAncestorOf(focus)))
-            return false;
+        // The editor's own pop-ups (windows it parents) are part of it.
+        for (CkuvWidget *w = CkuvApplication::focusWidget(); w; w = w->parentWidget())
+            if (w == editor)
+                return false;
         commit();
         close(NoHint);
     }

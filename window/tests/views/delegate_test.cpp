@@ -409,6 +409,22 @@ TEST(ItemDelegate, EditorKeysAndFocusCommitAndClose)
     other.setFocus();
     flush();
     EXPECT_EQ(log.seen, (std::vector<std::string>{"commit", "close:0"}));
+
+    // Opening the list of a combo box editor keeps editing.
+    m.setData(m.index(0, 0), CkuvVariant(true), 2);
+    std::unique_ptr<CkuvWidget> box(d.createEditor(&host, o, m.index(0, 0)));
+    ASSERT_TRUE(box && box->inherits("CkuvComboBox"));
+    box->setGeometry(0, 50, 100, 20);
+    box->show();
+    box->setFocus();
+    flush();
+    ASSERT_TRUE(box->hasFocus());
+    log.seen.clear();
+    static_cast<CkuvComboBox *>(box.get())->showPopup();
+    flush();
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_TRUE(log.seen.empty());
+    static_cast<CkuvComboBox *>(box.get())->hidePopup();
 }
 
 TEST(ItemDelegate, PressOnTheCheckBoxFlipsTheCheckState)

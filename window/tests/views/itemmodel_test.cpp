@@ -1,0 +1,643 @@
+// Item models: indexes and persistent indexes, the change protocol and its
+// signals, the registry across inserts, removals, sorting and resets, the
+// flat and string-list models, common items and the common item model.
+
+#include "kernel/kuvconnection.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "window/views/kuvabstractitemmodel.h"
+#include "window/views/kuvabstractitemmodel_p.h"
+#include "window/views/kuvcommonitemmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+
+typedef const CkuvModelIndex &I;
+
+std::string name(const CkuvModelIndex &i)
+{
+    if (!i.isValid())
+        return "-";
+    return std::to_string(i.row()) + "." + std::to_string(i.column());
+}
+
+// Records every model signal as one text, in order.
+struct SignalLog {
+    std::vector<std::string> lines;
+    explicit SignalLog(CkuvAbstractItemModel *m)
+    {
+        const char *ranged[] = {
+            "rowsAboutToBeInserted",    "rowsInserted",    "rowsAboutToBeRemoved",    "rowsRemoved",
+            "columnsAboutToBeInserted", "columnsInserted", "columnsAboutToBeRemoved", "columnsRemoved"};
+        for (const char *s : ranged) {
+            const std::string n = s;
+            CkuvConnection::connection(m, n + "(const CkuvModelIndex&,int,int)", nullptr, [this, n](I p, int a, int b) {
+                lines.push_back(n + "(" + name(p) + "," + std::to_string(a) + "," + std::to_string(b) + ")");
+            });
+        }
+        for (const char *s : {"modelAboutToBeReset", "modelReset", "layoutAboutToBeChanged", "layoutChanged"}) {
+            const std::string n = s;
+            CkuvConnection::connection(m, n + "()", nullptr, [this, n]() { lines.push_back(n); });
+        }
+        CkuvConnection::connection(
+            m, "dataChanged(const CkuvModelIndex&,const CkuvModelIndex&)", nullptr,
+            [this](I a, I b) { lines.push_back("dataChanged(" + name(a) + "," + name(b) + ")"); });
+        CkuvConnection::connection(m, "headerDataChanged(KUV::Orientation,int,int)", nullptr,
+                                   [this](KUV::Orientation o, int a, int b) {
+                                       lines.push_back("headerDataChanged(" + std::to_string(int(o)) + "," +
+                                                       std::to_string(a) + "," + std::to_string(b) + ")");
+                                   });
+        CkuvConnection::connection(m, "itemChanged(CkuvCommonItem*)", nullptr, [this](CkuvCommonItem *item) {
+            lines.push_back("itemChanged(" + item->text() + ")");
+        });
+    }
+    std::vector<std::string> take()
+    {
+        std::vector<std::string> out;
+        out.swap(lines);
+        return out;
+    }
+};
+
+// A model of n top-level rows of one column, texts r0, r1, ...
+void fill(CkuvCommonItemModel &m, int rows, int columns = 1)
+{
+    for (int r = 0; r < rows; ++r) {
+        CkuvList<CkuvCommonItem *> items;
+        for (int c = 0; c < columns; ++c)
+            items.append(new CkuvCommonItem("r" + std::to_string(r) + (c ? "c" + std::to_string(c) : "")));
+        m.appendRow(items);
+    }
+}
+
+std::string text(const CkuvModelIndex &i)
+{
+    return i.data(0).toStdString();
+}
+
+class Table : public CkuvAbstractTableModel {
+public:
+    int rowCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 3; }
+    int columnCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 2; }
+    CkuvVariant data(const CkuvModelIndex &i, int role = 0) const override
+    {
+        return role == 0 ? CkuvVariant(i.row() * 10 + i.column()) : CkuvVariant();
+    }
+    // Refuses role 0, takes everything else.
+    bool setData(const CkuvModelIndex &, const CkuvVariant &, int role = 2) override
+    {
+        calls.push_back(role);
+        return role != 0;
+    }
+    mutable std::vector<int> calls;
+};
+
+class List : public CkuvAbstractListModel {
+public:
+    int rowCount(const CkuvModelIndex & = CkuvModelIndex()) const override { return 4; }
+    CkuvVariant data(const CkuvModelIndex &, int = 0) const override { return CkuvVariant(); }
+};
+
+} // namespace
+
+TEST(ModelIndex, ValuesOrderAndFallbacks)
+{
+    CkuvModelIndex none;
+    EXPECT_FALSE(none.isValid());
+    EXPECT_EQ(none.row(), -1);
+    EXPECT_EQ(none.parent(), CkuvModelIndex());
+    EXPECT_FALSE(none.data().isValid());
+    EXPECT_EQ(none.flags(), 0);
+    EXPECT_EQ(none.sibling(0, 0), CkuvModelIndex());
+
+    CkuvCommonItemModel m(3, 2);
+    const CkuvModelIndex a = m.index(2, 0);
+    EXPECT_TRUE(a < m.index(2, 1));
+    EXPECT_FALSE(m.index(2, 1) < a);
+    EXPECT_TRUE(m.index(1, 1) < a);
+    EXPECT_EQ(a.sibling(2, 0), a);
+    EXPECT_EQ(a.sibling(0, 1), m.index(0, 1));
+    EXPECT_EQ(a.flags(), 47);
+    EXPECT_EQ(a.parent(), CkuvModelIndex());
+}
+
+TEST(PersistentIndex, SharingAssignmentAndModelDeath)
+{
+    CkuvPersistentModelIndex empty;
+    EXPECT_FALSE(empty.isValid());
+    EXPECT_TRUE(empty == CkuvModelIndex());
+    EXPECT_EQ(empty.index().row(), -1);
+    EXPECT_EQ(empty.model(), nullptr);
+
+    auto m = std::make_unique<CkuvCommonItemModel>(4, 1);
+    {
+        CkuvPersistentModelIndex a(m->index(2, 0));
+        CkuvPersistentModelIndex b(m->index(2, 0));
+        ASSERT_EQ(a.record(), b.record());
+        EXPECT_EQ(a.record()->ref, 2);
+        a = b;
+        EXPECT_EQ(a.record()->ref, 2);
+        a = a.index(); // assigning its own index makes the same record again
+        EXPECT_EQ(a.record(), b.record());
+        EXPECT_EQ(m->persistentIndexList().count(), 1);
+    }
+    EXPECT_EQ(m->persistentIndexList().count(), 0);
+
+    CkuvPersistentModelIndex survivor(m->index(3, 0));
+    m.reset();
+    EXPECT_FALSE(survivor.isValid());
+    EXPECT_EQ(survivor.row(), -1);
+    EXPECT_EQ(survivor.column(), -1);
+    EXPECT_EQ(survivor.model(), nullptr);
+    // Released after the model: must not touch it (ASan would see it).
+}
+
+TEST(ChangeProtocol, SignalsInOrderAndIndexesUpdatedBeforeTheDoneSignal)
+{
+    CkuvCommonItemModel m;
+    fill(m, 5);
+    SignalLog log(&m);
+    CkuvPersistentModelIndex four(m.index(4, 0));
+    std::vector<std::string> seen;
+    CkuvConnection::connection(&m, "rowsAboutToBeInserted(const CkuvModelIndex&,int,int)", nullptr, [&](I, int, int) {
+        seen.push_back("about rows=" + std::to_string(m.rowCount()) + " four=" + std::to_string(four.row()));
+    });
+    CkuvConnection::connection(&m, "rowsInserted(const CkuvModelIndex&,int,int)", nullptr, [&](I, int, int) {
+        seen.push_back("done rows=" + std::to_string(m.rowCount()) + " four=" + std::to_string(four.row()));
+    });
+    ASSERT_TRUE(m.insertRows(2, 2));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"rowsAboutToBeInserted(-,2,3)", "rowsInserted(-,2,3)"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"about rows=5 four=4", "done rows=7 four=6"}));
+    EXPECT_EQ(text(four), "r4");
+
+    ASSERT_TRUE(m.removeRows(0, 1));
+    ASSERT_TRUE(m.insertColumns(1, 2));
+    ASSERT_TRUE(m.removeColumns(0, 1));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"rowsAboutToBeRemoved(-,0,0)", "rowsRemoved(-,0,0)",
+                                                    "columnsAboutToBeInserted(-,1,2)", "columnsInserted(-,1,2)",
+                                                    "columnsAboutToBeRemoved(-,0,0)", "columnsRemoved(-,0,0)"}));
+    // The removed first column took the texts with it.
+    EXPECT_FALSE(four.isValid());
+
+    // Refused changes say nothing.
+    EXPECT_FALSE(m.insertRows(-1, 1));
+    EXPECT_FALSE(m.insertRows(99, 1));
+    EXPECT_FALSE(m.insertRows(0, 0));
+    EXPECT_FALSE(m.removeRows(5, 2));
+    EXPECT_FALSE(m.removeColumns(0, 3));
+    EXPECT_TRUE(log.take().empty());
+}
+
+TEST(ChangeProtocol, PersistentIndexesFollowRowsAndColumns)
+{
+    CkuvCommonItemModel m;
+    fill(m, 5, 2);
+    // Children under row 2 and row 3.
+    m.item(2)->appendRow(new CkuvCommonItem("child2"));
+    m.item(3)->appendRow(new CkuvCommonItem("child3"));
+    CkuvPersistentModelIndex r1(m.index(1, 0)), r4(m.index(4, 0)), r4c1(m.index(4, 1));
+    CkuvPersistentModelIndex child2(m.index(0, 0, m.index(2, 0)));
+    CkuvPersistentModelIndex child3(m.index(0, 0, m.index(3, 0)));
+
+    // Appending moves nothing; inserting before moves.
+    ASSERT_TRUE(m.insertRows(5, 2));
+    EXPECT_EQ(r4.row(), 4);
+    ASSERT_TRUE(m.insertRows(2, 2));
+    EXPECT_EQ(r4.row(), 6);
+    EXPECT_EQ(r4c1.row(), 6);
+    EXPECT_EQ(text(r4), "r4");
+    ASSERT_TRUE(m.removeRows(2, 2));
+
+    // Removing rows 1..2: row 1 and the child of row 2 go, row 4 moves up,
+    // the child of row 3 stays with its parent.
+    ASSERT_TRUE(m.removeRows(1, 2));
+    EXPECT_FALSE(r1.isValid());
+    EXPECT_FALSE(child2.isValid());
+    EXPECT_EQ(r4.row(), 2);
+    EXPECT_EQ(text(r4), "r4");
+    EXPECT_EQ(text(r4c1), "r4c1");
+    EXPECT_TRUE(child3.isValid());
+    EXPECT_EQ(text(child3), "child3");
+    EXPECT_EQ(text(child3.parent()), "r3");
+
+    // Columns.
+    ASSERT_TRUE(m.insertColumns(0, 1));
+    EXPECT_EQ(r4c1.column(), 2);
+    EXPECT_EQ(text(r4c1), "r4c1");
+    ASSERT_TRUE(m.removeColumns(0, 2));
+    EXPECT_FALSE(r4.isValid());
+    EXPECT_EQ(r4c1.column(), 0);
+    EXPECT_EQ(text(r4c1), "r4c1");
+    // A child of a cell of a removed column goes with it.
+    EXPECT_FALSE(child3.isValid());
+}
+
+TEST(ChangeProtocol, RegistryStaysSortedWhenShiftsPassOtherParents)
+{
+    CkuvCommonItemModel m;
+    fill(m, 6);
+    for (int i = 0; i < 5; ++i)
+        m.item(0)->appendRow(new CkuvCommonItem("c" + std::to_string(i)));
+    CkuvPersistentModelIndex top(m.index(3, 0));
+    CkuvPersistentModelIndex child(m.index(4, 0, m.index(0, 0)));
+    // Row 3 moves to row 5, past the child's (4, 0) in the index order.
+    ASSERT_TRUE(m.insertRows(1, 2));
+    ASSERT_EQ(top.row(), 5);
+    // Found again, not made twice.
+    CkuvPersistentModelIndex again(m.index(5, 0));
+    EXPECT_EQ(again.record(), top.record());
+    EXPECT_EQ(m.persistentIndexList().count(), 2);
+    CkuvModelIndexList list = m.persistentIndexList();
+    for (int i = 1; i < list.count(); ++i)
+        EXPECT_FALSE(list.at(i) < list.at(i - 1));
+}
+
+TEST(ChangeProtocol, RecordsMadeOrDroppedWhileAChangeIsPending)
+{
+    CkuvCommonItemModel m;
+    fill(m, 6);
+    auto early = std::make_unique<CkuvPersistentModelIndex>(m.index(0, 0));
+    CkuvPersistentModelIndex five(m.index(5, 0));
+    std::unique_ptr<CkuvPersistentModelIndex> made;
+    CkuvConnection::connection(&m, "rowsAboutToBeRemoved(const CkuvModelIndex&,int,int)", nullptr, [&](I, int, int) {
+        early.reset();
+        made = std::make_unique<CkuvPersistentModelIndex>(m.index(4, 0));
+    });
+    ASSERT_TRUE(m.removeRows(1, 2));
+    EXPECT_EQ(five.row(), 3);
+    EXPECT_EQ(text(five), "r5");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->row(), 2);
+    EXPECT_EQ(text(*made), "r4");
+    EXPECT_EQ(m.persistentIndexList().count(), 2);
+}
+
+TEST(ChangeProtocol, ResetInvalidatesButKeepsRecords)
+{
+    CkuvStringListModel m(CkuvStringList{CkuvString("a"), CkuvString("b")});
+    SignalLog log(&m);
+    CkuvPersistentModelIndex a(m.index(0)), b(m.index(1));
+    m.setStringList(CkuvStringList{CkuvString("x")});
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"modelAboutToBeReset", "modelReset"}));
+    EXPECT_FALSE(a.isValid());
+    EXPECT_FALSE(b.isValid());
+    const CkuvModelIndexList list = m.persistentIndexList();
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_FALSE(list.at(0).isValid());
+    EXPECT_FALSE(list.at(1).isValid());
+}
+
+TEST(AbstractModel, DefaultsAndMatch)
+{
+    Table t;
+    EXPECT_EQ(t.headerData(4, KUV::Horizontal, 0).toInt(), 5);
+    EXPECT_FALSE(t.headerData(4, KUV::Horizontal, 1).isValid());
+    t.setItemData(t.index(0, 0), CkuvMap<int, CkuvVariant>{{0, CkuvVariant(1)}, {2, CkuvVariant(2)}});
+    EXPECT_EQ(t.calls, std::vector<int>{0});
+    EXPECT_TRUE(t.setItemData(t.index(0, 0), CkuvMap<int, CkuvVariant>()));
+    CkuvMap<int, CkuvVariant> roles = t.itemData(t.index(1, 1));
+    ASSERT_EQ(roles.count(), 1);
+    EXPECT_EQ(roles.value(0).toInt(), 11);
+
+    List other;
+    EXPECT_EQ(int(t.flags(other.index(0))), 0);
+    EXPECT_EQ(int(t.flags(t.index(0, 0))), 33);
+    EXPECT_EQ(int(t.flags(CkuvModelIndex())), 0);
+
+    CkuvCommonItemModel m;
+    for (const char *s : {"x", "Abc", "y", "abc", "zabc"})
+        m.appendRow(new CkuvCommonItem(s));
+    auto rows = [](const CkuvModelIndexList &l) {
+        std::vector<int> out;
+        for (int i = 0; i < l.count(); ++i)
+            out.push_back(l.at(i).row());
+        return out;
+    };
+    // Wrap visits 3, 4, 0, 1, 2.
+    EXPECT_EQ(rows(m.match(m.index(3, 0), 0, CkuvVariant("abc"), -1, KUV::MatchFlags(KUV::MatchFlag(1 | 32)))),
+              (std::vector<int>{3, 4, 1}));
+    EXPECT_EQ(rows(m.match(m.index(0, 0), 0, CkuvVariant("aBC"), -1, KUV::MatchFlags(KUV::MatchFixedString))),
+              (std::vector<int>{1, 3}));
+    EXPECT_EQ(rows(m.match(m.index(0, 0), 0, CkuvVariant("aBC"), -1, KUV::MatchFlags(KUV::MatchFlag(8 | 16)))),
+              std::vector<int>{});
+    EXPECT_EQ(rows(m.match(m.index(0, 0), 0, CkuvVariant("a*"), -1, KUV::MatchFlags(KUV::MatchWildcard))),
+              (std::vector<int>{1, 3}));
+    EXPECT_EQ(rows(m.match(m.index(0, 0), 0, CkuvVariant("abc"), 1, KUV::MatchFlags(KUV::MatchEndsWith))),
+              (std::vector<int>{1}));
+    EXPECT_TRUE(m.match(m.index(0, 0), 0, CkuvVariant("abc"), 0, KUV::MatchFlags()).isEmpty());
+    EXPECT_TRUE(m.match(CkuvModelIndex(), 0, CkuvVariant("abc"), -1, KUV::MatchFlags()).isEmpty());
+    m.item(0)->appendRow(new CkuvCommonItem("abc"));
+    EXPECT_EQ(m.match(m.index(0, 0), 0, CkuvVariant("abc"), -1, KUV::MatchFlags(KUV::MatchFlag(8 | 64))).count(), 3);
+}
+
+TEST(FlatModels, TableListEmpty)
+{
+    Table t;
+    EXPECT_TRUE(t.index(2, 1).isValid());
+    EXPECT_FALSE(t.index(3, 0).isValid());
+    EXPECT_FALSE(t.index(0, 2).isValid());
+    EXPECT_EQ(t.index(2, 1).internalId(), 0);
+    EXPECT_TRUE(t.hasChildren());
+    EXPECT_FALSE(t.hasChildren(t.index(0, 0)));
+    List l;
+    EXPECT_EQ(l.columnCount(), 1);
+    EXPECT_EQ(l.columnCount(l.index(0)), 0);
+    EXPECT_FALSE(l.index(0, 1).isValid());
+    EXPECT_FALSE(l.hasChildren(l.index(0)));
+    CkuvAbstractItemModel *e = CkuvAbstractItemModelPrivate::staticEmptyModel();
+    EXPECT_EQ(e, CkuvAbstractItemModelPrivate::staticEmptyModel());
+    EXPECT_EQ(e->rowCount(), 0);
+    EXPECT_EQ(e->columnCount(t.index(0, 0)), 0);
+    EXPECT_STREQ(e->className().c_str(), "CkuvEmptyItemModel");
+}
+
+TEST(FlatModels, StringList)
+{
+    CkuvStringListModel m(CkuvStringList{CkuvString("a"), CkuvString("b")});
+    SignalLog log(&m);
+    EXPECT_EQ(m.data(m.index(1), 0).toStdString(), "b");
+    EXPECT_FALSE(m.data(m.index(1), 6).isValid());
+    EXPECT_FALSE(m.setData(m.index(0), CkuvVariant("x"), 0));
+    EXPECT_TRUE(log.take().empty());
+    EXPECT_TRUE(m.setData(m.index(0), CkuvVariant("x"), 2));
+    EXPECT_EQ(m.stringList().at(0).toStdString(), "x");
+    EXPECT_EQ(log.take(), std::vector<std::string>{"dataChanged(0.0,0.0)"});
+    EXPECT_EQ(int(m.flags(m.index(0))), 35);
+    EXPECT_EQ(int(m.flags(CkuvModelIndex())), 2);
+
+    ASSERT_TRUE(m.insertRows(1, 2));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"rowsAboutToBeInserted(-,1,2)", "rowsInserted(-,1,2)"}));
+    EXPECT_EQ(m.rowCount(), 4);
+    EXPECT_EQ(m.stringList().at(3).toStdString(), "b");
+
+    // Rows past the end are refused, not announced; so are empty counts and
+    // indexes of rows the list does not have.
+    EXPECT_FALSE(m.removeRows(1, 5));
+    EXPECT_FALSE(m.removeRows(0, 0));
+    EXPECT_FALSE(m.insertRows(-1, 1));
+    EXPECT_FALSE(m.insertRows(0, 0));
+    CkuvStringListModel longer(CkuvStringList{CkuvString("1"), CkuvString("2"), CkuvString("3"), CkuvString("4"),
+                                              CkuvString("5"), CkuvString("6")});
+    EXPECT_FALSE(m.setData(longer.index(5), CkuvVariant("y"), 2));
+    EXPECT_FALSE(m.setData(CkuvModelIndex(), CkuvVariant("y"), 2));
+    EXPECT_TRUE(log.take().empty());
+    ASSERT_TRUE(m.removeRows(1, 3));
+    EXPECT_EQ(m.rowCount(), 1);
+}
+
+TEST(CommonItem, ValuesFlagsAndTable)
+{
+    CkuvCommonItem item;
+    item.setData(CkuvVariant(5), 2);
+    EXPECT_EQ(item.data(0).toInt(), 5);
+    item.setData(CkuvVariant(), 0);
+    EXPECT_FALSE(item.data(0).isValid());
+    EXPECT_EQ(item.flags(), 47);
+    item.setEditable(false);
+    EXPECT_EQ(item.flags(), 45);
+    item.setCheckable(true);
+    EXPECT_EQ(item.data(KUV::CheckStateRole).toInt(), 0);
+    EXPECT_TRUE(item.flags() & KUV::ItemIsUserCheckable);
+
+    CkuvCommonItem parent(3, 1);
+    EXPECT_TRUE(parent.insertRows(5, 2));
+    EXPECT_EQ(parent.rowCount(), 7);
+
+    CkuvCommonItem table(3, 2);
+    CkuvCommonItem *a = new CkuvCommonItem("a");
+    CkuvCommonItem *b = new CkuvCommonItem("b");
+    table.setChild(1, 0, a);
+    table.setChild(1, 1, b);
+    EXPECT_EQ(a->row(), 1);
+    EXPECT_EQ(b->column(), 1);
+    {
+        kuvtest::StdoutCapture out;
+        CkuvCommonItem other;
+        other.insertRow(0, CkuvList<CkuvCommonItem *>{a});
+        EXPECT_NE(out.text().find("CkuvCommonItem::insertRows: Ignoring duplicate insertion of item"),
+                  std::string::npos);
+        EXPECT_EQ(other.rowCount(), 1);
+        EXPECT_EQ(other.child(0, 0), nullptr);
+    }
+    CkuvList<CkuvCommonItem *> row = table.takeRow(1);
+    ASSERT_EQ(row.count(), 2);
+    EXPECT_EQ(row.at(0), a);
+    EXPECT_EQ(a->parent(), nullptr);
+    EXPECT_EQ(b->parent(), nullptr);
+    EXPECT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.columnCount(), 2);
+    delete a;
+    delete b;
+    EXPECT_TRUE(table.takeRow(5).isEmpty());
+
+    // An item deleted by hand leaves no dangling cell, model or not.
+    CkuvCommonItem *c = new CkuvCommonItem("c");
+    table.setChild(0, 1, c);
+    delete c;
+    EXPECT_EQ(table.child(0, 1), nullptr);
+}
+
+TEST(CommonItem, SortingOrderStabilityAndPersistentIndexes)
+{
+    // Two invalid values never sort before each other.
+    CkuvCommonItem x, y;
+    EXPECT_FALSE(x < y);
+    EXPECT_FALSE(y < x);
+
+    CkuvCommonItemModel m;
+    m.setColumnCount(2);
+    m.setRowCount(4);
+    m.setItem(0, 0, new CkuvCommonItem("3"));
+    m.item(0, 0)->setData(CkuvVariant(3), 0);
+    m.setItem(0, 1, new CkuvCommonItem("first"));
+    m.setItem(2, 0, new CkuvCommonItem());
+    m.item(2, 0)->setData(CkuvVariant(1), 0);
+    m.setItem(3, 0, new CkuvCommonItem());
+    m.item(3, 0)->setData(CkuvVariant(3), 0);
+    m.setItem(3, 1, new CkuvCommonItem("second"));
+    CkuvPersistentModelIndex first(m.index(0, 1)), second(m.index(3, 1)), one(m.index(2, 0));
+    CkuvPersistentModelIndex emptyRow(m.index(1, 1));
+    SignalLog log(&m);
+    m.sort(0, KUV::AscendingOrder);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"layoutAboutToBeChanged", "layoutChanged"}));
+    EXPECT_EQ(m.item(0, 0)->data(0).toInt(), 1);
+    EXPECT_EQ(m.item(1, 1)->text(), "first"); // equal keys keep their order
+    EXPECT_EQ(m.item(2, 1)->text(), "second");
+    EXPECT_EQ(m.item(3, 0), nullptr); // empty cells last
+    EXPECT_EQ(one.row(), 0);
+    EXPECT_EQ(first.row(), 1);
+    EXPECT_EQ(second.row(), 2);
+    EXPECT_EQ(emptyRow.row(), 3);
+
+    m.sort(0, KUV::DescendingOrder);
+    EXPECT_EQ(m.item(0, 1)->text(), "first");
+    EXPECT_EQ(m.item(1, 1)->text(), "second");
+    EXPECT_EQ(m.item(2, 0)->data(0).toInt(), 1);
+    EXPECT_EQ(first.row(), 0);
+    EXPECT_EQ(second.row(), 1);
+    EXPECT_EQ(one.row(), 2);
+
+    // A swap of two rows moves each record once.
+    CkuvCommonItemModel s;
+    s.appendRow(new CkuvCommonItem("b"));
+    s.appendRow(new CkuvCommonItem("a"));
+    CkuvPersistentModelIndex pb(s.index(0, 0)), pa(s.index(1, 0));
+    s.sort(0);
+    EXPECT_EQ(text(pa), "a");
+    EXPECT_EQ(text(pb), "b");
+    EXPECT_EQ(pa.row(), 0);
+    EXPECT_EQ(pb.row(), 1);
+
+    s.setSortRole(6);
+    s.item(0)->setData(CkuvVariant(2), 6);
+    s.item(1)->setData(CkuvVariant(1), 6);
+    s.sort(0);
+    EXPECT_EQ(s.item(0)->text(), "b");
+}
+
+TEST(CommonItemModel, CellsSignalsAndHeaders)
+{
+    CkuvCommonItemModel m(2, 3);
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.columnCount(), 3);
+    EXPECT_EQ(int(m.flags(m.index(1, 2))), 47);
+    EXPECT_EQ(int(m.flags(CkuvModelIndex())), 8);
+    EXPECT_FALSE(m.data(m.index(1, 2)).isValid());
+    EXPECT_EQ(m.item(1, 2), nullptr);
+    SignalLog log(&m);
+    ASSERT_TRUE(m.setData(m.index(1, 2), CkuvVariant("v"), 2));
+    // The model's own slot, connected first, announces the item inside the
+    // dataChanged emission, before the slots connected later.
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"itemChanged(v)", "dataChanged(1.2,1.2)"}));
+    m.setData(m.index(1, 2), CkuvVariant("v"), 0);
+    EXPECT_TRUE(log.take().empty());
+    EXPECT_FALSE(m.setData(CkuvModelIndex(), CkuvVariant("v"), 0));
+
+    EXPECT_EQ(m.headerData(1, KUV::Horizontal, 0).toInt(), 2);
+    m.setHorizontalHeaderLabels(CkuvStringList{CkuvString("a"), CkuvString("b")});
+    EXPECT_EQ(m.headerData(1, KUV::Horizontal, 0).toStdString(), "b");
+    EXPECT_FALSE(m.headerData(3, KUV::Horizontal, 0).isValid());
+    log.take();
+    m.setHorizontalHeaderItem(5, new CkuvCommonItem("h5"));
+    EXPECT_EQ(m.columnCount(), 6);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"columnsAboutToBeInserted(-,3,5)", "columnsInserted(-,3,5)",
+                                                    "headerDataChanged(1,5,5)"}));
+    EXPECT_TRUE(m.setHeaderData(0, KUV::Vertical, CkuvVariant("row0"), 0));
+    EXPECT_EQ(log.take(), std::vector<std::string>{"headerDataChanged(2,0,0)"});
+    EXPECT_FALSE(m.setHeaderData(2, KUV::Vertical, CkuvVariant("x"), 0));
+    m.item(1, 2)->appendRow(new CkuvCommonItem("deep"));
+    log.take();
+    ASSERT_TRUE(m.removeRows(0, 1, m.index(1, 2)));
+    EXPECT_EQ(m.headerData(0, KUV::Vertical, 0).toStdString(), "row0");
+    ASSERT_TRUE(m.removeRows(0, 1));
+    EXPECT_EQ(m.verticalHeaderItem(0), nullptr);
+    EXPECT_EQ(m.headerData(0, KUV::Vertical, 0).toInt(), 1);
+
+    // Emptying a cell of a model names the cell.
+    log.take();
+    m.setItem(0, 2, nullptr);
+    EXPECT_EQ(log.take(), std::vector<std::string>{"dataChanged(0.2,0.2)"});
+
+    CkuvCommonItemModel f;
+    for (const char *s : {"k", "x", "y", "k"})
+        f.appendRow(new CkuvCommonItem(s));
+    CkuvList<CkuvCommonItem *> found = f.findItems("k");
+    ASSERT_EQ(found.count(), 2);
+    EXPECT_EQ(found.at(0)->row(), 0);
+    EXPECT_EQ(found.at(1)->row(), 3);
+    void *arg[] = {nullptr};
+    int role = 9;
+    arg[0] = &role;
+    f.kuv_metacall(CkuvMetaProperty::WriteProperty, "sortRole", arg);
+    EXPECT_EQ(f.sortRole(), 9);
+}
+
+TEST(CommonItemModel, ClearAnnouncesBeforeTheDataGoes)
+{
+    CkuvCommonItemModel m;
+    fill(m, 3);
+    CkuvPersistentModelIndex p(m.index(1, 0));
+    std::string during;
+    CkuvConnection::connection(&m, "modelAboutToBeReset()", nullptr, [&]() { during = text(m.index(1, 0)); });
+    SignalLog log(&m);
+    m.clear();
+    EXPECT_EQ(during, "r1");
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"modelAboutToBeReset", "modelReset"}));
+    EXPECT_EQ(m.rowCount(), 0);
+    EXPECT_FALSE(p.isValid());
+}
+
+TEST(CommonItemModel, ItemsLeavingTheModelLeaveNoDanglingIndexes)
+{
+    CkuvCommonItemModel m;
+    fill(m, 3);
+    m.item(0)->appendRow(new CkuvCommonItem("under0"));
+    m.item(1)->appendRow(new CkuvCommonItem("under1"));
+    m.item(2)->appendRow(new CkuvCommonItem("under2"));
+    CkuvPersistentModelIndex u0(m.index(0, 0, m.index(0, 0)));
+    CkuvPersistentModelIndex u1(m.index(0, 0, m.index(1, 0)));
+    CkuvPersistentModelIndex u2(m.index(0, 0, m.index(2, 0)));
+    CkuvPersistentModelIndex r2(m.index(2, 0));
+
+    delete m.takeItem(0, 0);
+    EXPECT_FALSE(u0.isValid());
+    EXPECT_EQ(m.rowCount(m.index(0, 0)), 0);
+
+    delete m.item(1, 0);
+    EXPECT_FALSE(u1.isValid());
+
+    CkuvList<CkuvCommonItem *> taken = m.takeRow(2);
+    EXPECT_FALSE(u2.isValid());
+    EXPECT_FALSE(r2.isValid());
+    for (int i = 0; i < taken.count(); ++i)
+        delete taken.at(i);
+    EXPECT_EQ(m.rowCount(), 2);
+}
+
+TEST(CommonItemModel, PrototypeColumnsItemDataAndHeaderItems)
+{
+    CkuvCommonItemModel m(2, 2);
+    CkuvCommonItem *proto = new CkuvCommonItem;
+    proto->setData(CkuvVariant(7), KUV::UserRole);
+    m.setItemPrototype(proto);
+    // Items made on demand are clones of the prototype.
+    ASSERT_TRUE(m.setData(m.index(1, 1), CkuvVariant("v"), 0));
+    EXPECT_EQ(m.data(m.index(1, 1), KUV::UserRole).toInt(), 7);
+    EXPECT_TRUE(m.setItemData(m.index(0, 0), CkuvMap<int, CkuvVariant>{{2, CkuvVariant("e")}, {6, CkuvVariant()}}));
+    const CkuvMap<int, CkuvVariant> roles = m.itemData(m.index(0, 0));
+    ASSERT_EQ(roles.count(), 1);
+    EXPECT_EQ(roles.value(0).toStdString(), "e");
+
+    m.setHorizontalHeaderLabels(CkuvStringList{CkuvString("h0"), CkuvString("h1")});
+    CkuvPersistentModelIndex v(m.index(1, 1));
+    CkuvList<CkuvCommonItem *> column = m.takeColumn(1);
+    ASSERT_EQ(column.count(), 2);
+    EXPECT_EQ(column.at(1)->text(), "v");
+    EXPECT_FALSE(v.isValid());
+    EXPECT_EQ(m.columnCount(), 1);
+    // The header item of the removed column went with it.
+    EXPECT_EQ(m.horizontalHeaderItem(1), nullptr);
+    m.insertColumn(0, column);
+    EXPECT_EQ(m.columnCount(), 2);
+    EXPECT_EQ(m.item(1, 0)->text(), "v");
+    EXPECT_EQ(m.headerData(1, KUV::Horizontal, 0).toStdString(), "h0");
+
+    CkuvCommonItem *header = m.takeHorizontalHeaderItem(1);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->model(), nullptr);
+    EXPECT_EQ(m.headerData(1, KUV::Horizontal, 0).toInt(), 2);
+    {
+        kuvtest::StdoutCapture out;
+        m.setVerticalHeaderItem(0, m.item(1, 0));
+        EXPECT_NE(out.text().find("CkuvCommonItem::setVerticalHeaderItem: Ignoring duplicate insertion of item"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(m.verticalHeaderItem(0), nullptr);
+    delete header;
+}

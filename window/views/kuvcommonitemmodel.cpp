@@ -1,0 +1,1261 @@
+// Common items and the common item model.
+
+#include "window/views/kuvcommonitemmodel.h"
+
+#include "kernel/kuvconnection.h"
+#include "kernel/kuvintproperty_p.h"
+#include "window/views/kuvcommonitemmodel_p.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+namespace Zarvik {
+
+// ---- item private ----------------------------------------------------------
+
+int CkuvCommonItemPrivate::position(const CkuvCommonItem *child) const
+{
+    const int n = int(children.size());
+    const int start = std::max(hint - 2, 0);
+    for (int p = start; p < n; ++p) {
+        if (children[size_t(p)] == child) {
+            hint = p;
+            return p;
+        }
+    }
+    hint = -1;
+    for (int p = std::min(start, n) - 1; p >= 0; --p) {
+        if (children[size_t(p)] == child) {
+            hint = p;
+            return p;
+        }
+    }
+    return -1;
+}
+
+static void collect(const CkuvCommonItem *item, std::vector<const CkuvCommonItem *> *out)
+{
+    out->push_back(item);
+    for (const CkuvCommonItem *c : item->d_func()->children)
+        if (c)
+            collect(c, out);
+}
+
+void CkuvCommonItemPrivate::setModel(CkuvCommonItemModel *to, bool forget)
+{
+    CkuvCommonItemModel *from = model;
+    if (from == to)
+        return;
+    std::vector<const CkuvCommonItem *> subtree;
+    collect(mm_ptr, &subtree);
+    for (const CkuvCommonItem *item : subtree)
+        const_cast<CkuvCommonItem *>(item)->d_func()->model = to;
+    // Indexes whose parent item leaves the model would point at an item the
+    // model no longer owns: they become invalid.
+    if (from && forget)
+        from->d_func()->forgetItems(subtree);
+}
+
+bool CkuvCommonItemPrivate::adopt(CkuvCommonItem *item, const char *where)
+{
+    if (!item)
+        return false;
+    if (item->d_func()->parent || item == mm_ptr) {
+        std::printf("CkuvCommonItem::%s: Ignoring duplicate insertion of item %p\n", where, static_cast<void *>(item));
+        std::fflush(stdout);
+        return false;
+    }
+    item->d_func()->parent = mm_ptr;
+    item->d_func()->setModel(model);
+    return true;
+}
+
+bool CkuvCommonItemPrivate::insertRowsAt(int row, int count, const CkuvList<CkuvCommonItem *> &items)
+{
+    if (count < 1 || row < 0 || row > rows)
+        return false;
+    if (model)
+        model->d_func()->aboutToInsert(mm_ptr, true, row, row + count - 1);
+    if (rows > 0) {
+        children.insert(children.begin() + size_t(row) * size_t(columns), size_t(count) * size_t(columns), nullptr);
+        rows += count;
+    } else {
+        children.assign(size_t(count) * size_t(columns), nullptr);
+        rows = count;
+    }
+    const int cells = count * columns;
+    for (int i = 0; i < items.count() && i < cells; ++i) {
+        CkuvCommonItem *item = items.at(i);
+        if (adopt(item, "insertRows"))
+            children[size_t(row * columns + i)] = item;
+    }
+    if (model)
+        model->d_func()->inserted(mm_ptr, true, row, count);
+    return true;
+}
+
+bool CkuvCommonItemPrivate::insertColumnsAt(int column, int count, const CkuvList<CkuvCommonItem *> &items)
+{
+    if (count < 1 || column < 0 || column > columns)
+        return false;
+    if (model)
+        model->d_func()->aboutToInsert(mm_ptr, false, column, column + count - 1);
+    const int newColumns = columns + count;
+    std::vector<CkuvCommonItem *> table(size_t(rows) * size_t(newColumns), nullptr);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            table[size_t(r * newColumns + (c < column ? c : c + count))] = children[size_t(r * columns + c)];
+    children.swap(table);
+    columns = newColumns;
+    for (int i = 0; i < items.count() && i < rows * count; ++i) {
+        CkuvCommonItem *item = items.at(i);
+        if (adopt(item, "insertColumns"))
+            children[size_t((i / count) * columns + column + i % count)] = item;
+    }
+    if (model)
+        model->d_func()->inserted(mm_ptr, false, column, count);
+    return true;
+}
+
+void CkuvCommonItemPrivate::setValues(const std::vector<CkuvWidgetItemData> &next)
+{
+    if (next.size() == values.size()) {
+        bool same = true;
+        for (size_t i = next.size(); i-- > 0 && same;)
+            same = next[i].role == values[i].role && next[i].value.type() == values[i].value.type() &&
+                   next[i].value == values[i].value;
+        if (same)
+            return;
+    }
+    values = next;
+    mm_ptr->emitDataChanged();
+}
+
+// ---- item ------------------------------------------------------------------
+
+CkuvCommonItem::CkuvCommonItem() : CkuvCommonItem(new CkuvCommonItemPrivate) {}
+
+CkuvCommonItem::CkuvCommonItem(CkuvCommonItemPrivate *dd) : d_ptr(dd)
+{
+    d_ptr->mm_ptr = this;
+}
+
+CkuvCommonItem::CkuvCommonItem(int rows, int columns) : CkuvCommonItem()
+{
+    setRowCount(rows);
+    setColumnCount(columns);
+}
+
+CkuvCommonItem::CkuvCommonItem(const std::string &text) : CkuvCommonItem()
+{
+    setData(CkuvVariant(text), KUV::DisplayRole);
+}
+
+CkuvCommonItem::CkuvCommonItem(const CkuvIcon &icon, const std::string &text) : CkuvCommonItem()
+{
+    setData(CkuvVariant(icon), KUV::DecorationRole);
+    setData(CkuvVariant(text), KUV::DisplayRole);
+}
+
+CkuvCommonItem::CkuvCommonItem(const CkuvCommonItem &other) : CkuvCommonItem()
+{
+    d_ptr->values = other.d_ptr->values;
+}
+
+CkuvCommonItem &CkuvCommonItem::operator=(const CkuvCommonItem &other)
+{
+    if (this != &other)
+        d_ptr->values = other.d_ptr->values;
+    return *this;
+}
+
+CkuvCommonItem::~CkuvCommonItem()
+{
+    KUV_D(CkuvCommonItem);
+    // Deleted by its owner while in a model: indexes into the subtree go.
+    if (d->model) {
+        std::vector<const CkuvCommonItem *> subtree;
+        collect(this, &subtree);
+        d->model->d_func()->forgetItems(subtree);
+    }
+    for (CkuvCommonItem *child : d->children) {
+        if (!child)
+            continue;
+        child->d_func()->parent = nullptr;
+        child->d_func()->setModel(nullptr, false);
+        delete child;
+    }
+    d->children.clear();
+    if (d->parent) {
+        // Whether or not in a model, the parent must not keep the cell.
+        CkuvCommonItemPrivate *pd = d->parent->d_func();
+        const int index = pd->position(this);
+        KUV_ASSERT(index != -1);
+        pd->children[size_t(index)] = nullptr;
+    }
+    delete d_ptr;
+}
+
+CkuvVariant CkuvCommonItem::data(int role) const
+{
+    if (role == KUV::EditRole)
+        role = KUV::DisplayRole;
+    for (const CkuvWidgetItemData &v : d_func()->values)
+        if (v.role == role)
+            return v.value;
+    return CkuvVariant();
+}
+
+void CkuvCommonItem::setData(const CkuvVariant &value, int role)
+{
+    KUV_D(CkuvCommonItem);
+    if (role == KUV::EditRole)
+        role = KUV::DisplayRole;
+    for (size_t i = 0; i < d->values.size(); ++i) {
+        CkuvWidgetItemData &v = d->values[i];
+        if (v.role != role)
+            continue;
+        if (value.isValid()) {
+            if (v.value.type() == value.type() && v.value == value)
+                return;
+            v.value = value;
+        } else {
+            d->values.erase(d->values.begin() + long(i));
+        }
+        emitDataChanged();
+        return;
+    }
+    d->values.push_back(CkuvWidgetItemData{role, value});
+    emitDataChanged();
+}
+
+CkuvCommonItem *CkuvCommonItem::clone() const
+{
+    return new CkuvCommonItem(*this);
+}
+
+void CkuvCommonItem::emitDataChanged()
+{
+    if (d_func()->model)
+        d_func()->model->d_func()->itemChanged(this);
+}
+
+int CkuvCommonItem::flags() const
+{
+    const CkuvVariant v = data(KUV::FlagsRole);
+    return v.isValid() ? v.toInt() : 47;
+}
+
+void CkuvCommonItem::setFlags(int flags)
+{
+    setData(CkuvVariant(flags), KUV::FlagsRole);
+}
+
+static void changeFlag(CkuvCommonItem *item, int flag, bool on)
+{
+    item->setFlags(on ? (item->flags() | flag) : (item->flags() & ~flag));
+}
+
+void CkuvCommonItem::setEnabled(bool on)
+{
+    changeFlag(this, KUV::ItemIsEnabled, on);
+}
+
+void CkuvCommonItem::setEditable(bool on)
+{
+    changeFlag(this, KUV::ItemIsEditable, on);
+}
+
+void CkuvCommonItem::setSelectable(bool on)
+{
+    changeFlag(this, KUV::ItemIsSelectable, on);
+}
+
+void CkuvCommonItem::setCheckable(bool on)
+{
+    if (on && !(flags() & KUV::ItemIsUserCheckable) && !data(KUV::CheckStateRole).isValid())
+        setData(CkuvVariant(0), KUV::CheckStateRole);
+    changeFlag(this, KUV::ItemIsUserCheckable, on);
+}
+
+void CkuvCommonItem::setTristate(bool on)
+{
+    changeFlag(this, KUV::ItemIsTristate, on);
+}
+
+int CkuvCommonItem::rowCount() const
+{
+    return d_func()->rows;
+}
+
+int CkuvCommonItem::columnCount() const
+{
+    return d_func()->columns;
+}
+
+bool CkuvCommonItem::hasChildren() const
+{
+    return d_func()->rows > 0 && d_func()->columns > 0;
+}
+
+CkuvCommonItem *CkuvCommonItem::child(int row, int column) const
+{
+    const CkuvCommonItemPrivate *d = d_func();
+    if (row < 0 || column < 0 || row >= d->rows || column >= d->columns)
+        return nullptr;
+    return d->children[size_t(row * d->columns + column)];
+}
+
+CkuvCommonItem *CkuvCommonItem::parent() const
+{
+    const CkuvCommonItemPrivate *d = d_func();
+    if (d->parent && d->model && d->parent == d->model->d_func()->root)
+        return nullptr;
+    return d->parent;
+}
+
+CkuvCommonItemModel *CkuvCommonItem::model() const
+{
+    return d_func()->model;
+}
+
+int CkuvCommonItem::row() const
+{
+    const CkuvCommonItem *p = d_func()->parent;
+    if (!p)
+        return -1;
+    const int at = p->d_func()->position(this);
+    return at < 0 ? -1 : at / p->d_func()->columns;
+}
+
+int CkuvCommonItem::column() const
+{
+    const CkuvCommonItem *p = d_func()->parent;
+    if (!p)
+        return -1;
+    const int at = p->d_func()->position(this);
+    return at < 0 ? -1 : at % p->d_func()->columns;
+}
+
+CkuvModelIndex CkuvCommonItem::index() const
+{
+    return d_func()->model ? d_func()->model->indexFromItem(this) : CkuvModelIndex();
+}
+
+bool CkuvCommonItem::insertRows(int row, int count)
+{
+    if (count < 1)
+        return false;
+    if (row > rowCount()) {
+        count += row - rowCount();
+        row = rowCount();
+    }
+    return d_func()->insertRowsAt(row, count, CkuvList<CkuvCommonItem *>());
+}
+
+bool CkuvCommonItem::insertColumns(int column, int count)
+{
+    if (count < 1)
+        return false;
+    if (column > columnCount()) {
+        count += column - columnCount();
+        column = columnCount();
+    }
+    return d_func()->insertColumnsAt(column, count, CkuvList<CkuvCommonItem *>());
+}
+
+void CkuvCommonItem::insertRow(int row, const CkuvList<CkuvCommonItem *> &items)
+{
+    if (row < 0)
+        return;
+    if (items.count() > columnCount())
+        setColumnCount(items.count());
+    d_func()->insertRowsAt(row, 1, items);
+}
+
+void CkuvCommonItem::insertColumn(int column, const CkuvList<CkuvCommonItem *> &items)
+{
+    if (column < 0)
+        return;
+    if (items.count() > rowCount())
+        setRowCount(items.count());
+    d_func()->insertColumnsAt(column, 1, items);
+}
+
+void CkuvCommonItem::insertRows(int row, const CkuvList<CkuvCommonItem *> &items)
+{
+    KUV_D(CkuvCommonItem);
+    const int n = items.count();
+    if (row < 0 || row > d->rows || n < 1)
+        return;
+    if (d->columns == 0)
+        setColumnCount(1);
+    // One item per row, in column 0.
+    CkuvList<CkuvCommonItem *> cells;
+    for (int k = 0; k < n; ++k) {
+        cells.append(items.at(k));
+        for (int c = 1; c < d->columns; ++c)
+            cells.append(nullptr);
+    }
+    d->insertRowsAt(row, n, cells);
+}
+
+bool CkuvCommonItem::removeRows(int row, int count)
+{
+    KUV_D(CkuvCommonItem);
+    if (count < 1 || row < 0 || d->rows < row + count)
+        return false;
+    if (d->model)
+        d->model->d_func()->aboutToRemove(this, true, row, row + count - 1);
+    const auto first = d->children.begin() + long(row) * d->columns;
+    const auto last = first + long(count) * d->columns;
+    std::vector<CkuvCommonItem *> gone(first, last);
+    d->children.erase(first, last);
+    d->rows -= count;
+    for (CkuvCommonItem *item : gone) {
+        if (!item)
+            continue;
+        item->d_func()->parent = nullptr;
+        item->d_func()->setModel(nullptr, false);
+        delete item;
+    }
+    if (d->model)
+        d->model->d_func()->removed(this, true, row, count);
+    return true;
+}
+
+bool CkuvCommonItem::removeColumns(int column, int count)
+{
+    KUV_D(CkuvCommonItem);
+    if (count < 1 || column < 0 || d->columns < column + count)
+        return false;
+    if (d->model)
+        d->model->d_func()->aboutToRemove(this, false, column, column + count - 1);
+    const int newColumns = d->columns - count;
+    std::vector<CkuvCommonItem *> table;
+    std::vector<CkuvCommonItem *> gone;
+    table.reserve(size_t(d->rows) * size_t(newColumns));
+    for (int r = 0; r < d->rows; ++r)
+        for (int c = 0; c < d->columns; ++c)
+            (c >= column && c < column + count ? gone : table).push_back(d->children[size_t(r * d->columns + c)]);
+    d->children.swap(table);
+    d->columns = newColumns;
+    for (CkuvCommonItem *item : gone) {
+        if (!item)
+            continue;
+        item->d_func()->parent = nullptr;
+        item->d_func()->setModel(nullptr, false);
+        delete item;
+    }
+    if (d->model)
+        d->model->d_func()->removed(this, false, column, count);
+    return true;
+}
+
+void CkuvCommonItem::setRowCount(int rows)
+{
+    const int now = rowCount();
+    if (rows > now)
+        insertRows(now, rows - now);
+    else if (rows < now)
+        removeRows(std::max(rows, 0), now - std::max(rows, 0));
+}
+
+void CkuvCommonItem::setColumnCount(int columns)
+{
+    const int now = columnCount();
+    if (columns > now)
+        insertColumns(now, columns - now);
+    else if (columns < now)
+        removeColumns(std::max(columns, 0), now - std::max(columns, 0));
+}
+
+void CkuvCommonItem::setChild(int row, int column, CkuvCommonItem *item)
+{
+    KUV_D(CkuvCommonItem);
+    if (item == this) {
+        std::printf("CkuvCommonItem::setChild: Can't make an item a child of itself %p\n", static_cast<void *>(item));
+        std::fflush(stdout);
+        return;
+    }
+    if (row < 0 || column < 0)
+        return;
+    if (row >= d->rows)
+        setRowCount(row + 1);
+    if (column >= d->columns)
+        setColumnCount(column + 1);
+    const size_t at = size_t(row * d->columns + column);
+    CkuvCommonItem *old = d->children[at];
+    if (old == item)
+        return;
+    if (item && !d->adopt(item, "setChild"))
+        return;
+    if (old) {
+        old->d_func()->parent = nullptr;
+        old->d_func()->setModel(nullptr);
+        delete old;
+    }
+    d->children[at] = item;
+    if (d->model) {
+        if (item)
+            d->model->d_func()->itemChanged(item);
+        else // an emptied cell: announce the cell itself
+            d->model->d_func()->emitItemChanged(d->model->d_func()->cellIndex(row, column, this),
+                                                d->model->d_func()->cellIndex(row, column, this));
+    }
+}
+
+CkuvCommonItem *CkuvCommonItem::takeChild(int row, int column)
+{
+    KUV_D(CkuvCommonItem);
+    CkuvCommonItem *item = child(row, column);
+    if (!item)
+        return nullptr;
+    item->d_func()->parent = nullptr;
+    item->d_func()->setModel(nullptr);
+    d->children[size_t(row * d->columns + column)] = nullptr;
+    return item;
+}
+
+CkuvList<CkuvCommonItem *> CkuvCommonItem::takeRow(int row)
+{
+    KUV_D(CkuvCommonItem);
+    CkuvList<CkuvCommonItem *> items;
+    if (row < 0 || row >= d->rows)
+        return items;
+    // Announced before the items leave, so that indexes into their subtrees
+    // can still be traced to the removed row.
+    if (d->model)
+        d->model->d_func()->aboutToRemove(this, true, row, row);
+    for (int c = 0; c < d->columns; ++c) {
+        CkuvCommonItem *&cell = d->children[size_t(row * d->columns + c)];
+        if (cell) {
+            cell->d_func()->parent = nullptr;
+            cell->d_func()->setModel(nullptr, false);
+        }
+        items.append(cell);
+        cell = nullptr;
+    }
+    d->children.erase(d->children.begin() + long(row) * d->columns, d->children.begin() + long(row + 1) * d->columns);
+    --d->rows;
+    if (d->model)
+        d->model->d_func()->removed(this, true, row, 1);
+    return items;
+}
+
+CkuvList<CkuvCommonItem *> CkuvCommonItem::takeColumn(int column)
+{
+    KUV_D(CkuvCommonItem);
+    CkuvList<CkuvCommonItem *> items;
+    if (column < 0 || column >= d->columns)
+        return items;
+    if (d->model)
+        d->model->d_func()->aboutToRemove(this, false, column, column);
+    std::vector<CkuvCommonItem *> table;
+    for (int r = 0; r < d->rows; ++r) {
+        for (int c = 0; c < d->columns; ++c) {
+            CkuvCommonItem *cell = d->children[size_t(r * d->columns + c)];
+            if (c != column) {
+                table.push_back(cell);
+                continue;
+            }
+            if (cell) {
+                cell->d_func()->parent = nullptr;
+                cell->d_func()->setModel(nullptr, false);
+            }
+            items.append(cell);
+        }
+    }
+    d->children.swap(table);
+    --d->columns;
+    if (d->model)
+        d->model->d_func()->removed(this, false, column, 1);
+    return items;
+}
+
+bool CkuvCommonItem::operator<(const CkuvCommonItem &other) const
+{
+    const int role = d_func()->model ? d_func()->model->sortRole() : 0;
+    const CkuvVariant l = data(role);
+    const CkuvVariant r = other.data(role);
+    switch (l.type()) {
+    case CkuvVariant::Invalid:
+        // Irreflexive, so that sorting stays well defined: nothing sorts
+        // before an invalid value, and an invalid value before a valid one.
+        return false;
+    case CkuvVariant::Int: return l.toInt() < r.toInt();
+    case CkuvVariant::UInt: return l.toUInt() < r.toUInt();
+    case CkuvVariant::LongLong: return l.toLongLong() < r.toLongLong();
+    case CkuvVariant::ULongLong: return l.toULongLong() < r.toULongLong();
+    case CkuvVariant::Double: return l.toDouble() < r.toDouble();
+    case CkuvVariant::Char: return l.toChar().unicode() < r.toChar().unicode();
+    default: return l.toString().compare(r.toString()) < 0;
+    }
+}
+
+void CkuvCommonItemPrivate::sortTable(int column, KUV::SortOrder order, CkuvModelIndexList *from,
+                                      CkuvModelIndexList *to)
+{
+    if (column >= columns)
+        return;
+    std::vector<std::pair<CkuvCommonItem *, int>> sorted;
+    std::vector<int> empty;
+    for (int r = 0; r < rows; ++r) {
+        CkuvCommonItem *item = children[size_t(r * columns + column)];
+        if (item)
+            sorted.emplace_back(item, r);
+        else
+            empty.push_back(r);
+    }
+    if (order == KUV::AscendingOrder)
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto &a, const auto &b) { return *a.first < *b.first; });
+    else
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto &a, const auto &b) { return *b.first < *a.first; });
+    std::vector<int> order2;
+    for (const auto &p : sorted)
+        order2.push_back(p.second);
+    order2.insert(order2.end(), empty.begin(), empty.end());
+    std::vector<CkuvCommonItem *> table(children.size(), nullptr);
+    for (int n = 0; n < rows; ++n) {
+        const int o = order2[size_t(n)];
+        for (int j = 0; j < columns; ++j) {
+            table[size_t(n * columns + j)] = children[size_t(o * columns + j)];
+            if (model && o != n) {
+                from->append(model->d_func()->cellIndex(o, j, mm_ptr));
+                to->append(model->d_func()->cellIndex(n, j, mm_ptr));
+            }
+        }
+    }
+    children.swap(table);
+    hint = 2;
+    for (CkuvCommonItem *child : children)
+        if (child)
+            child->d_func()->sortTable(column, order, from, to);
+}
+
+void CkuvCommonItem::sortChildren(int column, KUV::SortOrder order)
+{
+    KUV_D(CkuvCommonItem);
+    if (column < 0 || d->rows == 0)
+        return;
+    CkuvCommonItemModel *model = d->model;
+    if (model)
+        model->transmit<void>("layoutAboutToBeChanged()");
+    CkuvModelIndexList from;
+    CkuvModelIndexList to;
+    d->sortTable(column, order, &from, &to);
+    // All moves at once: a record moved by one pair is not met again by the
+    // next pair's search.
+    if (model) {
+        model->changePersistentIndexList(from, to);
+        model->transmit<void>("layoutChanged()");
+    }
+}
+
+// ---- model private ---------------------------------------------------------
+
+CkuvCommonItem *CkuvCommonItemModelPrivate::newItem() const
+{
+    return prototype ? prototype->clone() : new CkuvCommonItem;
+}
+
+CkuvCommonItem *CkuvCommonItemModelPrivate::existingItem(const CkuvModelIndex &index) const
+{
+    if (!index.isValid())
+        return index.model() == nullptr || index.model() == mm_func() ? root : nullptr;
+    if (index.model() != mm_func())
+        return nullptr;
+    const CkuvCommonItem *parent = static_cast<const CkuvCommonItem *>(index.internalPointer());
+    return parent ? parent->child(index.row(), index.column()) : nullptr;
+}
+
+CkuvModelIndex CkuvCommonItemModelPrivate::cellIndex(int row, int column, CkuvCommonItem *parent) const
+{
+    return mm_func()->createIndex(row, column, parent);
+}
+
+void CkuvCommonItemModelPrivate::itemChanged(CkuvCommonItem *item)
+{
+    KUV_M(CkuvCommonItemModel);
+    if (item->d_func()->parent) {
+        const CkuvModelIndex index = m->indexFromItem(item);
+        m->transmit<void, const CkuvModelIndex &, const CkuvModelIndex &>(
+            index, index, "dataChanged(const CkuvModelIndex&, const CkuvModelIndex&)");
+        return;
+    }
+    auto at = std::find(columnHeaders.begin(), columnHeaders.end(), item);
+    if (at != columnHeaders.end()) {
+        const int n = int(at - columnHeaders.begin());
+        m->transmit<void, KUV::Orientation, int, int>(KUV::Horizontal, n, n,
+                                                      "headerDataChanged(KUV::Orientation,int, int)");
+        return;
+    }
+    at = std::find(rowHeaders.begin(), rowHeaders.end(), item);
+    if (at != rowHeaders.end()) {
+        const int n = int(at - rowHeaders.begin());
+        m->transmit<void, KUV::Orientation, int, int>(KUV::Vertical, n, n,
+                                                      "headerDataChanged(KUV::Orientation,int, int)");
+    }
+}
+
+void CkuvCommonItemModelPrivate::emitItemChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight)
+{
+    mm_func()->transmit<void, const CkuvModelIndex &, const CkuvModelIndex &>(
+        topLeft, bottomRight, "dataChanged(const CkuvModelIndex&, const CkuvModelIndex&)");
+}
+
+void CkuvCommonItemModelPrivate::forgetItems(const std::vector<const CkuvCommonItem *> &items)
+{
+    if (persistent.indexes.empty() || items.empty())
+        return;
+    const std::unordered_set<const void *> gone(items.begin(), items.end());
+    bool changed = false;
+    for (CkuvPersistentModelIndexData *data : persistent.indexes) {
+        if (data->index.isValid() && gone.count(data->index.internalPointer())) {
+            data->index = CkuvModelIndex();
+            changed = true;
+        }
+    }
+    if (changed) {
+        sortRegistry();
+        lastUsed = nullptr;
+    }
+}
+
+void CkuvCommonItemModelPrivate::aboutToInsert(CkuvCommonItem *item, bool rows, int first, int last)
+{
+    KUV_M(CkuvCommonItemModel);
+    const CkuvModelIndex parent = m->indexFromItem(item);
+    if (rows)
+        m->beginInsertRows(parent, first, last);
+    else
+        m->beginInsertColumns(parent, first, last);
+}
+
+void CkuvCommonItemModelPrivate::inserted(CkuvCommonItem *item, bool rows, int first, int count)
+{
+    KUV_M(CkuvCommonItemModel);
+    if (item == root) {
+        std::vector<CkuvCommonItem *> &headers = rows ? rowHeaders : columnHeaders;
+        headers.insert(headers.begin() + std::min<long>(first, long(headers.size())), size_t(count), nullptr);
+    }
+    if (rows)
+        m->endInsertRows();
+    else
+        m->endInsertColumns();
+}
+
+void CkuvCommonItemModelPrivate::aboutToRemove(CkuvCommonItem *item, bool rows, int first, int last)
+{
+    KUV_M(CkuvCommonItemModel);
+    const CkuvModelIndex parent = m->indexFromItem(item);
+    if (rows)
+        m->beginRemoveRows(parent, first, last);
+    else
+        m->beginRemoveColumns(parent, first, last);
+}
+
+void CkuvCommonItemModelPrivate::removed(CkuvCommonItem *item, bool rows, int first, int count)
+{
+    KUV_M(CkuvCommonItemModel);
+    if (item == root) {
+        std::vector<CkuvCommonItem *> &headers = rows ? rowHeaders : columnHeaders;
+        const long from = std::min<long>(first, long(headers.size()));
+        const long to = std::min<long>(first + count, long(headers.size()));
+        for (long i = from; i < to; ++i) {
+            if (CkuvCommonItem *h = headers[size_t(i)]) {
+                h->d_func()->setModel(nullptr, false);
+                delete h;
+            }
+        }
+        headers.erase(headers.begin() + from, headers.begin() + to);
+    }
+    if (rows)
+        m->endRemoveRows();
+    else
+        m->endRemoveColumns();
+}
+
+// ---- model -----------------------------------------------------------------
+
+CkuvCommonItemModel::CkuvCommonItemModel(CkuvObject *parent)
+    : CkuvCommonItemModel(new CkuvCommonItemModelPrivate, parent)
+{
+    d_func()->root->d_func()->setModel(this);
+}
+
+CkuvCommonItemModel::CkuvCommonItemModel(int rows, int columns, CkuvObject *parent)
+    : CkuvCommonItemModel(new CkuvCommonItemModelPrivate, parent)
+{
+    KUV_D(CkuvCommonItemModel);
+    d->root->setColumnCount(columns);
+    d->root->setRowCount(rows);
+    d->columnHeaders.assign(size_t(std::max(columns, 0)), nullptr);
+    d->rowHeaders.assign(size_t(std::max(rows, 0)), nullptr);
+    d->root->d_func()->setModel(this);
+}
+
+CkuvCommonItemModel::CkuvCommonItemModel(CkuvCommonItemModelPrivate *dd, CkuvObject *parent)
+    : CkuvAbstractItemModel(dd, parent)
+{
+    storeherits("CkuvCommonItemModel");
+    m_className = "CkuvCommonItemModel";
+    dd->root = new CkuvCommonItem;
+    CkuvCommonItemModelPrivate *d = dd;
+    CkuvConnection::connection(this, "dataChanged(const CkuvModelIndex&,const CkuvModelIndex&)", this,
+                               [this](const CkuvModelIndex &tl, const CkuvModelIndex &br) {
+                                   for (int r = tl.row(); r <= br.row(); ++r) {
+                                       for (int c = tl.column(); c <= br.column(); ++c) {
+                                           CkuvCommonItem *item = d_func()->existingItem(index(r, c, tl.parent()));
+                                           if (item)
+                                               transmit<void, CkuvCommonItem *>(item, "itemChanged(CkuvCommonItem*)");
+                                       }
+                                   }
+                               });
+    KUV_UNUSED(d);
+}
+
+CkuvCommonItemModel::~CkuvCommonItemModel()
+{
+    KUV_D(CkuvCommonItemModel);
+    // Nothing is announced while the model goes.
+    d->root->d_func()->setModel(nullptr, false);
+    delete d->root;
+    d->root = nullptr;
+    for (CkuvCommonItem *h : d->columnHeaders)
+        delete h;
+    for (CkuvCommonItem *h : d->rowHeaders)
+        delete h;
+    d->columnHeaders.clear();
+    d->rowHeaders.clear();
+    delete d->prototype;
+}
+
+CkuvModelIndex CkuvCommonItemModel::index(int row, int column, const CkuvModelIndex &parent) const
+{
+    const CkuvCommonItemModelPrivate *d = d_func();
+    if (parent.isValid() && parent.model() != this)
+        return CkuvModelIndex();
+    CkuvCommonItem *parentItem = d->existingItem(parent);
+    if (!parentItem)
+        return CkuvModelIndex();
+    if (row < 0 || column < 0 || row >= parentItem->rowCount() || column >= parentItem->columnCount())
+        return CkuvModelIndex();
+    return createIndex(row, column, parentItem);
+}
+
+CkuvModelIndex CkuvCommonItemModel::parent(const CkuvModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return CkuvModelIndex();
+    return indexFromItem(static_cast<const CkuvCommonItem *>(index.internalPointer()));
+}
+
+CkuvCommonItem *CkuvCommonItemModel::itemFromIndex(const CkuvModelIndex &index) const
+{
+    const CkuvCommonItemModelPrivate *d = d_func();
+    if (index.row() < 0 || index.column() < 0 || index.model() != this)
+        return nullptr;
+    CkuvCommonItem *parent = static_cast<CkuvCommonItem *>(index.internalPointer());
+    if (!parent)
+        return nullptr;
+    CkuvCommonItemPrivate *pd = parent->d_func();
+    if (index.row() >= pd->rows || index.column() >= pd->columns)
+        return nullptr;
+    CkuvCommonItem *&cell = pd->children[size_t(index.row() * pd->columns + index.column())];
+    if (!cell) {
+        CkuvCommonItem *item = d->newItem();
+        item->d_func()->parent = parent;
+        item->d_func()->setModel(pd->model);
+        cell = item;
+    }
+    return cell;
+}
+
+CkuvModelIndex CkuvCommonItemModel::indexFromItem(const CkuvCommonItem *item) const
+{
+    if (!item || !item->d_func()->parent)
+        return CkuvModelIndex();
+    CkuvCommonItem *parent = item->d_func()->parent;
+    const int at = parent->d_func()->position(item);
+    if (at < 0)
+        return CkuvModelIndex();
+    const int columns = parent->d_func()->columns;
+    return createIndex(at / columns, at % columns, parent);
+}
+
+CkuvCommonItem *CkuvCommonItemModel::item(int row, int column) const
+{
+    return d_func()->root->child(row, column);
+}
+
+CkuvCommonItem *CkuvCommonItemModel::invisibleRootItem() const
+{
+    return d_func()->root;
+}
+
+int CkuvCommonItemModel::rowCount(const CkuvModelIndex &parent) const
+{
+    const CkuvCommonItem *item = d_func()->existingItem(parent);
+    return item ? item->rowCount() : 0;
+}
+
+int CkuvCommonItemModel::columnCount(const CkuvModelIndex &parent) const
+{
+    const CkuvCommonItem *item = d_func()->existingItem(parent);
+    return item ? item->columnCount() : 0;
+}
+
+bool CkuvCommonItemModel::hasChildren(const CkuvModelIndex &parent) const
+{
+    const CkuvCommonItem *item = d_func()->existingItem(parent);
+    return item && item->hasChildren();
+}
+
+CkuvVariant CkuvCommonItemModel::data(const CkuvModelIndex &index, int role) const
+{
+    const CkuvCommonItem *item = d_func()->existingItem(index);
+    return item ? item->data(role) : CkuvVariant();
+}
+
+bool CkuvCommonItemModel::setData(const CkuvModelIndex &index, const CkuvVariant &value, int role)
+{
+    if (!index.isValid())
+        return false;
+    CkuvCommonItem *item = itemFromIndex(index);
+    if (!item)
+        return false;
+    item->setData(value, role);
+    return true;
+}
+
+CkuvMap<int, CkuvVariant> CkuvCommonItemModel::itemData(const CkuvModelIndex &index) const
+{
+    CkuvMap<int, CkuvVariant> roles;
+    if (const CkuvCommonItem *item = d_func()->existingItem(index))
+        for (const CkuvWidgetItemData &v : item->d_func()->values)
+            roles.insert(v.role, v.value);
+    return roles;
+}
+
+bool CkuvCommonItemModel::setItemData(const CkuvModelIndex &index, const CkuvMap<int, CkuvVariant> &roles)
+{
+    CkuvCommonItem *item = itemFromIndex(index);
+    if (!item)
+        return false;
+    std::vector<CkuvWidgetItemData> values;
+    for (auto it = roles.begin(); it != roles.end(); ++it) {
+        if (!it.value().isValid())
+            continue;
+        const int role = it.key() == KUV::EditRole ? int(KUV::DisplayRole) : it.key();
+        auto same =
+            std::find_if(values.begin(), values.end(), [role](const CkuvWidgetItemData &v) { return v.role == role; });
+        if (same != values.end())
+            same->value = it.value();
+        else
+            values.push_back(CkuvWidgetItemData{role, it.value()});
+    }
+    item->d_func()->setValues(values);
+    return true;
+}
+
+KUV::ItemFlags CkuvCommonItemModel::flags(const CkuvModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return KUV::ItemFlags(KUV::ItemIsDropEnabled);
+    const CkuvCommonItem *item = d_func()->existingItem(index);
+    return KUV::ItemFlags(KUV::ItemFlag(item ? item->flags() : 47));
+}
+
+bool CkuvCommonItemModel::insertRows(int row, int count, const CkuvModelIndex &parent)
+{
+    CkuvCommonItem *item = parent.isValid() ? itemFromIndex(parent) : d_func()->root;
+    if (!item || row > item->rowCount())
+        return false;
+    return item->d_func()->insertRowsAt(row, count, CkuvList<CkuvCommonItem *>());
+}
+
+bool CkuvCommonItemModel::insertColumns(int column, int count, const CkuvModelIndex &parent)
+{
+    CkuvCommonItem *item = parent.isValid() ? itemFromIndex(parent) : d_func()->root;
+    if (!item || column > item->columnCount())
+        return false;
+    return item->d_func()->insertColumnsAt(column, count, CkuvList<CkuvCommonItem *>());
+}
+
+bool CkuvCommonItemModel::removeRows(int row, int count, const CkuvModelIndex &parent)
+{
+    CkuvCommonItem *item = parent.isValid() ? d_func()->existingItem(parent) : d_func()->root;
+    return item && item->removeRows(row, count);
+}
+
+bool CkuvCommonItemModel::removeColumns(int column, int count, const CkuvModelIndex &parent)
+{
+    CkuvCommonItem *item = parent.isValid() ? d_func()->existingItem(parent) : d_func()->root;
+    return item && item->removeColumns(column, count);
+}
+
+void CkuvCommonItemModel::sort(int column, KUV::SortOrder order)
+{
+    d_func()->root->sortChildren(column, order);
+}
+
+bool CkuvCommonItemModel::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
+{
+    if (name && argv && std::string(name) == "sortRole")
+        return kuvIntProperty(call, argv, sortRole(), [this](int r) { setSortRole(r); });
+    return CkuvAbstractItemModel::kuv_metacall(call, name, argv);
+}
+
+void CkuvCommonItemModel::appendRow(const CkuvList<CkuvCommonItem *> &items)
+{
+    d_func()->root->insertRow(d_func()->root->rowCount(), items);
+}
+
+void CkuvCommonItemModel::insertRow(int row, const CkuvList<CkuvCommonItem *> &items)
+{
+    d_func()->root->insertRow(row, items);
+}
+
+void CkuvCommonItemModel::appendColumn(const CkuvList<CkuvCommonItem *> &items)
+{
+    d_func()->root->insertColumn(d_func()->root->columnCount(), items);
+}
+
+void CkuvCommonItemModel::insertColumn(int column, const CkuvList<CkuvCommonItem *> &items)
+{
+    d_func()->root->insertColumn(column, items);
+}
+
+CkuvList<CkuvCommonItem *> CkuvCommonItemModel::takeRow(int row)
+{
+    return d_func()->root->takeRow(row);
+}
+
+CkuvList<CkuvCommonItem *> CkuvCommonItemModel::takeColumn(int column)
+{
+    return d_func()->root->takeColumn(column);
+}
+
+void CkuvCommonItemModel::setRowCount(int rows)
+{
+    d_func()->root->setRowCount(rows);
+}
+
+void CkuvCommonItemModel::setColumnCount(int columns)
+{
+    d_func()->root->setColumnCount(columns);
+}
+
+CkuvCommonItem *CkuvCommonItemModel::takeItem(int row, int column)
+{
+    return d_func()->root->takeChild(row, column);
+}
+
+void CkuvCommonItemModel::setItem(int row, int column, CkuvCommonItem *item)
+{
+    d_func()->root->setChild(row, column, item);
+}
+
+void CkuvCommonItemModel::clear()
+{
+    KUV_D(CkuvCommonItemModel);
+    beginResetModel();
+    d->root->d_func()->setModel(nullptr, false);
+    delete d->root;
+    d->root = new CkuvCommonItem;
+    d->root->d_func()->setModel(this);
+    for (CkuvCommonItem *h : d->columnHeaders)
+        delete h;
+    for (CkuvCommonItem *h : d->rowHeaders)
+        delete h;
+    d->columnHeaders.clear();
+    d->rowHeaders.clear();
+    endResetModel();
+}
+
+CkuvCommonItem *CkuvCommonItemModel::horizontalHeaderItem(int column) const
+{
+    const CkuvCommonItemModelPrivate *d = d_func();
+    if (column < 0 || column >= d->root->columnCount() || column >= int(d->columnHeaders.size()))
+        return nullptr;
+    return d->columnHeaders[size_t(column)];
+}
+
+CkuvCommonItem *CkuvCommonItemModel::verticalHeaderItem(int row) const
+{
+    const CkuvCommonItemModelPrivate *d = d_func();
+    if (row < 0 || row >= d->root->rowCount() || row >= int(d->rowHeaders.size()))
+        return nullptr;
+    return d->rowHeaders[size_t(row)];
+}
+
+static void setHeaderItem(CkuvCommonItemModel *m, CkuvCommonItemModelPrivate *d, bool columns, int section,
+                          CkuvCommonItem *item)
+{
+    if (section < 0)
+        return;
+    CkuvCommonItem *root = d->root;
+    if (columns && section >= root->columnCount())
+        root->setColumnCount(section + 1);
+    if (!columns && section >= root->rowCount())
+        root->setRowCount(section + 1);
+    std::vector<CkuvCommonItem *> &headers = columns ? d->columnHeaders : d->rowHeaders;
+    if (section >= int(headers.size()))
+        headers.resize(size_t(section + 1), nullptr);
+    CkuvCommonItem *&slot = headers[size_t(section)];
+    if (slot == item)
+        return;
+    if (item) {
+        if (item->model() || item->d_func()->parent) {
+            std::printf("CkuvCommonItem::%s: Ignoring duplicate insertion of item %p\n",
+                        columns ? "setHorizontalHeaderItem" : "setVerticalHeaderItem", static_cast<void *>(item));
+            std::fflush(stdout);
+            return;
+        }
+        item->d_func()->setModel(m);
+    }
+    if (CkuvCommonItem *old = slot) {
+        old->d_func()->setModel(nullptr, false);
+        delete old;
+    }
+    slot = item;
+    if (columns)
+        m->transmit<void, KUV::Orientation, int, int>(KUV::Horizontal, section, section,
+                                                      "headerDataChanged(KUV::Orientation,int,int)");
+    else
+        m->transmit<void, KUV::Orientation, int, int>(KUV::Vertical, section, section,
+                                                      "headerDataChanged(KUV::Orientation, int, int)");
+}
+
+void CkuvCommonItemModel::setHorizontalHeaderItem(int column, CkuvCommonItem *item)
+{
+    setHeaderItem(this, d_func(), true, column, item);
+}
+
+void CkuvCommonItemModel::setVerticalHeaderItem(int row, CkuvCommonItem *item)
+{
+    setHeaderItem(this, d_func(), false, row, item);
+}
+
+static CkuvCommonItem *takeHeader(std::vector<CkuvCommonItem *> &headers, int section)
+{
+    if (section < 0 || section >= int(headers.size()) || !headers[size_t(section)])
+        return nullptr;
+    CkuvCommonItem *item = headers[size_t(section)];
+    item->d_func()->setModel(nullptr, false);
+    headers[size_t(section)] = nullptr;
+    return item;
+}
+
+CkuvCommonItem *CkuvCommonItemModel::takeHorizontalHeaderItem(int column)
+{
+    return takeHeader(d_func()->columnHeaders, column);
+}
+
+CkuvCommonItem *CkuvCommonItemModel::takeVerticalHeaderItem(int row)
+{
+    return takeHeader(d_func()->rowHeaders, row);
+}
+
+static void setLabels(CkuvCommonItemModel *m, CkuvCommonItemModelPrivate *d, bool columns, const CkuvStringList &labels)
+{
+    CkuvCommonItem *root = d->root;
+    if (columns && root->columnCount() < labels.count())
+        root->setColumnCount(labels.count());
+    if (!columns && root->rowCount() < labels.count())
+        root->setRowCount(labels.count());
+    for (int i = 0; i < labels.count(); ++i) {
+        CkuvCommonItem *item = columns ? m->horizontalHeaderItem(i) : m->verticalHeaderItem(i);
+        if (!item) {
+            item = d->newItem();
+            setHeaderItem(m, d, columns, i, item);
+        }
+        item->setData(CkuvVariant(labels.at(i).toStdString()), KUV::DisplayRole);
+    }
+}
+
+void CkuvCommonItemModel::setHorizontalHeaderLabels(const CkuvStringList &labels)
+{
+    setLabels(this, d_func(), true, labels);
+}
+
+void CkuvCommonItemModel::setVerticalHeaderLabels(const CkuvStringList &labels)
+{
+    setLabels(this, d_func(), false, labels);
+}
+
+CkuvVariant CkuvCommonItemModel::headerData(int section, KUV::Orientation orientation, int role) const
+{
+    if (section < 0)
+        return CkuvVariant();
+    const CkuvCommonItemModelPrivate *d = d_func();
+    if (orientation != KUV::Horizontal && orientation != KUV::Vertical)
+        return CkuvAbstractItemModel::headerData(section, orientation, role);
+    const bool columns = orientation == KUV::Horizontal;
+    if (section >= (columns ? d->root->columnCount() : d->root->rowCount()))
+        return CkuvVariant();
+    const CkuvCommonItem *item = columns ? horizontalHeaderItem(section) : verticalHeaderItem(section);
+    return item ? item->data(role) : CkuvAbstractItemModel::headerData(section, orientation, role);
+}
+
+bool CkuvCommonItemModel::setHeaderData(int section, KUV::Orientation orientation, const CkuvVariant &value, int role)
+{
+    KUV_D(CkuvCommonItemModel);
+    if (section < 0 || (orientation != KUV::Horizontal && orientation != KUV::Vertical))
+        return false;
+    const bool columns = orientation == KUV::Horizontal;
+    if (section >= (columns ? d->root->columnCount() : d->root->rowCount()))
+        return false;
+    std::vector<CkuvCommonItem *> &headers = columns ? d->columnHeaders : d->rowHeaders;
+    if (section >= int(headers.size()))
+        headers.resize(size_t(section + 1), nullptr);
+    CkuvCommonItem *&slot = headers[size_t(section)];
+    if (!slot) {
+        CkuvCommonItem *item = d->newItem();
+        item->d_func()->setModel(this);
+        slot = item;
+    }
+    slot->setData(value, role);
+    return true;
+}
+
+int CkuvCommonItemModel::sortRole() const
+{
+    return d_func()->sortRole;
+}
+
+void CkuvCommonItemModel::setSortRole(int role)
+{
+    d_func()->sortRole = role;
+}
+
+const CkuvCommonItem *CkuvCommonItemModel::itemPrototype() const
+{
+    return d_func()->prototype;
+}
+
+void CkuvCommonItemModel::setItemPrototype(CkuvCommonItem *item)
+{
+    KUV_D(CkuvCommonItemModel);
+    if (d->prototype == item)
+        return;
+    delete d->prototype;
+    d->prototype = item;
+}
+
+CkuvList<CkuvCommonItem *> CkuvCommonItemModel::findItems(const std::string &text, KUV::MatchFlags flags,
+                                                          int column) const
+{
+    CkuvList<CkuvCommonItem *> items;
+    const CkuvModelIndexList hits = match(index(0, column), KUV::DisplayRole, CkuvVariant(text), -1, flags);
+    for (int i = 0; i < hits.count(); ++i)
+        if (CkuvCommonItem *item = itemFromIndex(hits.at(i)))
+            items.append(item);
+    return items;
+}
+
+} // namespace Zarvik

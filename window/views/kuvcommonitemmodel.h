@@ -1,0 +1,178 @@
+#pragma once
+// The ready-made tree model and its items.
+//
+// A CkuvCommonItem holds one value per role, its flags (under role 31) and a
+// row-major table of child items, so items form a tree of tables. Items can
+// be built without a model; once in a model every change they make is
+// announced through it. The model owns an invisible root item whose table
+// holds the top-level rows, optional header items, and a prototype cloned
+// for items it creates on demand. It adds the signal
+// "itemChanged(CkuvCommonItem*)" and sorting by a chosen role.
+// GUI thread only.
+
+#include "window/kuvicon.h"
+#include "window/views/kuvabstractitemmodel.h"
+
+#include <string>
+#include <vector>
+
+namespace Zarvik {
+
+class CkuvCommonItemModel;
+class CkuvCommonItemPrivate;
+class CkuvCommonItemModelPrivate;
+
+// One stored value of an item.
+struct CkuvWidgetItemData {
+    int role;
+    CkuvVariant value;
+    bool operator==(const CkuvWidgetItemData &o) const { return role == o.role && value == o.value; }
+};
+
+class KUV_EXPORT CkuvCommonItem {
+public:
+    KUV_DECLARE_PRIVATE(CkuvCommonItem)
+
+    CkuvCommonItem();
+    CkuvCommonItem(int rows, int columns = 1);
+    explicit CkuvCommonItem(const std::string &text);
+    CkuvCommonItem(const CkuvIcon &icon, const std::string &text);
+    // Copies the values only: no children, no model, no parent.
+    CkuvCommonItem(const CkuvCommonItem &other);
+    CkuvCommonItem &operator=(const CkuvCommonItem &other);
+    virtual ~CkuvCommonItem();
+
+    virtual CkuvVariant data(int role = KUV::UserRole + 1) const;
+    virtual void setData(const CkuvVariant &value, int role = KUV::UserRole + 1);
+    virtual CkuvCommonItem *clone() const;
+    virtual int type() const { return 0; }
+    virtual bool operator<(const CkuvCommonItem &other) const;
+
+    std::string text() const { return data(KUV::DisplayRole).toStdString(); }
+    void setText(const std::string &text) { setData(CkuvVariant(text), KUV::DisplayRole); }
+    void emitDataChanged();
+
+    int flags() const;
+    void setFlags(int flags);
+    void setEnabled(bool on);
+    void setEditable(bool on);
+    void setSelectable(bool on);
+    void setCheckable(bool on);
+    void setTristate(bool on);
+
+    int rowCount() const;
+    int columnCount() const;
+    bool hasChildren() const;
+    CkuvCommonItem *child(int row, int column = 0) const;
+    CkuvCommonItem *parent() const;
+    CkuvCommonItemModel *model() const;
+    int row() const;
+    int column() const;
+    CkuvModelIndex index() const;
+
+    bool insertRows(int row, int count);
+    bool insertColumns(int column, int count);
+    void insertRow(int row, const CkuvList<CkuvCommonItem *> &items);
+    void insertColumn(int column, const CkuvList<CkuvCommonItem *> &items);
+    void insertRows(int row, const CkuvList<CkuvCommonItem *> &items);
+    void appendRow(const CkuvList<CkuvCommonItem *> &items) { insertRow(rowCount(), items); }
+    void appendRow(CkuvCommonItem *item) { insertRow(rowCount(), CkuvList<CkuvCommonItem *>{item}); }
+    void appendColumn(const CkuvList<CkuvCommonItem *> &items) { insertColumn(columnCount(), items); }
+    bool removeRows(int row, int count);
+    void removeRow(int row) { removeRows(row, 1); }
+    bool removeColumns(int column, int count);
+    void removeColumn(int column) { removeColumns(column, 1); }
+    void setRowCount(int rows);
+    void setColumnCount(int columns);
+    void setChild(int row, int column, CkuvCommonItem *item);
+    void setChild(int row, CkuvCommonItem *item) { setChild(row, 0, item); }
+    CkuvCommonItem *takeChild(int row, int column = 0);
+    CkuvList<CkuvCommonItem *> takeRow(int row);
+    CkuvList<CkuvCommonItem *> takeColumn(int column);
+    void sortChildren(int column, KUV::SortOrder order = KUV::AscendingOrder);
+
+protected:
+    explicit CkuvCommonItem(CkuvCommonItemPrivate *dd);
+    CkuvCommonItemPrivate *d_ptr;
+
+private:
+    friend class CkuvCommonItemModel;
+    friend class CkuvCommonItemModelPrivate;
+};
+
+class KUV_EXPORT CkuvCommonItemModel : public CkuvAbstractItemModel {
+public:
+    KUV_DECLARE_PRIVATE(CkuvCommonItemModel)
+
+    explicit CkuvCommonItemModel(CkuvObject *parent = nullptr);
+    CkuvCommonItemModel(int rows, int columns, CkuvObject *parent = nullptr);
+    ~CkuvCommonItemModel() override;
+
+    CkuvModelIndex index(int row, int column, const CkuvModelIndex &parent = CkuvModelIndex()) const override;
+    CkuvModelIndex parent(const CkuvModelIndex &index) const override;
+    int rowCount(const CkuvModelIndex &parent = CkuvModelIndex()) const override;
+    int columnCount(const CkuvModelIndex &parent = CkuvModelIndex()) const override;
+    bool hasChildren(const CkuvModelIndex &parent = CkuvModelIndex()) const override;
+    CkuvVariant data(const CkuvModelIndex &index, int role = KUV::DisplayRole) const override;
+    bool setData(const CkuvModelIndex &index, const CkuvVariant &value, int role = KUV::EditRole) override;
+    CkuvVariant headerData(int section, KUV::Orientation orientation, int role = KUV::DisplayRole) const override;
+    bool setHeaderData(int section, KUV::Orientation orientation, const CkuvVariant &value,
+                       int role = KUV::EditRole) override;
+    CkuvMap<int, CkuvVariant> itemData(const CkuvModelIndex &index) const override;
+    bool setItemData(const CkuvModelIndex &index, const CkuvMap<int, CkuvVariant> &roles) override;
+    bool insertRows(int row, int count, const CkuvModelIndex &parent = CkuvModelIndex()) override;
+    bool insertColumns(int column, int count, const CkuvModelIndex &parent = CkuvModelIndex()) override;
+    bool removeRows(int row, int count, const CkuvModelIndex &parent = CkuvModelIndex()) override;
+    bool removeColumns(int column, int count, const CkuvModelIndex &parent = CkuvModelIndex()) override;
+    KUV::ItemFlags flags(const CkuvModelIndex &index) const override;
+    void sort(int column, KUV::SortOrder order = KUV::AscendingOrder) override;
+    bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
+
+    // The item of an index; an empty cell gets a new item (the prototype's
+    // clone) without announcement.
+    CkuvCommonItem *itemFromIndex(const CkuvModelIndex &index) const;
+    CkuvModelIndex indexFromItem(const CkuvCommonItem *item) const;
+    CkuvCommonItem *item(int row, int column = 0) const;
+    CkuvCommonItem *invisibleRootItem() const;
+
+    void appendRow(const CkuvList<CkuvCommonItem *> &items);
+    void appendRow(CkuvCommonItem *item) { appendRow(CkuvList<CkuvCommonItem *>{item}); }
+    void insertRow(int row, const CkuvList<CkuvCommonItem *> &items);
+    void appendColumn(const CkuvList<CkuvCommonItem *> &items);
+    void insertColumn(int column, const CkuvList<CkuvCommonItem *> &items);
+    CkuvList<CkuvCommonItem *> takeRow(int row);
+    CkuvList<CkuvCommonItem *> takeColumn(int column);
+    void setRowCount(int rows);
+    void setColumnCount(int columns);
+    CkuvCommonItem *takeItem(int row, int column = 0);
+    void setItem(int row, int column, CkuvCommonItem *item);
+    void setItem(int row, CkuvCommonItem *item) { setItem(row, 0, item); }
+    // Empties the model; slots of modelAboutToBeReset still see the old data.
+    void clear();
+
+    CkuvCommonItem *horizontalHeaderItem(int column) const;
+    CkuvCommonItem *verticalHeaderItem(int row) const;
+    void setHorizontalHeaderItem(int column, CkuvCommonItem *item);
+    void setVerticalHeaderItem(int row, CkuvCommonItem *item);
+    CkuvCommonItem *takeHorizontalHeaderItem(int column);
+    CkuvCommonItem *takeVerticalHeaderItem(int row);
+    void setHorizontalHeaderLabels(const CkuvStringList &labels);
+    void setVerticalHeaderLabels(const CkuvStringList &labels);
+
+    int sortRole() const;
+    void setSortRole(int role);
+    const CkuvCommonItem *itemPrototype() const;
+    void setItemPrototype(CkuvCommonItem *item);
+    CkuvList<CkuvCommonItem *> findItems(const std::string &text,
+                                         KUV::MatchFlags flags = KUV::MatchFlags(KUV::MatchExactly),
+                                         int column = 0) const;
+
+protected:
+    CkuvCommonItemModel(CkuvCommonItemModelPrivate *dd, CkuvObject *parent);
+
+private:
+    friend class CkuvCommonItem;
+    friend class CkuvCommonItemPrivate;
+};
+
+} // namespace Zarvik

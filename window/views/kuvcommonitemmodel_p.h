@@ -1,0 +1,66 @@
+#pragma once
+// Private parts of the common items and their model.
+
+#include "window/views/kuvabstractitemmodel_p.h"
+#include "window/views/kuvcommonitemmodel.h"
+
+#include <vector>
+
+namespace Zarvik {
+
+class CkuvCommonItemPrivate {
+public:
+    KUV_DECLARE_PUBLIC(CkuvCommonItem)
+
+    virtual ~CkuvCommonItemPrivate() = default;
+
+    CkuvCommonItem *mm_ptr = nullptr;
+    CkuvCommonItemModel *model = nullptr;
+    CkuvCommonItem *parent = nullptr;
+    std::vector<CkuvWidgetItemData> values;
+    // Row-major: cell (r, c) at r * columns + c; empty cells hold null.
+    std::vector<CkuvCommonItem *> children;
+    int rows = 0;
+    int columns = 0;
+    // Where the last search in this table found a child.
+    mutable int hint = 2;
+
+    // The child's place in children, or -1.
+    int position(const CkuvCommonItem *child) const;
+    // The item and its subtree get the model (null: detached). Detaching
+    // with forget set also invalidates the model's persistent indexes that
+    // lead into the subtree, for detaches no removal announced.
+    void setModel(CkuvCommonItemModel *model, bool forget = true);
+    bool insertRowsAt(int row, int count, const CkuvList<CkuvCommonItem *> &items);
+    bool insertColumnsAt(int column, int count, const CkuvList<CkuvCommonItem *> &items);
+    bool adopt(CkuvCommonItem *item, const char *where);
+    void sortTable(int column, KUV::SortOrder order, CkuvModelIndexList *from, CkuvModelIndexList *to);
+    void setValues(const std::vector<CkuvWidgetItemData> &values);
+};
+
+class CkuvCommonItemModelPrivate : public CkuvAbstractItemModelPrivate {
+public:
+    KUV_DECLARE_PUBLIC(CkuvCommonItemModel)
+
+    std::vector<CkuvCommonItem *> columnHeaders;
+    std::vector<CkuvCommonItem *> rowHeaders;
+    CkuvCommonItem *root = nullptr;
+    CkuvCommonItem *prototype = nullptr;
+    int sortRole = 0;
+
+    CkuvCommonItem *newItem() const;
+    // The item of an index without making one; the root for the invalid index.
+    CkuvCommonItem *existingItem(const CkuvModelIndex &index) const;
+    CkuvModelIndex cellIndex(int row, int column, CkuvCommonItem *parent) const;
+    void itemChanged(CkuvCommonItem *item);
+    void emitItemChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight);
+    void forgetItems(const std::vector<const CkuvCommonItem *> &items);
+
+    // Structural notifications from the items.
+    void aboutToInsert(CkuvCommonItem *item, bool rows, int first, int last);
+    void inserted(CkuvCommonItem *item, bool rows, int first, int count);
+    void aboutToRemove(CkuvCommonItem *item, bool rows, int first, int last);
+    void removed(CkuvCommonItem *item, bool rows, int first, int count);
+};
+
+} // namespace Zarvik

@@ -187,6 +187,10 @@ void CkuvTextCursorPrivate::adjustCursor(int op)
             } else {
                 position = c_position.firstPosition() - (before ? 0 : 1);
             }
+            // Stepping past the last cell's end or before the first cell's
+            // start would leave the table: a removal would then take one of
+            // its frame markers without the other.
+            position = std::max(table->firstPosition(), std::min(position, table->lastPosition()));
             adjusted_anchor = position < adjusted_anchor ? c_anchor.lastPosition() : c_anchor.firstPosition();
         }
     }

@@ -1363,6 +1363,25 @@ std::string CkuvTextDocumentPrivate::checkInvariants() const
     }
     if (undoState > int(undoStack.size()))
         return "undo state beyond the stack";
+    // Frame markers nest: an end marker closes the innermost open frame.
+    std::vector<const CkuvTextObject *> open;
+    for (unsigned n = fragments.firstNode(); n; n = fragments.next(n)) {
+        const CkuvTextObject *o = objectForFormat(fragments.fragment(n)->format);
+        if (!isFrame(o))
+            continue;
+        const unsigned short ch = text.at(fragments.fragment(n)->stringPosition).unicode();
+        if (ch == kuvFrameStart && (open.empty() || open.back() != o)) {
+            if (std::find(open.begin(), open.end(), o) != open.end())
+                return "frame reopened inside itself at " + std::to_string(fragments.position(n));
+            open.push_back(o);
+        } else if (ch == kuvFrameEnd) {
+            if (open.empty() || open.back() != o)
+                return "frame end at " + std::to_string(fragments.position(n)) + " closes another frame";
+            open.pop_back();
+        }
+    }
+    if (!open.empty())
+        return "frame without its end marker";
     for (const auto &entry : objects) {
         std::string te = kuvCheckTextObject(entry.second);
         if (!te.empty())

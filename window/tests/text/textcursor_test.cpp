@@ -497,6 +497,27 @@ TEST_F(TextTableTest, CellSelections)
     EXPECT_EQ(out.selectionEnd(), table->lastPosition() + 1);
 }
 
+// A selection grown from a cell to the end of a table whose last row is
+// short must stay inside the table, or removing it takes the end marker alone.
+TEST_F(TextTableTest, SelectionToTheEndOfAShortLastRowStaysInTheTable)
+{
+    makeTable(1, 3);
+    CkuvTextDocumentPrivate *priv = doc.docHandle();
+    const int end = table->lastPosition();
+    const int marker = priv->fragments.fragment(priv->fragments.findNode(end))->format;
+    priv->insertBlock(CkuvChar(0xfdd0), end, doc.firstBlock().blockFormatIndex(), marker);
+    ASSERT_EQ(table->rows(), 2);
+    ASSERT_EQ(table->cellAt(1, 0).isValid(), true);
+    fill();
+    CkuvTextCursor s = table->cellAt(0, 2).firstCursorPosition();
+    s.setPosition(table->lastPosition(), CkuvTextCursor::AnchorStays);
+    EXPECT_LE(s.selectionEnd(), table->lastPosition());
+    EXPECT_TRUE(s.hasComplexSelection());
+    s.removeSelectedText();
+    expectSound(doc);
+    EXPECT_EQ(table->rows(), 2);
+}
+
 TEST_F(TextTableTest, VerticalMovesWalkCells)
 {
     makeTable(2, 2);

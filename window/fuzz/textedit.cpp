@@ -6,7 +6,10 @@
 // document back.
 //
 // Input: a sequence of edits, each an operation byte and three argument
-// bytes; at most 64 edits per input.
+// bytes; at most 64 edits per input. TEXTEDIT_TRACE=1 prints every edit with
+// the content ([n and ]n: frame markers of object n, |: paragraph end), the
+// undo stack (^ marks the undo state) and the frames; TEXTEDIT_COUNT=1 the
+// running number of edits.
 
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextdocument.h"
@@ -71,11 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CkuvTextCharFormat bold;
     bold.setFontWeight(75);
     const size_t edits = std::min<size_t>(size / 4, 64);
-    if (getenv("TEXTEDIT_TRACE")) {
-        FILE *f = fopen("/tmp/td/last", "wb");
-        fwrite(data, 1, size, f);
-        fclose(f);
-    }
+    static long long totalEdits = 0;
+    totalEdits += (long long)edits;
+    if (getenv("TEXTEDIT_COUNT"))
+        fprintf(stderr, "textedit: %lld edits so far\n", totalEdits);
     for (size_t i = 0; i < edits; ++i) {
         const uint8_t op = data[4 * i] % 16;
         const uint8_t a = data[4 * i + 1];
@@ -226,6 +228,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 ++at;
             }
             fprintf(stderr, "  -> %s\n", shown.c_str());
+            {
+                std::string u;
+                int k = 0;
+                for (const CkuvTextUndoCommand &cmd : p->undoCommands()) {
+                    u += (k++ == p->undoStateValue() ? " ^ " : " ") + std::to_string(cmd.command) + "@" +
+                         std::to_string(cmd.pos) + ":" + std::to_string(cmd.value) + (cmd.block ? "+" : "");
+                }
+                fprintf(stderr, "     undo:%s\n", u.c_str());
+            }
             for (const auto &e : p->objects) {
                 if (!e.second->inherits("CkuvTextFrame"))
                     continue;

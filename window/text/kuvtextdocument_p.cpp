@@ -456,9 +456,12 @@ void CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
             c.value = bf;
             if (needsInsert) {
                 insert_block(dst, unsigned(xStrPos), xFormat, bf, op, CkuvTextUndoCommand::SeparatorRemoved);
-                const unsigned created = blocks.findNode(dst + 1);
+                // Redone as an empty block only when the new separator stands
+                // alone in its block, i.e. it went in at a block start; in the
+                // middle of a block that would cut the block off its separator.
+                const unsigned holder = blocks.findNode(dst);
                 ins = c;
-                ins.command = (emptyBlock && created && blocks.size(created) == 1)
+                ins.command = (emptyBlock && holder && blocks.size(holder) == 1)
                                   ? CkuvTextUndoCommand::EmptyBlockInserted
                                   : CkuvTextUndoCommand::SeparatorInserted;
                 ins.pos = dst;

@@ -360,6 +360,27 @@ TEST_F(TextTableTest, MergeAndSplit)
     expectSound(doc);
 }
 
+// Merging moves a cell's paragraphs; redoing the merge must rebuild the same
+// blocks, with every separator ending its block.
+TEST_F(TextTableTest, MergeOfParagraphsUndoesAndRedoes)
+{
+    makeTable(1, 3);
+    CkuvTextCursor c1 = table->cellAt(0, 1).firstCursorPosition();
+    c1.insertText(str("ab\n"));
+    CkuvTextCursor c2 = table->cellAt(0, 2).firstCursorPosition();
+    c2.insertText(str("."));
+    const std::string before = utf8(doc.toPlainText());
+    table->mergeCells(0, 0, 1, 3);
+    expectSound(doc);
+    const std::string merged = utf8(doc.toPlainText());
+    doc.undo();
+    expectSound(doc);
+    EXPECT_EQ(utf8(doc.toPlainText()), before);
+    doc.redo();
+    expectSound(doc);
+    EXPECT_EQ(utf8(doc.toPlainText()), merged);
+}
+
 TEST_F(TextTableTest, RowsAroundASpanningCell)
 {
     makeTable(2, 3);

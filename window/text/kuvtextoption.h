@@ -10,10 +10,11 @@ namespace Zarvik {
 
 class KUV_EXPORT CkuvTextOption {
 public:
-    // 1: wrap at break opportunities (the plain default); 2: never wrap on
+    // 1: wrap at break opportunities (the plain default); 0 breaks like 1 but
+    // counts whole lines into the minimum width; 2: never wrap on
     // its own (only at line separators); 3: may also break at any
-    // character boundary; 4: the document's default; 0 breaks like 1.
-    enum WrapMode { NoWrapLimit = 0, WordWrap = 1, NoWrap = 2, WrapAnywhere = 3, WrapAtWordBoundaryOrAnywhere = 4 };
+    // character boundary; 4: the document's default, breaking like 1.
+    enum WrapMode { WrapWideMinimum = 0, WordWrap = 1, ManualWrap = 2, WrapAnywhere = 3, WrapAtWordBoundaryOrAnywhere = 4 };
 
     struct Tab {
         Tab() = default;

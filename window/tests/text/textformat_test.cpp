@@ -50,6 +50,21 @@ TEST(TextFormat, PropertiesAndTypedGetters)
     EXPECT_DOUBLE_EQ(50.0, back.at(1).value(200));
 }
 
+TEST(TextFormat, TravelsInVariants)
+{
+    const CkuvTextLength length(CkuvTextLength::PercentageLength, 30);
+    const CkuvVariant lv = length;
+    EXPECT_EQ(CkuvVariant::TextLength, lv.type());
+    EXPECT_EQ(length, kuvVariantToTextLength(lv));
+    EXPECT_EQ(CkuvTextLength(), kuvVariantToTextLength(CkuvVariant(3)));
+
+    CkuvTextCharFormat f = boldThenItalic();
+    const CkuvVariant fv = f;
+    EXPECT_EQ(CkuvVariant::TextFormat, fv.type());
+    EXPECT_TRUE(kuvVariantToTextFormat(fv) == f);
+    EXPECT_FALSE(kuvVariantToTextFormat(CkuvVariant(3)).isValid());
+}
+
 TEST(TextFormat, CopiesShareUntilWritten)
 {
     CkuvTextCharFormat a;

@@ -4,6 +4,7 @@
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextdocumentfragment.h"
 #include "window/text/kuvtextdocumentfragment_p.h"
+#include "window/text/kuvtextlayout.h"
 #include "window/text/kuvtextlist.h"
 #include "window/text/kuvtextobject_p.h"
 #include "window/text/kuvtexttable.h"
@@ -23,65 +24,16 @@ static bool isTable(const CkuvTextObject *o)
 
 // ---------------------------------------------------------------- cursor stops in a block
 
-static bool isWordSeparator(CkuvChar c)
-{
-    switch (c.unicode()) {
-    case '.': case ',': case '?': case '!': case '@': case '#': case '$': case ':': case ';': case '-':
-    case '<': case '>': case '[': case ']': case '(': case ')': case '{': case '}': case '=': case '/':
-    case '+': case '%': case '&': case '^': case '*': case '\'': case '"': case '`': case '~': case '|':
-    case '\\': case kuvObjectReplacement: case kuvLineSeparator:
-        return true;
-    default:
-        return false;
-    }
-}
-
-static bool isBreakSpace(CkuvChar c)
-{
-    return c.isSpace() || c.unicode() == '\t';
-}
-
 int kuvBlockNextCursorPosition(const CkuvTextBlock &block, int pos, int mode)
 {
-    const CkuvString t = block.text();
-    const int len = t.size();
-    if (pos >= len)
-        return len;
-    if (mode == 0) {
-        if (t.at(pos).isHighSurrogate() && pos + 1 < len && t.at(pos + 1).isLowSurrogate())
-            return pos + 2;
-        return pos + 1;
-    }
-    if (isWordSeparator(t.at(pos))) {
-        ++pos;
-    } else {
-        while (pos < len && !isBreakSpace(t.at(pos)) && !isWordSeparator(t.at(pos)))
-            ++pos;
-    }
-    while (pos < len && isBreakSpace(t.at(pos)))
-        ++pos;
-    return pos;
+    CkuvTextLayout *layout = block.layout();
+    return layout->nextCursorPosition(pos, CkuvTextLayout::CursorMode(mode));
 }
 
 int kuvBlockPreviousCursorPosition(const CkuvTextBlock &block, int pos, int mode)
 {
-    const CkuvString t = block.text();
-    if (pos <= 0)
-        return 0;
-    if (pos > t.size())
-        pos = t.size();
-    if (mode == 0) {
-        if (pos >= 2 && t.at(pos - 1).isLowSurrogate() && t.at(pos - 2).isHighSurrogate())
-            return pos - 2;
-        return pos - 1;
-    }
-    while (pos > 0 && isBreakSpace(t.at(pos - 1)))
-        --pos;
-    if (pos > 0 && isWordSeparator(t.at(pos - 1)))
-        return pos - 1;
-    while (pos > 0 && !isBreakSpace(t.at(pos - 1)) && !isWordSeparator(t.at(pos - 1)))
-        --pos;
-    return pos;
+    CkuvTextLayout *layout = block.layout();
+    return layout->previousCursorPosition(pos, CkuvTextLayout::CursorMode(mode));
 }
 
 // ---------------------------------------------------------------- private data
@@ -431,9 +383,12 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
     case CkuvTextCursor::ToWordStart:
         if (relativePos == 0)
             return false;
-        if (relativePos < blockText.size() && isBreakSpace(blockText.at(relativePos - 1)) &&
-            !isBreakSpace(blockText.at(relativePos)))
-            return false;
+        if (relativePos < blockText.size()) {
+            CkuvTextEngine *engine = blockIt.layout()->engine();
+            const unsigned char *attributes = engine->attributes();
+            if ((attributes[relativePos - 1] & CharIsSpace) && !(attributes[relativePos] & CharIsSpace))
+                return false;
+        }
         newPosition = priv->previousCursorPosition(position, 1);
         break;
     case CkuvTextCursor::ToPreviousBlock: {
@@ -491,8 +446,10 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
         const int len = blockText.size();
         if (relativePos >= len)
             return false;
+        CkuvTextEngine *engine = blockIt.layout()->engine();
+        const unsigned char *attributes = engine->attributes();
         int p = relativePos + 1;
-        while (p < len && !isBreakSpace(blockText.at(p)) && !isWordSeparator(blockText.at(p)))
+        while (p < len && !(attributes[p] & CharIsSpace) && !engine->atWordSeparator(p))
             ++p;
         newPosition = blockIt.position() + p;
         break;

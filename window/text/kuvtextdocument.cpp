@@ -4,6 +4,7 @@
 #include "kernel/text/kuvregexp.h"
 #include "window/kuvapplication.h"
 #include "window/text/kuvabstracttextdocumentlayout.h"
+#include "window/text/kuvfontmetrics.h"
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextcursor_p.h"
 #include "window/text/kuvtextdocument_p.h"
@@ -539,10 +540,7 @@ unsigned kuvTextAreaRoot(double area)
 
 void CkuvTextDocument::adjustSize()
 {
-    // Eighty times the width of an "x" in the default font; the font's
-    // metrics come from the painter once text layout measures here.
-    const CkuvFont font = defaultFont();
-    const double m = 80.0 * std::max(1.0, std::floor(font.fontSize() > 0 ? font.fontSize() * 0.6 : 6.0));
+    const double m = 80.0 * CkuvFontMetrics(defaultFont()).width(CkuvChar('x'));
     setTextWidth(m);
     CkuvSizeF size = this->size();
     if (size.width() != 0) {

@@ -33,6 +33,7 @@ class CkuvTextCursorPrivate;
 class CkuvTextFrame;
 class CkuvTextObject;
 class CkuvTextLayout;
+class CkuvTextLayoutSource;
 class CkuvTextBlockUserData;
 class CkuvAbstractTextDocumentLayout;
 
@@ -64,6 +65,7 @@ struct CkuvTextFragmentData : CkuvFragmentHeader {
 struct CkuvTextBlockData : CkuvFragmentHeader {
     int format;
     CkuvTextLayout *layout;
+    CkuvTextLayoutSource *layoutSource;
     CkuvTextBlockUserData *userData;
     int userState;
     signed int revision : 31;

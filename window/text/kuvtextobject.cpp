@@ -3,6 +3,7 @@
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextdocument_p.h"
+#include "window/text/kuvtextlayout.h"
 #include "window/text/kuvtextlist.h"
 #include "window/text/kuvtextobject_p.h"
 
@@ -11,18 +12,22 @@
 namespace Zarvik {
 
 namespace {
-CkuvTextBlockLayoutHooks s_layoutHooks = {nullptr, nullptr, nullptr};
-}
+// A block's text as its layout reads it at itemization.
+class BlockLayoutSource : public CkuvTextLayoutSource {
+public:
+    BlockLayoutSource(CkuvTextDocumentPrivate *p, int node) : m_block(p, node) {}
+    CkuvString layoutText() const override { return m_block.text(); }
 
-void kuvSetTextBlockLayoutHooks(const CkuvTextBlockLayoutHooks &hooks)
-{
-    s_layoutHooks = hooks;
-}
+private:
+    CkuvTextBlock m_block;
+};
+} // namespace
 
 void CkuvTextBlockData::initialize()
 {
     format = -1;
     layout = nullptr;
+    layoutSource = nullptr;
     userData = nullptr;
     userState = -1;
     revision = 0;
@@ -31,17 +36,18 @@ void CkuvTextBlockData::initialize()
 
 void CkuvTextBlockData::free()
 {
-    if (layout && s_layoutHooks.destroy)
-        s_layoutHooks.destroy(layout);
+    delete layout;
     layout = nullptr;
+    delete layoutSource;
+    layoutSource = nullptr;
     delete userData;
     userData = nullptr;
 }
 
 void CkuvTextBlockData::invalidate() const
 {
-    if (layout && s_layoutHooks.invalidate)
-        s_layoutHooks.invalidate(layout);
+    if (layout)
+        layout->engine()->invalidate();
 }
 
 CkuvTextBlockUserData::~CkuvTextBlockUserData() = default;
@@ -419,15 +425,19 @@ CkuvTextLayout *CkuvTextBlock::layout() const
     if (!isValid())
         return nullptr;
     CkuvTextBlockData *b = p->blocks.fragment(unsigned(n));
-    if (!b->layout && s_layoutHooks.create)
-        b->layout = s_layoutHooks.create(*this);
+    if (!b->layout) {
+        b->layoutSource = new BlockLayoutSource(p, n);
+        b->layout = new CkuvTextLayout(b->layoutSource);
+        b->layout->setFont(p->formatCollection()->defaultFont());
+        b->layout->setTextOption(p->defaultTextOption);
+    }
     return b->layout;
 }
 
 void CkuvTextBlock::clearLayout()
 {
-    if (isValid())
-        p->blocks.fragment(unsigned(n))->invalidate();
+    if (isValid() && p->blocks.fragment(unsigned(n))->layout)
+        p->blocks.fragment(unsigned(n))->layout->clearLayout();
 }
 
 CkuvTextBlockFormat CkuvTextBlock::blockFormat() const

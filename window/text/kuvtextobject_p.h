@@ -10,15 +10,6 @@
 
 namespace Zarvik {
 
-// How blocks make, drop and invalidate their text layouts; installed by the
-// text layout's unit. Without hooks blocks have no layout.
-struct CkuvTextBlockLayoutHooks {
-    CkuvTextLayout *(*create)(const CkuvTextBlock &block);
-    void (*destroy)(CkuvTextLayout *layout);
-    void (*invalidate)(CkuvTextLayout *layout);
-};
-KUV_EXPORT void kuvSetTextBlockLayoutHooks(const CkuvTextBlockLayoutHooks &hooks);
-
 class CkuvTextObjectPrivate : public CkuvObjectPrivate {
 public:
     KUV_DECLARE_PUBLIC(CkuvTextObject)

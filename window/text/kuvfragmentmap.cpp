@@ -324,7 +324,8 @@ void CkuvFragmentMapData::rebalance(unsigned x)
 unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
-    KUV_ASSERT_X(!findNode(key) || int(position(findNode(key))) == key, "kuvfragmentmap",
+    const unsigned at = findNode(key);
+    KUV_ASSERT_X(!at || int(position(at)) == key, "kuvfragmentmap",
                  "!findNode(key) || (int)this->position(findNode(key)) == key");
     const unsigned z = createFragment();
     if (!z)

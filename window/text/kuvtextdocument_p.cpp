@@ -859,6 +859,10 @@ int CkuvTextDocumentPrivate::nextCursorPosition(int pos, int mode) const
     const int bpos = int(blocks.position(b));
     if (pos + 1 == bpos + int(blocks.size(b)))
         return pos + 1;
+    // Between two characters below the combining marks every position is a
+    // stop: no need to lay out the whole block for a character step.
+    if (mode == 0 && characterAt(pos) < 0x300 && characterAt(pos + 1) < 0x300)
+        return pos + 1;
     return bpos + kuvBlockNextCursorPosition(CkuvTextBlock(const_cast<CkuvTextDocumentPrivate *>(this), int(b)),
                                              pos - bpos, mode);
 }
@@ -871,8 +875,16 @@ int CkuvTextDocumentPrivate::previousCursorPosition(int pos, int mode) const
     const int bpos = int(blocks.position(b));
     if (pos == bpos)
         return pos - 1;
+    if (mode == 0 && characterAt(pos - 1) < 0x300 && (pos - 1 == bpos || characterAt(pos - 2) < 0x300))
+        return pos - 1;
     return bpos + kuvBlockPreviousCursorPosition(CkuvTextBlock(const_cast<CkuvTextDocumentPrivate *>(this), int(b)),
                                                  pos - bpos, mode);
+}
+
+unsigned short CkuvTextDocumentPrivate::characterAt(int pos) const
+{
+    const unsigned n = fragments.findNode(pos);
+    return n ? text.at(fragments.fragment(n)->stringPosition + pos - int(fragments.position(n))).unicode() : 0;
 }
 
 // ---------------------------------------------------------------- change tracking

@@ -129,6 +129,8 @@ public:
     int blockCharFormatIndex(unsigned block) const;
     int nextCursorPosition(int pos, int mode) const;
     int previousCursorPosition(int pos, int mode) const;
+    // The content character at pos (0 outside the content).
+    unsigned short characterAt(int pos) const;
     CkuvTextDocument *document() { return mm_func(); }
     int undoStateValue() const { return undoState; }
     int undoStackSize() const { return int(undoStack.size()); }

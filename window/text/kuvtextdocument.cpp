@@ -51,11 +51,7 @@ CkuvTextDocument::~CkuvTextDocument()
     // The layout and the text objects are children; they must go while the
     // store still stands.
     KUV_D(CkuvTextDocument);
-    if (d->documentLayout()) {
-        CkuvAbstractTextDocumentLayout *l = d->documentLayout();
-        d->setLayout(nullptr);
-        KUV_UNUSED(l);
-    }
+    d->deleteLayout();
     for (auto &entry : d->objects)
         delete entry.second;
     d->objects.clear();

@@ -996,6 +996,12 @@ void CkuvTextDocumentPrivate::setLayout(CkuvAbstractTextDocumentLayout *layout)
         lout->documentChanged(0, 0, length());
 }
 
+void CkuvTextDocumentPrivate::deleteLayout()
+{
+    delete lout;
+    lout = nullptr;
+}
+
 void CkuvTextDocumentPrivate::compressPieceTable()
 {
     if (undoEnabled)

@@ -182,6 +182,8 @@ public:
     bool isModified() const { return modified; }
     void setLayout(CkuvAbstractTextDocumentLayout *layout);
     CkuvAbstractTextDocumentLayout *documentLayout() const { return lout; }
+    // Deletes the layout without telling anyone (the document is going).
+    void deleteLayout();
     void compressPieceTable();
     bool ensureMaximumBlockCount();
     void mergeCachedResources(const CkuvTextDocumentPrivate *other);

@@ -1,8 +1,9 @@
 // Random edits of a rich-text document through cursors: text, blocks,
 // frames, lists, tables (rows, columns, merges, splits), removals, formats,
-// undo and redo. A plain character model follows the edits whose effect on
-// the content is fixed; after every edit the store's invariants hold and the
-// content equals the model; at the end undoing everything gives the empty
+// copies of selections, undo and redo. A plain character model follows the
+// edits whose effect on the content is fixed; after every edit the store's
+// invariants hold and the content equals the model; at the end undoing
+// everything gives the empty
 // document back.
 //
 // Input: a sequence of edits, each an operation byte and three argument
@@ -14,6 +15,7 @@
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextdocument_p.h"
+#include "window/text/kuvtextdocumentfragment.h"
 #include "window/text/kuvtextlist.h"
 #include "window/text/kuvtexttable.h"
 
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (getenv("TEXTEDIT_COUNT"))
         fprintf(stderr, "textedit: %lld edits so far\n", totalEdits);
     for (size_t i = 0; i < edits; ++i) {
-        const uint8_t op = data[4 * i] % 16;
+        const uint8_t op = data[4 * i] % 17;
         const uint8_t a = data[4 * i + 1];
         const uint8_t b = data[4 * i + 2];
         const uint8_t c = data[4 * i + 3];
@@ -206,6 +208,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             doc.redo();
             resync = true;
             break;
+        case 15: {
+            // Copy a selection (plain or cells) to another place.
+            cursor.setPosition(pos);
+            cursor.setPosition(other, CkuvTextCursor::AnchorStays);
+            const CkuvTextDocumentFragment piece = cursor.selection();
+            cursor.setPosition(c % length);
+            cursor.insertFragment(piece);
+            resync = true;
+            break;
+        }
         default: {
             cursor.setPosition(pos);
             CkuvTextCursor edit(cursor);

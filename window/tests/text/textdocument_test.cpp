@@ -123,6 +123,26 @@ TEST(TextStore, RemovingASeparatorRecordsItsKind)
     expectSound(doc);
 }
 
+// Moving the separator of an empty block in front of another separator:
+// undo and redo must give back blocks that each end in their separator.
+TEST(TextStore, MovedSeparatorRedoesIntoWholeBlocks)
+{
+    CkuvTextDocument doc;
+    CkuvTextCursor c(&doc);
+    c.insertText(str("ab\n\nc"));
+    CkuvTextDocumentPrivate *p = doc.docHandle();
+    p->beginEditBlock();
+    p->move(3, 2, 1);
+    p->endEditBlock();
+    expectSound(doc);
+    doc.undo();
+    expectSound(doc);
+    EXPECT_EQ(utf8(doc.toPlainText()), "ab\n\nc");
+    doc.redo();
+    expectSound(doc);
+    EXPECT_EQ(doc.blockCount(), 3);
+}
+
 TEST(TextStore, MaximumBlockCountDropsTheOldestBlocks)
 {
     CkuvTextDocument doc;

@@ -1,0 +1,235 @@
+// The fragment map: positions, ordinals and indices across inserts and
+// erasures, growth of the node array, and a randomized run against a plain
+// vector of (id, size) that checks the tree after every step.
+
+#include "kernel/tests/kuvtestsupport.h"
+#include "window/text/kuvfragmentmap_p.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using namespace Zarvik;
+
+namespace {
+
+struct TestFragment : CkuvFragmentHeader {
+    int id;
+    int *freed;
+    void initialize()
+    {
+        id = -1;
+        freed = nullptr;
+    }
+    void free()
+    {
+        if (freed)
+            ++*freed;
+    }
+};
+
+typedef CkuvFragmentMap<TestFragment> Map;
+
+TEST(FragmentMap, EmptyMap)
+{
+    Map map;
+    EXPECT_EQ(map.length(), 0);
+    EXPECT_EQ(map.findNode(0), 0u);
+    EXPECT_EQ(map.previous(0), 0u);
+    EXPECT_EQ(map.firstNode(), 0u);
+    EXPECT_EQ(map.numNodes(), 0u);
+    EXPECT_EQ(map.checkTree(), "");
+}
+
+TEST(FragmentMap, FindsByPositionAndOrdinal)
+{
+    Map map;
+    const unsigned a = map.insert_single(0, 3);
+    const unsigned b = map.insert_single(3, 2);
+    EXPECT_EQ(map.findNode(2), a);
+    EXPECT_EQ(map.findNode(3), b);
+    EXPECT_EQ(map.findNode(5), 0u);
+    EXPECT_EQ(map.findNode(-1), 0u);
+    EXPECT_EQ(map.findNodeByIndex(1), b);
+    EXPECT_EQ(map.findNodeByIndex(2), 0u);
+    EXPECT_EQ(map.position(b), 3u);
+    EXPECT_EQ(map.length(), 5);
+
+    // At an existing fragment's position the new one goes in front of it;
+    // at length() it is appended.
+    const unsigned c = map.insert_single(3, 4);
+    EXPECT_EQ(map.next(a), c);
+    EXPECT_EQ(map.next(c), b);
+    EXPECT_EQ(map.position(b), 7u);
+    const unsigned d = map.insert_single(map.length(), 1);
+    EXPECT_EQ(map.lastNode(), d);
+    EXPECT_EQ(map.previous(0), d);
+
+    map.setSize(c, 1);
+    EXPECT_EQ(map.position(b), 4u);
+    EXPECT_EQ(map.length(), 7);
+    EXPECT_EQ(map.checkTree(), "");
+}
+
+TEST(FragmentMap, ZeroSizeFragmentKeepsItsPlaceAndIsNeverFound)
+{
+    Map map;
+    const unsigned a = map.insert_single(0, 2);
+    const unsigned z = map.insert_single(2, 0);
+    const unsigned b = map.insert_single(2, 2);
+    // b went in front of the size-0 fragment at position 2.
+    EXPECT_EQ(map.next(a), b);
+    EXPECT_EQ(map.next(b), z);
+    EXPECT_EQ(map.findNode(2), b);
+    EXPECT_EQ(map.findNode(4), 0u);
+    EXPECT_EQ(map.findNodeByIndex(2), z);
+    EXPECT_EQ(map.position(z), 4u);
+}
+
+TEST(FragmentMap, GrowthKeepsIndicesAndErasedIndexIsReusedFirst)
+{
+    Map map;
+    std::vector<unsigned> ids;
+    for (int i = 0; i < 63; ++i) {
+        const unsigned n = map.insert_single(map.length(), 1);
+        map.fragment(n)->id = i;
+        ids.push_back(n);
+    }
+    const unsigned before = map.numNodes();
+    EXPECT_EQ(before, 63u);
+    const unsigned n64 = map.insert_single(map.length(), 1);
+    ASSERT_NE(n64, 0u);
+    map.fragment(n64)->id = 63;
+    for (int i = 0; i < 63; ++i) {
+        EXPECT_EQ(map.fragment(ids[i])->id, i);
+        EXPECT_EQ(map.position(ids[i]), unsigned(i));
+    }
+    EXPECT_EQ(map.checkTree(), "");
+
+    // Erase a node with two children (the root of a full tree has them).
+    const unsigned r = map.root();
+    ASSERT_TRUE(map.fragment(r)->left && map.fragment(r)->right);
+    const unsigned succ = map.next(r);
+    const int succId = map.fragment(succ)->id;
+    const unsigned prev = map.previous(r);
+    EXPECT_EQ(map.erase_single(r), prev);
+    EXPECT_EQ(map.fragment(succ)->id, succId);
+    EXPECT_EQ(map.checkTree(), "");
+    EXPECT_EQ(map.insert_single(0, 1), r);
+}
+
+TEST(FragmentMap, ReleaseHookRunsOnEraseClearAndDestruction)
+{
+    int freed = 0;
+    {
+        Map map;
+        for (int i = 0; i < 5; ++i)
+            map.fragment(map.insert_single(0, 1))->freed = &freed;
+        map.erase_single(map.firstNode());
+        EXPECT_EQ(freed, 1);
+        map.clear();
+        EXPECT_EQ(freed, 5);
+        EXPECT_EQ(map.length(), 0);
+        map.fragment(map.insert_single(0, 2))->freed = &freed;
+    }
+    EXPECT_EQ(freed, 6);
+}
+
+int g_failAfter = -1;
+void *failingRealloc(void *p, size_t n)
+{
+    if (g_failAfter == 0)
+        return nullptr;
+    if (g_failAfter > 0)
+        --g_failAfter;
+    return std::realloc(p, n);
+}
+
+// A failed growth of the node array must leave the map as it was and report
+// the failure, never write through the null block.
+TEST(FragmentMap, FailedGrowthLeavesTheMapIntact)
+{
+    Map map;
+    for (int i = 0; i < 63; ++i)
+        map.fragment(map.insert_single(map.length(), 2))->id = i;
+    g_failAfter = 0;
+    CkuvFragmentMapData::setReallocFunction(&failingRealloc);
+    unsigned n;
+    {
+        kuvtest::StdoutCapture out;
+        n = map.insert_single(10, 5);
+        EXPECT_NE(out.text().find("CkuvFragmentMapData::createFragment"), std::string::npos);
+    }
+    CkuvFragmentMapData::setReallocFunction(nullptr);
+    g_failAfter = -1;
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(map.length(), 126);
+    EXPECT_EQ(map.numNodes(), 63u);
+    EXPECT_EQ(map.checkTree(), "");
+    int i = 0;
+    for (unsigned f = map.firstNode(); f; f = map.next(f))
+        EXPECT_EQ(map.fragment(f)->id, i++);
+    // With memory back the same insertion works.
+    EXPECT_NE(map.insert_single(10, 5), 0u);
+    EXPECT_EQ(map.length(), 131);
+}
+
+TEST(FragmentMap, RandomEditsMatchAVectorModel)
+{
+    std::mt19937 rng(7);
+    Map map;
+    struct Item {
+        unsigned node;
+        unsigned size;
+    };
+    std::vector<Item> model;
+    const int steps = kuvtest::scaledRuns(4000);
+    for (int step = 0; step < steps; ++step) {
+        const int op = int(rng() % 10);
+        if (model.empty() || op < 6) {
+            // Insert at a fragment boundary.
+            const size_t at = rng() % (model.size() + 1);
+            unsigned key = 0;
+            for (size_t i = 0; i < at; ++i)
+                key += model[i].size;
+            // Place in front of any size-0 fragments at that position, as the map does.
+            size_t slot = at;
+            while (slot > 0 && model[slot - 1].size == 0)
+                --slot;
+            const unsigned size = rng() % 5;
+            const unsigned n = map.insert_single(int(key), size);
+            ASSERT_NE(n, 0u);
+            model.insert(model.begin() + long(slot), Item{n, size});
+        } else if (op < 9) {
+            const size_t at = rng() % model.size();
+            const unsigned expectPrev = at ? model[at - 1].node : 0;
+            EXPECT_EQ(map.erase_single(model[at].node), expectPrev);
+            model.erase(model.begin() + long(at));
+        } else {
+            const size_t at = rng() % model.size();
+            model[at].size = rng() % 7;
+            map.setSize(model[at].node, model[at].size);
+        }
+        ASSERT_EQ(map.checkTree(), "") << "step " << step;
+        if (step % 50 == 0 || step == steps - 1) {
+            unsigned pos = 0;
+            unsigned n = map.firstNode();
+            for (size_t i = 0; i < model.size(); ++i) {
+                ASSERT_EQ(n, model[i].node);
+                ASSERT_EQ(map.position(n), pos);
+                ASSERT_EQ(map.findNodeByIndex(int(i)), n);
+                if (model[i].size) {
+                    ASSERT_EQ(map.findNode(int(pos + model[i].size - 1)), n);
+                }
+                pos += model[i].size;
+                n = map.next(n);
+            }
+            ASSERT_EQ(n, 0u);
+            ASSERT_EQ(unsigned(map.length()), pos);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// Shared data of text cursors. The store lists every one and moves it on
+// each insertion and removal (adjustPosition); its destructor nulls `priv`.
+
+#include "window/text/kuvtextcursor.h"
+#include "window/text/kuvtextdocument_p.h"
+
+#include <atomic>
+
+namespace Zarvik {
+
+class CkuvTextTable;
+
+class KUV_EXPORT CkuvTextCursorPrivate {
+public:
+    enum AdjustResult { CursorMoved = 0, CursorUnchanged = 1 };
+
+    explicit CkuvTextCursorPrivate(CkuvTextDocumentPrivate *p);
+    CkuvTextCursorPrivate(const CkuvTextCursorPrivate &rhs);
+    ~CkuvTextCursorPrivate();
+    CkuvTextCursorPrivate &operator=(const CkuvTextCursorPrivate &) = delete;
+
+    AdjustResult adjustPosition(int positionOfChange, int charsAddedOrRemoved, CkuvTextUndoCommand::Operation op);
+    void adjustCursor(int op);
+    void setPosition(int newPosition) { position = newPosition; }
+    void remove();
+    void clearCells(CkuvTextTable *table, int startRow, int startCol, int numRows, int numCols,
+                    CkuvTextUndoCommand::Operation op);
+    bool canDelete(int pos) const;
+    void insertBlock(const CkuvTextBlockFormat &format, const CkuvTextCharFormat &charFormat);
+    bool movePosition(int op, int mode);
+    CkuvTextBlock block() const;
+    void setX();
+    CkuvTextTable *complexSelectionTable() const;
+    void selectedTableCells(int *firstRow, int *numRows, int *firstColumn, int *numColumns) const;
+    void setCharFormat(const CkuvTextCharFormat &format, int mode);
+    void setBlockFormat(const CkuvTextBlockFormat &format, int mode);
+    void setBlockCharFormat(const CkuvTextCharFormat &format, int mode);
+
+    std::atomic<int> ref;
+    CkuvTextDocumentPrivate *priv;
+    double x;
+    int position;
+    int anchor;
+    int adjusted_anchor;
+    int currentCharFormat;
+    bool visualNavigation;
+};
+
+} // namespace Zarvik

@@ -60,9 +60,10 @@ struct CkuvPicker::PrivateData {
     CkuvPlotPickerMachine *stateMachine = nullptr;
     int resizeMode = Stretch;
     int rubberBand = NoRubberBand;
-    CkuvPen rubberBandPen;
+    // The framework's default pen draws nothing; feedback is meant to be seen.
+    CkuvPen rubberBandPen = CkuvPen(CkuvRgba(0, 0, 0), 1);
     int trackerMode = AlwaysOff;
-    CkuvPen trackerPen;
+    CkuvPen trackerPen = CkuvPen(CkuvRgba(0, 0, 0), 1);
     CkuvFont trackerFont;
     CkuvPolygon pickedPoints;
     bool isActive = false;
@@ -70,6 +71,7 @@ struct CkuvPicker::PrivateData {
     CkuvPoint pointer = CkuvPoint(-1, -1);
     bool mouseTracking = false;
     bool forcingTracking = false;
+    bool updatingDisplay = false;
     CkuvPointer<CkuvPlotWidgetOverlay> rubberBandOverlay;
     CkuvPointer<CkuvPlotWidgetOverlay> trackerOverlay;
 };
@@ -573,6 +575,10 @@ CkuvRegion CkuvPicker::rubberBandMask() const
 
 void CkuvPicker::updateDisplay()
 {
+    // Showing an overlay sends events that reach this filter again.
+    if (d_data->updatingDisplay)
+        return;
+    d_data->updatingDisplay = true;
     CkuvWidget *w = parentWidget();
     const bool widgetOk = w && w->isVisible() && d_data->enabled;
     const bool showRubberBand = widgetOk && d_data->isActive && d_data->rubberBand != NoRubberBand &&
@@ -583,10 +589,10 @@ void CkuvPicker::updateDisplay()
     if (showRubberBand) {
         if (!d_data->rubberBandOverlay) {
             CkuvPlotWidgetOverlay *o = new CkuvPickerRubberband(this, w);
+            d_data->rubberBandOverlay = o;
             o->setName("PickerRubberBand");
             o->resize(w->size());
             o->show();
-            d_data->rubberBandOverlay = o;
         }
         const bool alpha = d_data->rubberBand == EllipseRubberBand || d_data->rubberBand == PolygonRubberBand;
         d_data->rubberBandOverlay->setMaskMode(alpha ? CkuvPlotWidgetOverlay::MaskFromAlpha
@@ -599,10 +605,10 @@ void CkuvPicker::updateDisplay()
     if (showTracker) {
         if (!d_data->trackerOverlay) {
             CkuvPlotWidgetOverlay *o = new CkuvPickerTracker(this, w);
+            d_data->trackerOverlay = o;
             o->setName("PickerTracker");
             o->resize(w->size());
             o->show();
-            d_data->trackerOverlay = o;
         }
         d_data->trackerOverlay->setFont(d_data->trackerFont);
         d_data->trackerOverlay->updateOverlay();
@@ -610,6 +616,7 @@ void CkuvPicker::updateDisplay()
         delete d_data->trackerOverlay.data();
         d_data->trackerOverlay = nullptr;
     }
+    d_data->updatingDisplay = false;
 }
 
 bool CkuvPicker::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)

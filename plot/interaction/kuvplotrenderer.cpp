@@ -286,7 +286,7 @@ void CkuvPlotRenderer::renderCanvas(const CkuvPlot *plot, CkuvPainter *painter, 
     const CkuvRectF inner(canvasRect.x() + fw, canvasRect.y() + fw, canvasRect.width() - 2 * fw,
                           canvasRect.height() - 2 * fw);
     painter->save();
-    if (clipPath.isEmpty())
+    if (!clipPath.isValid())
         painter->setClipRect(roundedRect(inner));
     else
         painter->setClipPath(clipPath);

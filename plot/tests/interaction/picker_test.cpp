@@ -3,6 +3,7 @@
 // key moves, the plot picker's results in plot coordinates, and the widget overlay.
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvpointer.h"
 #include "painting/kuvpainter.h"
 #include "plot/interaction/kuvploteventpattern.h"
 #include "plot/interaction/kuvplotpicker.h"
@@ -618,4 +619,20 @@ TEST_F(PickerTest, OverlayFollowsItsParentAndMasksItself)
     overlay.line = false;
     overlay.updateOverlay();
     EXPECT_TRUE(overlay.currentMask().isEmpty());
+}
+
+TEST_F(PickerTest, DeletingTheParentMidSelectionTakesPickerAndOverlays)
+{
+    auto *area = new CkuvWidget(&top);
+    place(*area, 100, 100);
+    auto *picker = new CkuvPicker(CkuvPicker::EllipseRubberBand, CkuvPicker::AlwaysOn, area);
+    picker->setStateMachine(new CkuvPlotPickerDragRectMachine);
+    CkuvPointer<CkuvObject> guard(picker);
+    send(area, press(Left, 10, 10));
+    send(area, moveTo(40, 50));
+    ASSERT_NE(picker->rubberBandOverlay(), nullptr);
+    CkuvPointer<CkuvWidget> band(picker->rubberBandOverlay());
+    delete area;
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(band.isNull());
 }

@@ -242,6 +242,9 @@ bool CkuvPicker::eventFilter(CkuvObject *object, CkuvEvent *event)
     case CkuvEvent::Leave: widgetLeaveEvent(event); break;
     case CkuvEvent::Resize: {
         const CkuvResizeEvent *re = static_cast<CkuvResizeEvent *>(event);
+        // The parent's filters also see its children's events (the overlays among them).
+        if (re->size() != parentWidget()->size())
+            break;
         // The overlays filter the parent too; resize them here all the same in case they
         // were made after this filter ran.
         if (d_data->rubberBandOverlay)

@@ -130,9 +130,13 @@ const CkuvPlot *CkuvPlotRescaler::plot() const { return const_cast<CkuvPlotResca
 
 bool CkuvPlotRescaler::eventFilter(CkuvObject *object, CkuvEvent *event)
 {
-    if (object && object == canvas()) {
-        if (event->type() == CkuvEvent::Resize)
-            canvasResizeEvent(static_cast<CkuvResizeEvent *>(event));
+    CkuvWidget *c = canvas();
+    if (object && object == c) {
+        // The canvas's filters also see the events of its children (the pickers' overlays):
+        // only a resize to the canvas's own size is the canvas's.
+        CkuvResizeEvent *re = static_cast<CkuvResizeEvent *>(event);
+        if (event->type() == CkuvEvent::Resize && re->size() == c->size())
+            canvasResizeEvent(re);
         else if (event->type() == CkuvEvent::PolishRequest)
             rescale();
     }

@@ -145,8 +145,9 @@ void CkuvPlotWidgetOverlay::resizeEvent(CkuvResizeEvent *) { freeBuffer(); }
 
 bool CkuvPlotWidgetOverlay::eventFilter(CkuvObject *object, CkuvEvent *event)
 {
-    if (object == parent() && event->type() == CkuvEvent::Resize)
-        resize(static_cast<CkuvResizeEvent *>(event)->size());
+    // Resizes of the parent's other children reach this filter too: follow the parent itself.
+    if (object == parent() && event->type() == CkuvEvent::Resize && parentWidget())
+        resize(parentWidget()->size());
     return CkuvWidget::eventFilter(object, event);
 }
 

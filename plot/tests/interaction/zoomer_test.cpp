@@ -4,6 +4,7 @@
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvconnection.h"
 #include "plot/interaction/kuvplotmagnifier.h"
+#include "plot/interaction/kuvplotpickermachine.h"
 #include "plot/interaction/kuvplotrescaler.h"
 #include "plot/interaction/kuvplotzoomer.h"
 #include "plot/items/kuvplotcurve.h"
@@ -236,6 +237,10 @@ void resizePlot(Scene &s, int w, int h)
 
 CkuvSize canvasSize(Scene &s) { return s.canvas()->contentsRect().size(); }
 
+struct OpenRescaler : CkuvPlotRescaler {
+    void rescaleFor(const CkuvSize &oldSize, const CkuvSize &newSize) const { rescale(oldSize, newSize); }
+};
+
 } // namespace
 
 TEST_F(ZoomTest, RescalerExpandsTheReferenceAxisAndKeepsTheAspectRatio)
@@ -254,10 +259,9 @@ TEST_F(ZoomTest, RescalerExpandsTheReferenceAxisAndKeepsTheAspectRatio)
     EXPECT_NEAR(s.x().maxValue(), 200, 1e-9);
     EXPECT_EQ(s.y().maxValue(), 100); // not synchronised
 
-    // A canvas of no height changes no scale.
+    // A canvas of no width changes no scale.
     const CkuvPlotInterval x = s.x();
-    CkuvResizeEvent flat(CkuvSize(0, 100), after);
-    CkuvApplicationPlus::sendEvent(s.canvas(), &flat);
+    static_cast<OpenRescaler &>(static_cast<CkuvPlotRescaler &>(rescaler)).rescaleFor(after, CkuvSize(0, 100));
     EXPECT_EQ(s.x(), x);
 
     // Aspect ratio 1 on the left axis: on a square canvas both axes show the same range.
@@ -365,4 +369,32 @@ TEST_F(ZoomTest, MagnifierFactorsFromDragsAndKeys)
     int button = 0, mods = 0;
     m.getMouseButton(button, mods);
     EXPECT_EQ(button, Right);
+}
+
+// Events of the canvas's children reach the canvas's filters too: the overlays a zoomer shows
+// while dragging must not look like canvas resizes to a rescaler on the same canvas.
+TEST_F(ZoomTest, RescalerIgnoresResizesOfTheCanvasChildren)
+{
+    Scene s(&top);
+    CkuvPlotRescaler rescaler(s.canvas(), CkuvPlot::XBottom, CkuvPlotRescaler::RescaleExpanding);
+    rescaler.setAspectRatio(0.0);
+    CkuvPicker picker(CkuvPicker::RectRubberBand, CkuvPicker::AlwaysOn, s.canvas());
+    picker.setStateMachine(new CkuvPlotPickerDragRectMachine);
+    mouse(s.canvas(), CkuvEvent::MouseButtonPress, Left, s.at(20, 20));
+    mouse(s.canvas(), CkuvEvent::MouseMove, 0, s.at(50, 50));
+    ASSERT_NE(picker.rubberBandOverlay(), nullptr);
+    EXPECT_EQ(s.x(), CkuvPlotInterval(0, 100));
+    EXPECT_EQ(picker.pickedPoints().first(), s.at(20, 20));
+    kuvtest::flushPosted();
+    EXPECT_EQ(s.x(), CkuvPlotInterval(0, 100));
+    mouse(s.canvas(), CkuvEvent::MouseButtonRelease, Left, s.at(50, 50));
+    // A child of another size, resized: not the canvas.
+    CkuvWidget child(s.canvas());
+    child.resize(50, 20);
+    child.show();
+    kuvtest::flushPosted();
+    child.resize(70, 30);
+    kuvtest::flushPosted();
+    EXPECT_EQ(s.x(), CkuvPlotInterval(0, 100));
+    EXPECT_EQ(picker.pickedPoints().first(), s.at(20, 20));
 }

@@ -134,9 +134,11 @@ bool CkuvPlotRescaler::eventFilter(CkuvObject *object, CkuvEvent *event)
     if (object && object == c) {
         // The canvas's filters also see the events of its children (the pickers' overlays):
         // only a resize to the canvas's own size is the canvas's.
-        CkuvResizeEvent *re = static_cast<CkuvResizeEvent *>(event);
-        if (event->type() == CkuvEvent::Resize && re->size() == c->size())
-            canvasResizeEvent(re);
+        if (event->type() == CkuvEvent::Resize) {
+            CkuvResizeEvent *re = static_cast<CkuvResizeEvent *>(event);
+            if (re->size() == c->size())
+                canvasResizeEvent(re);
+        }
         else if (event->type() == CkuvEvent::PolishRequest)
             rescale();
     }

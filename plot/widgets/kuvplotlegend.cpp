@@ -56,10 +56,13 @@ public:
                 return;
             }
     }
-    void removeWidget(const CkuvWidget *widget)
+    // By identity only: the child may be half destroyed already.
+    void removeWidget(const CkuvObject *child)
     {
         for (Entry &e : m_entries)
-            e.widgets.removeAll(const_cast<CkuvWidget *>(widget));
+            for (int i = e.widgets.size() - 1; i >= 0; --i)
+                if (static_cast<const CkuvObject *>(e.widgets[i]) == child)
+                    e.widgets.removeAt(i);
     }
     CkuvVariant itemInfo(const CkuvWidget *widget) const
     {
@@ -348,7 +351,7 @@ bool CkuvPlotLegend::eventFilter(CkuvObject *object, CkuvEvent *event)
         } else if (event->type() == CkuvEvent::ChildRemoved) {
             CkuvObject *child = static_cast<CkuvChildEvent *>(event)->child();
             if (child && child->isWidget())
-                d_data->itemMap.removeWidget(static_cast<CkuvWidget *>(child));
+                d_data->itemMap.removeWidget(child);
         }
     }
     return CkuvPlotAbstractLegend::eventFilter(object, event);

@@ -398,3 +398,31 @@ TEST_F(ZoomTest, RescalerIgnoresResizesOfTheCanvasChildren)
     EXPECT_EQ(s.x(), CkuvPlotInterval(0, 100));
     EXPECT_EQ(picker.pickedPoints().first(), s.at(20, 20));
 }
+
+// Without a pointer: Return starts the rectangle at the zoomer's own pointer, held arrow keys
+// stretch it, Return again zooms.
+TEST_F(ZoomTest, KeyboardAloneZooms)
+{
+    Scene s(&top);
+    CkuvPlotZoomer zoomer(s.canvas());
+    const CkuvPoint start = s.at(20, 20);
+    const CkuvPlotScaleMap before = s.plot.canvasMap(CkuvPlot::XBottom);
+    const double upp = before.sDist() / before.pDist();
+    const CkuvPlotScaleMap beforeY = s.plot.canvasMap(CkuvPlot::YLeft);
+    const double yUpp = std::fabs(beforeY.sDist() / beforeY.pDist());
+    mouse(s.canvas(), CkuvEvent::MouseMove, 0, start);
+    key(s.canvas(), 0x1004);
+    ASSERT_TRUE(zoomer.isActive());
+    for (int i = 0; i < 10; ++i) {
+        key(s.canvas(), 0x1014, true); // right, 5 pixels each
+        key(s.canvas(), 0x1013, true); // up
+    }
+    EXPECT_EQ(zoomer.pointerPosition(), start + CkuvPoint(50, -50));
+    EXPECT_EQ(zoomer.selection().last(), start + CkuvPoint(50, -50));
+    key(s.canvas(), 0x1004);
+    EXPECT_FALSE(zoomer.isActive());
+    ASSERT_EQ(zoomer.zoomRectIndex(), 1);
+    EXPECT_NEAR(s.x().minValue(), before.invTransform(start.x()), 1e-9);
+    EXPECT_NEAR(s.x().width(), 50 * upp, 1e-9);
+    EXPECT_NEAR(s.y().width(), 50 * yUpp, 1e-9);
+}

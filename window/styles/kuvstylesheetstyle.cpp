@@ -181,15 +181,21 @@ public:
     void releaseNode(NodePtr) const override {}
 };
 
+// Whether the states a selector names (after its sub-control) all hold and
+// none of its negated ones does; an unknown state name never holds.
 bool appliesInState(const Selector &sel, kuint64 state)
 {
-    kuint64 negated = 0;
-    const kuint64 pc = sel.pseudoClass(&negated);
-    if (pc == PseudoClass_Unspecified)
-        return true;
-    if (pc == PseudoClass_Unknown && negated == 0)
+    if (sel.basicSelectors.empty())
         return false;
-    return (pc & state) == pc && (negated & state) == 0;
+    const std::vector<Pseudo> &ps = sel.basicSelectors.back().pseudos;
+    size_t i = !ps.empty() && ps[0].type == PseudoClass_Unknown ? 1 : 0;
+    kuint64 need = 0, negated = 0;
+    for (; i < ps.size(); ++i) {
+        if (ps[i].type == PseudoClass_Unknown)
+            return false;
+        (ps[i].negated ? negated : need) |= ps[i].type;
+    }
+    return (need & state) == need && (negated & state) == 0;
 }
 
 CkuvBrush scaledGradient(const CkuvBrush &brush, const CkuvRectF &r)
@@ -342,18 +348,30 @@ const CkuvWidget *CkuvStyleSheetStyle::targetWidget(const CkuvWidget *widget) co
 {
     if (widget)
         return widget;
+    // The widget in its paint event: the last one the paint filter saw,
+    // else the one of this style's widgets that is painting now.
     CkuvObject *o = m_painting.data();
-    return o && o->isWidget() ? static_cast<const CkuvWidget *>(o) : nullptr;
+    if (o && o->isWidget() && static_cast<CkuvWidget *>(o)->testAttribute(KUV::WA_WState_InPaintEvent))
+        return static_cast<const CkuvWidget *>(o);
+    for (const auto &e : m_rules) {
+        CkuvObject *g = e.second ? e.second->guard.data() : nullptr;
+        if (g && g->isWidget() && static_cast<CkuvWidget *>(g)->testAttribute(KUV::WA_WState_InPaintEvent)) {
+            m_painting = g;
+            return static_cast<const CkuvWidget *>(g);
+        }
+    }
+    return nullptr;
 }
 
 KuvCssWidgetRules &CkuvStyleSheetStyle::widgetRules(const CkuvWidget *widget) const
 {
     KuvCssWidgetRules *&entry = m_rules[widget];
-    if (entry && entry->guard.data() == widget)
+    if (entry && entry->guard.data() == widget && entry->className == widget->className())
         return *entry;
     delete entry;
     entry = new KuvCssWidgetRules;
     entry->guard = const_cast<CkuvWidget *>(widget);
+    entry->className = widget->className();
     WidgetSelector selector;
     const std::string app = CkuvApplication::instance() ? CkuvApplication::styleSheet() : std::string();
     if (!app.empty()) {
@@ -463,9 +481,9 @@ void CkuvStyleSheetStyle::applyPaletteAndFont(CkuvWidget *widget)
     if (colours && !widget->testAttribute(KUV::WA_SetPalette)) {
         CkuvPalette pal = kuv_naturalWidgetPalette(widget);
         CkuvPalette disabled = pal;
+        on.applyPalette(&pal);
         if (inner)
             ownerOn.applyPalette(&pal);
-        on.applyPalette(&pal);
         off.applyPalette(&disabled);
         for (int role = 0; role < CkuvPalette::NColorRoles; ++role)
             pal.setBrush(CkuvPalette::Disabled, role, disabled.brush(CkuvPalette::Disabled, role));

@@ -59,6 +59,9 @@ struct KuvCssRenderRule {
 // The rules and derived render rules of one widget.
 struct KuvCssWidgetRules {
     CkuvPointer<CkuvObject> guard;
+    // Widgets are polished while their base constructor runs: rules read
+    // for an earlier class name are read again.
+    std::string className;
     std::vector<KuvCss::StyleRule> rules;
     std::map<std::pair<kuint64, std::string>, KuvCssRenderRule> render;
 };

@@ -177,6 +177,16 @@ int CkuvStyleSheetStyle::pixelMetric(PixelMetric metric, const CkuvStyleOption *
                 return r.height;
             break;
         }
+        case MetricSplitterWidth: {
+            const CkuvWidget *sp = w->inherits("CkuvSplitter") ? w : w->parentWidget();
+            if (sp && sp->inherits("CkuvSplitter")) {
+                const KuvCssRenderRule &r = renderRule(sp, state, "handle");
+                const int extent = r.width > 0 ? r.width : r.height;
+                if (extent > 0)
+                    return extent;
+            }
+            break;
+        }
         case MetricSliderLength: {
             const KuvCssRenderRule &r = renderRule(w, state, "handle");
             const int len = option && (option->state & O::StateHorizontal) ? r.width : r.height;
@@ -221,6 +231,13 @@ void CkuvStyleSheetStyle::drawPrimitive(PrimitiveElement element, const CkuvStyl
         return;
     }
     const KuvCssRenderRule &rule = renderRule(w, optionState(option));
+    // The line edit of a spin box or combo box lies inside its owner's box.
+    const CkuvWidget *owner = w->parentWidget();
+    if ((element == PrimitivePanelLineEdit || element == PrimitiveFrameLineEdit) && owner
+        && (owner->inherits("CkuvAbstractSpinBox") || owner->inherits("CkuvComboBox"))) {
+        baseStyle()->drawPrimitive(element, option, painter, widget);
+        return;
+    }
     switch (element) {
     case PrimitivePanelButtonCommand:
     case PrimitivePanelButtonBevel:
@@ -372,7 +389,7 @@ void CkuvStyleSheetStyle::drawControl(ControlElement element, const CkuvStyleOpt
         break;
     case 29: {
         // A splitter handle: the splitter's ::handle rule.
-        const CkuvWidget *splitter = w->parentWidget();
+        const CkuvWidget *splitter = w->inherits("CkuvSplitter") ? w : w->parentWidget();
         if (splitter && splitter->inherits("CkuvSplitter") && drawSubBox(splitter, option, "handle", option->rect,
                                                                           painter))
             return;

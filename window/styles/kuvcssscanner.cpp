@@ -42,6 +42,11 @@ CkuvString Symbol::lexem() const
     if (len <= 0 || start < 0 || start + len > text.size())
         return out;
     const CkuvChar *p = text.unicode() + start;
+    int slash = 0;
+    while (slash < len - 1 && p[slash].unicode() != '\\')
+        ++slash;
+    if (slash >= len - 1)
+        return text.mid(start, len);
     for (int i = 0; i < len; ++i) {
         if (p[i].unicode() == '\\' && i + 1 < len)
             ++i;
@@ -321,16 +326,18 @@ CkuvString preprocess(const CkuvString &input, bool *hasEscapes)
 void scan(const CkuvString &text, std::vector<Symbol> *symbols)
 {
     CkuvCssScanner scanner(text);
+    // About one token per three characters in real sheets.
+    symbols->reserve(symbols->size() + size_t(text.size() / 2) + 16);
     for (;;) {
         const int t = scanner.lex();
         if (t < 0 || scanner.lexemLength <= 0)
             break;
-        Symbol sym;
+        symbols->emplace_back();
+        Symbol &sym = symbols->back();
         sym.token = TokenType(t);
         sym.text = scanner.input;
         sym.start = scanner.lexemStart;
         sym.len = scanner.lexemLength;
-        symbols->push_back(sym);
     }
 }
 

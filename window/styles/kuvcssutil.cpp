@@ -3,6 +3,7 @@
 
 #include "window/styles/kuvcssutil.h"
 
+#include "kernel/tools/kuvpath.h"
 #include "kernel/tools/kuvpolygon.h"
 #include "window/styles/kuvcssparser.h"
 
@@ -280,6 +281,32 @@ void cssDrawBorder(CkuvPainter *p, const CkuvRect &rect, const int *styles, cons
     PainterSaver saver(p);
     CkuvSize tl, tr, bl, br;
     cssNormalizeRadii(rect, radii, &tl, &tr, &bl, &br);
+    // The common case, one solid colour and width all round with equal
+    // round corners, is one stroked outline.
+    const bool uniform = styles[0] == BorderSolid && brushes[0].brushType() == KUV::SolidBrush && widths[0] > 0
+                         && tl == tr && tl == bl && tl == br && tl.width() == tl.height();
+    bool same = uniform;
+    for (int e = 1; same && e < 4; ++e)
+        same = styles[e] == styles[0] && widths[e] == widths[0] && brushes[e] == brushes[0];
+    if (same) {
+        const double w = widths[0], h = w / 2;
+        if (tl.width() == 0) {
+            p->setPen(CkuvPen(KUV::NoLine));
+            p->setBrush(brushes[0]);
+            const double x = rect.left(), y = rect.top(), W = rect.width(), H = rect.height();
+            p->drawRect(x, y, W, w);
+            p->drawRect(x, y + H - w, W, w);
+            p->drawRect(x, y + w, w, H - 2 * w);
+            p->drawRect(x + W - w, y + w, w, H - 2 * w);
+        } else {
+            p->setPen(CkuvPen(brushes[0], w, KUV::SolidLine, KUV::ButtCap, KUV::MiterJoin));
+            p->setBrush(CkuvBrush());
+            const double r = tl.width() - h > 0 ? tl.width() - h : 0;
+            p->drawRoundedRect(CkuvRectF(rect.left() + h, rect.top() + h, rect.width() - w, rect.height() - w), r, r,
+                               KUV::AbsoluteSize);
+        }
+        return;
+    }
     const double x1 = rect.left(), y1 = rect.top(), X2 = rect.right() + 1, Y2 = rect.bottom() + 1;
     const int *w = widths;
     auto join = [&](int edge, int other, int cornerAlong) {

@@ -245,8 +245,28 @@ void KuvCssRenderRule::drawBox(CkuvPainter *p, const CkuvRect &r) const
         return;
     p->save();
     const CkuvRectF bf(br.x(), br.y(), br.width(), br.height());
-    if (hasBackground && background.isValid()
-        && !(background.brushType() == KUV::SolidBrush && background.color().alpha() == 0)) {
+    const bool paintsBackground = hasBackground && background.isValid()
+                                  && !(background.brushType() == KUV::SolidBrush && background.color().alpha() == 0);
+    // A uniform solid border with equal round corners around a background:
+    // two fills, the border's outline and the background inside it.
+    bool uniform = hasBorder && paintsBackground && !backgroundImage.isValid()
+                   && borderStyles[0] == BorderSolid && borderWidths[0] > 0
+                   && borderBrushes[0].brushType() == KUV::SolidBrush && radii[0].width() == radii[0].height();
+    for (int e = 1; uniform && e < 4; ++e)
+        uniform = borderStyles[e] == borderStyles[0] && borderWidths[e] == borderWidths[0]
+                  && borderBrushes[e] == borderBrushes[0] && radii[e] == radii[0];
+    const int r0 = radii[0].width(), bw = borderWidths[0];
+    if (uniform && r0 > bw && 2 * r0 <= br.width() && 2 * r0 <= br.height()) {
+        p->setPen(CkuvPen(KUV::NoLine));
+        p->setBrush(borderBrushes[0]);
+        p->drawRoundedRect(bf, r0, r0, KUV::AbsoluteSize);
+        const CkuvRectF inner(bf.x() + bw, bf.y() + bw, bf.width() - 2 * bw, bf.height() - 2 * bw);
+        p->setBrush(scaledGradient(background, inner));
+        p->drawRoundedRect(inner, r0 - bw, r0 - bw, KUV::AbsoluteSize);
+        p->restore();
+        return;
+    }
+    if (paintsBackground) {
         p->setPen(CkuvPen(KUV::NoLine));
         p->setBrush(scaledGradient(background, bf));
         const CkuvSize &rad = radii[0];
@@ -363,6 +383,23 @@ const CkuvWidget *CkuvStyleSheetStyle::targetWidget(const CkuvWidget *widget) co
     return nullptr;
 }
 
+namespace {
+
+// Controls whose box a style call draws; every other widget gets its box
+// from the paint filter.
+bool drawsOwnBox(const CkuvWidget *w)
+{
+    static const char *const kinds[] = {"CkuvPushButton", "CkuvToolButton", "CkuvLineEdit", "CkuvAbstractSpinBox",
+                                        "CkuvComboBox",   "CkuvSlider",     "CkuvScrollBar", "CkuvProgressBar",
+                                        "CkuvTabBar"};
+    for (const char *k : kinds)
+        if (w->inherits(k))
+            return true;
+    return false;
+}
+
+} // namespace
+
 KuvCssWidgetRules &CkuvStyleSheetStyle::widgetRules(const CkuvWidget *widget) const
 {
     KuvCssWidgetRules *&entry = m_rules[widget];
@@ -372,6 +409,8 @@ KuvCssWidgetRules &CkuvStyleSheetStyle::widgetRules(const CkuvWidget *widget) co
     entry = new KuvCssWidgetRules;
     entry->guard = const_cast<CkuvWidget *>(widget);
     entry->className = widget->className();
+    entry->ownBox = drawsOwnBox(widget);
+    entry->frame = widget->inherits("CkuvFrame");
     WidgetSelector selector;
     const std::string app = CkuvApplication::instance() ? CkuvApplication::styleSheet() : std::string();
     if (!app.empty()) {
@@ -491,11 +530,13 @@ void CkuvStyleSheetStyle::applyPaletteAndFont(CkuvWidget *widget)
     }
     if (on.hasFont)
         updateStyleSheetFont(widget);
+    // A frame with a sheet box draws it as its styled panel, in its own
+    // paint event; its frame width is then the box's.
     if (widget->inherits("CkuvFrame")) {
         CkuvFrame *frame = static_cast<CkuvFrame *>(widget);
         const char *key = "_kuv_sheet_frame_style";
         const bool stored = frame->property(key).isValid();
-        if (on.hasBorder && (on.borderStyles[0] != BorderNone || on.borderStyles[3] != BorderNone)) {
+        if (on.hasDrawable()) {
             if (!stored)
                 frame->setProperty(key, CkuvVariant(frame->frameStyle()));
             frame->setFrameStyle(CkuvFrame::StylePanel | CkuvFrame::FlatShadow);
@@ -619,22 +660,6 @@ void CkuvStyleSheetStyle::polish(CkuvApplication *application)
 }
 void CkuvStyleSheetStyle::unpolish(CkuvApplication *application) { baseStyle()->unpolish(application); }
 
-namespace {
-
-// Controls whose box a style call draws; every other widget gets its box
-// from the paint filter.
-bool drawsOwnBox(const CkuvWidget *w)
-{
-    static const char *const kinds[] = {"CkuvPushButton", "CkuvToolButton", "CkuvLineEdit", "CkuvAbstractSpinBox",
-                                        "CkuvComboBox",   "CkuvSlider",     "CkuvScrollBar", "CkuvProgressBar",
-                                        "CkuvTabBar"};
-    for (const char *k : kinds)
-        if (w->inherits(k))
-            return true;
-    return false;
-}
-
-} // namespace
 
 bool CkuvStyleSheetStyle::eventFilter(CkuvObject *watched, CkuvEvent *e)
 {
@@ -642,7 +667,9 @@ bool CkuvStyleSheetStyle::eventFilter(CkuvObject *watched, CkuvEvent *e)
         return false;
     CkuvWidget *w = static_cast<CkuvWidget *>(watched);
     m_painting = w;
-    if (drawsOwnBox(w))
+    const KuvCssWidgetRules &rules = widgetRules(w);
+    // Controls and frames draw their boxes in their own paint events.
+    if (rules.ownBox || rules.frame)
         return false;
     const KuvCssRenderRule &r = renderRule(w, widgetPseudoState(w, w->isEnabled()));
     if (r.hasDrawable()) {

@@ -62,6 +62,10 @@ struct KuvCssWidgetRules {
     // Widgets are polished while their base constructor runs: rules read
     // for an earlier class name are read again.
     std::string className;
+    // The box is drawn by a style call of the control itself (buttons,
+    // inputs, bars), or as a frame's styled panel.
+    bool ownBox = false;
+    bool frame = false;
     std::vector<KuvCss::StyleRule> rules;
     std::map<std::pair<kuint64, std::string>, KuvCssRenderRule> render;
 };

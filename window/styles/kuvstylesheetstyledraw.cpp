@@ -157,7 +157,7 @@ int CkuvStyleSheetStyle::pixelMetric(PixelMetric metric, const CkuvStyleOption *
         switch (metric) {
         case MetricDefaultFrameWidth: {
             const KuvCssRenderRule &r = renderRule(w, state);
-            if (r.hasBorder || r.hasBox) {
+            if (r.hasDrawable() || r.hasBox) {
                 const int b = r.borderStyles[0] == BorderNone ? 0 : r.borderWidths[0];
                 return r.margins[0] + b + r.paddings[0];
             }
@@ -246,9 +246,14 @@ void CkuvStyleSheetStyle::drawPrimitive(PrimitiveElement element, const CkuvStyl
             return;
         }
         break;
-    case PrimitiveFrameLineEdit:
     case PrimitiveFrame:
-        if (rule.hasBorder || (rule.hasDrawable() && element == PrimitiveFrameLineEdit))
+        if (rule.hasDrawable()) {
+            rule.drawBox(painter, w->rect());
+            return;
+        }
+        break;
+    case PrimitiveFrameLineEdit:
+        if (rule.hasDrawable())
             return;
         break;
     case PrimitivePanelLineEdit:

@@ -333,7 +333,7 @@ TEST(StyleSheetStyle, EveryControlUnderOneSheetBesideTheCommonStyle)
     EXPECT_TRUE(pane);
     const CkuvRect hr = sheet.splitter->handle(1)->geometry().translated(sheet.splitter->x(), sheet.splitter->y());
     EXPECT_EQ(at(hr.x() + hr.width() / 2, hr.y() + hr.height() / 2), rgb(0xff8000)) << hr.x() << "," << hr.y() << " " << hr.width() << "x" << hr.height();
-    EXPECT_EQ(at(200, 385), rgb(0xffe0f0));
+    EXPECT_EQ(at(200, 358), rgb(0xffe0f0));
     EXPECT_EQ(at(150, 420), rgb(0x202838));
     // The common column keeps its look.
     EXPECT_NE(ws.logicalPixel(150, 420), rgb(0x202838));

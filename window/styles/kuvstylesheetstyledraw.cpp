@@ -267,10 +267,37 @@ void CkuvStyleSheetStyle::drawPrimitive(PrimitiveElement element, const CkuvStyl
             return;
         break;
     case PrimitiveIndicatorCheckBox:
-    case PrimitiveIndicatorRadioButton:
-        if (drawSubBox(w, option, "indicator", option->rect, painter))
+    case PrimitiveIndicatorRadioButton: {
+        const KuvCssRenderRule &ind = renderRule(w, optionState(option), "indicator");
+        if (!drawSubBox(w, option, "indicator", option->rect, painter))
+            break;
+        // A sheet box without an image still shows the state: a check mark,
+        // a bar for the partial state, or a dot.
+        if (ind.hasImage || !(option->state & (O::StateOn | O::StateNoChange)))
             return;
-        break;
+        const CkuvRect box = ind.contentsRect(sized(ind, option->rect));
+        const CkuvBrush mark = ind.hasPalette && ind.foreground.isValid()
+                                   ? ind.foreground
+                                   : option->palette.brush(CkuvPalette::Current, CkuvPalette::Text);
+        painter->save();
+        if (element == PrimitiveIndicatorRadioButton) {
+            painter->setPen(CkuvPen(KUV::NoLine));
+            painter->setBrush(mark);
+            const double d = box.width() < box.height() ? box.width() / 2.0 : box.height() / 2.0;
+            painter->drawEllipse(box.x() + (box.width() - d) / 2, box.y() + (box.height() - d) / 2, d, d);
+        } else if (option->state & O::StateNoChange) {
+            painter->setPen(CkuvPen(KUV::NoLine));
+            painter->setBrush(mark);
+            painter->drawRect(box.x() + 2, box.y() + box.height() / 2 - 1, box.width() - 4, 2);
+        } else {
+            painter->setPen(CkuvPen(mark, 2.0, KUV::SolidLine, KUV::RoundCap, KUV::RoundJoin));
+            const double x = box.x(), y = box.y(), bw = box.width(), bh = box.height();
+            painter->drawLine(x + bw * 0.2, y + bh * 0.55, x + bw * 0.42, y + bh * 0.78);
+            painter->drawLine(x + bw * 0.42, y + bh * 0.78, x + bw * 0.82, y + bh * 0.25);
+        }
+        painter->restore();
+        return;
+    }
     default: break;
     }
     if (rule.hasPalette || rule.hasBackground) {

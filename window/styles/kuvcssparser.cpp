@@ -19,8 +19,6 @@ bool isQuote(const CkuvChar &c) { return c.unicode() == '"' || c.unicode() == '\
 
 } // namespace
 
-// Removes one pair of matching quotes around the text, nothing else.
-CkuvString kuvCssStripQuotes(const CkuvString &s);
 CkuvString kuvCssStripQuotes(const CkuvString &s)
 {
     if (s.size() >= 2 && isQuote(s.at(0)) && s.at(s.size() - 1) == s.at(0))

@@ -374,6 +374,9 @@ public:
     CkuvPalette palette;
 };
 
+// The text without one pair of matching quotes around it.
+KUV_EXPORT CkuvString kuvCssStripQuotes(const CkuvString &s);
+
 // Colour and brush readers shared by the accessors and the extractor.
 KUV_EXPORT CkuvRgba parseColorValue(const Value &value, const CkuvPalette &palette);
 KUV_EXPORT CkuvBrush parseBrushValue(const Value &value, const CkuvPalette &palette);

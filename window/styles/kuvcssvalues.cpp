@@ -14,8 +14,6 @@
 namespace Zarvik {
 namespace KuvCss {
 
-CkuvString kuvCssStripQuotes(const CkuvString &s);
-
 namespace {
 
 bool isKnown(const Value &v, int id) { return v.type == Value::KnownIdentifier && v.variant.toInt() == id; }
@@ -35,6 +33,14 @@ int roundToInt(double d)
     if (d <= -2147483648.0)
         return -2147483647 - 1;
     return int(std::lround(d));
+}
+
+// Sheet lengths are pixels on a panel: anything larger is cut here, so that
+// sums of margins, borders and radii stay far inside the int range.
+int clampLength(int n)
+{
+    const int limit = 65535;
+    return n < -limit ? -limit : n > limit ? limit : n;
 }
 
 template <class T>
@@ -395,7 +401,7 @@ CkuvSize Declaration::sizeValue() const
         if (!s.endsWith(CkuvString("px"), CkuvString::CaseInsensitive))
             return 0;
         s.chop(2);
-        return s.toInt();
+        return clampLength(s.toInt());
     };
     if (values.empty())
         return CkuvSize(0, 0);
@@ -480,7 +486,7 @@ bool lengthOf(const Value &v, const CkuvFont &font, int *out)
         *out = 0;
         return true;
     }
-    *out = em ? roundToInt(font.fontSize() * d) : roundToInt(d);
+    *out = clampLength(em ? roundToInt(font.fontSize() * d) : roundToInt(d));
     return true;
 }
 

@@ -31,13 +31,6 @@ const int maxImportDepth = 4;
 // Parsed sheets kept by text; a panel has a handful.
 const size_t maxCachedSheets = 64;
 
-CkuvString kuvCssStripQuotesLocal(const CkuvString &s)
-{
-    if (s.size() >= 2 && (s.at(0).unicode() == '"' || s.at(0).unicode() == '\'') && s.at(s.size() - 1) == s.at(0))
-        return s.mid(1, s.size() - 2);
-    return s;
-}
-
 void appendImports(StyleSheet *sheet, const CkuvString &directory, std::set<std::string> *chain, int depth);
 
 // Reads one sheet from text or a file, its imports first.
@@ -60,7 +53,7 @@ void appendImports(StyleSheet *sheet, const CkuvString &directory, std::set<std:
 {
     std::vector<StyleRule> imported;
     for (const ImportRule &imp : sheet->importRules) {
-        CkuvString path = kuvCssStripQuotesLocal(imp.href);
+        CkuvString path = kuvCssStripQuotes(imp.href);
         if (path.isEmpty())
             continue;
         if (CkuvFileInfo(path).isRelative() && !directory.isEmpty())

@@ -389,6 +389,14 @@ TEST(CssValues, LengthsColoursBrushesAndBorders)
     EXPECT_EQ(maxw, -1);
     EXPECT_EQ(maxh, -1);
 
+    // Lengths far beyond a screen are cut, so sums of them cannot overflow.
+    ValueExtractor huge(decls("a { width: 99999999999px; height: -1e300em }"));
+    EXPECT_TRUE(huge.extractGeometry(&w, &h, &minw, &minh, &maxw, &maxh));
+    EXPECT_EQ(w, 65535);
+    EXPECT_EQ(h, -65535);
+    EXPECT_EQ(decl("border-radius: 9999999999px").sizeValue(), CkuvSize(0, 0));
+    EXPECT_EQ(decl("border-radius: 999999px").sizeValue(), CkuvSize(65535, 65535));
+
     int m[4] = {9, 9, 9, 9}, p[4] = {9, 9, 9, 9};
     ValueExtractor box(decls("a { margin: 1px 2px; padding: 1px 2px 3px }"));
     EXPECT_TRUE(box.extractBox(m, p));

@@ -545,6 +545,7 @@ void CkuvStyleSheetStyle::repolish(CkuvWidget *widget)
     if (!widget)
         return;
     polish(widget);
+    widget->updateGeometry();
     widget->update();
     for (CkuvObject *o : widget->children())
         if (o->isWidget() && static_cast<CkuvWidget *>(o)->style() == this)
@@ -556,6 +557,7 @@ void CkuvStyleSheetStyle::repolish(CkuvApplication *)
     for (CkuvWidget *w : std::vector<CkuvWidget *>(CkuvApplication::allWidgets()))
         if (w->style() == this && w->testAttribute(KUV::WA_WState_Polished)) {
             polish(w);
+            w->updateGeometry();
             w->update();
         }
 }

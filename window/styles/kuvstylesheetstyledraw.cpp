@@ -58,6 +58,15 @@ void drawRuleImage(const KuvCssRenderRule &rule, CkuvPainter *p, const CkuvRect 
                  rule.image);
 }
 
+// The rectangle of a control's whole box: option records start one pixel
+// inside the widget, a sheet box covers all of it.
+CkuvRect boxRect(const CkuvStyleOption *option, const CkuvWidget *w)
+{
+    if (option->rect == CkuvRect::fromCoords(1, 1, w->width() - 1, w->height() - 1))
+        return w->rect();
+    return option->rect;
+}
+
 template <class T>
 T withPalette(const T &opt, const KuvCssRenderRule &rule)
 {
@@ -242,7 +251,7 @@ void CkuvStyleSheetStyle::drawPrimitive(PrimitiveElement element, const CkuvStyl
     case PrimitivePanelButtonCommand:
     case PrimitivePanelButtonBevel:
         if (rule.hasDrawable()) {
-            rule.drawBox(painter, option->rect);
+            rule.drawBox(painter, boxRect(option, w));
             return;
         }
         break;
@@ -327,15 +336,16 @@ void CkuvStyleSheetStyle::drawControl(ControlElement element, const CkuvStyleOpt
                 base->drawControl(element, &copy, painter, widget);
                 return;
             }
-            rule.drawBox(painter, option->rect);
-            copy.rect = rule.contentsRect(option->rect);
+            const CkuvRect box = boxRect(option, w);
+            rule.drawBox(painter, box);
+            copy.rect = rule.contentsRect(box);
             base->drawControl(ControlPushButtonLabel, &copy, painter, widget);
             return;
         }
         break;
     case ControlPushButtonBevel:
         if (rule.hasDrawable()) {
-            rule.drawBox(painter, option->rect);
+            rule.drawBox(painter, boxRect(option, w));
             return;
         }
         break;
@@ -364,8 +374,8 @@ void CkuvStyleSheetStyle::drawControl(ControlElement element, const CkuvStyleOpt
                     copy.palette.setBrush(g, CkuvPalette::HighlightedText, rule.foreground);
             CkuvRect contents = base->subElementRect(ElementProgressBarContents, pb, widget);
             if (rule.hasDrawable()) {
-                rule.drawBox(painter, option->rect);
-                contents = rule.contentsRect(option->rect);
+                rule.drawBox(painter, boxRect(option, w));
+                contents = rule.contentsRect(boxRect(option, w));
             } else {
                 copy.rect = base->subElementRect(ElementProgressBarGroove, pb, widget);
                 base->drawControl(ControlProgressBarGroove, &copy, painter, widget);
@@ -389,7 +399,7 @@ void CkuvStyleSheetStyle::drawControl(ControlElement element, const CkuvStyleOpt
                 base->drawControl(ControlProgressBarContents, &copy, painter, widget);
             }
             if (pb->textVisible) {
-                copy.rect = rule.hasDrawable() ? rule.contentsRect(option->rect)
+                copy.rect = rule.hasDrawable() ? rule.contentsRect(boxRect(option, w))
                                                : base->subElementRect(ElementProgressBarLabel, pb, widget);
                 base->drawControl(ControlProgressBarLabel, &copy, painter, widget);
             }
@@ -469,7 +479,7 @@ void CkuvStyleSheetStyle::drawComplexControl(ComplexControl control, const CkuvS
             const bool horizontal = option->state & O::StateHorizontal;
             const KuvCssRenderRule &groove = renderRule(w, state, "groove");
             if (groove.hasDrawable()) {
-                const CkuvRect r = option->rect;
+                const CkuvRect r = boxRect(option, w);
                 const int t = horizontal ? (groove.height > 0 ? groove.height : r.height() / 3)
                                          : (groove.width > 0 ? groove.width : r.width() / 3);
                 const CkuvRect g = horizontal ? CkuvRect(r.x(), r.y() + (r.height() - t) / 2, r.width(), t)
@@ -492,7 +502,7 @@ void CkuvStyleSheetStyle::drawComplexControl(ComplexControl control, const CkuvS
         if (auto sl = kuvstyleoption_cast<const CkuvStyleOptionSlider *>(option)) {
             CkuvStyleOptionSlider copy = withPalette(*sl, rule);
             if (rule.hasDrawable()) {
-                rule.drawBox(painter, option->rect);
+                rule.drawBox(painter, boxRect(option, w));
                 copy.subControls &= ~(SubScrollBarAddPage | SubScrollBarSubPage | SubScrollBarGroove);
             }
             static const struct {
@@ -539,7 +549,7 @@ void CkuvStyleSheetStyle::drawComplexControl(ComplexControl control, const CkuvS
         if (auto sb = kuvstyleoption_cast<const CkuvStyleOptionSpinBox *>(option)) {
             CkuvStyleOptionSpinBox copy = withPalette(*sb, rule);
             if (rule.hasDrawable()) {
-                rule.drawBox(painter, option->rect);
+                rule.drawBox(painter, boxRect(option, w));
                 copy.subControls &= ~SubSpinBoxFrame;
             }
             static const struct {
@@ -575,7 +585,7 @@ void CkuvStyleSheetStyle::drawComplexControl(ComplexControl control, const CkuvS
                 return;
             }
             if (rule.hasDrawable())
-                rule.drawBox(painter, option->rect);
+                rule.drawBox(painter, boxRect(option, w));
             else
                 base->drawComplexControl(control, &copy, painter, widget);
             const CkuvRect ar = base->subControlRect(control, cb, SubComboBoxArrow, widget);

@@ -375,6 +375,30 @@ TEST(StyleSheetStyle, ColoursFollowTheStateAndTheSheetChanges)
     EXPECT_EQ(e->palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color(), CkuvRgba(0x65, 0x43, 0x21));
 }
 
+TEST(StyleSheetStyle, ApplicationSheetReachesEveryWidget)
+{
+    WindowSystem ws;
+    CkuvApplication::setStyleSheet("CkuvPushButton { background-color: #00ff00; border: 2px solid #0000ff }");
+    Host host(0xffffff);
+    host.setGeometry(0, 0, 200, 100);
+    CkuvPushButton *b = new CkuvPushButton("x", &host);
+    b->setGeometry(10, 10, 80, 30);
+    host.show();
+    flush();
+    EXPECT_EQ(ws.logicalPixel(10, 25), rgb(0x0000ff));
+    EXPECT_EQ(ws.logicalPixel(14, 13), rgb(0x00ff00));
+    // A widget's own sheet wins over the application's.
+    b->setStyleSheet("background-color: #ff0000");
+    b->repaint();
+    flush();
+    EXPECT_EQ(ws.logicalPixel(14, 13), rgb(0xff0000));
+    CkuvApplication::setStyleSheet("");
+    b->setStyleSheet("");
+    b->repaint();
+    flush();
+    EXPECT_NE(ws.logicalPixel(14, 13), rgb(0x00ff00));
+}
+
 TEST(StyleSheetStyle, FontsAreSavedAppliedAndCleared)
 {
     WindowSystem ws;

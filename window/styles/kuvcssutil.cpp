@@ -302,8 +302,9 @@ void cssDrawBorder(CkuvPainter *p, const CkuvRect &rect, const int *styles, cons
             p->setPen(CkuvPen(brushes[0], w, KUV::SolidLine, KUV::ButtCap, KUV::MiterJoin));
             p->setBrush(CkuvBrush());
             const double r = tl.width() - h > 0 ? tl.width() - h : 0;
-            p->drawRoundedRect(CkuvRectF(rect.left() + h, rect.top() + h, rect.width() - w, rect.height() - w), r, r,
-                               KUV::AbsoluteSize);
+            // A rounded outline runs through the last pixel column and row.
+            p->drawRoundedRect(CkuvRectF(rect.left() + h, rect.top() + h, rect.width() - w + 1, rect.height() - w + 1),
+                               r, r, KUV::AbsoluteSize);
         }
         return;
     }

@@ -252,8 +252,9 @@ void KuvCssRenderRule::drawBox(CkuvPainter *p, const CkuvRect &r) const
     if (uniform && r0 > bw && 2 * r0 <= br.width() && 2 * r0 <= br.height()) {
         p->setPen(CkuvPen(KUV::NoLine));
         p->setBrush(borderBrushes[0]);
-        p->drawRoundedRect(bf, r0, r0, KUV::AbsoluteSize);
-        const CkuvRectF inner(bf.x() + bw, bf.y() + bw, bf.width() - 2 * bw, bf.height() - 2 * bw);
+        // A rounded outline runs through the last pixel column and row.
+        p->drawRoundedRect(CkuvRectF(bf.x(), bf.y(), bf.width() + 1, bf.height() + 1), r0, r0, KUV::AbsoluteSize);
+        const CkuvRectF inner(bf.x() + bw, bf.y() + bw, bf.width() - 2 * bw + 1, bf.height() - 2 * bw + 1);
         p->setBrush(scaledGradient(background, inner));
         p->drawRoundedRect(inner, r0 - bw, r0 - bw, KUV::AbsoluteSize);
         p->restore();
@@ -264,7 +265,8 @@ void KuvCssRenderRule::drawBox(CkuvPainter *p, const CkuvRect &r) const
         p->setBrush(scaledGradient(background, bf));
         const CkuvSize &rad = radii[0];
         if (rad.width() > 0 && rad.height() > 0 && 2 * rad.width() <= br.width() && 2 * rad.height() <= br.height())
-            p->drawRoundedRect(bf, rad.width(), rad.height(), KUV::AbsoluteSize);
+            p->drawRoundedRect(CkuvRectF(bf.x(), bf.y(), bf.width() + 1, bf.height() + 1), rad.width(), rad.height(),
+                               KUV::AbsoluteSize);
         else
             p->drawRect(bf);
     }
@@ -617,8 +619,12 @@ void CkuvStyleSheetStyle::polish(CkuvWidget *widget)
         m_rules.erase(it);
     }
     widget->removeEventFilter(this);
-    widget->installEventFilter(this);
     applyPaletteAndFont(widget);
+    // Only widgets whose box no paint of their own draws need the filter;
+    // a filter costs every event the widget gets.
+    const KuvCssWidgetRules &rules = widgetRules(widget);
+    if (!rules.ownBox && !rules.frame && !rules.rules.empty())
+        widget->installEventFilter(this);
 }
 
 void CkuvStyleSheetStyle::unpolish(CkuvWidget *widget)
@@ -661,7 +667,6 @@ bool CkuvStyleSheetStyle::eventFilter(CkuvObject *watched, CkuvEvent *e)
     if (e->type() != CkuvEvent::Paint || !watched || !watched->isWidget())
         return false;
     CkuvWidget *w = static_cast<CkuvWidget *>(watched);
-    m_painting = w;
     const KuvCssWidgetRules &rules = widgetRules(w);
     // Controls and frames draw their boxes in their own paint events.
     if (rules.ownBox || rules.frame)

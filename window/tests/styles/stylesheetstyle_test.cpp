@@ -278,6 +278,8 @@ TEST(StyleSheetStyle, EveryControlUnderOneSheetBesideTheCommonStyle)
     (void)ind;
     // Line edit: border and background.
     EXPECT_EQ(at(10, 133), rgb(0x8040c0));
+    EXPECT_EQ(at(139, 133), rgb(0x8040c0));
+    EXPECT_EQ(at(70, 147), rgb(0x8040c0));
     EXPECT_EQ(at(14, 121), rgb(0xf4e8ff));
     // Spin box: frame and its two buttons.
     EXPECT_EQ(at(151, 133), rgb(0x208080));
@@ -385,7 +387,11 @@ TEST(StyleSheetStyle, ApplicationSheetReachesEveryWidget)
     b->setGeometry(10, 10, 80, 30);
     host.show();
     flush();
+    // The box covers the whole widget, its last column and row included.
     EXPECT_EQ(ws.logicalPixel(10, 25), rgb(0x0000ff));
+    EXPECT_EQ(ws.logicalPixel(89, 25), rgb(0x0000ff));
+    EXPECT_EQ(ws.logicalPixel(50, 39), rgb(0x0000ff));
+    EXPECT_EQ(ws.logicalPixel(90, 25), rgb(0xffffff));
     EXPECT_EQ(ws.logicalPixel(14, 13), rgb(0x00ff00));
     // A widget's own sheet wins over the application's.
     b->setStyleSheet("background-color: #ff0000");

@@ -1,11 +1,14 @@
 // Style sheets from outside: the scanner and the parser over any bytes
 // (unterminated strings and comments, escapes of any length, deep braces,
 // long names, huge numbers), then every declaration through the value
-// readers. No crash; the token list never outgrows the text.
+// readers and the borders through the border drawing. No crash; the token
+// list never outgrows the text.
 //
 // Input: the sheet text as UTF-8.
 
+#include "painting/kuvpainter.h"
 #include "window/styles/kuvcssparser.h"
+#include "window/styles/kuvcssutil.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -30,7 +33,12 @@ void readValues(const std::vector<Declaration> &decls)
     int w[4] = {}, s[4] = {}, m[4] = {}, p[4] = {}, o[4] = {};
     CkuvBrush b[4];
     CkuvSize r[4];
-    v.extractBorder(w, b, s, r);
+    // Hostile widths, styles, brushes and radii drawn into a small image.
+    if (v.extractBorder(w, b, s, r)) {
+        CkuvImage image(24, 24, KUV::FormatArgb32);
+        CkuvPainter painter(&image);
+        cssDrawBorder(&painter, CkuvRect(1, 1, 22, 22), s, w, b, r);
+    }
     v.extractOutline(w, b, s, r, o);
     v.extractBox(m, p);
     int a = 0, c = 0, d = 0, e = 0, f = 0, g = 0;

@@ -218,6 +218,14 @@ CkuvBrush parseBrushValue(const Value &value, const CkuvPalette &palette)
     }
     if (!linear && !radial)
         return CkuvBrush();
+    // Gradient coordinates are fractions of the box: anything not finite
+    // would leave the painter in an error state.
+    for (const auto &v : vars)
+        if (!std::isfinite(v.second))
+            return CkuvBrush();
+    for (const CkuvGradientStopData &s : stops)
+        if (!std::isfinite(s.position))
+            return CkuvBrush();
     auto var = [&vars](const char *n) {
         auto it = vars.find(n);
         return it == vars.end() ? 0.0 : it->second;
@@ -420,7 +428,8 @@ CkuvRect Declaration::rectValue() const
     const CkuvStringList parts = lst.at(1).split(CkuvChar(' '), CkuvString::SkipEmptyParts);
     if (parts.count() != 4)
         return CkuvRect();
-    return CkuvRect(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt(), parts.at(3).toInt());
+    return CkuvRect(clampLength(parts.at(0).toInt()), clampLength(parts.at(1).toInt()),
+                    clampLength(parts.at(2).toInt()), clampLength(parts.at(3).toInt()));
 }
 
 #define KUV_CSS_ONE_WORD(fn, lookupFn)                                                                        \

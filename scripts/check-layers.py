@@ -34,7 +34,7 @@ LINKS = {
     "sensor": ["kernel", "window", "datatransfer"],
     "moldhmi": ["kernel", "painting", "window", "plot", "datastorage", "controldata", "plccommon", "datatransfer",
                 "sensor"],
-    "kuvdemo": ["kernel", "network", "database", "datastorage", "protocol"],
+    "kuvdemo": ["kernel", "painting", "window", "plot", "network", "database", "datastorage", "protocol"],
     "viewdemo": ["kernel", "window"],
 }
 

@@ -149,6 +149,7 @@ public:
     bool isAncestorOf(const CkuvWidget *child) const;
     static CkuvWidget *find(int id);
     void setAttribute(int attribute, bool on = true);
+    void setMouseTracking(bool on) { setAttribute(KUV::WA_MouseTracking, on); }
     bool testAttribute(int attribute) const;
     void create(int window = 0, bool initializeWindow = true, bool destroyOldWindow = true);
     void destroy(bool destroyWindow = true, bool destroySubWindows = true);
@@ -224,7 +225,9 @@ public:
     void setFixedWidth(int w);
     void setFixedHeight(int h);
     void setSizeIncrement(int w, int h);
+    void setSizeIncrement(const CkuvSize &s) { setSizeIncrement(s.width(), s.height()); }
     void setBaseSize(int w, int h);
+    void setBaseSize(const CkuvSize &s) { setBaseSize(s.width(), s.height()); }
     void setSizePolicy(const CkuvSizePolicy &policy);
     void adjustSize();
     void updateGeometry();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 namespace Zarvik {
@@ -55,11 +56,22 @@ void CkuvUdpTest::readPendingDatagrams()
 
 CkuvTcpTest::CkuvTcpTest(const char *peer, unsigned short port) : CkuvObject(nullptr)
 {
-    // Not kept: the socket outlives the test and belongs to no one.
+    // Not kept: the socket outlives the test, sends what it has and then
+    // deletes itself once it is unconnected.
     CkuvTcp *socket = new CkuvTcp(nullptr);
+    std::shared_ptr<bool> gone = std::make_shared<bool>(false);
+    auto release = [socket, gone] {
+        if (!*gone) {
+            *gone = true;
+            socket->deleteLater();
+        }
+    };
+    CkuvConnection::connection(socket, "disconnected", socket, std::function<void()>(release));
     socket->connectToHost(std::string(peer), port, KUV::ReadWrite);
     socket->write("Hello World", 11);
     socket->close();
+    if (socket->state() == CkuvAbstractSocket::Unconnected)
+        release();
 }
 
 CkuvTcpTest::~CkuvTcpTest() = default;
@@ -112,7 +124,8 @@ CkuvFtpTest::CkuvFtpTest(unsigned short port)
                                IID_GEN(this, "CkuvFtpTest::stateChange(int)"));
 }
 
-CkuvFtpTest::~CkuvFtpTest() = default;
+// The client, and with it the download files, go with the test.
+CkuvFtpTest::~CkuvFtpTest() { delete ftp; }
 
 void CkuvFtpTest::connect(const CkuvString &host, const CkuvString &user, const CkuvString &password)
 {
@@ -128,7 +141,9 @@ void CkuvFtpTest::download(const CkuvString &dir, const CkuvString &file)
     // rather than leaving it open.
     if (downloadFile)
         downloadFile->close();
-    downloadFile = new CkuvFile(file, nullptr);
+    // Every download file belongs to the client, as a queued transfer may
+    // still name an earlier one: they go with it.
+    downloadFile = new CkuvFile(file, ftp);
     if (downloadFile->open(KUV::WriteOnly)) {
         ftp->cd(dir);
         ftp->get(file, downloadFile, CkuvFtp::Binary);

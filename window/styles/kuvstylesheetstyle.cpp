@@ -1,12 +1,317 @@
+// The style-sheet style: which sheets apply to a widget, matching them over
+// the widget tree, folding the matched declarations into render rules
+// (cached per widget, state and sub-control until the next polish), and the
+// palette and font a sheet gives a widget. Drawing is in
+// kuvstylesheetstyledraw.cpp. GUI thread only; no locks.
+
 #include "window/styles/kuvstylesheetstyle.h"
 
+#include "kernel/file/kuvfileinfo.h"
+#include "kernel/kuvevent.h"
 #include "window/kuvapplication.h"
+#include "kernel/tools/kuvpath.h"
+#include "painting/kuvpainter.h"
 #include "window/styles/kuvcommonstyle.h"
+#include "window/styles/kuvcssutil.h"
+#include "window/styles/kuvstylesheetstyle_p.h"
 #include "window/widgets/core/kuvwidget.h"
+#include "window/widgets/core/kuvwidget_p.h"
+#include "window/widgets/display/kuvframe.h"
 
-#include <cstring>
+#include <set>
 
 namespace Zarvik {
+
+using namespace KuvCss;
+
+namespace {
+
+// Imports nested deeper than this are refused, as are cycles.
+const int maxImportDepth = 4;
+// Parsed sheets kept by text; a panel has a handful.
+const size_t maxCachedSheets = 64;
+
+void appendImports(StyleSheet *sheet, const CkuvString &directory, std::set<std::string> *chain, int depth);
+
+// Reads one sheet from text or a file, its imports first.
+StyleSheet readSheet(const CkuvString &textOrFile, bool isFile, const CkuvString &directory,
+                     std::set<std::string> *chain, int depth)
+{
+    StyleSheet sheet;
+    CkuvCssParser parser;
+    CkuvString text = textOrFile;
+    // A widget's sheet may be declarations only: they apply to the widget.
+    if (!isFile && !text.contains(CkuvChar('{')))
+        text = CkuvString("* { ") + text + CkuvString(" }");
+    parser.init(text, isFile);
+    parser.parse(&sheet);
+    appendImports(&sheet, isFile ? parser.sourceDirectory() : directory, chain, depth);
+    return sheet;
+}
+
+void appendImports(StyleSheet *sheet, const CkuvString &directory, std::set<std::string> *chain, int depth)
+{
+    std::vector<StyleRule> imported;
+    for (const ImportRule &imp : sheet->importRules) {
+        CkuvString path = kuvCssStripQuotes(imp.href);
+        if (path.isEmpty())
+            continue;
+        if (CkuvFileInfo(path).isRelative() && !directory.isEmpty())
+            path = directory + path;
+        const std::string key = CkuvFileInfo(path).absoluteFilePath().toStdString();
+        if (depth >= maxImportDepth || chain->count(key)) {
+            kuvDebug("CkuvStyleSheetStyle: @import of %s refused (a cycle or deeper than %d)", key.c_str(),
+                     maxImportDepth);
+            continue;
+        }
+        chain->insert(key);
+        const StyleSheet inner = readSheet(path, true, CkuvString(), chain, depth + 1);
+        chain->erase(key);
+        imported.insert(imported.end(), inner.styleRules.begin(), inner.styleRules.end());
+    }
+    // Imported rules come first, so the importing sheet overrides them.
+    if (!imported.empty())
+        sheet->styleRules.insert(sheet->styleRules.begin(), imported.begin(), imported.end());
+}
+
+std::map<std::string, StyleSheet> &sheetCache()
+{
+    static std::map<std::string, StyleSheet> cache;
+    return cache;
+}
+
+const StyleSheet &parsedSheet(const std::string &text)
+{
+    std::map<std::string, StyleSheet> &cache = sheetCache();
+    auto it = cache.find(text);
+    if (it != cache.end())
+        return it->second;
+    if (cache.size() >= maxCachedSheets)
+        cache.clear();
+    std::set<std::string> chain;
+    return cache[text] = readSheet(CkuvString::fromStdString(text), false, CkuvString(), &chain, 0);
+}
+
+std::map<std::string, CkuvImage> &imageCache()
+{
+    static std::map<std::string, CkuvImage> cache;
+    return cache;
+}
+
+// Sheet images are loaded once; a missing one is reported once and the
+// rule applies without it.
+CkuvImage sheetImage(const CkuvString &path)
+{
+    const std::string key = path.toStdString();
+    std::map<std::string, CkuvImage> &cache = imageCache();
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    CkuvImage img;
+    if (CkuvFileInfo(path).exists())
+        img = CkuvImage(key);
+    if (!img.isValid()) {
+        kuvDebug("CkuvStyleSheetStyle: cannot load image %s", key.c_str());
+        img = CkuvImage();
+    }
+    return cache[key] = img;
+}
+
+class WidgetSelector : public StyleSelector {
+public:
+    static const CkuvWidget *w(NodePtr n) { return static_cast<const CkuvWidget *>(n.ptr); }
+    static NodePtr node(const CkuvWidget *widget)
+    {
+        NodePtr n;
+        n.ptr = const_cast<CkuvWidget *>(widget);
+        return n;
+    }
+
+    bool nodeHasName(NodePtr n, const CkuvString &name) const override
+    {
+        const std::string s = name.toStdString();
+        return w(n)->className() == s || w(n)->inherits(s.c_str());
+    }
+    CkuvString nodeAttribute(NodePtr n, const CkuvString &name) const override
+    {
+        const std::string s = name.toStdString();
+        if (s == "class")
+            return CkuvString::fromStdString(w(n)->className());
+        if (s == "id")
+            return CkuvString::fromStdString(w(n)->name());
+        const CkuvVariant v = const_cast<CkuvWidget *>(w(n))->property(s);
+        return v.toString();
+    }
+    bool nodeHasAttribute(NodePtr n, const CkuvString &name) const override
+    {
+        const std::string s = name.toStdString();
+        return s == "class" || s == "id" || const_cast<CkuvWidget *>(w(n))->property(s).isValid();
+    }
+    bool nodeHasAnyAttribute(NodePtr) const override { return true; }
+    CkuvStringList nodeIds(NodePtr n) const override
+    {
+        CkuvStringList l;
+        l.append(CkuvString::fromStdString(w(n)->name()));
+        return l;
+    }
+    bool nodeIsNull(NodePtr n) const override { return n.ptr == nullptr; }
+    NodePtr nodeParent(NodePtr n) const override { return node(w(n)->parentWidget()); }
+    NodePtr nodePreviousSibling(NodePtr n) const override
+    {
+        const CkuvWidget *p = w(n)->parentWidget();
+        const CkuvWidget *prev = nullptr;
+        if (p) {
+            for (CkuvObject *o : p->children()) {
+                if (o == w(n))
+                    break;
+                if (o->isWidget())
+                    prev = static_cast<const CkuvWidget *>(o);
+            }
+        }
+        return node(prev);
+    }
+    NodePtr copyNode(NodePtr n) const override { return n; }
+    void releaseNode(NodePtr) const override {}
+};
+
+// Whether the states a selector names (after its sub-control) all hold and
+// none of its negated ones does; an unknown state name never holds.
+bool appliesInState(const Selector &sel, kuint64 state)
+{
+    if (sel.basicSelectors.empty())
+        return false;
+    const std::vector<Pseudo> &ps = sel.basicSelectors.back().pseudos;
+    size_t i = !ps.empty() && ps[0].type == PseudoClass_Unknown ? 1 : 0;
+    kuint64 need = 0, negated = 0;
+    for (; i < ps.size(); ++i) {
+        if (ps[i].type == PseudoClass_Unknown)
+            return false;
+        (ps[i].negated ? negated : need) |= ps[i].type;
+    }
+    return (need & state) == need && (negated & state) == 0;
+}
+
+CkuvBrush scaledGradient(const CkuvBrush &brush, const CkuvRectF &r)
+{
+    if (brush.brushType() == KUV::SolidBrush || !brush.gradient().isValid())
+        return brush;
+    const CkuvGradient g = brush.gradient();
+    auto X = [&](double v) { return r.x() + v * r.width(); };
+    auto Y = [&](double v) { return r.y() + v * r.height(); };
+    CkuvGradient s;
+    if (g.type() == KUV::LinearGradient)
+        s = CkuvLinearGradient(X(g.geometry(0)), Y(g.geometry(1)), X(g.geometry(2)), Y(g.geometry(3)));
+    else
+        s = CkuvRadialGradient(X(g.geometry(0)), Y(g.geometry(1)), g.geometry(2) * r.width(), X(g.geometry(3)),
+                               Y(g.geometry(4)), g.geometry(5) * r.width());
+    s.setStops(g.stops());
+    s.setSpread(g.spread());
+    return CkuvBrush(s);
+}
+
+} // namespace
+
+// ---- render rules ----
+
+CkuvRect KuvCssRenderRule::borderRect(const CkuvRect &r) const
+{
+    return r.adjusted(margins[3], margins[0], -margins[1], -margins[2]);
+}
+
+CkuvRect KuvCssRenderRule::paddingRect(const CkuvRect &r) const
+{
+    const int *w = borderWidths;
+    const bool on[4] = {borderStyles[0] != BorderNone, borderStyles[1] != BorderNone,
+                        borderStyles[2] != BorderNone, borderStyles[3] != BorderNone};
+    return borderRect(r).adjusted(on[3] ? w[3] : 0, on[0] ? w[0] : 0, on[1] ? -w[1] : 0, on[2] ? -w[2] : 0);
+}
+
+CkuvRect KuvCssRenderRule::contentsRect(const CkuvRect &r) const
+{
+    return paddingRect(r).adjusted(paddings[3], paddings[0], -paddings[1], -paddings[2]);
+}
+
+void KuvCssRenderRule::drawBox(CkuvPainter *p, const CkuvRect &r) const
+{
+    const CkuvRect br = borderRect(r);
+    if (!br.isValid())
+        return;
+    p->save();
+    const CkuvRectF bf(br.x(), br.y(), br.width(), br.height());
+    const bool paintsBackground = hasBackground && background.isValid()
+                                  && !(background.brushType() == KUV::SolidBrush && background.color().alpha() == 0);
+    // A uniform solid border with equal round corners around a background:
+    // two fills, the border's outline and the background inside it.
+    bool uniform = hasBorder && paintsBackground && !backgroundImage.isValid()
+                   && borderStyles[0] == BorderSolid && borderWidths[0] > 0
+                   && borderBrushes[0].brushType() == KUV::SolidBrush && radii[0].width() == radii[0].height();
+    for (int e = 1; uniform && e < 4; ++e)
+        uniform = borderStyles[e] == borderStyles[0] && borderWidths[e] == borderWidths[0]
+                  && borderBrushes[e] == borderBrushes[0] && radii[e] == radii[0];
+    const int r0 = radii[0].width(), bw = borderWidths[0];
+    if (uniform && r0 > bw && 2 * r0 <= br.width() && 2 * r0 <= br.height()) {
+        p->setPen(CkuvPen(KUV::NoLine));
+        p->setBrush(borderBrushes[0]);
+        // A rounded outline runs through the last pixel column and row.
+        p->drawRoundedRect(CkuvRectF(bf.x(), bf.y(), bf.width() + 1, bf.height() + 1), r0, r0, KUV::AbsoluteSize);
+        const CkuvRectF inner(bf.x() + bw, bf.y() + bw, bf.width() - 2 * bw + 1, bf.height() - 2 * bw + 1);
+        p->setBrush(scaledGradient(background, inner));
+        p->drawRoundedRect(inner, r0 - bw, r0 - bw, KUV::AbsoluteSize);
+        p->restore();
+        return;
+    }
+    if (paintsBackground) {
+        p->setPen(CkuvPen(KUV::NoLine));
+        p->setBrush(scaledGradient(background, bf));
+        const CkuvSize &rad = radii[0];
+        if (rad.width() > 0 && rad.height() > 0 && 2 * rad.width() <= br.width() && 2 * rad.height() <= br.height())
+            p->drawRoundedRect(CkuvRectF(bf.x(), bf.y(), bf.width() + 1, bf.height() + 1), rad.width(), rad.height(),
+                               KUV::AbsoluteSize);
+        else
+            p->drawRect(bf);
+    }
+    if (hasBackground && backgroundImage.isValid()) {
+        p->save();
+        p->setClipRect(br);
+        const int iw = backgroundImage.width(), ih = backgroundImage.height();
+        if (backgroundRepeat == Repeat_XY || backgroundRepeat == Repeat_Unknown) {
+            p->drawTiledImage(bf.x(), bf.y(), bf.width(), bf.height(), backgroundImage);
+        } else {
+            const int a = backgroundAlignment;
+            const int x = (a & 0x2) ? br.right() + 1 - iw : (a & 0x4) ? br.x() + (br.width() - iw) / 2 : br.x();
+            const int y = (a & 0x40) ? br.bottom() + 1 - ih : (a & 0x80) ? br.y() + (br.height() - ih) / 2 : br.y();
+            p->drawImage(x, y, backgroundImage);
+        }
+        p->restore();
+    }
+    if (hasBorder)
+        cssDrawBorder(p, br, borderStyles, borderWidths, borderBrushes, radii);
+    p->restore();
+}
+
+void KuvCssRenderRule::applyPalette(CkuvPalette *pal) const
+{
+    auto set = [pal](int role, const CkuvBrush &b) {
+        if (!b.isValid())
+            return;
+        for (int g = 0; g < CkuvPalette::NColorGroups; ++g)
+            pal->setBrush(g, role, b);
+    };
+    if (hasPalette) {
+        set(CkuvPalette::WindowText, foreground);
+        set(CkuvPalette::Text, foreground);
+        set(CkuvPalette::ButtonText, foreground);
+        set(CkuvPalette::HighlightedText, selectionForeground);
+        set(CkuvPalette::Highlight, selectionBackground);
+        set(CkuvPalette::AlternateBase, alternateBackground);
+    }
+    if (hasBackground && background.brushType() == KUV::SolidBrush && background.color().alpha() != 0) {
+        set(CkuvPalette::Base, background);
+        set(CkuvPalette::Button, background);
+    }
+}
+
+// ---- the style ----
 
 CkuvStyleSheetStyle::CkuvStyleSheetStyle(CkuvBaseStyle *base) : m_base(base)
 {
@@ -14,11 +319,16 @@ CkuvStyleSheetStyle::CkuvStyleSheetStyle(CkuvBaseStyle *base) : m_base(base)
     storeherits("CkuvStyleSheetStyle");
 }
 
-CkuvStyleSheetStyle::~CkuvStyleSheetStyle() { delete m_fallback; }
+CkuvStyleSheetStyle::~CkuvStyleSheetStyle()
+{
+    for (auto &e : m_rules)
+        delete e.second;
+    delete m_fallback;
+}
 
 void CkuvStyleSheetStyle::deref()
 {
-    KUV_ASSERT_X(m_refcount > 0, "styles/kuvstylesheetstyle", "refcount>0");
+    KUV_ASSERT_X(m_refcount > 0, "styles/kuvstylesheet", "refcount>0");
     if (--m_refcount == 0)
         delete this;
 }
@@ -43,11 +353,202 @@ CkuvBaseStyle *CkuvStyleSheetStyle::baseStyle() const
     return m_fallback;
 }
 
+void CkuvStyleSheetStyle::clearCaches()
+{
+    sheetCache().clear();
+    imageCache().clear();
+}
+
+const CkuvWidget *CkuvStyleSheetStyle::targetWidget(const CkuvWidget *widget) const
+{
+    if (widget)
+        return widget;
+    // The widget in its paint event: the last one the paint filter saw,
+    // else the one of this style's widgets that is painting now.
+    CkuvObject *o = m_painting.data();
+    if (o && o->isWidget() && static_cast<CkuvWidget *>(o)->testAttribute(KUV::WA_WState_InPaintEvent))
+        return static_cast<const CkuvWidget *>(o);
+    for (const auto &e : m_rules) {
+        CkuvObject *g = e.second ? e.second->guard.data() : nullptr;
+        if (g && g->isWidget() && static_cast<CkuvWidget *>(g)->testAttribute(KUV::WA_WState_InPaintEvent)) {
+            m_painting = g;
+            return static_cast<const CkuvWidget *>(g);
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Controls whose box a style call draws; every other widget gets its box
+// from the paint filter.
+bool drawsOwnBox(const CkuvWidget *w)
+{
+    static const char *const kinds[] = {"CkuvPushButton", "CkuvToolButton", "CkuvLineEdit", "CkuvAbstractSpinBox",
+                                        "CkuvComboBox",   "CkuvSlider",     "CkuvScrollBar", "CkuvProgressBar",
+                                        "CkuvTabBar"};
+    for (const char *k : kinds)
+        if (w->inherits(k))
+            return true;
+    return false;
+}
+
+} // namespace
+
+KuvCssWidgetRules &CkuvStyleSheetStyle::widgetRules(const CkuvWidget *widget) const
+{
+    KuvCssWidgetRules *&entry = m_rules[widget];
+    if (entry && entry->guard.data() == widget && entry->className == widget->className())
+        return *entry;
+    delete entry;
+    entry = new KuvCssWidgetRules;
+    entry->guard = const_cast<CkuvWidget *>(widget);
+    entry->className = widget->className();
+    entry->ownBox = drawsOwnBox(widget);
+    entry->frame = widget->inherits("CkuvFrame");
+    WidgetSelector selector;
+    const std::string app = CkuvApplication::instance() ? CkuvApplication::styleSheet() : std::string();
+    if (!app.empty()) {
+        StyleSheet s = parsedSheet(app);
+        s.origin = StyleSheetOrigin_Author;
+        selector.styleSheets.push_back(s);
+    }
+    std::vector<const CkuvWidget *> chain;
+    for (const CkuvWidget *w = widget; w; w = w->parentWidget())
+        chain.push_back(w);
+    int depth = 0;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const std::string text = (*it)->styleSheet();
+        if (text.empty())
+            continue;
+        StyleSheet s = parsedSheet(text);
+        s.origin = StyleSheetOrigin_Inline;
+        s.depth = ++depth;
+        selector.styleSheets.push_back(s);
+    }
+    entry->rules = selector.styleRulesForNode(WidgetSelector::node(widget));
+    return *entry;
+}
+
+const KuvCssRenderRule &CkuvStyleSheetStyle::renderRule(const CkuvWidget *widget, unsigned long long state,
+                                                        const std::string &subControl) const
+{
+    static const KuvCssRenderRule none;
+    if (!widget)
+        return none;
+    KuvCssWidgetRules &rules = widgetRules(widget);
+    const auto key = std::make_pair(kuint64(state), subControl);
+    auto found = rules.render.find(key);
+    if (found != rules.render.end())
+        return found->second;
+    std::vector<Declaration> decls;
+    const CkuvString sub = CkuvString::fromStdString(subControl);
+    for (const StyleRule &r : rules.rules) {
+        const Selector &sel = r.selectors.front();
+        if (sel.pseudoElement() != sub || !appliesInState(sel, state))
+            continue;
+        decls.insert(decls.end(), r.declarations.begin(), r.declarations.end());
+    }
+    KuvCssRenderRule rr;
+    if (!decls.empty()) {
+        ValueExtractor v(decls, widget->palette());
+        CkuvFont f = widget->font();
+        int adjustment = -255;
+        rr.hasFont = v.extractFont(&f, &adjustment);
+        rr.font = f;
+        rr.hasPalette = v.extractPalette(&rr.foreground, &rr.selectionForeground, &rr.selectionBackground,
+                                         &rr.alternateBackground);
+        CkuvString image;
+        int origin = 0, attachment = 0, clip = 0;
+        rr.hasBackground = v.extractBackground(&rr.background, &image, &rr.backgroundRepeat,
+                                               &rr.backgroundAlignment, &origin, &attachment, &clip);
+        if (!image.isEmpty())
+            rr.backgroundImage = sheetImage(image);
+        rr.hasBorder = v.extractBorder(rr.borderWidths, rr.borderBrushes, rr.borderStyles, rr.radii);
+        for (int i = 0; i < 4; ++i) {
+            if (rr.borderWidths[i] < 0)
+                rr.borderWidths[i] = 0;
+            // A width and colour without a style draw solid, as a sheet author expects.
+            if (rr.borderStyles[i] == BorderUnknown)
+                rr.borderStyles[i] = BorderSolid;
+        }
+        rr.hasBox = v.extractBox(rr.margins, rr.paddings);
+        rr.hasGeometry =
+            v.extractGeometry(&rr.width, &rr.height, &rr.minWidth, &rr.minHeight, &rr.maxWidth, &rr.maxHeight);
+        int l = 0, t = 0, r = 0, b = 0, o = 0, pos = 0, mode = 0;
+        v.extractPosition(&l, &t, &r, &b, &o, &pos, &mode, &rr.textAlignment);
+        for (const Declaration &d : decls) {
+            if (d.propertyId == Image && !d.uriValue().isEmpty()) {
+                rr.image = sheetImage(d.uriValue());
+                rr.hasImage = true;
+            }
+        }
+    }
+    return rules.render.emplace(key, rr).first->second;
+}
+
+namespace {
+
+kuint64 widgetPseudoState(const CkuvWidget *w, bool enabled)
+{
+    kuint64 s = enabled ? PseudoClass_Enabled : PseudoClass_Disabled;
+    if (w->hasFocus())
+        s |= PseudoClass_Focus;
+    if (w->testAttribute(KUV::WA_UnderMouse))
+        s |= PseudoClass_Hover;
+    return s;
+}
+
+} // namespace
+
+void CkuvStyleSheetStyle::applyPaletteAndFont(CkuvWidget *widget)
+{
+    const KuvCssRenderRule &on = renderRule(widget, widgetPseudoState(widget, true));
+    const KuvCssRenderRule &off = renderRule(widget, widgetPseudoState(widget, false));
+    // A line edit inside a spin box or combo box takes the colours of its owner.
+    const CkuvWidget *owner = widget->parentWidget();
+    const bool inner = owner && widget->inherits("CkuvLineEdit")
+                       && (owner->inherits("CkuvAbstractSpinBox") || owner->inherits("CkuvComboBox"));
+    const KuvCssRenderRule &ownerOn = inner ? renderRule(owner, widgetPseudoState(owner, true)) : on;
+    const bool colours = on.hasPalette || on.hasBackground || off.hasPalette || off.hasBackground
+                         || ownerOn.hasPalette || ownerOn.hasBackground;
+    if (colours && !widget->testAttribute(KUV::WA_SetPalette)) {
+        CkuvPalette pal = kuv_naturalWidgetPalette(widget);
+        CkuvPalette disabled = pal;
+        on.applyPalette(&pal);
+        if (inner)
+            ownerOn.applyPalette(&pal);
+        off.applyPalette(&disabled);
+        for (int role = 0; role < CkuvPalette::NColorRoles; ++role)
+            pal.setBrush(CkuvPalette::Disabled, role, disabled.brush(CkuvPalette::Disabled, role));
+        widget->d_func()->setPalette(pal);
+    }
+    if (on.hasFont)
+        updateStyleSheetFont(widget);
+    // A frame with a sheet box draws it as its styled panel, in its own
+    // paint event; its frame width is then the box's.
+    if (widget->inherits("CkuvFrame")) {
+        CkuvFrame *frame = static_cast<CkuvFrame *>(widget);
+        const char *key = "_kuv_sheet_frame_style";
+        const bool stored = frame->property(key).isValid();
+        if (on.hasDrawable()) {
+            if (!stored)
+                frame->setProperty(key, CkuvVariant(frame->frameStyle()));
+            frame->setFrameStyle(CkuvFrame::StylePanel | CkuvFrame::FlatShadow);
+        } else if (stored) {
+            frame->setFrameStyle(frame->property(key).toInt());
+            frame->setProperty(key, CkuvVariant());
+        }
+    }
+}
+
 void CkuvStyleSheetStyle::repolish(CkuvWidget *widget)
 {
     if (!widget)
         return;
     polish(widget);
+    widget->updateGeometry();
+    widget->update();
     for (CkuvObject *o : widget->children())
         if (o->isWidget() && static_cast<CkuvWidget *>(o)->style() == this)
             repolish(static_cast<CkuvWidget *>(o));
@@ -56,15 +557,55 @@ void CkuvStyleSheetStyle::repolish(CkuvWidget *widget)
 void CkuvStyleSheetStyle::repolish(CkuvApplication *)
 {
     for (CkuvWidget *w : std::vector<CkuvWidget *>(CkuvApplication::allWidgets()))
-        if (w->style() == this && w->testAttribute(KUV::WA_WState_Polished))
+        if (w->style() == this && w->testAttribute(KUV::WA_WState_Polished)) {
             polish(w);
+            w->updateGeometry();
+            w->update();
+        }
 }
 
-// Fonts from sheets come with the sheet language; until then a widget keeps
-// the font it was given.
-void CkuvStyleSheetStyle::updateStyleSheetFont(CkuvWidget *) const {}
-void CkuvStyleSheetStyle::saveWidgetFont(CkuvWidget *, const CkuvFont &) const {}
-void CkuvStyleSheetStyle::clearWidgetFont(CkuvWidget *) const {}
+void CkuvStyleSheetStyle::saveWidgetFont(CkuvWidget *widget, const CkuvFont &font) const
+{
+    if (widget)
+        m_savedFonts[widget] = std::make_pair(CkuvPointer<CkuvObject>(widget), font);
+}
+
+void CkuvStyleSheetStyle::clearWidgetFont(CkuvWidget *widget) const
+{
+    auto it = m_savedFonts.find(widget);
+    if (it == m_savedFonts.end())
+        return;
+    const CkuvFont saved = it->second.second;
+    const bool alive = it->second.first.data() == widget;
+    m_savedFonts.erase(it);
+    // The widget goes back to the font the program gave it.
+    if (alive && widget)
+        widget->d_func()->setFont(saved);
+}
+
+void CkuvStyleSheetStyle::updateStyleSheetFont(CkuvWidget *widget) const
+{
+    if (!widget)
+        return;
+    auto saved = m_savedFonts.find(widget);
+    if (saved != m_savedFonts.end() && saved->second.first.data() != widget) {
+        m_savedFonts.erase(saved);
+        saved = m_savedFonts.end();
+    }
+    KuvCssWidgetRules &rules = widgetRules(widget);
+    std::vector<Declaration> decls;
+    const kuint64 state = widgetPseudoState(widget, widget->isEnabled());
+    for (const StyleRule &r : rules.rules) {
+        const Selector &sel = r.selectors.front();
+        if (sel.pseudoElement().isEmpty() && appliesInState(sel, state))
+            decls.insert(decls.end(), r.declarations.begin(), r.declarations.end());
+    }
+    CkuvFont font = saved != m_savedFonts.end() ? saved->second.second : widget->font();
+    ValueExtractor v(decls);
+    int adjustment = -255;
+    if (v.extractFont(&font, &adjustment))
+        widget->d_func()->setFont(font);
+}
 
 void CkuvStyleSheetStyle::polish(CkuvWidget *widget)
 {
@@ -72,112 +613,70 @@ void CkuvStyleSheetStyle::polish(CkuvWidget *widget)
         return;
     widget->setAttribute(KUV::WA_StyleSheet);
     baseStyle()->polish(widget);
+    auto it = m_rules.find(widget);
+    if (it != m_rules.end()) {
+        delete it->second;
+        m_rules.erase(it);
+    }
+    widget->removeEventFilter(this);
+    applyPaletteAndFont(widget);
+    // Only widgets whose box no paint of their own draws need the filter;
+    // a filter costs every event the widget gets.
+    const KuvCssWidgetRules &rules = widgetRules(widget);
+    if (!rules.ownBox && !rules.frame && !rules.rules.empty())
+        widget->installEventFilter(this);
 }
 
 void CkuvStyleSheetStyle::unpolish(CkuvWidget *widget)
 {
     if (!widget)
         return;
+    widget->removeEventFilter(this);
+    auto it = m_rules.find(widget);
+    if (it != m_rules.end()) {
+        delete it->second;
+        m_rules.erase(it);
+    }
+    if (widget->inherits("CkuvFrame")) {
+        CkuvFrame *frame = static_cast<CkuvFrame *>(widget);
+        const CkuvVariant stored = frame->property("_kuv_sheet_frame_style");
+        if (stored.isValid()) {
+            frame->setFrameStyle(stored.toInt());
+            frame->setProperty("_kuv_sheet_frame_style", CkuvVariant());
+        }
+    }
     widget->setAttribute(KUV::WA_StyleSheet, false);
+    if (!widget->testAttribute(KUV::WA_SetPalette))
+        widget->d_func()->setPalette(kuv_naturalWidgetPalette(widget));
     baseStyle()->unpolish(widget);
 }
 
 void CkuvStyleSheetStyle::polish(CkuvPalette &palette) { baseStyle()->polish(palette); }
-void CkuvStyleSheetStyle::polish(CkuvApplication *application) { baseStyle()->polish(application); }
+void CkuvStyleSheetStyle::polish(CkuvApplication *application)
+{
+    for (auto &e : m_rules)
+        delete e.second;
+    m_rules.clear();
+    baseStyle()->polish(application);
+}
 void CkuvStyleSheetStyle::unpolish(CkuvApplication *application) { baseStyle()->unpolish(application); }
 
-CkuvRect CkuvStyleSheetStyle::itemTextRect(const CkuvFont &font, const CkuvRect &rect, int alignment, bool enabled,
-                                           const std::string &text) const
-{
-    return baseStyle()->itemTextRect(font, rect, alignment, enabled, text);
-}
 
-CkuvRect CkuvStyleSheetStyle::itemPixmapRect(const CkuvRect &rect, int alignment, const CkuvImage &image) const
+bool CkuvStyleSheetStyle::eventFilter(CkuvObject *watched, CkuvEvent *e)
 {
-    return baseStyle()->itemPixmapRect(rect, alignment, image);
-}
-
-void CkuvStyleSheetStyle::drawItemText(CkuvPainter *painter, const CkuvRect &rect, int alignment,
-                                       const CkuvPalette &palette, bool enabled, const std::string &text,
-                                       int textRole, bool rotate) const
-{
-    baseStyle()->drawItemText(painter, rect, alignment, palette, enabled, text, textRole, rotate);
-}
-
-void CkuvStyleSheetStyle::drawItemPixmap(CkuvPainter *painter, const CkuvRect &rect, int alignment,
-                                         const CkuvImage &image) const
-{
-    baseStyle()->drawItemPixmap(painter, rect, alignment, image);
-}
-
-CkuvPalette CkuvStyleSheetStyle::standardPalette() const { return baseStyle()->standardPalette(); }
-
-void CkuvStyleSheetStyle::drawPrimitive(PrimitiveElement element, const CkuvStyleOption *option,
-                                        CkuvPainter *painter, const CkuvWidget *widget) const
-{
-    baseStyle()->drawPrimitive(element, option, painter, widget);
-}
-
-void CkuvStyleSheetStyle::drawControl(ControlElement element, const CkuvStyleOption *option, CkuvPainter *painter,
-                                      const CkuvWidget *widget) const
-{
-    baseStyle()->drawControl(element, option, painter, widget);
-}
-
-CkuvRect CkuvStyleSheetStyle::subElementRect(SubElement element, const CkuvStyleOption *option,
-                                             const CkuvWidget *widget) const
-{
-    return baseStyle()->subElementRect(element, option, widget);
-}
-
-void CkuvStyleSheetStyle::drawComplexControl(ComplexControl control, const CkuvStyleOptionComplex *option,
-                                             CkuvPainter *painter, const CkuvWidget *widget) const
-{
-    baseStyle()->drawComplexControl(control, option, painter, widget);
-}
-
-CkuvBaseStyle::SubControl CkuvStyleSheetStyle::hitTestComplexControl(ComplexControl control,
-                                                                      const CkuvStyleOptionComplex *option,
-                                                                      const CkuvPoint &point,
-                                                                      const CkuvWidget *widget) const
-{
-    return baseStyle()->hitTestComplexControl(control, option, point, widget);
-}
-
-CkuvRect CkuvStyleSheetStyle::subControlRect(ComplexControl control, const CkuvStyleOptionComplex *option,
-                                             SubControl subControl, const CkuvWidget *widget) const
-{
-    return baseStyle()->subControlRect(control, option, subControl, widget);
-}
-
-int CkuvStyleSheetStyle::pixelMetric(PixelMetric metric, const CkuvStyleOption *option,
-                                     const CkuvWidget *widget) const
-{
-    return baseStyle()->pixelMetric(metric, option, widget);
-}
-
-CkuvSize CkuvStyleSheetStyle::sizeFromContents(ContentsType type, const CkuvStyleOption *option,
-                                               const CkuvSize &contentsSize, const CkuvWidget *widget) const
-{
-    return baseStyle()->sizeFromContents(type, option, contentsSize, widget);
-}
-
-int CkuvStyleSheetStyle::styleHint(StyleHint hint, const CkuvStyleOption *option, const CkuvWidget *widget,
-                                   CkuvStyleHintReturn *returnData) const
-{
-    return baseStyle()->styleHint(hint, option, widget, returnData);
-}
-
-CkuvImage CkuvStyleSheetStyle::standardPixmap(StandardPixmap pixmap, const CkuvStyleOption *option,
-                                              const CkuvWidget *widget) const
-{
-    return baseStyle()->standardPixmap(pixmap, option, widget);
-}
-
-CkuvImage CkuvStyleSheetStyle::generatedIconPixmap(int iconMode, const CkuvImage &image,
-                                                   const CkuvStyleOption *option) const
-{
-    return baseStyle()->generatedIconPixmap(iconMode, image, option);
+    if (e->type() != CkuvEvent::Paint || !watched || !watched->isWidget())
+        return false;
+    CkuvWidget *w = static_cast<CkuvWidget *>(watched);
+    const KuvCssWidgetRules &rules = widgetRules(w);
+    // Controls and frames draw their boxes in their own paint events.
+    if (rules.ownBox || rules.frame)
+        return false;
+    const KuvCssRenderRule &r = renderRule(w, widgetPseudoState(w, w->isEnabled()));
+    if (r.hasDrawable()) {
+        CkuvPainter p(w);
+        r.drawBox(&p, w->rect());
+    }
+    return false;
 }
 
 } // namespace Zarvik

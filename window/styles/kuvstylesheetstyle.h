@@ -1,14 +1,25 @@
 #pragma once
-// The style that applies style sheets to widgets. It wraps a base style and
-// hands every drawing, metric and hint call to it; a style without a base
-// uses the application's plain style. The style is shared by reference
+// The style that applies style sheets to widgets. It wraps a base style: the
+// sheets of the application and of a widget and its ancestors decide the
+// palette, font, boxes (margins, borders with radii, backgrounds, padding)
+// and per-state, per-sub-control looks of each control; whatever no rule
+// covers is drawn, measured and hit-tested by the base. A style without a
+// base uses the application's plain style. The style is shared by reference
 // count between a widget and the children that inherit it: the last release
-// deletes it.
+// deletes it. GUI thread only.
 
 #include "kernel/kuvpointer.h"
 #include "window/styles/kuvbasestyle.h"
 
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 namespace Zarvik {
+
+struct KuvCssRenderRule;
+struct KuvCssWidgetRules;
 
 class KUV_EXPORT CkuvStyleSheetStyle : public CkuvBaseStyle {
 public:
@@ -76,8 +87,31 @@ public:
     CkuvImage generatedIconPixmap(int iconMode, const CkuvImage &image,
                                   const CkuvStyleOption *option) const override;
 
+    // Paints a widget's own box (background and border) before the widget
+    // paints itself, for the widgets whose box no style call draws.
+    bool eventFilter(CkuvObject *watched, CkuvEvent *e) override;
+
+    // The rule folded for the widget in the pseudo-state set and
+    // sub-control (empty for the widget itself); for tests and callers that
+    // draw with sheet values themselves.
+    const KuvCssRenderRule &renderRule(const CkuvWidget *widget, unsigned long long pseudoState,
+                                       const std::string &subControl = std::string()) const;
+    // Forgets every cached match; the sheets are read again on next use.
+    static void clearCaches();
+
 private:
+    const CkuvWidget *targetWidget(const CkuvWidget *widget) const;
+    KuvCssWidgetRules &widgetRules(const CkuvWidget *widget) const;
+    void applyPaletteAndFont(CkuvWidget *widget);
+    bool drawSubBox(const CkuvWidget *w, const CkuvStyleOption *opt, const char *sub, const CkuvRect &r,
+                    CkuvPainter *p, int extraState = 0) const;
+
     CkuvPointer<CkuvBaseStyle> m_base;
+    mutable std::unordered_map<const CkuvWidget *, KuvCssWidgetRules *> m_rules;
+    mutable std::unordered_map<const CkuvWidget *, std::pair<CkuvPointer<CkuvObject>, CkuvFont>> m_savedFonts;
+    // The widget whose paint event runs: controls that call the style
+    // without naming themselves are found through it.
+    mutable CkuvPointer<CkuvObject> m_painting;
     // Made only when neither a base nor an application style is at hand.
     mutable CkuvBaseStyle *m_fallback = nullptr;
     int m_refcount = 1;

@@ -329,6 +329,14 @@ void CkuvWidgetPrivate::polish()
         resolveFont();
     if (!CkuvApplication::palette(m).isCopyOf(CkuvApplication::palette()))
         resolvePalette();
+    // A child made under a parent's style sheet shares the parent's sheet
+    // style; the sheet's rules are read for the widget's final class here.
+    CkuvWidget *p = m->parentWidget();
+    if (p && !m->isWindow() && !asSheet(extra ? extra->style : nullptr)
+        && asSheet(p->d_func()->extra ? p->d_func()->extra->style : nullptr))
+        inheritStyle();
+    if (CkuvStyleSheetStyle *sheet = asSheet(m->style()))
+        sheet->polish(m);
 }
 
 // ---- style ----

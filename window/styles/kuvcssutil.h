@@ -1,0 +1,29 @@
+#pragma once
+// Drawing of style-sheet borders: four edges with their own widths, styles
+// and brushes, and rounded corners, from painter primitives only.
+
+#include "kernel/tools/kuvbrush.h"
+#include "kernel/tools/kuvpen.h"
+#include "kernel/tools/kuvrect.h"
+#include "kernel/tools/kuvsize.h"
+#include "painting/kuvpainter.h"
+
+namespace Zarvik {
+
+enum KuvCssEdge { EdgeTop = 0, EdgeRight = 1, EdgeBottom = 2, EdgeLeft = 3 };
+
+// styles, widths and brushes in the order top, right, bottom, left; radii
+// top-left, top-right, bottom-left, bottom-right.
+KUV_EXPORT void cssDrawBorder(CkuvPainter *p, const CkuvRect &rect, const int *styles, const int *widths,
+                              const CkuvBrush *brushes, const CkuvSize *radii);
+KUV_EXPORT void cssNormalizeRadii(const CkuvRect &rect, const CkuvSize *radii, CkuvSize *tl, CkuvSize *tr,
+                                  CkuvSize *bl, CkuvSize *br);
+KUV_EXPORT void cssDrawEdge(CkuvPainter *p, double x1, double y1, double x2, double y2, double dw1, double dw2,
+                            int edge, int style, const CkuvBrush &brush);
+KUV_EXPORT void cssDrawRoundedCorners(CkuvPainter *p, double x1, double y1, double x2, double y2,
+                                      const CkuvSizeF &r1, const CkuvSizeF &r2, int edge, int style,
+                                      const CkuvBrush &brush);
+// The pen of a border style; exposed for the tests of the dash patterns.
+KUV_EXPORT CkuvPen cssPenFromStyle(const CkuvBrush &brush, double width, int style);
+
+} // namespace Zarvik

@@ -17,6 +17,7 @@
 #include "window/widgets/buttons/kuvpushbutton.h"
 #include "window/widgets/dialogs/kuvdialog.h"
 #include "window/widgets/dialogs/kuvdialogbuttonbox.h"
+#include "window/widgets/dialogs/kuvdialogbuttons.h"
 #include "window/widgets/layouts/kuvboxlayout.h"
 
 #include <gtest/gtest.h>
@@ -395,6 +396,55 @@ TEST_F(DialogTest, StandardTextsAreTranslated)
     CkuvDialogButtonBox later(CkuvDialogButtonBox::Cancel);
     EXPECT_EQ(later.button(CkuvDialogButtonBox::Cancel)->text(), "Abbrechen");
     CkuvApplication::setCurrentLanguage("eng");
+}
+
+TEST_F(DialogTest, DialogButtonsMakeTheirButtonsWhenShown)
+{
+    {
+        kuvtest::StdoutCapture out;
+        CkuvDialogButtons none(static_cast<CkuvWidget *>(nullptr), CkuvDialogButtons::All);
+        EXPECT_EQ(out.text(), "CkuvDialogButtons: cannot specify All by itself!\n");
+        EXPECT_FALSE(none.isButtonVisible(CkuvDialogButtons::All));
+    }
+    CkuvDialog d;
+    d.resize(300, 80);
+    CkuvDialogButtons *b = new CkuvDialogButtons(
+        &d, true, CkuvDialogButtons::Accept | CkuvDialogButtons::Reject | CkuvDialogButtons::All);
+    b->setGeometry(0, 40, 300, 40);
+    b->setQuestionMode(true);
+    b->setButtonText(CkuvDialogButtons::Accept, "Sure");
+    b->setButtonEnabled(CkuvDialogButtons::Reject, false);
+    b->setButtonVisible(CkuvDialogButtons::Apply, false);
+    b->setButtonVisible(CkuvDialogButtons::Apply, false);
+    EXPECT_FALSE(b->isButtonVisible(CkuvDialogButtons::Apply));
+    EXPECT_EQ(b->button(CkuvDialogButtons::Accept), nullptr); // nothing while hidden
+    {
+        kuvtest::StdoutCapture out;
+        b->setDefaultButton(CkuvDialogButtons::Help);
+        EXPECT_EQ(out.text(), "CkvDialogButtons: Button '4' is not visible (so cannot be default)\n");
+    }
+    EXPECT_EQ(b->defaultButton(), unsigned(CkuvDialogButtons::Accept));
+    std::vector<unsigned> clicked;
+    int rejects = 0;
+    CkuvConnection::connection(b, "clicked(Button)", nullptr, [&](unsigned k) { clicked.push_back(k); });
+    CkuvConnection::connection(b, "rejectClicked()", nullptr, [&] { ++rejects; });
+    Scripted s([&] {
+        ASSERT_NE(b->button(CkuvDialogButtons::Accept), nullptr);
+        auto text = [&](unsigned k) { return static_cast<CkuvPushButton *>(b->button(k))->text(); };
+        EXPECT_EQ(text(CkuvDialogButtons::Accept), "Sure");
+        EXPECT_EQ(text(CkuvDialogButtons::Reject), "No");
+        EXPECT_EQ(text(CkuvDialogButtons::All), "Sure to All");
+        EXPECT_EQ(b->button(CkuvDialogButtons::Accept)->name(), "kuvdialog_button");
+        CkuvPushButton *reject = static_cast<CkuvPushButton *>(b->button(CkuvDialogButtons::Reject));
+        EXPECT_FALSE(reject->isEnabled());
+        EXPECT_TRUE(b->button(CkuvDialogButtons::Accept)->geometry().isValid());
+        b->setButtonEnabled(CkuvDialogButtons::Reject, true);
+        d.setResult(8);
+        reject->click();
+    });
+    EXPECT_EQ(d.exec(), 0);
+    EXPECT_EQ(clicked, std::vector<unsigned>{CkuvDialogButtons::Reject});
+    EXPECT_EQ(rejects, 1);
 }
 
 } // namespace

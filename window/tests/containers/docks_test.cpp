@@ -5,6 +5,7 @@
 #include "kernel/file/kuvtextstream.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvpointer.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/tests/kuvcontainertest.h"
 #include "window/tests/kuvwindowtest.h"
@@ -172,6 +173,28 @@ TEST_F(DockTest, AddingSplittingMovingAndRemoving)
     kuvtest::StdoutCapture out;
     EXPECT_EQ(win.dockWidgetArea(c), KUV::NoDockWidgetArea);
     EXPECT_NE(out.text().find("is not managed by this main window"), std::string::npos);
+}
+
+TEST_F(DockTest, DeletingADockWidgetEmptiesItsArea)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    CkuvDockWidget *b = dock("b", 0x00ff00);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    win.addDockWidget(KUV::RightDockWidgetArea, b);
+    showWindow();
+    CkuvPointer<CkuvObject> left(areaLayout(&win, 0));
+    delete a;
+    // The emptied layout goes through the event loop; meanwhile it takes
+    // no room.
+    kuvtest::deliverPosted();
+    EXPECT_EQ(centre->geometry().left(), 0);
+    CkuvApplicationPlus::sendPostedEvents(nullptr, CkuvEvent::DeferredDelete);
+    EXPECT_TRUE(left.isNull());
+    EXPECT_EQ(layoutOf(&win)->layout_info.at(0).item, nullptr);
+    EXPECT_EQ(layoutOf(&win)->layout_info.at(0).sep, nullptr);
+    const std::string state = saved(&win);
+    EXPECT_TRUE(restore(&win, state));
+    EXPECT_EQ(win.dockWidgetArea(b), KUV::RightDockWidgetArea);
 }
 
 TEST_F(DockTest, AreaChecksRefuse)

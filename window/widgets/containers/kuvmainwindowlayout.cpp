@@ -140,15 +140,19 @@ CkuvLayoutItem *CkuvMainWindowLayout::takeAt(int index)
         CkuvMainWindowLayoutInfo &info = layout_info[i];
         if (!info.item || n++ != index)
             continue;
+        // The slot is cleared first: deleting the separator tells this
+        // layout about a removed child, and the slot's item may be a dock
+        // layout on its way out.
         CkuvLayoutItem *item = info.item;
-        if (!save_layout_info) {
-            info.size = CkuvSize(-1, -1);
-            if (info.sep)
-                delete info.sep->widget();
-            delete info.sep;
-        }
+        CkuvLayoutItem *sep = info.sep;
         info.item = nullptr;
         info.sep = nullptr;
+        if (!save_layout_info) {
+            info.size = CkuvSize(-1, -1);
+            if (sep)
+                delete sep->widget();
+            delete sep;
+        }
         return item;
     }
     return nullptr;

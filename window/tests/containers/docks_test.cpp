@@ -346,6 +346,31 @@ TEST_F(DockTest, DraggingATitleDocksOnTheOtherSide)
     EXPECT_EQ(a->geometry().topLeft(), middle - CkuvPoint(4 + a->titleBar()->x(), 4 + a->titleBar()->y()));
 }
 
+TEST_F(DockTest, DroppingOnAnotherDockSplitsItsPlace)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    CkuvDockWidget *b = dock("b", 0x00ff00);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    win.addDockWidget(KUV::RightDockWidgetArea, b);
+    showWindow();
+    const CkuvPoint press = b->titleBar()->mapToGlobal(CkuvPoint(4, 4));
+    // Into the lower half of a: below it in the left column.
+    const CkuvPoint lower = a->mapToGlobal(CkuvPoint(a->width() / 2, a->height() - 20));
+    send(b->titleBar(), CkuvEvent::MouseButtonPress, press, 1, 1);
+    send(b->titleBar(), CkuvEvent::MouseMove, lower, 0, 1);
+    EXPECT_EQ(win.dockWidgetArea(b), KUV::RightDockWidgetArea); // a preview only
+    send(b->titleBar(), CkuvEvent::MouseButtonRelease, lower, 1, 0);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(win.dockWidgetArea(b), KUV::LeftDockWidgetArea);
+    CkuvDockWidgetLayout *left = areaLayout(&win, 0);
+    ASSERT_EQ(left->count(), 3);
+    EXPECT_EQ(left->itemAt(0)->widget(), a);
+    EXPECT_EQ(left->itemAt(1)->widget(), b);
+    EXPECT_LT(a->geometry().bottom(), b->geometry().top());
+    EXPECT_EQ(layoutOf(&win)->layout_info.at(1).item, nullptr);
+    EXPECT_EQ(centre->geometry().right(), 399);
+}
+
 TEST_F(DockTest, StateRoundTrip)
 {
     CkuvDockWidget *a = dock("a", 0xff0000);

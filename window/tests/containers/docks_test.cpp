@@ -399,7 +399,15 @@ TEST_F(DockTest, StateRoundTrip)
     win.addDockWidget(KUV::BottomDockWidgetArea, f);
     kuvtest::deliverPosted();
     ASSERT_NE(saved(&win), state);
-    ASSERT_TRUE(restore(&win, state));
+    // Through bytes, as a file would keep it.
+    CkuvByteArray bytes;
+    {
+        CkuvTextStream out(&bytes, CkuvTextStream::WriteOnly);
+        CkuvString text = CkuvString::fromStdString(state);
+        out << text;
+    }
+    CkuvTextStream in(bytes);
+    ASSERT_TRUE(layoutOf(&win)->restoreState(in));
     kuvtest::deliverPosted();
     EXPECT_EQ(saved(&win), state);
     EXPECT_EQ(a->geometry(), ga);

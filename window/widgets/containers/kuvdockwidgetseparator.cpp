@@ -28,7 +28,7 @@ CkuvDockWidgetSeparator::CkuvDockWidgetSeparator(CkuvDockWidgetLayout *layout, C
 {
     m_className = "CkuvDockWidgetSeparator";
     storeherits("CkuvDockWidgetSeparator");
-    setCursor(CkuvCursor(movesHorizontally() ? KUV::SplitHCursor : KUV::SplitVCursor));
+    setCursor(CkuvCursor(layout && layout->orientation() == KUV::Horizontal ? KUV::SplitHCursor : KUV::SplitVCursor));
 }
 
 CkuvDockWidgetSeparator::~CkuvDockWidgetSeparator() { delete m_state; }

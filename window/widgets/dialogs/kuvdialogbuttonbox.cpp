@@ -106,7 +106,9 @@ public:
     int policy() const;
 
     CkuvList<CkuvAbstractButton *> roles[Box::NRoles];
-    std::map<CkuvPushButton *, int> standards;
+    // Standard buttons by the address of their button part: a button in
+    // destruction is only compared, never converted.
+    std::map<const void *, std::pair<CkuvPushButton *, int>> standards;
     std::map<CkuvAbstractButton *, std::pair<long long, long long>> links;
     KUV::Orientation orientation = KUV::Horizontal;
     int layoutPolicy = 0;
@@ -221,11 +223,12 @@ void CkuvDialogButtonBoxPrivate::addButton(CkuvAbstractButton *button, Box::Butt
     KUV_M(CkuvDialogButtonBox);
     const long long clicked =
         CkuvConnection::connection(button, "clicked(bool)", m, [this, button](bool) { handleClicked(button); });
-    const long long destroyed = CkuvConnection::connection(button, "destroyed(CkuvObject*)", m, [this](CkuvObject *o) {
-        internalRemove = true;
-        mm_func()->removeButton(static_cast<CkuvAbstractButton *>(o));
-        internalRemove = false;
-    });
+    const long long destroyed =
+        CkuvConnection::connection(button, "destroyed(CkuvObject*)", m, [this, button](CkuvObject *) {
+            internalRemove = true;
+            mm_func()->removeButton(button);
+            internalRemove = false;
+        });
     links[button] = std::make_pair(clicked, destroyed);
     roles[role].append(button);
     if (relayout)
@@ -250,7 +253,7 @@ CkuvPushButton *CkuvDialogButtonBoxPrivate::createButton(int which, bool relayou
     const char *text = standardText(*s, layoutPolicy);
     CkuvPushButton *b = new CkuvPushButton(tr(text), mm_func());
     b->setName(std::string("kuv_") + text);
-    standards[b] = which;
+    standards[static_cast<const void *>(static_cast<CkuvAbstractButton *>(b))] = std::make_pair(b, which);
     addButton(b, s->role, relayout);
     return b;
 }
@@ -357,7 +360,7 @@ void CkuvDialogButtonBox::removeButton(CkuvAbstractButton *button)
     KUV_D(CkuvDialogButtonBox);
     if (!button)
         return;
-    d->standards.erase(static_cast<CkuvPushButton *>(button));
+    d->standards.erase(static_cast<const void *>(button));
     for (int r = 0; r < NRoles; ++r)
         d->roles[r].removeOne(button);
     if (d->internalRemove) {
@@ -401,9 +404,9 @@ CkuvDialogButtonBox::ButtonRole CkuvDialogButtonBox::buttonRole(CkuvAbstractButt
 void CkuvDialogButtonBox::setStandardButtons(int buttons)
 {
     KUV_D(CkuvDialogButtonBox);
-    std::map<CkuvPushButton *, int> old = d->standards;
-    for (auto &entry : old)
-        delete entry.first;
+    const std::map<const void *, std::pair<CkuvPushButton *, int>> old = d->standards;
+    for (const auto &entry : old)
+        delete entry.second.first;
     d->createStandardButtons(buttons);
 }
 
@@ -411,22 +414,22 @@ int CkuvDialogButtonBox::standardButtons() const
 {
     int all = 0;
     for (const auto &entry : d_func()->standards)
-        all |= entry.second;
+        all |= entry.second.second;
     return all;
 }
 
 CkuvDialogButtonBox::StandardButton CkuvDialogButtonBox::standardButton(CkuvAbstractButton *button) const
 {
     const auto &s = d_func()->standards;
-    auto it = s.find(static_cast<CkuvPushButton *>(button));
-    return it == s.end() ? NoButton : StandardButton(it->second);
+    auto it = s.find(static_cast<const void *>(button));
+    return it == s.end() ? NoButton : StandardButton(it->second.second);
 }
 
 CkuvPushButton *CkuvDialogButtonBox::button(StandardButton which) const
 {
     for (const auto &entry : d_func()->standards)
-        if (entry.second == which)
-            return entry.first;
+        if (entry.second.second == which)
+            return entry.second.first;
     return nullptr;
 }
 
@@ -479,8 +482,8 @@ bool CkuvDialogButtonBox::event(CkuvEvent *e)
             firstPush->setDefault(true);
     } else if (e->type() == CkuvEvent::LanguageChange) {
         for (const auto &entry : d->standards)
-            if (const StandardInfo *s = standardInfo(entry.second))
-                entry.first->setText(tr(standardText(*s, d->layoutPolicy)));
+            if (const StandardInfo *s = standardInfo(entry.second.second))
+                entry.second.first->setText(tr(standardText(*s, d->layoutPolicy)));
     }
     return CkuvWidget::event(e);
 }

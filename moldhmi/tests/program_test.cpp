@@ -273,7 +273,8 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
     // The overview's bound field.
     ASSERT_TRUE(padKeys("C158B9E"));
     ASSERT_TRUE(waitFor([&] { return !plc.writes().empty(); })) << readFile("out.txt");
-    ASSERT_TRUE(waitFor([&] { return countRows(rows + " AND NewValue = 159") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return countRows(rows + " AND NewValue = 159") == 1; }))
+        << countRows(rows) << " records of the field; output:\n" << readFile("out.txt");
     // Every other page: its field takes a number; unbound, it writes nothing.
     const char *typed[] = {nullptr, "12.5", "37", "8", "4.25", "66"};
     for (int p = 1; p < 6; ++p) {

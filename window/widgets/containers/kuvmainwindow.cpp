@@ -4,6 +4,7 @@
 
 #include "kernel/kuvintproperty_p.h"
 #include "window/styles/kuvbasestyle.h"
+#include "window/widgets/containers/kuvdockwidget.h"
 #include "window/widgets/containers/kuvmainwindowlayout.h"
 #include "window/widgets/core/kuvwidget_p.h"
 
@@ -62,6 +63,65 @@ void CkuvMainWindow::setCorner(KUV::Corner corner, KUV::DockWidgetArea area)
 }
 
 KUV::DockWidgetArea CkuvMainWindow::corner(KUV::Corner corner) const { return d_func()->layout->corner(corner); }
+
+void CkuvMainWindow::addDockWidget(KUV::DockWidgetArea area, CkuvDockWidget *dock)
+{
+    if (!dock || !dock->isAreaAllowed(area)) {
+        std::printf("CkuvMainWindow::addDockWidget: specified area is not an allowed area\n");
+        std::fflush(stdout);
+        return;
+    }
+    const bool across = area == KUV::TopDockWidgetArea || area == KUV::BottomDockWidgetArea;
+    addDockWidget(area, dock, across ? KUV::Horizontal : KUV::Vertical);
+}
+
+void CkuvMainWindow::addDockWidget(KUV::DockWidgetArea area, CkuvDockWidget *dock, KUV::Orientation orientation)
+{
+    // Only the four single areas are places; a dock widget of another
+    // window is not taken.
+    const bool single = area == KUV::LeftDockWidgetArea || area == KUV::RightDockWidgetArea ||
+                        area == KUV::TopDockWidgetArea || area == KUV::BottomDockWidgetArea;
+    if (!dock || !single || !dock->isAreaAllowed(area) || static_cast<CkuvWidget *>(dock) == this || dock->isAncestorOf(this)) {
+        std::printf("CkuvMainWindow::addDockWidget: specified 'area' is not an allowed area \n");
+        std::fflush(stdout);
+        return;
+    }
+    if (dock->parentWidget() != this)
+        dock->setParent(this, dock->windowFlags());
+    KUV_D(CkuvMainWindow);
+    d->layout->addDockWidget(area, dock, orientation);
+    if (isVisible())
+        d->layout->relayout(CkuvInternal::RelayoutNormal);
+}
+
+void CkuvMainWindow::splitDockWidget(CkuvDockWidget *after, CkuvDockWidget *dock, KUV::Orientation orientation)
+{
+    KUV_D(CkuvMainWindow);
+    if (!after || !dock || after == dock)
+        return;
+    const KUV::DockWidgetArea area = d->layout->dockWidgetArea(after);
+    if (area == KUV::NoDockWidgetArea || !dock->isAreaAllowed(area)) {
+        std::printf("CkuvMainWindow::splitDockWidget, specified 'area' is not an allowed area\n");
+        std::fflush(stdout);
+        return;
+    }
+    if (dock->parentWidget() != this)
+        dock->setParent(this, dock->windowFlags());
+    d->layout->splitDockWidget(after, dock, orientation);
+    if (isVisible())
+        d->layout->relayout(CkuvInternal::RelayoutNormal);
+}
+
+void CkuvMainWindow::removeDockWidget(CkuvDockWidget *dock)
+{
+    if (dock)
+        d_func()->layout->removeRecursive(dock);
+}
+
+KUV::DockWidgetArea CkuvMainWindow::dockWidgetArea(CkuvDockWidget *dock) const
+{
+    return d_func()->layout->dockWidgetArea(dock);
+}
 CkuvSize CkuvMainWindow::iconSize() const { return d_func()->iconSize; }
 
 void CkuvMainWindow::setIconSize(const CkuvSize &size)

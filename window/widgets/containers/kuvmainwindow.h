@@ -10,6 +10,7 @@
 
 namespace Zarvik {
 
+class CkuvDockWidget;
 class CkuvMainWindowPrivate;
 
 class KUV_EXPORT CkuvMainWindow : public CkuvWidget {
@@ -23,6 +24,13 @@ public:
     void setCentralWidget(CkuvWidget *widget);
     void setCorner(KUV::Corner corner, KUV::DockWidgetArea area);
     KUV::DockWidgetArea corner(KUV::Corner corner) const;
+
+    void addDockWidget(KUV::DockWidgetArea area, CkuvDockWidget *dock);
+    void addDockWidget(KUV::DockWidgetArea area, CkuvDockWidget *dock, KUV::Orientation orientation);
+    void splitDockWidget(CkuvDockWidget *after, CkuvDockWidget *dock, KUV::Orientation orientation);
+    // Takes the dock widget out of the layout; it is not deleted.
+    void removeDockWidget(CkuvDockWidget *dock);
+    KUV::DockWidgetArea dockWidgetArea(CkuvDockWidget *dock) const;
 
     CkuvSize iconSize() const;
     void setIconSize(const CkuvSize &size);

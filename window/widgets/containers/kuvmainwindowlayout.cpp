@@ -6,6 +6,12 @@
 #include "window/kuvapplication.h"
 #include "window/styles/kuvbasestyle.h"
 #include "window/widgets/layouts/kuvlayoutengine_p.h"
+#include "kernel/file/kuvtextstream.h"
+#include "window/widgets/containers/kuvcontainerhelp_p.h"
+#include "window/widgets/containers/kuvdocklayoutstate_p.h"
+#include "window/widgets/containers/kuvdockwidget.h"
+#include "window/widgets/containers/kuvdockwidgetlayout.h"
+#include "window/widgets/containers/kuvdockwidgetseparator.h"
 #include "window/widgets/containers/kuvmainwindow.h"
 
 #include <algorithm>
@@ -49,8 +55,13 @@ CkuvMainWindowLayout::CkuvMainWindowLayout(CkuvMainWindow *window) : layout_info
 
 CkuvMainWindowLayout::~CkuvMainWindowLayout()
 {
+    // The slots are cleared first: a dock layout being deleted asks this
+    // layout to forget it.
+    const CkuvVector<CkuvMainWindowLayoutInfo> slots = layout_info;
+    for (int i = 0; i < NPOSITIONS; ++i)
+        layout_info[i] = CkuvMainWindowLayoutInfo();
     for (int i = 0; i < NPOSITIONS; ++i) {
-        CkuvMainWindowLayoutInfo &info = layout_info[i];
+        const CkuvMainWindowLayoutInfo &info = slots.at(i);
         delete info.item;
         if (info.sep)
             delete info.sep->widget();
@@ -129,15 +140,19 @@ CkuvLayoutItem *CkuvMainWindowLayout::takeAt(int index)
         CkuvMainWindowLayoutInfo &info = layout_info[i];
         if (!info.item || n++ != index)
             continue;
+        // The slot is cleared first: deleting the separator tells this
+        // layout about a removed child, and the slot's item may be a dock
+        // layout on its way out.
         CkuvLayoutItem *item = info.item;
-        if (!save_layout_info) {
-            info.size = CkuvSize(-1, -1);
-            if (info.sep)
-                delete info.sep->widget();
-            delete info.sep;
-        }
+        CkuvLayoutItem *sep = info.sep;
         info.item = nullptr;
         info.sep = nullptr;
+        if (!save_layout_info) {
+            info.size = CkuvSize(-1, -1);
+            if (sep)
+                delete sep->widget();
+            delete sep;
+        }
         return item;
     }
     return nullptr;
@@ -152,23 +167,364 @@ int CkuvMainWindowLayout::count() const
     return n;
 }
 
+namespace {
+
+CkuvDockWidgetLayout *areaLayout(const CkuvMainWindowLayoutInfo &info)
+{
+    CkuvLayout *l = info.item ? info.item->layout() : nullptr;
+    return l && l->inherits("CkuvDockWidgetLayout") ? static_cast<CkuvDockWidgetLayout *>(l) : nullptr;
+}
+
+} // namespace
+
+// A snapshot taken while one exists replaces it; resetting or discarding
+// without one does nothing.
 void CkuvMainWindowLayout::saveLayoutInfo()
 {
-    KUV_ASSERT(!save_layout_info);
+    delete save_layout_info;
     save_layout_info = new CkuvVector<CkuvMainWindowLayoutInfo>(layout_info);
+    for (int i = 0; i < 4; ++i)
+        if (CkuvDockWidgetLayout *l = areaLayout(layout_info.at(i)))
+            l->saveLayoutInfo();
 }
 
 void CkuvMainWindowLayout::resetLayoutInfo()
 {
-    KUV_ASSERT(save_layout_info);
+    if (!save_layout_info)
+        return;
     layout_info = *save_layout_info;
+    for (int i = 0; i < 4; ++i)
+        if (CkuvDockWidgetLayout *l = areaLayout(layout_info.at(i)))
+            l->resetLayoutInfo();
 }
 
 void CkuvMainWindowLayout::discardLayoutInfo()
 {
-    KUV_ASSERT(save_layout_info);
+    if (!save_layout_info)
+        return;
     delete save_layout_info;
     save_layout_info = nullptr;
+    for (int i = 0; i < 4; ++i)
+        if (CkuvDockWidgetLayout *l = areaLayout(layout_info.at(i)))
+            l->discardLayoutInfo();
+}
+
+CkuvDockWidgetLayout *CkuvMainWindowLayout::layoutForArea(KUV::DockWidgetArea area)
+{
+    const int pos = positionOf(area);
+    CkuvMainWindowLayoutInfo &info = layout_info[pos];
+    if (CkuvDockWidgetLayout *l = areaLayout(info))
+        return l;
+    const KUV::DockWidgetArea a = areaOf(pos);
+    CkuvDockWidgetLayout *l =
+        new CkuvDockWidgetLayout(a, pos < 2 ? KUV::Vertical : KUV::Horizontal);
+    l->setParent(this);
+    l->setName(name() + "_dockwidgetLayout" + CkuvString::number(int(a), 16).toStdString());
+    info.item = l;
+    info.sep = new CkuvWidgetItem(new CkuvDockWidgetSeparator(l, parentWidget()));
+    return l;
+}
+
+void CkuvMainWindowLayout::addDockWidget(KUV::DockWidgetArea area, CkuvDockWidget *dock, KUV::Orientation orientation)
+{
+    removeRecursive(dock);
+    layoutForArea(area)->extend(dock, orientation);
+    invalidate();
+}
+
+void CkuvMainWindowLayout::splitDockWidget(CkuvDockWidget *after, CkuvDockWidget *dock, KUV::Orientation orientation)
+{
+    removeRecursive(dock);
+    const KUV::DockWidgetArea area = dockWidgetArea(after);
+    if (area == KUV::NoDockWidgetArea)
+        return;
+    layoutForArea(area)->split(after, dock,
+                               orientation == KUV::Horizontal ? KUV::RightDockWidgetArea : KUV::BottomDockWidgetArea);
+    invalidate();
+}
+
+void CkuvMainWindowLayout::removeRecursive(CkuvDockWidget *dock)
+{
+    for (int pos = 0; pos < 4; ++pos) {
+        CkuvDockWidgetLayout *l = areaLayout(layout_info.at(pos));
+        int index = -1;
+        kuvLocateDockWidget(dock, l, index);
+        if (index < 0)
+            continue;
+        CkuvLayoutItem *item = l->takeAt(index / 2);
+        if (save_layout_info) {
+            l->invalidate();
+        } else {
+            delete item;
+            // Layouts left without entries go now, innermost first.
+            while (l && l->layout_info.isEmpty() && !l->hasSnapshot()) {
+                CkuvObject *p = l->parent();
+                if (p && !p->isWidget())
+                    static_cast<CkuvLayout *>(p)->removeItem(l);
+                delete l;
+                l = p && p->inherits("CkuvDockWidgetLayout") ? static_cast<CkuvDockWidgetLayout *>(p) : nullptr;
+            }
+            if (l)
+                l->invalidate();
+        }
+        invalidate();
+        return;
+    }
+}
+
+KUV::DockWidgetArea CkuvMainWindowLayout::dockWidgetArea(CkuvDockWidget *dock) const
+{
+    for (int pos = 0; pos < 4; ++pos) {
+        CkuvDockWidgetLayout *l = areaLayout(layout_info.at(pos));
+        int index = -1;
+        kuvLocateDockWidget(dock, l, index);
+        if (index >= 0)
+            return areaOf(pos);
+    }
+    std::printf("CkuvMainWindow::dockWidgetArea: 'dockwidget' is not managed by this main window.\n");
+    std::fflush(stdout);
+    return KUV::NoDockWidgetArea;
+}
+
+int CkuvMainWindowLayout::locateDockWidget(CkuvDockWidget *dock, const CkuvPoint &globalPoint) const
+{
+    CkuvWidget *w = parentWidget();
+    if (!w)
+        return 0;
+    const CkuvPoint p = w->mapFromGlobal(globalPoint);
+    for (int pos = 0; pos < 4; ++pos) {
+        const CkuvMainWindowLayoutInfo &info = layout_info.at(pos);
+        if (!info.item || !dock->isAreaAllowed(areaOf(pos)) || info.item->isEmpty())
+            continue;
+        if (info.item->geometry().contains(p) || (info.sep && info.sep->geometry().contains(p)))
+            return areaOf(pos);
+    }
+    const CkuvLayoutItem *centre = layout_info.at(Center).item;
+    const CkuvRect ref = centre ? centre->geometry() : CkuvRect::fromCoords(0, 0, w->width() - 1, w->height() - 1);
+    const int dl = std::abs(p.x() - ref.left()), dr = std::abs(p.x() - ref.right());
+    const int dt = std::abs(p.y() - ref.top()), db = std::abs(p.y() - ref.bottom());
+    const int m = std::min({dl, dr, dt, db});
+    if (m > 49) {
+        if (dock->features() & CkuvDockWidget::DockWidgetFloatable)
+            return 0;
+        const CkuvPoint c = ref.center();
+        if (std::abs(c.x() - p.x()) > std::abs(c.y() - p.y()))
+            return p.x() >= c.x() ? KUV::RightDockWidgetArea : KUV::LeftDockWidgetArea;
+        return p.y() >= c.y() ? KUV::BottomDockWidgetArea : KUV::TopDockWidgetArea;
+    }
+    // The nearest edge; near two edges, the owner of their corner.
+    auto cornerOwner = [this](KUV::Corner c) { return int(corners[c]); };
+    if (m == dl || m == dr) {
+        const bool left = m == dl;
+        if (dt <= 49)
+            return cornerOwner(left ? KUV::TopLeftCorner : KUV::TopRightCorner);
+        if (db <= 49)
+            return cornerOwner(left ? KUV::BottomLeftCorner : KUV::BottomRightCorner);
+        return left ? KUV::LeftDockWidgetArea : KUV::RightDockWidgetArea;
+    }
+    const bool top = m == dt;
+    if (dl <= 49)
+        return cornerOwner(top ? KUV::TopLeftCorner : KUV::BottomLeftCorner);
+    if (dr <= 49)
+        return cornerOwner(top ? KUV::TopRightCorner : KUV::BottomRightCorner);
+    return top ? KUV::TopDockWidgetArea : KUV::BottomDockWidgetArea;
+}
+
+CkuvRect CkuvMainWindowLayout::placeDockWidget(CkuvDockWidget *dock, const CkuvRect &r, const CkuvPoint &globalPoint)
+{
+    const int area = locateDockWidget(dock, globalPoint);
+    if (!area || !dock->isAreaAllowed(area))
+        return CkuvRect();
+    const int pos = positionOf(area);
+    if (layout_info.at(pos).item && !layout_info.at(pos).item->isEmpty()) {
+        CkuvDockWidgetLayout *l = areaLayout(layout_info.at(pos));
+        return l ? l->place(dock, r, globalPoint) : CkuvRect();
+    }
+    removeRecursive(dock);
+    CkuvMainWindowLayoutInfo &info = layout_info[pos];
+    const CkuvMainWindowLayoutInfo before = info;
+    CkuvMainWindowLayoutItem *stand = new CkuvMainWindowLayoutItem(dock, r);
+    info.item = stand;
+    info.size = r.size();
+    info.placeholder = true;
+    relayout(CkuvInternal::RelayoutDragging);
+    const CkuvSize cached = minSize;
+    minSize = CkuvSize(-1, -1);
+    const CkuvSize m = minimumSize();
+    minSize = cached;
+    CkuvRect result;
+    CkuvWidget *w = parentWidget();
+    if (w && m.width() <= w->width() && m.height() <= w->height())
+        result = CkuvRect(w->mapToGlobal(stand->geometry().topLeft()), stand->geometry().size());
+    layout_info[pos] = before;
+    delete stand;
+    return result;
+}
+
+void CkuvMainWindowLayout::dropDockWidget(CkuvDockWidget *dock, const CkuvRect &r, const CkuvPoint &globalPoint)
+{
+    const int area = locateDockWidget(dock, globalPoint);
+    if (!area || !dock->isAreaAllowed(area))
+        return;
+    const int pos = positionOf(area);
+    if (layout_info.at(pos).item && !layout_info.at(pos).item->isEmpty()) {
+        if (CkuvDockWidgetLayout *l = areaLayout(layout_info.at(pos)))
+            l->drop(dock, r, globalPoint);
+        invalidate();
+        relayout(CkuvInternal::RelayoutNormal);
+        return;
+    }
+    removeRecursive(dock);
+    layoutForArea(areaOf(pos))->addWidget(dock);
+    layout_info[pos].size = r.size();
+    invalidate();
+    relayout(CkuvInternal::RelayoutNormal);
+    if (dock->isWindow()) {
+        dock->setFloating(false);
+        dock->show();
+    }
+    if (layout_info.at(pos).sep)
+        layout_info.at(pos).sep->widget()->show();
+}
+
+int CkuvMainWindowLayout::constrainedDelta(CkuvDockWidgetLayout *dockLayout, int delta)
+{
+    CkuvVector<CkuvMainWindowLayoutInfo> table = save_layout_info ? *save_layout_info : layout_info;
+    static const int order[4] = {Left, Top, Right, Bottom};
+    int pos = -1;
+    for (int p : order)
+        if (table.at(p).item && table.at(p).item->layout() == static_cast<CkuvLayout *>(dockLayout)) {
+            pos = p;
+            break;
+        }
+    if (pos < 0)
+        return 0;
+    const int sign = pos == Right || pos == Bottom ? -1 : 1;
+    const int opp = pos == Left ? Right : pos == Right ? Left : pos == Top ? Bottom : Top;
+    const int ext = separatorExtent();
+    auto dim = [pos](const CkuvSize &s) { return pos < 2 ? s.width() : s.height(); };
+    auto setDim = [pos](CkuvSize &s, int v) {
+        if (pos < 2)
+            s.setWidth(v);
+        else
+            s.setHeight(v);
+    };
+    CkuvMainWindowLayoutInfo &self = table[pos];
+    CkuvMainWindowLayoutInfo &centre = table[Center];
+    CkuvMainWindowLayoutInfo &other = table[opp];
+    const int cur = dim(self.size);
+    if (cur < 0 || dim(centre.size) < 0)
+        return 0;
+    const long long lo = ext + dim(self.item->minimumSize()), hi = ext + dim(self.item->maximumSize());
+    long long d = (long long)delta * sign;
+    d = std::max(lo - cur, std::min(d, hi - cur));
+    const int cmin = centre.item ? dim(centre.item->minimumSize()) : 0;
+    const long long cmax = centre.item ? dim(centre.item->maximumSize()) : Unbounded;
+    const bool hasOther = other.item && dim(other.size) >= 0;
+    const int omin = hasOther ? ext + dim(other.item->minimumSize()) : 0;
+    const long long omax = hasOther ? ext + dim(other.item->maximumSize()) : 0;
+    int csize = dim(centre.size), osize = hasOther ? dim(other.size) : 0;
+    long long moved = 0;
+    if (d > 0) {
+        const long long fromCentre = std::min<long long>(d, std::max(0, csize - cmin));
+        const long long fromOther = hasOther ? std::min<long long>(d - fromCentre, std::max(0, osize - omin)) : 0;
+        csize -= int(fromCentre);
+        osize -= int(fromOther);
+        moved = fromCentre + fromOther;
+    } else if (d < 0) {
+        const long long give = -d;
+        const long long toCentre = std::min<long long>(give, std::max<long long>(0, cmax - csize));
+        const long long toOther = hasOther ? std::min<long long>(give - toCentre, std::max<long long>(0, omax - osize)) : 0;
+        csize += int(toCentre);
+        osize += int(toOther);
+        moved = -(toCentre + toOther);
+    }
+    setDim(self.size, cur + int(moved));
+    setDim(centre.size, csize);
+    if (hasOther)
+        setDim(other.size, osize);
+    layout_info = table;
+    return int(moved) * sign;
+}
+
+bool CkuvMainWindowLayout::constrain(CkuvDockWidgetLayout *dockLayout, int delta)
+{
+    return constrainedDelta(dockLayout, delta) != 0;
+}
+
+void CkuvMainWindowLayout::saveState(CkuvTextStream &stream) const
+{
+    const auto bounded = [](int v) { return std::max(-1, std::min(v, int(KuvStateMaxSize))); };
+    kuvStateWriteCode(stream, KuvStateMainWindowMarker);
+    int count = 0;
+    for (int pos = 0; pos < 4; ++pos)
+        if (areaLayout(layout_info.at(pos)))
+            ++count;
+    kuvStateWriteInt(stream, count);
+    for (int pos = 0; pos < 4; ++pos) {
+        const CkuvMainWindowLayoutInfo &info = layout_info.at(pos);
+        CkuvDockWidgetLayout *l = areaLayout(info);
+        if (!l)
+            continue;
+        kuvStateWriteInt(stream, pos);
+        kuvStateWriteInt(stream, bounded(info.size.width()));
+        kuvStateWriteInt(stream, bounded(info.size.height()));
+        l->saveState(stream);
+    }
+    const CkuvSize c = layout_info.at(Center).size;
+    kuvStateWriteInt(stream, bounded(c.width()));
+    kuvStateWriteInt(stream, bounded(c.height()));
+}
+
+bool CkuvMainWindowLayout::restoreState(CkuvTextStream &stream)
+{
+    CkuvMainWindowState state;
+    CkuvLayoutStateReader reader(stream);
+    if (!reader.readMainWindow(state)) {
+        std::printf("CkuvMainWindowLayout::restoreState: state refused: %s\n", reader.error());
+        std::fflush(stdout);
+        return false;
+    }
+    // A drag holds a snapshot of the slots; the state waits for its end.
+    if (save_layout_info) {
+        std::printf("CkuvMainWindowLayout::restoreState: refused during a drag\n");
+        std::fflush(stdout);
+        return false;
+    }
+    CkuvList<CkuvDockWidget *> docks;
+    kuvCollectDescendants(parentWidget(), "CkuvDockWidget", docks);
+    const CkuvVector<CkuvMainWindowLayoutInfo> saved = layout_info;
+    for (int pos = 0; pos < 4; ++pos)
+        layout_info[pos] = CkuvMainWindowLayoutInfo();
+    CkuvList<CkuvDockWidget *> unplaced = docks;
+    for (const CkuvMainWindowState::Area &a : state.areas) {
+        layout_info[a.position].size = CkuvSize(a.width, a.height);
+        layoutForArea(areaOf(a.position))->applyState(a.block, unplaced);
+    }
+    layout_info[Center].size = CkuvSize(state.centreWidth, state.centreHeight);
+    // Dock widgets the state does not name go back to the area that held them.
+    for (int i = 0; i < unplaced.size(); ++i) {
+        CkuvDockWidget *dock = unplaced.at(i);
+        for (int pos = 0; pos < 4; ++pos) {
+            CkuvDockWidgetLayout *l = areaLayout(saved.at(pos));
+            int index = -1;
+            kuvLocateDockWidget(dock, l, index);
+            if (index < 0)
+                continue;
+            layoutForArea(areaOf(pos))->extend(dock, pos < 2 ? KUV::Vertical : KUV::Horizontal);
+            break;
+        }
+    }
+    for (int pos = 0; pos < 4; ++pos) {
+        const CkuvMainWindowLayoutInfo &old = saved.at(pos);
+        if (old.sep)
+            delete old.sep->widget();
+        delete old.sep;
+        delete old.item;
+    }
+    relayout_type = CkuvInternal::RelayoutNormal;
+    invalidate();
+    return true;
 }
 
 void CkuvMainWindowLayout::initLayoutStruct(CkuvLayoutStruct &s, int pos, int ext) const

@@ -11,11 +11,16 @@
 
 namespace Zarvik {
 
+class CkuvDockWidget;
+class CkuvDockWidgetLayout;
 class CkuvMainWindow;
+class CkuvTextStream;
 struct CkuvLayoutStruct;
 
 namespace CkuvInternal {
-enum RelayoutType { RelayoutNormal = 0, RelayoutDragging = 1 };
+// Dragging: a preview that moves no widget. Rebuild: a dock layout's list is
+// being rebuilt (state reading, extend, split, the pass after a drop).
+enum RelayoutType { RelayoutNormal = 0, RelayoutDragging = 1, RelayoutRebuild = 2 };
 }
 
 // One slot of the layout: an area (left, right, top, bottom) or the centre.
@@ -24,6 +29,20 @@ struct KUV_EXPORT CkuvMainWindowLayoutInfo {
     CkuvLayoutItem *sep = nullptr;
     CkuvSize size = CkuvSize(-1, -1);
     bool placeholder = false;
+};
+
+// A dock widget's stand-in during a drag preview: it keeps its own
+// rectangle and never moves the widget.
+class KUV_EXPORT CkuvMainWindowLayoutItem : public CkuvWidgetItem {
+public:
+    CkuvMainWindowLayoutItem(CkuvWidget *w, const CkuvRect &r) : CkuvWidgetItem(w), m_rect(r) {}
+    void setGeometry(const CkuvRect &r) override { m_rect = r; }
+    CkuvRect geometry() const override { return m_rect; }
+    CkuvSize sizeHint() const override { return m_rect.size(); }
+    bool isEmpty() const override { return false; }
+
+private:
+    CkuvRect m_rect;
 };
 
 class KUV_EXPORT CkuvMainWindowLayout : public CkuvLayout {
@@ -47,6 +66,29 @@ public:
     CkuvLayoutItem *itemAt(int index) const override;
     CkuvLayoutItem *takeAt(int index) override;
     int count() const override;
+
+    void addDockWidget(KUV::DockWidgetArea area, CkuvDockWidget *dock, KUV::Orientation orientation);
+    void splitDockWidget(CkuvDockWidget *after, CkuvDockWidget *dock, KUV::Orientation orientation);
+    // Takes the dock widget's item out of the tree; deleted unless a
+    // snapshot still refers to it. Layouts left empty go too.
+    void removeRecursive(CkuvDockWidget *dock);
+    KUV::DockWidgetArea dockWidgetArea(CkuvDockWidget *dock) const;
+    CkuvDockWidgetLayout *layoutForArea(KUV::DockWidgetArea area);
+    // The area a dock widget dragged to globalPoint would go to; 0 to float.
+    int locateDockWidget(CkuvDockWidget *dock, const CkuvPoint &globalPoint) const;
+    CkuvRect placeDockWidget(CkuvDockWidget *dock, const CkuvRect &r, const CkuvPoint &globalPoint);
+    void dropDockWidget(CkuvDockWidget *dock, const CkuvRect &r, const CkuvPoint &globalPoint);
+    // Resizes a whole area by delta against the centre, then the opposite
+    // area; true when the area's size changed.
+    bool constrain(CkuvDockWidgetLayout *dockLayout, int delta);
+    // The same, giving the move of the area's inner edge (signed as the
+    // pointer moved).
+    int constrainedDelta(CkuvDockWidgetLayout *dockLayout, int delta);
+
+    void saveState(CkuvTextStream &stream) const;
+    // A state that does not read completely, or breaks a bound, is refused
+    // and changes nothing.
+    bool restoreState(CkuvTextStream &stream);
 
     void saveLayoutInfo();
     void resetLayoutInfo();

@@ -1,0 +1,483 @@
+// Dock widgets in a main window: adding, splitting, removing, previews and
+// drops, separator drags, the dock widget's own settings, and the saved
+// layout state (round trip and refusal of malformed states).
+
+#include "kernel/file/kuvtextstream.h"
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvconnection.h"
+#include "kernel/kuvpointer.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "window/tests/kuvcontainertest.h"
+#include "window/tests/kuvwindowtest.h"
+#include "window/widgets/containers/kuvdockwidget.h"
+#include "window/widgets/containers/kuvdockwidgetlayout.h"
+#include "window/widgets/containers/kuvdockwidgetseparator.h"
+#include "window/widgets/containers/kuvmainwindow.h"
+#include "window/widgets/containers/kuvmainwindowlayout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Zarvik;
+using kuvtest::Filled;
+using kuvtest::WindowSystem;
+
+namespace {
+
+CkuvMainWindowLayout *layoutOf(CkuvMainWindow *w) { return static_cast<CkuvMainWindowLayout *>(w->layout()); }
+
+CkuvDockWidgetLayout *areaLayout(CkuvMainWindow *w, int pos)
+{
+    CkuvLayoutItem *item = layoutOf(w)->layout_info.at(pos).item;
+    return item ? static_cast<CkuvDockWidgetLayout *>(item->layout()) : nullptr;
+}
+
+CkuvDockWidgetSeparator *areaSeparator(CkuvMainWindow *w, int pos)
+{
+    CkuvLayoutItem *sep = layoutOf(w)->layout_info.at(pos).sep;
+    return sep ? static_cast<CkuvDockWidgetSeparator *>(sep->widget()) : nullptr;
+}
+
+std::string saved(CkuvMainWindow *w)
+{
+    CkuvString text;
+    CkuvTextStream s(&text, CkuvTextStream::WriteOnly);
+    layoutOf(w)->saveState(s);
+    s.flush();
+    return text.toStdString();
+}
+
+bool restore(CkuvMainWindow *w, const std::string &state)
+{
+    CkuvString text = CkuvString::fromStdString(state);
+    CkuvTextStream s(&text, CkuvTextStream::ReadOnly);
+    return layoutOf(w)->restoreState(s);
+}
+
+void send(CkuvWidget *w, int type, const CkuvPoint &global, int button, int buttons)
+{
+    CkuvMouseEvent e(type, w->mapFromGlobal(global), global, button, buttons, 0);
+    CkuvApplicationPlus::sendEvent(w, &e);
+}
+
+// Press at `from`, move to each point, release at the last (global points).
+void drag(CkuvWidget *w, const CkuvPoint &from, const std::vector<CkuvPoint> &to)
+{
+    send(w, CkuvEvent::MouseButtonPress, from, 1, 1);
+    for (const CkuvPoint &p : to)
+        send(w, CkuvEvent::MouseMove, p, 0, 1);
+    send(w, CkuvEvent::MouseButtonRelease, to.empty() ? from : to.back(), 1, 0);
+}
+
+// A main window 400 x 300 at the screen's origin with a grey centre.
+struct DockTest : ::testing::Test {
+    WindowSystem ws;
+    CkuvMainWindow win;
+    Filled *centre = nullptr;
+    void SetUp() override
+    {
+        win.setGeometry(0, 0, 400, 300);
+        centre = new Filled(0x808080);
+        centre->setMinimumSize(40, 40);
+        win.setCentralWidget(centre);
+    }
+    CkuvDockWidget *dock(const std::string &name, kuint32 colour)
+    {
+        CkuvDockWidget *d = new CkuvDockWidget(name, &win);
+        d->setName(name);
+        Filled *content = new Filled(colour);
+        content->setMinimumSize(30, 30);
+        d->setWidget(content);
+        return d;
+    }
+    void showWindow()
+    {
+        win.show();
+        kuvtest::deliverPosted();
+    }
+};
+
+TEST_F(DockTest, DocksOnThreeSidesTakeTheirAreas)
+{
+    CkuvDockWidget *left = dock("left", 0xff0000);
+    CkuvDockWidget *right = dock("right", 0x00c000);
+    CkuvDockWidget *bottom = dock("bottom", 0x0000ff);
+    win.addDockWidget(KUV::LeftDockWidgetArea, left);
+    win.addDockWidget(KUV::RightDockWidgetArea, right);
+    win.addDockWidget(KUV::BottomDockWidgetArea, bottom);
+    showWindow();
+    EXPECT_EQ(win.dockWidgetArea(left), KUV::LeftDockWidgetArea);
+    EXPECT_EQ(win.dockWidgetArea(right), KUV::RightDockWidgetArea);
+    EXPECT_EQ(win.dockWidgetArea(bottom), KUV::BottomDockWidgetArea);
+    EXPECT_EQ(areaLayout(&win, 0)->orientation(), KUV::Vertical);
+    EXPECT_EQ(areaLayout(&win, 3)->orientation(), KUV::Horizontal);
+    // Left area at the left edge, right at the right edge, the bottom area
+    // spans the width under both (bottom corners belong to it).
+    const CkuvRect l = left->geometry(), r = right->geometry(), b = bottom->geometry(), c = centre->geometry();
+    EXPECT_EQ(l.left(), 0);
+    EXPECT_EQ(r.right(), 399);
+    EXPECT_EQ(b.left(), 0);
+    EXPECT_EQ(b.right(), 399);
+    EXPECT_EQ(b.bottom(), 299);
+    EXPECT_LT(l.right(), c.left());
+    EXPECT_GT(r.left(), c.right());
+    EXPECT_LT(c.bottom(), b.top());
+    EXPECT_LE(l.bottom(), b.top());
+    EXPECT_TRUE(areaSeparator(&win, 0)->isVisible());
+    ws.savePng("mainwindow_docks.png");
+    const CkuvPoint lc = left->widget()->mapToGlobal(left->widget()->rect().center());
+    const CkuvPoint rc = right->widget()->mapToGlobal(right->widget()->rect().center());
+    const CkuvPoint bc = bottom->widget()->mapToGlobal(bottom->widget()->rect().center());
+    EXPECT_EQ(ws.logicalPixel(lc.x(), lc.y()), 0xFFFF0000u);
+    EXPECT_EQ(ws.logicalPixel(rc.x(), rc.y()), 0xFF00C000u);
+    EXPECT_EQ(ws.logicalPixel(bc.x(), bc.y()), 0xFF0000FFu);
+    EXPECT_EQ(ws.logicalPixel(c.center().x(), c.center().y()), 0xFF808080u);
+}
+
+TEST_F(DockTest, AddingSplittingMovingAndRemoving)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    CkuvDockWidget *b = dock("b", 0x00ff00);
+    CkuvDockWidget *c = dock("c", 0x0000ff);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    win.addDockWidget(KUV::LeftDockWidgetArea, b);
+    showWindow();
+    CkuvDockWidgetLayout *left = areaLayout(&win, 0);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->count(), 3); // a, separator, b
+    EXPECT_EQ(left->itemAt(1)->widget(), b);
+    EXPECT_LT(a->geometry().bottom(), b->geometry().top()); // a column
+    // Split b: b and c side by side in a nested row, b first.
+    win.splitDockWidget(b, c, KUV::Horizontal);
+    kuvtest::deliverPosted();
+    ASSERT_EQ(left->count(), 3);
+    CkuvLayout *nested = left->itemAt(1)->layout();
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(static_cast<CkuvDockWidgetLayout *>(nested)->orientation(), KUV::Horizontal);
+    EXPECT_EQ(nested->itemAt(0)->widget(), b);
+    EXPECT_EQ(nested->itemAt(1)->widget(), c);
+    EXPECT_LT(b->geometry().right(), c->geometry().left());
+    EXPECT_EQ(win.dockWidgetArea(c), KUV::LeftDockWidgetArea);
+    // Adding to the top area takes c out of the nested row, which is left
+    // with b alone.
+    win.addDockWidget(KUV::TopDockWidgetArea, c);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(win.dockWidgetArea(c), KUV::TopDockWidgetArea);
+    EXPECT_EQ(nested->count(), 1);
+    // Removing the last dock widget of an area empties its slot at once.
+    win.removeDockWidget(c);
+    EXPECT_EQ(layoutOf(&win)->layout_info.at(2).item, nullptr);
+    EXPECT_EQ(c->parentWidget(), &win);
+    kuvtest::StdoutCapture out;
+    EXPECT_EQ(win.dockWidgetArea(c), KUV::NoDockWidgetArea);
+    EXPECT_NE(out.text().find("is not managed by this main window"), std::string::npos);
+}
+
+TEST_F(DockTest, DeletingADockWidgetEmptiesItsArea)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    CkuvDockWidget *b = dock("b", 0x00ff00);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    win.addDockWidget(KUV::RightDockWidgetArea, b);
+    showWindow();
+    CkuvPointer<CkuvObject> left(areaLayout(&win, 0));
+    delete a;
+    // The emptied layout goes through the event loop; meanwhile it takes
+    // no room.
+    kuvtest::deliverPosted();
+    EXPECT_EQ(centre->geometry().left(), 0);
+    CkuvApplicationPlus::sendPostedEvents(nullptr, CkuvEvent::DeferredDelete);
+    EXPECT_TRUE(left.isNull());
+    EXPECT_EQ(layoutOf(&win)->layout_info.at(0).item, nullptr);
+    EXPECT_EQ(layoutOf(&win)->layout_info.at(0).sep, nullptr);
+    const std::string state = saved(&win);
+    EXPECT_TRUE(restore(&win, state));
+    EXPECT_EQ(win.dockWidgetArea(b), KUV::RightDockWidgetArea);
+}
+
+TEST_F(DockTest, AreaChecksRefuse)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    a->setAllowedAreas(KUV::LeftDockWidgetArea | KUV::RightDockWidgetArea);
+    {
+        kuvtest::StdoutCapture out;
+        win.addDockWidget(KUV::TopDockWidgetArea, a);
+        win.addDockWidget(KUV::TopDockWidgetArea, a, KUV::Horizontal);
+        EXPECT_EQ(out.text(), "CkuvMainWindow::addDockWidget: specified area is not an allowed area\n"
+                              "CkuvMainWindow::addDockWidget: specified 'area' is not an allowed area \n");
+    }
+    EXPECT_EQ(layoutOf(&win)->layout_info.at(2).item, nullptr);
+    CkuvDockWidget *b = dock("b", 0x00ff00);
+    win.addDockWidget(KUV::TopDockWidgetArea, b);
+    kuvtest::StdoutCapture out;
+    win.splitDockWidget(b, a, KUV::Horizontal);
+    EXPECT_EQ(out.text(), "CkuvMainWindow::splitDockWidget, specified 'area' is not an allowed area\n");
+}
+
+TEST_F(DockTest, SeparatorBetweenDocksFollowsThePointerWithinMinimums)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    CkuvDockWidget *b = dock("b", 0x00ff00);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    win.addDockWidget(KUV::LeftDockWidgetArea, b);
+    showWindow();
+    CkuvDockWidgetLayout *left = areaLayout(&win, 0);
+    CkuvDockWidgetSeparator *sep = static_cast<CkuvDockWidgetSeparator *>(left->layout_info.at(1).item->widget());
+    ASSERT_TRUE(sep->isVisible());
+    const int ha = a->height(), hb = b->height();
+    const CkuvPoint press = sep->mapToGlobal(CkuvPoint(5, 2));
+    // A right-button press starts nothing.
+    send(sep, CkuvEvent::MouseButtonPress, press, 2, 2);
+    EXPECT_FALSE(sep->isDragging());
+    EXPECT_EQ(left->save_layout_info, nullptr);
+    send(sep, CkuvEvent::MouseButtonPress, press, 1, 1);
+    EXPECT_TRUE(sep->isDragging());
+    send(sep, CkuvEvent::MouseMove, press + CkuvPoint(0, 20), 0, 1);
+    EXPECT_EQ(a->height(), ha + 20);
+    EXPECT_EQ(b->height(), hb - 20);
+    // Every move starts from the press: back at the press point, back to
+    // the arrangement of the press.
+    send(sep, CkuvEvent::MouseMove, press, 0, 1);
+    EXPECT_EQ(a->height(), ha);
+    // Far down: b stops at its minimum.
+    send(sep, CkuvEvent::MouseMove, press + CkuvPoint(0, 1000), 0, 1);
+    EXPECT_EQ(b->height(), b->minimumSizeHint().height());
+    EXPECT_EQ(a->height() + b->height(), ha + hb);
+    send(sep, CkuvEvent::MouseButtonRelease, press + CkuvPoint(0, 1000), 1, 0);
+    EXPECT_FALSE(sep->isDragging());
+    EXPECT_EQ(left->save_layout_info, nullptr);
+}
+
+// The separator of a whole area belongs to no entry of the area's layout;
+// its drag resizes the area against the centre.
+TEST_F(DockTest, AreaSeparatorResizesTheArea)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    CkuvDockWidget *r = dock("r", 0x00ff00);
+    win.addDockWidget(KUV::RightDockWidgetArea, r);
+    showWindow();
+    CkuvDockWidgetSeparator *sep = areaSeparator(&win, 0);
+    ASSERT_TRUE(sep->isVisible());
+    const int wa = a->width(), wc = centre->width(), wr = r->width();
+    const CkuvPoint press = sep->mapToGlobal(CkuvPoint(2, 50));
+    drag(sep, press, {press + CkuvPoint(15, 0), press + CkuvPoint(30, 3)});
+    kuvtest::deliverPosted();
+    EXPECT_EQ(a->width(), wa + 30);
+    EXPECT_EQ(centre->width(), wc - 30);
+    EXPECT_EQ(r->width(), wr);
+    EXPECT_EQ(sep->geometry().left(), a->geometry().right() + 1);
+    // The right area's separator moves the other way: dragging it left
+    // widens the right area, taking from the centre down to its minimum,
+    // then from the opposite area.
+    CkuvDockWidgetSeparator *rsep = areaSeparator(&win, 1);
+    const CkuvPoint rpress = rsep->mapToGlobal(CkuvPoint(2, 50));
+    drag(rsep, rpress, {rpress - CkuvPoint(1000, 0)});
+    kuvtest::deliverPosted();
+    EXPECT_EQ(centre->width(), 40);
+    EXPECT_EQ(a->width(), areaLayout(&win, 0)->minimumSize().width());
+    EXPECT_EQ(a->width() + centre->width() + r->width() + 2 * sep->width(), 400);
+}
+
+TEST_F(DockTest, DockWidgetSettings)
+{
+    CkuvDockWidget *d = dock("d", 0xff0000);
+    EXPECT_EQ(d->features(), 7);
+    EXPECT_EQ(d->allowedAreas(), 15);
+    EXPECT_NE(d->titleBar()->floatButton(), nullptr);
+    EXPECT_NE(d->titleBar()->closeButton(), nullptr);
+    std::vector<int> features, tops;
+    CkuvConnection::connection(d, "featuresChanged(CkuvDockWidget::DockWidgetFeatures)", nullptr,
+                               [&](int f) { features.push_back(f); });
+    CkuvConnection::connection(d, "topLevelChanged(bool)", nullptr, [&](bool t) { tops.push_back(t); });
+    d->setFeatures(8);
+    EXPECT_EQ(d->features(), 0);
+    EXPECT_EQ(d->titleBar()->floatButton(), nullptr);
+    EXPECT_EQ(d->titleBar()->closeButton(), nullptr);
+    EXPECT_EQ(features, std::vector<int>{0});
+    d->setAllowedAreas(31);
+    EXPECT_EQ(d->allowedAreas(), 15);
+    win.addDockWidget(KUV::LeftDockWidgetArea, d);
+    showWindow();
+    // Not closable: closing leaves it open.
+    EXPECT_FALSE(d->close());
+    EXPECT_TRUE(d->isVisible());
+    d->setFloating(true);
+    d->setFloating(true);
+    EXPECT_TRUE(d->isWindow());
+    EXPECT_EQ(tops, std::vector<int>{1});
+    // A floating dock widget takes no room: its area is empty.
+    kuvtest::deliverPosted();
+    EXPECT_FALSE(areaSeparator(&win, 0)->isVisible());
+    EXPECT_EQ(centre->geometry().left(), 0);
+    d->setFeatures(7);
+    EXPECT_TRUE(d->close());
+    EXPECT_FALSE(d->isVisible());
+}
+
+TEST_F(DockTest, DraggingATitleDocksOnTheOtherSide)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    showWindow();
+    const std::string before = saved(&win);
+    CkuvDockWidgetTitle *title = a->titleBar();
+    const CkuvPoint press = title->mapToGlobal(CkuvPoint(4, 4));
+    const CkuvPoint nearRight = win.mapToGlobal(CkuvPoint(395, 150));
+    send(title, CkuvEvent::MouseButtonPress, press, 1, 1);
+    ASSERT_TRUE(title->isDragging());
+    // Previews leave the arrangement as it was.
+    send(title, CkuvEvent::MouseMove, nearRight, 0, 1);
+    EXPECT_EQ(saved(&win), before);
+    EXPECT_EQ(win.dockWidgetArea(a), KUV::LeftDockWidgetArea);
+    send(title, CkuvEvent::MouseButtonRelease, nearRight, 1, 0);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(win.dockWidgetArea(a), KUV::RightDockWidgetArea);
+    EXPECT_EQ(a->geometry().right(), 399);
+    EXPECT_EQ(layoutOf(&win)->layout_info.at(0).item, nullptr);
+    // Dropped far from every edge, a floatable dock widget floats where it
+    // was let go.
+    const CkuvPoint p2 = a->titleBar()->mapToGlobal(CkuvPoint(4, 4));
+    const CkuvPoint middle = win.mapToGlobal(CkuvPoint(150, 150));
+    drag(a->titleBar(), p2, {middle});
+    EXPECT_TRUE(a->isWindow());
+    EXPECT_EQ(a->geometry().topLeft(), middle - CkuvPoint(4 + a->titleBar()->x(), 4 + a->titleBar()->y()));
+}
+
+TEST_F(DockTest, DroppingOnAnotherDockSplitsItsPlace)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    CkuvDockWidget *b = dock("b", 0x00ff00);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    win.addDockWidget(KUV::RightDockWidgetArea, b);
+    showWindow();
+    const CkuvPoint press = b->titleBar()->mapToGlobal(CkuvPoint(4, 4));
+    // Into the lower half of a: below it in the left column.
+    const CkuvPoint lower = a->mapToGlobal(CkuvPoint(a->width() / 2, a->height() - 20));
+    send(b->titleBar(), CkuvEvent::MouseButtonPress, press, 1, 1);
+    send(b->titleBar(), CkuvEvent::MouseMove, lower, 0, 1);
+    EXPECT_EQ(win.dockWidgetArea(b), KUV::RightDockWidgetArea); // a preview only
+    send(b->titleBar(), CkuvEvent::MouseButtonRelease, lower, 1, 0);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(win.dockWidgetArea(b), KUV::LeftDockWidgetArea);
+    CkuvDockWidgetLayout *left = areaLayout(&win, 0);
+    ASSERT_EQ(left->count(), 3);
+    EXPECT_EQ(left->itemAt(0)->widget(), a);
+    EXPECT_EQ(left->itemAt(1)->widget(), b);
+    EXPECT_LT(a->geometry().bottom(), b->geometry().top());
+    EXPECT_EQ(layoutOf(&win)->layout_info.at(1).item, nullptr);
+    EXPECT_EQ(centre->geometry().right(), 399);
+}
+
+TEST_F(DockTest, StateRoundTrip)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    CkuvDockWidget *b = dock("", 0x00ff00);
+    b->setWindowTitle("Tool box two"); // no object name: saved under its title
+    CkuvDockWidget *c = dock("c", 0x0000ff);
+    CkuvDockWidget *f = dock("f", 0xffff00);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    win.addDockWidget(KUV::LeftDockWidgetArea, b);
+    win.splitDockWidget(b, c, KUV::Horizontal);
+    win.addDockWidget(KUV::TopDockWidgetArea, f);
+    showWindow();
+    f->setFloating(true);
+    f->setGeometry(200, 100, 90, 70);
+    kuvtest::deliverPosted();
+    const std::string state = saved(&win);
+    // Every token ends with a blank; the markers are the unsigned codes.
+    EXPECT_EQ(state.substr(0, 3), "\xc3\xbd ");
+    EXPECT_EQ(state.back(), ' ');
+    EXPECT_NE(state.find("Tool%0020box%0020two "), std::string::npos);
+    const CkuvRect ga = a->geometry(), gb = b->geometry(), gc = c->geometry();
+    // Rearrange, then restore.
+    win.addDockWidget(KUV::BottomDockWidgetArea, c);
+    win.addDockWidget(KUV::RightDockWidgetArea, a);
+    f->setFloating(false);
+    win.addDockWidget(KUV::BottomDockWidgetArea, f);
+    kuvtest::deliverPosted();
+    ASSERT_NE(saved(&win), state);
+    // Through bytes, as a file would keep it.
+    CkuvByteArray bytes;
+    {
+        CkuvTextStream out(&bytes, CkuvTextStream::WriteOnly);
+        CkuvString text = CkuvString::fromStdString(state);
+        out << text;
+    }
+    CkuvTextStream in(bytes);
+    ASSERT_TRUE(layoutOf(&win)->restoreState(in));
+    kuvtest::deliverPosted();
+    EXPECT_EQ(saved(&win), state);
+    EXPECT_EQ(a->geometry(), ga);
+    EXPECT_EQ(b->geometry(), gb);
+    EXPECT_EQ(c->geometry(), gc);
+    EXPECT_TRUE(f->isWindow());
+    EXPECT_EQ(f->geometry(), CkuvRect(200, 100, 90, 70));
+    EXPECT_EQ(win.dockWidgetArea(c), KUV::LeftDockWidgetArea);
+    // A dock widget the state does not name stays where it was; a name
+    // that no longer exists is skipped and the rest still read.
+    CkuvDockWidget *extra = dock("extra", 0x00ffff);
+    win.addDockWidget(KUV::BottomDockWidgetArea, extra);
+    std::string renamed = state;
+    renamed.replace(renamed.find(" a "), 3, " gone ");
+    ASSERT_TRUE(restore(&win, renamed));
+    EXPECT_EQ(win.dockWidgetArea(extra), KUV::BottomDockWidgetArea);
+    EXPECT_EQ(win.dockWidgetArea(a), KUV::LeftDockWidgetArea);
+    EXPECT_EQ(win.dockWidgetArea(c), KUV::LeftDockWidgetArea);
+}
+
+TEST_F(DockTest, MalformedStatesChangeNothing)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    CkuvDockWidget *b = dock("b", 0x00ff00);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    win.addDockWidget(KUV::BottomDockWidgetArea, b);
+    showWindow();
+    const std::string state = saved(&win);
+    const CkuvRect ga = a->geometry(), gb = b->geometry();
+    const std::string M = "\xc3\xbd ", L = "\xc3\xbc ", D = "\xc3\xbb ";
+    std::string deep = M + "1 0 10 10 ";
+    for (int i = 0; i < 40; ++i)
+        deep += L + "\x01 1 " + L + "0 0 0 0 ";
+    const std::vector<std::string> bad = {
+        "", "x", "253 0 10 10 ",                       // a digit string is no marker
+        M + "1 4 10 10 " + L + "\x02 0 10 10 ",        // position 4
+        M + "1 -1 10 10 " + L + "\x02 0 10 10 ",       // negative position
+        M + "5 ",                                      // more than four areas
+        M + "2 0 10 10 " + L + "\x02 0 0 10 10 " + L + "\x02 0 10 10 ", // an area twice
+        M + "1 0 10 10 " + L + "\x03 0 10 10 ",        // orientation 3
+        M + "1 0 10 10 " + L + "\x02 99999 ",          // too many entries
+        M + "1 0 10 10 " + L + "\x02 1 " + D + "a \x04 0 0 0 0 10 10 ", // flags 4
+        M + "1 0 10 10 " + L + "\x02 1 " + D + "a%00 \x01 0 0 0 0 10 10 ", // short escape
+        M + "1 0 10 10 " + L + "\x02 1 " + D + "a \x01 99999999999 0 0 0 10 10 ", // overflow
+        M + "1 0 10 10 " + L + "\x02 1 " + D + "a \x01 1x 0 0 0 10 10 ", // not a number
+        M + "1 0 10 10 " + L + "\x02 1 " + D + "a \x01 0 0 0 0 10 ", // truncated
+        deep,                                          // nested too deeply
+    };
+    std::vector<bool> restored;
+    std::vector<std::string> after;
+    // Every cut of a good state is refused too: each token ends with a
+    // blank, so even a cut after the last digit shows.
+    std::vector<std::string> inputs = bad;
+    for (size_t n = 0; n < state.size(); ++n)
+        inputs.push_back(state.substr(0, n));
+    {
+        kuvtest::StdoutCapture out;
+        for (const std::string &s : inputs) {
+            restored.push_back(restore(&win, s));
+            after.push_back(saved(&win));
+        }
+        EXPECT_NE(out.text().find("CkuvMainWindowLayout::restoreState: state refused: "), std::string::npos);
+    }
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_FALSE(restored[i]) << i << ": " << inputs[i];
+        EXPECT_EQ(after[i], state) << i << ": " << inputs[i];
+    }
+    kuvtest::deliverPosted();
+    EXPECT_EQ(a->geometry(), ga);
+    EXPECT_EQ(b->geometry(), gb);
+}
+
+} // namespace

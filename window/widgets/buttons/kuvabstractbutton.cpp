@@ -268,7 +268,10 @@ void CkuvAbstractButton::setCheckable(bool on)
 {
     KUV_D(CkuvAbstractButton);
     d->checkable = on;
-    d->checked = false;
+    // A button made checkable keeps its state; only one that can no longer
+    // be checked loses its check.
+    if (!on)
+        d->checked = false;
 }
 
 bool CkuvAbstractButton::isCheckable() const { return d_func()->checkable; }

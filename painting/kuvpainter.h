@@ -17,6 +17,7 @@
 #include "kernel/tools/kuvregion.h"
 
 #include <string>
+#include <vector>
 
 namespace KUV {
 // How a clip is combined with the painter's clip region.
@@ -149,6 +150,21 @@ public:
     // boundingRect in a font, without a device of the caller's.
     static CkuvRectF textBounds(const CkuvFont &font, const CkuvRectF &r, const std::string &utf8, int flags);
     CkuvRectF boundingRect(const CkuvRectF &r, const std::string &text, int flags);
+
+    // Measuring in a font with the painters' face and measurement cache,
+    // without a device of the caller's.
+    struct FontExtents {
+        double ascent, descent, height, maxXAdvance, maxYAdvance;
+    };
+    struct TextExtents {
+        double xBearing, yBearing, width, height, xAdvance, yAdvance;
+    };
+    static FontExtents fontExtents(const CkuvFont &font);
+    static TextExtents textExtents(const CkuvFont &font, const std::string &utf8);
+    // One advance per code point of utf8 (bad bytes count as U+FFFD), the
+    // whole text turned into glyphs once: what line breaking needs without
+    // a query per character.
+    static void codePointAdvances(const CkuvFont &font, const std::string &utf8, std::vector<double> *advances);
     void drawTextItem(int x, int y, const std::string &text);
     void drawText(int x, int y, const std::string &text);
     void drawText(const CkuvRectF &r, const std::string &text, int flags, CkuvRectF *br = nullptr);

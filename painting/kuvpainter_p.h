@@ -91,6 +91,8 @@ struct KUV_EXPORT CkuvPainterData {
     // The text as the current face can draw it (valid UTF-8, characters the
     // face leaves empty replaced where it can).
     std::string drawableText(const std::string &text);
+    // Appends the drawable form of the code point of n bytes at safe[i].
+    void appendDrawable(std::string &out, const std::string &safe, std::size_t i, std::size_t n);
 
     static cairo_pattern_t *makePattern(const CkuvBrush &brush, bool withSpread);
     const std::string &cacheKey(const std::string &text) const;

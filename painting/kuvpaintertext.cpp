@@ -119,36 +119,40 @@ kuint32 codePoint(const std::string &s, std::size_t i, std::size_t n)
 // decomposition when the face draws that ("\u2103" becomes "\u00b0C"); the
 // measurement and the drawing both see the replaced text. The answer per face
 // and character is kept, per thread as the painters are.
+void CkuvPainterData::appendDrawable(std::string &out, const std::string &safe, std::size_t i, std::size_t n)
+{
+    const kuint32 cp = codePoint(safe, i, n);
+    if (n == 1 || cp > 0xFFFF) {
+        out.append(safe, i, n);
+        return;
+    }
+    thread_local std::unordered_map<unsigned long long, std::string> replacements;
+    const unsigned long long key = static_cast<unsigned long long>(fontId) << 32 | cp;
+    auto it = replacements.find(key);
+    if (it == replacements.end()) {
+        std::string use = safe.substr(i, n);
+        const CkuvChar ch(static_cast<kuint16>(cp));
+        cairo_scaled_font_t *scaled = cairo_get_scaled_font(cr);
+        if (!ch.isSpace() && !hasInk(scaled, use.data(), int(n))) {
+            const std::string decomposed = ch.decomposition().toStdString();
+            if (!decomposed.empty() && hasInk(scaled, decomposed.data(), int(decomposed.size())))
+                use = decomposed;
+        }
+        it = replacements.emplace(key, use).first;
+    }
+    out += it->second;
+}
+
 std::string CkuvPainterData::drawableText(const std::string &text)
 {
     std::string safe = kuvSafeUtf8(text);
     if (!cr || std::all_of(safe.begin(), safe.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return safe;
-    thread_local std::unordered_map<unsigned long long, std::string> replacements;
-    cairo_scaled_font_t *scaled = cairo_get_scaled_font(cr);
     std::string out;
     std::size_t i = 0;
     while (i < safe.size()) {
         const std::size_t n = utf8SequenceLength(safe, i);
-        const kuint32 cp = codePoint(safe, i, n);
-        if (n == 1 || cp > 0xFFFF) {
-            out.append(safe, i, n);
-            i += n;
-            continue;
-        }
-        const unsigned long long key = static_cast<unsigned long long>(fontId) << 32 | cp;
-        auto it = replacements.find(key);
-        if (it == replacements.end()) {
-            std::string use = safe.substr(i, n);
-            const CkuvChar ch(static_cast<kuint16>(cp));
-            if (!ch.isSpace() && !hasInk(scaled, use.data(), int(n))) {
-                const std::string decomposed = ch.decomposition().toStdString();
-                if (!decomposed.empty() && hasInk(scaled, decomposed.data(), int(decomposed.size())))
-                    use = decomposed;
-            }
-            it = replacements.emplace(key, use).first;
-        }
-        out += it->second;
+        appendDrawable(out, safe, i, n);
         i += n;
     }
     return out;
@@ -240,6 +244,86 @@ int CkuvPainter::textWidth(const CkuvFont &font, const std::string &utf8)
 CkuvRectF CkuvPainter::textBounds(const CkuvFont &font, const CkuvRectF &r, const std::string &utf8, int flags)
 {
     return measurer(font).boundingRect(r, utf8, flags);
+}
+
+CkuvPainter::FontExtents CkuvPainter::fontExtents(const CkuvFont &font)
+{
+    FontExtents out = {0, 0, 0, 0, 0};
+    CkuvPainterData *d = measurer(font).d;
+    if (!d->cr)
+        return out;
+    cairo_font_extents_t e;
+    cairo_font_extents(d->cr, &e);
+    out = {e.ascent, e.descent, e.height, e.max_x_advance, e.max_y_advance};
+    return out;
+}
+
+CkuvPainter::TextExtents CkuvPainter::textExtents(const CkuvFont &font, const std::string &utf8)
+{
+    const cairo_text_extents_t e = measurer(font).d->textExtents(utf8);
+    return TextExtents{e.x_bearing, e.y_bearing, e.width, e.height, e.x_advance, e.y_advance};
+}
+
+// The drawable text is built code point by code point, remembering where
+// each one starts in it, and turned into glyphs once; each cluster's advance
+// (the distance to the next cluster's glyph) goes to the code point whose
+// drawable bytes hold it.
+void CkuvPainter::codePointAdvances(const CkuvFont &font, const std::string &utf8, std::vector<double> *advances)
+{
+    advances->clear();
+    CkuvPainterData *d = measurer(font).d;
+    const std::string safe = kuvSafeUtf8(utf8);
+    std::string drawable;
+    drawable.reserve(safe.size());
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < safe.size();) {
+        starts.push_back(drawable.size());
+        if (static_cast<unsigned char>(safe[i]) < 0x80) {
+            drawable += safe[i++];
+            continue;
+        }
+        const std::size_t n = utf8SequenceLength(safe, i);
+        if (d->cr)
+            d->appendDrawable(drawable, safe, i, n);
+        else
+            drawable.append(safe, i, n);
+        i += n;
+    }
+    advances->assign(starts.size(), 0.0);
+    if (!d->cr || starts.empty())
+        return;
+    cairo_scaled_font_t *scaled = cairo_get_scaled_font(d->cr);
+    cairo_glyph_t *glyphs = nullptr;
+    int glyphCount = 0;
+    cairo_text_cluster_t *clusters = nullptr;
+    int clusterCount = 0;
+    cairo_text_cluster_flags_t clusterFlags = cairo_text_cluster_flags_t(0);
+    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, drawable.data(), int(drawable.size()), &glyphs, &glyphCount,
+                                         &clusters, &clusterCount, &clusterFlags) != CAIRO_STATUS_SUCCESS)
+        return;
+    double endX = 0;
+    if (glyphCount > 0) {
+        cairo_text_extents_t last;
+        cairo_scaled_font_glyph_extents(scaled, &glyphs[glyphCount - 1], 1, &last);
+        endX = glyphs[glyphCount - 1].x + last.x_advance;
+    }
+    if (!(clusterFlags & CAIRO_TEXT_CLUSTER_FLAG_BACKWARD)) {
+        std::size_t byte = 0;
+        int glyph = 0;
+        std::size_t cp = 0;
+        for (int c = 0; c < clusterCount; ++c) {
+            const int nextGlyph = glyph + clusters[c].num_glyphs;
+            const double from = glyph < glyphCount ? glyphs[glyph].x : endX;
+            const double to = nextGlyph < glyphCount ? glyphs[nextGlyph].x : endX;
+            while (cp + 1 < starts.size() && starts[cp + 1] <= byte)
+                ++cp;
+            (*advances)[cp] += to - from;
+            byte += std::size_t(clusters[c].num_bytes);
+            glyph = nextGlyph;
+        }
+    }
+    cairo_glyph_free(glyphs);
+    cairo_text_cluster_free(clusters);
 }
 
 CkuvRectF CkuvPainter::boundingRect(const CkuvRectF &r, const std::string &text, int flags)

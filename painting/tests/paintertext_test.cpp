@@ -297,3 +297,30 @@ TEST(PainterText, CharactersTheFaceLeavesEmptyAreDrawnDecomposed)
     canvas.painter.drawText(2, 2, "\xc2\xb5\xc2\xb0");
     EXPECT_TRUE(anyInk(canvas.image, 0, 0, 40, 30));
 }
+
+// One pass over a run gives each code point the advance it has alone, and
+// together they make the run's advance.
+TEST(PainterText, CodePointAdvancesOfARun)
+{
+    CkuvFont font(kuvtest::fontFile());
+    font.setFontSize(18);
+    const std::string run = "Wax \xc3\xa9t\xc3\xa9 \xe2\x84\x83 \xf0\x9f\x98\x80!";
+    std::vector<double> advances;
+    CkuvPainter::codePointAdvances(font, run, &advances);
+    ASSERT_EQ(12u, advances.size());
+    EXPECT_NEAR(CkuvPainter::textExtents(font, "W").xAdvance, advances[0], 1e-6);
+    EXPECT_NEAR(CkuvPainter::textExtents(font, "\xc3\xa9").xAdvance, advances[4], 1e-6);
+    double sum = 0;
+    for (double a : advances)
+        sum += a;
+    EXPECT_NEAR(CkuvPainter::textExtents(font, run).xAdvance, sum, 1e-3);
+
+    // A bad byte counts as one replacement character.
+    CkuvPainter::codePointAdvances(font, std::string("a\xff" "b"), &advances);
+    EXPECT_EQ(3u, advances.size());
+    CkuvPainter::codePointAdvances(font, std::string(), &advances);
+    EXPECT_TRUE(advances.empty());
+    const CkuvPainter::FontExtents e = CkuvPainter::fontExtents(font);
+    EXPECT_GT(e.ascent, 10);
+    EXPECT_GT(e.height, e.ascent);
+}

@@ -275,6 +275,8 @@ void CkuvTableView::construct()
     setVerticalHeader(v);
     d->cornerWidget = new CkuvTableCornerButton(this);
     d->viewportWidget->setBackgroundRole(CkuvPalette::Base);
+    // The view fills what it repaints itself: nothing below it is redrawn.
+    d->viewportWidget->setAttribute(KUV::WA_OpaquePaintEvent, true);
 }
 
 CkuvTableView::~CkuvTableView() {}
@@ -748,10 +750,13 @@ void CkuvTableView::paintEvent(CkuvPaintEvent *e)
     d->executePostedLayout();
     CkuvHeaderView *vh = d->verticalHeader;
     CkuvHeaderView *hh = d->horizontalHeader;
-    if (vh->count() == 0 || hh->count() == 0)
-        return;
     CkuvPainter painter(d->viewportWidget);
     const CkuvRect area = e->rect();
+    painter.setPen(CkuvPen(KUV::NoLine));
+    painter.setBrush(d->viewportWidget->palette().brush(CkuvPalette::Current, CkuvPalette::Base));
+    painter.drawRect(area.x(), area.y(), area.width(), area.height());
+    if (vh->count() == 0 || hh->count() == 0)
+        return;
     int top = vh->visualIndexAt(area.top()), bottom = vh->visualIndexAt(area.bottom());
     int left = hh->visualIndexAt(area.left()), right = hh->visualIndexAt(area.right());
     if (top < 0)

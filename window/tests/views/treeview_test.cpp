@@ -4,6 +4,7 @@
 
 #include "window/tests/views/kuvviewtest.h"
 #include "window/views/kuvheaderview.h"
+#include "window/views/kuvitemdelegate.h"
 #include "window/views/kuvtreeview.h"
 #include "window/views/kuvtreeview_p.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
@@ -183,6 +184,26 @@ TEST_F(TreeViewTest, CoordinatesAndHitTests)
     int off = 0;
     EXPECT_EQ(d()->firstVisibleItem(&off), 1);
     EXPECT_EQ(off, -3);
+}
+
+// Row heights are not cut to 16 bits: a very tall row keeps its height and
+// the rows below it their places.
+TEST_F(TreeViewTest, TallRowsKeepTheirHeight)
+{
+    struct Tall : CkuvItemDelegate {
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &) const override
+        {
+            return CkuvSize(50, 40000);
+        }
+    } tall;
+    view->setItemDelegateForRow(1, &tall);
+    view->doItemsLayout();
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    deliverPosted();
+    EXPECT_EQ(view->visualRect(idx(1)).height(), 40000);
+    const int top = view->visualRect(idx(2)).top();
+    EXPECT_EQ(top, view->visualRect(idx(1)).top() + 40000);
+    EXPECT_EQ(view->indexAt(CkuvPoint(50, top + 1)), idx(2));
 }
 
 TEST_F(TreeViewTest, KeysWalkAndOpenTheTree)

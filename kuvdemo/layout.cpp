@@ -67,8 +67,10 @@ Layout::Layout(CkuvWidget *parent) : CkuvFrame(parent, 0), dataOperator(nullptr)
     CkuvDataSensor *sensor = CkuvApplicationPlus::dataSensor();
     for (int uid : {1, 1001, 1005})
         sensor->bind(uid, this);
-    // Lives for the rest of the process, like the values it keeps.
-    dataOperator = new CkuvMemoryDataOperator(100, nullptr);
+    // Lives for the rest of the process, like the values it keeps: one for
+    // every layout screen.
+    static CkuvMemoryDataOperator *const processOperator = new CkuvMemoryDataOperator(100, nullptr);
+    dataOperator = processOperator;
     dataOperator->writeAsDouble(1001, 100.98, CkuvDataSensorEvent::Merge);
 }
 

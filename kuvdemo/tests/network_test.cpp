@@ -160,6 +160,8 @@ TEST_F(Network, TcpClientConnectsAndSendsAtMostItsGreeting)
     });
     ::close(conn);
     EXPECT_EQ(std::string("Hello World").compare(0, got.size(), got), 0) << got;
+    // The unconnected socket's deferred deletion.
+    spin(10);
 }
 
 namespace {

@@ -295,3 +295,67 @@ TEST_F(Units, SpeedDialKeepsItsLabel)
     dial.setLabel("mph");
     EXPECT_EQ(dial.label(), CkuvString("mph"));
 }
+
+namespace {
+
+// A shown widget's picture, from its window's backing store.
+CkuvImage picture(CkuvWidget &w)
+{
+    w.update();
+    kuvtest::flushPosted();
+    const CkuvImage *store = w.window()->backingStore();
+    if (!store)
+        return CkuvImage();
+    const CkuvPoint at = w.mapTo(w.window(), CkuvPoint(0, 0));
+    return store->copy(CkuvRect(at.x(), at.y(), w.width(), w.height()));
+}
+
+// Pixels in `box` of `image` that pass `test`.
+template <typename F>
+int count(const CkuvImage &image, const CkuvRect &box, F test)
+{
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const kuint32 c = reinterpret_cast<const kuint32 *>(image.scanLine(y))[x];
+            n += test(int(c >> 16) & 0xff, int(c >> 8) & 0xff, int(c) & 0xff) ? 1 : 0;
+        }
+    return n;
+}
+
+} // namespace
+
+// The label sits at the bottom of the scale's inner area, centred, in the
+// font's colour (black here); the centre above it holds no text.
+TEST_F(Units, SpeedDialDrawsItsLabelAtTheBottomCentre)
+{
+    SpeedDial dial(nullptr);
+    dial.setGeometry(CkuvRect(0, 0, 300, 300));
+    dial.show();
+    const CkuvImage image = picture(dial);
+    ASSERT_FALSE(image.isNull());
+    image.toPng(kuvtest::pngPath("kuvdemo_speeddial.png"));
+    auto ink = [](int r, int g, int b) { return r < 60 && g < 60 && b < 60; };
+    EXPECT_GT(count(image, CkuvRect(125, 225, 50, 30), ink), 10);
+    EXPECT_EQ(count(image, CkuvRect(160, 170, 40, 40), ink), 0);
+    // The face's translucent green beside the scale.
+    const kuint32 face = reinterpret_cast<const kuint32 *>(image.scanLine(150))[10];
+    EXPECT_GT(int(face >> 8) & 0xff, int(face >> 16) & 0xff);
+}
+
+TEST_F(Units, DialogShowsOkAndCancelInOneRow)
+{
+    Dialog dialog(nullptr);
+    dialog.show();
+    const CkuvImage image = picture(dialog);
+    ASSERT_FALSE(image.isNull());
+    image.toPng(kuvtest::pngPath("kuvdemo_dialog.png"));
+    CkuvPushButton *ok = dialog.ui->buttonBox->button(CkuvDialogButtonBox::Ok);
+    CkuvPushButton *cancel = dialog.ui->buttonBox->button(CkuvDialogButtonBox::Cancel);
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_EQ(ok->mapTo(&dialog, CkuvPoint(0, 0)).y(), cancel->mapTo(&dialog, CkuvPoint(0, 0)).y());
+    EXPECT_TRUE(CkuvRect(30, 140, 341, 32).contains(CkuvRect(ok->mapTo(&dialog, CkuvPoint(0, 0)), ok->size())));
+    dialog.hide();
+}

@@ -504,7 +504,7 @@ CkuvString CkuvUtf8::convertToUnicode(const char *in, int length)
     return s;
 }
 
-CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *state)
+CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int length, State *state)
 {
     const kuint16 replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : 0xfffd;
     const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
@@ -521,7 +521,7 @@ CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *stat
         if (length > 4096) {
             joinedHeap = byteBuffer(3LL + length);
             if (joinedHeap.isNull())
-                return CkuvString();
+                return nullptr;
             buf = reinterpret_cast<unsigned char *>(joinedHeap.data());
         }
         std::memcpy(buf, bytes, std::size_t(saved));
@@ -530,10 +530,7 @@ CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *stat
         in = buf;
         length += saved;
     }
-    CkuvString s = unitBuffer(length);
-    if (s.isNull())
-        return length > 0 ? CkuvString() : CkuvString("");
-    kuint16 *start = reinterpret_cast<kuint16 *>(s.data());
+    kuint16 *start = reinterpret_cast<kuint16 *>(out);
     int invalid = 0;
     bool headerDone = state && (state->flags & CkuvTextCodec::HeaderDone);
     kuint16 *end = strictDecode(start, in, length, state, &invalid, &headerDone, replacement);
@@ -542,7 +539,20 @@ CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *stat
         if (headerDone)
             state->flags |= CkuvTextCodec::HeaderDone;
     }
-    s.truncate(int(end - start));
+    return reinterpret_cast<CkuvChar *>(end);
+}
+
+CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *state)
+{
+    const int saved = state && state->remainingChars > 0 && state->remainingChars <= 3 ? state->remainingChars : 0;
+    const int units = (length > 0 && chars ? length : 0) + saved;
+    CkuvString s = unitBuffer(units);
+    if (s.isNull())
+        return units > 0 ? CkuvString() : CkuvString("");
+    CkuvChar *end = convertToUnicode(s.data(), chars, length, state);
+    if (!end)
+        return CkuvString();
+    s.truncate(int(end - s.constData()));
     return s;
 }
 

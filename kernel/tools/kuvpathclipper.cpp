@@ -3,7 +3,9 @@
 #include "kernel/tools/kuvbezier.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <type_traits>
 #include <vector>
@@ -209,6 +211,9 @@ struct GraphBuffers {
     std::vector<Span> spans;
     std::vector<std::pair<int, int>> wanted;
     std::vector<Crossing> crossings;
+    // scratch of sortByValue
+    std::vector<std::pair<kuint64, int>> radix, radixSpare;
+    std::vector<std::pair<double, int>> sorted;
     bool busy = false;
 
     std::size_t bytes() const
@@ -250,6 +255,61 @@ void giveBackGraphBuffers(GraphBuffers *b)
     // What one very large clip took is not held for the thread's life.
     if (b->bytes() > (std::size_t(32) << 20))
         *b = GraphBuffers();
+}
+
+// Sorts pairs given in ascending order of their second members as std::sort
+// orders pairs (by value, then by second member): a stable radix sort of the
+// values' bit patterns, which for many pairs costs a few passes instead of
+// n log n comparisons.
+void sortByValue(std::vector<std::pair<double, int>> &v, GraphBuffers &b)
+{
+    const std::size_t n = v.size();
+    if (n < 256) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    std::vector<std::pair<kuint64, int>> &keys = b.radix, &spare = b.radixSpare;
+    keys.resize(n);
+    spare.resize(n);
+    static_assert(sizeof(double) == sizeof(kuint64), "64-bit doubles");
+    std::array<std::array<int, 256>, 8> counts;
+    for (auto &c : counts)
+        c.fill(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        double d = v[i].first;
+        if (!std::isfinite(d)) {
+            std::sort(v.begin(), v.end());
+            return;
+        }
+        if (d == 0)
+            d = 0; // -0 sorts as 0
+        kuint64 u;
+        std::memcpy(&u, &d, sizeof u);
+        // Flipping makes the unsigned order of the patterns the order of the values.
+        u = (u >> 63) ? ~u : (u | (kuint64(1) << 63));
+        keys[i] = std::make_pair(u, int(i));
+        for (int p = 0; p < 8; ++p)
+            ++counts[std::size_t(p)][(u >> (8 * p)) & 0xff];
+    }
+    for (int p = 0; p < 8; ++p) {
+        std::array<int, 256> &c = counts[std::size_t(p)];
+        if (c[(keys[0].first >> (8 * p)) & 0xff] == int(n))
+            continue; // every value has this byte alike
+        int start = 0;
+        for (int &k : c) {
+            const int here = k;
+            k = start;
+            start += here;
+        }
+        for (const auto &k : keys)
+            spare[std::size_t(c[(k.first >> (8 * p)) & 0xff]++)] = k;
+        keys.swap(spare);
+    }
+    std::vector<std::pair<double, int>> &out = b.sorted;
+    out.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = v[std::size_t(keys[i].second)];
+    v.swap(out);
 }
 
 class PathGraph {
@@ -486,7 +546,7 @@ void PathGraph::forOverlappingPairs(F pair)
     order.resize(m_segments.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = std::make_pair(m_segments[i].left, int(i));
-    std::sort(order.begin(), order.end());
+    sortByValue(order, *m_buf);
     std::vector<int> &active = m_buf->active;
     active.clear();
     for (const auto &entry : order) {
@@ -870,7 +930,7 @@ void PathGraph::decidePass(int axis)
     byCoord.resize(m_vertices.size());
     for (std::size_t i = 0; i < byCoord.size(); ++i)
         byCoord[i] = std::make_pair(coord(m_vertices[i], axis), int(i));
-    std::sort(byCoord.begin(), byCoord.end());
+    sortByValue(byCoord, *m_buf);
     std::vector<double> &vals = m_buf->vals;
     vals.clear();
     std::vector<int> &place = m_buf->place;

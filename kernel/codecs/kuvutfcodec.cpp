@@ -396,10 +396,17 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
     const unsigned char replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : '?';
     const bool writeBom = state && !(state->flags & CkuvTextCodec::HeaderDone);
     const bool pending = state && state->remainingChars;
-    CkuvByteArray out = byteBuffer(3LL * length + 6);
+    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
+    if (length < 0)
+        return CkuvByteArray();
+    if (!s)
+        length = 0;
+    // Sized as the stateless encoding is: the exact length of the text plus
+    // the mark, a unit carried from the last chunk and the slack of the
+    // vector stores of an ASCII run, so the buffer is never shrunk.
+    CkuvByteArray out = byteBuffer(utf8Bytes(s, length) + 3 + (pending ? 4 : 0) + 16);
     if (out.isNull())
         return out;
-    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
     unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
     unsigned char *o = start;
     if (writeBom) {
@@ -407,21 +414,39 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
         *o++ = 0xbb;
         *o++ = 0xbf;
     }
-    const int total = length + (pending ? 1 : 0);
-    auto unit = [&](int k) -> kuint16 {
-        return pending ? (k == 0 ? kuint16(state->stateData[0]) : s[k - 1]) : s[k];
-    };
     int invalid = 0;
     int k = 0;
     bool keep = false;
-    while (k < total) {
-        const kuint16 u = unit(k);
+    kuint16 kept = 0;
+    if (pending) {
+        // The unit the last chunk ended with: a surrogate waiting for its pair.
+        const kuint16 u = kuint16(state->stateData[0]);
+        if (length == 0) {
+            keep = true;
+            kept = u;
+        } else if (isHigh(u) && isLow(s[0])) {
+            o = putUtf8(o, CkuvChar::surrogateToUcs4(u, s[0]));
+            k = 1;
+        } else {
+            *o++ = replacement;
+            ++invalid;
+        }
+    }
+    while (!keep && k < length) {
+        const kuint16 u = s[k];
+        if (u < 0x80) {
+            const int run = unitsToAscii(o, s + k, length - k);
+            o += run;
+            k += run;
+            continue;
+        }
         if (isSurrogate(u)) {
-            if (k == total - 1) {
+            if (k == length - 1) {
                 keep = true; // completed by the next chunk
+                kept = u;
                 break;
             }
-            const kuint16 next = unit(k + 1);
+            const kuint16 next = s[k + 1];
             if (isHigh(u) && isLow(next)) {
                 o = putUtf8(o, CkuvChar::surrogateToUcs4(u, next));
                 k += 2;
@@ -437,7 +462,7 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
     }
     if (state) {
         if (keep) {
-            state->stateData[0] = unit(total - 1);
+            state->stateData[0] = kept;
             state->remainingChars = 1;
         } else {
             state->remainingChars = 0;
@@ -667,7 +692,12 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
     const unsigned char replacement = (state && (state->flags & InvalidToNull)) ? 0 : '?';
     const bool writeBom = state && !(state->flags & HeaderDone);
     kuint16 high = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
-    CkuvByteArray out = byteBuffer(3LL * length + 6);
+    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
+    // The one sizing rule of the encoders: the exact length of the text (a
+    // surrogate counted as two bytes covers what it becomes here), the mark,
+    // the pair a carried high surrogate completes and the slack of the
+    // vector stores of an ASCII run. Never a worst-case buffer shrunk after.
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : byteBuffer(utf8Bytes(s, length) + 3 + 2 + 16);
     if (out.isNull())
         return out;
     unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
@@ -677,7 +707,6 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
         *o++ = 0xbb;
         *o++ = 0xbf;
     }
-    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
     int invalid = 0;
     for (int i = 0; i < length; ++i) {
         const kuint16 u = s[i];

@@ -248,66 +248,13 @@ bool CkuvMemoryDB::hasMemoryDBTable() const
     return m_hasTable;
 }
 
-namespace {
-
-// The text of the first column of the first row sql gives; empty when none.
-std::string pragmaValue(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *stmt = nullptr;
-    std::string value;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-        const unsigned char *text = sqlite3_column_text(stmt, 0);
-        if (text)
-            value = reinterpret_cast<const char *>(text);
-    }
-    sqlite3_finalize(stmt);
-    return value;
-}
-
-bool plainWord(const std::string &s)
-{
-    if (s.empty())
-        return false;
-    for (char c : s) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool CkuvMemoryDB::rebuild(const std::vector<tagStorageData> &records)
 {
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    // A mirror without its table holds no values yet: its first filling
-    // keeps the rollback journal in memory and waits for no disk, since a
-    // crash meanwhile loses nothing that a new start does not write again.
-    // The settings are put back afterwards, so every later write is journaled
-    // and synced as before (and syncs what the filling wrote with it).
-    CkuvSqliteDBLocker connection(*m_sqliteDB);
-    const bool first = !hasTableUnlocked();
-    std::string journal, synchronous;
-    if (first) {
-        journal = pragmaValue(m_sqliteDB->m_db, "PRAGMA journal_mode;");
-        synchronous = pragmaValue(m_sqliteDB->m_db, "PRAGMA synchronous;");
-        if (plainWord(journal) && plainWord(synchronous)) {
-            sqlite3_exec(m_sqliteDB->m_db, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;", nullptr, nullptr,
-                         nullptr);
-        } else {
-            journal.clear();
-        }
-    }
     const bool done = inTransaction([&] {
         return (!hasTableUnlocked() || m_sqliteDB->exec("DROP TABLE kuv")) && createUnlocked() &&
                insertUnlocked(records);
     });
-    if (!journal.empty()) {
-        const int rc = m_sqliteDB->m_result;
-        const std::string restore = "PRAGMA journal_mode=" + journal + "; PRAGMA synchronous=" + synchronous + ";";
-        sqlite3_exec(m_sqliteDB->m_db, restore.c_str(), nullptr, nullptr, nullptr);
-        m_sqliteDB->m_result = rc;
-    }
     refreshHasTable();
     return done;
 }

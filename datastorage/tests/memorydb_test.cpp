@@ -269,34 +269,6 @@ TEST_F(MemoryDBTest, RebuildIsAllOrNothing)
     EXPECT_EQ(rows("ID"), (std::vector<RawRow>{{"20"}, {"21"}}));
 }
 
-// The first filling of a mirror skips the journal file and the syncs; the
-// writes after it are journaled and synced as before, and a failed first
-// filling still leaves no table behind.
-TEST_F(MemoryDBTest, FirstFillingPutsTheSafetySettingsBack)
-{
-    CkuvMemoryDB fresh(path("fresh.db"), nullptr, 0);
-    sqlite3 *handle = fresh.sqliteDB()->m_db;
-    auto pragma = [handle](const char *sql) {
-        sqlite3_stmt *stmt = nullptr;
-        std::string value;
-        if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            value = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-        return value;
-    };
-    const std::string journal = pragma("PRAGMA journal_mode;"), synchronous = pragma("PRAGMA synchronous;");
-    sqlite3_commit_hook(handle, [](void *) { return 1; }, nullptr);
-    EXPECT_FALSE(fresh.rebuild(many(1, 3)));
-    EXPECT_FALSE(fresh.hasMemoryDBTable());
-    sqlite3_commit_hook(handle, nullptr, nullptr);
-    EXPECT_EQ(pragma("PRAGMA journal_mode;"), journal);
-    EXPECT_EQ(pragma("PRAGMA synchronous;"), synchronous);
-    ASSERT_TRUE(fresh.rebuild(many(1, 3)));
-    EXPECT_EQ(pragma("PRAGMA journal_mode;"), journal);
-    EXPECT_EQ(pragma("PRAGMA synchronous;"), synchronous);
-    EXPECT_EQ(rawQuery(path("fresh.db"), "SELECT count(*) FROM kuv"), (std::vector<RawRow>{{"3"}}));
-}
-
 TEST_F(MemoryDBTest, WorkerWritesAndDestructorJoins)
 {
     db.reset();

@@ -768,8 +768,11 @@ bool CkuvAbstractItemView::event(CkuvEvent *e)
 bool CkuvAbstractItemView::viewportEvent(CkuvEvent *e)
 {
     KUV_D(CkuvAbstractItemView);
-    if (int(e->type()) == CkuvEvent::Paint)
+    const int t = int(e->type());
+    if (t == CkuvEvent::Paint)
         d->executePostedLayout();
+    if (t == CkuvEvent::SwipeBegin || t == CkuvEvent::SwipeUpdate || t == CkuvEvent::SwipeEnd)
+        return CkuvWidget::event(e);
     return CkuvAbstractScrollArea::viewportEvent(e);
 }
 
@@ -909,6 +912,38 @@ void CkuvAbstractItemView::keyPressEvent(CkuvKeyEvent *e)
     if (!(mods & kuvShiftModifier) || !d->anchor.isValid())
         d->anchor = newCurrent;
     e->accept();
+}
+
+void CkuvAbstractItemView::swipeEvent(CkuvSwipeEvent *e)
+{
+    KUV_D(CkuvAbstractItemView);
+    const int t = int(e->type());
+    if (t == CkuvEvent::SwipeBegin) {
+        // A drag that selects (extended selection) does not scroll.
+        d->swiping = d->state != DragSelectingState;
+        d->swipeStart = e->pos();
+        d->swipeValues[0] = d->horizontalBar->value();
+        d->swipeValues[1] = d->verticalBar->value();
+        return;
+    }
+    if (t == CkuvEvent::SwipeEnd) {
+        d->swiping = false;
+        return;
+    }
+    if (!d->swiping || d->state == DragSelectingState)
+        return;
+    const CkuvPoint delta = e->pos() - d->swipeStart;
+    // Per item, the bar moves by whole items of the average visible size.
+    auto steps = [](CkuvScrollBar *bar, int pixels, int extent, int mode) {
+        if (mode == ScrollPerPixel)
+            return pixels;
+        const int unit = std::max(1, extent / std::max(1, bar->pageStep()));
+        return (pixels + (pixels < 0 ? -unit : unit) / 2) / unit;
+    };
+    d->horizontalBar->setValue(
+        d->swipeValues[0] - steps(d->horizontalBar, delta.x(), d->viewportWidget->width(), d->horizontalScrollMode));
+    d->verticalBar->setValue(
+        d->swipeValues[1] - steps(d->verticalBar, delta.y(), d->viewportWidget->height(), d->verticalScrollMode));
 }
 
 void CkuvAbstractItemView::resizeEvent(CkuvResizeEvent *e)

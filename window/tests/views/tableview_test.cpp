@@ -252,6 +252,26 @@ TEST_F(TableViewTest, GeometryHitTestsAndSpans)
     EXPECT_EQ(view->indexAt(CkuvPoint(10, 1)).column(), 1);
 }
 
+// A touch drag over the cells scrolls them with the finger.
+TEST_F(TableViewTest, SwipesScroll)
+{
+    view->setSelectionMode(CkuvAbstractItemView::SingleSelection);
+    CkuvWidget *vp = view->viewport();
+    auto swipe = [vp](int type, int y) {
+        CkuvSwipeEvent e(type, vp->mapToGlobal(CkuvPoint(100, y)));
+        CkuvApplicationPlus::sendEvent(vp, &e);
+    };
+    swipe(CkuvEvent::SwipeBegin, 200);
+    swipe(CkuvEvent::SwipeUpdate, 200 - 5 * 24);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 5);
+    swipe(CkuvEvent::SwipeUpdate, 200 - 2 * 24);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 2);
+    swipe(CkuvEvent::SwipeEnd, 200 - 2 * 24);
+    swipe(CkuvEvent::SwipeUpdate, 0);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 2);
+    EXPECT_EQ(view->indexAt(CkuvPoint(10, 1)), idx(2, 0));
+}
+
 TEST_F(TableViewTest, KeysMoveOverSpansAndHiddenSections)
 {
     view->setFocus();

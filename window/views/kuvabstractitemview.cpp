@@ -494,6 +494,9 @@ bool CkuvAbstractItemView::edit(const CkuvModelIndex &index, int trigger, CkuvEv
     CkuvAbstractItemDelegate *delegate = d->delegateForIndex(index);
     if (!delegate)
         return false;
+    // The edited item is the current one.
+    if (d->selectionModel.data() && currentIndex() != index)
+        d->selectionModel->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
     CkuvStyleOptionViewItemV4 option = viewOptions();
     option.rect = visualRect(index);
     option.index = index;
@@ -504,10 +507,17 @@ bool CkuvAbstractItemView::edit(const CkuvModelIndex &index, int trigger, CkuvEv
     d->editorIndex = index;
     delegate->setEditorData(w, index);
     delegate->updateEditorGeometry(w, option, index);
-    typedef CkuvAbstractItemDelegate::EndEditHint H;
-    CkuvConnection::connection(delegate, "closeEditor(CkuvWidget*,CkuvAbstractItemDelegate::EndEditHint)", this,
-                               [this](CkuvWidget *e, H h) { closeEditor(e, int(h)); });
-    CkuvConnection::connection(delegate, "commitData(CkuvWidget*)", this, [this](CkuvWidget *e) { commitData(e); });
+    // Each delegate is wired once, however many editors it makes.
+    bool wired = false;
+    for (const CkuvPointer<CkuvAbstractItemDelegate> &p : d->wiredDelegates)
+        wired = wired || p.data() == delegate;
+    if (!wired) {
+        d->wiredDelegates.push_back(delegate);
+        typedef CkuvAbstractItemDelegate::EndEditHint H;
+        CkuvConnection::connection(delegate, "closeEditor(CkuvWidget*,CkuvAbstractItemDelegate::EndEditHint)", this,
+                                   [this](CkuvWidget *e, H h) { closeEditor(e, int(h)); });
+        CkuvConnection::connection(delegate, "commitData(CkuvWidget*)", this, [this](CkuvWidget *e) { commitData(e); });
+    }
     w->show();
     w->setFocus();
     d->state = EditingState;
@@ -521,10 +531,18 @@ void CkuvAbstractItemView::closeEditor(CkuvWidget *editor, int hint)
         return;
     d->releaseEditor(editor);
     setFocus();
-    if (hint == CkuvAbstractItemDelegate::SubmitModelCache)
+    if (hint == CkuvAbstractItemDelegate::SubmitModelCache) {
         d->model->submit();
-    else if (hint == CkuvAbstractItemDelegate::RevertModelCache)
+    } else if (hint == CkuvAbstractItemDelegate::RevertModelCache) {
         d->model->revert();
+    } else if (hint == CkuvAbstractItemDelegate::EditNextItem || hint == CkuvAbstractItemDelegate::EditPreviousItem) {
+        // Tab moves the editing on to the next (or previous) item.
+        const CkuvModelIndex next = moveCursor(hint == CkuvAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, 0);
+        if (next.isValid() && d->selectionModel.data()) {
+            d->selectionModel->setCurrentIndex(next, selectionCommand(next, nullptr));
+            edit(next, AllEditTriggers, nullptr);
+        }
+    }
     viewport()->update();
 }
 

@@ -80,6 +80,7 @@ public:
     bool swiping = false;
     CkuvPoint swipeStart;
     int swipeValues[2] = {0, 0};
+    std::vector<CkuvPointer<CkuvAbstractItemDelegate>> wiredDelegates;
     std::vector<long long> modelIds;
     std::vector<long long> selectionIds;
 };

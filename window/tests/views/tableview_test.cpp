@@ -7,6 +7,7 @@
 #include "window/views/kuvheaderview_p.h"
 #include "window/views/kuvtableview.h"
 #include "window/views/kuvtableview_p.h"
+#include "window/widgets/inputs/kuvlineedit.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,37 @@ TEST_F(TableViewTest, GeometryHitTestsAndSpans)
     view->verticalScrollBar()->setValue(0);
     view->horizontalHeader()->moveSection(0, 5);
     EXPECT_EQ(view->indexAt(CkuvPoint(10, 1)).column(), 1);
+}
+
+// In-place editing: a double click opens the delegate's editor on the cell;
+// Return writes it back, Escape drops it, Tab goes on to the next cell.
+TEST_F(TableViewTest, EditsInPlaceThroughTheDelegate)
+{
+    CkuvApplication::setActiveWindow(&host);
+    doubleClick(view->viewport(), view->visualRect(idx(2, 3)).center());
+    CkuvWidget *editor = view->indexWidget(idx(2, 3));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->inherits("CkuvLineEdit"));
+    EXPECT_EQ(static_cast<CkuvLineEdit *>(editor)->text(), "2,3");
+    EXPECT_EQ(editor->geometry().topLeft(), view->visualRect(idx(2, 3)).topLeft());
+    static_cast<CkuvLineEdit *>(editor)->setText("changed");
+    key(editor, KUV::KeyReturn);
+    EXPECT_EQ(idx(2, 3).data().toStdString(), "changed");
+    EXPECT_EQ(view->indexWidget(idx(2, 3)), nullptr);
+    doubleClick(view->viewport(), view->visualRect(idx(4, 1)).center());
+    editor = view->indexWidget(idx(4, 1));
+    ASSERT_NE(editor, nullptr);
+    static_cast<CkuvLineEdit *>(editor)->setText("dropped");
+    key(editor, KUV::KeyEscape);
+    EXPECT_EQ(idx(4, 1).data().toStdString(), "4,1");
+    doubleClick(view->viewport(), view->visualRect(idx(4, 1)).center());
+    editor = view->indexWidget(idx(4, 1));
+    ASSERT_NE(editor, nullptr);
+    static_cast<CkuvLineEdit *>(editor)->setText("first");
+    key(editor, KUV::KeyTab);
+    EXPECT_EQ(idx(4, 1).data().toStdString(), "first");
+    EXPECT_EQ(view->currentIndex(), idx(4, 2));
+    EXPECT_NE(view->indexWidget(idx(4, 2)), nullptr);
 }
 
 // A touch drag over the cells scrolls them with the finger.

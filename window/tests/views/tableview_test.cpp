@@ -99,6 +99,18 @@ TEST_F(HeaderTest, HidingMovingAndSwapping)
     model->insertColumns(5, 1);
     EXPECT_EQ(header->visualIndex(5), 5);
     EXPECT_EQ(header->logicalIndex(0), 4);
+    // Removing moved sections keeps the rest in their visual order with
+    // their sizes: visual order now 4 2 3 0 1 5 with 1 being 60 wide.
+    model->removeColumns(2, 2);
+    EXPECT_EQ(header->count(), 4);
+    std::vector<int> order;
+    for (int v = 0; v < header->count(); ++v)
+        order.push_back(header->logicalIndex(v));
+    EXPECT_EQ(order, (std::vector<int>{2, 0, 1, 3}));
+    EXPECT_EQ(header->sectionSize(1), 60);
+    EXPECT_EQ(header->length(), 360);
+    for (int l = 0; l < 4; ++l)
+        EXPECT_EQ(header->logicalIndex(header->visualIndex(l)), l);
 }
 
 TEST_F(HeaderTest, StretchAndResizeModes)

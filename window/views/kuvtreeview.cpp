@@ -524,6 +524,8 @@ void CkuvTreeView::setHeader(CkuvHeaderView *header)
         if (d->header->model() == model())
             updateGeometries();
     });
+    CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", this,
+                               [this](int l) { resizeColumnToContents(l); });
     CkuvConnection::connection(header, "sectionClicked(int)", this, [this, d](int l) {
         if (d->sortingEnabled)
             d->header->d_func()->flipSortIndicator(l);
@@ -643,6 +645,14 @@ void CkuvTreeView::setColumnWidth(int column, int width)
 {
     d_func()->header->resizeSection(column, width);
 }
+void CkuvTreeView::resizeColumnToContents(int column)
+{
+    CkuvHeaderView *h = d_func()->header;
+    if (column < 0 || column >= h->count())
+        return;
+    h->resizeSection(column, std::max(sizeHintForColumn(column), h->sectionSizeHint(column)));
+}
+
 int CkuvTreeView::columnAt(int x) const
 {
     return d_func()->header->logicalIndexAt(x);

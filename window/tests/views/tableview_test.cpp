@@ -296,6 +296,16 @@ TEST_F(TableViewTest, EditsInPlaceThroughTheDelegate)
     EXPECT_NE(view->indexWidget(idx(4, 2)), nullptr);
 }
 
+// A double click on a column's grip fits the column to its contents.
+TEST_F(TableViewTest, GripDoubleClickFitsTheColumn)
+{
+    model->item(3, 1)->setText("a rather long text in this cell");
+    CkuvHeaderView *hh = view->horizontalHeader();
+    doubleClick(hh->viewport(), CkuvPoint(hh->sectionViewportPosition(1) + 59, 5));
+    EXPECT_EQ(view->columnWidth(1), view->sizeHintForColumn(1));
+    EXPECT_GT(view->columnWidth(1), 150);
+}
+
 // A touch drag over the cells scrolls them with the finger.
 TEST_F(TableViewTest, SwipesScroll)
 {

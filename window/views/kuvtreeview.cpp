@@ -151,7 +151,7 @@ static void buildSubtree(CkuvTreeViewPrivate *d, const CkuvModelIndex &parent, i
         bool open = false;
         if (all) {
             open = true;
-            d->expandedIndexes.push_back(CkuvPersistentModelIndex(idx));
+            d->collectAll->push_back(idx);
         } else if (!d->expandedIndexes.empty() && d->model->hasChildren(idx)) {
             open = d->isExpandedIndex(idx);
         }
@@ -787,15 +787,23 @@ void CkuvTreeView::expandAll()
 {
     KUV_D(CkuvTreeView);
     d->viewItems.clear();
-    d->expandedIndexes.clear();
+    d->clearExpanded();
     d->delayedLayout = false;
     // One depth-first pass: every row is listed once, expanded.
     std::vector<CkuvTreeViewItem> items;
+    std::vector<CkuvModelIndex> all;
+    d->collectAll = &all;
     buildSubtree(d, rootIndex(), 0, true, items);
+    d->collectAll = nullptr;
     d->viewItems.swap(items);
     if (d->uniformRowHeights && !d->viewItems.empty())
         d->defaultItemHeight = d->indexRowSizeHint(d->viewItems.front().index);
-    sortPersistent(d->expandedIndexes);
+    // Made persistent in index order: each lands at the end of the model's
+    // sorted store instead of moving what is there.
+    std::sort(all.begin(), all.end());
+    d->expandedIndexes.reserve(all.size());
+    for (const CkuvModelIndex &i : all)
+        d->expandedIndexes.push_back(CkuvPersistentModelIndex(i));
     updateGeometries();
     viewport()->update();
 }
@@ -803,7 +811,7 @@ void CkuvTreeView::expandAll()
 void CkuvTreeView::collapseAll()
 {
     KUV_D(CkuvTreeView);
-    d->expandedIndexes.clear();
+    d->clearExpanded();
     d->viewItems.clear();
     doItemsLayout();
 }
@@ -812,7 +820,7 @@ void CkuvTreeView::expandToDepth(int depth)
 {
     KUV_D(CkuvTreeView);
     d->viewItems.clear();
-    d->expandedIndexes.clear();
+    d->clearExpanded();
     d->delayedLayout = false;
     d->layout(-1);
     for (size_t i = 0; i < d->viewItems.size(); ++i) {
@@ -844,7 +852,7 @@ void CkuvTreeView::setModel(CkuvAbstractItemModel *model)
 {
     KUV_D(CkuvTreeView);
     d->viewItems.clear();
-    d->expandedIndexes.clear();
+    d->clearExpanded();
     d->hiddenIndexes.clear();
     d->spanningIndexes.clear();
     d->defaultItemHeight = -1;
@@ -865,7 +873,7 @@ void CkuvTreeView::reset()
 {
     KUV_D(CkuvTreeView);
     d->viewItems.clear();
-    d->expandedIndexes.clear();
+    d->clearExpanded();
     d->hiddenIndexes.clear();
     d->spanningIndexes.clear();
     d->defaultItemHeight = -1;

@@ -22,7 +22,7 @@ CkuvAbstractScrollAreaHelper::~CkuvAbstractScrollAreaHelper() {}
 bool CkuvAbstractScrollAreaHelper::event(CkuvEvent *e)
 {
     CkuvWidget *p = parentWidget();
-    if (p && p->inherits("CkuvAbstractScrollArea"))
+    if (p && !detached && p->inherits("CkuvAbstractScrollArea"))
         return static_cast<CkuvAbstractScrollArea *>(p)->viewportEvent(e);
     return CkuvWidget::event(e);
 }
@@ -144,6 +144,9 @@ CkuvAbstractScrollArea::~CkuvAbstractScrollArea()
     // The bars die after this part of the object; nothing they announce may
     // reach scrollContentsBy any more.
     CkuvConnection::disconnection(this);
+    // A shown area hides its children as it dies: the viewport's events must
+    // not reach the handlers of the parts already destroyed.
+    d_func()->viewportWidget->detached = true;
 }
 
 CkuvWidget *CkuvAbstractScrollArea::viewport() const { return d_func()->viewportWidget; }

@@ -13,6 +13,8 @@ public:
     bool event(CkuvEvent *e) override;
     // The plain widget handling, for events the scroll area does not take.
     bool baseEvent(CkuvEvent *e) { return CkuvWidget::event(e); }
+    // Set while the scroll area is destroyed: events stay with the viewport.
+    bool detached = false;
 };
 
 class KUV_EXPORT CkuvAbstractScrollAreaPrivate : public CkuvFramePrivate {

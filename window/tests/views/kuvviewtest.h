@@ -1,0 +1,64 @@
+#pragma once
+// Helpers of the item view tests: models, synthetic input and pixels.
+
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvconnection.h"
+#include "window/kuvapplication.h"
+#include "window/kuvwindowevents.h"
+#include "window/tests/kuvcontainertest.h"
+#include "window/tests/kuvwindowtest.h"
+#include "window/views/kuvabstractitemview.h"
+#include "window/views/kuvcommonitemmodel.h"
+
+#include <string>
+
+namespace kuvtest {
+
+using namespace Zarvik;
+
+const int Shift = 0x02000000;
+const int Control = 0x04000000;
+
+inline void click(CkuvAbstractItemView *view, const CkuvPoint &p, int modifiers = 0)
+{
+    CkuvWidget *vp = view->viewport();
+    CkuvMouseEvent press(2, p, vp->mapToGlobal(p), 1, 1, modifiers);
+    CkuvApplicationPlus::sendEvent(vp, &press);
+    CkuvMouseEvent release(3, p, vp->mapToGlobal(p), 1, 0, modifiers);
+    CkuvApplicationPlus::sendEvent(vp, &release);
+}
+
+inline void doubleClick(CkuvWidget *target, const CkuvPoint &p)
+{
+    CkuvMouseEvent e(4, p, target->mapToGlobal(p), 1, 1, 0);
+    CkuvApplicationPlus::sendEvent(target, &e);
+}
+
+inline void mouse(CkuvWidget *target, int type, const CkuvPoint &p, int buttons, int modifiers = 0)
+{
+    CkuvMouseEvent e(type, p, target->mapToGlobal(p), type == 5 ? 0 : 1, buttons, modifiers);
+    CkuvApplicationPlus::sendEvent(target, &e);
+}
+
+inline void key(CkuvWidget *target, int k, int modifiers = 0, kuint16 ch = 0)
+{
+    CkuvKeyEvent e(6, k, modifiers, ch);
+    CkuvApplicationPlus::sendEvent(target, &e);
+}
+
+// A model of rows x columns whose cells read "r,c".
+inline CkuvCommonItemModel *gridModel(int rows, int columns)
+{
+    CkuvCommonItemModel *m = new CkuvCommonItemModel(rows, columns);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            m->setItem(r, c, new CkuvCommonItem(std::to_string(r) + "," + std::to_string(c)));
+    return m;
+}
+
+inline kuint32 rgb(kuint32 argb)
+{
+    return argb | 0xff000000u;
+}
+
+} // namespace kuvtest

@@ -1,0 +1,178 @@
+// List view: list-mode flow and wrapping, icon mode with the grid and the
+// BSP engine, hidden rows, model changes, hit tests, keys, selection by
+// mouse and rubber band, and painting (pixels and a PNG of icon mode).
+
+#include "window/tests/views/kuvviewtest.h"
+#include "window/views/kuvlistview.h"
+#include "window/views/kuvlistview_p.h"
+#include "window/widgets/inputs/kuvscrollbar.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Zarvik;
+using namespace kuvtest;
+
+namespace {
+
+struct ListViewTest : ::testing::Test {
+    WindowSystem ws;
+    CkuvWidget host;
+    std::unique_ptr<CkuvCommonItemModel> model{gridModel(30, 1)};
+    CkuvListView *view = nullptr;
+
+    void SetUp() override
+    {
+        host.resize(320, 260);
+        view = new CkuvListView(&host);
+        view->setGeometry(0, 0, 300, 240);
+        view->setFrameStyle(0);
+        view->setModel(model.get());
+        host.show();
+        deliverPosted();
+    }
+    CkuvListViewPrivate *d() { return view->d_func(); }
+    CkuvModelIndex idx(int r) { return model->index(r, 0); }
+    void layout()
+    {
+        view->doItemsLayout();
+        deliverPosted();
+    }
+};
+
+TEST_F(ListViewTest, ListModeFlowHitTestsAndScrolling)
+{
+    layout();
+    const CkuvRect r0 = view->rectForIndex(idx(0)), r1 = view->rectForIndex(idx(1));
+    EXPECT_EQ(r1.top(), r0.bottom() + 1);
+    const int h = r0.height();
+    EXPECT_EQ(view->indexAt(CkuvPoint(250, h + 1)), idx(1));
+    EXPECT_EQ(view->visualRect(idx(1)).width(), view->viewport()->width());
+    view->setRowHidden(1, true);
+    layout();
+    EXPECT_EQ(view->indexAt(CkuvPoint(5, h + 1)), idx(2));
+    EXPECT_FALSE(view->visualRect(idx(1)).isValid());
+    // Per-item scrolling: the bar counts rows.
+    view->verticalScrollBar()->setValue(5);
+    EXPECT_EQ(view->indexAt(CkuvPoint(5, 1)), idx(5));
+    // The bar value survives a model that shrank below it.
+    model->removeRows(3, 27);
+    view->indexAt(CkuvPoint(5, 1));
+    view->visualRect(idx(0));
+    layout();
+    EXPECT_LE(view->verticalScrollBar()->value(), 2);
+    EXPECT_EQ(d()->rects.size(), 3u);
+}
+
+TEST_F(ListViewTest, WrappingFlowsIntoSegments)
+{
+    view->setFlow(CkuvListView::TopToBottom);
+    view->setWrapping(true);
+    view->setGridSize(CkuvSize(80, 30));
+    layout();
+    const int perColumn = view->viewport()->height() / 30;
+    EXPECT_EQ(view->rectForIndex(idx(perColumn)).topLeft(), CkuvPoint(80, 0));
+    EXPECT_EQ(view->indexAt(CkuvPoint(85, 35)), idx(perColumn + 1));
+    // Keys: down runs along a column, right jumps to the next one.
+    view->setCurrentIndex(idx(0));
+    key(view, KUV::KeyDown);
+    EXPECT_EQ(view->currentIndex(), idx(1));
+    key(view, KUV::KeyRight);
+    EXPECT_EQ(view->currentIndex(), idx(perColumn + 1));
+    key(view, KUV::KeyLeft);
+    EXPECT_EQ(view->currentIndex(), idx(1));
+}
+
+TEST_F(ListViewTest, IconModeCentresItemsInTheirCellsAndFindsThemByTree)
+{
+    view->setViewMode(CkuvListView::IconMode);
+    view->setGridSize(CkuvSize(64, 64));
+    layout();
+    // Items narrower than the cell are centred along the flow, wider ones cut.
+    const CkuvRect r0 = view->rectForIndex(idx(0));
+    EXPECT_LE(r0.width(), 64);
+    EXPECT_EQ(r0.left(), (64 - r0.width()) / 2);
+    const int perRow = view->viewport()->width() / 64;
+    EXPECT_EQ(view->rectForIndex(idx(perRow)).top(), 64);
+    EXPECT_EQ(view->indexAt(CkuvPoint(r0.center().x() + 64, r0.center().y() + 64)), idx(perRow + 1));
+    EXPECT_FALSE(view->indexAt(CkuvPoint(1, 63)).isValid());
+    // Many queries in a row keep finding every item once.
+    for (int i = 0; i < 70000; ++i)
+        d()->intersectingSet(CkuvRect(0, 0, 1, 1));
+    EXPECT_EQ(d()->intersectingSet(CkuvRect(0, 0, 64 * perRow, 64)).size(), size_t(perRow));
+    // Arrow keys move by geometry.
+    view->setCurrentIndex(idx(0));
+    key(view, KUV::KeyDown);
+    EXPECT_EQ(view->currentIndex(), idx(perRow));
+    key(view, KUV::KeyRight);
+    EXPECT_EQ(view->currentIndex(), idx(perRow + 1));
+    key(view, KUV::KeyUp);
+    EXPECT_EQ(view->currentIndex(), idx(1));
+    key(view, KUV::KeyLeft);
+    EXPECT_EQ(view->currentIndex(), idx(0));
+    // A moved item is found at its new place and keeps it over relayouts.
+    view->setPositionForIndex(CkuvPoint(200, 150), idx(2));
+    EXPECT_EQ(view->indexAt(CkuvPoint(205, 155)), idx(2));
+    layout();
+    EXPECT_EQ(view->rectForIndex(idx(2)).topLeft(), CkuvPoint(200, 150));
+}
+
+TEST_F(ListViewTest, EmptyModelsAndZeroSizesAreSafe)
+{
+    model->clear();
+    view->setViewMode(CkuvListView::IconMode);
+    layout();
+    EXPECT_FALSE(view->indexAt(CkuvPoint(5, 5)).isValid());
+    EXPECT_TRUE(d()->intersectingSet(CkuvRect(0, 0, 100, 100)).empty());
+    key(view, KUV::KeyDown);
+    EXPECT_FALSE(view->currentIndex().isValid());
+}
+
+TEST_F(ListViewTest, SelectionByClicksRubberBandAndKeys)
+{
+    layout();
+    const int h = view->rectForIndex(idx(0)).height();
+    click(view, CkuvPoint(10, 2 * h + 2));
+    click(view, CkuvPoint(10, 5 * h + 2), Shift);
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 4);
+    click(view, CkuvPoint(10, 3 * h + 2), Control);
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 3);
+    // Dragging from one item to another selects the run between.
+    mouse(view->viewport(), 2, CkuvPoint(10, 1), 1);
+    mouse(view->viewport(), 5, CkuvPoint(10, 3 * h + 1), 1);
+    mouse(view->viewport(), 3, CkuvPoint(10, 3 * h + 1), 0);
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 4);
+    key(view, KUV::KeyEnd);
+    EXPECT_EQ(view->currentIndex(), idx(29));
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 1);
+}
+
+TEST_F(ListViewTest, PaintsIconModeWithASelection)
+{
+    for (int r = 0; r < 30; ++r) {
+        CkuvImage image(32, 32, KUV::FormatArgb32);
+        image.fill(CkuvRgba(40 + r * 6, 120, 200 - r * 5));
+        model->item(r)->setData(CkuvVariant(CkuvIcon(image)), KUV::DecorationRole);
+        model->item(r)->setText("Item " + std::to_string(r));
+    }
+    view->setViewMode(CkuvListView::IconMode);
+    view->setGridSize(CkuvSize(72, 64));
+    view->setCurrentIndex(idx(5));
+    deliverPosted();
+    ws.savePng("listview-icons.png");
+    const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+    const CkuvRect r = view->visualRect(idx(0));
+    // The icon sits above the text, centred.
+    EXPECT_EQ(ws.logicalPixel(vp.x() + r.center().x(), vp.y() + r.top() + 12), rgb(0xff2878c8u));
+    const kuint32 highlight =
+        rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba());
+    const CkuvRect s = view->visualRect(idx(5));
+    bool found = false;
+    for (int y = s.top(); y <= s.bottom() && !found; ++y)
+        found = ws.logicalPixel(vp.x() + s.left() + 2, vp.y() + y) == highlight;
+    EXPECT_TRUE(found);
+}
+
+} // namespace

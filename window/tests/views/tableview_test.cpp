@@ -1,0 +1,418 @@
+// Table view and header view: section runs, maps, hiding, moving and
+// resize modes; header mouse interaction; table spans, geometry, hit tests,
+// keys, cell/row/column selection; painting with spans and a sorted header.
+
+#include "window/tests/views/kuvviewtest.h"
+#include "window/views/kuvheaderview.h"
+#include "window/views/kuvheaderview_p.h"
+#include "window/views/kuvtableview.h"
+#include "window/views/kuvtableview_p.h"
+#include "window/widgets/inputs/kuvlineedit.h"
+#include "window/widgets/inputs/kuvscrollbar.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+using namespace Zarvik;
+using namespace kuvtest;
+
+namespace {
+
+struct HeaderTest : ::testing::Test {
+    WindowSystem ws;
+    CkuvWidget host;
+    std::unique_ptr<CkuvCommonItemModel> model{gridModel(3, 5)};
+    CkuvHeaderView *header = nullptr;
+    std::vector<std::tuple<int, int, int>> resized, moved;
+    std::vector<int> clicked, handles;
+
+    void SetUp() override
+    {
+        host.resize(600, 100);
+        header = new CkuvHeaderView(KUV::Horizontal, &host);
+        header->setGeometry(0, 0, 500, 30);
+        header->setModel(model.get());
+        host.show();
+        deliverPosted();
+        CkuvConnection::connection(header, "sectionResized(int,int,int)", &host,
+                                   [this](int l, int a, int b) { resized.emplace_back(l, a, b); });
+        CkuvConnection::connection(header, "sectionMoved(int,int,int)", &host,
+                                   [this](int l, int a, int b) { moved.emplace_back(l, a, b); });
+        CkuvConnection::connection(header, "sectionClicked(int)", &host, [this](int l) { clicked.push_back(l); });
+        CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", &host,
+                                   [this](int l) { handles.push_back(l); });
+    }
+    void press(int type, int x, int buttons) { mouse(header->viewport(), type, CkuvPoint(x, 10), buttons); }
+};
+
+TEST_F(HeaderTest, SectionsFollowTheModelInOneRun)
+{
+    EXPECT_EQ(header->count(), 5);
+    EXPECT_EQ(header->length(), 500);
+    EXPECT_EQ(header->d_func()->sectionSpans.size(), 1u);
+    CkuvHeaderView vertical(KUV::Vertical);
+    EXPECT_EQ(vertical.defaultSectionSize(), std::max(30, vertical.minimumSectionSize()));
+    header->resizeSection(2, 40);
+    EXPECT_EQ(header->sectionPosition(3), 240);
+    EXPECT_EQ(header->logicalIndexAt(239), 2);
+    EXPECT_EQ(header->logicalIndexAt(240), 3);
+    EXPECT_EQ(header->logicalIndexAt(460), -1);
+    resized.clear();
+    header->resizeSection(2, 40); // unchanged: silent
+    EXPECT_TRUE(resized.empty());
+    // Inserted columns take the default size where they land.
+    model->insertColumns(1, 2);
+    EXPECT_EQ(header->count(), 7);
+    EXPECT_EQ(header->sectionSize(4), 40);
+    EXPECT_EQ(header->length(), 640);
+    model->removeColumns(0, 7);
+    EXPECT_EQ(header->count(), 0);
+    EXPECT_EQ(header->length(), 0);
+    EXPECT_TRUE(header->d_func()->sectionSpans.empty());
+}
+
+TEST_F(HeaderTest, HidingMovingAndSwapping)
+{
+    header->resizeSection(1, 60);
+    header->hideSection(1);
+    EXPECT_TRUE(header->isSectionHidden(1));
+    EXPECT_EQ(header->sectionSize(1), 0);
+    EXPECT_EQ(header->logicalIndexAt(100), 2);
+    header->showSection(1);
+    EXPECT_EQ(header->sectionSize(1), 60);
+    header->moveSection(0, 3);
+    EXPECT_EQ(moved.back(), std::make_tuple(0, 0, 3));
+    EXPECT_EQ(header->visualIndex(0), 3);
+    EXPECT_EQ(header->logicalIndex(0), 1);
+    EXPECT_EQ(header->sectionPosition(0), 60 + 100 + 100);
+    moved.clear();
+    header->moveSection(2, 2);
+    EXPECT_TRUE(moved.empty());
+    header->swapSections(0, 4);
+    EXPECT_EQ(moved.size(), 2u);
+    EXPECT_EQ(header->logicalIndex(0), 4);
+    EXPECT_EQ(header->logicalIndex(4), 1);
+    // Columns inserted into moved sections keep the others' places.
+    model->insertColumns(5, 1);
+    EXPECT_EQ(header->visualIndex(5), 5);
+    EXPECT_EQ(header->logicalIndex(0), 4);
+    // Removing moved sections keeps the rest in their visual order with
+    // their sizes: visual order now 4 2 3 0 1 5 with 1 being 60 wide.
+    model->removeColumns(2, 2);
+    EXPECT_EQ(header->count(), 4);
+    std::vector<int> order;
+    for (int v = 0; v < header->count(); ++v)
+        order.push_back(header->logicalIndex(v));
+    EXPECT_EQ(order, (std::vector<int>{2, 0, 1, 3}));
+    EXPECT_EQ(header->sectionSize(1), 60);
+    EXPECT_EQ(header->length(), 360);
+    for (int l = 0; l < 4; ++l)
+        EXPECT_EQ(header->logicalIndex(header->visualIndex(l)), l);
+}
+
+TEST_F(HeaderTest, StretchAndResizeModes)
+{
+    model->removeColumns(3, 2);
+    header->resize(305, 30);
+    header->setResizeMode(CkuvHeaderView::Stretch);
+    header->resizeSections();
+    EXPECT_EQ(header->sectionSize(0), 102);
+    EXPECT_EQ(header->sectionSize(1), 102);
+    EXPECT_EQ(header->sectionSize(2), 101);
+    EXPECT_EQ(header->stretchSectionCount(), 3);
+    header->setResizeMode(1, CkuvHeaderView::ResizeToContents);
+    EXPECT_EQ(header->stretchSectionCount(), 2);
+    // A stretched last section fills what is left, never below its floor.
+    header->setResizeMode(CkuvHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    header->resizeSections();
+    EXPECT_EQ(header->sectionSize(2), 305 - header->sectionSize(0) - header->sectionSize(1));
+    header->resizeSection(2, 250);
+    header->resizeSections();
+    EXPECT_EQ(header->sectionSize(2), 250);
+}
+
+TEST_F(HeaderTest, MouseResizesMovesAndClicks)
+{
+    header->setClickable(true);
+    // Dragging the grip between sections 0 and 1 resizes section 0.
+    press(2, 99, 1);
+    press(5, 129, 1);
+    press(3, 129, 0);
+    EXPECT_EQ(header->sectionSize(0), 130);
+    press(5, 129, 0);
+    // Never below the minimum section size.
+    press(2, 129, 1);
+    press(5, 0, 1);
+    press(3, 0, 0);
+    EXPECT_EQ(header->sectionSize(0), header->minimumSectionSize());
+    const int m = header->minimumSectionSize();
+    // Fixed sections have no grip.
+    header->setResizeMode(0, CkuvHeaderView::Fixed);
+    press(2, m - 1, 1);
+    press(5, m + 30, 1);
+    press(3, m + 30, 0);
+    EXPECT_EQ(header->sectionSize(0), m);
+    // A press and release on one section clicks it; elsewhere it does not.
+    clicked.clear();
+    press(2, m + 50, 1);
+    press(3, m + 50, 0);
+    press(2, m + 50, 1);
+    press(3, m + 150, 0);
+    EXPECT_EQ(clicked, (std::vector<int>{1}));
+    // A double click on the grip between two interactive sections.
+    doubleClick(header->viewport(), CkuvPoint(m + 100, 10));
+    EXPECT_EQ(handles, (std::vector<int>{1}));
+    // Movable: the drag moves the section to the place under the release.
+    header->setMovable(true);
+    moved.clear();
+    press(2, m + 50, 1);
+    press(5, m + 250, 1);
+    press(3, m + 250, 0);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0], std::make_tuple(1, 1, 3));
+}
+
+TEST_F(HeaderTest, CascadingResizeGivesSpaceBack)
+{
+    header->setCascadingSectionResizes(true);
+    header->setMinimumSectionSize(90);
+    press(2, 99, 1);
+    press(5, 109, 1);
+    EXPECT_EQ(header->sectionSize(0), 110);
+    EXPECT_EQ(header->sectionSize(1), 90);
+    press(5, 119, 1);
+    EXPECT_EQ(header->sectionSize(1), 90);
+    EXPECT_EQ(header->sectionSize(2), 90);
+    press(5, 109, 1);
+    EXPECT_EQ(header->sectionSize(0), 110);
+    EXPECT_EQ(header->sectionSize(1) + header->sectionSize(2), 190);
+    press(3, 109, 0);
+}
+
+struct TableViewTest : ::testing::Test {
+    WindowSystem ws;
+    CkuvWidget host;
+    std::unique_ptr<CkuvCommonItemModel> model{gridModel(20, 6)};
+    CkuvTableView *view = nullptr;
+
+    void SetUp() override
+    {
+        host.resize(420, 300);
+        view = new CkuvTableView(&host);
+        view->setGeometry(0, 0, 400, 280);
+        view->setModel(model.get());
+        for (int c = 0; c < 6; ++c)
+            view->setColumnWidth(c, 60);
+        for (int r = 0; r < 20; ++r)
+            view->setRowHeight(r, 24);
+        host.show();
+        deliverPosted();
+    }
+    CkuvModelIndex idx(int r, int c) { return model->index(r, c); }
+};
+
+TEST_F(TableViewTest, SpansAreKeyedByTheirTopLeftCell)
+{
+    CkuvTableViewPrivate *d = view->d_func();
+    view->setSpan(1, 1, 2, 2);
+    view->setSpan(1, 1, 3, 2); // grows in place
+    EXPECT_EQ(d->spans.size(), 1u);
+    EXPECT_EQ(view->rowSpan(3, 2), 3);
+    view->setSpan(0, 4, 1, 1); // a lone cell: stored, covers itself
+    view->setSpan(5, 0, 2, 3);
+    EXPECT_EQ(d->spans.size(), 3u);
+    EXPECT_TRUE(d->spans[0].top <= d->spans[1].top && d->spans[1].top <= d->spans[2].top);
+    view->setSpan(1, 1, 1, 1); // removes the span at that cell
+    EXPECT_EQ(d->spans.size(), 2u);
+    EXPECT_EQ(view->rowSpan(2, 2), 1);
+    EXPECT_EQ(view->columnSpan(6, 2), 3);
+    EXPECT_EQ(view->columnSpan(4, 0), 1);
+    // Empty and negative spans are refused.
+    view->setSpan(8, 0, 0, 3);
+    view->setSpan(8, 0, -1, 3);
+    EXPECT_EQ(d->spans.size(), 2u);
+    // A span over a hidden row covers the next visible one instead.
+    view->setSpan(10, 0, 3, 1);
+    view->setRowHidden(11, true);
+    EXPECT_EQ(view->rowSpan(13, 0), 3);
+    EXPECT_EQ(view->rowSpan(14, 0), 1);
+    // Inserting rows leaves spans on their row numbers.
+    model->insertRows(0, 1);
+    EXPECT_EQ(view->columnSpan(5, 1), 3);
+}
+
+TEST_F(TableViewTest, GeometryHitTestsAndSpans)
+{
+    EXPECT_EQ(view->visualRect(idx(2, 3)), CkuvRect(180, 48, 59, 23));
+    EXPECT_EQ(view->indexAt(CkuvPoint(185, 50)), idx(2, 3));
+    EXPECT_FALSE(view->indexAt(CkuvPoint(370, 50)).isValid());
+    view->setSpan(2, 1, 2, 3);
+    EXPECT_EQ(view->visualRect(idx(2, 1)), CkuvRect(60, 48, 179, 47));
+    EXPECT_EQ(view->indexAt(CkuvPoint(200, 90)), idx(2, 1));
+    // Scrolling by one page moves the rows and the vertical header.
+    const int page = view->verticalScrollBar()->pageStep();
+    EXPECT_GT(page, 1);
+    view->verticalScrollBar()->setValue(page);
+    EXPECT_EQ(view->verticalHeader()->offset(), page * 24);
+    EXPECT_EQ(view->indexAt(CkuvPoint(10, 1)), idx(page, 0));
+    // Moved columns: hit tests follow the visual order.
+    view->verticalScrollBar()->setValue(0);
+    view->horizontalHeader()->moveSection(0, 5);
+    EXPECT_EQ(view->indexAt(CkuvPoint(10, 1)).column(), 1);
+}
+
+// In-place editing: a double click opens the delegate's editor on the cell;
+// Return writes it back, Escape drops it, Tab goes on to the next cell.
+TEST_F(TableViewTest, EditsInPlaceThroughTheDelegate)
+{
+    CkuvApplication::setActiveWindow(&host);
+    doubleClick(view->viewport(), view->visualRect(idx(2, 3)).center());
+    CkuvWidget *editor = view->indexWidget(idx(2, 3));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->inherits("CkuvLineEdit"));
+    EXPECT_EQ(static_cast<CkuvLineEdit *>(editor)->text(), "2,3");
+    EXPECT_EQ(editor->geometry().topLeft(), view->visualRect(idx(2, 3)).topLeft());
+    static_cast<CkuvLineEdit *>(editor)->setText("changed");
+    key(editor, KUV::KeyReturn);
+    EXPECT_EQ(idx(2, 3).data().toStdString(), "changed");
+    EXPECT_EQ(view->indexWidget(idx(2, 3)), nullptr);
+    doubleClick(view->viewport(), view->visualRect(idx(4, 1)).center());
+    editor = view->indexWidget(idx(4, 1));
+    ASSERT_NE(editor, nullptr);
+    static_cast<CkuvLineEdit *>(editor)->setText("dropped");
+    key(editor, KUV::KeyEscape);
+    EXPECT_EQ(idx(4, 1).data().toStdString(), "4,1");
+    doubleClick(view->viewport(), view->visualRect(idx(4, 1)).center());
+    editor = view->indexWidget(idx(4, 1));
+    ASSERT_NE(editor, nullptr);
+    static_cast<CkuvLineEdit *>(editor)->setText("first");
+    key(editor, KUV::KeyTab);
+    EXPECT_EQ(idx(4, 1).data().toStdString(), "first");
+    EXPECT_EQ(view->currentIndex(), idx(4, 2));
+    EXPECT_NE(view->indexWidget(idx(4, 2)), nullptr);
+}
+
+// A double click on a column's grip fits the column to its contents.
+TEST_F(TableViewTest, GripDoubleClickFitsTheColumn)
+{
+    model->item(3, 1)->setText("a rather long text in this cell");
+    CkuvHeaderView *hh = view->horizontalHeader();
+    doubleClick(hh->viewport(), CkuvPoint(hh->sectionViewportPosition(1) + 59, 5));
+    EXPECT_EQ(view->columnWidth(1), view->sizeHintForColumn(1));
+    EXPECT_GT(view->columnWidth(1), 150);
+}
+
+// A touch drag over the cells scrolls them with the finger.
+TEST_F(TableViewTest, SwipesScroll)
+{
+    view->setSelectionMode(CkuvAbstractItemView::SingleSelection);
+    CkuvWidget *vp = view->viewport();
+    auto swipe = [vp](int type, int y) {
+        CkuvSwipeEvent e(type, vp->mapToGlobal(CkuvPoint(100, y)));
+        CkuvApplicationPlus::sendEvent(vp, &e);
+    };
+    swipe(CkuvEvent::SwipeBegin, 200);
+    swipe(CkuvEvent::SwipeUpdate, 200 - 5 * 24);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 5);
+    swipe(CkuvEvent::SwipeUpdate, 200 - 2 * 24);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 2);
+    swipe(CkuvEvent::SwipeEnd, 200 - 2 * 24);
+    swipe(CkuvEvent::SwipeUpdate, 0);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 2);
+    EXPECT_EQ(view->indexAt(CkuvPoint(10, 1)), idx(2, 0));
+}
+
+TEST_F(TableViewTest, KeysMoveOverSpansAndHiddenSections)
+{
+    view->setFocus();
+    view->setSpan(1, 1, 2, 2);
+    view->setColumnHidden(4, true);
+    view->setCurrentIndex(idx(0, 1));
+    key(view, KUV::KeyDown);
+    EXPECT_EQ(view->currentIndex(), idx(1, 1));
+    key(view, KUV::KeyDown); // leaves the span from its bottom
+    EXPECT_EQ(view->currentIndex(), idx(3, 1));
+    key(view, KUV::KeyUp);
+    EXPECT_EQ(view->currentIndex(), idx(1, 1));
+    key(view, KUV::KeyRight);
+    EXPECT_EQ(view->currentIndex(), idx(1, 3));
+    key(view, KUV::KeyRight); // over the hidden column
+    EXPECT_EQ(view->currentIndex(), idx(1, 5));
+    key(view, KUV::KeyEnd, Control);
+    EXPECT_EQ(view->currentIndex(), idx(19, 5));
+    key(view, KUV::KeyHome, Control);
+    EXPECT_EQ(view->currentIndex(), idx(0, 0));
+    key(view, KUV::KeyPageDown);
+    EXPECT_GT(view->currentIndex().row(), 5);
+    // Moving rows changes what Down means.
+    view->verticalHeader()->moveSection(0, 19);
+    view->setCurrentIndex(idx(0, 0));
+    key(view, KUV::KeyDown);
+    EXPECT_EQ(view->currentIndex(), idx(0, 0));
+    key(view, KUV::KeyUp);
+    EXPECT_EQ(view->currentIndex(), idx(19, 0));
+}
+
+TEST_F(TableViewTest, SelectionByMouseKeysAndHeaders)
+{
+    click(view, view->visualRect(idx(1, 1)).center());
+    click(view, view->visualRect(idx(3, 2)).center(), Shift);
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 6);
+    // A rectangle touching a span grows over all of it.
+    view->setSpan(4, 0, 2, 4);
+    click(view, view->visualRect(idx(1, 1)).center());
+    click(view, view->visualRect(idx(4, 0)).center(), Shift);
+    EXPECT_TRUE(view->selectionModel()->isSelected(idx(5, 3)));
+    EXPECT_TRUE(view->selectionModel()->isSelected(idx(1, 0)));
+    // Shift and the arrow keys extend from the anchor.
+    view->clearSpans();
+    click(view, view->visualRect(idx(8, 2)).center());
+    key(view, KUV::KeyDown, Shift);
+    key(view, KUV::KeyRight, Shift);
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 4);
+    // A press on a row header selects the row.
+    CkuvHeaderView *vh = view->verticalHeader();
+    mouse(vh->viewport(), 2, CkuvPoint(5, vh->sectionViewportPosition(6) + 5), 1);
+    mouse(vh->viewport(), 3, CkuvPoint(5, vh->sectionViewportPosition(6) + 5), 0);
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(6, CkuvModelIndex()));
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 6);
+    view->selectColumn(2);
+    EXPECT_TRUE(view->selectionModel()->isColumnSelected(2, CkuvModelIndex()));
+}
+
+TEST_F(TableViewTest, PaintsSpansGridAndASortedHeader)
+{
+    model->setHorizontalHeaderLabels(CkuvStringList() << "A" << "B" << "C" << "D" << "E" << "F");
+    view->setSortingEnabled(true);
+    view->sortByColumn(0, KUV::DescendingOrder);
+    EXPECT_EQ(model->index(0, 0).data().toStdString(), "9,0");
+    // A click on a header section sorts by it, ascending first.
+    CkuvHeaderView *hh = view->horizontalHeader();
+    mouse(hh->viewport(), 2, CkuvPoint(hh->sectionViewportPosition(1) + 5, 5), 1);
+    mouse(hh->viewport(), 3, CkuvPoint(hh->sectionViewportPosition(1) + 5, 5), 0);
+    EXPECT_EQ(hh->sortIndicatorSection(), 1);
+    EXPECT_EQ(hh->sortIndicatorOrder(), KUV::AscendingOrder);
+    EXPECT_EQ(model->index(0, 1).data().toStdString(), "0,1");
+    view->setSpan(1, 1, 2, 3);
+    view->selectionModel()->select(idx(4, 2), CkuvItemSelectionModel::Select);
+    deliverPosted();
+    ws.savePng("tableview.png");
+    const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+    const kuint32 base = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Base).color().rgba());
+    const kuint32 highlight =
+        rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba());
+    const kuint32 grid = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Mid).color().rgba());
+    // Grid lines lie on the last pixel of each section, but not inside a span.
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 59, vp.y() + 5), grid);
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 30, vp.y() + 23), grid);
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 119, vp.y() + 40), base);
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + 47), base);
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 239, vp.y() + 40), grid);
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 122, vp.y() + 4 * 24 + 20), highlight);
+}
+
+} // namespace

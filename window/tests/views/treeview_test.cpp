@@ -1,0 +1,301 @@
+// Tree view: the flat list and expansion, hidden and spanned rows, model
+// changes spliced into the list, hit tests and geometry, keys, mouse
+// selection and the branch indicator, and painting (pixels and a PNG).
+
+#include "window/tests/views/kuvviewtest.h"
+#include "window/views/kuvheaderview.h"
+#include "window/views/kuvitemdelegate.h"
+#include "window/views/kuvtreeview.h"
+#include "window/views/kuvtreeview_p.h"
+#include "window/widgets/inputs/kuvscrollbar.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Zarvik;
+using namespace kuvtest;
+
+namespace {
+
+// A (A0, A1 (A1a, A1b), A2), B, C, D, E; two columns.
+CkuvCommonItemModel *treeModel()
+{
+    CkuvCommonItemModel *m = new CkuvCommonItemModel(0, 2);
+    for (const char *name : {"A", "B", "C", "D", "E"}) {
+        CkuvCommonItem *item = new CkuvCommonItem(name);
+        m->appendRow(CkuvList<CkuvCommonItem *>{item, new CkuvCommonItem(std::string(name) + "!")});
+    }
+    CkuvCommonItem *a = m->item(0);
+    for (const char *name : {"A0", "A1", "A2"})
+        a->appendRow(CkuvList<CkuvCommonItem *>{new CkuvCommonItem(name), new CkuvCommonItem("x")});
+    CkuvCommonItem *a1 = a->child(1);
+    for (const char *name : {"A1a", "A1b"})
+        a1->appendRow(CkuvList<CkuvCommonItem *>{new CkuvCommonItem(name), new CkuvCommonItem("y")});
+    m->setHorizontalHeaderLabels(CkuvStringList() << "Name" << "Value");
+    return m;
+}
+
+struct TreeViewTest : ::testing::Test {
+    WindowSystem ws;
+    CkuvWidget host;
+    std::unique_ptr<CkuvCommonItemModel> model{treeModel()};
+    CkuvTreeView *view = nullptr;
+
+    void SetUp() override
+    {
+        host.resize(320, 240);
+        view = new CkuvTreeView(&host);
+        view->setGeometry(0, 0, 300, 220);
+        view->setModel(model.get());
+        host.show();
+        deliverPosted();
+    }
+    CkuvTreeViewPrivate *d() { return view->d_func(); }
+    std::vector<std::string> rows()
+    {
+        view->doItemsLayout();
+        std::vector<std::string> out;
+        for (const CkuvTreeViewItem &e : d()->viewItems)
+            out.push_back(e.index.data().toStdString());
+        return out;
+    }
+    std::vector<std::string> listed()
+    {
+        std::vector<std::string> out;
+        for (const CkuvTreeViewItem &e : d()->viewItems)
+            out.push_back(e.index.data().toStdString());
+        return out;
+    }
+    CkuvModelIndex idx(int r, const CkuvModelIndex &p = CkuvModelIndex()) { return model->index(r, 0, p); }
+};
+
+TEST_F(TreeViewTest, ExpansionSplicesSubtreesAndKeepsTotals)
+{
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    std::vector<std::string> expanded, collapsed;
+    CkuvConnection::connection(view, "expanded(const CkuvModelIndex&)", &host,
+                               [&](const CkuvModelIndex &i) { expanded.push_back(i.data().toStdString()); });
+    CkuvConnection::connection(view, "collapsed(const CkuvModelIndex&)", &host,
+                               [&](const CkuvModelIndex &i) { collapsed.push_back(i.data().toStdString()); });
+    // A row under a collapsed parent is remembered, once.
+    view->expand(idx(1, idx(0)));
+    view->expand(idx(1, idx(0)));
+    EXPECT_EQ(expanded, (std::vector<std::string>{"A1"}));
+    view->expand(idx(0));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "A0", "A1", "A1a", "A1b", "A2", "B", "C", "D", "E"}));
+    EXPECT_EQ(d()->viewItems[0].total, 5);
+    EXPECT_EQ(d()->viewItems[2].total, 2);
+    EXPECT_EQ(d()->viewItems[3].level, 2);
+    // Collapsing the parent removes the block; the child stays expanded in memory.
+    view->collapse(idx(0));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(collapsed, (std::vector<std::string>{"A"}));
+    EXPECT_TRUE(view->isExpanded(idx(1, idx(0))));
+    view->expand(idx(0));
+    EXPECT_EQ(listed().size(), 10u);
+
+    view->expandToDepth(0);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "A0", "A1", "A2", "B", "C", "D", "E"}));
+    view->collapseAll();
+    EXPECT_EQ(listed().size(), 5u);
+    expanded.clear();
+    view->expandAll();
+    EXPECT_TRUE(expanded.empty());
+    EXPECT_EQ(listed().size(), 10u);
+    // Every row, leaves included, is marked and remembered by its first column.
+    for (const CkuvTreeViewItem &e : d()->viewItems)
+        EXPECT_TRUE(e.expanded);
+    EXPECT_TRUE(view->isExpanded(model->index(0, 1, idx(1, idx(0)))));
+    // A rebuild brings the expanded state back.
+    EXPECT_EQ(rows().size(), 10u);
+}
+
+TEST_F(TreeViewTest, HiddenAndSpannedRows)
+{
+    view->setRowHidden(1, CkuvModelIndex(), true);
+    view->setRowHidden(3, CkuvModelIndex(), true);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A", "C", "E"}));
+    view->setRowHidden(1, idx(0), true);
+    view->expand(idx(0));
+    // Two visible children: the total counts only those.
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "A0", "A2", "C", "E"}));
+    EXPECT_EQ(d()->viewItems[0].total, 2);
+    EXPECT_TRUE(view->isRowHidden(1, idx(0)));
+    view->setRowHidden(3, CkuvModelIndex(), false);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A", "A0", "A2", "C", "D", "E"}));
+
+    view->setFirstColumnSpanned(3, CkuvModelIndex(), true);
+    deliverPosted();
+    const CkuvRect r = view->visualRect(idx(3));
+    EXPECT_EQ(r.width(), view->header()->length() - view->indentation());
+    // Any point of a spanned row gives its first column.
+    EXPECT_EQ(view->indexAt(CkuvPoint(250, r.center().y())), idx(3));
+}
+
+TEST_F(TreeViewTest, ModelChangesAreSplicedIntoTheList)
+{
+    view->expandAll();
+    CkuvCommonItem *a = model->item(0);
+    a->insertRow(1, CkuvList<CkuvCommonItem *>{new CkuvCommonItem("new"), new CkuvCommonItem("n")});
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "A0", "new", "A1", "A1a", "A1b", "A2", "B", "C", "D", "E"}));
+    EXPECT_EQ(d()->viewItems[0].total, 6);
+    // The shifted siblings carry their new rows.
+    EXPECT_EQ(d()->viewItems[3].index.row(), 2);
+    EXPECT_EQ(d()->viewIndex(idx(2, idx(0))), 3);
+    // Removing a block with a subtree cuts it out in one piece.
+    a->removeRows(1, 2);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "A0", "A2", "B", "C", "D", "E"}));
+    EXPECT_EQ(d()->viewItems[0].total, 2);
+    EXPECT_EQ(d()->viewItems[2].index, idx(1, idx(0)));
+    model->removeRows(1, 3);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "A0", "A2", "E"}));
+    EXPECT_EQ(d()->viewItems[3].index, idx(1));
+    // The list matches a rebuild from scratch.
+    const std::vector<std::string> incremental = listed();
+    EXPECT_EQ(rows(), incremental);
+    model->clear();
+    EXPECT_TRUE(d()->viewItems.empty());
+}
+
+TEST_F(TreeViewTest, SortingFollowsTheHeader)
+{
+    view->expand(idx(0));
+    view->setSortingEnabled(true);
+    view->sortByColumn(0, KUV::DescendingOrder);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"E", "D", "C", "B", "A", "A2", "A1", "A0"}));
+    EXPECT_EQ(view->header()->sortIndicatorOrder(), KUV::DescendingOrder);
+    // A click on the section flips the order; the expanded row stays open.
+    CkuvHeaderView *h = view->header();
+    mouse(h->viewport(), 2, CkuvPoint(20, 5), 1);
+    mouse(h->viewport(), 3, CkuvPoint(20, 5), 0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A", "A0", "A1", "A2", "B", "C", "D", "E"}));
+}
+
+TEST_F(TreeViewTest, CoordinatesAndHitTests)
+{
+    view->setUniformRowHeights(true);
+    view->expandAll();
+    deliverPosted();
+    const int h = d()->defaultItemHeight;
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(view->visualRect(idx(0, idx(1, idx(0)))).top(), 3 * h);
+    EXPECT_EQ(view->visualRect(idx(0, idx(1, idx(0)))).left(), 3 * view->indentation());
+    EXPECT_EQ(view->indexAt(CkuvPoint(60, 3 * h + 1)), idx(0, idx(1, idx(0))));
+    EXPECT_EQ(view->indexAt(CkuvPoint(150, 3 * h + 1)), model->index(0, 1, idx(1, idx(0))));
+    EXPECT_FALSE(view->indexAt(CkuvPoint(60, 20 * h)).isValid());
+    // Per-item scrolling at value 3: the row above the top is item 2.
+    view->viewport()->resize(view->viewport()->width(), 4 * h);
+    view->updateGeometries();
+    view->verticalScrollBar()->setValue(3);
+    EXPECT_EQ(d()->itemAtCoordinate(-1), 2);
+    EXPECT_EQ(d()->itemAtCoordinate(-100 * h), -1);
+    EXPECT_EQ(d()->pageUp(1), 0);
+    EXPECT_EQ(d()->coordinateForItem(5), 2 * h);
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    d()->verticalBar->setValue(h + 3);
+    int off = 0;
+    EXPECT_EQ(d()->firstVisibleItem(&off), 1);
+    EXPECT_EQ(off, -3);
+}
+
+// Row heights are not cut to 16 bits: a very tall row keeps its height and
+// the rows below it their places.
+TEST_F(TreeViewTest, TallRowsKeepTheirHeight)
+{
+    struct Tall : CkuvItemDelegate {
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &) const override
+        {
+            return CkuvSize(50, 40000);
+        }
+    } tall;
+    view->setItemDelegateForRow(1, &tall);
+    view->doItemsLayout();
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    deliverPosted();
+    EXPECT_EQ(view->visualRect(idx(1)).height(), 40000);
+    const int top = view->visualRect(idx(2)).top();
+    EXPECT_EQ(top, view->visualRect(idx(1)).top() + 40000);
+    EXPECT_EQ(view->indexAt(CkuvPoint(50, top + 1)), idx(2));
+}
+
+TEST_F(TreeViewTest, KeysWalkAndOpenTheTree)
+{
+    view->setFocus();
+    CkuvWidget *t = view;
+    key(t, KUV::KeyDown);
+    EXPECT_EQ(view->currentIndex(), idx(0));
+    key(t, KUV::KeyRight); // opens A
+    EXPECT_TRUE(view->isExpanded(idx(0)));
+    EXPECT_EQ(view->currentIndex(), idx(0));
+    key(t, KUV::KeyRight); // into its first child
+    EXPECT_EQ(view->currentIndex(), idx(0, idx(0)));
+    key(t, KUV::KeyDown);
+    key(t, KUV::KeyRight);
+    key(t, KUV::KeyRight);
+    EXPECT_EQ(view->currentIndex(), idx(0, idx(1, idx(0))));
+    key(t, KUV::KeyLeft); // to the parent
+    EXPECT_EQ(view->currentIndex(), idx(1, idx(0)));
+    key(t, KUV::KeyLeft); // closes it
+    EXPECT_FALSE(view->isExpanded(idx(1, idx(0))));
+    key(t, KUV::KeyEnd);
+    EXPECT_EQ(view->currentIndex(), idx(4));
+    key(t, KUV::KeyHome);
+    EXPECT_EQ(view->currentIndex(), idx(0));
+    key(t, KUV::KeyPageDown);
+    EXPECT_EQ(view->currentIndex(), idx(4));
+    // Single selection follows the current row, whole rows.
+    EXPECT_TRUE(view->selectionModel()->isSelected(model->index(4, 1)));
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1);
+}
+
+TEST_F(TreeViewTest, MouseSelectsAndTheIndicatorToggles)
+{
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    const CkuvRect b = view->visualRect(idx(1));
+    click(view, b.center());
+    EXPECT_EQ(view->currentIndex(), idx(1));
+    const CkuvRect dRect = view->visualRect(idx(3));
+    click(view, dRect.center(), Shift);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 3);
+    click(view, view->visualRect(idx(2)).center(), Control);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
+    EXPECT_FALSE(view->selectionModel()->isSelected(idx(2)));
+    // The branch indicator left of A opens it without touching the selection.
+    const CkuvRect a = view->visualRect(idx(0));
+    click(view, CkuvPoint(a.left() - view->indentation() / 2, a.center().y()));
+    EXPECT_TRUE(view->isExpanded(idx(0)));
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
+    // A double click on a row with children closes it again (no editing).
+    view->setEditTriggers(CkuvAbstractItemView::NoEditTriggers);
+    doubleClick(view->viewport(), view->visualRect(idx(0)).center());
+    EXPECT_FALSE(view->isExpanded(idx(0)));
+    // Dragging selects the rows passed over.
+    view->clearSelection();
+    mouse(view->viewport(), 2, view->visualRect(idx(0)).center(), 1);
+    mouse(view->viewport(), 5, view->visualRect(idx(2)).center(), 1);
+    mouse(view->viewport(), 3, view->visualRect(idx(2)).center(), 0);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 3);
+}
+
+TEST_F(TreeViewTest, PaintsExpandedBranchesAndTheSelection)
+{
+    view->expandAll();
+    view->setCurrentIndex(idx(1, idx(0)));
+    deliverPosted();
+    ws.savePng("treeview.png");
+    const CkuvRect r = view->visualRect(idx(1, idx(0)));
+    const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+    const kuint32 highlight = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba());
+    const kuint32 base = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Base).color().rgba());
+    // The selected row is highlighted in both columns and under its branches.
+    EXPECT_EQ(ws.logicalPixel(vp.x() + r.right() - 3, vp.y() + r.top() + 2), highlight);
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 250, vp.y() + r.top() + 2), highlight);
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 2, vp.y() + r.top() + 1), highlight);
+    // Other rows keep the base colour at their right end.
+    const CkuvRect other = view->visualRect(idx(1));
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 250, vp.y() + other.top() + 2), base);
+}
+
+} // namespace

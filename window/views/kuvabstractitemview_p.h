@@ -1,0 +1,88 @@
+#pragma once
+
+#include "kernel/kuvbasictimer.h"
+#include "kernel/kuvpointer.h"
+#include "window/views/kuvabstractitemdelegate.h"
+#include "window/views/kuvabstractitemview.h"
+#include "window/widgets/containers/kuvabstractscrollarea_p.h"
+
+#include <map>
+#include <vector>
+
+namespace Zarvik {
+
+// Modifier bits carried by key and pointer events.
+constexpr int kuvShiftModifier = 0x02000000;
+constexpr int kuvControlModifier = 0x04000000;
+
+class KUV_EXPORT CkuvAbstractItemViewPrivate : public CkuvAbstractScrollAreaPrivate {
+public:
+    KUV_DECLARE_PUBLIC(CkuvAbstractItemView)
+
+    CkuvAbstractItemViewPrivate();
+    ~CkuvAbstractItemViewPrivate() override;
+
+    void init();
+    // Runs a pending item layout now, unless a collapse is under way.
+    void executePostedLayout();
+    void doDelayedItemsLayout();
+    virtual bool selectionAllowed(const CkuvModelIndex &index) const;
+    virtual CkuvPoint contentsOffset() const;
+    CkuvAbstractItemDelegate *delegateForIndex(const CkuvModelIndex &index) const;
+    virtual void rowsRemoved(const CkuvModelIndex &parent, int start, int end);
+    virtual void columnsChanged() {}
+    virtual void modelLayoutChanged() {}
+    virtual void modelAboutToBeReset() {}
+    bool isIndexValid(const CkuvModelIndex &index) const
+    {
+        return index.row() >= 0 && index.column() >= 0 && index.model() == model;
+    }
+    void connectModel();
+    void disconnectModel();
+    void connectSelectionModel();
+    void disconnectSelectionModel();
+    void releaseEditor(CkuvWidget *editor);
+    // Selects from the anchor to index, or index alone, as command says.
+    void selectByCommand(const CkuvModelIndex &index, int command);
+
+    CkuvAbstractItemModel *model = nullptr;
+    CkuvPointer<CkuvItemSelectionModel> selectionModel;
+    CkuvPointer<CkuvAbstractItemDelegate> itemDelegate;
+    bool ownDelegate = false;
+    std::map<int, CkuvPointer<CkuvAbstractItemDelegate>> rowDelegates;
+    std::map<int, CkuvPointer<CkuvAbstractItemDelegate>> columnDelegates;
+    CkuvPersistentModelIndex root;
+    CkuvAbstractItemView::State state = CkuvAbstractItemView::NoState;
+    int editTriggers = CkuvAbstractItemView::DoubleClicked | CkuvAbstractItemView::EditKeyPressed;
+    int selectionMode = CkuvAbstractItemView::ExtendedSelection;
+    int selectionBehavior = CkuvAbstractItemView::SelectItems;
+    bool autoScroll = true;
+    int autoScrollMargin = 16;
+    bool tabKeyNavigation = false;
+    bool alternatingColors = false;
+    bool wrapItemText = false;
+    CkuvSize iconSize{-1, -1};
+    int textElideMode = 2;
+    int verticalScrollMode = CkuvAbstractItemView::ScrollPerItem;
+    int horizontalScrollMode = CkuvAbstractItemView::ScrollPerItem;
+    CkuvPersistentModelIndex pressedIndex;
+    CkuvPersistentModelIndex anchor;
+    CkuvPoint pressedPosition{-1, -1}; // contents coordinates
+    int pressedModifiers = 0;
+    CkuvRegion updateRegion;
+    CkuvPoint scrollDelayOffset;
+    bool delayedLayout = false;
+    CkuvBasicTimer updateTimer;
+    // The open editor, if any, and the index it edits.
+    CkuvPointer<CkuvWidget> editor;
+    CkuvPersistentModelIndex editorIndex;
+    // A swipe (a touch drag) scrolls the contents with the finger.
+    bool swiping = false;
+    CkuvPoint swipeStart;
+    int swipeValues[2] = {0, 0};
+    std::vector<CkuvPointer<CkuvAbstractItemDelegate>> wiredDelegates;
+    std::vector<long long> modelIds;
+    std::vector<long long> selectionIds;
+};
+
+} // namespace Zarvik

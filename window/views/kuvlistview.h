@@ -1,0 +1,84 @@
+#pragma once
+// The items of one model column under the root as a flow of items: in list
+// mode one after another along the flow, optionally wrapped into segments;
+// in icon mode each item has its own place, indexed in a BSP tree so that
+// only the items under a rectangle are visited.
+
+#include "window/views/kuvabstractitemview.h"
+
+namespace Zarvik {
+
+class CkuvListViewPrivate;
+
+class KUV_EXPORT CkuvListView : public CkuvAbstractItemView {
+public:
+    KUV_DECLARE_PRIVATE(CkuvListView)
+
+    enum Movement { Static = 0, Free = 1, Snap = 2 };
+    enum Flow { LeftToRight = 0, TopToBottom = 1 };
+    enum ResizeMode { Fixed = 0, Adjust = 1 };
+    enum LayoutMode { SinglePass = 0, Batched = 1 };
+    enum ViewMode { ListMode = 0, IconMode = 1 };
+
+    explicit CkuvListView(CkuvWidget *parent = nullptr);
+    ~CkuvListView() override;
+
+    Movement movement() const;
+    void setMovement(Movement movement);
+    Flow flow() const;
+    void setFlow(Flow flow);
+    bool isWrapping() const;
+    void setWrapping(bool enable);
+    ResizeMode resizeMode() const;
+    void setResizeMode(ResizeMode mode);
+    LayoutMode layoutMode() const;
+    void setLayoutMode(LayoutMode mode);
+    int spacing() const;
+    void setSpacing(int space);
+    int batchSize() const;
+    void setBatchSize(int batchSize);
+    CkuvSize gridSize() const;
+    void setGridSize(const CkuvSize &size);
+    ViewMode viewMode() const;
+    void setViewMode(ViewMode mode);
+    int modelColumn() const;
+    void setModelColumn(int column);
+    bool uniformItemSizes() const;
+    void setUniformItemSizes(bool enable);
+    bool wordWrap() const;
+    void setWordWrap(bool on);
+
+    bool isRowHidden(int row) const;
+    void setRowHidden(int row, bool hide);
+    void clearPropertyFlags() {}
+    void setPositionForIndex(const CkuvPoint &position, const CkuvModelIndex &index);
+    CkuvRect rectForIndex(const CkuvModelIndex &index) const;
+    CkuvSize contentsSize() const;
+
+    CkuvRect visualRect(const CkuvModelIndex &index) const override;
+    void scrollTo(const CkuvModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    CkuvModelIndex indexAt(const CkuvPoint &point) const override;
+    void reset() override;
+    void setRootIndex(const CkuvModelIndex &index) override;
+    void doItemsLayout() override;
+    void dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight) override;
+    void rowsInserted(const CkuvModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const CkuvModelIndex &parent, int start, int end) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
+
+protected:
+    void paintEvent(CkuvPaintEvent *e) override;
+    void resizeEvent(CkuvResizeEvent *e) override;
+    CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const CkuvModelIndex &index) const override;
+    void setSelection(const CkuvRect &rect, int command) override;
+    CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
+    CkuvModelIndexList selectedIndexes() const override;
+    CkuvStyleOptionViewItemV4 viewOptions() const override;
+};
+
+} // namespace Zarvik

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "kernel/tools/kuvbsptree.h"
+#include "window/views/kuvabstractitemview_p.h"
+#include "window/views/kuvlistview.h"
+
+#include <vector>
+
+namespace Zarvik {
+
+class KUV_EXPORT CkuvListViewPrivate : public CkuvAbstractItemViewPrivate {
+public:
+    KUV_DECLARE_PUBLIC(CkuvListView)
+
+    ~CkuvListViewPrivate() override;
+
+    bool selectionAllowed(const CkuvModelIndex &index) const override
+    {
+        return index.isValid() && index.column() == column;
+    }
+    CkuvSize itemSize(const CkuvStyleOptionViewItemV4 &option, const CkuvModelIndex &index) const;
+    void layoutItems();
+    void initBspTree(const CkuvSize &size);
+    // Rows whose rectangles meet area (contents coordinates), in row order.
+    std::vector<int> intersectingSet(const CkuvRect &area) const;
+    bool rowHidden(int row) const { return row >= 0 && row < int(hidden.size()) && hidden[row]; }
+    int clampRow(int row) const { return std::max(0, std::min(row, int(rects.size()) - 1)); }
+    CkuvPoint offset() const;
+    bool perItem() const
+    {
+        return viewMode == CkuvListView::ListMode && !wrap && verticalScrollMode == CkuvAbstractItemView::ScrollPerItem;
+    }
+    void rowsRemoved(const CkuvModelIndex &parent, int start, int end) override;
+    void modelLayoutChanged() override { doDelayedItemsLayout(); }
+    void columnsChanged() override { doDelayedItemsLayout(); }
+
+    int flow = CkuvListView::TopToBottom;
+    bool wrap = false;
+    int movement = CkuvListView::Static;
+    int resizeMode = CkuvListView::Fixed;
+    int layoutMode = CkuvListView::SinglePass;
+    int spacing = 0;
+    int batchSize = 100;
+    CkuvSize gridSize{-1, -1};
+    int viewMode = CkuvListView::ListMode;
+    int column = 0;
+    bool uniformItemSizes = false;
+    std::vector<bool> hidden;
+    // Each row's rectangle in contents coordinates; hidden rows are empty.
+    std::vector<CkuvRect> rects;
+    std::vector<bool> moved;
+    // List mode with wrapping: the first row of each segment and where it
+    // starts across the flow.
+    std::vector<int> segmentStartRows;
+    std::vector<int> segmentPositions;
+    CkuvSize contents{0, 0};
+    CkuvBspTree tree;
+    mutable std::vector<unsigned> visited; // per row: the query that last found it
+    mutable unsigned queryMark = 0;
+    bool geometryRecursionBlock = false;
+};
+
+} // namespace Zarvik

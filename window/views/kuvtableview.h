@@ -1,0 +1,89 @@
+#pragma once
+// The children of one parent index as a grid of rows and columns. Row and
+// column geometry lives in a vertical and a horizontal header; spans join
+// blocks of cells into one; a corner button selects everything.
+
+#include "window/views/kuvabstractitemview.h"
+
+namespace Zarvik {
+
+class CkuvHeaderView;
+class CkuvTableViewPrivate;
+
+class KUV_EXPORT CkuvTableView : public CkuvAbstractItemView {
+public:
+    KUV_DECLARE_PRIVATE(CkuvTableView)
+
+    explicit CkuvTableView(CkuvWidget *parent = nullptr);
+    ~CkuvTableView() override;
+
+    CkuvHeaderView *horizontalHeader() const;
+    CkuvHeaderView *verticalHeader() const;
+    void setHorizontalHeader(CkuvHeaderView *header);
+    void setVerticalHeader(CkuvHeaderView *header);
+
+    int rowViewportPosition(int row) const;
+    int rowAt(int y) const;
+    int rowHeight(int row) const;
+    void setRowHeight(int row, int height);
+    int columnViewportPosition(int column) const;
+    int columnAt(int x) const;
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+    // The width of the widest item on screen or of the section's title.
+    void resizeColumnToContents(int column);
+    bool isRowHidden(int row) const;
+    void setRowHidden(int row, bool hide);
+    bool isColumnHidden(int column) const;
+    void setColumnHidden(int column, bool hide);
+    bool showGrid() const;
+    void setShowGrid(bool show);
+    int gridStyle() const;
+    void setGridStyle(int style);
+    bool isSortingEnabled() const;
+    void setSortingEnabled(bool enable);
+    bool isCornerButtonEnabled() const;
+    void setCornerButtonEnabled(bool enable);
+    bool wordWrap() const;
+    void setWordWrap(bool on);
+
+    void setSpan(int row, int column, int rowSpan, int columnSpan);
+    int rowSpan(int row, int column) const;
+    int columnSpan(int row, int column) const;
+    void clearSpans();
+
+    void selectRow(int row);
+    void selectColumn(int column);
+    void sortByColumn(int column, KUV::SortOrder order);
+
+    void setModel(CkuvAbstractItemModel *model) override;
+    void setSelectionModel(CkuvItemSelectionModel *selectionModel) override;
+    void setRootIndex(const CkuvModelIndex &index) override;
+    CkuvRect visualRect(const CkuvModelIndex &index) const override;
+    void scrollTo(const CkuvModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    CkuvModelIndex indexAt(const CkuvPoint &point) const override;
+    int sizeHintForRow(int row) const override;
+    int sizeHintForColumn(int column) const override;
+    void doItemsLayout() override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
+
+protected:
+    CkuvTableView(CkuvTableViewPrivate *dd, CkuvWidget *parent);
+
+    void paintEvent(CkuvPaintEvent *e) override;
+    CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const CkuvModelIndex &index) const override;
+    void setSelection(const CkuvRect &rect, int command) override;
+    CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
+    CkuvModelIndexList selectedIndexes() const override;
+    CkuvStyleOptionViewItemV4 viewOptions() const override;
+
+private:
+    void construct();
+};
+
+} // namespace Zarvik

@@ -1,0 +1,103 @@
+#pragma once
+// A hierarchical item model shown as a flat list of the visible rows: the
+// rows under the root and, below each expanded row, its own visible rows,
+// with indentation, branch lines and columns from a horizontal header.
+
+#include "window/views/kuvabstractitemview.h"
+
+namespace Zarvik {
+
+class CkuvHeaderView;
+class CkuvPainter;
+class CkuvTreeViewPrivate;
+
+class KUV_EXPORT CkuvTreeView : public CkuvAbstractItemView {
+public:
+    KUV_DECLARE_PRIVATE(CkuvTreeView)
+
+    explicit CkuvTreeView(CkuvWidget *parent = nullptr);
+    ~CkuvTreeView() override;
+
+    CkuvHeaderView *header() const;
+    void setHeader(CkuvHeaderView *header);
+    int indentation() const;
+    void setIndentation(int i);
+    bool rootIsDecorated() const;
+    void setRootIsDecorated(bool show);
+    bool uniformRowHeights() const;
+    void setUniformRowHeights(bool uniform);
+    bool itemsExpandable() const;
+    void setItemsExpandable(bool enable);
+    bool expandsOnDoubleClick() const;
+    void setExpandsOnDoubleClick(bool enable);
+    bool isSortingEnabled() const;
+    void setSortingEnabled(bool enable);
+    bool allColumnsShowFocus() const;
+    void setAllColumnsShowFocus(bool enable);
+    bool isHeaderHidden() const;
+    void setHeaderHidden(bool hide);
+
+    int columnViewportPosition(int column) const;
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+    // The width of the widest item on screen or of the section's title.
+    void resizeColumnToContents(int column);
+    int columnAt(int x) const;
+    bool isColumnHidden(int column) const;
+    void setColumnHidden(int column, bool hide);
+    bool isRowHidden(int row, const CkuvModelIndex &parent) const;
+    void setRowHidden(int row, const CkuvModelIndex &parent, bool hide);
+    bool isFirstColumnSpanned(int row, const CkuvModelIndex &parent) const;
+    void setFirstColumnSpanned(int row, const CkuvModelIndex &parent, bool span);
+
+    bool isExpanded(const CkuvModelIndex &index) const;
+    void setExpanded(const CkuvModelIndex &index, bool expand);
+    void expand(const CkuvModelIndex &index);
+    void collapse(const CkuvModelIndex &index);
+    void expandAll();
+    void collapseAll();
+    void expandToDepth(int depth);
+    void sortByColumn(int column, KUV::SortOrder order);
+    CkuvModelIndex indexAbove(const CkuvModelIndex &index) const;
+    CkuvModelIndex indexBelow(const CkuvModelIndex &index) const;
+
+    void setModel(CkuvAbstractItemModel *model) override;
+    void setRootIndex(const CkuvModelIndex &index) override;
+    CkuvRect visualRect(const CkuvModelIndex &index) const override;
+    void scrollTo(const CkuvModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    CkuvModelIndex indexAt(const CkuvPoint &point) const override;
+    int sizeHintForColumn(int column) const override;
+    void reset() override;
+    void doItemsLayout() override;
+    void selectAll() override;
+    void dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight) override;
+    void rowsInserted(const CkuvModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const CkuvModelIndex &parent, int start, int end) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
+
+    virtual void drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItemV4 &option,
+                         const CkuvModelIndex &index) const;
+    virtual void drawBranches(CkuvPainter *painter, const CkuvRect &rect, const CkuvModelIndex &index) const;
+
+protected:
+    CkuvTreeView(CkuvTreeViewPrivate *dd, CkuvWidget *parent);
+
+    void paintEvent(CkuvPaintEvent *e) override;
+    void mousePressEvent(CkuvMouseEvent *e) override;
+    void mouseDoubleClickEvent(CkuvMouseEvent *e) override;
+    void keyPressEvent(CkuvKeyEvent *e) override;
+    CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const CkuvModelIndex &index) const override;
+    void setSelection(const CkuvRect &rect, int command) override;
+    CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
+    CkuvModelIndexList selectedIndexes() const override;
+
+private:
+    void initialize();
+};
+
+} // namespace Zarvik

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "window/views/kuvabstractitemview_p.h"
+#include "window/views/kuvtreeview.h"
+
+#include <vector>
+
+namespace Zarvik {
+
+// One visible row of the tree.
+struct CkuvTreeViewItem {
+    CkuvModelIndex index; // column 0
+    bool expanded = false;
+    bool spanning = false;
+    int total = 0;  // entries of its subtree that follow it
+    int level = 0;  // 0 for the children of the root
+    int height = 0; // cached; 0 means not measured yet
+};
+
+class KUV_EXPORT CkuvTreeViewPrivate : public CkuvAbstractItemViewPrivate {
+public:
+    KUV_DECLARE_PUBLIC(CkuvTreeView)
+
+    ~CkuvTreeViewPrivate() override;
+
+    void layout(int item);
+    int viewIndex(const CkuvModelIndex &index) const;
+    CkuvModelIndex modelIndex(int item, int column = 0) const;
+    int itemHeight(int item) const;
+    int indexRowSizeHint(const CkuvModelIndex &index) const;
+    int coordinateForItem(int item) const;
+    int itemAtCoordinate(int y) const;
+    int firstVisibleItem(int *offset = nullptr) const;
+    int pageUp(int item) const;
+    int pageDown(int item) const;
+    int parentItem(int item) const;
+    bool hasVisibleChildren(const CkuvModelIndex &parent) const;
+    bool isExpandedIndex(const CkuvModelIndex &index) const;
+    bool storeExpanded(const CkuvModelIndex &index);
+    void expand(int item, bool emitSignal);
+    void collapse(int item, bool emitSignal);
+    void reexpandChildren(const CkuvModelIndex &parent);
+    void addTotal(int item, int delta);
+    // Released from the largest down: the model's sorted store of
+    // persistent indexes then shrinks at its end.
+    void clearExpanded()
+    {
+        while (!expandedIndexes.empty())
+            expandedIndexes.pop_back();
+    }
+    bool isRowHiddenIndex(const CkuvModelIndex &index) const;
+    bool isSpanning(const CkuvModelIndex &index) const;
+    void rowsRemoved(const CkuvModelIndex &parent, int start, int end) override;
+    void columnsChanged() override;
+    void modelLayoutChanged() override;
+    void modelAboutToBeReset() override;
+    void refreshSiblings(int parentItem, const CkuvModelIndex &parent, int fromRow);
+    CkuvModelIndex column0(const CkuvModelIndex &index) const
+    {
+        return index.column() == 0 ? index : model->index(index.row(), 0, model->parent(index));
+    }
+    int branchIndent(int item) const { return indent * (viewItems[item].level + (rootDecoration ? 1 : 0)); }
+
+    CkuvHeaderView *header = nullptr;
+    int indent = 20;
+    std::vector<CkuvTreeViewItem> viewItems;
+    mutable int lastViewedItem = 0;
+    int defaultItemHeight = -1;
+    bool uniformRowHeights = false;
+    bool rootDecoration = true;
+    bool itemsExpandable = true;
+    bool sortingEnabled = false;
+    bool expandsOnDoubleClick = true;
+    bool allColumnsShowFocus = false;
+    std::vector<CkuvPersistentModelIndex> expandedIndexes; // sorted
+    std::vector<CkuvPersistentModelIndex> hiddenIndexes;
+    std::vector<CkuvPersistentModelIndex> spanningIndexes;
+    std::vector<CkuvModelIndex> *collectAll = nullptr; // expandAll's rows, made persistent afterwards
+    int removedBlock[2] = {-1, -1}; // list block cut by the last removal
+    bool geometryRecursionBlock = false;
+};
+
+} // namespace Zarvik

@@ -130,20 +130,35 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
     // Key = stripped signature + wrapper name, built without allocating for
     // the usual short signatures.
     const char *tname = wrapper.name();
-    const std::size_t tlen = std::strlen(tname);
+    // The wrapper's name length, kept for the wrapper of the last emission
+    // on this thread (a program emits few kinds over and over).
+    thread_local const std::type_info *lastWrapper = nullptr;
+    thread_local std::size_t lastLength = 0;
+    if (lastWrapper != &wrapper) {
+        lastLength = std::strlen(tname);
+        lastWrapper = &wrapper;
+    }
+    const std::size_t tlen = lastLength;
     char stackKey[256];
     std::string heapKey;
     std::size_t n = 0;
-    const std::size_t slen = signal ? std::strlen(signal) : 0;
     char *key = stackKey;
-    if (slen + tlen + 1 > sizeof stackKey) {
-        heapKey.resize(slen + tlen + 1);
-        key = &heapKey[0];
-    }
-    for (std::size_t i = 0; i < slen; ++i) {
-        const char c = signal[i];
+    // Stripped in one pass while it fits; a longer signature is measured first.
+    const char *rest = signal ? signal : "";
+    for (; *rest && n + tlen + 1 < sizeof stackKey; ++rest) {
+        const char c = *rest;
         if (c != ' ' && c != '(' && c != ')')
             key[n++] = c;
+    }
+    if (*rest) {
+        heapKey.resize(n + std::strlen(rest) + tlen + 1);
+        std::memcpy(&heapKey[0], stackKey, n);
+        key = &heapKey[0];
+        for (; *rest; ++rest) {
+            const char c = *rest;
+            if (c != ' ' && c != '(' && c != ')')
+                key[n++] = c;
+        }
     }
     static const char destroyedKey[] = "destroyedCkuvObject*";
     if (m_signalsBlocked && !(n == sizeof destroyedKey - 1 && std::memcmp(key, destroyedKey, n) == 0))

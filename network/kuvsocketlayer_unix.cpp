@@ -343,11 +343,10 @@ bool CkuvSocketLayerPrivate::nativeHasPendingDatagrams() const
 
 kint64 CkuvSocketLayerPrivate::nativePendingDatagramSize() const
 {
-    // MSG_TRUNC reports the whole length of the datagram, so one small peek
-    // buffer serves every size and the datagram stays queued.
-    char buffer[8192];
+    // MSG_TRUNC reports the whole length of the datagram whatever the buffer,
+    // so an empty peek sizes it without copying a byte and leaves it queued.
     for (;;) {
-        const ssize_t r = ::recv(socketDescriptor, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC);
+        const ssize_t r = ::recv(socketDescriptor, nullptr, 0, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC);
         if (r == -1 && errno == EINTR)
             continue;
         return r;

@@ -272,9 +272,13 @@ void CkuvPlcCommon::processReceive()
         return;
     // A bounded batch per notification: the rest comes with the next one, so
     // a PLC that never pauses cannot keep the loop from seeing a quit.
-    for (int batch = 0; batch < MaxDatagramsPerRead && socket->hasPendingDatagrams(); ++batch) {
-        long long size = socket->pendingDatagramSize();
-        CkuvByteArray frame(int(size > 0 ? size : 0), '\0');
+    // The size peek doubles as the pending test (-1 once the queue is empty),
+    // so a datagram costs one peek and one read.
+    for (int batch = 0; batch < MaxDatagramsPerRead; ++batch) {
+        const long long size = socket->pendingDatagramSize();
+        if (size < 0)
+            break;
+        CkuvByteArray frame(int(size), '\0');
         CkuvAddress sender;
         unsigned short port = 0;
         long long got = socket->readDatagram(frame.data(), frame.size(), &sender, &port);

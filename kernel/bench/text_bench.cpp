@@ -2,6 +2,7 @@
 // and substring search beside the standard library's searchers.
 
 #include "kernel/codecs/kuvtextcodec.h"
+#include "kernel/codecs/kuvutfcodec_p.h"
 #include "kernel/text/kuvstring.h"
 
 #include <benchmark/benchmark.h>
@@ -89,6 +90,32 @@ void BM_Utf8ToUtf16_KuvCodec(benchmark::State &state)
     setLabel(state, in.size());
 }
 
+// The stream decoder of the UTF-8 codec: the path of the XML reader and of
+// text streams; the whole text in one piece.
+void BM_Utf8ToUtf16_KuvDecoder(benchmark::State &state)
+{
+    const std::string &in = sample(state);
+    CkuvTextCodec *codec = CkuvTextCodec::codecForName("UTF-8");
+    for (auto _ : state) {
+        CkuvTextDecoder decoder(codec);
+        CkuvString s = decoder.toUnicode(in.data(), int(in.size()));
+        benchmark::DoNotOptimize(s.constData());
+    }
+    setLabel(state, in.size());
+}
+
+// The XML reader's own decoding step: strict UTF-8 with a carried state.
+void BM_Utf8ToUtf16_KuvStrict(benchmark::State &state)
+{
+    const std::string &in = sample(state);
+    for (auto _ : state) {
+        CkuvTextCodec::ConverterState st(CkuvTextCodec::InvalidToNull);
+        CkuvString s = CkuvUtf8::convertToUnicode(in.data(), int(in.size()), &st);
+        benchmark::DoNotOptimize(s.constData());
+    }
+    setLabel(state, in.size());
+}
+
 void BM_Utf8ToUtf16_Iconv(benchmark::State &state)
 {
     const std::string &in = sample(state);
@@ -113,6 +140,31 @@ void BM_Utf16ToUtf8_Kuv(benchmark::State &state)
     const CkuvString s = CkuvString::fromUtf8(in.data(), int(in.size()));
     for (auto _ : state) {
         CkuvByteArray b = s.toUtf8();
+        benchmark::DoNotOptimize(b.constData());
+    }
+    setLabel(state, in.size());
+}
+
+void BM_Utf16ToUtf8_KuvCodec(benchmark::State &state)
+{
+    const std::string &in = sample(state);
+    const CkuvString s = CkuvString::fromUtf8(in.data(), int(in.size()));
+    CkuvTextCodec *codec = CkuvTextCodec::codecForName("UTF-8");
+    for (auto _ : state) {
+        CkuvByteArray b = codec->fromUnicode(s);
+        benchmark::DoNotOptimize(b.constData());
+    }
+    setLabel(state, in.size());
+}
+
+void BM_Utf16ToUtf8_KuvEncoder(benchmark::State &state)
+{
+    const std::string &in = sample(state);
+    const CkuvString s = CkuvString::fromUtf8(in.data(), int(in.size()));
+    CkuvTextCodec *codec = CkuvTextCodec::codecForName("UTF-8");
+    for (auto _ : state) {
+        CkuvTextEncoder encoder(codec);
+        CkuvByteArray b = encoder.fromUnicode(s);
         benchmark::DoNotOptimize(b.constData());
     }
     setLabel(state, in.size());
@@ -228,8 +280,12 @@ void BM_FreshProcess(benchmark::State &state)
 
 BENCHMARK(BM_Utf8ToUtf16_Kuv)->Apply(sizes);
 BENCHMARK(BM_Utf8ToUtf16_KuvCodec)->Apply(sizes);
+BENCHMARK(BM_Utf8ToUtf16_KuvDecoder)->Apply(sizes);
+BENCHMARK(BM_Utf8ToUtf16_KuvStrict)->Apply(sizes);
 BENCHMARK(BM_Utf8ToUtf16_Iconv)->Apply(sizes);
 BENCHMARK(BM_Utf16ToUtf8_Kuv)->Apply(sizes);
+BENCHMARK(BM_Utf16ToUtf8_KuvCodec)->Apply(sizes);
+BENCHMARK(BM_Utf16ToUtf8_KuvEncoder)->Apply(sizes);
 BENCHMARK(BM_Utf16ToUtf8_Iconv)->Apply(sizes);
 BENCHMARK(BM_Memcpy)->Apply(sizes);
 BENCHMARK(BM_FreshProcess)->DenseRange(0, 3)->UseManualTime()->Iterations(3);

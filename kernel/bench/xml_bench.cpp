@@ -12,7 +12,10 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #ifdef KUV_HAVE_XMLREF
 #include <expat.h>
@@ -22,16 +25,18 @@
 
 using namespace Zarvik;
 
-static const std::string &document()
+// mib: size in MiB (10 unless a benchmark's argument says otherwise).
+static const std::string &document(int mib = 10)
 {
-    static std::string doc;
+    static std::string docs[64];
+    std::string &doc = docs[mib & 63];
     if (!doc.empty())
         return doc;
     doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
           "<!DOCTYPE machine [\n<!ENTITY unit \"mm/s\">\n<!ENTITY vendor \"Zarvik m\xc3\xa4" "chines\">\n]>\n"
           "<machine vendor=\"&vendor;\">\n";
     char line[512];
-    for (int i = 0; doc.size() < 10u * 1024u * 1024u; ++i) {
+    for (int i = 0; doc.size() < size_t(mib) * 1024u * 1024u; ++i) {
         std::snprintf(line, sizeof line,
                       "  <param id=\"%d\" name=\"injection_speed_%d\" min=\"0\" max=\"%d\" unit=\"&unit;\">"
                       "Speed of stage %d &amp; pressure &lt;%d bar&gt; in &unit; \xe2\x80\x94 %s</param>\n"
@@ -64,7 +69,7 @@ public:
 
 static void BM_ReaderEvents(benchmark::State &state)
 {
-    const std::string &doc = document();
+    const std::string &doc = document(int(state.range(0)));
     const CkuvByteArray bytes(doc.data(), int(doc.size()));
     long long elements = 0;
     for (auto _ : state) {
@@ -81,7 +86,7 @@ static void BM_ReaderEvents(benchmark::State &state)
     state.counters["elements"] = double(elements);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
 }
-BENCHMARK(BM_ReaderEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderEvents)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 
 static void BM_DomBuild(benchmark::State &state)
 {
@@ -150,7 +155,7 @@ static void XMLCALL expatText(void *data, const XML_Char *, int len)
 
 static void BM_ExpatEvents(benchmark::State &state)
 {
-    const std::string &doc = document();
+    const std::string &doc = document(int(state.range(0)));
     long long elements = 0;
     for (auto _ : state) {
         XML_Parser parser = XML_ParserCreate(nullptr);
@@ -167,7 +172,90 @@ static void BM_ExpatEvents(benchmark::State &state)
     state.counters["elements"] = double(elements);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
 }
-BENCHMARK(BM_ExpatEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatEvents)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// The fair reference for the reader: expat handing every name, attribute
+// name and value and every piece of text on as a fresh UTF-16 string, as the
+// reader's handlers receive them.
+static std::u16string utf16Of(const char *s, size_t n)
+{
+    std::u16string out;
+    out.resize(n);
+    size_t o = 0;
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t v;
+        if (c < 0x80) {
+            v = c;
+            i += 1;
+        } else if (c < 0xe0) {
+            v = (char32_t(c & 0x1f) << 6) | (s[i + 1] & 0x3f);
+            i += 2;
+        } else if (c < 0xf0) {
+            v = (char32_t(c & 0x0f) << 12) | (char32_t(s[i + 1] & 0x3f) << 6) | (s[i + 2] & 0x3f);
+            i += 3;
+        } else {
+            v = (char32_t(c & 0x07) << 18) | (char32_t(s[i + 1] & 0x3f) << 12) | (char32_t(s[i + 2] & 0x3f) << 6)
+                | (s[i + 3] & 0x3f);
+            i += 4;
+        }
+        if (v >= 0x10000) {
+            out[o++] = char16_t(0xd800 + ((v - 0x10000) >> 10));
+            out[o++] = char16_t(0xdc00 + ((v - 0x10000) & 0x3ff));
+        } else {
+            out[o++] = char16_t(v);
+        }
+    }
+    out.resize(o);
+    return out;
+}
+
+static void XMLCALL expatStart16(void *data, const XML_Char *name, const XML_Char **atts)
+{
+    ExpatCounts *c = static_cast<ExpatCounts *>(data);
+    ++c->elements;
+    const std::u16string n = utf16Of(name, std::strlen(name));
+    benchmark::DoNotOptimize(n.data());
+    std::vector<std::pair<std::u16string, std::u16string>> list;
+    for (; *atts; atts += 2) {
+        ++c->attributes;
+        list.emplace_back(utf16Of(atts[0], std::strlen(atts[0])), utf16Of(atts[1], std::strlen(atts[1])));
+    }
+    benchmark::DoNotOptimize(list.data());
+}
+
+static void XMLCALL expatEnd16(void *, const XML_Char *name)
+{
+    const std::u16string n = utf16Of(name, std::strlen(name));
+    benchmark::DoNotOptimize(n.data());
+}
+
+static void XMLCALL expatText16(void *data, const XML_Char *s, int len)
+{
+    const std::u16string t = utf16Of(s, size_t(len));
+    static_cast<ExpatCounts *>(data)->text += int(t.size());
+}
+
+static void BM_ExpatUtf16Events(benchmark::State &state)
+{
+    const std::string &doc = document(int(state.range(0)));
+    long long elements = 0;
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        ExpatCounts counts;
+        XML_SetUserData(parser, &counts);
+        XML_SetElementHandler(parser, expatStart16, expatEnd16);
+        XML_SetCharacterDataHandler(parser, expatText16);
+        if (XML_Parse(parser, doc.data(), int(doc.size()), 1) != XML_STATUS_OK)
+            state.SkipWithError("expat failed");
+        elements = counts.elements;
+        benchmark::DoNotOptimize(counts.text);
+        XML_ParserFree(parser);
+    }
+    state.counters["elements"] = double(elements);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
+}
+BENCHMARK(BM_ExpatUtf16Events)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 
 static void BM_Libxml2Tree(benchmark::State &state)
 {

@@ -231,6 +231,86 @@ SeqResult strictSequence(const unsigned char *in, int n, kuint32 *value, int *le
     return SeqOk;
 }
 
+// Per lead byte: the length of a well-formed sequence it starts and the
+// range of its second byte (which rules out overlong forms, surrogates and
+// values above U+10FFFF). Bytes that start none have length 8 (never fits)
+// and an empty range.
+struct LeadByte {
+    unsigned char length, low, high;
+};
+
+struct LeadByteTable {
+    LeadByte entries[256];
+    LeadByteTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            entries[c] = LeadByte{8, 1, 0};
+        for (int c = 0xc2; c <= 0xdf; ++c)
+            entries[c] = LeadByte{2, 0x80, 0xbf};
+        for (int c = 0xe0; c <= 0xef; ++c)
+            entries[c] = LeadByte{3, 0x80, 0xbf};
+        entries[0xe0].low = 0xa0;
+        entries[0xed].high = 0x9f;
+        for (int c = 0xf0; c <= 0xf4; ++c)
+            entries[c] = LeadByte{4, 0x80, 0xbf};
+        entries[0xf0].low = 0x90;
+        entries[0xf4].high = 0x8f;
+    }
+    const LeadByte &operator[](unsigned char c) const { return entries[c]; }
+};
+
+const LeadByteTable leadBytes;
+
+// Decodes the sequence at in (rest bytes available) into o, advancing o, when
+// it is complete and well-formed; returns its length, or 0 (o untouched) for
+// anything the full rules must look at.
+inline int wellFormed(kuint16 *__restrict &o, const unsigned char *__restrict in, int rest)
+{
+    const unsigned char c = in[0];
+    const LeadByte lead = leadBytes[c];
+    if (lead.length > rest || in[1] < lead.low || in[1] > lead.high)
+        return 0;
+    if (lead.length == 2) {
+        *o++ = kuint16(((c & 0x1f) << 6) | (in[1] & 0x3f));
+        return 2;
+    }
+    if (lead.length == 3) {
+        if ((in[2] & 0xc0) != 0x80)
+            return 0;
+        *o++ = kuint16(((c & 0x0f) << 12) | ((in[1] & 0x3f) << 6) | (in[2] & 0x3f));
+        return 3;
+    }
+    if ((in[2] & 0xc0) != 0x80 || (in[3] & 0xc0) != 0x80)
+        return 0;
+    const kuint32 v = (kuint32(c & 0x07) << 18) | (kuint32(in[1] & 0x3f) << 12) | (kuint32(in[2] & 0x3f) << 6)
+                      | (in[3] & 0x3f);
+    *o++ = CkuvChar::highSurrogate(v);
+    *o++ = CkuvChar::lowSurrogate(v);
+    return 4;
+}
+
+// Decodes ASCII runs and well-formed sequences from the start of in until
+// the first byte that needs the full rules; returns the bytes taken. Every
+// UTF-8 decoder runs through here, and each keeps only its own rules for the
+// rest (replacements, a leading mark, sequences cut by the end of a piece).
+inline int decodeRun(kuint16 *__restrict &o, const unsigned char *__restrict in, int n)
+{
+    int i = 0;
+    while (i < n) {
+        if (in[i] < 0x80) {
+            const int run = asciiToUnits(o, in + i, n - i);
+            o += run;
+            i += run;
+            continue;
+        }
+        const int len = wellFormed(o, in + i, n - i);
+        if (!len)
+            break;
+        i += len;
+    }
+    return i;
+}
+
 // Strict decoding of one buffer. With a state, an incomplete sequence at the
 // end is saved in it; without, each of its bytes becomes a replacement.
 kuint16 *strictDecode(kuint16 *o, const unsigned char *in, int n, State *state, int *invalid, bool *headerDone,
@@ -238,12 +318,13 @@ kuint16 *strictDecode(kuint16 *o, const unsigned char *in, int n, State *state, 
 {
     int i = 0;
     while (i < n) {
-        const unsigned char c = in[i];
-        if (c < 0x80) {
-            *o++ = c;
-            ++i;
-            *headerDone = true;
-            continue;
+        // Past the first character a mark is text: the fast run decodes it.
+        if (*headerDone || in[i] < 0x80) {
+            if (const int len = decodeRun(o, in + i, n - i)) {
+                i += len;
+                *headerDone = true;
+                continue;
+            }
         }
         kuint32 v;
         int len;
@@ -315,10 +396,17 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
     const unsigned char replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : '?';
     const bool writeBom = state && !(state->flags & CkuvTextCodec::HeaderDone);
     const bool pending = state && state->remainingChars;
-    CkuvByteArray out = byteBuffer(3LL * length + 6);
+    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
+    if (length < 0)
+        return CkuvByteArray();
+    if (!s)
+        length = 0;
+    // Sized as the stateless encoding is: the exact length of the text plus
+    // the mark, a unit carried from the last chunk and the slack of the
+    // vector stores of an ASCII run, so the buffer is never shrunk.
+    CkuvByteArray out = byteBuffer(utf8Bytes(s, length) + 3 + (pending ? 4 : 0) + 16);
     if (out.isNull())
         return out;
-    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
     unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
     unsigned char *o = start;
     if (writeBom) {
@@ -326,21 +414,39 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
         *o++ = 0xbb;
         *o++ = 0xbf;
     }
-    const int total = length + (pending ? 1 : 0);
-    auto unit = [&](int k) -> kuint16 {
-        return pending ? (k == 0 ? kuint16(state->stateData[0]) : s[k - 1]) : s[k];
-    };
     int invalid = 0;
     int k = 0;
     bool keep = false;
-    while (k < total) {
-        const kuint16 u = unit(k);
+    kuint16 kept = 0;
+    if (pending) {
+        // The unit the last chunk ended with: a surrogate waiting for its pair.
+        const kuint16 u = kuint16(state->stateData[0]);
+        if (length == 0) {
+            keep = true;
+            kept = u;
+        } else if (isHigh(u) && isLow(s[0])) {
+            o = putUtf8(o, CkuvChar::surrogateToUcs4(u, s[0]));
+            k = 1;
+        } else {
+            *o++ = replacement;
+            ++invalid;
+        }
+    }
+    while (!keep && k < length) {
+        const kuint16 u = s[k];
+        if (u < 0x80) {
+            const int run = unitsToAscii(o, s + k, length - k);
+            o += run;
+            k += run;
+            continue;
+        }
         if (isSurrogate(u)) {
-            if (k == total - 1) {
+            if (k == length - 1) {
                 keep = true; // completed by the next chunk
+                kept = u;
                 break;
             }
-            const kuint16 next = unit(k + 1);
+            const kuint16 next = s[k + 1];
             if (isHigh(u) && isLow(next)) {
                 o = putUtf8(o, CkuvChar::surrogateToUcs4(u, next));
                 k += 2;
@@ -356,7 +462,7 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
     }
     if (state) {
         if (keep) {
-            state->stateData[0] = unit(total - 1);
+            state->stateData[0] = kept;
             state->remainingChars = 1;
         } else {
             state->remainingChars = 0;
@@ -370,36 +476,6 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
 
 namespace {
 
-// Per lead byte: the length of a well-formed sequence it starts and the
-// range of its second byte (which rules out overlong forms, surrogates and
-// values above U+10FFFF). Bytes that start none have length 8 (never fits)
-// and an empty range.
-struct LeadByte {
-    unsigned char length, low, high;
-};
-
-struct LeadByteTable {
-    LeadByte entries[256];
-    LeadByteTable()
-    {
-        for (int c = 0; c < 256; ++c)
-            entries[c] = LeadByte{8, 1, 0};
-        for (int c = 0xc2; c <= 0xdf; ++c)
-            entries[c] = LeadByte{2, 0x80, 0xbf};
-        for (int c = 0xe0; c <= 0xef; ++c)
-            entries[c] = LeadByte{3, 0x80, 0xbf};
-        entries[0xe0].low = 0xa0;
-        entries[0xed].high = 0x9f;
-        for (int c = 0xf0; c <= 0xf4; ++c)
-            entries[c] = LeadByte{4, 0x80, 0xbf};
-        entries[0xf0].low = 0x90;
-        entries[0xf4].high = 0x8f;
-    }
-    const LeadByte &operator[](unsigned char c) const { return entries[c]; }
-};
-
-const LeadByteTable leadBytes;
-
 // Strict decoding into o, which holds at least length units.
 kuint16 *decodeUtf8(kuint16 *__restrict o, const unsigned char *__restrict in, int length)
 {
@@ -407,36 +483,11 @@ kuint16 *decodeUtf8(kuint16 *__restrict o, const unsigned char *__restrict in, i
     if (length >= 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
         i = 3;
     while (i < length) {
-        const unsigned char c = in[i];
-        if (c < 0x80) {
-            const int run = asciiToUnits(o, in + i, length - i);
-            o += run;
-            i += run;
-            continue;
-        }
-        // Well-formed sequences through the lead-byte table; what it refuses
-        // by the full rules, which also pick the replacements.
-        const LeadByte lead = leadBytes[c];
-        if (i + lead.length <= length && in[i + 1] >= lead.low && in[i + 1] <= lead.high) {
-            if (lead.length == 2) {
-                *o++ = kuint16(((c & 0x1f) << 6) | (in[i + 1] & 0x3f));
-                i += 2;
-                continue;
-            }
-            if (lead.length == 3 && (in[i + 2] & 0xc0) == 0x80) {
-                *o++ = kuint16(((c & 0x0f) << 12) | ((in[i + 1] & 0x3f) << 6) | (in[i + 2] & 0x3f));
-                i += 3;
-                continue;
-            }
-            if (lead.length == 4 && (in[i + 2] & 0xc0) == 0x80 && (in[i + 3] & 0xc0) == 0x80) {
-                const kuint32 v = (kuint32(c & 0x07) << 18) | (kuint32(in[i + 1] & 0x3f) << 12)
-                                  | (kuint32(in[i + 2] & 0x3f) << 6) | (in[i + 3] & 0x3f);
-                *o++ = CkuvChar::highSurrogate(v);
-                *o++ = CkuvChar::lowSurrogate(v);
-                i += 4;
-                continue;
-            }
-        }
+        // What the fast run refuses goes by the full rules, which also pick
+        // the replacements.
+        i += decodeRun(o, in + i, length - i);
+        if (i >= length)
+            break;
         kuint32 v;
         int len;
         if (strictSequence(in + i, length - i, &v, &len) == SeqOk) {
@@ -478,7 +529,7 @@ CkuvString CkuvUtf8::convertToUnicode(const char *in, int length)
     return s;
 }
 
-CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *state)
+CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int length, State *state)
 {
     const kuint16 replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : 0xfffd;
     const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
@@ -495,7 +546,7 @@ CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *stat
         if (length > 4096) {
             joinedHeap = byteBuffer(3LL + length);
             if (joinedHeap.isNull())
-                return CkuvString();
+                return nullptr;
             buf = reinterpret_cast<unsigned char *>(joinedHeap.data());
         }
         std::memcpy(buf, bytes, std::size_t(saved));
@@ -504,10 +555,7 @@ CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *stat
         in = buf;
         length += saved;
     }
-    CkuvString s = unitBuffer(length);
-    if (s.isNull())
-        return length > 0 ? CkuvString() : CkuvString("");
-    kuint16 *start = reinterpret_cast<kuint16 *>(s.data());
+    kuint16 *start = reinterpret_cast<kuint16 *>(out);
     int invalid = 0;
     bool headerDone = state && (state->flags & CkuvTextCodec::HeaderDone);
     kuint16 *end = strictDecode(start, in, length, state, &invalid, &headerDone, replacement);
@@ -516,7 +564,20 @@ CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *stat
         if (headerDone)
             state->flags |= CkuvTextCodec::HeaderDone;
     }
-    s.truncate(int(end - start));
+    return reinterpret_cast<CkuvChar *>(end);
+}
+
+CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *state)
+{
+    const int saved = state && state->remainingChars > 0 && state->remainingChars <= 3 ? state->remainingChars : 0;
+    const int units = (length > 0 && chars ? length : 0) + saved;
+    CkuvString s = unitBuffer(units);
+    if (s.isNull())
+        return units > 0 ? CkuvString() : CkuvString("");
+    CkuvChar *end = convertToUnicode(s.data(), chars, length, state);
+    if (!end)
+        return CkuvString();
+    s.truncate(int(end - s.constData()));
     return s;
 }
 
@@ -631,7 +692,12 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
     const unsigned char replacement = (state && (state->flags & InvalidToNull)) ? 0 : '?';
     const bool writeBom = state && !(state->flags & HeaderDone);
     kuint16 high = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
-    CkuvByteArray out = byteBuffer(3LL * length + 6);
+    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
+    // The one sizing rule of the encoders: the exact length of the text (a
+    // surrogate counted as two bytes covers what it becomes here), the mark,
+    // the pair a carried high surrogate completes and the slack of the
+    // vector stores of an ASCII run. Never a worst-case buffer shrunk after.
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : byteBuffer(utf8Bytes(s, length) + 3 + 2 + 16);
     if (out.isNull())
         return out;
     unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
@@ -641,7 +707,6 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
         *o++ = 0xbb;
         *o++ = 0xbf;
     }
-    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
     int invalid = 0;
     for (int i = 0; i < length; ++i) {
         const kuint16 u = s[i];
@@ -727,6 +792,13 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
                 headerDone = true;
             }
             continue;
+        }
+        if (headerDone || ch < 0x80) {
+            if (const int len = decodeRun(o, in + i, length - i)) {
+                headerDone = true;
+                i += len - 1;
+                continue;
+            }
         }
         if (ch < 0x80 || (ch & 0xc0) == 0x80 || ch >= 0xf8)
             headerDone = true;

@@ -16,6 +16,9 @@ struct KUV_EXPORT CkuvUtf8 {
     static CkuvChar *convertToUnicode(CkuvChar *out, const char *in, int length);
     static CkuvString convertToUnicode(const char *in, int length);
     static CkuvString convertToUnicode(const char *in, int length, CkuvTextCodec::ConverterState *state);
+    // The same into out, which holds length units plus the (at most three)
+    // bytes the state carries; returns the end, or null when out of memory.
+    static CkuvChar *convertToUnicode(CkuvChar *out, const char *in, int length, CkuvTextCodec::ConverterState *state);
 };
 
 struct KUV_EXPORT CkuvUtf16 {

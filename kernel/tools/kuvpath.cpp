@@ -446,8 +446,11 @@ void CkuvPath::addPath(const CkuvPath &other)
 {
     if (other.d.elements.empty())
         return;
-    // Copied first: other may be this path.
-    const std::vector<Element> source = other.d.elements;
+    // Copied first only when other is this path.
+    std::vector<Element> copy;
+    if (&other == this)
+        copy = other.d.elements;
+    const std::vector<Element> &source = &other == this ? copy : other.d.elements;
     const int otherStart = other.d.subpathStart;
     if (!d.elements.empty() && d.elements.back().type == CkuvPathData::MoveToElement)
         d.elements.pop_back();

@@ -3,7 +3,9 @@
 #include "kernel/tools/kuvbezier.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <type_traits>
 #include <vector>
@@ -177,10 +179,149 @@ bool lineParams(const Point &p1, const Point &p2, const Point &q1, const Point &
 
 // The outlines of both paths as segments, cut at every crossing and merged
 // into a planar graph, with the decision of which edges bound the result.
+// Keys of the point merge: sorted by x, then y.
+struct PointKey {
+    double x, y;
+    int index;
+    bool operator<(const PointKey &o) const { return x < o.x || (x == o.x && y < o.y); }
+};
+
+struct Span {
+    int lo, hi, edge;
+};
+
+// Every array a graph fills. Each thread keeps one set between clips, so
+// repeated clips neither grow arrays again nor make the allocator map and
+// hand back fresh pages every time; a graph built while another is alive on
+// the same thread (a nested clip) takes its own set.
+struct GraphBuffers {
+    std::vector<Point> points;
+    std::vector<Segment> segments;
+    std::vector<CkuvBezier> curves;
+    std::vector<Split> splits;
+    std::vector<int> rep; // point -> vertex
+    std::vector<Point> vertices;
+    std::vector<Edge> edges;
+    // scratch of single steps
+    std::vector<std::pair<double, int>> order;
+    std::vector<int> active, parent, indices, vertexOf, place;
+    std::vector<PointKey> keys;
+    std::vector<std::size_t> columnEnd;
+    std::vector<double> vals;
+    std::vector<Span> spans;
+    std::vector<std::pair<int, int>> wanted;
+    std::vector<Crossing> crossings;
+    // scratch of sortByValue
+    std::vector<std::pair<kuint64, int>> radix, radixSpare;
+    std::vector<std::pair<double, int>> sorted;
+    bool busy = false;
+
+    std::size_t bytes() const
+    {
+        return points.capacity() * sizeof(Point) * 2 + segments.capacity() * sizeof(Segment)
+               + curves.capacity() * sizeof(CkuvBezier) + splits.capacity() * sizeof(Split)
+               + edges.capacity() * sizeof(Edge) + keys.capacity() * sizeof(PointKey)
+               + order.capacity() * sizeof(order[0]) + spans.capacity() * sizeof(Span);
+    }
+    void clear()
+    {
+        points.clear();
+        segments.clear();
+        curves.clear();
+        splits.clear();
+        rep.clear();
+        vertices.clear();
+        edges.clear();
+    }
+};
+
+GraphBuffers *takeGraphBuffers()
+{
+    thread_local GraphBuffers kept;
+    if (kept.busy)
+        return new GraphBuffers;
+    kept.busy = true;
+    kept.clear();
+    return &kept;
+}
+
+void giveBackGraphBuffers(GraphBuffers *b)
+{
+    if (!b->busy) {
+        delete b;
+        return;
+    }
+    b->busy = false;
+    // What one very large clip took is not held for the thread's life.
+    if (b->bytes() > (std::size_t(32) << 20))
+        *b = GraphBuffers();
+}
+
+// Sorts pairs given in ascending order of their second members as std::sort
+// orders pairs (by value, then by second member): a stable radix sort of the
+// values' bit patterns, which for many pairs costs a few passes instead of
+// n log n comparisons.
+void sortByValue(std::vector<std::pair<double, int>> &v, GraphBuffers &b)
+{
+    const std::size_t n = v.size();
+    if (n < 256) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    std::vector<std::pair<kuint64, int>> &keys = b.radix, &spare = b.radixSpare;
+    keys.resize(n);
+    spare.resize(n);
+    static_assert(sizeof(double) == sizeof(kuint64), "64-bit doubles");
+    std::array<std::array<int, 256>, 8> counts;
+    for (auto &c : counts)
+        c.fill(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        double d = v[i].first;
+        if (!std::isfinite(d)) {
+            std::sort(v.begin(), v.end());
+            return;
+        }
+        if (d == 0)
+            d = 0; // -0 sorts as 0
+        kuint64 u;
+        std::memcpy(&u, &d, sizeof u);
+        // Flipping makes the unsigned order of the patterns the order of the values.
+        u = (u >> 63) ? ~u : (u | (kuint64(1) << 63));
+        keys[i] = std::make_pair(u, int(i));
+        for (int p = 0; p < 8; ++p)
+            ++counts[std::size_t(p)][(u >> (8 * p)) & 0xff];
+    }
+    for (int p = 0; p < 8; ++p) {
+        std::array<int, 256> &c = counts[std::size_t(p)];
+        if (c[(keys[0].first >> (8 * p)) & 0xff] == int(n))
+            continue; // every value has this byte alike
+        int start = 0;
+        for (int &k : c) {
+            const int here = k;
+            k = start;
+            start += here;
+        }
+        for (const auto &k : keys)
+            spare[std::size_t(c[(k.first >> (8 * p)) & 0xff]++)] = k;
+        keys.swap(spare);
+    }
+    std::vector<std::pair<double, int>> &out = b.sorted;
+    out.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = v[std::size_t(keys[i].second)];
+    v.swap(out);
+}
+
 class PathGraph {
 public:
     PathGraph(const CkuvPath &subject, const CkuvPath &clip)
+        : m_buf(takeGraphBuffers()), m_points(m_buf->points), m_segments(m_buf->segments),
+          m_curves(m_buf->curves), m_splits(m_buf->splits), m_rep(m_buf->rep), m_vertices(m_buf->vertices),
+          m_edges(m_buf->edges)
     {
+        const std::size_t elements = std::size_t(subject.elementCount()) + std::size_t(clip.elementCount());
+        m_points.reserve(elements + 2);
+        m_segments.reserve(elements + 2);
         addPath(subject, 0);
         addPath(clip, 1);
         double scale = 1;
@@ -194,6 +335,10 @@ public:
         m_eps = scale * 1e-11;
         m_leaf = scale * 1e-10;
     }
+
+    ~PathGraph() { giveBackGraphBuffers(m_buf); }
+    PathGraph(const PathGraph &) = delete;
+    PathGraph &operator=(const PathGraph &) = delete;
 
     bool isFinite() const { return m_finite; }
 
@@ -314,13 +459,14 @@ private:
     double m_leaf = 1e-10;
     int m_masks[2] = {1, 1};
     CkuvPathClipper::Operation m_op = CkuvPathClipper::Union;
-    std::vector<Point> m_points;
-    std::vector<Segment> m_segments;
-    std::vector<CkuvBezier> m_curves;
-    std::vector<Split> m_splits;
-    std::vector<int> m_rep;        // point -> vertex
-    std::vector<Point> m_vertices;
-    std::vector<Edge> m_edges;
+    GraphBuffers *m_buf;
+    std::vector<Point> &m_points;
+    std::vector<Segment> &m_segments;
+    std::vector<CkuvBezier> &m_curves;
+    std::vector<Split> &m_splits;
+    std::vector<int> &m_rep; // point -> vertex
+    std::vector<Point> &m_vertices;
+    std::vector<Edge> &m_edges;
 };
 
 void PathGraph::addSegment(int p1, int p2, int path, int curve)
@@ -396,11 +542,13 @@ void PathGraph::addPath(const CkuvPath &path, int index)
 template <typename F>
 void PathGraph::forOverlappingPairs(F pair)
 {
-    std::vector<std::pair<double, int>> order(m_segments.size());
+    std::vector<std::pair<double, int>> &order = m_buf->order;
+    order.resize(m_segments.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = std::make_pair(m_segments[i].left, int(i));
-    std::sort(order.begin(), order.end());
-    std::vector<int> active;
+    sortByValue(order, *m_buf);
+    std::vector<int> &active = m_buf->active;
+    active.clear();
     for (const auto &entry : order) {
         const int s = entry.second;
         const Segment &g = m_segments[std::size_t(s)];
@@ -601,7 +749,8 @@ void PathGraph::intersectCurves(const CkuvBezier &a, double a0, double a1, const
 void PathGraph::mergePoints()
 {
     const std::size_t n = m_points.size();
-    std::vector<int> parent(n);
+    std::vector<int> &parent = m_buf->parent;
+    parent.resize(n);
     std::iota(parent.begin(), parent.end(), 0);
     auto find = [&parent](int i) {
         while (parent[std::size_t(i)] != i) {
@@ -612,19 +761,17 @@ void PathGraph::mergePoints()
     };
     // Sweep in x; a run of points on one vertical line is left as soon as
     // the y values part, so columns of many points stay cheap.
-    struct Key {
-        double x, y;
-        int index;
-        bool operator<(const Key &o) const { return x < o.x || (x == o.x && y < o.y); }
-    };
-    std::vector<Key> keys(n);
+    std::vector<PointKey> &keys = m_buf->keys;
+    keys.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        keys[i] = Key{m_points[i].x, m_points[i].y, int(i)};
+        keys[i] = PointKey{m_points[i].x, m_points[i].y, int(i)};
     std::sort(keys.begin(), keys.end());
-    std::vector<int> order(n);
+    std::vector<int> &order = m_buf->indices;
+    order.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         order[i] = keys[i].index;
-    std::vector<std::size_t> columnEnd(n + 1, n);
+    std::vector<std::size_t> &columnEnd = m_buf->columnEnd;
+    columnEnd.assign(n + 1, n);
     for (std::size_t i = n; i-- > 0;) {
         columnEnd[i] = i + 1 < n && m_points[std::size_t(order[i + 1])].x == m_points[std::size_t(order[i])].x
                            ? columnEnd[i + 1]
@@ -649,7 +796,8 @@ void PathGraph::mergePoints()
         }
     }
     m_rep.assign(n, -1);
-    std::vector<int> vertexOf(n, -1);
+    std::vector<int> &vertexOf = m_buf->vertexOf;
+    vertexOf.assign(n, -1);
     for (std::size_t i = 0; i < n; ++i) {
         const int r = find(int(i));
         if (vertexOf[std::size_t(r)] < 0) {
@@ -778,12 +926,15 @@ void PathGraph::decidePass(int axis)
     if (!open)
         return;
     // The distinct vertex coordinates along the axis, and each vertex's place.
-    std::vector<std::pair<double, int>> byCoord(m_vertices.size());
+    std::vector<std::pair<double, int>> &byCoord = m_buf->order;
+    byCoord.resize(m_vertices.size());
     for (std::size_t i = 0; i < byCoord.size(); ++i)
         byCoord[i] = std::make_pair(coord(m_vertices[i], axis), int(i));
-    std::sort(byCoord.begin(), byCoord.end());
-    std::vector<double> vals;
-    std::vector<int> place(m_vertices.size());
+    sortByValue(byCoord, *m_buf);
+    std::vector<double> &vals = m_buf->vals;
+    vals.clear();
+    std::vector<int> &place = m_buf->place;
+    place.resize(m_vertices.size());
     vals.reserve(m_vertices.size());
     for (const auto &entry : byCoord) {
         const int v = entry.second;
@@ -794,11 +945,10 @@ void PathGraph::decidePass(int axis)
     }
     if (vals.size() < 2)
         return;
-    struct Span {
-        int lo, hi, edge;
-    };
-    std::vector<Span> spans;
-    std::vector<std::pair<int, int>> wanted; // (gap, edge)
+    std::vector<Span> &spans = m_buf->spans;
+    spans.clear();
+    std::vector<std::pair<int, int>> &wanted = m_buf->wanted; // (gap, edge)
+    wanted.clear();
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         Edge &e = m_edges[i];
         int lo = place[std::size_t(e.v1)], hi = place[std::size_t(e.v2)];
@@ -833,8 +983,9 @@ void PathGraph::decidePass(int axis)
     byGap(spans, [](const Span &x) { return x.lo; });
     byGap(wanted, [](const std::pair<int, int> &x) { return x.first; });
 
-    std::vector<int> active;
-    std::vector<Crossing> crossings;
+    std::vector<int> &active = m_buf->active;
+    active.clear();
+    std::vector<Crossing> &crossings = m_buf->crossings;
     std::size_t next = 0;
     for (std::size_t w = 0; w < wanted.size();) {
         const int g = wanted[w].first;

@@ -56,6 +56,8 @@ private:
     // (a character cut at the end as U+0000), and the next bytes begin a new
     // document.
     void endOfBytes(std::u16string *out);
+    // Decodes bytes set last that nothing has read as text yet.
+    void makeText();
     CkuvXmlInputSourcePrivate *d;
 };
 

@@ -36,8 +36,30 @@ public:
     CkuvTextDecoder *decoder = nullptr; // the declared codec; null for UTF-8
     CkuvTextCodec::ConverterState utf8{CkuvTextCodec::InvalidToNull};
 
+    // Bytes given to setData() of a plain source are decoded when they are
+    // read: a reader takes them straight into its buffer, without a decoded
+    // copy of the whole document in between. raw holds them; the decoding
+    // state from before them is kept, so that their text can still be made
+    // for data() or reset() after the reader has taken them.
+    struct DecodeState {
+        bool decided = false;
+        bool zeroSeen = false;
+        CkuvByteArray head;
+        kuint32 flags = 0;
+        int remainingChars = 0;
+        int invalidChars = 0;
+        kuint32 stateData[3] = {0, 0, 0};
+    };
+    CkuvByteArray raw;
+    bool rawPending = false; // raw not decoded yet
+    bool rawTaken = false;   // raw decoded into a reader's buffer; text not made
+    DecodeState beforeRaw;
+
     CkuvString decode(const char *bytes, int n);
     void restart();
+    DecodeState state() const;
+    void setState(const DecodeState &s);
+    bool decodeInto(std::u16string &out);
 };
 
 class CkuvXmlSimpleReaderPrivate {

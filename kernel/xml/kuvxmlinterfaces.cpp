@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 #include <vector>
 
 namespace Zarvik {
@@ -38,6 +39,8 @@ CkuvXmlInputSource::~CkuvXmlInputSource()
 
 void CkuvXmlInputSource::setData(const CkuvString &data)
 {
+    d->raw = CkuvByteArray();
+    d->rawPending = d->rawTaken = false;
     d->text = data;
     d->pos = 0;
     d->length = data.size();
@@ -46,7 +49,45 @@ void CkuvXmlInputSource::setData(const CkuvString &data)
 
 void CkuvXmlInputSource::setData(const CkuvByteArray &data)
 {
-    setData(fromRawData(data, false));
+    // Only a plain source decodes late: a derived one may decode its own way.
+    if (typeid(*this) != typeid(CkuvXmlInputSource)) {
+        setData(fromRawData(data, false));
+        return;
+    }
+    // Bytes set before and never read still pass the decoder, as they would
+    // have when they were set.
+    if (d->rawPending)
+        makeText();
+    setData(CkuvString(""));
+    d->raw = data;
+    d->rawPending = true;
+    d->beforeRaw = d->state();
+}
+
+// Gives the bytes set last their text, as setData() would have at once.
+void CkuvXmlInputSource::makeText()
+{
+    if (d->rawPending) {
+        d->rawPending = false;
+        const CkuvByteArray raw = d->raw;
+        d->raw = CkuvByteArray();
+        d->text = fromRawData(raw, false);
+        d->length = d->text.size();
+        return;
+    }
+    if (d->rawTaken) {
+        // Taken by a reader already: made again from the state before them,
+        // and the state after them put back.
+        d->rawTaken = false;
+        const CkuvXmlInputSourcePrivate::DecodeState after = d->state();
+        d->setState(d->beforeRaw);
+        const CkuvByteArray raw = d->raw;
+        d->raw = CkuvByteArray();
+        d->text = fromRawData(raw, false);
+        d->setState(after);
+        d->length = d->text.size();
+        d->pos = d->length;
+    }
 }
 
 void CkuvXmlInputSource::fetchData()
@@ -64,11 +105,13 @@ void CkuvXmlInputSource::fetchData()
 
 CkuvString CkuvXmlInputSource::data() const
 {
+    const_cast<CkuvXmlInputSource *>(this)->makeText();
     return d->text;
 }
 
 CkuvChar CkuvXmlInputSource::next()
 {
+    makeText();
     if (d->pos < d->length)
         return d->text.at(d->pos++);
     if (!d->endOfData) {
@@ -84,6 +127,14 @@ CkuvChar CkuvXmlInputSource::next()
 
 kuint16 CkuvXmlInputSource::takeAvailable(std::u16string &out)
 {
+    if (d->rawPending) {
+        if (d->decodeInto(out)) {
+            d->rawPending = false;
+            d->rawTaken = true;
+        } else {
+            makeText();
+        }
+    }
     for (;;) {
         if (d->pos < d->length) {
             out.append(reinterpret_cast<const char16_t *>(d->text.unicode()) + d->pos, size_t(d->length - d->pos));
@@ -102,6 +153,7 @@ kuint16 CkuvXmlInputSource::takeAvailable(std::u16string &out)
 
 void CkuvXmlInputSource::reset()
 {
+    makeText();
     d->pos = 0;
     d->endOfData = false;
 }
@@ -197,25 +249,90 @@ void CkuvXmlInputSourcePrivate::restart()
     utf8.stateData[0] = utf8.stateData[1] = utf8.stateData[2] = 0;
 }
 
+CkuvXmlInputSourcePrivate::DecodeState CkuvXmlInputSourcePrivate::state() const
+{
+    DecodeState s;
+    s.decided = decided;
+    s.zeroSeen = zeroSeen;
+    s.head = head;
+    s.flags = utf8.flags;
+    s.remainingChars = utf8.remainingChars;
+    s.invalidChars = utf8.invalidChars;
+    for (int i = 0; i < 3; ++i)
+        s.stateData[i] = utf8.stateData[i];
+    return s;
+}
+
+void CkuvXmlInputSourcePrivate::setState(const DecodeState &s)
+{
+    decided = s.decided;
+    zeroSeen = s.zeroSeen;
+    head = s.head;
+    utf8.flags = s.flags;
+    utf8.remainingChars = s.remainingChars;
+    utf8.invalidChars = s.invalidChars;
+    for (int i = 0; i < 3; ++i)
+        utf8.stateData[i] = s.stateData[i];
+}
+
+// What fromRawData(raw) gives, decoded straight onto out, where the bytes go
+// through the strict UTF-8 path; false (nothing changed) where they would
+// not: another declared codec, or a start that leaves the encoding open.
+bool CkuvXmlInputSourcePrivate::decodeInto(std::u16string &out)
+{
+    if (zeroSeen)
+        return true;
+    if (decoder || (!decided && !head.isEmpty()))
+        return false;
+    const char *zero = raw.isEmpty() ? nullptr : static_cast<const char *>(std::memchr(raw.data(), 0, size_t(raw.size())));
+    const int n = zero ? int(zero - raw.data()) : raw.size();
+    if (!decided) {
+        bool known = false;
+        const CkuvByteArray name = declaredEncoding(CkuvByteArray::fromRawData(raw.data(), n), known);
+        if (!known)
+            return false;
+        if (!name.isEmpty()) {
+            CkuvTextCodec *codec = CkuvTextCodec::codecForName(name);
+            if (codec && codec->mibEnum() != 106)
+                return false;
+        }
+        decided = true;
+    }
+    zeroSeen = n < raw.size();
+    const size_t at = out.size();
+    out.resize(at + size_t(n) + 3);
+    CkuvChar *start = reinterpret_cast<CkuvChar *>(&out[at]);
+    CkuvChar *end = CkuvUtf8::convertToUnicode(start, raw.data(), n, &utf8);
+    out.resize(end ? at + size_t(end - start) : at);
+    return true;
+}
+
 CkuvString CkuvXmlInputSource::fromRawData(const CkuvByteArray &data, bool beginning)
 {
     KUV_UNUSED(beginning);
     // A zero byte ends the document's bytes, in whichever piece it comes.
     if (d->zeroSeen)
         return CkuvString("");
-    int n = 0;
-    while (n < data.size() && data.data()[n] != 0)
-        ++n;
+    const char *zero = data.isEmpty() ? nullptr : static_cast<const char *>(std::memchr(data.data(), 0, size_t(data.size())));
+    const int n = zero ? int(zero - data.data()) : data.size();
     d->zeroSeen = n < data.size();
     if (d->decided)
         return d->decode(data.data(), n);
-    d->head.append(data.data(), n);
+    // With nothing held back, the piece itself is the start of the document:
+    // it is only copied if the decision has to wait for more.
+    const bool fresh = d->head.isEmpty();
+    if (!fresh)
+        d->head.append(data.data(), n);
+    const CkuvByteArray start = fresh ? CkuvByteArray::fromRawData(data.data(), n) : d->head;
     bool decided = false;
-    const CkuvByteArray name = declaredEncoding(d->head, decided);
-    if (!decided)
+    const CkuvByteArray name = declaredEncoding(start, decided);
+    if (!decided) {
+        if (fresh)
+            d->head.append(data.data(), n);
         return CkuvString("");
+    }
     d->decided = true;
-    const CkuvByteArray head = d->head;
+    const CkuvByteArray head = start;
     d->head = CkuvByteArray();
     int skip = 0;
     if (!name.isEmpty()) {
@@ -232,6 +349,8 @@ CkuvString CkuvXmlInputSource::fromRawData(const CkuvByteArray &data, bool begin
 
 void CkuvXmlInputSource::endOfBytes(std::u16string *out)
 {
+    if (d->rawPending)
+        makeText();
     if (out) {
         CkuvString rest;
         if (!d->decided && !d->head.isEmpty()) {

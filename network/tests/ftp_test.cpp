@@ -114,27 +114,30 @@ protected:
         char tmpl[] = "/tmp/kuvftpXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
-        port = freePort();
+        portFile = root + ".port";
         const std::string script = std::string(std::getenv("KUV_SOURCE_DIR") ? std::getenv("KUV_SOURCE_DIR") : ".") +
                                    "/network/tests/ftpserver.py";
         server = fork();
         ASSERT_GE(server, 0);
         if (server == 0) {
-            const std::string p = std::to_string(port);
-            execl("/usr/bin/python3", "python3", script.c_str(), p.c_str(), root.c_str(), (char *)nullptr);
+            execl("/usr/bin/python3", "python3", script.c_str(), portFile.c_str(), root.c_str(), (char *)nullptr);
             _exit(127);
         }
-        // Wait until it listens.
-        bool up = false;
-        for (int i = 0; i < 200 && !up; ++i) {
+        // The server writes the port it listens on once it listens.
+        bool up = kuvtest::pumpUntil([&] {
+            std::ifstream in(portFile);
+            int p = 0;
+            if (!(in >> p) || p <= 0 || p > 65535)
+                return false;
+            port = static_cast<unsigned short>(p);
+            return true;
+        }, 20000);
+        if (up) {
             CkuvSocketLayer probe;
             probe.init(CkuvSocketEnums::TcpSocket, CkuvSocketEnums::IPv4Protocol);
-            bool connected = probe.connectedToHost(CkuvAddress(CkuvAddress::LoopbackIPv4), port);
-            if (!connected && probe.state() == CkuvSocketEnums::Connecting && probe.waitForWrite(200))
-                connected = probe.connectedToHost(CkuvAddress(CkuvAddress::LoopbackIPv4), port);
-            up = connected;
-            if (!up)
-                usleep(25000);
+            up = probe.connectedToHost(CkuvAddress(CkuvAddress::LoopbackIPv4), port);
+            if (!up && probe.state() == CkuvSocketEnums::Connecting && probe.waitForWrite(5000))
+                up = probe.connectedToHost(CkuvAddress(CkuvAddress::LoopbackIPv4), port);
         }
         ASSERT_TRUE(up) << "the FTP server did not start (python3-pyftpdlib installed?)";
     }
@@ -146,11 +149,14 @@ protected:
         }
         if (!root.empty())
             std::system(("rm -rf '" + root + "'").c_str());
+        if (!portFile.empty())
+            std::remove(portFile.c_str());
         LoopTest::TearDown();
     }
     bool waitDone(FtpLog &log, int count = 1) { return spinUntil([&] { return log.done >= count; }, 20000); }
 
     std::string root;
+    std::string portFile;
     unsigned short port = 0;
     pid_t server = -1;
 };

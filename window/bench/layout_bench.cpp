@@ -1,8 +1,8 @@
-// The layouts' arithmetic beside a plain integer loop over the same data.
+// The layouts' arithmetic beside plain integer loops over the same data.
 //
-// Goal: the geometry calculation of a chain of 10, 100 and 1,000 boxes at
-// most three times a plain loop that walks the same chain once and places
-// every box at its hint. Placing a 20 x 20 grid (rows and columns distributed,
+// Goal: the geometry calculation of a chain of 10 to 10,000 boxes at most
+// three times a hand-written loop that distributes the same room (shares by
+// stretch, clamps, shares anew), growing linearly. Placing a 20 x 20 grid (rows and columns distributed,
 // 400 items placed) is reported beside a plain loop that places 400 cells.
 
 #include "window/widgets/layouts/kuvgridlayout.h"
@@ -52,21 +52,99 @@ void geomCalc(benchmark::State &state)
         benchmark::DoNotOptimize(chain.data());
         benchmark::ClobberMemory();
     }
+    state.SetComplexityN(state.range(0));
 }
 
-void plainLoop(benchmark::State &state)
+// The reference: a loop written by hand that distributes the room as the
+// engine must. More room than the hints: the surplus is shared by stretch
+// (equally without stretch) and boxes passing their maximum are held there,
+// the rest shared anew. Less: the deficit is shared equally and boxes passing
+// their minimum are held there, the rest shared anew. Each round clamps every
+// box that passes at once; the positions follow in one walk.
+void distribute(std::vector<CkuvLayoutStruct> &chain, std::vector<int> &open, int space, int spacing)
+{
+    const int n = int(chain.size());
+    int hints = 0;
+    for (const CkuvLayoutStruct &b : chain)
+        hints += b.sizeHint;
+    const int room = space - spacing * (n > 0 ? n - 1 : 0);
+    open.clear();
+    if (room >= hints) {
+        long long surplus = room - hints;
+        long long stretch = 0;
+        for (int i = 0; i < n; ++i) {
+            CkuvLayoutStruct &b = chain[size_t(i)];
+            b.size = b.sizeHint;
+            if (b.maximumSize > b.sizeHint) {
+                open.push_back(i);
+                stretch += b.stretch;
+            }
+        }
+        for (bool clamped = true; clamped && !open.empty();) {
+            clamped = false;
+            const long long shares = stretch > 0 ? stretch : static_cast<long long>(open.size());
+            size_t kept = 0;
+            for (int i : open) {
+                CkuvLayoutStruct &b = chain[size_t(i)];
+                const long long give = surplus * (stretch > 0 ? b.stretch : 1) / shares;
+                if (b.sizeHint + give > b.maximumSize) {
+                    b.size = b.maximumSize;
+                    surplus -= b.maximumSize - b.sizeHint;
+                    stretch -= b.stretch;
+                    clamped = true;
+                } else {
+                    b.size = int(b.sizeHint + give);
+                    open[kept++] = i;
+                }
+            }
+            open.resize(kept);
+        }
+    } else {
+        long long deficit = hints - room;
+        for (int i = 0; i < n; ++i) {
+            CkuvLayoutStruct &b = chain[size_t(i)];
+            b.size = b.sizeHint;
+            if (b.sizeHint > b.minimumSize)
+                open.push_back(i);
+        }
+        for (bool clamped = true; clamped && !open.empty();) {
+            clamped = false;
+            const long long each = deficit / static_cast<long long>(open.size());
+            size_t kept = 0;
+            for (int i : open) {
+                CkuvLayoutStruct &b = chain[size_t(i)];
+                if (b.sizeHint - each < b.minimumSize) {
+                    b.size = b.minimumSize;
+                    deficit -= b.sizeHint - b.minimumSize;
+                    clamped = true;
+                } else {
+                    b.size = int(b.sizeHint - each);
+                    open[kept++] = i;
+                }
+            }
+            open.resize(kept);
+        }
+    }
+    int p = 0;
+    for (CkuvLayoutStruct &b : chain) {
+        b.pos = p;
+        p += b.size + spacing;
+    }
+}
+
+// range(0): boxes; range(1) as for geomCalc.
+void distributingLoop(benchmark::State &state)
 {
     std::vector<CkuvLayoutStruct> chain = makeChain(int(state.range(0)));
+    const int space = state.range(1) ? hintTotal(chain) * 3 / 4 : hintTotal(chain) * 3 / 2;
+    std::vector<int> open;
+    open.reserve(chain.size());
     for (auto _ : state) {
-        int p = 0;
-        for (CkuvLayoutStruct &b : chain) {
-            b.pos = p;
-            b.size = b.sizeHint;
-            p += b.sizeHint + 6;
-        }
+        distribute(chain, open, space, 6);
         benchmark::DoNotOptimize(chain.data());
         benchmark::ClobberMemory();
     }
+    state.SetComplexityN(state.range(0));
 }
 
 // A 20 x 20 grid of spacers, placed alternately in two rectangles so that
@@ -110,8 +188,8 @@ void gridPlainLoop(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(geomCalc)->ArgsProduct({{10, 100, 1000}, {0, 1}});
-BENCHMARK(plainLoop)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(geomCalc)->ArgsProduct({{10, 100, 1000, 10000}, {0, 1}});
+BENCHMARK(distributingLoop)->ArgsProduct({{10, 100, 1000, 10000}, {0, 1}});
 BENCHMARK(gridSetGeometry)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(gridPlainLoop)->Unit(benchmark::kMicrosecond);
 

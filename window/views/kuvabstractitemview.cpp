@@ -494,6 +494,9 @@ bool CkuvAbstractItemView::edit(const CkuvModelIndex &index, int trigger, CkuvEv
     CkuvAbstractItemDelegate *delegate = d->delegateForIndex(index);
     if (!delegate)
         return false;
+    // The edited item is the current one.
+    if (d->selectionModel.data() && currentIndex() != index)
+        d->selectionModel->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
     CkuvStyleOptionViewItemV4 option = viewOptions();
     option.rect = visualRect(index);
     option.index = index;
@@ -504,10 +507,17 @@ bool CkuvAbstractItemView::edit(const CkuvModelIndex &index, int trigger, CkuvEv
     d->editorIndex = index;
     delegate->setEditorData(w, index);
     delegate->updateEditorGeometry(w, option, index);
-    typedef CkuvAbstractItemDelegate::EndEditHint H;
-    CkuvConnection::connection(delegate, "closeEditor(CkuvWidget*,CkuvAbstractItemDelegate::EndEditHint)", this,
-                               [this](CkuvWidget *e, H h) { closeEditor(e, int(h)); });
-    CkuvConnection::connection(delegate, "commitData(CkuvWidget*)", this, [this](CkuvWidget *e) { commitData(e); });
+    // Each delegate is wired once, however many editors it makes.
+    bool wired = false;
+    for (const CkuvPointer<CkuvAbstractItemDelegate> &p : d->wiredDelegates)
+        wired = wired || p.data() == delegate;
+    if (!wired) {
+        d->wiredDelegates.push_back(delegate);
+        typedef CkuvAbstractItemDelegate::EndEditHint H;
+        CkuvConnection::connection(delegate, "closeEditor(CkuvWidget*,CkuvAbstractItemDelegate::EndEditHint)", this,
+                                   [this](CkuvWidget *e, H h) { closeEditor(e, int(h)); });
+        CkuvConnection::connection(delegate, "commitData(CkuvWidget*)", this, [this](CkuvWidget *e) { commitData(e); });
+    }
     w->show();
     w->setFocus();
     d->state = EditingState;
@@ -521,10 +531,18 @@ void CkuvAbstractItemView::closeEditor(CkuvWidget *editor, int hint)
         return;
     d->releaseEditor(editor);
     setFocus();
-    if (hint == CkuvAbstractItemDelegate::SubmitModelCache)
+    if (hint == CkuvAbstractItemDelegate::SubmitModelCache) {
         d->model->submit();
-    else if (hint == CkuvAbstractItemDelegate::RevertModelCache)
+    } else if (hint == CkuvAbstractItemDelegate::RevertModelCache) {
         d->model->revert();
+    } else if (hint == CkuvAbstractItemDelegate::EditNextItem || hint == CkuvAbstractItemDelegate::EditPreviousItem) {
+        // Tab moves the editing on to the next (or previous) item.
+        const CkuvModelIndex next = moveCursor(hint == CkuvAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, 0);
+        if (next.isValid() && d->selectionModel.data()) {
+            d->selectionModel->setCurrentIndex(next, selectionCommand(next, nullptr));
+            edit(next, AllEditTriggers, nullptr);
+        }
+    }
     viewport()->update();
 }
 
@@ -768,8 +786,11 @@ bool CkuvAbstractItemView::event(CkuvEvent *e)
 bool CkuvAbstractItemView::viewportEvent(CkuvEvent *e)
 {
     KUV_D(CkuvAbstractItemView);
-    if (int(e->type()) == CkuvEvent::Paint)
+    const int t = int(e->type());
+    if (t == CkuvEvent::Paint)
         d->executePostedLayout();
+    if (t == CkuvEvent::SwipeBegin || t == CkuvEvent::SwipeUpdate || t == CkuvEvent::SwipeEnd)
+        return CkuvWidget::event(e);
     return CkuvAbstractScrollArea::viewportEvent(e);
 }
 
@@ -909,6 +930,38 @@ void CkuvAbstractItemView::keyPressEvent(CkuvKeyEvent *e)
     if (!(mods & kuvShiftModifier) || !d->anchor.isValid())
         d->anchor = newCurrent;
     e->accept();
+}
+
+void CkuvAbstractItemView::swipeEvent(CkuvSwipeEvent *e)
+{
+    KUV_D(CkuvAbstractItemView);
+    const int t = int(e->type());
+    if (t == CkuvEvent::SwipeBegin) {
+        // A drag that selects (extended selection) does not scroll.
+        d->swiping = d->state != DragSelectingState;
+        d->swipeStart = e->pos();
+        d->swipeValues[0] = d->horizontalBar->value();
+        d->swipeValues[1] = d->verticalBar->value();
+        return;
+    }
+    if (t == CkuvEvent::SwipeEnd) {
+        d->swiping = false;
+        return;
+    }
+    if (!d->swiping || d->state == DragSelectingState)
+        return;
+    const CkuvPoint delta = e->pos() - d->swipeStart;
+    // Per item, the bar moves by whole items of the average visible size.
+    auto steps = [](CkuvScrollBar *bar, int pixels, int extent, int mode) {
+        if (mode == ScrollPerPixel)
+            return pixels;
+        const int unit = std::max(1, extent / std::max(1, bar->pageStep()));
+        return (pixels + (pixels < 0 ? -unit : unit) / 2) / unit;
+    };
+    d->horizontalBar->setValue(
+        d->swipeValues[0] - steps(d->horizontalBar, delta.x(), d->viewportWidget->width(), d->horizontalScrollMode));
+    d->verticalBar->setValue(
+        d->swipeValues[1] - steps(d->verticalBar, delta.y(), d->viewportWidget->height(), d->verticalScrollMode));
 }
 
 void CkuvAbstractItemView::resizeEvent(CkuvResizeEvent *e)

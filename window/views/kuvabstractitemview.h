@@ -127,6 +127,7 @@ protected:
     void mouseDoubleClickEvent(CkuvMouseEvent *e) override;
     void keyPressEvent(CkuvKeyEvent *e) override;
     void resizeEvent(CkuvResizeEvent *e) override;
+    void swipeEvent(CkuvSwipeEvent *e) override;
 };
 
 } // namespace Zarvik

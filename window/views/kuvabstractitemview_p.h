@@ -76,6 +76,11 @@ public:
     // The open editor, if any, and the index it edits.
     CkuvPointer<CkuvWidget> editor;
     CkuvPersistentModelIndex editorIndex;
+    // A swipe (a touch drag) scrolls the contents with the finger.
+    bool swiping = false;
+    CkuvPoint swipeStart;
+    int swipeValues[2] = {0, 0};
+    std::vector<CkuvPointer<CkuvAbstractItemDelegate>> wiredDelegates;
     std::vector<long long> modelIds;
     std::vector<long long> selectionIds;
 };

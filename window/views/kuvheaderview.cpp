@@ -376,18 +376,33 @@ void CkuvHeaderViewPrivate::sectionsRemoved(const CkuvModelIndex &parent, int fi
             hidden[h.first - k] = h.second;
     hiddenSectionSize.swap(hidden);
     if (!visualIndices.empty()) {
-        for (int l = last; l >= first; --l) {
-            const int v = visualIndices[l];
-            removeSectionsFromSpans(v, v);
-            for (int &x : visualIndices)
-                if (x > v)
-                    --x;
-            for (int &x : logicalIndices)
-                if (x > l)
-                    --x;
-            logicalIndices.erase(logicalIndices.begin() + v);
-            visualIndices.erase(visualIndices.begin() + l);
+        // One walk over the sections in visual order, however many go.
+        std::vector<SectionSpan> out;
+        std::vector<int> logicals;
+        logicals.reserve(size_t(sectionCount - k));
+        int v = 0;
+        length = 0;
+        for (const SectionSpan &s : sectionSpans) {
+            for (int j = 0; j < s.count; ++j, ++v) {
+                const int l = logicalIndices[v];
+                if (l >= first && l <= last)
+                    continue;
+                logicals.push_back(l > last ? l - k : l);
+                const int z = s.sectionSize();
+                if (!out.empty() && out.back().sectionSize() == z && out.back().resizeMode == s.resizeMode) {
+                    ++out.back().count;
+                    out.back().size += z;
+                } else {
+                    out.push_back(SectionSpan{z, 1, s.resizeMode});
+                }
+                length += z;
+            }
         }
+        sectionSpans.swap(out);
+        logicalIndices.swap(logicals);
+        visualIndices.assign(logicalIndices.size(), 0);
+        for (size_t i = 0; i < logicalIndices.size(); ++i)
+            visualIndices[size_t(logicalIndices[i])] = int(i);
     } else {
         removeSectionsFromSpans(first, last);
     }

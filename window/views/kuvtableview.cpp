@@ -236,6 +236,8 @@ void CkuvTableViewPrivate::connectHeader(CkuvHeaderView *header)
         selectSection(rows, section, CkuvApplication::keyboardModifiers());
     });
     if (!rows) {
+        CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", m,
+                                   [m](int l) { m->resizeColumnToContents(l); });
         CkuvConnection::connection(header, "sectionClicked(int)", m, [this](int l) {
             if (sortingEnabled)
                 horizontalHeader->d_func()->flipSortIndicator(l);
@@ -342,6 +344,14 @@ int CkuvTableView::columnViewportPosition(int column) const
 {
     return d_func()->horizontalHeader->sectionViewportPosition(column);
 }
+void CkuvTableView::resizeColumnToContents(int column)
+{
+    CkuvHeaderView *h = d_func()->horizontalHeader;
+    if (column < 0 || column >= h->count())
+        return;
+    h->resizeSection(column, std::max(sizeHintForColumn(column), h->sectionSizeHint(column)));
+}
+
 int CkuvTableView::columnAt(int x) const
 {
     return d_func()->horizontalHeader->logicalIndexAt(x);

@@ -30,6 +30,8 @@ public:
     int columnAt(int x) const;
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
+    // The width of the widest item on screen or of the section's title.
+    void resizeColumnToContents(int column);
     bool isRowHidden(int row) const;
     void setRowHidden(int row, bool hide);
     bool isColumnHidden(int column) const;

@@ -151,7 +151,7 @@ static void buildSubtree(CkuvTreeViewPrivate *d, const CkuvModelIndex &parent, i
         bool open = false;
         if (all) {
             open = true;
-            d->expandedIndexes.push_back(CkuvPersistentModelIndex(idx));
+            d->collectAll->push_back(idx);
         } else if (!d->expandedIndexes.empty() && d->model->hasChildren(idx)) {
             open = d->isExpandedIndex(idx);
         }
@@ -524,6 +524,8 @@ void CkuvTreeView::setHeader(CkuvHeaderView *header)
         if (d->header->model() == model())
             updateGeometries();
     });
+    CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", this,
+                               [this](int l) { resizeColumnToContents(l); });
     CkuvConnection::connection(header, "sectionClicked(int)", this, [this, d](int l) {
         if (d->sortingEnabled)
             d->header->d_func()->flipSortIndicator(l);
@@ -643,6 +645,14 @@ void CkuvTreeView::setColumnWidth(int column, int width)
 {
     d_func()->header->resizeSection(column, width);
 }
+void CkuvTreeView::resizeColumnToContents(int column)
+{
+    CkuvHeaderView *h = d_func()->header;
+    if (column < 0 || column >= h->count())
+        return;
+    h->resizeSection(column, std::max(sizeHintForColumn(column), h->sectionSizeHint(column)));
+}
+
 int CkuvTreeView::columnAt(int x) const
 {
     return d_func()->header->logicalIndexAt(x);
@@ -777,15 +787,23 @@ void CkuvTreeView::expandAll()
 {
     KUV_D(CkuvTreeView);
     d->viewItems.clear();
-    d->expandedIndexes.clear();
+    d->clearExpanded();
     d->delayedLayout = false;
     // One depth-first pass: every row is listed once, expanded.
     std::vector<CkuvTreeViewItem> items;
+    std::vector<CkuvModelIndex> all;
+    d->collectAll = &all;
     buildSubtree(d, rootIndex(), 0, true, items);
+    d->collectAll = nullptr;
     d->viewItems.swap(items);
     if (d->uniformRowHeights && !d->viewItems.empty())
         d->defaultItemHeight = d->indexRowSizeHint(d->viewItems.front().index);
-    sortPersistent(d->expandedIndexes);
+    // Made persistent in index order: each lands at the end of the model's
+    // sorted store instead of moving what is there.
+    std::sort(all.begin(), all.end());
+    d->expandedIndexes.reserve(all.size());
+    for (const CkuvModelIndex &i : all)
+        d->expandedIndexes.push_back(CkuvPersistentModelIndex(i));
     updateGeometries();
     viewport()->update();
 }
@@ -793,7 +811,7 @@ void CkuvTreeView::expandAll()
 void CkuvTreeView::collapseAll()
 {
     KUV_D(CkuvTreeView);
-    d->expandedIndexes.clear();
+    d->clearExpanded();
     d->viewItems.clear();
     doItemsLayout();
 }
@@ -802,7 +820,7 @@ void CkuvTreeView::expandToDepth(int depth)
 {
     KUV_D(CkuvTreeView);
     d->viewItems.clear();
-    d->expandedIndexes.clear();
+    d->clearExpanded();
     d->delayedLayout = false;
     d->layout(-1);
     for (size_t i = 0; i < d->viewItems.size(); ++i) {
@@ -834,7 +852,7 @@ void CkuvTreeView::setModel(CkuvAbstractItemModel *model)
 {
     KUV_D(CkuvTreeView);
     d->viewItems.clear();
-    d->expandedIndexes.clear();
+    d->clearExpanded();
     d->hiddenIndexes.clear();
     d->spanningIndexes.clear();
     d->defaultItemHeight = -1;
@@ -855,7 +873,7 @@ void CkuvTreeView::reset()
 {
     KUV_D(CkuvTreeView);
     d->viewItems.clear();
-    d->expandedIndexes.clear();
+    d->clearExpanded();
     d->hiddenIndexes.clear();
     d->spanningIndexes.clear();
     d->defaultItemHeight = -1;

@@ -40,6 +40,8 @@ public:
     int columnViewportPosition(int column) const;
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
+    // The width of the widest item on screen or of the section's title.
+    void resizeColumnToContents(int column);
     int columnAt(int x) const;
     bool isColumnHidden(int column) const;
     void setColumnHidden(int column, bool hide);

@@ -41,6 +41,13 @@ public:
     void collapse(int item, bool emitSignal);
     void reexpandChildren(const CkuvModelIndex &parent);
     void addTotal(int item, int delta);
+    // Released from the largest down: the model's sorted store of
+    // persistent indexes then shrinks at its end.
+    void clearExpanded()
+    {
+        while (!expandedIndexes.empty())
+            expandedIndexes.pop_back();
+    }
     bool isRowHiddenIndex(const CkuvModelIndex &index) const;
     bool isSpanning(const CkuvModelIndex &index) const;
     void rowsRemoved(const CkuvModelIndex &parent, int start, int end) override;
@@ -68,6 +75,7 @@ public:
     std::vector<CkuvPersistentModelIndex> expandedIndexes; // sorted
     std::vector<CkuvPersistentModelIndex> hiddenIndexes;
     std::vector<CkuvPersistentModelIndex> spanningIndexes;
+    std::vector<CkuvModelIndex> *collectAll = nullptr; // expandAll's rows, made persistent afterwards
     int removedBlock[2] = {-1, -1}; // list block cut by the last removal
     bool geometryRecursionBlock = false;
 };

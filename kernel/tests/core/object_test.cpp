@@ -205,6 +205,16 @@ TEST_F(ObjectTest, SignatureEquivalenceAndExactTypes)
     EXPECT_EQ(byRef, 1);
     EXPECT_EQ(topic_strip("a ( b ) c"), "abc");
     EXPECT_EQ(topic_strip(nullptr), "");
+
+    // Signatures around and past the emission's stack buffer meet alike.
+    for (int length : {200, 240, 250, 260, 600}) {
+        std::string name(size_t(length), 'n');
+        int got = 0;
+        CkuvConnection::connection(&s, name + "(int)", &r, [&](int v) { got += v; });
+        s.transmit<void, int>(2, "  " + name + " ( int ) ");
+        s.transmit<void, int>(3, name + "(int)");
+        EXPECT_EQ(got, 5) << length;
+    }
 }
 
 TEST_F(ObjectTest, ConnectionOrderIdsAndDisconnect)

@@ -88,6 +88,40 @@ TEST(XmlInputSource, DeclaredEncodingIsHonoured)
     EXPECT_TRUE(source.data().endsWith(CkuvString::fromUtf8("<a>\xc3\xa9</a>")));
 }
 
+// Bytes are decoded when they are read: the text a reader took, data() and
+// reset() afterwards, and bytes replaced before anyone read them all come out
+// as if each piece had been decoded when it was set.
+TEST(XmlInputSource, BytesDecodeAlikeWhenReadLater)
+{
+    const CkuvString text = CkuvString::fromUtf8("<a>\xc3\xa9\xe2\x82\xac</a>");
+    CkuvXmlInputSource read;
+    read.setData(CkuvByteArray("<a>\xc3\xa9\xe2\x82\xac</a>"));
+    CkuvXmlSimpleReader reader;
+    CkuvXmlDefaultHandler handler;
+    reader.setContentHandler(&handler);
+    ASSERT_TRUE(reader.parse(&read));
+    EXPECT_EQ(read.data(), text);
+    read.reset();
+    EXPECT_EQ(read.next().unicode(), '<');
+
+    // The first piece decides the encoding even though nothing read it.
+    CkuvXmlInputSource latin;
+    latin.setData(CkuvByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>"));
+    latin.setData(CkuvByteArray("<a>\xe9</a>"));
+    EXPECT_EQ(latin.data(), CkuvString::fromUtf8("<a>\xc3\xa9</a>"));
+
+    // A sequence cut between pieces, each taken by the reader in turn.
+    CkuvXmlInputSource cut;
+    CkuvXmlSimpleReader incremental;
+    incremental.setContentHandler(&handler);
+    cut.setData(CkuvByteArray("<a>\xe2\x82"));
+    ASSERT_TRUE(incremental.parse(&cut, true));
+    EXPECT_EQ(cut.data(), CkuvString("<a>"));
+    cut.setData(CkuvByteArray("\xac</a>"));
+    EXPECT_TRUE(incremental.parseContinue());
+    EXPECT_EQ(cut.data(), CkuvString::fromUtf8("\xe2\x82\xac</a>"));
+}
+
 TEST(XmlAttributes, ListOperations)
 {
     CkuvXmlAttributes atts;

@@ -7,6 +7,7 @@
 #include "window/views/kuvheaderview_p.h"
 #include "window/views/kuvtableview.h"
 #include "window/views/kuvtableview_p.h"
+#include "window/widgets/inputs/kuvlineedit.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,18 @@ TEST_F(HeaderTest, HidingMovingAndSwapping)
     model->insertColumns(5, 1);
     EXPECT_EQ(header->visualIndex(5), 5);
     EXPECT_EQ(header->logicalIndex(0), 4);
+    // Removing moved sections keeps the rest in their visual order with
+    // their sizes: visual order now 4 2 3 0 1 5 with 1 being 60 wide.
+    model->removeColumns(2, 2);
+    EXPECT_EQ(header->count(), 4);
+    std::vector<int> order;
+    for (int v = 0; v < header->count(); ++v)
+        order.push_back(header->logicalIndex(v));
+    EXPECT_EQ(order, (std::vector<int>{2, 0, 1, 3}));
+    EXPECT_EQ(header->sectionSize(1), 60);
+    EXPECT_EQ(header->length(), 360);
+    for (int l = 0; l < 4; ++l)
+        EXPECT_EQ(header->logicalIndex(header->visualIndex(l)), l);
 }
 
 TEST_F(HeaderTest, StretchAndResizeModes)
@@ -250,6 +263,67 @@ TEST_F(TableViewTest, GeometryHitTestsAndSpans)
     view->verticalScrollBar()->setValue(0);
     view->horizontalHeader()->moveSection(0, 5);
     EXPECT_EQ(view->indexAt(CkuvPoint(10, 1)).column(), 1);
+}
+
+// In-place editing: a double click opens the delegate's editor on the cell;
+// Return writes it back, Escape drops it, Tab goes on to the next cell.
+TEST_F(TableViewTest, EditsInPlaceThroughTheDelegate)
+{
+    CkuvApplication::setActiveWindow(&host);
+    doubleClick(view->viewport(), view->visualRect(idx(2, 3)).center());
+    CkuvWidget *editor = view->indexWidget(idx(2, 3));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->inherits("CkuvLineEdit"));
+    EXPECT_EQ(static_cast<CkuvLineEdit *>(editor)->text(), "2,3");
+    EXPECT_EQ(editor->geometry().topLeft(), view->visualRect(idx(2, 3)).topLeft());
+    static_cast<CkuvLineEdit *>(editor)->setText("changed");
+    key(editor, KUV::KeyReturn);
+    EXPECT_EQ(idx(2, 3).data().toStdString(), "changed");
+    EXPECT_EQ(view->indexWidget(idx(2, 3)), nullptr);
+    doubleClick(view->viewport(), view->visualRect(idx(4, 1)).center());
+    editor = view->indexWidget(idx(4, 1));
+    ASSERT_NE(editor, nullptr);
+    static_cast<CkuvLineEdit *>(editor)->setText("dropped");
+    key(editor, KUV::KeyEscape);
+    EXPECT_EQ(idx(4, 1).data().toStdString(), "4,1");
+    doubleClick(view->viewport(), view->visualRect(idx(4, 1)).center());
+    editor = view->indexWidget(idx(4, 1));
+    ASSERT_NE(editor, nullptr);
+    static_cast<CkuvLineEdit *>(editor)->setText("first");
+    key(editor, KUV::KeyTab);
+    EXPECT_EQ(idx(4, 1).data().toStdString(), "first");
+    EXPECT_EQ(view->currentIndex(), idx(4, 2));
+    EXPECT_NE(view->indexWidget(idx(4, 2)), nullptr);
+}
+
+// A double click on a column's grip fits the column to its contents.
+TEST_F(TableViewTest, GripDoubleClickFitsTheColumn)
+{
+    model->item(3, 1)->setText("a rather long text in this cell");
+    CkuvHeaderView *hh = view->horizontalHeader();
+    doubleClick(hh->viewport(), CkuvPoint(hh->sectionViewportPosition(1) + 59, 5));
+    EXPECT_EQ(view->columnWidth(1), view->sizeHintForColumn(1));
+    EXPECT_GT(view->columnWidth(1), 150);
+}
+
+// A touch drag over the cells scrolls them with the finger.
+TEST_F(TableViewTest, SwipesScroll)
+{
+    view->setSelectionMode(CkuvAbstractItemView::SingleSelection);
+    CkuvWidget *vp = view->viewport();
+    auto swipe = [vp](int type, int y) {
+        CkuvSwipeEvent e(type, vp->mapToGlobal(CkuvPoint(100, y)));
+        CkuvApplicationPlus::sendEvent(vp, &e);
+    };
+    swipe(CkuvEvent::SwipeBegin, 200);
+    swipe(CkuvEvent::SwipeUpdate, 200 - 5 * 24);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 5);
+    swipe(CkuvEvent::SwipeUpdate, 200 - 2 * 24);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 2);
+    swipe(CkuvEvent::SwipeEnd, 200 - 2 * 24);
+    swipe(CkuvEvent::SwipeUpdate, 0);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 2);
+    EXPECT_EQ(view->indexAt(CkuvPoint(10, 1)), idx(2, 0));
 }
 
 TEST_F(TableViewTest, KeysMoveOverSpansAndHiddenSections)

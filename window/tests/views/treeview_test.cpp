@@ -159,6 +159,20 @@ TEST_F(TreeViewTest, ModelChangesAreSplicedIntoTheList)
     EXPECT_TRUE(d()->viewItems.empty());
 }
 
+TEST_F(TreeViewTest, SortingFollowsTheHeader)
+{
+    view->expand(idx(0));
+    view->setSortingEnabled(true);
+    view->sortByColumn(0, KUV::DescendingOrder);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"E", "D", "C", "B", "A", "A2", "A1", "A0"}));
+    EXPECT_EQ(view->header()->sortIndicatorOrder(), KUV::DescendingOrder);
+    // A click on the section flips the order; the expanded row stays open.
+    CkuvHeaderView *h = view->header();
+    mouse(h->viewport(), 2, CkuvPoint(20, 5), 1);
+    mouse(h->viewport(), 3, CkuvPoint(20, 5), 0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A", "A0", "A1", "A2", "B", "C", "D", "E"}));
+}
+
 TEST_F(TreeViewTest, CoordinatesAndHitTests)
 {
     view->setUniformRowHeights(true);

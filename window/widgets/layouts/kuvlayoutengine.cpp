@@ -162,7 +162,7 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
     // Per thread, so that repeated layout passes do not allocate.
     thread_local std::vector<int> scratch;
     const int m = n;
-    scratch.resize(size_t(m) * 5 + 3);
+    scratch.resize(size_t(m) * 6 + 4);
     int *const index = scratch.data(); // chain positions of the sharing boxes
     int *const give = index + m;       // hint - minimum; INT_MAX once clamped
     int *const tree = give + m;        // binary indexed counts of the boxes still sharing
@@ -170,6 +170,12 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
     // next (m ends it) so that clamped ones drop out at once.
     int *const risky = tree + m + 1;
     int *const next = risky + m + 1;
+    // Rank of the box of each list entry among the boxes still sharing. A
+    // clamp takes the first entry that clamps, so the ranks of the entries
+    // before it stay as they were: those below rankedEnd are kept and a
+    // pass walks them without counting again.
+    int *const rankOf = next + m + 1;
+    int rankedEnd = 0;
     for (int i = 0, k = 0; i < count; ++i) {
         if (!boxes[i].done) {
             index[k] = i;
@@ -198,6 +204,7 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
             }
             next[last] = m + 1;
             riskyLimit = least;
+            rankedEnd = 0;
         }
         int before = 0;
         int hit = next[0];
@@ -205,9 +212,18 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
             const int k = risky[hit];
             if (give[k] > least)
                 continue;
-            int r = 0;
-            for (int i = k + 1; i > 0; i -= i & -i)
-                r += tree[i];
+            if (give[k] < least)
+                break; // gives at least least: clamps whatever its rank
+            int r;
+            if (hit < rankedEnd) {
+                r = rankOf[hit];
+            } else {
+                r = 0;
+                for (int i = k + 1; i > 0; i -= i & -i)
+                    r += tree[i];
+                rankOf[hit] = r;
+                rankedEnd = hit + 1;
+            }
             const kint64 w = ((r * q + 128) >> 8) - (((r - 1) * q + 128) >> 8);
             if (give[k] < w)
                 break;
@@ -216,6 +232,8 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
             break;
         const int k = risky[hit];
         next[before] = next[hit];
+        // Entries after this one rank one lower from now on.
+        rankedEnd = std::min(rankedEnd, hit);
         CkuvLayoutStruct &b = boxes[index[k]];
         b.size = b.minimumSize;
         b.done = true;

@@ -18,6 +18,8 @@
 #include "kuvdemo/layout.h"
 #include "kuvdemo/propertyunit.h"
 #include "kuvdemo/speeddial.h"
+#include "window/kuvapplication.h"
+#include "window/kuvwindowevents.h"
 #include "window/tests/kuvwindowtest.h"
 #include "window/widgets/buttons/kuvpushbutton.h"
 #include "window/widgets/buttons/kuvradiobutton.h"
@@ -358,4 +360,57 @@ TEST_F(Units, DialogShowsOkAndCancelInOneRow)
     EXPECT_EQ(ok->mapTo(&dialog, CkuvPoint(0, 0)).y(), cancel->mapTo(&dialog, CkuvPoint(0, 0)).y());
     EXPECT_TRUE(CkuvRect(30, 140, 341, 32).contains(CkuvRect(ok->mapTo(&dialog, CkuvPoint(0, 0)), ok->size())));
     dialog.hide();
+}
+
+// Building the main window waits in its modal dialog until the dialog
+// ends (here its Cancel, clicked from the loop that the dialog runs).
+TEST_F(Units, MainWindowWaitsForItsDialogAndTakesTheFormAsCentre)
+{
+    bool sawDialog = false;
+    CkuvTimer timer;
+    timer.setSingleShot(true);
+    CkuvConnection::connection(&timer, "timeOut()", &timer, std::function<void()>([&sawDialog] {
+        Dialog *d = dynamic_cast<Dialog *>(CkuvApplication::activeModalWidget());
+        if (d) {
+            sawDialog = true;
+            d->ui->buttonBox->button(CkuvDialogButtonBox::Cancel)->click();
+        }
+    }));
+    timer.start(10);
+    MainWindow window(nullptr);
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(window.name(), "MainWindow");
+    EXPECT_EQ(window.windowTitle(), "MainWindow");
+    EXPECT_EQ(window.width(), 560);
+    EXPECT_EQ(window.height(), 800);
+    EXPECT_NE(dynamic_cast<Form *>(window.centralWidget()), nullptr);
+    EXPECT_EQ(window.ui->centralWidget->parentWidget(), &window);
+
+    // A press resizes it to 600..799 by 400..479.
+    CkuvMouseEvent press(CkuvEvent::MouseButtonPress, CkuvPoint(5, 5), CkuvPoint(5, 5), 1, 1, 0);
+    CkuvApplicationPlus::sendEvent(&window, &press);
+    EXPECT_GE(window.width(), 600);
+    EXPECT_LE(window.width(), 799);
+    EXPECT_GE(window.height(), 400);
+    EXPECT_LE(window.height(), 479);
+}
+
+// Only forms named "form" and "form1" jump when pressed.
+TEST_F(Units, FormJumpsOnlyUnderItsTwoNames)
+{
+    CkuvWidget area(nullptr, 0);
+    area.resize(800, 600);
+    const struct {
+        const char *name;
+        CkuvRect range;
+    } cases[] = {{"Form", CkuvRect(7, 9, 1, 1)}, {"form1", CkuvRect(400, 200, 200, 80)}, {"form", CkuvRect(100, 80, 200, 80)}};
+    for (const auto &c : cases) {
+        Form *form = new Form(&area);
+        form->move(7, 9);
+        form->setName(c.name);
+        CkuvMouseEvent press(CkuvEvent::MouseButtonPress, CkuvPoint(1, 1), CkuvPoint(1, 1), 1, 1, 0);
+        CkuvApplicationPlus::sendEvent(form, &press);
+        EXPECT_TRUE(c.range.contains(form->pos())) << c.name;
+        delete form;
+    }
 }

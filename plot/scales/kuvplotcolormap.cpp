@@ -1,5 +1,6 @@
 #include "plot/scales/kuvplotcolormap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -56,6 +57,13 @@ CkuvVector<kuint32> CkuvPlotColorMap::colorTable(const CkuvPlotInterval &interva
     for (int i = 0; i < 256; ++i)
         table[i] = rgb(interval, interval.minValue() + i * step);
     return table;
+}
+
+void CkuvPlotColorMap::rgbLine(const CkuvPlotInterval &interval, const double *values, kuint32 *out,
+                               int count) const
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = rgb(interval, values[i]);
 }
 
 struct CkuvPlotLinearColorMap::PrivateData {
@@ -135,6 +143,38 @@ CkuvRgba CkuvPlotLinearColorMap::color1() const { return fromArgb(d_data->stops.
 
 CkuvRgba CkuvPlotLinearColorMap::color2() const { return fromArgb(d_data->stops.back().rgb); }
 
+namespace {
+
+// One colour of a stop table for a ratio strictly between 0 and 1.
+inline kuint32 colorAt(const std::vector<ColorStop> &stops, double ratio, bool step, bool alpha)
+{
+    size_t lo = 0, hi = stops.size();
+    while (lo < hi) { // the first stop above ratio
+        const size_t mid = (lo + hi) / 2;
+        if (stops[mid].pos <= ratio)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const ColorStop &s = stops[lo > 0 ? lo - 1 : 0];
+    if (step || s.posStep <= 0.0)
+        return s.rgb;
+    const double t = (ratio - s.pos) / s.posStep;
+    const int r = int(s.r0 + t * s.r1);
+    const int g = int(s.g0 + t * s.g1);
+    const int b = int(s.b0 + t * s.b1);
+    kuint32 out = (kuint32(r & 0xff) << 16) | (kuint32(g & 0xffff) << 8) | kuint32(b & 0xff);
+    if (!alpha)
+        out |= 0xff000000u;
+    else if (s.a1 == 0.0)
+        out |= kuint32(s.a & 0xff) << 24;
+    else
+        out |= kuint32(int(s.a0 + t * s.a1) & 0xff) << 24;
+    return out;
+}
+
+} // namespace
+
 kuint32 CkuvPlotLinearColorMap::rgb(const CkuvPlotInterval &interval, double value) const
 {
     if (unusable(interval, value))
@@ -145,29 +185,50 @@ kuint32 CkuvPlotLinearColorMap::rgb(const CkuvPlotInterval &interval, double val
         return stops.front().rgb;
     if (ratio >= 1.0)
         return stops.back().rgb;
-    size_t lo = 0, hi = stops.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (stops[mid].pos <= ratio)
-            lo = mid + 1;
-        else
-            hi = mid;
+    return colorAt(stops, ratio, d_data->mode == StepColors, d_data->alpha);
+}
+
+void CkuvPlotLinearColorMap::rgbLine(const CkuvPlotInterval &interval, const double *values, kuint32 *out,
+                                     int count) const
+{
+    // The same colours as rgb() value by value, with the interval checks done once.
+    if (unusable(interval, 0.0)) {
+        std::fill(out, out + count, 0u);
+        return;
     }
-    const ColorStop &s = stops[lo > 0 ? lo - 1 : 0];
-    if (d_data->mode == StepColors || s.posStep <= 0.0)
-        return s.rgb;
-    const double t = (ratio - s.pos) / s.posStep;
-    const int r = int(s.r0 + t * s.r1);
-    const int g = int(s.g0 + t * s.g1);
-    const int b = int(s.b0 + t * s.b1);
-    kuint32 out = (kuint32(r & 0xff) << 16) | (kuint32(g & 0xffff) << 8) | kuint32(b & 0xff);
-    if (!d_data->alpha)
-        out |= 0xff000000u;
-    else if (s.a1 == 0.0)
-        out |= kuint32(s.a & 0xff) << 24;
-    else
-        out |= kuint32(int(s.a0 + t * s.a1) & 0xff) << 24;
-    return out;
+    const std::vector<ColorStop> &stops = d_data->stops;
+    const double min = interval.minValue(), width = interval.maxValue() - interval.minValue();
+    const kuint32 first = stops.front().rgb, last = stops.back().rgb;
+    const bool step = d_data->mode == StepColors, alpha = d_data->alpha;
+    if (stops.size() == 2 && !step && !alpha && stops[0].pos == 0.0 && stops[0].posStep == 1.0) {
+        // Two stops at 0 and 1: the ratio is the interpolation parameter itself (exactly so,
+        // as (r - 0) / 1 == r), so no search and no second division.
+        const ColorStop &s = stops[0];
+        for (int i = 0; i < count; ++i) {
+            const double v = values[i];
+            if (std::isnan(v)) {
+                out[i] = 0u;
+                continue;
+            }
+            const double t = (v - min) / width;
+            if (t <= 0.0 || t >= 1.0) {
+                out[i] = t <= 0.0 ? first : last;
+                continue;
+            }
+            const int r = int(s.r0 + t * s.r1), g = int(s.g0 + t * s.g1), b = int(s.b0 + t * s.b1);
+            out[i] = 0xff000000u | (kuint32(r & 0xff) << 16) | (kuint32(g & 0xffff) << 8) | kuint32(b & 0xff);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const double v = values[i];
+        if (std::isnan(v)) {
+            out[i] = 0u;
+            continue;
+        }
+        const double ratio = (v - min) / width;
+        out[i] = ratio <= 0.0 ? first : (ratio >= 1.0 ? last : colorAt(stops, ratio, step, alpha));
+    }
 }
 
 unsigned char CkuvPlotLinearColorMap::colorIndex(const CkuvPlotInterval &interval, double value) const
@@ -180,5 +241,37 @@ unsigned char CkuvPlotLinearColorMap::colorIndex(const CkuvPlotInterval &interva
     const double index = d_data->mode == InterpolatedColors ? ratio * 255.0 + 0.5 : ratio * 255.0;
     return static_cast<unsigned char>(unsigned(index) & 0xff);
 }
+
+CkuvPlotAlphaColorMap::CkuvPlotAlphaColorMap(const CkuvRgba &color)
+    : CkuvPlotColorMap(RgbFormat), m_rgb(0), m_rgbMax(0)
+{
+    setColor(color);
+}
+
+CkuvPlotAlphaColorMap::~CkuvPlotAlphaColorMap() = default;
+
+void CkuvPlotAlphaColorMap::setColor(const CkuvRgba &color)
+{
+    m_color = color;
+    m_rgb = (kuint32(color.red()) << 16) | (kuint32(color.green()) << 8) | kuint32(color.blue());
+    m_rgbMax = m_rgb | 0xff000000u;
+}
+
+CkuvRgba CkuvPlotAlphaColorMap::color() const { return m_color; }
+
+kuint32 CkuvPlotAlphaColorMap::rgb(const CkuvPlotInterval &interval, double value) const
+{
+    if (unusable(interval, value))
+        return 0u;
+    if (value <= interval.minValue())
+        return m_rgb;
+    if (value >= interval.maxValue())
+        return m_rgbMax;
+    const double ratio = (value - interval.minValue()) / (interval.maxValue() - interval.minValue());
+    const int alpha = int(std::lround(ratio * 255.0));
+    return m_rgb | (kuint32(alpha & 0xff) << 24);
+}
+
+unsigned char CkuvPlotAlphaColorMap::colorIndex(const CkuvPlotInterval &, double) const { return 0; }
 
 } // namespace Zarvik

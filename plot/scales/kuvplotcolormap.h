@@ -20,6 +20,8 @@ public:
 
     virtual kuint32 rgb(const CkuvPlotInterval &interval, double value) const = 0;
     virtual unsigned char colorIndex(const CkuvPlotInterval &interval, double value) const = 0;
+    // rgb() of count values into out; maps override it to hoist the per-call work out of the loop.
+    virtual void rgbLine(const CkuvPlotInterval &interval, const double *values, kuint32 *out, int count) const;
     // 256 colours from the minimum to the maximum; all zero for an invalid interval.
     virtual CkuvVector<kuint32> colorTable(const CkuvPlotInterval &interval) const;
 
@@ -47,10 +49,29 @@ public:
 
     kuint32 rgb(const CkuvPlotInterval &interval, double value) const override;
     unsigned char colorIndex(const CkuvPlotInterval &interval, double value) const override;
+    void rgbLine(const CkuvPlotInterval &interval, const double *values, kuint32 *out, int count) const override;
 
 private:
     struct PrivateData;
     PrivateData *d_data;
+};
+
+// One colour whose opacity follows the value: transparent at the minimum, opaque at the maximum.
+class KUV_EXPORT CkuvPlotAlphaColorMap : public CkuvPlotColorMap {
+public:
+    explicit CkuvPlotAlphaColorMap(const CkuvRgba &color = CkuvRgba(128, 128, 128));
+    ~CkuvPlotAlphaColorMap() override;
+
+    void setColor(const CkuvRgba &color);
+    CkuvRgba color() const;
+
+    kuint32 rgb(const CkuvPlotInterval &interval, double value) const override;
+    unsigned char colorIndex(const CkuvPlotInterval &interval, double value) const override;
+
+private:
+    CkuvRgba m_color;
+    kuint32 m_rgb;    // the colour with alpha 0
+    kuint32 m_rgbMax; // the colour with alpha 255
 };
 
 } // namespace Zarvik

@@ -141,6 +141,8 @@ bool CkuvPlotAbstractSlider::isReadOnly() const { return d_data->readOnly; }
 
 void CkuvPlotAbstractSlider::sliderChange() { update(); }
 
+double CkuvPlotAbstractSlider::paintTurn() const { return 5760.0; }
+
 void CkuvPlotAbstractSlider::storeValue(double value)
 {
     d_data->value = value;
@@ -159,7 +161,8 @@ double CkuvPlotAbstractSlider::boundedValue(double value) const
     const double vmin = minimum(), vmax = maximum();
     if (d_data->wrapping && vmin != vmax) {
         const double pd = std::fabs(scaleMap().p2() - scaleMap().p1());
-        if (pd == 5760.0 * std::trunc(pd / 5760.0)) {
+        const double turn = paintTurn();
+        if (pd == turn * std::trunc(pd / turn)) {
             const double range = vmax - vmin;
             if (value < vmin)
                 value += range * std::ceil((vmin - value) / range);

@@ -1,0 +1,43 @@
+#pragma once
+#include "kernel/tools/kuvrect.h"
+#include "window/widgets/buttons/kuvpushbutton.h"
+
+namespace Zarvik {
+
+class CkuvPainter;
+
+// A push button labelled with one to three filled triangles in a row or column; it repeats
+// while held and is never an auto-default button. Arrow types: 1 up, 2 down, 3 left, 4 right.
+class KUV_EXPORT CkuvPlotArrowButton : public CkuvPushButton {
+public:
+    explicit CkuvPlotArrowButton(CkuvWidget *parent = nullptr);
+    CkuvPlotArrowButton(int num, int arrowType, CkuvWidget *parent = nullptr);
+    ~CkuvPlotArrowButton() override;
+
+    bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
+
+    void setNum(int num);
+    int num() const;
+    void setArrowType(int arrowType);
+    int arrowType() const;
+
+    CkuvSize sizeHint() const override;
+    CkuvSize minimumSizeHint() const override;
+
+    virtual CkuvRect labelRect() const;
+    virtual CkuvSize arrowSize(int arrowType, const CkuvSize &bound) const;
+
+protected:
+    void keyPressEvent(CkuvKeyEvent *e) override;
+    void paintEvent(CkuvPaintEvent *e) override;
+    virtual void drawButtonLabel(CkuvPainter *painter);
+    virtual void drawArrow(CkuvPainter *painter, const CkuvRect &rect, int arrowType) const;
+
+private:
+    void init(int num, int arrowType);
+
+    struct PrivateData;
+    PrivateData *d_data;
+};
+
+} // namespace Zarvik

@@ -1,0 +1,48 @@
+#pragma once
+// Small helpers shared by the plot items: titles from plain strings, pens from colours,
+// rounding rules and the plot painter's alignment test.
+
+#include "kernel/tools/kuvbrush.h"
+#include "kernel/tools/kuvpen.h"
+#include "plot/scales/kuvplotpainter.h"
+#include "plot/scales/kuvplottext.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace Zarvik {
+
+// The text up to its first zero byte, as an automatic-format plot text.
+inline CkuvPlotText kuvPlotTitle(const std::string &title)
+{
+    const char *s = title.c_str();
+    return CkuvPlotText(CkuvString::fromAscii(s, int(std::strlen(s))), CkuvPlotText::AutoText);
+}
+
+inline CkuvPen kuvPlotPen(const CkuvRgba &color, double width, KUV::PenType type)
+{
+    return CkuvPen(color, width, type, KUV::ButtCap, KUV::MiterJoin);
+}
+
+// A colour map's 0xAARRGGBB as a colour.
+inline CkuvRgba kuvPlotArgb(kuint32 c) { return CkuvRgba(kuint8(c >> 16), kuint8(c >> 8), kuint8(c), kuint8(c >> 24)); }
+
+inline bool kuvPlotAligning(const CkuvPainter *painter) { return CkuvPlotPainter::roundingOn(painter); }
+
+// Nearest integer, halves upwards (-2.5 gives -2).
+inline double kuvPlotRoundUp(double v) { return std::floor(v + 0.5); }
+
+// Nearest integer, halves away from zero.
+inline double kuvPlotRoundAway(double v) { return std::round(v); }
+
+inline bool kuvPlotDrawsLine(const CkuvPen &pen) { return pen.penType() != KUV::NoLine; }
+inline bool kuvPlotFills(const CkuvBrush &brush) { return brush.brushType() != KUV::NoBrush; }
+
+// |a - b| within 1e-12 of the smaller magnitude.
+inline bool kuvPlotFuzzyEqual(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-12 * std::min(std::fabs(a), std::fabs(b));
+}
+
+} // namespace Zarvik

@@ -1,0 +1,157 @@
+// The sample thread and its clock: live samples handed to the GUI thread (in order, none lost,
+// the receiver running with no lock held), stops that are never lost, a pause cut short by
+// stop(), restarts with a fresh clock, and joins.
+#include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvevent.h"
+#include "kernel/tests/kuvlooptest.h"
+#include "plot/items/kuvplotcurve.h"
+#include "plot/items/kuvplotsamplethread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace Zarvik;
+
+namespace {
+
+// Counts its samples and hands each one over: x = seconds since start, y = its number.
+class Counter : public CkuvPlotSampleThread {
+public:
+    std::atomic<int> samples{0};
+    ~Counter() override
+    {
+        stop();
+        wait();
+    }
+
+protected:
+    void sample(double seconds) override { appendSample(CkuvPointF(seconds, samples++)); }
+};
+
+// A GUI-thread object that feeds a curve from the thread's batches.
+class Feed : public CkuvObject {
+public:
+    explicit Feed(CkuvPlotSampleThread *thread) : thread(thread) {}
+    CkuvPlotSampleThread *thread;
+    CkuvVector<CkuvPointF> received;
+    CkuvPlotCurve curve;
+    int batches = 0;
+    void customEvent(CkuvCustomEvent *e) override
+    {
+        if (int(e->type()) != CkuvPlotSampleThread::SamplesReady)
+            return;
+        ++batches;
+        // User code: takes the thread's lock itself (elapsed, takeSamples), so a lock held by
+        // the thread across the delivery would show here.
+        EXPECT_GE(thread->elapsed(), 0.0);
+        received += thread->takeSamples();
+        curve.setSamples(received);
+    }
+};
+
+class SampleThreadTest : public testing::Test {
+protected:
+    void SetUp() override { app.reset(new CkuvApplicationPlus); }
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<CkuvApplicationPlus> app;
+};
+
+} // namespace
+
+TEST(SystemClock, StartElapsedRestart)
+{
+    CkuvPlotSystemClock clock;
+    EXPECT_FALSE(clock.isNull()); // never started
+    clock.start();
+    EXPECT_TRUE(clock.isNull());
+    const double a = clock.elapsed();
+    EXPECT_GE(a, 0.0);
+    EXPECT_GE(clock.elapsed(), a);
+    EXPECT_GE(clock.restart(), 0.0);
+}
+
+TEST_F(SampleThreadTest, DefaultsAndInterval)
+{
+    Counter thread;
+    EXPECT_EQ(thread.elapsed(), 0.0);
+    EXPECT_EQ(thread.interval(), 1000.0);
+    EXPECT_TRUE(thread.isStopped());
+    thread.setInterval(-5);
+    EXPECT_EQ(thread.interval(), 0.0);
+}
+
+TEST_F(SampleThreadTest, LiveSamplesReachTheGuiThreadInOrder)
+{
+    Counter thread;
+    Feed feed(&thread);
+    thread.setReceiver(&feed);
+    thread.setInterval(1);
+    thread.start();
+    EXPECT_TRUE(kuvtest::pumpUntil([&] { return feed.received.size() >= 40; }, 20000));
+    EXPECT_GT(thread.elapsed(), 0.0);
+    thread.stop();
+    EXPECT_TRUE(thread.wait(20000));
+    EXPECT_FALSE(thread.isRunning());
+    EXPECT_EQ(thread.elapsed(), 0.0);
+    CkuvApplicationPlus::sendPostedEvents();
+    feed.received += thread.takeSamples();
+
+    // Every sample arrived once, in order, on the thread's clock.
+    ASSERT_EQ(feed.received.size(), thread.samples.load());
+    for (int i = 0; i < feed.received.size(); ++i) {
+        EXPECT_EQ(feed.received.at(i).y(), double(i));
+        if (i > 0) {
+            EXPECT_GE(feed.received.at(i).x(), feed.received.at(i - 1).x());
+        }
+    }
+    EXPECT_LE(feed.batches, feed.received.size());
+    EXPECT_GT(feed.curve.dataSize(), 0u);
+    EXPECT_LE(feed.curve.dataSize(), unsigned(feed.received.size()));
+}
+
+TEST_F(SampleThreadTest, StopIsNeverLostAndCutsAPauseShort)
+{
+    // A stop right after start, before the loop may have begun, still ends the thread.
+    for (int round = 0; round < 20; ++round) {
+        Counter thread;
+        thread.setInterval(0);
+        thread.start();
+        thread.stop();
+        ASSERT_TRUE(thread.wait(20000)) << round;
+    }
+
+    // A stop during a long pause ends the loop without another sample.
+    Counter slow;
+    slow.setInterval(600000);
+    slow.start();
+    ASSERT_TRUE(kuvtest::waitUntil([&] { return slow.samples.load() == 1; }));
+    slow.stop();
+    EXPECT_TRUE(slow.wait(20000));
+    EXPECT_EQ(slow.samples.load(), 1);
+
+}
+
+TEST_F(SampleThreadTest, RestartStartsTheClockAgain)
+{
+    Counter thread;
+    Feed feed(&thread);
+    thread.setReceiver(&feed);
+    thread.setInterval(2);
+    thread.start();
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return feed.received.size() >= 30; }, 20000));
+    thread.stop();
+    ASSERT_TRUE(thread.wait(20000));
+    CkuvApplicationPlus::sendPostedEvents();
+    feed.received += thread.takeSamples();
+    const CkuvPointF last = feed.received.last(); // at least 29 pauses of 2 ms in
+
+    thread.start();
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return feed.received.size() > int(last.y()) + 1; }, 20000));
+    thread.stop();
+    ASSERT_TRUE(thread.wait(20000));
+    const CkuvPointF first = feed.received.at(int(last.y()) + 1);
+    EXPECT_EQ(first.y(), last.y() + 1); // the count goes on
+    EXPECT_LT(first.x(), last.x());     // the clock does not
+}

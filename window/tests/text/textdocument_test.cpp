@@ -298,6 +298,72 @@ TEST(TextStore, CursorsFollowEditsByOthers)
     expectSound(doc);
 }
 
+// ---------------------------------------------------------------- blocks
+
+TEST(TextBlock, FragmentsRevisionAndVisibility)
+{
+    CkuvTextDocument doc;
+    CkuvTextCursor c(&doc);
+    c.insertText(str("a"), CkuvTextCharFormat());
+    c.insertText(str("b"), boldFormat());
+    const CkuvTextBlock block = doc.firstBlock();
+    EXPECT_EQ(utf8(block.text()), "ab");
+    CkuvTextBlock::iterator it = block.begin();
+    EXPECT_EQ(utf8(it.fragment().text()), "a");
+    ++it;
+    EXPECT_EQ(utf8(it.fragment().text()), "b");
+    EXPECT_EQ(it.fragment().charFormat().fontWeight(), 75);
+    ++it;
+    EXPECT_TRUE(it.atEnd());
+
+    c.insertBlock();
+    const CkuvTextBlock empty = doc.lastBlock();
+    EXPECT_TRUE(empty.begin().atEnd());
+    EXPECT_EQ(empty.blockNumber(), 1);
+    EXPECT_EQ(doc.findBlockByNumber(1), empty);
+    EXPECT_EQ(doc.findBlock(2), doc.firstBlock());
+    EXPECT_EQ(doc.findBlock(3), empty);
+
+    CkuvTextBlock b = doc.firstBlock();
+    b.setRevision(-1);
+    EXPECT_EQ(b.revision(), -1);
+    EXPECT_TRUE(b.isVisible());
+    b.setVisible(false);
+    EXPECT_FALSE(b.isVisible());
+    EXPECT_EQ(b.revision(), -1);
+
+    const CkuvTextBlock invalid;
+    EXPECT_EQ(invalid.position(), 0);
+    EXPECT_EQ(invalid.blockNumber(), -1);
+    EXPECT_EQ(invalid.revision(), -1);
+    EXPECT_EQ(invalid.charFormatIndex(), -1);
+    EXPECT_TRUE(invalid.isVisible());
+    EXPECT_EQ(invalid.layout(), nullptr);
+    EXPECT_NE(b.layout(), nullptr);
+}
+
+TEST(TextBlock, SignalsAfterTheOutermostEditBlock)
+{
+    CkuvTextDocument doc;
+    std::vector<int> counts;
+    std::vector<int> moved;
+    CkuvConnection::connection(&doc, "blockCountChanged(int)", nullptr, [&](int n) { counts.push_back(n); });
+    CkuvConnection::connection(&doc, "cursorPositionChanged(const CkuvTextCursor&)", nullptr,
+                               [&](const CkuvTextCursor &c) { moved.push_back(c.position()); });
+    CkuvTextCursor watcher(&doc);
+    CkuvTextCursor editor(&doc);
+    editor.beginEditBlock();
+    editor.insertText(str("a\nb\nc"));
+    EXPECT_TRUE(counts.empty());
+    EXPECT_TRUE(moved.empty());
+    editor.endEditBlock();
+    EXPECT_EQ(counts, std::vector<int>{3});
+    // Both cursors stood at the insertion point (inserted with CursorMoves):
+    // one signal each, when the block closes.
+    EXPECT_EQ(moved, (std::vector<int>{5, 5}));
+    EXPECT_EQ(watcher.position(), 5);
+}
+
 // ---------------------------------------------------------------- undo
 
 TEST(TextUndo, TypingMergesAndOneUndoRemovesIt)

@@ -7,6 +7,7 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvelapsedtimer.h"
 #include "kernel/kuveventloop.h"
+#include "kernel/tests/kuvtestsupport.h"
 #include "painting/kuvpainter.h"
 #include "painting/tests/kuvpaintprobe.h"
 #include "window/tests/kuvwindowtest.h"
@@ -315,7 +316,12 @@ TEST(DocumentLayoutDraw, SelectionListAndTable)
     sel.format.setBackground(CkuvBrush(CkuvRgba(255, 0, 0)));
     sel.format.setForeground(CkuvBrush(CkuvRgba(255, 255, 255)));
     ctx.selectionList.append(sel);
-    d.layout()->draw(&p, ctx);
+    {
+        // Painting writes nothing to standard output.
+        kuvtest::StdoutCapture out;
+        d.layout()->draw(&p, ctx);
+        EXPECT_EQ(out.text(), "");
+    }
     image.toPng(kuvtest::pngPath("document_layout.png"));
 
     const CkuvRectF r0 = d.rect(0);

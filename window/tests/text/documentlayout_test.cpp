@@ -92,6 +92,29 @@ TEST(DocumentLayout, BlocksCollapseMarginsAndIndentOnlyTheFirstLine)
     EXPECT_EQ(d.layout()->pageCount(), 1);
 }
 
+TEST(DocumentLayout, LeftFloatNarrowsTheLinesBesideIt)
+{
+    Doc d(300);
+    CkuvTextCursor c(&d.doc);
+    CkuvTextFrameFormat ff;
+    ff.setPosition(1);
+    ff.setWidth(100);
+    ff.setHeight(40);
+    ff.setMargin(0);
+    c.insertFrame(ff);
+    c.movePosition(CkuvTextCursor::DocumentEnd);
+    for (int i = 0; i < 40; ++i)
+        c.insertText(S("word "));
+    const CkuvTextBlock b = d.doc.lastBlock();
+    (void)d.layout()->documentSize();
+    const CkuvTextLayout *l = b.layout();
+    ASSERT_GE(l->lineCount(), 3);
+    EXPECT_EQ(l->position().x() + l->lineAt(0).x(), 100);
+    const CkuvTextLine lastLine = l->lineAt(l->lineCount() - 1);
+    EXPECT_GE(l->position().y() + lastLine.y(), 40);
+    EXPECT_EQ(l->position().x() + lastLine.x(), 0);
+}
+
 TEST(DocumentLayout, PagesCountAndPageHeightsOfZeroOrLessAreUnpaged)
 {
     Doc d(200);

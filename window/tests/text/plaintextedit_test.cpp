@@ -9,6 +9,7 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvelapsedtimer.h"
 #include "kernel/kuveventloop.h"
+#include "kernel/tests/kuvtestsupport.h"
 #include "painting/tests/kuvpaintprobe.h"
 #include "window/tests/kuvcontainertest.h"
 #include "window/tests/kuvcontroltest.h"
@@ -330,4 +331,33 @@ TEST_F(EditTest, DrawsTheSelectionUnderTheTextScrolledToTheMiddle)
         if (ws.logicalPixel(origin.x() + x, origin.y() + r.y() - r.height() / 2) == highlight)
             ++above;
     EXPECT_EQ(above, 0);
+}
+
+TEST_F(EditTest, ReadOnlyKeysScrollTheView)
+{
+    edit->setPlainText(lines(100));
+    edit->setReadOnly(true);
+    kuvtest::deliverPosted();
+    CkuvScrollBar *bar = edit->verticalScrollBar();
+    EXPECT_TRUE(kuvtest::key(edit, 32));
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(kuvtest::key(edit, 0x1011));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(kuvtest::key(edit, 0x1010));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(edit->firstVisibleBlock().blockNumber(), 0);
+}
+
+TEST_F(EditTest, RefusesADocumentWithAnotherLayout)
+{
+    edit->setPlainText("kept");
+    CkuvTextDocument rich;
+    rich.setPlainText(S("rich"));
+    (void)rich.documentLayout();
+    kuvtest::StdoutCapture out;
+    edit->setDocument(&rich);
+    EXPECT_EQ(out.text(), "CkuvPlainTextEdit::setDocument: Document set does not support CkuvPlainTextDocumentLayout\n");
+    EXPECT_EQ(edit->toPlainText(), "kept");
+    edit->setDocument(nullptr);
+    EXPECT_EQ(edit->toPlainText(), "");
 }

@@ -505,6 +505,9 @@ CkuvSizeF CkuvTextDocument::size() const
 
 double CkuvTextDocument::idealWidth() const
 {
+    CkuvAbstractTextDocumentLayout *l = documentLayout();
+    if (l && l->inherits("CkuvTextDocumentLayout"))
+        return static_cast<CkuvTextDocumentLayout *>(l)->idealWidth();
     return textWidth();
 }
 

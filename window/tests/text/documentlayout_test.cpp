@@ -90,6 +90,10 @@ TEST(DocumentLayout, BlocksCollapseMarginsAndIndentOnlyTheFirstLine)
     EXPECT_EQ(l->lineAt(0).x(), 30);
     EXPECT_EQ(l->lineAt(1).x(), 0);
     EXPECT_EQ(d.layout()->pageCount(), 1);
+    // The ideal width is that of the widest line, not the page width.
+    EXPECT_GT(d.doc.idealWidth(), 100);
+    EXPECT_LE(d.doc.idealWidth(), 400);
+    EXPECT_EQ(d.doc.idealWidth(), d.layout()->idealWidth());
 }
 
 TEST(DocumentLayout, LeftFloatNarrowsTheLinesBesideIt)

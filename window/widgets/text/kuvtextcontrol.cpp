@@ -52,7 +52,6 @@ public:
     CkuvString pressedAnchor;
     bool selectionAtPress = false;
     bool openExternalLinks = false;
-    std::vector<std::pair<CkuvObject *, long long>> documentLinks;
 
     void init(const CkuvString &text, CkuvTextDocument *document);
     void setContent(int format, const CkuvString &text, CkuvTextDocument *given);
@@ -122,54 +121,41 @@ void CkuvTextControlPrivate::init(const CkuvString &text, CkuvTextDocument *doc)
 
 void CkuvTextControlPrivate::disconnectDocument()
 {
-    for (const auto &l : documentLinks) {
-        CkuvConnection::disconnection<void>(l.first, "", q, l.second);
-    }
-    documentLinks.clear();
+    // The control receives from its document and layout only.
     CkuvConnection::disconnection(q);
 }
 
 void CkuvTextControlPrivate::connectDocument()
 {
     CkuvTextControl *c = q;
-    auto fwd0 = [c, this](CkuvObject *from, const char *in, const char *out) {
-        documentLinks.emplace_back(from, CkuvConnection::connection(from, in, c, std::function<void()>([c, out]() {
-                                                                        c->transmit<void>(out);
-                                                                    })));
+    auto fwd0 = [c](CkuvObject *from, const char *in, const char *out) {
+        CkuvConnection::connection(from, in, c, std::function<void()>([c, out]() { c->transmit<void>(out); }));
     };
-    auto fwdBool = [c, this](CkuvObject *from, const char *sig) {
-        documentLinks.emplace_back(from, CkuvConnection::connection(from, sig, c, std::function<void(bool)>([c, sig](bool b) {
-                                                                        c->transmit<void, bool>(b, sig);
-                                                                    })));
+    auto fwdBool = [c](CkuvObject *from, const char *sig) {
+        CkuvConnection::connection(from, sig, c, std::function<void(bool)>([c, sig](bool b) { c->transmit<void, bool>(b, sig); }));
     };
     fwd0(document, "contentsChanged()", "textChanged()");
     fwdBool(document, "undoAvailable(bool)");
     fwdBool(document, "redoAvailable(bool)");
     fwdBool(document, "modificationChanged(bool)");
-    documentLinks.emplace_back(document, CkuvConnection::connection(document, "blockCountChanged(int)", c,
-                                                                    std::function<void(int)>([c](int n) {
-                                                                        c->transmit<void, int>(n, "blockCountChanged(int)");
-                                                                    })));
-    documentLinks.emplace_back(document, CkuvConnection::connection(document, "cursorPositionChanged(const CkuvTextCursor&)", c,
-                                                                    std::function<void(const CkuvTextCursor &)>(
-                                                                        [c, this](const CkuvTextCursor &changed) {
-                                                                            if (changed.position() == cursor.position())
-                                                                                c->transmit<void>("cursorPositionChanged()");
-                                                                        })));
+    CkuvConnection::connection(document, "blockCountChanged(int)", c, std::function<void(int)>([c](int n) {
+                                   c->transmit<void, int>(n, "blockCountChanged(int)");
+                               }));
+    CkuvConnection::connection(document, "cursorPositionChanged(const CkuvTextCursor&)", c,
+                               std::function<void(const CkuvTextCursor &)>([c, this](const CkuvTextCursor &changed) {
+                                   if (changed.position() == cursor.position())
+                                       c->transmit<void>("cursorPositionChanged()");
+                               }));
     CkuvAbstractTextDocumentLayout *layout = document->documentLayout();
-    documentLinks.emplace_back(layout, CkuvConnection::connection(layout, "update(const CkuvRectF&)", c,
-                                                                  std::function<void(const CkuvRectF &)>([this](const CkuvRectF &r) {
-                                                                      requestUpdate(r);
-                                                                  })));
-    documentLinks.emplace_back(layout, CkuvConnection::connection(layout, "updateBlock(const CkuvTextBlock&)", c,
-                                                                  std::function<void(const CkuvTextBlock &)>([this](const CkuvTextBlock &b) {
-                                                                      requestUpdate(q->blockBoundingRect(b));
-                                                                  })));
-    documentLinks.emplace_back(layout, CkuvConnection::connection(layout, "documentSizeChanged(const CkuvSizeF&)", c,
-                                                                  std::function<void(const CkuvSizeF &)>([c](const CkuvSizeF &s) {
-                                                                      c->transmit<void, const CkuvSizeF &>(
-                                                                          s, "documentSizeChanged(const CkuvSizeF&)");
-                                                                  })));
+    CkuvConnection::connection(layout, "update(const CkuvRectF&)", c,
+                               std::function<void(const CkuvRectF &)>([this](const CkuvRectF &r) { requestUpdate(r); }));
+    CkuvConnection::connection(layout, "updateBlock(const CkuvTextBlock&)", c,
+                               std::function<void(const CkuvTextBlock &)>(
+                                   [this](const CkuvTextBlock &b) { requestUpdate(q->blockBoundingRect(b)); }));
+    CkuvConnection::connection(layout, "documentSizeChanged(const CkuvSizeF&)", c,
+                               std::function<void(const CkuvSizeF &)>([c](const CkuvSizeF &s) {
+                                   c->transmit<void, const CkuvSizeF &>(s, "documentSizeChanged(const CkuvSizeF&)");
+                               }));
 }
 
 void CkuvTextControlPrivate::setContent(int format, const CkuvString &text, CkuvTextDocument *given)

@@ -361,3 +361,59 @@ TEST_F(EditTest, RefusesADocumentWithAnotherLayout)
     edit->setDocument(nullptr);
     EXPECT_EQ(edit->toPlainText(), "");
 }
+
+TEST(TextControl, ContentSignalsKeysAndCursorRectangles)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextControl c;
+    c.document()->setDefaultFont(testFont());
+    c.document()->setTextWidth(300);
+    EXPECT_EQ(c.cursorWidth(), 1);
+    EXPECT_TRUE(c.document()->isUndoRedoEnabled());
+    kuvtest::Recorder r;
+    r.watch0(&c, "textChanged()", "text");
+    r.watch0(&c, "cursorPositionChanged()", "cursor");
+    c.setPlainText(S("alpha beta\ngamma"));
+    EXPECT_EQ(r.seen, (std::vector<std::string>{"text", "cursor"}));
+    EXPECT_EQ(c.textCursor().position(), 0);
+    EXPECT_FALSE(c.document()->isModified());
+    EXPECT_FALSE(c.document()->isUndoAvailable());
+
+    const CkuvRectF cr = c.cursorRect();
+    EXPECT_EQ(cr.width(), 1);
+    CkuvRectF visible;
+    CkuvConnection::connection(&c, "visibilityRequest(const CkuvRectF&)", nullptr,
+                               std::function<void(const CkuvRectF &)>([&](const CkuvRectF &v) { visible = v; }));
+    c.ensureCursorVisible();
+    EXPECT_EQ(visible.width(), cr.width() + 10);
+    c.setOverwriteMode(true);
+    EXPECT_GT(c.cursorRect().width(), 1);
+    c.setOverwriteMode(false);
+
+    // A selection inside one line: that line's rectangle grown by one.
+    CkuvTextCursor sel = c.textCursor();
+    sel.setPosition(1);
+    sel.setPosition(4, CkuvTextCursor::AnchorStays);
+    const CkuvRectF sr = c.selectionRect(sel);
+    const CkuvTextLine line = c.document()->firstBlock().layout()->lineAt(0);
+    EXPECT_EQ(sr.height(), line.rect().height() + 2);
+
+    // Return with the modifier inserts a line separator, without it a block.
+    auto key = [&](int code, int modifiers, kuint16 ch) {
+        CkuvKeyEvent e(6, code, modifiers, ch, false);
+        c.processEvent(&e, CkuvPointF(0, 0));
+        return e.isAccepted();
+    };
+    c.moveCursor(CkuvTextCursor::ToBlockEnd);
+    EXPECT_TRUE(key(0x1004, 0x04000000, 0));
+    EXPECT_EQ(c.document()->blockCount(), 2);
+    EXPECT_TRUE(key(0x1004, 0, 0));
+    EXPECT_EQ(c.document()->blockCount(), 3);
+    EXPECT_TRUE(key(int('x'), 0, kuint16('x')));
+    EXPECT_FALSE(key(0x1016, 0, 0)); // Page Up is no key of the control
+    EXPECT_TRUE(key(0x1012, 0x02000000, 0)); // Left with a modifier moves without selecting
+    EXPECT_FALSE(c.textCursor().hasSelection());
+    c.setTextInteractionFlags(KUV::TextSelectableByKeyboard);
+    EXPECT_FALSE(key(int('y'), 0, kuint16('y')));
+    EXPECT_TRUE(key(0x1014, 0, 0));
+}

@@ -283,6 +283,34 @@ void CkuvTextControl::selectAll()
     d->requestUpdate(CkuvRectF());
 }
 
+bool CkuvTextControl::find(const CkuvString &text, CkuvFlags<CkuvTextDocument::FindFlag> flags)
+{
+    const CkuvTextCursor found = d->document->find(text, d->cursor, flags);
+    if (found.isNull())
+        return false;
+    setTextCursor(found);
+    return true;
+}
+
+CkuvTextCharFormat CkuvTextControl::currentCharFormat() const { return d->cursor.charFormat(); }
+
+void CkuvTextControl::setCurrentCharFormat(const CkuvTextCharFormat &format)
+{
+    d->cursor.setCharFormat(format);
+    d->updateCurrentCharFormat();
+}
+
+void CkuvTextControl::mergeCurrentCharFormat(const CkuvTextCharFormat &format)
+{
+    d->cursor.mergeCharFormat(format);
+    d->updateCurrentCharFormat();
+}
+
+void CkuvTextControl::setTextWidth(double width) { d->document->setTextWidth(width); }
+double CkuvTextControl::textWidth() const { return d->document->textWidth(); }
+CkuvSizeF CkuvTextControl::size() const { return d->document->size(); }
+void CkuvTextControl::adjustSize() { d->document->adjustSize(); }
+
 void CkuvTextControlPrivate::setCursorPosition(int position, CkuvTextCursor::MoveMode mode)
 {
     cursor.setPosition(position, mode);
@@ -989,6 +1017,35 @@ CkuvString CkuvTextControl::anchorAt(const CkuvPointF &pos) const
             return f.isAnchor() ? f.anchorHref() : CkuvString();
         }
     return CkuvString();
+}
+
+CkuvPointF CkuvTextControl::anchorPosition(const CkuvString &name) const
+{
+    if (name.isEmpty())
+        return CkuvPointF(0, 0);
+    auto named = [&name](const CkuvTextCharFormat &f) {
+        if (!f.isAnchor())
+            return false;
+        const CkuvVariant v = f.property(CkuvTextFormat::AnchorName);
+        if (v.canConvert(CkuvVariant::StringList))
+            return v.toStringList().contains(name);
+        return v.toString() == name;
+    };
+    CkuvRectF r;
+    for (CkuvTextBlock b = d->document->firstBlock(); b.isValid() && r.isNull(); b = b.next()) {
+        if (named(b.charFormat())) {
+            r = d->rectForPosition(b.position());
+            break;
+        }
+        for (CkuvTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
+            if (named(it.fragment().charFormat())) {
+                r = d->rectForPosition(it.fragment().position());
+                break;
+            }
+    }
+    if (r.width() > 0 && r.height() > 0)
+        return CkuvPointF(0, r.y());
+    return CkuvPointF(0, 0);
 }
 
 CkuvString CkuvTextControl::anchorAtCursor() const { return d->anchorForCursor(d->cursor); }

@@ -16,6 +16,7 @@
 #include "kernel/tools/kuvmatrix.h"
 #include "window/text/kuvabstracttextdocumentlayout.h"
 #include "window/text/kuvtextcursor.h"
+#include "window/text/kuvtextdocument.h"
 
 namespace KUV {
 enum TextInteractionFlag {
@@ -59,6 +60,14 @@ public:
     void undo();
     void redo();
     void selectAll();
+    bool find(const CkuvString &text, CkuvFlags<CkuvTextDocument::FindFlag> flags = CkuvFlags<CkuvTextDocument::FindFlag>());
+    CkuvTextCharFormat currentCharFormat() const;
+    void setCurrentCharFormat(const CkuvTextCharFormat &format);
+    void mergeCurrentCharFormat(const CkuvTextCharFormat &format);
+    void setTextWidth(double width);
+    double textWidth() const;
+    CkuvSizeF size() const;
+    void adjustSize();
 
     KUV::TextInteractionFlags textInteractionFlags() const;
     void setTextInteractionFlags(KUV::TextInteractionFlags flags);
@@ -84,6 +93,8 @@ public:
 
     CkuvString anchorAt(const CkuvPointF &pos) const;
     CkuvString anchorAtCursor() const;
+    // (0, y of the named anchor), (0, 0) when it is not laid out.
+    CkuvPointF anchorPosition(const CkuvString &name) const;
     bool setFocusToAnchor(const CkuvTextCursor &cursor);
     bool setFocusToNextOrPreviousAnchor(bool next);
     bool findNextPrevAnchor(const CkuvTextCursor &start, bool next, CkuvTextCursor &result);

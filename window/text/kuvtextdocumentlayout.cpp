@@ -1400,6 +1400,17 @@ void CkuvTextDocumentLayout::draw(CkuvPainter *painter, const PaintContext &cont
     d->drawFrame(CkuvPointF(0, 0), painter, context, root);
 }
 
+void CkuvTextDocumentLayout::drawInlineObject(CkuvPainter *painter, const CkuvRectF &rect, CkuvTextInlineObject item,
+                                              int posInDocument, const CkuvTextFormat &format)
+{
+    if (format.type() != CkuvTextFormat::CharFormat)
+        return;
+    CkuvTextFrame *frame = dynamic_cast<CkuvTextFrame *>(document()->objectForFormat(format));
+    if (frame && frame->frameFormat().position() != 0)
+        return;
+    CkuvAbstractTextDocumentLayout::drawInlineObject(painter, rect, item, posInDocument, format);
+}
+
 static bool validClip(const CkuvRectF &r) { return r.width() > 0 && r.height() > 0; }
 
 void CkuvTextDocumentLayoutPrivate::drawFrame(CkuvPointF offset, CkuvPainter *painter,

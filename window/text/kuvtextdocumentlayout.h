@@ -24,6 +24,9 @@ public:
     CkuvRectF frameBoundingRect(CkuvTextFrame *frame) const override;
     CkuvRectF blockBoundingRect(const CkuvTextBlock &block) const override;
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
+    // Floating frames are drawn with their flow, not in the line.
+    void drawInlineObject(CkuvPainter *painter, const CkuvRectF &rect, CkuvTextInlineObject item, int posInDocument,
+                          const CkuvTextFormat &format) override;
 
     void setCursorWidth(int width);
     int cursorWidth() const;

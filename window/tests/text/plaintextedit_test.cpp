@@ -14,6 +14,8 @@
 #include "window/tests/kuvcontainertest.h"
 #include "window/tests/kuvcontroltest.h"
 #include "window/text/kuvtextlayout.h"
+#include "window/text/kuvtextlist.h"
+#include "window/text/kuvtexttable.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <gtest/gtest.h>
@@ -416,4 +418,33 @@ TEST(TextControl, ContentSignalsKeysAndCursorRectangles)
     c.setTextInteractionFlags(KUV::TextSelectableByKeyboard);
     EXPECT_FALSE(key(int('y'), 0, kuint16('y')));
     EXPECT_TRUE(key(0x1014, 0, 0));
+}
+
+TEST(TextControl, EditingHelpersForHosts)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextControl c;
+    c.setPlainText(S("item"));
+    c.indent();
+    EXPECT_EQ(c.textCursor().blockFormat().indent(), 1);
+    c.createAutoBulletList();
+    ASSERT_NE(c.textCursor().currentList(), nullptr);
+    EXPECT_EQ(c.textCursor().currentList()->format().style(), -1);
+    EXPECT_EQ(c.textCursor().currentList()->format().indent(), 2);
+    EXPECT_EQ(c.textCursor().blockFormat().indent(), 0);
+    c.outdent();
+    EXPECT_EQ(c.textCursor().currentList()->format().indent(), 1);
+
+    CkuvTextCursor end = c.textCursor();
+    end.movePosition(CkuvTextCursor::DocumentEnd);
+    CkuvTextTable *t = end.insertTable(1, 2);
+    c.setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+    c.gotoNextTableCell();
+    EXPECT_EQ(t->cellAt(c.textCursor()).column(), 1);
+    c.gotoNextTableCell(); // past the last cell: a new row
+    EXPECT_EQ(t->rows(), 2);
+    EXPECT_EQ(t->cellAt(c.textCursor()).row(), 1);
+    c.gotoPreviousTableCell();
+    EXPECT_EQ(t->cellAt(c.textCursor()).row(), 0);
+    EXPECT_EQ(t->cellAt(c.textCursor()).column(), 1);
 }

@@ -283,6 +283,77 @@ void CkuvTextControl::selectAll()
     d->requestUpdate(CkuvRectF());
 }
 
+static void changeIndent(CkuvTextCursor &cursor, int delta, bool alwaysOnList)
+{
+    CkuvTextList *list = cursor.currentList();
+    if (!list) {
+        CkuvTextBlockFormat bf;
+        bf.setIndent(std::max(0, cursor.blockFormat().indent() + delta));
+        cursor.mergeBlockFormat(bf);
+        return;
+    }
+    CkuvTextListFormat lf = list->format();
+    lf.setIndent(std::max(0, lf.indent() + delta));
+    if (alwaysOnList || list->itemNumber(cursor.block()) == 0)
+        list->setFormat(lf);
+    else
+        cursor.createList(lf);
+}
+
+void CkuvTextControl::indent() { changeIndent(d->cursor, 1, false); }
+void CkuvTextControl::outdent() { changeIndent(d->cursor, -1, true); }
+
+void CkuvTextControl::createAutoBulletList()
+{
+    d->cursor.beginEditBlock();
+    CkuvTextBlockFormat bf = d->cursor.blockFormat();
+    CkuvTextListFormat lf;
+    lf.setStyle(-1);
+    lf.setIndent(bf.indent() + 1);
+    bf.setIndent(0);
+    d->cursor.setBlockFormat(bf);
+    d->cursor.createList(lf);
+    d->cursor.endEditBlock();
+}
+
+void CkuvTextControl::gotoNextTableCell()
+{
+    CkuvTextTable *t = d->cursor.currentTable();
+    if (!t)
+        return;
+    const CkuvTextTableCell cell = t->cellAt(d->cursor);
+    int row = cell.row(), column = cell.column() + cell.columnSpan();
+    if (column >= t->columns()) {
+        column = 0;
+        ++row;
+        if (row >= t->rows())
+            t->appendRows(1);
+    }
+    setTextCursor(t->cellAt(row, column).firstCursorPosition());
+}
+
+void CkuvTextControl::gotoPreviousTableCell()
+{
+    CkuvTextTable *t = d->cursor.currentTable();
+    if (!t)
+        return;
+    const CkuvTextTableCell cell = t->cellAt(d->cursor);
+    int row = cell.row(), column = cell.column() - 1;
+    if (column < 0) {
+        if (row == 0)
+            return;
+        --row;
+        column = t->columns() - 1;
+    }
+    setTextCursor(t->cellAt(row, column).firstCursorPosition());
+}
+
+void CkuvTextControl::deleteSelected()
+{
+    if ((d->flags & KUV::TextEditable) && d->cursor.hasSelection())
+        d->cursor.removeSelectedText();
+}
+
 bool CkuvTextControl::find(const CkuvString &text, CkuvFlags<CkuvTextDocument::FindFlag> flags)
 {
     const CkuvTextCursor found = d->document->find(text, d->cursor, flags);

@@ -60,6 +60,14 @@ public:
     void undo();
     void redo();
     void selectAll();
+    // Editing helpers for hosts: block or list indent, a bullet list at the
+    // cursor, table cell steps, and removing the selection when editable.
+    void indent();
+    void outdent();
+    void createAutoBulletList();
+    void gotoNextTableCell();
+    void gotoPreviousTableCell();
+    void deleteSelected();
     bool find(const CkuvString &text, CkuvFlags<CkuvTextDocument::FindFlag> flags = CkuvFlags<CkuvTextDocument::FindFlag>());
     CkuvTextCharFormat currentCharFormat() const;
     void setCurrentCharFormat(const CkuvTextCharFormat &format);

@@ -142,6 +142,11 @@ CkuvPlainTextEdit::~CkuvPlainTextEdit()
 {
     KUV_D(CkuvPlainTextEdit);
     d->autoScrollTimer.stop();
+    // Hidden while the viewport can still reach the scroll area's handlers:
+    // hiding from the widget's destructor sends the viewport events that it
+    // routes to a scroll area already torn down.
+    if (!isHidden())
+        hide();
     // The edit's own connections go first: the control and its document
     // go with the children, after the edit's private data is gone.
     CkuvConnection::disconnection(this);
@@ -552,7 +557,30 @@ void CkuvPlainTextEdit::scrollContentsBy(int dx, int)
 
 void CkuvPlainTextEditPrivate::adjustScrollbars()
 {
+    if (adjusting)
+        return;
+    adjusting = true;
+    // Bars that come or go change the viewport; a few rounds settle it (a
+    // width at which one bar needs the other may flip for ever).
+    for (int round = 0; round < 3; ++round) {
+        const CkuvSize before = viewportWidget->size();
+        adjustScrollbarsOnce();
+        if (viewportWidget->size() == before)
+            break;
+    }
+    adjusting = false;
+}
+
+void CkuvPlainTextEditPrivate::adjustScrollbarsOnce()
+{
     CkuvPlainTextDocumentLayout *l = layout();
+    // Blocks removed under the view (edits, the document's own block limit)
+    // must not leave the top past the end: nothing would be shown.
+    if (control->topBlock >= control->document()->blockCount()) {
+        control->topBlock = std::max(0, control->document()->blockCount() - 1);
+        topLine = 0;
+        viewportWidget->update();
+    }
     const bool suppressed = l->suppressSizeSignal;
     l->suppressSizeSignal = true;
     CkuvTextDocument *doc = control->document();

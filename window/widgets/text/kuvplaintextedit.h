@@ -11,6 +11,7 @@
 
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextdocument.h"
+#include "window/text/kuvtextobject.h"
 #include "window/widgets/containers/kuvabstractscrollarea.h"
 #include "window/widgets/text/kuvtextcontrol.h"
 

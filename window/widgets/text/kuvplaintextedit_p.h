@@ -46,6 +46,10 @@ public:
     void ensureVisible(int position, bool center, bool forceCenter);
     void ensureCursorVisible(bool center);
     void adjustScrollbars();
+    void adjustScrollbarsOnce();
+    // Set while the ranges are set: a bar that shows or hides resizes the
+    // viewport, whose resize must not start another adjustment inside.
+    bool adjusting = false;
     void verticalScrollbarActionTriggered(int action, int steps);
     void pageUpDown(bool down);
     void updateDefaultTextOption();

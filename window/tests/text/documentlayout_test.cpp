@@ -170,6 +170,9 @@ TEST(DocumentLayout, TableColumnWidthsFromConstraints)
             EXPECT_EQ(columnX(d, t, 1), k.x1);
         else
             EXPECT_GT(columnX(d, t, 1), columnX(d, t, 0));
+        if (k.a == pc30) { // 2 + 118 + 2 + 275 + 2
+            EXPECT_EQ(d.layout()->frameBoundingRect(t).width(), 399);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "kernel/text/kuvregexp.h"
 #include "window/kuvapplication.h"
 #include "window/text/kuvabstracttextdocumentlayout.h"
+#include "window/text/kuvtextdocumentlayout.h"
 #include "window/text/kuvfontmetrics.h"
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextcursor_p.h"
@@ -478,8 +479,11 @@ bool CkuvTextDocument::useDesignMetrics() const
 
 CkuvAbstractTextDocumentLayout *CkuvTextDocument::documentLayout() const
 {
-    // No layout is made here: the document layout installs itself.
-    return d_func()->documentLayout();
+    // The rich-text layout is made on first use.
+    CkuvTextDocumentPrivate *d = const_cast<CkuvTextDocumentPrivate *>(d_func());
+    if (!d->documentLayout())
+        d->setLayout(new CkuvTextDocumentLayout(const_cast<CkuvTextDocument *>(this)));
+    return d->documentLayout();
 }
 
 void CkuvTextDocument::setDocumentLayout(CkuvAbstractTextDocumentLayout *layout)
@@ -501,6 +505,9 @@ CkuvSizeF CkuvTextDocument::size() const
 
 double CkuvTextDocument::idealWidth() const
 {
+    CkuvAbstractTextDocumentLayout *l = documentLayout();
+    if (l && l->inherits("CkuvTextDocumentLayout"))
+        return static_cast<CkuvTextDocumentLayout *>(l)->idealWidth();
     return textWidth();
 }
 

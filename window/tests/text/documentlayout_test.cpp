@@ -1,0 +1,401 @@
+// The rich-text document layout: block flow and margins, pages, tables and
+// their column widths, lazy layout between events, hit tests both ways and
+// drawing (checked at pixels, kept as PNGs).
+
+#include "window/text/kuvtextdocumentlayout.h"
+
+#include "kernel/kuvconnection.h"
+#include "kernel/kuvelapsedtimer.h"
+#include "kernel/kuveventloop.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "painting/kuvpainter.h"
+#include "painting/tests/kuvpaintprobe.h"
+#include "window/tests/kuvwindowtest.h"
+#include "window/text/kuvtextcursor.h"
+#include "window/text/kuvtextdocument.h"
+#include "window/text/kuvtextlayout.h"
+#include "window/text/kuvtextlist.h"
+#include "window/text/kuvtexttable.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zarvik;
+
+namespace {
+
+CkuvString S(const char *utf8) { return CkuvString::fromUtf8(utf8); }
+
+// A document in the test font with no root margins, `width` wide.
+struct Doc {
+    explicit Doc(double width = 400)
+    {
+        CkuvFont f(kuvtest::fontFile());
+        f.setFontSize(12);
+        f.setColor(CkuvRgba(0, 0, 0));
+        doc.setDefaultFont(f);
+        CkuvTextFrameFormat rf = doc.rootFrame()->frameFormat();
+        rf.setMargin(0);
+        doc.rootFrame()->setFrameFormat(rf);
+        doc.setPageSize(CkuvSizeF(width, -1));
+    }
+    CkuvTextDocumentLayout *layout() { return static_cast<CkuvTextDocumentLayout *>(doc.documentLayout()); }
+    CkuvRectF rect(int blockNumber) { return layout()->blockBoundingRect(doc.findBlockByNumber(blockNumber)); }
+    CkuvTextDocument doc;
+};
+
+CkuvTextTable *table2x1(Doc &d, const CkuvVector<CkuvTextLength> &constraints, double spacing = 2)
+{
+    CkuvTextCursor c(&d.doc);
+    CkuvTextTableFormat tf;
+    tf.setMargin(0);
+    tf.setBorder(0);
+    tf.setPadding(0);
+    tf.setCellSpacing(spacing);
+    tf.setCellPadding(0);
+    tf.setWidth(400);
+    tf.setColumnWidthConstraints(constraints);
+    CkuvTextTable *t = c.insertTable(1, 2, tf);
+    CkuvTextCursor(t->cellAt(0, 0).firstCursorPosition()).insertText(S("ab"));
+    CkuvTextCursor(t->cellAt(0, 1).firstCursorPosition()).insertText(S("cd"));
+    return t;
+}
+
+int columnX(Doc &d, CkuvTextTable *t, int column)
+{
+    return int(d.layout()->frameBoundingRect(t).x()) == 0
+               ? int(d.layout()->blockBoundingRect(d.doc.findBlock(t->cellAt(0, column).firstPosition())).x())
+               : -1;
+}
+
+} // namespace
+
+TEST(DocumentLayout, BlocksCollapseMarginsAndIndentOnlyTheFirstLine)
+{
+    Doc d;
+    CkuvTextCursor c(&d.doc);
+    CkuvTextBlockFormat a;
+    a.setBottomMargin(10);
+    c.setBlockFormat(a);
+    c.insertText(S("first"));
+    CkuvTextBlockFormat b;
+    b.setTopMargin(20);
+    b.setTextIndent(30);
+    c.insertBlock(b);
+    for (int i = 0; i < 30; ++i)
+        c.insertText(S("word "));
+    const CkuvRectF r0 = d.rect(0), r1 = d.rect(1);
+    EXPECT_EQ(r1.y() - (r0.y() + r0.height()), 20); // the larger margin, not the sum
+    const CkuvTextLayout *l = d.doc.findBlockByNumber(1).layout();
+    ASSERT_GE(l->lineCount(), 2);
+    EXPECT_EQ(l->lineAt(0).x(), 30);
+    EXPECT_EQ(l->lineAt(1).x(), 0);
+    EXPECT_EQ(d.layout()->pageCount(), 1);
+    // The ideal width is that of the widest line, not the page width.
+    EXPECT_GT(d.doc.idealWidth(), 100);
+    EXPECT_LE(d.doc.idealWidth(), 400);
+    EXPECT_EQ(d.doc.idealWidth(), d.layout()->idealWidth());
+}
+
+TEST(DocumentLayout, LeftFloatNarrowsTheLinesBesideIt)
+{
+    Doc d(300);
+    CkuvTextCursor c(&d.doc);
+    CkuvTextFrameFormat ff;
+    ff.setPosition(1);
+    ff.setWidth(100);
+    ff.setHeight(40);
+    ff.setMargin(0);
+    c.insertFrame(ff);
+    c.movePosition(CkuvTextCursor::DocumentEnd);
+    for (int i = 0; i < 40; ++i)
+        c.insertText(S("word "));
+    const CkuvTextBlock b = d.doc.lastBlock();
+    (void)d.layout()->documentSize();
+    const CkuvTextLayout *l = b.layout();
+    ASSERT_GE(l->lineCount(), 3);
+    EXPECT_EQ(l->position().x() + l->lineAt(0).x(), 100);
+    const CkuvTextLine lastLine = l->lineAt(l->lineCount() - 1);
+    EXPECT_GE(l->position().y() + lastLine.y(), 40);
+    EXPECT_EQ(l->position().x() + lastLine.x(), 0);
+}
+
+TEST(DocumentLayout, PagesCountAndPageHeightsOfZeroOrLessAreUnpaged)
+{
+    Doc d(200);
+    CkuvTextCursor c(&d.doc);
+    for (int i = 0; i < 40; ++i) {
+        c.insertText(S("line"));
+        c.insertBlock();
+    }
+    const double h = d.layout()->documentSize().height();
+    ASSERT_GT(h, 300);
+    d.doc.setPageSize(CkuvSizeF(200, 100));
+    EXPECT_GE(d.layout()->pageCount(), int(h / 100));
+    // A block with a page break before it starts on the next page.
+    CkuvTextCursor mid(d.doc.findBlockByNumber(3));
+    CkuvTextBlockFormat pb;
+    pb.setPageBreakPolicy(1);
+    mid.mergeBlockFormat(pb);
+    EXPECT_GE(d.rect(3).y(), 100);
+    for (double ph : {0.0, -1.0, -50.0}) {
+        d.doc.setPageSize(CkuvSizeF(200, ph));
+        EXPECT_EQ(d.layout()->pageCount(), 1) << ph;
+        EXPECT_GT(d.layout()->documentSize().height(), 300) << ph;
+    }
+}
+
+TEST(DocumentLayout, TableColumnWidthsFromConstraints)
+{
+    struct Case {
+        CkuvTextLength a, b;
+        int x0, x1; // cell content x of both columns; -1: just no crash and in order
+    };
+    const CkuvTextLength pc30(CkuvTextLength::PercentageLength, 30), pc70(CkuvTextLength::PercentageLength, 70),
+        pc0(CkuvTextLength::PercentageLength, 0), fixed50(CkuvTextLength::FixedLength, 50);
+    const Case cases[] = {
+        // available 400 - 3 * 2 = 394: 394 * 30 / 100 = 118 and 275.
+        {pc30, pc70, 2, 2 + 118 + 2},
+        // Percentages summing to 0 keep their minimum widths.
+        {pc0, pc0, 2, -1},
+        {fixed50, CkuvTextLength(), 2, 2 + 50 + 2},
+    };
+    for (const Case &k : cases) {
+        Doc d;
+        CkuvVector<CkuvTextLength> cons;
+        cons.append(k.a);
+        cons.append(k.b);
+        CkuvTextTable *t = table2x1(d, cons);
+        EXPECT_EQ(columnX(d, t, 0), k.x0);
+        if (k.x1 >= 0)
+            EXPECT_EQ(columnX(d, t, 1), k.x1);
+        else
+            EXPECT_GT(columnX(d, t, 1), columnX(d, t, 0));
+        if (k.a == pc30) { // 2 + 118 + 2 + 275 + 2
+            EXPECT_EQ(d.layout()->frameBoundingRect(t).width(), 399);
+        }
+    }
+}
+
+TEST(DocumentLayout, CellPaddingOfAnyNumericKind)
+{
+    for (const CkuvVariant &padding : {CkuvVariant(10), CkuvVariant(10.0), CkuvVariant(10u)}) {
+        Doc d;
+        CkuvVector<CkuvTextLength> none;
+        CkuvTextTable *t = table2x1(d, none, 0);
+        CkuvTextTableCell cell = t->cellAt(0, 1);
+        CkuvTextCharFormat f = cell.format();
+        f.setProperty(CkuvTextFormat::TableCellLeftPadding, padding);
+        f.setProperty(CkuvTextFormat::TableCellTopPadding, padding);
+        cell.setFormat(f);
+        const CkuvRectF b0 = d.layout()->blockBoundingRect(d.doc.findBlock(t->cellAt(0, 0).firstPosition()));
+        const CkuvRectF b1 = d.layout()->blockBoundingRect(d.doc.findBlock(cell.firstPosition()));
+        EXPECT_EQ(b1.y() - b0.y(), 10);
+        const CkuvRectF tr = d.layout()->frameBoundingRect(t);
+        EXPECT_GE(tr.width(), 400);
+    }
+}
+
+TEST(DocumentLayout, MergedCellsAndCentredCell)
+{
+    Doc d;
+    CkuvTextCursor c(&d.doc);
+    CkuvTextTableFormat tf;
+    tf.setBorder(1);
+    tf.setCellSpacing(2);
+    tf.setCellPadding(2);
+    CkuvTextTable *t = c.insertTable(2, 2, tf);
+    t->mergeCells(0, 0, 2, 1);
+    CkuvTextCursor(t->cellAt(0, 1).firstCursorPosition()).insertText(S("one\xe2\x80\xa8two\xe2\x80\xa8three"));
+    CkuvTextTableCell merged = t->cellAt(0, 0);
+    CkuvTextCharFormat f = merged.format();
+    f.setVerticalAlignment(3);
+    merged.setFormat(f);
+    CkuvTextCursor(merged.firstCursorPosition()).insertText(S("m"));
+    EXPECT_EQ(t->cellAt(1, 0), merged);
+    const CkuvRectF m = d.layout()->blockBoundingRect(d.doc.findBlock(merged.firstPosition()));
+    const CkuvRectF tall = d.layout()->blockBoundingRect(d.doc.findBlock(t->cellAt(0, 1).firstPosition()));
+    // The merged cell spans both rows and its one line stands in its middle.
+    EXPECT_GT(m.y(), tall.y() + 5);
+}
+
+TEST(DocumentLayout, HitTestsBothWays)
+{
+    Doc d;
+    CkuvTextCursor c(&d.doc);
+    c.insertText(S("alpha beta"));
+    c.insertBlock();
+    c.insertText(S("gamma"));
+    CkuvTextDocumentLayout *l = d.layout();
+    const CkuvRectF r1 = d.rect(1);
+    const int start1 = d.doc.findBlockByNumber(1).position();
+    // Left edge of the second block: its first position, exactly.
+    EXPECT_EQ(l->hitTest(CkuvPointF(r1.x() + 1, r1.y() + 3), KUV::ExactHit), start1);
+    // Right of the text: nothing exactly, the line's end with the nearest.
+    EXPECT_EQ(l->hitTest(CkuvPointF(350, r1.y() + 3), KUV::ExactHit), -1);
+    EXPECT_EQ(l->hitTest(CkuvPointF(350, r1.y() + 3), KUV::FuzzyHit), start1 + 5);
+    // Below everything and before everything.
+    EXPECT_EQ(l->hitTest(CkuvPointF(10, 5000), KUV::FuzzyHit), d.doc.rootFrame()->lastPosition());
+    EXPECT_EQ(l->hitTest(CkuvPointF(-5, -5), KUV::FuzzyHit), 0);
+    // And the rectangle of the hit block holds the point.
+    const int p = l->hitTest(CkuvPointF(20, r1.y() + 3), KUV::FuzzyHit);
+    EXPECT_TRUE(d.doc.findBlock(p) == d.doc.findBlockByNumber(1));
+    // An empty table cell answers a position of its own.
+    CkuvTextCursor end(&d.doc);
+    end.movePosition(CkuvTextCursor::DocumentEnd);
+    CkuvTextTable *t = end.insertTable(1, 2);
+    const CkuvRectF tr = l->frameBoundingRect(t);
+    const int inCell = l->hitTest(CkuvPointF(tr.x() + tr.width() * 3 / 4, tr.y() + tr.height() / 2), KUV::FuzzyHit);
+    EXPECT_EQ(t->cellAt(inCell).column(), 1);
+}
+
+TEST(DocumentLayout, SignalsOfEdits)
+{
+    Doc d;
+    CkuvTextCursor c(&d.doc);
+    for (int i = 0; i < 60; ++i) {
+        c.insertText(S("a line of the log"));
+        c.insertBlock();
+    }
+    (void)d.layout()->documentSize();
+    int sizes = 0, updates = 0;
+    CkuvConnection::connection(d.layout(), "documentSizeChanged(const CkuvSizeF&)", nullptr,
+                               std::function<void(const CkuvSizeF &)>([&](const CkuvSizeF &) { ++sizes; }));
+    CkuvConnection::connection(d.layout(), "update(const CkuvRectF&)", nullptr,
+                               std::function<void(const CkuvRectF &)>([&](const CkuvRectF &) { ++updates; }));
+    CkuvTextCursor(d.doc.findBlockByNumber(5)).insertText(S("x"));
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(sizes, 0);
+}
+
+TEST(DocumentLayout, LongDocumentIsLaidOutInStepsBetweenEvents)
+{
+    kuvtest::WindowSystem ws;
+    Doc d(600);
+    std::string text;
+    while (text.size() < 200000)
+        text += "Cycle counter, shot weight and cushion were logged for this shot of the mould.\n";
+    d.doc.setPlainText(CkuvString::fromUtf8(text.c_str()));
+    // A new page width lays out the whole document again, lazily.
+    d.doc.setPageSize(CkuvSizeF(500, -1));
+    CkuvTextDocumentLayout *l = d.layout();
+    std::vector<int> seen{l->layoutStatus()};
+    EXPECT_LT(seen.back(), 100);
+    CkuvElapsedTimer t;
+    t.start();
+    while (l->layoutStatus() < 100 && t.elapsed() < 20000) {
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+        if (l->layoutStatus() != seen.back())
+            seen.push_back(l->layoutStatus());
+    }
+    EXPECT_EQ(l->layoutStatus(), 100);
+    // Several steps, each between events, each further on.
+    EXPECT_GE(seen.size(), 4u);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GT(seen[i], seen[i - 1]);
+    // Drawing and hit tests near the top need only the start laid out.
+    d.doc.setPageSize(CkuvSizeF(400, -1));
+    EXPECT_LT(l->layoutStatus(), 100);
+    EXPECT_EQ(l->hitTest(CkuvPointF(1, 3), KUV::FuzzyHit), 0);
+    EXPECT_LT(l->layoutStatus(), 100);
+    EXPECT_GT(l->documentSize().height(), 20000);
+    EXPECT_EQ(l->layoutStatus(), 100);
+}
+
+TEST(DocumentLayoutDraw, SelectionListAndTable)
+{
+    Doc d(400);
+    CkuvTextCursor c(&d.doc);
+    c.insertText(S("Mould temperatures"));
+    CkuvTextListFormat lf;
+    lf.setStyle(-1);
+    lf.setIndent(1);
+    c.insertBlock();
+    c.createList(lf);
+    c.insertText(S("zone one"));
+    c.insertBlock();
+    c.insertText(S("zone two"));
+    CkuvTextListFormat nf;
+    nf.setStyle(-4);
+    nf.setIndent(1);
+    c.insertBlock();
+    c.createList(nf);
+    c.insertText(S("numbered"));
+    c.insertBlock(CkuvTextBlockFormat());
+    CkuvTextTableFormat tf;
+    tf.setBorder(1);
+    tf.setCellSpacing(2);
+    tf.setCellPadding(3);
+    tf.setBorderBrush(CkuvBrush(CkuvRgba(0, 0, 255)));
+    CkuvTextTable *t = c.insertTable(2, 3, tf);
+    t->mergeCells(0, 0, 1, 2);
+    CkuvTextCursor(t->cellAt(0, 0).firstCursorPosition()).insertText(S("merged cell"));
+    CkuvTextCursor(t->cellAt(0, 2).firstCursorPosition()).insertText(S("right"));
+    CkuvTextCursor(t->cellAt(1, 0).firstCursorPosition()).insertText(S("left column text"));
+    CkuvTextCursor(t->cellAt(1, 1).firstCursorPosition()).insertText(S("second column"));
+
+    CkuvImage image(400, 200, KUV::FormatArgb32);
+    image.fill(CkuvRgba(255, 255, 255));
+    CkuvPainter p(&image);
+    CkuvAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setBrush(CkuvPalette::Text, CkuvBrush(CkuvRgba(0, 0, 0)));
+    ctx.palette.setBrush(CkuvPalette::Dark, CkuvBrush(CkuvRgba(0x80, 0x80, 0x80)));
+    CkuvAbstractTextDocumentLayout::Selection sel;
+    sel.cursor = CkuvTextCursor(&d.doc);
+    sel.cursor.setPosition(0);
+    sel.cursor.setPosition(5, CkuvTextCursor::AnchorStays);
+    sel.format.setBackground(CkuvBrush(CkuvRgba(255, 0, 0)));
+    sel.format.setForeground(CkuvBrush(CkuvRgba(255, 255, 255)));
+    ctx.selectionList.append(sel);
+    {
+        // Painting writes nothing to standard output.
+        kuvtest::StdoutCapture out;
+        d.layout()->draw(&p, ctx);
+        EXPECT_EQ(out.text(), "");
+    }
+    image.toPng(kuvtest::pngPath("document_layout.png"));
+
+    const CkuvRectF r0 = d.rect(0);
+    // Under the selected "Mould" the selection background, once.
+    int red = 0;
+    for (int x = 0; x < 20; ++x)
+        if (kuvtest::pixel(image, x, int(r0.y() + r0.height() / 2)) == 0xffff0000u)
+            ++red;
+    EXPECT_GT(red, 3);
+    // Past the selection no red.
+    EXPECT_NE(kuvtest::pixel(image, 150, int(r0.y() + r0.height() / 2)), 0xffff0000u);
+    // The bullet left of the first item.
+    const CkuvRectF r1 = d.rect(1);
+    bool bullet = false;
+    for (int x = 0; x < int(d.doc.findBlockByNumber(1).layout()->lineAt(0).x()) - 1; ++x)
+        for (int y = int(r1.y()); y < int(r1.y() + r1.height()); ++y)
+            bullet = bullet || (kuvtest::pixel(image, x, y) & 0xffffff) < 0x404040;
+    EXPECT_TRUE(bullet);
+    // The table's blue border.
+    const CkuvRectF tr = d.layout()->frameBoundingRect(t);
+    bool blue = false;
+    for (int y = int(tr.y()); y < int(tr.y() + tr.height()); ++y)
+        blue = blue || kuvtest::pixel(image, int(tr.x()) + 2, y) == 0xff0000ffu;
+    EXPECT_TRUE(blue);
+}
+
+TEST(DocumentLayoutDraw, ClipOnTheSecondPageDrawsNothingOfTheFirst)
+{
+    Doc d(200);
+    CkuvTextCursor c(&d.doc);
+    for (int i = 0; i < 30; ++i) {
+        c.insertText(S("MMMM"));
+        c.insertBlock();
+    }
+    d.doc.setPageSize(CkuvSizeF(200, 100));
+    CkuvImage image(200, 400, KUV::FormatArgb32);
+    image.fill(CkuvRgba(255, 255, 255));
+    CkuvPainter p(&image);
+    CkuvAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clipRect = CkuvRectF(0, 100, 200, 100);
+    d.layout()->draw(&p, ctx);
+    bool ink = false;
+    for (int y = 0; y < 95; ++y)
+        for (int x = 0; x < 60; ++x)
+            ink = ink || kuvtest::pixel(image, x, y) != 0xffffffffu;
+    EXPECT_FALSE(ink);
+}

@@ -1,0 +1,450 @@
+// The plain text edit and what it stands on: the plain-text layout, the text
+// control's keys, mouse selection and links, scrolling by blocks and lines,
+// drag autoscroll, appending with a block limit, and drawing.
+
+#include "window/widgets/text/kuvplaintextdocumentlayout.h"
+#include "window/widgets/text/kuvplaintextedit.h"
+#include "window/widgets/text/kuvplaintextedit_p.h"
+
+#include "kernel/kuvconnection.h"
+#include "kernel/kuvelapsedtimer.h"
+#include "kernel/kuveventloop.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "painting/tests/kuvpaintprobe.h"
+#include "window/tests/kuvcontainertest.h"
+#include "window/tests/kuvcontroltest.h"
+#include "window/text/kuvtextlayout.h"
+#include "window/text/kuvtextlist.h"
+#include "window/text/kuvtexttable.h"
+#include "window/widgets/inputs/kuvscrollbar.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zarvik;
+
+namespace {
+
+CkuvString S(const char *utf8) { return CkuvString::fromUtf8(utf8); }
+
+CkuvFont testFont()
+{
+    CkuvFont f(kuvtest::fontFile());
+    f.setFontSize(12);
+    f.setColor(CkuvRgba(0, 0, 0));
+    return f;
+}
+
+std::string lines(int n, const char *prefix = "line ")
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += (i ? "\n" : "") + std::string(prefix) + std::to_string(i);
+    return s;
+}
+
+struct EditTest : ::testing::Test {
+    kuvtest::WindowSystem ws;
+    kuvtest::Host host{0x808080};
+    CkuvPlainTextEdit *edit = nullptr;
+    void SetUp() override
+    {
+        host.setGeometry(0, 0, 400, 300);
+        edit = new CkuvPlainTextEdit(&host);
+        edit->setFont(testFont());
+        edit->document()->setDefaultFont(testFont());
+        edit->setGeometry(10, 10, 300, 200);
+        host.show();
+        kuvtest::deliverPosted();
+    }
+    CkuvPlainTextEditPrivate *d() { return edit->d_func(); }
+    CkuvWidget *vp() { return edit->viewport(); }
+    int H() { return vp()->height(); }
+    // The viewport point of a document position, in its line's middle.
+    CkuvPoint pointOf(int position)
+    {
+        CkuvTextCursor c(edit->document());
+        c.setPosition(position);
+        const CkuvRect r = edit->cursorRect(c);
+        return CkuvPoint(r.x(), r.y() + r.height() / 2);
+    }
+};
+
+} // namespace
+
+TEST(PlainTextLayout, ColumnMarginsSizesAndBlockUpdates)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextDocument doc;
+    doc.setDefaultFont(testFont());
+    CkuvPlainTextDocumentLayout *l = new CkuvPlainTextDocumentLayout(&doc);
+    doc.setDocumentLayout(l);
+    doc.setPlainText(S(lines(10).c_str()));
+    l->setTextWidth(200);
+    const CkuvTextBlock b = doc.findBlockByNumber(3);
+    const CkuvRectF r = l->blockBoundingRect(b);
+    const CkuvTextLine line = b.layout()->lineAt(0);
+    EXPECT_EQ(line.x(), 8);
+    EXPECT_EQ(line.width(), 184);
+    EXPECT_EQ(r.x(), 0);
+    EXPECT_EQ(r.y(), 0);
+    // Both margins count in the block's width, wherever it is measured.
+    EXPECT_EQ(l->blockWidth(b), line.naturalTextWidth() + 16);
+    EXPECT_EQ(l->documentSize().height(), 10);
+    // The last block is 8 higher.
+    const CkuvTextBlock last = doc.lastBlock();
+    EXPECT_EQ(l->blockBoundingRect(last).height(), l->blockBoundingRect(b).height() + 8);
+
+    std::vector<std::string> seen;
+    CkuvConnection::connection(l, "updateBlock(const CkuvTextBlock&)", nullptr,
+                               std::function<void(const CkuvTextBlock &)>([&](const CkuvTextBlock &) { seen.push_back("block"); }));
+    CkuvConnection::connection(l, "update(const CkuvRectF&)", nullptr,
+                               std::function<void(const CkuvRectF &)>([&](const CkuvRectF &) { seen.push_back("all"); }));
+    CkuvTextCursor(b).insertText(S("x"));
+    EXPECT_EQ(seen, std::vector<std::string>{"block"});
+    seen.clear();
+    CkuvTextCursor end(&doc);
+    end.movePosition(CkuvTextCursor::DocumentEnd);
+    end.beginEditBlock();
+    end.insertBlock();
+    end.insertText(S("appended"));
+    end.endEditBlock();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "all"), 0);
+    EXPECT_FALSE(seen.empty());
+    EXPECT_EQ(l->hitTest(CkuvPointF(10, 3), KUV::FuzzyHit), -1);
+}
+
+TEST_F(EditTest, DefaultsAndReadOnly)
+{
+    EXPECT_FALSE(edit->isReadOnly());
+    EXPECT_EQ(edit->textInteractionFlags(), 19);
+    EXPECT_EQ(edit->lineWrapMode(), CkuvPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(edit->wordWrapMode(), 4);
+    EXPECT_EQ(edit->horizontalScrollBar()->singleStep(), 20);
+    EXPECT_EQ(edit->verticalScrollBar()->singleStep(), 1);
+    EXPECT_EQ(edit->cursorWidth(), 1);
+    EXPECT_TRUE(edit->setProperty("readOnly", CkuvVariant(true)));
+    EXPECT_EQ(edit->textInteractionFlags(), 1);
+    edit->setProperty("blockCount", CkuvVariant(3));
+    EXPECT_EQ(edit->property("blockCount").toInt(), 1);
+}
+
+TEST_F(EditTest, KeysEditAndMoveTheCursor)
+{
+    kuvtest::typeText(edit, "ab");
+    EXPECT_EQ(edit->toPlainText(), "ab");
+    EXPECT_TRUE(kuvtest::key(edit, 0x1012));
+    EXPECT_EQ(edit->textCursor().position(), 1);
+    kuvtest::key(edit, 0x1004);
+    EXPECT_EQ(edit->toPlainText(), "a\nb");
+    kuvtest::key(edit, 0x1003);
+    EXPECT_EQ(edit->toPlainText(), "ab");
+    // Home is no key of the control: editable, nothing takes it.
+    EXPECT_FALSE(kuvtest::key(edit, 0x1010));
+    edit->setReadOnly(true);
+    kuvtest::typeText(edit, "z");
+    EXPECT_EQ(edit->toPlainText(), "ab");
+}
+
+TEST_F(EditTest, DragSelectsAndAKeyDropsTheSelection)
+{
+    edit->setPlainText("alpha beta gamma");
+    std::vector<std::string> seen;
+    CkuvConnection::connection(edit, "selectionChanged()", nullptr,
+                               std::function<void()>([&]() { seen.push_back("selection"); }));
+    const CkuvPoint a = pointOf(0), b = pointOf(10);
+    kuvtest::mouse(vp(), 2, a.x() - 3, a.y());
+    kuvtest::mouse(vp(), 5, b.x(), b.y(), 0, 1);
+    kuvtest::mouse(vp(), 3, b.x(), b.y(), 1, 0);
+    EXPECT_EQ(edit->textCursor().selectionStart(), 0);
+    EXPECT_EQ(edit->textCursor().selectionEnd(), 10);
+    EXPECT_FALSE(seen.empty());
+    // A press inside the selection keeps it.
+    const CkuvPoint in = pointOf(3);
+    kuvtest::mouse(vp(), 2, in.x(), in.y());
+    EXPECT_EQ(edit->textCursor().selectionEnd(), 10);
+    kuvtest::mouse(vp(), 3, in.x(), in.y(), 1, 0);
+    kuvtest::key(edit, 0x1014);
+    EXPECT_FALSE(edit->textCursor().hasSelection());
+    // A double click selects the word, and a press in the next double-click
+    // interval the whole block.
+    const CkuvPoint w = pointOf(7);
+    kuvtest::mouse(vp(), 4, w.x(), w.y());
+    EXPECT_EQ(edit->textCursor().selectionStart(), 6);
+    EXPECT_EQ(edit->textCursor().selectionEnd(), 10);
+    kuvtest::mouse(vp(), 2, w.x(), w.y());
+    kuvtest::mouse(vp(), 3, w.x(), w.y(), 1, 0);
+    EXPECT_EQ(edit->textCursor().selectionStart(), 0);
+    EXPECT_EQ(edit->textCursor().selectionEnd(), 16);
+}
+
+TEST_F(EditTest, LinksHoverAndActivate)
+{
+    edit->setTextInteractionFlags(0x13 | 0x04);
+    CkuvTextCursor c(edit->document());
+    c.insertText(S("see "));
+    CkuvTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(S("page:alarms"));
+    c.insertText(S("alarms"), link);
+    c.insertText(S(" now"), CkuvTextCharFormat());
+    std::vector<std::string> seen;
+    CkuvConnection::connection(edit->control(), "linkHovered(const CkuvString&)", nullptr,
+                               std::function<void(const CkuvString &)>([&](const CkuvString &s) { seen.push_back("hover:" + s.toStdString()); }));
+    CkuvConnection::connection(edit->control(), "linkActivated(const CkuvString&)", nullptr,
+                               std::function<void(const CkuvString &)>([&](const CkuvString &s) { seen.push_back("go:" + s.toStdString()); }));
+    const CkuvPoint on = pointOf(6), off = pointOf(1);
+    kuvtest::mouse(vp(), 5, on.x(), on.y(), 0, 0);
+    kuvtest::mouse(vp(), 5, off.x(), off.y(), 0, 0);
+    kuvtest::mouse(vp(), 2, on.x(), on.y());
+    kuvtest::mouse(vp(), 3, on.x(), on.y(), 1, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"hover:page:alarms", "hover:", "go:page:alarms"}));
+}
+
+TEST_F(EditTest, BlockModeScrollsByBlocksAndTheBarActionsAreLineExact)
+{
+    // 60 blocks of three wrapped lines each: block mode.
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += (i ? "\n" : "") + std::to_string(i) +
+                " the barrel heaters of zone one to zone four reached their set points in time";
+    edit->setPlainText(text);
+    kuvtest::deliverPosted();
+    CkuvScrollBar *bar = edit->verticalScrollBar();
+    ASSERT_GE(edit->document()->findBlockByNumber(0).layout()->lineCount(), 2);
+    EXPECT_EQ(bar->pageStep(), H() / 20);
+    EXPECT_GT(bar->maximum(), 40);
+    // The bar's value is the top block.
+    bar->setValue(5);
+    EXPECT_EQ(edit->firstVisibleBlock().blockNumber(), 5);
+    EXPECT_EQ(edit->contentOffset().y(), 0);
+    // A single step of the bar moves one line within the block.
+    bar->triggerAction(CkuvAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(edit->firstVisibleBlock().blockNumber(), 5);
+    EXPECT_EQ(d()->topLine, 1);
+    bar->triggerAction(CkuvAbstractSlider::SliderSingleStepSub);
+    bar->triggerAction(CkuvAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(edit->firstVisibleBlock().blockNumber(), 4);
+    EXPECT_GE(d()->topLine, 1);
+    // Hits below the top block land in the blocks stacked under it.
+    const CkuvTextCursor hit = edit->cursorForPosition(CkuvPoint(20, H() / 2));
+    EXPECT_GT(edit->document()->findBlock(hit.position()).blockNumber(), 4);
+    // The cursor put at the end is brought into view as the last line.
+    CkuvTextCursor end(edit->document());
+    end.movePosition(CkuvTextCursor::DocumentEnd);
+    edit->setTextCursor(end);
+    const CkuvRect cr = edit->cursorRect();
+    EXPECT_GE(cr.top(), 0);
+    EXPECT_LE(cr.bottom(), H() - 1);
+}
+
+TEST_F(EditTest, LineModeScrollsByLines)
+{
+    edit->setPlainText(lines(30));
+    kuvtest::deliverPosted();
+    CkuvScrollBar *bar = edit->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_LT(bar->maximum(), 30);
+    EXPECT_EQ(edit->contentOffset().y(), 8); // 8 below the top at block 0, line 0
+    kuvtest::key(edit, 0x1015); // the cursor moves; the view stays
+    bar->triggerAction(CkuvAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(edit->firstVisibleBlock().blockNumber(), 1);
+    // Centred scrolling lets the last line reach the top.
+    edit->setCenterOnScroll(true);
+    edit->appendPlainText("more");
+    EXPECT_EQ(bar->maximum(), 30);
+    EXPECT_EQ(d()->maxTopLineAtEnd, -1);
+}
+
+TEST_F(EditTest, AutoscrollIntervalFollowsTheDistanceButNeverGoesBelowTenMs)
+{
+    edit->setPlainText(lines(200));
+    kuvtest::deliverPosted();
+    const int top = edit->firstVisibleBlock().blockNumber();
+    kuvtest::mouse(vp(), 2, 20, 20);
+    struct Case {
+        int below;
+        int interval;
+    };
+    for (const Case &k : {Case{20, 12}, Case{3, 100}, Case{200, 10}, Case{5000, 10}}) {
+        kuvtest::mouse(vp(), 5, 20, 20, 0, 1); // back inside: the timer stops
+        EXPECT_FALSE(d()->autoScrollTimer.isActive());
+        kuvtest::mouse(vp(), 5, 20, H() + k.below, 0, 1);
+        EXPECT_TRUE(d()->autoScrollTimer.isActive());
+        EXPECT_EQ(d()->autoScrollInterval, 100); // the first step waits 100 ms
+        CkuvElapsedTimer t;
+        t.start();
+        while (d()->autoScrollInterval == 100 && k.interval != 100 && t.elapsed() < 5000)
+            CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+        EXPECT_EQ(d()->autoScrollInterval, k.interval) << k.below;
+        EXPECT_GE(d()->autoScrollInterval, 10);
+    }
+    kuvtest::mouse(vp(), 3, 20, H() + 200, 1, 0);
+    EXPECT_FALSE(d()->autoScrollTimer.isActive());
+    EXPECT_GT(edit->firstVisibleBlock().blockNumber(), top);
+    EXPECT_TRUE(edit->textCursor().hasSelection());
+}
+
+TEST_F(EditTest, AppendKeepsTheEndInViewAndDropsOldBlocks)
+{
+    edit->setPlainText(lines(100));
+    kuvtest::deliverPosted();
+    edit->verticalScrollBar()->triggerAction(CkuvAbstractSlider::SliderToMaximum);
+    edit->appendPlainText("newest");
+    const CkuvTextBlock last = edit->document()->lastBlock();
+    const CkuvRectF g = edit->blockBoundingGeometry(last);
+    EXPECT_LE(g.y() + edit->contentOffset().y(), H());
+    // Scrolled away from the end the view stays.
+    edit->verticalScrollBar()->setValue(10);
+    edit->appendPlainText("another");
+    EXPECT_EQ(edit->firstVisibleBlock().blockNumber(), 10);
+    // A block limit drops the oldest; the same text stays at the top.
+    const std::string atTop = edit->firstVisibleBlock().text().toStdString();
+    edit->setMaximumBlockCount(102);
+    edit->appendPlainText("one more");
+    EXPECT_EQ(edit->blockCount(), 102);
+    EXPECT_EQ(edit->document()->firstBlock().text().toStdString(), "line 1");
+    EXPECT_EQ(edit->firstVisibleBlock().text().toStdString(), atTop);
+}
+
+TEST_F(EditTest, DrawsTheSelectionUnderTheTextScrolledToTheMiddle)
+{
+    edit->setPlainText(lines(200, "Injection unit log entry "));
+    kuvtest::deliverPosted();
+    edit->verticalScrollBar()->setValue(100);
+    const int p = edit->firstVisibleBlock().next().position();
+    CkuvTextCursor c(edit->document());
+    c.setPosition(p);
+    c.setPosition(p + 9, CkuvTextCursor::AnchorStays);
+    edit->setTextCursor(c);
+    kuvtest::deliverPosted();
+    ws.savePng("plaintextedit.png");
+    EXPECT_EQ(edit->firstVisibleBlock().blockNumber(), 100);
+    const CkuvRect r = edit->cursorRect(c);
+    const CkuvPoint origin = vp()->mapTo(&host, CkuvPoint(0, 0));
+    const kuint32 highlight = kuvtest::paletteColour(CkuvPalette::Highlight);
+    int hl = 0;
+    for (int x = 8; x < r.x(); ++x)
+        if (ws.logicalPixel(origin.x() + x, origin.y() + r.y() + r.height() / 2) == highlight)
+            ++hl;
+    EXPECT_GT(hl, 5);
+    // The line above carries no selection.
+    int above = 0;
+    for (int x = 8; x < r.x(); ++x)
+        if (ws.logicalPixel(origin.x() + x, origin.y() + r.y() - r.height() / 2) == highlight)
+            ++above;
+    EXPECT_EQ(above, 0);
+}
+
+TEST_F(EditTest, ReadOnlyKeysScrollTheView)
+{
+    edit->setPlainText(lines(100));
+    edit->setReadOnly(true);
+    kuvtest::deliverPosted();
+    CkuvScrollBar *bar = edit->verticalScrollBar();
+    EXPECT_TRUE(kuvtest::key(edit, 32));
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(kuvtest::key(edit, 0x1011));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(kuvtest::key(edit, 0x1010));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(edit->firstVisibleBlock().blockNumber(), 0);
+}
+
+TEST_F(EditTest, RefusesADocumentWithAnotherLayout)
+{
+    edit->setPlainText("kept");
+    CkuvTextDocument rich;
+    rich.setPlainText(S("rich"));
+    (void)rich.documentLayout();
+    kuvtest::StdoutCapture out;
+    edit->setDocument(&rich);
+    EXPECT_EQ(out.text(), "CkuvPlainTextEdit::setDocument: Document set does not support CkuvPlainTextDocumentLayout\n");
+    EXPECT_EQ(edit->toPlainText(), "kept");
+    edit->setDocument(nullptr);
+    EXPECT_EQ(edit->toPlainText(), "");
+}
+
+TEST(TextControl, ContentSignalsKeysAndCursorRectangles)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextControl c;
+    c.document()->setDefaultFont(testFont());
+    c.document()->setTextWidth(300);
+    EXPECT_EQ(c.cursorWidth(), 1);
+    EXPECT_TRUE(c.document()->isUndoRedoEnabled());
+    kuvtest::Recorder r;
+    r.watch0(&c, "textChanged()", "text");
+    r.watch0(&c, "cursorPositionChanged()", "cursor");
+    c.setPlainText(S("alpha beta\ngamma"));
+    EXPECT_EQ(r.seen, (std::vector<std::string>{"text", "cursor"}));
+    EXPECT_EQ(c.textCursor().position(), 0);
+    EXPECT_FALSE(c.document()->isModified());
+    EXPECT_FALSE(c.document()->isUndoAvailable());
+
+    const CkuvRectF cr = c.cursorRect();
+    EXPECT_EQ(cr.width(), 1);
+    CkuvRectF visible;
+    CkuvConnection::connection(&c, "visibilityRequest(const CkuvRectF&)", nullptr,
+                               std::function<void(const CkuvRectF &)>([&](const CkuvRectF &v) { visible = v; }));
+    c.ensureCursorVisible();
+    EXPECT_EQ(visible.width(), cr.width() + 10);
+    c.setOverwriteMode(true);
+    EXPECT_GT(c.cursorRect().width(), 1);
+    c.setOverwriteMode(false);
+
+    // A selection inside one line: that line's rectangle grown by one.
+    CkuvTextCursor sel = c.textCursor();
+    sel.setPosition(1);
+    sel.setPosition(4, CkuvTextCursor::AnchorStays);
+    const CkuvRectF sr = c.selectionRect(sel);
+    const CkuvTextLine line = c.document()->firstBlock().layout()->lineAt(0);
+    EXPECT_EQ(sr.height(), line.rect().height() + 2);
+
+    // Return with the modifier inserts a line separator, without it a block.
+    auto key = [&](int code, int modifiers, kuint16 ch) {
+        CkuvKeyEvent e(6, code, modifiers, ch, false);
+        c.processEvent(&e, CkuvPointF(0, 0));
+        return e.isAccepted();
+    };
+    c.moveCursor(CkuvTextCursor::ToBlockEnd);
+    EXPECT_TRUE(key(0x1004, 0x04000000, 0));
+    EXPECT_EQ(c.document()->blockCount(), 2);
+    EXPECT_TRUE(key(0x1004, 0, 0));
+    EXPECT_EQ(c.document()->blockCount(), 3);
+    EXPECT_TRUE(key(int('x'), 0, kuint16('x')));
+    EXPECT_FALSE(key(0x1016, 0, 0)); // Page Up is no key of the control
+    EXPECT_TRUE(key(0x1012, 0x02000000, 0)); // Left with a modifier moves without selecting
+    EXPECT_FALSE(c.textCursor().hasSelection());
+    c.setTextInteractionFlags(KUV::TextSelectableByKeyboard);
+    EXPECT_FALSE(key(int('y'), 0, kuint16('y')));
+    EXPECT_TRUE(key(0x1014, 0, 0));
+}
+
+TEST(TextControl, EditingHelpersForHosts)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextControl c;
+    c.setPlainText(S("item"));
+    c.indent();
+    EXPECT_EQ(c.textCursor().blockFormat().indent(), 1);
+    c.createAutoBulletList();
+    ASSERT_NE(c.textCursor().currentList(), nullptr);
+    EXPECT_EQ(c.textCursor().currentList()->format().style(), -1);
+    EXPECT_EQ(c.textCursor().currentList()->format().indent(), 2);
+    EXPECT_EQ(c.textCursor().blockFormat().indent(), 0);
+    c.outdent();
+    EXPECT_EQ(c.textCursor().currentList()->format().indent(), 1);
+
+    CkuvTextCursor end = c.textCursor();
+    end.movePosition(CkuvTextCursor::DocumentEnd);
+    CkuvTextTable *t = end.insertTable(1, 2);
+    c.setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+    c.gotoNextTableCell();
+    EXPECT_EQ(t->cellAt(c.textCursor()).column(), 1);
+    c.gotoNextTableCell(); // past the last cell: a new row
+    EXPECT_EQ(t->rows(), 2);
+    EXPECT_EQ(t->cellAt(c.textCursor()).row(), 1);
+    c.gotoPreviousTableCell();
+    EXPECT_EQ(t->cellAt(c.textCursor()).row(), 0);
+    EXPECT_EQ(t->cellAt(c.textCursor()).column(), 1);
+}

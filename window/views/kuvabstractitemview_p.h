@@ -2,6 +2,7 @@
 
 #include "kernel/kuvbasictimer.h"
 #include "kernel/kuvpointer.h"
+#include "kernel/animation/kuvtimeline.h"
 #include "window/views/kuvabstractitemdelegate.h"
 #include "window/views/kuvabstractitemview.h"
 #include "window/widgets/containers/kuvabstractscrollarea_p.h"
@@ -72,6 +73,7 @@ public:
     CkuvRegion updateRegion;
     CkuvPoint scrollDelayOffset;
     bool delayedLayout = false;
+    CkuvTimeLine *timeLine = nullptr; // expand/collapse animations, a child of the view
     CkuvBasicTimer updateTimer;
     // The open editor, if any, and the index it edits.
     CkuvPointer<CkuvWidget> editor;

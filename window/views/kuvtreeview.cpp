@@ -339,8 +339,12 @@ void CkuvTreeViewPrivate::expand(int item, bool emitSignal)
     if (item < 0 || item >= int(viewItems.size()) || viewItems[item].expanded)
         return;
     const bool animate = emitSignal && animationsEnabled;
-    if (animate)
+    if (animate) {
         prepareAnimatedOperation(item, AnimatedOperation::Expand);
+        // Ending an earlier animation may have changed the list.
+        if (item >= int(viewItems.size()) || viewItems[item].expanded)
+            return;
+    }
     const CkuvAbstractItemView::State old = state;
     state = CkuvAbstractItemView::ExpandingState;
     const CkuvModelIndex index = viewItems[item].index;

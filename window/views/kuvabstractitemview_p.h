@@ -1,8 +1,8 @@
 #pragma once
 
+#include "kernel/animation/kuvtimeline.h"
 #include "kernel/kuvbasictimer.h"
 #include "kernel/kuvpointer.h"
-#include "kernel/animation/kuvtimeline.h"
 #include "window/views/kuvabstractitemdelegate.h"
 #include "window/views/kuvabstractitemview.h"
 #include "window/widgets/containers/kuvabstractscrollarea_p.h"

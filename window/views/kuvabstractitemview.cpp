@@ -21,6 +21,7 @@ CkuvAbstractItemViewPrivate::~CkuvAbstractItemViewPrivate() {}
 
 void CkuvAbstractItemViewPrivate::init()
 {
+    timeLine = new CkuvTimeLine(1000, mm_func());
     KUV_M(CkuvAbstractItemView);
     m->storeherits("CkuvAbstractItemView");
     itemDelegate = new CkuvItemDelegate(m);

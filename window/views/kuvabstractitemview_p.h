@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernel/animation/kuvtimeline.h"
 #include "kernel/kuvbasictimer.h"
 #include "kernel/kuvpointer.h"
 #include "window/views/kuvabstractitemdelegate.h"
@@ -72,6 +73,7 @@ public:
     CkuvRegion updateRegion;
     CkuvPoint scrollDelayOffset;
     bool delayedLayout = false;
+    CkuvTimeLine *timeLine = nullptr; // expand/collapse animations, a child of the view
     CkuvBasicTimer updateTimer;
     // The open editor, if any, and the index it edits.
     CkuvPointer<CkuvWidget> editor;

@@ -10,6 +10,8 @@
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
 
 namespace Zarvik {
 
@@ -28,48 +30,77 @@ CkuvPoint CkuvListViewPrivate::offset() const
     return CkuvPoint(m->horizontalOffset(), m->verticalOffset());
 }
 
-// One pass over the rows: list mode places them along the flow, breaking
-// into segments when wrapping; icon mode places them in cells of the grid
-// (or of their own size), wrapping at the viewport's edge, and indexes the
-// rectangles in the BSP tree.
 void CkuvListViewPrivate::layoutItems()
 {
-    const CkuvModelIndex r = root.index();
-    const int n = model->rowCount(r);
-    const CkuvStyleOptionViewItemV4 option = mm_func()->viewOptions();
-    std::vector<CkuvRect> out(size_t(std::max(n, 0)));
-    segmentStartRows.clear();
+    prepareItemsLayout();
+    doItemsLayout(std::numeric_limits<int>::max());
+}
+
+void CkuvListViewPrivate::prepareItemsLayout()
+{
+    const int n = std::max(model->rowCount(root.index()), 0);
+    // Rows not placed again yet keep their last rectangles here, so that a
+    // restart in the middle of a batched layout keeps moved icons.
+    if (previousRects.size() < rects.size())
+        previousRects.resize(rects.size());
+    std::copy(rects.begin(), rects.end(), previousRects.begin());
+    rects.clear();
+    rects.reserve(size_t(n));
+    segmentStartRows.assign(1, 0);
     segmentPositions.clear();
-    hidden.resize(size_t(std::max(n, 0)), false);
+    hidden.resize(size_t(n), false);
     if (int(moved.size()) != n)
-        moved.assign(size_t(std::max(n, 0)), false);
+        moved.assign(size_t(n), false);
+    const int start = viewMode == CkuvListView::IconMode ? spacing : 0;
+    batchStartRow = 0;
+    batchFlowPos = batchSegPos = start;
+    batchDeltaSeg = batchMaxFlow = batchMaxSeg = 0;
+    batchUniform = CkuvSize(-1, -1);
+    segmentPositions.push_back(start);
+    layoutComplete = false;
+    tree.destroy();
+    visited.clear();
+    contents = CkuvSize(0, 0);
+}
+
+// Places rows along the flow, breaking into segments when wrapping; in icon
+// mode in cells of the grid (or of their own size), wrapping at the
+// viewport's edge. The last batch indexes the rectangles in the BSP tree.
+// The flow position, segment and extents carry over from one batch to the
+// next, so any split into batches gives the rectangles of one pass.
+bool CkuvListViewPrivate::doItemsLayout(int delta)
+{
+    const CkuvModelIndex r = root.index();
+    if (int(rects.size()) != batchStartRow || batchStartRow > std::max(model->rowCount(r), 0))
+        prepareItemsLayout(); // the rows changed under a running layout
+    const int n = std::min(std::max(model->rowCount(r), 0), int(hidden.size()));
+    const int first = batchStartRow;
+    const int last = first + std::min(std::max(delta, 1), n - first);
+    const CkuvStyleOptionViewItemV4 option = mm_func()->viewOptions();
     const bool grid = gridSize.isValid();
     const bool ltr = flow == CkuvListView::LeftToRight;
+    const bool icon = viewMode == CkuvListView::IconMode;
     const int segEnd = ltr ? viewportWidget->width() : viewportWidget->height();
-    const int segStart = viewMode == CkuvListView::IconMode ? spacing : 0;
-    int flowPos = segStart, segPos = segStart, deltaSeg = 0;
-    CkuvSize uniform(-1, -1);
-    int maxFlow = 0, maxSeg = 0;
-    segmentStartRows.push_back(0);
-    segmentPositions.push_back(segPos);
-    for (int row = 0; row < n; ++row) {
+    const int segStart = icon ? spacing : 0;
+    int flowPos = batchFlowPos, segPos = batchSegPos, deltaSeg = batchDeltaSeg;
+    int maxFlow = batchMaxFlow, maxSeg = batchMaxSeg;
+    for (int row = first; row < last; ++row) {
         if (hidden[row]) {
-            out[row] = CkuvRect(flowPos, segPos, 0, 0);
+            rects.push_back(CkuvRect(flowPos, segPos, 0, 0));
             continue;
         }
         CkuvSize s;
         if (grid) {
             s = gridSize;
         } else if (uniformItemSizes) {
-            if (!uniform.isValid())
-                uniform = itemSize(option, model->index(row, column, r));
-            s = uniform;
+            if (!batchUniform.isValid())
+                batchUniform = itemSize(option, model->index(row, column, r));
+            s = batchUniform;
         } else {
             s = itemSize(option, model->index(row, column, r));
         }
         const int itemFlow = ltr ? s.width() : s.height();
         const int itemSeg = ltr ? s.height() : s.width();
-        const int deltaFlow = itemFlow + spacing;
         if (wrap && flowPos > segStart && flowPos + itemFlow > segEnd) {
             flowPos = segStart;
             segPos += deltaSeg;
@@ -80,7 +111,7 @@ void CkuvListViewPrivate::layoutItems()
         deltaSeg = std::max(deltaSeg, itemSeg + spacing);
         CkuvRect rect = ltr ? CkuvRect(flowPos, segPos, s.width(), s.height())
                             : CkuvRect(segPos, flowPos, s.width(), s.height());
-        if (grid && viewMode == CkuvListView::IconMode) {
+        if (grid && icon) {
             // The item keeps its own size, cut to the cell and centred in it
             // along the flow.
             const CkuvSize own = itemSize(option, model->index(row, column, r));
@@ -88,29 +119,34 @@ void CkuvListViewPrivate::layoutItems()
             rect = ltr ? CkuvRect(flowPos + (gridSize.width() - w) / 2, segPos, w, h)
                        : CkuvRect(segPos, flowPos + (gridSize.height() - h) / 2, w, h);
         }
-        if (viewMode == CkuvListView::IconMode && row < int(rects.size()) && moved[row])
-            rect = rects[row];
-        out[row] = rect;
-        maxFlow = std::max(maxFlow, flowPos + itemFlow);
-        maxSeg = std::max(maxSeg, segPos + itemSeg);
-        flowPos += deltaFlow;
+        if (icon && row < int(previousRects.size()) && moved[row])
+            rect = previousRects[row];
+        rects.push_back(rect);
+        maxFlow = std::max({maxFlow, flowPos + itemFlow, ltr ? rect.right() + 1 : rect.bottom() + 1});
+        maxSeg = std::max({maxSeg, segPos + itemSeg, ltr ? rect.bottom() + 1 : rect.right() + 1});
+        flowPos += itemFlow + spacing;
     }
-    rects.swap(out);
-    for (const CkuvRect &rect : rects)
-        if (!rect.isEmpty()) {
-            maxFlow = std::max(maxFlow, ltr ? rect.right() + 1 : rect.bottom() + 1);
-            maxSeg = std::max(maxSeg, ltr ? rect.bottom() + 1 : rect.right() + 1);
-        }
-    contents = ltr ? CkuvSize(maxFlow + (viewMode == CkuvListView::IconMode ? spacing : 0), maxSeg)
-                   : CkuvSize(maxSeg, maxFlow + (viewMode == CkuvListView::IconMode ? spacing : 0));
+    batchStartRow = last;
+    batchFlowPos = flowPos;
+    batchSegPos = segPos;
+    batchDeltaSeg = deltaSeg;
+    batchMaxFlow = maxFlow;
+    batchMaxSeg = maxSeg;
+    const int tail = icon ? spacing : 0;
+    contents = ltr ? CkuvSize(maxFlow + tail, maxSeg) : CkuvSize(maxSeg, maxFlow + tail);
+    if (last < n)
+        return false;
+    previousRects.clear();
     visited.assign(rects.size(), 0);
     queryMark = 0;
-    if (viewMode == CkuvListView::IconMode) {
+    if (icon) {
         initBspTree(contents);
         for (int row = 0; row < n; ++row)
             if (!rects[row].isEmpty())
                 tree.climbTree(rects[row], &CkuvBspTree::insert, CkuvBspTree::Data(row));
     }
+    layoutComplete = true;
+    return true;
 }
 
 void CkuvListViewPrivate::initBspTree(const CkuvSize &size)
@@ -158,6 +194,13 @@ std::vector<int> CkuvListViewPrivate::intersectingSet(const CkuvRect &area) cons
     const int n = int(rects.size());
     if (n == 0 || area.isEmpty())
         return found;
+    if (viewMode == CkuvListView::IconMode && !layoutComplete) {
+        // Batches still running: no tree yet, the rows placed so far are few.
+        for (int row = 0; row < n; ++row)
+            if (!rects[row].isEmpty() && rects[row].intersects(area))
+                found.push_back(row);
+        return found;
+    }
     if (viewMode == CkuvListView::IconMode) {
         if (++queryMark == 0) {
             std::fill(visited.begin(), visited.end(), 0u);
@@ -262,8 +305,11 @@ int CkuvListView::batchSize() const
 }
 void CkuvListView::setBatchSize(int batchSize)
 {
-    if (batchSize > 0)
-        d_func()->batchSize = batchSize;
+    if (batchSize <= 0) {
+        std::printf("CkuvListView::setBatchSize: Invalid batchSize (%d)\n", batchSize);
+        return;
+    }
+    d_func()->batchSize = batchSize;
 }
 CkuvSize CkuvListView::gridSize() const
 {
@@ -362,12 +408,14 @@ void CkuvListView::setPositionForIndex(const CkuvPoint &position, const CkuvMode
         return;
     viewport()->update(visualRect(index));
     const CkuvRect old = d->rects[row];
-    d->tree.climbTree(old, &CkuvBspTree::remove, CkuvBspTree::Data(row));
+    if (d->layoutComplete)
+        d->tree.climbTree(old, &CkuvBspTree::remove, CkuvBspTree::Data(row));
     CkuvRect now(position.x(), position.y(), old.width(), old.height());
     if (d->movement == Snap && d->gridSize.isValid())
         now.moveTo(position.x() - position.x() % d->gridSize.width(), position.y() - position.y() % d->gridSize.height());
     d->rects[row] = now;
-    d->tree.climbTree(now, &CkuvBspTree::insert, CkuvBspTree::Data(row));
+    if (d->layoutComplete)
+        d->tree.climbTree(now, &CkuvBspTree::insert, CkuvBspTree::Data(row));
     if (int(d->moved.size()) != int(d->rects.size()))
         d->moved.assign(d->rects.size(), false);
     d->moved[row] = true;
@@ -469,6 +517,7 @@ void CkuvListView::reset()
     d->hidden.clear();
     d->moved.clear();
     d->tree.destroy();
+    d->layoutComplete = false;
     CkuvAbstractItemView::reset();
 }
 
@@ -483,8 +532,32 @@ void CkuvListView::setRootIndex(const CkuvModelIndex &index)
 void CkuvListView::doItemsLayout()
 {
     KUV_D(CkuvListView);
-    d->layoutItems();
+    if (d->layoutMode == Batched && d->model->columnCount(rootIndex()) >= 1) {
+        // Rows follow batch by batch on zero-interval timer events; until
+        // then painting and queries see the rows placed so far.
+        d->prepareItemsLayout();
+        if (!d->batchLayoutTimer.isActive())
+            d->batchLayoutTimer.start(0, this);
+    } else {
+        d->batchLayoutTimer.stop();
+        d->layoutItems();
+    }
     CkuvAbstractItemView::doItemsLayout();
+}
+
+void CkuvListView::timerEvent(CkuvTimerEvent *e)
+{
+    KUV_D(CkuvListView);
+    if (e->timerId() == d->batchLayoutTimer.timerId() && d->batchLayoutTimer.isActive()) {
+        // A layout asked for since (rows inserted or removed) starts over.
+        d->executePostedLayout();
+        if (d->batchLayoutTimer.isActive() && d->doItemsLayout(d->batchSize)) {
+            d->batchLayoutTimer.stop();
+            updateGeometries();
+        }
+        d->viewportWidget->update();
+    }
+    CkuvAbstractItemView::timerEvent(e);
 }
 
 void CkuvListView::dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight)
@@ -518,7 +591,10 @@ void CkuvListView::rowsAboutToBeRemoved(const CkuvModelIndex &parent, int start,
 void CkuvListView::updateGeometries()
 {
     KUV_D(CkuvListView);
-    if (d->geometryRecursionBlock)
+    // While batches run the contents are partial: the bars keep their ranges
+    // until the last batch, else a bar that comes and goes would resize the
+    // viewport and start a wrapped layout over and over.
+    if (d->geometryRecursionBlock || d->batchLayoutTimer.isActive())
         return;
     d->geometryRecursionBlock = true;
     const int vw = d->viewportWidget->width(), vh = d->viewportWidget->height();

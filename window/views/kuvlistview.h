@@ -71,6 +71,7 @@ public:
 protected:
     void paintEvent(CkuvPaintEvent *e) override;
     void resizeEvent(CkuvResizeEvent *e) override;
+    void timerEvent(CkuvTimerEvent *e) override;
     CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;

@@ -19,7 +19,12 @@ public:
         return index.isValid() && index.column() == column;
     }
     CkuvSize itemSize(const CkuvStyleOptionViewItemV4 &option, const CkuvModelIndex &index) const;
+    // Lays out every row at once.
     void layoutItems();
+    // Starts a layout from row 0: forgets the rows laid out so far.
+    void prepareItemsLayout();
+    // Lays out the next delta rows; true once the last row is placed.
+    bool doItemsLayout(int delta);
     void initBspTree(const CkuvSize &size);
     // Rows whose rectangles meet area (contents coordinates), in row order.
     std::vector<int> intersectingSet(const CkuvRect &area) const;
@@ -58,6 +63,14 @@ public:
     mutable std::vector<unsigned> visited; // per row: the query that last found it
     mutable unsigned queryMark = 0;
     bool geometryRecursionBlock = false;
+    // Batched layout: rows below batchStartRow are in rects; the rest wait
+    // for the next batch. The fields after it carry the flow between batches.
+    CkuvBasicTimer batchLayoutTimer;
+    int batchStartRow = 0;
+    bool layoutComplete = false;
+    int batchFlowPos = 0, batchSegPos = 0, batchDeltaSeg = 0, batchMaxFlow = 0, batchMaxSeg = 0;
+    CkuvSize batchUniform{-1, -1};
+    std::vector<CkuvRect> previousRects; // moved icons keep their place
 };
 
 } // namespace Zarvik

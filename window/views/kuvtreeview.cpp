@@ -338,6 +338,13 @@ void CkuvTreeViewPrivate::expand(int item, bool emitSignal)
     KUV_M(CkuvTreeView);
     if (item < 0 || item >= int(viewItems.size()) || viewItems[item].expanded)
         return;
+    const bool animate = emitSignal && animationsEnabled;
+    if (animate) {
+        prepareAnimatedOperation(item, AnimatedOperation::Expand);
+        // Ending an earlier animation may have changed the list.
+        if (item >= int(viewItems.size()) || viewItems[item].expanded)
+            return;
+    }
     const CkuvAbstractItemView::State old = state;
     state = CkuvAbstractItemView::ExpandingState;
     const CkuvModelIndex index = viewItems[item].index;
@@ -345,7 +352,9 @@ void CkuvTreeViewPrivate::expand(int item, bool emitSignal)
     viewItems[item].expanded = true;
     layout(item);
     state = old;
-    if (emitSignal)
+    if (animate)
+        beginAnimatedOperation();
+    else if (emitSignal)
         m->transmit<void, I>(index, "expanded(const CkuvModelIndex&)");
     if (model->canFetchMore(index))
         model->fetchMore(index);
@@ -361,6 +370,15 @@ void CkuvTreeViewPrivate::collapse(int item, bool emitSignal)
                            [&](const CkuvPersistentModelIndex &p) { return p == index; });
     if (it == expandedIndexes.end() || !viewItems[item].expanded)
         return;
+    const bool animate = emitSignal && animationsEnabled;
+    if (animate) {
+        const CkuvPersistentModelIndex kept = *it;
+        prepareAnimatedOperation(item, AnimatedOperation::Collapse);
+        // Ending an earlier animation may have changed the list.
+        it = std::find(expandedIndexes.begin(), expandedIndexes.end(), kept);
+        if (item >= int(viewItems.size()) || it == expandedIndexes.end() || !viewItems[item].expanded)
+            return;
+    }
     const CkuvAbstractItemView::State old = state;
     state = CkuvAbstractItemView::CollapsingState;
     expandedIndexes.erase(it);
@@ -369,8 +387,92 @@ void CkuvTreeViewPrivate::collapse(int item, bool emitSignal)
     addTotal(item, -total);
     viewItems.erase(viewItems.begin() + item + 1, viewItems.begin() + item + 1 + total);
     state = old;
-    if (emitSignal)
+    if (animate)
+        beginAnimatedOperation();
+    else if (emitSignal)
         m->transmit<void, I>(index, "collapsed(const CkuvModelIndex&)");
+}
+
+int CkuvTreeViewPrivate::blockHeight(int item) const
+{
+    int h = 0;
+    const int end = std::min(item + 1 + viewItems[item].total, int(viewItems.size()));
+    for (int i = item + 1; i < end; ++i)
+        h += uniformRowHeights && defaultItemHeight > 0 ? defaultItemHeight : itemHeight(i);
+    return h;
+}
+
+void CkuvTreeViewPrivate::prepareAnimatedOperation(int item, AnimatedOperation::Type type)
+{
+    // An animation still running ends first, so that its signal is not lost.
+    if (state == CkuvAbstractItemView::AnimatingState) {
+        timeLine->stop();
+        endAnimatedOperation();
+    }
+    if (item < 0 || item >= int(viewItems.size()))
+        return;
+    AnimatedOperation &op = animatedOperation;
+    op.type = type;
+    op.item = item;
+    op.index = viewItems[item].index;
+    const int rowHeight = uniformRowHeights && defaultItemHeight > 0 ? defaultItemHeight : itemHeight(item);
+    op.top = coordinateForItem(item) + rowHeight;
+    CkuvRect rect = viewportWidget->rect();
+    rect.moveTop(op.top);
+    if (type == AnimatedOperation::Collapse) {
+        op.height = blockHeight(item);
+        rect.setHeight(op.height);
+    }
+    op.before = renderTreeToPixmap(rect);
+}
+
+void CkuvTreeViewPrivate::beginAnimatedOperation()
+{
+    AnimatedOperation &op = animatedOperation;
+    CkuvRect rect = viewportWidget->rect();
+    if (op.type == AnimatedOperation::Expand) {
+        op.height = op.item < int(viewItems.size()) ? blockHeight(op.item) : 0;
+        rect.setHeight(op.height);
+    }
+    rect.moveTop(op.top);
+    op.after = renderTreeToPixmap(rect);
+    timeLine->stop();
+    timeLine->setDuration(250);
+    timeLine->setFrameRange(op.top, op.top + op.height);
+    state = CkuvAbstractItemView::AnimatingState;
+    timeLine->start();
+}
+
+void CkuvTreeViewPrivate::endAnimatedOperation()
+{
+    KUV_M(CkuvTreeView);
+    AnimatedOperation &op = animatedOperation;
+    op.before = CkuvImage();
+    op.after = CkuvImage();
+    state = CkuvAbstractItemView::NoState;
+    const CkuvModelIndex index = op.index;
+    op.index = CkuvPersistentModelIndex();
+    // The row's own index, also when the list was rebuilt meanwhile; a row
+    // removed meanwhile gets no signal.
+    if (index.isValid())
+        m->transmit<void, I>(index, op.type == AnimatedOperation::Collapse ? "collapsed(const CkuvModelIndex&)"
+                                                                             : "expanded(const CkuvModelIndex&)");
+    m->updateGeometries();
+    viewportWidget->update();
+}
+
+CkuvImage CkuvTreeViewPrivate::renderTreeToPixmap(const CkuvRect &rect) const
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return CkuvImage();
+    CkuvImage image(rect.width(), rect.height(), KUV::FormatArgb32);
+    CkuvPainter painter(&image);
+    painter.setPen(CkuvPen(KUV::NoLine));
+    painter.setBrush(viewportWidget->palette().brush(CkuvPalette::Current, CkuvPalette::Base));
+    painter.drawRect(0, 0, rect.width(), rect.height());
+    painter.translate(0, -rect.top());
+    drawTree(&painter, rect);
+    return image;
 }
 
 void CkuvTreeViewPrivate::reexpandChildren(const CkuvModelIndex &parent)
@@ -490,6 +592,19 @@ void CkuvTreeView::initialize()
     h->setStretchLastSection(true);
     h->setDefaultAlignment(0x81);
     setHeader(h);
+    KUV_D(CkuvTreeView);
+    CkuvConnection::connection(d->timeLine, "frameChanged(int)", this, [d](int) { d->viewportWidget->update(); });
+    CkuvConnection::connection(d->timeLine, "finished()", this, [d]() { d->endAnimatedOperation(); });
+}
+
+bool CkuvTreeView::isAnimated() const
+{
+    return d_func()->animationsEnabled;
+}
+
+void CkuvTreeView::setAnimated(bool enable)
+{
+    d_func()->animationsEnabled = enable;
 }
 
 CkuvTreeView::~CkuvTreeView() {}
@@ -754,8 +869,10 @@ void CkuvTreeView::expand(const CkuvModelIndex &index)
     const int item = d->viewIndex(index);
     if (item != -1) {
         d->expand(item, true);
-        updateGeometries();
-        viewport()->update();
+        if (d->state != AnimatingState) {
+            updateGeometries();
+            viewport()->update();
+        }
     } else if (d->storeExpanded(index)) {
         transmit<void, I>(index, "expanded(const CkuvModelIndex&)");
     }
@@ -770,8 +887,10 @@ void CkuvTreeView::collapse(const CkuvModelIndex &index)
     const int item = d->viewIndex(index);
     if (item != -1) {
         d->collapse(item, true);
-        updateGeometries();
-        viewport()->update();
+        if (d->state != AnimatingState) {
+            updateGeometries();
+            viewport()->update();
+        }
         return;
     }
     const CkuvModelIndex i = d->column0(index);
@@ -1265,21 +1384,31 @@ void CkuvTreeView::paintEvent(CkuvPaintEvent *e)
     KUV_D(CkuvTreeView);
     d->executePostedLayout();
     CkuvPainter painter(d->viewportWidget);
+    CkuvRect area = e->rect();
+    // While a row slides open or shut nothing is drawn below it.
+    if (d->state == AnimatingState)
+        area = area.intersected(CkuvRect(0, 0, d->viewportWidget->width(), std::max(d->animatedOperation.top, 0)));
+    if (!area.isEmpty())
+        d->drawTree(&painter, area);
+}
+
+void CkuvTreeViewPrivate::drawTree(CkuvPainter *painter, const CkuvRect &area) const
+{
+    KUV_M(const CkuvTreeView);
     int y = 0;
-    const int first = d->firstVisibleItem(&y);
-    const CkuvRect area = e->rect();
-    CkuvStyleOptionViewItemV4 option = viewOptions();
-    const int w = std::max(d->header->length() - d->header->offset(), 0);
-    const int vh = d->viewportWidget->height();
-    if (first >= 0) {
-        for (int i = first; i < int(d->viewItems.size()) && y < vh; ++i) {
-            const int h = d->itemHeight(i);
-            if (y + h > area.top() && y <= area.bottom()) {
-                option.rect = CkuvRect(0, y, w, h);
-                drawRow(&painter, option, d->viewItems[i].index);
-            }
-            y += h;
+    const int first = firstVisibleItem(&y);
+    CkuvStyleOptionViewItemV4 option = m->viewOptions();
+    const int w = std::max(header->length() - header->offset(), 0);
+    const int bottom = area.bottom() + 1;
+    if (first < 0)
+        return;
+    for (int i = first; i < int(viewItems.size()) && y < bottom; ++i) {
+        const int h = itemHeight(i);
+        if (y + h > area.top() && y <= area.bottom()) {
+            option.rect = CkuvRect(0, y, w, h);
+            m->drawRow(painter, option, viewItems[i].index);
         }
+        y += h;
     }
 }
 
@@ -1387,6 +1516,8 @@ void CkuvTreeView::drawBranches(CkuvPainter *painter, const CkuvRect &rect, cons
 void CkuvTreeView::mousePressEvent(CkuvMouseEvent *e)
 {
     KUV_D(CkuvTreeView);
+    if (d->state == AnimatingState)
+        return;
     d->executePostedLayout();
     const int item = d->itemAtCoordinate(e->y());
     if (item >= 0 && e->button() == 1 && d->itemsExpandable) {
@@ -1544,6 +1675,8 @@ bool CkuvTreeView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, v
             return boolProp(d->expandsOnDoubleClick, [this](bool v) { setExpandsOnDoubleClick(v); });
         if (n == "allColumnsShowFocus")
             return boolProp(d->allColumnsShowFocus, [this](bool v) { setAllColumnsShowFocus(v); });
+        if (n == "animated")
+            return boolProp(d->animationsEnabled, [this](bool v) { setAnimated(v); });
         if (n == "headerHidden")
             return boolProp(isHeaderHidden(), [this](bool v) { setHeaderHidden(v); });
     }

@@ -36,6 +36,9 @@ public:
     void setAllColumnsShowFocus(bool enable);
     bool isHeaderHidden() const;
     void setHeaderHidden(bool hide);
+    // Expanding and collapsing slide for 250 ms; the signal follows the end.
+    bool isAnimated() const;
+    void setAnimated(bool enable);
 
     int columnViewportPosition(int column) const;
     int columnWidth(int column) const;

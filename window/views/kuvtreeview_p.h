@@ -1,5 +1,6 @@
 #pragma once
 
+#include "painting/kuvimage.h"
 #include "window/views/kuvabstractitemview_p.h"
 #include "window/views/kuvtreeview.h"
 
@@ -48,6 +49,24 @@ public:
         while (!expandedIndexes.empty())
             expandedIndexes.pop_back();
     }
+    // The expand/collapse animation: pictures of the area below the row
+    // before and after, a time line from the row's bottom over the block.
+    struct AnimatedOperation {
+        enum Type { Expand = 0, Collapse = 1 };
+        int item = 0;
+        int top = 0;    // viewport y of the row's bottom edge
+        int height = 0; // the subtree block
+        Type type = Expand;
+        CkuvPersistentModelIndex index; // the row, for the signal at the end
+        CkuvImage before;
+        CkuvImage after;
+    };
+    void prepareAnimatedOperation(int item, AnimatedOperation::Type type);
+    void beginAnimatedOperation();
+    void endAnimatedOperation();
+    int blockHeight(int item) const;
+    void drawTree(CkuvPainter *painter, const CkuvRect &area) const;
+    CkuvImage renderTreeToPixmap(const CkuvRect &rect) const;
     bool isRowHiddenIndex(const CkuvModelIndex &index) const;
     bool isSpanning(const CkuvModelIndex &index) const;
     void rowsRemoved(const CkuvModelIndex &parent, int start, int end) override;
@@ -78,6 +97,8 @@ public:
     std::vector<CkuvModelIndex> *collectAll = nullptr; // expandAll's rows, made persistent afterwards
     int removedBlock[2] = {-1, -1}; // list block cut by the last removal
     bool geometryRecursionBlock = false;
+    bool animationsEnabled = false;
+    AnimatedOperation animatedOperation;
 };
 
 } // namespace Zarvik

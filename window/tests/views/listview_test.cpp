@@ -2,6 +2,7 @@
 // BSP engine, hidden rows, model changes, hit tests, keys, selection by
 // mouse and rubber band, and painting (pixels and a PNG of icon mode).
 
+#include "kernel/tests/kuvtestsupport.h"
 #include "window/tests/views/kuvviewtest.h"
 #include "window/views/kuvlistview.h"
 #include "window/views/kuvlistview_p.h"
@@ -173,6 +174,99 @@ TEST_F(ListViewTest, PaintsIconModeWithASelection)
     for (int y = s.top(); y <= s.bottom() && !found; ++y)
         found = ws.logicalPixel(vp.x() + s.left() + 2, vp.y() + y) == highlight;
     EXPECT_TRUE(found);
+}
+
+// Batched layout: each batch-timer event places batchSize more rows, queries
+// in between see the rows placed so far, and the finished layout equals one
+// pass, in list mode, wrapped list mode and icon mode (with a moved icon).
+TEST_F(ListViewTest, BatchedLayoutProgressesPerTimerEventAndMatchesOnePass)
+{
+    struct Case {
+        CkuvListView::ViewMode mode;
+        bool wrap;
+        CkuvSize grid;
+    };
+    const Case cases[] = {{CkuvListView::ListMode, false, CkuvSize(-1, -1)},
+                          {CkuvListView::ListMode, true, CkuvSize(-1, -1)},
+                          {CkuvListView::IconMode, true, CkuvSize(64, 40)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode) * 10 + int(c.wrap));
+        view->setLayoutMode(CkuvListView::SinglePass);
+        view->setViewMode(c.mode);
+        view->setWrapping(c.wrap);
+        view->setGridSize(c.grid);
+        view->setRowHidden(3, true);
+        layout();
+        if (c.mode == CkuvListView::IconMode)
+            view->setPositionForIndex(CkuvPoint(150, 200), idx(24));
+        layout();
+        std::vector<CkuvRect> onePass;
+        for (int r = 0; r < 30; ++r)
+            onePass.push_back(view->rectForIndex(idx(r)));
+        const CkuvSize contents = view->contentsSize();
+        const int range = view->verticalScrollBar()->maximum();
+
+        view->setLayoutMode(CkuvListView::Batched);
+        view->setBatchSize(12);
+        view->doItemsLayout();
+        ASSERT_TRUE(d()->batchLayoutTimer.isActive());
+        EXPECT_FALSE(view->rectForIndex(idx(0)).isValid());
+        auto tick = [&] {
+            CkuvTimerEvent e(d()->batchLayoutTimer.timerId());
+            CkuvApplicationPlus::sendEvent(view, &e);
+        };
+        tick();
+        EXPECT_EQ(view->rectForIndex(idx(11)), onePass[11]);
+        EXPECT_FALSE(view->rectForIndex(idx(12)).isValid());
+        EXPECT_EQ(view->indexAt(onePass[5].center()), idx(5));
+        EXPECT_FALSE(view->indexAt(onePass[20].center()).isValid());
+        tick();
+        EXPECT_EQ(view->rectForIndex(idx(23)), onePass[23]);
+        EXPECT_TRUE(d()->batchLayoutTimer.isActive());
+        tick();
+        EXPECT_FALSE(d()->batchLayoutTimer.isActive());
+        for (int r = 0; r < 30; ++r)
+            EXPECT_EQ(view->rectForIndex(idx(r)), onePass[r]) << r;
+        EXPECT_EQ(view->contentsSize(), contents);
+        EXPECT_EQ(view->verticalScrollBar()->maximum(), range);
+        EXPECT_EQ(view->indexAt(onePass[20].center()), idx(20));
+        view->setRowHidden(3, false);
+    }
+}
+
+TEST_F(ListViewTest, BatchedLayoutRunsOnTheEventLoopAndRestartsOnModelChanges)
+{
+    view->setLayoutMode(CkuvListView::Batched);
+    view->setBatchSize(7);
+    layout();
+    // The real zero-interval timer drives the batches.
+    for (int i = 0; i < 200 && d()->batchLayoutTimer.isActive(); ++i)
+        CkuvApplicationPlus::processEvents();
+    ASSERT_FALSE(d()->batchLayoutTimer.isActive());
+    EXPECT_EQ(d()->rects.size(), 30u);
+    // Rows removed in the middle of a batched layout: it starts over on
+    // the rows left, never past the model's end.
+    view->doItemsLayout();
+    CkuvTimerEvent e(d()->batchLayoutTimer.timerId());
+    CkuvApplicationPlus::sendEvent(view, &e);
+    model->removeRows(2, 20);
+    for (int i = 0; i < 10 && d()->batchLayoutTimer.isActive(); ++i) {
+        CkuvTimerEvent t(d()->batchLayoutTimer.timerId());
+        CkuvApplicationPlus::sendEvent(view, &t);
+    }
+    EXPECT_FALSE(d()->batchLayoutTimer.isActive());
+    EXPECT_EQ(d()->rects.size(), 10u);
+    EXPECT_EQ(view->indexAt(CkuvPoint(5, view->rectForIndex(idx(9)).center().y())), idx(9));
+}
+
+TEST_F(ListViewTest, NonPositiveBatchSizesAreRefused)
+{
+    for (int bad : {0, -4}) {
+        StdoutCapture out;
+        view->setBatchSize(bad);
+        EXPECT_NE(out.text().find("Invalid batchSize (" + std::to_string(bad) + ")\n"), std::string::npos);
+        EXPECT_EQ(view->batchSize(), 100);
+    }
 }
 
 } // namespace

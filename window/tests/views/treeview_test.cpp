@@ -2,6 +2,7 @@
 // changes spliced into the list, hit tests and geometry, keys, mouse
 // selection and the branch indicator, and painting (pixels and a PNG).
 
+#include "kernel/kuvelapsedtimer.h"
 #include "window/tests/views/kuvviewtest.h"
 #include "window/views/kuvheaderview.h"
 #include "window/views/kuvitemdelegate.h"
@@ -296,6 +297,84 @@ TEST_F(TreeViewTest, PaintsExpandedBranchesAndTheSelection)
     // Other rows keep the base colour at their right end.
     const CkuvRect other = view->visualRect(idx(1));
     EXPECT_EQ(ws.logicalPixel(vp.x() + 250, vp.y() + other.top() + 2), base);
+}
+
+// Animated expand and collapse: the list changes at once, the signal waits
+// for the end of the time line, nothing is painted below the row meanwhile,
+// presses are ignored, and a new animation finishes the running one first.
+TEST_F(TreeViewTest, AnimatedExpandAndCollapseRunOnTheTimeLine)
+{
+    std::vector<std::string> signals;
+    CkuvConnection::connection(view, "expanded(const CkuvModelIndex&)", &host,
+                               [&](const CkuvModelIndex &i) { signals.push_back("+" + i.data().toStdString()); });
+    CkuvConnection::connection(view, "collapsed(const CkuvModelIndex&)", &host,
+                               [&](const CkuvModelIndex &i) { signals.push_back("-" + i.data().toStdString()); });
+    bool on = true;
+    void *argv[] = {&on};
+    view->kuv_metacall(CkuvMetaProperty::Call(1), "animated", argv);
+    EXPECT_TRUE(view->isAnimated());
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    const int h = view->visualRect(idx(0)).height();
+    click(view, CkuvPoint(60, h / 2));
+    click(view, CkuvPoint(60, h + h / 2), Control); // A and B selected
+    deliverPosted();
+    const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+    const kuint32 highlight = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba());
+    auto lit = [&](const CkuvModelIndex &i) {
+        const CkuvRect r = view->visualRect(i);
+        return ws.logicalPixel(vp.x() + 250, vp.y() + r.top() + 2) == highlight;
+    };
+    ASSERT_TRUE(lit(idx(0)) && lit(idx(1)));
+
+    view->expand(idx(0));
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::AnimatingState);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "A0", "A1", "A2", "B", "C", "D", "E"}));
+    EXPECT_TRUE(signals.empty());
+    EXPECT_EQ(d()->animatedOperation.top, h);
+    EXPECT_EQ(d()->animatedOperation.height, 3 * h);
+    EXPECT_EQ(d()->animatedOperation.after.height(), 3 * h);
+    EXPECT_EQ(d()->animatedOperation.before.height(), view->viewport()->height());
+    deliverPosted();
+    ws.savePng("treeview-animating.png");
+    EXPECT_TRUE(lit(idx(0)));  // above the moving block: painted
+    EXPECT_FALSE(lit(idx(1))); // below it: left alone while animating
+    d()->timeLine->setCurrentTime(125);
+    deliverPosted();
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::AnimatingState);
+    EXPECT_FALSE(lit(idx(1)));
+    d()->timeLine->setCurrentTime(250);
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::NoState);
+    EXPECT_EQ(signals, (std::vector<std::string>{"+A"}));
+    EXPECT_TRUE(d()->animatedOperation.before.isNull());
+    deliverPosted();
+    EXPECT_TRUE(lit(idx(1)));
+
+    // Collapse on the real timer; a press meanwhile changes nothing.
+    view->collapse(idx(0));
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::AnimatingState);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(d()->animatedOperation.height, 3 * h);
+    click(view, CkuvPoint(60, 2 * h + h / 2));
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
+    deliverPosted();
+    EXPECT_FALSE(lit(idx(1)));
+    CkuvElapsedTimer clock;
+    clock.start();
+    while (view->state() == CkuvAbstractItemView::AnimatingState && clock.elapsed() < 5000)
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::NoState);
+    EXPECT_EQ(signals, (std::vector<std::string>{"+A", "-A"}));
+    deliverPosted();
+    EXPECT_TRUE(lit(idx(1)));
+
+    // Expanding again while an animation runs ends that one with its signal.
+    view->expand(idx(0));
+    view->expand(idx(1, idx(0)));
+    EXPECT_EQ(signals, (std::vector<std::string>{"+A", "-A", "+A"}));
+    EXPECT_EQ(d()->animatedOperation.height, 2 * h);
+    d()->timeLine->setCurrentTime(250);
+    EXPECT_EQ(signals, (std::vector<std::string>{"+A", "-A", "+A", "+A1"}));
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::NoState);
 }
 
 } // namespace

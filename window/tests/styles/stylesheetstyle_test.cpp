@@ -1,7 +1,8 @@
 // Style-sheet drawing: border edges, joins, dashes and radii; every control
 // under one demanding sheet beside the common style (the contact sheet),
 // checked by pixel probes; per-state looks; fonts saved, applied and
-// cleared; imports that loop and images that are missing.
+// cleared; imports that loop and images that are missing; border images
+// in nine parts and their tile modes; font files named by font-path.
 
 #include "kernel/tests/kuvtestsupport.h"
 #include "painting/tests/kuvpaintprobe.h"

@@ -57,6 +57,14 @@ void readValues(const std::vector<Declaration> &decls)
         CkuvString url;
         int cuts[4], h, vv;
         decl.borderImageValue(&url, cuts, &h, &vv);
+        // Hostile cuts, widths and tile modes over a small image of our own.
+        if (decl.propertyId == BorderImage) {
+            static const CkuvImage source(6, 5, KUV::FormatArgb32);
+            CkuvImage target(24, 24, KUV::FormatArgb32);
+            CkuvPainter painter(&target);
+            cssDrawBorderImage(&painter, CkuvRect(1, 1, 22, 22), source, cuts, cuts, h, vv);
+            cssDrawBorderImage(&painter, CkuvRect(1, 1, 22, 22), source, cuts, w, h, vv);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "kernel/tools/kuvpolygon.h"
 #include "window/styles/kuvcssparser.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Zarvik {
@@ -344,6 +345,106 @@ void cssDrawBorder(CkuvPainter *p, const CkuvRect &rect, const int *styles, cons
         if (tl.width() || tr.width())
             cssDrawRoundedCorners(p, x1 + tl.width(), y1, X2 - tr.width(), y1 + w[EdgeTop], sf(tl), sf(tr), EdgeTop,
                                   styles[EdgeTop], brushes[EdgeTop]);
+    }
+}
+
+namespace {
+
+// Makes a + b fit total, shrinking both in proportion; negative ones are 0.
+void fitPair(int *a, int *b, int total)
+{
+    *a = std::max(*a, 0);
+    *b = std::max(*b, 0);
+    total = std::max(total, 0);
+    const kint64 sum = kint64(*a) + *b;
+    if (sum > total) {
+        *a = int(kint64(*a) * total / sum);
+        *b = total - *a;
+    }
+}
+
+// How one part is laid along one axis: its scale, where its first copy
+// starts (at or before 0), and whether it repeats.
+struct PartAxis {
+    double scale = 1, offset = 0;
+    bool tiled = false;
+};
+
+PartAxis partAxis(int mode, int target, int source, double repeatScale)
+{
+    PartAxis a;
+    if (mode == TileMode_Repeat || mode == TileMode_Round) {
+        const double unit = source * repeatScale;
+        a.tiled = true;
+        if (mode == TileMode_Round) {
+            const long n = std::max(1L, std::lround(target / unit));
+            a.scale = double(target) / (double(n) * source);
+            return a;
+        }
+        // One copy centred on the middle, the others out to both ends.
+        a.scale = repeatScale;
+        a.offset = std::fmod((target - unit) / 2, unit);
+        if (a.offset > 0)
+            a.offset -= unit;
+        return a;
+    }
+    a.scale = double(target) / source;
+    return a;
+}
+
+void drawPart(CkuvPainter *p, const CkuvImage &part, const CkuvRect &target, const PartAxis &x, const PartAxis &y)
+{
+    if (!part.isValid())
+        return;
+    p->save();
+    p->setClipRect(target, KUV::IntersectClip);
+    p->translate(target.x() + x.offset, target.y() + y.offset);
+    p->scale(x.scale, y.scale);
+    const CkuvRectF area(0, 0, (target.width() - x.offset) / x.scale, (target.height() - y.offset) / y.scale);
+    // Padding keeps a stretched part's edges sharp where the filter reads past them.
+    p->drawImage(area, part, x.tiled || y.tiled ? CkuvPainter::FillRepeat : CkuvPainter::FillPad);
+    p->restore();
+}
+
+} // namespace
+
+void cssDrawBorderImage(CkuvPainter *p, const CkuvRect &rect, const CkuvImage &image, const int *cuts,
+                        const int *widths, int horizontalTile, int verticalTile)
+{
+    if (!image.isValid() || rect.width() <= 0 || rect.height() <= 0)
+        return;
+    int c[4] = {cuts[EdgeTop], cuts[EdgeRight], cuts[EdgeBottom], cuts[EdgeLeft]};
+    int w[4] = {widths[EdgeTop], widths[EdgeRight], widths[EdgeBottom], widths[EdgeLeft]};
+    fitPair(&c[EdgeLeft], &c[EdgeRight], image.width());
+    fitPair(&c[EdgeTop], &c[EdgeBottom], image.height());
+    fitPair(&w[EdgeLeft], &w[EdgeRight], rect.width());
+    fitPair(&w[EdgeTop], &w[EdgeBottom], rect.height());
+    // Column and row lines of the nine parts, in the image and in rect.
+    const int sx[4] = {0, c[EdgeLeft], image.width() - c[EdgeRight], image.width()};
+    const int sy[4] = {0, c[EdgeTop], image.height() - c[EdgeBottom], image.height()};
+    const int dx[4] = {rect.x(), rect.x() + w[EdgeLeft], rect.x() + rect.width() - w[EdgeRight],
+                       rect.x() + rect.width()};
+    const int dy[4] = {rect.y(), rect.y() + w[EdgeTop], rect.y() + rect.height() - w[EdgeBottom],
+                       rect.y() + rect.height()};
+    // Repeated middle parts take the scale of the edge beside them.
+    auto factor = [](int target, int source) { return target > 0 && source > 0 ? double(target) / source : 1.0; };
+    const double rowScale[3] = {factor(w[EdgeTop], c[EdgeTop]), factor(w[EdgeTop], c[EdgeTop]),
+                                factor(w[EdgeBottom], c[EdgeBottom])};
+    const double colScale[3] = {factor(w[EdgeLeft], c[EdgeLeft]), factor(w[EdgeLeft], c[EdgeLeft]),
+                                factor(w[EdgeRight], c[EdgeRight])};
+    PainterSaver saver(p);
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const int sw = sx[col + 1] - sx[col], sh = sy[row + 1] - sy[row];
+            const CkuvRect target(dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]);
+            if (sw <= 0 || sh <= 0 || target.width() <= 0 || target.height() <= 0)
+                continue;
+            const PartAxis ax = partAxis(col == 1 ? horizontalTile : TileMode_Stretch, target.width(), sw,
+                                         rowScale[row]);
+            const PartAxis ay = partAxis(row == 1 ? verticalTile : TileMode_Stretch, target.height(), sh,
+                                         colScale[col]);
+            drawPart(p, image.copy(CkuvRect(sx[col], sy[row], sw, sh)), target, ax, ay);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // and brushes, and rounded corners, from painter primitives only.
 
 #include "kernel/tools/kuvbrush.h"
+#include "kernel/tools/kuvimage.h"
 #include "kernel/tools/kuvpen.h"
 #include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvsize.h"
@@ -23,6 +24,16 @@ KUV_EXPORT void cssDrawEdge(CkuvPainter *p, double x1, double y1, double x2, dou
 KUV_EXPORT void cssDrawRoundedCorners(CkuvPainter *p, double x1, double y1, double x2, double y2,
                                       const CkuvSizeF &r1, const CkuvSizeF &r2, int edge, int style,
                                       const CkuvBrush &brush);
+// A border image: the image cut into nine parts by cuts (top, right, bottom,
+// left, in image pixels), its corners drawn into the corners of rect whose
+// sizes widths give (same order), its edges along the edges and its middle
+// in the rest. Along an edge the horizontal (top, bottom, middle) or
+// vertical (left, right, middle) tile mode applies: TileMode_Stretch scales
+// the part to the length, TileMode_Repeat repeats it at the scale the edge's
+// width gives, centred, cut at both ends, TileMode_Round repeats it a whole
+// number of times, scaled to fit. Across an edge the part fills the width.
+KUV_EXPORT void cssDrawBorderImage(CkuvPainter *p, const CkuvRect &rect, const CkuvImage &image, const int *cuts,
+                                   const int *widths, int horizontalTile, int verticalTile);
 // The pen of a border style; exposed for the tests of the dash patterns.
 KUV_EXPORT CkuvPen cssPenFromStyle(const CkuvBrush &brush, double width, int style);
 

@@ -6,6 +6,7 @@
 
 #include "window/styles/kuvstylesheetstyle.h"
 
+#include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/kuvevent.h"
 #include "window/kuvapplication.h"
@@ -18,6 +19,8 @@
 #include "window/widgets/core/kuvwidget_p.h"
 #include "window/widgets/display/kuvframe.h"
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace Zarvik {
@@ -41,7 +44,8 @@ StyleSheet readSheet(const CkuvString &textOrFile, bool isFile, const CkuvString
     CkuvCssParser parser;
     CkuvString text = textOrFile;
     // A widget's sheet may be declarations only: they apply to the widget.
-    if (!isFile && !text.contains(CkuvChar('{')))
+    // One of @import rules only is a sheet as it stands.
+    if (!isFile && !text.contains(CkuvChar('{')) && !text.trimmed().startsWith(CkuvString("@")))
         text = CkuvString("* { ") + text + CkuvString(" }");
     parser.init(text, isFile);
     parser.parse(&sheet);
@@ -98,8 +102,49 @@ std::map<std::string, CkuvImage> &imageCache()
     return cache;
 }
 
-// Sheet images are loaded once; a missing one is reported once and the
-// rule applies without it.
+// A sheet is outside input: a file it names is read only when it is a
+// regular file within these sizes, and an image is decoded only when its
+// header gives at most this many pixels.
+const kint64 maxSheetImageBytes = 8 * 1024 * 1024;
+const kint64 maxSheetImagePixels = kint64(1) << 22;
+const kint64 maxSheetFontBytes = 64 * 1024 * 1024;
+
+// Why a file the sheet names cannot be read, or empty when it can.
+std::string refusedFile(const CkuvString &path, kint64 maxBytes)
+{
+    const CkuvFileInfo info(path);
+    if (!info.exists())
+        return "missing";
+    if (!info.isFile() || !info.isReadable())
+        return "not a readable file";
+    if (info.size() > maxBytes)
+        return "larger than " + std::to_string(maxBytes) + " bytes";
+    return std::string();
+}
+
+// Why a PNG file cannot be decoded, read from its signature and header.
+std::string refusedPng(const CkuvString &path)
+{
+    std::string why = refusedFile(path, maxSheetImageBytes);
+    if (!why.empty())
+        return why;
+    CkuvFile file(path);
+    unsigned char h[24] = {0};
+    if (!file.open(KUV::ReadOnly) || file.read(reinterpret_cast<char *>(h), 24) != 24)
+        return "unreadable";
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(h, signature, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0)
+        return "not a PNG image";
+    auto be32 = [&h](int at) {
+        return kint64(h[at]) << 24 | kint64(h[at + 1]) << 16 | kint64(h[at + 2]) << 8 | kint64(h[at + 3]);
+    };
+    if (be32(16) * be32(20) > maxSheetImagePixels)
+        return "more than " + std::to_string(maxSheetImagePixels) + " pixels";
+    return std::string();
+}
+
+// Sheet images are loaded once; one that cannot be used is reported once
+// and the rule applies without it.
 CkuvImage sheetImage(const CkuvString &path)
 {
     const std::string key = path.toStdString();
@@ -108,13 +153,90 @@ CkuvImage sheetImage(const CkuvString &path)
     if (it != cache.end())
         return it->second;
     CkuvImage img;
-    if (CkuvFileInfo(path).exists())
+    const std::string why = refusedPng(path);
+    if (why.empty())
         img = CkuvImage(key);
     if (!img.isValid()) {
-        kuvDebug("CkuvStyleSheetStyle: cannot load image %s", key.c_str());
+        if (why.empty() || why == "missing")
+            kuvDebug("CkuvStyleSheetStyle: cannot load image %s", key.c_str());
+        else
+            kuvDebug("CkuvStyleSheetStyle: cannot load image %s: %s", key.c_str(), why.c_str());
         img = CkuvImage();
     }
     return cache[key] = img;
+}
+
+std::map<std::string, CkuvFont> &fontCache()
+{
+    static std::map<std::string, CkuvFont> cache;
+    return cache;
+}
+
+// The face of the last "font-path: url(...)" under font's size, colour,
+// weight and slant. The file is opened once; one that cannot be is reported
+// once and font keeps its face.
+void applyFontPath(const std::vector<Declaration> &decls, CkuvFont *font)
+{
+    const Declaration *last = nullptr;
+    for (const Declaration &d : decls)
+        if (d.propertyId == FontPath && !d.values.empty())
+            last = &d;
+    if (!last)
+        return;
+    const CkuvString path = last->uriValue();
+    const std::string key = path.isEmpty() ? last->values.front().text().toStdString() : path.toStdString();
+    std::map<std::string, CkuvFont> &cache = fontCache();
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        CkuvFont loaded;
+        const std::string why = path.isEmpty() ? std::string("not a url()") : refusedFile(path, maxSheetFontBytes);
+        // A name without a folder would make the font look in the font
+        // folders: the sheet names this file and no other.
+        if (why.empty())
+            loaded = CkuvFont(key.find('/') == std::string::npos ? "./" + key : key);
+        if (loaded.dataPtr() == nullptr)
+            kuvDebug("CkuvStyleSheetStyle: cannot load font %s: %s", key.c_str(),
+                     why.empty() ? "not a font file" : why.c_str());
+        it = cache.emplace(key, loaded).first;
+    }
+    if (it->second.dataPtr() == nullptr)
+        return;
+    CkuvFont face = it->second;
+    face.setFontSize(font->fontSize());
+    face.setColor(font->color());
+    face.setBold(font->bold());
+    face.setItalic(font->italic());
+    face.setMatrix(font->matrix());
+    face.resolve(font->resolve());
+    *font = face;
+}
+
+// The last "border-image" draws in place of the border. "none", or an image
+// that does not load, leaves the border the other declarations give.
+void readBorderImage(const std::vector<Declaration> &decls, KuvCssRenderRule *rr)
+{
+    const Declaration *last = nullptr;
+    for (const Declaration &d : decls)
+        if (d.propertyId == BorderImage && !d.values.empty())
+            last = &d;
+    if (!last)
+        return;
+    CkuvString url;
+    int cuts[4];
+    last->borderImageValue(&url, cuts, &rr->borderImageTiles[0], &rr->borderImageTiles[1]);
+    if (url.isEmpty())
+        return;
+    rr->borderImage = sheetImage(url);
+    rr->hasBorderImage = rr->borderImage.isValid();
+    if (!rr->hasBorderImage)
+        return;
+    bool widths = false;
+    for (int i = 0; i < 4; ++i) {
+        rr->borderImageCuts[i] = std::max(cuts[i], 0);
+        widths = widths || rr->borderWidths[i] > 0;
+    }
+    if (!widths)
+        std::copy(rr->borderImageCuts, rr->borderImageCuts + 4, rr->borderWidths);
 }
 
 class WidgetSelector : public StyleSelector {
@@ -220,10 +342,7 @@ CkuvRect KuvCssRenderRule::borderRect(const CkuvRect &r) const
 
 CkuvRect KuvCssRenderRule::paddingRect(const CkuvRect &r) const
 {
-    const int *w = borderWidths;
-    const bool on[4] = {borderStyles[0] != BorderNone, borderStyles[1] != BorderNone,
-                        borderStyles[2] != BorderNone, borderStyles[3] != BorderNone};
-    return borderRect(r).adjusted(on[3] ? w[3] : 0, on[0] ? w[0] : 0, on[1] ? -w[1] : 0, on[2] ? -w[2] : 0);
+    return borderRect(r).adjusted(edgeWidth(3), edgeWidth(0), -edgeWidth(1), -edgeWidth(2));
 }
 
 CkuvRect KuvCssRenderRule::contentsRect(const CkuvRect &r) const
@@ -242,7 +361,7 @@ void KuvCssRenderRule::drawBox(CkuvPainter *p, const CkuvRect &r) const
                                   && !(background.brushType() == KUV::SolidBrush && background.color().alpha() == 0);
     // A uniform solid border with equal round corners around a background:
     // two fills, the border's outline and the background inside it.
-    bool uniform = hasBorder && paintsBackground && !backgroundImage.isValid()
+    bool uniform = hasBorder && !hasBorderImage && paintsBackground && !backgroundImage.isValid()
                    && borderStyles[0] == BorderSolid && borderWidths[0] > 0
                    && borderBrushes[0].brushType() == KUV::SolidBrush && radii[0].width() == radii[0].height();
     for (int e = 1; uniform && e < 4; ++e)
@@ -284,7 +403,10 @@ void KuvCssRenderRule::drawBox(CkuvPainter *p, const CkuvRect &r) const
         }
         p->restore();
     }
-    if (hasBorder)
+    if (hasBorderImage)
+        cssDrawBorderImage(p, br, borderImage, borderImageCuts, borderWidths, borderImageTiles[0],
+                           borderImageTiles[1]);
+    else if (hasBorder)
         cssDrawBorder(p, br, borderStyles, borderWidths, borderBrushes, radii);
     p->restore();
 }
@@ -357,6 +479,7 @@ void CkuvStyleSheetStyle::clearCaches()
 {
     sheetCache().clear();
     imageCache().clear();
+    fontCache().clear();
 }
 
 const CkuvWidget *CkuvStyleSheetStyle::targetWidget(const CkuvWidget *widget) const
@@ -455,6 +578,8 @@ const KuvCssRenderRule &CkuvStyleSheetStyle::renderRule(const CkuvWidget *widget
         CkuvFont f = widget->font();
         int adjustment = -255;
         rr.hasFont = v.extractFont(&f, &adjustment);
+        if (rr.hasFont)
+            applyFontPath(decls, &f);
         rr.font = f;
         rr.hasPalette = v.extractPalette(&rr.foreground, &rr.selectionForeground, &rr.selectionBackground,
                                          &rr.alternateBackground);
@@ -472,6 +597,7 @@ const KuvCssRenderRule &CkuvStyleSheetStyle::renderRule(const CkuvWidget *widget
             if (rr.borderStyles[i] == BorderUnknown)
                 rr.borderStyles[i] = BorderSolid;
         }
+        readBorderImage(decls, &rr);
         rr.hasBox = v.extractBox(rr.margins, rr.paddings);
         rr.hasGeometry =
             v.extractGeometry(&rr.width, &rr.height, &rr.minWidth, &rr.minHeight, &rr.maxWidth, &rr.maxHeight);
@@ -603,8 +729,14 @@ void CkuvStyleSheetStyle::updateStyleSheetFont(CkuvWidget *widget) const
     CkuvFont font = saved != m_savedFonts.end() ? saved->second.second : widget->font();
     ValueExtractor v(decls);
     int adjustment = -255;
-    if (v.extractFont(&font, &adjustment))
+    if (v.extractFont(&font, &adjustment)) {
+        // The font the widget had before the sheet first changed it is the
+        // one it gets back when the sheet goes.
+        if (saved == m_savedFonts.end())
+            saveWidgetFont(widget, widget->font());
+        applyFontPath(decls, &font);
         widget->d_func()->setFont(font);
+    }
 }
 
 void CkuvStyleSheetStyle::polish(CkuvWidget *widget)

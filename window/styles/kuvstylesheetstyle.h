@@ -1,9 +1,10 @@
 #pragma once
 // The style that applies style sheets to widgets. It wraps a base style: the
 // sheets of the application and of a widget and its ancestors decide the
-// palette, font, boxes (margins, borders with radii, backgrounds, padding)
-// and per-state, per-sub-control looks of each control; whatever no rule
-// covers is drawn, measured and hit-tested by the base. A style without a
+// palette, font (a font file too), boxes (margins, borders with radii or
+// border images, backgrounds, padding) and per-state, per-sub-control looks
+// of each control; whatever no rule covers is drawn, measured and
+// hit-tested by the base. A style without a
 // base uses the application's plain style. The style is shared by reference
 // count between a widget and the children that inherit it: the last release
 // deletes it. GUI thread only.

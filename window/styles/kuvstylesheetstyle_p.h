@@ -33,6 +33,13 @@ struct KuvCssRenderRule {
     int borderStyles[4] = {KuvCss::BorderNone, KuvCss::BorderNone, KuvCss::BorderNone, KuvCss::BorderNone};
     CkuvSize radii[4];
 
+    // A border image drawn in place of the border; the widths are the
+    // border's when the rule gives any, else the cuts.
+    bool hasBorderImage = false;
+    CkuvImage borderImage;
+    int borderImageCuts[4] = {0, 0, 0, 0};
+    int borderImageTiles[2] = {KuvCss::TileMode_Stretch, KuvCss::TileMode_Stretch};
+
     bool hasBox = false;
     int margins[4] = {0, 0, 0, 0};
     int paddings[4] = {0, 0, 0, 0};
@@ -45,7 +52,12 @@ struct KuvCssRenderRule {
     int textAlignment = 0;
 
     // A background or a border to draw.
-    bool hasDrawable() const { return hasBackground || hasBorder; }
+    bool hasDrawable() const { return hasBackground || hasBorder || hasBorderImage; }
+    // The width the box gives the edge (top, right, bottom, left).
+    int edgeWidth(int edge) const
+    {
+        return hasBorderImage || borderStyles[edge] != KuvCss::BorderNone ? borderWidths[edge] : 0;
+    }
     bool isEmpty() const { return !hasFont && !hasPalette && !hasDrawable() && !hasBox && !hasGeometry && !hasImage; }
     CkuvRect borderRect(const CkuvRect &r) const;
     CkuvRect paddingRect(const CkuvRect &r) const;

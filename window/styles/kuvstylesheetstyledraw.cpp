@@ -167,8 +167,7 @@ int CkuvStyleSheetStyle::pixelMetric(PixelMetric metric, const CkuvStyleOption *
         case MetricDefaultFrameWidth: {
             const KuvCssRenderRule &r = renderRule(w, state);
             if (r.hasDrawable() || r.hasBox) {
-                const int b = r.borderStyles[0] == BorderNone ? 0 : r.borderWidths[0];
-                return r.margins[0] + b + r.paddings[0];
+                return r.margins[0] + r.edgeWidth(0) + r.paddings[0];
             }
             break;
         }
@@ -217,7 +216,7 @@ CkuvSize CkuvStyleSheetStyle::sizeFromContents(ContentsType type, const CkuvStyl
     if (!w)
         return s;
     const KuvCssRenderRule &r = renderRule(w, option ? optionState(option) : kuint64(PseudoClass_Enabled));
-    if (type == ContentsPushButton && (r.hasBorder || r.hasBox)) {
+    if (type == ContentsPushButton && (r.hasBorder || r.hasBorderImage || r.hasBox)) {
         const CkuvRect outer(0, 0, 1000, 1000);
         const CkuvRect inner = r.contentsRect(outer);
         s = CkuvSize(contentsSize.width() + 1000 - inner.width(), contentsSize.height() + 1000 - inner.height());

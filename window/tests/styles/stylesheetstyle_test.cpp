@@ -1,7 +1,8 @@
 // Style-sheet drawing: border edges, joins, dashes and radii; every control
 // under one demanding sheet beside the common style (the contact sheet),
 // checked by pixel probes; per-state looks; fonts saved, applied and
-// cleared; imports that loop and images that are missing.
+// cleared; imports that loop and images that are missing; border images
+// in nine parts and their tile modes; font files named by font-path.
 
 #include "kernel/tests/kuvtestsupport.h"
 #include "painting/tests/kuvpaintprobe.h"
@@ -32,6 +33,8 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+
+#include <sys/stat.h>
 
 using namespace Zarvik;
 using namespace Zarvik::KuvCss;
@@ -466,5 +469,225 @@ TEST(StyleSheetStyle, ImportLoopsAndMissingImagesGiveOneLine)
         s->renderRule(l, PseudoClass_Disabled);
         EXPECT_EQ(out.text(), "CkuvStyleSheetStyle: cannot load image missing.png\n");
     }
+    EXPECT_TRUE(dir.leave());
+}
+
+namespace {
+
+// A 10 x 9 border image cut 3 from every side: each corner, edge and the
+// middle in a colour of its own; the top edge's 4 columns are two of cyan,
+// then two of navy, so its tiling shows.
+const kuint32 tlC = 0xff0000, trC = 0x00c000, blC = 0x0000ff, brC = 0xffff00;
+const kuint32 leftC = 0x400000, rightC = 0xff00ff, bottomC = 0x808080, middleC = 0x00ff80;
+const kuint32 cyanC = 0x00ffff, navyC = 0x000080;
+
+void writeBorderImage(const std::string &path)
+{
+    CkuvImage img(10, 9, KUV::FormatArgb32);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const int col = x < 3 ? 0 : x < 7 ? 1 : 2, row = y < 3 ? 0 : y < 6 ? 1 : 2;
+            const kuint32 parts[3][3] = {{tlC, x < 5 ? cyanC : navyC, trC}, {leftC, middleC, rightC},
+                                         {blC, bottomC, brC}};
+            img.setPixel(x, y, rgb(parts[row][col]));
+        }
+    ASSERT_EQ(img.toPng(path), 0);
+}
+
+// Cyan and navy runs along a row, other colours skipped.
+int tileRuns(const WindowSystem &ws, int x0, int x1, int y)
+{
+    int runs = 0;
+    kuint32 last = 0;
+    for (int x = x0; x <= x1; ++x) {
+        const kuint32 c = ws.logicalPixel(x, y);
+        if ((c == rgb(cyanC) || c == rgb(navyC)) && c != last) {
+            ++runs;
+            last = c;
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+TEST(StyleSheetStyle, BorderImageCutsIntoNinePartsAndTiles)
+{
+    WindowSystem ws;
+    ScratchDir dir;
+    ASSERT_TRUE(dir.enter("cssborderimage"));
+    // The sheet file sits in its own folder and names the image relative to
+    // it; the working folder has no such image.
+    ASSERT_EQ(::mkdir((dir.dir() + "/sheets").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir.dir() + "/sheets/img").c_str(), 0700), 0);
+    writeBorderImage(dir.dir() + "/sheets/img/b.png");
+    auto sheet = [&](const std::string &rule) {
+        std::ofstream(dir.dir() + "/sheets/a.css") << rule;
+        CkuvStyleSheetStyle::clearCaches();
+        return "@import url(" + dir.dir() + "/sheets/a.css);";
+    };
+    CkuvStyleSheetStyle::clearCaches();
+    Host host(0xffffff);
+    host.setGeometry(0, 0, 200, 100);
+    CkuvFrame *frame = new CkuvFrame(&host);
+    frame->setGeometry(10, 10, 40, 30);
+    CkuvPushButton *button = new CkuvPushButton("", &host);
+    button->setGeometry(100, 10, 60, 40);
+    host.show();
+    {
+        StdoutCapture out;
+        host.setStyleSheet(sheet("CkuvFrame { border-image: url(img/b.png) 3 3 3 3 stretch }"
+                                 "CkuvPushButton { border-image: url(img/b.png) 3; border-width: 6px }"));
+        frame->repaint();
+        button->repaint();
+        flush();
+        EXPECT_EQ(out.text(), "");
+    }
+    ws.savePng("stylesheet-border-image.png");
+    auto at = [&](int x, int y) { return ws.logicalPixel(x, y); };
+    // Frame: widths are the cuts; corners, edges and middle from their parts.
+    const struct {
+        int x, y;
+        kuint32 colour;
+    } probes[] = {{10, 10, tlC},    {12, 12, tlC},   {49, 10, trC},    {10, 39, blC},    {49, 39, brC},
+                  {11, 25, leftC},  {48, 25, rightC}, {30, 38, bottomC}, {30, 25, middleC}, {18, 11, cyanC},
+                  {41, 11, navyC},  {9, 25, 0xffffff}, {50, 25, 0xffffff}};
+    for (const auto &p : probes)
+        EXPECT_EQ(at(p.x, p.y), rgb(p.colour)) << p.x << "," << p.y;
+    // Stretched, the top edge is one run of each colour.
+    EXPECT_EQ(tileRuns(ws, 13, 46, 11), 2);
+    // Button: border-width 6 scales the 3-pixel corners to 6 x 6.
+    EXPECT_EQ(at(105, 15), rgb(tlC));
+    EXPECT_EQ(at(105, 30), rgb(leftC));
+    EXPECT_EQ(at(154, 44), rgb(brC));
+    EXPECT_EQ(at(130, 30), rgb(middleC));
+    CkuvStyleSheetStyle *s = static_cast<CkuvStyleSheetStyle *>(frame->style());
+    ASSERT_TRUE(CkuvStyleSheetStyle::isStyleSheetStyle(s));
+    EXPECT_EQ(s->renderRule(frame, PseudoClass_Enabled).contentsRect(frame->rect()), CkuvRect(3, 3, 34, 24));
+
+    // Repeat: 4-pixel tiles at their own size, one centred on the edge.
+    host.setStyleSheet(sheet("CkuvFrame { border-image: url(img/b.png) 3 repeat stretch }"));
+    frame->repaint();
+    flush();
+    ws.savePng("stylesheet-border-image-repeat.png");
+    // The 34-pixel edge from x 13: a tile at 28..31 of it is centred (15..18).
+    for (int x = 0; x < 34; ++x)
+        EXPECT_EQ(at(13 + x, 11), rgb((x + 1) % 4 < 2 ? cyanC : navyC)) << x;
+    EXPECT_EQ(at(30, 25), rgb(middleC));
+    // Round: a whole number of tiles (nine), scaled: it starts with cyan
+    // and ends with navy.
+    host.setStyleSheet(sheet("CkuvFrame { border-image: url(img/b.png) 3 round }"));
+    frame->repaint();
+    flush();
+    ws.savePng("stylesheet-border-image-round.png");
+    EXPECT_EQ(at(13, 11), rgb(cyanC));
+    EXPECT_EQ(at(46, 11), rgb(navyC));
+    EXPECT_EQ(tileRuns(ws, 13, 46, 11), 18);
+    host.setStyleSheet("");
+    EXPECT_TRUE(dir.leave());
+}
+
+TEST(StyleSheetStyle, BorderImageThatCannotLoadWarnsOnceAndTheBorderApplies)
+{
+    WindowSystem ws;
+    ScratchDir dir;
+    ASSERT_TRUE(dir.enter("cssborderimage"));
+    // A PNG header that claims 5000 x 5000 pixels is refused before decoding.
+    {
+        std::ofstream big(dir.dir() + "/big.png", std::ios::binary);
+        const unsigned char h[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                     0, 0, 0x13, 0x88, 0, 0, 0x13, 0x88};
+        big.write(reinterpret_cast<const char *>(h), sizeof h);
+    }
+    CkuvStyleSheetStyle::clearCaches();
+    Host host(0xffffff);
+    host.setGeometry(0, 0, 200, 100);
+    CkuvFrame *frame = new CkuvFrame(&host);
+    frame->setGeometry(10, 10, 40, 30);
+    CkuvFrame *other = new CkuvFrame(&host);
+    other->setGeometry(100, 10, 40, 30);
+    other->setName("other");
+    host.show();
+    {
+        StdoutCapture out;
+        host.setStyleSheet("CkuvFrame { border-image: url(nope.png) 3; border: 2px solid #0000ff;"
+                           " background-color: #00ff00 }"
+                           "CkuvFrame#other { border-image: url(big.png) 3 }");
+        frame->repaint();
+        other->repaint();
+        flush();
+        frame->repaint();
+        flush();
+        const std::string text = out.text();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+        EXPECT_NE(text.find("CkuvStyleSheetStyle: cannot load image nope.png\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("CkuvStyleSheetStyle: cannot load image big.png: more than 4194304 pixels\n"),
+                  std::string::npos)
+            << text;
+    }
+    ws.savePng("stylesheet-border-image-missing.png");
+    EXPECT_EQ(ws.logicalPixel(10, 25), rgb(0x0000ff));
+    EXPECT_EQ(ws.logicalPixel(11, 25), rgb(0x0000ff));
+    EXPECT_EQ(ws.logicalPixel(30, 25), rgb(0x00ff00));
+    EXPECT_EQ(ws.logicalPixel(100, 25), rgb(0x0000ff));
+    host.setStyleSheet("");
+    EXPECT_TRUE(dir.leave());
+}
+
+TEST(StyleSheetStyle, FontPathLoadsTheNamedFileOnly)
+{
+    const std::string system = CkuvFont::findFile("DejaVuSans.ttf");
+    if (system.empty())
+        GTEST_SKIP() << "no DejaVuSans.ttf";
+    WindowSystem ws;
+    ScratchDir dir;
+    ASSERT_TRUE(dir.enter("cssfontpath"));
+    ASSERT_EQ(::mkdir((dir.dir() + "/sheets").c_str(), 0700), 0);
+    {
+        std::ifstream in(system, std::ios::binary);
+        std::ofstream(dir.dir() + "/sheets/panel.ttf", std::ios::binary) << in.rdbuf();
+    }
+    std::ofstream(dir.dir() + "/sheets/notafont.ttf") << "plain text";
+    std::ofstream(dir.dir() + "/sheets/a.css") << "CkuvLabel { font-path: url(panel.ttf); font-size: 17px }";
+    CkuvStyleSheetStyle::clearCaches();
+    CkuvWidget top;
+    CkuvLabel *l = new CkuvLabel("Ag", &top);
+    CkuvFont own;
+    own.setBold(true);
+    l->setFont(own);
+    // Resolved against the sheet file's folder; the size and the program's
+    // weight stay with the new face.
+    top.setStyleSheet("@import url(" + dir.dir() + "/sheets/a.css);");
+    EXPECT_EQ(l->font().key(), dir.dir() + "/sheets/panel.ttf");
+    EXPECT_EQ(l->font().fontSize(), 17);
+    EXPECT_TRUE(l->font().bold());
+    EXPECT_NE(l->font().dataPtr(), nullptr);
+    // Only the path named is read: a bare name that is no file in the
+    // working folder is not looked for in the font folders. A file that is
+    // no font, and a value that is no url(), are refused too. One line each,
+    // once, and the rest of the rule applies.
+    const struct {
+        const char *sheet, *line;
+    } refused[] = {
+        {"CkuvLabel { font-path: url(DejaVuSans.ttf); font-size: 19px }",
+         "CkuvStyleSheetStyle: cannot load font DejaVuSans.ttf: missing\n"},
+        {"CkuvLabel { font-path: url(sheets/notafont.ttf); font-size: 19px }",
+         "CkuvStyleSheetStyle: cannot load font sheets/notafont.ttf: not a font file\n"},
+        {"CkuvLabel { font-path: 'sheets/panel.ttf'; font-size: 19px }",
+         "CkuvStyleSheetStyle: cannot load font sheets/panel.ttf: not a url()\n"},
+        {"CkuvLabel { font-path: url(sheets); font-size: 19px }",
+         "CkuvStyleSheetStyle: cannot load font sheets: not a readable file\n"},
+    };
+    for (const auto &c : refused) {
+        top.setStyleSheet("");
+        StdoutCapture out;
+        top.setStyleSheet(c.sheet);
+        top.setStyleSheet("");
+        top.setStyleSheet(c.sheet);
+        EXPECT_EQ(out.text(), c.line);
+        EXPECT_EQ(l->font().key(), "default") << c.sheet;
+        EXPECT_EQ(l->font().fontSize(), 19) << c.sheet;
+    }
+    top.setStyleSheet("");
     EXPECT_TRUE(dir.leave());
 }

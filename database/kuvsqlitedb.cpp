@@ -97,6 +97,11 @@ std::unordered_map<int, CkuvSqliteJsonHelper::Builder> CkuvSqliteJsonHelper::m_b
 CkuvJsonDocument::CkuvJsonDocument() = default;
 CkuvJsonDocument::~CkuvJsonDocument() = default;
 
+namespace {
+// How long a write waits for another connection's lock on the same file.
+const int BusyTimeoutMs = 2000;
+} // namespace
+
 CkuvSqliteDB::CkuvSqliteDB() : m_writer(m_buffer) {}
 
 CkuvSqliteDB::~CkuvSqliteDB()
@@ -111,6 +116,11 @@ int CkuvSqliteDB::open(const std::string &path)
         close();
     m_result = sqlite3_open(path.c_str(), &m_db);
     m_isOpen = m_result == SQLITE_OK;
+    // Another connection (a second kind of control data, an export, a
+    // reader of the file) may hold the file's lock for a moment: wait for it
+    // rather than fail and lose the row being written.
+    if (m_isOpen)
+        sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     return m_result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace Zarvik;
@@ -178,6 +179,7 @@ TEST_F(Connection, TransactionCommitsOrRollsBack)
     EXPECT_EQ(kuvdbtest::sqliteCli(path, "SELECT id, v FROM t;"), "1|kept\n");
 }
 
+// A lock held past the connection's wait still fails the write.
 TEST_F(Connection, LockedFileFailsTheTransaction)
 {
     sqlite3 *other = nullptr;
@@ -195,6 +197,23 @@ TEST_F(Connection, LockedFileFailsTheTransaction)
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_TRUE(db.exec("INSERT INTO t VALUES(1, 'x')"));
+}
+
+// A lock another connection holds for a moment is waited for: the row is
+// written, not lost.
+TEST_F(Connection, BriefLockIsWaitedFor)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    EXPECT_TRUE(db.exec("INSERT INTO t VALUES(1, 'x')"));
+    release.join();
+    sqlite3_close(other);
+    EXPECT_EQ(kuvdbtest::sqliteCli(path, "SELECT id, v FROM t;"), "1|x\n");
 }
 
 TEST_F(Connection, FailedCommitIsRolledBack)

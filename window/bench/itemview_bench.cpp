@@ -18,6 +18,8 @@
 #include "window/views/kuvtreeview.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
+#include "window/bench/kuvbenchwindowsystem.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <unistd.h>
@@ -35,22 +37,9 @@ const int Rows = 100000, Columns = 6;
 const int RowHeight = 24, ColumnWidth = 110;
 std::unique_ptr<CkuvApplication> app;
 
-void startWindowSystem()
-{
-    ::setenv("KUV_FRAMEBUFFER", "memory", 1);
-    ::unsetenv("KUV_SCREENSHOT");
-    ::unsetenv("KUV_ROTATE");
-    CkuvMemoryDisplay *display = new CkuvMemoryDisplay(W, H);
-    display->connect("/dev/fb0");
-    kuv_global_display = display;
-    app.reset(new CkuvApplication(0, nullptr, 0x4b600000 + int(::getpid() % 8000) * 4 + 2));
-}
+void startWindowSystem() { app = kuvbench::startWindowSystem(W, H, 0x4b600002); }
 
-void flush()
-{
-    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
-        CkuvApplicationPlus::sendPostedEvents();
-}
+void flush() { kuvbench::flushPosted(); }
 
 std::string cellText(int r, int c)
 {

@@ -12,6 +12,8 @@
 #include "window/styles/kuvcssparser.h"
 #include "window/widgets/display/kuvlabel.h"
 
+#include "window/bench/kuvbenchwindowsystem.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -29,22 +31,9 @@ namespace {
 const int W = 800, H = 600, Columns = 10, Rows = 10;
 std::unique_ptr<CkuvApplication> app;
 
-void startWindowSystem()
-{
-    ::setenv("KUV_FRAMEBUFFER", "memory", 1);
-    ::unsetenv("KUV_SCREENSHOT");
-    ::unsetenv("KUV_ROTATE");
-    CkuvMemoryDisplay *display = new CkuvMemoryDisplay(W, H);
-    display->connect("/dev/fb0");
-    kuv_global_display = display;
-    app.reset(new CkuvApplication(0, nullptr, 0x4b700000 + int(::getpid() % 8000) * 4));
-}
+void startWindowSystem() { app = kuvbench::startWindowSystem(W, H, 0x4b700000); }
 
-void flush()
-{
-    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
-        CkuvApplicationPlus::sendPostedEvents();
-}
+void flush() { kuvbench::flushPosted(); }
 
 // About 20 KB of rules as a panel's sheet has them.
 std::string sheet20k()

@@ -13,6 +13,8 @@
 #include "window/kuvwindowevents.h"
 #include "window/widgets/core/kuvwidget.h"
 
+#include "window/bench/kuvbenchwindowsystem.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <unistd.h>
@@ -31,22 +33,9 @@ const int Columns = 10, Rows = 10;
 const int BoxW = W / Columns, BoxH = H / Rows;
 std::unique_ptr<CkuvApplication> app;
 
-void startWindowSystem()
-{
-    ::setenv("KUV_FRAMEBUFFER", "memory", 1);
-    ::unsetenv("KUV_SCREENSHOT");
-    ::unsetenv("KUV_ROTATE");
-    CkuvMemoryDisplay *display = new CkuvMemoryDisplay(W, H);
-    display->connect("/dev/fb0");
-    kuv_global_display = display;
-    app.reset(new CkuvApplication(0, nullptr, 0x4b600000 + int(::getpid() % 8000) * 4));
-}
+void startWindowSystem() { app = kuvbench::startWindowSystem(W, H, 0x4b600000); }
 
-void flush()
-{
-    for (int i = 0; i < 10 && kuvCurrentThreadPostedEventsCount() > 0; ++i)
-        CkuvApplicationPlus::sendPostedEvents();
-}
+void flush() { kuvbench::flushPosted(); }
 
 std::string label(int i) { return "Value " + std::to_string(i); }
 

@@ -17,6 +17,8 @@
 #include "window/kuvwindowprotocol.h"
 #include "window/kuvwindowsystemserver.h"
 
+#include "window/bench/kuvbenchwindowsystem.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <unistd.h>
@@ -41,16 +43,7 @@ const int fifoKey = 0x4b5f0000 + int(::getpid() % 8000) * 4;
 std::unique_ptr<CkuvApplication> app;
 std::vector<std::unique_ptr<CkuvBackingStore>> stores;
 
-void startWindowSystem()
-{
-    ::setenv("KUV_FRAMEBUFFER", "memory", 1);
-    ::unsetenv("KUV_SCREENSHOT");
-    ::unsetenv("KUV_ROTATE");
-    CkuvMemoryDisplay *display = new CkuvMemoryDisplay(W, H);
-    display->connect("/dev/fb0");
-    kuv_global_display = display;
-    app.reset(new CkuvApplication(0, nullptr, fifoKey));
-}
+void startWindowSystem() { app = kuvbench::startWindowSystem(W, H, 0x4b5f0000); }
 
 int makeWindow(const CkuvRect &r, kuint32 colour, bool opaque)
 {

@@ -142,3 +142,24 @@ function(kuv_test_programs prefix dir)
       PROPERTIES TIMEOUT 300 LABELS ${exe} ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()
+
+# Compiles every forms/*.ui of a program's folder with kuvuictool while
+# building, into <build>/<folder>/forms/ui_<name>.h, and puts the headers'
+# paths into the variable named by out.
+#   kuv_compile_forms(out dir [ARGS tool options...] [ENV NAME=value...])
+function(kuv_compile_forms out dir)
+  cmake_parse_arguments(F "" "" "ARGS;ENV" ${ARGN})
+  file(GLOB forms CONFIGURE_DEPENDS ${dir}/forms/*.ui)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/forms)
+  set(headers)
+  foreach(form IN LISTS forms)
+    get_filename_component(name ${form} NAME_WE)
+    set(header ${CMAKE_CURRENT_BINARY_DIR}/forms/ui_${name}.h)
+    add_custom_command(OUTPUT ${header}
+      COMMAND ${CMAKE_COMMAND} -E env ${F_ENV} $<TARGET_FILE:kuvuictool> ${F_ARGS} -o ${header} ${form}
+      DEPENDS kuvuictool ${form}
+      COMMENT "Compiling form ${name}.ui")
+    list(APPEND headers ${header})
+  endforeach()
+  set(${out} ${headers} PARENT_SCOPE)
+endfunction()

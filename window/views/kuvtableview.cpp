@@ -6,6 +6,7 @@
 #include "window/views/kuvtableview_p.h"
 
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
@@ -1054,33 +1055,16 @@ bool CkuvTableView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, 
     KUV_D(CkuvTableView);
     if (name && argv) {
         const std::string n = name;
-        const int c = int(call);
-        auto boolProp = [&](bool get, const std::function<void(bool)> &set) {
-            if (c == 0)
-                *static_cast<bool *>(argv[0]) = get;
-            else if (c == 1)
-                set(*static_cast<bool *>(argv[0]));
-            else if (c == 3)
-                *static_cast<std::string *>(argv[0]) = "bool";
-            return true;
-        };
         if (n == "showGrid")
-            return boolProp(d->showGrid, [this](bool v) { setShowGrid(v); });
+            return kuvBoolProperty(call, argv, d->showGrid, [this](bool v) { setShowGrid(v); });
         if (n == "sortingEnabled")
-            return boolProp(d->sortingEnabled, [this](bool v) { setSortingEnabled(v); });
+            return kuvBoolProperty(call, argv, d->sortingEnabled, [this](bool v) { setSortingEnabled(v); });
         if (n == "wordWrap")
-            return boolProp(d->wordWrap, [this](bool v) { setWordWrap(v); });
+            return kuvBoolProperty(call, argv, d->wordWrap, [this](bool v) { setWordWrap(v); });
         if (n == "cornerButtonEnabled")
-            return boolProp(d->cornerEnabled, [this](bool v) { setCornerButtonEnabled(v); });
-        if (n == "gridStyle") {
-            if (c == 0)
-                *static_cast<int *>(argv[0]) = d->gridStyle;
-            else if (c == 1)
-                setGridStyle(*static_cast<int *>(argv[0]));
-            else if (c == 3)
-                *static_cast<std::string *>(argv[0]) = "KUV::PenType";
-            return true;
-        }
+            return kuvBoolProperty(call, argv, d->cornerEnabled, [this](bool v) { setCornerButtonEnabled(v); });
+        if (n == "gridStyle")
+            return kuvIntProperty(call, argv, d->gridStyle, [this](int v) { setGridStyle(v); }, "KUV::PenType");
     }
     return CkuvAbstractItemView::kuv_metacall(call, name, argv);
 }

@@ -6,6 +6,7 @@
 #include "window/views/kuvheaderview_p.h"
 
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/kuvcursor.h"
@@ -1746,39 +1747,21 @@ bool CkuvHeaderView::kuv_metacall(CkuvMetaProperty::Call call, const char *name,
     KUV_D(CkuvHeaderView);
     if (name && argv) {
         const std::string n = name;
-        const int c = int(call);
-        auto boolProp = [&](bool get, const std::function<void(bool)> &set) {
-            if (c == 0)
-                *static_cast<bool *>(argv[0]) = get;
-            else if (c == 1)
-                set(*static_cast<bool *>(argv[0]));
-            else if (c == 3)
-                *static_cast<std::string *>(argv[0]) = "bool";
-            return true;
-        };
-        auto intProp = [&](int get, const char *type, const std::function<void(int)> &set) {
-            if (c == 0)
-                *static_cast<int *>(argv[0]) = get;
-            else if (c == 1)
-                set(*static_cast<int *>(argv[0]));
-            else if (c == 3)
-                *static_cast<std::string *>(argv[0]) = type;
-            return true;
-        };
         if (n == "showSortIndicator")
-            return boolProp(d->sortIndicatorShown, [this](bool v) { setSortIndicatorShown(v); });
+            return kuvBoolProperty(call, argv, d->sortIndicatorShown, [this](bool v) { setSortIndicatorShown(v); });
         if (n == "highlightSections")
-            return boolProp(d->highlightSections, [d](bool v) { d->highlightSections = v; });
+            return kuvBoolProperty(call, argv, d->highlightSections, [d](bool v) { d->highlightSections = v; });
         if (n == "stretchLastSection")
-            return boolProp(d->stretchLastSection, [this](bool v) { setStretchLastSection(v); });
+            return kuvBoolProperty(call, argv, d->stretchLastSection, [this](bool v) { setStretchLastSection(v); });
         if (n == "cascadingSectionResizes")
-            return boolProp(d->cascadingResizing, [d](bool v) { d->cascadingResizing = v; });
+            return kuvBoolProperty(call, argv, d->cascadingResizing, [d](bool v) { d->cascadingResizing = v; });
         if (n == "defaultSectionSize")
-            return intProp(d->defaultSectionSize, "int", [this](int v) { setDefaultSectionSize(v); });
+            return kuvIntProperty(call, argv, d->defaultSectionSize, [this](int v) { setDefaultSectionSize(v); });
         if (n == "minimumSectionSize")
-            return intProp(minimumSectionSize(), "int", [this](int v) { setMinimumSectionSize(v); });
+            return kuvIntProperty(call, argv, minimumSectionSize(), [this](int v) { setMinimumSectionSize(v); });
         if (n == "defaultAlignment")
-            return intProp(d->defaultAlignment, "KUV::Alignment", [this](int v) { setDefaultAlignment(v); });
+            return kuvIntProperty(call, argv, d->defaultAlignment,
+                                  [this](int v) { setDefaultAlignment(v); }, "KUV::Alignment");
     }
     return CkuvAbstractItemView::kuv_metacall(call, name, argv);
 }

@@ -5,6 +5,7 @@
 #include "window/views/kuvlistview.h"
 #include "window/views/kuvlistview_p.h"
 
+#include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvwindowevents.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
@@ -865,56 +866,33 @@ bool CkuvListView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, v
     KUV_D(CkuvListView);
     if (name && argv) {
         const std::string n = name;
-        const int c = int(call);
-        auto intProp = [&](int get, const char *type, const std::function<void(int)> &set) {
-            if (c == 0)
-                *static_cast<int *>(argv[0]) = get;
-            else if (c == 1)
-                set(*static_cast<int *>(argv[0]));
-            else if (c == 3)
-                *static_cast<std::string *>(argv[0]) = type;
-            return true;
-        };
-        auto boolProp = [&](bool get, const std::function<void(bool)> &set) {
-            if (c == 0)
-                *static_cast<bool *>(argv[0]) = get;
-            else if (c == 1)
-                set(*static_cast<bool *>(argv[0]));
-            else if (c == 3)
-                *static_cast<std::string *>(argv[0]) = "bool";
-            return true;
-        };
         if (n == "movement")
-            return intProp(d->movement, "Movement", [this](int v) { setMovement(Movement(v)); });
+            return kuvIntProperty(call, argv, d->movement, [this](int v) { setMovement(Movement(v)); }, "Movement");
         if (n == "flow")
-            return intProp(d->flow, "Flow", [this](int v) { setFlow(Flow(v)); });
+            return kuvIntProperty(call, argv, d->flow, [this](int v) { setFlow(Flow(v)); }, "Flow");
         if (n == "isWrapping")
-            return boolProp(d->wrap, [this](bool v) { setWrapping(v); });
+            return kuvBoolProperty(call, argv, d->wrap, [this](bool v) { setWrapping(v); });
         if (n == "resizeMode")
-            return intProp(d->resizeMode, "ResizeMode", [this](int v) { setResizeMode(ResizeMode(v)); });
+            return kuvIntProperty(call, argv, d->resizeMode,
+                                  [this](int v) { setResizeMode(ResizeMode(v)); }, "ResizeMode");
         if (n == "layoutMode")
-            return intProp(d->layoutMode, "LayoutMode", [this](int v) { setLayoutMode(LayoutMode(v)); });
+            return kuvIntProperty(call, argv, d->layoutMode,
+                                  [this](int v) { setLayoutMode(LayoutMode(v)); }, "LayoutMode");
         if (n == "spacing")
-            return intProp(d->spacing, "int", [this](int v) { setSpacing(v); });
+            return kuvIntProperty(call, argv, d->spacing, [this](int v) { setSpacing(v); });
         if (n == "batchSize")
-            return intProp(d->batchSize, "int", [this](int v) { setBatchSize(v); });
+            return kuvIntProperty(call, argv, d->batchSize, [this](int v) { setBatchSize(v); });
         if (n == "viewMode")
-            return intProp(d->viewMode, "ViewMode", [this](int v) { setViewMode(ViewMode(v)); });
+            return kuvIntProperty(call, argv, d->viewMode, [this](int v) { setViewMode(ViewMode(v)); }, "ViewMode");
         if (n == "modelColumn")
-            return intProp(d->column, "int", [this](int v) { setModelColumn(v); });
+            return kuvIntProperty(call, argv, d->column, [this](int v) { setModelColumn(v); });
         if (n == "uniformItemSizes")
-            return boolProp(d->uniformItemSizes, [this](bool v) { setUniformItemSizes(v); });
+            return kuvBoolProperty(call, argv, d->uniformItemSizes, [this](bool v) { setUniformItemSizes(v); });
         if (n == "wordWrap")
-            return boolProp(d->wrapItemText, [this](bool v) { setWordWrap(v); });
-        if (n == "gridSize") {
-            if (c == 0)
-                *static_cast<CkuvSize *>(argv[0]) = d->gridSize;
-            else if (c == 1)
-                setGridSize(*static_cast<CkuvSize *>(argv[0]));
-            else if (c == 3)
-                *static_cast<std::string *>(argv[0]) = "CkuvSize";
-            return true;
-        }
+            return kuvBoolProperty(call, argv, d->wrapItemText, [this](bool v) { setWordWrap(v); });
+        if (n == "gridSize")
+            return kuvValueProperty<CkuvSize>(call, argv, d->gridSize,
+                                              [this](CkuvSize v) { setGridSize(v); }, "CkuvSize");
     }
     return CkuvAbstractItemView::kuv_metacall(call, name, argv);
 }

@@ -6,6 +6,7 @@
 #include "window/views/kuvtableview_p.h"
 
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
@@ -15,6 +16,7 @@
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace Zarvik {
 
@@ -51,6 +53,31 @@ protected:
 private:
     CkuvTableView *table;
 };
+
+// Largest delegate hint (height, or width) of the cells of one row or column;
+// only the sections of the crossing header that are on screen decide.
+int largestHintAcross(const CkuvTableViewPrivate *d, const CkuvHeaderView *across, int extent,
+                      const CkuvStyleOptionViewItemV4 &option, const std::function<CkuvModelIndex(int)> &cell,
+                      bool height)
+{
+    int size = 0;
+    int first = across->visualIndexAt(0), last = across->visualIndexAt(extent - 1);
+    if (first < 0)
+        first = 0;
+    if (last < 0)
+        last = across->count() - 1;
+    for (int v = first; v <= last; ++v) {
+        const int section = across->logicalIndex(v);
+        if (section < 0 || across->isSectionHidden(section))
+            continue;
+        const CkuvModelIndex idx = cell(section);
+        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(idx)) {
+            const CkuvSize hint = delegate->sizeHint(option, idx);
+            size = std::max(size, height ? hint.height() : hint.width());
+        }
+    }
+    return size;
+}
 
 } // namespace
 
@@ -540,45 +567,18 @@ CkuvModelIndex CkuvTableView::indexAt(const CkuvPoint &point) const
 int CkuvTableView::sizeHintForRow(int row) const
 {
     KUV_D(const CkuvTableView);
-    // The columns on screen decide.
-    int h = 0;
-    CkuvStyleOptionViewItemV4 option = viewOptions();
-    const int vw = d->viewportWidget->width();
-    int first = d->horizontalHeader->visualIndexAt(0), last = d->horizontalHeader->visualIndexAt(vw - 1);
-    if (first < 0)
-        first = 0;
-    if (last < 0)
-        last = d->horizontalHeader->count() - 1;
-    for (int v = first; v <= last; ++v) {
-        const int c = d->horizontalHeader->logicalIndex(v);
-        if (c < 0 || d->horizontalHeader->isSectionHidden(c))
-            continue;
-        const CkuvModelIndex idx = d->model->index(row, c, rootIndex());
-        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(idx))
-            h = std::max(h, delegate->sizeHint(option, idx).height());
-    }
+    const CkuvModelIndex root = rootIndex();
+    const int h = largestHintAcross(d, d->horizontalHeader, d->viewportWidget->width(), viewOptions(),
+                                    [&](int c) { return d->model->index(row, c, root); }, true);
     return h + (d->showGrid ? 1 : 0);
 }
 
 int CkuvTableView::sizeHintForColumn(int column) const
 {
     KUV_D(const CkuvTableView);
-    int w = 0;
-    CkuvStyleOptionViewItemV4 option = viewOptions();
-    const int vh = d->viewportWidget->height();
-    int first = d->verticalHeader->visualIndexAt(0), last = d->verticalHeader->visualIndexAt(vh - 1);
-    if (first < 0)
-        first = 0;
-    if (last < 0)
-        last = d->verticalHeader->count() - 1;
-    for (int v = first; v <= last; ++v) {
-        const int r = d->verticalHeader->logicalIndex(v);
-        if (r < 0 || d->verticalHeader->isSectionHidden(r))
-            continue;
-        const CkuvModelIndex idx = d->model->index(r, column, rootIndex());
-        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(idx))
-            w = std::max(w, delegate->sizeHint(option, idx).width());
-    }
+    const CkuvModelIndex root = rootIndex();
+    const int w = largestHintAcross(d, d->verticalHeader, d->viewportWidget->height(), viewOptions(),
+                                    [&](int r) { return d->model->index(r, column, root); }, false);
     return w + (d->showGrid ? 1 : 0);
 }
 
@@ -1054,33 +1054,16 @@ bool CkuvTableView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, 
     KUV_D(CkuvTableView);
     if (name && argv) {
         const std::string n = name;
-        const int c = int(call);
-        auto boolProp = [&](bool get, const std::function<void(bool)> &set) {
-            if (c == 0)
-                *static_cast<bool *>(argv[0]) = get;
-            else if (c == 1)
-                set(*static_cast<bool *>(argv[0]));
-            else if (c == 3)
-                *static_cast<std::string *>(argv[0]) = "bool";
-            return true;
-        };
         if (n == "showGrid")
-            return boolProp(d->showGrid, [this](bool v) { setShowGrid(v); });
+            return kuvBoolProperty(call, argv, d->showGrid, [this](bool v) { setShowGrid(v); });
         if (n == "sortingEnabled")
-            return boolProp(d->sortingEnabled, [this](bool v) { setSortingEnabled(v); });
+            return kuvBoolProperty(call, argv, d->sortingEnabled, [this](bool v) { setSortingEnabled(v); });
         if (n == "wordWrap")
-            return boolProp(d->wordWrap, [this](bool v) { setWordWrap(v); });
+            return kuvBoolProperty(call, argv, d->wordWrap, [this](bool v) { setWordWrap(v); });
         if (n == "cornerButtonEnabled")
-            return boolProp(d->cornerEnabled, [this](bool v) { setCornerButtonEnabled(v); });
-        if (n == "gridStyle") {
-            if (c == 0)
-                *static_cast<int *>(argv[0]) = d->gridStyle;
-            else if (c == 1)
-                setGridStyle(*static_cast<int *>(argv[0]));
-            else if (c == 3)
-                *static_cast<std::string *>(argv[0]) = "KUV::PenType";
-            return true;
-        }
+            return kuvBoolProperty(call, argv, d->cornerEnabled, [this](bool v) { setCornerButtonEnabled(v); });
+        if (n == "gridStyle")
+            return kuvIntProperty(call, argv, d->gridStyle, [this](int v) { setGridStyle(v); }, "KUV::PenType");
     }
     return CkuvAbstractItemView::kuv_metacall(call, name, argv);
 }

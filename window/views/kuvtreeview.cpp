@@ -5,6 +5,7 @@
 #include "window/views/kuvtreeview_p.h"
 
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvbasestyle.h"
@@ -1644,41 +1645,24 @@ bool CkuvTreeView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, v
     KUV_D(CkuvTreeView);
     if (name && argv) {
         const std::string n = name;
-        const int c = int(call);
-        auto boolProp = [&](bool get, const std::function<void(bool)> &set) {
-            if (c == 0)
-                *static_cast<bool *>(argv[0]) = get;
-            else if (c == 1)
-                set(*static_cast<bool *>(argv[0]));
-            else if (c == 3)
-                *static_cast<std::string *>(argv[0]) = "bool";
-            return true;
-        };
-        if (n == "indentation") {
-            if (c == 0)
-                *static_cast<int *>(argv[0]) = d->indent;
-            else if (c == 1)
-                setIndentation(*static_cast<int *>(argv[0]));
-            else if (c == 3)
-                *static_cast<std::string *>(argv[0]) = "int";
-            return true;
-        }
+        if (n == "indentation")
+            return kuvIntProperty(call, argv, d->indent, [this](int v) { setIndentation(v); });
         if (n == "rootIsDecorated")
-            return boolProp(d->rootDecoration, [this](bool v) { setRootIsDecorated(v); });
+            return kuvBoolProperty(call, argv, d->rootDecoration, [this](bool v) { setRootIsDecorated(v); });
         if (n == "uniformRowHeights")
-            return boolProp(d->uniformRowHeights, [this](bool v) { setUniformRowHeights(v); });
+            return kuvBoolProperty(call, argv, d->uniformRowHeights, [this](bool v) { setUniformRowHeights(v); });
         if (n == "itemsExpandable")
-            return boolProp(d->itemsExpandable, [this](bool v) { setItemsExpandable(v); });
+            return kuvBoolProperty(call, argv, d->itemsExpandable, [this](bool v) { setItemsExpandable(v); });
         if (n == "sortingEnabled")
-            return boolProp(d->sortingEnabled, [this](bool v) { setSortingEnabled(v); });
+            return kuvBoolProperty(call, argv, d->sortingEnabled, [this](bool v) { setSortingEnabled(v); });
         if (n == "expandsOnDoubleClick")
-            return boolProp(d->expandsOnDoubleClick, [this](bool v) { setExpandsOnDoubleClick(v); });
+            return kuvBoolProperty(call, argv, d->expandsOnDoubleClick, [this](bool v) { setExpandsOnDoubleClick(v); });
         if (n == "allColumnsShowFocus")
-            return boolProp(d->allColumnsShowFocus, [this](bool v) { setAllColumnsShowFocus(v); });
+            return kuvBoolProperty(call, argv, d->allColumnsShowFocus, [this](bool v) { setAllColumnsShowFocus(v); });
         if (n == "animated")
-            return boolProp(d->animationsEnabled, [this](bool v) { setAnimated(v); });
+            return kuvBoolProperty(call, argv, d->animationsEnabled, [this](bool v) { setAnimated(v); });
         if (n == "headerHidden")
-            return boolProp(isHeaderHidden(), [this](bool v) { setHeaderHidden(v); });
+            return kuvBoolProperty(call, argv, isHeaderHidden(), [this](bool v) { setHeaderHidden(v); });
     }
     return CkuvAbstractItemView::kuv_metacall(call, name, argv);
 }

@@ -4,13 +4,17 @@
 
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/tests/views/kuvviewtest.h"
+#include "window/views/kuvheaderview.h"
 #include "window/views/kuvlistview.h"
 #include "window/views/kuvlistview_p.h"
+#include "window/views/kuvtableview.h"
+#include "window/views/kuvtreeview.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Zarvik;
@@ -270,3 +274,60 @@ TEST_F(ListViewTest, NonPositiveBatchSizesAreRefused)
 }
 
 } // namespace
+
+// Named properties of the views as a form loader reaches them: the declared
+// type decides the conversion, writes go through the setters, and a raw write
+// without a value is refused instead of read through a null pointer.
+TEST(ViewProperties, ReadWriteAndTypeByName)
+{
+    WindowSystem ws;
+    CkuvWidget host;
+    CkuvListView *list = new CkuvListView(&host);
+    CkuvTableView *table = new CkuvTableView(&host);
+    CkuvTreeView *tree = new CkuvTreeView(&host);
+    CkuvHeaderView *header = table->horizontalHeader();
+
+    ASSERT_TRUE(list->setProperty("spacing", CkuvVariant(7)));
+    EXPECT_EQ(list->spacing(), 7);
+    EXPECT_EQ(list->property("spacing").toInt(), 7);
+    ASSERT_TRUE(list->setProperty("flow", CkuvVariant(int(CkuvListView::TopToBottom))));
+    EXPECT_EQ(list->flow(), CkuvListView::TopToBottom);
+    ASSERT_TRUE(list->setProperty("isWrapping", CkuvVariant(true)));
+    EXPECT_TRUE(list->isWrapping());
+    ASSERT_TRUE(list->setProperty("gridSize", CkuvVariant(CkuvSize(40, 20))));
+    EXPECT_EQ(list->gridSize(), CkuvSize(40, 20));
+    EXPECT_EQ(list->property("gridSize").toSize(), CkuvSize(40, 20));
+
+    ASSERT_TRUE(table->setProperty("showGrid", CkuvVariant(false)));
+    EXPECT_FALSE(table->showGrid());
+    EXPECT_EQ(table->property("showGrid").toInt(), 0);
+    ASSERT_TRUE(table->setProperty("gridStyle", CkuvVariant(3)));
+    EXPECT_EQ(table->gridStyle(), 3);
+
+    ASSERT_TRUE(tree->setProperty("indentation", CkuvVariant(11)));
+    EXPECT_EQ(tree->indentation(), 11);
+    EXPECT_EQ(tree->property("indentation").toInt(), 11);
+    ASSERT_TRUE(tree->setProperty("rootIsDecorated", CkuvVariant(false)));
+    EXPECT_FALSE(tree->rootIsDecorated());
+
+    ASSERT_TRUE(header->setProperty("stretchLastSection", CkuvVariant(true)));
+    EXPECT_TRUE(header->stretchLastSection());
+    ASSERT_TRUE(header->setProperty("defaultAlignment", CkuvVariant(0x81)));
+    EXPECT_EQ(header->defaultAlignment(), 0x81);
+
+    const std::pair<CkuvObject *, const char *> known[] = {
+        {list, "spacing"}, {table, "showGrid"}, {tree, "indentation"}, {header, "stretchLastSection"}};
+    for (const auto &k : known) {
+        EXPECT_FALSE(k.first->property("noSuchProperty").isValid()) << k.second;
+        void *none[] = {nullptr};
+        EXPECT_FALSE(k.first->property(k.second, none)) << k.second;
+    }
+    list->setProperty("gridSize", static_cast<void *>(nullptr));
+    table->setProperty("gridStyle", static_cast<void *>(nullptr));
+    tree->setProperty("indentation", static_cast<void *>(nullptr));
+    header->setProperty("defaultAlignment", static_cast<void *>(nullptr));
+    EXPECT_EQ(list->gridSize(), CkuvSize(40, 20));
+    EXPECT_EQ(table->gridStyle(), 3);
+    EXPECT_EQ(tree->indentation(), 11);
+    EXPECT_EQ(header->defaultAlignment(), 0x81);
+}

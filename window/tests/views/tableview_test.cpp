@@ -5,6 +5,7 @@
 #include "window/tests/views/kuvviewtest.h"
 #include "window/views/kuvheaderview.h"
 #include "window/views/kuvheaderview_p.h"
+#include "window/views/kuvitemdelegate.h"
 #include "window/views/kuvtableview.h"
 #include "window/views/kuvtableview_p.h"
 #include "window/widgets/inputs/kuvlineedit.h"
@@ -304,6 +305,40 @@ TEST_F(TableViewTest, GripDoubleClickFitsTheColumn)
     doubleClick(hh->viewport(), CkuvPoint(hh->sectionViewportPosition(1) + 59, 5));
     EXPECT_EQ(view->columnWidth(1), view->sizeHintForColumn(1));
     EXPECT_GT(view->columnWidth(1), 150);
+}
+
+// Fitting a row or column measures only the cells of the crossing sections
+// that are on screen and not hidden.
+TEST_F(TableViewTest, ContentHintsMeasureTheVisibleCrossingCells)
+{
+    model->item(3, 1)->setText("a rather long text in this cell");
+    const int wide = view->sizeHintForColumn(1);
+    model->item(19, 1)->setText("an even longer text in a row below the visible ones");
+    EXPECT_EQ(view->sizeHintForColumn(1), wide);
+    view->setRowHidden(3, true);
+    EXPECT_LT(view->sizeHintForColumn(1), wide);
+    view->scrollTo(idx(19, 1));
+    EXPECT_GT(view->sizeHintForColumn(1), wide);
+
+    struct TallDelegate : CkuvItemDelegate {
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &) const override
+        {
+            return CkuvSize(10, 50);
+        }
+    } tall;
+    const int low = view->sizeHintForRow(2);
+    view->setItemDelegateForColumn(4, &tall);
+    EXPECT_EQ(view->sizeHintForRow(2), 51); // the grid line adds one
+    view->setShowGrid(false);
+    EXPECT_EQ(view->sizeHintForRow(2), 50);
+    view->setShowGrid(true);
+    view->setColumnHidden(4, true);
+    EXPECT_EQ(view->sizeHintForRow(2), low);
+    view->setColumnHidden(4, false);
+    for (int c = 0; c < 4; ++c)
+        view->setColumnWidth(c, 120);
+    EXPECT_EQ(view->sizeHintForRow(2), low);
+    view->setItemDelegateForColumn(4, nullptr);
 }
 
 // A touch drag over the cells scrolls them with the finger.

@@ -50,21 +50,15 @@ void CkuvPlotIntervalCurve::setSamples(CkuvPlotSeriesData<CkuvPlotIntervalSample
 
 void CkuvPlotIntervalCurve::setStyle(CurveStyle style)
 {
-    if (style != d_data->style) {
-        d_data->style = style;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->style, style);
 }
 
 CkuvPlotIntervalCurve::CurveStyle CkuvPlotIntervalCurve::style() const { return d_data->style; }
 
 void CkuvPlotIntervalCurve::setSymbol(const CkuvPlotIntervalSymbol *symbol)
 {
-    if (symbol == d_data->symbol)
+    if (!kuvPlotReplaceOwned(d_data->symbol, symbol))
         return;
-    delete d_data->symbol;
-    d_data->symbol = symbol;
     legendChanged();
     itemChanged();
 }
@@ -73,11 +67,7 @@ const CkuvPlotIntervalSymbol *CkuvPlotIntervalCurve::symbol() const { return d_d
 
 void CkuvPlotIntervalCurve::setPen(const CkuvPen &pen)
 {
-    if (pen != d_data->pen) {
-        d_data->pen = pen;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->pen, pen);
 }
 
 void CkuvPlotIntervalCurve::setPen(const CkuvRgba &color, double width, KUV::PenType type)
@@ -89,11 +79,7 @@ const CkuvPen &CkuvPlotIntervalCurve::pen() const { return d_data->pen; }
 
 void CkuvPlotIntervalCurve::setBrush(const CkuvBrush &brush)
 {
-    if (brush != d_data->brush) {
-        d_data->brush = brush;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->brush, brush);
 }
 
 const CkuvBrush &CkuvPlotIntervalCurve::brush() const { return d_data->brush; }

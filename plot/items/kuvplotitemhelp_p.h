@@ -4,6 +4,7 @@
 
 #include "kernel/tools/kuvbrush.h"
 #include "kernel/tools/kuvpen.h"
+#include "plot/items/kuvplotitem.h"
 #include "plot/scales/kuvplotpainter.h"
 #include "plot/scales/kuvplottext.h"
 
@@ -43,6 +44,35 @@ inline bool kuvPlotFills(const CkuvBrush &brush) { return brush.brushType() != K
 inline bool kuvPlotFuzzyEqual(double a, double b)
 {
     return std::fabs(a - b) <= 1e-12 * std::min(std::fabs(a), std::fabs(b));
+}
+
+template <class T>
+struct CkuvPlotSameType {
+    using type = T;
+};
+
+// A setter's common body: store value when it differs and tell the item that both its drawing
+// and its legend entry changed.
+template <class T>
+void kuvPlotChange(CkuvPlotItem *item, T &field, const typename CkuvPlotSameType<T>::type &value)
+{
+    if (field == value)
+        return;
+    field = value;
+    item->legendChanged();
+    item->itemChanged();
+}
+
+// Swaps an owned object for another, deleting the old one; false (and nothing deleted) when
+// it is the same object.
+template <class T>
+bool kuvPlotReplaceOwned(T *&field, T *value)
+{
+    if (value == field)
+        return false;
+    delete field;
+    field = value;
+    return true;
 }
 
 } // namespace Zarvik

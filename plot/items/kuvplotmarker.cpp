@@ -60,21 +60,15 @@ double CkuvPlotMarker::yValue() const { return d_data->yValue; }
 
 void CkuvPlotMarker::setLineStyle(LineStyle style)
 {
-    if (style != d_data->style) {
-        d_data->style = style;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->style, style);
 }
 
 CkuvPlotMarker::LineStyle CkuvPlotMarker::lineStyle() const { return d_data->style; }
 
 void CkuvPlotMarker::setSymbol(const CkuvPlotSymbol *symbol)
 {
-    if (symbol == d_data->symbol)
+    if (!kuvPlotReplaceOwned(d_data->symbol, symbol))
         return;
-    delete d_data->symbol;
-    d_data->symbol = symbol;
     if (symbol) {
         const CkuvRect r = symbol->boundingRect();
         setLegendIconSize(CkuvSize(r.right() - r.left() + 1, r.bottom() - r.top() + 1));
@@ -128,11 +122,7 @@ int CkuvPlotMarker::spacing() const { return d_data->spacing; }
 
 void CkuvPlotMarker::setLinePen(const CkuvPen &pen)
 {
-    if (pen != d_data->pen) {
-        d_data->pen = pen;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->pen, pen);
 }
 
 void CkuvPlotMarker::setLinePen(const CkuvRgba &color, double width, KUV::PenType type)

@@ -40,6 +40,15 @@ inline double kuvPlotRoundAway(double v) { return std::round(v); }
 inline bool kuvPlotDrawsLine(const CkuvPen &pen) { return pen.penType() != KUV::NoLine; }
 inline bool kuvPlotFills(const CkuvBrush &brush) { return brush.brushType() != KUV::NoBrush; }
 
+// Halves upwards like kuvPlotRoundUp, computed from the truncated parts as the sliders and the
+// wheel always have, so that their step positions stay exactly as they were.
+inline double kuvPlotNearestStep(double x)
+{
+    if (x >= 0.0)
+        return std::trunc(x + 0.5);
+    return std::trunc(x - 1.0) + std::trunc(x - std::trunc(x - 1.0) + 0.5);
+}
+
 // |a - b| within 1e-12 of the smaller magnitude.
 inline bool kuvPlotFuzzyEqual(double a, double b)
 {

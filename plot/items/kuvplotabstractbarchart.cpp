@@ -1,6 +1,6 @@
 #include "plot/items/kuvplotabstractbarchart.h"
 
-#include "painting/kuvpainter.h"
+#include "plot/items/kuvplotitemhelp_p.h"
 
 #include <cmath>
 
@@ -184,21 +184,13 @@ CkuvList<CkuvPlotLegendData> CkuvPlotAbstractBarChart::barLegendData(
 CkuvImage CkuvPlotAbstractBarChart::barLegendIcon(
     const CkuvSizeF &size, const std::function<void(CkuvPainter *, const CkuvPlotColumnRect &)> &draw) const
 {
-    if (size.width() <= 0 || size.height() <= 0)
-        return CkuvImage();
-    CkuvImage icon(int(size.width()), int(size.height()), KUV::FormatArgb32);
-    if (icon.isNull())
-        return icon;
-    icon.fill(CkuvRgba(0, 0, 0, 0));
-    CkuvPainter painter(&icon);
-    if (testRenderHint(Antialiased))
-        painter.setAntialiased(CkuvPainter::AntialiasFast);
-    CkuvPlotColumnRect rect;
-    rect.hInterval = CkuvPlotInterval(0.0, size.width() - 1);
-    rect.vInterval = CkuvPlotInterval(0.0, size.height() - 1);
-    rect.direction = CkuvPlotColumnRect::GrowsUp;
-    draw(&painter, rect);
-    return icon;
+    return kuvPlotLegendIcon(this, size, [&](CkuvPainter &painter) {
+        CkuvPlotColumnRect rect;
+        rect.hInterval = CkuvPlotInterval(0.0, size.width() - 1);
+        rect.vInterval = CkuvPlotInterval(0.0, size.height() - 1);
+        rect.direction = CkuvPlotColumnRect::GrowsUp;
+        draw(&painter, rect);
+    });
 }
 
 } // namespace Zarvik

@@ -4,12 +4,14 @@
 
 #include "kernel/tools/kuvbrush.h"
 #include "kernel/tools/kuvpen.h"
+#include "painting/kuvpainter.h"
 #include "plot/items/kuvplotitem.h"
 #include "plot/scales/kuvplotpainter.h"
 #include "plot/scales/kuvplottext.h"
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace Zarvik {
@@ -70,6 +72,24 @@ void kuvPlotChange(CkuvPlotItem *item, T &field, const typename CkuvPlotSameType
     field = value;
     item->legendChanged();
     item->itemChanged();
+}
+
+// A transparent legend icon of the given size, painted by draw() (antialiased when the item
+// asks for it); null for an empty size.
+inline CkuvImage kuvPlotLegendIcon(const CkuvPlotItem *item, const CkuvSizeF &size,
+                                   const std::function<void(CkuvPainter &)> &draw)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return CkuvImage();
+    CkuvImage icon(int(size.width()), int(size.height()), KUV::FormatArgb32);
+    if (icon.isNull())
+        return icon;
+    icon.fill(CkuvRgba(0, 0, 0, 0));
+    CkuvPainter painter(&icon);
+    if (item->testRenderHint(CkuvPlotItem::Antialiased))
+        painter.setAntialiased(CkuvPainter::AntialiasFast);
+    draw(painter);
+    return icon;
 }
 
 // Swaps an owned object for another, deleting the old one; false (and nothing deleted) when

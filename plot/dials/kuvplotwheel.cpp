@@ -6,6 +6,7 @@
 #include "kernel/tools/kuvpen.h"
 #include "kernel/tools/kuvsizepolicy.h"
 #include "painting/kuvpainter.h"
+#include "plot/items/kuvplotitemhelp_p.h"
 #include "plot/scales/kuvplotmath.h"
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
@@ -19,15 +20,6 @@ namespace Zarvik {
 
 namespace {
 const int Horizontal = 1, Vertical = 2;
-
-bool fuzzyEqual(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::min(std::fabs(a), std::fabs(b)); }
-
-double nearest(double x)
-{
-    if (x >= 0.0)
-        return std::trunc(x + 0.5);
-    return std::trunc(x - 1.0) + std::trunc(x - std::trunc(x - 1.0) + 0.5);
-}
 } // namespace
 
 struct CkuvPlotWheel::PrivateData {
@@ -353,11 +345,11 @@ double CkuvPlotWheel::alignedValue(double value) const
 {
     const double step = d_data->singleStep;
     if (step > 0.0) {
-        value = d_data->minimum + nearest((value - d_data->minimum) / step) * step;
+        value = d_data->minimum + kuvPlotNearestStep((value - d_data->minimum) / step) * step;
         if (step > 1e-12) {
-            if (fuzzyEqual(value + 1.0, 1.0))
+            if (kuvPlotFuzzyEqual(value + 1.0, 1.0))
                 value = 0.0;
-            else if (fuzzyEqual(value, d_data->maximum))
+            else if (kuvPlotFuzzyEqual(value, d_data->maximum))
                 value = d_data->maximum;
         }
     }

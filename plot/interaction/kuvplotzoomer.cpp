@@ -1,5 +1,6 @@
 #include "plot/interaction/kuvplotzoomer.h"
 #include "plot/interaction/kuvplotpickermachine.h"
+#include "plot/items/kuvplotitemhelp_p.h"
 #include "plot/scales/kuvplotscaleengine.h"
 #include "plot/scales/kuvplotscalemap.h"
 #include "plot/scales/kuvplottransform.h"
@@ -13,12 +14,10 @@ namespace Zarvik {
 
 namespace {
 
-bool fuzzyEqual(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::min(std::fabs(a), std::fabs(b)); }
-
-bool fuzzyEqual(const CkuvRectF &a, const CkuvRectF &b)
+bool sameRect(const CkuvRectF &a, const CkuvRectF &b)
 {
-    return fuzzyEqual(a.x(), b.x()) && fuzzyEqual(a.y(), b.y()) && fuzzyEqual(a.width(), b.width()) &&
-           fuzzyEqual(a.height(), b.height());
+    return kuvPlotFuzzyEqual(a.x(), b.x()) && kuvPlotFuzzyEqual(a.y(), b.y()) &&
+           kuvPlotFuzzyEqual(a.width(), b.width()) && kuvPlotFuzzyEqual(a.height(), b.height());
 }
 
 // Centres an interval narrower than m on its old middle, kept inside a transformation's range.
@@ -96,7 +95,7 @@ void CkuvPlotZoomer::setZoomBase(const CkuvRectF &base)
     d_data->zoomStack.clear();
     d_data->zoomStack.push(base | s);
     d_data->zoomRectIndex = 0;
-    if (!fuzzyEqual(base, s)) {
+    if (!sameRect(base, s)) {
         d_data->zoomStack.push(s);
         d_data->zoomRectIndex = 1;
     }
@@ -135,7 +134,7 @@ void CkuvPlotZoomer::setZoomStack(const CkuvStack<CkuvRectF> &stack, int index)
         return;
     if (index < 0 || index >= stack.size())
         index = stack.size() - 1;
-    const bool doRescale = d_data->zoomStack.isEmpty() || !fuzzyEqual(stack[index], zoomRect());
+    const bool doRescale = d_data->zoomStack.isEmpty() || !sameRect(stack[index], zoomRect());
     d_data->zoomStack = stack;
     d_data->zoomRectIndex = index;
     if (doRescale) {
@@ -161,7 +160,7 @@ void CkuvPlotZoomer::zoom(const CkuvRectF &rect)
     if (d_data->maxStackDepth >= 0 && d_data->zoomRectIndex >= d_data->maxStackDepth)
         return;
     const CkuvRectF r = rect.normalized();
-    if (!d_data->zoomStack.isEmpty() && fuzzyEqual(r, zoomRect()))
+    if (!d_data->zoomStack.isEmpty() && sameRect(r, zoomRect()))
         return;
     while (d_data->zoomStack.size() > d_data->zoomRectIndex + 1)
         d_data->zoomStack.pop();
@@ -199,7 +198,7 @@ void CkuvPlotZoomer::rescale()
     if (!p || d_data->zoomStack.isEmpty() || xAxis() < 0 || yAxis() < 0)
         return;
     const CkuvRectF &rect = zoomRect();
-    if (fuzzyEqual(rect, scaleRect()))
+    if (sameRect(rect, scaleRect()))
         return;
     const bool autoReplot = p->autoReplot();
     p->setAutoReplot(false);

@@ -1,5 +1,7 @@
 #include "plot/items/kuvplotabstractbarchart.h"
 
+#include "plot/items/kuvplotitemhelp_p.h"
+
 #include <cmath>
 
 namespace Zarvik {
@@ -161,6 +163,34 @@ void CkuvPlotAbstractBarChart::getCanvasMarginHint(const CkuvPlotScaleMap &xMap,
         top = bottom = hint;
         left = right = -1.0;
     }
+}
+
+CkuvList<CkuvPlotLegendData> CkuvPlotAbstractBarChart::barLegendData(
+    int count, const std::function<CkuvPlotText(int)> &title) const
+{
+    CkuvList<CkuvPlotLegendData> list;
+    const CkuvSize iconSize = legendIconSize();
+    for (int i = 0; i < count; ++i) {
+        CkuvPlotLegendData data;
+        data.setValue(CkuvPlotLegendData::TitleRole, CkuvPlotLegendData::fromText(title(i)));
+        if (iconSize.width() > 0 && iconSize.height() > 0)
+            data.setValue(CkuvPlotLegendData::IconRole,
+                          CkuvPlotLegendData::fromImage(legendIcon(i, CkuvSizeF(iconSize.width(), iconSize.height()))));
+        list.append(data);
+    }
+    return list;
+}
+
+CkuvImage CkuvPlotAbstractBarChart::barLegendIcon(
+    const CkuvSizeF &size, const std::function<void(CkuvPainter *, const CkuvPlotColumnRect &)> &draw) const
+{
+    return kuvPlotLegendIcon(this, size, [&](CkuvPainter &painter) {
+        CkuvPlotColumnRect rect;
+        rect.hInterval = CkuvPlotInterval(0.0, size.width() - 1);
+        rect.vInterval = CkuvPlotInterval(0.0, size.height() - 1);
+        rect.direction = CkuvPlotColumnRect::GrowsUp;
+        draw(&painter, rect);
+    });
 }
 
 } // namespace Zarvik

@@ -1,5 +1,8 @@
 #pragma once
+#include "plot/items/kuvplotcolumnsymbol.h"
 #include "plot/items/kuvplotseriesitem.h"
+
+#include <functional>
 
 namespace Zarvik {
 
@@ -35,6 +38,12 @@ protected:
     // rect stretched along y to contain the baseline (when its height is not negative), then
     // transposed for horizontal bars.
     CkuvRectF withBaseline(CkuvRectF rect) const;
+    // One legend entry per bar, titled by title(i), with legendIcon(i, ...) when icons have a size.
+    CkuvList<CkuvPlotLegendData> barLegendData(int count, const std::function<CkuvPlotText(int)> &title) const;
+    // A transparent icon of the given size with draw() called on the bar rectangle filling it;
+    // null for an empty size.
+    CkuvImage barLegendIcon(const CkuvSizeF &size,
+                            const std::function<void(CkuvPainter *, const CkuvPlotColumnRect &)> &draw) const;
 
 private:
     struct PrivateData;

@@ -50,10 +50,8 @@ void CkuvPlotBarChart::setSamples(CkuvPlotSeriesData<CkuvPointF> *series) { setD
 
 void CkuvPlotBarChart::setSymbol(CkuvPlotColumnSymbol *symbol)
 {
-    if (symbol == d_data->symbol)
+    if (!kuvPlotReplaceOwned(d_data->symbol, symbol))
         return;
-    delete d_data->symbol;
-    d_data->symbol = symbol;
     legendChanged();
     itemChanged();
 }
@@ -145,36 +143,15 @@ CkuvList<CkuvPlotLegendData> CkuvPlotBarChart::legendData() const
 {
     if (d_data->legendMode != BarTitlesLegend)
         return CkuvPlotItem::legendData();
-    CkuvList<CkuvPlotLegendData> list;
-    const CkuvSize iconSize = legendIconSize();
-    for (int i = 0; i < int(dataSize()); ++i) {
-        CkuvPlotLegendData data;
-        data.setValue(CkuvPlotLegendData::TitleRole, CkuvPlotLegendData::fromText(barTitle(i)));
-        if (iconSize.width() > 0 && iconSize.height() > 0)
-            data.setValue(CkuvPlotLegendData::IconRole,
-                          CkuvPlotLegendData::fromImage(legendIcon(i, CkuvSizeF(iconSize.width(), iconSize.height()))));
-        list.append(data);
-    }
-    return list;
+    return barLegendData(int(dataSize()), [this](int i) { return barTitle(i); });
 }
 
 CkuvImage CkuvPlotBarChart::legendIcon(int index, const CkuvSizeF &size) const
 {
-    if (size.width() <= 0 || size.height() <= 0)
-        return CkuvImage();
-    CkuvImage icon(int(size.width()), int(size.height()), KUV::FormatArgb32);
-    if (icon.isNull())
-        return icon;
-    icon.fill(CkuvRgba(0, 0, 0, 0));
-    CkuvPainter painter(&icon);
-    if (testRenderHint(Antialiased))
-        painter.setAntialiased(CkuvPainter::AntialiasFast);
-    CkuvPlotColumnRect rect;
-    rect.hInterval = CkuvPlotInterval(0.0, size.width() - 1);
-    rect.vInterval = CkuvPlotInterval(0.0, size.height() - 1);
-    rect.direction = CkuvPlotColumnRect::GrowsUp;
-    drawBar(&painter, d_data->legendMode == BarTitlesLegend ? index : -1, CkuvPointF(0, 0), rect);
-    return icon;
+    const int bar = d_data->legendMode == BarTitlesLegend ? index : -1;
+    return barLegendIcon(size, [this, bar](CkuvPainter *painter, const CkuvPlotColumnRect &rect) {
+        drawBar(painter, bar, CkuvPointF(0, 0), rect);
+    });
 }
 
 } // namespace Zarvik

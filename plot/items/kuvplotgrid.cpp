@@ -95,11 +95,7 @@ void CkuvPlotGrid::setPen(const CkuvRgba &color, double width, KUV::PenType type
 
 void CkuvPlotGrid::setMajorPen(const CkuvPen &pen)
 {
-    if (pen != d_data->majorPen) {
-        d_data->majorPen = pen;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->majorPen, pen);
 }
 
 void CkuvPlotGrid::setMajorPen(const CkuvRgba &color, double width, KUV::PenType type)
@@ -111,11 +107,7 @@ const CkuvPen &CkuvPlotGrid::majorPen() const { return d_data->majorPen; }
 
 void CkuvPlotGrid::setMinorPen(const CkuvPen &pen)
 {
-    if (pen != d_data->minorPen) {
-        d_data->minorPen = pen;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->minorPen, pen);
 }
 
 void CkuvPlotGrid::setMinorPen(const CkuvRgba &color, double width, KUV::PenType type)

@@ -62,22 +62,14 @@ void CkuvPlotHistogram::setSamples(CkuvPlotSeriesData<CkuvPlotIntervalSample> *s
 
 void CkuvPlotHistogram::setStyle(HistogramStyle style)
 {
-    if (style != d_data->style) {
-        d_data->style = style;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->style, style);
 }
 
 CkuvPlotHistogram::HistogramStyle CkuvPlotHistogram::style() const { return d_data->style; }
 
 void CkuvPlotHistogram::setPen(const CkuvPen &pen)
 {
-    if (pen != d_data->pen) {
-        d_data->pen = pen;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->pen, pen);
 }
 
 void CkuvPlotHistogram::setPen(const CkuvRgba &color, double width, KUV::PenType type)
@@ -89,21 +81,15 @@ const CkuvPen &CkuvPlotHistogram::pen() const { return d_data->pen; }
 
 void CkuvPlotHistogram::setBrush(const CkuvBrush &brush)
 {
-    if (brush != d_data->brush) {
-        d_data->brush = brush;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->brush, brush);
 }
 
 const CkuvBrush &CkuvPlotHistogram::brush() const { return d_data->brush; }
 
 void CkuvPlotHistogram::setSymbol(const CkuvPlotColumnSymbol *symbol)
 {
-    if (symbol == d_data->symbol)
+    if (!kuvPlotReplaceOwned(d_data->symbol, symbol))
         return;
-    delete d_data->symbol;
-    d_data->symbol = symbol;
     legendChanged();
     itemChanged();
 }

@@ -50,21 +50,15 @@ void CkuvPlotIntervalCurve::setSamples(CkuvPlotSeriesData<CkuvPlotIntervalSample
 
 void CkuvPlotIntervalCurve::setStyle(CurveStyle style)
 {
-    if (style != d_data->style) {
-        d_data->style = style;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->style, style);
 }
 
 CkuvPlotIntervalCurve::CurveStyle CkuvPlotIntervalCurve::style() const { return d_data->style; }
 
 void CkuvPlotIntervalCurve::setSymbol(const CkuvPlotIntervalSymbol *symbol)
 {
-    if (symbol == d_data->symbol)
+    if (!kuvPlotReplaceOwned(d_data->symbol, symbol))
         return;
-    delete d_data->symbol;
-    d_data->symbol = symbol;
     legendChanged();
     itemChanged();
 }
@@ -73,11 +67,7 @@ const CkuvPlotIntervalSymbol *CkuvPlotIntervalCurve::symbol() const { return d_d
 
 void CkuvPlotIntervalCurve::setPen(const CkuvPen &pen)
 {
-    if (pen != d_data->pen) {
-        d_data->pen = pen;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->pen, pen);
 }
 
 void CkuvPlotIntervalCurve::setPen(const CkuvRgba &color, double width, KUV::PenType type)
@@ -89,11 +79,7 @@ const CkuvPen &CkuvPlotIntervalCurve::pen() const { return d_data->pen; }
 
 void CkuvPlotIntervalCurve::setBrush(const CkuvBrush &brush)
 {
-    if (brush != d_data->brush) {
-        d_data->brush = brush;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->brush, brush);
 }
 
 const CkuvBrush &CkuvPlotIntervalCurve::brush() const { return d_data->brush; }
@@ -215,33 +201,25 @@ void CkuvPlotIntervalCurve::drawSymbols(CkuvPainter *painter, const CkuvPlotInte
 
 CkuvImage CkuvPlotIntervalCurve::legendIcon(int, const CkuvSizeF &size) const
 {
-    if (size.width() <= 0 || size.height() <= 0)
-        return CkuvImage();
     const double w = size.width(), h = size.height();
-    CkuvImage icon(int(w), int(h), KUV::FormatArgb32);
-    if (icon.isNull())
-        return icon;
-    icon.fill(CkuvRgba(0, 0, 0, 0));
-    CkuvPainter painter(&icon);
-    if (testRenderHint(Antialiased))
-        painter.setAntialiased(CkuvPainter::AntialiasFast);
-    if (d_data->style == IntervalTube) {
-        painter.save();
-        painter.setPen(CkuvPen(KUV::NoLine));
-        painter.setBrush(d_data->brush);
-        painter.drawRect(CkuvRectF(0, 0, w, h));
-        painter.restore();
-    }
-    const CkuvPlotIntervalSymbol *symbol = d_data->symbol;
-    if (symbol && symbol->style() != CkuvPlotIntervalSymbol::IntervalNoSymbol) {
-        painter.setPen(symbol->pen());
-        painter.setBrush(symbol->brush());
-        if (orientation() == Vertical)
-            symbol->draw(&painter, KUV::Vertical, CkuvPointF(w / 2, 0), CkuvPointF(w / 2, h - 1));
-        else
-            symbol->draw(&painter, KUV::Horizontal, CkuvPointF(0, h / 2), CkuvPointF(w - 1, h / 2));
-    }
-    return icon;
+    return kuvPlotLegendIcon(this, size, [&](CkuvPainter &painter) {
+        if (d_data->style == IntervalTube) {
+            painter.save();
+            painter.setPen(CkuvPen(KUV::NoLine));
+            painter.setBrush(d_data->brush);
+            painter.drawRect(CkuvRectF(0, 0, w, h));
+            painter.restore();
+        }
+        const CkuvPlotIntervalSymbol *symbol = d_data->symbol;
+        if (symbol && symbol->style() != CkuvPlotIntervalSymbol::IntervalNoSymbol) {
+            painter.setPen(symbol->pen());
+            painter.setBrush(symbol->brush());
+            if (orientation() == Vertical)
+                symbol->draw(&painter, KUV::Vertical, CkuvPointF(w / 2, 0), CkuvPointF(w / 2, h - 1));
+            else
+                symbol->draw(&painter, KUV::Horizontal, CkuvPointF(0, h / 2), CkuvPointF(w - 1, h / 2));
+        }
+    });
 }
 
 } // namespace Zarvik

@@ -60,21 +60,15 @@ double CkuvPlotMarker::yValue() const { return d_data->yValue; }
 
 void CkuvPlotMarker::setLineStyle(LineStyle style)
 {
-    if (style != d_data->style) {
-        d_data->style = style;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->style, style);
 }
 
 CkuvPlotMarker::LineStyle CkuvPlotMarker::lineStyle() const { return d_data->style; }
 
 void CkuvPlotMarker::setSymbol(const CkuvPlotSymbol *symbol)
 {
-    if (symbol == d_data->symbol)
+    if (!kuvPlotReplaceOwned(d_data->symbol, symbol))
         return;
-    delete d_data->symbol;
-    d_data->symbol = symbol;
     if (symbol) {
         const CkuvRect r = symbol->boundingRect();
         setLegendIconSize(CkuvSize(r.right() - r.left() + 1, r.bottom() - r.top() + 1));
@@ -128,11 +122,7 @@ int CkuvPlotMarker::spacing() const { return d_data->spacing; }
 
 void CkuvPlotMarker::setLinePen(const CkuvPen &pen)
 {
-    if (pen != d_data->pen) {
-        d_data->pen = pen;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->pen, pen);
 }
 
 void CkuvPlotMarker::setLinePen(const CkuvRgba &color, double width, KUV::PenType type)
@@ -264,27 +254,19 @@ void CkuvPlotMarker::drawLabel(CkuvPainter *painter, const CkuvRectF &canvasRect
 
 CkuvImage CkuvPlotMarker::legendIcon(int, const CkuvSizeF &size) const
 {
-    if (size.width() <= 0 || size.height() <= 0)
-        return CkuvImage();
     const double w = size.width(), h = size.height();
-    CkuvImage icon(int(w), int(h), KUV::FormatArgb32);
-    if (icon.isNull())
-        return icon;
-    icon.fill(CkuvRgba(0, 0, 0, 0));
-    CkuvPainter painter(&icon);
-    if (testRenderHint(Antialiased))
-        painter.setAntialiased(CkuvPainter::AntialiasFast);
-    const LineStyle style = d_data->style;
-    if (style != NoLines) {
-        painter.setPen(d_data->pen);
-        if (style == HorizontalLine || style == CrossLines)
-            CkuvPlotPainter::drawLine(&painter, 0.0, h / 2, w, h / 2);
-        if (style == VerticalLine || style == CrossLines)
-            CkuvPlotPainter::drawLine(&painter, w / 2, 0.0, w / 2, h);
-    }
-    if (d_data->symbol)
-        d_data->symbol->drawSymbol(&painter, CkuvRectF(0, 0, int(w), int(h)));
-    return icon;
+    return kuvPlotLegendIcon(this, size, [&](CkuvPainter &painter) {
+        const LineStyle style = d_data->style;
+        if (style != NoLines) {
+            painter.setPen(d_data->pen);
+            if (style == HorizontalLine || style == CrossLines)
+                CkuvPlotPainter::drawLine(&painter, 0.0, h / 2, w, h / 2);
+            if (style == VerticalLine || style == CrossLines)
+                CkuvPlotPainter::drawLine(&painter, w / 2, 0.0, w / 2, h);
+        }
+        if (d_data->symbol)
+            d_data->symbol->drawSymbol(&painter, CkuvRectF(0, 0, int(w), int(h)));
+    });
 }
 
 } // namespace Zarvik

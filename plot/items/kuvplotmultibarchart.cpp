@@ -57,11 +57,7 @@ void CkuvPlotMultiBarChart::setSamples(CkuvPlotSeriesData<CkuvPlotSetSample> *se
 
 void CkuvPlotMultiBarChart::setStyle(ChartStyle style)
 {
-    if (style != d_data->style) {
-        d_data->style = style;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->style, style);
 }
 
 CkuvPlotMultiBarChart::ChartStyle CkuvPlotMultiBarChart::style() const { return d_data->style; }
@@ -280,36 +276,14 @@ CkuvPlotColumnSymbol *CkuvPlotMultiBarChart::specialSymbol(int, int) const { ret
 
 CkuvList<CkuvPlotLegendData> CkuvPlotMultiBarChart::legendData() const
 {
-    CkuvList<CkuvPlotLegendData> list;
-    const CkuvSize iconSize = legendIconSize();
-    for (int i = 0; i < d_data->barTitles.size(); ++i) {
-        CkuvPlotLegendData data;
-        data.setValue(CkuvPlotLegendData::TitleRole, CkuvPlotLegendData::fromText(d_data->barTitles.at(i)));
-        if (iconSize.width() > 0 && iconSize.height() > 0)
-            data.setValue(CkuvPlotLegendData::IconRole,
-                          CkuvPlotLegendData::fromImage(legendIcon(i, CkuvSizeF(iconSize.width(), iconSize.height()))));
-        list.append(data);
-    }
-    return list;
+    return barLegendData(d_data->barTitles.size(), [this](int i) { return d_data->barTitles.at(i); });
 }
 
 CkuvImage CkuvPlotMultiBarChart::legendIcon(int barIndex, const CkuvSizeF &size) const
 {
-    if (size.width() <= 0 || size.height() <= 0)
-        return CkuvImage();
-    CkuvImage icon(int(size.width()), int(size.height()), KUV::FormatArgb32);
-    if (icon.isNull())
-        return icon;
-    icon.fill(CkuvRgba(0, 0, 0, 0));
-    CkuvPainter painter(&icon);
-    if (testRenderHint(Antialiased))
-        painter.setAntialiased(CkuvPainter::AntialiasFast);
-    CkuvPlotColumnRect rect;
-    rect.hInterval = CkuvPlotInterval(0.0, size.width() - 1);
-    rect.vInterval = CkuvPlotInterval(0.0, size.height() - 1);
-    rect.direction = CkuvPlotColumnRect::GrowsUp;
-    drawBar(&painter, -1, barIndex, rect);
-    return icon;
+    return barLegendIcon(size, [this, barIndex](CkuvPainter *painter, const CkuvPlotColumnRect &rect) {
+        drawBar(painter, -1, barIndex, rect);
+    });
 }
 
 } // namespace Zarvik

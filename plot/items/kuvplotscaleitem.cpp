@@ -63,11 +63,7 @@ bool CkuvPlotScaleItem::isScaleDivFromAxis() const { return d_data->scaleDivFrom
 
 void CkuvPlotScaleItem::setPalette(const CkuvPalette &palette)
 {
-    if (!(palette == d_data->palette)) {
-        d_data->palette = palette;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->palette, palette);
 }
 
 CkuvPalette CkuvPlotScaleItem::palette() const { return d_data->palette; }

@@ -207,18 +207,12 @@ CkuvImage CkuvPlotShapeItem::legendIcon(int, const CkuvSizeF &size) const
             d_data->brush.brushType() != KUV::NoBrush ? d_data->brush.color() : d_data->pen.color();
         return defaultIcon(CkuvBrush(c), size);
     }
-    CkuvImage icon(int(size.width()), int(size.height()), KUV::FormatArgb32);
-    if (icon.isNull())
-        return icon;
-    icon.fill(CkuvRgba(0, 0, 0, 0));
-    CkuvPainter painter(&icon);
-    if (testRenderHint(Antialiased))
-        painter.setAntialiased(CkuvPainter::AntialiasFast);
-    painter.translate(-d_data->boundingRect.left(), -d_data->boundingRect.top());
-    painter.setPen(d_data->pen);
-    painter.setBrush(d_data->brush);
-    painter.drawPath(d_data->shape);
-    return icon;
+    return kuvPlotLegendIcon(this, size, [this](CkuvPainter &painter) {
+        painter.translate(-d_data->boundingRect.left(), -d_data->boundingRect.top());
+        painter.setPen(d_data->pen);
+        painter.setBrush(d_data->brush);
+        painter.drawPath(d_data->shape);
+    });
 }
 
 } // namespace Zarvik

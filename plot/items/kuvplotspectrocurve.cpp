@@ -73,11 +73,7 @@ const CkuvPlotColorMap *CkuvPlotSpectroCurve::colorMap() const { return d_data->
 
 void CkuvPlotSpectroCurve::setColorRange(const CkuvPlotInterval &range)
 {
-    if (range != d_data->colorRange) {
-        d_data->colorRange = range;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->colorRange, range);
 }
 
 CkuvPlotInterval CkuvPlotSpectroCurve::colorRange() const { return d_data->colorRange; }
@@ -86,11 +82,7 @@ void CkuvPlotSpectroCurve::setPenWidth(double width)
 {
     if (width < 0.0)
         width = 0.0;
-    if (width != d_data->penWidth) {
-        d_data->penWidth = width;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->penWidth, width);
 }
 
 double CkuvPlotSpectroCurve::penWidth() const { return d_data->penWidth; }

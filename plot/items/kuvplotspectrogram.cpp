@@ -95,11 +95,7 @@ bool CkuvPlotSpectrogram::testDisplayMode(DisplayMode mode) const { return (d_da
 
 void CkuvPlotSpectrogram::setDefaultContourPen(const CkuvPen &pen)
 {
-    if (pen != d_data->defaultContourPen) {
-        d_data->defaultContourPen = pen;
-        legendChanged();
-        itemChanged();
-    }
+    kuvPlotChange(this, d_data->defaultContourPen, pen);
 }
 
 void CkuvPlotSpectrogram::setDefaultContourPen(const CkuvRgba &color, double width, KUV::PenType type)

@@ -1,6 +1,7 @@
 #include "plot/widgets/kuvplotabstractslider.h"
 
 #include "kernel/kuvintproperty_p.h"
+#include "plot/items/kuvplotitemhelp_p.h"
 #include "plot/scales/kuvplotscalemap.h"
 #include "window/kuvwindowevents.h"
 
@@ -11,15 +12,7 @@ namespace Zarvik {
 namespace {
 
 
-bool fuzzyEqual(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::min(std::fabs(a), std::fabs(b)); }
 
-// Nearest integer, halves upwards (2.5 gives 3, -2.5 gives -2).
-double nearest(double x)
-{
-    if (x >= 0.0)
-        return std::trunc(x + 0.5);
-    return std::trunc(x - 1.0) + std::trunc(x - std::trunc(x - 1.0) + 0.5);
-}
 
 } // namespace
 
@@ -199,23 +192,23 @@ double CkuvPlotAbstractSlider::alignedValue(double value) const
         step = (map.p2() - map.p1()) / d_data->totalSteps;
         if (step > 0.0) {
             const double p = map.transform(value);
-            value = map.invTransform(map.p1() + nearest((p - map.p1()) / step) * step);
+            value = map.invTransform(map.p1() + kuvPlotNearestStep((p - map.p1()) / step) * step);
         } else {
             step = std::fabs(step);
         }
     } else {
         step = (maximum() - minimum()) / d_data->totalSteps;
         if (step > 0.0)
-            value = lowerBound() + nearest((value - lowerBound()) / step) * step;
+            value = lowerBound() + kuvPlotNearestStep((value - lowerBound()) / step) * step;
         else
             step = std::fabs(step);
     }
     if (step > 1e-12) {
-        if (fuzzyEqual(value + 1.0, 1.0))
+        if (kuvPlotFuzzyEqual(value + 1.0, 1.0))
             value = 0.0;
-        else if (fuzzyEqual(value, upperBound()))
+        else if (kuvPlotFuzzyEqual(value, upperBound()))
             value = upperBound();
-        else if (fuzzyEqual(value, lowerBound()))
+        else if (kuvPlotFuzzyEqual(value, lowerBound()))
             value = lowerBound();
     }
     return value;
@@ -231,7 +224,7 @@ double CkuvPlotAbstractSlider::incrementedValue(double value, int stepCount) con
     } else {
         const double range = t->transform(maximum()) - t->transform(minimum());
         const double step = range / d_data->totalSteps;
-        const double k = nearest(t->transform(value) / step);
+        const double k = kuvPlotNearestStep(t->transform(value) / step);
         value = t->invTransform(k * step + stepCount * range / d_data->totalSteps);
     }
     value = boundedValue(value);

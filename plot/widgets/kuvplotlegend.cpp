@@ -312,31 +312,32 @@ void CkuvPlotLegend::updateTabOrder()
     }
 }
 
-void CkuvPlotLegend::itemClicked()
+bool CkuvPlotLegend::senderEntry(CkuvVariant &info, int &index) const
 {
     CkuvObject *s = sender();
     if (!isA(s, "CkuvWidget"))
-        return;
+        return false;
     CkuvWidget *w = static_cast<CkuvWidget *>(s);
-    const CkuvVariant info = itemInfo(w);
+    info = itemInfo(w);
     if (!info.isValid())
-        return;
-    const int index = legendWidgets(info).indexOf(w);
-    if (index >= 0)
+        return false;
+    index = legendWidgets(info).indexOf(w);
+    return index >= 0;
+}
+
+void CkuvPlotLegend::itemClicked()
+{
+    CkuvVariant info;
+    int index = -1;
+    if (senderEntry(info, index))
         transmit<void, const CkuvVariant &, int>(info, index, "clicked(const CkuvVariant&, int)");
 }
 
 void CkuvPlotLegend::itemChecked(bool on)
 {
-    CkuvObject *s = sender();
-    if (!isA(s, "CkuvWidget"))
-        return;
-    CkuvWidget *w = static_cast<CkuvWidget *>(s);
-    const CkuvVariant info = itemInfo(w);
-    if (!info.isValid())
-        return;
-    const int index = legendWidgets(info).indexOf(w);
-    if (index >= 0)
+    CkuvVariant info;
+    int index = -1;
+    if (senderEntry(info, index))
         transmit<void, const CkuvVariant &, bool, int>(info, on, index, "checked(const CkuvVariant&, bool, int)");
 }
 

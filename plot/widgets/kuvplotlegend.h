@@ -51,6 +51,9 @@ protected:
 private:
     void updateTabOrder();
     void itemClicked();
+    // The item and entry index of the legend widget that sent the current signal; false when
+    // the sender is no entry of this legend.
+    bool senderEntry(CkuvVariant &info, int &index) const;
     void itemChecked(bool on);
 
     class LegendView;

@@ -241,7 +241,9 @@ CkuvBrush parseBrushValue(const Value &value, const CkuvPalette &palette)
 
 // ---- declaration accessors ----
 
-bool Declaration::realValue(double *real, const char *unit) const
+// The number text of a single-value declaration, with the unit (if one is
+// asked for) checked and stripped.
+static bool numberText(const std::vector<Value> &values, const char *unit, CkuvString *out)
 {
     if (values.size() != 1)
         return false;
@@ -255,6 +257,15 @@ bool Declaration::realValue(double *real, const char *unit) const
             return false;
         s.chop(u.size());
     }
+    *out = s;
+    return true;
+}
+
+bool Declaration::realValue(double *real, const char *unit) const
+{
+    CkuvString s;
+    if (!numberText(values, unit, &s))
+        return false;
     bool ok = false;
     const double d = s.toDouble(&ok);
     if (ok)
@@ -264,18 +275,9 @@ bool Declaration::realValue(double *real, const char *unit) const
 
 bool Declaration::intValue(int *i, const char *unit) const
 {
-    if (values.size() != 1)
+    CkuvString s;
+    if (!numberText(values, unit, &s))
         return false;
-    const Value &v = values[0];
-    if (unit && v.type != Value::Length)
-        return false;
-    CkuvString s = v.text();
-    if (unit) {
-        const CkuvString u(unit);
-        if (!s.endsWith(u, CkuvString::CaseInsensitive))
-            return false;
-        s.chop(u.size());
-    }
     bool ok = false;
     const int n = s.toInt(&ok);
     if (ok)

@@ -5,6 +5,7 @@
 #include "window/text/kuvtextcursor_p.h"
 #include "window/text/kuvtextobject.h"
 #include "window/text/kuvtextobject_p.h"
+#include "window/text/kuvtexttable_p.h"
 #include "window/kuvapplication.h"
 
 #include <algorithm>
@@ -649,6 +650,9 @@ void CkuvTextDocumentPrivate::changeObjectFormat(CkuvTextObject *obj, int format
 
     if (CkuvTextBlockGroup *b = asGroup(obj))
         b->d_func()->markBlocksDirty();
+    // a table's grid follows its format's column count
+    if (obj->className() == "CkuvTextTable" || obj->inherits("CkuvTextTable"))
+        static_cast<CkuvTextTable *>(obj)->d_func()->dirty = true;
     if (isFrame(obj)) {
         CkuvTextFrame *f = static_cast<CkuvTextFrame *>(obj);
         documentChange(f->firstPosition(), f->lastPosition() - f->firstPosition());

@@ -588,13 +588,9 @@ CkuvTextBlock::iterator CkuvTextBlock::begin() const
 
 CkuvTextBlock::iterator CkuvTextBlock::end() const
 {
-    if (!isValid())
-        return iterator();
-    const int pos = position();
-    const int len = length();
-    const int b = int(p->fragments.findNode(pos));
-    const int e = int(p->fragments.findNode(pos + len - 1));
-    return iterator(p, b, e, e);
+    iterator it = begin();
+    it.n = it.e;
+    return it;
 }
 
 CkuvTextFragment CkuvTextBlock::iterator::fragment() const

@@ -478,6 +478,44 @@ static void removeCell(CkuvTextTable *t, int fragment)
     t->docHandle()->remove(start, end - start);
 }
 
+// The distinct cells covering the grid slots [r0, r1) x [c0, c1), in grid order.
+static std::vector<int> cellsIn(const CkuvTextTablePrivate *d, int r0, int r1, int c0, int c1)
+{
+    std::vector<int> cells;
+    for (int r = r0; r < r1; ++r) {
+        for (int c = c0; c < c1; ++c) {
+            const int f = d->grid[size_t(r * d->nCols + c)];
+            if (f && std::find(cells.begin(), cells.end(), f) == cells.end())
+                cells.push_back(f);
+        }
+    }
+    return cells;
+}
+
+// Takes rows (or columns) [pos, pos + num) out of the given cells: a cell lying
+// wholly inside goes, one spanning beyond shrinks. The overlaps are all worked
+// out first, since removing a cell moves the positions of the others.
+static void removeSpannedCells(CkuvTextTable *t, CkuvTextDocumentPrivate *p, const std::vector<int> &cells,
+                               int pos, int num, bool rows)
+{
+    const auto start = [rows](const CkuvTextTableCell &c) { return rows ? c.row() : c.column(); };
+    const auto span = [rows](const CkuvTextTableCell &c) { return rows ? c.rowSpan() : c.columnSpan(); };
+    std::vector<std::pair<int, int>> plan; // fragment, slots removed
+    for (int f : cells) {
+        const CkuvTextTableCell cell(t, f);
+        const int s0 = start(cell);
+        plan.emplace_back(f, std::min(s0 + span(cell), pos + num) - std::max(s0, pos));
+    }
+    const int property = rows ? CkuvTextFormat::TableCellRowSpan : CkuvTextFormat::TableCellColumnSpan;
+    for (const auto &step : plan) {
+        const CkuvTextTableCell cell(t, step.first);
+        if (span(cell) <= step.second)
+            removeCell(t, step.first);
+        else
+            setSpan(p, cell.firstPosition() - 1, property, span(cell) - step.second);
+    }
+}
+
 void CkuvTextTable::removeRows(int pos, int num)
 {
     KUV_D(CkuvTextTable);
@@ -493,29 +531,9 @@ void CkuvTextTable::removeRows(int pos, int num)
         const int end = lastPosition();
         p->remove(start, end - start + 1);
     } else {
-        std::vector<int> touched;
-        for (int r = pos; r < pos + num; ++r) {
-            for (int c = 0; c < d->nCols; ++c) {
-                const int f = d->grid[size_t(r * d->nCols + c)];
-                if (f && std::find(touched.begin(), touched.end(), f) == touched.end())
-                    touched.push_back(f);
-            }
-        }
-        std::vector<std::pair<int, int>> plan; // fragment, rows removed
-        for (int f : touched) {
-            const CkuvTextTableCell cell(this, f);
-            const int r0 = cell.row();
-            const int span = cell.rowSpan();
-            const int k = std::min(r0 + span, pos + num) - std::max(r0, pos);
-            plan.emplace_back(f, k);
-        }
-        for (const auto &step : plan) {
-            const CkuvTextTableCell cell(this, step.first);
-            if (cell.rowSpan() <= step.second)
-                removeCell(this, step.first);
-            else
-                setSpan(p, cell.firstPosition() - 1, CkuvTextFormat::TableCellRowSpan, cell.rowSpan() - step.second);
-        }
+        removeSpannedCells(this, p, cellsIn(d, pos, pos + num, 0, d->nCols), pos, num, true);
+        // a span that only shrank removes no marker, so nothing else marks the grid stale
+        d->dirty = true;
     }
     p->endEditBlock();
 }
@@ -535,29 +553,7 @@ void CkuvTextTable::removeColumns(int pos, int num)
         const int end = lastPosition();
         p->remove(start, end - start + 1);
     } else {
-        std::vector<int> touched;
-        for (int r = 0; r < d->nRows; ++r) {
-            for (int c = pos; c < pos + num; ++c) {
-                const int f = d->grid[size_t(r * d->nCols + c)];
-                if (f && std::find(touched.begin(), touched.end(), f) == touched.end())
-                    touched.push_back(f);
-            }
-        }
-        std::vector<std::pair<int, int>> plan;
-        for (int f : touched) {
-            const CkuvTextTableCell cell(this, f);
-            const int c0 = cell.column();
-            const int span = cell.columnSpan();
-            plan.emplace_back(f, std::min(c0 + span, pos + num) - std::max(c0, pos));
-        }
-        for (const auto &step : plan) {
-            const CkuvTextTableCell cell(this, step.first);
-            if (cell.columnSpan() <= step.second)
-                removeCell(this, step.first);
-            else
-                setSpan(p, cell.firstPosition() - 1, CkuvTextFormat::TableCellColumnSpan,
-                        cell.columnSpan() - step.second);
-        }
+        removeSpannedCells(this, p, cellsIn(d, 0, d->nRows, pos, pos + num), pos, num, false);
         CkuvTextTableFormat tfmt = format();
         tfmt.setColumns(d->nCols - num);
         CkuvTextObject::setFormat(tfmt);

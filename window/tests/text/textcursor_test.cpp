@@ -401,6 +401,29 @@ TEST_F(TextTableTest, RowsAroundASpanningCell)
     EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 2);
     EXPECT_EQ(cellText(table, 0, 0).substr(0, 1), "a");
     expectSound(doc);
+
+    // a column taken out of a spanning cell shrinks it rather than removing it
+    table->removeColumns(1, 1);
+    EXPECT_EQ(table->columns(), 2);
+    EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 1);
+    EXPECT_EQ(cellText(table, 0, 0).substr(0, 1), "a");
+    expectSound(doc);
+    doc.undo();
+    EXPECT_EQ(table->columns(), 3);
+    EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 2);
+    expectSound(doc);
+}
+
+TEST_F(TextTableTest, RemovingARowOnlyShrinksASpanningCell)
+{
+    makeTable(2, 1);
+    fill();
+    table->mergeCells(0, 0, 2, 1);
+    ASSERT_EQ(table->rows(), 2);
+    table->removeRows(0, 1);
+    EXPECT_EQ(table->rows(), 1);
+    EXPECT_EQ(table->cellAt(0, 0).rowSpan(), 1);
+    expectSound(doc);
 }
 
 TEST_F(TextTableTest, RemovingColumnsRowsAndTheWholeTable)

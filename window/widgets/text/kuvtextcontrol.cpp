@@ -64,6 +64,7 @@ public:
     void setBlinkingCursorEnabled(bool on);
     void repaintCursor();
     void repaintOldAndNewSelection(const CkuvTextCursor &old);
+    void cursorReplaced(const CkuvTextCursor &old, bool moved);
     void selectionChanged(bool force);
     void updateCurrentCharFormat();
     CkuvRectF rectForPosition(int position) const;
@@ -254,24 +255,25 @@ void CkuvTextControl::setTextCursor(const CkuvTextCursor &c)
     const bool moved = c.position() != d->cursor.position();
     const CkuvTextCursor old = d->cursor;
     d->cursor = c;
-    d->updateCurrentCharFormat();
-    d->selectionChanged(false);
-    ensureCursorVisible();
-    d->repaintOldAndNewSelection(old);
-    if (moved)
-        d->emit0("cursorPositionChanged()");
+    d->cursorReplaced(old, moved);
 }
 
 void CkuvTextControl::moveCursor(CkuvTextCursor::MoveOperation op, CkuvTextCursor::MoveMode mode)
 {
     const CkuvTextCursor old = d->cursor;
     const bool moved = d->cursor.movePosition(op, mode);
-    d->updateCurrentCharFormat();
-    d->selectionChanged(false);
-    ensureCursorVisible();
-    d->repaintOldAndNewSelection(old);
+    d->cursorReplaced(old, moved);
+}
+
+// Follows up a programmatic change of the cursor away from old.
+void CkuvTextControlPrivate::cursorReplaced(const CkuvTextCursor &old, bool moved)
+{
+    updateCurrentCharFormat();
+    selectionChanged(false);
+    q->ensureCursorVisible();
+    repaintOldAndNewSelection(old);
     if (moved)
-        d->emit0("cursorPositionChanged()");
+        emit0("cursorPositionChanged()");
 }
 
 void CkuvTextControl::selectAll()

@@ -153,7 +153,10 @@ static void XMLCALL expatText(void *data, const XML_Char *, int len)
     static_cast<ExpatCounts *>(data)->text += len;
 }
 
-static void BM_ExpatEvents(benchmark::State &state)
+// One expat pass per iteration over the document of state.range(0) MiB
+// with the given handlers.
+static void runExpat(benchmark::State &state, XML_StartElementHandler start, XML_EndElementHandler end,
+                     XML_CharacterDataHandler text)
 {
     const std::string &doc = document(int(state.range(0)));
     long long elements = 0;
@@ -161,8 +164,8 @@ static void BM_ExpatEvents(benchmark::State &state)
         XML_Parser parser = XML_ParserCreate(nullptr);
         ExpatCounts counts;
         XML_SetUserData(parser, &counts);
-        XML_SetElementHandler(parser, expatStart, expatEnd);
-        XML_SetCharacterDataHandler(parser, expatText);
+        XML_SetElementHandler(parser, start, end);
+        XML_SetCharacterDataHandler(parser, text);
         if (XML_Parse(parser, doc.data(), int(doc.size()), 1) != XML_STATUS_OK)
             state.SkipWithError("expat failed");
         elements = counts.elements;
@@ -171,6 +174,11 @@ static void BM_ExpatEvents(benchmark::State &state)
     }
     state.counters["elements"] = double(elements);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
+}
+
+static void BM_ExpatEvents(benchmark::State &state)
+{
+    runExpat(state, expatStart, expatEnd, expatText);
 }
 BENCHMARK(BM_ExpatEvents)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 
@@ -238,22 +246,7 @@ static void XMLCALL expatText16(void *data, const XML_Char *s, int len)
 
 static void BM_ExpatUtf16Events(benchmark::State &state)
 {
-    const std::string &doc = document(int(state.range(0)));
-    long long elements = 0;
-    for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        ExpatCounts counts;
-        XML_SetUserData(parser, &counts);
-        XML_SetElementHandler(parser, expatStart16, expatEnd16);
-        XML_SetCharacterDataHandler(parser, expatText16);
-        if (XML_Parse(parser, doc.data(), int(doc.size()), 1) != XML_STATUS_OK)
-            state.SkipWithError("expat failed");
-        elements = counts.elements;
-        benchmark::DoNotOptimize(counts.text);
-        XML_ParserFree(parser);
-    }
-    state.counters["elements"] = double(elements);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
+    runExpat(state, expatStart16, expatEnd16, expatText16);
 }
 BENCHMARK(BM_ExpatUtf16Events)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 

@@ -247,9 +247,9 @@ namespace {
 int modifierBit(int key)
 {
     switch (key) {
-    case 0x1020: return 0x02000000; // Shift
-    case 0x1021: return 0x04000000; // Control
-    case 0x1023: return 0x08000000; // Alt
+    case KUV::KeyShift: return KUV::ShiftModifier;
+    case KUV::KeyControl: return KUV::ControlModifier;
+    case KUV::KeyAlt: return KUV::AltModifier;
     case 0x1025: return 0x20000000;
     default: return 0;
     }

@@ -34,6 +34,14 @@ enum Key {
     KeyDirectionR = 0x1060
 };
 
+// Bits of the modifier word that key and pointer events carry.
+enum KeyboardModifier {
+    NoModifier = 0,
+    ShiftModifier = 0x02000000,
+    ControlModifier = 0x04000000,
+    AltModifier = 0x08000000
+};
+
 } // namespace KUV
 
 namespace Zarvik {

@@ -1,6 +1,7 @@
 #pragma once
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvvector.h"
+#include "window/kuvwindowevents.h"
 
 namespace Zarvik {
 
@@ -8,8 +9,8 @@ class CkuvMouseEvent;
 class CkuvKeyEvent;
 
 // The buttons and keys that mean "select", "abort", "move" and so on for pickers, and the test
-// whether an event matches one of them. Modifiers are plain flag words: 0x02000000 shift,
-// 0x04000000 control, 0x08000000 alt.
+// whether an event matches one of them. Modifiers are the bits of the events' modifier word
+// (KUV::KeyboardModifier).
 class KUV_EXPORT CkuvPlotEventPattern {
 public:
     enum MousePatternCode { MousePick1 = 0, MousePick2, MousePick3, MousePick4, MousePick5, MousePick6, MousePatternCount };
@@ -26,7 +27,8 @@ public:
         KeyReset,
         KeyPatternCount
     };
-    enum Modifier { NoModifier = 0, ShiftModifier = 0x02000000, ControlModifier = 0x04000000, AltModifier = 0x08000000,
+    enum Modifier { NoModifier = KUV::NoModifier, ShiftModifier = KUV::ShiftModifier, ControlModifier = KUV::ControlModifier,
+                    AltModifier = KUV::AltModifier,
                     MetaModifier = 0x10000000, ModifierMask = 0x1e000000 };
 
     struct MousePattern {

@@ -178,7 +178,7 @@ void CkuvAbstractItemViewPrivate::selectByCommand(const CkuvModelIndex &index, i
         return;
     const bool extend = (command & CkuvItemSelectionModel::Select) && anchor.isValid() &&
                         anchor.model() == index.model() && anchor.parent() == index.parent() &&
-                        (pressedModifiers & kuvShiftModifier) &&
+                        (pressedModifiers & KUV::ShiftModifier) &&
                         (selectionMode == CkuvAbstractItemView::ExtendedSelection ||
                          selectionMode == CkuvAbstractItemView::ContiguousSelection);
     if (extend) {
@@ -750,12 +750,12 @@ int CkuvAbstractItemView::selectionCommand(const CkuvModelIndex &index, const Ck
     }
     if (!index.isValid())
         return CkuvItemSelectionModel::NoUpdate;
-    if (type == CkuvEvent::KeyPress && (modifiers & kuvControlModifier) && !(modifiers & kuvShiftModifier))
+    if (type == CkuvEvent::KeyPress && (modifiers & KUV::ControlModifier) && !(modifiers & KUV::ShiftModifier))
         return CkuvItemSelectionModel::NoUpdate; // moving the current item only
     if (type == CkuvEvent::MouseMove)
         return CkuvItemSelectionModel::ClearAndSelect | rows;
-    if ((modifiers & kuvControlModifier) && d->selectionMode == ExtendedSelection)
-        return (modifiers & kuvShiftModifier ? CkuvItemSelectionModel::Select : CkuvItemSelectionModel::Toggle) |
+    if ((modifiers & KUV::ControlModifier) && d->selectionMode == ExtendedSelection)
+        return (modifiers & KUV::ShiftModifier ? CkuvItemSelectionModel::Select : CkuvItemSelectionModel::Toggle) |
                rows;
     return CkuvItemSelectionModel::ClearAndSelect | rows;
 }
@@ -803,7 +803,7 @@ void CkuvAbstractItemView::mousePressEvent(CkuvMouseEvent *e)
     d->pressedModifiers = e->modifiers();
     d->pressedPosition = e->pos() + d->contentsOffset();
     if (!index.isValid()) {
-        if (d->selectionMode != SingleSelection && !(e->modifiers() & (kuvShiftModifier | kuvControlModifier)))
+        if (d->selectionMode != SingleSelection && !(e->modifiers() & (KUV::ShiftModifier | KUV::ControlModifier)))
             clearSelection();
         d->pressedIndex = CkuvPersistentModelIndex();
         return;
@@ -816,7 +816,7 @@ void CkuvAbstractItemView::mousePressEvent(CkuvMouseEvent *e)
     const int command = selectionCommand(index, e);
     if (!d->selectionModel.data())
         return;
-    const bool extend = (e->modifiers() & kuvShiftModifier) && d->anchor.isValid();
+    const bool extend = (e->modifiers() & KUV::ShiftModifier) && d->anchor.isValid();
     d->selectionModel->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
     if (command != CkuvItemSelectionModel::NoUpdate)
         d->selectByCommand(index, command);
@@ -841,7 +841,7 @@ void CkuvAbstractItemView::mouseMoveEvent(CkuvMouseEvent *e)
     const CkuvRect b = visualRect(index).translated(off.x(), off.y());
     d->selectionModel->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
     int command = selectionCommand(index, e);
-    if (d->pressedModifiers & kuvControlModifier)
+    if (d->pressedModifiers & KUV::ControlModifier)
         command = (command & ~CkuvItemSelectionModel::Clear) | CkuvItemSelectionModel::Select;
     setSelection(a.united(b).translated(-off.x(), -off.y()), command);
 }
@@ -856,7 +856,7 @@ void CkuvAbstractItemView::mouseReleaseEvent(CkuvMouseEvent *e)
     if (click) {
         transmit<void, I>(index, "clicked(const CkuvModelIndex&)");
         if (d->editTriggers & SelectedClicked && d->selectionModel.data() && d->selectionModel->isSelected(index) &&
-            !(d->pressedModifiers & (kuvShiftModifier | kuvControlModifier)))
+            !(d->pressedModifiers & (KUV::ShiftModifier | KUV::ControlModifier)))
             edit(index, SelectedClicked, e);
     }
     d->pressedIndex = CkuvPersistentModelIndex();
@@ -909,7 +909,7 @@ void CkuvAbstractItemView::keyPressEvent(CkuvKeyEvent *e)
         }
         return;
     default:
-        if (e->character() >= 0x20 && !(mods & kuvControlModifier)) {
+        if (e->character() >= 0x20 && !(mods & KUV::ControlModifier)) {
             if (d->editTriggers & AnyKeyPressed && edit(currentIndex(), AnyKeyPressed, e))
                 return;
             keyboardSearch(std::string(1, char(e->character())));
@@ -928,7 +928,7 @@ void CkuvAbstractItemView::keyPressEvent(CkuvKeyEvent *e)
     d->selectionModel->setCurrentIndex(newCurrent, CkuvItemSelectionModel::NoUpdate);
     if (command != CkuvItemSelectionModel::NoUpdate)
         d->selectByCommand(newCurrent, command);
-    if (!(mods & kuvShiftModifier) || !d->anchor.isValid())
+    if (!(mods & KUV::ShiftModifier) || !d->anchor.isValid())
         d->anchor = newCurrent;
     e->accept();
 }

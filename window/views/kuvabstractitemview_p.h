@@ -12,10 +12,6 @@
 
 namespace Zarvik {
 
-// Modifier bits carried by key and pointer events.
-constexpr int kuvShiftModifier = 0x02000000;
-constexpr int kuvControlModifier = 0x04000000;
-
 class KUV_EXPORT CkuvAbstractItemViewPrivate : public CkuvAbstractScrollAreaPrivate {
 public:
     KUV_DECLARE_PUBLIC(CkuvAbstractItemView)

@@ -225,7 +225,7 @@ void CkuvTableViewPrivate::selectSection(bool rows, int section, int modifiers)
     const CkuvModelIndex index = rows ? model->index(section, std::max(0, current.column()), r)
                                       : model->index(std::max(0, current.row()), section, r);
     int &anchor = rows ? rowSectionAnchor : columnSectionAnchor;
-    const bool extend = (modifiers & kuvShiftModifier) && anchor >= 0 &&
+    const bool extend = (modifiers & KUV::ShiftModifier) && anchor >= 0 &&
                         selectionMode != CkuvAbstractItemView::SingleSelection;
     if (!extend)
         anchor = section;
@@ -233,7 +233,7 @@ void CkuvTableViewPrivate::selectSection(bool rows, int section, int modifiers)
     const CkuvItemSelection sel(rows ? model->index(a, 0, r) : model->index(0, a, r),
                                 rows ? model->index(b, n - 1, r) : model->index(n - 1, b, r));
     int command = CkuvItemSelectionModel::ClearAndSelect;
-    if ((modifiers & kuvControlModifier) || selectionMode == CkuvAbstractItemView::MultiSelection)
+    if ((modifiers & KUV::ControlModifier) || selectionMode == CkuvAbstractItemView::MultiSelection)
         command = CkuvItemSelectionModel::Toggle;
     s->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
     s->select(sel, command | (rows ? CkuvItemSelectionModel::Rows : CkuvItemSelectionModel::Columns));
@@ -913,12 +913,12 @@ CkuvModelIndex CkuvTableView::moveCursor(CursorAction action, int modifiers)
     }
     case MoveHome:
         vc = firstCol;
-        if (modifiers & kuvControlModifier)
+        if (modifiers & KUV::ControlModifier)
             vr = topRow;
         break;
     case MoveEnd:
         vc = lastCol;
-        if (modifiers & kuvControlModifier)
+        if (modifiers & KUV::ControlModifier)
             vr = lastRow;
         break;
     case MovePageUp: {

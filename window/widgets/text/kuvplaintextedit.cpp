@@ -838,7 +838,7 @@ void CkuvPlainTextEdit::keyPressEvent(CkuvKeyEvent *e)
     }
     if (e->key() == 32) {
         e->accept();
-        d->verticalBar->triggerAction(e->modifiers() & 0x02000000 ? CkuvAbstractSlider::SliderPageStepSub
+        d->verticalBar->triggerAction(e->modifiers() & KUV::ShiftModifier ? CkuvAbstractSlider::SliderPageStepSub
                                                                   : CkuvAbstractSlider::SliderPageStepAdd);
         return;
     }

@@ -537,7 +537,7 @@ void CkuvTextControlPrivate::keyPressEvent(CkuvKeyEvent *e)
         return finish();
     }
     repaintOldAndNewSelection(CkuvTextCursor());
-    if (key == 0x1003 && (e->modifiers() & ~0x02000000) == 0) {
+    if (key == 0x1003 && (e->modifiers() & ~KUV::ShiftModifier) == 0) {
         const CkuvTextBlockFormat bf = cursor.blockFormat();
         CkuvTextList *list = cursor.currentList();
         if (list && cursor.atBlockStart()) {
@@ -552,7 +552,7 @@ void CkuvTextControlPrivate::keyPressEvent(CkuvKeyEvent *e)
         return finish();
     }
     if (key == 0x1004 || key == 0x1005) {
-        if (e->modifiers() & 0x04000000)
+        if (e->modifiers() & KUV::ControlModifier)
             cursor.insertText(CkuvString(CkuvChar(0x2028)));
         else
             cursor.insertBlock();
@@ -859,7 +859,7 @@ void CkuvTextControlPrivate::mousePressEvent(int button, const CkuvPointF &pos, 
         const int p = q->hitTest(pos, KUV::FuzzyHit);
         if (p == -1)
             return;
-        if (modifiers == 0x02000000) {
+        if (modifiers == KUV::ShiftModifier) {
             if (wordSelection.hasSelection())
                 extendWordwiseSelection(p, pos.x());
             else if (blockSelection.hasSelection())

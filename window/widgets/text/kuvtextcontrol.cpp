@@ -472,31 +472,31 @@ void CkuvTextControl::processEvent(CkuvEvent *e, const CkuvPointF &offset, CkuvW
 void CkuvTextControl::processEvent(CkuvEvent *e, const CkuvMatrix &matrix, CkuvWidget *)
 {
     switch (e->type()) {
-    case 2:
-    case 3:
-    case 4:
-    case 5: {
+    case CkuvEvent::MouseButtonPress:
+    case CkuvEvent::MouseButtonRelease:
+    case CkuvEvent::MouseButtonDblClick:
+    case CkuvEvent::MouseMove: {
         CkuvMouseEvent *me = static_cast<CkuvMouseEvent *>(e);
         const CkuvPoint p = matrix.map(me->pos());
         const CkuvPointF pos(p.x(), p.y());
-        if (e->type() == 2)
+        if (e->type() == CkuvEvent::MouseButtonPress)
             d->mousePressEvent(me->button(), pos, me->modifiers());
-        else if (e->type() == 3)
+        else if (e->type() == CkuvEvent::MouseButtonRelease)
             d->mouseReleaseEvent(me->button(), pos);
-        else if (e->type() == 4)
+        else if (e->type() == CkuvEvent::MouseButtonDblClick)
             d->mouseDoubleClickEvent(e, me->button(), pos);
         else
             d->mouseMoveEvent(me->buttons(), pos);
         break;
     }
-    case 6:
+    case CkuvEvent::KeyPress:
         d->keyPressEvent(static_cast<CkuvKeyEvent *>(e));
         break;
-    case 100:
-    case 101:
+    case CkuvEvent::FocusIn:
+    case CkuvEvent::FocusOut:
         d->focusEvent(static_cast<CkuvFocusEvent *>(e));
         break;
-    case 102:
+    case CkuvEvent::EnabledChange:
         d->enabled = e->isAccepted();
         break;
     default:
@@ -506,7 +506,7 @@ void CkuvTextControl::processEvent(CkuvEvent *e, const CkuvMatrix &matrix, CkuvW
 
 void CkuvTextControl::setFocus(bool focus, int reason)
 {
-    CkuvFocusEvent e(focus ? 100 : 101, reason);
+    CkuvFocusEvent e(focus ? CkuvEvent::FocusIn : CkuvEvent::FocusOut, reason);
     processEvent(&e, CkuvPointF(0, 0), nullptr);
 }
 

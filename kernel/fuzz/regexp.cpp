@@ -5,11 +5,13 @@
 // Input: one flag byte (bit 0 case-insensitive, bit 1 wildcard, bit 2
 // minimal), the pattern up to the first line end, the subject after it.
 #include "kernel/text/kuvregexp.h"
+#include "kernel/text/kuvregexp_p.h"
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 using namespace Zarvik;
 
@@ -42,5 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     rx.exactMatch(subject);
+
+    // Capture zones read back from one path equal the state simulation's.
+    const kuint16 *units = reinterpret_cast<const kuint16 *>(pattern.unicode());
+    const CkuvRegExpText text = (flags & 2) ? kuvWildcardToRegExp(units, pattern.size())
+                                            : CkuvRegExpText(units, units + pattern.size());
+    CkuvRegExpEngine engine(text.data(), int(text.size()), (flags & 1) == 0);
+    if (engine.valid && engine.capturesByPath) {
+        const kuint16 *in = reinterpret_cast<const kuint16 *>(subject.unicode());
+        std::vector<int> path, states;
+        for (bool oneTest : {false, true}) {
+            engine.capturesByPath = true;
+            engine.match(in, length, 0, (flags & 4) != 0, oneTest, 0, path);
+            engine.capturesByPath = false;
+            engine.match(in, length, 0, (flags & 4) != 0, oneTest, 0, states);
+            KUV_ASSERT(path == states);
+        }
+    }
     return 0;
 }

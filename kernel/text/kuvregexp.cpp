@@ -102,7 +102,8 @@ void prepareEngineForMatch(CkuvRegExpPrivate *p, const CkuvString &subject)
 {
     prepareEngine(p);
     p->lastSubject = subject;
-    p->textCache.clear();
+    if (!p->textCache.isEmpty())
+        p->textCache.clear();
     p->capturesPending = false;
 }
 

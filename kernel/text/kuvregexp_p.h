@@ -170,6 +170,11 @@ public:
     bool match(const kuint16 *subject, int length, int pos, bool minimal, bool oneTest, int caretIndex,
                std::vector<int> &positions, bool needCaptures = true);
     bool capturesSkipped = false;
+    // No two paths of the automaton read the same text to its end, so a
+    // match has one path and its capture zones follow from it: they are
+    // then read back from the deterministic run instead of simulating the
+    // states. Clearing it forces the state simulation.
+    bool capturesByPath = false;
 
     int refCount;
     bool valid;
@@ -239,6 +244,12 @@ private:
     bool nfaMatchHere();
     bool dfaMatchHere();
     int dfaState(std::vector<int> &set);
+    void capturesFromTrail();
+    void checkCapturePaths();
+    bool codesMayShare(int a, int b) const;
+    bool codeAccepts(int m, int ch) const;
+    void captureOpsOf(int from, int k, const int *&op, const int *&opEnd);
+    static void applyCaptureOps(const int *op, const int *opEnd, int i, int *begin, int *end);
     int dfaStep(int s, int ch);
     bool testAnchor(int i, int a, const int *capBegin);
     bool goodStringMatch();
@@ -313,6 +324,14 @@ private:
         std::vector<int> states;
         bool accepts;
         int next[256];
+        // Per state, the transition from a member of this set into it and
+        // that member (-1: none); filled when a path is first read back
+        // through the set.
+        struct Entry {
+            int edge;
+            int from;
+        };
+        std::vector<Entry> entry;
     };
     std::vector<std::unique_ptr<DfaSet>> dfa;
     std::map<std::vector<int>, int> dfaIndex;
@@ -320,6 +339,18 @@ private:
     bool dfaEligible = false;
     bool useDfa = false;
     int matchLen = 0;
+    // Sets passed by the last deterministic run (one per unit read, the
+    // start set first) while recordTrail is on, and the path read back
+    // from them: the transition taken before each position.
+    enum { MaxPathCheckStates = 512, MaxPathCheckWork = 1 << 18 };
+    bool recordTrail = false;
+    std::vector<int> dfaTrail;
+    struct PathStep {
+        int pos;
+        int edge;
+        int from;
+    };
+    std::vector<PathStep> pathOps;  // the steps of the path that change zones, last first
 };
 
 // Wildcard text rewritten into regular-expression text.

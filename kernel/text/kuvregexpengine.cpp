@@ -1002,6 +1002,189 @@ void CkuvRegExpEngine::finishStates()
 
     dfaEligible = highestBackRef == 0 && lookaheads.empty()
                   && std::all_of(flatAnchor.begin(), flatAnchor.end(), [](int a) { return a == 0; });
+    checkCapturePaths();
+}
+
+namespace {
+
+// Units above Latin-1 whose lower or upper case is in Latin-1: with case
+// folding they meet Latin-1 units and classes.
+const std::vector<kuint16> &highUnitsFoldingLow()
+{
+    static const std::vector<kuint16> units = [] {
+        std::vector<kuint16> v;
+        for (int ch = 256; ch <= 0xFFFF; ++ch) {
+            if (KuvRegExpChar::toLower(kuint16(ch)) < 256 || KuvRegExpChar::toUpper(kuint16(ch)) < 256)
+                v.push_back(kuint16(ch));
+        }
+        return v;
+    }();
+    return units;
+}
+
+bool mayHoldHighUnits(const CkuvRegExpEngine::CharClass &cc)
+{
+    if (cc.negative || cc.categories != 0)
+        return true;
+    return std::any_of(cc.ranges.begin(), cc.ranges.end(),
+                       [](const CkuvRegExpEngine::CharClass::Range &r) { return r.to >= 256; });
+}
+
+} // namespace
+
+// Whether a state with match code m takes unit ch: the matcher's own test.
+bool CkuvRegExpEngine::codeAccepts(int m, int ch) const
+{
+    if (m < CharClassBit)
+        return m == (caseSensitive ? ch : KuvRegExpChar::toLower(kuint16(ch)));
+    const size_t cls = size_t(m - CharClassBit);
+    if (ch < 256)
+        return ((latin1Members[cls * 4 + size_t(ch >> 6)] >> (ch & 63)) & 1) != 0;
+    const CharClass &cc = *classes[cls];
+    if (caseSensitive)
+        return cc.in(kuint16(ch));
+    const bool lo = cc.in(KuvRegExpChar::toLower(kuint16(ch)));
+    const bool up = cc.in(KuvRegExpChar::toUpper(kuint16(ch)));
+    return cc.negative ? (lo && up) : (lo || up);
+}
+
+// Whether some unit is taken by both states; true when in doubt.
+bool CkuvRegExpEngine::codesMayShare(int a, int b) const
+{
+    int ma = stateCode[size_t(a)];
+    int mb = stateCode[size_t(b)];
+    if (ma < CharClassBit && mb < CharClassBit)
+        return ma == mb;
+    if (mb < CharClassBit)
+        std::swap(ma, mb);
+    if (ma < CharClassBit) {
+        if (caseSensitive)
+            return codeAccepts(mb, ma);
+        if (ma >= 256)
+            return true;
+        for (int ch = 0; ch < 256; ++ch) {
+            if (codeAccepts(ma, ch) && codeAccepts(mb, ch))
+                return true;
+        }
+        for (kuint16 ch : highUnitsFoldingLow()) {
+            if (codeAccepts(ma, ch) && codeAccepts(mb, ch))
+                return true;
+        }
+        return false;
+    }
+    const size_t ca = size_t(ma - CharClassBit);
+    const size_t cb = size_t(mb - CharClassBit);
+    for (size_t w = 0; w < 4; ++w) {
+        if ((latin1Members[ca * 4 + w] & latin1Members[cb * 4 + w]) != 0)
+            return true;
+    }
+    if (!caseSensitive) {
+        for (kuint16 ch : highUnitsFoldingLow()) {
+            if (codeAccepts(ma, ch) && codeAccepts(mb, ch))
+                return true;
+        }
+    }
+    return mayHoldHighUnits(*classes[ca]) && mayHoldHighUnits(*classes[cb]);
+}
+
+// The zones of a match are those of its path when every two paths that
+// read the same text to the final state change the zones alike at every
+// step (most often: there are no two such paths). Pairs of paths are
+// followed as pairs of states, with a mark once their zone changes have
+// differed; a marked pair that can still end together refuses. The pairs
+// are explored within a work bound; past it, or when unsure, the state
+// simulation stays.
+void CkuvRegExpEngine::checkCapturePaths()
+{
+    capturesByPath = false;
+    const int ns = int(states.size());
+    if (!dfaEligible || captureSlots == 0 || !capOpsReady || ns > MaxPathCheckStates)
+        return;
+    auto sameOps = [this](int ka, int kb) {
+        const int na = capOpStart[size_t(ka) + 1] - capOpStart[size_t(ka)];
+        return na == capOpStart[size_t(kb) + 1] - capOpStart[size_t(kb)]
+               && std::equal(capOps.begin() + capOpStart[size_t(ka)], capOps.begin() + capOpStart[size_t(ka) + 1],
+                             capOps.begin() + capOpStart[size_t(kb)]);
+    };
+    // With case folding a test scans units: remember it per pair of codes.
+    std::map<std::pair<int, int>, bool> shared;
+    auto mayShare = [&](int a, int b) {
+        if (caseSensitive)
+            return codesMayShare(a, b);
+        const auto key = std::make_pair(stateCode[size_t(a)], stateCode[size_t(b)]);
+        auto it = shared.find(key);
+        if (it == shared.end())
+            it = shared.emplace(key, codesMayShare(a, b)).first;
+        return it->second;
+    };
+
+    // Node (p * ns + q) * 2 + differed. Reached nodes, and the steps
+    // between them (to, from) to walk back.
+    std::vector<char> reached(size_t(ns) * size_t(ns) * 2, 0);
+    std::vector<int> queue(1, (InitialState * ns + InitialState) * 2);
+    std::vector<std::pair<int, int>> steps;
+    reached[size_t(queue[0])] = 1;
+    long long work = 0;
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const int node = queue[head];
+        const int p = node / 2 / ns;
+        const int q = node / 2 % ns;
+        work += 1 + static_cast<long long>(flatStart[p + 1] - flatStart[p]) * (flatStart[q + 1] - flatStart[q]);
+        if (work > MaxPathCheckWork)
+            return;
+        for (int kp = flatStart[p]; kp < flatStart[p + 1]; ++kp) {
+            const int p2 = flatTarget[kp];
+            for (int kq = flatStart[q]; kq < flatStart[q + 1]; ++kq) {
+                const int q2 = flatTarget[kq];
+                if ((p2 == FinalState) != (q2 == FinalState))
+                    continue;
+                const bool differed = (node & 1) != 0 || !sameOps(kp, kq);
+                if (p2 == FinalState) {
+                    if (differed)
+                        return;  // two paths end together, with different zones
+                    continue;
+                }
+                if (!mayShare(p2, q2))
+                    continue;
+                const int next = (p2 * ns + q2) * 2 + int(differed);
+                steps.emplace_back(next, node);
+                if (!reached[size_t(next)]) {
+                    reached[size_t(next)] = 1;
+                    queue.push_back(next);
+                }
+            }
+        }
+    }
+    // A marked node that can still end refuses: walk back from the nodes
+    // whose states can both end.
+    std::sort(steps.begin(), steps.end());
+    std::vector<char> live(reached.size(), 0);
+    std::vector<int> back;
+    std::vector<char> ends(size_t(ns), 0);
+    for (int s = 0; s < ns; ++s) {
+        for (int k = flatStart[s]; k < flatStart[s + 1]; ++k)
+            ends[size_t(s)] |= char(flatTarget[k] == FinalState);
+    }
+    for (int node : queue) {
+        if (ends[size_t(node / 2 / ns)] && ends[size_t(node / 2 % ns)]) {
+            live[size_t(node)] = 1;
+            back.push_back(node);
+        }
+    }
+    while (!back.empty()) {
+        const int node = back.back();
+        back.pop_back();
+        if ((node & 1) != 0)
+            return;
+        auto it = std::lower_bound(steps.begin(), steps.end(), std::make_pair(node, INT_MIN));
+        for (; it != steps.end() && it->first == node; ++it) {
+            if (!live[size_t(it->second)]) {
+                live[size_t(it->second)] = 1;
+                back.push_back(it->second);
+            }
+        }
+    }
+    capturesByPath = true;
 }
 
 // The zones a transition closes, forgets and opens depend only on the atoms

@@ -17,6 +17,28 @@ inline bool unitsEqual(kuint16 a, kuint16 b, bool cs)
 
 } // namespace
 
+// Zone changes of one transition taken before reading position i.
+inline void CkuvRegExpEngine::applyCaptureOps(const int *op, const int *opEnd, int i, int *begin, int *end)
+{
+    for (; op != opEnd; ++op) {
+        const int cap = *op >> 2;
+        switch (*op & 3) {
+        case CapClose:
+            if (begin[cap] == i)
+                begin[cap] = end[cap] = EmptyCapture;
+            else
+                end[cap] = i;
+            break;
+        case CapUnset:
+            begin[cap] = end[cap] = EmptyCapture;
+            break;
+        default:
+            begin[cap] = i;
+            end[cap] = EmptyCapture;
+        }
+    }
+}
+
 // Position of requiredText in the subject at or after from, or -1.
 int CkuvRegExpEngine::findRequired(int from) const
 {
@@ -51,7 +73,8 @@ int CkuvRegExpEngine::findRequired(int from) const
 bool CkuvRegExpEngine::match(const kuint16 *subject, int length, int pos, bool minimalMatch, bool oneTest,
                              int caretIndex, std::vector<int> &positions, bool needCaptures)
 {
-    useDfa = dfaEligible && (!needCaptures || captureSlots == 0);
+    useDfa = dfaEligible && (!needCaptures || captureSlots == 0 || capturesByPath);
+    recordTrail = useDfa && needCaptures && groupCount > 0;
     capturesSkipped = false;
     static const kuint16 zeroUnit = 0;
     in = subject != nullptr ? subject : &zeroUnit;
@@ -81,7 +104,9 @@ bool CkuvRegExpEngine::match(const kuint16 *subject, int length, int pos, bool m
     }
 
     positions.resize(size_t(2 + 2 * groupCount));
-    if (matched && useDfa && !(literalOnly && !oneTest)) {
+    if (matched && useDfa && recordTrail)
+        capturesFromTrail();
+    if (matched && useDfa && !recordTrail && !(literalOnly && !oneTest)) {
         positions[0] = startPos;
         positions[1] = matchLen;
         std::fill(positions.begin() + 2, positions.end(), 0);
@@ -230,6 +255,55 @@ bool CkuvRegExpEngine::testAnchor(int i, int a, const int *cb)
     return true;
 }
 
+void CkuvRegExpEngine::captureOpsOf(int from, int k, const int *&op, const int *&opEnd)
+{
+    if (capOpsReady) {
+        op = capOps.data() + capOpStart[size_t(k)];
+        opEnd = capOps.data() + capOpStart[size_t(k) + 1];
+    } else {
+        capOpScratch.clear();
+        transitionCaptureOps(from, k, capOpScratch);
+        op = capOpScratch.data();
+        opEnd = op + capOpScratch.size();
+    }
+}
+
+// Capture zones of the one path that read the match, found by walking the
+// recorded sets back from the final state: in each set exactly one state
+// on that path leads on to the state after it, since no two paths read the
+// same text to the end.
+void CkuvRegExpEngine::capturesFromTrail()
+{
+    const size_t ns = states.size();
+    pathOps.clear();
+    int to = FinalState;
+    for (int i = matchLen; i >= 0; --i) {
+        DfaSet &d = *dfa[size_t(dfaTrail[size_t(i)])];
+        if (d.entry.empty()) {
+            d.entry.assign(ns, DfaSet::Entry{-1, -1});
+            for (int from : d.states) {
+                for (int k = flatStart[from]; k < flatStart[from + 1]; ++k) {
+                    if (d.entry[size_t(flatTarget[k])].edge < 0)
+                        d.entry[size_t(flatTarget[k])] = DfaSet::Entry{k, from};
+                }
+            }
+        }
+        const DfaSet::Entry e = d.entry[size_t(to)];
+        KUV_ASSERT_X(e.edge >= 0, "CkuvRegExpEngine::capturesFromTrail", "no path back from the match end");
+        if (!capOpsReady || capOpStart[size_t(e.edge)] != capOpStart[size_t(e.edge) + 1])
+            pathOps.push_back(PathStep{i, e.edge, e.from});
+        to = e.from;
+    }
+    std::fill(capBegin, capBegin + captureSlots, int(EmptyCapture));
+    std::fill(capEnd, capEnd + captureSlots, int(EmptyCapture));
+    for (auto it = pathOps.rbegin(); it != pathOps.rend(); ++it) {
+        const int *op;
+        const int *opEnd;
+        captureOpsOf(it->from, it->edge, op, opEnd);
+        applyCaptureOps(op, opEnd, it->pos, capBegin, capEnd);
+    }
+}
+
 bool CkuvRegExpEngine::matchHere()
 {
     if (useDfa) {
@@ -312,8 +386,12 @@ bool CkuvRegExpEngine::dfaMatchHere()
     const kuint16 *p = in + startPos;
     int s = 0;
     int i = 0;
+    if (recordTrail && dfaTrail.size() < size_t(remaining) + 1)
+        dfaTrail.resize(size_t(remaining) + 1);
     while (s >= 0 && i <= remaining) {
         const DfaSet &d = *dfa[size_t(s)];
+        if (recordTrail)
+            dfaTrail[size_t(i)] = s;
         if (d.accepts) {
             matchLen = i;
             if (minimal) {
@@ -454,31 +532,15 @@ bool CkuvRegExpEngine::nfaMatchHere()
                         nb[z] = curBegin[z];
                         ne[z] = curEnd[z];
                     }
-                    const int *op = ops + (opsReady ? opStart[k] : 0);
-                    const int *opEnd = ops + (opsReady ? opStart[k + 1] : 0);
-                    if (!opsReady) {
-                        capOpScratch.clear();
-                        transitionCaptureOps(cur, k, capOpScratch);
-                        op = capOpScratch.data();
-                        opEnd = op + capOpScratch.size();
+                    const int *op;
+                    const int *opEnd;
+                    if (opsReady) {
+                        op = ops + opStart[k];
+                        opEnd = ops + opStart[k + 1];
+                    } else {
+                        captureOpsOf(cur, k, op, opEnd);
                     }
-                    for (; op != opEnd; ++op) {
-                        const int cap = *op >> 2;
-                        switch (*op & 3) {
-                        case CapClose:
-                            if (nb[cap] == i)
-                                nb[cap] = ne[cap] = EmptyCapture;
-                            else
-                                ne[cap] = i;
-                            break;
-                        case CapUnset:
-                            nb[cap] = ne[cap] = EmptyCapture;
-                            break;
-                        default:
-                            nb[cap] = i;
-                            ne[cap] = EmptyCapture;
-                        }
-                    }
+                    applyCaptureOps(op, opEnd, i, nb, ne);
                     if (!isNew && needSomeSleep == 0) {
                         const int idx = nextIndexOf[next];
                         int *eb = nextCapBegin + idx * ncap;

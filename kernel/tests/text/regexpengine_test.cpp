@@ -310,3 +310,66 @@ TEST(RegExpEngine, DeterministicRunsAgreeWithStateRuns)
         }
     }
 }
+
+// Capture zones read back from the one path of an unambiguous automaton must
+// be those the state simulation finds; ambiguous automata keep simulating.
+TEST(RegExpEngine, CapturesFromOnePathAgreeWithStateRuns)
+{
+    struct Case { const char *pattern; bool byPath; };
+    const Case cases[] = {
+        {"[+-]?\\d+(\\.\\d+)?", true},
+        {"(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})", true},
+        {"(\\d+)-(\\d+)", true},
+        {"(x)?y", true},
+        {"(a)(b)?", true},
+        {"(a)+", true},
+        {"((a)|b)+", true},
+        {"(\\w+)@(\\w+)\\.com", true},
+        {"([^,]*),([^,]*)", true},
+        {"([A-Z][a-z]*) (\\d+)", true},
+        {"(\\xe9|b)+", true},
+        // Two paths, but alike in what they capture.
+        {"(a{2,3})(b{0,2})c", true},
+        {"(a|a)b", true},
+        {"(x*)*y", true},
+        {"(a*)(a*)", false},
+        {"(\\w+)(\\d+)", false},
+        {"(a|b*)(b|c)*", false},
+        {"(a|ab)(c|bcd)(d*)", false},
+        {"^(a)b", false},
+        {"(a)\\1", false},
+        {"abc", false},
+    };
+    const char *subjects[] = {"-12.5", "192.168.0.1", "12-345", "y", "xy", "ab", "abab", "bob@example.com",
+                              "aaab", "abcd", "xxxy", "Abc 42", "a,b,,c", "", "\xe9" "B\xc9", "aabbc", "AAbc"};
+    for (const Case &c : cases) {
+        for (int cs = 0; cs < 2; ++cs) {
+            Rx rx(c.pattern, cs == 1);
+            ASSERT_TRUE(rx.e->valid) << c.pattern;
+            if (cs == 1) {
+                EXPECT_EQ(rx.e->capturesByPath, c.byPath) << c.pattern;
+            }
+            const bool byPath = rx.e->capturesByPath;
+            for (const char *subject : subjects) {
+                CkuvRegExpText text = u(subject);
+                for (int from = 0; from < 2; ++from) {
+                    for (int mode = 0; mode < 4; ++mode) {
+                        const bool oneTest = (mode & 1) != 0;
+                        const bool minimal = (mode & 2) != 0;
+                        std::vector<int> path, states;
+                        rx.e->capturesByPath = byPath;
+                        rx.e->match(text.data(), int(text.size()), from, minimal, oneTest, 0, path, true);
+                        const int pathProgress = rx.e->progressLength;
+                        rx.e->capturesByPath = false;
+                        rx.e->match(text.data(), int(text.size()), from, minimal, oneTest, 0, states, true);
+                        EXPECT_EQ(path, states) << c.pattern << " on " << subject << " from " << from << " mode "
+                                                << mode << " cs " << cs;
+                        if (oneTest) {
+                            EXPECT_EQ(pathProgress, rx.e->progressLength) << c.pattern << " on " << subject;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

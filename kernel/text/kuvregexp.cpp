@@ -115,11 +115,13 @@ void runMatch(CkuvRegExpPrivate *p, int pos, bool oneTest, int caret)
     if (p->engine->capturesSkipped) {
         p->capturesPending = true;
         p->pendingCaret = caret;
+        p->pendingSerial = p->engine->matchSerial;
     }
 }
 
-// The same run again at the match found, this time with capture zones; the
-// match start and length already reported stay as they are.
+// Capture zones of the match found: read from the path the engine kept when
+// no other run used it since, else from the same run again at the match
+// found. The match start and length already reported stay as they are.
 void resolveCaptures(CkuvRegExpPrivate *p)
 {
     if (!p->capturesPending)
@@ -127,7 +129,8 @@ void resolveCaptures(CkuvRegExpPrivate *p)
     p->capturesPending = false;
     const CkuvString &s = p->lastSubject;
     std::vector<int> &full = p->capturePositions;
-    p->engine->match(unitsOf(s), s.size(), p->matchPositions[0], p->minimal, true, p->pendingCaret, full, true);
+    if (p->engine->matchSerial != p->pendingSerial || !p->engine->capturesOfKeptTrail(full))
+        p->engine->match(unitsOf(s), s.size(), p->matchPositions[0], p->minimal, true, p->pendingCaret, full, true);
     for (size_t i = 2; i < full.size() && i < p->matchPositions.size(); ++i)
         p->matchPositions[i] = full[i];
 }

@@ -175,6 +175,11 @@ public:
     // then read back from the deterministic run instead of simulating the
     // states. Clearing it forces the state simulation.
     bool capturesByPath = false;
+    // Counts match() calls. When a run skipped captures with the trail of
+    // its path kept, and no run came after it (same serial), the captures
+    // are read from that trail without running again.
+    kuint64 matchSerial = 0;
+    bool capturesOfKeptTrail(std::vector<int> &positions);
 
     int refCount;
     bool valid;
@@ -248,7 +253,6 @@ private:
     void checkCapturePaths();
     bool codesMayShare(int a, int b) const;
     bool codeAccepts(int m, int ch) const;
-    void captureOpsOf(int from, int k, const int *&op, const int *&opEnd);
     static void applyCaptureOps(const int *op, const int *opEnd, int i, int *begin, int *end);
     int dfaStep(int s, int ch);
     bool testAnchor(int i, int a, const int *capBegin);
@@ -318,12 +322,11 @@ private:
     void transitionCaptureOps(int from, int k, std::vector<int> &out);
 
     // Deterministic automaton built lazily from sets of states, for runs
-    // that need no capture zones. Latin-1 steps are cached per set.
+    // that need no capture zones. Latin-1 steps are cached per set, in one
+    // table so that a step is one load: dfaNext[set * 256 + unit].
     enum { MaxDfaStates = 256, DfaUnknown = -2, DfaDead = -1, DfaOverflow = -3 };
     struct DfaSet {
         std::vector<int> states;
-        bool accepts;
-        int next[256];
         // Per state, the transition from a member of this set into it and
         // that member (-1: none); filled when a path is first read back
         // through the set.
@@ -334,6 +337,8 @@ private:
         std::vector<Entry> entry;
     };
     std::vector<std::unique_ptr<DfaSet>> dfa;
+    std::vector<int> dfaNext;
+    std::vector<char> dfaAccepts;
     std::map<std::vector<int>, int> dfaIndex;
     std::vector<int> dfaScratch;
     bool dfaEligible = false;
@@ -344,11 +349,12 @@ private:
     // from them: the transition taken before each position.
     enum { MaxPathCheckStates = 512, MaxPathCheckWork = 1 << 18 };
     bool recordTrail = false;
+    bool trailKept = false;
+    void writeCaptures(std::vector<int> &positions) const;
     std::vector<int> dfaTrail;
     struct PathStep {
         int pos;
         int edge;
-        int from;
     };
     std::vector<PathStep> pathOps;  // the steps of the path that change zones, last first
 };
@@ -386,6 +392,7 @@ public:
     // lastSubject when first asked for.
     bool capturesPending = false;
     int pendingCaret = 0;
+    kuint64 pendingSerial = 0;
     // Positions of the capture run, kept between matches to spare allocating.
     std::vector<int> capturePositions;
 };

@@ -74,8 +74,10 @@ bool CkuvRegExpEngine::match(const kuint16 *subject, int length, int pos, bool m
                              int caretIndex, std::vector<int> &positions, bool needCaptures)
 {
     useDfa = dfaEligible && (!needCaptures || captureSlots == 0 || capturesByPath);
-    recordTrail = useDfa && needCaptures && groupCount > 0;
+    recordTrail = useDfa && capturesByPath && groupCount > 0;
     capturesSkipped = false;
+    trailKept = false;
+    ++matchSerial;
     static const kuint16 zeroUnit = 0;
     in = subject != nullptr ? subject : &zeroUnit;
     len = length;
@@ -104,27 +106,47 @@ bool CkuvRegExpEngine::match(const kuint16 *subject, int length, int pos, bool m
     }
 
     positions.resize(size_t(2 + 2 * groupCount));
-    if (matched && useDfa && recordTrail)
+    const bool byTrail = matched && useDfa && recordTrail;
+    if (byTrail && needCaptures)
         capturesFromTrail();
-    if (matched && useDfa && !recordTrail && !(literalOnly && !oneTest)) {
+    if (matched && useDfa && !(byTrail && needCaptures) && !(literalOnly && !oneTest)) {
         positions[0] = startPos;
         positions[1] = matchLen;
         std::fill(positions.begin() + 2, positions.end(), 0);
         capturesSkipped = groupCount > 0;
+        trailKept = byTrail;
     } else if (matched) {
         positions[0] = startPos;
         positions[1] = matchLen;
-        for (int g = 0; g < groupCount; ++g) {
-            int b = capBegin[g];
-            int e = capEnd[g];
-            int l = (b == EmptyCapture || e == EmptyCapture) ? 0 : e - b;
-            positions[2 + 2 * g] = l > 0 ? startPos + b : 0;
-            positions[3 + 2 * g] = l > 0 ? l : 0;
-        }
+        writeCaptures(positions);
     } else {
         std::fill(positions.begin(), positions.end(), -1);
     }
     return matched;
+}
+
+void CkuvRegExpEngine::writeCaptures(std::vector<int> &positions) const
+{
+    for (int g = 0; g < groupCount; ++g) {
+        int b = capBegin[g];
+        int e = capEnd[g];
+        int l = (b == EmptyCapture || e == EmptyCapture) ? 0 : e - b;
+        positions[2 + 2 * g] = l > 0 ? startPos + b : 0;
+        positions[3 + 2 * g] = l > 0 ? l : 0;
+    }
+}
+
+bool CkuvRegExpEngine::capturesOfKeptTrail(std::vector<int> &positions)
+{
+    if (!trailKept)
+        return false;
+    trailKept = false;
+    capturesFromTrail();
+    positions.resize(size_t(2 + 2 * groupCount));
+    positions[0] = startPos;
+    positions[1] = matchLen;
+    writeCaptures(positions);
+    return true;
 }
 
 bool CkuvRegExpEngine::goodStringMatch()
@@ -255,23 +277,10 @@ bool CkuvRegExpEngine::testAnchor(int i, int a, const int *cb)
     return true;
 }
 
-void CkuvRegExpEngine::captureOpsOf(int from, int k, const int *&op, const int *&opEnd)
-{
-    if (capOpsReady) {
-        op = capOps.data() + capOpStart[size_t(k)];
-        opEnd = capOps.data() + capOpStart[size_t(k) + 1];
-    } else {
-        capOpScratch.clear();
-        transitionCaptureOps(from, k, capOpScratch);
-        op = capOpScratch.data();
-        opEnd = op + capOpScratch.size();
-    }
-}
-
-// Capture zones of the one path that read the match, found by walking the
-// recorded sets back from the final state: in each set exactly one state
-// on that path leads on to the state after it, since no two paths read the
-// same text to the end.
+// Capture zones of a path that read the match, found by walking the
+// recorded sets back from the final state: any member of a set that leads
+// on to the state after it lies on such a path, and all these paths
+// capture alike (capturesByPath).
 void CkuvRegExpEngine::capturesFromTrail()
 {
     const size_t ns = states.size();
@@ -290,17 +299,17 @@ void CkuvRegExpEngine::capturesFromTrail()
         }
         const DfaSet::Entry e = d.entry[size_t(to)];
         KUV_ASSERT_X(e.edge >= 0, "CkuvRegExpEngine::capturesFromTrail", "no path back from the match end");
-        if (!capOpsReady || capOpStart[size_t(e.edge)] != capOpStart[size_t(e.edge) + 1])
-            pathOps.push_back(PathStep{i, e.edge, e.from});
+        // (the zone changes are listed: capturesByPath asks for them)
+        if (capOpStart[size_t(e.edge)] != capOpStart[size_t(e.edge) + 1])
+            pathOps.push_back(PathStep{i, e.edge});
         to = e.from;
     }
     std::fill(capBegin, capBegin + captureSlots, int(EmptyCapture));
     std::fill(capEnd, capEnd + captureSlots, int(EmptyCapture));
+    const int *ops = capOps.data();
     for (auto it = pathOps.rbegin(); it != pathOps.rend(); ++it) {
-        const int *op;
-        const int *opEnd;
-        captureOpsOf(it->from, it->edge, op, opEnd);
-        applyCaptureOps(op, opEnd, it->pos, capBegin, capEnd);
+        applyCaptureOps(ops + capOpStart[size_t(it->edge)], ops + capOpStart[size_t(it->edge) + 1], it->pos, capBegin,
+                        capEnd);
     }
 }
 
@@ -326,14 +335,15 @@ int CkuvRegExpEngine::dfaState(std::vector<int> &set)
         return DfaOverflow;
     std::unique_ptr<DfaSet> d(new DfaSet);
     d->states = set;
-    d->accepts = false;
+    bool accepts = false;
     for (int cur : set) {
         for (int k = flatStart[cur]; k < flatStart[cur + 1]; ++k) {
             if (flatTarget[k] == FinalState)
-                d->accepts = true;
+                accepts = true;
         }
     }
-    std::fill(d->next, d->next + 256, int(DfaUnknown));
+    dfaAccepts.push_back(char(accepts));
+    dfaNext.resize(dfaNext.size() + 256, int(DfaUnknown));
     dfa.push_back(std::move(d));
     int id = int(dfa.size()) - 1;
     dfaIndex.insert(std::make_pair(set, id));
@@ -342,8 +352,8 @@ int CkuvRegExpEngine::dfaState(std::vector<int> &set)
 
 int CkuvRegExpEngine::dfaStep(int s, int ch)
 {
-    if (ch < 256 && dfa[size_t(s)]->next[ch] != DfaUnknown)
-        return dfa[size_t(s)]->next[ch];
+    if (ch < 256 && dfaNext[size_t(s) * 256 + size_t(ch)] != DfaUnknown)
+        return dfaNext[size_t(s) * 256 + size_t(ch)];
     const int foldedCh = caseSensitive ? ch : KuvRegExpChar::toLower(kuint16(ch));
     dfaScratch.clear();
     for (int cur : dfa[size_t(s)]->states) {
@@ -371,7 +381,7 @@ int CkuvRegExpEngine::dfaStep(int s, int ch)
     }
     int result = dfaScratch.empty() ? int(DfaDead) : dfaState(dfaScratch);
     if (ch < 256 && result != DfaOverflow)
-        dfa[size_t(s)]->next[ch] = result;
+        dfaNext[size_t(s) * 256 + size_t(ch)] = result;
     return result;
 }
 
@@ -386,32 +396,47 @@ bool CkuvRegExpEngine::dfaMatchHere()
     const kuint16 *p = in + startPos;
     int s = 0;
     int i = 0;
-    if (recordTrail && dfaTrail.size() < size_t(remaining) + 1)
-        dfaTrail.resize(size_t(remaining) + 1);
+    int found = -1;
+    int *trail = nullptr;
+    if (recordTrail) {
+        if (dfaTrail.size() < size_t(remaining) + 1)
+            dfaTrail.resize(size_t(remaining) + 1);
+        trail = dfaTrail.data();
+    }
+    // The tables through locals, fetched again after a step that may grow them.
+    const int *next = dfaNext.data();
+    const char *accepts = dfaAccepts.data();
     while (s >= 0 && i <= remaining) {
-        const DfaSet &d = *dfa[size_t(s)];
-        if (recordTrail)
-            dfaTrail[size_t(i)] = s;
-        if (d.accepts) {
-            matchLen = i;
+        if (trail)
+            trail[i] = s;
+        if (accepts[s]) {
+            found = i;
             if (minimal) {
                 ++i;
                 break;
             }
         }
         const int ch = (i < remaining) ? p[i] : 0;
-        int ns = (ch < 256 && d.next[ch] != DfaUnknown) ? d.next[ch] : dfaStep(s, ch);
+        int ns = ch < 256 ? next[size_t(s) * 256 + size_t(ch)] : int(DfaUnknown);
+        if (ns == DfaUnknown) {
+            ns = dfaStep(s, ch);
+            next = dfaNext.data();
+            accepts = dfaAccepts.data();
+        }
         if (ns == DfaOverflow) {
             // Too many sets for this subject: start afresh next time and
             // run the states for this one.
             dfa.clear();
             dfaIndex.clear();
+            dfaNext.clear();
+            dfaAccepts.clear();
             useDfa = false;
             return false;
         }
         s = ns;
         ++i;
     }
+    matchLen = found;
     progressLength = i - 1;
     return matchLen >= 0;
 }
@@ -538,7 +563,10 @@ bool CkuvRegExpEngine::nfaMatchHere()
                         op = ops + opStart[k];
                         opEnd = ops + opStart[k + 1];
                     } else {
-                        captureOpsOf(cur, k, op, opEnd);
+                        capOpScratch.clear();
+                        transitionCaptureOps(cur, k, capOpScratch);
+                        op = capOpScratch.data();
+                        opEnd = op + capOpScratch.size();
                     }
                     applyCaptureOps(op, opEnd, i, nb, ne);
                     if (!isNew && needSomeSleep == 0) {

@@ -167,6 +167,40 @@ TEST(RegExp, CapturedTextReadAloneEqualsTheListEntry)
     }
 }
 
+// Groups are read after other matches ran on the same compiled pattern (a
+// copy shares it): each object still reports the groups of its own match.
+TEST(RegExp, CapturesAfterInterleavedMatches)
+{
+    CkuvRegExp first(s("(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})"));
+    CkuvRegExp second(first);
+    ASSERT_TRUE(first.exactMatch(s("192.168.100.254")));
+    ASSERT_TRUE(second.exactMatch(s("10.0.0.1")));
+    EXPECT_EQ(str(first.cap(3)), "100");
+    EXPECT_EQ(str(second.cap(1)), "10");
+    EXPECT_EQ(first.pos(4), 12);
+    ASSERT_EQ(second.indexIn(s("ip 1.22.3.44 x")), 3);
+    EXPECT_EQ(str(first.cap(1)), "192");
+    EXPECT_EQ(str(second.cap(4)), "44");
+    EXPECT_EQ(second.pos(2), 5);
+
+    // A failed exact match keeps the groups of the part that matched.
+    CkuvRegExp number(s("([+-]?)(\\d+)(\\.\\d+)?"));
+    CkuvRegExp other(number);
+    EXPECT_FALSE(number.exactMatch(s("-12.5x")));
+    EXPECT_TRUE(other.exactMatch(s("7")));
+    EXPECT_EQ(number.matchedLength(), 5);
+    EXPECT_EQ(str(number.cap(2)), "12");
+    EXPECT_EQ(str(number.cap(3)), ".5");
+    EXPECT_EQ(str(other.cap(2)), "7");
+    EXPECT_TRUE(other.cap(3).isEmpty());
+
+    // The last match found from the end, read after another search.
+    EXPECT_EQ(number.lastIndexIn(s("1 -23")), 4);
+    EXPECT_EQ(other.indexIn(s("+8")), 0);
+    EXPECT_EQ(str(number.cap(2)), "3");
+    EXPECT_EQ(str(other.cap(1)), "+");
+}
+
 TEST(RegExp, LastIndexIn)
 {
     CkuvRegExp rx(s("a"));

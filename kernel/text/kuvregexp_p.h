@@ -170,10 +170,11 @@ public:
     bool match(const kuint16 *subject, int length, int pos, bool minimal, bool oneTest, int caretIndex,
                std::vector<int> &positions, bool needCaptures = true);
     bool capturesSkipped = false;
-    // No two paths of the automaton read the same text to its end, so a
-    // match has one path and its capture zones follow from it: they are
-    // then read back from the deterministic run instead of simulating the
-    // states. Clearing it forces the state simulation.
+    // All paths of the automaton that read the same text to its end change
+    // the capture zones alike (mostly: there is only one), so the zones of a
+    // match follow from any one of its paths: they are then read back from
+    // the deterministic run instead of simulating the states. Clearing it
+    // forces the state simulation.
     bool capturesByPath = false;
     // Counts match() calls. When a run skipped captures with the trail of
     // its path kept, and no run came after it (same serial), the captures

@@ -4,15 +4,21 @@
 // process of this program started in a run folder with a dictionary of 5000
 // items, from the fork to the main window's first composed frame on the
 // memory screen; the resident memory then.
-// RawDictionaryLoad: the same dictionary parsed with RapidJSON and written
-// into a fresh sqlite file by one prepared statement in one transaction,
-// the storage work of the start-up done directly (goal: ProgramStart at
-// most 1.5 times this).
+// ReferenceStart: the fair reference, moldhmi_startup_reference started the
+// same way in the same run folder: a process with the same shared libraries
+// that loads the dictionary into the mirror's sqlite table with RapidJSON
+// and sqlite directly, and paints the first page's pictures onto one frame
+// with cairo (goal: ProgramStart at most 1.5 times this).
+// StartupRatio: the two started in turn, so that both see the same load of
+// the machine; the medians of each and their ratio are counters.
+// RawDictionaryLoad: the dictionary part of the reference alone, in this
+// process.
 // PageSwitch: a touch on a page button (press and release records as the
 // input receiver delivers them) to the new page composed on the screen; the
 // p50 and p99 of the samples are counters.
 
 #include "kernel/tests/kuvprograms.h"
+#include "moldhmi/bench/reference/startup_reference.h"
 #include "moldhmi/hmipanel.h"
 #include "moldhmi/mainwindow.h"
 #include "window/kuvdisplay.h"
@@ -23,10 +29,8 @@
 #include "window/widgets/buttons/kuvtoolbutton.h"
 
 #include <benchmark/benchmark.h>
-#include <rapidjson/document.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +39,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,53 +120,135 @@ int panelChild(int argc, char **argv)
     ::_exit(0);
 }
 
-void ProgramStart(benchmark::State &state)
-{
-    RunFolder folder;
-    if (!folder.ok()) {
-        state.SkipWithError("no run folder");
-        return;
+// Starts programs in a run folder and times each from the fork to the
+// "composed <ns> [rss]" line it prints; the children leave without tearing
+// down, so their fifo is removed here.
+class Starter {
+public:
+    Starter() : m_key(kuvtest::programFifoKey())
+    {
+        ::setenv("KUV_FRAMEBUFFER", "memory", 1);
+        ::unsetenv("KUV_SCREENSHOT");
+        ::setenv("KUV_FIFO_KEY", std::to_string(m_key).c_str(), 1);
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0)
+            m_self.assign(self, size_t(n));
     }
-    ::setenv("KUV_FRAMEBUFFER", "memory", 1);
-    ::unsetenv("KUV_SCREENSHOT");
-    // The children leave without tearing down: their fifo is removed here.
-    const int key = kuvtest::programFifoKey();
-    ::setenv("KUV_FIFO_KEY", std::to_string(key).c_str(), 1);
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        state.SkipWithError("no program path");
-        return;
+    ~Starter()
+    {
+        ::unsetenv("KUV_FIFO_KEY");
+        kuvtest::removeFifo(m_key);
     }
-    const std::string program(self, size_t(n));
-    long rss = 0;
-    for (auto _ : state) {
+    bool ok() const { return m_folder.ok() && !m_self.empty(); }
+    std::vector<std::string> panel() const { return {m_self, "--panel-child"}; }
+    std::vector<std::string> reference() const
+    {
+        return {m_self.substr(0, m_self.find_last_of('/') + 1) + "moldhmi_startup_reference"};
+    }
+    // Seconds to the child's composed frame, 0 without one; every start
+    // builds the mirror afresh.
+    double run(const std::vector<std::string> &args, long *rss = nullptr)
+    {
         ::unlink("kuvmem.db");
+        ::unlink("kuvmem.db-journal");
         const int out = ::open("child.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const Clock::time_point t0 = Clock::now();
-        const pid_t pid = kuvtest::startProgram({program, "--panel-child"}, out);
+        const pid_t pid = kuvtest::startProgram(args, out);
         ::close(out);
         kuvtest::waitProgram(pid);
         long long ns = 0;
+        long kib = 0;
         std::FILE *f = std::fopen("child.txt", "r");
         char line[256];
         while (f && std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "composed %lld %ld", &ns, &rss) == 2)
+            if (std::sscanf(line, "composed %lld %ld", &ns, &kib) >= 1)
                 break;
         if (f)
             std::fclose(f);
-        if (!ns) {
+        if (rss)
+            *rss = kib;
+        if (!ns)
+            return 0;
+        return double(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) / 1e9;
+    }
+
+private:
+    RunFolder m_folder;
+    int m_key;
+    std::string m_self;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void ProgramStart(benchmark::State &state)
+{
+    Starter starter;
+    if (!starter.ok()) {
+        state.SkipWithError("no run folder or program path");
+        return;
+    }
+    long rss = 0;
+    for (auto _ : state) {
+        const double secs = starter.run(starter.panel(), &rss);
+        if (secs <= 0) {
             state.SkipWithError("the child reported no composed frame");
             return;
         }
-        const double secs = double(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) / 1e9;
         state.SetIterationTime(secs);
     }
-    ::unsetenv("KUV_FIFO_KEY");
-    kuvtest::removeFifo(key);
     state.counters["rss_KiB"] = double(rss);
 }
 BENCHMARK(ProgramStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void ReferenceStart(benchmark::State &state)
+{
+    Starter starter;
+    if (!starter.ok()) {
+        state.SkipWithError("no run folder or program path");
+        return;
+    }
+    for (auto _ : state) {
+        const double secs = starter.run(starter.reference());
+        if (secs <= 0) {
+            state.SkipWithError("the reference reported no composed frame");
+            return;
+        }
+        state.SetIterationTime(secs);
+    }
+}
+BENCHMARK(ReferenceStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each iteration starts the panel and then the reference; its time is the
+// panel's.
+void StartupRatio(benchmark::State &state)
+{
+    Starter starter;
+    if (!starter.ok()) {
+        state.SkipWithError("no run folder or program path");
+        return;
+    }
+    std::vector<double> panel, reference;
+    for (auto _ : state) {
+        const double p = starter.run(starter.panel());
+        const double r = starter.run(starter.reference());
+        if (p <= 0 || r <= 0) {
+            state.SkipWithError("a child reported no composed frame");
+            return;
+        }
+        panel.push_back(p);
+        reference.push_back(r);
+        state.SetIterationTime(p);
+    }
+    state.counters["panel_ms"] = median(panel) * 1e3;
+    state.counters["reference_ms"] = median(reference) * 1e3;
+    state.counters["ratio"] = median(panel) / median(reference);
+}
+BENCHMARK(StartupRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void RawDictionaryLoad(benchmark::State &state)
 {
@@ -175,32 +260,10 @@ void RawDictionaryLoad(benchmark::State &state)
     for (auto _ : state) {
         ::unlink("raw.db");
         const Clock::time_point t0 = Clock::now();
-        std::ifstream in("tojson_201910261049.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        rapidjson::Document doc;
-        doc.Parse(text.str().c_str());
-        sqlite3 *db = nullptr;
-        sqlite3_open("raw.db", &db);
-        sqlite3_exec(db,
-                     "CREATE TABLE kuv(ID INTEGER PRIMARY KEY, NameID TEXT, CommSource INTEGER, RW INTEGER, "
-                     "Block INTEGER, ValueT INTEGER, Value, DefValue, Max, Min)",
-                     nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO kuv VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
-        for (const auto &e : doc["kuv"].GetArray()) {
-            sqlite3_bind_int64(st, 1, e["ID"].GetInt64());
-            sqlite3_bind_text(st, 2, e["NameID"].GetString(), -1, SQLITE_TRANSIENT);
-            int col = 3;
-            for (const char *k : {"CommSource", "RW", "Block", "ValueT", "Value", "DefValue", "Max", "Min"})
-                sqlite3_bind_int64(st, col++, e[k].GetInt64());
-            sqlite3_step(st);
-            sqlite3_reset(st);
+        if (!rawstartup::loadDictionary("tojson_201910261049.json", "raw.db")) {
+            state.SkipWithError("the dictionary did not load");
+            return;
         }
-        sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
 }

@@ -287,3 +287,58 @@ TEST(FormFit, ScaleLabelsOfTheCurvePagesDoNotOverlap)
     });
     EXPECT_EQ(plots, 5);
 }
+
+namespace {
+
+struct FormPicture {
+    std::string form, label, path;
+    bool scaled = false;
+};
+
+// The pictures the forms' labels show.
+std::vector<FormPicture> formPictures()
+{
+    std::vector<FormPicture> out;
+    const std::string open = "<widget class=\"ZLabel\" name=\"";
+    for (const std::string &file : formFiles()) {
+        const std::string xml = readFile(file);
+        for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+            const size_t end = xml.find("</widget>", at);
+            const std::string block = xml.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            const size_t pixmap = block.find("<pixmap>");
+            if (pixmap == std::string::npos)
+                continue;
+            FormPicture p;
+            p.form = file.substr(file.find_last_of('/') + 1);
+            p.label = block.substr(open.size(), block.find('"', open.size()) - open.size());
+            p.path = block.substr(pixmap + 8, block.find("</pixmap>", pixmap) - pixmap - 8);
+            const size_t scaled = block.find("name=\"scaledContents\"");
+            p.scaled = scaled != std::string::npos && block.compare(block.find("<bool>", scaled), 10, "<bool>true") == 0;
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The build draws every picture a form names, at the size its label shows
+// it: no label stretches its picture, which it would scale (and keep a
+// scaled copy of) when first painted, and start-up paints them all. The
+// number pad's pressed pictures replace the released ones at the same size.
+TEST(FormFit, EveryPictureOfTheFormsIsDrawnAtTheSizeItIsShown)
+{
+    const std::vector<FormPicture> pictures = formPictures();
+    EXPECT_GT(pictures.size(), 50u);
+    for (const FormPicture &p : pictures) {
+        SCOPED_TRACE(p.form + " " + p.label + " " + p.path);
+        const CkuvImage image(p.path);
+        ASSERT_FALSE(image.isNull()) << "not drawn by the build";
+        EXPECT_FALSE(p.scaled);
+        const std::string pad = "./res/pad/";
+        if (p.path.compare(0, pad.size(), pad) == 0) {
+            const CkuvImage down(p.path.substr(0, p.path.size() - 4) + "_down.png");
+            EXPECT_EQ(down.size(), image.size());
+        }
+    }
+}

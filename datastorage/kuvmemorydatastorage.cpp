@@ -121,6 +121,7 @@ void CkuvMemoryDataStorage::post(Item &r, bool merge)
     const CkuvDataSensorEvent::DataMerge m = merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge;
     if (m_writeLocked) {
         m_feed.postValue(int(r.ID), r.Value, m, &r.feedMark);
+        m_posted = true;
         return;
     }
     // Called bare: the sensor's thread still reads the queue, under the lock.
@@ -131,15 +132,21 @@ void CkuvMemoryDataStorage::post(Item &r, bool merge)
 
 void CkuvMemoryDataStorage::lockWrites()
 {
-    m_feed.attach();
     m_mutex.lock();
     m_writeLocked = true;
 }
 
 void CkuvMemoryDataStorage::unlockWrites()
 {
+    const bool posted = m_posted;
+    m_posted = false;
     m_writeLocked = false;
     m_mutex.unlock();
+    // Attaching takes the sensor's lock, so it waits for the item lock's
+    // release; the sensor then takes what was queued. Made here, the sensor
+    // lives on the thread of the first change, as with a post.
+    if (posted)
+        m_feed.attach();
 }
 
 // Keys

@@ -86,8 +86,8 @@ public:
     // (its lock, then mutex()) before it touches its own pending events.
     CkuvMutex *mutex() override;
     // Takes mutex() for a change made through this storage's operations;
-    // unlockWrites() releases it. The feed is attached to the data sensor
-    // first, which may make the sensor.
+    // unlockWrites() releases it and, after a change was queued, attaches
+    // the feed to the data sensor (which may make the sensor).
     void lockWrites();
     void unlockWrites();
     virtual IdList commSourceList(const NameList &names);
@@ -140,6 +140,7 @@ private:
     DataList m_held;
     CkuvMutex m_mutex;
     bool m_writeLocked = false;              // under m_mutex: a writer holds it
+    bool m_posted = false;                   // under m_mutex: the writer queued an event
     CkuvDataSensorFeed m_feed{&m_mutex};     // destroyed before m_mutex
     CkuvMemoryDB *m_memoryDB = nullptr;
     int m_timerId = -1;

@@ -125,8 +125,9 @@ public:
     KUV_DISABLE_COPY(CkuvDataSensorFeed)
 
     // Attaches the feed to the application's sensor (making it if need be)
-    // unless it is attached. Call it before taking the lock, as a post
-    // would make the sensor.
+    // unless it is attached; the sensor then takes what is queued. Call it
+    // without holding the lock, on the thread that queued, as soon as it
+    // queued, so that the sensor is made where a post would have made it.
     void attach()
     {
         if (!m_sensor.load(std::memory_order_acquire))

@@ -108,11 +108,15 @@ protected:
     void timerEvent(CkuvTimerEvent *event) override;
 
 private:
-    // A record with its slot in the sensor feed's queue (see CkuvDataSensorFeed).
-    struct Item : tagStorageData {
+    // A record with its slot in the sensor feed's queue (see
+    // CkuvDataSensorFeed). The slot comes first, in the cache line of the
+    // hash node's key, so that a write touches no extra line for it.
+    struct FeedMark {
+        kuint64 feedMark = 0;
+    };
+    struct Item : FeedMark, tagStorageData {
         Item() = default;
         Item(const tagStorageData &r) : tagStorageData(r) {}
-        kuint64 feedMark = 0;
     };
     typedef std::unordered_map<unsigned int, Item> IdIndex;
     typedef std::unordered_map<std::string, unsigned int> NameIndex;

@@ -500,21 +500,19 @@ CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataListByField(co
 
 // Updates
 
-bool CkuvMemoryDataStorage::changedValue(const tagStorageData &r, const CkuvVariant &value,
-                                        CkuvVariant *converted) const
+bool CkuvMemoryDataStorage::storeValue(tagStorageData &r, const CkuvVariant &value) const
 {
     if (value.isNull())
         return false;
-    *converted = toStoreValue(r.ValueT, value);
-    return !r.Value.cmp(*converted);
-}
-
-void CkuvMemoryDataStorage::commitValue(tagStorageData &r, const CkuvVariant &converted)
-{
+    // Made in place: no variant assignment but the store itself.
+    const CkuvVariant converted = toStoreValue(r.ValueT, value);
+    if (r.Value.cmp(converted))
+        return false;
     r.Value = converted;
     // An item not yet in the mirror must still travel as an insertion.
     if (r.Dirty != 1)
         r.Dirty = 2;
+    return true;
 }
 
 CkuvVariant CkuvMemoryDataStorage::updateValue(unsigned int id, const CkuvVariant &value, bool merge)
@@ -523,11 +521,8 @@ CkuvVariant CkuvMemoryDataStorage::updateValue(unsigned int id, const CkuvVarian
     if (!r)
         return CkuvVariant();
     CkuvVariant previous = r->Value;
-    CkuvVariant converted;
-    if (!changedValue(*r, value, &converted))
-        return previous;
-    commitValue(*r, converted);
-    post(*r, merge);
+    if (storeValue(*r, value))
+        post(*r, merge);
     return previous;
 }
 
@@ -616,11 +611,8 @@ void CkuvMemoryDataStorage::updateValueList(const IdList &ids, const ValueList &
     changed.reserve(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
         Item *r = present(ids[i]);
-        CkuvVariant converted;
-        if (r && changedValue(*r, values[i], &converted)) {
-            commitValue(*r, converted);
+        if (r && storeValue(*r, values[i]))
             changed.push_back(r);
-        }
     }
     for (Item *r : changed)
         post(*r, merge);

@@ -128,10 +128,9 @@ private:
     void fillIndexes(const DataList &records);
     // Queues the change of r's value for the application's data sensor.
     void post(Item &r, bool merge);
-    // The value as r's type stores it in *converted; true when it differs from r's.
-    bool changedValue(const tagStorageData &r, const CkuvVariant &value, CkuvVariant *converted) const;
-    // Stores a converted value and marks the item for the mirror.
-    static void commitValue(tagStorageData &r, const CkuvVariant &converted);
+    // Stores the value as r's type stores it and marks the item for the
+    // mirror, when it is not null and differs from r's; true when stored.
+    bool storeValue(tagStorageData &r, const CkuvVariant &value) const;
     IdList selectByField(const std::string &field, const CkuvVariant &value, Operator op) const;
 
     IdList validID(unsigned int low, unsigned int high) const;

@@ -103,8 +103,6 @@ public:
 private:
     friend class CkuvDataSensor;
     friend class CkuvDataSensorPrivate;
-class CkuvDataSensor;
-class CkuvMutex;
     CkuvVariant m_value;
 };
 

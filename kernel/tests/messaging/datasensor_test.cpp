@@ -208,10 +208,12 @@ TEST_F(DataSensorTest, HandlerThatAlwaysPostsAgainCannotHoldTheTick)
     tick();
 }
 
-TEST_F(DataSensorTest, PostsFromOtherThreads)
+// Each writer thread owns a few ids and posts rising values through post,
+// every hundredth not mergeable, while deliver() runs on this thread.
+void checkPostsFromOtherThreads(CkuvDataSensor *sensor,
+                                const std::function<void(int writer, int uid, int round, bool merge)> &post,
+                                const std::function<void()> &deliver)
 {
-    // Each writer thread owns a few ids and posts rising values, every
-    // hundredth not mergeable; the sensor's thread delivers while they post.
     enum { Writers = 4, IdsPerWriter = 8, Rounds = 3001 };
     std::map<int, std::vector<double>> seen;
     class Sink : public CkuvObject {
@@ -229,16 +231,16 @@ TEST_F(DataSensorTest, PostsFromOtherThreads)
         writers.emplace_back([&, w] {
             for (int r = 1; r <= Rounds; ++r) {
                 for (int i = 0; i < IdsPerWriter; ++i)
-                    sensor->post(dbl(w * IdsPerWriter + i, r, r % 100 != 0));
+                    post(w, w * IdsPerWriter + i, r, r % 100 != 0);
             }
             --running;
         });
     }
     while (running > 0)
-        tick();
+        deliver();
     for (std::thread &t : writers)
         t.join();
-    tick();
+    deliver();
     for (int id = 0; id < Writers * IdsPerWriter; ++id) {
         const std::vector<double> &v = seen[id];
         std::vector<double> merged, kept;
@@ -256,6 +258,41 @@ TEST_F(DataSensorTest, PostsFromOtherThreads)
             expectedKept.push_back(r);
         EXPECT_EQ(kept, expectedKept) << id;
     }
+}
+
+TEST_F(DataSensorTest, PostsFromOtherThreads)
+{
+    checkPostsFromOtherThreads(
+        sensor.get(), [&](int, int uid, int round, bool merge) { sensor->post(dbl(uid, round, merge)); },
+        [&] { tick(); });
+}
+
+// The same through feeds: two writers queue into one feed each, under their
+// own locks, two post directly.
+TEST_F(DataSensorTest, FeedsFromOtherThreads)
+{
+    CkuvDataSensor *appSensor = CkuvApplicationPlus::dataSensor();
+    struct Writer {
+        CkuvMutex lock;
+        CkuvDataSensorFeed feed{&lock};
+        std::map<int, kuint64> marks; // the writer's own ids only
+    } feeds[2];
+    checkPostsFromOtherThreads(
+        appSensor,
+        [&](int w, int uid, int round, bool merge) {
+            const CkuvDataSensorEvent::DataMerge m = merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge;
+            if (w >= 2) {
+                appSensor->postValue(uid, CkuvVariant(round), CkuvDataSensorEvent::Any, m);
+                return;
+            }
+            Writer &f = feeds[w];
+            {
+                CkuvMutexLocker<CkuvMutex> locker(&f.lock);
+                f.feed.postValue(uid, CkuvVariant(round), m, &f.marks[uid]);
+            }
+            f.feed.attach();
+        },
+        [&] { appSensor->d_func()->deliverPending(); });
 }
 
 TEST_F(DataSensorTest, TimerDeliversAndIntervalChanges)

@@ -1,5 +1,5 @@
-// Threads: see the header. Writers post data-sensor events with the item
-// lock released; no lock of this storage is held while a handler runs.
+// Threads: see the header. Writers queue data-sensor events under the item
+// lock; the sensor delivers them later with no lock of this storage held.
 
 #include "datastorage/kuvmemorydatastorage.h"
 
@@ -80,7 +80,7 @@ CkuvMemoryDataStorage::~CkuvMemoryDataStorage()
     delete m_names;
 }
 
-const tagStorageData *CkuvMemoryDataStorage::present(unsigned int id) const
+const CkuvMemoryDataStorage::Item *CkuvMemoryDataStorage::present(unsigned int id) const
 {
     if (!m_ids || id == 0)
         return nullptr;
@@ -88,9 +88,9 @@ const tagStorageData *CkuvMemoryDataStorage::present(unsigned int id) const
     return it == m_ids->end() || it->second.Dirty == 3 ? nullptr : &it->second;
 }
 
-tagStorageData *CkuvMemoryDataStorage::present(unsigned int id)
+CkuvMemoryDataStorage::Item *CkuvMemoryDataStorage::present(unsigned int id)
 {
-    return const_cast<tagStorageData *>(static_cast<const CkuvMemoryDataStorage *>(this)->present(id));
+    return const_cast<Item *>(static_cast<const CkuvMemoryDataStorage *>(this)->present(id));
 }
 
 void CkuvMemoryDataStorage::ensureIndexes()
@@ -116,24 +116,37 @@ void CkuvMemoryDataStorage::fillIndexes(const DataList &records)
     }
 }
 
-void CkuvMemoryDataStorage::post(unsigned int id, const CkuvVariant &value, bool merge)
+void CkuvMemoryDataStorage::post(Item &r, bool merge)
 {
-    if (m_deferPosts) {
-        m_deferred.push_back({int(id), value, merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge});
+    const CkuvDataSensorEvent::DataMerge m = merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge;
+    if (m_writeLocked) {
+        m_feed.postValue(int(r.ID), r.Value, m, &r.feedMark);
+        m_posted = true;
         return;
     }
-    CkuvApplicationPlus::dataSensor()->postValue(int(id), value, CkuvDataSensorEvent::Any,
-                                                 merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge);
+    // Called bare: the sensor's thread still reads the queue, under the lock.
+    m_feed.attach();
+    CkuvMutexLocker<CkuvMutex> locker(&m_mutex);
+    m_feed.postValue(int(r.ID), r.Value, m, &r.feedMark);
 }
 
-void CkuvMemoryDataStorage::postDeferred()
+void CkuvMemoryDataStorage::lockWrites()
 {
-    m_deferPosts = false;
-    // One hand-over for the whole change: a datagram's values take the
-    // sensor's lock once. The writer lock is still held, so the list is
-    // reused (no allocation per write); posting calls no user code.
-    CkuvApplicationPlus::dataSensor()->postValues(m_deferred, CkuvDataSensorEvent::Any);
-    m_deferred.clear();
+    m_mutex.lock();
+    m_writeLocked = true;
+}
+
+void CkuvMemoryDataStorage::unlockWrites()
+{
+    const bool posted = m_posted;
+    m_posted = false;
+    m_writeLocked = false;
+    m_mutex.unlock();
+    // Attaching takes the sensor's lock, so it waits for the item lock's
+    // release; the sensor then takes what was queued. Made here, the sensor
+    // lives on the thread of the first change, as with a post.
+    if (posted)
+        m_feed.attach();
 }
 
 // Keys
@@ -487,48 +500,29 @@ CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataListByField(co
 
 // Updates
 
-bool CkuvMemoryDataStorage::changedValue(const tagStorageData &r, const CkuvVariant &value,
-                                        CkuvVariant *converted) const
+bool CkuvMemoryDataStorage::storeValue(tagStorageData &r, const CkuvVariant &value) const
 {
     if (value.isNull())
         return false;
-    *converted = toStoreValue(r.ValueT, value);
-    return !r.Value.cmp(*converted);
-}
-
-void CkuvMemoryDataStorage::commitValue(tagStorageData &r, const CkuvVariant &converted)
-{
+    // Made in place: no variant assignment but the store itself.
+    const CkuvVariant converted = toStoreValue(r.ValueT, value);
+    if (r.Value.cmp(converted))
+        return false;
     r.Value = converted;
     // An item not yet in the mirror must still travel as an insertion.
     if (r.Dirty != 1)
         r.Dirty = 2;
+    return true;
 }
 
 CkuvVariant CkuvMemoryDataStorage::updateValue(unsigned int id, const CkuvVariant &value, bool merge)
 {
-    return setValue(id, value, merge, nullptr);
-}
-
-CkuvVariant CkuvMemoryDataStorage::writeValue(unsigned int id, const CkuvVariant &value, bool merge)
-{
-    // The items only change under writeMutex(), which the caller holds.
-    return setValue(id, value, merge, &m_mutex);
-}
-
-CkuvVariant CkuvMemoryDataStorage::setValue(unsigned int id, const CkuvVariant &value, bool merge, CkuvMutex *storeLock)
-{
-    tagStorageData *r = present(id);
+    Item *r = present(id);
     if (!r)
         return CkuvVariant();
     CkuvVariant previous = r->Value;
-    CkuvVariant converted;
-    if (!changedValue(*r, value, &converted))
-        return previous;
-    {
-        CkuvMutexLocker<CkuvMutex> locker(storeLock);
-        commitValue(*r, converted);
-    }
-    post(id, converted, merge);
+    if (storeValue(*r, value))
+        post(*r, merge);
     return previous;
 }
 
@@ -587,7 +581,7 @@ void CkuvMemoryDataStorage::updateField(const std::string &name, const std::stri
 
 void CkuvMemoryDataStorage::updateData(const tagStorageData &data, bool merge)
 {
-    tagStorageData *r = present(data.ID);
+    Item *r = present(data.ID);
     if (!r)
         return;
     if (r->Dirty != 1)
@@ -603,7 +597,7 @@ void CkuvMemoryDataStorage::updateData(const tagStorageData &data, bool merge)
     r->Min = toStoreValue(r->ValueT, data.Min);
     if (!r->Value.cmp(converted)) {
         r->Value = converted;
-        post(data.ID, converted, merge);
+        post(*r, merge);
     }
 }
 
@@ -613,18 +607,15 @@ void CkuvMemoryDataStorage::updateValueList(const IdList &ids, const ValueList &
         return;
     // All values are stored first, then the changes are posted together: a
     // datagram's values reach the displays as one batch.
-    std::vector<tagStorageData *> changed;
+    std::vector<Item *> changed;
     changed.reserve(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
-        tagStorageData *r = present(ids[i]);
-        CkuvVariant converted;
-        if (r && changedValue(*r, values[i], &converted)) {
-            commitValue(*r, converted);
+        Item *r = present(ids[i]);
+        if (r && storeValue(*r, values[i]))
             changed.push_back(r);
-        }
     }
-    for (const tagStorageData *r : changed)
-        post(r->ID, r->Value, merge);
+    for (Item *r : changed)
+        post(*r, merge);
 }
 
 void CkuvMemoryDataStorage::updateFieldList(const IdList &ids, const std::string &field, const ValueList &values,
@@ -766,7 +757,6 @@ bool CkuvMemoryDataStorage::loadLocalDB()
 
 void CkuvMemoryDataStorage::syncToMemoryDB()
 {
-    CkuvMutexLocker<CkuvMutex> writer(&m_writeMutex);
     CkuvMutexLocker<CkuvMutex> locker(&m_mutex);
     if (!m_ids)
         return;

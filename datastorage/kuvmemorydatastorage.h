@@ -77,24 +77,19 @@ public:
     void reset() override;
     void readConfigFile(const std::string &path, bool restore) override;
     bool hasLocalDB() const override;
-    // Threads: this class takes no lock of its own except in
-    // syncToMemoryDB(); CkuvSafeMemoryStorage locks around every call.
-    // mutex() guards the items: readers hold it. Writers hold writeMutex()
-    // (taken first) for the whole change and mutex() only while they change
-    // the items, so readers wait for stores only; under writeMutex() the
-    // items may be read without mutex(). Events go to the data sensor with
-    // mutex() released and writeMutex() held, so the events of one id keep
-    // the order of the writes.
+    // Threads: called bare, this class is for one thread; it then takes its
+    // lock only in syncToMemoryDB() and to queue its data-sensor events.
+    // CkuvSafeMemoryStorage holds mutex() around every call (writers through
+    // lockWrites()). mutex() guards the items and the queue of data-sensor
+    // events that a write fills while it changes them, so the events of one
+    // id keep the order of the writes; the data sensor takes the queue in
+    // (its lock, then mutex()) before it touches its own pending events.
     CkuvMutex *mutex() override;
-    CkuvMutex *writeMutex() { return &m_writeMutex; }
-    // updateValue for a writer holding writeMutex() and not mutex():
-    // conversion and comparison run unlocked, the store under mutex(), the
-    // post after it.
-    CkuvVariant writeValue(unsigned int id, const CkuvVariant &value, bool merge);
-    // Between the two, posts wait in a list; postDeferred() sends them in
-    // order (writeMutex() held, mutex() not).
-    void deferPosts() { m_deferPosts = true; }
-    void postDeferred();
+    // Takes mutex() for a change made through this storage's operations;
+    // unlockWrites() releases it and, after a change was queued, attaches
+    // the feed to the data sensor (which may make the sensor).
+    void lockWrites();
+    void unlockWrites();
     virtual IdList commSourceList(const NameList &names);
     virtual bool loadLocalDB();
 
@@ -113,23 +108,29 @@ protected:
     void timerEvent(CkuvTimerEvent *event) override;
 
 private:
-    typedef std::unordered_map<unsigned int, tagStorageData> IdIndex;
+    // A record with its slot in the sensor feed's queue (see
+    // CkuvDataSensorFeed). The slot comes first, in the cache line of the
+    // hash node's key, so that a write touches no extra line for it.
+    struct FeedMark {
+        kuint64 feedMark = 0;
+    };
+    struct Item : FeedMark, tagStorageData {
+        Item() = default;
+        Item(const tagStorageData &r) : tagStorageData(r) {}
+    };
+    typedef std::unordered_map<unsigned int, Item> IdIndex;
     typedef std::unordered_map<std::string, unsigned int> NameIndex;
 
     void init(const std::string &mirrorPath, int mirrorInterval);
-    const tagStorageData *present(unsigned int id) const;
-    tagStorageData *present(unsigned int id);
+    const Item *present(unsigned int id) const;
+    Item *present(unsigned int id);
     void ensureIndexes();
     void fillIndexes(const DataList &records);
-    // Posts the change of one id to the application's data sensor, or keeps
-    // it for postDeferred().
-    void post(unsigned int id, const CkuvVariant &value, bool merge);
-    // The value as r's type stores it in *converted; true when it differs from r's.
-    bool changedValue(const tagStorageData &r, const CkuvVariant &value, CkuvVariant *converted) const;
-    // Stores a converted value and marks the item for the mirror.
-    static void commitValue(tagStorageData &r, const CkuvVariant &converted);
-    // Stores a changed value (under storeLock, if any) and posts it.
-    CkuvVariant setValue(unsigned int id, const CkuvVariant &value, bool merge, CkuvMutex *storeLock);
+    // Queues the change of r's value for the application's data sensor.
+    void post(Item &r, bool merge);
+    // Stores the value as r's type stores it and marks the item for the
+    // mirror, when it is not null and differs from r's; true when stored.
+    bool storeValue(tagStorageData &r, const CkuvVariant &value) const;
     IdList selectByField(const std::string &field, const CkuvVariant &value, Operator op) const;
 
     IdList validID(unsigned int low, unsigned int high) const;
@@ -141,9 +142,9 @@ private:
     NameIndex *m_names = nullptr;
     DataList m_held;
     CkuvMutex m_mutex;
-    CkuvMutex m_writeMutex;
-    bool m_deferPosts = false;
-    std::vector<CkuvDataSensor::tagSensorValue> m_deferred;
+    bool m_writeLocked = false;              // under m_mutex: a writer holds it
+    bool m_posted = false;                   // under m_mutex: the writer queued an event
+    CkuvDataSensorFeed m_feed{&m_mutex};     // destroyed before m_mutex
     CkuvMemoryDB *m_memoryDB = nullptr;
     int m_timerId = -1;
     std::string m_configFailure;

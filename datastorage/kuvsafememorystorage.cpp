@@ -1,6 +1,5 @@
-// Threads: readers hold the item lock for one call; writers hold the writer
-// lock, take the item lock for the change only, and post its data-sensor
-// events after releasing it.
+// Threads: every call holds the item lock; writers also queue their
+// data-sensor events under it (see CkuvMemoryDataStorage).
 
 #include "datastorage/kuvsafememorystorage.h"
 
@@ -11,26 +10,16 @@ typedef CkuvMutexLocker<CkuvMutex> Guard;
 
 namespace {
 
-// Holds the writer lock and the item lock for one change; the data-sensor
-// events the change makes are posted after the item lock is released.
+// Holds the item lock for one change, data-sensor events queued included.
 class WriteGuard {
 public:
-    explicit WriteGuard(CkuvMemoryDataStorage *storage) : m_storage(storage), m_writer(storage->writeMutex())
-    {
-        m_storage->mutex()->lock();
-        m_storage->deferPosts();
-    }
-    ~WriteGuard()
-    {
-        m_storage->mutex()->unlock();
-        m_storage->postDeferred();
-    }
+    explicit WriteGuard(CkuvMemoryDataStorage *storage) : m_storage(storage) { m_storage->lockWrites(); }
+    ~WriteGuard() { m_storage->unlockWrites(); }
     WriteGuard(const WriteGuard &) = delete;
     WriteGuard &operator=(const WriteGuard &) = delete;
 
 private:
     CkuvMemoryDataStorage *m_storage;
-    CkuvMutexLocker<CkuvMutex> m_writer; // released last
 };
 
 } // namespace
@@ -259,9 +248,8 @@ CkuvSafeMemoryStorage::ValueList CkuvSafeMemoryStorage::queryFieldListBetween(un
 
 CkuvVariant CkuvSafeMemoryStorage::updateValue(unsigned int id, const CkuvVariant &value, bool merge)
 {
-    // The PLC workers' path: readers only wait for the store itself.
-    CkuvMutexLocker<CkuvMutex> writer(m_storage->writeMutex());
-    return m_storage->writeValue(id, value, merge);
+    WriteGuard guard(m_storage);
+    return m_storage->updateValue(id, value, merge);
 }
 
 CkuvVariant CkuvSafeMemoryStorage::updateValue(const std::string &name, const CkuvVariant &value, bool merge)

@@ -4,6 +4,7 @@
 #include "datastorage/kuvmemorydatastorage.h"
 #include "datastorage/kuvsafememorystorage.h"
 #include "kernel/kuvapplicationplus.h"
+#include "kernel/messaging/kuvdatasensor_p.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -95,6 +96,29 @@ void BM_UpdateValue_SafeStorage(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_UpdateValue_SafeStorage)->Threads(2)->UseRealTime();
+
+// The same, with the reader also delivering the data sensor's pending events
+// every 4096 reads, as the GUI thread's sensor tick does: every change then
+// travels the whole way to the sensor and out again (no object is bound).
+void BM_UpdateValue_SafeStorageDelivered(benchmark::State &state)
+{
+    CkuvAbstractDataStorage *s = loadedSafeStorage();
+    CkuvDataSensorPrivate *sensor = CkuvApplicationPlus::dataSensor()->d_func();
+    unsigned id = 1;
+    long long v = state.thread_index() * 7919;
+    for (auto _ : state) {
+        if (state.thread_index() == 0) {
+            benchmark::DoNotOptimize(s->updateValue(id, CkuvVariant(++v), true));
+        } else {
+            benchmark::DoNotOptimize(s->queryValue(id));
+            if (id % 4096 == 0)
+                sensor->deliverPending();
+        }
+        id = id % kIds + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpdateValue_SafeStorageDelivered)->Threads(2)->UseRealTime();
 
 std::unordered_map<unsigned, long long> g_map;
 std::mutex g_mapMutex;

@@ -373,6 +373,29 @@ TEST_F(MemoryStorageTest, EventsOfOneIdFollowTheWrites)
     }
 }
 
+// Two storages and a direct poster share the sensor: every change keeps the
+// place and the merges it would have had if posted at once.
+TEST_F(MemoryStorageTest, StorageEventsKeepTheirPlaceAmongPosts)
+{
+    CkuvSafeMemoryStorage safe(path("safe.db"), nullptr, 0);
+    safe.memoryStorage()->insertDataList({item(1, "one", 3, CkuvVariant(0LL)), item(2, "two", 3, CkuvVariant(0LL))});
+    CkuvDataSensor *sensor = CkuvApplicationPlus::dataSensor();
+    storage->updateValue(1u, CkuvVariant(11), true);
+    sensor->postValue(2, CkuvVariant(7), CkuvDataSensorEvent::Any, CkuvDataSensorEvent::NoMerge);
+    safe.updateValue(1u, CkuvVariant(21), true); // merges into the first event
+    storage->updateValue(1u, CkuvVariant(12), true); // and so does this
+    safe.updateValue(2u, CkuvVariant(5), false);
+    std::vector<SensorEvent> events = probe->take();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].uid, 1);
+    EXPECT_EQ(events[0].value.toLongLong(), 12);
+    EXPECT_EQ(events[1].uid, 2);
+    EXPECT_EQ(events[1].value.toLongLong(), 7);
+    EXPECT_EQ(events[2].uid, 2);
+    EXPECT_EQ(events[2].value.toLongLong(), 5);
+    EXPECT_EQ(events[2].merge, 0);
+}
+
 } // namespace
 
 namespace {

@@ -1,6 +1,7 @@
-// Threads: writers post from any thread; the sensor's thread delivers. The
-// sensor's locks guard its bindings and queue only: no lock is held while a
-// handler runs.
+// Threads: writers post from any thread, or queue into their feed under
+// their own lock; the sensor's thread delivers. The sensor's lock guards its
+// bindings, its queue and its list of feeds; a feed's lock (its owner's)
+// guards the feed's queue. No lock is held while a handler runs.
 
 #include "kernel/messaging/kuvdatasensor_p.h"
 
@@ -35,6 +36,10 @@ CkuvMutex &appSensorLock()
     static CkuvMutex *m = new CkuvMutex;
     return *m;
 }
+
+// The next place among the events queued in feeds. One counter for every
+// feed: a queueing that happens before another gets the lower number.
+std::atomic<kuint64> feedOrder{0};
 
 } // namespace
 
@@ -91,6 +96,7 @@ void CkuvDataSensorPrivate::deliverPending()
         int due;
         {
             CkuvMutexLocker<CkuvMutex> locker(&mutex);
+            takeFeeds();
             due = pending.size();
         }
         if (due == 0)
@@ -100,6 +106,7 @@ void CkuvDataSensorPrivate::deliverPending()
             kuint64 seen;
             {
                 CkuvMutexLocker<CkuvMutex> locker(&mutex);
+                takeFeeds();
                 // Taken out before delivery: a handler's post for the same id
                 // queues a new event instead of replacing the one in hand.
                 event = pending.takeFirst();
@@ -142,6 +149,17 @@ CkuvDataSensor::~CkuvDataSensor()
         LiveSensors &live = liveSensors();
         CkuvMutexLocker<CkuvMutex> guard(&live.lock);
         live.sensors.erase(std::remove(live.sensors.begin(), live.sensors.end(), this), live.sensors.end());
+        // What the feeds hold is pending for this sensor and goes with it;
+        // a feed attaches again to the next sensor.
+        CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+        for (CkuvDataSensorFeed *feed : d->feeds) {
+            CkuvMutexLocker<CkuvMutex> feedLocker(feed->m_lock);
+            feed->m_base += feed->m_entries.size();
+            feed->m_entries.clear();
+            feed->m_queued.store(false, std::memory_order_relaxed);
+            feed->m_sensor.store(nullptr, std::memory_order_relaxed);
+        }
+        d->feeds.clear();
     }
     if (d->timerId > 0)
         killTimer(d->timerId);
@@ -179,6 +197,7 @@ void CkuvDataSensor::post(CkuvDataSensorEvent *event)
         return;
     KUV_D(CkuvDataSensor);
     CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    d->takeFeeds();
     d->pending.post(event);
 }
 
@@ -202,6 +221,7 @@ void CkuvDataSensor::postValue(int uid, const CkuvVariant &value, CkuvDataSensor
 {
     KUV_D(CkuvDataSensor);
     CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    d->takeFeeds();
     d->postValueLocked(uid, value, type, merge);
 }
 
@@ -211,8 +231,94 @@ void CkuvDataSensor::postValues(const std::vector<tagSensorValue> &values, CkuvD
         return;
     KUV_D(CkuvDataSensor);
     CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    d->takeFeeds();
     for (const tagSensorValue &v : values)
         d->postValueLocked(v.uid, v.value, type, v.merge);
+}
+
+void CkuvDataSensorPrivate::takeFeeds()
+{
+    bool queued = false;
+    for (CkuvDataSensorFeed *feed : feeds) {
+        if (!feed->m_queued.load(std::memory_order_acquire))
+            continue;
+        CkuvMutexLocker<CkuvMutex> locker(feed->m_lock);
+        feed->m_taken.swap(feed->m_entries);
+        feed->m_base += feed->m_taken.size();
+        feed->m_queued.store(false, std::memory_order_relaxed);
+        queued = true;
+    }
+    if (!queued)
+        return;
+    // Merge the feeds' queues by their order (there is mostly one feed).
+    std::vector<size_t> next(feeds.size(), 0);
+    for (;;) {
+        size_t first = feeds.size();
+        for (size_t i = 0; i < feeds.size(); ++i) {
+            const std::vector<CkuvDataSensorFeed::tagEntry> &taken = feeds[i]->m_taken;
+            if (next[i] < taken.size() &&
+                (first == feeds.size() || taken[next[i]].order < feeds[first]->m_taken[next[first]].order))
+                first = i;
+        }
+        if (first == feeds.size())
+            break;
+        const CkuvDataSensorFeed::tagEntry &e = feeds[first]->m_taken[next[first]++];
+        postValueLocked(e.uid, e.value, CkuvDataSensorEvent::Any, e.merge);
+    }
+    for (CkuvDataSensorFeed *feed : feeds)
+        feed->m_taken.clear();
+}
+
+CkuvDataSensorFeed::CkuvDataSensorFeed(CkuvMutex *lock) : m_lock(lock) {}
+
+CkuvDataSensorFeed::~CkuvDataSensorFeed()
+{
+    LiveSensors &live = liveSensors();
+    CkuvMutexLocker<CkuvMutex> guard(&live.lock);
+    CkuvDataSensor *sensor = m_sensor.load(std::memory_order_relaxed);
+    if (!sensor)
+        return;
+    CkuvDataSensorPrivate *d = sensor->d_func();
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    d->takeFeeds();
+    d->feeds.erase(std::remove(d->feeds.begin(), d->feeds.end(), this), d->feeds.end());
+}
+
+void CkuvDataSensorFeed::attachSlow()
+{
+    CkuvDataSensor *sensor = CkuvApplicationPlus::dataSensor();
+    LiveSensors &live = liveSensors();
+    CkuvMutexLocker<CkuvMutex> guard(&live.lock);
+    if (m_sensor.load(std::memory_order_relaxed) ||
+        std::find(live.sensors.begin(), live.sensors.end(), sensor) == live.sensors.end())
+        return;
+    CkuvDataSensorPrivate *d = sensor->d_func();
+    CkuvMutexLocker<CkuvMutex> locker(&d->mutex);
+    d->feeds.push_back(this);
+    m_sensor.store(sensor, std::memory_order_release);
+    // What was queued while detached (the last sensor went meanwhile) goes
+    // to this one.
+    m_queued.store(true, std::memory_order_release);
+}
+
+void CkuvDataSensorFeed::postValue(int uid, const CkuvVariant &value, CkuvDataSensorEvent::DataMerge merge,
+                                   kuint64 *mark)
+{
+    if (merge == CkuvDataSensorEvent::Merge && *mark >= m_base && *mark - m_base < m_entries.size()) {
+        tagEntry &e = m_entries[size_t(*mark - m_base)];
+        // The sensor would merge the two unless another feed queued an event
+        // since e, which may be a mergeable one of this uid.
+        const kuint64 since = m_entries.size() - size_t(*mark - m_base);
+        if (e.uid == uid && feedOrder.load(std::memory_order_relaxed) == e.order + since) {
+            e.value = value;
+            return;
+        }
+    }
+    m_entries.push_back({feedOrder.fetch_add(1, std::memory_order_relaxed), uid, merge, value});
+    if (merge == CkuvDataSensorEvent::Merge)
+        *mark = m_base + m_entries.size() - 1;
+    if (m_entries.size() == 1)
+        m_queued.store(true, std::memory_order_release);
 }
 
 void CkuvDataSensor::setDetectTimeInterval(int ms)

@@ -7,11 +7,14 @@
 #include "kernel/kuvobject.h"
 #include "kernel/variant/kuvvariant.h"
 
+#include <atomic>
 #include <vector>
 
 namespace Zarvik {
 
 class CkuvDataSensorPrivate;
+class CkuvDataSensor;
+class CkuvMutex;
 
 class KUV_EXPORT CkuvDataSensorEvent : public CkuvEvent {
 public:
@@ -101,6 +104,58 @@ private:
     friend class CkuvDataSensor;
     friend class CkuvDataSensorPrivate;
     CkuvVariant m_value;
+};
+
+// A writer's own queue of value events (sensor type Any) for the
+// application's sensor, filled under the writer's lock instead of the
+// sensor's. Before every other use of its pending events the sensor takes the
+// queued events of all its feeds in, in the order they were queued (across
+// feeds too), each as postValue would have posted it then: the events keep
+// their place among all posts, merges included.
+// Lock order: live sensors, then a sensor, then a feed's lock.
+class KUV_EXPORT CkuvDataSensorFeed {
+public:
+    // lock guards the queue; the owner holds it around postValue().
+    explicit CkuvDataSensorFeed(CkuvMutex *lock);
+    // Hands what is still queued to the sensor and detaches; the lock must
+    // be free and still alive.
+    ~CkuvDataSensorFeed();
+    KUV_DISABLE_COPY(CkuvDataSensorFeed)
+
+    // Attaches the feed to the application's sensor (making it if need be)
+    // unless it is attached; the sensor then takes what is queued. Call it
+    // without holding the lock, on the thread that queued, as soon as it
+    // queued, so that the sensor is made where a post would have made it.
+    void attach()
+    {
+        if (!m_sensor.load(std::memory_order_acquire))
+            attachSlow();
+    }
+    // Queues a value event; the caller holds the lock. *mark is the caller's
+    // slot for this uid (0 at first): a mergeable event replaces the uid's
+    // queued mergeable event through it where the sensor would merge them.
+    void postValue(int uid, const CkuvVariant &value, CkuvDataSensorEvent::DataMerge merge, kuint64 *mark);
+
+private:
+    friend class CkuvDataSensorPrivate;
+    friend class CkuvDataSensor;
+    struct tagEntry {
+        kuint64 order; // place among the queued events of every feed
+        int uid;
+        CkuvDataSensorEvent::DataMerge merge;
+        CkuvVariant value;
+    };
+    void attachSlow();
+
+    CkuvMutex *m_lock;
+    std::vector<tagEntry> m_entries; // under m_lock
+    kuint64 m_base = 1;              // the mark of m_entries[0], under m_lock
+    std::atomic<bool> m_queued{false};
+    // Written under the live-sensors lock and the sensor's lock.
+    std::atomic<CkuvDataSensor *> m_sensor{nullptr};
+    // The sensor's side: a taken queue is handled here, then emptied and
+    // swapped back (under the sensor's lock), so the queue keeps its memory.
+    std::vector<tagEntry> m_taken;
 };
 
 class KUV_EXPORT CkuvDataSensor : public CkuvObject {

@@ -23,6 +23,11 @@ public:
     CkuvMultiHash<CkuvObject *, int> boundIds;
     kuint64 bindingsChanged = 0; // counts every change of the bindings
     CkuvDataSensorQueue<CkuvDataSensorEvent> pending;
+    std::vector<CkuvDataSensorFeed *> feeds; // attached feeds
+
+    // Moves the events queued in the feeds to pending, in their order; the
+    // caller holds mutex. Every use of pending calls it first.
+    void takeFeeds();
 
     bool isBound(int uid, CkuvObject *object) const { return bindings.contains(uid, object); }
     void unbindAll(CkuvObject *object);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,8 @@ double valueOf(const CkuvDataSensorEvent *e)
         return static_cast<const CkuvDoubleDataSensorEvent *>(e)->value();
     case CkuvDataSensorEvent::Int:
         return static_cast<const CkuvIntDataSensorEvent *>(e)->value();
+    case CkuvDataSensorEvent::Any:
+        return static_cast<const CkuvAnyDataSensorEvent *>(e)->value().toDouble();
     default:
         return -1;
     }
@@ -205,10 +208,12 @@ TEST_F(DataSensorTest, HandlerThatAlwaysPostsAgainCannotHoldTheTick)
     tick();
 }
 
-TEST_F(DataSensorTest, PostsFromOtherThreads)
+// Each writer thread owns a few ids and posts rising values through post,
+// every hundredth not mergeable, while deliver() runs on this thread.
+void checkPostsFromOtherThreads(CkuvDataSensor *sensor,
+                                const std::function<void(int writer, int uid, int round, bool merge)> &post,
+                                const std::function<void()> &deliver)
 {
-    // Each writer thread owns a few ids and posts rising values, every
-    // hundredth not mergeable; the sensor's thread delivers while they post.
     enum { Writers = 4, IdsPerWriter = 8, Rounds = 3001 };
     std::map<int, std::vector<double>> seen;
     class Sink : public CkuvObject {
@@ -226,16 +231,16 @@ TEST_F(DataSensorTest, PostsFromOtherThreads)
         writers.emplace_back([&, w] {
             for (int r = 1; r <= Rounds; ++r) {
                 for (int i = 0; i < IdsPerWriter; ++i)
-                    sensor->post(dbl(w * IdsPerWriter + i, r, r % 100 != 0));
+                    post(w, w * IdsPerWriter + i, r, r % 100 != 0);
             }
             --running;
         });
     }
     while (running > 0)
-        tick();
+        deliver();
     for (std::thread &t : writers)
         t.join();
-    tick();
+    deliver();
     for (int id = 0; id < Writers * IdsPerWriter; ++id) {
         const std::vector<double> &v = seen[id];
         std::vector<double> merged, kept;
@@ -253,6 +258,41 @@ TEST_F(DataSensorTest, PostsFromOtherThreads)
             expectedKept.push_back(r);
         EXPECT_EQ(kept, expectedKept) << id;
     }
+}
+
+TEST_F(DataSensorTest, PostsFromOtherThreads)
+{
+    checkPostsFromOtherThreads(
+        sensor.get(), [&](int, int uid, int round, bool merge) { sensor->post(dbl(uid, round, merge)); },
+        [&] { tick(); });
+}
+
+// The same through feeds: two writers queue into one feed each, under their
+// own locks, two post directly.
+TEST_F(DataSensorTest, FeedsFromOtherThreads)
+{
+    CkuvDataSensor *appSensor = CkuvApplicationPlus::dataSensor();
+    struct Writer {
+        CkuvMutex lock;
+        CkuvDataSensorFeed feed{&lock};
+        std::map<int, kuint64> marks; // the writer's own ids only
+    } feeds[2];
+    checkPostsFromOtherThreads(
+        appSensor,
+        [&](int w, int uid, int round, bool merge) {
+            const CkuvDataSensorEvent::DataMerge m = merge ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge;
+            if (w >= 2) {
+                appSensor->postValue(uid, CkuvVariant(round), CkuvDataSensorEvent::Any, m);
+                return;
+            }
+            Writer &f = feeds[w];
+            {
+                CkuvMutexLocker<CkuvMutex> locker(&f.lock);
+                f.feed.postValue(uid, CkuvVariant(round), m, &f.marks[uid]);
+            }
+            f.feed.attach();
+        },
+        [&] { appSensor->d_func()->deliverPending(); });
 }
 
 TEST_F(DataSensorTest, TimerDeliversAndIntervalChanges)
@@ -345,6 +385,105 @@ TEST_F(DataSensorTest, ApplicationSensor)
     EXPECT_EQ(s->parent(), nullptr);
     EXPECT_TRUE(s->inherits("CkuvDataSensor"));
     EXPECT_EQ(s->className(), "CkuvDataSensor");
+}
+
+// A writer's feed queued under its own lock: what it queues reaches the
+// handlers exactly as the same values posted one by one would, among direct
+// posts, merges, deliveries, another feed and a handler's own writes.
+TEST_F(DataSensorTest, FeedsDeliverAsDirectPosts)
+{
+    CkuvDataSensor *fedSensor = CkuvApplicationPlus::dataSensor();
+    struct Writer {
+        CkuvMutex lock;
+        CkuvDataSensorFeed feed{&lock};
+        std::map<int, kuint64> marks;
+        void write(int uid, double v, CkuvDataSensorEvent::DataMerge m)
+        {
+            feed.attach();
+            CkuvMutexLocker<CkuvMutex> locker(&lock);
+            feed.postValue(uid, CkuvVariant(v), m, &marks[uid]);
+        }
+    } a, b;
+    std::vector<Delivery> fedLog, directLog;
+    Display fed(&fedLog), direct(&directLog);
+    for (int uid = 1; uid <= 4; ++uid) {
+        fedSensor->bind(uid, &fed);
+        sensor->bind(uid, &direct);
+    }
+    // A delivery of id 1 writes id 4 (mergeable), as bound widgets may.
+    fed.onEvent = [&](CkuvDataSensorEvent *e) {
+        if (e->uid() == 1)
+            a.write(4, valueOf(e) + 0.5, CkuvDataSensorEvent::Merge);
+    };
+    direct.onEvent = [&](CkuvDataSensorEvent *e) {
+        if (e->uid() == 1)
+            sensor->postValue(4, CkuvVariant(valueOf(e) + 0.5), CkuvDataSensorEvent::Any, CkuvDataSensorEvent::Merge);
+    };
+    std::mt19937 rng(52);
+    for (int step = 0; step < 4000; ++step) {
+        const int uid = 1 + int(rng() % 4);
+        const CkuvDataSensorEvent::DataMerge m = rng() % 4 ? CkuvDataSensorEvent::Merge : CkuvDataSensorEvent::NoMerge;
+        const double v = step;
+        switch (rng() % 10) {
+        case 0: case 1: case 2: case 3:
+            a.write(uid, v, m);
+            sensor->postValue(uid, CkuvVariant(v), CkuvDataSensorEvent::Any, m);
+            break;
+        case 4: case 5:
+            b.write(uid, v, m);
+            sensor->postValue(uid, CkuvVariant(v), CkuvDataSensorEvent::Any, m);
+            break;
+        case 6:
+            fedSensor->postValue(uid, CkuvVariant(v), CkuvDataSensorEvent::Any, m);
+            sensor->postValue(uid, CkuvVariant(v), CkuvDataSensorEvent::Any, m);
+            break;
+        case 7:
+            fedSensor->post(new CkuvAnyDataSensorEvent(uid, CkuvVariant(v), CkuvDataSensorEvent::Any, m));
+            sensor->post(new CkuvAnyDataSensorEvent(uid, CkuvVariant(v), CkuvDataSensorEvent::Any, m));
+            break;
+        case 8:
+            fedSensor->post(dbl(uid, v, m == CkuvDataSensorEvent::Merge));
+            sensor->post(dbl(uid, v, m == CkuvDataSensorEvent::Merge));
+            break;
+        default:
+            fedSensor->d_func()->deliverPending();
+            tick();
+        }
+    }
+    fedSensor->d_func()->deliverPending();
+    tick();
+    for (Delivery &d : fedLog)
+        d.to = nullptr;
+    for (Delivery &d : directLog)
+        d.to = nullptr;
+    EXPECT_GT(fedLog.size(), 1000u);
+    EXPECT_EQ(fedLog, directLog);
+}
+
+// The feed outlives the application's sensor: what it held for that sensor
+// goes with it, later writes reach the next sensor, and a feed that goes
+// hands its queue over first.
+TEST_F(DataSensorTest, FeedFollowsTheApplicationSensor)
+{
+    CkuvMutex lock;
+    kuint64 mark = 0;
+    std::unique_ptr<CkuvDataSensorFeed> feed(new CkuvDataSensorFeed(&lock));
+    auto write = [&](double v) {
+        feed->attach();
+        CkuvMutexLocker<CkuvMutex> locker(&lock);
+        feed->postValue(1, CkuvVariant(v), CkuvDataSensorEvent::NoMerge, &mark);
+    };
+    write(1);
+    sensor.reset();
+    app.reset(); // deletes the application's sensor
+    app.reset(new CkuvApplicationPlus);
+    Display d(&log);
+    CkuvApplicationPlus::dataSensor()->bind(1, &d);
+    write(2);
+    write(3);
+    feed.reset();
+    CkuvApplicationPlus::dataSensor()->d_func()->deliverPending();
+    EXPECT_EQ(log, (std::vector<Delivery>{{&d, 1, CkuvDataSensorEvent::Any, 2}, {&d, 1, CkuvDataSensorEvent::Any, 3}}));
 }
 
 } // namespace

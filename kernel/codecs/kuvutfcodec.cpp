@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -708,16 +710,16 @@ CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int lengt
     // Bytes carried over from the previous chunk are decoded together with
     // this one, so chunked decoding equals decoding the whole input at once.
     unsigned char joined[3 + 4096];
-    CkuvByteArray joinedHeap;
+    std::unique_ptr<unsigned char[]> joinedHeap; // (nothing to set up unless used)
     const int saved = state ? state->remainingChars : 0;
     if (saved > 0 && saved <= 3) {
         const unsigned char *bytes = reinterpret_cast<const unsigned char *>(state->stateData);
         unsigned char *buf = joined;
         if (length > 4096) {
-            joinedHeap = byteBuffer(3LL + length);
-            if (joinedHeap.isNull())
+            joinedHeap.reset(new (std::nothrow) unsigned char[std::size_t(length) + 3]);
+            if (!joinedHeap)
                 return nullptr;
-            buf = reinterpret_cast<unsigned char *>(joinedHeap.data());
+            buf = joinedHeap.get();
         }
         std::memcpy(buf, bytes, std::size_t(saved));
         if (length)

@@ -448,8 +448,10 @@ inline unsigned char *putBmp(unsigned char *o, kuint16 u)
 // Encodes ASCII runs and the units of two- and three-byte sequences from the
 // start of s[0..n) into o until the first surrogate; returns the units taken.
 // o has room for at least a byte a unit of s.
-inline int encodeRunPlain(unsigned char *__restrict &o, const kuint16 *__restrict s, int n)
+inline int encodeRunPlain(unsigned char *&out, const kuint16 *__restrict s, int n)
 {
+    // (a local copy: the bytes written could otherwise alias out itself)
+    unsigned char *__restrict o = out;
     int i = 0;
     while (i < n) {
         const kuint16 u = s[i];
@@ -464,6 +466,7 @@ inline int encodeRunPlain(unsigned char *__restrict &o, const kuint16 *__restric
             break;
         }
     }
+    out = o;
     return i;
 }
 
@@ -494,9 +497,9 @@ const PairShuffles pairShuffles;
 // encodeRunPlain for processors with byte shuffles: eight units below 0x800
 // at a time without a branch per character, the ASCII units one byte and the
 // others two, packed together by a shuffle chosen by which are ASCII.
-__attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *__restrict &o, const kuint16 *__restrict s,
-                                                         int n)
+__attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, const kuint16 *__restrict s, int n)
 {
+    unsigned char *__restrict o = out;
     const __m128i asciiBits = _mm_set1_epi16(static_cast<short>(0xff80));
     const __m128i pairBits = _mm_set1_epi16(static_cast<short>(0xf800));
     const __m128i low6 = _mm_set1_epi16(0x3f);
@@ -533,11 +536,14 @@ __attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *__restrict
                 *o++ = static_cast<unsigned char>(u);
             else if (!isSurrogate(u))
                 o = putBmp(o, u);
-            else
+            else {
+                out = o;
                 return i;
+            }
         }
     }
-    return i + encodeRunPlain(o, s + i, n - i);
+    out = o;
+    return i + encodeRunPlain(out, s + i, n - i);
 }
 
 const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
@@ -545,7 +551,7 @@ const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3")
 
 // The fast run every UTF-8 encoder goes through; each keeps only its own
 // rules for surrogates.
-inline int encodeRun(unsigned char *__restrict &o, const kuint16 *__restrict s, int n)
+inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n)
 {
 #if defined(KUV_UTF8_SSSE3)
     if (haveShuffles && n >= 16)

@@ -189,6 +189,91 @@ void BM_Utf16ToUtf8_Iconv(benchmark::State &state)
     setLabel(state, in.size());
 }
 
+// Every public conversion entry point beside iconv on the same text, the two
+// run in turn in each iteration so that a busy machine slows both alike.
+// range(0): the entry point (0 fromUtf8, 1 codec toUnicode, 2 decoder, 3
+// strict with a state, 4 toUtf8, 5 codec fromUnicode, 6 encoder); range(1):
+// 0 ASCII, 1 mixed; range(2): bytes. The time is ours; times_iconv is how
+// many times faster than iconv it is (at least 5 is the goal).
+const char *const entryNames[] = {"fromUtf8", "codec_toUnicode",   "decoder", "strict_state",
+                                  "toUtf8",   "codec_fromUnicode", "encoder"};
+
+void BM_EntryVsIconv(benchmark::State &state)
+{
+    const int entry = int(state.range(0));
+    const std::string text = state.range(1) ? mixedUtf8(std::size_t(state.range(2))) : asciiUtf8(std::size_t(state.range(2)));
+    const bool encoding = entry >= 4;
+    const CkuvString wide = CkuvString::fromUtf8(text.data(), int(text.size()));
+    CkuvTextCodec *codec = CkuvTextCodec::codecForName("UTF-8");
+    iconv_t cd = encoding ? iconv_open("UTF-8", "UTF-16LE") : iconv_open("UTF-16LE", "UTF-8");
+    std::vector<char> out(text.size() * 3 + 16);
+    // enough calls a batch for a clock to measure them
+    const int batch = int(std::max<std::size_t>(1, (1u << 20) / text.size()));
+    double ours = 0, theirs = 0;
+    // One untimed round first warms both up (the allocator settles on the sizes).
+    auto round = [&](bool timed) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < batch; ++k) {
+            switch (entry) {
+            case 0: benchmark::DoNotOptimize(CkuvString::fromUtf8(text.data(), int(text.size())).constData()); break;
+            case 1: benchmark::DoNotOptimize(codec->toUnicode(CkuvByteArray::fromRawData(text.data(), int(text.size()))).constData()); break;
+            case 2: {
+                CkuvTextDecoder decoder(codec);
+                benchmark::DoNotOptimize(decoder.toUnicode(text.data(), int(text.size())).constData());
+                break;
+            }
+            case 3: {
+                CkuvTextCodec::ConverterState st(CkuvTextCodec::InvalidToNull);
+                benchmark::DoNotOptimize(CkuvUtf8::convertToUnicode(text.data(), int(text.size()), &st).constData());
+                break;
+            }
+            case 4: benchmark::DoNotOptimize(wide.toUtf8().constData()); break;
+            case 5: benchmark::DoNotOptimize(codec->fromUnicode(wide).constData()); break;
+            default: {
+                CkuvTextEncoder encoder(codec);
+                benchmark::DoNotOptimize(encoder.fromUnicode(wide).constData());
+                break;
+            }
+            }
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        for (int k = 0; k < batch; ++k) {
+            char *src = encoding ? reinterpret_cast<char *>(const_cast<CkuvChar *>(wide.constData()))
+                                 : const_cast<char *>(text.data());
+            std::size_t srcLeft = encoding ? std::size_t(wide.size()) * 2 : text.size();
+            char *dst = out.data();
+            std::size_t dstLeft = out.size();
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+            benchmark::DoNotOptimize(out.data());
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        if (!timed)
+            return;
+        const double mine = std::chrono::duration<double>(t1 - t0).count() / batch;
+        ours += mine;
+        theirs += std::chrono::duration<double>(t2 - t1).count() / batch;
+        state.SetIterationTime(mine);
+    };
+    round(false);
+    for (auto _ : state)
+        round(true);
+    iconv_close(cd);
+    state.counters["times_iconv"] = ours > 0 ? theirs / ours : 0;
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(text.size()));
+    state.SetLabel(std::string(entryNames[entry]) + (state.range(1) ? "_mixed" : "_ascii"));
+}
+
+void entryArgs(benchmark::internal::Benchmark *b)
+{
+    for (int entry = 0; entry < 7; ++entry) {
+        for (int kind : {0, 1}) {
+            for (int bytes : {64, 4096, 65536})
+                b->Args({entry, kind, bytes});
+        }
+    }
+}
+
 // The floor: copying the UTF-8 bytes without converting them.
 void BM_Memcpy(benchmark::State &state)
 {
@@ -288,6 +373,7 @@ BENCHMARK(BM_Utf16ToUtf8_KuvCodec)->Apply(sizes);
 BENCHMARK(BM_Utf16ToUtf8_KuvEncoder)->Apply(sizes);
 BENCHMARK(BM_Utf16ToUtf8_Iconv)->Apply(sizes);
 BENCHMARK(BM_Memcpy)->Apply(sizes);
+BENCHMARK(BM_EntryVsIconv)->Apply(entryArgs)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_FreshProcess)->DenseRange(0, 3)->UseManualTime()->Iterations(3);
 
 // ---- search: a needle at the end of a long ASCII text ----

@@ -11,6 +11,8 @@
 
 #include <malloc.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,21 +69,29 @@ public:
     }
 };
 
+// One pass of the reader over bytes; the elements it reported, or -1.
+static long long readerPass(const CkuvByteArray &bytes)
+{
+    CkuvXmlSimpleReader reader;
+    CountingHandler handler;
+    reader.setContentHandler(&handler);
+    CkuvXmlInputSource source;
+    source.setData(bytes);
+    if (!reader.parse(source))
+        return -1;
+    benchmark::DoNotOptimize(handler.text);
+    return handler.elements;
+}
+
 static void BM_ReaderEvents(benchmark::State &state)
 {
     const std::string &doc = document(int(state.range(0)));
     const CkuvByteArray bytes(doc.data(), int(doc.size()));
     long long elements = 0;
     for (auto _ : state) {
-        CkuvXmlSimpleReader reader;
-        CountingHandler handler;
-        reader.setContentHandler(&handler);
-        CkuvXmlInputSource source;
-        source.setData(bytes);
-        if (!reader.parse(source))
+        elements = readerPass(bytes);
+        if (elements < 0)
             state.SkipWithError("parse failed");
-        elements = handler.elements;
-        benchmark::DoNotOptimize(handler.text);
     }
     state.counters["elements"] = double(elements);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
@@ -153,6 +163,21 @@ static void XMLCALL expatText(void *data, const XML_Char *, int len)
     static_cast<ExpatCounts *>(data)->text += len;
 }
 
+// One expat pass over doc with the given handlers; the elements, or -1.
+static long long expatPass(const std::string &doc, XML_StartElementHandler start, XML_EndElementHandler end,
+                           XML_CharacterDataHandler text)
+{
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    ExpatCounts counts;
+    XML_SetUserData(parser, &counts);
+    XML_SetElementHandler(parser, start, end);
+    XML_SetCharacterDataHandler(parser, text);
+    const bool ok = XML_Parse(parser, doc.data(), int(doc.size()), 1) == XML_STATUS_OK;
+    benchmark::DoNotOptimize(counts.text);
+    XML_ParserFree(parser);
+    return ok ? counts.elements : -1;
+}
+
 // One expat pass per iteration over the document of state.range(0) MiB
 // with the given handlers.
 static void runExpat(benchmark::State &state, XML_StartElementHandler start, XML_EndElementHandler end,
@@ -161,16 +186,9 @@ static void runExpat(benchmark::State &state, XML_StartElementHandler start, XML
     const std::string &doc = document(int(state.range(0)));
     long long elements = 0;
     for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        ExpatCounts counts;
-        XML_SetUserData(parser, &counts);
-        XML_SetElementHandler(parser, start, end);
-        XML_SetCharacterDataHandler(parser, text);
-        if (XML_Parse(parser, doc.data(), int(doc.size()), 1) != XML_STATUS_OK)
+        elements = expatPass(doc, start, end, text);
+        if (elements < 0)
             state.SkipWithError("expat failed");
-        elements = counts.elements;
-        benchmark::DoNotOptimize(counts.text);
-        XML_ParserFree(parser);
     }
     state.counters["elements"] = double(elements);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
@@ -249,6 +267,38 @@ static void BM_ExpatUtf16Events(benchmark::State &state)
     runExpat(state, expatStart16, expatEnd16, expatText16);
 }
 BENCHMARK(BM_ExpatUtf16Events)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// The reader and its fair reference in turn on the same document, so that a
+// busy machine slows both alike. The time is the reader's;
+// throughput_vs_reference is the reference's time over the reader's (at
+// least 0.5 is the goal); ns_per_byte shows whether the reader grows
+// linearly with the document.
+static void BM_ReaderVsExpatUtf16(benchmark::State &state)
+{
+    const std::string &doc = document(int(state.range(0)));
+    const CkuvByteArray bytes(doc.data(), int(doc.size()));
+    double readerSeconds = 0, referenceSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const long long ours = readerPass(bytes);
+        const auto t1 = std::chrono::steady_clock::now();
+        const long long theirs = expatPass(doc, expatStart16, expatEnd16, expatText16);
+        const auto t2 = std::chrono::steady_clock::now();
+        if (ours < 0 || ours != theirs) {
+            state.SkipWithError("the readers disagree");
+            break;
+        }
+        const double reader = std::chrono::duration<double>(t1 - t0).count();
+        readerSeconds += reader;
+        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(reader);
+    }
+    state.counters["throughput_vs_reference"] = readerSeconds > 0 ? referenceSeconds / readerSeconds : 0;
+    state.counters["ns_per_byte"] =
+        state.iterations() ? readerSeconds * 1e9 / double(state.iterations()) / double(doc.size()) : 0;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(doc.size()));
+}
+BENCHMARK(BM_ReaderVsExpatUtf16)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 static void BM_Libxml2Tree(benchmark::State &state)
 {

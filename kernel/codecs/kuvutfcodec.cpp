@@ -4,9 +4,15 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#include <tmmintrin.h>
+#define KUV_UTF8_SSSE3 1
 #endif
 
 namespace Zarvik {
@@ -65,6 +71,15 @@ inline int asciiToUnits(kuint16 *o, const unsigned char *in, int n)
         if (const int mask = _mm_movemask_epi8(v))
             return i + __builtin_ctz(unsigned(mask));
     }
+    // Then eight, so that short runs between other characters are not
+    // taken a byte at a time.
+    if (i + 8 <= n) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), _mm_unpacklo_epi8(v, zero));
+        if (const int mask = _mm_movemask_epi8(v) & 0xff)
+            return i + __builtin_ctz(unsigned(mask));
+        i += 8;
+    }
 #else
     for (; i + 8 <= n; i += 8) {
         kuint64 w;
@@ -89,8 +104,9 @@ inline int unitsToAscii(unsigned char *o, const kuint16 *s, int n)
 #if defined(__SSE2__)
     const __m128i high = _mm_set1_epi16(static_cast<short>(0xff80));
     const __m128i zero = _mm_setzero_si128();
-    // Sixteen units at a time; bytes behind a run's end are written too (the
-    // output holds three bytes a unit) and overwritten by the caller.
+    // Sixteen units at a time; bytes behind a run's end are written too and
+    // overwritten by the caller: the output has room for at least a byte a
+    // unit of s.
     for (; i + 16 <= n; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
@@ -100,6 +116,14 @@ inline int unitsToAscii(unsigned char *o, const kuint16 *s, int n)
         const int mask = _mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB));
         if (mask != 0xffff)
             return i + __builtin_ctz(unsigned(~mask));
+    }
+    if (i + 8 <= n) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + i), _mm_packus_epi16(a, a));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero));
+        if (mask != 0xffff)
+            return i + __builtin_ctz(unsigned(~mask)) / 2;
+        i += 8;
     }
 #else
     for (; i + 4 <= n; i += 4) {
@@ -118,13 +142,15 @@ inline int unitsToAscii(unsigned char *o, const kuint16 *s, int n)
     return i;
 }
 
-// An output buffer of n bytes; empty when n cannot be held.
+// An output buffer of n bytes, allocated at that size (not rounded up, so
+// that the result need not shrink); empty when n cannot be held.
 CkuvByteArray byteBuffer(long long n)
 {
     if (n <= 0 || n > INT_MAX - 128)
         return CkuvByteArray();
     CkuvByteArray b;
-    b.resize(int(n)); // not initialised: every byte kept is written
+    b.reserve(int(n) + 1); // room for n bytes behind which it need not grow
+    b.resize(int(n));      // not initialised: every byte kept is written
     if (b.size() != n)
         return CkuvByteArray();
     return b;
@@ -135,8 +161,61 @@ CkuvString unitBuffer(long long n)
     if (n <= 0 || n > INT_MAX / 2 - 64)
         return CkuvString();
     CkuvString s;
+    s.reserve(int(n));
     s.resize(int(n));
     return s;
+}
+
+// Small conversions are written to a buffer on the stack and copied into a
+// result of their exact size: one allocation, no counting pass, no shrink.
+const int SmallUnits = 1024;
+
+// The string decode(buffer) writes (it returns the end, or null when out of
+// memory) into a buffer of maxUnits units; null when that cannot be had. A
+// large result much shorter than its buffer is copied out rather than
+// shrunk in place.
+template <typename Decode>
+CkuvString decodedString(long long maxUnits, Decode decode)
+{
+    if (maxUnits <= SmallUnits) {
+        kuint16 buf[SmallUnits];
+        const kuint16 *end = decode(buf);
+        return end ? CkuvString(reinterpret_cast<const CkuvChar *>(buf), int(end - buf)) : CkuvString();
+    }
+    CkuvString s = unitBuffer(maxUnits);
+    if (s.isNull())
+        return s;
+    kuint16 *start = reinterpret_cast<kuint16 *>(s.data());
+    const kuint16 *end = decode(start);
+    if (!end)
+        return CkuvString();
+    const int size = int(end - start);
+    if (size < s.size() / 2)
+        return CkuvString(s.constData(), size);
+    s.truncate(size);
+    return s;
+}
+
+long long utf8Bytes(const kuint16 *s, int n);
+
+// The bytes encode(buffer) writes (it returns the end) from the units
+// s[0..n), with at most extra bytes beyond their UTF-8 length; the buffer is
+// allocated at that size after a counting pass, or is on the stack for small
+// texts. Null when the buffer cannot be had.
+template <typename Encode>
+CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
+{
+    if (n <= SmallUnits / 2) {
+        unsigned char buf[3 * SmallUnits / 2 + 8];
+        const unsigned char *end = encode(buf);
+        return CkuvByteArray(reinterpret_cast<const char *>(buf), int(end - buf));
+    }
+    CkuvByteArray out = byteBuffer(utf8Bytes(s, n) + extra);
+    if (out.isNull())
+        return out;
+    unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
+    out.resize(int(encode(start) - start));
+    return out;
 }
 
 // Output buffers are sized so that they need not shrink afterwards. A
@@ -352,29 +431,151 @@ kuint16 *strictDecode(kuint16 *o, const unsigned char *in, int n, State *state, 
     return o;
 }
 
+// Encodes one unit below 0x800 or outside the surrogates.
+inline unsigned char *putBmp(unsigned char *o, kuint16 u)
+{
+    if (u < 0x800) {
+        o[0] = static_cast<unsigned char>(0xc0 | (u >> 6));
+        o[1] = static_cast<unsigned char>(0x80 | (u & 0x3f));
+        return o + 2;
+    }
+    o[0] = static_cast<unsigned char>(0xe0 | (u >> 12));
+    o[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3f));
+    o[2] = static_cast<unsigned char>(0x80 | (u & 0x3f));
+    return o + 3;
+}
+
+// Encodes ASCII runs and the units of two- and three-byte sequences from the
+// start of s[0..n) into o until the first surrogate; returns the units taken.
+// o has room for at least a byte a unit of s.
+inline int encodeRunPlain(unsigned char *&out, const kuint16 *__restrict s, int n)
+{
+    // (a local copy: the bytes written could otherwise alias out itself)
+    unsigned char *__restrict o = out;
+    int i = 0;
+    while (i < n) {
+        const kuint16 u = s[i];
+        if (u < 0x80) {
+            const int run = unitsToAscii(o, s + i, n - i);
+            o += run;
+            i += run;
+        } else if (!isSurrogate(u)) {
+            o = putBmp(o, u);
+            ++i;
+        } else {
+            break;
+        }
+    }
+    out = o;
+    return i;
+}
+
+#if defined(KUV_UTF8_SSSE3)
+// Per mask of the ASCII units among eight: the bytes of their two-byte forms
+// (lead, trail) that the UTF-8 form keeps, in order; 0x80 clears the rest.
+struct PairShuffles {
+    alignas(16) unsigned char entries[256][16];
+    unsigned char lengths[256];
+    PairShuffles()
+    {
+        for (int m = 0; m < 256; ++m) {
+            int k = 0;
+            for (int unit = 0; unit < 8; ++unit) {
+                entries[m][k++] = static_cast<unsigned char>(2 * unit);
+                if (!(m >> unit & 1))
+                    entries[m][k++] = static_cast<unsigned char>(2 * unit + 1);
+            }
+            lengths[m] = static_cast<unsigned char>(k);
+            while (k < 16)
+                entries[m][k++] = 0x80;
+        }
+    }
+};
+
+const PairShuffles pairShuffles;
+
+// encodeRunPlain for processors with byte shuffles: eight units below 0x800
+// at a time without a branch per character, the ASCII units one byte and the
+// others two, packed together by a shuffle chosen by which are ASCII.
+__attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, const kuint16 *__restrict s, int n)
+{
+    unsigned char *__restrict o = out;
+    const __m128i asciiBits = _mm_set1_epi16(static_cast<short>(0xff80));
+    const __m128i pairBits = _mm_set1_epi16(static_cast<short>(0xf800));
+    const __m128i low6 = _mm_set1_epi16(0x3f);
+    const __m128i marks = _mm_set1_epi16(static_cast<short>(0x80c0));
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    // The sixteen-byte stores need sixteen units left: each takes a byte at least.
+    while (i + 16 <= n) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), asciiBits), zero)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
+            o += 16;
+            i += 16;
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, pairBits), zero)) == 0xffff) {
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(a, asciiBits), zero);
+            // lead 0xc0 | u >> 6 in the low byte, trail 0x80 | u & 0x3f in the high one
+            const __m128i pair =
+                _mm_or_si128(_mm_or_si128(_mm_srli_epi16(a, 6), marks), _mm_slli_epi16(_mm_and_si128(a, low6), 8));
+            const __m128i units = _mm_or_si128(_mm_and_si128(ascii, a), _mm_andnot_si128(ascii, pair));
+            const int mask = _mm_movemask_epi8(_mm_packs_epi16(ascii, zero));
+            const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i *>(pairShuffles.entries[mask]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(units, order));
+            o += pairShuffles.lengths[mask];
+            i += 8;
+            continue;
+        }
+        // Three-byte units or a surrogate among the eight: one at a time.
+        for (const int end = i + 8; i < end; ++i) {
+            const kuint16 u = s[i];
+            if (u < 0x80)
+                *o++ = static_cast<unsigned char>(u);
+            else if (!isSurrogate(u))
+                o = putBmp(o, u);
+            else {
+                out = o;
+                return i;
+            }
+        }
+    }
+    out = o;
+    return i + encodeRunPlain(out, s + i, n - i);
+}
+
+const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+#endif
+
+// The fast run every UTF-8 encoder goes through; each keeps only its own
+// rules for surrogates.
+inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n)
+{
+#if defined(KUV_UTF8_SSSE3)
+    if (haveShuffles && n >= 16)
+        return encodeRunShuffled(o, s, n);
+#endif
+    return encodeRunPlain(o, s, n);
+}
+
 } // namespace
 
 // ---- CkuvUtf8 ----------------------------------------------------------------
 
 CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length)
 {
-    const kuint16 *__restrict s = reinterpret_cast<const kuint16 *>(in);
-    // (16 more for the vector stores of an ASCII run)
-    CkuvByteArray out = length > 0 ? byteBuffer(utf8Bytes(s, length) + 16) : CkuvByteArray();
-    if (out.isNull())
-        return length > 0 ? CkuvByteArray() : CkuvByteArray("");
-    unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
-    unsigned char *__restrict o = start;
-    int i = 0;
-    while (i < length) {
-        const kuint16 u = s[i];
-        if (u < 0x80) {
-            const int run = unitsToAscii(o, s + i, length - i);
-            o += run;
-            i += run;
-            continue;
-        }
-        if (isSurrogate(u)) {
+    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
+    if (length <= 0 || !s)
+        return CkuvByteArray("");
+    return encodedBytes(s, length, 0, [s, length](unsigned char *o) {
+        int i = 0;
+        while (i < length) {
+            i += encodeRun(o, s + i, length - i);
+            if (i >= length)
+                break;
+            const kuint16 u = s[i];
             if (isHigh(u) && i + 1 < length && isLow(s[i + 1])) {
                 o = putUtf8(o, CkuvChar::surrogateToUcs4(u, s[i + 1]));
                 i += 2;
@@ -382,13 +583,9 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length)
                 *o++ = '?';
                 ++i;
             }
-            continue;
         }
-        o = putUtf8(o, u);
-        ++i;
-    }
-    out.resize(int(o - start));
-    return out;
+        return o;
+    });
 }
 
 CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State *state)
@@ -401,46 +598,38 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
         return CkuvByteArray();
     if (!s)
         length = 0;
-    // Sized as the stateless encoding is: the exact length of the text plus
-    // the mark, a unit carried from the last chunk and the slack of the
-    // vector stores of an ASCII run, so the buffer is never shrunk.
-    CkuvByteArray out = byteBuffer(utf8Bytes(s, length) + 3 + (pending ? 4 : 0) + 16);
-    if (out.isNull())
-        return out;
-    unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
-    unsigned char *o = start;
-    if (writeBom) {
-        *o++ = 0xef;
-        *o++ = 0xbb;
-        *o++ = 0xbf;
-    }
     int invalid = 0;
-    int k = 0;
     bool keep = false;
     kuint16 kept = 0;
-    if (pending) {
-        // The unit the last chunk ended with: a surrogate waiting for its pair.
-        const kuint16 u = kuint16(state->stateData[0]);
-        if (length == 0) {
-            keep = true;
-            kept = u;
-        } else if (isHigh(u) && isLow(s[0])) {
-            o = putUtf8(o, CkuvChar::surrogateToUcs4(u, s[0]));
-            k = 1;
-        } else {
-            *o++ = replacement;
-            ++invalid;
+    // Sized as the stateless encoding is, plus the mark and a unit carried
+    // from the last chunk.
+    CkuvByteArray out = encodedBytes(s, length, 3 + (pending ? 4 : 0), [&](unsigned char *o) {
+        int k = 0;
+        if (writeBom) {
+            *o++ = 0xef;
+            *o++ = 0xbb;
+            *o++ = 0xbf;
         }
-    }
-    while (!keep && k < length) {
-        const kuint16 u = s[k];
-        if (u < 0x80) {
-            const int run = unitsToAscii(o, s + k, length - k);
-            o += run;
-            k += run;
-            continue;
+        if (pending) {
+            // The unit the last chunk ended with: a surrogate waiting for its pair.
+            const kuint16 u = kuint16(state->stateData[0]);
+            if (length == 0) {
+                keep = true;
+                kept = u;
+            } else if (isHigh(u) && isLow(s[0])) {
+                o = putUtf8(o, CkuvChar::surrogateToUcs4(u, s[0]));
+                k = 1;
+            } else {
+                *o++ = replacement;
+                ++invalid;
+            }
         }
-        if (isSurrogate(u)) {
+        while (!keep && k < length) {
+            k += encodeRun(o, s + k, length - k);
+            if (k >= length)
+                break;
+            // a surrogate
+            const kuint16 u = s[k];
             if (k == length - 1) {
                 keep = true; // completed by the next chunk
                 kept = u;
@@ -455,11 +644,11 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
                 ++invalid;
                 ++k;
             }
-            continue;
         }
-        o = putUtf8(o, u);
-        ++k;
-    }
+        return o;
+    });
+    if (out.isNull())
+        return out;
     if (state) {
         if (keep) {
             state->stateData[0] = kept;
@@ -470,7 +659,6 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
         state->flags |= CkuvTextCodec::HeaderDone;
         state->invalidChars += invalid;
     }
-    out.resize(int(o - start));
     return out;
 }
 
@@ -513,20 +701,10 @@ CkuvString CkuvUtf8::convertToUnicode(const char *in, int length)
 {
     if (length <= 0 || length > INT_MAX / 2 - 64)
         return length > 0 ? CkuvString() : CkuvString("");
-    // One unit a byte at most, and exactly that much: text with at least one
-    // unit per two bytes keeps the buffer; denser text is copied out of it
-    // rather than shrinking it.
-    CkuvString s;
-    s.reserve(length);
-    s.resize(length);
-    if (s.size() != length)
-        return CkuvString();
-    kuint16 *start = reinterpret_cast<kuint16 *>(s.data());
-    const int size = int(decodeUtf8(start, reinterpret_cast<const unsigned char *>(in), length) - start);
-    if (size < length / 2)
-        return CkuvString(s.constData(), size);
-    s.truncate(size);
-    return s;
+    // One unit a byte at most.
+    return decodedString(length, [in, length](kuint16 *o) {
+        return decodeUtf8(o, reinterpret_cast<const unsigned char *>(in), length);
+    });
 }
 
 CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int length, State *state)
@@ -538,16 +716,16 @@ CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int lengt
     // Bytes carried over from the previous chunk are decoded together with
     // this one, so chunked decoding equals decoding the whole input at once.
     unsigned char joined[3 + 4096];
-    CkuvByteArray joinedHeap;
+    std::unique_ptr<unsigned char[]> joinedHeap; // (nothing to set up unless used)
     const int saved = state ? state->remainingChars : 0;
     if (saved > 0 && saved <= 3) {
         const unsigned char *bytes = reinterpret_cast<const unsigned char *>(state->stateData);
         unsigned char *buf = joined;
         if (length > 4096) {
-            joinedHeap = byteBuffer(3LL + length);
-            if (joinedHeap.isNull())
+            joinedHeap.reset(new (std::nothrow) unsigned char[std::size_t(length) + 3]);
+            if (!joinedHeap)
                 return nullptr;
-            buf = reinterpret_cast<unsigned char *>(joinedHeap.data());
+            buf = joinedHeap.get();
         }
         std::memcpy(buf, bytes, std::size_t(saved));
         if (length)
@@ -570,15 +748,12 @@ CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int lengt
 CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *state)
 {
     const int saved = state && state->remainingChars > 0 && state->remainingChars <= 3 ? state->remainingChars : 0;
-    const int units = (length > 0 && chars ? length : 0) + saved;
-    CkuvString s = unitBuffer(units);
-    if (s.isNull())
-        return units > 0 ? CkuvString() : CkuvString("");
-    CkuvChar *end = convertToUnicode(s.data(), chars, length, state);
-    if (!end)
-        return CkuvString();
-    s.truncate(int(end - s.constData()));
-    return s;
+    const long long units = (length > 0 && chars ? length : 0) + saved;
+    if (units <= 0)
+        return CkuvString("");
+    return decodedString(units, [chars, length, state](kuint16 *o) {
+        return reinterpret_cast<kuint16 *>(convertToUnicode(reinterpret_cast<CkuvChar *>(o), chars, length, state));
+    });
 }
 
 // ---- CkuvUtf16 ----------------------------------------------------------------
@@ -693,55 +868,55 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
     const bool writeBom = state && !(state->flags & HeaderDone);
     kuint16 high = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
-    // The one sizing rule of the encoders: the exact length of the text (a
-    // surrogate counted as two bytes covers what it becomes here), the mark,
-    // the pair a carried high surrogate completes and the slack of the
-    // vector stores of an ASCII run. Never a worst-case buffer shrunk after.
-    CkuvByteArray out = length < 0 ? CkuvByteArray() : byteBuffer(utf8Bytes(s, length) + 3 + 2 + 16);
-    if (out.isNull())
-        return out;
-    unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
-    unsigned char *o = start;
-    if (writeBom) {
-        *o++ = 0xef;
-        *o++ = 0xbb;
-        *o++ = 0xbf;
-    }
+    if (length < 0)
+        return CkuvByteArray();
     int invalid = 0;
-    for (int i = 0; i < length; ++i) {
-        const kuint16 u = s[i];
-        if (high) {
-            if (isLow(u)) {
-                const kuint32 c = CkuvChar::surrogateToUcs4(high, u);
-                if (c >= 0x10fe01 && c <= 0x10feff)
-                    *o++ = static_cast<unsigned char>(c & 0xff); // a byte kept in the private-use plane
-                else
-                    o = putUtf8(o, c);
+    // The one sizing rule of the encoders: the exact length of the text (a
+    // surrogate counted as two bytes covers what it becomes here), the mark
+    // and the pair a carried high surrogate completes. Never a worst-case
+    // buffer shrunk after.
+    CkuvByteArray out = encodedBytes(s, length, 3 + 2, [&](unsigned char *o) {
+        if (writeBom) {
+            *o++ = 0xef;
+            *o++ = 0xbb;
+            *o++ = 0xbf;
+        }
+        for (int i = 0; i < length; ++i) {
+            if (!high) {
+                i += encodeRun(o, s + i, length - i);
+                if (i >= length)
+                    break;
+            }
+            const kuint16 u = s[i];
+            if (high) {
+                if (isLow(u)) {
+                    const kuint32 c = CkuvChar::surrogateToUcs4(high, u);
+                    if (c >= 0x10fe01 && c <= 0x10feff)
+                        *o++ = static_cast<unsigned char>(c & 0xff); // a byte kept in the private-use plane
+                    else
+                        o = putUtf8(o, c);
+                } else {
+                    *o++ = replacement; // the unit after a lone high surrogate goes with it
+                    ++invalid;
+                }
+                high = 0;
+            } else if (isHigh(u)) {
+                high = u;
             } else {
-                *o++ = replacement; // the unit after a lone high surrogate goes with it
+                *o++ = replacement; // a lone low surrogate
                 ++invalid;
             }
-            high = 0;
-        } else if (isHigh(u)) {
-            high = u;
-        } else if (isLow(u)) {
-            *o++ = replacement;
-            ++invalid;
-        } else if (u < 0x80) {
-            const int run = unitsToAscii(o, s + i, length - i);
-            o += run;
-            i += run - 1;
-        } else {
-            o = putUtf8(o, u);
         }
-    }
+        return o;
+    });
+    if (out.isNull())
+        return out;
     if (state) {
         state->stateData[0] = high;
         state->remainingChars = high ? 1 : 0;
         state->flags |= HeaderDone;
         state->invalidChars += invalid;
     }
-    out.resize(int(o - start));
     return out;
 }
 
@@ -763,58 +938,58 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
         i = 3;
     if (!state)
         headerDone = true;
-    CkuvString s = unitBuffer(length + 2);
-    if (s.isNull())
-        return CkuvString("");
-    kuint16 *start = reinterpret_cast<kuint16 *>(s.data());
-    kuint16 *o = start;
     int invalid = 0;
-    for (; i < length; ++i) {
-        const unsigned char ch = in[i];
-        if (need) {
-            if ((ch & 0xc0) == 0x80) {
-                uc = (uc << 6) | (ch & 0x3f);
-                if (--need == 0) {
-                    // Overlong forms would smuggle ASCII (a slash, a NUL) past
-                    // filters that look at the decoded text: replace them.
-                    if (uc < min || uc > 0x10ffff) {
-                        *o++ = 0xfffd;
-                        ++invalid;
-                    } else if (uc != 0xfeff || headerDone) {
-                        o = putUcs4(o, uc);
+    CkuvString s = decodedString(length + 2, [&](kuint16 *o) {
+        for (; i < length; ++i) {
+            const unsigned char ch = in[i];
+            if (need) {
+                if ((ch & 0xc0) == 0x80) {
+                    uc = (uc << 6) | (ch & 0x3f);
+                    if (--need == 0) {
+                        // Overlong forms would smuggle ASCII (a slash, a NUL) past
+                        // filters that look at the decoded text: replace them.
+                        if (uc < min || uc > 0x10ffff) {
+                            *o++ = 0xfffd;
+                            ++invalid;
+                        } else if (uc != 0xfeff || headerDone) {
+                            o = putUcs4(o, uc);
+                        }
+                        headerDone = true;
                     }
+                } else {
+                    *o++ = 0xfffd; // the interrupting byte goes with the broken sequence
+                    ++invalid;
+                    need = 0;
                     headerDone = true;
                 }
-            } else {
-                *o++ = 0xfffd; // the interrupting byte goes with the broken sequence
-                ++invalid;
-                need = 0;
-                headerDone = true;
-            }
-            continue;
-        }
-        if (headerDone || ch < 0x80) {
-            if (const int len = decodeRun(o, in + i, length - i)) {
-                headerDone = true;
-                i += len - 1;
                 continue;
             }
+            if (headerDone || ch < 0x80) {
+                if (const int len = decodeRun(o, in + i, length - i)) {
+                    headerDone = true;
+                    i += len - 1;
+                    continue;
+                }
+            }
+            if (ch < 0x80 || (ch & 0xc0) == 0x80 || ch >= 0xf8)
+                headerDone = true;
+            if (ch < 0x80) {
+                const int run = asciiToUnits(o, in + i, length - i);
+                o += run;
+                i += run - 1;
+            } else if ((ch & 0xe0) == 0xc0) {
+                uc = ch & 0x1f, need = 1, min = 0x80;
+            } else if ((ch & 0xf0) == 0xe0) {
+                uc = ch & 0x0f, need = 2, min = 0x800;
+            } else if ((ch & 0xf8) == 0xf0) {
+                uc = ch & 0x07, need = 3, min = 0x10000;
+            }
+            // stray continuation bytes and 0xf8..0xff are skipped
         }
-        if (ch < 0x80 || (ch & 0xc0) == 0x80 || ch >= 0xf8)
-            headerDone = true;
-        if (ch < 0x80) {
-            const int run = asciiToUnits(o, in + i, length - i);
-            o += run;
-            i += run - 1;
-        } else if ((ch & 0xe0) == 0xc0) {
-            uc = ch & 0x1f, need = 1, min = 0x80;
-        } else if ((ch & 0xf0) == 0xe0) {
-            uc = ch & 0x0f, need = 2, min = 0x800;
-        } else if ((ch & 0xf8) == 0xf0) {
-            uc = ch & 0x07, need = 3, min = 0x10000;
-        }
-        // stray continuation bytes and 0xf8..0xff are skipped
-    }
+        return o;
+    });
+    if (s.isNull())
+        return CkuvString("");
     if (state) {
         if (headerDone)
             state->flags |= HeaderDone;
@@ -823,7 +998,6 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
         state->stateData[1] = need ? min : 0;
         state->invalidChars += invalid;
     }
-    s.truncate(int(o - start));
     return s;
 }
 

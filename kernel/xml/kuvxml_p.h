@@ -50,11 +50,20 @@ public:
         int invalidChars = 0;
         kuint32 stateData[3] = {0, 0, 0};
     };
+    // A reader takes them a piece at a time (pieceBytes at most, more when a
+    // token is longer), so that its buffer stays small however large the
+    // document is; rawUsed counts the bytes taken. While some are taken and
+    // some not, rawPending stays set.
     CkuvByteArray raw;
-    bool rawPending = false; // raw not decoded yet
+    bool rawPending = false; // raw not (wholly) decoded yet
     bool rawTaken = false;   // raw decoded into a reader's buffer; text not made
+    bool rawText = false;    // text holds raw's text already
+    int rawUsed = 0;
+    int rawLimit = 0;        // raw's bytes in front of a zero byte
+    int pieceBytes = 1 << 15;
     DecodeState beforeRaw;
 
+    bool rawPartlyTaken() const { return rawPending && rawUsed > 0; }
     CkuvString decode(const char *bytes, int n);
     void restart();
     DecodeState state() const;
@@ -109,6 +118,9 @@ public:
     long long base = 0;      // offset of buf[0] in the whole input
     kuint16 lastMarker = CkuvXmlInputSource::EndOfData;
     bool incremental = false;
+    bool moreRaw = false;    // the source holds more of its bytes for this parse
+    int pieceBytes = DefaultPiece; // bytes of a plain source taken at a time
+    static constexpr int DefaultPiece = 1 << 15;
     bool suspended = false;  // an incremental parse waits for more data
     long long refusedAt = -1; // where a character that is no text stands
     Phase phase = Prolog;
@@ -155,6 +167,7 @@ public:
 
     // Reading and locations.
     void fill();
+    void discardRead();     // drops what has been read from buf
     bool dataEnded() const; // nothing more comes after buf
     bool stop();            // ends the parse after an error
     void locate(long long off);

@@ -40,7 +40,8 @@ CkuvXmlInputSource::~CkuvXmlInputSource()
 void CkuvXmlInputSource::setData(const CkuvString &data)
 {
     d->raw = CkuvByteArray();
-    d->rawPending = d->rawTaken = false;
+    d->rawPending = d->rawTaken = d->rawText = false;
+    d->rawUsed = 0;
     d->text = data;
     d->pos = 0;
     d->length = data.size();
@@ -61,13 +62,14 @@ void CkuvXmlInputSource::setData(const CkuvByteArray &data)
     setData(CkuvString(""));
     d->raw = data;
     d->rawPending = true;
+    d->rawLimit = data.size();
     d->beforeRaw = d->state();
 }
 
 // Gives the bytes set last their text, as setData() would have at once.
 void CkuvXmlInputSource::makeText()
 {
-    if (d->rawPending) {
+    if (d->rawPending && d->rawUsed == 0) {
         d->rawPending = false;
         const CkuvByteArray raw = d->raw;
         d->raw = CkuvByteArray();
@@ -75,18 +77,22 @@ void CkuvXmlInputSource::makeText()
         d->length = d->text.size();
         return;
     }
-    if (d->rawTaken) {
-        // Taken by a reader already: made again from the state before them,
-        // and the state after them put back.
-        d->rawTaken = false;
-        const CkuvXmlInputSourcePrivate::DecodeState after = d->state();
+    if ((d->rawTaken || d->rawPending) && !d->rawText) {
+        // Taken by a reader (wholly, or in part while it reads): made again
+        // from the state before them, and the state now put back. The text
+        // counts as read, as the reader reads all of it.
+        const CkuvXmlInputSourcePrivate::DecodeState now = d->state();
         d->setState(d->beforeRaw);
         const CkuvByteArray raw = d->raw;
-        d->raw = CkuvByteArray();
         d->text = fromRawData(raw, false);
-        d->setState(after);
+        d->setState(now);
         d->length = d->text.size();
         d->pos = d->length;
+        d->rawText = true;
+    }
+    if (d->rawTaken) {
+        d->rawTaken = d->rawText = false;
+        d->raw = CkuvByteArray();
     }
 }
 
@@ -128,12 +134,10 @@ CkuvChar CkuvXmlInputSource::next()
 kuint16 CkuvXmlInputSource::takeAvailable(std::u16string &out)
 {
     if (d->rawPending) {
-        if (d->decodeInto(out)) {
-            d->rawPending = false;
-            d->rawTaken = true;
-        } else {
+        if (!d->decodeInto(out))
             makeText();
-        }
+        else if (d->rawPending)
+            return EndOfData; // more of the bytes come at the next call
     }
     for (;;) {
         if (d->pos < d->length) {
@@ -275,35 +279,61 @@ void CkuvXmlInputSourcePrivate::setState(const DecodeState &s)
         utf8.stateData[i] = s.stateData[i];
 }
 
-// What fromRawData(raw) gives, decoded straight onto out, where the bytes go
-// through the strict UTF-8 path; false (nothing changed) where they would
-// not: another declared codec, or a start that leaves the encoding open.
+// What fromRawData(raw) gives, decoded straight onto out a piece at a time,
+// where the bytes go through the strict UTF-8 path; false (nothing changed)
+// where they would not: another declared codec, or a start that leaves the
+// encoding open. Once the last piece is taken, raw counts as taken.
 bool CkuvXmlInputSourcePrivate::decodeInto(std::u16string &out)
 {
-    if (zeroSeen)
-        return true;
-    if (decoder || (!decided && !head.isEmpty()))
-        return false;
-    const char *zero = raw.isEmpty() ? nullptr : static_cast<const char *>(std::memchr(raw.data(), 0, size_t(raw.size())));
-    const int n = zero ? int(zero - raw.data()) : raw.size();
-    if (!decided) {
-        bool known = false;
-        const CkuvByteArray name = declaredEncoding(CkuvByteArray::fromRawData(raw.data(), n), known);
-        if (!known)
-            return false;
-        if (!name.isEmpty()) {
-            CkuvTextCodec *codec = CkuvTextCodec::codecForName(name);
-            if (codec && codec->mibEnum() != 106)
-                return false;
+    if (rawUsed == 0) {
+        if (zeroSeen) {
+            rawPending = false;
+            rawTaken = true;
+            return true;
         }
-        decided = true;
+        if (decoder || (!decided && !head.isEmpty()))
+            return false;
+        if (!decided) {
+            // The declaration is looked for in front of a zero byte only.
+            const int look = std::min(raw.size(), declarationLimit);
+            const char *zero = look ? static_cast<const char *>(std::memchr(raw.constData(), 0, size_t(look))) : nullptr;
+            bool known = false;
+            const CkuvByteArray name =
+                declaredEncoding(CkuvByteArray::fromRawData(raw.constData(), zero ? int(zero - raw.constData()) : raw.size()), known);
+            if (!known)
+                return false;
+            if (!name.isEmpty()) {
+                CkuvTextCodec *codec = CkuvTextCodec::codecForName(name);
+                if (codec && codec->mibEnum() != 106)
+                    return false;
+            }
+            decided = true;
+        }
     }
-    zeroSeen = n < raw.size();
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(raw.constData()) + rawUsed;
+    int take = rawLimit - rawUsed;
+    if (take > pieceBytes) {
+        take = pieceBytes;
+        // Cut in front of a character's first byte: no sequence waits in the
+        // decoder's state between the pieces.
+        for (int back = 0; back < 3 && (p[take] & 0xc0) == 0x80; ++back)
+            --take;
+    }
+    if (const void *zero = take ? std::memchr(p, 0, size_t(take)) : nullptr) {
+        take = int(static_cast<const unsigned char *>(zero) - p);
+        rawLimit = rawUsed + take;
+        zeroSeen = true;
+    }
     const size_t at = out.size();
-    out.resize(at + size_t(n) + 3);
+    out.resize(at + size_t(take) + 3);
     CkuvChar *start = reinterpret_cast<CkuvChar *>(&out[at]);
-    CkuvChar *end = CkuvUtf8::convertToUnicode(start, raw.data(), n, &utf8);
+    CkuvChar *end = CkuvUtf8::convertToUnicode(start, reinterpret_cast<const char *>(p), take, &utf8);
     out.resize(end ? at + size_t(end - start) : at);
+    rawUsed += take;
+    if (rawUsed >= rawLimit) {
+        rawPending = false;
+        rawTaken = true;
+    }
     return true;
 }
 
@@ -349,6 +379,14 @@ CkuvString CkuvXmlInputSource::fromRawData(const CkuvByteArray &data, bool begin
 
 void CkuvXmlInputSource::endOfBytes(std::u16string *out)
 {
+    if (d->rawPartlyTaken()) {
+        // A reader that stops in the middle has read them all, as one that
+        // takes them at once would have.
+        d->rawPending = false;
+        d->rawTaken = true;
+        d->endOfData = true;
+        d->pos = d->length;
+    }
     if (d->rawPending)
         makeText();
     if (out) {

@@ -6,9 +6,14 @@
 #include "kernel/xml/kuvxmlutils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Zarvik {
 
@@ -108,6 +113,47 @@ static bool whitespaceOnly(const CkuvString &s)
 
 CkuvXmlSimpleReaderPrivate::CkuvXmlSimpleReaderPrivate(CkuvXmlSimpleReader *reader) : q(reader) {}
 
+// Index of the first unit of s[0..n) that is no text: U+0000 (bytes that are
+// no character) or an end marker; n when there is none.
+static size_t firstNonText(const char16_t *s, size_t n)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i markers = _mm_set1_epi16(-1); // 0xFFFF; with the low bit set, 0xFFFE too
+    for (; k + 8 <= n; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + k));
+        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(v, zero), _mm_cmpeq_epi16(_mm_or_si128(v, one), markers));
+        if (const int mask = _mm_movemask_epi8(stop))
+            return k + size_t(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#endif
+    for (; k < n; ++k)
+        if (s[k] == 0 || s[k] == CkuvXmlInputSource::EndOfData || s[k] == CkuvXmlInputSource::EndOfDocument)
+            return k;
+    return n;
+}
+
+// Length of the leading run of s[0..n) without line ends or tabs (units
+// above U+000D).
+static size_t plainRun(const char16_t *s, size_t n)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 8 <= n; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + k));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, cr), zero)))
+            return k + size_t(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#endif
+    while (k < n && s[k] > '\r')
+        ++k;
+    return k;
+}
+
 // ---------------------------------------------------------------- reading and locations
 
 void CkuvXmlSimpleReaderPrivate::fill()
@@ -117,8 +163,11 @@ void CkuvXmlSimpleReaderPrivate::fill()
         return;
     }
     const size_t before = buf.size();
+    moreRaw = false;
     if (typeid(*input) == typeid(CkuvXmlInputSource)) {
+        input->d->pieceBytes = pieceBytes;
         lastMarker = input->takeAvailable(buf);
+        moreRaw = input->d->rawPartlyTaken();
     } else {
         for (;;) {
             kuint16 u = input->next().unicode();
@@ -138,19 +187,26 @@ void CkuvXmlSimpleReaderPrivate::fill()
     // U+0000 stands for bytes that are no character; the end markers are no
     // characters either. The text ends in front of the first of them, and
     // reaching it is an error.
-    for (size_t k = before; k < buf.size(); ++k) {
-        const char16_t u = buf[k];
-        if (u == 0 || u == CkuvXmlInputSource::EndOfData || u == CkuvXmlInputSource::EndOfDocument) {
-            refusedAt = base + static_cast<long long>(k);
-            buf.resize(k);
-            return;
-        }
+    const size_t k = before + firstNonText(buf.data() + before, buf.size() - before);
+    if (k < buf.size()) {
+        refusedAt = base + static_cast<long long>(k);
+        buf.resize(k);
     }
+}
+
+void CkuvXmlSimpleReaderPrivate::discardRead()
+{
+    // Up to where lines are counted.
+    advanceLoc(base + static_cast<long long>(pos));
+    const size_t done = std::min(pos, size_t(locOff - base));
+    buf.erase(0, done);
+    base += static_cast<long long>(done);
+    pos -= done;
 }
 
 bool CkuvXmlSimpleReaderPrivate::dataEnded() const
 {
-    return !incremental || lastMarker == CkuvXmlInputSource::EndOfDocument || refusedAt >= 0;
+    return refusedAt >= 0 || (!moreRaw && (!incremental || lastMarker == CkuvXmlInputSource::EndOfDocument));
 }
 
 // A carriage return at the end of what has come is counted once the next
@@ -159,6 +215,11 @@ void CkuvXmlSimpleReaderPrivate::advanceLoc(long long off)
 {
     long long end = base + static_cast<long long>(buf.size());
     while (locOff < off && locOff < end) {
+        const size_t plain = plainRun(buf.data() + (locOff - base), size_t(std::min(off, end) - locOff));
+        locCol += int(plain);
+        locOff += static_cast<long long>(plain);
+        if (locOff >= off || locOff >= end)
+            break;
         char16_t ch = buf[size_t(locOff - base)];
         if (ch == '\n') {
             ++locLine;
@@ -235,6 +296,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     expandedUnits = 0;
     expansions = 0;
     refusedAt = -1;
+    pieceBytes = DefaultPiece;
     fill();
     entities.clear();
     parameterEntities.clear();
@@ -269,17 +331,28 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
 
 bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
 {
-    Cur c{buf.data(), buf.size(), pos, false, 0, false};
-    Res r = ROk;
-    if (phase == Prolog)
-        r = prolog(c);
-    if (r == ROk && phase == Content)
-        r = content(c, 0);
-    if (r == ROk && phase == AfterRoot)
-        r = misc(c);
-    pos = c.p;
-    if (r == RErr)
-        return stop();
+    Cur c{};
+    for (;;) {
+        c = Cur{buf.data(), buf.size(), pos, false, 0, false};
+        Res r = ROk;
+        if (phase == Prolog)
+            r = prolog(c);
+        if (r == ROk && phase == Content)
+            r = content(c, 0);
+        if (r == ROk && phase == AfterRoot)
+            r = misc(c);
+        pos = c.p;
+        if (r == RErr)
+            return stop();
+        if (!moreRaw || refusedAt >= 0)
+            break;
+        // The source has more of its bytes: the next piece, behind what is
+        // left unread. A token longer than a piece makes the pieces grow, so
+        // that it is not scanned again and again.
+        discardRead();
+        pieceBytes = buf.size() - pos > size_t(pieceBytes) ? std::min(pieceBytes, INT_MAX / 4) * 2 : DefaultPiece;
+        fill();
+    }
     // The data ran out.
     if (refusedAt >= 0) {
         curOff = refusedAt;
@@ -1538,12 +1611,8 @@ bool CkuvXmlSimpleReader::parseContinue()
 {
     if (!d->suspended)
         return false;
-    // What has been read goes, up to where lines are counted.
-    d->advanceLoc(d->base + static_cast<long long>(d->pos));
-    const size_t done = std::min(d->pos, size_t(d->locOff - d->base));
-    d->buf.erase(0, done);
-    d->base += static_cast<long long>(done);
-    d->pos -= done;
+    d->discardRead();
+    d->pieceBytes = CkuvXmlSimpleReaderPrivate::DefaultPiece;
     const size_t before = d->buf.size();
     d->fill();
     return d->parseOn(d->buf.size() == before && d->lastMarker == CkuvXmlInputSource::EndOfDocument);

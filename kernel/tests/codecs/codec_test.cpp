@@ -30,6 +30,37 @@ CkuvString fromUnits(std::initializer_list<kuint16> u)
     return CkuvString(c.data(), int(c.size()));
 }
 
+// The stateless encoding, one unit at a time: a lone surrogate becomes '?'.
+std::string referenceUtf8(const std::vector<kuint16> &u)
+{
+    std::string want;
+    for (size_t k = 0; k < u.size(); ++k) {
+        const kuint32 c = u[k];
+        if ((c & 0xf800) == 0xd800) {
+            if (c < 0xdc00 && k + 1 < u.size() && (u[k + 1] & 0xfc00) == 0xdc00) {
+                const kuint32 v = 0x10000 + ((c - 0xd800) << 10) + (u[k + 1] - 0xdc00);
+                want += char(0xf0 | (v >> 18));
+                want += char(0x80 | ((v >> 12) & 0x3f));
+                want += char(0x80 | ((v >> 6) & 0x3f));
+                want += char(0x80 | (v & 0x3f));
+                ++k;
+            } else {
+                want += '?';
+            }
+        } else if (c < 0x80) {
+            want += char(c);
+        } else if (c < 0x800) {
+            want += char(0xc0 | (c >> 6));
+            want += char(0x80 | (c & 0x3f));
+        } else {
+            want += char(0xe0 | (c >> 12));
+            want += char(0x80 | ((c >> 6) & 0x3f));
+            want += char(0x80 | (c & 0x3f));
+        }
+    }
+    return want;
+}
+
 CkuvTextCodec *codec(const char *name)
 {
     CkuvTextCodec *c = CkuvTextCodec::codecForName(name);
@@ -320,31 +351,127 @@ TEST(Utf8, SizedConversionsAgreeWithWorstCaseOnes)
             const kuint16 pick[] = {'a', 0xe9, 0x6e29, 0xd83d, 0xde27, 0xffff, 0x7ff, 0x800, 0x7f, 0x80};
             u.push_back(pick[random() % 10]);
         }
-        for (size_t k = 0; k < u.size(); ++k) {
-            const kuint32 c = u[k];
-            if ((c & 0xf800) == 0xd800) {
-                if (c < 0xdc00 && k + 1 < u.size() && (u[k + 1] & 0xfc00) == 0xdc00) {
-                    const kuint32 v = 0x10000 + ((c - 0xd800) << 10) + (u[k + 1] - 0xdc00);
-                    want += char(0xf0 | (v >> 18));
-                    want += char(0x80 | ((v >> 12) & 0x3f));
-                    want += char(0x80 | ((v >> 6) & 0x3f));
-                    want += char(0x80 | (v & 0x3f));
-                    ++k;
-                } else {
-                    want += '?';
+        want = referenceUtf8(u);
+        ASSERT_EQ(bytes(CkuvString::fromUtf16(u.data(), int(u.size())).toUtf8()), want) << round;
+    }
+}
+
+// Every entry point at the edges of its fast paths: ASCII runs of the
+// lengths around the vector steps and the stack buffer of small texts, then
+// one other character, a sequence cut by the end, or a lone surrogate.
+TEST(Utf8, FastPathEdges)
+{
+    std::vector<int> lengths;
+    for (int n = 0; n <= 40; ++n)
+        lengths.push_back(n);
+    for (int n : {63, 64, 65, 127, 128, 129, 510, 511, 512, 513, 1020, 1021, 1022, 1023, 1024, 1025, 2049})
+        lengths.push_back(n);
+    CkuvTextCodec *c = codec("UTF-8");
+
+    struct Decoded {
+        std::string bytes;
+        std::vector<int> strict; // what the strict decoders make of it at the end
+        bool valid;
+    };
+    const Decoded others[] = {
+        {"\xc3\xa9", {0xe9}, true},
+        {"\xe6\xb8\xa9", {0x6e29}, true},
+        {"\xf0\x9f\x94\xa7", {0xd83d, 0xdd27}, true},
+        {"\xe2\x82", {0xfffd, 0xfffd}, false}, // cut by the end
+        {"\x80", {0xfffd}, false},
+    };
+    for (int n : lengths) {
+        for (const Decoded &other : others) {
+            for (int tail : {0, 1, 9}) {
+                const std::string text = std::string(size_t(n), 'a') + other.bytes + std::string(size_t(tail), 'b');
+                std::vector<int> want(size_t(n), 'a');
+                want.insert(want.end(), other.strict.begin(), other.strict.end());
+                want.insert(want.end(), size_t(tail), 'b');
+                const int size = int(text.size());
+                EXPECT_EQ(units(CkuvString::fromUtf8(text.data(), size)), want) << n << " " << tail;
+                State strict;
+                const CkuvString chunk = CkuvUtf8::convertToUnicode(text.data(), size, &strict);
+                if (other.valid || tail) {
+                    EXPECT_EQ(units(chunk), want) << n << " " << tail;
+                    EXPECT_EQ(strict.remainingChars, 0);
+                } else if (other.bytes.size() == 2) {
+                    // the cut sequence waits for the next chunk
+                    EXPECT_EQ(units(chunk), std::vector<int>(size_t(n), 'a')) << n;
+                    EXPECT_EQ(strict.remainingChars, 2);
                 }
-            } else if (c < 0x80) {
-                want += char(c);
-            } else if (c < 0x800) {
-                want += char(0xc0 | (c >> 6));
-                want += char(0x80 | (c & 0x3f));
-            } else {
-                want += char(0xe0 | (c >> 12));
-                want += char(0x80 | ((c >> 6) & 0x3f));
-                want += char(0x80 | (c & 0x3f));
+                if (other.valid) {
+                    EXPECT_EQ(units(c->toUnicode(CkuvByteArray(text.data(), size))), want) << n << " " << tail;
+                    CkuvTextDecoder decoder(c);
+                    EXPECT_EQ(units(decoder.toUnicode(text.data(), size)), want) << n << " " << tail;
+                }
             }
         }
-        ASSERT_EQ(bytes(CkuvString::fromUtf16(u.data(), int(u.size())).toUtf8()), want) << round;
+    }
+
+    struct Encoded {
+        std::vector<kuint16> units;
+        std::string bytes; // by the stateless encoder
+    };
+    const Encoded wide[] = {
+        {{0xe9}, "\xc3\xa9"},
+        {{0x7ff}, "\xdf\xbf"},
+        {{0x800}, "\xe0\xa0\x80"},
+        {{0x6e29}, "\xe6\xb8\xa9"},
+        {{0xd83d, 0xdd27}, "\xf0\x9f\x94\xa7"},
+        {{0xd800}, "?"},
+        {{0xdc00}, "?"},
+    };
+    for (int n : lengths) {
+        for (const Encoded &other : wide) {
+            for (int tail : {0, 1, 9}) {
+                std::vector<kuint16> u(size_t(n), 'a');
+                u.insert(u.end(), other.units.begin(), other.units.end());
+                u.insert(u.end(), size_t(tail), 'b');
+                const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
+                const std::string want = std::string(size_t(n), 'a') + other.bytes + std::string(size_t(tail), 'b');
+                EXPECT_EQ(bytes(text.toUtf8()), want) << n << " " << tail;
+                const bool lone = other.bytes == "?";
+                const bool loneLast = lone && tail == 0;
+                // The codec: a lone high surrogate takes the unit behind it along.
+                const std::string codecWant = lone && other.units[0] == 0xd800 && tail
+                                                  ? std::string(size_t(n), 'a') + "?" + std::string(size_t(tail - 1), 'b')
+                                                  : want;
+                if (!(loneLast && other.units[0] == 0xd800)) {
+                    EXPECT_EQ(bytes(c->fromUnicode(text)), codecWant) << n << " " << tail;
+                    CkuvTextEncoder encoder(c);
+                    EXPECT_EQ(bytes(encoder.fromUnicode(text)), "\xef\xbb\xbf" + codecWant) << n << " " << tail;
+                }
+                State state;
+                const CkuvByteArray chunk = CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state);
+                if (loneLast) {
+                    // the lone surrogate at the end waits for its pair
+                    EXPECT_EQ(bytes(chunk), "\xef\xbb\xbf" + std::string(size_t(n), 'a')) << n;
+                    EXPECT_EQ(state.remainingChars, 1);
+                } else {
+                    EXPECT_EQ(bytes(chunk), "\xef\xbb\xbf" + want) << n << " " << tail;
+                    EXPECT_EQ(state.invalidChars, lone ? 1 : 0);
+                }
+            }
+        }
+    }
+
+    // Long mixes: blocks of eight units of every makeup, and their way back.
+    std::mt19937 random(52);
+    const kuint16 pick[] = {'a', ' ', 0x7f, 0x80, 0xe9, 0x7ff, 0x800, 0x6e29, 0xffff, 0xd83d, 0xde27};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<kuint16> u;
+        const int n = int(random() % 3000);
+        const int kinds = 1 + int(random() % 11);
+        for (int k = 0; k < n; ++k)
+            u.push_back(random() % 3 ? kuint16('a' + k % 26) : pick[random() % unsigned(kinds)]);
+        const std::string want = referenceUtf8(u);
+        const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
+        ASSERT_EQ(bytes(text.toUtf8()), want) << round;
+        ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size())), want) << round;
+        if (want.find('?') == std::string::npos) {
+            ASSERT_EQ(bytes(c->fromUnicode(text)), want) << round;
+            ASSERT_EQ(CkuvString::fromUtf8(want.data(), int(want.size())), text) << round;
+        }
     }
 }
 

@@ -156,3 +156,98 @@ TEST(XmlPieces, ZeroByteEndsTheDocumentInAnyPiece)
     for (size_t cut = 1; cut < doc.size(); ++cut)
         EXPECT_EQ(joined(parseXmlBytes(doc, {cut})), joined(whole)) << cut;
 }
+
+namespace {
+
+// A source of its own kind decodes the bytes it is given at once and hands
+// the text on a character at a time: the reader's plain path, without the
+// pieces a plain source's bytes are read in.
+class WholeTextSource : public CkuvXmlInputSource {
+};
+
+struct LargeRead {
+    std::string result;     // joined events, message and position
+    CkuvString afterwards;  // the source's data() after the parse
+};
+
+LargeRead readLarge(CkuvXmlInputSource &source, const std::string &doc, const std::string &refuseAt,
+                    const std::string &more = std::string())
+{
+    CkuvXmlSimpleReader reader;
+    kuvtest::XmlRecorder rec;
+    rec.refuseAt = refuseAt;
+    kuvtest::attach(reader, rec);
+    source.setData(CkuvByteArray(doc.data(), int(doc.size())));
+    ParseResult r;
+    if (more.empty()) {
+        r.ok = reader.parse(&source);
+    } else {
+        r.ok = reader.parse(&source, true);
+        if (r.ok) {
+            source.setData(CkuvByteArray(more.data(), int(more.size())));
+            r.ok = reader.parseContinue() && reader.parseContinue();
+        }
+    }
+    r.log = rec.log;
+    r.error = rec.fatal;
+    r.line = rec.fatalLine;
+    r.column = rec.fatalColumn;
+    return LargeRead{joined(r), source.data()};
+}
+
+} // namespace
+
+// Documents larger than the pieces a reader takes of a plain source's bytes:
+// characters, line breaks, tokens and refused bytes across the pieces' edges
+// give what the same bytes decoded at once give.
+TEST(XmlPieces, LargeDocumentsReadInPiecesGiveTheWholeResult)
+{
+    const size_t piece = 1 << 15;
+    std::vector<std::string> docs;
+    // A character of each length (and a broken one) at every place around
+    // the first edge, behind an ASCII run that starts at a vector-aligned offset.
+    for (const std::string ch : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe2\x82", "\r\n", "\xff"}) {
+        for (size_t at = piece - 4; at <= piece + 1; ++at) {
+            std::string doc = "<a>" + std::string(at - 3, 'x') + ch + std::string(piece, 'y') + "</a>";
+            docs.push_back(doc);
+        }
+    }
+    // Tokens longer than several pieces.
+    const std::string longText(5 * piece + 7, 'z');
+    docs.push_back("<a>" + longText + "</a>");
+    docs.push_back("<a><!--" + longText + "--></a>");
+    docs.push_back("<a><![CDATA[" + longText + "]]></a>");
+    docs.push_back("<a b='" + longText + "'/>");
+    docs.push_back("<a><?p " + longText + "?></a>");
+    // Errors in a later piece are located by the lines of all before them.
+    std::string lines;
+    for (int i = 0; i < 9000; ++i)
+        lines += "<b>line</b>\r\n";
+    docs.push_back("<a>" + lines + "<b c\xff='1'/></a>");
+    docs.push_back("<a>" + lines + "</c>");
+    docs.push_back("<a>" + lines + "</a>" + std::string("\0<b/>", 5));
+    docs.push_back("<a>" + lines + "</a><b/>");
+    docs.push_back("<a>" + lines);
+
+    for (const std::string &doc : docs) {
+        for (const std::string &refuse : {std::string(), std::string("endElement")}) {
+            WholeTextSource text;
+            CkuvXmlInputSource plain;
+            const LargeRead expected = readLarge(text, doc, refuse);
+            const LargeRead got = readLarge(plain, doc, refuse);
+            EXPECT_EQ(got.result, expected.result) << doc.substr(0, 60) << " ... " << doc.size();
+            EXPECT_EQ(got.afterwards.size(), expected.afterwards.size()) << doc.substr(0, 60);
+            EXPECT_TRUE(got.afterwards == expected.afterwards) << doc.substr(0, 60);
+        }
+    }
+
+    // Incremental: the large first piece is read in pieces before the parse
+    // waits for the next one.
+    WholeTextSource text;
+    CkuvXmlInputSource plain;
+    const std::string first = "<a>" + lines + "<b>\xe2\x82";
+    const std::string second = "\xac</b></a>";
+    const LargeRead expected = readLarge(text, first, std::string(), second);
+    EXPECT_EQ(readLarge(plain, first, std::string(), second).result, expected.result);
+    EXPECT_NE(expected.result.find("characters(\xe2\x82\xac)"), std::string::npos);
+}

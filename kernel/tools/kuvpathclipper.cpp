@@ -190,6 +190,13 @@ struct Span {
     int lo, hi, edge;
 };
 
+// One edge of the result in the direction the result runs along it.
+struct Half {
+    int edge, from, to;
+    bool forward;
+    double out, back; // angle leaving `from`, angle leaving `to` back along the edge
+};
+
 // Every array a graph fills. Each thread keeps one set between clips, so
 // repeated clips neither grow arrays again nor make the allocator map and
 // hand back fresh pages every time; a graph built while another is alive on
@@ -209,8 +216,20 @@ struct GraphBuffers {
     std::vector<std::size_t> columnEnd;
     std::vector<double> vals;
     std::vector<Span> spans;
-    std::vector<std::pair<int, int>> wanted;
+    std::vector<std::pair<int, int>> wanted, wantedSorted;
+    std::vector<Span> spansSorted;
+    std::vector<int> gapStart;
     std::vector<Crossing> crossings;
+    std::vector<CurveHit> hits;
+    std::vector<Split> cuts;
+    std::vector<int> degree, firstEdge, secondEdge, edgeOrder;
+    std::vector<std::pair<long long, int>> keyed;
+    std::vector<char> removed;
+    // scratch of toPath
+    std::vector<Half> halves;
+    std::vector<int> firstHalf, outgoing, fill;
+    std::vector<char> used;
+    std::vector<PD::Element> loop;
     // scratch of sortByValue
     std::vector<std::pair<kuint64, int>> radix, radixSpare;
     std::vector<std::pair<double, int>> sorted;
@@ -221,7 +240,9 @@ struct GraphBuffers {
         return points.capacity() * sizeof(Point) * 2 + segments.capacity() * sizeof(Segment)
                + curves.capacity() * sizeof(CkuvBezier) + splits.capacity() * sizeof(Split)
                + edges.capacity() * sizeof(Edge) + keys.capacity() * sizeof(PointKey)
-               + order.capacity() * sizeof(order[0]) + spans.capacity() * sizeof(Span);
+               + order.capacity() * sizeof(order[0]) + spans.capacity() * sizeof(Span) * 2
+               + halves.capacity() * sizeof(Half) + keyed.capacity() * sizeof(keyed[0])
+               + radix.capacity() * sizeof(radix[0]) * 2;
     }
     void clear()
     {
@@ -378,7 +399,7 @@ public:
     CkuvPath toPath() const;
 
 private:
-    bool isFlatLoop(const CkuvPath &loop) const;
+    bool isFlatLoop(const std::vector<PD::Element> &loop) const;
     void addPath(const CkuvPath &path, int index);
     int addPoint(double x, double y)
     {
@@ -583,7 +604,8 @@ bool PathGraph::touches(int s, int t)
         double u, v;
         return lineParams(a1, a2, b1, b2, &u, &v) && u >= 0 && u <= 1 && v >= 0 && v <= 1;
     }
-    std::vector<CurveHit> hits;
+    std::vector<CurveHit> &hits = m_buf->hits;
+    hits.clear();
     int budget = 20000;
     intersectCurves(segmentCurve(s), 0, 1, segmentCurve(t), 0, 1, 0, &budget, &hits);
     return !hits.empty();
@@ -644,7 +666,8 @@ void PathGraph::intersectPair(int s, int t)
     // hundred times has thousands of them.
     if (g.curve >= 0 && h.curve >= 0 && (sameCurve(ca, cb, m_eps) || sameCurve(ca, reversed(cb), m_eps)))
         return;
-    std::vector<CurveHit> hits;
+    std::vector<CurveHit> &hits = m_buf->hits;
+    hits.clear();
     int budget = 20000;
     intersectCurves(ca, 0, 1, cb, 0, 1, 0, &budget, &hits);
     std::sort(hits.begin(), hits.end(), [](const CurveHit &x, const CurveHit &y) { return x.ta < y.ta; });
@@ -814,7 +837,7 @@ void PathGraph::addEdges()
         return a.segment < b.segment || (a.segment == b.segment && a.t < b.t);
     });
     std::size_t k = 0;
-    std::vector<Split> cuts;
+    std::vector<Split> &cuts = m_buf->cuts;
     for (std::size_t s = 0; s < m_segments.size(); ++s) {
         const Segment &g = m_segments[s];
         cuts.clear();
@@ -839,7 +862,10 @@ void PathGraph::mergeCoincidentEdges()
     // Two edges share both vertices only where both vertices have three or
     // more edges, or where a vertex's only two edges both lead to the same
     // other vertex; only those edges are sorted.
-    std::vector<int> degree(m_vertices.size(), 0), firstEdge(m_vertices.size(), -1), secondEdge(m_vertices.size(), -1);
+    std::vector<int> &degree = m_buf->degree, &firstEdge = m_buf->firstEdge, &secondEdge = m_buf->secondEdge;
+    degree.assign(m_vertices.size(), 0);
+    firstEdge.assign(m_vertices.size(), -1);
+    secondEdge.assign(m_vertices.size(), -1);
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         for (int v : {m_edges[i].v1, m_edges[i].v2}) {
             if (degree[std::size_t(v)]++ == 0)
@@ -856,14 +882,16 @@ void PathGraph::mergeCoincidentEdges()
         const int other = firstEdge[std::size_t(v)] == i ? secondEdge[std::size_t(v)] : firstEdge[std::size_t(v)];
         return degree[std::size_t(v)] == 2 && pairKey(other) == pairKey(i);
     };
-    std::vector<std::pair<long long, int>> keyed;
+    std::vector<std::pair<long long, int>> &keyed = m_buf->keyed;
+    keyed.clear();
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         const int v1 = m_edges[i].v1, v2 = m_edges[i].v2;
         if ((degree[std::size_t(v1)] > 2 && degree[std::size_t(v2)] > 2) || twinAt(v1, int(i)) || twinAt(v2, int(i)))
             keyed.push_back(std::make_pair(pairKey(int(i)), int(i)));
     }
     std::sort(keyed.begin(), keyed.end());
-    std::vector<int> order(keyed.size());
+    std::vector<int> &order = m_buf->edgeOrder;
+    order.resize(keyed.size());
     for (std::size_t i = 0; i < keyed.size(); ++i)
         order[i] = keyed[i].second;
     auto key = [&keyed](std::size_t i) { return keyed[i].first; };
@@ -875,7 +903,8 @@ void PathGraph::mergeCoincidentEdges()
         const CkuvPointF p = m_curves[std::size_t(e.curve)].pointAt((e.t0 + e.t1) / 2);
         return Point{p.x(), p.y()};
     };
-    std::vector<bool> removed(m_edges.size(), false);
+    std::vector<char> &removed = m_buf->removed;
+    removed.assign(m_edges.size(), 0);
     for (std::size_t i = 0; i < order.size();) {
         std::size_t j = i + 1;
         while (j < order.size() && key(j) == key(i))
@@ -890,7 +919,7 @@ void PathGraph::mergeCoincidentEdges()
                 const int sign = f.v1 == e.v1 ? 1 : -1;
                 f.a += sign * e.a;
                 f.b += sign * e.b;
-                removed[std::size_t(order[x])] = true;
+                removed[std::size_t(order[x])] = 1;
                 break;
             }
         }
@@ -969,19 +998,20 @@ void PathGraph::decidePass(int axis)
         wanted.push_back(std::make_pair(best, int(i)));
     }
     // Both lists are keyed by gap index: sorted by counting.
-    auto byGap = [&vals](auto &list, auto gapOf) {
-        std::vector<int> start(vals.size() + 1, 0);
+    std::vector<int> &start = m_buf->gapStart;
+    auto byGap = [&vals, &start](auto &list, auto &sorted, auto gapOf) {
+        start.assign(vals.size() + 1, 0);
         for (const auto &x : list)
             ++start[std::size_t(gapOf(x)) + 1];
         for (std::size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
-        typename std::decay<decltype(list)>::type sorted(list.size());
+        sorted.resize(list.size());
         for (const auto &x : list)
             sorted[std::size_t(start[std::size_t(gapOf(x))]++)] = x;
         list.swap(sorted);
     };
-    byGap(spans, [](const Span &x) { return x.lo; });
-    byGap(wanted, [](const std::pair<int, int> &x) { return x.first; });
+    byGap(spans, m_buf->spansSorted, [](const Span &x) { return x.lo; });
+    byGap(wanted, m_buf->wantedSorted, [](const std::pair<int, int> &x) { return x.first; });
 
     std::vector<int> &active = m_buf->active;
     active.clear();
@@ -1028,12 +1058,8 @@ void PathGraph::decidePass(int axis)
 
 CkuvPath PathGraph::toPath() const
 {
-    struct Half {
-        int edge, from, to;
-        bool forward;
-        double out, back; // angle leaving `from`, angle leaving `to` back along the edge
-    };
-    std::vector<Half> halves;
+    std::vector<Half> &halves = m_buf->halves;
+    halves.clear();
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         const Edge &e = m_edges[i];
         if (e.state == 0)
@@ -1066,40 +1092,53 @@ CkuvPath PathGraph::toPath() const
         h.back = CkuvPathClipper::computeAngle(bx, by);
         halves.push_back(h);
     }
-    std::vector<int> first(m_vertices.size() + 1, 0);
+    std::vector<int> &first = m_buf->firstHalf;
+    first.assign(m_vertices.size() + 1, 0);
     for (const Half &h : halves)
         ++first[std::size_t(h.from) + 1];
     for (std::size_t i = 1; i < first.size(); ++i)
         first[i] += first[i - 1];
-    std::vector<int> outgoing(halves.size());
+    std::vector<int> &outgoing = m_buf->outgoing;
+    outgoing.resize(halves.size());
     {
-        std::vector<int> fill(first.begin(), first.end() - 1);
+        std::vector<int> &fill = m_buf->fill;
+        fill.assign(first.begin(), first.end() - 1);
         for (std::size_t i = 0; i < halves.size(); ++i)
             outgoing[std::size_t(fill[std::size_t(halves[i].from)]++)] = int(i);
     }
 
     CkuvPath path;
-    std::vector<bool> used(halves.size(), false);
+    std::vector<char> &used = m_buf->used;
+    used.assign(halves.size(), 0);
+    // Each loop is gathered as the elements the path would keep of it (a
+    // line to a point fuzzily equal to the last is dropped, as the path
+    // drops it), judged, and only then appended.
+    std::vector<PD::Element> &loop = m_buf->loop;
     for (std::size_t start = 0; start < halves.size(); ++start) {
         if (used[start])
             continue;
         const Point &s = m_vertices[std::size_t(halves[start].from)];
-        CkuvPath loop;
-        loop.moveTo(s.x, s.y);
+        loop.clear();
+        loop.push_back(PD::Element{s.x, s.y, PD::MoveToElement});
         int cur = int(start);
         for (;;) {
-            used[std::size_t(cur)] = true;
+            used[std::size_t(cur)] = 1;
             const Half &h = halves[std::size_t(cur)];
             const Point &to = m_vertices[std::size_t(h.to)];
             const Edge &e = m_edges[std::size_t(h.edge)];
+            const PD::Element &last = loop.back();
             if (e.curve < 0) {
-                loop.lineTo(to.x, to.y);
+                if (!kuvFuzzyCompare(last.x, to.x) || !kuvFuzzyCompare(last.y, to.y))
+                    loop.push_back(PD::Element{to.x, to.y, PD::LineToElement});
             } else {
                 const CkuvBezier c = edgeCurve(e);
-                if (h.forward)
-                    loop.cubicTo(c.pt2(), c.pt3(), CkuvPointF(to.x, to.y));
-                else
-                    loop.cubicTo(c.pt3(), c.pt2(), CkuvPointF(to.x, to.y));
+                const CkuvPointF c1 = h.forward ? c.pt2() : c.pt3(), c2 = h.forward ? c.pt3() : c.pt2();
+                if (c1.x() != last.x || c1.y() != last.y || c2.x() != last.x || c2.y() != last.y || to.x != last.x
+                    || to.y != last.y) {
+                    loop.push_back(PD::Element{c1.x(), c1.y(), PD::CurveToElement});
+                    loop.push_back(PD::Element{c2.x(), c2.y(), PD::CurveToDataElement});
+                    loop.push_back(PD::Element{to.x, to.y, PD::CurveToDataElement});
+                }
             }
             if (h.to == halves[start].from)
                 break;
@@ -1127,33 +1166,42 @@ CkuvPath PathGraph::toPath() const
         // nothing: pieces of a curve that runs back over itself, which the
         // edge decision cannot tell from a boundary. It would only widen the
         // bounding rectangle and be drawn by a stroke.
-        if (!isFlatLoop(loop)) {
-            loop.closeSubPath();
-            path.addPath(loop);
+        if (isFlatLoop(loop))
+            continue;
+        path.moveTo(loop[0].x, loop[0].y);
+        for (std::size_t i = 1; i < loop.size(); ++i) {
+            const PD::Element &e = loop[i];
+            if (e.type == PD::LineToElement) {
+                path.lineTo(e.x, e.y);
+            } else {
+                path.cubicTo(e.x, e.y, loop[i + 1].x, loop[i + 1].y, loop[i + 2].x, loop[i + 2].y);
+                i += 2;
+            }
         }
+        path.closeSubPath();
     }
     return path;
 }
 
-bool PathGraph::isFlatLoop(const CkuvPath &loop) const
+bool PathGraph::isFlatLoop(const std::vector<PD::Element> &loop) const
 {
-    const int n = loop.elementCount();
-    const CkuvPath::Element &a = loop.elementAt(0);
+    const std::size_t n = loop.size();
+    const PD::Element &a = loop[0];
     // The point farthest from the first one fixes the line.
     double fx = a.x, fy = a.y, far2 = 0;
-    for (int i = 1; i < n; ++i) {
-        const double dx = loop.elementAt(i).x - a.x, dy = loop.elementAt(i).y - a.y;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double dx = loop[i].x - a.x, dy = loop[i].y - a.y;
         if (dx * dx + dy * dy > far2) {
             far2 = dx * dx + dy * dy;
-            fx = loop.elementAt(i).x;
-            fy = loop.elementAt(i).y;
+            fx = loop[i].x;
+            fy = loop[i].y;
         }
     }
     if (far2 <= m_leaf * m_leaf)
         return true;
     const double len = std::sqrt(far2), ux = (fx - a.x) / len, uy = (fy - a.y) / len;
-    for (int i = 1; i < n; ++i) {
-        const double dx = loop.elementAt(i).x - a.x, dy = loop.elementAt(i).y - a.y;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double dx = loop[i].x - a.x, dy = loop[i].y - a.y;
         if (std::fabs(dx * uy - dy * ux) > m_leaf)
             return false;
     }

@@ -3,9 +3,7 @@
 #include "kernel/tools/kuvbezier.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 #include <type_traits>
 #include <vector>
@@ -230,9 +228,10 @@ struct GraphBuffers {
     std::vector<int> firstHalf, outgoing, fill;
     std::vector<char> used;
     std::vector<PD::Element> loop;
-    // scratch of sortByValue
-    std::vector<std::pair<kuint64, int>> radix, radixSpare;
+    // scratch of the bucket sorts
     std::vector<std::pair<double, int>> sorted;
+    std::vector<PointKey> keysSpare;
+    std::vector<int> bucketStart;
     bool busy = false;
 
     std::size_t bytes() const
@@ -242,7 +241,7 @@ struct GraphBuffers {
                + edges.capacity() * sizeof(Edge) + keys.capacity() * sizeof(PointKey)
                + order.capacity() * sizeof(order[0]) + spans.capacity() * sizeof(Span) * 2
                + halves.capacity() * sizeof(Half) + keyed.capacity() * sizeof(keyed[0])
-               + radix.capacity() * sizeof(radix[0]) * 2;
+               + sorted.capacity() * sizeof(sorted[0]) + keysSpare.capacity() * sizeof(PointKey);
     }
     void clear()
     {
@@ -278,60 +277,79 @@ void giveBackGraphBuffers(GraphBuffers *b)
         *b = GraphBuffers();
 }
 
-// Sorts pairs given in ascending order of their second members as std::sort
-// orders pairs (by value, then by second member): a stable radix sort of the
-// values' bit patterns, which for many pairs costs a few passes instead of
-// n log n comparisons.
-void sortByValue(std::vector<std::pair<double, int>> &v, GraphBuffers &b)
+// Sorts v as std::sort with `less` would, given that key(x) < key(y) implies
+// less(x, y), that equal keys are ordered by `less` as they stand in v, and
+// that elements alike under `less` are interchangeable: the elements are
+// dealt into buckets by key, as many buckets as elements over the range of
+// the keys (the bucket of a key grows with it, rounding included), and each
+// bucket is then sorted in place. For spread keys that costs two passes and
+// a few moves instead of n log n comparisons.
+template <typename T, typename Key, typename Less>
+void bucketSort(std::vector<T> &v, std::vector<T> &spare, std::vector<int> &start, Key key, Less less)
 {
     const std::size_t n = v.size();
-    if (n < 256) {
-        std::sort(v.begin(), v.end());
+    if (n < 64) {
+        std::sort(v.begin(), v.end(), less);
         return;
     }
-    std::vector<std::pair<kuint64, int>> &keys = b.radix, &spare = b.radixSpare;
-    keys.resize(n);
+    double lo = key(v[0]), hi = lo;
+    for (const T &x : v) {
+        const double k = key(x);
+        lo = std::min(lo, k);
+        hi = std::max(hi, k);
+    }
+    const double range = hi - lo;
+    if (!std::isfinite(range)) { // NaN, infinities or an overflowing range
+        std::sort(v.begin(), v.end(), less);
+        return;
+    }
+    if (range == 0) {
+        std::sort(v.begin(), v.end(), less); // at most the ties to order
+        return;
+    }
+    const double scale = double(n) / range;
+    auto bucketOf = [&](const T &x) { return std::min(std::size_t((key(x) - lo) * scale), n - 1); };
+    start.assign(n + 1, 0);
+    for (const T &x : v)
+        ++start[bucketOf(x) + 1];
+    for (std::size_t i = 1; i <= n; ++i)
+        start[i] += start[i - 1];
     spare.resize(n);
-    static_assert(sizeof(double) == sizeof(kuint64), "64-bit doubles");
-    std::array<std::array<int, 256>, 8> counts;
-    for (auto &c : counts)
-        c.fill(0);
+    for (const T &x : v)
+        spare[std::size_t(start[bucketOf(x)]++)] = x;
+    // start[i] is now where bucket i ends.
+    std::size_t from = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        double d = v[i].first;
-        if (!std::isfinite(d)) {
-            std::sort(v.begin(), v.end());
-            return;
+        const std::size_t to = std::size_t(start[i]);
+        if (to - from > 16) {
+            std::sort(spare.begin() + std::ptrdiff_t(from), spare.begin() + std::ptrdiff_t(to), less);
+        } else {
+            for (std::size_t j = from + 1; j < to; ++j) { // stable insertion
+                if (!less(spare[j], spare[j - 1]))
+                    continue;
+                const T x = spare[j];
+                std::size_t k = j;
+                for (; k > from && less(x, spare[k - 1]); --k)
+                    spare[k] = spare[k - 1];
+                spare[k] = x;
+            }
         }
-        if (d == 0)
-            d = 0; // -0 sorts as 0
-        kuint64 u;
-        std::memcpy(&u, &d, sizeof u);
-        // Flipping makes the unsigned order of the patterns the order of the values.
-        u = (u >> 63) ? ~u : (u | (kuint64(1) << 63));
-        keys[i] = std::make_pair(u, int(i));
-        for (int p = 0; p < 8; ++p)
-            ++counts[std::size_t(p)][(u >> (8 * p)) & 0xff];
+        from = to;
     }
-    for (int p = 0; p < 8; ++p) {
-        std::array<int, 256> &c = counts[std::size_t(p)];
-        if (c[(keys[0].first >> (8 * p)) & 0xff] == int(n))
-            continue; // every value has this byte alike
-        int start = 0;
-        for (int &k : c) {
-            const int here = k;
-            k = start;
-            start += here;
-        }
-        for (const auto &k : keys)
-            spare[std::size_t(c[(k.first >> (8 * p)) & 0xff]++)] = k;
-        keys.swap(spare);
-    }
-    std::vector<std::pair<double, int>> &out = b.sorted;
-    out.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = v[std::size_t(keys[i].second)];
-    v.swap(out);
+    v.swap(spare);
 }
+
+// Sorts pairs given in ascending order of their second members as std::sort
+// orders pairs (by value, then by second member).
+void sortPairs(std::vector<std::pair<double, int>> &v, std::vector<std::pair<double, int>> &spare,
+               std::vector<int> &start)
+{
+    typedef std::pair<double, int> Pair;
+    bucketSort(v, spare, start, [](const Pair &x) { return x.first; },
+               [](const Pair &x, const Pair &y) { return x < y; });
+}
+
+void sortByValue(std::vector<std::pair<double, int>> &v, GraphBuffers &b) { sortPairs(v, b.sorted, b.bucketStart); }
 
 class PathGraph {
 public:
@@ -788,7 +806,8 @@ void PathGraph::mergePoints()
     keys.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         keys[i] = PointKey{m_points[i].x, m_points[i].y, int(i)};
-    std::sort(keys.begin(), keys.end());
+    bucketSort(keys, m_buf->keysSpare, m_buf->bucketStart, [](const PointKey &k) { return k.x; },
+               [](const PointKey &a, const PointKey &b) { return a < b; });
     std::vector<int> &order = m_buf->indices;
     order.resize(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -1242,6 +1261,13 @@ double CkuvPathClipper::computeAngle(double x, double y)
     if (e < 0)
         return d < 0 ? -32 * d : 128 - 32 * d;
     return 64 + 32 * d;
+}
+
+void CkuvPathClipper::sortByValue(std::vector<std::pair<double, int>> *pairs)
+{
+    std::vector<std::pair<double, int>> spare;
+    std::vector<int> start;
+    sortPairs(*pairs, spare, start);
 }
 
 bool CkuvPathClipper::pathToRect(const CkuvPath &path, CkuvRectF *rect)

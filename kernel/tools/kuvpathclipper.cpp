@@ -42,11 +42,10 @@ struct Edge {
     double t0, t1;
     int state;     // 0 not in the result, +1 kept from v1 to v2, -1 reversed
     bool decided;
-    int gap;       // scan gap chosen in the current pass, -1 none
 };
 
 struct Crossing {
-    int edge;
+    int span;
     double pos;
 };
 
@@ -57,6 +56,23 @@ struct CurveHit {
     double a0, a1, b0, b1;
     double x, y;
 };
+
+// Appends a zeroed element to be filled in place: filling a temporary field
+// by field and copying it whole makes the copy wait for every field's store.
+template <typename T>
+T &grow(std::vector<T> &v)
+{
+    v.emplace_back();
+    return v.back();
+}
+
+void appendElement(std::vector<PD::Element> &list, double x, double y, PD::ElementType type)
+{
+    PD::Element &e = grow(list);
+    e.x = x;
+    e.y = y;
+    e.type = type;
+}
 
 inline double coord(const Point &p, int axis) { return axis ? p.x : p.y; }
 inline double across(const Point &p, int axis) { return axis ? p.y : p.x; }
@@ -184,8 +200,13 @@ struct PointKey {
     bool operator<(const PointKey &o) const { return x < o.x || (x == o.x && y < o.y); }
 };
 
+// An edge across the gaps lo to hi of a sweep: the gap where it is to be
+// decided (-1 none), its first vertex's coordinates along and across the
+// sweep, its extents from there, its windings and its direction along.
 struct Span {
-    int lo, hi, edge;
+    int lo, hi, edge, gap;
+    double coord, across, acrossSpan, coordSpan;
+    int a, b, dir;
 };
 
 // One edge of the result in the direction the result runs along it.
@@ -214,12 +235,11 @@ struct GraphBuffers {
     std::vector<std::size_t> columnEnd;
     std::vector<double> vals;
     std::vector<Span> spans;
-    std::vector<std::pair<int, int>> wanted, wantedSorted;
+    std::vector<char> wantedGap;
     std::vector<Span> spansSorted;
     std::vector<int> gapStart;
     std::vector<Crossing> crossings;
     std::vector<CurveHit> hits;
-    std::vector<Split> cuts;
     std::vector<int> degree, firstEdge, secondEdge, edgeOrder;
     std::vector<std::pair<long long, int>> keyed;
     std::vector<char> removed;
@@ -510,7 +530,11 @@ private:
 
 void PathGraph::addSegment(int p1, int p2, int path, int curve)
 {
-    Segment s{p1, p2, path, curve, 0, 0, 0, 0};
+    Segment &s = grow(m_segments);
+    s.p1 = p1;
+    s.p2 = p2;
+    s.path = path;
+    s.curve = curve;
     if (curve >= 0) {
         controlBox(m_curves[std::size_t(curve)], &s.left, &s.top, &s.right, &s.bottom);
     } else {
@@ -520,7 +544,6 @@ void PathGraph::addSegment(int p1, int p2, int path, int curve)
         s.top = std::min(a.y, b.y);
         s.bottom = std::max(a.y, b.y);
     }
-    m_segments.push_back(s);
 }
 
 void PathGraph::addPath(const CkuvPath &path, int index)
@@ -636,6 +659,11 @@ bool PathGraph::splitAtEndpoint(int s, int q)
     if (q == g.p1 || q == g.p2)
         return false;
     const Point &a = m_points[std::size_t(g.p1)], &b = m_points[std::size_t(g.p2)], &p = m_points[std::size_t(q)];
+    // A point within eps of the segment lies within eps of its box, give or
+    // take rounding far below eps.
+    const double margin = 2 * m_eps;
+    if (p.x < g.left - margin || p.x > g.right + margin || p.y < g.top - margin || p.y > g.bottom + margin)
+        return false;
     const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
     if (l2 == 0)
         return false;
@@ -855,21 +883,32 @@ void PathGraph::addEdges()
     std::sort(m_splits.begin(), m_splits.end(), [](const Split &a, const Split &b) {
         return a.segment < b.segment || (a.segment == b.segment && a.t < b.t);
     });
+    // Each segment runs from its start over its cuts to its end; a piece
+    // between two cuts on one vertex is left out.
     std::size_t k = 0;
-    std::vector<Split> &cuts = m_buf->cuts;
     for (std::size_t s = 0; s < m_segments.size(); ++s) {
         const Segment &g = m_segments[s];
-        cuts.clear();
-        cuts.push_back(Split{int(s), 0, g.p1});
-        for (; k < m_splits.size() && m_splits[k].segment == int(s); ++k)
-            cuts.push_back(m_splits[k]);
-        cuts.push_back(Split{int(s), 1, g.p2});
-        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-            const int v1 = m_rep[std::size_t(cuts[i].point)], v2 = m_rep[std::size_t(cuts[i + 1].point)];
-            if (v1 == v2)
-                continue;
-            m_edges.push_back(Edge{v1, v2, g.path == 0 ? 1 : 0, g.path == 1 ? 1 : 0, g.curve, cuts[i].t,
-                                   cuts[i + 1].t, 0, false, -1});
+        double t0 = 0;
+        int from = m_rep[std::size_t(g.p1)];
+        for (;;) {
+            const bool end = k == m_splits.size() || m_splits[k].segment != int(s);
+            const double t1 = end ? 1 : m_splits[k].t;
+            const int to = m_rep[std::size_t(end ? g.p2 : m_splits[k].point)];
+            if (from != to) {
+                Edge &e = grow(m_edges);
+                e.v1 = from;
+                e.v2 = to;
+                e.a = g.path == 0 ? 1 : 0;
+                e.b = g.path == 1 ? 1 : 0;
+                e.curve = g.curve;
+                e.t0 = t0;
+                e.t1 = t1;
+            }
+            if (end)
+                break;
+            ++k;
+            t0 = t1;
+            from = to;
         }
     }
 }
@@ -993,53 +1032,63 @@ void PathGraph::decidePass(int axis)
     }
     if (vals.size() < 2)
         return;
+    // Every edge across a gap, with what its crossing of a scan line needs
+    // stored beside it, so that the sweep reads one array in order.
     std::vector<Span> &spans = m_buf->spans;
     spans.clear();
-    std::vector<std::pair<int, int>> &wanted = m_buf->wanted; // (gap, edge)
-    wanted.clear();
+    std::vector<char> &wanted = m_buf->wantedGap;
+    wanted.assign(vals.size(), 0);
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         Edge &e = m_edges[i];
         int lo = place[std::size_t(e.v1)], hi = place[std::size_t(e.v2)];
         if (lo > hi)
             std::swap(lo, hi);
-        e.gap = -1;
         if (lo == hi)
             continue;
-        spans.push_back(Span{lo, hi, int(i)});
-        if (e.decided)
-            continue;
-        int best = lo;
-        for (int g = lo + 1; g < hi; ++g) {
-            if (vals[std::size_t(g) + 1] - vals[std::size_t(g)] > vals[std::size_t(best) + 1] - vals[std::size_t(best)])
-                best = g;
+        const Point &p = m_vertices[std::size_t(e.v1)], &q = m_vertices[std::size_t(e.v2)];
+        Span &span = grow(spans);
+        span.lo = lo;
+        span.hi = hi;
+        span.edge = int(i);
+        span.gap = -1;
+        span.coord = coord(p, axis);
+        span.across = across(p, axis);
+        span.acrossSpan = across(q, axis) - across(p, axis);
+        span.coordSpan = coord(q, axis) - coord(p, axis);
+        span.a = e.a;
+        span.b = e.b;
+        span.dir = coord(q, axis) > coord(p, axis) ? 1 : -1;
+        if (!e.decided) {
+            int best = lo;
+            for (int g = lo + 1; g < hi; ++g) {
+                if (vals[std::size_t(g) + 1] - vals[std::size_t(g)] > vals[std::size_t(best) + 1] - vals[std::size_t(best)])
+                    best = g;
+            }
+            span.gap = best;
+            wanted[std::size_t(best)] = 1;
         }
-        e.gap = best;
-        wanted.push_back(std::make_pair(best, int(i)));
     }
-    // Both lists are keyed by gap index: sorted by counting.
+    // Ordered by the first gap they cross: sorted by counting.
     std::vector<int> &start = m_buf->gapStart;
-    auto byGap = [&vals, &start](auto &list, auto &sorted, auto gapOf) {
-        start.assign(vals.size() + 1, 0);
-        for (const auto &x : list)
-            ++start[std::size_t(gapOf(x)) + 1];
-        for (std::size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        sorted.resize(list.size());
-        for (const auto &x : list)
-            sorted[std::size_t(start[std::size_t(gapOf(x))]++)] = x;
-        list.swap(sorted);
-    };
-    byGap(spans, m_buf->spansSorted, [](const Span &x) { return x.lo; });
-    byGap(wanted, m_buf->wantedSorted, [](const std::pair<int, int> &x) { return x.first; });
+    start.assign(vals.size() + 1, 0);
+    for (const Span &x : spans)
+        ++start[std::size_t(x.lo) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<Span> &sorted = m_buf->spansSorted;
+    sorted.resize(spans.size());
+    for (const Span &x : spans)
+        sorted[std::size_t(start[std::size_t(x.lo)]++)] = x;
+    spans.swap(sorted);
 
     std::vector<int> &active = m_buf->active;
     active.clear();
     std::vector<Crossing> &crossings = m_buf->crossings;
     std::size_t next = 0;
-    for (std::size_t w = 0; w < wanted.size();) {
-        const int g = wanted[w].first;
-        while (w < wanted.size() && wanted[w].first == g)
-            ++w;
+    for (std::size_t gap = 0; gap + 1 < vals.size(); ++gap) {
+        if (!wanted[gap])
+            continue;
+        const int g = int(gap);
         for (; next < spans.size() && spans[next].lo <= g; ++next)
             active.push_back(int(next));
         std::size_t kept = 0;
@@ -1049,28 +1098,34 @@ void PathGraph::decidePass(int axis)
         }
         active.resize(kept);
 
-        const double s = (vals[std::size_t(g)] + vals[std::size_t(g) + 1]) / 2;
+        const double s = (vals[gap] + vals[gap + 1]) / 2;
         crossings.clear();
         for (int sp : active) {
-            const int ei = spans[std::size_t(sp)].edge;
-            crossings.push_back(Crossing{ei, crossingAt(m_edges[std::size_t(ei)], axis, s)});
+            const Span &x = spans[std::size_t(sp)];
+            const double pos = m_edges[std::size_t(x.edge)].curve < 0
+                                   ? x.across + (s - x.coord) * x.acrossSpan / x.coordSpan
+                                   : crossingAt(m_edges[std::size_t(x.edge)], axis, s);
+            Crossing &c = grow(crossings);
+            c.span = sp;
+            c.pos = pos;
         }
         std::sort(crossings.begin(), crossings.end(),
                   [](const Crossing &a, const Crossing &b) { return a.pos < b.pos; });
         int wa = 0, wb = 0;
         for (const Crossing &c : crossings) {
-            Edge &e = m_edges[std::size_t(c.edge)];
-            const int dir = coord(m_vertices[std::size_t(e.v2)], axis) > coord(m_vertices[std::size_t(e.v1)], axis) ? 1 : -1;
+            Span &x = spans[std::size_t(c.span)];
             const bool before = inside(wa, wb);
-            wa += dir * e.a;
-            wb += dir * e.b;
+            wa += x.dir * x.a;
+            wb += x.dir * x.b;
             const bool after = inside(wa, wb);
-            if (e.decided || e.gap != g)
+            if (x.gap != g)
                 continue;
+            x.gap = -1;
+            Edge &e = m_edges[std::size_t(x.edge)];
             e.decided = true;
             // The result runs with its inside on the far side of the scan
             // order; mirrored axes mirror that rule.
-            e.state = before == after ? 0 : (after ? dir : -dir) * (axis == 0 ? 1 : -1);
+            e.state = before == after ? 0 : (after ? x.dir : -x.dir) * (axis == 0 ? 1 : -1);
         }
     }
 }
@@ -1084,7 +1139,11 @@ CkuvPath PathGraph::toPath() const
         if (e.state == 0)
             continue;
         const bool fw = e.state > 0;
-        Half h{int(i), fw ? e.v1 : e.v2, fw ? e.v2 : e.v1, fw, 0, 0};
+        Half &h = grow(halves);
+        h.edge = int(i);
+        h.from = fw ? e.v1 : e.v2;
+        h.to = fw ? e.v2 : e.v1;
+        h.forward = fw;
         const Point &a = m_vertices[std::size_t(h.from)], &b = m_vertices[std::size_t(h.to)];
         double ox = b.x - a.x, oy = b.y - a.y, bx = -ox, by = -oy;
         if (e.curve >= 0) {
@@ -1109,7 +1168,6 @@ CkuvPath PathGraph::toPath() const
         }
         h.out = CkuvPathClipper::computeAngle(ox, oy);
         h.back = CkuvPathClipper::computeAngle(bx, by);
-        halves.push_back(h);
     }
     std::vector<int> &first = m_buf->firstHalf;
     first.assign(m_vertices.size() + 1, 0);
@@ -1138,7 +1196,7 @@ CkuvPath PathGraph::toPath() const
             continue;
         const Point &s = m_vertices[std::size_t(halves[start].from)];
         loop.clear();
-        loop.push_back(PD::Element{s.x, s.y, PD::MoveToElement});
+        appendElement(loop, s.x, s.y, PD::MoveToElement);
         int cur = int(start);
         for (;;) {
             used[std::size_t(cur)] = 1;
@@ -1148,15 +1206,15 @@ CkuvPath PathGraph::toPath() const
             const PD::Element &last = loop.back();
             if (e.curve < 0) {
                 if (!kuvFuzzyCompare(last.x, to.x) || !kuvFuzzyCompare(last.y, to.y))
-                    loop.push_back(PD::Element{to.x, to.y, PD::LineToElement});
+                    appendElement(loop, to.x, to.y, PD::LineToElement);
             } else {
                 const CkuvBezier c = edgeCurve(e);
                 const CkuvPointF c1 = h.forward ? c.pt2() : c.pt3(), c2 = h.forward ? c.pt3() : c.pt2();
                 if (c1.x() != last.x || c1.y() != last.y || c2.x() != last.x || c2.y() != last.y || to.x != last.x
                     || to.y != last.y) {
-                    loop.push_back(PD::Element{c1.x(), c1.y(), PD::CurveToElement});
-                    loop.push_back(PD::Element{c2.x(), c2.y(), PD::CurveToDataElement});
-                    loop.push_back(PD::Element{to.x, to.y, PD::CurveToDataElement});
+                    appendElement(loop, c1.x(), c1.y(), PD::CurveToElement);
+                    appendElement(loop, c2.x(), c2.y(), PD::CurveToDataElement);
+                    appendElement(loop, to.x, to.y, PD::CurveToDataElement);
                 }
             }
             if (h.to == halves[start].from)

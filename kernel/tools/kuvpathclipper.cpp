@@ -233,10 +233,9 @@ struct GraphBuffers {
     std::vector<int> active, parent, indices, vertexOf, place;
     std::vector<PointKey> keys;
     std::vector<std::size_t> columnEnd;
-    std::vector<double> vals;
+    std::vector<double> vals, width;
     std::vector<Span> spans;
     std::vector<char> wantedGap;
-    std::vector<Span> spansSorted;
     std::vector<int> gapStart;
     std::vector<Crossing> crossings;
     std::vector<CurveHit> hits;
@@ -836,21 +835,14 @@ void PathGraph::mergePoints()
         keys[i] = PointKey{m_points[i].x, m_points[i].y, int(i)};
     bucketSort(keys, m_buf->keysSpare, m_buf->bucketStart, [](const PointKey &k) { return k.x; },
                [](const PointKey &a, const PointKey &b) { return a < b; });
-    std::vector<int> &order = m_buf->indices;
-    order.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = keys[i].index;
     std::vector<std::size_t> &columnEnd = m_buf->columnEnd;
     columnEnd.assign(n + 1, n);
-    for (std::size_t i = n; i-- > 0;) {
-        columnEnd[i] = i + 1 < n && m_points[std::size_t(order[i + 1])].x == m_points[std::size_t(order[i])].x
-                           ? columnEnd[i + 1]
-                           : i + 1;
-    }
+    for (std::size_t i = n; i-- > 0;)
+        columnEnd[i] = i + 1 < n && keys[i + 1].x == keys[i].x ? columnEnd[i + 1] : i + 1;
     for (std::size_t i = 0; i < n; ++i) {
-        const Point &p = m_points[std::size_t(order[i])];
+        const PointKey &p = keys[i];
         for (std::size_t j = i + 1; j < n;) {
-            const Point &q = m_points[std::size_t(order[j])];
+            const PointKey &q = keys[j];
             if (q.x - p.x > m_eps)
                 break;
             if (q.y - p.y > m_eps && q.x == p.x) {
@@ -858,7 +850,7 @@ void PathGraph::mergePoints()
                 continue;
             }
             if (std::fabs(q.y - p.y) <= m_eps) {
-                const int a = find(order[i]), b = find(order[j]);
+                const int a = find(p.index), b = find(q.index);
                 if (a != b)
                     parent[std::size_t(std::max(a, b))] = std::min(a, b);
             }
@@ -985,8 +977,11 @@ void PathGraph::mergeCoincidentEdges()
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
-        if (!removed[i] && (m_edges[i].a != 0 || m_edges[i].b != 0))
-            m_edges[kept++] = m_edges[i];
+        if (removed[i] || (m_edges[i].a == 0 && m_edges[i].b == 0))
+            continue;
+        if (kept != i)
+            m_edges[kept] = m_edges[i];
+        ++kept;
     }
     m_edges.resize(kept);
 }
@@ -1032,8 +1027,12 @@ void PathGraph::decidePass(int axis)
     }
     if (vals.size() < 2)
         return;
+    std::vector<double> &width = m_buf->width;
+    width.resize(vals.size() - 1);
+    for (std::size_t g = 0; g + 1 < vals.size(); ++g)
+        width[g] = vals[g + 1] - vals[g];
     // Every edge across a gap, with what its crossing of a scan line needs
-    // stored beside it, so that the sweep reads one array in order.
+    // stored beside it.
     std::vector<Span> &spans = m_buf->spans;
     spans.clear();
     std::vector<char> &wanted = m_buf->wantedGap;
@@ -1061,7 +1060,7 @@ void PathGraph::decidePass(int axis)
         if (!e.decided) {
             int best = lo;
             for (int g = lo + 1; g < hi; ++g) {
-                if (vals[std::size_t(g) + 1] - vals[std::size_t(g)] > vals[std::size_t(best) + 1] - vals[std::size_t(best)])
+                if (width[std::size_t(g)] > width[std::size_t(best)])
                     best = g;
             }
             span.gap = best;
@@ -1075,11 +1074,10 @@ void PathGraph::decidePass(int axis)
         ++start[std::size_t(x.lo) + 1];
     for (std::size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
-    std::vector<Span> &sorted = m_buf->spansSorted;
-    sorted.resize(spans.size());
-    for (const Span &x : spans)
-        sorted[std::size_t(start[std::size_t(x.lo)]++)] = x;
-    spans.swap(sorted);
+    std::vector<int> &byLo = m_buf->indices;
+    byLo.resize(spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        byLo[std::size_t(start[std::size_t(spans[i].lo)]++)] = int(i);
 
     std::vector<int> &active = m_buf->active;
     active.clear();
@@ -1089,8 +1087,8 @@ void PathGraph::decidePass(int axis)
         if (!wanted[gap])
             continue;
         const int g = int(gap);
-        for (; next < spans.size() && spans[next].lo <= g; ++next)
-            active.push_back(int(next));
+        for (; next < byLo.size() && spans[std::size_t(byLo[next])].lo <= g; ++next)
+            active.push_back(byLo[next]);
         std::size_t kept = 0;
         for (int sp : active) {
             if (spans[std::size_t(sp)].hi > g)

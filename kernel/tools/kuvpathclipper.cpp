@@ -291,8 +291,11 @@ void giveBackGraphBuffers(GraphBuffers *b)
         return;
     }
     b->busy = false;
-    // What one very large clip took is not held for the thread's life.
-    if (b->bytes() > (std::size_t(32) << 20))
+    // Large arrays are kept while clips of that size follow each other (each
+    // fresh mapping would be faulted in page by page again), and given back
+    // by the first clip that needs less than a quarter of them: one very
+    // large clip is not held for the thread's life.
+    if (b->bytes() > (std::size_t(32) << 20) && b->segments.size() < b->segments.capacity() / 4)
         *b = GraphBuffers();
 }
 

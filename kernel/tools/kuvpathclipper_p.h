@@ -17,8 +17,6 @@ public:
     enum Operation { Intersection = 0, Union = 1, Subtraction = 2, Simplification = 3 };
     enum ClipperMode { ClipMode = 0, CheckMode = 1 };
 
-    // Refers to both paths without copying them: they must outlive the
-    // clipper (a temporary clipper used within one expression is fine).
     CkuvPathClipper(const CkuvPath &subject, const CkuvPath &clip);
 
     CkuvPath clip(Operation op);
@@ -39,8 +37,8 @@ private:
     // Both paths finite and their bounds meeting; yields the bounds.
     bool mayMeet(CkuvRectF *bs, CkuvRectF *bc) const;
 
-    const CkuvPath &m_subject;
-    const CkuvPath &m_clip;
+    CkuvPath m_subject;
+    CkuvPath m_clip;
     Operation m_op = Intersection;
     int m_subjectMask;
     int m_clipMask;

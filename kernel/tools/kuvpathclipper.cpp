@@ -3,9 +3,7 @@
 #include "kernel/tools/kuvbezier.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 #include <type_traits>
 #include <vector>
@@ -44,11 +42,10 @@ struct Edge {
     double t0, t1;
     int state;     // 0 not in the result, +1 kept from v1 to v2, -1 reversed
     bool decided;
-    int gap;       // scan gap chosen in the current pass, -1 none
 };
 
 struct Crossing {
-    int edge;
+    int span;
     double pos;
 };
 
@@ -59,6 +56,23 @@ struct CurveHit {
     double a0, a1, b0, b1;
     double x, y;
 };
+
+// Appends a zeroed element to be filled in place: filling a temporary field
+// by field and copying it whole makes the copy wait for every field's store.
+template <typename T>
+T &grow(std::vector<T> &v)
+{
+    v.emplace_back();
+    return v.back();
+}
+
+void appendElement(std::vector<PD::Element> &list, double x, double y, PD::ElementType type)
+{
+    PD::Element &e = grow(list);
+    e.x = x;
+    e.y = y;
+    e.type = type;
+}
 
 inline double coord(const Point &p, int axis) { return axis ? p.x : p.y; }
 inline double across(const Point &p, int axis) { return axis ? p.y : p.x; }
@@ -186,8 +200,20 @@ struct PointKey {
     bool operator<(const PointKey &o) const { return x < o.x || (x == o.x && y < o.y); }
 };
 
+// An edge across the gaps lo to hi of a sweep: the gap where it is to be
+// decided (-1 none), its first vertex's coordinates along and across the
+// sweep, its extents from there, its windings and its direction along.
 struct Span {
-    int lo, hi, edge;
+    int lo, hi, edge, gap;
+    double coord, across, acrossSpan, coordSpan;
+    int a, b, dir;
+};
+
+// One edge of the result in the direction the result runs along it.
+struct Half {
+    int edge, from, to;
+    bool forward;
+    double out, back; // angle leaving `from`, angle leaving `to` back along the edge
 };
 
 // Every array a graph fills. Each thread keeps one set between clips, so
@@ -207,13 +233,24 @@ struct GraphBuffers {
     std::vector<int> active, parent, indices, vertexOf, place;
     std::vector<PointKey> keys;
     std::vector<std::size_t> columnEnd;
-    std::vector<double> vals;
+    std::vector<double> vals, width;
     std::vector<Span> spans;
-    std::vector<std::pair<int, int>> wanted;
+    std::vector<char> wantedGap;
+    std::vector<int> gapStart;
     std::vector<Crossing> crossings;
-    // scratch of sortByValue
-    std::vector<std::pair<kuint64, int>> radix, radixSpare;
+    std::vector<CurveHit> hits;
+    std::vector<int> degree, firstEdge, secondEdge, edgeOrder;
+    std::vector<std::pair<long long, int>> keyed;
+    std::vector<char> removed;
+    // scratch of toPath
+    std::vector<Half> halves;
+    std::vector<int> firstHalf, outgoing, fill;
+    std::vector<char> used;
+    std::vector<PD::Element> loop;
+    // scratch of the bucket sorts
     std::vector<std::pair<double, int>> sorted;
+    std::vector<PointKey> keysSpare;
+    std::vector<int> bucketStart;
     bool busy = false;
 
     std::size_t bytes() const
@@ -221,7 +258,9 @@ struct GraphBuffers {
         return points.capacity() * sizeof(Point) * 2 + segments.capacity() * sizeof(Segment)
                + curves.capacity() * sizeof(CkuvBezier) + splits.capacity() * sizeof(Split)
                + edges.capacity() * sizeof(Edge) + keys.capacity() * sizeof(PointKey)
-               + order.capacity() * sizeof(order[0]) + spans.capacity() * sizeof(Span);
+               + order.capacity() * sizeof(order[0]) + spans.capacity() * sizeof(Span) * 2
+               + halves.capacity() * sizeof(Half) + keyed.capacity() * sizeof(keyed[0])
+               + sorted.capacity() * sizeof(sorted[0]) + keysSpare.capacity() * sizeof(PointKey);
     }
     void clear()
     {
@@ -252,65 +291,87 @@ void giveBackGraphBuffers(GraphBuffers *b)
         return;
     }
     b->busy = false;
-    // What one very large clip took is not held for the thread's life.
-    if (b->bytes() > (std::size_t(32) << 20))
+    // Large arrays are kept while clips of that size follow each other (each
+    // fresh mapping would be faulted in page by page again), and given back
+    // by the first clip that needs less than a quarter of them: one very
+    // large clip is not held for the thread's life.
+    if (b->bytes() > (std::size_t(32) << 20) && b->segments.size() < b->segments.capacity() / 4)
         *b = GraphBuffers();
 }
 
-// Sorts pairs given in ascending order of their second members as std::sort
-// orders pairs (by value, then by second member): a stable radix sort of the
-// values' bit patterns, which for many pairs costs a few passes instead of
-// n log n comparisons.
-void sortByValue(std::vector<std::pair<double, int>> &v, GraphBuffers &b)
+// Sorts v as std::sort with `less` would, given that key(x) < key(y) implies
+// less(x, y), that equal keys are ordered by `less` as they stand in v, and
+// that elements alike under `less` are interchangeable: the elements are
+// dealt into buckets by key, as many buckets as elements over the range of
+// the keys (the bucket of a key grows with it, rounding included), and each
+// bucket is then sorted in place. For spread keys that costs two passes and
+// a few moves instead of n log n comparisons.
+template <typename T, typename Key, typename Less>
+void bucketSort(std::vector<T> &v, std::vector<T> &spare, std::vector<int> &start, Key key, Less less)
 {
     const std::size_t n = v.size();
-    if (n < 256) {
-        std::sort(v.begin(), v.end());
+    if (n < 64) {
+        std::sort(v.begin(), v.end(), less);
         return;
     }
-    std::vector<std::pair<kuint64, int>> &keys = b.radix, &spare = b.radixSpare;
-    keys.resize(n);
+    double lo = key(v[0]), hi = lo;
+    for (const T &x : v) {
+        const double k = key(x);
+        lo = std::min(lo, k);
+        hi = std::max(hi, k);
+    }
+    const double range = hi - lo;
+    if (!std::isfinite(range)) { // NaN, infinities or an overflowing range
+        std::sort(v.begin(), v.end(), less);
+        return;
+    }
+    if (range == 0) {
+        std::sort(v.begin(), v.end(), less); // at most the ties to order
+        return;
+    }
+    const double scale = double(n) / range;
+    auto bucketOf = [&](const T &x) { return std::min(std::size_t((key(x) - lo) * scale), n - 1); };
+    start.assign(n + 1, 0);
+    for (const T &x : v)
+        ++start[bucketOf(x) + 1];
+    for (std::size_t i = 1; i <= n; ++i)
+        start[i] += start[i - 1];
     spare.resize(n);
-    static_assert(sizeof(double) == sizeof(kuint64), "64-bit doubles");
-    std::array<std::array<int, 256>, 8> counts;
-    for (auto &c : counts)
-        c.fill(0);
+    for (const T &x : v)
+        spare[std::size_t(start[bucketOf(x)]++)] = x;
+    // start[i] is now where bucket i ends.
+    std::size_t from = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        double d = v[i].first;
-        if (!std::isfinite(d)) {
-            std::sort(v.begin(), v.end());
-            return;
+        const std::size_t to = std::size_t(start[i]);
+        if (to - from > 16) {
+            std::sort(spare.begin() + std::ptrdiff_t(from), spare.begin() + std::ptrdiff_t(to), less);
+        } else {
+            for (std::size_t j = from + 1; j < to; ++j) { // stable insertion
+                if (!less(spare[j], spare[j - 1]))
+                    continue;
+                const T x = spare[j];
+                std::size_t k = j;
+                for (; k > from && less(x, spare[k - 1]); --k)
+                    spare[k] = spare[k - 1];
+                spare[k] = x;
+            }
         }
-        if (d == 0)
-            d = 0; // -0 sorts as 0
-        kuint64 u;
-        std::memcpy(&u, &d, sizeof u);
-        // Flipping makes the unsigned order of the patterns the order of the values.
-        u = (u >> 63) ? ~u : (u | (kuint64(1) << 63));
-        keys[i] = std::make_pair(u, int(i));
-        for (int p = 0; p < 8; ++p)
-            ++counts[std::size_t(p)][(u >> (8 * p)) & 0xff];
+        from = to;
     }
-    for (int p = 0; p < 8; ++p) {
-        std::array<int, 256> &c = counts[std::size_t(p)];
-        if (c[(keys[0].first >> (8 * p)) & 0xff] == int(n))
-            continue; // every value has this byte alike
-        int start = 0;
-        for (int &k : c) {
-            const int here = k;
-            k = start;
-            start += here;
-        }
-        for (const auto &k : keys)
-            spare[std::size_t(c[(k.first >> (8 * p)) & 0xff]++)] = k;
-        keys.swap(spare);
-    }
-    std::vector<std::pair<double, int>> &out = b.sorted;
-    out.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = v[std::size_t(keys[i].second)];
-    v.swap(out);
+    v.swap(spare);
 }
+
+// Sorts pairs given in ascending order of their second members as std::sort
+// orders pairs (by value, then by second member).
+void sortPairs(std::vector<std::pair<double, int>> &v, std::vector<std::pair<double, int>> &spare,
+               std::vector<int> &start)
+{
+    typedef std::pair<double, int> Pair;
+    bucketSort(v, spare, start, [](const Pair &x) { return x.first; },
+               [](const Pair &x, const Pair &y) { return x < y; });
+}
+
+void sortByValue(std::vector<std::pair<double, int>> &v, GraphBuffers &b) { sortPairs(v, b.sorted, b.bucketStart); }
 
 class PathGraph {
 public:
@@ -378,7 +439,7 @@ public:
     CkuvPath toPath() const;
 
 private:
-    bool isFlatLoop(const CkuvPath &loop) const;
+    bool isFlatLoop(const std::vector<PD::Element> &loop) const;
     void addPath(const CkuvPath &path, int index);
     int addPoint(double x, double y)
     {
@@ -471,7 +532,11 @@ private:
 
 void PathGraph::addSegment(int p1, int p2, int path, int curve)
 {
-    Segment s{p1, p2, path, curve, 0, 0, 0, 0};
+    Segment &s = grow(m_segments);
+    s.p1 = p1;
+    s.p2 = p2;
+    s.path = path;
+    s.curve = curve;
     if (curve >= 0) {
         controlBox(m_curves[std::size_t(curve)], &s.left, &s.top, &s.right, &s.bottom);
     } else {
@@ -481,7 +546,6 @@ void PathGraph::addSegment(int p1, int p2, int path, int curve)
         s.top = std::min(a.y, b.y);
         s.bottom = std::max(a.y, b.y);
     }
-    m_segments.push_back(s);
 }
 
 void PathGraph::addPath(const CkuvPath &path, int index)
@@ -583,7 +647,8 @@ bool PathGraph::touches(int s, int t)
         double u, v;
         return lineParams(a1, a2, b1, b2, &u, &v) && u >= 0 && u <= 1 && v >= 0 && v <= 1;
     }
-    std::vector<CurveHit> hits;
+    std::vector<CurveHit> &hits = m_buf->hits;
+    hits.clear();
     int budget = 20000;
     intersectCurves(segmentCurve(s), 0, 1, segmentCurve(t), 0, 1, 0, &budget, &hits);
     return !hits.empty();
@@ -596,6 +661,11 @@ bool PathGraph::splitAtEndpoint(int s, int q)
     if (q == g.p1 || q == g.p2)
         return false;
     const Point &a = m_points[std::size_t(g.p1)], &b = m_points[std::size_t(g.p2)], &p = m_points[std::size_t(q)];
+    // A point within eps of the segment lies within eps of its box, give or
+    // take rounding far below eps.
+    const double margin = 2 * m_eps;
+    if (p.x < g.left - margin || p.x > g.right + margin || p.y < g.top - margin || p.y > g.bottom + margin)
+        return false;
     const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
     if (l2 == 0)
         return false;
@@ -644,7 +714,8 @@ void PathGraph::intersectPair(int s, int t)
     // hundred times has thousands of them.
     if (g.curve >= 0 && h.curve >= 0 && (sameCurve(ca, cb, m_eps) || sameCurve(ca, reversed(cb), m_eps)))
         return;
-    std::vector<CurveHit> hits;
+    std::vector<CurveHit> &hits = m_buf->hits;
+    hits.clear();
     int budget = 20000;
     intersectCurves(ca, 0, 1, cb, 0, 1, 0, &budget, &hits);
     std::sort(hits.begin(), hits.end(), [](const CurveHit &x, const CurveHit &y) { return x.ta < y.ta; });
@@ -765,22 +836,16 @@ void PathGraph::mergePoints()
     keys.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         keys[i] = PointKey{m_points[i].x, m_points[i].y, int(i)};
-    std::sort(keys.begin(), keys.end());
-    std::vector<int> &order = m_buf->indices;
-    order.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = keys[i].index;
+    bucketSort(keys, m_buf->keysSpare, m_buf->bucketStart, [](const PointKey &k) { return k.x; },
+               [](const PointKey &a, const PointKey &b) { return a < b; });
     std::vector<std::size_t> &columnEnd = m_buf->columnEnd;
     columnEnd.assign(n + 1, n);
-    for (std::size_t i = n; i-- > 0;) {
-        columnEnd[i] = i + 1 < n && m_points[std::size_t(order[i + 1])].x == m_points[std::size_t(order[i])].x
-                           ? columnEnd[i + 1]
-                           : i + 1;
-    }
+    for (std::size_t i = n; i-- > 0;)
+        columnEnd[i] = i + 1 < n && keys[i + 1].x == keys[i].x ? columnEnd[i + 1] : i + 1;
     for (std::size_t i = 0; i < n; ++i) {
-        const Point &p = m_points[std::size_t(order[i])];
+        const PointKey &p = keys[i];
         for (std::size_t j = i + 1; j < n;) {
-            const Point &q = m_points[std::size_t(order[j])];
+            const PointKey &q = keys[j];
             if (q.x - p.x > m_eps)
                 break;
             if (q.y - p.y > m_eps && q.x == p.x) {
@@ -788,7 +853,7 @@ void PathGraph::mergePoints()
                 continue;
             }
             if (std::fabs(q.y - p.y) <= m_eps) {
-                const int a = find(order[i]), b = find(order[j]);
+                const int a = find(p.index), b = find(q.index);
                 if (a != b)
                     parent[std::size_t(std::max(a, b))] = std::min(a, b);
             }
@@ -813,21 +878,32 @@ void PathGraph::addEdges()
     std::sort(m_splits.begin(), m_splits.end(), [](const Split &a, const Split &b) {
         return a.segment < b.segment || (a.segment == b.segment && a.t < b.t);
     });
+    // Each segment runs from its start over its cuts to its end; a piece
+    // between two cuts on one vertex is left out.
     std::size_t k = 0;
-    std::vector<Split> cuts;
     for (std::size_t s = 0; s < m_segments.size(); ++s) {
         const Segment &g = m_segments[s];
-        cuts.clear();
-        cuts.push_back(Split{int(s), 0, g.p1});
-        for (; k < m_splits.size() && m_splits[k].segment == int(s); ++k)
-            cuts.push_back(m_splits[k]);
-        cuts.push_back(Split{int(s), 1, g.p2});
-        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-            const int v1 = m_rep[std::size_t(cuts[i].point)], v2 = m_rep[std::size_t(cuts[i + 1].point)];
-            if (v1 == v2)
-                continue;
-            m_edges.push_back(Edge{v1, v2, g.path == 0 ? 1 : 0, g.path == 1 ? 1 : 0, g.curve, cuts[i].t,
-                                   cuts[i + 1].t, 0, false, -1});
+        double t0 = 0;
+        int from = m_rep[std::size_t(g.p1)];
+        for (;;) {
+            const bool end = k == m_splits.size() || m_splits[k].segment != int(s);
+            const double t1 = end ? 1 : m_splits[k].t;
+            const int to = m_rep[std::size_t(end ? g.p2 : m_splits[k].point)];
+            if (from != to) {
+                Edge &e = grow(m_edges);
+                e.v1 = from;
+                e.v2 = to;
+                e.a = g.path == 0 ? 1 : 0;
+                e.b = g.path == 1 ? 1 : 0;
+                e.curve = g.curve;
+                e.t0 = t0;
+                e.t1 = t1;
+            }
+            if (end)
+                break;
+            ++k;
+            t0 = t1;
+            from = to;
         }
     }
 }
@@ -839,7 +915,10 @@ void PathGraph::mergeCoincidentEdges()
     // Two edges share both vertices only where both vertices have three or
     // more edges, or where a vertex's only two edges both lead to the same
     // other vertex; only those edges are sorted.
-    std::vector<int> degree(m_vertices.size(), 0), firstEdge(m_vertices.size(), -1), secondEdge(m_vertices.size(), -1);
+    std::vector<int> &degree = m_buf->degree, &firstEdge = m_buf->firstEdge, &secondEdge = m_buf->secondEdge;
+    degree.assign(m_vertices.size(), 0);
+    firstEdge.assign(m_vertices.size(), -1);
+    secondEdge.assign(m_vertices.size(), -1);
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         for (int v : {m_edges[i].v1, m_edges[i].v2}) {
             if (degree[std::size_t(v)]++ == 0)
@@ -856,14 +935,16 @@ void PathGraph::mergeCoincidentEdges()
         const int other = firstEdge[std::size_t(v)] == i ? secondEdge[std::size_t(v)] : firstEdge[std::size_t(v)];
         return degree[std::size_t(v)] == 2 && pairKey(other) == pairKey(i);
     };
-    std::vector<std::pair<long long, int>> keyed;
+    std::vector<std::pair<long long, int>> &keyed = m_buf->keyed;
+    keyed.clear();
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         const int v1 = m_edges[i].v1, v2 = m_edges[i].v2;
         if ((degree[std::size_t(v1)] > 2 && degree[std::size_t(v2)] > 2) || twinAt(v1, int(i)) || twinAt(v2, int(i)))
             keyed.push_back(std::make_pair(pairKey(int(i)), int(i)));
     }
     std::sort(keyed.begin(), keyed.end());
-    std::vector<int> order(keyed.size());
+    std::vector<int> &order = m_buf->edgeOrder;
+    order.resize(keyed.size());
     for (std::size_t i = 0; i < keyed.size(); ++i)
         order[i] = keyed[i].second;
     auto key = [&keyed](std::size_t i) { return keyed[i].first; };
@@ -875,7 +956,8 @@ void PathGraph::mergeCoincidentEdges()
         const CkuvPointF p = m_curves[std::size_t(e.curve)].pointAt((e.t0 + e.t1) / 2);
         return Point{p.x(), p.y()};
     };
-    std::vector<bool> removed(m_edges.size(), false);
+    std::vector<char> &removed = m_buf->removed;
+    removed.assign(m_edges.size(), 0);
     for (std::size_t i = 0; i < order.size();) {
         std::size_t j = i + 1;
         while (j < order.size() && key(j) == key(i))
@@ -890,7 +972,7 @@ void PathGraph::mergeCoincidentEdges()
                 const int sign = f.v1 == e.v1 ? 1 : -1;
                 f.a += sign * e.a;
                 f.b += sign * e.b;
-                removed[std::size_t(order[x])] = true;
+                removed[std::size_t(order[x])] = 1;
                 break;
             }
         }
@@ -898,8 +980,11 @@ void PathGraph::mergeCoincidentEdges()
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
-        if (!removed[i] && (m_edges[i].a != 0 || m_edges[i].b != 0))
-            m_edges[kept++] = m_edges[i];
+        if (removed[i] || (m_edges[i].a == 0 && m_edges[i].b == 0))
+            continue;
+        if (kept != i)
+            m_edges[kept] = m_edges[i];
+        ++kept;
     }
     m_edges.resize(kept);
 }
@@ -945,54 +1030,68 @@ void PathGraph::decidePass(int axis)
     }
     if (vals.size() < 2)
         return;
+    std::vector<double> &width = m_buf->width;
+    width.resize(vals.size() - 1);
+    for (std::size_t g = 0; g + 1 < vals.size(); ++g)
+        width[g] = vals[g + 1] - vals[g];
+    // Every edge across a gap, with what its crossing of a scan line needs
+    // stored beside it.
     std::vector<Span> &spans = m_buf->spans;
     spans.clear();
-    std::vector<std::pair<int, int>> &wanted = m_buf->wanted; // (gap, edge)
-    wanted.clear();
+    std::vector<char> &wanted = m_buf->wantedGap;
+    wanted.assign(vals.size(), 0);
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         Edge &e = m_edges[i];
         int lo = place[std::size_t(e.v1)], hi = place[std::size_t(e.v2)];
         if (lo > hi)
             std::swap(lo, hi);
-        e.gap = -1;
         if (lo == hi)
             continue;
-        spans.push_back(Span{lo, hi, int(i)});
-        if (e.decided)
-            continue;
-        int best = lo;
-        for (int g = lo + 1; g < hi; ++g) {
-            if (vals[std::size_t(g) + 1] - vals[std::size_t(g)] > vals[std::size_t(best) + 1] - vals[std::size_t(best)])
-                best = g;
+        const Point &p = m_vertices[std::size_t(e.v1)], &q = m_vertices[std::size_t(e.v2)];
+        Span &span = grow(spans);
+        span.lo = lo;
+        span.hi = hi;
+        span.edge = int(i);
+        span.gap = -1;
+        span.coord = coord(p, axis);
+        span.across = across(p, axis);
+        span.acrossSpan = across(q, axis) - across(p, axis);
+        span.coordSpan = coord(q, axis) - coord(p, axis);
+        span.a = e.a;
+        span.b = e.b;
+        span.dir = coord(q, axis) > coord(p, axis) ? 1 : -1;
+        if (!e.decided) {
+            int best = lo;
+            for (int g = lo + 1; g < hi; ++g) {
+                if (width[std::size_t(g)] > width[std::size_t(best)])
+                    best = g;
+            }
+            span.gap = best;
+            wanted[std::size_t(best)] = 1;
         }
-        e.gap = best;
-        wanted.push_back(std::make_pair(best, int(i)));
     }
-    // Both lists are keyed by gap index: sorted by counting.
-    auto byGap = [&vals](auto &list, auto gapOf) {
-        std::vector<int> start(vals.size() + 1, 0);
-        for (const auto &x : list)
-            ++start[std::size_t(gapOf(x)) + 1];
-        for (std::size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        typename std::decay<decltype(list)>::type sorted(list.size());
-        for (const auto &x : list)
-            sorted[std::size_t(start[std::size_t(gapOf(x))]++)] = x;
-        list.swap(sorted);
-    };
-    byGap(spans, [](const Span &x) { return x.lo; });
-    byGap(wanted, [](const std::pair<int, int> &x) { return x.first; });
+    // Ordered by the first gap they cross: sorted by counting.
+    std::vector<int> &start = m_buf->gapStart;
+    start.assign(vals.size() + 1, 0);
+    for (const Span &x : spans)
+        ++start[std::size_t(x.lo) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<int> &byLo = m_buf->indices;
+    byLo.resize(spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        byLo[std::size_t(start[std::size_t(spans[i].lo)]++)] = int(i);
 
     std::vector<int> &active = m_buf->active;
     active.clear();
     std::vector<Crossing> &crossings = m_buf->crossings;
     std::size_t next = 0;
-    for (std::size_t w = 0; w < wanted.size();) {
-        const int g = wanted[w].first;
-        while (w < wanted.size() && wanted[w].first == g)
-            ++w;
-        for (; next < spans.size() && spans[next].lo <= g; ++next)
-            active.push_back(int(next));
+    for (std::size_t gap = 0; gap + 1 < vals.size(); ++gap) {
+        if (!wanted[gap])
+            continue;
+        const int g = int(gap);
+        for (; next < byLo.size() && spans[std::size_t(byLo[next])].lo <= g; ++next)
+            active.push_back(byLo[next]);
         std::size_t kept = 0;
         for (int sp : active) {
             if (spans[std::size_t(sp)].hi > g)
@@ -1000,46 +1099,52 @@ void PathGraph::decidePass(int axis)
         }
         active.resize(kept);
 
-        const double s = (vals[std::size_t(g)] + vals[std::size_t(g) + 1]) / 2;
+        const double s = (vals[gap] + vals[gap + 1]) / 2;
         crossings.clear();
         for (int sp : active) {
-            const int ei = spans[std::size_t(sp)].edge;
-            crossings.push_back(Crossing{ei, crossingAt(m_edges[std::size_t(ei)], axis, s)});
+            const Span &x = spans[std::size_t(sp)];
+            const double pos = m_edges[std::size_t(x.edge)].curve < 0
+                                   ? x.across + (s - x.coord) * x.acrossSpan / x.coordSpan
+                                   : crossingAt(m_edges[std::size_t(x.edge)], axis, s);
+            Crossing &c = grow(crossings);
+            c.span = sp;
+            c.pos = pos;
         }
         std::sort(crossings.begin(), crossings.end(),
                   [](const Crossing &a, const Crossing &b) { return a.pos < b.pos; });
         int wa = 0, wb = 0;
         for (const Crossing &c : crossings) {
-            Edge &e = m_edges[std::size_t(c.edge)];
-            const int dir = coord(m_vertices[std::size_t(e.v2)], axis) > coord(m_vertices[std::size_t(e.v1)], axis) ? 1 : -1;
+            Span &x = spans[std::size_t(c.span)];
             const bool before = inside(wa, wb);
-            wa += dir * e.a;
-            wb += dir * e.b;
+            wa += x.dir * x.a;
+            wb += x.dir * x.b;
             const bool after = inside(wa, wb);
-            if (e.decided || e.gap != g)
+            if (x.gap != g)
                 continue;
+            x.gap = -1;
+            Edge &e = m_edges[std::size_t(x.edge)];
             e.decided = true;
             // The result runs with its inside on the far side of the scan
             // order; mirrored axes mirror that rule.
-            e.state = before == after ? 0 : (after ? dir : -dir) * (axis == 0 ? 1 : -1);
+            e.state = before == after ? 0 : (after ? x.dir : -x.dir) * (axis == 0 ? 1 : -1);
         }
     }
 }
 
 CkuvPath PathGraph::toPath() const
 {
-    struct Half {
-        int edge, from, to;
-        bool forward;
-        double out, back; // angle leaving `from`, angle leaving `to` back along the edge
-    };
-    std::vector<Half> halves;
+    std::vector<Half> &halves = m_buf->halves;
+    halves.clear();
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         const Edge &e = m_edges[i];
         if (e.state == 0)
             continue;
         const bool fw = e.state > 0;
-        Half h{int(i), fw ? e.v1 : e.v2, fw ? e.v2 : e.v1, fw, 0, 0};
+        Half &h = grow(halves);
+        h.edge = int(i);
+        h.from = fw ? e.v1 : e.v2;
+        h.to = fw ? e.v2 : e.v1;
+        h.forward = fw;
         const Point &a = m_vertices[std::size_t(h.from)], &b = m_vertices[std::size_t(h.to)];
         double ox = b.x - a.x, oy = b.y - a.y, bx = -ox, by = -oy;
         if (e.curve >= 0) {
@@ -1064,42 +1169,54 @@ CkuvPath PathGraph::toPath() const
         }
         h.out = CkuvPathClipper::computeAngle(ox, oy);
         h.back = CkuvPathClipper::computeAngle(bx, by);
-        halves.push_back(h);
     }
-    std::vector<int> first(m_vertices.size() + 1, 0);
+    std::vector<int> &first = m_buf->firstHalf;
+    first.assign(m_vertices.size() + 1, 0);
     for (const Half &h : halves)
         ++first[std::size_t(h.from) + 1];
     for (std::size_t i = 1; i < first.size(); ++i)
         first[i] += first[i - 1];
-    std::vector<int> outgoing(halves.size());
+    std::vector<int> &outgoing = m_buf->outgoing;
+    outgoing.resize(halves.size());
     {
-        std::vector<int> fill(first.begin(), first.end() - 1);
+        std::vector<int> &fill = m_buf->fill;
+        fill.assign(first.begin(), first.end() - 1);
         for (std::size_t i = 0; i < halves.size(); ++i)
             outgoing[std::size_t(fill[std::size_t(halves[i].from)]++)] = int(i);
     }
 
     CkuvPath path;
-    std::vector<bool> used(halves.size(), false);
+    std::vector<char> &used = m_buf->used;
+    used.assign(halves.size(), 0);
+    // Each loop is gathered as the elements the path would keep of it (a
+    // line to a point fuzzily equal to the last is dropped, as the path
+    // drops it), judged, and only then appended.
+    std::vector<PD::Element> &loop = m_buf->loop;
     for (std::size_t start = 0; start < halves.size(); ++start) {
         if (used[start])
             continue;
         const Point &s = m_vertices[std::size_t(halves[start].from)];
-        CkuvPath loop;
-        loop.moveTo(s.x, s.y);
+        loop.clear();
+        appendElement(loop, s.x, s.y, PD::MoveToElement);
         int cur = int(start);
         for (;;) {
-            used[std::size_t(cur)] = true;
+            used[std::size_t(cur)] = 1;
             const Half &h = halves[std::size_t(cur)];
             const Point &to = m_vertices[std::size_t(h.to)];
             const Edge &e = m_edges[std::size_t(h.edge)];
+            const PD::Element &last = loop.back();
             if (e.curve < 0) {
-                loop.lineTo(to.x, to.y);
+                if (!kuvFuzzyCompare(last.x, to.x) || !kuvFuzzyCompare(last.y, to.y))
+                    appendElement(loop, to.x, to.y, PD::LineToElement);
             } else {
                 const CkuvBezier c = edgeCurve(e);
-                if (h.forward)
-                    loop.cubicTo(c.pt2(), c.pt3(), CkuvPointF(to.x, to.y));
-                else
-                    loop.cubicTo(c.pt3(), c.pt2(), CkuvPointF(to.x, to.y));
+                const CkuvPointF c1 = h.forward ? c.pt2() : c.pt3(), c2 = h.forward ? c.pt3() : c.pt2();
+                if (c1.x() != last.x || c1.y() != last.y || c2.x() != last.x || c2.y() != last.y || to.x != last.x
+                    || to.y != last.y) {
+                    appendElement(loop, c1.x(), c1.y(), PD::CurveToElement);
+                    appendElement(loop, c2.x(), c2.y(), PD::CurveToDataElement);
+                    appendElement(loop, to.x, to.y, PD::CurveToDataElement);
+                }
             }
             if (h.to == halves[start].from)
                 break;
@@ -1127,33 +1244,42 @@ CkuvPath PathGraph::toPath() const
         // nothing: pieces of a curve that runs back over itself, which the
         // edge decision cannot tell from a boundary. It would only widen the
         // bounding rectangle and be drawn by a stroke.
-        if (!isFlatLoop(loop)) {
-            loop.closeSubPath();
-            path.addPath(loop);
+        if (isFlatLoop(loop))
+            continue;
+        path.moveTo(loop[0].x, loop[0].y);
+        for (std::size_t i = 1; i < loop.size(); ++i) {
+            const PD::Element &e = loop[i];
+            if (e.type == PD::LineToElement) {
+                path.lineTo(e.x, e.y);
+            } else {
+                path.cubicTo(e.x, e.y, loop[i + 1].x, loop[i + 1].y, loop[i + 2].x, loop[i + 2].y);
+                i += 2;
+            }
         }
+        path.closeSubPath();
     }
     return path;
 }
 
-bool PathGraph::isFlatLoop(const CkuvPath &loop) const
+bool PathGraph::isFlatLoop(const std::vector<PD::Element> &loop) const
 {
-    const int n = loop.elementCount();
-    const CkuvPath::Element &a = loop.elementAt(0);
+    const std::size_t n = loop.size();
+    const PD::Element &a = loop[0];
     // The point farthest from the first one fixes the line.
     double fx = a.x, fy = a.y, far2 = 0;
-    for (int i = 1; i < n; ++i) {
-        const double dx = loop.elementAt(i).x - a.x, dy = loop.elementAt(i).y - a.y;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double dx = loop[i].x - a.x, dy = loop[i].y - a.y;
         if (dx * dx + dy * dy > far2) {
             far2 = dx * dx + dy * dy;
-            fx = loop.elementAt(i).x;
-            fy = loop.elementAt(i).y;
+            fx = loop[i].x;
+            fy = loop[i].y;
         }
     }
     if (far2 <= m_leaf * m_leaf)
         return true;
     const double len = std::sqrt(far2), ux = (fx - a.x) / len, uy = (fy - a.y) / len;
-    for (int i = 1; i < n; ++i) {
-        const double dx = loop.elementAt(i).x - a.x, dy = loop.elementAt(i).y - a.y;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double dx = loop[i].x - a.x, dy = loop[i].y - a.y;
         if (std::fabs(dx * uy - dy * ux) > m_leaf)
             return false;
     }
@@ -1194,6 +1320,13 @@ double CkuvPathClipper::computeAngle(double x, double y)
     if (e < 0)
         return d < 0 ? -32 * d : 128 - 32 * d;
     return 64 + 32 * d;
+}
+
+void CkuvPathClipper::sortByValue(std::vector<std::pair<double, int>> *pairs)
+{
+    std::vector<std::pair<double, int>> spare;
+    std::vector<int> start;
+    sortPairs(*pairs, spare, start);
 }
 
 bool CkuvPathClipper::pathToRect(const CkuvPath &path, CkuvRectF *rect)

@@ -7,6 +7,9 @@
 
 #include "kernel/tools/kuvpath.h"
 
+#include <utility>
+#include <vector>
+
 namespace Zarvik {
 
 class KUV_EXPORT CkuvPathClipper {
@@ -26,6 +29,9 @@ public:
     static double computeAngle(double x, double y);
     // The whole path is one closed axis-aligned rectangle; yields it.
     static bool pathToRect(const CkuvPath &path, CkuvRectF *rect);
+    // Sorts pairs listed in ascending order of their second members into the
+    // order std::sort gives pairs; the sweeps' sort, linear for spread values.
+    static void sortByValue(std::vector<std::pair<double, int>> *pairs);
 
 private:
     // Both paths finite and their bounds meeting; yields the bounds.

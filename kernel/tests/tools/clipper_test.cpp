@@ -10,6 +10,7 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -337,6 +338,38 @@ TEST(PathClipper, PseudoAngleAndRectangleTest)
     EXPECT_EQ(r, CkuvRectF(1, 2, 3, 4));
     EXPECT_FALSE(CkuvPathClipper::pathToRect(polygonPath({{0, 0}, {4, 0}, {4, 4}, {1, 4}}), &r));
     EXPECT_FALSE(CkuvPathClipper::pathToRect(ellipsePath(0, 0, 4, 4), &r));
+}
+
+// The sweeps' sort against std::sort: spread values, many ties, clusters
+// with outliers, signed zeros, ranges that overflow and infinities.
+TEST(PathClipper, SortByValueMatchesStdSort)
+{
+    std::mt19937 rng(52);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const std::vector<std::function<double(int)>> kinds = {
+        [&](int) { return unit(rng) * 300; },
+        [&](int) { return double(int(rng() % 7) - 3); },
+        [&](int i) { return i % 50 == 0 ? 1e9 : 5 + unit(rng) * 1e-9; },
+        [&](int) { return rng() % 2 ? 0.0 : -0.0; },
+        [&](int i) { return i % 2 ? 1e308 * unit(rng) : unit(rng); },
+        [&](int i) { return i % 97 == 0 ? -HUGE_VAL : unit(rng); },
+        [&](int i) { return std::floor(i / 3.0); },
+    };
+    for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+        for (int n : {0, 1, 63, 64, 65, 1000, 5000}) {
+            std::vector<std::pair<double, int>> pairs;
+            for (int i = 0; i < n; ++i)
+                pairs.emplace_back(kinds[kind](i), i);
+            std::vector<std::pair<double, int>> expect = pairs;
+            std::sort(expect.begin(), expect.end());
+            CkuvPathClipper::sortByValue(&pairs);
+            ASSERT_EQ(pairs.size(), expect.size());
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                ASSERT_EQ(pairs[i].second, expect[i].second) << "kind " << kind << " n " << n << " at " << i;
+                ASSERT_EQ(std::signbit(pairs[i].first), std::signbit(expect[i].first));
+            }
+        }
+    }
 }
 
 // Self-crossing random polygons and random closed curves under both fill

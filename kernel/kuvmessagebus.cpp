@@ -173,24 +173,39 @@ CkuvMessageBus::~CkuvMessageBus()
         delete s;
 }
 
+namespace {
+std::uint64_t load8(const char *p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Equal bytes; short signatures are compared as two overlapping words.
+bool sameBytes(const char *a, const char *b, std::size_t n)
+{
+    if (n >= 8 && n <= 16)
+        return ((load8(a) ^ load8(b)) | (load8(a + n - 8) ^ load8(b + n - 8))) == 0;
+    return std::memcmp(a, b, n) == 0;
+}
+} // namespace
+
 std::size_t CkuvMessageBus::snapshotHash(const char *signal, std::size_t length, const std::type_info &wrapper)
 {
-    // Eight bytes a step: signatures are short and emitted over and over.
-    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&wrapper)) ^ length;
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, signal + i, 8);
-        h = (h ^ w) * 0x9e3779b97f4a7c15ull;
-        h ^= h >> 32;
-    }
-    if (i < length) {
+    // Only spreads signals over the slots (a match is checked byte by byte):
+    // the first and last eight bytes and the length are enough, and cheap.
+    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&wrapper)) ^ (length << 48);
+    if (length >= 8) {
+        const std::uint64_t last = load8(signal + length - 8);
+        h ^= load8(signal) ^ (last << 29 | last >> 35);
+    } else {
         std::uint64_t w = 0;
-        std::memcpy(&w, signal + i, length - i);
-        h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+        for (std::size_t i = 0; i < length; ++i)
+            w |= std::uint64_t(static_cast<unsigned char>(signal[i])) << (8 * i);
+        h ^= w;
     }
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h);
+    h *= 0x9e3779b97f4a7c15ull;
+    return static_cast<std::size_t>(h ^ (h >> 59)); // the well-mixed top bits pick the slot
 }
 
 CkuvMessageBus::Snapshot *CkuvMessageBus::makeSnapshot(const char *signal, std::size_t length,
@@ -212,7 +227,9 @@ CkuvMessageBus::Snapshot *CkuvMessageBus::makeSnapshot(const char *signal, std::
     s->hash = hash;
     s->retiredStamp = retired.load(std::memory_order_relaxed);
     s->live.clear();
-    thread_local std::string key;
+    // A plain local: emissions run at process exit too, after thread-local
+    // objects are gone.
+    std::string key;
     topic_strip_into(signal, key);
     key += wrapper.name();
     for (auto it = slots.lower_bound(std::string_view(key)); it != slots.end() && it->first == key; ++it) {
@@ -274,7 +291,7 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
     // emission on the bus ends.
     Snapshot *snap = bus->snapshots[hash % CkuvMessageBus::SnapshotSlots].load();
     if (!snap || snap->hash != hash || snap->wrapper != &wrapper || snap->signal.size() != length ||
-        std::memcmp(snap->signal.data(), signal, length) != 0) {
+        !sameBytes(snap->signal.data(), signal, length)) {
         CkuvMutexLocker<CkuvMutex> l(&bus->lock);
         snap = bus->makeSnapshot(signal, length, wrapper, hash);
     }

@@ -211,6 +211,11 @@ std::size_t CkuvMessageBus::snapshotHash(const char *signal, std::size_t length,
 CkuvMessageBus::Snapshot *CkuvMessageBus::makeSnapshot(const char *signal, std::size_t length,
                                                        const std::type_info &wrapper, std::size_t hash)
 {
+    if (slots.empty()) {
+        // Not kept: most objects only ever emit their destruction, to nobody.
+        static Snapshot *const none = new Snapshot{std::string(), nullptr, 0, 0, {}};
+        return none;
+    }
     std::atomic<Snapshot *> &slot = snapshots[hash % SnapshotSlots];
     // The one this replaces is reused in place when no other emission can
     // reach it (the caller is the only one running).

@@ -133,11 +133,11 @@ void CkuvObject::removeMessageBus(int keep)
 namespace {
 bool isBlank(char c) { return c == ' ' || c == '(' || c == ')'; }
 
-// Whether signal, stripped, is topic.
-bool strippedEquals(const char *signal, const std::string &topic)
+// Whether signal, stripped, is the topic of length bytes.
+bool strippedEquals(const char *signal, const char *topic, std::size_t length)
 {
-    const char *t = topic.data();
-    const char *const end = t + topic.size();
+    const char *t = topic;
+    const char *const end = t + length;
     for (; *signal; ++signal) {
         const char c = *signal;
         if (isBlank(c))
@@ -278,8 +278,8 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
 {
     if (!signal)
         signal = "";
-    static const std::string destroyedTopic = "destroyedCkuvObject*";
-    if (m_signalsBlocked && !strippedEquals(signal, destroyedTopic))
+    static const char destroyedTopic[] = "destroyedCkuvObject*";
+    if (m_signalsBlocked && !strippedEquals(signal, destroyedTopic, sizeof destroyedTopic - 1))
         return;
     CkuvMessageBus *bus = m_bus;
     if (!bus)
@@ -297,8 +297,13 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
     Snapshot *snap = bus->snapshots[hash % CkuvMessageBus::SnapshotSlots].load();
     if (!snap || snap->hash != hash || snap->wrapper != &wrapper || snap->signal.size() != length ||
         !sameBytes(snap->signal.data(), signal, length)) {
-        CkuvMutexLocker<CkuvMutex> l(&bus->lock);
-        snap = bus->makeSnapshot(signal, length, wrapper, hash);
+        try {
+            CkuvMutexLocker<CkuvMutex> l(&bus->lock);
+            snap = bus->makeSnapshot(signal, length, wrapper, hash);
+        } catch (...) {
+            endEmission(bus);
+            throw;
+        }
     }
     if (m_hasReceivers.load(std::memory_order_relaxed))
         CkuvConnection::markReceivers(this, this);

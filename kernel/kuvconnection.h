@@ -78,6 +78,8 @@ private:
     friend class CkuvObject;
     static void markReceivers(CkuvObject *sender, CkuvObject *mark);
     static void link(CkuvObject *sender, CkuvObject *receiver, const std::string &key, long long id);
+    // Refreshes object's m_hasReceivers; the caller holds the graph lock.
+    static void noteReceivers(CkuvObject *object);
 };
 
 // The connection id of a (receiver, slot text) pair, used by generated

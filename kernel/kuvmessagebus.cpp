@@ -8,6 +8,7 @@
 #include "kernel/kuvobject.h"
 #include "kernel/kuvobject_p.h"
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -111,7 +112,7 @@ void CkuvObject::removeMessageBus(int keep)
             CkuvMessageBus *bus = it->second;
             // A pinned bus still has an emission running on it (whose slot
             // deleted the sender); it is reclaimed by a later call.
-            if (it->first != keep && bus->invalid.load() && bus->pins.load() == 0) {
+            if (it->first != keep && bus->invalid.load() && bus->emitting.load() == 0) {
                 dead.push_back(bus);
                 it = r.buses.erase(it);
                 invalidBuses.fetch_sub(1);
@@ -120,120 +121,218 @@ void CkuvObject::removeMessageBus(int keep)
             }
         }
     }
-    // Slots are destroyed outside the registry lock: their captures may own objects.
-    for (CkuvMessageBus *bus : dead)
+    // Slots are destroyed outside the registry lock: their captures may own
+    // objects. An emission that just ended may still be leaving the bus lock.
+    for (CkuvMessageBus *bus : dead) {
+        bus->lock.lock();
+        bus->lock.unlock();
         delete bus;
+    }
+}
+
+namespace {
+bool isBlank(char c) { return c == ' ' || c == '(' || c == ')'; }
+
+// Whether signal, stripped, is the topic of length bytes.
+bool strippedEquals(const char *signal, const char *topic, std::size_t length)
+{
+    const char *t = topic;
+    const char *const end = t + length;
+    for (; *signal; ++signal) {
+        const char c = *signal;
+        if (isBlank(c))
+            continue;
+        if (t == end || *t != c)
+            return false;
+        ++t;
+    }
+    return t == end;
+}
+
+// Lowers the emission count as the emission's last touch of the bus; the
+// last emission to end sweeps what died meanwhile.
+void endEmission(CkuvMessageBus *bus)
+{
+    if (bus->sweepPending.load(std::memory_order_relaxed)) {
+        CkuvMutexLocker<CkuvMutex> l(&bus->lock);
+        if (bus->emitting.load() == 1)
+            bus->sweep();
+        bus->emitting.fetch_sub(1);
+        // A bus reclaimed meanwhile waits for this lock before it is freed.
+    } else {
+        bus->emitting.fetch_sub(1);
+    }
+}
+} // namespace
+
+CkuvMessageBus::~CkuvMessageBus()
+{
+    for (auto &slot : snapshots)
+        delete slot.load();
+    for (Snapshot *s : deadSnapshots)
+        delete s;
+}
+
+namespace {
+std::uint64_t load8(const char *p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Equal bytes; short signatures are compared as two overlapping words.
+bool sameBytes(const char *a, const char *b, std::size_t n)
+{
+    if (n >= 8 && n <= 16)
+        return ((load8(a) ^ load8(b)) | (load8(a + n - 8) ^ load8(b + n - 8))) == 0;
+    return std::memcmp(a, b, n) == 0;
+}
+} // namespace
+
+std::size_t CkuvMessageBus::snapshotHash(const char *signal, std::size_t length, const std::type_info &wrapper)
+{
+    // Only spreads signals over the slots (a match is checked byte by byte):
+    // the first and last eight bytes and the length are enough, and cheap.
+    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&wrapper)) ^ (length << 48);
+    if (length >= 8) {
+        const std::uint64_t last = load8(signal + length - 8);
+        h ^= load8(signal) ^ (last << 29 | last >> 35);
+    } else {
+        std::uint64_t w = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            w |= std::uint64_t(static_cast<unsigned char>(signal[i])) << (8 * i);
+        h ^= w;
+    }
+    h *= 0x9e3779b97f4a7c15ull;
+    return static_cast<std::size_t>(h ^ (h >> 59)); // the well-mixed top bits pick the slot
+}
+
+CkuvMessageBus::Snapshot *CkuvMessageBus::makeSnapshot(const char *signal, std::size_t length,
+                                                       const std::type_info &wrapper, std::size_t hash)
+{
+    if (slots.empty()) {
+        // Not kept: most objects only ever emit their destruction, to nobody.
+        static Snapshot *const none = new Snapshot{std::string(), nullptr, 0, 0, {}};
+        return none;
+    }
+    std::atomic<Snapshot *> &slot = snapshots[hash % SnapshotSlots];
+    // The one this replaces is reused in place when no other emission can
+    // reach it (the caller is the only one running).
+    Snapshot *s = slot.exchange(nullptr);
+    if (s && emitting.load() != 1) {
+        deadSnapshots.push_back(s);
+        sweepPending.store(true, std::memory_order_relaxed);
+        s = nullptr;
+    }
+    if (!s)
+        s = new Snapshot;
+    s->signal.assign(signal, length);
+    s->wrapper = &wrapper;
+    s->hash = hash;
+    s->retiredStamp = retired.load(std::memory_order_relaxed);
+    s->live.clear();
+    // A plain local: emissions run at process exit too, after thread-local
+    // objects are gone.
+    std::string key;
+    topic_strip_into(signal, key);
+    key += wrapper.name();
+    for (auto it = slots.lower_bound(std::string_view(key)); it != slots.end() && it->first == key; ++it) {
+        CkuvAny &any = it->second;
+        if (any.id() != DeadId)
+            s->live.push_back(Snapshot::Slot{&any, any.type() == wrapper ? any.data() : nullptr});
+    }
+    slot.store(s);
+    return s;
+}
+
+void CkuvMessageBus::forgetSnapshots()
+{
+    for (auto &slot : snapshots)
+        if (Snapshot *s = slot.exchange(nullptr))
+            dropSnapshot(s);
+}
+
+void CkuvMessageBus::dropSnapshot(Snapshot *s)
+{
+    if (emitting.load() == 0) {
+        delete s;
+    } else {
+        deadSnapshots.push_back(s);
+        sweepPending.store(true, std::memory_order_relaxed);
+    }
+}
+
+void CkuvMessageBus::sweep()
+{
+    for (SlotMap::iterator it : dead)
+        slots.erase(it);
+    dead.clear();
+    for (Snapshot *s : deadSnapshots)
+        delete s;
+    deadSnapshots.clear();
+    sweepPending.store(false, std::memory_order_relaxed);
 }
 
 void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper, SlotThunk thunk, void *ctx)
 {
-    // Key = stripped signature + wrapper name, built without allocating for
-    // the usual short signatures.
-    const char *tname = wrapper.name();
-    // The wrapper's name length, kept for the wrapper of the last emission
-    // on this thread (a program emits few kinds over and over).
-    thread_local const std::type_info *lastWrapper = nullptr;
-    thread_local std::size_t lastLength = 0;
-    if (lastWrapper != &wrapper) {
-        lastLength = std::strlen(tname);
-        lastWrapper = &wrapper;
-    }
-    const std::size_t tlen = lastLength;
-    char stackKey[256];
-    std::string heapKey;
-    std::size_t n = 0;
-    char *key = stackKey;
-    // Stripped in one pass while it fits; a longer signature is measured first.
-    const char *rest = signal ? signal : "";
-    for (; *rest && n + tlen + 1 < sizeof stackKey; ++rest) {
-        const char c = *rest;
-        if (c != ' ' && c != '(' && c != ')')
-            key[n++] = c;
-    }
-    if (*rest) {
-        heapKey.resize(n + std::strlen(rest) + tlen + 1);
-        std::memcpy(&heapKey[0], stackKey, n);
-        key = &heapKey[0];
-        for (; *rest; ++rest) {
-            const char c = *rest;
-            if (c != ' ' && c != '(' && c != ')')
-                key[n++] = c;
-        }
-    }
-    static const char destroyedKey[] = "destroyedCkuvObject*";
-    if (m_signalsBlocked && !(n == sizeof destroyedKey - 1 && std::memcmp(key, destroyedKey, n) == 0))
+    if (!signal)
+        signal = "";
+    static const char destroyedTopic[] = "destroyedCkuvObject*";
+    if (m_signalsBlocked && !strippedEquals(signal, destroyedTopic, sizeof destroyedTopic - 1))
         return;
-    std::memcpy(key + n, tname, tlen);
-    n += tlen;
-    const std::string_view keyView(key, n);
-
-    CkuvConnection::markReceivers(this, this);
-
     CkuvMessageBus *bus = m_bus;
-    if (bus) {
-        // Pinned for the whole emission: a slot may delete this object, and
-        // the bus must outlive the walk over its slots.
-        bus->pins.fetch_add(1);
-        typedef CkuvMessageBus::SlotMap::iterator It;
-        // The slots of this emission, copied under the lock. Slots connected
-        // later are not called by it; erased ones stay in the map (dead)
-        // until the last emission on the bus ends.
-        enum { Inline = 8 };
-        It inlineSlots[Inline];
-        std::vector<It> moreSlots;
-        int count = 0;
-        unsigned retiredAtStart;
-        {
+    if (!bus)
+        return;
+    typedef CkuvMessageBus::Snapshot Snapshot;
+    // Counted for the whole emission: a slot may delete this object, and
+    // the bus must outlive the walk over its slots. Raised before the
+    // snapshot is read (see CkuvMessageBus::emitting).
+    bus->emitting.fetch_add(1);
+    const std::size_t length = std::strlen(signal);
+    const std::size_t hash = CkuvMessageBus::snapshotHash(signal, length, wrapper);
+    // The slots of this emission as they were when it began: slots connected
+    // later are not called by it; erased ones stay (dead) until the last
+    // emission on the bus ends.
+    Snapshot *snap = bus->snapshots[hash % CkuvMessageBus::SnapshotSlots].load();
+    if (!snap || snap->hash != hash || snap->wrapper != &wrapper || snap->signal.size() != length ||
+        !sameBytes(snap->signal.data(), signal, length)) {
+        try {
             CkuvMutexLocker<CkuvMutex> l(&bus->lock);
-            ++bus->emitting;
-            retiredAtStart = bus->retired.load(std::memory_order_relaxed);
-            for (It it = bus->slots.lower_bound(keyView);
-                 it != bus->slots.end() && std::string_view(it->first) == keyView; ++it) {
-                if (it->second.id() == CkuvMessageBus::DeadId)
-                    continue;
-                if (count < Inline)
-                    inlineSlots[count] = it;
-                else
-                    moreSlots.push_back(it);
-                ++count;
-            }
+            snap = bus->makeSnapshot(signal, length, wrapper, hash);
+        } catch (...) {
+            endEmission(bus);
+            throw;
         }
-        auto finish = [bus] {
-            {
-                CkuvMutexLocker<CkuvMutex> l(&bus->lock);
-                if (--bus->emitting == 0 && !bus->dead.empty())
-                    bus->sweep();
-            }
-            bus->pins.fetch_sub(1);
-        };
-        for (int i = 0; i < count; ++i) {
-            const It it = i < Inline ? inlineSlots[i] : moreSlots[size_t(i - Inline)];
-            if (bus->retired.load(std::memory_order_acquire) != retiredAtStart) {
-                CkuvMutexLocker<CkuvMutex> l(&bus->lock);
-                if (it->second.id() == CkuvMessageBus::DeadId)
-                    continue;
-            }
-            CkuvAny &slot = it->second;
-            if (slot.type() != wrapper) {
-                CkuvAny::reportBadCast(wrapper, slot.type());
-                finish();
-                throw std::bad_cast();
-            }
-            try {
-                thunk(ctx, slot.data());
-            } catch (...) {
-                finish();
-                throw;
-            }
-            if (bus->invalid.load(std::memory_order_relaxed)) {
-                // The slot destroyed the sender: touch nothing of it any more.
-                finish();
-                return;
-            }
-        }
-        finish();
     }
-    CkuvConnection::markReceivers(this, nullptr);
+    if (m_hasReceivers.load(std::memory_order_relaxed))
+        CkuvConnection::markReceivers(this, this);
+    for (const Snapshot::Slot &slot : snap->live) {
+        if (bus->retired.load(std::memory_order_acquire) != snap->retiredStamp) {
+            CkuvMutexLocker<CkuvMutex> l(&bus->lock);
+            if (slot.any->id() == CkuvMessageBus::DeadId)
+                continue;
+        }
+        if (!slot.data) {
+            CkuvAny::reportBadCast(wrapper, slot.any->type());
+            endEmission(bus);
+            throw std::bad_cast();
+        }
+        try {
+            thunk(ctx, slot.data);
+        } catch (...) {
+            endEmission(bus);
+            throw;
+        }
+        if (bus->invalid.load(std::memory_order_relaxed)) {
+            // The slot destroyed the sender: touch nothing of it any more.
+            endEmission(bus);
+            return;
+        }
+    }
+    endEmission(bus);
+    if (m_hasReceivers.load(std::memory_order_relaxed))
+        CkuvConnection::markReceivers(this, nullptr);
 }
 
 // Sets (or, with null, clears) the current sender of every receiver of
@@ -265,6 +364,7 @@ void CkuvConnection::link(CkuvObject *sender, CkuvObject *receiver, const std::s
     if (!sender->m_receivers.contains(receiver))
         sender->m_receivers.append(receiver);
     if (receiver) {
+        sender->m_hasReceivers.store(true, std::memory_order_relaxed);
         if (!receiver->m_senders.contains(sender))
             receiver->m_senders.append(sender);
         receiver->m_slotRecords.append(MessageData{key, id, sender});
@@ -289,12 +389,14 @@ void CkuvConnection::disconnection(CkuvObject *object)
             continue;
         s->m_receivers.removeAll(object);
         s->m_senders.removeAll(object);
+        noteReceivers(s);
     }
     for (CkuvObject *r : std::as_const(object->m_receivers)) {
         if (!r)
             continue;
         r->m_senders.removeAll(object);
         r->m_receivers.removeAll(object);
+        noteReceivers(r);
         // Records naming the dying sender would point at freed memory.
         for (int i = r->m_slotRecords.size() - 1; i >= 0; --i)
             if (r->m_slotRecords.at(i).sender == object)
@@ -303,6 +405,15 @@ void CkuvConnection::disconnection(CkuvObject *object)
     object->m_receivers.clear();
     object->m_senders.clear();
     object->m_slotRecords.clear();
+    object->m_hasReceivers.store(false, std::memory_order_relaxed);
+}
+
+void CkuvConnection::noteReceivers(CkuvObject *object)
+{
+    bool any = false;
+    for (CkuvObject *r : std::as_const(object->m_receivers))
+        any = any || r;
+    object->m_hasReceivers.store(any, std::memory_order_relaxed);
 }
 
 } // namespace Zarvik

@@ -1,13 +1,15 @@
 #pragma once
 // Per-object store of the slots connected to its signals, keyed by the
 // stripped signature followed by the slot wrapper's mangled type name.
-// Threads: the bus lock guards the store only. An emission copies the list
-// of its slots under the lock and calls them with no lock held.
+// Threads: the bus lock guards the store only. The slot list of a signal is
+// copied under the lock into an immutable snapshot that emissions then read
+// without the lock (see CkuvMessageBus::Snapshot); slots run with no lock held.
 
 #include "kernel/kuvany.hpp"
 #include "kernel/thread/kuvmutex.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -34,6 +36,7 @@ struct MessageData {
 class KUV_EXPORT CkuvMessageBus {
 public:
     CkuvMessageBus() = default;
+    ~CkuvMessageBus();
     KUV_DISABLE_COPY(CkuvMessageBus)
 
     // The caller holds the lock. Returns the id used.
@@ -56,6 +59,7 @@ public:
         }
         slots.emplace_hint(range.second, key, std::move(any));
         ids.emplace(key, id);
+        forgetSnapshots();
         return id;
     }
 
@@ -71,32 +75,63 @@ public:
     // running emission on this bus ends.
     void retire(SlotMap::iterator it)
     {
-        if (emitting > 0) {
+        forgetSnapshots();
+        if (emitting.load() > 0) {
             it->second.setId(DeadId);
             dead.push_back(it);
             retired.fetch_add(1, std::memory_order_release);
+            sweepPending.store(true, std::memory_order_relaxed);
         } else {
             slots.erase(it);
         }
     }
-    void sweep()
-    {
-        for (SlotMap::iterator it : dead)
-            slots.erase(it);
-        dead.clear();
-    }
+    // Erases the dead slots and frees the dropped snapshots; the caller holds
+    // the lock and no emission runs.
+    void sweep();
 
     SlotMap slots;
     std::multimap<std::string, long long, std::less<>> ids;
+    // The live slots of one key when the snapshot was made. Immutable once
+    // published; freed only while no emission runs on the bus.
+    // Found by the signature as the emitter spells it: "v(int)" and "v( int )"
+    // have a snapshot each, of the same slots.
+    struct Snapshot {
+        struct Slot {
+            CkuvAny *any;
+            void *data; // the wrapper; null when the slot holds another type
+        };
+        std::string signal;             // as spelled by the emitter
+        const std::type_info *wrapper;  // slot wrapper type
+        std::size_t hash;
+        unsigned retiredStamp;          // retired when made
+        std::vector<Slot> live;
+    };
+    enum { SnapshotSlots = 8 };
+    // The hash that picks a signal's snapshot slot (spelling and wrapper).
+    static std::size_t snapshotHash(const char *signal, std::size_t length, const std::type_info &wrapper);
+    // Made under the lock by an emission that found no snapshot for its key.
+    Snapshot *makeSnapshot(const char *signal, std::size_t length, const std::type_info &wrapper, std::size_t hash);
+    // Unpublishes every snapshot; the caller holds the lock. Called whenever
+    // the slots change.
+    void forgetSnapshots();
+    // Frees or (while emissions run) keeps for sweep() a snapshot no longer published.
+    void dropSnapshot(Snapshot *s);
+
     CkuvMutex lock;
     int nextId = 0;
     std::atomic<bool> invalid{false};
-    // Emissions running on this bus; a pinned bus is never reclaimed.
-    std::atomic<int> pins{0};
-    // Emissions running (on any thread, nested ones included) and the slots
-    // erased meanwhile; both guarded by the lock.
-    int emitting = 0;
+    // Emissions running (on any thread, nested ones included). Raised before
+    // an emission reads a snapshot and lowered as its last touch of the bus:
+    // while it is above zero no slot or snapshot is freed and the bus is never
+    // reclaimed. Its loads and the snapshot loads and stores are sequentially
+    // consistent: a writer that unpublishes and then reads zero knows that no
+    // emission can still reach what it unpublished.
+    std::atomic<int> emitting{0};
+    std::atomic<Snapshot *> snapshots[SnapshotSlots] = {};
+    // Slots and snapshots dropped while emissions ran; guarded by the lock.
     std::vector<SlotMap::iterator> dead;
+    std::vector<Snapshot *> deadSnapshots;
+    std::atomic<bool> sweepPending{false};
     // Counts retirements, so an emission only takes the lock to see whether a
     // slot of its list died when one did.
     std::atomic<unsigned> retired{0};

@@ -105,6 +105,7 @@ void CkuvObject::construct(CkuvObject *parent, bool widgetLink)
     KUV_D(CkuvObject);
     m_signalsBlocked = false;
     m_currentSender = nullptr;
+    m_hasReceivers = false;
     m_classNames.prepend("CkuvObject");
     d->busId = bus_gen.fetch_add(1);
     m_bus = installMessageBus(d->busId);

@@ -132,6 +132,8 @@ private:
     CkuvList<CkuvObject *> m_senders;
     CkuvList<CkuvObject *> m_receivers;
     CkuvList<MessageData> m_slotRecords;
+    // Whether m_receivers holds an object, so an emission with none skips the graph lock.
+    std::atomic<bool> m_hasReceivers;
     CkuvList<const char *> m_classNames;
     bool m_signalsBlocked;
     std::atomic<CkuvObject *> m_currentSender;

@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #ifdef KUV_HAVE_SIGC
 #include <sigc++/sigc++.h>
@@ -40,6 +42,23 @@ void BM_TransmitShortName(benchmark::State &state)
     benchmark::DoNotOptimize(sink);
 }
 BENCHMARK(BM_TransmitShortName)->Arg(1)->Arg(5);
+
+// With a receiver object per slot: the emission also marks the receivers'
+// current sender.
+void BM_TransmitToReceivers(benchmark::State &state)
+{
+    CkuvObject sender;
+    std::vector<std::unique_ptr<CkuvObject>> receivers;
+    for (int i = 0; i < state.range(0); ++i) {
+        receivers.emplace_back(new CkuvObject);
+        CkuvConnection::connection(&sender, "valueChanged(int)", receivers.back().get(), [](int v) { sink += v; });
+    }
+    int v = 0;
+    for (auto _ : state)
+        sender.transmit<void, int>(++v, "valueChanged(int)");
+    benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_TransmitToReceivers)->Arg(1)->Arg(5);
 
 #ifdef KUV_HAVE_SIGC
 void BM_Sigc(benchmark::State &state)

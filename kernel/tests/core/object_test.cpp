@@ -273,6 +273,18 @@ TEST_F(ObjectTest, SlotDeletingSenderStopsEmission)
     EXPECT_EQ(after, 0);
     // The bus stayed alive for the emission and is reclaimed later.
     CkuvObject::removeMessageBus(-1);
+
+    // Same, after the slot erased another one of the list it runs in.
+    s = new CkuvObject;
+    long long second = -1;
+    CkuvConnection::connection(s, "go", nullptr, [&] {
+        CkuvConnection::disconnection<void>(s, "go", nullptr, second);
+        delete s;
+    });
+    second = CkuvConnection::connection(s, "go", nullptr, [&] { ++after; });
+    s->transmit<void>("go");
+    EXPECT_EQ(after, 0);
+    CkuvObject::removeMessageBus(-1);
 }
 
 TEST_F(ObjectTest, SlotDisconnectingOthersDuringEmission)
@@ -393,6 +405,126 @@ TEST_F(ObjectTest, DeletedReceiverLeavesOtherReceiversAlone)
     s2.transmit<void>("other");
     EXPECT_EQ(rCalls, 0);
     EXPECT_EQ(xCalls, 1);
+}
+
+// Emissions reuse the slot list they found while the slots stay unchanged:
+// every change reaches every spelling of the signal at its next emission.
+TEST_F(ObjectTest, RepeatedEmissionsSeeEveryChange)
+{
+    CkuvObject s;
+    std::vector<int> calls;
+    auto emitAll = [&](int v) {
+        calls.clear();
+        s.transmit<void, int>(v, "v(int)");
+        s.transmit<void, int>(v, "v ( int )");
+        s.transmit<void, int>(v, std::string("v(int)")); // a fresh buffer each time
+    };
+    const long long a = CkuvConnection::connection(&s, "v(int)", nullptr, [&](int v) { calls.push_back(v); });
+    emitAll(1);
+    EXPECT_EQ(calls, (std::vector<int>{1, 1, 1}));
+    const long long b = CkuvConnection::connection(&s, "v( int)", nullptr, [&](int v) { calls.push_back(10 * v); });
+    emitAll(2);
+    EXPECT_EQ(calls, (std::vector<int>{2, 20, 2, 20, 2, 20}));
+    CkuvConnection::connection(&s, "v(int)", nullptr, [&](int v) { calls.push_back(-v); }, a);
+    emitAll(3);
+    EXPECT_EQ(calls, (std::vector<int>{30, -3, 30, -3, 30, -3}));
+    CkuvConnection::disconnection<void, int>(&s, "v(int)", nullptr, b);
+    emitAll(4);
+    EXPECT_EQ(calls, (std::vector<int>{-4, -4, -4}));
+    // Same name, other argument list: a list of its own.
+    CkuvConnection::connection(&s, "v()", nullptr, [&] { calls.push_back(0); });
+    emitAll(5);
+    EXPECT_EQ(calls, (std::vector<int>{-5, -5, -5}));
+    calls.clear();
+    s.transmit<void>("v");
+    EXPECT_EQ(calls, (std::vector<int>{0}));
+}
+
+// More signals than the bus keeps lists for, emitted in turn and from inside
+// one another's slots: an emission keeps its own list to the end.
+TEST_F(ObjectTest, ManySignalsAndNestedEmissions)
+{
+    enum { Signals = 40 };
+    CkuvObject s;
+    std::vector<int> hits(Signals, 0);
+    auto name = [](int i) { return "sig" + std::to_string(i) + "()"; };
+    bool first = true;
+    for (int i = 0; i < Signals; ++i) {
+        CkuvConnection::connection(&s, name(i), nullptr, [&, i] {
+            ++hits[size_t(i)];
+            if (i != 0)
+                return;
+            for (int j = 1; j < Signals; ++j)
+                s.transmit<void>(name(j));
+            if (first) // not called by this emission
+                CkuvConnection::connection(&s, name(0), nullptr, [&] { hits[0] += 1000; });
+            first = false;
+        });
+        CkuvConnection::connection(&s, name(i), nullptr, [&, i] { hits[size_t(i)] += 100; });
+    }
+    s.transmit<void>(name(0));
+    EXPECT_EQ(hits[0], 101);
+    for (int round = 0; round < 2; ++round)
+        for (int i = Signals - 1; i >= 0; --i)
+            s.transmit<void>(name(i));
+    EXPECT_EQ(hits[0], 101 + 2 * 1101);
+    for (int i = 1; i < Signals; ++i)
+        EXPECT_EQ(hits[size_t(i)], 5 * 101) << i;
+}
+
+// sender() inside a slot follows the receivers the sender has now.
+TEST_F(ObjectTest, SenderFollowsReceiversComingAndGoing)
+{
+    CkuvObject s;
+    CkuvObject *r1 = new CkuvObject;
+    CkuvObject *seen = nullptr;
+    CkuvConnection::connection(&s, "go", nullptr, [] {});
+    CkuvConnection::connection(&s, "go", r1, [&] { seen = r1->sender(); });
+    s.transmit<void>("go");
+    EXPECT_EQ(seen, &s);
+    delete r1; // s has no receiver left
+    seen = nullptr;
+    s.transmit<void>("go");
+    EXPECT_EQ(seen, nullptr);
+    CkuvObject r2;
+    CkuvConnection::connection(&s, "go", &r2, [&] { seen = r2.sender(); });
+    s.transmit<void>("go");
+    EXPECT_EQ(seen, &s);
+    EXPECT_EQ(r2.sender(), nullptr);
+}
+
+// Two threads emit while a third connects and disconnects: each emission
+// calls the slots live when it began; lists dropped meanwhile are freed
+// only once no emission can still read them (the sanitizers watch).
+TEST_F(ObjectTest, EmittingFromTwoThreadsWhileSlotsChange)
+{
+    CkuvObject s;
+    std::atomic<bool> done{false};
+    std::atomic<int> started{0};
+    std::atomic<long> calls{0};
+    CkuvConnection::connection(&s, "value(int)", nullptr, [&](int v) { calls += v; });
+    auto emitter = [&](int salt) {
+        ++started;
+        while (!done) {
+            s.transmit<void, int>(1, "value(int)");
+            s.transmit<void>("tick" + std::to_string(salt++ % 12));
+        }
+    };
+    std::thread t1(emitter, 0), t2(emitter, 5);
+    for (int spins = 0; started < 2 && spins < 1000000; ++spins)
+        std::this_thread::yield();
+    for (int i = 0; i < 300; ++i) {
+        const long long id = CkuvConnection::connection(&s, "value(int)", nullptr, [&](int v) { calls += v; });
+        CkuvConnection::connection(&s, "tick" + std::to_string(i % 12), nullptr, [] {});
+        s.transmit<void>("tick" + std::to_string(i % 7));
+        CkuvConnection::disconnection<void, int>(&s, "value(int)", nullptr, id);
+    }
+    done = true;
+    t1.join();
+    t2.join();
+    calls = 0;
+    s.transmit<void, int>(1, "value(int)");
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(ObjectTest, TypeMismatchThrowsBadCast)

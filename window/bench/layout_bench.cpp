@@ -188,8 +188,8 @@ void gridPlainLoop(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(geomCalc)->ArgsProduct({{10, 100, 1000, 10000}, {0, 1}});
-BENCHMARK(distributingLoop)->ArgsProduct({{10, 100, 1000, 10000}, {0, 1}});
+BENCHMARK(geomCalc)->ArgsProduct({{10, 100, 1000, 10000, 100000}, {0, 1}});
+BENCHMARK(distributingLoop)->ArgsProduct({{10, 100, 1000, 10000, 100000}, {0, 1}});
 BENCHMARK(gridSetGeometry)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(gridPlainLoop)->Unit(benchmark::kMicrosecond);
 

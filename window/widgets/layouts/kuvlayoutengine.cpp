@@ -188,11 +188,19 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
 
     kint64 riskyLimit = -1;
     kint64 q = 0;
+    // A pass at the same share as the one before needs not look again at the
+    // entries that one passed: their ranks and so their lengths are the same.
+    // It starts after walkFrom (0, the head, whenever the share changed).
+    kint64 walkedShare = -1;
+    int walkFrom = 0;
     while (n > 0) {
         q = overdraft * 256 / n;
         if (q < 0)
             break;
         const kint64 least = q >> 8;
+        if (q != walkedShare)
+            walkFrom = 0;
+        walkedShare = q;
         if (least > riskyLimit) {
             // risky[0] is the head; entry c + 1 holds box k.
             int last = 0;
@@ -206,8 +214,8 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
             riskyLimit = least;
             rankedEnd = 0;
         }
-        int before = 0;
-        int hit = next[0];
+        int before = walkFrom;
+        int hit = next[walkFrom];
         for (; hit <= m; before = hit, hit = next[hit]) {
             const int k = risky[hit];
             if (give[k] > least)
@@ -234,6 +242,7 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
         next[before] = next[hit];
         // Entries after this one rank one lower from now on.
         rankedEnd = std::min(rankedEnd, hit);
+        walkFrom = before;
         CkuvLayoutStruct &b = boxes[index[k]];
         b.size = b.minimumSize;
         b.done = true;

@@ -225,15 +225,15 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
     // linked through next (m + 1 ends it) so that clamped ones drop out at once.
     int *const tied = tree + m + 1;
     int *const next = tied + m + 1;
-    // Rank of the box of each list entry among the boxes still sharing. A
-    // clamp takes the first box that clamps, so the ranks of the entries
-    // before it stay as they were: those below rankedEnd are kept and a
-    // pass walks them without counting again.
-    int *const rankOf = next + m + 1;
+    // For each list entry, the boxes still sharing after the entry before it
+    // up to and including its own box: a walk adds them up to the rank. A
+    // clamp takes the first box that clamps, which lies just before the
+    // entry the walk stopped at, and is taken off that entry's count.
+    int *const gap = next + m + 1;
     // The boxes not yet taken in, by what they give and then in chain order:
     // those giving less than the smallest give + nearSpan sorted by counting,
     // the others (far) in a heap made once the share reaches them.
-    int *const near = rankOf + m + 1;
+    int *const near = gap + m + 1;
     int *const counts = near + m;
     int gMin = std::numeric_limits<int>::max();
     for (int i = 0, k = 0; i < count; ++i) {
@@ -270,21 +270,24 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
     for (int i = 1; i <= m; ++i)
         tree[i] = i & -i;
     next[0] = m + 1;
-    int rankedEnd = 0;
 
     kint64 least = -1;
     kint64 q = 0;
     // A pass at the same share as the one before needs not look again at the
     // entries that one passed: their ranks and so their lengths are the same.
-    // It starts after walkFrom (0, the head, whenever the share changed).
+    // It starts after walkFrom (0, the head, whenever the share changed),
+    // whose box has rank walkRank.
     kint64 walkedShare = -1;
     int walkFrom = 0;
+    kint64 walkRank = 0;
     while (n > 0) {
         q = overdraft * 256 / n;
         if (q < 0)
             break;
-        if (q != walkedShare)
+        if (q != walkedShare) {
             walkFrom = 0;
+            walkRank = 0;
+        }
         walkedShare = q;
         if ((q >> 8) > least) {
             least = q >> 8;
@@ -294,6 +297,7 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
             }
             // tied[0] is the head; entry c + 1 holds box k.
             int last = 0;
+            int lastRank = 0;
             for (;;) {
                 int k;
                 if (nearTaken < nearCount) {
@@ -318,46 +322,45 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
                     below.insert(k);
                     firstBelow = std::min(firstBelow, k);
                 } else {
+                    int rank = 0;
+                    for (int i = k + 1; i > 0; i -= i & -i)
+                        rank += tree[i];
                     next[last] = last + 1;
                     tied[++last] = k;
+                    gap[last] = rank - lastRank;
+                    lastRank = rank;
                 }
             }
             next[last] = m + 1;
-            rankedEnd = 0;
         }
         int before = walkFrom;
+        kint64 rank = walkRank; // of the box of before
         int hit = next[walkFrom];
         for (; hit <= m; before = hit, hit = next[hit]) {
-            const int k = tied[hit];
-            if (k > firstBelow)
+            if (tied[hit] > firstBelow)
                 break;
-            int r;
-            if (hit < rankedEnd) {
-                r = rankOf[hit];
-            } else {
-                r = 0;
-                for (int i = k + 1; i > 0; i -= i & -i)
-                    r += tree[i];
-                rankOf[hit] = r;
-                rankedEnd = hit + 1;
-            }
+            const kint64 r = rank + gap[hit];
             const kint64 w = ((r * q + 128) >> 8) - (((r - 1) * q + 128) >> 8);
             if (least < w)
                 break;
+            rank = r;
         }
         int k;
         if (hit <= m && tied[hit] < firstBelow) {
             k = tied[hit];
             next[before] = next[hit];
+            if (next[hit] <= m)
+                gap[next[hit]] += gap[hit] - 1;
         } else if (firstBelow < m) {
             k = firstBelow;
             firstBelow = below.takeFirst(k);
+            if (hit <= m)
+                --gap[hit];
         } else {
             break;
         }
-        // Entries after the clamped box rank one lower from now on.
-        rankedEnd = std::min(rankedEnd, hit);
         walkFrom = before;
+        walkRank = rank;
         CkuvLayoutStruct &b = boxes[index[k]];
         b.size = b.minimumSize;
         b.done = true;

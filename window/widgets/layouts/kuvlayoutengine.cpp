@@ -145,14 +145,12 @@ bool overdraftPass(CkuvLayoutStruct *boxes, int count, int &n, kint64 &overdraft
 
 // A set of indices below size, as bits with a summary bit per nonzero word,
 // so that the next member after a removed first one is found in a few words.
-// Per thread storage, so that repeated layout passes do not allocate.
 class BitSet {
 public:
-    explicit BitSet(int size)
+    BitSet(int size, std::vector<kuint64> &storage)
         : m_size(size)
     {
         const size_t words = size_t(size) / 64 + 1;
-        thread_local std::vector<kuint64> storage;
         storage.assign(words + words / 64 + 1, 0);
         m_words = storage.data();
         m_summary = m_words + words;
@@ -213,8 +211,14 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
         return;
     }
     // Per thread, so that repeated layout passes do not allocate.
-    thread_local std::vector<int> scratch;
-    thread_local std::vector<kuint64> far;
+    struct Buffers {
+        std::vector<int> ints;
+        std::vector<kuint64> far;
+        std::vector<kuint64> bits;
+    };
+    thread_local Buffers buffers;
+    std::vector<int> &scratch = buffers.ints;
+    std::vector<kuint64> &far = buffers.far;
     const int m = n;
     const int nearSpan = 2 * m;
     scratch.resize(size_t(m) * 9 + 5);
@@ -264,7 +268,7 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
     bool farHeaped = false;
     // The boxes giving less than the least share, as bits by chain order
     // with a summary bit per word; firstBelow is the first of them (m: none).
-    BitSet below(m);
+    BitSet below(m, buffers.bits);
     int firstBelow = m;
 
     for (int i = 1; i <= m; ++i)

@@ -220,7 +220,6 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
     std::vector<int> &scratch = buffers.ints;
     std::vector<kuint64> &far = buffers.far;
     const int m = n;
-    const int nearSpan = 2 * m;
     scratch.resize(size_t(m) * 9 + 5);
     int *const index = scratch.data(); // chain positions of the sharing boxes
     int *const give = index + m;       // hint - minimum; INT_MAX once clamped
@@ -235,19 +234,22 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
     // entry the walk stopped at, and is taken off that entry's count.
     int *const gap = next + m + 1;
     // The boxes not yet taken in, by what they give and then in chain order:
-    // those giving less than the smallest give + nearSpan sorted by counting,
-    // the others (far) in a heap made once the share reaches them.
+    // those giving less than the smallest give + nearSpan (at most 2m) sorted
+    // by counting, the others (far) in a heap made once the share reaches them.
     int *const near = gap + m + 1;
     int *const counts = near + m;
     int gMin = std::numeric_limits<int>::max();
+    int gMax = std::numeric_limits<int>::min();
     for (int i = 0, k = 0; i < count; ++i) {
         if (!boxes[i].done) {
             index[k] = i;
             give[k] = boxes[i].sizeHint - boxes[i].minimumSize;
             gMin = std::min(gMin, give[k]);
+            gMax = std::max(gMax, give[k]);
             ++k;
         }
     }
+    const int nearSpan = int(std::min(kint64(2) * m, kint64(gMax) - gMin + 1));
     const kint64 nearEnd = kint64(gMin) + nearSpan;
     std::fill(counts, counts + nearSpan + 1, 0);
     far.clear();

@@ -2,7 +2,9 @@
 //
 // Goal: the geometry calculation of a chain of 10 to 10,000 boxes at most
 // three times a hand-written loop that distributes the same room (shares by
-// stretch, clamps, shares anew), growing linearly. Placing a 20 x 20 grid (rows and columns distributed,
+// stretch, clamps, shares anew), growing linearly; 100,000 boxes show the
+// growth, and a chain of widely spread values (the Wide pair) clamps at many
+// different shares. Placing a 20 x 20 grid (rows and columns distributed,
 // 400 items placed) is reported beside a plain loop that places 400 cells.
 
 #include "window/widgets/layouts/kuvgridlayout.h"
@@ -33,6 +35,26 @@ std::vector<CkuvLayoutStruct> makeChain(int n)
     return chain;
 }
 
+// A chain of boxes with hints, minima and maxima spread wide (a fixed
+// pseudo-random sequence), every fourth stretched: clamps then come at many
+// different shares instead of a few.
+std::vector<CkuvLayoutStruct> makeWideChain(int n)
+{
+    std::vector<CkuvLayoutStruct> chain(static_cast<size_t>(n));
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245U + 12345U;
+        return int((seed >> 8) % range);
+    };
+    for (CkuvLayoutStruct &b : chain) {
+        b.sizeHint = 10 + next(5000);
+        b.minimumSize = next(unsigned(b.sizeHint));
+        b.maximumSize = next(3) == 0 ? b.sizeHint + next(2000) : 65535;
+        b.stretch = next(4) == 0 ? 1 + next(3) : 0;
+    }
+    return chain;
+}
+
 int hintTotal(const std::vector<CkuvLayoutStruct> &chain)
 {
     int total = 0;
@@ -42,9 +64,8 @@ int hintTotal(const std::vector<CkuvLayoutStruct> &chain)
 }
 
 // range(0): boxes; range(1): 0 more room than the hints, 1 less.
-void geomCalc(benchmark::State &state)
+void geomCalcOn(benchmark::State &state, std::vector<CkuvLayoutStruct> chain)
 {
-    std::vector<CkuvLayoutStruct> chain = makeChain(int(state.range(0)));
     const int n = int(chain.size());
     const int space = state.range(1) ? hintTotal(chain) * 3 / 4 : hintTotal(chain) * 3 / 2;
     for (auto _ : state) {
@@ -53,6 +74,16 @@ void geomCalc(benchmark::State &state)
         benchmark::ClobberMemory();
     }
     state.SetComplexityN(state.range(0));
+}
+
+void geomCalc(benchmark::State &state)
+{
+    geomCalcOn(state, makeChain(int(state.range(0))));
+}
+
+void geomCalcWide(benchmark::State &state)
+{
+    geomCalcOn(state, makeWideChain(int(state.range(0))));
 }
 
 // The reference: a loop written by hand that distributes the room as the
@@ -133,9 +164,8 @@ void distribute(std::vector<CkuvLayoutStruct> &chain, std::vector<int> &open, in
 }
 
 // range(0): boxes; range(1) as for geomCalc.
-void distributingLoop(benchmark::State &state)
+void distributingLoopOn(benchmark::State &state, std::vector<CkuvLayoutStruct> chain)
 {
-    std::vector<CkuvLayoutStruct> chain = makeChain(int(state.range(0)));
     const int space = state.range(1) ? hintTotal(chain) * 3 / 4 : hintTotal(chain) * 3 / 2;
     std::vector<int> open;
     open.reserve(chain.size());
@@ -145,6 +175,16 @@ void distributingLoop(benchmark::State &state)
         benchmark::ClobberMemory();
     }
     state.SetComplexityN(state.range(0));
+}
+
+void distributingLoop(benchmark::State &state)
+{
+    distributingLoopOn(state, makeChain(int(state.range(0))));
+}
+
+void distributingLoopWide(benchmark::State &state)
+{
+    distributingLoopOn(state, makeWideChain(int(state.range(0))));
 }
 
 // A 20 x 20 grid of spacers, placed alternately in two rectangles so that
@@ -188,8 +228,10 @@ void gridPlainLoop(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(geomCalc)->ArgsProduct({{10, 100, 1000, 10000}, {0, 1}});
-BENCHMARK(distributingLoop)->ArgsProduct({{10, 100, 1000, 10000}, {0, 1}});
+BENCHMARK(geomCalc)->ArgsProduct({{10, 100, 1000, 10000, 100000}, {0, 1}});
+BENCHMARK(distributingLoop)->ArgsProduct({{10, 100, 1000, 10000, 100000}, {0, 1}});
+BENCHMARK(geomCalcWide)->ArgsProduct({{10, 100, 1000, 10000, 100000}, {0, 1}});
+BENCHMARK(distributingLoopWide)->ArgsProduct({{10, 100, 1000, 10000, 100000}, {0, 1}});
 BENCHMARK(gridSetGeometry)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(gridPlainLoop)->Unit(benchmark::kMicrosecond);
 

@@ -227,3 +227,42 @@ TEST(LayoutEngine, LongChainsAtTheirMinimaMatchTheReference)
         }
     }
 }
+
+// Long chains of every kind beside the reference: many boxes giving the same
+// amount (the share then often stays the same from one clamp to the next),
+// gives spread far wider than the chain is long (most are taken in late and
+// out of order), and a mixture; with room below the minima, between minima
+// and hints, and above the hints.
+TEST(LayoutEngine, LongMixedChainsMatchTheReference)
+{
+    std::mt19937 rng(52007);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 36; ++round) {
+        const int count = pick(25, round % 4 == 0 ? 4000 : 1500);
+        const int kind = round % 3;
+        std::vector<CkuvLayoutStruct> chain(static_cast<size_t>(count));
+        for (CkuvLayoutStruct &b : chain) {
+            b.sizeHint = kind == 0 ? pick(20, 59) : kind == 1 ? pick(0, 65535) : pick(0, 3) == 0 ? pick(0, 9000) : pick(20, 40);
+            b.minimumSize = kind == 1 ? pick(0, b.sizeHint) : b.sizeHint / 2 + pick(0, 2);
+            if (pick(0, 19) == 0)
+                b.minimumSize = b.sizeHint + pick(0, 5);
+            b.maximumSize = pick(0, 4) == 0 ? b.sizeHint + pick(0, 20) : 65535;
+            b.stretch = pick(0, 2) == 0 ? pick(1, 4) : 0;
+            b.expanding = pick(0, 6) == 0;
+            b.empty = pick(0, 30) == 0;
+        }
+        const int spacing = pick(0, 6);
+        const int space = randomSpace(rng, chain, 0, count, spacing);
+        std::vector<CkuvLayoutStruct> expected = chain;
+        kuvtest::referenceGeomCalc(expected, 0, count, 0, space, spacing);
+        kuvGeomCalc(chain, 0, count, 0, space, spacing);
+        for (int i = 0; i < count; ++i) {
+            const CkuvLayoutStruct &a = chain[size_t(i)];
+            const CkuvLayoutStruct &e = expected[size_t(i)];
+            ASSERT_TRUE(a.size == e.size && a.pos == e.pos && a.done == e.done)
+                << "round " << round << " boxes " << count << " space " << space << " spacing " << spacing
+                << ": box " << i << " got size " << a.size << " pos " << a.pos << ", expected size " << e.size
+                << " pos " << e.pos;
+        }
+    }
+}

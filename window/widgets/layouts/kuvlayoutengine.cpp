@@ -4,6 +4,7 @@
 #include "window/widgets/core/kuvwidget.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace Zarvik {
@@ -142,15 +143,65 @@ bool overdraftPass(CkuvLayoutStruct *boxes, int count, int &n, kint64 &overdraft
     return false;
 }
 
+// A set of indices below size, as bits with a summary bit per nonzero word,
+// so that the next member after a removed first one is found in a few words.
+class BitSet {
+public:
+    BitSet(int size, std::vector<kuint64> &storage)
+        : m_size(size)
+    {
+        const size_t words = size_t(size) / 64 + 1;
+        storage.assign(words + words / 64 + 1, 0);
+        m_words = storage.data();
+        m_summary = m_words + words;
+        m_summaryCount = words / 64 + 1;
+    }
+    void insert(int i)
+    {
+        m_words[i >> 6] |= kuint64(1) << (i & 63);
+        m_summary[i >> 12] |= kuint64(1) << ((i >> 6) & 63);
+    }
+    // Removes first, the smallest member; returns the next one (size: none).
+    int takeFirst(int first)
+    {
+        const int w = first >> 6;
+        m_words[w] &= m_words[w] - 1;
+        if (m_words[w] != 0)
+            return w * 64 + ctz(m_words[w]);
+        size_t s = size_t(w) >> 6;
+        m_summary[s] &= ~(kuint64(1) << (w & 63));
+        for (; s < m_summaryCount; ++s) {
+            if (m_summary[s] != 0) {
+                const size_t word = s * 64 + size_t(ctz(m_summary[s]));
+                return int(word * 64) + ctz(m_words[word]);
+            }
+        }
+        return m_size;
+    }
+
+private:
+    static int ctz(kuint64 v) { return __builtin_ctzll(v); }
+
+    int m_size;
+    kuint64 *m_words;
+    kuint64 *m_summary;
+    size_t m_summaryCount;
+};
+
 // Shares the overdraft among the n boxes not done (none of them has stretch).
 // The result is that of repeating overdraftPass until no box is clamped; the
 // passes are only run in full when few boxes share.
 //
 // With a non-negative share q per box, the k-th sharing box of a pass gives up
 // floor((k q + 128) / 256) - floor(((k - 1) q + 128) / 256), which is q / 256
-// or one more. So only boxes that can give at most q / 256 may be clamped, and
-// the first clamp of a pass is found among those alone, with the rank of each
-// taken from a count of the boxes still sharing.
+// or one more. So a box that can give less than q / 256 clamps whatever its
+// rank, one that can give exactly q / 256 clamps where its rank gets the one
+// more, and any other box does not clamp at this share. The share never falls
+// (a clamped box gives up less than the share it leaves to the others), so a
+// box, once it can clamp, stays able to, and the boxes are taken in by what
+// they can give, each once: a pass looks at the first of the first kind and at
+// the boxes of the second kind before it, with the rank of each taken from a
+// count of the boxes still sharing.
 void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
 {
     const int SmallChain = 24;
@@ -160,80 +211,162 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
         return;
     }
     // Per thread, so that repeated layout passes do not allocate.
-    thread_local std::vector<int> scratch;
+    struct Buffers {
+        std::vector<int> ints;
+        std::vector<kuint64> far;
+        std::vector<kuint64> bits;
+    };
+    thread_local Buffers buffers;
+    std::vector<int> &scratch = buffers.ints;
+    std::vector<kuint64> &far = buffers.far;
     const int m = n;
-    scratch.resize(size_t(m) * 6 + 4);
+    scratch.resize(size_t(m) * 9 + 5);
     int *const index = scratch.data(); // chain positions of the sharing boxes
     int *const give = index + m;       // hint - minimum; INT_MAX once clamped
     int *const tree = give + m;        // binary indexed counts of the boxes still sharing
-    // Entries that might be clamped, in chain order, as a list linked through
-    // next (m ends it) so that clamped ones drop out at once.
-    int *const risky = tree + m + 1;
-    int *const next = risky + m + 1;
-    // Rank of the box of each list entry among the boxes still sharing. A
-    // clamp takes the first entry that clamps, so the ranks of the entries
-    // before it stay as they were: those below rankedEnd are kept and a
-    // pass walks them without counting again.
-    int *const rankOf = next + m + 1;
-    int rankedEnd = 0;
+    // The boxes giving exactly the least share, in chain order, as a list
+    // linked through next (m + 1 ends it) so that clamped ones drop out at once.
+    int *const tied = tree + m + 1;
+    int *const next = tied + m + 1;
+    // For each list entry, the boxes still sharing after the entry before it
+    // up to and including its own box: a walk adds them up to the rank. A
+    // clamp takes the first box that clamps, which lies just before the
+    // entry the walk stopped at, and is taken off that entry's count.
+    int *const gap = next + m + 1;
+    // The boxes not yet taken in, by what they give and then in chain order:
+    // those giving less than the smallest give + nearSpan (at most 2m) sorted
+    // by counting, the others (far) in a heap made once the share reaches them.
+    int *const near = gap + m + 1;
+    int *const counts = near + m;
+    int gMin = std::numeric_limits<int>::max();
+    int gMax = std::numeric_limits<int>::min();
     for (int i = 0, k = 0; i < count; ++i) {
         if (!boxes[i].done) {
             index[k] = i;
             give[k] = boxes[i].sizeHint - boxes[i].minimumSize;
+            gMin = std::min(gMin, give[k]);
+            gMax = std::max(gMax, give[k]);
             ++k;
         }
     }
+    const int nearSpan = int(std::min(kint64(2) * m, kint64(gMax) - gMin + 1));
+    const kint64 nearEnd = kint64(gMin) + nearSpan;
+    std::fill(counts, counts + nearSpan + 1, 0);
+    far.clear();
+    for (int k = 0; k < m; ++k) {
+        if (give[k] < nearEnd)
+            ++counts[give[k] - gMin + 1];
+        else
+            far.push_back(kuint64(kuint32(give[k])) << 32 | kuint32(k));
+    }
+    for (int g = 0; g < nearSpan; ++g)
+        counts[g + 1] += counts[g];
+    const int nearCount = counts[nearSpan];
+    for (int k = 0; k < m; ++k) {
+        if (give[k] < nearEnd)
+            near[counts[give[k] - gMin]++] = k;
+    }
+    int nearTaken = 0;
+    bool farHeaped = false;
+    // The boxes giving less than the least share, as bits by chain order
+    // with a summary bit per word; firstBelow is the first of them (m: none).
+    BitSet below(m, buffers.bits);
+    int firstBelow = m;
+
     for (int i = 1; i <= m; ++i)
         tree[i] = i & -i;
+    next[0] = m + 1;
 
-    kint64 riskyLimit = -1;
+    kint64 least = -1;
     kint64 q = 0;
+    // A pass at the same share as the one before needs not look again at the
+    // entries that one passed: their ranks and so their lengths are the same.
+    // It starts after walkFrom (0, the head, whenever the share changed),
+    // whose box has rank walkRank.
+    kint64 walkedShare = -1;
+    int walkFrom = 0;
+    kint64 walkRank = 0;
     while (n > 0) {
         q = overdraft * 256 / n;
         if (q < 0)
             break;
-        const kint64 least = q >> 8;
-        if (least > riskyLimit) {
-            // risky[0] is the head; entry c + 1 holds box k.
+        if (q != walkedShare) {
+            walkFrom = 0;
+            walkRank = 0;
+        }
+        walkedShare = q;
+        if ((q >> 8) > least) {
+            least = q >> 8;
+            for (int c = next[0]; c <= m; c = next[c]) {
+                below.insert(tied[c]);
+                firstBelow = std::min(firstBelow, tied[c]);
+            }
+            // tied[0] is the head; entry c + 1 holds box k.
             int last = 0;
-            for (int k = 0; k < m; ++k) {
-                if (give[k] <= least) {
+            int lastRank = 0;
+            for (;;) {
+                int k;
+                if (nearTaken < nearCount) {
+                    k = near[nearTaken];
+                    if (give[k] > least)
+                        break;
+                    ++nearTaken;
+                } else if (!far.empty()) {
+                    if (!farHeaped) {
+                        std::make_heap(far.begin(), far.end(), std::greater<kuint64>());
+                        farHeaped = true;
+                    }
+                    if (kint64(far.front() >> 32) > least)
+                        break;
+                    k = int(far.front() & 0xffffffffU);
+                    std::pop_heap(far.begin(), far.end(), std::greater<kuint64>());
+                    far.pop_back();
+                } else {
+                    break;
+                }
+                if (give[k] < least) {
+                    below.insert(k);
+                    firstBelow = std::min(firstBelow, k);
+                } else {
+                    int rank = 0;
+                    for (int i = k + 1; i > 0; i -= i & -i)
+                        rank += tree[i];
                     next[last] = last + 1;
-                    risky[++last] = k;
+                    tied[++last] = k;
+                    gap[last] = rank - lastRank;
+                    lastRank = rank;
                 }
             }
             next[last] = m + 1;
-            riskyLimit = least;
-            rankedEnd = 0;
         }
-        int before = 0;
-        int hit = next[0];
+        int before = walkFrom;
+        kint64 rank = walkRank; // of the box of before
+        int hit = next[walkFrom];
         for (; hit <= m; before = hit, hit = next[hit]) {
-            const int k = risky[hit];
-            if (give[k] > least)
-                continue;
-            if (give[k] < least)
-                break; // gives at least least: clamps whatever its rank
-            int r;
-            if (hit < rankedEnd) {
-                r = rankOf[hit];
-            } else {
-                r = 0;
-                for (int i = k + 1; i > 0; i -= i & -i)
-                    r += tree[i];
-                rankOf[hit] = r;
-                rankedEnd = hit + 1;
-            }
-            const kint64 w = ((r * q + 128) >> 8) - (((r - 1) * q + 128) >> 8);
-            if (give[k] < w)
+            if (tied[hit] > firstBelow)
                 break;
+            const kint64 r = rank + gap[hit];
+            const kint64 w = ((r * q + 128) >> 8) - (((r - 1) * q + 128) >> 8);
+            if (least < w)
+                break;
+            rank = r;
         }
-        if (hit > m)
+        int k;
+        if (hit <= m && tied[hit] < firstBelow) {
+            k = tied[hit];
+            next[before] = next[hit];
+            if (next[hit] <= m)
+                gap[next[hit]] += gap[hit] - 1;
+        } else if (firstBelow < m) {
+            k = firstBelow;
+            firstBelow = below.takeFirst(k);
+            if (hit <= m)
+                --gap[hit];
+        } else {
             break;
-        const int k = risky[hit];
-        next[before] = next[hit];
-        // Entries after this one rank one lower from now on.
-        rankedEnd = std::min(rankedEnd, hit);
+        }
+        walkFrom = before;
+        walkRank = rank;
         CkuvLayoutStruct &b = boxes[index[k]];
         b.size = b.minimumSize;
         b.done = true;

@@ -12,7 +12,7 @@ namespace Zarvik {
 
 class CkuvTabWidget;
 
-class CombinedPage : public CkuvWidget {
+class KUV_EXPORT CombinedPage : public CkuvWidget {
 public:
     struct Tab {
         CkuvWidget *(*make)(); // the hosted page; the tab widget owns it

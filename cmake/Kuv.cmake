@@ -50,11 +50,14 @@ endfunction()
 # A shared library exports only what its headers mark KUV_EXPORT: everything
 # else, inline functions included, stays hidden, and calls inside the library
 # bind directly (no semantic interposition), so the loader has fewer symbols to
-# look up and relocate at start-up.
+# look up and relocate at start-up. Variables still go through the GOT, so an
+# executable's copy relocation of an exported variable stays the one copy.
 function(kuv_export_api_only target)
   set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
                         VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  # Calls between the library's own units bind at link time too.
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
 endfunction()
 
 function(kuv_library target)

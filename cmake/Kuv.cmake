@@ -47,6 +47,19 @@ function(kuv_forward_headers lib_dir)
   endforeach()
 endfunction()
 
+# A shared library exports only what its headers mark KUV_EXPORT: everything
+# else, inline functions included, stays hidden, and calls inside the library
+# bind directly (no semantic interposition), so the loader has fewer symbols to
+# look up and relocate at start-up. Variables still go through the GOT, so an
+# executable's copy relocation of an exported variable stays the one copy.
+function(kuv_export_api_only target)
+  set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                        VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  # Calls between the library's own units bind at link time too.
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+endfunction()
+
 function(kuv_library target)
   cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -61,6 +74,7 @@ function(kuv_library target)
     list(FILTER sources EXCLUDE REGEX "^${ex}")
   endforeach()
   add_library(${target} SHARED ${sources})
+  kuv_export_api_only(${target})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${KUV_INCLUDE_TREE})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   kuv_forward_headers(${dir})

@@ -11,7 +11,7 @@ namespace Zarvik {
 class CkuvDialogButtonBox;
 class CkuvTime;
 
-class Dialog : public CkuvDialog {
+class KUV_EXPORT Dialog : public CkuvDialog {
 public:
     explicit Dialog(CkuvWidget *parent = nullptr);
     ~Dialog() override;
@@ -25,7 +25,7 @@ protected:
     void mousePressEvent(CkuvMouseEvent *event) override;
 };
 
-class MainWindow : public CkuvMainWindow {
+class KUV_EXPORT MainWindow : public CkuvMainWindow {
 public:
     explicit MainWindow(CkuvWidget *parent = nullptr);
     ~MainWindow() override;

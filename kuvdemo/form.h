@@ -10,7 +10,7 @@ namespace Zarvik {
 class Ui_Form;
 class CkuvTime;
 
-class Form : public CkuvWidget {
+class KUV_EXPORT Form : public CkuvWidget {
 public:
     explicit Form(CkuvWidget *parent = nullptr);
     ~Form() override;

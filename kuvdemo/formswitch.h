@@ -11,7 +11,7 @@ class Layout;
 class Splitter;
 class Stack;
 
-class FormSwitch : public CkuvFrame {
+class KUV_EXPORT FormSwitch : public CkuvFrame {
 public:
     explicit FormSwitch(CkuvWidget *parent = nullptr);
     ~FormSwitch() override;

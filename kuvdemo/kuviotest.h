@@ -25,7 +25,7 @@ private:
     CkuvSocketLayer *layer;
 };
 
-class CkuvUdpTest : public CkuvObject {
+class KUV_EXPORT CkuvUdpTest : public CkuvObject {
 public:
     // Loopback by default: an echo on the plant network answers anyone.
     explicit CkuvUdpTest(const char *localAddress = "127.0.0.1", unsigned short port = 3336);
@@ -37,14 +37,14 @@ private:
     CkuvUdp *socket;
 };
 
-class CkuvTcpTest : public CkuvObject {
+class KUV_EXPORT CkuvTcpTest : public CkuvObject {
 public:
     explicit CkuvTcpTest(const char *peer = "127.0.0.1", unsigned short port = 3334);
     ~CkuvTcpTest() override;
     void processReadReady();
 };
 
-class CkuvTcpServerTest : public CkuvObject {
+class KUV_EXPORT CkuvTcpServerTest : public CkuvObject {
 public:
     explicit CkuvTcpServerTest(unsigned short port = 3354);
     ~CkuvTcpServerTest() override;
@@ -56,7 +56,7 @@ private:
     CkuvTcpServer *server;
 };
 
-class CkuvFtpTest : public CkuvObject {
+class KUV_EXPORT CkuvFtpTest : public CkuvObject {
 public:
     explicit CkuvFtpTest(unsigned short ftpPort = 21);
     ~CkuvFtpTest() override;

@@ -10,7 +10,7 @@ namespace Zarvik {
 // Serialises printHello of every CkuvThreadTest.
 extern CkuvMutex printMutex;
 
-class CkuvThreadTest : public CkuvThread {
+class KUV_EXPORT CkuvThreadTest : public CkuvThread {
 public:
     explicit CkuvThreadTest(CkuvObject *parent = nullptr);
     ~CkuvThreadTest() override;

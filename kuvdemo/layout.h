@@ -11,7 +11,7 @@ class CkuvMemoryDataOperator;
 class CkuvDataSensorEvent;
 class CkuvStackedWidget;
 
-class Layout : public CkuvFrame {
+class KUV_EXPORT Layout : public CkuvFrame {
 public:
     explicit Layout(CkuvWidget *parent = nullptr);
     ~Layout() override;
@@ -28,7 +28,7 @@ public:
     ~Splitter() override;
 };
 
-class Stack : public CkuvFrame {
+class KUV_EXPORT Stack : public CkuvFrame {
 public:
     explicit Stack(CkuvWidget *parent = nullptr);
     ~Stack() override;

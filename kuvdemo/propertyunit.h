@@ -13,7 +13,7 @@
 
 namespace Zarvik {
 
-class PropertyUnit : public CkuvObject {
+class KUV_EXPORT PropertyUnit : public CkuvObject {
 public:
     PropertyUnit();
     ~PropertyUnit() override;
@@ -41,11 +41,11 @@ private:
 };
 
 // x y width height, no line end.
-std::ostream &operator<<(std::ostream &out, const CkuvRect &rect);
+KUV_EXPORT std::ostream &operator<<(std::ostream &out, const CkuvRect &rect);
 // The point count, then each point's x and y, with no separators.
-std::ostream &operator<<(std::ostream &out, const CkuvPolygon &polygon);
+KUV_EXPORT std::ostream &operator<<(std::ostream &out, const CkuvPolygon &polygon);
 
 // The console test of the property system on a PropertyUnit.
-void propertyTest();
+KUV_EXPORT void propertyTest();
 
 } // namespace Zarvik

@@ -7,7 +7,7 @@
 
 namespace Zarvik {
 
-class SpeedDial : public CkuvPlotDial {
+class KUV_EXPORT SpeedDial : public CkuvPlotDial {
 public:
     explicit SpeedDial(CkuvWidget *parent = nullptr);
     ~SpeedDial() override;

@@ -7,7 +7,7 @@
 
 namespace Zarvik {
 
-class StyleSheetTest {
+class KUV_EXPORT StyleSheetTest {
 public:
     explicit StyleSheetTest(const char *file);
 

@@ -8,7 +8,7 @@ namespace Zarvik {
 
 class Ui_ChargeCurve;
 
-class ChargeCurve : public CkuvWidget {
+class KUV_EXPORT ChargeCurve : public CkuvWidget {
 public:
     explicit ChargeCurve(CkuvWidget *parent = nullptr);
     ~ChargeCurve() override;

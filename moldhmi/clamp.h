@@ -8,7 +8,7 @@ namespace Zarvik {
 
 class Ui_Clamp;
 
-class Clamp : public CkuvWidget {
+class KUV_EXPORT Clamp : public CkuvWidget {
 public:
     explicit Clamp(CkuvWidget *parent = nullptr);
     ~Clamp() override;

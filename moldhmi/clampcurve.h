@@ -8,7 +8,7 @@ namespace Zarvik {
 
 class Ui_ClampCurve;
 
-class ClampCurve : public CkuvWidget {
+class KUV_EXPORT ClampCurve : public CkuvWidget {
 public:
     explicit ClampCurve(CkuvWidget *parent = nullptr);
     ~ClampCurve() override;

@@ -12,7 +12,7 @@ namespace Zarvik {
 
 class CkuvTabWidget;
 
-class CombinedPage : public CkuvWidget {
+class KUV_EXPORT CombinedPage : public CkuvWidget {
 public:
     struct Tab {
         CkuvWidget *(*make)(); // the hosted page; the tab widget owns it
@@ -36,10 +36,10 @@ private:
 };
 
 // The table's form entries for the five areas.
-extern const CombinedPage::Form ClampForm;
-extern const CombinedPage::Form InjectionForm;
-extern const CombinedPage::Form ChargingForm;
-extern const CombinedPage::Form EjectorForm;
-extern const CombinedPage::Form NozzleForm;
+extern KUV_EXPORT const CombinedPage::Form ClampForm;
+extern KUV_EXPORT const CombinedPage::Form InjectionForm;
+extern KUV_EXPORT const CombinedPage::Form ChargingForm;
+extern KUV_EXPORT const CombinedPage::Form EjectorForm;
+extern KUV_EXPORT const CombinedPage::Form NozzleForm;
 
 } // namespace Zarvik

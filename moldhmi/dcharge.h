@@ -7,7 +7,7 @@ namespace Zarvik {
 
 class Ui_DCharge;
 
-class DCharge : public CkuvWidget {
+class KUV_EXPORT DCharge : public CkuvWidget {
 public:
     explicit DCharge(CkuvWidget *parent = nullptr);
     ~DCharge() override;

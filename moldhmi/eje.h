@@ -7,7 +7,7 @@ namespace Zarvik {
 
 class Ui_Eje;
 
-class Eje : public CkuvWidget {
+class KUV_EXPORT Eje : public CkuvWidget {
 public:
     explicit Eje(CkuvWidget *parent = nullptr);
     ~Eje() override;

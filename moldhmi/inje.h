@@ -7,7 +7,7 @@ namespace Zarvik {
 
 class Ui_Inje;
 
-class Inje : public CkuvWidget {
+class KUV_EXPORT Inje : public CkuvWidget {
 public:
     explicit Inje(CkuvWidget *parent = nullptr);
     ~Inje() override;

@@ -7,7 +7,7 @@ namespace Zarvik {
 
 class Ui_InjeCurve;
 
-class InjeCurve : public CkuvWidget {
+class KUV_EXPORT InjeCurve : public CkuvWidget {
 public:
     explicit InjeCurve(CkuvWidget *parent = nullptr);
     ~InjeCurve() override;

@@ -7,7 +7,7 @@ namespace Zarvik {
 
 class Ui_Nozzle;
 
-class Nozzle : public CkuvWidget {
+class KUV_EXPORT Nozzle : public CkuvWidget {
 public:
     explicit Nozzle(CkuvWidget *parent = nullptr);
     ~Nozzle() override;

@@ -7,7 +7,7 @@ namespace Zarvik {
 
 class Ui_OverView;
 
-class OverView : public CkuvWidget {
+class KUV_EXPORT OverView : public CkuvWidget {
 public:
     explicit OverView(CkuvWidget *parent = nullptr);
     ~OverView() override;

@@ -7,7 +7,7 @@
 
 namespace Zarvik {
 
-class CkuvSocketLayerPrivate {
+class KUV_EXPORT CkuvSocketLayerPrivate {
 public:
     KUV_DECLARE_PUBLIC(CkuvSocketLayer)
 

@@ -7,7 +7,7 @@
 
 namespace Zarvik {
 
-class SpinBoxDelegate : public CkuvItemDelegate {
+class KUV_EXPORT SpinBoxDelegate : public CkuvItemDelegate {
 public:
     explicit SpinBoxDelegate(CkuvObject *parent = nullptr);
     ~SpinBoxDelegate() override;
@@ -20,7 +20,7 @@ public:
                               const CkuvModelIndex &index) const override;
 };
 
-class ComboBoxDelegate : public CkuvItemDelegate {
+class KUV_EXPORT ComboBoxDelegate : public CkuvItemDelegate {
 public:
     explicit ComboBoxDelegate(CkuvObject *parent = nullptr);
     ~ComboBoxDelegate() override;

@@ -306,9 +306,9 @@ int CkuvIcon::serialNumber() const
 // ---- variant ----
 
 // An icon in a variant is a shared copy; equal when they share their data.
-void construct_icon(CkuvVariant::Private *d, const void *copy) { KuvGeometryVariant::construct<CkuvIcon>(d, copy); }
-void clear_icon(CkuvVariant::Private *d) { KuvGeometryVariant::clear<CkuvIcon>(d); }
-bool compare_icon(const CkuvVariant::Private *a, const CkuvVariant::Private *b)
+KUV_EXPORT void construct_icon(CkuvVariant::Private *d, const void *copy) { KuvGeometryVariant::construct<CkuvIcon>(d, copy); }
+KUV_EXPORT void clear_icon(CkuvVariant::Private *d) { KuvGeometryVariant::clear<CkuvIcon>(d); }
+KUV_EXPORT bool compare_icon(const CkuvVariant::Private *a, const CkuvVariant::Private *b)
 {
     return KuvGeometryVariant::value<CkuvIcon>(a)->serialNumber() ==
            KuvGeometryVariant::value<CkuvIcon>(b)->serialNumber();

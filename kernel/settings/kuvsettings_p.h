@@ -95,7 +95,7 @@ struct CkuvSettingsFileStamp {
 };
 
 // One parsed settings file, shared by every settings object naming it.
-class CkuvConfFile : public CkuvNoCopyable {
+class KUV_EXPORT CkuvConfFile : public CkuvNoCopyable {
 public:
     ~CkuvConfFile();
 

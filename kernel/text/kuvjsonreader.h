@@ -20,7 +20,7 @@ enum : unsigned {
     KuvJsonValidateUtf8 = 1, // malformed UTF-8 in strings is a syntax error
 };
 
-struct tagJsonReadError {
+struct KUV_EXPORT tagJsonReadError {
     enum Kind { None = 0, TooDeep, Syntax, TrailingData };
     Kind kind = None;
     std::size_t offset = 0;

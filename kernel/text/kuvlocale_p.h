@@ -81,7 +81,7 @@ struct KUV_EXPORT CkuvLocalePrivate {
 };
 
 // The tables (kuvlocaledata.cpp).
-extern const CkuvLocalePrivate locale_data[];
+extern KUV_EXPORT const CkuvLocalePrivate locale_data[];
 extern const kuint32 locale_index[];
 extern const char language_code_list[];
 extern const char country_code_list[];

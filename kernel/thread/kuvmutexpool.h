@@ -9,7 +9,7 @@
 namespace Zarvik {
 
 template <typename Lock>
-class CkuvMutexPoolBase {
+class KUV_EXPORT CkuvMutexPoolBase {
 public:
     explicit CkuvMutexPoolBase(int size);
     ~CkuvMutexPoolBase();

@@ -56,7 +56,7 @@ struct tagiLomDynamicList {
     std::vector<tagiLomDynamicListData> list;
 };
 
-class CkuvTaskiLomPrivate {
+class KUV_EXPORT CkuvTaskiLomPrivate {
 public:
     typedef void (CkuvTaskiLomPrivate::*ComposeHandler)(CkuvByteArray &body);
     typedef int (CkuvTaskiLomPrivate::*ParseHandler)(const CkuvByteArray &rest);

@@ -15,7 +15,7 @@
 
 namespace Zarvik {
 
-struct KuvCssRenderRule {
+struct KUV_EXPORT KuvCssRenderRule {
     bool hasFont = false;
     CkuvFont font;
     bool hasPalette = false;

@@ -20,7 +20,7 @@ namespace kuvcontrol {
 
 // Width and height of the style's item-text rectangle for the text in the
 // widget's font, laid out from a zero rectangle and centred.
-CkuvSize textSize(const CkuvWidget *w, const std::string &text);
+KUV_EXPORT CkuvSize textSize(const CkuvWidget *w, const std::string &text);
 
 } // namespace kuvcontrol
 

@@ -418,12 +418,15 @@ TEST(Utf8, FastPathEdges)
         {{0x800}, "\xe0\xa0\x80"},
         {{0x6e29}, "\xe6\xb8\xa9"},
         {{0xd83d, 0xdd27}, "\xf0\x9f\x94\xa7"},
+        {{0xdbff, 0xdfff}, "\xf4\x8f\xbf\xbf"},
+        {{0xdbff, 0xde41}, "\xf4\x8f\xb9\x81"}, // the codec keeps it as the byte 0x41
         {{0xd800}, "?"},
         {{0xdc00}, "?"},
     };
     for (int n : lengths) {
         for (const Encoded &other : wide) {
-            for (int tail : {0, 1, 9}) {
+            // (a long tail puts the unit in blocks that the fast run takes whole)
+            for (int tail : {0, 1, 9, 40}) {
                 std::vector<kuint16> u(size_t(n), 'a');
                 u.insert(u.end(), other.units.begin(), other.units.end());
                 u.insert(u.end(), size_t(tail), 'b');
@@ -433,9 +436,11 @@ TEST(Utf8, FastPathEdges)
                 const bool lone = other.bytes == "?";
                 const bool loneLast = lone && tail == 0;
                 // The codec: a lone high surrogate takes the unit behind it along.
-                const std::string codecWant = lone && other.units[0] == 0xd800 && tail
-                                                  ? std::string(size_t(n), 'a') + "?" + std::string(size_t(tail - 1), 'b')
-                                                  : want;
+                std::string codecWant = lone && other.units[0] == 0xd800 && tail
+                                            ? std::string(size_t(n), 'a') + "?" + std::string(size_t(tail - 1), 'b')
+                                            : want;
+                if (other.units.size() == 2 && other.units[1] == 0xde41)
+                    codecWant = std::string(size_t(n), 'a') + "A" + std::string(size_t(tail), 'b');
                 if (!(loneLast && other.units[0] == 0xd800)) {
                     EXPECT_EQ(bytes(c->fromUnicode(text)), codecWant) << n << " " << tail;
                     CkuvTextEncoder encoder(c);
@@ -468,6 +473,11 @@ TEST(Utf8, FastPathEdges)
         const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
         ASSERT_EQ(bytes(text.toUtf8()), want) << round;
         ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size())), want) << round;
+        if (u.empty() || (u.back() & 0xf800) != 0xd800) {
+            State state;
+            ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state)), "\xef\xbb\xbf" + want)
+                << round;
+        }
         if (want.find('?') == std::string::npos) {
             ASSERT_EQ(bytes(c->fromUnicode(text)), want) << round;
             ASSERT_EQ(CkuvString::fromUtf8(want.data(), int(want.size())), text) << round;

@@ -198,10 +198,17 @@ CkuvString decodedString(long long maxUnits, Decode decode)
 
 long long utf8Bytes(const kuint16 *s, int n);
 
+// Texts up to this many units are encoded into a scratch buffer of three
+// bytes a unit and copied into a result of their exact size, which costs
+// less than counting the bytes first; longer ones are counted, so that no
+// passing buffer grows far beyond the result.
+const int ScratchUnits = 1 << 18;
+
 // The bytes encode(buffer) writes (it returns the end) from the units
-// s[0..n), with at most extra bytes beyond their UTF-8 length; the buffer is
-// allocated at that size after a counting pass, or is on the stack for small
-// texts. Null when the buffer cannot be had.
+// s[0..n), with at most extra bytes (up to seven) beyond their UTF-8
+// length; the buffer is on the stack for small texts, a scratch one copied
+// out for mid-sized ones, or allocated at the exact size after a counting
+// pass. Null when the buffer cannot be had.
 template <typename Encode>
 CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
 {
@@ -209,6 +216,13 @@ CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
         unsigned char buf[3 * SmallUnits / 2 + 8];
         const unsigned char *end = encode(buf);
         return CkuvByteArray(reinterpret_cast<const char *>(buf), int(end - buf));
+    }
+    if (n <= ScratchUnits) {
+        std::unique_ptr<unsigned char[]> scratch(new (std::nothrow) unsigned char[3 * std::size_t(n) + 8]);
+        if (scratch) {
+            const unsigned char *end = encode(scratch.get());
+            return CkuvByteArray(reinterpret_cast<const char *>(scratch.get()), int(end - scratch.get()));
+        }
     }
     CkuvByteArray out = byteBuffer(utf8Bytes(s, n) + extra);
     if (out.isNull())

@@ -485,6 +485,32 @@ TEST(Utf8, FastPathEdges)
     }
 }
 
+// Texts up to a quarter million units are encoded into a passing buffer of
+// the worst case, longer ones into one sized by counting: both sides of that
+// bound, with multi-byte characters and a pair split at the chunk's end.
+TEST(Utf8, EncodingAroundTheScratchBound)
+{
+    CkuvTextCodec *c = codec("UTF-8");
+    for (int n : {(1 << 18) - 1, 1 << 18, (1 << 18) + 1}) {
+        std::vector<kuint16> u;
+        const kuint16 pattern[] = {'a', 0xe9, 0x6e29, 0xd83d, 0xdd27, 'b', 0xffff, 0x7ff};
+        for (int k = 0; int(u.size()) < n - 1; ++k)
+            u.push_back(pattern[k % 8]);
+        u.resize(size_t(n - 1));
+        u.push_back(0xd83d); // waits for its pair in a chunk
+        const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
+        const std::string want = referenceUtf8(u);
+        EXPECT_EQ(bytes(text.toUtf8()), want) << n;
+        State state;
+        const std::string chunk = bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state));
+        EXPECT_EQ(chunk, "\xef\xbb\xbf" + want.substr(0, want.size() - 1)) << n;
+        EXPECT_EQ(state.remainingChars, 1);
+        State codecState;
+        EXPECT_EQ(bytes(c->convertFromUnicode(text.unicode(), text.size(), &codecState)), chunk) << n;
+        EXPECT_EQ(codecState.remainingChars, 1);
+    }
+}
+
 TEST(Utf16, MarksAndByteOrder)
 {
     const CkuvString a("A");

@@ -485,6 +485,39 @@ TEST(Utf8, FastPathEdges)
     }
 }
 
+// Blocks of sixteen bytes of ASCII and two-byte characters are decoded
+// together; whatever else sits in a block, wherever a block ends, every
+// decoder gives what it gives when fed one byte at a time (which never
+// fills a block).
+TEST(Utf8, DecodingBlocksEqualBytewise)
+{
+    std::mt19937 random(16);
+    const char *const pieces[] = {"a",    "bc",       "\xc3\xa9", "\xc2\x80", "\xdf\xbf", "\xc3",     "\xa9",
+                                  "\xc0\x80", "\xc1\xbf", "\xc3\xc3", "\xe6\xb8\xa9", "\xf0\x9f\x94\xa7", "\xff", "\xc3" "a"};
+    CkuvTextCodec *c = codec("UTF-8");
+    for (int round = 0; round < 600; ++round) {
+        std::string text(size_t(random() % 20), 'x');
+        const int count = int(random() % 40);
+        const unsigned kinds = 5 + unsigned(round % 10);
+        for (int k = 0; k < count; ++k)
+            text += random() % 2 ? pieces[random() % 5] : pieces[random() % kinds];
+        text += "end";
+        const int size = int(text.size());
+        CkuvTextDecoder whole(c), bytewise(c);
+        CkuvString lenient = whole.toUnicode(text.data(), size), lenientBytes;
+        State strict, strictBytes;
+        CkuvString exact = CkuvUtf8::convertToUnicode(text.data(), size, &strict), exactBytes;
+        for (int k = 0; k < size; ++k) {
+            lenientBytes += bytewise.toUnicode(text.data() + k, 1);
+            exactBytes += CkuvUtf8::convertToUnicode(text.data() + k, 1, &strictBytes);
+        }
+        ASSERT_EQ(units(lenient), units(lenientBytes)) << round;
+        ASSERT_EQ(units(exact), units(exactBytes)) << round;
+        ASSERT_EQ(units(CkuvString::fromUtf8(text.data(), size)), units(exact)) << round;
+        ASSERT_EQ(strict.invalidChars, strictBytes.invalidChars) << round;
+    }
+}
+
 // Texts up to a quarter million units are encoded into a passing buffer of
 // the worst case, longer ones into one sized by counting: both sides of that
 // bound, with multi-byte characters and a pair split at the chunk's end.

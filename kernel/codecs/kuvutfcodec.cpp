@@ -382,73 +382,6 @@ inline int wellFormed(kuint16 *__restrict &o, const unsigned char *__restrict in
     return 4;
 }
 
-#if defined(KUV_UTF8_SSSE3)
-const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
-
-// Per mask of the eight 16-bit lanes to keep: their bytes packed to the
-// front; 0x80 clears the rest.
-struct LaneShuffles {
-    alignas(16) unsigned char entries[256][16];
-    unsigned char counts[256];
-    LaneShuffles()
-    {
-        for (int m = 0; m < 256; ++m) {
-            int k = 0;
-            for (int lane = 0; lane < 8; ++lane) {
-                if (m >> lane & 1) {
-                    entries[m][2 * k] = static_cast<unsigned char>(2 * lane);
-                    entries[m][2 * k + 1] = static_cast<unsigned char>(2 * lane + 1);
-                    ++k;
-                }
-            }
-            counts[m] = static_cast<unsigned char>(k);
-            for (int b = 2 * k; b < 16; ++b)
-                entries[m][b] = 0x80;
-        }
-    }
-};
-
-const LaneShuffles laneShuffles;
-
-// Decodes the sixteen bytes at in when they hold only ASCII and well-formed
-// two-byte sequences (one begun by the last byte is left to the next
-// block); returns the bytes taken, or 0 (o untouched) for anything else.
-// Like the ASCII run, it stores sixteen units at o.
-__attribute__((target("ssse3"))) inline int decodePairBlock(kuint16 *__restrict &o, const unsigned char *in)
-{
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-    // (signed bytes: 0x80..0xbf are below -64, the leads 0xc2..0xdf lie between -63 and -33)
-    const __m128i leads = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
-    const int trail = _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));
-    const int lead = _mm_movemask_epi8(leads);
-    // every byte above 0x7f a lead or a trail byte, and the trail bytes just those behind the leads
-    if (_mm_movemask_epi8(v) != (trail | lead) || trail != ((lead << 1) & 0xffff))
-        return 0;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i next = _mm_srli_si128(v, 1);
-    const __m128i low5 = _mm_set1_epi16(0x1f);
-    const __m128i low6 = _mm_set1_epi16(0x3f);
-    int keep = ~trail & 0xffff;
-    int taken = 16;
-    if (lead & 0x8000) {
-        keep &= 0x7fff;
-        taken = 15;
-    }
-    for (int half = 0; half < 2; ++half) {
-        const __m128i bytes = half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
-        const __m128i after = half ? _mm_unpackhi_epi8(next, zero) : _mm_unpacklo_epi8(next, zero);
-        const __m128i isLead = half ? _mm_unpackhi_epi8(leads, leads) : _mm_unpacklo_epi8(leads, leads);
-        const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(bytes, low5), 6), _mm_and_si128(after, low6));
-        const __m128i units = _mm_or_si128(_mm_and_si128(isLead, pair), _mm_andnot_si128(isLead, bytes));
-        const int m = half ? keep >> 8 : keep & 0xff;
-        const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i *>(laneShuffles.entries[m]));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(units, order));
-        o += laneShuffles.counts[m];
-    }
-    return taken;
-}
-#endif
-
 // Decodes ASCII runs and well-formed sequences from the start of in until
 // the first byte that needs the full rules; returns the bytes taken. Every
 // UTF-8 decoder runs through here, and each keeps only its own rules for the
@@ -463,17 +396,6 @@ inline int decodeRun(kuint16 *__restrict &o, const unsigned char *__restrict in,
             i += run;
             continue;
         }
-#if defined(KUV_UTF8_SSSE3)
-        // Text mixing ASCII with two-byte characters goes sixteen bytes a
-        // step, without a branch at every change between the two.
-        if (haveShuffles) {
-            int taken = 0;
-            while (i + 16 <= n && (taken = decodePairBlock(o, in + i)))
-                i += taken;
-            if (i >= n || in[i] < 0x80)
-                continue;
-        }
-#endif
         const int len = wellFormed(o, in + i, n - i);
         if (!len)
             break;
@@ -703,6 +625,7 @@ __attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, cons
     return i + encodeRunPlain(out, s + i, n - i);
 }
 
+const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 #endif
 
 // The fast run every UTF-8 encoder goes through; each keeps only its own

@@ -198,10 +198,17 @@ CkuvString decodedString(long long maxUnits, Decode decode)
 
 long long utf8Bytes(const kuint16 *s, int n);
 
+// Texts up to this many units are encoded into a scratch buffer of three
+// bytes a unit and copied into a result of their exact size, which costs
+// less than counting the bytes first; longer ones are counted, so that no
+// passing buffer grows far beyond the result.
+const int ScratchUnits = 1 << 18;
+
 // The bytes encode(buffer) writes (it returns the end) from the units
-// s[0..n), with at most extra bytes beyond their UTF-8 length; the buffer is
-// allocated at that size after a counting pass, or is on the stack for small
-// texts. Null when the buffer cannot be had.
+// s[0..n), with at most extra bytes (up to seven) beyond their UTF-8
+// length; the buffer is on the stack for small texts, a scratch one copied
+// out for mid-sized ones, or allocated at the exact size after a counting
+// pass. Null when the buffer cannot be had.
 template <typename Encode>
 CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
 {
@@ -209,6 +216,13 @@ CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
         unsigned char buf[3 * SmallUnits / 2 + 8];
         const unsigned char *end = encode(buf);
         return CkuvByteArray(reinterpret_cast<const char *>(buf), int(end - buf));
+    }
+    if (n <= ScratchUnits) {
+        std::unique_ptr<unsigned char[]> scratch(new (std::nothrow) unsigned char[3 * std::size_t(n) + 8]);
+        if (scratch) {
+            const unsigned char *end = encode(scratch.get());
+            return CkuvByteArray(reinterpret_cast<const char *>(scratch.get()), int(end - scratch.get()));
+        }
     }
     CkuvByteArray out = byteBuffer(utf8Bytes(s, n) + extra);
     if (out.isNull())
@@ -494,6 +508,53 @@ struct PairShuffles {
 
 const PairShuffles pairShuffles;
 
+// Per class of four units held in 32-bit lanes (bit k: unit k is not ASCII,
+// bit 4 + k: it takes three bytes): the bytes of their UTF-8 forms, which
+// sit in the low bytes of each lane in order, packed together; 0x80 clears
+// the rest.
+struct TripleShuffles {
+    alignas(16) unsigned char entries[256][16];
+    unsigned char lengths[256];
+    TripleShuffles()
+    {
+        for (int m = 0; m < 256; ++m) {
+            int k = 0;
+            for (int unit = 0; unit < 4; ++unit) {
+                const int bytes = 1 + (m >> unit & 1) + (m >> (unit + 4) & 1);
+                for (int b = 0; b < bytes; ++b)
+                    entries[m][k++] = static_cast<unsigned char>(4 * unit + b);
+            }
+            lengths[m] = static_cast<unsigned char>(k);
+            while (k < 16)
+                entries[m][k++] = 0x80;
+        }
+    }
+};
+
+const TripleShuffles tripleShuffles;
+
+// Encodes four units below 0x10000 and outside the surrogates, one in each
+// 32-bit lane of v, into o; sixteen bytes are stored, at most twelve kept.
+__attribute__((target("ssse3"))) inline unsigned char *encodeFourShuffled(unsigned char *o, __m128i v)
+{
+    const __m128i low6 = _mm_set1_epi32(0x3f);
+    const __m128i last = _mm_or_si128(_mm_and_si128(v, low6), _mm_set1_epi32(0x80));
+    const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 6), low6), _mm_set1_epi32(0x80));
+    // three bytes: 0xe0 | u >> 12, 0x80 | (u >> 6) & 0x3f, 0x80 | u & 0x3f
+    const __m128i three = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(v, 12), _mm_set1_epi32(0xe0)),
+                                       _mm_or_si128(_mm_slli_epi32(middle, 8), _mm_slli_epi32(last, 16)));
+    // two bytes: 0xc0 | u >> 6, 0x80 | u & 0x3f
+    const __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(v, 6), _mm_set1_epi32(0xc0)), _mm_slli_epi32(last, 8));
+    const __m128i wide = _mm_cmpgt_epi32(v, _mm_set1_epi32(0x7f));
+    const __m128i wider = _mm_cmpgt_epi32(v, _mm_set1_epi32(0x7ff));
+    const __m128i bytes = _mm_or_si128(_mm_and_si128(wider, three),
+                                       _mm_andnot_si128(wider, _mm_or_si128(_mm_and_si128(wide, two), _mm_andnot_si128(wide, v))));
+    const int mask = _mm_movemask_ps(_mm_castsi128_ps(wide)) | _mm_movemask_ps(_mm_castsi128_ps(wider)) << 4;
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i *>(tripleShuffles.entries[mask]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(bytes, order));
+    return o + tripleShuffles.lengths[mask];
+}
+
 // encodeRunPlain for processors with byte shuffles: eight units below 0x800
 // at a time without a branch per character, the ASCII units one byte and the
 // others two, packed together by a shuffle chosen by which are ASCII.
@@ -529,14 +590,32 @@ __attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, cons
             i += 8;
             continue;
         }
-        // Three-byte units or a surrogate among the eight: one at a time.
-        for (const int end = i + 8; i < end; ++i) {
+        // Three-byte units but no surrogate among the eight: four at a time,
+        // each store sixteen bytes (so twenty units left at least behind the
+        // first four).
+        const __m128i surrogates = _mm_cmpeq_epi16(_mm_and_si128(a, pairBits), _mm_set1_epi16(static_cast<short>(0xd800)));
+        if (i + 24 <= n && !_mm_movemask_epi8(surrogates)) {
+            o = encodeFourShuffled(o, _mm_unpacklo_epi16(a, zero));
+            o = encodeFourShuffled(o, _mm_unpackhi_epi16(a, zero));
+            i += 8;
+            continue;
+        }
+        // A surrogate among the eight (or the end near): one at a time.
+        // A well-formed pair is the same four bytes for every encoder (but
+        // the codec's, for the pairs it keeps as one byte); anything else
+        // is the caller's.
+        for (const int end = i + 8; i < end;) {
             const kuint16 u = s[i];
-            if (u < 0x80)
+            if (u < 0x80) {
                 *o++ = static_cast<unsigned char>(u);
-            else if (!isSurrogate(u))
+                ++i;
+            } else if (!isSurrogate(u)) {
                 o = putBmp(o, u);
-            else {
+                ++i;
+            } else if (isHigh(u) && isLow(s[i + 1]) && u != 0xdbff) {
+                o = putUtf8(o, CkuvChar::surrogateToUcs4(u, s[i + 1]));
+                i += 2;
+            } else {
                 out = o;
                 return i;
             }
@@ -550,7 +629,8 @@ const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3")
 #endif
 
 // The fast run every UTF-8 encoder goes through; each keeps only its own
-// rules for surrogates.
+// rules for broken surrogates (and the codec for the pairs of U+10FC00 and
+// above, which the run leaves to it).
 inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n)
 {
 #if defined(KUV_UTF8_SSSE3)

@@ -418,12 +418,15 @@ TEST(Utf8, FastPathEdges)
         {{0x800}, "\xe0\xa0\x80"},
         {{0x6e29}, "\xe6\xb8\xa9"},
         {{0xd83d, 0xdd27}, "\xf0\x9f\x94\xa7"},
+        {{0xdbff, 0xdfff}, "\xf4\x8f\xbf\xbf"},
+        {{0xdbff, 0xde41}, "\xf4\x8f\xb9\x81"}, // the codec keeps it as the byte 0x41
         {{0xd800}, "?"},
         {{0xdc00}, "?"},
     };
     for (int n : lengths) {
         for (const Encoded &other : wide) {
-            for (int tail : {0, 1, 9}) {
+            // (a long tail puts the unit in blocks that the fast run takes whole)
+            for (int tail : {0, 1, 9, 40}) {
                 std::vector<kuint16> u(size_t(n), 'a');
                 u.insert(u.end(), other.units.begin(), other.units.end());
                 u.insert(u.end(), size_t(tail), 'b');
@@ -433,9 +436,11 @@ TEST(Utf8, FastPathEdges)
                 const bool lone = other.bytes == "?";
                 const bool loneLast = lone && tail == 0;
                 // The codec: a lone high surrogate takes the unit behind it along.
-                const std::string codecWant = lone && other.units[0] == 0xd800 && tail
-                                                  ? std::string(size_t(n), 'a') + "?" + std::string(size_t(tail - 1), 'b')
-                                                  : want;
+                std::string codecWant = lone && other.units[0] == 0xd800 && tail
+                                            ? std::string(size_t(n), 'a') + "?" + std::string(size_t(tail - 1), 'b')
+                                            : want;
+                if (other.units.size() == 2 && other.units[1] == 0xde41)
+                    codecWant = std::string(size_t(n), 'a') + "A" + std::string(size_t(tail), 'b');
                 if (!(loneLast && other.units[0] == 0xd800)) {
                     EXPECT_EQ(bytes(c->fromUnicode(text)), codecWant) << n << " " << tail;
                     CkuvTextEncoder encoder(c);
@@ -468,10 +473,74 @@ TEST(Utf8, FastPathEdges)
         const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
         ASSERT_EQ(bytes(text.toUtf8()), want) << round;
         ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size())), want) << round;
+        if (u.empty() || (u.back() & 0xf800) != 0xd800) {
+            State state;
+            ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state)), "\xef\xbb\xbf" + want)
+                << round;
+        }
         if (want.find('?') == std::string::npos) {
             ASSERT_EQ(bytes(c->fromUnicode(text)), want) << round;
             ASSERT_EQ(CkuvString::fromUtf8(want.data(), int(want.size())), text) << round;
         }
+    }
+}
+
+// Blocks of sixteen bytes of ASCII and two-byte characters are decoded
+// together; whatever else sits in a block, wherever a block ends, every
+// decoder gives what it gives when fed one byte at a time (which never
+// fills a block).
+TEST(Utf8, DecodingBlocksEqualBytewise)
+{
+    std::mt19937 random(16);
+    const char *const pieces[] = {"a",    "bc",       "\xc3\xa9", "\xc2\x80", "\xdf\xbf", "\xc3",     "\xa9",
+                                  "\xc0\x80", "\xc1\xbf", "\xc3\xc3", "\xe6\xb8\xa9", "\xf0\x9f\x94\xa7", "\xff", "\xc3" "a"};
+    CkuvTextCodec *c = codec("UTF-8");
+    for (int round = 0; round < 600; ++round) {
+        std::string text(size_t(random() % 20), 'x');
+        const int count = int(random() % 40);
+        const unsigned kinds = 5 + unsigned(round % 10);
+        for (int k = 0; k < count; ++k)
+            text += random() % 2 ? pieces[random() % 5] : pieces[random() % kinds];
+        text += "end";
+        const int size = int(text.size());
+        CkuvTextDecoder whole(c), bytewise(c);
+        CkuvString lenient = whole.toUnicode(text.data(), size), lenientBytes;
+        State strict, strictBytes;
+        CkuvString exact = CkuvUtf8::convertToUnicode(text.data(), size, &strict), exactBytes;
+        for (int k = 0; k < size; ++k) {
+            lenientBytes += bytewise.toUnicode(text.data() + k, 1);
+            exactBytes += CkuvUtf8::convertToUnicode(text.data() + k, 1, &strictBytes);
+        }
+        ASSERT_EQ(units(lenient), units(lenientBytes)) << round;
+        ASSERT_EQ(units(exact), units(exactBytes)) << round;
+        ASSERT_EQ(units(CkuvString::fromUtf8(text.data(), size)), units(exact)) << round;
+        ASSERT_EQ(strict.invalidChars, strictBytes.invalidChars) << round;
+    }
+}
+
+// Texts up to a quarter million units are encoded into a passing buffer of
+// the worst case, longer ones into one sized by counting: both sides of that
+// bound, with multi-byte characters and a pair split at the chunk's end.
+TEST(Utf8, EncodingAroundTheScratchBound)
+{
+    CkuvTextCodec *c = codec("UTF-8");
+    for (int n : {(1 << 18) - 1, 1 << 18, (1 << 18) + 1}) {
+        std::vector<kuint16> u;
+        const kuint16 pattern[] = {'a', 0xe9, 0x6e29, 0xd83d, 0xdd27, 'b', 0xffff, 0x7ff};
+        for (int k = 0; int(u.size()) < n - 1; ++k)
+            u.push_back(pattern[k % 8]);
+        u.resize(size_t(n - 1));
+        u.push_back(0xd83d); // waits for its pair in a chunk
+        const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
+        const std::string want = referenceUtf8(u);
+        EXPECT_EQ(bytes(text.toUtf8()), want) << n;
+        State state;
+        const std::string chunk = bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state));
+        EXPECT_EQ(chunk, "\xef\xbb\xbf" + want.substr(0, want.size() - 1)) << n;
+        EXPECT_EQ(state.remainingChars, 1);
+        State codecState;
+        EXPECT_EQ(bytes(c->convertFromUnicode(text.unicode(), text.size(), &codecState)), chunk) << n;
+        EXPECT_EQ(codecState.remainingChars, 1);
     }
 }
 

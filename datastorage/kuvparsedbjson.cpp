@@ -159,11 +159,13 @@ std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
             return refuse();
         }
         m_entryProblem.clear();
-        tagStorageData record = deepParse(entry, entry.MemberCount(), path);
-        if (m_entryProblem.empty() && record.ID != 0)
-            result.push_back(std::move(record));
-        else
+        // Read in place: a record is not moved into the list after it is read.
+        tagStorageData &record = result.emplace_back();
+        parseEntry(entry, entry.MemberCount(), record);
+        if (!m_entryProblem.empty() || record.ID == 0) {
             reportEntry(path, index, record);
+            result.pop_back();
+        }
         ++index;
     }
     return result;
@@ -183,9 +185,15 @@ void CkuvParseDBJson::reportEntry(const std::string &path, unsigned int index, c
 tagStorageData CkuvParseDBJson::deepParse(const rapidjson::Value &entry, unsigned int memberCount, const std::string &)
 {
     tagStorageData r;
+    parseEntry(entry, memberCount, r);
+    return r;
+}
+
+void CkuvParseDBJson::parseEntry(const rapidjson::Value &entry, unsigned int memberCount, tagStorageData &r)
+{
     if (memberCount == 0 || !entry.IsObject()) {
         refuseEntry("it has no \"ID\"");
-        return r;
+        return;
     }
     bool hasId = false;
     for (const auto &member : entry.GetObject()) {
@@ -254,7 +262,6 @@ tagStorageData CkuvParseDBJson::deepParse(const rapidjson::Value &entry, unsigne
                 refuseEntry(std::string("\"") + v.first + "\" is \"" + v.second->toStdString() +
                             "\", not a number for value type " + std::to_string(r.ValueT));
     }
-    return r;
 }
 
 void CkuvParseDBJson::setValue(const rapidjson::Value &json, CkuvVariant &value)

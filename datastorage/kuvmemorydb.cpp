@@ -37,11 +37,12 @@ struct Statement {
     bool ok() const { return prepared && stmt; }
 };
 
-int bindText(sqlite3_stmt *stmt, int slot, const std::string &text)
+// SQLITE_STATIC only for a text that outlives the statement's use of it.
+int bindText(sqlite3_stmt *stmt, int slot, const std::string &text, sqlite3_destructor_type keep = SQLITE_TRANSIENT)
 {
     if (text.empty())
         return sqlite3_bind_null(stmt, slot);
-    return sqlite3_bind_text(stmt, slot, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    return sqlite3_bind_text(stmt, slot, text.data(), int(text.size()), keep);
 }
 
 } // namespace
@@ -328,7 +329,7 @@ bool CkuvMemoryDB::insertUnlocked(const std::vector<tagStorageData> &records)
     for (const tagStorageData &r : records) {
         int rc = sqlite3_bind_int64(s.stmt, 1, sqlite3_int64(r.ID));
         if (rc == SQLITE_OK)
-            rc = bindText(s.stmt, 2, r.NameID);
+            rc = bindText(s.stmt, 2, r.NameID, SQLITE_STATIC); // the records outlive the statement
         int slot = 3;
         for (unsigned char field : {r.CommSource, r.RW, r.Block, r.ValueT})
             if (rc == SQLITE_OK)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace Zarvik {
 
@@ -16,6 +17,10 @@ bool readAll(const std::string &path, std::string &text)
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f)
         return false;
+    // Sized once from the file, so the text is not copied as it grows.
+    struct stat st;
+    if (::fstat(fileno(f), &st) == 0 && st.st_size > 0)
+        text.reserve(size_t(st.st_size));
     char buffer[65536];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
@@ -62,6 +67,36 @@ bool isNumberText(const std::string &text)
             return false;
     }
     return i == text.size();
+}
+
+enum EntryKey { OtherKey, IdKey, NameKey, CommSourceKey, DBSourceKey, RWKey, BlockKey, ValueTKey, ValueKey,
+                DefValueKey, MaxKey, MinKey };
+
+// The key of an entry member, found by its first letter and one or two exact
+// comparisons rather than a comparison with every known key.
+EntryKey entryKey(const char *key)
+{
+    auto is = [key](const char *name) { return std::strcmp(key, name) == 0; };
+    switch (key[0]) {
+    case 'I':
+        return is("ID") ? IdKey : OtherKey;
+    case 'N':
+        return is("NameID") ? NameKey : OtherKey;
+    case 'C':
+        return is("CommSource") ? CommSourceKey : OtherKey;
+    case 'D':
+        return is("DBSource") ? DBSourceKey : is("DefValue") ? DefValueKey : OtherKey;
+    case 'R':
+        return is("RW") ? RWKey : OtherKey;
+    case 'B':
+        return is("Block") ? BlockKey : OtherKey;
+    case 'V':
+        return is("ValueT") ? ValueTKey : is("Value") ? ValueKey : OtherKey;
+    case 'M':
+        return is("Max") ? MaxKey : is("Min") ? MinKey : OtherKey;
+    default:
+        return OtherKey;
+    }
 }
 
 } // namespace
@@ -124,11 +159,13 @@ std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
             return refuse();
         }
         m_entryProblem.clear();
-        tagStorageData record = deepParse(entry, entry.MemberCount(), path);
-        if (m_entryProblem.empty() && record.ID != 0)
-            result.push_back(std::move(record));
-        else
+        // Read in place: a record is not moved into the list after it is read.
+        tagStorageData &record = result.emplace_back();
+        parseEntry(entry, entry.MemberCount(), record);
+        if (!m_entryProblem.empty() || record.ID == 0) {
             reportEntry(path, index, record);
+            result.pop_back();
+        }
         ++index;
     }
     return result;
@@ -148,46 +185,67 @@ void CkuvParseDBJson::reportEntry(const std::string &path, unsigned int index, c
 tagStorageData CkuvParseDBJson::deepParse(const rapidjson::Value &entry, unsigned int memberCount, const std::string &)
 {
     tagStorageData r;
+    parseEntry(entry, memberCount, r);
+    return r;
+}
+
+void CkuvParseDBJson::parseEntry(const rapidjson::Value &entry, unsigned int memberCount, tagStorageData &r)
+{
     if (memberCount == 0 || !entry.IsObject()) {
         refuseEntry("it has no \"ID\"");
-        return r;
+        return;
     }
     bool hasId = false;
     for (const auto &member : entry.GetObject()) {
         const char *key = member.name.GetString();
         const rapidjson::Value &v = member.value;
-        if (!std::strcmp(key, "ID")) {
+        CkuvVariant *value = nullptr;
+        switch (entryKey(key)) {
+        case IdKey:
             hasId = true;
             if (v.IsUint())
                 r.ID = v.GetUint();
             else
                 refuseEntry("\"ID\" is not an unsigned 32-bit integer");
-        } else if (!std::strcmp(key, "NameID")) {
+            break;
+        case NameKey:
             if (v.IsString())
                 r.NameID.assign(v.GetString(), v.GetStringLength());
             else
                 refuseEntry("\"NameID\" is not a string");
-        } else if (!std::strcmp(key, "CommSource")) {
+            break;
+        case CommSourceKey:
             r.CommSource = low8(key, v, r.CommSource);
-        } else if (!std::strcmp(key, "DBSource")) {
+            break;
+        case DBSourceKey:
             r.DBSource = low8(key, v, r.DBSource);
-        } else if (!std::strcmp(key, "RW")) {
+            break;
+        case RWKey:
             r.RW = low8(key, v, r.RW);
-        } else if (!std::strcmp(key, "Block")) {
+            break;
+        case BlockKey:
             r.Block = low8(key, v, r.Block);
-        } else if (!std::strcmp(key, "ValueT")) {
+            break;
+        case ValueTKey:
             r.ValueT = low8(key, v, r.ValueT);
-        } else if (!std::strcmp(key, "Value")) {
-            setValue(v, r.Value);
-        } else if (!std::strcmp(key, "DefValue")) {
-            setValue(v, r.DefValue);
-        } else if (!std::strcmp(key, "Max")) {
-            setValue(v, r.Max);
-        } else if (!std::strcmp(key, "Min")) {
-            setValue(v, r.Min);
+            break;
+        case ValueKey:
+            value = &r.Value;
+            break;
+        case DefValueKey:
+            value = &r.DefValue;
+            break;
+        case MaxKey:
+            value = &r.Max;
+            break;
+        case MinKey:
+            value = &r.Min;
+            break;
+        case OtherKey:
+            break;
         }
-        if (!std::strcmp(key, "Value") || !std::strcmp(key, "DefValue") || !std::strcmp(key, "Max") ||
-            !std::strcmp(key, "Min")) {
+        if (value) {
+            setValue(v, *value);
             if (v.IsNull() || v.IsArray() || v.IsObject())
                 refuseEntry(std::string("\"") + key + "\" is not a number, a boolean or a text");
         }
@@ -204,7 +262,6 @@ tagStorageData CkuvParseDBJson::deepParse(const rapidjson::Value &entry, unsigne
                 refuseEntry(std::string("\"") + v.first + "\" is \"" + v.second->toStdString() +
                             "\", not a number for value type " + std::to_string(r.ValueT));
     }
-    return r;
 }
 
 void CkuvParseDBJson::setValue(const rapidjson::Value &json, CkuvVariant &value)

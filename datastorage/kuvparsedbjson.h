@@ -34,6 +34,8 @@ private:
     unsigned char low8(const char *key, const rapidjson::Value &v, unsigned char fallback);
     void refuseEntry(const std::string &reason);
     void reportEntry(const std::string &path, unsigned int index, const tagStorageData &record);
+    // deepParse into a default record r, which the list holds already.
+    void parseEntry(const rapidjson::Value &entry, unsigned int memberCount, tagStorageData &r);
     bool m_failed = false;
     std::string m_entryProblem; // the first fault of the entry being read
 };

@@ -83,6 +83,24 @@ TEST_F(DictionaryTest, EntryFields)
 
 // Each refused entry gets one line naming the file, the entry and the fault;
 // the entries around it load.
+// Keys that share a first letter, a prefix or a length with a known key are
+// not taken for it; each known key fills its own field.
+TEST_F(DictionaryTest, EveryKeyFillsItsOwnField)
+{
+    tagStorageData r = one(R"({"I": 99, "IDs": 99, "id": 99, "ID": 7, "Name": "z", "NameID": "n", "NameIDs": "z",
+        "C": 99, "CommSourc": 99, "CommSource": 1, "D": 99, "DB": 99, "DBSource": 2, "Def": 99, "DefValue": 7,
+        "R": 99, "RWx": 99, "RW": 3, "B": 99, "Blocks": 99, "Block": 4, "V": 99, "Valu": 99, "ValueTT": 99,
+        "Valuet": 99, "ValueT": 5, "Value": 6, "M": 99, "Mi": 99, "Maximum": 99, "Max": 8, "Min": 9, "": 99,
+        "ValueX": 99, "MinX": 99, "MaxX": 99, "DefValueX": 99, "DBSourceX": 99})");
+    EXPECT_EQ(r.ID, 7u);
+    EXPECT_EQ(r.NameID, "n");
+    const int small[] = {r.CommSource, r.DBSource, r.RW, r.Block, r.ValueT};
+    EXPECT_EQ(std::vector<int>(small, small + 5), (std::vector<int>{1, 2, 3, 4, 5}));
+    const CkuvVariant values[] = {r.Value, r.DefValue, r.Max, r.Min};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(values[i].toInt(), 6 + i) << i;
+}
+
 TEST_F(DictionaryTest, MalformedEntriesAreRefusedWithALine)
 {
     struct Case {

@@ -333,8 +333,8 @@ struct LeadByte {
 };
 
 struct LeadByteTable {
-    LeadByte entries[256];
-    LeadByteTable()
+    LeadByte entries[256] = {};
+    constexpr LeadByteTable()
     {
         for (int c = 0; c < 256; ++c)
             entries[c] = LeadByte{8, 1, 0};
@@ -352,7 +352,7 @@ struct LeadByteTable {
     const LeadByte &operator[](unsigned char c) const { return entries[c]; }
 };
 
-const LeadByteTable leadBytes;
+constexpr LeadByteTable leadBytes{};
 
 // Decodes the sequence at in (rest bytes available) into o, advancing o, when
 // it is complete and well-formed; returns its length, or 0 (o untouched) for
@@ -485,20 +485,20 @@ inline int encodeRunPlain(unsigned char *&out, const kuint16 *__restrict s, int 
 }
 
 #if defined(KUV_UTF8_SSSE3)
-// Per mask of the ASCII units among eight: the bytes of their two-byte forms
-// (lead, trail) that the UTF-8 form keeps, in order; 0x80 clears the rest.
-struct PairShuffles {
-    alignas(16) unsigned char entries[256][16];
-    unsigned char lengths[256];
-    PairShuffles()
+// Byte shuffles per mask of Units lanes Lane bytes wide: each lane's first
+// BytesOf(mask, lane) bytes, in order, packed together; 0x80 clears the rest.
+// Built at compile time so loading the library does no work for them.
+template <int Units, int Lane, int (*BytesOf)(int, int)>
+struct ShuffleTable {
+    alignas(16) unsigned char entries[256][16] = {};
+    unsigned char lengths[256] = {};
+    constexpr ShuffleTable()
     {
         for (int m = 0; m < 256; ++m) {
             int k = 0;
-            for (int unit = 0; unit < 8; ++unit) {
-                entries[m][k++] = static_cast<unsigned char>(2 * unit);
-                if (!(m >> unit & 1))
-                    entries[m][k++] = static_cast<unsigned char>(2 * unit + 1);
-            }
+            for (int unit = 0; unit < Units; ++unit)
+                for (int b = 0; b < BytesOf(m, unit); ++b)
+                    entries[m][k++] = static_cast<unsigned char>(Lane * unit + b);
             lengths[m] = static_cast<unsigned char>(k);
             while (k < 16)
                 entries[m][k++] = 0x80;
@@ -506,32 +506,15 @@ struct PairShuffles {
     }
 };
 
-const PairShuffles pairShuffles;
+// Eight units as two-byte forms (lead, trail); mask bit k: unit k is ASCII
+// and keeps only its first byte.
+constexpr int pairBytes(int mask, int unit) { return (mask >> unit & 1) ? 1 : 2; }
+constexpr ShuffleTable<8, 2, pairBytes> pairShuffles{};
 
-// Per class of four units held in 32-bit lanes (bit k: unit k is not ASCII,
-// bit 4 + k: it takes three bytes): the bytes of their UTF-8 forms, which
-// sit in the low bytes of each lane in order, packed together; 0x80 clears
-// the rest.
-struct TripleShuffles {
-    alignas(16) unsigned char entries[256][16];
-    unsigned char lengths[256];
-    TripleShuffles()
-    {
-        for (int m = 0; m < 256; ++m) {
-            int k = 0;
-            for (int unit = 0; unit < 4; ++unit) {
-                const int bytes = 1 + (m >> unit & 1) + (m >> (unit + 4) & 1);
-                for (int b = 0; b < bytes; ++b)
-                    entries[m][k++] = static_cast<unsigned char>(4 * unit + b);
-            }
-            lengths[m] = static_cast<unsigned char>(k);
-            while (k < 16)
-                entries[m][k++] = 0x80;
-        }
-    }
-};
-
-const TripleShuffles tripleShuffles;
+// Four units held in 32-bit lanes, their UTF-8 forms in the low bytes; mask
+// bit k: unit k is not ASCII, bit 4 + k: it takes three bytes.
+constexpr int tripleBytes(int mask, int unit) { return 1 + (mask >> unit & 1) + (mask >> (unit + 4) & 1); }
+constexpr ShuffleTable<4, 4, tripleBytes> tripleShuffles{};
 
 // Encodes four units below 0x10000 and outside the surrogates, one in each
 // 32-bit lane of v, into o; sixteen bytes are stored, at most twelve kept.

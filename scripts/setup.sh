@@ -10,7 +10,7 @@ if ! grep -qs '^VERSION_CODENAME=bookworm' /etc/os-release; then
 fi
 
 packages=(
-  g++ cmake ninja-build pkg-config make python3
+  g++ cmake ninja-build pkg-config make python3 ccache
   libsqlite3-dev sqlite3 libcairo2-dev libfreetype-dev libudev-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   locales unicode-data

@@ -8,6 +8,7 @@
 namespace Zarvik {
 
 class CkuvImage;
+class CkuvPaintDevice;
 class CkuvPainter;
 class CkuvPlot;
 class CkuvPlotScaleMap;
@@ -44,6 +45,9 @@ public:
 
     // The whole image is the target rectangle.
     void renderTo(CkuvPlot *plot, CkuvImage &image) const;
+    // The whole target of the device: its image, its surface view or its cairo image surface,
+    // whichever it holds, gives the size. A device without a target of known size gets nothing.
+    void renderTo(CkuvPlot *plot, CkuvPaintDevice &device) const;
     // Renders into a new image of the given size and writes it as PNG; false when nothing could
     // be rendered or written.
     bool renderDocument(CkuvPlot *plot, const std::string &fileName, const CkuvSize &size) const;

@@ -92,6 +92,14 @@ void CkuvPlotRenderer::renderTo(CkuvPlot *plot, CkuvPaintDevice &device) const
     render(plot, &painter, CkuvRectF(0, 0, w, h));
 }
 
+void CkuvPlotRenderer::renderTo(CkuvPlot *plot, CkuvWidget &widget) const
+{
+    if (widget.width() <= 0 || widget.height() <= 0)
+        return;
+    CkuvPainter painter(&widget);
+    render(plot, &painter, CkuvRectF(0, 0, widget.width(), widget.height()));
+}
+
 bool CkuvPlotRenderer::renderDocument(CkuvPlot *plot, const std::string &fileName, const CkuvSize &size) const
 {
     if (!plot || size.width() <= 0 || size.height() <= 0 || plot->size().isEmpty()) {

@@ -12,6 +12,7 @@ class CkuvPaintDevice;
 class CkuvPainter;
 class CkuvPlot;
 class CkuvPlotScaleMap;
+class CkuvWidget;
 
 // Paints a whole plot (background, canvas with its items, title, footer, legend and axes) into
 // any painter and rectangle, laid out anew for that rectangle, independent of the plot widget's
@@ -48,6 +49,8 @@ public:
     // The whole target of the device: its image, its surface view or its cairo image surface,
     // whichever it holds, gives the size. A device without a target of known size gets nothing.
     void renderTo(CkuvPlot *plot, CkuvPaintDevice &device) const;
+    // A widget is the target rectangle at its own size; call it from the widget's paint event.
+    void renderTo(CkuvPlot *plot, CkuvWidget &widget) const;
     // Renders into a new image of the given size and writes it as PNG; false when nothing could
     // be rendered or written.
     bool renderDocument(CkuvPlot *plot, const std::string &fileName, const CkuvSize &size) const;

@@ -290,3 +290,52 @@ TEST_F(RendererTest, APaintDeviceGivesItsTargetsSize)
     renderer.renderTo(&rp.plot, nothing);
     EXPECT_TRUE(rp.layout->rects.empty());
 }
+
+namespace {
+
+// Shows a copy of a plot drawn by the renderer in its paint event.
+class ReportView : public CkuvWidget {
+public:
+    ReportView(CkuvPlot *plot, CkuvWidget *parent) : CkuvWidget(parent), m_plot(plot) {}
+    CkuvRectF canvas;
+
+protected:
+    void paintEvent(CkuvPaintEvent *) override
+    {
+        RecordingRenderer renderer;
+        renderer.renderTo(m_plot, *this);
+        canvas = renderer.canvas;
+    }
+
+private:
+    CkuvPlot *m_plot;
+};
+
+} // namespace
+
+TEST_F(RendererTest, AWidgetIsRenderedAtItsOwnSize)
+{
+    ReportPlot rp(&top);
+    rp.plot.move(0, 0);
+    ReportView *view = new ReportView(&rp.plot, &top);
+    view->setGeometry(40, 60, 320, 220);
+    view->show();
+    rp.layout->rects.clear();
+    kuvtest::flushPosted();
+    ws.savePng("plot_report_widget.png");
+    int l = 0, t = 0, r = 0, b = 0;
+    rp.plot.getContentsMargins(&l, &t, &r, &b);
+    ASSERT_FALSE(rp.layout->rects.empty());
+    EXPECT_EQ(rp.layout->rects.back(), CkuvRectF(l, t, 320 - l - r, 220 - t - b));
+    // Both curves on the screen inside the view's canvas.
+    int red = 0, blue = 0;
+    const CkuvRect c = view->canvas.toRect().translated(40, 60);
+    for (int y = c.top(); y <= c.bottom(); ++y)
+        for (int x = c.left(); x <= c.right(); ++x) {
+            const kuint32 p = ws.logicalPixel(x, y);
+            red += (p & 0xFFFFFF) == 0xDC0000u;
+            blue += (p & 0xFFFFFF) == 0x0000DCu;
+        }
+    EXPECT_GT(red, 100);
+    EXPECT_GT(blue, 100);
+}

@@ -152,6 +152,35 @@ TEST_F(EditTest, FormatTitleAndPasteReachTheControlAndTheDocument)
     EXPECT_EQ(edit->property("documentTitle").toString().toStdString(), "mould 7");
 }
 
+TEST_F(EditTest, TheWiderOfTwoEditsDrivesTheSharedLayout)
+{
+    CkuvPlainTextDocumentLayout *l = d()->layout();
+    const double wide = l->textWidth();
+    ASSERT_EQ(wide, vp()->width());
+    // A narrower edit on the same document leaves the width alone, even when resized.
+    CkuvPlainTextEdit *narrow = new CkuvPlainTextEdit(&host);
+    narrow->setGeometry(10, 220, 150, 60);
+    narrow->setDocument(edit->document());
+    narrow->show();
+    kuvtest::deliverPosted();
+    EXPECT_EQ(l->textWidth(), wide);
+    narrow->resize(180, 60);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(l->textWidth(), wide);
+    // Wider than the driving edit, it takes over; the first edit then follows it.
+    narrow->resize(380, 60);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(l->textWidth(), narrow->viewport()->width());
+    edit->resize(250, 200);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(l->textWidth(), narrow->viewport()->width());
+    // Gone, it drives no more: the remaining edit takes over at its next relayout.
+    delete narrow;
+    edit->resize(240, 200);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(l->textWidth(), vp()->width());
+}
+
 TEST_F(EditTest, KeysEditAndMoveTheCursor)
 {
     kuvtest::typeText(edit, "ab");

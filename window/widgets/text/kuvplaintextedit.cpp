@@ -143,6 +143,8 @@ CkuvPlainTextEdit::~CkuvPlainTextEdit()
 {
     KUV_D(CkuvPlainTextEdit);
     d->autoScrollTimer.stop();
+    if (d->documentLayout && d->documentLayout->drivingView == d)
+        d->documentLayout->drivingView = nullptr;
     // Hidden while the viewport can still reach the scroll area's handlers:
     // hiding from the widget's destructor sends the viewport events that it
     // routes to a scroll area already torn down.
@@ -213,8 +215,12 @@ void CkuvPlainTextEdit::setDocument(CkuvTextDocument *document)
     }
     d->control->topBlock = 0;
     d->topLine = 0;
+    if (d->documentLayout && d->documentLayout->drivingView == d)
+        d->documentLayout->drivingView = nullptr;
     d->control->setDocument(document);
     d->documentLayout = d->layout();
+    if (!d->documentLayout->drivingView)
+        d->documentLayout->drivingView = d;
     d->updateDefaultTextOption();
     d->relayoutDocument();
     d->adjustScrollbars();
@@ -235,9 +241,12 @@ void CkuvPlainTextEditPrivate::relayoutDocument()
 {
     CkuvPlainTextDocumentLayout *l = layout();
     documentLayout = l;
-    const int w = viewportWidget->width();
     // Without wrapping the column is unbounded.
-    l->setTextWidth(lineWrapMode ? w : 8388607);
+    const double w = lineWrapMode ? viewportWidget->width() : 8388607;
+    if (l->drivingView != this && l->drivingView && w <= l->textWidth())
+        return;
+    l->drivingView = this;
+    l->setTextWidth(w);
 }
 
 void CkuvPlainTextEditPrivate::emitUpdateRequest(const CkuvRect &r, int dy)

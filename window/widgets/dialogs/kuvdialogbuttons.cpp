@@ -30,10 +30,10 @@ struct Kind {
     const char *signal;
 };
 
-// In the order of laying out; 0 stands for the custom widget.
+// In the order of laying out; None stands for the custom widget.
 const Kind Kinds[] = {
     {DB::Accept, 17, "acceptClicked()"}, {DB::Reject, 18, "rejectClicked()"}, {DB::Apply, 19, "applyClicked()"},
-    {DB::Help, 20, "helpClicked()"},     {DB::None, 25, nullptr},                    {DB::All, 21, "allClicked()"},
+    {DB::Help, 20, "helpClicked()"},     {DB::None, 25, nullptr},             {DB::All, 21, "allClicked()"},
     {DB::Retry, 24, "retryClicked()"},   {DB::Ignore, 23, "ignoreClicked()"}, {DB::Abort, 22, "abortClicked()"},
 };
 

@@ -2,7 +2,9 @@
 // The older button row of a dialog: eight button kinds chosen by a mask,
 // each shown or hidden, enabled or disabled, one default kind, a question
 // mode that turns OK and Cancel into Yes and No, and room for one custom
-// widget. Buttons are made when they first become visible.
+// widget. Buttons are made when they first become visible. A click emits
+// "clicked(Button)" with the kind (its slots take a Button), then the kind's
+// own signal ("acceptClicked()", "rejectClicked()", ...).
 
 #include "window/widgets/core/kuvwidget.h"
 #include "window/widgets/layouts/kuvlayoutitem.h"
@@ -48,8 +50,6 @@ public:
     KUV::Orientation orientation() const { return m_orientation; }
     void addWidget(CkuvWidget *w);
     virtual CkuvWidget *createButton(Button b);
-    // A click emits "clicked(Button)" with the kind (slots take a Button),
-    // then the kind's own signal.
     // The button of a kind, if made.
     CkuvWidget *button(Button b) const;
 

@@ -21,7 +21,7 @@ namespace {
 // What one byte array can hold.
 const kint64 largestArray = 0x7FFFFF00;
 
-const char *const notRegular = "not a regular file (a device, pipe or socket)";
+const char *const notRegular = "not a regular file";
 
 std::string largerThan(kint64 maxBytes) { return "larger than " + std::to_string(maxBytes) + " bytes"; }
 

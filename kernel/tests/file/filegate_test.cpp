@@ -108,7 +108,7 @@ TEST(FileGate, OpenRegularGivesABlockingDescriptorOfARegularFile)
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     std::string why;
     EXPECT_EQ(CkuvFileGate::openRegular(dir.file("pipe"), O_RDONLY, 0, &why), -1);
-    EXPECT_EQ(why, "not a regular file (a device, pipe or socket)");
+    EXPECT_EQ(why, "not a regular file");
 }
 
 // A random-access device larger than one array can hold: the growth fails,

@@ -111,8 +111,7 @@ std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
     std::string why;
     // The dictionary is outside input: a regular file within the size.
     if (!CkuvFileGate::readFile(path, MaxFileBytes, &bytes, nullptr, &why)) {
-        kuvDebug("CkuvParseDBJson::Parse\xef\xbc\x9a open error: %s: %s", path.c_str(),
-                 why == "missing" ? std::strerror(ENOENT) : why.c_str());
+        kuvDebug("CkuvParseDBJson::Parse\xef\xbc\x9a open error: %s: %s", path.c_str(), why.c_str());
         return refuse();
     }
     const std::string text(bytes.constData(), size_t(bytes.size()));

@@ -255,7 +255,7 @@ bool CkuvParsePlcCommon::parse(const std::string &fileName)
     CkuvByteArray bytes;
     std::string why;
     if (!CkuvFileGate::readFile(fileName, MaxFileBytes, &bytes, nullptr, &why)) {
-        m_error = why == "missing" ? std::string("cannot open: ") + std::strerror(ENOENT) : "cannot read: " + why;
+        m_error = (CkuvFileGate::missing(why) ? "cannot open: " : "cannot read: ") + why;
         return false;
     }
     return parseText(std::string(bytes.constData(), size_t(bytes.size())));

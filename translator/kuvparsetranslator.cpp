@@ -31,7 +31,7 @@ void CkuvParseTranslator::parse(const std::string &fileName)
     std::printf("file.open\n");
     std::fflush(stdout);
     if (!read) {
-        if (why != "missing")
+        if (!CkuvFileGate::missing(why))
             kuvDebug("CkuvParseTranslator::parse: cannot read %s: %s", fileName.c_str(), why.c_str());
         return;
     }

@@ -25,8 +25,6 @@ const char *const notRegular = "not a regular file";
 
 std::string largerThan(kint64 maxBytes) { return "larger than " + std::to_string(maxBytes) + " bytes"; }
 
-std::string openFailure(int error) { return error == ENOENT ? std::string("missing") : std::strerror(error); }
-
 bool refuse(const char *who, const std::string &path, const std::string &reason, std::string *why)
 {
     if (who)
@@ -68,7 +66,7 @@ int CkuvFileGate::openRegular(const std::string &path, int flags, unsigned mode,
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (why)
-            *why = openFailure(errno);
+            *why = std::strerror(errno);
         return -1;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -145,6 +143,8 @@ bool CkuvFileGate::readFile(const CkuvString &path, kint64 maxBytes, CkuvByteArr
 {
     return readFile(path.toStdString(), maxBytes, data, who, why);
 }
+
+bool CkuvFileGate::missing(const std::string &why) { return why == std::strerror(ENOENT); }
 
 bool CkuvFileGate::check(const std::string &path, kint64 maxBytes, const char *who, std::string *why)
 {

@@ -32,6 +32,8 @@ public:
     // the path names a regular file of at most maxBytes bytes, with the same
     // reasons and line as readFile.
     static bool check(const std::string &path, kint64 maxBytes, const char *who, std::string *why = nullptr);
+    // Whether a reason says that there is no such file.
+    static bool missing(const std::string &why);
 
     // Opens path for a caller that works on the descriptor itself (reading
     // and writing settings files): flags as for open(2), to which

@@ -59,7 +59,7 @@ void CkuvCssParser::init(const CkuvString &css, bool isFile)
             // The limit of this load, when that is what refused the file.
             if (why.compare(0, 12, "larger than ") == 0 && b->bytes < maxSheetFileSize)
                 b->take(&LoadBudget::bytes, b->bytes + 1, "bytes");
-            else if (why == "missing")
+            else if (CkuvFileGate::missing(why))
                 kuvDebug("CkuvCssParser - Failed to load file %s", css.toLatin1().constData());
             else
                 kuvDebug("CkuvCssParser - Failed to load file %s: %s", css.toLatin1().constData(), why.c_str());

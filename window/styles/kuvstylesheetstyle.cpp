@@ -202,7 +202,9 @@ const kint64 maxSheetFontBytes = 64 * 1024 * 1024;
 std::string refusedFile(const CkuvString &path, kint64 maxBytes)
 {
     std::string why;
-    return CkuvFileGate::check(path.toStdString(), maxBytes, nullptr, &why) ? std::string() : why;
+    if (CkuvFileGate::check(path.toStdString(), maxBytes, nullptr, &why))
+        return std::string();
+    return CkuvFileGate::missing(why) ? std::string("missing") : why;
 }
 
 // Why a PNG file cannot be decoded, read from its signature and header.

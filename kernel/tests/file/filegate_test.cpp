@@ -68,7 +68,7 @@ TEST(FileGate, RefusesWhatIsNotARegularFileWithinTheSize)
         {dir.file("sock"), "not a regular file"},
         {dir.file("folder"), "not a regular file"},
         {dir.file("big"), "larger than 16 bytes"},
-        {dir.file("missing"), "missing"},
+        {dir.file("missing"), "No such file or directory"},
     };
     for (const auto &c : cases) {
         CkuvByteArray data("stale");

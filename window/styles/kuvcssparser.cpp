@@ -43,6 +43,9 @@ bool LoadBudget::take(kint64 LoadBudget::*count, kint64 n, const char *what)
 
 void CkuvCssParser::init(const CkuvString &css, bool isFile)
 {
+    // A parser on its own starts each text with a whole budget.
+    if (!m_budget)
+        m_ownBudget = LoadBudget();
     LoadBudget *b = budget();
     CkuvString text = css;
     sourcePath = CkuvString();

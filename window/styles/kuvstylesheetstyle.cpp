@@ -33,8 +33,9 @@ namespace {
 
 // Imports nested deeper than this are refused, as are cycles.
 const int maxImportDepth = 4;
-// Parsed sheets kept by text; a panel has a handful.
+// Parsed sheets kept by text; a panel has a handful of small ones.
 const size_t maxCachedSheets = 64;
+const size_t maxCachedSheetBytes = 32 * 1024 * 1024;
 
 // One load of a sheet with everything it imports. Each distinct file is
 // read and parsed once however often it is imported, its rules are taken
@@ -126,21 +127,32 @@ private:
     LoadBudget m_budget;
 };
 
-std::map<std::string, StyleSheet> &sheetCache()
+struct SheetCache {
+    std::map<std::string, StyleSheet> sheets;
+    size_t bytes = 0; // of the texts kept
+    void clear()
+    {
+        sheets.clear();
+        bytes = 0;
+    }
+};
+
+SheetCache &sheetCache()
 {
-    static std::map<std::string, StyleSheet> cache;
+    static SheetCache cache;
     return cache;
 }
 
 const StyleSheet &parsedSheet(const std::string &text)
 {
-    std::map<std::string, StyleSheet> &cache = sheetCache();
-    auto it = cache.find(text);
-    if (it != cache.end())
+    SheetCache &cache = sheetCache();
+    auto it = cache.sheets.find(text);
+    if (it != cache.sheets.end())
         return it->second;
-    if (cache.size() >= maxCachedSheets)
+    if (cache.sheets.size() >= maxCachedSheets || cache.bytes + text.size() > maxCachedSheetBytes)
         cache.clear();
-    return cache[text] = SheetLoad().load(CkuvString::fromStdString(text));
+    cache.bytes += text.size();
+    return cache.sheets[text] = SheetLoad().load(CkuvString::fromStdString(text));
 }
 
 // At most `limit` entries by key; the least recently used one goes first.

@@ -139,6 +139,19 @@ TEST(SheetLoad, ALoadStopsAtItsBudgetAndKeepsWhatItRead)
     top.setStyleSheet(cases[0].text);
     EXPECT_EQ(labelRule(&top, l).foreground.color(), CkuvRgba(1, 2, 3));
     EXPECT_EQ(lines(out.text()), 1) << out.text();
+
+    // 70 distinct imports (all missing): 64 are tried, then the files run out.
+    std::string imports;
+    for (int i = 0; i < 70; ++i)
+        imports += "@import 'none" + std::to_string(i) + ".css';\n";
+    StdoutCapture files;
+    top.setStyleSheet(imports + first);
+    EXPECT_EQ(labelRule(&top, l).foreground.color(), CkuvRgba(1, 2, 3));
+    const std::string text = files.text();
+    EXPECT_EQ(lines(text), 65);
+    EXPECT_NE(text.find("none63.css\nCkuvCssParser: a style sheet load holds at most 64 files; the rest is refused\n"),
+              std::string::npos)
+        << text;
 }
 
 // An image that does not load is reported once while it is cached; after

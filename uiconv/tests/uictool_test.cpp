@@ -143,6 +143,7 @@ TEST_F(UicTool, InvalidInputsSayWhy)
     writeFile(file("other.ui"), "<?xml version=\"1.0\"?><html><widget class=\"ZWidget\"/></html>");
     writeFile(file("empty.ui"), "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Form</class></ui>");
     mkdir(file("folder.ui").c_str(), 0755);
+    mkfifo(file("pipe.ui").c_str(), 0600);
     const std::string tooOld = "kuvuic: file generated with too old version of form editor\n";
     const struct {
         const char *arguments;
@@ -159,6 +160,8 @@ TEST_F(UicTool, InvalidInputsSayWhy)
         {"other.ui", "/dev/null", tooOld + "File 'other.ui' is not valid: the root element <html> has no format version\n"},
         {"empty.ui", "/dev/null", "File 'empty.ui' is not valid: the form has no top-level <widget> element\n"},
         {"-d missing.ui", "/dev/null", "File 'missing.ui' is not valid: cannot open it: No such file or directory\n"},
+        {"/dev/zero", "/dev/null", "File '/dev/zero' is not valid: cannot open it: not a regular file\n"},
+        {"-d pipe.ui", "/dev/null", "File 'pipe.ui' is not valid: cannot open it: not a regular file\n"},
         {"-d broken.ui", "/dev/null",
          "File 'broken.ui' is not valid: not well-formed XML at line 2, column 24: unexpected end of file\n"},
     };

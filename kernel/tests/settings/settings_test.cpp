@@ -418,3 +418,27 @@ TEST_F(SettingsTest, RegisteredFormatsReadAndWriteThroughADevice)
     EXPECT_EQ(str(back.value(qs("B"))), "2");
     EXPECT_FALSE(back.contains(qs("b"))); // registered case-sensitive by default
 }
+
+// A pipe or device named as a settings file is never opened, so nothing
+// blocks; a file past the size limit is not read. One line each, and the
+// settings read as empty.
+TEST_F(SettingsTest, PipesDevicesAndHugeFilesAreRefused)
+{
+    ASSERT_EQ(::mkfifo(path("pipe.ini").c_str(), 0600), 0);
+    writeFile(path("huge.ini"), "[a]\nb=1\n");
+    ASSERT_EQ(::truncate(path("huge.ini").c_str(), 16 * 1024 * 1024 + 1), 0);
+    const struct {
+        std::string file, reason;
+    } cases[] = {
+        {path("pipe.ini"), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {path("huge.ini"), "larger than 16777216 bytes"},
+    };
+    for (const auto &c : cases) {
+        kuvtest::StdoutCapture out;
+        CkuvSettings s(qs(c.file), CkuvSettings::IniFormat);
+        EXPECT_EQ(str(s.value(qs("a/b"), CkuvVariant(7))), "7") << c.file;
+        EXPECT_EQ(s.status(), CkuvSettings::AccessError) << c.file;
+        EXPECT_EQ(out.text(), "CkuvSettings::sync: cannot read " + c.file + ": " + c.reason + "\n");
+    }
+}

@@ -676,7 +676,7 @@ TEST(StyleSheetStyle, FontPathLoadsTheNamedFileOnly)
         {"CkuvLabel { font-path: 'sheets/panel.ttf'; font-size: 19px }",
          "CkuvStyleSheetStyle: cannot load font sheets/panel.ttf: not a url()\n"},
         {"CkuvLabel { font-path: url(sheets); font-size: 19px }",
-         "CkuvStyleSheetStyle: cannot load font sheets: not a readable file\n"},
+         "CkuvStyleSheetStyle: cannot load font sheets: not a regular file\n"},
     };
     for (const auto &c : refused) {
         top.setStyleSheet("");

@@ -919,6 +919,8 @@ void CkuvAbstractItemView::keyPressEvent(CkuvKeyEvent *e)
         return;
     }
     if (!newCurrent.isValid() || !d->selectionModel.data()) {
+        // Nowhere to go (an edge of the view): the key is left to the parent.
+        e->ignore();
         return;
     }
     if (newCurrent == currentIndex())

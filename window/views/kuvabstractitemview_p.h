@@ -30,6 +30,12 @@ public:
     virtual void columnsChanged() {}
     virtual void modelLayoutChanged() {}
     virtual void modelAboutToBeReset() {}
+    // Geometry sums run in 64 bits; where they meet an int answer they are
+    // clamped to the int range.
+    static int clampToInt(long long v)
+    {
+        return v > 2147483647LL ? 2147483647 : v < -2147483647LL - 1 ? int(-2147483647LL - 1) : int(v);
+    }
     bool isIndexValid(const CkuvModelIndex &index) const
     {
         return index.row() >= 0 && index.column() >= 0 && index.model() == model;

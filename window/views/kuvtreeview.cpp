@@ -222,26 +222,27 @@ int CkuvTreeViewPrivate::viewIndex(const CkuvModelIndex &index) const
 
 int CkuvTreeViewPrivate::coordinateForItem(int item) const
 {
-    const int v = verticalBar->value();
+    const long long v = verticalBar->value();
+    const long long h = defaultItemHeight;
     if (verticalScrollMode == CkuvAbstractItemView::ScrollPerPixel) {
         if (uniformRowHeights && defaultItemHeight > 0)
-            return defaultItemHeight * item - v;
-        int y = 0;
+            return clampToInt(h * item - v);
+        long long y = 0;
         for (int i = 0; i < item; ++i)
             y += itemHeight(i);
-        return y - v;
+        return clampToInt(y - v);
     }
     if (uniformRowHeights && defaultItemHeight > 0)
-        return defaultItemHeight * (item - v);
-    int y = 0;
+        return clampToInt(h * (item - v));
+    long long y = 0;
     if (item < v) {
         for (int i = item; i < v; ++i)
             y -= itemHeight(i);
     } else {
-        for (int i = v; i < item; ++i)
+        for (int i = int(v); i < item; ++i)
             y += itemHeight(i);
     }
-    return y;
+    return clampToInt(y);
 }
 
 int CkuvTreeViewPrivate::itemAtCoordinate(int y) const
@@ -250,22 +251,23 @@ int CkuvTreeViewPrivate::itemAtCoordinate(int y) const
     if (n == 0)
         return -1;
     const int v = verticalBar->value();
+    const long long at = (long long)y + v; // contents y in per-pixel scrolling
     if (uniformRowHeights && defaultItemHeight > 0) {
-        int i;
+        long long i;
         if (verticalScrollMode == CkuvAbstractItemView::ScrollPerPixel) {
-            if (y + v < 0)
+            if (at < 0)
                 return -1;
-            i = (y + v) / defaultItemHeight;
+            i = at / defaultItemHeight;
         } else {
-            i = v + (y >= 0 ? y / defaultItemHeight : -((-y + defaultItemHeight - 1) / defaultItemHeight));
+            i = v + (y >= 0 ? y / defaultItemHeight : -((-(long long)y + defaultItemHeight - 1) / defaultItemHeight));
         }
-        return i < 0 || i >= n ? -1 : i;
+        return i < 0 || i >= n ? -1 : int(i);
     }
     if (verticalScrollMode == CkuvAbstractItemView::ScrollPerPixel) {
-        int s = 0;
+        long long s = 0;
         for (int i = 0; i < n; ++i) {
             s += itemHeight(i);
-            if (y + v < s)
+            if (at < s)
                 return i;
         }
         return -1;
@@ -273,7 +275,7 @@ int CkuvTreeViewPrivate::itemAtCoordinate(int y) const
     if (y >= 0) {
         if (v >= n)
             return -1;
-        int s = 0;
+        long long s = 0;
         for (int i = v; i < n; ++i) {
             s += itemHeight(i);
             if (y < s)
@@ -281,7 +283,7 @@ int CkuvTreeViewPrivate::itemAtCoordinate(int y) const
         }
         return -1;
     }
-    int s = 0;
+    long long s = 0;
     for (int i = v - 1; i >= 0; --i) {
         s -= itemHeight(i);
         if (y >= s)
@@ -301,13 +303,13 @@ int CkuvTreeViewPrivate::firstVisibleItem(int *offset) const
             const int i = v / defaultItemHeight;
             return i < n ? i : -1;
         }
-        int s = 0;
+        long long s = 0;
         for (int i = 0; i < n; ++i) {
             const int h = itemHeight(i);
             s += h;
             if (v < s) {
                 if (offset)
-                    *offset = s - v - h;
+                    *offset = int(s - v - h);
                 return i;
             }
         }
@@ -1322,7 +1324,8 @@ void CkuvTreeView::updateGeometries()
     const int n = int(d->viewItems.size());
     if (d->verticalScrollMode == ScrollPerItem) {
         int fit = 0;
-        for (int i = n - 1, y = 0; i >= 0; --i) {
+        long long y = 0;
+        for (int i = n - 1; i >= 0; --i) {
             y += d->itemHeight(i);
             if (y > vh)
                 break;
@@ -1332,13 +1335,13 @@ void CkuvTreeView::updateGeometries()
         d->verticalBar->setPageStep(std::max(1, fit));
         d->verticalBar->setSingleStep(1);
     } else {
-        int total = 0;
+        long long total = 0;
         if (d->uniformRowHeights && d->defaultItemHeight > 0)
-            total = n * d->defaultItemHeight;
+            total = (long long)n * d->defaultItemHeight;
         else
             for (int i = 0; i < n; ++i)
                 total += d->itemHeight(i);
-        d->verticalBar->setRange(0, std::max(0, total - vh));
+        d->verticalBar->setRange(0, CkuvTreeViewPrivate::clampToInt(std::max(0LL, total - vh)));
         d->verticalBar->setPageStep(vh);
         d->verticalBar->setSingleStep(std::max(1, n ? d->itemHeight(0) : 1));
     }
@@ -1372,13 +1375,13 @@ int CkuvTreeView::verticalOffset() const
     if (d->verticalScrollMode == ScrollPerPixel)
         return v;
     if (d->uniformRowHeights && d->defaultItemHeight > 0)
-        return d->defaultItemHeight * v;
+        return CkuvTreeViewPrivate::clampToInt((long long)d->defaultItemHeight * v);
     if (v >= int(d->viewItems.size()))
         return 0;
-    int y = 0;
+    long long y = 0;
     for (int i = 0; i < v; ++i)
         y += d->itemHeight(i);
-    return y;
+    return CkuvTreeViewPrivate::clampToInt(y);
 }
 
 bool CkuvTreeView::isIndexHidden(const CkuvModelIndex &index) const

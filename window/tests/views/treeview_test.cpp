@@ -569,4 +569,40 @@ TEST_F(TreeViewTest, AlternatingRowsContinueBelowTheLastRow)
     view->setStyle(nullptr);
 }
 
+
+// 60,000 rows of 40,000 pixels: the rows' sums pass the int range, the
+// scroll bar reaches them and hit tests find the rows there.
+TEST_F(TreeViewTest, HugeRowsSumInSixtyFourBits)
+{
+    struct Rows : CkuvAbstractTableModel {
+        int rowCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 60000; }
+        int columnCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 1; }
+        CkuvVariant data(const CkuvModelIndex &, int role) const override
+        {
+            return role == KUV::DisplayRole ? CkuvVariant(std::string("x")) : CkuvVariant();
+        }
+    } rowsModel;
+    struct Tall : CkuvItemDelegate {
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &) const override
+        {
+            return CkuvSize(50, 40000);
+        }
+    } tall;
+    view->setItemDelegate(&tall);
+    view->setUniformRowHeights(true);
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    view->setModel(&rowsModel);
+    view->doItemsLayout();
+    EXPECT_GE(view->verticalScrollBar()->maximum(), 2000000000);
+    view->verticalScrollBar()->setValue(2000000000);
+    EXPECT_EQ(view->indexAt(CkuvPoint(60, 5)).row(), 50000);
+    EXPECT_EQ(view->visualRect(rowsModel.index(50000, 0)).top(), 0);
+    view->setUniformRowHeights(false);
+    view->doItemsLayout();
+    view->verticalScrollBar()->setValue(2000000000);
+    EXPECT_EQ(view->indexAt(CkuvPoint(60, 5)).row(), 50000);
+    view->setModel(model.get());
+    view->setItemDelegate(nullptr);
+}
+
 } // namespace

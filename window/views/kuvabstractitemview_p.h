@@ -45,6 +45,9 @@ public:
     void connectSelectionModel();
     void disconnectSelectionModel();
     void releaseEditor(CkuvWidget *editor);
+    // While drag-selecting: selects the rectangle from the pressed point to
+    // the pointer's last place, with the drag's command.
+    void updateDragSelection();
     // Selects from the anchor to index, or index alone, as command says.
     void selectByCommand(const CkuvModelIndex &index, int command);
 
@@ -71,6 +74,8 @@ public:
     CkuvPersistentModelIndex pressedIndex;
     CkuvPersistentModelIndex anchor;
     CkuvPoint pressedPosition{-1, -1}; // contents coordinates
+    CkuvPoint dragPosition{-1, -1}; // the pointer's last place while drag-selecting, viewport coordinates
+    int dragCommand = 0;
     int pressedModifiers = 0;
     CkuvRegion updateRegion;
     CkuvPoint scrollDelayOffset;

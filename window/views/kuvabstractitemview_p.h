@@ -7,6 +7,7 @@
 #include "window/views/kuvabstractitemview.h"
 #include "window/widgets/containers/kuvabstractscrollarea_p.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     {
         return v > 2147483647LL ? 2147483647 : v < -2147483647LL - 1 ? int(-2147483647LL - 1) : int(v);
     }
+    // A viewport coordinate or a section's size stays within 2^30 pixels, so
+    // that a coordinate plus a size (a rectangle's far edge) fits an int.
+    static const int MaximumExtent = 1 << 30;
+    static int clampCoordinate(long long v) { return int(std::max<long long>(-MaximumExtent, std::min<long long>(v, MaximumExtent))); }
     bool isIndexValid(const CkuvModelIndex &index) const
     {
         return index.row() >= 0 && index.column() >= 0 && index.model() == model;

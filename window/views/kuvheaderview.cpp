@@ -503,7 +503,7 @@ void CkuvHeaderViewPrivate::resizeSectionsImpl(Mode mode, bool useGlobal)
             size = headerSectionSize(v);
         } else {
             const int l = m->logicalIndex(v);
-            size = std::max(viewSectionSizeHint(l), m->sectionSizeHint(l));
+            size = std::min(std::max(viewSectionSizeHint(l), m->sectionSizeHint(l)), int(MaximumExtent));
         }
         sizes[v] = size;
         space -= size;
@@ -940,8 +940,9 @@ int CkuvHeaderView::sectionViewportPosition(int logical) const
     if (p < 0)
         return p;
     if (d->reverse())
-        return d->viewportWidget->width() + d->offset - p - sectionSize(logical);
-    return p - d->offset;
+        return CkuvHeaderViewPrivate::clampCoordinate((long long)d->viewportWidget->width() + d->offset - p -
+                                                      sectionSize(logical));
+    return CkuvHeaderViewPrivate::clampCoordinate((long long)p - d->offset);
 }
 
 int CkuvHeaderView::horizontalOffset() const
@@ -1192,7 +1193,7 @@ void CkuvHeaderView::resizeSection(int logical, int size)
     KUV_D(CkuvHeaderView);
     if (logical < 0 || logical >= count())
         return;
-    size = std::max(size, 0); // a negative size would corrupt the sums
+    size = std::max(0, std::min(size, int(CkuvHeaderViewPrivate::MaximumExtent))); // no negative or endless size
     if (isSectionHidden(logical)) {
         d->hiddenSectionSize[logical] = size;
         return;

@@ -83,11 +83,16 @@ bool CkuvListViewPrivate::doItemsLayout(int delta)
     const bool icon = viewMode == CkuvListView::IconMode;
     const int segEnd = ltr ? viewportWidget->width() : viewportWidget->height();
     const int segStart = icon ? spacing : 0;
-    int flowPos = batchFlowPos, segPos = batchSegPos, deltaSeg = batchDeltaSeg;
-    int maxFlow = batchMaxFlow, maxSeg = batchMaxSeg;
+    // Positions add up in 64 bits; a rectangle takes them clamped so that
+    // its far edge still fits an int.
+    long long flowPos = batchFlowPos, segPos = batchSegPos, maxFlow = batchMaxFlow, maxSeg = batchMaxSeg;
+    int deltaSeg = batchDeltaSeg;
+    auto at = [](long long position, int extent) {
+        return int(std::min<long long>(position, 2147483647LL - std::max(extent, 0)));
+    };
     for (int row = first; row < last; ++row) {
         if (hidden[row]) {
-            rects.push_back(CkuvRect(flowPos, segPos, 0, 0));
+            rects.push_back(ltr ? CkuvRect(at(flowPos, 0), at(segPos, 0), 0, 0) : CkuvRect(at(segPos, 0), at(flowPos, 0), 0, 0));
             continue;
         }
         CkuvSize s;
@@ -107,24 +112,24 @@ bool CkuvListViewPrivate::doItemsLayout(int delta)
             segPos += deltaSeg;
             deltaSeg = 0;
             segmentStartRows.push_back(row);
-            segmentPositions.push_back(segPos);
+            segmentPositions.push_back(at(segPos, 0));
         }
         deltaSeg = std::max(deltaSeg, itemSeg + spacing);
-        CkuvRect rect = ltr ? CkuvRect(flowPos, segPos, s.width(), s.height())
-                            : CkuvRect(segPos, flowPos, s.width(), s.height());
+        CkuvRect rect = ltr ? CkuvRect(at(flowPos, s.width()), at(segPos, s.height()), s.width(), s.height())
+                            : CkuvRect(at(segPos, s.width()), at(flowPos, s.height()), s.width(), s.height());
         if (grid && icon) {
             // The item keeps its own size, cut to the cell and centred in it
             // along the flow.
             const CkuvSize own = itemSize(option, model->index(row, column, r));
             const int w = std::min(own.width(), gridSize.width()), h = std::min(own.height(), gridSize.height());
-            rect = ltr ? CkuvRect(flowPos + (gridSize.width() - w) / 2, segPos, w, h)
-                       : CkuvRect(segPos, flowPos + (gridSize.height() - h) / 2, w, h);
+            rect = ltr ? CkuvRect(at(flowPos + (gridSize.width() - w) / 2, w), at(segPos, h), w, h)
+                       : CkuvRect(at(segPos, w), at(flowPos + (gridSize.height() - h) / 2, h), w, h);
         }
         if (icon && row < int(previousRects.size()) && moved[row])
             rect = previousRects[row];
         rects.push_back(rect);
-        maxFlow = std::max({maxFlow, flowPos + itemFlow, ltr ? rect.right() + 1 : rect.bottom() + 1});
-        maxSeg = std::max({maxSeg, segPos + itemSeg, ltr ? rect.bottom() + 1 : rect.right() + 1});
+        maxFlow = std::max({maxFlow, flowPos + itemFlow, (long long)(ltr ? rect.right() : rect.bottom()) + 1});
+        maxSeg = std::max({maxSeg, segPos + itemSeg, (long long)(ltr ? rect.bottom() : rect.right()) + 1});
         flowPos += itemFlow + spacing;
     }
     batchStartRow = last;
@@ -134,7 +139,8 @@ bool CkuvListViewPrivate::doItemsLayout(int delta)
     batchMaxFlow = maxFlow;
     batchMaxSeg = maxSeg;
     const int tail = icon ? spacing : 0;
-    contents = ltr ? CkuvSize(maxFlow + tail, maxSeg) : CkuvSize(maxSeg, maxFlow + tail);
+    const int flowExtent = clampToInt(maxFlow + tail), segExtent = clampToInt(maxSeg);
+    contents = ltr ? CkuvSize(flowExtent, segExtent) : CkuvSize(segExtent, flowExtent);
     if (last < n)
         return false;
     previousRects.clear();

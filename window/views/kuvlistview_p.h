@@ -100,7 +100,8 @@ public:
     CkuvBasicTimer batchLayoutTimer;
     int batchStartRow = 0;
     bool layoutComplete = false;
-    int batchFlowPos = 0, batchSegPos = 0, batchDeltaSeg = 0, batchMaxFlow = 0, batchMaxSeg = 0;
+    long long batchFlowPos = 0, batchSegPos = 0, batchMaxFlow = 0, batchMaxSeg = 0;
+    int batchDeltaSeg = 0;
     CkuvSize batchUniform{-1, -1};
     std::vector<CkuvRect> previousRects; // moved icons keep their place
 };

@@ -126,7 +126,8 @@ int CkuvTableViewPrivate::sectionSpanEndLogical(const CkuvHeaderView *header, in
 int CkuvTableViewPrivate::sectionSpanSize(const CkuvHeaderView *header, int logical, int span) const
 {
     const int end = sectionSpanEndLogical(header, logical, span);
-    return header->sectionPosition(end) + header->sectionSize(end) - header->sectionPosition(logical);
+    return clampCoordinate((long long)header->sectionPosition(end) + header->sectionSize(end) -
+                           header->sectionPosition(logical));
 }
 
 CkuvTableViewPrivate::Span CkuvTableViewPrivate::span(int row, int column) const

@@ -111,7 +111,7 @@ int CkuvTreeViewPrivate::indexRowSizeHint(const CkuvModelIndex &index) const
         if (CkuvAbstractItemDelegate *delegate = delegateForIndex(cell))
             h = std::max(h, delegate->sizeHint(option, cell).height());
     }
-    return std::max(h, 1);
+    return std::max(1, std::min(h, int(MaximumExtent)));
 }
 
 int CkuvTreeViewPrivate::itemHeight(int item) const
@@ -226,14 +226,14 @@ int CkuvTreeViewPrivate::coordinateForItem(int item) const
     const long long h = defaultItemHeight;
     if (verticalScrollMode == CkuvAbstractItemView::ScrollPerPixel) {
         if (uniformRowHeights && defaultItemHeight > 0)
-            return clampToInt(h * item - v);
+            return clampCoordinate(h * item - v);
         long long y = 0;
         for (int i = 0; i < item; ++i)
             y += itemHeight(i);
-        return clampToInt(y - v);
+        return clampCoordinate(y - v);
     }
     if (uniformRowHeights && defaultItemHeight > 0)
-        return clampToInt(h * (item - v));
+        return clampCoordinate(h * (item - v));
     long long y = 0;
     if (item < v) {
         for (int i = item; i < v; ++i)
@@ -242,7 +242,7 @@ int CkuvTreeViewPrivate::coordinateForItem(int item) const
         for (int i = int(v); i < item; ++i)
             y += itemHeight(i);
     }
-    return clampToInt(y);
+    return clampCoordinate(y);
 }
 
 int CkuvTreeViewPrivate::itemAtCoordinate(int y) const

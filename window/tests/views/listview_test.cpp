@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -520,6 +521,35 @@ TEST_F(ListViewTest, RightToLeftMirrorsItemsAndOffsets)
     h->setValue(120);
     EXPECT_EQ(view->indexAt(CkuvPoint(view->viewport()->width() - 5, 5)), idx(2));
     EXPECT_EQ(view->visualRect(idx(2)).right(), view->viewport()->width() - 1);
+    view->setItemDelegate(nullptr);
+}
+
+
+// 60,000 items of 40,000 pixels: positions add up past the int range; the
+// rows that an int still reaches are placed and found.
+TEST_F(ListViewTest, HugeItemsSumInSixtyFourBits)
+{
+    struct Rows : CkuvAbstractTableModel {
+        int rowCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 60000; }
+        int columnCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 1; }
+        CkuvVariant data(const CkuvModelIndex &, int role) const override
+        {
+            return role == KUV::DisplayRole ? CkuvVariant(std::string("x")) : CkuvVariant();
+        }
+    } rows;
+    FixedItems tall(CkuvSize(60, 40000));
+    view->setItemDelegate(&tall);
+    view->setModel(&rows);
+    layout();
+    EXPECT_EQ(view->contentsSize().height(), INT_MAX);
+    EXPECT_EQ(view->rectForIndex(rows.index(50000, 0)).top(), 2000000000);
+    EXPECT_GE(view->rectForIndex(rows.index(59999, 0)).top(), 0);
+    view->verticalScrollBar()->setValue(50000);
+    EXPECT_EQ(view->indexAt(CkuvPoint(5, 5)), rows.index(50000, 0));
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    layout();
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), INT_MAX - view->viewport()->height());
+    view->setModel(model.get());
     view->setItemDelegate(nullptr);
 }
 

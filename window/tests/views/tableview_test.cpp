@@ -643,10 +643,15 @@ TEST_F(TableViewTest, HugeSectionsSumInSixtyFourBits)
     view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerItem);
     view->updateGeometries();
     EXPECT_EQ(view->verticalScrollBar()->maximum(), 60000);
-    // A negative size is no size.
+    // A negative size is no size; a size stays within 2^30 pixels, so that a
+    // cell's far edge still fits an int.
     vh->resizeSection(1, -5);
     EXPECT_EQ(vh->sectionSize(1), 0);
     EXPECT_EQ(vh->sectionPosition(3), 80000);
+    vh->resizeSection(2, INT_MAX);
+    EXPECT_EQ(vh->sectionSize(2), 1 << 30);
+    view->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(view->visualRect(view->model()->index(2, 0)).height(), (1 << 30) - 1);
     view->setModel(model.get());
     view->setItemDelegate(nullptr);
 }

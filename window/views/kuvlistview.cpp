@@ -283,6 +283,12 @@ struct Positions {
 
 } // namespace
 
+CkuvRect CkuvListViewPrivate::fullWidth(const CkuvRect &r) const
+{
+    const int w = std::max(r.width(), std::max(viewportWidget->width(), contents.width()));
+    return CkuvRect(-mm_func()->horizontalOffset(), r.top(), w, r.height());
+}
+
 CkuvRect CkuvListViewPrivate::mirrored(const CkuvRect &r) const
 {
     if (!rightToLeft() || !r.isValid())
@@ -725,7 +731,7 @@ CkuvRect CkuvListView::visualRect(const CkuvModelIndex &index) const
     r.translate(-off.x(), -off.y());
     // A list-mode item without wrapping fills the viewport's width.
     if (d->viewMode == ListMode && !d->wrap && d->flow == TopToBottom)
-        r.setWidth(std::max(r.width(), d->viewportWidget->width()));
+        r = d->fullWidth(r);
     return r;
 }
 
@@ -997,7 +1003,7 @@ void CkuvListView::paintEvent(CkuvPaintEvent *e)
         CkuvStyleOptionViewItemV4 option = base;
         option.rect = d->mirrored(d->rects[row]).translated(-off.x(), -off.y());
         if (fullWidth)
-            option.rect.setWidth(std::max(option.rect.width(), d->viewportWidget->width()));
+            option.rect = d->fullWidth(option.rect);
         option.index = index;
         if (sm && sm->isSelected(index))
             option.state |= CkuvStyleOption::StateSelected;

@@ -56,6 +56,9 @@ public:
     // A contents rectangle mirrored for a right-to-left layout (the same
     // rectangle otherwise).
     CkuvRect mirrored(const CkuvRect &r) const;
+    // An unwrapped top-to-bottom row across the whole width, in viewport
+    // coordinates.
+    CkuvRect fullWidth(const CkuvRect &r) const;
     CkuvModelIndex closestIndex(const CkuvRect &target, const std::vector<int> &candidates) const;
     void removeCurrentAndDisabled(std::vector<int> *rows, int current) const;
     bool enabledRow(int row) const;

@@ -1075,6 +1075,7 @@ void CkuvTextDocumentPrivate::endEditBlock()
 {
     if (--editBlock)
         return;
+    crossMerged = false;
     if (undoEnabled && undoState > 0) {
         KUV_STORE_ASSERT(undoState <= int(undoStack.size()));
         undoStack[size_t(undoState - 1)].block = 0;
@@ -1172,10 +1173,30 @@ void CkuvTextDocumentPrivate::appendUndoItem(const CkuvTextUndoCommand &c)
     }
     if (undoState < int(undoStack.size()))
         truncateUndoStack();
-    if (!undoStack.empty() && modified) {
-        if (undoStack.back().tryMerge(c))
-            return;
+    if (crossMerged) {
+        crossMerged = false;
+        undoStack.back() = crossMergeBefore;
+        crossMergeFirst.block = 1;
+        pushUndoCommand(crossMergeFirst);
     }
+    if (!undoStack.empty() && modified) {
+        const CkuvTextUndoCommand before = undoStack.back();
+        if (undoStack.back().tryMerge(c)) {
+            // A command that ended its block took the first one of a new
+            // block; kept only while the new block holds nothing else.
+            if (!before.block && editBlock) {
+                crossMerged = true;
+                crossMergeBefore = before;
+                crossMergeFirst = c;
+            }
+            return;
+        }
+    }
+    pushUndoCommand(c);
+}
+
+void CkuvTextDocumentPrivate::pushUndoCommand(const CkuvTextUndoCommand &c)
+{
     if (modifiedState > undoState)
         modifiedState = -1;
     undoStack.push_back(c);
@@ -1187,6 +1208,7 @@ void CkuvTextDocumentPrivate::appendUndoItem(const CkuvTextUndoCommand &c)
 
 void CkuvTextDocumentPrivate::truncateUndoStack()
 {
+    crossMerged = false;
     if (undoState == int(undoStack.size()))
         return;
     for (size_t i = size_t(undoState); i < undoStack.size(); ++i) {
@@ -1216,6 +1238,7 @@ int CkuvTextDocumentPrivate::undoRedo(bool undo)
 {
     if (!undoEnabled || (undo && undoState == 0) || (!undo && undoState == int(undoStack.size())))
         return -1;
+    crossMerged = false;
     undoEnabled = false;
     beginEditBlock();
     for (;;) {

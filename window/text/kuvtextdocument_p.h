@@ -228,6 +228,7 @@ public:
 private:
     void emitCursorPositionChanged(CkuvTextCursorPrivate *c);
     void closeOutermostEditBlock();
+    void pushUndoCommand(const CkuvTextUndoCommand &c);
     unsigned blockAt(int pos) const { return blocks.findNode(pos); }
     static int fragmentPosition(const FragmentMap &map, unsigned n) { return int(map.position(n)); }
 
@@ -249,6 +250,13 @@ private:
     CkuvAbstractTextDocumentLayout *lout;
     int lastBlockCount;
     bool blockCountCheck;
+    // The first command of the open edit block merged into the last command
+    // of the block before (typing goes on): what that command was before and
+    // what merged into it, so that a second command of the block can take
+    // the merge back and the block stays one undo step of its own.
+    bool crossMerged = false;
+    CkuvTextUndoCommand crossMergeBefore;
+    CkuvTextUndoCommand crossMergeFirst;
 };
 
 } // namespace Zarvik

@@ -441,6 +441,45 @@ TEST(TextUndo, EditBlocksUndoAsOneStepAndJoin)
     expectSound(doc);
 }
 
+// An edit block whose first command continues the typing before it still
+// undoes as one step of its own; a lone command of a block merges as typing.
+TEST(TextUndo, EditBlockStartingWithContinuedTypingUndoesAsItsOwnStep)
+{
+    for (const char *tail : {"c", "cd"}) {
+        CkuvTextDocument doc;
+        CkuvTextCursor c(&doc);
+        c.insertText(str("a"));
+        c.insertText(str("b"));
+        c.beginEditBlock();
+        c.insertText(str("c"));
+        if (tail[1]) {
+            c.insertBlock();
+            c.insertText(str("d"));
+        }
+        c.endEditBlock();
+        doc.undo();
+        EXPECT_EQ(utf8(doc.toPlainText()), tail[1] ? "ab" : "") << tail;
+        doc.redo();
+        EXPECT_EQ(utf8(doc.toPlainText()), tail[1] ? "abc\nd" : "abc") << tail;
+        expectSound(doc);
+    }
+    // Backward deletion merges the other way round; the block stays whole.
+    CkuvTextDocument doc(str("hello"));
+    CkuvTextCursor c(&doc);
+    c.movePosition(CkuvTextCursor::DocumentEnd);
+    c.deletePreviousChar();
+    c.beginEditBlock();
+    c.deletePreviousChar();
+    c.insertText(str("P"));
+    c.endEditBlock();
+    EXPECT_EQ(utf8(doc.toPlainText()), "helP");
+    doc.undo();
+    EXPECT_EQ(utf8(doc.toPlainText()), "hell");
+    doc.undo();
+    EXPECT_EQ(utf8(doc.toPlainText()), "hello");
+    expectSound(doc);
+}
+
 TEST(TextUndo, EndsOfTheStackSendNothing)
 {
     CkuvTextDocument doc;

@@ -1086,7 +1086,7 @@ CkuvTextList *CkuvTextCursor::createList(const CkuvTextListFormat &format)
     return list;
 }
 
-CkuvTextList *CkuvTextCursor::createList(int style)
+CkuvTextList *CkuvTextCursor::createList(CkuvTextListFormat::Style style)
 {
     CkuvTextListFormat fmt;
     fmt.setStyle(style);
@@ -1099,7 +1099,7 @@ CkuvTextList *CkuvTextCursor::insertList(const CkuvTextListFormat &format)
     return createList(format);
 }
 
-CkuvTextList *CkuvTextCursor::insertList(int style)
+CkuvTextList *CkuvTextCursor::insertList(CkuvTextListFormat::Style style)
 {
     insertBlock();
     return createList(style);

@@ -22,6 +22,7 @@ CkuvAbstractUndoItem::~CkuvAbstractUndoItem() = default;
 CkuvAbstractTextDocumentLayout::CkuvAbstractTextDocumentLayout(CkuvTextDocument *doc)
     : CkuvObject(doc), m_document(doc)
 {
+    m_className = "CkuvAbstractTextDocumentLayout";
     storeherits("CkuvAbstractTextDocumentLayout");
 }
 
@@ -29,6 +30,7 @@ CkuvAbstractTextDocumentLayout::~CkuvAbstractTextDocumentLayout() = default;
 
 CkuvTextDocument::CkuvTextDocument(CkuvObject *parent) : CkuvObject(new CkuvTextDocumentPrivate, parent)
 {
+    m_className = "CkuvTextDocument";
     storeherits("CkuvTextDocument");
     d_func()->init();
 }
@@ -36,6 +38,7 @@ CkuvTextDocument::CkuvTextDocument(CkuvObject *parent) : CkuvObject(new CkuvText
 CkuvTextDocument::CkuvTextDocument(const CkuvString &text, CkuvObject *parent)
     : CkuvObject(new CkuvTextDocumentPrivate, parent)
 {
+    m_className = "CkuvTextDocument";
     storeherits("CkuvTextDocument");
     d_func()->init();
     CkuvTextCursor(this).insertText(text);
@@ -43,6 +46,7 @@ CkuvTextDocument::CkuvTextDocument(const CkuvString &text, CkuvObject *parent)
 
 CkuvTextDocument::CkuvTextDocument(CkuvTextDocumentPrivate *store, CkuvObject *parent) : CkuvObject(store, parent)
 {
+    m_className = "CkuvTextDocument";
     storeherits("CkuvTextDocument");
     d_func()->init();
 }

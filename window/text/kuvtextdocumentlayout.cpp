@@ -243,6 +243,7 @@ public:
 CkuvTextDocumentLayout::CkuvTextDocumentLayout(CkuvTextDocument *doc)
     : CkuvAbstractTextDocumentLayout(doc), d(new CkuvTextDocumentLayoutPrivate(this))
 {
+    m_className = "CkuvTextDocumentLayout";
     storeherits("CkuvTextDocumentLayout");
 }
 
@@ -1605,7 +1606,7 @@ void CkuvTextDocumentLayoutPrivate::drawBlock(CkuvPointF offset, CkuvPainter *pa
         }
     }
     CkuvTextList *list = b.textList();
-    if (list && list->format().style() != 0)
+    if (list && list->format().style() != CkuvTextListFormat::ListStyleUndefined)
         drawListItem(offset, painter, context, b, selectionFormat);
     tl->draw(painter, offset, ranges, validClip(clip) ? clip : CkuvRectF());
     const int caret = context.caretPosition;
@@ -1638,8 +1639,9 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
         return;
     const CkuvTextBlockFormat bf = b.blockFormat();
     CkuvTextList *list = b.textList();
-    const int style = bf.hasProperty(CkuvTextFormat::ListStyle) ? bf.intProperty(CkuvTextFormat::ListStyle)
-                                                                : list->format().style();
+    const CkuvTextListFormat::Style style = bf.hasProperty(CkuvTextFormat::ListStyle)
+                                                ? CkuvTextListFormat::Style(bf.intProperty(CkuvTextFormat::ListStyle))
+                                                : list->format().style();
     const CkuvFont font = tl->font();
     const CkuvFontMetrics fm(font);
     const bool rtl = bf.intProperty(CkuvTextFormat::LayoutDirection) == 1;
@@ -1649,7 +1651,7 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
         x += nr.width();
     CkuvString itemText;
     double w, h;
-    if (style <= -4 && style >= -6) {
+    if (style <= CkuvTextListFormat::ListDecimal && style >= CkuvTextListFormat::ListUpperAlpha) {
         itemText = list->itemText(b);
         w = fm.width(itemText);
         h = fm.height();
@@ -1671,16 +1673,16 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
     }
     painter->setPen(CkuvPen(text.color()));
     switch (style) {
-    case -1:
+    case CkuvTextListFormat::ListDisc:
         painter->setPen(CkuvPen(KUV::NoLine));
         painter->setBrush(text);
         painter->drawEllipse(r);
         break;
-    case -2:
+    case CkuvTextListFormat::ListCircle:
         painter->setBrush(CkuvBrush());
         painter->drawEllipse(r);
         break;
-    case -3:
+    case CkuvTextListFormat::ListSquare:
         painter->setPen(CkuvPen(KUV::NoLine));
         painter->setBrush(text);
         painter->drawRect(r);

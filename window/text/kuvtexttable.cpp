@@ -280,6 +280,7 @@ CkuvTextFrame::iterator CkuvTextTableCell::end() const
 
 CkuvTextTable::CkuvTextTable(CkuvTextDocument *doc) : CkuvTextFrame(new CkuvTextTablePrivate, doc)
 {
+    m_className = "CkuvTextTable";
     storeherits("CkuvTextTable");
 }
 

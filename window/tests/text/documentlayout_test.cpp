@@ -307,7 +307,7 @@ TEST(DocumentLayoutDraw, SelectionListAndTable)
     CkuvTextCursor c(&d.doc);
     c.insertText(S("Mould temperatures"));
     CkuvTextListFormat lf;
-    lf.setStyle(-1);
+    lf.setStyle(CkuvTextListFormat::ListDisc);
     lf.setIndent(1);
     c.insertBlock();
     c.createList(lf);
@@ -315,7 +315,7 @@ TEST(DocumentLayoutDraw, SelectionListAndTable)
     c.insertBlock();
     c.insertText(S("zone two"));
     CkuvTextListFormat nf;
-    nf.setStyle(-4);
+    nf.setStyle(CkuvTextListFormat::ListDecimal);
     nf.setIndent(1);
     c.insertBlock();
     c.createList(nf);

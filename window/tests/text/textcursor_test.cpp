@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <string>
 
 using namespace Zarvik;
@@ -241,21 +243,30 @@ TEST(TextCursorEdit, FormatsOverSelectionsAndAtTheCursor)
 
 // ---------------------------------------------------------------- lists
 
+// Lists take and give the style enumeration, not a plain number.
+static_assert(std::is_same<decltype(CkuvTextListFormat().style()), CkuvTextListFormat::Style>::value, "");
+static_assert(!std::is_convertible<int, CkuvTextListFormat::Style>::value, "");
+static_assert(std::is_same<decltype(&CkuvTextListFormat::setStyle), void (CkuvTextListFormat::*)(CkuvTextListFormat::Style)>::value, "");
+static_assert(std::is_same<decltype(static_cast<CkuvTextList *(CkuvTextCursor::*)(CkuvTextListFormat::Style)>(
+                                        &CkuvTextCursor::insertList)),
+                           CkuvTextList *(CkuvTextCursor::*)(CkuvTextListFormat::Style)>::value,
+              "");
+
 TEST(TextList, LabelsFollowStyleAndDirection)
 {
     CkuvTextDocument doc;
     CkuvTextCursor c(&doc);
-    CkuvTextList *list = c.createList(-4);
+    CkuvTextList *list = c.createList(CkuvTextListFormat::ListDecimal);
     for (int i = 1; i < 28; ++i)
         c.insertBlock();
     ASSERT_EQ(list->count(), 28);
     EXPECT_EQ(utf8(list->itemText(list->item(0))), "1.");
     EXPECT_EQ(utf8(list->itemText(list->item(9))), "10.");
     CkuvTextListFormat lower = list->format();
-    lower.setStyle(-5);
+    lower.setStyle(CkuvTextListFormat::ListLowerAlpha);
     list->setFormat(lower);
     EXPECT_EQ(utf8(list->itemText(list->item(26))), "aa.");
-    lower.setStyle(-6);
+    lower.setStyle(CkuvTextListFormat::ListUpperAlpha);
     list->setFormat(lower);
     EXPECT_EQ(utf8(list->itemText(list->item(27))), "AB.");
     EXPECT_TRUE(list->item(-1) == CkuvTextBlock());
@@ -266,7 +277,7 @@ TEST(TextList, LabelsFollowStyleAndDirection)
     CkuvTextDocument other(str("x"));
     EXPECT_TRUE(list->itemText(other.firstBlock()).isEmpty());
 
-    lower.setStyle(-4);
+    lower.setStyle(CkuvTextListFormat::ListDecimal);
     list->setFormat(lower);
     CkuvTextCursor third(list->item(2));
     CkuvTextBlockFormat rtl = third.blockFormat();
@@ -280,7 +291,7 @@ TEST(TextList, RemovingMembersKeepsIndentAndDeletesTheEmptyList)
 {
     CkuvTextDocument doc(str("a"));
     CkuvTextCursor c(&doc);
-    CkuvTextList *list = c.createList(-1);
+    CkuvTextList *list = c.createList(CkuvTextListFormat::ListDisc);
     const int listIndex = list->objectIndex();
     EXPECT_EQ(c.currentList(), list);
     list->remove(doc.firstBlock());

@@ -555,6 +555,41 @@ TEST(TextUndo, SwitchingUndoOffEmptiesTheStack)
 
 // ---------------------------------------------------------------- document
 
+// Each text-document object names its own class and inherits its bases'.
+TEST(TextDocumentText, ObjectsReportTheirClassNames)
+{
+    CkuvTextDocument doc(str("a"));
+    CkuvTextCursor c(&doc);
+    CkuvTextList *list = c.insertList(CkuvTextListFormat::ListDisc);
+    c.movePosition(CkuvTextCursor::DocumentEnd);
+    CkuvTextTable *table = c.insertTable(1, 1);
+    c.movePosition(CkuvTextCursor::DocumentEnd);
+    CkuvTextFrame *frame = c.insertFrame(CkuvTextFrameFormat());
+    struct Handler : CkuvTextObjectInterface {
+        CkuvSizeF objectSize(CkuvTextDocument *, int, const CkuvTextFormat &) override { return CkuvSizeF(); }
+        void paintObject(CkuvPainter *, const CkuvRectF &, CkuvTextDocument *, int, const CkuvTextFormat &) override {}
+    } handler;
+    const struct {
+        const CkuvObject *object;
+        const char *name;
+        const char *base;
+    } cases[] = {
+        {&doc, "CkuvTextDocument", "CkuvObject"},
+        {doc.rootFrame(), "CkuvTextFrame", "CkuvTextObject"},
+        {frame, "CkuvTextFrame", "CkuvTextObject"},
+        {table, "CkuvTextTable", "CkuvTextFrame"},
+        {list, "CkuvTextList", "CkuvTextBlockGroup"},
+        {doc.documentLayout(), "CkuvTextDocumentLayout", "CkuvAbstractTextDocumentLayout"},
+        {&handler, "CkuvTextObjectInterface", "CkuvObject"},
+    };
+    for (const auto &k : cases) {
+        ASSERT_NE(k.object, nullptr) << k.name;
+        EXPECT_EQ(k.object->className(), k.name);
+        EXPECT_TRUE(k.object->inherits(k.name)) << k.name;
+        EXPECT_TRUE(k.object->inherits(k.base)) << k.name;
+    }
+}
+
 TEST(TextDocumentText, RichTextDetection)
 {
     const struct {
@@ -757,7 +792,7 @@ TEST(TextFragment, ListItemTextBecomesAnItemOfItsOwn)
     CkuvTextDocument src;
     CkuvTextCursor s(&src);
     s.insertText(str("item"));
-    s.createList(-4);
+    s.createList(CkuvTextListFormat::ListDecimal);
     s.setPosition(0);
     s.setPosition(4, CkuvTextCursor::AnchorStays);
     const CkuvTextDocumentFragment piece(s);

@@ -6,6 +6,7 @@
 // laid out in steps between events. GUI thread only.
 
 #include "window/text/kuvtextdocumentlayout.h"
+#include "window/text/kuvtextdocumentlayout_p.h"
 
 #include "kernel/kuvevent.h"
 #include "kernel/kuvintproperty_p.h"
@@ -78,6 +79,38 @@ public:
     std::vector<CkuvPointer<CkuvTextFrame>> floatList;
 };
 
+// What a cell's flow gave at one width (and, in a paged flow, one place on
+// the page and with one wrap mode): a table lays each cell out once
+// unbounded for its column widths and once at its width, and nested tables
+// are laid out again by each such layout of their cell; without the cache
+// that costs twice per level of nesting.
+struct CkuvCellLayoutKey {
+    int width = 0;
+    int wrapMode = 0;
+    int originY = 0;
+    int topReserve = 0;
+    int bottomReserve = 0;
+    bool operator==(const CkuvCellLayoutKey &o) const
+    {
+        return width == o.width && wrapMode == o.wrapMode && originY == o.originY && topReserve == o.topReserve &&
+               bottomReserve == o.bottomReserve;
+    }
+};
+
+struct CkuvCellLayoutCache {
+    struct Entry {
+        CkuvCellLayoutKey key;
+        int y, minimumWidth, maximumWidth, innerWidth;
+    };
+    std::vector<Entry> entries;
+    // The geometry that the cell's blocks and frames hold now is the one
+    // laid out last.
+    bool hasLast = false;
+    CkuvCellLayoutKey last;
+};
+
+long long cellLayoutCount = 0;
+
 class CkuvTextTableData : public CkuvTextFrameData {
 public:
     int cellSpacing = 0;
@@ -86,6 +119,9 @@ public:
     std::vector<int> columnMinimum, columnMaximum, columnWidth, rowHeight, columnX, rowY, cellShift;
     int repeatHeight = 0;
     int rows = 0, columns = 0;
+    // By cell (row * columns + column); emptied whenever an edit touches the
+    // table or its grid changes.
+    std::map<int, CkuvCellLayoutCache> cellCache;
 
     // A padding of any numeric kind counts; other kinds give the default.
     int paddingProperty(const CkuvTextFormat &f, int property) const
@@ -311,6 +347,8 @@ void CkuvTextDocumentLayoutPrivate::markFrames(CkuvTextFrame *f, int from, int o
                         fd->floatList.end());
     fd->positionDirty = true;
     fd->sizeDirty = true;
+    if (CkuvTextTableData *td = dynamic_cast<CkuvTextTableData *>(fd))
+        td->cellCache.clear();
     for (CkuvTextFrame *child : f->childFrames())
         markFrames(child, from, oldLength, length);
 }
@@ -979,10 +1017,37 @@ void CkuvTextDocumentLayoutPrivate::positionFloat(CkuvTextFrame *f)
 
 // ================================================================ tables
 
+long long kuvTextTableCellLayouts() { return cellLayoutCount; }
+
 CkuvLayoutStruct CkuvTextDocumentLayoutPrivate::layoutCell(CkuvTextTable *t, const CkuvTextTableCell &cell, int width,
                                                            int from, int to, CkuvTextTableData *td, int originY,
                                                            bool withPageBreaks)
 {
+    CkuvCellLayoutKey key;
+    key.width = width;
+    key.wrapMode = doc()->defaultTextOption().wrapMode();
+    if (withPageBreaks && pageHeight() != Unknown) {
+        key.originY = originY + (td->rowY.empty() ? 0 : td->rowY[cell.row()]);
+        key.topReserve = td->pageTopReserve;
+        key.bottomReserve = td->pageBottomReserve;
+    }
+    // A measuring layout needs only the numbers; a layout at the cell's
+    // width also needs the cell's blocks and frames to hold that geometry.
+    CkuvCellLayoutCache &cache = td->cellCache[cell.row() * td->columns + cell.column()];
+    const bool geometryKept = cache.hasLast && cache.last == key;
+    for (const CkuvCellLayoutCache::Entry &e : cache.entries) {
+        if (!(e.key == key) || (withPageBreaks && !geometryKept))
+            continue;
+        CkuvLayoutStruct hit;
+        hit.frame = t;
+        hit.rightEdge = width;
+        hit.y = e.y;
+        hit.minimumWidth = e.minimumWidth;
+        hit.maximumWidth = e.maximumWidth;
+        hit.innerWidth = e.innerWidth;
+        return hit;
+    }
+    ++cellLayoutCount;
     CkuvLayoutStruct ls;
     ls.frame = t;
     ls.leftEdge = 0;
@@ -1015,6 +1080,16 @@ CkuvLayoutStruct CkuvTextDocumentLayoutPrivate::layoutCell(CkuvTextTable *t, con
     if (widest > ls.maximumWidth)
         ls.maximumWidth = widest;
     frameData(t)->floatList.clear();
+    cache.entries.erase(std::remove_if(cache.entries.begin(), cache.entries.end(),
+                                       [&](const CkuvCellLayoutCache::Entry &e) { return e.key == key; }),
+                        cache.entries.end());
+    // The widths a layout asks for are few: unbounded, the cell's own, and
+    // in a paged flow a place or two on the page.
+    if (cache.entries.size() >= 4)
+        cache.entries.erase(cache.entries.begin());
+    cache.entries.push_back({key, ls.y, ls.minimumWidth, ls.maximumWidth, ls.innerWidth});
+    cache.hasLast = true;
+    cache.last = key;
     return ls;
 }
 
@@ -1138,6 +1213,8 @@ void CkuvTextDocumentLayoutPrivate::layoutTable(CkuvTextTable *t, int from, int 
     CkuvTextTableData *td = static_cast<CkuvTextTableData *>(frameData(t));
     KUV_ASSERT_X(td->sizeDirty, "CkuvTextDocumentLayout::layoutTable", "td->sizeDirty");
     const CkuvTextTableFormat tf = t->format();
+    if (td->rows != std::max(1, t->rows()) || td->columns != std::max(1, t->columns()))
+        td->cellCache.clear();
     td->rows = std::max(1, t->rows());
     td->columns = std::max(1, t->columns());
     const int rows = td->rows, columns = td->columns;

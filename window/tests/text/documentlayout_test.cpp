@@ -3,6 +3,7 @@
 // drawing (checked at pixels, kept as PNGs).
 
 #include "window/text/kuvtextdocumentlayout.h"
+#include "window/text/kuvtextdocumentlayout_p.h"
 
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvelapsedtimer.h"
@@ -398,4 +399,43 @@ TEST(DocumentLayoutDraw, ClipOnTheSecondPageDrawsNothingOfTheFirst)
         for (int x = 0; x < 60; ++x)
             ink = ink || kuvtest::pixel(image, x, y) != 0xffffffffu;
     EXPECT_FALSE(ink);
+}
+
+// Tables nested in a cell of the table above: each level lays its cells out
+// a bounded number of times, not twice for every layout of the level above.
+TEST(DocumentLayout, NestedTablesCostAboutLinearly)
+{
+    for (const int size : {1, 4}) {
+        Doc d;
+        const int depth = size == 1 ? 14 : 10;
+        CkuvTextCursor c(&d.doc);
+        std::vector<CkuvTextTable *> tables;
+        for (int level = 0; level < depth; ++level) {
+            CkuvTextTable *t = c.insertTable(size, size);
+            ASSERT_NE(t, nullptr);
+            tables.push_back(t);
+            CkuvTextCursor(t->cellAt(size - 1, size - 1).firstCursorPosition()).insertText(S("x"));
+            c = t->cellAt(0, 0).firstCursorPosition();
+        }
+        c.insertText(S("deepest"));
+        const long long before = kuvTextTableCellLayouts();
+        const CkuvSizeF size0 = d.layout()->documentSize();
+        const long long cells = kuvTextTableCellLayouts() - before;
+        EXPECT_LE(cells, 4LL * depth * size * size) << size;
+        // Each level sits inside the one above it.
+        for (int level = 1; level < depth; ++level) {
+            const CkuvRectF outer = d.layout()->frameBoundingRect(tables[size_t(level - 1)]);
+            const CkuvRectF inner = d.layout()->frameBoundingRect(tables[size_t(level)]);
+            EXPECT_GT(inner.x(), outer.x()) << level;
+            EXPECT_GT(inner.y(), outer.y()) << level;
+            EXPECT_LT(inner.x() + inner.width(), outer.x() + outer.width()) << level;
+        }
+        EXPECT_GT(size0.height(), 0);
+        // An edit in the deepest cell lays out its own chain again, nothing
+        // twice per level.
+        const long long beforeEdit = kuvTextTableCellLayouts();
+        c.insertText(S("!"));
+        d.layout()->documentSize();
+        EXPECT_LE(kuvTextTableCellLayouts() - beforeEdit, 4LL * depth * size * size) << size;
+    }
 }

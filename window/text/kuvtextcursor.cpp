@@ -229,10 +229,21 @@ void CkuvTextCursorPrivate::clearCells(CkuvTextTable *table, int startRow, int s
     priv->endEditBlock();
 }
 
-void CkuvTextCursorPrivate::remove()
+int CkuvTextCursorPrivate::removalNodes() const
 {
     if (anchor == position)
-        return;
+        return 0;
+    int row, rows, column, columns;
+    selectedTableCells(&row, &rows, &column, &columns);
+    return row >= 0 ? 2 * rows * columns : 2;
+}
+
+bool CkuvTextCursorPrivate::remove()
+{
+    if (anchor == position)
+        return true;
+    if (!priv->reserveNodes(removalNodes(), 0))
+        return false;
     priv->beginEditBlock();
     currentCharFormat = -1;
     const int pos1 = std::min(position, adjusted_anchor);
@@ -248,6 +259,7 @@ void CkuvTextCursorPrivate::remove()
         adjusted_anchor = anchor = position;
     }
     priv->endEditBlock();
+    return true;
 }
 
 // Runs f over each selected cell (a spanning cell once) or the plain range.
@@ -275,6 +287,8 @@ void CkuvTextCursorPrivate::setCharFormat(const CkuvTextCharFormat &_format, int
 {
     CkuvTextCharFormat format = _format;
     format.clearProperty(CkuvTextFormat::ObjectIndex);
+    if (!priv->reserveNodes(removalNodes(), 0))
+        return;
     priv->beginEditBlock();
     forSelection(this, [&](int from, int to) {
         if (to > from)
@@ -888,6 +902,16 @@ void CkuvTextCursor::insertText(const CkuvString &text, const CkuvTextCharFormat
     format.clearProperty(CkuvTextFormat::ObjectIndex);
     detach();
     CkuvTextDocumentPrivate *p = d->priv;
+    // Room for every run (a split and the run) and every break first, so
+    // that the text goes in whole or not at all.
+    int breaks = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const unsigned short ch = text.at(i).unicode();
+        breaks += ch == '\n' || (ch == '\r' && !(i + 1 < text.size() && text.at(i + 1).unicode() == '\n')) ||
+                  ch == kuvParagraphSeparator || ch == kuvFrameStart || ch == kuvFrameEnd;
+    }
+    if (!p->reserveNodes(d->removalNodes() + 4 * breaks + 2, breaks))
+        return;
     p->beginEditBlock();
     d->remove();
     if (!text.isEmpty()) {
@@ -934,8 +958,10 @@ void CkuvTextCursor::deleteChar()
     }
     if (!d->canDelete(d->position))
         return;
+    const int anchor = d->anchor;
     d->adjusted_anchor = d->anchor = d->priv->nextCursorPosition(d->anchor, 0);
-    d->remove();
+    if (!d->remove())
+        d->adjusted_anchor = d->anchor = anchor;
     d->setX();
 }
 
@@ -950,6 +976,7 @@ void CkuvTextCursor::deletePreviousChar()
     }
     if (d->anchor < 1 || !d->canDelete(d->anchor - 1))
         return;
+    const int anchor = d->anchor;
     --d->anchor;
     CkuvTextDocumentPrivate *p = d->priv;
     const unsigned n = p->fragments.findNode(d->anchor);
@@ -960,7 +987,8 @@ void CkuvTextCursor::deletePreviousChar()
     if (buf.at(sp + offset).isLowSurrogate() && offset > 0 && buf.at(sp + offset - 1).isHighSurrogate())
         --d->anchor;
     d->adjusted_anchor = d->anchor;
-    d->remove();
+    if (!d->remove())
+        d->adjusted_anchor = d->anchor = anchor;
     d->setX();
 }
 
@@ -993,6 +1021,8 @@ void CkuvTextCursor::insertBlock(const CkuvTextBlockFormat &format, const CkuvTe
     charFormat.clearProperty(CkuvTextFormat::ObjectIndex);
     detach();
     CkuvTextDocumentPrivate *p = d->priv;
+    if (!p->reserveNodes(d->removalNodes() + 2, 1))
+        return;
     p->beginEditBlock();
     d->remove();
     d->insertBlock(format, charFormat);
@@ -1018,6 +1048,8 @@ void CkuvTextCursor::insertFragment(const CkuvTextDocumentFragment &fragment)
 void CkuvTextCursor::insertImage(const CkuvTextImageFormat &format, int position)
 {
     if (!store())
+        return;
+    if (!d->priv->reserveNodes(d->removalNodes() + 2, 0))
         return;
     CkuvTextFrameFormat ffmt;
     ffmt.setPosition(position);
@@ -1067,6 +1099,8 @@ CkuvTextTable *CkuvTextCursor::insertTable(int rows, int cols, const CkuvTextTab
     detach();
     const int pos = d->position;
     CkuvTextTable *t = CkuvTextTablePrivate::createTable(d->priv, d->position, rows, cols, format);
+    if (!t)
+        return nullptr;
     d->setPosition(pos + 1);
     d->anchor = d->adjusted_anchor = d->position;
     return t;

@@ -23,7 +23,10 @@ public:
     AdjustResult adjustPosition(int positionOfChange, int charsAddedOrRemoved, CkuvTextUndoCommand::Operation op);
     void adjustCursor(int op);
     void setPosition(int newPosition) { position = newPosition; }
-    void remove();
+    // False (nothing changed) when the store cannot get memory for it.
+    bool remove();
+    // Fragment nodes that removing the selection may take (its splits).
+    int removalNodes() const;
     void clearCells(CkuvTextTable *table, int startRow, int startCol, int numRows, int numCols,
                     CkuvTextUndoCommand::Operation op);
     bool canDelete(int pos) const;

@@ -2,6 +2,7 @@
 
 #include "kernel/kuvintproperty_p.h"
 #include "kernel/text/kuvregexp.h"
+#include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/text/kuvabstracttextdocumentlayout.h"
 #include "window/text/kuvtextdocumentlayout.h"
@@ -560,6 +561,20 @@ void CkuvTextDocument::adjustSize()
         }
     }
     setTextWidth(idealWidth());
+}
+
+void CkuvTextDocument::drawContents(CkuvPainter *painter, const CkuvRectF &rect)
+{
+    if (!painter)
+        return;
+    painter->save();
+    CkuvAbstractTextDocumentLayout::PaintContext context;
+    if (rect.width() > 0 && rect.height() > 0) {
+        context.clipRect = rect;
+        painter->setClipRect(rect.toRect(), KUV::ReplaceClip);
+    }
+    documentLayout()->draw(painter, context);
+    painter->restore();
 }
 
 // ---------------------------------------------------------------- meta information and resources

@@ -379,6 +379,55 @@ TEST(DocumentLayoutDraw, SelectionListAndTable)
     EXPECT_TRUE(blue);
 }
 
+// The document draws itself through its layout: everything without a
+// rectangle, only what lies in the rectangle with one; the painter's pen,
+// brush and clip are as before afterwards.
+TEST(DocumentLayoutDraw, DrawContentsClipsToItsRectangleAndRestoresThePainter)
+{
+    Doc d(200);
+    CkuvTextCursor c(&d.doc);
+    c.insertText(S("MMMM"));
+    CkuvTextBlockFormat gap;
+    gap.setTopMargin(10);
+    c.insertBlock(gap);
+    c.insertText(S("MMMM"));
+    const CkuvRectF first = d.rect(0), second = d.rect(1);
+    ASSERT_GT(second.y(), first.y() + first.height() + 5);
+    auto ink = [](const CkuvImage &image, const CkuvRectF &r) {
+        for (int y = int(r.y()); y < int(r.y() + r.height()); ++y)
+            for (int x = int(r.x()); x < int(r.x() + r.width()); ++x)
+                if ((kuvtest::pixel(image, x, y) & 0xffffff) < 0x808080)
+                    return true;
+        return false;
+    };
+    const char *names[] = {"draw_contents_whole.png", "draw_contents_clipped.png"};
+    for (int clipped = 0; clipped < 2; ++clipped) {
+        CkuvImage image(200, 60, KUV::FormatArgb32);
+        image.fill(CkuvRgba(255, 255, 255));
+        CkuvPainter p(&image);
+        CkuvFont f = d.doc.defaultFont();
+        f.setColor(CkuvRgba(0, 0, 0));
+        p.setFont(f);
+        p.setPen(CkuvPen(CkuvRgba(0, 255, 0)));
+        p.setBrush(CkuvBrush(CkuvRgba(0, 0, 255)));
+        {
+            kuvtest::StdoutCapture out;
+            d.doc.drawContents(&p, clipped ? CkuvRectF(0, 0, 200, second.y() - 3) : CkuvRectF());
+            EXPECT_EQ(out.text(), "");
+        }
+        EXPECT_TRUE(ink(image, first)) << clipped;
+        EXPECT_EQ(ink(image, second), !clipped) << clipped;
+        // Pen, brush and clip as they were: a square drawn over the second
+        // line after the call lands whole, blue inside and green around.
+        EXPECT_EQ(p.pen().color(), CkuvRgba(0, 255, 0));
+        p.drawRect(150, second.y() + 1, 10, 8);
+        EXPECT_EQ(kuvtest::pixel(image, 155, int(second.y()) + 5), 0xff0000ffu) << clipped;
+        image.toPng(kuvtest::pngPath(names[clipped]));
+    }
+    // Without a painter nothing happens.
+    d.doc.drawContents(nullptr, CkuvRectF(0, 0, 10, 10));
+}
+
 TEST(DocumentLayoutDraw, ClipOnTheSecondPageDrawsNothingOfTheFirst)
 {
     Doc d(200);

@@ -1,6 +1,7 @@
 #include "window/text/kuvtextcursor.h"
 
 #include "window/text/kuvtextcursor_p.h"
+#include "window/text/kuvabstracttextdocumentlayout.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextdocumentfragment.h"
 #include "window/text/kuvtextdocumentfragment_p.h"
@@ -154,12 +155,37 @@ CkuvTextBlock CkuvTextCursorPrivate::block() const
     return CkuvTextBlock(priv, int(priv->blocks.findNode(position)));
 }
 
+CkuvTextLayout *CkuvTextCursorPrivate::blockLayout(const CkuvTextBlock &b) const
+{
+    CkuvTextLayout *tl = b.layout();
+    // Inside an edit block the document layout has not heard of the
+    // changes yet: it is not asked then.
+    if (tl->lineCount() == 0 && !priv->inEditBlock())
+        if (CkuvAbstractTextDocumentLayout *dl = priv->document()->documentLayout())
+            dl->blockBoundingRect(b);
+    return tl;
+}
+
 void CkuvTextCursorPrivate::setX()
 {
-    // Horizontal memory for vertical moves: without laid-out lines the
-    // column within the block serves.
     const CkuvTextBlock b = block();
-    x = b.isValid() ? double(position - b.position()) : -1;
+    if (!b.isValid()) {
+        x = -1;
+        return;
+    }
+    const int relative = position - b.position();
+    const CkuvTextLine line = blockLayout(b)->lineForTextPosition(relative);
+    x = line.isValid() ? line.cursorToX(relative) : -1;
+}
+
+// The position at x on a block's line (its last or first line), or the
+// block's own position when it has no lines.
+static int positionOnLine(CkuvTextCursorPrivate *d, const CkuvTextBlock &b, bool lastLine)
+{
+    const CkuvTextLayout *tl = d->blockLayout(b);
+    if (tl->lineCount() == 0)
+        return b.position();
+    return b.position() + tl->lineAt(lastLine ? tl->lineCount() - 1 : 0).xToCursor(d->x);
 }
 
 bool CkuvTextCursorPrivate::canDelete(int pos) const
@@ -347,6 +373,9 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
     const CkuvString blockText = blockIt.text();
     int newPosition = position;
     bool adjustX = true;
+    // Inside an edit block the lines may be stale: the line stays unknown.
+    CkuvTextLayout *layout = blockLayout(blockIt);
+    const CkuvTextLine line = priv->inEditBlock() ? CkuvTextLine() : layout->lineForTextPosition(relativePos);
 
     if ((op == CkuvTextCursor::LineUp || op == CkuvTextCursor::LineDown) && x == -1 && !priv->inEditBlock())
         setX();
@@ -358,39 +387,39 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
         newPosition = 0;
         break;
     case CkuvTextCursor::LineUp: {
-        // Every block is one line until laid out: the line above is the
-        // previous block, or the cell above in a table.
-        CkuvTextTable *table = nullptr;
-        CkuvTextFrame *f = priv->frameAt(position);
-        if (isTable(f))
-            table = static_cast<CkuvTextTable *>(f);
+        if (line.isValid() && line.lineNumber() > 0) {
+            newPosition = blockIt.position() + layout->lineAt(line.lineNumber() - 1).xToCursor(x);
+            adjustX = false;
+            break;
+        }
+        // Above the first line: the previous block's last line, or in a
+        // table the cell above in the same column (the block before the
+        // table from the first row).
         CkuvTextBlock target;
-        if (table) {
+        CkuvTextFrame *f = priv->frameAt(position);
+        if (isTable(f)) {
+            CkuvTextTable *table = static_cast<CkuvTextTable *>(f);
             const CkuvTextTableCell cell = table->cellAt(position);
             if (cell.isValid() && cell.firstPosition() == blockIt.position()) {
                 const int row = cell.row() - 1;
-                if (row >= 0) {
-                    target = CkuvTextBlock(priv, int(priv->blocks.findNode(table->cellAt(row, cell.column()).lastPosition())));
-                } else {
-                    const int p = table->firstPosition() - 1;
-                    target = p >= 0 ? CkuvTextBlock(priv, int(priv->blocks.findNode(p))) : CkuvTextBlock();
-                    if (!target.isValid())
-                        return false;
-                    newPosition = p;
-                    adjustX = false;
-                    break;
-                }
+                const int p = row >= 0 ? table->cellAt(row, cell.column()).lastPosition() : table->firstPosition() - 1;
+                if (p < 0)
+                    return false;
+                target = CkuvTextBlock(priv, int(priv->blocks.findNode(p)));
             }
         }
         if (!target.isValid())
             target = blockIt.previous();
         if (!target.isValid())
             return false;
-        newPosition = target.position() + std::min(std::max(0, int(x)), target.length() - 1);
+        newPosition = positionOnLine(this, target, true);
         adjustX = false;
         break;
     }
     case CkuvTextCursor::ToLineStart:
+        if (line.isValid())
+            newPosition = blockIt.position() + line.textStart();
+        break;
     case CkuvTextCursor::ToBlockStart:
         newPosition = blockIt.position();
         break;
@@ -424,6 +453,15 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
         newPosition = priv->length() - 1;
         break;
     case CkuvTextCursor::LineDown: {
+        const int below = (line.isValid() ? line.lineNumber() : 0) + 1;
+        if (below < layout->lineCount()) {
+            newPosition = blockIt.position() + layout->lineAt(below).xToCursor(x);
+            adjustX = false;
+            break;
+        }
+        // Below the last line: the next block's first line, or in a table
+        // the cell below in the same column (the block after the table from
+        // the last row).
         CkuvTextBlock target;
         CkuvTextFrame *f = priv->frameAt(position);
         if (isTable(f)) {
@@ -431,30 +469,27 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
             const CkuvTextTableCell cell = table->cellAt(position);
             if (cell.isValid() && cell.lastPosition() == blockIt.position() + blockIt.length() - 1) {
                 const int row = cell.row() + cell.rowSpan();
-                if (row < table->rows()) {
-                    target = CkuvTextBlock(priv, int(priv->blocks.findNode(table->cellAt(row, cell.column()).firstPosition())));
-                } else {
-                    const int p = table->lastPosition() + 1;
-                    if (p >= priv->length())
-                        return false;
-                    newPosition = p;
-                    adjustX = false;
-                    break;
-                }
+                const int p = row < table->rows() ? table->cellAt(row, cell.column()).firstPosition()
+                                                  : table->lastPosition() + 1;
+                if (p >= priv->length())
+                    return false;
+                target = CkuvTextBlock(priv, int(priv->blocks.findNode(p)));
             }
         }
         if (!target.isValid())
             target = blockIt.next();
         if (!target.isValid())
             return false;
-        newPosition = target.position() + std::min(std::max(0, int(x)), target.length() - 1);
+        newPosition = positionOnLine(this, target, false);
         adjustX = false;
         break;
     }
     case CkuvTextCursor::ToLineEnd:
-        if (blockIt.length() <= 1)
-            return false;
-        newPosition = blockIt.position() + blockIt.length() - 1;
+        if (line.isValid() && line.textLength() > 0) {
+            newPosition = blockIt.position() + line.textStart() + line.textLength();
+            if (line.lineNumber() < layout->lineCount() - 1 && blockText.at(newPosition - blockIt.position() - 1).isSpace())
+                --newPosition;
+        }
         break;
     case CkuvTextCursor::ToWordEnd: {
         const int len = blockText.size();
@@ -698,7 +733,14 @@ int CkuvTextCursor::columnNumber() const
     if (!store())
         return 0;
     const CkuvTextBlock b = d->block();
-    return b.isValid() ? d->position - b.position() : 0;
+    if (!b.isValid())
+        return 0;
+    const int relative = d->position - b.position();
+    const CkuvTextLayout *tl = d->blockLayout(b);
+    if (tl->lineCount() == 0)
+        return relative;
+    const CkuvTextLine line = tl->lineForTextPosition(relative);
+    return line.isValid() ? relative - line.textStart() : 0;
 }
 
 CkuvTextBlockFormat CkuvTextCursor::blockFormat() const

@@ -3,9 +3,11 @@
 // after its edits.
 
 #include "kernel/tests/kuvtestsupport.h"
+#include "painting/tests/kuvpaintprobe.h"
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextdocument_p.h"
+#include "window/text/kuvtextlayout.h"
 #include "window/text/kuvtextlist.h"
 #include "window/text/kuvtexttable.h"
 
@@ -91,6 +93,74 @@ TEST(TextCursorMove, WordsLinesAndBlocks)
     EXPECT_TRUE(t.movePosition(CkuvTextCursor::ToNextBlock));
     EXPECT_EQ(t.blockNumber(), 1);
     EXPECT_FALSE(t.movePosition(CkuvTextCursor::ToNextBlock));
+}
+
+// Vertical moves and line ends follow the block's laid-out lines; x is a
+// pixel position kept across consecutive vertical moves.
+TEST(TextCursorMove, LineMovesFollowTheWrappedLines)
+{
+    CkuvTextDocument doc;
+    CkuvFont mono(kuvtest::fontFile("DejaVuSansMono.ttf"));
+    mono.setFontSize(12);
+    doc.setDefaultFont(mono);
+    doc.setTextWidth(200);
+    std::string words;
+    for (int i = 0; i < 120; ++i)
+        words += "abcd ";
+    words.pop_back();
+    CkuvTextCursor c(&doc);
+    c.insertText(str(words.c_str()));
+    c.insertBlock();
+    c.insertText(str("x"));
+    c.insertBlock();
+    c.insertText(str(words.c_str()));
+    const CkuvTextBlock first = doc.firstBlock();
+    CkuvTextLayout *tl = first.layout();
+    c.setPosition(2);
+    ASSERT_GE(tl->lineCount(), 20);
+    const CkuvTextLine line0 = tl->lineAt(0), line1 = tl->lineAt(1);
+    const int perLine = line0.textLength();
+    ASSERT_GT(perLine, 4);
+
+    // Down from position 2: the second line of the same paragraph, same x.
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineDown));
+    EXPECT_EQ(c.blockNumber(), 0);
+    EXPECT_EQ(c.position(), line1.textStart() + 2);
+    EXPECT_EQ(c.columnNumber(), 2);
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineDown, CkuvTextCursor::AnchorFollows, 3));
+    EXPECT_EQ(c.position(), tl->lineAt(4).textStart() + 2);
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineUp, CkuvTextCursor::AnchorFollows, 4));
+    EXPECT_EQ(c.position(), 2);
+    EXPECT_FALSE(c.movePosition(CkuvTextCursor::LineUp));
+
+    // Line start and end: the line's own ends, the trailing blank of a
+    // wrapped line left out; on the last line the block's end.
+    c.setPosition(line1.textStart() + 3);
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::ToLineStart));
+    EXPECT_EQ(c.position(), line1.textStart());
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::ToLineEnd));
+    EXPECT_EQ(c.position(), line1.textStart() + line1.textLength() - 1);
+    EXPECT_EQ(c.columnNumber(), line1.textLength() - 1);
+    const CkuvTextLine last = tl->lineAt(tl->lineCount() - 1);
+    c.setPosition(last.textStart());
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::ToLineEnd));
+    EXPECT_TRUE(c.atBlockEnd());
+
+    // x stays over a short block: from column 3 of the last line through
+    // "x" (its end) to column 3 of the next paragraph's first line.
+    c.setPosition(last.textStart() + 3);
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineDown));
+    EXPECT_EQ(c.blockNumber(), 1);
+    EXPECT_TRUE(c.atBlockEnd());
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineDown));
+    EXPECT_EQ(c.blockNumber(), 2);
+    EXPECT_EQ(c.columnNumber(), 3);
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineUp, CkuvTextCursor::AnchorFollows, 2));
+    EXPECT_EQ(c.position(), last.textStart() + 3);
+    // Another move takes x afresh.
+    c.movePosition(CkuvTextCursor::ToPreviousChar);
+    c.movePosition(CkuvTextCursor::LineUp);
+    EXPECT_EQ(c.position(), tl->lineAt(tl->lineCount() - 2).textStart() + 2);
 }
 
 TEST(TextCursorMove, RightToLeftBlockSwapsVisualMoves)

@@ -13,6 +13,7 @@
 #include "painting/kuvpainter.h"
 #include "window/text/kuvfontmetrics.h"
 #include "window/text/kuvtextdocument.h"
+#include "window/text/kuvtextdocument_p.h"
 #include "window/text/kuvtextlayout.h"
 #include "window/text/kuvtextlist.h"
 #include "window/text/kuvtextobject.h"
@@ -46,6 +47,8 @@ struct CkuvLayoutStruct {
     int topReserve = 0;
     int bottomReserve = 0;
     CkuvRectF dirtyRect;
+    // Floats of the line being laid out that wait for its end.
+    std::vector<CkuvTextFrame *> waitingFloats;
 
     bool paged() const { return pageHeight != Unknown; }
     void startNextPage()
@@ -243,7 +246,12 @@ public:
     void layoutBlock(const CkuvTextBlock &b, CkuvLayoutStruct *ls, int from, int to, const CkuvTextBlockFormat *previous);
     void floatMargins(int y, const CkuvLayoutStruct *ls, int *left, int *right) const;
     int findY(int yFrom, const CkuvLayoutStruct *ls, int required) const;
-    void positionFloat(CkuvTextFrame *f);
+    // Beside a line (lineWidth its text before the float's object, -1 for
+    // none) without room for both, the float waits for the line's end.
+    void positionFloat(CkuvTextFrame *f, int lineWidth = -1);
+    // The inline objects (U+FFFC) of a block's layout from `from` to `to`.
+    template <typename F>
+    void forInlineObjects(const CkuvTextBlock &b, int from, int to, F f) const;
     int blockIndent(const CkuvTextBlockFormat &f) const;
     CkuvTextFrame::iterator frameIteratorForTextPosition(int pos) const;
     CkuvTextFrame::iterator frameIteratorForYPosition(int y) const;
@@ -803,6 +811,24 @@ void CkuvTextDocumentLayoutPrivate::layoutFlow(CkuvTextFrame::iterator it, CkuvL
                                        td->position.y() + td->size.height() - tl->boundingRect().height()));
             ls->y = yBefore;
             ls->pageLimit = limitBefore;
+        } else if (previousTable && block.position() == previousTable->lastPosition() + 1 &&
+                   block.text().startsWith(CkuvChar(0x2028)) && block.layout()->lineCount() > 1) {
+            // The line the separator ends goes up beside the table, to its
+            // bottom-right corner; the block's text follows right below.
+            CkuvTextLayout *tl = block.layout();
+            const int h = int(tl->lineAt(0).height());
+            if (ls->pageLimit != limitBefore) {
+                ls->y = yBefore - h;
+                ls->pageLimit = limitBefore;
+                layoutBlock(block, ls, block.position(), block.position() + block.length(),
+                            previousIsBlock ? &previousFormat : nullptr);
+            } else {
+                ls->y -= h;
+                tl->setPosition(CkuvPointF(tl->position().x(), tl->position().y() - h));
+            }
+            const CkuvTextFrameData *td = frameData(previousTable);
+            tl->lineAt(0).setPosition(CkuvPointF(td->position.x() + td->size.width() - tl->position().x(),
+                                                 td->position.y() + td->size.height() - h - tl->position().y()));
         }
         if ((bf.pageBreakPolicy() & 0x10) && ls->paged())
             ls->startNextPage();
@@ -897,8 +923,23 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
         option.setAlignment(align);
         if (bf.nonBreakableLines() || doc()->pageSize().width() < 0)
             option.setWrapMode(CkuvTextOption::ManualWrap);
+        const int blockWrap = option.wrapMode();
         tl->setTextOption(option);
         tl->beginLayout();
+        // Inline objects take their handlers' sizes before the lines are
+        // broken; the layout keeps them (and so its items) from then on.
+        bool objects = false;
+        forInlineObjects(block, 0, block.length(), [&](CkuvTextInlineObject item, int pos) {
+            q->resizeInlineObject(item, pos, q->format(pos));
+            objects = true;
+        });
+        if (objects)
+            tl->setCacheEnabled(true);
+        auto wrapMode = [&](int mode) {
+            CkuvTextOption o = tl->textOption();
+            o.setWrapMode(mode);
+            tl->setTextOption(o);
+        };
         bool first = true;
         for (CkuvTextLine line = tl->createLine(); line.isValid(); line = tl->createLine()) {
             int left, right;
@@ -907,14 +948,29 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
                 line.setNumColumns(fixedColumnWidth, right - left);
             else
                 line.setLineWidth(right - left);
+            // Floating objects of the line take their place; the margins
+            // then narrow where they stand.
+            if (objects) {
+                const int lineStart = line.textStart();
+                forInlineObjects(block, lineStart, lineStart + line.textLength(),
+                                 [&](CkuvTextInlineObject item, int pos) { q->positionInlineObject(item, pos, q->format(pos)); });
+            }
             margins(first, &left, &right);
             if (fixedColumnWidth == -1 && line.naturalTextWidth() > right - left) {
+                // A word wider than the room breaks anywhere when the block
+                // allows that; the lines after it wrap at words again.
+                ls->waitingFloats.clear();
+                if (blockWrap == CkuvTextOption::WrapAtWordBoundaryOrAnywhere)
+                    wrapMode(CkuvTextOption::WrapAnywhere);
                 line.setLineWidth(right - left);
                 if (line.naturalTextWidth() > right - left) {
+                    ls->waitingFloats.clear();
                     ls->y = findY(ls->y, ls, int(line.naturalTextWidth()));
                     margins(first, &left, &right);
                     line.setLineWidth(std::max(line.naturalTextWidth(), double(right - left)));
                 }
+                if (blockWrap == CkuvTextOption::WrapAtWordBoundaryOrAnywhere)
+                    wrapMode(CkuvTextOption::WordWrap);
             }
             if (ls->paged() && ls->originY + ls->y + int(line.height()) > ls->pageLimit) {
                 ls->startNextPage();
@@ -923,6 +979,9 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
             line.setPosition(CkuvPointF(left - ls->leftEdge, ls->y - startY));
             ls->y += int(line.height());
             ls->innerWidth = std::max(ls->innerWidth, int(line.x() + line.naturalTextWidth()) + rightExtra);
+            for (CkuvTextFrame *waiting : ls->waitingFloats)
+                positionFloat(waiting);
+            ls->waitingFloats.clear();
             first = false;
         }
         tl->endLayout();
@@ -990,7 +1049,72 @@ int CkuvTextDocumentLayoutPrivate::findY(int yFrom, const CkuvLayoutStruct *ls, 
     }
 }
 
-void CkuvTextDocumentLayoutPrivate::positionFloat(CkuvTextFrame *f)
+template <typename F>
+void CkuvTextDocumentLayoutPrivate::forInlineObjects(const CkuvTextBlock &b, int from, int to, F f) const
+{
+    CkuvTextEngine *e = b.layout()->engine();
+    e->itemize();
+    const CkuvString &text = e->layoutString();
+    for (int i = 0; i < e->layoutData->items.size(); ++i) {
+        const CkuvScriptItem &item = e->layoutData->items.at(i);
+        if (item.position < from || item.position >= to || item.flags != CkuvScriptItem::ObjectItem ||
+            text.at(item.position).unicode() != 0xfffc)
+            continue;
+        f(CkuvTextInlineObject(i, e), b.position() + item.position);
+    }
+}
+
+void CkuvTextDocumentLayout::resizeInlineObject(CkuvTextInlineObject item, int posInDocument,
+                                                const CkuvTextFormat &format)
+{
+    CkuvTextObjectInterface *handler = handlerForObject(format.objectType());
+    if (!handler)
+        return;
+    const CkuvSizeF s = handler->objectSize(document(), posInDocument, format);
+    if (CkuvTextFrame *frame = dynamic_cast<CkuvTextFrame *>(document()->objectForFormat(format))) {
+        CkuvTextFrameData *fd = frameData(frame);
+        fd->sizeDirty = false;
+        fd->size = CkuvSize(int(std::lround(s.width())), int(std::lround(s.height())));
+        fd->minimumWidth = fd->maximumWidth = int(std::lround(s.width()));
+        if (isFloat(frame)) {
+            item.setWidth(0);
+            item.setAscent(0);
+            item.setDescent(0);
+            return;
+        }
+    }
+    item.setWidth(s.width());
+    if (format.intProperty(CkuvTextFormat::TextVerticalAlignment) == CkuvTextCharFormat::AlignMiddle) {
+        item.setAscent(s.height() / 2);
+        item.setDescent(s.height() / 2);
+    } else {
+        item.setAscent(s.height());
+        item.setDescent(0);
+    }
+}
+
+void CkuvTextDocumentLayout::positionInlineObject(CkuvTextInlineObject item, int posInDocument,
+                                                  const CkuvTextFormat &format)
+{
+    if (item.width() != 0 || !handlerForObject(format.objectType()))
+        return;
+    CkuvTextFrame *frame = dynamic_cast<CkuvTextFrame *>(document()->objectForFormat(format));
+    if (!frame || !frameData(frame->parentFrame())->currentLayoutStruct)
+        return;
+    const CkuvTextBlock b = document()->findBlock(posInDocument);
+    const CkuvTextLayout *tl = b.layout();
+    if (tl->lineCount() > 0 && frame->firstPosition() >= b.position() &&
+        frame->lastPosition() < b.position() + b.length()) {
+        // The line is laid out whole before its objects are placed: what
+        // stands before the object counts as the line so far.
+        const CkuvTextLine last = tl->lineAt(tl->lineCount() - 1);
+        d->positionFloat(frame, int(last.cursorToX(posInDocument - b.position()) - last.x()));
+    } else {
+        d->positionFloat(frame);
+    }
+}
+
+void CkuvTextDocumentLayoutPrivate::positionFloat(CkuvTextFrame *f, int lineWidth)
 {
     CkuvTextFrame *parent = f->parentFrame();
     CkuvTextFrameData *pd = frameData(parent);
@@ -1000,6 +1124,15 @@ void CkuvTextDocumentLayoutPrivate::positionFloat(CkuvTextFrame *f)
                      [f](const CkuvPointer<CkuvTextFrame> &p) { return p.data() == f; }))
         pd->floatList.push_back(f);
     CkuvTextFrameData *fd = frameData(f);
+    if (lineWidth >= 0) {
+        int left, right;
+        floatMargins(ls->y, ls, &left, &right);
+        if (right - left < fd->size.width() + lineWidth) {
+            if (std::find(ls->waitingFloats.begin(), ls->waitingFloats.end(), f) == ls->waitingFloats.end())
+                ls->waitingFloats.push_back(f);
+            return;
+        }
+    }
     int y = ls->y;
     if (ls->paged() && ls->originY + y + fd->size.height() > ls->pageLimit) {
         ls->startNextPage();
@@ -1226,7 +1359,16 @@ void CkuvTextDocumentLayoutPrivate::layoutTable(CkuvTextTable *t, int from, int 
     td->cellShift.assign(rows * columns, 0);
     const int available = td->innerWidth - 2 * columns * td->border - (columns + 1) * td->cellSpacing;
     computeColumns(t, td, available, from, to);
-    const int tableWidth = td->columnX.back() + td->columnWidth.back() + td->cellSpacing - td->leftMargin;
+    int tableWidth = td->columnX.back() + td->columnWidth.back() + td->cellSpacing - td->leftMargin;
+    // Too wide with words kept whole: cells may break anywhere, for this
+    // table's layout only.
+    CkuvTextDocumentPrivate *store = doc()->docHandle();
+    const int documentWrap = store->defaultTextOption.wrapMode();
+    if (documentWrap == CkuvTextOption::WrapAtWordBoundaryOrAnywhere && tableWidth > td->innerWidth) {
+        store->defaultTextOption.setWrapMode(CkuvTextOption::WrapAnywhere);
+        computeColumns(t, td, available, from, to);
+        tableWidth = td->columnX.back() + td->columnWidth.back() + td->cellSpacing - td->leftMargin;
+    }
     td->innerWidth = tableWidth;
     // Rows.
     const int P = pageHeight();
@@ -1325,6 +1467,7 @@ void CkuvTextDocumentLayoutPrivate::layoutTable(CkuvTextTable *t, int from, int 
     td->maximumWidth = maximum + td->rightMargin + td->padding;
     td->updateTableSize(td->innerHeight);
     td->sizeDirty = false;
+    store->defaultTextOption.setWrapMode(documentWrap);
 }
 
 // ================================================================ hit testing

@@ -310,7 +310,7 @@ void CkuvTextControl::createAutoBulletList()
     d->cursor.beginEditBlock();
     CkuvTextBlockFormat bf = d->cursor.blockFormat();
     CkuvTextListFormat lf;
-    lf.setStyle(-1);
+    lf.setStyle(CkuvTextListFormat::ListDisc);
     lf.setIndent(bf.indent() + 1);
     bf.setIndent(0);
     d->cursor.setBlockFormat(bf);

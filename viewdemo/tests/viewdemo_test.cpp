@@ -38,8 +38,7 @@ namespace {
 // there is none yet.
 kuint32 shot(int x, int y)
 {
-    struct stat st;
-    if (::stat("screen.png", &st) != 0 || st.st_size == 0)
+    if (!kuvtest::hasContent("screen.png"))
         return 1;
     const CkuvImage img(std::string("screen.png"));
     if (img.isNull() || x >= img.width() || y >= img.height())

@@ -902,11 +902,15 @@ int CkuvRegExpEngine::parse(const kuint16 *pattern, int length)
     if (areaSize > MaxWorkArea)
         limit(RXERR_SIZE);
 
-    // Flattening reads every transition and builds a Latin-1 table of 256
-    // units per class (each folded twice without case): an engine's fixed
-    // cost, which counts when lookaheads nest and every level builds engines.
-    const long long tableSteps = caseSensitive ? 256 : 3 * 256;
-    charge(static_cast<long long>(classes.size()) * tableSteps + static_cast<long long>(ns) * MapEntryCost);
+    // Flattening builds a Latin-1 table of 256 units per class (each folded
+    // twice without case). In a lookahead's engine that is a cost of every
+    // copy: thirteen lookaheads a level, nested, build engines by the
+    // thousand, and the tables count against the shared budget. (The tables
+    // of the pattern's own engine grow with its states, bounded already.)
+    if (work != &ownWork) {
+        const long long tableSteps = caseSensitive ? 256 : 3 * 256;
+        charge(static_cast<long long>(classes.size()) * tableSteps + static_cast<long long>(ns) * MapEntryCost);
+    }
 
     if (!errorText.empty())
         return -1;

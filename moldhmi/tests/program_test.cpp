@@ -34,7 +34,6 @@
 using namespace Zarvik;
 using hmitest::sourceDir;
 using hmitest::readFile;
-using hmitest::exists;
 
 namespace {
 
@@ -48,7 +47,7 @@ kuint32 rgbAt(const CkuvImage &img, int x, int y)
 // all, as the panel renames each picture into place.
 bool startScreenShown()
 {
-    if (!exists("screen.png"))
+    if (!kuvtest::hasContent("screen.png"))
         return false;
     const CkuvImage img(std::string("screen.png"));
     return !img.isNull() && img.width() > 300 && img.height() > 45 && rgbAt(img, 300, 45) == 0x2b4a6fu;
@@ -60,7 +59,7 @@ const kuint32 PadColour = 0xf8f7ed;
 // The last screenshot shows rgb at (x, y).
 bool screenShows(int x, int y, kuint32 rgb)
 {
-    if (!exists("screen.png"))
+    if (!kuvtest::hasContent("screen.png"))
         return false;
     const CkuvImage img(std::string("screen.png"));
     return !img.isNull() && x < img.width() && y < img.height() && rgbAt(img, x, y) == rgb;
@@ -71,15 +70,6 @@ struct PanelRun {
     CkuvImage screen;
     int status = -1;
 };
-
-template <typename F>
-bool waitFor(F cond, int seconds = 20)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!cond() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return cond();
-}
 
 // The program's input fifo key: this test program's own.
 int programFifoKey() { return kuvtest::programFifoKey(); }
@@ -96,7 +86,7 @@ pid_t startPanel()
     const int fd = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t pid = kuvtest::startProgram({kuvtest::testProgramDir() + "/../bin/moldhmi"}, fd);
     ::close(fd);
-    waitFor(startScreenShown, 60);
+    kuvtest::waitFor(startScreenShown, 60);
     return pid;
 }
 
@@ -210,7 +200,7 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
             kuvtest::removeFifo(programFifoKey());
         }
     } stopper{pid};
-    ASSERT_TRUE(waitFor([] { return ::shmget(programFifoKey(), 0, 0) != -1; })) << readFile("out.txt");
+    ASSERT_TRUE(kuvtest::waitFor([] { return ::shmget(programFifoKey(), 0, 0) != -1; })) << readFile("out.txt");
     FifoInput input(programFifoKey());
     ASSERT_TRUE(input.isOpen());
     // The panel echoes every key: a key put after some input and echoed
@@ -226,7 +216,7 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
         };
         const size_t before = echoes();
         return input.key(0x1030, true) && input.key(0x1030, false)
-            && waitFor([&] { return echoes() > before; }, seconds);
+            && kuvtest::waitFor([&] { return echoes() > before; }, seconds);
     };
     auto tap = [&](const Spot &s) { return input.tap(s.x, s.y) && handled(); };
     auto padKeys = [&](const std::string &keys) {
@@ -256,7 +246,7 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
         focused = input.tap(PageField[0].at.x, PageField[0].at.y) && handled(2) && lastEcho() == PageField[0].name;
     ASSERT_TRUE(focused) << readFile("out.txt");
     ASSERT_TRUE(tap(PadButton));
-    ASSERT_TRUE(waitFor([] { return screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour); }));
+    ASSERT_TRUE(kuvtest::waitFor([] { return screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour); }));
     ASSERT_TRUE(input.pointer(PadGrip.x, PadGrip.y, 1));
     ASSERT_TRUE(input.pointer(PadGrip.x + (PadAside.x - PadOrigin.x) / 2, PadGrip.y + (PadAside.y - PadOrigin.y) / 2, 1));
     ASSERT_TRUE(input.pointer(PadGrip.x + PadAside.x - PadOrigin.x, PadGrip.y + PadAside.y - PadOrigin.y, 1));
@@ -265,15 +255,15 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
     // Taps find their window by what the window system has composed, which
     // may follow the panel's own handling: wait until the screen shows the
     // pad aside before its keys are tapped there.
-    ASSERT_TRUE(waitFor([] {
+    ASSERT_TRUE(kuvtest::waitFor([] {
         return screenShows(PadAside.x + 10, PadAside.y + 10, PadColour) &&
                !screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour);
     })) << readFile("out.txt");
 
     // The overview's bound field.
     ASSERT_TRUE(padKeys("C158B9E"));
-    ASSERT_TRUE(waitFor([&] { return !plc.writes().empty(); })) << readFile("out.txt");
-    ASSERT_TRUE(waitFor([&] { return countRows(rows + " AND NewValue = 159") == 1; }))
+    ASSERT_TRUE(kuvtest::waitFor([&] { return !plc.writes().empty(); })) << readFile("out.txt");
+    ASSERT_TRUE(kuvtest::waitFor([&] { return countRows(rows + " AND NewValue = 159") == 1; }))
         << countRows(rows) << " records of the field; output:\n" << readFile("out.txt");
     // Every other page: its field takes a number; unbound, it writes nothing.
     const char *typed[] = {nullptr, "12.5", "37", "8", "4.25", "66"};
@@ -290,8 +280,8 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
     ASSERT_TRUE(padKeys("C5000E"));
     ASSERT_TRUE(padKeys("C-1E"));
     ASSERT_TRUE(padKeys("C" + std::to_string(ClampPositionMax) + "E"));
-    ASSERT_TRUE(waitFor([&] { return plc.writes().size() >= 2; })) << readFile("out.txt");
-    ASSERT_TRUE(waitFor([&] { return countRows(rows + " AND NewValue = 380") == 1; }));
+    ASSERT_TRUE(kuvtest::waitFor([&] { return plc.writes().size() >= 2; })) << readFile("out.txt");
+    ASSERT_TRUE(kuvtest::waitFor([&] { return countRows(rows + " AND NewValue = 380") == 1; }));
 
     const PanelRun r = stopPanel(pid);
     pid = -1;

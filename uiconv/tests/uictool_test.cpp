@@ -2,6 +2,7 @@
 // messages and exit codes. The program is run as a separate process.
 
 #include "kernel/tests/kuvtempdir.h"
+#include "kernel/tests/kuvtestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,6 @@ std::string readFile(const std::string &path)
 void writeFile(const std::string &path, const std::string &text)
 {
     std::ofstream(path) << text;
-}
-
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
 }
 
 const char goodForm[] = "<ui version=\"4.0\"><class>Form</class><widget class=\"ZWidget\" name=\"Form\"/></ui>";
@@ -204,7 +199,7 @@ TEST_F(UicTool, OutputFileGuardAndProtection)
     // "-p" after "-o" is the output file's name.
     r = run("-o -p form.ui");
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(exists(file("-p")));
+    EXPECT_TRUE(kuvtest::exists(file("-p")));
 }
 
 TEST_F(UicTool, FailedRunLeavesTheOutputFileAlone)
@@ -229,7 +224,7 @@ TEST_F(UicTool, DependenciesGoToStandardOutput)
     ToolRun r = run("-d -o out.h deps.ui");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "a.h\nb.h\n");
-    EXPECT_FALSE(exists(file("out.h")));
+    EXPECT_FALSE(kuvtest::exists(file("out.h")));
 
     r = run("-dependencies old.ui");
     EXPECT_EQ(r.code, 1);

@@ -907,6 +907,10 @@ bool CkuvStyleSheetStyle::eventFilter(CkuvObject *watched, CkuvEvent *e)
     if (e->type() != CkuvEvent::Paint || !watched || !watched->isWidget())
         return false;
     CkuvWidget *w = static_cast<CkuvWidget *>(watched);
+    // The filters of a widget's ancestors see its paint events too: only
+    // the watched widget's own paint event (it is in it) draws its box.
+    if (!w->testAttribute(KUV::WA_WState_InPaintEvent))
+        return false;
     const KuvCssWidgetRules &rules = widgetRules(w);
     // Controls and frames draw their boxes in their own paint events.
     if (rules.ownBox || rules.frame)

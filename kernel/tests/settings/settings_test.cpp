@@ -42,12 +42,6 @@ void writeFile(const std::string &path, const std::string &text)
     out << text;
 }
 
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 int entriesIn(const std::string &dir)
 {
     int n = 0;
@@ -140,7 +134,7 @@ TEST_F(SettingsTest, ValuesKeysAndDeferredWriting)
     EXPECT_TRUE(s.contains(qs("MIXED/CASE")));
     EXPECT_EQ(str(s.value(qs("mixed/case"))), "2");
     EXPECT_EQ(joined(s.allKeys()), "Mixed/Case");
-    EXPECT_FALSE(exists(path("v.ini"))); // written when the update event arrives
+    EXPECT_FALSE(kuvtest::exists(path("v.ini"))); // written when the update event arrives
     CkuvApplicationPlus::sendPostedEvents(&s, 0);
     EXPECT_EQ(readFile(path("v.ini")), "[Mixed]\nCase=2\n");
 
@@ -221,8 +215,8 @@ TEST_F(SettingsTest, FallbacksAndScopes)
         CkuvSettings sys(CkuvSettings::IniFormat, CkuvSettings::SystemScope, qs("plant"), qs("panel"));
         sys.setValue(qs("sys"), CkuvVariant(qs("system")));
     }
-    EXPECT_TRUE(exists(path("user/plant.ini")));
-    EXPECT_TRUE(exists(path("system/plant/panel.ini")));
+    EXPECT_TRUE(kuvtest::exists(path("user/plant.ini")));
+    EXPECT_TRUE(kuvtest::exists(path("system/plant/panel.ini")));
 
     CkuvSettings app(CkuvSettings::IniFormat, CkuvSettings::UserScope, qs("plant"), qs("panel"));
     EXPECT_EQ(app.fileName().toStdString(), path("user/plant/panel.ini"));

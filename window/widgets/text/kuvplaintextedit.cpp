@@ -871,7 +871,7 @@ void CkuvPlainTextEdit::keyPressEvent(CkuvKeyEvent *e)
         d->control->processEvent(e, d->eventOffset(), viewport());
         return;
     }
-    if (e->key() == 32) {
+    if (e->key() == KUV::KeySpace) {
         e->accept();
         d->verticalBar->triggerAction(e->modifiers() & KUV::ShiftModifier ? CkuvAbstractSlider::SliderPageStepSub
                                                                   : CkuvAbstractSlider::SliderPageStepAdd);
@@ -884,10 +884,10 @@ void CkuvPlainTextEdit::keyPressEvent(CkuvKeyEvent *e)
         CkuvAbstractScrollArea::keyPressEvent(e);
         return;
     }
-    if (e->key() == 0x1010) {
+    if (e->key() == KUV::KeyHome) {
         d->verticalBar->triggerAction(CkuvAbstractSlider::SliderToMinimum);
         e->accept();
-    } else if (e->key() == 0x1011) {
+    } else if (e->key() == KUV::KeyEnd) {
         d->verticalBar->triggerAction(CkuvAbstractSlider::SliderToMaximum);
         e->accept();
     } else {
@@ -990,20 +990,20 @@ void CkuvPlainTextEdit::changeEvent(CkuvEvent *e)
 {
     KUV_D(CkuvPlainTextEdit);
     CkuvAbstractScrollArea::changeEvent(e);
-    switch (int(e->type())) {
-    case 65:
-    case 69:
+    switch (e->type()) {
+    case CkuvEvent::ApplicationFontChange:
+    case CkuvEvent::FontChange:
         document()->setDefaultFont(font());
         break;
-    case 55:
+    case CkuvEvent::ActivationChange:
         if (!isActiveWindow())
             d->autoScrollTimer.stop();
         break;
-    case 102:
+    case CkuvEvent::EnabledChange:
         e->setAccepted(isEnabled());
         d->control->processEvent(e, d->eventOffset(), viewport());
         break;
-    case 68:
+    case CkuvEvent::PaletteChange:
         d->control->setPalette(palette());
         break;
     default:

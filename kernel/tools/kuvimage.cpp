@@ -147,9 +147,13 @@ void drawScaled(cairo_surface_t *src, int sw, int sh, cairo_surface_t *target, i
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_clip(cr);
     cairo_scale(cr, double(w) / sw, double(h) / sh);
-    cairo_set_source_surface(cr, src, 0, 0);
+    // A pattern of our own: the one cairo_set_source_surface makes, once its
+    // extend is changed through cairo_get_source, was never freed.
+    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(src);
     // The filter reads past the edges: repeat them rather than fade out.
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(target);

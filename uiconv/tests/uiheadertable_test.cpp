@@ -102,7 +102,8 @@ protected:
         return fs::path();
     }
 
-    // The names declared by a header and everything it includes.
+    // The names declared by a header and everything it includes. Each file
+    // is scanned once: most headers share the same includes.
     std::set<std::string> declaredThrough(const fs::path &header) const
     {
         static const std::regex include(R"(#\s*include\s*[<"]([^>"]+)[>"])");
@@ -114,14 +115,20 @@ protected:
             pending.pop_back();
             if (!seen.insert(file).second)
                 continue;
-            const std::string text = readFile(file);
-            for (const std::string &n : declaredNames(text))
-                names.insert(n);
-            for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
-                const fs::path next = resolve((*it)[1].str());
-                if (!next.empty())
-                    pending.push_back(next);
+            auto scan = m_scans.find(file);
+            if (scan == m_scans.end()) {
+                Scan fresh;
+                const std::string text = readFile(file);
+                fresh.names = declaredNames(text);
+                for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
+                    const fs::path next = resolve((*it)[1].str());
+                    if (!next.empty())
+                        fresh.includes.push_back(next);
+                }
+                scan = m_scans.emplace(file, std::move(fresh)).first;
             }
+            names.insert(scan->second.names.begin(), scan->second.names.end());
+            pending.insert(pending.end(), scan->second.includes.begin(), scan->second.includes.end());
         }
         return names;
     }
@@ -139,6 +146,11 @@ protected:
         return false;
     }
 
+    struct Scan {
+        std::set<std::string> names;
+        std::vector<fs::path> includes;
+    };
+    mutable std::map<fs::path, Scan> m_scans;
     fs::path m_root;
     fs::path m_public;
     std::set<std::string> m_frameworkNames;

@@ -28,6 +28,9 @@ volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t wakeFd = -1;
 bool handlerInstalled = false;
 kuv_signal_handler previousHandler = SIG_DFL;
+// A service stop (SIGTERM) ends every program as an interrupt does.
+struct sigaction previousTerminate;
+bool terminateInstalled = false;
 
 // Wakes the GUI thread's dispatcher; safe inside a signal handler.
 void wakeGui()
@@ -41,13 +44,13 @@ void wakeGui()
 }
 
 // Only async-signal-safe work here: the GUI thread ends the program.
-// A second interrupt before the program ended (a hang in start-up, say)
-// ends the process the default way.
-void onInterrupt(int)
+// A second interrupt or service stop before the program ended (a hang in
+// start-up, say) ends the process the default way.
+void onInterrupt(int signal)
 {
     if (interruptFlag) {
-        ::signal(SIGINT, SIG_DFL);
-        ::raise(SIGINT);
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
         return;
     }
     interruptFlag = 1;
@@ -88,6 +91,7 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     unsigned char block[KUV_SHMFIFO_DATA_SIZE];
     // Writers of this library signal every block they store, so the thread
@@ -159,6 +163,9 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
     if (!handlerInstalled) {
         previousHandler = kuv_exit_interrupt(&onInterrupt);
         handlerInstalled = true;
+        struct sigaction terminate;
+        if (::sigaction(SIGINT, nullptr, &terminate) == 0)
+            terminateInstalled = ::sigaction(SIGTERM, &terminate, &previousTerminate) == 0;
     }
     fifoKey = key;
     fifo = kuv_shmfifo_init(fifoKey);
@@ -187,6 +194,9 @@ void CkuvMCReceiver::stopKuvmcReceiver()
     if (handlerInstalled) {
         kuv_exit_interrupt(previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
         handlerInstalled = false;
+        if (terminateInstalled)
+            ::sigaction(SIGTERM, &previousTerminate, nullptr);
+        terminateInstalled = false;
     }
     if (running) {
         stopRequested = true;

@@ -82,7 +82,8 @@ TEST(ViewDemo, ShowsTheClassesAndExpandsOneOnATap)
     EXPECT_TRUE(waitFor([] { return shot(598, 100) != White && shot(598, 100) != 1; }));
     CkuvImage(std::string("screen.png")).toPng(kuvtest::pngPath("viewdemo_expanded.png"));
 
-    ::kill(pid, SIGINT);
+    // A service stop ends it as an interrupt does.
+    ::kill(pid, SIGTERM);
     EXPECT_EQ(kuvtest::waitProgram(pid), 0) << kuvtest::readFile("out.txt");
     ::unsetenv("KUV_FIFO_KEY");
     ::unsetenv("KUV_SCREENSHOT");

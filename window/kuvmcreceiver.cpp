@@ -23,6 +23,7 @@ int fifoKey = KUV_SHMFIFO_DEFAULT_KEY;
 kuv_shmfifo *fifo = nullptr;
 int claim = -1;
 int claimKey = 0;
+std::atomic<bool> inputFailed{false};
 
 volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t wakeFd = -1;
@@ -67,6 +68,7 @@ bool CkuvMCReceiver::interruptRequested() { return interruptFlag != 0; }
 void CkuvMCReceiver::clearInterrupt() { interruptFlag = 0; }
 void CkuvMCReceiver::setWakeFd(int fd) { wakeFd = fd; }
 bool CkuvMCReceiver::isRunning() { return running; }
+bool CkuvMCReceiver::inputFailure() { return inputFailed; }
 
 bool CkuvMCReceiver::dispatchRecord(int type, const unsigned char *b, int length)
 {
@@ -101,6 +103,7 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
     enum { PollMs = 10, SilentCheckMs = 1000 };
     bool signalled = true;
     bool timedOut = false;
+    int polls = 0;
     while (!stopRequested) {
         int type = 0;
         if (kuv_shmfifo_get(fifo, &type, block) == 1) {
@@ -118,13 +121,25 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
         if (stopRequested)
             break;
         if (signalled) {
-            const int r = kuv_shmfifo_wait(fifo, SilentCheckMs);
+            int r = kuv_shmfifo_wait(fifo, SilentCheckMs);
+            // Another program removed semaphores of the fifo (one on a key
+            // next to ours, or by hand): this reader owns the fifo and makes
+            // them again, or touch input would be dead from now on. Looked
+            // at after a quiet second, and when the wait itself failed.
+            if (r <= 0) {
+                const bool recovered = kuv_shmfifo_recover(fifo);
+                inputFailed = !recovered;
+                if (recovered && r < 0)
+                    r = 1;
+            }
             timedOut = r == 0;
             if (r < 0)
                 signalled = false;
         } else {
             timespec ts = {0, PollMs * 1000 * 1000};
             nanosleep(&ts, nullptr);
+            if (++polls % (SilentCheckMs / PollMs) == 0)
+                inputFailed = !kuv_shmfifo_recover(fifo);
         }
     }
     return nullptr;
@@ -158,6 +173,7 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
     if (!claimFifo(key, &owner)) {
         kuvDebug("CkuvMCReceiver::createKuvmcReceiver: the input fifo %d is read by pid %ld %s, running without input",
                  key, owner.pid, owner.name);
+        inputFailed = true;
         return -1;
     }
     if (!handlerInstalled) {
@@ -168,11 +184,15 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
             terminateInstalled = ::sigaction(SIGTERM, &terminate, &previousTerminate) == 0;
     }
     fifoKey = key;
-    fifo = kuv_shmfifo_init(fifoKey);
+    fifo = kuv_shmfifo_init_reader(fifoKey);
     if (!fifo) {
-        kuvDebug("CkuvMCReceiver::createKuvmcReceiver: no input fifo with key %d, running without input", key);
+        kuvDebug("CkuvMCReceiver::createKuvmcReceiver: no input fifo with key %d (keys %d to %d), running without "
+                 "input",
+                 key, key, key + 2);
+        inputFailed = true;
         return -1;
     }
+    inputFailed = false;
     stopRequested = false;
     const int r = pthread_create(&thread, nullptr, &processKuvmcReceiver, nullptr);
     if (r != 0) {

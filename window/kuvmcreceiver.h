@@ -30,6 +30,10 @@ public:
     // block too short for its type.
     static bool dispatchRecord(int type, const unsigned char *block, int length);
 
+    // The fifo could not be opened at the application's start: the program
+    // runs without touch and key input (and should say so on its screen).
+    static bool inputFailure();
+
     // Set when an interrupt (SIGINT) or a service stop (SIGTERM) asked the
     // program to end; the receiver handles both from the application's start
     // to its end.

@@ -2,6 +2,7 @@
 // The application of the widget fuzz targets: one per process, on a memory
 // frame, with its own fifo keys, deleted at exit.
 
+#include "kernel/tests/kuvprograms.h"
 #include "window/kuvapplication.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvdisplay.h"
@@ -32,7 +33,7 @@ inline void startApplication(int keyBase)
     CkuvMemoryDisplay *display = new CkuvMemoryDisplay(320, 240);
     display->connect("/dev/fb0");
     kuv_global_display = display;
-    application() = new CkuvApplication(0, nullptr, keyBase + (int(::getpid()) % 8000) * 4);
+    application() = new CkuvApplication(0, nullptr, kuvtest::claimKeyBlock(keyBase));
     std::atexit([] {
         delete application();
         application() = nullptr;

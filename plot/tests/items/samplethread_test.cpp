@@ -65,10 +65,12 @@ TEST(SystemClock, StartElapsedRestart)
     EXPECT_FALSE(clock.isNull()); // never started
     clock.start();
     EXPECT_TRUE(clock.isNull());
+    CkuvThread::msleep(3);
+    // At least the time slept, in milliseconds; restart() in whole ones.
     const double a = clock.elapsed();
-    EXPECT_GE(a, 0.0);
+    EXPECT_GE(a, 3.0);
     EXPECT_GE(clock.elapsed(), a);
-    EXPECT_GE(clock.restart(), 0.0);
+    EXPECT_GE(clock.restart(), 3.0);
 }
 
 TEST_F(SampleThreadTest, DefaultsAndInterval)

@@ -123,9 +123,9 @@ const SemaphoreSlot semaphoreSlots[] = {
     {&kuv_shmfifo::sem_key, 0, 0}, {&kuv_shmfifo::sem_key1, 1, 1}, {&kuv_shmfifo::sem_lock, 2, 1}};
 
 // Makes those of the fifo's semaphores that are missing (id -1, or removed
-// when `check`). false, after a line naming the key and the reason, when one
-// cannot be made; *made counts those made.
-bool makeSemaphores(kuv_shmfifo *fifo, const char *where, bool check, int *made)
+// when `check`). false, after a line naming the key and the reason (unless
+// `quiet`), when one cannot be made; *made counts those made.
+bool makeSemaphores(kuv_shmfifo *fifo, const char *where, bool check, int *made, bool quiet = false)
 {
     *made = 0;
     for (const SemaphoreSlot &slot : semaphoreSlots) {
@@ -136,6 +136,8 @@ bool makeSemaphores(kuv_shmfifo *fifo, const char *where, bool check, int *made)
         int neighbour = 0;
         const int semid = createSemaphore(key, slot.initial, fifo->key, &neighbour);
         if (semid == -1) {
+            if (quiet)
+                return false;
             if (neighbour)
                 kuvDebug("%s: the semaphore key %d of the fifo %d belongs to the fifo %d (a fifo takes its key and the "
                          "two after it); use keys at least 3 apart",
@@ -285,7 +287,9 @@ bool kuv_shmfifo_recover(kuv_shmfifo *fifo)
     if (!fifo)
         return false;
     int made = 0;
-    const bool whole = makeSemaphores(fifo, "kuv_shmfifo_recover", true, &made);
+    // Tried again and again by the reader: a refusal is said once.
+    const bool whole = makeSemaphores(fifo, "kuv_shmfifo_recover", true, &made, fifo->recoverFailed);
+    fifo->recoverFailed = !whole;
     if (made > 0)
         kuvDebug("kuv_shmfifo_recover: %d semaphores of the fifo %d (keys %d to %d) were removed by another program; "
                  "made again",

@@ -42,6 +42,7 @@ struct kuv_shmfifo {
     std::atomic<int> sem_key;  // key
     std::atomic<int> sem_lock; // key + 2
     int key;
+    bool recoverFailed; // said once until a recovery works again
 };
 
 // Segment and semaphore permissions: owner and group read and write.

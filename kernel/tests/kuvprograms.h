@@ -60,9 +60,11 @@ inline int claimKeyBlock(int base, int blocks = 8000)
         const int key = base + ((int(::getpid()) + i) % blocks) * 8;
         int semid = ::semget(key + 7, 1, IPC_CREAT | IPC_EXCL | 0600);
         if (semid == -1 && errno == EEXIST) {
+            // Taken over only from a process that is gone (a pid of 0: the
+            // claim is being made right now).
             const int stale = ::semget(key + 7, 1, 0);
             const int owner = stale == -1 ? 0 : ::semctl(stale, 0, GETPID);
-            if (stale == -1 || (owner > 0 && (::kill(owner, 0) == 0 || errno != ESRCH)))
+            if (owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH)
                 continue;
             ::semctl(stale, 0, IPC_RMID);
             semid = ::semget(key + 7, 1, IPC_CREAT | IPC_EXCL | 0600);

@@ -101,10 +101,10 @@ protected:
         }
         return isolated;
     }
-    // Stops the program with SIGINT; its exit status.
-    int stop()
+    // Stops the program with `signal`; its exit status.
+    int stop(int signal = SIGINT)
     {
-        ::kill(pid, SIGINT);
+        ::kill(pid, signal);
         const int status = kuvtest::waitProgram(pid);
         pid = -1;
         return status;
@@ -252,14 +252,15 @@ TEST_F(Program, ReportsSwitchesScreensAndStoresThePlan)
 }
 
 // Without the protocol file and the style sheet: a parse error, no rules,
-// an array size of 0; a second run finds the plan stored and goes on.
+// an array size of 0; a second run finds the plan stored and goes on. The
+// second run ends on a service stop (SIGTERM), as the first on an interrupt.
 TEST_F(Program, RunsWithoutItsFilesAndTwice)
 {
     for (int run = 0; run < 2; ++run) {
         if (!start())
             GTEST_SKIP() << "no network namespace for the program";
         ASSERT_TRUE(kuvtest::waitFor([] { return screenShows(700, 560, ToolbarBlue); })) << output();
-        EXPECT_EQ(stop(), 0) << output();
+        EXPECT_EQ(stop(run == 0 ? SIGINT : SIGTERM), 0) << output();
         const std::string out = output();
         EXPECT_NE(out.find("\ncount: 0\n"), std::string::npos) << out;
         EXPECT_NE(out.find("\narraysize: 0\n"), std::string::npos) << out;

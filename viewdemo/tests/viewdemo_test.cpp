@@ -166,7 +166,8 @@ TEST(ViewDemo, ShowsTheClassesAndExpandsOneOnATap)
                                                                 << shown(scores[row]);
     }
 
-    ::kill(pid, SIGINT);
+    // A service stop ends it as an interrupt does.
+    ::kill(pid, SIGTERM);
     EXPECT_EQ(kuvtest::waitProgram(pid), 0) << kuvtest::readFile("out.txt");
     ::unsetenv("KUV_FIFO_KEY");
     ::unsetenv("KUV_SCREENSHOT");

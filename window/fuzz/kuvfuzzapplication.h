@@ -3,6 +3,7 @@
 // first input on a memory frame, deleted at exit; and the check that stops
 // the run when an invariant is broken.
 
+#include "kernel/tests/kuvprograms.h"
 #include "window/kuvapplication.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvdisplay.h"
@@ -34,7 +35,7 @@ inline void startApplication(int keyBase)
     Zarvik::CkuvMemoryDisplay *display = new Zarvik::CkuvMemoryDisplay(320, 240);
     display->connect("/dev/fb0");
     Zarvik::kuv_global_display = display;
-    application() = new Zarvik::CkuvApplication(0, nullptr, keyBase + (int(::getpid()) % 8000) * 4);
+    application() = new Zarvik::CkuvApplication(0, nullptr, kuvtest::claimKeyBlock(keyBase));
     std::atexit([] {
         delete application();
         application() = nullptr;

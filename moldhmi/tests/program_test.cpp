@@ -406,7 +406,7 @@ TEST(Program, TouchInputSurvivesAFifoOnTheNextKey)
     kuvtest::removeFifo(key);
     pid_t pid = startPanel();
     PanelStopper stopper{pid};
-    ASSERT_TRUE(waitFor([&] { return ::semget(key + 2, 1, 0) != -1; })) << readFile("out.txt");
+    ASSERT_TRUE(kuvtest::waitFor([&] { return ::semget(key + 2, 1, 0) != -1; })) << readFile("out.txt");
 
     {
         kuvtest::StdoutCapture out;
@@ -419,7 +419,7 @@ TEST(Program, TouchInputSurvivesAFifoOnTheNextKey)
     for (int k : {key + 1, key + 2})
         ASSERT_EQ(::semctl(::semget(k, 1, 0), 0, IPC_RMID), 0);
     // Made again by the panel, with new ids.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(kuvtest::waitFor([&] {
         const int lock = ::semget(key + 2, 1, 0);
         return lock != -1 && lock != lockBefore && ::semget(key + 1, 1, 0) != -1;
     })) << readFile("out.txt");
@@ -432,7 +432,7 @@ TEST(Program, TouchInputSurvivesAFifoOnTheNextKey)
     bool opened = false;
     for (int i = 0; i < 10 && !opened; ++i)
         opened = input.tap(PadButton.x, PadButton.y) &&
-                 waitFor([] { return screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour); }, 3);
+                 kuvtest::waitFor([] { return screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour); }, 3);
     EXPECT_TRUE(opened) << readFile("out.txt");
     const PanelRun r = stopPanel(pid);
     pid = -1;
@@ -464,7 +464,7 @@ pid_t startPanelUnprivileged()
 // The status bar's failure note (its left corner) shows red text.
 bool redNoteShown(const std::string &shot)
 {
-    if (!exists(shot))
+    if (!kuvtest::exists(shot))
         return false;
     const CkuvImage img(shot);
     if (img.isNull() || img.width() < 127 || img.height() < 22)
@@ -534,11 +534,11 @@ TEST(Program, ReadOnlyFolderIsSaidOnceAndShown)
     });
     pid_t pid = startPanelUnprivileged();
     const std::string file = dir.dir() + "/database.db";
-    const bool said = waitFor([&] { return readFile("out.txt").find("Create Alarm Table Failed: " + file + ": ") != std::string::npos; }, 60);
-    const bool shown = waitFor([&] { return redNoteShown(shot); }, 30);
+    const bool said = kuvtest::waitFor([&] { return readFile("out.txt").find("Create Alarm Table Failed: " + file + ": ") != std::string::npos; }, 60);
+    const bool shown = kuvtest::waitFor([&] { return redNoteShown(shot); }, 30);
     // Many more alarms lost after that.
     const unsigned int first = acknowledged.load();
-    waitFor([&] { return acknowledged.load() > first + 50; }, 20);
+    kuvtest::waitFor([&] { return acknowledged.load() > first + 50; }, 20);
     ::kill(pid, SIGINT);
     const int status = kuvtest::waitProgram(pid);
     stop = true;
@@ -555,7 +555,7 @@ TEST(Program, ReadOnlyFolderIsSaidOnceAndShown)
     EXPECT_GT(out.find('\n', at), at + ("Create Alarm Table Failed: " + file + ": ").size() + 3) << out;
     EXPECT_EQ(count(out, " Failed"), 1u) << out;
     EXPECT_NE(::access("database.db", F_OK), 0);
-    if (exists(shot))
+    if (kuvtest::exists(shot))
         CkuvImage(shot).toPng(kuvtest::testProgramDir() + "/png/moldhmi_program_readonly.png");
     ::unsetenv("KUV_SCREENSHOT");
     ::unsetenv("KUV_FIFO_KEY");

@@ -262,6 +262,11 @@ void CkuvPlotSpectrogram::renderTile(const CkuvPlotScaleMap &xMap, const CkuvPlo
             continue;
         }
         map.rgbLine(range, row.data(), line, width);
+        kuint32 opaque = 0xff000000u; // a line of opaque colours needs no second look
+        for (int x = 0; x < width; ++x)
+            opaque &= line[x];
+        if (opaque == 0xff000000u)
+            continue;
         for (int x = 0; x < width; ++x)
             if ((line[x] >> 24) != 255)
                 line[x] = premultiplied(line[x]);

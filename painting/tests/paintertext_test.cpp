@@ -134,6 +134,15 @@ TEST(PainterText, TextLeavesThePainterStateAsItWas)
     c.painter.drawRect(0, 50, 100, 10);
     EXPECT_EQ(pixel(c.image, 45, 55), 0xffff0000u);
     EXPECT_EQ(pixel(c.image, 55, 55), 0u); // the caller's clip is back
+
+    // Without a clip of the caller's, the text's own clip does not stay behind, and the
+    // brush set before the text still fills.
+    Canvas open(100, 60);
+    open.painter.setFont(sans());
+    open.painter.setBrush(CkuvBrush(CkuvRgba(0, 0, 255)));
+    open.painter.drawText(CkuvRectF(0, 0, 30, 20), "abc", 0);
+    open.painter.drawRect(0, 50, 100, 10);
+    EXPECT_EQ(pixel(open.image, 95, 55), 0xff0000ffu);
 }
 
 TEST(PainterText, FontColourIsExact)

@@ -145,6 +145,25 @@ TEST(PainterText, TextLeavesThePainterStateAsItWas)
     EXPECT_EQ(pixel(open.image, 95, 55), 0xff0000ffu);
 }
 
+TEST(PainterText, ReSettingAFontChangesOnlyWhatDiffers)
+{
+    // The same face again in another colour draws in that colour; another size, at that size.
+    Canvas c(200, 60);
+    CkuvFont red = sans(), big = sans(40);
+    red.setColor(CkuvRgba(255, 0, 0));
+    c.painter.setFont(sans());
+    c.painter.setFont(red);
+    c.painter.drawText(2, 2, "H");
+    const CkuvRect small = inkBox(c.image);
+    EXPECT_EQ(pixel(c.image, small.center().x(), small.center().y()) & 0xffffffu, 0xff0000u);
+    c.painter.setFont(big);
+    EXPECT_GT(c.painter.metricsText("HHHH"), 3 * small.width() * 2);
+    // A painter on a device starts with its font in effect, even one equal to the default.
+    Canvas d(200, 60);
+    d.painter.setFont(CkuvFont());
+    EXPECT_EQ(d.painter.metricsText("HHHH"), CkuvPainter::textWidth(CkuvFont(), "HHHH"));
+}
+
 TEST(PainterText, FontColourIsExact)
 {
     Canvas c(100, 100);

@@ -185,7 +185,8 @@ function(kuv_test_programs prefix dir)
     target_compile_options(${exe} PRIVATE ${KUV_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${exe} REUSE_FROM kuv_testpch)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+    # Listing the tests under an emulator (Wine) starts slowly.
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       PROPERTIES TIMEOUT 300 LABELS ${exe} ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()

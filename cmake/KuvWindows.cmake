@@ -24,3 +24,33 @@ foreach(dll IN LISTS kuv_runtime_dlls)
   endforeach()
 endforeach()
 
+
+# kuv_windows_reexport(<target> <library>...): the DLL <target> exports every
+# public function of the named static libraries of the prefix (cairo_*, FT_*,
+# pixman_*), through a module-definition file written at configure time.
+function(kuv_windows_reexport target)
+  find_program(KUV_NM NAMES ${KUV_MINGW_TRIPLET}-nm REQUIRED)
+  set(names "")
+  # i686 symbols carry a leading underscore (and cairo's own helpers one more).
+  set(mark "")
+  if(KUV_MINGW_TRIPLET MATCHES "^i686")
+    set(mark "_")
+  endif()
+  foreach(lib IN LISTS ARGN)
+    execute_process(COMMAND ${KUV_NM} -g --defined-only ${KUV_MINGW_PREFIX}/lib/lib${lib}.a
+                    OUTPUT_VARIABLE out ERROR_QUIET)
+    string(REPLACE "\n" ";" lines "${out}")
+    foreach(line IN LISTS lines)
+      if(line MATCHES " T ${mark}((cairo|FT|pixman)_[A-Za-z0-9_]+)$")
+        list(APPEND names "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(SORT names)
+  string(REPLACE ";" "\n  " body "${names}")
+  set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}-reexport.def)
+  file(WRITE ${def}.new "EXPORTS\n  ${body}\n")
+  file(COPY_FILE ${def}.new ${def} ONLY_IF_DIFFERENT)
+  target_sources(${target} PRIVATE ${def})
+endfunction()

@@ -131,14 +131,7 @@ build() {
   touch "$s"
 }
 
-# sqlite's amalgamation is generated with the build machine's compiler and
-# tclsh; each target compiles the one C file.
 sq=$src/sqlite3-host
-if [ ! -f "$sq/sqlite3.c" ]; then
-  step "generating the sqlite3 amalgamation"
-  unpack "$(ls sqlite3_*.orig.tar.xz | grep -v www)" "$sq" >/dev/null
-  (cd "$sq" && ./configure -q >/dev/null && make -s sqlite3.c >/dev/null 2>&1)
-fi
 
 build_zlib() {
   local z f
@@ -196,7 +189,13 @@ build_cairo() {
   make -j"$jobs" -C src install
 }
 
+# sqlite's amalgamation is generated once, with the build machine's compiler
+# and tclsh; each target compiles the one C file.
 build_sqlite3() {
+  if [ ! -f "$sq/sqlite3.c" ]; then
+    unpack "$(ls "$src"/sqlite3_*.orig.tar.xz | grep -v www)" "$sq" >/dev/null
+    (cd "$sq" && ./configure && make sqlite3.c)
+  fi
   cd "$b"
   $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -c "$sq/sqlite3.c" -o sqlite3.o
   $AR rcs "$p/lib/libsqlite3.a" sqlite3.o

@@ -32,6 +32,20 @@ step() {
   echo "cross-windows: $name: $((SECONDS - s)) s"
 }
 
+# A check that fails the run at its end, after the other checks ran.
+failed=()
+check() {
+  local name=$1 s=$SECONDS
+  shift
+  echo "cross-windows: $name"
+  if "$@"; then
+    echo "cross-windows: $name: $((SECONDS - s)) s"
+  else
+    echo "cross-windows: $name FAILED ($((SECONDS - s)) s)"
+    failed+=("$name")
+  fi
+}
+
 configure() {
   local dir=$1 arch=$2
   shift 2
@@ -70,10 +84,17 @@ build_x86_64() {
 
 # The first start of a Wine prefix sets it up (about 15 s); the tests then
 # share it.
+# The Wine server stays up while the tests start and end their programs
+# (many at once): one that is shutting down refuses new programs.
+wine_env=(env WINEPREFIX="$root/build-win64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 start_wine() {
-  WINEPREFIX=$root/build-win64/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
-    /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+  "${wine_env[@]}" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+  "${wine_env[@]}" /usr/lib/wine/wineserver -p
 }
+stop_wine() {
+  "${wine_env[@]}" /usr/lib/wine/wineserver -k 2>/dev/null || true
+}
+trap stop_wine EXIT
 
 run_tests() {
   (cd build-win64 && ctest -j "$jobs" --timeout 600 --output-on-failure "$@")
@@ -129,11 +150,15 @@ compare_uictool() {
 
 step "setup" bash scripts/setup-windows.sh
 step "i386 build (build-win32, parts: $parts)" build_i386
-step "i386 imports" check_imports build-win32 i686-w64-mingw32-objdump
+check "i386 imports" check_imports build-win32 i686-w64-mingw32-objdump
 step "x86_64 build with tests (build-win64)" build_x86_64
-step "x86_64 imports" check_imports build-win64 x86_64-w64-mingw32-objdump
+check "x86_64 imports" check_imports build-win64 x86_64-w64-mingw32-objdump
 step "Wine prefix" start_wine
-step "tests under wine64" run_tests
+check "tests under wine64" run_tests
 step "native kuvuictool" native_uictool
-step "kuvuictool.exe against the Linux tool" compare_uictool
+check "kuvuictool.exe against the Linux tool" compare_uictool
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "cross-windows: failed after $((SECONDS - start)) s: ${failed[*]}" >&2
+  exit 1
+fi
 echo "cross-windows: done in $((SECONDS - start)) s"

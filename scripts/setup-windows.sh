@@ -123,7 +123,12 @@ build() {
   s=$p/.built-$name-$(declare -f "$1" | md5sum | cut -c1-12)
   [ -f "$s" ] && return 0
   step "$t: $name"
-  if ! ("$@") >"$log" 2>&1; then
+  # A plain command (not a condition), so that errexit holds inside.
+  set +e
+  (set -e; "$@") >"$log" 2>&1
+  local rc=$?
+  set -e
+  if [ $rc -ne 0 ]; then
     tail -30 "$log" >&2
     echo "setup-windows: $t: $name failed (log: $log)" >&2
     exit 1
@@ -194,7 +199,8 @@ build_cairo() {
 build_sqlite3() {
   if [ ! -f "$sq/sqlite3.c" ]; then
     unpack "$(ls "$src"/sqlite3_*.orig.tar.xz | grep -v www)" "$sq" >/dev/null
-    (cd "$sq" && ./configure && make sqlite3.c)
+    (cd "$sq" && unset CC CXX AR RANLIB CPPFLAGS LDFLAGS CFLAGS PKG_CONFIG_LIBDIR PKG_CONFIG_PATH &&
+     ./configure && make sqlite3.c)
   fi
   cd "$b"
   $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -c "$sq/sqlite3.c" -o sqlite3.o

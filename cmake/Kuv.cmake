@@ -57,6 +57,14 @@ endfunction()
 # look up and relocate at start-up. Variables still go through the GOT, so an
 # executable's copy relocation of an exported variable stays the one copy.
 function(kuv_export_api_only target)
+  if(WIN32)
+    # A DLL exports what its units mark __declspec(dllexport) (KUV_EXPORT
+    # while a library is compiled); its users import through the import
+    # library. The "-2" suffix is the DLLs' interface generation.
+    target_compile_definitions(${target} PRIVATE KUV_BUILDING_LIBRARY)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target}-2)
+    return()
+  endif()
   set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
                         VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${target} PRIVATE -fno-semantic-interposition)
@@ -65,7 +73,7 @@ function(kuv_export_api_only target)
 endfunction()
 
 function(kuv_library target)
-  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;UNITY_ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;POSIX_ONLY;UNITY_ALONE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   file(GLOB_RECURSE subprojects CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
@@ -77,6 +85,17 @@ function(kuv_library target)
   foreach(ex IN LISTS excluded)
     list(FILTER sources EXCLUDE REGEX "^${ex}")
   endforeach()
+  # One concern's platform code sits in a pair of units, <name>_unix.cpp and
+  # <name>_win.cpp; POSIX_ONLY names further units (below the library's
+  # folder) that Windows builds replace by a _win unit.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_unix\\.cpp$")
+    foreach(f IN LISTS ARG_POSIX_ONLY)
+      list(REMOVE_ITEM sources ${dir}/${f})
+    endforeach()
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
   add_library(${target} SHARED ${sources})
   kuv_export_api_only(${target})
   if(KUV_UNITY)
@@ -155,13 +174,29 @@ function(kuv_test_programs prefix dir)
   foreach(src IN LISTS tests)
     get_filename_component(name ${src} NAME_WE)
     set(exe ${prefix}_${name})
+    # Windows builds leave out the programs listed in KUV_WINDOWS_SKIPPED_TESTS
+    # ("<program>: <reason>"): ctest shows each as skipped, with its reason.
+    if(WIN32)
+      set(skip_reason "")
+      foreach(entry IN LISTS KUV_WINDOWS_SKIPPED_TESTS)
+        if(entry MATCHES "^${name}: (.*)$")
+          set(skip_reason "${CMAKE_MATCH_1}")
+        endif()
+      endforeach()
+      if(skip_reason)
+        add_test(NAME ${exe}.windows_skipped COMMAND ${CMAKE_COMMAND} -E echo "${exe} skipped on Windows: ${skip_reason}")
+        set_tests_properties(${exe}.windows_skipped PROPERTIES LABELS ${exe} SKIP_REGULAR_EXPRESSION "skipped on Windows")
+        continue()
+      endif()
+    endif()
     add_executable(${exe} ${src} ${support} ${ARG_SOURCES})
     target_include_directories(${exe} PRIVATE ${dir}/tests)
     target_link_libraries(${exe} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     target_compile_options(${exe} PRIVATE ${KUV_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${exe} REUSE_FROM kuv_testpch)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+    # Listing the tests under an emulator (Wine) starts slowly.
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       PROPERTIES TIMEOUT 300 LABELS ${exe} ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()

@@ -8,12 +8,15 @@
 #include "kernel/kuvapplicationplus_p.h"
 #include "kernel/kuveventdispatcher_p.h"
 #include "kernel/kuvsocketnotifier.h"
+#include "kernel/platform/kuvwakepipe_p.h"
 #include "kernel/thread/kuvthread_p.h"
 
-#include <fcntl.h>
+#if defined(_WIN32)
+#include "kernel/platform/kuvposix_win_p.h"
+#else
 #include <poll.h>
+#endif
 #include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -62,9 +65,9 @@ CkuvEventDispatcherPrivate::CkuvEventDispatcherPrivate() {}
 CkuvEventDispatcherPrivate::~CkuvEventDispatcherPrivate()
 {
     if (pipeRead >= 0)
-        ::close(pipeRead);
+        kuvwakepipe::close(pipeRead);
     if (pipeWrite >= 0)
-        ::close(pipeWrite);
+        kuvwakepipe::close(pipeWrite);
     for (CkuvTimerInfo *t : timers)
         delete t;
     for (auto &g : groups)
@@ -127,9 +130,7 @@ void CkuvEventDispatcherPrivate::recomputeHighest()
 
 void CkuvEventDispatcherPrivate::drainPipe()
 {
-    char buf[16];
-    while (::read(pipeRead, buf, sizeof buf) > 0) {
-    }
+    kuvwakepipe::drain(pipeRead);
     wakeUps.store(0);
 }
 
@@ -138,7 +139,7 @@ void CkuvEventDispatcherPrivate::disableInvalidSockets()
     std::vector<CkuvSocketNotifier *> bad;
     for (int type = 0; type < 3; ++type) {
         for (CkuvSockNot *sn : std::as_const(groups[type])) {
-            if (::fcntl(sn->fd, F_GETFD) == -1 && errno == EBADF) {
+            if (!kuvwakepipe::isValid(sn->fd)) {
                 std::printf("CkuvSocketNotifier: invalid socket %d and type '%s', disabling...\n", sn->fd,
                             groupTitles[type]);
                 std::fflush(stdout);
@@ -221,13 +222,13 @@ int CkuvEventDispatcherPrivate::processEventsFromPoll(int flags, long long timeo
     const bool skipNotifiers = flags & CkuvEventLoop::SkipSocketNotifiers;
     std::vector<pollfd> fds;
     std::vector<CkuvSockNot *> owners;
-    fds.push_back(pollfd{pipeRead, POLLIN, 0});
+    fds.push_back(pollfd{static_cast<decltype(pollfd::fd)>(pipeRead), POLLIN, 0});
     owners.push_back(nullptr);
     static const short events[] = {POLLIN, POLLOUT, POLLPRI};
     if (!skipNotifiers)
         for (int type = 0; type < 3; ++type)
             for (CkuvSockNot *sn : std::as_const(groups[type])) {
-                fds.push_back(pollfd{sn->fd, events[type], 0});
+                fds.push_back(pollfd{static_cast<decltype(pollfd::fd)>(sn->fd), events[type], 0});
                 owners.push_back(sn);
             }
     const long long start = monotonicNow();
@@ -279,11 +280,9 @@ CkuvEventDispatcher::CkuvEventDispatcher(CkuvEventDispatcherPrivate *dd, CkuvObj
     m_className = "CkuvEventDispatcher";
     storeherits("CkuvEventDispatcher");
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    if (kuvwakepipe::open(fds)) {
         dd->pipeRead = fds[0];
         dd->pipeWrite = fds[1];
-    } else {
-        std::perror("CkuvEventDispatcher: pipe");
     }
     dd->mainThread = pthread_equal(kuv_application_thread_id, pthread_self());
 }
@@ -293,11 +292,8 @@ CkuvEventDispatcher::~CkuvEventDispatcher() {}
 void CkuvEventDispatcher::wakeUp()
 {
     KUV_D(CkuvEventDispatcher);
-    if (d->wakeUps.exchange(1) == 0) {
-        const char c = 0;
-        while (::write(d->pipeWrite, &c, 1) == -1 && errno == EINTR) {
-        }
-    }
+    if (d->wakeUps.exchange(1) == 0)
+        kuvwakepipe::signal(d->pipeWrite);
 }
 
 void CkuvEventDispatcher::interrupt()
@@ -485,7 +481,7 @@ int CkuvEventDispatcher::activateSocketNotifiers()
             break;
         std::vector<pollfd> fds;
         for (CkuvSockNot *p : std::as_const(d->pendingList))
-            fds.push_back(pollfd{p->fd, events[p->type], 0});
+            fds.push_back(pollfd{static_cast<decltype(pollfd::fd)>(p->fd), events[p->type], 0});
         int r;
         do {
             r = ::poll(fds.data(), fds.size(), 0);
@@ -561,11 +557,15 @@ void CkuvApplicationPlus::handleUnixSignal(int sig, bool watch)
 {
     if (sig < 0 || sig > 64)
         return;
+#if defined(_WIN32)
+    ::signal(sig, watch ? &signalHandler : SIG_DFL);
+#else
     struct sigaction sa;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
     sa.sa_handler = watch ? &signalHandler : SIG_DFL;
     sigaction(sig, &sa, nullptr);
+#endif
 }
 
 } // namespace Zarvik

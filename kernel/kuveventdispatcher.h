@@ -4,8 +4,12 @@
 
 #include "kernel/kuvabstracteventdispatcher.h"
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#else
 #include <sys/select.h>
 #include <sys/time.h>
+#endif
 
 namespace Zarvik {
 

@@ -8,7 +8,25 @@
 #include <cstdint>
 #include <type_traits>
 
-#define KUV_EXPORT __attribute__((visibility("default")))
+#if defined(_WIN32)
+// A DLL exports what it marks; programs and other DLLs import it through the
+// import library (functions) and the loader's pseudo-relocations (data).
+#  if defined(KUV_BUILDING_LIBRARY)
+#    define KUV_EXPORT __declspec(dllexport)
+#  else
+#    define KUV_EXPORT
+#  endif
+#else
+#  define KUV_EXPORT __attribute__((visibility("default")))
+#endif
+
+// The framework's printf-style functions take the C99 conversions (%zu, %lld)
+// everywhere; on Windows "printf" would mean the system runtime's older set.
+#if defined(_WIN32)
+#  define KUV_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#else
+#  define KUV_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#endif
 
 namespace Zarvik {
 
@@ -30,7 +48,7 @@ typedef double kreal;
 
 // One diagnostic line to standard output (printf format; a line end is added
 // when the text has none). The framework has no log file and no log level.
-KUV_EXPORT void kuvDebug(const char *format, ...) __attribute__((format(printf, 1, 2)));
+KUV_EXPORT void kuvDebug(const char *format, ...) KUV_PRINTF_FORMAT(1, 2);
 
 // Block growth shared by the containers and the text types. alloc is the payload
 // wanted, extra the header; the result is the payload to allocate.

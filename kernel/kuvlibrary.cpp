@@ -1,12 +1,11 @@
 #include "kernel/kuvlibrary.h"
 #include "kernel/kuvlibrary_p.h"
+#include "kernel/kuvlibraryloader_p.h"
 
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/kuvmap.h"
 #include "kernel/thread/kuvwritereadlock.h"
-
-#include <dlfcn.h>
 
 namespace Zarvik {
 
@@ -24,12 +23,6 @@ CkuvMap<CkuvString, CkuvLibraryPrivate *> &libraryMap()
 {
     static LibraryMap m;
     return m.map;
-}
-
-CkuvString loaderError()
-{
-    const char *e = dlerror();
-    return e ? CkuvString::fromLocal8Bit(e) : CkuvString();
 }
 
 } // namespace
@@ -108,8 +101,8 @@ bool CkuvLibraryPrivate::load_sys()
         path += CkuvChar('/');
 
     static const char *const prefixes[] = {"", "lib"};
-    static const char *const suffixes[] = {"", ".so"};
-    const bool absolute = fileName.startsWith(CkuvChar('/'));
+    static const char *const suffixes[] = {"", kuvloader::librarySuffix};
+    const bool absolute = kuvloader::isAbsolute(fileName);
     bool stop = false;
     for (const char *prefix : prefixes) {
         if (handle || stop)
@@ -122,8 +115,7 @@ bool CkuvLibraryPrivate::load_sys()
             if (!suf.isEmpty() && name.endsWith(suf))
                 continue;
             const CkuvString candidate = path + pre + name + suf;
-            const CkuvByteArray encoded = CkuvFile::encodeName(candidate);
-            handle = dlopen(encoded.constData(), RTLD_LAZY);
+            handle = kuvloader::open(candidate);
             if (handle) {
                 qualifiedFileName = candidate;
                 break;
@@ -137,7 +129,7 @@ bool CkuvLibraryPrivate::load_sys()
     }
     if (!handle) {
         kuvDebug("CkuvLibrary::load_sys: Cannot load %s (%s)", fileName.toUtf8().constData(),
-                 loaderError().toUtf8().constData());
+                 kuvloader::lastError().toUtf8().constData());
         return false;
     }
     return true;
@@ -145,20 +137,19 @@ bool CkuvLibraryPrivate::load_sys()
 
 bool CkuvLibraryPrivate::unload_sys()
 {
-    if (dlclose(handle) == 0)
+    if (kuvloader::close(handle))
         return true;
     kuvDebug("CkuvLibrary::unload_sys: Cannot unload %s (%s)", fileName.toUtf8().constData(),
-             loaderError().toUtf8().constData());
+             kuvloader::lastError().toUtf8().constData());
     return false;
 }
 
 void *CkuvLibraryPrivate::resolve_sys(const char *symbol)
 {
-    dlerror();
-    void *address = dlsym(handle, symbol);
+    void *address = kuvloader::symbol(handle, symbol);
     if (!address)
         kuvDebug("CkuvLibrary::resolve_sys: Symbol \"%s\" undefined in %s (%s)", symbol,
-                 fileName.toUtf8().constData(), loaderError().toUtf8().constData());
+                 fileName.toUtf8().constData(), kuvloader::lastError().toUtf8().constData());
     return address;
 }
 

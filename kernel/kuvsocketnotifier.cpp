@@ -3,6 +3,10 @@
 #include "kernel/kuvabstracteventdispatcher.h"
 #include "kernel/kuvintproperty_p.h"
 
+#if defined(_WIN32)
+#include "kernel/platform/kuvposix_win_p.h"
+#endif
+
 #include <cerrno>
 #include <ctime>
 

@@ -4,7 +4,11 @@
 
 #include "kernel/kuvobject.h"
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#else
 #include <poll.h>
+#endif
 #include <time.h>
 
 namespace Zarvik {

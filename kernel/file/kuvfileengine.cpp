@@ -6,11 +6,15 @@
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/text/kuvregexp.h"
 
+#if defined(_WIN32)
+#include "kernel/platform/kuvposix_win_p.h"
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -198,7 +202,11 @@ bool CkuvFSFileEngine::open(int mode)
     const CkuvByteArray name = CkuvFile::encodeName(d->filePath);
     int fd;
     do {
+#if defined(_WIN32)
+        fd = kuvWinOpen(name.constData(), flags, 0666);
+#else
         fd = ::open(name.constData(), flags, 0666);
+#endif
     } while (fd == -1 && errno == EINTR);
     if (fd == -1) {
         d->setError(errno == EMFILE ? 4 : 5);
@@ -642,6 +650,10 @@ CkuvString CkuvFSFileEngine::owner(FileOwner owner) const
     FS_CD;
     if (!d->doStat())
         return CkuvString();
+#if defined(_WIN32)
+    // Files have no owning user or group id on Windows.
+    KUV_UNUSED(owner);
+#else
     std::vector<char> buf(16384);
     if (owner == UserOwner) {
         struct passwd pw, *found = nullptr;
@@ -652,6 +664,7 @@ CkuvString CkuvFSFileEngine::owner(FileOwner owner) const
         if (::getgrgid_r(d->statBuffer.st_gid, &gr, buf.data(), buf.size(), &found) == 0 && found)
             return CkuvString::fromLocal8Bit(found->gr_name);
     }
+#endif
     return CkuvString();
 }
 
@@ -779,11 +792,16 @@ bool CkuvBufferedFSFileEngine::open(int mode)
     }
     if (mode & KUV::AppendMode)
         how = (mode & KUV::ReadOnly) ? "ab+" : "ab";
-    how += 'e'; // close on exec
     FILE *f;
+#if defined(_WIN32)
+    how += 'N'; // not inherited
+    f = _wfopen(kuvWinPath(name.constData()).c_str(), kuvWinPath(how.c_str()).c_str());
+#else
+    how += 'e'; // close on exec
     do {
         f = std::fopen(name.constData(), how.c_str());
     } while (!f && errno == EINTR);
+#endif
     if (!f) {
         d->setError(errno == EMFILE ? 4 : 5);
         return false;

@@ -3,8 +3,12 @@
 #include "kernel/file/kuvfile_p.h"
 #include "kernel/file/kuvfileengine_p.h"
 
+#if defined(_WIN32)
+#include "kernel/platform/kuvposix_win_p.h"
+#else
 #include <fcntl.h>
 #include <stdlib.h>
+#endif
 
 #include <cerrno>
 

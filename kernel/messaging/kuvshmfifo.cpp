@@ -40,39 +40,8 @@ bool semAdd(int semid, short delta)
 }
 
 bool lock(kuv_shmfifo *fifo) { return semAdd(fifo->sem_lock, -1); }
-
-// The key semaphore counts stored blocks for a reader that sleeps on it. No
-// SEM_UNDO: a post outlives its writer, as the block does.
-void post(int semid)
-{
-    struct sembuf op = {0, 1, 0};
-    ::semop(semid, &op, 1);
-}
 void unlock(kuv_shmfifo *fifo) { semAdd(fifo->sem_lock, 1); }
-
-// The header is written by other processes: every field is read once, and the
-// geometry is clamped to the data area that really exists.
-struct Geometry {
-    int blocks;
-    int blockSize;
-};
-
-int readOnce(const int &field) { return *static_cast<const volatile int *>(&field); }
-
-Geometry geometry(const kuv_shmfifo_header *h)
-{
-    Geometry g;
-    g.blockSize = readOnce(h->block_size);
-    if (g.blockSize <= 0 || g.blockSize > KUV_SHMFIFO_DATA_SIZE)
-        g.blockSize = KUV_SHMFIFO_DATA_SIZE;
-    g.blocks = readOnce(h->blocks);
-    const int maxBlocks = KUV_SHMFIFO_DATA_SIZE / g.blockSize;
-    if (g.blocks <= 0 || g.blocks > maxBlocks)
-        g.blocks = g.blocks <= 0 ? 1 : maxBlocks;
-    return g;
-}
-
-int clampIndex(int index, const Geometry &g) { return index >= 0 && index < g.blocks ? index : 0; }
+int readOnce(const int &field) { return kuvFifoReadOnce(field); }
 
 void removeSemaphore(int semid)
 {
@@ -188,6 +157,17 @@ void removeAll(kuv_shmfifo *fifo)
 
 } // namespace
 
+bool kuvFifoLock(kuv_shmfifo *fifo) { return lock(fifo); }
+void kuvFifoUnlock(kuv_shmfifo *fifo) { unlock(fifo); }
+
+// The key semaphore counts stored blocks for a reader that sleeps on it. No
+// SEM_UNDO: a post outlives its writer, as the block does.
+void kuvFifoPost(kuv_shmfifo *fifo)
+{
+    struct sembuf op = {0, 1, 0};
+    ::semop(fifo->sem_key, &op, 1);
+}
+
 namespace {
 kuv_shmfifo *openFifo(int key, bool reader)
 {
@@ -297,87 +277,6 @@ bool kuv_shmfifo_recover(kuv_shmfifo *fifo)
     return whole;
 }
 
-bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
-{
-    if (!fifo || !block || !lock(fifo))
-        return false;
-    kuv_shmfifo_header *h = fifo->shm;
-    bool done = false;
-    if (readOnce(h->full) == 0) {
-        const Geometry g = geometry(h);
-        const int index = clampIndex(readOnce(h->write_index), g);
-        if (value != 0)
-            h->value = static_cast<unsigned int>(value);
-        std::memcpy(fifo->data + index * g.blockSize, block, g.blockSize);
-        h->full = 1;
-        h->write_index = (index + 1) % g.blocks;
-        done = true;
-    }
-    unlock(fifo);
-    if (done)
-        post(fifo->sem_key);
-    return done;
-}
-
-int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block)
-{
-    if (!fifo || !block || !lock(fifo))
-        return 0;
-    kuv_shmfifo_header *h = fifo->shm;
-    int taken = 0;
-    if (readOnce(h->full) != 0) {
-        const Geometry g = geometry(h);
-        const int index = clampIndex(readOnce(h->read_index), g);
-        if (value)
-            *value = static_cast<int>(*static_cast<const volatile unsigned int *>(&h->value));
-        std::memcpy(block, fifo->data + index * g.blockSize, g.blockSize);
-        h->read_index = (index + 1) % g.blocks;
-        h->full = 0;
-        taken = 1;
-    }
-    unlock(fifo);
-    return taken;
-}
-
-bool kuv_shmfifo_pending(kuv_shmfifo *fifo)
-{
-    if (!fifo || !lock(fifo))
-        return false;
-    const bool full = readOnce(fifo->shm->full) != 0;
-    unlock(fifo);
-    return full;
-}
-
-int kuv_fifo_blksz_get(kuv_shmfifo *fifo)
-{
-    if (!fifo || !lock(fifo))
-        return 0;
-    const int size = geometry(fifo->shm).blockSize;
-    unlock(fifo);
-    return size;
-}
-
-// The mask is 64 bits wide: a 32-bit peer cannot read or write it in one
-// access, so both sides go through the lock.
-kuint64 kuv_shmfifo_leds_get(kuv_shmfifo *fifo)
-{
-    if (!fifo || !lock(fifo))
-        return 0;
-    const kuint64 leds = *static_cast<const volatile kuint64 *>(&fifo->shm->leds);
-    unlock(fifo);
-    return leds;
-}
-
-void kuv_shmfifo_leds_set(kuv_shmfifo *fifo, unsigned int bit, bool on)
-{
-    if (!fifo || bit > 63 || !lock(fifo))
-        return;
-    volatile kuint64 *leds = &fifo->shm->leds;
-    const kuint64 mask = 1ULL << bit;
-    *leds = on ? (*leds | mask) : (*leds & ~mask);
-    unlock(fifo);
-}
-
 void kuv_shmfifo_destroy(kuv_shmfifo *fifo)
 {
     if (!fifo)
@@ -411,25 +310,7 @@ int kuv_shmfifo_wait(kuv_shmfifo *fifo, int timeoutMs)
 void kuv_shmfifo_wake(kuv_shmfifo *fifo)
 {
     if (fifo)
-        post(fifo->sem_key);
-}
-
-int kuv_shmfifo_key()
-{
-    const char *text = std::getenv("KUV_FIFO_KEY");
-    if (!text || !*text)
-        return KUV_SHMFIFO_DEFAULT_KEY;
-    errno = 0;
-    char *end = nullptr;
-    const long long v = std::strtoll(text, &end, 0);
-    // key + 2 is the lock semaphore's key: it must fit too.
-    if (errno == 0 && end != text && *end == '\0' && v >= 1 && v <= 0x7fffffffLL - 2)
-        return int(v);
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        kuvDebug("KUV_FIFO_KEY: \"%s\" is not a key from 1 to 2147483645; using %d", text,
-                 int(KUV_SHMFIFO_DEFAULT_KEY));
-    return KUV_SHMFIFO_DEFAULT_KEY;
+        kuvFifoPost(fifo);
 }
 
 const char *kuv_shmfifo_lock_path(int key, char *buffer, int size)

@@ -51,4 +51,15 @@ enum { KUV_SHMFIFO_PERMISSIONS = 0660 };
 // true while a block waits to be read; false when empty or on failure.
 KUV_EXPORT bool kuv_shmfifo_pending(kuv_shmfifo *fifo);
 
+// The system's side of the fifo (kuvshmfifo.cpp on POSIX, kuvshmfifo_win.cpp
+// on Windows) under the blocks and LEDs of kuvshmfifoblocks.cpp: the
+// cross-process lock around the header and data, and the post that wakes a
+// reader after a block was stored.
+bool kuvFifoLock(kuv_shmfifo *fifo);
+void kuvFifoUnlock(kuv_shmfifo *fifo);
+void kuvFifoPost(kuv_shmfifo *fifo);
+
+// The header is written by other processes: every field is read once.
+inline int kuvFifoReadOnce(const int &field) { return *static_cast<const volatile int *>(&field); }
+
 } // namespace Zarvik

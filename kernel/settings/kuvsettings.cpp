@@ -10,15 +10,20 @@
 #include "kernel/file/kuvdir.h"
 #include "kernel/file/kuvfilegate.h"
 #include "kernel/file/kuvfileinfo.h"
+#include "kernel/platform/kuvplatform.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#if defined(_WIN32)
+#include "kernel/platform/kuvposix_win_p.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
+#endif
 
 namespace Zarvik {
 
@@ -99,7 +104,11 @@ FileStamp stampOf(const struct stat &st)
 {
     FileStamp s;
     s.size = st.st_size;
+#if defined(_WIN32)
+    s.mtimeNs = kint64(st.st_mtime) * 1000000000;
+#else
     s.mtimeNs = kint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
     s.inode = kuint64(st.st_ino);
     return s;
 }
@@ -133,11 +142,16 @@ bool writeAll(int fd, const char *data, kint64 size)
 // Files on automount and NFS are not locked.
 bool wantsLock(int fd)
 {
+#if defined(_WIN32)
+    KUV_UNUSED(fd);
+    return true;
+#else
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0)
         return true;
     const unsigned long type = static_cast<unsigned long>(fs.f_type);
     return type != 0x187 && type != 0x6969 && type != 0x7D92B1A0UL;
+#endif
 }
 
 } // namespace
@@ -611,6 +625,23 @@ CkuvString CkuvConfFileSettingsPrivate::fileName() const
 
 namespace {
 
+// Waits for the advisory lock on the whole file (released when it is closed).
+void kuvLockWholeFile(int fd, bool exclusive)
+{
+#if defined(_WIN32)
+    OVERLAPPED at = {};
+    LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD,
+               MAXDWORD, &at);
+#else
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_SETLKW, &fl) == -1 && errno == EINTR) {
+    }
+#endif
+}
+
 // An open settings file holding the advisory lock the pass needs; it follows
 // a file that another writer replaced while this one waited.
 class LockedFile {
@@ -619,21 +650,25 @@ public:
     {
         for (;;) {
             m_writable = writable;
+#if defined(_WIN32)
+            // Shared for deletion: the pass replaces the file while it holds it.
+            m_fd = writable ? kuvWinOpen(path.c_str(), O_RDWR | O_CREAT, 0666) : -1;
+            if (m_fd < 0) {
+                m_writable = false;
+                m_fd = kuvWinOpen(path.c_str(), O_RDONLY, 0);
+            }
+#else
             // A device or pipe is never opened as a settings file.
             m_fd = writable ? CkuvFileGate::openRegular(path, O_RDWR | O_CREAT, 0666, &m_why) : -1;
             if (m_fd < 0) {
                 m_writable = false;
                 m_fd = CkuvFileGate::openRegular(path, O_RDONLY, 0, &m_why);
             }
+#endif
             if (m_fd < 0)
                 return;
             if (wantsLock(m_fd)) {
-                struct flock fl;
-                std::memset(&fl, 0, sizeof fl);
-                fl.l_type = readOnlyPass ? F_RDLCK : F_WRLCK;
-                fl.l_whence = SEEK_SET;
-                while (::fcntl(m_fd, F_SETLKW, &fl) == -1 && errno == EINTR) {
-                }
+                kuvLockWholeFile(m_fd, !readOnlyPass);
             }
             struct stat held, now;
             if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 &&
@@ -785,7 +820,7 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
         ok = false;
         step = "close";
     }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (ok && kuv_replace_file(tmp.c_str(), path.c_str()) != 0) {
         ok = false;
         step = "rename";
     }
@@ -795,6 +830,8 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
         setStatus(CkuvSettings::AccessError);
         return;
     }
+#if !defined(_WIN32)
+    // The new name reaches the disk with the folder (Windows writes it with the move).
     const std::string dir = local(directoryOf(f->path));
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -802,6 +839,7 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
             kuvDebug("CkuvSettings::sync: cannot flush the folder %s: %s", dir.c_str(), std::strerror(errno));
         ::close(dfd);
     }
+#endif
 
     f->rawSections.clear();
     f->readKeys = merged;

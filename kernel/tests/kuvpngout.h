@@ -2,7 +2,11 @@
 // Where drawing tests leave PNGs for a look: png/ beside the test program,
 // under the build folder whatever the working directory.
 
+#if defined(_WIN32)
+#include "kernel/tests/kuvtestposix.h"
+#else
 #include "kernel/tests/kuvprograms.h"
+#endif
 
 #include <sys/stat.h>
 

@@ -1,10 +1,12 @@
 #pragma once
 // A temporary folder for file tests, removed with everything in it.
 
-#include <ftw.h>
+#include "kernel/tests/kuvtestposix.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 namespace kuvtest {
@@ -13,15 +15,21 @@ class TempDir {
 public:
     TempDir()
     {
+#if defined(_WIN32)
+        std::string pattern = std::filesystem::temp_directory_path().generic_string() + "kuvtest.XXXXXX";
+#else
         const char *base = getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/kuvtest.XXXXXX";
+#endif
         if (mkdtemp(&pattern[0]))
             m_path = pattern;
     }
     ~TempDir()
     {
-        if (!m_path.empty())
-            nftw(m_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        if (!m_path.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(m_path, ec);
+        }
     }
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
@@ -31,11 +39,6 @@ public:
     std::string file(const std::string &name) const { return m_path + "/" + name; }
 
 private:
-    static int removeEntry(const char *path, const struct stat *, int, struct FTW *)
-    {
-        ::remove(path);
-        return 0;
-    }
     std::string m_path;
 };
 

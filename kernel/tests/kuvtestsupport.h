@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the test suites of every library.
 
+#include "kernel/tests/kuvtestposix.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -340,8 +340,8 @@ public:
     }
     CkuvString multiArg(int n, const CkuvString **args) const;
 
-    CkuvString &sprintf(const char *format, ...) __attribute__((format(printf, 2, 3)));
-    CkuvString &vsprintf(const char *format, va_list ap) __attribute__((format(printf, 2, 0)));
+    CkuvString &sprintf(const char *format, ...) KUV_PRINTF_FORMAT(2, 3);
+    CkuvString &vsprintf(const char *format, va_list ap) KUV_PRINTF_FORMAT(2, 0);
 
     // Members taking a regular expression (kuvstringregexp.cpp).
     int indexOf(const CkuvRegExp &rx, int from = 0) const;

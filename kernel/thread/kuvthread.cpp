@@ -12,6 +12,9 @@
 #include "kernel/thread/kuvthread_p.h"
 #include "kernel/thread/kuvwritereadlock.h"
 
+#if defined(_WIN32)
+#include "kernel/platform/kuvposix_win_p.h"
+#endif
 #include <sched.h>
 #include <unistd.h>
 
@@ -77,9 +80,15 @@ void thread_sleep(int time, int unit)
     if (time < 0 || unit < 0 || unit > 2)
         return;
     static const unsigned long long scale[] = {1000000000ULL, 1000000ULL, 1000ULL};
+#if defined(_WIN32)
+    // The toolchain's clock_nanosleep takes no monotonic deadline; Windows
+    // sleeps in milliseconds on its own steady tick.
+    Sleep(DWORD((static_cast<unsigned long long>(time) * scale[unit] + 999999ULL) / 1000000ULL));
+#else
     const timespec deadline = monotonicDeadline(static_cast<unsigned long long>(time) * scale[unit]);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
+#endif
 }
 
 typedef CkuvMutexLocker<CkuvMutex> StateLocker;

@@ -5,6 +5,14 @@
 
 #include <pthread.h>
 
+// The clock of the deadlines: monotonic, so setting the system clock changes
+// no wait. The toolchain's threads on Windows wait on the real-time clock only.
+#if defined(_WIN32)
+#define KUV_CONDITION_CLOCK CLOCK_REALTIME
+#else
+#define KUV_CONDITION_CLOCK CLOCK_MONOTONIC
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -41,7 +49,7 @@ public:
         if (limited) {
             // One deadline for the whole wait, so ungranted returns cannot
             // stretch it; monotonic, so setting the clock cannot either.
-            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            clock_gettime(KUV_CONDITION_CLOCK, &deadline);
             long long ns = deadline.tv_nsec + static_cast<long long>(time % 1000) * 1000000LL;
             deadline.tv_sec += static_cast<time_t>(time / 1000 + ns / 1000000000LL);
             deadline.tv_nsec = static_cast<long>(ns % 1000000000LL);
@@ -71,7 +79,7 @@ CkuvWaitCondition::CkuvWaitCondition() : d(new CkuvWaitConditionPrivate)
     report(pthread_mutex_init(&d->mutex, nullptr), "CkuvWaitCondition", "mutex init");
     pthread_condattr_t attr;
     pthread_condattr_init(&attr);
-    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_condattr_setclock(&attr, KUV_CONDITION_CLOCK);
     report(pthread_cond_init(&d->cond, &attr), "CkuvWaitCondition", "cv init");
     pthread_condattr_destroy(&attr);
 }

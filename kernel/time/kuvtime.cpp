@@ -4,8 +4,13 @@
 #include <errno.h>
 #include <locale.h>
 #include <string.h>
+#if defined(_WIN32)
+#include "kernel/platform/kuvposix_win_p.h"
+#include <sys/time.h>
+#else
 #include <sys/select.h>
 #include <sys/time.h>
+#endif
 #include <time.h>
 
 #include <cstdio>
@@ -121,6 +126,11 @@ std::string timeName(const char *format, const struct tm &tm)
 {
     char buf[256];
     size_t n = 0;
+#if defined(_WIN32)
+    // The Windows runtime has no thread-local locale objects: its current
+    // locale names the months and days.
+    n = strftime(buf, sizeof buf, format, &tm);
+#else
     locale_t loc = newlocale(LC_TIME_MASK, "", (locale_t)0);
     if (loc) {
         locale_t old = uselocale(loc);
@@ -130,6 +140,7 @@ std::string timeName(const char *format, const struct tm &tm)
     } else {
         n = strftime(buf, sizeof buf, format, &tm);
     }
+#endif
     return std::string(buf, n);
 }
 
@@ -252,10 +263,14 @@ void CkuvTime::usleep(int us)
 {
     if (us <= 0)
         return;
+#if defined(_WIN32)
+    Sleep(DWORD((us + 999) / 1000));
+#else
     struct timeval tv;
     tv.tv_sec = us / 1000000;
     tv.tv_usec = us % 1000000;
     select(0, nullptr, nullptr, nullptr, &tv);
+#endif
 }
 
 // ---------------------------------------------------------------- CkuvDate

@@ -7,6 +7,7 @@
 #include "kernel/xml/kuvdom.h"
 #include "uiconv/kuvui.h"
 #include "uiconv/kuvuidriver.h"
+#include "kernel/tests/kuvtestposix.h"
 
 #include <cstdio>
 #include <cstdlib>

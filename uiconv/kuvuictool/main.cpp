@@ -8,6 +8,7 @@
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvtextstream.h"
+#include "kernel/platform/kuvplatform.h"
 #include "uiconv/kuvuidriver.h"
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,9 +72,11 @@ int main(int argc, char **argv)
     CkuvUIDriver driver;
     CkuvOption &option = driver.option();
     const char *fileName = nullptr;
+    // UTF-8 arguments; file names with '/' between their parts.
+    std::vector<std::string> args = kuv_utf8_arguments(argc, argv);
 
     for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
+        const char *arg = args[i].c_str();
         if (is(arg, "-h", "-help")) {
             showHelp(argv[0]);
             return 0;
@@ -86,9 +90,9 @@ int main(int argc, char **argv)
                 showHelp(argv[0]);
                 return 1;
             }
-            const char *value = argv[++i];
+            const char *value = args[++i].c_str();
             if (is(arg, "-o", "-output"))
-                option.outputFile = CkuvFile::decodeName(CkuvByteArray(value));
+                option.outputFile = CkuvFile::decodeName(CkuvByteArray(kuv_portable_path(value).c_str()));
             else if (is(arg, nullptr, "-postfix"))
                 option.postfix = CkuvString::fromLatin1(value);
             else
@@ -100,7 +104,8 @@ int main(int argc, char **argv)
                 showHelp(argv[0]);
                 return 1;
             }
-            fileName = arg;
+            args[i] = kuv_portable_path(args[i]);
+            fileName = args[i].c_str();
         }
     }
 
@@ -157,7 +162,7 @@ int main(int argc, char **argv)
             const mode_t mask = umask(0);
             umask(mask);
             chmod(tempPath.c_str(), 0666 & ~mask);
-            written = rename(tempPath.c_str(), finalPath.c_str()) == 0;
+            written = kuv_replace_file(tempPath.c_str(), finalPath.c_str()) == 0;
             if (!written)
                 why = strerror(errno);
         } else if (!written) {

@@ -91,7 +91,12 @@ TEST_F(Locale, DoublesAreCorrectlyRounded)
     std::feclearexcept(FE_ALL_EXCEPT);
     for (double v : {0.1, 1e-310, 1.7976931348623157e308, 2.5})
         P::c()->doubleToString(v, 3, P::ExponentNotation, -1, 0);
+#ifdef FE_DENORMAL
+    // A denormal operand sets a flag that some runtimes (Windows') count among all.
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT & ~FE_DENORMAL), 0);
+#else
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+#endif
     // a huge precision appends zeros after the exact expansion
     CkuvString big = P::c()->doubleToString(0.5, 2000, P::FixedNotation, -1, 0);
     EXPECT_EQ(big.size(), 2002);
@@ -253,6 +258,11 @@ TEST_F(Locale, SystemLocaleFromTheEnvironment)
             saved[i] = v;
     }
     for (const Env &e : cases) {
+#if defined(_WIN32)
+        // The Windows runtime has no variables set to nothing: setting one to "" removes it.
+        if (e.all && !*e.all)
+            continue;
+#endif
         const char *values[3] = {e.all, e.numeric, e.lang};
         for (int i = 0; i < 3; ++i) {
             if (values[i])

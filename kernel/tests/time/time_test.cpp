@@ -154,6 +154,9 @@ TEST(Time, TextWithHugeFieldsIsRefused)
 
 TEST_F(FixedZone, LocalAndUtc)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows runtime takes no daylight-saving rules from TZ";
+#endif
     // winter: +1
     CkuvDateTime utc(CkuvDate(2020, 1, 15), CkuvTime(12, 0, 0), CkuvDateTime::UTC);
     CkuvDateTime local = utc.toLocalTime();
@@ -242,6 +245,9 @@ TEST_F(FixedZone, ConversionsAgreeWithTheCLibraryOverTheWholeRange)
 
 TEST_F(FixedZone, ConversionsAgreeWithTheZoneDatabase)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows runtime takes no daylight-saving rules from TZ";
+#endif
     if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0)
         GTEST_SKIP() << "no zone database (package tzdata)";
     pinZone("Europe/Berlin"); // no summer time before 1980, unlike the rule above

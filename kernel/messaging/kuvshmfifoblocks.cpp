@@ -1,0 +1,137 @@
+// The blocks and LEDs of the input fifo over the system's lock and post
+// (kuvshmfifo.cpp, kuvshmfifo_win.cpp).
+
+#include "kernel/messaging/kuvshmfifo_p.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace Zarvik {
+
+namespace {
+
+// The geometry is clamped to the data area that really exists.
+struct Geometry {
+    int blocks;
+    int blockSize;
+};
+
+Geometry geometry(const kuv_shmfifo_header *h)
+{
+    Geometry g;
+    g.blockSize = kuvFifoReadOnce(h->block_size);
+    if (g.blockSize <= 0 || g.blockSize > KUV_SHMFIFO_DATA_SIZE)
+        g.blockSize = KUV_SHMFIFO_DATA_SIZE;
+    g.blocks = kuvFifoReadOnce(h->blocks);
+    const int maxBlocks = KUV_SHMFIFO_DATA_SIZE / g.blockSize;
+    if (g.blocks <= 0 || g.blocks > maxBlocks)
+        g.blocks = g.blocks <= 0 ? 1 : maxBlocks;
+    return g;
+}
+
+int clampIndex(int index, const Geometry &g) { return index >= 0 && index < g.blocks ? index : 0; }
+
+} // namespace
+
+bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
+{
+    if (!fifo || !block || !kuvFifoLock(fifo))
+        return false;
+    kuv_shmfifo_header *h = fifo->shm;
+    bool done = false;
+    if (kuvFifoReadOnce(h->full) == 0) {
+        const Geometry g = geometry(h);
+        const int index = clampIndex(kuvFifoReadOnce(h->write_index), g);
+        if (value != 0)
+            h->value = static_cast<unsigned int>(value);
+        std::memcpy(fifo->data + index * g.blockSize, block, g.blockSize);
+        h->full = 1;
+        h->write_index = (index + 1) % g.blocks;
+        done = true;
+    }
+    kuvFifoUnlock(fifo);
+    if (done)
+        kuvFifoPost(fifo);
+    return done;
+}
+
+int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block)
+{
+    if (!fifo || !block || !kuvFifoLock(fifo))
+        return 0;
+    kuv_shmfifo_header *h = fifo->shm;
+    int taken = 0;
+    if (kuvFifoReadOnce(h->full) != 0) {
+        const Geometry g = geometry(h);
+        const int index = clampIndex(kuvFifoReadOnce(h->read_index), g);
+        if (value)
+            *value = static_cast<int>(*static_cast<const volatile unsigned int *>(&h->value));
+        std::memcpy(block, fifo->data + index * g.blockSize, g.blockSize);
+        h->read_index = (index + 1) % g.blocks;
+        h->full = 0;
+        taken = 1;
+    }
+    kuvFifoUnlock(fifo);
+    return taken;
+}
+
+bool kuv_shmfifo_pending(kuv_shmfifo *fifo)
+{
+    if (!fifo || !kuvFifoLock(fifo))
+        return false;
+    const bool full = kuvFifoReadOnce(fifo->shm->full) != 0;
+    kuvFifoUnlock(fifo);
+    return full;
+}
+
+int kuv_fifo_blksz_get(kuv_shmfifo *fifo)
+{
+    if (!fifo || !kuvFifoLock(fifo))
+        return 0;
+    const int size = geometry(fifo->shm).blockSize;
+    kuvFifoUnlock(fifo);
+    return size;
+}
+
+// The mask is 64 bits wide: a 32-bit peer cannot read or write it in one
+// access, so both sides go through the lock.
+kuint64 kuv_shmfifo_leds_get(kuv_shmfifo *fifo)
+{
+    if (!fifo || !kuvFifoLock(fifo))
+        return 0;
+    const kuint64 leds = *static_cast<const volatile kuint64 *>(&fifo->shm->leds);
+    kuvFifoUnlock(fifo);
+    return leds;
+}
+
+void kuv_shmfifo_leds_set(kuv_shmfifo *fifo, unsigned int bit, bool on)
+{
+    if (!fifo || bit > 63 || !kuvFifoLock(fifo))
+        return;
+    volatile kuint64 *leds = &fifo->shm->leds;
+    const kuint64 mask = 1ULL << bit;
+    *leds = on ? (*leds | mask) : (*leds & ~mask);
+    kuvFifoUnlock(fifo);
+}
+
+int kuv_shmfifo_key()
+{
+    const char *text = std::getenv("KUV_FIFO_KEY");
+    if (!text || !*text)
+        return KUV_SHMFIFO_DEFAULT_KEY;
+    errno = 0;
+    char *end = nullptr;
+    const long long v = std::strtoll(text, &end, 0);
+    // key + 2 is the lock semaphore's key: it must fit too.
+    if (errno == 0 && end != text && *end == '\0' && v >= 1 && v <= 0x7fffffffLL - 2)
+        return int(v);
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        kuvDebug("KUV_FIFO_KEY: \"%s\" is not a key from 1 to 2147483645; using %d", text,
+                 int(KUV_SHMFIFO_DEFAULT_KEY));
+    return KUV_SHMFIFO_DEFAULT_KEY;
+}
+
+} // namespace Zarvik

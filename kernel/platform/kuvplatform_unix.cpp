@@ -1,0 +1,13 @@
+#include "kernel/platform/kuvplatform.h"
+
+#include <cstdio>
+
+namespace Zarvik {
+
+int kuv_replace_file(const char *from, const char *to) { return std::rename(from, to); }
+
+std::vector<std::string> kuv_utf8_arguments(int argc, char **argv) { return std::vector<std::string>(argv, argv + argc); }
+
+std::string kuv_portable_path(const std::string &path) { return path; }
+
+} // namespace Zarvik

@@ -1,0 +1,120 @@
+#include "kernel/platform/kuvposix_win_p.h"
+
+#include <cstring>
+#include <string>
+
+char *realpath(const char *path, char *resolved)
+{
+    const std::wstring w = Zarvik::kuvWinPath(path);
+    if (GetFileAttributesW(w.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    wchar_t buf[32768];
+    const DWORD n = GetFullPathNameW(w.c_str(), DWORD(sizeof buf / sizeof buf[0]), buf, nullptr);
+    if (n == 0 || n >= sizeof buf / sizeof buf[0]) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    Zarvik::CkuvByteArray utf8 = Zarvik::kuvWinString(buf, int(n)).toUtf8();
+    for (int i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '\\')
+            utf8[i] = '/';
+    }
+    char *out = resolved ? resolved : static_cast<char *>(std::malloc(std::size_t(utf8.size()) + 1));
+    if (!out) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    std::memcpy(out, utf8.constData(), std::size_t(utf8.size()) + 1);
+    return out;
+}
+
+int truncate(const char *path, off_t size)
+{
+    const int fd = _wopen(Zarvik::kuvWinPath(path).c_str(), _O_RDWR | _O_BINARY);
+    if (fd == -1)
+        return -1;
+    const int r = _chsize_s(fd, size) == 0 ? 0 : -1;
+    _close(fd);
+    return r;
+}
+
+int mkostemp(char *templ, int flags)
+{
+    const std::size_t len = std::strlen(templ);
+    if (len < 6 || std::strcmp(templ + len - 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned long long seed = GetTickCount64() ^ (unsigned long long)GetCurrentProcessId() << 32 ^
+                              reinterpret_cast<std::uintptr_t>(templ);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned long long v = seed;
+        for (std::size_t i = len - 6; i < len; ++i) {
+            templ[i] = letters[v % 62];
+            v /= 62;
+        }
+        const int fd = _wopen(Zarvik::kuvWinPath(templ).c_str(),
+                              _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | (flags & _O_NOINHERIT), _S_IREAD | _S_IWRITE);
+        if (fd != -1 || errno != EEXIST)
+            return fd;
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int kuvWinOpen(const char *path, int flags, int mode)
+{
+    DWORD access = GENERIC_READ;
+    if ((flags & (_O_WRONLY | _O_RDWR)) == _O_WRONLY)
+        access = GENERIC_WRITE;
+    else if (flags & _O_RDWR)
+        access = GENERIC_READ | GENERIC_WRITE;
+    DWORD disposition = OPEN_EXISTING;
+    if ((flags & _O_CREAT) && (flags & _O_EXCL))
+        disposition = CREATE_NEW;
+    else if ((flags & _O_CREAT) && (flags & _O_TRUNC))
+        disposition = CREATE_ALWAYS;
+    else if (flags & _O_CREAT)
+        disposition = OPEN_ALWAYS;
+    else if (flags & _O_TRUNC)
+        disposition = TRUNCATE_EXISTING;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, (flags & _O_NOINHERIT) ? FALSE : TRUE};
+    const DWORD attributes = (mode & _S_IWRITE) || !(flags & _O_CREAT) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+    HANDLE h = CreateFileW(Zarvik::kuvWinPath(path).c_str(), access,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa, disposition, attributes, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = Zarvik::kuvWinErrno(GetLastError());
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), (flags & (_O_RDONLY | _O_WRONLY | _O_RDWR | _O_APPEND)) | _O_BINARY);
+    if (fd == -1)
+        CloseHandle(h);
+    else if (flags & _O_APPEND)
+        _lseeki64(fd, 0, SEEK_END);
+    return fd;
+}
+
+ssize_t pread(int fd, void *buf, size_t count, off_t offset)
+{
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    OVERLAPPED at = {};
+    at.Offset = DWORD(Zarvik::kuint64(offset) & 0xffffffffu);
+    at.OffsetHigh = DWORD(Zarvik::kuint64(offset) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(h, buf, DWORD(count), &got, &at)) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_HANDLE_EOF)
+            return 0;
+        errno = Zarvik::kuvWinErrno(e);
+        return -1;
+    }
+    return ssize_t(got);
+}

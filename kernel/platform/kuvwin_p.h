@@ -1,0 +1,29 @@
+#pragma once
+// Windows only: the Win32 headers and the conversions every Windows unit of
+// the framework needs (UTF-16 paths, error texts).
+
+#include "kernel/text/kuvstring.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <string>
+
+namespace Zarvik {
+
+// The path as the wide-character Win32 functions take it: UTF-16, with
+// backslashes.
+KUV_EXPORT std::wstring kuvWinPath(const CkuvString &path);
+// Same, from UTF-8 bytes (the encoded file names of the framework).
+KUV_EXPORT std::wstring kuvWinPath(const char *utf8);
+// A UTF-16 text from the system, as the framework's string.
+KUV_EXPORT CkuvString kuvWinString(const wchar_t *text, int size = -1);
+// "C:/x", "C:\x", "\\server\share", "/x" and "\x" are absolute.
+KUV_EXPORT bool kuvWinIsAbsolutePath(const CkuvString &path);
+// The system's text for an error code, without the line end.
+KUV_EXPORT CkuvString kuvWinErrorText(DWORD code);
+// errno for a Win32 error code (ENOENT, EACCES, EEXIST, ...; EIO otherwise).
+KUV_EXPORT int kuvWinErrno(DWORD code);
+
+} // namespace Zarvik

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The Windows deliverables and their check:
+#   1. scripts/setup-windows.sh (cross compilers, Wine, the third-party
+#      libraries; once per machine);
+#   2. the i386 deliverables in build-win32/ (warnings are errors): the DLLs
+#      libkuv_<part>-2.dll, kuvuictool.exe and, with the window part,
+#      viewdemo.exe, in build-win32/bin/ with the toolchain's runtime DLLs;
+#   3. the imports of every i386 DLL and program: Windows system DLLs, the
+#      toolchain's runtime and the project's own DLLs only (a failure names the
+#      binary and the DLL);
+#   4. the same sources as an x86_64 Windows build with its tests in
+#      build-win64/, and those tests under wine64 (ctest; a test that cannot
+#      run under Wine skips itself by name with its reason);
+#   5. kuvuictool.exe under Wine against the Linux kuvuictool on every form of
+#      the repository: the same header byte for byte (but the line with the
+#      time of the run), also from a copy with CRLF line ends named by a
+#      Windows path.
+# Prints the time of each step. KUV_WINDOWS_PARTS (a CMake list) names the
+# parts to build; by default those ported to Windows so far.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=${JOBS:-$(nproc)}
+parts=${KUV_WINDOWS_PARTS:-kernel;uiconv}
+start=$SECONDS
+
+step() {
+  local name=$1 s=$SECONDS
+  shift
+  echo "cross-windows: $name"
+  "$@"
+  echo "cross-windows: $name: $((SECONDS - s)) s"
+}
+
+# A check that fails the run at its end, after the other checks ran.
+failed=()
+check() {
+  local name=$1 s=$SECONDS
+  shift
+  echo "cross-windows: $name"
+  if "$@"; then
+    echo "cross-windows: $name: $((SECONDS - s)) s"
+  else
+    echo "cross-windows: $name FAILED ($((SECONDS - s)) s)"
+    failed+=("$name")
+  fi
+}
+
+configure() {
+  local dir=$1 arch=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" "-DKUV_PARTS=$parts" "$@" >/dev/null
+}
+
+build_i386() {
+  configure build-win32 i686 -DKUV_BUILD_TESTS=OFF
+  cmake --build build-win32 -j "$jobs"
+}
+
+# Every DLL and program of the build may import these only: the Windows
+# system, the toolchain's runtime and the project's own DLLs.
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|ws2_32|msvcrt|ole32|bcrypt|winmm|iphlpapi|api-ms-win-[a-z0-9-]+|libstdc\+\+-6|libgcc_s_dw2-1|libgcc_s_seh-1|libwinpthread-1|libkuv_[a-z]+-2|viewdemo_core-2)\.dll$'
+
+check_imports() {
+  local dir=$1 objdump=$2 bad=0 f dll
+  for f in "$dir"/bin/*.dll "$dir"/bin/*.exe; do
+    [ -e "$f" ] || continue
+    while read -r dll; do
+      if ! echo "$dll" | tr 'A-Z' 'a-z' | grep -Eq "$allowed"; then
+        echo "cross-windows: $(basename "$f") imports $dll, which is neither a Windows system DLL nor the toolchain's runtime" >&2
+        bad=1
+      fi
+    done < <("$objdump" -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  done
+  [ $bad -eq 0 ] && echo "cross-windows: the imports of $(ls "$dir"/bin/*.dll "$dir"/bin/*.exe | wc -l) binaries in $dir/bin are allowed"
+  return $bad
+}
+
+build_x86_64() {
+  configure build-win64 x86_64
+  cmake --build build-win64 -j "$jobs"
+}
+
+# The first start of a Wine prefix sets it up (about 15 s); the tests then
+# share it.
+# The Wine server stays up while the tests start and end their programs
+# (many at once): one that is shutting down refuses new programs.
+wine_env=(env WINEPREFIX="$root/build-win64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+start_wine() {
+  "${wine_env[@]}" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+  "${wine_env[@]}" /usr/lib/wine/wineserver -p
+}
+stop_wine() {
+  "${wine_env[@]}" /usr/lib/wine/wineserver -k 2>/dev/null || true
+}
+trap stop_wine EXIT
+
+run_tests() {
+  (cd build-win64 && ctest -j "$jobs" --timeout 600 --output-on-failure "$@")
+}
+
+# The Linux tool of the normal build (configured when missing).
+native_uictool() {
+  [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$jobs" --target kuvuictool >/dev/null
+}
+
+compare_uictool() {
+  local out form n bad=0 count=0
+  out=$(mktemp -d)
+  # Wine's files are the machine's; its own temporary folder holds nothing of ours.
+  while IFS= read -r form; do
+    n=$(echo "$form" | tr '/' '_')
+    count=$((count + 1))
+    local rl=0 rw=0
+    build/bin/kuvuictool -o "$out/$n.linux" "$form" 2>"$out/$n.linux.err" || rl=$?
+    scripts/kuv-wine.sh build-win64/bin/kuvuictool.exe -o "$out/$n.windows" "$form" 2>"$out/$n.windows.err" || rw=$?
+    if [ $rl -ne $rw ] || ! cmp -s <(grep -v '^\*\* Created:' "$out/$n.linux" 2>/dev/null) \
+                                  <(grep -v '^\*\* Created:' "$out/$n.windows" 2>/dev/null) ||
+       ! cmp -s "$out/$n.linux.err" <(tr -d '\r' < "$out/$n.windows.err"); then
+      echo "cross-windows: kuvuictool.exe differs from the Linux tool on $form" >&2
+      diff <(grep -v '^\*\* Created:' "$out/$n.linux" 2>/dev/null) \
+           <(grep -v '^\*\* Created:' "$out/$n.windows" 2>/dev/null) | head -10 >&2 || true
+      bad=1
+    fi
+  done < <(git ls-files '*.ui')
+  # CRLF line ends and Windows paths (drive letter, backslashes) for input
+  # and output; written twice, the second run replaces the first header.
+  local form=moldhmi/forms/clamp.ui
+  sed 's/$/\r/' "$form" > "$out/clamp.ui"
+  build/bin/kuvuictool -o "$out/clamp.linux" "$form" 2>/dev/null
+  local winout="Z:${out//\//\\}\\clamp.h"
+  local winin="Z:${out//\//\\}\\clamp.ui"
+  for _ in 1 2; do
+    if ! scripts/kuv-wine.sh build-win64/bin/kuvuictool.exe -o "$winout" "$winin" 2>/dev/null; then
+      echo "cross-windows: kuvuictool.exe failed on $winin" >&2
+      bad=1
+    fi
+  done
+  # The Linux tool named the form clamp.ui too, from its own folder.
+  if ! cmp -s <(grep -v '^\*\* Created:' "$out/clamp.linux") <(grep -v '^\*\* Created:' "$out/clamp.h" 2>/dev/null); then
+    echo "cross-windows: kuvuictool.exe gives another header for a CRLF form named by a Windows path" >&2
+    bad=1
+  fi
+  [ $bad -eq 0 ] && echo "cross-windows: kuvuictool.exe gives the Linux tool's header for all $count forms and for a CRLF form named by a Windows path"
+  rm -rf "$out"
+  return $bad
+}
+
+step "setup" bash scripts/setup-windows.sh
+step "i386 build (build-win32, parts: $parts)" build_i386
+check "i386 imports" check_imports build-win32 i686-w64-mingw32-objdump
+step "x86_64 build with tests (build-win64)" build_x86_64
+check "x86_64 imports" check_imports build-win64 x86_64-w64-mingw32-objdump
+step "Wine prefix" start_wine
+check "tests under wine64" run_tests
+step "native kuvuictool" native_uictool
+check "kuvuictool.exe against the Linux tool" compare_uictool
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "cross-windows: failed after $((SECONDS - start)) s: ${failed[*]}" >&2
+  exit 1
+fi
+echo "cross-windows: done in $((SECONDS - start)) s"

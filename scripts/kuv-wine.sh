@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs a 64-bit Windows program of a Windows build under Wine: the emulator
+# of the x86_64 cross build (CMAKE_CROSSCOMPILING_EMULATOR) for its tests.
+# The program's DLLs are found in <build>/bin (beside the program's folder, or
+# KUV_WINE_DLLS), the Wine prefix is the build's own (<build>/wineprefix, or
+# WINEPREFIX). KUV_UNDER_WINE=1 tells the tests where they run, so that a test
+# that cannot run under Wine skips itself by name with its reason.
+set -euo pipefail
+program=$1
+build=$(cd "$(dirname "$program")/.." && pwd)
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+export KUV_UNDER_WINE=1
+dlls=${KUV_WINE_DLLS:-$build/bin}
+export WINEPATH="Z:${dlls//\//\\}"
+exec /usr/lib/wine/wine64 "$@"

@@ -477,15 +477,21 @@ CkuvString CkuvTextBlock::text() const
         return result;
     const int pos = position();
     const int len = length() - 1;
-    int at = pos;
+    if (len <= 0)
+        return result;
+    result.reserve(len);
+    // One look-up for the first fragment, then a walk in order: a block
+    // of many fragments costs its length, not its length times a search.
     const CkuvString &buf = p->buffer();
-    while (at < pos + len) {
-        const unsigned f = p->fragments.findNode(at);
-        const int fpos = int(p->fragments.position(f));
-        const int offset = at - fpos;
-        const int take = std::min(int(p->fragments.size(f)) - offset, pos + len - at);
+    unsigned f = p->fragments.findNode(pos);
+    int offset = pos - int(p->fragments.position(f));
+    int left = len;
+    while (left > 0 && f) {
+        const int take = std::min(int(p->fragments.size(f)) - offset, left);
         result.append(buf.unicode() + p->fragments.fragment(f)->stringPosition + offset, take);
-        at += take;
+        left -= take;
+        offset = 0;
+        f = p->fragments.next(f);
     }
     return result;
 }

@@ -113,6 +113,27 @@ TEST(PlainTextLayout, ColumnMarginsSizesAndBlockUpdates)
     EXPECT_EQ(l->hitTest(CkuvPointF(10, 3), KUV::FuzzyHit), -1);
 }
 
+TEST(PlainTextLayout, ObjectsReportTheirClassNames)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextDocument doc;
+    CkuvPlainTextDocumentLayout layout(&doc);
+    CkuvTextControl control;
+    const struct {
+        const CkuvObject *object;
+        const char *name;
+        const char *base;
+    } cases[] = {
+        {&layout, "CkuvPlainTextDocumentLayout", "CkuvAbstractTextDocumentLayout"},
+        {&control, "CkuvTextControl", "CkuvObject"},
+    };
+    for (const auto &k : cases) {
+        EXPECT_EQ(k.object->className(), k.name);
+        EXPECT_TRUE(k.object->inherits(k.name)) << k.name;
+        EXPECT_TRUE(k.object->inherits(k.base)) << k.name;
+    }
+}
+
 TEST_F(EditTest, DefaultsAndReadOnly)
 {
     EXPECT_FALSE(edit->isReadOnly());

@@ -20,6 +20,7 @@ const double Margin = 8;
 CkuvPlainTextDocumentLayout::CkuvPlainTextDocumentLayout(CkuvTextDocument *document)
     : CkuvAbstractTextDocumentLayout(document)
 {
+    m_className = "CkuvPlainTextDocumentLayout";
     storeherits("CkuvPlainTextDocumentLayout");
 }
 

@@ -87,6 +87,7 @@ public:
 
 CkuvTextControl::CkuvTextControl(CkuvObject *parent) : CkuvObject(parent), d(new CkuvTextControlPrivate(this))
 {
+    m_className = "CkuvTextControl";
     storeherits("CkuvTextControl");
     d->init(CkuvString(), nullptr);
 }
@@ -94,6 +95,7 @@ CkuvTextControl::CkuvTextControl(CkuvObject *parent) : CkuvObject(parent), d(new
 CkuvTextControl::CkuvTextControl(const CkuvString &text, CkuvObject *parent)
     : CkuvObject(parent), d(new CkuvTextControlPrivate(this))
 {
+    m_className = "CkuvTextControl";
     storeherits("CkuvTextControl");
     d->init(text, nullptr);
 }
@@ -101,6 +103,7 @@ CkuvTextControl::CkuvTextControl(const CkuvString &text, CkuvObject *parent)
 CkuvTextControl::CkuvTextControl(CkuvTextDocument *document, CkuvObject *parent)
     : CkuvObject(parent), d(new CkuvTextControlPrivate(this))
 {
+    m_className = "CkuvTextControl";
     storeherits("CkuvTextControl");
     d->init(CkuvString(), document);
 }

@@ -170,7 +170,7 @@ function(kuv_compile_forms out dir)
     get_filename_component(name ${form} NAME_WE)
     set(header ${CMAKE_CURRENT_BINARY_DIR}/forms/ui_${name}.h)
     add_custom_command(OUTPUT ${header}
-      COMMAND ${CMAKE_COMMAND} -E env ${F_ENV} $<TARGET_FILE:kuvuictool> ${F_ARGS} -o ${header} ${form}
+      COMMAND ${CMAKE_COMMAND} -E env ${F_ENV} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:kuvuictool> ${F_ARGS} -o ${header} ${form}
       DEPENDS kuvuictool ${form}
       COMMENT "Compiling form ${name}.ui")
     list(APPEND headers ${header})

@@ -50,9 +50,14 @@ std::vector<T> items(const CkuvList<T> &l)
 
 TEST(ListData, GrowthFollowsBlockRule)
 {
-    // Pointer-sized slots behind the header: grow(n) = kuvAllocMore(n * 8, 24) / 8
-    // on this build, so appending one by one passes through these counts.
-    static_assert(sizeof(void *) == 8 && CkuvListData::DataHeaderSize == 24, "64-bit layout");
+    // Pointer-sized slots behind the header (three counts, the flags and
+    // padding to the slots' alignment): grow(n) = kuvAllocMore(n * slot, header) / slot,
+    // so appending one by one passes through these counts.
+    constexpr int slot = int(sizeof(void *));
+    constexpr int header = CkuvListData::DataHeaderSize;
+    static_assert(header == (slot == 8 ? 24 : 20), "header of the block");
+    const std::vector<int> counts = slot == 8 ? std::vector<int>{2, 4, 5, 13, 29, 61, 125, 253}
+                                              : std::vector<int>{3, 5, 7, 9, 11, 27, 59, 123, 251};
     RawList l;
     EXPECT_EQ(l.p.d->alloc, 0);
     std::vector<int> seen;
@@ -61,9 +66,9 @@ TEST(ListData, GrowthFollowsBlockRule)
         if (seen.empty() || seen.back() != l.p.d->alloc)
             seen.push_back(l.p.d->alloc);
     }
-    EXPECT_EQ(seen, (std::vector<int>{2, 4, 5, 13, 29, 61, 125, 253}));
+    EXPECT_EQ(seen, counts);
     for (int n : seen)
-        EXPECT_EQ(CkuvListData::grow(n), (kuvAllocMore(n * 8, 24)) / 8);
+        EXPECT_EQ(CkuvListData::grow(n), kuvAllocMore(n * slot, header) / slot);
 }
 
 TEST(ListData, PrependToEmptyBlockUsesLastSlot)

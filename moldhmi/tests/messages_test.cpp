@@ -64,6 +64,8 @@ PanelRun runPanel(const std::function<bool()> &ready, int seconds = 0,
     ::unlink(screen.c_str());
     ::setenv("KUV_FRAMEBUFFER", "memory", 1);
     ::setenv("KUV_SCREENSHOT", screen.c_str(), 1);
+    // A fifo of this test's own: never a panel running on the machine.
+    ::setenv("KUV_FIFO_KEY", std::to_string(kuvtest::programFifoKey()).c_str(), 1);
     ::unsetenv("KUV_ROTATE");
     for (const auto &e : env)
         ::setenv(e.first, e.second, 1);
@@ -104,7 +106,7 @@ const char *const Link = "plccommon.json";
 
 } // namespace
 
-// All runs in one test case: the program opens the default input fifo.
+// All runs in one test case, one panel at a time on the test's input fifo.
 TEST(ProgramMessages, BrokenConfigurationIsSaidOnceWithItsFileAndReason)
 {
     kuvtest::ScratchDir dir;

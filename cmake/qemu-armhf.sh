@@ -7,4 +7,12 @@
 # (kernel/tests/kuvprograms.h) and skip what cannot run emulated.
 KUV_EMULATOR=$(readlink -f "$0")
 export KUV_EMULATOR
-exec qemu-arm -L / "$@"
+# The program by its absolute path: qemu answers /proc/self/exe with the path
+# it was given, which a relative one would stop matching after a chdir.
+program=$1
+shift
+case $program in
+  /*) ;;
+  */*) program=$(readlink -f "$program") ;;
+esac
+exec qemu-arm -L / "$program" "$@"

@@ -5,6 +5,8 @@
 #   scripts/cross-arm.sh            build, then every test
 #   scripts/cross-arm.sh -L regex   build, then the tests whose label (test program) matches
 #   KUV_ARM_TESTS=none scripts/cross-arm.sh   build only
+#   KUV_ARM_BENCH=1 scripts/cross-arm.sh      also the panel's start-up and idle
+#                                             figures under emulation (not a panel's)
 # Installs what it needs first (scripts/setup.sh arm). Benchmarks are not
 # built; the fuzz replays run a tenth of the generated inputs of a native build.
 # Prints how long the build and the tests took.
@@ -24,10 +26,20 @@ cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 echo "cross-arm: build took $((built - start)) s"
 
-if [ "${KUV_ARM_TESTS:-}" = none ]; then
-  exit 0
-fi
 rc=0
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 "$@") || rc=$?
-echo "cross-arm: build took $((built - start)) s, tests under qemu-user $(( $(date +%s) - built )) s"
+if [ "${KUV_ARM_TESTS:-}" != none ]; then
+  (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 "$@") || rc=$?
+  echo "cross-arm: build took $((built - start)) s, tests under qemu-user $(( $(date +%s) - built )) s"
+fi
+
+# The two panel benchmarks only (the build leaves every benchmark out), then
+# the build folder as it was.
+if [ -n "${KUV_ARM_BENCH:-}" ]; then
+  cmake -S . -B "$build" -DKUV_BUILD_BENCH=ON >/dev/null
+  cmake --build "$build" -j "$jobs" --target moldhmi_startup_bench moldhmi_idle_bench
+  (cd "$build/bench" &&
+    ../../cmake/qemu-armhf.sh ./moldhmi_startup_bench --benchmark_filter='ProgramStart|ReferenceStart' &&
+    ../../cmake/qemu-armhf.sh ./moldhmi_idle_bench) || rc=$?
+  cmake -S . -B "$build" -DKUV_BUILD_BENCH=OFF >/dev/null
+fi
 exit $rc

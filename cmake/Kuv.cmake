@@ -1,6 +1,6 @@
 # Shared build rules for the libraries, their tests and their benchmarks.
 #
-# kuv_library(<target> [LINKS <targets or libs>...])
+# kuv_library(<target> [LINKS <targets or libs>...] [UNITY_ALONE <sources>...])
 #   Builds lib<target>.so from every .c/.cpp below the calling folder, except
 #   the folders tests/ and bench/ and any sub-folder with its own CMakeLists.txt
 #   (a program or tool, added after the library).
@@ -13,6 +13,10 @@
 #   it also becomes a libFuzzer program build/fuzz/<target>_<name>.
 #   public-headers.txt beside the CMakeLists maps the header paths that users
 #   include to the real headers (see docs/CONVENTIONS.md).
+#   With KUV_UNITY the sources compile in batches of KUV_UNITY_BATCH files;
+#   UNITY_ALONE names sources (relative to the folder) that compile on their
+#   own, because their file-local names clash with a neighbour's or the
+#   compiler judges them differently inside a batch.
 
 set(KUV_INCLUDE_TREE ${CMAKE_BINARY_DIR}/include)
 
@@ -79,7 +83,7 @@ function(kuv_export_api_only target)
 endfunction()
 
 function(kuv_library target)
-  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;UNITY_ALONE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   file(GLOB_RECURSE subprojects CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
@@ -93,6 +97,12 @@ function(kuv_library target)
   endforeach()
   add_library(${target} SHARED ${sources})
   kuv_export_api_only(${target})
+  if(KUV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KUV_UNITY_BATCH})
+    foreach(src IN LISTS ARG_UNITY_ALONE)
+      set_source_files_properties(${dir}/${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
                              $<BUILD_INTERFACE:${KUV_INCLUDE_TREE}> $<INSTALL_INTERFACE:${KUV_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})

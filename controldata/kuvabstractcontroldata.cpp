@@ -2,6 +2,10 @@
 
 #include "database/kuvdbfactory.h"
 
+#include <unistd.h>
+
+#include <atomic>
+
 namespace Zarvik {
 
 CkuvAbstractControlData::CkuvAbstractControlData(CkuvObject *parent) : CkuvObject(parent), m_db(database())
@@ -17,9 +21,36 @@ CkuvSqliteDB *CkuvAbstractControlData::database()
     return CkuvDBFactory::get(CkuvDBFactory::FileDatabase, "database.db");
 }
 
+namespace {
+// Set by the first failure after a success; read by the GUI thread.
+std::atomic<bool> failing{false};
+} // namespace
+
 bool CkuvAbstractControlData::executePlain(const char *sql) const
 {
     return m_db->exec(sql);
+}
+
+bool CkuvAbstractControlData::storeFailed() { return failing.load(); }
+
+void CkuvAbstractControlData::storeWorked()
+{
+    if (failing.load(std::memory_order_relaxed))
+        failing.store(false);
+}
+
+void CkuvAbstractControlData::reportStoreFailure(const char *what) const
+{
+    if (failing.exchange(true))
+        return;
+    CkuvSqliteDBLocker locker(*m_db);
+    const char *file = m_db->m_db ? sqlite3_db_filename(m_db->m_db, "main") : nullptr;
+    const char *reason = m_db->m_db ? sqlite3_errmsg(m_db->m_db) : "the database is not open";
+    char cwd[4096];
+    if (file && *file)
+        kuvDebug("%s: %s: %s", what, file, reason);
+    else
+        kuvDebug("%s: %s/database.db: %s", what, ::getcwd(cwd, sizeof cwd) ? cwd : ".", reason);
 }
 
 bool CkuvAbstractControlData::addErrorLog(unsigned int, unsigned short, unsigned short) { return false; }

@@ -172,6 +172,10 @@ public:
     // A count that cannot be read.
     static const unsigned int InvalidCount = static_cast<unsigned int>(-9999);
 
+    // A table could not be made or a row not written since the last row that
+    // was (a read-only folder, a full disk): the program says so on its screen.
+    static bool storeFailed();
+
 protected:
     // The shared control-database connection; its recursive lock serialises
     // every statement sequence of every control-data object.
@@ -187,11 +191,20 @@ protected:
             return false;
         const bool done = db->executeArgs(std::forward<Args>(args)...);
         db->finalizeStatement();
+        if (done)
+            storeWorked();
         return done;
     }
 
     // Runs a statement without parameters as plain text.
     bool executePlain(const char *sql) const;
+
+    // A table or row of the control database could not be written: says
+    // `what`, the database file and sqlite's reason in one line, once until
+    // a row is written again, and marks the store as failing.
+    void reportStoreFailure(const char *what) const;
+    // A row was written: the store works (again).
+    static void storeWorked();
 
     // The first column of the first row as an integer; InvalidCount when the
     // statement cannot run or yields no row.

@@ -85,7 +85,7 @@ void CkuvAlarmData::prepareAlarmTable()
     if (!executePlain("CREATE TABLE if not exists Alarm(\"Index\" INTEGER PRIMARY KEY , SubIndex INTEGER, ErrorID "
                       "INTEGER, ShotCount INTEGER, Grade INTEGER,Device INTEGER,  Source INTEGER,DateStart "
                       "INTEGER,TimeStart INTEGER, DateFixed INTEGER,TimeFixed INTEGER,UserID TEXT);"))
-        kuvDebug("Create Alarm Table Failed");
+        reportStoreFailure("Create Alarm Table Failed");
     clearNumbers(m_currentErrorData);
 }
 
@@ -143,7 +143,7 @@ bool CkuvAlarmData::addErrorLog(unsigned int errorId, unsigned short a, unsigned
     r.DateStart = kuvToday();
     r.TimeStart = kuvNow();
     if (!insertRow(r)) {
-        kuvDebug("Add ErrorLog Failed");
+        reportStoreFailure("Add ErrorLog Failed");
         return false;
     }
     ++r.Index;
@@ -155,7 +155,7 @@ bool CkuvAlarmData::addErrorLog(tagErrorData *record)
     if (!record)
         return false;
     if (!insertRow(*record)) {
-        kuvDebug("Add ErrorLog Failed");
+        reportStoreFailure("Add ErrorLog Failed");
         return false;
     }
     return true;
@@ -169,7 +169,7 @@ bool CkuvAlarmData::fixedErrorLog(tagErrorData *record)
                  "SubIndex=? AND DateFixed=0;",
                  record->ShotCount, record->DateFixed, static_cast<long long>(record->TimeFixed), record->UserID,
                  record->ErrorID, record->Device, record->SubIndex)) {
-        kuvDebug("Fixed Error Log Failed");
+        reportStoreFailure("Fixed Error Log Failed");
         return false;
     }
     return true;
@@ -191,7 +191,7 @@ bool CkuvAlarmData::clearErrorLog()
 {
     CkuvSqliteDBLocker locker(*m_db);
     if (!executePlain("DELETE FROM Alarm;")) {
-        kuvDebug("Clear Alarm Log Failed");
+        reportStoreFailure("Clear Alarm Log Failed");
         return false;
     }
     clearNumbers(m_currentErrorData);

@@ -23,7 +23,7 @@ void CkuvCurveData::prepareCurveTable()
 {
     if (!executePlain("CREATE TABLE if not exists Curve(Type INTEGER, \"Index\" INTEGER, x REAL, y REAL, z REAL, w "
                       "REAL,r1 REAL, r2 REAL, r3 REAL,r4 REAL, r5 REAL, r6 REAL, r7 REAL, r8 REAL);"))
-        kuvDebug("Create Curve Table Failed");
+        reportStoreFailure("Create Curve Table Failed");
 }
 
 bool CkuvCurveData::addCurveLog(unsigned int type, const tagCurveData &sample)
@@ -57,28 +57,29 @@ bool CkuvCurveData::saveCurveLog(unsigned int type)
     tagCurveLogs *entry = found->second.get();
     CkuvSqliteTransaction transaction(db);
     if (!transaction.isActive()) {
-        kuvDebug("saveCurveLog Failed");
+        reportStoreFailure("saveCurveLog Failed");
         return false;
     }
     if (!db->prepare("INSERT INTO Curve(Type,\"Index\", x , y , z , w , r1 , r2 , r3 ,r4 , r5 , r6 , r7 , r8 ) "
                      "VALUES(?,?,?,?,?, ?,?,?,?,?, ?,?,?,?);")) {
         kuvDebug("1 ....");
-        kuvDebug("saveCurveLog  Failed");
+        reportStoreFailure("saveCurveLog  Failed");
         return false; // the transaction rolls back
     }
     for (const tagCurveData &s : *entry->samples) {
         if (!db->executeArgs(type, entry->index, s.x, s.y, s.z, s.w, s.r1, s.r2, s.r3, s.r4, s.r5, s.r6, s.r7,
                              s.r8)) {
             db->finalizeStatement();
-            kuvDebug("saveCurveLog Failed");
+            reportStoreFailure("saveCurveLog Failed");
             return false;
         }
     }
     db->finalizeStatement();
     if (!transaction.commit()) {
-        kuvDebug("saveCurveLog Failed");
+        reportStoreFailure("saveCurveLog Failed");
         return false;
     }
+    storeWorked();
     entry->saved = true;
     return true;
 }
@@ -87,7 +88,7 @@ bool CkuvCurveData::clearCurveLogs(unsigned int type)
 {
     CkuvSqliteDBLocker locker(*m_db);
     if (!execute("DELETE FROM Curve where Type=?;", type)) {
-        kuvDebug("Clear Curve Log Failed");
+        reportStoreFailure("Clear Curve Log Failed");
         return false;
     }
     const auto found = m_currentCurves.find(type);

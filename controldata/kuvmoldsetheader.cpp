@@ -52,7 +52,7 @@ void CkuvMoldSetHeader::prepareMoldHDRTable()
 {
     if (!executePlain("CREATE TABLE if not exists MoldHDR(MoldName TEXT PRIMARY KEY,\"Index\" INTEGER, Material "
                       "TEXT, Color TEXT, UnitCount INTEGER, Date INTEGER, Time INTEGER);")) {
-        kuvDebug("Create MoldHDR Table Failed");
+        reportStoreFailure("Create MoldHDR Table Failed");
         return;
     }
     delete m_moldData;
@@ -69,7 +69,7 @@ bool CkuvMoldSetHeader::addMoldHDRLog(const tagMoldHDR &header)
     if (!execute("INSERT INTO MoldHDR(MoldName,\"Index\",Material,Color,UnitCount,Date,Time) VALUES(?,?,?,?,?,?,?);",
                  header.MoldName, m_index, header.Material, header.Color, header.UnitCount, kuvToday(),
                  static_cast<long long>(kuvNow()))) {
-        kuvDebug("Add MoldHDR Log Failed");
+        reportStoreFailure("Add MoldHDR Log Failed");
         return false;
     }
     ++m_index;
@@ -87,7 +87,7 @@ bool CkuvMoldSetHeader::modifyMoldHDRLog(const tagMoldHDR &header)
     if (!execute("UPDATE MoldHDR SET Material=?, Color=?, UnitCount=?,Date=?, Time=? WHERE MoldName=?;",
                  header.Material, header.Color, header.UnitCount, kuvToday(), static_cast<long long>(kuvNow()),
                  header.MoldName)) {
-        kuvDebug("Modify MoldHDR Log Failed");
+        reportStoreFailure("Modify MoldHDR Log Failed");
         return false;
     }
     return true;
@@ -99,7 +99,7 @@ bool CkuvMoldSetHeader::deleteMoldHDRLog(const std::string &name)
         return false;
     CkuvSqliteDBLocker locker(*m_db);
     if (!execute("DELETE FROM MoldHDR WHERE MoldName=?", name)) {
-        kuvDebug("Delete MoldHDR Log Failed");
+        reportStoreFailure("Delete MoldHDR Log Failed");
         return false;
     }
     if (m_moldData)

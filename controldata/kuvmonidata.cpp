@@ -93,7 +93,7 @@ void CkuvMoniData::prepareMoniTable()
             "ChargeRPM INTEGER, SuckBackTime INTEGER, EjeTime INTEGER, EjeFWDTime INTEGER, EjeBWDTime "
             "INTEGER,InjePeakPress INTEGER, ChargePeakPress INTEGER, PickUpTime INTEGER, OpenMoldEndPos INTEGER, "
             "InjeMaxSpeed INTEGER, OilTemp INTEGER);"))
-        kuvDebug("Create Moni Table Failed");
+        reportStoreFailure("Create Moni Table Failed");
     m_currentMoniData = tagMoniData();
 }
 
@@ -130,7 +130,7 @@ bool CkuvMoniData::addMoniLog()
         storage ? storage->queryValueList(m_moniIDs) : CkuvAbstractDataStorage::ValueList();
     kuvDebug("size: %u", unsigned(v.size()));
     if (v.size() != m_moniIDs.size()) {
-        kuvDebug("Add MoniLog Failed");
+        reportStoreFailure("Add MoniLog Failed");
         return false;
     }
     CkuvSqliteDBLocker locker(*m_db);
@@ -173,7 +173,7 @@ bool CkuvMoniData::addMoniLog()
         static_cast<long long>(m.Index), c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11],
         c[12], c[13], c[14], c[15], c[16], c[17], c[18], c[19], c[20], c[21], c[22], c[23], c[24], c[25], c[26]);
     if (!done) {
-        kuvDebug("Add MoniLog Failed");
+        reportStoreFailure("Add MoniLog Failed");
         return false;
     }
     m_currentMoniData = m;
@@ -185,7 +185,7 @@ bool CkuvMoniData::clearMoniLog()
 {
     CkuvSqliteDBLocker locker(*m_db);
     if (!executePlain("DELETE FROM Moni;")) {
-        kuvDebug("Clear Moni Log Failed");
+        reportStoreFailure("Clear Moni Log Failed");
         return false;
     }
     m_currentMoniData = tagMoniData();

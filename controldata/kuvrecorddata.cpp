@@ -91,7 +91,7 @@ void CkuvRecordData::prepareRecordTable()
 {
     if (!executePlain("CREATE TABLE if not exists Record(\"Index\" INTEGER, ID INTEGER,ValueT INTEGER, NewValue "
                       "NUMERIC, OldValue NUMERIC,Date INTEGER,Time INTEGER, UserID TEXT);"))
-        kuvDebug("Create Record Table Failed");
+        reportStoreFailure("Create Record Table Failed");
 }
 
 bool CkuvRecordData::addRecordLog(const tagRecordData &record)
@@ -131,7 +131,7 @@ bool CkuvRecordData::addRecordLog(const tagRecordData &record)
         break;
     }
     if (!done) {
-        kuvDebug("addRecordLog Failed");
+        reportStoreFailure("addRecordLog Failed");
         return false;
     }
     ++r.Index;
@@ -142,7 +142,7 @@ bool CkuvRecordData::clearRecordLog()
 {
     CkuvSqliteDBLocker locker(*m_db);
     if (!executePlain("DELETE FROM Record;")) {
-        kuvDebug("Clear Record Log Failed");
+        reportStoreFailure("Clear Record Log Failed");
         return false;
     }
     m_currentRecordData = tagRecordData();

@@ -95,7 +95,7 @@ std::string CkuvUserData::currentLoginUser()
 void CkuvUserData::prepareUserTable()
 {
     if (!executePlain("CREATE TABLE if not exists User(UserID TEXT PRIMARY KEY, Password INTEGER,Privilege INTEGER);"))
-        kuvDebug("Create User Table Failed");
+        reportStoreFailure("Create User Table Failed");
     // Hashing is slow: only offer the built-in user when it is missing (the
     // insert would fail on the key anyway).
     if (!userLog("ADMIN").UserID.empty())

@@ -1,5 +1,6 @@
 #include "datastorage/kuvparsedbjson.h"
 
+#include "kernel/file/kuvfilegate.h"
 #include "kernel/text/kuvjsonreader.h"
 
 #include <cctype>
@@ -11,26 +12,6 @@
 namespace Zarvik {
 
 namespace {
-
-bool readAll(const std::string &path, std::string &text)
-{
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    // Sized once from the file, so the text is not copied as it grows.
-    struct stat st;
-    if (::fstat(fileno(f), &st) == 0 && st.st_size > 0)
-        text.reserve(size_t(st.st_size));
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    const int error = errno; // the read's, for the message
-    std::fclose(f);
-    errno = error;
-    return ok;
-}
 
 // Value types whose values are numbers; 10 is text, other codes are not
 // converted by the storage.
@@ -126,11 +107,15 @@ std::vector<tagStorageData> CkuvParseDBJson::refuse()
 std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
 {
     m_failed = false;
-    std::string text;
-    if (!readAll(path, text)) {
-        kuvDebug("CkuvParseDBJson::Parse\xef\xbc\x9a open error: %s: %s", path.c_str(), std::strerror(errno));
+    CkuvByteArray bytes;
+    std::string why;
+    // The dictionary is outside input: a regular file within the size.
+    if (!CkuvFileGate::readFile(path, MaxFileBytes, &bytes, nullptr, &why)) {
+        kuvDebug("CkuvParseDBJson::Parse\xef\xbc\x9a open error: %s: %s", path.c_str(), why.c_str());
         return refuse();
     }
+    const std::string text(bytes.constData(), size_t(bytes.size()));
+    bytes = CkuvByteArray();
     rapidjson::Document doc;
     tagJsonReadError error;
     if (!kuvReadJson(doc, text, &error, MaxDepth)) {

@@ -16,6 +16,8 @@ class KUV_EXPORT CkuvParseDBJson {
 public:
     // Deeper documents are refused; a dictionary needs three levels.
     enum { MaxDepth = KuvJsonMaxDepth };
+    // Larger dictionary files are refused.
+    enum { MaxFileBytes = 64 * 1024 * 1024 };
 
     // The accepted entries in array order. A file that does not open or is not
     // a well-formed dictionary gives an empty list and failed() true. An entry

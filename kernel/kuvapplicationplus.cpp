@@ -3,9 +3,11 @@
 // event loop delivers its own queue through the application. The queue lock
 // guards a thread's queue and is released while each event is delivered.
 // The application's end closes it to other threads first (closeDeliveries):
-// a delivery from another thread holds a CkuvDeliveryGate, which counts it,
-// so the end waits for deliveries under way and refuses new ones; nothing
-// is locked while an event is delivered. Application-wide event filters
+// a delivery from another thread holds a CkuvDeliveryGate for one event,
+// which counts it, so the end waits for the events under way (at most one
+// per thread) and refuses new ones; nothing is locked while an event is
+// delivered. The end sleeps on gateDone (guarded by gateLock) until the
+// last counted gate lets go. Application-wide event filters
 // run only for events delivered on the GUI thread.
 
 #include "kernel/kuvapplicationplus.h"
@@ -15,10 +17,11 @@
 #include "kernel/kuveventdispatcher.h"
 #include "kernel/kuveventloop.h"
 #include "kernel/thread/kuvthread_p.h"
+#include "kernel/thread/kuvwaitcondition.h"
 #include "kernel/thread/kuvwritereadlock.h"
 
 #include <chrono>
-#include <thread>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,6 +45,18 @@ std::atomic<int> foreignDeliveries{0};
 // next application is made.
 std::atomic<bool> deliveriesClosed{false};
 thread_local bool guiThread = false;
+
+// Made once and never freed: gates end on other threads until the process ends.
+CkuvMutex &gateLock()
+{
+    static CkuvMutex *lock = new CkuvMutex;
+    return *lock;
+}
+CkuvWaitCondition &gateDone()
+{
+    static CkuvWaitCondition *done = new CkuvWaitCondition;
+    return *done;
+}
 } // namespace
 
 CkuvDeliveryGate::CkuvDeliveryGate() : m_app(nullptr), m_counted(!guiThread)
@@ -56,8 +71,12 @@ CkuvDeliveryGate::CkuvDeliveryGate() : m_app(nullptr), m_counted(!guiThread)
 
 CkuvDeliveryGate::~CkuvDeliveryGate()
 {
-    if (m_counted)
-        foreignDeliveries.fetch_sub(1);
+    // The last gate to let go while the end waits wakes it. The end reads
+    // the count under gateLock before it sleeps, so the wake is not lost.
+    if (m_counted && foreignDeliveries.fetch_sub(1) == 1 && deliveriesClosed.load()) {
+        CkuvMutexLocker<CkuvMutex> l(&gateLock());
+        gateDone().wakeAll();
+    }
 }
 
 bool CkuvApplicationPlusPrivate::onGuiThread() { return guiThread; }
@@ -77,9 +96,17 @@ void CkuvApplicationPlusPrivate::closeDeliveries()
                      "every thread with an event loop is stopped and joined before the application ends");
 #endif
     }
-    // Deliveries under way end within one event; none starts anew.
-    while (foreignDeliveries.load() > 0)
-        std::this_thread::yield();
+    // Each delivery under way holds its gate for one event and none starts
+    // anew: the wait ends once those events are delivered. A handler that
+    // does not return is named once a second by the count still waited for.
+    CkuvMutexLocker<CkuvMutex> l(&gateLock());
+    int waited = 0;
+    while (foreignDeliveries.load() > 0) {
+        if (!gateDone().wait(&gateLock(), 1000) && foreignDeliveries.load() > 0)
+            kuvDebug("CkuvApplicationPlus::~CkuvApplicationPlus: waited %d s for %d events under delivery on other "
+                     "threads",
+                     ++waited, foreignDeliveries.load());
+    }
 }
 
 namespace {
@@ -152,18 +179,21 @@ bool CkuvApplicationPlusPrivate::checkInstance(const char *function)
 
 void CkuvApplicationPlusPrivate::removePostedEvent(CkuvEvent *event)
 {
-    CkuvThreadInfo *info = CkuvThreadInfo::current();
+    // The queue it was posted to, not the deleting thread's: a posted event
+    // deleted on another thread must not stay behind in its queue.
+    CkuvThreadInfo *info = event->m_queue;
     if (!info)
         return;
     CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
     for (CkuvPostEvent *pe : std::as_const(info->postEventList.list)) {
         if (pe->event == event) {
             pe->receiver->d_func()->postedEvents.fetch_sub(1);
-            event->m_posted = false;
             pe->event = nullptr;
-            return;
+            break;
         }
     }
+    event->m_posted = false;
+    event->m_queue = nullptr;
 }
 
 void CkuvApplicationPlusPrivate::checkReceiverThread(CkuvObject *receiver)
@@ -335,6 +365,7 @@ void CkuvApplicationPlus::postEvent(CkuvObject *receiver, CkuvEvent *event, bool
         return;
     }
     event->m_posted = true;
+    event->m_queue = info;
     rd->postedEvents.fetch_add(1);
     if (event->type() == CkuvEvent::DeferredDelete) {
         event->m_loop = nullptr;
@@ -355,10 +386,11 @@ void CkuvApplicationPlus::postEvent(CkuvObject *receiver, CkuvEvent *event, bool
 
 void CkuvApplicationPlus::sendPostedEvents(CkuvObject *receiver, int type)
 {
-    CkuvDeliveryGate gate;
-    CkuvApplicationPlus *app = gate.app();
-    if (!app)
-        return;
+    {
+        CkuvDeliveryGate probe;
+        if (!probe.app())
+            return;
+    }
     CkuvThreadInfo *info = CkuvThreadInfo::current();
     if (!info) {
         kuvDebug("CkuvApplication::sendPostedEvents: posted event only be send from started thread");
@@ -400,14 +432,22 @@ void CkuvApplicationPlus::sendPostedEvents(CkuvObject *receiver, int type)
                 continue;
             }
         }
+        // One gate per event: the application's end waits for this event
+        // only, and from then on the rest stays queued.
+        std::optional<CkuvDeliveryGate> gate;
+        gate.emplace();
+        if (!gate->app())
+            break;
         CkuvObject *r = pe->receiver;
         e->m_posted = false;
+        e->m_queue = nullptr;
         const int left = r->d_func()->postedEvents.fetch_sub(1) - 1;
         KUV_ASSERT_X(left >= 0, "sendPostedEvents", "r->d_func()->postedEvents>=0");
         pe->event = nullptr;
         queue.mutex.unlock();
         e->m_spontaneous = true;
-        app->notify(r, e);
+        gate->app()->notify(r, e);
+        gate.reset();
         queue.mutex.lock();
         delete e;
     }
@@ -436,6 +476,7 @@ void CkuvApplicationPlus::removePostedEvents(CkuvObject *receiver)
             if (pe->event) {
                 rd->postedEvents.fetch_sub(1);
                 pe->event->m_posted = false;
+                pe->event->m_queue = nullptr;
                 CkuvEvent *e = pe->event;
                 pe->event = nullptr;
                 delete e;

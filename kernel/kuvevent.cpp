@@ -7,7 +7,7 @@ namespace Zarvik {
 
 CkuvEvent::~CkuvEvent()
 {
-    if (m_posted && CkuvApplicationPlus::self)
+    if (m_queue)
         CkuvApplicationPlusPrivate::removePostedEvent(this);
 }
 

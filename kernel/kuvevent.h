@@ -10,6 +10,7 @@ namespace Zarvik {
 
 class CkuvObject;
 class CkuvEventLoop;
+class CkuvThreadInfo;
 
 class KUV_EXPORT CkuvEvent {
 public:
@@ -105,7 +106,12 @@ private:
     friend class CkuvApplicationPlus;
     friend class CkuvApplicationPlusPrivate;
     friend class CkuvThreadInfo;
+    friend class CkuvObjectPrivate;
     CkuvEventLoop *m_loop;
+    // The thread record whose queue holds the event while it is posted (set
+    // and cleared with m_posted, under that queue's mutex): deleting a posted
+    // event takes it out of that queue, whichever thread deletes it.
+    CkuvThreadInfo *m_queue = nullptr;
     bool m_posted;
     bool m_spontaneous;
     bool m_accepted;

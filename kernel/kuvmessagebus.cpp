@@ -59,10 +59,14 @@ bool CkuvMessageBus::erase(const std::string &key, long long id)
 }
 
 namespace {
+// A bus is freed when its object goes, or, when a slot of a running
+// emission deleted the object, as the last emission on it ends. Only buses
+// of such objects wait here (their ids in `invalid`), so freeing never walks
+// the live buses.
 struct BusRegistry {
     CkuvMutex lock;
     std::unordered_map<int, CkuvMessageBus *> buses;
-    int invalidCount = 0; // guarded by lock
+    std::vector<int> invalid; // guarded by lock
 };
 
 BusRegistry &registry()
@@ -73,31 +77,97 @@ BusRegistry &registry()
 
 std::atomic<int> invalidBuses{0};
 
+// Under the registry lock: takes bus `id` out when its object is gone and no
+// emission runs on it; the bus to free (outside the lock), or null.
+CkuvMessageBus *takeDeadBus(BusRegistry &r, int id)
+{
+    auto it = r.buses.find(id);
+    if (it == r.buses.end() || !it->second->invalid.load() || it->second->emitting.load() != 0)
+        return nullptr;
+    CkuvMessageBus *bus = it->second;
+    r.buses.erase(it);
+    return bus;
+}
+
+// Slots are destroyed outside the registry lock: their captures may own
+// objects. An emission that just ended may still be leaving the bus lock.
+void freeBus(CkuvMessageBus *bus)
+{
+    if (!bus)
+        return;
+    bus->lock.lock();
+    bus->lock.unlock();
+    delete bus;
+}
+
+void forgetInvalid(BusRegistry &r, int id)
+{
+    for (std::size_t i = 0; i < r.invalid.size(); ++i) {
+        if (r.invalid[i] == id) {
+            r.invalid[i] = r.invalid.back();
+            r.invalid.pop_back();
+            invalidBuses.fetch_sub(1);
+            return;
+        }
+    }
+}
+
+// The last emission on the bus of a deleted object has ended: free the bus
+// (found by its id: another thread may have freed it meanwhile).
+void reclaimBus(int id)
+{
+    BusRegistry &r = registry();
+    CkuvMessageBus *dead;
+    {
+        CkuvMutexLocker<CkuvMutex> l(&r.lock);
+        dead = takeDeadBus(r, id);
+        if (dead)
+            forgetInvalid(r, id);
+    }
+    freeBus(dead);
+}
+
 } // namespace
 
 CkuvMessageBus *CkuvObject::installMessageBus(int id)
 {
     BusRegistry &r = registry();
-    CkuvMutexLocker<CkuvMutex> l(&r.lock);
-    auto it = r.buses.find(id);
-    if (it != r.buses.end()) {
-        if (it->second->invalid.load())
-            invalidBuses.fetch_sub(1);
-        delete it->second;
-        r.buses.erase(it);
-    }
+    CkuvMessageBus *old = nullptr;
     CkuvMessageBus *bus = new CkuvMessageBus;
-    r.buses.emplace(id, bus);
+    bus->busId = id;
+    {
+        CkuvMutexLocker<CkuvMutex> l(&r.lock);
+        auto it = r.buses.find(id);
+        if (it != r.buses.end()) {
+            if (it->second->invalid.load())
+                forgetInvalid(r, id);
+            old = it->second;
+            r.buses.erase(it);
+        }
+        r.buses.emplace(id, bus);
+    }
+    delete old;
     return bus;
 }
 
 void CkuvObject::setMessageBusInvalid(int id)
 {
     BusRegistry &r = registry();
-    CkuvMutexLocker<CkuvMutex> l(&r.lock);
-    auto it = r.buses.find(id);
-    if (it != r.buses.end() && !it->second->invalid.exchange(true))
-        invalidBuses.fetch_add(1);
+    CkuvMessageBus *dead = nullptr;
+    {
+        CkuvMutexLocker<CkuvMutex> l(&r.lock);
+        auto it = r.buses.find(id);
+        if (it == r.buses.end() || it->second->invalid.exchange(true))
+            return;
+        dead = takeDeadBus(r, id);
+        if (!dead) {
+            // An emission runs on it (a slot is deleting the sender): the
+            // last one to end frees it.
+            r.invalid.push_back(id);
+            invalidBuses.fetch_add(1);
+        }
+    }
+    freeBus(dead);
 }
 
 void CkuvObject::removeMessageBus(int keep)
@@ -108,26 +178,26 @@ void CkuvObject::removeMessageBus(int keep)
     std::vector<CkuvMessageBus *> dead;
     {
         CkuvMutexLocker<CkuvMutex> l(&r.lock);
-        for (auto it = r.buses.begin(); it != r.buses.end();) {
-            CkuvMessageBus *bus = it->second;
-            // A pinned bus still has an emission running on it (whose slot
-            // deleted the sender); it is reclaimed by a later call.
-            if (it->first != keep && bus->invalid.load() && bus->emitting.load() == 0) {
+        for (std::size_t i = 0; i < r.invalid.size();) {
+            const int id = r.invalid[i];
+            CkuvMessageBus *bus = id != keep ? takeDeadBus(r, id) : nullptr;
+            if (bus) {
                 dead.push_back(bus);
-                it = r.buses.erase(it);
-                invalidBuses.fetch_sub(1);
+                forgetInvalid(r, id);
             } else {
-                ++it;
+                ++i;
             }
         }
     }
-    // Slots are destroyed outside the registry lock: their captures may own
-    // objects. An emission that just ended may still be leaving the bus lock.
-    for (CkuvMessageBus *bus : dead) {
-        bus->lock.lock();
-        bus->lock.unlock();
-        delete bus;
-    }
+    for (CkuvMessageBus *bus : dead)
+        freeBus(bus);
+}
+
+int CkuvObjectPrivate::messageBusCount()
+{
+    BusRegistry &r = registry();
+    CkuvMutexLocker<CkuvMutex> l(&r.lock);
+    return int(r.buses.size());
 }
 
 namespace {
@@ -150,18 +220,25 @@ bool strippedEquals(const char *signal, const char *topic, std::size_t length)
 }
 
 // Lowers the emission count as the emission's last touch of the bus; the
-// last emission to end sweeps what died meanwhile.
+// last emission to end sweeps what died meanwhile, and frees the bus when a
+// slot deleted its object.
 void endEmission(CkuvMessageBus *bus)
 {
+    // Read before the count is lowered: from then on the bus may be freed.
+    const bool orphan = bus->invalid.load();
+    const int id = bus->busId;
+    int before;
     if (bus->sweepPending.load(std::memory_order_relaxed)) {
         CkuvMutexLocker<CkuvMutex> l(&bus->lock);
         if (bus->emitting.load() == 1)
             bus->sweep();
-        bus->emitting.fetch_sub(1);
+        before = bus->emitting.fetch_sub(1);
         // A bus reclaimed meanwhile waits for this lock before it is freed.
     } else {
-        bus->emitting.fetch_sub(1);
+        before = bus->emitting.fetch_sub(1);
     }
+    if (before == 1 && orphan)
+        reclaimBus(id);
 }
 } // namespace
 

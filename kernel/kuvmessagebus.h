@@ -119,6 +119,9 @@ public:
 
     CkuvMutex lock;
     int nextId = 0;
+    // The object's bus id in the registry (set when installed).
+    int busId = 0;
+    // The object is gone; the bus is freed as the last emission on it ends.
     std::atomic<bool> invalid{false};
     // Emissions running (on any thread, nested ones included). Raised before
     // an emission reads a snapshot and lowered as its last touch of the bus:

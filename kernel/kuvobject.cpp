@@ -278,6 +278,7 @@ void CkuvObjectPrivate::setThreadId(CkuvThreadInfo *from, CkuvThreadInfo *to, in
         bool moved = false;
         for (CkuvPostEvent *pe : std::as_const(from->postEventList.list)) {
             if (pe->event && pe->receiver == m) {
+                pe->event->m_queue = to;
                 to->postEventList.list.append(new CkuvPostEvent{pe->receiver, pe->event});
                 pe->event = nullptr;
                 moved = true;

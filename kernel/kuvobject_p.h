@@ -56,6 +56,9 @@ public:
     // The caller holds writeReadLock().
     static bool isValidObject(const CkuvObject *o);
     static CkuvWriteReadLock *writeReadLock();
+    // Message buses in the registry (of live objects, and of deleted ones
+    // whose last emission has not ended).
+    static int messageBusCount();
 };
 
 } // namespace Zarvik

@@ -5,6 +5,7 @@
 #include "kernel/kuvpointer.h"
 #include "kernel/settings/kuvsettings.h"
 #include "kernel/tools/kuvpoint.h"
+#include "kuvdemo/ilom/kuvilomconfig.h"
 
 #include <iostream>
 
@@ -51,7 +52,14 @@ void settingsTests()
 
     CkuvSettings protocol(CkuvString("../../ilom/send/protocol.ini"), CkuvSettings::IniFormat);
     protocol.beginReadArray("List");
-    const int n = protocol.value("size", CkuvVariant(0)).toInt();
+    int n = protocol.value("size", CkuvVariant(0)).toInt();
+    // The list is the factory-host link's: no more than a frame can carry.
+    if (n > CkuviLomConfig::MaxArraySize) {
+        std::cout << "settingsTests: protocol.ini: array List of size " << n
+                  << " refused: a frame carries at most " << int(CkuviLomConfig::MaxArraySize) << " entries"
+                  << std::endl;
+        n = 0;
+    }
     std::cout << "arraysize: " << n << std::endl;
     for (int i = 0; i < n; ++i) {
         protocol.setArrayIndex(i);

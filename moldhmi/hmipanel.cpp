@@ -16,25 +16,8 @@ namespace Zarvik {
 // Failures of the dictionary and the link description are reported by the
 // storage and the link themselves; start-up goes on without them, and the
 // status bar says they could not be read.
-void HmiPanel::TerminateAsInterrupt::install()
-{
-    // The application has installed its interrupt handler: SIGTERM takes
-    // the same one.
-    struct sigaction interrupt;
-    if (::sigaction(SIGINT, nullptr, &interrupt) != 0 || ::sigaction(SIGTERM, &interrupt, &m_previous) != 0)
-        return;
-    m_installed = true;
-}
-
-HmiPanel::TerminateAsInterrupt::~TerminateAsInterrupt()
-{
-    if (m_installed)
-        ::sigaction(SIGTERM, &m_previous, nullptr);
-}
-
 HmiPanel::HmiPanel(int argc, char **argv) : m_app(argc, argv)
 {
-    m_terminate.install();
     CkuvApplication::setApplicationWindowSize(CkuvSize(800, 600));
     m_font = CkuvFont(hmiFontFile());
     CkuvApplication::setFont(m_font, nullptr);

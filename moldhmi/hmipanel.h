@@ -6,8 +6,6 @@
 #include "kernel/tools/kuvfont.h"
 #include "window/kuvapplication.h"
 
-#include <signal.h>
-
 #include <memory>
 
 namespace Zarvik {
@@ -27,19 +25,6 @@ public:
     MainWindow *window() const { return m_window.get(); }
 
 private:
-    // A service stop (SIGTERM) ends the panel as an interrupt does: it is
-    // handled like SIGINT from the application's start to the very end.
-    class TerminateAsInterrupt {
-    public:
-        ~TerminateAsInterrupt();
-        void install();
-
-    private:
-        bool m_installed = false;
-        struct sigaction m_previous;
-    };
-
-    TerminateAsInterrupt m_terminate; // outlives the application
     CkuvApplication m_app;
     CkuvFont m_font;
     std::unique_ptr<MainWindow> m_window;

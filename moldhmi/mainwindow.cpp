@@ -1,5 +1,6 @@
 #include "moldhmi/mainwindow.h"
 
+#include "controldata/kuvabstractcontroldata.h"
 #include "datatransfer/kuvcommsourcefactory.h"
 #include "moldhmi/custommousearea.h"
 #include "moldhmi/hmiform.h"
@@ -8,6 +9,7 @@
 #include "moldhmi/numpadnavigation.h"
 #include "window/widgets/layouts/kuvlayoutitem.h" // the alignment flags the forms use
 #include "ui_mainwindow.h"
+#include "window/kuvmcreceiver.h"
 #include "window/styles/kuvpalette.h"
 #include "window/widgets/display/kuvframe.h"
 #include "window/widgets/buttons/kuvtoolbutton.h"
@@ -105,8 +107,18 @@ void MainWindow::setStepVisible(bool visible)
 
 void MainWindow::showConfigurationFailure(bool dictionary, bool link)
 {
+    m_dictionaryFailed = dictionary;
+    m_linkFailed = link;
+    showFailures();
+}
+
+void MainWindow::showFailures()
+{
+    m_inputFailed = CkuvMCReceiver::inputFailure();
+    m_recordsFailed = CkuvAbstractControlData::storeFailed();
     CkuvLabel *note = m_ui->title1;
-    if (!dictionary && !link) {
+    const bool dictionary = m_dictionaryFailed, link = m_linkFailed;
+    if (!dictionary && !link && !m_inputFailed && !m_recordsFailed) {
         note->setText(std::string());
         return;
     }
@@ -114,7 +126,12 @@ void MainWindow::showConfigurationFailure(bool dictionary, bool link)
     palette.setBrush(CkuvPalette::Text, CkuvBrush(CkuvRgba(255, 64, 64)));
     palette.setBrush(CkuvPalette::WindowText, CkuvBrush(CkuvRgba(255, 64, 64)));
     note->setPalette(palette);
-    note->setText(tr(dictionary && link ? "配置读取失败" : dictionary ? "字典读取失败" : "通讯配置错误"));
+    // The most pressing first: a panel that cannot be touched, then records lost.
+    note->setText(tr(m_inputFailed      ? "触摸输入失败"
+                     : m_recordsFailed  ? "记录保存失败"
+                     : dictionary && link ? "配置读取失败"
+                     : dictionary       ? "字典读取失败"
+                                        : "通讯配置错误"));
 }
 
 void MainWindow::setCommonVisible(CkuvWidget *widget, bool visible)
@@ -165,6 +182,9 @@ void MainWindow::customMouseArea_onSwipeChanged(const CkuvPoint &pos, const Ckuv
 
 void MainWindow::timerEvent(CkuvTimerEvent *)
 {
+    if (CkuvMCReceiver::inputFailure() != m_inputFailed ||
+        CkuvAbstractControlData::storeFailed() != m_recordsFailed)
+        showFailures();
     CkuvAbstractCommSource *link = CkuvCommSourceFactory::get(1);
     const bool online = link && link->lineStatus() == 3;
     if (online && !m_lineOnline) {

@@ -41,6 +41,8 @@ public:
     void setStepVisible(bool visible);
     // Shows in the status bar that the data dictionary and/or the link
     // description could not be read; the reasons are on standard output.
+    // Touch input that cannot be read and records that cannot be kept are
+    // shown there too, before these (checked every second).
     void showConfigurationFailure(bool dictionary, bool link);
     void setCommonVisible(CkuvWidget *widget, bool visible);
 
@@ -66,6 +68,7 @@ private:
     void initLineStatus();
     void createConnection();
     void loadConnection();
+    void showFailures();
 
     Ui_MainWindow *m_ui;
     CkuvWidget *m_pages[PageCount];
@@ -73,6 +76,11 @@ private:
     NumPadNavigation *m_numPadNav;
     int m_lineTimer;
     bool m_lineOnline;
+    // What the status bar's failure note shows.
+    bool m_dictionaryFailed = false;
+    bool m_linkFailed = false;
+    bool m_inputFailed = false;
+    bool m_recordsFailed = false;
 };
 
 } // namespace Zarvik

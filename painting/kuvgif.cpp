@@ -1,6 +1,7 @@
 #include "painting/kuvgif.h"
 
 #include "kernel/file/kuvfile.h"
+#include "kernel/file/kuvfilegate.h"
 #include "painting/kuvgifformat_p.h"
 
 #include <cstring>
@@ -47,6 +48,7 @@ void CkuvGif::setDevice(CkuvDevice *device)
     if (m_ownsDevice)
         delete m_device;
     m_ownsDevice = false;
+    m_refused = false;
     m_device = device;
     restart();
 }
@@ -95,8 +97,22 @@ bool CkuvGif::fill()
 {
     if (!m_device)
         return false;
-    if (!m_device->isOpen() && m_ownsDevice && !m_device->open(KUV::ReadOnly))
+    if (m_refused)
         return false;
+    if (!m_device->isOpen() && m_ownsDevice) {
+        // A named file is outside input: only a regular file is opened, so
+        // a device or pipe named as a picture cannot hold the reader.
+        const std::string path = static_cast<CkuvFile *>(m_device)->fileName().toStdString();
+        std::string why;
+        if (!CkuvFileGate::check(path, MaxFileBytes, nullptr, &why)) {
+            if (!CkuvFileGate::missing(why))
+                kuvDebug("CkuvGif: cannot read %s: %s", path.c_str(), why.c_str());
+            m_refused = true;
+            return false;
+        }
+        if (!m_device->open(KUV::ReadOnly))
+            return false;
+    }
     if (!m_device->isReadable())
         return false;
     char chunk[ReadChunk];

@@ -17,6 +17,8 @@ class CkuvGifFormat;
 class KUV_EXPORT CkuvGif {
 public:
     enum ImageOption { Size = 0, Animation = 12 };
+    // Larger picture files are refused.
+    enum { MaxFileBytes = 64 * 1024 * 1024 };
 
     CkuvGif();
     // Over a device that the caller keeps open.
@@ -70,6 +72,8 @@ private:
     int m_loopCount = 0;
     CkuvSize m_screenSize;
     bool m_ownsDevice = false;
+    // The named file is not one to read (said once).
+    bool m_refused = false;
     CkuvSize m_scaledSize;
     int m_frameNumber = -1;
 };

@@ -1,7 +1,11 @@
 #pragma once
 // Private state of CkuvPainter and the process-wide text measurement cache.
+// A painter is used on one thread; the measurement cache and the face ids
+// are shared by all threads and guarded by their own locks.
 
 #include "painting/kuvpainter.h"
+
+#include "kernel/thread/kuvmutex.h"
 
 #include <cairo.h>
 
@@ -11,23 +15,25 @@
 
 namespace Zarvik {
 
-// Text extents by font and text. Grows with use (nothing is reserved up
-// front) and is emptied whole once it holds maxEntries, so it stays bounded.
+// Text extents by font and text, shared by the painters of every thread:
+// each call takes the lock for the map operation only (measuring happens
+// outside it). Grows with use (nothing is reserved up front) and is emptied
+// whole once it holds maxEntries, so it stays bounded.
 class KUV_EXPORT CkuvTextExtentsCache {
 public:
     static constexpr std::size_t maxEntries = 524288;
 
-    const cairo_text_extents_t *find(const std::string &key) const
-    {
-        auto it = m_map.find(key);
-        return it == m_map.end() ? nullptr : &it->second;
-    }
+    // Copies the entry of key into out; false when there is none.
+    bool find(const std::string &key, cairo_text_extents_t *out) const;
     void insert(const std::string &key, const cairo_text_extents_t &e);
-    std::size_t size() const { return m_map.size(); }
-    std::size_t bucketCount() const { return m_map.bucket_count(); }
+    std::size_t size() const;
+    std::size_t bucketCount() const;
     void clear();
 
 private:
+    void clearLocked();
+
+    mutable CkuvMutex m_lock;
     std::unordered_map<std::string, cairo_text_extents_t> m_map;
 };
 

@@ -1,4 +1,6 @@
-// Text of CkuvPainter and the process-wide measurement cache.
+// Text of CkuvPainter and the process-wide measurement cache. Any thread
+// measures and draws text; the cache and the face ids are locked (see
+// kuvpainter_p.h), the rest is per painter or per thread.
 
 #include "painting/kuvpainter_p.h"
 
@@ -158,31 +160,65 @@ std::string CkuvPainterData::drawableText(const std::string &text)
     return out;
 }
 
+bool CkuvTextExtentsCache::find(const std::string &key, cairo_text_extents_t *out) const
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_lock);
+    auto it = m_map.find(key);
+    if (it == m_map.end())
+        return false;
+    *out = it->second;
+    return true;
+}
+
 void CkuvTextExtentsCache::insert(const std::string &key, const cairo_text_extents_t &e)
 {
+    CkuvMutexLocker<CkuvMutex> l(&m_lock);
     if (m_map.size() >= maxEntries)
-        clear();
+        clearLocked();
     m_map.emplace(key, e);
 }
 
+std::size_t CkuvTextExtentsCache::size() const
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_lock);
+    return m_map.size();
+}
+
+std::size_t CkuvTextExtentsCache::bucketCount() const
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_lock);
+    return m_map.bucket_count();
+}
+
 void CkuvTextExtentsCache::clear()
+{
+    CkuvMutexLocker<CkuvMutex> l(&m_lock);
+    clearLocked();
+}
+
+void CkuvTextExtentsCache::clearLocked()
 {
     // Swapped out rather than cleared so that the bucket array goes too.
     std::unordered_map<std::string, cairo_text_extents_t>().swap(m_map);
 }
 
+// Ids are process-wide: a painter's fontId keys the shared measurement cache.
 kuint32 CkuvPainterData::faceId(const CkuvFont &font)
 {
+    static CkuvMutex lock;
     static std::unordered_map<std::string, kuint32> ids;
-    return ids.emplace(font.key(), kuint32(ids.size())).first->second;
+    const std::string key = font.key();
+    CkuvMutexLocker<CkuvMutex> l(&lock);
+    return ids.emplace(key, kuint32(ids.size())).first->second;
 }
 
 // Face, size and style are all part of the key: two faces of one size
 // measure differently. The face goes in as a small number per font file so
-// that keys stay short. Built in one reused buffer: lookups allocate nothing.
+// that keys stay short. Built in one reused buffer per thread: lookups
+// allocate nothing.
 const std::string &CkuvPainterData::cacheKey(const std::string &text) const
 {
-    static std::string key;
+    thread_local std::string key;
     const kuint32 size = kuint32(font.fontSize());
     const unsigned char tail[] = {0,
                                   static_cast<unsigned char>(size),
@@ -203,8 +239,8 @@ cairo_text_extents_t CkuvPainterData::textExtents(const std::string &text)
     if (!cr)
         return e;
     const std::string &key = cacheKey(text);
-    if (const cairo_text_extents_t *hit = font_info_cache.find(key))
-        return *hit;
+    if (font_info_cache.find(key, &e))
+        return e;
     cairo_text_extents(cr, drawableText(text).c_str(), &e);
     if (e.width > 0)
         font_info_cache.insert(key, e);

@@ -1,11 +1,10 @@
 #include "plccommon/kuvparseplccommon.h"
 
+#include "kernel/file/kuvfilegate.h"
 #include "kernel/text/kuvjsonreader.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace Zarvik {
 
@@ -252,18 +251,14 @@ static CkuvParseProtocol parseProtocolEntry(const JValue &v, std::string *proble
 bool CkuvParsePlcCommon::parse(const std::string &fileName)
 {
     *this = CkuvParsePlcCommon();
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        m_error = std::string("cannot open: ") + std::strerror(errno);
+    // The description is outside input: a regular file within the size.
+    CkuvByteArray bytes;
+    std::string why;
+    if (!CkuvFileGate::readFile(fileName, MaxFileBytes, &bytes, nullptr, &why)) {
+        m_error = (CkuvFileGate::missing(why) ? "cannot open: " : "cannot read: ") + why;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        m_error = std::string("cannot read: ") + std::strerror(errno);
-        return false;
-    }
-    return parseText(text.str());
+    return parseText(std::string(bytes.constData(), size_t(bytes.size())));
 }
 
 // Failures are kept in m_error, not printed: the link says them once, with

@@ -11,6 +11,9 @@ namespace Zarvik {
 
 class KUV_EXPORT CkuvParsePlcCommon {
 public:
+    // Larger description files are refused.
+    enum { MaxFileBytes = 4 * 1024 * 1024 };
+
     CkuvParsePlcCommon() {}
     explicit CkuvParsePlcCommon(const std::string &fileName) { parse(fileName); }
 

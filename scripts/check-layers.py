@@ -8,7 +8,9 @@ Each library folder may include and link only the libraries it stands on
 the library folders (tests, benchmarks and fuzz targets included), resolves
 public header paths through the public-headers.txt files, and also checks the
 kuv_* targets in each folder's CMakeLists.txt and the folder order of the
-top-level CMakeLists.txt. Exit status 1 lists every offence.
+top-level CMakeLists.txt. It also runs check_literals.py beside it (bare
+numbers for event types, window types and key codes). Exit status 1 lists
+every offence.
 """
 
 import os
@@ -135,12 +137,16 @@ def main():
         check_includes(root, lib, allowed, mapping, offences)
         links[lib] = check_links(root, lib, allowed, offences)
     check_order(root, links, offences)
+    sys.dont_write_bytecode = True
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import check_literals
+    check_literals.check(root, offences)
     for line in offences:
         print(line)
     if offences:
         print("check-layers: %d offence(s)" % len(offences))
         return 1
-    print("check-layers: every include and link stands on a lower layer")
+    print("check-layers: every include and link stands on a lower layer; no bare event, window or key numbers")
     return 0
 
 

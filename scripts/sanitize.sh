@@ -22,8 +22,9 @@ tsan)
   # distribution; control data on a shared connection; sockets moved to a thread;
   # the data-bound spin boxes and the panel, which run the PLC link beside the GUI;
   # the real program, started and stopped (SIGINT, SIGTERM) while its PLC writes;
-  # the plot's sample thread, which hands samples to the GUI thread.
-  pattern='^kuv_kernel_(object|thread|threadpool|locks|eventloop|firstpost|datasensor|datasensorqueue|winmessage|shmfifo|concurrent|variant|list)_test$|^kuv_(datastorage|plccommon|datatransfer|protocol|controldata|database)_[a-z0-9_]*_test$|^kuv_network_udp_test$|^kuv_ilom_[a-z0-9_]*_test$|^kuv_serialport_[a-z0-9_]*_test$|^kuv_window_(input|server|display|records|widgetinput)_test$|^kuv_sensor_[a-z0-9_]*_test$|^kuv_plot_samplethread_test$|^moldhmi_(mainwindow|padparts|pages|program)_test$'
+  # the plot's sample thread, which hands samples to the GUI thread; the painter's
+  # text measurement, shared by every thread that draws.
+  pattern='^kuv_kernel_(object|thread|threadpool|locks|eventloop|firstpost|datasensor|datasensorqueue|winmessage|shmfifo|concurrent|variant|list)_test$|^kuv_(datastorage|plccommon|datatransfer|protocol|controldata|database)_[a-z0-9_]*_test$|^kuv_network_udp_test$|^kuv_ilom_[a-z0-9_]*_test$|^kuv_serialport_[a-z0-9_]*_test$|^kuv_window_(input|server|display|records|widgetinput)_test$|^kuv_sensor_[a-z0-9_]*_test$|^kuv_plot_samplethread_test$|^kuv_painting_paintertext_test$|^moldhmi_(mainwindow|padparts|pages|program)_test$'
   ;;
 asan)
   dir=build-asan
@@ -43,9 +44,10 @@ cmake --build "$dir" -j "$jobs" --target $targets
 # Randomized tests run a fifth of their rounds here; the normal build runs all.
 export KUV_SANITIZED=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/sanitizers/tsan.supp"
-# Whole allocation stacks (libraries without frame pointers cut fast ones short),
-# so that leak suppressions can name the calling function.
-export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 fast_unwind_on_malloc=0"
+# Allocation stacks come from the frame-pointer unwinder: they stop inside
+# libraries built without frame pointers, which is enough for the suppressions
+# (they name a library), and the full unwinder made every test several times slower.
+export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/scripts/sanitizers/ubsan.supp"
 labels="^($(echo $targets | tr ' ' '|'))\$"

@@ -1,6 +1,6 @@
 #include "translator/kuvparsetranslator.h"
 
-#include "kernel/file/kuvfile.h"
+#include "kernel/file/kuvfilegate.h"
 #include "kernel/text/kuvjsonreader.h"
 #include "kernel/text/kuvstring.h"
 
@@ -23,16 +23,20 @@ void CkuvParseTranslator::parse(const std::string &fileName)
 {
     m_table.reset();
     m_valid = false;
-    CkuvFile file(CkuvString::fromStdString(fileName));
-    file.open(KUV::ReadOnly);
+    // A language file is outside input: a regular file within this size, or
+    // nothing (a device or pipe cannot hold the program).
+    CkuvByteArray bytes;
+    std::string why;
+    const bool read = CkuvFileGate::readFile(fileName, MaxFileBytes, &bytes, nullptr, &why);
     std::printf("file.open\n");
     std::fflush(stdout);
-    if (!file.isOpen())
+    if (!read) {
+        if (!CkuvFileGate::missing(why))
+            kuvDebug("CkuvParseTranslator::parse: cannot read %s: %s", fileName.c_str(), why.c_str());
         return;
+    }
     std::printf("Parse\n");
     std::fflush(stdout);
-    const CkuvByteArray bytes = file.readAll();
-    file.close();
     if (bytes.isEmpty())
         return;
     parseData(bytes.constData(), size_t(bytes.size()));

@@ -19,6 +19,8 @@ public:
     // A language file needs three levels; deeper documents are refused so a
     // hostile file cannot exhaust the parser's stack.
     enum { MaxDepth = KuvJsonMaxDepth };
+    // Larger language files are refused.
+    enum { MaxFileBytes = 16 * 1024 * 1024 };
 
     CkuvParseTranslator();
     explicit CkuvParseTranslator(const std::string &fileName);

@@ -1,6 +1,7 @@
 #include "uiconv/kuvuidriver.h"
 
 #include "kernel/file/kuvfile.h"
+#include "kernel/file/kuvfilegate.h"
 #include "kernel/file/kuvfileinfo.h"
 #include "uiconv/kuvui.h"
 #include "uiconv/kuvformcompiler.h"
@@ -155,6 +156,13 @@ bool CkuvUIDriver::openInput(CkuvFile *file, const CkuvString &fileName)
         m_error = CkuvString::fromLatin1("it is a directory");
         return false;
     } else {
+        // A form is outside input: a regular file within the size, so a
+        // device or pipe named as one cannot hold the tool.
+        std::string why;
+        if (!CkuvFileGate::check(fileName.toStdString(), MaxFormBytes, nullptr, &why)) {
+            m_error = CkuvString::fromLatin1("cannot open it: ") + CkuvString::fromStdString(why);
+            return false;
+        }
         file->setFileName(fileName);
         opened = file->open(KUV::ReadOnly);
     }

@@ -42,6 +42,9 @@ struct KUV_EXPORT CkuvOption {
 
 class KUV_EXPORT CkuvUIDriver {
 public:
+    // Larger form files are refused.
+    enum { MaxFormBytes = 16 * 1024 * 1024 };
+
     CkuvUIDriver();
     virtual ~CkuvUIDriver();
     CkuvUIDriver(const CkuvUIDriver &) = delete;

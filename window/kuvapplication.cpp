@@ -413,7 +413,7 @@ CkuvWidget *CkuvApplication::topLevelAt(const CkuvPoint &p)
     const std::vector<CkuvWidget *> tops = topLevelWidgets();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         CkuvWidget *w = *it;
-        if (w->windowType() == 17 || !w->isVisible() || !w->geometry().contains(p))
+        if (w->windowType() == KUV::Desktop || !w->isVisible() || !w->geometry().contains(p))
             continue;
         const CkuvRegion m = w->mask();
         if (m.isEmpty() || m.contains(w->mapFromGlobal(p)))
@@ -443,7 +443,7 @@ void CkuvApplication::closeAllWindows()
         again = false;
         const std::vector<CkuvWidget *> tops = topLevelWidgets();
         for (CkuvWidget *w : tops) {
-            if (!w->isVisible() || w->windowType() == 17)
+            if (!w->isVisible() || w->windowType() == KUV::Desktop)
                 continue;
             if (!w->close())
                 return;

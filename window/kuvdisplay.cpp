@@ -9,6 +9,7 @@
 #include "window/kuvfbdisplay.h"
 
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,13 @@ namespace Zarvik {
 CkuvDisplay *kuv_global_display = nullptr;
 
 namespace {
+// Something other than a regular file is at the path (a missing one is fine).
+bool notRegular(const std::string &path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 long long nowMs()
 {
     timespec t;
@@ -107,18 +115,23 @@ bool CkuvDisplay::writeScreenshot()
     m_lastShot = nowMs();
     if (!data || w <= 0 || h <= 0 || m_shotPath.empty())
         return false;
-    if (d != 32) {
+    // The rename below replaces whatever is at the path: only a regular file
+    // (or nothing) is ever replaced, never a device, fifo, link or folder.
+    const std::string part = m_shotPath + ".part";
+    std::string refused;
+    if (d != 32)
+        refused = "the screen has " + std::to_string(d) + " bits per pixel, only 32 are written; no screenshot is taken";
+    else if (notRegular(m_shotPath) || notRegular(part))
+        refused = (notRegular(m_shotPath) ? m_shotPath : part) + " is not a regular file; no screenshot is written";
+    if (!refused.empty()) {
         if (!m_shotFailing)
-            kuvDebug("CkuvDisplay::writeScreenshot: KUV_SCREENSHOT=%s: the screen has %d bits per pixel, only 32 are "
-                     "written; no screenshot is taken",
-                     m_shotPath.c_str(), d);
+            kuvDebug("CkuvDisplay::writeScreenshot: KUV_SCREENSHOT=%s: %s", m_shotPath.c_str(), refused.c_str());
         m_shotFailing = true;
         return false;
     }
     // The frame holds no alpha worth keeping: write it opaque. Written beside
     // the target and renamed over it: a reader sees the old picture or the
     // new one, never part of one. A failure is said once until a write works.
-    const std::string part = m_shotPath + ".part";
     cairo_surface_t *s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, w, h, lstep);
     errno = 0;
     const cairo_status_t st = cairo_surface_write_to_png(s, part.c_str());

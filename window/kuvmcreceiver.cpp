@@ -23,11 +23,15 @@ int fifoKey = KUV_SHMFIFO_DEFAULT_KEY;
 kuv_shmfifo *fifo = nullptr;
 int claim = -1;
 int claimKey = 0;
+std::atomic<bool> inputFailed{false};
 
 volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t wakeFd = -1;
 bool handlerInstalled = false;
 kuv_signal_handler previousHandler = SIG_DFL;
+// A service stop (SIGTERM) ends every program as an interrupt does.
+struct sigaction previousTerminate;
+bool terminateInstalled = false;
 
 // Wakes the GUI thread's dispatcher; safe inside a signal handler.
 void wakeGui()
@@ -41,13 +45,13 @@ void wakeGui()
 }
 
 // Only async-signal-safe work here: the GUI thread ends the program.
-// A second interrupt before the program ended (a hang in start-up, say)
-// ends the process the default way.
-void onInterrupt(int)
+// A second interrupt or service stop before the program ended (a hang in
+// start-up, say) ends the process the default way.
+void onInterrupt(int signal)
 {
     if (interruptFlag) {
-        ::signal(SIGINT, SIG_DFL);
-        ::raise(SIGINT);
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
         return;
     }
     interruptFlag = 1;
@@ -64,6 +68,7 @@ bool CkuvMCReceiver::interruptRequested() { return interruptFlag != 0; }
 void CkuvMCReceiver::clearInterrupt() { interruptFlag = 0; }
 void CkuvMCReceiver::setWakeFd(int fd) { wakeFd = fd; }
 bool CkuvMCReceiver::isRunning() { return running; }
+bool CkuvMCReceiver::inputFailure() { return inputFailed; }
 
 bool CkuvMCReceiver::dispatchRecord(int type, const unsigned char *b, int length)
 {
@@ -88,6 +93,7 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     unsigned char block[KUV_SHMFIFO_DATA_SIZE];
     // Writers of this library signal every block they store, so the thread
@@ -97,6 +103,7 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
     enum { PollMs = 10, SilentCheckMs = 1000 };
     bool signalled = true;
     bool timedOut = false;
+    int polls = 0;
     while (!stopRequested) {
         int type = 0;
         if (kuv_shmfifo_get(fifo, &type, block) == 1) {
@@ -114,13 +121,25 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
         if (stopRequested)
             break;
         if (signalled) {
-            const int r = kuv_shmfifo_wait(fifo, SilentCheckMs);
+            int r = kuv_shmfifo_wait(fifo, SilentCheckMs);
+            // Another program removed semaphores of the fifo (one on a key
+            // next to ours, or by hand): this reader owns the fifo and makes
+            // them again, or touch input would be dead from now on. Looked
+            // at after a quiet second, and when the wait itself failed.
+            if (r <= 0) {
+                const bool recovered = kuv_shmfifo_recover(fifo);
+                inputFailed = !recovered;
+                if (recovered && r < 0)
+                    r = 1;
+            }
             timedOut = r == 0;
             if (r < 0)
                 signalled = false;
         } else {
             timespec ts = {0, PollMs * 1000 * 1000};
             nanosleep(&ts, nullptr);
+            if (++polls % (SilentCheckMs / PollMs) == 0)
+                inputFailed = !kuv_shmfifo_recover(fifo);
         }
     }
     return nullptr;
@@ -154,18 +173,26 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
     if (!claimFifo(key, &owner)) {
         kuvDebug("CkuvMCReceiver::createKuvmcReceiver: the input fifo %d is read by pid %ld %s, running without input",
                  key, owner.pid, owner.name);
+        inputFailed = true;
         return -1;
     }
     if (!handlerInstalled) {
         previousHandler = kuv_exit_interrupt(&onInterrupt);
         handlerInstalled = true;
+        struct sigaction terminate;
+        if (::sigaction(SIGINT, nullptr, &terminate) == 0)
+            terminateInstalled = ::sigaction(SIGTERM, &terminate, &previousTerminate) == 0;
     }
     fifoKey = key;
-    fifo = kuv_shmfifo_init(fifoKey);
+    fifo = kuv_shmfifo_init_reader(fifoKey);
     if (!fifo) {
-        kuvDebug("CkuvMCReceiver::createKuvmcReceiver: no input fifo with key %d, running without input", key);
+        kuvDebug("CkuvMCReceiver::createKuvmcReceiver: no input fifo with key %d (keys %d to %d), running without "
+                 "input",
+                 key, key, key + 2);
+        inputFailed = true;
         return -1;
     }
+    inputFailed = false;
     stopRequested = false;
     const int r = pthread_create(&thread, nullptr, &processKuvmcReceiver, nullptr);
     if (r != 0) {
@@ -187,6 +214,9 @@ void CkuvMCReceiver::stopKuvmcReceiver()
     if (handlerInstalled) {
         kuv_exit_interrupt(previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
         handlerInstalled = false;
+        if (terminateInstalled)
+            ::sigaction(SIGTERM, &previousTerminate, nullptr);
+        terminateInstalled = false;
     }
     if (running) {
         stopRequested = true;

@@ -30,7 +30,13 @@ public:
     // block too short for its type.
     static bool dispatchRecord(int type, const unsigned char *block, int length);
 
-    // Set when an interrupt signal asked the program to end.
+    // The fifo could not be opened at the application's start: the program
+    // runs without touch and key input (and should say so on its screen).
+    static bool inputFailure();
+
+    // Set when an interrupt (SIGINT) or a service stop (SIGTERM) asked the
+    // program to end; the receiver handles both from the application's start
+    // to its end.
     static bool interruptRequested();
     static void clearInterrupt();
     // The fd written on an interrupt to wake the GUI thread (-1 for none).

@@ -30,12 +30,6 @@ void writeFile(const std::string &path, const std::string &text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-bool exists(const std::string &path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 // Output of python3 running script with the arguments (quoted by the caller).
 std::string runPython(const std::string &folder, const std::string &script, const std::string &arguments)
 {
@@ -201,15 +195,15 @@ TEST_F(TableJson, BytesThatAreNoUtf8ExportAsReplacementCharacters)
 TEST_F(TableJson, ExportRefusals)
 {
     EXPECT_FALSE(op.exportTable(json)); // empty table: no file
-    EXPECT_FALSE(exists(json));
+    EXPECT_FALSE(kuvtest::exists(json));
     op.selectTable("missing");
     EXPECT_FALSE(op.exportTable(json));
-    EXPECT_FALSE(exists(json));
+    EXPECT_FALSE(kuvtest::exists(json));
     op.selectTable("t");
     ASSERT_TRUE(db.exec("INSERT INTO t VALUES(1, 'x', 9e999, NULL)")); // an infinity
     kuvtest::StdoutCapture out;
     EXPECT_FALSE(op.exportTable(json));
-    EXPECT_FALSE(exists(json));
+    EXPECT_FALSE(kuvtest::exists(json));
     EXPECT_NE(out.text().find("CkuvSqliteDBOperator::exportTable: column B of row 1"), std::string::npos);
     EXPECT_EQ(db.m_stmt, nullptr);
 }

@@ -293,18 +293,29 @@ CkuvByteArray CkuvDevice::readAll()
 {
     KUV_D(CkuvDevice);
     CkuvByteArray result;
+    auto failedGrowth = [](CkuvDevice *device) {
+        device->setErrorString("CkuvDevice::readAll: out of memory");
+        return CkuvByteArray();
+    };
     if (!d->isSequential() && size() != 0) {
         const kint64 avail = bytesAvailable();
         if (avail > 0x7FFFFFFF)
             return result;
         result.resize(int(avail));
+        if (result.size() != int(avail))
+            return failedGrowth(this);
         const kint64 got = read(result.data(), int(avail));
         result.resize(got < 0 ? 0 : int(got));
         return result;
     }
     int total = 0;
     for (;;) {
+        // Past what one array can hold the growth fails: so does the read.
+        if (total > 0x7FFFFFFF - 2 * SCRATCH)
+            return failedGrowth(this);
         result.resize(total + SCRATCH);
+        if (result.size() != total + SCRATCH)
+            return failedGrowth(this);
         const kint64 got = read(result.data() + total, SCRATCH);
         if (got != SCRATCH) {
             result.resize(total + (got < 0 ? 0 : int(got)));

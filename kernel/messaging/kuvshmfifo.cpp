@@ -80,14 +80,76 @@ void removeSemaphore(int semid)
         ::semctl(semid, 0, IPC_RMID);
 }
 
-bool createSemaphore(int key, int value, int *semid)
+// The fifo other than `own` that a semaphore key belongs to (the fifo of key
+// k takes k, k + 1 and k + 2): the first of them that has a segment, else 0.
+int fifoOfSemaphore(int semKey, int own)
 {
-    *semid = ::semget(key, 1, IPC_CREAT | KUV_SHMFIFO_PERMISSIONS);
-    if (*semid == -1)
-        return false;
+    for (int k = semKey - 2; k <= semKey; ++k)
+        if (k > 0 && k != own && ::shmget(k, 0, 0) != -1)
+            return k;
+    return 0;
+}
+
+// Makes the semaphore of `key` with `value`. One left over by a fifo that no
+// longer exists is taken over; one of another living fifo never is: then -1
+// with *neighbour naming that fifo.
+int createSemaphore(int key, int value, int own, int *neighbour)
+{
+    int semid = ::semget(key, 1, IPC_CREAT | IPC_EXCL | KUV_SHMFIFO_PERMISSIONS);
+    if (semid == -1) {
+        if (errno != EEXIST)
+            return -1;
+        *neighbour = fifoOfSemaphore(key, own);
+        if (*neighbour != 0)
+            return -1;
+        semid = ::semget(key, 1, 0);
+        if (semid == -1)
+            return -1;
+    }
     semun_arg arg;
     arg.val = value;
-    return ::semctl(*semid, 0, SETVAL, arg) != -1;
+    if (::semctl(semid, 0, SETVAL, arg) == -1)
+        return -1;
+    return semid;
+}
+
+// The three semaphores of a fifo in key order, with the values they start with.
+struct SemaphoreSlot {
+    std::atomic<int> kuv_shmfifo::*field;
+    int offset;
+    int initial;
+};
+const SemaphoreSlot semaphoreSlots[] = {
+    {&kuv_shmfifo::sem_key, 0, 0}, {&kuv_shmfifo::sem_key1, 1, 1}, {&kuv_shmfifo::sem_lock, 2, 1}};
+
+// Makes those of the fifo's semaphores that are missing (id -1, or removed
+// when `check`). false, after a line naming the key and the reason (unless
+// `quiet`), when one cannot be made; *made counts those made.
+bool makeSemaphores(kuv_shmfifo *fifo, const char *where, bool check, int *made, bool quiet = false)
+{
+    *made = 0;
+    for (const SemaphoreSlot &slot : semaphoreSlots) {
+        std::atomic<int> &id = fifo->*slot.field;
+        if (id != -1 && (!check || ::semctl(id, 0, GETVAL) != -1))
+            continue;
+        const int key = fifo->key + slot.offset;
+        int neighbour = 0;
+        const int semid = createSemaphore(key, slot.initial, fifo->key, &neighbour);
+        if (semid == -1) {
+            if (quiet)
+                return false;
+            if (neighbour)
+                kuvDebug("%s: the semaphore key %d of the fifo %d belongs to the fifo %d (a fifo takes its key and the "
+                         "two after it); use keys at least 3 apart",
+                         where, key, fifo->key, neighbour);
+            else
+                kuvDebug("%s: semget %d: %s", where, key, std::strerror(errno));
+            return false;
+        }
+        id = semid;
+        ++*made;
+    }
+    return true;
 }
 
 // The creator makes the semaphores right after the segment; an attacher that
@@ -126,11 +188,14 @@ void removeAll(kuv_shmfifo *fifo)
 
 } // namespace
 
-kuv_shmfifo *kuv_shmfifo_init(int key)
+namespace {
+kuv_shmfifo *openFifo(int key, bool reader)
 {
     kuv_shmfifo *fifo = static_cast<kuv_shmfifo *>(std::calloc(1, sizeof(kuv_shmfifo)));
     KUV_ASSERT(fifo);
     fifo->shmid = fifo->sem_key = fifo->sem_key1 = fifo->sem_lock = -1;
+    fifo->key = key;
+    const char *where = reader ? "kuv_shmfifo_init_reader" : "kuv_shmfifo_init";
 
     bool created = false;
     for (;;) {
@@ -148,14 +213,14 @@ kuv_shmfifo *kuv_shmfifo_init(int key)
             break;
     }
     if (fifo->shmid == -1) {
-        kuvDebug("kuv_shmfifo_init: shmget: %s", std::strerror(errno));
+        kuvDebug("%s: shmget %d: %s", where, key, std::strerror(errno));
         std::free(fifo);
         return nullptr;
     }
 
     void *addr = ::shmat(fifo->shmid, nullptr, 0);
     if (addr == reinterpret_cast<void *>(-1)) {
-        kuvDebug("kuv_shmfifo_init: shmat: %s", std::strerror(errno));
+        kuvDebug("%s: shmat %d: %s", where, key, std::strerror(errno));
         if (created)
             ::shmctl(fifo->shmid, IPC_RMID, nullptr);
         std::free(fifo);
@@ -174,9 +239,9 @@ kuv_shmfifo *kuv_shmfifo_init(int key)
         h->write_index = 0;
         h->value = 0;
         h->blocks = 1;
-        if (!createSemaphore(key, 0, &fifo->sem_key) || !createSemaphore(key + 1, 1, &fifo->sem_key1)
-            || !createSemaphore(key + 2, 1, &fifo->sem_lock)) {
-            kuvDebug("kuv_shmfifo_init: semget: %s", std::strerror(errno));
+        int made = 0;
+        if (!makeSemaphores(fifo, where, false, &made)) {
+            // Only what this call made goes.
             removeAll(fifo);
             freeHandle(fifo);
             return nullptr;
@@ -184,8 +249,22 @@ kuv_shmfifo *kuv_shmfifo_init(int key)
         return fifo;
     }
 
-    if (!lookUpSemaphores(fifo, key) || !lock(fifo)) {
-        kuvDebug("kuv_shmfifo_init: semget: %s", std::strerror(errno));
+    // The reader does not wait for semaphores another program removed: it
+    // makes them again (a writer waits for them as for a creator's).
+    bool found = lookUpSemaphores(fifo, key);
+    if (!found && reader && errno == ENOENT) {
+        int made = 0;
+        found = makeSemaphores(fifo, where, false, &made);
+        if (found)
+            kuvDebug("%s: the fifo %d had lost %d of its semaphores (keys %d to %d); made again", where, key, made,
+                     key, key + 2);
+        else {
+            freeHandle(fifo);
+            return nullptr;
+        }
+    }
+    if (!found || !lock(fifo)) {
+        kuvDebug("%s: semget %d: %s", where, key, std::strerror(errno));
         freeHandle(fifo);
         return nullptr;
     }
@@ -196,6 +275,26 @@ kuv_shmfifo *kuv_shmfifo_init(int key)
     h->attach_count = readOnce(h->attach_count) + 1;
     unlock(fifo);
     return fifo;
+}
+} // namespace
+
+kuv_shmfifo *kuv_shmfifo_init(int key) { return openFifo(key, false); }
+
+kuv_shmfifo *kuv_shmfifo_init_reader(int key) { return openFifo(key, true); }
+
+bool kuv_shmfifo_recover(kuv_shmfifo *fifo)
+{
+    if (!fifo)
+        return false;
+    int made = 0;
+    // Tried again and again by the reader: a refusal is said once.
+    const bool whole = makeSemaphores(fifo, "kuv_shmfifo_recover", true, &made, fifo->recoverFailed);
+    fifo->recoverFailed = !whole;
+    if (made > 0)
+        kuvDebug("kuv_shmfifo_recover: %d semaphores of the fifo %d (keys %d to %d) were removed by another program; "
+                 "made again",
+                 made, fifo->key, fifo->key, fifo->key + 2);
+    return whole;
 }
 
 bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)

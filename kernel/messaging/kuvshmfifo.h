@@ -21,8 +21,20 @@ struct kuv_shmfifo;
 // Opens the fifo of `key`, creating the segment and its semaphores (keys key,
 // key + 1 and key + 2) when absent. Attaching to an existing fifo discards a
 // waiting block. Returns null, after a diagnostic line, when the segment or
-// the semaphores cannot be created or attached.
+// the semaphores cannot be created or attached. A semaphore key that another
+// fifo uses (the fifo of key - 2, key - 1, key + 1 or key + 2) is never taken
+// over: the fifo is refused, with a line naming that fifo.
 KUV_EXPORT kuv_shmfifo *kuv_shmfifo_init(int key);
+
+// The same for the one reader of the fifo (it holds the claim below): when
+// the segment exists but its semaphores were removed (another program took
+// them down), they are made again instead of waited for.
+KUV_EXPORT kuv_shmfifo *kuv_shmfifo_init_reader(int key);
+
+// For the reader: makes again the semaphores of its fifo that were removed
+// while it ran, saying so in one line. true when all three are there (again);
+// false, after a line, when one cannot be made.
+KUV_EXPORT bool kuv_shmfifo_recover(kuv_shmfifo *fifo);
 
 // Puts one block (block-size bytes, at most KUV_SHMFIFO_DATA_SIZE) when the
 // fifo is empty; a non-zero value replaces the user value. false when full.

@@ -3,6 +3,7 @@
 
 #include "kernel/messaging/kuvshmfifo.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace Zarvik {
@@ -31,13 +32,17 @@ static_assert(offsetof(kuv_shmfifo_header, block_size) == 24, "fifo layout");
 static_assert(offsetof(kuv_shmfifo_header, leds) == 32, "fifo layout");
 static_assert(sizeof(kuv_shmfifo_header) == KUV_SHMFIFO_HEADER_SIZE, "fifo layout");
 
+// The semaphore ids change only when the reader makes removed ones again
+// (kuv_shmfifo_recover, on its own thread) while its owner may wake it.
 struct kuv_shmfifo {
     kuv_shmfifo_header *shm;
     unsigned char *data;  // shm + 40
     int shmid;
-    int sem_key1;         // key + 1
-    int sem_key;          // key
-    int sem_lock;         // key + 2
+    std::atomic<int> sem_key1; // key + 1
+    std::atomic<int> sem_key;  // key
+    std::atomic<int> sem_lock; // key + 2
+    int key;
+    bool recoverFailed; // said once until a recovery works again
 };
 
 // Segment and semaphore permissions: owner and group read and write.

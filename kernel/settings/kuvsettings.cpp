@@ -8,6 +8,7 @@
 #include "kernel/kuvvector.h"
 #include "kernel/file/kuvbuffer.h"
 #include "kernel/file/kuvdir.h"
+#include "kernel/file/kuvfilegate.h"
 #include "kernel/file/kuvfileinfo.h"
 
 #include <cerrno>
@@ -167,7 +168,7 @@ bool CkuvConfFile::isWritable() const
     const std::string file = local(path);
     struct stat st;
     if (::stat(file.c_str(), &st) == 0) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = CkuvFileGate::openRegular(file, O_RDWR, 0);
         if (fd < 0)
             return false;
         ::close(fd);
@@ -429,7 +430,7 @@ void CkuvConfFileSettingsPrivate::initAccess()
     if (CkuvConfFile *main = files[mainFile]) {
         FileStamp st;
         if (statFile(main->path, &st)) {
-            const int fd = ::open(local(main->path).c_str(), O_RDONLY | O_CLOEXEC);
+            const int fd = CkuvFileGate::openRegular(local(main->path), O_RDONLY, 0);
             if (fd < 0 || (!builtIn && !readFunction))
                 setStatus(CkuvSettings::AccessError);
             if (fd >= 0)
@@ -618,10 +619,11 @@ public:
     {
         for (;;) {
             m_writable = writable;
-            m_fd = writable ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666) : -1;
+            // A device or pipe is never opened as a settings file.
+            m_fd = writable ? CkuvFileGate::openRegular(path, O_RDWR | O_CREAT, 0666, &m_why) : -1;
             if (m_fd < 0) {
                 m_writable = false;
-                m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                m_fd = CkuvFileGate::openRegular(path, O_RDONLY, 0, &m_why);
             }
             if (m_fd < 0)
                 return;
@@ -650,32 +652,19 @@ public:
 
     int fd() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
+    // Why the file could not be opened.
+    const std::string &why() const { return m_why; }
     bool isWritable() const { return m_writable; }
 
 private:
     std::string m_path;
+    std::string m_why;
     int m_fd = -1;
     bool m_writable = false;
 };
 
-bool readAll(int fd, CkuvByteArray *data)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return false;
-    data->resize(int(st.st_size));
-    kint64 done = 0;
-    while (done < st.st_size) {
-        const ssize_t n = ::pread(fd, data->data() + done, std::size_t(st.st_size - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    data->truncate(int(done));
-    return done == st.st_size;
-}
+// Settings files larger than this are refused: they are outside input.
+const kint64 maxSettingsFileBytes = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -692,6 +681,10 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     const std::string path = local(f->path);
     const bool existed = ::access(path.c_str(), F_OK) == 0;
     LockedFile file(path, !readOnly && f->isWritable(), readOnly);
+    if (!file.isOpen() && existed && file.why() == "not a regular file") {
+        kuvDebug("CkuvSettings::sync: cannot read %s: %s", path.c_str(), file.why().c_str());
+        setStatus(CkuvSettings::AccessError);
+    }
 
     struct stat held;
     std::memset(&held, 0, sizeof held);
@@ -717,8 +710,9 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
         f->readKeys.clear();
         if (file.isOpen() && current.size != 0) {
             CkuvByteArray data;
-            if (!readAll(file.fd(), &data)) {
-                kuvDebug("CkuvSettings::sync: cannot read %s: %s", path.c_str(), std::strerror(errno));
+            std::string why;
+            if (!CkuvFileGate::readDescriptor(file.fd(), maxSettingsFileBytes, &data, &why)) {
+                kuvDebug("CkuvSettings::sync: cannot read %s: %s", path.c_str(), why.c_str());
                 setStatus(CkuvSettings::AccessError);
             }
             if (format <= CkuvSettings::IniFormat) {

@@ -2,9 +2,10 @@
 // Where the build puts things beside the test programs, and running one of
 // the project's programs from a test.
 
+#include "kernel/messaging/kuvshmfifo.h"
+
 #include <elf.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
@@ -12,9 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kuvtest {
@@ -46,11 +51,69 @@ inline std::string readFile(const std::string &path)
 // The input-fifo tool in <build>/bin.
 inline std::string fifoToolPath() { return testProgramDir() + "/../bin/kuvfifotool"; }
 
+// Claims a block of eight System V keys for this process: two fifos (slot
+// 0 at key, slot 1 at key + 4, each taking its key and the two after it)
+// and the claim itself, a semaphore at key + 7 made exclusively (IPC_EXCL),
+// whose last operation names this process. Blocks are tried from one that
+// the process id picks; a block another living process claimed, or whose
+// fifo keys are in use, is passed over; a claim whose process is gone is
+// taken over. The claim is removed when this process exits. The first key
+// of the block; -1 when the whole range is taken.
+inline int claimKeyBlock(int base, int blocks = 8000)
+{
+    for (int i = 0; i < blocks; ++i) {
+        const int key = base + ((int(::getpid()) + i) % blocks) * 8;
+        int semid = ::semget(key + 7, 1, IPC_CREAT | IPC_EXCL | 0600);
+        if (semid == -1 && errno == EEXIST) {
+            // Taken over only from a process that is gone (a pid of 0: the
+            // claim is being made right now).
+            const int stale = ::semget(key + 7, 1, 0);
+            const int owner = stale == -1 ? 0 : ::semctl(stale, 0, GETPID);
+            if (owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH)
+                continue;
+            ::semctl(stale, 0, IPC_RMID);
+            semid = ::semget(key + 7, 1, IPC_CREAT | IPC_EXCL | 0600);
+        }
+        if (semid == -1)
+            continue;
+        struct sembuf mark = {0, 1, 0};
+        ::semop(semid, &mark, 1); // GETPID names this process from now on
+        bool inUse = false;
+        for (int k = key; k < key + 7 && !inUse; ++k)
+            inUse = ::shmget(k, 0, 0) != -1 || ::semget(k, 1, 0) != -1;
+        if (inUse) {
+            // Left by a fifo of a test process that died? Only when no
+            // process owns the fifos is the block taken back.
+            bool owned = false;
+            for (int k = key; k < key + 7 && !owned; k += 4)
+                owned = Zarvik::kuv_shmfifo_owned(k, nullptr);
+            if (owned) {
+                ::semctl(semid, 0, IPC_RMID);
+                continue;
+            }
+        }
+        static std::vector<std::pair<pid_t, int>> claims;
+        static const bool hooked = std::atexit([] {
+            for (const auto &c : claims)
+                if (c.first == ::getpid())
+                    ::semctl(c.second, 0, IPC_RMID);
+        }) == 0;
+        (void)hooked;
+        claims.push_back({::getpid(), semid});
+        return key;
+    }
+    return -1;
+}
+
 // The input-fifo key for the panels a test process starts: handed to them
 // (and to kuvfifotool) through the environment variable KUV_FIFO_KEY, so
 // that they never meet a panel running on the machine or another test's.
-// Keys key .. key + 2 are taken; slots give a process more than one.
-inline int programFifoKey(int slot = 0) { return 0x4b580000 + (int(::getpid()) % 8000) * 8 + slot * 4; }
+// Keys key .. key + 2 are taken; slots 0 and 1 give a process two fifos.
+inline int programFifoKey(int slot = 0)
+{
+    static const int block = claimKeyBlock(0x4b580000);
+    return block + slot * 4;
+}
 
 // Removes the fifo of `key` (segment and semaphores) and its lock file, as a
 // killed panel leaves them.

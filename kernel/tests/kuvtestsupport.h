@@ -2,13 +2,16 @@
 // Helpers shared by the test suites of every library.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 // Diagnostics and assertion texts go to standard output; death tests read
 // standard error, so the dying statement runs with stdout sent there.
@@ -41,6 +44,34 @@ inline int scaledWaitMs(int ms)
 {
     const char *emulator = std::getenv("KUV_EMULATOR");
     return emulator && *emulator ? ms * 4 : ms;
+}
+
+// True when the path names something (a file, a folder, a device).
+inline bool exists(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// True when the path names a file with something in it (a screenshot or a
+// picture a program has written).
+inline bool hasContent(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// Waits for a program running beside the test: polls cond until it holds
+// or the bound has passed (a bound, not a timing), and says whether it
+// holds. Code whose progress needs this thread's events delivered waits
+// with pumpUntil (kuvlooptest.h) instead.
+template <typename F>
+bool waitFor(F cond, int seconds = 30)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!cond() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return cond();
 }
 
 // Captures what a block prints to standard output.

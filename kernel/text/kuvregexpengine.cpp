@@ -488,7 +488,7 @@ int CkuvRegExpEngine::createState(int backRef)
     if (backRef > highestBackRef) {
         highestBackRef = backRef;
         if (backRef > MaxBackRefs) {
-            error(RXERR_LIMIT);
+            limit(RXERR_LIMIT);
             return 0;
         }
     }
@@ -600,7 +600,9 @@ int CkuvRegExpEngine::addLookahead(CkuvRegExpEngine *eng, bool negative)
 {
     int n = int(lookaheads.size());
     if (n == MaxLookaheads) {
-        error(RXERR_LIMIT);
+        // The pattern is refused: stop here, or each further copy of a
+        // repeated lookahead would build and drop an engine of its own.
+        limit(RXERR_LIMIT);
         delete eng;
         return 0;
     }
@@ -899,6 +901,16 @@ int CkuvRegExpEngine::parse(const kuint16 *pattern, int length)
     long long areaSize = (3 + 4LL * captureSlots) * ns + 4LL * captureSlots + slide;
     if (areaSize > MaxWorkArea)
         limit(RXERR_SIZE);
+
+    // Flattening builds a Latin-1 table of 256 units per class (each folded
+    // twice without case). In a lookahead's engine that is a cost of every
+    // copy: thirteen lookaheads a level, nested, build engines by the
+    // thousand, and the tables count against the shared budget. (The tables
+    // of the pattern's own engine grow with its states, bounded already.)
+    if (work != &ownWork) {
+        const long long tableSteps = caseSensitive ? 256 : 3 * 256;
+        charge(static_cast<long long>(classes.size()) * tableSteps + static_cast<long long>(ns) * MapEntryCost);
+    }
 
     if (!errorText.empty())
         return -1;

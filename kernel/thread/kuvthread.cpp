@@ -107,6 +107,7 @@ void CkuvThreadInfo::clearPostedEvents()
             if (pe->receiver)
                 pe->receiver->d_func()->postedEvents.fetch_sub(1);
             pe->event->m_posted = false;
+            pe->event->m_queue = nullptr;
             delete pe->event;
         }
         delete pe;

@@ -1,4 +1,5 @@
 #include "kernel/tools/kuvfont.h"
+#include "kernel/file/kuvfilegate.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/tools/kuvgeometryvariant_p.h"
 
@@ -32,8 +33,14 @@ void releaseFreetype(void *p)
     delete ft;
 }
 
+// Font files larger than this are refused.
+const kint64 maxFontBytes = 128 * 1024 * 1024;
+
 cairo_font_face_t *openFace(const std::string &path)
 {
+    // FreeType opens the path itself: it must name a regular file.
+    if (!CkuvFileGate::check(path, maxFontBytes, "CkuvFont"))
+        return nullptr;
     CkuvFreetypeData *ft = new CkuvFreetypeData;
     if (FT_Init_FreeType(&ft->library) != 0) {
         delete ft;

@@ -1,4 +1,5 @@
 #include "kernel/tools/kuvimage.h"
+#include "kernel/file/kuvfilegate.h"
 #include "kernel/kuvvector.h"
 #include "kernel/tools/kuvgeometryvariant_p.h"
 
@@ -61,10 +62,38 @@ void copyRows(cairo_surface_t *src, cairo_surface_t *dst)
     cairo_surface_mark_dirty(dst);
 }
 
-// PNG into a surface of our own, or null.
+// PNG files larger than this are refused.
+const kint64 maxPngBytes = 64 * 1024 * 1024;
+
+struct PngBytes {
+    const CkuvByteArray *bytes;
+    int at;
+};
+
+cairo_status_t readPngBytes(void *closure, unsigned char *data, unsigned int length)
+{
+    PngBytes *in = static_cast<PngBytes *>(closure);
+    if (kint64(length) > kint64(in->bytes->size() - in->at))
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, in->bytes->constData() + in->at, length);
+    in->at += int(length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// PNG into a surface of our own, or null. The file is outside input: it is
+// read through the file gate and decoded from memory.
 cairo_surface_t *loadPng(const std::string &path)
 {
-    cairo_surface_t *png = checked(cairo_image_surface_create_from_png(path.c_str()));
+    CkuvByteArray bytes;
+    std::string why;
+    if (!CkuvFileGate::readFile(path, maxPngBytes, &bytes, nullptr, &why)) {
+        // A missing picture is the caller's to report.
+        if (!CkuvFileGate::missing(why))
+            kuvDebug("CkuvImage: cannot read %s: %s", path.c_str(), why.c_str());
+        return nullptr;
+    }
+    PngBytes in = {&bytes, 0};
+    cairo_surface_t *png = checked(cairo_image_surface_create_from_png_stream(readPngBytes, &in));
     if (!png)
         return nullptr;
     cairo_surface_t *s = newSurface(cairo_image_surface_get_format(png), cairo_image_surface_get_width(png),
@@ -118,9 +147,13 @@ void drawScaled(cairo_surface_t *src, int sw, int sh, cairo_surface_t *target, i
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_clip(cr);
     cairo_scale(cr, double(w) / sw, double(h) / sh);
-    cairo_set_source_surface(cr, src, 0, 0);
+    // A pattern of our own: the one cairo_set_source_surface makes, once its
+    // extend is changed through cairo_get_source, was never freed.
+    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(src);
     // The filter reads past the edges: repeat them rather than fade out.
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(target);

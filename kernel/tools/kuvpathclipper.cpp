@@ -455,6 +455,8 @@ private:
     bool splitAtEndpoint(int s, int q);
     void intersectCurves(const CkuvBezier &a, double a0, double a1, const CkuvBezier &b, double b0, double b1,
                          int depth, int *budget, std::vector<CurveHit> *hits) const;
+    void parallelHits(const Point &p1, const Point &p2, double a0, double a1, const Point &q1, const Point &q2,
+                      double b0, double b1, std::vector<CurveHit> *hits) const;
     CkuvBezier segmentCurve(int s) const
     {
         const Segment &g = m_segments[std::size_t(s)];
@@ -762,6 +764,10 @@ void PathGraph::intersectPair(int s, int t)
                 continue;
             m_splits.push_back(Split{s, hit.ta, endIndex[atB]});
         } else {
+            // A crossing is one place on both: never cut one of them where
+            // it does not pass.
+            if (!near(p, q, tol))
+                continue;
             const int k = addPoint(p.x, p.y);
             m_splits.push_back(Split{s, hit.ta, k});
             m_splits.push_back(Split{t, hit.tb, k});
@@ -789,9 +795,8 @@ void PathGraph::intersectCurves(const CkuvBezier &a, double a0, double a1, const
         const Point p1{a.x1, a.y1}, p2{a.x4, a.y4}, q1{b.x1, b.y1}, q2{b.x4, b.y4};
         double u = 0.5, v = 0.5;
         if (!lineParams(p1, p2, q1, q2, &u, &v)) {
-            if (!near(p1, q1, m_leaf) && !near(p1, q2, m_leaf) && !near(p2, q1, m_leaf))
-                return;
-            u = v = 0.5;
+            parallelHits(p1, p2, a0, a1, q1, q2, b0, b1, hits);
+            return;
         }
         const double slack = 1e-6;
         if (u < -slack || u > 1 + slack || v < -slack || v > 1 + slack)
@@ -813,6 +818,39 @@ void PathGraph::intersectCurves(const CkuvBezier &a, double a0, double a1, const
         const double bm = (b0 + b1) / 2;
         intersectCurves(a, a0, a1, x, b0, bm, depth + 1, budget, hits);
         intersectCurves(a, a0, a1, y, bm, b1, depth + 1, budget, hits);
+    }
+}
+
+// Two straight pieces with parallel chords meet only where they lie on one
+// line: at each end of one that lies on the other (the ends of a stretch
+// they share, or the point where they touch end to end). Each hit is a
+// place on both pieces.
+void PathGraph::parallelHits(const Point &p1, const Point &p2, double a0, double a1, const Point &q1, const Point &q2,
+                             double b0, double b1, std::vector<CurveHit> *hits) const
+{
+    const double la = std::hypot(p2.x - p1.x, p2.y - p1.y), lb = std::hypot(q2.x - q1.x, q2.y - q1.y);
+    if (la == 0 || lb == 0)
+        return; // a point: it is an end of its piece, a vertex already
+    auto offLine = [](const Point &s, const Point &e, double l, const Point &q) {
+        return std::fabs((q.x - s.x) * (e.y - s.y) - (q.y - s.y) * (e.x - s.x)) / l;
+    };
+    if (offLine(p1, p2, la, q1) > m_leaf || offLine(p1, p2, la, q2) > m_leaf)
+        return;
+    auto along = [](const Point &s, const Point &e, double l, const Point &q) {
+        return ((q.x - s.x) * (e.x - s.x) + (q.y - s.y) * (e.y - s.y)) / (l * l);
+    };
+    const double slack = 1e-6;
+    for (int k = 0; k < 2; ++k) {
+        const Point &q = k ? q2 : q1;
+        const double f = along(p1, p2, la, q);
+        if (f >= -slack && f <= 1 + slack)
+            hits->push_back(CurveHit{a0 + std::max(0.0, std::min(1.0, f)) * (a1 - a0), k ? b1 : b0, a0, a1, b0, b1,
+                                     q.x, q.y});
+        const Point &p = k ? p2 : p1;
+        const double g = along(q1, q2, lb, p);
+        if (g >= -slack && g <= 1 + slack)
+            hits->push_back(CurveHit{k ? a1 : a0, b0 + std::max(0.0, std::min(1.0, g)) * (b1 - b0), a0, a1, b0, b1,
+                                     p.x, p.y});
     }
 }
 
@@ -948,13 +986,33 @@ void PathGraph::mergeCoincidentEdges()
     for (std::size_t i = 0; i < keyed.size(); ++i)
         order[i] = keyed[i].second;
     auto key = [&keyed](std::size_t i) { return keyed[i].first; };
-    auto midpoint = [this](const Edge &e) {
+    // The point a fraction of the way along e's parameter.
+    auto pointOf = [this](const Edge &e, double f) {
         if (e.curve < 0) {
             const Point &a = m_vertices[std::size_t(e.v1)], &b = m_vertices[std::size_t(e.v2)];
-            return Point{(a.x + b.x) / 2, (a.y + b.y) / 2};
+            return Point{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y)};
         }
-        const CkuvPointF p = m_curves[std::size_t(e.curve)].pointAt((e.t0 + e.t1) / 2);
+        const CkuvPointF p = m_curves[std::size_t(e.curve)].pointAt(e.t0 + f * (e.t1 - e.t0));
         return Point{p.x(), p.y()};
+    };
+    // Whether edge f passes through p. Edges are monotonic in x and y, so f
+    // meets the scan line through p along its longer extent once. Points are
+    // compared by place, not by parameter: two curves can run the same course
+    // at different speeds (a curve that goes out and comes back on itself).
+    auto passesThrough = [this](const Edge &f, const Point &p) {
+        const Point &a = m_vertices[std::size_t(f.v1)], &b = m_vertices[std::size_t(f.v2)];
+        const int axis = std::fabs(b.y - a.y) >= std::fabs(b.x - a.x) ? 0 : 1;
+        const double lo = std::min(coord(a, axis), coord(b, axis)), hi = std::max(coord(a, axis), coord(b, axis));
+        const double s = coord(p, axis);
+        if (hi == lo || s < lo - 100 * m_leaf || s > hi + 100 * m_leaf)
+            return false;
+        const double at = crossingAt(f, axis, std::max(lo, std::min(hi, s)));
+        return std::fabs(at - across(p, axis)) <= 100 * m_leaf;
+    };
+    // Two places along e, so that a curve merely crossing e at one of them
+    // is not taken for e.
+    auto coincide = [&](const Edge &e, const Edge &f) {
+        return passesThrough(f, pointOf(e, 1.0 / 3)) && passesThrough(f, pointOf(e, 2.0 / 3));
     };
     std::vector<char> &removed = m_buf->removed;
     removed.assign(m_edges.size(), 0);
@@ -964,10 +1022,9 @@ void PathGraph::mergeCoincidentEdges()
             ++j;
         for (std::size_t x = i + 1; x < j; ++x) {
             Edge &e = m_edges[std::size_t(order[x])];
-            const Point me = midpoint(e);
             for (std::size_t y = i; y < x; ++y) {
                 Edge &f = m_edges[std::size_t(order[y])];
-                if (removed[std::size_t(order[y])] || !near(me, midpoint(f), 100 * m_leaf))
+                if (removed[std::size_t(order[y])] || !coincide(e, f))
                     continue;
                 const int sign = f.v1 == e.v1 ? 1 : -1;
                 f.a += sign * e.a;

@@ -121,12 +121,25 @@ CkuvByteArray unescapeValue(const CkuvByteArray &value)
     return out;
 }
 
-// Reads one array of unsigned decimals under key k; size cut to 16 bits when asked.
-std::vector<unsigned int> readIds(CkuvSettings &s, const char *array, const char *k, bool size16, bool print)
+// Enters the array and gives its size, 0 for one larger than a frame can
+// carry (a long loop over absent keys otherwise); size cut to 16 bits when
+// asked.
+int enterArray(CkuvSettings &s, const char *array, bool size16 = false)
 {
     int n = s.beginReadArray(key(array));
     if (size16)
         n &= 0xFFFF;
+    if (n <= CkuviLomConfig::MaxArraySize)
+        return n;
+    kuvDebug("CkuviLomConfig: %s: array %s of size %d refused: a frame carries at most %d entries",
+             s.fileName().toStdString().c_str(), array, n, int(CkuviLomConfig::MaxArraySize));
+    return 0;
+}
+
+// Reads one array of unsigned decimals under key k; size cut to 16 bits when asked.
+std::vector<unsigned int> readIds(CkuvSettings &s, const char *array, const char *k, bool size16, bool print)
+{
+    const int n = enterArray(s, array, size16);
     if (print)
         line("identifiers size: " + std::to_string(n < 0 ? 0 : n));
     std::vector<unsigned int> out;
@@ -229,9 +242,9 @@ void CkuviLomConfig::readProtocolList(const std::string &file, std::vector<tagiL
 {
     CkuvSettings s(fileKey(file), CkuvSettings::IniFormat);
     const std::string dir = text(s, "Path/dir");
-    const int count = s.beginReadArray(key("List"));
+    const int count = enterArray(s, "List");
     if (count > 0)
-        list.reserve(list.size() + std::size_t(count < 4096 ? count : 4096));
+        list.reserve(list.size() + std::size_t(count));
     std::vector<unsigned int> ids;
     for (int n = 0; n < count; ++n) {
         s.setArrayIndex(n);
@@ -259,7 +272,7 @@ void CkuviLomConfig::parseProtocol(const std::string &file, tagiLomProtocol &ent
     } else {
         entry.controlFlag = 0;
     }
-    const int count = s.beginReadArray(key("List"));
+    const int count = enterArray(s, "List");
     line("count" + std::to_string(count));
     for (int n = 0; n < count; ++n) {
         s.setArrayIndex(n);
@@ -326,7 +339,7 @@ void CkuviLomConfig::readFamily()
         for (int pass = 0; pass < 2; ++pass) {
             const bool start = pass == 0;
             std::vector<tagiLomTriggerElement> &triggers = start ? m.st : m.et;
-            const int t = s.beginReadArray(key(start ? "ST" : "ET"));
+            const int t = enterArray(s, start ? "ST" : "ET");
             if (start)
                 line("ST size: " + std::to_string(t < 0 ? 0 : t));
             for (int i = 0; i < t; ++i) {

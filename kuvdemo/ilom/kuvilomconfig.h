@@ -71,6 +71,12 @@ struct tagiLomDynamicProtocol {
 
 class KUV_EXPORT CkuviLomConfig {
 public:
+    // An array's entries travel in one frame of at most 8191 bytes, header
+    // (16) and CRC (4) included, each entry taking a byte or more: a "size"
+    // above this cannot be carried. Such an array is refused with one line
+    // and reads as empty.
+    enum { MaxArraySize = 8191 - 20 };
+
     CkuviLomConfig();
     explicit CkuviLomConfig(const std::string &path);
     KUV_DISABLE_COPY(CkuviLomConfig)

@@ -32,21 +32,6 @@ namespace {
 
 const char *Font = "/usr/local/fonts/wqy-microhei.ttc";
 
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
-
-template <typename F>
-bool waitFor(F cond, int seconds = 30)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!cond() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return cond();
-}
-
 kuint32 rgbAt(const CkuvImage &img, int x, int y)
 {
     return reinterpret_cast<const kuint32 *>(img.scanLine(y))[x] & 0xffffff;
@@ -55,7 +40,7 @@ kuint32 rgbAt(const CkuvImage &img, int x, int y)
 // The last screenshot shows rgb at (x, y).
 bool screenShows(int x, int y, kuint32 rgb)
 {
-    if (!exists("screen.png"))
+    if (!kuvtest::hasContent("screen.png"))
         return false;
     const CkuvImage img(std::string("screen.png"));
     return !img.isNull() && x < img.width() && y < img.height() && rgbAt(img, x, y) == rgb;
@@ -73,7 +58,7 @@ protected:
         ::setenv("KUV_FIFO_KEY", std::to_string(key).c_str(), 1);
         ::setenv("KUV_FRAMEBUFFER", "memory", 1);
         ::setenv("KUV_SCREENSHOT", "screen.png", 1);
-        if (exists(Font)) {
+        if (kuvtest::hasContent(Font)) {
             ASSERT_EQ(::symlink(Font, "SimYou.ttf"), 0);
         }
     }
@@ -114,10 +99,10 @@ protected:
         }
         return isolated;
     }
-    // Stops the program with SIGINT; its exit status.
-    int stop()
+    // Stops the program with `signal`; its exit status.
+    int stop(int signal = SIGINT)
     {
-        ::kill(pid, SIGINT);
+        ::kill(pid, signal);
         const int status = kuvtest::waitProgram(pid);
         pid = -1;
         return status;
@@ -204,7 +189,7 @@ const kuint32 ToolbarBlue = 0x006aff;
 template <typename F>
 bool screenPixel(int x, int y, F test)
 {
-    if (!exists("screen.png"))
+    if (!kuvtest::hasContent("screen.png"))
         return false;
     const CkuvImage img(std::string("screen.png"));
     if (img.isNull())
@@ -228,51 +213,52 @@ TEST_F(Program, ReportsSwitchesScreensAndStoresThePlan)
         GTEST_SKIP() << "no network namespace for the program";
 
     // The layout screen over the view's blue, the toolbar below.
-    ASSERT_TRUE(waitFor([] { return screenShows(700, 300, ViewBlue) && screenShows(700, 560, ToolbarBlue); }))
+    ASSERT_TRUE(kuvtest::waitFor([] { return screenShows(700, 300, ViewBlue) && screenShows(700, 560, ToolbarBlue); }))
         << output();
     CkuvImage(std::string("screen.png")).toPng(kuvtest::pngPath("kuvdemo_layout.png"));
-    EXPECT_TRUE(waitFor([&] { return output().find("dataSensorEvent uid=1001 100.980000....") != std::string::npos; }));
+    EXPECT_TRUE(kuvtest::waitFor([&] { return output().find("dataSensorEvent uid=1001 100.980000....") != std::string::npos; }));
 
     // "分离器画面": the splitter screen; its right-hand labels' purple.
     ASSERT_TRUE(tap(260, 470));
-    ASSERT_TRUE(waitFor([] { return screenPixel(700, 100, purple); })) << output();
+    ASSERT_TRUE(kuvtest::waitFor([] { return screenPixel(700, 100, purple); })) << output();
     CkuvImage(std::string("screen.png")).toPng(kuvtest::pngPath("kuvdemo_splitter.png"));
     // "堆栈画面": the stack screen, its form page and its two buttons.
     ASSERT_TRUE(tap(430, 470));
-    ASSERT_TRUE(waitFor([] { return !screenPixel(700, 100, purple) && !screenShows(700, 300, ViewBlue); }))
+    ASSERT_TRUE(kuvtest::waitFor([] { return !screenPixel(700, 100, purple) && !screenShows(700, 300, ViewBlue); }))
         << output();
     // "后翻" twice: page 1, the second label's purple, then page 2, the
     // third label's green (the second tap once the first has shown, so
     // that the two are no double click).
     ASSERT_TRUE(tap(700, 385));
-    ASSERT_TRUE(waitFor([] { return screenPixel(100, 100, purple); })) << output();
+    ASSERT_TRUE(kuvtest::waitFor([] { return screenPixel(100, 100, purple); })) << output();
     ASSERT_TRUE(tap(700, 385));
-    const bool turned = waitFor([] { return screenPixel(100, 100, green); });
+    const bool turned = kuvtest::waitFor([] { return screenPixel(100, 100, green); });
     CkuvImage(std::string("screen.png")).toPng(kuvtest::pngPath("kuvdemo_stack.png"));
     ASSERT_TRUE(turned) << output();
     // "保留" keeps the stack screen; "布局画面" brings the layout back.
     ASSERT_TRUE(tap(600, 470));
     ASSERT_TRUE(tap(90, 470));
-    ASSERT_TRUE(waitFor([] { return screenShows(700, 300, ViewBlue); })) << output();
+    ASSERT_TRUE(kuvtest::waitFor([] { return screenShows(700, 300, ViewBlue); })) << output();
 
     EXPECT_EQ(stop(), 0) << output();
     expectInOrder(output());
     EXPECT_EQ(queryNumber("SELECT COUNT(*) FROM ProductPlan WHERE PlanScheduleNumber = 'sz000003'"), 1);
     EXPECT_EQ(queryNumber("SELECT PlanProductCount FROM ProductPlan WHERE PlanScheduleNumber = 'sz000003'"), 1000);
-    EXPECT_TRUE(exists("border.png"));
-    EXPECT_TRUE(exists("border2.png"));
-    EXPECT_TRUE(exists("array.ini"));
+    EXPECT_TRUE(kuvtest::hasContent("border.png"));
+    EXPECT_TRUE(kuvtest::hasContent("border2.png"));
+    EXPECT_TRUE(kuvtest::hasContent("array.ini"));
 }
 
 // Without the protocol file and the style sheet: a parse error, no rules,
-// an array size of 0; a second run finds the plan stored and goes on.
+// an array size of 0; a second run finds the plan stored and goes on. The
+// second run ends on a service stop (SIGTERM), as the first on an interrupt.
 TEST_F(Program, RunsWithoutItsFilesAndTwice)
 {
     for (int run = 0; run < 2; ++run) {
         if (!start())
             GTEST_SKIP() << "no network namespace for the program";
-        ASSERT_TRUE(waitFor([] { return screenShows(700, 560, ToolbarBlue); })) << output();
-        EXPECT_EQ(stop(), 0) << output();
+        ASSERT_TRUE(kuvtest::waitFor([] { return screenShows(700, 560, ToolbarBlue); })) << output();
+        EXPECT_EQ(stop(run == 0 ? SIGINT : SIGTERM), 0) << output();
         const std::string out = output();
         EXPECT_NE(out.find("\ncount: 0\n"), std::string::npos) << out;
         EXPECT_NE(out.find("\narraysize: 0\n"), std::string::npos) << out;

@@ -126,6 +126,20 @@ TEST_F(Units, SettingsReportLeavesTheStreamDecimal)
     }
     EXPECT_EQ(text, "===================style sheet===============\nPoints/fullScreen\nPoints/touch\n"
                     "arraysize: 2\nvalue: ff\nvalue: 10\n42\n");
+
+    // A size beyond what a frame of the link carries (2^31 - 1): one line,
+    // and no loop over two thousand million absent entries.
+    ASSERT_EQ(::chdir("../.."), 0);
+    std::ofstream("ilom/send/protocol.ini") << "[List]\n1\\id=ff\nsize=2147483647\n";
+    ASSERT_EQ(::chdir("x/y"), 0);
+    {
+        kuvtest::StdoutCapture out;
+        settingsTests();
+        text = out.text();
+    }
+    EXPECT_EQ(text.substr(text.find("settingsTests")),
+              "settingsTests: protocol.ini: array List of size 2147483647 refused: a frame carries at most 8171 "
+              "entries\narraysize: 0\n");
     EXPECT_TRUE(dir.leave());
 }
 

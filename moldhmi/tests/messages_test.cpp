@@ -25,7 +25,6 @@
 using namespace Zarvik;
 using hmitest::sourceDir;
 using hmitest::readFile;
-using hmitest::exists;
 
 namespace {
 
@@ -35,17 +34,6 @@ int count(const std::string &text, const std::string &what)
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
-}
-
-bool waitFor(const std::function<bool()> &done, int seconds = 20)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 struct PanelRun {
@@ -73,8 +61,7 @@ PanelRun runPanel(const std::function<bool()> &ready, int seconds = 0,
     launcher.push_back(kuvtest::testProgramDir() + "/../bin/moldhmi");
     const pid_t pid = kuvtest::startProgram(launcher, fd);
     ::close(fd);
-    EXPECT_TRUE(waitFor(ready)) << readFile("out.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the screenshot is written whole
+    EXPECT_TRUE(kuvtest::waitFor(ready)) << readFile("out.txt");
     if (seconds > 0)
         std::this_thread::sleep_for(std::chrono::seconds(seconds)); // the time a repeat would need to show
     ::kill(pid, SIGINT);
@@ -84,7 +71,7 @@ PanelRun runPanel(const std::function<bool()> &ready, int seconds = 0,
     return r;
 }
 
-bool screenWritten() { return exists("screen.png"); }
+bool screenWritten() { return kuvtest::hasContent("screen.png"); }
 
 // Red text in the status bar's left title box.
 bool statusShowsFailure(const CkuvImage &screen)
@@ -207,7 +194,7 @@ TEST(ProgramMessages, BrokenConfigurationIsSaidOnceWithItsFileAndReason)
             launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         // First with the mirror of the runs above, which the program may
         // read but not write; then without one.
-        ASSERT_TRUE(exists("kuvmem.db"));
+        ASSERT_TRUE(kuvtest::hasContent("kuvmem.db"));
         ASSERT_EQ(::chmod("kuvmem.db", 0444), 0);
         const char *expected[] = {"cannot write the mirror: kuvmem.db: attempt to write a readonly database",
                                   "cannot open the mirror: kuvmem.db: unable to open database file (Permission "
@@ -215,7 +202,7 @@ TEST(ProgramMessages, BrokenConfigurationIsSaidOnceWithItsFileAndReason)
         for (const char *e : expected) {
             ASSERT_EQ(::chmod(".", 0555), 0);
             const PanelRun r =
-                runPanel([] { return exists("shots/screen.png"); }, 0, {}, launcher, "shots/screen.png");
+                runPanel([] { return kuvtest::hasContent("shots/screen.png"); }, 0, {}, launcher, "shots/screen.png");
             ::chmod(".", 0755);
             EXPECT_EQ(count(r.out, std::string("CkuvMemoryDB: ") + e), 1) << r.out;
             EXPECT_EQ(count(r.out, "the mirror is not written until this is mended\n"), 1) << r.out;

@@ -7,6 +7,7 @@
 
 #include "moldhmi/tests/support/hmitestsupport.h"
 #include "kernel/tests/kuvprograms.h"
+#include "kernel/tests/kuvtempdir.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kernel/tools/kuvimage.h"
 #include "moldhmi/tests/support/kuvpanelinput.h"
@@ -34,7 +35,6 @@
 using namespace Zarvik;
 using hmitest::sourceDir;
 using hmitest::readFile;
-using hmitest::exists;
 
 namespace {
 
@@ -48,7 +48,7 @@ kuint32 rgbAt(const CkuvImage &img, int x, int y)
 // all, as the panel renames each picture into place.
 bool startScreenShown()
 {
-    if (!exists("screen.png"))
+    if (!kuvtest::hasContent("screen.png"))
         return false;
     const CkuvImage img(std::string("screen.png"));
     return !img.isNull() && img.width() > 300 && img.height() > 45 && rgbAt(img, 300, 45) == 0x2b4a6fu;
@@ -60,7 +60,7 @@ const kuint32 PadColour = 0xf8f7ed;
 // The last screenshot shows rgb at (x, y).
 bool screenShows(int x, int y, kuint32 rgb)
 {
-    if (!exists("screen.png"))
+    if (!kuvtest::hasContent("screen.png"))
         return false;
     const CkuvImage img(std::string("screen.png"));
     return !img.isNull() && x < img.width() && y < img.height() && rgbAt(img, x, y) == rgb;
@@ -71,15 +71,6 @@ struct PanelRun {
     CkuvImage screen;
     int status = -1;
 };
-
-template <typename F>
-bool waitFor(F cond, int seconds = 20)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!cond() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return cond();
-}
 
 // The program's input fifo key: this test program's own.
 int programFifoKey() { return kuvtest::programFifoKey(); }
@@ -96,7 +87,7 @@ pid_t startPanel()
     const int fd = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t pid = kuvtest::startProgram({kuvtest::testProgramDir() + "/../bin/moldhmi"}, fd);
     ::close(fd);
-    waitFor(startScreenShown, 60);
+    kuvtest::waitFor(startScreenShown, 60);
     return pid;
 }
 
@@ -141,6 +132,41 @@ void copyRunFiles()
     std::ofstream("tojson_201910261049.json")
         << readFile(sourceDir() + "/moldhmi/run/tojson_201910261049.json");
 }
+
+// A fresh run folder with the pictures and the dictionary, entered.
+bool enterRunFolder(kuvtest::ScratchDir &dir, const std::string &name)
+{
+    if (!dir.enter(name) || ::symlink((kuvtest::testProgramDir() + "/../run/res").c_str(), "res") != 0)
+        return false;
+    copyRunFiles();
+    return true;
+}
+
+// The PLC's side for a moment (a frame, waited for up to 2 ms): a line-status
+// request is answered with "online", an alarm acknowledgement noted.
+void answerPanel(kuvplctest::PlcPeer &plc, unsigned short panelPort, std::atomic<unsigned int> &acknowledged)
+{
+    using kuvplctest::PlcPeer;
+    const kuvplctest::Bytes f = plc.receive(2);
+    if (f.size() >= 18 && PlcPeer::get16(f, 4) == 7)
+        plc.send(PlcPeer::lineStatus(3), panelPort);
+    else if (f.size() >= 18 && PlcPeer::get16(f, 4) == 2004)
+        acknowledged = std::max(acknowledged.load(), PlcPeer::get32(f, 14));
+}
+
+// A failed assertion leaves no panel running and no fifo behind.
+struct PanelStopper {
+    pid_t &pid;
+    ~PanelStopper()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            kuvtest::waitProgram(pid);
+        }
+        kuvtest::removeFifo(programFifoKey());
+    }
+};
+
 
 } // namespace
 
@@ -191,26 +217,13 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
 {
     using namespace kuvpanel;
     kuvtest::ScratchDir dir;
-    ASSERT_TRUE(dir.enter("moldhmiroad"));
-    ASSERT_EQ(::symlink((kuvtest::testProgramDir() + "/../run/res").c_str(), "res"), 0);
-    copyRunFiles();
+    ASSERT_TRUE(enterRunFolder(dir, "moldhmiroad"));
     PlcResponder plc(freePanelPort());
     std::ofstream("plccommon.json") << panelLinkDescription(plc);
 
     pid_t pid = startPanel();
-    // A failed assertion leaves no panel running.
-    struct Stopper {
-        pid_t &pid;
-        ~Stopper()
-        {
-            if (pid > 0) {
-                ::kill(pid, SIGKILL);
-                kuvtest::waitProgram(pid);
-            }
-            kuvtest::removeFifo(programFifoKey());
-        }
-    } stopper{pid};
-    ASSERT_TRUE(waitFor([] { return ::shmget(programFifoKey(), 0, 0) != -1; })) << readFile("out.txt");
+    PanelStopper stopper{pid};
+    ASSERT_TRUE(kuvtest::waitFor([] { return ::shmget(programFifoKey(), 0, 0) != -1; })) << readFile("out.txt");
     FifoInput input(programFifoKey());
     ASSERT_TRUE(input.isOpen());
     // The panel echoes every key: a key put after some input and echoed
@@ -226,7 +239,7 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
         };
         const size_t before = echoes();
         return input.key(0x1030, true) && input.key(0x1030, false)
-            && waitFor([&] { return echoes() > before; }, seconds);
+            && kuvtest::waitFor([&] { return echoes() > before; }, seconds);
     };
     auto tap = [&](const Spot &s) { return input.tap(s.x, s.y) && handled(); };
     auto padKeys = [&](const std::string &keys) {
@@ -256,7 +269,7 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
         focused = input.tap(PageField[0].at.x, PageField[0].at.y) && handled(2) && lastEcho() == PageField[0].name;
     ASSERT_TRUE(focused) << readFile("out.txt");
     ASSERT_TRUE(tap(PadButton));
-    ASSERT_TRUE(waitFor([] { return screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour); }));
+    ASSERT_TRUE(kuvtest::waitFor([] { return screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour); }));
     ASSERT_TRUE(input.pointer(PadGrip.x, PadGrip.y, 1));
     ASSERT_TRUE(input.pointer(PadGrip.x + (PadAside.x - PadOrigin.x) / 2, PadGrip.y + (PadAside.y - PadOrigin.y) / 2, 1));
     ASSERT_TRUE(input.pointer(PadGrip.x + PadAside.x - PadOrigin.x, PadGrip.y + PadAside.y - PadOrigin.y, 1));
@@ -265,15 +278,15 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
     // Taps find their window by what the window system has composed, which
     // may follow the panel's own handling: wait until the screen shows the
     // pad aside before its keys are tapped there.
-    ASSERT_TRUE(waitFor([] {
+    ASSERT_TRUE(kuvtest::waitFor([] {
         return screenShows(PadAside.x + 10, PadAside.y + 10, PadColour) &&
                !screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour);
     })) << readFile("out.txt");
 
     // The overview's bound field.
     ASSERT_TRUE(padKeys("C158B9E"));
-    ASSERT_TRUE(waitFor([&] { return !plc.writes().empty(); })) << readFile("out.txt");
-    ASSERT_TRUE(waitFor([&] { return countRows(rows + " AND NewValue = 159") == 1; }))
+    ASSERT_TRUE(kuvtest::waitFor([&] { return !plc.writes().empty(); })) << readFile("out.txt");
+    ASSERT_TRUE(kuvtest::waitFor([&] { return countRows(rows + " AND NewValue = 159") == 1; }))
         << countRows(rows) << " records of the field; output:\n" << readFile("out.txt");
     // Every other page: its field takes a number; unbound, it writes nothing.
     const char *typed[] = {nullptr, "12.5", "37", "8", "4.25", "66"};
@@ -290,8 +303,8 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
     ASSERT_TRUE(padKeys("C5000E"));
     ASSERT_TRUE(padKeys("C-1E"));
     ASSERT_TRUE(padKeys("C" + std::to_string(ClampPositionMax) + "E"));
-    ASSERT_TRUE(waitFor([&] { return plc.writes().size() >= 2; })) << readFile("out.txt");
-    ASSERT_TRUE(waitFor([&] { return countRows(rows + " AND NewValue = 380") == 1; }));
+    ASSERT_TRUE(kuvtest::waitFor([&] { return plc.writes().size() >= 2; })) << readFile("out.txt");
+    ASSERT_TRUE(kuvtest::waitFor([&] { return countRows(rows + " AND NewValue = 380") == 1; }));
 
     const PanelRun r = stopPanel(pid);
     pid = -1;
@@ -319,9 +332,7 @@ TEST(Program, ServiceStopWhileThePlcWritesLosesNothing)
     using kuvplctest::PlcPeer;
     const unsigned int valueId = 1107296654; // a machine value of the dictionary, of the PLC
     kuvtest::ScratchDir dir;
-    ASSERT_TRUE(dir.enter("moldhmiterm"));
-    ASSERT_EQ(::symlink((kuvtest::testProgramDir() + "/../run/res").c_str(), "res"), 0);
-    copyRunFiles();
+    ASSERT_TRUE(enterRunFolder(dir, "moldhmiterm"));
     unsigned short panelPort;
     {
         PlcPeer probe; // a port free a moment ago, for the panel
@@ -340,11 +351,7 @@ TEST(Program, ServiceStopWhileThePlcWritesLosesNothing)
         unsigned int n = 1000;
         auto next = std::chrono::steady_clock::now();
         while (!stop) {
-            const Bytes f = plc.receive(2);
-            if (f.size() >= 18 && PlcPeer::get16(f, 4) == 7)
-                plc.send(PlcPeer::lineStatus(3), panelPort);
-            else if (f.size() >= 18 && PlcPeer::get16(f, 4) == 2004)
-                acknowledged = std::max(acknowledged.load(), PlcPeer::get32(f, 14));
+            answerPanel(plc, panelPort, acknowledged);
             if (!writing || std::chrono::steady_clock::now() < next)
                 continue;
             next = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
@@ -384,4 +391,174 @@ TEST(Program, ServiceStopWhileThePlcWritesLosesNothing)
     EXPECT_NE(::access("screen.png.part", F_OK), 0);
     EXPECT_TRUE(dir.leave());
     kuvtest::removeFifo(programFifoKey());
+}
+
+// A fifo takes its key and the two after it. A second program on the next
+// key is refused and takes nothing down; when the panel's semaphores are
+// removed all the same (by hand, or by an older program), the panel makes
+// them again and stays touchable.
+TEST(Program, TouchInputSurvivesAFifoOnTheNextKey)
+{
+    using namespace kuvpanel;
+    kuvtest::ScratchDir dir;
+    ASSERT_TRUE(enterRunFolder(dir, "moldhmineighbour"));
+    const int key = programFifoKey();
+    kuvtest::removeFifo(key);
+    pid_t pid = startPanel();
+    PanelStopper stopper{pid};
+    ASSERT_TRUE(kuvtest::waitFor([&] { return ::semget(key + 2, 1, 0) != -1; })) << readFile("out.txt");
+
+    {
+        kuvtest::StdoutCapture out;
+        kuv_shmfifo *next = kuv_shmfifo_init(key + 1);
+        EXPECT_EQ(next, nullptr);
+        kuv_shmfifo_destroy(next);
+        EXPECT_NE(out.text().find("belongs to the fifo " + std::to_string(key)), std::string::npos) << out.text();
+    }
+    const int lockBefore = ::semget(key + 2, 1, 0);
+    for (int k : {key + 1, key + 2})
+        ASSERT_EQ(::semctl(::semget(k, 1, 0), 0, IPC_RMID), 0);
+    // Made again by the panel, with new ids.
+    ASSERT_TRUE(kuvtest::waitFor([&] {
+        const int lock = ::semget(key + 2, 1, 0);
+        return lock != -1 && lock != lockBefore && ::semget(key + 1, 1, 0) != -1;
+    })) << readFile("out.txt");
+    EXPECT_NE(readFile("out.txt").find("were removed by another program; made again"), std::string::npos)
+        << readFile("out.txt");
+
+    // A tap reaches the panel: its pad button opens the pad.
+    FifoInput input(key);
+    ASSERT_TRUE(input.isOpen());
+    bool opened = false;
+    for (int i = 0; i < 10 && !opened; ++i)
+        opened = input.tap(PadButton.x, PadButton.y) &&
+                 kuvtest::waitFor([] { return screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour); }, 3);
+    EXPECT_TRUE(opened) << readFile("out.txt");
+    const PanelRun r = stopPanel(pid);
+    pid = -1;
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(dir.leave());
+}
+
+namespace {
+
+// Starts the program in the current folder as the user "nobody" when the
+// tests run as root (who may write anywhere), so that a folder without write
+// permission is read-only to it. Its output goes to out.txt.
+pid_t startPanelUnprivileged()
+{
+    const int fd = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string exe = kuvtest::testProgramDir() + "/../bin/moldhmi";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fd, 1);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(126);
+        ::execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fd);
+    return pid;
+}
+
+// The status bar's failure note (its left corner) shows red text.
+bool redNoteShown(const std::string &shot)
+{
+    if (!kuvtest::exists(shot))
+        return false;
+    const CkuvImage img(shot);
+    if (img.isNull() || img.width() < 127 || img.height() < 22)
+        return false;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 127; ++x) {
+            const kuint32 p = rgbAt(img, x, y);
+            if ((p >> 16 & 0xff) > 200 && (p >> 8 & 0xff) < 120 && (p & 0xff) < 120)
+                return true;
+        }
+    return false;
+}
+
+size_t count(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// In a folder it cannot write, the panel cannot make its control tables:
+// it says so once, naming the file and the reason, and its status bar shows
+// the red note; the alarms the PLC goes on sending are lost without a line
+// each.
+TEST(Program, ReadOnlyFolderIsSaidOnceAndShown)
+{
+    using kuvplctest::Bytes;
+    using kuvplctest::PlcPeer;
+    kuvtest::ScratchDir dir;
+    ASSERT_TRUE(dir.enter("moldhmireadonly"));
+    kuvtest::TempDir shots; // the screenshot is written elsewhere
+    ASSERT_TRUE(shots.isValid());
+    ASSERT_EQ(::chmod(shots.file("").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink((kuvtest::testProgramDir() + "/../run/res").c_str(), "res"), 0);
+    copyRunFiles();
+    unsigned short panelPort;
+    {
+        PlcPeer probe;
+        panelPort = probe.port();
+    }
+    PlcPeer plc;
+    std::ofstream("plccommon.json") << kuvplctest::description(plc.port(), panelPort,
+                                                               ", {\"Type\": {\"ID\": 7, \"CycleTime\": 900}}");
+    std::ofstream("out.txt").close();
+    ASSERT_EQ(::chmod(".", 0555), 0);
+    const int key = programFifoKey();
+    kuvtest::removeFifo(key);
+    const std::string shot = shots.file("screen.png");
+    ::setenv("KUV_FRAMEBUFFER", "memory", 1);
+    ::setenv("KUV_SCREENSHOT", shot.c_str(), 1);
+    ::setenv("KUV_FIFO_KEY", std::to_string(key).c_str(), 1);
+
+    // The PLC: online, and an alarm every few milliseconds.
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned int> acknowledged{0};
+    std::thread peer([&] {
+        unsigned int n = 500;
+        while (!stop) {
+            answerPanel(plc, panelPort, acknowledged);
+            Bytes alarm{2, 0};
+            PlcPeer::put32(alarm, ++n);
+            plc.send(PlcPeer::common(1004, 0, 1, alarm), panelPort);
+        }
+    });
+    pid_t pid = startPanelUnprivileged();
+    const std::string file = dir.dir() + "/database.db";
+    const bool said = kuvtest::waitFor([&] { return readFile("out.txt").find("Create Alarm Table Failed: " + file + ": ") != std::string::npos; }, 60);
+    const bool shown = kuvtest::waitFor([&] { return redNoteShown(shot); }, 30);
+    // Many more alarms lost after that.
+    const unsigned int first = acknowledged.load();
+    kuvtest::waitFor([&] { return acknowledged.load() > first + 50; }, 20);
+    ::kill(pid, SIGINT);
+    const int status = kuvtest::waitProgram(pid);
+    stop = true;
+    peer.join();
+    ::chmod(dir.dir().c_str(), 0700);
+    const std::string out = readFile("out.txt");
+    EXPECT_TRUE(said) << out;
+    EXPECT_TRUE(shown) << out;
+    EXPECT_GT(acknowledged.load(), first + 50) << out;
+    EXPECT_EQ(status, 0) << out;
+    // One line for all of it: the reason follows the file.
+    const size_t at = out.find("Create Alarm Table Failed: " + file + ": ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(out.find('\n', at), at + ("Create Alarm Table Failed: " + file + ": ").size() + 3) << out;
+    EXPECT_EQ(count(out, " Failed"), 1u) << out;
+    EXPECT_NE(::access("database.db", F_OK), 0);
+    if (kuvtest::exists(shot))
+        CkuvImage(shot).toPng(kuvtest::testProgramDir() + "/png/moldhmi_program_readonly.png");
+    ::unsetenv("KUV_SCREENSHOT");
+    ::unsetenv("KUV_FIFO_KEY");
+    kuvtest::removeFifo(key);
+    EXPECT_TRUE(dir.leave());
 }

@@ -1,6 +1,7 @@
 #include "kernel/file/kuvbuffer.h"
 #include "kernel/file/kuvfile.h"
 #include "kernel/kuvconnection.h"
+#include "kernel/tests/kuvtestsupport.h"
 #include "network/kuvftp.h"
 #include "network/kuvftpdtp_p.h"
 #include "network/kuvsocketlayer.h"
@@ -38,12 +39,6 @@ std::string readFile(const std::string &path)
 void writeFile(const std::string &path, const std::string &content)
 {
     std::ofstream(path, std::ios::binary) << content;
-}
-
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 unsigned short freePort()
@@ -232,8 +227,8 @@ TEST_F(FtpTest, SessionOfEveryOperation)
     ASSERT_TRUE(waitDone(log, 3));
     EXPECT_FALSE(log.doneError) << ftp.errorString().toStdString();
     EXPECT_EQ(readFile(root + "/sub/made/moved.txt"), "uploaded bytes");
-    EXPECT_FALSE(exists(root + "/sub/dev.txt"));
-    EXPECT_FALSE(exists(root + "/sub/gone"));
+    EXPECT_FALSE(kuvtest::exists(root + "/sub/dev.txt"));
+    EXPECT_FALSE(kuvtest::exists(root + "/sub/gone"));
     ASSERT_FALSE(log.rawReplies.empty());
     EXPECT_EQ(log.rawReplies.back().first, 257);
     EXPECT_NE(log.rawReplies.back().second.find("/sub"), std::string::npos);
@@ -262,7 +257,7 @@ TEST_F(FtpTest, ActiveModeAndAnonymousLogin)
     EXPECT_NE(log.entry("a.txt"), nullptr);
     EXPECT_EQ(log.received, CkuvByteArray("active data"));
     EXPECT_EQ(readFile(root + "/b.txt"), "active upload");
-    EXPECT_TRUE(exists(root + "/empty.txt"));
+    EXPECT_TRUE(kuvtest::exists(root + "/empty.txt"));
     EXPECT_EQ(readFile(root + "/empty.txt"), "");
 }
 
@@ -284,7 +279,7 @@ TEST_F(FtpTest, FailingCommandDropsTheQueue)
     EXPECT_EQ(ftp.error(), CkuvFtp::UnknownError);
     const std::string text = ftp.errorString().toStdString();
     EXPECT_EQ(text.rfind("CkuvFtp:Changing directory failed:\n", 0), 0u) << text;
-    EXPECT_FALSE(exists(root + "/x"));
+    EXPECT_FALSE(kuvtest::exists(root + "/x"));
 
     // A wrong password fails the login; a download of a missing file fails.
     const int get = ftp.get(CkuvString("nothere.bin"));
@@ -341,7 +336,7 @@ TEST_F(FtpTest, NamesWithLineBreaksAreRefused)
     ftp.mkdir(CkuvString("fine"));
     ASSERT_TRUE(waitDone(log, log.done + 1));
     EXPECT_FALSE(log.doneError);
-    EXPECT_TRUE(exists(root + "/fine"));
+    EXPECT_TRUE(kuvtest::exists(root + "/fine"));
 }
 
 TEST_F(FtpTest, FailedLocalWriteFailsTheDownload)

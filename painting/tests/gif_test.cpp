@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -344,6 +345,22 @@ TEST(GifDecoder, HostileStreamsEndInError)
         EXPECT_EQ(decoder.decode(&image, reinterpret_cast<const unsigned char *>("x"), 1, nullptr, nullptr, nullptr),
                   -1)
             << c.name;
+    }
+}
+
+// A pipe or device named as a picture is not opened: one line, once, and
+// nothing blocks.
+TEST(GifDecoder, PipesAndDevicesAreNotRead)
+{
+    kuvtest::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe.gif").c_str(), 0600), 0);
+    for (const std::string &p : {std::string("/dev/zero"), dir.file("pipe.gif")}) {
+        kuvtest::StdoutCapture out;
+        CkuvGif gif(CkuvString::fromStdString(p), CkuvByteArray("gif"));
+        CkuvImage image;
+        EXPECT_FALSE(gif.read(&image));
+        EXPECT_FALSE(gif.read(&image));
+        EXPECT_EQ(out.text(), "CkuvGif: cannot read " + p + ": not a regular file\n");
     }
 }
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -203,8 +207,43 @@ TEST(PainterText, CacheStartsSmallAndStaysBounded)
     EXPECT_EQ(cache.size(), CkuvTextExtentsCache::maxEntries);
     cache.insert("one more", e);
     EXPECT_EQ(cache.size(), 1u);
-    EXPECT_NE(cache.find("one more"), nullptr);
+    cairo_text_extents_t found = {0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(cache.find("one more", &found));
+    EXPECT_EQ(found.width, 1.0);
     EXPECT_LT(cache.bucketCount(), 1024u); // emptying let the buckets go
+}
+
+// A plot drawn off the GUI thread measures beside the GUI: the shared cache
+// and face ids must give each thread the answer for its own text and font.
+TEST(PainterText, TwoThreadsMeasureTheirOwnTexts)
+{
+    struct Case {
+        int size;
+        std::string text;
+        int width;
+    };
+    std::vector<Case> cases[2];
+    for (int t = 0; t < 2; ++t)
+        for (int i = 0; i < 40; ++i) {
+            const int size = 8 + (i % 7) + 9 * t;
+            const std::string text = std::string(std::size_t(1 + i % 13), t ? 'W' : 'i') + std::to_string(i);
+            cases[t].push_back({size, text, CkuvPainter::textWidth(sans(size), text)});
+        }
+    CkuvPainterData::font_info_cache.clear();
+    std::atomic<int> wrong{0};
+    auto run = [&](int t) {
+        for (int round = 0; round < 50; ++round)
+            for (const Case &c : cases[t]) {
+                if (CkuvPainter::textWidth(sans(c.size), c.text) != c.width)
+                    ++wrong;
+                if (t == 1 && round % 10 == 9)
+                    CkuvPainterData::font_info_cache.clear();
+            }
+    };
+    std::thread other(run, 1);
+    run(0);
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(PainterText, BadUtf8DoesNotBreakThePainter)

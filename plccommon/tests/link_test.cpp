@@ -50,12 +50,6 @@ public:
     std::vector<int> seen;
 };
 
-template <typename F>
-bool waitFor(F cond, int ms = 3000)
-{
-    return kuvtest::pumpUntil(cond, ms);
-}
-
 class LinkTest : public testing::Test {
 protected:
     void SetUp() override
@@ -88,7 +82,7 @@ protected:
             ", {\"Type\": {\"ID\": 9, \"MoldList\": [{\"Type\": 1, \"DataIDList\": [101, 102, 103]}]}}");
         m_link.reset(new CkuvPlcCommon);
         m_link->setCommonFile(path);
-        ASSERT_TRUE(waitFor([&] { return m_link->isListening(); }));
+        ASSERT_TRUE(kuvtest::pumpUntil([&] { return m_link->isListening(); }));
         if (startsSendLoop())
             m_link->start();
     }
@@ -122,7 +116,7 @@ protected:
         ASSERT_EQ(status.size(), 18u);
         EXPECT_EQ(PlcPeer::get32(status, 12), 3u);
         reply(PlcPeer::moldSetStatus(3));
-        ASSERT_TRUE(waitFor([&] { return m_link->lineStatus() == 3; }));
+        ASSERT_TRUE(kuvtest::pumpUntil([&] { return m_link->lineStatus() == 3; }));
         Bytes actual = m_peer.receiveType(1);
         ASSERT_EQ(actual.size(), 22u);
         EXPECT_EQ(PlcPeer::get16(actual, 8), 100);
@@ -151,9 +145,9 @@ TEST_F(LinkTest, HandshakeActualValuesAndWrites)
     body.insert(body.end(), second.begin(), second.end());
     reply(PlcPeer::common(1001, 0, 2, body));
     CkuvAbstractDataStorage *s = CkuvDBStorageFactory::instance()->get(2);
-    ASSERT_TRUE(waitFor([&] { return s->queryValue(101u).toInt() == 4242; }));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return s->queryValue(101u).toInt() == 4242; }));
     EXPECT_EQ(s->queryValue(102u).toInt(), 102); // record marked invalid
-    EXPECT_TRUE(waitFor([&] { return !watcher.seen.empty(); }));
+    EXPECT_TRUE(kuvtest::pumpUntil([&] { return !watcher.seen.empty(); }));
 
     EXPECT_EQ(m_link->downloadParam(103u, CkuvVariant(-7)), 0);
     Bytes write = m_peer.receiveType(3);
@@ -173,7 +167,7 @@ TEST_F(LinkBeforeSendLoopTest, ReplyBeforeTheSendLoopStarts)
 {
     CkuvAbstractDataStorage *s = CkuvDBStorageFactory::instance()->get(2);
     reply(PlcPeer::common(1001, 0, 1, PlcPeer::valueRecord(102, 4, 1, 9090)));
-    ASSERT_TRUE(waitFor([&] { return s->queryValue(102u).toInt() == 9090; }));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return s->queryValue(102u).toInt() == 9090; }));
     m_link->start();
     handshake();
 }
@@ -199,7 +193,7 @@ TEST_F(LinkTest, AlarmsCurvesAndTriggerReplies)
     EXPECT_EQ(ack[12], 2);
     EXPECT_EQ(PlcPeer::get32(ack, 14), 0x21u);
     CkuvAbstractControlData *alarms = CkuvControlDataFactory::instance()->get(CkuvControlDataFactory::Alarm);
-    EXPECT_TRUE(waitFor([&] { return alarms->errorLogCount() >= 1; }));
+    EXPECT_TRUE(kuvtest::pumpUntil([&] { return alarms->errorLogCount() >= 1; }));
 
     // Curve samples of type 5 arrive in a trigger-confirm reply and are acknowledged.
     Bytes curve;
@@ -217,7 +211,7 @@ TEST_F(LinkTest, AlarmsCurvesAndTriggerReplies)
     ASSERT_EQ(confirm.size(), 12u);
     EXPECT_EQ(PlcPeer::get16(confirm, 8), 105);
     CkuvAbstractControlData *curves = CkuvControlDataFactory::instance()->get(CkuvControlDataFactory::Curve);
-    EXPECT_TRUE(waitFor([&] { return curves->curveLogsCount(5) >= 1; }));
+    EXPECT_TRUE(kuvtest::pumpUntil([&] { return curves->curveLogsCount(5) >= 1; }));
 
     // A confirm whose item count exceeds the datagram is not acknowledged.
     Bytes bad = curve;
@@ -231,7 +225,7 @@ TEST_F(LinkTest, ForeignSendersAreDroppedAndCounted)
     ASSERT_FALSE(m_peer.receiveType(7).empty());
     PlcPeer stranger;
     stranger.send(PlcPeer::lineStatus(3), m_panelPort);
-    ASSERT_TRUE(waitFor([&] { return m_link->foreignDatagrams() == 1; }));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return m_link->foreignDatagrams() == 1; }));
     EXPECT_EQ(m_link->lineStatus(), 0);
 }
 

@@ -46,6 +46,10 @@ TEST(PlcDescription, RejectedShapes)
     CkuvParsePlcCommon missing("/nonexistent/plccommon.json");
     EXPECT_FALSE(missing.isValid());
     EXPECT_EQ(missing.errorString(), "cannot open: No such file or directory");
+    // A device is never read (it would not end).
+    CkuvParsePlcCommon device("/dev/zero");
+    EXPECT_FALSE(device.isValid());
+    EXPECT_EQ(device.errorString(), "cannot read: not a regular file");
 }
 
 // A port is 1-65535: 99999 would be cut to 34463, another service.

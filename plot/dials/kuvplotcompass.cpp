@@ -92,7 +92,7 @@ void CkuvPlotCompass::keyPressEvent(CkuvKeyEvent *e)
     if (isReadOnly())
         return;
     const int key = e->key();
-    if (key < 0x31 || key > 0x39) {
+    if (key < '1' || key > '9') { // digits take their character codes
         CkuvPlotDial::keyPressEvent(e);
         return;
     }

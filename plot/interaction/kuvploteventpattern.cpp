@@ -41,16 +41,16 @@ void CkuvPlotEventPattern::initMousePattern(int numButtons)
 void CkuvPlotEventPattern::initKeyPattern()
 {
     m_keyPattern.resize(KeyPatternCount);
-    setKeyPattern(KeyConfirm, 0x1004);
-    setKeyPattern(KeyConfirmAlt, 0x20);
-    setKeyPattern(KeyCancel, 0x1000);
-    setKeyPattern(KeyMoveLeft, 0x1012);
-    setKeyPattern(KeyMoveRight, 0x1014);
-    setKeyPattern(KeyMoveUp, 0x1013);
-    setKeyPattern(KeyMoveDown, 0x1015);
-    setKeyPattern(KeyForward, 0x2B);
-    setKeyPattern(KeyBack, 0x2D);
-    setKeyPattern(KeyReset, 0x1000);
+    setKeyPattern(KeyConfirm, KUV::KeyReturn);
+    setKeyPattern(KeyConfirmAlt, KUV::KeySpace);
+    setKeyPattern(KeyCancel, KUV::KeyEscape);
+    setKeyPattern(KeyMoveLeft, KUV::KeyLeft);
+    setKeyPattern(KeyMoveRight, KUV::KeyRight);
+    setKeyPattern(KeyMoveUp, KUV::KeyUp);
+    setKeyPattern(KeyMoveDown, KUV::KeyDown);
+    setKeyPattern(KeyForward, '+');
+    setKeyPattern(KeyBack, '-');
+    setKeyPattern(KeyReset, KUV::KeyEscape);
 }
 
 void CkuvPlotEventPattern::setMousePattern(int code, int button, int modifiers)
@@ -96,7 +96,8 @@ bool CkuvPlotEventPattern::keyMatch(const KeyPattern &pattern, const CkuvKeyEven
     if (!event || event->key() != pattern.key)
         return false;
     int held = event->modifiers() & ModifierMask;
-    if (pattern.key < 0x1000 && !(pattern.modifiers & ShiftModifier))
+    // Printable keys (below the special keys) may need Shift to type.
+    if (pattern.key < KUV::KeyEscape && !(pattern.modifiers & ShiftModifier))
         held &= ~ShiftModifier;
     return held == (pattern.modifiers & ModifierMask);
 }

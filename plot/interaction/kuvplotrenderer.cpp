@@ -1,7 +1,9 @@
 #include "plot/interaction/kuvplotrenderer.h"
 #include "kernel/tools/kuvimage.h"
 #include "kernel/tools/kuvmatrix.h"
+#include "painting/kuvpaintdevice.h"
 #include "painting/kuvpainter.h"
+#include "painting/kuvsurfaceview.h"
 #include "plot/items/kuvplotabstractlegend.h"
 #include "plot/items/kuvplottextlabel.h"
 #include "plot/scales/kuvplotpainter.h"
@@ -62,10 +64,40 @@ CkuvPlotRenderer::LayoutFlags CkuvPlotRenderer::layoutFlags() const { return d_d
 
 void CkuvPlotRenderer::renderTo(CkuvPlot *plot, CkuvImage &image) const
 {
-    if (image.width() <= 0 || image.height() <= 0)
+    CkuvPaintDevice device(&image);
+    renderTo(plot, device);
+}
+
+void CkuvPlotRenderer::renderTo(CkuvPlot *plot, CkuvPaintDevice &device) const
+{
+    int w = 0, h = 0;
+    if (const CkuvImage *image = device.paintDevice()) {
+        w = image->width();
+        h = image->height();
+    } else if (const CkuvSurfaceView *view = device.paintSurfaceView()) {
+        w = view->width();
+        h = view->height();
+    } else if (cairo_surface_t *surface = device.cairoSurface()) {
+        if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
+            w = cairo_image_surface_get_width(surface);
+            h = cairo_image_surface_get_height(surface);
+        }
+    }
+    if (w <= 0 || h <= 0)
         return;
-    CkuvPainter painter(&image);
-    render(plot, &painter, CkuvRectF(0, 0, image.width(), image.height()));
+    CkuvPainter painter(&device);
+    // A device that names no clip region leaves its whole target open.
+    if (device.clipRegion().isEmpty())
+        painter.setClipRect(CkuvRect(0, 0, w, h), KUV::ReplaceClip);
+    render(plot, &painter, CkuvRectF(0, 0, w, h));
+}
+
+void CkuvPlotRenderer::renderTo(CkuvPlot *plot, CkuvWidget &widget) const
+{
+    if (widget.width() <= 0 || widget.height() <= 0)
+        return;
+    CkuvPainter painter(&widget);
+    render(plot, &painter, CkuvRectF(0, 0, widget.width(), widget.height()));
 }
 
 bool CkuvPlotRenderer::renderDocument(CkuvPlot *plot, const std::string &fileName, const CkuvSize &size) const

@@ -8,9 +8,11 @@
 namespace Zarvik {
 
 class CkuvImage;
+class CkuvPaintDevice;
 class CkuvPainter;
 class CkuvPlot;
 class CkuvPlotScaleMap;
+class CkuvWidget;
 
 // Paints a whole plot (background, canvas with its items, title, footer, legend and axes) into
 // any painter and rectangle, laid out anew for that rectangle, independent of the plot widget's
@@ -44,6 +46,11 @@ public:
 
     // The whole image is the target rectangle.
     void renderTo(CkuvPlot *plot, CkuvImage &image) const;
+    // The whole target of the device: its image, its surface view or its cairo image surface,
+    // whichever it holds, gives the size. A device without a target of known size gets nothing.
+    void renderTo(CkuvPlot *plot, CkuvPaintDevice &device) const;
+    // A widget is the target rectangle at its own size; call it from the widget's paint event.
+    void renderTo(CkuvPlot *plot, CkuvWidget &widget) const;
     // Renders into a new image of the given size and writes it as PNG; false when nothing could
     // be rendered or written.
     bool renderDocument(CkuvPlot *plot, const std::string &fileName, const CkuvSize &size) const;

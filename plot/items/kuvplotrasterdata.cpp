@@ -62,15 +62,15 @@ CkuvPlotRasterData::CkuvPlotRasterData() = default;
 
 CkuvPlotRasterData::~CkuvPlotRasterData() = default;
 
-void CkuvPlotRasterData::setInterval(int axis, const CkuvPlotInterval &interval)
+void CkuvPlotRasterData::setInterval(KUV::Axis axis, const CkuvPlotInterval &interval)
 {
-    if (axis >= 0 && axis <= 2)
+    if (unsigned(axis) <= 2)
         m_intervals[axis] = interval;
 }
 
-CkuvPlotInterval CkuvPlotRasterData::interval(int axis) const
+CkuvPlotInterval CkuvPlotRasterData::interval(KUV::Axis axis) const
 {
-    return axis >= 0 && axis <= 2 ? m_intervals[axis] : CkuvPlotInterval();
+    return unsigned(axis) <= 2 ? m_intervals[axis] : CkuvPlotInterval();
 }
 
 CkuvRectF CkuvPlotRasterData::pixelHint(const CkuvRectF &) const { return CkuvRectF(0, 0, 0, 0); }
@@ -162,7 +162,7 @@ void CkuvPlotMatrixRasterData::setResampleMode(ResampleMode mode) { d_data->mode
 
 CkuvPlotMatrixRasterData::ResampleMode CkuvPlotMatrixRasterData::resampleMode() const { return d_data->mode; }
 
-void CkuvPlotMatrixRasterData::setInterval(int axis, const CkuvPlotInterval &interval)
+void CkuvPlotMatrixRasterData::setInterval(KUV::Axis axis, const CkuvPlotInterval &interval)
 {
     CkuvPlotRasterData::setInterval(axis, interval);
     update();

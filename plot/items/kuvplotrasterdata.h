@@ -6,13 +6,21 @@
 #include "kernel/tools/kuvsize.h"
 #include "plot/scales/kuvplotinterval.h"
 
+namespace KUV {
+// The axes of a raster: x and y of the plane, z of the values.
+enum Axis { XAxis = 0, YAxis = 1, ZAxis = 2 };
+}
+
 namespace Zarvik {
 
 // z = value(x, y) over a rectangle, with an interval for each of x (0), y (1) and z (2), and
 // contour lines of that function.
 class KUV_EXPORT CkuvPlotRasterData {
 public:
-    enum Axis { XAxis = 0, YAxis = 1, ZAxis = 2 };
+    typedef KUV::Axis Axis;
+    static constexpr KUV::Axis XAxis = KUV::XAxis;
+    static constexpr KUV::Axis YAxis = KUV::YAxis;
+    static constexpr KUV::Axis ZAxis = KUV::ZAxis;
     enum ConrecFlag { SkipFlatTriangles = 1, SkipOutOfRange = 2 };
     KUV_DECLARE_FLAGS(ConrecFlags, ConrecFlag)
     // Per level, independent segments: two points each, in plot coordinates.
@@ -22,8 +30,8 @@ public:
     virtual ~CkuvPlotRasterData();
 
     // Axes other than 0..2 are ignored.
-    virtual void setInterval(int axis, const CkuvPlotInterval &interval);
-    CkuvPlotInterval interval(int axis) const;
+    virtual void setInterval(KUV::Axis axis, const CkuvPlotInterval &interval);
+    CkuvPlotInterval interval(KUV::Axis axis) const;
 
     // The data's natural resolution in plot units; empty: none.
     virtual CkuvRectF pixelHint(const CkuvRectF &area) const;
@@ -56,7 +64,7 @@ public:
     void setResampleMode(ResampleMode mode);
     ResampleMode resampleMode() const;
 
-    void setInterval(int axis, const CkuvPlotInterval &interval) override;
+    void setInterval(KUV::Axis axis, const CkuvPlotInterval &interval) override;
     // Negative column counts become 0; values beyond the last full row are never read.
     void setValueMatrix(const CkuvVector<double> &values, int numColumns);
     const CkuvVector<double> valueMatrix() const;

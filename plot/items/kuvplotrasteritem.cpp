@@ -207,11 +207,11 @@ int CkuvPlotRasterItem::renderCount() const { return d_data->renders; }
 
 CkuvRectF CkuvPlotRasterItem::pixelHint(const CkuvRectF &) const { return CkuvRectF(0, 0, 0, 0); }
 
-CkuvPlotInterval CkuvPlotRasterItem::interval(int) const { return CkuvPlotInterval(); }
+CkuvPlotInterval CkuvPlotRasterItem::interval(KUV::Axis) const { return CkuvPlotInterval(); }
 
 CkuvRectF CkuvPlotRasterItem::boundingRect() const
 {
-    const CkuvPlotInterval xi = interval(0), yi = interval(1);
+    const CkuvPlotInterval xi = interval(KUV::XAxis), yi = interval(KUV::YAxis);
     if (!xi.isValid() && !yi.isValid())
         return CkuvRectF(0, 0, 0, 0);
     const double half = 1.7014117331926443e38, whole = 3.4028234663852886e38;
@@ -292,7 +292,7 @@ void CkuvPlotRasterItem::draw(CkuvPainter *painter, const CkuvPlotScaleMap &xMap
 {
     if (canvasRect.width() <= 0 || canvasRect.height() <= 0 || d_data->alpha == 0)
         return;
-    const CkuvPlotInterval xInterval = interval(0), yInterval = interval(1);
+    const CkuvPlotInterval xInterval = interval(KUV::XAxis), yInterval = interval(KUV::YAxis);
 
     const CkuvMatrix matrix = painter->matrix();
     const CkuvPointF pt1 = matrix.map(CkuvPointF(xMap.p1(), yMap.p1()));

@@ -1,5 +1,6 @@
 #pragma once
 #include "plot/items/kuvplotitem.h"
+#include "plot/items/kuvplotrasterdata.h"
 #include "window/widgets/layouts/kuvlayoutitem.h"
 
 #include <string>
@@ -31,7 +32,7 @@ public:
     // Plot units of one raster pixel at its origin; empty: no grid known.
     virtual CkuvRectF pixelHint(const CkuvRectF &area) const;
     // 0 x, 1 y (2 z for derived items); invalid when unknown.
-    virtual CkuvPlotInterval interval(int axis) const;
+    virtual CkuvPlotInterval interval(KUV::Axis axis) const;
 
     CkuvRectF boundingRect() const override;
     void draw(CkuvPainter *painter, const CkuvPlotScaleMap &xMap, const CkuvPlotScaleMap &yMap,

@@ -32,6 +32,10 @@ double CkuvPlotSampleThread::elapsed() const
 
 void CkuvPlotSampleThread::start(Priority priority)
 {
+    // A thread still running (its loop may not have seen a stop() yet) is left
+    // alone: clearing the flag would cancel that stop.
+    if (isRunning())
+        return;
     // Cleared here rather than in run(): a stop() between start() and run() must win.
     m_stopped = false;
     CkuvThread::start(priority);
@@ -46,28 +50,80 @@ void CkuvPlotSampleThread::stop()
 
 bool CkuvPlotSampleThread::isStopped() const { return m_stopped; }
 
-void CkuvPlotSampleThread::setReceiver(CkuvObject *receiver) { m_receiver = receiver; }
+void CkuvPlotSampleThread::setReceiver(CkuvObject *receiver)
+{
+    bool tell;
+    {
+        CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+        m_receiver = receiver;
+        // An event on its way to an earlier receiver does not tell this one.
+        m_told = receiver && m_pending.size() > m_pendingStart;
+        tell = m_told;
+    }
+    if (tell)
+        CkuvApplicationPlus::postEvent(receiver, new CkuvCustomEvent(SamplesReady));
+}
 
 CkuvVector<CkuvPointF> CkuvPlotSampleThread::takeSamples()
 {
     CkuvVector<CkuvPointF> taken;
     CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    m_pending.remove(0, m_pendingStart);
+    m_pendingStart = 0;
     taken.swap(m_pending);
+    m_told = false;
     return taken;
+}
+
+void CkuvPlotSampleThread::setQueueLimit(int samples)
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    m_limit = samples < 1 ? 1 : samples;
+    const int excess = m_pending.size() - m_pendingStart - m_limit;
+    if (excess > 0) {
+        m_dropped += excess;
+        m_pending.remove(0, m_pendingStart + excess);
+        m_pendingStart = 0;
+    }
+}
+
+int CkuvPlotSampleThread::queueLimit() const
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    return m_limit;
+}
+
+long long CkuvPlotSampleThread::droppedSamples() const
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    return m_dropped;
 }
 
 void CkuvPlotSampleThread::appendSample(const CkuvPointF &sample)
 {
-    bool first;
+    CkuvObject *tell = nullptr;
     {
         CkuvMutexLocker<CkuvMutex> locker(&m_lock);
-        first = m_pending.isEmpty();
+        if (m_pending.size() - m_pendingStart >= m_limit) {
+            // Full: the oldest goes. The dropped front is cut off in one step
+            // once it is as long as the queue, so each sample costs O(1).
+            ++m_pendingStart;
+            ++m_dropped;
+            if (m_pendingStart >= m_limit) {
+                m_pending.remove(0, m_pendingStart);
+                m_pendingStart = 0;
+            }
+        }
         m_pending.append(sample);
+        CkuvObject *receiver = m_receiver;
+        if (!m_told && receiver) {
+            m_told = true;
+            tell = receiver;
+        }
     }
     // Posted unlocked: the receiver takes the lock in takeSamples().
-    CkuvObject *receiver = m_receiver;
-    if (first && receiver)
-        CkuvApplicationPlus::postEvent(receiver, new CkuvCustomEvent(SamplesReady));
+    if (tell)
+        CkuvApplicationPlus::postEvent(tell, new CkuvCustomEvent(SamplesReady));
 }
 
 void CkuvPlotSampleThread::run()

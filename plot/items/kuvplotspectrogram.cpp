@@ -140,7 +140,7 @@ void CkuvPlotSpectrogram::setContourLevels(const CkuvList<double> &levels)
 
 CkuvList<double> CkuvPlotSpectrogram::contourLevels() const { return d_data->contourLevels; }
 
-CkuvPlotInterval CkuvPlotSpectrogram::interval(int axis) const
+CkuvPlotInterval CkuvPlotSpectrogram::interval(KUV::Axis axis) const
 {
     return d_data->data ? d_data->data->interval(axis) : CkuvPlotInterval();
 }

@@ -40,7 +40,7 @@ public:
     void setContourLevels(const CkuvList<double> &levels);
     CkuvList<double> contourLevels() const;
 
-    CkuvPlotInterval interval(int axis) const override;
+    CkuvPlotInterval interval(KUV::Axis axis) const override;
     CkuvRectF pixelHint(const CkuvRectF &area) const override;
     void draw(CkuvPainter *painter, const CkuvPlotScaleMap &xMap, const CkuvPlotScaleMap &yMap,
               const CkuvRectF &canvasRect) const override;

@@ -405,7 +405,7 @@ CkuvPlotScaleDiv CkuvPlotDateScaleEngine::buildScaleDiv(const CkuvDateTime &star
             if (secondsMinor > 0.0) {
                 const int n = int(std::floor(secondsMajor / secondsMinor));
                 for (int i = 1; i < n; ++i) {
-                    // Advanced in real time: minor steps of a day or more must not wrap round midnight.
+                    // Real time, not a wrapped time of day: see the class comment.
                     const CkuvDateTime mt = D::addMSecs(dt, std::round(i * secondsMinor * 1000.0));
                     double mv = D::toDouble(mt);
                     if (dst)

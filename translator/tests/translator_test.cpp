@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 
@@ -151,6 +154,30 @@ TEST_F(TranslatorTest, UnusableFilesTranslateNothing)
     CkuvTranslator missing(dir.file("absent.json"));
     EXPECT_EQ(out.text(), "file.open\n");
     EXPECT_EQ(missing.value("A"), "A");
+}
+
+// A device, a pipe with no writer and a file past the size limit are not
+// read at all: one line names each, and nothing blocks.
+TEST_F(TranslatorTest, DevicesPipesAndHugeFilesAreRefused)
+{
+    const std::string pipe = dir.file("pipe.json");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string huge = write("[");
+    ASSERT_EQ(::truncate(huge.c_str(), CkuvParseTranslator::MaxFileBytes + 1), 0);
+    const std::string limit = std::to_string(int(CkuvParseTranslator::MaxFileBytes));
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {"/dev/zero", "not a regular file"},
+        {pipe, "not a regular file"},
+        {huge, "larger than " + limit + " bytes"},
+    };
+    for (const auto &c : cases) {
+        kuvtest::StdoutCapture out;
+        CkuvTranslator tr(c.path);
+        EXPECT_EQ(out.text(), "file.open\nCkuvParseTranslator::parse: cannot read " + c.path + ": " + c.reason + "\n");
+        EXPECT_EQ(tr.value("A"), "A");
+    }
 }
 
 TEST_F(TranslatorTest, ArabicShapingAppliesToTranslationsOnly)

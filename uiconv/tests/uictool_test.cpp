@@ -3,6 +3,7 @@
 
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtempdir.h"
+#include "kernel/tests/kuvtestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +40,6 @@ std::string readFile(const std::string &path)
 void writeFile(const std::string &path, const std::string &text)
 {
     std::ofstream(path) << text;
-}
-
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
 }
 
 const char goodForm[] = "<ui version=\"4.0\"><class>Form</class><widget class=\"ZWidget\" name=\"Form\"/></ui>";
@@ -144,6 +139,7 @@ TEST_F(UicTool, InvalidInputsSayWhy)
     writeFile(file("other.ui"), "<?xml version=\"1.0\"?><html><widget class=\"ZWidget\"/></html>");
     writeFile(file("empty.ui"), "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Form</class></ui>");
     mkdir(file("folder.ui").c_str(), 0755);
+    mkfifo(file("pipe.ui").c_str(), 0600);
     const std::string tooOld = "kuvuic: file generated with too old version of form editor\n";
     const struct {
         const char *arguments;
@@ -160,6 +156,8 @@ TEST_F(UicTool, InvalidInputsSayWhy)
         {"other.ui", "/dev/null", tooOld + "File 'other.ui' is not valid: the root element <html> has no format version\n"},
         {"empty.ui", "/dev/null", "File 'empty.ui' is not valid: the form has no top-level <widget> element\n"},
         {"-d missing.ui", "/dev/null", "File 'missing.ui' is not valid: cannot open it: No such file or directory\n"},
+        {"/dev/zero", "/dev/null", "File '/dev/zero' is not valid: cannot open it: not a regular file\n"},
+        {"-d pipe.ui", "/dev/null", "File 'pipe.ui' is not valid: cannot open it: not a regular file\n"},
         {"-d broken.ui", "/dev/null",
          "File 'broken.ui' is not valid: not well-formed XML at line 2, column 24: unexpected end of file\n"},
     };
@@ -202,7 +200,7 @@ TEST_F(UicTool, OutputFileGuardAndProtection)
     // "-p" after "-o" is the output file's name.
     r = run("-o -p form.ui");
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(exists(file("-p")));
+    EXPECT_TRUE(kuvtest::exists(file("-p")));
 }
 
 TEST_F(UicTool, FailedRunLeavesTheOutputFileAlone)
@@ -227,7 +225,7 @@ TEST_F(UicTool, DependenciesGoToStandardOutput)
     ToolRun r = run("-d -o out.h deps.ui");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "a.h\nb.h\n");
-    EXPECT_FALSE(exists(file("out.h")));
+    EXPECT_FALSE(kuvtest::exists(file("out.h")));
 
     r = run("-dependencies old.ui");
     EXPECT_EQ(r.code, 1);

@@ -1,7 +1,9 @@
 // The form compiler's class-to-header table against the framework's
 // headers: every path the table gives for a class the framework has must be
 // a header the build offers (in the tree or as a public forwarding header),
-// and that header, with what it includes, must declare the class.
+// and that header, with what it includes, must declare the class; and every
+// widget class the framework has must have a row, so that a form holding it
+// includes its header.
 
 #include "uiconv/kuvwriteincludes.h"
 
@@ -77,8 +79,16 @@ protected:
             if (!it->is_regular_file() || it->path().extension() != ".h" ||
                 name.find("_p.h") != std::string::npos)
                 continue;
-            for (const std::string &declared : declaredNames(readFile(it->path())))
+            const std::string text = readFile(it->path());
+            for (const std::string &declared : declaredNames(text))
                 m_frameworkNames.insert(declared);
+            static const std::regex derived(R"(class\s+(?:KUV_EXPORT\s+)?(Ckuv\w+)\s*(?:final\s*)?:([^{;]*)\{)");
+            static const std::regex base(R"((?:public|protected|private)\s+(Ckuv\w+))");
+            for (std::sregex_iterator d(text.begin(), text.end(), derived), end; d != end; ++d) {
+                const std::string bases = (*d)[2].str();
+                for (std::sregex_iterator b(bases.begin(), bases.end(), base); b != end; ++b)
+                    m_bases[(*d)[1].str()].insert((*b)[1].str());
+            }
         }
     }
 
@@ -92,7 +102,8 @@ protected:
         return fs::path();
     }
 
-    // The names declared by a header and everything it includes.
+    // The names declared by a header and everything it includes. Each file
+    // is scanned once: most headers share the same includes.
     std::set<std::string> declaredThrough(const fs::path &header) const
     {
         static const std::regex include(R"(#\s*include\s*[<"]([^>"]+)[>"])");
@@ -104,21 +115,46 @@ protected:
             pending.pop_back();
             if (!seen.insert(file).second)
                 continue;
-            const std::string text = readFile(file);
-            for (const std::string &n : declaredNames(text))
-                names.insert(n);
-            for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
-                const fs::path next = resolve((*it)[1].str());
-                if (!next.empty())
-                    pending.push_back(next);
+            auto scan = m_scans.find(file);
+            if (scan == m_scans.end()) {
+                Scan fresh;
+                const std::string text = readFile(file);
+                fresh.names = declaredNames(text);
+                for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
+                    const fs::path next = resolve((*it)[1].str());
+                    if (!next.empty())
+                        fresh.includes.push_back(next);
+                }
+                scan = m_scans.emplace(file, std::move(fresh)).first;
             }
+            names.insert(scan->second.names.begin(), scan->second.names.end());
+            pending.insert(pending.end(), scan->second.includes.begin(), scan->second.includes.end());
         }
         return names;
     }
 
+    bool isWidget(const std::string &className) const
+    {
+        if (className == "CkuvWidget")
+            return true;
+        auto it = m_bases.find(className);
+        if (it == m_bases.end())
+            return false;
+        for (const std::string &b : it->second)
+            if (isWidget(b))
+                return true;
+        return false;
+    }
+
+    struct Scan {
+        std::set<std::string> names;
+        std::vector<fs::path> includes;
+    };
+    mutable std::map<fs::path, Scan> m_scans;
     fs::path m_root;
     fs::path m_public;
     std::set<std::string> m_frameworkNames;
+    std::map<std::string, std::set<std::string>> m_bases; // class -> its base classes
 };
 
 } // namespace
@@ -145,4 +181,17 @@ TEST_F(HeaderTable, EveryPathOfAClassTheFrameworkHasResolvesAndDeclaresIt)
         for (const std::string &className : entry.second)
             EXPECT_TRUE(declared.count(className)) << entry.first << " does not declare " << className;
     }
+}
+
+TEST_F(HeaderTable, EveryWidgetClassOfTheFrameworkHasARow)
+{
+    const CkuvMap<CkuvString, CkuvString> table = CkuvWriteIncludes::classHeaderPaths();
+    int widgets = 0;
+    for (const auto &entry : m_bases) {
+        if (!isWidget(entry.first))
+            continue;
+        ++widgets;
+        EXPECT_TRUE(table.contains(CkuvString::fromStdString(entry.first))) << entry.first << " has no header row";
+    }
+    EXPECT_GT(widgets, 20) << "the scan found the widget classes";
 }

@@ -11,7 +11,7 @@
 #include "kernel/kuvany.hpp"
 #include "kernel/kuvlist.h"
 #include "kernel/kuvvector.h"
-#include "window/fuzz/kuvfuzzapp.h"
+#include "window/fuzz/kuvfuzzapplication.h"
 #include "window/widgets/containers/kuvsplitter.h"
 
 #include <stdint.h>

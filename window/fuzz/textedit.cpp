@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 6:
             cursor.setPosition(pos);
-            cursor.createList(-4 - int(b % 3));
+            cursor.createList(CkuvTextListFormat::Style(-4 - int(b % 3)));
             break;
         case 7:
         case 8: {

@@ -114,6 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pos = before;
     }
 
+    // Positions outside the text clamp into it.
+    for (int mode = 0; mode < 2; ++mode) {
+        const int back = layout.previousCursorPosition(text.size() + 5, CkuvTextLayout::CursorMode(mode));
+        const int ahead = layout.nextCursorPosition(-5, CkuvTextLayout::CursorMode(mode));
+        if (back < 0 || back > text.size() || ahead < 0 || ahead > text.size())
+            fail("cursor stop outside the text");
+    }
+
     CkuvImage image(64, 48, KUV::FormatArgb32);
     CkuvPainter painter(&image);
     painter.setFont(font);

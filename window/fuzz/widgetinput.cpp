@@ -8,7 +8,7 @@
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvpointer.h"
-#include "window/fuzz/kuvfuzzapp.h"
+#include "window/fuzz/kuvfuzzapplication.h"
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
 #include "window/kuvwindowprotocol.h"

@@ -4,8 +4,10 @@
 
 #include "window/styles/kuvcssparser.h"
 
-#include "kernel/file/kuvfile.h"
+#include "kernel/file/kuvfilegate.h"
 #include "kernel/file/kuvfileinfo.h"
+
+#include <algorithm>
 
 namespace Zarvik {
 namespace KuvCss {
@@ -26,27 +28,58 @@ CkuvString kuvCssStripQuotes(const CkuvString &s)
     return s;
 }
 
+bool LoadBudget::take(kint64 LoadBudget::*count, kint64 n, const char *what)
+{
+    if (this->*count >= n) {
+        this->*count -= n;
+        return true;
+    }
+    if (!spent)
+        kuvDebug("CkuvCssParser: a style sheet load holds at most %lld %s; the rest is refused",
+                 static_cast<long long>(LoadBudget().*count), what);
+    spent = true;
+    return false;
+}
+
 void CkuvCssParser::init(const CkuvString &css, bool isFile)
 {
+    // A parser on its own starts each text with a whole budget.
+    if (!m_budget)
+        m_ownBudget = LoadBudget();
+    LoadBudget *b = budget();
     CkuvString text = css;
     sourcePath = CkuvString();
-    if (isFile) {
-        CkuvFile file(css);
-        text = CkuvString();
-        if (file.open(KUV::ReadOnly) && file.size() <= maxSheetFileSize) {
-            sourcePath = CkuvFileInfo(css).absolutePath();
-            if (!sourcePath.endsWith(CkuvChar('/')))
-                sourcePath += CkuvChar('/');
-            const CkuvByteArray bytes = file.readAll();
-            text = CkuvString::fromUtf8(bytes.constData(), bytes.size());
-        } else {
-            kuvDebug("CkuvCssParser - Failed to load file %s", css.toLatin1().constData());
-        }
-    }
     symbols.clear();
-    Scanner::scan(Scanner::preprocess(text), &symbols);
     index = 0;
     errorIndex = -1;
+    if (isFile) {
+        text = CkuvString();
+        CkuvByteArray bytes;
+        std::string why;
+        if (b->spent || !b->take(&LoadBudget::files, 1, "files"))
+            return;
+        if (!CkuvFileGate::readFile(css, std::min(maxSheetFileSize, b->bytes), &bytes, nullptr, &why)) {
+            // The limit of this load, when that is what refused the file.
+            if (why.compare(0, 12, "larger than ") == 0 && b->bytes < maxSheetFileSize)
+                b->take(&LoadBudget::bytes, b->bytes + 1, "bytes");
+            else if (CkuvFileGate::missing(why))
+                kuvDebug("CkuvCssParser - Failed to load file %s", css.toLatin1().constData());
+            else
+                kuvDebug("CkuvCssParser - Failed to load file %s: %s", css.toLatin1().constData(), why.c_str());
+            return;
+        }
+        sourcePath = CkuvFileInfo(css).absolutePath();
+        if (!sourcePath.endsWith(CkuvChar('/')))
+            sourcePath += CkuvChar('/');
+        b->take(&LoadBudget::bytes, bytes.size(), "bytes");
+        text = CkuvString::fromUtf8(bytes.constData(), bytes.size());
+    } else if (!b->take(&LoadBudget::bytes, text.size(), "bytes")) {
+        return;
+    }
+    if (!Scanner::scan(Scanner::preprocess(text), &symbols, b->tokens))
+        b->take(&LoadBudget::tokens, b->tokens + 1, "tokens");
+    else
+        b->take(&LoadBudget::tokens, kint64(symbols.size()), "tokens");
 }
 
 bool CkuvCssParser::parse(StyleSheet *styleSheet)
@@ -76,7 +109,7 @@ bool CkuvCssParser::parse(StyleSheet *styleSheet)
             styleSheet->pageRules.push_back(rule);
         } else if (testSimpleSelector()) {
             StyleRule rule;
-            if (!parseRuleset(&rule))
+            if (!parseRuleset(&rule) || !budget()->take(&LoadBudget::rules, 1, "rules"))
                 return false;
             styleSheet->styleRules.push_back(rule);
         } else if (test(ATKEYWORD_SYM)) {
@@ -247,7 +280,7 @@ bool CkuvCssParser::parseMedia(MediaRule *mediaRule)
     skipSpace();
     while (testSimpleSelector()) {
         StyleRule rule;
-        if (!parseRuleset(&rule))
+        if (!parseRuleset(&rule) || !budget()->take(&LoadBudget::rules, 1, "rules"))
             return false;
         mediaRule->styleRules.push_back(rule);
     }
@@ -270,8 +303,11 @@ bool CkuvCssParser::parsePage(PageRule *pageRule)
         Declaration decl;
         if (!parseNextDeclaration(&decl))
             return false;
-        if (!decl.property.isEmpty())
+        if (!decl.property.isEmpty()) {
+            if (!budget()->take(&LoadBudget::declarations, 1, "declarations"))
+                return false;
             pageRule->declarations.push_back(decl);
+        }
     } while (test(SEMICOLON));
     if (!next(RBRACE))
         return false;
@@ -316,8 +352,11 @@ bool CkuvCssParser::parseRuleset(StyleRule *styleRule)
         const int declStart = index;
         Declaration decl;
         if (parseNextDeclaration(&decl)) {
-            if (!decl.property.isEmpty() || decl.propertyId != 0)
+            if (!decl.property.isEmpty() || decl.propertyId != 0) {
+                if (!budget()->take(&LoadBudget::declarations, 1, "declarations"))
+                    return false;
                 styleRule->declarations.push_back(decl);
+            }
             continue;
         }
         if (blockEnd == -2) {
@@ -353,11 +392,15 @@ bool CkuvCssParser::parseSelector(Selector *sel)
         parseCombinator(&basic.relationToNext);
         if (!testSimpleSelector())
             break;
+        if (!budget()->take(&LoadBudget::selectorParts, 1, "selector parts"))
+            return false;
         sel->basicSelectors.push_back(basic);
         basic = BasicSelector();
         if (!parseSimpleSelector(&basic))
             return false;
     }
+    if (!budget()->take(&LoadBudget::selectorParts, 1, "selector parts"))
+        return false;
     sel->basicSelectors.push_back(basic);
     return true;
 }

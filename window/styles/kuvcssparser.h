@@ -59,6 +59,9 @@ private:
 namespace Scanner {
 KUV_EXPORT CkuvString preprocess(const CkuvString &text, bool *hasEscapes = nullptr);
 KUV_EXPORT void scan(const CkuvString &text, std::vector<Symbol> *symbols);
+// As scan, stopping after maxSymbols tokens (-1: no limit); false when
+// tokens were left over.
+KUV_EXPORT bool scan(const CkuvString &text, std::vector<Symbol> *symbols, kint64 maxSymbols);
 KUV_EXPORT const char *tokenName(int type);
 } // namespace Scanner
 
@@ -171,13 +174,37 @@ struct StyleSheet {
     int depth = 0;
 };
 
+// What one load of a sheet, with everything it imports, may hold: a sheet
+// is outside input, and a panel's sheets hold far less. The counts go down
+// as the load reads. The first one used up is reported with one line and
+// no further file is read; the parse stops where a count runs out, and
+// what was read before applies.
+struct KUV_EXPORT LoadBudget {
+    kint64 files = 64;
+    kint64 bytes = 16 * 1024 * 1024;
+    kint64 tokens = 1 << 20;
+    kint64 rules = 1 << 14;
+    kint64 selectorParts = 1 << 16;
+    kint64 declarations = 1 << 17;
+    bool spent = false;
+
+    // Takes n from a count; false when it does not hold n. The first
+    // count that runs out is named in one line and marks the load spent.
+    bool take(kint64 LoadBudget::*count, kint64 n, const char *what);
+};
+
 // ---- parser ----
 
 class KUV_EXPORT CkuvCssParser {
 public:
     CkuvCssParser() = default;
     CkuvCssParser(const CkuvString &css, bool isFile = false) { init(css, isFile); }
+    // Reads the text, or the file through the file gate. A parser counts
+    // against its own budget unless one is set first (one load's parsers
+    // share theirs).
     void init(const CkuvString &css, bool isFile = false);
+    void setBudget(LoadBudget *budget) { m_budget = budget; }
+    LoadBudget *budget() { return m_budget ? m_budget : &m_ownBudget; }
     bool parse(StyleSheet *styleSheet);
     Symbol errorSymbol() const;
     // The directory of the parsed file with a trailing slash, empty for text.
@@ -235,6 +262,8 @@ public:
     CkuvString sourcePath;
 
 private:
+    LoadBudget *m_budget = nullptr;
+    LoadBudget m_ownBudget;
     bool testImport() { return testTokenAndEndsWith(ATKEYWORD_SYM, "import"); }
     bool testMedia() { return testTokenAndEndsWith(ATKEYWORD_SYM, "media"); }
     bool testPage() { return testTokenAndEndsWith(ATKEYWORD_SYM, "page"); }

@@ -323,15 +323,22 @@ CkuvString preprocess(const CkuvString &input, bool *hasEscapes)
     return out;
 }
 
-void scan(const CkuvString &text, std::vector<Symbol> *symbols)
+void scan(const CkuvString &text, std::vector<Symbol> *symbols) { scan(text, symbols, -1); }
+
+bool scan(const CkuvString &text, std::vector<Symbol> *symbols, kint64 maxSymbols)
 {
     CkuvCssScanner scanner(text);
     // About one token per three characters in real sheets.
-    symbols->reserve(symbols->size() + size_t(text.size() / 2) + 16);
-    for (;;) {
+    kint64 expected = text.size() / 2 + 16;
+    if (maxSymbols >= 0 && expected > maxSymbols)
+        expected = maxSymbols;
+    symbols->reserve(symbols->size() + size_t(expected));
+    for (kint64 n = 0;; ++n) {
         const int t = scanner.lex();
         if (t < 0 || scanner.lexemLength <= 0)
-            break;
+            return true;
+        if (maxSymbols >= 0 && n >= maxSymbols)
+            return false;
         symbols->emplace_back();
         Symbol &sym = symbols->back();
         sym.token = TokenType(t);

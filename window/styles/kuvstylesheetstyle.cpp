@@ -7,6 +7,7 @@
 #include "window/styles/kuvstylesheetstyle.h"
 
 #include "kernel/file/kuvfile.h"
+#include "kernel/file/kuvfilegate.h"
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/kuvevent.h"
 #include "window/kuvapplication.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <set>
 
 namespace Zarvik {
@@ -31,74 +33,173 @@ namespace {
 
 // Imports nested deeper than this are refused, as are cycles.
 const int maxImportDepth = 4;
-// Parsed sheets kept by text; a panel has a handful.
+// Parsed sheets kept by text; a panel has a handful of small ones.
 const size_t maxCachedSheets = 64;
+const size_t maxCachedSheetBytes = 32 * 1024 * 1024;
 
-void appendImports(StyleSheet *sheet, const CkuvString &directory, std::set<std::string> *chain, int depth);
-
-// Reads one sheet from text or a file, its imports first.
-StyleSheet readSheet(const CkuvString &textOrFile, bool isFile, const CkuvString &directory,
-                     std::set<std::string> *chain, int depth)
-{
-    StyleSheet sheet;
-    CkuvCssParser parser;
-    CkuvString text = textOrFile;
-    // A widget's sheet may be declarations only: they apply to the widget.
-    // One of @import rules only is a sheet as it stands.
-    if (!isFile && !text.contains(CkuvChar('{')) && !text.trimmed().startsWith(CkuvString("@")))
-        text = CkuvString("* { ") + text + CkuvString(" }");
-    parser.init(text, isFile);
-    parser.parse(&sheet);
-    appendImports(&sheet, isFile ? parser.sourceDirectory() : directory, chain, depth);
-    return sheet;
-}
-
-void appendImports(StyleSheet *sheet, const CkuvString &directory, std::set<std::string> *chain, int depth)
-{
-    std::vector<StyleRule> imported;
-    for (const ImportRule &imp : sheet->importRules) {
-        CkuvString path = kuvCssStripQuotes(imp.href);
-        if (path.isEmpty())
-            continue;
-        if (CkuvFileInfo(path).isRelative() && !directory.isEmpty())
-            path = directory + path;
-        const std::string key = CkuvFileInfo(path).absoluteFilePath().toStdString();
-        if (depth >= maxImportDepth || chain->count(key)) {
-            kuvDebug("CkuvStyleSheetStyle: @import of %s refused (a cycle or deeper than %d)", key.c_str(),
-                     maxImportDepth);
-            continue;
+// One load of a sheet with everything it imports. Each distinct file is
+// read and parsed once however often it is imported, its rules are taken
+// once (where it is imported last: an earlier copy of the same rules is
+// overridden by the later one anyway), and the whole load counts against
+// one budget.
+class SheetLoad {
+public:
+    StyleSheet load(const CkuvString &textIn)
+    {
+        CkuvString text = textIn;
+        // A widget's sheet may be declarations only: they apply to the widget.
+        // One of @import rules only is a sheet as it stands.
+        if (!text.contains(CkuvChar('{')) && !text.trimmed().startsWith(CkuvString("@")))
+            text = CkuvString("* { ") + text + CkuvString(" }");
+        StyleSheet sheet;
+        CkuvCssParser parser;
+        parser.setBudget(&m_budget);
+        parser.init(text, false);
+        parser.parse(&sheet);
+        std::vector<StyleRule> rules;
+        for (const std::string &key : importOrder(sheet, CkuvString(), 0)) {
+            const std::vector<StyleRule> &inner = m_files[key].styleRules;
+            rules.insert(rules.end(), inner.begin(), inner.end());
         }
-        chain->insert(key);
-        const StyleSheet inner = readSheet(path, true, CkuvString(), chain, depth + 1);
-        chain->erase(key);
-        imported.insert(imported.end(), inner.styleRules.begin(), inner.styleRules.end());
+        // Imported rules come first, so the importing sheet overrides them.
+        rules.insert(rules.end(), sheet.styleRules.begin(), sheet.styleRules.end());
+        sheet.styleRules.swap(rules);
+        return sheet;
     }
-    // Imported rules come first, so the importing sheet overrides them.
-    if (!imported.empty())
-        sheet->styleRules.insert(sheet->styleRules.begin(), imported.begin(), imported.end());
-}
 
-std::map<std::string, StyleSheet> &sheetCache()
+private:
+    struct File {
+        std::vector<StyleRule> styleRules;
+        std::vector<std::string> imports; // what comes before its rules
+    };
+
+    // The files whose rules go before the sheet's own, in order, each once.
+    std::vector<std::string> importOrder(const StyleSheet &sheet, const CkuvString &directory, int depth)
+    {
+        std::vector<std::string> order;
+        for (const ImportRule &imp : sheet.importRules) {
+            CkuvString path = kuvCssStripQuotes(imp.href);
+            if (path.isEmpty())
+                continue;
+            if (CkuvFileInfo(path).isRelative() && !directory.isEmpty())
+                path = directory + path;
+            const std::string key = CkuvFileInfo(path).absoluteFilePath().toStdString();
+            if (!m_files.count(key) && (depth >= maxImportDepth || m_chain.count(key))) {
+                kuvDebug("CkuvStyleSheetStyle: @import of %s refused (a cycle or deeper than %d)", key.c_str(),
+                         maxImportDepth);
+                continue;
+            }
+            if (!m_files.count(key) && !read(key, depth + 1))
+                continue;
+            const File &f = m_files[key];
+            order.insert(order.end(), f.imports.begin(), f.imports.end());
+            order.push_back(key);
+        }
+        // Each file once, where it comes last.
+        std::set<std::string> seen;
+        std::vector<std::string> once;
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            if (seen.insert(*it).second)
+                once.push_back(*it);
+        return std::vector<std::string>(once.rbegin(), once.rend());
+    }
+
+    bool read(const std::string &key, int depth)
+    {
+        if (m_budget.spent)
+            return false;
+        StyleSheet sheet;
+        CkuvCssParser parser;
+        parser.setBudget(&m_budget);
+        parser.init(CkuvString::fromStdString(key), true);
+        parser.parse(&sheet);
+        m_chain.insert(key);
+        File f;
+        f.imports = importOrder(sheet, parser.sourceDirectory(), depth);
+        m_chain.erase(key);
+        f.styleRules.swap(sheet.styleRules);
+        m_files[key] = std::move(f);
+        return true;
+    }
+
+    std::map<std::string, File> m_files;
+    std::set<std::string> m_chain;
+    LoadBudget m_budget;
+};
+
+struct SheetCache {
+    std::map<std::string, StyleSheet> sheets;
+    size_t bytes = 0; // of the texts kept
+    void clear()
+    {
+        sheets.clear();
+        bytes = 0;
+    }
+};
+
+SheetCache &sheetCache()
 {
-    static std::map<std::string, StyleSheet> cache;
+    static SheetCache cache;
     return cache;
 }
 
 const StyleSheet &parsedSheet(const std::string &text)
 {
-    std::map<std::string, StyleSheet> &cache = sheetCache();
-    auto it = cache.find(text);
-    if (it != cache.end())
+    SheetCache &cache = sheetCache();
+    auto it = cache.sheets.find(text);
+    if (it != cache.sheets.end())
         return it->second;
-    if (cache.size() >= maxCachedSheets)
+    if (cache.sheets.size() >= maxCachedSheets || cache.bytes + text.size() > maxCachedSheetBytes)
         cache.clear();
-    std::set<std::string> chain;
-    return cache[text] = readSheet(CkuvString::fromStdString(text), false, CkuvString(), &chain, 0);
+    cache.bytes += text.size();
+    return cache.sheets[text] = SheetLoad().load(CkuvString::fromStdString(text));
 }
 
-std::map<std::string, CkuvImage> &imageCache()
+// At most `limit` entries by key; the least recently used one goes first.
+template <typename V>
+class LruCache {
+public:
+    explicit LruCache(size_t limit) : m_limit(limit) {}
+    V *find(const std::string &key)
+    {
+        auto it = m_index.find(key);
+        if (it == m_index.end())
+            return nullptr;
+        m_order.splice(m_order.begin(), m_order, it->second);
+        return &it->second->second;
+    }
+    V &insert(const std::string &key, const V &value)
+    {
+        if (V *old = find(key))
+            return *old = value;
+        if (m_index.size() >= m_limit) {
+            m_index.erase(m_order.back().first);
+            m_order.pop_back();
+        }
+        m_order.emplace_front(key, value);
+        m_index[key] = m_order.begin();
+        return m_order.front().second;
+    }
+    void clear()
+    {
+        m_index.clear();
+        m_order.clear();
+    }
+
+private:
+    typedef std::list<std::pair<std::string, V>> Order;
+    size_t m_limit;
+    Order m_order;
+    std::unordered_map<std::string, typename Order::iterator> m_index;
+};
+
+// Sheet images and font files in use; a panel's sheets name a few dozen.
+const size_t maxCachedImages = 64;
+const size_t maxCachedFonts = 16;
+
+LruCache<CkuvImage> &imageCache()
 {
-    static std::map<std::string, CkuvImage> cache;
+    static LruCache<CkuvImage> cache(maxCachedImages);
     return cache;
 }
 
@@ -112,14 +213,10 @@ const kint64 maxSheetFontBytes = 64 * 1024 * 1024;
 // Why a file the sheet names cannot be read, or empty when it can.
 std::string refusedFile(const CkuvString &path, kint64 maxBytes)
 {
-    const CkuvFileInfo info(path);
-    if (!info.exists())
-        return "missing";
-    if (!info.isFile() || !info.isReadable())
-        return "not a readable file";
-    if (info.size() > maxBytes)
-        return "larger than " + std::to_string(maxBytes) + " bytes";
-    return std::string();
+    std::string why;
+    if (CkuvFileGate::check(path.toStdString(), maxBytes, nullptr, &why))
+        return std::string();
+    return CkuvFileGate::missing(why) ? std::string("missing") : why;
 }
 
 // Why a PNG file cannot be decoded, read from its signature and header.
@@ -148,10 +245,9 @@ std::string refusedPng(const CkuvString &path)
 CkuvImage sheetImage(const CkuvString &path)
 {
     const std::string key = path.toStdString();
-    std::map<std::string, CkuvImage> &cache = imageCache();
-    auto it = cache.find(key);
-    if (it != cache.end())
-        return it->second;
+    LruCache<CkuvImage> &cache = imageCache();
+    if (const CkuvImage *cached = cache.find(key))
+        return *cached;
     CkuvImage img;
     const std::string why = refusedPng(path);
     if (why.empty())
@@ -163,12 +259,12 @@ CkuvImage sheetImage(const CkuvString &path)
             kuvDebug("CkuvStyleSheetStyle: cannot load image %s: %s", key.c_str(), why.c_str());
         img = CkuvImage();
     }
-    return cache[key] = img;
+    return cache.insert(key, img);
 }
 
-std::map<std::string, CkuvFont> &fontCache()
+LruCache<CkuvFont> &fontCache()
 {
-    static std::map<std::string, CkuvFont> cache;
+    static LruCache<CkuvFont> cache(maxCachedFonts);
     return cache;
 }
 
@@ -185,9 +281,9 @@ void applyFontPath(const std::vector<Declaration> &decls, CkuvFont *font)
         return;
     const CkuvString path = last->uriValue();
     const std::string key = path.isEmpty() ? last->values.front().text().toStdString() : path.toStdString();
-    std::map<std::string, CkuvFont> &cache = fontCache();
-    auto it = cache.find(key);
-    if (it == cache.end()) {
+    LruCache<CkuvFont> &cache = fontCache();
+    const CkuvFont *cached = cache.find(key);
+    if (!cached) {
         CkuvFont loaded;
         const std::string why = path.isEmpty() ? std::string("not a url()") : refusedFile(path, maxSheetFontBytes);
         // A name without a folder would make the font look in the font
@@ -197,11 +293,11 @@ void applyFontPath(const std::vector<Declaration> &decls, CkuvFont *font)
         if (loaded.dataPtr() == nullptr)
             kuvDebug("CkuvStyleSheetStyle: cannot load font %s: %s", key.c_str(),
                      why.empty() ? "not a font file" : why.c_str());
-        it = cache.emplace(key, loaded).first;
+        cached = &cache.insert(key, loaded);
     }
-    if (it->second.dataPtr() == nullptr)
+    if (cached->dataPtr() == nullptr)
         return;
-    CkuvFont face = it->second;
+    CkuvFont face = *cached;
     face.setFontSize(font->fontSize());
     face.setColor(font->color());
     face.setBold(font->bold());
@@ -783,6 +879,18 @@ void CkuvStyleSheetStyle::unpolish(CkuvWidget *widget)
     baseStyle()->unpolish(widget);
 }
 
+void CkuvStyleSheetStyle::forgetWidget(const CkuvWidget *widget)
+{
+    auto it = m_rules.find(widget);
+    if (it != m_rules.end()) {
+        delete it->second;
+        m_rules.erase(it);
+    }
+    m_savedFonts.erase(widget);
+    if (m_painting.data() == widget)
+        m_painting = nullptr;
+}
+
 void CkuvStyleSheetStyle::polish(CkuvPalette &palette) { baseStyle()->polish(palette); }
 void CkuvStyleSheetStyle::polish(CkuvApplication *application)
 {
@@ -799,6 +907,10 @@ bool CkuvStyleSheetStyle::eventFilter(CkuvObject *watched, CkuvEvent *e)
     if (e->type() != CkuvEvent::Paint || !watched || !watched->isWidget())
         return false;
     CkuvWidget *w = static_cast<CkuvWidget *>(watched);
+    // The filters of a widget's ancestors see its paint events too: only
+    // the watched widget's own paint event (it is in it) draws its box.
+    if (!w->testAttribute(KUV::WA_WState_InPaintEvent))
+        return false;
     const KuvCssWidgetRules &rules = widgetRules(w);
     // Controls and frames draw their boxes in their own paint events.
     if (rules.ownBox || rules.frame)

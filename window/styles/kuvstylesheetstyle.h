@@ -99,6 +99,10 @@ public:
                                        const std::string &subControl = std::string()) const;
     // Forgets every cached match; the sheets are read again on next use.
     static void clearCaches();
+    // Drops what the style keeps for a widget that goes away.
+    void forgetWidget(const CkuvWidget *widget);
+    // How many widgets the style keeps rules for; for tests.
+    size_t widgetEntryCount() const { return m_rules.size(); }
 
 private:
     const CkuvWidget *targetWidget(const CkuvWidget *widget) const;

@@ -26,10 +26,12 @@ namespace kuvtest {
 
 using namespace Zarvik;
 
-// Keys of this process's fifo: the fifo takes key, key + 1 and key + 2.
+// Keys of this process's fifo: the fifo takes key, key + 1 and key + 2
+// (claimed for this process alone, see claimKeyBlock).
 inline int testFifoKey(int slot = 0)
 {
-    return 0x4b560000 + (int(::getpid()) % 8000) * 8 + slot * 4;
+    static const int block = claimKeyBlock(0x4b560000);
+    return block + slot * 4;
 }
 
 // Stands in for a window's widget: counts paint-on-screen requests.

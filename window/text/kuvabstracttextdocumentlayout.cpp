@@ -11,6 +11,7 @@ namespace Zarvik {
 
 CkuvTextObjectInterface::CkuvTextObjectInterface(CkuvObject *parent) : CkuvObject(parent)
 {
+    m_className = "CkuvTextObjectInterface";
     storeherits("CkuvTextObjectInterface");
 }
 

@@ -47,31 +47,54 @@ void CkuvFragmentMapData::reset()
     init();
 }
 
+// Grows the array to hold at least `nodes` nodes (the head included). A
+// failed reallocation leaves the old array in place and untouched: nothing
+// is written through the null result.
+bool CkuvFragmentMapData::grow(unsigned nodes)
+{
+    Head *h = head();
+    if (nodes <= h->allocated)
+        return true;
+    const long long needed = static_cast<long long>(nodes) * fragmentSize;
+    if (needed > 0x7fffffffLL) {
+        kuvDebug("CkuvFragmentMapData::createFragment: map full at %u nodes", h->allocated);
+        return false;
+    }
+    const int bytes = kuvAllocMore(int(needed), 0);
+    const unsigned fit = unsigned(bytes) / fragmentSize;
+    KUV_ASSERT_X(fit >= nodes, "kuvfragmentmap", "needed/fragmentSize > head->allocated");
+    void *grown = s_realloc(fragments, size_t(bytes));
+    if (!grown) {
+        kuvDebug("CkuvFragmentMapData::createFragment: cannot grow the node array to %d bytes", bytes);
+        return false;
+    }
+    fragments = static_cast<char *>(grown);
+    h = head();
+    // The free chain may end at the old end of the array, the first
+    // never-used node; that node exists now and starts the unused run.
+    F(h->allocated)->right = 0;
+    h->allocated = fit;
+    return true;
+}
+
+bool CkuvFragmentMapData::reserve(unsigned count)
+{
+    const Head *h = head();
+    const unsigned long long wanted = 1ull + h->node_count + count;
+    if (wanted > 0xffffffffull)
+        return false;
+    return grow(unsigned(wanted));
+}
+
 unsigned CkuvFragmentMapData::createFragment()
 {
     Head *h = head();
     const unsigned freePos = h->freelist;
     KUV_ASSERT_X(freePos <= h->allocated, "kuvfragmentmap", "head->freelist <= head->allocated");
     if (freePos == h->allocated) {
-        // Grow. A failed reallocation leaves the old array in place and
-        // untouched: nothing is written through the null result.
-        const long long needed = (static_cast<long long>(freePos) + 1) * fragmentSize;
-        if (needed > 0x7fffffffLL) {
-            kuvDebug("CkuvFragmentMapData::createFragment: map full at %u nodes", freePos);
+        if (!grow(freePos + 1))
             return 0;
-        }
-        const int bytes = kuvAllocMore(int(needed), 0);
-        const unsigned nodes = unsigned(bytes) / fragmentSize;
-        KUV_ASSERT_X(nodes > h->allocated, "kuvfragmentmap", "needed/fragmentSize > head->allocated");
-        void *grown = s_realloc(fragments, size_t(bytes));
-        if (!grown) {
-            kuvDebug("CkuvFragmentMapData::createFragment: cannot grow the node array to %d bytes", bytes);
-            return 0;
-        }
-        fragments = static_cast<char *>(grown);
         h = head();
-        h->allocated = nodes;
-        F(freePos)->right = 0;
     }
     const unsigned nextFree = F(freePos)->right;
     if (nextFree) {

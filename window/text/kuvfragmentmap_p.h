@@ -40,6 +40,10 @@ public:
 
     // 0 when the array cannot grow; the map is then unchanged.
     unsigned createFragment();
+    // Makes room for `count` more fragments at once, so that the next
+    // `count` insertions cannot fail; false (map unchanged) when the array
+    // cannot grow.
+    bool reserve(unsigned count);
     void freeFragment(unsigned index);
 
     // The new fragment's index, 0 when no node could be allocated.
@@ -96,6 +100,7 @@ private:
     void rebalance(unsigned x);
     void removeAndRebalance(unsigned z);
     void replaceChild(unsigned parent, unsigned oldChild, unsigned newChild);
+    bool grow(unsigned nodes);
     int checkSubtree(unsigned n, unsigned parent, uint64_t &sizeSum, uint32_t &count, std::string &error) const;
 };
 
@@ -139,6 +144,7 @@ public:
         return data.erase_single(index);
     }
 
+    bool reserve(unsigned count) { return data.reserve(count); }
     unsigned firstNode() const { return data.firstNode(); }
     unsigned lastNode() const { return data.previous(0); }
     unsigned numNodes() const { return data.nodeCount(); }

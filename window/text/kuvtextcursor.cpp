@@ -1,6 +1,7 @@
 #include "window/text/kuvtextcursor.h"
 
 #include "window/text/kuvtextcursor_p.h"
+#include "window/text/kuvabstracttextdocumentlayout.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextdocumentfragment.h"
 #include "window/text/kuvtextdocumentfragment_p.h"
@@ -154,12 +155,37 @@ CkuvTextBlock CkuvTextCursorPrivate::block() const
     return CkuvTextBlock(priv, int(priv->blocks.findNode(position)));
 }
 
+CkuvTextLayout *CkuvTextCursorPrivate::blockLayout(const CkuvTextBlock &b) const
+{
+    CkuvTextLayout *tl = b.layout();
+    // Inside an edit block the document layout has not heard of the
+    // changes yet: it is not asked then.
+    if (tl->lineCount() == 0 && !priv->inEditBlock())
+        if (CkuvAbstractTextDocumentLayout *dl = priv->document()->documentLayout())
+            dl->blockBoundingRect(b);
+    return tl;
+}
+
 void CkuvTextCursorPrivate::setX()
 {
-    // Horizontal memory for vertical moves: without laid-out lines the
-    // column within the block serves.
     const CkuvTextBlock b = block();
-    x = b.isValid() ? double(position - b.position()) : -1;
+    if (!b.isValid()) {
+        x = -1;
+        return;
+    }
+    const int relative = position - b.position();
+    const CkuvTextLine line = blockLayout(b)->lineForTextPosition(relative);
+    x = line.isValid() ? line.cursorToX(relative) : -1;
+}
+
+// The position at x on a block's line (its last or first line), or the
+// block's own position when it has no lines.
+static int positionOnLine(CkuvTextCursorPrivate *d, const CkuvTextBlock &b, bool lastLine)
+{
+    const CkuvTextLayout *tl = d->blockLayout(b);
+    if (tl->lineCount() == 0)
+        return b.position();
+    return b.position() + tl->lineAt(lastLine ? tl->lineCount() - 1 : 0).xToCursor(d->x);
 }
 
 bool CkuvTextCursorPrivate::canDelete(int pos) const
@@ -229,10 +255,21 @@ void CkuvTextCursorPrivate::clearCells(CkuvTextTable *table, int startRow, int s
     priv->endEditBlock();
 }
 
-void CkuvTextCursorPrivate::remove()
+int CkuvTextCursorPrivate::removalNodes() const
 {
     if (anchor == position)
-        return;
+        return 0;
+    int row, rows, column, columns;
+    selectedTableCells(&row, &rows, &column, &columns);
+    return row >= 0 ? 2 * rows * columns : 2;
+}
+
+bool CkuvTextCursorPrivate::remove()
+{
+    if (anchor == position)
+        return true;
+    if (!priv->reserveNodes(removalNodes(), 0))
+        return false;
     priv->beginEditBlock();
     currentCharFormat = -1;
     const int pos1 = std::min(position, adjusted_anchor);
@@ -248,6 +285,7 @@ void CkuvTextCursorPrivate::remove()
         adjusted_anchor = anchor = position;
     }
     priv->endEditBlock();
+    return true;
 }
 
 // Runs f over each selected cell (a spanning cell once) or the plain range.
@@ -275,6 +313,8 @@ void CkuvTextCursorPrivate::setCharFormat(const CkuvTextCharFormat &_format, int
 {
     CkuvTextCharFormat format = _format;
     format.clearProperty(CkuvTextFormat::ObjectIndex);
+    if (!priv->reserveNodes(removalNodes(), 0))
+        return;
     priv->beginEditBlock();
     forSelection(this, [&](int from, int to) {
         if (to > from)
@@ -333,6 +373,9 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
     const CkuvString blockText = blockIt.text();
     int newPosition = position;
     bool adjustX = true;
+    // Inside an edit block the lines may be stale: the line stays unknown.
+    CkuvTextLayout *layout = blockLayout(blockIt);
+    const CkuvTextLine line = priv->inEditBlock() ? CkuvTextLine() : layout->lineForTextPosition(relativePos);
 
     if ((op == CkuvTextCursor::LineUp || op == CkuvTextCursor::LineDown) && x == -1 && !priv->inEditBlock())
         setX();
@@ -344,39 +387,39 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
         newPosition = 0;
         break;
     case CkuvTextCursor::LineUp: {
-        // Every block is one line until laid out: the line above is the
-        // previous block, or the cell above in a table.
-        CkuvTextTable *table = nullptr;
-        CkuvTextFrame *f = priv->frameAt(position);
-        if (isTable(f))
-            table = static_cast<CkuvTextTable *>(f);
+        if (line.isValid() && line.lineNumber() > 0) {
+            newPosition = blockIt.position() + layout->lineAt(line.lineNumber() - 1).xToCursor(x);
+            adjustX = false;
+            break;
+        }
+        // Above the first line: the previous block's last line, or in a
+        // table the cell above in the same column (the block before the
+        // table from the first row).
         CkuvTextBlock target;
-        if (table) {
+        CkuvTextFrame *f = priv->frameAt(position);
+        if (isTable(f)) {
+            CkuvTextTable *table = static_cast<CkuvTextTable *>(f);
             const CkuvTextTableCell cell = table->cellAt(position);
             if (cell.isValid() && cell.firstPosition() == blockIt.position()) {
                 const int row = cell.row() - 1;
-                if (row >= 0) {
-                    target = CkuvTextBlock(priv, int(priv->blocks.findNode(table->cellAt(row, cell.column()).lastPosition())));
-                } else {
-                    const int p = table->firstPosition() - 1;
-                    target = p >= 0 ? CkuvTextBlock(priv, int(priv->blocks.findNode(p))) : CkuvTextBlock();
-                    if (!target.isValid())
-                        return false;
-                    newPosition = p;
-                    adjustX = false;
-                    break;
-                }
+                const int p = row >= 0 ? table->cellAt(row, cell.column()).lastPosition() : table->firstPosition() - 1;
+                if (p < 0)
+                    return false;
+                target = CkuvTextBlock(priv, int(priv->blocks.findNode(p)));
             }
         }
         if (!target.isValid())
             target = blockIt.previous();
         if (!target.isValid())
             return false;
-        newPosition = target.position() + std::min(std::max(0, int(x)), target.length() - 1);
+        newPosition = positionOnLine(this, target, true);
         adjustX = false;
         break;
     }
     case CkuvTextCursor::ToLineStart:
+        if (line.isValid())
+            newPosition = blockIt.position() + line.textStart();
+        break;
     case CkuvTextCursor::ToBlockStart:
         newPosition = blockIt.position();
         break;
@@ -410,6 +453,15 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
         newPosition = priv->length() - 1;
         break;
     case CkuvTextCursor::LineDown: {
+        const int below = (line.isValid() ? line.lineNumber() : 0) + 1;
+        if (below < layout->lineCount()) {
+            newPosition = blockIt.position() + layout->lineAt(below).xToCursor(x);
+            adjustX = false;
+            break;
+        }
+        // Below the last line: the next block's first line, or in a table
+        // the cell below in the same column (the block after the table from
+        // the last row).
         CkuvTextBlock target;
         CkuvTextFrame *f = priv->frameAt(position);
         if (isTable(f)) {
@@ -417,30 +469,27 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
             const CkuvTextTableCell cell = table->cellAt(position);
             if (cell.isValid() && cell.lastPosition() == blockIt.position() + blockIt.length() - 1) {
                 const int row = cell.row() + cell.rowSpan();
-                if (row < table->rows()) {
-                    target = CkuvTextBlock(priv, int(priv->blocks.findNode(table->cellAt(row, cell.column()).firstPosition())));
-                } else {
-                    const int p = table->lastPosition() + 1;
-                    if (p >= priv->length())
-                        return false;
-                    newPosition = p;
-                    adjustX = false;
-                    break;
-                }
+                const int p = row < table->rows() ? table->cellAt(row, cell.column()).firstPosition()
+                                                  : table->lastPosition() + 1;
+                if (p >= priv->length())
+                    return false;
+                target = CkuvTextBlock(priv, int(priv->blocks.findNode(p)));
             }
         }
         if (!target.isValid())
             target = blockIt.next();
         if (!target.isValid())
             return false;
-        newPosition = target.position() + std::min(std::max(0, int(x)), target.length() - 1);
+        newPosition = positionOnLine(this, target, false);
         adjustX = false;
         break;
     }
     case CkuvTextCursor::ToLineEnd:
-        if (blockIt.length() <= 1)
-            return false;
-        newPosition = blockIt.position() + blockIt.length() - 1;
+        if (line.isValid() && line.textLength() > 0) {
+            newPosition = blockIt.position() + line.textStart() + line.textLength();
+            if (line.lineNumber() < layout->lineCount() - 1 && blockText.at(newPosition - blockIt.position() - 1).isSpace())
+                --newPosition;
+        }
         break;
     case CkuvTextCursor::ToWordEnd: {
         const int len = blockText.size();
@@ -684,7 +733,14 @@ int CkuvTextCursor::columnNumber() const
     if (!store())
         return 0;
     const CkuvTextBlock b = d->block();
-    return b.isValid() ? d->position - b.position() : 0;
+    if (!b.isValid())
+        return 0;
+    const int relative = d->position - b.position();
+    const CkuvTextLayout *tl = d->blockLayout(b);
+    if (tl->lineCount() == 0)
+        return relative;
+    const CkuvTextLine line = tl->lineForTextPosition(relative);
+    return line.isValid() ? relative - line.textStart() : 0;
 }
 
 CkuvTextBlockFormat CkuvTextCursor::blockFormat() const
@@ -888,6 +944,16 @@ void CkuvTextCursor::insertText(const CkuvString &text, const CkuvTextCharFormat
     format.clearProperty(CkuvTextFormat::ObjectIndex);
     detach();
     CkuvTextDocumentPrivate *p = d->priv;
+    // Room for every run (a split and the run) and every break first, so
+    // that the text goes in whole or not at all.
+    int breaks = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const unsigned short ch = text.at(i).unicode();
+        breaks += ch == '\n' || (ch == '\r' && !(i + 1 < text.size() && text.at(i + 1).unicode() == '\n')) ||
+                  ch == kuvParagraphSeparator || ch == kuvFrameStart || ch == kuvFrameEnd;
+    }
+    if (!p->reserveNodes(d->removalNodes() + 4 * breaks + 2, breaks))
+        return;
     p->beginEditBlock();
     d->remove();
     if (!text.isEmpty()) {
@@ -934,8 +1000,10 @@ void CkuvTextCursor::deleteChar()
     }
     if (!d->canDelete(d->position))
         return;
+    const int anchor = d->anchor;
     d->adjusted_anchor = d->anchor = d->priv->nextCursorPosition(d->anchor, 0);
-    d->remove();
+    if (!d->remove())
+        d->adjusted_anchor = d->anchor = anchor;
     d->setX();
 }
 
@@ -950,6 +1018,7 @@ void CkuvTextCursor::deletePreviousChar()
     }
     if (d->anchor < 1 || !d->canDelete(d->anchor - 1))
         return;
+    const int anchor = d->anchor;
     --d->anchor;
     CkuvTextDocumentPrivate *p = d->priv;
     const unsigned n = p->fragments.findNode(d->anchor);
@@ -960,7 +1029,8 @@ void CkuvTextCursor::deletePreviousChar()
     if (buf.at(sp + offset).isLowSurrogate() && offset > 0 && buf.at(sp + offset - 1).isHighSurrogate())
         --d->anchor;
     d->adjusted_anchor = d->anchor;
-    d->remove();
+    if (!d->remove())
+        d->adjusted_anchor = d->anchor = anchor;
     d->setX();
 }
 
@@ -993,6 +1063,8 @@ void CkuvTextCursor::insertBlock(const CkuvTextBlockFormat &format, const CkuvTe
     charFormat.clearProperty(CkuvTextFormat::ObjectIndex);
     detach();
     CkuvTextDocumentPrivate *p = d->priv;
+    if (!p->reserveNodes(d->removalNodes() + 2, 1))
+        return;
     p->beginEditBlock();
     d->remove();
     d->insertBlock(format, charFormat);
@@ -1018,6 +1090,8 @@ void CkuvTextCursor::insertFragment(const CkuvTextDocumentFragment &fragment)
 void CkuvTextCursor::insertImage(const CkuvTextImageFormat &format, int position)
 {
     if (!store())
+        return;
+    if (!d->priv->reserveNodes(d->removalNodes() + 2, 0))
         return;
     CkuvTextFrameFormat ffmt;
     ffmt.setPosition(position);
@@ -1067,6 +1141,8 @@ CkuvTextTable *CkuvTextCursor::insertTable(int rows, int cols, const CkuvTextTab
     detach();
     const int pos = d->position;
     CkuvTextTable *t = CkuvTextTablePrivate::createTable(d->priv, d->position, rows, cols, format);
+    if (!t)
+        return nullptr;
     d->setPosition(pos + 1);
     d->anchor = d->adjusted_anchor = d->position;
     return t;
@@ -1086,7 +1162,7 @@ CkuvTextList *CkuvTextCursor::createList(const CkuvTextListFormat &format)
     return list;
 }
 
-CkuvTextList *CkuvTextCursor::createList(int style)
+CkuvTextList *CkuvTextCursor::createList(CkuvTextListFormat::Style style)
 {
     CkuvTextListFormat fmt;
     fmt.setStyle(style);
@@ -1099,7 +1175,7 @@ CkuvTextList *CkuvTextCursor::insertList(const CkuvTextListFormat &format)
     return createList(format);
 }
 
-CkuvTextList *CkuvTextCursor::insertList(int style)
+CkuvTextList *CkuvTextCursor::insertList(CkuvTextListFormat::Style style)
 {
     insertBlock();
     return createList(style);

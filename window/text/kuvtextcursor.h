@@ -106,9 +106,9 @@ public:
     CkuvTextTable *insertTable(int rows, int columns);
     CkuvTextTable *insertTable(int rows, int columns, const CkuvTextTableFormat &format);
     CkuvTextList *createList(const CkuvTextListFormat &format);
-    CkuvTextList *createList(int style);
+    CkuvTextList *createList(CkuvTextListFormat::Style style);
     CkuvTextList *insertList(const CkuvTextListFormat &format);
-    CkuvTextList *insertList(int style);
+    CkuvTextList *insertList(CkuvTextListFormat::Style style);
 
     void setCharFormat(const CkuvTextCharFormat &format);
     void mergeCharFormat(const CkuvTextCharFormat &format);

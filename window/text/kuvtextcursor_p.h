@@ -10,6 +10,7 @@
 namespace Zarvik {
 
 class CkuvTextTable;
+class CkuvTextLayout;
 
 class KUV_EXPORT CkuvTextCursorPrivate {
 public:
@@ -23,14 +24,22 @@ public:
     AdjustResult adjustPosition(int positionOfChange, int charsAddedOrRemoved, CkuvTextUndoCommand::Operation op);
     void adjustCursor(int op);
     void setPosition(int newPosition) { position = newPosition; }
-    void remove();
+    // False (nothing changed) when the store cannot get memory for it.
+    bool remove();
+    // Fragment nodes that removing the selection may take (its splits).
+    int removalNodes() const;
     void clearCells(CkuvTextTable *table, int startRow, int startCol, int numRows, int numCols,
                     CkuvTextUndoCommand::Operation op);
     bool canDelete(int pos) const;
     void insertBlock(const CkuvTextBlockFormat &format, const CkuvTextCharFormat &charFormat);
     bool movePosition(int op, int mode);
     CkuvTextBlock block() const;
+    // x of the position in its line, in the layout's pixels; -1 without a
+    // laid-out line there.
     void setX();
+    // The block's layout, laid out by the document layout when it has no
+    // lines yet.
+    CkuvTextLayout *blockLayout(const CkuvTextBlock &b) const;
     CkuvTextTable *complexSelectionTable() const;
     void selectedTableCells(int *firstRow, int *numRows, int *firstColumn, int *numColumns) const;
     void setCharFormat(const CkuvTextCharFormat &format, int mode);

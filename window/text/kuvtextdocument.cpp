@@ -2,6 +2,7 @@
 
 #include "kernel/kuvintproperty_p.h"
 #include "kernel/text/kuvregexp.h"
+#include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/text/kuvabstracttextdocumentlayout.h"
 #include "window/text/kuvtextdocumentlayout.h"
@@ -22,6 +23,7 @@ CkuvAbstractUndoItem::~CkuvAbstractUndoItem() = default;
 CkuvAbstractTextDocumentLayout::CkuvAbstractTextDocumentLayout(CkuvTextDocument *doc)
     : CkuvObject(doc), m_document(doc)
 {
+    m_className = "CkuvAbstractTextDocumentLayout";
     storeherits("CkuvAbstractTextDocumentLayout");
 }
 
@@ -29,6 +31,7 @@ CkuvAbstractTextDocumentLayout::~CkuvAbstractTextDocumentLayout() = default;
 
 CkuvTextDocument::CkuvTextDocument(CkuvObject *parent) : CkuvObject(new CkuvTextDocumentPrivate, parent)
 {
+    m_className = "CkuvTextDocument";
     storeherits("CkuvTextDocument");
     d_func()->init();
 }
@@ -36,6 +39,7 @@ CkuvTextDocument::CkuvTextDocument(CkuvObject *parent) : CkuvObject(new CkuvText
 CkuvTextDocument::CkuvTextDocument(const CkuvString &text, CkuvObject *parent)
     : CkuvObject(new CkuvTextDocumentPrivate, parent)
 {
+    m_className = "CkuvTextDocument";
     storeherits("CkuvTextDocument");
     d_func()->init();
     CkuvTextCursor(this).insertText(text);
@@ -43,6 +47,7 @@ CkuvTextDocument::CkuvTextDocument(const CkuvString &text, CkuvObject *parent)
 
 CkuvTextDocument::CkuvTextDocument(CkuvTextDocumentPrivate *store, CkuvObject *parent) : CkuvObject(store, parent)
 {
+    m_className = "CkuvTextDocument";
     storeherits("CkuvTextDocument");
     d_func()->init();
 }
@@ -556,6 +561,20 @@ void CkuvTextDocument::adjustSize()
         }
     }
     setTextWidth(idealWidth());
+}
+
+void CkuvTextDocument::drawContents(CkuvPainter *painter, const CkuvRectF &rect)
+{
+    if (!painter)
+        return;
+    painter->save();
+    CkuvAbstractTextDocumentLayout::PaintContext context;
+    if (rect.width() > 0 && rect.height() > 0) {
+        context.clipRect = rect;
+        painter->setClipRect(rect.toRect(), KUV::ReplaceClip);
+    }
+    documentLayout()->draw(painter, context);
+    painter->restore();
 }
 
 // ---------------------------------------------------------------- meta information and resources

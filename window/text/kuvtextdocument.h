@@ -12,6 +12,7 @@
 #include "kernel/settings/kuvurl.h"
 #include "kernel/text/kuvstring.h"
 #include "kernel/tools/kuvfont.h"
+#include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvsize.h"
 #include "kernel/variant/kuvvariant.h"
 
@@ -31,6 +32,7 @@ class CkuvTextFormat;
 class CkuvTextOption;
 class CkuvRegExp;
 class CkuvAbstractTextDocumentLayout;
+class CkuvPainter;
 
 // An application's own step on the undo stack; the stack owns it.
 class KUV_EXPORT CkuvAbstractUndoItem {
@@ -112,6 +114,11 @@ public:
     CkuvSizeF size() const;
     double idealWidth() const;
     void adjustSize();
+    // Draws the document through its layout with the default palette, no
+    // cursor and no selection; a rect of positive size clips the drawing
+    // (the painter's own clip is replaced meanwhile). The painter is left as
+    // it was.
+    void drawContents(CkuvPainter *painter, const CkuvRectF &rect = CkuvRectF());
 
     CkuvString metaInformation(int info) const;
     void setMetaInformation(int info, const CkuvString &value);

@@ -165,7 +165,7 @@ bool CkuvTextDocumentPrivate::split(int pos)
     const int strPos = fragments.fragment(x)->stringPosition + (pos - k);
     const int fmt = fragments.fragment(x)->format;
     const unsigned n = fragments.insert_single(pos, oldSize - unsigned(pos - k));
-    KUV_ASSERT_X(n, "kuvtextdocument_p", "out of memory");
+    KUV_ASSERT_X(n, "kuvtextdocument_p", "split without a reserved node");
     fragments.fragment(n)->stringPosition = strPos;
     fragments.fragment(n)->format = fmt;
     return true;
@@ -194,7 +194,7 @@ void CkuvTextDocumentPrivate::insert_string(int pos, unsigned strPos, unsigned l
     KUV_STORE_ASSERT(noBlockInString(text.mid(int(strPos), int(length))));
     split(pos);
     const unsigned x = fragments.insert_single(pos, length);
-    KUV_ASSERT_X(x, "kuvtextdocument_p", "out of memory");
+    KUV_ASSERT_X(x, "kuvtextdocument_p", "insertion without a reserved node");
     fragments.fragment(x)->stringPosition = int(strPos);
     fragments.fragment(x)->format = format;
     const unsigned prev = fragments.previous(x);
@@ -219,7 +219,7 @@ int CkuvTextDocumentPrivate::insert_block(int pos, unsigned strPos, int format, 
 {
     split(pos);
     const unsigned x = fragments.insert_single(pos, 1);
-    KUV_ASSERT_X(x, "kuvtextdocument_p", "out of memory");
+    KUV_ASSERT_X(x, "kuvtextdocument_p", "separator without a reserved node");
     fragments.fragment(x)->stringPosition = int(strPos);
     fragments.fragment(x)->format = format;
     KUV_STORE_ASSERT(isValidBlockSeparator(text.at(int(strPos))));
@@ -240,7 +240,7 @@ int CkuvTextDocumentPrivate::insert_block(int pos, unsigned strPos, int format, 
         size = oldSize - (block_pos - key) + 1;
     }
     const unsigned b = blocks.insert_single(block_pos, unsigned(size));
-    KUV_ASSERT_X(b, "kuvtextdocument_p", "out of memory");
+    KUV_ASSERT_X(b, "kuvtextdocument_p", "block without a reserved node");
     blocks.fragment(b)->format = blockFormat;
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
 
@@ -322,12 +322,23 @@ int CkuvTextDocumentPrivate::remove_block(int pos, int *blockFormat, int command
 
 // ---------------------------------------------------------------- editing
 
-void CkuvTextDocumentPrivate::insert(int pos, int strPos, int strLength, int format)
+bool CkuvTextDocumentPrivate::reserveNodes(int fragmentNodes, int blockNodes)
+{
+    if (fragments.reserve(unsigned(std::max(0, fragmentNodes))) && blocks.reserve(unsigned(std::max(0, blockNodes))))
+        return true;
+    kuvDebug("CkuvTextDocumentPrivate: no memory for an edit; the document is left as it was");
+    return false;
+}
+
+bool CkuvTextDocumentPrivate::insert(int pos, int strPos, int strLength, int format)
 {
     if (strLength < 1)
-        return;
+        return true;
     KUV_STORE_ASSERT(pos >= 0 && pos < fragments.length());
     KUV_STORE_ASSERT(formats.format(format).isCharFormat());
+    // A split and the new run.
+    if (!reserveNodes(2, 0))
+        return false;
 
     insert_string(pos, unsigned(strPos), unsigned(strLength), format, CkuvTextUndoCommand::CursorMoves);
     if (undoEnabled) {
@@ -347,16 +358,19 @@ void CkuvTextDocumentPrivate::insert(int pos, int strPos, int strLength, int for
         KUV_STORE_ASSERT(undoState == int(undoStack.size()));
         endEditBlock();
     }
+    return true;
 }
 
-void CkuvTextDocumentPrivate::insert(int pos, const CkuvString &str, int format)
+bool CkuvTextDocumentPrivate::insert(int pos, const CkuvString &str, int format)
 {
     if (str.isEmpty())
-        return;
+        return true;
     KUV_STORE_ASSERT(noBlockInString(str));
+    if (!reserveNodes(2, 0))
+        return false;
     const int strPos = text.size();
     text.append(str);
-    insert(pos, strPos, str.size(), format);
+    return insert(pos, strPos, str.size(), format);
 }
 
 int CkuvTextDocumentPrivate::insertBlock(CkuvChar separator, int pos, int blockFormat, int charFormat, Op op)
@@ -365,6 +379,8 @@ int CkuvTextDocumentPrivate::insertBlock(CkuvChar separator, int pos, int blockF
     KUV_STORE_ASSERT(formats.format(charFormat).isCharFormat());
     KUV_STORE_ASSERT(pos >= 0 && (pos < fragments.length() || (pos == 0 && fragments.length() == 0)));
     KUV_STORE_ASSERT(isValidBlockSeparator(separator));
+    if (!reserveNodes(2, 1))
+        return -1;
 
     beginEditBlock();
     const int strPos = text.size();
@@ -405,22 +421,26 @@ int CkuvTextDocumentPrivate::insertBlock(int pos, int blockFormat, int charForma
     return insertBlock(CkuvChar(kuvParagraphSeparator), pos, blockFormat, charFormat, op);
 }
 
-void CkuvTextDocumentPrivate::remove(int pos, int length, Op op)
+bool CkuvTextDocumentPrivate::remove(int pos, int length, Op op)
 {
     if (length == 0)
-        return;
-    move(pos, -1, length, op);
+        return true;
+    return move(pos, -1, length, op);
 }
 
-void CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
+bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
 {
     KUV_STORE_ASSERT(to <= fragments.length() && to <= pos);
     KUV_STORE_ASSERT(pos >= 0 && pos + length <= fragments.length());
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
     if (pos == to)
-        return;
+        return true;
 
     const bool needsInsert = to != -1;
+    // The two splits; a move also splits at its target and re-inserts each
+    // run after removing it (a node freed, one taken).
+    if (!reserveNodes(needsInsert ? 4 : 2, needsInsert ? 1 : 0))
+        return false;
     beginEditBlock();
     split(pos);
     split(pos + length);
@@ -503,11 +523,14 @@ void CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
         unite(lastRemoved);
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
     endEditBlock();
+    return true;
 }
 
-void CkuvTextDocumentPrivate::setCharFormat(int pos, int length, const CkuvTextCharFormat &newFormat,
+bool CkuvTextDocumentPrivate::setCharFormat(int pos, int length, const CkuvTextCharFormat &newFormat,
                                             FormatChangeMode mode)
 {
+    if (!reserveNodes(2, 0))
+        return false;
     beginEditBlock();
     KUV_STORE_ASSERT(newFormat.isValid());
     int newFormatIdx = -1;
@@ -587,6 +610,7 @@ void CkuvTextDocumentPrivate::setCharFormat(int pos, int length, const CkuvTextC
         documentChange(startPos, length);
     }
     endEditBlock();
+    return true;
 }
 
 void CkuvTextDocumentPrivate::setBlockFormat(const CkuvTextBlock &from, const CkuvTextBlock &to,
@@ -819,6 +843,9 @@ CkuvTextFrame *CkuvTextDocumentPrivate::insertFrame(int start, int end, const Ck
     KUV_STORE_ASSERT(end >= 0 && end < length());
     KUV_STORE_ASSERT(start <= end || end == -1);
     if (start != end && frameAt(start) != frameAt(end))
+        return nullptr;
+    // Two separators, each with a split.
+    if (!reserveNodes(4, 2))
         return nullptr;
 
     beginEditBlock();
@@ -1075,6 +1102,7 @@ void CkuvTextDocumentPrivate::endEditBlock()
 {
     if (--editBlock)
         return;
+    crossMerged = false;
     if (undoEnabled && undoState > 0) {
         KUV_STORE_ASSERT(undoState <= int(undoStack.size()));
         undoStack[size_t(undoState - 1)].block = 0;
@@ -1172,10 +1200,30 @@ void CkuvTextDocumentPrivate::appendUndoItem(const CkuvTextUndoCommand &c)
     }
     if (undoState < int(undoStack.size()))
         truncateUndoStack();
-    if (!undoStack.empty() && modified) {
-        if (undoStack.back().tryMerge(c))
-            return;
+    if (crossMerged) {
+        crossMerged = false;
+        undoStack.back() = crossMergeBefore;
+        crossMergeFirst.block = 1;
+        pushUndoCommand(crossMergeFirst);
     }
+    if (!undoStack.empty() && modified) {
+        const CkuvTextUndoCommand before = undoStack.back();
+        if (undoStack.back().tryMerge(c)) {
+            // A command that ended its block took the first one of a new
+            // block; kept only while the new block holds nothing else.
+            if (!before.block && editBlock) {
+                crossMerged = true;
+                crossMergeBefore = before;
+                crossMergeFirst = c;
+            }
+            return;
+        }
+    }
+    pushUndoCommand(c);
+}
+
+void CkuvTextDocumentPrivate::pushUndoCommand(const CkuvTextUndoCommand &c)
+{
     if (modifiedState > undoState)
         modifiedState = -1;
     undoStack.push_back(c);
@@ -1187,6 +1235,7 @@ void CkuvTextDocumentPrivate::appendUndoItem(const CkuvTextUndoCommand &c)
 
 void CkuvTextDocumentPrivate::truncateUndoStack()
 {
+    crossMerged = false;
     if (undoState == int(undoStack.size()))
         return;
     for (size_t i = size_t(undoState); i < undoStack.size(); ++i) {
@@ -1216,6 +1265,20 @@ int CkuvTextDocumentPrivate::undoRedo(bool undo)
 {
     if (!undoEnabled || (undo && undoState == 0) || (!undo && undoState == int(undoStack.size())))
         return -1;
+    // Every command of the step may split twice and insert a run and a
+    // block: room for all of them first, so that a step is done whole or
+    // not at all.
+    int steps = 1;
+    if (undo) {
+        for (int k = undoState - 1; k > 0 && undoStack[size_t(k - 1)].block; --k)
+            ++steps;
+    } else {
+        for (int k = undoState; k + 1 < int(undoStack.size()) && undoStack[size_t(k)].block; ++k)
+            ++steps;
+    }
+    if (!reserveNodes(3 * steps, steps))
+        return -1;
+    crossMerged = false;
     undoEnabled = false;
     beginEditBlock();
     for (;;) {

@@ -139,22 +139,30 @@ public:
     int unreachable() const { return unreachableCharacters; }
     bool inEditBlock() const { return editBlock > 0; }
 
-    // Editing with an edit block of their own.
-    void insert(int pos, const CkuvString &str, int format);
-    void insert(int pos, int strPos, int strLength, int format);
+    // Room for that many more fragment and block nodes, so that the edits
+    // using them cannot fail half way; false when memory is short (nothing
+    // changes then).
+    bool reserveNodes(int fragmentNodes, int blockNodes);
+
+    // Editing with an edit block of their own. An edit for which the maps
+    // cannot get memory changes nothing and reports it: false, or -1 for a
+    // block (else its separator's fragment).
+    bool insert(int pos, const CkuvString &str, int format);
+    bool insert(int pos, int strPos, int strLength, int format);
     int insertBlock(int pos, int blockFormat, int charFormat, Op op = CkuvTextUndoCommand::CursorMoves);
     int insertBlock(CkuvChar separator, int pos, int blockFormat, int charFormat,
                     Op op = CkuvTextUndoCommand::CursorMoves);
-    void remove(int pos, int length, Op op = CkuvTextUndoCommand::CursorMoves);
-    void move(int pos, int to, int length, Op op = CkuvTextUndoCommand::CursorMoves);
-    void setCharFormat(int pos, int length, const CkuvTextCharFormat &newFormat, FormatChangeMode mode = SetFormat);
+    bool remove(int pos, int length, Op op = CkuvTextUndoCommand::CursorMoves);
+    bool move(int pos, int to, int length, Op op = CkuvTextUndoCommand::CursorMoves);
+    bool setCharFormat(int pos, int length, const CkuvTextCharFormat &newFormat, FormatChangeMode mode = SetFormat);
     void setBlockFormat(const CkuvTextBlock &from, const CkuvTextBlock &to, const CkuvTextBlockFormat &newFormat,
                         FormatChangeMode mode = SetFormat);
     void changeObjectFormat(CkuvTextObject *group, int format);
     CkuvTextFrame *insertFrame(int start, int end, const CkuvTextFrameFormat &format);
     void removeFrame(CkuvTextFrame *frame);
 
-    // Primitives (undo and redo call them directly).
+    // Primitives (undo and redo call them directly); the nodes they take
+    // are reserved first.
     void insert_string(int pos, unsigned strPos, unsigned length, int format, Op op);
     int insert_block(int pos, unsigned strPos, int format, int blockFormat, Op op, int command);
     int remove_string(int pos, unsigned length, Op op);
@@ -228,6 +236,7 @@ public:
 private:
     void emitCursorPositionChanged(CkuvTextCursorPrivate *c);
     void closeOutermostEditBlock();
+    void pushUndoCommand(const CkuvTextUndoCommand &c);
     unsigned blockAt(int pos) const { return blocks.findNode(pos); }
     static int fragmentPosition(const FragmentMap &map, unsigned n) { return int(map.position(n)); }
 
@@ -249,6 +258,13 @@ private:
     CkuvAbstractTextDocumentLayout *lout;
     int lastBlockCount;
     bool blockCountCheck;
+    // The first command of the open edit block merged into the last command
+    // of the block before (typing goes on): what that command was before and
+    // what merged into it, so that a second command of the block can take
+    // the merge back and the block stays one undo step of its own.
+    bool crossMerged = false;
+    CkuvTextUndoCommand crossMergeBefore;
+    CkuvTextUndoCommand crossMergeFirst;
 };
 
 } // namespace Zarvik

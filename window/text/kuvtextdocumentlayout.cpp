@@ -6,12 +6,14 @@
 // laid out in steps between events. GUI thread only.
 
 #include "window/text/kuvtextdocumentlayout.h"
+#include "window/text/kuvtextdocumentlayout_p.h"
 
 #include "kernel/kuvevent.h"
 #include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
 #include "window/text/kuvfontmetrics.h"
 #include "window/text/kuvtextdocument.h"
+#include "window/text/kuvtextdocument_p.h"
 #include "window/text/kuvtextlayout.h"
 #include "window/text/kuvtextlist.h"
 #include "window/text/kuvtextobject.h"
@@ -45,6 +47,8 @@ struct CkuvLayoutStruct {
     int topReserve = 0;
     int bottomReserve = 0;
     CkuvRectF dirtyRect;
+    // Floats of the line being laid out that wait for its end.
+    std::vector<CkuvTextFrame *> waitingFloats;
 
     bool paged() const { return pageHeight != Unknown; }
     void startNextPage()
@@ -78,6 +82,38 @@ public:
     std::vector<CkuvPointer<CkuvTextFrame>> floatList;
 };
 
+// What a cell's flow gave at one width (and, in a paged flow, one place on
+// the page and with one wrap mode): a table lays each cell out once
+// unbounded for its column widths and once at its width, and nested tables
+// are laid out again by each such layout of their cell; without the cache
+// that costs twice per level of nesting.
+struct CkuvCellLayoutKey {
+    int width = 0;
+    int wrapMode = 0;
+    int originY = 0;
+    int topReserve = 0;
+    int bottomReserve = 0;
+    bool operator==(const CkuvCellLayoutKey &o) const
+    {
+        return width == o.width && wrapMode == o.wrapMode && originY == o.originY && topReserve == o.topReserve &&
+               bottomReserve == o.bottomReserve;
+    }
+};
+
+struct CkuvCellLayoutCache {
+    struct Entry {
+        CkuvCellLayoutKey key;
+        int y, minimumWidth, maximumWidth, innerWidth;
+    };
+    std::vector<Entry> entries;
+    // The geometry that the cell's blocks and frames hold now is the one
+    // laid out last.
+    bool hasLast = false;
+    CkuvCellLayoutKey last;
+};
+
+long long cellLayoutCount = 0;
+
 class CkuvTextTableData : public CkuvTextFrameData {
 public:
     int cellSpacing = 0;
@@ -86,6 +122,9 @@ public:
     std::vector<int> columnMinimum, columnMaximum, columnWidth, rowHeight, columnX, rowY, cellShift;
     int repeatHeight = 0;
     int rows = 0, columns = 0;
+    // By cell (row * columns + column); emptied whenever an edit touches the
+    // table or its grid changes.
+    std::map<int, CkuvCellLayoutCache> cellCache;
 
     // A padding of any numeric kind counts; other kinds give the default.
     int paddingProperty(const CkuvTextFormat &f, int property) const
@@ -207,7 +246,12 @@ public:
     void layoutBlock(const CkuvTextBlock &b, CkuvLayoutStruct *ls, int from, int to, const CkuvTextBlockFormat *previous);
     void floatMargins(int y, const CkuvLayoutStruct *ls, int *left, int *right) const;
     int findY(int yFrom, const CkuvLayoutStruct *ls, int required) const;
-    void positionFloat(CkuvTextFrame *f);
+    // Beside a line (lineWidth its text before the float's object, -1 for
+    // none) without room for both, the float waits for the line's end.
+    void positionFloat(CkuvTextFrame *f, int lineWidth = -1);
+    // The inline objects (U+FFFC) of a block's layout from `from` to `to`.
+    template <typename F>
+    void forInlineObjects(const CkuvTextBlock &b, int from, int to, F f) const;
     int blockIndent(const CkuvTextBlockFormat &f) const;
     CkuvTextFrame::iterator frameIteratorForTextPosition(int pos) const;
     CkuvTextFrame::iterator frameIteratorForYPosition(int y) const;
@@ -243,6 +287,7 @@ public:
 CkuvTextDocumentLayout::CkuvTextDocumentLayout(CkuvTextDocument *doc)
     : CkuvAbstractTextDocumentLayout(doc), d(new CkuvTextDocumentLayoutPrivate(this))
 {
+    m_className = "CkuvTextDocumentLayout";
     storeherits("CkuvTextDocumentLayout");
 }
 
@@ -310,6 +355,8 @@ void CkuvTextDocumentLayoutPrivate::markFrames(CkuvTextFrame *f, int from, int o
                         fd->floatList.end());
     fd->positionDirty = true;
     fd->sizeDirty = true;
+    if (CkuvTextTableData *td = dynamic_cast<CkuvTextTableData *>(fd))
+        td->cellCache.clear();
     for (CkuvTextFrame *child : f->childFrames())
         markFrames(child, from, oldLength, length);
 }
@@ -764,6 +811,24 @@ void CkuvTextDocumentLayoutPrivate::layoutFlow(CkuvTextFrame::iterator it, CkuvL
                                        td->position.y() + td->size.height() - tl->boundingRect().height()));
             ls->y = yBefore;
             ls->pageLimit = limitBefore;
+        } else if (previousTable && block.position() == previousTable->lastPosition() + 1 &&
+                   block.text().startsWith(CkuvChar(0x2028)) && block.layout()->lineCount() > 1) {
+            // The line the separator ends goes up beside the table, to its
+            // bottom-right corner; the block's text follows right below.
+            CkuvTextLayout *tl = block.layout();
+            const int h = int(tl->lineAt(0).height());
+            if (ls->pageLimit != limitBefore) {
+                ls->y = yBefore - h;
+                ls->pageLimit = limitBefore;
+                layoutBlock(block, ls, block.position(), block.position() + block.length(),
+                            previousIsBlock ? &previousFormat : nullptr);
+            } else {
+                ls->y -= h;
+                tl->setPosition(CkuvPointF(tl->position().x(), tl->position().y() - h));
+            }
+            const CkuvTextFrameData *td = frameData(previousTable);
+            tl->lineAt(0).setPosition(CkuvPointF(td->position.x() + td->size.width() - tl->position().x(),
+                                                 td->position.y() + td->size.height() - h - tl->position().y()));
         }
         if ((bf.pageBreakPolicy() & 0x10) && ls->paged())
             ls->startNextPage();
@@ -858,8 +923,23 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
         option.setAlignment(align);
         if (bf.nonBreakableLines() || doc()->pageSize().width() < 0)
             option.setWrapMode(CkuvTextOption::ManualWrap);
+        const int blockWrap = option.wrapMode();
         tl->setTextOption(option);
         tl->beginLayout();
+        // Inline objects take their handlers' sizes before the lines are
+        // broken; the layout keeps them (and so its items) from then on.
+        bool objects = false;
+        forInlineObjects(block, 0, block.length(), [&](CkuvTextInlineObject item, int pos) {
+            q->resizeInlineObject(item, pos, q->format(pos));
+            objects = true;
+        });
+        if (objects)
+            tl->setCacheEnabled(true);
+        auto wrapMode = [&](int mode) {
+            CkuvTextOption o = tl->textOption();
+            o.setWrapMode(mode);
+            tl->setTextOption(o);
+        };
         bool first = true;
         for (CkuvTextLine line = tl->createLine(); line.isValid(); line = tl->createLine()) {
             int left, right;
@@ -868,14 +948,29 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
                 line.setNumColumns(fixedColumnWidth, right - left);
             else
                 line.setLineWidth(right - left);
+            // Floating objects of the line take their place; the margins
+            // then narrow where they stand.
+            if (objects) {
+                const int lineStart = line.textStart();
+                forInlineObjects(block, lineStart, lineStart + line.textLength(),
+                                 [&](CkuvTextInlineObject item, int pos) { q->positionInlineObject(item, pos, q->format(pos)); });
+            }
             margins(first, &left, &right);
             if (fixedColumnWidth == -1 && line.naturalTextWidth() > right - left) {
+                // A word wider than the room breaks anywhere when the block
+                // allows that; the lines after it wrap at words again.
+                ls->waitingFloats.clear();
+                if (blockWrap == CkuvTextOption::WrapAtWordBoundaryOrAnywhere)
+                    wrapMode(CkuvTextOption::WrapAnywhere);
                 line.setLineWidth(right - left);
                 if (line.naturalTextWidth() > right - left) {
+                    ls->waitingFloats.clear();
                     ls->y = findY(ls->y, ls, int(line.naturalTextWidth()));
                     margins(first, &left, &right);
                     line.setLineWidth(std::max(line.naturalTextWidth(), double(right - left)));
                 }
+                if (blockWrap == CkuvTextOption::WrapAtWordBoundaryOrAnywhere)
+                    wrapMode(CkuvTextOption::WordWrap);
             }
             if (ls->paged() && ls->originY + ls->y + int(line.height()) > ls->pageLimit) {
                 ls->startNextPage();
@@ -884,6 +979,9 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
             line.setPosition(CkuvPointF(left - ls->leftEdge, ls->y - startY));
             ls->y += int(line.height());
             ls->innerWidth = std::max(ls->innerWidth, int(line.x() + line.naturalTextWidth()) + rightExtra);
+            for (CkuvTextFrame *waiting : ls->waitingFloats)
+                positionFloat(waiting);
+            ls->waitingFloats.clear();
             first = false;
         }
         tl->endLayout();
@@ -951,7 +1049,72 @@ int CkuvTextDocumentLayoutPrivate::findY(int yFrom, const CkuvLayoutStruct *ls, 
     }
 }
 
-void CkuvTextDocumentLayoutPrivate::positionFloat(CkuvTextFrame *f)
+template <typename F>
+void CkuvTextDocumentLayoutPrivate::forInlineObjects(const CkuvTextBlock &b, int from, int to, F f) const
+{
+    CkuvTextEngine *e = b.layout()->engine();
+    e->itemize();
+    const CkuvString &text = e->layoutString();
+    for (int i = 0; i < e->layoutData->items.size(); ++i) {
+        const CkuvScriptItem &item = e->layoutData->items.at(i);
+        if (item.position < from || item.position >= to || item.flags != CkuvScriptItem::ObjectItem ||
+            text.at(item.position).unicode() != 0xfffc)
+            continue;
+        f(CkuvTextInlineObject(i, e), b.position() + item.position);
+    }
+}
+
+void CkuvTextDocumentLayout::resizeInlineObject(CkuvTextInlineObject item, int posInDocument,
+                                                const CkuvTextFormat &format)
+{
+    CkuvTextObjectInterface *handler = handlerForObject(format.objectType());
+    if (!handler)
+        return;
+    const CkuvSizeF s = handler->objectSize(document(), posInDocument, format);
+    if (CkuvTextFrame *frame = dynamic_cast<CkuvTextFrame *>(document()->objectForFormat(format))) {
+        CkuvTextFrameData *fd = frameData(frame);
+        fd->sizeDirty = false;
+        fd->size = CkuvSize(int(std::lround(s.width())), int(std::lround(s.height())));
+        fd->minimumWidth = fd->maximumWidth = int(std::lround(s.width()));
+        if (isFloat(frame)) {
+            item.setWidth(0);
+            item.setAscent(0);
+            item.setDescent(0);
+            return;
+        }
+    }
+    item.setWidth(s.width());
+    if (format.intProperty(CkuvTextFormat::TextVerticalAlignment) == CkuvTextCharFormat::AlignMiddle) {
+        item.setAscent(s.height() / 2);
+        item.setDescent(s.height() / 2);
+    } else {
+        item.setAscent(s.height());
+        item.setDescent(0);
+    }
+}
+
+void CkuvTextDocumentLayout::positionInlineObject(CkuvTextInlineObject item, int posInDocument,
+                                                  const CkuvTextFormat &format)
+{
+    if (item.width() != 0 || !handlerForObject(format.objectType()))
+        return;
+    CkuvTextFrame *frame = dynamic_cast<CkuvTextFrame *>(document()->objectForFormat(format));
+    if (!frame || !frameData(frame->parentFrame())->currentLayoutStruct)
+        return;
+    const CkuvTextBlock b = document()->findBlock(posInDocument);
+    const CkuvTextLayout *tl = b.layout();
+    if (tl->lineCount() > 0 && frame->firstPosition() >= b.position() &&
+        frame->lastPosition() < b.position() + b.length()) {
+        // The line is laid out whole before its objects are placed: what
+        // stands before the object counts as the line so far.
+        const CkuvTextLine last = tl->lineAt(tl->lineCount() - 1);
+        d->positionFloat(frame, int(last.cursorToX(posInDocument - b.position()) - last.x()));
+    } else {
+        d->positionFloat(frame);
+    }
+}
+
+void CkuvTextDocumentLayoutPrivate::positionFloat(CkuvTextFrame *f, int lineWidth)
 {
     CkuvTextFrame *parent = f->parentFrame();
     CkuvTextFrameData *pd = frameData(parent);
@@ -961,6 +1124,15 @@ void CkuvTextDocumentLayoutPrivate::positionFloat(CkuvTextFrame *f)
                      [f](const CkuvPointer<CkuvTextFrame> &p) { return p.data() == f; }))
         pd->floatList.push_back(f);
     CkuvTextFrameData *fd = frameData(f);
+    if (lineWidth >= 0) {
+        int left, right;
+        floatMargins(ls->y, ls, &left, &right);
+        if (right - left < fd->size.width() + lineWidth) {
+            if (std::find(ls->waitingFloats.begin(), ls->waitingFloats.end(), f) == ls->waitingFloats.end())
+                ls->waitingFloats.push_back(f);
+            return;
+        }
+    }
     int y = ls->y;
     if (ls->paged() && ls->originY + y + fd->size.height() > ls->pageLimit) {
         ls->startNextPage();
@@ -978,10 +1150,37 @@ void CkuvTextDocumentLayoutPrivate::positionFloat(CkuvTextFrame *f)
 
 // ================================================================ tables
 
+long long kuvTextTableCellLayouts() { return cellLayoutCount; }
+
 CkuvLayoutStruct CkuvTextDocumentLayoutPrivate::layoutCell(CkuvTextTable *t, const CkuvTextTableCell &cell, int width,
                                                            int from, int to, CkuvTextTableData *td, int originY,
                                                            bool withPageBreaks)
 {
+    CkuvCellLayoutKey key;
+    key.width = width;
+    key.wrapMode = doc()->defaultTextOption().wrapMode();
+    if (withPageBreaks && pageHeight() != Unknown) {
+        key.originY = originY + (td->rowY.empty() ? 0 : td->rowY[cell.row()]);
+        key.topReserve = td->pageTopReserve;
+        key.bottomReserve = td->pageBottomReserve;
+    }
+    // A measuring layout needs only the numbers; a layout at the cell's
+    // width also needs the cell's blocks and frames to hold that geometry.
+    CkuvCellLayoutCache &cache = td->cellCache[cell.row() * td->columns + cell.column()];
+    const bool geometryKept = cache.hasLast && cache.last == key;
+    for (const CkuvCellLayoutCache::Entry &e : cache.entries) {
+        if (!(e.key == key) || (withPageBreaks && !geometryKept))
+            continue;
+        CkuvLayoutStruct hit;
+        hit.frame = t;
+        hit.rightEdge = width;
+        hit.y = e.y;
+        hit.minimumWidth = e.minimumWidth;
+        hit.maximumWidth = e.maximumWidth;
+        hit.innerWidth = e.innerWidth;
+        return hit;
+    }
+    ++cellLayoutCount;
     CkuvLayoutStruct ls;
     ls.frame = t;
     ls.leftEdge = 0;
@@ -1014,6 +1213,16 @@ CkuvLayoutStruct CkuvTextDocumentLayoutPrivate::layoutCell(CkuvTextTable *t, con
     if (widest > ls.maximumWidth)
         ls.maximumWidth = widest;
     frameData(t)->floatList.clear();
+    cache.entries.erase(std::remove_if(cache.entries.begin(), cache.entries.end(),
+                                       [&](const CkuvCellLayoutCache::Entry &e) { return e.key == key; }),
+                        cache.entries.end());
+    // The widths a layout asks for are few: unbounded, the cell's own, and
+    // in a paged flow a place or two on the page.
+    if (cache.entries.size() >= 4)
+        cache.entries.erase(cache.entries.begin());
+    cache.entries.push_back({key, ls.y, ls.minimumWidth, ls.maximumWidth, ls.innerWidth});
+    cache.hasLast = true;
+    cache.last = key;
     return ls;
 }
 
@@ -1137,6 +1346,8 @@ void CkuvTextDocumentLayoutPrivate::layoutTable(CkuvTextTable *t, int from, int 
     CkuvTextTableData *td = static_cast<CkuvTextTableData *>(frameData(t));
     KUV_ASSERT_X(td->sizeDirty, "CkuvTextDocumentLayout::layoutTable", "td->sizeDirty");
     const CkuvTextTableFormat tf = t->format();
+    if (td->rows != std::max(1, t->rows()) || td->columns != std::max(1, t->columns()))
+        td->cellCache.clear();
     td->rows = std::max(1, t->rows());
     td->columns = std::max(1, t->columns());
     const int rows = td->rows, columns = td->columns;
@@ -1148,7 +1359,16 @@ void CkuvTextDocumentLayoutPrivate::layoutTable(CkuvTextTable *t, int from, int 
     td->cellShift.assign(rows * columns, 0);
     const int available = td->innerWidth - 2 * columns * td->border - (columns + 1) * td->cellSpacing;
     computeColumns(t, td, available, from, to);
-    const int tableWidth = td->columnX.back() + td->columnWidth.back() + td->cellSpacing - td->leftMargin;
+    int tableWidth = td->columnX.back() + td->columnWidth.back() + td->cellSpacing - td->leftMargin;
+    // Too wide with words kept whole: cells may break anywhere, for this
+    // table's layout only.
+    CkuvTextDocumentPrivate *store = doc()->docHandle();
+    const int documentWrap = store->defaultTextOption.wrapMode();
+    if (documentWrap == CkuvTextOption::WrapAtWordBoundaryOrAnywhere && tableWidth > td->innerWidth) {
+        store->defaultTextOption.setWrapMode(CkuvTextOption::WrapAnywhere);
+        computeColumns(t, td, available, from, to);
+        tableWidth = td->columnX.back() + td->columnWidth.back() + td->cellSpacing - td->leftMargin;
+    }
     td->innerWidth = tableWidth;
     // Rows.
     const int P = pageHeight();
@@ -1247,6 +1467,7 @@ void CkuvTextDocumentLayoutPrivate::layoutTable(CkuvTextTable *t, int from, int 
     td->maximumWidth = maximum + td->rightMargin + td->padding;
     td->updateTableSize(td->innerHeight);
     td->sizeDirty = false;
+    store->defaultTextOption.setWrapMode(documentWrap);
 }
 
 // ================================================================ hit testing
@@ -1605,7 +1826,7 @@ void CkuvTextDocumentLayoutPrivate::drawBlock(CkuvPointF offset, CkuvPainter *pa
         }
     }
     CkuvTextList *list = b.textList();
-    if (list && list->format().style() != 0)
+    if (list && list->format().style() != CkuvTextListFormat::ListStyleUndefined)
         drawListItem(offset, painter, context, b, selectionFormat);
     tl->draw(painter, offset, ranges, validClip(clip) ? clip : CkuvRectF());
     const int caret = context.caretPosition;
@@ -1638,8 +1859,9 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
         return;
     const CkuvTextBlockFormat bf = b.blockFormat();
     CkuvTextList *list = b.textList();
-    const int style = bf.hasProperty(CkuvTextFormat::ListStyle) ? bf.intProperty(CkuvTextFormat::ListStyle)
-                                                                : list->format().style();
+    const CkuvTextListFormat::Style style = bf.hasProperty(CkuvTextFormat::ListStyle)
+                                                ? CkuvTextListFormat::Style(bf.intProperty(CkuvTextFormat::ListStyle))
+                                                : list->format().style();
     const CkuvFont font = tl->font();
     const CkuvFontMetrics fm(font);
     const bool rtl = bf.intProperty(CkuvTextFormat::LayoutDirection) == 1;
@@ -1649,7 +1871,7 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
         x += nr.width();
     CkuvString itemText;
     double w, h;
-    if (style <= -4 && style >= -6) {
+    if (style <= CkuvTextListFormat::ListDecimal && style >= CkuvTextListFormat::ListUpperAlpha) {
         itemText = list->itemText(b);
         w = fm.width(itemText);
         h = fm.height();
@@ -1671,16 +1893,16 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
     }
     painter->setPen(CkuvPen(text.color()));
     switch (style) {
-    case -1:
+    case CkuvTextListFormat::ListDisc:
         painter->setPen(CkuvPen(KUV::NoLine));
         painter->setBrush(text);
         painter->drawEllipse(r);
         break;
-    case -2:
+    case CkuvTextListFormat::ListCircle:
         painter->setBrush(CkuvBrush());
         painter->drawEllipse(r);
         break;
-    case -3:
+    case CkuvTextListFormat::ListSquare:
         painter->setPen(CkuvPen(KUV::NoLine));
         painter->setBrush(text);
         painter->drawRect(r);

@@ -24,6 +24,12 @@ public:
     CkuvRectF frameBoundingRect(CkuvTextFrame *frame) const override;
     CkuvRectF blockBoundingRect(const CkuvTextBlock &block) const override;
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
+    // An object with a handler takes the handler's size; a frame standing
+    // for the object gets it as its own, and a floating one takes no room in
+    // the line.
+    void resizeInlineObject(CkuvTextInlineObject item, int posInDocument, const CkuvTextFormat &format) override;
+    // A floating object frame is placed as a float of its frame's flow.
+    void positionInlineObject(CkuvTextInlineObject item, int posInDocument, const CkuvTextFormat &format) override;
     // Floating frames are drawn with their flow, not in the line.
     void drawInlineObject(CkuvPainter *painter, const CkuvRectF &rect, CkuvTextInlineObject item, int posInDocument,
                           const CkuvTextFormat &format) override;

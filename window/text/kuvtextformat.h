@@ -300,10 +300,22 @@ protected:
 
 class KUV_EXPORT CkuvTextListFormat : public CkuvTextFormat {
 public:
+    // Bullets (drawn by the document layout) and numbered styles (labelled
+    // by the list).
+    enum Style {
+        ListStyleUndefined = 0,
+        ListDisc = -1,
+        ListCircle = -2,
+        ListSquare = -3,
+        ListDecimal = -4,
+        ListLowerAlpha = -5,
+        ListUpperAlpha = -6
+    };
+
     CkuvTextListFormat();
     bool isValid() const { return isListFormat(); }
-    void setStyle(int style) { setProperty(ListStyle, CkuvVariant(style)); }
-    int style() const { return intProperty(ListStyle); }
+    void setStyle(Style style) { setProperty(ListStyle, CkuvVariant(int(style))); }
+    Style style() const { return Style(intProperty(ListStyle)); }
     void setIndent(int indent) { setProperty(ListIndent, CkuvVariant(indent)); }
     int indent() const { return intProperty(ListIndent); }
 

@@ -214,13 +214,16 @@ bool CkuvTextLayout::isValidCursorPosition(int pos) const
     return (a[pos] & CharCursorStop) != 0;
 }
 
+// Positions outside 0 .. length are first clamped into it; the attribute
+// array is empty (null) for an empty text, so nothing is read then.
 int CkuvTextLayout::nextCursorPosition(int pos, CursorMode mode) const
 {
     const unsigned char *a = d->attributes();
     const int len = d->length();
+    pos = std::max(0, std::min(pos, len));
     if (pos >= len)
         return pos;
-    pos = std::max(0, pos) + 1;
+    ++pos;
     if (mode == SkipCharacters) {
         while (pos < len && !(a[pos] & CharCursorStop))
             ++pos;
@@ -239,9 +242,10 @@ int CkuvTextLayout::previousCursorPosition(int pos, CursorMode mode) const
 {
     const unsigned char *a = d->attributes();
     const int len = d->length();
+    pos = std::min(pos, len);
     if (pos <= 0)
         return 0;
-    pos = std::min(pos, len) - 1;
+    --pos;
     if (mode == SkipCharacters) {
         while (pos > 0 && !(a[pos] & CharCursorStop))
             --pos;

@@ -9,6 +9,7 @@ namespace Zarvik {
 
 CkuvTextList::CkuvTextList(CkuvTextDocument *doc) : CkuvTextBlockGroup(new CkuvTextBlockGroupPrivate, doc)
 {
+    m_className = "CkuvTextList";
     storeherits("CkuvTextList");
 }
 
@@ -40,13 +41,14 @@ CkuvString CkuvTextList::itemText(const CkuvTextBlock &blockIt) const
     if (item <= 0)
         return CkuvString();
     std::string result;
-    switch (format().style()) {
-    case -4:
+    const CkuvTextListFormat::Style style = format().style();
+    switch (style) {
+    case CkuvTextListFormat::ListDecimal:
         result = std::to_string(item);
         break;
-    case -5:
-    case -6: {
-        const char base = format().style() == -5 ? 'a' : 'A';
+    case CkuvTextListFormat::ListLowerAlpha:
+    case CkuvTextListFormat::ListUpperAlpha: {
+        const char base = style == CkuvTextListFormat::ListLowerAlpha ? 'a' : 'A';
         // Bijective base 26: 1 is 'a', 26 'z', 27 'aa'.
         do {
             --item;

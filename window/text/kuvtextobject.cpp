@@ -57,11 +57,13 @@ CkuvTextFrameLayoutData::~CkuvTextFrameLayoutData() = default;
 
 CkuvTextObject::CkuvTextObject(CkuvTextDocument *doc) : CkuvObject(new CkuvTextObjectPrivate, doc)
 {
+    m_className = "CkuvTextObject";
     storeherits("CkuvTextObject");
 }
 
 CkuvTextObject::CkuvTextObject(CkuvTextObjectPrivate *p, CkuvTextDocument *doc) : CkuvObject(p, doc)
 {
+    m_className = "CkuvTextObject";
     storeherits("CkuvTextObject");
 }
 
@@ -107,11 +109,13 @@ CkuvTextDocumentPrivate *CkuvTextObject::docHandle() const
 
 CkuvTextBlockGroup::CkuvTextBlockGroup(CkuvTextDocument *doc) : CkuvTextObject(new CkuvTextBlockGroupPrivate, doc)
 {
+    m_className = "CkuvTextBlockGroup";
     storeherits("CkuvTextBlockGroup");
 }
 
 CkuvTextBlockGroup::CkuvTextBlockGroup(CkuvTextBlockGroupPrivate *p, CkuvTextDocument *doc) : CkuvTextObject(p, doc)
 {
+    m_className = "CkuvTextBlockGroup";
     storeherits("CkuvTextBlockGroup");
 }
 
@@ -151,11 +155,13 @@ void CkuvTextBlockGroup::blockFormatChanged(const CkuvTextBlock &) {}
 
 CkuvTextFrame::CkuvTextFrame(CkuvTextDocument *doc) : CkuvTextObject(new CkuvTextFramePrivate, doc)
 {
+    m_className = "CkuvTextFrame";
     storeherits("CkuvTextFrame");
 }
 
 CkuvTextFrame::CkuvTextFrame(CkuvTextFramePrivate *p, CkuvTextDocument *doc) : CkuvTextObject(p, doc)
 {
+    m_className = "CkuvTextFrame";
     storeherits("CkuvTextFrame");
 }
 

@@ -39,6 +39,11 @@ int CkuvTextTablePrivate::findCellIndex(int fragment) const
 CkuvTextTable *CkuvTextTablePrivate::createTable(CkuvTextDocumentPrivate *store, int pos, int rows, int cols,
                                                  const CkuvTextTableFormat &tableFormat)
 {
+    // A separator (and a split) for every cell and the end: all of them go
+    // in, or nothing does.
+    const long long separators = (long long)rows * cols + 1;
+    if (separators > 0x3fffffff || !store->reserveNodes(int(2 * separators), int(separators)))
+        return nullptr;
     CkuvTextTableFormat fmt = tableFormat;
     fmt.setColumns(cols);
     CkuvTextObject *o = store->createObject(fmt);
@@ -280,6 +285,7 @@ CkuvTextFrame::iterator CkuvTextTableCell::end() const
 
 CkuvTextTable::CkuvTextTable(CkuvTextDocument *doc) : CkuvTextFrame(new CkuvTextTablePrivate, doc)
 {
+    m_className = "CkuvTextTable";
     storeherits("CkuvTextTable");
 }
 

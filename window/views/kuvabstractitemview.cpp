@@ -170,6 +170,15 @@ void CkuvAbstractItemViewPrivate::releaseEditor(CkuvWidget *w)
         state = CkuvAbstractItemView::NoState;
 }
 
+void CkuvAbstractItemViewPrivate::updateDragSelection()
+{
+    KUV_M(CkuvAbstractItemView);
+    if (!selectionModel.data() || dragCommand == CkuvItemSelectionModel::NoUpdate)
+        return;
+    const CkuvPoint off = contentsOffset();
+    m->setSelection(CkuvRect(pressedPosition - off, dragPosition).normalized(), dragCommand);
+}
+
 void CkuvAbstractItemViewPrivate::selectByCommand(const CkuvModelIndex &index, int command)
 {
     KUV_M(CkuvAbstractItemView);
@@ -806,6 +815,9 @@ void CkuvAbstractItemView::mousePressEvent(CkuvMouseEvent *e)
         if (d->selectionMode != SingleSelection && !(e->modifiers() & (KUV::ShiftModifier | KUV::ControlModifier)))
             clearSelection();
         d->pressedIndex = CkuvPersistentModelIndex();
+        // A press beside the items may start a rubber band.
+        if (d->selectionMode == ExtendedSelection || d->selectionMode == ContiguousSelection)
+            d->state = DragSelectingState;
         return;
     }
     d->pressedIndex = index;
@@ -830,20 +842,21 @@ void CkuvAbstractItemView::mousePressEvent(CkuvMouseEvent *e)
 void CkuvAbstractItemView::mouseMoveEvent(CkuvMouseEvent *e)
 {
     KUV_D(CkuvAbstractItemView);
-    if (d->state != DragSelectingState || !(e->buttons() & 1) || !d->pressedIndex.isValid())
+    if (d->state != DragSelectingState || !(e->buttons() & 1) || !d->selectionModel.data())
         return;
+    // Dragging selects what the rectangle from the pressed point to the
+    // pointer touches; the item under the pointer becomes the current one.
     const CkuvModelIndex index = indexAt(e->pos());
-    if (!index.isValid() || index == currentIndex())
-        return;
-    // Dragging selects from the pressed item to the one under the pointer.
-    const CkuvPoint off = d->contentsOffset();
-    const CkuvRect a = visualRect(d->pressedIndex.index()).translated(off.x(), off.y());
-    const CkuvRect b = visualRect(index).translated(off.x(), off.y());
-    d->selectionModel->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
-    int command = selectionCommand(index, e);
-    if (d->pressedModifiers & KUV::ControlModifier)
+    if (index.isValid() && index != currentIndex())
+        d->selectionModel->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
+    const CkuvModelIndex anyItem = index.isValid() ? index : d->pressedIndex.isValid() ? d->pressedIndex.index()
+                                                                                      : currentIndex();
+    int command = selectionCommand(anyItem.isValid() ? anyItem : d->model->index(0, 0, rootIndex()), e);
+    if (command != CkuvItemSelectionModel::NoUpdate && (d->pressedModifiers & KUV::ControlModifier))
         command = (command & ~CkuvItemSelectionModel::Clear) | CkuvItemSelectionModel::Select;
-    setSelection(a.united(b).translated(-off.x(), -off.y()), command);
+    d->dragPosition = e->pos();
+    d->dragCommand = command;
+    d->updateDragSelection();
 }
 
 void CkuvAbstractItemView::mouseReleaseEvent(CkuvMouseEvent *e)
@@ -919,6 +932,8 @@ void CkuvAbstractItemView::keyPressEvent(CkuvKeyEvent *e)
         return;
     }
     if (!newCurrent.isValid() || !d->selectionModel.data()) {
+        // Nowhere to go (an edge of the view): the key is left to the parent.
+        e->ignore();
         return;
     }
     if (newCurrent == currentIndex())

@@ -7,6 +7,7 @@
 #include "window/views/kuvabstractitemview.h"
 #include "window/widgets/containers/kuvabstractscrollarea_p.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -30,6 +31,16 @@ public:
     virtual void columnsChanged() {}
     virtual void modelLayoutChanged() {}
     virtual void modelAboutToBeReset() {}
+    // Geometry sums run in 64 bits; where they meet an int answer they are
+    // clamped to the int range.
+    static int clampToInt(long long v)
+    {
+        return v > 2147483647LL ? 2147483647 : v < -2147483647LL - 1 ? int(-2147483647LL - 1) : int(v);
+    }
+    // A viewport coordinate or a section's size stays within 2^30 pixels, so
+    // that a coordinate plus a size (a rectangle's far edge) fits an int.
+    static const int MaximumExtent = 1 << 30;
+    static int clampCoordinate(long long v) { return int(std::max<long long>(-MaximumExtent, std::min<long long>(v, MaximumExtent))); }
     bool isIndexValid(const CkuvModelIndex &index) const
     {
         return index.row() >= 0 && index.column() >= 0 && index.model() == model;
@@ -39,6 +50,9 @@ public:
     void connectSelectionModel();
     void disconnectSelectionModel();
     void releaseEditor(CkuvWidget *editor);
+    // While drag-selecting: selects the rectangle from the pressed point to
+    // the pointer's last place, with the drag's command.
+    void updateDragSelection();
     // Selects from the anchor to index, or index alone, as command says.
     void selectByCommand(const CkuvModelIndex &index, int command);
 
@@ -65,6 +79,8 @@ public:
     CkuvPersistentModelIndex pressedIndex;
     CkuvPersistentModelIndex anchor;
     CkuvPoint pressedPosition{-1, -1}; // contents coordinates
+    CkuvPoint dragPosition{-1, -1}; // the pointer's last place while drag-selecting, viewport coordinates
+    int dragCommand = 0;
     int pressedModifiers = 0;
     CkuvRegion updateRegion;
     CkuvPoint scrollDelayOffset;

@@ -7,6 +7,7 @@
 #include "window/views/kuvcommonitemmodel_p.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unordered_set>
 
@@ -574,24 +575,106 @@ CkuvList<CkuvCommonItem *> CkuvCommonItem::takeColumn(int column)
     return items;
 }
 
+namespace {
+
+// The value a sort compares: the model's sort role, or role 0 outside a model.
+CkuvVariant sortValue(const CkuvCommonItem *item)
+{
+    const CkuvCommonItemModel *model = item->d_func()->model;
+    return item->data(model ? model->sortRole() : 0);
+}
+
+bool isNumber(int type) { return type >= int(CkuvVariant::Int) && type <= int(CkuvVariant::Char); }
+
+// A number of any of the variant's numeric types, held without loss.
+struct SortNumber {
+    enum Kind { Signed, Unsigned, Real } kind;
+    long long s = 0;
+    unsigned long long u = 0;
+    double d = 0;
+};
+
+SortNumber sortNumber(const CkuvVariant &v)
+{
+    SortNumber n{SortNumber::Signed};
+    switch (v.type()) {
+    case CkuvVariant::UInt:
+    case CkuvVariant::ULongLong:
+        n.kind = SortNumber::Unsigned;
+        n.u = v.toULongLong();
+        break;
+    case CkuvVariant::Char:
+        n.kind = SortNumber::Unsigned;
+        n.u = v.toChar().unicode();
+        break;
+    case CkuvVariant::Double:
+        n.kind = SortNumber::Real;
+        n.d = v.toDouble();
+        break;
+    default: n.s = v.toLongLong(); break;
+    }
+    return n;
+}
+
+template <typename T> int sign(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+// A finite or infinite double against a whole number, exactly.
+int compareReal(double d, const SortNumber &whole)
+{
+    const double t = std::trunc(d);
+    int c;
+    if (whole.kind == SortNumber::Signed) {
+        if (d < -9223372036854775808.0)
+            return -1;
+        if (d >= 9223372036854775808.0)
+            return 1;
+        c = sign(static_cast<long long>(t), whole.s);
+    } else {
+        if (d < 0)
+            return -1;
+        if (d >= 18446744073709551616.0)
+            return 1;
+        c = sign(static_cast<unsigned long long>(t), whole.u);
+    }
+    return c ? c : sign(d, t);
+}
+
+// Numbers of any types by value; NaN after every other number.
+int compareNumbers(const SortNumber &a, const SortNumber &b)
+{
+    const bool aNan = a.kind == SortNumber::Real && std::isnan(a.d);
+    const bool bNan = b.kind == SortNumber::Real && std::isnan(b.d);
+    if (aNan || bNan)
+        return int(aNan) - int(bNan);
+    if (a.kind == SortNumber::Real)
+        return b.kind == SortNumber::Real ? sign(a.d, b.d) : compareReal(a.d, b);
+    if (b.kind == SortNumber::Real)
+        return -compareReal(b.d, a);
+    if (a.kind == b.kind)
+        return a.kind == SortNumber::Signed ? sign(a.s, b.s) : sign(a.u, b.u);
+    if (a.kind == SortNumber::Signed)
+        return a.s < 0 ? -1 : sign(static_cast<unsigned long long>(a.s), b.u);
+    return b.s < 0 ? 1 : sign(a.u, static_cast<unsigned long long>(b.s));
+}
+
+} // namespace
+
+// A strict weak ordering over every value, so that sorting is well defined:
+// values of one numeric type compare by value as do mixed numbers; numbers
+// come before other values, which compare as text; an item without a value
+// comes after every item with one, and two such items are equivalent.
 bool CkuvCommonItem::operator<(const CkuvCommonItem &other) const
 {
-    const int role = d_func()->model ? d_func()->model->sortRole() : 0;
-    const CkuvVariant l = data(role);
-    const CkuvVariant r = other.data(role);
-    switch (l.type()) {
-    case CkuvVariant::Invalid:
-        // Irreflexive, so that sorting stays well defined: nothing sorts
-        // before an invalid value, and an invalid value before a valid one.
-        return false;
-    case CkuvVariant::Int: return l.toInt() < r.toInt();
-    case CkuvVariant::UInt: return l.toUInt() < r.toUInt();
-    case CkuvVariant::LongLong: return l.toLongLong() < r.toLongLong();
-    case CkuvVariant::ULongLong: return l.toULongLong() < r.toULongLong();
-    case CkuvVariant::Double: return l.toDouble() < r.toDouble();
-    case CkuvVariant::Char: return l.toChar().unicode() < r.toChar().unicode();
-    default: return l.toString().compare(r.toString()) < 0;
-    }
+    const CkuvVariant l = sortValue(this);
+    const CkuvVariant r = sortValue(&other);
+    if (!l.isValid() || !r.isValid())
+        return l.isValid() && !r.isValid();
+    const bool ln = isNumber(l.type()), rn = isNumber(r.type());
+    if (ln != rn)
+        return ln;
+    if (ln)
+        return compareNumbers(sortNumber(l), sortNumber(r)) < 0;
+    return l.toString().compare(r.toString()) < 0;
 }
 
 void CkuvCommonItemPrivate::sortTable(int column, KUV::SortOrder order, CkuvModelIndexList *from,
@@ -599,14 +682,16 @@ void CkuvCommonItemPrivate::sortTable(int column, KUV::SortOrder order, CkuvMode
 {
     if (column >= columns)
         return;
+    // Rows whose cell holds no value, empty or without one for the sort role,
+    // keep their order after the sorted ones, in both orders.
     std::vector<std::pair<CkuvCommonItem *, int>> sorted;
-    std::vector<int> empty;
+    std::vector<int> rest;
     for (int r = 0; r < rows; ++r) {
         CkuvCommonItem *item = children[size_t(r * columns + column)];
-        if (item)
+        if (item && sortValue(item).isValid())
             sorted.emplace_back(item, r);
         else
-            empty.push_back(r);
+            rest.push_back(r);
     }
     if (order == KUV::AscendingOrder)
         std::stable_sort(sorted.begin(), sorted.end(),
@@ -617,7 +702,7 @@ void CkuvCommonItemPrivate::sortTable(int column, KUV::SortOrder order, CkuvMode
     std::vector<int> order2;
     for (const auto &p : sorted)
         order2.push_back(p.second);
-    order2.insert(order2.end(), empty.begin(), empty.end());
+    order2.insert(order2.end(), rest.begin(), rest.end());
     std::vector<CkuvCommonItem *> table(children.size(), nullptr);
     for (int n = 0; n < rows; ++n) {
         const int o = order2[size_t(n)];

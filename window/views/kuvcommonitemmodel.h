@@ -46,6 +46,8 @@ public:
     virtual void setData(const CkuvVariant &value, int role = KUV::UserRole + 1);
     virtual CkuvCommonItem *clone() const;
     virtual int type() const { return 0; }
+    // The sort comparison of the sort role's values: a strict weak ordering
+    // in which an item without a value comes after every item with one.
     virtual bool operator<(const CkuvCommonItem &other) const;
 
     std::string text() const { return data(KUV::DisplayRole).toStdString(); }
@@ -89,6 +91,8 @@ public:
     CkuvCommonItem *takeChild(int row, int column = 0);
     CkuvList<CkuvCommonItem *> takeRow(int row);
     CkuvList<CkuvCommonItem *> takeColumn(int column);
+    // Stable; rows whose cell is empty or holds no value for the sort role
+    // come last in both orders, in their old order. Child tables likewise.
     void sortChildren(int column, KUV::SortOrder order = KUV::AscendingOrder);
 
 protected:

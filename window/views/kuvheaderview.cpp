@@ -70,10 +70,11 @@ int CkuvHeaderViewPrivate::headerSectionPosition(int visual) const
 {
     if (visual < 0)
         return -1;
-    int first = 0, pos = 0;
+    int first = 0;
+    long long pos = 0;
     for (const SectionSpan &s : sectionSpans) {
         if (visual < first + s.count)
-            return pos + (visual - first) * s.sectionSize();
+            return clampToInt(pos + (long long)(visual - first) * s.sectionSize());
         first += s.count;
         pos += s.size;
     }
@@ -95,11 +96,12 @@ int CkuvHeaderViewPrivate::headerVisualIndexAt(int position) const
 {
     if (sectionSpans.empty() || position < 0)
         return -1;
-    int first = 0, start = 0;
+    int first = 0;
+    long long start = 0;
     for (const SectionSpan &s : sectionSpans) {
         if (position < start + s.size) {
             const int z = s.sectionSize();
-            return z > 0 ? first + (position - start) / z : first;
+            return z > 0 ? first + int((position - start) / z) : first;
         }
         first += s.count;
         start += s.size;
@@ -133,7 +135,7 @@ int CkuvHeaderViewPrivate::lastVisibleVisualIndex() const
 
 // Gives visual sections start..end one run; neighbouring runs of the same
 // section size and mode are merged so that a uniform header stays one run.
-void CkuvHeaderViewPrivate::createSectionSpan(int start, int end, int size, Mode mode)
+void CkuvHeaderViewPrivate::createSectionSpan(int start, int end, long long size, Mode mode)
 {
     const int n = end - start + 1;
     if (n <= 0)
@@ -144,14 +146,14 @@ void CkuvHeaderViewPrivate::createSectionSpan(int start, int end, int size, Mode
         if (count <= 0)
             return;
         if (!out.empty() && out.back().sectionSize() == secSize && out.back().resizeMode == m &&
-            out.back().size == out.back().count * secSize) {
+            out.back().size == (long long)out.back().count * secSize) {
             out.back().count += count;
-            out.back().size += count * secSize;
+            out.back().size += (long long)count * secSize;
             return;
         }
-        out.push_back(SectionSpan{count * secSize, count, m});
+        out.push_back(SectionSpan{(long long)count * secSize, count, m});
     };
-    const int secSize = size / n;
+    const int secSize = int(size / n);
     int first = 0;
     bool placed = false;
     for (const SectionSpan &s : sectionSpans) {
@@ -193,8 +195,8 @@ void CkuvHeaderViewPrivate::removeSectionsFromSpans(int start, int end)
         const int last = first + s.count - 1;
         const int keep = s.count - std::max(0, std::min(last, end) - std::max(first, start) + 1);
         if (keep > 0) {
-            out.push_back(SectionSpan{keep * s.sectionSize(), keep, s.resizeMode});
-            length += keep * s.sectionSize();
+            out.push_back(SectionSpan{(long long)keep * s.sectionSize(), keep, s.resizeMode});
+            length += (long long)keep * s.sectionSize();
         }
         first = last + 1;
     }
@@ -279,7 +281,7 @@ void CkuvHeaderViewPrivate::initializeSections(int start, int end)
     if (!sectionHidden.empty())
         sectionHidden.resize(n, false);
     if (n > old || recalcSectionSizes)
-        createSectionSpan(start, end, defaultSectionSize * (end - start + 1), globalResizeMode);
+        createSectionSpan(start, end, (long long)defaultSectionSize * (end - start + 1), globalResizeMode);
     if (n != old)
         m->transmit<void, int, int>(old, n, "sectionCountChanged(int,int)");
     viewportWidget->update();
@@ -302,10 +304,10 @@ void CkuvHeaderViewPrivate::sectionsInserted(const CkuvModelIndex &parent, int f
         if (!placed && first >= at && first < at + s.count) {
             const int before = first - at;
             if (before > 0)
-                out.push_back(SectionSpan{before * s.sectionSize(), before, s.resizeMode});
-            out.push_back(SectionSpan{defaultSectionSize * k, k, globalResizeMode});
+                out.push_back(SectionSpan{(long long)before * s.sectionSize(), before, s.resizeMode});
+            out.push_back(SectionSpan{(long long)defaultSectionSize * k, k, globalResizeMode});
             const int after = s.count - before;
-            out.push_back(SectionSpan{after * s.sectionSize(), after, s.resizeMode});
+            out.push_back(SectionSpan{(long long)after * s.sectionSize(), after, s.resizeMode});
             placed = true;
         } else {
             out.push_back(s);
@@ -313,7 +315,7 @@ void CkuvHeaderViewPrivate::sectionsInserted(const CkuvModelIndex &parent, int f
         at += s.count;
     }
     if (!placed)
-        out.push_back(SectionSpan{defaultSectionSize * k, k, globalResizeMode});
+        out.push_back(SectionSpan{(long long)defaultSectionSize * k, k, globalResizeMode});
     sectionSpans.clear();
     length = 0;
     sectionCount = 0;
@@ -480,7 +482,7 @@ void CkuvHeaderViewPrivate::resizeSectionsImpl(Mode mode, bool useGlobal)
         return;
     cachedSizeHint = CkuvSize(-1, -1);
     const int stretchSection = stretchLastSection && !useGlobal ? lastVisibleVisualIndex() : -1;
-    int space = viewportLength();
+    long long space = viewportLength();
     int stretching = 0;
     std::vector<int> sizes(sectionCount, 0);
     std::vector<char> stretch(sectionCount, 0);
@@ -501,15 +503,15 @@ void CkuvHeaderViewPrivate::resizeSectionsImpl(Mode mode, bool useGlobal)
             size = headerSectionSize(v);
         } else {
             const int l = m->logicalIndex(v);
-            size = std::max(viewSectionSizeHint(l), m->sectionSizeHint(l));
+            size = std::min(std::max(viewSectionSizeHint(l), m->sectionSizeHint(l)), int(MaximumExtent));
         }
         sizes[v] = size;
         space -= size;
     }
     int share = -1, remainder = 0;
     if (stretching > 0 && space > 0) {
-        share = std::max(space / stretching, m->minimumSectionSize());
-        remainder = space % stretching;
+        share = int(std::max<long long>(space / stretching, m->minimumSectionSize()));
+        remainder = int(space % stretching);
     }
     const int lastVisible = lastVisibleVisualIndex();
     std::vector<SectionSpan> out;
@@ -764,7 +766,7 @@ int CkuvHeaderView::offset() const
 }
 int CkuvHeaderView::length() const
 {
-    return d_func()->length;
+    return CkuvHeaderViewPrivate::clampToInt(d_func()->length);
 }
 int CkuvHeaderView::count() const
 {
@@ -938,8 +940,9 @@ int CkuvHeaderView::sectionViewportPosition(int logical) const
     if (p < 0)
         return p;
     if (d->reverse())
-        return d->viewportWidget->width() + d->offset - p - sectionSize(logical);
-    return p - d->offset;
+        return CkuvHeaderViewPrivate::clampCoordinate((long long)d->viewportWidget->width() + d->offset - p -
+                                                      sectionSize(logical));
+    return CkuvHeaderViewPrivate::clampCoordinate((long long)p - d->offset);
 }
 
 int CkuvHeaderView::horizontalOffset() const
@@ -982,7 +985,7 @@ void CkuvHeaderView::setOffsetToSectionPosition(int visualIndex)
 void CkuvHeaderView::setOffsetToLastSection()
 {
     KUV_D(CkuvHeaderView);
-    setOffset(d->length - d->viewportLength());
+    setOffset(CkuvHeaderViewPrivate::clampToInt(d->length - d->viewportLength()));
 }
 
 void CkuvHeaderView::scrollContentsBy(int dx, int dy)
@@ -1190,6 +1193,7 @@ void CkuvHeaderView::resizeSection(int logical, int size)
     KUV_D(CkuvHeaderView);
     if (logical < 0 || logical >= count())
         return;
+    size = std::max(0, std::min(size, int(CkuvHeaderViewPrivate::MaximumExtent))); // no negative or endless size
     if (isSectionHidden(logical)) {
         d->hiddenSectionSize[logical] = size;
         return;
@@ -1544,7 +1548,7 @@ void CkuvHeaderView::paintEvent(CkuvPaintEvent *e)
         painter.restore();
     }
     // The area after the last section.
-    const int lastEnd = d->length - d->offset;
+    const int lastEnd = CkuvHeaderViewPrivate::clampToInt(d->length - d->offset);
     const CkuvRect gap = h ? CkuvRect(lastEnd, 0, d->viewportWidget->width() - lastEnd, d->viewportWidget->height())
                            : CkuvRect(0, lastEnd, d->viewportWidget->width(), d->viewportWidget->height() - lastEnd);
     if (gap.isValid() && !gap.isEmpty()) {

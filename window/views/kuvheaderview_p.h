@@ -17,12 +17,15 @@ public:
     enum State { NoState = 0, ResizeSection = 1, MoveSection = 2, SelectSections = 3, NoClear = 4 };
 
     // A run of adjacent visual sections of one size and one resize mode.
+    // Sums of section sizes are kept in 64 bits: many large sections pass
+    // the int range; the int interfaces see them clamped.
     struct SectionSpan {
-        int size; // of the whole run
+        long long size; // of the whole run
         int count;
         CkuvHeaderView::ResizeMode resizeMode;
-        int sectionSize() const { return count > 0 ? size / count : 0; }
+        int sectionSize() const { return count > 0 ? int(size / count) : 0; }
     };
+
 
     ~CkuvHeaderViewPrivate() override;
 
@@ -40,7 +43,7 @@ public:
     int headerVisualIndexAt(int position) const;
     int adjustedVisualIndex(int visual) const;
     int lastVisibleVisualIndex() const;
-    void createSectionSpan(int start, int end, int size, CkuvHeaderView::ResizeMode mode);
+    void createSectionSpan(int start, int end, long long size, CkuvHeaderView::ResizeMode mode);
     void removeSectionsFromSpans(int start, int end);
     void resizeSectionSpan(int visual, int oldSize, int newSize);
     void clear();
@@ -83,7 +86,7 @@ public:
     int lastPos = -1, firstPos = -1;
     int originalSize = -1;
     int section = -1, target = -1, pressed = -1;
-    int length = 0;
+    long long length = 0;
     int sectionCount = 0;
     bool movable = false, clickable = false, highlightSections = false;
     bool stretchLastSection = false;

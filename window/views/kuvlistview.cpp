@@ -83,11 +83,16 @@ bool CkuvListViewPrivate::doItemsLayout(int delta)
     const bool icon = viewMode == CkuvListView::IconMode;
     const int segEnd = ltr ? viewportWidget->width() : viewportWidget->height();
     const int segStart = icon ? spacing : 0;
-    int flowPos = batchFlowPos, segPos = batchSegPos, deltaSeg = batchDeltaSeg;
-    int maxFlow = batchMaxFlow, maxSeg = batchMaxSeg;
+    // Positions add up in 64 bits; a rectangle takes them clamped so that
+    // its far edge still fits an int.
+    long long flowPos = batchFlowPos, segPos = batchSegPos, maxFlow = batchMaxFlow, maxSeg = batchMaxSeg;
+    int deltaSeg = batchDeltaSeg;
+    auto at = [](long long position, int extent) {
+        return int(std::min<long long>(position, 2147483647LL - std::max(extent, 0)));
+    };
     for (int row = first; row < last; ++row) {
         if (hidden[row]) {
-            rects.push_back(CkuvRect(flowPos, segPos, 0, 0));
+            rects.push_back(ltr ? CkuvRect(at(flowPos, 0), at(segPos, 0), 0, 0) : CkuvRect(at(segPos, 0), at(flowPos, 0), 0, 0));
             continue;
         }
         CkuvSize s;
@@ -107,24 +112,24 @@ bool CkuvListViewPrivate::doItemsLayout(int delta)
             segPos += deltaSeg;
             deltaSeg = 0;
             segmentStartRows.push_back(row);
-            segmentPositions.push_back(segPos);
+            segmentPositions.push_back(at(segPos, 0));
         }
         deltaSeg = std::max(deltaSeg, itemSeg + spacing);
-        CkuvRect rect = ltr ? CkuvRect(flowPos, segPos, s.width(), s.height())
-                            : CkuvRect(segPos, flowPos, s.width(), s.height());
+        CkuvRect rect = ltr ? CkuvRect(at(flowPos, s.width()), at(segPos, s.height()), s.width(), s.height())
+                            : CkuvRect(at(segPos, s.width()), at(flowPos, s.height()), s.width(), s.height());
         if (grid && icon) {
             // The item keeps its own size, cut to the cell and centred in it
             // along the flow.
             const CkuvSize own = itemSize(option, model->index(row, column, r));
             const int w = std::min(own.width(), gridSize.width()), h = std::min(own.height(), gridSize.height());
-            rect = ltr ? CkuvRect(flowPos + (gridSize.width() - w) / 2, segPos, w, h)
-                       : CkuvRect(segPos, flowPos + (gridSize.height() - h) / 2, w, h);
+            rect = ltr ? CkuvRect(at(flowPos + (gridSize.width() - w) / 2, w), at(segPos, h), w, h)
+                       : CkuvRect(at(segPos, w), at(flowPos + (gridSize.height() - h) / 2, h), w, h);
         }
         if (icon && row < int(previousRects.size()) && moved[row])
             rect = previousRects[row];
         rects.push_back(rect);
-        maxFlow = std::max({maxFlow, flowPos + itemFlow, ltr ? rect.right() + 1 : rect.bottom() + 1});
-        maxSeg = std::max({maxSeg, segPos + itemSeg, ltr ? rect.bottom() + 1 : rect.right() + 1});
+        maxFlow = std::max({maxFlow, flowPos + itemFlow, (long long)(ltr ? rect.right() : rect.bottom()) + 1});
+        maxSeg = std::max({maxSeg, segPos + itemSeg, (long long)(ltr ? rect.bottom() : rect.right()) + 1});
         flowPos += itemFlow + spacing;
     }
     batchStartRow = last;
@@ -134,7 +139,8 @@ bool CkuvListViewPrivate::doItemsLayout(int delta)
     batchMaxFlow = maxFlow;
     batchMaxSeg = maxSeg;
     const int tail = icon ? spacing : 0;
-    contents = ltr ? CkuvSize(maxFlow + tail, maxSeg) : CkuvSize(maxSeg, maxFlow + tail);
+    const int flowExtent = clampToInt(maxFlow + tail), segExtent = clampToInt(maxSeg);
+    contents = ltr ? CkuvSize(flowExtent, segExtent) : CkuvSize(segExtent, flowExtent);
     if (last < n)
         return false;
     previousRects.clear();
@@ -249,21 +255,251 @@ void CkuvListViewPrivate::rowsRemoved(const CkuvModelIndex &parent, int start, i
     CkuvAbstractItemViewPrivate::rowsRemoved(parent, start, end);
 }
 
+namespace {
+
+// A bar's item positions: the rows' flow positions, or the segments' starts
+// and the end of the last one.
+struct Positions {
+    const CkuvListViewPrivate *d;
+    bool segments;
+    int count() const
+    {
+        if (!segments)
+            return int(d->rects.size());
+        const int n = int(d->segmentPositions.size());
+        return n > 0 && d->layoutComplete ? n + 1 : n;
+    }
+    int operator[](int i) const
+    {
+        const bool ltr = d->flow == CkuvListView::LeftToRight;
+        if (!segments)
+            return ltr ? d->rects[size_t(i)].left() : d->rects[size_t(i)].top();
+        if (i < int(d->segmentPositions.size()))
+            return d->segmentPositions[size_t(i)];
+        return ltr ? d->contents.height() : d->contents.width();
+    }
+    int clamp(int i) const { return std::max(0, std::min(i, count() - 1)); }
+};
+
+} // namespace
+
+CkuvRect CkuvListViewPrivate::fullWidth(const CkuvRect &r) const
+{
+    const int w = std::max(r.width(), std::max(viewportWidget->width(), contents.width()));
+    return CkuvRect(-mm_func()->horizontalOffset(), r.top(), w, r.height());
+}
+
+CkuvRect CkuvListViewPrivate::mirrored(const CkuvRect &r) const
+{
+    if (!rightToLeft() || !r.isValid())
+        return r;
+    const int w = std::max(viewportWidget->width(), contents.width());
+    return CkuvRect(w - r.left() - r.width(), r.top(), r.width(), r.height());
+}
+
+// How many positions one page of length covers, counted back from the end.
+int CkuvListViewPrivate::perItemScrollingPageSteps(int length, int bounds, bool wrapped, int lastStep) const
+{
+    const Positions positions{this, wrapped};
+    const int n = positions.count();
+    if (n == 0 || length >= bounds)
+        return n;
+    if (uniformItemSizes) {
+        if (n < 2)
+            return 0;
+        for (int i = 1; i < n; ++i)
+            if (positions[i] > 0)
+                return length / positions[i];
+        return 0;
+    }
+    long long pos = (long long)length - (bounds - positions[n - 1]);
+    if (n < 2 || pos < 0)
+        return 1;
+    pos -= lastStep;
+    int count = 0;
+    for (int i = n - 2;; --i) {
+        ++count;
+        if (i <= 0 || pos < 0)
+            break;
+        pos -= positions[i] - positions[i - 1];
+    }
+    return count;
+}
+
+int CkuvListViewPrivate::perItemScrollToValue(int row, int scrollValue, int length, int hint, int orientation,
+                                              int extent) const
+{
+    if (row < 0 || row >= int(rects.size()))
+        return scrollValue;
+    const Positions flowAt{this, false};
+    if (!wrap) {
+        const int bottom = flowAt[row];
+        int top = row;
+        while (top > 0 && bottom - flowAt[top - 1] + extent <= length)
+            --top;
+        const int count = row - top + 1;
+        switch (hint) {
+        case CkuvAbstractItemView::PositionAtTop: return row;
+        case CkuvAbstractItemView::PositionAtBottom: return row - count + 1;
+        case CkuvAbstractItemView::PositionAtCenter: return row - count / 2;
+        default: return scrollValue;
+        }
+    }
+    const int flowOrientation = flow == CkuvListView::LeftToRight ? KUV::Horizontal : KUV::Vertical;
+    if (orientation == flowOrientation)
+        return flowAt[row]; // across wrapped segments the bar counts pixels
+    if (segmentStartRows.empty())
+        return scrollValue;
+    const int segment =
+        int(std::upper_bound(segmentStartRows.begin(), segmentStartRows.end(), row) - segmentStartRows.begin()) - 1;
+    const Positions segAt{this, true};
+    const int bottom = segAt[std::max(segment, 0)];
+    int left = std::max(segment, 0);
+    while (left > scrollValue && left > 0 && bottom - segAt[left - 1] + extent <= length)
+        --left;
+    const int count = segment - left + 1;
+    switch (hint) {
+    case CkuvAbstractItemView::PositionAtTop: return segment;
+    case CkuvAbstractItemView::PositionAtBottom: return segment - count + 1;
+    case CkuvAbstractItemView::PositionAtCenter: return segment - count / 2;
+    default: return scrollValue;
+    }
+}
+
+int CkuvListViewPrivate::perItemValue(int row, int scrollValue, int length, bool before, bool after, int hint,
+                                      int orientation, int extent) const
+{
+    const int value = Positions{this, false}.clamp(scrollValue);
+    if (before)
+        return perItemScrollToValue(row, value, length, CkuvAbstractItemView::PositionAtTop, orientation, extent);
+    if (after)
+        return perItemScrollToValue(row, value, length, CkuvAbstractItemView::PositionAtBottom, orientation, extent);
+    if (hint != CkuvAbstractItemView::EnsureVisible)
+        return perItemScrollToValue(row, value, length, hint, orientation, extent);
+    return value;
+}
+
+int CkuvListViewPrivate::verticalScrollToValue(const CkuvModelIndex &index, const CkuvRect &rect, int hint) const
+{
+    const int areaBottom = viewportWidget->height() - 1;
+    const int s = spacing;
+    const int value = verticalBar->value();
+    const bool above = hint == CkuvAbstractItemView::EnsureVisible && rect.top() < 0;
+    const bool below = hint == CkuvAbstractItemView::EnsureVisible && rect.bottom() > areaBottom;
+    if (viewMode == CkuvListView::IconMode || verticalScrollMode == CkuvAbstractItemView::ScrollPerPixel) {
+        if (above || hint == CkuvAbstractItemView::PositionAtTop)
+            return value + rect.top() - s;
+        if (below || hint == CkuvAbstractItemView::PositionAtBottom)
+            return value + std::min(rect.top() - s, rect.bottom() + s - areaBottom);
+        if (hint == CkuvAbstractItemView::PositionAtCenter)
+            return value + (rect.top() - s) - (areaBottom + rect.top() - rect.bottom() - 2 * s) / 2;
+        return value;
+    }
+    return perItemValue(index.row(), value, viewportWidget->height(), above, below, hint, KUV::Vertical,
+                        rect.height());
+}
+
+int CkuvListViewPrivate::horizontalScrollToValue(const CkuvModelIndex &index, const CkuvRect &rect, int hint) const
+{
+    const int width = viewportWidget->width();
+    const int areaRight = width - 1;
+    const int value = horizontalBar->value();
+    const bool rtl = rightToLeft();
+    const bool leftOf = rect.left() < 0 && (!rtl || rect.right() < areaRight);
+    const bool rightOf = rect.right() > areaRight && (rtl || rect.left() > 0);
+    if (viewMode == CkuvListView::IconMode || horizontalScrollMode == CkuvAbstractItemView::ScrollPerPixel) {
+        if (!rtl) {
+            if (hint == CkuvAbstractItemView::PositionAtCenter)
+                return value + rect.left() - (areaRight + rect.left() - rect.right()) / 2;
+            if (leftOf)
+                return value + rect.left();
+            if (rightOf)
+                return value + std::min(rect.left(), rect.right() - width);
+            return value;
+        }
+        if (hint == CkuvAbstractItemView::PositionAtCenter)
+            return value + (areaRight + rect.left() - rect.right()) / 2 - rect.left();
+        if (leftOf)
+            return value - rect.left();
+        if (rightOf)
+            return value + std::min(rect.left(), width - rect.right());
+        return value;
+    }
+    return perItemValue(index.row(), value, width, leftOf, rightOf, hint, KUV::Horizontal, rect.width());
+}
+
+bool CkuvListViewPrivate::enabledRow(int row) const
+{
+    return model->flags(model->index(row, column, root.index())) & KUV::ItemIsEnabled;
+}
+
+void CkuvListViewPrivate::removeCurrentAndDisabled(std::vector<int> *rows, int current) const
+{
+    rows->erase(std::remove_if(rows->begin(), rows->end(),
+                               [this, current](int r) { return r == current || !enabledRow(r); }),
+                rows->end());
+}
+
+// The candidate nearest to target: along the shared column or row, else
+// by the distance of the centres on both axes.
+CkuvModelIndex CkuvListViewPrivate::closestIndex(const CkuvRect &target, const std::vector<int> &candidates) const
+{
+    int best = -1;
+    long long bestDistance = 0;
+    const CkuvPoint t = target.center();
+    for (int row : candidates) {
+        const CkuvRect item = mirrored(rects[size_t(row)]);
+        const CkuvPoint c = item.center();
+        long long distance;
+        if ((t.x() >= item.left() && t.x() < item.right()) || (c.x() >= target.left() && c.x() < target.right()))
+            distance = std::abs((long long)c.y() - t.y());
+        else if ((t.y() >= item.top() && t.y() < item.bottom()) || (c.y() >= target.top() && c.y() < target.bottom()))
+            distance = std::abs((long long)c.x() - t.x());
+        else
+            distance = std::abs((long long)c.x() - t.x()) + std::abs((long long)c.y() - t.y());
+        if (best < 0 || distance < bestDistance) {
+            best = row;
+            bestDistance = distance;
+        }
+    }
+    return best < 0 ? CkuvModelIndex() : model->index(best, column, root.index());
+}
+
+void CkuvListViewPrivate::updateElasticBand()
+{
+    const CkuvPoint off = offset();
+    const CkuvRect band = CkuvRect(pressedPosition, dragPosition + off).normalized();
+    CkuvRect dirty = (elasticBand.isValid() ? band.united(elasticBand) : band).translated(-off.x(), -off.y());
+    if (viewMode == CkuvListView::ListMode && !wrap) {
+        // List rows span the view: so does what they repaint.
+        if (flow == CkuvListView::TopToBottom)
+            dirty = CkuvRect(0, dirty.top(), viewportWidget->width(), dirty.height());
+        else
+            dirty = CkuvRect(dirty.left(), 0, dirty.width(), viewportWidget->height());
+    }
+    viewportWidget->update(dirty);
+    elasticBand = band;
+}
+
 // ---- the view ---------------------------------------------------------------
 
 CkuvListView::CkuvListView(CkuvWidget *parent) : CkuvAbstractItemView(new CkuvListViewPrivate, parent)
 {
     m_className = "CkuvListView";
     storeherits("CkuvListView");
+    setSelectionMode(SingleSelection);
 }
 
 CkuvListView::~CkuvListView() {}
 
-#define KUV_LIST_PROPERTY(Type, get, set, field, relayout)                                                             \
+// A setter records that the program chose the value (flag), even when it
+// equals the current one, so that view mode changes keep it.
+#define KUV_LIST_PROPERTY(Type, get, set, field, flag, relayout)                                                       \
     CkuvListView::Type CkuvListView::get() const { return Type(d_func()->field); }                                    \
     void CkuvListView::set(Type value)                                                                                 \
     {                                                                                                                  \
         KUV_D(CkuvListView);                                                                                           \
+        d->modeProperties |= flag;                                                                                     \
         if (d->field == int(value))                                                                                    \
             return;                                                                                                    \
         d->field = value;                                                                                              \
@@ -271,10 +507,10 @@ CkuvListView::~CkuvListView() {}
             d->doDelayedItemsLayout();                                                                                 \
     }
 
-KUV_LIST_PROPERTY(Movement, movement, setMovement, movement, false)
-KUV_LIST_PROPERTY(Flow, flow, setFlow, flow, true)
-KUV_LIST_PROPERTY(ResizeMode, resizeMode, setResizeMode, resizeMode, false)
-KUV_LIST_PROPERTY(LayoutMode, layoutMode, setLayoutMode, layoutMode, false)
+KUV_LIST_PROPERTY(Movement, movement, setMovement, movement, CkuvListViewPrivate::MovementProperty, false)
+KUV_LIST_PROPERTY(Flow, flow, setFlow, flow, CkuvListViewPrivate::FlowProperty, true)
+KUV_LIST_PROPERTY(ResizeMode, resizeMode, setResizeMode, resizeMode, CkuvListViewPrivate::ResizeModeProperty, false)
+KUV_LIST_PROPERTY(LayoutMode, layoutMode, setLayoutMode, layoutMode, 0, false)
 
 #undef KUV_LIST_PROPERTY
 
@@ -285,6 +521,7 @@ bool CkuvListView::isWrapping() const
 void CkuvListView::setWrapping(bool enable)
 {
     KUV_D(CkuvListView);
+    d->modeProperties |= CkuvListViewPrivate::WrapProperty;
     if (d->wrap == enable)
         return;
     d->wrap = enable;
@@ -297,6 +534,7 @@ int CkuvListView::spacing() const
 void CkuvListView::setSpacing(int space)
 {
     KUV_D(CkuvListView);
+    d->modeProperties |= CkuvListViewPrivate::SpacingProperty;
     d->spacing = std::max(0, space);
     d->doDelayedItemsLayout();
 }
@@ -319,6 +557,7 @@ CkuvSize CkuvListView::gridSize() const
 void CkuvListView::setGridSize(const CkuvSize &size)
 {
     KUV_D(CkuvListView);
+    d->modeProperties |= CkuvListViewPrivate::GridSizeProperty;
     d->gridSize = size;
     d->doDelayedItemsLayout();
 }
@@ -333,22 +572,47 @@ void CkuvListView::setViewMode(ViewMode mode)
         return;
     d->viewMode = mode;
     d->moved.clear();
-    if (mode == IconMode) {
-        d->flow = LeftToRight;
-        d->wrap = true;
-        d->movement = Free;
-        d->resizeMode = Adjust;
+    // What the program set itself stays; the rest takes the mode's defaults.
+    const int set = d->modeProperties;
+    const bool icon = mode == IconMode;
+    if (!(set & CkuvListViewPrivate::WrapProperty))
+        d->wrap = icon;
+    if (!(set & CkuvListViewPrivate::SpacingProperty))
+        d->spacing = 0;
+    if (!(set & CkuvListViewPrivate::GridSizeProperty))
+        d->gridSize = CkuvSize(-1, -1);
+    if (!(set & CkuvListViewPrivate::FlowProperty))
+        d->flow = icon ? LeftToRight : TopToBottom;
+    if (!(set & CkuvListViewPrivate::MovementProperty))
+        d->movement = icon ? Free : Static;
+    if (!(set & CkuvListViewPrivate::ResizeModeProperty))
+        d->resizeMode = Fixed;
+    if (icon) {
         if (!d->iconSize.isValid())
             d->iconSize = CkuvSize(32, 32);
-        setVerticalScrollMode(ScrollPerPixel);
     } else {
-        d->flow = TopToBottom;
-        d->wrap = false;
-        d->movement = Static;
-        d->resizeMode = Fixed;
+        if (!(set & CkuvListViewPrivate::SelectionRectProperty))
+            d->showElasticBand = false;
         d->tree.destroy();
     }
     d->doDelayedItemsLayout();
+}
+
+void CkuvListView::clearPropertyFlags()
+{
+    d_func()->modeProperties = 0;
+}
+
+bool CkuvListView::isSelectionRectVisible() const
+{
+    return d_func()->showElasticBand;
+}
+
+void CkuvListView::setSelectionRectVisible(bool show)
+{
+    KUV_D(CkuvListView);
+    d->modeProperties |= CkuvListViewPrivate::SelectionRectProperty;
+    d->showElasticBand = show;
 }
 int CkuvListView::modelColumn() const
 {
@@ -434,12 +698,27 @@ CkuvRect CkuvListView::rectForIndex(const CkuvModelIndex &index) const
     if (!d->isIndexValid(index) || index.parent() != rootIndex() || index.column() != d->column ||
         index.row() >= int(d->rects.size()) || d->rowHidden(index.row()))
         return CkuvRect();
-    return d->rects[index.row()];
+    return d->mirrored(d->rects[index.row()]);
 }
 
 CkuvSize CkuvListView::contentsSize() const
 {
     return d_func()->contents;
+}
+
+void CkuvListView::resizeContents(int width, int height)
+{
+    d_func()->contents = CkuvSize(width, height);
+}
+
+int CkuvListView::visualIndex(const CkuvModelIndex &index) const
+{
+    KUV_D(const CkuvListView);
+    const_cast<CkuvListViewPrivate *>(d)->executePostedLayout();
+    if (!d->isIndexValid(index) || index.parent() != rootIndex() || index.column() != d->column ||
+        index.row() >= int(d->rects.size()) || d->rowHidden(index.row()))
+        return -1;
+    return index.row();
 }
 
 CkuvRect CkuvListView::visualRect(const CkuvModelIndex &index) const
@@ -452,49 +731,27 @@ CkuvRect CkuvListView::visualRect(const CkuvModelIndex &index) const
     r.translate(-off.x(), -off.y());
     // A list-mode item without wrapping fills the viewport's width.
     if (d->viewMode == ListMode && !d->wrap && d->flow == TopToBottom)
-        r.setWidth(std::max(r.width(), d->viewportWidget->width()));
+        r = d->fullWidth(r);
     return r;
 }
 
 void CkuvListView::scrollTo(const CkuvModelIndex &index, ScrollHint hint)
 {
     KUV_D(CkuvListView);
-    const CkuvRect r = rectForIndex(index);
-    if (!r.isValid())
+    if (index.parent() != rootIndex() || index.column() != d->column)
         return;
     updateGeometries();
-    if (d->perItem()) {
-        const int row = index.row();
-        const int v = d->verticalBar->value();
-        const int vh = d->viewportWidget->height();
-        int value = v;
-        if (hint == PositionAtTop || (hint == EnsureVisible && row < v)) {
-            value = row;
-        } else if (hint != EnsureVisible || r.bottom() + 1 - verticalOffset() > vh) {
-            const int room = hint == PositionAtCenter ? (vh + r.height()) / 2 : vh;
-            int first = row;
-            while (first > 0 && r.bottom() + 1 - d->rects[first - 1].top() <= room)
-                --first;
-            value = first;
-        }
-        d->verticalBar->setValue(value);
+    const CkuvRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    if (hint == EnsureVisible && d->viewportWidget->rect().contains(rect)) {
+        viewport()->update(rect);
         return;
     }
-    const CkuvPoint off = d->offset();
-    const int vw = d->viewportWidget->width(), vh = d->viewportWidget->height();
-    int x = off.x(), y = off.y();
-    if (r.left() < x)
-        x = r.left();
-    else if (r.right() + 1 > x + vw)
-        x = r.right() + 1 - vw;
-    if (hint == PositionAtTop || (hint == EnsureVisible && r.top() < y))
-        y = r.top();
-    else if (hint == PositionAtBottom || (hint == EnsureVisible && r.bottom() + 1 > y + vh))
-        y = r.bottom() + 1 - vh;
-    else if (hint == PositionAtCenter)
-        y = r.top() + r.height() / 2 - vh / 2;
-    d->horizontalBar->setValue(x);
-    d->verticalBar->setValue(y);
+    if (d->flow == TopToBottom || d->wrap)
+        d->verticalBar->setValue(d->verticalScrollToValue(index, rect, hint));
+    if (d->flow == LeftToRight || d->wrap)
+        d->horizontalBar->setValue(d->horizontalScrollToValue(index, rect, hint));
 }
 
 CkuvModelIndex CkuvListView::indexAt(const CkuvPoint &point) const
@@ -502,7 +759,7 @@ CkuvModelIndex CkuvListView::indexAt(const CkuvPoint &point) const
     KUV_D(const CkuvListView);
     const_cast<CkuvListViewPrivate *>(d)->executePostedLayout();
     const CkuvPoint off = d->offset();
-    CkuvRect probe(point.x() + off.x(), point.y() + off.y(), 1, 1);
+    CkuvRect probe = d->mirrored(CkuvRect(point.x() + off.x(), point.y() + off.y(), 1, 1));
     if (d->viewMode == ListMode && !d->wrap && d->flow == TopToBottom)
         probe = CkuvRect(0, point.y() + off.y(), std::max(1, d->contents.width()), 1);
     const std::vector<int> rows = d->intersectingSet(probe);
@@ -598,35 +855,88 @@ void CkuvListView::updateGeometries()
     if (d->geometryRecursionBlock || d->batchLayoutTimer.isActive())
         return;
     d->geometryRecursionBlock = true;
-    const int vw = d->viewportWidget->width(), vh = d->viewportWidget->height();
-    if (d->perItem()) {
-        const int n = int(d->rects.size());
-        int fit = 0;
-        for (int row = n - 1, used = 0; row >= 0; --row) {
-            used += d->rects[row].height();
-            if (used > vh)
-                break;
-            ++fit;
-        }
-        d->verticalBar->setRange(0, std::max(0, n - fit));
-        d->verticalBar->setPageStep(std::max(1, fit));
-        d->verticalBar->setSingleStep(1);
+    const CkuvModelIndex root = rootIndex();
+    if (d->model->rowCount(root) < 1 || d->model->columnCount(root) < 1) {
+        d->horizontalBar->setRange(0, 0);
+        d->verticalBar->setRange(0, 0);
     } else {
-        d->verticalBar->setRange(0, std::max(0, d->contents.height() - vh));
-        d->verticalBar->setPageStep(vh);
-        d->verticalBar->setSingleStep(20);
+        const CkuvSize step = d->itemSize(viewOptions(), d->model->index(0, d->column, root));
+        const CkuvSize csize = d->contents;
+        CkuvSize vsize = d->viewportWidget->size();
+        const CkuvSize most = maximumViewportSize();
+        if (most.width() >= csize.width() && most.height() >= csize.height())
+            vsize = most;
+        auto set = [d](CkuvScrollBar *bar, bool perItem, int view, int contents, int itemExtent) {
+            if (perItem) {
+                // The bar counts rows along the flow, or segments across it.
+                const Positions positions{d, d->wrap};
+                const int n = positions.count();
+                if (n < 2) {
+                    bar->setRange(0, 0);
+                    return;
+                }
+                const int pages =
+                    d->perItemScrollingPageSteps(view, contents, d->wrap, positions[n - 1] - positions[n - 2]);
+                bar->setSingleStep(1);
+                bar->setPageStep(pages);
+                bar->setRange(0, std::max(0, n - pages));
+            } else {
+                bar->setSingleStep(std::max(1, itemExtent + d->spacing));
+                bar->setPageStep(view);
+                bar->setRange(0, std::max(0, contents - view));
+            }
+        };
+        set(d->horizontalBar, d->horizontalPerItem(), vsize.width(), csize.width(), step.width());
+        set(d->verticalBar, d->verticalPerItem(), vsize.height(), csize.height(), step.height());
     }
-    d->horizontalBar->setRange(0, std::max(0, d->contents.width() - vw));
-    d->horizontalBar->setPageStep(vw);
-    d->horizontalBar->setSingleStep(20);
     d->geometryRecursionBlock = false;
     CkuvAbstractItemView::updateGeometries();
+    if (d->movement == Static && !d->wrap) {
+        // A bar that is always off leaves the contents at the viewport's size.
+        d->layoutChildren();
+        if (d->flow == TopToBottom && horizontalScrollBarPolicy() == KUV::ScrollBarAlwaysOff) {
+            d->contents = CkuvSize(d->viewportWidget->width(), d->contents.height());
+            d->horizontalBar->setRange(0, 0);
+        } else if (d->flow == LeftToRight && verticalScrollBarPolicy() == KUV::ScrollBarAlwaysOff) {
+            d->contents = CkuvSize(d->contents.width(), d->viewportWidget->height());
+            d->verticalBar->setRange(0, 0);
+        }
+    }
 }
 
 void CkuvListView::scrollContentsBy(int, int)
 {
-    d_func()->viewportWidget->update();
+    KUV_D(CkuvListView);
+    d->viewportWidget->update();
+    // A rubber band keeps its pressed corner in the contents; its other
+    // corner stays under the pointer while the contents move.
+    if (d->state == DragSelectingState && d->dragPosition.x() >= 0) {
+        if (d->showElasticBand && d->selectionMode > SingleSelection)
+            d->updateElasticBand();
+        d->updateDragSelection();
+    }
     CkuvAbstractItemView::updateGeometries();
+}
+
+void CkuvListView::mouseMoveEvent(CkuvMouseEvent *e)
+{
+    KUV_D(CkuvListView);
+    CkuvAbstractItemView::mouseMoveEvent(e);
+    if (d->state == DragSelectingState && d->showElasticBand && d->selectionMode > SingleSelection &&
+        (e->buttons() & 1))
+        d->updateElasticBand();
+}
+
+void CkuvListView::mouseReleaseEvent(CkuvMouseEvent *e)
+{
+    KUV_D(CkuvListView);
+    CkuvAbstractItemView::mouseReleaseEvent(e);
+    d->dragPosition = CkuvPoint(-1, -1);
+    if (d->showElasticBand && d->elasticBand.isValid()) {
+        const CkuvPoint off = d->offset();
+        viewport()->update(d->elasticBand.translated(-off.x(), -off.y()));
+        d->elasticBand = CkuvRect();
+    }
 }
 
 void CkuvListView::resizeEvent(CkuvResizeEvent *e)
@@ -640,19 +950,29 @@ void CkuvListView::resizeEvent(CkuvResizeEvent *e)
 
 int CkuvListView::horizontalOffset() const
 {
-    return d_func()->horizontalBar->value();
+    KUV_D(const CkuvListView);
+    const int v = d->horizontalBar->value();
+    const int most = d->horizontalBar->maximum();
+    const bool rtl = d->rightToLeft();
+    if (d->horizontalPerItem()) {
+        const Positions positions{d, d->wrap};
+        if (positions.count() > 0) {
+            const int position = positions[positions.clamp(v)];
+            return rtl ? positions[positions.clamp(most)] - position : position;
+        }
+    }
+    return rtl ? most - v : v;
 }
 
 int CkuvListView::verticalOffset() const
 {
     KUV_D(const CkuvListView);
     const int v = d->verticalBar->value();
-    if (!d->perItem())
+    if (!d->verticalPerItem())
         return v;
-    if (d->rects.empty())
-        return 0;
-    // The bar may still carry a value from before the model shrank.
-    return d->rects[d->clampRow(v)].top();
+    // The list-mode layout starts at 0: no leading spacing to take off.
+    const Positions positions{d, d->wrap};
+    return v >= 0 && v < positions.count() ? positions[v] : 0;
 }
 
 bool CkuvListView::isIndexHidden(const CkuvModelIndex &index) const
@@ -667,7 +987,7 @@ void CkuvListView::paintEvent(CkuvPaintEvent *e)
     d->executePostedLayout();
     CkuvPainter painter(d->viewportWidget);
     const CkuvPoint off = d->offset();
-    CkuvRect area = e->rect().translated(off.x(), off.y());
+    CkuvRect area = d->mirrored(e->rect().translated(off.x(), off.y()));
     const bool fullWidth = d->viewMode == ListMode && !d->wrap && d->flow == TopToBottom;
     if (fullWidth)
         area = CkuvRect(0, area.top(), std::max(1, d->contents.width()), area.height());
@@ -681,9 +1001,9 @@ void CkuvListView::paintEvent(CkuvPaintEvent *e)
     for (int row : rows) {
         const CkuvModelIndex index = d->model->index(row, d->column, root);
         CkuvStyleOptionViewItemV4 option = base;
-        option.rect = d->rects[row].translated(-off.x(), -off.y());
+        option.rect = d->mirrored(d->rects[row]).translated(-off.x(), -off.y());
         if (fullWidth)
-            option.rect.setWidth(std::max(option.rect.width(), d->viewportWidget->width()));
+            option.rect = d->fullWidth(option.rect);
         option.index = index;
         if (sm && sm->isSelected(index))
             option.state |= CkuvStyleOption::StateSelected;
@@ -703,90 +1023,66 @@ CkuvModelIndex CkuvListView::moveCursor(CursorAction action, int)
 {
     KUV_D(CkuvListView);
     d->executePostedLayout();
-    const int n = int(d->rects.size());
     const CkuvModelIndex root = rootIndex();
-    auto visible = [d, n](int from, int step) {
-        for (int r = from; r >= 0 && r < n; r += step)
-            if (!d->rowHidden(r))
-                return r;
-        return -1;
-    };
-    const int first = visible(0, 1), last = visible(n - 1, -1);
-    if (first < 0)
-        return CkuvModelIndex();
     const CkuvModelIndex current = currentIndex();
-    if (!current.isValid() || current.row() >= n || d->rowHidden(current.row()))
-        return d->model->index(first, d->column, root);
-    const int row = current.row();
-    const CkuvRect r = d->rects[row];
-    // The nearest item in a direction, among those in the band the current
-    // item casts that way (signed: up and left go towards smaller values).
-    auto nearest = [&](int dx, int dy) {
-        const CkuvRect bounds(0, 0, std::max(d->contents.width(), r.right() + 1),
-                              std::max(d->contents.height(), r.bottom() + 1));
-        CkuvRect band;
-        if (dx > 0)
-            band = CkuvRect(r.right() + 1, r.top(), bounds.width() - r.right() - 1, r.height());
-        else if (dx < 0)
-            band = CkuvRect(0, r.top(), r.left(), r.height());
-        else if (dy > 0)
-            band = CkuvRect(r.left(), r.bottom() + 1, r.width(), bounds.height() - r.bottom() - 1);
-        else
-            band = CkuvRect(r.left(), 0, r.width(), r.top());
-        int best = -1;
-        long long bestDist = 0;
-        for (int c : d->intersectingSet(band)) {
-            if (c == row || d->rowHidden(c))
-                continue;
-            const CkuvPoint a = d->rects[c].center(), b = r.center();
-            const long long dist = (long long)(a.x() - b.x()) * (a.x() - b.x()) + (long long)(a.y() - b.y()) * (a.y() - b.y());
-            if (best < 0 || dist < bestDist) {
-                best = c;
-                bestDist = dist;
-            }
+    const int rows = d->model->rowCount(root);
+    if (!current.isValid()) {
+        for (int row = 0; row < rows; ++row)
+            if (!d->rowHidden(row) && d->enabledRow(row))
+                return d->model->index(row, d->column, root);
+        return CkuvModelIndex();
+    }
+    const CkuvRect initial = rectForIndex(current);
+    if (!initial.isValid())
+        return d->model->index(0, d->column, root);
+    CkuvRect r = initial;
+    if (d->gridSize.isValid())
+        r.setSize(d->gridSize);
+    const CkuvSize contents = d->contents;
+    // Steps r away from the current item, a rectangle at a time, until it
+    // meets enabled items; the nearest of them is the answer.
+    auto search = [&](int dx, int dy) -> CkuvModelIndex {
+        for (;;) {
+            r.translate(dx * r.width(), dy * r.height());
+            if ((dx < 0 && r.right() <= 0) || (dx > 0 && r.left() >= contents.width()) ||
+                (dy < 0 && r.bottom() <= 0) || (dy > 0 && r.top() >= contents.height()) || r.isEmpty())
+                return current; // nothing further that way
+            if (r.left() < 0)
+                r.setLeft(0);
+            if (r.top() < 0)
+                r.setTop(0);
+            if (r.right() >= contents.width())
+                r.setRight(contents.width());
+            if (r.bottom() >= contents.height())
+                r.setBottom(contents.height());
+            std::vector<int> found = d->intersectingSet(d->mirrored(r));
+            d->removeCurrentAndDisabled(&found, current.row());
+            if (!found.empty())
+                return d->closestIndex(initial, found);
         }
-        return best;
     };
-    int target = row;
-    const bool linear = d->viewMode == ListMode;
-    const bool ttb = d->flow == TopToBottom;
+    const int page = d->viewportWidget->height();
     switch (action) {
+    case MoveLeft: return search(-1, 0);
+    case MoveRight: return search(1, 0);
     case MoveUp:
-        target = linear && ttb ? visible(row - 1, -1) : nearest(0, -1);
-        break;
+    case MovePrevious: return search(0, -1);
     case MoveDown:
-        target = linear && ttb ? visible(row + 1, 1) : nearest(0, 1);
-        break;
-    case MoveLeft:
-        target = linear && !ttb ? visible(row - 1, -1) : nearest(-1, 0);
-        break;
-    case MoveRight:
-        target = linear && !ttb ? visible(row + 1, 1) : nearest(1, 0);
-        break;
-    case MovePrevious: target = visible(row - 1, -1); break;
-    case MoveNext: target = visible(row + 1, 1); break;
-    case MoveHome: target = first; break;
-    case MoveEnd: target = last; break;
+    case MoveNext: return search(0, 1);
     case MovePageUp:
-    case MovePageDown: {
-        const int step = action == MovePageUp ? -1 : 1;
-        const int extent = ttb ? d->viewportWidget->height() : d->viewportWidget->width();
-        const int pos = (ttb ? r.top() : r.left()) + step * extent;
-        target = step < 0 ? first : last;
-        for (int c = row; c >= 0 && c < n; c += step) {
-            if (d->rowHidden(c))
-                continue;
-            const int p = ttb ? d->rects[c].top() : d->rects[c].left();
-            if ((step < 0 && p < pos) || (step > 0 && p > pos))
-                break;
-            target = c;
-        }
-        break;
+        r.translate(0, 2 * r.height() - page);
+        if (r.top() < r.height())
+            r.moveTop(r.height());
+        return search(0, -1);
+    case MovePageDown:
+        r.translate(0, page - 2 * r.height());
+        if (r.bottom() > contents.height() - r.height())
+            r.moveTop(contents.height() - r.height() - r.height() + 1);
+        return search(0, 1);
+    case MoveHome: return d->model->index(0, d->column, root);
+    case MoveEnd: return d->model->index(d->batchStartRow - 1, d->column, root);
     }
-    }
-    if (target < 0)
-        target = row;
-    return d->model->index(target, d->column, root);
+    return current;
 }
 
 void CkuvListView::setSelection(const CkuvRect &rect, int command)
@@ -797,7 +1093,7 @@ void CkuvListView::setSelection(const CkuvRect &rect, int command)
         return;
     d->executePostedLayout();
     const CkuvPoint off = d->offset();
-    CkuvRect area = rect.normalized().translated(off.x(), off.y());
+    CkuvRect area = d->mirrored(rect.normalized().translated(off.x(), off.y()));
     if (area.isEmpty())
         area.setSize(CkuvSize(std::max(area.width(), 1), std::max(area.height(), 1)));
     if (d->viewMode == ListMode && !d->wrap && d->flow == TopToBottom)
@@ -893,6 +1189,8 @@ bool CkuvListView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, v
         if (n == "gridSize")
             return kuvValueProperty<CkuvSize>(call, argv, d->gridSize,
                                               [this](CkuvSize v) { setGridSize(v); }, "CkuvSize");
+        if (n == "selectionRectVisible")
+            return kuvBoolProperty(call, argv, d->showElasticBand, [this](bool v) { setSelectionRectVisible(v); });
     }
     return CkuvAbstractItemView::kuv_metacall(call, name, argv);
 }

@@ -47,13 +47,23 @@ public:
     void setUniformItemSizes(bool enable);
     bool wordWrap() const;
     void setWordWrap(bool on);
+    // Whether a rubber band drawn with the mouse selects the items it meets
+    // (in a selection mode that selects more than one item).
+    bool isSelectionRectVisible() const;
+    void setSelectionRectVisible(bool show);
 
     bool isRowHidden(int row) const;
     void setRowHidden(int row, bool hide);
-    void clearPropertyFlags() {}
+    // Forgets which of flow, wrapping, spacing, grid size, movement, resize
+    // mode and rubber band the program set: the next view mode change sets
+    // them all to its own defaults.
+    void clearPropertyFlags();
     void setPositionForIndex(const CkuvPoint &position, const CkuvModelIndex &index);
     CkuvRect rectForIndex(const CkuvModelIndex &index) const;
     CkuvSize contentsSize() const;
+    void resizeContents(int width, int height);
+    // The index's row in the layout, -1 for an index that is not shown.
+    int visualIndex(const CkuvModelIndex &index) const;
 
     CkuvRect visualRect(const CkuvModelIndex &index) const override;
     void scrollTo(const CkuvModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -70,6 +80,8 @@ public:
 
 protected:
     void paintEvent(CkuvPaintEvent *e) override;
+    void mouseMoveEvent(CkuvMouseEvent *e) override;
+    void mouseReleaseEvent(CkuvMouseEvent *e) override;
     void resizeEvent(CkuvResizeEvent *e) override;
     void timerEvent(CkuvTimerEvent *e) override;
     CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;

@@ -31,10 +31,39 @@ public:
     bool rowHidden(int row) const { return row >= 0 && row < int(hidden.size()) && hidden[row]; }
     int clampRow(int row) const { return std::max(0, std::min(row, int(rects.size()) - 1)); }
     CkuvPoint offset() const;
-    bool perItem() const
+    // Which bars count items (rows or segments) instead of pixels.
+    bool horizontalPerItem() const
     {
-        return viewMode == CkuvListView::ListMode && !wrap && verticalScrollMode == CkuvAbstractItemView::ScrollPerItem;
+        return viewMode == CkuvListView::ListMode && horizontalScrollMode == CkuvAbstractItemView::ScrollPerItem &&
+               (wrap ? flow == CkuvListView::TopToBottom : flow == CkuvListView::LeftToRight);
     }
+    bool verticalPerItem() const
+    {
+        return viewMode == CkuvListView::ListMode && verticalScrollMode == CkuvAbstractItemView::ScrollPerItem &&
+               (wrap ? flow == CkuvListView::LeftToRight : flow == CkuvListView::TopToBottom);
+    }
+    // The flow coordinate of every row, hidden rows included.
+    std::vector<int> flowPositions() const;
+    // Where each segment starts across the flow, and where the last ends.
+    std::vector<int> segmentBounds() const;
+    int perItemScrollingPageSteps(int length, int bounds, bool wrapped, int lastStep) const;
+    int perItemScrollToValue(int row, int scrollValue, int length, int hint, int orientation, int extent) const;
+    int perItemValue(int row, int scrollValue, int length, bool before, bool after, int hint, int orientation,
+                     int extent) const;
+    int verticalScrollToValue(const CkuvModelIndex &index, const CkuvRect &rect, int hint) const;
+    int horizontalScrollToValue(const CkuvModelIndex &index, const CkuvRect &rect, int hint) const;
+    bool rightToLeft() const { return mm_func()->layoutDirection() == 1; }
+    // A contents rectangle mirrored for a right-to-left layout (the same
+    // rectangle otherwise).
+    CkuvRect mirrored(const CkuvRect &r) const;
+    // An unwrapped top-to-bottom row across the whole width, in viewport
+    // coordinates.
+    CkuvRect fullWidth(const CkuvRect &r) const;
+    CkuvModelIndex closestIndex(const CkuvRect &target, const std::vector<int> &candidates) const;
+    void removeCurrentAndDisabled(std::vector<int> *rows, int current) const;
+    bool enabledRow(int row) const;
+    // The rubber band follows the pointer from the pressed point.
+    void updateElasticBand();
     void rowsRemoved(const CkuvModelIndex &parent, int start, int end) override;
     void modelLayoutChanged() override { doDelayedItemsLayout(); }
     void columnsChanged() override { doDelayedItemsLayout(); }
@@ -50,6 +79,12 @@ public:
     int viewMode = CkuvListView::ListMode;
     int column = 0;
     bool uniformItemSizes = false;
+    // Properties the program set itself: a view mode change keeps them.
+    enum { WrapProperty = 1, SpacingProperty = 2, GridSizeProperty = 4, FlowProperty = 8, MovementProperty = 16,
+           ResizeModeProperty = 32, SelectionRectProperty = 64 };
+    int modeProperties = 0;
+    bool showElasticBand = false;
+    CkuvRect elasticBand; // contents coordinates; null while there is none
     std::vector<bool> hidden;
     // Each row's rectangle in contents coordinates; hidden rows are empty.
     std::vector<CkuvRect> rects;
@@ -68,7 +103,8 @@ public:
     CkuvBasicTimer batchLayoutTimer;
     int batchStartRow = 0;
     bool layoutComplete = false;
-    int batchFlowPos = 0, batchSegPos = 0, batchDeltaSeg = 0, batchMaxFlow = 0, batchMaxSeg = 0;
+    long long batchFlowPos = 0, batchSegPos = 0, batchMaxFlow = 0, batchMaxSeg = 0;
+    int batchDeltaSeg = 0;
     CkuvSize batchUniform{-1, -1};
     std::vector<CkuvRect> previousRects; // moved icons keep their place
 };

@@ -126,7 +126,8 @@ int CkuvTableViewPrivate::sectionSpanEndLogical(const CkuvHeaderView *header, in
 int CkuvTableViewPrivate::sectionSpanSize(const CkuvHeaderView *header, int logical, int span) const
 {
     const int end = sectionSpanEndLogical(header, logical, span);
-    return header->sectionPosition(end) + header->sectionSize(end) - header->sectionPosition(logical);
+    return clampCoordinate((long long)header->sectionPosition(end) + header->sectionSize(end) -
+                           header->sectionPosition(logical));
 }
 
 CkuvTableViewPrivate::Span CkuvTableViewPrivate::span(int row, int column) const
@@ -209,7 +210,7 @@ CkuvRect CkuvTableViewPrivate::cellRect(int row, int column) const
                     horizontalHeader->sectionSize(column) - g, verticalHeader->sectionSize(row) - g);
 }
 
-void CkuvTableViewPrivate::selectSection(bool rows, int section, int modifiers)
+void CkuvTableViewPrivate::selectSection(bool rows, int section, int modifiers, bool anchorHere)
 {
     KUV_M(CkuvTableView);
     CkuvItemSelectionModel *s = selectionModel.data();
@@ -225,7 +226,7 @@ void CkuvTableViewPrivate::selectSection(bool rows, int section, int modifiers)
     const CkuvModelIndex index = rows ? model->index(section, std::max(0, current.column()), r)
                                       : model->index(std::max(0, current.row()), section, r);
     int &anchor = rows ? rowSectionAnchor : columnSectionAnchor;
-    const bool extend = (modifiers & KUV::ShiftModifier) && anchor >= 0 &&
+    const bool extend = (!anchorHere || (modifiers & KUV::ShiftModifier)) && anchor >= 0 &&
                         selectionMode != CkuvAbstractItemView::SingleSelection;
     if (!extend)
         anchor = section;
@@ -256,13 +257,22 @@ void CkuvTableViewPrivate::connectHeader(CkuvHeaderView *header)
         if (header->model() == m->model())
             m->updateGeometries();
     });
-    CkuvConnection::connection(header, "sectionPressed(int)", m, [this, rows, header](int section) {
+    // While sorting, a press on a column header sorts instead of selecting.
+    CkuvConnection::connection(header, "sectionPressed(int)", m, [this, rows](int section) {
         if (!rows && sortingEnabled)
             return;
-        (void)header;
         selectSection(rows, section, CkuvApplication::keyboardModifiers());
     });
-    if (!rows) {
+    CkuvConnection::connection(header, "sectionEntered(int)", m, [this, rows](int section) {
+        if (!rows && sortingEnabled)
+            return;
+        selectSection(rows, section, CkuvApplication::keyboardModifiers(), false);
+    });
+    CkuvConnection::connection(header, "geometriesChanged()", m, [m]() { m->updateGeometries(); });
+    if (rows) {
+        CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", m,
+                                   [m](int l) { m->resizeRowToContents(l); });
+    } else {
         CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", m,
                                    [m](int l) { m->resizeColumnToContents(l); });
         CkuvConnection::connection(header, "sectionClicked(int)", m, [this](int l) {
@@ -270,9 +280,9 @@ void CkuvTableViewPrivate::connectHeader(CkuvHeaderView *header)
                 horizontalHeader->d_func()->flipSortIndicator(l);
         });
         CkuvConnection::connection(header, "sortIndicatorChanged(int,KUV::SortOrder)", m,
-                                   [this](int l, KUV::SortOrder o) {
+                                   [this, m](int l, KUV::SortOrder) {
                                        if (sortingEnabled)
-                                           model->sort(l, o);
+                                           m->sortByColumn(l);
                                    });
     }
 }
@@ -294,6 +304,8 @@ void CkuvTableView::construct()
     KUV_D(CkuvTableView);
     m_className = "CkuvTableView";
     storeherits("CkuvTableView");
+    // Typing into a cell edits it; Tab walks the cells.
+    setEditTriggers(editTriggers() | AnyKeyPressed);
     CkuvHeaderView *h = new CkuvHeaderView(KUV::Horizontal, this);
     h->setClickable(true);
     h->setHighlightSections(true);
@@ -302,6 +314,7 @@ void CkuvTableView::construct()
     v->setClickable(true);
     v->setHighlightSections(true);
     setVerticalHeader(v);
+    setTabKeyNavigation(true);
     d->cornerWidget = new CkuvTableCornerButton(this);
     d->viewportWidget->setBackgroundRole(CkuvPalette::Base);
     // The view fills what it repaints itself: nothing below it is redrawn.
@@ -379,6 +392,22 @@ void CkuvTableView::resizeColumnToContents(int column)
     h->resizeSection(column, std::max(sizeHintForColumn(column), h->sectionSizeHint(column)));
 }
 
+void CkuvTableView::resizeRowToContents(int row)
+{
+    CkuvHeaderView *h = d_func()->verticalHeader;
+    h->resizeSection(row, std::max(sizeHintForRow(row), h->sectionSizeHint(row)));
+}
+
+void CkuvTableView::resizeRowsToContents()
+{
+    d_func()->verticalHeader->resizeSections(CkuvHeaderView::ResizeToContents);
+}
+
+void CkuvTableView::resizeColumnsToContents()
+{
+    d_func()->horizontalHeader->resizeSections(CkuvHeaderView::ResizeToContents);
+}
+
 int CkuvTableView::columnAt(int x) const
 {
     return d_func()->horizontalHeader->logicalIndexAt(x);
@@ -397,7 +426,25 @@ bool CkuvTableView::isRowHidden(int row) const
 }
 void CkuvTableView::setRowHidden(int row, bool hide)
 {
-    d_func()->verticalHeader->setSectionHidden(row, hide);
+    CkuvHeaderView *h = d_func()->verticalHeader;
+    if (row >= 0 && row < h->count())
+        h->setSectionHidden(row, hide);
+}
+void CkuvTableView::hideRow(int row)
+{
+    d_func()->verticalHeader->setSectionHidden(row, true);
+}
+void CkuvTableView::showRow(int row)
+{
+    d_func()->verticalHeader->setSectionHidden(row, false);
+}
+void CkuvTableView::hideColumn(int column)
+{
+    d_func()->horizontalHeader->setSectionHidden(column, true);
+}
+void CkuvTableView::showColumn(int column)
+{
+    d_func()->horizontalHeader->setSectionHidden(column, false);
 }
 bool CkuvTableView::isColumnHidden(int column) const
 {
@@ -405,7 +452,9 @@ bool CkuvTableView::isColumnHidden(int column) const
 }
 void CkuvTableView::setColumnHidden(int column, bool hide)
 {
-    d_func()->horizontalHeader->setSectionHidden(column, hide);
+    CkuvHeaderView *h = d_func()->horizontalHeader;
+    if (column >= 0 && column < h->count())
+        h->setSectionHidden(column, hide);
 }
 bool CkuvTableView::showGrid() const
 {
@@ -504,6 +553,19 @@ void CkuvTableView::sortByColumn(int column, KUV::SortOrder order)
     d->sortingEnabled = was;
 }
 
+void CkuvTableView::sortByColumn(int column)
+{
+    KUV_D(CkuvTableView);
+    if (column == -1)
+        return;
+    d->model->sort(column, d->horizontalHeader->sortIndicatorOrder());
+}
+
+int CkuvTableView::visualIndex(const CkuvModelIndex &index) const
+{
+    return index.row();
+}
+
 void CkuvTableView::setModel(CkuvAbstractItemModel *model)
 {
     KUV_D(CkuvTableView);
@@ -585,7 +647,8 @@ int CkuvTableView::sizeHintForColumn(int column) const
 // Sections that fit, counted back from the last one, for per-item bars.
 static int fittingFromEnd(const CkuvHeaderView *h, int extent)
 {
-    int fit = 0, used = 0;
+    int fit = 0;
+    long long used = 0;
     for (int v = h->count() - 1; v >= 0; --v) {
         used += h->sectionSize(h->logicalIndex(v));
         if (used > extent)
@@ -889,26 +952,30 @@ CkuvModelIndex CkuvTableView::moveCursor(CursorAction action, int modifiers)
     switch (action) {
     case MoveUp: {
         const int v = firstVisible(vh, sTop - 1, -1);
-        if (v >= 0)
-            vr = v;
+        if (v < 0)
+            return CkuvModelIndex(); // nothing above
+        vr = v;
         break;
     }
     case MoveDown: {
         const int v = firstVisible(vh, sBottom + 1, 1);
-        if (v >= 0)
-            vr = v;
+        if (v < 0)
+            return CkuvModelIndex();
+        vr = v;
         break;
     }
     case MoveLeft: {
         const int v = firstVisible(hh, sLeft - 1, -1);
-        if (v >= 0)
-            vc = v;
+        if (v < 0)
+            return CkuvModelIndex();
+        vc = v;
         break;
     }
     case MoveRight: {
         const int v = firstVisible(hh, sRight + 1, 1);
-        if (v >= 0)
-            vc = v;
+        if (v < 0)
+            return CkuvModelIndex();
+        vc = v;
         break;
     }
     case MoveHome:

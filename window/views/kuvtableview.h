@@ -32,10 +32,17 @@ public:
     void setColumnWidth(int column, int width);
     // The width of the widest item on screen or of the section's title.
     void resizeColumnToContents(int column);
+    void resizeRowToContents(int row);
+    void resizeRowsToContents();
+    void resizeColumnsToContents();
     bool isRowHidden(int row) const;
     void setRowHidden(int row, bool hide);
     bool isColumnHidden(int column) const;
     void setColumnHidden(int column, bool hide);
+    void hideRow(int row);
+    void showRow(int row);
+    void hideColumn(int column);
+    void showColumn(int column);
     bool showGrid() const;
     void setShowGrid(bool show);
     int gridStyle() const;
@@ -55,6 +62,11 @@ public:
     void selectRow(int row);
     void selectColumn(int column);
     void sortByColumn(int column, KUV::SortOrder order);
+    // Sorts by column in the order the column header's indicator shows;
+    // -1 sorts nothing.
+    void sortByColumn(int column);
+    // The index's position in the layout: its row.
+    int visualIndex(const CkuvModelIndex &index) const;
 
     void setModel(CkuvAbstractItemModel *model) override;
     void setSelectionModel(CkuvItemSelectionModel *selectionModel) override;

@@ -33,7 +33,9 @@ public:
     CkuvRect visualSpanRect(const Span &span) const;
     bool setSpan(int row, int column, int rowSpan, int columnSpan);
     CkuvRect cellRect(int row, int column) const;
-    void selectSection(bool rows, int section, int modifiers);
+    // Selects a whole row or column; anchor false (a drag entering the
+    // section) extends from where the selection began.
+    void selectSection(bool rows, int section, int modifiers, bool anchor = true);
     void columnsChanged() override {}
 
     bool showGrid = true;

@@ -7,6 +7,7 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
+#include "window/kuvcursor.h"
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvbasestyle.h"
 #include "window/views/kuvheaderview.h"
@@ -14,12 +15,22 @@
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace Zarvik {
 
+// The style's item-view row panel and its hint for filling the empty area
+// below the rows with alternating panels.
+static const CkuvBaseStyle::PrimitiveElement PrimitivePanelItemViewRow = CkuvBaseStyle::PrimitiveElement(19);
+static const CkuvBaseStyle::StyleHint HintItemViewPaintAlternatingRowColorsForEmptyArea = CkuvBaseStyle::StyleHint(68);
+static const int FeatureAlternate = 2;
+
 typedef const CkuvModelIndex &I;
 
-CkuvTreeViewPrivate::~CkuvTreeViewPrivate() {}
+CkuvTreeViewPrivate::~CkuvTreeViewPrivate()
+{
+    openTimer.stop();
+}
 
 CkuvModelIndex CkuvTreeViewPrivate::modelIndex(int item, int column) const
 {
@@ -100,7 +111,7 @@ int CkuvTreeViewPrivate::indexRowSizeHint(const CkuvModelIndex &index) const
         if (CkuvAbstractItemDelegate *delegate = delegateForIndex(cell))
             h = std::max(h, delegate->sizeHint(option, cell).height());
     }
-    return std::max(h, 1);
+    return std::max(1, std::min(h, int(MaximumExtent)));
 }
 
 int CkuvTreeViewPrivate::itemHeight(int item) const
@@ -211,26 +222,27 @@ int CkuvTreeViewPrivate::viewIndex(const CkuvModelIndex &index) const
 
 int CkuvTreeViewPrivate::coordinateForItem(int item) const
 {
-    const int v = verticalBar->value();
+    const long long v = verticalBar->value();
+    const long long h = defaultItemHeight;
     if (verticalScrollMode == CkuvAbstractItemView::ScrollPerPixel) {
         if (uniformRowHeights && defaultItemHeight > 0)
-            return defaultItemHeight * item - v;
-        int y = 0;
+            return clampCoordinate(h * item - v);
+        long long y = 0;
         for (int i = 0; i < item; ++i)
             y += itemHeight(i);
-        return y - v;
+        return clampCoordinate(y - v);
     }
     if (uniformRowHeights && defaultItemHeight > 0)
-        return defaultItemHeight * (item - v);
-    int y = 0;
+        return clampCoordinate(h * (item - v));
+    long long y = 0;
     if (item < v) {
         for (int i = item; i < v; ++i)
             y -= itemHeight(i);
     } else {
-        for (int i = v; i < item; ++i)
+        for (int i = int(v); i < item; ++i)
             y += itemHeight(i);
     }
-    return y;
+    return clampCoordinate(y);
 }
 
 int CkuvTreeViewPrivate::itemAtCoordinate(int y) const
@@ -239,22 +251,23 @@ int CkuvTreeViewPrivate::itemAtCoordinate(int y) const
     if (n == 0)
         return -1;
     const int v = verticalBar->value();
+    const long long at = (long long)y + v; // contents y in per-pixel scrolling
     if (uniformRowHeights && defaultItemHeight > 0) {
-        int i;
+        long long i;
         if (verticalScrollMode == CkuvAbstractItemView::ScrollPerPixel) {
-            if (y + v < 0)
+            if (at < 0)
                 return -1;
-            i = (y + v) / defaultItemHeight;
+            i = at / defaultItemHeight;
         } else {
-            i = v + (y >= 0 ? y / defaultItemHeight : -((-y + defaultItemHeight - 1) / defaultItemHeight));
+            i = v + (y >= 0 ? y / defaultItemHeight : -((-(long long)y + defaultItemHeight - 1) / defaultItemHeight));
         }
-        return i < 0 || i >= n ? -1 : i;
+        return i < 0 || i >= n ? -1 : int(i);
     }
     if (verticalScrollMode == CkuvAbstractItemView::ScrollPerPixel) {
-        int s = 0;
+        long long s = 0;
         for (int i = 0; i < n; ++i) {
             s += itemHeight(i);
-            if (y + v < s)
+            if (at < s)
                 return i;
         }
         return -1;
@@ -262,7 +275,7 @@ int CkuvTreeViewPrivate::itemAtCoordinate(int y) const
     if (y >= 0) {
         if (v >= n)
             return -1;
-        int s = 0;
+        long long s = 0;
         for (int i = v; i < n; ++i) {
             s += itemHeight(i);
             if (y < s)
@@ -270,7 +283,7 @@ int CkuvTreeViewPrivate::itemAtCoordinate(int y) const
         }
         return -1;
     }
-    int s = 0;
+    long long s = 0;
     for (int i = v - 1; i >= 0; --i) {
         s -= itemHeight(i);
         if (y >= s)
@@ -290,13 +303,13 @@ int CkuvTreeViewPrivate::firstVisibleItem(int *offset) const
             const int i = v / defaultItemHeight;
             return i < n ? i : -1;
         }
-        int s = 0;
+        long long s = 0;
         for (int i = 0; i < n; ++i) {
             const int h = itemHeight(i);
             s += h;
             if (v < s) {
                 if (offset)
-                    *offset = s - v - h;
+                    *offset = int(s - v - h);
                 return i;
             }
         }
@@ -608,6 +621,30 @@ void CkuvTreeView::setAnimated(bool enable)
     d_func()->animationsEnabled = enable;
 }
 
+bool CkuvTreeView::wordWrap() const
+{
+    return d_func()->wrapItemText;
+}
+
+void CkuvTreeView::setWordWrap(bool on)
+{
+    KUV_D(CkuvTreeView);
+    if (d->wrapItemText == on)
+        return;
+    d->wrapItemText = on;
+    d->doDelayedItemsLayout();
+}
+
+int CkuvTreeView::autoExpandDelay() const
+{
+    return d_func()->autoExpandDelay;
+}
+
+void CkuvTreeView::setAutoExpandDelay(int delay)
+{
+    d_func()->autoExpandDelay = delay;
+}
+
 CkuvTreeView::~CkuvTreeView() {}
 
 CkuvHeaderView *CkuvTreeView::header() const
@@ -642,14 +679,16 @@ void CkuvTreeView::setHeader(CkuvHeaderView *header)
     });
     CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", this,
                                [this](int l) { resizeColumnToContents(l); });
+    // The header's height follows its font and visibility: the rows move.
+    CkuvConnection::connection(header, "geometriesChanged()", this, [this]() { updateGeometries(); });
     CkuvConnection::connection(header, "sectionClicked(int)", this, [this, d](int l) {
         if (d->sortingEnabled)
             d->header->d_func()->flipSortIndicator(l);
     });
     CkuvConnection::connection(header, "sortIndicatorChanged(int,KUV::SortOrder)", this,
-                               [d](int l, KUV::SortOrder o) {
-                                   if (d->sortingEnabled && d->model)
-                                       d->model->sort(l, o);
+                               [this, d](int l, KUV::SortOrder) {
+                                   if (d->sortingEnabled)
+                                       sortByColumn(l);
                                });
     updateGeometries();
 }
@@ -749,6 +788,29 @@ void CkuvTreeView::sortByColumn(int column, KUV::SortOrder order)
     d->sortingEnabled = was;
 }
 
+void CkuvTreeView::sortByColumn(int column)
+{
+    KUV_D(CkuvTreeView);
+    if (column == -1)
+        return;
+    d->model->sort(column, d->header->sortIndicatorOrder());
+}
+
+int CkuvTreeView::rowHeight(const CkuvModelIndex &index) const
+{
+    KUV_D(const CkuvTreeView);
+    const_cast<CkuvTreeViewPrivate *>(d)->executePostedLayout();
+    const int item = d->viewIndex(index);
+    return item < 0 ? 0 : d->itemHeight(item);
+}
+
+int CkuvTreeView::visualIndex(const CkuvModelIndex &index) const
+{
+    KUV_D(const CkuvTreeView);
+    const_cast<CkuvTreeViewPrivate *>(d)->executePostedLayout();
+    return d->viewIndex(index);
+}
+
 int CkuvTreeView::columnViewportPosition(int column) const
 {
     return d_func()->header->sectionViewportPosition(column);
@@ -779,7 +841,18 @@ bool CkuvTreeView::isColumnHidden(int column) const
 }
 void CkuvTreeView::setColumnHidden(int column, bool hide)
 {
-    d_func()->header->setSectionHidden(column, hide);
+    CkuvHeaderView *h = d_func()->header;
+    if (column < 0 || column >= h->count())
+        return;
+    h->setSectionHidden(column, hide);
+}
+void CkuvTreeView::hideColumn(int column)
+{
+    d_func()->header->setSectionHidden(column, true);
+}
+void CkuvTreeView::showColumn(int column)
+{
+    d_func()->header->setSectionHidden(column, false);
 }
 
 bool CkuvTreeView::isRowHidden(int row, const CkuvModelIndex &parent) const
@@ -978,7 +1051,15 @@ void CkuvTreeView::setModel(CkuvAbstractItemModel *model)
     d->defaultItemHeight = -1;
     d->header->setModel(model);
     CkuvAbstractItemView::setModel(model);
-    d->header->setSelectionModel(selectionModel());
+}
+
+void CkuvTreeView::setSelectionModel(CkuvItemSelectionModel *selectionModel)
+{
+    KUV_D(CkuvTreeView);
+    if (!selectionModel)
+        return;
+    d->header->setSelectionModel(selectionModel);
+    CkuvAbstractItemView::setSelectionModel(selectionModel);
 }
 
 void CkuvTreeView::setRootIndex(const CkuvModelIndex &index)
@@ -1019,28 +1100,13 @@ void CkuvTreeView::doItemsLayout()
 void CkuvTreeView::selectAll()
 {
     KUV_D(CkuvTreeView);
-    if (!d->selectionModel.data() || selectionMode() == SingleSelection || selectionMode() == NoSelection)
+    if (!d->selectionModel.data())
         return;
     d->executePostedLayout();
     if (d->viewItems.empty())
         return;
-    const int last = d->header->count() - 1;
-    CkuvItemSelection sel;
-    int i = 0;
-    const int n = int(d->viewItems.size());
-    while (i < n) {
-        // Runs of consecutive rows under one parent make one range each.
-        const CkuvModelIndex first = d->viewItems[i].index;
-        const CkuvModelIndex parent = first.parent();
-        int j = i;
-        while (j + 1 < n && d->viewItems[j + 1].level == d->viewItems[i].level &&
-               d->viewItems[j + 1].index.row() == d->viewItems[j].index.row() + 1 &&
-               d->viewItems[j + 1].index.parent() == parent)
-            ++j;
-        sel.append(CkuvItemSelectionRange(first, d->model->index(d->viewItems[j].index.row(), std::max(0, last), parent)));
-        i = j + 1;
-    }
-    d->selectionModel->select(sel, CkuvItemSelectionModel::ClearAndSelect);
+    d->select(d->viewItems.front().index, d->viewItems.back().index,
+              CkuvItemSelectionModel::ClearAndSelect | CkuvItemSelectionModel::Rows);
 }
 
 void CkuvTreeView::dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight)
@@ -1258,7 +1324,8 @@ void CkuvTreeView::updateGeometries()
     const int n = int(d->viewItems.size());
     if (d->verticalScrollMode == ScrollPerItem) {
         int fit = 0;
-        for (int i = n - 1, y = 0; i >= 0; --i) {
+        long long y = 0;
+        for (int i = n - 1; i >= 0; --i) {
             y += d->itemHeight(i);
             if (y > vh)
                 break;
@@ -1268,13 +1335,13 @@ void CkuvTreeView::updateGeometries()
         d->verticalBar->setPageStep(std::max(1, fit));
         d->verticalBar->setSingleStep(1);
     } else {
-        int total = 0;
+        long long total = 0;
         if (d->uniformRowHeights && d->defaultItemHeight > 0)
-            total = n * d->defaultItemHeight;
+            total = (long long)n * d->defaultItemHeight;
         else
             for (int i = 0; i < n; ++i)
                 total += d->itemHeight(i);
-        d->verticalBar->setRange(0, std::max(0, total - vh));
+        d->verticalBar->setRange(0, CkuvTreeViewPrivate::clampToInt(std::max(0LL, total - vh)));
         d->verticalBar->setPageStep(vh);
         d->verticalBar->setSingleStep(std::max(1, n ? d->itemHeight(0) : 1));
     }
@@ -1308,13 +1375,13 @@ int CkuvTreeView::verticalOffset() const
     if (d->verticalScrollMode == ScrollPerPixel)
         return v;
     if (d->uniformRowHeights && d->defaultItemHeight > 0)
-        return d->defaultItemHeight * v;
+        return CkuvTreeViewPrivate::clampToInt((long long)d->defaultItemHeight * v);
     if (v >= int(d->viewItems.size()))
         return 0;
-    int y = 0;
+    long long y = 0;
     for (int i = 0; i < v; ++i)
         y += d->itemHeight(i);
-    return y;
+    return CkuvTreeViewPrivate::clampToInt(y);
 }
 
 bool CkuvTreeView::isIndexHidden(const CkuvModelIndex &index) const
@@ -1329,40 +1396,111 @@ void CkuvTreeView::setSelection(const CkuvRect &rect, int command)
     if (!d->selectionModel.data() || rect.isNull())
         return;
     d->executePostedLayout();
-    const int n = int(d->viewItems.size());
-    if (n == 0)
-        return;
-    int top = d->itemAtCoordinate(std::min(rect.top(), rect.bottom()));
-    int bottom = d->itemAtCoordinate(std::max(rect.top(), rect.bottom()));
-    if (top < 0)
-        top = 0;
-    if (bottom < 0)
-        bottom = n - 1;
-    if (top > bottom)
-        std::swap(top, bottom);
-    int left = d->header->logicalIndexAt(std::min(rect.left(), rect.right()));
-    int right = d->header->logicalIndexAt(std::max(rect.left(), rect.right()));
-    if (left < 0)
-        left = 0;
-    if (right < 0)
-        right = std::max(0, d->header->count() - 1);
-    if (d->header->visualIndex(left) > d->header->visualIndex(right))
+    const bool rtl = layoutDirection() == 1;
+    const int top = std::min(rect.top(), rect.bottom()), bottom = std::max(rect.top(), rect.bottom());
+    int left = std::min(rect.left(), rect.right()), right = std::max(rect.left(), rect.right());
+    if (rtl)
         std::swap(left, right);
-    const int lc = std::min(left, right), rc = std::max(left, right);
-    CkuvItemSelection sel;
-    int i = top;
-    while (i <= bottom) {
-        const CkuvModelIndex first = d->viewItems[i].index;
-        const CkuvModelIndex parent = first.parent();
-        int j = i;
-        while (j + 1 <= bottom && d->viewItems[j + 1].index.row() == d->viewItems[j].index.row() + 1 &&
-               d->viewItems[j + 1].level == d->viewItems[j].level && d->viewItems[j + 1].index.parent() == parent)
-            ++j;
-        sel.append(CkuvItemSelectionRange(d->model->index(first.row(), lc, parent),
-                                          d->model->index(d->viewItems[j].index.row(), rc, parent)));
-        i = j + 1;
+    CkuvModelIndex topLeft = indexAt(CkuvPoint(left, top));
+    CkuvModelIndex bottomRight = indexAt(CkuvPoint(right, bottom));
+    if (!topLeft.isValid() && !bottomRight.isValid()) {
+        if (command & CkuvItemSelectionModel::Clear)
+            d->selectionModel->clear();
+        return;
     }
-    d->selectionModel->select(sel, command);
+    if (d->viewItems.empty())
+        return;
+    if (!topLeft.isValid())
+        topLeft = d->viewItems.front().index;
+    if (!bottomRight.isValid()) {
+        const CkuvModelIndex last = d->viewItems.back().index;
+        bottomRight = last.sibling(last.row(), d->header->logicalIndex(d->header->count() - 1));
+    }
+    d->select(topLeft, bottomRight, command);
+}
+
+std::vector<std::pair<int, int>> CkuvTreeViewPrivate::columnRanges(const CkuvModelIndex &topIndex,
+                                                                  const CkuvModelIndex &bottomIndex) const
+{
+    const int a = header->visualIndex(topIndex.column()), b = header->visualIndex(bottomIndex.column());
+    std::vector<int> columns;
+    for (int v = std::min(a, b); v <= std::max(a, b); ++v) {
+        const int l = header->logicalIndex(v);
+        if (l >= 0 && !header->isSectionHidden(l))
+            columns.push_back(l);
+    }
+    std::sort(columns.begin(), columns.end());
+    std::vector<std::pair<int, int>> out;
+    std::pair<int, int> run(-2, -2);
+    for (int c : columns) {
+        if (c != run.second + 1) {
+            if (run.first != -2)
+                out.push_back(run);
+            run.first = c;
+        }
+        run.second = c;
+    }
+    if (run.first != -2)
+        out.push_back(run);
+    return out;
+}
+
+void CkuvTreeViewPrivate::select(const CkuvModelIndex &topIndex, const CkuvModelIndex &bottomIndex, int command)
+{
+    CkuvItemSelection selection;
+    const int top = viewIndex(topIndex), bottom = viewIndex(bottomIndex);
+    for (const std::pair<int, int> &columns : columnRanges(topIndex, bottomIndex)) {
+        const int left = columns.first, right = columns.second;
+        auto cells = [&](const CkuvModelIndex &i) {
+            return CkuvItemSelectionRange(i.sibling(i.row(), left), i.sibling(i.row(), right));
+        };
+        CkuvModelIndex previous;
+        CkuvItemSelectionRange current;
+        std::vector<CkuvItemSelectionRange> stack; // ranges of parents whose children come first
+        for (int i = top; i >= 0 && i <= bottom; ++i) {
+            const CkuvModelIndex index = modelIndex(i);
+            const CkuvModelIndex parent = model->parent(index);
+            const bool hadPrevious = isIndexValid(previous);
+            const CkuvModelIndex previousParent = hadPrevious ? model->parent(previous) : CkuvModelIndex();
+            if (hadPrevious && parent == previousParent) {
+                if (std::abs(previous.row() - index.row()) < 2) {
+                    current = CkuvItemSelectionRange(current.topLeft().index(), index.sibling(index.row(), right));
+                } else {
+                    // A hidden row lies between: the run ends.
+                    if (current.isValid())
+                        selection.append(current);
+                    current = cells(index);
+                }
+            } else if (hadPrevious && model->index(previous.row(), 0, previousParent) == parent) {
+                stack.push_back(current);
+                current = cells(index);
+            } else {
+                if (current.isValid())
+                    selection.append(current);
+                // Back out to the run of this row's parent; runs of deeper
+                // levels left behind are complete.
+                while (!stack.empty() && stack.back().parent() != parent) {
+                    if (stack.back().isValid())
+                        selection.append(stack.back());
+                    stack.pop_back();
+                }
+                if (stack.empty()) {
+                    current = cells(index);
+                } else {
+                    current = CkuvItemSelectionRange(stack.back().topLeft().index(), index.sibling(index.row(), right));
+                    stack.pop_back();
+                }
+            }
+            previous = index;
+        }
+        if (current.isValid())
+            selection.append(current);
+        for (const CkuvItemSelectionRange &r : stack)
+            if (r.isValid())
+                selection.append(r);
+    }
+    if (selectionModel.data())
+        selectionModel->select(selection, command);
 }
 
 CkuvRegion CkuvTreeView::visualRegionForSelection(const CkuvItemSelection &selection) const
@@ -1401,15 +1539,43 @@ void CkuvTreeViewPrivate::drawTree(CkuvPainter *painter, const CkuvRect &area) c
     CkuvStyleOptionViewItemV4 option = m->viewOptions();
     const int w = std::max(header->length() - header->offset(), 0);
     const int bottom = area.bottom() + 1;
-    if (first < 0)
+    if (first < 0 || header->count() == 0 || !itemDelegate.data()) {
+        paintAlternatingRowColors(painter, &option, 0, 0, area.bottom());
         return;
-    for (int i = first; i < int(viewItems.size()) && y < bottom; ++i) {
+    }
+    const int n = int(viewItems.size());
+    int i = first;
+    for (; i < n && y < bottom; ++i) {
         const int h = itemHeight(i);
         if (y + h > area.top() && y <= area.bottom()) {
             option.rect = CkuvRect(0, y, w, h);
             m->drawRow(painter, option, viewItems[i].index);
         }
         y += h;
+    }
+    if (i == n && y <= area.bottom())
+        paintAlternatingRowColors(painter, &option, n, y, area.bottom());
+}
+
+void CkuvTreeViewPrivate::paintAlternatingRowColors(CkuvPainter *painter, CkuvStyleOptionViewItemV4 *option,
+                                                    int current, int y, int bottom) const
+{
+    KUV_M(const CkuvTreeView);
+    if (!alternatingColors || !m->style()->styleHint(HintItemViewPaintAlternatingRowColorsForEmptyArea, option, m))
+        return;
+    int rowHeight = defaultItemHeight;
+    if (rowHeight <= 0 && itemDelegate.data())
+        rowHeight = itemDelegate->sizeHint(*option, CkuvModelIndex()).height();
+    if (rowHeight <= 0)
+        return;
+    const int width = viewportWidget->width();
+    for (; y <= bottom; y += rowHeight, ++current) {
+        option->rect = CkuvRect(0, y, width, rowHeight);
+        if (current & 1)
+            option->features |= FeatureAlternate;
+        else
+            option->features &= ~FeatureAlternate;
+        m->style()->drawPrimitive(PrimitivePanelItemViewRow, option, painter, m);
     }
 }
 
@@ -1512,6 +1678,24 @@ void CkuvTreeView::drawBranches(CkuvPainter *painter, const CkuvRect &rect, cons
             break;
         cur = parent;
     }
+}
+
+void CkuvTreeView::timerEvent(CkuvTimerEvent *e)
+{
+    KUV_D(CkuvTreeView);
+    if (e->timerId() == d->openTimer.timerId()) {
+        // A drag rested over a row: it opens or closes.
+        const CkuvPoint pos = d->viewportWidget->mapFromGlobal(CkuvCursor::pos());
+        if (d->state == DraggingState && d->viewportWidget->rect().contains(pos)) {
+            const CkuvModelIndex index = indexAt(pos);
+            if (isExpanded(index))
+                collapse(index);
+            else
+                expand(index);
+        }
+        d->openTimer.stop();
+    }
+    CkuvAbstractItemView::timerEvent(e);
 }
 
 void CkuvTreeView::mousePressEvent(CkuvMouseEvent *e)
@@ -1663,6 +1847,10 @@ bool CkuvTreeView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, v
             return kuvBoolProperty(call, argv, d->animationsEnabled, [this](bool v) { setAnimated(v); });
         if (n == "headerHidden")
             return kuvBoolProperty(call, argv, isHeaderHidden(), [this](bool v) { setHeaderHidden(v); });
+        if (n == "wordWrap")
+            return kuvBoolProperty(call, argv, d->wrapItemText, [this](bool v) { setWordWrap(v); });
+        if (n == "autoExpandDelay")
+            return kuvIntProperty(call, argv, d->autoExpandDelay, [this](int v) { setAutoExpandDelay(v); });
     }
     return CkuvAbstractItemView::kuv_metacall(call, name, argv);
 }

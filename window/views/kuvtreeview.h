@@ -39,6 +39,13 @@ public:
     // Expanding and collapsing slide for 250 ms; the signal follows the end.
     bool isAnimated() const;
     void setAnimated(bool enable);
+    // Items wrap their text at word breaks; a change lays the rows out again.
+    bool wordWrap() const;
+    void setWordWrap(bool on);
+    // Milliseconds a drag rests over a row before it opens or closes; -1
+    // never.
+    int autoExpandDelay() const;
+    void setAutoExpandDelay(int delay);
 
     int columnViewportPosition(int column) const;
     int columnWidth(int column) const;
@@ -48,6 +55,8 @@ public:
     int columnAt(int x) const;
     bool isColumnHidden(int column) const;
     void setColumnHidden(int column, bool hide);
+    void hideColumn(int column);
+    void showColumn(int column);
     bool isRowHidden(int row, const CkuvModelIndex &parent) const;
     void setRowHidden(int row, const CkuvModelIndex &parent, bool hide);
     bool isFirstColumnSpanned(int row, const CkuvModelIndex &parent) const;
@@ -61,10 +70,19 @@ public:
     void collapseAll();
     void expandToDepth(int depth);
     void sortByColumn(int column, KUV::SortOrder order);
+    // Sorts by column in the order the header's indicator shows; -1 sorts
+    // nothing.
+    void sortByColumn(int column);
+    // The height of the index's row; 0 for a row that is not shown.
+    int rowHeight(const CkuvModelIndex &index) const;
+    // The position of the index's row among the rows shown, -1 when it is
+    // not shown.
+    int visualIndex(const CkuvModelIndex &index) const;
     CkuvModelIndex indexAbove(const CkuvModelIndex &index) const;
     CkuvModelIndex indexBelow(const CkuvModelIndex &index) const;
 
     void setModel(CkuvAbstractItemModel *model) override;
+    void setSelectionModel(CkuvItemSelectionModel *selectionModel) override;
     void setRootIndex(const CkuvModelIndex &index) override;
     CkuvRect visualRect(const CkuvModelIndex &index) const override;
     void scrollTo(const CkuvModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -88,6 +106,7 @@ protected:
     CkuvTreeView(CkuvTreeViewPrivate *dd, CkuvWidget *parent);
 
     void paintEvent(CkuvPaintEvent *e) override;
+    void timerEvent(CkuvTimerEvent *e) override;
     void mousePressEvent(CkuvMouseEvent *e) override;
     void mouseDoubleClickEvent(CkuvMouseEvent *e) override;
     void keyPressEvent(CkuvKeyEvent *e) override;

@@ -4,6 +4,7 @@
 #include "window/views/kuvabstractitemview_p.h"
 #include "window/views/kuvtreeview.h"
 
+#include <utility>
 #include <vector>
 
 namespace Zarvik {
@@ -67,6 +68,16 @@ public:
     int blockHeight(int item) const;
     void drawTree(CkuvPainter *painter, const CkuvRect &area) const;
     CkuvImage renderTreeToPixmap(const CkuvRect &rect) const;
+    // Fills the empty rows from y down to bottom with alternating panels,
+    // counting on from row parity current.
+    void paintAlternatingRowColors(CkuvPainter *painter, CkuvStyleOptionViewItemV4 *option, int current, int y,
+                                   int bottom) const;
+    // Runs of consecutive visible logical columns between two indexes.
+    std::vector<std::pair<int, int>> columnRanges(const CkuvModelIndex &topIndex,
+                                                  const CkuvModelIndex &bottomIndex) const;
+    // Selects the shown rows from topIndex's to bottomIndex's in ranges
+    // that follow the tree: a parent's range resumes after its children.
+    void select(const CkuvModelIndex &topIndex, const CkuvModelIndex &bottomIndex, int command);
     bool isRowHiddenIndex(const CkuvModelIndex &index) const;
     bool isSpanning(const CkuvModelIndex &index) const;
     void rowsRemoved(const CkuvModelIndex &parent, int start, int end) override;
@@ -99,6 +110,8 @@ public:
     bool geometryRecursionBlock = false;
     bool animationsEnabled = false;
     AnimatedOperation animatedOperation;
+    int autoExpandDelay = -1;
+    CkuvBasicTimer openTimer; // a drag resting over a row
 };
 
 } // namespace Zarvik

@@ -264,6 +264,32 @@ TEST_F(ObjectTest, BlockedSignalsAndSender)
     EXPECT_EQ(destroyed, 1);
 }
 
+// A program that never handles a timer event keeps nothing of its deleted
+// objects: each one's message bus goes with it, or, when a slot of a running
+// emission deleted it, as that emission ends.
+TEST_F(ObjectTest, DeletedObjectsLeaveNoMessageBusBehind)
+{
+    CkuvObject receiver;
+    const int before = CkuvObjectPrivate::messageBusCount();
+    for (int i = 0; i < 200; ++i) {
+        CkuvObject *o = new CkuvObject;
+        CkuvConnection::connection(o, "go", &receiver, [] {});
+        o->transmit<void>("go");
+        delete o;
+    }
+    EXPECT_EQ(CkuvObjectPrivate::messageBusCount(), before);
+
+    int after = 0;
+    for (int i = 0; i < 50; ++i) {
+        CkuvObject *s = new CkuvObject;
+        CkuvConnection::connection(s, "go", nullptr, [&] { delete s; });
+        CkuvConnection::connection(s, "go", nullptr, [&] { ++after; });
+        s->transmit<void>("go");
+    }
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(CkuvObjectPrivate::messageBusCount(), before);
+}
+
 TEST_F(ObjectTest, SlotDeletingSenderStopsEmission)
 {
     CkuvObject *s = new CkuvObject;

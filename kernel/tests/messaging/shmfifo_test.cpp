@@ -51,11 +51,11 @@ class ShmFifo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Keys key .. key + 2, four apart per process id, so that test
-        // programs running side by side never share or remove each other's.
-        key = 0x4b000000 + ((::getpid() & 0xffff) << 2);
-        while (ipcExists(key))
-            key += 0x40000; // taken by someone else: another range
+        // Keys of this process alone (key .. key + 6 are free), so that
+        // test programs running side by side never share or remove each
+        // other's.
+        key = kuvtest::claimKeyBlock(0x4b000000);
+        ASSERT_NE(key, -1);
     }
     void TearDown() override { kuvtest::removeFifo(key); }
 
@@ -262,7 +262,7 @@ TEST_F(ShmFifo, FailedCreationReturnsAnError)
     ASSERT_NE(foreign, -1);
     kuvtest::StdoutCapture out;
     EXPECT_EQ(kuv_shmfifo_init(key), nullptr);
-    EXPECT_EQ(out.text().rfind("kuv_shmfifo_init: shmget: ", 0), 0u) << out.text();
+    EXPECT_EQ(out.text().rfind("kuv_shmfifo_init: shmget " + std::to_string(key) + ": ", 0), 0u) << out.text();
     EXPECT_EQ(::semget(key + 2, 1, 0), -1); // nothing half-made left behind
 }
 
@@ -278,6 +278,92 @@ TEST_F(ShmFifo, RemovedByPeerFailsQuietly)
     EXPECT_EQ(kuv_shmfifo_get(a, nullptr, out.data()), 0);
     kuv_shmfifo_destroy(a);
     kuv_shmfifo_destroy(b);
+}
+
+// A fifo takes its key and the two after it. A fifo asked for on one of
+// those keys is refused with a line naming the fifo that has them, and
+// takes nothing down: the first fifo goes on working.
+TEST_F(ShmFifo, AFifoOnANeighbouringKeyIsRefused)
+{
+    kuv_shmfifo *panel = kuv_shmfifo_init_reader(key);
+    ASSERT_NE(panel, nullptr);
+    for (int near : {key + 1, key + 2}) {
+        kuvtest::StdoutCapture out;
+        kuv_shmfifo *other = kuv_shmfifo_init(near);
+        EXPECT_EQ(other, nullptr) << near;
+        kuv_shmfifo_destroy(other); // what a second program does as it ends
+        EXPECT_NE(out.text().find("the semaphore key " + std::to_string(near) + " of the fifo " +
+                                  std::to_string(near) + " belongs to the fifo " + std::to_string(key)),
+                  std::string::npos)
+            << out.text();
+        EXPECT_EQ(::shmget(near, 0, 0), -1) << near; // nothing half-made left behind
+    }
+    EXPECT_EQ(semValue(key + 1), 1);
+    EXPECT_EQ(semValue(key + 2), 1);
+    kuv_shmfifo *writer = kuv_shmfifo_init(key);
+    ASSERT_NE(writer, nullptr);
+    const auto in = pattern(5);
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
+    EXPECT_TRUE(kuv_shmfifo_put(writer, 9, in.data()));
+    EXPECT_EQ(kuv_shmfifo_get(panel, nullptr, out.data()), 1);
+    EXPECT_EQ(out, in);
+    kuv_shmfifo_destroy(writer);
+    kuv_shmfifo_destroy(panel);
+}
+
+// The reader owns its fifo: semaphores another program removed are made
+// again, while it runs and when it starts on the segment left behind; a
+// writer still only waits for them.
+TEST_F(ShmFifo, TheReaderMakesRemovedSemaphoresAgain)
+{
+    auto removeTwo = [&] {
+        for (int k : {key + 1, key + 2})
+            ::semctl(::semget(k, 1, 0), 0, IPC_RMID);
+    };
+    kuv_shmfifo *reader = kuv_shmfifo_init_reader(key);
+    ASSERT_NE(reader, nullptr);
+    const auto in = pattern(7);
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
+    {
+        kuvtest::StdoutCapture quiet;
+        EXPECT_TRUE(kuv_shmfifo_recover(reader)); // nothing to do, nothing said
+        EXPECT_EQ(quiet.text(), "");
+    }
+    removeTwo();
+    EXPECT_EQ(kuv_shmfifo_get(reader, nullptr, out.data()), 0); // dead until made again
+    {
+        kuvtest::StdoutCapture said;
+        EXPECT_TRUE(kuv_shmfifo_recover(reader));
+        EXPECT_NE(said.text().find("2 semaphores of the fifo " + std::to_string(key)), std::string::npos)
+            << said.text();
+    }
+    EXPECT_EQ(semValue(key + 1), 1);
+    EXPECT_EQ(semValue(key + 2), 1);
+    kuv_shmfifo *writer = kuv_shmfifo_init(key);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_TRUE(kuv_shmfifo_put(writer, 8, in.data()));
+    EXPECT_EQ(kuv_shmfifo_get(reader, nullptr, out.data()), 1);
+    EXPECT_EQ(out, in);
+    kuv_shmfifo_destroy(writer);
+
+    // The reader ended without taking the fifo down (killed), and the
+    // semaphores went: a writer finds none, the next reader makes them.
+    ::shmdt(reader->shm);
+    std::free(reader);
+    removeTwo();
+    {
+        kuvtest::StdoutCapture said;
+        EXPECT_EQ(kuv_shmfifo_init(key), nullptr);
+        kuv_shmfifo *again = kuv_shmfifo_init_reader(key);
+        ASSERT_NE(again, nullptr) << said.text();
+        EXPECT_NE(said.text().find("had lost 2 of its semaphores"), std::string::npos) << said.text();
+        writer = kuv_shmfifo_init(key);
+        ASSERT_NE(writer, nullptr);
+        EXPECT_TRUE(kuv_shmfifo_put(writer, 8, in.data()));
+        EXPECT_EQ(kuv_shmfifo_get(again, nullptr, out.data()), 1);
+        kuv_shmfifo_destroy(writer);
+        kuv_shmfifo_destroy(again);
+    }
 }
 
 TEST_F(ShmFifo, ChildProcessWritesParentReads)
@@ -618,3 +704,36 @@ TEST_F(FifoTool, ReadsRecords)
 }
 
 } // namespace
+
+// The keys tests hand to the programs they start are claimed, not derived
+// from the process id alone: two living processes never get one block, and
+// the block of a process that died is taken over.
+TEST(TestKeys, ClaimedBlocksNeverMeet)
+{
+    const int base = 0x4b400000;
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const int key = kuvtest::claimKeyBlock(base, 2);
+        char go = 0;
+        if (::write(fromChild[1], &key, sizeof key) != sizeof key || ::read(toChild[0], &go, 1) != 1)
+            ::_exit(1);
+        ::_exit(0); // without its exit handlers: the claim is left as a crash leaves it
+    }
+    int childKey = -1;
+    ASSERT_EQ(::read(fromChild[0], &childKey, sizeof childKey), ssize_t(sizeof childKey));
+    ASSERT_NE(childKey, -1);
+    const int mine = kuvtest::claimKeyBlock(base, 2);
+    EXPECT_NE(mine, -1);
+    EXPECT_NE(mine, childKey);
+    EXPECT_EQ(kuvtest::claimKeyBlock(base, 2), -1); // both blocks are held
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(kuvtest::claimKeyBlock(base, 2), childKey); // its process is gone
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+        ::close(fd);
+}

@@ -42,12 +42,6 @@ void writeFile(const std::string &path, const std::string &text)
     out << text;
 }
 
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 int entriesIn(const std::string &dir)
 {
     int n = 0;
@@ -140,7 +134,7 @@ TEST_F(SettingsTest, ValuesKeysAndDeferredWriting)
     EXPECT_TRUE(s.contains(qs("MIXED/CASE")));
     EXPECT_EQ(str(s.value(qs("mixed/case"))), "2");
     EXPECT_EQ(joined(s.allKeys()), "Mixed/Case");
-    EXPECT_FALSE(exists(path("v.ini"))); // written when the update event arrives
+    EXPECT_FALSE(kuvtest::exists(path("v.ini"))); // written when the update event arrives
     CkuvApplicationPlus::sendPostedEvents(&s, 0);
     EXPECT_EQ(readFile(path("v.ini")), "[Mixed]\nCase=2\n");
 
@@ -221,8 +215,8 @@ TEST_F(SettingsTest, FallbacksAndScopes)
         CkuvSettings sys(CkuvSettings::IniFormat, CkuvSettings::SystemScope, qs("plant"), qs("panel"));
         sys.setValue(qs("sys"), CkuvVariant(qs("system")));
     }
-    EXPECT_TRUE(exists(path("user/plant.ini")));
-    EXPECT_TRUE(exists(path("system/plant/panel.ini")));
+    EXPECT_TRUE(kuvtest::exists(path("user/plant.ini")));
+    EXPECT_TRUE(kuvtest::exists(path("system/plant/panel.ini")));
 
     CkuvSettings app(CkuvSettings::IniFormat, CkuvSettings::UserScope, qs("plant"), qs("panel"));
     EXPECT_EQ(app.fileName().toStdString(), path("user/plant/panel.ini"));
@@ -417,4 +411,28 @@ TEST_F(SettingsTest, RegisteredFormatsReadAndWriteThroughADevice)
     CkuvSettings back(CkuvSettings::Format(kv), CkuvSettings::UserScope, qs("plant"), qs("panel"));
     EXPECT_EQ(str(back.value(qs("B"))), "2");
     EXPECT_FALSE(back.contains(qs("b"))); // registered case-sensitive by default
+}
+
+// A pipe or device named as a settings file is never opened, so nothing
+// blocks; a file past the size limit is not read. One line each, and the
+// settings read as empty.
+TEST_F(SettingsTest, PipesDevicesAndHugeFilesAreRefused)
+{
+    ASSERT_EQ(::mkfifo(path("pipe.ini").c_str(), 0600), 0);
+    writeFile(path("huge.ini"), "[a]\nb=1\n");
+    ASSERT_EQ(::truncate(path("huge.ini").c_str(), 16 * 1024 * 1024 + 1), 0);
+    const struct {
+        std::string file, reason;
+    } cases[] = {
+        {path("pipe.ini"), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {path("huge.ini"), "larger than 16777216 bytes"},
+    };
+    for (const auto &c : cases) {
+        kuvtest::StdoutCapture out;
+        CkuvSettings s(qs(c.file), CkuvSettings::IniFormat);
+        EXPECT_EQ(str(s.value(qs("a/b"), CkuvVariant(7))), "7") << c.file;
+        EXPECT_EQ(s.status(), CkuvSettings::AccessError) << c.file;
+        EXPECT_EQ(out.text(), "CkuvSettings::sync: cannot read " + c.file + ": " + c.reason + "\n");
+    }
 }

@@ -246,6 +246,23 @@ TEST(RegExpEngine, PathologicalPatternsHitLimits)
         EXPECT_LE(rx.e->atoms.size(), size_t(2 * CkuvRegExpEngine::MaxCompileWork / CkuvRegExpEngine::MapEntryCost));
         EXPECT_EQ(rx.indexIn("aaaa"), -1);
     }
+    // A refused pattern stops where it is refused: copies of a fourteenth
+    // lookahead or back-reference build nothing more.
+    for (const char *refused : {"((?=a)b){1000}", "((a)\\15b){1000}"}) {
+        Rx rx(refused);
+        EXPECT_EQ(rx.error(), "CkuvRegExp: met internal limit\n") << refused;
+        EXPECT_LT(rx.e->states.size(), 40u) << refused;
+    }
+    // Each lookahead builds an engine of its own, and that counts: nested
+    // thirteen to a level, they are refused by their size.
+    std::string nested = "a";
+    for (int level = 0; level < 5; ++level)
+        nested = "((?=" + nested + ")){13}";
+    for (bool cs : {true, false}) {
+        Rx rx(nested, cs);
+        EXPECT_EQ(rx.error(), "CkuvRegExp: met size limit\n") << cs;
+    }
+
     // A big class copied by a count is refused by its size.
     CkuvRegExpText bigClass(1, '[');
     for (int i = 0; i < 20000; ++i) {

@@ -499,3 +499,76 @@ TEST_F(ThreadTest, ApplicationEndShutsOutLoopThreadsStillRunning)
     KUV_EXPECT_DEATH_OUT(leaveRunning(), "every thread with an event loop is stopped and joined");
 #endif
 }
+
+// The application's end waits for the event another thread is delivering,
+// not for the rest of that thread's batch: from the end on the batch stays
+// queued (and goes with the thread).
+TEST_F(ThreadTest, ApplicationEndWaitsForOneEventOfABatch)
+{
+    std::atomic<int> seen{0};
+    std::atomic<int> seenAtEnd{-1};
+    std::atomic<bool> inFirst{false};
+    class Slow : public CkuvObject {
+    public:
+        std::atomic<int> *seen;
+        std::atomic<bool> *inFirst;
+        void customEvent(CkuvCustomEvent *) override
+        {
+            if (++*seen > 1)
+                return;
+            *inFirst = true;
+            // Returns once the application has started to end.
+            for (;;) {
+                CkuvDeliveryGate probe;
+                if (!probe.app())
+                    break;
+                CkuvThread::usleep(100);
+            }
+        }
+    };
+    FnThread t([&](FnThread *) {
+        Slow slow;
+        slow.seen = &seen;
+        slow.inFirst = &inFirst;
+        for (int i = 0; i < 10; ++i)
+            CkuvApplicationPlus::postEvent(&slow, new CkuvCustomEvent(1003));
+        CkuvApplicationPlus::sendPostedEvents();
+    });
+    t.start();
+    ASSERT_TRUE(kuvtest::waitUntil([&] { return inFirst.load(); }));
+    app.reset();
+    seenAtEnd = seen.load();
+    EXPECT_TRUE(t.wait(10000));
+    EXPECT_EQ(seenAtEnd.load(), 1);
+    EXPECT_EQ(seen.load(), 1);
+}
+
+// A posted event deleted on another thread than its receiver's leaves that
+// receiver's queue: nothing is delivered and nothing is counted.
+TEST_F(ThreadTest, DeletingAPostedEventTakesItOutOfItsQueue)
+{
+    std::atomic<Counter *> workerObj{nullptr};
+    std::atomic<bool> deleted{false};
+    std::atomic<int> seen{-1};
+    FnThread t([&](FnThread *) {
+        Counter c;
+        workerObj = &c;
+        while (!deleted)
+            CkuvThread::usleep(100);
+        CkuvApplicationPlus::sendPostedEvents();
+        seen = c.seen.load();
+        workerObj = nullptr;
+    });
+    t.start();
+    ASSERT_TRUE(kuvtest::waitUntil([&] { return workerObj.load() != nullptr; }));
+    Counter *c = workerObj;
+    CkuvCustomEvent *e = new CkuvCustomEvent(1004);
+    CkuvApplicationPlus::postEvent(c, e);
+    EXPECT_TRUE(e->isPosted());
+    EXPECT_EQ(c->d_func()->postedEvents.load(), 1);
+    delete e;
+    EXPECT_EQ(c->d_func()->postedEvents.load(), 0);
+    deleted = true;
+    EXPECT_TRUE(t.wait(10000));
+    EXPECT_EQ(seen.load(), 0);
+}

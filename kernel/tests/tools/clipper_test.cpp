@@ -289,6 +289,57 @@ TEST(PathClipper, ZeroAreaCurvePiecesLeaveNothing)
     }
 }
 
+// A curve that goes out from a corner of a real loop and comes back on
+// itself, at another speed, encloses nothing: no operation keeps it, whichever
+// way it points and whether it returns by the curve or by a line along its
+// course.
+TEST(PathClipper, SpurOnALoopLeavesNothing)
+{
+    const struct {
+        const char *name;
+        std::function<void(CkuvPath &)> spur; // from (10, 0) back to (10, 0)
+    } spurs[] = {
+        {"up", [](CkuvPath &p) { p.cubicTo(CkuvPointF(10, -10), CkuvPointF(10, -20), CkuvPointF(10, 0)); }},
+        {"right", [](CkuvPath &p) { p.cubicTo(CkuvPointF(20, 0), CkuvPointF(30, 0), CkuvPointF(10, 0)); }},
+        {"slanted", [](CkuvPath &p) { p.cubicTo(CkuvPointF(20, -10), CkuvPointF(30, -20), CkuvPointF(10, 0)); }},
+        {"up, back by a line",
+         [](CkuvPath &p) {
+             p.cubicTo(CkuvPointF(10, -10), CkuvPointF(10, -10), CkuvPointF(10, -5));
+             p.lineTo(10, 0);
+         }},
+        {"along the loop's edge",
+         [](CkuvPath &p) { p.cubicTo(CkuvPointF(10, 5), CkuvPointF(10, 9), CkuvPointF(10, 0)); }},
+    };
+    for (const auto &c : spurs) {
+        CkuvPath a;
+        a.moveTo(0, 0);
+        a.lineTo(10, 0);
+        c.spur(a);
+        a.lineTo(10, 10);
+        a.lineTo(0, 10);
+        a.closeSubPath();
+        const CkuvPath strip = rectPath(4, -5, 2, 20);
+        const CkuvPath none;
+        const struct {
+            const char *name;
+            CkuvPathClipper::Operation op;
+            CkuvPath result;
+            const CkuvPath &other;
+            CkuvRectF bounds;
+        } results[] = {
+            {"subtracted", CkuvPathClipper::Subtraction, a.subtracted(strip), strip, CkuvRectF(0, 0, 10, 10)},
+            {"simplified", CkuvPathClipper::Simplification, a.simplified(), none, CkuvRectF(0, 0, 10, 10)},
+            {"united", CkuvPathClipper::Union, a.united(strip), strip, CkuvRectF(0, -5, 10, 20)},
+            {"intersected", CkuvPathClipper::Intersection, a.intersected(strip), strip, CkuvRectF(4, 0, 2, 10)},
+        };
+        for (const auto &r : results) {
+            EXPECT_EQ(r.result.boundingRect(), r.bounds) << c.name << ", " << r.name;
+            EXPECT_EQ(sampleMismatches(a, r.other, r.op, r.result, CkuvRectF(-1, -25, 35, 40)), 0)
+                << c.name << ", " << r.name;
+        }
+    }
+}
+
 // Copies of one curve, and a curve that comes back the same way it went,
 // coincide piece for piece: out and back encloses nothing, and a closed
 // shape drawn twice under the winding rule is the shape once.

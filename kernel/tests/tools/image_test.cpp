@@ -2,6 +2,7 @@
 #include "kernel/tools/kuvimage.h"
 
 #include "kernel/tests/kuvtempdir.h"
+#include "kernel/tests/kuvtestsupport.h"
 
 #include "kuvpngout.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Zarvik;
@@ -388,6 +390,14 @@ TEST(Image, PngFiles)
     fclose(f);
     EXPECT_FALSE(CkuvImage(dir.file("broken.png")).isValid());
     EXPECT_NE(img.toPng(dir.file("no/such/folder.png")), 0);
+
+    // A device or a pipe named as a picture is not read: one line each.
+    ASSERT_EQ(mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
+    for (const std::string &p : {std::string("/dev/zero"), dir.file("pipe.png")}) {
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(CkuvImage(p).isValid());
+        EXPECT_EQ(out.text(), "CkuvImage: cannot read " + p + ": not a regular file\n");
+    }
 }
 
 TEST(Image, CallerMemoryAndColourTable)

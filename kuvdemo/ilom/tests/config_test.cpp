@@ -217,6 +217,42 @@ TEST_F(ConfigTest, FamilyFilesAndTheirDefaults)
     EXPECT_EQ(d.list[1].id, 0u); // dyn/9.ini is missing
 }
 
+// A "size" beyond what a frame can carry (2^31 - 1 here) is refused with
+// one line naming the file and the array, which reads as empty; the rest of
+// the configuration is read as usual.
+TEST_F(ConfigTest, ArraySizesBeyondAFrameAreRefused)
+{
+    writeFile("c.ini", "[Path]\nProtocol=p.ini\n");
+    writeFile("p.ini", "[Static]\nRecvProtocolListFile=r.ini\nSndProtocolListFile=s.ini\n"
+                       "[Dynamic]\nVersion=0\nProtocolListDir=dyn/\n");
+    writeFile("s.ini", "[List]\n1\\id=2A\nsize=2\n");
+    writeFile("r.ini", "[List]\n1\\id=2B\nsize=2147483647\n");
+    writeFile("0000002a.ini", "[List]\n1\\id=7\nsize=2147483647\n");
+    std::filesystem::create_directories("dyn");
+    writeFile("dyn/00000000.ini", "[Identifiers]\n1\\id=5\nsize=1\n");
+    writeFile("dyn/5.ini", "[Identifiers]\n1\\id=40\nsize=8172\n[ST]\nsize=8171\n[ET]\nsize=2147483647\n");
+    kuvtest::StdoutCapture out;
+    CkuviLomConfig c("c.ini");
+    const std::string text = out.text();
+    const std::string refused = " refused: a frame carries at most 8171 entries\n";
+    // The files are named as the settings have them, with their folder.
+    const std::string at = "CkuviLomConfig: " + m_scratch.dir() + "/";
+    for (const std::string &l : {at + "0000002a.ini: array List of size 2147483647" + refused + "count0\n",
+                                 at + "r.ini: array List of size 2147483647" + refused,
+                                 at + "dyn/5.ini: array Identifiers of size 8172" + refused,
+                                 at + "dyn/5.ini: array ET of size 2147483647" + refused})
+        EXPECT_NE(text.find(l), std::string::npos) << l << "\nin:\n" << text;
+    EXPECT_EQ(text.find("array ST"), std::string::npos) << text;
+    ASSERT_EQ(c.iLomStaticSndProtocolList().size(), 1u);
+    EXPECT_TRUE(c.iLomSndProtocolEntry(0).list.empty());
+    EXPECT_TRUE(c.iLomStaticRecvProtocolList().empty());
+    ASSERT_EQ(c.iLomDynamicDataList().list.size(), 1u);
+    const tagiLomDynamicDataElement &m = c.iLomDynamicDataList().list[0];
+    EXPECT_TRUE(m.identifiers.empty());
+    EXPECT_EQ(m.st.size(), 8171u); // at the limit: read (all absent)
+    EXPECT_TRUE(m.et.empty());
+}
+
 TEST_F(ConfigTest, SyncWithoutProtocolFileWritesNothing)
 {
     CkuviLomConfig c;

@@ -40,12 +40,6 @@ inline std::string readFile(const std::string &path)
 }
 
 // The file is there and holds something.
-inline bool exists(const std::string &path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
-
 // The one window system of the program, taken down by the program's
 // SharedWindowSystem environment after the threads that deliver through it.
 inline kuvtest::WindowSystem &windowSystem()

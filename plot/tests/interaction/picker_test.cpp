@@ -489,14 +489,17 @@ TEST_F(PickerTest, PlotPickerReportsInPlotCoordinates)
     EXPECT_EQ(picker.trackerText(b).text().toStdString().substr(0, 3), "60.");
     send(canvas, release(Left, b.x(), b.y()));
 
+    // Positions come back as the maps give them for the pixels pressed:
+    // invTransform(transform(v)) rounded to its pixel, exactly.
+    const CkuvPlotScaleMap xMap = fp.plot.canvasMap(CkuvPlot::XBottom), yMap = fp.plot.canvasMap(CkuvPlot::YLeft);
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_NEAR(moved[0].x(), 60, 0.5);
-    EXPECT_NEAR(moved[0].y(), 40, 0.5);
-    // One pixel is under half a unit on both axes here.
-    EXPECT_NEAR(selected.left(), 20, 0.5);
-    EXPECT_NEAR(selected.top(), 10, 0.5);
-    EXPECT_NEAR(selected.left() + selected.width(), 60, 0.8);
-    EXPECT_NEAR(selected.top() + selected.height(), 40, 0.8);
+    EXPECT_DOUBLE_EQ(moved[0].x(), xMap.invTransform(b.x()));
+    EXPECT_DOUBLE_EQ(moved[0].y(), yMap.invTransform(b.y()));
+    // The band from the first pixel to the last one's position.
+    EXPECT_DOUBLE_EQ(selected.left(), xMap.invTransform(a.x()));
+    EXPECT_DOUBLE_EQ(selected.top(), yMap.invTransform(a.y()));
+    EXPECT_NEAR(selected.left() + selected.width(), xMap.invTransform(b.x()), 1e-9);
+    EXPECT_NEAR(selected.top() + selected.height(), yMap.invTransform(b.y()), 1e-9);
 
     // Point and polygon selections.
     CkuvPointF point(-1, -1);
@@ -505,8 +508,8 @@ TEST_F(PickerTest, PlotPickerReportsInPlotCoordinates)
     picker.setStateMachine(new CkuvPlotPickerClickPointMachine);
     const CkuvPoint c = fp.at(75, 25);
     send(canvas, press(Left, c.x(), c.y()));
-    EXPECT_NEAR(point.x(), 75, 0.5);
-    EXPECT_NEAR(point.y(), 25, 0.5);
+    EXPECT_DOUBLE_EQ(point.x(), xMap.invTransform(c.x()));
+    EXPECT_DOUBLE_EQ(point.y(), yMap.invTransform(c.y()));
     CkuvVector<CkuvPointF> polygon;
     CkuvConnection::connection(&picker, "selected(const CkuvVector<CkuvPointF>&)", nullptr,
                                std::function<void(const CkuvVector<CkuvPointF> &)>(
@@ -517,8 +520,9 @@ TEST_F(PickerTest, PlotPickerReportsInPlotCoordinates)
     send(canvas, press(Left, c.x(), c.y()));
     send(canvas, press(Right, c.x(), c.y()));
     ASSERT_EQ(polygon.size(), 3);
-    EXPECT_NEAR(polygon[1].x(), 60, 0.5);
-    EXPECT_NEAR(polygon[2].y(), 25, 0.5);
+    EXPECT_DOUBLE_EQ(polygon[0].x(), xMap.invTransform(a.x()));
+    EXPECT_DOUBLE_EQ(polygon[1].x(), xMap.invTransform(b.x()));
+    EXPECT_DOUBLE_EQ(polygon[2].y(), yMap.invTransform(c.y()));
 
     // A rect selection of one point emits nothing but still ends well.
     selected = CkuvRectF();

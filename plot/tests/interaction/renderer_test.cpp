@@ -2,7 +2,9 @@
 // rectangle, the discard and layout flags, and that the plot's own layout and margins are
 // left as they were.
 #include "kernel/kuvapplicationplus.h"
+#include "painting/kuvpaintdevice.h"
 #include "painting/kuvpainter.h"
+#include "painting/kuvsurfaceview.h"
 #include "plot/interaction/kuvplotrenderer.h"
 #include "plot/items/kuvplotcurve.h"
 #include "plot/items/kuvplottextlabel.h"
@@ -230,4 +232,110 @@ TEST_F(RendererTest, FrameAroundScalesRestoresMarginsAndTakesAPixelPerDisabledAx
     const CkuvImage back(path);
     EXPECT_EQ(back.width(), 400);
     EXPECT_EQ(back.height(), 240);
+}
+
+TEST_F(RendererTest, APaintDeviceGivesItsTargetsSize)
+{
+    ReportPlot rp(&top);
+    int l = 0, t = 0, r = 0, b = 0;
+    rp.plot.getContentsMargins(&l, &t, &r, &b);
+
+    // A device on an image: laid out for the image and drawn into it.
+    RecordingRenderer renderer;
+    CkuvImage image(400, 240, KUV::FormatArgb32);
+    image.fill(CkuvRgba(255, 255, 255));
+    CkuvPaintDevice onImage(&image);
+    rp.layout->rects.clear();
+    renderer.renderTo(&rp.plot, onImage);
+    plottest::keepPng(image, "report_device");
+    ASSERT_FALSE(rp.layout->rects.empty());
+    EXPECT_EQ(rp.layout->rects[0], CkuvRectF(l, t, 400 - l - r, 240 - t - b));
+    const CkuvRect canvas = renderer.canvas.toRect();
+    EXPECT_GT(countColour(image, canvas, 0), 100);
+    EXPECT_GT(countColour(image, canvas, 2), 100);
+    EXPECT_GT(countColour(image, renderer.legend.toRect(), 0), 4);
+    bool titleInk = false;
+    for (int y = int(renderer.title.top()); y < int(renderer.title.bottom()) && !titleInk; ++y)
+        for (int x = 0; x < 400 && !titleInk; ++x)
+            titleInk = (kuvtest::pixel(image, x, y) & 0xFFFFFF) < 0x404040;
+    EXPECT_TRUE(titleInk);
+    // Outside the plot's own background nothing is left white at the corners.
+    EXPECT_NE(kuvtest::pixel(image, 1, 1) & 0xFFFFFF, 0xFFFFFFu);
+
+    // A device on a cairo image surface reads the surface's size.
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 200);
+    CkuvPaintDevice onSurface(surface, nullptr);
+    rp.layout->rects.clear();
+    renderer.renderTo(&rp.plot, onSurface);
+    cairo_surface_flush(surface);
+    ASSERT_FALSE(rp.layout->rects.empty());
+    EXPECT_EQ(rp.layout->rects[0], CkuvRectF(l, t, 320 - l - r, 200 - t - b));
+    const unsigned char *row = cairo_image_surface_get_data(surface) +
+                               cairo_image_surface_get_stride(surface) * int(renderer.canvas.center().y());
+    int inked = 0;
+    for (int x = int(renderer.canvas.left()); x < int(renderer.canvas.right()); ++x)
+        inked += reinterpret_cast<const kuint32 *>(row)[x] >> 24 != 0;
+    EXPECT_GT(inked, 10);
+    cairo_surface_destroy(surface);
+
+    // A surface view knows its size and draws nothing; a device without a target gets nothing.
+    CkuvSurfaceView view(200, 100);
+    CkuvPaintDevice onView(&view);
+    rp.layout->rects.clear();
+    renderer.renderTo(&rp.plot, onView);
+    ASSERT_FALSE(rp.layout->rects.empty());
+    EXPECT_EQ(rp.layout->rects[0], CkuvRectF(l, t, 200 - l - r, 100 - t - b));
+    CkuvPaintDevice nothing;
+    rp.layout->rects.clear();
+    renderer.renderTo(&rp.plot, nothing);
+    EXPECT_TRUE(rp.layout->rects.empty());
+}
+
+namespace {
+
+// Shows a copy of a plot drawn by the renderer in its paint event.
+class ReportView : public CkuvWidget {
+public:
+    ReportView(CkuvPlot *plot, CkuvWidget *parent) : CkuvWidget(parent), m_plot(plot) {}
+    CkuvRectF canvas;
+
+protected:
+    void paintEvent(CkuvPaintEvent *) override
+    {
+        RecordingRenderer renderer;
+        renderer.renderTo(m_plot, *this);
+        canvas = renderer.canvas;
+    }
+
+private:
+    CkuvPlot *m_plot;
+};
+
+} // namespace
+
+TEST_F(RendererTest, AWidgetIsRenderedAtItsOwnSize)
+{
+    ReportPlot rp(&top);
+    rp.plot.move(0, 0);
+    ReportView *view = new ReportView(&rp.plot, &top);
+    view->setGeometry(40, 60, 320, 220);
+    view->show();
+    rp.layout->rects.clear();
+    kuvtest::flushPosted();
+    ws.savePng("plot_report_widget.png");
+    int l = 0, t = 0, r = 0, b = 0;
+    rp.plot.getContentsMargins(&l, &t, &r, &b);
+    ASSERT_FALSE(rp.layout->rects.empty());
+    EXPECT_EQ(rp.layout->rects.back(), CkuvRectF(l, t, 320 - l - r, 220 - t - b));
+    // Both curves on the screen inside the view's canvas.
+    int red = 0, blue = 0;
+    const CkuvRect c = view->canvas.toRect().translated(40, 60);
+    for (int y = c.top(); y <= c.bottom(); ++y)
+        for (int x = c.left(); x <= c.right(); ++x) {
+            const kuint32 p = ws.logicalPixel(x, y);
+            red += (p & 0xFFFFFF) == 0xDC0000u;
+            blue += (p & 0xFFFFFF) == 0x0000DCu;
+        }
+    EXPECT_GT(red, 100);
+    EXPECT_GT(blue, 100);
 }

@@ -95,14 +95,18 @@ TEST_F(ZoomTest, DraggingZoomsToTheRectangleInPlotCoordinates)
                                std::function<void(const CkuvRectF &)>([&](const CkuvRectF &r) { zooms.push_back(r); }));
 
     const CkuvPoint a = s.at(20, 30), b = s.at(60, 70);
+    const struct {
+        CkuvPlotScaleMap x, y;
+    } before = {s.plot.canvasMap(CkuvPlot::XBottom), s.plot.canvasMap(CkuvPlot::YLeft)};
     drag(s.canvas(), a, b);
     ASSERT_EQ(zooms.size(), 1u);
     EXPECT_EQ(zoomer.zoomRectIndex(), 1);
-    // The axes now show the dragged rectangle, to within a pixel.
-    EXPECT_NEAR(s.x().minValue(), 20, 0.5);
-    EXPECT_NEAR(s.x().maxValue(), 60, 0.5);
-    EXPECT_NEAR(s.y().minValue(), 30, 0.5);
-    EXPECT_NEAR(s.y().maxValue(), 70, 0.5);
+    // The axes now show the dragged rectangle: the values of the pixels
+    // pressed and released, as the maps before the zoom give them.
+    EXPECT_NEAR(s.x().minValue(), before.x.invTransform(a.x()), 1e-9);
+    EXPECT_NEAR(s.x().maxValue(), before.x.invTransform(b.x()), 1e-9);
+    EXPECT_NEAR(s.y().minValue(), before.y.invTransform(a.y()), 1e-9);
+    EXPECT_NEAR(s.y().maxValue(), before.y.invTransform(b.y()), 1e-9);
     EXPECT_EQ(zoomer.zoomRect(), zooms[0]);
     kuvtest::flushPosted();
     ws.savePng("plot_zoomed.png");

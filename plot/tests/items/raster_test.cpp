@@ -228,7 +228,11 @@ public:
     CkuvRectF hint;
     kuint32 colour = 0xFFFF0000u;
     mutable CkuvSize lastSize;
-    CkuvPlotInterval interval(int axis) const override { return axis == 0 ? x : (axis == 1 ? y : CkuvPlotInterval()); }
+    // Declared with the raster axis enumeration, it overrides the item's own.
+    CkuvPlotInterval interval(KUV::Axis axis) const override
+    {
+        return axis == KUV::XAxis ? x : (axis == KUV::YAxis ? y : CkuvPlotInterval());
+    }
     CkuvRectF pixelHint(const CkuvRectF &) const override { return hint; }
 
 protected:
@@ -328,7 +332,7 @@ TEST(RasterItem, BoundsCacheResolutionAndExcludedEnds)
 TEST(Spectrogram, ColoursOfTheCellsOnTheCanvas)
 {
     CkuvPlotSpectrogram empty;
-    for (int axis = 0; axis < 3; ++axis)
+    for (KUV::Axis axis : {KUV::XAxis, KUV::YAxis, KUV::ZAxis})
         EXPECT_FALSE(empty.interval(axis).isValid());
     plottest::ItemCanvas nothing(50, 50, 0, 2, 0, 2);
     empty.setDisplayMode(CkuvPlotSpectrogram::ContourDisplay, true);

@@ -43,9 +43,8 @@ public:
         if (int(e->type()) != CkuvPlotSampleThread::SamplesReady)
             return;
         ++batches;
-        // User code: takes the thread's lock itself (elapsed, takeSamples), so a lock held by
-        // the thread across the delivery would show here.
-        EXPECT_GE(thread->elapsed(), 0.0);
+        // User code: takes the thread's lock itself (takeSamples), so a lock held by the thread
+        // across the delivery would hang here.
         received += thread->takeSamples();
         curve.setSamples(received);
     }
@@ -66,10 +65,12 @@ TEST(SystemClock, StartElapsedRestart)
     EXPECT_FALSE(clock.isNull()); // never started
     clock.start();
     EXPECT_TRUE(clock.isNull());
+    CkuvThread::msleep(3);
+    // At least the time slept, in milliseconds; restart() in whole ones.
     const double a = clock.elapsed();
-    EXPECT_GE(a, 0.0);
+    EXPECT_GE(a, 3.0);
     EXPECT_GE(clock.elapsed(), a);
-    EXPECT_GE(clock.restart(), 0.0);
+    EXPECT_GE(clock.restart(), 3.0);
 }
 
 TEST_F(SampleThreadTest, DefaultsAndInterval)
@@ -131,6 +132,83 @@ TEST_F(SampleThreadTest, StopIsNeverLostAndCutsAPauseShort)
     EXPECT_TRUE(slow.wait(20000));
     EXPECT_EQ(slow.samples.load(), 1);
 
+}
+
+// A sample that waits for the test: the thread is known to be inside sample().
+class Held : public CkuvPlotSampleThread {
+public:
+    std::atomic<int> samples{0};
+    std::atomic<bool> release{false};
+    ~Held() override
+    {
+        release = true;
+        stop();
+        wait();
+    }
+
+protected:
+    void sample(double seconds) override
+    {
+        appendSample(CkuvPointF(seconds, samples++));
+        while (!release)
+            CkuvThread::usleep(200);
+    }
+};
+
+TEST_F(SampleThreadTest, StartWhileRunningKeepsAPendingStop)
+{
+    Held thread;
+    thread.setInterval(0);
+    thread.start();
+    ASSERT_TRUE(kuvtest::waitUntil([&] { return thread.samples.load() == 1; }));
+    thread.stop();
+    thread.start(); // the loop has not seen the stop yet: it must still end
+    thread.release = true;
+    EXPECT_TRUE(thread.wait(20000));
+    EXPECT_EQ(thread.samples.load(), 1);
+    EXPECT_TRUE(thread.isStopped());
+}
+
+TEST_F(SampleThreadTest, AReceiverSetLaterIsToldOfWaitingSamples)
+{
+    Counter thread;
+    thread.setInterval(600000); // one sample, then a long pause
+    thread.start();
+    ASSERT_TRUE(kuvtest::waitUntil([&] { return thread.samples.load() == 1; }));
+    Feed feed(&thread);
+    thread.setReceiver(&feed);
+    EXPECT_TRUE(kuvtest::pumpUntil([&] { return feed.batches == 1; }, 20000));
+    ASSERT_EQ(feed.received.size(), 1);
+    EXPECT_EQ(feed.received.at(0).y(), 0.0);
+    // Told once per batch: nothing more comes until the next sample.
+    CkuvApplicationPlus::sendPostedEvents();
+    EXPECT_EQ(feed.batches, 1);
+}
+
+// A receiver that falls behind loses the oldest samples, never the newest, and the queue
+// stays at its limit.
+TEST_F(SampleThreadTest, TheQueueIsBoundedAndKeepsTheNewest)
+{
+    Counter thread;
+    EXPECT_EQ(thread.queueLimit(), int(CkuvPlotSampleThread::DefaultQueueLimit));
+    thread.setQueueLimit(0);
+    EXPECT_EQ(thread.queueLimit(), 1);
+    thread.setQueueLimit(16);
+    thread.setInterval(0);
+    thread.start(); // nobody takes the samples
+    ASSERT_TRUE(kuvtest::waitUntil([&] { return thread.samples.load() >= 200; }));
+    thread.stop();
+    ASSERT_TRUE(thread.wait(20000));
+    const int made = thread.samples.load();
+    EXPECT_EQ(thread.droppedSamples(), made - 16);
+    // A smaller limit drops the oldest of what waits at once.
+    thread.setQueueLimit(4);
+    const CkuvVector<CkuvPointF> kept = thread.takeSamples();
+    ASSERT_EQ(kept.size(), 4);
+    for (int i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept.at(i).y(), double(made - 4 + i));
+    EXPECT_EQ(thread.droppedSamples(), made - 4);
+    EXPECT_TRUE(thread.takeSamples().isEmpty());
 }
 
 TEST_F(SampleThreadTest, RestartStartsTheClockAgain)

@@ -42,7 +42,9 @@ private:
     std::string m_old;
 };
 
+// The rules of Europe/Berlin and America/New_York.
 const char *Berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+const char *NewYork = "EST5EDT,M3.2.0,M11.1.0";
 
 // Weeks start on the default locale's first day: the tests pin a Monday country.
 class MondayLocale : public testing::Environment {
@@ -288,7 +290,7 @@ TEST(PlotDateScaleEngine, DaysAcrossDaylightSavingChange)
     }
 
     // Autumn change in another zone pinned for this test alone.
-    PinnedZone ny("EST5EDT,M3.2.0,M11.1.0");
+    PinnedZone ny(NewYork);
     sd = e.divideScale(ms(local(2024, 11, 1)), ms(local(2024, 11, 5)), 4, 0);
     for (double v : sd.ticks(CkuvPlotScaleDiv::MajorTick))
         EXPECT_TRUE(D::toDateTime(v, CkuvDateTime::LocalTime).time().isNull()) << v;
@@ -358,4 +360,63 @@ TEST(PlotDateScaleEngine, MillisecondsFallBackToLinear)
     CkuvPlotLinearScaleEngine lin;
     const double t0 = ms(utc(2024, 3, 15));
     EXPECT_EQ(e.divideScale(t0, t0 + 3, 5, 2), lin.divideScale(t0, t0 + 3, 5, 2));
+}
+
+// Sub-day minor ticks lie whole minor steps after their major tick in real time,
+// corrected like the major ticks: a two-day step with six-hour minor steps keeps
+// its medium tick on the midnight between the majors and its minor ticks on 06:00,
+// 12:00 and 18:00 of the wall clock, across clock changes too; where the clock goes
+// back, the repeated hour gets one more minor tick at its start.
+TEST(PlotDateScaleEngine, SubDayMinorTicksAdvanceInRealTime)
+{
+    const struct {
+        const char *zone;
+        int year, month, day; // the first of eight days shown
+        double repeatedHour;  // second start of an hour the clock repeats, or 0
+    } cases[] = {
+        {"UTC0", 2024, 1, 1, 0},
+        {Berlin, 2024, 3, 27, 0},                         // 31 March: 02:00 becomes 03:00
+        {Berlin, 2024, 10, 23, ms(utc(2024, 10, 27, 1))}, // 27 October: 03:00 becomes 02:00
+        {NewYork, 2024, 3, 7, 0},                         // 10 March: 02:00 becomes 03:00
+        {NewYork, 2024, 10, 31, ms(utc(2024, 11, 3, 6))}, // 3 November: 02:00 becomes 01:00
+    };
+    for (const auto &c : cases) {
+        PinnedZone zone(c.zone);
+        CkuvPlotDateScaleEngine e(CkuvDateTime::LocalTime);
+        const CkuvDate first(c.year, c.month, c.day);
+        auto at = [&](int day, int hour) {
+            return ms(CkuvDateTime(first.addDays(day), CkuvTime(hour, 0, 0, 0), CkuvDateTime::LocalTime));
+        };
+        const CkuvPlotScaleDiv sd = e.divideScale(at(0, 0), at(8, 0), 5, 8);
+        const std::string where = std::string(c.zone) + " " + text(D::toDateTime(at(0, 0), CkuvDateTime::LocalTime));
+
+        // Major ticks every other local midnight, medium ticks on the midnights between.
+        CkuvPlotTickList major = sd.ticks(CkuvPlotScaleDiv::MajorTick);
+        CkuvPlotTickList medium = sd.ticks(CkuvPlotScaleDiv::MediumTick);
+        CkuvPlotTickList midnights = major + medium;
+        std::sort(midnights.begin(), midnights.end());
+        CkuvPlotTickList wantMidnights;
+        for (int d = 0; d <= 8; ++d)
+            wantMidnights.append(at(d, 0));
+        ASSERT_EQ(midnights, wantMidnights) << where;
+        ASSERT_EQ(major.size(), 4) << where;
+        for (int k = 1; k < major.size(); ++k)
+            EXPECT_EQ(D::toDateTime(major[k - 1], CkuvDateTime::LocalTime).date().daysTo(
+                          D::toDateTime(major[k], CkuvDateTime::LocalTime).date()),
+                      2)
+                << where;
+
+        // Minor ticks at 06, 12 and 18 o'clock of every day, none on a midnight.
+        CkuvPlotTickList minor = sd.ticks(CkuvPlotScaleDiv::MinorTick);
+        std::sort(minor.begin(), minor.end());
+        CkuvPlotTickList wantMinor;
+        for (int d = 0; d < 8; ++d)
+            for (int h : {6, 12, 18})
+                wantMinor.append(at(d, h));
+        if (c.repeatedHour != 0) {
+            wantMinor.append(c.repeatedHour);
+            std::sort(wantMinor.begin(), wantMinor.end());
+        }
+        EXPECT_EQ(minor, wantMinor) << where;
+    }
 }

@@ -481,3 +481,32 @@ TEST_F(DockTest, MalformedStatesChangeNothing)
 }
 
 } // namespace
+
+TEST_F(DockTest, AHiddenDockTakesNoSpaceAndLeavesOneSeparator)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    CkuvDockWidget *b = dock("b", 0x00c000);
+    CkuvDockWidget *c = dock("c", 0x0000ff);
+    for (CkuvDockWidget *d : {a, b, c})
+        win.addDockWidget(KUV::LeftDockWidgetArea, d);
+    showWindow();
+    CkuvDockWidgetLayout *l = areaLayout(&win, 0);
+    ASSERT_EQ(l->count(), 5);
+    auto separator = [l](int entry) { return l->layout_info.at(entry).item->widget(); };
+    b->hide();
+    kuvtest::deliverPosted();
+    layoutOf(&win)->activate();
+    EXPECT_TRUE(separator(1)->isHidden());
+    EXPECT_FALSE(separator(3)->isHidden());
+    // a, one separator, c: nothing between them.
+    EXPECT_EQ(separator(3)->geometry().top(), a->geometry().bottom() + 1);
+    EXPECT_EQ(separator(3)->geometry().height(), l->layout_info.at(3).cur_size);
+    EXPECT_EQ(c->geometry().top(), separator(3)->geometry().bottom() + 1);
+    EXPECT_EQ(c->geometry().bottom(), a->geometry().top() + l->geometry().height() - 1);
+    b->show();
+    kuvtest::deliverPosted();
+    layoutOf(&win)->activate();
+    EXPECT_FALSE(separator(1)->isHidden());
+    EXPECT_EQ(b->geometry().top(), separator(1)->geometry().bottom() + 1);
+    EXPECT_EQ(c->geometry().top(), separator(3)->geometry().bottom() + 1);
+}

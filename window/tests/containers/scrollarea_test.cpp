@@ -133,6 +133,28 @@ TEST_F(ScrollAreaTest, BarValuesBecomeScrolls)
     EXPECT_EQ(a.scrolls, (std::vector<std::pair<int, int>>{{0, -90}, {0, 10}, {0, -10}}));
 }
 
+TEST_F(ScrollAreaTest, TheMaximumFollowsTheRange)
+{
+    // A view that follows its end sets the bar to each new maximum.
+    Recording a(&host);
+    CkuvScrollBar *v = a.verticalScrollBar();
+    v->setRange(0, 10);
+    v->setValue(10);
+    v->setRange(0, 20);
+    v->setValue(20);
+    // A shrinking range clamps the value at its end: that scrolls too.
+    v->setRange(0, 5);
+    CkuvScrollBar *h = a.horizontalScrollBar();
+    h->setRange(0, 10);
+    h->setValue(10);
+    h->setRange(0, 30);
+    h->setValue(30);
+    EXPECT_EQ(a.scrolls, (std::vector<std::pair<int, int>>{{0, -10}, {0, -10}, {0, 15}, {-10, 0}, {-20, 0}}));
+    // At the same maximum a second announcement still scrolls nothing.
+    a.d_func()->vslide(5);
+    EXPECT_EQ(a.scrolls.size(), 5u);
+}
+
 TEST_F(ScrollAreaTest, KeysStepTheBars)
 {
     Recording a(&host);

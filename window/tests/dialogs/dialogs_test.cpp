@@ -423,14 +423,17 @@ TEST_F(DialogTest, DialogButtonsMakeTheirButtonsWhenShown)
         b->setDefaultButton(CkuvDialogButtons::Help);
         EXPECT_EQ(out.text(), "CkvDialogButtons: Button '4' is not visible (so cannot be default)\n");
     }
-    EXPECT_EQ(b->defaultButton(), unsigned(CkuvDialogButtons::Accept));
-    std::vector<unsigned> clicked;
+    EXPECT_EQ(b->defaultButton(), CkuvDialogButtons::Accept);
+    // A slot takes the kind as the enumeration.
+    std::vector<CkuvDialogButtons::Button> clicked;
     int rejects = 0;
-    CkuvConnection::connection(b, "clicked(Button)", nullptr, [&](unsigned k) { clicked.push_back(k); });
+    CkuvConnection::connection(b, "clicked(Button)", nullptr,
+                               std::function<void(CkuvDialogButtons::Button)>(
+                                   [&](CkuvDialogButtons::Button k) { clicked.push_back(k); }));
     CkuvConnection::connection(b, "rejectClicked()", nullptr, [&] { ++rejects; });
     Scripted s([&] {
         ASSERT_NE(b->button(CkuvDialogButtons::Accept), nullptr);
-        auto text = [&](unsigned k) { return static_cast<CkuvPushButton *>(b->button(k))->text(); };
+        auto text = [&](CkuvDialogButtons::Button k) { return static_cast<CkuvPushButton *>(b->button(k))->text(); };
         EXPECT_EQ(text(CkuvDialogButtons::Accept), "Sure");
         EXPECT_EQ(text(CkuvDialogButtons::Reject), "No");
         EXPECT_EQ(text(CkuvDialogButtons::All), "Sure to All");
@@ -443,7 +446,7 @@ TEST_F(DialogTest, DialogButtonsMakeTheirButtonsWhenShown)
         reject->click();
     });
     EXPECT_EQ(d.exec(), 0);
-    EXPECT_EQ(clicked, std::vector<unsigned>{CkuvDialogButtons::Reject});
+    EXPECT_EQ(clicked, std::vector<CkuvDialogButtons::Button>{CkuvDialogButtons::Reject});
     EXPECT_EQ(rejects, 1);
 }
 

@@ -3,6 +3,7 @@
 
 #include "kernel/kuvconnection.h"
 #include "kernel/tools/kuvimage.h"
+#include "window/kuvcursor.h"
 #include "window/tests/kuvcontroltest.h"
 #include "window/widgets/inputs/kuvlineedit.h"
 #include "window/widgets/inputs/kuvvalidator.h"
@@ -152,6 +153,7 @@ TEST(LineEditWidget, PointerPlacesAndSelects)
     e->setGeometry(10, 10, 200, 24);
     top.show();
     flushPosted();
+    EXPECT_EQ(e->cursor().shape(), 4); // the text-entry pointer
     const int onA = textWidth("foo b") + 2; // inside the "a"
     mouse(e, 2, onA, 10);
     EXPECT_EQ(e->cursorPosition(), 5);

@@ -676,7 +676,7 @@ TEST(StyleSheetStyle, FontPathLoadsTheNamedFileOnly)
         {"CkuvLabel { font-path: 'sheets/panel.ttf'; font-size: 19px }",
          "CkuvStyleSheetStyle: cannot load font sheets/panel.ttf: not a url()\n"},
         {"CkuvLabel { font-path: url(sheets); font-size: 19px }",
-         "CkuvStyleSheetStyle: cannot load font sheets: not a readable file\n"},
+         "CkuvStyleSheetStyle: cannot load font sheets: not a regular file\n"},
     };
     for (const auto &c : refused) {
         top.setStyleSheet("");
@@ -690,4 +690,31 @@ TEST(StyleSheetStyle, FontPathLoadsTheNamedFileOnly)
     }
     top.setStyleSheet("");
     EXPECT_TRUE(dir.leave());
+}
+
+// A container's box is drawn in its own paint event only: its filter also
+// sees its children's paint events and must leave them to the children.
+TEST(StyleSheetStyle, ContainerBoxStaysUnderItsChildren)
+{
+    WindowSystem ws;
+    CkuvWidget box;
+    box.setName("box");
+    box.setGeometry(0, 0, 200, 100);
+    box.setStyleSheet("#box { background-color: #ff0000 } CkuvLabel { background-color: #0000ff }");
+    CkuvLabel *first = new CkuvLabel("", &box);
+    first->setGeometry(10, 10, 60, 30);
+    CkuvLabel *second = new CkuvLabel("", &box);
+    second->setGeometry(100, 10, 60, 30);
+    box.show();
+    flush();
+    ws.savePng("stylesheet-container-children.png");
+    for (const CkuvPoint &p : {CkuvPoint(11, 11), CkuvPoint(40, 25), CkuvPoint(69, 39), CkuvPoint(101, 11), CkuvPoint(130, 25)})
+        EXPECT_EQ(ws.logicalPixel(p.x(), p.y()), rgb(0x0000ff)) << p.x() << "," << p.y();
+    for (const CkuvPoint &p : {CkuvPoint(5, 5), CkuvPoint(80, 25), CkuvPoint(190, 90), CkuvPoint(40, 60)})
+        EXPECT_EQ(ws.logicalPixel(p.x(), p.y()), rgb(0xff0000)) << p.x() << "," << p.y();
+    // A child's own repaint keeps its colour and leaves the container's.
+    second->repaint();
+    flush();
+    EXPECT_EQ(ws.logicalPixel(130, 25), rgb(0x0000ff));
+    EXPECT_EQ(ws.logicalPixel(80, 25), rgb(0xff0000));
 }

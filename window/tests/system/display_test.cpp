@@ -15,6 +15,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -245,6 +247,60 @@ TEST(MemoryDisplay, ScreenshotShowsTheFrame)
     row = cairo_image_surface_get_data(s) + 10 * cairo_image_surface_get_stride(s);
     EXPECT_EQ(reinterpret_cast<const kuint32 *>(row)[21], 0xFFFF0000u);
     cairo_surface_destroy(s);
+}
+
+// The screenshot replaces only a regular file (or makes a new one): a fifo,
+// a link (to a device or to a file), a folder at the path or at the path
+// beside it that the picture is written to first is left as it was, and the
+// refusal is said once, with the path.
+TEST(MemoryDisplay, ScreenshotReplacesOnlyARegularFile)
+{
+    struct Case {
+        const char *what;
+        bool aside; // the node is at "<path>.part"
+        int (*make)(const std::string &path, const std::string &dir);
+    } cases[] = {
+        {"fifo", false, [](const std::string &p, const std::string &) { return ::mkfifo(p.c_str(), 0600); }},
+        {"link to a device", false, [](const std::string &p, const std::string &) { return ::symlink("/dev/full", p.c_str()); }},
+        {"link to a file", false,
+         [](const std::string &p, const std::string &d) {
+             std::FILE *f = std::fopen((d + "/target").c_str(), "w");
+             if (f)
+                 std::fclose(f);
+             return ::symlink((d + "/target").c_str(), p.c_str());
+         }},
+        {"folder", false, [](const std::string &p, const std::string &) { return ::mkdir(p.c_str(), 0700); }},
+        {"link aside", true, [](const std::string &p, const std::string &) { return ::symlink("/dev/full", p.c_str()); }},
+    };
+    for (const Case &c : cases) {
+        kuvtest::TempDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string shot = dir.file("shot.png");
+        const std::string node = c.aside ? shot + ".part" : shot;
+        ASSERT_EQ(c.make(node, dir.file("")), 0) << c.what;
+        struct stat before;
+        ASSERT_EQ(::lstat(node.c_str(), &before), 0);
+        CkuvMemoryDisplay display(16, 8);
+        ASSERT_TRUE(display.connect("/dev/fb0"));
+        display.setScreenshotPath(shot);
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(display.writeScreenshot()) << c.what;
+        EXPECT_FALSE(display.writeScreenshot()) << c.what;
+        const std::string text = out.text();
+        EXPECT_NE(text.find("KUV_SCREENSHOT=" + shot + ": " + node + " is not a regular file"), std::string::npos)
+            << c.what << ": " << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.what << ": " << text;
+        struct stat after;
+        ASSERT_EQ(::lstat(node.c_str(), &after), 0) << c.what;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        if (c.aside) {
+            EXPECT_NE(::access(shot.c_str(), F_OK), 0) << c.what;
+        }
+        ::unlink(node.c_str());
+        ::rmdir(node.c_str());
+        ::unlink(dir.file("target").c_str());
+    }
 }
 
 // ---- the software cursor on a memory frame ----

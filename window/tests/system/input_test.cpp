@@ -93,9 +93,11 @@ protected:
         // The fifo went with the application, and the interrupt is the
         // process's own again.
         EXPECT_EQ(::shmget(kuvtest::testFifoKey(), 0, 0), -1);
-        struct sigaction now;
-        ::sigaction(SIGINT, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, SIG_DFL);
+        for (int signal : {SIGINT, SIGTERM}) {
+            struct sigaction now;
+            ::sigaction(signal, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
+        }
     }
     std::unique_ptr<WindowSystem> ws;
     int win = 0;
@@ -258,13 +260,20 @@ TEST_F(Input, ExcludedUserInputWaitsInOrder)
     EXPECT_EQ(ed->deferredCount(), 0);
 }
 
-TEST_F(Input, InterruptEndsTheLoopInOrder)
+namespace {
+void expectSignalEndsTheLoopInOrder(int signal)
 {
-    ASSERT_EQ(::raise(SIGINT), 0);
+    ASSERT_EQ(::raise(signal), 0);
     EXPECT_EQ(CkuvApplication::exec(), 0);
     EXPECT_FALSE(CkuvMCReceiver::interruptRequested());
     EXPECT_NE(kuvServer, nullptr); // nothing was torn down by the signal
 }
+} // namespace
+
+TEST_F(Input, InterruptEndsTheLoopInOrder) { expectSignalEndsTheLoopInOrder(SIGINT); }
+
+// Any program's loop, not only the panel's, ends on a service stop as on an interrupt.
+TEST_F(Input, ServiceStopEndsTheLoopInOrder) { expectSignalEndsTheLoopInOrder(SIGTERM); }
 
 namespace {
 // Ends the dispatcher's pass at every pointer record.

@@ -3,6 +3,7 @@
 // drawing (checked at pixels, kept as PNGs).
 
 #include "window/text/kuvtextdocumentlayout.h"
+#include "window/text/kuvtextdocumentlayout_p.h"
 
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvelapsedtimer.h"
@@ -59,6 +60,19 @@ CkuvTextTable *table2x1(Doc &d, const CkuvVector<CkuvTextLength> &constraints, d
     CkuvTextCursor(t->cellAt(0, 1).firstCursorPosition()).insertText(S("cd"));
     return t;
 }
+
+// A white image and a painter writing in the document's font, in black.
+struct Canvas {
+    Canvas(const CkuvTextDocument &doc, int w, int h) : image(w, h, KUV::FormatArgb32), painter(&image)
+    {
+        image.fill(CkuvRgba(255, 255, 255));
+        CkuvFont f = doc.defaultFont();
+        f.setColor(CkuvRgba(0, 0, 0));
+        painter.setFont(f);
+    }
+    CkuvImage image;
+    CkuvPainter painter;
+};
 
 int columnX(Doc &d, CkuvTextTable *t, int column)
 {
@@ -307,7 +321,7 @@ TEST(DocumentLayoutDraw, SelectionListAndTable)
     CkuvTextCursor c(&d.doc);
     c.insertText(S("Mould temperatures"));
     CkuvTextListFormat lf;
-    lf.setStyle(-1);
+    lf.setStyle(CkuvTextListFormat::ListDisc);
     lf.setIndent(1);
     c.insertBlock();
     c.createList(lf);
@@ -315,7 +329,7 @@ TEST(DocumentLayoutDraw, SelectionListAndTable)
     c.insertBlock();
     c.insertText(S("zone two"));
     CkuvTextListFormat nf;
-    nf.setStyle(-4);
+    nf.setStyle(CkuvTextListFormat::ListDecimal);
     nf.setIndent(1);
     c.insertBlock();
     c.createList(nf);
@@ -378,6 +392,52 @@ TEST(DocumentLayoutDraw, SelectionListAndTable)
     EXPECT_TRUE(blue);
 }
 
+// The document draws itself through its layout: everything without a
+// rectangle, only what lies in the rectangle with one; the painter's pen,
+// brush and clip are as before afterwards.
+TEST(DocumentLayoutDraw, DrawContentsClipsToItsRectangleAndRestoresThePainter)
+{
+    Doc d(200);
+    CkuvTextCursor c(&d.doc);
+    c.insertText(S("MMMM"));
+    CkuvTextBlockFormat gap;
+    gap.setTopMargin(10);
+    c.insertBlock(gap);
+    c.insertText(S("MMMM"));
+    const CkuvRectF first = d.rect(0), second = d.rect(1);
+    ASSERT_GT(second.y(), first.y() + first.height() + 5);
+    auto ink = [](const CkuvImage &image, const CkuvRectF &r) {
+        for (int y = int(r.y()); y < int(r.y() + r.height()); ++y)
+            for (int x = int(r.x()); x < int(r.x() + r.width()); ++x)
+                if ((kuvtest::pixel(image, x, y) & 0xffffff) < 0x808080)
+                    return true;
+        return false;
+    };
+    const char *names[] = {"draw_contents_whole.png", "draw_contents_clipped.png"};
+    for (int clipped = 0; clipped < 2; ++clipped) {
+        Canvas canvas(d.doc, 200, 60);
+        CkuvImage &image = canvas.image;
+        CkuvPainter &p = canvas.painter;
+        p.setPen(CkuvPen(CkuvRgba(0, 255, 0)));
+        p.setBrush(CkuvBrush(CkuvRgba(0, 0, 255)));
+        {
+            kuvtest::StdoutCapture out;
+            d.doc.drawContents(&p, clipped ? CkuvRectF(0, 0, 200, second.y() - 3) : CkuvRectF());
+            EXPECT_EQ(out.text(), "");
+        }
+        EXPECT_TRUE(ink(image, first)) << clipped;
+        EXPECT_EQ(ink(image, second), !clipped) << clipped;
+        // Pen, brush and clip as they were: a square drawn over the second
+        // line after the call lands whole, blue inside and green around.
+        EXPECT_EQ(p.pen().color(), CkuvRgba(0, 255, 0));
+        p.drawRect(150, second.y() + 1, 10, 8);
+        EXPECT_EQ(kuvtest::pixel(image, 155, int(second.y()) + 5), 0xff0000ffu) << clipped;
+        image.toPng(kuvtest::pngPath(names[clipped]));
+    }
+    // Without a painter nothing happens.
+    d.doc.drawContents(nullptr, CkuvRectF(0, 0, 10, 10));
+}
+
 TEST(DocumentLayoutDraw, ClipOnTheSecondPageDrawsNothingOfTheFirst)
 {
     Doc d(200);
@@ -398,4 +458,199 @@ TEST(DocumentLayoutDraw, ClipOnTheSecondPageDrawsNothingOfTheFirst)
         for (int x = 0; x < 60; ++x)
             ink = ink || kuvtest::pixel(image, x, y) != 0xffffffffu;
     EXPECT_FALSE(ink);
+}
+
+// Tables nested in a cell of the table above: each level lays its cells out
+// a bounded number of times, not twice for every layout of the level above.
+TEST(DocumentLayout, NestedTablesCostAboutLinearly)
+{
+    for (const int size : {1, 4}) {
+        Doc d;
+        const int depth = size == 1 ? 14 : 10;
+        CkuvTextCursor c(&d.doc);
+        std::vector<CkuvTextTable *> tables;
+        for (int level = 0; level < depth; ++level) {
+            CkuvTextTable *t = c.insertTable(size, size);
+            ASSERT_NE(t, nullptr);
+            tables.push_back(t);
+            CkuvTextCursor(t->cellAt(size - 1, size - 1).firstCursorPosition()).insertText(S("x"));
+            c = t->cellAt(0, 0).firstCursorPosition();
+        }
+        c.insertText(S("deepest"));
+        const long long before = kuvTextTableCellLayouts();
+        const CkuvSizeF size0 = d.layout()->documentSize();
+        const long long cells = kuvTextTableCellLayouts() - before;
+        EXPECT_LE(cells, 4LL * depth * size * size) << size;
+        // Each level sits inside the one above it.
+        for (int level = 1; level < depth; ++level) {
+            const CkuvRectF outer = d.layout()->frameBoundingRect(tables[size_t(level - 1)]);
+            const CkuvRectF inner = d.layout()->frameBoundingRect(tables[size_t(level)]);
+            EXPECT_GT(inner.x(), outer.x()) << level;
+            EXPECT_GT(inner.y(), outer.y()) << level;
+            EXPECT_LT(inner.x() + inner.width(), outer.x() + outer.width()) << level;
+        }
+        EXPECT_GT(size0.height(), 0);
+        // An edit in the deepest cell lays out its own chain again, nothing
+        // twice per level.
+        const long long beforeEdit = kuvTextTableCellLayouts();
+        c.insertText(S("!"));
+        d.layout()->documentSize();
+        EXPECT_LE(kuvTextTableCellLayouts() - beforeEdit, 4LL * depth * size * size) << size;
+    }
+}
+
+namespace {
+
+// Objects of one type measured and drawn as filled boxes.
+struct BoxHandler : CkuvTextObjectInterface {
+    CkuvSizeF objectSize(CkuvTextDocument *, int, const CkuvTextFormat &) override { return CkuvSizeF(50, 40); }
+    void paintObject(CkuvPainter *p, const CkuvRectF &r, CkuvTextDocument *, int, const CkuvTextFormat &) override
+    {
+        p->setPen(CkuvPen(KUV::NoLine));
+        p->setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+        p->drawRect(r);
+        painted.append(r);
+    }
+    CkuvVector<CkuvRectF> painted;
+};
+
+} // namespace
+
+// An object with a handler takes the handler's size in its line; a floating
+// object's frame takes it as its own and floats beside the text, which is
+// drawn round it.
+TEST(DocumentLayout, InlineObjectsTakeTheHandlersSizeAndFramesFloat)
+{
+    {
+        Doc d(300);
+        BoxHandler box;
+        d.layout()->registerHandler(CkuvTextFormat::ImageObject, &box);
+        CkuvTextCursor c(&d.doc);
+        c.insertImage(CkuvTextImageFormat());
+        c.insertText(S("ab"));
+        (void)d.layout()->documentSize();
+        const CkuvTextLayout *l = d.doc.firstBlock().layout();
+        ASSERT_EQ(l->lineCount(), 1);
+        EXPECT_EQ(l->lineAt(0).cursorToX(1), 50);
+        EXPECT_GE(l->lineAt(0).ascent(), 40);
+    }
+    Doc d(300);
+    BoxHandler box;
+    d.layout()->registerHandler(CkuvTextFormat::ImageObject, &box);
+    CkuvTextCursor c(&d.doc);
+    c.insertImage(CkuvTextImageFormat(), 1);
+    for (int i = 0; i < 40; ++i)
+        c.insertText(S("word "));
+    (void)d.layout()->documentSize();
+    const std::vector<CkuvTextFrame *> frames = d.doc.rootFrame()->childFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    const CkuvRectF fr = d.layout()->frameBoundingRect(frames[0]);
+    EXPECT_EQ(fr, CkuvRectF(0, 0, 50, 40));
+    const CkuvTextLayout *l = d.doc.firstBlock().layout();
+    ASSERT_GE(l->lineCount(), 4);
+    // The float takes no room in its line; lines beside it start right of
+    // it, lines below it at the left edge.
+    EXPECT_EQ(l->lineAt(0).cursorToX(1), l->lineAt(0).x());
+    EXPECT_EQ(l->position().x() + l->lineAt(1).x(), 50);
+    const CkuvTextLine last = l->lineAt(l->lineCount() - 1);
+    EXPECT_GE(l->position().y() + last.y(), 40);
+    EXPECT_EQ(l->position().x() + last.x(), 0);
+
+    Canvas canvas(d.doc, 300, 120);
+    const CkuvImage &image = canvas.image;
+    d.doc.drawContents(&canvas.painter);
+    image.toPng(kuvtest::pngPath("inline_object_float.png"));
+    ASSERT_EQ(box.painted.size(), 1);
+    EXPECT_EQ(box.painted.at(0), fr);
+    EXPECT_EQ(kuvtest::pixel(image, 25, 20), 0xffff0000u);
+    // Text beside the box, none over it.
+    bool ink = false;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 52; x < 150; ++x)
+            ink = ink || (kuvtest::pixel(image, x, y) & 0xffffff) < 0x808080;
+    EXPECT_TRUE(ink);
+}
+
+// A block after a table that starts with a line separator puts the line the
+// separator ends beside the table's bottom-right corner; its text follows
+// right below the table.
+TEST(DocumentLayout, LineSeparatorAfterATableGoesBesideIt)
+{
+    Doc d(400);
+    CkuvTextCursor c(&d.doc);
+    CkuvTextTableFormat tf;
+    tf.setWidth(CkuvTextLength(CkuvTextLength::FixedLength, 200));
+    CkuvTextTable *t = c.insertTable(1, 1, tf);
+    CkuvTextCursor(t->cellAt(0, 0).firstCursorPosition()).insertText(S("cell"));
+    c.movePosition(CkuvTextCursor::DocumentEnd);
+    c.insertText(CkuvString(CkuvChar(0x2028)) + S("after"));
+    (void)d.layout()->documentSize();
+    const CkuvRectF tr = d.layout()->frameBoundingRect(t);
+    const CkuvTextLayout *l = d.doc.lastBlock().layout();
+    ASSERT_EQ(l->lineCount(), 2);
+    const CkuvTextLine sep = l->lineAt(0), text = l->lineAt(1);
+    EXPECT_EQ(l->position().x() + sep.x(), tr.x() + tr.width());
+    EXPECT_EQ(l->position().y() + sep.y() + int(sep.height()), tr.y() + tr.height());
+    EXPECT_EQ(l->position().y() + text.y(), tr.y() + tr.height());
+    EXPECT_EQ(l->position().x() + text.x(), 0);
+    EXPECT_EQ(d.layout()->documentSize().height(), tr.y() + tr.height() + int(text.height()));
+}
+
+// A word wider than the room breaks anywhere when the document wraps at
+// words or anywhere (and the lines after it at words again); with plain
+// word wrap it overhangs. Tables too wide for their words lay their cells out
+// again breaking anywhere.
+TEST(DocumentLayout, OverWideWordsBreakAnywhereInWrapMode4)
+{
+    const std::string word(30, 'M');
+    // A width at which the word's first line overhangs with word wrap (the
+    // line breaks 7 pixels early, so a character of 8 or more may stick out).
+    int width = 100;
+    for (; width < 140; ++width) {
+        Doc d(width);
+        CkuvTextOption o = d.doc.defaultTextOption();
+        o.setWrapMode(CkuvTextOption::WordWrap);
+        d.doc.setDefaultTextOption(o);
+        CkuvTextCursor(&d.doc).insertText(S(word.c_str()));
+        (void)d.layout()->documentSize();
+        if (d.doc.firstBlock().layout()->lineAt(0).naturalTextWidth() > width)
+            break;
+    }
+    ASSERT_LT(width, 140);
+    for (const int wrap : {CkuvTextOption::WrapAtWordBoundaryOrAnywhere, CkuvTextOption::WordWrap}) {
+        Doc d(width);
+        CkuvTextOption o = d.doc.defaultTextOption();
+        o.setWrapMode(wrap);
+        d.doc.setDefaultTextOption(o);
+        CkuvTextCursor c(&d.doc);
+        c.insertText(S((word + " alpha beta gamma delta").c_str()));
+        (void)d.layout()->documentSize();
+        const CkuvTextLayout *l = d.doc.firstBlock().layout();
+        const CkuvString text = d.doc.firstBlock().text();
+        double widest = 0;
+        for (int i = 0; i < l->lineCount(); ++i) {
+            const CkuvTextLine line = l->lineAt(i);
+            widest = std::max(widest, line.naturalTextWidth());
+            if (line.textStart() > int(word.size())) {
+                EXPECT_EQ(text.at(line.textStart() - 1).unicode(), ' ') << wrap << " line " << i;
+            }
+        }
+        if (wrap == CkuvTextOption::WordWrap)
+            EXPECT_GT(widest, width);
+        else
+            EXPECT_LE(widest, width);
+
+        Doc td(width);
+        td.doc.setDefaultTextOption(o);
+        CkuvTextCursor tc(&td.doc);
+        CkuvTextTable *t = tc.insertTable(1, 2);
+        CkuvTextCursor(t->cellAt(0, 0).firstCursorPosition()).insertText(S(word.c_str()));
+        CkuvTextCursor(t->cellAt(0, 1).firstCursorPosition()).insertText(S(word.c_str()));
+        const CkuvRectF tr = td.layout()->frameBoundingRect(t);
+        if (wrap == CkuvTextOption::WordWrap)
+            EXPECT_GT(tr.width(), width);
+        else
+            EXPECT_LE(tr.width(), width);
+        EXPECT_EQ(td.doc.defaultTextOption().wrapMode(), wrap);
+    }
 }

@@ -128,6 +128,59 @@ TEST_F(EditTest, DefaultsAndReadOnly)
     EXPECT_EQ(edit->property("blockCount").toInt(), 1);
 }
 
+TEST_F(EditTest, FormatTitleAndPasteReachTheControlAndTheDocument)
+{
+    EXPECT_FALSE(edit->canPaste());
+    EXPECT_EQ(vp()->cursor().shape(), 4);
+    CkuvTextCharFormat bold;
+    bold.setFontWeight(75);
+    edit->setCurrentCharFormat(bold);
+    CkuvTextCharFormat underline;
+    underline.setFontUnderline(true);
+    edit->mergeCurrentCharFormat(underline);
+    EXPECT_EQ(edit->currentCharFormat().fontWeight(), 75);
+    EXPECT_TRUE(edit->currentCharFormat().fontUnderline());
+    kuvtest::typeText(edit, "ab");
+    CkuvTextCursor c(edit->document());
+    c.setPosition(1);
+    EXPECT_EQ(c.charFormat().fontWeight(), 75);
+    // The title is the document's, through the property as through the accessors.
+    EXPECT_EQ(edit->property("documentTitle").toString().toStdString(), "");
+    EXPECT_TRUE(edit->setProperty("documentTitle", CkuvVariant(std::string("Schu\xc3\x9f 12"))));
+    EXPECT_EQ(edit->document()->metaInformation(CkuvTextDocument::DocumentTitle), S("Schu\xc3\x9f 12"));
+    edit->setDocumentTitle("mould 7");
+    EXPECT_EQ(edit->property("documentTitle").toString().toStdString(), "mould 7");
+}
+
+TEST_F(EditTest, TheWiderOfTwoEditsDrivesTheSharedLayout)
+{
+    CkuvPlainTextDocumentLayout *l = d()->layout();
+    const double wide = l->textWidth();
+    ASSERT_EQ(wide, vp()->width());
+    // A narrower edit on the same document leaves the width alone, even when resized.
+    CkuvPlainTextEdit *narrow = new CkuvPlainTextEdit(&host);
+    narrow->setGeometry(10, 220, 150, 60);
+    narrow->setDocument(edit->document());
+    narrow->show();
+    kuvtest::deliverPosted();
+    EXPECT_EQ(l->textWidth(), wide);
+    narrow->resize(180, 60);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(l->textWidth(), wide);
+    // Wider than the driving edit, it takes over; the first edit then follows it.
+    narrow->resize(380, 60);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(l->textWidth(), narrow->viewport()->width());
+    edit->resize(250, 200);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(l->textWidth(), narrow->viewport()->width());
+    // Gone, it drives no more: the remaining edit takes over at its next relayout.
+    delete narrow;
+    edit->resize(240, 200);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(l->textWidth(), vp()->width());
+}
+
 TEST_F(EditTest, KeysEditAndMoveTheCursor)
 {
     kuvtest::typeText(edit, "ab");
@@ -447,4 +500,26 @@ TEST(TextControl, EditingHelpersForHosts)
     c.gotoPreviousTableCell();
     EXPECT_EQ(t->cellAt(c.textCursor()).row(), 0);
     EXPECT_EQ(t->cellAt(c.textCursor()).column(), 1);
+}
+
+TEST(PlainTextEditAppend, AppendedLinesStayInViewThroughBothBarModes)
+{
+    // The panel's log: a window of its own, with its default font.
+    kuvtest::WindowSystem ws;
+    CkuvPlainTextEdit edit;
+    edit.resize(300, 300);
+    edit.show();
+    kuvtest::deliverPosted();
+    CkuvScrollBar *bar = edit.verticalScrollBar();
+    CkuvPlainTextEditPrivate *d = edit.d_func();
+    for (int i = 1; i <= 100; ++i) {
+        edit.appendPlainText("line " + std::to_string(i));
+        const CkuvRectF g = edit.blockBoundingGeometry(edit.document()->lastBlock());
+        const double top = g.y() + edit.contentOffset().y();
+        ASSERT_LE(top + g.height() - 8, edit.viewport()->height()) << "after " << i << " appends";
+        ASSERT_GE(top, 0) << "after " << i << " appends";
+        const int topBlock = edit.firstVisibleBlock().blockNumber();
+        ASSERT_EQ(bar->value(), edit.blockCount() >= 42 ? topBlock : d->lineCount(topBlock) + d->topLine)
+            << "after " << i << " appends";
+    }
 }

@@ -3,13 +3,17 @@
 // after its edits.
 
 #include "kernel/tests/kuvtestsupport.h"
+#include "painting/tests/kuvpaintprobe.h"
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextdocument_p.h"
+#include "window/text/kuvtextlayout.h"
 #include "window/text/kuvtextlist.h"
 #include "window/text/kuvtexttable.h"
 
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 #include <string>
 
@@ -89,6 +93,74 @@ TEST(TextCursorMove, WordsLinesAndBlocks)
     EXPECT_TRUE(t.movePosition(CkuvTextCursor::ToNextBlock));
     EXPECT_EQ(t.blockNumber(), 1);
     EXPECT_FALSE(t.movePosition(CkuvTextCursor::ToNextBlock));
+}
+
+// Vertical moves and line ends follow the block's laid-out lines; x is a
+// pixel position kept across consecutive vertical moves.
+TEST(TextCursorMove, LineMovesFollowTheWrappedLines)
+{
+    CkuvTextDocument doc;
+    CkuvFont mono(kuvtest::fontFile("DejaVuSansMono.ttf"));
+    mono.setFontSize(12);
+    doc.setDefaultFont(mono);
+    doc.setTextWidth(200);
+    std::string words;
+    for (int i = 0; i < 120; ++i)
+        words += "abcd ";
+    words.pop_back();
+    CkuvTextCursor c(&doc);
+    c.insertText(str(words.c_str()));
+    c.insertBlock();
+    c.insertText(str("x"));
+    c.insertBlock();
+    c.insertText(str(words.c_str()));
+    const CkuvTextBlock first = doc.firstBlock();
+    CkuvTextLayout *tl = first.layout();
+    c.setPosition(2);
+    ASSERT_GE(tl->lineCount(), 20);
+    const CkuvTextLine line0 = tl->lineAt(0), line1 = tl->lineAt(1);
+    const int perLine = line0.textLength();
+    ASSERT_GT(perLine, 4);
+
+    // Down from position 2: the second line of the same paragraph, same x.
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineDown));
+    EXPECT_EQ(c.blockNumber(), 0);
+    EXPECT_EQ(c.position(), line1.textStart() + 2);
+    EXPECT_EQ(c.columnNumber(), 2);
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineDown, CkuvTextCursor::AnchorFollows, 3));
+    EXPECT_EQ(c.position(), tl->lineAt(4).textStart() + 2);
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineUp, CkuvTextCursor::AnchorFollows, 4));
+    EXPECT_EQ(c.position(), 2);
+    EXPECT_FALSE(c.movePosition(CkuvTextCursor::LineUp));
+
+    // Line start and end: the line's own ends, the trailing blank of a
+    // wrapped line left out; on the last line the block's end.
+    c.setPosition(line1.textStart() + 3);
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::ToLineStart));
+    EXPECT_EQ(c.position(), line1.textStart());
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::ToLineEnd));
+    EXPECT_EQ(c.position(), line1.textStart() + line1.textLength() - 1);
+    EXPECT_EQ(c.columnNumber(), line1.textLength() - 1);
+    const CkuvTextLine last = tl->lineAt(tl->lineCount() - 1);
+    c.setPosition(last.textStart());
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::ToLineEnd));
+    EXPECT_TRUE(c.atBlockEnd());
+
+    // x stays over a short block: from column 3 of the last line through
+    // "x" (its end) to column 3 of the next paragraph's first line.
+    c.setPosition(last.textStart() + 3);
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineDown));
+    EXPECT_EQ(c.blockNumber(), 1);
+    EXPECT_TRUE(c.atBlockEnd());
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineDown));
+    EXPECT_EQ(c.blockNumber(), 2);
+    EXPECT_EQ(c.columnNumber(), 3);
+    EXPECT_TRUE(c.movePosition(CkuvTextCursor::LineUp, CkuvTextCursor::AnchorFollows, 2));
+    EXPECT_EQ(c.position(), last.textStart() + 3);
+    // Another move takes x afresh.
+    c.movePosition(CkuvTextCursor::ToPreviousChar);
+    c.movePosition(CkuvTextCursor::LineUp);
+    EXPECT_EQ(c.position(), tl->lineAt(tl->lineCount() - 2).textStart() + 2);
 }
 
 TEST(TextCursorMove, RightToLeftBlockSwapsVisualMoves)
@@ -241,21 +313,30 @@ TEST(TextCursorEdit, FormatsOverSelectionsAndAtTheCursor)
 
 // ---------------------------------------------------------------- lists
 
+// Lists take and give the style enumeration, not a plain number.
+static_assert(std::is_same<decltype(CkuvTextListFormat().style()), CkuvTextListFormat::Style>::value, "");
+static_assert(!std::is_convertible<int, CkuvTextListFormat::Style>::value, "");
+static_assert(std::is_same<decltype(&CkuvTextListFormat::setStyle), void (CkuvTextListFormat::*)(CkuvTextListFormat::Style)>::value, "");
+static_assert(std::is_same<decltype(static_cast<CkuvTextList *(CkuvTextCursor::*)(CkuvTextListFormat::Style)>(
+                                        &CkuvTextCursor::insertList)),
+                           CkuvTextList *(CkuvTextCursor::*)(CkuvTextListFormat::Style)>::value,
+              "");
+
 TEST(TextList, LabelsFollowStyleAndDirection)
 {
     CkuvTextDocument doc;
     CkuvTextCursor c(&doc);
-    CkuvTextList *list = c.createList(-4);
+    CkuvTextList *list = c.createList(CkuvTextListFormat::ListDecimal);
     for (int i = 1; i < 28; ++i)
         c.insertBlock();
     ASSERT_EQ(list->count(), 28);
     EXPECT_EQ(utf8(list->itemText(list->item(0))), "1.");
     EXPECT_EQ(utf8(list->itemText(list->item(9))), "10.");
     CkuvTextListFormat lower = list->format();
-    lower.setStyle(-5);
+    lower.setStyle(CkuvTextListFormat::ListLowerAlpha);
     list->setFormat(lower);
     EXPECT_EQ(utf8(list->itemText(list->item(26))), "aa.");
-    lower.setStyle(-6);
+    lower.setStyle(CkuvTextListFormat::ListUpperAlpha);
     list->setFormat(lower);
     EXPECT_EQ(utf8(list->itemText(list->item(27))), "AB.");
     EXPECT_TRUE(list->item(-1) == CkuvTextBlock());
@@ -266,7 +347,7 @@ TEST(TextList, LabelsFollowStyleAndDirection)
     CkuvTextDocument other(str("x"));
     EXPECT_TRUE(list->itemText(other.firstBlock()).isEmpty());
 
-    lower.setStyle(-4);
+    lower.setStyle(CkuvTextListFormat::ListDecimal);
     list->setFormat(lower);
     CkuvTextCursor third(list->item(2));
     CkuvTextBlockFormat rtl = third.blockFormat();
@@ -280,7 +361,7 @@ TEST(TextList, RemovingMembersKeepsIndentAndDeletesTheEmptyList)
 {
     CkuvTextDocument doc(str("a"));
     CkuvTextCursor c(&doc);
-    CkuvTextList *list = c.createList(-1);
+    CkuvTextList *list = c.createList(CkuvTextListFormat::ListDisc);
     const int listIndex = list->objectIndex();
     EXPECT_EQ(c.currentList(), list);
     list->remove(doc.firstBlock());

@@ -6,6 +6,7 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "kernel/text/kuvregexp.h"
 #include "window/text/kuvabstracttextdocumentlayout.h"
+#include "window/text/kuvfragmentmap_p.h"
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextdocument_p.h"
@@ -183,6 +184,68 @@ TEST(TextStore, CompactionRunsOnlyPastTheThresholdWithUndoOff)
     EXPECT_EQ(utf8(p->buffer()), std::string("keep") + "\xe2\x80\xa9");
     for (unsigned n = p->fragments.firstNode(); n; n = p->fragments.next(n))
         EXPECT_EQ(p->fragments.fragment(n)->stringPosition, int(p->fragments.position(n)));
+    expectSound(doc);
+}
+
+void *noRealloc(void *, size_t) { return nullptr; }
+
+// Once the node arrays cannot grow, every edit fails whole: text, blocks,
+// tables, frames, formats, removals and undo leave the document as it was.
+TEST(TextStore, EditsWithoutMemoryLeaveTheDocumentAsItWas)
+{
+    CkuvTextDocument doc;
+    CkuvTextCursor c(&doc);
+    CkuvTextDocumentPrivate *p = doc.docHandle();
+    CkuvTextCharFormat plain;
+    kuvtest::StdoutCapture out;
+    CkuvFragmentMapData::setReallocFunction(&noRealloc);
+    // Runs of alternating formats, until one more needs a bigger array.
+    for (int i = 0;; ++i) {
+        const int before = p->length();
+        c.insertText(str("x"), i % 2 ? boldFormat() : plain);
+        if (p->length() == before)
+            break;
+        ASSERT_LT(i, 1000);
+    }
+    EXPECT_NE(out.text().find("CkuvTextDocumentPrivate: no memory for an edit"), std::string::npos);
+    const std::string text = utf8(doc.toPlainText());
+    const int stack = p->undoStackSize();
+    const int blocks = doc.blockCount();
+    auto unchanged = [&](const char *what) {
+        EXPECT_EQ(utf8(doc.toPlainText()), text) << what;
+        EXPECT_EQ(p->undoStackSize(), stack) << what;
+        EXPECT_EQ(doc.blockCount(), blocks) << what;
+        EXPECT_EQ(p->checkInvariants(), "") << what;
+    };
+    c.insertText(str("a\nb"));
+    unchanged("text with a break");
+    c.insertBlock();
+    unchanged("block");
+    EXPECT_EQ(c.insertTable(2, 2), nullptr);
+    unchanged("table");
+    EXPECT_EQ(c.insertFrame(CkuvTextFrameFormat()), nullptr);
+    unchanged("frame");
+    const int at = c.position();
+    c.deletePreviousChar();
+    unchanged("backspace");
+    EXPECT_EQ(c.position(), at);
+    EXPECT_FALSE(c.hasSelection());
+    c.setPosition(1);
+    c.setPosition(3, CkuvTextCursor::AnchorStays);
+    c.setCharFormat(boldFormat());
+    c.removeSelectedText();
+    unchanged("selection");
+    EXPECT_EQ(p->undoRedo(true), -1);
+    unchanged("undo");
+    CkuvFragmentMapData::setReallocFunction(nullptr);
+
+    c.movePosition(CkuvTextCursor::DocumentEnd);
+    c.insertText(str("a\nb"));
+    EXPECT_EQ(utf8(doc.toPlainText()), text + "a\nb");
+    EXPECT_NE(c.insertTable(2, 2), nullptr);
+    doc.undo();
+    doc.undo();
+    EXPECT_EQ(utf8(doc.toPlainText()), text);
     expectSound(doc);
 }
 
@@ -441,6 +504,45 @@ TEST(TextUndo, EditBlocksUndoAsOneStepAndJoin)
     expectSound(doc);
 }
 
+// An edit block whose first command continues the typing before it still
+// undoes as one step of its own; a lone command of a block merges as typing.
+TEST(TextUndo, EditBlockStartingWithContinuedTypingUndoesAsItsOwnStep)
+{
+    for (const char *tail : {"c", "cd"}) {
+        CkuvTextDocument doc;
+        CkuvTextCursor c(&doc);
+        c.insertText(str("a"));
+        c.insertText(str("b"));
+        c.beginEditBlock();
+        c.insertText(str("c"));
+        if (tail[1]) {
+            c.insertBlock();
+            c.insertText(str("d"));
+        }
+        c.endEditBlock();
+        doc.undo();
+        EXPECT_EQ(utf8(doc.toPlainText()), tail[1] ? "ab" : "") << tail;
+        doc.redo();
+        EXPECT_EQ(utf8(doc.toPlainText()), tail[1] ? "abc\nd" : "abc") << tail;
+        expectSound(doc);
+    }
+    // Backward deletion merges the other way round; the block stays whole.
+    CkuvTextDocument doc(str("hello"));
+    CkuvTextCursor c(&doc);
+    c.movePosition(CkuvTextCursor::DocumentEnd);
+    c.deletePreviousChar();
+    c.beginEditBlock();
+    c.deletePreviousChar();
+    c.insertText(str("P"));
+    c.endEditBlock();
+    EXPECT_EQ(utf8(doc.toPlainText()), "helP");
+    doc.undo();
+    EXPECT_EQ(utf8(doc.toPlainText()), "hell");
+    doc.undo();
+    EXPECT_EQ(utf8(doc.toPlainText()), "hello");
+    expectSound(doc);
+}
+
 TEST(TextUndo, EndsOfTheStackSendNothing)
 {
     CkuvTextDocument doc;
@@ -515,6 +617,41 @@ TEST(TextUndo, SwitchingUndoOffEmptiesTheStack)
 }
 
 // ---------------------------------------------------------------- document
+
+// Each text-document object names its own class and inherits its bases'.
+TEST(TextDocumentText, ObjectsReportTheirClassNames)
+{
+    CkuvTextDocument doc(str("a"));
+    CkuvTextCursor c(&doc);
+    CkuvTextList *list = c.insertList(CkuvTextListFormat::ListDisc);
+    c.movePosition(CkuvTextCursor::DocumentEnd);
+    CkuvTextTable *table = c.insertTable(1, 1);
+    c.movePosition(CkuvTextCursor::DocumentEnd);
+    CkuvTextFrame *frame = c.insertFrame(CkuvTextFrameFormat());
+    struct Handler : CkuvTextObjectInterface {
+        CkuvSizeF objectSize(CkuvTextDocument *, int, const CkuvTextFormat &) override { return CkuvSizeF(); }
+        void paintObject(CkuvPainter *, const CkuvRectF &, CkuvTextDocument *, int, const CkuvTextFormat &) override {}
+    } handler;
+    const struct {
+        const CkuvObject *object;
+        const char *name;
+        const char *base;
+    } cases[] = {
+        {&doc, "CkuvTextDocument", "CkuvObject"},
+        {doc.rootFrame(), "CkuvTextFrame", "CkuvTextObject"},
+        {frame, "CkuvTextFrame", "CkuvTextObject"},
+        {table, "CkuvTextTable", "CkuvTextFrame"},
+        {list, "CkuvTextList", "CkuvTextBlockGroup"},
+        {doc.documentLayout(), "CkuvTextDocumentLayout", "CkuvAbstractTextDocumentLayout"},
+        {&handler, "CkuvTextObjectInterface", "CkuvObject"},
+    };
+    for (const auto &k : cases) {
+        ASSERT_NE(k.object, nullptr) << k.name;
+        EXPECT_EQ(k.object->className(), k.name);
+        EXPECT_TRUE(k.object->inherits(k.name)) << k.name;
+        EXPECT_TRUE(k.object->inherits(k.base)) << k.name;
+    }
+}
 
 TEST(TextDocumentText, RichTextDetection)
 {
@@ -718,7 +855,7 @@ TEST(TextFragment, ListItemTextBecomesAnItemOfItsOwn)
     CkuvTextDocument src;
     CkuvTextCursor s(&src);
     s.insertText(str("item"));
-    s.createList(-4);
+    s.createList(CkuvTextListFormat::ListDecimal);
     s.setPosition(0);
     s.setPosition(4, CkuvTextCursor::AnchorStays);
     const CkuvTextDocumentFragment piece(s);

@@ -441,6 +441,26 @@ TEST(TextLayout, CursorStops)
     EXPECT_EQ(8, layout.previousCursorPosition(9, CkuvTextLayout::SkipWords));
 }
 
+// Positions outside the text clamp into 0 .. length, in both modes; an empty
+// text has no attribute bytes to read.
+TEST(TextLayout, CursorStopsClampOutOfRangePositions)
+{
+    for (int mode : {0, 1}) {
+        const CkuvTextLayout::CursorMode m = CkuvTextLayout::CursorMode(mode);
+        CkuvTextLayout empty(CkuvString(), monoFont());
+        EXPECT_EQ(0, empty.previousCursorPosition(5, m));
+        EXPECT_EQ(0, empty.previousCursorPosition(INT_MAX, m));
+        EXPECT_EQ(0, empty.nextCursorPosition(-5, m));
+        EXPECT_EQ(0, empty.nextCursorPosition(3, m));
+
+        CkuvTextLayout ab(S("ab"), monoFont());
+        EXPECT_EQ(mode == 0 ? 1 : 2, ab.nextCursorPosition(-5, m));
+        EXPECT_EQ(2, ab.nextCursorPosition(9, m));
+        EXPECT_EQ(mode == 0 ? 1 : 0, ab.previousCursorPosition(9, m));
+        EXPECT_EQ(0, ab.previousCursorPosition(-3, m));
+    }
+}
+
 TEST(TextLayout, WidthsGeometryAndLookups)
 {
     const CkuvFontMetrics fm(monoFont());

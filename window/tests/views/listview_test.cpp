@@ -5,6 +5,7 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/tests/views/kuvviewtest.h"
 #include "window/views/kuvheaderview.h"
+#include "window/views/kuvitemdelegate.h"
 #include "window/views/kuvlistview.h"
 #include "window/views/kuvlistview_p.h"
 #include "window/views/kuvtableview.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -137,6 +139,7 @@ TEST_F(ListViewTest, EmptyModelsAndZeroSizesAreSafe)
 
 TEST_F(ListViewTest, SelectionByClicksRubberBandAndKeys)
 {
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
     layout();
     const int h = view->rectForIndex(idx(0)).height();
     click(view, CkuvPoint(10, 2 * h + 2));
@@ -278,6 +281,278 @@ TEST_F(ListViewTest, NonPositiveBatchSizesAreRefused)
 // Named properties of the views as a form loader reaches them: the declared
 // type decides the conversion, writes go through the setters, and a raw write
 // without a value is refused instead of read through a null pointer.
+
+// Items of one size, so that positions are easy to tell.
+struct FixedItems : CkuvItemDelegate {
+    CkuvSize size;
+    explicit FixedItems(CkuvSize s) : size(s) {}
+    CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &) const override { return size; }
+};
+
+// A new view, and the view modes keeping what the program set itself.
+TEST_F(ListViewTest, DefaultsAndTheRecordOfSetProperties)
+{
+    CkuvListView fresh;
+    EXPECT_EQ(fresh.selectionMode(), CkuvAbstractItemView::SingleSelection);
+    EXPECT_EQ(fresh.viewMode(), CkuvListView::ListMode);
+    EXPECT_EQ(fresh.flow(), CkuvListView::TopToBottom);
+    EXPECT_FALSE(fresh.isWrapping());
+    EXPECT_EQ(fresh.movement(), CkuvListView::Static);
+    EXPECT_EQ(fresh.resizeMode(), CkuvListView::Fixed);
+    EXPECT_FALSE(fresh.isSelectionRectVisible());
+
+    view->setViewMode(CkuvListView::IconMode);
+    EXPECT_TRUE(view->isWrapping());
+    EXPECT_EQ(view->flow(), CkuvListView::LeftToRight);
+    EXPECT_EQ(view->movement(), CkuvListView::Free);
+    view->setFlow(CkuvListView::TopToBottom);
+    view->setViewMode(CkuvListView::ListMode);
+    view->setViewMode(CkuvListView::IconMode);
+    EXPECT_EQ(view->flow(), CkuvListView::TopToBottom);
+    view->clearPropertyFlags();
+    view->setViewMode(CkuvListView::ListMode);
+    view->setViewMode(CkuvListView::IconMode);
+    EXPECT_EQ(view->flow(), CkuvListView::LeftToRight);
+    // Setting the value it already has still counts as set.
+    view->setViewMode(CkuvListView::ListMode);
+    view->setWrapping(false);
+    view->setMovement(CkuvListView::Static);
+    view->setResizeMode(CkuvListView::Adjust);
+    view->setSpacing(4);
+    view->setViewMode(CkuvListView::IconMode);
+    EXPECT_FALSE(view->isWrapping());
+    EXPECT_EQ(view->movement(), CkuvListView::Static);
+    EXPECT_EQ(view->resizeMode(), CkuvListView::Adjust);
+    EXPECT_EQ(view->spacing(), 4);
+
+    // The rubber band: by name, and list mode drops it unless it was set.
+    ASSERT_TRUE(view->setProperty("selectionRectVisible", CkuvVariant(true)));
+    EXPECT_TRUE(view->isSelectionRectVisible());
+    view->setViewMode(CkuvListView::ListMode);
+    EXPECT_TRUE(view->isSelectionRectVisible());
+    view->clearPropertyFlags();
+    view->setViewMode(CkuvListView::IconMode);
+    view->setViewMode(CkuvListView::ListMode);
+    EXPECT_FALSE(view->property("selectionRectVisible").toBool());
+
+    view->resizeContents(500, 700);
+    EXPECT_EQ(view->contentsSize(), CkuvSize(500, 700));
+}
+
+// A band dragged from beside the items selects what it meets, follows
+// the pointer, grows while the view scrolls, and goes on release.
+TEST_F(ListViewTest, RubberBandSelectsWhatItMeets)
+{
+    for (int r = 0; r < 30; ++r)
+        model->item(r)->setText("Item " + std::to_string(r));
+    view->setViewMode(CkuvListView::IconMode);
+    view->setGridSize(CkuvSize(72, 64));
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    view->setSelectionRectVisible(true);
+    layout();
+    const int perRow = view->viewport()->width() / 72;
+    ASSERT_GE(perRow, 3);
+    CkuvWidget *vp = view->viewport();
+    // From the empty left edge of the first cell to the middle of the
+    // second row's second item.
+    const CkuvPoint start(1, 2);
+    ASSERT_FALSE(view->indexAt(start).isValid());
+    const CkuvPoint end = view->visualRect(idx(perRow + 1)).center();
+    mouse(vp, 2, start, 1);
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::DragSelectingState);
+    mouse(vp, 5, CkuvPoint(40, 30), 1);
+    mouse(vp, 5, end, 1);
+    EXPECT_EQ(d()->elasticBand, CkuvRect(start, end).normalized());
+    const CkuvItemSelectionModel *sm = view->selectionModel();
+    for (int r : {0, 1, perRow, perRow + 1})
+        EXPECT_TRUE(sm->isSelected(idx(r))) << r;
+    EXPECT_EQ(sm->selectedIndexes().size(), 4);
+    deliverPosted();
+    ws.savePng("listview-rubberband.png");
+    const CkuvPoint at = vp->mapTo(&host, CkuvPoint(0, 0));
+    const kuint32 highlight =
+        rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba());
+    auto lit = [&](int row) {
+        const CkuvRect r = view->visualRect(idx(row));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); x += 2)
+                if (ws.logicalPixel(at.x() + x, at.y() + y) == highlight)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(lit(0) && lit(1) && lit(perRow) && lit(perRow + 1));
+    EXPECT_FALSE(lit(2) || lit(perRow + 2) || lit(2 * perRow));
+
+    // Scrolling while the button is held: the far corner stays under the
+    // pointer, so the band reaches one row further down.
+    view->verticalScrollBar()->setValue(64);
+    EXPECT_EQ(d()->elasticBand.bottom(), end.y() + 64);
+    EXPECT_TRUE(sm->isSelected(idx(2 * perRow + 1)));
+    EXPECT_EQ(sm->selectedIndexes().size(), 6);
+    mouse(vp, 3, end, 0);
+    EXPECT_FALSE(d()->elasticBand.isValid());
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::NoState);
+    EXPECT_EQ(sm->selectedIndexes().size(), 6);
+}
+
+// Arrow keys go to the nearest enabled item in their direction; without a
+// current item the first shown, enabled one is taken.
+TEST_F(ListViewTest, ArrowKeysSkipDisabledItems)
+{
+    model->item(0)->setEnabled(false);
+    model->item(3)->setEnabled(false);
+    view->setRowHidden(1, true);
+    layout();
+    view->setFocus();
+    key(view, KUV::KeyDown);
+    EXPECT_EQ(view->currentIndex(), idx(2));
+    key(view, KUV::KeyDown);
+    EXPECT_EQ(view->currentIndex(), idx(4));
+    key(view, KUV::KeyUp);
+    EXPECT_EQ(view->currentIndex(), idx(2));
+    key(view, KUV::KeyUp); // nothing enabled above: stays
+    EXPECT_EQ(view->currentIndex(), idx(2));
+    EXPECT_EQ(view->visualIndex(idx(2)), 2);
+    EXPECT_EQ(view->visualIndex(idx(1)), -1);
+
+    // Wrapped columns: right goes to the item at the same height in the
+    // next column, past a disabled one to the column after.
+    view->setWrapping(true);
+    view->setGridSize(CkuvSize(80, 30));
+    layout();
+    const int perColumn = view->viewport()->height() / 30;
+    ASSERT_LT(3 * perColumn, 30);
+    view->setCurrentIndex(idx(2));
+    key(view, KUV::KeyRight);
+    EXPECT_EQ(view->currentIndex(), idx(perColumn + 2));
+    model->item(perColumn + 2)->setEnabled(false);
+    view->setCurrentIndex(idx(2));
+    key(view, KUV::KeyRight);
+    EXPECT_EQ(view->currentIndex(), idx(2 * perColumn + 2));
+    key(view, KUV::KeyLeft);
+    EXPECT_EQ(view->currentIndex(), idx(2));
+}
+
+// Per-item scrolling counts rows along the flow and segments across it,
+// in either flow.
+TEST_F(ListViewTest, ItemUnitScrollingForEveryFlow)
+{
+    FixedItems items(CkuvSize(60, 20));
+    view->setItemDelegate(&items);
+    view->resize(300, 50);
+    model->removeRows(10, 20);
+    layout();
+    // Top to bottom: ten rows of 20 in 50 pixels.
+    CkuvScrollBar *v = view->verticalScrollBar(), *h = view->horizontalScrollBar();
+    EXPECT_EQ(v->pageStep(), 2);
+    EXPECT_EQ(v->maximum(), 8);
+    v->setValue(4);
+    EXPECT_EQ(view->indexAt(CkuvPoint(5, 1)), idx(4));
+    view->scrollTo(idx(9), CkuvAbstractItemView::PositionAtBottom);
+    EXPECT_EQ(v->value(), 8);
+
+    // Left to right: the horizontal bar counts rows.
+    view->resize(150, 50);
+    view->setFlow(CkuvListView::LeftToRight);
+    layout();
+    EXPECT_EQ(h->maximum(), 10 - h->pageStep());
+    EXPECT_EQ(h->pageStep(), 2);
+    h->setValue(3);
+    EXPECT_EQ(view->indexAt(CkuvPoint(1, 5)), idx(3));
+    // An item right of the view comes in at the right edge, one left of it
+    // at the left edge.
+    h->setValue(0);
+    view->scrollTo(idx(7));
+    EXPECT_EQ(h->value(), 6);
+    h->setValue(8);
+    view->scrollTo(idx(2), CkuvAbstractItemView::PositionAtTop);
+    EXPECT_EQ(h->value(), 2);
+
+    // Wrapped, either flow: the bar across the flow counts segments (the
+    // positions include the end of the last one).
+    for (int flow : {int(CkuvListView::LeftToRight), int(CkuvListView::TopToBottom)}) {
+        SCOPED_TRACE(flow);
+        view->setFlow(CkuvListView::Flow(flow));
+        view->setWrapping(true);
+        layout();
+        h->setValue(0);
+        v->setValue(0);
+        CkuvScrollBar *across = flow == CkuvListView::LeftToRight ? v : h;
+        const int segments = int(d()->segmentStartRows.size());
+        ASSERT_GE(segments, 3);
+        const int per = d()->segmentStartRows[1];
+        EXPECT_EQ(across->maximum(), segments + 1 - across->pageStep());
+        across->setValue(2);
+        EXPECT_EQ(view->indexAt(CkuvPoint(1, 1)), idx(2 * per));
+        // Vertically the hint puts the segment at the top; horizontally an
+        // item right of the view comes in at the right edge.
+        across->setValue(0);
+        view->scrollTo(idx(2 * per), CkuvAbstractItemView::PositionAtTop);
+        EXPECT_EQ(across->value(), flow == CkuvListView::LeftToRight ? 2 : 1);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(idx(2 * per))));
+    }
+
+    // In pixels a single step is an item's extent plus the spacing.
+    view->setWrapping(false);
+    view->setSpacing(3);
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    layout();
+    EXPECT_EQ(v->singleStep(), 23);
+    view->setItemDelegate(nullptr);
+}
+
+// Right to left: the items stand at the right and the horizontal offset
+// counts from the bar's maximum.
+TEST_F(ListViewTest, RightToLeftMirrorsItemsAndOffsets)
+{
+    FixedItems items(CkuvSize(60, 20));
+    view->setItemDelegate(&items);
+    view->setLayoutDirection(1);
+    view->setViewMode(CkuvListView::IconMode);
+    view->setWrapping(false);
+    view->setHorizontalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    layout();
+    const int w = view->contentsSize().width();
+    ASSERT_GT(w, view->viewport()->width());
+    CkuvScrollBar *h = view->horizontalScrollBar();
+    h->setValue(0);
+    EXPECT_EQ(view->visualRect(idx(0)).right(), view->viewport()->width() - 1);
+    EXPECT_EQ(view->indexAt(CkuvPoint(view->viewport()->width() - 5, 5)), idx(0));
+    h->setValue(120);
+    EXPECT_EQ(view->indexAt(CkuvPoint(view->viewport()->width() - 5, 5)), idx(2));
+    EXPECT_EQ(view->visualRect(idx(2)).right(), view->viewport()->width() - 1);
+    view->setItemDelegate(nullptr);
+}
+
+
+// 60,000 items of 40,000 pixels: positions add up past the int range; the
+// rows that an int still reaches are placed and found.
+TEST_F(ListViewTest, HugeItemsSumInSixtyFourBits)
+{
+    struct Rows : CkuvAbstractTableModel {
+        int rowCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 60000; }
+        int columnCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 1; }
+        CkuvVariant data(const CkuvModelIndex &, int role) const override
+        {
+            return role == KUV::DisplayRole ? CkuvVariant(std::string("x")) : CkuvVariant();
+        }
+    } rows;
+    FixedItems tall(CkuvSize(60, 40000));
+    view->setItemDelegate(&tall);
+    view->setModel(&rows);
+    layout();
+    EXPECT_EQ(view->contentsSize().height(), INT_MAX);
+    EXPECT_EQ(view->rectForIndex(rows.index(50000, 0)).top(), 2000000000);
+    EXPECT_GE(view->rectForIndex(rows.index(59999, 0)).top(), 0);
+    view->verticalScrollBar()->setValue(50000);
+    EXPECT_EQ(view->indexAt(CkuvPoint(5, 5)), rows.index(50000, 0));
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    layout();
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), INT_MAX - view->viewport()->height());
+    view->setModel(model.get());
+    view->setItemDelegate(nullptr);
+}
+
 TEST(ViewProperties, ReadWriteAndTypeByName)
 {
     WindowSystem ws;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -448,6 +449,211 @@ TEST_F(TableViewTest, PaintsSpansGridAndASortedHeader)
     EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + 47), base);
     EXPECT_EQ(ws.logicalPixel(vp.x() + 239, vp.y() + 40), grid);
     EXPECT_EQ(ws.logicalPixel(vp.x() + 122, vp.y() + 4 * 24 + 20), highlight);
+}
+
+
+// A new table view walks its cells with Tab and starts editing on typing.
+TEST_F(TableViewTest, TabWalksTheCellsAndTypingEdits)
+{
+    EXPECT_TRUE(view->tabKeyNavigation());
+    EXPECT_TRUE(view->editTriggers() & CkuvAbstractItemView::AnyKeyPressed);
+    CkuvApplication::setActiveWindow(&host);
+    view->setFocus();
+    view->setCurrentIndex(idx(0, 4));
+    key(view, KUV::KeyTab);
+    EXPECT_EQ(view->currentIndex(), idx(0, 5));
+    key(view, KUV::KeyTab); // on to the next row
+    EXPECT_EQ(view->currentIndex(), idx(1, 0));
+    key(view, KUV::KeyBacktab);
+    EXPECT_EQ(view->currentIndex(), idx(0, 5));
+    key(view, 'q', 0, 'q');
+    CkuvWidget *editor = view->indexWidget(idx(0, 5));
+    ASSERT_NE(editor, nullptr);
+    key(editor, KUV::KeyEscape);
+    EXPECT_EQ(view->indexWidget(idx(0, 5)), nullptr);
+}
+
+// The cursor keys stop at the last row, the first row and the outer
+// columns: there is no cell there, and the key goes on to the parent.
+TEST_F(TableViewTest, CursorStopsAtTheEdges)
+{
+    struct Probe : CkuvTableView {
+        using CkuvTableView::CkuvTableView;
+        using CkuvTableView::moveCursor;
+    };
+    Probe *probe = new Probe(&host);
+    probe->setModel(model.get());
+    const struct {
+        int row, column, action;
+    } edges[] = {{19, 2, CkuvAbstractItemView::MoveDown},
+                 {0, 2, CkuvAbstractItemView::MoveUp},
+                 {4, 5, CkuvAbstractItemView::MoveRight},
+                 {4, 0, CkuvAbstractItemView::MoveLeft}};
+    for (const auto &e : edges) {
+        probe->setCurrentIndex(idx(e.row, e.column));
+        EXPECT_FALSE(probe->moveCursor(CkuvAbstractItemView::CursorAction(e.action), 0).isValid())
+            << e.row << "," << e.column << " action " << e.action;
+    }
+    // Hidden sections beyond the cell count as no cell.
+    probe->setRowHidden(19, true);
+    probe->setCurrentIndex(idx(18, 0));
+    EXPECT_FALSE(probe->moveCursor(CkuvAbstractItemView::MoveDown, 0).isValid());
+
+    view->setFocus();
+    view->setCurrentIndex(idx(19, 2));
+    CkuvKeyEvent down(6, KUV::KeyDown, 0, 0);
+    CkuvApplicationPlus::sendEvent(view, &down);
+    EXPECT_FALSE(down.isAccepted());
+    EXPECT_EQ(view->currentIndex(), idx(19, 2));
+    CkuvKeyEvent up(6, KUV::KeyUp, 0, 0);
+    CkuvApplicationPlus::sendEvent(view, &up);
+    EXPECT_TRUE(up.isAccepted());
+    EXPECT_EQ(view->currentIndex(), idx(18, 2));
+}
+
+// Rows and columns shown, hidden, fitted and sorted by call.
+TEST_F(TableViewTest, SectionOperationsAndSorting)
+{
+    view->hideRow(3);
+    view->hideColumn(2);
+    EXPECT_TRUE(view->isRowHidden(3));
+    EXPECT_TRUE(view->isColumnHidden(2));
+    view->showRow(3);
+    view->showColumn(2);
+    EXPECT_FALSE(view->isRowHidden(3) || view->isColumnHidden(2));
+    view->setRowHidden(50, true); // out of range: nothing
+    view->setColumnHidden(-1, true);
+    EXPECT_EQ(view->verticalHeader()->hiddenSectionCount(), 0);
+    EXPECT_EQ(view->visualIndex(idx(7, 3)), 7);
+
+    struct TallDelegate : CkuvItemDelegate {
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &index) const override
+        {
+            return CkuvSize(90 + index.column(), 50);
+        }
+    } tall;
+    view->setItemDelegate(&tall);
+    view->resizeRowToContents(2);
+    EXPECT_EQ(view->rowHeight(2), 51);
+    EXPECT_EQ(view->rowHeight(3), 24);
+    view->resizeRowsToContents();
+    EXPECT_EQ(view->rowHeight(3), 51);
+    view->resizeColumnsToContents();
+    EXPECT_EQ(view->columnWidth(0), 91);
+    EXPECT_EQ(view->columnWidth(1), 92);
+    // A double click on a row's grip fits the row.
+    view->setRowHeight(5, 24);
+    CkuvHeaderView *vh = view->verticalHeader();
+    doubleClick(vh->viewport(), CkuvPoint(5, vh->sectionViewportPosition(5) + 23));
+    EXPECT_EQ(view->rowHeight(5), 51);
+
+    // Sorting by a column takes the indicator's order; -1 sorts nothing.
+    model->item(0, 1)->setText("zz");
+    view->horizontalHeader()->setSortIndicator(1, KUV::DescendingOrder);
+    view->sortByColumn(-1);
+    EXPECT_EQ(idx(0, 1).data().toStdString(), "zz");
+    view->sortByColumn(1);
+    EXPECT_EQ(idx(0, 1).data().toStdString(), "zz");
+    EXPECT_EQ(idx(19, 1).data().toStdString(), "1,1");
+    view->horizontalHeader()->setSortIndicator(1, KUV::AscendingOrder);
+    view->sortByColumn(1);
+    EXPECT_EQ(idx(19, 1).data().toStdString(), "zz");
+    view->setItemDelegate(nullptr);
+}
+
+// A press on a row or column header followed by a drag over further
+// headers selects every section passed, from the pressed one.
+TEST_F(TableViewTest, DraggingOverHeadersExtendsTheSelection)
+{
+    CkuvHeaderView *vh = view->verticalHeader();
+    auto at = [vh](int row) { return CkuvPoint(5, vh->sectionViewportPosition(row) + 5); };
+    mouse(vh->viewport(), 2, at(2), 1);
+    mouse(vh->viewport(), 5, at(4), 1);
+    mouse(vh->viewport(), 5, at(5), 1);
+    mouse(vh->viewport(), 3, at(5), 0);
+    for (int r = 2; r <= 5; ++r)
+        EXPECT_TRUE(view->selectionModel()->isRowSelected(r, CkuvModelIndex())) << r;
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 4 * 6);
+    CkuvHeaderView *hh = view->horizontalHeader();
+    auto col = [hh](int c) { return CkuvPoint(hh->sectionViewportPosition(c) + 5, 5); };
+    mouse(hh->viewport(), 2, col(3), 1);
+    mouse(hh->viewport(), 5, col(1), 1);
+    mouse(hh->viewport(), 3, col(1), 0);
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 3 * 20);
+    EXPECT_TRUE(view->selectionModel()->isColumnSelected(2, CkuvModelIndex()));
+    // In single selection a drag selects the section under the pointer only.
+    view->setSelectionMode(CkuvAbstractItemView::SingleSelection);
+    mouse(vh->viewport(), 2, at(2), 1);
+    mouse(vh->viewport(), 5, at(4), 1);
+    mouse(vh->viewport(), 3, at(4), 0);
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 6);
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(4, CkuvModelIndex()));
+}
+
+// The headers tell the view when their size hints change: the viewport's
+// margins follow at once.
+TEST_F(TableViewTest, HeaderGeometryMovesTheCells)
+{
+    CkuvFont big = view->verticalHeader()->font();
+    big.setFontSize(big.fontSize() * 3);
+    view->verticalHeader()->setFont(big); // no posted layout request runs before the check
+    view->horizontalHeader()->setFont(big);
+    EXPECT_EQ(view->verticalHeader()->width(), view->verticalHeader()->sizeHint().width());
+    EXPECT_EQ(view->horizontalHeader()->height(), view->horizontalHeader()->sizeHint().height());
+    EXPECT_EQ(view->viewport()->geometry().left(), view->verticalHeader()->geometry().right() + 1);
+    EXPECT_EQ(view->viewport()->geometry().top(), view->horizontalHeader()->geometry().bottom() + 1);
+}
+
+// 60,000 rows of 40,000 pixels, sized from the model's header data: the
+// sums pass the int range and are clamped where they meet int answers.
+TEST_F(TableViewTest, HugeSectionsSumInSixtyFourBits)
+{
+    struct Tall : CkuvAbstractTableModel {
+        int rowCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 60000; }
+        int columnCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 1; }
+        CkuvVariant data(const CkuvModelIndex &, int role) const override
+        {
+            return role == KUV::DisplayRole ? CkuvVariant(std::string("x")) : CkuvVariant();
+        }
+        CkuvVariant headerData(int, KUV::Orientation o, int role) const override
+        {
+            if (role == KUV::SizeHintRole && o == KUV::Vertical)
+                return CkuvVariant(CkuvSize(40, 40000));
+            return CkuvVariant();
+        }
+    } tall;
+    struct Small : CkuvItemDelegate {
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &) const override
+        {
+            return CkuvSize(40, 20);
+        }
+    } small;
+    view->setItemDelegate(&small);
+    view->setModel(&tall);
+    view->resizeRowsToContents();
+    CkuvHeaderView *vh = view->verticalHeader();
+    EXPECT_EQ(vh->sectionSize(59999), 40000);
+    EXPECT_EQ(vh->length(), INT_MAX);
+    EXPECT_EQ(vh->sectionPosition(50000), 2000000000);
+    EXPECT_EQ(vh->sectionPosition(59999), INT_MAX);
+    EXPECT_EQ(vh->logicalIndexAt(2000000001), 50000);
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    view->updateGeometries();
+    EXPECT_GE(view->verticalScrollBar()->maximum(), 2000000000);
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerItem);
+    view->updateGeometries();
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 60000);
+    // A negative size is no size; a size stays within 2^30 pixels, so that a
+    // cell's far edge still fits an int.
+    vh->resizeSection(1, -5);
+    EXPECT_EQ(vh->sectionSize(1), 0);
+    EXPECT_EQ(vh->sectionPosition(3), 80000);
+    vh->resizeSection(2, INT_MAX);
+    EXPECT_EQ(vh->sectionSize(2), 1 << 30);
+    view->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(view->visualRect(view->model()->index(2, 0)).height(), (1 << 30) - 1);
+    view->setModel(model.get());
+    view->setItemDelegate(nullptr);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "window/views/kuvitemdelegate.h"
 #include "window/views/kuvtreeview.h"
 #include "window/views/kuvtreeview_p.h"
+#include "window/kuvscreen.h"
+#include "window/styles/kuvcommonstyle.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <gtest/gtest.h>
@@ -375,6 +377,232 @@ TEST_F(TreeViewTest, AnimatedExpandAndCollapseRunOnTheTimeLine)
     d()->timeLine->setCurrentTime(250);
     EXPECT_EQ(signals, (std::vector<std::string>{"+A", "-A", "+A", "+A1"}));
     EXPECT_EQ(view->state(), CkuvAbstractItemView::NoState);
+}
+
+
+// The properties and column operations a program reaches by name or call.
+TEST_F(TreeViewTest, PropertiesColumnsAndRowQueries)
+{
+    bool wrap = true;
+    int delay = 0;
+    void *wrapArgv[] = {&wrap};
+    void *delayArgv[] = {&delay};
+    ASSERT_TRUE(view->kuv_metacall(CkuvMetaProperty::Call(0), "wordWrap", wrapArgv));
+    ASSERT_TRUE(view->kuv_metacall(CkuvMetaProperty::Call(0), "autoExpandDelay", delayArgv));
+    EXPECT_FALSE(wrap);
+    EXPECT_EQ(delay, -1);
+    wrap = true;
+    delay = 400;
+    view->kuv_metacall(CkuvMetaProperty::Call(1), "wordWrap", wrapArgv);
+    view->kuv_metacall(CkuvMetaProperty::Call(1), "autoExpandDelay", delayArgv);
+    EXPECT_TRUE(view->wordWrap());
+    EXPECT_EQ(view->autoExpandDelay(), 400);
+
+    view->setColumnHidden(5, true); // out of range: nothing
+    view->hideColumn(1);
+    EXPECT_TRUE(view->header()->isSectionHidden(1));
+    EXPECT_TRUE(view->visualRect(model->index(2, 1)).isNull());
+    view->showColumn(1);
+    EXPECT_FALSE(view->isColumnHidden(1));
+
+    // Sorting by a column takes the order the header shows.
+    view->header()->setSortIndicator(1, KUV::DescendingOrder);
+    view->sortByColumn(-1);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    view->sortByColumn(1);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"E", "D", "C", "B", "A"}));
+
+    view->expand(model->index(4, 0));
+    EXPECT_EQ(view->visualIndex(idx(1, model->index(4, 0))), 6);
+    EXPECT_EQ(view->visualIndex(model->index(4, 1)), 4); // any column of the row
+    EXPECT_EQ(view->rowHeight(idx(1, model->index(4, 0))), view->visualRect(idx(1, model->index(4, 0))).height());
+    EXPECT_GT(view->rowHeight(idx(0)), 0);
+    EXPECT_EQ(view->rowHeight(idx(0, idx(1, model->index(4, 0)))), 0); // under a collapsed row
+    EXPECT_EQ(view->visualIndex(idx(0, idx(1, model->index(4, 0)))), -1);
+}
+
+// The header tells the view when its height changes; the rows follow.
+TEST_F(TreeViewTest, HeaderGeometryMovesTheRows)
+{
+    const int before = view->viewport()->geometry().top();
+    CkuvFont big = view->header()->font();
+    big.setFontSize(big.fontSize() * 3);
+    view->header()->setFont(big); // no posted layout request runs before the check
+    const int hint = view->header()->sizeHint().height();
+    ASSERT_GT(hint, before);
+    EXPECT_EQ(view->viewport()->geometry().top(), view->header()->geometry().bottom() + 1);
+    EXPECT_EQ(view->header()->height(), hint);
+}
+
+// A selection model given later reaches the header too.
+TEST_F(TreeViewTest, SelectionModelReachesTheHeader)
+{
+    EXPECT_EQ(view->header()->selectionModel(), view->selectionModel());
+    CkuvItemSelectionModel *own = new CkuvItemSelectionModel(model.get(), &host);
+    view->setSelectionModel(own);
+    EXPECT_EQ(view->selectionModel(), own);
+    EXPECT_EQ(view->header()->selectionModel(), own);
+}
+
+// A drag over a parent, its children and the next sibling selects the
+// children as one range and the parent with its sibling as another.
+TEST_F(TreeViewTest, RubberBandRangesFollowTheTree)
+{
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    view->expand(idx(0));
+    deliverPosted();
+    mouse(view->viewport(), 2, view->visualRect(idx(0)).center(), 1);
+    mouse(view->viewport(), 5, view->visualRect(idx(2, idx(0))).center(), 1);
+    mouse(view->viewport(), 5, view->visualRect(idx(1)).center(), 1);
+    mouse(view->viewport(), 3, view->visualRect(idx(1)).center(), 0);
+    const CkuvItemSelection sel = view->selectionModel()->selection();
+    ASSERT_EQ(sel.size(), 2);
+    EXPECT_EQ(sel.at(0).parent(), idx(0));
+    EXPECT_EQ(sel.at(0).top(), 0);
+    EXPECT_EQ(sel.at(0).bottom(), 2);
+    EXPECT_EQ(sel.at(1).parent(), CkuvModelIndex());
+    EXPECT_EQ(sel.at(1).top(), 0);
+    EXPECT_EQ(sel.at(1).bottom(), 1);
+    EXPECT_EQ(sel.at(1).right(), 1); // whole rows
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 5);
+
+    // A hidden row between two shown ones splits the run.
+    view->clearSelection();
+    view->setRowHidden(1, idx(0), true);
+    deliverPosted();
+    mouse(view->viewport(), 2, view->visualRect(idx(0, idx(0))).center(), 1);
+    mouse(view->viewport(), 5, view->visualRect(idx(2, idx(0))).center(), 1);
+    mouse(view->viewport(), 3, view->visualRect(idx(2, idx(0))).center(), 0);
+    EXPECT_EQ(view->selectionModel()->selection().size(), 2);
+}
+
+// selectAll selects every shown row, also in single selection.
+TEST_F(TreeViewTest, SelectAllInSingleSelection)
+{
+    ASSERT_EQ(view->selectionMode(), CkuvAbstractItemView::SingleSelection);
+    view->expand(idx(0));
+    view->selectAll();
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 8);
+    EXPECT_TRUE(view->selectionModel()->isSelected(model->index(2, 1, idx(0))));
+    EXPECT_FALSE(view->selectionModel()->isSelected(idx(0, idx(1, idx(0))))); // not shown
+}
+
+// A drag resting over a row opens it once the delay has passed; without a
+// drag the timer changes nothing.
+TEST_F(TreeViewTest, OpenTimerTogglesTheRowUnderADrag)
+{
+    view->setAutoExpandDelay(10);
+    const CkuvPoint at = view->viewport()->mapToGlobal(view->visualRect(idx(0)).center());
+    ASSERT_TRUE(kuv_last_x && kuv_last_y);
+    const int oldX = *kuv_last_x, oldY = *kuv_last_y;
+    *kuv_last_x = at.x();
+    *kuv_last_y = at.y();
+    d()->openTimer.start(0, view);
+    deliverPosted();
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+    EXPECT_FALSE(view->isExpanded(idx(0)));
+    EXPECT_FALSE(d()->openTimer.isActive());
+    d()->state = CkuvAbstractItemView::DraggingState;
+    d()->openTimer.start(0, view);
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+    EXPECT_TRUE(view->isExpanded(idx(0)));
+    EXPECT_FALSE(d()->openTimer.isActive());
+    d()->state = CkuvAbstractItemView::NoState;
+    *kuv_last_x = oldX;
+    *kuv_last_y = oldY;
+}
+
+// A style that continues the alternating rows into the empty area, with
+// its row panel in the base or the alternate base colour.
+class AlternatingPanels : public CkuvCommonStyle {
+public:
+    int styleHint(StyleHint hint, const CkuvStyleOption *option = nullptr, const CkuvWidget *widget = nullptr,
+                  CkuvStyleHintReturn *returnData = nullptr) const override
+    {
+        if (int(hint) == 68)
+            return 1;
+        return CkuvCommonStyle::styleHint(hint, option, widget, returnData);
+    }
+    void drawPrimitive(PrimitiveElement element, const CkuvStyleOption *option, CkuvPainter *painter,
+                       const CkuvWidget *widget = nullptr) const override
+    {
+        if (int(element) == 19) {
+            auto item = kuvstyleoption_cast<const CkuvStyleOptionViewItemV2 *>(option);
+            const bool alternate = item && (item->features & 2);
+            painter->setPen(CkuvPen(KUV::NoLine));
+            painter->setBrush(option->palette.brush(CkuvPalette::Active,
+                                                    alternate ? CkuvPalette::AlternateBase : CkuvPalette::Base));
+            painter->drawRect(option->rect.x(), option->rect.y(), option->rect.width(), option->rect.height());
+            ++panels;
+            return;
+        }
+        CkuvCommonStyle::drawPrimitive(element, option, painter, widget);
+    }
+    mutable int panels = 0;
+};
+
+TEST_F(TreeViewTest, AlternatingRowsContinueBelowTheLastRow)
+{
+    AlternatingPanels style;
+    view->setStyle(&style);
+    view->setAlternatingRowColors(true);
+    view->setUniformRowHeights(true);
+    view->doItemsLayout();
+    view->viewport()->update();
+    deliverPosted();
+    ws.savePng("treeview-alternating.png");
+    const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+    const int h = view->rowHeight(idx(4));
+    ASSERT_GT(h, 0);
+    const int below = view->visualRect(idx(4)).bottom() + 1;
+    const kuint32 alternate =
+        rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::AlternateBase).color().rgba());
+    const kuint32 base = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Base).color().rgba());
+    ASSERT_NE(alternate, base);
+    // Rows 5, 6 and 7 would follow: alternate, base, alternate.
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + below + h / 2), alternate);
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + below + h + h / 2), base);
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + below + 2 * h + h / 2), alternate);
+    // The last row itself (row 4) keeps the base colour at its right end.
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 250, vp.y() + below - h / 2), base);
+    EXPECT_GT(style.panels, 0);
+    view->setStyle(nullptr);
+}
+
+
+// 60,000 rows of 40,000 pixels: the rows' sums pass the int range, the
+// scroll bar reaches them and hit tests find the rows there.
+TEST_F(TreeViewTest, HugeRowsSumInSixtyFourBits)
+{
+    struct Rows : CkuvAbstractTableModel {
+        int rowCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 60000; }
+        int columnCount(const CkuvModelIndex &p = CkuvModelIndex()) const override { return p.isValid() ? 0 : 1; }
+        CkuvVariant data(const CkuvModelIndex &, int role) const override
+        {
+            return role == KUV::DisplayRole ? CkuvVariant(std::string("x")) : CkuvVariant();
+        }
+    } rowsModel;
+    struct Tall : CkuvItemDelegate {
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &) const override
+        {
+            return CkuvSize(50, 40000);
+        }
+    } tall;
+    view->setItemDelegate(&tall);
+    view->setUniformRowHeights(true);
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    view->setModel(&rowsModel);
+    view->doItemsLayout();
+    EXPECT_GE(view->verticalScrollBar()->maximum(), 2000000000);
+    view->verticalScrollBar()->setValue(2000000000);
+    EXPECT_EQ(view->indexAt(CkuvPoint(60, 5)).row(), 50000);
+    EXPECT_EQ(view->visualRect(rowsModel.index(50000, 0)).top(), 0);
+    view->setUniformRowHeights(false);
+    view->doItemsLayout();
+    view->verticalScrollBar()->setValue(2000000000);
+    EXPECT_EQ(view->indexAt(CkuvPoint(60, 5)).row(), 50000);
+    view->setModel(model.get());
+    view->setItemDelegate(nullptr);
 }
 
 } // namespace

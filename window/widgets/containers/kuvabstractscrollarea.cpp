@@ -37,10 +37,10 @@ void CkuvAbstractScrollAreaPrivate::init()
     m->setSizePolicy(CkuvSizePolicy(CkuvSizePolicy::Expanding, CkuvSizePolicy::Expanding));
     horizontalBar = new CkuvScrollBar(KUV::Horizontal, m);
     CkuvConnection::connection(horizontalBar, "valueChanged(int)", m, [this](int v) { hslide(v); });
-    CkuvConnection::connection(horizontalBar, "rangeChanged(int,int)", m, [this](int, int) { showOrHideScrollBars(); });
+    CkuvConnection::connection(horizontalBar, "rangeChanged(int,int)", m, [this](int, int) { rangeChanged(); });
     verticalBar = new CkuvScrollBar(KUV::Vertical, m);
     CkuvConnection::connection(verticalBar, "valueChanged(int)", m, [this](int v) { vslide(v); });
-    CkuvConnection::connection(verticalBar, "rangeChanged(int,int)", m, [this](int, int) { showOrHideScrollBars(); });
+    CkuvConnection::connection(verticalBar, "rangeChanged(int,int)", m, [this](int, int) { rangeChanged(); });
     viewportWidget = new CkuvAbstractScrollAreaHelper(m);
     viewportWidget->setBackgroundRole(CkuvPalette::Base);
 }
@@ -96,6 +96,14 @@ void CkuvAbstractScrollAreaPrivate::layoutChildren()
     V.setRight(V.right() - rightMargin);
     V.setBottom(V.bottom() - bottomMargin);
     viewportWidget->setGeometry(V);
+}
+
+void CkuvAbstractScrollAreaPrivate::rangeChanged()
+{
+    // The bar announces the range before it clamps its value to it.
+    horizontalAtMaximum = lastHorizontalValue == horizontalBar->maximum();
+    verticalAtMaximum = lastVerticalValue == verticalBar->maximum();
+    showOrHideScrollBars();
 }
 
 void CkuvAbstractScrollAreaPrivate::hslide(int value)

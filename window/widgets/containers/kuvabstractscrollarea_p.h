@@ -28,6 +28,10 @@ public:
     void showOrHideScrollBars() { layoutChildren(); }
     void hslide(int value);
     void vslide(int value);
+    // A bar's range changed: the at-maximum flags say whether the last handled
+    // value is the maximum now, so a grown range scrolls to its new end and a
+    // shrunk one scrolls to the value it clamps to.
+    void rangeChanged();
 
     CkuvScrollBar *horizontalBar = nullptr;
     CkuvScrollBar *verticalBar = nullptr;

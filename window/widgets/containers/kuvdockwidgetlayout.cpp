@@ -358,48 +358,48 @@ void CkuvDockWidgetLayout::setGeometry(const CkuvRect &r)
         }
     }
     const int ext = separatorExtent();
-    std::vector<CkuvLayoutStruct> chain(size_t(layout_info.size()));
+    // Empty entries are left out of the distribution: a hidden dock widget and
+    // its hidden separator take no space at all.
+    std::vector<CkuvLayoutStruct> chain;
+    std::vector<int> entryOf;
     for (int i = 0; i < layout_info.size(); ++i) {
         const CkuvDockWidgetLayoutInfo &info = layout_info.at(i);
-        CkuvLayoutStruct &s = chain[size_t(i)];
+        CkuvLayoutStruct s;
         if (info.is_sep) {
-            s.empty = info.item->widget()->isHidden();
+            if (info.item->widget()->isHidden() && !info.keep_size)
+                continue;
             s.sizeHint = s.minimumSize = s.maximumSize = ext;
-            continue;
-        }
-        s.empty = info.item->isEmpty();
-        if (info.keep_size && relayout_type != CkuvInternal::RelayoutNormal && info.cur_size > 0) {
-            s.empty = false;
+        } else if (info.keep_size && relayout_type != CkuvInternal::RelayoutNormal && info.cur_size > 0) {
             s.sizeHint = s.minimumSize = s.maximumSize = info.cur_size;
+        } else if (info.item->isEmpty()) {
             continue;
-        }
-        if (s.empty)
-            continue;
-        s.minimumSize = alongOf(info.item->minimumSize(), m_orientation);
-        s.maximumSize = alongOf(info.item->maximumSize(), m_orientation);
-        CkuvWidget *w = info.item->widget();
-        const CkuvSizePolicy policy = w ? w->sizePolicy() : CkuvSizePolicy::fromWord(85);
-        const int p = m_orientation == KUV::Horizontal ? policy.horizontalPolicy() : policy.verticalPolicy();
-        const int hint = info.cur_size == -1 ? alongOf(info.item->sizeHint(), m_orientation) : info.cur_size;
-        if (p & CkuvSizePolicy::GrowFlag) {
-            s.expanding = true;
-            s.stretch = hint;
-            s.sizeHint = s.minimumSize;
         } else {
-            s.sizeHint = std::max(s.minimumSize, hint);
+            s.minimumSize = alongOf(info.item->minimumSize(), m_orientation);
+            s.maximumSize = alongOf(info.item->maximumSize(), m_orientation);
+            CkuvWidget *w = info.item->widget();
+            const CkuvSizePolicy policy = w ? w->sizePolicy() : CkuvSizePolicy::fromWord(85);
+            const int p = m_orientation == KUV::Horizontal ? policy.horizontalPolicy() : policy.verticalPolicy();
+            const int hint = info.cur_size == -1 ? alongOf(info.item->sizeHint(), m_orientation) : info.cur_size;
+            if (p & CkuvSizePolicy::GrowFlag) {
+                s.expanding = true;
+                s.stretch = hint;
+                s.sizeHint = s.minimumSize;
+            } else {
+                s.sizeHint = std::max(s.minimumSize, hint);
+            }
+            s.minimumSize = std::min(s.minimumSize, s.maximumSize);
         }
-        s.minimumSize = std::min(s.minimumSize, s.maximumSize);
+        chain.push_back(s);
+        entryOf.push_back(i);
     }
     if (chain.empty())
         return;
     kuvGeomCalc(chain, 0, int(chain.size()), 0, alongOf(r, m_orientation), 0);
     if (!moving)
         return;
-    for (int i = 0; i < layout_info.size(); ++i) {
-        const CkuvLayoutStruct &s = chain[size_t(i)];
-        if (s.empty)
-            continue;
-        CkuvDockWidgetLayoutInfo &info = layout_info[i];
+    for (size_t k = 0; k < chain.size(); ++k) {
+        const CkuvLayoutStruct &s = chain[k];
+        CkuvDockWidgetLayoutInfo &info = layout_info[entryOf[k]];
         info.start = s.pos;
         info.cur_size = s.size;
         info.minimum = s.minimumSize;

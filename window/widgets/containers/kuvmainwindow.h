@@ -37,6 +37,10 @@ public:
     KUV::ToolButtonStyle toolButtonStyle() const;
     void setToolButtonStyle(KUV::ToolButtonStyle style);
 
+    // Placeholders that keep nothing: saveState returns an empty array and
+    // restoreState changes nothing and returns false, whatever the version.
+    // The dock arrangement is saved and restored by the main window layout,
+    // CkuvMainWindowLayout::saveState / restoreState on a CkuvTextStream.
     CkuvByteArray saveState(int version = 0) const;
     bool restoreState(const CkuvByteArray &state, int version = 0);
 

@@ -137,6 +137,14 @@ CkuvWidget::CkuvWidget(CkuvWidgetPrivate *dd, CkuvWidget *parent, int flags)
 CkuvWidget::~CkuvWidget()
 {
     KUV_D(CkuvWidget);
+    // What a style-sheet style keeps for this widget goes with it.
+    if (testAttribute(KUV::WA_StyleSheet)) {
+        CkuvBaseStyle *s = d->extra && d->extra->style ? d->extra->style
+                           : CkuvApplication::instance()   ? CkuvApplication::style()
+                                                           : nullptr;
+        if (CkuvStyleSheetStyle::isStyleSheetStyle(s))
+            static_cast<CkuvStyleSheetStyle *>(s)->forgetWidget(this);
+    }
     delete d->layout;
     d->layout = nullptr;
     d->unlinkFocus();

@@ -612,10 +612,14 @@ void CkuvWidgetPrivate::show_helper()
         CkuvApplicationPlus::sendEvent(m, &e);
         m->setAttribute(KUV::WA_PendingMoveEvent, false);
     }
-    if (m->testAttribute(KUV::WA_PendingResizeEvent)) {
-        CkuvResizeEvent e(m->size(), CkuvSize(-1, -1));
-        CkuvApplicationPlus::sendEvent(m, &e);
+    // A handler may resize the widget again before it is visible (a scroll
+    // area whose bars come or go): that resize is delivered too.
+    CkuvSize oldSize(-1, -1);
+    for (int i = 0; i < 8 && m->testAttribute(KUV::WA_PendingResizeEvent); ++i) {
         m->setAttribute(KUV::WA_PendingResizeEvent, false);
+        CkuvResizeEvent e(m->size(), oldSize);
+        oldSize = m->size();
+        CkuvApplicationPlus::sendEvent(m, &e);
     }
     m->setAttribute(KUV::WA_WState_Visible);
     showChildren(false);

@@ -298,9 +298,9 @@ void CkuvDialog::closeEvent(CkuvCloseEvent *e)
 void CkuvDialog::keyPressEvent(CkuvKeyEvent *e)
 {
     switch (e->key()) {
-    case 0x1000: reject(); break;
-    case 0x1004:
-    case 0x1005: {
+    case KUV::KeyEscape: reject(); break;
+    case KUV::KeyReturn:
+    case KUV::KeyEnter: {
         CkuvList<CkuvPushButton *> list;
         kuvCollectDescendants(this, "CkuvPushButton", list);
         for (int i = 0; i < list.size(); ++i) {
@@ -313,16 +313,16 @@ void CkuvDialog::keyPressEvent(CkuvKeyEvent *e)
         }
         break;
     }
-    case 0x1012:
-    case 0x1013:
-    case 0x1014:
-    case 0x1015: {
+    case KUV::KeyLeft:
+    case KUV::KeyUp:
+    case KUV::KeyRight:
+    case KUV::KeyDown: {
         CkuvWidget *f = CkuvApplication::focusWidget();
         if (f && (f->focusPolicy() == 11 || f->focusPolicy() == 15)) {
             e->ignore();
             break;
         }
-        focusNextPrevChild(e->key() == 0x1014 || e->key() == 0x1015);
+        focusNextPrevChild(e->key() == KUV::KeyRight || e->key() == KUV::KeyDown);
         break;
     }
     default: e->ignore(); break;

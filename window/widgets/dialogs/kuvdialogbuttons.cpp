@@ -25,15 +25,15 @@ typedef CkuvDialogButtons DB;
 const int Spacing = 6;
 
 struct Kind {
-    unsigned button;
+    DB::Button button;
     int element;
     const char *signal;
 };
 
-// In the order of laying out; 0 stands for the custom widget.
+// In the order of laying out; None stands for the custom widget.
 const Kind Kinds[] = {
     {DB::Accept, 17, "acceptClicked()"}, {DB::Reject, 18, "rejectClicked()"}, {DB::Apply, 19, "applyClicked()"},
-    {DB::Help, 20, "helpClicked()"},     {0, 25, nullptr},                    {DB::All, 21, "allClicked()"},
+    {DB::Help, 20, "helpClicked()"},     {DB::None, 25, nullptr},             {DB::All, 21, "allClicked()"},
     {DB::Retry, 24, "retryClicked()"},   {DB::Ignore, 23, "ignoreClicked()"}, {DB::Abort, 22, "abortClicked()"},
 };
 
@@ -69,13 +69,13 @@ void CkuvDialogButtons::init(unsigned buttons, KUV::Orientation orientation)
     CkuvStyleOption opt;
     opt.init(this);
     const int hint = style()->styleHint(CkuvBaseStyle::HintDialogButtonsDefaultButton, &opt, this, nullptr);
-    m_default = hint ? unsigned(hint) : unsigned(Accept);
+    m_default = hint ? Button(hint) : Accept;
     m_visible = m_enabled = buttons;
 }
 
 CkuvDialogButtons::~CkuvDialogButtons() {}
 
-void CkuvDialogButtons::setButtonVisible(unsigned b, bool on)
+void CkuvDialogButtons::setButtonVisible(Button b, bool on)
 {
     if (on)
         m_visible |= b;
@@ -87,7 +87,7 @@ void CkuvDialogButtons::setButtonVisible(unsigned b, bool on)
     layoutButtons();
 }
 
-void CkuvDialogButtons::setButtonEnabled(unsigned b, bool on)
+void CkuvDialogButtons::setButtonEnabled(Button b, bool on)
 {
     if (on)
         m_enabled |= b;
@@ -98,7 +98,7 @@ void CkuvDialogButtons::setButtonEnabled(unsigned b, bool on)
             entry.second->setEnabled(on);
 }
 
-void CkuvDialogButtons::setDefaultButton(unsigned b)
+void CkuvDialogButtons::setDefaultButton(Button b)
 {
     if (b & ~m_visible) {
         std::printf("CkvDialogButtons: Button '%d' is not visible (so cannot be default)\n", int(b));
@@ -108,13 +108,13 @@ void CkuvDialogButtons::setDefaultButton(unsigned b)
     m_default = b;
 }
 
-void CkuvDialogButtons::setButtonText(unsigned b, const std::string &text)
+void CkuvDialogButtons::setButtonText(Button b, const std::string &text)
 {
     m_texts[b] = text;
     layoutButtons();
 }
 
-std::string CkuvDialogButtons::buttonText(unsigned b) const
+std::string CkuvDialogButtons::buttonText(Button b) const
 {
     auto it = m_texts.find(b);
     return it == m_texts.end() ? std::string() : it->second;
@@ -153,7 +153,7 @@ void CkuvDialogButtons::addWidget(CkuvWidget *w)
         layoutButtons();
 }
 
-std::string CkuvDialogButtons::defaultText(unsigned b) const
+std::string CkuvDialogButtons::defaultText(Button b) const
 {
     switch (b) {
     case Accept: return m_question ? "Yes" : "OK";
@@ -175,7 +175,7 @@ std::string CkuvDialogButtons::defaultText(unsigned b) const
     }
 }
 
-CkuvWidget *CkuvDialogButtons::createButton(unsigned b)
+CkuvWidget *CkuvDialogButtons::createButton(Button b)
 {
     CkuvPushButton *pb = new CkuvPushButton(this);
     pb->setName("kuvdialog_button");
@@ -185,17 +185,17 @@ CkuvWidget *CkuvDialogButtons::createButton(unsigned b)
     return pb;
 }
 
-CkuvWidget *CkuvDialogButtons::button(unsigned b) const
+CkuvWidget *CkuvDialogButtons::button(Button b) const
 {
     auto it = m_buttons.find(b);
     return it == m_buttons.end() ? nullptr : it->second;
 }
 
-void CkuvDialogButtons::handleClicked(unsigned b)
+void CkuvDialogButtons::handleClicked(Button b)
 {
     for (const Kind &k : Kinds)
         if (k.button == b && k.signal) {
-            transmit<void, unsigned>(b, "clicked(Button)");
+            transmit<void, Button>(b, "clicked(Button)");
             transmit<void>(k.signal);
             return;
         }
@@ -259,7 +259,7 @@ void CkuvDialogButtons::layoutButtons()
     }
 }
 
-CkuvSize CkuvDialogButtons::sizeHint(unsigned b) const
+CkuvSize CkuvDialogButtons::sizeHint(Button b) const
 {
     CkuvWidget *w = button(b);
     if (!w) {

@@ -2,7 +2,9 @@
 // The older button row of a dialog: eight button kinds chosen by a mask,
 // each shown or hidden, enabled or disabled, one default kind, a question
 // mode that turns OK and Cancel into Yes and No, and room for one custom
-// widget. Buttons are made when they first become visible.
+// widget. Buttons are made when they first become visible. A click emits
+// "clicked(Button)" with the kind (its slots take a Button), then the kind's
+// own signal ("acceptClicked()", "rejectClicked()", ...).
 
 #include "window/widgets/core/kuvwidget.h"
 #include "window/widgets/layouts/kuvlayoutitem.h"
@@ -34,26 +36,26 @@ public:
                       KUV::Orientation orientation = KUV::Horizontal);
     ~CkuvDialogButtons() override;
 
-    virtual void setButtonVisible(unsigned b, bool on);
-    bool isButtonVisible(unsigned b) const { return (m_visible & b) == b; }
-    void setButtonEnabled(unsigned b, bool on);
-    bool isButtonEnabled(unsigned b) const { return (m_enabled & b) == b; }
-    virtual void setDefaultButton(unsigned b);
-    unsigned defaultButton() const { return m_default; }
-    virtual void setButtonText(unsigned b, const std::string &text);
-    std::string buttonText(unsigned b) const;
+    virtual void setButtonVisible(Button b, bool on);
+    bool isButtonVisible(Button b) const { return (m_visible & b) == b; }
+    void setButtonEnabled(Button b, bool on);
+    bool isButtonEnabled(Button b) const { return (m_enabled & b) == b; }
+    virtual void setDefaultButton(Button b);
+    Button defaultButton() const { return m_default; }
+    virtual void setButtonText(Button b, const std::string &text);
+    std::string buttonText(Button b) const;
     void setQuestionMode(bool on) { m_question = on; }
     bool questionMode() const { return m_question; }
     void setOrientation(KUV::Orientation o);
     KUV::Orientation orientation() const { return m_orientation; }
     void addWidget(CkuvWidget *w);
-    virtual CkuvWidget *createButton(unsigned b);
+    virtual CkuvWidget *createButton(Button b);
     // The button of a kind, if made.
-    CkuvWidget *button(unsigned b) const;
+    CkuvWidget *button(Button b) const;
 
     CkuvSize sizeHint() const override;
     CkuvSize minimumSizeHint() const override;
-    virtual CkuvSize sizeHint(unsigned b) const;
+    virtual CkuvSize sizeHint(Button b) const;
 
 protected:
     void showEvent(CkuvShowEvent *e) override;
@@ -63,15 +65,15 @@ protected:
 private:
     void init(unsigned buttons, KUV::Orientation orientation);
     void layoutButtons();
-    std::string defaultText(unsigned b) const;
-    void handleClicked(unsigned b);
+    std::string defaultText(Button b) const;
+    void handleClicked(Button b);
 
-    std::map<unsigned, std::string> m_texts;
-    mutable std::map<unsigned, CkuvWidget *> m_buttons;
+    std::map<Button, std::string> m_texts;
+    mutable std::map<Button, CkuvWidget *> m_buttons;
     CkuvWidget *m_custom = nullptr;
     unsigned m_enabled = 0;
     unsigned m_visible = 0;
-    unsigned m_default = Accept;
+    Button m_default = Accept;
     KUV::Orientation m_orientation = KUV::Horizontal;
     bool m_question = false;
 };

@@ -13,6 +13,8 @@
 
 namespace Zarvik {
 
+class CkuvPlainTextEditPrivate;
+
 class KUV_EXPORT CkuvPlainTextDocumentLayout : public CkuvAbstractTextDocumentLayout {
 public:
     explicit CkuvPlainTextDocumentLayout(CkuvTextDocument *document);
@@ -36,6 +38,9 @@ public:
 
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
 
+    // The edit whose viewport width sets the text width; of several edits on
+    // one document only a wider one takes over. Set and cleared by the edits.
+    CkuvPlainTextEditPrivate *drivingView = nullptr;
     // Set by the edit while it changes many blocks at once.
     bool suppressBlockUpdates = false;
     bool suppressSizeSignal = false;

@@ -11,6 +11,7 @@
 #include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
+#include "window/kuvcursor.h"
 #include "window/kuvwindowevents.h"
 #include "window/text/kuvtextlayout.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
@@ -142,6 +143,8 @@ CkuvPlainTextEdit::~CkuvPlainTextEdit()
 {
     KUV_D(CkuvPlainTextEdit);
     d->autoScrollTimer.stop();
+    if (d->documentLayout && d->documentLayout->drivingView == d)
+        d->documentLayout->drivingView = nullptr;
     // Hidden while the viewport can still reach the scroll area's handlers:
     // hiding from the widget's destructor sends the viewport events that it
     // routes to a scroll area already torn down.
@@ -185,6 +188,8 @@ void CkuvPlainTextEditPrivate::init(const CkuvString &text)
     horizontalBar->setSingleStep(20);
     verticalBar->setSingleStep(1);
     viewportWidget->setBackgroundRole(CkuvPalette::Base);
+    m->setAcceptDrops(true);
+    viewportWidget->setCursor(CkuvCursor(4));
     updateDefaultTextOption();
 }
 
@@ -210,8 +215,12 @@ void CkuvPlainTextEdit::setDocument(CkuvTextDocument *document)
     }
     d->control->topBlock = 0;
     d->topLine = 0;
+    if (d->documentLayout && d->documentLayout->drivingView == d)
+        d->documentLayout->drivingView = nullptr;
     d->control->setDocument(document);
     d->documentLayout = d->layout();
+    if (!d->documentLayout->drivingView)
+        d->documentLayout->drivingView = d;
     d->updateDefaultTextOption();
     d->relayoutDocument();
     d->adjustScrollbars();
@@ -232,9 +241,12 @@ void CkuvPlainTextEditPrivate::relayoutDocument()
 {
     CkuvPlainTextDocumentLayout *l = layout();
     documentLayout = l;
-    const int w = viewportWidget->width();
     // Without wrapping the column is unbounded.
-    l->setTextWidth(lineWrapMode ? w : 8388607);
+    const double w = lineWrapMode ? viewportWidget->width() : 8388607;
+    if (l->drivingView != this && l->drivingView && w <= l->textWidth())
+        return;
+    l->drivingView = this;
+    l->setTextWidth(w);
 }
 
 void CkuvPlainTextEditPrivate::emitUpdateRequest(const CkuvRect &r, int dy)
@@ -306,6 +318,26 @@ void CkuvPlainTextEdit::moveCursor(CkuvTextCursor::MoveOperation op, CkuvTextCur
 void CkuvPlainTextEdit::selectAll() { d_func()->control->selectAll(); }
 void CkuvPlainTextEdit::undo() { d_func()->control->undo(); }
 void CkuvPlainTextEdit::redo() { d_func()->control->redo(); }
+bool CkuvPlainTextEdit::canPaste() const { return d_func()->control->canPaste(); }
+CkuvTextCharFormat CkuvPlainTextEdit::currentCharFormat() const { return d_func()->control->currentCharFormat(); }
+void CkuvPlainTextEdit::setCurrentCharFormat(const CkuvTextCharFormat &format)
+{
+    d_func()->control->setCurrentCharFormat(format);
+}
+void CkuvPlainTextEdit::mergeCurrentCharFormat(const CkuvTextCharFormat &format)
+{
+    d_func()->control->mergeCurrentCharFormat(format);
+}
+
+std::string CkuvPlainTextEdit::documentTitle() const
+{
+    return document()->metaInformation(CkuvTextDocument::DocumentTitle).toStdString();
+}
+
+void CkuvPlainTextEdit::setDocumentTitle(const std::string &utf8)
+{
+    document()->setMetaInformation(CkuvTextDocument::DocumentTitle, CkuvString::fromUtf8(utf8.c_str()));
+}
 
 void CkuvPlainTextEditPrivate::append(const CkuvString &text)
 {
@@ -423,6 +455,9 @@ bool CkuvPlainTextEdit::kuv_metacall(CkuvMetaProperty::Call call, const char *na
         return kuvBoolProperty(call, argv, isReadOnly(), [this](bool v) { setReadOnly(v); });
     if (n == "overwriteMode")
         return kuvBoolProperty(call, argv, overwriteMode(), [this](bool v) { setOverwriteMode(v); });
+    if (n == "documentTitle")
+        return kuvValueProperty<std::string>(call, argv, documentTitle(), [this](std::string v) { setDocumentTitle(v); },
+                                             "std::string");
     if (n == "undoRedoEnabled")
         return kuvBoolProperty(call, argv, document()->isUndoRedoEnabled(),
                                [this](bool v) { document()->setUndoRedoEnabled(v); });
@@ -836,7 +871,7 @@ void CkuvPlainTextEdit::keyPressEvent(CkuvKeyEvent *e)
         d->control->processEvent(e, d->eventOffset(), viewport());
         return;
     }
-    if (e->key() == 32) {
+    if (e->key() == KUV::KeySpace) {
         e->accept();
         d->verticalBar->triggerAction(e->modifiers() & KUV::ShiftModifier ? CkuvAbstractSlider::SliderPageStepSub
                                                                   : CkuvAbstractSlider::SliderPageStepAdd);
@@ -849,10 +884,10 @@ void CkuvPlainTextEdit::keyPressEvent(CkuvKeyEvent *e)
         CkuvAbstractScrollArea::keyPressEvent(e);
         return;
     }
-    if (e->key() == 0x1010) {
+    if (e->key() == KUV::KeyHome) {
         d->verticalBar->triggerAction(CkuvAbstractSlider::SliderToMinimum);
         e->accept();
-    } else if (e->key() == 0x1011) {
+    } else if (e->key() == KUV::KeyEnd) {
         d->verticalBar->triggerAction(CkuvAbstractSlider::SliderToMaximum);
         e->accept();
     } else {
@@ -955,20 +990,20 @@ void CkuvPlainTextEdit::changeEvent(CkuvEvent *e)
 {
     KUV_D(CkuvPlainTextEdit);
     CkuvAbstractScrollArea::changeEvent(e);
-    switch (int(e->type())) {
-    case 65:
-    case 69:
+    switch (e->type()) {
+    case CkuvEvent::ApplicationFontChange:
+    case CkuvEvent::FontChange:
         document()->setDefaultFont(font());
         break;
-    case 55:
+    case CkuvEvent::ActivationChange:
         if (!isActiveWindow())
             d->autoScrollTimer.stop();
         break;
-    case 102:
+    case CkuvEvent::EnabledChange:
         e->setAccepted(isEnabled());
         d->control->processEvent(e, d->eventOffset(), viewport());
         break;
-    case 68:
+    case CkuvEvent::PaletteChange:
         d->control->setPalette(palette());
         break;
     default:

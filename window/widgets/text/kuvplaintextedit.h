@@ -58,6 +58,14 @@ public:
     void selectAll();
     void undo();
     void redo();
+    // There is no clipboard: never true.
+    bool canPaste() const;
+    CkuvTextCharFormat currentCharFormat() const;
+    void setCurrentCharFormat(const CkuvTextCharFormat &format);
+    void mergeCurrentCharFormat(const CkuvTextCharFormat &format);
+    // The document's title (its meta information), as UTF-8.
+    std::string documentTitle() const;
+    void setDocumentTitle(const std::string &utf8);
 
     bool isReadOnly() const;
     void setReadOnly(bool on);

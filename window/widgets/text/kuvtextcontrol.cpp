@@ -310,7 +310,7 @@ void CkuvTextControl::createAutoBulletList()
     d->cursor.beginEditBlock();
     CkuvTextBlockFormat bf = d->cursor.blockFormat();
     CkuvTextListFormat lf;
-    lf.setStyle(-1);
+    lf.setStyle(CkuvTextListFormat::ListDisc);
     lf.setIndent(bf.indent() + 1);
     bf.setIndent(0);
     d->cursor.setBlockFormat(bf);
@@ -521,7 +521,7 @@ void CkuvTextControlPrivate::keyPressEvent(CkuvKeyEvent *e)
     };
     if ((flags & KUV::TextSelectableByKeyboard) && cursorMoveKeyEvent(e))
         return finish();
-    if ((flags & KUV::LinksAccessibleByKeyboard) && (key == 0x1004 || key == 0x1005) && cursor.hasSelection()) {
+    if ((flags & KUV::LinksAccessibleByKeyboard) && (key == KUV::KeyReturn || key == KUV::KeyEnter) && cursor.hasSelection()) {
         e->accept();
         activateLinkUnderCursor(CkuvString());
         return;
@@ -530,14 +530,14 @@ void CkuvTextControlPrivate::keyPressEvent(CkuvKeyEvent *e)
         e->ignore();
         return;
     }
-    if (key == 0x1059 || key == 0x1060) {
+    if (key == KUV::KeyDirectionL || key == KUV::KeyDirectionR) {
         CkuvTextBlockFormat bf;
-        bf.setLayoutDirection(key == 0x1059 ? 0 : 1);
+        bf.setLayoutDirection(key == KUV::KeyDirectionL ? 0 : 1);
         cursor.mergeBlockFormat(bf);
         return finish();
     }
     repaintOldAndNewSelection(CkuvTextCursor());
-    if (key == 0x1003 && (e->modifiers() & ~KUV::ShiftModifier) == 0) {
+    if (key == KUV::KeyBackspace && (e->modifiers() & ~KUV::ShiftModifier) == 0) {
         const CkuvTextBlockFormat bf = cursor.blockFormat();
         CkuvTextList *list = cursor.currentList();
         if (list && cursor.atBlockStart()) {
@@ -551,7 +551,7 @@ void CkuvTextControlPrivate::keyPressEvent(CkuvKeyEvent *e)
         }
         return finish();
     }
-    if (key == 0x1004 || key == 0x1005) {
+    if (key == KUV::KeyReturn || key == KUV::KeyEnter) {
         if (e->modifiers() & KUV::ControlModifier)
             cursor.insertText(CkuvString(CkuvChar(0x2028)));
         else
@@ -578,10 +578,10 @@ bool CkuvTextControlPrivate::cursorMoveKeyEvent(CkuvKeyEvent *e)
     const int oldPosition = cursor.position();
     CkuvTextCursor::MoveOperation op;
     switch (e->key()) {
-    case 0x1012: op = CkuvTextCursor::VisualLeft; break;
-    case 0x1013: op = CkuvTextCursor::LineUp; break;
-    case 0x1014: op = CkuvTextCursor::VisualRight; break;
-    case 0x1015: op = CkuvTextCursor::LineDown; break;
+    case KUV::KeyLeft: op = CkuvTextCursor::VisualLeft; break;
+    case KUV::KeyUp: op = CkuvTextCursor::LineUp; break;
+    case KUV::KeyRight: op = CkuvTextCursor::VisualRight; break;
+    case KUV::KeyDown: op = CkuvTextCursor::LineDown; break;
     default: return false;
     }
     const bool visual = cursor.visualNavigation();

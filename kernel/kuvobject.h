@@ -60,6 +60,8 @@ public:
     std::string className() const { return m_className ? m_className : ""; }
     void storeherits(const char *name);
     bool inherits(const char *name) const;
+    // Every name inherits() holds for.
+    const CkuvList<const char *> &inheritedNames() const { return m_classNames; }
 
     // Threads.
     CkuvThread *thread() const;

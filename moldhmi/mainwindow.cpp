@@ -23,6 +23,9 @@ namespace {
 
 const char *const OnlineImage = "./res/taskcomm-on.png";
 const char *const OfflineImage = "./res/taskcomm-off.png";
+// Between the pages made after the first frame; longer than one round of
+// the event loop, so the frame is out before the first is made.
+const int PageInterval = 30;
 
 } // namespace
 
@@ -48,7 +51,7 @@ void MainWindow::loadConnection()
 
 MainWindow::MainWindow(CkuvWidget *parent)
     : CkuvMainWindow(parent, 0), m_ui(new Ui_MainWindow), m_pages(), m_numPadBox(nullptr), m_numPadNav(nullptr),
-      m_lineTimer(0), m_lineOnline(false)
+      m_lineTimer(0), m_pageTimer(0), m_lineOnline(false)
 {
     storeherits("MainWindow");
     m_ui->setupUi(this);
@@ -64,6 +67,8 @@ MainWindow::~MainWindow()
     if (CkuvApplication::instance())
         CkuvApplication::instance()->removeEventFilter(this);
     killTimer(m_lineTimer);
+    if (m_pageTimer > 0)
+        killTimer(m_pageTimer);
     delete m_ui;
     delete m_numPadBox;
     delete m_numPadNav;
@@ -71,23 +76,67 @@ MainWindow::~MainWindow()
 
 void MainWindow::initUI()
 {
-    for (int p = 0; p < PageCount; ++p)
-        m_pages[p] = pageTable[p].make(m_ui->view);
-    m_numPadBox = new NumPadBox(nullptr);
+    m_pages[OverviewPage] = pageTable[OverviewPage].make(m_ui->view);
     m_numPadNav = new NumPadNavigation(nullptr);
     // The pad and its button float above the screen, whichever window the
     // window system raised last.
-    for (CkuvWidget *floating : {static_cast<CkuvWidget *>(m_numPadBox), static_cast<CkuvWidget *>(m_numPadNav)})
-        floating->setWindowFlags(floating->windowFlags() | KUV::WindowStaysOnTopHint);
+    m_numPadNav->setWindowFlags(m_numPadNav->windowFlags() | KUV::WindowStaysOnTopHint);
     m_numPadNav->move(10, 60);
     m_ui->title2->setText(tr("状态显示"));
     m_ui->customMouseArea->setAttribute(KUV::WA_TransparentForMouseEvents);
-    for (int p = ClampPage; p < PageCount; ++p)
-        if (m_pages[p])
-            m_pages[p]->hide();
     initLineStatus();
     setStepVisible(false);
     createConnection();
+}
+
+// Pages are made in page order, whichever is asked for first, so that the
+// page area's children stand in the same order however the panel is used.
+CkuvWidget *MainWindow::ensurePage(Page p)
+{
+    for (int q = ClampPage; q <= p; ++q) {
+        if (m_pages[q])
+            continue;
+        // A page takes the focus while it is made, as it did when all were
+        // made before the first frame; a focus given since (a tap) stays.
+        CkuvWidget *had = focusWidget();
+        m_pages[q] = pageTable[q].make(m_ui->view);
+        m_pages[q]->hide();
+        const bool tapped = had != m_focusLeft.data();
+        m_focusLeft = focusWidget();
+        if (tapped && had && focusWidget() != had)
+            had->setFocus(KUV::OtherFocusReason);
+    }
+    return m_pages[p];
+}
+
+NumPadBox *MainWindow::ensureNumPadBox()
+{
+    if (m_numPadBox)
+        return m_numPadBox;
+    m_numPadBox = new NumPadBox(nullptr);
+    m_numPadBox->setWindowFlags(m_numPadBox->windowFlags() | KUV::WindowStaysOnTopHint);
+    CkuvConnection::connection(m_numPadBox, "closeClicked()", this,
+                               std::function<void()>([this] { numPadBox_onClicked(); }),
+                               kuvConnectionId(this, "MainWindow::numPadBox_onClicked()"));
+    CkuvConnection::connection(m_numPadBox, "enterClicked()", this,
+                               std::function<void()>([this] { numPadBox_onEnterClicked(); }),
+                               kuvConnectionId(this, "MainWindow::numPadBox_onEnterClicked()"));
+    CkuvConnection::connection(m_numPadBox, "entered()", this, std::function<void()>([this] { nextInput(); }),
+                               kuvConnectionId(this, "MainWindow::nextInput()"));
+    return m_numPadBox;
+}
+
+bool MainWindow::makeNextDeferred()
+{
+    for (int p = ClampPage; p < PageCount; ++p)
+        if (!m_pages[p]) {
+            ensurePage(Page(p));
+            return true;
+        }
+    if (m_numPadBox)
+        return false;
+    ensureNumPadBox();
+    return true;
 }
 
 void MainWindow::initLineStatus()
@@ -144,29 +193,21 @@ void MainWindow::createConnection()
 {
     CkuvConnection::connection(m_numPadNav, "clicked()", this, std::function<void()>([this] { numPadNav_onClicked(); }),
                                kuvConnectionId(this, "MainWindow::numPadNav_onClicked()"));
-    CkuvConnection::connection(m_numPadBox, "closeClicked()", this,
-                               std::function<void()>([this] { numPadBox_onClicked(); }),
-                               kuvConnectionId(this, "MainWindow::numPadBox_onClicked()"));
-    CkuvConnection::connection(m_numPadBox, "enterClicked()", this,
-                               std::function<void()>([this] { numPadBox_onEnterClicked(); }),
-                               kuvConnectionId(this, "MainWindow::numPadBox_onEnterClicked()"));
-    CkuvConnection::connection(m_numPadBox, "entered()", this, std::function<void()>([this] { nextInput(); }),
-                               kuvConnectionId(this, "MainWindow::nextInput()"));
 }
 
 void MainWindow::showEvent(CkuvShowEvent *e)
 {
     CkuvMainWindow::showEvent(e);
-    if (m_numPadNav && !m_numPadBox->isVisible())
+    if (m_numPadNav && (!m_numPadBox || !m_numPadBox->isVisible()))
         m_numPadNav->show();
 }
 
 void MainWindow::pageButton_onToggled(Page page, bool checked)
 {
-    if (!m_pages[page])
+    if (!checked && !m_pages[page])
         return;
     if (checked) {
-        m_pages[page]->show();
+        ensurePage(page)->show();
         m_ui->title2->setText(tr(pageTable[page].title));
     } else {
         m_pages[page]->hide();
@@ -180,8 +221,15 @@ void MainWindow::customMouseArea_onSwipeChanged(const CkuvPoint &pos, const Ckuv
     bar->move(x, bar->y());
 }
 
-void MainWindow::timerEvent(CkuvTimerEvent *)
+void MainWindow::timerEvent(CkuvTimerEvent *e)
 {
+    if (e->timerId() == m_pageTimer) {
+        if (!makeNextDeferred()) {
+            killTimer(m_pageTimer);
+            m_pageTimer = -1;
+        }
+        return;
+    }
     if (CkuvMCReceiver::inputFailure() != m_inputFailed ||
         CkuvAbstractControlData::storeFailed() != m_recordsFailed)
         showFailures();
@@ -198,6 +246,12 @@ void MainWindow::timerEvent(CkuvTimerEvent *)
 
 bool MainWindow::eventFilter(CkuvObject *watched, CkuvEvent *e)
 {
+    // The window's first paint: the other pages are made after it, one per
+    // tick, between taps.
+    if (e->type() == CkuvEvent::Paint && watched == this && m_pageTimer == 0) {
+        m_pageTimer = startTimer(PageInterval);
+        m_focusLeft = focusWidget();
+    }
     // A key climbs from its widget to the window; only its first delivery,
     // the spontaneous one, is echoed.
     if ((e->type() == CkuvEvent::KeyPress || e->type() == CkuvEvent::KeyRelease) && e->spontaneous()) {
@@ -212,8 +266,9 @@ void MainWindow::numPadNav_onClicked()
     if (!m_numPadNav)
         return;
     m_numPadNav->hide();
-    m_numPadBox->move(hmiKeepOnScreen(m_numPadNav->pos(), m_numPadBox->size()));
-    m_numPadBox->show();
+    NumPadBox *pad = ensureNumPadBox();
+    pad->move(hmiKeepOnScreen(m_numPadNav->pos(), pad->size()));
+    pad->show();
     if (CkuvWidget *f = focusWidget())
         f->activeWindow();
 }

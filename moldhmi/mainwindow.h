@@ -1,9 +1,13 @@
 #pragma once
 // The panel's one screen: status bar at the top, the page area, a prompt
 // strip and a bar of six page buttons at the bottom. It owns the pages, the
-// number pad and the pad's navigation button, shows the PLC line state once
-// a second and echoes every key press and release to standard output.
+// number pad and the pad's navigation button (the overview and the button
+// are made with the window; the other pages, always in page order, and the
+// pad after its first frame or on their first use), shows the PLC line
+// state once a second and echoes every key press and release to standard
+// output.
 
+#include "kernel/kuvpointer.h"
 #include "window/widgets/containers/kuvmainwindow.h"
 
 namespace Zarvik {
@@ -48,9 +52,11 @@ public:
 
     bool eventFilter(CkuvObject *watched, CkuvEvent *e) override;
 
-    CkuvWidget *page(Page p) const { return m_pages[p]; }
+    // The page, made now when it has not been yet.
+    CkuvWidget *page(Page p) const { return const_cast<MainWindow *>(this)->ensurePage(p); }
     Ui_MainWindow *ui() const { return m_ui; }
-    NumPadBox *numPadBox() const { return m_numPadBox; }
+    // The pad, made now when it has not been yet.
+    NumPadBox *numPadBox() const { return const_cast<MainWindow *>(this)->ensureNumPadBox(); }
     NumPadNavigation *numPadNavigation() const { return m_numPadNav; }
     bool lineShownOnline() const { return m_lineOnline; }
 
@@ -69,12 +75,21 @@ private:
     void createConnection();
     void loadConnection();
     void showFailures();
+    CkuvWidget *ensurePage(Page p);
+    NumPadBox *ensureNumPadBox();
+    // Makes the first page or pad not made yet; false when all are.
+    bool makeNextDeferred();
 
     Ui_MainWindow *m_ui;
     CkuvWidget *m_pages[PageCount];
     NumPadBox *m_numPadBox;
     NumPadNavigation *m_numPadNav;
     int m_lineTimer;
+    // Makes the pages and the pad not made yet, one per tick, once the
+    // first frame is on the screen (0 before that frame, -1 once all are).
+    int m_pageTimer;
+    // The focus as the last page made (or the first frame) left it.
+    CkuvPointer<CkuvWidget> m_focusLeft;
     bool m_lineOnline;
     // What the status bar's failure note shows.
     bool m_dictionaryFailed = false;

@@ -116,6 +116,13 @@ void CkuvPainterData::applyFont()
     cairo_set_font_size(cr, font.fontSize());
 }
 
+void CkuvPainterData::useFont()
+{
+    fontId = faceId(font);
+    if (cr)
+        applyFont();
+}
+
 void CkuvPainterData::applyMatrix()
 {
     if (!cr)
@@ -231,6 +238,7 @@ CkuvPainter::CkuvPainter(const CkuvPaintDevice *device) : d(new CkuvPainterData)
         d->open(device->cairoSurface());
     }
     d->device = device->cairoDevice();
+    d->useFont();
     setFont(device->font());
     setOrigin(CkuvPointF(device->origin().x(), device->origin().y()));
     setClipRegion(device->clipRegion(), KUV::ReplaceClip);
@@ -240,8 +248,7 @@ CkuvPainter::CkuvPainter(const CkuvImage *image) : d(new CkuvPainterData)
 {
     d->image = image;
     d->open(image ? image->surface() : nullptr);
-    if (d->cr)
-        d->applyFont();
+    d->useFont();
 }
 
 CkuvPainter::~CkuvPainter()
@@ -281,7 +288,14 @@ const CkuvBrush &CkuvPainter::brush() const { return d->brush; }
 
 void CkuvPainter::setFont(const CkuvFont &font)
 {
+    // fontId and cairo's font always follow d->font, so the same face, style and size need
+    // neither a new id nor cairo calls: only the colour, read when text is drawn, may differ.
+    const CkuvFont &old = d->font;
+    const bool sameFace = font.dataPtr() == old.dataPtr() && font.fontSize() == old.fontSize() &&
+                          font.bold() == old.bold() && font.italic() == old.italic() && font.key() == old.key();
     d->font = font;
+    if (sameFace)
+        return;
     d->fontId = CkuvPainterData::faceId(font);
     if (d->cr)
         d->applyFont();

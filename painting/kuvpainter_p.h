@@ -83,6 +83,8 @@ struct KUV_EXPORT CkuvPainterData {
     void open(cairo_surface_t *surface);
     void applyPen();
     void applyFont();
+    // fontId and cairo's font made to follow font.
+    void useFont();
     void applyMatrix();
     void buildFill();
     void applyClip();

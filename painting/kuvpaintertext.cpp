@@ -411,7 +411,12 @@ void CkuvPainter::drawText(const CkuvRectF &r, const std::string &text, int flag
     const CkuvRectF t = boundingRect(r, text, flags);
     if (br)
         *br = t;
-    save();
+    // Only the clip and cairo's source change here, so they alone are kept and put back:
+    // the whole painter state (pen, brush, font, fill pattern) would cost more than a
+    // short text itself.
+    cairo_save(d->cr);
+    cairo_region_t *const clip = cairo_region_copy(d->clip);
+    const bool clipping = d->clipping, pathClip = d->pathClip;
     // The ink box within r, on whole pixels, one more pixel right and below
     // for the antialiased edge.
     const CkuvRect a = (t & r).toAlignedRect();
@@ -421,7 +426,11 @@ void CkuvPainter::drawText(const CkuvRectF &r, const std::string &text, int flag
     cairo_move_to(d->cr, t.x() + d->textOffset.x(), t.y() + d->textOffset.y());
     d->setFontSource();
     cairo_show_text(d->cr, d->drawableText(text).c_str());
-    restore();
+    cairo_restore(d->cr);
+    cairo_region_destroy(d->clip);
+    d->clip = clip;
+    d->clipping = clipping;
+    d->pathClip = pathClip;
 }
 
 void CkuvPainter::drawRotateText(const CkuvRectF &r, const std::string &text, int flags)

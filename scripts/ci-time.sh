@@ -10,6 +10,8 @@ kind="${1:?cold or warm}"
 cores="${CORES:-0,1}"
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/kuv-ci-${kind}.XXXXXX")"
+# Open to every user like a checkout: some tests run the panel as "nobody".
+chmod 755 "$work"
 git clone -q "$repo" "$work/src"
 case "$kind" in
 cold) export CCACHE_DIR="$work/ccache" ;;

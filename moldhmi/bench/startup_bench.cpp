@@ -14,9 +14,11 @@
 // RawDictionaryLoad: the dictionary part of the reference alone, in this
 // process.
 // PageSwitch: a touch on a page button (press and release records as the
-// input receiver delivers them) to the new page composed on the screen; the
-// p50 and p99 of the samples are counters.
+// input receiver delivers them) to the new page composed on the screen,
+// once the pages have been made after the first frame; the p50 and p99 of
+// the samples are counters.
 
+#include "kernel/tests/kuvlooptest.h"
 #include "kernel/tests/kuvprograms.h"
 #include "moldhmi/bench/reference/startup_reference.h"
 #include "moldhmi/hmipanel.h"
@@ -283,6 +285,13 @@ void PageSwitch(benchmark::State &state)
     w.resize(800, 600);
     w.show();
     kuvtest::flushPosted();
+    // The pages not shown first are made in idle time after the first frame.
+    const int shown = w.ui()->view->children().size();
+    if (!kuvtest::pumpUntil(
+            [&] { return w.ui()->view->children().size() >= shown + MainWindow::PageCount - 1; })) {
+        state.SkipWithError("the pages were not made after the first frame");
+        return;
+    }
     CkuvToolButton *buttons[] = {w.ui()->moldBtn, w.ui()->injeBtn, w.ui()->chargeBtn,
                                  w.ui()->ejeBtn,  w.ui()->nozzleBtn, w.ui()->overView};
     std::vector<double> samples;

@@ -134,6 +134,34 @@ TEST(PainterText, TextLeavesThePainterStateAsItWas)
     c.painter.drawRect(0, 50, 100, 10);
     EXPECT_EQ(pixel(c.image, 45, 55), 0xffff0000u);
     EXPECT_EQ(pixel(c.image, 55, 55), 0u); // the caller's clip is back
+
+    // Without a clip of the caller's, the text's own clip does not stay behind, and the
+    // brush set before the text still fills.
+    Canvas open(100, 60);
+    open.painter.setFont(sans());
+    open.painter.setBrush(CkuvBrush(CkuvRgba(0, 0, 255)));
+    open.painter.drawText(CkuvRectF(0, 0, 30, 20), "abc", 0);
+    open.painter.drawRect(0, 50, 100, 10);
+    EXPECT_EQ(pixel(open.image, 95, 55), 0xff0000ffu);
+}
+
+TEST(PainterText, ReSettingAFontChangesOnlyWhatDiffers)
+{
+    // The same face again in another colour draws in that colour; another size, at that size.
+    Canvas c(200, 60);
+    CkuvFont red = sans(), big = sans(40);
+    red.setColor(CkuvRgba(255, 0, 0));
+    c.painter.setFont(sans());
+    c.painter.setFont(red);
+    c.painter.drawText(2, 2, "H");
+    const CkuvRect small = inkBox(c.image);
+    EXPECT_EQ(pixel(c.image, small.center().x(), small.center().y()) & 0xffffffu, 0xff0000u);
+    c.painter.setFont(big);
+    EXPECT_GT(c.painter.metricsText("HHHH"), 3 * small.width() * 2);
+    // A painter on a device starts with its font in effect, even one equal to the default.
+    Canvas d(200, 60);
+    d.painter.setFont(CkuvFont());
+    EXPECT_EQ(d.painter.metricsText("HHHH"), CkuvPainter::textWidth(CkuvFont(), "HHHH"));
 }
 
 TEST(PainterText, FontColourIsExact)

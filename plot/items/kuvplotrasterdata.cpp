@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace Zarvik {
 
@@ -150,6 +152,12 @@ struct CkuvPlotMatrixRasterData::PrivateData {
     int numRows = 0;
     double dx = 0.0;
     double dy = 0.0;
+    // Between initRaster() and discardRaster(): the xs of the last valueLine() and their
+    // columns (-1: outside the x interval). A raster's rows all share one xs, so each row
+    // is then a plain gather.
+    bool inRaster = false;
+    std::vector<double> lineXs;
+    std::vector<int> lineColumns;
 
     double at(int row, int col) const { return values.at(row * numColumns + col); }
 };
@@ -190,6 +198,7 @@ int CkuvPlotMatrixRasterData::numRows() const { return d_data->numRows; }
 void CkuvPlotMatrixRasterData::update()
 {
     PrivateData &d = *d_data;
+    d.lineXs.clear();
     d.numRows = d.numColumns > 0 ? d.values.size() / d.numColumns : 0;
     d.dx = d.dy = 0.0;
     const CkuvPlotInterval xi = interval(XAxis), yi = interval(YAxis);
@@ -204,6 +213,19 @@ CkuvRectF CkuvPlotMatrixRasterData::pixelHint(const CkuvRectF &) const
     if (d_data->mode == NearestValue && interval(XAxis).isValid() && interval(YAxis).isValid())
         return CkuvRectF(interval(XAxis).minValue(), interval(YAxis).minValue(), d_data->dx, d_data->dy);
     return CkuvRectF(0, 0, 0, 0);
+}
+
+void CkuvPlotMatrixRasterData::initRaster(const CkuvRectF &, const CkuvSize &)
+{
+    d_data->inRaster = true;
+    d_data->lineXs.clear();
+}
+
+void CkuvPlotMatrixRasterData::discardRaster()
+{
+    d_data->inRaster = false;
+    d_data->lineXs = std::vector<double>();
+    d_data->lineColumns = std::vector<int>();
 }
 
 double CkuvPlotMatrixRasterData::value(double x, double y) const
@@ -244,7 +266,7 @@ double CkuvPlotMatrixRasterData::value(double x, double y) const
 
 void CkuvPlotMatrixRasterData::valueLine(const double *xs, double y, double *out, int count) const
 {
-    const PrivateData &d = *d_data;
+    PrivateData &d = *d_data; // the line cache changes
     const CkuvPlotInterval xi = interval(XAxis), yi = interval(YAxis);
     if (d.mode != NearestValue || d.numColumns <= 0 || d.numRows <= 0 || !(d.dx > 0.0) || !(d.dy > 0.0) ||
         std::isnan(y) || !yi.contains(y)) {
@@ -259,15 +281,29 @@ void CkuvPlotMatrixRasterData::valueLine(const double *xs, double y, double *out
     const bool openMin = xi.borderFlags() & CkuvPlotInterval::ExcludeMinimum;
     const bool openMax = xi.borderFlags() & CkuvPlotInterval::ExcludeMaximum;
     const double xMax = xi.maxValue();
-    for (int i = 0; i < count; ++i) {
-        const double x = xs[i];
+    auto column = [&](double x) {
         // xi.contains(x), spelled out for the loop
-        if (!(openMin ? x > xMin : x >= xMin) || !(openMax ? x < xMax : x <= xMax)) {
-            out[i] = std::numeric_limits<double>::quiet_NaN();
-            continue;
+        if (!(openMin ? x > xMin : x >= xMin) || !(openMax ? x < xMax : x <= xMax))
+            return -1;
+        return std::min(int((x - xMin) / dx), lastColumn);
+    };
+    if (!d.inRaster) {
+        for (int i = 0; i < count; ++i) {
+            const int c = column(xs[i]);
+            out[i] = c < 0 ? std::numeric_limits<double>::quiet_NaN() : cells[c];
         }
-        out[i] = cells[std::min(int((x - xMin) / dx), lastColumn)];
+        return;
     }
+    const size_t n = size_t(std::max(count, 0));
+    if (d.lineXs.size() != n || (n > 0 && std::memcmp(d.lineXs.data(), xs, n * sizeof(double)) != 0)) {
+        d.lineXs.assign(xs, xs + n);
+        d.lineColumns.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            d.lineColumns[i] = column(xs[i]);
+    }
+    const int *columns = d.lineColumns.data();
+    for (size_t i = 0; i < n; ++i)
+        out[i] = columns[i] < 0 ? std::numeric_limits<double>::quiet_NaN() : cells[columns[i]];
 }
 
 } // namespace Zarvik

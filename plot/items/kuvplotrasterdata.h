@@ -74,7 +74,10 @@ public:
     int numRows() const;
 
     CkuvRectF pixelHint(const CkuvRectF &area) const override;
+    void initRaster(const CkuvRectF &area, const CkuvSize &rasterSize) override;
+    void discardRaster() override;
     double value(double x, double y) const override;
+    // Within initRaster() .. discardRaster(), the columns of the last xs are kept for the next row.
     void valueLine(const double *xs, double y, double *out, int count) const override;
 
 private:

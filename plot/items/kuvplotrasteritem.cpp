@@ -5,6 +5,7 @@
 #include "plot/items/kuvplotitemhelp_p.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstring>
 
@@ -87,22 +88,32 @@ CkuvImage expand(const CkuvImage &image, int W, int H, double U, double S, doubl
     std::vector<int> cb, ce, rb, re;
     cellSpans(columns, W, U, ox, cb, ce);
     cellSpans(rows, H, S, oy, rb, re);
+    // The cell of every device column (-1: none; later cells win, as block fills would).
+    std::vector<int> cellOf(size_t(W), -1);
+    for (int k = 0; k < columns; ++k)
+        for (int x = cb[size_t(k)]; x < ce[size_t(k)]; ++x)
+            cellOf[size_t(x)] = k;
+    const bool covered = std::find(cellOf.begin(), cellOf.end(), -1) == cellOf.end();
     for (int j = 0; j < rows; ++j) {
         if (re[size_t(j)] <= rb[size_t(j)])
             continue;
         const unsigned char *src = image.scanLine(j);
         unsigned char *first = out.scanLine(rb[size_t(j)]);
-        for (int k = 0; k < columns; ++k) {
-            const int b = cb[size_t(k)], e = ce[size_t(k)];
-            if (bytes == 4) {
-                const kuint32 v = reinterpret_cast<const kuint32 *>(src)[k];
-                kuint32 *row = reinterpret_cast<kuint32 *>(first);
-                for (int x = b; x < e; ++x)
-                    row[x] = v;
+        if (bytes == 4) {
+            const kuint32 *from = reinterpret_cast<const kuint32 *>(src);
+            kuint32 *row = reinterpret_cast<kuint32 *>(first);
+            if (covered) {
+                for (int x = 0; x < W; ++x)
+                    row[x] = from[cellOf[size_t(x)]];
             } else {
-                for (int x = b; x < e; ++x)
-                    first[x] = src[k];
+                for (int x = 0; x < W; ++x)
+                    if (cellOf[size_t(x)] >= 0)
+                        row[x] = from[cellOf[size_t(x)]];
             }
+        } else {
+            for (int x = 0; x < W; ++x)
+                if (cellOf[size_t(x)] >= 0)
+                    first[x] = src[cellOf[size_t(x)]];
         }
         const size_t rowBytes = size_t(W) * size_t(bytes);
         for (int y = rb[size_t(j)] + 1; y < re[size_t(j)]; ++y)

@@ -262,8 +262,10 @@ void CkuvPlotSpectrogram::renderTile(const CkuvPlotScaleMap &xMap, const CkuvPlo
             continue;
         }
         map.rgbLine(range, row.data(), line, width);
+        // Opaque pixels and 0 (NaN, outside the data) stay as they are: p - 1 wraps 0 past
+        // 0xfeffffff, so one comparison picks the rest.
         for (int x = 0; x < width; ++x)
-            if ((line[x] >> 24) != 255)
+            if (line[x] - 1u < 0xfeffffffu)
                 line[x] = premultiplied(line[x]);
     }
     image.markDirty();

@@ -203,20 +203,17 @@ void CkuvPlotLinearColorMap::rgbLine(const CkuvPlotInterval &interval, const dou
     if (stops.size() == 2 && !step && !alpha && stops[0].pos == 0.0 && stops[0].posStep == 1.0) {
         // Two stops at 0 and 1: the ratio is the interpolation parameter itself (exactly so,
         // as (r - 0) / 1 == r), so no search and no second division.
-        const ColorStop &s = stops[0];
+        // The stop's steps in locals: stores through out could otherwise reload them per value.
+        const double r0 = stops[0].r0, g0 = stops[0].g0, b0 = stops[0].b0;
+        const double r1 = stops[0].r1, g1 = stops[0].g1, b1 = stops[0].b1;
         for (int i = 0; i < count; ++i) {
-            const double v = values[i];
-            if (std::isnan(v)) {
-                out[i] = 0u;
-                continue;
+            const double t = (values[i] - min) / width;
+            if (t > 0.0 && t < 1.0) { // NaN fails both
+                const int r = int(r0 + t * r1), g = int(g0 + t * g1), b = int(b0 + t * b1);
+                out[i] = 0xff000000u | (kuint32(r & 0xff) << 16) | (kuint32(g & 0xffff) << 8) | kuint32(b & 0xff);
+            } else {
+                out[i] = t <= 0.0 ? first : (t >= 1.0 ? last : 0u);
             }
-            const double t = (v - min) / width;
-            if (t <= 0.0 || t >= 1.0) {
-                out[i] = t <= 0.0 ? first : last;
-                continue;
-            }
-            const int r = int(s.r0 + t * s.r1), g = int(s.g0 + t * s.g1), b = int(s.b0 + t * s.b1);
-            out[i] = 0xff000000u | (kuint32(r & 0xff) << 16) | (kuint32(g & 0xffff) << 8) | kuint32(b & 0xff);
         }
         return;
     }

@@ -103,6 +103,19 @@ void BM_VectorLookupByRow(benchmark::State &state)
 }
 BENCHMARK(BM_VectorLookupByRow);
 
+// The same lookup reading the record, as the model reads its table: the
+// reference above computes an address and touches no memory.
+void BM_VectorLookupByRowRead(benchmark::State &state)
+{
+    const std::vector<Record> v = records(Rows);
+    const std::vector<int> rows = randomRows(4096);
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(v[size_t(rows[i++ & 4095])].value);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_VectorLookupByRowRead);
+
 void BM_ModelDataEveryCell(benchmark::State &state)
 {
     CkuvCommonItemModel model;

@@ -15,6 +15,8 @@
 #include "window/kuvicon.h"
 #include "window/styles/kuvpalette.h"
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Zarvik {
@@ -337,6 +339,41 @@ KUV_EXPORT bool kuv_get_hex_rgba(const char *name, CkuvRgba *rgb);
 
 // ---- selector matching ----
 
+// A sheet's style rules by what the last part of each of their selectors
+// requires of a node: an id, a class, a type name, or nothing (universal).
+// Only the selectors under a node's keys can match it. Media rules are not
+// indexed.
+class KUV_EXPORT StyleSheetIndex {
+public:
+    StyleSheetIndex() = default;
+    explicit StyleSheetIndex(const StyleSheet &sheet);
+
+    struct Entry {
+        int rule;
+        int selector;
+    };
+    // Every selector of the sheet's style rules in sheet order; the lists
+    // below hold positions in it, ascending.
+    std::vector<Entry> entries;
+
+    // The positions of the selectors that can match a node with these type
+    // names, ids and classes, ascending (sheet order).
+    void candidates(const std::vector<std::string> &names, const std::vector<std::string> &ids,
+                    const std::vector<std::string> &classes, std::vector<int> *out) const;
+
+private:
+    std::unordered_map<std::string, std::vector<int>> byType, byId, byClass;
+    std::vector<int> universal;
+};
+
+// A sheet with its index, as a fold reads it.
+struct IndexedSheet {
+    const StyleSheet *sheet;
+    const StyleSheetIndex *index;
+    int origin;
+    int depth;
+};
+
 class KUV_EXPORT StyleSelector {
 public:
     virtual ~StyleSelector();
@@ -347,6 +384,9 @@ public:
     };
 
     std::vector<StyleRule> styleRulesForNode(NodePtr node);
+    // The same fold over indexed sheets (styleSheets is not read): the same
+    // rules in the same order, looking only at the selectors that can match.
+    std::vector<StyleRule> styleRulesForNode(NodePtr node, const std::vector<IndexedSheet> &sheets);
     std::vector<Declaration> declarationsForNode(NodePtr node, const char *extraPseudo = nullptr);
 
     virtual bool nodeHasName(NodePtr node, const CkuvString &nodeName) const = 0;
@@ -354,6 +394,9 @@ public:
     virtual bool nodeHasAttribute(NodePtr node, const CkuvString &name) const = 0;
     virtual bool nodeHasAnyAttribute(NodePtr node) const = 0;
     virtual CkuvStringList nodeIds(NodePtr node) const;
+    // Every name nodeHasName() holds for, as UTF-8; false when the node
+    // cannot list them (the indexed fold then looks at every selector).
+    virtual bool nodeNames(NodePtr node, std::vector<std::string> *names) const;
     virtual bool nodeIsNull(NodePtr node) const = 0;
     virtual NodePtr nodeParent(NodePtr node) const = 0;
     virtual NodePtr nodePreviousSibling(NodePtr node) const = 0;
@@ -364,6 +407,8 @@ public:
     bool selectorMatches(const Selector &rule, NodePtr node);
     void matchRules(NodePtr node, const std::vector<StyleRule> &rules, int origin, int depth,
                     std::vector<std::pair<int, StyleRule>> *weightedRules);
+    void matchMediaRules(NodePtr node, const StyleSheet &sheet, int origin, int depth,
+                         std::vector<std::pair<int, StyleRule>> *weightedRules);
 
     std::vector<StyleSheet> styleSheets;
     CkuvString medium;

@@ -151,50 +151,171 @@ bool StyleSelector::selectorMatches(const Selector &selector, NodePtr node)
     return m;
 }
 
+bool StyleSelector::nodeNames(NodePtr, std::vector<std::string> *) const { return false; }
+
+namespace {
+
+// The matched selector with its rule's declarations, weighed by specificity
+// and, for a widget's own sheets, by how deep in the tree the sheet is.
+void addMatch(const StyleRule &rule, const Selector &selector, int origin, int depth,
+              std::vector<std::pair<int, StyleRule>> *weightedRules)
+{
+    StyleRule r;
+    r.selectors.push_back(selector);
+    r.declarations = rule.declarations;
+    int weight = selector.specificity();
+    if (origin == StyleSheetOrigin_Inline)
+        weight += depth << 12;
+    weightedRules->emplace_back(weight, std::move(r));
+}
+
+// Lowest weight first; equal weights keep sheet order.
+std::vector<StyleRule> byWeight(std::vector<std::pair<int, StyleRule>> *weighted)
+{
+    std::stable_sort(weighted->begin(), weighted->end(),
+                     [](const std::pair<int, StyleRule> &a, const std::pair<int, StyleRule> &b) {
+                         return a.first < b.first;
+                     });
+    std::vector<StyleRule> rules;
+    rules.reserve(weighted->size());
+    for (auto &w : *weighted)
+        rules.push_back(std::move(w.second));
+    return rules;
+}
+
+// What a selector's last part requires of the node itself: its first id,
+// else a class it names, else its type name; nothing when it names none.
+enum KeyKind { KeyNone, KeyId, KeyClass, KeyType };
+
+KeyKind selectorKey(const Selector &selector, std::string *key)
+{
+    if (selector.basicSelectors.empty())
+        return KeyNone;
+    const BasicSelector &last = selector.basicSelectors.back();
+    if (!last.ids.isEmpty()) {
+        *key = last.ids.first().toStdString();
+        return KeyId;
+    }
+    for (const AttributeSelector &a : last.attributeSelectors) {
+        if (a.matchKind == AttributeSelector::ValueContainsWord && a.name == CkuvString("class")) {
+            *key = a.value.toStdString();
+            return KeyClass;
+        }
+    }
+    if (!last.elementName.isEmpty()) {
+        *key = last.elementName.toStdString();
+        return KeyType;
+    }
+    return KeyNone;
+}
+
+void appendList(const std::unordered_map<std::string, std::vector<int>> &map, const std::vector<std::string> &keys,
+                std::vector<int> *out)
+{
+    for (const std::string &k : keys) {
+        auto it = map.find(k);
+        if (it != map.end())
+            out->insert(out->end(), it->second.begin(), it->second.end());
+    }
+}
+
+} // namespace
+
+StyleSheetIndex::StyleSheetIndex(const StyleSheet &sheet)
+{
+    std::string key;
+    for (size_t r = 0; r < sheet.styleRules.size(); ++r) {
+        const std::vector<Selector> &selectors = sheet.styleRules[r].selectors;
+        for (size_t i = 0; i < selectors.size(); ++i) {
+            const int position = int(entries.size());
+            entries.push_back(Entry{int(r), int(i)});
+            switch (selectorKey(selectors[i], &key)) {
+            case KeyId: byId[key].push_back(position); break;
+            case KeyClass: byClass[key].push_back(position); break;
+            case KeyType: byType[key].push_back(position); break;
+            default: universal.push_back(position); break;
+            }
+        }
+    }
+}
+
+void StyleSheetIndex::candidates(const std::vector<std::string> &names, const std::vector<std::string> &ids,
+                                 const std::vector<std::string> &classes, std::vector<int> *out) const
+{
+    out->assign(universal.begin(), universal.end());
+    appendList(byId, ids, out);
+    appendList(byClass, classes, out);
+    appendList(byType, names, out);
+    // Each list is in sheet order; a key given twice adds its list twice.
+    std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+}
+
 void StyleSelector::matchRules(NodePtr node, const std::vector<StyleRule> &rules, int origin, int depth,
                                std::vector<std::pair<int, StyleRule>> *weightedRules)
 {
-    for (const StyleRule &rule : rules) {
-        for (const Selector &selector : rule.selectors) {
-            if (!selectorMatches(selector, node))
-                continue;
-            StyleRule r;
-            r.selectors.push_back(selector);
-            r.declarations = rule.declarations;
-            int weight = selector.specificity();
-            if (origin == StyleSheetOrigin_Inline)
-                weight += depth << 12;
-            weightedRules->emplace_back(weight, r);
-        }
+    for (const StyleRule &rule : rules)
+        for (const Selector &selector : rule.selectors)
+            if (selectorMatches(selector, node))
+                addMatch(rule, selector, origin, depth, weightedRules);
+}
+
+void StyleSelector::matchMediaRules(NodePtr node, const StyleSheet &sheet, int origin, int depth,
+                                    std::vector<std::pair<int, StyleRule>> *weightedRules)
+{
+    if (medium.isEmpty())
+        return;
+    for (const MediaRule &media : sheet.mediaRules) {
+        bool named = false;
+        for (const CkuvString &m : media.media)
+            named = named || m.compare(medium, CkuvString::CaseInsensitive) == 0;
+        if (named)
+            matchRules(node, media.styleRules, origin, depth, weightedRules);
     }
 }
 
 std::vector<StyleRule> StyleSelector::styleRulesForNode(NodePtr node)
 {
-    std::vector<StyleRule> rules;
     if (styleSheets.empty())
-        return rules;
+        return std::vector<StyleRule>();
     std::vector<std::pair<int, StyleRule>> weighted;
     for (const StyleSheet &sheet : styleSheets) {
         matchRules(node, sheet.styleRules, sheet.origin, sheet.depth, &weighted);
-        if (medium.isEmpty())
-            continue;
-        for (const MediaRule &media : sheet.mediaRules) {
-            bool named = false;
-            for (const CkuvString &m : media.media)
-                named = named || m.compare(medium, CkuvString::CaseInsensitive) == 0;
-            if (named)
-                matchRules(node, media.styleRules, sheet.origin, sheet.depth, &weighted);
-        }
+        matchMediaRules(node, sheet, sheet.origin, sheet.depth, &weighted);
     }
-    std::stable_sort(weighted.begin(), weighted.end(),
-                     [](const std::pair<int, StyleRule> &a, const std::pair<int, StyleRule> &b) {
-                         return a.first < b.first;
-                     });
-    rules.reserve(weighted.size());
-    for (auto &w : weighted)
-        rules.push_back(std::move(w.second));
-    return rules;
+    return byWeight(&weighted);
+}
+
+std::vector<StyleRule> StyleSelector::styleRulesForNode(NodePtr node, const std::vector<IndexedSheet> &sheets)
+{
+    if (sheets.empty())
+        return std::vector<StyleRule>();
+    std::vector<std::string> names, ids, classes;
+    const bool listed = nodeNames(node, &names);
+    if (listed) {
+        for (const CkuvString &id : nodeIds(node))
+            ids.push_back(id.toStdString());
+        for (const CkuvString &word : nodeAttribute(node, CkuvString("class")).split(CkuvChar(' ')))
+            classes.push_back(word.toStdString());
+    }
+    std::vector<std::pair<int, StyleRule>> weighted;
+    std::vector<int> positions;
+    for (const IndexedSheet &s : sheets) {
+        if (listed) {
+            s.index->candidates(names, ids, classes, &positions);
+            for (int p : positions) {
+                const StyleSheetIndex::Entry &e = s.index->entries[size_t(p)];
+                const StyleRule &rule = s.sheet->styleRules[size_t(e.rule)];
+                const Selector &selector = rule.selectors[size_t(e.selector)];
+                if (selectorMatches(selector, node))
+                    addMatch(rule, selector, s.origin, s.depth, &weighted);
+            }
+        } else {
+            matchRules(node, s.sheet->styleRules, s.origin, s.depth, &weighted);
+        }
+        matchMediaRules(node, *s.sheet, s.origin, s.depth, &weighted);
+    }
+    return byWeight(&weighted);
 }
 
 std::vector<Declaration> StyleSelector::declarationsForNode(NodePtr node, const char *extraPseudo)

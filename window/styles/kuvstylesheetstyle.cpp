@@ -197,6 +197,32 @@ private:
 const size_t maxCachedImages = 64;
 const size_t maxCachedFonts = 16;
 
+// A parsed sheet with its index; the fold reads both in place.
+struct IndexedSheetEntry {
+    StyleSheet sheet;
+    StyleSheetIndex index;
+    explicit IndexedSheetEntry(const StyleSheet &parsed) : sheet(parsed), index(sheet) {}
+};
+
+std::map<std::string, std::unique_ptr<IndexedSheetEntry>> &indexedCache()
+{
+    static std::map<std::string, std::unique_ptr<IndexedSheetEntry>> cache;
+    return cache;
+}
+
+const IndexedSheetEntry &indexedSheet(const std::string &text)
+{
+    std::map<std::string, std::unique_ptr<IndexedSheetEntry>> &cache = indexedCache();
+    auto it = cache.find(text);
+    if (it != cache.end())
+        return *it->second;
+    if (cache.size() >= maxCachedSheets)
+        cache.clear();
+    std::unique_ptr<IndexedSheetEntry> &entry = cache[text];
+    entry.reset(new IndexedSheetEntry(parsedSheet(text)));
+    return *entry;
+}
+
 LruCache<CkuvImage> &imageCache()
 {
     static LruCache<CkuvImage> cache(maxCachedImages);
@@ -335,63 +361,6 @@ void readBorderImage(const std::vector<Declaration> &decls, KuvCssRenderRule *rr
         std::copy(rr->borderImageCuts, rr->borderImageCuts + 4, rr->borderWidths);
 }
 
-class WidgetSelector : public StyleSelector {
-public:
-    static const CkuvWidget *w(NodePtr n) { return static_cast<const CkuvWidget *>(n.ptr); }
-    static NodePtr node(const CkuvWidget *widget)
-    {
-        NodePtr n;
-        n.ptr = const_cast<CkuvWidget *>(widget);
-        return n;
-    }
-
-    bool nodeHasName(NodePtr n, const CkuvString &name) const override
-    {
-        const std::string s = name.toStdString();
-        return w(n)->className() == s || w(n)->inherits(s.c_str());
-    }
-    CkuvString nodeAttribute(NodePtr n, const CkuvString &name) const override
-    {
-        const std::string s = name.toStdString();
-        if (s == "class")
-            return CkuvString::fromStdString(w(n)->className());
-        if (s == "id")
-            return CkuvString::fromStdString(w(n)->name());
-        const CkuvVariant v = const_cast<CkuvWidget *>(w(n))->property(s);
-        return v.toString();
-    }
-    bool nodeHasAttribute(NodePtr n, const CkuvString &name) const override
-    {
-        const std::string s = name.toStdString();
-        return s == "class" || s == "id" || const_cast<CkuvWidget *>(w(n))->property(s).isValid();
-    }
-    bool nodeHasAnyAttribute(NodePtr) const override { return true; }
-    CkuvStringList nodeIds(NodePtr n) const override
-    {
-        CkuvStringList l;
-        l.append(CkuvString::fromStdString(w(n)->name()));
-        return l;
-    }
-    bool nodeIsNull(NodePtr n) const override { return n.ptr == nullptr; }
-    NodePtr nodeParent(NodePtr n) const override { return node(w(n)->parentWidget()); }
-    NodePtr nodePreviousSibling(NodePtr n) const override
-    {
-        const CkuvWidget *p = w(n)->parentWidget();
-        const CkuvWidget *prev = nullptr;
-        if (p) {
-            for (CkuvObject *o : p->children()) {
-                if (o == w(n))
-                    break;
-                if (o->isWidget())
-                    prev = static_cast<const CkuvWidget *>(o);
-            }
-        }
-        return node(prev);
-    }
-    NodePtr copyNode(NodePtr n) const override { return n; }
-    void releaseNode(NodePtr) const override {}
-};
-
 // Whether the states a selector names (after its sub-control) all hold and
 // none of its negated ones does; an unknown state name never holds.
 bool appliesInState(const Selector &sel, kuint64 state)
@@ -428,6 +397,69 @@ CkuvBrush scaledGradient(const CkuvBrush &brush, const CkuvRectF &r)
 }
 
 } // namespace
+
+// ---- matching over widgets ----
+
+bool KuvCssWidgetSelector::nodeHasName(NodePtr n, const CkuvString &name) const
+{
+    const std::string s = name.toStdString();
+    return w(n)->className() == s || w(n)->inherits(s.c_str());
+}
+
+bool KuvCssWidgetSelector::nodeNames(NodePtr n, std::vector<std::string> *names) const
+{
+    names->push_back(w(n)->className());
+    for (const char *c : w(n)->inheritedNames())
+        names->push_back(c);
+    return true;
+}
+
+CkuvString KuvCssWidgetSelector::nodeAttribute(NodePtr n, const CkuvString &name) const
+{
+    const std::string s = name.toStdString();
+    if (s == "class")
+        return CkuvString::fromStdString(w(n)->className());
+    if (s == "id")
+        return CkuvString::fromStdString(w(n)->name());
+    return propertyOf(n, s).toString();
+}
+
+bool KuvCssWidgetSelector::nodeHasAttribute(NodePtr n, const CkuvString &name) const
+{
+    const std::string s = name.toStdString();
+    return s == "class" || s == "id" || propertyOf(n, s).isValid();
+}
+
+const CkuvVariant &KuvCssWidgetSelector::propertyOf(NodePtr n, const std::string &name) const
+{
+    for (const PropertyRead &r : m_reads)
+        if (r.widget == w(n) && r.name == name)
+            return r.value;
+    m_reads.push_back(PropertyRead{w(n), name, const_cast<CkuvWidget *>(w(n))->property(name)});
+    return m_reads.back().value;
+}
+
+CkuvStringList KuvCssWidgetSelector::nodeIds(NodePtr n) const
+{
+    CkuvStringList l;
+    l.append(CkuvString::fromStdString(w(n)->name()));
+    return l;
+}
+
+KuvCssWidgetSelector::NodePtr KuvCssWidgetSelector::nodePreviousSibling(NodePtr n) const
+{
+    const CkuvWidget *p = w(n)->parentWidget();
+    const CkuvWidget *prev = nullptr;
+    if (p) {
+        for (CkuvObject *o : p->children()) {
+            if (o == w(n))
+                break;
+            if (o->isWidget())
+                prev = static_cast<const CkuvWidget *>(o);
+        }
+    }
+    return node(prev);
+}
 
 // ---- render rules ----
 
@@ -574,6 +606,7 @@ CkuvBaseStyle *CkuvStyleSheetStyle::baseStyle() const
 void CkuvStyleSheetStyle::clearCaches()
 {
     sheetCache().clear();
+    indexedCache().clear();
     imageCache().clear();
     fontCache().clear();
 }
@@ -625,12 +658,11 @@ KuvCssWidgetRules &CkuvStyleSheetStyle::widgetRules(const CkuvWidget *widget) co
     entry->className = widget->className();
     entry->ownBox = drawsOwnBox(widget);
     entry->frame = widget->inherits("CkuvFrame");
-    WidgetSelector selector;
+    std::vector<IndexedSheet> sheets;
     const std::string app = CkuvApplication::instance() ? CkuvApplication::styleSheet() : std::string();
     if (!app.empty()) {
-        StyleSheet s = parsedSheet(app);
-        s.origin = StyleSheetOrigin_Author;
-        selector.styleSheets.push_back(s);
+        const IndexedSheetEntry &e = indexedSheet(app);
+        sheets.push_back(IndexedSheet{&e.sheet, &e.index, StyleSheetOrigin_Author, 0});
     }
     std::vector<const CkuvWidget *> chain;
     for (const CkuvWidget *w = widget; w; w = w->parentWidget())
@@ -640,12 +672,11 @@ KuvCssWidgetRules &CkuvStyleSheetStyle::widgetRules(const CkuvWidget *widget) co
         const std::string text = (*it)->styleSheet();
         if (text.empty())
             continue;
-        StyleSheet s = parsedSheet(text);
-        s.origin = StyleSheetOrigin_Inline;
-        s.depth = ++depth;
-        selector.styleSheets.push_back(s);
+        const IndexedSheetEntry &e = indexedSheet(text);
+        sheets.push_back(IndexedSheet{&e.sheet, &e.index, StyleSheetOrigin_Inline, ++depth});
     }
-    entry->rules = selector.styleRulesForNode(WidgetSelector::node(widget));
+    KuvCssWidgetSelector selector;
+    entry->rules = selector.styleRulesForNode(KuvCssWidgetSelector::node(widget), sheets);
     return *entry;
 }
 

@@ -68,6 +68,43 @@ struct KUV_EXPORT KuvCssRenderRule {
     void applyPalette(CkuvPalette *palette) const;
 };
 
+// Selector matching over the widget tree: a widget's names are its class
+// and the classes it inherits, its id its object name, its attributes its
+// properties.
+class KUV_EXPORT KuvCssWidgetSelector : public KuvCss::StyleSelector {
+public:
+    static const CkuvWidget *w(NodePtr n) { return static_cast<const CkuvWidget *>(n.ptr); }
+    static NodePtr node(const CkuvWidget *widget)
+    {
+        NodePtr n;
+        n.ptr = const_cast<CkuvWidget *>(widget);
+        return n;
+    }
+
+    bool nodeHasName(NodePtr n, const CkuvString &name) const override;
+    bool nodeNames(NodePtr n, std::vector<std::string> *names) const override;
+    CkuvString nodeAttribute(NodePtr n, const CkuvString &name) const override;
+    bool nodeHasAttribute(NodePtr n, const CkuvString &name) const override;
+    bool nodeHasAnyAttribute(NodePtr) const override { return true; }
+    CkuvStringList nodeIds(NodePtr n) const override;
+    bool nodeIsNull(NodePtr n) const override { return n.ptr == nullptr; }
+    NodePtr nodeParent(NodePtr n) const override { return node(w(n)->parentWidget()); }
+    NodePtr nodePreviousSibling(NodePtr n) const override;
+    NodePtr copyNode(NodePtr n) const override { return n; }
+    void releaseNode(NodePtr) const override {}
+
+private:
+    // Properties read during one fold: a sheet names the same few in many
+    // rules, and a widget's properties do not change while it is matched.
+    struct PropertyRead {
+        const CkuvWidget *widget;
+        std::string name;
+        CkuvVariant value;
+    };
+    const CkuvVariant &propertyOf(NodePtr n, const std::string &name) const;
+    mutable std::vector<PropertyRead> m_reads;
+};
+
 // The rules and derived render rules of one widget.
 struct KuvCssWidgetRules {
     CkuvPointer<CkuvObject> guard;

@@ -43,19 +43,35 @@ static void collect(const CkuvCommonItem *item, std::vector<const CkuvCommonItem
             collect(c, out);
 }
 
+static void assignModel(CkuvCommonItem *item, CkuvCommonItemModel *to)
+{
+    item->d_func()->model = to;
+    for (CkuvCommonItem *c : item->d_func()->children)
+        if (c)
+            assignModel(c, to);
+}
+
+// Whether the model has persistent indexes that items leaving it may void.
+static bool hasPersistent(const CkuvCommonItemModel *model)
+{
+    return model && !model->d_func()->persistent.indexes.empty();
+}
+
 void CkuvCommonItemPrivate::setModel(CkuvCommonItemModel *to, bool forget)
 {
     CkuvCommonItemModel *from = model;
     if (from == to)
         return;
-    std::vector<const CkuvCommonItem *> subtree;
-    collect(mm_ptr, &subtree);
-    for (const CkuvCommonItem *item : subtree)
-        const_cast<CkuvCommonItem *>(item)->d_func()->model = to;
     // Indexes whose parent item leaves the model would point at an item the
     // model no longer owns: they become invalid.
-    if (from && forget)
+    if (forget && hasPersistent(from)) {
+        std::vector<const CkuvCommonItem *> subtree;
+        collect(mm_ptr, &subtree);
+        assignModel(mm_ptr, to);
         from->d_func()->forgetItems(subtree);
+        return;
+    }
+    assignModel(mm_ptr, to);
 }
 
 bool CkuvCommonItemPrivate::adopt(CkuvCommonItem *item, const char *where)
@@ -175,7 +191,7 @@ CkuvCommonItem::~CkuvCommonItem()
 {
     KUV_D(CkuvCommonItem);
     // Deleted by its owner while in a model: indexes into the subtree go.
-    if (d->model) {
+    if (hasPersistent(d->model)) {
         std::vector<const CkuvCommonItem *> subtree;
         collect(this, &subtree);
         d->model->d_func()->forgetItems(subtree);

@@ -321,19 +321,23 @@ void CkuvItemDelegate::drawDisplay(CkuvPainter *painter, const CkuvStyleOptionVi
     }
     CkuvFont font = option.font;
     font.setColor(textColour);
-    painter->save();
     if (option.state & StateEditing) {
+        painter->save();
         painter->setPen(CkuvPen(textColour, 1, KUV::SolidLine, KUV::ButtCap, KUV::MiterJoin));
         painter->setBrush(CkuvBrush());
         painter->drawRect(CkuvRectF(rect.x(), rect.y(), rect.width(), rect.height()));
+        painter->restore();
     }
+    // Only the font changes for the text: put back alone, it costs far less than a whole
+    // painter state per cell.
+    const CkuvFont before = painter->font();
     painter->setFont(font);
     std::string shown = text;
     if (CkuvPainter::textWidth(font, text) > rect.width() - 2)
         shown = elidedText(font, rect.width() - 2, option.textElideMode, text);
     painter->drawText(CkuvRectF(rect.x() + 1, rect.y(), rect.width() - 2, rect.height()), shown,
                       option.displayAlignment);
-    painter->restore();
+    painter->setFont(before);
 }
 
 CkuvSize CkuvItemDelegate::sizeHint(const CkuvStyleOptionViewItem &option, const CkuvModelIndex &index) const

@@ -1,6 +1,6 @@
 // Colour maps, raster data, the raster item base, the spectrogram and the spectro curve:
 // values at colour stops and between them, matrix lookups, contour lines, alpha, caching and
-// the colours a spectrogram puts on the canvas.
+// the colours a spectrogram puts on the canvas, row at a time as well as value by value.
 #include "plot/items/kuvplotrasterdata.h"
 #include "plot/items/kuvplotrasteritem.h"
 #include "plot/items/kuvplotspectrocurve.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <limits>
 
 using namespace Zarvik;
@@ -465,4 +466,89 @@ TEST(SpectroCurve, DotsColouredByZ)
     canvas.draw(curve);
     EXPECT_EQ(canvas.at(30, 80), 0xFF000000u);
     EXPECT_EQ(canvas.at(90, 20), 0xFF00FF00u);
+}
+
+namespace {
+
+// The same data and colours through the base classes' one-value-at-a-time paths.
+struct OneByOneData : CkuvPlotRasterData {
+    explicit OneByOneData(const CkuvPlotRasterData &data) : fast(data)
+    {
+        for (KUV::Axis axis : {KUV::XAxis, KUV::YAxis, KUV::ZAxis})
+            setInterval(axis, data.interval(axis));
+    }
+    CkuvRectF pixelHint(const CkuvRectF &area) const override { return fast.pixelHint(area); }
+    double value(double x, double y) const override { return fast.value(x, y); }
+    const CkuvPlotRasterData &fast;
+};
+
+struct OneByOneMap : CkuvPlotColorMap {
+    explicit OneByOneMap(const CkuvPlotColorMap &map) : CkuvPlotColorMap(map.format()), fast(map) {}
+    kuint32 rgb(const CkuvPlotInterval &range, double value) const override { return fast.rgb(range, value); }
+    unsigned char colorIndex(const CkuvPlotInterval &range, double value) const override
+    {
+        return fast.colorIndex(range, value);
+    }
+    const CkuvPlotColorMap &fast;
+};
+
+} // namespace
+
+TEST(Spectrogram, LineFormsDrawWhatSingleLookupsDraw)
+{
+    std::mt19937 gen(63);
+    auto uniform = [&gen](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(gen); };
+    auto number = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    for (int round = 0; round < 60; ++round) {
+        const int columns = number(1, 90), rows = number(1, 90);
+        const double zMin = uniform(-50, 50), zMax = zMin + (round % 7 == 0 ? 0.0 : uniform(0.5, 100));
+        CkuvVector<double> cells;
+        for (int i = 0; i < columns * rows; ++i)
+            cells.append(number(0, 40) == 0 ? NaN : uniform(zMin - 10, zMax + 10));
+        auto *data = new CkuvPlotMatrixRasterData;
+        const double x0 = uniform(-5, 5), y0 = uniform(-5, 5);
+        data->setInterval(CkuvPlotRasterData::XAxis,
+                          CkuvPlotInterval(x0, x0 + uniform(1, 10), CkuvPlotInterval::BorderFlags(number(0, 3))));
+        data->setInterval(CkuvPlotRasterData::YAxis,
+                          CkuvPlotInterval(y0, y0 + uniform(1, 10), CkuvPlotInterval::BorderFlags(number(0, 3))));
+        data->setInterval(CkuvPlotRasterData::ZAxis, CkuvPlotInterval(zMin, zMax));
+        data->setValueMatrix(cells, columns);
+        if (round % 5 == 4)
+            data->setResampleMode(CkuvPlotMatrixRasterData::BilinearValue);
+        CkuvPlotColorMap *map = nullptr;
+        switch (round % 4) {
+        case 0:
+            map = new CkuvPlotLinearColorMap;
+            break;
+        case 1: {
+            auto *stops = new CkuvPlotLinearColorMap(CkuvRgba(10, 20, 30, 200), CkuvRgba(250, 5, 90));
+            stops->addColorStop(uniform(0, 1), CkuvRgba(number(0, 255), number(0, 255), number(0, 255)));
+            map = stops;
+            break;
+        }
+        case 2:
+            map = new CkuvPlotAlphaColorMap(CkuvRgba(40, 160, 90));
+            break;
+        default:
+            map = new CkuvPlotLinearColorMap(CkuvRgba(0, 0, 0), CkuvRgba(0, 255, 255), CkuvPlotColorMap::IndexedFormat);
+        }
+        const int w = number(5, 300), h = number(5, 300);
+        const double sx0 = x0 + uniform(-3, 3), sy0 = y0 + uniform(-3, 3);
+        plottest::ItemCanvas fastCanvas(w, h, sx0, sx0 + uniform(0.5, 12), sy0, sy0 + uniform(0.5, 12));
+        if (round % 3 == 2) // inverted x
+            fastCanvas.xMap.setScaleInterval(fastCanvas.xMap.s2(), fastCanvas.xMap.s1());
+        plottest::ItemCanvas plainCanvas = fastCanvas;
+        plainCanvas.image = fastCanvas.image.copy();
+
+        CkuvPlotSpectrogram fast, plain;
+        fast.setData(data);
+        fast.setColorMap(map);
+        plain.setData(new OneByOneData(*data));
+        plain.setColorMap(new OneByOneMap(*map));
+        fastCanvas.draw(fast);
+        plainCanvas.draw(plain);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(fastCanvas.at(x, y), plainCanvas.at(x, y)) << "round " << round << " at " << x << "," << y;
+    }
 }

@@ -20,6 +20,24 @@
 
 set(KUV_INCLUDE_TREE ${CMAKE_BINARY_DIR}/include)
 
+# Installed copies (cmake --install, standard folders): libraries, programs,
+# headers under include/kuv/ at the paths they have in the tree (public
+# paths that differ are forwarding headers there too), the CMake package
+# configuration (find_package(Kuv)) and the pkg-config file kuv.pc.
+include(GNUInstallDirs)
+set(KUV_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/kuv)
+# Installed programs and libraries find the libraries beside them wherever
+# the prefix is copied to.
+set(CMAKE_INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+
+# Installs the headers of a library's folder (tests, benchmarks and fuzz
+# entry points left out) at their place relative to the tree's root.
+function(kuv_install_headers dir)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  install(DIRECTORY ${dir}/ DESTINATION ${KUV_INSTALL_INCLUDEDIR}/${rel} FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp"
+          PATTERN tests EXCLUDE PATTERN bench EXCLUDE PATTERN fuzz EXCLUDE)
+endfunction()
+
 function(kuv_forward_headers lib_dir)
   set(map ${lib_dir}/public-headers.txt)
   if(NOT EXISTS ${map})
@@ -104,10 +122,14 @@ function(kuv_library target)
       set_source_files_properties(${dir}/${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
   endif()
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${KUV_INCLUDE_TREE})
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
+                             $<BUILD_INTERFACE:${KUV_INCLUDE_TREE}> $<INSTALL_INTERFACE:${KUV_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   kuv_forward_headers(${dir})
-  install(TARGETS ${target} LIBRARY DESTINATION lib RUNTIME DESTINATION bin)
+  install(TARGETS ${target} EXPORT KuvTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  kuv_install_headers(${dir})
+  set_property(GLOBAL APPEND PROPERTY KUV_INSTALLED_LIBRARIES ${target})
 
   foreach(sub IN LISTS subprojects)
     get_filename_component(subdir ${sub} DIRECTORY)
@@ -215,7 +237,7 @@ function(kuv_compile_forms out dir)
     get_filename_component(name ${form} NAME_WE)
     set(header ${CMAKE_CURRENT_BINARY_DIR}/forms/ui_${name}.h)
     add_custom_command(OUTPUT ${header}
-      COMMAND ${CMAKE_COMMAND} -E env ${F_ENV} $<TARGET_FILE:kuvuictool> ${F_ARGS} -o ${header} ${form}
+      COMMAND ${CMAKE_COMMAND} -E env ${F_ENV} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:kuvuictool> ${F_ARGS} -o ${header} ${form}
       DEPENDS kuvuictool ${form}
       COMMENT "Compiling form ${name}.ui")
     list(APPEND headers ${header})

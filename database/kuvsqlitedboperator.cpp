@@ -144,6 +144,30 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
+// The value in scientific notation with `digits` significant digits, its
+// last digit moved by `step` units; empty where that changes the digit count.
+std::string digitsNear(double value, int digits, int step)
+{
+    char text[40];
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits - 1);
+    const std::string whole(text, r.ptr);
+    const size_t e = whole.find('e');
+    const bool negative = whole[0] == '-';
+    std::string mantissa;
+    for (size_t i = negative ? 1 : 0; i < e; ++i)
+        if (whole[i] != '.')
+            mantissa += whole[i];
+    if (step != 0) {
+        const unsigned long long moved = std::stoull(mantissa) + (long long)step;
+        const std::string movedText = std::to_string(moved);
+        if (movedText.size() != mantissa.size())
+            return std::string();
+        mantissa = movedText;
+    }
+    return (negative ? "-" : "") + mantissa.substr(0, 1) + "." + mantissa.substr(1) + whole.substr(e);
+}
+
 } // namespace
 
 std::string CkuvSqliteDBOperator::doubleText(double value)
@@ -157,12 +181,22 @@ std::string CkuvSqliteDBOperator::doubleText(double value)
     if (reader.readsBack(text, value))
         return text;
     // Seventeen significant digits are read back where the shortest text is
-    // not, except for some values below about 1e-290, which no text gives
-    // through sqlite; the nearest text is kept for those.
-    char digits[32];
-    const std::to_chars_result r =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 16);
-    return std::string(digits, r.ptr);
+    // not, mostly. Where sqlite misreads those too (some values below about
+    // 1e-290, and more where it reads without extended precision, as on 32-bit
+    // ARM), texts around the value of 17, then 19 digits are tried, nearest
+    // first, for one that sqlite reads as the value; if none, the nearest is kept.
+    for (int digits : {17, 19}) {
+        for (int step = 0; step <= 300; ++step) {
+            for (int sign : {-1, 1}) {
+                if (step == 0 && sign > 0)
+                    continue;
+                const std::string candidate = digitsNear(value, digits, sign * step);
+                if (!candidate.empty() && reader.readsBack(candidate, value))
+                    return candidate;
+            }
+        }
+    }
+    return digitsNear(value, 17, 0);
 }
 
 std::string CkuvSqliteDBOperator::columnDefinition(const tagSqliteField &field)

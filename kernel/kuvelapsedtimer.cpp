@@ -14,17 +14,39 @@ void now(long long &sec, long long &nsec)
     nsec = t.tv_nsec;
 }
 
+constexpr long long NsecPerSec = 1000000000LL;
+
+// (s, n) as whole seconds and a remainder in [0, 1 s). Seconds that leave the
+// range only occur beside an invalid timer's smallest values, and saturate.
+void normalise(long long s, long long n, long long &sec, long long &rem)
+{
+    long long q = n / NsecPerSec;
+    rem = n % NsecPerSec;
+    if (rem < 0) {
+        rem += NsecPerSec;
+        --q;
+    }
+    if (__builtin_add_overflow(s, q, &sec))
+        sec = s < 0 ? LLONG_MIN : LLONG_MAX;
+}
+
 // Nanoseconds from (s0, n0) to (s1, n1). An invalid timer holds the smallest
 // values, so the distance saturates instead of overflowing: a timer that was
-// never started has been running for as long as can be told.
+// never started has been running for as long as can be told. Checked 64-bit
+// steps (32-bit targets have no 128-bit integers).
 long long nsecsBetween(long long s0, long long n0, long long s1, long long n1)
 {
-    const __int128 d = (__int128(s1) - s0) * 1000000000 + (__int128(n1) - n0);
-    if (d > LLONG_MAX)
-        return LLONG_MAX;
-    if (d < LLONG_MIN)
-        return LLONG_MIN;
-    return (long long)d;
+    long long sec0, rem0, sec1, rem1, ds, d;
+    normalise(s0, n0, sec0, rem0);
+    normalise(s1, n1, sec1, rem1);
+    if (__builtin_sub_overflow(sec1, sec0, &ds))
+        return sec1 > sec0 ? LLONG_MAX : LLONG_MIN;
+    if (__builtin_mul_overflow(ds, NsecPerSec, &d))
+        return ds > 0 ? LLONG_MAX : LLONG_MIN;
+    // The remainders differ by less than a second: only the sum can overflow.
+    if (__builtin_add_overflow(d, rem1 - rem0, &d))
+        return rem1 > rem0 ? LLONG_MAX : LLONG_MIN;
+    return d;
 }
 } // namespace
 

@@ -271,7 +271,7 @@ std::size_t CkuvMessageBus::snapshotHash(const char *signal, std::size_t length,
 {
     // Only spreads signals over the slots (a match is checked byte by byte):
     // the first and last eight bytes and the length are enough, and cheap.
-    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&wrapper)) ^ (length << 48);
+    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&wrapper)) ^ (std::uint64_t(length) << 48);
     if (length >= 8) {
         const std::uint64_t last = load8(signal + length - 8);
         h ^= load8(signal) ^ (last << 29 | last >> 35);
@@ -282,7 +282,12 @@ std::size_t CkuvMessageBus::snapshotHash(const char *signal, std::size_t length,
         h ^= w;
     }
     h *= 0x9e3779b97f4a7c15ull;
-    return static_cast<std::size_t>(h ^ (h >> 59)); // the well-mixed top bits pick the slot
+    // The well-mixed top bits pick the slot; a 32-bit size_t keeps the low
+    // half, so the top half is folded into it there.
+    h ^= h >> 59;
+    if (sizeof(std::size_t) < sizeof(h))
+        h ^= h >> 32;
+    return static_cast<std::size_t>(h);
 }
 
 CkuvMessageBus::Snapshot *CkuvMessageBus::makeSnapshot(const char *signal, std::size_t length,

@@ -196,13 +196,14 @@ void CkuvFtpPI::readyRead()
         if (replyText.isEmpty()) {
             if (line.size() < 3)
                 continue; // malformed: dropped, the next lines are still read
-            for (int i = 0; i < 3; ++i) {
-                const int v = line.at(i).digitValue();
-                replyCode[i] = static_cast<char>(v);
-            }
-            if (replyCode[0] < 1 || replyCode[0] > 5 || replyCode[1] < 0 || replyCode[1] > 5 || replyCode[2] < 0 ||
-                replyCode[2] > 9)
+            // Checked as ints: char may be unsigned, where a non-digit's -1 would pass as 255.
+            int v[3];
+            for (int i = 0; i < 3; ++i)
+                v[i] = line.at(i).digitValue();
+            if (v[0] < 1 || v[0] > 5 || v[1] < 0 || v[1] > 5 || v[2] < 0 || v[2] > 9)
                 continue;
+            for (int i = 0; i < 3; ++i)
+                replyCode[i] = static_cast<char>(v[i]);
         }
         CkuvString code;
         for (int i = 0; i < 3; ++i)

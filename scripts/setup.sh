@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
+# `scripts/setup.sh arm` also installs the cross build for the panel
+# (scripts/setup-arm.sh: armhf compilers, libraries and qemu-user).
 # Works as root or through sudo. Written for Debian 12 (bookworm): the package
 # names and the versions the tests expect (cairo, FreeType, RapidJSON, the
 # Unicode data) are those of that release.
@@ -75,4 +77,8 @@ if [ ! -e "$panel_font" ]; then
   else
     echo "setup: $packaged_font is missing (package fonts-wqy-microhei); the panel has no font" >&2
   fi
+fi
+
+if [ "${1:-}" = arm ]; then
+  bash "$(dirname "$0")/setup-arm.sh"
 fi

@@ -4,6 +4,7 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "support/kuvdbtestsupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -160,7 +161,8 @@ TEST_F(Operator, DoublesRoundTripThroughSqlText)
 }
 
 // Doubles whose shortest text sqlite reads back one unit in the last place
-// off: they are written with 17 significant digits.
+// off: they are written with 17 significant digits (or, where sqlite misreads
+// those too, with a nearby text that it reads as the value).
 TEST_F(Operator, DoublesSqliteMisreadsInShortestForm)
 {
     ASSERT_TRUE(op.insertData(1, std::string("x"), 0));
@@ -172,7 +174,8 @@ TEST_F(Operator, DoublesSqliteMisreadsInShortestForm)
         const double back = r->at(0).toValue<double>(0);
         EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << CkuvSqliteDBOperator::doubleText(value);
     }
-    EXPECT_EQ(CkuvSqliteDBOperator::doubleText(-7.214991800481927e-300), "-7.2149918004819266e-300");
+    EXPECT_THAT(CkuvSqliteDBOperator::doubleText(-7.214991800481927e-300),
+                ::testing::MatchesRegex("-7\\.21499180048192[0-9][0-9]e-300"));
     EXPECT_EQ(CkuvSqliteDBOperator::doubleText(0.1), "0.1");
     EXPECT_EQ(CkuvSqliteDBOperator::doubleText(-2.0), "-2");
 }

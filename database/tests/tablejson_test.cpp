@@ -159,8 +159,12 @@ TEST_F(TableJson, RandomTableSurvivesTheRoundTripCellForCell)
     }
     op.finalizePrepared();
     ASSERT_TRUE(transaction.commit());
-    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(0, 'ends', 4.9406564584124654e-324, 1.7976931348623157e308),"
-                        "(-1, NULL, 2.2250738585072014e-308, -9223372036854775808)"));
+    // The largest double is bound: where sqlite reads number text without
+    // extended precision (32-bit ARM) its text comes out as infinity.
+    ASSERT_TRUE(op.prepareInsertOrReplace(SqliteInsert, "Id", "name", "b", "d"));
+    ASSERT_TRUE(op.executePrepared(0LL, std::string("ends"), 4.9406564584124654e-324, 1.7976931348623157e308));
+    op.finalizePrepared();
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(-1, NULL, 2.2250738585072014e-308, -9223372036854775808)"));
 
     ASSERT_TRUE(op.exportTable(json));
     EXPECT_EQ(runPython(dir.path(), referenceCheck, "'" + json + "' '" + path + "'"), "same\n");

@@ -4,6 +4,7 @@
 
 #include "kernel/messaging/kuvshmfifo.h"
 
+#include <elf.h>
 #include <limits.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
@@ -23,15 +24,19 @@
 
 namespace kuvtest {
 
-// The folder of the running test program (<build>/tests).
-inline std::string testProgramDir()
+// The path of the running test program, empty when it cannot be told.
+inline std::string testProgramPath()
 {
     char exe[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return ".";
-    std::string dir(exe, std::size_t(n));
-    return dir.substr(0, dir.rfind('/'));
+    return n <= 0 ? std::string() : std::string(exe, std::size_t(n));
+}
+
+// The folder of the running test program (<build>/tests).
+inline std::string testProgramDir()
+{
+    const std::string exe = testProgramPath();
+    return exe.empty() ? "." : exe.substr(0, exe.rfind('/'));
 }
 
 // The whole of a file, empty when it cannot be read.
@@ -125,6 +130,73 @@ inline void removeFifo(int key)
     ::unlink(("/tmp/kuvfifo-" + std::to_string(key) + ".lock").c_str());
 }
 
+// The emulator that runs this build's programs (KUV_EMULATOR, e.g. "qemu-arm -L /"
+// in a cross build's test run), its words; none when the programs run natively.
+inline std::vector<std::string> emulatorWords()
+{
+    std::vector<std::string> words;
+    const char *e = ::getenv("KUV_EMULATOR");
+    std::istringstream in(e ? e : "");
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// True when the tests run under an emulator (some things cannot be done there).
+inline bool underEmulator() { return !emulatorWords().empty(); }
+
+// The machine an ELF file is built for, 0 when it is not one.
+inline int elfMachine(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[EI_NIDENT + 4] = {};
+    if (!in.read(reinterpret_cast<char *>(h), sizeof h) || h[EI_MAG0] != ELFMAG0 || h[EI_MAG1] != ELFMAG1 ||
+        h[EI_MAG2] != ELFMAG2 || h[EI_MAG3] != ELFMAG3)
+        return 0;
+    // e_machine follows e_type, both in the file's own byte order.
+    const bool little = h[EI_DATA] == ELFDATA2LSB;
+    return little ? h[EI_NIDENT + 2] | h[EI_NIDENT + 3] << 8 : h[EI_NIDENT + 2] << 8 | h[EI_NIDENT + 3];
+}
+
+// The command line with the emulator put before the first program built for
+// this test program's machine (after a host launcher such as setpriv).
+inline std::vector<std::string> emulatedCommand(std::vector<std::string> args)
+{
+    const std::vector<std::string> emulator = emulatorWords();
+    if (emulator.empty())
+        return args;
+    const int own = elfMachine(testProgramPath());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (elfMachine(args[i]) == own) {
+            args.insert(args.begin() + std::ptrdiff_t(i), emulator.begin(), emulator.end());
+            break;
+        }
+    }
+    return args;
+}
+
+// The emulator's words as a prefix of a shell command, empty when native.
+inline std::string emulatorPrefix()
+{
+    std::string prefix;
+    for (const std::string &w : emulatorWords())
+        prefix += w + " ";
+    return prefix;
+}
+
+// Replaces the process (a forked child) by the program args[0] with args;
+// exits with 127 when it cannot.
+[[noreturn]] inline void execProgram(std::vector<std::string> args)
+{
+    args = emulatedCommand(std::move(args));
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
 // Starts args[0] with args, its standard output on outFd when given (and its
 // standard error on errFd); the pid.
 inline pid_t startProgram(std::vector<std::string> args, int outFd = -1, int errFd = -1)
@@ -135,12 +207,7 @@ inline pid_t startProgram(std::vector<std::string> args, int outFd = -1, int err
             ::dup2(outFd, 1);
         if (errFd != -1)
             ::dup2(errFd, 2);
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        execProgram(std::move(args));
     }
     return pid;
 }

@@ -29,12 +29,23 @@
 namespace kuvtest {
 
 // How many rounds a randomized test runs: all of them normally, a fifth in
-// the sanitizer builds (scripts/sanitize.sh sets KUV_SANITIZED), where each
-// round costs many times more and the full count runs in the normal build.
+// the sanitizer builds (scripts/sanitize.sh sets KUV_SANITIZED) and under an
+// emulator (a cross build's tests, KUV_EMULATOR), where each round costs many
+// times more and the full count runs in the normal build.
 inline int scaledRuns(int runs)
 {
     const char *sanitized = std::getenv("KUV_SANITIZED");
-    return sanitized && *sanitized && *sanitized != '0' ? std::max(1, runs / 5) : runs;
+    const char *emulator = std::getenv("KUV_EMULATOR");
+    const bool slow = (sanitized && *sanitized && *sanitized != '0') || (emulator && *emulator);
+    return slow ? std::max(1, runs / 5) : runs;
+}
+
+// How long a test waits for something another thread or process does:
+// four times as long under an emulator, where everything takes longer.
+inline int scaledWaitMs(int ms)
+{
+    const char *emulator = std::getenv("KUV_EMULATOR");
+    return emulator && *emulator ? ms * 4 : ms;
 }
 
 // True when the path names something (a file, a folder, a device).

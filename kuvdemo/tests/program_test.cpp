@@ -86,9 +86,7 @@ protected:
                 ::_exit(126);
             ::dup2(out, 1);
             ::dup2(out, 2);
-            const std::string exe = kuvtest::testProgramDir() + "/../bin/kuvdemo";
-            ::execl(exe.c_str(), exe.c_str(), "--ignored", static_cast<char *>(nullptr));
-            ::_exit(127);
+            kuvtest::execProgram({kuvtest::testProgramDir() + "/../bin/kuvdemo", "--ignored"});
         }
         ::close(out);
         ::close(ready[1]);

@@ -82,8 +82,11 @@ TEST_F(Instance, SecondPanelRefusesAndTheClaimEndsWithThePanel)
 
     const pid_t second = startPanel("second.txt");
     EXPECT_EQ(kuvtest::waitProgram(second), 1);
+    // The running panel is named as the system names the process (under an
+    // emulator, the emulator's name).
+    const std::string name = kuvtest::underEmulator() ? "qemu-arm" : "moldhmi";
     EXPECT_EQ(kuvtest::readFile("second.txt"), "CkuvApplication: another panel is running on the input fifo " + std::to_string(key)
-                                          + " (pid " + std::to_string(first) + ", moldhmi); not starting\n");
+                                          + " (pid " + std::to_string(first) + ", " + name + "); not starting\n");
 
     std::string errors;
     EXPECT_EQ(fifoTool({"led", "set", "3", "on"}, &errors), 0) << errors;

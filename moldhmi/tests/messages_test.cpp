@@ -52,6 +52,9 @@ PanelRun runPanel(const std::function<bool()> &ready, int seconds = 0,
     ::unlink(screen.c_str());
     ::setenv("KUV_FRAMEBUFFER", "memory", 1);
     ::setenv("KUV_SCREENSHOT", screen.c_str(), 1);
+    // A fifo of this test's own: never a panel running on the machine.
+    const int key = kuvtest::programFifoKey();
+    ::setenv("KUV_FIFO_KEY", std::to_string(key).c_str(), 1);
     ::unsetenv("KUV_ROTATE");
     for (const auto &e : env)
         ::setenv(e.first, e.second, 1);
@@ -59,7 +62,14 @@ PanelRun runPanel(const std::function<bool()> &ready, int seconds = 0,
     launcher.push_back(kuvtest::testProgramDir() + "/../bin/moldhmi");
     const pid_t pid = kuvtest::startProgram(launcher, fd);
     ::close(fd);
-    EXPECT_TRUE(kuvtest::waitFor(ready)) << readFile("out.txt");
+    // Ready, and reading its fifo: an interrupt then ends it in order (under
+    // an emulator the first screen can come well before that, and the
+    // interrupt's handler, set right after the fifo is claimed, a while after).
+    kuv_shmfifo_owner owner;
+    EXPECT_TRUE(kuvtest::waitFor([&] { return ready() && kuv_shmfifo_owned(key, &owner) && owner.pid == pid; }))
+        << readFile("out.txt");
+    if (kuvtest::underEmulator())
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     if (seconds > 0)
         std::this_thread::sleep_for(std::chrono::seconds(seconds)); // the time a repeat would need to show
     ::kill(pid, SIGINT);
@@ -91,7 +101,7 @@ const char *const Link = "plccommon.json";
 
 } // namespace
 
-// All runs in one test case: the program opens the default input fifo.
+// All runs in one test case, one panel at a time on the test's input fifo.
 TEST(ProgramMessages, BrokenConfigurationIsSaidOnceWithItsFileAndReason)
 {
     kuvtest::ScratchDir dir;

@@ -454,8 +454,7 @@ pid_t startPanelUnprivileged()
         ::dup2(fd, 1);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(126);
-        ::execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
-        ::_exit(127);
+        kuvtest::execProgram({exe});
     }
     ::close(fd);
     return pid;

@@ -5,6 +5,7 @@
 #include "serialport/kuvserialport_p.h"
 
 #include "kernel/kuvconnection.h"
+#include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtempdir.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "serialtestsupport.h"
@@ -479,6 +480,8 @@ TEST_F(SerialPortLoop, ModemLinesRefusedByAPseudoTerminal)
 
 TEST_F(SerialPortLoop, BreakStateIsAnnouncedOnceAndEndsWithClose)
 {
+    if (kuvtest::underEmulator())
+        GTEST_SKIP() << "qemu-user does not implement the break ioctls (TIOCSBRK, TIOCCBRK)";
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     ASSERT_TRUE(port.open(KUV::ReadWrite));
     Recorder rec(&port);

@@ -1,6 +1,7 @@
 // The command line of kuvuictool: options, the input and output files,
 // messages and exit codes. The program is run as a separate process.
 
+#include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtempdir.h"
 #include "kernel/tests/kuvtestsupport.h"
 
@@ -62,7 +63,7 @@ protected:
     // quoted for the shell) and stdin from the named file or /dev/null.
     ToolRun run(const std::string &arguments, const std::string &input = "/dev/null")
     {
-        const std::string command = "cd " + m_dir.path() + " && KUV_DPI=120 " + toolPath() + " " + arguments + " < " +
+        const std::string command = "cd " + m_dir.path() + " && KUV_DPI=120 " + kuvtest::emulatorPrefix() + toolPath() + " " + arguments + " < " +
                                     input + " > stdout.txt 2> stderr.txt";
         const int status = std::system(command.c_str());
         ToolRun r;

@@ -1,4 +1,5 @@
 #include "kernel/codecs/kuvtextcodec.h"
+#include "kernel/tests/kuvprograms.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,12 @@ std::string chosenCodec(const std::vector<std::string> &env)
     for (std::string &v : vars)
         envp.push_back(&v[0]);
     envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    char *argv[] = {&self[0], nullptr};
+    // This program again (through the emulator when the tests run under one).
+    std::vector<std::string> args = kuvtest::emulatedCommand({kuvtest::testProgramPath()});
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
 
     int fds[2];
     if (pipe(fds) != 0)
@@ -56,7 +61,7 @@ std::string chosenCodec(const std::vector<std::string> &env)
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     pid_t pid;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {

@@ -29,7 +29,13 @@ enum Colour { Red = 3, Green = 40 };
 TEST(Hash, IntKeysAreKeptAsTheHashAlone)
 {
     static_assert(sizeof(CkuvHashNode<int, CkuvHashDummyValue>) == sizeof(CkuvHashData::Node), "no key stored");
-    static_assert(sizeof(CkuvHashNode<unsigned int, int>) == sizeof(CkuvHashData::Node), "value in the padding");
+    // The value follows the hash directly (in the node's padding where pointers are 64 bits).
+    struct HashThenValue {
+        void *next;
+        kuint32 h;
+        int value;
+    };
+    static_assert(sizeof(CkuvHashNode<unsigned int, int>) == sizeof(HashThenValue), "no key stored");
     static_assert(sizeof(CkuvHashNode<std::string, CkuvHashDummyValue>) ==
                       sizeof(CkuvHashData::Node) + sizeof(std::string),
                   "key, no value");

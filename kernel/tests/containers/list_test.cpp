@@ -50,9 +50,14 @@ std::vector<T> items(const CkuvList<T> &l)
 
 TEST(ListData, GrowthFollowsBlockRule)
 {
-    // Pointer-sized slots behind the header: grow(n) = kuvAllocMore(n * 8, 24) / 8
-    // on this build, so appending one by one passes through these counts.
-    static_assert(sizeof(void *) == 8 && CkuvListData::DataHeaderSize == 24, "64-bit layout");
+    // Pointer-sized slots behind the header (three counts, the flags and
+    // padding to the slots' alignment): grow(n) = kuvAllocMore(n * slot, header) / slot,
+    // so appending one by one passes through these counts.
+    constexpr int slot = int(sizeof(void *));
+    constexpr int header = CkuvListData::DataHeaderSize;
+    static_assert(header == (slot == 8 ? 24 : 20), "header of the block");
+    const std::vector<int> counts = slot == 8 ? std::vector<int>{2, 4, 5, 13, 29, 61, 125, 253}
+                                              : std::vector<int>{3, 5, 7, 9, 11, 27, 59, 123, 251};
     RawList l;
     EXPECT_EQ(l.p.d->alloc, 0);
     std::vector<int> seen;
@@ -61,34 +66,44 @@ TEST(ListData, GrowthFollowsBlockRule)
         if (seen.empty() || seen.back() != l.p.d->alloc)
             seen.push_back(l.p.d->alloc);
     }
-    EXPECT_EQ(seen, (std::vector<int>{2, 4, 5, 13, 29, 61, 125, 253}));
+    EXPECT_EQ(seen, counts);
     for (int n : seen)
-        EXPECT_EQ(CkuvListData::grow(n), (kuvAllocMore(n * 8, 24)) / 8);
+        EXPECT_EQ(CkuvListData::grow(n), kuvAllocMore(n * slot, header) / slot);
 }
 
 TEST(ListData, PrependToEmptyBlockUsesLastSlot)
 {
     RawList l;
     *l.p.prepend() = reinterpret_cast<void *>(7);
-    EXPECT_EQ(l.p.d->alloc, 2);
-    EXPECT_EQ(l.p.d->begin, 1);
-    EXPECT_EQ(l.p.d->end, 2);
+    const int n = CkuvListData::grow(1); // 2 slots with 64-bit pointers, 3 with 32-bit
+    EXPECT_EQ(l.p.d->alloc, n);
+    EXPECT_EQ(l.p.d->begin, n - 1);
+    EXPECT_EQ(l.p.d->end, n);
     EXPECT_EQ(l.words(), (std::vector<long>{7}));
 }
 
 TEST(ListData, AppendCompactsWhenFrontIsMostlyFree)
 {
     RawList l;
-    l.fill(13); // exactly full at 13 slots
-    ASSERT_EQ(l.p.d->alloc, 13);
-    for (int i = 0; i < 9; ++i)
-        l.p.remove(0); // first = 9 > 2 * 13 / 3
-    EXPECT_EQ(l.p.d->begin, 9);
+    // A count that appending one by one reaches exactly (13 slots with 64-bit
+    // pointers, 7 with 32-bit): the block is full.
+    const int full = CkuvListData::grow(6);
+    l.fill(full);
+    ASSERT_EQ(l.p.d->alloc, full);
+    const int removed = 2 * full / 3 + 1; // first slot in use past two thirds
+    for (int i = 0; i < removed; ++i)
+        l.p.remove(0);
+    EXPECT_EQ(l.p.d->begin, removed);
     *l.p.append() = reinterpret_cast<void *>(99);
-    EXPECT_EQ(l.p.d->alloc, 13);
-    EXPECT_EQ(l.p.d->begin, 4);
-    EXPECT_EQ(l.p.d->end, 9);
-    EXPECT_EQ(l.words(), (std::vector<long>{9, 10, 11, 12, 99}));
+    const int kept = full - removed;
+    EXPECT_EQ(l.p.d->alloc, full);
+    EXPECT_EQ(l.p.d->begin, kept);
+    EXPECT_EQ(l.p.d->end, 2 * kept + 1);
+    std::vector<long> words;
+    for (int i = removed; i < full; ++i)
+        words.push_back(i);
+    words.push_back(99);
+    EXPECT_EQ(l.words(), words);
 }
 
 TEST(ListData, RemoveAndInsertShiftTheShorterOrTailSide)

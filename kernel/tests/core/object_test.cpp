@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -674,10 +675,11 @@ TEST_F(ObjectTest, TypedPropertiesConvertOrRefuse)
     EXPECT_TRUE(p.setProperty("ratio", CkuvVariant(0.5)));
     EXPECT_EQ(p.ratio, 0.5f);
     EXPECT_EQ(p.property("ratio").userType(), int(CkuvVariant::Double));
-    // A long is written and read at its own size.
-    EXPECT_TRUE(p.setProperty("big", CkuvVariant(5000000000LL)));
-    EXPECT_EQ(p.big, 5000000000L);
-    EXPECT_EQ(p.property("big").toLongLong(), 5000000000LL);
+    // A long is written and read at its own size (64 bits on the host, 32 on the panel).
+    const long long widest = std::numeric_limits<long>::max();
+    EXPECT_TRUE(p.setProperty("big", CkuvVariant(widest)));
+    EXPECT_EQ(p.big, std::numeric_limits<long>::max());
+    EXPECT_EQ(p.property("big").toLongLong(), widest);
     p.small = -3;
     EXPECT_EQ(p.property("small"), CkuvVariant(-3));
     {

@@ -5,6 +5,7 @@
 
 #include "kernel/tests/kuvtestsupport.h"
 
+#include <limits>
 #include <string>
 
 using namespace Zarvik;
@@ -172,11 +173,11 @@ TEST(TypeInfo, PlainCellsAreSizedForTheirType)
         EXPECT_EQ(*static_cast<void **>(p), obj) << id;
         CkuvTypeInfo::destroy(id, p);
     }
-    long l = 0x7fffffffffffffffL;
+    long l = std::numeric_limits<long>::max();
     void *pl = CkuvTypeInfo::construct(129, &l);
     EXPECT_EQ(*static_cast<long *>(pl), l);
     CkuvTypeInfo::destroy(129, pl);
-    unsigned long ul = ~0ul;
+    unsigned long ul = std::numeric_limits<unsigned long>::max();
     void *pul = CkuvTypeInfo::construct(132, &ul);
     EXPECT_EQ(*static_cast<unsigned long *>(pul), ul);
     CkuvTypeInfo::destroy(132, pul);

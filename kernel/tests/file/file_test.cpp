@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -251,6 +253,42 @@ TEST_F(FileTest, ResizeMovesPositionToNewEnd)
     EXPECT_EQ(file.size(), 20);
     file.close();
     EXPECT_FALSE(CkuvFile::resize(S(tmp.file("nodir/x")), 3));
+}
+
+// Offsets and sizes are 64 bits on every target (the panel's long is 32):
+// a sparse file of 5 GiB is written, sought and read at its end.
+TEST_F(FileTest, OffsetsPastFourGigabytes)
+{
+    const kint64 big = 5LL << 30;
+    CkuvFile file(S(tmp.file("huge.bin")));
+    ASSERT_TRUE(file.open(KUV::ReadWrite));
+    if (!file.resize(big))
+        GTEST_SKIP() << "no sparse files of 5 GiB here";
+    EXPECT_EQ(file.size(), big);
+    ASSERT_TRUE(file.seek(big + 2));
+    EXPECT_EQ(file.write("xy", 2), 2);
+    EXPECT_EQ(file.pos(), big + 4);
+    EXPECT_EQ(file.size(), big + 4);
+    ASSERT_TRUE(file.seek(big + 1));
+    char back[3] = {};
+    EXPECT_EQ(file.read(back, 3), 3);
+    EXPECT_EQ(std::string(back, 3), std::string("\0xy", 3));
+    file.close();
+    EXPECT_EQ(CkuvFileInfo(S(tmp.file("huge.bin"))).size(), big + 4);
+}
+
+// File times past January 2038 (a 32-bit time would have wrapped or refused).
+TEST_F(FileTest, FileTimesPast2038)
+{
+    const std::string path = tmp.file("later.txt");
+    writeFile(path, "x");
+    const time_t later = 2224751400; // 2040-07-01 10:30:00 UTC
+    const struct timespec times[2] = {{later, 0}, {later, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << strerror(errno);
+    const CkuvFileInfo info(S(path));
+    EXPECT_EQ(info.lastModified().toTime_t(), 2224751400u);
+    EXPECT_EQ(info.lastModified().toUTC().toString(), "2040-07-01 10:30:00:0000");
+    EXPECT_EQ(info.lastRead().toTime_t(), 2224751400u);
 }
 
 TEST_F(FileTest, CopyKeepsPermissionsAndLeavesNoTemporary)

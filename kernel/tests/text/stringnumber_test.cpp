@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <sys/types.h>
 
 using namespace Zarvik;
@@ -172,9 +173,12 @@ TEST_F(StringNumber, Sprintf)
     EXPECT_EQ(str(s.sprintf("%.2s", "abc")), "ab");
     EXPECT_EQ(str(s.sprintf("%e|%G", 1234.5, 0.00001)), "1.234500e+03|1E-05");
     // every argument is taken with its own width
-    EXPECT_EQ(str(s.sprintf("%ld %lld %lu %zu %zd %jd %td %hd %hhu %d", -3000000000L, -5LL, 4000000000UL, size_t(7),
-                            ssize_t(-7), intmax_t(-9), ptrdiff_t(-2), short(-1), (unsigned char)255, 42)),
-              "-3000000000 -5 4000000000 7 -7 -9 -2 -1 255 42");
+    // (long is 64 bits on the host, 32 on the panel: its extremes show a wrong width either way)
+    const long lmin = std::numeric_limits<long>::min();
+    const unsigned long ulmax = std::numeric_limits<unsigned long>::max();
+    EXPECT_EQ(str(s.sprintf("%ld %lld %lu %zu %zd %jd %td %hd %hhu %d", lmin, -5LL, ulmax, size_t(7), ssize_t(-7),
+                            intmax_t(-9), ptrdiff_t(-2), short(-1), (unsigned char)255, 42)),
+              std::to_string(lmin) + " -5 " + std::to_string(ulmax) + " 7 -7 -9 -2 -1 255 42");
     EXPECT_EQ(str(s.sprintf("%Lf|%d", 1.5L, 3)), "1.500000|3");
     EXPECT_EQ(str(s.sprintf("%llx", 0x123456789abcULL)), "123456789abc");
     EXPECT_EQ(str(s.sprintf("%p", reinterpret_cast<void *>(0x1f))), "0x1f");

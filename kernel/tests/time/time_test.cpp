@@ -315,6 +315,27 @@ TEST_F(FixedZone, SettingTheClock)
     kuvSetClockSetter(old);
 }
 
+// Past January 2038 the clock and the conversions keep counting (64-bit time
+// on every target); local time there takes the offset of the last converted day.
+TEST_F(FixedZone, DatesPast2038)
+{
+    const kuint32 secs = 2210241600u; // 2040-01-15 12:00:00 UTC
+    const CkuvDateTime utc(CkuvDate(2040, 1, 15), CkuvTime(12, 0, 0), CkuvDateTime::UTC);
+    EXPECT_EQ(utc.toTime_t(), secs);
+    EXPECT_EQ(utc.toLocalTime().toString(), "2040-01-15 13:00:00:0000");
+    CkuvDateTime local(CkuvDate(2000, 1, 1), CkuvTime(1, 0, 0));
+    local.setTime_t(secs);
+    EXPECT_EQ(local.toString(), "2040-01-15 13:00:00:0000");
+    EXPECT_EQ(local.toTime_t(), secs);
+    EXPECT_EQ(local.addSecs(86400 * 365).toTime_t(), secs + 86400u * 365);
+    EXPECT_EQ(utcOfSecs(4102444800).toString(), "2100-01-01 00:00:00:0000");
+
+    KuvClockSetter old = kuvSetClockSetter(recordingSetter);
+    EXPECT_TRUE(CkuvDateTime::setCurrentDateTime(CkuvDateTime(CkuvDate(2040, 1, 15), CkuvTime(13, 0, 0))));
+    EXPECT_EQ(lastSet, time_t(secs));
+    kuvSetClockSetter(old);
+}
+
 TEST(Time, StopwatchAndSleep)
 {
     CkuvTime t;

@@ -500,8 +500,9 @@ TEST(PathClipper, RandomPolygonsMatchReferenceAreas)
     std::mt19937 rng(20261213);
     std::uniform_int_distribution<int> corners(3, 40);
     std::uniform_real_distribution<double> offset(-60, 60);
-    int failures = 0;
-    for (int round = 0; round < kuvtest::scaledRuns(3000) && failures < 10; ++round) {
+    int failures = 0, referenceFaults = 0;
+    const int rounds = kuvtest::scaledRuns(3000);
+    for (int round = 0; round < rounds && failures < 10; ++round) {
         const std::vector<CkuvPointF> a = randomStar(rng, corners(rng), 0, 0, 100);
         // Some rounds snap to integers so that vertices and edges coincide.
         std::vector<CkuvPointF> b = randomStar(rng, corners(rng), offset(rng), offset(rng), 100);
@@ -523,11 +524,20 @@ TEST(PathClipper, RandomPolygonsMatchReferenceAreas)
         // The reference rounds intersections to a grid (its sums of areas
         // miss by about 1e-6 of the whole); the results here must add up.
         const double areaA = bg::area(ba), areaB = bg::area(bb);
+        // Where the reference contradicts itself (its intersection and
+        // difference do not make up A, or its union and intersection A and B;
+        // seen on 32-bit ARM) it cannot judge the round.
+        const double refI = bg::area(ref[0]), refU = bg::area(ref[1]), refD = bg::area(ref[2]);
+        const double refTol = 1e-5 * (areaA + areaB);
+        if (std::fabs(refI + refD - areaA) > refTol || std::fabs(refU + refI - areaA - areaB) > refTol) {
+            ++referenceFaults;
+            continue;
+        }
         double got[3];
         for (int op = 0; op < 3; ++op) {
             const CkuvPath r = CkuvPathClipper(pa, pb).clip(CkuvPathClipper::Operation(op));
             got[op] = std::fabs(signedArea(r));
-            const double want = bg::area(ref[op]);
+            const double want = op == 0 ? refI : op == 1 ? refU : refD;
             if (std::fabs(got[op] - want) > 1e-5 * (areaA + areaB)) {
                 ++failures;
                 ADD_FAILURE() << "round " << round << " op " << op << ": area " << got[op] << ", reference " << want;
@@ -540,6 +550,7 @@ TEST(PathClipper, RandomPolygonsMatchReferenceAreas)
         }
     }
     EXPECT_EQ(failures, 0);
+    EXPECT_LE(referenceFaults, rounds / 100) << "the reference judged too few rounds";
 }
 
 } // namespace

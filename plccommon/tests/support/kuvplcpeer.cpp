@@ -1,5 +1,7 @@
 #include "kuvplcpeer.h"
 
+#include "kernel/tests/kuvtestsupport.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,26 +26,30 @@ PlcPeer::PlcPeer()
 
 PlcPeer::~PlcPeer() { ::close(m_fd); }
 
-Bytes PlcPeer::receive(int timeoutMs)
+namespace {
+Bytes receiveWithin(int fd, int timeoutMs)
 {
-    pollfd p{m_fd, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, timeoutMs) <= 0)
         return Bytes();
     Bytes b(2048);
-    ssize_t n = ::recv(m_fd, b.data(), b.size(), 0);
+    ssize_t n = ::recv(fd, b.data(), b.size(), 0);
     b.resize(n > 0 ? std::size_t(n) : 0);
     return b;
 }
+} // namespace
+
+Bytes PlcPeer::receive(int timeoutMs) { return receiveWithin(m_fd, kuvtest::scaledWaitMs(timeoutMs)); }
 
 Bytes PlcPeer::receiveType(unsigned short type, int timeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kuvtest::scaledWaitMs(timeoutMs));
     for (;;) {
         int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
                            .count());
         if (left <= 0)
             return Bytes();
-        Bytes b = receive(left);
+        Bytes b = receiveWithin(m_fd, left);
         if (b.size() >= 6 && get16(b, 4) == type)
             return b;
     }

@@ -6,9 +6,19 @@
 
 #include "kernel/kuvglobal.h"
 
+#if defined(_WIN32)
+#include "kernel/platform/kuvposix_win_p.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -62,7 +72,7 @@ int CkuvFileGate::openRegular(const std::string &path, int flags, unsigned mode,
     }
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode_t(mode));
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_BINARY, mode_t(mode));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (why)

@@ -391,6 +391,7 @@ TEST(Image, PngFiles)
     EXPECT_FALSE(CkuvImage(dir.file("broken.png")).isValid());
     EXPECT_NE(img.toPng(dir.file("no/such/folder.png")), 0);
 
+#if !defined(_WIN32) // Windows has neither devices nor named pipes in its file system
     // A device or a pipe named as a picture is not read: one line each.
     ASSERT_EQ(mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
     for (const std::string &p : {std::string("/dev/zero"), dir.file("pipe.png")}) {
@@ -398,6 +399,7 @@ TEST(Image, PngFiles)
         EXPECT_FALSE(CkuvImage(p).isValid());
         EXPECT_EQ(out.text(), "CkuvImage: cannot read " + p + ": not a regular file\n");
     }
+#endif
 }
 
 TEST(Image, CallerMemoryAndColourTable)

@@ -25,6 +25,6 @@ ci_end() {
   echo "ci: phases: $(IFS=,; echo "${ci_summary[*]}" | sed 's/,/, /g'); total $(( $(date +%s) - ci_t0 )) s"
   if command -v ccache >/dev/null; then
     echo "ci: compiler cache:"
-    ccache --show-stats 2>/dev/null | sed -n '1,/^Local storage/p' | sed 's/^/ci:   /' || true
+    ccache --show-stats 2>/dev/null | sed 's/^/ci:   /' || true
   fi
 }

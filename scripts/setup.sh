@@ -43,27 +43,9 @@ ensure_locales() {
   "${sudo_cmd[@]}" locale-gen >/dev/null
 }
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
-fi
-
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  if [ ${#sudo_cmd[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
-    echo "setup: need root or sudo to install ${missing[*]}" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q >/dev/null
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source "$(dirname "$0")/packages.sh"
+sudo_cmd=("${kuv_sudo[@]}")
+kuv_install_missing setup "${packages[@]}"
 ensure_locales
 
 # The panel program reads its font from a fixed path.

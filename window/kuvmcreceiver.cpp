@@ -153,6 +153,19 @@ static void unclaimAtExit()
     claim = -1;
 }
 
+// From the claim on, an interrupt or a service stop ends the program in
+// order: the flag waits for the event loop, however long start-up takes.
+static void installInterruptHandler()
+{
+    if (handlerInstalled)
+        return;
+    previousHandler = kuv_exit_interrupt(&onInterrupt);
+    handlerInstalled = true;
+    struct sigaction terminate;
+    if (::sigaction(SIGINT, nullptr, &terminate) == 0)
+        terminateInstalled = ::sigaction(SIGTERM, &terminate, &previousTerminate) == 0;
+}
+
 bool CkuvMCReceiver::claimFifo(int key, kuv_shmfifo_owner *owner)
 {
     if (claim >= 0 && claimKey == key)
@@ -162,7 +175,10 @@ bool CkuvMCReceiver::claimFifo(int key, kuv_shmfifo_owner *owner)
     claimKey = key;
     static const bool hooked = std::atexit(&unclaimAtExit) == 0;
     (void)hooked;
-    return claim != -1;
+    if (claim == -1)
+        return false;
+    installInterruptHandler();
+    return true;
 }
 
 int CkuvMCReceiver::createKuvmcReceiver(int key)
@@ -176,13 +192,7 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
         inputFailed = true;
         return -1;
     }
-    if (!handlerInstalled) {
-        previousHandler = kuv_exit_interrupt(&onInterrupt);
-        handlerInstalled = true;
-        struct sigaction terminate;
-        if (::sigaction(SIGINT, nullptr, &terminate) == 0)
-            terminateInstalled = ::sigaction(SIGTERM, &terminate, &previousTerminate) == 0;
-    }
+    installInterruptHandler();
     fifoKey = key;
     fifo = kuv_shmfifo_init_reader(fifoKey);
     if (!fifo) {

@@ -62,9 +62,8 @@ PanelRun runPanel(const std::function<bool()> &ready, int seconds = 0,
     launcher.push_back(kuvtest::testProgramDir() + "/../bin/moldhmi");
     const pid_t pid = kuvtest::startProgram(launcher, fd);
     ::close(fd);
-    // Ready, and reading its fifo: an interrupt then ends it in order (under
-    // an emulator the first screen can come well before that, and the
-    // interrupt's handler, set right after the fifo is claimed, a while after).
+    // Ready, and owning its fifo: the interrupt's handler comes with the
+    // claim, so an interrupt from here on ends it in order, even in start-up.
     kuv_shmfifo_owner owner;
     EXPECT_TRUE(kuvtest::waitFor([&] { return ready() && kuv_shmfifo_owned(key, &owner) && owner.pid == pid; }))
         << readFile("out.txt");

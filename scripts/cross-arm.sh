@@ -3,7 +3,8 @@
 # kuvfifotool, kuvuictool) and the tests for 32-bit ARM Linux (armhf) into
 # build-armhf/, warnings as errors, and runs the tests under qemu-user.
 #   scripts/cross-arm.sh            build, then every test
-#   scripts/cross-arm.sh -L regex   build, then the tests whose label (test program) matches
+#   scripts/cross-arm.sh -L regex   build the deliverables and the test programs the
+#                                   regex matches, then run those (labels are program names)
 #   KUV_ARM_TESTS=none scripts/cross-arm.sh   build only
 #   KUV_ARM_BENCH=1 scripts/cross-arm.sh      also the panel's start-up and idle
 #                                             figures under emulation (not a panel's)
@@ -22,7 +23,14 @@ start=$(date +%s)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-armhf.cmake" \
   -DKUV_BUILD_BENCH=OFF -DKUV_FUZZ_REPLAY_RUNS=200 >/dev/null
-cmake --build "$build" -j "$jobs"
+# With a label filter only the deliverables and the test programs it names
+# are built (the labels are the programs' names), as in the sanitizer runs.
+if [ "${1:-}" = -L ] && [ -n "${2:-}" ]; then
+  targets=$(cmake --build "$build" --target help | sed -n 's/^\([A-Za-z_0-9]*\): .*/\1/p' | grep -E "$2" | sort -u || true)
+  cmake --build "$build" -j "$jobs" --target deliverables $targets
+else
+  cmake --build "$build" -j "$jobs"
+fi
 built=$(date +%s)
 echo "cross-arm: build took $((built - start)) s"
 

@@ -27,7 +27,8 @@ endforeach()
 
 # kuv_windows_reexport(<target> <library>...): the DLL <target> exports every
 # public function of the named static libraries of the prefix (cairo_*, FT_*,
-# pixman_*), through a module-definition file written at configure time.
+# pixman_*, sqlite3_*), through a module-definition file written at configure
+# time.
 function(kuv_windows_reexport target)
   find_program(KUV_NM NAMES ${KUV_MINGW_TRIPLET}-nm REQUIRED)
   set(names "")
@@ -41,7 +42,7 @@ function(kuv_windows_reexport target)
                     OUTPUT_VARIABLE out ERROR_QUIET)
     string(REPLACE "\n" ";" lines "${out}")
     foreach(line IN LISTS lines)
-      if(line MATCHES " T ${mark}((cairo|FT|pixman)_[A-Za-z0-9_]+)$")
+      if(line MATCHES " T ${mark}((cairo|FT|pixman|sqlite3)_[A-Za-z0-9_]+)$")
         list(APPEND names "${CMAKE_MATCH_1}")
       endif()
     endforeach()

@@ -8,8 +8,12 @@
 #include "datastorage/kuvstoragerow_p.h"
 #include "kernel/kuvconnection.h"
 
+#if defined(_WIN32)
+#include "kernel/platform/kuvposix_win_p.h"
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>

@@ -175,7 +175,8 @@ TEST_F(Operator, DoublesSqliteMisreadsInShortestForm)
         EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << CkuvSqliteDBOperator::doubleText(value);
     }
     EXPECT_THAT(CkuvSqliteDBOperator::doubleText(-7.214991800481927e-300),
-                ::testing::MatchesRegex("-7\\.21499180048192[0-9][0-9]e-300"));
+                ::testing::AllOf(::testing::StartsWith("-7.21499180048192"), ::testing::EndsWith("e-300"),
+                                 ::testing::SizeIs(24)));
     EXPECT_EQ(CkuvSqliteDBOperator::doubleText(0.1), "0.1");
     EXPECT_EQ(CkuvSqliteDBOperator::doubleText(-2.0), "-2");
 }

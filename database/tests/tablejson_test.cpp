@@ -30,6 +30,7 @@ void writeFile(const std::string &path, const std::string &text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+#if !defined(_WIN32)
 // Output of python3 running script with the arguments (quoted by the caller).
 std::string runPython(const std::string &folder, const std::string &script, const std::string &arguments)
 {
@@ -62,6 +63,18 @@ for i, (obj, row) in enumerate(zip(doc, rows)):
             sys.exit('row %d column %s: file %r, table %r' % (i, name, got, want))
 print('same')
 )";
+#endif
+
+// The reference check agrees with the file. Python is a Linux program: the
+// Windows builds leave this reader out (their other checks stay).
+void expectReferenceAgrees(const std::string &folder, const std::string &json, const std::string &path)
+{
+#if defined(_WIN32)
+    (void)folder, (void)json, (void)path;
+#else
+    EXPECT_EQ(runPython(folder, referenceCheck, "'" + json + "' '" + path + "'"), "same\n");
+#endif
+}
 
 class TableJson : public ::testing::Test {
 protected:
@@ -167,7 +180,7 @@ TEST_F(TableJson, RandomTableSurvivesTheRoundTripCellForCell)
     ASSERT_TRUE(db.exec("INSERT INTO t VALUES(-1, NULL, 2.2250738585072014e-308, -9223372036854775808)"));
 
     ASSERT_TRUE(op.exportTable(json));
-    EXPECT_EQ(runPython(dir.path(), referenceCheck, "'" + json + "' '" + path + "'"), "same\n");
+    expectReferenceAgrees(dir.path(), json, path);
 
     const std::string copy = dir.file("copy.db");
     CkuvSqliteDB target;
@@ -185,7 +198,7 @@ TEST_F(TableJson, BytesThatAreNoUtf8ExportAsReplacementCharacters)
 {
     ASSERT_TRUE(db.exec("INSERT INTO t VALUES(1, CAST(x'41FF42' AS TEXT), 0, x'00C0AF43EDA080F4908080')"));
     ASSERT_TRUE(op.exportTable(json));
-    EXPECT_EQ(runPython(dir.path(), referenceCheck, "'" + json + "' '" + path + "'"), "same\n");
+    expectReferenceAgrees(dir.path(), json, path);
     const std::string file = readFile(json);
     EXPECT_NE(file.find("\"NAME\":\"A\xEF\xBF\xBD" "B\""), std::string::npos) << file;
     ASSERT_TRUE(op.importTable(json));
@@ -211,10 +224,13 @@ TEST_F(TableJson, ExportRefusals)
 TEST_F(TableJson, ShortWriteIsAFailure)
 {
     ASSERT_TRUE(db.exec("INSERT INTO t VALUES(1, 'x', 1, NULL)"));
+    EXPECT_FALSE(op.exportTable(dir.file("no/such/dir.json")));
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no device that refuses writes (/dev/full)";
+#endif
     kuvtest::StdoutCapture out;
     EXPECT_FALSE(op.exportTable("/dev/full"));
     EXPECT_NE(out.text().find("CkuvSqliteDBOperator::exportTable: short write to /dev/full"), std::string::npos);
-    EXPECT_FALSE(op.exportTable(dir.file("no/such/dir.json")));
 }
 
 TEST_F(TableJson, ImportBindsByPosition)

@@ -187,12 +187,16 @@ TEST_F(DictionaryTest, BadFilesAreReportedAndRefused)
     EXPECT_TRUE(parser.Parse(path("missing.json")).empty());
     EXPECT_EQ(out.text(), "CkuvParseDBJson::Parse\xef\xbc\x9a open error: " + path("missing.json") +
                               ": No such file or directory\n");
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows makes no named pipes in folders (mkfifo)";
+#else
     // A pipe with no writer is refused at once instead of blocking the start.
     ASSERT_EQ(::mkfifo(path("pipe.json").c_str(), 0600), 0);
     kuvtest::StdoutCapture piped;
     EXPECT_TRUE(parser.Parse(path("pipe.json")).empty());
     EXPECT_EQ(piped.text(), "CkuvParseDBJson::Parse\xef\xbc\x9a open error: " + path("pipe.json") +
                                 ": not a regular file\n");
+#endif
 }
 
 TEST_F(DictionaryTest, DuplicateIdsKeepTheFirst)

@@ -642,6 +642,29 @@ void kuvLockWholeFile(int fd, bool exclusive)
 #endif
 }
 
+// Whether the open file is still the one the path names (another writer may
+// have replaced it). Windows' stat answers no inode, and a different device
+// number than fstat: the volume and file index of both handles tell.
+bool stillNamedBy(int fd, const std::string &path)
+{
+#if defined(_WIN32)
+    HANDLE named = CreateFileW(kuvWinPath(path.c_str()).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return true;
+    BY_HANDLE_FILE_INFORMATION held, now;
+    const bool known = GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &held) &&
+                       GetFileInformationByHandle(named, &now);
+    CloseHandle(named);
+    return !known || (held.dwVolumeSerialNumber == now.dwVolumeSerialNumber &&
+                      held.nFileIndexHigh == now.nFileIndexHigh && held.nFileIndexLow == now.nFileIndexLow);
+#else
+    struct stat held, now;
+    return ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &now) != 0 ||
+           (held.st_ino == now.st_ino && held.st_dev == now.st_dev);
+#endif
+}
+
 // An open settings file holding the advisory lock the pass needs; it follows
 // a file that another writer replaced while this one waited.
 class LockedFile {
@@ -670,9 +693,7 @@ public:
             if (wantsLock(m_fd)) {
                 kuvLockWholeFile(m_fd, !readOnlyPass);
             }
-            struct stat held, now;
-            if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 &&
-                (held.st_ino != now.st_ino || held.st_dev != now.st_dev)) {
+            if (!stillNamedBy(m_fd, path)) {
                 ::close(m_fd);
                 continue;
             }

@@ -9,8 +9,6 @@
 
 namespace kuvdbtest {
 
-
-
 Rows rawQuery(const std::string &path, const std::string &sql)
 {
     return kuvtest::rawQuery(path, sql);
@@ -21,6 +19,26 @@ int rawExec(const std::string &path, const std::string &sql)
     return kuvtest::rawExec(path, sql);
 }
 
+#if defined(_WIN32)
+// The command-line tool is a Linux program: a connection of its own prints
+// what the tool prints in its list mode (cells joined by '|', a line per row)
+// and answers ".schema <table>".
+std::string sqliteCli(const std::string &path, const std::string &sql)
+{
+    const std::string schema = ".schema ";
+    const bool isSchema = sql.compare(0, schema.size(), schema) == 0;
+    const Rows rows = isSchema ? rawQuery(path, "SELECT sql || ';' FROM sqlite_master WHERE name = '" +
+                                                    sql.substr(schema.size()) + "'")
+                               : rawQuery(path, sql);
+    std::string output;
+    for (const std::vector<std::string> &row : rows) {
+        for (size_t i = 0; i < row.size(); ++i)
+            output += (i ? "|" : "") + row[i];
+        output += '\n';
+    }
+    return output;
+}
+#else
 std::string sqliteCli(const std::string &path, const std::string &sql)
 {
     const std::string sqlFile = path + ".cli.sql";
@@ -33,6 +51,7 @@ std::string sqliteCli(const std::string &path, const std::string &sql)
     std::remove(sqlFile.c_str());
     return output;
 }
+#endif
 
 std::string commandOutput(const std::string &command)
 {

@@ -20,7 +20,7 @@ typedef std::vector<std::vector<std::string>> Rows;
 Rows rawQuery(const std::string &path, const std::string &sql);
 // Runs sql through a connection of its own; the sqlite result code.
 int rawExec(const std::string &path, const std::string &sql);
-// Output of the sqlite3 command-line tool run on the file.
+// Output of the sqlite3 command-line tool run on the file (list mode).
 std::string sqliteCli(const std::string &path, const std::string &sql);
 // Standard output and error of a shell command.
 std::string commandOutput(const std::string &command);

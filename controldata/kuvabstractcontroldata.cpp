@@ -1,8 +1,7 @@
 #include "controldata/kuvabstractcontroldata.h"
 
 #include "database/kuvdbfactory.h"
-
-#include <unistd.h>
+#include "kernel/file/kuvdir.h"
 
 #include <atomic>
 
@@ -46,11 +45,10 @@ void CkuvAbstractControlData::reportStoreFailure(const char *what) const
     CkuvSqliteDBLocker locker(*m_db);
     const char *file = m_db->m_db ? sqlite3_db_filename(m_db->m_db, "main") : nullptr;
     const char *reason = m_db->m_db ? sqlite3_errmsg(m_db->m_db) : "the database is not open";
-    char cwd[4096];
     if (file && *file)
         kuvDebug("%s: %s: %s", what, file, reason);
     else
-        kuvDebug("%s: %s/database.db: %s", what, ::getcwd(cwd, sizeof cwd) ? cwd : ".", reason);
+        kuvDebug("%s: %s/database.db: %s", what, CkuvDir::currentPath().toStdString().c_str(), reason);
 }
 
 bool CkuvAbstractControlData::addErrorLog(unsigned int, unsigned short, unsigned short) { return false; }

@@ -2,14 +2,13 @@
 #include "kernel/text/kuvjsonreader.h"
 #include "database/kuvsqlitedboperator_p.h"
 #include "kernel/file/kuvutils.h"
+#include "kernel/platform/kuvfileio.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Zarvik {
 
@@ -355,7 +354,7 @@ std::string upperAscii(const char *name)
 // Writes the whole text; a short write or a failed close leaves no partial file.
 bool writeWholeFile(const std::string &path, const std::string &text)
 {
-    FILE *file = std::fopen(path.c_str(), "wb");
+    FILE *file = kuv_fopen(path.c_str(), "wb");
     if (!file) {
         kuvDebug("CkuvSqliteDBOperator::exportTable: cannot open %s: %s", path.c_str(), std::strerror(errno));
         return false;
@@ -367,9 +366,8 @@ bool writeWholeFile(const std::string &path, const std::string &text)
     if (written != text.size() || error) {
         kuvDebug("CkuvSqliteDBOperator::exportTable: short write to %s: %s", path.c_str(),
                  std::strerror(error ? error : EIO));
-        struct stat info;
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            ::unlink(path.c_str());
+        if (kuv_is_regular_file(path.c_str()) == 1)
+            kuv_unlink(path.c_str());
         return false;
     }
     return true;
@@ -377,7 +375,7 @@ bool writeWholeFile(const std::string &path, const std::string &text)
 
 bool readWholeFile(const std::string &path, std::string &text)
 {
-    FILE *file = std::fopen(path.c_str(), "rb");
+    FILE *file = kuv_fopen(path.c_str(), "rb");
     if (!file)
         return false;
     char chunk[65536];

@@ -7,11 +7,11 @@
 #include "datastorage/kuvstoragerow_p.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/messaging/kuvdatasensor.h"
+#include "kernel/platform/kuvfileio.h"
 
 #include <sqlite3.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace Zarvik {
 
@@ -843,12 +843,11 @@ bool CkuvMemoryDataStorage::readJsonFile(const std::string &path)
 
 bool CkuvMemoryDataStorage::readDBFile(const std::string &path)
 {
-    struct stat st;
     if (path == "kuvmem.db") {
         kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: the mirror is not a dictionary", path.c_str());
         return false;
     }
-    if (::stat(path.c_str(), &st) != 0) {
+    if (kuv_is_regular_file(path.c_str()) < 0) {
         kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }

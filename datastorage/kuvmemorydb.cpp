@@ -8,12 +8,10 @@
 #include "datastorage/kuvstoragerow_p.h"
 #include "kernel/kuvconnection.h"
 
-#if defined(_WIN32)
-#include "kernel/platform/kuvposix_win_p.h"
-#else
+#include "kernel/platform/kuvfileio.h"
+
 #include <fcntl.h>
 #include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -154,15 +152,15 @@ void CkuvMemoryDB::reportFailure(const std::string &what, int sysErrno)
 // permission behind "No such file or directory".
 int CkuvMemoryDB::openErrno(const std::string &path)
 {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = kuv_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
     if (fd >= 0) {
         ::close(fd);
-        ::unlink(path.c_str());
+        kuv_unlink(path.c_str());
         return 0;
     }
     if (errno != EEXIST)
         return errno;
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd = kuv_open(path.c_str(), O_RDWR, 0);
     if (fd >= 0) {
         ::close(fd);
         return 0;

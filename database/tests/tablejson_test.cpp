@@ -233,6 +233,17 @@ TEST_F(TableJson, ShortWriteIsAFailure)
     EXPECT_NE(out.text().find("CkuvSqliteDBOperator::exportTable: short write to /dev/full"), std::string::npos);
 }
 
+// Windows reaches names outside its code page only through its wide calls.
+TEST_F(TableJson, FileNamedOutsideTheCodePage)
+{
+    const std::string named = dir.file("\xe5\x9e\x8b-\xce\xa9.json");
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(1, 'x', 2.5, NULL)"));
+    ASSERT_TRUE(op.exportTable(named));
+    ASSERT_TRUE(db.exec("DELETE FROM t"));
+    ASSERT_TRUE(op.importTable(named));
+    EXPECT_EQ(kuvdbtest::rawQuery(path, "SELECT Id, name, b FROM t"), (Rows{{"1", "x", "2.5"}}));
+}
+
 TEST_F(TableJson, ImportBindsByPosition)
 {
     ASSERT_TRUE(db.exec("INSERT INTO t VALUES(1, 'old', 0, 0)"));

@@ -322,4 +322,17 @@ TEST_F(DictionaryTest, SqliteDictionary)
     EXPECT_EQ(storage->queryValue(5u).toDouble(), 1.25);
 }
 
+// Windows reaches names outside its code page only through its wide calls.
+TEST_F(DictionaryTest, FilesNamedOutsideTheCodePage)
+{
+    const std::string dictionary = path("\xe5\x9e\x8b-\xce\xa9.db");
+    const std::string mirror = path("\xe9\x8f\xa1-\xce\xa9.db");
+    ASSERT_TRUE(rawExec(dictionary, "CREATE TABLE kuv(ID, NameID, CommSource, DBSource, RW, Block, ValueT, Value, "
+                                    "DefValue, Max, Min); INSERT INTO kuv VALUES(1, 'i', 0, 0, 0, 0, 3, 5, 0, 9, 0);"));
+    storage.reset(new CkuvMemoryDataStorage(mirror, nullptr, 0));
+    storage->readConfigFile(dictionary, false);
+    EXPECT_EQ(storage->queryValue(1u).toLongLong(), 5);
+    EXPECT_EQ(rawQuery(mirror, "SELECT ID, Value FROM kuv"), (std::vector<RawRow>{{"1", "5"}}));
+}
+
 } // namespace

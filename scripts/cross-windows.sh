@@ -21,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${JOBS:-$(nproc)}
-parts=${KUV_WINDOWS_PARTS:-kernel;uiconv}
+parts=${KUV_WINDOWS_PARTS:-kernel;uiconv;database;datastorage;controldata}
 start=$SECONDS
 
 step() {

@@ -648,8 +648,8 @@ void kuvLockWholeFile(int fd, bool exclusive)
 bool stillNamedBy(int fd, const std::string &path)
 {
 #if defined(_WIN32)
-    HANDLE named = CreateFileW(kuvWinPath(path.c_str()).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE named = CreateFileW(kuvWinPath(path.c_str()).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (named == INVALID_HANDLE_VALUE)
         return true;
     BY_HANDLE_FILE_INFORMATION held, now;

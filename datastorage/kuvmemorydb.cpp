@@ -7,7 +7,6 @@
 #include "database/kuvsqlitedboperator.h"
 #include "datastorage/kuvstoragerow_p.h"
 #include "kernel/kuvconnection.h"
-
 #include "kernel/platform/kuvfileio.h"
 
 #include <fcntl.h>

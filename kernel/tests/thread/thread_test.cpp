@@ -71,9 +71,13 @@ TEST_F(ThreadTest, StartRunFinishSignals)
     std::vector<std::string> events;
     CkuvMutex m;
     std::atomic<int> runs{0};
+    // Runs until the test lets it go: a loaded machine may not run the test
+    // again before a fixed sleep ends.
+    std::atomic<bool> release{false};
     FnThread t([&](FnThread *) {
         ++runs;
-        CkuvThread::msleep(20);
+        while (!release.load())
+            CkuvThread::msleep(1);
     });
     CkuvConnection::connection(&t, "started", nullptr, [&] {
         CkuvMutexLocker<CkuvMutex> l(&m);
@@ -92,6 +96,7 @@ TEST_F(ThreadTest, StartRunFinishSignals)
     t.start(); // already running: nothing
     EXPECT_TRUE(t.isRunning());
     EXPECT_FALSE(t.wait(0));
+    release = true;
     EXPECT_TRUE(t.wait());
     EXPECT_TRUE(t.isFinished());
     EXPECT_FALSE(t.isRunning());

@@ -37,6 +37,7 @@ void CkuvFragmentMapData::init()
     h->freelist = 1;
     h->node_count = 0;
     h->allocated = kInitialNodes;
+    h->length = 0;
     F(1)->right = 0;
 }
 
@@ -174,14 +175,6 @@ unsigned CkuvFragmentMapData::previous(unsigned n) const
     return y;
 }
 
-unsigned CkuvFragmentMapData::length() const
-{
-    unsigned len = 0;
-    for (unsigned n = root(); n; n = F(n)->right)
-        len += F(n)->size_left + size(n);
-    return len;
-}
-
 unsigned CkuvFragmentMapData::findNode(int k) const
 {
     if (k < 0)
@@ -241,6 +234,7 @@ void CkuvFragmentMapData::setSize(unsigned node, unsigned newSize)
     KUV_ASSERT(newSize <= 0x7fffffffu);
     const unsigned diff = newSize - size(node); // modular; the sums wrap back
     F(node)->size_color = (newSize << 1) | (F(node)->size_color & 1);
+    head()->length += diff;
     unsigned x = node;
     unsigned p = F(x)->parent;
     while (p) {
@@ -347,9 +341,6 @@ void CkuvFragmentMapData::rebalance(unsigned x)
 unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
-    const unsigned at = findNode(key);
-    KUV_ASSERT_X(!at || int(position(at)) == key, "kuvfragmentmap",
-                 "!findNode(key) || (int)this->position(findNode(key)) == key");
     const unsigned z = createFragment();
     if (!z)
         return 0;
@@ -360,6 +351,7 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
     f->size_left = 0;
     f->weight_left = 0;
 
+    head()->length += newSize;
     unsigned x = head()->root;
     if (!x) {
         head()->root = z;
@@ -378,6 +370,8 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
                 break;
             x = F(x)->left;
         } else {
+            // The key must fall on a fragment boundary, never inside one.
+            KUV_ASSERT_X(k >= F(x)->size_left + size(x), "kuvfragmentmap", "key on a fragment boundary");
             k -= F(x)->size_left + size(x);
             if (!F(x)->right)
                 break;
@@ -439,6 +433,7 @@ void CkuvFragmentMapData::removeAndRebalance(unsigned z)
     }
     {
         const unsigned zs = size(z);
+        head()->length -= zs;
         unsigned c = z;
         unsigned p = F(c)->parent;
         while (p) {

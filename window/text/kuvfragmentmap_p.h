@@ -54,7 +54,7 @@ public:
     unsigned findNodeByIndex(int ordinal) const;
     unsigned next(unsigned n) const;
     unsigned previous(unsigned n) const;
-    unsigned length() const;
+    unsigned length() const { return head()->length; }
     unsigned root() const;
     unsigned nodeCount() const { return head()->node_count; }
     unsigned allocated() const { return head()->allocated; }
@@ -78,6 +78,7 @@ public:
         uint32_t freelist;
         uint32_t node_count;
         uint32_t allocated;
+        uint32_t length; // sum of all sizes, kept by every change
     };
 
     CkuvFragmentHeader *F(unsigned n) { return reinterpret_cast<CkuvFragmentHeader *>(fragments + size_t(n) * fragmentSize); }

@@ -967,19 +967,8 @@ void CkuvTextDocumentPrivate::adjustDocumentChangesAndCursors(int from, int adde
             docChangeLength = 0;
         }
     } else {
-        const int removed = std::max(-addedOrRemoved, 0);
-        const int added = std::max(addedOrRemoved, 0);
-        const int oldEnd = from + removed;
-        const int rangeEnd = docChangeFrom + docChangeLength;
-        int gap = 0;
-        if (oldEnd < docChangeFrom)
-            gap = docChangeFrom - oldEnd;
-        else if (rangeEnd < from)
-            gap = from - rangeEnd;
-        const int overlap = std::max(0, std::min(rangeEnd, oldEnd) - std::max(docChangeFrom, from));
-        docChangeFrom = std::min(docChangeFrom, from);
-        docChangeLength = gap + added + docChangeLength - overlap;
-        docChangeOldLength = removed + gap + docChangeOldLength - overlap;
+        kuvMergeTextChange(docChangeFrom, docChangeOldLength, docChangeLength, from, std::max(-addedOrRemoved, 0),
+                           std::max(addedOrRemoved, 0));
     }
     contentsChanged();
 }
@@ -1005,10 +994,30 @@ void CkuvTextDocumentPrivate::setModified(bool m)
     mm_func()->transmit<void, bool>(modified, "modificationChanged(bool)");
 }
 
+void CkuvTextDocumentPrivate::settleLayout()
+{
+    if (layoutPending && lout)
+        lout->layOutPendingChanges();
+    layoutPending = false;
+    settleCursorsX();
+}
+
+void CkuvTextDocumentPrivate::settleCursorsX()
+{
+    if (std::none_of(cursors.begin(), cursors.end(), [](const CkuvTextCursorPrivate *c) { return c->xPending; }))
+        return;
+    // Copy: settling lays out, and a handler may make cursors come and go.
+    const std::vector<CkuvTextCursorPrivate *> current = cursors;
+    for (CkuvTextCursorPrivate *c : current)
+        if (c->xPending && std::find(cursors.begin(), cursors.end(), c) != cursors.end())
+            c->layOutX();
+}
+
 void CkuvTextDocumentPrivate::setLayout(CkuvAbstractTextDocumentLayout *layout)
 {
     if (lout == layout)
         return;
+    settleLayout();
     if (lout) {
         delete lout;
         for (unsigned b = blocks.firstNode(); b; b = blocks.next(b)) {
@@ -1031,6 +1040,7 @@ void CkuvTextDocumentPrivate::deleteLayout()
 {
     delete lout;
     lout = nullptr;
+    layoutPending = false;
 }
 
 void CkuvTextDocumentPrivate::compressPieceTable()

@@ -177,6 +177,13 @@ unsigned CkuvFragmentMapData::previous(unsigned n) const
 
 unsigned CkuvFragmentMapData::findNode(int k) const
 {
+    unsigned offset;
+    return findNode(k, &offset);
+}
+
+unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
+{
+    *offset = 0;
     if (k < 0)
         return 0;
     unsigned key = unsigned(k);
@@ -186,6 +193,7 @@ unsigned CkuvFragmentMapData::findNode(int k) const
         if (key < f->size_left) {
             x = f->left;
         } else if (key < f->size_left + size(x)) {
+            *offset = key - f->size_left;
             return x;
         } else {
             key -= f->size_left + size(x);

@@ -51,6 +51,8 @@ public:
     unsigned erase_single(unsigned index);
 
     unsigned findNode(int position) const;
+    // The same, with the position's distance from the node's start.
+    unsigned findNode(int position, unsigned *offset) const;
     unsigned findNodeByIndex(int ordinal) const;
     unsigned next(unsigned n) const;
     unsigned previous(unsigned n) const;
@@ -150,6 +152,7 @@ public:
     unsigned lastNode() const { return data.previous(0); }
     unsigned numNodes() const { return data.nodeCount(); }
     unsigned findNode(int position) const { return data.findNode(position); }
+    unsigned findNode(int position, unsigned *offset) const { return data.findNode(position, offset); }
     unsigned findNodeByIndex(int ordinal) const { return data.findNodeByIndex(ordinal); }
     unsigned next(unsigned n) const { return data.next(n); }
     unsigned previous(unsigned n) const { return data.previous(n); }

@@ -12,13 +12,20 @@
 
 namespace Zarvik {
 
-bool noBlockInString(const CkuvString &s)
+// No block separator in s[from, from + length) (clamped to s).
+static bool noBlockInRange(const CkuvString &s, int from, int length)
 {
-    for (int i = 0; i < s.size(); ++i) {
+    const int end = std::min(s.size(), from + length);
+    for (int i = std::max(0, from); i < end; ++i) {
         if (isValidBlockSeparator(s.at(i)))
             return false;
     }
     return true;
+}
+
+bool noBlockInString(const CkuvString &s)
+{
+    return noBlockInRange(s, 0, s.size());
 }
 
 #define KUV_STORE_ASSERT(cond) KUV_ASSERT_X(cond, "kuvtextdocument_p", #cond)
@@ -154,12 +161,11 @@ int CkuvTextDocumentPrivate::blockCharFormatIndex(unsigned node) const
 
 bool CkuvTextDocumentPrivate::split(int pos)
 {
-    const unsigned x = fragments.findNode(pos);
-    if (!x)
+    unsigned offset;
+    const unsigned x = fragments.findNode(pos, &offset);
+    if (!x || !offset)
         return false;
-    const int k = int(fragments.position(x));
-    if (k == pos)
-        return false;
+    const int k = pos - int(offset);
     const unsigned oldSize = fragments.size(x);
     fragments.setSize(x, unsigned(pos - k));
     const int strPos = fragments.fragment(x)->stringPosition + (pos - k);
@@ -191,7 +197,7 @@ bool CkuvTextDocumentPrivate::unite(unsigned f)
 
 void CkuvTextDocumentPrivate::insert_string(int pos, unsigned strPos, unsigned length, int format, Op op)
 {
-    KUV_STORE_ASSERT(noBlockInString(text.mid(int(strPos), int(length))));
+    KUV_STORE_ASSERT(noBlockInRange(text, int(strPos), int(length)));
     split(pos);
     const unsigned x = fragments.insert_single(pos, length);
     KUV_ASSERT_X(x, "kuvtextdocument_p", "insertion without a reserved node");
@@ -263,9 +269,10 @@ int CkuvTextDocumentPrivate::remove_string(int pos, unsigned length, Op op)
     KUV_STORE_ASSERT(blocks.length() >= pos + (int)length);
     const unsigned b = blocks.findNode(pos);
     KUV_STORE_ASSERT(blocks.size(b) > length);
-    const unsigned x = fragments.findNode(pos);
-    KUV_STORE_ASSERT(x && fragments.position(x) == (unsigned)pos && fragments.size(x) == length);
-    KUV_STORE_ASSERT(noBlockInString(text.mid(fragments.fragment(x)->stringPosition, int(length))));
+    unsigned offset;
+    const unsigned x = fragments.findNode(pos, &offset);
+    KUV_STORE_ASSERT(x && offset == 0 && fragments.size(x) == length);
+    KUV_STORE_ASSERT(noBlockInRange(text, fragments.fragment(x)->stringPosition, int(length)));
 
     blocks.setSize(b, blocks.size(b) - length);
     blocks.fragment(b)->invalidate();
@@ -288,8 +295,9 @@ int CkuvTextDocumentPrivate::remove_block(int pos, int *blockFormat, int command
     KUV_STORE_ASSERT(pos >= 0);
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
     KUV_STORE_ASSERT(blocks.length() > pos);
-    const unsigned x = fragments.findNode(pos);
-    KUV_STORE_ASSERT(x && (int)fragments.position(x) == pos);
+    unsigned offset;
+    const unsigned x = fragments.findNode(pos, &offset);
+    KUV_STORE_ASSERT(x && offset == 0);
     KUV_STORE_ASSERT(fragments.size(x) == 1);
     const CkuvChar separator = text.at(fragments.fragment(x)->stringPosition);
     KUV_STORE_ASSERT(isValidBlockSeparator(separator));
@@ -451,8 +459,9 @@ bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
     int remaining = length;
     while (remaining > 0) {
         const int key = pos;
-        const unsigned X = fragments.findNode(key);
-        KUV_STORE_ASSERT(X && (int)fragments.position(X) == key);
+        unsigned offset;
+        const unsigned X = fragments.findNode(key, &offset);
+        KUV_STORE_ASSERT(X && offset == 0);
         const unsigned xSize = fragments.size(X);
         const int xStrPos = fragments.fragment(X)->stringPosition;
         const int xFormat = fragments.fragment(X)->format;
@@ -490,7 +499,7 @@ bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
                 ++dst;
             }
         } else {
-            KUV_STORE_ASSERT(noBlockInString(text.mid(xStrPos, int(xSize))));
+            KUV_STORE_ASSERT(noBlockInRange(text, xStrPos, int(xSize)));
             c.command = CkuvTextUndoCommand::TextRemoved;
             c.value = int(xSize);
             lastRemoved = unsigned(remove_string(key, xSize, op));
@@ -892,7 +901,9 @@ int CkuvTextDocumentPrivate::nextCursorPosition(int pos, int mode) const
         return pos + 1;
     // Between two characters below the combining marks every position is a
     // stop: no need to lay out the whole block for a character step.
-    if (mode == 0 && characterAt(pos) < 0x300 && characterAt(pos + 1) < 0x300)
+    // A block's separator always starts a cluster of its own.
+    const unsigned short following = characterAt(pos + 1);
+    if (mode == 0 && characterAt(pos) < 0x300 && (following < 0x300 || isValidBlockSeparator(CkuvChar(following))))
         return pos + 1;
     return bpos + kuvBlockNextCursorPosition(CkuvTextBlock(const_cast<CkuvTextDocumentPrivate *>(this), int(b)),
                                              pos - bpos, mode);
@@ -914,8 +925,9 @@ int CkuvTextDocumentPrivate::previousCursorPosition(int pos, int mode) const
 
 unsigned short CkuvTextDocumentPrivate::characterAt(int pos) const
 {
-    const unsigned n = fragments.findNode(pos);
-    return n ? text.at(fragments.fragment(n)->stringPosition + pos - int(fragments.position(n))).unicode() : 0;
+    unsigned offset;
+    const unsigned n = fragments.findNode(pos, &offset);
+    return n ? text.at(fragments.fragment(n)->stringPosition + int(offset)).unicode() : 0;
 }
 
 // ---------------------------------------------------------------- change tracking

@@ -350,7 +350,7 @@ void CkuvTextDocumentLayout::documentChanged(int from, int oldLength, int length
     // the text as it is now, whatever the block changes later.
     if (!d->holdChanges || doc->docHandle()->inEditBlock())
         d->layOutPending();
-    else if (!d->flushTimer.isActive() && CkuvAbstractEventDispatcher::instance(thread()))
+    else if (!d->flushTimer.isActive() && CkuvAbstractEventDispatcher::instance())
         d->flushTimer.start(0, this); // without an event loop the changes wait for a query
     transmit<void, const CkuvRectF &>(CkuvRectF(0, 0, Whole, Whole), "update(const CkuvRectF&)");
 }

@@ -283,6 +283,30 @@ TEST(DocumentLayout, SignalsOfEdits)
     EXPECT_EQ(sizes, 0);
 }
 
+// Edits are laid out when the event loop comes round, with no query: the
+// size listeners hear of the new height then.
+TEST(DocumentLayout, HeldBackEditsReachSizeListenersFromTheEventLoop)
+{
+    kuvtest::WindowSystem ws;
+    Doc d;
+    CkuvTextCursor c(&d.doc);
+    c.insertText(S("first line"));
+    const double before = d.layout()->documentSize().height();
+    std::vector<double> heights;
+    CkuvConnection::connection(d.layout(), "documentSizeChanged(const CkuvSizeF&)", nullptr,
+                               std::function<void(const CkuvSizeF &)>(
+                                   [&](const CkuvSizeF &s) { heights.push_back(s.height()); }));
+    for (int i = 0; i < 20; ++i) {
+        c.insertBlock();
+        c.insertText(S("another line"));
+    }
+    EXPECT_TRUE(heights.empty());
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+    ASSERT_EQ(heights.size(), 1u);
+    EXPECT_GT(heights[0], before + 200);
+    EXPECT_EQ(heights[0], d.layout()->documentSize().height());
+}
+
 TEST(DocumentLayout, LongDocumentIsLaidOutInStepsBetweenEvents)
 {
     kuvtest::WindowSystem ws;

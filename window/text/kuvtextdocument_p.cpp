@@ -94,6 +94,8 @@ void CkuvTextDocumentPrivate::init()
 
 void CkuvTextDocumentPrivate::clear()
 {
+    if (!editBlock)
+        settleCursorsX();
     for (CkuvTextCursorPrivate *c : cursors) {
         c->position = 0;
         c->anchor = 0;

@@ -803,6 +803,10 @@ TEST(DocumentLayout, HeldBackChangesGiveWhatImmediateLayoutGives)
                     if (editDepth == 0 && r % 16 == 0)
                         c.insertTable(1, 2);
                     break;
+                case 19:
+                    if (editDepth == 0 && r % 16 == 0)
+                        d.doc.setPlainText(S("mould closed\nshot 12 of 40"));
+                    break;
                 default:
                     break;
                 }

@@ -370,12 +370,16 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
     unsigned k = unsigned(key);
     unsigned y = 0;
     bool asLeft = false;
+    // The running sums of the nodes passed on their left are raised on the
+    // way down: the new node ends up in their left subtrees.
     for (;;) {
         y = x;
         asLeft = F(x)->size_left >= k;
         if (asLeft) {
             if (!F(x)->left)
                 break;
+            F(x)->size_left += newSize;
+            F(x)->weight_left += 1;
             x = F(x)->left;
         } else {
             // The key must fall on a fragment boundary, never inside one.
@@ -393,16 +397,6 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
         F(y)->weight_left = 1;
     } else {
         F(y)->right = z;
-    }
-    unsigned c = y;
-    unsigned p = F(c)->parent;
-    while (p) {
-        if (F(p)->left == c) {
-            F(p)->size_left += newSize;
-            F(p)->weight_left += 1;
-        }
-        c = p;
-        p = F(p)->parent;
     }
     rebalance(z);
     return z;

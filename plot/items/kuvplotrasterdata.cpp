@@ -158,6 +158,8 @@ struct CkuvPlotMatrixRasterData::PrivateData {
     bool inRaster = false;
     std::vector<double> lineXs;
     std::vector<int> lineColumns;
+    // How many of lineColumns run on one by one from the first (x at cell resolution).
+    size_t lineRun = 0;
 
     double at(int row, int col) const { return values.at(row * numColumns + col); }
 };
@@ -300,9 +302,14 @@ void CkuvPlotMatrixRasterData::valueLine(const double *xs, double y, double *out
         d.lineColumns.resize(n);
         for (size_t i = 0; i < n; ++i)
             d.lineColumns[i] = column(xs[i]);
+        d.lineRun = n > 0 && d.lineColumns[0] >= 0 ? 1 : 0;
+        while (d.lineRun > 0 && d.lineRun < n && d.lineColumns[d.lineRun] == d.lineColumns[0] + int(d.lineRun))
+            ++d.lineRun;
     }
     const int *columns = d.lineColumns.data();
-    for (size_t i = 0; i < n; ++i)
+    if (d.lineRun > 0)
+        std::copy(cells + columns[0], cells + columns[0] + d.lineRun, out);
+    for (size_t i = d.lineRun; i < n; ++i)
         out[i] = columns[i] < 0 ? std::numeric_limits<double>::quiet_NaN() : cells[columns[i]];
 }
 

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Zarvik {
 
 struct CkuvPlotSpectrogram::PrivateData {
@@ -264,7 +268,22 @@ void CkuvPlotSpectrogram::renderTile(const CkuvPlotScaleMap &xMap, const CkuvPlo
         map.rgbLine(range, row.data(), line, width);
         // Opaque pixels and 0 (NaN, outside the data) stay as they are: p - 1 wraps 0 past
         // 0xfeffffff, so one comparison picks the rest.
-        for (int x = 0; x < width; ++x)
+        int x = 0;
+#if defined(__SSE2__)
+        // Four at a time past runs that hold nothing else (the common, opaque case).
+        const __m128i alphaMask = _mm_set1_epi32(int(0xff000000u)), zero = _mm_setzero_si128();
+        for (; x + 4 <= width; x += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x));
+            const __m128i keep =
+                _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(p, alphaMask), alphaMask), _mm_cmpeq_epi32(p, zero));
+            if (_mm_movemask_epi8(keep) == 0xffff)
+                continue;
+            for (int k = x; k < x + 4; ++k)
+                if (line[k] - 1u < 0xfeffffffu)
+                    line[k] = premultiplied(line[k]);
+        }
+#endif
+        for (; x < width; ++x)
             if (line[x] - 1u < 0xfeffffffu)
                 line[x] = premultiplied(line[x]);
     }

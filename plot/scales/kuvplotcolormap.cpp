@@ -4,6 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Zarvik {
 
 namespace {
@@ -206,7 +210,7 @@ void CkuvPlotLinearColorMap::rgbLine(const CkuvPlotInterval &interval, const dou
         // The stop's steps in locals: stores through out could otherwise reload them per value.
         const double r0 = stops[0].r0, g0 = stops[0].g0, b0 = stops[0].b0;
         const double r1 = stops[0].r1, g1 = stops[0].g1, b1 = stops[0].b1;
-        for (int i = 0; i < count; ++i) {
+        auto one = [&](int i) {
             const double t = (values[i] - min) / width;
             if (t > 0.0 && t < 1.0) { // NaN fails both
                 const int r = int(r0 + t * r1), g = int(g0 + t * g1), b = int(b0 + t * b1);
@@ -214,7 +218,34 @@ void CkuvPlotLinearColorMap::rgbLine(const CkuvPlotInterval &interval, const dou
             } else {
                 out[i] = t <= 0.0 ? first : (t >= 1.0 ? last : 0u);
             }
+        };
+        int i = 0;
+#if defined(__SSE2__)
+        // Two values at a time with the same operations (a separate multiply and add, a
+        // truncating conversion), so the colours are those of the loop below bit for bit.
+        const __m128d vMin = _mm_set1_pd(min), vWidth = _mm_set1_pd(width), vZero = _mm_setzero_pd(),
+                      vOne = _mm_set1_pd(1.0);
+        const __m128d vr0 = _mm_set1_pd(r0), vg0 = _mm_set1_pd(g0), vb0 = _mm_set1_pd(b0);
+        const __m128d vr1 = _mm_set1_pd(r1), vg1 = _mm_set1_pd(g1), vb1 = _mm_set1_pd(b1);
+        const __m128i byte = _mm_set1_epi32(0xff), word = _mm_set1_epi32(0xffff),
+                      opaque = _mm_set1_epi32(int(0xff000000u));
+        for (; i + 2 <= count; i += 2) {
+            const __m128d t = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(values + i), vMin), vWidth);
+            if (_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(t, vZero), _mm_cmplt_pd(t, vOne))) != 3) {
+                one(i);
+                one(i + 1);
+                continue;
+            }
+            const __m128i r = _mm_and_si128(_mm_cvttpd_epi32(_mm_add_pd(vr0, _mm_mul_pd(t, vr1))), byte);
+            const __m128i g = _mm_and_si128(_mm_cvttpd_epi32(_mm_add_pd(vg0, _mm_mul_pd(t, vg1))), word);
+            const __m128i b = _mm_and_si128(_mm_cvttpd_epi32(_mm_add_pd(vb0, _mm_mul_pd(t, vb1))), byte);
+            const __m128i argb =
+                _mm_or_si128(_mm_or_si128(opaque, _mm_slli_epi32(r, 16)), _mm_or_si128(_mm_slli_epi32(g, 8), b));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), argb);
         }
+#endif
+        for (; i < count; ++i)
+            one(i);
         return;
     }
     for (int i = 0; i < count; ++i) {

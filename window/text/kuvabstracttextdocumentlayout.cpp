@@ -4,6 +4,7 @@
 #include "window/text/kuvabstracttextdocumentlayout.h"
 
 #include "window/text/kuvtextdocument.h"
+#include "window/text/kuvtextdocument_p.h"
 #include "window/text/kuvtextlayout.h"
 #include "window/text/kuvtextobject.h"
 
@@ -27,6 +28,8 @@ void CkuvAbstractTextDocumentLayout::registerHandler(int objectType, CkuvObject 
 {
     if (!handlerObject || !handlerObject->inherits("CkuvTextObjectInterface"))
         return;
+    // Changes held back are laid out with the handlers they were made under.
+    m_document->docHandle()->settleLayout();
     // The guarded pointer reads null once the component is destroyed, which
     // is all the removal a gone component needs.
     m_handlers[objectType] = handlerObject;

@@ -37,6 +37,7 @@ void CkuvFragmentMapData::init()
     h->freelist = 1;
     h->node_count = 0;
     h->allocated = kInitialNodes;
+    h->length = 0;
     F(1)->right = 0;
 }
 
@@ -174,16 +175,15 @@ unsigned CkuvFragmentMapData::previous(unsigned n) const
     return y;
 }
 
-unsigned CkuvFragmentMapData::length() const
-{
-    unsigned len = 0;
-    for (unsigned n = root(); n; n = F(n)->right)
-        len += F(n)->size_left + size(n);
-    return len;
-}
-
 unsigned CkuvFragmentMapData::findNode(int k) const
 {
+    unsigned offset;
+    return findNode(k, &offset);
+}
+
+unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
+{
+    *offset = 0;
     if (k < 0)
         return 0;
     unsigned key = unsigned(k);
@@ -193,6 +193,7 @@ unsigned CkuvFragmentMapData::findNode(int k) const
         if (key < f->size_left) {
             x = f->left;
         } else if (key < f->size_left + size(x)) {
+            *offset = key - f->size_left;
             return x;
         } else {
             key -= f->size_left + size(x);
@@ -241,6 +242,7 @@ void CkuvFragmentMapData::setSize(unsigned node, unsigned newSize)
     KUV_ASSERT(newSize <= 0x7fffffffu);
     const unsigned diff = newSize - size(node); // modular; the sums wrap back
     F(node)->size_color = (newSize << 1) | (F(node)->size_color & 1);
+    head()->length += diff;
     unsigned x = node;
     unsigned p = F(x)->parent;
     while (p) {
@@ -347,9 +349,6 @@ void CkuvFragmentMapData::rebalance(unsigned x)
 unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
-    const unsigned at = findNode(key);
-    KUV_ASSERT_X(!at || int(position(at)) == key, "kuvfragmentmap",
-                 "!findNode(key) || (int)this->position(findNode(key)) == key");
     const unsigned z = createFragment();
     if (!z)
         return 0;
@@ -360,6 +359,7 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
     f->size_left = 0;
     f->weight_left = 0;
 
+    head()->length += newSize;
     unsigned x = head()->root;
     if (!x) {
         head()->root = z;
@@ -370,14 +370,20 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
     unsigned k = unsigned(key);
     unsigned y = 0;
     bool asLeft = false;
+    // The running sums of the nodes passed on their left are raised on the
+    // way down: the new node ends up in their left subtrees.
     for (;;) {
         y = x;
         asLeft = F(x)->size_left >= k;
         if (asLeft) {
             if (!F(x)->left)
                 break;
+            F(x)->size_left += newSize;
+            F(x)->weight_left += 1;
             x = F(x)->left;
         } else {
+            // The key must fall on a fragment boundary, never inside one.
+            KUV_ASSERT_X(k >= F(x)->size_left + size(x), "kuvfragmentmap", "key on a fragment boundary");
             k -= F(x)->size_left + size(x);
             if (!F(x)->right)
                 break;
@@ -391,16 +397,6 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
         F(y)->weight_left = 1;
     } else {
         F(y)->right = z;
-    }
-    unsigned c = y;
-    unsigned p = F(c)->parent;
-    while (p) {
-        if (F(p)->left == c) {
-            F(p)->size_left += newSize;
-            F(p)->weight_left += 1;
-        }
-        c = p;
-        p = F(p)->parent;
     }
     rebalance(z);
     return z;
@@ -439,6 +435,7 @@ void CkuvFragmentMapData::removeAndRebalance(unsigned z)
     }
     {
         const unsigned zs = size(z);
+        head()->length -= zs;
         unsigned c = z;
         unsigned p = F(c)->parent;
         while (p) {

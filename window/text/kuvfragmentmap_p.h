@@ -51,10 +51,12 @@ public:
     unsigned erase_single(unsigned index);
 
     unsigned findNode(int position) const;
+    // The same, with the position's distance from the node's start.
+    unsigned findNode(int position, unsigned *offset) const;
     unsigned findNodeByIndex(int ordinal) const;
     unsigned next(unsigned n) const;
     unsigned previous(unsigned n) const;
-    unsigned length() const;
+    unsigned length() const { return head()->length; }
     unsigned root() const;
     unsigned nodeCount() const { return head()->node_count; }
     unsigned allocated() const { return head()->allocated; }
@@ -78,6 +80,7 @@ public:
         uint32_t freelist;
         uint32_t node_count;
         uint32_t allocated;
+        uint32_t length; // sum of all sizes, kept by every change
     };
 
     CkuvFragmentHeader *F(unsigned n) { return reinterpret_cast<CkuvFragmentHeader *>(fragments + size_t(n) * fragmentSize); }
@@ -149,6 +152,7 @@ public:
     unsigned lastNode() const { return data.previous(0); }
     unsigned numNodes() const { return data.nodeCount(); }
     unsigned findNode(int position) const { return data.findNode(position); }
+    unsigned findNode(int position, unsigned *offset) const { return data.findNode(position, offset); }
     unsigned findNodeByIndex(int ordinal) const { return data.findNodeByIndex(ordinal); }
     unsigned next(unsigned n) const { return data.next(n); }
     unsigned previous(unsigned n) const { return data.previous(n); }

@@ -48,7 +48,7 @@ CkuvTextCursorPrivate::CkuvTextCursorPrivate(CkuvTextDocumentPrivate *p)
 }
 
 CkuvTextCursorPrivate::CkuvTextCursorPrivate(const CkuvTextCursorPrivate &rhs)
-    : ref(0), priv(rhs.priv), x(rhs.x), position(rhs.position), anchor(rhs.anchor),
+    : ref(0), priv(rhs.priv), x(rhs.x), xPending(rhs.xPending), position(rhs.position), anchor(rhs.anchor),
       adjusted_anchor(rhs.adjusted_anchor), currentCharFormat(rhs.currentCharFormat),
       visualNavigation(rhs.visualNavigation)
 {
@@ -159,8 +159,9 @@ CkuvTextLayout *CkuvTextCursorPrivate::blockLayout(const CkuvTextBlock &b) const
 {
     CkuvTextLayout *tl = b.layout();
     // Inside an edit block the document layout has not heard of the
-    // changes yet: it is not asked then.
-    if (tl->lineCount() == 0 && !priv->inEditBlock())
+    // changes yet: it is not asked then. Changes it holds back may move
+    // lines of any block.
+    if ((tl->lineCount() == 0 || priv->layoutPending) && !priv->inEditBlock())
         if (CkuvAbstractTextDocumentLayout *dl = priv->document()->documentLayout())
             dl->blockBoundingRect(b);
     return tl;
@@ -168,6 +169,16 @@ CkuvTextLayout *CkuvTextCursorPrivate::blockLayout(const CkuvTextBlock &b) const
 
 void CkuvTextCursorPrivate::setX()
 {
+    if (priv->layoutPending && !priv->inEditBlock()) {
+        xPending = true;
+        return;
+    }
+    layOutX();
+}
+
+void CkuvTextCursorPrivate::layOutX()
+{
+    xPending = false;
     const CkuvTextBlock b = block();
     if (!b.isValid()) {
         x = -1;
@@ -185,7 +196,7 @@ static int positionOnLine(CkuvTextCursorPrivate *d, const CkuvTextBlock &b, bool
     const CkuvTextLayout *tl = d->blockLayout(b);
     if (tl->lineCount() == 0)
         return b.position();
-    return b.position() + tl->lineAt(lastLine ? tl->lineCount() - 1 : 0).xToCursor(d->x);
+    return b.position() + tl->lineAt(lastLine ? tl->lineCount() - 1 : 0).xToCursor(d->currentX());
 }
 
 bool CkuvTextCursorPrivate::canDelete(int pos) const
@@ -377,8 +388,8 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
     CkuvTextLayout *layout = blockLayout(blockIt);
     const CkuvTextLine line = priv->inEditBlock() ? CkuvTextLine() : layout->lineForTextPosition(relativePos);
 
-    if ((op == CkuvTextCursor::LineUp || op == CkuvTextCursor::LineDown) && x == -1 && !priv->inEditBlock())
-        setX();
+    if ((op == CkuvTextCursor::LineUp || op == CkuvTextCursor::LineDown) && currentX() == -1 && !priv->inEditBlock())
+        layOutX();
 
     switch (op) {
     case CkuvTextCursor::StayPut:
@@ -388,7 +399,7 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
         break;
     case CkuvTextCursor::LineUp: {
         if (line.isValid() && line.lineNumber() > 0) {
-            newPosition = blockIt.position() + layout->lineAt(line.lineNumber() - 1).xToCursor(x);
+            newPosition = blockIt.position() + layout->lineAt(line.lineNumber() - 1).xToCursor(currentX());
             adjustX = false;
             break;
         }
@@ -455,7 +466,7 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
     case CkuvTextCursor::LineDown: {
         const int below = (line.isValid() ? line.lineNumber() : 0) + 1;
         if (below < layout->lineCount()) {
-            newPosition = blockIt.position() + layout->lineAt(below).xToCursor(x);
+            newPosition = blockIt.position() + layout->lineAt(below).xToCursor(currentX());
             adjustX = false;
             break;
         }
@@ -954,6 +965,7 @@ void CkuvTextCursor::insertText(const CkuvString &text, const CkuvTextCharFormat
     }
     if (!p->reserveNodes(d->removalNodes() + 4 * breaks + 2, breaks))
         return;
+    d->dropPendingX();
     p->beginEditBlock();
     d->remove();
     if (!text.isEmpty()) {
@@ -1000,6 +1012,7 @@ void CkuvTextCursor::deleteChar()
     }
     if (!d->canDelete(d->position))
         return;
+    d->dropPendingX();
     const int anchor = d->anchor;
     d->adjusted_anchor = d->anchor = d->priv->nextCursorPosition(d->anchor, 0);
     if (!d->remove())
@@ -1018,6 +1031,7 @@ void CkuvTextCursor::deletePreviousChar()
     }
     if (d->anchor < 1 || !d->canDelete(d->anchor - 1))
         return;
+    d->dropPendingX();
     const int anchor = d->anchor;
     --d->anchor;
     CkuvTextDocumentPrivate *p = d->priv;
@@ -1039,6 +1053,7 @@ void CkuvTextCursor::removeSelectedText()
     if (!store() || d->position == d->anchor)
         return;
     detach();
+    d->dropPendingX();
     d->remove();
     d->setX();
 }
@@ -1065,6 +1080,7 @@ void CkuvTextCursor::insertBlock(const CkuvTextBlockFormat &format, const CkuvTe
     CkuvTextDocumentPrivate *p = d->priv;
     if (!p->reserveNodes(d->removalNodes() + 2, 1))
         return;
+    d->dropPendingX();
     p->beginEditBlock();
     d->remove();
     d->insertBlock(format, charFormat);
@@ -1241,8 +1257,11 @@ void CkuvTextCursor::mergeBlockCharFormat(const CkuvTextCharFormat &modifier)
 
 void CkuvTextCursor::beginEditBlock()
 {
-    if (store())
+    // Inside the block the cursors see the lines as they were before it.
+    if (store()) {
+        d->priv->settleLayout();
         d->priv->beginEditBlock();
+    }
 }
 
 void CkuvTextCursor::endEditBlock()
@@ -1253,8 +1272,10 @@ void CkuvTextCursor::endEditBlock()
 
 void CkuvTextCursor::joinPreviousEditBlock()
 {
-    if (store())
+    if (store()) {
+        d->priv->settleLayout();
         d->priv->joinPreviousEditBlock();
+    }
 }
 
 bool CkuvTextCursor::operator==(const CkuvTextCursor &rhs) const

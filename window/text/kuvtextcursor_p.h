@@ -35,8 +35,24 @@ public:
     bool movePosition(int op, int mode);
     CkuvTextBlock block() const;
     // x of the position in its line, in the layout's pixels; -1 without a
-    // laid-out line there.
+    // laid-out line there. While the document layout holds changes back the
+    // x waits (xPending) until it is used or the layout's input changes
+    // again (the store settles it then), so it is what it would have been.
     void setX();
+    void layOutX();
+    double currentX()
+    {
+        if (xPending)
+            layOutX();
+        return x;
+    }
+    // Before an edit of this cursor that ends in setX(): its waiting x is
+    // not needed.
+    void dropPendingX()
+    {
+        if (!priv->inEditBlock())
+            xPending = false;
+    }
     // The block's layout, laid out by the document layout when it has no
     // lines yet.
     CkuvTextLayout *blockLayout(const CkuvTextBlock &b) const;
@@ -49,6 +65,7 @@ public:
     std::atomic<int> ref;
     CkuvTextDocumentPrivate *priv;
     double x;
+    bool xPending = false;
     int position;
     int anchor;
     int adjusted_anchor;

@@ -415,6 +415,7 @@ static void relayoutAll(CkuvTextDocumentPrivate *d)
 void CkuvTextDocument::setPageSize(const CkuvSizeF &size)
 {
     KUV_D(CkuvTextDocument);
+    d->settleLayout();
     d->pageSize = size;
     relayoutAll(d);
 }
@@ -436,6 +437,7 @@ double CkuvTextDocument::textWidth() const
 
 void CkuvTextDocument::setIndentWidth(double width)
 {
+    d_func()->settleLayout();
     d_func()->indentWidth = width;
 }
 
@@ -447,6 +449,7 @@ double CkuvTextDocument::indentWidth() const
 void CkuvTextDocument::setDefaultFont(const CkuvFont &font)
 {
     KUV_D(CkuvTextDocument);
+    d->settleLayout();
     d->formatCollection()->setDefaultFont(font);
     relayoutAll(d);
 }
@@ -459,6 +462,7 @@ CkuvFont CkuvTextDocument::defaultFont() const
 void CkuvTextDocument::setDefaultTextOption(const CkuvTextOption &option)
 {
     KUV_D(CkuvTextDocument);
+    d->settleLayout();
     d->defaultTextOption = option;
     relayoutAll(d);
 }
@@ -473,6 +477,7 @@ void CkuvTextDocument::setUseDesignMetrics(bool b)
     KUV_D(CkuvTextDocument);
     if (b == d->defaultTextOption.useDesignMetrics())
         return;
+    d->settleLayout();
     d->defaultTextOption.setUseDesignMetrics(b);
     relayoutAll(d);
 }

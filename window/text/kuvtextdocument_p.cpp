@@ -12,13 +12,20 @@
 
 namespace Zarvik {
 
-bool noBlockInString(const CkuvString &s)
+// No block separator in s[from, from + length) (clamped to s).
+static bool noBlockInRange(const CkuvString &s, int from, int length)
 {
-    for (int i = 0; i < s.size(); ++i) {
+    const int end = std::min(s.size(), from + length);
+    for (int i = std::max(0, from); i < end; ++i) {
         if (isValidBlockSeparator(s.at(i)))
             return false;
     }
     return true;
+}
+
+bool noBlockInString(const CkuvString &s)
+{
+    return noBlockInRange(s, 0, s.size());
 }
 
 #define KUV_STORE_ASSERT(cond) KUV_ASSERT_X(cond, "kuvtextdocument_p", #cond)
@@ -87,6 +94,8 @@ void CkuvTextDocumentPrivate::init()
 
 void CkuvTextDocumentPrivate::clear()
 {
+    if (!editBlock)
+        settleCursorsX();
     for (CkuvTextCursorPrivate *c : cursors) {
         c->position = 0;
         c->anchor = 0;
@@ -154,12 +163,11 @@ int CkuvTextDocumentPrivate::blockCharFormatIndex(unsigned node) const
 
 bool CkuvTextDocumentPrivate::split(int pos)
 {
-    const unsigned x = fragments.findNode(pos);
-    if (!x)
+    unsigned offset;
+    const unsigned x = fragments.findNode(pos, &offset);
+    if (!x || !offset)
         return false;
-    const int k = int(fragments.position(x));
-    if (k == pos)
-        return false;
+    const int k = pos - int(offset);
     const unsigned oldSize = fragments.size(x);
     fragments.setSize(x, unsigned(pos - k));
     const int strPos = fragments.fragment(x)->stringPosition + (pos - k);
@@ -191,7 +199,7 @@ bool CkuvTextDocumentPrivate::unite(unsigned f)
 
 void CkuvTextDocumentPrivate::insert_string(int pos, unsigned strPos, unsigned length, int format, Op op)
 {
-    KUV_STORE_ASSERT(noBlockInString(text.mid(int(strPos), int(length))));
+    KUV_STORE_ASSERT(noBlockInRange(text, int(strPos), int(length)));
     split(pos);
     const unsigned x = fragments.insert_single(pos, length);
     KUV_ASSERT_X(x, "kuvtextdocument_p", "insertion without a reserved node");
@@ -263,9 +271,10 @@ int CkuvTextDocumentPrivate::remove_string(int pos, unsigned length, Op op)
     KUV_STORE_ASSERT(blocks.length() >= pos + (int)length);
     const unsigned b = blocks.findNode(pos);
     KUV_STORE_ASSERT(blocks.size(b) > length);
-    const unsigned x = fragments.findNode(pos);
-    KUV_STORE_ASSERT(x && fragments.position(x) == (unsigned)pos && fragments.size(x) == length);
-    KUV_STORE_ASSERT(noBlockInString(text.mid(fragments.fragment(x)->stringPosition, int(length))));
+    unsigned offset;
+    const unsigned x = fragments.findNode(pos, &offset);
+    KUV_STORE_ASSERT(x && offset == 0 && fragments.size(x) == length);
+    KUV_STORE_ASSERT(noBlockInRange(text, fragments.fragment(x)->stringPosition, int(length)));
 
     blocks.setSize(b, blocks.size(b) - length);
     blocks.fragment(b)->invalidate();
@@ -288,8 +297,9 @@ int CkuvTextDocumentPrivate::remove_block(int pos, int *blockFormat, int command
     KUV_STORE_ASSERT(pos >= 0);
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
     KUV_STORE_ASSERT(blocks.length() > pos);
-    const unsigned x = fragments.findNode(pos);
-    KUV_STORE_ASSERT(x && (int)fragments.position(x) == pos);
+    unsigned offset;
+    const unsigned x = fragments.findNode(pos, &offset);
+    KUV_STORE_ASSERT(x && offset == 0);
     KUV_STORE_ASSERT(fragments.size(x) == 1);
     const CkuvChar separator = text.at(fragments.fragment(x)->stringPosition);
     KUV_STORE_ASSERT(isValidBlockSeparator(separator));
@@ -451,8 +461,9 @@ bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
     int remaining = length;
     while (remaining > 0) {
         const int key = pos;
-        const unsigned X = fragments.findNode(key);
-        KUV_STORE_ASSERT(X && (int)fragments.position(X) == key);
+        unsigned offset;
+        const unsigned X = fragments.findNode(key, &offset);
+        KUV_STORE_ASSERT(X && offset == 0);
         const unsigned xSize = fragments.size(X);
         const int xStrPos = fragments.fragment(X)->stringPosition;
         const int xFormat = fragments.fragment(X)->format;
@@ -490,7 +501,7 @@ bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
                 ++dst;
             }
         } else {
-            KUV_STORE_ASSERT(noBlockInString(text.mid(xStrPos, int(xSize))));
+            KUV_STORE_ASSERT(noBlockInRange(text, xStrPos, int(xSize)));
             c.command = CkuvTextUndoCommand::TextRemoved;
             c.value = int(xSize);
             lastRemoved = unsigned(remove_string(key, xSize, op));
@@ -892,7 +903,9 @@ int CkuvTextDocumentPrivate::nextCursorPosition(int pos, int mode) const
         return pos + 1;
     // Between two characters below the combining marks every position is a
     // stop: no need to lay out the whole block for a character step.
-    if (mode == 0 && characterAt(pos) < 0x300 && characterAt(pos + 1) < 0x300)
+    // A block's separator always starts a cluster of its own.
+    const unsigned short following = characterAt(pos + 1);
+    if (mode == 0 && characterAt(pos) < 0x300 && (following < 0x300 || isValidBlockSeparator(CkuvChar(following))))
         return pos + 1;
     return bpos + kuvBlockNextCursorPosition(CkuvTextBlock(const_cast<CkuvTextDocumentPrivate *>(this), int(b)),
                                              pos - bpos, mode);
@@ -914,8 +927,9 @@ int CkuvTextDocumentPrivate::previousCursorPosition(int pos, int mode) const
 
 unsigned short CkuvTextDocumentPrivate::characterAt(int pos) const
 {
-    const unsigned n = fragments.findNode(pos);
-    return n ? text.at(fragments.fragment(n)->stringPosition + pos - int(fragments.position(n))).unicode() : 0;
+    unsigned offset;
+    const unsigned n = fragments.findNode(pos, &offset);
+    return n ? text.at(fragments.fragment(n)->stringPosition + int(offset)).unicode() : 0;
 }
 
 // ---------------------------------------------------------------- change tracking
@@ -967,19 +981,8 @@ void CkuvTextDocumentPrivate::adjustDocumentChangesAndCursors(int from, int adde
             docChangeLength = 0;
         }
     } else {
-        const int removed = std::max(-addedOrRemoved, 0);
-        const int added = std::max(addedOrRemoved, 0);
-        const int oldEnd = from + removed;
-        const int rangeEnd = docChangeFrom + docChangeLength;
-        int gap = 0;
-        if (oldEnd < docChangeFrom)
-            gap = docChangeFrom - oldEnd;
-        else if (rangeEnd < from)
-            gap = from - rangeEnd;
-        const int overlap = std::max(0, std::min(rangeEnd, oldEnd) - std::max(docChangeFrom, from));
-        docChangeFrom = std::min(docChangeFrom, from);
-        docChangeLength = gap + added + docChangeLength - overlap;
-        docChangeOldLength = removed + gap + docChangeOldLength - overlap;
+        kuvMergeTextChange(docChangeFrom, docChangeOldLength, docChangeLength, from, std::max(-addedOrRemoved, 0),
+                           std::max(addedOrRemoved, 0));
     }
     contentsChanged();
 }
@@ -1005,10 +1008,30 @@ void CkuvTextDocumentPrivate::setModified(bool m)
     mm_func()->transmit<void, bool>(modified, "modificationChanged(bool)");
 }
 
+void CkuvTextDocumentPrivate::settleLayout()
+{
+    if (layoutPending && lout)
+        lout->layOutPendingChanges();
+    layoutPending = false;
+    settleCursorsX();
+}
+
+void CkuvTextDocumentPrivate::settleCursorsX()
+{
+    if (std::none_of(cursors.begin(), cursors.end(), [](const CkuvTextCursorPrivate *c) { return c->xPending; }))
+        return;
+    // Copy: settling lays out, and a handler may make cursors come and go.
+    const std::vector<CkuvTextCursorPrivate *> current = cursors;
+    for (CkuvTextCursorPrivate *c : current)
+        if (c->xPending && std::find(cursors.begin(), cursors.end(), c) != cursors.end())
+            c->layOutX();
+}
+
 void CkuvTextDocumentPrivate::setLayout(CkuvAbstractTextDocumentLayout *layout)
 {
     if (lout == layout)
         return;
+    settleLayout();
     if (lout) {
         delete lout;
         for (unsigned b = blocks.firstNode(); b; b = blocks.next(b)) {
@@ -1031,6 +1054,7 @@ void CkuvTextDocumentPrivate::deleteLayout()
 {
     delete lout;
     lout = nullptr;
+    layoutPending = false;
 }
 
 void CkuvTextDocumentPrivate::compressPieceTable()

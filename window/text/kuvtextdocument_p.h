@@ -22,11 +22,30 @@
 #include "window/text/kuvtextobject.h"
 #include "window/text/kuvtextoption.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace Zarvik {
+
+// Widens the change range [from, from + length) (it covered oldLength
+// characters before the changes) by one removal or one insertion at `at`,
+// all in today's positions.
+inline void kuvMergeTextChange(int &from, int &oldLength, int &length, int at, int removed, int added)
+{
+    const int oldEnd = at + removed;
+    const int end = from + length;
+    int gap = 0;
+    if (oldEnd < from)
+        gap = from - oldEnd;
+    else if (end < at)
+        gap = at - end;
+    const int overlap = std::max(0, std::min(end, oldEnd) - std::max(from, at));
+    from = std::min(from, at);
+    length = gap + added + length - overlap;
+    oldLength = removed + gap + oldLength - overlap;
+}
 
 class CkuvTextCursor;
 class CkuvTextCursorPrivate;
@@ -189,6 +208,10 @@ public:
     void setModified(bool m);
     bool isModified() const { return modified; }
     void setLayout(CkuvAbstractTextDocumentLayout *layout);
+    // Lays out what the layout holds back and settles the cursors' waiting
+    // x: called before anything the layout reads besides the text changes.
+    void settleLayout();
+    void settleCursorsX();
     CkuvAbstractTextDocumentLayout *documentLayout() const { return lout; }
     // Deletes the layout without telling anyone (the document is going).
     void deleteLayout();
@@ -198,7 +221,14 @@ public:
     int changeStart() const { return docChangeFrom; }
 
     // Undo stack and edit blocks.
-    void beginEditBlock() { ++editBlock; }
+    // An edit's first step settles the cursors' waiting x against the lines
+    // from before it.
+    void beginEditBlock()
+    {
+        if (editBlock == 0)
+            settleCursorsX();
+        ++editBlock;
+    }
     void joinPreviousEditBlock();
     void endEditBlock();
     void appendUndoItem(CkuvAbstractUndoItem *item);
@@ -232,6 +262,9 @@ public:
     CkuvString url;
     double indentWidth;
     bool inContentsChange;
+    // Set by the document layout while it holds changes back (it lays them
+    // out when asked for geometry or to draw).
+    bool layoutPending = false;
 
 private:
     void emitCursorPositionChanged(CkuvTextCursorPrivate *c);

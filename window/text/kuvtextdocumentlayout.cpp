@@ -1,4 +1,6 @@
-// The rich-text document layout. Geometry inside is whole pixels: every
+// The rich-text document layout. Changes are held back and laid out
+// together when geometry is asked for, on drawing or when the event loop
+// comes round. Geometry inside is whole pixels: every
 // frame keeps its position relative to its parent's content origin and its
 // size; a block's text layout keeps its position in its frame. The root
 // flow records check points about every 2000 pixels so that edits, drawing
@@ -8,6 +10,7 @@
 #include "window/text/kuvtextdocumentlayout.h"
 #include "window/text/kuvtextdocumentlayout_p.h"
 
+#include "kernel/kuvabstracteventdispatcher.h"
 #include "kernel/kuvevent.h"
 #include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
@@ -114,6 +117,28 @@ struct CkuvCellLayoutCache {
 
 long long cellLayoutCount = 0;
 
+// The changes heard of since the last layout, merged as one: the range they
+// cover now (from, length) and what it covered before them (oldLength).
+struct CkuvPendingChange {
+    int from = -1;
+    int oldLength = 0;
+    int length = 0;
+
+    void add(int at, int removed, int added)
+    {
+        if (from < 0) {
+            from = at;
+            oldLength = removed;
+            length = added;
+            return;
+        }
+        if (removed || !added) // a change of no characters still widens the range to `at`
+            kuvMergeTextChange(from, oldLength, length, at, removed, 0);
+        if (added)
+            kuvMergeTextChange(from, oldLength, length, at, 0, added);
+    }
+};
+
 class CkuvTextTableData : public CkuvTextFrameData {
 public:
     int cellSpacing = 0;
@@ -219,6 +244,9 @@ public:
     std::vector<CkuvCheckPoint> pointList;
     bool reportProgress = true;
     bool inChange = false;
+    CkuvPendingChange pending;
+    CkuvBasicTimer flushTimer;
+    bool holdChanges = true;
 
     CkuvTextDocument *doc() const { return q->document(); }
     CkuvTextFrame *root() const { return doc()->rootFrame(); }
@@ -232,6 +260,7 @@ public:
     bool pageSizeNull() const { return doc()->pageSize().width() == 0 && doc()->pageSize().height() == 0; }
 
     // Change and lazy layout.
+    void layOutPending();
     void markFrames(CkuvTextFrame *f, int from, int oldLength, int length);
     CkuvRectF doLayout(int from, int oldLength, int length);
     void layoutStep();
@@ -295,13 +324,16 @@ CkuvTextDocumentLayout::~CkuvTextDocumentLayout()
 {
     d->stepTimer.stop();
     d->sizeReportTimer.stop();
+    d->flushTimer.stop();
     delete d;
 }
 
 void CkuvTextDocumentLayout::documentChanged(int from, int oldLength, int length)
 {
     CkuvTextDocument *doc = document();
-    for (CkuvTextBlock b = doc->findBlock(from), end = doc->findBlock(std::max(0, from + length - 1)); b.isValid();
+    // A removal (length 0) clears the block it joined and no more: a table
+    // outside the change keeps its cells' lines, as it is not laid out again.
+    for (CkuvTextBlock b = doc->findBlock(from), end = doc->findBlock(std::max(from, from + length - 1)); b.isValid();
          b = b.next()) {
         b.clearLayout();
         if (b == end)
@@ -309,45 +341,75 @@ void CkuvTextDocumentLayout::documentChanged(int from, int oldLength, int length
     }
     if (d->pageSizeNull())
         return;
-    d->lazyStep = 1000;
-    CkuvRectF update;
-    d->sizeReportTimer.stop();
-    d->inChange = true;
-    const int L = doc->characterCount();
-    const bool wasReporting = d->reportProgress;
+    // A run of edits is laid out once, when geometry is asked for, the
+    // document is drawn or the event loop comes round (the flush timer):
+    // laying out a long block again on every keystroke made edits quadratic.
+    d->pending.add(from, oldLength, length);
+    doc->docHandle()->layoutPending = true;
+    // Inside an edit block (a new page width, say) the lines are those of
+    // the text as it is now, whatever the block changes later.
+    if (!d->holdChanges || doc->docHandle()->inEditBlock())
+        d->layOutPending();
+    else if (!d->flushTimer.isActive() && CkuvAbstractEventDispatcher::instance())
+        d->flushTimer.start(0, this); // without an event loop the changes wait for a query
+    transmit<void, const CkuvRectF &>(CkuvRectF(0, 0, Whole, Whole), "update(const CkuvRectF&)");
+}
+
+void kuvTextLayoutHoldChanges(CkuvTextDocumentLayout *layout, bool hold)
+{
+    layout->layOutPendingChanges();
+    layout->d->holdChanges = hold;
+}
+
+void CkuvTextDocumentLayout::layOutPendingChanges() { d->layOutPending(); }
+
+void CkuvTextDocumentLayoutPrivate::layOutPending()
+{
+    if (pending.from < 0)
+        return;
+    const int from = pending.from, oldLength = pending.oldLength, length = pending.length;
+    pending = CkuvPendingChange();
+    doc()->docHandle()->layoutPending = false;
+    flushTimer.stop();
+    if (pageSizeNull())
+        return;
+    lazyStep = 1000;
+    sizeReportTimer.stop();
+    inChange = true;
+    const int L = doc()->characterCount();
+    const bool wasReporting = reportProgress;
     if (L < 1 || std::max(oldLength, length) * 100 / L > 4)
-        d->reportProgress = true;
+        reportProgress = true;
     else
-        d->reportProgress = d->lazy() && wasReporting;
+        reportProgress = lazy() && wasReporting;
     if (oldLength != 0 || length != L) {
-        if (d->lazy() && from >= d->lazyPosition)
-            d->ensureLayoutedByPosition(from);
-        update = d->doLayout(from, oldLength, length);
+        if (lazy() && from >= lazyPosition)
+            ensureLayoutedByPosition(from);
+        doLayout(from, oldLength, length);
     } else {
-        d->contentHasAlignment = false;
-        d->lazyPosition = 0;
-        d->pointList.clear();
-        d->layoutStep();
+        contentHasAlignment = false;
+        lazyPosition = 0;
+        pointList.clear();
+        layoutStep();
     }
-    if (!d->stepTimer.isActive() && d->lazy())
-        d->stepTimer.start(10, this);
-    d->inChange = false;
-    if (d->reportProgress) {
-        const CkuvSizeF s = dynamicDocumentSize();
+    if (!stepTimer.isActive() && lazy())
+        stepTimer.start(10, q);
+    inChange = false;
+    if (reportProgress) {
+        const CkuvSizeF s = q->dynamicDocumentSize();
         auto same = [](double a, double b) { return std::fabs(a - b) <= std::min(std::fabs(a), std::fabs(b)) * 1e-12; };
-        if (!same(s.width(), d->reportedSize.width()) || !same(s.height(), d->reportedSize.height())) {
-            d->reportedSize = s;
-            transmit<void, const CkuvSizeF &>(s, "documentSizeChanged(const CkuvSizeF&)");
+        if (!same(s.width(), reportedSize.width()) || !same(s.height(), reportedSize.height())) {
+            reportedSize = s;
+            q->transmit<void, const CkuvSizeF &>(s, "documentSizeChanged(const CkuvSizeF&)");
         }
     }
-    if (!(update.width() > 0 && update.height() > 0))
-        update = CkuvRectF(0, 0, Whole, Whole);
-    transmit<void, const CkuvRectF &>(update, "update(const CkuvRectF&)");
 }
 
 void CkuvTextDocumentLayoutPrivate::markFrames(CkuvTextFrame *f, int from, int oldLength, int length)
 {
-    if (!(f->firstPosition() < from + std::max(oldLength, length) && f->lastPosition() >= from))
+    // A change that covers no character (a new format of an empty frame)
+    // still touches the frames around its position.
+    if (!(f->firstPosition() < from + std::max(1, std::max(oldLength, length)) && f->lastPosition() >= from))
         return;
     CkuvTextFrameData *fd = frameData(f);
     fd->floatList.erase(std::remove_if(fd->floatList.begin(), fd->floatList.end(),
@@ -404,10 +466,20 @@ void CkuvTextDocumentLayoutPrivate::ensureLayouted(int y)
         layoutStep();
 }
 
-void CkuvTextDocumentLayout::ensureLayouted(double y) const { d->ensureLayouted(int(y)); }
+void CkuvTextDocumentLayout::ensureLayouted(double y) const
+{
+    d->layOutPending();
+    d->ensureLayouted(int(y));
+}
 
 void CkuvTextDocumentLayout::timerEvent(CkuvTimerEvent *e)
 {
+    if (e->timerId() == d->flushTimer.timerId()) {
+        d->layOutPending();
+        d->flushTimer.stop();
+        return;
+    }
+    d->layOutPending();
     if (e->timerId() == d->stepTimer.timerId()) {
         if (d->lazy())
             d->layoutStep();
@@ -426,12 +498,14 @@ void CkuvTextDocumentLayout::timerEvent(CkuvTimerEvent *e)
 
 CkuvSizeF CkuvTextDocumentLayout::dynamicDocumentSize() const
 {
+    d->layOutPending();
     const CkuvTextFrameData *fd = frameData(document()->rootFrame());
     return CkuvSizeF(fd->size.width(), fd->size.height());
 }
 
 int CkuvTextDocumentLayout::dynamicPageCount() const
 {
+    d->layOutPending();
     const double h = document()->pageSize().height();
     if (!(h > 0))
         return 1;
@@ -440,26 +514,34 @@ int CkuvTextDocumentLayout::dynamicPageCount() const
 
 CkuvSizeF CkuvTextDocumentLayout::documentSize() const
 {
+    d->layOutPending();
     d->ensureLayoutedByPosition(INT_MAX);
     return dynamicDocumentSize();
 }
 
 int CkuvTextDocumentLayout::pageCount() const
 {
+    d->layOutPending();
     d->ensureLayoutedByPosition(INT_MAX);
     return dynamicPageCount();
 }
 
 double CkuvTextDocumentLayout::idealWidth() const
 {
+    d->layOutPending();
     d->ensureLayoutedByPosition(INT_MAX);
     return d->idealWidth;
 }
 
-bool CkuvTextDocumentLayout::contentHasAlignment() const { return d->contentHasAlignment; }
+bool CkuvTextDocumentLayout::contentHasAlignment() const
+{
+    d->layOutPending();
+    return d->contentHasAlignment;
+}
 
 int CkuvTextDocumentLayout::layoutStatus() const
 {
+    d->layOutPending();
     if (!d->lazy())
         return 100;
     const int L = std::max(1, document()->characterCount());
@@ -468,7 +550,11 @@ int CkuvTextDocumentLayout::layoutStatus() const
 
 void CkuvTextDocumentLayout::setCursorWidth(int width) { d->cursorWidth = width; }
 int CkuvTextDocumentLayout::cursorWidth() const { return d->cursorWidth; }
-void CkuvTextDocumentLayout::setFixedColumnWidth(int width) { d->fixedColumnWidth = width; }
+void CkuvTextDocumentLayout::setFixedColumnWidth(int width)
+{
+    document()->docHandle()->settleLayout();
+    d->fixedColumnWidth = width;
+}
 
 bool CkuvTextDocumentLayout::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
@@ -480,7 +566,7 @@ bool CkuvTextDocumentLayout::kuv_metacall(CkuvMetaProperty::Call call, const cha
     if (n == "idealWidth")
         return kuvValueProperty<double>(call, argv, idealWidth(), nullptr, "double");
     if (n == "contentHasAlignment")
-        return kuvBoolProperty(call, argv, d->contentHasAlignment, nullptr);
+        return kuvBoolProperty(call, argv, contentHasAlignment(), nullptr);
     if (n == "reregisterTimers")
         return CkuvObject::kuv_metacall(call, name, argv);
     return false;
@@ -507,6 +593,7 @@ CkuvPoint CkuvTextDocumentLayoutPrivate::frameOffset(CkuvTextFrame *f) const
 
 CkuvRectF CkuvTextDocumentLayout::frameBoundingRect(CkuvTextFrame *frame) const
 {
+    d->layOutPending();
     if (d->pageSizeNull() || !frame)
         return CkuvRectF(0, 0, 0, 0);
     d->ensureLayoutedByPosition(INT_MAX);
@@ -517,6 +604,7 @@ CkuvRectF CkuvTextDocumentLayout::frameBoundingRect(CkuvTextFrame *frame) const
 
 CkuvRectF CkuvTextDocumentLayout::blockBoundingRect(const CkuvTextBlock &block) const
 {
+    d->layOutPending();
     if (d->pageSizeNull() || !block.isValid())
         return CkuvRectF(0, 0, 0, 0);
     d->ensureLayoutedByPosition(block.position() + block.length());
@@ -1474,6 +1562,7 @@ void CkuvTextDocumentLayoutPrivate::layoutTable(CkuvTextTable *t, int from, int 
 
 int CkuvTextDocumentLayout::hitTest(const CkuvPointF &point, KUV::HitTestAccuracy accuracy) const
 {
+    d->layOutPending();
     d->ensureLayouted(int(point.y()));
     CkuvTextFrame *root = document()->rootFrame();
     if (frameData(root)->sizeDirty)
@@ -1610,6 +1699,7 @@ CkuvTextDocumentLayoutPrivate::HitPoint CkuvTextDocumentLayoutPrivate::hitTestBl
 
 void CkuvTextDocumentLayout::draw(CkuvPainter *painter, const PaintContext &context)
 {
+    d->layOutPending();
     CkuvTextFrame *root = document()->rootFrame();
     if (frameData(root)->sizeDirty)
         return;

@@ -23,7 +23,10 @@ public:
     CkuvSizeF documentSize() const override;
     CkuvRectF frameBoundingRect(CkuvTextFrame *frame) const override;
     CkuvRectF blockBoundingRect(const CkuvTextBlock &block) const override;
+    // Changes are laid out when geometry is asked for, on drawing, or when
+    // the event loop comes round; the "update" signal goes out at once.
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
+    void layOutPendingChanges() override;
     // An object with a handler takes the handler's size; a frame standing
     // for the object gets it as its own, and a floating one takes no room in
     // the line.
@@ -53,6 +56,7 @@ protected:
 
 private:
     friend class CkuvTextDocumentLayoutPrivate;
+    friend void kuvTextLayoutHoldChanges(CkuvTextDocumentLayout *layout, bool hold);
     CkuvTextDocumentLayoutPrivate *d;
 };
 

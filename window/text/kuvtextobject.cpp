@@ -1,5 +1,6 @@
 #include "window/text/kuvtextobject.h"
 
+#include "window/text/kuvabstracttextdocumentlayout.h"
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextdocument_p.h"
@@ -430,6 +431,10 @@ CkuvTextLayout *CkuvTextBlock::layout() const
 {
     if (!isValid())
         return nullptr;
+    // Lines are read from it: changes the document layout holds back are
+    // laid out first (inside an edit block the lines stay as they were).
+    if (p->layoutPending && !p->inEditBlock() && p->documentLayout())
+        p->documentLayout()->layOutPendingChanges();
     CkuvTextBlockData *b = p->blocks.fragment(unsigned(n));
     if (!b->layout) {
         b->layoutSource = new BlockLayoutSource(p, n);

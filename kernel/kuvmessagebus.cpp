@@ -387,7 +387,11 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
             throw;
         }
     }
-    if (m_hasReceivers.load(std::memory_order_relaxed))
+    // With no slot to call there is no receiver to tell its sender, nor a
+    // mark to take back (the graph lock is the dearest part of an emission
+    // that reaches nobody, as most structural signals of a bare model do).
+    const bool marks = !snap->live.empty();
+    if (marks && m_hasReceivers.load(std::memory_order_relaxed))
         CkuvConnection::markReceivers(this, this);
     for (const Snapshot::Slot &slot : snap->live) {
         if (bus->retired.load(std::memory_order_acquire) != snap->retiredStamp) {
@@ -413,7 +417,7 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
         }
     }
     endEmission(bus);
-    if (m_hasReceivers.load(std::memory_order_relaxed))
+    if (marks && m_hasReceivers.load(std::memory_order_relaxed))
         CkuvConnection::markReceivers(this, nullptr);
 }
 

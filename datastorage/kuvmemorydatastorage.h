@@ -151,9 +151,11 @@ private:
 
     IdIndex *m_ids = nullptr;
     NameIndex *m_names = nullptr;
-    CkuvValueSlots *m_slots;                 // written under m_mutex, read without it
+    CkuvValueSlots *m_slots;                 // its slots written under m_mutex, read without it
     DataList m_held;
-    CkuvMutex m_mutex;
+    // What a writer changes on every write starts a cache line of its own:
+    // the lock-free readers (which read m_slots) must not pull it away.
+    alignas(64) CkuvMutex m_mutex;
     bool m_writeLocked = false;              // under m_mutex: a writer holds it
     bool m_posted = false;                   // under m_mutex: the writer queued an event
     CkuvDataSensorFeed m_feed{&m_mutex};     // destroyed before m_mutex

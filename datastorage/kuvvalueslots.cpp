@@ -17,10 +17,12 @@ const unsigned int kNull = 0x200;
 // keeps meeting changes takes the lock instead of spinning on.
 const int kReadTries = 64;
 
-// The product's top bits: strided ids spread as well as dense ones.
-size_t hashOf(unsigned int id, int shift)
+// Dictionary ids come in dense runs: neighbouring ids get neighbouring
+// slots, so a writer or reader walking them stays in lines it just loaded.
+// The high half is folded in for ids past the table's size.
+size_t hashOf(unsigned int id, size_t mask)
 {
-    return size_t((id * 0x9E3779B97F4A7C15ull) >> shift);
+    return size_t(id ^ (id >> 16)) & mask;
 }
 
 } // namespace
@@ -48,7 +50,7 @@ void CkuvValueSlots::store(Slot &slot, kuint64 bits, unsigned int state)
 
 CkuvValueSlots::Slot *CkuvValueSlots::find(const Table &table, unsigned int id) const
 {
-    for (size_t i = hashOf(id, table.shift);; i = (i + 1) & table.mask) {
+    for (size_t i = hashOf(id, table.mask);; i = (i + 1) & table.mask) {
         const unsigned int at = table.slots[i].id.load(std::memory_order_acquire);
         if (at == id)
             return &table.slots[i];
@@ -59,7 +61,7 @@ CkuvValueSlots::Slot *CkuvValueSlots::find(const Table &table, unsigned int id) 
 
 CkuvValueSlots::Slot &CkuvValueSlots::insert(Table &table, unsigned int id)
 {
-    size_t i = hashOf(id, table.shift);
+    size_t i = hashOf(id, table.mask);
     while (table.slots[i].id.load(std::memory_order_relaxed) != 0)
         i = (i + 1) & table.mask;
     ++table.used;
@@ -128,7 +130,11 @@ void CkuvValueSlots::clear()
 
 CkuvValueSlots::ReadResult CkuvValueSlots::read(unsigned int id, CkuvVariant *out) const
 {
-    *out = CkuvVariant();
+    // A value held in place owns nothing: its fields are simply overwritten.
+    const CkuvVariant::Private &held = out->data_ptr();
+    if (held.is_shared || held.type > CkuvVariant::Char)
+        *out = CkuvVariant();
+    out->data_ptr() = CkuvVariant::Private();
     if (id == 0)
         return Answered;
     const Slot *slot = find(*m_table.load(std::memory_order_acquire), id);

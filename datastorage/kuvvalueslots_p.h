@@ -18,7 +18,9 @@
 
 namespace Zarvik {
 
-class CkuvValueSlots {
+// Aligned to a cache line: no object a writer changes shares the line of
+// the table pointer that every read loads.
+class alignas(64) CkuvValueSlots {
 public:
     enum ReadResult { Answered, NeedsLock };
 
@@ -43,13 +45,8 @@ private:
     };
     struct Table {
         // size: a power of two
-        explicit Table(size_t size) : mask(size - 1), slots(new Slot[size])
-        {
-            while ((size_t(1) << (64 - shift)) < size)
-                --shift;
-        }
+        explicit Table(size_t size) : mask(size - 1), slots(new Slot[size]) {}
         size_t mask;
-        int shift = 64;
         size_t used = 0;
         std::unique_ptr<Slot[]> slots;
     };

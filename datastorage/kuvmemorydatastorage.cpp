@@ -5,6 +5,7 @@
 
 #include "datastorage/kuvparsedbjson.h"
 #include "datastorage/kuvstoragerow_p.h"
+#include "datastorage/kuvvalueslots_p.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/messaging/kuvdatasensor.h"
 #include "kernel/platform/kuvfileio.h"
@@ -63,6 +64,7 @@ CkuvMemoryDataStorage::CkuvMemoryDataStorage(const std::string &mirrorPath, Ckuv
 void CkuvMemoryDataStorage::init(const std::string &mirrorPath, int mirrorInterval)
 {
     storeherits("CkuvMemoryDataStorage");
+    m_slots = new CkuvValueSlots;
     m_memoryDB = new CkuvMemoryDB(mirrorPath, nullptr, mirrorInterval);
     m_timerId = startTimer(1000);
 }
@@ -78,6 +80,24 @@ CkuvMemoryDataStorage::~CkuvMemoryDataStorage()
     delete m_memoryDB;
     delete m_ids;
     delete m_names;
+    delete m_slots;
+}
+
+void CkuvMemoryDataStorage::publish(const tagStorageData &r)
+{
+    m_slots->set(r.ID, r.Dirty == 3 ? nullptr : &r.Value);
+}
+
+void CkuvMemoryDataStorage::publishAll()
+{
+    if (m_ids)
+        for (const auto &entry : *m_ids)
+            publish(entry.second);
+}
+
+bool CkuvMemoryDataStorage::readValueUnlocked(unsigned int id, CkuvVariant *value) const
+{
+    return m_slots->read(id, value) == CkuvValueSlots::Answered;
 }
 
 const CkuvMemoryDataStorage::Item *CkuvMemoryDataStorage::present(unsigned int id) const
@@ -114,6 +134,8 @@ void CkuvMemoryDataStorage::fillIndexes(const DataList &records)
         m_ids->emplace(r.ID, r);
         m_names->emplace(r.NameID, r.ID);
     }
+    m_slots->clear();
+    publishAll();
 }
 
 void CkuvMemoryDataStorage::post(Item &r, bool merge)
@@ -260,15 +282,17 @@ void CkuvMemoryDataStorage::insertData(const tagStorageData &data)
     ensureIndexes();
     auto it = m_ids->find(data.ID);
     if (it != m_ids->end()) {
-        if (it->second.Dirty == 3)
+        if (it->second.Dirty == 3) {
             it->second.Dirty = 1;
-        else
+            publish(it->second);
+        } else
             kuvDebug("CkuvMemoryDataStorage::insertData: ID= %u Already Exists", data.ID);
         return;
     }
     tagStorageData &stored = m_ids->emplace(data.ID, data).first->second;
     stored.Dirty = 1;
     m_names->emplace(data.NameID, data.ID);
+    publish(stored);
 }
 
 void CkuvMemoryDataStorage::insertDataList(const DataList &datas)
@@ -282,8 +306,10 @@ void CkuvMemoryDataStorage::deleteData(unsigned int id)
     if (!m_ids || id == 0)
         return;
     auto it = m_ids->find(id);
-    if (it != m_ids->end())
+    if (it != m_ids->end()) {
         it->second.Dirty = 3;
+        publish(it->second);
+    }
 }
 
 void CkuvMemoryDataStorage::deleteData(const std::string &name)
@@ -500,7 +526,7 @@ CkuvAbstractDataStorage::DataList CkuvMemoryDataStorage::queryDataListByField(co
 
 // Updates
 
-bool CkuvMemoryDataStorage::storeValue(tagStorageData &r, const CkuvVariant &value) const
+bool CkuvMemoryDataStorage::storeValue(tagStorageData &r, const CkuvVariant &value)
 {
     if (value.isNull())
         return false;
@@ -509,6 +535,7 @@ bool CkuvMemoryDataStorage::storeValue(tagStorageData &r, const CkuvVariant &val
     if (r.Value.cmp(converted))
         return false;
     r.Value = converted;
+    publish(r);
     // An item not yet in the mirror must still travel as an insertion.
     if (r.Dirty != 1)
         r.Dirty = 2;
@@ -547,6 +574,7 @@ void CkuvMemoryDataStorage::updateField(unsigned int id, const std::string &fiel
     tagStorageData &r = it->second;
     if (field == "Dirty") {
         r.Dirty = static_cast<unsigned char>(value.toUInt());
+        publish(r);
         return;
     }
     if (r.Dirty == 3)
@@ -597,6 +625,7 @@ void CkuvMemoryDataStorage::updateData(const tagStorageData &data, bool merge)
     r->Min = toStoreValue(r->ValueT, data.Min);
     if (!r->Value.cmp(converted)) {
         r->Value = converted;
+        publish(*r);
         post(*r, merge);
     }
 }
@@ -660,6 +689,7 @@ void CkuvMemoryDataStorage::reset()
         if (r.Dirty == 3)
             continue;
         r.Value = r.DefValue;
+        publish(r);
         if (r.Dirty != 1)
             r.Dirty = 2;
     }
@@ -738,8 +768,10 @@ bool CkuvMemoryDataStorage::loadLocalDB()
     }
     for (const tagStorageData &row : rows) {
         auto it = m_ids->find(row.ID);
-        if (it != m_ids->end())
+        if (it != m_ids->end()) {
             it->second.Value = toStoreValue(it->second.ValueT, row.Value);
+            publish(it->second);
+        }
     }
     if (rows.size() != m_ids->size()) {
         // The mirror does not hold the loaded item set: write the items as

@@ -12,6 +12,8 @@
 
 namespace Zarvik {
 
+class CkuvValueSlots;
+
 class KUV_EXPORT CkuvMemoryDataStorage : public CkuvAbstractDataStorage {
 public:
     explicit CkuvMemoryDataStorage(CkuvObject *parent = nullptr);
@@ -80,7 +82,7 @@ public:
     // Threads: called bare, this class is for one thread; it then takes its
     // lock only in syncToMemoryDB() and to queue its data-sensor events.
     // CkuvSafeMemoryStorage holds mutex() around every call (writers through
-    // lockWrites()). mutex() guards the items and the queue of data-sensor
+    // lockWrites()) but readValueUnlocked(). mutex() guards the items and the queue of data-sensor
     // events that a write fills while it changes them, so the events of one
     // id keep the order of the writes; the data sensor takes the queue in
     // (its lock, then mutex()) before it touches its own pending events.
@@ -90,6 +92,11 @@ public:
     // the feed to the data sensor (which may make the sensor).
     void lockWrites();
     void unlockWrites();
+    // Reads id's value without the lock, from any thread, while writers hold
+    // it: true with *value as queryValue(id) gives it at some moment of the
+    // call; false when the value is not held in place (a text, say) and the
+    // caller must ask queryValue(id) under mutex().
+    bool readValueUnlocked(unsigned int id, CkuvVariant *value) const;
     virtual IdList commSourceList(const NameList &names);
     virtual bool loadLocalDB();
 
@@ -128,9 +135,13 @@ private:
     void fillIndexes(const DataList &records);
     // Queues the change of r's value for the application's data sensor.
     void post(Item &r, bool merge);
+    // Every change of an item's value or of whether it is present ends here,
+    // so that the lock-free reads follow the items.
+    void publish(const tagStorageData &r);
+    void publishAll();
     // Stores the value as r's type stores it and marks the item for the
     // mirror, when it is not null and differs from r's; true when stored.
-    bool storeValue(tagStorageData &r, const CkuvVariant &value) const;
+    bool storeValue(tagStorageData &r, const CkuvVariant &value);
     IdList selectByField(const std::string &field, const CkuvVariant &value, Operator op) const;
 
     IdList validID(unsigned int low, unsigned int high) const;
@@ -140,8 +151,11 @@ private:
 
     IdIndex *m_ids = nullptr;
     NameIndex *m_names = nullptr;
+    CkuvValueSlots *m_slots;                 // its slots written under m_mutex, read without it
     DataList m_held;
-    CkuvMutex m_mutex;
+    // What a writer changes on every write starts a cache line of its own:
+    // the lock-free readers (which read m_slots) must not pull it away.
+    alignas(64) CkuvMutex m_mutex;
     bool m_writeLocked = false;              // under m_mutex: a writer holds it
     bool m_posted = false;                   // under m_mutex: the writer queued an event
     CkuvDataSensorFeed m_feed{&m_mutex};     // destroyed before m_mutex

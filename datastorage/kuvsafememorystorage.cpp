@@ -1,11 +1,12 @@
-// Threads: every call holds the item lock; writers also queue their
-// data-sensor events under it (see CkuvMemoryDataStorage).
+// Threads: every call holds the item lock, but for queryValue(id), which
+// reads the value slots without it; writers also queue their data-sensor
+// events under it (see CkuvMemoryDataStorage).
 
 #include "datastorage/kuvsafememorystorage.h"
 
 namespace Zarvik {
 
-// Every call holds the wrapped storage's lock for its whole length.
+// Every other call holds the wrapped storage's lock for its whole length.
 typedef CkuvMutexLocker<CkuvMutex> Guard;
 
 namespace {
@@ -140,6 +141,10 @@ void CkuvSafeMemoryStorage::deleteDataListByField(std::string field, FieldType t
 
 CkuvVariant CkuvSafeMemoryStorage::queryValue(unsigned int id) const
 {
+    // The frequent read takes no lock, so it does not hold up the writers.
+    CkuvVariant value;
+    if (m_storage->readValueUnlocked(id, &value))
+        return value;
     Guard guard(m_storage->mutex());
     return m_storage->queryValue(id);
 }

@@ -298,10 +298,19 @@ CkuvMessageBus::Snapshot *CkuvMessageBus::makeSnapshot(const char *signal, std::
         static Snapshot *const none = new Snapshot{std::string(), nullptr, 0, 0, {}};
         return none;
     }
-    std::atomic<Snapshot *> &slot = snapshots[hash % SnapshotSlots];
+    // Two slots per hash: the new snapshot goes first and the one there moves
+    // second, so two signals emitted in turn that meet in one pair (a model's
+    // "about to" and "done" signals) keep a snapshot each instead of
+    // rebuilding one on every emission; the one second before goes.
+    std::atomic<Snapshot *> &slot = snapshots[pairOf(hash)];
+    std::atomic<Snapshot *> &second = snapshots[pairOf(hash) + 1];
+    Snapshot *s = nullptr;
+    if (slot.load()) {
+        Snapshot *moved = slot.load();
+        s = second.exchange(moved);
+    }
     // The one this replaces is reused in place when no other emission can
     // reach it (the caller is the only one running).
-    Snapshot *s = slot.exchange(nullptr);
     if (s && emitting.load() != 1) {
         deadSnapshots.push_back(s);
         sweepPending.store(true, std::memory_order_relaxed);
@@ -376,9 +385,15 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
     // The slots of this emission as they were when it began: slots connected
     // later are not called by it; erased ones stay (dead) until the last
     // emission on the bus ends.
-    Snapshot *snap = bus->snapshots[hash % CkuvMessageBus::SnapshotSlots].load();
-    if (!snap || snap->hash != hash || snap->wrapper != &wrapper || snap->signal.size() != length ||
-        !sameBytes(snap->signal.data(), signal, length)) {
+    auto matches = [&](const Snapshot *s) {
+        return s && s->hash == hash && s->wrapper == &wrapper && s->signal.size() == length &&
+               sameBytes(s->signal.data(), signal, length);
+    };
+    const std::size_t pair = CkuvMessageBus::pairOf(hash);
+    Snapshot *snap = bus->snapshots[pair].load();
+    if (!matches(snap))
+        snap = bus->snapshots[pair + 1].load();
+    if (!matches(snap)) {
         try {
             CkuvMutexLocker<CkuvMutex> l(&bus->lock);
             snap = bus->makeSnapshot(signal, length, wrapper, hash);
@@ -387,7 +402,11 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
             throw;
         }
     }
-    if (m_hasReceivers.load(std::memory_order_relaxed))
+    // With no slot to call there is no receiver to tell its sender, nor a
+    // mark to take back (the graph lock is the dearest part of an emission
+    // that reaches nobody, as most structural signals of a bare model do).
+    const bool marks = !snap->live.empty();
+    if (marks && m_hasReceivers.load(std::memory_order_relaxed))
         CkuvConnection::markReceivers(this, this);
     for (const Snapshot::Slot &slot : snap->live) {
         if (bus->retired.load(std::memory_order_acquire) != snap->retiredStamp) {
@@ -413,7 +432,7 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
         }
     }
     endEmission(bus);
-    if (m_hasReceivers.load(std::memory_order_relaxed))
+    if (marks && m_hasReceivers.load(std::memory_order_relaxed))
         CkuvConnection::markReceivers(this, nullptr);
 }
 

@@ -107,6 +107,8 @@ public:
         std::vector<Slot> live;
     };
     enum { SnapshotSlots = 8 };
+    // The first of the two slots a hash may use (see makeSnapshot).
+    static std::size_t pairOf(std::size_t hash) { return hash % SnapshotSlots & ~std::size_t(1); }
     // The hash that picks a signal's snapshot slot (spelling and wrapper).
     static std::size_t snapshotHash(const char *signal, std::size_t length, const std::type_info &wrapper);
     // Made under the lock by an emission that found no snapshot for its key.

@@ -135,7 +135,7 @@ bool CkuvCommonItemPrivate::insertColumnsAt(int column, int count, const CkuvLis
     return true;
 }
 
-void CkuvCommonItemPrivate::setValues(const std::vector<CkuvWidgetItemData> &next)
+void CkuvCommonItemPrivate::setValues(const Values &next)
 {
     if (next.size() == values.size()) {
         bool same = true;
@@ -173,6 +173,16 @@ CkuvCommonItem::CkuvCommonItem(const CkuvIcon &icon, const std::string &text) : 
 {
     setData(CkuvVariant(icon), KUV::DecorationRole);
     setData(CkuvVariant(text), KUV::DisplayRole);
+}
+
+void *CkuvCommonItem::operator new(std::size_t size)
+{
+    return kuvitemblocks::takeFor<CkuvCommonItem>(size);
+}
+
+void CkuvCommonItem::operator delete(void *p, std::size_t size)
+{
+    kuvitemblocks::giveFor<CkuvCommonItem>(p, size);
 }
 
 CkuvCommonItem::CkuvCommonItem(const CkuvCommonItem &other) : CkuvCommonItem()
@@ -243,7 +253,10 @@ void CkuvCommonItem::setData(const CkuvVariant &value, int role)
         emitDataChanged();
         return;
     }
-    d->values.push_back(CkuvWidgetItemData{role, value});
+    // Made in place: no temporary record whose value is copied and dropped.
+    d->values.emplace_back();
+    d->values.back().role = role;
+    d->values.back().value = value;
     emitDataChanged();
 }
 
@@ -773,6 +786,15 @@ CkuvCommonItem *CkuvCommonItemModelPrivate::existingItem(const CkuvModelIndex &i
     return parent ? parent->child(index.row(), index.column()) : nullptr;
 }
 
+CkuvCommonItem *CkuvCommonItemModelPrivate::fillCell(CkuvCommonItem *parent, CkuvCommonItem **cell) const
+{
+    CkuvCommonItem *item = newItem();
+    item->d_func()->parent = parent;
+    item->d_func()->setModel(parent->d_func()->model);
+    *cell = item;
+    return item;
+}
+
 CkuvModelIndex CkuvCommonItemModelPrivate::cellIndex(int row, int column, CkuvCommonItem *parent) const
 {
     return mm_func()->createIndex(row, column, parent);
@@ -937,13 +959,19 @@ CkuvCommonItemModel::~CkuvCommonItemModel()
 
 CkuvModelIndex CkuvCommonItemModel::index(int row, int column, const CkuvModelIndex &parent) const
 {
+    // Asked for every cell a view paints: the table is read in place.
     const CkuvCommonItemModelPrivate *d = d_func();
-    if (parent.isValid() && parent.model() != this)
+    CkuvCommonItem *parentItem;
+    if (!parent.isValid())
+        parentItem = parent.model() == nullptr || parent.model() == this ? d->root : nullptr;
+    else if (parent.model() == this)
+        parentItem = d->existingItem(parent);
+    else
         return CkuvModelIndex();
-    CkuvCommonItem *parentItem = d->existingItem(parent);
     if (!parentItem)
         return CkuvModelIndex();
-    if (row < 0 || column < 0 || row >= parentItem->rowCount() || column >= parentItem->columnCount())
+    const CkuvCommonItemPrivate *pd = parentItem->d_func();
+    if (row < 0 || column < 0 || row >= pd->rows || column >= pd->columns)
         return CkuvModelIndex();
     return createIndex(row, column, parentItem);
 }
@@ -967,13 +995,7 @@ CkuvCommonItem *CkuvCommonItemModel::itemFromIndex(const CkuvModelIndex &index) 
     if (index.row() >= pd->rows || index.column() >= pd->columns)
         return nullptr;
     CkuvCommonItem *&cell = pd->children[size_t(index.row() * pd->columns + index.column())];
-    if (!cell) {
-        CkuvCommonItem *item = d->newItem();
-        item->d_func()->parent = parent;
-        item->d_func()->setModel(pd->model);
-        cell = item;
-    }
-    return cell;
+    return cell ? cell : d->fillCell(parent, &cell);
 }
 
 CkuvModelIndex CkuvCommonItemModel::indexFromItem(const CkuvCommonItem *item) const
@@ -1047,7 +1069,7 @@ bool CkuvCommonItemModel::setItemData(const CkuvModelIndex &index, const CkuvMap
     CkuvCommonItem *item = itemFromIndex(index);
     if (!item)
         return false;
-    std::vector<CkuvWidgetItemData> values;
+    CkuvCommonItemPrivate::Values values;
     for (auto it = roles.begin(); it != roles.end(); ++it) {
         if (!it.value().isValid())
             continue;

@@ -41,6 +41,12 @@ public:
     CkuvCommonItem(const CkuvCommonItem &other);
     CkuvCommonItem &operator=(const CkuvCommonItem &other);
     virtual ~CkuvCommonItem();
+    // Items of exactly this class come from small blocks kept for items
+    // (a large model makes two or more per row); derived items do not.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size);
+    static void *operator new(std::size_t, void *place) noexcept { return place; }
+    static void operator delete(void *, void *) noexcept {}
 
     virtual CkuvVariant data(int role = KUV::UserRole + 1) const;
     virtual void setData(const CkuvVariant &value, int role = KUV::UserRole + 1);

@@ -3,6 +3,7 @@
 
 #include "window/views/kuvabstractitemmodel_p.h"
 #include "window/views/kuvcommonitemmodel.h"
+#include "window/views/kuvitemblocks_p.h"
 
 #include <vector>
 
@@ -12,12 +13,19 @@ class CkuvCommonItemPrivate {
 public:
     KUV_DECLARE_PUBLIC(CkuvCommonItem)
 
+    typedef std::vector<CkuvWidgetItemData, kuvitemblocks::SmallAllocator<CkuvWidgetItemData>> Values;
+
     virtual ~CkuvCommonItemPrivate() = default;
+    static void *operator new(std::size_t size) { return kuvitemblocks::takeFor<CkuvCommonItemPrivate>(size); }
+    static void operator delete(void *p, std::size_t size)
+    {
+        kuvitemblocks::giveFor<CkuvCommonItemPrivate>(p, size);
+    }
 
     CkuvCommonItem *mm_ptr = nullptr;
     CkuvCommonItemModel *model = nullptr;
     CkuvCommonItem *parent = nullptr;
-    std::vector<CkuvWidgetItemData> values;
+    Values values;
     // Row-major: cell (r, c) at r * columns + c; empty cells hold null.
     std::vector<CkuvCommonItem *> children;
     int rows = 0;
@@ -35,7 +43,7 @@ public:
     bool insertColumnsAt(int column, int count, const CkuvList<CkuvCommonItem *> &items);
     bool adopt(CkuvCommonItem *item, const char *where);
     void sortTable(int column, KUV::SortOrder order, CkuvModelIndexList *from, CkuvModelIndexList *to);
-    void setValues(const std::vector<CkuvWidgetItemData> &values);
+    void setValues(const Values &values);
 };
 
 class CkuvCommonItemModelPrivate : public CkuvAbstractItemModelPrivate {
@@ -52,6 +60,9 @@ public:
     // The item of an index without making one; the root for the invalid index.
     CkuvCommonItem *existingItem(const CkuvModelIndex &index) const;
     CkuvModelIndex cellIndex(int row, int column, CkuvCommonItem *parent) const;
+    // Puts a new item into parent's empty *cell; out of line, so that a
+    // lookup that finds its item saves no registers.
+    __attribute__((noinline)) CkuvCommonItem *fillCell(CkuvCommonItem *parent, CkuvCommonItem **cell) const;
     void itemChanged(CkuvCommonItem *item);
     void emitItemChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight);
     void forgetItems(const std::vector<const CkuvCommonItem *> &items);

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zarvik;
@@ -104,7 +105,6 @@ public:
     CkuvVariant data(const CkuvModelIndex &, int = 0) const override { return CkuvVariant(); }
 };
 
-} // namespace
 
 TEST(ModelIndex, ValuesOrderAndFallbacks)
 {
@@ -641,3 +641,69 @@ TEST(CommonItemModel, PrototypeColumnsItemDataAndHeaderItems)
     EXPECT_EQ(m.verticalHeaderItem(0), nullptr);
     delete header;
 }
+
+// Items of a derived class (another size), value lists of every length,
+// and items made on another thread than the one that deletes them all live
+// beside plain items.
+class TaggedItem : public CkuvCommonItem {
+public:
+    explicit TaggedItem(const std::string &tag) : m_tag(tag) {}
+    CkuvCommonItem *clone() const override
+    {
+        TaggedItem *t = new TaggedItem(m_tag + "'");
+        *static_cast<CkuvCommonItem *>(t) = *this;
+        return t;
+    }
+    int type() const override { return 1001; }
+    std::string tag() const { return m_tag; }
+
+private:
+    std::string m_tag;
+    double m_more[4] = {};
+};
+
+TEST(CommonItemModel, DerivedItemsValueListsAndItemsFromAnotherThread)
+{
+    CkuvCommonItemModel m;
+    m.setColumnCount(3);
+    m.setItemPrototype(new TaggedItem("p"));
+    std::vector<CkuvCommonItem *> made;
+    std::thread([&made] {
+        for (int r = 0; r < 40; ++r)
+            made.push_back(new CkuvCommonItem("t" + std::to_string(r)));
+    }).join();
+    for (int r = 0; r < 40; ++r) {
+        CkuvCommonItem *plain = new CkuvCommonItem;
+        // 1 to 6 values: lists grow past their first sizes.
+        for (int role = 0; role <= r % 6; ++role)
+            plain->setData(CkuvVariant(r * 10 + role), role == 0 ? 0 : KUV::UserRole + role);
+        m.appendRow(CkuvList<CkuvCommonItem *>{plain, new TaggedItem("x" + std::to_string(r)), made[size_t(r)]});
+    }
+    // An empty cell filled on demand is a clone of the derived prototype.
+    m.setItem(40, 0, nullptr);
+    CkuvCommonItem *filled = m.itemFromIndex(m.index(40, 1));
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->type(), 1001);
+    EXPECT_EQ(static_cast<TaggedItem *>(filled)->tag(), "p'");
+    for (int r = 0; r < 40; ++r) {
+        const CkuvCommonItem *plain = m.item(r, 0);
+        for (int role = 0; role <= r % 6; ++role)
+            EXPECT_EQ(plain->data(role == 0 ? 0 : KUV::UserRole + role).toInt(), r * 10 + role) << r << " " << role;
+        EXPECT_FALSE(plain->data(KUV::UserRole + 6).isValid());
+        EXPECT_EQ(static_cast<TaggedItem *>(m.item(r, 1))->tag(), "x" + std::to_string(r));
+        EXPECT_EQ(m.item(r, 2)->text(), "t" + std::to_string(r));
+    }
+    // Values taken away again shrink nothing that is read afterwards.
+    CkuvCommonItem *five = m.item(5, 0);
+    for (int role = 5; role >= 1; --role)
+        five->setData(CkuvVariant(), KUV::UserRole + role);
+    EXPECT_EQ(five->data(0).toInt(), 50);
+    EXPECT_FALSE(five->data(KUV::UserRole + 1).isValid());
+    EXPECT_TRUE(m.removeRows(0, 20));
+    EXPECT_EQ(static_cast<TaggedItem *>(m.item(0, 1))->tag(), "x20");
+    delete m.takeItem(0, 1);
+    std::unique_ptr<CkuvCommonItem> copy(m.item(1, 0)->clone());
+    EXPECT_EQ(copy->data(0).toInt(), 210);
+}
+
+} // namespace

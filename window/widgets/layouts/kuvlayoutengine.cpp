@@ -55,7 +55,7 @@ class StretchShare {
 public:
     StretchShare(kint64 fpSpace, int sumStretch, int boxes)
         : m_space(fpSpace), m_sum(sumStretch), m_inverse(sumStretch > 0 ? 0xffffffffU / kuint32(sumStretch) : 0),
-          m_kept(boxes >= KeptMinBoxes ? KeptStretches : 0)
+          m_kept(boxes >= KeptMinBoxes && (fpSpace < 0 || fpSpace * (KeptStretches - 1) > 0xffffffffLL) ? KeptStretches : 0)
     {
         for (int s = 0; s < m_kept; ++s)
             m_keptShares[s] = compute(s);

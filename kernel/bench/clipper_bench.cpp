@@ -14,6 +14,7 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -104,6 +105,38 @@ BENCHMARK_CAPTURE(BM_Clipper, Union, kUnited) CLIPPER_SIZES;
 BENCHMARK_CAPTURE(BM_Boost, Union, boostUnion) CLIPPER_SIZES;
 BENCHMARK_CAPTURE(BM_Clipper, Intersection, kIntersected) CLIPPER_SIZES;
 BENCHMARK_CAPTURE(BM_Boost, Intersection, boostIntersection) CLIPPER_SIZES;
+
+// The same operations beside the reference in turns within each iteration,
+// so that a busy machine slows both alike. range(0): edges; range(1): 0
+// intersection, 1 union. The time is ours; times_boost is ours over the
+// reference's (goals above).
+void BM_VersusBoost(benchmark::State &state)
+{
+    const Inputs &in = inputs(int(state.range(0)));
+    const bool unite = state.range(1) != 0;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize((unite ? in.a.united(in.b) : in.a.intersected(in.b)).elementCount());
+        const auto t1 = std::chrono::steady_clock::now();
+        {
+            BMulti out;
+            (unite ? boostUnion : boostIntersection)(in.ba, in.bb, out);
+            benchmark::DoNotOptimize(out.size());
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        const double mine = std::chrono::duration<double>(t1 - t0).count();
+        ours += mine;
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(mine);
+    }
+    state.counters["times_boost"] = theirs > 0 ? ours / theirs : 0;
+    state.SetLabel(unite ? "union" : "intersection");
+}
+BENCHMARK(BM_VersusBoost)
+    ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // One curve out and the same curve back, repeated: every pair of copies
 // coincides. Goal: well under a second for 200 commands (it took a minute

@@ -583,10 +583,10 @@ __attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, cons
             i += 8;
             continue;
         }
-        // A surrogate among the eight (or the end near): one at a time.
-        // A well-formed pair is the same four bytes for every encoder (but
-        // the codec's, for the pairs it keeps as one byte); anything else
-        // is the caller's.
+        // A surrogate among the eight (or the end near): one at a time up
+        // to the first pair, and blocks again behind it. A well-formed pair
+        // is the same four bytes for every encoder (but the codec's, for the
+        // pairs it keeps as one byte); anything else is the caller's.
         for (const int end = i + 8; i < end;) {
             const kuint16 u = s[i];
             if (u < 0x80) {
@@ -598,6 +598,7 @@ __attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, cons
             } else if (isHigh(u) && isLow(s[i + 1]) && u != 0xdbff) {
                 o = putUtf8(o, CkuvChar::surrogateToUcs4(u, s[i + 1]));
                 i += 2;
+                break;
             } else {
                 out = o;
                 return i;

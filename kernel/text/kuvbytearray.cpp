@@ -104,7 +104,9 @@ CkuvByteArray::CkuvByteArray(int size, char c)
 
 CkuvByteArray::~CkuvByteArray()
 {
-    if (!d->ref.deref())
+    // A count of one is this value's own: nobody else can change it, so the
+    // block goes without the atomic decrement (the common end of a result).
+    if (d->ref.load() == 1 || !d->ref.deref())
         freeData(d);
 }
 

@@ -265,7 +265,9 @@ CkuvString::CkuvString(const CkuvLatin1String &str) : d(&shared_null)
 
 CkuvString::~CkuvString()
 {
-    if (!d->ref.deref())
+    // A count of one is this value's own: nobody else can change it, so the
+    // block goes without the atomic decrement (the common end of a result).
+    if (d->ref.load() == 1 || !d->ref.deref())
         free(d);
 }
 

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 using namespace Zarvik;
@@ -187,6 +188,37 @@ void distributingLoopWide(benchmark::State &state)
     distributingLoopOn(state, makeWideChain(int(state.range(0))));
 }
 
+// The calculation beside the distributing loop in turns within each
+// iteration, on copies of one chain, so that a busy machine slows both alike.
+// range(0): boxes; range(1) as for geomCalc; range(2): 1 the Wide chain. The
+// time is ours; times_loop is ours over the loop's (at most 3 is the goal).
+void geomCalcVersusLoop(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    std::vector<CkuvLayoutStruct> chain = state.range(2) ? makeWideChain(n) : makeChain(n);
+    std::vector<CkuvLayoutStruct> loopChain = chain;
+    const int space = state.range(1) ? hintTotal(chain) * 3 / 4 : hintTotal(chain) * 3 / 2;
+    std::vector<int> open;
+    open.reserve(chain.size());
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        kuvGeomCalc(chain, 0, n, 0, space, 6);
+        benchmark::DoNotOptimize(chain.data());
+        benchmark::ClobberMemory();
+        const auto t1 = std::chrono::steady_clock::now();
+        distribute(loopChain, open, space, 6);
+        benchmark::DoNotOptimize(loopChain.data());
+        benchmark::ClobberMemory();
+        const auto t2 = std::chrono::steady_clock::now();
+        const double mine = std::chrono::duration<double>(t1 - t0).count();
+        ours += mine;
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(mine);
+    }
+    state.counters["times_loop"] = theirs > 0 ? ours / theirs : 0;
+}
+
 // A 20 x 20 grid of spacers, placed alternately in two rectangles so that
 // every pass distributes; range(0) 1 also invalidates, so the row and column
 // data are rebuilt too.
@@ -232,6 +264,7 @@ BENCHMARK(geomCalc)->ArgsProduct({{10, 100, 1000, 10000, 100000}, {0, 1}});
 BENCHMARK(distributingLoop)->ArgsProduct({{10, 100, 1000, 10000, 100000}, {0, 1}});
 BENCHMARK(geomCalcWide)->ArgsProduct({{10, 100, 1000, 10000, 100000}, {0, 1}});
 BENCHMARK(distributingLoopWide)->ArgsProduct({{10, 100, 1000, 10000, 100000}, {0, 1}});
+BENCHMARK(geomCalcVersusLoop)->ArgsProduct({{1000, 10000, 100000}, {0, 1}, {0, 1}})->UseManualTime();
 BENCHMARK(gridSetGeometry)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(gridPlainLoop)->Unit(benchmark::kMicrosecond);
 

@@ -518,6 +518,88 @@ TEST(Utf8, DecodingBlocksEqualBytewise)
     }
 }
 
+// Every encoder beside a unit-at-a-time account of its rules, on random
+// texts thick with surrogates: pairs, pairs of the last high surrogate,
+// lone halves, wherever they fall in the blocks the fast run takes whole.
+TEST(Utf8, EncodersAgreeWithTheirRulesAroundSurrogates)
+{
+    auto put = [](std::string &out, kuint32 c) {
+        const std::vector<kuint16> one = c >= 0x10000 ? std::vector<kuint16>{CkuvChar::highSurrogate(c), CkuvChar::lowSurrogate(c)}
+                                                      : std::vector<kuint16>{kuint16(c)};
+        out += referenceUtf8(one);
+    };
+    // The converter: a pair is one character, any other surrogate "?"; with
+    // a state a surrogate in the last place waits for the next chunk.
+    auto converter = [&put](const std::vector<kuint16> &u, bool stateful) {
+        std::string out = stateful ? "\xef\xbb\xbf" : "";
+        for (size_t k = 0; k < u.size(); ++k) {
+            if ((u[k] & 0xf800) != 0xd800) {
+                put(out, u[k]);
+            } else if (stateful && k + 1 == u.size()) {
+                break;
+            } else if (u[k] < 0xdc00 && k + 1 < u.size() && (u[k + 1] & 0xfc00) == 0xdc00) {
+                put(out, CkuvChar::surrogateToUcs4(u[k], u[k + 1]));
+                ++k;
+            } else {
+                out += '?';
+            }
+        }
+        return out;
+    };
+    // The codec: a high surrogate takes the unit behind it along (a "?" if
+    // that is no low one), a pair of U+10FE01..U+10FEFF is the byte it
+    // holds, a high surrogate at the end waits.
+    auto codecRules = [&put](const std::vector<kuint16> &u) {
+        std::string out;
+        kuint16 high = 0;
+        for (kuint16 c : u) {
+            if (high) {
+                const kuint32 v = CkuvChar::surrogateToUcs4(high, c);
+                if ((c & 0xfc00) != 0xdc00)
+                    out += '?';
+                else if (v >= 0x10fe01 && v <= 0x10feff)
+                    out += char(v & 0xff);
+                else
+                    put(out, v);
+                high = 0;
+            } else if ((c & 0xfc00) == 0xd800) {
+                high = c;
+            } else if ((c & 0xfc00) == 0xdc00) {
+                out += '?';
+            } else {
+                put(out, c);
+            }
+        }
+        return out;
+    };
+    std::mt19937 random(63);
+    const kuint16 pick[] = {'a', 'b', 0xe9, 0x7ff, 0x800, 0x6e29, 0xffff, 0xd83d, 0xde27, 0xdbff, 0xde41, 0xdfff, 0xd800};
+    CkuvTextCodec *c = codec("UTF-8");
+    for (int round = 0; round < kuvtest::scaledRuns(3000); ++round) {
+        std::vector<kuint16> u;
+        const int n = int(random() % (round % 10 == 0 ? 600 : 80));
+        for (int k = 0; k < n; ++k) {
+            const unsigned r = random() % 8;
+            if (r < 3) {
+                u.push_back(kuint16('a' + k % 26));
+            } else if (r < 5) {
+                u.push_back(0xd83d); // a pair
+                u.push_back(kuint16(0xdc00 + random() % 0x400));
+            } else {
+                u.push_back(pick[random() % 13]);
+            }
+        }
+        const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
+        const std::string plain = converter(u, false);
+        ASSERT_EQ(bytes(text.toUtf8()), plain) << round;
+        State state;
+        ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state)), converter(u, true)) << round;
+        ASSERT_EQ(bytes(c->fromUnicode(text)), codecRules(u)) << round;
+        CkuvTextEncoder encoder(c);
+        ASSERT_EQ(bytes(encoder.fromUnicode(text)), "\xef\xbb\xbf" + codecRules(u)) << round;
+    }
+}
+
 // Texts up to a quarter million units are encoded into a passing buffer of
 // the worst case, longer ones into one sized by counting: both sides of that
 // bound, with multi-byte characters and a pair split at the chunk's end.

@@ -47,14 +47,31 @@ private:
 // fpSpace * stretch / sumStretch, truncated toward zero. While the product is
 // below 2^32, a multiplication by floor((2^32 - 1) / sumStretch) gives the
 // quotient or at most two less, and the remainder check corrects it; so a
-// trial needs one 32-bit division instead of one per box.
+// trial needs one 32-bit division instead of one per box. Long chains share
+// a few small stretch factors among many boxes, and wide rooms take the
+// product past 2^32 (a 64-bit division per box): for them the shares of the
+// small factors are worked out once per trial.
 class StretchShare {
 public:
-    StretchShare(kint64 fpSpace, int sumStretch)
-        : m_space(fpSpace), m_sum(sumStretch), m_inverse(sumStretch > 0 ? 0xffffffffU / kuint32(sumStretch) : 0)
+    StretchShare(kint64 fpSpace, int sumStretch, int boxes)
+        : m_space(fpSpace), m_sum(sumStretch), m_inverse(sumStretch > 0 ? 0xffffffffU / kuint32(sumStretch) : 0),
+          m_kept(boxes >= KeptMinBoxes && (fpSpace < 0 || fpSpace * (KeptStretches - 1) > 0xffffffffLL) ? KeptStretches : 0)
     {
+        for (int s = 0; s < m_kept; ++s)
+            m_keptShares[s] = compute(s);
     }
     kint64 operator()(int stretch) const
+    {
+        if (kuint32(stretch) < kuint32(m_kept))
+            return m_keptShares[stretch];
+        return compute(stretch);
+    }
+
+private:
+    static const int KeptStretches = 16;
+    static const int KeptMinBoxes = 64;
+
+    kint64 compute(int stretch) const
     {
         const kint64 num = m_space * stretch;
         if (num < 0 || num > 0xffffffffLL || m_sum <= 0)
@@ -68,10 +85,11 @@ public:
         return kint64(q);
     }
 
-private:
     kint64 m_space;
     int m_sum;
     kuint64 m_inverse;
+    int m_kept;
+    kint64 m_keptShares[KeptStretches];
 };
 
 // One trial distribution of the room left over the open boxes: each gets
@@ -504,7 +522,7 @@ void kuvGeomCalc(std::vector<CkuvLayoutStruct> &chain, int start, int count, int
                 else
                     trialPass<false>(boxes, open, n, share, deficit, surplus);
             } else {
-                const StretchShare byStretch(fpSpace, sumStretch);
+                const StretchShare byStretch(fpSpace, sumStretch, n);
                 auto share = [&byStretch](const CkuvLayoutStruct &b) { return byStretch(b.stretch); };
                 if (fpSpace >= 0 && !negativeStretch)
                     trialPass<true>(boxes, open, n, share, deficit, surplus);

@@ -1,6 +1,7 @@
 #include "painting/kuvpainter_p.h"
 #include "painting/kuvpaintdevice.h"
 #include "kernel/tools/kuvcairopath_p.h"
+#include "painting/platform/kuvdefaultface_p.h"
 
 namespace Zarvik {
 
@@ -109,6 +110,8 @@ void CkuvPainterData::applyFont()
 {
     if (cairo_font_face_t *face = font.styledFace()) {
         cairo_set_font_face(cr, face);
+    } else if (cairo_font_face_t *system = kuvDefaultFace(font)) {
+        cairo_set_font_face(cr, system);
     } else {
         cairo_select_font_face(cr, "default", font.italic() ? CAIRO_FONT_SLANT_OBLIQUE : CAIRO_FONT_SLANT_NORMAL,
                                font.bold() ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);

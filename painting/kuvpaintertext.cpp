@@ -4,6 +4,7 @@
 
 #include "painting/kuvpainter_p.h"
 
+#include "kernel/platform/kuvperthread_p.h"
 #include "kernel/text/kuvchar.h"
 #include "kernel/text/kuvstring.h"
 
@@ -128,7 +129,8 @@ void CkuvPainterData::appendDrawable(std::string &out, const std::string &safe, 
         out.append(safe, i, n);
         return;
     }
-    thread_local std::unordered_map<unsigned long long, std::string> replacements;
+    std::unordered_map<unsigned long long, std::string> &replacements =
+        kuvPerThread<std::unordered_map<unsigned long long, std::string>>();
     const unsigned long long key = static_cast<unsigned long long>(fontId) << 32 | cp;
     auto it = replacements.find(key);
     if (it == replacements.end()) {
@@ -218,7 +220,7 @@ kuint32 CkuvPainterData::faceId(const CkuvFont &font)
 // allocate nothing.
 const std::string &CkuvPainterData::cacheKey(const std::string &text) const
 {
-    thread_local std::string key;
+    std::string &key = kuvPerThread<std::string>();
     const kuint32 size = kuint32(font.fontSize());
     const unsigned char tail[] = {0,
                                   static_cast<unsigned char>(size),
@@ -263,10 +265,14 @@ int CkuvPainter::metricsText(const std::string &utf8)
 namespace {
 // Extents do not depend on the surface, so one small surface and painter per
 // thread serve every measurement made outside painting.
+struct Measurer {
+    CkuvImage surface{1, 1, KUV::FormatArgb32};
+    CkuvPainter painter{&surface};
+};
+
 CkuvPainter &measurer(const CkuvFont &font)
 {
-    thread_local CkuvImage surface(1, 1, KUV::FormatArgb32);
-    thread_local CkuvPainter painter(&surface);
+    CkuvPainter &painter = kuvPerThread<Measurer>().painter;
     painter.setFont(font);
     return painter;
 }

@@ -21,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${JOBS:-$(nproc)}
-parts=${KUV_WINDOWS_PARTS:-kernel;uiconv;database;datastorage;controldata}
+parts=${KUV_WINDOWS_PARTS:-kernel;uiconv;database;datastorage;controldata;painting;translator;window;viewdemo}
 start=$SECONDS
 
 step() {
@@ -60,7 +60,7 @@ build_i386() {
 
 # Every DLL and program of the build may import these only: the Windows
 # system, the toolchain's runtime and the project's own DLLs.
-allowed='^(kernel32|user32|gdi32|advapi32|shell32|ws2_32|msvcrt|ole32|bcrypt|winmm|iphlpapi|api-ms-win-[a-z0-9-]+|libstdc\+\+-6|libgcc_s_dw2-1|libgcc_s_seh-1|libwinpthread-1|libkuv_[a-z]+-2|viewdemo_core-2)\.dll$'
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|ws2_32|msvcrt|ole32|bcrypt|winmm|iphlpapi|api-ms-win-[a-z0-9-]+|libstdc\+\+-6|libgcc_s_dw2-1|libgcc_s_seh-1|libwinpthread-1|libkuv_[a-z]+-2|libviewdemo_core-2)\.dll$'
 
 check_imports() {
   local dir=$1 objdump=$2 bad=0 f dll

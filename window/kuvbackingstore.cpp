@@ -7,11 +7,8 @@
 #include "window/kuvscreen.h"
 #include "window/kuvwindowprotocol.h"
 #include "window/kuvwindowsystemserver.h"
+#include "window/platform/kuvsharedsegment_p.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -71,16 +68,17 @@ bool CkuvBackingStore::create(const CkuvSize &s)
     if (!usableSize(s))
         return s.width() == 0 && s.height() == 0;
     const size_t bytes = bytesFor(s);
-    int id = shmRefused ? -1 : ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    std::string why;
+    int id = shmRefused ? -1 : kuvsegment::create(bytes, &why);
     if (id != -1) {
         if (!attachMemory(id, s)) {
-            ::shmctl(id, IPC_RMID, nullptr);
+            kuvsegment::remove(id);
             return false;
         }
         return true;
     }
     if (!shmRefused)
-        kuvDebug("CkuvBackingStore::create: shared memory refused (%s), using process memory", std::strerror(errno));
+        kuvDebug("CkuvBackingStore::create: shared memory refused (%s), using process memory", why.c_str());
     void *block = std::calloc(bytes, 1);
     if (!block) {
         kuvDebug("CkuvBackingStore::create: out of memory for %dx%d", s.width(), s.height());
@@ -119,19 +117,13 @@ bool CkuvBackingStore::attachMemory(int id, const CkuvSize &s)
         ++it->second.users;
         address = it->second.memory;
     } else {
-        shmid_ds info;
-        if (::shmctl(id, IPC_STAT, &info) == -1 || info.shm_segsz < bytesFor(s)) {
-            kuvDebug("CkuvBackingStore::attach: segment %d missing or smaller than %dx%d", id, s.width(), s.height());
+        std::string why;
+        address = kuvsegment::attach(id, bytesFor(s), &why);
+        if (!address) {
+            kuvDebug("CkuvBackingStore::attach: cannot attach segment %d for %dx%d: %s", id, s.width(), s.height(),
+                     why.c_str());
             return false;
         }
-        address = ::shmat(id, nullptr, 0);
-        if (address == reinterpret_cast<void *>(-1)) {
-            kuvDebug("CkuvBackingStore::attach: cannot attach segment %d: %s", id, std::strerror(errno));
-            return false;
-        }
-        // Marked at once, so that no segment outlives its last user even
-        // when a process dies before it detaches.
-        ::shmctl(id, IPC_RMID, nullptr);
     }
     m_id = id;
     m_address = address;
@@ -156,7 +148,7 @@ void CkuvBackingStore::detach()
             heapBlocks.erase(it);
         }
     } else {
-        ::shmdt(m_address);
+        kuvsegment::detach(m_address);
     }
     m_address = nullptr;
     m_id = -1;

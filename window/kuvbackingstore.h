@@ -1,7 +1,7 @@
 #pragma once
-// Backing stores: a 32-bit ARGB image per window in a System V shared-memory
-// segment (or, where such memory is refused, a block of this process), and
-// the server's record of one window.
+// Backing stores: a 32-bit ARGB image per window in a shared-memory segment
+// (System V on POSIX, a named file mapping on Windows; where such memory is
+// refused, a block of this process), and the server's record of one window.
 
 #include "kernel/kuvglobal.h"
 #include "kernel/tools/kuvimage.h"
@@ -34,7 +34,7 @@ public:
     void lock(bool write);
     void unlock();
 
-    // Tests: refuse System V shared memory as a locked-down system would.
+    // Tests: refuse shared memory as a locked-down system would.
     static void setSharedMemoryRefused(bool refused);
 
 private:

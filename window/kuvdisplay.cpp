@@ -5,8 +5,9 @@
 
 #include "window/kuvdisplay.h"
 
+#include "kernel/platform/kuvplatform.h"
 #include "window/kuvcursor.h"
-#include "window/kuvfbdisplay.h"
+#include "window/platform/kuvdevicedisplay_p.h"
 
 #include <cairo.h>
 #include <sys/stat.h>
@@ -27,7 +28,12 @@ namespace {
 bool notRegular(const std::string &path)
 {
     struct stat st;
+#if defined(_WIN32)
+    // Windows programs meet no links here: what is at the path counts.
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+#else
     return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+#endif
 }
 
 long long nowMs()
@@ -137,7 +143,7 @@ bool CkuvDisplay::writeScreenshot()
     const cairo_status_t st = cairo_surface_write_to_png(s, part.c_str());
     int error = errno;
     cairo_surface_destroy(s);
-    if (st == CAIRO_STATUS_SUCCESS && std::rename(part.c_str(), m_shotPath.c_str()) != 0)
+    if (st == CAIRO_STATUS_SUCCESS && kuv_replace_file(part.c_str(), m_shotPath.c_str()) != 0)
         error = errno;
     else if (st == CAIRO_STATUS_SUCCESS)
         error = 0;
@@ -202,12 +208,12 @@ CkuvDisplay *kuv_get_display(const char *name)
         return kuv_global_display;
     const char *which = std::getenv("KUV_FRAMEBUFFER");
     if (!which || std::strcmp(which, "memory") != 0) {
-        CkuvFbDisplay *fb = new CkuvFbDisplay;
-        if (fb->connect(name)) {
-            kuv_global_display = fb;
-            return fb;
+        CkuvDisplay *device = kuvNewDeviceDisplay();
+        if (device->connect(name)) {
+            kuv_global_display = device;
+            return device;
         }
-        delete fb;
+        delete device;
         kuvDebug("kuv_get_display: no usable framebuffer, composing into memory (%dx%d)",
                  int(CkuvMemoryDisplay::DefaultWidth), int(CkuvMemoryDisplay::DefaultHeight));
     }

@@ -172,8 +172,9 @@ private:
 extern KUV_EXPORT CkuvDisplay *kuv_global_display;
 
 // Returns the display, creating and connecting it on first use: the
-// framebuffer device `name` ("/dev/fb0"), or the memory stand-in when the
-// device cannot be used or KUV_FRAMEBUFFER is "memory".
+// framebuffer device `name` ("/dev/fb0"; on Windows a window on the
+// desktop), or the memory stand-in when the device cannot be used or
+// KUV_FRAMEBUFFER is "memory".
 KUV_EXPORT CkuvDisplay *kuv_get_display(const char *name);
 
 } // namespace Zarvik

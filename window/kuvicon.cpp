@@ -4,6 +4,7 @@
 
 #include "kernel/variant/kuvvariant.h"
 #include "kernel/tools/kuvgeometryvariant_p.h"
+#include "kernel/variant/kuvvariant_p.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/styles/kuvbasestyle.h"
@@ -313,6 +314,11 @@ KUV_EXPORT bool compare_icon(const CkuvVariant::Private *a, const CkuvVariant::P
     return KuvGeometryVariant::value<CkuvIcon>(a)->serialNumber() ==
            KuvGeometryVariant::value<CkuvIcon>(b)->serialNumber();
 }
+#if defined(_WIN32)
+// The kernel's weak references to this unit stay unbound between Windows DLLs.
+[[maybe_unused]] static const bool iconUnitProvided =
+    (kuvVariantProvideUnit(CkuvVariant::Icon, construct_icon, clear_icon, nullptr, compare_icon), true);
+#endif
 CkuvVariant::CkuvVariant(const CkuvIcon &v) : CkuvVariant(KuvGeometryVariant::typeId<CkuvIcon>("CkuvIcon"), &v) {}
 CkuvIcon CkuvVariant::toIcon() const { return KuvGeometryVariant::read<CkuvIcon>(*this, CkuvVariant::Icon); }
 

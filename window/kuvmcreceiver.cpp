@@ -1,12 +1,13 @@
 #include "window/kuvmcreceiver.h"
 
+#include "kernel/thread/kuvmutex.h"
 #include "window/kuvwindowsystemserver.h"
+#include "window/platform/kuvservicestop_p.h"
 
 #include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -24,24 +25,22 @@ kuv_shmfifo *fifo = nullptr;
 int claim = -1;
 int claimKey = 0;
 std::atomic<bool> inputFailed{false};
+// Records of other input sources reach the server only from the receiver's
+// start to its stop, which waits for one being handed over.
+CkuvMutex feedMutex;
+bool feedOpen = false;
 
 volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t wakeFd = -1;
 bool handlerInstalled = false;
 kuv_signal_handler previousHandler = SIG_DFL;
-// A service stop (SIGTERM) ends every program as an interrupt does.
-struct sigaction previousTerminate;
-bool terminateInstalled = false;
 
 // Wakes the GUI thread's dispatcher; safe inside a signal handler.
 void wakeGui()
 {
     const int fd = wakeFd;
-    if (fd >= 0) {
-        const char c = 0;
-        ssize_t r = ::write(fd, &c, 1);
-        (void)r;
-    }
+    if (fd >= 0)
+        kuvservicestop::wake(fd);
 }
 
 // Only async-signal-safe work here: the GUI thread ends the program.
@@ -87,14 +86,25 @@ bool CkuvMCReceiver::dispatchRecord(int type, const unsigned char *b, int length
     return false;
 }
 
+bool CkuvMCReceiver::feedRecord(int type, const unsigned char *block, int length)
+{
+    CkuvMutexLocker<CkuvMutex> l(&feedMutex);
+    if (!feedOpen || !dispatchRecord(type, block, length))
+        return false;
+    wakeGui();
+    return true;
+}
+
+static void setFeedOpen(bool open)
+{
+    CkuvMutexLocker<CkuvMutex> l(&feedMutex);
+    feedOpen = open;
+}
+
 void *CkuvMCReceiver::processKuvmcReceiver(void *)
 {
     // The interrupt belongs to the GUI thread's orderly shutdown.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    kuvservicestop::keepOffThisThread();
     unsigned char block[KUV_SHMFIFO_DATA_SIZE];
     // Writers of this library signal every block they store, so the thread
     // sleeps until one comes. A writer that does not is found out when a
@@ -161,9 +171,8 @@ static void installInterruptHandler()
         return;
     previousHandler = kuv_exit_interrupt(&onInterrupt);
     handlerInstalled = true;
-    struct sigaction terminate;
-    if (::sigaction(SIGINT, nullptr, &terminate) == 0)
-        terminateInstalled = ::sigaction(SIGTERM, &terminate, &previousTerminate) == 0;
+    // A service stop ends every program as an interrupt does.
+    kuvservicestop::hook(&onInterrupt);
 }
 
 bool CkuvMCReceiver::claimFifo(int key, kuv_shmfifo_owner *owner)
@@ -185,6 +194,7 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
 {
     if (running)
         return 0;
+    setFeedOpen(true);
     kuv_shmfifo_owner owner;
     if (!claimFifo(key, &owner)) {
         kuvDebug("CkuvMCReceiver::createKuvmcReceiver: the input fifo %d is read by pid %ld %s, running without input",
@@ -221,12 +231,11 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
 
 void CkuvMCReceiver::stopKuvmcReceiver()
 {
+    setFeedOpen(false);
     if (handlerInstalled) {
         kuv_exit_interrupt(previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
         handlerInstalled = false;
-        if (terminateInstalled)
-            ::sigaction(SIGTERM, &previousTerminate, nullptr);
-        terminateInstalled = false;
+        kuvservicestop::unhook();
     }
     if (running) {
         stopRequested = true;

@@ -29,6 +29,10 @@ public:
     // Hands one record to the server; false for a type that is ignored or a
     // block too short for its type.
     static bool dispatchRecord(int type, const unsigned char *block, int length);
+    // The same from another input source of this process (the desktop
+    // window a display shows the screen in): the GUI thread is woken for
+    // the record as for one from the fifo.
+    static bool feedRecord(int type, const unsigned char *block, int length);
 
     // The fifo could not be opened at the application's start: the program
     // runs without touch and key input (and should say so on its screen).

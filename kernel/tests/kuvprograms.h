@@ -4,6 +4,27 @@
 
 #include "kernel/messaging/kuvshmfifo.h"
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace kuvtest {
+
+// The whole of a file, empty when it cannot be read.
+inline std::string readFile(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace kuvtest
+
+#if defined(_WIN32)
+#include "kernel/tests/kuvprograms_win.h"
+#else
+
 #include <elf.h>
 #include <limits.h>
 #include <sys/ipc.h>
@@ -37,15 +58,6 @@ inline std::string testProgramDir()
 {
     const std::string exe = testProgramPath();
     return exe.empty() ? "." : exe.substr(0, exe.rfind('/'));
-}
-
-// The whole of a file, empty when it cannot be read.
-inline std::string readFile(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The input-fifo tool in <build>/bin.
@@ -103,16 +115,6 @@ inline int claimKeyBlock(int base, int blocks = 8000)
         return key;
     }
     return -1;
-}
-
-// The input-fifo key for the panels a test process starts: handed to them
-// (and to kuvfifotool) through the environment variable KUV_FIFO_KEY, so
-// that they never meet a panel running on the machine or another test's.
-// Keys key .. key + 2 are taken; slots 0 and 1 give a process two fifos.
-inline int programFifoKey(int slot = 0)
-{
-    static const int block = claimKeyBlock(0x4b580000);
-    return block + slot * 4;
 }
 
 // Removes the fifo of `key` (segment and semaphores) and its lock file, as a
@@ -219,6 +221,21 @@ inline int waitProgram(pid_t pid)
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+} // namespace kuvtest
+#endif
+
+namespace kuvtest {
+
+// The input-fifo key for the panels a test process starts: handed to them
+// (and to kuvfifotool) through the environment variable KUV_FIFO_KEY, so
+// that they never meet a panel running on the machine or another test's.
+// Keys key .. key + 2 are taken; slots 0 and 1 give a process two fifos.
+inline int programFifoKey(int slot = 0)
+{
+    static const int block = claimKeyBlock(0x4b580000);
+    return block + slot * 4;
 }
 
 } // namespace kuvtest

@@ -105,7 +105,12 @@ public:
     {
         char buffer[4096];
         m_oldCwd = ::getcwd(buffer, sizeof buffer) ? buffer : ".";
-        std::string templ = std::filesystem::temp_directory_path().string() + "/" + prefix + ".XXXXXX";
+        // '/' between the parts on every system (Windows takes it too), as
+        // the framework writes paths.
+        std::string templ = std::filesystem::temp_directory_path().generic_string();
+        if (templ.empty() || templ.back() != '/')
+            templ += '/';
+        templ += prefix + ".XXXXXX";
         if (!::mkdtemp(templ.data()))
             return false;
         m_dir = templ;

@@ -60,8 +60,14 @@ struct UnitFunctions {
     CkuvVariant::f_compare compare;
 };
 
+// Units handed over by their libraries (kuvVariantProvideUnit): filled while
+// the libraries load, before any variant of theirs exists.
+UnitFunctions providedUnits[4];
+int providedCount = 0;
+
 // The unit's functions for an id they serve, or null. An entry whose
-// construct did not resolve is not linked in.
+// construct did not resolve is not linked in, unless its library handed
+// the functions over.
 const UnitFunctions *unitFunctions(unsigned id)
 {
 #define KUV_UNIT_ROW(ID, T) {ID, construct_##T, clear_##T, isnull_##T, compare_##T}
@@ -80,10 +86,24 @@ const UnitFunctions *unitFunctions(unsigned id)
     if (id < unsigned(table[0].id) || id > unsigned(table[sizeof table / sizeof table[0] - 1].id))
         return nullptr;
     for (const UnitFunctions &u : table)
-        if (unsigned(u.id) == id)
-            return u.construct ? &u : nullptr;
+        if (unsigned(u.id) == id && u.construct)
+            return &u;
+    for (int i = 0; i < providedCount; ++i)
+        if (unsigned(providedUnits[i].id) == id)
+            return &providedUnits[i];
     return nullptr;
 }
+
+} // namespace
+
+void kuvVariantProvideUnit(int id, CkuvVariant::f_construct construct, CkuvVariant::f_clear clear,
+                           CkuvVariant::f_null isNull, CkuvVariant::f_compare compare)
+{
+    if (providedCount < int(sizeof providedUnits / sizeof providedUnits[0]))
+        providedUnits[providedCount++] = UnitFunctions{id, construct, clear, isNull, compare};
+}
+
+namespace {
 
 // Where a record keeps its value: the holder's value or the payload.
 template <typename T>

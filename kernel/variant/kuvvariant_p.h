@@ -80,4 +80,10 @@ KUV_EXPORT void construct_palette(CkuvVariant::Private *d, const void *copy);
 KUV_EXPORT void clear_palette(CkuvVariant::Private *d);
 KUV_EXPORT bool compare_palette(const CkuvVariant::Private *a, const CkuvVariant::Private *b);
 
+// Where the system's linker binds no weak reference to another library
+// (Windows DLLs), the library that serves unit `id` (the window library's
+// palette and icon) hands its functions over as it loads.
+KUV_EXPORT void kuvVariantProvideUnit(int id, CkuvVariant::f_construct construct, CkuvVariant::f_clear clear,
+                                      CkuvVariant::f_null isNull, CkuvVariant::f_compare compare);
+
 } // namespace Zarvik

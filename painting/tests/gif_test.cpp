@@ -352,6 +352,9 @@ TEST(GifDecoder, HostileStreamsEndInError)
 // nothing blocks.
 TEST(GifDecoder, PipesAndDevicesAreNotRead)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has neither devices nor named pipes in its file system";
+#else
     kuvtest::TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("pipe.gif").c_str(), 0600), 0);
     for (const std::string &p : {std::string("/dev/zero"), dir.file("pipe.gif")}) {
@@ -362,6 +365,7 @@ TEST(GifDecoder, PipesAndDevicesAreNotRead)
         EXPECT_FALSE(gif.read(&image));
         EXPECT_EQ(out.text(), "CkuvGif: cannot read " + p + ": not a regular file\n");
     }
+#endif
 }
 
 TEST(GifDecoder, ElevenBitStartSizeIsAccepted)

@@ -160,16 +160,20 @@ TEST_F(TranslatorTest, UnusableFilesTranslateNothing)
 // read at all: one line names each, and nothing blocks.
 TEST_F(TranslatorTest, DevicesPipesAndHugeFilesAreRefused)
 {
+#if !defined(_WIN32) // Windows has neither devices nor named pipes in its file system
     const std::string pipe = dir.file("pipe.json");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+#endif
     const std::string huge = write("[");
     ASSERT_EQ(::truncate(huge.c_str(), CkuvParseTranslator::MaxFileBytes + 1), 0);
     const std::string limit = std::to_string(int(CkuvParseTranslator::MaxFileBytes));
     const struct {
         std::string path, reason;
     } cases[] = {
+#if !defined(_WIN32)
         {"/dev/zero", "not a regular file"},
         {pipe, "not a regular file"},
+#endif
         {huge, "larger than " + limit + " bytes"},
     };
     for (const auto &c : cases) {

@@ -22,6 +22,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+#endif
 
 #include <chrono>
 #include <memory>
@@ -128,7 +131,7 @@ TEST(ViewDemo, ShowsTheClassesAndExpandsOneOnATap)
     ::setenv("KUV_FRAMEBUFFER", "memory", 1);
     ::setenv("KUV_SCREENSHOT", "screen.png", 1);
     const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = kuvtest::startProgram({kuvtest::testProgramDir() + "/../bin/viewdemo", "ignored"}, out, out);
+    const auto pid = kuvtest::startProgram({kuvtest::testProgramDir() + "/../bin/viewdemo", "ignored"}, out, out);
     ::close(out);
 
     // The view's white rows, the grey desktop beside the view.
@@ -166,9 +169,16 @@ TEST(ViewDemo, ShowsTheClassesAndExpandsOneOnATap)
                                                                 << shown(scores[row]);
     }
 
+#if defined(_WIN32)
+    // Windows gives a test no signal to send another program: it is ended
+    // at once.
+    kuvtest::endProgram(pid);
+    kuvtest::waitProgram(pid);
+#else
     // A service stop ends it as an interrupt does.
     ::kill(pid, SIGTERM);
     EXPECT_EQ(kuvtest::waitProgram(pid), 0) << kuvtest::readFile("out.txt");
+#endif
     ::unsetenv("KUV_FIFO_KEY");
     ::unsetenv("KUV_SCREENSHOT");
     kuvtest::removeFifo(key);

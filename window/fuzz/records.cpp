@@ -6,6 +6,7 @@
 // odd = command record (byte 1 its type, 20 bytes of simple fields, the rest
 // raw data).
 
+#include "kernel/tests/kuvtestposix.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvdisplay.h"
 #include "window/kuvmcreceiver.h"

@@ -1,6 +1,7 @@
 #include "window/styles/kuvpalette.h"
 
 #include "kernel/tools/kuvgeometryvariant_p.h"
+#include "kernel/variant/kuvvariant_p.h"
 #include "window/kuvapplication.h"
 
 #include <atomic>
@@ -246,5 +247,11 @@ void CkuvPalette::detach()
 
 // A palette is 16 bytes: it lives in a shared holder of the variant.
 KUV_VARIANT_UNIT(CkuvPalette, palette, Palette, CkuvVariant::Palette)
+
+#if defined(_WIN32)
+// The kernel's weak references to this unit stay unbound between Windows DLLs.
+[[maybe_unused]] static const bool paletteUnitProvided =
+    (kuvVariantProvideUnit(CkuvVariant::Palette, construct_palette, clear_palette, nullptr, compare_palette), true);
+#endif
 
 } // namespace Zarvik

@@ -4,6 +4,7 @@
 
 #include "kernel/kuvobject.h"
 #include "kernel/tests/kuvpngout.h"
+#include "kernel/tests/kuvprograms.h"
 #include "window/kuvapplication.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvdisplay.h"
@@ -13,7 +14,9 @@
 #include "window/kuvwindowsystemserver.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/shm.h>
+#endif
 #include <unistd.h>
 
 #include <cstdlib>
@@ -66,15 +69,18 @@ public:
         CkuvMemoryDisplay *display = new CkuvMemoryDisplay(width, height);
         display->connect("/dev/fb0");
         kuv_global_display = display;
+#if !defined(_WIN32)
         // A fifo left by a dead process whose id matched ours modulo the key
         // range (test programs that keep one window system until exit) is
-        // taken away first: the application makes its own.
+        // taken away first: the application makes its own. (Windows takes a
+        // fifo's objects away with the last process that holds them.)
         const int stale = ::shmget(testFifoKey(), 0, 0);
         if (stale != -1) {
             shmid_ds info;
             if (::shmctl(stale, IPC_STAT, &info) == 0 && info.shm_nattch == 0)
                 ::shmctl(stale, IPC_RMID, nullptr);
         }
+#endif
         app.reset(make(testFifoKey()));
         ::unsetenv("KUV_ROTATE");
         kuvServer->setBackground(CkuvBrush(CkuvRgba(0x10, 0x20, 0x30)));

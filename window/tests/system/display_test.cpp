@@ -3,12 +3,16 @@
 
 #include "kernel/tests/kuvtempdir.h"
 #include "kernel/tests/kuvtestsupport.h"
-#include "window/kuvfbdisplay.h"
+#include "window/kuvdisplay.h"
 
 #include <fcntl.h>
+#if !defined(_WIN32)
+#include "window/kuvfbdisplay.h"
+
 #include <linux/fb.h>
 #include <linux/kd.h>
 #include <linux/vt.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +27,17 @@
 
 using namespace Zarvik;
 
+#if defined(_WIN32)
+TEST(FbDisplay, LinuxOnly)
+{
+    GTEST_SKIP() << "Windows has no framebuffer device: its screen is a desktop window";
+}
+
+namespace {
+// Windows has no links: what is at the path counts.
+int lstat(const char *path, struct stat *st) { return ::stat(path, st); }
+} // namespace
+#else
 namespace {
 
 // Plays a framebuffer and the virtual terminals; records every call.
@@ -211,6 +226,8 @@ TEST(FbDisplay, SetModeOnlyAtThirtyTwoBits)
     EXPECT_EQ(display.lineStep(), 2560);
 }
 
+#endif
+
 TEST(MemoryDisplay, ScreenshotShowsTheFrame)
 {
     kuvtest::TempDir dir;
@@ -229,6 +246,10 @@ TEST(MemoryDisplay, ScreenshotShowsTheFrame)
     EXPECT_EQ(reinterpret_cast<const kuint32 *>(row)[20], 0xFF00FF00u);
     EXPECT_EQ(reinterpret_cast<const kuint32 *>(row)[21], 0xFF000000u);
     cairo_surface_destroy(s);
+#if defined(_WIN32)
+    // Windows files have no inode to tell the new one by.
+    display.shutdown();
+#else
     // A reader that opened the first picture keeps it whole: the next one is
     // written aside and renamed over it, never into the open file.
     struct stat before;
@@ -242,6 +263,7 @@ TEST(MemoryDisplay, ScreenshotShowsTheFrame)
     ASSERT_EQ(::stat(dir.file("shot.png").c_str(), &now), 0);
     EXPECT_EQ(kept.st_size, before.st_size);
     EXPECT_NE(now.st_ino, before.st_ino);
+#endif
     EXPECT_NE(::access(dir.file("shot.png.part").c_str(), F_OK), 0);
     s = cairo_image_surface_create_from_png(dir.file("shot.png").c_str());
     row = cairo_image_surface_get_data(s) + 10 * cairo_image_surface_get_stride(s);
@@ -260,6 +282,7 @@ TEST(MemoryDisplay, ScreenshotReplacesOnlyARegularFile)
         bool aside; // the node is at "<path>.part"
         int (*make)(const std::string &path, const std::string &dir);
     } cases[] = {
+#if !defined(_WIN32) // Windows has neither named pipes nor links in its file system
         {"fifo", false, [](const std::string &p, const std::string &) { return ::mkfifo(p.c_str(), 0600); }},
         {"link to a device", false, [](const std::string &p, const std::string &) { return ::symlink("/dev/full", p.c_str()); }},
         {"link to a file", false,
@@ -269,8 +292,11 @@ TEST(MemoryDisplay, ScreenshotReplacesOnlyARegularFile)
                  std::fclose(f);
              return ::symlink((d + "/target").c_str(), p.c_str());
          }},
+#endif
         {"folder", false, [](const std::string &p, const std::string &) { return ::mkdir(p.c_str(), 0700); }},
+#if !defined(_WIN32)
         {"link aside", true, [](const std::string &p, const std::string &) { return ::symlink("/dev/full", p.c_str()); }},
+#endif
     };
     for (const Case &c : cases) {
         kuvtest::TempDir dir;

@@ -11,15 +11,18 @@
 #include "window/kuvmcreceiver.h"
 
 #include <signal.h>
+#if !defined(_WIN32)
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
+#endif
 #include <time.h>
 
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 using namespace Zarvik;
 using kuvtest::WindowSystem;
@@ -92,12 +95,17 @@ protected:
         ws.reset();
         // The fifo went with the application, and the interrupt is the
         // process's own again.
+#if defined(_WIN32)
+        EXPECT_FALSE(kuv_shmfifo_owned(kuvtest::testFifoKey(), nullptr));
+        EXPECT_EQ(::signal(SIGINT, SIG_DFL), SIG_DFL);
+#else
         EXPECT_EQ(::shmget(kuvtest::testFifoKey(), 0, 0), -1);
         for (int signal : {SIGINT, SIGTERM}) {
             struct sigaction now;
             ::sigaction(signal, nullptr, &now);
             EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
         }
+#endif
     }
     std::unique_ptr<WindowSystem> ws;
     int win = 0;
@@ -188,6 +196,9 @@ TEST_F(Input, OtherRecordTypesAreTakenAndIgnored)
 // the bare layout allows) is still read: the receiver finds it out and polls.
 TEST_F(Input, WriterThatDoesNotSignalIsPolled)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "writes the fifo's segment and lock with System V calls";
+#else
     const int key = kuvtest::testFifoKey();
     kuv_shmfifo_header *h = static_cast<kuv_shmfifo_header *>(::shmat(::shmget(key, 0, 0), nullptr, 0));
     ASSERT_NE(h, reinterpret_cast<void *>(-1));
@@ -228,6 +239,7 @@ TEST_F(Input, WriterThatDoesNotSignalIsPolled)
               std::string::npos)
         << out.text();
     ::shmdt(h);
+#endif
 }
 
 TEST_F(Input, HostileRecordsAreClampedOrRefused)
@@ -273,7 +285,38 @@ void expectSignalEndsTheLoopInOrder(int signal)
 TEST_F(Input, InterruptEndsTheLoopInOrder) { expectSignalEndsTheLoopInOrder(SIGINT); }
 
 // Any program's loop, not only the panel's, ends on a service stop as on an interrupt.
-TEST_F(Input, ServiceStopEndsTheLoopInOrder) { expectSignalEndsTheLoopInOrder(SIGTERM); }
+TEST_F(Input, ServiceStopEndsTheLoopInOrder)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "a service stop is a console event on Windows, which the test's console under Wine does not deliver";
+#else
+    expectSignalEndsTheLoopInOrder(SIGTERM);
+#endif
+}
+
+// The desktop window of a Windows program hands its pointer and keys over
+// from its own thread, as the fifo's reader does; once the application has
+// stopped its input, nothing more reaches the server.
+TEST_F(Input, RecordsFedFromAnotherThreadArriveOnTheGuiThread)
+{
+    unsigned char block[16] = {};
+    block[0] = 120;
+    block[4] = 80;
+    block[12] = 1;
+    std::thread feeder([&] {
+        EXPECT_TRUE(CkuvMCReceiver::feedRecord(CkuvMCReceiver::PointerRecord, block, 16));
+        EXPECT_FALSE(CkuvMCReceiver::feedRecord(7, block, 16));
+    });
+    feeder.join();
+    ASSERT_TRUE(runUntil([] { return !seen.empty(); }));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].window, win);
+    EXPECT_EQ(seen[0].a, 120);
+    EXPECT_EQ(seen[0].b, 80);
+    EXPECT_EQ(seen[0].c, 1);
+    CkuvMCReceiver::stopKuvmcReceiver();
+    EXPECT_FALSE(CkuvMCReceiver::feedRecord(CkuvMCReceiver::PointerRecord, block, 16));
+}
 
 namespace {
 // Ends the dispatcher's pass at every pointer record.

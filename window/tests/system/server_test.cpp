@@ -8,8 +8,6 @@
 #include "window/kuvcursor.h"
 
 #include <cairo.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <atomic>
 #include <chrono>
@@ -337,8 +335,12 @@ TEST(BackingStore, SegmentsLiveWhileAttachedAndVanishAfter)
         EXPECT_TRUE(server.attach(-1, CkuvSize(40, 30)));
         EXPECT_EQ(server.image(), nullptr);
     }
-    shmid_ds info;
-    EXPECT_EQ(::shmctl(id, IPC_STAT, &info), -1);
+    // Gone with its last store: no one attaches it any more.
+    {
+        kuvtest::StdoutCapture out;
+        CkuvBackingStore late;
+        EXPECT_FALSE(late.attach(id, CkuvSize(40, 30)));
+    }
     EXPECT_TRUE(creator.create(CkuvSize(0, 0)));
     EXPECT_EQ(creator.image(), nullptr);
     EXPECT_FALSE(creator.create(CkuvSize(1 << 20, 1 << 20)));

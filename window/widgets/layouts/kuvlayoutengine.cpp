@@ -1,5 +1,6 @@
 #include "window/widgets/layouts/kuvlayoutengine_p.h"
 
+#include "kernel/platform/kuvperthread_p.h"
 #include "window/widgets/layouts/kuvlayoutitem.h"
 #include "window/widgets/core/kuvwidget.h"
 
@@ -31,7 +32,7 @@ public:
         if (size <= LocalSize) {
             m_data = m_local;
         } else {
-            thread_local std::vector<int> heap;
+            std::vector<int> &heap = kuvPerThread<std::vector<int>>();
             heap.resize(size_t(size));
             m_data = heap.data();
         }
@@ -234,7 +235,7 @@ void shareOverdraft(CkuvLayoutStruct *boxes, int count, int n, kint64 overdraft)
         std::vector<kuint64> far;
         std::vector<kuint64> bits;
     };
-    thread_local Buffers buffers;
+    Buffers &buffers = kuvPerThread<Buffers>();
     std::vector<int> &scratch = buffers.ints;
     std::vector<kuint64> &far = buffers.far;
     const int m = n;

@@ -1,0 +1,102 @@
+#pragma once
+// Windows: running the project's programs from a test (the C runtime's
+// process calls), and the input-fifo keys of a test process. Included by
+// kuvprograms.h in place of its POSIX helpers.
+
+#include "kernel/tests/kuvtestposix.h"
+
+#include <io.h>
+#include <process.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The one Win32 call the C runtime does not offer; <windows.h> itself would
+// bring its macros into the tests.
+extern "C" __declspec(dllimport) int __stdcall TerminateProcess(void *process, unsigned int code);
+
+namespace kuvtest {
+
+// A started program: its process handle.
+typedef std::intptr_t ProgramId;
+
+inline std::string fifoToolPath() { return testProgramDir() + "/../bin/kuvfifotool.exe"; }
+
+// A block of eight keys for this process (two fifos, at key and key + 4),
+// picked by the process id. The fifo's named objects go with the processes
+// that hold them, so a block is free when no process owns its fifos.
+inline int claimKeyBlock(int base, int blocks = 8000)
+{
+    for (int i = 0; i < blocks; ++i) {
+        const int key = base + ((_getpid() / 4 + i) % blocks) * 8;
+        if (!Zarvik::kuv_shmfifo_owned(key, nullptr) && !Zarvik::kuv_shmfifo_owned(key + 4, nullptr))
+            return key;
+    }
+    return -1;
+}
+
+// The fifo's objects go with their last handle: only a lock file is left.
+inline void removeFifo(int key)
+{
+    char path[512];
+    if (Zarvik::kuv_shmfifo_lock_path(key, path, int(sizeof path)))
+        _unlink(path);
+}
+
+// The Windows tests run their programs as they are (Wine runs them alike).
+inline std::vector<std::string> emulatorWords() { return {}; }
+inline bool underEmulator() { return false; }
+inline std::string emulatorPrefix() { return {}; }
+
+// Starts args[0] (".exe" added when missing) with args, its standard output
+// on outFd when given (and its standard error on errFd); the program's id,
+// -1 when it could not start.
+inline ProgramId startProgram(std::vector<std::string> args, int outFd = -1, int errFd = -1)
+{
+    if (args[0].size() < 4 || args[0].compare(args[0].size() - 4, 4, ".exe") != 0)
+        args[0] += ".exe";
+    // The runtime joins the arguments with spaces: each one is quoted.
+    std::vector<std::string> quoted;
+    for (const std::string &a : args)
+        quoted.push_back("\"" + a + "\"");
+    std::vector<const char *> argv;
+    for (const std::string &a : quoted)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    // The program inherits descriptors 1 and 2 as they are when it starts.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = outFd != -1 ? _dup(1) : -1;
+    const int savedErr = errFd != -1 ? _dup(2) : -1;
+    if (outFd != -1)
+        _dup2(outFd, 1);
+    if (errFd != -1)
+        _dup2(errFd, 2);
+    const ProgramId id = _spawnv(_P_NOWAIT, args[0].c_str(), argv.data());
+    if (savedOut != -1) {
+        _dup2(savedOut, 1);
+        _close(savedOut);
+    }
+    if (savedErr != -1) {
+        _dup2(savedErr, 2);
+        _close(savedErr);
+    }
+    return id;
+}
+
+// The exit code of a started program, -1 when it cannot be had.
+inline int waitProgram(ProgramId id)
+{
+    int status = 0;
+    if (id == -1 || _cwait(&status, id, 0) == -1)
+        return -1;
+    return status;
+}
+
+// Windows gives a test no signal to send another program: it is ended at
+// once, with exit code 1.
+inline void endProgram(ProgramId id) { TerminateProcess(reinterpret_cast<void *>(id), 1); }
+
+} // namespace kuvtest

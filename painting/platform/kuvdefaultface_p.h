@@ -1,0 +1,18 @@
+#pragma once
+// The face a painter draws with when its font names no file: on Linux the
+// family "default" of cairo's own font selection (fontconfig's choice,
+// kuvdefaultface_unix.cpp); Windows builds of cairo have no font selection
+// of their own beyond a stroked stand-in, so a sans face file is taken
+// (kuvdefaultface_win.cpp).
+
+#include <cairo.h>
+
+namespace Zarvik {
+
+class CkuvFont;
+
+// The face for a font without a file (bold and italic as the font asks);
+// null: cairo's selection of the family "default".
+cairo_font_face_t *kuvDefaultFace(const CkuvFont &font);
+
+} // namespace Zarvik

@@ -1099,6 +1099,7 @@ void CkuvTextCursor::insertFragment(const CkuvTextDocumentFragment &fragment)
     d->remove();
     fragment.d->insert(*this);
     p->endEditBlock();
+    p->linkFramesInEditBlock();
     if (fragment.d && fragment.d->doc)
         p->mergeCachedResources(fragment.d->doc->docHandle());
 }

@@ -1124,6 +1124,7 @@ void CkuvTextCursor::insertImage(const CkuvTextImageFormat &format, int position
     const int idx = p->formatCollection()->indexForFormat(fmt);
     p->insert(d->position, CkuvString(CkuvChar(kuvObjectReplacement)), idx);
     p->endEditBlock();
+    p->linkFramesInEditBlock();
 }
 
 void CkuvTextCursor::insertImage(const CkuvTextImageFormat &format)

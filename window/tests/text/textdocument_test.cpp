@@ -942,12 +942,13 @@ CkuvTextDocumentFragment tableFragment()
 
 } // namespace
 
-// Tables put in (made or pasted) inside an open edit block are frames at once:
-// each step inside the block leaves the document, its frame tree and the
-// cursor as the same step outside a block does (a selection over a table's
-// edge takes the whole table, deletions stop at its markers), and so does the
-// end of the block. One undo takes the whole block back; redo brings it again.
-TEST(TextStore, TablesPutInInsideAnEditBlockAreFramesAtOnce)
+// Tables put in (made, pasted or redone) and floating images inside an open
+// edit block are frames at once: each step inside the block leaves the
+// document, its frame tree and the cursor as the same step outside a block
+// does (a selection over a table's edge takes the whole table, deletions stop
+// at its markers), and so does the end of the block. One undo takes the whole
+// block back; redo brings it again.
+TEST(TextStore, FramesPutInInsideAnEditBlockJoinTheTreeAtOnce)
 {
     using Step = std::function<void(CkuvTextCursor &)>;
     const Step table = [](CkuvTextCursor &c) { c.insertTable(1, 2); };
@@ -968,6 +969,9 @@ TEST(TextStore, TablesPutInInsideAnEditBlockAreFramesAtOnce)
          {table, table, [](CkuvTextCursor &c) { select(c, 4, 1); }, [](CkuvTextCursor &c) { c.removeSelectedText(); }}},
         {"pasted table",
          {paste, [](CkuvTextCursor &c) { select(c, 1, 4); }, [](CkuvTextCursor &c) { c.removeSelectedText(); }}},
+        {"floating image",
+         {[](CkuvTextCursor &c) { c.insertImage(CkuvTextImageFormat(), 1); },
+          [](CkuvTextCursor &c) { select(c, 0, 2); }, [](CkuvTextCursor &c) { c.insertText(str("z")); }}},
         {"table between undo and redo",
          {table, [](CkuvTextCursor &c) { c.document()->undo(); }, [](CkuvTextCursor &c) { c.document()->redo(); },
           [](CkuvTextCursor &c) { select(c, 5, 2); }, [](CkuvTextCursor &c) { c.removeSelectedText(); }}},

@@ -1099,6 +1099,7 @@ void CkuvTextCursor::insertFragment(const CkuvTextDocumentFragment &fragment)
     d->remove();
     fragment.d->insert(*this);
     p->endEditBlock();
+    p->linkFramesInEditBlock();
     if (fragment.d && fragment.d->doc)
         p->mergeCachedResources(fragment.d->doc->docHandle());
 }
@@ -1123,6 +1124,7 @@ void CkuvTextCursor::insertImage(const CkuvTextImageFormat &format, int position
     const int idx = p->formatCollection()->indexForFormat(fmt);
     p->insert(d->position, CkuvString(CkuvChar(kuvObjectReplacement)), idx);
     p->endEditBlock();
+    p->linkFramesInEditBlock();
 }
 
 void CkuvTextCursor::insertImage(const CkuvTextImageFormat &format)

@@ -821,6 +821,18 @@ void CkuvTextDocumentPrivate::scan_frames(int, int, int)
     framesDirty = false;
 }
 
+// The frame tree is rebuilt when the outermost edit block closes. Frames that
+// an operation adds inside an enclosing block must not wait for that: later
+// edits of the block would not see them and could cut through their markers
+// (a selection over a table's edge taking only some of them). So the tree is
+// rebuilt as soon as such an operation is done; call only where the markers
+// balance again.
+void CkuvTextDocumentPrivate::linkFramesInEditBlock()
+{
+    if (editBlock && framesDirty)
+        scan_frames(docChangeFrom, docChangeOldLength, docChangeLength);
+}
+
 void CkuvTextDocumentPrivate::insert_frame(CkuvTextFrame *f)
 {
     const int start = f->firstPosition();
@@ -1407,6 +1419,7 @@ int CkuvTextDocumentPrivate::undoRedo(bool undo)
     if (docChangeFrom >= 0)
         editPos = std::min(docChangeFrom + docChangeLength, length() - 1);
     endEditBlock();
+    linkFramesInEditBlock();
     emitUndoAvailable(undoState > 0);
     emitRedoAvailable(undoState < int(undoStack.size()));
     return editPos;

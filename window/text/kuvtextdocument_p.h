@@ -199,6 +199,7 @@ public:
     CkuvTextFrame *frameAt(int pos) const;
     void insert_frame(CkuvTextFrame *newFrame);
     void scan_frames(int pos, int charsRemoved, int charsAdded);
+    void linkFramesInEditBlock();
     static void clearFrame(CkuvTextFrame *f);
 
     // Change tracking.

@@ -211,6 +211,16 @@ int childPosition(const CkuvTextFrame::iterator &it)
     return it.currentBlock().position();
 }
 
+// The first position inside a child: unlike childPosition, a frame and the
+// empty block whose separator is the frame's start marker never share it, so
+// a check point names one child.
+int childStart(const CkuvTextFrame::iterator &it)
+{
+    if (it.currentFrame())
+        return it.currentFrame()->firstPosition();
+    return it.currentBlock().position();
+}
+
 int lengthValue(const CkuvTextLength &l, int available)
 {
     switch (l.type()) {
@@ -720,7 +730,7 @@ CkuvTextFrame::iterator CkuvTextDocumentLayoutPrivate::frameIteratorForTextPosit
 {
     CkuvTextFrame::iterator it = root()->begin(), found = it;
     for (; !it.atEnd(); ++it) {
-        if (childPosition(it) > pos)
+        if (childStart(it) > pos)
             break;
         found = it;
     }
@@ -791,7 +801,8 @@ void CkuvTextDocumentLayoutPrivate::layoutFlow(CkuvTextFrame::iterator it, CkuvL
             int l, r;
             floatMargins(ls->y, ls, &l, &r);
             if (std::abs(ls->y - pointList.back().y) > 2000 && l == ls->leftEdge && r == ls->rightEdge)
-                pointList.push_back({ls->y, ls->originY, pos, ls->minimumWidth, ls->maximumWidth, ls->innerWidth});
+                pointList.push_back(
+                    {ls->y, ls->originY, childStart(it), ls->minimumWidth, ls->maximumWidth, ls->innerWidth});
             // A step ends only past a check point beyond where it began, so
             // each step makes progress however long its blocks are.
             if (lazy() && pos > lazyPosition + lazyStep && pointList.back().textPosition > lazyPosition) {

@@ -69,6 +69,7 @@ CkuvTextTable *CkuvTextTablePrivate::createTable(CkuvTextDocumentPrivate *store,
     d->blockFragmentUpdates = false;
     d->dirty = true;
     store->endEditBlock();
+    store->linkFramesInEditBlock();
     return table;
 }
 

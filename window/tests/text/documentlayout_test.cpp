@@ -681,11 +681,52 @@ TEST(DocumentLayout, OverWideWordsBreakAnywhereInWrapMode4)
     }
 }
 
+// A layout that resumes from a check point, its start included, at the empty
+// block before a table (which shares its position with the table's start
+// marker) lays that block out again and puts the table below it, as a layout
+// that had seen nothing before does; one that resumes at the table does not
+// lay the block out twice. The tables go in after 0 to 200 lines, so that
+// check points fall on both.
+TEST(DocumentLayout, ResumingAtTheEmptyBlockBeforeATable)
+{
+    for (int lines = 0; lines <= 200; lines += lines < 120 ? 120 : 1) {
+        SCOPED_TRACE(lines);
+        std::string text;
+        for (int i = 0; i < lines; ++i)
+            text += "l\n";
+        auto tableAtTheEnd = [](Doc &d) {
+            CkuvTextCursor c(&d.doc);
+            c.movePosition(CkuvTextCursor::DocumentEnd);
+            CkuvTextTable *t = c.insertTable(1, 2);
+            c.movePosition(CkuvTextCursor::DocumentEnd);
+            c.insertText(S("after"));
+            return t;
+        };
+        Doc laidOut(300), fresh(300);
+        kuvTextLayoutHoldChanges(laidOut.layout(), false);
+        laidOut.doc.setPlainText(S(text.c_str()));
+        (void)laidOut.layout()->documentSize();
+        CkuvTextTable *t = tableAtTheEnd(laidOut);
+        fresh.doc.setPlainText(S(text.c_str()));
+        CkuvTextTable *ft = tableAtTheEnd(fresh);
+
+        const CkuvRectF before = laidOut.rect(lines);
+        ASSERT_GT(before.height(), 0);
+        if (lines > 0) {
+            const CkuvRectF above = laidOut.rect(lines - 1);
+            ASSERT_EQ(before.y(), above.y() + above.height());
+        }
+        ASSERT_EQ(laidOut.layout()->frameBoundingRect(t).y(), before.y() + before.height());
+        ASSERT_EQ(laidOut.layout()->frameBoundingRect(t), fresh.layout()->frameBoundingRect(ft));
+        ASSERT_EQ(laidOut.layout()->documentSize(), fresh.layout()->documentSize());
+    }
+}
+
 // Held-back layout against laying out every change at once: the same random
-// edits, moves, format and width changes through three cursors on two
-// documents must give the same text, cursors (line moves read the cursors'
-// remembered x) and geometry. Geometry is compared only now and then, so
-// that changes pile up between layouts.
+// edits, moves, format and width changes and tables (inside edit blocks too)
+// through three cursors on two documents must give the same text, cursors
+// (line moves read the cursors' remembered x) and geometry. Geometry is
+// compared only now and then, so that changes pile up between layouts.
 TEST(DocumentLayout, HeldBackChangesGiveWhatImmediateLayoutGives)
 {
     const char *words[] = {"shot ", "cushion", " mould", "\n", "a", "barrel temperature zone ", "x", "\n\n", "é"};
@@ -800,7 +841,7 @@ TEST(DocumentLayout, HeldBackChangesGiveWhatImmediateLayoutGives)
                         d.doc.undo();
                     break;
                 case 17:
-                    if (editDepth == 0 && r % 16 == 0)
+                    if (r % 16 == 0)
                         c.insertTable(1, 2);
                     break;
                 case 19:

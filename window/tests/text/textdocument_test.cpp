@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -902,3 +903,105 @@ TEST(TextFragment, CellSelectionCopiesIntoASmallerTable)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- frames inside an edit block
+
+namespace {
+
+// The frame tree as text: kind, first and last position, children.
+std::string frameTree(CkuvTextFrame *f)
+{
+    std::string s = std::string(dynamic_cast<CkuvTextTable *>(f) ? "table" : "frame") + "(" +
+                    std::to_string(f->firstPosition()) + "," + std::to_string(f->lastPosition());
+    for (CkuvTextFrame *c : f->childFrames())
+        s += " " + frameTree(c);
+    return s + ")";
+}
+
+std::string state(CkuvTextDocument &doc, const CkuvTextCursor &c)
+{
+    return utf8(doc.toPlainText()) + " | " + frameTree(doc.rootFrame()) + " | " + std::to_string(c.anchor()) + "-" +
+           std::to_string(c.position());
+}
+
+void select(CkuvTextCursor &c, int anchor, int position)
+{
+    c.setPosition(anchor);
+    c.setPosition(position, CkuvTextCursor::AnchorStays);
+}
+
+CkuvTextDocumentFragment tableFragment()
+{
+    CkuvTextDocument src;
+    CkuvTextCursor s(&src);
+    s.insertTable(1, 2);
+    s.insertText(str("p"));
+    s.select(CkuvTextCursor::WholeDocument);
+    return CkuvTextDocumentFragment(s);
+}
+
+} // namespace
+
+// Tables put in (made, pasted or redone) and floating images inside an open
+// edit block are frames at once: each step inside the block leaves the
+// document, its frame tree and the cursor as the same step outside a block
+// does (a selection over a table's edge takes the whole table, deletions stop
+// at its markers), and so does the end of the block. One undo takes the whole
+// block back; redo brings it again.
+TEST(TextStore, FramesPutInInsideAnEditBlockJoinTheTreeAtOnce)
+{
+    using Step = std::function<void(CkuvTextCursor &)>;
+    const Step table = [](CkuvTextCursor &c) { c.insertTable(1, 2); };
+    const Step paste = [](CkuvTextCursor &c) { c.insertFragment(tableFragment()); };
+    const struct {
+        const char *name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"selection into the table",
+         {table, [](CkuvTextCursor &c) { c.insertText(str("x")); }, [](CkuvTextCursor &c) { select(c, 0, 4); },
+          [](CkuvTextCursor &c) { c.removeSelectedText(); }}},
+        {"selection out of the table",
+         {table, [](CkuvTextCursor &c) { select(c, 4, 7); }, [](CkuvTextCursor &c) { c.removeSelectedText(); }}},
+        {"deletions at the markers",
+         {table, [](CkuvTextCursor &c) { c.deletePreviousChar(); }, [](CkuvTextCursor &c) { c.setPosition(4); },
+          [](CkuvTextCursor &c) { c.deleteChar(); }, [](CkuvTextCursor &c) { c.insertText(str("y\nz")); }}},
+        {"table in a cell of a new table",
+         {table, table, [](CkuvTextCursor &c) { select(c, 4, 1); }, [](CkuvTextCursor &c) { c.removeSelectedText(); }}},
+        {"pasted table",
+         {paste, [](CkuvTextCursor &c) { select(c, 1, 4); }, [](CkuvTextCursor &c) { c.removeSelectedText(); }}},
+        {"floating image",
+         {[](CkuvTextCursor &c) { c.insertImage(CkuvTextImageFormat(), 1); },
+          [](CkuvTextCursor &c) { select(c, 0, 2); }, [](CkuvTextCursor &c) { c.insertText(str("z")); }}},
+        {"table between undo and redo",
+         {table, [](CkuvTextCursor &c) { c.document()->undo(); }, [](CkuvTextCursor &c) { c.document()->redo(); },
+          [](CkuvTextCursor &c) { select(c, 5, 2); }, [](CkuvTextCursor &c) { c.removeSelectedText(); }}},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.name);
+        CkuvTextDocument inBlock(str("ab cd")), outside(str("ab cd"));
+        const std::string before = state(inBlock, CkuvTextCursor(&inBlock));
+        CkuvTextCursor b(&inBlock), o(&outside);
+        b.setPosition(2);
+        o.setPosition(2);
+        b.beginEditBlock();
+        for (size_t i = 0; i < t.steps.size(); ++i) {
+            t.steps[i](b);
+            t.steps[i](o);
+            ASSERT_EQ(state(inBlock, b), state(outside, o)) << "step " << i;
+        }
+        b.endEditBlock();
+        const std::string after = state(outside, o);
+        EXPECT_EQ(state(inBlock, b), after);
+        expectSound(inBlock);
+
+        inBlock.undo(&b);
+        b.setPosition(0);
+        EXPECT_EQ(state(inBlock, b), before);
+        expectSound(inBlock);
+        inBlock.redo(&b);
+        b.setPosition(o.anchor());
+        b.setPosition(o.position(), CkuvTextCursor::AnchorStays);
+        EXPECT_EQ(state(inBlock, b), after);
+        expectSound(inBlock);
+    }
+}

@@ -15,6 +15,8 @@
 #      the repository: the same header byte for byte (but the line with the
 #      time of the run), also from a copy with CRLF line ends named by a
 #      Windows path.
+# `scripts/cross-windows.sh -L regex` runs only the tests whose label (test
+# program) matches, and builds only those of the x86_64 test programs.
 # Prints the time of each step. KUV_WINDOWS_PARTS (a CMake list) names the
 # parts to build; by default those ported to Windows so far.
 set -euo pipefail
@@ -22,6 +24,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${JOBS:-$(nproc)}
 parts=${KUV_WINDOWS_PARTS:-kernel;uiconv;database;datastorage;controldata;painting;translator;window;viewdemo}
+test_args=("$@")
 start=$SECONDS
 
 step() {
@@ -77,9 +80,18 @@ check_imports() {
   return $bad
 }
 
+# With a label filter (-L regex) only the deliverables and the test programs
+# it names are built and run (the labels are the programs' names).
 build_x86_64() {
   configure build-win64 x86_64
-  cmake --build build-win64 -j "$jobs"
+  if [ "${test_args[0]:-}" = -L ] && [ -n "${test_args[1]:-}" ]; then
+    local targets
+    targets=$(cmake --build build-win64 --target help | sed -n 's/^\([A-Za-z_0-9]*\): .*/\1/p' |
+              grep -E "${test_args[1]}" | sort -u || true)
+    cmake --build build-win64 -j "$jobs" --target deliverables $targets
+  else
+    cmake --build build-win64 -j "$jobs"
+  fi
 }
 
 # The first start of a Wine prefix sets it up (about 15 s); the tests then
@@ -97,7 +109,7 @@ stop_wine() {
 trap stop_wine EXIT
 
 run_tests() {
-  (cd build-win64 && ctest -j "$jobs" --timeout 600 --output-on-failure "$@")
+  (cd build-win64 && ctest -j "$jobs" --timeout 600 --output-on-failure "${test_args[@]}")
 }
 
 # The Linux tool of the normal build (configured when missing).

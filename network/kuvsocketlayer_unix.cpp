@@ -1,14 +1,12 @@
 // System calls of the socket layer.
 #include "network/kuvsocketlayer_p.h"
+#include "network/kuvsockets_p.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +14,11 @@
 #include <mutex>
 
 namespace Zarvik {
+
+bool kuvStartSockets()
+{
+    return true;
+}
 
 void kuv_ignore_sigpipe()
 {
@@ -29,46 +32,6 @@ void kuv_ignore_sigpipe()
 }
 
 namespace {
-
-// Builds the socket address of address and port; length 0 for an address of
-// no known protocol, so that the system call fails.
-socklen_t makeSockAddr(const CkuvAddress &address, unsigned short port, sockaddr_storage *out)
-{
-    std::memset(out, 0, sizeof *out);
-    if (address.protocol() == CkuvSocketEnums::IPv4Protocol) {
-        sockaddr_in *a = reinterpret_cast<sockaddr_in *>(out);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(port);
-        a->sin_addr.s_addr = htonl(address.toIPv4Address());
-        return sizeof(sockaddr_in);
-    }
-    if (address.protocol() == CkuvSocketEnums::IPv6Protocol) {
-        sockaddr_in6 *a = reinterpret_cast<sockaddr_in6 *>(out);
-        a->sin6_family = AF_INET6;
-        a->sin6_port = htons(port);
-        const CkuvIPv6Address ip6 = address.toIPv6Address();
-        std::memcpy(a->sin6_addr.s6_addr, ip6.c, 16);
-        return sizeof(sockaddr_in6);
-    }
-    return 0;
-}
-
-void readSockAddr(const sockaddr_storage &s, CkuvAddress *address, unsigned short *port)
-{
-    if (s.ss_family == AF_INET6) {
-        const sockaddr_in6 *a = reinterpret_cast<const sockaddr_in6 *>(&s);
-        if (address)
-            address->setAddress(a->sin6_addr.s6_addr);
-        if (port)
-            *port = ntohs(a->sin6_port);
-    } else {
-        const sockaddr_in *a = reinterpret_cast<const sockaddr_in *>(&s);
-        if (address)
-            address->setAddress(static_cast<unsigned int>(ntohl(a->sin_addr.s_addr)));
-        if (port)
-            *port = ntohs(a->sin_port);
-    }
-}
 
 long long nowMs()
 {
@@ -124,7 +87,7 @@ bool CkuvSocketLayerPrivate::fetchConnectionParameters()
         socketProtocol = sa.ss_family == AF_INET   ? CkuvSocketEnums::IPv4Protocol
                          : sa.ss_family == AF_INET6 ? CkuvSocketEnums::IPv6Protocol
                                                     : CkuvSocketEnums::UnknownProtocol;
-        readSockAddr(sa, &localAddress, &localPort);
+        kuvReadSockAddr(sa, &localAddress, &localPort);
     } else if (errno == EBADF) {
         setError(CkuvSocketEnums::UnsupportedOperation, InvalidSocketErrorString);
         return false;
@@ -132,7 +95,7 @@ bool CkuvSocketLayerPrivate::fetchConnectionParameters()
     std::memset(&sa, 0, sizeof sa);
     len = sizeof sa;
     if (::getpeername(socketDescriptor, reinterpret_cast<sockaddr *>(&sa), &len) == 0)
-        readSockAddr(sa, &peerAddress, &peerPort);
+        kuvReadSockAddr(sa, &peerAddress, &peerPort);
     int kind = 0;
     socklen_t kindLen = sizeof kind;
     if (::getsockopt(socketDescriptor, SOL_SOCKET, SO_TYPE, &kind, &kindLen) == 0) {
@@ -147,7 +110,7 @@ bool CkuvSocketLayerPrivate::fetchConnectionParameters()
 bool CkuvSocketLayerPrivate::nativeConnect(const CkuvAddress &address, unsigned short port)
 {
     sockaddr_storage sa;
-    const socklen_t len = makeSockAddr(address, port, &sa);
+    const socklen_t len = kuvMakeSockAddr(address, port, &sa);
     const int r = ::connect(socketDescriptor, len ? reinterpret_cast<sockaddr *>(&sa) : nullptr, len);
     if (r == 0 || errno == EISCONN) {
         socketState = CkuvSocketEnums::Connected;
@@ -190,7 +153,7 @@ bool CkuvSocketLayerPrivate::nativeConnect(const CkuvAddress &address, unsigned 
 bool CkuvSocketLayerPrivate::nativeBind(const CkuvAddress &address, unsigned short port)
 {
     sockaddr_storage sa;
-    const socklen_t len = makeSockAddr(address, port, &sa);
+    const socklen_t len = kuvMakeSockAddr(address, port, &sa);
     if (::bind(socketDescriptor, len ? reinterpret_cast<sockaddr *>(&sa) : nullptr, len) == 0) {
         socketState = CkuvSocketEnums::Bound;
         return true;
@@ -292,7 +255,7 @@ kint64 CkuvSocketLayerPrivate::nativeSendDatagram(const char *data, kint64 size,
                                                   unsigned short port)
 {
     sockaddr_storage sa;
-    const socklen_t len = makeSockAddr(address, port, &sa);
+    const socklen_t len = kuvMakeSockAddr(address, port, &sa);
     kuv_ignore_sigpipe();
     ssize_t r;
     do {
@@ -325,7 +288,7 @@ kint64 CkuvSocketLayerPrivate::nativeReceiveDatagram(char *data, kint64 maxSize,
         setError(CkuvSocketEnums::NetworkFailure, ReceiveDatagramErrorString);
         return -1;
     }
-    readSockAddr(from, sender, senderPort);
+    kuvReadSockAddr(from, sender, senderPort);
     return maxSize > 0 ? r : 0;
 }
 

@@ -15,7 +15,9 @@
 #      the repository: the same header byte for byte (but the line with the
 #      time of the run), also from a copy with CRLF line ends named by a
 #      Windows path.
-# Prints the time of each step. KUV_WINDOWS_PARTS (a CMake list) names the
+# Prints the time of each step. Run it pinned to the cores it may use
+# (taskset -c 2-5 bash scripts/cross-windows.sh): every process it starts,
+# Wine's server included, keeps the pinning. KUV_WINDOWS_PARTS (a CMake list) names the
 # parts to build; by default those ported to Windows so far.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -82,17 +84,27 @@ build_x86_64() {
   cmake --build build-win64 -j "$jobs"
 }
 
-# The first start of a Wine prefix sets it up (about 15 s); the tests then
-# share it.
-# The Wine server stays up while the tests start and end their programs
-# (many at once): one that is shutting down refuses new programs.
-wine_env=(env WINEPREFIX="$root/build-win64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+# The tests share one Wine prefix and one Wine server. The server is started
+# persistent before any Windows program: it stays up while the tests start and
+# end their programs (many at once; a server that is shutting down refuses new
+# programs), and no test program starts a server of its own, which would
+# inherit the program's output pipe and keep ctest waiting for its end. The
+# first program under the new server, wineboot, makes the prefix on the first
+# run (a few seconds) and starts Wine's system processes (services, devices),
+# which stay up with the server; their output goes to /dev/null. Every Wine
+# process inherits the pinning of this script (taskset).
+wine_prefix=$root/build-win64/wineprefix
+wine_env=(env WINEPREFIX="$wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 start_wine() {
-  "${wine_env[@]}" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-  "${wine_env[@]}" /usr/lib/wine/wineserver -p
+  # A server left by an earlier run of this prefix ends first, with its programs.
+  stop_wine
+  mkdir -p "$wine_prefix"
+  "${wine_env[@]}" /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+  "${wine_env[@]}" /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
 }
 stop_wine() {
-  "${wine_env[@]}" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  "${wine_env[@]}" /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
+  "${wine_env[@]}" /usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
 }
 trap stop_wine EXIT
 
@@ -153,7 +165,7 @@ step "i386 build (build-win32, parts: $parts)" build_i386
 check "i386 imports" check_imports build-win32 i686-w64-mingw32-objdump
 step "x86_64 build with tests (build-win64)" build_x86_64
 check "x86_64 imports" check_imports build-win64 x86_64-w64-mingw32-objdump
-step "Wine prefix" start_wine
+step "Wine server and prefix" start_wine
 check "tests under wine64" run_tests
 step "native kuvuictool" native_uictool
 check "kuvuictool.exe against the Linux tool" compare_uictool

@@ -1,0 +1,489 @@
+// System calls of the socket layer: Winsock 2. The layer keeps a socket as an
+// int (the descriptor of its interface); Windows socket handles fit in 32 bits
+// and INVALID_SOCKET becomes -1.
+#include "network/kuvsocketlayer_p.h"
+#include "network/kuvsockets_p.h"
+
+#include <mswsock.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace Zarvik {
+
+bool kuvStartSockets()
+{
+    // Started once for the process; it stays up until the process ends.
+    static const bool ok = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return ok;
+}
+
+// Windows raises no signal for a write to a closed connection.
+void kuv_ignore_sigpipe() {}
+
+namespace {
+
+SOCKET handleOf(int descriptor)
+{
+    return descriptor == -1 ? INVALID_SOCKET : static_cast<SOCKET>(static_cast<unsigned int>(descriptor));
+}
+
+int descriptorOf(SOCKET s)
+{
+    return s == INVALID_SOCKET ? -1 : static_cast<int>(s);
+}
+
+// The pending error of a socket (a connection attempt that failed), 0 when none.
+int pendingError(SOCKET s)
+{
+    int value = 0;
+    int len = sizeof value;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&value), &len) != 0)
+        return WSAGetLastError();
+    return value;
+}
+
+// A datagram socket reports no "port unreachable" of an earlier send as a
+// failure of its next receive (POSIX sockets that are not connected do not).
+void ignorePortUnreachable(SOCKET s)
+{
+    BOOL report = FALSE;
+    DWORD bytes = 0;
+    WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &bytes, nullptr, nullptr);
+}
+
+} // namespace
+
+bool CkuvSocketLayerPrivate::createNewSocket(CkuvSocketEnums::SocketType type, CkuvSocketEnums::NetWorkProtocol protocol)
+{
+    if (!kuvStartSockets()) {
+        setError(CkuvSocketEnums::OutOfResources, ResourceErrorString);
+        return false;
+    }
+    const int family = protocol == CkuvSocketEnums::IPv6Protocol ? AF_INET6 : AF_INET;
+    const int kind = type == CkuvSocketEnums::UdpSocket ? SOCK_DGRAM : SOCK_STREAM;
+    // Not inherited by programs the process starts (as SOCK_CLOEXEC).
+    const SOCKET s = ::WSASocketW(family, kind, 0, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) {
+        switch (WSAGetLastError()) {
+        case WSAENOBUFS:
+        case WSAEMFILE:
+        case WSA_NOT_ENOUGH_MEMORY:
+            setError(CkuvSocketEnums::OutOfResources, ResourceErrorString);
+            break;
+        case WSAEACCES:
+            setError(CkuvSocketEnums::AccessDenied, AccessErrorString);
+            break;
+        case WSAEINVAL:
+        case WSAEPROTONOSUPPORT:
+        case WSAEAFNOSUPPORT:
+        case WSAESOCKTNOSUPPORT:
+            setError(CkuvSocketEnums::UnsupportedOperation, ProtocolUnsupportedErrorString);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    if (kind == SOCK_DGRAM)
+        ignorePortUnreachable(s);
+    socketDescriptor = descriptorOf(s);
+    return true;
+}
+
+bool CkuvSocketLayerPrivate::fetchConnectionParameters()
+{
+    localPort = peerPort = 0;
+    localAddress.clear();
+    peerAddress.clear();
+    if (socketDescriptor == -1)
+        return false;
+    const SOCKET s = handleOf(socketDescriptor);
+    sockaddr_storage sa;
+    std::memset(&sa, 0, sizeof sa);
+    int len = sizeof sa;
+    if (::getsockname(s, reinterpret_cast<sockaddr *>(&sa), &len) == 0) {
+        socketProtocol = sa.ss_family == AF_INET   ? CkuvSocketEnums::IPv4Protocol
+                         : sa.ss_family == AF_INET6 ? CkuvSocketEnums::IPv6Protocol
+                                                    : CkuvSocketEnums::UnknownProtocol;
+        kuvReadSockAddr(sa, &localAddress, &localPort);
+    } else if (WSAGetLastError() == WSAENOTSOCK) {
+        setError(CkuvSocketEnums::UnsupportedOperation, InvalidSocketErrorString);
+        return false;
+    }
+    std::memset(&sa, 0, sizeof sa);
+    len = sizeof sa;
+    if (::getpeername(s, reinterpret_cast<sockaddr *>(&sa), &len) == 0)
+        kuvReadSockAddr(sa, &peerAddress, &peerPort);
+    int kind = 0;
+    int kindLen = sizeof kind;
+    if (::getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char *>(&kind), &kindLen) == 0) {
+        if (kind == SOCK_STREAM)
+            socketType = CkuvSocketEnums::TcpSocket;
+        else if (kind == SOCK_DGRAM)
+            socketType = CkuvSocketEnums::UdpSocket;
+    }
+    return true;
+}
+
+bool CkuvSocketLayerPrivate::nativeConnect(const CkuvAddress &address, unsigned short port)
+{
+    const SOCKET s = handleOf(socketDescriptor);
+    sockaddr_storage sa;
+    const socklen_t len = kuvMakeSockAddr(address, port, &sa);
+    int error = 0;
+    if (!len) {
+        error = WSAEINVAL;
+    } else if (socketState == CkuvSocketEnums::Connecting && (error = pendingError(s)) != 0) {
+        // An attempt that failed in the background reports its failure here
+        // (a second connect would start a new attempt on Windows).
+    } else if (::connect(s, reinterpret_cast<sockaddr *>(&sa), len) == 0) {
+        socketState = CkuvSocketEnums::Connected;
+        return true;
+    } else {
+        error = WSAGetLastError();
+    }
+    switch (error) {
+    case WSAEISCONN:
+        socketState = CkuvSocketEnums::Connected;
+        return true;
+    case WSAEWOULDBLOCK:
+    case WSAEALREADY:
+    case WSAEINTR: // the attempt goes on in the background
+        socketState = CkuvSocketEnums::Connecting;
+        break;
+    case WSAEINVAL:
+        // Older systems answer a connect during an attempt so.
+        if (len && socketState == CkuvSocketEnums::Connecting)
+            break;
+        setError(CkuvSocketEnums::UnsupportedOperation, OperationUnsupportedErrorString);
+        break;
+    case WSAEACCES:
+        setError(CkuvSocketEnums::AccessDenied, AccessErrorString);
+        break;
+    case WSAENOBUFS:
+        setError(CkuvSocketEnums::OutOfResources, ResourceErrorString);
+        break;
+    case WSAEADDRINUSE:
+        setError(CkuvSocketEnums::NetworkFailure, AddressInuseErrorString);
+        break;
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+        setError(CkuvSocketEnums::NetworkFailure, HostUnreachableErrorString);
+        break;
+    case WSAETIMEDOUT:
+        setError(CkuvSocketEnums::NetworkFailure, ConnectionTimeOutErrorString);
+        break;
+    case WSAECONNREFUSED:
+        setError(CkuvSocketEnums::ConnectionRefused, ConnectionRefusedErrorString);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool CkuvSocketLayerPrivate::nativeBind(const CkuvAddress &address, unsigned short port)
+{
+    sockaddr_storage sa;
+    const socklen_t len = kuvMakeSockAddr(address, port, &sa);
+    if (len && ::bind(handleOf(socketDescriptor), reinterpret_cast<sockaddr *>(&sa), len) == 0) {
+        socketState = CkuvSocketEnums::Bound;
+        return true;
+    }
+    switch (len ? WSAGetLastError() : WSAEINVAL) {
+    case WSAEACCES:
+        setError(CkuvSocketEnums::AccessDenied, AddressProtectedErrorString);
+        break;
+    case WSAEINVAL:
+    case WSAEFAULT:
+        setError(CkuvSocketEnums::UnsupportedOperation, OperationUnsupportedErrorString);
+        break;
+    case WSAEADDRINUSE:
+        setError(CkuvSocketEnums::AddressInUse, AddressInuseErrorString);
+        break;
+    case WSAEADDRNOTAVAIL:
+        setError(CkuvSocketEnums::AddressNotAvailable, AddressNotAvailableErrorString);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool CkuvSocketLayerPrivate::nativeListen(int backlog)
+{
+    if (::listen(handleOf(socketDescriptor), backlog) == 0) {
+        socketState = CkuvSocketEnums::Listening;
+        return true;
+    }
+    if (WSAGetLastError() == WSAEADDRINUSE)
+        setError(CkuvSocketEnums::AddressInUse, PortInuseErrorString);
+    return false;
+}
+
+int CkuvSocketLayerPrivate::nativeAccept()
+{
+    SOCKET s;
+    do {
+        s = ::accept(handleOf(socketDescriptor), nullptr, nullptr);
+    } while (s == INVALID_SOCKET && WSAGetLastError() == WSAEINTR);
+    if (s == INVALID_SOCKET)
+        return -1;
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    // Accepted sockets take the listener's non-blocking mode on Windows; a
+    // new connection starts blocking, as on POSIX systems.
+    u_long blocking = 0;
+    ioctlsocket(s, FIONBIO, &blocking);
+    return descriptorOf(s);
+}
+
+kint64 CkuvSocketLayerPrivate::nativeBytesAvailable() const
+{
+    u_long n = 0;
+    if (::ioctlsocket(handleOf(socketDescriptor), FIONREAD, &n) != 0)
+        return 0;
+    return static_cast<kint64>(n);
+}
+
+kint64 CkuvSocketLayerPrivate::nativeRead(char *data, kint64 maxSize)
+{
+    int r;
+    do {
+        r = ::recv(handleOf(socketDescriptor), data, static_cast<int>(maxSize), 0);
+    } while (r == SOCKET_ERROR && WSAGetLastError() == WSAEINTR);
+    if (r >= 0)
+        return r;
+    switch (WSAGetLastError()) {
+    case WSAEWOULDBLOCK:
+        return -2; // nothing to read now; told apart from the end of the stream
+    case WSAENOTSOCK:
+    case WSAEINVAL:
+        setError(CkuvSocketEnums::NetworkFailure, ReadErrorString);
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+kint64 CkuvSocketLayerPrivate::nativeWrite(const char *data, kint64 size)
+{
+    int r;
+    do {
+        r = ::send(handleOf(socketDescriptor), data, static_cast<int>(size), 0);
+    } while (r == SOCKET_ERROR && WSAGetLastError() == WSAEINTR);
+    if (r >= 0)
+        return r;
+    switch (WSAGetLastError()) {
+    case WSAEWOULDBLOCK:
+        return 0;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAESHUTDOWN:
+        setError(CkuvSocketEnums::RemoteHostClosed, RemoteHostClosedErrorString);
+        mm_func()->close();
+        return -1;
+    case WSAEMSGSIZE:
+        setError(CkuvSocketEnums::DatagramTooLarge, DatagramTooLargeErrorString);
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+kint64 CkuvSocketLayerPrivate::nativeSendDatagram(const char *data, kint64 size, const CkuvAddress &address,
+                                                  unsigned short port)
+{
+    sockaddr_storage sa;
+    const socklen_t len = kuvMakeSockAddr(address, port, &sa);
+    if (!len) {
+        setError(CkuvSocketEnums::NetworkFailure, SendDatagramErrorString);
+        return -1;
+    }
+    int r;
+    do {
+        r = ::sendto(handleOf(socketDescriptor), data, static_cast<int>(size), 0, reinterpret_cast<sockaddr *>(&sa),
+                     len);
+    } while (r == SOCKET_ERROR && WSAGetLastError() == WSAEINTR);
+    if (r >= 0)
+        return r;
+    if (WSAGetLastError() == WSAEMSGSIZE)
+        setError(CkuvSocketEnums::DatagramTooLarge, DatagramTooLargeErrorString);
+    else
+        setError(CkuvSocketEnums::NetworkFailure, SendDatagramErrorString);
+    return -1;
+}
+
+kint64 CkuvSocketLayerPrivate::nativeReceiveDatagram(char *data, kint64 maxSize, CkuvAddress *sender,
+                                                     unsigned short *senderPort)
+{
+    sockaddr_storage from;
+    std::memset(&from, 0, sizeof from);
+    int len = sizeof from;
+    char scratch;
+    char *buffer = maxSize > 0 ? data : &scratch;
+    const int size = maxSize > 0 ? static_cast<int>(maxSize) : 1;
+    int r;
+    do {
+        r = ::recvfrom(handleOf(socketDescriptor), buffer, size, 0, reinterpret_cast<sockaddr *>(&from), &len);
+    } while (r == SOCKET_ERROR && WSAGetLastError() == WSAEINTR);
+    // A datagram longer than the buffer fills it and the rest is dropped, as
+    // on POSIX systems; Windows reports that as a failure.
+    if (r == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE)
+        r = size;
+    if (r < 0) {
+        setError(CkuvSocketEnums::NetworkFailure, ReceiveDatagramErrorString);
+        return -1;
+    }
+    kuvReadSockAddr(from, sender, senderPort);
+    return maxSize > 0 ? r : 0;
+}
+
+bool CkuvSocketLayerPrivate::nativeHasPendingDatagrams() const
+{
+    // Windows has no peek that never blocks on a blocking socket: look first.
+    bool readable = false, writable = false;
+    if (nativeSelect(0, true, false, &readable, &writable) <= 0 || !readable)
+        return false;
+    sockaddr_storage from;
+    int len = sizeof from;
+    char c;
+    const int r = ::recvfrom(handleOf(socketDescriptor), &c, 1, MSG_PEEK, reinterpret_cast<sockaddr *>(&from), &len);
+    return r != SOCKET_ERROR || WSAGetLastError() == WSAEMSGSIZE;
+}
+
+kint64 CkuvSocketLayerPrivate::nativePendingDatagramSize() const
+{
+    // For a datagram socket FIONREAD is the size of the first queued
+    // datagram, which stays queued; -1 when none is queued.
+    if (!nativeHasPendingDatagrams())
+        return -1;
+    u_long n = 0;
+    if (::ioctlsocket(handleOf(socketDescriptor), FIONREAD, &n) != 0)
+        return -1;
+    return static_cast<kint64>(n);
+}
+
+int CkuvSocketLayerPrivate::nativeSelect(int msecs, bool checkRead, bool checkWrite, bool *readyToRead,
+                                         bool *readyToWrite) const
+{
+    // select, unlike WSAPoll on older systems, reports a failed connection
+    // attempt (in the exception set); Windows' fd_set is a list of sockets,
+    // so any socket value fits.
+    const SOCKET s = handleOf(socketDescriptor);
+    const ULONGLONG deadline = msecs < 0 ? 0 : GetTickCount64() + ULONGLONG(msecs);
+    for (;;) {
+        fd_set readSet, writeSet, exceptSet;
+        FD_ZERO(&readSet);
+        FD_ZERO(&writeSet);
+        FD_ZERO(&exceptSet);
+        if (checkRead)
+            FD_SET(s, &readSet);
+        if (checkWrite)
+            FD_SET(s, &writeSet);
+        FD_SET(s, &exceptSet);
+        timeval wait = {0, 0};
+        if (msecs >= 0) {
+            const ULONGLONG now = GetTickCount64();
+            const ULONGLONG rest = deadline > now ? deadline - now : 0;
+            wait.tv_sec = static_cast<long>(rest / 1000);
+            wait.tv_usec = static_cast<long>((rest % 1000) * 1000);
+        }
+        const int r = ::select(0, &readSet, &writeSet, &exceptSet, msecs < 0 ? nullptr : &wait);
+        if (r == SOCKET_ERROR) {
+            const int error = WSAGetLastError();
+            if (error == WSAEINTR)
+                continue;
+            return error == WSAENOTSOCK ? -EBADF : -EINVAL;
+        }
+        if (r == 0)
+            return 0;
+        // Errors are reported through the operation that follows.
+        const bool fault = FD_ISSET(s, &exceptSet);
+        *readyToRead = checkRead && (FD_ISSET(s, &readSet) || fault);
+        *readyToWrite = checkWrite && (FD_ISSET(s, &writeSet) || fault);
+        return 1;
+    }
+}
+
+void CkuvSocketLayerPrivate::nativeClose()
+{
+    if (socketDescriptor != -1)
+        ::closesocket(handleOf(socketDescriptor));
+}
+
+bool CkuvSocketLayer::setOption(SocketOption option, int value)
+{
+    if (!isValid())
+        return false;
+    const SOCKET s = handleOf(d_func()->socketDescriptor);
+    if (option == NonBlockingOption) {
+        u_long on = 1;
+        return ::ioctlsocket(s, FIONBIO, &on) == 0;
+    }
+    int name;
+    switch (option) {
+    case BroadcastOption:
+        name = SO_BROADCAST;
+        break;
+    case ReceiveBufferOption:
+        name = SO_RCVBUF;
+        break;
+    case SendBufferOption:
+        name = SO_SNDBUF;
+        break;
+    case AddressReuseOption: {
+        // Windows takes a listening port again while old connections of it
+        // linger without any option, and its SO_REUSEADDR would let a second
+        // stream socket take a port in use: streams keep the default. Shared
+        // datagram ports take SO_REUSEADDR on both sockets, as on POSIX
+        // systems; an unshared one is exclusive, so that no later socket with
+        // SO_REUSEADDR can take it.
+        if (d_func()->socketType != CkuvSocketEnums::UdpSocket)
+            return true;
+        const int exclusive = value ? 0 : 1;
+        if (value) {
+            ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&exclusive),
+                         sizeof exclusive);
+            return ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&value), sizeof value) == 0;
+        }
+        const bool ok =
+            ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&value), sizeof value) == 0;
+        ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&exclusive), sizeof exclusive);
+        return ok;
+    }
+    default:
+        return false;
+    }
+    return ::setsockopt(s, SOL_SOCKET, name, reinterpret_cast<const char *>(&value), sizeof value) == 0;
+}
+
+int CkuvSocketLayer::option(SocketOption option) const
+{
+    if (!isValid())
+        return -1;
+    int name;
+    switch (option) {
+    case ReceiveBufferOption:
+        name = SO_RCVBUF;
+        break;
+    case SendBufferOption:
+        name = SO_SNDBUF;
+        break;
+    case AddressReuseOption:
+        name = SO_REUSEADDR;
+        break;
+    default:
+        return -1;
+    }
+    int value = 0;
+    int len = sizeof value;
+    if (::getsockopt(handleOf(d_func()->socketDescriptor), SOL_SOCKET, name, reinterpret_cast<char *>(&value), &len) != 0)
+        return -1;
+    return value;
+}
+
+} // namespace Zarvik

@@ -36,6 +36,68 @@ int descriptorOf(SOCKET s)
     return s == INVALID_SOCKET ? -1 : static_cast<int>(s);
 }
 
+// The POSIX error number of a Winsock error, for the layer's interpretation
+// that both systems share.
+int posixError(int wsaError)
+{
+    switch (wsaError) {
+    case WSAEINTR:
+        return EINTR;
+    case WSAEACCES:
+        return EACCES;
+    case WSAEFAULT:
+    case WSAEINVAL:
+        return EINVAL;
+    case WSAEMFILE:
+        return EMFILE;
+    case WSA_NOT_ENOUGH_MEMORY:
+        return ENOMEM;
+    case WSAEWOULDBLOCK:
+        return EWOULDBLOCK;
+    case WSAEINPROGRESS:
+        return EINPROGRESS;
+    case WSAEALREADY:
+        return EALREADY;
+    case WSAENOTSOCK:
+        return EBADF;
+    case WSAEMSGSIZE:
+        return EMSGSIZE;
+    case WSAEPROTONOSUPPORT:
+    case WSAESOCKTNOSUPPORT:
+        return EPROTONOSUPPORT;
+    case WSAEAFNOSUPPORT:
+        return EAFNOSUPPORT;
+    case WSAEADDRINUSE:
+        return EADDRINUSE;
+    case WSAEADDRNOTAVAIL:
+        return EADDRNOTAVAIL;
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+        return ENETUNREACH;
+    case WSAECONNABORTED:
+        return ECONNABORTED;
+    case WSAECONNRESET:
+        return ECONNRESET;
+    case WSAENOBUFS:
+        return ENOBUFS;
+    case WSAEISCONN:
+        return EISCONN;
+    case WSAESHUTDOWN:
+        return EPIPE;
+    case WSAETIMEDOUT:
+        return ETIMEDOUT;
+    case WSAECONNREFUSED:
+        return ECONNREFUSED;
+    default:
+        return EIO;
+    }
+}
+
+int lastError()
+{
+    return posixError(WSAGetLastError());
+}
+
 // The pending error of a socket (a connection attempt that failed), 0 when none.
 int pendingError(SOCKET s)
 {
@@ -68,24 +130,7 @@ bool CkuvSocketLayerPrivate::createNewSocket(CkuvSocketEnums::SocketType type, C
     // Not inherited by programs the process starts (as SOCK_CLOEXEC).
     const SOCKET s = ::WSASocketW(family, kind, 0, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) {
-        switch (WSAGetLastError()) {
-        case WSAENOBUFS:
-        case WSAEMFILE:
-        case WSA_NOT_ENOUGH_MEMORY:
-            setError(CkuvSocketEnums::OutOfResources, ResourceErrorString);
-            break;
-        case WSAEACCES:
-            setError(CkuvSocketEnums::AccessDenied, AccessErrorString);
-            break;
-        case WSAEINVAL:
-        case WSAEPROTONOSUPPORT:
-        case WSAEAFNOSUPPORT:
-        case WSAESOCKTNOSUPPORT:
-            setError(CkuvSocketEnums::UnsupportedOperation, ProtocolUnsupportedErrorString);
-            break;
-        default:
-            break;
-        }
+        createFailed(lastError());
         return false;
     }
     if (kind == SOCK_DGRAM)
@@ -134,56 +179,22 @@ bool CkuvSocketLayerPrivate::nativeConnect(const CkuvAddress &address, unsigned 
     const SOCKET s = handleOf(socketDescriptor);
     sockaddr_storage sa;
     const socklen_t len = kuvMakeSockAddr(address, port, &sa);
-    int error = 0;
-    if (!len) {
-        error = WSAEINVAL;
-    } else if (socketState == CkuvSocketEnums::Connecting && (error = pendingError(s)) != 0) {
+    if (!len)
+        return connectResult(EINVAL);
+    if (socketState == CkuvSocketEnums::Connecting) {
         // An attempt that failed in the background reports its failure here
         // (a second connect would start a new attempt on Windows).
-    } else if (::connect(s, reinterpret_cast<sockaddr *>(&sa), len) == 0) {
-        socketState = CkuvSocketEnums::Connected;
-        return true;
-    } else {
-        error = WSAGetLastError();
+        if (const int pending = pendingError(s))
+            return connectResult(posixError(pending));
     }
-    switch (error) {
-    case WSAEISCONN:
-        socketState = CkuvSocketEnums::Connected;
-        return true;
-    case WSAEWOULDBLOCK:
-    case WSAEALREADY:
-    case WSAEINTR: // the attempt goes on in the background
-        socketState = CkuvSocketEnums::Connecting;
-        break;
-    case WSAEINVAL:
-        // Older systems answer a connect during an attempt so.
-        if (len && socketState == CkuvSocketEnums::Connecting)
-            break;
-        setError(CkuvSocketEnums::UnsupportedOperation, OperationUnsupportedErrorString);
-        break;
-    case WSAEACCES:
-        setError(CkuvSocketEnums::AccessDenied, AccessErrorString);
-        break;
-    case WSAENOBUFS:
-        setError(CkuvSocketEnums::OutOfResources, ResourceErrorString);
-        break;
-    case WSAEADDRINUSE:
-        setError(CkuvSocketEnums::NetworkFailure, AddressInuseErrorString);
-        break;
-    case WSAENETUNREACH:
-    case WSAEHOSTUNREACH:
-        setError(CkuvSocketEnums::NetworkFailure, HostUnreachableErrorString);
-        break;
-    case WSAETIMEDOUT:
-        setError(CkuvSocketEnums::NetworkFailure, ConnectionTimeOutErrorString);
-        break;
-    case WSAECONNREFUSED:
-        setError(CkuvSocketEnums::ConnectionRefused, ConnectionRefusedErrorString);
-        break;
-    default:
-        break;
-    }
-    return false;
+    if (::connect(s, reinterpret_cast<sockaddr *>(&sa), len) == 0)
+        return connectResult(0);
+    const int error = WSAGetLastError();
+    // A connection under way: WSAEWOULDBLOCK at first, WSAEINVAL from older
+    // systems while it goes on.
+    if (error == WSAEWOULDBLOCK || (error == WSAEINVAL && socketState == CkuvSocketEnums::Connecting))
+        return connectResult(EINPROGRESS);
+    return connectResult(posixError(error));
 }
 
 bool CkuvSocketLayerPrivate::nativeBind(const CkuvAddress &address, unsigned short port)
@@ -194,23 +205,7 @@ bool CkuvSocketLayerPrivate::nativeBind(const CkuvAddress &address, unsigned sho
         socketState = CkuvSocketEnums::Bound;
         return true;
     }
-    switch (len ? WSAGetLastError() : WSAEINVAL) {
-    case WSAEACCES:
-        setError(CkuvSocketEnums::AccessDenied, AddressProtectedErrorString);
-        break;
-    case WSAEINVAL:
-    case WSAEFAULT:
-        setError(CkuvSocketEnums::UnsupportedOperation, OperationUnsupportedErrorString);
-        break;
-    case WSAEADDRINUSE:
-        setError(CkuvSocketEnums::AddressInUse, AddressInuseErrorString);
-        break;
-    case WSAEADDRNOTAVAIL:
-        setError(CkuvSocketEnums::AddressNotAvailable, AddressNotAvailableErrorString);
-        break;
-    default:
-        break;
-    }
+    bindFailed(len ? lastError() : EINVAL);
     return false;
 }
 
@@ -255,18 +250,7 @@ kint64 CkuvSocketLayerPrivate::nativeRead(char *data, kint64 maxSize)
     do {
         r = ::recv(handleOf(socketDescriptor), data, static_cast<int>(maxSize), 0);
     } while (r == SOCKET_ERROR && WSAGetLastError() == WSAEINTR);
-    if (r >= 0)
-        return r;
-    switch (WSAGetLastError()) {
-    case WSAEWOULDBLOCK:
-        return -2; // nothing to read now; told apart from the end of the stream
-    case WSAENOTSOCK:
-    case WSAEINVAL:
-        setError(CkuvSocketEnums::NetworkFailure, ReadErrorString);
-        return -1;
-    default:
-        return -1;
-    }
+    return r >= 0 ? r : readFailed(lastError());
 }
 
 kint64 CkuvSocketLayerPrivate::nativeWrite(const char *data, kint64 size)
@@ -275,23 +259,7 @@ kint64 CkuvSocketLayerPrivate::nativeWrite(const char *data, kint64 size)
     do {
         r = ::send(handleOf(socketDescriptor), data, static_cast<int>(size), 0);
     } while (r == SOCKET_ERROR && WSAGetLastError() == WSAEINTR);
-    if (r >= 0)
-        return r;
-    switch (WSAGetLastError()) {
-    case WSAEWOULDBLOCK:
-        return 0;
-    case WSAECONNRESET:
-    case WSAECONNABORTED:
-    case WSAESHUTDOWN:
-        setError(CkuvSocketEnums::RemoteHostClosed, RemoteHostClosedErrorString);
-        mm_func()->close();
-        return -1;
-    case WSAEMSGSIZE:
-        setError(CkuvSocketEnums::DatagramTooLarge, DatagramTooLargeErrorString);
-        return -1;
-    default:
-        return -1;
-    }
+    return r >= 0 ? r : writeFailed(lastError());
 }
 
 kint64 CkuvSocketLayerPrivate::nativeSendDatagram(const char *data, kint64 size, const CkuvAddress &address,
@@ -300,7 +268,7 @@ kint64 CkuvSocketLayerPrivate::nativeSendDatagram(const char *data, kint64 size,
     sockaddr_storage sa;
     const socklen_t len = kuvMakeSockAddr(address, port, &sa);
     if (!len) {
-        setError(CkuvSocketEnums::NetworkFailure, SendDatagramErrorString);
+        sendDatagramFailed(EINVAL);
         return -1;
     }
     int r;
@@ -310,10 +278,7 @@ kint64 CkuvSocketLayerPrivate::nativeSendDatagram(const char *data, kint64 size,
     } while (r == SOCKET_ERROR && WSAGetLastError() == WSAEINTR);
     if (r >= 0)
         return r;
-    if (WSAGetLastError() == WSAEMSGSIZE)
-        setError(CkuvSocketEnums::DatagramTooLarge, DatagramTooLargeErrorString);
-    else
-        setError(CkuvSocketEnums::NetworkFailure, SendDatagramErrorString);
+    sendDatagramFailed(lastError());
     return -1;
 }
 
@@ -415,75 +380,35 @@ void CkuvSocketLayerPrivate::nativeClose()
         ::closesocket(handleOf(socketDescriptor));
 }
 
-bool CkuvSocketLayer::setOption(SocketOption option, int value)
+bool CkuvSocketLayerPrivate::nativeSetNonBlocking()
 {
-    if (!isValid())
-        return false;
-    const SOCKET s = handleOf(d_func()->socketDescriptor);
-    if (option == NonBlockingOption) {
-        u_long on = 1;
-        return ::ioctlsocket(s, FIONBIO, &on) == 0;
-    }
-    int name;
-    switch (option) {
-    case BroadcastOption:
-        name = SO_BROADCAST;
-        break;
-    case ReceiveBufferOption:
-        name = SO_RCVBUF;
-        break;
-    case SendBufferOption:
-        name = SO_SNDBUF;
-        break;
-    case AddressReuseOption: {
-        // Windows takes a listening port again while old connections of it
-        // linger without any option, and its SO_REUSEADDR would let a second
-        // stream socket take a port in use: streams keep the default. Shared
-        // datagram ports take SO_REUSEADDR on both sockets, as on POSIX
-        // systems; an unshared one is exclusive, so that no later socket with
-        // SO_REUSEADDR can take it.
-        if (d_func()->socketType != CkuvSocketEnums::UdpSocket)
-            return true;
-        const int exclusive = value ? 0 : 1;
-        if (value) {
-            ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&exclusive),
-                         sizeof exclusive);
-            return ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&value), sizeof value) == 0;
-        }
-        const bool ok =
-            ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&value), sizeof value) == 0;
-        ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&exclusive), sizeof exclusive);
-        return ok;
-    }
-    default:
-        return false;
-    }
-    return ::setsockopt(s, SOL_SOCKET, name, reinterpret_cast<const char *>(&value), sizeof value) == 0;
+    u_long on = 1;
+    return ::ioctlsocket(handleOf(socketDescriptor), FIONBIO, &on) == 0;
 }
 
-int CkuvSocketLayer::option(SocketOption option) const
+bool CkuvSocketLayerPrivate::nativeSetAddressReuse(int value)
 {
-    if (!isValid())
-        return -1;
-    int name;
-    switch (option) {
-    case ReceiveBufferOption:
-        name = SO_RCVBUF;
-        break;
-    case SendBufferOption:
-        name = SO_SNDBUF;
-        break;
-    case AddressReuseOption:
-        name = SO_REUSEADDR;
-        break;
-    default:
-        return -1;
+    // Windows takes a listening port again while old connections of it linger
+    // without any option, and its SO_REUSEADDR would let a second stream
+    // socket take a port in use: streams keep the default. Shared datagram
+    // ports take SO_REUSEADDR on both sockets, as on POSIX systems; an
+    // unshared one is exclusive, so that no later socket with SO_REUSEADDR
+    // can take it.
+    if (socketType != CkuvSocketEnums::UdpSocket)
+        return true;
+    const SOCKET s = handleOf(socketDescriptor);
+    const int exclusive = value ? 0 : 1;
+    const auto set = [s](int name, int v) {
+        return ::setsockopt(s, SOL_SOCKET, name, reinterpret_cast<const char *>(&v), sizeof v) == 0;
+    };
+    // The two options exclude each other: the one that ends set goes last.
+    if (value) {
+        set(SO_EXCLUSIVEADDRUSE, exclusive);
+        return set(SO_REUSEADDR, value);
     }
-    int value = 0;
-    int len = sizeof value;
-    if (::getsockopt(handleOf(d_func()->socketDescriptor), SOL_SOCKET, name, reinterpret_cast<char *>(&value), &len) != 0)
-        return -1;
-    return value;
+    const bool ok = set(SO_REUSEADDR, value);
+    set(SO_EXCLUSIVEADDRUSE, exclusive);
+    return ok;
 }
 
 } // namespace Zarvik

@@ -23,7 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${JOBS:-$(nproc)}
-parts=${KUV_WINDOWS_PARTS:-kernel;uiconv}
+parts=${KUV_WINDOWS_PARTS:-kernel;uiconv;translator;network;protocol}
 start=$SECONDS
 
 step() {

@@ -5,6 +5,11 @@
 # KUV_WINE_DLLS), the Wine prefix is the build's own (<build>/wineprefix, or
 # WINEPREFIX). KUV_UNDER_WINE=1 tells the tests where they run, so that a test
 # that cannot run under Wine skips itself by name with its reason.
+# A run of many programs (ctest) wants one persistent Wine server for the
+# prefix, started before the first program with its output on /dev/null, as
+# scripts/cross-windows.sh does: a server that a program starts holds the
+# program's output pipe open after it ends, and one that is shutting down
+# refuses new programs.
 set -euo pipefail
 program=$1
 build=$(cd "$(dirname "$program")/.." && pwd)

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace Zarvik {
 
@@ -127,8 +128,14 @@ bool CkuvSocketLayerPrivate::createNewSocket(CkuvSocketEnums::SocketType type, C
     }
     const int family = protocol == CkuvSocketEnums::IPv6Protocol ? AF_INET6 : AF_INET;
     const int kind = type == CkuvSocketEnums::UdpSocket ? SOCK_DGRAM : SOCK_STREAM;
-    // Not inherited by programs the process starts (as SOCK_CLOEXEC).
-    const SOCKET s = ::WSASocketW(family, kind, 0, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    // Not inherited by programs the process starts (as SOCK_CLOEXEC); Windows 7
+    // before its service pack refuses the flag, and the handle's flag does it.
+    SOCKET s = ::WSASocketW(family, kind, 0, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET && WSAGetLastError() == WSAEINVAL) {
+        s = ::WSASocketW(family, kind, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
+        if (s != INVALID_SOCKET)
+            SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    }
     if (s == INVALID_SOCKET) {
         createFailed(lastError());
         return false;
@@ -322,14 +329,21 @@ bool CkuvSocketLayerPrivate::nativeHasPendingDatagrams() const
 
 kint64 CkuvSocketLayerPrivate::nativePendingDatagramSize() const
 {
-    // For a datagram socket FIONREAD is the size of the first queued
-    // datagram, which stays queued; -1 when none is queued.
+    // FIONREAD counts every queued datagram on some Windows versions, so it
+    // only bounds the first one: a peek into that much room sizes it and
+    // leaves it queued. -1 when none is queued.
     if (!nativeHasPendingDatagrams())
         return -1;
-    u_long n = 0;
-    if (::ioctlsocket(handleOf(socketDescriptor), FIONREAD, &n) != 0)
+    const SOCKET s = handleOf(socketDescriptor);
+    u_long queued = 0;
+    if (::ioctlsocket(s, FIONREAD, &queued) != 0)
         return -1;
-    return static_cast<kint64>(n);
+    std::vector<char> room(queued > 0 ? queued : 1);
+    sockaddr_storage from;
+    int len = sizeof from;
+    const int r = ::recvfrom(s, room.data(), static_cast<int>(room.size()), MSG_PEEK,
+                             reinterpret_cast<sockaddr *>(&from), &len);
+    return r == SOCKET_ERROR ? -1 : r;
 }
 
 int CkuvSocketLayerPrivate::nativeSelect(int msecs, bool checkRead, bool checkWrite, bool *readyToRead,

@@ -145,6 +145,7 @@ TEST(SocketLayerTest, DatagramRoundTripAndPeeks)
     a.writeDatagram("abc", 3, kLoopback, b.localPort());
     a.writeDatagram("defgh", 5, kLoopback, b.localPort());
     ASSERT_TRUE(b.waitForRead(5000));
+    EXPECT_EQ(b.pendingDatagramSize(), 3); // the first queued datagram only
     EXPECT_EQ(b.readDatagram(nullptr, 0), 0);
     ASSERT_TRUE(b.waitForRead(5000));
     char two[2];

@@ -17,8 +17,8 @@
 #      Windows path.
 # Prints the time of each step. Run it pinned to the cores it may use
 # (taskset -c 2-5 bash scripts/cross-windows.sh): every process it starts,
-# Wine's server included, keeps the pinning. KUV_WINDOWS_PARTS (a CMake list) names the
-# parts to build; by default those ported to Windows so far.
+# Wine's server included, keeps the pinning. KUV_WINDOWS_PARTS (a CMake list)
+# names the parts to build; by default those ported to Windows so far.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -91,16 +91,24 @@ build_x86_64() {
 # inherit the program's output pipe and keep ctest waiting for its end. The
 # first program under the new server, wineboot, makes the prefix on the first
 # run (a few seconds) and starts Wine's system processes (services, devices),
-# which stay up with the server; their output goes to /dev/null. Every Wine
-# process inherits the pinning of this script (taskset).
+# which stay up with the server; their output goes to build-win64/wineboot.log.
+# Every Wine process inherits the pinning of this script (taskset).
 wine_prefix=$root/build-win64/wineprefix
 wine_env=(env WINEPREFIX="$wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 start_wine() {
   # A server left by an earlier run of this prefix ends first, with its programs.
   stop_wine
   mkdir -p "$wine_prefix"
-  "${wine_env[@]}" /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
-  "${wine_env[@]}" /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
+  local log=$root/build-win64/wineboot.log
+  if ! "${wine_env[@]}" /usr/lib/wine/wineserver -p </dev/null >"$log" 2>&1; then
+    echo "cross-windows: the Wine server of $wine_prefix did not start:" >&2
+    cat "$log" >&2
+    return 1
+  fi
+  if ! "${wine_env[@]}" /usr/lib/wine/wine64 wineboot </dev/null >>"$log" 2>&1; then
+    echo "cross-windows: wineboot failed in $wine_prefix (its output: $log)" >&2
+    return 1
+  fi
 }
 stop_wine() {
   "${wine_env[@]}" /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true

@@ -37,6 +37,12 @@ int descriptorOf(SOCKET s)
     return s == INVALID_SOCKET ? -1 : static_cast<int>(s);
 }
 
+// Winsock takes byte counts as int: a larger request moves what fits.
+int byteCount(kint64 n)
+{
+    return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n);
+}
+
 // The POSIX error number of a Winsock error, for the layer's interpretation
 // that both systems share.
 int posixError(int wsaError)
@@ -255,7 +261,7 @@ kint64 CkuvSocketLayerPrivate::nativeRead(char *data, kint64 maxSize)
 {
     int r;
     do {
-        r = ::recv(handleOf(socketDescriptor), data, static_cast<int>(maxSize), 0);
+        r = ::recv(handleOf(socketDescriptor), data, byteCount(maxSize), 0);
     } while (r == SOCKET_ERROR && WSAGetLastError() == WSAEINTR);
     return r >= 0 ? r : readFailed(lastError());
 }
@@ -264,7 +270,7 @@ kint64 CkuvSocketLayerPrivate::nativeWrite(const char *data, kint64 size)
 {
     int r;
     do {
-        r = ::send(handleOf(socketDescriptor), data, static_cast<int>(size), 0);
+        r = ::send(handleOf(socketDescriptor), data, byteCount(size), 0);
     } while (r == SOCKET_ERROR && WSAGetLastError() == WSAEINTR);
     return r >= 0 ? r : writeFailed(lastError());
 }
@@ -280,7 +286,7 @@ kint64 CkuvSocketLayerPrivate::nativeSendDatagram(const char *data, kint64 size,
     }
     int r;
     do {
-        r = ::sendto(handleOf(socketDescriptor), data, static_cast<int>(size), 0, reinterpret_cast<sockaddr *>(&sa),
+        r = ::sendto(handleOf(socketDescriptor), data, byteCount(size), 0, reinterpret_cast<sockaddr *>(&sa),
                      len);
     } while (r == SOCKET_ERROR && WSAGetLastError() == WSAEINTR);
     if (r >= 0)
@@ -297,7 +303,7 @@ kint64 CkuvSocketLayerPrivate::nativeReceiveDatagram(char *data, kint64 maxSize,
     int len = sizeof from;
     char scratch;
     char *buffer = maxSize > 0 ? data : &scratch;
-    const int size = maxSize > 0 ? static_cast<int>(maxSize) : 1;
+    const int size = maxSize > 0 ? byteCount(maxSize) : 1;
     int r;
     do {
         r = ::recvfrom(handleOf(socketDescriptor), buffer, size, 0, reinterpret_cast<sockaddr *>(&from), &len);

@@ -138,7 +138,7 @@ compare_uictool() {
     scripts/kuv-wine.sh build-win64/bin/kuvuictool.exe -o "$out/$n.windows" "$form" 2>"$out/$n.windows.err" || rw=$?
     if [ $rl -ne $rw ] || ! cmp -s <(grep -v '^\*\* Created:' "$out/$n.linux" 2>/dev/null) \
                                   <(grep -v '^\*\* Created:' "$out/$n.windows" 2>/dev/null) ||
-       ! cmp -s "$out/$n.linux.err" <(tr -d '\r' < "$out/$n.windows.err"); then
+       ! cmp -s "$out/$n.linux.err" <(tr -d '\r' < "$out/$n.windows.err" | grep -v '^kuv-wine.sh: '); then
       echo "cross-windows: kuvuictool.exe differs from the Linux tool on $form" >&2
       diff <(grep -v '^\*\* Created:' "$out/$n.linux" 2>/dev/null) \
            <(grep -v '^\*\* Created:' "$out/$n.windows" 2>/dev/null) | head -10 >&2 || true

@@ -19,4 +19,15 @@ export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 export KUV_UNDER_WINE=1
 dlls=${KUV_WINE_DLLS:-$build/bin}
 export WINEPATH="Z:${dlls//\//\\}"
-exec /usr/lib/wine/wine64 "$@"
+# Without address-space randomization: with it, Linux now and then puts a
+# mapping where Wine's loader wants the system's shared page, and the program
+# ends at once with status 1 ("failed to map the shared user data", seen
+# only with Wine's error messages on).
+# The status of a program that fails is said: one that ends before it wrote
+# its buffered output leaves nothing else to go by.
+status=0
+setarch "$(uname -m)" -R /usr/lib/wine/wine64 "$@" || status=$?
+if [ $status -ne 0 ]; then
+  echo "kuv-wine.sh: $(basename "$program") ended with status $status" >&2
+fi
+exit $status

@@ -105,7 +105,8 @@ start_wine() {
     cat "$log" >&2
     return 1
   fi
-  if ! "${wine_env[@]}" /usr/lib/wine/wine64 wineboot </dev/null >>"$log" 2>&1; then
+  # Without address-space randomization, as scripts/kuv-wine.sh runs programs.
+  if ! "${wine_env[@]}" setarch "$(uname -m)" -R /usr/lib/wine/wine64 wineboot </dev/null >>"$log" 2>&1; then
     echo "cross-windows: wineboot failed in $wine_prefix (its output: $log)" >&2
     return 1
   fi

@@ -1,10 +1,7 @@
 #include "network/kuvaddress.h"
 
 #include "kernel/file/kuvutils.h"
-
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "network/kuvsockets_p.h"
 
 #include <cctype>
 #include <cstdio>
@@ -329,6 +326,44 @@ bool CkuvAddress::operator==(const CkuvAddress &other) const
     return true;
 }
 
+socklen_t kuvMakeSockAddr(const CkuvAddress &address, unsigned short port, sockaddr_storage *out)
+{
+    std::memset(out, 0, sizeof *out);
+    if (address.protocol() == CkuvSocketEnums::IPv4Protocol) {
+        sockaddr_in *a = reinterpret_cast<sockaddr_in *>(out);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port);
+        a->sin_addr.s_addr = htonl(address.toIPv4Address());
+        return sizeof(sockaddr_in);
+    }
+    if (address.protocol() == CkuvSocketEnums::IPv6Protocol) {
+        sockaddr_in6 *a = reinterpret_cast<sockaddr_in6 *>(out);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        const CkuvIPv6Address ip6 = address.toIPv6Address();
+        std::memcpy(a->sin6_addr.s6_addr, ip6.c, 16);
+        return sizeof(sockaddr_in6);
+    }
+    return 0;
+}
+
+void kuvReadSockAddr(const sockaddr_storage &s, CkuvAddress *address, unsigned short *port)
+{
+    if (s.ss_family == AF_INET6) {
+        const sockaddr_in6 *a = reinterpret_cast<const sockaddr_in6 *>(&s);
+        if (address)
+            address->setAddress(a->sin6_addr.s6_addr);
+        if (port)
+            *port = ntohs(a->sin6_port);
+    } else {
+        const sockaddr_in *a = reinterpret_cast<const sockaddr_in *>(&s);
+        if (address)
+            address->setAddress(static_cast<unsigned int>(ntohl(a->sin_addr.s_addr)));
+        if (port)
+            *port = ntohs(a->sin_port);
+    }
+}
+
 std::list<CkuvAddress> CkuvAddress::fromDomainName(const std::string &name)
 {
     std::list<CkuvAddress> result;
@@ -340,6 +375,8 @@ std::list<CkuvAddress> CkuvAddress::fromDomainName(const std::string &name)
         result.push_back(literal);
         return result;
     }
+    if (!kuvStartSockets())
+        return result;
     addrinfo hints;
     std::memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_UNSPEC;

@@ -38,7 +38,7 @@ const CkuvString kCrLf("\r\n");
 bool unsafe(const CkuvString &s)
 {
     for (int i = 0; i < s.size(); ++i) {
-        const ushort c = s.at(i).unicode();
+        const kuint16 c = s.at(i).unicode();
         if (c == '\r' || c == '\n' || c == 0)
             return true;
     }

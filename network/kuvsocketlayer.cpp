@@ -1,7 +1,9 @@
 #include "network/kuvsocketlayer.h"
 
 #include "network/kuvsocketlayer_p.h"
+#include "network/kuvsockets_p.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace Zarvik {
@@ -60,6 +62,128 @@ void CkuvSocketLayerPrivate::setError(CkuvSocketEnums::SocketError error, const 
 {
     socketError = error;
     socketErrorString = text;
+}
+
+namespace {
+// What an error number of a system call means: the error and its message.
+struct Meaning {
+    int err;
+    CkuvSocketEnums::SocketError error;
+    CkuvSocketLayerPrivate::ErrorString text;
+};
+typedef CkuvSocketLayerPrivate P;
+
+const Meaning kCreateErrors[] = {
+    {ENOMEM, CkuvSocketEnums::OutOfResources, P::ResourceErrorString},
+    {ENFILE, CkuvSocketEnums::OutOfResources, P::ResourceErrorString},
+    {EMFILE, CkuvSocketEnums::OutOfResources, P::ResourceErrorString},
+    {ENOBUFS, CkuvSocketEnums::OutOfResources, P::ResourceErrorString},
+    {EACCES, CkuvSocketEnums::AccessDenied, P::AccessErrorString},
+    {EINVAL, CkuvSocketEnums::UnsupportedOperation, P::ProtocolUnsupportedErrorString},
+    {EPROTONOSUPPORT, CkuvSocketEnums::UnsupportedOperation, P::ProtocolUnsupportedErrorString},
+    {EAFNOSUPPORT, CkuvSocketEnums::UnsupportedOperation, P::ProtocolUnsupportedErrorString},
+};
+
+const Meaning kConnectErrors[] = {
+    {EPERM, CkuvSocketEnums::AccessDenied, P::AccessErrorString},
+    {EACCES, CkuvSocketEnums::AccessDenied, P::AccessErrorString},
+    {EAGAIN, CkuvSocketEnums::OutOfResources, P::ResourceErrorString}, // no local port left
+    {ENOBUFS, CkuvSocketEnums::OutOfResources, P::ResourceErrorString},
+    {EINVAL, CkuvSocketEnums::UnsupportedOperation, P::OperationUnsupportedErrorString},
+    {EADDRINUSE, CkuvSocketEnums::NetworkFailure, P::AddressInuseErrorString},
+    {ENETUNREACH, CkuvSocketEnums::NetworkFailure, P::HostUnreachableErrorString},
+    {ETIMEDOUT, CkuvSocketEnums::NetworkFailure, P::ConnectionTimeOutErrorString},
+    {ECONNREFUSED, CkuvSocketEnums::ConnectionRefused, P::ConnectionRefusedErrorString},
+};
+
+const Meaning kBindErrors[] = {
+    {EACCES, CkuvSocketEnums::AccessDenied, P::AddressProtectedErrorString},
+    {EINVAL, CkuvSocketEnums::UnsupportedOperation, P::OperationUnsupportedErrorString},
+    {EADDRINUSE, CkuvSocketEnums::AddressInUse, P::AddressInuseErrorString},
+    {EADDRNOTAVAIL, CkuvSocketEnums::AddressNotAvailable, P::AddressNotAvailableErrorString},
+};
+
+// Records the meaning of err from the table; an error number it does not
+// list leaves the recorded error as it was.
+template <std::size_t N> void record(P *d, const Meaning (&table)[N], int err)
+{
+    for (const Meaning &m : table)
+        if (m.err == err) {
+            d->setError(m.error, m.text);
+            return;
+        }
+}
+} // namespace
+
+void CkuvSocketLayerPrivate::createFailed(int err)
+{
+    record(this, kCreateErrors, err);
+}
+
+bool CkuvSocketLayerPrivate::connectResult(int err)
+{
+    if (err == 0 || err == EISCONN) {
+        socketState = CkuvSocketEnums::Connected;
+        return true;
+    }
+    if (err == EALREADY || err == EINPROGRESS || err == EINTR) // the attempt goes on in the background
+        socketState = CkuvSocketEnums::Connecting;
+    else
+        record(this, kConnectErrors, err);
+    return false;
+}
+
+void CkuvSocketLayerPrivate::bindFailed(int err)
+{
+    record(this, kBindErrors, err);
+}
+
+kint64 CkuvSocketLayerPrivate::readFailed(int err)
+{
+    switch (err) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+        return -2; // nothing to read now; told apart from the end of the stream
+    case EIO:
+    case EBADF:
+    case EINVAL:
+        setError(CkuvSocketEnums::NetworkFailure, ReadErrorString);
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+kint64 CkuvSocketLayerPrivate::writeFailed(int err)
+{
+    switch (err) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+        return 0;
+    case EPIPE:
+    case ECONNRESET:
+    case ECONNABORTED:
+        setError(CkuvSocketEnums::RemoteHostClosed, RemoteHostClosedErrorString);
+        mm_func()->close();
+        return -1;
+    case EMSGSIZE:
+        setError(CkuvSocketEnums::DatagramTooLarge, DatagramTooLargeErrorString);
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+void CkuvSocketLayerPrivate::sendDatagramFailed(int err)
+{
+    if (err == EMSGSIZE)
+        setError(CkuvSocketEnums::DatagramTooLarge, DatagramTooLargeErrorString);
+    else
+        setError(CkuvSocketEnums::NetworkFailure, SendDatagramErrorString);
 }
 
 CkuvSocketLayer::CkuvSocketLayer() : d_ptr(new CkuvSocketLayerPrivate(this)) {}
@@ -319,6 +443,58 @@ void CkuvSocketLayer::setSendBufferSize(kint64 size)
 {
     if (isValid())
         setOption(SendBufferOption, static_cast<int>(size));
+}
+
+bool CkuvSocketLayer::setOption(SocketOption option, int value)
+{
+    if (!isValid())
+        return false;
+    KUV_D(CkuvSocketLayer);
+    int name;
+    switch (option) {
+    case NonBlockingOption:
+        return d->nativeSetNonBlocking();
+    case AddressReuseOption:
+        return d->nativeSetAddressReuse(value);
+    case BroadcastOption:
+        name = SO_BROADCAST;
+        break;
+    case ReceiveBufferOption:
+        name = SO_RCVBUF;
+        break;
+    case SendBufferOption:
+        name = SO_SNDBUF;
+        break;
+    default:
+        return false;
+    }
+    return ::setsockopt(d->socketDescriptor, SOL_SOCKET, name, reinterpret_cast<const char *>(&value), sizeof value) ==
+           0;
+}
+
+int CkuvSocketLayer::option(SocketOption option) const
+{
+    if (!isValid())
+        return -1;
+    int name;
+    switch (option) {
+    case ReceiveBufferOption:
+        name = SO_RCVBUF;
+        break;
+    case SendBufferOption:
+        name = SO_SNDBUF;
+        break;
+    case AddressReuseOption:
+        name = SO_REUSEADDR;
+        break;
+    default:
+        return -1;
+    }
+    int value = 0;
+    socklen_t len = sizeof value;
+    if (::getsockopt(d_func()->socketDescriptor, SOL_SOCKET, name, reinterpret_cast<char *>(&value), &len) != 0)
+        return -1;
+    return value;
 }
 
 bool CkuvSocketLayer::waitForRead(int msecs, bool *timedOut)

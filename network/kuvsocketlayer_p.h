@@ -42,6 +42,19 @@ public:
     void setError(CkuvSocketEnums::SocketError error, ErrorString code);
     void setError(CkuvSocketEnums::SocketError error, const std::string &text);
 
+    // What a failed system call means for the layer, by its POSIX error
+    // number (the Windows unit translates Winsock's numbers first).
+    void createFailed(int err);
+    // true once connected (err 0 or EISCONN); an attempt that goes on in the
+    // background leaves the state Connecting.
+    bool connectResult(int err);
+    void bindFailed(int err);
+    // -2 when nothing can be read now, else -1.
+    kint64 readFailed(int err);
+    // 0 when nothing can be written now, else -1.
+    kint64 writeFailed(int err);
+    void sendDatagramFailed(int err);
+
     bool createNewSocket(CkuvSocketEnums::SocketType type, CkuvSocketEnums::NetWorkProtocol protocol);
     bool fetchConnectionParameters();
     bool nativeConnect(const CkuvAddress &address, unsigned short port);
@@ -59,6 +72,8 @@ public:
     // Positive: ready; 0: time-out; negative: the wait failed.
     int nativeSelect(int msecs, bool checkRead, bool checkWrite, bool *readyToRead, bool *readyToWrite) const;
     void nativeClose();
+    bool nativeSetNonBlocking();
+    bool nativeSetAddressReuse(int value);
 
     int socketDescriptor;
     CkuvSocketEnums::SocketType socketType;

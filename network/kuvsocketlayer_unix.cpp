@@ -1,14 +1,12 @@
-// System calls of the socket layer.
+// System calls of the socket layer: BSD sockets.
 #include "network/kuvsocketlayer_p.h"
+#include "network/kuvsockets_p.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +14,11 @@
 #include <mutex>
 
 namespace Zarvik {
+
+bool kuvStartSockets()
+{
+    return true;
+}
 
 void kuv_ignore_sigpipe()
 {
@@ -29,46 +32,6 @@ void kuv_ignore_sigpipe()
 }
 
 namespace {
-
-// Builds the socket address of address and port; length 0 for an address of
-// no known protocol, so that the system call fails.
-socklen_t makeSockAddr(const CkuvAddress &address, unsigned short port, sockaddr_storage *out)
-{
-    std::memset(out, 0, sizeof *out);
-    if (address.protocol() == CkuvSocketEnums::IPv4Protocol) {
-        sockaddr_in *a = reinterpret_cast<sockaddr_in *>(out);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(port);
-        a->sin_addr.s_addr = htonl(address.toIPv4Address());
-        return sizeof(sockaddr_in);
-    }
-    if (address.protocol() == CkuvSocketEnums::IPv6Protocol) {
-        sockaddr_in6 *a = reinterpret_cast<sockaddr_in6 *>(out);
-        a->sin6_family = AF_INET6;
-        a->sin6_port = htons(port);
-        const CkuvIPv6Address ip6 = address.toIPv6Address();
-        std::memcpy(a->sin6_addr.s6_addr, ip6.c, 16);
-        return sizeof(sockaddr_in6);
-    }
-    return 0;
-}
-
-void readSockAddr(const sockaddr_storage &s, CkuvAddress *address, unsigned short *port)
-{
-    if (s.ss_family == AF_INET6) {
-        const sockaddr_in6 *a = reinterpret_cast<const sockaddr_in6 *>(&s);
-        if (address)
-            address->setAddress(a->sin6_addr.s6_addr);
-        if (port)
-            *port = ntohs(a->sin6_port);
-    } else {
-        const sockaddr_in *a = reinterpret_cast<const sockaddr_in *>(&s);
-        if (address)
-            address->setAddress(static_cast<unsigned int>(ntohl(a->sin_addr.s_addr)));
-        if (port)
-            *port = ntohs(a->sin_port);
-    }
-}
 
 long long nowMs()
 {
@@ -86,24 +49,7 @@ bool CkuvSocketLayerPrivate::createNewSocket(CkuvSocketEnums::SocketType type, C
     const int fd = ::socket(family, kind | SOCK_CLOEXEC, 0);
     // Descriptor 0 is a valid descriptor (standard input may be closed).
     if (fd < 0) {
-        switch (errno) {
-        case ENOMEM:
-        case ENFILE:
-        case EMFILE:
-        case ENOBUFS:
-            setError(CkuvSocketEnums::OutOfResources, ResourceErrorString);
-            break;
-        case EACCES:
-            setError(CkuvSocketEnums::AccessDenied, AccessErrorString);
-            break;
-        case EINVAL:
-        case EPROTONOSUPPORT:
-        case EAFNOSUPPORT:
-            setError(CkuvSocketEnums::UnsupportedOperation, ProtocolUnsupportedErrorString);
-            break;
-        default:
-            break;
-        }
+        createFailed(errno);
         return false;
     }
     socketDescriptor = fd;
@@ -124,7 +70,7 @@ bool CkuvSocketLayerPrivate::fetchConnectionParameters()
         socketProtocol = sa.ss_family == AF_INET   ? CkuvSocketEnums::IPv4Protocol
                          : sa.ss_family == AF_INET6 ? CkuvSocketEnums::IPv6Protocol
                                                     : CkuvSocketEnums::UnknownProtocol;
-        readSockAddr(sa, &localAddress, &localPort);
+        kuvReadSockAddr(sa, &localAddress, &localPort);
     } else if (errno == EBADF) {
         setError(CkuvSocketEnums::UnsupportedOperation, InvalidSocketErrorString);
         return false;
@@ -132,7 +78,7 @@ bool CkuvSocketLayerPrivate::fetchConnectionParameters()
     std::memset(&sa, 0, sizeof sa);
     len = sizeof sa;
     if (::getpeername(socketDescriptor, reinterpret_cast<sockaddr *>(&sa), &len) == 0)
-        readSockAddr(sa, &peerAddress, &peerPort);
+        kuvReadSockAddr(sa, &peerAddress, &peerPort);
     int kind = 0;
     socklen_t kindLen = sizeof kind;
     if (::getsockopt(socketDescriptor, SOL_SOCKET, SO_TYPE, &kind, &kindLen) == 0) {
@@ -147,70 +93,20 @@ bool CkuvSocketLayerPrivate::fetchConnectionParameters()
 bool CkuvSocketLayerPrivate::nativeConnect(const CkuvAddress &address, unsigned short port)
 {
     sockaddr_storage sa;
-    const socklen_t len = makeSockAddr(address, port, &sa);
+    const socklen_t len = kuvMakeSockAddr(address, port, &sa);
     const int r = ::connect(socketDescriptor, len ? reinterpret_cast<sockaddr *>(&sa) : nullptr, len);
-    if (r == 0 || errno == EISCONN) {
-        socketState = CkuvSocketEnums::Connected;
-        return true;
-    }
-    switch (errno) {
-    case EALREADY:
-    case EINPROGRESS:
-    case EINTR: // the attempt goes on in the background
-        socketState = CkuvSocketEnums::Connecting;
-        break;
-    case EPERM:
-    case EACCES:
-        setError(CkuvSocketEnums::AccessDenied, AccessErrorString);
-        break;
-    case EAGAIN:
-        setError(CkuvSocketEnums::OutOfResources, ResourceErrorString);
-        break;
-    case EINVAL:
-        setError(CkuvSocketEnums::UnsupportedOperation, OperationUnsupportedErrorString);
-        break;
-    case EADDRINUSE:
-        setError(CkuvSocketEnums::NetworkFailure, AddressInuseErrorString);
-        break;
-    case ENETUNREACH:
-        setError(CkuvSocketEnums::NetworkFailure, HostUnreachableErrorString);
-        break;
-    case ETIMEDOUT:
-        setError(CkuvSocketEnums::NetworkFailure, ConnectionTimeOutErrorString);
-        break;
-    case ECONNREFUSED:
-        setError(CkuvSocketEnums::ConnectionRefused, ConnectionRefusedErrorString);
-        break;
-    default:
-        break;
-    }
-    return false;
+    return connectResult(r == 0 ? 0 : errno);
 }
 
 bool CkuvSocketLayerPrivate::nativeBind(const CkuvAddress &address, unsigned short port)
 {
     sockaddr_storage sa;
-    const socklen_t len = makeSockAddr(address, port, &sa);
+    const socklen_t len = kuvMakeSockAddr(address, port, &sa);
     if (::bind(socketDescriptor, len ? reinterpret_cast<sockaddr *>(&sa) : nullptr, len) == 0) {
         socketState = CkuvSocketEnums::Bound;
         return true;
     }
-    switch (errno) {
-    case EACCES:
-        setError(CkuvSocketEnums::AccessDenied, AddressProtectedErrorString);
-        break;
-    case EINVAL:
-        setError(CkuvSocketEnums::UnsupportedOperation, OperationUnsupportedErrorString);
-        break;
-    case EADDRINUSE:
-        setError(CkuvSocketEnums::AddressInUse, AddressInuseErrorString);
-        break;
-    case EADDRNOTAVAIL:
-        setError(CkuvSocketEnums::AddressNotAvailable, AddressNotAvailableErrorString);
-        break;
-    default:
-        break;
-    }
+    bindFailed(errno);
     return false;
 }
 
@@ -248,19 +144,7 @@ kint64 CkuvSocketLayerPrivate::nativeRead(char *data, kint64 maxSize)
     do {
         r = ::read(socketDescriptor, data, static_cast<size_t>(maxSize));
     } while (r == -1 && errno == EINTR);
-    if (r >= 0)
-        return r;
-    switch (errno) {
-    case EAGAIN:
-        return -2; // nothing to read now; told apart from the end of the stream
-    case EIO:
-    case EBADF:
-    case EINVAL:
-        setError(CkuvSocketEnums::NetworkFailure, ReadErrorString);
-        return -1;
-    default:
-        return -1;
-    }
+    return r >= 0 ? r : readFailed(errno);
 }
 
 kint64 CkuvSocketLayerPrivate::nativeWrite(const char *data, kint64 size)
@@ -270,29 +154,14 @@ kint64 CkuvSocketLayerPrivate::nativeWrite(const char *data, kint64 size)
     do {
         r = ::write(socketDescriptor, data, static_cast<size_t>(size));
     } while (r == -1 && errno == EINTR);
-    if (r >= 0)
-        return r;
-    switch (errno) {
-    case EAGAIN:
-        return 0;
-    case EPIPE:
-    case ECONNRESET:
-        setError(CkuvSocketEnums::RemoteHostClosed, RemoteHostClosedErrorString);
-        mm_func()->close();
-        return -1;
-    case EMSGSIZE:
-        setError(CkuvSocketEnums::DatagramTooLarge, DatagramTooLargeErrorString);
-        return -1;
-    default:
-        return -1;
-    }
+    return r >= 0 ? r : writeFailed(errno);
 }
 
 kint64 CkuvSocketLayerPrivate::nativeSendDatagram(const char *data, kint64 size, const CkuvAddress &address,
                                                   unsigned short port)
 {
     sockaddr_storage sa;
-    const socklen_t len = makeSockAddr(address, port, &sa);
+    const socklen_t len = kuvMakeSockAddr(address, port, &sa);
     kuv_ignore_sigpipe();
     ssize_t r;
     do {
@@ -301,10 +170,7 @@ kint64 CkuvSocketLayerPrivate::nativeSendDatagram(const char *data, kint64 size,
     } while (r == -1 && errno == EINTR);
     if (r >= 0)
         return r;
-    if (errno == EMSGSIZE)
-        setError(CkuvSocketEnums::DatagramTooLarge, DatagramTooLargeErrorString);
-    else
-        setError(CkuvSocketEnums::NetworkFailure, SendDatagramErrorString);
+    sendDatagramFailed(errno);
     return -1;
 }
 
@@ -325,7 +191,7 @@ kint64 CkuvSocketLayerPrivate::nativeReceiveDatagram(char *data, kint64 maxSize,
         setError(CkuvSocketEnums::NetworkFailure, ReceiveDatagramErrorString);
         return -1;
     }
-    readSockAddr(from, sender, senderPort);
+    kuvReadSockAddr(from, sender, senderPort);
     return maxSize > 0 ? r : 0;
 }
 
@@ -391,58 +257,15 @@ void CkuvSocketLayerPrivate::nativeClose()
         ::close(socketDescriptor);
 }
 
-bool CkuvSocketLayer::setOption(SocketOption option, int value)
+bool CkuvSocketLayerPrivate::nativeSetNonBlocking()
 {
-    if (!isValid())
-        return false;
-    const int fd = d_func()->socketDescriptor;
-    if (option == NonBlockingOption) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        return flags != -1 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != -1;
-    }
-    int name;
-    switch (option) {
-    case BroadcastOption:
-        name = SO_BROADCAST;
-        break;
-    case ReceiveBufferOption:
-        name = SO_RCVBUF;
-        break;
-    case SendBufferOption:
-        name = SO_SNDBUF;
-        break;
-    case AddressReuseOption:
-        name = SO_REUSEADDR;
-        break;
-    default:
-        return false;
-    }
-    return ::setsockopt(fd, SOL_SOCKET, name, &value, sizeof value) == 0;
+    const int flags = ::fcntl(socketDescriptor, F_GETFL);
+    return flags != -1 && ::fcntl(socketDescriptor, F_SETFL, flags | O_NONBLOCK) != -1;
 }
 
-int CkuvSocketLayer::option(SocketOption option) const
+bool CkuvSocketLayerPrivate::nativeSetAddressReuse(int value)
 {
-    if (!isValid())
-        return -1;
-    int name;
-    switch (option) {
-    case ReceiveBufferOption:
-        name = SO_RCVBUF;
-        break;
-    case SendBufferOption:
-        name = SO_SNDBUF;
-        break;
-    case AddressReuseOption:
-        name = SO_REUSEADDR;
-        break;
-    default:
-        return -1;
-    }
-    int value = 0;
-    socklen_t len = sizeof value;
-    if (::getsockopt(d_func()->socketDescriptor, SOL_SOCKET, name, &value, &len) != 0)
-        return -1;
-    return value;
+    return ::setsockopt(socketDescriptor, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value) == 0;
 }
 
 } // namespace Zarvik

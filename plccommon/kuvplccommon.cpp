@@ -6,9 +6,14 @@
 #include "kernel/kuvtimer.h"
 #include "network/kuvudp.h"
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>

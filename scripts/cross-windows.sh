@@ -17,13 +17,15 @@
 #      Windows path.
 # `scripts/cross-windows.sh -L regex` runs only the tests whose label (test
 # program) matches, and builds only those of the x86_64 test programs.
-# Prints the time of each step. KUV_WINDOWS_PARTS (a CMake list) names the
-# parts to build; by default those ported to Windows so far.
+# Prints the time of each step. Run it pinned to the cores it may use
+# (taskset -c 2-5 bash scripts/cross-windows.sh): every process it starts,
+# Wine's server included, keeps the pinning. KUV_WINDOWS_PARTS (a CMake list)
+# names the parts to build; by default those ported to Windows so far.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${JOBS:-$(nproc)}
-parts=${KUV_WINDOWS_PARTS:-kernel;uiconv;database;datastorage;controldata;painting;translator;window;viewdemo}
+parts=${KUV_WINDOWS_PARTS:-kernel;uiconv;translator;network;database;datastorage;controldata;protocol;plccommon;datatransfer;painting;window;viewdemo}
 test_args=("$@")
 start=$SECONDS
 
@@ -94,17 +96,36 @@ build_x86_64() {
   fi
 }
 
-# The first start of a Wine prefix sets it up (about 15 s); the tests then
-# share it.
-# The Wine server stays up while the tests start and end their programs
-# (many at once): one that is shutting down refuses new programs.
-wine_env=(env WINEPREFIX="$root/build-win64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+# The tests share one Wine prefix and one Wine server. The server is started
+# persistent before any Windows program: it stays up while the tests start and
+# end their programs (many at once; a server that is shutting down refuses new
+# programs), and no test program starts a server of its own, which would
+# inherit the program's output pipe and keep ctest waiting for its end. The
+# first program under the new server, wineboot, makes the prefix on the first
+# run (a few seconds) and starts Wine's system processes (services, devices),
+# which stay up with the server; their output goes to build-win64/wineboot.log.
+# Every Wine process inherits the pinning of this script (taskset).
+wine_prefix=$root/build-win64/wineprefix
+wine_env=(env WINEPREFIX="$wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 start_wine() {
-  "${wine_env[@]}" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-  "${wine_env[@]}" /usr/lib/wine/wineserver -p
+  # A server left by an earlier run of this prefix ends first, with its programs.
+  stop_wine
+  mkdir -p "$wine_prefix"
+  local log=$root/build-win64/wineboot.log
+  if ! "${wine_env[@]}" /usr/lib/wine/wineserver -p </dev/null >"$log" 2>&1; then
+    echo "cross-windows: the Wine server of $wine_prefix did not start:" >&2
+    cat "$log" >&2
+    return 1
+  fi
+  # Without address-space randomization, as scripts/kuv-wine.sh runs programs.
+  if ! "${wine_env[@]}" setarch "$(uname -m)" -R /usr/lib/wine/wine64 wineboot </dev/null >>"$log" 2>&1; then
+    echo "cross-windows: wineboot failed in $wine_prefix (its output: $log)" >&2
+    return 1
+  fi
 }
 stop_wine() {
-  "${wine_env[@]}" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  "${wine_env[@]}" /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
+  "${wine_env[@]}" /usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
 }
 trap stop_wine EXIT
 
@@ -130,7 +151,7 @@ compare_uictool() {
     scripts/kuv-wine.sh build-win64/bin/kuvuictool.exe -o "$out/$n.windows" "$form" 2>"$out/$n.windows.err" || rw=$?
     if [ $rl -ne $rw ] || ! cmp -s <(grep -v '^\*\* Created:' "$out/$n.linux" 2>/dev/null) \
                                   <(grep -v '^\*\* Created:' "$out/$n.windows" 2>/dev/null) ||
-       ! cmp -s "$out/$n.linux.err" <(tr -d '\r' < "$out/$n.windows.err"); then
+       ! cmp -s "$out/$n.linux.err" <(tr -d '\r' < "$out/$n.windows.err" | grep -v '^kuv-wine.sh: '); then
       echo "cross-windows: kuvuictool.exe differs from the Linux tool on $form" >&2
       diff <(grep -v '^\*\* Created:' "$out/$n.linux" 2>/dev/null) \
            <(grep -v '^\*\* Created:' "$out/$n.windows" 2>/dev/null) | head -10 >&2 || true
@@ -165,7 +186,7 @@ step "i386 build (build-win32, parts: $parts)" build_i386
 check "i386 imports" check_imports build-win32 i686-w64-mingw32-objdump
 step "x86_64 build with tests (build-win64)" build_x86_64
 check "x86_64 imports" check_imports build-win64 x86_64-w64-mingw32-objdump
-step "Wine prefix" start_wine
+step "Wine server and prefix" start_wine
 check "tests under wine64" run_tests
 step "native kuvuictool" native_uictool
 check "kuvuictool.exe against the Linux tool" compare_uictool

@@ -9,12 +9,9 @@
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/tests/kuvtestsupport.h"
 
+#include "network/tests/kuvtestsockets.h"
+
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -51,24 +48,21 @@ public:
 struct Plc {
     Plc()
     {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        fd = kuvtest::openSocket(AF_INET, SOCK_DGRAM);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
+        ::bind(kuvtest::sock(fd), reinterpret_cast<sockaddr *>(&a), sizeof a);
+        port = kuvtest::boundPort(fd);
     }
-    ~Plc() { ::close(fd); }
+    ~Plc() { kuvtest::closeSocket(fd); }
     std::vector<unsigned char> receiveType(int type)
     {
         for (int i = 0; i < 50; ++i) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 3000) <= 0)
+            if (kuvtest::waitReadable(fd, 3000) <= 0)
                 break;
             std::vector<unsigned char> b(2048);
-            ssize_t n = ::recv(fd, b.data(), b.size(), 0);
+            const int n = ::recv(kuvtest::sock(fd), reinterpret_cast<char *>(b.data()), int(b.size()), 0);
             b.resize(n > 0 ? std::size_t(n) : 0);
             if (b.size() >= 6 && (b[4] | (b[5] << 8)) == type)
                 return b;

@@ -7,44 +7,43 @@
 #include "network/kuvftpdtp_p.h"
 #include "network/kuvftppi_p.h"
 #include "network/kuvurlinfo.h"
+#include "network/tests/kuvtestsockets.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdint.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
 using namespace Zarvik;
+using kuvtest::closeSocket;
+using kuvtest::sock;
 
 namespace {
 
 // A connected loopback pair: fds[0] for the client, fds[1] for the server.
 bool loopbackPair(int fds[2])
 {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = kuvtest::openSocket(AF_INET, SOCK_STREAM);
     sockaddr_in a;
     std::memset(&a, 0, sizeof a);
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && listen(listener, 1) == 0 &&
-              getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len) == 0;
-    fds[0] = ok ? socket(AF_INET, SOCK_STREAM, 0) : -1;
-    ok = ok && fds[0] >= 0 && connect(fds[0], reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    fds[1] = ok ? accept(listener, nullptr, nullptr) : -1;
+    bool ok = listener >= 0 && bind(sock(listener), reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+              listen(sock(listener), 1) == 0 && getsockname(sock(listener), reinterpret_cast<sockaddr *>(&a), &len) == 0;
+    fds[0] = ok ? kuvtest::openSocket(AF_INET, SOCK_STREAM) : -1;
+    ok = ok && fds[0] >= 0 && connect(sock(fds[0]), reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    fds[1] = ok ? kuvtest::acceptSocket(listener) : -1;
     if (listener >= 0)
-        close(listener);
+        closeSocket(listener);
     return ok && fds[1] >= 0;
 }
 
 void sendAll(int fd, const char *data, size_t size)
 {
     while (size > 0) {
-        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        const int n = send(sock(fd), data, int(size), MSG_NOSIGNAL);
         if (n <= 0)
             return;
         data += n;
@@ -57,7 +56,7 @@ void replies(const char *data, size_t size)
     int fds[2];
     if (!loopbackPair(fds)) {
         if (fds[0] >= 0)
-            close(fds[0]);
+            closeSocket(fds[0]);
         return;
     }
     CkuvFtpPI pi;
@@ -77,7 +76,7 @@ void replies(const char *data, size_t size)
         pi.sendCommands(cmds);
     }
     sendAll(fds[1], data + half, size - half);
-    close(fds[1]);
+    closeSocket(fds[1]);
     for (int i = 0; i < 1000 && pi.commandSocket.waitForReadyRead(1000); ++i) {
     }
     CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);

@@ -4,13 +4,10 @@
 #include "network/kuvftp.h"
 #include "network/kuvurlinfo.h"
 #include "kernel/tests/kuvlooptest.h"
+#include "network/tests/kuvtestsockets.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -30,33 +27,34 @@ using kuvtest::LoopTest;
 
 namespace {
 
+using kuvtest::closeSocket;
+using kuvtest::sock;
+
 int listenOn(const char *ip, unsigned short *port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = kuvtest::openSocket(AF_INET, SOCK_STREAM);
     sockaddr_in a;
     std::memset(&a, 0, sizeof a);
     a.sin_family = AF_INET;
     inet_pton(AF_INET, ip, &a.sin_addr);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    listen(fd, 4);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    *port = ntohs(a.sin_port);
+    bind(sock(fd), reinterpret_cast<sockaddr *>(&a), sizeof a);
+    listen(sock(fd), 4);
+    *port = kuvtest::boundPort(fd);
     return fd;
 }
 
 int connectFrom(const char *source, unsigned short port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = kuvtest::openSocket(AF_INET, SOCK_STREAM);
     sockaddr_in a;
     std::memset(&a, 0, sizeof a);
     a.sin_family = AF_INET;
     inet_pton(AF_INET, source, &a.sin_addr);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    bind(sock(fd), reinterpret_cast<sockaddr *>(&a), sizeof a);
     a.sin_port = htons(port);
     inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        close(fd);
+    if (connect(sock(fd), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        closeSocket(fd);
         return -1;
     }
     return fd;
@@ -66,10 +64,10 @@ void sendAll(int fd, const std::string &s)
 {
     size_t done = 0;
     while (done < s.size()) {
-        const ssize_t n = ::send(fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
+        const int n = ::send(sock(fd), s.data() + done, int(s.size() - done), MSG_NOSIGNAL);
         if (n <= 0)
             return;
-        done += n;
+        done += size_t(n);
     }
 }
 
@@ -86,16 +84,13 @@ public:
     ~FakeServer()
     {
         stop = true;
-        ::shutdown(listener, SHUT_RDWR);
-        if (conn >= 0)
-            ::shutdown(conn, SHUT_RDWR);
         worker.join();
-        close(listener);
+        closeSocket(listener);
         if (conn >= 0)
-            close(conn);
+            closeSocket(conn);
     }
     void reply(const std::string &s) { sendAll(conn, s); }
-    void hangUp() { ::shutdown(conn, SHUT_RDWR); }
+    void hangUp() { kuvtest::shutdownSocket(conn); }
     std::vector<std::string> lines()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -105,19 +100,33 @@ public:
     unsigned short port = 0;
 
 private:
+    // Waits in short steps, so that the end of the test stops the thread on
+    // every system (a blocked accept or recv wakes differently on each).
+    bool readable(int fd)
+    {
+        while (!stop) {
+            const int r = kuvtest::waitReadable(fd, 20);
+            if (r != 0)
+                return r > 0;
+        }
+        return false;
+    }
+
     void run(const std::string &greeting)
     {
-        conn = ::accept(listener, nullptr, nullptr);
+        if (!readable(listener))
+            return;
+        conn = kuvtest::acceptSocket(listener);
         if (conn < 0)
             return;
         // The greeting arrives in two pieces, split inside a line.
         const size_t half = greeting.size() / 2;
         sendAll(conn, greeting.substr(0, half));
-        usleep(50000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         sendAll(conn, greeting.substr(half));
         std::string buffer;
         char c;
-        while (!stop && ::recv(conn, &c, 1, 0) == 1) {
+        while (readable(conn) && ::recv(sock(conn), &c, 1, 0) == 1) {
             buffer += c;
             if (c != '\n')
                 continue;
@@ -212,10 +221,10 @@ TEST_F(ScriptedFtpTest, GreetingRepliesAndPassiveFallback)
                     std::to_string(dataPort % 256) + ")\r\n");
         } else if (startsWith(line, "LIST")) {
             s.reply("150 here it comes\r\n");
-            const int d = ::accept(dataListener, nullptr, nullptr);
+            const int d = kuvtest::acceptSocket(dataListener);
             sendAll(d, "total 8\r\n-rw-r--r-- 1 root root 10 Jan 5 2020 a  b\r\n");
-            close(d);
-            close(dataListener);
+            closeSocket(d);
+            closeSocket(dataListener);
             s.reply("226 done\r\n");
         } else {
             s.reply("502 what\r\n");
@@ -283,10 +292,10 @@ TEST_F(ScriptedFtpTest, TruncatedDownloadFails)
             s.reply("229 Extended (|||" + std::to_string(p) + "|)\r\n");
         } else if (startsWith(line, "RETR ")) {
             s.reply("150 sending\r\n");
-            const int d = ::accept(dataListener, nullptr, nullptr);
+            const int d = kuvtest::acceptSocket(dataListener);
             sendAll(d, std::string(50, 'z'));
-            close(d);
-            close(dataListener);
+            closeSocket(d);
+            closeSocket(dataListener);
             s.reply("226 done\r\n");
         } else {
             s.reply("500 unexpected\r\n");
@@ -316,13 +325,13 @@ TEST_F(ScriptedFtpTest, ActiveModeAcceptsOnlyTheServer)
             const int intruder = connectFrom("127.0.0.2", clientPort);
             if (intruder >= 0) {
                 sendAll(intruder, "-rw-r--r-- 1 evil evil 1 Jan 1 2020 evil\r\n");
-                usleep(100000);
-                close(intruder);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                closeSocket(intruder);
             }
             const int d = connectFrom("127.0.0.1", clientPort);
             sendAll(d, "-rw-r--r-- 1 ok ok 1 Jan 1 2020 good\r\n");
-            close(d);
-            usleep(50000);
+            closeSocket(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             s.reply("226 done\r\n");
         } else {
             s.reply("500 unexpected\r\n");
@@ -407,7 +416,7 @@ TEST_F(ScriptedFtpTest, ServerHangingUpInsideAReplyEndsTheCommand)
             if (loginLines(s, line)) {
             } else if (startsWith(line, "MKD ")) {
                 s.reply(partial);
-                usleep(20000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 s.hangUp();
             }
         });
@@ -431,14 +440,14 @@ TEST_F(ScriptedFtpTest, ServerHangingUpWithRepliesBufferedEndsTheCommand)
             dataListener = listenOn("127.0.0.1", &p);
             s.reply("229 Extended (|||" + std::to_string(p) + "|)\r\n");
         } else if (startsWith(line, "LIST")) {
-            data = ::accept(dataListener, nullptr, nullptr);
+            data = kuvtest::acceptSocket(dataListener);
             sendAll(data, "-rw-r--r-- 1 ok ok 1 Jan 1 2020 good\r\n");
             // the end of the transfer and more, while the data connection
             // is still open; then the control connection goes
             s.reply("150 here\r\n226 done\r\n");
-            usleep(50000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             s.reply("226-more\r\n226 again\r\n");
-            usleep(50000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             s.hangUp();
         } else {
             s.reply("500 unexpected\r\n");
@@ -450,7 +459,7 @@ TEST_F(ScriptedFtpTest, ServerHangingUpWithRepliesBufferedEndsTheCommand)
     // as it is, and the lines after it are given up with the connection
     ASSERT_TRUE(spinUntil([&] { return client.out.done == 1 && client.ftp.state() == CkuvFtp::Unconnected; }, 20000));
     if (data >= 0)
-        close(data);
+        closeSocket(data);
     if (dataListener >= 0)
-        close(dataListener);
+        closeSocket(dataListener);
 }

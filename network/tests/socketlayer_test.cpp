@@ -1,20 +1,22 @@
 #include "network/kuvsocketlayer.h"
 #include "network/kuvsocketlayer_p.h"
 
+#include "kernel/tests/kuvtestposix.h"
+#include "network/tests/kuvtestsockets.h"
+
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <thread>
 #include <vector>
-
-#include <pthread.h>
 
 using namespace Zarvik;
 
@@ -69,10 +71,13 @@ TEST(SocketLayerTest, NewLayersAndOptions)
     EXPECT_EQ(udp.errorString(), "Unknown error");
     EXPECT_EQ(udp.option(CkuvSocketLayer::ReceiveBufferOption), -1);
     ASSERT_TRUE(udp.init(CkuvSocketEnums::UdpSocket, CkuvSocketEnums::IPv4Protocol));
+#if !defined(_WIN32) // Windows cannot tell a socket's mode; the stream test below reads without blocking
     EXPECT_TRUE(fcntl(udp.socketDescriptor(), F_GETFL) & O_NONBLOCK);
+#endif
     int broadcast = 0;
     socklen_t len = sizeof broadcast;
-    getsockopt(udp.socketDescriptor(), SOL_SOCKET, SO_BROADCAST, &broadcast, &len);
+    getsockopt(kuvtest::sock(udp.socketDescriptor()), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char *>(&broadcast),
+               &len);
     EXPECT_EQ(broadcast, 1);
     EXPECT_GE(udp.receiveBufferSize(), 49152);
     EXPECT_GE(udp.sendBufferSize(), 49152);
@@ -84,13 +89,18 @@ TEST(SocketLayerTest, NewLayersAndOptions)
 
     CkuvSocketLayer tcp;
     ASSERT_TRUE(tcp.init(CkuvSocketEnums::TcpSocket, CkuvSocketEnums::IPv4Protocol));
+#if !defined(_WIN32)
     EXPECT_TRUE(fcntl(tcp.socketDescriptor(), F_GETFL) & O_NONBLOCK);
+#endif
     EXPECT_FALSE(tcp.listen()); // not bound
     EXPECT_EQ(tcp.socketType(), CkuvSocketEnums::TcpSocket);
 }
 
 TEST(SocketLayerTest, DescriptorZeroIsValid)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows sockets are handles, never descriptor 0";
+#else
     // Free descriptor 0 so that the next socket gets it.
     const int saved = dup(0);
     ASSERT_GE(saved, 0);
@@ -105,6 +115,7 @@ TEST(SocketLayerTest, DescriptorZeroIsValid)
     }
     dup2(saved, 0);
     close(saved);
+#endif
 }
 
 TEST(SocketLayerTest, DatagramRoundTripAndPeeks)
@@ -134,6 +145,7 @@ TEST(SocketLayerTest, DatagramRoundTripAndPeeks)
     a.writeDatagram("abc", 3, kLoopback, b.localPort());
     a.writeDatagram("defgh", 5, kLoopback, b.localPort());
     ASSERT_TRUE(b.waitForRead(5000));
+    EXPECT_EQ(b.pendingDatagramSize(), 3); // the first queued datagram only
     EXPECT_EQ(b.readDatagram(nullptr, 0), 0);
     ASSERT_TRUE(b.waitForRead(5000));
     char two[2];
@@ -174,11 +186,16 @@ TEST(SocketLayerTest, BindAndListenErrors)
     EXPECT_EQ(clash.error(), CkuvSocketEnums::AddressInUse);
     EXPECT_EQ(clash.errorString(), "CkuvSocketLayer: The bound address is already in use");
 
-    CkuvSocketLayer foreign;
-    ASSERT_TRUE(foreign.init(CkuvSocketEnums::UdpSocket, CkuvSocketEnums::IPv4Protocol));
-    EXPECT_FALSE(foreign.bind(CkuvAddress(std::string("192.0.2.55")), 0));
-    EXPECT_EQ(foreign.error(), CkuvSocketEnums::AddressNotAvailable);
-    EXPECT_EQ(foreign.errorString(), "CkuvSocketLayer: The address is not available");
+    for (const CkuvSocketEnums::SocketType type : {CkuvSocketEnums::TcpSocket, CkuvSocketEnums::UdpSocket}) {
+        // Wine binds a datagram socket to any address.
+        if (type == CkuvSocketEnums::UdpSocket && kuvUnderWine())
+            continue;
+        CkuvSocketLayer foreign;
+        ASSERT_TRUE(foreign.init(type, CkuvSocketEnums::IPv4Protocol));
+        EXPECT_FALSE(foreign.bind(CkuvAddress(std::string("192.0.2.55")), 0)) << type;
+        EXPECT_EQ(foreign.error(), CkuvSocketEnums::AddressNotAvailable) << type;
+        EXPECT_EQ(foreign.errorString(), "CkuvSocketLayer: The address is not available") << type;
+    }
 }
 
 TEST(SocketLayerTest, StreamConnectReadWriteAndPeerClose)
@@ -243,6 +260,9 @@ TEST(SocketLayerTest, RefusedConnection)
 
 TEST(SocketLayerTest, WaitWorksAboveFdSetSize)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows sockets are handles of any value and select takes every one";
+#else
     rlimit lim;
     getrlimit(RLIMIT_NOFILE, &lim);
     if (lim.rlim_cur < FD_SETSIZE + 10) {
@@ -266,14 +286,19 @@ TEST(SocketLayerTest, WaitWorksAboveFdSetSize)
     b.writeDatagram("x", 1, kLoopback, a.localPort());
     EXPECT_TRUE(h.waitForRead(5000));
     EXPECT_TRUE(h.hasPendingDatagrams());
+#endif
 }
 
+#if !defined(_WIN32)
 namespace {
 void onSignal(int) {}
 } // namespace
+#endif
 
 TEST(SocketLayerTest, InterruptedWaitGoesOnAndFailedWaitIsNotReady)
 {
+    bool timedOut = false;
+#if !defined(_WIN32) // Windows has no signals that interrupt a wait
     struct sigaction sa, old;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal; // no SA_RESTART: poll returns EINTR
@@ -285,17 +310,17 @@ TEST(SocketLayerTest, InterruptedWaitGoesOnAndFailedWaitIsNotReady)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         pthread_kill(self, SIGUSR1);
     });
-    bool timedOut = false;
     EXPECT_FALSE(a.waitForRead(300, &timedOut));
     t.join();
     EXPECT_TRUE(timedOut); // the signal did not end the wait
     sigaction(SIGUSR1, &old, nullptr);
+#endif
 
     // A wait on a descriptor closed behind the layer's back fails, and is
     // neither readiness nor a time-out.
     CkuvSocketLayer b;
     bindUdp(b);
-    ::close(b.socketDescriptor());
+    kuvtest::closeSocket(b.socketDescriptor());
     timedOut = false;
     bool readable = true, writable = true;
     EXPECT_FALSE(b.waitForReadOrWrite(&readable, &writable, true, true, 100, &timedOut));

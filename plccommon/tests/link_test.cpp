@@ -12,11 +12,9 @@
 #include "kernel/tests/kuvlooptest.h"
 #include "kernel/tests/kuvtestsupport.h"
 
+#include "network/tests/kuvtestsockets.h"
+
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,15 +31,14 @@ namespace {
 
 unsigned short freePort()
 {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int fd = kuvtest::openSocket(AF_INET, SOCK_DGRAM);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    ::bind(kuvtest::sock(fd), reinterpret_cast<sockaddr *>(&a), sizeof a);
+    const unsigned short port = kuvtest::boundPort(fd);
+    kuvtest::closeSocket(fd);
+    return port;
 }
 
 class Watcher : public CkuvObject {

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace Zarvik;
 
@@ -160,22 +163,19 @@ TEST_F(TranslatorTest, UnusableFilesTranslateNothing)
 // read at all: one line names each, and nothing blocks.
 TEST_F(TranslatorTest, DevicesPipesAndHugeFilesAreRefused)
 {
-#if !defined(_WIN32) // Windows has neither devices nor named pipes in its file system
+    const std::string huge = write("[");
+    std::filesystem::resize_file(huge, CkuvParseTranslator::MaxFileBytes + 1);
+    const std::string limit = std::to_string(int(CkuvParseTranslator::MaxFileBytes));
+    struct Case {
+        std::string path, reason;
+    };
+    std::vector<Case> cases = {{huge, "larger than " + limit + " bytes"}};
+#if !defined(_WIN32) // Windows has no devices or pipes among its files
     const std::string pipe = dir.file("pipe.json");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    cases.push_back({"/dev/zero", "not a regular file"});
+    cases.push_back({pipe, "not a regular file"});
 #endif
-    const std::string huge = write("[");
-    ASSERT_EQ(::truncate(huge.c_str(), CkuvParseTranslator::MaxFileBytes + 1), 0);
-    const std::string limit = std::to_string(int(CkuvParseTranslator::MaxFileBytes));
-    const struct {
-        std::string path, reason;
-    } cases[] = {
-#if !defined(_WIN32)
-        {"/dev/zero", "not a regular file"},
-        {pipe, "not a regular file"},
-#endif
-        {huge, "larger than " + limit + " bytes"},
-    };
     for (const auto &c : cases) {
         kuvtest::StdoutCapture out;
         CkuvTranslator tr(c.path);

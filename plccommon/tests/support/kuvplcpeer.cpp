@@ -1,12 +1,7 @@
 #include "kuvplcpeer.h"
 
 #include "kernel/tests/kuvtestsupport.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "network/tests/kuvtestsockets.h"
 
 #include <chrono>
 
@@ -14,26 +9,23 @@ namespace kuvplctest {
 
 PlcPeer::PlcPeer()
 {
-    m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    m_fd = kuvtest::openSocket(AF_INET, SOCK_DGRAM);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
-    m_port = ntohs(a.sin_port);
+    ::bind(kuvtest::sock(m_fd), reinterpret_cast<sockaddr *>(&a), sizeof a);
+    m_port = kuvtest::boundPort(m_fd);
 }
 
-PlcPeer::~PlcPeer() { ::close(m_fd); }
+PlcPeer::~PlcPeer() { kuvtest::closeSocket(m_fd); }
 
 namespace {
 Bytes receiveWithin(int fd, int timeoutMs)
 {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0)
+    if (kuvtest::waitReadable(fd, timeoutMs) <= 0)
         return Bytes();
     Bytes b(2048);
-    ssize_t n = ::recv(fd, b.data(), b.size(), 0);
+    const int n = ::recv(kuvtest::sock(fd), reinterpret_cast<char *>(b.data()), int(b.size()), 0);
     b.resize(n > 0 ? std::size_t(n) : 0);
     return b;
 }
@@ -61,7 +53,8 @@ void PlcPeer::send(const Bytes &frame, unsigned short toPort)
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(toPort);
-    ::sendto(m_fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::sendto(kuvtest::sock(m_fd), reinterpret_cast<const char *>(frame.data()), int(frame.size()), 0,
+             reinterpret_cast<sockaddr *>(&a), sizeof a);
 }
 
 void PlcPeer::put16(Bytes &b, unsigned short v)

@@ -423,8 +423,10 @@ TEST(Program, TouchInputSurvivesAFifoOnTheNextKey)
         const int lock = ::semget(key + 2, 1, 0);
         return lock != -1 && lock != lockBefore && ::semget(key + 1, 1, 0) != -1;
     })) << readFile("out.txt");
-    EXPECT_NE(readFile("out.txt").find("were removed by another program; made again"), std::string::npos)
-        << readFile("out.txt");
+    // The line follows the new semaphores; under a sanitizer it may come later.
+    EXPECT_TRUE(kuvtest::waitFor([] {
+        return readFile("out.txt").find("were removed by another program; made again") != std::string::npos;
+    })) << readFile("out.txt");
 
     // A tap reaches the panel: its pad button opens the pad.
     FifoInput input(key);

@@ -23,6 +23,17 @@ int CkuvListData::grow(int size)
     return bytes / int(sizeof(void *));
 }
 
+CkuvListData::Data *CkuvListData::create(int size)
+{
+    const int alloc = grow(size);
+    Data *x = allocData(DataHeaderSize + std::size_t(alloc) * sizeof(void *));
+    new (&x->ref) CkuvRefCount(1);
+    x->alloc = alloc;
+    x->begin = x->end = 0;
+    x->sharable = true;
+    return x;
+}
+
 CkuvListData::Data *CkuvListData::detach_copy()
 {
     // Everything but the count, which other holders may be changing now.

@@ -38,6 +38,8 @@ struct KUV_EXPORT CkuvListData {
     // The same copy, but the list keeps its reference to the old block and
     // returns it: elements can be copied from it before it is let go.
     Data *detach_copy();
+    // A new empty block with room for size slots, held once.
+    static Data *create(int size);
     void realloc(int alloc);
     // Room behind the last slot is taken inline; the rest is out of line.
     void **append()
@@ -169,10 +171,17 @@ public:
         l.p.d = &CkuvListData::shared_null;
         l.p.d->ref.ref();
     }
-    CkuvList(std::initializer_list<T> args) : CkuvList()
+    CkuvList(std::initializer_list<T> args)
     {
+        // One block of the final size, not a copy of the empty one grown.
+        if (args.size() == 0) {
+            p.d = &CkuvListData::shared_null;
+            p.d->ref.ref();
+            return;
+        }
+        p.d = CkuvListData::create(int(args.size()));
         for (const T &t : args)
-            append(t);
+            node_construct(reinterpret_cast<Node *>(p.append()), t);
     }
     ~CkuvList()
     {

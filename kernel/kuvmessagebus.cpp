@@ -267,11 +267,11 @@ bool sameBytes(const char *a, const char *b, std::size_t n)
 }
 } // namespace
 
-std::size_t CkuvMessageBus::snapshotHash(const char *signal, std::size_t length, const std::type_info &wrapper)
+std::uint64_t CkuvMessageBus::spellingHash(const char *signal, std::size_t length)
 {
     // Only spreads signals over the slots (a match is checked byte by byte):
     // the first and last eight bytes and the length are enough, and cheap.
-    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&wrapper)) ^ (std::uint64_t(length) << 48);
+    std::uint64_t h = std::uint64_t(length) << 48;
     if (length >= 8) {
         const std::uint64_t last = load8(signal + length - 8);
         h ^= load8(signal) ^ (last << 29 | last >> 35);
@@ -281,6 +281,12 @@ std::size_t CkuvMessageBus::snapshotHash(const char *signal, std::size_t length,
             w |= std::uint64_t(static_cast<unsigned char>(signal[i])) << (8 * i);
         h ^= w;
     }
+    return h;
+}
+
+std::size_t CkuvMessageBus::snapshotHash(std::uint64_t spelling, const std::type_info &wrapper)
+{
+    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&wrapper)) ^ spelling;
     h *= 0x9e3779b97f4a7c15ull;
     // The well-mixed top bits pick the slot; a 32-bit size_t keeps the low
     // half, so the top half is folded into it there.
@@ -288,6 +294,22 @@ std::size_t CkuvMessageBus::snapshotHash(const char *signal, std::size_t length,
     if (sizeof(std::size_t) < sizeof(h))
         h ^= h >> 32;
     return static_cast<std::size_t>(h);
+}
+
+std::uint64_t CkuvMessageBus::topicBit(const char *topic, std::size_t length)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < length; ++i)
+        h = (h ^ static_cast<unsigned char>(topic[i])) * 0x100000001b3ull;
+    return std::uint64_t(1) << (h >> 58);
+}
+
+CkuvSignal::CkuvSignal(const char *signature)
+    : m_text(signature ? signature : ""), m_length(std::strlen(m_text)),
+      m_spelling(CkuvMessageBus::spellingHash(m_text, m_length))
+{
+    const std::string topic = topic_strip(m_text);
+    m_topicBit = CkuvMessageBus::topicBit(topic.data(), topic.size());
 }
 
 CkuvMessageBus::Snapshot *CkuvMessageBus::makeSnapshot(const char *signal, std::size_t length,
@@ -369,19 +391,28 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
 {
     if (!signal)
         signal = "";
+    const std::size_t length = std::strlen(signal);
+    // The topic is not worked out per emission: every bit counts as set.
+    transmitCore(CkuvSignal(signal, length, CkuvMessageBus::spellingHash(signal, length), ~std::uint64_t(0)), wrapper,
+                 thunk, ctx);
+}
+
+void CkuvObject::transmitCore(const CkuvSignal &resolved, const std::type_info &wrapper, SlotThunk thunk, void *ctx)
+{
+    const char *const signal = resolved.m_text;
     static const char destroyedTopic[] = "destroyedCkuvObject*";
     if (m_signalsBlocked && !strippedEquals(signal, destroyedTopic, sizeof destroyedTopic - 1))
         return;
     CkuvMessageBus *bus = m_bus;
-    if (!bus)
+    if (!bus || !(bus->topics.load(std::memory_order_relaxed) & resolved.m_topicBit))
         return;
     typedef CkuvMessageBus::Snapshot Snapshot;
     // Counted for the whole emission: a slot may delete this object, and
     // the bus must outlive the walk over its slots. Raised before the
     // snapshot is read (see CkuvMessageBus::emitting).
     bus->emitting.fetch_add(1);
-    const std::size_t length = std::strlen(signal);
-    const std::size_t hash = CkuvMessageBus::snapshotHash(signal, length, wrapper);
+    const std::size_t length = resolved.m_length;
+    const std::size_t hash = CkuvMessageBus::snapshotHash(resolved.m_spelling, wrapper);
     // The slots of this emission as they were when it began: slots connected
     // later are not called by it; erased ones stay (dead) until the last
     // emission on the bus ends.

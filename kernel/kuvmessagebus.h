@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -24,6 +25,26 @@ class CkuvObject;
 KUV_EXPORT std::string topic_strip(const char *s);
 // Same into a caller's buffer (cleared first); no allocation once it is big enough.
 KUV_EXPORT void topic_strip_into(const char *s, std::string &out);
+
+// A signal signature measured and hashed once, for an emitter that sends it
+// often: an emission through it neither measures nor hashes the text, and
+// returns at once when no slot of its topic was ever connected to the sender.
+// The text is not copied: it must outlive the object (a literal does).
+class KUV_EXPORT CkuvSignal {
+public:
+    explicit CkuvSignal(const char *signature);
+    const char *signature() const { return m_text; }
+
+private:
+    friend class CkuvObject;
+    CkuvSignal(const char *text, std::size_t length, std::uint64_t spelling, std::uint64_t topicBit)
+        : m_text(text), m_length(length), m_spelling(spelling), m_topicBit(topicBit)
+    {}
+    const char *m_text;
+    std::size_t m_length;
+    std::uint64_t m_spelling; // CkuvMessageBus::spellingHash of the text
+    std::uint64_t m_topicBit; // CkuvMessageBus::topicBit of the stripped text; all bits: unknown
+};
 
 // One connection in which an object is the receiver. The sender is kept so
 // that the receiver's clean-up can only erase its own slot.
@@ -43,6 +64,7 @@ public:
     template <typename F>
     long long add(const std::string &topic, F slot, long long id = -1)
     {
+        topics.fetch_or(topicBit(topic.data(), topic.size()), std::memory_order_relaxed);
         std::string key = topic;
         key += typeid(F).name();
         CkuvAny any(std::move(slot));
@@ -109,8 +131,16 @@ public:
     enum { SnapshotSlots = 8 };
     // The first of the two slots a hash may use (see makeSnapshot).
     static std::size_t pairOf(std::size_t hash) { return hash % SnapshotSlots & ~std::size_t(1); }
-    // The hash that picks a signal's snapshot slot (spelling and wrapper).
-    static std::size_t snapshotHash(const char *signal, std::size_t length, const std::type_info &wrapper);
+    // The hash that picks a signal's snapshot slot (spelling and wrapper),
+    // from the part that depends on the spelling only.
+    static std::uint64_t spellingHash(const char *signal, std::size_t length);
+    static std::size_t snapshotHash(std::uint64_t spelling, const std::type_info &wrapper);
+    static std::size_t snapshotHash(const char *signal, std::size_t length, const std::type_info &wrapper)
+    {
+        return snapshotHash(spellingHash(signal, length), wrapper);
+    }
+    // One of 64 bits for a stripped topic.
+    static std::uint64_t topicBit(const char *topic, std::size_t length);
     // Made under the lock by an emission that found no snapshot for its key.
     Snapshot *makeSnapshot(const char *signal, std::size_t length, const std::type_info &wrapper, std::size_t hash);
     // Unpublishes every snapshot; the caller holds the lock. Called whenever
@@ -140,6 +170,10 @@ public:
     // Counts retirements, so an emission only takes the lock to see whether a
     // slot of its list died when one did.
     std::atomic<unsigned> retired{0};
+    // The topic bits of every slot ever added (never cleared): an emission
+    // whose bit is missing has no slot to call. Set before the slot is added,
+    // so an emission ordered after the connection sees it.
+    std::atomic<std::uint64_t> topics{0};
 };
 
 } // namespace Zarvik

@@ -94,6 +94,9 @@ public:
     {
         transmit<R, A...>(args..., signal.c_str());
     }
+    // The same for a signal resolved once (see CkuvSignal).
+    template <typename R, typename... A>
+    void transmit(A... args, const CkuvSignal &signal);
 
     // Properties by name through kuv_metacall.
     void setProperty(const std::string &name, void *value);
@@ -126,6 +129,7 @@ private:
     void construct(CkuvObject *parent, bool widgetLink);
     typedef void (*SlotThunk)(void *ctx, void *slot);
     void transmitCore(const char *signal, const std::type_info &wrapper, SlotThunk thunk, void *ctx);
+    void transmitCore(const CkuvSignal &signal, const std::type_info &wrapper, SlotThunk thunk, void *ctx);
     bool typedWrite(const std::string &name, const CkuvVariant &value, bool dynamicFallback);
 
     CkuvMessageBus *m_bus;
@@ -141,6 +145,15 @@ private:
     std::atomic<CkuvObject *> m_currentSender;
 };
 
+namespace kuvdetail {
+// Runs one slot of an emission: ctx is the emission's call of the slot wrapper.
+template <typename Call>
+void callSlot(void *ctx, void *slot)
+{
+    (*static_cast<Call *>(ctx))(slot);
+}
+} // namespace kuvdetail
+
 template <typename R, typename... A>
 void CkuvObject::transmit(A... args, const char *signal)
 {
@@ -148,8 +161,15 @@ void CkuvObject::transmit(A... args, const char *signal)
     // Called in place: a slot erased while the emission runs is kept alive
     // by its bus until the emission ends.
     auto call = [&](void *slot) { (*static_cast<Wrapper *>(slot))(args...); };
-    typedef decltype(call) Call;
-    transmitCore(signal, typeid(Wrapper), [](void *ctx, void *slot) { (*static_cast<Call *>(ctx))(slot); }, &call);
+    transmitCore(signal, typeid(Wrapper), &kuvdetail::callSlot<decltype(call)>, &call);
+}
+
+template <typename R, typename... A>
+void CkuvObject::transmit(A... args, const CkuvSignal &signal)
+{
+    typedef std::function<void(A...)> Wrapper;
+    auto call = [&](void *slot) { (*static_cast<Wrapper *>(slot))(args...); };
+    transmitCore(signal, typeid(Wrapper), &kuvdetail::callSlot<decltype(call)>, &call);
 }
 
 } // namespace Zarvik

@@ -169,6 +169,13 @@ bool isPointerType(unsigned type)
     return name && std::strchr(name, '*') && CkuvTypeInfo::isRegistered(int(type));
 }
 
+// The shared holder of a std::string and the text in one block.
+struct StringHolder : PrivateShared {
+    StringHolder() : PrivateShared(&text) {}
+    explicit StringHolder(const std::string &s) : PrivateShared(&text), text(s) {}
+    std::string text;
+};
+
 void constructThroughRegistry(Private *x, const void *copy)
 {
     void *value = CkuvTypeInfo::construct(int(x->type), copy);
@@ -213,12 +220,14 @@ void construct(Private *x, const void *copy)
     case CkuvVariant::Char:
         x->data.c = copy ? static_cast<const CkuvChar *>(copy)->unicode() : kuint16(0);
         break;
-    case CkuvVariant::StdString:
-        // Always in a holder: copies share one allocation.
-        x->data.shared = new PrivateShared(copy ? new std::string(*static_cast<const std::string *>(copy))
-                                                : new std::string());
+    case CkuvVariant::StdString: {
+        // Always in a holder that copies share; the text lives in the holder's
+        // own allocation.
+        StringHolder *h = copy ? new StringHolder(*static_cast<const std::string *>(copy)) : new StringHolder;
+        x->data.shared = h;
         x->is_shared = true;
         break;
+    }
 #define KUV_CONSTRUCT_OBJECT(ID, T) \
     case ID:                        \
         v_construct<T>(x, copy);    \
@@ -240,8 +249,7 @@ void clear(Private *x)
 {
     switch (x->type) {
     case CkuvVariant::StdString:
-        delete static_cast<std::string *>(x->data.shared->ptr);
-        delete x->data.shared;
+        delete static_cast<StringHolder *>(x->data.shared);
         break;
 #define KUV_CLEAR_OBJECT(ID, T) \
     case ID:                    \

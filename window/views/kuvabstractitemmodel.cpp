@@ -221,13 +221,15 @@ void CkuvAbstractItemModelPrivate::invalidatePersistentIndexes()
 
 // ---- change protocol -------------------------------------------------------
 
-static const char *const aboutSignals[] = {"rowsAboutToBeInserted(const CkuvModelIndex&,int, int)",
-                                           "rowsAboutToBeRemoved(const CkuvModelIndex&, int, int)",
-                                           "columnsAboutToBeInserted(const CkuvModelIndex&, int, int)",
-                                           "columnsAboutToBeRemoved(const CkuvModelIndex&, int, int)"};
-static const char *const doneSignals[] = {
-    "rowsInserted(const CkuvModelIndex&, int, int)", "rowsRemoved(const CkuvModelIndex&, int, int)",
-    "columnsInserted(const CkuvModelIndex&, int, int)", "columnsRemoved(const CkuvModelIndex&, int, int)"};
+// Resolved once: every structural change emits two of them.
+static const CkuvSignal aboutSignals[] = {CkuvSignal("rowsAboutToBeInserted(const CkuvModelIndex&,int, int)"),
+                                          CkuvSignal("rowsAboutToBeRemoved(const CkuvModelIndex&, int, int)"),
+                                          CkuvSignal("columnsAboutToBeInserted(const CkuvModelIndex&, int, int)"),
+                                          CkuvSignal("columnsAboutToBeRemoved(const CkuvModelIndex&, int, int)")};
+static const CkuvSignal doneSignals[] = {CkuvSignal("rowsInserted(const CkuvModelIndex&, int, int)"),
+                                         CkuvSignal("rowsRemoved(const CkuvModelIndex&, int, int)"),
+                                         CkuvSignal("columnsInserted(const CkuvModelIndex&, int, int)"),
+                                         CkuvSignal("columnsRemoved(const CkuvModelIndex&, int, int)")};
 
 void CkuvAbstractItemModelPrivate::beginChange(ChangeKind kind, const CkuvModelIndex &parent, int first, int last)
 {

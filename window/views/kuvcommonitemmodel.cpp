@@ -13,6 +13,12 @@
 
 namespace Zarvik {
 
+namespace {
+// Resolved once: emitted for every change of an item in a model.
+const CkuvSignal dataChangedSignal("dataChanged(const CkuvModelIndex&, const CkuvModelIndex&)");
+const CkuvSignal itemChangedSignal("itemChanged(CkuvCommonItem*)");
+} // namespace
+
 // ---- item private ----------------------------------------------------------
 
 int CkuvCommonItemPrivate::position(const CkuvCommonItem *child) const
@@ -33,6 +39,19 @@ int CkuvCommonItemPrivate::position(const CkuvCommonItem *child) const
         }
     }
     return -1;
+}
+
+// Empty slots at a place of a table; appending (the common case) grows in place.
+static void insertNulls(std::vector<CkuvCommonItem *> *v, size_t at, size_t n)
+{
+    if (at != v->size()) {
+        v->insert(v->begin() + long(at), n, nullptr);
+        return;
+    }
+    if (v->capacity() - at < n)
+        v->reserve(std::max(at + n, 2 * v->capacity()));
+    for (size_t i = 0; i < n; ++i)
+        v->push_back(nullptr);
 }
 
 static void collect(const CkuvCommonItem *item, std::vector<const CkuvCommonItem *> *out)
@@ -62,6 +81,12 @@ void CkuvCommonItemPrivate::setModel(CkuvCommonItemModel *to, bool forget)
     CkuvCommonItemModel *from = model;
     if (from == to)
         return;
+    // Without a table nothing below can be named by an index (the common
+    // case of a new cell joining a model).
+    if (children.empty()) {
+        model = to;
+        return;
+    }
     // Indexes whose parent item leaves the model would point at an item the
     // model no longer owns: they become invalid.
     if (forget && hasPersistent(from)) {
@@ -95,7 +120,7 @@ bool CkuvCommonItemPrivate::insertRowsAt(int row, int count, const CkuvList<Ckuv
     if (model)
         model->d_func()->aboutToInsert(mm_ptr, true, row, row + count - 1);
     if (rows > 0) {
-        children.insert(children.begin() + size_t(row) * size_t(columns), size_t(count) * size_t(columns), nullptr);
+        insertNulls(&children, size_t(row) * size_t(columns), size_t(count) * size_t(columns));
         rows += count;
     } else {
         children.assign(size_t(count) * size_t(columns), nullptr);
@@ -155,6 +180,8 @@ CkuvCommonItem::CkuvCommonItem() : CkuvCommonItem(new CkuvCommonItemPrivate) {}
 
 CkuvCommonItem::CkuvCommonItem(CkuvCommonItemPrivate *dd) : d_ptr(dd)
 {
+    // table() reads the private part as its first base.
+    KUV_ASSERT(static_cast<CkuvCommonItemTable *>(dd) == reinterpret_cast<CkuvCommonItemTable *>(dd));
     d_ptr->mm_ptr = this;
 }
 
@@ -166,7 +193,10 @@ CkuvCommonItem::CkuvCommonItem(int rows, int columns) : CkuvCommonItem()
 
 CkuvCommonItem::CkuvCommonItem(const std::string &text) : CkuvCommonItem()
 {
-    setData(CkuvVariant(text), KUV::DisplayRole);
+    // What setData stores for a new item outside any model, made in place.
+    CkuvWidgetItemData &v = d_ptr->values.emplace_back();
+    v.role = KUV::DisplayRole;
+    v.value.create(CkuvVariant::StdString, &text);
 }
 
 CkuvCommonItem::CkuvCommonItem(const CkuvIcon &icon, const std::string &text) : CkuvCommonItem()
@@ -206,11 +236,12 @@ CkuvCommonItem::~CkuvCommonItem()
         collect(this, &subtree);
         d->model->d_func()->forgetItems(subtree);
     }
+    // Each child clears its own children's model as it goes.
     for (CkuvCommonItem *child : d->children) {
         if (!child)
             continue;
         child->d_func()->parent = nullptr;
-        child->d_func()->setModel(nullptr, false);
+        child->d_func()->model = nullptr;
         delete child;
     }
     d->children.clear();
@@ -254,9 +285,7 @@ void CkuvCommonItem::setData(const CkuvVariant &value, int role)
         return;
     }
     // Made in place: no temporary record whose value is copied and dropped.
-    d->values.emplace_back();
-    d->values.back().role = role;
-    d->values.back().value = value;
+    d->values.emplace_back(role, value);
     emitDataChanged();
 }
 
@@ -786,15 +815,6 @@ CkuvCommonItem *CkuvCommonItemModelPrivate::existingItem(const CkuvModelIndex &i
     return parent ? parent->child(index.row(), index.column()) : nullptr;
 }
 
-CkuvCommonItem *CkuvCommonItemModelPrivate::fillCell(CkuvCommonItem *parent, CkuvCommonItem **cell) const
-{
-    CkuvCommonItem *item = newItem();
-    item->d_func()->parent = parent;
-    item->d_func()->setModel(parent->d_func()->model);
-    *cell = item;
-    return item;
-}
-
 CkuvModelIndex CkuvCommonItemModelPrivate::cellIndex(int row, int column, CkuvCommonItem *parent) const
 {
     return mm_func()->createIndex(row, column, parent);
@@ -805,8 +825,7 @@ void CkuvCommonItemModelPrivate::itemChanged(CkuvCommonItem *item)
     KUV_M(CkuvCommonItemModel);
     if (item->d_func()->parent) {
         const CkuvModelIndex index = m->indexFromItem(item);
-        m->transmit<void, const CkuvModelIndex &, const CkuvModelIndex &>(
-            index, index, "dataChanged(const CkuvModelIndex&, const CkuvModelIndex&)");
+        m->transmit<void, const CkuvModelIndex &, const CkuvModelIndex &>(index, index, dataChangedSignal);
         return;
     }
     auto at = std::find(columnHeaders.begin(), columnHeaders.end(), item);
@@ -826,8 +845,8 @@ void CkuvCommonItemModelPrivate::itemChanged(CkuvCommonItem *item)
 
 void CkuvCommonItemModelPrivate::emitItemChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight)
 {
-    mm_func()->transmit<void, const CkuvModelIndex &, const CkuvModelIndex &>(
-        topLeft, bottomRight, "dataChanged(const CkuvModelIndex&, const CkuvModelIndex&)");
+    mm_func()->transmit<void, const CkuvModelIndex &, const CkuvModelIndex &>(topLeft, bottomRight,
+                                                                              dataChangedSignal);
 }
 
 void CkuvCommonItemModelPrivate::forgetItems(const std::vector<const CkuvCommonItem *> &items)
@@ -863,7 +882,7 @@ void CkuvCommonItemModelPrivate::inserted(CkuvCommonItem *item, bool rows, int f
     KUV_M(CkuvCommonItemModel);
     if (item == root) {
         std::vector<CkuvCommonItem *> &headers = rows ? rowHeaders : columnHeaders;
-        headers.insert(headers.begin() + std::min<long>(first, long(headers.size())), size_t(count), nullptr);
+        insertNulls(&headers, std::min(size_t(first), headers.size()), size_t(count));
     }
     if (rows)
         m->endInsertRows();
@@ -927,6 +946,7 @@ CkuvCommonItemModel::CkuvCommonItemModel(CkuvCommonItemModelPrivate *dd, CkuvObj
     storeherits("CkuvCommonItemModel");
     m_className = "CkuvCommonItemModel";
     dd->root = new CkuvCommonItem;
+    m_root = dd->root;
     CkuvCommonItemModelPrivate *d = dd;
     CkuvConnection::connection(this, "dataChanged(const CkuvModelIndex&,const CkuvModelIndex&)", this,
                                [this](const CkuvModelIndex &tl, const CkuvModelIndex &br) {
@@ -934,7 +954,7 @@ CkuvCommonItemModel::CkuvCommonItemModel(CkuvCommonItemModelPrivate *dd, CkuvObj
                                        for (int c = tl.column(); c <= br.column(); ++c) {
                                            CkuvCommonItem *item = d_func()->existingItem(index(r, c, tl.parent()));
                                            if (item)
-                                               transmit<void, CkuvCommonItem *>(item, "itemChanged(CkuvCommonItem*)");
+                                               transmit<void, CkuvCommonItem *>(item, itemChangedSignal);
                                        }
                                    }
                                });
@@ -946,6 +966,7 @@ CkuvCommonItemModel::~CkuvCommonItemModel()
     KUV_D(CkuvCommonItemModel);
     // Nothing is announced while the model goes.
     d->root->d_func()->setModel(nullptr, false);
+    m_root = nullptr;
     delete d->root;
     d->root = nullptr;
     for (CkuvCommonItem *h : d->columnHeaders)
@@ -957,9 +978,8 @@ CkuvCommonItemModel::~CkuvCommonItemModel()
     delete d->prototype;
 }
 
-CkuvModelIndex CkuvCommonItemModel::index(int row, int column, const CkuvModelIndex &parent) const
+CkuvModelIndex CkuvCommonItemModel::childIndex(int row, int column, const CkuvModelIndex &parent) const
 {
-    // Asked for every cell a view paints: the table is read in place.
     const CkuvCommonItemModelPrivate *d = d_func();
     CkuvCommonItem *parentItem;
     if (!parent.isValid())
@@ -983,19 +1003,15 @@ CkuvModelIndex CkuvCommonItemModel::parent(const CkuvModelIndex &index) const
     return indexFromItem(static_cast<const CkuvCommonItem *>(index.internalPointer()));
 }
 
-CkuvCommonItem *CkuvCommonItemModel::itemFromIndex(const CkuvModelIndex &index) const
+CkuvCommonItem *CkuvCommonItemModel::fillCell(const CkuvModelIndex &index) const
 {
-    const CkuvCommonItemModelPrivate *d = d_func();
-    if (index.row() < 0 || index.column() < 0 || index.model() != this)
-        return nullptr;
     CkuvCommonItem *parent = static_cast<CkuvCommonItem *>(index.internalPointer());
-    if (!parent)
-        return nullptr;
     CkuvCommonItemPrivate *pd = parent->d_func();
-    if (index.row() >= pd->rows || index.column() >= pd->columns)
-        return nullptr;
-    CkuvCommonItem *&cell = pd->children[size_t(index.row() * pd->columns + index.column())];
-    return cell ? cell : d->fillCell(parent, &cell);
+    CkuvCommonItem *item = d_func()->newItem();
+    item->d_func()->parent = parent;
+    item->d_func()->setModel(pd->model);
+    pd->children[size_t(index.row()) * size_t(pd->columns) + size_t(index.column())] = item;
+    return item;
 }
 
 CkuvModelIndex CkuvCommonItemModel::indexFromItem(const CkuvCommonItem *item) const
@@ -1188,8 +1204,10 @@ void CkuvCommonItemModel::clear()
     KUV_D(CkuvCommonItemModel);
     beginResetModel();
     d->root->d_func()->setModel(nullptr, false);
+    m_root = nullptr;
     delete d->root;
     d->root = new CkuvCommonItem;
+    m_root = d->root;
     d->root->d_func()->setModel(this);
     for (CkuvCommonItem *h : d->columnHeaders)
         delete h;

@@ -18,15 +18,29 @@
 
 namespace Zarvik {
 
+class CkuvCommonItem;
 class CkuvCommonItemModel;
 class CkuvCommonItemPrivate;
 class CkuvCommonItemModelPrivate;
 
 // One stored value of an item.
 struct CkuvWidgetItemData {
-    int role;
+    CkuvWidgetItemData() = default;
+    CkuvWidgetItemData(int r, const CkuvVariant &v) : role(r), value(v) {}
+    int role = 0;
     CkuvVariant value;
     bool operator==(const CkuvWidgetItemData &o) const { return role == o.role && value == o.value; }
+};
+
+// The child table of an item. It begins the item's private part (whose
+// first base it is), so that the model's inline lookups below can read it:
+// row-major, cell (r, c) at r * columns + c, empty cells null.
+class CkuvCommonItemTable {
+public:
+    virtual ~CkuvCommonItemTable() = default;
+    std::vector<CkuvCommonItem *> children;
+    int rows = 0;
+    int columns = 0;
 };
 
 class KUV_EXPORT CkuvCommonItem {
@@ -106,6 +120,7 @@ protected:
     CkuvCommonItemPrivate *d_ptr;
 
 private:
+    const CkuvCommonItemTable *table() const { return reinterpret_cast<const CkuvCommonItemTable *>(d_ptr); }
     friend class CkuvCommonItemModel;
     friend class CkuvCommonItemModelPrivate;
 };
@@ -118,7 +133,16 @@ public:
     CkuvCommonItemModel(int rows, int columns, CkuvObject *parent = nullptr);
     ~CkuvCommonItemModel() override;
 
-    CkuvModelIndex index(int row, int column, const CkuvModelIndex &parent = CkuvModelIndex()) const override;
+    // Asked for every cell a view paints: top-level cells are found inline.
+    CkuvModelIndex index(int row, int column, const CkuvModelIndex &parent = CkuvModelIndex()) const override
+    {
+        if (parent.model() || !m_root)
+            return childIndex(row, column, parent);
+        const CkuvCommonItemTable *t = m_root->table();
+        if (unsigned(row) >= unsigned(t->rows) || unsigned(column) >= unsigned(t->columns))
+            return CkuvModelIndex();
+        return createIndex(row, column, m_root);
+    }
     CkuvModelIndex parent(const CkuvModelIndex &index) const override;
     int rowCount(const CkuvModelIndex &parent = CkuvModelIndex()) const override;
     int columnCount(const CkuvModelIndex &parent = CkuvModelIndex()) const override;
@@ -140,7 +164,17 @@ public:
 
     // The item of an index; an empty cell gets a new item (the prototype's
     // clone) without announcement.
-    CkuvCommonItem *itemFromIndex(const CkuvModelIndex &index) const;
+    CkuvCommonItem *itemFromIndex(const CkuvModelIndex &index) const
+    {
+        CkuvCommonItem *parent = static_cast<CkuvCommonItem *>(index.internalPointer());
+        if (index.model() != this || !parent)
+            return nullptr;
+        const CkuvCommonItemTable *t = parent->table();
+        if (unsigned(index.row()) >= unsigned(t->rows) || unsigned(index.column()) >= unsigned(t->columns))
+            return nullptr;
+        CkuvCommonItem *cell = t->children[size_t(index.row()) * size_t(t->columns) + size_t(index.column())];
+        return cell ? cell : fillCell(index);
+    }
     CkuvModelIndex indexFromItem(const CkuvCommonItem *item) const;
     CkuvCommonItem *item(int row, int column = 0) const;
     CkuvCommonItem *invisibleRootItem() const;
@@ -183,6 +217,12 @@ protected:
 private:
     friend class CkuvCommonItem;
     friend class CkuvCommonItemPrivate;
+    // index() under a parent of this or another model, or without a root.
+    CkuvModelIndex childIndex(int row, int column, const CkuvModelIndex &parent) const;
+    // Puts a new item into the empty cell of a valid index and returns it.
+    CkuvCommonItem *fillCell(const CkuvModelIndex &index) const;
+    // The private part's root, for the inline lookups.
+    CkuvCommonItem *m_root = nullptr;
 };
 
 } // namespace Zarvik

@@ -9,13 +9,14 @@
 
 namespace Zarvik {
 
-class CkuvCommonItemPrivate {
+// The child table (children, rows, columns) comes from CkuvCommonItemTable.
+class CkuvCommonItemPrivate : public CkuvCommonItemTable {
 public:
     KUV_DECLARE_PUBLIC(CkuvCommonItem)
 
     typedef std::vector<CkuvWidgetItemData, kuvitemblocks::SmallAllocator<CkuvWidgetItemData>> Values;
 
-    virtual ~CkuvCommonItemPrivate() = default;
+    ~CkuvCommonItemPrivate() override = default;
     static void *operator new(std::size_t size) { return kuvitemblocks::takeFor<CkuvCommonItemPrivate>(size); }
     static void operator delete(void *p, std::size_t size)
     {
@@ -26,10 +27,6 @@ public:
     CkuvCommonItemModel *model = nullptr;
     CkuvCommonItem *parent = nullptr;
     Values values;
-    // Row-major: cell (r, c) at r * columns + c; empty cells hold null.
-    std::vector<CkuvCommonItem *> children;
-    int rows = 0;
-    int columns = 0;
     // Where the last search in this table found a child.
     mutable int hint = 2;
 
@@ -60,9 +57,6 @@ public:
     // The item of an index without making one; the root for the invalid index.
     CkuvCommonItem *existingItem(const CkuvModelIndex &index) const;
     CkuvModelIndex cellIndex(int row, int column, CkuvCommonItem *parent) const;
-    // Puts a new item into parent's empty *cell; out of line, so that a
-    // lookup that finds its item saves no registers.
-    __attribute__((noinline)) CkuvCommonItem *fillCell(CkuvCommonItem *parent, CkuvCommonItem **cell) const;
     void itemChanged(CkuvCommonItem *item);
     void emitItemChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight);
     void forgetItems(const std::vector<const CkuvCommonItem *> &items);

@@ -206,6 +206,31 @@ TEST(List, HeapElementsAreCopiedAndDestroyedOnce)
     EXPECT_EQ(Other::counts.alive(), 0);
 }
 
+TEST(List, BracedListsTakeOneBlockOfTheirSize)
+{
+    Other::reset();
+    {
+        const Other one(1), two(2), three(3);
+        CkuvList<Other> a{one, two, three};
+        EXPECT_EQ(Other::counts.alive(), 6);
+        EXPECT_EQ(a.at(2).value, 3);
+        EXPECT_TRUE(a.isDetached());
+        a.append(Other(4)); // grows and appends like any other block
+        a.prepend(Other(0));
+        EXPECT_EQ(a.size(), 5);
+        EXPECT_EQ(a.first().value, 0);
+        EXPECT_EQ(a.last().value, 4);
+    }
+    EXPECT_EQ(Other::counts.alive(), 0);
+    CkuvList<int> none{};
+    EXPECT_TRUE(none.isSharedWith(CkuvList<int>()));
+    CkuvList<int *> cells{nullptr, nullptr};
+    EXPECT_EQ(cells.size(), 2);
+    CkuvList<int *> copy = cells;
+    copy.append(nullptr);
+    EXPECT_EQ(cells.size(), 2);
+}
+
 TEST(List, RelocatableElementsLiveInTheSlots)
 {
     Reloc::reset();

@@ -218,6 +218,30 @@ TEST_F(ObjectTest, SignatureEquivalenceAndExactTypes)
     }
 }
 
+TEST_F(ObjectTest, ResolvedSignalsMeetEverySpelling)
+{
+    static const CkuvSignal value("value( int )");
+    static const CkuvSignal other("other(int)");
+    EXPECT_STREQ(value.signature(), "value( int )");
+    CkuvObject s;
+    std::vector<int> calls;
+    // Before any slot of the topic exists nothing runs; a slot connected
+    // afterwards is reached by the next emission.
+    s.transmit<void, int>(1, value);
+    CkuvConnection::connection(&s, "value(int)", nullptr, [&](int v) { calls.push_back(v); });
+    s.transmit<void, int>(2, value);
+    s.transmit<void, int>(3, "value (int)");
+    s.transmit<void, int>(4, other);
+    s.transmit<void, double>(4.5, value); // another slot type
+    const long long id = CkuvConnection::connection(&s, "value(int)", nullptr, [&](int v) { calls.push_back(-v); });
+    s.transmit<void, int>(5, value);
+    CkuvConnection::disconnection<void, int>(&s, "value(int)", nullptr, id);
+    s.transmit<void, int>(6, value);
+    s.blockSignals(true);
+    s.transmit<void, int>(7, value);
+    EXPECT_EQ(calls, (std::vector<int>{2, 3, 5, -5, 6}));
+}
+
 TEST_F(ObjectTest, ConnectionOrderIdsAndDisconnect)
 {
     CkuvObject s;

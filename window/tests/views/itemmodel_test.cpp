@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -556,6 +557,45 @@ TEST(CommonItemModel, CellsSignalsAndHeaders)
     arg[0] = &role;
     f.kuv_metacall(CkuvMetaProperty::WriteProperty, "sortRole", arg);
     EXPECT_EQ(f.sortRole(), 9);
+}
+
+TEST(CommonItemModel, LookupsByCellUnderTheRootAndUnderItems)
+{
+    CkuvCommonItemModel m(3, 2);
+    CkuvCommonItemModel other(3, 2);
+    m.setItem(1, 1, new CkuvCommonItem("b"));
+    m.item(1, 1)->appendRow(new CkuvCommonItem("child"));
+    struct Case {
+        int row, column;
+        bool valid;
+    } const cases[] = {{0, 0, true},  {2, 1, true},  {-1, 0, false}, {0, -1, false},
+                       {3, 0, false}, {0, 2, false}, {INT_MIN, 1, false}};
+    for (const Case &c : cases) {
+        const CkuvModelIndex i = m.index(c.row, c.column);
+        EXPECT_EQ(i.isValid(), c.valid) << c.row << "," << c.column;
+        EXPECT_EQ(m.itemFromIndex(i) != nullptr, c.valid) << c.row << "," << c.column;
+    }
+    EXPECT_EQ(m.itemFromIndex(m.index(1, 1))->text(), "b");
+    EXPECT_EQ(m.itemFromIndex(other.index(1, 1)), nullptr);
+    EXPECT_FALSE(m.index(0, 0, other.index(1, 1)).isValid());
+    const CkuvModelIndex child = m.index(0, 0, m.index(1, 1));
+    EXPECT_EQ(text(child), "child");
+    EXPECT_EQ(m.itemFromIndex(child), m.item(1, 1)->child(0));
+    EXPECT_FALSE(m.index(1, 0, m.index(1, 1)).isValid());
+    // An empty cell gets its item on the first lookup, and keeps it.
+    EXPECT_EQ(m.item(2, 0), nullptr);
+    CkuvCommonItem *made = m.itemFromIndex(m.index(2, 0));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(m.item(2, 0), made);
+    EXPECT_EQ(made->model(), &m);
+    EXPECT_EQ(m.itemFromIndex(m.index(2, 0)), made);
+    // The root that clear() makes answers the lookups from then on.
+    m.clear();
+    EXPECT_FALSE(m.index(0, 0).isValid());
+    fill(m, 2);
+    EXPECT_EQ(text(m.index(1, 0)), "r1");
+    EXPECT_EQ(m.itemFromIndex(m.index(1, 0))->text(), "r1");
+    EXPECT_FALSE(m.index(2, 0).isValid());
 }
 
 TEST(CommonItemModel, ClearAnnouncesBeforeTheDataGoes)

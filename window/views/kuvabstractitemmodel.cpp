@@ -241,6 +241,8 @@ void CkuvAbstractItemModelPrivate::beginChange(ChangeKind kind, const CkuvModelI
     m->transmit<void, const CkuvModelIndex &, int, int>(parent, first, last, aboutSignals[kind]);
     // Scanned after the slots ran: records they made are covered too.
     KUV_ASSERT(slot < changes.size());
+    if (persistent.indexes.empty())
+        return;
     Change &c = changes[slot];
     const bool rows = kind == InsertRows || kind == RemoveRows;
     if (kind == InsertRows || kind == InsertColumns) {

@@ -41,6 +41,13 @@ int CkuvCommonItemPrivate::position(const CkuvCommonItem *child) const
     return -1;
 }
 
+// The item list of insertions that bring no items: no temporary list per call.
+static const CkuvList<CkuvCommonItem *> &noItems()
+{
+    static const CkuvList<CkuvCommonItem *> none;
+    return none;
+}
+
 // Empty slots at a place of a table; appending (the common case) grows in place.
 static void insertNulls(std::vector<CkuvCommonItem *> *v, size_t at, size_t n)
 {
@@ -108,8 +115,12 @@ bool CkuvCommonItemPrivate::adopt(CkuvCommonItem *item, const char *where)
         std::fflush(stdout);
         return false;
     }
-    item->d_func()->parent = mm_ptr;
-    item->d_func()->setModel(model);
+    CkuvCommonItemPrivate *id = item->d_func();
+    id->parent = mm_ptr;
+    if (id->children.empty())
+        id->model = model; // nothing below it to tell
+    else
+        id->setModel(model);
     return true;
 }
 
@@ -194,6 +205,7 @@ CkuvCommonItem::CkuvCommonItem(int rows, int columns) : CkuvCommonItem()
 CkuvCommonItem::CkuvCommonItem(const std::string &text) : CkuvCommonItem()
 {
     // What setData stores for a new item outside any model, made in place.
+    d_ptr->values.reserve(1);
     CkuvWidgetItemData &v = d_ptr->values.emplace_back();
     v.role = KUV::DisplayRole;
     v.value.create(CkuvVariant::StdString, &text);
@@ -285,6 +297,9 @@ void CkuvCommonItem::setData(const CkuvVariant &value, int role)
         return;
     }
     // Made in place: no temporary record whose value is copied and dropped.
+    // Most items hold one value: a first one takes a block of one.
+    if (d->values.capacity() == 0)
+        d->values.reserve(1);
     d->values.emplace_back(role, value);
     emitDataChanged();
 }
@@ -410,7 +425,7 @@ bool CkuvCommonItem::insertRows(int row, int count)
         count += row - rowCount();
         row = rowCount();
     }
-    return d_func()->insertRowsAt(row, count, CkuvList<CkuvCommonItem *>());
+    return d_func()->insertRowsAt(row, count, noItems());
 }
 
 bool CkuvCommonItem::insertColumns(int column, int count)
@@ -421,7 +436,7 @@ bool CkuvCommonItem::insertColumns(int column, int count)
         count += column - columnCount();
         column = columnCount();
     }
-    return d_func()->insertColumnsAt(column, count, CkuvList<CkuvCommonItem *>());
+    return d_func()->insertColumnsAt(column, count, noItems());
 }
 
 void CkuvCommonItem::insertRow(int row, const CkuvList<CkuvCommonItem *> &items)
@@ -881,8 +896,10 @@ void CkuvCommonItemModelPrivate::inserted(CkuvCommonItem *item, bool rows, int f
 {
     KUV_M(CkuvCommonItemModel);
     if (item == root) {
+        // Slots past the stored ones are empty anyway: appending stores nothing.
         std::vector<CkuvCommonItem *> &headers = rows ? rowHeaders : columnHeaders;
-        insertNulls(&headers, std::min(size_t(first), headers.size()), size_t(count));
+        if (size_t(first) < headers.size())
+            headers.insert(headers.begin() + first, size_t(count), nullptr);
     }
     if (rows)
         m->endInsertRows();
@@ -1114,7 +1131,7 @@ bool CkuvCommonItemModel::insertRows(int row, int count, const CkuvModelIndex &p
     CkuvCommonItem *item = parent.isValid() ? itemFromIndex(parent) : d_func()->root;
     if (!item || row > item->rowCount())
         return false;
-    return item->d_func()->insertRowsAt(row, count, CkuvList<CkuvCommonItem *>());
+    return item->d_func()->insertRowsAt(row, count, noItems());
 }
 
 bool CkuvCommonItemModel::insertColumns(int column, int count, const CkuvModelIndex &parent)
@@ -1122,7 +1139,7 @@ bool CkuvCommonItemModel::insertColumns(int column, int count, const CkuvModelIn
     CkuvCommonItem *item = parent.isValid() ? itemFromIndex(parent) : d_func()->root;
     if (!item || column > item->columnCount())
         return false;
-    return item->d_func()->insertColumnsAt(column, count, CkuvList<CkuvCommonItem *>());
+    return item->d_func()->insertColumnsAt(column, count, noItems());
 }
 
 bool CkuvCommonItemModel::removeRows(int row, int count, const CkuvModelIndex &parent)

@@ -47,6 +47,8 @@ class CkuvCommonItemModelPrivate : public CkuvAbstractItemModelPrivate {
 public:
     KUV_DECLARE_PUBLIC(CkuvCommonItemModel)
 
+    // A slot per column (row) up to the last one that held a header item;
+    // the slots of the columns (rows) past the stored ones are empty.
     std::vector<CkuvCommonItem *> columnHeaders;
     std::vector<CkuvCommonItem *> rowHeaders;
     CkuvCommonItem *root = nullptr;

@@ -598,6 +598,26 @@ TEST(CommonItemModel, LookupsByCellUnderTheRootAndUnderItems)
     EXPECT_FALSE(m.index(2, 0).isValid());
 }
 
+TEST(CommonItemModel, RowHeadersFollowRowsInsertedBeforeAndAfterThem)
+{
+    CkuvCommonItemModel m;
+    fill(m, 3);
+    m.setVerticalHeaderItem(1, new CkuvCommonItem("h"));
+    fill(m, 2); // rows 3 and 4, after every header
+    EXPECT_EQ(m.rowCount(), 5);
+    EXPECT_EQ(m.verticalHeaderItem(4), nullptr);
+    EXPECT_EQ(m.headerData(4, KUV::Vertical, 0).toInt(), 5);
+    m.insertRow(0, CkuvList<CkuvCommonItem *>{new CkuvCommonItem("first")});
+    EXPECT_EQ(m.verticalHeaderItem(1), nullptr);
+    ASSERT_NE(m.verticalHeaderItem(2), nullptr);
+    EXPECT_EQ(m.headerData(2, KUV::Vertical, 0).toStdString(), "h");
+    EXPECT_TRUE(m.setHeaderData(5, KUV::Vertical, CkuvVariant("last"), 0));
+    EXPECT_EQ(m.headerData(5, KUV::Vertical, 0).toStdString(), "last");
+    ASSERT_TRUE(m.removeRows(2, 1));
+    EXPECT_EQ(m.headerData(2, KUV::Vertical, 0).toInt(), 3);
+    EXPECT_EQ(m.headerData(4, KUV::Vertical, 0).toStdString(), "last");
+}
+
 TEST(CommonItemModel, ClearAnnouncesBeforeTheDataGoes)
 {
     CkuvCommonItemModel m;

@@ -167,6 +167,9 @@ void CkuvObject::transmit(A... args, const char *signal)
 template <typename R, typename... A>
 void CkuvObject::transmit(A... args, const CkuvSignal &signal)
 {
+    // No slot of the topic was ever connected: nothing to call or to prepare.
+    if (!m_bus || !(m_bus->topics.load(std::memory_order_relaxed) & signal.m_topicBit))
+        return;
     typedef std::function<void(A...)> Wrapper;
     auto call = [&](void *slot) { (*static_cast<Wrapper *>(slot))(args...); };
     transmitCore(signal, typeid(Wrapper), &kuvdetail::callSlot<decltype(call)>, &call);

@@ -981,8 +981,10 @@ CkuvCommonItemModel::CkuvCommonItemModel(CkuvCommonItemModelPrivate *dd, CkuvObj
 CkuvCommonItemModel::~CkuvCommonItemModel()
 {
     KUV_D(CkuvCommonItemModel);
-    // Nothing is announced while the model goes.
-    d->root->d_func()->setModel(nullptr, false);
+    // Nothing is announced while the model goes: every item leaves the
+    // model just before it is deleted (see ~CkuvCommonItem), so the tree is
+    // walked once.
+    d->root->d_func()->model = nullptr;
     m_root = nullptr;
     delete d->root;
     d->root = nullptr;
@@ -1220,7 +1222,7 @@ void CkuvCommonItemModel::clear()
 {
     KUV_D(CkuvCommonItemModel);
     beginResetModel();
-    d->root->d_func()->setModel(nullptr, false);
+    d->root->d_func()->model = nullptr; // the items leave as they are deleted
     m_root = nullptr;
     delete d->root;
     d->root = new CkuvCommonItem;

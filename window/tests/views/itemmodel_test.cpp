@@ -618,6 +618,43 @@ TEST(CommonItemModel, RowHeadersFollowRowsInsertedBeforeAndAfterThem)
     EXPECT_EQ(m.headerData(4, KUV::Vertical, 0).toStdString(), "last");
 }
 
+namespace {
+// Records whether it still belonged to a model when it was deleted.
+class WatchedItem : public CkuvCommonItem {
+public:
+    explicit WatchedItem(std::vector<bool> *inModel) : m_inModel(inModel) {}
+    ~WatchedItem() override { m_inModel->push_back(model() != nullptr); }
+
+private:
+    std::vector<bool> *m_inModel;
+};
+} // namespace
+
+TEST(CommonItemModel, ItemsLeaveTheModelBeforeTheyAreDeletedWithIt)
+{
+    for (const bool byClear : {false, true}) {
+        std::vector<bool> inModel;
+        auto m = std::make_unique<CkuvCommonItemModel>();
+        CkuvPersistentModelIndex keep;
+        {
+            m->appendRow(new WatchedItem(&inModel));
+            m->item(0)->appendRow(new WatchedItem(&inModel));
+            m->item(0)->child(0)->appendRow(new WatchedItem(&inModel));
+            keep = m->index(0, 0, m->index(0, 0, m->index(0, 0)));
+            SignalLog log(m.get());
+            if (byClear)
+                m->clear();
+            else
+                m.reset();
+            EXPECT_EQ(log.take(), byClear ? (std::vector<std::string>{"modelAboutToBeReset", "modelReset"})
+                                          : std::vector<std::string>{})
+                << byClear;
+        }
+        EXPECT_EQ(inModel, (std::vector<bool>{false, false, false})) << byClear;
+        EXPECT_FALSE(keep.isValid()) << byClear;
+    }
+}
+
 TEST(CommonItemModel, ClearAnnouncesBeforeTheDataGoes)
 {
     CkuvCommonItemModel m;

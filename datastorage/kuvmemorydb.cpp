@@ -1,6 +1,7 @@
 // Threads: the worker thread runs sync() every tick, the rebuild thread once
-// after rebuildLater(); the storage's thread pushes blocks. The block queue, the database handle and the sync cycle
-// each have their own lock, and no slot or handler runs under any of them.
+// after rebuildLater(); the storage's thread pushes blocks. The block queue,
+// the database handle and the sync cycle each have their own lock, and no
+// slot or handler runs under any of them.
 
 #include "datastorage/kuvmemorydb.h"
 
@@ -271,6 +272,7 @@ bool CkuvMemoryDB::rebuild(const std::vector<tagStorageData> &records)
 
 void CkuvMemoryDB::rebuildLater(std::shared_ptr<const std::vector<tagStorageData>> records)
 {
+    KUV_ASSERT(records);
     if (!m_thread) {
         rebuild(*records);
         return;

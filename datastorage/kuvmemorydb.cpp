@@ -12,6 +12,12 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include "kernel/platform/kuvwin_p.h"
+#else
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -47,13 +53,24 @@ int bindText(sqlite3_stmt *stmt, int slot, const std::string &text, sqlite3_dest
     return sqlite3_bind_text(stmt, slot, text.data(), int(text.size()), keep);
 }
 
-// Writes the queued blocks, a rebuild first, once.
+// Writes the queued blocks, a rebuild first, once. It yields to every other
+// thread of the program: the GUI thread's start-up goes first, also on a
+// panel with one core.
 class RebuildThread : public CkuvThread {
 public:
     explicit RebuildThread(CkuvMemoryDB *db) : CkuvThread(nullptr), m_db(db) {}
 
 protected:
-    void run() override { m_db->sync(); }
+    void run() override
+    {
+#if defined(_WIN32)
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+#else
+        // Linux keeps a nice value per thread.
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+#endif
+        m_db->sync();
+    }
 
 private:
     CkuvMemoryDB *m_db;

@@ -143,16 +143,29 @@ struct CkuvUtfBlocks {
         CkuvString::Data *x = CkuvString::allocateData(int(maxUnits));
         if (!x)
             return CkuvString();
-        CkuvString s(x);
         const kuint16 *end = decode(x->array);
-        if (!end)
+        if (!end) {
+            CkuvString::free(x);
             return CkuvString();
+        }
         const int size = int(end - x->array);
-        if (size < maxUnits / 2)
-            return CkuvString(s.constData(), size);
-        x->size = size;
-        x->array[size] = 0;
-        return s;
+        if (size >= maxUnits / 2) {
+            x->size = size;
+            x->array[size] = 0;
+            return CkuvString(x);
+        }
+        // (Every return makes its value: a named one moved out would count
+        // the shared null block up and down, two atomic operations a call.)
+        CkuvString::Data *exact = size ? CkuvString::allocateData(size) : nullptr;
+        if (exact) {
+            std::memcpy(exact->array, x->array, std::size_t(size) * sizeof(kuint16));
+            exact->size = size;
+            exact->array[size] = 0;
+        }
+        CkuvString::free(x);
+        if (!size)
+            return CkuvString(&CkuvString::shared_empty, true);
+        return exact ? CkuvString(exact) : CkuvString();
     }
 };
 
@@ -713,16 +726,15 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
     const bool writeBom = state && !(state->flags & CkuvTextCodec::HeaderDone);
     const bool pending = state && state->remainingChars;
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
-    if (length < 0)
-        return CkuvByteArray();
-    if (!s)
+    if (!s && length > 0)
         length = 0;
     int invalid = 0;
     bool keep = false;
     kuint16 kept = 0;
     // Sized as the stateless encoding is, plus the mark and a unit carried
-    // from the last chunk.
-    CkuvByteArray out = encodedBytes(s, length, 3 + (pending ? 4 : 0), [&](unsigned char *o) {
+    // from the last chunk. (A negative length gives the null array; every
+    // return is of out, so that it is built in place.)
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + (pending ? 4 : 0), [&](unsigned char *o) {
         int k = 0;
         if (writeBom) {
             *o++ = 0xef;
@@ -987,14 +999,13 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
     const bool writeBom = state && !(state->flags & HeaderDone);
     kuint16 high = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
-    if (length < 0)
-        return CkuvByteArray();
     int invalid = 0;
     // The one sizing rule of the encoders: the exact length of the text (a
     // surrogate counted as two bytes covers what it becomes here), the mark
     // and the pair a carried high surrogate completes. Never a worst-case
-    // buffer shrunk after.
-    CkuvByteArray out = encodedBytes(s, length, 3 + 2, [&](unsigned char *o) {
+    // buffer shrunk after. (A negative length gives the null array; every
+    // return is of out, so that it is built in place.)
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [&](unsigned char *o) {
         if (writeBom) {
             *o++ = 0xef;
             *o++ = 0xbb;
@@ -1107,9 +1118,10 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
         }
         return o;
     });
-    if (s.isNull())
-        return CkuvString("");
-    if (state) {
+    // (one named result returned everywhere, so that it is built in place)
+    if (s.isNull()) {
+        s = CkuvString("");
+    } else if (state) {
         if (headerDone)
             state->flags |= HeaderDone;
         state->remainingChars = need;

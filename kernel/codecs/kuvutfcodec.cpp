@@ -316,14 +316,24 @@ inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict i
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         if (n - i >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
-            const int mask = _mm_movemask_epi8(v);
+            int mask = _mm_movemask_epi8(v);
             if (!mask) {
-                i += 16;
-                o += 16;
-                continue;
+                // A long ASCII run goes on in a loop of its own; last is
+                // the last place a block can start.
+                const unsigned char *p = in + i + 16, *const last = in + n - 16;
+                for (o += 16; p <= last; p += 16, o += 16) {
+                    v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+                    if ((mask = _mm_movemask_epi8(v)))
+                        break;
+                }
+                i = int(p - in);
+                if (!mask)
+                    continue;
             }
             ascii = __builtin_ctz(unsigned(mask));
         } else if (n - i >= 8) {
@@ -482,16 +492,26 @@ inline int encodeRunPlain(unsigned char *&out, const kuint16 *__restrict s, int 
         const __m128i high = _mm_set1_epi16(static_cast<short>(0xff80));
         const __m128i zero = _mm_setzero_si128();
         if (n - i >= 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
-            const __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, high), zero);
-            const __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, high), zero);
-            const int mask = _mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB));
+            int mask = _mm_movemask_epi8(
+                _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero), _mm_cmpeq_epi16(_mm_and_si128(b, high), zero)));
             if (mask == 0xffff) {
-                i += 16;
-                o += 16;
-                continue;
+                // A long ASCII run goes on in a loop of its own.
+                const kuint16 *p = s + i + 16, *const last = s + n - 16;
+                for (o += 16; p <= last; p += 16, o += 16) {
+                    a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                    b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
+                    mask = _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero),
+                                                             _mm_cmpeq_epi16(_mm_and_si128(b, high), zero)));
+                    if (mask != 0xffff)
+                        break;
+                }
+                i = int(p - s);
+                if (mask == 0xffff)
+                    continue;
             }
             ascii = __builtin_ctz(unsigned(~mask));
         } else if (n - i >= 8) {

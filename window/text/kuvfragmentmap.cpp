@@ -78,7 +78,7 @@ bool CkuvFragmentMapData::grow(unsigned nodes)
     return true;
 }
 
-bool CkuvFragmentMapData::reserve(unsigned count)
+bool CkuvFragmentMapData::reserveMore(unsigned count)
 {
     const Head *h = head();
     const unsigned long long wanted = 1ull + h->node_count + count;

@@ -43,7 +43,11 @@ public:
     // Makes room for `count` more fragments at once, so that the next
     // `count` insertions cannot fail; false (map unchanged) when the array
     // cannot grow.
-    bool reserve(unsigned count);
+    bool reserve(unsigned count)
+    {
+        const Head *h = head();
+        return 1ull + h->node_count + count <= h->allocated || reserveMore(count);
+    }
     void freeFragment(unsigned index);
 
     // The new fragment's index, 0 when no node could be allocated.
@@ -104,6 +108,7 @@ private:
     void removeAndRebalance(unsigned z);
     void replaceChild(unsigned parent, unsigned oldChild, unsigned newChild);
     bool grow(unsigned nodes);
+    bool reserveMore(unsigned count);
     int checkSubtree(unsigned n, unsigned parent, uint64_t &sizeSum, uint32_t &count, std::string &error) const;
 };
 

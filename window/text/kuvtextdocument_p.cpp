@@ -970,16 +970,19 @@ void CkuvTextDocumentPrivate::emitCursorPositionChanged(CkuvTextCursorPrivate *c
 
 void CkuvTextDocumentPrivate::adjustDocumentChangesAndCursors(int from, int addedOrRemoved, Op op)
 {
-    // Copy: a slot may make cursors come and go.
-    const std::vector<CkuvTextCursorPrivate *> current = cursors;
-    for (CkuvTextCursorPrivate *c : current) {
-        if (c->adjustPosition(from, addedOrRemoved, op) == CkuvTextCursorPrivate::CursorMoved) {
-            if (editBlock) {
-                if (std::find(changedCursors.begin(), changedCursors.end(), c) == changedCursors.end())
-                    changedCursors.push_back(c);
-            } else {
+    if (editBlock) {
+        // Nothing is emitted here, so the list stays as it is.
+        for (CkuvTextCursorPrivate *c : cursors) {
+            if (c->adjustPosition(from, addedOrRemoved, op) == CkuvTextCursorPrivate::CursorMoved &&
+                std::find(changedCursors.begin(), changedCursors.end(), c) == changedCursors.end())
+                changedCursors.push_back(c);
+        }
+    } else {
+        // Copy: a slot may make cursors come and go.
+        const std::vector<CkuvTextCursorPrivate *> current = cursors;
+        for (CkuvTextCursorPrivate *c : current) {
+            if (c->adjustPosition(from, addedOrRemoved, op) == CkuvTextCursorPrivate::CursorMoved)
                 emitCursorPositionChanged(c);
-            }
         }
     }
 

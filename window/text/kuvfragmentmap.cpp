@@ -39,6 +39,7 @@ void CkuvFragmentMapData::init()
     h->allocated = kInitialNodes;
     h->length = 0;
     F(1)->right = 0;
+    dropHint();
 }
 
 void CkuvFragmentMapData::reset()
@@ -111,6 +112,7 @@ unsigned CkuvFragmentMapData::createFragment()
 
 void CkuvFragmentMapData::freeFragment(unsigned i)
 {
+    dropHint();
     Head *h = head();
     F(i)->right = h->freelist;
     h->freelist = i;
@@ -187,6 +189,31 @@ unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
     if (k < 0)
         return 0;
     unsigned key = unsigned(k);
+    if (hintNode) {
+        const unsigned hintSize = size(hintNode);
+        if (key - hintStart < hintSize) {
+            *offset = key - hintStart;
+            return hintNode;
+        }
+        // The neighbours: a step to either side costs less than a descent.
+        if (key == hintStart + hintSize) {
+            const unsigned n = next(hintNode);
+            if (n && size(n)) {
+                hintNode = n;
+                hintStart = key;
+                return n;
+            }
+        } else if (key + 1 == hintStart) {
+            const unsigned n = previous(hintNode);
+            if (n && size(n)) {
+                hintNode = n;
+                hintStart = key + 1 - size(n);
+                *offset = size(n) - 1;
+                return n;
+            }
+        }
+    }
+    const unsigned wanted = key;
     unsigned x = root();
     while (x) {
         const CkuvFragmentHeader *f = F(x);
@@ -194,6 +221,8 @@ unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
             x = f->left;
         } else if (key < f->size_left + size(x)) {
             *offset = key - f->size_left;
+            hintNode = x;
+            hintStart = wanted - *offset;
             return x;
         } else {
             key -= f->size_left + size(x);
@@ -223,7 +252,7 @@ unsigned CkuvFragmentMapData::findNodeByIndex(int ordinal) const
     return 0;
 }
 
-unsigned CkuvFragmentMapData::position(unsigned node) const
+unsigned CkuvFragmentMapData::positionFromTree(unsigned node) const
 {
     unsigned pos = F(node)->size_left;
     unsigned x = node;
@@ -240,6 +269,7 @@ unsigned CkuvFragmentMapData::position(unsigned node) const
 void CkuvFragmentMapData::setSize(unsigned node, unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
+    dropHint();
     const unsigned diff = newSize - size(node); // modular; the sums wrap back
     F(node)->size_color = (newSize << 1) | (F(node)->size_color & 1);
     head()->length += diff;
@@ -349,6 +379,7 @@ void CkuvFragmentMapData::rebalance(unsigned x)
 unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
+    dropHint();
     const unsigned z = createFragment();
     if (!z)
         return 0;
@@ -399,11 +430,17 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
         F(y)->right = z;
     }
     rebalance(z);
+    // Typing goes on where the new fragment is; rotations move no position.
+    if (newSize && unsigned(key) + newSize <= head()->length) {
+        hintNode = z;
+        hintStart = unsigned(key);
+    }
     return z;
 }
 
 unsigned CkuvFragmentMapData::erase_single(unsigned z)
 {
+    dropHint();
     const unsigned prev = previous(z);
     removeAndRebalance(z);
     freeFragment(z);

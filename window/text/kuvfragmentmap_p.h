@@ -66,7 +66,10 @@ public:
     unsigned allocated() const { return head()->allocated; }
     unsigned firstNode() const;
 
-    unsigned position(unsigned node) const;
+    unsigned position(unsigned node) const
+    {
+        return node && node == hintNode ? hintStart : positionFromTree(node);
+    }
     unsigned size(unsigned node) const { return F(node)->size_color >> 1; }
     void setSize(unsigned node, unsigned size);
 
@@ -99,6 +102,13 @@ public:
     unsigned fragmentSize;
 
 private:
+    unsigned positionFromTree(unsigned node) const;
+    // The fragment the last lookup found and where it starts, so that the
+    // lookups of one edit at and next to the same place (format, splits,
+    // the removal) descend once. Any change of sizes or of the tree drops it.
+    mutable unsigned hintNode = 0;
+    mutable unsigned hintStart = 0;
+    void dropHint() { hintNode = 0; }
     bool isBlack(unsigned n) const { return !n || (F(n)->size_color & 1); }
     void setBlack(unsigned n) { F(n)->size_color |= 1; }
     void setRed(unsigned n) { F(n)->size_color &= ~1u; }

@@ -739,7 +739,11 @@ CkuvTextObject *CkuvTextDocumentPrivate::objectForIndex(int objectIndex) const
 
 CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(int formatIndex) const
 {
-    return objectForIndex(formats.format(formatIndex).objectIndex());
+    // Read in place: most runs carry no object, and a copy costs two atomic steps.
+    const CkuvVector<CkuvTextFormat> &interned = formats.formats();
+    if (formatIndex < 0 || formatIndex >= interned.size())
+        return nullptr;
+    return objectForIndex(interned.at(formatIndex).objectIndex());
 }
 
 CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(const CkuvTextFormat &f) const

@@ -10,6 +10,7 @@
 
 #include "kernel/kuvglobal.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,11 +44,13 @@ public:
     // Makes room for `count` more fragments at once, so that the next
     // `count` insertions cannot fail; false (map unchanged) when the array
     // cannot grow.
-    bool reserve(unsigned count)
+    // Room for `count` (or fewer) more nodes without growing.
+    bool fitsMore(int count) const
     {
         const Head *h = head();
-        return 1ull + h->node_count + count <= h->allocated || reserveMore(count);
+        return 1ll + h->node_count + count <= h->allocated;
     }
+    bool reserve(unsigned count) { return fitsMore(int(std::min(count, 0x7fffffffu))) || reserveMore(count); }
     void freeFragment(unsigned index);
 
     // The new fragment's index, 0 when no node could be allocated.
@@ -163,6 +166,7 @@ public:
     }
 
     bool reserve(unsigned count) { return data.reserve(count); }
+    bool fitsMore(int count) const { return data.fitsMore(count); }
     unsigned firstNode() const { return data.firstNode(); }
     unsigned lastNode() const { return data.previous(0); }
     unsigned numNodes() const { return data.nodeCount(); }

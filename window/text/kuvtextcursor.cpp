@@ -204,8 +204,13 @@ bool CkuvTextCursorPrivate::canDelete(int pos) const
     const unsigned n = priv->fragments.findNode(pos);
     if (!n)
         return false;
-    const CkuvTextFormat f = priv->formats.format(priv->fragments.fragment(n)->format);
-    return f.objectIndex() == -1 || f.intProperty(CkuvTextFormat::ObjectType) == CkuvTextFormat::ImageObject;
+    const int index = priv->fragments.fragment(n)->format;
+    const CkuvVector<CkuvTextFormat> &interned = priv->formats.formats();
+    if (index < 0 || index >= interned.size())
+        return true; // an invalid format carries no object
+    const CkuvTextFormat &f = interned.at(index);
+    return !f.hasProperty(CkuvTextFormat::ObjectIndex) || f.objectIndex() == -1 ||
+           f.intProperty(CkuvTextFormat::ObjectType) == CkuvTextFormat::ImageObject;
 }
 
 void CkuvTextCursorPrivate::insertBlock(const CkuvTextBlockFormat &format, const CkuvTextCharFormat &charFormat)

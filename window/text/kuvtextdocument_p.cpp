@@ -332,7 +332,7 @@ int CkuvTextDocumentPrivate::remove_block(int pos, int *blockFormat, int command
 
 // ---------------------------------------------------------------- editing
 
-bool CkuvTextDocumentPrivate::reserveNodes(int fragmentNodes, int blockNodes)
+bool CkuvTextDocumentPrivate::reserveMoreNodes(int fragmentNodes, int blockNodes)
 {
     if (fragments.reserve(unsigned(std::max(0, fragmentNodes))) && blocks.reserve(unsigned(std::max(0, blockNodes))))
         return true;
@@ -345,7 +345,7 @@ bool CkuvTextDocumentPrivate::insert(int pos, int strPos, int strLength, int for
     if (strLength < 1)
         return true;
     KUV_STORE_ASSERT(pos >= 0 && pos < fragments.length());
-    KUV_STORE_ASSERT(formats.format(format).isCharFormat());
+    KUV_STORE_ASSERT(isCharFormatIndex(format));
     // A split and the new run.
     if (!reserveNodes(2, 0))
         return false;
@@ -743,7 +743,8 @@ CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(int formatIndex) const
     const CkuvVector<CkuvTextFormat> &interned = formats.formats();
     if (formatIndex < 0 || formatIndex >= interned.size())
         return nullptr;
-    return objectForIndex(interned.at(formatIndex).objectIndex());
+    const CkuvTextFormat &f = interned.at(formatIndex);
+    return f.hasProperty(CkuvTextFormat::ObjectIndex) ? objectForIndex(f.objectIndex()) : nullptr;
 }
 
 CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(const CkuvTextFormat &f) const

@@ -177,32 +177,42 @@ TEST(FragmentMap, FailedGrowthLeavesTheMapIntact)
     EXPECT_EQ(map.length(), 131);
 }
 
+// The map's fragments in order, as (node, size).
+struct ModelItem {
+    unsigned node;
+    unsigned size;
+};
+
+// Inserts a fragment of `size` at the boundary in front of the at-th one,
+// in the map and the model; the new node, 0 on failure.
+unsigned insertAtBoundary(Map &map, std::vector<ModelItem> &model, size_t at, unsigned size)
+{
+    unsigned key = 0;
+    for (size_t i = 0; i < at; ++i)
+        key += model[i].size;
+    // Place in front of any size-0 fragments at that position, as the map does.
+    size_t slot = at;
+    while (slot > 0 && model[slot - 1].size == 0)
+        --slot;
+    const unsigned n = map.insert_single(int(key), size);
+    if (n)
+        model.insert(model.begin() + long(slot), ModelItem{n, size});
+    return n;
+}
+
 TEST(FragmentMap, RandomEditsMatchAVectorModel)
 {
     std::mt19937 rng(7);
     Map map;
-    struct Item {
-        unsigned node;
-        unsigned size;
-    };
+    typedef ModelItem Item;
     std::vector<Item> model;
     const int steps = kuvtest::scaledRuns(4000);
     for (int step = 0; step < steps; ++step) {
         const int op = int(rng() % 10);
         if (model.empty() || op < 6) {
-            // Insert at a fragment boundary.
             const size_t at = rng() % (model.size() + 1);
-            unsigned key = 0;
-            for (size_t i = 0; i < at; ++i)
-                key += model[i].size;
-            // Place in front of any size-0 fragments at that position, as the map does.
-            size_t slot = at;
-            while (slot > 0 && model[slot - 1].size == 0)
-                --slot;
             const unsigned size = rng() % 5;
-            const unsigned n = map.insert_single(int(key), size);
-            ASSERT_NE(n, 0u);
-            model.insert(model.begin() + long(slot), Item{n, size});
+            ASSERT_NE(insertAtBoundary(map, model, at, size), 0u);
         } else if (op < 9) {
             const size_t at = rng() % model.size();
             const unsigned expectPrev = at ? model[at - 1].node : 0;
@@ -239,10 +249,7 @@ TEST(FragmentMap, LookupsAroundEditsMatchAVectorModel)
 {
     std::mt19937 rng(19);
     Map map;
-    struct Item {
-        unsigned node;
-        unsigned size;
-    };
+    typedef ModelItem Item;
     std::vector<Item> model;
     // The fragment holding pos and the offset in it, per the model.
     auto expected = [&](unsigned pos, unsigned *offset) -> unsigned {
@@ -278,16 +285,8 @@ TEST(FragmentMap, LookupsAroundEditsMatchAVectorModel)
         const int op = int(rng() % 10);
         if (model.empty() || op < 5) {
             const size_t at = rng() % (model.size() + 1);
-            unsigned key = 0;
-            for (size_t i = 0; i < at; ++i)
-                key += model[i].size;
-            size_t slot = at;
-            while (slot > 0 && model[slot - 1].size == 0)
-                --slot;
             const unsigned size = rng() % 4;
-            const unsigned n = map.insert_single(int(key), size);
-            ASSERT_NE(n, 0u);
-            model.insert(model.begin() + long(slot), Item{n, size});
+            ASSERT_NE(insertAtBoundary(map, model, at, size), 0u);
         } else if (op < 8) {
             const size_t at = rng() % model.size();
             map.erase_single(model[at].node);

@@ -959,7 +959,7 @@ void CkuvTextCursor::insertText(const CkuvString &text)
         const CkuvTextFormat &f = interned.at(idx);
         if (f.isCharFormat() && !f.hasProperty(CkuvTextFormat::ObjectIndex) &&
             !f.hasProperty(CkuvTextFormat::ObjectType)) {
-            insertTextWithIndex(text, f.toCharFormat(), idx);
+            insertTextWithIndex(text, f, idx);
             return;
         }
     }
@@ -978,12 +978,16 @@ void CkuvTextCursor::insertText(const CkuvString &text, const CkuvTextCharFormat
     insertTextWithIndex(text, format, -1);
 }
 
-void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextCharFormat &format, int formatIdx)
+void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFormat &format, int formatIdx)
 {
-    // A copy: the text may be the store's own buffer, which the insertions append to.
-    const CkuvString text = str;
     detach();
     CkuvTextDocumentPrivate *p = d->priv;
+    // The store's own buffer grows with every insertion: such a text is
+    // copied first.
+    CkuvString ownCopy;
+    if (&str == &p->buffer())
+        ownCopy = str;
+    const CkuvString &text = &str == &p->buffer() ? ownCopy : str;
     // Room for every run (a split and the run) and every break first, so
     // that the text goes in whole or not at all.
     int breaks = 0;
@@ -1001,7 +1005,10 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextCh
         if (formatIdx < 0)
             formatIdx = p->formatCollection()->indexForFormat(format);
         // Taken at the first break: the text before it stays in the block.
+        // The char format is copied there too, before a block interns
+        // formats (format may be an interned one, moved by that).
         CkuvTextBlockFormat blockFmt;
+        CkuvTextCharFormat charFmt;
         bool haveBlockFmt = false;
         int blockStart = 0;
         for (int i = 0; i < text.size(); ++i) {
@@ -1012,6 +1019,7 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextCh
                 continue;
             if (!haveBlockFmt) {
                 blockFmt = blockFormat();
+                charFmt = format.toCharFormat();
                 haveBlockFmt = true;
             }
             // A carriage return followed by a line feed is one break.
@@ -1021,7 +1029,7 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextCh
             const int len = blockEnd - blockStart;
             if (len > 0)
                 p->insert(d->position, text.mid(blockStart, len), formatIdx);
-            d->insertBlock(blockFmt, format);
+            d->insertBlock(blockFmt, charFmt);
             blockStart = i + 1;
         }
         if (blockStart == 0)

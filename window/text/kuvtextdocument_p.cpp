@@ -969,6 +969,8 @@ void CkuvTextDocumentPrivate::documentChange(int from, int length)
 
 void CkuvTextDocumentPrivate::emitCursorPositionChanged(CkuvTextCursorPrivate *c)
 {
+    if (!mm_func()->mayHaveSlots())
+        return;
     const CkuvTextCursor cursor(c);
     mm_func()->transmit<void, const CkuvTextCursor &>(cursor, "cursorPositionChanged(const CkuvTextCursor&)");
 }

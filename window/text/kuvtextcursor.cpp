@@ -998,6 +998,9 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
     }
     if (!p->reserveNodes(d->removalNodes() + 4 * breaks + 2, breaks))
         return;
+    // The separators' char format, copied before anything can intern a
+    // format (format may be an interned one, which that would move).
+    const CkuvTextCharFormat charFmt = breaks ? format.toCharFormat() : CkuvTextCharFormat();
     d->dropPendingX();
     p->beginEditBlock();
     d->remove();
@@ -1005,10 +1008,7 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
         if (formatIdx < 0)
             formatIdx = p->formatCollection()->indexForFormat(format);
         // Taken at the first break: the text before it stays in the block.
-        // The char format is copied there too, before a block interns
-        // formats (format may be an interned one, moved by that).
         CkuvTextBlockFormat blockFmt;
-        CkuvTextCharFormat charFmt;
         bool haveBlockFmt = false;
         int blockStart = 0;
         for (int i = 0; i < text.size(); ++i) {
@@ -1019,7 +1019,6 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
                 continue;
             if (!haveBlockFmt) {
                 blockFmt = blockFormat();
-                charFmt = format.toCharFormat();
                 haveBlockFmt = true;
             }
             // A carriage return followed by a line feed is one break.

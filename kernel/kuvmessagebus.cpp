@@ -373,7 +373,7 @@ void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper,
     if (m_signalsBlocked && !strippedEquals(signal, destroyedTopic, sizeof destroyedTopic - 1))
         return;
     CkuvMessageBus *bus = m_bus;
-    if (!bus)
+    if (!bus || !bus->everConnected.load(std::memory_order_acquire))
         return;
     typedef CkuvMessageBus::Snapshot Snapshot;
     // Counted for the whole emission: a slot may delete this object, and

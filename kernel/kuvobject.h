@@ -82,6 +82,9 @@ public:
     // Signals.
     bool blockSignals(bool block);
     bool signalsBlocked() const { return m_signalsBlocked; }
+    // False while no slot was ever connected to this object's signals: an
+    // emission then reaches nobody, and its arguments need not be built.
+    bool mayHaveSlots() const { return m_bus && m_bus->everConnected.load(std::memory_order_acquire); }
     // The object whose signal is being emitted to this one's slots, if any.
     CkuvObject *sender() const { return m_currentSender.load(std::memory_order_relaxed); }
 
@@ -144,6 +147,8 @@ private:
 template <typename R, typename... A>
 void CkuvObject::transmit(A... args, const char *signal)
 {
+    if (!mayHaveSlots())
+        return;
     typedef std::function<void(A...)> Wrapper;
     // Called in place: a slot erased while the emission runs is kept alive
     // by its bus until the emission ends.

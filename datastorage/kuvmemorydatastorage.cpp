@@ -755,15 +755,15 @@ bool CkuvMemoryDataStorage::createLocalDB()
 {
     // One transaction: a failed rebuild leaves the previous table in place.
     // A failure is reported by the mirror, with its file and the reason.
-    return m_memoryDB->rebuild(m_held);
+    return m_memoryDB->rebuild(*m_held);
 }
 
 bool CkuvMemoryDataStorage::loadLocalDB()
 {
     DataList rows = m_memoryDB->loadMemoryDB();
     if (!m_ids) {
-        m_held = std::move(rows);
-        fillIndexes(m_held);
+        m_held = std::make_shared<const DataList>(std::move(rows));
+        fillIndexes(*m_held);
         return true;
     }
     for (const tagStorageData &row : rows) {
@@ -776,13 +776,14 @@ bool CkuvMemoryDataStorage::loadLocalDB()
     if (rows.size() != m_ids->size()) {
         // The mirror does not hold the loaded item set: write the items as
         // they now stand (dictionary items with their restored values).
-        m_held.clear();
-        m_held.reserve(m_ids->size());
+        auto held = std::make_shared<DataList>();
+        held->reserve(m_ids->size());
         for (const auto &entry : *m_ids)
-            m_held.push_back(entry.second);
+            held->push_back(entry.second);
+        m_held = std::move(held);
         createLocalDB();
     } else {
-        m_held = std::move(rows);
+        m_held = std::make_shared<const DataList>(std::move(rows));
     }
     return true;
 }
@@ -851,8 +852,10 @@ void CkuvMemoryDataStorage::readConfigFile(const std::string &path, bool restore
     // A failed reload keeps both the items and the mirror as they are.
     if (!loaded && m_ids)
         return;
+    // The rebuild goes to the mirror's queue, ahead of every change handed
+    // over after it: start-up does not wait for the file.
     if (!hasLocalDB() || (!restore && m_ids))
-        createLocalDB();
+        m_memoryDB->rebuildLater(m_held);
     else
         loadLocalDB();
 }
@@ -868,8 +871,8 @@ bool CkuvMemoryDataStorage::readJsonFile(const std::string &path)
         kuvDebug("CkuvParseDBJson::Parse: %s: the dictionary has no usable entry; nothing is loaded", path.c_str());
         return false;
     }
-    m_held = std::move(records);
-    fillIndexes(m_held);
+    m_held = std::make_shared<const DataList>(std::move(records));
+    fillIndexes(*m_held);
     return true;
 }
 
@@ -916,8 +919,8 @@ bool CkuvMemoryDataStorage::readDBFile(const std::string &path)
         return false;
     }
     // The mirror is rebuilt from the held list, so it takes these rows.
-    m_held = std::move(records);
-    fillIndexes(m_held);
+    m_held = std::make_shared<const DataList>(std::move(records));
+    fillIndexes(*m_held);
     return true;
 }
 

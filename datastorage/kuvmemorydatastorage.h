@@ -6,6 +6,7 @@
 #include "datastorage/kuvmemorydb.h"
 #include "kernel/messaging/kuvdatasensor.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -77,6 +78,8 @@ public:
     DataList queryDataListByField(const std::string &field, FieldType type, const CkuvVariant &value,
                                   Operator op) const override;
     void reset() override;
+    // Loads the dictionary; the mirror is rebuilt through
+    // CkuvMemoryDB::rebuildLater(), or read back (restore).
     void readConfigFile(const std::string &path, bool restore) override;
     bool hasLocalDB() const override;
     // Threads: called bare, this class is for one thread; it then takes its
@@ -109,7 +112,7 @@ public:
     // The dictionary the last readConfigFile could not load; empty when it
     // loaded. The reason has been written to standard output.
     const std::string &configFailure() const { return m_configFailure; }
-    const DataList &heldList() const { return m_held; }
+    const DataList &heldList() const { return *m_held; }
 
 protected:
     void timerEvent(CkuvTimerEvent *event) override;
@@ -152,7 +155,9 @@ private:
     IdIndex *m_ids = nullptr;
     NameIndex *m_names = nullptr;
     CkuvValueSlots *m_slots;                 // its slots written under m_mutex, read without it
-    DataList m_held;
+    // What the mirror was last built from; shared with a rebuild under way,
+    // so it is replaced, never changed in place.
+    std::shared_ptr<const DataList> m_held = std::make_shared<const DataList>();
     // What a writer changes on every write starts a cache line of its own:
     // the lock-free readers (which read m_slots) must not pull it away.
     alignas(64) CkuvMutex m_mutex;

@@ -1,6 +1,7 @@
-// Threads: the worker thread runs sync() every tick; the storage's thread
-// pushes blocks. The block queue, the database handle and the sync cycle
-// each have their own lock, and no slot or handler runs under any of them.
+// Threads: the worker thread runs sync() every tick, the rebuild thread once
+// after rebuildLater(); the storage's thread pushes blocks. The block queue,
+// the database handle and the sync cycle each have their own lock, and no
+// slot or handler runs under any of them.
 
 #include "datastorage/kuvmemorydb.h"
 
@@ -11,6 +12,12 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include "kernel/platform/kuvwin_p.h"
+#else
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -45,6 +52,29 @@ int bindText(sqlite3_stmt *stmt, int slot, const std::string &text, sqlite3_dest
         return sqlite3_bind_null(stmt, slot);
     return sqlite3_bind_text(stmt, slot, text.data(), int(text.size()), keep);
 }
+
+// Writes the queued blocks, a rebuild first, once. It yields to every other
+// thread of the program: the GUI thread's start-up goes first, also on a
+// panel with one core.
+class RebuildThread : public CkuvThread {
+public:
+    explicit RebuildThread(CkuvMemoryDB *db) : CkuvThread(nullptr), m_db(db) {}
+
+protected:
+    void run() override
+    {
+#if defined(_WIN32)
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+#else
+        // Linux keeps a nice value per thread.
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+#endif
+        m_db->sync();
+    }
+
+private:
+    CkuvMemoryDB *m_db;
+};
 
 } // namespace
 
@@ -111,6 +141,7 @@ CkuvMemoryDB::~CkuvMemoryDB()
         delete m_thread;
         m_thread = nullptr;
     }
+    joinRebuilder();
     // A last sync on this thread, with the worker gone: the blocks queued
     // since its last tick (up to a second of writes) reach the file.
     if (!sync())
@@ -247,10 +278,58 @@ void CkuvMemoryDB::refreshHasTable()
 
 bool CkuvMemoryDB::hasMemoryDBTable() const
 {
-    return m_hasTable;
+    return m_hasTable || m_rebuildsQueued > 0;
 }
 
 bool CkuvMemoryDB::rebuild(const std::vector<tagStorageData> &records)
+{
+    finishRebuild();
+    return rebuildNow(records);
+}
+
+void CkuvMemoryDB::rebuildLater(std::shared_ptr<const std::vector<tagStorageData>> records)
+{
+    KUV_ASSERT(records);
+    if (!m_thread) {
+        rebuild(*records);
+        return;
+    }
+    joinRebuilder();
+    tagDBBlock block;
+    block.operation = tagDBBlock::Rebuild;
+    block.rows = std::move(records);
+    CkuvThread *rebuilder = new RebuildThread(this);
+    {
+        // Counted before it is queued: the table is reported from now on.
+        ++m_rebuildsQueued;
+        CkuvMutexLocker<CkuvMutex> l(&m_blockMutex);
+        m_blocks.push_back(std::move(block));
+        m_rebuilder = rebuilder;
+    }
+    rebuilder->start();
+}
+
+void CkuvMemoryDB::finishRebuild() const
+{
+    if (m_rebuildsQueued > 0)
+        const_cast<CkuvMemoryDB *>(this)->sync();
+}
+
+void CkuvMemoryDB::joinRebuilder()
+{
+    CkuvThread *rebuilder;
+    {
+        CkuvMutexLocker<CkuvMutex> l(&m_blockMutex);
+        rebuilder = m_rebuilder;
+        m_rebuilder = nullptr;
+    }
+    if (rebuilder) {
+        rebuilder->wait();
+        delete rebuilder;
+    }
+}
+
+bool CkuvMemoryDB::rebuildNow(const std::vector<tagStorageData> &records)
 {
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
     const bool done = inTransaction([&] {
@@ -499,6 +578,7 @@ bool CkuvMemoryDB::deleteDatas(const std::vector<tagStorageData> &records)
 
 std::vector<tagStorageData> CkuvMemoryDB::loadMemoryDB() const
 {
+    finishRebuild();
     std::vector<tagStorageData> result;
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
     Statement s(m_sqliteDB, "SELECT * FROM kuv ;");
@@ -529,6 +609,8 @@ tagDBBlock CkuvMemoryDB::pop() const
     KUV_ASSERT(!m_blocks.empty());
     tagDBBlock block = std::move(m_blocks.front());
     m_blocks.pop_front();
+    if (block.operation == tagDBBlock::Rebuild)
+        --m_rebuildsQueued;
     return block;
 }
 
@@ -554,6 +636,12 @@ bool CkuvMemoryDB::writeBlock(const tagDBBlock &block)
     case tagDBBlock::Delete:
         kuvDebug("block size: %zu", block.items.size());
         return deleteDatas(block.items);
+    case tagDBBlock::Rebuild:
+        // Tried once, as rebuild() is: a failure has been reported and the
+        // previous table stays.
+        rebuildNow(*block.rows);
+        --m_rebuildsQueued;
+        return true;
     default:
         return true;
     }

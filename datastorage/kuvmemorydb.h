@@ -12,15 +12,18 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Zarvik {
 
 struct tagDBBlock {
-    enum Operation { Insert = 0, Update = 1, Delete = 2 };
+    // Rebuild: drop, create and fill the table from `rows` (items unused).
+    enum Operation { Insert = 0, Update = 1, Delete = 2, Rebuild = 3 };
     unsigned int operation = Insert;
     std::vector<tagStorageData> items;
+    std::shared_ptr<const std::vector<tagStorageData>> rows;
 };
 
 class CkuvMemoryDB;
@@ -48,11 +51,17 @@ public:
 
     bool createMemoryDBTable();
     bool dropMemoryDBTable();
-    // Whether the table stood after the last operation on it; answers at once,
-    // even while the mirror writes.
+    // Whether the table stood after the last operation on it, or a rebuild
+    // is queued; answers at once, even while the mirror writes.
     bool hasMemoryDBTable() const;
     // Drop, create and fill in one transaction: on failure the old table stays.
+    // A rebuild queued by rebuildLater() is written first.
     bool rebuild(const std::vector<tagStorageData> &records);
+    // The same without waiting for the file: the rebuild is queued ahead of
+    // every block pushed after it and written at once by a thread of its
+    // own; a failure is reported and leaves the old table, as with
+    // rebuild(). Without a worker (interval 0) it is written here and now.
+    void rebuildLater(std::shared_ptr<const std::vector<tagStorageData>> records);
 
     bool insertData(const tagStorageData &record);
     bool insertDatas(const std::vector<tagStorageData> &records);
@@ -62,6 +71,7 @@ public:
     bool deleteData(unsigned int id);
     bool deleteDatas(const std::vector<unsigned int> &ids);
     bool deleteDatas(const std::vector<tagStorageData> &records);
+    // The rows of the table; a queued rebuild is written first.
     std::vector<tagStorageData> loadMemoryDB() const;
 
     bool canConvert(int from, int to) const;
@@ -84,6 +94,11 @@ private:
     friend class CkuvMeoryDBWorkThread;
     void init(const std::string &path, int interval);
     bool writeBlock(const tagDBBlock &block);
+    bool rebuildNow(const std::vector<tagStorageData> &records);
+    // Writes the queued blocks when a rebuild is among them, so that what
+    // follows reads or replaces the rebuilt table.
+    void finishRebuild() const;
+    void joinRebuilder();
     // BEGIN IMMEDIATE, body, COMMIT; ROLLBACK when the body or COMMIT fails.
     bool inTransaction(const std::function<bool()> &body);
     void reportFailure(const std::string &what, int sysErrno = 0);
@@ -101,6 +116,8 @@ private:
 
     CkuvSqliteDB *m_sqliteDB;
     CkuvMeoryDBWorkThread *m_thread;
+    CkuvThread *m_rebuilder = nullptr; // under m_blockMutex; the thread of rebuildLater()
+    mutable std::atomic<int> m_rebuildsQueued{0}; // rebuild blocks in the queue or being written
     CkuvTimer *m_timer; // lives in the worker thread, made and stopped there
     int m_interval;
     mutable std::deque<tagDBBlock> m_blocks;

@@ -58,14 +58,28 @@ KUV_EXPORT int kuvAllocMore(int alloc, int extra);
 KUV_EXPORT int kuv_strcmp(const char *a, const char *b);
 
 // Atomic signed 32-bit count of the implicitly shared blocks. Lives inside
-// malloc'ed blocks and in constant-initialised static empty blocks.
+// malloc'ed blocks and in constant-initialised static empty blocks. A count
+// of Static (the text nulls) is never changed: every thread reads the block
+// and none writes its cache line. It never equals 1, so the block is never
+// taken as owned.
 struct CkuvRefCount {
+    enum { Static = -1 };
     std::atomic<int> atomic;
 
     constexpr CkuvRefCount(int v = 0) noexcept : atomic(v) {}
     // true while the count stays non-zero after the change.
-    bool ref() noexcept { return atomic.fetch_add(1, std::memory_order_relaxed) + 1 != 0; }
-    bool deref() noexcept { return atomic.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0; }
+    bool ref() noexcept
+    {
+        if (atomic.load(std::memory_order_relaxed) == Static)
+            return true;
+        return atomic.fetch_add(1, std::memory_order_relaxed) + 1 != 0;
+    }
+    bool deref() noexcept
+    {
+        if (atomic.load(std::memory_order_relaxed) == Static)
+            return true;
+        return atomic.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0;
+    }
     int load() const noexcept { return atomic.load(std::memory_order_acquire); }
     void store(int v) noexcept { atomic.store(v, std::memory_order_release); }
     bool operator==(int v) const noexcept { return load() == v; }

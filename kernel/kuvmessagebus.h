@@ -64,7 +64,7 @@ public:
     template <typename F>
     long long add(const std::string &topic, F slot, long long id = -1)
     {
-        topics.fetch_or(topicBit(topic.data(), topic.size()), std::memory_order_relaxed);
+        topics.fetch_or(topicBit(topic.data(), topic.size()), std::memory_order_release);
         std::string key = topic;
         key += typeid(F).name();
         CkuvAny any(std::move(slot));
@@ -82,6 +82,7 @@ public:
         slots.emplace_hint(range.second, key, std::move(any));
         ids.emplace(key, id);
         forgetSnapshots();
+        everConnected.store(true);
         return id;
     }
 
@@ -167,6 +168,9 @@ public:
     std::vector<SlotMap::iterator> dead;
     std::vector<Snapshot *> deadSnapshots;
     std::atomic<bool> sweepPending{false};
+    // Set by the first connection and never cleared: an emission on a bus
+    // that never had a slot (most objects) returns before it takes the lock.
+    std::atomic<bool> everConnected{false};
     // Counts retirements, so an emission only takes the lock to see whether a
     // slot of its list died when one did.
     std::atomic<unsigned> retired{0};

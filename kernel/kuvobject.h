@@ -82,6 +82,9 @@ public:
     // Signals.
     bool blockSignals(bool block);
     bool signalsBlocked() const { return m_signalsBlocked; }
+    // False while no slot was ever connected to this object's signals: an
+    // emission then reaches nobody, and its arguments need not be built.
+    bool mayHaveSlots() const { return m_bus && m_bus->everConnected.load(std::memory_order_acquire); }
     // The object whose signal is being emitted to this one's slots, if any.
     CkuvObject *sender() const { return m_currentSender.load(std::memory_order_relaxed); }
 
@@ -157,6 +160,8 @@ void callSlot(void *ctx, void *slot)
 template <typename R, typename... A>
 void CkuvObject::transmit(A... args, const char *signal)
 {
+    if (!mayHaveSlots())
+        return;
     typedef std::function<void(A...)> Wrapper;
     // Called in place: a slot erased while the emission runs is kept alive
     // by its bus until the emission ends.
@@ -168,7 +173,7 @@ template <typename R, typename... A>
 void CkuvObject::transmit(A... args, const CkuvSignal &signal)
 {
     // No slot of the topic was ever connected: nothing to call or to prepare.
-    if (!m_bus || !(m_bus->topics.load(std::memory_order_relaxed) & signal.m_topicBit))
+    if (!m_bus || !(m_bus->topics.load(std::memory_order_acquire) & signal.m_topicBit))
         return;
     typedef std::function<void(A...)> Wrapper;
     auto call = [&](void *slot) { (*static_cast<Wrapper *>(slot))(args...); };

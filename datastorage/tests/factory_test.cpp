@@ -32,6 +32,8 @@ TEST_F(FactoryTest, OneStoragePerKind)
     EXPECT_EQ(safe->updateValue(7u, CkuvVariant(2), true).toInt(), 1);
     EXPECT_EQ(static_cast<CkuvSafeMemoryStorage *>(safe)->commSourceList(S::NameList{"seven"}), S::IdList{1});
     EXPECT_TRUE(safe->hasLocalDB());
+    // The rebuild is written by a thread of the mirror; a sync waits for it.
+    EXPECT_TRUE(static_cast<CkuvSafeMemoryStorage *>(safe)->memoryStorage()->memoryDB()->sync());
     EXPECT_EQ(rawQuery(path("kuvmem.db"), "SELECT ID, Value FROM kuv"), (std::vector<RawRow>{{"7", "1"}}));
     EXPECT_TRUE(static_cast<CkuvSafeMemoryStorage *>(safe)->loadLocalDB());
     EXPECT_EQ(safe->queryValue(7u).toInt(), 1);

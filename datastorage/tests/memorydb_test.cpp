@@ -2,7 +2,10 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "support/kuvstoragetestsupport.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace Zarvik;
@@ -284,6 +287,79 @@ TEST_F(MemoryDBTest, WorkerWritesAndDestructorJoins)
     db.reset();
     EXPECT_EQ(rows("count(*)"), (std::vector<RawRow>{{"20003"}}));
     EXPECT_EQ(rawQuery(file, "PRAGMA integrity_check"), (std::vector<RawRow>{{"ok"}}));
+}
+
+// A rebuild handed over without waiting: the table is reported at once,
+// blocks pushed after it land on the rebuilt table, and whatever reads or
+// rebuilds the table next, or the end of the mirror, comes after it.
+TEST_F(MemoryDBTest, RebuildLaterGoesAheadOfLaterBlocks)
+{
+    const auto rebuilt = std::make_shared<const std::vector<tagStorageData>>(many(10, 3));
+    enum { Load, Rebuild, Destroy, Sync };
+    for (int next : {Load, Rebuild, Destroy, Sync}) {
+        db.reset();
+        ::unlink(file.c_str());
+        db.reset(new CkuvMemoryDB(file, nullptr, 100000)); // a worker whose tick never comes
+        ASSERT_TRUE(db->createMemoryDBTable());
+        ASSERT_TRUE(db->insertDatas(many(1, 2)));
+        // Slow commits keep the rebuild under way while the calls below are made.
+        sqlite3_commit_hook(
+            db->sqliteDB()->m_db,
+            [](void *) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return 0;
+            },
+            nullptr);
+        db->rebuildLater(rebuilt);
+        EXPECT_TRUE(db->hasMemoryDBTable());
+        EXPECT_TRUE(db->push(block(1, {item(11, "n11", 3, CkuvVariant(50LL))})));
+        const std::vector<RawRow> expected{{"10", "0"}, {"11", "50"}, {"12", "2"}};
+        switch (next) {
+        case Load: {
+            const std::vector<tagStorageData> loaded = db->loadMemoryDB();
+            ASSERT_EQ(loaded.size(), 3u);
+            EXPECT_EQ(loaded[1].Value.toLongLong(), 50);
+            break;
+        }
+        case Rebuild:
+            EXPECT_TRUE(db->rebuild(many(20, 1)));
+            EXPECT_EQ(rows(), (std::vector<RawRow>{{"20", "0"}}));
+            continue;
+        case Destroy:
+            db.reset();
+            break;
+        case Sync:
+            EXPECT_TRUE(db->sync());
+            break;
+        }
+        EXPECT_EQ(rows(), expected) << next;
+    }
+    // Without a worker the rebuild is written at once.
+    db.reset(new CkuvMemoryDB(file, nullptr, 0));
+    db->rebuildLater(rebuilt);
+    EXPECT_EQ(rows("ID"), (std::vector<RawRow>{{"10"}, {"11"}, {"12"}}));
+    EXPECT_TRUE(db->isEmpty());
+}
+
+// A rebuild that fails is said once and leaves the table as it was (none
+// at all included); it is not tried again.
+TEST_F(MemoryDBTest, FailedRebuildLaterKeepsTheOldTable)
+{
+    ASSERT_TRUE(db->insertDatas(many(1, 2)));
+    db.reset();
+    const auto rebuilt = std::make_shared<const std::vector<tagStorageData>>(many(10, 3));
+    for (const std::string &f : {file, path("fresh.db")}) {
+        kuvtest::StdoutCapture out;
+        CkuvMemoryDB mirror(f, nullptr, 100000);
+        sqlite3_commit_hook(mirror.sqliteDB()->m_db, [](void *) { return 1; }, nullptr);
+        mirror.rebuildLater(rebuilt);
+        EXPECT_TRUE(mirror.sync());
+        EXPECT_TRUE(mirror.sync());
+        EXPECT_EQ(mirror.hasMemoryDBTable(), f == file) << f;
+        EXPECT_EQ(out.text(), "CkuvMemoryDB: cannot write the mirror: " + f +
+                                  ": constraint failed; the mirror is not written until this is mended\n");
+    }
+    EXPECT_EQ(rows(), (std::vector<RawRow>{{"1", "0"}, {"2", "1"}}));
 }
 
 TEST_F(MemoryDBTest, DestructorWithoutWorkerWritesTheQueue)

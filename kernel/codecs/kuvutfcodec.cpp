@@ -97,51 +97,6 @@ inline int asciiToUnits(kuint16 *o, const unsigned char *in, int n)
     return i;
 }
 
-// Narrows the leading run of units below 0x80 of s[0..n) into o; returns its length.
-inline int unitsToAscii(unsigned char *o, const kuint16 *s, int n)
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xff80));
-    const __m128i zero = _mm_setzero_si128();
-    // Sixteen units at a time; bytes behind a run's end are written too and
-    // overwritten by the caller: the output has room for at least a byte a
-    // unit of s.
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), _mm_packus_epi16(a, b));
-        const __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, high), zero);
-        const __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, high), zero);
-        const int mask = _mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB));
-        if (mask != 0xffff)
-            return i + __builtin_ctz(unsigned(~mask));
-    }
-    if (i + 8 <= n) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + i), _mm_packus_epi16(a, a));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero));
-        if (mask != 0xffff)
-            return i + __builtin_ctz(unsigned(~mask)) / 2;
-        i += 8;
-    }
-#else
-    for (; i + 4 <= n; i += 4) {
-        kuint64 w;
-        std::memcpy(&w, s + i, 8);
-        if (w & 0xff80ff80ff80ff80ULL)
-            break;
-        for (int k = 0; k < 4; ++k)
-            o[i + k] = static_cast<unsigned char>(s[i + k]);
-    }
-#endif
-    while (i < n && s[i] < 0x80) {
-        o[i] = static_cast<unsigned char>(s[i]);
-        ++i;
-    }
-    return i;
-}
-
 // An output buffer of n bytes, allocated at that size (not rounded up, so
 // that the result need not shrink); empty when n cannot be held.
 CkuvByteArray byteBuffer(long long n)
@@ -166,35 +121,55 @@ CkuvString unitBuffer(long long n)
     return s;
 }
 
-// Small conversions are written to a buffer on the stack and copied into a
+// Small encodings are written to a buffer on the stack and copied into a
 // result of their exact size: one allocation, no counting pass, no shrink.
 const int SmallUnits = 1024;
 
-// The string decode(buffer) writes (it returns the end, or null when out of
-// memory) into a buffer of maxUnits units; null when that cannot be had. A
-// large result much shorter than its buffer is copied out rather than
-// shrunk in place.
-template <typename Decode>
-CkuvString decodedString(long long maxUnits, Decode decode)
-{
-    if (maxUnits <= SmallUnits) {
-        kuint16 buf[SmallUnits];
-        const kuint16 *end = decode(buf);
-        return end ? CkuvString(reinterpret_cast<const CkuvChar *>(buf), int(end - buf)) : CkuvString();
+} // namespace
+
+// Results decoded straight into a string's own block.
+struct CkuvUtfBlocks {
+    // The string decode(units) writes (it returns the end, or null when out
+    // of memory) into a block of maxUnits units (the upper bound, so the text
+    // is written once and never copied); null when no block can be had. A
+    // result much shorter than its block is copied out, not shrunk in place:
+    // shrinking costs more than the copy and, for large blocks, keeps the
+    // allocator mapping and unmapping pages on every conversion.
+    template <typename Decode>
+    static CkuvString decoded(long long maxUnits, Decode decode)
+    {
+        if (maxUnits <= 0 || maxUnits > INT_MAX / 2 - 64)
+            return CkuvString();
+        CkuvString::Data *x = CkuvString::allocateData(int(maxUnits));
+        if (!x)
+            return CkuvString();
+        const kuint16 *end = decode(x->array);
+        if (!end) {
+            CkuvString::free(x);
+            return CkuvString();
+        }
+        const int size = int(end - x->array);
+        if (size >= maxUnits / 2) {
+            x->size = size;
+            x->array[size] = 0;
+            return CkuvString(x);
+        }
+        // (Every return makes its value: a named one moved out would count
+        // the shared null block up and down, two atomic operations a call.)
+        CkuvString::Data *exact = size ? CkuvString::allocateData(size) : nullptr;
+        if (exact) {
+            std::memcpy(exact->array, x->array, std::size_t(size) * sizeof(kuint16));
+            exact->size = size;
+            exact->array[size] = 0;
+        }
+        CkuvString::free(x);
+        if (!size)
+            return CkuvString(&CkuvString::shared_empty, true);
+        return exact ? CkuvString(exact) : CkuvString();
     }
-    CkuvString s = unitBuffer(maxUnits);
-    if (s.isNull())
-        return s;
-    kuint16 *start = reinterpret_cast<kuint16 *>(s.data());
-    const kuint16 *end = decode(start);
-    if (!end)
-        return CkuvString();
-    const int size = int(end - start);
-    if (size < s.size() / 2)
-        return CkuvString(s.constData(), size);
-    s.truncate(size);
-    return s;
-}
+};
+
+namespace {
 
 long long utf8Bytes(const kuint16 *s, int n);
 
@@ -324,83 +299,124 @@ SeqResult strictSequence(const unsigned char *in, int n, kuint32 *value, int *le
     return SeqOk;
 }
 
-// Per lead byte: the length of a well-formed sequence it starts and the
-// range of its second byte (which rules out overlong forms, surrogates and
-// values above U+10FFFF). Bytes that start none have length 8 (never fits)
-// and an empty range.
-struct LeadByte {
-    unsigned char length, low, high;
-};
-
-struct LeadByteTable {
-    LeadByte entries[256] = {};
-    constexpr LeadByteTable()
-    {
-        for (int c = 0; c < 256; ++c)
-            entries[c] = LeadByte{8, 1, 0};
-        for (int c = 0xc2; c <= 0xdf; ++c)
-            entries[c] = LeadByte{2, 0x80, 0xbf};
-        for (int c = 0xe0; c <= 0xef; ++c)
-            entries[c] = LeadByte{3, 0x80, 0xbf};
-        entries[0xe0].low = 0xa0;
-        entries[0xed].high = 0x9f;
-        for (int c = 0xf0; c <= 0xf4; ++c)
-            entries[c] = LeadByte{4, 0x80, 0xbf};
-        entries[0xf0].low = 0x90;
-        entries[0xf4].high = 0x8f;
-    }
-    const LeadByte &operator[](unsigned char c) const { return entries[c]; }
-};
-
-constexpr LeadByteTable leadBytes{};
-
-// Decodes the sequence at in (rest bytes available) into o, advancing o, when
-// it is complete and well-formed; returns its length, or 0 (o untouched) for
-// anything the full rules must look at.
-inline int wellFormed(kuint16 *__restrict &o, const unsigned char *__restrict in, int rest)
-{
-    const unsigned char c = in[0];
-    const LeadByte lead = leadBytes[c];
-    if (lead.length > rest || in[1] < lead.low || in[1] > lead.high)
-        return 0;
-    if (lead.length == 2) {
-        *o++ = kuint16(((c & 0x1f) << 6) | (in[1] & 0x3f));
-        return 2;
-    }
-    if (lead.length == 3) {
-        if ((in[2] & 0xc0) != 0x80)
-            return 0;
-        *o++ = kuint16(((c & 0x0f) << 12) | ((in[1] & 0x3f) << 6) | (in[2] & 0x3f));
-        return 3;
-    }
-    if ((in[2] & 0xc0) != 0x80 || (in[3] & 0xc0) != 0x80)
-        return 0;
-    const kuint32 v = (kuint32(c & 0x07) << 18) | (kuint32(in[1] & 0x3f) << 12) | (kuint32(in[2] & 0x3f) << 6)
-                      | (in[3] & 0x3f);
-    *o++ = CkuvChar::highSurrogate(v);
-    *o++ = CkuvChar::lowSurrogate(v);
-    return 4;
-}
-
 // Decodes ASCII runs and well-formed sequences from the start of in until
 // the first byte that needs the full rules; returns the bytes taken. Every
 // UTF-8 decoder runs through here, and each keeps only its own rules for the
 // rest (replacements, a leading mark, sequences cut by the end of a piece).
-inline int decodeRun(kuint16 *__restrict &o, const unsigned char *__restrict in, int n)
+// o holds at least n units. One loop for both kinds of text, so that the
+// short runs between the characters of mixed text cost no call and no set-up:
+// a block of ASCII is widened whole (its units behind the first other byte
+// are overwritten), then the sequences that follow are decoded in place.
+inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
 {
+    kuint16 *__restrict o = out;
     int i = 0;
     while (i < n) {
-        if (in[i] < 0x80) {
-            const int run = asciiToUnits(o, in + i, n - i);
-            o += run;
-            i += run;
-            continue;
+        int ascii; // the ASCII bytes at in + i
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        if (n - i >= 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+            int mask = _mm_movemask_epi8(v);
+            if (!mask) {
+                // A long ASCII run goes on in a loop of its own; last is
+                // the last place a block can start.
+                const unsigned char *p = in + i + 16, *const last = in + n - 16;
+                for (o += 16; p <= last; p += 16, o += 16) {
+                    v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+                    if ((mask = _mm_movemask_epi8(v)))
+                        break;
+                }
+                i = int(p - in);
+                if (!mask)
+                    continue;
+            }
+            ascii = __builtin_ctz(unsigned(mask));
+        } else if (n - i >= 8) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+            const int mask = _mm_movemask_epi8(v) & 0xff;
+            if (!mask) {
+                i += 8;
+                o += 8;
+                continue;
+            }
+            ascii = __builtin_ctz(unsigned(mask));
+        } else if (n >= 8) {
+            // Fewer than eight bytes left: the last eight of the input,
+            // those already taken shifted out, and no unit written past
+            // the ASCII ones.
+            const int rest = n - i;
+            kuint64 w;
+            std::memcpy(&w, in + n - 8, 8);
+            w >>= 8 * (8 - rest);
+            const kuint64 high = w & 0x8080808080808080ULL;
+            ascii = high ? __builtin_ctzll(high) >> 3 : rest;
+            __m128i units = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(w)), zero);
+            kuint16 *p = o;
+            if (ascii & 4) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(p), units);
+                units = _mm_srli_si128(units, 8);
+                p += 4;
+            }
+            if (ascii & 2) {
+                const int two = _mm_cvtsi128_si32(units);
+                std::memcpy(p, &two, 4);
+                units = _mm_srli_si128(units, 4);
+                p += 2;
+            }
+            if (ascii & 1)
+                *p = kuint16(_mm_cvtsi128_si32(units));
+        } else
+#endif
+        {
+            ascii = 0;
+            while (i + ascii < n && in[i + ascii] < 0x80) {
+                o[ascii] = in[i + ascii];
+                ++ascii;
+            }
         }
-        const int len = wellFormed(o, in + i, n - i);
-        if (!len)
-            break;
-        i += len;
+        i += ascii;
+        o += ascii;
+        // the sequences up to the next ASCII byte
+        while (i < n && in[i] >= 0x80) {
+            const unsigned c = in[i];
+            const int rest = n - i;
+            if (c < 0xe0) {
+                if (c < 0xc2 || rest < 2 || (in[i + 1] & 0xc0) != 0x80)
+                    goto done;
+                *o++ = kuint16(((c & 0x1f) << 6) | (in[i + 1] & 0x3f));
+                i += 2;
+            } else if (c < 0xf0) {
+                if (rest < 3 || (in[i + 1] & 0xc0) != 0x80 || (in[i + 2] & 0xc0) != 0x80)
+                    goto done;
+                const unsigned u = ((c & 0x0f) << 12) | ((in[i + 1] & 0x3f) << 6) | (in[i + 2] & 0x3f);
+                // overlong, or a surrogate
+                if (u < 0x800 || (u & 0xf800) == 0xd800)
+                    goto done;
+                *o++ = kuint16(u);
+                i += 3;
+            } else {
+                if (rest < 4 || (in[i + 1] & 0xc0) != 0x80 || (in[i + 2] & 0xc0) != 0x80 || (in[i + 3] & 0xc0) != 0x80)
+                    goto done;
+                const kuint32 v = (kuint32(c & 0x07) << 18) | (kuint32(in[i + 1] & 0x3f) << 12)
+                                  | (kuint32(in[i + 2] & 0x3f) << 6) | (in[i + 3] & 0x3f);
+                // overlong, above U+10FFFF, or a lead of 0xf8 and above
+                if (v < 0x10000 || v > 0x10ffff || c > 0xf4)
+                    goto done;
+                o[0] = CkuvChar::highSurrogate(v);
+                o[1] = CkuvChar::lowSurrogate(v);
+                o += 2;
+                i += 4;
+            }
+        }
     }
+done:
+    out = o;
     return i;
 }
 
@@ -461,25 +477,94 @@ inline unsigned char *putBmp(unsigned char *o, kuint16 u)
 
 // Encodes ASCII runs and the units of two- and three-byte sequences from the
 // start of s[0..n) into o until the first surrogate; returns the units taken.
-// o has room for at least a byte a unit of s.
+// o has room for at least a byte a unit of s. As the decoder does, a block of
+// units is narrowed whole (the bytes behind its first other unit are
+// overwritten) and the units up to the next ASCII one are encoded in place,
+// so that mixed text pays no call or set-up per run.
 inline int encodeRunPlain(unsigned char *&out, const kuint16 *__restrict s, int n)
 {
     // (a local copy: the bytes written could otherwise alias out itself)
     unsigned char *__restrict o = out;
     int i = 0;
     while (i < n) {
-        const kuint16 u = s[i];
-        if (u < 0x80) {
-            const int run = unitsToAscii(o, s + i, n - i);
-            o += run;
-            i += run;
-        } else if (!isSurrogate(u)) {
-            o = putBmp(o, u);
-            ++i;
-        } else {
-            break;
+        int ascii; // the units below 0x80 at s + i
+#if defined(__SSE2__)
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xff80));
+        const __m128i zero = _mm_setzero_si128();
+        if (n - i >= 16) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
+            int mask = _mm_movemask_epi8(
+                _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero), _mm_cmpeq_epi16(_mm_and_si128(b, high), zero)));
+            if (mask == 0xffff) {
+                // A long ASCII run goes on in a loop of its own.
+                const kuint16 *p = s + i + 16, *const last = s + n - 16;
+                for (o += 16; p <= last; p += 16, o += 16) {
+                    a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                    b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
+                    mask = _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero),
+                                                             _mm_cmpeq_epi16(_mm_and_si128(b, high), zero)));
+                    if (mask != 0xffff)
+                        break;
+                }
+                i = int(p - s);
+                if (mask == 0xffff)
+                    continue;
+            }
+            ascii = __builtin_ctz(unsigned(~mask));
+        } else if (n - i >= 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, a));
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero));
+            if (mask == 0xffff) {
+                i += 8;
+                o += 8;
+                continue;
+            }
+            ascii = __builtin_ctz(unsigned(~mask)) / 2;
+        } else if (n - i >= 4) {
+            kuint64 w;
+            std::memcpy(&w, s + i, 8);
+            const __m128i a = _mm_cvtsi64_si128(static_cast<long long>(w));
+            const int four = _mm_cvtsi128_si32(_mm_packus_epi16(a, a));
+            std::memcpy(o, &four, 4);
+            const kuint64 other = w & 0xff80ff80ff80ff80ULL;
+            if (!other) {
+                i += 4;
+                o += 4;
+                continue;
+            }
+            ascii = __builtin_ctzll(other) >> 4;
+        } else
+#endif
+        {
+            ascii = 0;
+            while (i + ascii < n && s[i + ascii] < 0x80) {
+                o[ascii] = static_cast<unsigned char>(s[i + ascii]);
+                ++ascii;
+            }
+        }
+        i += ascii;
+        o += ascii;
+        // the units up to the next ASCII one; a well-formed pair is the same
+        // four bytes for every encoder but the codec's, for the pairs of
+        // U+10FC00 and above, which are left to it with the broken ones
+        while (i < n && s[i] >= 0x80) {
+            const kuint16 u = s[i];
+            if (!isSurrogate(u)) {
+                o = putBmp(o, u);
+                ++i;
+            } else if (u < 0xdbff && i + 1 < n && isLow(s[i + 1])) {
+                o = putUtf8(o, CkuvChar::surrogateToUcs4(u, s[i + 1]));
+                i += 2;
+            } else {
+                goto done;
+            }
         }
     }
+done:
     out = o;
     return i;
 }
@@ -610,6 +695,9 @@ __attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, cons
 }
 
 const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+// Below this many units the plain run is the faster one: mixed text has
+// short runs, and the shuffles pay off only over long ones.
+const int ShuffledUnits = 256;
 #endif
 
 // The fast run every UTF-8 encoder goes through; each keeps only its own
@@ -618,7 +706,7 @@ const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3")
 inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n)
 {
 #if defined(KUV_UTF8_SSSE3)
-    if (haveShuffles && n >= 16)
+    if (haveShuffles && n >= ShuffledUnits)
         return encodeRunShuffled(o, s, n);
 #endif
     return encodeRunPlain(o, s, n);
@@ -658,16 +746,15 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
     const bool writeBom = state && !(state->flags & CkuvTextCodec::HeaderDone);
     const bool pending = state && state->remainingChars;
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
-    if (length < 0)
-        return CkuvByteArray();
-    if (!s)
+    if (!s && length > 0)
         length = 0;
     int invalid = 0;
     bool keep = false;
     kuint16 kept = 0;
     // Sized as the stateless encoding is, plus the mark and a unit carried
-    // from the last chunk.
-    CkuvByteArray out = encodedBytes(s, length, 3 + (pending ? 4 : 0), [&](unsigned char *o) {
+    // from the last chunk. (A negative length gives the null array; every
+    // return is of out, so that it is built in place.)
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + (pending ? 4 : 0), [&](unsigned char *o) {
         int k = 0;
         if (writeBom) {
             *o++ = 0xef;
@@ -766,7 +853,7 @@ CkuvString CkuvUtf8::convertToUnicode(const char *in, int length)
     if (length <= 0 || length > INT_MAX / 2 - 64)
         return length > 0 ? CkuvString() : CkuvString("");
     // One unit a byte at most.
-    return decodedString(length, [in, length](kuint16 *o) {
+    return CkuvUtfBlocks::decoded(length, [in, length](kuint16 *o) {
         return decodeUtf8(o, reinterpret_cast<const unsigned char *>(in), length);
     });
 }
@@ -815,7 +902,7 @@ CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *stat
     const long long units = (length > 0 && chars ? length : 0) + saved;
     if (units <= 0)
         return CkuvString("");
-    return decodedString(units, [chars, length, state](kuint16 *o) {
+    return CkuvUtfBlocks::decoded(units, [chars, length, state](kuint16 *o) {
         return reinterpret_cast<kuint16 *>(convertToUnicode(reinterpret_cast<CkuvChar *>(o), chars, length, state));
     });
 }
@@ -932,14 +1019,13 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
     const bool writeBom = state && !(state->flags & HeaderDone);
     kuint16 high = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
-    if (length < 0)
-        return CkuvByteArray();
     int invalid = 0;
     // The one sizing rule of the encoders: the exact length of the text (a
     // surrogate counted as two bytes covers what it becomes here), the mark
     // and the pair a carried high surrogate completes. Never a worst-case
-    // buffer shrunk after.
-    CkuvByteArray out = encodedBytes(s, length, 3 + 2, [&](unsigned char *o) {
+    // buffer shrunk after. (A negative length gives the null array; every
+    // return is of out, so that it is built in place.)
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [&](unsigned char *o) {
         if (writeBom) {
             *o++ = 0xef;
             *o++ = 0xbb;
@@ -1003,7 +1089,7 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
     if (!state)
         headerDone = true;
     int invalid = 0;
-    CkuvString s = decodedString(length + 2, [&](kuint16 *o) {
+    CkuvString s = CkuvUtfBlocks::decoded(length + 2, [&](kuint16 *o) {
         for (; i < length; ++i) {
             const unsigned char ch = in[i];
             if (need) {
@@ -1052,9 +1138,10 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
         }
         return o;
     });
-    if (s.isNull())
-        return CkuvString("");
-    if (state) {
+    // (one named result returned everywhere, so that it is built in place)
+    if (s.isNull()) {
+        s = CkuvString("");
+    } else if (state) {
         if (headerDone)
             state->flags |= HeaderDone;
         state->remainingChars = need;

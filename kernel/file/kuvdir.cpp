@@ -38,7 +38,7 @@ struct DirData : public CkuvSharedData {
     CkuvList<CkuvFileInfo> cachedInfos;
 };
 
-bool startsAbsolute(const CkuvString &path) { return path.startsWith(CkuvChar('/')); }
+bool startsAbsolute(const CkuvString &path) { return kuvStartsAbsolute(path); }
 
 const CkuvString &slash()
 {

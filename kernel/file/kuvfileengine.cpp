@@ -498,7 +498,7 @@ bool CkuvFSFileEngine::caseSensitive() const { return true; }
 bool CkuvFSFileEngine::isRelativePath() const
 {
     FS_CD;
-    return !d->filePath.startsWith(CkuvChar('/'));
+    return !kuvStartsAbsolute(d->filePath);
 }
 
 unsigned int CkuvFSFileEngine::fileFlags(unsigned int mask) const
@@ -587,7 +587,7 @@ CkuvString CkuvFSFileEngine::fileName(FileName kind) const
     case DirectoryPart:
         return directoryOf(name, CkuvString::fromLatin1("."));
     case AbsoluteFullName: {
-        if (name.startsWith(CkuvChar('/')))
+        if (kuvStartsAbsolute(name))
             return name.size() == 1 ? name : CkuvDir::cleanPath(name) + (name.endsWith(CkuvChar('/')) ? CkuvString::fromLatin1("/") : CkuvString());
         CkuvString full = currentPath();
         if (!name.isEmpty() && name != CkuvString::fromLatin1(".")) {

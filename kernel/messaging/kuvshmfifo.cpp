@@ -324,19 +324,8 @@ namespace {
 // The owner's pid from its lock file and its name from the system.
 void describeOwner(int fd, kuv_shmfifo_owner *owner)
 {
-    if (!owner)
+    if (!kuvFifoReadOwnerPid(fd, owner))
         return;
-    owner->pid = 0;
-    owner->name[0] = '\0';
-    char text[32] = {};
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0)
-        return;
-    owner->pid = std::strtol(text, nullptr, 10);
-    if (owner->pid <= 0) {
-        owner->pid = 0;
-        return;
-    }
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%ld/comm", owner->pid);
     FILE *comm = std::fopen(path, "r");

@@ -59,6 +59,10 @@ bool kuvFifoLock(kuv_shmfifo *fifo);
 void kuvFifoUnlock(kuv_shmfifo *fifo);
 void kuvFifoPost(kuv_shmfifo *fifo);
 
+// Clears *owner and reads the pid the lock file fd holds; true when it holds
+// one. The system's side adds the owner's name.
+bool kuvFifoReadOwnerPid(int fd, kuv_shmfifo_owner *owner);
+
 // The header is written by other processes: every field is read once.
 inline int kuvFifoReadOnce(const int &field) { return *static_cast<const volatile int *>(&field); }
 

@@ -162,19 +162,8 @@ bool lockRange(HANDLE h)
 
 void describeOwner(int fd, kuv_shmfifo_owner *owner)
 {
-    if (!owner)
+    if (!kuvFifoReadOwnerPid(fd, owner))
         return;
-    owner->pid = 0;
-    owner->name[0] = '\0';
-    char text[32] = {};
-    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0)
-        return;
-    owner->pid = std::strtol(text, nullptr, 10);
-    if (owner->pid <= 0) {
-        owner->pid = 0;
-        return;
-    }
     HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(owner->pid));
     if (!p)
         return;

@@ -3,6 +3,12 @@
 
 #include "kernel/messaging/kuvshmfifo_p.h"
 
+#ifdef _WIN32
+#include "kernel/platform/kuvposix_win_p.h"
+#else
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -132,6 +138,23 @@ int kuv_shmfifo_key()
         kuvDebug("KUV_FIFO_KEY: \"%s\" is not a key from 1 to 2147483645; using %d", text,
                  int(KUV_SHMFIFO_DEFAULT_KEY));
     return KUV_SHMFIFO_DEFAULT_KEY;
+}
+
+bool kuvFifoReadOwnerPid(int fd, kuv_shmfifo_owner *owner)
+{
+    if (!owner)
+        return false;
+    owner->pid = 0;
+    owner->name[0] = '\0';
+    char text[32] = {};
+    const auto n = pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return false;
+    const long pid = std::strtol(text, nullptr, 10);
+    if (pid <= 0)
+        return false;
+    owner->pid = pid;
+    return true;
 }
 
 } // namespace Zarvik

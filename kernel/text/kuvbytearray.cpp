@@ -15,8 +15,8 @@
 
 namespace Zarvik {
 
-CkuvByteArray::Data CkuvByteArray::shared_null = {CkuvRefCount(1), 0, 0, CkuvByteArray::shared_null.array, {0}};
-CkuvByteArray::Data CkuvByteArray::shared_empty = {CkuvRefCount(1), 0, 0, CkuvByteArray::shared_empty.array, {0}};
+CkuvByteArray::Data CkuvByteArray::shared_null = {CkuvRefCount(CkuvRefCount::Static), 0, 0, CkuvByteArray::shared_null.array, {0}};
+CkuvByteArray::Data CkuvByteArray::shared_empty = {CkuvRefCount(CkuvRefCount::Static), 0, 0, CkuvByteArray::shared_empty.array, {0}};
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 namespace Zarvik {
 
-CkuvString::Data CkuvString::shared_null = {CkuvRefCount(1), 0, 0, CkuvString::shared_null.array, 0, {0}};
-CkuvString::Data CkuvString::shared_empty = {CkuvRefCount(1), 0, 0, CkuvString::shared_empty.array, 0, {0}};
+CkuvString::Data CkuvString::shared_null = {CkuvRefCount(CkuvRefCount::Static), 0, 0, CkuvString::shared_null.array, 0, {0}};
+CkuvString::Data CkuvString::shared_empty = {CkuvRefCount(CkuvRefCount::Static), 0, 0, CkuvString::shared_empty.array, 0, {0}};
 const CkuvString::Null CkuvString::null = {};
 CkuvTextCodec *CkuvString::codecForCStrings = nullptr;
 

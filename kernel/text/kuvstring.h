@@ -366,6 +366,8 @@ private:
     bool reallocData(int alloc);
     template <typename Unit, typename Owner, typename Finder>
     friend void kuvReplaceAll(Owner *, int, const Unit *, int, Finder);
+    // The UTF-8 decoders write their results into a block of the string.
+    friend struct CkuvUtfBlocks;
 
     Data *d;
 };

@@ -15,12 +15,14 @@ namespace Zarvik {
 
 namespace {
 
-// The FreeType library and face behind one cairo face. cairo may keep the
-// face after the last font lets it go (a painter's context, its font
-// caches), so the face's own destruction releases them.
+// The FreeType library and face behind one cairo face, over the file's
+// bytes. cairo may keep the face after the last font lets it go (a
+// painter's context, its font caches), so the face's own destruction
+// releases them.
 struct CkuvFreetypeData {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    CkuvByteArray bytes;
 };
 
 cairo_user_data_key_t freetypeKey;
@@ -38,15 +40,17 @@ const kint64 maxFontBytes = 128 * 1024 * 1024;
 
 cairo_font_face_t *openFace(const std::string &path)
 {
-    // FreeType opens the path itself: it must name a regular file.
-    if (!CkuvFileGate::check(path, maxFontBytes, "CkuvFont"))
-        return nullptr;
+    // The face is made from the bytes read through the gate: the file is
+    // closed at once (no lock on it while the program runs, on Windows
+    // none that stops it being replaced) and is the one the gate checked.
     CkuvFreetypeData *ft = new CkuvFreetypeData;
-    if (FT_Init_FreeType(&ft->library) != 0) {
+    if (!CkuvFileGate::readFile(path, maxFontBytes, &ft->bytes, "CkuvFont") ||
+        FT_Init_FreeType(&ft->library) != 0) {
         delete ft;
         return nullptr;
     }
-    if (FT_New_Face(ft->library, path.c_str(), 0, &ft->face) != 0) {
+    if (FT_New_Memory_Face(ft->library, reinterpret_cast<const FT_Byte *>(ft->bytes.constData()),
+                           FT_Long(ft->bytes.size()), 0, &ft->face) != 0) {
         FT_Done_FreeType(ft->library);
         delete ft;
         return nullptr;

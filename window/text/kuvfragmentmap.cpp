@@ -7,6 +7,18 @@ namespace Zarvik {
 
 namespace {
 CkuvFragmentMapData::ReallocFunction s_realloc = &std::realloc;
+
+// All ones when the condition holds, else 0; with it a side is picked by
+// arithmetic, which compilers keep free of branches.
+inline unsigned maskIf(bool condition)
+{
+    return 0u - unsigned(condition);
+}
+
+inline unsigned pick(unsigned mask, unsigned whenSet, unsigned whenClear)
+{
+    return whenClear ^ ((whenClear ^ whenSet) & mask);
+}
 const uint32_t kTag = 0x706D6170;
 const unsigned kInitialNodes = 64;
 } // namespace
@@ -39,6 +51,7 @@ void CkuvFragmentMapData::init()
     h->allocated = kInitialNodes;
     h->length = 0;
     F(1)->right = 0;
+    dropHint();
 }
 
 void CkuvFragmentMapData::reset()
@@ -78,7 +91,7 @@ bool CkuvFragmentMapData::grow(unsigned nodes)
     return true;
 }
 
-bool CkuvFragmentMapData::reserve(unsigned count)
+bool CkuvFragmentMapData::reserveMore(unsigned count)
 {
     const Head *h = head();
     const unsigned long long wanted = 1ull + h->node_count + count;
@@ -111,6 +124,7 @@ unsigned CkuvFragmentMapData::createFragment()
 
 void CkuvFragmentMapData::freeFragment(unsigned i)
 {
+    dropHint();
     Head *h = head();
     F(i)->right = h->freelist;
     h->freelist = i;
@@ -187,18 +201,48 @@ unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
     if (k < 0)
         return 0;
     unsigned key = unsigned(k);
+    if (hintNode) {
+        const unsigned hintSize = size(hintNode);
+        if (key - hintStart < hintSize) {
+            *offset = key - hintStart;
+            return hintNode;
+        }
+        // The neighbours: a step to either side costs less than a descent.
+        if (key == hintStart + hintSize) {
+            const unsigned n = next(hintNode);
+            if (n && size(n)) {
+                hintNode = n;
+                hintStart = key;
+                return n;
+            }
+        } else if (key + 1 == hintStart) {
+            const unsigned n = previous(hintNode);
+            if (n && size(n)) {
+                hintNode = n;
+                hintStart = key + 1 - size(n);
+                *offset = size(n) - 1;
+                return n;
+            }
+        }
+    }
+    const unsigned wanted = key;
     unsigned x = root();
+    // The side to go is chosen without a branch: at random places it is a
+    // coin toss that a predictor loses half of the time, on every level.
     while (x) {
         const CkuvFragmentHeader *f = F(x);
-        if (key < f->size_left) {
-            x = f->left;
-        } else if (key < f->size_left + size(x)) {
-            *offset = key - f->size_left;
+        const unsigned left = f->size_left;
+        const unsigned own = f->size_color >> 1;
+        // Below left, the difference wraps past any size.
+        if (key - left < own) {
+            *offset = key - left;
+            hintNode = x;
+            hintStart = wanted - *offset;
             return x;
-        } else {
-            key -= f->size_left + size(x);
-            x = f->right;
         }
+        const unsigned right = maskIf(key >= left);
+        key -= (left + own) & right;
+        x = pick(right, f->right, f->left);
     }
     return 0;
 }
@@ -223,16 +267,16 @@ unsigned CkuvFragmentMapData::findNodeByIndex(int ordinal) const
     return 0;
 }
 
-unsigned CkuvFragmentMapData::position(unsigned node) const
+unsigned CkuvFragmentMapData::positionFromTree(unsigned node) const
 {
     unsigned pos = F(node)->size_left;
     unsigned x = node;
     unsigned p = F(x)->parent;
     while (p) {
-        if (F(p)->right == x)
-            pos += F(p)->size_left + size(p);
+        const CkuvFragmentHeader *f = F(p);
+        pos += f->right == x ? f->size_left + (f->size_color >> 1) : 0u;
         x = p;
-        p = F(p)->parent;
+        p = f->parent;
     }
     return pos;
 }
@@ -240,16 +284,17 @@ unsigned CkuvFragmentMapData::position(unsigned node) const
 void CkuvFragmentMapData::setSize(unsigned node, unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
+    dropHint();
     const unsigned diff = newSize - size(node); // modular; the sums wrap back
     F(node)->size_color = (newSize << 1) | (F(node)->size_color & 1);
     head()->length += diff;
     unsigned x = node;
     unsigned p = F(x)->parent;
     while (p) {
-        if (F(p)->left == x)
-            F(p)->size_left += diff;
+        CkuvFragmentHeader *f = F(p);
+        f->size_left += f->left == x ? diff : 0u;
         x = p;
-        p = F(p)->parent;
+        p = f->parent;
     }
 }
 
@@ -349,6 +394,7 @@ void CkuvFragmentMapData::rebalance(unsigned x)
 unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
+    dropHint();
     const unsigned z = createFragment();
     if (!z)
         return 0;
@@ -372,23 +418,23 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
     bool asLeft = false;
     // The running sums of the nodes passed on their left are raised on the
     // way down: the new node ends up in their left subtrees.
+    // Sides chosen without branches, as in findNode.
     for (;;) {
         y = x;
-        asLeft = F(x)->size_left >= k;
-        if (asLeft) {
-            if (!F(x)->left)
-                break;
-            F(x)->size_left += newSize;
-            F(x)->weight_left += 1;
-            x = F(x)->left;
-        } else {
-            // The key must fall on a fragment boundary, never inside one.
-            KUV_ASSERT_X(k >= F(x)->size_left + size(x), "kuvfragmentmap", "key on a fragment boundary");
-            k -= F(x)->size_left + size(x);
-            if (!F(x)->right)
-                break;
-            x = F(x)->right;
-        }
+        CkuvFragmentHeader *fx = F(x);
+        const unsigned left = fx->size_left;
+        const unsigned own = fx->size_color >> 1;
+        asLeft = left >= k;
+        // The key must fall on a fragment boundary, never inside one.
+        KUV_ASSERT_X(asLeft || k >= left + own, "kuvfragmentmap", "key on a fragment boundary");
+        const unsigned leftward = maskIf(asLeft);
+        const unsigned child = pick(leftward, fx->left, fx->right);
+        if (!child)
+            break;
+        fx->size_left = left + (newSize & leftward);
+        fx->weight_left += 1u & leftward;
+        k -= (left + own) & ~leftward;
+        x = child;
     }
     F(z)->parent = y;
     if (asLeft) {
@@ -399,11 +445,17 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
         F(y)->right = z;
     }
     rebalance(z);
+    // Typing goes on where the new fragment is; rotations move no position.
+    if (newSize && unsigned(key) + newSize <= head()->length) {
+        hintNode = z;
+        hintStart = unsigned(key);
+    }
     return z;
 }
 
 unsigned CkuvFragmentMapData::erase_single(unsigned z)
 {
+    dropHint();
     const unsigned prev = previous(z);
     removeAndRebalance(z);
     freeFragment(z);
@@ -423,12 +475,12 @@ void CkuvFragmentMapData::removeAndRebalance(unsigned z)
         unsigned c = y;
         unsigned p = F(c)->parent;
         while (p != z) {
-            if (F(p)->left == c) {
-                F(p)->size_left -= ys;
-                F(p)->weight_left -= 1;
-            }
+            CkuvFragmentHeader *f = F(p);
+            const bool fromLeft = f->left == c;
+            f->size_left -= fromLeft ? ys : 0u;
+            f->weight_left -= fromLeft ? 1u : 0u;
             c = p;
-            p = F(p)->parent;
+            p = f->parent;
         }
         F(y)->size_left = F(z)->size_left;
         F(y)->weight_left = F(z)->weight_left;
@@ -439,12 +491,12 @@ void CkuvFragmentMapData::removeAndRebalance(unsigned z)
         unsigned c = z;
         unsigned p = F(c)->parent;
         while (p) {
-            if (F(p)->left == c) {
-                F(p)->size_left -= zs;
-                F(p)->weight_left -= 1;
-            }
+            CkuvFragmentHeader *f = F(p);
+            const bool fromLeft = f->left == c;
+            f->size_left -= fromLeft ? zs : 0u;
+            f->weight_left -= fromLeft ? 1u : 0u;
             c = p;
-            p = F(p)->parent;
+            p = f->parent;
         }
     }
 

@@ -10,6 +10,7 @@
 
 #include "kernel/kuvglobal.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,7 +44,13 @@ public:
     // Makes room for `count` more fragments at once, so that the next
     // `count` insertions cannot fail; false (map unchanged) when the array
     // cannot grow.
-    bool reserve(unsigned count);
+    // Room for `count` (or fewer) more nodes without growing.
+    bool fitsMore(int count) const
+    {
+        const Head *h = head();
+        return 1ll + h->node_count + count <= h->allocated;
+    }
+    bool reserve(unsigned count) { return fitsMore(int(std::min(count, 0x7fffffffu))) || reserveMore(count); }
     void freeFragment(unsigned index);
 
     // The new fragment's index, 0 when no node could be allocated.
@@ -62,7 +69,10 @@ public:
     unsigned allocated() const { return head()->allocated; }
     unsigned firstNode() const;
 
-    unsigned position(unsigned node) const;
+    unsigned position(unsigned node) const
+    {
+        return node && node == hintNode ? hintStart : positionFromTree(node);
+    }
     unsigned size(unsigned node) const { return F(node)->size_color >> 1; }
     void setSize(unsigned node, unsigned size);
 
@@ -95,6 +105,13 @@ public:
     unsigned fragmentSize;
 
 private:
+    unsigned positionFromTree(unsigned node) const;
+    // The fragment the last lookup found and where it starts, so that the
+    // lookups of one edit at and next to the same place (format, splits,
+    // the removal) descend once. Any change of sizes or of the tree drops it.
+    mutable unsigned hintNode = 0;
+    mutable unsigned hintStart = 0;
+    void dropHint() { hintNode = 0; }
     bool isBlack(unsigned n) const { return !n || (F(n)->size_color & 1); }
     void setBlack(unsigned n) { F(n)->size_color |= 1; }
     void setRed(unsigned n) { F(n)->size_color &= ~1u; }
@@ -104,6 +121,7 @@ private:
     void removeAndRebalance(unsigned z);
     void replaceChild(unsigned parent, unsigned oldChild, unsigned newChild);
     bool grow(unsigned nodes);
+    bool reserveMore(unsigned count);
     int checkSubtree(unsigned n, unsigned parent, uint64_t &sizeSum, uint32_t &count, std::string &error) const;
 };
 
@@ -148,6 +166,7 @@ public:
     }
 
     bool reserve(unsigned count) { return data.reserve(count); }
+    bool fitsMore(int count) const { return data.fitsMore(count); }
     unsigned firstNode() const { return data.firstNode(); }
     unsigned lastNode() const { return data.previous(0); }
     unsigned numNodes() const { return data.nodeCount(); }

@@ -204,8 +204,13 @@ bool CkuvTextCursorPrivate::canDelete(int pos) const
     const unsigned n = priv->fragments.findNode(pos);
     if (!n)
         return false;
-    const CkuvTextFormat f = priv->formats.format(priv->fragments.fragment(n)->format);
-    return f.objectIndex() == -1 || f.intProperty(CkuvTextFormat::ObjectType) == CkuvTextFormat::ImageObject;
+    const int index = priv->fragments.fragment(n)->format;
+    const CkuvVector<CkuvTextFormat> &interned = priv->formats.formats();
+    if (index < 0 || index >= interned.size())
+        return true; // an invalid format carries no object
+    const CkuvTextFormat &f = interned.at(index);
+    return !f.hasProperty(CkuvTextFormat::ObjectIndex) || f.objectIndex() == -1 ||
+           f.intProperty(CkuvTextFormat::ObjectType) == CkuvTextFormat::ImageObject;
 }
 
 void CkuvTextCursorPrivate::insertBlock(const CkuvTextBlockFormat &format, const CkuvTextCharFormat &charFormat)
@@ -224,7 +229,8 @@ CkuvTextTable *CkuvTextCursorPrivate::complexSelectionTable() const
     if (position == anchor)
         return nullptr;
     CkuvTextFrame *f = priv->frameAt(position);
-    if (!isTable(f))
+    // The root frame is a plain frame, never a table.
+    if (f == priv->rootFrame() || !isTable(f))
         return nullptr;
     CkuvTextTable *table = static_cast<CkuvTextTable *>(f);
     const CkuvTextTableCell a = table->cellAt(position);
@@ -764,27 +770,27 @@ CkuvTextCharFormat CkuvTextCursor::blockCharFormat() const
     return store() ? d->block().charFormat() : CkuvTextCharFormat();
 }
 
+int CkuvTextCursorPrivate::charFormatIndex() const
+{
+    if (currentCharFormat != -1)
+        return currentCharFormat;
+    const CkuvTextBlock b = block();
+    int pos;
+    if (position == b.position() && b.length() > 1)
+        pos = position;
+    else
+        pos = position - 1;
+    if (pos == -1)
+        return priv->blockCharFormatIndex(priv->blocks.firstNode());
+    const unsigned n = priv->fragments.findNode(pos);
+    return priv->fragments.fragment(n)->format;
+}
+
 CkuvTextCharFormat CkuvTextCursor::charFormat() const
 {
     if (!store())
         return CkuvTextCharFormat();
-    CkuvTextDocumentPrivate *p = d->priv;
-    int idx = d->currentCharFormat;
-    if (idx == -1) {
-        const CkuvTextBlock b = d->block();
-        int pos;
-        if (d->position == b.position() && b.length() > 1)
-            pos = d->position;
-        else
-            pos = d->position - 1;
-        if (pos == -1) {
-            idx = p->blockCharFormatIndex(p->blocks.firstNode());
-        } else {
-            const unsigned n = p->fragments.findNode(pos);
-            idx = p->fragments.fragment(n)->format;
-        }
-    }
-    CkuvTextCharFormat cfmt = p->formats.format(idx).toCharFormat();
+    CkuvTextCharFormat cfmt = d->priv->formats.format(d->charFormatIndex()).toCharFormat();
     cfmt.clearProperty(CkuvTextFormat::ObjectIndex);
     return cfmt;
 }
@@ -941,6 +947,22 @@ void CkuvTextCursor::clearSelection()
 
 void CkuvTextCursor::insertText(const CkuvString &text)
 {
+    if (!store())
+        return;
+    // The interned format at the cursor serves as it is, by its own index,
+    // when it carries neither an object index nor an object type, the two
+    // properties the general path takes off (interned formats are unique,
+    // so interning it again would give that index back).
+    const int idx = d->charFormatIndex();
+    const CkuvVector<CkuvTextFormat> &interned = d->priv->formats.formats();
+    if (idx >= 0 && idx < interned.size()) {
+        const CkuvTextFormat &f = interned.at(idx);
+        if (f.isCharFormat() && !f.hasProperty(CkuvTextFormat::ObjectIndex) &&
+            !f.hasProperty(CkuvTextFormat::ObjectType)) {
+            insertTextWithIndex(text, f, idx);
+            return;
+        }
+    }
     CkuvTextCharFormat fmt = charFormat();
     fmt.clearProperty(CkuvTextFormat::ObjectType);
     insertText(text, fmt);
@@ -953,8 +975,19 @@ void CkuvTextCursor::insertText(const CkuvString &text, const CkuvTextCharFormat
     // A format of another kind is taken as an empty char format.
     CkuvTextCharFormat format = _format.isCharFormat() ? _format : CkuvTextCharFormat();
     format.clearProperty(CkuvTextFormat::ObjectIndex);
+    insertTextWithIndex(text, format, -1);
+}
+
+void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFormat &format, int formatIdx)
+{
     detach();
     CkuvTextDocumentPrivate *p = d->priv;
+    // The store's own buffer grows with every insertion: such a text is
+    // copied first.
+    CkuvString ownCopy;
+    if (&str == &p->buffer())
+        ownCopy = str;
+    const CkuvString &text = &str == &p->buffer() ? ownCopy : str;
     // Room for every run (a split and the run) and every break first, so
     // that the text goes in whole or not at all.
     int breaks = 0;
@@ -965,36 +998,43 @@ void CkuvTextCursor::insertText(const CkuvString &text, const CkuvTextCharFormat
     }
     if (!p->reserveNodes(d->removalNodes() + 4 * breaks + 2, breaks))
         return;
+    // The separators' char format, copied before anything can intern a
+    // format (format may be an interned one, which that would move).
+    const CkuvTextCharFormat charFmt = breaks ? format.toCharFormat() : CkuvTextCharFormat();
     d->dropPendingX();
     p->beginEditBlock();
     d->remove();
     if (!text.isEmpty()) {
-        CkuvTextFormatCollection *formats = p->formatCollection();
-        const int formatIdx = formats->indexForFormat(format);
-        const CkuvTextBlockFormat blockFmt = blockFormat();
-        int textStart = p->buffer().size();
+        if (formatIdx < 0)
+            formatIdx = p->formatCollection()->indexForFormat(format);
+        // Taken at the first break: the text before it stays in the block.
+        CkuvTextBlockFormat blockFmt;
+        bool haveBlockFmt = false;
         int blockStart = 0;
-        CkuvString buf = text;
-        for (int i = 0; i < buf.size(); ++i) {
-            const unsigned short ch = buf.at(i).unicode();
+        for (int i = 0; i < text.size(); ++i) {
+            const unsigned short ch = text.at(i).unicode();
             const bool isBreak = ch == '\r' || ch == '\n' || ch == kuvParagraphSeparator || ch == kuvFrameStart ||
                                  ch == kuvFrameEnd;
             if (!isBreak)
                 continue;
+            if (!haveBlockFmt) {
+                blockFmt = blockFormat();
+                haveBlockFmt = true;
+            }
             // A carriage return followed by a line feed is one break.
             const int blockEnd = i;
-            if (ch == '\r' && i + 1 < buf.size() && buf.at(i + 1).unicode() == '\n')
+            if (ch == '\r' && i + 1 < text.size() && text.at(i + 1).unicode() == '\n')
                 ++i;
             const int len = blockEnd - blockStart;
-            if (len > 0) {
-                p->insert(d->position, buf.mid(blockStart, len), formatIdx);
-            }
-            d->insertBlock(blockFmt, format);
+            if (len > 0)
+                p->insert(d->position, text.mid(blockStart, len), formatIdx);
+            d->insertBlock(blockFmt, charFmt);
             blockStart = i + 1;
         }
-        if (blockStart < buf.size())
-            p->insert(d->position, buf.mid(blockStart), formatIdx);
-        KUV_UNUSED(textStart);
+        if (blockStart == 0)
+            p->insert(d->position, text, formatIdx);
+        else if (blockStart < text.size())
+            p->insert(d->position, text.mid(blockStart), formatIdx);
     }
     p->endEditBlock();
     if (!p->inEditBlock())

@@ -132,6 +132,8 @@ public:
 
 private:
     void detach();
+    // formatIdx is format's interned index, or -1 to intern it here.
+    void insertTextWithIndex(const CkuvString &text, const CkuvTextFormat &format, int formatIdx);
     CkuvTextDocumentPrivate *store() const;
     CkuvTextCursorPrivate *d;
 };

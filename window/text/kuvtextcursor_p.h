@@ -34,6 +34,8 @@ public:
     void insertBlock(const CkuvTextBlockFormat &format, const CkuvTextCharFormat &charFormat);
     bool movePosition(int op, int mode);
     CkuvTextBlock block() const;
+    // Index of the format charFormat() gives (before it drops the object index).
+    int charFormatIndex() const;
     // x of the position in its line, in the layout's pixels; -1 without a
     // laid-out line there. While the document layout holds changes back the
     // x waits (xPending) until it is used or the layout's input changes

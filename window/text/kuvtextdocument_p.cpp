@@ -332,7 +332,7 @@ int CkuvTextDocumentPrivate::remove_block(int pos, int *blockFormat, int command
 
 // ---------------------------------------------------------------- editing
 
-bool CkuvTextDocumentPrivate::reserveNodes(int fragmentNodes, int blockNodes)
+bool CkuvTextDocumentPrivate::reserveMoreNodes(int fragmentNodes, int blockNodes)
 {
     if (fragments.reserve(unsigned(std::max(0, fragmentNodes))) && blocks.reserve(unsigned(std::max(0, blockNodes))))
         return true;
@@ -345,7 +345,7 @@ bool CkuvTextDocumentPrivate::insert(int pos, int strPos, int strLength, int for
     if (strLength < 1)
         return true;
     KUV_STORE_ASSERT(pos >= 0 && pos < fragments.length());
-    KUV_STORE_ASSERT(formats.format(format).isCharFormat());
+    KUV_STORE_ASSERT(isCharFormatIndex(format));
     // A split and the new run.
     if (!reserveNodes(2, 0))
         return false;
@@ -739,7 +739,12 @@ CkuvTextObject *CkuvTextDocumentPrivate::objectForIndex(int objectIndex) const
 
 CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(int formatIndex) const
 {
-    return objectForIndex(formats.format(formatIndex).objectIndex());
+    // Read in place: most runs carry no object, and a copy costs two atomic steps.
+    const CkuvVector<CkuvTextFormat> &interned = formats.formats();
+    if (formatIndex < 0 || formatIndex >= interned.size())
+        return nullptr;
+    const CkuvTextFormat &f = interned.at(formatIndex);
+    return f.hasProperty(CkuvTextFormat::ObjectIndex) ? objectForIndex(f.objectIndex()) : nullptr;
 }
 
 CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(const CkuvTextFormat &f) const
@@ -964,22 +969,27 @@ void CkuvTextDocumentPrivate::documentChange(int from, int length)
 
 void CkuvTextDocumentPrivate::emitCursorPositionChanged(CkuvTextCursorPrivate *c)
 {
+    if (!mm_func()->mayHaveSlots())
+        return;
     const CkuvTextCursor cursor(c);
     mm_func()->transmit<void, const CkuvTextCursor &>(cursor, "cursorPositionChanged(const CkuvTextCursor&)");
 }
 
 void CkuvTextDocumentPrivate::adjustDocumentChangesAndCursors(int from, int addedOrRemoved, Op op)
 {
-    // Copy: a slot may make cursors come and go.
-    const std::vector<CkuvTextCursorPrivate *> current = cursors;
-    for (CkuvTextCursorPrivate *c : current) {
-        if (c->adjustPosition(from, addedOrRemoved, op) == CkuvTextCursorPrivate::CursorMoved) {
-            if (editBlock) {
-                if (std::find(changedCursors.begin(), changedCursors.end(), c) == changedCursors.end())
-                    changedCursors.push_back(c);
-            } else {
+    if (editBlock) {
+        // Nothing is emitted here, so the list stays as it is.
+        for (CkuvTextCursorPrivate *c : cursors) {
+            if (c->adjustPosition(from, addedOrRemoved, op) == CkuvTextCursorPrivate::CursorMoved &&
+                std::find(changedCursors.begin(), changedCursors.end(), c) == changedCursors.end())
+                changedCursors.push_back(c);
+        }
+    } else {
+        // Copy: a slot may make cursors come and go.
+        const std::vector<CkuvTextCursorPrivate *> current = cursors;
+        for (CkuvTextCursorPrivate *c : current) {
+            if (c->adjustPosition(from, addedOrRemoved, op) == CkuvTextCursorPrivate::CursorMoved)
                 emitCursorPositionChanged(c);
-            }
         }
     }
 

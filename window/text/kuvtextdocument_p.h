@@ -161,7 +161,11 @@ public:
     // Room for that many more fragment and block nodes, so that the edits
     // using them cannot fail half way; false when memory is short (nothing
     // changes then).
-    bool reserveNodes(int fragmentNodes, int blockNodes);
+    bool reserveNodes(int fragmentNodes, int blockNodes)
+    {
+        return (fragments.fitsMore(fragmentNodes) && blocks.fitsMore(blockNodes)) ||
+               reserveMoreNodes(fragmentNodes, blockNodes);
+    }
 
     // Editing with an edit block of their own. An edit for which the maps
     // cannot get memory changes nothing and reports it: false, or -1 for a
@@ -268,6 +272,11 @@ public:
     bool layoutPending = false;
 
 private:
+    bool reserveMoreNodes(int fragmentNodes, int blockNodes);
+    bool isCharFormatIndex(int index) const
+    {
+        return index >= 0 && index < formats.numFormats() && formats.formats().at(index).isCharFormat();
+    }
     void emitCursorPositionChanged(CkuvTextCursorPrivate *c);
     void closeOutermostEditBlock();
     void pushUndoCommand(const CkuvTextUndoCommand &c);

@@ -343,8 +343,9 @@ void CkuvTextDocumentLayout::documentChanged(int from, int oldLength, int length
     CkuvTextDocument *doc = document();
     // A removal (length 0) clears the block it joined and no more: a table
     // outside the change keeps its cells' lines, as it is not laid out again.
-    for (CkuvTextBlock b = doc->findBlock(from), end = doc->findBlock(std::max(from, from + length - 1)); b.isValid();
-         b = b.next()) {
+    const CkuvTextBlock first = doc->findBlock(from);
+    const CkuvTextBlock end = length <= 1 ? first : doc->findBlock(from + length - 1);
+    for (CkuvTextBlock b = first; b.isValid(); b = b.next()) {
         b.clearLayout();
         if (b == end)
             break;

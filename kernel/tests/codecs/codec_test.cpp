@@ -183,6 +183,32 @@ TEST(Utf8, StrictDecoder)
     EXPECT_EQ(units(CkuvUtf8::convertToUnicode("a\xffz", 3)), (std::vector<int>{'a', 0xfffd, 'z'}));
 }
 
+// The decoders write into a block of the upper bound (a unit a byte) and
+// copy out a result that fills less than half of it: whatever the script, no
+// decoded string keeps more than about twice the room it needs.
+TEST(Utf8, DecodedStringsKeepLittleSpareRoom)
+{
+    CkuvTextCodec *c = codec("UTF-8");
+    for (const char *piece : {"a", "\xc3\xa9", "\xe6\xb8\xa9", "\xf0\x9f\x94\xa7", "D\xc3\xbc" "se \xe6\xb8\xa9 "}) {
+        for (int count : {1, 20, 400, 5000}) {
+            std::string text;
+            for (int k = 0; k < count; ++k)
+                text += piece;
+            const int size = int(text.size());
+            State strict;
+            CkuvTextDecoder decoder(c);
+            const CkuvString results[] = {CkuvString::fromUtf8(text.data(), size),
+                                          CkuvUtf8::convertToUnicode(text.data(), size, &strict),
+                                          c->toUnicode(CkuvByteArray(text.data(), size)),
+                                          decoder.toUnicode(text.data(), size)};
+            for (const CkuvString &s : results) {
+                EXPECT_EQ(s, results[0]) << piece << " " << count;
+                EXPECT_LE(s.capacity(), 2 * s.size() + 1) << piece << " " << count;
+            }
+        }
+    }
+}
+
 TEST(Utf8, StrictStatefulDecoderCarriesIncompleteSequences)
 {
     State state;

@@ -1,10 +1,12 @@
 #include "kernel/text/kuvstring.h"
 #include "kernel/text/kuvstringlist.h"
+#include "kernel/text/kuvbytearray.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zarvik;
@@ -46,6 +48,42 @@ TEST(String, NullAndEmptyStates)
     EXPECT_FALSE(s.isNull());
     s.clear();
     EXPECT_TRUE(s.isNull());
+}
+
+// The nulls are shared by every thread without a count: making, copying,
+// moving and dropping them leaves their blocks as they were, and a change
+// to a null never writes through to another.
+TEST(String, NullsAreSharedWithoutACountAndNeverWrittenThrough)
+{
+    const int before = CkuvString::shared_null.ref.load();
+    auto churn = [] {
+        for (int i = 0; i < 20000; ++i) {
+            CkuvString s;
+            CkuvString t(s);
+            CkuvString u(std::move(t));
+            u = s;
+            CkuvByteArray b;
+            CkuvByteArray c(b);
+            c = CkuvByteArray();
+        }
+    };
+    std::thread other(churn);
+    churn();
+    other.join();
+    EXPECT_EQ(CkuvString::shared_null.ref.load(), before);
+    EXPECT_EQ(CkuvByteArray::shared_null.ref.load(), CkuvRefCount::Static);
+
+    CkuvString s;
+    EXPECT_FALSE(s.isDetached());
+    s.append(CkuvChar('x'));
+    CkuvByteArray b;
+    b.append('y');
+    EXPECT_EQ(s.toStdString(), "x");
+    EXPECT_EQ(b.size(), 1);
+    EXPECT_TRUE(CkuvString().isNull());
+    EXPECT_EQ(CkuvString().size(), 0);
+    EXPECT_TRUE(CkuvByteArray().isNull());
+    EXPECT_EQ(CkuvByteArray().size(), 0);
 }
 
 TEST(String, EightBitConstruction)

@@ -73,9 +73,6 @@ TEST(SheetLoad, DevicesAndPipesAreRefusedWithOneLine)
 // file's rules come after those it imports.
 TEST(SheetLoad, EachImportedFileIsReadOncePerLoad)
 {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the kernel's file engine takes no drive letter: a sheet's absolute Windows path reads as relative";
-#endif
     WindowSystem ws;
     ScratchDir dir;
     ASSERT_TRUE(dir.enter("cssfanout"));

@@ -436,9 +436,6 @@ TEST(StyleSheetStyle, FontsAreSavedAppliedAndCleared)
 
 TEST(StyleSheetStyle, ImportLoopsAndMissingImagesGiveOneLine)
 {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the kernel's file engine takes no drive letter: a sheet's absolute Windows path reads as relative";
-#endif
     WindowSystem ws;
     ScratchDir dir;
     ASSERT_TRUE(dir.enter("cssimport"));
@@ -516,9 +513,6 @@ int tileRuns(const WindowSystem &ws, int x0, int x1, int y)
 
 TEST(StyleSheetStyle, BorderImageCutsIntoNinePartsAndTiles)
 {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the kernel's file engine takes no drive letter: a sheet's absolute Windows path reads as relative";
-#endif
     WindowSystem ws;
     ScratchDir dir;
     ASSERT_TRUE(dir.enter("cssborderimage"));
@@ -642,9 +636,6 @@ TEST(StyleSheetStyle, BorderImageThatCannotLoadWarnsOnceAndTheBorderApplies)
 
 TEST(StyleSheetStyle, FontPathLoadsTheNamedFileOnly)
 {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the kernel's file engine takes no drive letter: a sheet's absolute Windows path reads as relative";
-#endif
     const std::string system = CkuvFont::findFile("DejaVuSans.ttf");
     if (system.empty())
         GTEST_SKIP() << "no DejaVuSans.ttf";

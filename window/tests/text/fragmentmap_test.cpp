@@ -1,6 +1,7 @@
 // The fragment map: positions, ordinals and indices across inserts and
-// erasures, growth of the node array, and a randomized run against a plain
-// vector of (id, size) that checks the tree after every step.
+// erasures, growth of the node array, and randomized runs against a plain
+// vector of (id, size) that check the tree after every step and lookups
+// made right before and after each change (the map remembers its last find).
 
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/text/kuvfragmentmap_p.h"
@@ -176,32 +177,42 @@ TEST(FragmentMap, FailedGrowthLeavesTheMapIntact)
     EXPECT_EQ(map.length(), 131);
 }
 
+// The map's fragments in order, as (node, size).
+struct ModelItem {
+    unsigned node;
+    unsigned size;
+};
+
+// Inserts a fragment of `size` at the boundary in front of the at-th one,
+// in the map and the model; the new node, 0 on failure.
+unsigned insertAtBoundary(Map &map, std::vector<ModelItem> &model, size_t at, unsigned size)
+{
+    unsigned key = 0;
+    for (size_t i = 0; i < at; ++i)
+        key += model[i].size;
+    // Place in front of any size-0 fragments at that position, as the map does.
+    size_t slot = at;
+    while (slot > 0 && model[slot - 1].size == 0)
+        --slot;
+    const unsigned n = map.insert_single(int(key), size);
+    if (n)
+        model.insert(model.begin() + long(slot), ModelItem{n, size});
+    return n;
+}
+
 TEST(FragmentMap, RandomEditsMatchAVectorModel)
 {
     std::mt19937 rng(7);
     Map map;
-    struct Item {
-        unsigned node;
-        unsigned size;
-    };
+    typedef ModelItem Item;
     std::vector<Item> model;
     const int steps = kuvtest::scaledRuns(4000);
     for (int step = 0; step < steps; ++step) {
         const int op = int(rng() % 10);
         if (model.empty() || op < 6) {
-            // Insert at a fragment boundary.
             const size_t at = rng() % (model.size() + 1);
-            unsigned key = 0;
-            for (size_t i = 0; i < at; ++i)
-                key += model[i].size;
-            // Place in front of any size-0 fragments at that position, as the map does.
-            size_t slot = at;
-            while (slot > 0 && model[slot - 1].size == 0)
-                --slot;
             const unsigned size = rng() % 5;
-            const unsigned n = map.insert_single(int(key), size);
-            ASSERT_NE(n, 0u);
-            model.insert(model.begin() + long(slot), Item{n, size});
+            ASSERT_NE(insertAtBoundary(map, model, at, size), 0u);
         } else if (op < 9) {
             const size_t at = rng() % model.size();
             const unsigned expectPrev = at ? model[at - 1].node : 0;
@@ -229,6 +240,65 @@ TEST(FragmentMap, RandomEditsMatchAVectorModel)
             ASSERT_EQ(n, 0u);
             ASSERT_EQ(unsigned(map.length()), pos);
         }
+    }
+}
+
+// Lookups next to the last one and lookups right after a change, where a
+// remembered find would be stale, against the model.
+TEST(FragmentMap, LookupsAroundEditsMatchAVectorModel)
+{
+    std::mt19937 rng(19);
+    Map map;
+    typedef ModelItem Item;
+    std::vector<Item> model;
+    // The fragment holding pos and the offset in it, per the model.
+    auto expected = [&](unsigned pos, unsigned *offset) -> unsigned {
+        unsigned start = 0;
+        for (const Item &item : model) {
+            if (pos < start + item.size) {
+                *offset = pos - start;
+                return item.node;
+            }
+            start += item.size;
+        }
+        *offset = 0;
+        return 0u;
+    };
+    auto checkAround = [&](unsigned pos, int step) {
+        // The position itself, its neighbours and the next fragment's start.
+        for (unsigned p : {pos, pos + 1, pos ? pos - 1 : 0u, pos + 4}) {
+            unsigned wantOffset, gotOffset;
+            const unsigned want = expected(p, &wantOffset);
+            ASSERT_EQ(map.findNode(int(p), &gotOffset), want) << "step " << step << " position " << p;
+            ASSERT_EQ(gotOffset, wantOffset) << "step " << step << " position " << p;
+            if (want) {
+                ASSERT_EQ(map.position(want), p - wantOffset) << "step " << step;
+            }
+        }
+    };
+    const int steps = kuvtest::scaledRuns(4000);
+    for (int step = 0; step < steps; ++step) {
+        const unsigned length = unsigned(map.length());
+        // A find before the change leaves something to remember.
+        if (length)
+            checkAround(rng() % length, step);
+        const int op = int(rng() % 10);
+        if (model.empty() || op < 5) {
+            const size_t at = rng() % (model.size() + 1);
+            const unsigned size = rng() % 4;
+            ASSERT_NE(insertAtBoundary(map, model, at, size), 0u);
+        } else if (op < 8) {
+            const size_t at = rng() % model.size();
+            map.erase_single(model[at].node);
+            model.erase(model.begin() + long(at));
+        } else {
+            const size_t at = rng() % model.size();
+            model[at].size = rng() % 5;
+            map.setSize(model[at].node, model[at].size);
+        }
+        const unsigned newLength = unsigned(map.length());
+        checkAround(newLength ? rng() % newLength : 0u, step);
+        checkAround(newLength, step);
     }
 }
 

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include <type_traits>
-
+#include <algorithm>
+#include <random>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 using namespace Zarvik;
 
@@ -309,6 +311,157 @@ TEST(TextCursorEdit, FormatsOverSelectionsAndAtTheCursor)
     probe.insertText(str("x"));
     EXPECT_EQ(utf8(doc.toPlainText()), "axbcd");
     expectSound(doc);
+}
+
+// Random typing, deleting, selecting and formatting through two cursors
+// against a plain model: the characters with a format tag each (font weight
+// 60, 70 or 80, or none), and each cursor's position and anchor. Typing takes
+// the format at the cursor; each step also checks the store.
+TEST(TextCursorEdit, RandomEditsMatchAModelOfCharactersAndFormats)
+{
+    const unsigned short sep = kuvParagraphSeparator;
+    const char *words[] = {"x", "ab", "mould ", "\n", "a\nb", "\n\n"};
+    auto tagOf = [](const CkuvTextFormat &f) {
+        return f.hasProperty(CkuvTextFormat::FontWeight) ? (f.intProperty(CkuvTextFormat::FontWeight) - 50) / 10 : 0;
+    };
+    auto formatOf = [](int tag) {
+        CkuvTextCharFormat f;
+        if (tag)
+            f.setFontWeight(50 + 10 * tag);
+        return f;
+    };
+    for (unsigned seed = 1; seed <= unsigned(kuvtest::scaledRuns(24)); ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        CkuvTextDocument doc;
+        doc.setUndoRedoEnabled(seed % 2 == 0);
+        CkuvTextCursor c[2] = {CkuvTextCursor(&doc), CkuvTextCursor(&doc)};
+        struct Char {
+            unsigned short ch;
+            int tag;
+        };
+        std::vector<Char> model;
+        int pos[2] = {0, 0}, anchor[2] = {0, 0};
+        auto follow = [&](int &v, int at, int removed, int added) {
+            if (removed)
+                v = v <= at ? v : (v < at + removed ? at : v - removed);
+            else if (v >= at)
+                v += added;
+        };
+        auto change = [&](int at, int removed, const std::vector<Char> &added) {
+            model.erase(model.begin() + at, model.begin() + at + removed);
+            model.insert(model.begin() + at, added.begin(), added.end());
+            for (int k = 0; k < 2; ++k) {
+                if (removed) {
+                    follow(pos[k], at, removed, 0);
+                    follow(anchor[k], at, removed, 0);
+                }
+                if (!added.empty()) {
+                    follow(pos[k], at, 0, int(added.size()));
+                    follow(anchor[k], at, 0, int(added.size()));
+                }
+            }
+        };
+        // The format typing takes at the cursor: the character before it,
+        // or at a non-empty block's start the one at it; none at the start
+        // of an empty document.
+        auto tagAt = [&](int p) {
+            const bool blockStart = p == 0 || model[size_t(p - 1)].ch == sep;
+            if (blockStart && p < int(model.size()) && model[size_t(p)].ch != sep)
+                return model[size_t(p)].tag;
+            return p == 0 ? 0 : model[size_t(p - 1)].tag;
+        };
+        auto removeSelection = [&](int k) {
+            const int from = std::min(pos[k], anchor[k]), to = std::max(pos[k], anchor[k]);
+            if (from != to)
+                change(from, to - from, {});
+            anchor[k] = pos[k];
+        };
+        for (int step = 0; step < 300; ++step) {
+            const int k = int(rng() % 2);
+            const unsigned op = rng() % 9, r = rng();
+            const int length = int(model.size());
+            switch (op) {
+            case 0:
+            case 1: {
+                const bool stays = op == 1;
+                c[k].setPosition(int(r % unsigned(length + 1)),
+                                 stays ? CkuvTextCursor::AnchorStays : CkuvTextCursor::AnchorFollows);
+                pos[k] = int(r % unsigned(length + 1));
+                if (!stays)
+                    anchor[k] = pos[k];
+                break;
+            }
+            case 2:
+            case 3: {
+                // The format at the cursor, or one given.
+                const int given = op == 3 ? int(r >> 4) % 4 : -1;
+                const char *w = words[r % (sizeof words / sizeof *words)];
+                const int tag = given >= 0 ? given : tagAt(pos[k]);
+                if (given >= 0)
+                    c[k].insertText(str(w), formatOf(given));
+                else
+                    c[k].insertText(str(w));
+                removeSelection(k);
+                std::vector<Char> added;
+                for (const char *q = w; *q; ++q)
+                    added.push_back(Char{*q == '\n' ? sep : (unsigned short)*q, tag});
+                change(pos[k], 0, added);
+                break;
+            }
+            case 4:
+            case 5:
+                if (op == 4)
+                    c[k].deleteChar();
+                else
+                    c[k].deletePreviousChar();
+                if (pos[k] != anchor[k]) {
+                    removeSelection(k);
+                } else if (op == 4 && pos[k] < length) {
+                    change(pos[k], 1, {});
+                } else if (op == 5 && pos[k] > 0) {
+                    change(pos[k] - 1, 1, {});
+                }
+                break;
+            case 6: {
+                // Only over a selection: without one it becomes the cursor's
+                // format for its next typing, which the model leaves out.
+                if (pos[k] == anchor[k])
+                    break;
+                const int tag = int(r % 4);
+                c[k].setCharFormat(formatOf(tag));
+                for (int i = std::min(pos[k], anchor[k]); i < std::max(pos[k], anchor[k]); ++i)
+                    model[size_t(i)].tag = tag;
+                break;
+            }
+            default:
+                c[k].removeSelectedText();
+                removeSelection(k);
+                break;
+            }
+            ASSERT_EQ(doc.docHandle()->checkInvariants(), "") << "step " << step;
+            // The content as the store keeps it, character by character.
+            const CkuvTextDocumentPrivate *p = doc.docHandle();
+            std::vector<Char> stored;
+            for (unsigned n = p->fragments.firstNode(); n; n = p->fragments.next(n)) {
+                const int tag = tagOf(p->formatCollection()->format(p->fragments.fragment(n)->format));
+                for (unsigned i = 0; i < p->fragments.size(n); ++i)
+                    stored.push_back(Char{p->buffer().at(p->fragments.fragment(n)->stringPosition + int(i)).unicode(),
+                                          tag});
+            }
+            ASSERT_FALSE(stored.empty());
+            stored.pop_back(); // the document's final separator
+            ASSERT_EQ(stored.size(), model.size()) << "step " << step;
+            for (size_t i = 0; i < model.size(); ++i) {
+                ASSERT_EQ(stored[i].ch, model[i].ch) << "step " << step << " at " << i;
+                ASSERT_EQ(stored[i].tag, model[i].tag) << "step " << step << " at " << i;
+            }
+            for (int j = 0; j < 2; ++j) {
+                ASSERT_EQ(c[j].position(), pos[j]) << "step " << step << " cursor " << j;
+                ASSERT_EQ(c[j].anchor(), anchor[j]) << "step " << step << " cursor " << j;
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- lists

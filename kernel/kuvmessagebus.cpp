@@ -404,8 +404,8 @@ void CkuvObject::transmitCore(const CkuvSignal &resolved, const std::type_info &
     if (m_signalsBlocked && !strippedEquals(signal, destroyedTopic, sizeof destroyedTopic - 1))
         return;
     CkuvMessageBus *bus = m_bus;
-    if (!bus || !bus->everConnected.load(std::memory_order_acquire) ||
-        !(bus->topics.load(std::memory_order_acquire) & resolved.m_topicBit))
+    // A bus that never had a slot has no topic bit at all.
+    if (!bus || !(bus->topics.load(std::memory_order_acquire) & resolved.m_topicBit))
         return;
     typedef CkuvMessageBus::Snapshot Snapshot;
     // Counted for the whole emission: a slot may delete this object, and

@@ -82,7 +82,6 @@ public:
         slots.emplace_hint(range.second, key, std::move(any));
         ids.emplace(key, id);
         forgetSnapshots();
-        everConnected.store(true);
         return id;
     }
 
@@ -168,15 +167,14 @@ public:
     std::vector<SlotMap::iterator> dead;
     std::vector<Snapshot *> deadSnapshots;
     std::atomic<bool> sweepPending{false};
-    // Set by the first connection and never cleared: an emission on a bus
-    // that never had a slot (most objects) returns before it takes the lock.
-    std::atomic<bool> everConnected{false};
     // Counts retirements, so an emission only takes the lock to see whether a
     // slot of its list died when one did.
     std::atomic<unsigned> retired{0};
     // The topic bits of every slot ever added (never cleared): an emission
-    // whose bit is missing has no slot to call. Set before the slot is added,
-    // so an emission ordered after the connection sees it.
+    // whose bit is missing has no slot to call, and on a bus that never had a
+    // slot (most objects) every emission returns before it takes the lock.
+    // Set before the slot is added, so an emission ordered after the
+    // connection sees it.
     std::atomic<std::uint64_t> topics{0};
 };
 

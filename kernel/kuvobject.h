@@ -84,7 +84,7 @@ public:
     bool signalsBlocked() const { return m_signalsBlocked; }
     // False while no slot was ever connected to this object's signals: an
     // emission then reaches nobody, and its arguments need not be built.
-    bool mayHaveSlots() const { return m_bus && m_bus->everConnected.load(std::memory_order_acquire); }
+    bool mayHaveSlots() const { return m_bus && m_bus->topics.load(std::memory_order_acquire) != 0; }
     // The object whose signal is being emitted to this one's slots, if any.
     CkuvObject *sender() const { return m_currentSender.load(std::memory_order_relaxed); }
 

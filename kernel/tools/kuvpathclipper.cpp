@@ -49,6 +49,26 @@ struct Crossing {
     double pos;
 };
 
+// Sorts by position as std::sort does: up to 16 elements it sorts by
+// stable insertion (so ties keep their order), beyond that it is called.
+void sortCrossings(std::vector<Crossing> &v)
+{
+    auto less = [](const Crossing &a, const Crossing &b) { return a.pos < b.pos; };
+    const std::size_t n = v.size();
+    if (n > 16) {
+        std::sort(v.begin(), v.end(), less);
+        return;
+    }
+    Crossing *c = v.data();
+    for (std::size_t i = 1; i < n; ++i) {
+        const Crossing x = c[i];
+        std::size_t k = i;
+        for (; k > 0 && x.pos < c[k - 1].pos; --k)
+            c[k] = c[k - 1];
+        c[k] = x;
+    }
+}
+
 // A crossing found on two straight pieces: the chord's estimate of the
 // parameters, the pieces' parameter intervals and the crossing point.
 struct CurveHit {
@@ -207,6 +227,7 @@ struct Span {
     int lo, hi, edge, gap;
     double coord, across, acrossSpan, coordSpan;
     int a, b, dir;
+    bool line;
 };
 
 // One edge of the result in the direction the result runs along it.
@@ -230,7 +251,7 @@ struct GraphBuffers {
     std::vector<Edge> edges;
     // scratch of single steps
     std::vector<std::pair<double, int>> order;
-    std::vector<int> active, parent, indices, vertexOf, place;
+    std::vector<int> active, met, parent, indices, vertexOf, place;
     std::vector<PointKey> keys;
     std::vector<std::size_t> columnEnd;
     std::vector<double> vals, width;
@@ -452,7 +473,22 @@ private:
     void forOverlappingPairs(F pair);
     bool touches(int s, int t);
     void intersectPair(int s, int t);
-    bool splitAtEndpoint(int s, int q);
+    // Point q lies inside line segment s: cut s there. The quick rejections
+    // are inline: most pairs are neighbours on one outline.
+    bool splitAtEndpoint(int s, int q)
+    {
+        const Segment &g = m_segments[std::size_t(s)];
+        if (q == g.p1 || q == g.p2)
+            return false;
+        const Point &p = m_points[std::size_t(q)];
+        // A point within eps of the segment lies within eps of its box, give
+        // or take rounding far below eps.
+        const double margin = 2 * m_eps;
+        if (p.x < g.left - margin || p.x > g.right + margin || p.y < g.top - margin || p.y > g.bottom + margin)
+            return false;
+        return splitInside(s, q);
+    }
+    bool splitInside(int s, int q);
     void intersectCurves(const CkuvBezier &a, double a0, double a1, const CkuvBezier &b, double b0, double b1,
                          int depth, int *budget, std::vector<CurveHit> *hits) const;
     void parallelHits(const Point &p1, const Point &p2, double a0, double a1, const Point &q1, const Point &q2,
@@ -613,21 +649,31 @@ void PathGraph::forOverlappingPairs(F pair)
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = std::make_pair(m_segments[i].left, int(i));
     sortByValue(order, *m_buf);
-    std::vector<int> &active = m_buf->active;
+    std::vector<int> &active = m_buf->active, &met = m_buf->met;
     active.clear();
     for (const auto &entry : order) {
         const int s = entry.second;
         const Segment &g = m_segments[std::size_t(s)];
-        std::size_t kept = 0;
+        // Which boxes still reach g and which of them meet it, gathered
+        // without branches (the tests go either way at random); the pairs
+        // are then called in the same order.
+        met.resize(active.size());
+        const double reach = g.left - m_eps, below = g.bottom + m_eps;
+        std::size_t kept = 0, meeting = 0;
         for (std::size_t i = 0; i < active.size(); ++i) {
-            const Segment &h = m_segments[std::size_t(active[i])];
-            if (h.right < g.left - m_eps)
-                continue;
-            active[kept++] = active[i];
-            if (h.top <= g.bottom + m_eps && g.top <= h.bottom + m_eps && pair(active[i], s))
-                return;
+            const int a = active[i];
+            const Segment &h = m_segments[std::size_t(a)];
+            const bool stays = !(h.right < reach);
+            active[kept] = a;
+            kept += stays;
+            met[meeting] = a;
+            meeting += stays & (h.top <= below) & (g.top <= h.bottom + m_eps);
         }
         active.resize(kept);
+        for (std::size_t i = 0; i < meeting; ++i) {
+            if (pair(met[i], s))
+                return;
+        }
         active.push_back(s);
     }
 }
@@ -656,18 +702,11 @@ bool PathGraph::touches(int s, int t)
     return !hits.empty();
 }
 
-// Point q lies inside line segment s: cut s there.
-bool PathGraph::splitAtEndpoint(int s, int q)
+// Point q, within reach of line segment s's box, lies inside s: cut s there.
+bool PathGraph::splitInside(int s, int q)
 {
     const Segment &g = m_segments[std::size_t(s)];
-    if (q == g.p1 || q == g.p2)
-        return false;
     const Point &a = m_points[std::size_t(g.p1)], &b = m_points[std::size_t(g.p2)], &p = m_points[std::size_t(q)];
-    // A point within eps of the segment lies within eps of its box, give or
-    // take rounding far below eps.
-    const double margin = 2 * m_eps;
-    if (p.x < g.left - margin || p.x > g.right + margin || p.y < g.top - margin || p.y > g.bottom + margin)
-        return false;
     const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
     if (l2 == 0)
         return false;
@@ -683,7 +722,8 @@ bool PathGraph::splitAtEndpoint(int s, int q)
 
 void PathGraph::intersectPair(int s, int t)
 {
-    const Segment g = m_segments[std::size_t(s)], h = m_segments[std::size_t(t)];
+    // Cutting adds points and cuts, never segments: g and h stay put.
+    const Segment &g = m_segments[std::size_t(s)], &h = m_segments[std::size_t(t)];
     if (g.curve < 0 && h.curve < 0) {
         bool touched = splitAtEndpoint(s, h.p1);
         touched |= splitAtEndpoint(s, h.p2);
@@ -1117,6 +1157,7 @@ void PathGraph::decidePass(int axis)
         span.a = e.a;
         span.b = e.b;
         span.dir = coord(q, axis) > coord(p, axis) ? 1 : -1;
+        span.line = e.curve < 0;
         if (!e.decided) {
             int best = lo;
             for (int g = lo + 1; g < hi; ++g) {
@@ -1151,24 +1192,22 @@ void PathGraph::decidePass(int axis)
             active.push_back(byLo[next]);
         std::size_t kept = 0;
         for (int sp : active) {
-            if (spans[std::size_t(sp)].hi > g)
-                active[kept++] = sp;
+            active[kept] = sp;
+            kept += spans[std::size_t(sp)].hi > g;
         }
         active.resize(kept);
 
         const double s = (vals[gap] + vals[gap + 1]) / 2;
-        crossings.clear();
-        for (int sp : active) {
+        crossings.resize(kept);
+        for (std::size_t i = 0; i < kept; ++i) {
+            const int sp = active[i];
             const Span &x = spans[std::size_t(sp)];
-            const double pos = m_edges[std::size_t(x.edge)].curve < 0
-                                   ? x.across + (s - x.coord) * x.acrossSpan / x.coordSpan
-                                   : crossingAt(m_edges[std::size_t(x.edge)], axis, s);
-            Crossing &c = grow(crossings);
+            Crossing &c = crossings[i];
             c.span = sp;
-            c.pos = pos;
+            c.pos = x.line ? x.across + (s - x.coord) * x.acrossSpan / x.coordSpan
+                           : crossingAt(m_edges[std::size_t(x.edge)], axis, s);
         }
-        std::sort(crossings.begin(), crossings.end(),
-                  [](const Crossing &a, const Crossing &b) { return a.pos < b.pos; });
+        sortCrossings(crossings);
         int wa = 0, wb = 0;
         for (const Crossing &c : crossings) {
             Span &x = spans[std::size_t(c.span)];

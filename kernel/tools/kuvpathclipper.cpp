@@ -335,12 +335,25 @@ void bucketSort(std::vector<T> &v, std::vector<T> &spare, std::vector<int> &star
         std::sort(v.begin(), v.end(), less);
         return;
     }
-    double lo = key(v[0]), hi = lo;
-    for (const T &x : v) {
-        const double k = key(x);
-        lo = std::min(lo, k);
-        hi = std::max(hi, k);
+    // Four running minima and maxima: one chain would wait for each
+    // comparison before the next.
+    double lows[4], highs[4];
+    std::fill(lows, lows + 4, key(v[0]));
+    std::fill(highs, highs + 4, key(v[0]));
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (int j = 0; j < 4; ++j) {
+            const double k = key(v[i + std::size_t(j)]);
+            lows[j] = std::min(lows[j], k);
+            highs[j] = std::max(highs[j], k);
+        }
     }
+    for (; i < n; ++i) {
+        lows[0] = std::min(lows[0], key(v[i]));
+        highs[0] = std::max(highs[0], key(v[i]));
+    }
+    const double lo = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
+    const double hi = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
     const double range = hi - lo;
     if (!std::isfinite(range)) { // NaN, infinities or an overflowing range
         std::sort(v.begin(), v.end(), less);
@@ -1160,9 +1173,11 @@ void PathGraph::decidePass(int axis)
         span.line = e.curve < 0;
         if (!e.decided) {
             int best = lo;
+            double widest = width[std::size_t(lo)];
             for (int g = lo + 1; g < hi; ++g) {
-                if (width[std::size_t(g)] > width[std::size_t(best)])
-                    best = g;
+                const double w = width[std::size_t(g)];
+                best = w > widest ? g : best;
+                widest = std::max(w, widest);
             }
             span.gap = best;
             wanted[std::size_t(best)] = 1;

@@ -198,7 +198,7 @@ bool sameCurve(const CkuvBezier &a, const CkuvBezier &b, double eps)
 CkuvBezier reversed(const CkuvBezier &c) { return CkuvBezier::fromPoints(c.pt4(), c.pt3(), c.pt2(), c.pt1()); }
 
 // Parameters of the crossing of segments p1-p2 and q1-q2; false when parallel.
-bool lineParams(const Point &p1, const Point &p2, const Point &q1, const Point &q2, double *u, double *v)
+inline __attribute__((always_inline)) bool lineParams(const Point &p1, const Point &p2, const Point &q1, const Point &q2, double *u, double *v)
 {
     const double dx = p2.x - p1.x, dy = p2.y - p1.y;
     const double ex = q2.x - q1.x, ey = q2.y - q1.y;
@@ -488,7 +488,7 @@ private:
     void intersectPair(int s, int t);
     // Point q lies inside line segment s: cut s there. The quick rejections
     // are inline: most pairs are neighbours on one outline.
-    bool splitAtEndpoint(int s, int q)
+    __attribute__((always_inline)) bool splitAtEndpoint(int s, int q)
     {
         const Segment &g = m_segments[std::size_t(s)];
         if (q == g.p1 || q == g.p2)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <vector>
@@ -554,3 +555,103 @@ TEST(PathClipper, RandomPolygonsMatchReferenceAreas)
 }
 
 } // namespace
+
+namespace {
+
+// Random clips whose results are compared bit for bit with results saved from
+// an earlier, slower version of the clipper: polygons free and on coarse grids
+// (shared edges, collinear runs, touching corners), curves, rectangles and
+// ellipses in several subpaths, noisy rings of many edges, both fill rules.
+CkuvPath savedCaseShape(std::mt19937 &rng)
+{
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto real = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const int grid = pick(0, 2);
+    auto coord = [&]() { return grid == 0 ? real(0, 100) : grid == 1 ? pick(0, 10) * 10.0 : pick(0, 40) * 2.5; };
+    CkuvPath p;
+    switch (pick(0, 3)) {
+    case 0:
+        for (int i = 0, n = pick(3, 40); i < n; ++i) {
+            const double x = coord(), y = coord();
+            i ? p.lineTo(x, y) : p.moveTo(x, y);
+        }
+        p.closeSubPath();
+        break;
+    case 1:
+        p.moveTo(coord(), coord());
+        for (int i = 0, n = pick(1, 8); i < n; ++i) {
+            if (pick(0, 1)) {
+                const double x1 = coord(), y1 = coord(), x2 = coord(), y2 = coord(), x3 = coord(), y3 = coord();
+                p.cubicTo(x1, y1, x2, y2, x3, y3);
+            } else {
+                const double x = coord(), y = coord();
+                p.lineTo(x, y);
+            }
+        }
+        p.closeSubPath();
+        break;
+    case 2:
+        for (int i = 0, n = pick(1, 4); i < n; ++i) {
+            const double x = coord(), y = coord(), w = pick(1, 6) * 10.0, h = pick(1, 6) * 10.0;
+            pick(0, 1) ? p.addRect(x, y, w, h) : p.addEllipse(CkuvRectF(x, y, w, h));
+        }
+        break;
+    default: {
+        const int n = pick(20, 300);
+        const double cx = real(0, 100), cy = real(0, 100), r0 = real(20, 60);
+        for (int i = 0; i < n; ++i) {
+            const double a = i * 2 * M_PI / n, r = r0 + real(-2, 2);
+            i ? p.lineTo(cx + r * std::cos(a), cy + r * std::sin(a)) : p.moveTo(cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        p.closeSubPath();
+    }
+    }
+    if (pick(0, 2) == 0)
+        p.setFillRule(P::WindingFill);
+    return p;
+}
+
+} // namespace
+
+TEST(PathClipper, RandomClipsGiveTheSavedResults)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "results saved on x86-64; other targets may round differently";
+#endif
+    // FNV-1a of every result's elements (type and coordinate bits), one value
+    // per group of 40 cases.
+    const std::uint64_t saved[8] = {1346389144384546686ull, 10719887136801933246ull,
+                                    1815213795323877853ull, 10829461473198884527ull,
+                                    11523666491360507024ull, 5409046281637415877ull,
+                                    813931923541713837ull, 1614923357507640421ull};
+    for (int group = 0; group < 8; ++group) {
+        std::uint64_t hash = 14695981039346656037ull;
+        auto mix = [&hash](const void *data, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                hash ^= static_cast<const unsigned char *>(data)[i];
+                hash *= 1099511628211ull;
+            }
+        };
+        for (int c = 0; c < 40; ++c) {
+            std::mt19937 rng(unsigned(group * 40 + c));
+            CkuvPath a = savedCaseShape(rng);
+            const CkuvPath b = rng() % 6 == 0 ? a : savedCaseShape(rng);
+            if (rng() % 6 == 0)
+                a.addPath(savedCaseShape(rng));
+            for (int op = 0; op < 4; ++op) {
+                const CkuvPath r = CkuvPathClipper(a, op == CkuvPathClipper::Simplification ? CkuvPath() : b)
+                                       .clip(CkuvPathClipper::Operation(op));
+                const int count = r.elementCount(), rule = r.fillRule();
+                mix(&count, sizeof count);
+                mix(&rule, sizeof rule);
+                for (int i = 0; i < count; ++i) {
+                    const CkuvPath::Element &e = r.elementAt(i);
+                    mix(&e.type, sizeof e.type);
+                    mix(&e.x, sizeof e.x);
+                    mix(&e.y, sizeof e.y);
+                }
+            }
+        }
+        EXPECT_EQ(hash, saved[group]) << "group " << group;
+    }
+}

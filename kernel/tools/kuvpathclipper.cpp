@@ -49,26 +49,6 @@ struct Crossing {
     double pos;
 };
 
-// Sorts by position as std::sort does: up to 16 elements it sorts by
-// stable insertion (so ties keep their order), beyond that it is called.
-void sortCrossings(std::vector<Crossing> &v)
-{
-    auto less = [](const Crossing &a, const Crossing &b) { return a.pos < b.pos; };
-    const std::size_t n = v.size();
-    if (n > 16) {
-        std::sort(v.begin(), v.end(), less);
-        return;
-    }
-    Crossing *c = v.data();
-    for (std::size_t i = 1; i < n; ++i) {
-        const Crossing x = c[i];
-        std::size_t k = i;
-        for (; k > 0 && x.pos < c[k - 1].pos; --k)
-            c[k] = c[k - 1];
-        c[k] = x;
-    }
-}
-
 // A crossing found on two straight pieces: the chord's estimate of the
 // parameters, the pieces' parameter intervals and the crossing point.
 struct CurveHit {
@@ -1213,31 +1193,64 @@ void PathGraph::decidePass(int axis)
         active.resize(kept);
 
         const double s = (vals[gap] + vals[gap + 1]) / 2;
-        crossings.resize(kept);
-        for (std::size_t i = 0; i < kept; ++i) {
-            const int sp = active[i];
-            const Span &x = spans[std::size_t(sp)];
-            Crossing &c = crossings[i];
-            c.span = sp;
-            c.pos = x.line ? x.across + (s - x.coord) * x.acrossSpan / x.coordSpan
-                           : crossingAt(m_edges[std::size_t(x.edge)], axis, s);
-        }
-        sortCrossings(crossings);
-        int wa = 0, wb = 0;
-        for (const Crossing &c : crossings) {
-            Span &x = spans[std::size_t(c.span)];
+        auto decideSpan = [&](Span &x, int wa, int wb) {
             const bool before = inside(wa, wb);
-            wa += x.dir * x.a;
-            wb += x.dir * x.b;
-            const bool after = inside(wa, wb);
-            if (x.gap != g)
-                continue;
+            const bool after = inside(wa + x.dir * x.a, wb + x.dir * x.b);
             x.gap = -1;
             Edge &e = m_edges[std::size_t(x.edge)];
             e.decided = true;
             // The result runs with its inside on the far side of the scan
             // order; mirrored axes mirror that rule.
             e.state = before == after ? 0 : (after ? x.dir : -x.dir) * (axis == 0 ? 1 : -1);
+        };
+        auto positionOf = [&](const Span &x) {
+            return x.line ? x.across + (s - x.coord) * x.acrossSpan / x.coordSpan
+                          : crossingAt(m_edges[std::size_t(x.edge)], axis, s);
+        };
+        if (kept <= 16) {
+            // The scan line's order is that of a stable sort by position
+            // (what std::sort does with so few): an edge has left of it the
+            // edges at a smaller position and those at its own that come
+            // before it. Each edge to decide sums the windings of those,
+            // which needs no sort and no branch that goes either way.
+            double pos[16];
+            int da[16], db[16];
+            for (std::size_t i = 0; i < kept; ++i) {
+                const Span &x = spans[std::size_t(active[i])];
+                pos[i] = positionOf(x);
+                da[i] = x.dir * x.a;
+                db[i] = x.dir * x.b;
+            }
+            for (std::size_t i = 0; i < kept; ++i) {
+                Span &x = spans[std::size_t(active[i])];
+                if (x.gap != g)
+                    continue;
+                int wa = 0, wb = 0;
+                for (std::size_t j = 0; j < kept; ++j) {
+                    const int left = (pos[j] < pos[i]) | ((pos[j] == pos[i]) & (j < i));
+                    wa += da[j] & -left;
+                    wb += db[j] & -left;
+                }
+                decideSpan(x, wa, wb);
+            }
+            continue;
+        }
+        crossings.resize(kept);
+        for (std::size_t i = 0; i < kept; ++i) {
+            const int sp = active[i];
+            Crossing &c = crossings[i];
+            c.span = sp;
+            c.pos = positionOf(spans[std::size_t(sp)]);
+        }
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const Crossing &a, const Crossing &b) { return a.pos < b.pos; });
+        int wa = 0, wb = 0;
+        for (const Crossing &c : crossings) {
+            Span &x = spans[std::size_t(c.span)];
+            if (x.gap == g)
+                decideSpan(x, wa, wb);
+            wa += x.dir * x.a;
+            wb += x.dir * x.b;
         }
     }
 }

@@ -1095,10 +1095,7 @@ double PathGraph::crossingAt(const Edge &e, int axis, double s) const
 // between vertex coordinates it spans, from the windings left of it.
 void PathGraph::decidePass(int axis)
 {
-    bool open = false;
-    for (const Edge &e : m_edges)
-        open = open || !e.decided;
-    if (!open)
+    if (std::all_of(m_edges.begin(), m_edges.end(), [](const Edge &e) { return e.decided; }))
         return;
     // The distinct vertex coordinates along the axis, and each vertex's place.
     std::vector<std::pair<double, int>> &byCoord = m_buf->order;

@@ -1412,6 +1412,18 @@ bool rectsTouch(const CkuvRectF &a, const CkuvRectF &b)
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
 }
 
+// A path's bounds without filling its cache (the clipper only reads the
+// caller's paths, which other threads may read too). Without curves they are
+// the bounds of its points.
+CkuvRectF boundsOf(const CkuvPath &p)
+{
+    for (int i = 0; i < p.elementCount(); ++i) {
+        if (p.elementAt(i).type == PD::CurveToElement)
+            return CkuvPath(p).boundingRect();
+    }
+    return p.controlPointRect();
+}
+
 bool finitePath(const CkuvPath &p)
 {
     for (int i = 0; i < p.elementCount(); ++i) {
@@ -1484,7 +1496,7 @@ CkuvPath CkuvPathClipper::clip(Operation op)
     if (op != Simplification) {
         if (m_subject == m_clip)
             return op == Subtraction ? CkuvPath() : m_subject;
-        const CkuvRectF bs = m_subject.boundingRect(), bc = m_clip.boundingRect();
+        const CkuvRectF bs = boundsOf(m_subject), bc = boundsOf(m_clip);
         if (!bs.intersects(bc)) {
             if (op == Intersection)
                 return CkuvPath();
@@ -1521,7 +1533,8 @@ CkuvPath CkuvPathClipper::clip(Operation op)
             return result;
         }
     }
-    PathGraph graph(m_subject, op == Simplification ? CkuvPath() : m_clip);
+    const CkuvPath none;
+    PathGraph graph(m_subject, op == Simplification ? none : m_clip); // no copy of the clip path
     graph.build();
     int masks[2] = {m_subjectMask, m_clipMask};
     graph.decide(masks, op);
@@ -1532,8 +1545,8 @@ bool CkuvPathClipper::mayMeet(CkuvRectF *bs, CkuvRectF *bc) const
 {
     if (!finitePath(m_subject) || !finitePath(m_clip))
         return false;
-    *bs = m_subject.boundingRect();
-    *bc = m_clip.boundingRect();
+    *bs = boundsOf(m_subject);
+    *bc = boundsOf(m_clip);
     return rectsTouch(*bs, *bc);
 }
 

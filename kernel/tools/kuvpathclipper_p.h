@@ -17,6 +17,7 @@ public:
     enum Operation { Intersection = 0, Union = 1, Subtraction = 2, Simplification = 3 };
     enum ClipperMode { ClipMode = 0, CheckMode = 1 };
 
+    // Keeps references to both paths: they must outlive the clipper.
     CkuvPathClipper(const CkuvPath &subject, const CkuvPath &clip);
 
     CkuvPath clip(Operation op);
@@ -37,8 +38,9 @@ private:
     // Both paths finite and their bounds meeting; yields the bounds.
     bool mayMeet(CkuvRectF *bs, CkuvRectF *bc) const;
 
-    CkuvPath m_subject;
-    CkuvPath m_clip;
+    // The caller's paths, which outlive the clipper.
+    const CkuvPath &m_subject;
+    const CkuvPath &m_clip;
     Operation m_op = Intersection;
     int m_subjectMask;
     int m_clipMask;

@@ -1266,11 +1266,27 @@ CkuvPath PathGraph::toPath() const
         h.from = fw ? e.v1 : e.v2;
         h.to = fw ? e.v2 : e.v1;
         h.forward = fw;
+    }
+    std::vector<int> &first = m_buf->firstHalf;
+    first.assign(m_vertices.size() + 1, 0);
+    for (const Half &h : halves)
+        ++first[std::size_t(h.from) + 1];
+    for (std::size_t i = 1; i < first.size(); ++i)
+        first[i] += first[i - 1];
+    // The angles choose between two or more halves leaving one vertex; where
+    // only one leaves, it is taken whatever they are.
+    auto choice = [&first](int v) { return first[std::size_t(v) + 1] - first[std::size_t(v)] > 1; };
+    for (Half &h : halves) {
+        const bool out = choice(h.from), back = choice(h.to);
+        h.out = h.back = 0;
+        if (!out && !back)
+            continue;
+        const Edge &e = m_edges[std::size_t(h.edge)];
         const Point &a = m_vertices[std::size_t(h.from)], &b = m_vertices[std::size_t(h.to)];
         double ox = b.x - a.x, oy = b.y - a.y, bx = -ox, by = -oy;
         if (e.curve >= 0) {
             CkuvBezier c = edgeCurve(e);
-            if (!fw)
+            if (!h.forward)
                 c = CkuvBezier::fromPoints(c.pt4(), c.pt3(), c.pt2(), c.pt1());
             const CkuvPointF tail[3] = {c.pt2(), c.pt3(), c.pt4()}, head[3] = {c.pt3(), c.pt2(), c.pt1()};
             for (const CkuvPointF &p : tail) {
@@ -1288,15 +1304,11 @@ CkuvPath PathGraph::toPath() const
                 }
             }
         }
-        h.out = CkuvPathClipper::computeAngle(ox, oy);
-        h.back = CkuvPathClipper::computeAngle(bx, by);
+        if (out)
+            h.out = CkuvPathClipper::computeAngle(ox, oy);
+        if (back)
+            h.back = CkuvPathClipper::computeAngle(bx, by);
     }
-    std::vector<int> &first = m_buf->firstHalf;
-    first.assign(m_vertices.size() + 1, 0);
-    for (const Half &h : halves)
-        ++first[std::size_t(h.from) + 1];
-    for (std::size_t i = 1; i < first.size(); ++i)
-        first[i] += first[i - 1];
     std::vector<int> &outgoing = m_buf->outgoing;
     outgoing.resize(halves.size());
     {

@@ -598,23 +598,26 @@ TEST(Utf8, EncodersAgreeWithTheirRulesAroundSurrogates)
         }
         return out;
     };
-    std::mt19937 random(63);
     const kuint16 pick[] = {'a', 'b', 0xe9, 0x7ff, 0x800, 0x6e29, 0xffff, 0xd83d, 0xde27, 0xdbff, 0xde41, 0xdfff, 0xd800};
     CkuvTextCodec *c = codec("UTF-8");
-    for (int round = 0; round < kuvtest::scaledRuns(3000); ++round) {
+    // texts of n units, each ASCII with the chance ascii/32, else a pair or
+    // one of pick
+    auto make = [&pick](std::mt19937 &random, int n, unsigned ascii) {
         std::vector<kuint16> u;
-        const int n = int(random() % (round % 10 == 0 ? 600 : 80));
         for (int k = 0; k < n; ++k) {
-            const unsigned r = random() % 8;
-            if (r < 3) {
+            const unsigned r = random() % 32;
+            if (r < ascii) {
                 u.push_back(kuint16('a' + k % 26));
-            } else if (r < 5) {
+            } else if (r < ascii + (32 - ascii) * 2 / 5) {
                 u.push_back(0xd83d); // a pair
                 u.push_back(kuint16(0xdc00 + random() % 0x400));
             } else {
                 u.push_back(pick[random() % 13]);
             }
         }
+        return u;
+    };
+    auto check = [&](const std::vector<kuint16> &u, int round) {
         const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
         const std::string plain = converter(u, false);
         ASSERT_EQ(bytes(text.toUtf8()), plain) << round;
@@ -623,6 +626,15 @@ TEST(Utf8, EncodersAgreeWithTheirRulesAroundSurrogates)
         ASSERT_EQ(bytes(c->fromUnicode(text)), codecRules(u)) << round;
         CkuvTextEncoder encoder(c);
         ASSERT_EQ(bytes(encoder.fromUnicode(text)), "\xef\xbb\xbf" + codecRules(u)) << round;
+    };
+    // Dense texts, and sparse ones: ASCII runs of any length with single
+    // other units and pairs anywhere in the blocks the fast runs take.
+    std::mt19937 random(63), sparse(64);
+    for (int round = 0; round < kuvtest::scaledRuns(3000); ++round) {
+        check(make(random, int(random() % (round % 10 == 0 ? 600 : 80)), 12), round);
+        check(make(sparse, int(sparse() % (round % 10 == 0 ? 600 : 80)), 29), round);
+        if (HasFatalFailure())
+            return;
     }
 }
 

@@ -19,6 +19,45 @@ const CkuvSignal dataChangedSignal("dataChanged(const CkuvModelIndex&, const Cku
 const CkuvSignal itemChangedSignal("itemChanged(CkuvCommonItem*)");
 } // namespace
 
+// ---- item values -----------------------------------------------------------
+
+void CkuvCommonItemValues::append(const CkuvCommonItemValues &other)
+{
+    if (count + other.count > capacity)
+        grow(std::max(count + other.count, 2 * capacity));
+    for (const T &v : other)
+        new (store() + count++) T(v);
+}
+
+void CkuvCommonItemValues::grow(unsigned to)
+{
+    T *fresh = static_cast<T *>(to == 2 ? kuvitemblocks::Blocks<2 * sizeof(T)>::take() : ::operator new(to * sizeof(T)));
+    T *old = store();
+    for (unsigned i = 0; i < count; ++i) {
+        new (fresh + i) T(old[i]);
+        old[i].~T();
+    }
+    release();
+    heap = fresh;
+    capacity = to;
+}
+
+void CkuvCommonItemValues::destroyAll()
+{
+    T *p = store();
+    for (unsigned i = 0; i < count; ++i)
+        p[i].~T();
+    count = 0;
+}
+
+void CkuvCommonItemValues::release()
+{
+    if (capacity == 2)
+        kuvitemblocks::Blocks<2 * sizeof(T)>::give(heap);
+    else if (capacity > 2)
+        ::operator delete(heap);
+}
+
 // ---- item private ----------------------------------------------------------
 
 int CkuvCommonItemPrivate::position(const CkuvCommonItem *child) const
@@ -187,7 +226,53 @@ void CkuvCommonItemPrivate::setValues(const Values &next)
 
 // ---- item ------------------------------------------------------------------
 
-CkuvCommonItem::CkuvCommonItem() : CkuvCommonItem(new CkuvCommonItemPrivate) {}
+// An item of exactly this class is made in one block with its private part
+// right behind it: one block to take and give back, and the two parts share
+// cache lines. The block is claimed by the constructor that runs at its
+// address; until then it is remembered here (any other item built in
+// between, e.g. while the constructor's arguments are worked out, finds
+// another address and takes a private part of its own).
+namespace {
+typedef kuvitemblocks::Blocks<sizeof(CkuvCommonItem) + sizeof(CkuvCommonItemPrivate)> ItemBlocks;
+static_assert(sizeof(CkuvCommonItem) % alignof(CkuvCommonItemPrivate) == 0, "the private part follows the item");
+thread_local void *unclaimedBlock KUV_ITEM_BLOCKS_TLS = nullptr;
+
+CkuvCommonItemPrivate *newPrivate(CkuvCommonItem *self)
+{
+    if (unclaimedBlock != self)
+        return new CkuvCommonItemPrivate;
+    unclaimedBlock = nullptr;
+    return ::new (reinterpret_cast<char *>(self) + sizeof(CkuvCommonItem)) CkuvCommonItemPrivate;
+}
+
+bool privateInBlock(const CkuvCommonItem *self, const CkuvCommonItemPrivate *d)
+{
+    return reinterpret_cast<const char *>(d) == reinterpret_cast<const char *>(self) + sizeof(CkuvCommonItem);
+}
+} // namespace
+
+void *CkuvCommonItem::operator new(std::size_t size)
+{
+    // Derived items are larger and use the general allocator.
+    if (size != sizeof(CkuvCommonItem))
+        return ::operator new(size);
+    void *p = ItemBlocks::take();
+    unclaimedBlock = p;
+    return p;
+}
+
+void CkuvCommonItem::operator delete(void *p, std::size_t size)
+{
+    if (size != sizeof(CkuvCommonItem)) {
+        ::operator delete(p);
+        return;
+    }
+    if (unclaimedBlock == p)
+        unclaimedBlock = nullptr;
+    ItemBlocks::give(p);
+}
+
+CkuvCommonItem::CkuvCommonItem() : CkuvCommonItem(newPrivate(this)) {}
 
 CkuvCommonItem::CkuvCommonItem(CkuvCommonItemPrivate *dd) : d_ptr(dd)
 {
@@ -205,7 +290,6 @@ CkuvCommonItem::CkuvCommonItem(int rows, int columns) : CkuvCommonItem()
 CkuvCommonItem::CkuvCommonItem(const std::string &text) : CkuvCommonItem()
 {
     // What setData stores for a new item outside any model, made in place.
-    d_ptr->values.reserve(1);
     CkuvWidgetItemData &v = d_ptr->values.emplace_back();
     v.role = KUV::DisplayRole;
     v.value.create(CkuvVariant::StdString, &text);
@@ -217,15 +301,6 @@ CkuvCommonItem::CkuvCommonItem(const CkuvIcon &icon, const std::string &text) : 
     setData(CkuvVariant(text), KUV::DisplayRole);
 }
 
-void *CkuvCommonItem::operator new(std::size_t size)
-{
-    return kuvitemblocks::takeFor<CkuvCommonItem>(size);
-}
-
-void CkuvCommonItem::operator delete(void *p, std::size_t size)
-{
-    kuvitemblocks::giveFor<CkuvCommonItem>(p, size);
-}
 
 CkuvCommonItem::CkuvCommonItem(const CkuvCommonItem &other) : CkuvCommonItem()
 {
@@ -264,7 +339,10 @@ CkuvCommonItem::~CkuvCommonItem()
         KUV_ASSERT(index != -1);
         pd->children[size_t(index)] = nullptr;
     }
-    delete d_ptr;
+    if (privateInBlock(this, d_ptr))
+        d_ptr->~CkuvCommonItemPrivate();
+    else
+        delete d_ptr;
 }
 
 CkuvVariant CkuvCommonItem::data(int role) const
@@ -297,9 +375,6 @@ void CkuvCommonItem::setData(const CkuvVariant &value, int role)
         return;
     }
     // Made in place: no temporary record whose value is copied and dropped.
-    // Most items hold one value: a first one takes a block of one.
-    if (d->values.capacity() == 0)
-        d->values.reserve(1);
     d->values.emplace_back(role, value);
     emitDataChanged();
 }

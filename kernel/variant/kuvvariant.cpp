@@ -193,9 +193,12 @@ void constructThroughRegistry(Private *x, const void *copy)
 
 void construct(Private *x, const void *copy)
 {
+    // The type is read before the flag bytes are written: reading the word
+    // that holds them right after a byte store stalls the load.
+    const unsigned type = x->type;
     x->is_shared = false;
     x->is_null = copy == nullptr;
-    switch (x->type) {
+    switch (type) {
     case CkuvVariant::Invalid:
     case CkuvVariant::UserType:
         break;
@@ -226,7 +229,7 @@ void construct(Private *x, const void *copy)
         StringHolder *h = copy ? new StringHolder(*static_cast<const std::string *>(copy)) : new StringHolder;
         x->data.shared = h;
         x->is_shared = true;
-        break;
+        return; // valid, and null as set above
     }
 #define KUV_CONSTRUCT_OBJECT(ID, T) \
     case ID:                        \
@@ -784,7 +787,10 @@ void CkuvVariant::copyConstruct(const CkuvVariant &other)
 void CkuvVariant::release()
 {
     if (d.is_shared) {
-        if (!d.data.shared->ref.deref())
+        // Held by this variant alone, no other thread can take or drop a
+        // reference: the value goes without the locked decrement.
+        PrivateShared *s = d.data.shared;
+        if (s->ref.load() == 1 || !s->ref.deref())
             handler->clear(&d);
     } else if (d.type > Char) {
         handler->clear(&d);
@@ -910,10 +916,10 @@ void CkuvVariant::detach()
 void CkuvVariant::create(int type, const void *copy)
 {
     release();
-    d.data.ull = 0;
-    d.type = unsigned(type);
-    d.is_null = true;
-    d.is_shared = false;
+    // Written whole, not field by field: construct reads the type back at once.
+    Private fresh;
+    fresh.type = unsigned(type);
+    d = fresh;
     handler->construct(&d, copy);
 }
 

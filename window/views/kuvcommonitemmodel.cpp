@@ -249,6 +249,35 @@ bool privateInBlock(const CkuvCommonItem *self, const CkuvCommonItemPrivate *d)
 {
     return reinterpret_cast<const char *>(d) == reinterpret_cast<const char *>(self) + sizeof(CkuvCommonItem);
 }
+
+void prefetchItem(const CkuvCommonItem *item)
+{
+#if defined(__GNUC__)
+    if (item) {
+        __builtin_prefetch(item);
+        __builtin_prefetch(reinterpret_cast<const char *>(item) + 64);
+    }
+#else
+    KUV_UNUSED(item);
+#endif
+}
+
+// The item's first value's shared holder, when it has one.
+void prefetchFirstValue(const CkuvCommonItem *item)
+{
+#if defined(__GNUC__)
+    if (!item)
+        return;
+    const CkuvCommonItemValues &values = item->d_func()->values;
+    if (values.empty())
+        return;
+    const CkuvVariant::Private &v = values[0].value.data_ptr();
+    if (v.is_shared)
+        __builtin_prefetch(v.data.shared);
+#else
+    KUV_UNUSED(item);
+#endif
+}
 } // namespace
 
 void *CkuvCommonItem::operator new(std::size_t size)
@@ -323,8 +352,17 @@ CkuvCommonItem::~CkuvCommonItem()
         collect(this, &subtree);
         d->model->d_func()->forgetItems(subtree);
     }
-    // Each child clears its own children's model as it goes.
-    for (CkuvCommonItem *child : d->children) {
+    // Each child clears its own children's model as it goes. A large table
+    // is mostly waiting for memory: the cells a few steps ahead, and then
+    // the holder of their first value, are fetched while this one goes.
+    CkuvCommonItem *const *cells = d->children.data();
+    const size_t n = d->children.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n)
+            prefetchItem(cells[i + 8]);
+        if (i + 4 < n)
+            prefetchFirstValue(cells[i + 4]);
+        CkuvCommonItem *child = cells[i];
         if (!child)
             continue;
         child->d_func()->parent = nullptr;

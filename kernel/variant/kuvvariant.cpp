@@ -14,6 +14,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
+
 namespace Zarvik {
 
 // The url, geometry and paint units are optional here: unresolved functions
@@ -797,6 +801,22 @@ void CkuvVariant::release()
     }
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+static_assert(sizeof(Private) == 16, "a record is two words");
+
+// A new record in one 16-byte store: these values are mostly handed to a
+// call by reference and copied whole there at once, and a copy that spans
+// several smaller stores waits for them to reach the cache. The second word
+// of a valid, non-null, unshared record is its type (bit fields are laid
+// out from the lowest bit up: type, is_shared, is_null).
+#define KUV_VARIANT_FROM(ARG, TYPE, FIELD)                                                     \
+    CkuvVariant::CkuvVariant(ARG v)                                                            \
+    {                                                                                          \
+        kuint64 low = 0;                                                                       \
+        std::memcpy(&low, &v, sizeof v);                                                       \
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&d), _mm_set_epi64x(TYPE, (long long)low)); \
+    }
+#else
 #define KUV_VARIANT_FROM(ARG, TYPE, FIELD) \
     CkuvVariant::CkuvVariant(ARG v)        \
     {                                      \
@@ -804,6 +824,7 @@ void CkuvVariant::release()
         d.is_null = false;                 \
         d.data.FIELD = v;                  \
     }
+#endif
 KUV_VARIANT_FROM(bool, Bool, b)
 KUV_VARIANT_FROM(int, Int, i)
 KUV_VARIANT_FROM(unsigned int, UInt, u)

@@ -167,7 +167,10 @@ bool CkuvCommonItemPrivate::insertRowsAt(int row, int count, const CkuvList<Ckuv
 {
     if (count < 1 || row < 0 || row > rows)
         return false;
-    if (model)
+    // Nothing below runs code of others: with nobody to tell, only the
+    // model's own bookkeeping is done.
+    const bool announce = model && !model->d_func()->changeUnseen(CkuvAbstractItemModelPrivate::InsertRows);
+    if (announce)
         model->d_func()->aboutToInsert(mm_ptr, true, row, row + count - 1);
     if (rows > 0) {
         insertNulls(&children, size_t(row) * size_t(columns), size_t(count) * size_t(columns));
@@ -182,8 +185,10 @@ bool CkuvCommonItemPrivate::insertRowsAt(int row, int count, const CkuvList<Ckuv
         if (adopt(item, "insertRows"))
             children[size_t(row * columns + i)] = item;
     }
-    if (model)
+    if (announce)
         model->d_func()->inserted(mm_ptr, true, row, count);
+    else if (model)
+        model->d_func()->headersInserted(mm_ptr, true, row, count);
     return true;
 }
 
@@ -250,34 +255,25 @@ bool privateInBlock(const CkuvCommonItem *self, const CkuvCommonItemPrivate *d)
     return reinterpret_cast<const char *>(d) == reinterpret_cast<const char *>(self) + sizeof(CkuvCommonItem);
 }
 
-void prefetchItem(const CkuvCommonItem *item)
-{
+// Asks for the item's two lines and, when its first value has a shared
+// holder, for that. Written out at the caller (a macro): the compiler drops
+// calls of a function whose only effect is a prefetch.
 #if defined(__GNUC__)
-    if (item) {
-        __builtin_prefetch(item);
-        __builtin_prefetch(reinterpret_cast<const char *>(item) + 64);
-    }
+#define KUV_PREFETCH_ITEM(item)                                                           \
+    do {                                                                                 \
+        __builtin_prefetch(item);                                                        \
+        __builtin_prefetch(reinterpret_cast<const char *>(item) + 64);                   \
+    } while (0)
+#define KUV_PREFETCH_FIRST_VALUE(item)                                                    \
+    do {                                                                                 \
+        const CkuvCommonItemValues &values_ = (item)->d_func()->values;                  \
+        if (!values_.empty() && values_[0].value.data_ptr().is_shared)                   \
+            __builtin_prefetch(values_[0].value.data_ptr().data.shared);                 \
+    } while (0)
 #else
-    KUV_UNUSED(item);
+#define KUV_PREFETCH_ITEM(item) KUV_UNUSED(item)
+#define KUV_PREFETCH_FIRST_VALUE(item) KUV_UNUSED(item)
 #endif
-}
-
-// The item's first value's shared holder, when it has one.
-void prefetchFirstValue(const CkuvCommonItem *item)
-{
-#if defined(__GNUC__)
-    if (!item)
-        return;
-    const CkuvCommonItemValues &values = item->d_func()->values;
-    if (values.empty())
-        return;
-    const CkuvVariant::Private &v = values[0].value.data_ptr();
-    if (v.is_shared)
-        __builtin_prefetch(v.data.shared);
-#else
-    KUV_UNUSED(item);
-#endif
-}
 } // namespace
 
 void *CkuvCommonItem::operator new(std::size_t size)
@@ -358,10 +354,10 @@ CkuvCommonItem::~CkuvCommonItem()
     CkuvCommonItem *const *cells = d->children.data();
     const size_t n = d->children.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i + 8 < n)
-            prefetchItem(cells[i + 8]);
-        if (i + 4 < n)
-            prefetchFirstValue(cells[i + 4]);
+        if (i + 16 < n && cells[i + 16])
+            KUV_PREFETCH_ITEM(cells[i + 16]);
+        if (i + 8 < n && cells[i + 8])
+            KUV_PREFETCH_FIRST_VALUE(cells[i + 8]);
         CkuvCommonItem *child = cells[i];
         if (!child)
             continue;
@@ -1005,15 +1001,20 @@ void CkuvCommonItemModelPrivate::aboutToInsert(CkuvCommonItem *item, bool rows, 
         m->beginInsertColumns(parent, first, last);
 }
 
+void CkuvCommonItemModelPrivate::headersInserted(CkuvCommonItem *item, bool rows, int first, int count)
+{
+    if (item != root)
+        return;
+    // Slots past the stored ones are empty anyway: appending stores nothing.
+    std::vector<CkuvCommonItem *> &headers = rows ? rowHeaders : columnHeaders;
+    if (size_t(first) < headers.size())
+        headers.insert(headers.begin() + first, size_t(count), nullptr);
+}
+
 void CkuvCommonItemModelPrivate::inserted(CkuvCommonItem *item, bool rows, int first, int count)
 {
     KUV_M(CkuvCommonItemModel);
-    if (item == root) {
-        // Slots past the stored ones are empty anyway: appending stores nothing.
-        std::vector<CkuvCommonItem *> &headers = rows ? rowHeaders : columnHeaders;
-        if (size_t(first) < headers.size())
-            headers.insert(headers.begin() + first, size_t(count), nullptr);
-    }
+    headersInserted(item, rows, first, count);
     if (rows)
         m->endInsertRows();
     else

@@ -136,6 +136,8 @@ public:
     // Structural notifications from the items.
     void aboutToInsert(CkuvCommonItem *item, bool rows, int first, int last);
     void inserted(CkuvCommonItem *item, bool rows, int first, int count);
+    // The header slots' part of inserted(), for insertions nobody sees.
+    void headersInserted(CkuvCommonItem *item, bool rows, int first, int count);
     void aboutToRemove(CkuvCommonItem *item, bool rows, int first, int last);
     void removed(CkuvCommonItem *item, bool rows, int first, int count);
 };

@@ -620,6 +620,34 @@ TEST(CommonItemModel, RowHeadersFollowRowsInsertedBeforeAndAfterThem)
     EXPECT_EQ(m.headerData(4, KUV::Vertical, 0).toStdString(), "last");
 }
 
+// Rows inserted while nobody watches are not announced; a persistent index
+// or a slot of either insertion signal, made at any time, brings the
+// announcement back.
+TEST(CommonItemModel, InsertionsAreAnnouncedToWhoeverWatchesThem)
+{
+    for (const char *signal : {"rowsAboutToBeInserted", "rowsInserted"}) {
+        CkuvCommonItemModel m;
+        fill(m, 2);
+        {
+            CkuvPersistentModelIndex second(m.index(1, 0));
+            m.insertRow(0, CkuvList<CkuvCommonItem *>{new CkuvCommonItem("a")});
+            EXPECT_EQ(second.row(), 2);
+        }
+        fill(m, 1);
+        std::vector<std::string> heard;
+        CkuvConnection::connection(&m, std::string(signal) + "(const CkuvModelIndex&,int,int)", nullptr,
+                                   [&](I p, int a, int b) {
+                                       heard.push_back(name(p) + " " + std::to_string(a) + " " + std::to_string(b) +
+                                                       " of " + std::to_string(m.rowCount()));
+                                   });
+        m.insertRow(1, CkuvList<CkuvCommonItem *>{new CkuvCommonItem("b")});
+        const bool before = std::string(signal) == "rowsAboutToBeInserted";
+        EXPECT_EQ(heard, std::vector<std::string>{before ? "- 1 1 of 4" : "- 1 1 of 5"}) << signal;
+        EXPECT_EQ(m.item(1)->text(), "b");
+        EXPECT_EQ(m.item(4)->text(), "r0");
+    }
+}
+
 namespace {
 // Records whether it still belonged to a model when it was deleted.
 class WatchedItem : public CkuvCommonItem {

@@ -85,6 +85,11 @@ public:
     // False while no slot was ever connected to this object's signals: an
     // emission then reaches nobody, and its arguments need not be built.
     bool mayHaveSlots() const { return m_bus && m_bus->topics.load(std::memory_order_acquire) != 0; }
+    // False while no slot of the signal's topic was ever connected.
+    bool mayHaveSlots(const CkuvSignal &signal) const
+    {
+        return m_bus && (m_bus->topics.load(std::memory_order_acquire) & signal.m_topicBit) != 0;
+    }
     // The object whose signal is being emitted to this one's slots, if any.
     CkuvObject *sender() const { return m_currentSender.load(std::memory_order_relaxed); }
 
@@ -173,7 +178,7 @@ template <typename R, typename... A>
 void CkuvObject::transmit(A... args, const CkuvSignal &signal)
 {
     // No slot of the topic was ever connected: nothing to call or to prepare.
-    if (!m_bus || !(m_bus->topics.load(std::memory_order_acquire) & signal.m_topicBit))
+    if (!mayHaveSlots(signal))
         return;
     typedef std::function<void(A...)> Wrapper;
     auto call = [&](void *slot) { (*static_cast<Wrapper *>(slot))(args...); };

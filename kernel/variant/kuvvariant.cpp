@@ -14,6 +14,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
+
 namespace Zarvik {
 
 // The url, geometry and paint units are optional here: unresolved functions
@@ -193,9 +197,12 @@ void constructThroughRegistry(Private *x, const void *copy)
 
 void construct(Private *x, const void *copy)
 {
+    // The type is read before the flag bytes are written: reading the word
+    // that holds them right after a byte store stalls the load.
+    const unsigned type = x->type;
     x->is_shared = false;
     x->is_null = copy == nullptr;
-    switch (x->type) {
+    switch (type) {
     case CkuvVariant::Invalid:
     case CkuvVariant::UserType:
         break;
@@ -226,7 +233,7 @@ void construct(Private *x, const void *copy)
         StringHolder *h = copy ? new StringHolder(*static_cast<const std::string *>(copy)) : new StringHolder;
         x->data.shared = h;
         x->is_shared = true;
-        break;
+        return; // valid, and null as set above
     }
 #define KUV_CONSTRUCT_OBJECT(ID, T) \
     case ID:                        \
@@ -784,13 +791,32 @@ void CkuvVariant::copyConstruct(const CkuvVariant &other)
 void CkuvVariant::release()
 {
     if (d.is_shared) {
-        if (!d.data.shared->ref.deref())
+        // Held by this variant alone, no other thread can take or drop a
+        // reference: the value goes without the locked decrement.
+        PrivateShared *s = d.data.shared;
+        if (s->ref.load() == 1 || !s->ref.deref())
             handler->clear(&d);
     } else if (d.type > Char) {
         handler->clear(&d);
     }
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+static_assert(sizeof(Private) == 16, "a record is two words");
+
+// A new record in one 16-byte store: these values are mostly handed to a
+// call by reference and copied whole there at once, and a copy that spans
+// several smaller stores waits for them to reach the cache. The second word
+// of a valid, non-null, unshared record is its type (bit fields are laid
+// out from the lowest bit up: type, is_shared, is_null).
+#define KUV_VARIANT_FROM(ARG, TYPE, FIELD)                                                     \
+    CkuvVariant::CkuvVariant(ARG v)                                                            \
+    {                                                                                          \
+        kuint64 low = 0;                                                                       \
+        std::memcpy(&low, &v, sizeof v);                                                       \
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&d), _mm_set_epi64x(TYPE, (long long)low)); \
+    }
+#else
 #define KUV_VARIANT_FROM(ARG, TYPE, FIELD) \
     CkuvVariant::CkuvVariant(ARG v)        \
     {                                      \
@@ -798,6 +824,7 @@ void CkuvVariant::release()
         d.is_null = false;                 \
         d.data.FIELD = v;                  \
     }
+#endif
 KUV_VARIANT_FROM(bool, Bool, b)
 KUV_VARIANT_FROM(int, Int, i)
 KUV_VARIANT_FROM(unsigned int, UInt, u)
@@ -910,10 +937,10 @@ void CkuvVariant::detach()
 void CkuvVariant::create(int type, const void *copy)
 {
     release();
-    d.data.ull = 0;
-    d.type = unsigned(type);
-    d.is_null = true;
-    d.is_shared = false;
+    // Written whole, not field by field: construct reads the type back at once.
+    Private fresh;
+    fresh.type = unsigned(type);
+    d = fresh;
     handler->construct(&d, copy);
 }
 

@@ -231,6 +231,12 @@ static const CkuvSignal doneSignals[] = {CkuvSignal("rowsInserted(const CkuvMode
                                          CkuvSignal("columnsInserted(const CkuvModelIndex&, int, int)"),
                                          CkuvSignal("columnsRemoved(const CkuvModelIndex&, int, int)")};
 
+bool CkuvAbstractItemModelPrivate::changeUnseen(ChangeKind kind) const
+{
+    const CkuvAbstractItemModel *m = mm_func();
+    return persistent.indexes.empty() && !m->mayHaveSlots(aboutSignals[kind]) && !m->mayHaveSlots(doneSignals[kind]);
+}
+
 void CkuvAbstractItemModelPrivate::beginChange(ChangeKind kind, const CkuvModelIndex &parent, int first, int last)
 {
     KUV_ASSERT(first >= 0);

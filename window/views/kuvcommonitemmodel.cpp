@@ -19,6 +19,45 @@ const CkuvSignal dataChangedSignal("dataChanged(const CkuvModelIndex&, const Cku
 const CkuvSignal itemChangedSignal("itemChanged(CkuvCommonItem*)");
 } // namespace
 
+// ---- item values -----------------------------------------------------------
+
+void CkuvCommonItemValues::append(const CkuvCommonItemValues &other)
+{
+    if (count + other.count > capacity)
+        grow(std::max(count + other.count, 2 * capacity));
+    for (const T &v : other)
+        new (store() + count++) T(v);
+}
+
+void CkuvCommonItemValues::grow(unsigned to)
+{
+    T *fresh = static_cast<T *>(to == 2 ? kuvitemblocks::Blocks<2 * sizeof(T)>::take() : ::operator new(to * sizeof(T)));
+    T *old = store();
+    for (unsigned i = 0; i < count; ++i) {
+        new (fresh + i) T(old[i]);
+        old[i].~T();
+    }
+    release();
+    heap = fresh;
+    capacity = to;
+}
+
+void CkuvCommonItemValues::destroyAll()
+{
+    T *p = store();
+    for (unsigned i = 0; i < count; ++i)
+        p[i].~T();
+    count = 0;
+}
+
+void CkuvCommonItemValues::release()
+{
+    if (capacity == 2)
+        kuvitemblocks::Blocks<2 * sizeof(T)>::give(heap);
+    else if (capacity > 2)
+        ::operator delete(heap);
+}
+
 // ---- item private ----------------------------------------------------------
 
 int CkuvCommonItemPrivate::position(const CkuvCommonItem *child) const
@@ -128,7 +167,10 @@ bool CkuvCommonItemPrivate::insertRowsAt(int row, int count, const CkuvList<Ckuv
 {
     if (count < 1 || row < 0 || row > rows)
         return false;
-    if (model)
+    // Nothing below runs code of others: with nobody to tell, only the
+    // model's own bookkeeping is done.
+    const bool announce = model && !model->d_func()->changeUnseen(CkuvAbstractItemModelPrivate::InsertRows);
+    if (announce)
         model->d_func()->aboutToInsert(mm_ptr, true, row, row + count - 1);
     if (rows > 0) {
         insertNulls(&children, size_t(row) * size_t(columns), size_t(count) * size_t(columns));
@@ -143,8 +185,10 @@ bool CkuvCommonItemPrivate::insertRowsAt(int row, int count, const CkuvList<Ckuv
         if (adopt(item, "insertRows"))
             children[size_t(row * columns + i)] = item;
     }
-    if (model)
+    if (announce)
         model->d_func()->inserted(mm_ptr, true, row, count);
+    else if (model)
+        model->d_func()->headersInserted(mm_ptr, true, row, count);
     return true;
 }
 
@@ -187,7 +231,73 @@ void CkuvCommonItemPrivate::setValues(const Values &next)
 
 // ---- item ------------------------------------------------------------------
 
-CkuvCommonItem::CkuvCommonItem() : CkuvCommonItem(new CkuvCommonItemPrivate) {}
+// An item of exactly this class is made in one block with its private part
+// right behind it: one block to take and give back, and the two parts share
+// cache lines. The block is claimed by the constructor that runs at its
+// address; until then it is remembered here (any other item built in
+// between, e.g. while the constructor's arguments are worked out, finds
+// another address and takes a private part of its own).
+namespace {
+typedef kuvitemblocks::Blocks<sizeof(CkuvCommonItem) + sizeof(CkuvCommonItemPrivate)> ItemBlocks;
+static_assert(sizeof(CkuvCommonItem) % alignof(CkuvCommonItemPrivate) == 0, "the private part follows the item");
+thread_local void *unclaimedBlock KUV_ITEM_BLOCKS_TLS = nullptr;
+
+CkuvCommonItemPrivate *newPrivate(CkuvCommonItem *self)
+{
+    if (unclaimedBlock != self)
+        return new CkuvCommonItemPrivate;
+    unclaimedBlock = nullptr;
+    return ::new (reinterpret_cast<char *>(self) + sizeof(CkuvCommonItem)) CkuvCommonItemPrivate;
+}
+
+bool privateInBlock(const CkuvCommonItem *self, const CkuvCommonItemPrivate *d)
+{
+    return reinterpret_cast<const char *>(d) == reinterpret_cast<const char *>(self) + sizeof(CkuvCommonItem);
+}
+
+// Asks for the item's two lines and, when its first value has a shared
+// holder, for that. Written out at the caller (a macro): the compiler drops
+// calls of a function whose only effect is a prefetch.
+#if defined(__GNUC__)
+#define KUV_PREFETCH_ITEM(item)                                                           \
+    do {                                                                                 \
+        __builtin_prefetch(item);                                                        \
+        __builtin_prefetch(reinterpret_cast<const char *>(item) + 64);                   \
+    } while (0)
+#define KUV_PREFETCH_FIRST_VALUE(item)                                                    \
+    do {                                                                                 \
+        const CkuvCommonItemValues &values_ = (item)->d_func()->values;                  \
+        if (!values_.empty() && values_[0].value.data_ptr().is_shared)                   \
+            __builtin_prefetch(values_[0].value.data_ptr().data.shared);                 \
+    } while (0)
+#else
+#define KUV_PREFETCH_ITEM(item) KUV_UNUSED(item)
+#define KUV_PREFETCH_FIRST_VALUE(item) KUV_UNUSED(item)
+#endif
+} // namespace
+
+void *CkuvCommonItem::operator new(std::size_t size)
+{
+    // Derived items are larger and use the general allocator.
+    if (size != sizeof(CkuvCommonItem))
+        return ::operator new(size);
+    void *p = ItemBlocks::take();
+    unclaimedBlock = p;
+    return p;
+}
+
+void CkuvCommonItem::operator delete(void *p, std::size_t size)
+{
+    if (size != sizeof(CkuvCommonItem)) {
+        ::operator delete(p);
+        return;
+    }
+    if (unclaimedBlock == p)
+        unclaimedBlock = nullptr;
+    ItemBlocks::give(p);
+}
+
+CkuvCommonItem::CkuvCommonItem() : CkuvCommonItem(newPrivate(this)) {}
 
 CkuvCommonItem::CkuvCommonItem(CkuvCommonItemPrivate *dd) : d_ptr(dd)
 {
@@ -205,7 +315,6 @@ CkuvCommonItem::CkuvCommonItem(int rows, int columns) : CkuvCommonItem()
 CkuvCommonItem::CkuvCommonItem(const std::string &text) : CkuvCommonItem()
 {
     // What setData stores for a new item outside any model, made in place.
-    d_ptr->values.reserve(1);
     CkuvWidgetItemData &v = d_ptr->values.emplace_back();
     v.role = KUV::DisplayRole;
     v.value.create(CkuvVariant::StdString, &text);
@@ -217,15 +326,6 @@ CkuvCommonItem::CkuvCommonItem(const CkuvIcon &icon, const std::string &text) : 
     setData(CkuvVariant(text), KUV::DisplayRole);
 }
 
-void *CkuvCommonItem::operator new(std::size_t size)
-{
-    return kuvitemblocks::takeFor<CkuvCommonItem>(size);
-}
-
-void CkuvCommonItem::operator delete(void *p, std::size_t size)
-{
-    kuvitemblocks::giveFor<CkuvCommonItem>(p, size);
-}
 
 CkuvCommonItem::CkuvCommonItem(const CkuvCommonItem &other) : CkuvCommonItem()
 {
@@ -248,8 +348,17 @@ CkuvCommonItem::~CkuvCommonItem()
         collect(this, &subtree);
         d->model->d_func()->forgetItems(subtree);
     }
-    // Each child clears its own children's model as it goes.
-    for (CkuvCommonItem *child : d->children) {
+    // Each child clears its own children's model as it goes. A large table
+    // is mostly waiting for memory: the cells a few steps ahead, and then
+    // the holder of their first value, are fetched while this one goes.
+    CkuvCommonItem *const *cells = d->children.data();
+    const size_t n = d->children.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 16 < n && cells[i + 16])
+            KUV_PREFETCH_ITEM(cells[i + 16]);
+        if (i + 8 < n && cells[i + 8])
+            KUV_PREFETCH_FIRST_VALUE(cells[i + 8]);
+        CkuvCommonItem *child = cells[i];
         if (!child)
             continue;
         child->d_func()->parent = nullptr;
@@ -264,7 +373,10 @@ CkuvCommonItem::~CkuvCommonItem()
         KUV_ASSERT(index != -1);
         pd->children[size_t(index)] = nullptr;
     }
-    delete d_ptr;
+    if (privateInBlock(this, d_ptr))
+        d_ptr->~CkuvCommonItemPrivate();
+    else
+        delete d_ptr;
 }
 
 CkuvVariant CkuvCommonItem::data(int role) const
@@ -297,9 +409,6 @@ void CkuvCommonItem::setData(const CkuvVariant &value, int role)
         return;
     }
     // Made in place: no temporary record whose value is copied and dropped.
-    // Most items hold one value: a first one takes a block of one.
-    if (d->values.capacity() == 0)
-        d->values.reserve(1);
     d->values.emplace_back(role, value);
     emitDataChanged();
 }
@@ -892,15 +1001,20 @@ void CkuvCommonItemModelPrivate::aboutToInsert(CkuvCommonItem *item, bool rows, 
         m->beginInsertColumns(parent, first, last);
 }
 
+void CkuvCommonItemModelPrivate::headersInserted(CkuvCommonItem *item, bool rows, int first, int count)
+{
+    if (item != root)
+        return;
+    // Slots past the stored ones are empty anyway: appending stores nothing.
+    std::vector<CkuvCommonItem *> &headers = rows ? rowHeaders : columnHeaders;
+    if (size_t(first) < headers.size())
+        headers.insert(headers.begin() + first, size_t(count), nullptr);
+}
+
 void CkuvCommonItemModelPrivate::inserted(CkuvCommonItem *item, bool rows, int first, int count)
 {
     KUV_M(CkuvCommonItemModel);
-    if (item == root) {
-        // Slots past the stored ones are empty anyway: appending stores nothing.
-        std::vector<CkuvCommonItem *> &headers = rows ? rowHeaders : columnHeaders;
-        if (size_t(first) < headers.size())
-            headers.insert(headers.begin() + first, size_t(count), nullptr);
-    }
+    headersInserted(item, rows, first, count);
     if (rows)
         m->endInsertRows();
     else

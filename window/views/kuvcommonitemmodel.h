@@ -55,8 +55,9 @@ public:
     CkuvCommonItem(const CkuvCommonItem &other);
     CkuvCommonItem &operator=(const CkuvCommonItem &other);
     virtual ~CkuvCommonItem();
-    // Items of exactly this class come from small blocks kept for items
-    // (a large model makes two or more per row); derived items do not.
+    // Items of exactly this class come from small blocks kept for items, each
+    // with its private part (a large model makes two or more per row);
+    // derived items do not.
     static void *operator new(std::size_t size);
     static void operator delete(void *p, std::size_t size);
     static void *operator new(std::size_t, void *place) noexcept { return place; }

@@ -9,12 +9,82 @@
 
 namespace Zarvik {
 
+// The values of an item in role order of setting. Most items hold one: it
+// lives in the list itself (inside the item's private part); a second one
+// moves the values to a block of their own.
+class CkuvCommonItemValues {
+public:
+    typedef CkuvWidgetItemData T;
+    typedef T *iterator;
+    typedef const T *const_iterator;
+
+    CkuvCommonItemValues() = default;
+    CkuvCommonItemValues(const CkuvCommonItemValues &other) { append(other); }
+    CkuvCommonItemValues &operator=(const CkuvCommonItemValues &other)
+    {
+        if (this != &other) {
+            destroyAll();
+            append(other);
+        }
+        return *this;
+    }
+    ~CkuvCommonItemValues()
+    {
+        destroyAll();
+        release();
+    }
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    T *begin() { return store(); }
+    T *end() { return store() + count; }
+    const T *begin() const { return store(); }
+    const T *end() const { return store() + count; }
+    T &operator[](size_t i) { return store()[i]; }
+    const T &operator[](size_t i) const { return store()[i]; }
+
+    template <class... Args>
+    T &emplace_back(Args &&...args)
+    {
+        if (count == capacity)
+            grow(capacity * 2);
+        T *slot = new (store() + count) T(std::forward<Args>(args)...);
+        ++count;
+        return *slot;
+    }
+    void push_back(const T &v) { emplace_back(v); }
+    T *erase(T *at)
+    {
+        T *last = end() - 1;
+        for (T *p = at; p != last; ++p)
+            *p = p[1];
+        last->~T();
+        --count;
+        return at;
+    }
+
+private:
+    T *store() { return capacity == 1 ? reinterpret_cast<T *>(local) : heap; }
+    const T *store() const { return capacity == 1 ? reinterpret_cast<const T *>(local) : heap; }
+    void append(const CkuvCommonItemValues &other);
+    void grow(unsigned to);
+    void destroyAll();
+    void release();
+
+    unsigned count = 0;
+    unsigned capacity = 1;
+    union {
+        alignas(T) unsigned char local[sizeof(T)];
+        T *heap;
+    };
+};
+
 // The child table (children, rows, columns) comes from CkuvCommonItemTable.
 class CkuvCommonItemPrivate : public CkuvCommonItemTable {
 public:
     KUV_DECLARE_PUBLIC(CkuvCommonItem)
 
-    typedef std::vector<CkuvWidgetItemData, kuvitemblocks::SmallAllocator<CkuvWidgetItemData>> Values;
+    typedef CkuvCommonItemValues Values;
 
     ~CkuvCommonItemPrivate() override = default;
     static void *operator new(std::size_t size) { return kuvitemblocks::takeFor<CkuvCommonItemPrivate>(size); }
@@ -66,6 +136,8 @@ public:
     // Structural notifications from the items.
     void aboutToInsert(CkuvCommonItem *item, bool rows, int first, int last);
     void inserted(CkuvCommonItem *item, bool rows, int first, int count);
+    // The header slots' part of inserted(), for insertions nobody sees.
+    void headersInserted(CkuvCommonItem *item, bool rows, int first, int count);
     void aboutToRemove(CkuvCommonItem *item, bool rows, int first, int last);
     void removed(CkuvCommonItem *item, bool rows, int first, int count);
 };

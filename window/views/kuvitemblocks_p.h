@@ -97,38 +97,6 @@ void giveFor(void *p, std::size_t n)
         ::operator delete(p);
 }
 
-// A standard allocator that serves one and two elements from blocks (a list
-// of item values mostly holds one or two).
-template <class T>
-struct SmallAllocator {
-    typedef T value_type;
-    SmallAllocator() = default;
-    template <class U>
-    SmallAllocator(const SmallAllocator<U> &) {}
-
-    T *allocate(std::size_t n)
-    {
-        if (n == 1)
-            return static_cast<T *>(Blocks<sizeof(T)>::take());
-        if (n == 2)
-            return static_cast<T *>(Blocks<2 * sizeof(T)>::take());
-        return static_cast<T *>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T *p, std::size_t n)
-    {
-        if (n == 1)
-            Blocks<sizeof(T)>::give(p);
-        else if (n == 2)
-            Blocks<2 * sizeof(T)>::give(p);
-        else
-            ::operator delete(p);
-    }
-    template <class U>
-    bool operator==(const SmallAllocator<U> &) const { return true; }
-    template <class U>
-    bool operator!=(const SmallAllocator<U> &) const { return false; }
-};
-
 } // namespace kuvitemblocks
 
 } // namespace Zarvik

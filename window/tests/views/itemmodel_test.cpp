@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -618,6 +620,34 @@ TEST(CommonItemModel, RowHeadersFollowRowsInsertedBeforeAndAfterThem)
     EXPECT_EQ(m.headerData(4, KUV::Vertical, 0).toStdString(), "last");
 }
 
+// Rows inserted while nobody watches are not announced; a persistent index
+// or a slot of either insertion signal, made at any time, brings the
+// announcement back.
+TEST(CommonItemModel, InsertionsAreAnnouncedToWhoeverWatchesThem)
+{
+    for (const char *signal : {"rowsAboutToBeInserted", "rowsInserted"}) {
+        CkuvCommonItemModel m;
+        fill(m, 2);
+        {
+            CkuvPersistentModelIndex second(m.index(1, 0));
+            m.insertRow(0, CkuvList<CkuvCommonItem *>{new CkuvCommonItem("a")});
+            EXPECT_EQ(second.row(), 2);
+        }
+        fill(m, 1);
+        std::vector<std::string> heard;
+        CkuvConnection::connection(&m, std::string(signal) + "(const CkuvModelIndex&,int,int)", nullptr,
+                                   [&](I p, int a, int b) {
+                                       heard.push_back(name(p) + " " + std::to_string(a) + " " + std::to_string(b) +
+                                                       " of " + std::to_string(m.rowCount()));
+                                   });
+        m.insertRow(1, CkuvList<CkuvCommonItem *>{new CkuvCommonItem("b")});
+        const bool before = std::string(signal) == "rowsAboutToBeInserted";
+        EXPECT_EQ(heard, std::vector<std::string>{before ? "- 1 1 of 4" : "- 1 1 of 5"}) << signal;
+        EXPECT_EQ(m.item(1)->text(), "b");
+        EXPECT_EQ(m.item(4)->text(), "r0");
+    }
+}
+
 namespace {
 // Records whether it still belonged to a model when it was deleted.
 class WatchedItem : public CkuvCommonItem {
@@ -801,6 +831,134 @@ TEST(CommonItemModel, DerivedItemsValueListsAndItemsFromAnotherThread)
     delete m.takeItem(0, 1);
     std::unique_ptr<CkuvCommonItem> copy(m.item(1, 0)->clone());
     EXPECT_EQ(copy->data(0).toInt(), 210);
+}
+
+
+// The value list against a plain list of (role, value) in the order the
+// roles were first set: random sets, removals, whole-map sets and copies
+// on items of the plain class, of a derived class of the same size, and
+// items built while another item's constructor arguments are worked out
+// (their private part then lives in a block of its own).
+class SameSizeItem : public CkuvCommonItem {
+public:
+    int type() const override { return 1002; }
+};
+
+TEST(CommonItem, ValueListsMatchAPlainListUnderRandomEdits)
+{
+    static_assert(sizeof(SameSizeItem) == sizeof(CkuvCommonItem), "takes the plain item's blocks");
+    typedef std::vector<std::pair<int, CkuvVariant>> Plain;
+    std::mt19937 gen(63);
+    auto pick = [&gen](int n) { return int(gen() % unsigned(n)); };
+    const int roles[] = {0, 1, 2, KUV::EditRole, KUV::UserRole + 1, KUV::UserRole + 2, KUV::UserRole + 3};
+    auto randomValue = [&]() {
+        switch (pick(4)) {
+        case 0:
+            return CkuvVariant();
+        case 1:
+            return CkuvVariant(pick(1000));
+        case 2:
+            return CkuvVariant(std::string(size_t(pick(40)), char('a' + pick(26))));
+        default:
+            return CkuvVariant(CkuvString::fromLatin1(("t" + std::to_string(pick(9))).c_str()));
+        }
+    };
+    auto stored = [](int role) { return role == KUV::EditRole ? int(KUV::DisplayRole) : role; };
+    auto set = [&](Plain *plain, int role, const CkuvVariant &value) {
+        role = stored(role);
+        for (size_t i = 0; i < plain->size(); ++i) {
+            if ((*plain)[i].first != role)
+                continue;
+            if (value.isValid())
+                (*plain)[i].second = value;
+            else
+                plain->erase(plain->begin() + long(i));
+            return;
+        }
+        // An invalid value for a role the item lacks is kept as a value.
+        plain->emplace_back(role, value);
+    };
+    auto same = [&](const CkuvCommonItem *item, const Plain &plain, int step) {
+        std::map<int, CkuvVariant> expected(plain.begin(), plain.end());
+        for (int role : roles) {
+            const CkuvVariant got = item->data(role);
+            auto at = expected.find(stored(role));
+            if (at == expected.end() || !at->second.isValid()) {
+                EXPECT_FALSE(got.isValid()) << step << " role " << role;
+            } else {
+                EXPECT_EQ(got.type(), at->second.type()) << step << " role " << role;
+                EXPECT_TRUE(got == at->second) << step << " role " << role;
+            }
+        }
+    };
+
+    CkuvCommonItemModel model;
+    model.setColumnCount(1);
+    std::unique_ptr<CkuvCommonItem> outside(new CkuvCommonItem(*std::unique_ptr<CkuvCommonItem>(new CkuvCommonItem("inner"))));
+    EXPECT_EQ(outside->text(), "inner");
+    std::vector<CkuvCommonItem *> items;
+    std::vector<Plain> plains;
+    for (int i = 0; i < 12; ++i) {
+        CkuvCommonItem *item;
+        if (i % 3 == 0)
+            item = new SameSizeItem;
+        else if (i % 3 == 1)
+            item = new CkuvCommonItem(*std::unique_ptr<CkuvCommonItem>(new CkuvCommonItem("n" + std::to_string(i))));
+        else
+            item = new CkuvCommonItem("t" + std::to_string(i));
+        items.push_back(item);
+        plains.push_back({});
+        if (i % 3 != 0)
+            plains.back().emplace_back(int(KUV::DisplayRole), CkuvVariant((i % 3 == 1 ? "n" : "t") + std::to_string(i)));
+        model.appendRow(item);
+    }
+    EXPECT_EQ(items[0]->type(), 1002);
+    for (int step = 0; step < 4000; ++step) {
+        const size_t k = size_t(pick(int(items.size())));
+        CkuvCommonItem *item = items[k];
+        switch (pick(8)) {
+        case 0: {
+            // Every role at once, as a view's editor hands them back.
+            std::map<int, CkuvVariant> roleMap;
+            CkuvMap<int, CkuvVariant> map;
+            for (int n = pick(4); n > 0; --n) {
+                const int role = roles[pick(7)];
+                const CkuvVariant v = randomValue();
+                roleMap[role] = v;
+                map.insert(role, v);
+            }
+            model.setItemData(item->index(), map);
+            Plain next;
+            for (const auto &rv : roleMap)
+                if (rv.second.isValid())
+                    set(&next, rv.first, rv.second);
+            plains[k] = next;
+            break;
+        }
+        case 1: {
+            const size_t from = size_t(pick(int(items.size())));
+            *item = *items[from];
+            plains[k] = plains[from];
+            break;
+        }
+        default: {
+            const int role = roles[pick(7)];
+            const CkuvVariant v = randomValue();
+            item->setData(v, role);
+            set(&plains[k], role, v);
+            break;
+        }
+        }
+        same(item, plains[k], step);
+        const CkuvMap<int, CkuvVariant> all = model.itemData(item->index());
+        EXPECT_EQ(all.size(), int(plains[k].size())) << step;
+        if (step % 500 == 0) {
+            std::unique_ptr<CkuvCommonItem> copy(item->clone());
+            same(copy.get(), plains[k], step);
+        }
+    }
+    for (size_t k = 0; k < items.size(); ++k)
+        same(items[k], plains[k], -1);
 }
 
 } // namespace

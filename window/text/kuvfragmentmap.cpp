@@ -11,7 +11,7 @@ namespace Zarvik {
 // A tree node. In a leaf, child[] are fragment indices; in an inner node,
 // tree nodes. end[i] is where entry i's run ends counted from the node's
 // start (the running sum of the sizes up to and including it), wend[i] the
-// same for fragment counts. Entries from `count` on hold INT_MAX ends and 0
+// same for fragment counts (inner nodes only: in a leaf it would be i + 1). Entries from `count` on hold INT_MAX ends and 0
 // children, so that whole-node scans need no bound. Leaves are chained in
 // order.
 struct CkuvFragmentMapData::Node {
@@ -27,7 +27,7 @@ struct CkuvFragmentMapData::Node {
     int32_t before(unsigned i) const { return i ? end[i - 1] : 0; }
     int32_t wbefore(unsigned i) const { return i ? wend[i - 1] : 0; }
     int32_t total() const { return count ? end[count - 1] : 0; }
-    int32_t weight() const { return count ? wend[count - 1] : 0; }
+    int32_t weight() const { return height ? (count ? wend[count - 1] : 0) : int32_t(count); }
     void clearFrom(unsigned i)
     {
         for (; i < Order; ++i)
@@ -45,16 +45,22 @@ struct CkuvFragmentMapData::Node {
     {
         for (unsigned i = count; i > at; --i) {
             end[i] = end[i - 1];
-            wend[i] = wend[i - 1];
             child[i] = child[i - 1];
+        }
+        if (height) {
+            for (unsigned i = count; i > at; --i)
+                wend[i] = wend[i - 1];
         }
     }
     void closeAt(unsigned at)
     {
         for (unsigned i = at; i + 1 < count; ++i) {
             end[i] = end[i + 1];
-            wend[i] = wend[i + 1];
             child[i] = child[i + 1];
+        }
+        if (height) {
+            for (unsigned i = at; i + 1 < count; ++i)
+                wend[i] = wend[i + 1];
         }
     }
     // Adds d to the ends of entries [i, count).
@@ -469,7 +475,7 @@ unsigned CkuvFragmentMapData::sumBefore(unsigned node, bool weights) const
     unsigned c = F(node)->leaf;
     const Node *x = N(c);
     const unsigned s = slotOf(x, node);
-    unsigned sum = unsigned(weights ? x->wbefore(s) : x->before(s));
+    unsigned sum = weights ? s : unsigned(x->before(s));
     while (x->parent) {
         const Node *p = N(x->parent);
         const unsigned ps = slotOf(p, c);
@@ -521,11 +527,13 @@ void CkuvFragmentMapData::insertEntry(unsigned n, unsigned at, unsigned child, u
         x->openAt(at);
         ++x->count;
         x->end[at] = x->before(at) + int32_t(entrySize);
-        x->wend[at] = x->wbefore(at) + int32_t(weight);
         x->child[at] = child;
-        if (!counted) {
+        if (!counted)
             Node::add(x->end, at + 1, x->count, int32_t(entrySize));
-            Node::add(x->wend, at + 1, x->count, int32_t(weight));
+        if (x->height) {
+            x->wend[at] = x->wbefore(at) + int32_t(weight);
+            if (!counted)
+                Node::add(x->wend, at + 1, x->count, int32_t(weight));
         }
         if (x->height)
             N(child)->parent = n;
@@ -542,8 +550,11 @@ void CkuvFragmentMapData::insertEntry(unsigned n, unsigned at, unsigned child, u
     const int32_t wendBase = x->wend[half - 1];
     for (unsigned i = 0; i < half; ++i) {
         y->end[i] = x->end[half + i] - endBase;
-        y->wend[i] = x->wend[half + i] - wendBase;
         y->child[i] = x->child[half + i];
+    }
+    if (x->height) {
+        for (unsigned i = 0; i < half; ++i)
+            y->wend[i] = x->wend[half + i] - wendBase;
     }
     y->count = half;
     x->count = half;
@@ -595,13 +606,14 @@ void CkuvFragmentMapData::removeEntry(unsigned n, unsigned at, bool keepSums)
 {
     Node *x = N(n);
     const int32_t size = x->end[at] - x->before(at);
-    const int32_t weight = x->wend[at] - x->wbefore(at);
+    const int32_t weight = x->height ? x->wend[at] - x->wbefore(at) : 1;
     x->closeAt(at);
     --x->count;
     x->clearAt(x->count);
     if (!keepSums) {
         Node::add(x->end, at, x->count, -size);
-        Node::add(x->wend, at, x->count, -weight);
+        if (x->height)
+            Node::add(x->wend, at, x->count, -weight);
     }
 }
 
@@ -673,8 +685,11 @@ void CkuvFragmentMapData::shrink(unsigned n)
         const int32_t wendBase = l->weight();
         for (unsigned i = 0; i < r->count; ++i) {
             l->end[from + i] = endBase + r->end[i];
-            l->wend[from + i] = wendBase + r->wend[i];
             l->child[from + i] = r->child[i];
+        }
+        if (l->height) {
+            for (unsigned i = 0; i < r->count; ++i)
+                l->wend[from + i] = wendBase + r->wend[i];
         }
         l->count += r->count;
         adopt(left, from);
@@ -712,7 +727,6 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
         x->count = 1;
         x->child[0] = z;
         x->end[0] = int32_t(newSize);
-        x->wend[0] = 1;
         F(z)->leaf = l;
         head()->root = l;
         depth = 0;
@@ -793,7 +807,7 @@ int CkuvFragmentMapData::checkNode(unsigned n, unsigned parent, unsigned height,
         return -1;
     }
     for (unsigned i = x->count; i < Order; ++i) {
-        if (x->end[i] != INT_MAX || x->wend[i] != INT_MAX || x->child[i]) {
+        if (x->end[i] != INT_MAX || (height && x->wend[i] != INT_MAX) || x->child[i]) {
             error = "unused entry not cleared at tree node " + std::to_string(n);
             return -1;
         }
@@ -801,7 +815,7 @@ int CkuvFragmentMapData::checkNode(unsigned n, unsigned parent, unsigned height,
     for (unsigned i = 0; i < x->count; ++i) {
         const unsigned c = x->child[i];
         const int64_t own = int64_t(x->end[i]) - x->before(i);
-        const int64_t ownWeight = int64_t(x->wend[i]) - x->wbefore(i);
+        const int64_t ownWeight = height ? int64_t(x->wend[i]) - x->wbefore(i) : 1;
         if (own < 0 || ownWeight < 0) {
             error = "running sums fall at tree node " + std::to_string(n);
             return -1;
@@ -809,10 +823,6 @@ int CkuvFragmentMapData::checkNode(unsigned n, unsigned parent, unsigned height,
         if (!height) {
             if (!c || c >= head()->allocated) {
                 error = "fragment index beyond the array";
-                return -1;
-            }
-            if (ownWeight != 1) {
-                error = "leaf weight wrong at tree node " + std::to_string(n);
                 return -1;
             }
             if (F(c)->leaf != n || F(c)->size != own) {

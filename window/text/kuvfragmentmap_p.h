@@ -40,8 +40,9 @@ public:
     // Frees the arrays (without payload hooks) and builds fresh ones.
     void reset();
 
-    // Entries per tree node.
-    enum { Order = 32 };
+    // Entries per tree node (a multiple of 8): 16 measured best for edits of
+    // 10^4 to 10^5 fragments (32 took more work keeping the sums).
+    enum { Order = 16 };
 
     // 0 when the array cannot grow; the map is then unchanged.
     unsigned createFragment();

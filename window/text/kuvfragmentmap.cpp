@@ -150,7 +150,7 @@ inline unsigned findSlot(const uint32_t *child, uint32_t id)
 CkuvFragmentMapData::ReallocFunction s_realloc = &std::realloc;
 const uint32_t kTag = 0x706D6170;
 const unsigned kInitialNodes = 64;
-const unsigned kInitialTreeNodes = 16;
+const unsigned kInitialTreeNodes = 8; // room for the first splits
 } // namespace
 
 void CkuvFragmentMapData::setReallocFunction(ReallocFunction f)

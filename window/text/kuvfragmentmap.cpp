@@ -1,26 +1,156 @@
 #include "window/text/kuvfragmentmap_p.h"
 
+#include <climits>
 #include <cstdlib>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Zarvik {
 
+// A tree node. In a leaf, child[] are fragment indices; in an inner node,
+// tree nodes. end[i] is where entry i's run ends counted from the node's
+// start (the running sum of the sizes up to and including it), wend[i] the
+// same for fragment counts (inner nodes only: in a leaf it would be i + 1). Entries from `count` on hold INT_MAX ends and 0
+// children, so that whole-node scans need no bound. Leaves are chained in
+// order.
+struct CkuvFragmentMapData::Node {
+    uint32_t count;
+    uint32_t parent;
+    uint32_t height; // 0 for a leaf
+    uint32_t prev;   // leaves: the neighbours in order
+    uint32_t next;   // leaves: likewise; free nodes: the next free one
+    int32_t end[Order];
+    int32_t wend[Order];
+    uint32_t child[Order];
+
+    int32_t before(unsigned i) const { return i ? end[i - 1] : 0; }
+    int32_t wbefore(unsigned i) const { return i ? wend[i - 1] : 0; }
+    int32_t total() const { return count ? end[count - 1] : 0; }
+    int32_t weight() const { return height ? (count ? wend[count - 1] : 0) : int32_t(count); }
+    void clearFrom(unsigned i)
+    {
+        for (; i < Order; ++i)
+            clearAt(i);
+    }
+    void clearAt(unsigned i)
+    {
+        end[i] = INT_MAX;
+        wend[i] = INT_MAX;
+        child[i] = 0;
+    }
+    // Moves entries [at, count) one up (room at `at`) or down (over `at`);
+    // a few words each, cheaper inline than through a library call.
+    void openAt(unsigned at)
+    {
+        for (unsigned i = count; i > at; --i) {
+            end[i] = end[i - 1];
+            child[i] = child[i - 1];
+        }
+        if (height) {
+            for (unsigned i = count; i > at; --i)
+                wend[i] = wend[i - 1];
+        }
+    }
+    void closeAt(unsigned at)
+    {
+        for (unsigned i = at; i + 1 < count; ++i) {
+            end[i] = end[i + 1];
+            child[i] = child[i + 1];
+        }
+        if (height) {
+            for (unsigned i = at; i + 1 < count; ++i)
+                wend[i] = wend[i + 1];
+        }
+    }
+    // Adds d to the ends of entries [i, count).
+    static void add(int32_t *a, unsigned i, unsigned count, int32_t d)
+    {
+#if defined(__SSE2__)
+        // Four at a time from the group holding i; entries outside the
+        // range (unused ones included) get 0 added.
+        const __m128i lo = _mm_set1_epi32(int(i) - 1);
+        const __m128i hi = _mm_set1_epi32(int(count));
+        const __m128i vd = _mm_set1_epi32(d);
+        __m128i index = _mm_add_epi32(_mm_set1_epi32(int(i & ~3u)), _mm_setr_epi32(0, 1, 2, 3));
+        for (unsigned g = i & ~3u; g < count; g += 4) {
+            const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(index, lo), _mm_cmpgt_epi32(hi, index));
+            __m128i *p = reinterpret_cast<__m128i *>(a + g);
+            _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_and_si128(in, vd)));
+            index = _mm_add_epi32(index, _mm_set1_epi32(4));
+        }
+#else
+        for (; i < count; ++i)
+            a[i] += d;
+#endif
+    }
+};
+
+inline CkuvFragmentMapData::Node *CkuvFragmentMapData::N(unsigned n)
+{
+    return nodes + n;
+}
+
+inline const CkuvFragmentMapData::Node *CkuvFragmentMapData::N(unsigned n) const
+{
+    return nodes + n;
+}
+
 namespace {
+// Entries among the first `count` whose end is at most key: the entry
+// holding key when all below it end earlier. Branch-free in groups of four
+// (the exit of a scan that stops is a coin toss at random places); the
+// unused entries past the count end at INT_MAX and are never counted.
+inline unsigned countNotAbove(const int32_t *a, unsigned count, int32_t key)
+{
+#if defined(__SSE2__)
+    const __m128i k = _mm_set1_epi32(key);
+    __m128i notAbove = _mm_setzero_si128();
+    for (unsigned i = 0; i < count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
+        notAbove = _mm_sub_epi32(notAbove, _mm_cmpgt_epi32(_mm_add_epi32(k, _mm_set1_epi32(1)), v));
+    }
+    notAbove = _mm_add_epi32(notAbove, _mm_shuffle_epi32(notAbove, 0x4e));
+    notAbove = _mm_add_epi32(notAbove, _mm_shuffle_epi32(notAbove, 0xb1));
+    return unsigned(_mm_cvtsi128_si32(notAbove));
+#else
+    unsigned n = 0;
+    for (unsigned i = 0; i < count; ++i)
+        n += a[i] <= key;
+    return n;
+#endif
+}
+
+// Entries among the first `count` whose end is below key.
+inline unsigned countBelow(const int32_t *a, unsigned count, int32_t key)
+{
+    return key > 0 ? countNotAbove(a, count, key - 1) : 0;
+}
+
+// The slot holding id (which must be there).
+inline unsigned findSlot(const uint32_t *child, uint32_t id)
+{
+#if defined(__SSE2__)
+    const __m128i k = _mm_set1_epi32(int(id));
+    for (unsigned i = 0;; i += 8) {
+        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(child + i)), k);
+        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(child + i + 4)), k);
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi32(a, b)));
+        if (mask)
+            return i + unsigned(__builtin_ctz(mask)) / 2;
+    }
+#else
+    unsigned i = 0;
+    while (child[i] != id)
+        ++i;
+    return i;
+#endif
+}
+
 CkuvFragmentMapData::ReallocFunction s_realloc = &std::realloc;
-
-// All ones when the condition holds, else 0; with it a side is picked by
-// arithmetic, which compilers keep free of branches.
-inline unsigned maskIf(bool condition)
-{
-    return 0u - unsigned(condition);
-}
-
-inline unsigned pick(unsigned mask, unsigned whenSet, unsigned whenClear)
-{
-    return whenClear ^ ((whenClear ^ whenSet) & mask);
-}
 const uint32_t kTag = 0x706D6170;
 const unsigned kInitialNodes = 64;
+const unsigned kInitialTreeNodes = 8; // room for the first splits
 } // namespace
 
 void CkuvFragmentMapData::setReallocFunction(ReallocFunction f)
@@ -36,13 +166,22 @@ CkuvFragmentMapData::CkuvFragmentMapData(unsigned size) : fragments(nullptr), fr
 CkuvFragmentMapData::~CkuvFragmentMapData()
 {
     std::free(fragments);
+    std::free(nodes);
 }
 
 void CkuvFragmentMapData::init()
 {
-    // The first array is small; failing here leaves nothing to fall back on.
+    // The first arrays are small; failing here leaves nothing to fall back on.
     fragments = static_cast<char *>(std::calloc(kInitialNodes, fragmentSize));
     KUV_ASSERT_X(fragments, "CkuvFragmentMapData::init", "out of memory");
+    nodes = static_cast<Node *>(std::calloc(kInitialTreeNodes, sizeof(Node)));
+    KUV_ASSERT_X(nodes, "CkuvFragmentMapData::init", "out of memory");
+    nodesAllocated = kInitialTreeNodes;
+    nodesUsed = 0;
+    nodesFree = 0;
+    nodesFresh = 1;
+    depth = 0;
+    firstLeaf = lastLeaf = 0;
     Head *h = head();
     h->tag = kTag;
     h->root = 0;
@@ -58,25 +197,27 @@ void CkuvFragmentMapData::reset()
 {
     std::free(fragments);
     fragments = nullptr;
+    std::free(nodes);
+    nodes = nullptr;
     init();
 }
 
-// Grows the array to hold at least `nodes` nodes (the head included). A
-// failed reallocation leaves the old array in place and untouched: nothing
-// is written through the null result.
-bool CkuvFragmentMapData::grow(unsigned nodes)
+// Grows the fragment array to hold at least `nodes` nodes (the head
+// included). A failed reallocation leaves the old array in place and
+// untouched: nothing is written through the null result.
+bool CkuvFragmentMapData::grow(unsigned wanted)
 {
     Head *h = head();
-    if (nodes <= h->allocated)
+    if (wanted <= h->allocated)
         return true;
-    const long long needed = static_cast<long long>(nodes) * fragmentSize;
+    const long long needed = static_cast<long long>(wanted) * fragmentSize;
     if (needed > 0x7fffffffLL) {
         kuvDebug("CkuvFragmentMapData::createFragment: map full at %u nodes", h->allocated);
         return false;
     }
     const int bytes = kuvAllocMore(int(needed), 0);
     const unsigned fit = unsigned(bytes) / fragmentSize;
-    KUV_ASSERT_X(fit >= nodes, "kuvfragmentmap", "needed/fragmentSize > head->allocated");
+    KUV_ASSERT_X(fit >= wanted, "kuvfragmentmap", "needed/fragmentSize > head->allocated");
     void *grown = s_realloc(fragments, size_t(bytes));
     if (!grown) {
         kuvDebug("CkuvFragmentMapData::createFragment: cannot grow the node array to %d bytes", bytes);
@@ -91,13 +232,33 @@ bool CkuvFragmentMapData::grow(unsigned nodes)
     return true;
 }
 
+// Grows the tree node array so that `spare` nodes are free.
+bool CkuvFragmentMapData::growTree(unsigned long long spare)
+{
+    if (treeSpare() >= spare)
+        return true;
+    const unsigned long long wanted = std::max<unsigned long long>(1ull + nodesUsed + spare, 2ull * nodesAllocated);
+    if (wanted * sizeof(Node) > 0x7fffffffull) {
+        kuvDebug("CkuvFragmentMapData::createFragment: tree full at %u nodes", nodesAllocated);
+        return false;
+    }
+    void *grown = s_realloc(nodes, size_t(wanted * sizeof(Node)));
+    if (!grown) {
+        kuvDebug("CkuvFragmentMapData::createFragment: cannot grow the tree to %u nodes", unsigned(wanted));
+        return false;
+    }
+    nodes = static_cast<Node *>(grown);
+    nodesAllocated = unsigned(wanted);
+    return true;
+}
+
 bool CkuvFragmentMapData::reserveMore(unsigned count)
 {
     const Head *h = head();
     const unsigned long long wanted = 1ull + h->node_count + count;
     if (wanted > 0xffffffffull)
         return false;
-    return grow(unsigned(wanted));
+    return growTree(treeNeed(count)) && grow(unsigned(wanted));
 }
 
 unsigned CkuvFragmentMapData::createFragment()
@@ -131,62 +292,110 @@ void CkuvFragmentMapData::freeFragment(unsigned i)
     --h->node_count;
 }
 
-unsigned CkuvFragmentMapData::root() const
+unsigned CkuvFragmentMapData::allocNode(unsigned height)
 {
-    const Head *h = head();
-    KUV_ASSERT_X(!h->root || !F(h->root)->parent, "kuvfragmentmap", "!head->root || !fragment(head->root)->parent");
-    return h->root;
+    unsigned n = nodesFree;
+    if (n) {
+        nodesFree = N(n)->next;
+    } else {
+        KUV_ASSERT_X(nodesFresh < nodesAllocated, "kuvfragmentmap", "tree node without reserved room");
+        n = nodesFresh++;
+    }
+    ++nodesUsed;
+    Node *x = N(n);
+    x->count = 0;
+    x->parent = 0;
+    x->height = height;
+    x->prev = x->next = 0;
+    x->clearFrom(0);
+    return n;
+}
+
+void CkuvFragmentMapData::freeNode(unsigned n)
+{
+    N(n)->next = nodesFree;
+    nodesFree = n;
+    --nodesUsed;
+}
+
+unsigned CkuvFragmentMapData::slotOf(const Node *parent, unsigned child) const
+{
+    return findSlot(parent->child, child);
+}
+
+unsigned CkuvFragmentMapData::sumSize(unsigned n) const
+{
+    return unsigned(N(n)->total());
+}
+
+unsigned CkuvFragmentMapData::sumWeight(unsigned n) const
+{
+    return unsigned(N(n)->weight());
+}
+
+// Points the children of n from index `from` on back at n.
+void CkuvFragmentMapData::adopt(unsigned n, unsigned from)
+{
+    const Node *x = N(n);
+    if (x->height) {
+        for (unsigned i = from; i < x->count; ++i)
+            N(x->child[i])->parent = n;
+    } else {
+        for (unsigned i = from; i < x->count; ++i)
+            F(x->child[i])->leaf = n;
+    }
 }
 
 unsigned CkuvFragmentMapData::firstNode() const
 {
-    unsigned n = root();
-    if (!n)
-        return 0;
-    while (F(n)->left)
-        n = F(n)->left;
-    return n;
+    return firstLeaf ? N(firstLeaf)->child[0] : 0;
+}
+
+// The remembered fragment's slot saves the scan of its leaf.
+unsigned CkuvFragmentMapData::leafSlot(unsigned n, const Node *leaf) const
+{
+    return n == hintNode && hintSlot < Order ? hintSlot : findSlot(leaf->child, n);
+}
+
+unsigned CkuvFragmentMapData::next(unsigned n, unsigned *slot) const
+{
+    KUV_ASSERT_X(n, "kuvfragmentmap", "n");
+    const Node *l = N(F(n)->leaf);
+    const unsigned s = leafSlot(n, l);
+    if (s + 1 < l->count) {
+        *slot = s + 1;
+        return l->child[s + 1];
+    }
+    *slot = 0;
+    return l->next ? N(l->next)->child[0] : 0;
+}
+
+unsigned CkuvFragmentMapData::previous(unsigned n, unsigned *slot) const
+{
+    if (!n) {
+        *slot = lastLeaf ? N(lastLeaf)->count - 1 : 0;
+        return lastLeaf ? N(lastLeaf)->child[N(lastLeaf)->count - 1] : 0;
+    }
+    const Node *l = N(F(n)->leaf);
+    const unsigned s = leafSlot(n, l);
+    if (s > 0) {
+        *slot = s - 1;
+        return l->child[s - 1];
+    }
+    *slot = l->prev ? N(l->prev)->count - 1 : 0;
+    return l->prev ? N(l->prev)->child[N(l->prev)->count - 1] : 0;
 }
 
 unsigned CkuvFragmentMapData::next(unsigned n) const
 {
-    KUV_ASSERT_X(n, "kuvfragmentmap", "n");
-    if (F(n)->right) {
-        n = F(n)->right;
-        while (F(n)->left)
-            n = F(n)->left;
-        return n;
-    }
-    unsigned y = F(n)->parent;
-    while (y && F(y)->right == n) {
-        n = y;
-        y = F(y)->parent;
-    }
-    return y;
+    unsigned slot;
+    return next(n, &slot);
 }
 
 unsigned CkuvFragmentMapData::previous(unsigned n) const
 {
-    if (!n) {
-        n = root();
-        if (!n)
-            return 0;
-        while (F(n)->right)
-            n = F(n)->right;
-        return n;
-    }
-    if (F(n)->left) {
-        n = F(n)->left;
-        while (F(n)->right)
-            n = F(n)->right;
-        return n;
-    }
-    unsigned y = F(n)->parent;
-    while (y && F(y)->left == n) {
-        n = y;
-        y = F(y)->parent;
-    }
-    return y;
+    unsigned slot;
+    return previous(n, &slot);
 }
 
 unsigned CkuvFragmentMapData::findNode(int k) const
@@ -198,7 +407,7 @@ unsigned CkuvFragmentMapData::findNode(int k) const
 unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
 {
     *offset = 0;
-    if (k < 0)
+    if (k < 0 || unsigned(k) >= length())
         return 0;
     unsigned key = unsigned(k);
     if (hintNode) {
@@ -208,246 +417,345 @@ unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
             return hintNode;
         }
         // The neighbours: a step to either side costs less than a descent.
+        unsigned slot;
         if (key == hintStart + hintSize) {
-            const unsigned n = next(hintNode);
+            const unsigned n = next(hintNode, &slot);
             if (n && size(n)) {
                 hintNode = n;
+                hintSlot = slot;
                 hintStart = key;
                 return n;
             }
         } else if (key + 1 == hintStart) {
-            const unsigned n = previous(hintNode);
+            const unsigned n = previous(hintNode, &slot);
             if (n && size(n)) {
                 hintNode = n;
+                hintSlot = slot;
                 hintStart = key + 1 - size(n);
                 *offset = size(n) - 1;
                 return n;
             }
         }
     }
-    const unsigned wanted = key;
-    unsigned x = root();
-    // The side to go is chosen without a branch: at random places it is a
-    // coin toss that a predictor loses half of the time, on every level.
-    while (x) {
-        const CkuvFragmentHeader *f = F(x);
-        const unsigned left = f->size_left;
-        const unsigned own = f->size_color >> 1;
-        // Below left, the difference wraps past any size.
-        if (key - left < own) {
-            *offset = key - left;
-            hintNode = x;
-            hintStart = wanted - *offset;
-            return x;
+    // The key is below the length, so each scan ends inside the node.
+    const Node *x = N(head()->root);
+    for (;;) {
+        const unsigned i = countNotAbove(x->end, x->count, int32_t(key));
+        key -= unsigned(x->before(i));
+        if (!x->height) {
+            const unsigned n = x->child[i];
+            *offset = key;
+            hintNode = n;
+            hintSlot = i;
+            hintStart = unsigned(k) - key;
+            return n;
         }
-        const unsigned right = maskIf(key >= left);
-        key -= (left + own) & right;
-        x = pick(right, f->right, f->left);
+        x = N(x->child[i]);
     }
-    return 0;
 }
 
-unsigned CkuvFragmentMapData::findNodeByIndex(int ordinal) const
+unsigned CkuvFragmentMapData::findNodeByIndex(int ord) const
 {
-    if (ordinal < 0)
+    if (ord < 0 || unsigned(ord) >= nodeCount())
         return 0;
-    unsigned i = unsigned(ordinal);
-    unsigned x = root();
-    while (x) {
-        const CkuvFragmentHeader *f = F(x);
-        if (i < f->weight_left) {
-            x = f->left;
-        } else if (i == f->weight_left) {
-            return x;
-        } else {
-            i -= f->weight_left + 1;
-            x = f->right;
-        }
+    unsigned i = unsigned(ord);
+    const Node *x = N(head()->root);
+    while (x->height) {
+        const unsigned s = countNotAbove(x->wend, x->count, int32_t(i));
+        i -= unsigned(x->wbefore(s));
+        x = N(x->child[s]);
     }
-    return 0;
+    return x->child[i];
+}
+
+// What comes before the node, in characters or (weights) in fragments: the
+// ends in front of it in its leaf and in front of each ancestor's entry.
+unsigned CkuvFragmentMapData::sumBefore(unsigned node, bool weights) const
+{
+    unsigned c = F(node)->leaf;
+    const Node *x = N(c);
+    const unsigned s = slotOf(x, node);
+    unsigned sum = weights ? s : unsigned(x->before(s));
+    while (x->parent) {
+        const Node *p = N(x->parent);
+        const unsigned ps = slotOf(p, c);
+        sum += unsigned(weights ? p->wbefore(ps) : p->before(ps));
+        c = x->parent;
+        x = p;
+    }
+    return sum;
 }
 
 unsigned CkuvFragmentMapData::positionFromTree(unsigned node) const
 {
-    unsigned pos = F(node)->size_left;
-    unsigned x = node;
-    unsigned p = F(x)->parent;
-    while (p) {
-        const CkuvFragmentHeader *f = F(p);
-        pos += f->right == x ? f->size_left + (f->size_color >> 1) : 0u;
-        x = p;
-        p = f->parent;
-    }
-    return pos;
+    return sumBefore(node, false);
+}
+
+unsigned CkuvFragmentMapData::ordinal(unsigned node) const
+{
+    return sumBefore(node, true);
 }
 
 void CkuvFragmentMapData::setSize(unsigned node, unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
-    dropHint();
+    // The remembered fragment may change its size: it starts where it did.
+    if (node != hintNode)
+        dropHint();
     const unsigned diff = newSize - size(node); // modular; the sums wrap back
-    F(node)->size_color = (newSize << 1) | (F(node)->size_color & 1);
+    F(node)->size = newSize;
     head()->length += diff;
-    unsigned x = node;
-    unsigned p = F(x)->parent;
+    unsigned c = node;
+    unsigned p = F(node)->leaf;
     while (p) {
-        CkuvFragmentHeader *f = F(p);
-        f->size_left += f->left == x ? diff : 0u;
-        x = p;
-        p = f->parent;
+        Node *x = N(p);
+        Node::add(x->end, slotOf(x, c), x->count, int32_t(diff));
+        c = p;
+        p = x->parent;
     }
 }
 
-void CkuvFragmentMapData::replaceChild(unsigned parent, unsigned oldChild, unsigned newChild)
+// Puts an entry into node n at `at`, splitting n first when it is full.
+// `counted`: the ends after it hold its size and weight already (a split
+// child's new sibling). After a split the parent's entries for n and its
+// new sibling are set from their contents.
+void CkuvFragmentMapData::insertEntry(unsigned n, unsigned at, unsigned child, unsigned entrySize, unsigned weight,
+                                      bool counted)
 {
-    if (!parent) {
-        head()->root = newChild;
-    } else if (F(parent)->left == oldChild) {
-        F(parent)->left = newChild;
-    } else {
-        F(parent)->right = newChild;
-    }
-}
-
-void CkuvFragmentMapData::rotateLeft(unsigned x)
-{
-    const unsigned p = F(x)->parent;
-    const unsigned y = F(x)->right;
-    if (!p)
-        KUV_ASSERT_X(head()->root == x, "kuvfragmentmap", "head->root == x");
-    F(x)->right = F(y)->left;
-    if (F(y)->left)
-        F(F(y)->left)->parent = x;
-    F(y)->parent = p;
-    replaceChild(p, x, y);
-    F(y)->left = x;
-    F(x)->parent = y;
-    F(y)->size_left += F(x)->size_left + size(x);
-    F(y)->weight_left += F(x)->weight_left + 1;
-}
-
-void CkuvFragmentMapData::rotateRight(unsigned x)
-{
-    const unsigned p = F(x)->parent;
-    const unsigned y = F(x)->left;
-    if (!p)
-        KUV_ASSERT_X(head()->root == x, "kuvfragmentmap", "head->root == x");
-    F(x)->left = F(y)->right;
-    if (F(y)->right)
-        F(F(y)->right)->parent = x;
-    F(y)->parent = p;
-    replaceChild(p, x, y);
-    F(y)->right = x;
-    F(x)->parent = y;
-    F(x)->size_left -= F(y)->size_left + size(y);
-    F(x)->weight_left -= F(y)->weight_left + 1;
-}
-
-void CkuvFragmentMapData::rebalance(unsigned x)
-{
-    setRed(x);
-    while (F(x)->parent && !isBlack(F(x)->parent)) {
-        const unsigned p = F(x)->parent;
-        const unsigned pp = F(p)->parent;
-        KUV_ASSERT_X(pp, "kuvfragmentmap", "pp");
-        if (p == F(pp)->left) {
-            const unsigned y = F(pp)->right;
-            if (y && !isBlack(y)) {
-                setBlack(p);
-                setBlack(y);
-                setRed(pp);
-                x = pp;
-            } else {
-                if (x == F(p)->right) {
-                    x = p;
-                    rotateLeft(x);
-                }
-                const unsigned np = F(x)->parent;
-                const unsigned npp = F(np)->parent;
-                setBlack(np);
-                setRed(npp);
-                rotateRight(npp);
-            }
-        } else {
-            const unsigned y = F(pp)->left;
-            if (y && !isBlack(y)) {
-                setBlack(p);
-                setBlack(y);
-                setRed(pp);
-                x = pp;
-            } else {
-                if (x == F(p)->left) {
-                    x = p;
-                    rotateRight(x);
-                }
-                const unsigned np = F(x)->parent;
-                const unsigned npp = F(np)->parent;
-                setBlack(np);
-                setRed(npp);
-                rotateLeft(npp);
-            }
+    Node *x = N(n);
+    if (x->count < Order) {
+        x->openAt(at);
+        ++x->count;
+        x->end[at] = x->before(at) + int32_t(entrySize);
+        x->child[at] = child;
+        if (!counted)
+            Node::add(x->end, at + 1, x->count, int32_t(entrySize));
+        if (x->height) {
+            x->wend[at] = x->wbefore(at) + int32_t(weight);
+            if (!counted)
+                Node::add(x->wend, at + 1, x->count, int32_t(weight));
         }
+        if (x->height)
+            N(child)->parent = n;
+        else
+            F(child)->leaf = n;
+        return;
     }
-    setBlack(root());
+    // Full: the upper half moves to a new node after n.
+    const unsigned m = allocNode(x->height);
+    x = N(n);
+    Node *y = N(m);
+    const unsigned half = Order / 2;
+    const int32_t endBase = x->end[half - 1];
+    const int32_t wendBase = x->wend[half - 1];
+    for (unsigned i = 0; i < half; ++i) {
+        y->end[i] = x->end[half + i] - endBase;
+        y->child[i] = x->child[half + i];
+    }
+    if (x->height) {
+        for (unsigned i = 0; i < half; ++i)
+            y->wend[i] = x->wend[half + i] - wendBase;
+    }
+    y->count = half;
+    x->count = half;
+    x->clearFrom(half);
+    adopt(m, 0);
+    if (!x->height) {
+        y->prev = n;
+        y->next = x->next;
+        if (x->next)
+            N(x->next)->prev = m;
+        else
+            lastLeaf = m;
+        x->next = m;
+    }
+    // At the cut the entry goes to the front of the new node: a counted
+    // entry's size is in the ends of the upper half only.
+    if (at >= half)
+        insertEntry(m, at - half, child, entrySize, weight, counted);
+    else
+        insertEntry(n, at, child, entrySize, weight, counted);
+
+    const unsigned p = x->parent;
+    if (!p) {
+        const unsigned r = allocNode(x->height + 1);
+        Node *root = N(r);
+        root->count = 2;
+        root->child[0] = n;
+        root->child[1] = m;
+        root->end[0] = N(n)->total();
+        root->end[1] = root->end[0] + N(m)->total();
+        root->wend[0] = N(n)->weight();
+        root->wend[1] = root->wend[0] + N(m)->weight();
+        N(n)->parent = r;
+        N(m)->parent = r;
+        head()->root = r;
+        ++depth;
+        return;
+    }
+    Node *pp = N(p);
+    const unsigned s = slotOf(pp, n);
+    pp->end[s] = pp->before(s) + N(n)->total();
+    pp->wend[s] = pp->wbefore(s) + N(n)->weight();
+    insertEntry(p, s + 1, m, sumSize(m), sumWeight(m), true);
+}
+
+// Takes entry `at` out of node n; unless `keepSums`, the ends after it
+// lose its size and weight.
+void CkuvFragmentMapData::removeEntry(unsigned n, unsigned at, bool keepSums)
+{
+    Node *x = N(n);
+    const int32_t size = x->end[at] - x->before(at);
+    const int32_t weight = x->height ? x->wend[at] - x->wbefore(at) : 1;
+    x->closeAt(at);
+    --x->count;
+    x->clearAt(x->count);
+    if (!keepSums) {
+        Node::add(x->end, at, x->count, -size);
+        if (x->height)
+            Node::add(x->wend, at, x->count, -weight);
+    }
+}
+
+void CkuvFragmentMapData::unlinkLeaf(unsigned n)
+{
+    Node *x = N(n);
+    if (x->height)
+        return;
+    if (x->prev)
+        N(x->prev)->next = x->next;
+    else
+        firstLeaf = x->next;
+    if (x->next)
+        N(x->next)->prev = x->prev;
+    else
+        lastLeaf = x->prev;
+}
+
+// After n lost an entry: an empty node goes, a small one merges into a
+// neighbour when the two fit in half a node (so that any two neighbours
+// hold more than half a node), and a root with one child steps down.
+void CkuvFragmentMapData::shrink(unsigned n)
+{
+    for (;;) {
+        Node *x = N(n);
+        const unsigned p = x->parent;
+        if (!p) {
+            if (x->count == 0) {
+                freeNode(n);
+                head()->root = 0;
+                firstLeaf = lastLeaf = 0;
+                depth = 0;
+            } else if (x->height && x->count == 1) {
+                const unsigned c = x->child[0];
+                N(c)->parent = 0;
+                head()->root = c;
+                --depth;
+                freeNode(n);
+                n = c;
+                continue;
+            }
+            return;
+        }
+        Node *pp = N(p);
+        const unsigned s = slotOf(pp, n);
+        if (x->count == 0) {
+            unlinkLeaf(n);
+            removeEntry(p, s, false);
+            freeNode(n);
+            n = p;
+            continue;
+        }
+        unsigned left = 0, right = 0, at = 0;
+        if (s > 0 && N(pp->child[s - 1])->count + x->count <= Order / 2) {
+            left = pp->child[s - 1];
+            right = n;
+            at = s - 1;
+        } else if (s + 1 < pp->count && N(pp->child[s + 1])->count + x->count <= Order / 2) {
+            left = n;
+            right = pp->child[s + 1];
+            at = s;
+        } else {
+            return;
+        }
+        Node *l = N(left);
+        const Node *r = N(right);
+        const unsigned from = l->count;
+        const int32_t endBase = l->total();
+        const int32_t wendBase = l->weight();
+        for (unsigned i = 0; i < r->count; ++i) {
+            l->end[from + i] = endBase + r->end[i];
+            l->child[from + i] = r->child[i];
+        }
+        if (l->height) {
+            for (unsigned i = 0; i < r->count; ++i)
+                l->wend[from + i] = wendBase + r->wend[i];
+        }
+        l->count += r->count;
+        adopt(left, from);
+        // The merged entry ends where the right one did.
+        pp->end[at] = pp->end[at + 1];
+        pp->wend[at] = pp->wend[at + 1];
+        unlinkLeaf(right);
+        removeEntry(p, at + 1, true);
+        freeNode(right);
+        n = p;
+    }
 }
 
 unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
     dropHint();
-    const unsigned z = createFragment();
-    if (!z)
+    // Room reserved before is enough even when growing for more fails.
+    if (!fitsMore(1) && !reserveMore(1) &&
+        (treeSpare() < depth + 2 || head()->node_count + 2 > head()->allocated))
         return 0;
-    CkuvFragmentHeader *f = F(z);
-    f->left = 0;
-    f->right = 0;
-    f->size_color = newSize << 1;
-    f->size_left = 0;
-    f->weight_left = 0;
-
+    // Ends are kept as ints below INT_MAX (the mark of unused entries).
+    if (uint64_t(length()) + newSize >= uint64_t(INT_MAX)) {
+        kuvDebug("CkuvFragmentMapData::createFragment: map full at length %u", length());
+        return 0;
+    }
+    const unsigned z = createFragment();
+    KUV_ASSERT_X(z, "kuvfragmentmap", "fragment without reserved room");
+    F(z)->size = newSize;
     head()->length += newSize;
-    unsigned x = head()->root;
-    if (!x) {
-        head()->root = z;
-        f->parent = 0;
-        rebalance(z);
-        return z;
-    }
-    unsigned k = unsigned(key);
-    unsigned y = 0;
-    bool asLeft = false;
-    // The running sums of the nodes passed on their left are raised on the
-    // way down: the new node ends up in their left subtrees.
-    // Sides chosen without branches, as in findNode.
-    for (;;) {
-        y = x;
-        CkuvFragmentHeader *fx = F(x);
-        const unsigned left = fx->size_left;
-        const unsigned own = fx->size_color >> 1;
-        asLeft = left >= k;
-        // The key must fall on a fragment boundary, never inside one.
-        KUV_ASSERT_X(asLeft || k >= left + own, "kuvfragmentmap", "key on a fragment boundary");
-        const unsigned leftward = maskIf(asLeft);
-        const unsigned child = pick(leftward, fx->left, fx->right);
-        if (!child)
-            break;
-        fx->size_left = left + (newSize & leftward);
-        fx->weight_left += 1u & leftward;
-        k -= (left + own) & ~leftward;
-        x = child;
-    }
-    F(z)->parent = y;
-    if (asLeft) {
-        F(y)->left = z;
-        F(y)->size_left = newSize;
-        F(y)->weight_left = 1;
+
+    if (!head()->root) {
+        const unsigned l = allocNode(0);
+        Node *x = N(l);
+        x->count = 1;
+        x->child[0] = z;
+        x->end[0] = int32_t(newSize);
+        F(z)->leaf = l;
+        head()->root = l;
+        depth = 0;
+        firstLeaf = lastLeaf = l;
     } else {
-        F(y)->right = z;
+        // Down the first child whose run ends at or after the key (the new
+        // fragment goes in front of everything that starts there); the
+        // sums on the way take the new fragment in at once.
+        unsigned k = unsigned(key);
+        unsigned n = head()->root;
+        Node *x = N(n);
+        while (x->height) {
+            const unsigned i = std::min(countBelow(x->end, x->count, int32_t(k)), x->count - 1);
+            k -= unsigned(x->before(i));
+            Node::add(x->end, i, x->count, int32_t(newSize));
+            Node::add(x->wend, i, x->count, 1);
+            n = x->child[i];
+            x = N(n);
+        }
+        // In front of the first fragment that starts at or after the key.
+        const unsigned at = (k > 0) + countBelow(x->end, x->count, int32_t(k));
+        // The key must fall on a fragment boundary, never inside one.
+        KUV_ASSERT_X(unsigned(x->before(at)) == k, "kuvfragmentmap", "key on a fragment boundary");
+        insertEntry(n, at, z, newSize, 1, false);
     }
-    rebalance(z);
-    // Typing goes on where the new fragment is; rotations move no position.
-    if (newSize && unsigned(key) + newSize <= head()->length) {
+    // Typing goes on where the new fragment is.
+    if (newSize) {
         hintNode = z;
+        hintSlot = Order; // not known
         hintStart = unsigned(key);
     }
     return z;
@@ -457,207 +765,116 @@ unsigned CkuvFragmentMapData::erase_single(unsigned z)
 {
     dropHint();
     const unsigned prev = previous(z);
-    removeAndRebalance(z);
+    const unsigned zs = size(z);
+    const unsigned l = F(z)->leaf;
+    removeEntry(l, slotOf(N(l), z), false);
+    head()->length -= zs;
+    unsigned c = l;
+    unsigned p = N(l)->parent;
+    while (p) {
+        Node *x = N(p);
+        const unsigned s = slotOf(x, c);
+        Node::add(x->end, s, x->count, -int32_t(zs));
+        Node::add(x->wend, s, x->count, -1);
+        c = p;
+        p = x->parent;
+    }
     freeFragment(z);
+    shrink(l);
     return prev;
 }
 
-void CkuvFragmentMapData::removeAndRebalance(unsigned z)
-{
-    // Take the removed sizes out of the running sums first, while the paths
-    // are still those of the old tree.
-    unsigned y = z;
-    if (F(z)->left && F(z)->right) {
-        y = F(z)->right;
-        while (F(y)->left)
-            y = F(y)->left;
-        const unsigned ys = size(y);
-        unsigned c = y;
-        unsigned p = F(c)->parent;
-        while (p != z) {
-            CkuvFragmentHeader *f = F(p);
-            const bool fromLeft = f->left == c;
-            f->size_left -= fromLeft ? ys : 0u;
-            f->weight_left -= fromLeft ? 1u : 0u;
-            c = p;
-            p = f->parent;
-        }
-        F(y)->size_left = F(z)->size_left;
-        F(y)->weight_left = F(z)->weight_left;
-    }
-    {
-        const unsigned zs = size(z);
-        head()->length -= zs;
-        unsigned c = z;
-        unsigned p = F(c)->parent;
-        while (p) {
-            CkuvFragmentHeader *f = F(p);
-            const bool fromLeft = f->left == c;
-            f->size_left -= fromLeft ? zs : 0u;
-            f->weight_left -= fromLeft ? 1u : 0u;
-            c = p;
-            p = f->parent;
-        }
-    }
-
-    unsigned x = 0;
-    unsigned xParent = 0;
-    if (!F(z)->left)
-        x = F(z)->right;
-    else if (!F(z)->right)
-        x = F(z)->left;
-    else
-        x = F(y)->right;
-
-    bool removedBlack;
-    if (y != z) {
-        // Relink y into z's place; nodes are never copied, so indices hold.
-        F(F(z)->left)->parent = y;
-        F(y)->left = F(z)->left;
-        if (y != F(z)->right) {
-            xParent = F(y)->parent;
-            if (x)
-                F(x)->parent = xParent;
-            F(xParent)->left = x;
-            F(y)->right = F(z)->right;
-            F(F(z)->right)->parent = y;
-        } else {
-            xParent = y;
-        }
-        const unsigned zp = F(z)->parent;
-        if (!zp)
-            KUV_ASSERT_X(head()->root == z, "kuvfragmentmap", "head->root == z");
-        replaceChild(zp, z, y);
-        F(y)->parent = zp;
-        removedBlack = isBlack(y);
-        const uint32_t zColor = F(z)->size_color & 1;
-        F(y)->size_color = (F(y)->size_color & ~1u) | zColor;
-    } else {
-        xParent = F(z)->parent;
-        if (x)
-            F(x)->parent = xParent;
-        if (!xParent)
-            KUV_ASSERT_X(head()->root == z, "kuvfragmentmap", "head->root == z");
-        replaceChild(xParent, z, x);
-        removedBlack = isBlack(z);
-    }
-
-    if (removedBlack) {
-        while (x != head()->root && isBlack(x)) {
-            if (x == F(xParent)->left) {
-                unsigned w = F(xParent)->right;
-                if (!isBlack(w)) {
-                    setBlack(w);
-                    setRed(xParent);
-                    rotateLeft(xParent);
-                    w = F(xParent)->right;
-                }
-                if (isBlack(F(w)->left) && isBlack(F(w)->right)) {
-                    setRed(w);
-                    x = xParent;
-                    xParent = F(xParent)->parent;
-                } else {
-                    if (isBlack(F(w)->right)) {
-                        setBlack(F(w)->left);
-                        setRed(w);
-                        rotateRight(w);
-                        w = F(xParent)->right;
-                    }
-                    F(w)->size_color = (F(w)->size_color & ~1u) | (F(xParent)->size_color & 1);
-                    setBlack(xParent);
-                    if (F(w)->right)
-                        setBlack(F(w)->right);
-                    rotateLeft(xParent);
-                    break;
-                }
-            } else {
-                unsigned w = F(xParent)->left;
-                if (!isBlack(w)) {
-                    setBlack(w);
-                    setRed(xParent);
-                    rotateRight(xParent);
-                    w = F(xParent)->left;
-                }
-                if (isBlack(F(w)->right) && isBlack(F(w)->left)) {
-                    setRed(w);
-                    x = xParent;
-                    xParent = F(xParent)->parent;
-                } else {
-                    if (isBlack(F(w)->left)) {
-                        setBlack(F(w)->right);
-                        setRed(w);
-                        rotateLeft(w);
-                        w = F(xParent)->left;
-                    }
-                    F(w)->size_color = (F(w)->size_color & ~1u) | (F(xParent)->size_color & 1);
-                    setBlack(xParent);
-                    if (F(w)->left)
-                        setBlack(F(w)->left);
-                    rotateRight(xParent);
-                    break;
-                }
-            }
-        }
-        if (x)
-            setBlack(x);
-    }
-}
-
-int CkuvFragmentMapData::checkSubtree(unsigned n, unsigned parent, uint64_t &sizeSum, uint32_t &count,
-                                      std::string &error) const
+int CkuvFragmentMapData::checkNode(unsigned n, unsigned parent, unsigned height, uint64_t &sizeSum, uint64_t &count,
+                                   std::vector<unsigned> &leaves, std::string &error) const
 {
     sizeSum = 0;
     count = 0;
-    if (!n)
-        return 1;
-    if (n >= head()->allocated) {
-        error = "node index beyond the array";
+    if (!n || n >= nodesFresh) {
+        error = "tree node index out of range";
         return -1;
     }
-    const CkuvFragmentHeader *f = F(n);
-    if (f->parent != parent) {
-        error = "parent link broken at node " + std::to_string(n);
+    const Node *x = N(n);
+    if (x->parent != parent) {
+        error = "parent link broken at tree node " + std::to_string(n);
         return -1;
     }
-    if (!isBlack(n) && (!isBlack(f->left) || !isBlack(f->right))) {
-        error = "red node with a red child at node " + std::to_string(n);
+    if (x->height != height) {
+        error = "uneven height at tree node " + std::to_string(n);
         return -1;
     }
-    uint64_t ls, rs;
-    uint32_t lc, rc;
-    const int lh = checkSubtree(f->left, n, ls, lc, error);
-    if (lh < 0)
-        return -1;
-    const int rh = checkSubtree(f->right, n, rs, rc, error);
-    if (rh < 0)
-        return -1;
-    if (lh != rh) {
-        error = "unequal black heights below node " + std::to_string(n);
+    if (x->count == 0 || x->count > Order || (height && !parent && x->count < 2)) {
+        error = "bad entry count at tree node " + std::to_string(n);
         return -1;
     }
-    if (f->size_left != ls || f->weight_left != lc) {
-        error = "running sums wrong at node " + std::to_string(n);
-        return -1;
+    for (unsigned i = x->count; i < Order; ++i) {
+        if (x->end[i] != INT_MAX || (height && x->wend[i] != INT_MAX) || x->child[i]) {
+            error = "unused entry not cleared at tree node " + std::to_string(n);
+            return -1;
+        }
     }
-    sizeSum = ls + rs + size(n);
-    count = lc + rc + 1;
-    return lh + (isBlack(n) ? 1 : 0);
+    for (unsigned i = 0; i < x->count; ++i) {
+        const unsigned c = x->child[i];
+        const int64_t own = int64_t(x->end[i]) - x->before(i);
+        const int64_t ownWeight = height ? int64_t(x->wend[i]) - x->wbefore(i) : 1;
+        if (own < 0 || ownWeight < 0) {
+            error = "running sums fall at tree node " + std::to_string(n);
+            return -1;
+        }
+        if (!height) {
+            if (!c || c >= head()->allocated) {
+                error = "fragment index beyond the array";
+                return -1;
+            }
+            if (F(c)->leaf != n || F(c)->size != own) {
+                error = "fragment " + std::to_string(c) + " disagrees with its leaf";
+                return -1;
+            }
+            sizeSum += uint64_t(own);
+            ++count;
+            continue;
+        }
+        uint64_t s, w;
+        if (checkNode(c, n, height - 1, s, w, leaves, error) < 0)
+            return -1;
+        if (int64_t(s) != own || int64_t(w) != ownWeight) {
+            error = "running sums wrong at tree node " + std::to_string(n);
+            return -1;
+        }
+        sizeSum += s;
+        count += w;
+    }
+    if (!height)
+        leaves.push_back(n);
+    return 0;
 }
 
 std::string CkuvFragmentMapData::checkTree() const
 {
     const unsigned r = head()->root;
-    if (r && !isBlack(r))
-        return "red root";
     std::string error;
-    uint64_t sum;
-    uint32_t count;
-    if (checkSubtree(r, 0, sum, count, error) < 0)
+    uint64_t sum = 0, count = 0;
+    std::vector<unsigned> leaves;
+    if (r && checkNode(r, 0, depth, sum, count, leaves, error) < 0)
         return error;
     if (count != head()->node_count)
         return "node count " + std::to_string(head()->node_count) + " but " + std::to_string(count) + " in the tree";
     if (sum != length())
         return "length differs from the sum of the sizes";
+    unsigned prev = 0;
+    unsigned l = firstLeaf;
+    for (unsigned expected : leaves) {
+        if (l != expected || N(l)->prev != prev)
+            return "leaf chain out of order";
+        prev = l;
+        l = N(l)->next;
+    }
+    if (l || lastLeaf != prev)
+        return "leaf chain out of order";
+    unsigned freeCount = 0;
+    for (unsigned f = nodesFree; f && freeCount <= nodesAllocated; f = N(f)->next)
+        ++freeCount;
+    if (nodesUsed + freeCount + 1 != nodesFresh)
+        return "tree nodes lost: " + std::to_string(nodesUsed) + " in use, " + std::to_string(freeCount) + " free";
     return std::string();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// An ordered sequence of fragments kept as a red-black tree inside one node
-// array. Nodes are named by their index, which stays valid from insertion to
-// erasure; every node carries the size and node count of its left subtree so
-// that lookup by position and by ordinal is logarithmic.
+// An ordered sequence of fragments kept as a counted B+ tree over one node
+// array. Fragments are named by their index in the array, which stays valid
+// from insertion to erasure; the tree's leaves list the indices in order
+// with their sizes, and every inner entry carries the size sum and the
+// fragment count below it, so that lookup by position and by ordinal takes
+// a few short scans of wide nodes instead of a long chain of dependent loads.
 //
-// Node 0 is the head record; nodes 1 .. allocated-1 are fragments or free.
-// A free node keeps the next free index in its `right` word; 0 there means
-// that the next never-used node follows it.
+// Node 0 of the fragment array is the head record; nodes 1 .. allocated-1
+// are fragments or free. A free node keeps the next free index in its
+// `right` word; 0 there means that the next never-used node follows it.
 
 #include "kernel/kuvglobal.h"
 
@@ -14,17 +16,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Zarvik {
 
-// The six words in front of every payload.
+// The words in front of every payload.
 struct CkuvFragmentHeader {
-    uint32_t size_left;   // sum of the sizes in the left subtree
-    uint32_t parent;
-    uint32_t left;
-    uint32_t right;       // next free node while the node is free
-    uint32_t size_color;  // bit 0: colour (1 black), bits 1..31: own size
-    uint32_t weight_left; // number of fragments in the left subtree
+    uint32_t size;  // the fragment's own size
+    uint32_t leaf;  // the tree node listing it
+    uint32_t right; // next free node while the node is free
 };
 
 class KUV_EXPORT CkuvFragmentMapData {
@@ -34,22 +34,28 @@ public:
     CkuvFragmentMapData(const CkuvFragmentMapData &) = delete;
     CkuvFragmentMapData &operator=(const CkuvFragmentMapData &) = delete;
 
-    // A fresh array of 64 nodes; the old one must have been freed by the caller.
+    // A fresh array of 64 nodes and an empty tree; the old arrays must have
+    // been freed by the caller.
     void init();
-    // Frees the array (without payload hooks) and builds a fresh one.
+    // Frees the arrays (without payload hooks) and builds fresh ones.
     void reset();
+
+    // Entries per tree node (a multiple of 8): 16 measured best for edits of
+    // 10^4 to 10^5 fragments (32 took more work keeping the sums).
+    enum { Order = 16 };
 
     // 0 when the array cannot grow; the map is then unchanged.
     unsigned createFragment();
-    // Makes room for `count` more fragments at once, so that the next
-    // `count` insertions cannot fail; false (map unchanged) when the array
-    // cannot grow.
-    // Room for `count` (or fewer) more nodes without growing.
+    // Room for `count` (or fewer) more insertions without growing: their
+    // fragments and the tree nodes their splits may take.
     bool fitsMore(int count) const
     {
         const Head *h = head();
-        return 1ll + h->node_count + count <= h->allocated;
+        return 1ll + h->node_count + count <= h->allocated && treeSpare() >= treeNeed(count);
     }
+    // Makes room for `count` more insertions at once, so that the next
+    // `count` insertions cannot fail; false (map unchanged) when the arrays
+    // cannot grow.
     bool reserve(unsigned count) { return fitsMore(int(std::min(count, 0x7fffffffu))) || reserveMore(count); }
     void freeFragment(unsigned index);
 
@@ -61,32 +67,35 @@ public:
     // The same, with the position's distance from the node's start.
     unsigned findNode(int position, unsigned *offset) const;
     unsigned findNodeByIndex(int ordinal) const;
+    // The fragment's place in the order (0 for the first).
+    unsigned ordinal(unsigned node) const;
     unsigned next(unsigned n) const;
     unsigned previous(unsigned n) const;
     unsigned length() const { return head()->length; }
-    unsigned root() const;
     unsigned nodeCount() const { return head()->node_count; }
     unsigned allocated() const { return head()->allocated; }
     unsigned firstNode() const;
+    // Levels of tree nodes above the fragments (0 when empty).
+    unsigned treeDepth() const { return head()->root ? depth + 1 : 0; }
 
     unsigned position(unsigned node) const
     {
         return node && node == hintNode ? hintStart : positionFromTree(node);
     }
-    unsigned size(unsigned node) const { return F(node)->size_color >> 1; }
+    unsigned size(unsigned node) const { return F(node)->size; }
     void setSize(unsigned node, unsigned size);
 
-    // Checks the tree: links, colours, black heights, running sums, node
-    // count. Returns an empty string when sound, else what is wrong.
+    // Checks the tree: links, sums, counts, leaf order, the fragments'
+    // sizes and leaves. Returns an empty string when sound, else what is wrong.
     std::string checkTree() const;
 
-    // Replaces the reallocation the array grows with (tests inject failures).
+    // Replaces the reallocation the arrays grow with (tests inject failures).
     typedef void *(*ReallocFunction)(void *, size_t);
     static void setReallocFunction(ReallocFunction f);
 
     struct Head {
         uint32_t tag;
-        uint32_t root;
+        uint32_t root; // tree node, 0 when empty
         uint32_t freelist;
         uint32_t node_count;
         uint32_t allocated;
@@ -105,24 +114,55 @@ public:
     unsigned fragmentSize;
 
 private:
+    struct Node;
+    inline Node *N(unsigned n);
+    inline const Node *N(unsigned n) const;
+    unsigned treeSpare() const { return nodesAllocated - 1 - nodesUsed; }
+    // Tree nodes that `count` insertions may take: every full node on their
+    // paths may split once (a split leaves halves that need Order/2 more
+    // entries to split again), and the root may grow a level each time.
+    unsigned long long treeNeed(long long count) const
+    {
+        const unsigned long long c = static_cast<unsigned long long>(std::max(0ll, count));
+        const unsigned long long levels = depth + 2;
+        return std::min<unsigned long long>(nodesUsed, c * levels) + c * levels / (Order / 2) + levels + 1;
+    }
     unsigned positionFromTree(unsigned node) const;
+    unsigned sumBefore(unsigned node, bool weights) const;
+    unsigned allocNode(unsigned height);
+    void freeNode(unsigned n);
+    unsigned slotOf(const Node *parent, unsigned child) const;
+    unsigned sumSize(unsigned n) const;
+    unsigned sumWeight(unsigned n) const;
+    void adopt(unsigned n, unsigned from);
+    void insertEntry(unsigned n, unsigned at, unsigned child, unsigned size, unsigned weight, bool counted);
+    void removeEntry(unsigned n, unsigned at, bool keepSums);
+    void unlinkLeaf(unsigned n);
+    void shrink(unsigned n);
+    bool grow(unsigned nodes);
+    bool growTree(unsigned long long spare);
+    bool reserveMore(unsigned count);
+    int checkNode(unsigned n, unsigned parent, unsigned height, uint64_t &sizeSum, uint64_t &count,
+                  std::vector<unsigned> &leaves, std::string &error) const;
+
+    Node *nodes = nullptr; // tree nodes; 0 is none
+    unsigned nodesAllocated = 0;
+    unsigned nodesUsed = 0;
+    unsigned nodesFree = 0;  // free chain through `next`
+    unsigned nodesFresh = 1; // first never-used tree node
+    unsigned depth = 0;      // height of the root (0: the root is a leaf)
+    unsigned firstLeaf = 0;
+    unsigned lastLeaf = 0;
     // The fragment the last lookup found and where it starts, so that the
     // lookups of one edit at and next to the same place (format, splits,
     // the removal) descend once. Any change of sizes or of the tree drops it.
     mutable unsigned hintNode = 0;
     mutable unsigned hintStart = 0;
+    mutable unsigned hintSlot = 0; // in its leaf; Order when not known
+    unsigned leafSlot(unsigned n, const Node *leaf) const;
+    unsigned next(unsigned n, unsigned *slot) const;
+    unsigned previous(unsigned n, unsigned *slot) const;
     void dropHint() { hintNode = 0; }
-    bool isBlack(unsigned n) const { return !n || (F(n)->size_color & 1); }
-    void setBlack(unsigned n) { F(n)->size_color |= 1; }
-    void setRed(unsigned n) { F(n)->size_color &= ~1u; }
-    void rotateLeft(unsigned x);
-    void rotateRight(unsigned x);
-    void rebalance(unsigned x);
-    void removeAndRebalance(unsigned z);
-    void replaceChild(unsigned parent, unsigned oldChild, unsigned newChild);
-    bool grow(unsigned nodes);
-    bool reserveMore(unsigned count);
-    int checkSubtree(unsigned n, unsigned parent, uint64_t &sizeSum, uint32_t &count, std::string &error) const;
 };
 
 // Typed front: T derives from CkuvFragmentHeader and provides initialize()
@@ -175,8 +215,9 @@ public:
     unsigned findNodeByIndex(int ordinal) const { return data.findNodeByIndex(ordinal); }
     unsigned next(unsigned n) const { return data.next(n); }
     unsigned previous(unsigned n) const { return data.previous(n); }
+    unsigned ordinal(unsigned n) const { return data.ordinal(n); }
     int length() const { return int(data.length()); }
-    unsigned root() const { return data.root(); }
+    unsigned treeDepth() const { return data.treeDepth(); }
     std::string checkTree() const { return data.checkTree(); }
 
 private:

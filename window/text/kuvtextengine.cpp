@@ -367,7 +367,8 @@ void CkuvTextEngine::freeMemory()
 void CkuvTextEngine::invalidate()
 {
     freeMemory();
-    lineList.clear();
+    if (!lineList.isEmpty() || lineList.capacity())
+        lineList.clear();
     minimumWidth = 0;
     maximumWidth = 0;
 }

@@ -162,7 +162,13 @@ void CkuvTextLayout::endLayout()
         d->freeMemory();
 }
 
-void CkuvTextLayout::clearLayout() { d->lineList.clear(); }
+// Called on every edit of the block: an empty list is left alone (a
+// clear() would build and drop a new one).
+void CkuvTextLayout::clearLayout()
+{
+    if (!d->lineList.isEmpty() || d->lineList.capacity())
+        d->lineList.clear();
+}
 
 int CkuvTextLayout::lineCount() const { return d->lineList.size(); }
 

@@ -568,18 +568,7 @@ int CkuvTextBlock::blockNumber() const
 {
     if (!isValid())
         return -1;
-    // The ordinal: the left-subtree weights on the way up.
-    const CkuvTextDocumentPrivate::BlockMap &map = p->blocks;
-    unsigned x = unsigned(n);
-    int index = int(map.fragment(x)->weight_left);
-    unsigned parent = map.fragment(x)->parent;
-    while (parent) {
-        if (map.fragment(parent)->right == x)
-            index += int(map.fragment(parent)->weight_left) + 1;
-        x = parent;
-        parent = map.fragment(x)->parent;
-    }
-    return index;
+    return int(p->blocks.ordinal(unsigned(n)));
 }
 
 CkuvTextBlock CkuvTextBlock::next() const

@@ -109,9 +109,8 @@ TEST(FragmentMap, GrowthKeepsIndicesAndErasedIndexIsReusedFirst)
     }
     EXPECT_EQ(map.checkTree(), "");
 
-    // Erase a node with two children (the root of a full tree has them).
-    const unsigned r = map.root();
-    ASSERT_TRUE(map.fragment(r)->left && map.fragment(r)->right);
+    // Erase one from the middle; its neighbours keep their payloads.
+    const unsigned r = ids[31];
     const unsigned succ = map.next(r);
     const int succId = map.fragment(succ)->id;
     const unsigned prev = map.previous(r);
@@ -241,6 +240,60 @@ TEST(FragmentMap, RandomEditsMatchAVectorModel)
             ASSERT_EQ(unsigned(map.length()), pos);
         }
     }
+}
+
+// Maps large enough for inner nodes to split and merge over several
+// levels: grown at random places to 20000 fragments, then emptied, against
+// the model; the tree is checked as it goes and every fragment's position,
+// ordinal and lookup at the turns.
+TEST(FragmentMap, LargeMapsGrowAndShrinkLikeAVectorModel)
+{
+    std::mt19937 rng(23);
+    Map map;
+    std::vector<ModelItem> model;
+    auto compareAll = [&](const char *when) {
+        ASSERT_EQ(map.checkTree(), "") << when;
+        unsigned pos = 0;
+        unsigned n = map.firstNode();
+        for (size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(n, model[i].node) << when << " at " << i;
+            ASSERT_EQ(map.position(n), pos) << when;
+            ASSERT_EQ(map.ordinal(n), unsigned(i)) << when;
+            ASSERT_EQ(map.findNodeByIndex(int(i)), n) << when;
+            if (model[i].size) {
+                ASSERT_EQ(map.findNode(int(pos)), n) << when;
+            }
+            pos += model[i].size;
+            n = map.next(n);
+        }
+        ASSERT_EQ(n, 0u) << when;
+        ASSERT_EQ(unsigned(map.length()), pos) << when;
+    };
+    const int count = kuvtest::scaledRuns(20000);
+    for (int step = 0; step < count; ++step) {
+        // Runs of neighbouring inserts fill single leaves to the split.
+        const size_t at = step % 3 ? rng() % (model.size() + 1) : model.size() / 2;
+        ASSERT_NE(insertAtBoundary(map, model, at, 1 + rng() % 3), 0u);
+        if (step % 997 == 0) {
+            ASSERT_EQ(map.checkTree(), "") << "growing, step " << step;
+        }
+    }
+    EXPECT_GE(map.treeDepth(), 3u);
+    compareAll("grown");
+    for (int step = 0; !model.empty(); ++step) {
+        const size_t at = step % 4 ? rng() % model.size() : 0;
+        const unsigned expectPrev = at ? model[at - 1].node : 0;
+        ASSERT_EQ(map.erase_single(model[at].node), expectPrev);
+        model.erase(model.begin() + long(at));
+        if (step % 997 == 0) {
+            ASSERT_EQ(map.checkTree(), "") << "shrinking, step " << step;
+        }
+        if (model.size() == size_t(count / 2))
+            compareAll("half emptied");
+    }
+    compareAll("emptied");
+    EXPECT_EQ(map.treeDepth(), 0u);
+    EXPECT_EQ(map.numNodes(), 0u);
 }
 
 // Lookups next to the last one and lookups right after a change, where a

@@ -134,11 +134,16 @@ inline void removeFifo(int key)
 
 // The emulator that runs this build's programs (KUV_EMULATOR, e.g. "qemu-arm -L /"
 // in a cross build's test run), its words; none when the programs run natively.
+// Read while the process starts, before tests set variables beside threads.
+inline const std::string kuvTestEmulatorText = [] {
+    const char *e = ::getenv("KUV_EMULATOR");
+    return std::string(e ? e : "");
+}();
+
 inline std::vector<std::string> emulatorWords()
 {
     std::vector<std::string> words;
-    const char *e = ::getenv("KUV_EMULATOR");
-    std::istringstream in(e ? e : "");
+    std::istringstream in(kuvTestEmulatorText);
     for (std::string w; in >> w;)
         words.push_back(w);
     return words;

@@ -32,20 +32,28 @@ namespace kuvtest {
 // the sanitizer builds (scripts/sanitize.sh sets KUV_SANITIZED) and under an
 // emulator (a cross build's tests, KUV_EMULATOR), where each round costs many
 // times more and the full count runs in the normal build.
+// Read once while the process starts, before any test thread runs: tests
+// set variables for the programs they start (setenv) while their helper
+// threads wait, and getenv beside setenv is a data race.
+inline const bool kuvTestEmulated = [] {
+    const char *emulator = std::getenv("KUV_EMULATOR");
+    return emulator && *emulator;
+}();
+inline const bool kuvTestSanitized = [] {
+    const char *sanitized = std::getenv("KUV_SANITIZED");
+    return sanitized && *sanitized && *sanitized != '0';
+}();
+
 inline int scaledRuns(int runs)
 {
-    const char *sanitized = std::getenv("KUV_SANITIZED");
-    const char *emulator = std::getenv("KUV_EMULATOR");
-    const bool slow = (sanitized && *sanitized && *sanitized != '0') || (emulator && *emulator);
-    return slow ? std::max(1, runs / 5) : runs;
+    return kuvTestSanitized || kuvTestEmulated ? std::max(1, runs / 5) : runs;
 }
 
 // How long a test waits for something another thread or process does:
 // four times as long under an emulator, where everything takes longer.
 inline int scaledWaitMs(int ms)
 {
-    const char *emulator = std::getenv("KUV_EMULATOR");
-    return emulator && *emulator ? ms * 4 : ms;
+    return kuvTestEmulated ? ms * 4 : ms;
 }
 
 // True when the path names something (a file, a folder, a device).

@@ -703,19 +703,92 @@ void CkuvFragmentMapData::shrink(unsigned n)
     }
 }
 
-unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
+// Room for one more fragment of the size (growing the arrays if needed).
+bool CkuvFragmentMapData::roomForOne(unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
-    dropHint();
     // Room reserved before is enough even when growing for more fails.
     if (!fitsMore(1) && !reserveMore(1) &&
         (treeSpare() < depth + 2 || head()->node_count + 2 > head()->allocated))
-        return 0;
+        return false;
     // Ends are kept as ints below INT_MAX (the mark of unused entries).
     if (uint64_t(length()) + newSize >= uint64_t(INT_MAX)) {
         kuvDebug("CkuvFragmentMapData::createFragment: map full at length %u", length());
-        return 0;
+        return false;
     }
+    return true;
+}
+
+// Adds a size and a weight to the entries on the path above leaf l (and to
+// the ends after them), so that the leaf's change below is counted.
+void CkuvFragmentMapData::addAbove(unsigned l, int32_t sizeDiff, int32_t weightDiff)
+{
+    unsigned c = l;
+    unsigned p = N(l)->parent;
+    while (p) {
+        Node *x = N(p);
+        const unsigned s = slotOf(x, c);
+        if (sizeDiff)
+            Node::add(x->end, s, x->count, sizeDiff);
+        Node::add(x->wend, s, x->count, weightDiff);
+        c = p;
+        p = x->parent;
+    }
+}
+
+unsigned CkuvFragmentMapData::insertNextTo(unsigned node, bool after, unsigned newSize)
+{
+    dropHintUnless(node);
+    if (!roomForOne(newSize))
+        return 0;
+    const bool hinted = node == hintNode;
+    const unsigned start = hintStart + (after ? size(node) : 0);
+    const unsigned l = F(node)->leaf;
+    const unsigned at = leafSlot(node, N(l)) + (after ? 1 : 0);
+    dropHint();
+    const unsigned z = createFragment();
+    KUV_ASSERT_X(z, "kuvfragmentmap", "fragment without reserved room");
+    F(z)->size = newSize;
+    head()->length += newSize;
+    addAbove(l, int32_t(newSize), 1);
+    insertEntry(l, at, z, newSize, 1, false);
+    // Typing goes on where the new fragment is.
+    if (hinted && newSize) {
+        hintNode = z;
+        hintStart = start;
+        hintSlot = F(z)->leaf == l ? at : unsigned(Order);
+    }
+    return z;
+}
+
+unsigned CkuvFragmentMapData::splitAt(unsigned node, unsigned offset)
+{
+    KUV_ASSERT(offset > 0 && offset < size(node));
+    dropHintUnless(node);
+    if (!roomForOne(0))
+        return 0;
+    const unsigned l = F(node)->leaf;
+    const unsigned s = leafSlot(node, N(l));
+    const unsigned rest = size(node) - offset;
+    const unsigned z = createFragment();
+    KUV_ASSERT_X(z, "kuvfragmentmap", "fragment without reserved room");
+    F(node)->size = offset;
+    F(z)->size = rest;
+    addAbove(l, 0, 1);
+    // The ends after the node hold the rest already.
+    N(l)->end[s] -= int32_t(rest);
+    insertEntry(l, s + 1, z, rest, 1, true);
+    // The node still starts where it did; its slot moves only with a split leaf.
+    if (hintNode == node && F(node)->leaf != l)
+        hintSlot = Order;
+    return z;
+}
+
+unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
+{
+    dropHint();
+    if (!roomForOne(newSize))
+        return 0;
     const unsigned z = createFragment();
     KUV_ASSERT_X(z, "kuvfragmentmap", "fragment without reserved room");
     F(z)->size = newSize;
@@ -769,16 +842,7 @@ unsigned CkuvFragmentMapData::erase_single(unsigned z)
     const unsigned l = F(z)->leaf;
     removeEntry(l, slotOf(N(l), z), false);
     head()->length -= zs;
-    unsigned c = l;
-    unsigned p = N(l)->parent;
-    while (p) {
-        Node *x = N(p);
-        const unsigned s = slotOf(x, c);
-        Node::add(x->end, s, x->count, -int32_t(zs));
-        Node::add(x->wend, s, x->count, -1);
-        c = p;
-        p = x->parent;
-    }
+    addAbove(l, -int32_t(zs), -1);
     freeFragment(z);
     shrink(l);
     return prev;

@@ -62,6 +62,12 @@ public:
     // The new fragment's index, 0 when no node could be allocated.
     unsigned insert_single(int key, unsigned size);
     unsigned erase_single(unsigned index);
+    // A new fragment right after (or before) the given one, without a
+    // descent: its path is walked up once. 0 when no node could be allocated.
+    unsigned insertNextTo(unsigned node, bool after, unsigned size);
+    // Cuts the fragment `offset` into it (0 < offset < size); the new
+    // fragment after it holds the rest. 0 when no node could be allocated.
+    unsigned splitAt(unsigned node, unsigned offset);
 
     unsigned findNode(int position) const;
     // The same, with the position's distance from the node's start.
@@ -127,6 +133,8 @@ private:
         const unsigned long long levels = depth + 2;
         return std::min<unsigned long long>(nodesUsed, c * levels) + c * levels / (Order / 2) + levels + 1;
     }
+    bool roomForOne(unsigned size);
+    void addAbove(unsigned leaf, int32_t sizeDiff, int32_t weightDiff);
     unsigned positionFromTree(unsigned node) const;
     unsigned sumBefore(unsigned node, bool weights) const;
     unsigned allocNode(unsigned height);
@@ -163,6 +171,11 @@ private:
     unsigned next(unsigned n, unsigned *slot) const;
     unsigned previous(unsigned n, unsigned *slot) const;
     void dropHint() { hintNode = 0; }
+    void dropHintUnless(unsigned node)
+    {
+        if (hintNode != node)
+            dropHint();
+    }
 };
 
 // Typed front: T derives from CkuvFragmentHeader and provides initialize()
@@ -195,6 +208,20 @@ public:
     unsigned insert_single(int key, unsigned size)
     {
         const unsigned n = data.insert_single(key, size);
+        if (n)
+            fragment(n)->initialize();
+        return n;
+    }
+    unsigned insertNextTo(unsigned node, bool after, unsigned size)
+    {
+        const unsigned n = data.insertNextTo(node, after, size);
+        if (n)
+            fragment(n)->initialize();
+        return n;
+    }
+    unsigned splitAt(unsigned node, unsigned offset)
+    {
+        const unsigned n = data.splitAt(node, offset);
         if (n)
             fragment(n)->initialize();
         return n;

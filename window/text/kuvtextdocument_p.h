@@ -191,6 +191,9 @@ public:
     int remove_string(int pos, unsigned length, Op op);
     int remove_block(int pos, int *blockFormat, int command, Op op);
     bool split(int pos);
+    void splitFragment(unsigned x, unsigned offset);
+    unsigned splitBefore(int pos);
+    unsigned insertFragment(unsigned before, int pos, unsigned length);
     bool unite(unsigned f);
 
     // Objects and frames.

@@ -456,6 +456,7 @@ unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
 
 unsigned CkuvFragmentMapData::findNodeByIndex(int ord) const
 {
+    KUV_ASSERT(counted);
     if (ord < 0 || unsigned(ord) >= nodeCount())
         return 0;
     unsigned i = unsigned(ord);
@@ -493,6 +494,7 @@ unsigned CkuvFragmentMapData::positionFromTree(unsigned node) const
 
 unsigned CkuvFragmentMapData::ordinal(unsigned node) const
 {
+    KUV_ASSERT(counted);
     return sumBefore(node, true);
 }
 
@@ -730,7 +732,8 @@ void CkuvFragmentMapData::addAbove(unsigned l, int32_t sizeDiff, int32_t weightD
         const unsigned s = slotOf(x, c);
         if (sizeDiff)
             Node::add(x->end, s, x->count, sizeDiff);
-        Node::add(x->wend, s, x->count, weightDiff);
+        if (counted)
+            Node::add(x->wend, s, x->count, weightDiff);
         c = p;
         p = x->parent;
     }
@@ -815,7 +818,8 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
             const unsigned i = std::min(countBelow(x->end, x->count, int32_t(k)), x->count - 1);
             k -= unsigned(x->before(i));
             Node::add(x->end, i, x->count, int32_t(newSize));
-            Node::add(x->wend, i, x->count, 1);
+            if (counted)
+                Node::add(x->wend, i, x->count, 1);
             n = x->child[i];
             x = N(n);
         }
@@ -880,7 +884,7 @@ int CkuvFragmentMapData::checkNode(unsigned n, unsigned parent, unsigned height,
         const unsigned c = x->child[i];
         const int64_t own = int64_t(x->end[i]) - x->before(i);
         const int64_t ownWeight = height ? int64_t(x->wend[i]) - x->wbefore(i) : 1;
-        if (own < 0 || ownWeight < 0) {
+        if (own < 0 || (counted && ownWeight < 0)) {
             error = "running sums fall at tree node " + std::to_string(n);
             return -1;
         }
@@ -900,7 +904,7 @@ int CkuvFragmentMapData::checkNode(unsigned n, unsigned parent, unsigned height,
         uint64_t s, w;
         if (checkNode(c, n, height - 1, s, w, leaves, error) < 0)
             return -1;
-        if (int64_t(s) != own || int64_t(w) != ownWeight) {
+        if (int64_t(s) != own || (counted && int64_t(w) != ownWeight)) {
             error = "running sums wrong at tree node " + std::to_string(n);
             return -1;
         }

@@ -72,9 +72,18 @@ public:
     unsigned findNode(int position) const;
     // The same, with the position's distance from the node's start.
     unsigned findNode(int position, unsigned *offset) const;
+    // Both need the fragment counts (see setCounted).
     unsigned findNodeByIndex(int ordinal) const;
     // The fragment's place in the order (0 for the first).
     unsigned ordinal(unsigned node) const;
+    // Whether the inner nodes keep fragment counts beside the sizes (the
+    // default); a map that never asks for ordinals saves their upkeep on
+    // every edit. Set it while the map is empty.
+    void setCounted(bool on)
+    {
+        KUV_ASSERT(!nodeCount());
+        counted = on;
+    }
     unsigned next(unsigned n) const;
     unsigned previous(unsigned n) const;
     unsigned length() const { return head()->length; }
@@ -161,6 +170,7 @@ private:
     unsigned depth = 0;      // height of the root (0: the root is a leaf)
     unsigned firstLeaf = 0;
     unsigned lastLeaf = 0;
+    bool counted = true; // inner nodes' wend kept; else left stale
     // The fragment the last lookup found and where it starts, so that the
     // lookups of one edit at and next to the same place (format, splits,
     // the removal) descend once. Any change of sizes or of the tree drops it.
@@ -234,6 +244,7 @@ public:
 
     bool reserve(unsigned count) { return data.reserve(count); }
     bool fitsMore(int count) const { return data.fitsMore(count); }
+    void setCounted(bool on) { data.setCounted(on); }
     unsigned firstNode() const { return data.firstNode(); }
     unsigned lastNode() const { return data.previous(0); }
     unsigned numNodes() const { return data.nodeCount(); }

@@ -54,6 +54,8 @@ CkuvTextDocumentPrivate::CkuvTextDocumentPrivate()
       docChangeOldLength(0), docChangeLength(0), framesDirty(false), rtFrame(nullptr), lout(nullptr),
       lastBlockCount(0), blockCountCheck(false)
 {
+    // Only blocks are looked up by number.
+    fragments.setCounted(false);
     formats.setDefaultFont(CkuvApplication::font());
     defaultTextOption.setTabStop(80.0);
     defaultTextOption.setWrapMode(CkuvTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -397,6 +397,12 @@ TEST(FragmentMap, SplitsAndNeighbourInsertsMatchAVectorModel)
                     model.insert(model.begin() + long(at) + 1, ModelItem{n, model[at].size - cut});
                     model[at].size = cut;
                     changed = at + 1;
+                    // Typing into the cut: the new text between the halves.
+                    if (rng() % 2) {
+                        const unsigned t = map.insertNextTo(model[at].node, true, size);
+                        ASSERT_NE(t, 0u);
+                        model.insert(model.begin() + long(at) + 1, ModelItem{t, size});
+                    }
                 } else {
                     const bool after = rng() % 2;
                     const unsigned n = map.insertNextTo(model[at].node, after, size);

@@ -438,7 +438,9 @@ unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
         }
     }
     // The key is below the length, so each scan ends inside the node.
-    const Node *x = N(head()->root);
+    unsigned id = head()->root;
+    const Node *x = N(id);
+    const bool record = depth < PathLevels;
     for (;;) {
         const unsigned i = countNotAbove(x->end, x->count, int32_t(key));
         key -= unsigned(x->before(i));
@@ -448,9 +450,15 @@ unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
             hintNode = n;
             hintSlot = i;
             hintStart = unsigned(k) - key;
+            pathLeaf = record ? id : 0;
             return n;
         }
-        x = N(x->child[i]);
+        if (record) {
+            pathNode[x->height] = id;
+            pathSlot[x->height] = i;
+        }
+        id = x->child[i];
+        x = N(id);
     }
 }
 
@@ -723,8 +731,17 @@ bool CkuvFragmentMapData::roomForOne(unsigned newSize)
 
 // Adds a size and a weight to the entries on the path above leaf l (and to
 // the ends after them), so that the leaf's change below is counted.
-void CkuvFragmentMapData::addAbove(unsigned l, int32_t sizeDiff, int32_t weightDiff)
+void CkuvFragmentMapData::addAbove(unsigned l, int32_t sizeDiff, int32_t weightDiff, bool onPath)
 {
+    if (onPath) {
+        for (unsigned h = 1; h <= depth; ++h) {
+            Node *x = N(pathNode[h]);
+            Node::add(x->end, pathSlot[h], x->count, sizeDiff);
+            if (counted)
+                Node::add(x->wend, pathSlot[h], x->count, weightDiff);
+        }
+        return;
+    }
     unsigned c = l;
     unsigned p = N(l)->parent;
     while (p) {
@@ -748,12 +765,13 @@ unsigned CkuvFragmentMapData::insertNextTo(unsigned node, bool after, unsigned n
     const unsigned start = hintStart + (after ? size(node) : 0);
     const unsigned l = F(node)->leaf;
     const unsigned at = leafSlot(node, N(l)) + (after ? 1 : 0);
+    const bool onPath = l == pathLeaf;
     dropHint();
     const unsigned z = createFragment();
     KUV_ASSERT_X(z, "kuvfragmentmap", "fragment without reserved room");
     F(z)->size = newSize;
     head()->length += newSize;
-    addAbove(l, int32_t(newSize), 1);
+    addAbove(l, int32_t(newSize), 1, onPath);
     insertEntry(l, at, z, newSize, 1, false);
     // Typing goes on where the new fragment is.
     if (hinted && newSize) {
@@ -773,11 +791,13 @@ unsigned CkuvFragmentMapData::splitAt(unsigned node, unsigned offset)
     const unsigned l = F(node)->leaf;
     const unsigned s = leafSlot(node, N(l));
     const unsigned rest = size(node) - offset;
+    const bool onPath = l == pathLeaf;
+    pathLeaf = 0;
     const unsigned z = createFragment();
     KUV_ASSERT_X(z, "kuvfragmentmap", "fragment without reserved room");
     F(node)->size = offset;
     F(z)->size = rest;
-    addAbove(l, 0, 1);
+    addAbove(l, 0, 1, onPath);
     // The ends after the node hold the rest already.
     N(l)->end[s] -= int32_t(rest);
     insertEntry(l, s + 1, z, rest, 1, true);
@@ -840,13 +860,15 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
 
 unsigned CkuvFragmentMapData::erase_single(unsigned z)
 {
-    dropHint();
     const unsigned prev = previous(z);
     const unsigned zs = size(z);
     const unsigned l = F(z)->leaf;
-    removeEntry(l, slotOf(N(l), z), false);
+    const unsigned slot = leafSlot(z, N(l));
+    const bool onPath = l == pathLeaf;
+    dropHint();
+    removeEntry(l, slot, false);
     head()->length -= zs;
-    addAbove(l, -int32_t(zs), -1);
+    addAbove(l, -int32_t(zs), -1, onPath);
     freeFragment(z);
     shrink(l);
     return prev;

@@ -143,7 +143,7 @@ private:
         return std::min<unsigned long long>(nodesUsed, c * levels) + c * levels / (Order / 2) + levels + 1;
     }
     bool roomForOne(unsigned size);
-    void addAbove(unsigned leaf, int32_t sizeDiff, int32_t weightDiff);
+    void addAbove(unsigned leaf, int32_t sizeDiff, int32_t weightDiff, bool onPath);
     unsigned positionFromTree(unsigned node) const;
     unsigned sumBefore(unsigned node, bool weights) const;
     unsigned allocNode(unsigned height);
@@ -180,7 +180,19 @@ private:
     unsigned leafSlot(unsigned n, const Node *leaf) const;
     unsigned next(unsigned n, unsigned *slot) const;
     unsigned previous(unsigned n, unsigned *slot) const;
-    void dropHint() { hintNode = 0; }
+    // The inner nodes and slots the last descent took, by height, down to
+    // pathLeaf (0: none); a change that goes up from that leaf takes them
+    // instead of searching each parent for its child. Any change of the
+    // tree's shape drops it with the hint.
+    enum { PathLevels = 12 };
+    mutable unsigned pathLeaf = 0;
+    mutable uint32_t pathNode[PathLevels];
+    mutable uint32_t pathSlot[PathLevels];
+    void dropHint()
+    {
+        hintNode = 0;
+        pathLeaf = 0;
+    }
     void dropHintUnless(unsigned node)
     {
         if (hintNode != node)

@@ -205,8 +205,12 @@ unsigned CkuvTextDocumentPrivate::insertFragment(unsigned before, int pos, unsig
 bool CkuvTextDocumentPrivate::unite(unsigned f)
 {
     const unsigned n = fragments.next(f);
-    if (!n)
-        return false;
+    return n && unite(f, n);
+}
+
+// Joins n, the fragment right after f, into f when the two are one run.
+bool CkuvTextDocumentPrivate::unite(unsigned f, unsigned n)
+{
     const CkuvTextFragmentData *ff = fragments.fragment(f);
     const CkuvTextFragmentData *nf = fragments.fragment(n);
     if (nf->format != ff->format)
@@ -229,7 +233,7 @@ void CkuvTextDocumentPrivate::insert_string(int pos, unsigned strPos, unsigned l
     fragments.fragment(x)->stringPosition = int(strPos);
     fragments.fragment(x)->format = format;
     if (prev)
-        unite(prev);
+        unite(prev, x);
 
     const unsigned b = blocks.findNode(pos);
     blocks.setSize(b, blocks.size(b) + length);

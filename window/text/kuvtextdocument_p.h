@@ -195,6 +195,7 @@ public:
     unsigned splitBefore(int pos);
     unsigned insertFragment(unsigned before, int pos, unsigned length);
     bool unite(unsigned f);
+    bool unite(unsigned f, unsigned n);
 
     // Objects and frames.
     CkuvTextObject *createObject(const CkuvTextFormat &newFormat, int objectIndex = -1);

@@ -2,8 +2,8 @@
 // An ordered sequence of fragments kept as a counted B+ tree over one node
 // array. Fragments are named by their index in the array, which stays valid
 // from insertion to erasure; the tree's leaves list the indices in order
-// with their sizes, and every inner entry carries the size sum and the
-// fragment count below it, so that lookup by position and by ordinal takes
+// with their sizes, and every inner entry carries the size sum and (unless
+// switched off) the fragment count below it, so that lookup by position and by ordinal takes
 // a few short scans of wide nodes instead of a long chain of dependent loads.
 //
 // Node 0 of the fragment array is the head record; nodes 1 .. allocated-1

@@ -438,7 +438,9 @@ unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
         }
     }
     // The key is below the length, so each scan ends inside the node.
-    const Node *x = N(head()->root);
+    unsigned id = head()->root;
+    const Node *x = N(id);
+    const bool record = depth < PathLevels;
     for (;;) {
         const unsigned i = countNotAbove(x->end, x->count, int32_t(key));
         key -= unsigned(x->before(i));
@@ -448,14 +450,21 @@ unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
             hintNode = n;
             hintSlot = i;
             hintStart = unsigned(k) - key;
+            pathLeaf = record ? id : 0;
             return n;
         }
-        x = N(x->child[i]);
+        if (record) {
+            pathNode[x->height] = id;
+            pathSlot[x->height] = i;
+        }
+        id = x->child[i];
+        x = N(id);
     }
 }
 
 unsigned CkuvFragmentMapData::findNodeByIndex(int ord) const
 {
+    KUV_ASSERT(counted);
     if (ord < 0 || unsigned(ord) >= nodeCount())
         return 0;
     unsigned i = unsigned(ord);
@@ -493,6 +502,7 @@ unsigned CkuvFragmentMapData::positionFromTree(unsigned node) const
 
 unsigned CkuvFragmentMapData::ordinal(unsigned node) const
 {
+    KUV_ASSERT(counted);
     return sumBefore(node, true);
 }
 
@@ -703,19 +713,105 @@ void CkuvFragmentMapData::shrink(unsigned n)
     }
 }
 
-unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
+// Room for one more fragment of the size (growing the arrays if needed).
+bool CkuvFragmentMapData::roomForOne(unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
-    dropHint();
     // Room reserved before is enough even when growing for more fails.
     if (!fitsMore(1) && !reserveMore(1) &&
         (treeSpare() < depth + 2 || head()->node_count + 2 > head()->allocated))
-        return 0;
+        return false;
     // Ends are kept as ints below INT_MAX (the mark of unused entries).
     if (uint64_t(length()) + newSize >= uint64_t(INT_MAX)) {
         kuvDebug("CkuvFragmentMapData::createFragment: map full at length %u", length());
-        return 0;
+        return false;
     }
+    return true;
+}
+
+// Adds a size and a weight to the entries on the path above leaf l (and to
+// the ends after them), so that the leaf's change below is counted.
+void CkuvFragmentMapData::addAbove(unsigned l, int32_t sizeDiff, int32_t weightDiff, bool onPath)
+{
+    if (onPath) {
+        for (unsigned h = 1; h <= depth; ++h) {
+            Node *x = N(pathNode[h]);
+            Node::add(x->end, pathSlot[h], x->count, sizeDiff);
+            if (counted)
+                Node::add(x->wend, pathSlot[h], x->count, weightDiff);
+        }
+        return;
+    }
+    unsigned c = l;
+    unsigned p = N(l)->parent;
+    while (p) {
+        Node *x = N(p);
+        const unsigned s = slotOf(x, c);
+        if (sizeDiff)
+            Node::add(x->end, s, x->count, sizeDiff);
+        if (counted)
+            Node::add(x->wend, s, x->count, weightDiff);
+        c = p;
+        p = x->parent;
+    }
+}
+
+unsigned CkuvFragmentMapData::insertNextTo(unsigned node, bool after, unsigned newSize)
+{
+    dropHintUnless(node);
+    if (!roomForOne(newSize))
+        return 0;
+    const bool hinted = node == hintNode;
+    const unsigned start = hintStart + (after ? size(node) : 0);
+    const unsigned l = F(node)->leaf;
+    const unsigned at = leafSlot(node, N(l)) + (after ? 1 : 0);
+    const bool onPath = l == pathLeaf;
+    dropHint();
+    const unsigned z = createFragment();
+    KUV_ASSERT_X(z, "kuvfragmentmap", "fragment without reserved room");
+    F(z)->size = newSize;
+    head()->length += newSize;
+    addAbove(l, int32_t(newSize), 1, onPath);
+    insertEntry(l, at, z, newSize, 1, false);
+    // Typing goes on where the new fragment is.
+    if (hinted && newSize) {
+        hintNode = z;
+        hintStart = start;
+        hintSlot = F(z)->leaf == l ? at : unsigned(Order);
+    }
+    return z;
+}
+
+unsigned CkuvFragmentMapData::splitAt(unsigned node, unsigned offset)
+{
+    KUV_ASSERT(offset > 0 && offset < size(node));
+    dropHintUnless(node);
+    if (!roomForOne(0))
+        return 0;
+    const unsigned l = F(node)->leaf;
+    const unsigned s = leafSlot(node, N(l));
+    const unsigned rest = size(node) - offset;
+    const bool onPath = l == pathLeaf;
+    pathLeaf = 0;
+    const unsigned z = createFragment();
+    KUV_ASSERT_X(z, "kuvfragmentmap", "fragment without reserved room");
+    F(node)->size = offset;
+    F(z)->size = rest;
+    addAbove(l, 0, 1, onPath);
+    // The ends after the node hold the rest already.
+    N(l)->end[s] -= int32_t(rest);
+    insertEntry(l, s + 1, z, rest, 1, true);
+    // The node still starts where it did; its slot moves only with a split leaf.
+    if (hintNode == node && F(node)->leaf != l)
+        hintSlot = Order;
+    return z;
+}
+
+unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
+{
+    dropHint();
+    if (!roomForOne(newSize))
+        return 0;
     const unsigned z = createFragment();
     KUV_ASSERT_X(z, "kuvfragmentmap", "fragment without reserved room");
     F(z)->size = newSize;
@@ -742,7 +838,8 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
             const unsigned i = std::min(countBelow(x->end, x->count, int32_t(k)), x->count - 1);
             k -= unsigned(x->before(i));
             Node::add(x->end, i, x->count, int32_t(newSize));
-            Node::add(x->wend, i, x->count, 1);
+            if (counted)
+                Node::add(x->wend, i, x->count, 1);
             n = x->child[i];
             x = N(n);
         }
@@ -763,22 +860,15 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
 
 unsigned CkuvFragmentMapData::erase_single(unsigned z)
 {
-    dropHint();
     const unsigned prev = previous(z);
     const unsigned zs = size(z);
     const unsigned l = F(z)->leaf;
-    removeEntry(l, slotOf(N(l), z), false);
+    const unsigned slot = leafSlot(z, N(l));
+    const bool onPath = l == pathLeaf;
+    dropHint();
+    removeEntry(l, slot, false);
     head()->length -= zs;
-    unsigned c = l;
-    unsigned p = N(l)->parent;
-    while (p) {
-        Node *x = N(p);
-        const unsigned s = slotOf(x, c);
-        Node::add(x->end, s, x->count, -int32_t(zs));
-        Node::add(x->wend, s, x->count, -1);
-        c = p;
-        p = x->parent;
-    }
+    addAbove(l, -int32_t(zs), -1, onPath);
     freeFragment(z);
     shrink(l);
     return prev;
@@ -816,7 +906,7 @@ int CkuvFragmentMapData::checkNode(unsigned n, unsigned parent, unsigned height,
         const unsigned c = x->child[i];
         const int64_t own = int64_t(x->end[i]) - x->before(i);
         const int64_t ownWeight = height ? int64_t(x->wend[i]) - x->wbefore(i) : 1;
-        if (own < 0 || ownWeight < 0) {
+        if (own < 0 || (counted && ownWeight < 0)) {
             error = "running sums fall at tree node " + std::to_string(n);
             return -1;
         }
@@ -836,7 +926,7 @@ int CkuvFragmentMapData::checkNode(unsigned n, unsigned parent, unsigned height,
         uint64_t s, w;
         if (checkNode(c, n, height - 1, s, w, leaves, error) < 0)
             return -1;
-        if (int64_t(s) != own || int64_t(w) != ownWeight) {
+        if (int64_t(s) != own || (counted && int64_t(w) != ownWeight)) {
             error = "running sums wrong at tree node " + std::to_string(n);
             return -1;
         }

@@ -2,8 +2,8 @@
 // An ordered sequence of fragments kept as a counted B+ tree over one node
 // array. Fragments are named by their index in the array, which stays valid
 // from insertion to erasure; the tree's leaves list the indices in order
-// with their sizes, and every inner entry carries the size sum and the
-// fragment count below it, so that lookup by position and by ordinal takes
+// with their sizes, and every inner entry carries the size sum and (unless
+// switched off) the fragment count below it, so that lookup by position and by ordinal takes
 // a few short scans of wide nodes instead of a long chain of dependent loads.
 //
 // Node 0 of the fragment array is the head record; nodes 1 .. allocated-1
@@ -62,13 +62,28 @@ public:
     // The new fragment's index, 0 when no node could be allocated.
     unsigned insert_single(int key, unsigned size);
     unsigned erase_single(unsigned index);
+    // A new fragment right after (or before) the given one, without a
+    // descent: its path is walked up once. 0 when no node could be allocated.
+    unsigned insertNextTo(unsigned node, bool after, unsigned size);
+    // Cuts the fragment `offset` into it (0 < offset < size); the new
+    // fragment after it holds the rest. 0 when no node could be allocated.
+    unsigned splitAt(unsigned node, unsigned offset);
 
     unsigned findNode(int position) const;
     // The same, with the position's distance from the node's start.
     unsigned findNode(int position, unsigned *offset) const;
+    // Both need the fragment counts (see setCounted).
     unsigned findNodeByIndex(int ordinal) const;
     // The fragment's place in the order (0 for the first).
     unsigned ordinal(unsigned node) const;
+    // Whether the inner nodes keep fragment counts beside the sizes (the
+    // default); a map that never asks for ordinals saves their upkeep on
+    // every edit. Set it while the map is empty.
+    void setCounted(bool on)
+    {
+        KUV_ASSERT(!nodeCount());
+        counted = on;
+    }
     unsigned next(unsigned n) const;
     unsigned previous(unsigned n) const;
     unsigned length() const { return head()->length; }
@@ -127,6 +142,8 @@ private:
         const unsigned long long levels = depth + 2;
         return std::min<unsigned long long>(nodesUsed, c * levels) + c * levels / (Order / 2) + levels + 1;
     }
+    bool roomForOne(unsigned size);
+    void addAbove(unsigned leaf, int32_t sizeDiff, int32_t weightDiff, bool onPath);
     unsigned positionFromTree(unsigned node) const;
     unsigned sumBefore(unsigned node, bool weights) const;
     unsigned allocNode(unsigned height);
@@ -153,6 +170,7 @@ private:
     unsigned depth = 0;      // height of the root (0: the root is a leaf)
     unsigned firstLeaf = 0;
     unsigned lastLeaf = 0;
+    bool counted = true; // inner nodes' wend kept; else left stale
     // The fragment the last lookup found and where it starts, so that the
     // lookups of one edit at and next to the same place (format, splits,
     // the removal) descend once. Any change of sizes or of the tree drops it.
@@ -162,7 +180,24 @@ private:
     unsigned leafSlot(unsigned n, const Node *leaf) const;
     unsigned next(unsigned n, unsigned *slot) const;
     unsigned previous(unsigned n, unsigned *slot) const;
-    void dropHint() { hintNode = 0; }
+    // The inner nodes and slots the last descent took, by height, down to
+    // pathLeaf (0: none); a change that goes up from that leaf takes them
+    // instead of searching each parent for its child. Any change of the
+    // tree's shape drops it with the hint.
+    enum { PathLevels = 12 };
+    mutable unsigned pathLeaf = 0;
+    mutable uint32_t pathNode[PathLevels];
+    mutable uint32_t pathSlot[PathLevels];
+    void dropHint()
+    {
+        hintNode = 0;
+        pathLeaf = 0;
+    }
+    void dropHintUnless(unsigned node)
+    {
+        if (hintNode != node)
+            dropHint();
+    }
 };
 
 // Typed front: T derives from CkuvFragmentHeader and provides initialize()
@@ -199,6 +234,20 @@ public:
             fragment(n)->initialize();
         return n;
     }
+    unsigned insertNextTo(unsigned node, bool after, unsigned size)
+    {
+        const unsigned n = data.insertNextTo(node, after, size);
+        if (n)
+            fragment(n)->initialize();
+        return n;
+    }
+    unsigned splitAt(unsigned node, unsigned offset)
+    {
+        const unsigned n = data.splitAt(node, offset);
+        if (n)
+            fragment(n)->initialize();
+        return n;
+    }
     unsigned erase_single(unsigned index)
     {
         fragment(index)->free();
@@ -207,6 +256,7 @@ public:
 
     bool reserve(unsigned count) { return data.reserve(count); }
     bool fitsMore(int count) const { return data.fitsMore(count); }
+    void setCounted(bool on) { data.setCounted(on); }
     unsigned firstNode() const { return data.firstNode(); }
     unsigned lastNode() const { return data.previous(0); }
     unsigned numNodes() const { return data.nodeCount(); }

@@ -54,6 +54,8 @@ CkuvTextDocumentPrivate::CkuvTextDocumentPrivate()
       docChangeOldLength(0), docChangeLength(0), framesDirty(false), rtFrame(nullptr), lout(nullptr),
       lastBlockCount(0), blockCountCheck(false)
 {
+    // Only blocks are looked up by number.
+    fragments.setCounted(false);
     formats.setDefaultFont(CkuvApplication::font());
     defaultTextOption.setTabStop(80.0);
     defaultTextOption.setWrapMode(CkuvTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -161,29 +163,54 @@ int CkuvTextDocumentPrivate::blockCharFormatIndex(unsigned node) const
 
 // ---------------------------------------------------------------- primitives
 
+// Cuts fragment x `offset` characters in (0 < offset < its size).
+void CkuvTextDocumentPrivate::splitFragment(unsigned x, unsigned offset)
+{
+    const unsigned n = fragments.splitAt(x, offset);
+    KUV_ASSERT_X(n, "kuvtextdocument_p", "split without a reserved node");
+    fragments.fragment(n)->stringPosition = fragments.fragment(x)->stringPosition + int(offset);
+    fragments.fragment(n)->format = fragments.fragment(x)->format;
+}
+
 bool CkuvTextDocumentPrivate::split(int pos)
 {
     unsigned offset;
     const unsigned x = fragments.findNode(pos, &offset);
     if (!x || !offset)
         return false;
-    const int k = pos - int(offset);
-    const unsigned oldSize = fragments.size(x);
-    fragments.setSize(x, unsigned(pos - k));
-    const int strPos = fragments.fragment(x)->stringPosition + (pos - k);
-    const int fmt = fragments.fragment(x)->format;
-    const unsigned n = fragments.insert_single(pos, oldSize - unsigned(pos - k));
-    KUV_ASSERT_X(n, "kuvtextdocument_p", "split without a reserved node");
-    fragments.fragment(n)->stringPosition = strPos;
-    fragments.fragment(n)->format = fmt;
+    splitFragment(x, offset);
     return true;
+}
+
+// Splits at pos and returns the fragment that then ends at pos (0 at the
+// start): new text goes right after it, where an insertion at pos would.
+unsigned CkuvTextDocumentPrivate::splitBefore(int pos)
+{
+    if (pos <= 0)
+        return 0;
+    unsigned offset;
+    const unsigned x = fragments.findNode(pos - 1, &offset);
+    KUV_STORE_ASSERT(x);
+    if (offset + 1 < fragments.size(x))
+        splitFragment(x, offset + 1);
+    return x;
+}
+
+// A new fragment at pos after splitBefore(pos) gave `before`.
+unsigned CkuvTextDocumentPrivate::insertFragment(unsigned before, int pos, unsigned length)
+{
+    return before ? fragments.insertNextTo(before, true, length) : fragments.insert_single(pos, length);
 }
 
 bool CkuvTextDocumentPrivate::unite(unsigned f)
 {
     const unsigned n = fragments.next(f);
-    if (!n)
-        return false;
+    return n && unite(f, n);
+}
+
+// Joins n, the fragment right after f, into f when the two are one run.
+bool CkuvTextDocumentPrivate::unite(unsigned f, unsigned n)
+{
     const CkuvTextFragmentData *ff = fragments.fragment(f);
     const CkuvTextFragmentData *nf = fragments.fragment(n);
     if (nf->format != ff->format)
@@ -200,14 +227,13 @@ bool CkuvTextDocumentPrivate::unite(unsigned f)
 void CkuvTextDocumentPrivate::insert_string(int pos, unsigned strPos, unsigned length, int format, Op op)
 {
     KUV_STORE_ASSERT(noBlockInRange(text, int(strPos), int(length)));
-    split(pos);
-    const unsigned x = fragments.insert_single(pos, length);
+    const unsigned prev = splitBefore(pos);
+    const unsigned x = insertFragment(prev, pos, length);
     KUV_ASSERT_X(x, "kuvtextdocument_p", "insertion without a reserved node");
     fragments.fragment(x)->stringPosition = int(strPos);
     fragments.fragment(x)->format = format;
-    const unsigned prev = fragments.previous(x);
     if (prev)
-        unite(prev);
+        unite(prev, x);
 
     const unsigned b = blocks.findNode(pos);
     blocks.setSize(b, blocks.size(b) + length);
@@ -225,8 +251,7 @@ void CkuvTextDocumentPrivate::insert_string(int pos, unsigned strPos, unsigned l
 
 int CkuvTextDocumentPrivate::insert_block(int pos, unsigned strPos, int format, int blockFormat, Op op, int command)
 {
-    split(pos);
-    const unsigned x = fragments.insert_single(pos, 1);
+    const unsigned x = insertFragment(splitBefore(pos), pos, 1);
     KUV_ASSERT_X(x, "kuvtextdocument_p", "separator without a reserved node");
     fragments.fragment(x)->stringPosition = int(strPos);
     fragments.fragment(x)->format = format;

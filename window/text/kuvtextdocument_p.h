@@ -191,7 +191,11 @@ public:
     int remove_string(int pos, unsigned length, Op op);
     int remove_block(int pos, int *blockFormat, int command, Op op);
     bool split(int pos);
+    void splitFragment(unsigned x, unsigned offset);
+    unsigned splitBefore(int pos);
+    unsigned insertFragment(unsigned before, int pos, unsigned length);
     bool unite(unsigned f);
+    bool unite(unsigned f, unsigned n);
 
     // Objects and frames.
     CkuvTextObject *createObject(const CkuvTextFormat &newFormat, int objectIndex = -1);

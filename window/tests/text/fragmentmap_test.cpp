@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -352,6 +353,105 @@ TEST(FragmentMap, LookupsAroundEditsMatchAVectorModel)
         const unsigned newLength = unsigned(map.length());
         checkAround(newLength ? rng() % newLength : 0u, step);
         checkAround(newLength, step);
+    }
+}
+
+// Insertions next to a fragment and splits (both without a descent, on the
+// fragment a lookup just found or on another one), with and without the
+// fragment counts: the tree, every position and lookups around the change
+// against the model.
+TEST(FragmentMap, SplitsAndNeighbourInsertsMatchAVectorModel)
+{
+    for (const bool counted : {true, false}) {
+        std::mt19937 rng(counted ? 23 : 29);
+        Map map;
+        map.setCounted(counted);
+        std::vector<ModelItem> model;
+        auto startOf = [&](size_t at) {
+            unsigned start = 0;
+            for (size_t i = 0; i < at; ++i)
+                start += model[i].size;
+            return start;
+        };
+        const int steps = kuvtest::scaledRuns(4000);
+        for (int step = 0; step < steps; ++step) {
+            const int op = int(rng() % 10);
+            size_t changed = 0; // the new fragment's place in the model
+            if (model.empty()) {
+                const unsigned n = map.insert_single(0, 1 + rng() % 3);
+                ASSERT_NE(n, 0u);
+                model.push_back(ModelItem{n, map.size(n)});
+            } else if (op < 7) {
+                size_t at = rng() % model.size();
+                // Mostly on the fragment a lookup just found, as typing does.
+                if (model[at].size && rng() % 4) {
+                    const unsigned start = startOf(at);
+                    unsigned offset;
+                    ASSERT_EQ(map.findNode(int(start + rng() % model[at].size), &offset), model[at].node);
+                }
+                const unsigned size = rng() % 3;
+                if (op < 3 && model[at].size > 1) {
+                    const unsigned cut = 1 + rng() % (model[at].size - 1);
+                    const unsigned n = map.splitAt(model[at].node, cut);
+                    ASSERT_NE(n, 0u);
+                    model.insert(model.begin() + long(at) + 1, ModelItem{n, model[at].size - cut});
+                    model[at].size = cut;
+                    changed = at + 1;
+                    // Typing into the cut: the new text between the halves.
+                    if (rng() % 2) {
+                        const unsigned t = map.insertNextTo(model[at].node, true, size);
+                        ASSERT_NE(t, 0u);
+                        model.insert(model.begin() + long(at) + 1, ModelItem{t, size});
+                    }
+                } else {
+                    const bool after = rng() % 2;
+                    const unsigned n = map.insertNextTo(model[at].node, after, size);
+                    ASSERT_NE(n, 0u);
+                    model.insert(model.begin() + long(at) + (after ? 1 : 0), ModelItem{n, size});
+                    changed = at + (after ? 1 : 0);
+                }
+            } else {
+                const size_t at = rng() % model.size();
+                map.erase_single(model[at].node);
+                model.erase(model.begin() + long(at));
+                changed = std::min(at, model.size());
+            }
+            ASSERT_EQ(map.checkTree(), "") << "step " << step;
+            // Right after and before the change (where typing goes on, from
+            // the remembered fragment to its neighbours), then at random.
+            const unsigned length = unsigned(map.length());
+            const unsigned end = startOf(changed) + (changed < model.size() ? model[changed].size : 0);
+            const unsigned before = startOf(changed) ? startOf(changed) - 1 : 0;
+            for (unsigned p : {end, before, length ? unsigned(rng() % length) : 0u}) {
+                unsigned start = 0;
+                for (const ModelItem &item : model) {
+                    if (p < start + item.size) {
+                        unsigned offset;
+                        ASSERT_EQ(map.findNode(int(p), &offset), item.node) << "step " << step;
+                        ASSERT_EQ(offset, p - start) << "step " << step;
+                        ASSERT_EQ(map.position(item.node), start) << "step " << step;
+                        break;
+                    }
+                    start += item.size;
+                }
+            }
+            if (step % 100 == 0 || step == steps - 1) {
+                unsigned pos = 0;
+                unsigned n = map.firstNode();
+                for (size_t i = 0; i < model.size(); ++i) {
+                    ASSERT_EQ(n, model[i].node) << "step " << step;
+                    ASSERT_EQ(map.position(n), pos) << "step " << step;
+                    if (counted) {
+                        ASSERT_EQ(map.ordinal(n), i) << "step " << step;
+                    }
+                    pos += model[i].size;
+                    n = map.next(n);
+                }
+                ASSERT_EQ(n, 0u);
+                ASSERT_EQ(unsigned(map.length()), pos);
+            }
+        }
+        EXPECT_GT(map.treeDepth(), 2u) << "the runs must split inner nodes";
     }
 }
 

@@ -66,6 +66,18 @@ T &grow(std::vector<T> &v)
     return v.back();
 }
 
+// Where each key's items start when items are ordered by key (a counting
+// sort): starts[k] is the number of items with a key below k, for k up to keys.
+template <typename Items, typename Key>
+void countStarts(std::vector<int> &starts, std::size_t keys, const Items &items, Key key)
+{
+    starts.assign(keys + 1, 0);
+    for (const auto &x : items)
+        ++starts[std::size_t(key(x)) + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+}
+
 void appendElement(std::vector<PD::Element> &list, double x, double y, PD::ElementType type)
 {
     PD::Element &e = grow(list);
@@ -1162,11 +1174,7 @@ void PathGraph::decidePass(int axis)
     }
     // Ordered by the first gap they cross: sorted by counting.
     std::vector<int> &start = m_buf->gapStart;
-    start.assign(vals.size() + 1, 0);
-    for (const Span &x : spans)
-        ++start[std::size_t(x.lo) + 1];
-    for (std::size_t i = 1; i < start.size(); ++i)
-        start[i] += start[i - 1];
+    countStarts(start, vals.size(), spans, [](const Span &x) { return x.lo; });
     std::vector<int> &byLo = m_buf->indices;
     byLo.resize(spans.size());
     for (std::size_t i = 0; i < spans.size(); ++i)
@@ -1268,11 +1276,7 @@ CkuvPath PathGraph::toPath() const
         h.forward = fw;
     }
     std::vector<int> &first = m_buf->firstHalf;
-    first.assign(m_vertices.size() + 1, 0);
-    for (const Half &h : halves)
-        ++first[std::size_t(h.from) + 1];
-    for (std::size_t i = 1; i < first.size(); ++i)
-        first[i] += first[i - 1];
+    countStarts(first, m_vertices.size(), halves, [](const Half &h) { return h.from; });
     // The angles choose between two or more halves leaving one vertex; where
     // only one leaves, it is taken whatever they are.
     auto choice = [&first](int v) { return first[std::size_t(v) + 1] - first[std::size_t(v)] > 1; };

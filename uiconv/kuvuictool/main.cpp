@@ -125,21 +125,22 @@ int main(int argc, char **argv)
     // The output goes to a temporary file beside the named one.
     std::string finalPath;
     std::string tempPath;
+    int tempFd = -1;
     CkuvFile file;
     CkuvTextStream *stream = nullptr;
     if (!option.outputFile.isEmpty()) {
         finalPath = option.outputFile.toLocal8Bit().constData();
         tempPath = finalPath + ".XXXXXX";
-        const int fd = mkstemp(&tempPath[0]);
+        // Written through the descriptor mkstemp made: reopening the name
+        // would write to whatever another process put there in between.
+        tempFd = mkstemp(&tempPath[0]);
         const int mkstempError = errno;
-        if (fd >= 0)
-            close(fd);
-        if (fd >= 0)
-            file.setFileName(CkuvFile::decodeName(CkuvByteArray(tempPath.c_str())));
-        if (fd < 0 || !file.open(KUV::WriteOnly)) {
-            if (fd >= 0)
+        if (tempFd < 0 || !file.open(tempFd, KUV::WriteOnly)) {
+            if (tempFd >= 0) {
+                close(tempFd);
                 unlink(tempPath.c_str());
-            cannotCreate(finalPath, fd < 0 ? strerror(mkstempError) : file.errorString().c_str());
+            }
+            cannotCreate(finalPath, tempFd < 0 ? strerror(mkstempError) : file.errorString().c_str());
             return 1;
         }
         stream = new CkuvTextStream(&file);
@@ -157,6 +158,13 @@ int main(int argc, char **argv)
         delete stream;
         file.close();
         written = file.error() == CkuvFile::NoFileError;
+        if (!written)
+            why = file.errorString();
+        // The file does not own the descriptor; a late write error shows here.
+        if (close(tempFd) != 0 && written) {
+            written = false;
+            why = strerror(errno);
+        }
         if (ok && written) {
             // A fresh temporary file is private; the header gets the usual mode.
             const mode_t mask = umask(0);
@@ -165,8 +173,6 @@ int main(int argc, char **argv)
             written = kuv_replace_file(tempPath.c_str(), finalPath.c_str()) == 0;
             if (!written)
                 why = strerror(errno);
-        } else if (!written) {
-            why = file.errorString();
         }
         if (!ok || !written)
             unlink(tempPath.c_str());

@@ -179,7 +179,7 @@ struct CkuvUtfBlocks {
     static CkuvByteArray adopt(CkuvByteArray::Data *x) { return CkuvByteArray(x); }
 
     template <typename Encode>
-    static CkuvByteArray::Data *encoded(int n, int extra, Encode encode)
+    static CkuvByteArray::Data *encoded(int n, int extra, const Encode &encode)
     {
         const int cap = 2 * n + extra;
         auto *x = static_cast<CkuvByteArray::Data *>(std::malloc(offsetof(CkuvByteArray::Data, array) + std::size_t(cap) + 1));

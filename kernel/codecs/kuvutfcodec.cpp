@@ -3,6 +3,8 @@
 #include "kernel/codecs/kuvtextcodec_p.h"
 
 #include <climits>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -167,6 +169,45 @@ struct CkuvUtfBlocks {
             return CkuvString(&CkuvString::shared_empty, true);
         return exact ? CkuvString(exact) : CkuvString();
     }
+
+    // The bytes encode(start, limit) writes from n units into a block of
+    // 2n + extra bytes (it returns the end, or null when the text needs more
+    // room: three-byte forms beyond what the one-byte ones save). The block
+    // is kept when the text fills at least n bytes of it (so it is at most
+    // about twice the text), else copied out at the exact size. Null when the
+    // text did not fit or no memory could be had.
+    static CkuvByteArray adopt(CkuvByteArray::Data *x) { return CkuvByteArray(x); }
+
+    template <typename Encode>
+    static CkuvByteArray::Data *encoded(int n, int extra, const Encode &encode)
+    {
+        const int cap = 2 * n + extra;
+        auto *x = static_cast<CkuvByteArray::Data *>(std::malloc(offsetof(CkuvByteArray::Data, array) + std::size_t(cap) + 1));
+        if (!x)
+            return nullptr;
+        unsigned char *start = reinterpret_cast<unsigned char *>(x->array);
+        const unsigned char *end = encode(start, start + cap);
+        if (!end) {
+            std::free(x);
+            return nullptr;
+        }
+        const int size = int(end - start);
+        if (size < n) {
+            auto *exact = static_cast<CkuvByteArray::Data *>(std::malloc(offsetof(CkuvByteArray::Data, array) + std::size_t(size) + 1));
+            if (exact)
+                std::memcpy(exact->array, x->array, std::size_t(size));
+            std::free(x);
+            if (!exact)
+                return nullptr;
+            x = exact;
+        }
+        new (&x->ref) CkuvRefCount(1);
+        x->alloc = size < n ? size : cap;
+        x->size = size;
+        x->data = x->array;
+        x->array[size] = 0;
+        return x;
+    }
 };
 
 namespace {
@@ -179,23 +220,34 @@ long long utf8Bytes(const kuint16 *s, int n);
 // passing buffer grows far beyond the result.
 const int ScratchUnits = 1 << 18;
 
-// The bytes encode(buffer) writes (it returns the end) from the units
+// Texts shorter than this are encoded straight into their result (the plain
+// run, which watches the room, is the only one used below it).
+const int DirectUnits = 256;
+
+// The bytes encode(buffer, limit) writes (it returns the end) from the units
 // s[0..n), with at most extra bytes (up to seven) beyond their UTF-8
-// length; the buffer is on the stack for small texts, a scratch one copied
-// out for mid-sized ones, or allocated at the exact size after a counting
-// pass. Null when the buffer cannot be had.
+// length. Short texts are written straight into their result when they fit
+// in two bytes a unit (limit is then the block's end, and encode returns
+// null when it would pass it); others, and those that did not fit, into a
+// buffer on the stack for small texts (limit null: room for three bytes a
+// unit), a scratch one copied out for mid-sized ones, or one allocated at
+// the exact size after a counting pass. Null when the buffer cannot be had.
 template <typename Encode>
 CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
 {
+    if (n < DirectUnits && n > 0) {
+        if (CkuvByteArray::Data *x = CkuvUtfBlocks::encoded(n, extra, encode))
+            return CkuvUtfBlocks::adopt(x);
+    }
     if (n <= SmallUnits / 2) {
         unsigned char buf[3 * SmallUnits / 2 + 8];
-        const unsigned char *end = encode(buf);
+        const unsigned char *end = encode(buf, nullptr);
         return CkuvByteArray(reinterpret_cast<const char *>(buf), int(end - buf));
     }
     if (n <= ScratchUnits) {
         std::unique_ptr<unsigned char[]> scratch(new (std::nothrow) unsigned char[3 * std::size_t(n) + 8]);
         if (scratch) {
-            const unsigned char *end = encode(scratch.get());
+            const unsigned char *end = encode(scratch.get(), nullptr);
             return CkuvByteArray(reinterpret_cast<const char *>(scratch.get()), int(end - scratch.get()));
         }
     }
@@ -203,7 +255,7 @@ CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
     if (out.isNull())
         return out;
     unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
-    out.resize(int(encode(start) - start));
+    out.resize(int(encode(start, nullptr) - start));
     return out;
 }
 
@@ -480,8 +532,11 @@ inline unsigned char *putBmp(unsigned char *o, kuint16 u)
 // o has room for at least a byte a unit of s. As the decoder does, a block of
 // units is narrowed whole (the bytes behind its first other unit are
 // overwritten) and the units up to the next ASCII one are encoded in place,
-// so that mixed text pays no call or set-up per run.
-inline int encodeRunPlain(unsigned char *&out, const kuint16 *__restrict s, int n)
+// so that mixed text pays no call or set-up per run. With a limit, o has room
+// up to it for two bytes a unit, and the run stops before a three-byte form
+// that would leave less than that for the units behind it (the unit it stops
+// at is then no surrogate).
+inline int encodeRunPlain(unsigned char *&out, const kuint16 *__restrict s, int n, const unsigned char *limit)
 {
     // (a local copy: the bytes written could otherwise alias out itself)
     unsigned char *__restrict o = out;
@@ -553,7 +608,14 @@ inline int encodeRunPlain(unsigned char *&out, const kuint16 *__restrict s, int 
         // U+10FC00 and above, which are left to it with the broken ones
         while (i < n && s[i] >= 0x80) {
             const kuint16 u = s[i];
-            if (!isSurrogate(u)) {
+            if (u < 0x800) {
+                o[0] = static_cast<unsigned char>(0xc0 | (u >> 6));
+                o[1] = static_cast<unsigned char>(0x80 | (u & 0x3f));
+                o += 2;
+                ++i;
+            } else if (!isSurrogate(u)) {
+                if (limit && limit - o <= 2 * (n - i))
+                    goto done;
                 o = putBmp(o, u);
                 ++i;
             } else if (u < 0xdbff && i + 1 < n && isLow(s[i + 1])) {
@@ -691,7 +753,7 @@ __attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, cons
         }
     }
     out = o;
-    return i + encodeRunPlain(out, s + i, n - i);
+    return i + encodeRunPlain(out, s + i, n - i, nullptr);
 }
 
 const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
@@ -703,13 +765,13 @@ const int ShuffledUnits = 256;
 // The fast run every UTF-8 encoder goes through; each keeps only its own
 // rules for broken surrogates (and the codec for the pairs of U+10FC00 and
 // above, which the run leaves to it).
-inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n)
+inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n, const unsigned char *limit)
 {
 #if defined(KUV_UTF8_SSSE3)
-    if (haveShuffles && n >= ShuffledUnits)
+    if (!limit && haveShuffles && n >= ShuffledUnits)
         return encodeRunShuffled(o, s, n);
 #endif
-    return encodeRunPlain(o, s, n);
+    return encodeRunPlain(o, s, n, limit);
 }
 
 } // namespace
@@ -721,13 +783,15 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length)
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
     if (length <= 0 || !s)
         return CkuvByteArray("");
-    return encodedBytes(s, length, 0, [s, length](unsigned char *o) {
+    return encodedBytes(s, length, 0, [s, length](unsigned char *o, const unsigned char *limit) -> unsigned char * {
         int i = 0;
         while (i < length) {
-            i += encodeRun(o, s + i, length - i);
+            i += encodeRun(o, s + i, length - i, limit);
             if (i >= length)
                 break;
             const kuint16 u = s[i];
+            if (!isSurrogate(u))
+                return nullptr; // out of room
             if (isHigh(u) && i + 1 < length && isLow(s[i + 1])) {
                 o = putUtf8(o, CkuvChar::surrogateToUcs4(u, s[i + 1]));
                 i += 2;
@@ -754,8 +818,10 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
     // Sized as the stateless encoding is, plus the mark and a unit carried
     // from the last chunk. (A negative length gives the null array; every
     // return is of out, so that it is built in place.)
-    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + (pending ? 4 : 0), [&](unsigned char *o) {
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + (pending ? 4 : 0), [&](unsigned char *o, const unsigned char *limit) -> unsigned char * {
         int k = 0;
+        invalid = 0;
+        keep = false;
         if (writeBom) {
             *o++ = 0xef;
             *o++ = 0xbb;
@@ -776,11 +842,13 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
             }
         }
         while (!keep && k < length) {
-            k += encodeRun(o, s + k, length - k);
+            k += encodeRun(o, s + k, length - k, limit);
             if (k >= length)
                 break;
-            // a surrogate
+            // a surrogate, or no room left
             const kuint16 u = s[k];
+            if (!isSurrogate(u))
+                return nullptr;
             if (k == length - 1) {
                 keep = true; // completed by the next chunk
                 kept = u;
@@ -1017,15 +1085,18 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
 {
     const unsigned char replacement = (state && (state->flags & InvalidToNull)) ? 0 : '?';
     const bool writeBom = state && !(state->flags & HeaderDone);
-    kuint16 high = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
+    const kuint16 carried = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
+    kuint16 high = carried;
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
     int invalid = 0;
-    // The one sizing rule of the encoders: the exact length of the text (a
+    // The one sizing rule of the encoders: the length of the text (a
     // surrogate counted as two bytes covers what it becomes here), the mark
-    // and the pair a carried high surrogate completes. Never a worst-case
-    // buffer shrunk after. (A negative length gives the null array; every
-    // return is of out, so that it is built in place.)
-    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [&](unsigned char *o) {
+    // and the pair a carried high surrogate completes. (A negative length
+    // gives the null array; every return is of out, so that it is built in
+    // place.)
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [&](unsigned char *o, const unsigned char *limit) -> unsigned char * {
+        high = carried; // (run again when the text did not fit)
+        invalid = 0;
         if (writeBom) {
             *o++ = 0xef;
             *o++ = 0xbb;
@@ -1033,9 +1104,11 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
         }
         for (int i = 0; i < length; ++i) {
             if (!high) {
-                i += encodeRun(o, s + i, length - i);
+                i += encodeRun(o, s + i, length - i, limit);
                 if (i >= length)
                     break;
+                if (!isSurrogate(s[i]))
+                    return nullptr; // out of room
             }
             const kuint16 u = s[i];
             if (high) {

@@ -186,6 +186,7 @@ private:
     bool reallocData(int alloc);
     template <typename Unit, typename Owner, typename Finder>
     friend void kuvReplaceAll(Owner *, int, const Unit *, int, Finder);
+    friend struct CkuvUtfBlocks;
 
     Data *d;
 };

@@ -638,6 +638,83 @@ TEST(Utf8, EncodersAgreeWithTheirRulesAroundSurrogates)
     }
 }
 
+// Short texts are encoded straight into a result of two bytes a unit (and
+// the extras of a state); three-byte forms beyond what the one-byte ones
+// save send the text the long way. On both sides of that bound, whole and
+// in chunks that carry a surrogate over, every encoder gives the reference
+// bytes, and no result is much more than twice its text.
+TEST(Utf8, ShortTextsEncodedInPlaceOrTheLongWay)
+{
+    CkuvTextCodec *c = codec("UTF-8");
+    auto checkAll = [c](const std::vector<kuint16> &u, const std::string &what) {
+        const std::string want = referenceUtf8(u);
+        const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
+        const CkuvByteArray plain = text.toUtf8();
+        ASSERT_EQ(bytes(plain), want) << what;
+        EXPECT_LE(plain.capacity(), std::max(2 * int(u.size()), plain.size())) << what;
+        EXPECT_LE(plain.size(), plain.capacity()) << what;
+        const CkuvByteArray viaCodec = c->fromUnicode(text);
+        ASSERT_EQ(bytes(viaCodec), want) << what;
+        EXPECT_LE(viaCodec.size(), viaCodec.capacity()) << what;
+        // the same in chunks cut anywhere, a pair's halves included
+        for (size_t cut = 0; cut <= u.size(); cut += 1 + u.size() / 7) {
+            State state;
+            CkuvTextEncoder encoder(c);
+            const CkuvByteArray a = CkuvUtf8::convertFromUnicode(text.unicode(), int(cut), &state);
+            const CkuvByteArray b = CkuvUtf8::convertFromUnicode(text.unicode() + cut, int(u.size() - cut), &state);
+            ASSERT_EQ(bytes(a) + bytes(b), "\xef\xbb\xbf" + want) << what << " cut " << cut;
+            const CkuvByteArray x = encoder.fromUnicode(text.unicode(), int(cut));
+            const CkuvByteArray y = encoder.fromUnicode(text.unicode() + cut, int(u.size() - cut));
+            ASSERT_EQ(bytes(x) + bytes(y), "\xef\xbb\xbf" + want) << what << " cut " << cut;
+        }
+    };
+    // k ASCII units and m three-byte ones fill 2(k + m) bytes exactly when
+    // m == k: at, below and above that, the three-byte ones first or last,
+    // and with a pair that a chunk may split.
+    for (int k : {0, 1, 5, 40, 127}) {
+        for (int m : {k - 1, k, k + 1, k + 4}) {
+            if (m < 0 || k + m >= 256)
+                continue;
+            for (int order = 0; order < 3; ++order) {
+                std::vector<kuint16> u;
+                for (int j = 0; j < k + m; ++j) {
+                    const bool three = order == 0 ? j < m : order == 1 ? j >= k : j % 2 == 1 && j / 2 < m;
+                    u.push_back(three ? kuint16(0x6e29 + j) : kuint16('a' + j % 26));
+                }
+                if (order == 2 && !u.empty()) {
+                    u.insert(u.begin() + std::ptrdiff_t(u.size() / 2), {0xd83d, 0xdd27});
+                }
+                checkAll(u, std::to_string(k) + " ascii " + std::to_string(m) + " three order " + std::to_string(order));
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+    // random short texts of every share of three-byte forms
+    std::mt19937 random(256);
+    // (no pairs of U+10FC00 and above: the codec keeps some of them as one byte)
+    const kuint16 pick[] = {'a', 0xe9, 0x7ff, 0x800, 0x6e29, 0xffff, 0xd83d, 0xde27, 0xd800};
+    for (int round = 0; round < kuvtest::scaledRuns(1500); ++round) {
+        std::vector<kuint16> u;
+        const int n = int(random() % 260);
+        const unsigned threes = random() % 33;
+        for (int j = 0; j < n; ++j) {
+            const unsigned r = random() % 32;
+            u.push_back(r < threes ? kuint16(0x4e00 + random() % 0x5000) : r % 4 ? kuint16('a' + r) : pick[random() % 9]);
+        }
+        // lone halves go by each encoder's own rules; keep the pairs whole here
+        for (size_t j = 0; j < u.size(); ++j) {
+            if ((u[j] & 0xfc00) == 0xd800 && (j + 1 == u.size() || (u[j + 1] & 0xfc00) != 0xdc00))
+                u[j] = 0x20ac;
+            else if ((u[j] & 0xfc00) == 0xdc00 && (j == 0 || (u[j - 1] & 0xfc00) != 0xd800))
+                u[j] = 0x20ac;
+        }
+        checkAll(u, "round " + std::to_string(round));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // Texts up to a quarter million units are encoded into a passing buffer of
 // the worst case, longer ones into one sized by counting: both sides of that
 // bound, with multi-byte characters and a pair split at the chunk's end.

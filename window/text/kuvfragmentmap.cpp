@@ -398,13 +398,7 @@ unsigned CkuvFragmentMapData::previous(unsigned n) const
     return previous(n, &slot);
 }
 
-unsigned CkuvFragmentMapData::findNode(int k) const
-{
-    unsigned offset;
-    return findNode(k, &offset);
-}
-
-unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
+unsigned CkuvFragmentMapData::findNodeAway(int k, unsigned *offset) const
 {
     *offset = 0;
     if (k < 0 || unsigned(k) >= length())
@@ -412,10 +406,6 @@ unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
     unsigned key = unsigned(k);
     if (hintNode) {
         const unsigned hintSize = size(hintNode);
-        if (key - hintStart < hintSize) {
-            *offset = key - hintStart;
-            return hintNode;
-        }
         // The neighbours: a step to either side costs less than a descent.
         unsigned slot;
         if (key == hintStart + hintSize) {

@@ -52,8 +52,10 @@ CkuvTextCursorPrivate::CkuvTextCursorPrivate(const CkuvTextCursorPrivate &rhs)
       adjusted_anchor(rhs.adjusted_anchor), currentCharFormat(rhs.currentCharFormat),
       visualNavigation(rhs.visualNavigation)
 {
-    if (priv)
+    if (priv) {
         priv->addCursor(this);
+        priv->someXPending |= xPending;
+    }
 }
 
 CkuvTextCursorPrivate::~CkuvTextCursorPrivate()
@@ -171,6 +173,7 @@ void CkuvTextCursorPrivate::setX()
 {
     if (priv->layoutPending && !priv->inEditBlock()) {
         xPending = true;
+        priv->someXPending = true;
         return;
     }
     layOutX();

@@ -28,6 +28,12 @@ bool noBlockInString(const CkuvString &s)
     return noBlockInRange(s, 0, s.size());
 }
 
+// Text no fragment refers to any more is dropped once it passes 96 KiB.
+static bool enoughGarbage(int unreachableCharacters)
+{
+    return unsigned(unreachableCharacters) * sizeof(CkuvChar) > 96 * 1024;
+}
+
 #define KUV_STORE_ASSERT(cond) KUV_ASSERT_X(cond, "kuvtextdocument_p", #cond)
 
 static bool isFrame(const CkuvTextObject *o)
@@ -164,12 +170,13 @@ int CkuvTextDocumentPrivate::blockCharFormatIndex(unsigned node) const
 // ---------------------------------------------------------------- primitives
 
 // Cuts fragment x `offset` characters in (0 < offset < its size).
-void CkuvTextDocumentPrivate::splitFragment(unsigned x, unsigned offset)
+unsigned CkuvTextDocumentPrivate::splitFragment(unsigned x, unsigned offset)
 {
     const unsigned n = fragments.splitAt(x, offset);
     KUV_ASSERT_X(n, "kuvtextdocument_p", "split without a reserved node");
     fragments.fragment(n)->stringPosition = fragments.fragment(x)->stringPosition + int(offset);
     fragments.fragment(n)->format = fragments.fragment(x)->format;
+    return n;
 }
 
 bool CkuvTextDocumentPrivate::split(int pos)
@@ -477,8 +484,24 @@ bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
     if (!reserveNodes(needsInsert ? 4 : 2, needsInsert ? 1 : 0))
         return false;
     beginEditBlock();
-    split(pos);
-    split(pos + length);
+    // Cut at pos and at pos + length; the first run then starts at pos (a
+    // lookup saved when the cut at the end falls inside it or at its end).
+    unsigned firstRun = 0;
+    if (length > 0) {
+        unsigned offset;
+        firstRun = fragments.findNode(pos, &offset);
+        KUV_STORE_ASSERT(firstRun);
+        if (offset)
+            firstRun = splitFragment(firstRun, offset);
+        const unsigned firstSize = fragments.size(firstRun);
+        if (firstSize > unsigned(length))
+            splitFragment(firstRun, unsigned(length));
+        else if (firstSize < unsigned(length))
+            split(pos + length);
+    } else {
+        split(pos);
+        split(pos + length);
+    }
     int dst = needsInsert ? int(fragments.position(fragments.findNode(to))) : -1;
     int blockPos = -1;
     unsigned lastRemoved = 0;
@@ -486,8 +509,9 @@ bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
     int remaining = length;
     while (remaining > 0) {
         const int key = pos;
-        unsigned offset;
-        const unsigned X = fragments.findNode(key, &offset);
+        unsigned offset = 0;
+        const unsigned X = firstRun ? firstRun : fragments.findNode(key, &offset);
+        firstRun = 0;
         KUV_STORE_ASSERT(X && offset == 0);
         const unsigned xSize = fragments.size(X);
         const int xStrPos = fragments.fragment(X)->stringPosition;
@@ -777,14 +801,12 @@ CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(const CkuvTextFormat &f
     return objectForIndex(f.objectIndex());
 }
 
-CkuvTextFrame *CkuvTextDocumentPrivate::rootFrame() const
+CkuvTextFrame *CkuvTextDocumentPrivate::makeRootFrame() const
 {
-    if (!rtFrame) {
-        CkuvTextFrameFormat defaultRootFrameFormat;
-        defaultRootFrameFormat.setMargin(2);
-        CkuvTextObject *o = const_cast<CkuvTextDocumentPrivate *>(this)->createObject(defaultRootFrameFormat);
-        rtFrame = isFrame(o) ? static_cast<CkuvTextFrame *>(o) : nullptr;
-    }
+    CkuvTextFrameFormat defaultRootFrameFormat;
+    defaultRootFrameFormat.setMargin(2);
+    CkuvTextObject *o = const_cast<CkuvTextDocumentPrivate *>(this)->createObject(defaultRootFrameFormat);
+    rtFrame = isFrame(o) ? static_cast<CkuvTextFrame *>(o) : nullptr;
     return rtFrame;
 }
 
@@ -946,9 +968,26 @@ int CkuvTextDocumentPrivate::nextCursorPosition(int pos, int mode) const
     // Between two characters below the combining marks every position is a
     // stop: no need to lay out the whole block for a character step.
     // A block's separator always starts a cluster of its own.
-    const unsigned short following = characterAt(pos + 1);
-    if (mode == 0 && characterAt(pos) < 0x300 && (following < 0x300 || isValidBlockSeparator(CkuvChar(following))))
-        return pos + 1;
+    if (mode == 0) {
+        // Both characters from the fragment at pos and its neighbour, so
+        // that the remembered lookup stays at pos for the edit there.
+        unsigned offset;
+        const unsigned n = fragments.findNode(pos, &offset);
+        const int at = n ? fragments.fragment(n)->stringPosition + int(offset) : 0;
+        if (!n || text.at(at).unicode() < 0x300) {
+            unsigned short following;
+            if (n && offset + 1 < fragments.size(n)) {
+                following = text.at(at + 1).unicode();
+            } else {
+                unsigned m = n ? fragments.next(n) : 0;
+                while (m && !fragments.size(m))
+                    m = fragments.next(m);
+                following = m ? text.at(fragments.fragment(m)->stringPosition).unicode() : characterAt(pos + 1);
+            }
+            if (following < 0x300 || isValidBlockSeparator(CkuvChar(following)))
+                return pos + 1;
+        }
+    }
     return bpos + kuvBlockNextCursorPosition(CkuvTextBlock(const_cast<CkuvTextDocumentPrivate *>(this), int(b)),
                                              pos - bpos, mode);
 }
@@ -1065,6 +1104,9 @@ void CkuvTextDocumentPrivate::settleLayout()
 
 void CkuvTextDocumentPrivate::settleCursorsX()
 {
+    if (!someXPending)
+        return;
+    someXPending = false;
     if (std::none_of(cursors.begin(), cursors.end(), [](const CkuvTextCursorPrivate *c) { return c->xPending; }))
         return;
     // Copy: settling lays out, and a handler may make cursors come and go.
@@ -1108,8 +1150,7 @@ void CkuvTextDocumentPrivate::compressPieceTable()
 {
     if (undoEnabled)
         return;
-    const unsigned garbageCollectionThreshold = 96 * 1024; // bytes of two-byte characters
-    if (unsigned(unreachableCharacters) * sizeof(CkuvChar) <= garbageCollectionThreshold)
+    if (!enoughGarbage(unreachableCharacters))
         return;
     if (text.size() < 0.9 * text.capacity())
         return;
@@ -1219,7 +1260,7 @@ void CkuvTextDocumentPrivate::closeOutermostEditBlock()
         lastBlockCount = count;
         doc->transmit<void, int>(count, "blockCountChanged(int)");
     }
-    if (!undoEnabled && unreachableCharacters)
+    if (!undoEnabled && enoughGarbage(unreachableCharacters))
         compressPieceTable();
 }
 

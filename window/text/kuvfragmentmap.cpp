@@ -98,21 +98,27 @@ inline const CkuvFragmentMapData::Node *CkuvFragmentMapData::N(unsigned n) const
 
 namespace {
 // Entries among the first `count` whose end is at most key: the entry
-// holding key when all below it end earlier. Branch-free in groups of four
-// (the exit of a scan that stops is a coin toss at random places); the
-// unused entries past the count end at INT_MAX and are never counted.
+// holding key when all below it end earlier. The ends rise along a node and
+// the unused entries past the count end at INT_MAX, so the entries above
+// the key are a tail of the whole node: its first is found from one mask
+// of all entries, without a branch (the exit of a scan that stops is a
+// coin toss at random places).
 inline unsigned countNotAbove(const int32_t *a, unsigned count, int32_t key)
 {
 #if defined(__SSE2__)
+    static_assert(CkuvFragmentMapData::Order % 8 == 0 && CkuvFragmentMapData::Order <= 48, "node scan");
+    (void)count;
     const __m128i k = _mm_set1_epi32(key);
-    __m128i notAbove = _mm_setzero_si128();
-    for (unsigned i = 0; i < count; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
-        notAbove = _mm_sub_epi32(notAbove, _mm_cmpgt_epi32(_mm_add_epi32(k, _mm_set1_epi32(1)), v));
+    uint64_t above = uint64_t(1) << CkuvFragmentMapData::Order;
+    for (unsigned g = 0; g < CkuvFragmentMapData::Order; g += 16) {
+        auto group = [&](unsigned at) {
+            const __m128i *p = reinterpret_cast<const __m128i *>(a + at);
+            return _mm_packs_epi32(_mm_cmpgt_epi32(_mm_loadu_si128(p), k), _mm_cmpgt_epi32(_mm_loadu_si128(p + 1), k));
+        };
+        const __m128i high = g + 8 < CkuvFragmentMapData::Order ? group(g + 8) : _mm_setzero_si128();
+        above |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(group(g), high)))) << g;
     }
-    notAbove = _mm_add_epi32(notAbove, _mm_shuffle_epi32(notAbove, 0x4e));
-    notAbove = _mm_add_epi32(notAbove, _mm_shuffle_epi32(notAbove, 0xb1));
-    return unsigned(_mm_cvtsi128_si32(notAbove));
+    return unsigned(__builtin_ctzll(above));
 #else
     unsigned n = 0;
     for (unsigned i = 0; i < count; ++i)

@@ -54,14 +54,16 @@ CkuvTextCursorPrivate::CkuvTextCursorPrivate(const CkuvTextCursorPrivate &rhs)
 {
     if (priv) {
         priv->addCursor(this);
-        priv->someXPending |= xPending;
+        priv->pendingXCount += xPending;
     }
 }
 
 CkuvTextCursorPrivate::~CkuvTextCursorPrivate()
 {
-    if (priv)
+    if (priv) {
+        priv->pendingXCount -= xPending;
         priv->removeCursor(this);
+    }
 }
 
 CkuvTextCursorPrivate::AdjustResult CkuvTextCursorPrivate::adjustPosition(int positionOfChange,
@@ -172,8 +174,7 @@ CkuvTextLayout *CkuvTextCursorPrivate::blockLayout(const CkuvTextBlock &b) const
 void CkuvTextCursorPrivate::setX()
 {
     if (priv->layoutPending && !priv->inEditBlock()) {
-        xPending = true;
-        priv->someXPending = true;
+        setXPending(true);
         return;
     }
     layOutX();
@@ -181,7 +182,7 @@ void CkuvTextCursorPrivate::setX()
 
 void CkuvTextCursorPrivate::layOutX()
 {
-    xPending = false;
+    setXPending(false);
     const CkuvTextBlock b = block();
     if (!b.isValid()) {
         x = -1;

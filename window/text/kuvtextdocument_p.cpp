@@ -13,11 +13,12 @@
 namespace Zarvik {
 
 // No block separator in s[from, from + length) (clamped to s).
-static bool noBlockInRange(const CkuvString &s, int from, int length)
+static inline bool noBlockInRange(const CkuvString &s, int from, int length)
 {
     const int end = std::min(s.size(), from + length);
+    const CkuvChar *text = s.unicode();
     for (int i = std::max(0, from); i < end; ++i) {
-        if (isValidBlockSeparator(s.at(i)))
+        if (isValidBlockSeparator(text[i]))
             return false;
     }
     return true;
@@ -36,9 +37,15 @@ static bool enoughGarbage(int unreachableCharacters)
 
 #define KUV_STORE_ASSERT(cond) KUV_ASSERT_X(cond, "kuvtextdocument_p", #cond)
 
-static bool isFrame(const CkuvTextObject *o)
+static bool isFrameObject(const CkuvTextObject *o)
 {
-    return o && (o->className() == "CkuvTextFrame" || o->inherits("CkuvTextFrame"));
+    return o->className() == "CkuvTextFrame" || o->inherits("CkuvTextFrame");
+}
+
+// Most runs carry no object: that answer takes no call.
+static inline bool isFrame(const CkuvTextObject *o)
+{
+    return o && isFrameObject(o);
 }
 
 static CkuvTextBlockGroup *asGroup(CkuvTextObject *o)
@@ -376,12 +383,17 @@ bool CkuvTextDocumentPrivate::insert(int pos, int strPos, int strLength, int for
 {
     if (strLength < 1)
         return true;
-    KUV_STORE_ASSERT(pos >= 0 && pos < fragments.length());
-    KUV_STORE_ASSERT(isCharFormatIndex(format));
     // A split and the new run.
     if (!reserveNodes(2, 0))
         return false;
+    insertReserved(pos, strPos, strLength, format);
+    return true;
+}
 
+void CkuvTextDocumentPrivate::insertReserved(int pos, int strPos, int strLength, int format)
+{
+    KUV_STORE_ASSERT(pos >= 0 && pos < fragments.length());
+    KUV_STORE_ASSERT(isCharFormatIndex(format));
     insert_string(pos, unsigned(strPos), unsigned(strLength), format, CkuvTextUndoCommand::CursorMoves);
     if (undoEnabled) {
         beginEditBlock();
@@ -400,7 +412,6 @@ bool CkuvTextDocumentPrivate::insert(int pos, int strPos, int strLength, int for
         KUV_STORE_ASSERT(undoState == int(undoStack.size()));
         endEditBlock();
     }
-    return true;
 }
 
 bool CkuvTextDocumentPrivate::insert(int pos, const CkuvString &str, int format)
@@ -412,7 +423,8 @@ bool CkuvTextDocumentPrivate::insert(int pos, const CkuvString &str, int format)
         return false;
     const int strPos = text.size();
     text.append(str);
-    return insert(pos, strPos, str.size(), format);
+    insertReserved(pos, strPos, str.size(), format);
+    return true;
 }
 
 int CkuvTextDocumentPrivate::insertBlock(CkuvChar separator, int pos, int blockFormat, int charFormat, Op op)
@@ -1104,10 +1116,7 @@ void CkuvTextDocumentPrivate::settleLayout()
 
 void CkuvTextDocumentPrivate::settleCursorsX()
 {
-    if (!someXPending)
-        return;
-    someXPending = false;
-    if (std::none_of(cursors.begin(), cursors.end(), [](const CkuvTextCursorPrivate *c) { return c->xPending; }))
+    if (!pendingXCount)
         return;
     // Copy: settling lays out, and a handler may make cursors come and go.
     const std::vector<CkuvTextCursorPrivate *> current = cursors;
@@ -1532,6 +1541,9 @@ std::string CkuvTextDocumentPrivate::checkInvariants() const
                std::to_string(fragments.length());
     if (fragments.length() < 1)
         return "empty content";
+    if (pendingXCount != int(std::count_if(cursors.begin(), cursors.end(),
+                                           [](const CkuvTextCursorPrivate *c) { return c->xPending; })))
+        return "count of cursors whose x waits is wrong";
     const unsigned last = fragments.lastNode();
     const CkuvTextFragmentData *lf = fragments.fragment(last);
     if (fragments.size(last) != 1 || text.at(lf->stringPosition).unicode() != kuvParagraphSeparator)

@@ -275,12 +275,14 @@ public:
     // Set by the document layout while it holds changes back (it lays them
     // out when asked for geometry or to draw).
     bool layoutPending = false;
-    // Set when a cursor's x starts to wait (it may be settled since), so
-    // that an edit's first step finds no cursor to settle without a scan.
-    bool someXPending = false;
+    // Cursors whose x waits, so that an edit's first step knows without a
+    // scan that there is none to settle (kept by the cursors).
+    int pendingXCount = 0;
 
 private:
     CkuvTextFrame *makeRootFrame() const;
+    // insert() once the nodes are reserved.
+    void insertReserved(int pos, int strPos, int strLength, int format);
     bool reserveMoreNodes(int fragmentNodes, int blockNodes);
     bool isCharFormatIndex(int index) const
     {

@@ -511,14 +511,11 @@ void CkuvFragmentMapData::setSize(unsigned node, unsigned newSize)
     const unsigned diff = newSize - size(node); // modular; the sums wrap back
     F(node)->size = newSize;
     head()->length += diff;
-    unsigned c = node;
-    unsigned p = F(node)->leaf;
-    while (p) {
-        Node *x = N(p);
-        Node::add(x->end, slotOf(x, c), x->count, int32_t(diff));
-        c = p;
-        p = x->parent;
-    }
+    // The remembered fragment's slot and path save the searches upwards.
+    const unsigned l = F(node)->leaf;
+    Node *x = N(l);
+    Node::add(x->end, leafSlot(node, x), x->count, int32_t(diff));
+    addAbove(l, int32_t(diff), 0, l == pathLeaf);
 }
 
 // Puts an entry into node n at `at`, splitting n first when it is full.
@@ -733,7 +730,7 @@ void CkuvFragmentMapData::addAbove(unsigned l, int32_t sizeDiff, int32_t weightD
         for (unsigned h = 1; h <= depth; ++h) {
             Node *x = N(pathNode[h]);
             Node::add(x->end, pathSlot[h], x->count, sizeDiff);
-            if (counted)
+            if (counted && weightDiff)
                 Node::add(x->wend, pathSlot[h], x->count, weightDiff);
         }
         return;
@@ -745,7 +742,7 @@ void CkuvFragmentMapData::addAbove(unsigned l, int32_t sizeDiff, int32_t weightD
         const unsigned s = slotOf(x, c);
         if (sizeDiff)
             Node::add(x->end, s, x->count, sizeDiff);
-        if (counted)
+        if (counted && weightDiff)
             Node::add(x->wend, s, x->count, weightDiff);
         c = p;
         p = x->parent;

@@ -289,16 +289,19 @@ bool CkuvTextCursorPrivate::remove()
 {
     if (anchor == position)
         return true;
-    if (!priv->reserveNodes(removalNodes(), 0))
+    // The table and cells once (what removalNodes() counts).
+    CkuvTextTable *table = complexSelectionTable();
+    int startRow = -1, startCol = -1, numRows = -1, numCols = -1;
+    if (table)
+        selectedTableCells(&startRow, &numRows, &startCol, &numCols);
+    if (!priv->reserveNodes(startRow >= 0 ? 2 * numRows * numCols : 2, 0))
         return false;
     priv->beginEditBlock();
     currentCharFormat = -1;
     const int pos1 = std::min(position, adjusted_anchor);
     const int pos2 = std::max(position, adjusted_anchor);
     const Op op = adjusted_anchor < position ? Op::CursorMoves : Op::CursorStays;
-    if (CkuvTextTable *table = complexSelectionTable()) {
-        int startRow, startCol, numRows, numCols;
-        selectedTableCells(&startRow, &numRows, &startCol, &numCols);
+    if (table) {
         clearCells(table, startRow, startCol, numRows, numCols, op);
         adjusted_anchor = anchor = position;
     } else {

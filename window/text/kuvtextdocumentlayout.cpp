@@ -267,7 +267,11 @@ public:
         const int h = int(doc()->pageSize().height());
         return h > 0 ? h : Unknown;
     }
-    bool pageSizeNull() const { return doc()->pageSize().width() == 0 && doc()->pageSize().height() == 0; }
+    bool pageSizeNull() const
+    {
+        const CkuvSizeF size = doc()->pageSize();
+        return size.width() == 0 && size.height() == 0;
+    }
 
     // Change and lazy layout.
     void layOutPending();

@@ -212,9 +212,10 @@ bool CkuvTextCursorPrivate::canDelete(int pos) const
     const CkuvVector<CkuvTextFormat> &interned = priv->formats.formats();
     if (index < 0 || index >= interned.size())
         return true; // an invalid format carries no object
+    if (!(priv->formats.objectProperties(index) & CkuvTextFormatCollection::HasObjectIndex))
+        return true;
     const CkuvTextFormat &f = interned.at(index);
-    return !f.hasProperty(CkuvTextFormat::ObjectIndex) || f.objectIndex() == -1 ||
-           f.intProperty(CkuvTextFormat::ObjectType) == CkuvTextFormat::ImageObject;
+    return f.objectIndex() == -1 || f.intProperty(CkuvTextFormat::ObjectType) == CkuvTextFormat::ImageObject;
 }
 
 void CkuvTextCursorPrivate::insertBlock(const CkuvTextBlockFormat &format, const CkuvTextCharFormat &charFormat)
@@ -964,8 +965,7 @@ void CkuvTextCursor::insertText(const CkuvString &text)
     const CkuvVector<CkuvTextFormat> &interned = d->priv->formats.formats();
     if (idx >= 0 && idx < interned.size()) {
         const CkuvTextFormat &f = interned.at(idx);
-        if (f.isCharFormat() && !f.hasProperty(CkuvTextFormat::ObjectIndex) &&
-            !f.hasProperty(CkuvTextFormat::ObjectType)) {
+        if (f.isCharFormat() && !d->priv->formats.objectProperties(idx)) {
             insertTextWithIndex(text, f, idx);
             return;
         }

@@ -422,7 +422,11 @@ bool CkuvTextDocumentPrivate::insert(int pos, const CkuvString &str, int format)
     if (!reserveNodes(2, 0))
         return false;
     const int strPos = text.size();
-    text.append(str);
+    // A single character without the shared copy append takes of a string.
+    if (str.size() == 1)
+        text.append(str.at(0));
+    else
+        text.append(str);
     insertReserved(pos, strPos, str.size(), format);
     return true;
 }
@@ -804,8 +808,9 @@ CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(int formatIndex) const
     const CkuvVector<CkuvTextFormat> &interned = formats.formats();
     if (formatIndex < 0 || formatIndex >= interned.size())
         return nullptr;
-    const CkuvTextFormat &f = interned.at(formatIndex);
-    return f.hasProperty(CkuvTextFormat::ObjectIndex) ? objectForIndex(f.objectIndex()) : nullptr;
+    return formats.objectProperties(formatIndex) & CkuvTextFormatCollection::HasObjectIndex
+               ? objectForIndex(interned.at(formatIndex).objectIndex())
+               : nullptr;
 }
 
 CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(const CkuvTextFormat &f) const
@@ -1544,6 +1549,13 @@ std::string CkuvTextDocumentPrivate::checkInvariants() const
     if (pendingXCount != int(std::count_if(cursors.begin(), cursors.end(),
                                            [](const CkuvTextCursorPrivate *c) { return c->xPending; })))
         return "count of cursors whose x waits is wrong";
+    for (int i = 0; i < formats.numFormats(); ++i) {
+        const CkuvTextFormat &f = formats.formats().at(i);
+        const int expected = (f.hasProperty(CkuvTextFormat::ObjectIndex) ? CkuvTextFormatCollection::HasObjectIndex : 0) |
+                             (f.hasProperty(CkuvTextFormat::ObjectType) ? CkuvTextFormatCollection::HasObjectType : 0);
+        if (formats.objectProperties(i) != expected)
+            return "object properties of format " + std::to_string(i) + " misread";
+    }
     const unsigned last = fragments.lastNode();
     const CkuvTextFragmentData *lf = fragments.fragment(last);
     if (fragments.size(last) != 1 || text.at(lf->stringPosition).unicode() != kuvParagraphSeparator)

@@ -39,10 +39,18 @@ struct CkuvFragmentMapData::Node {
         wend[i] = INT_MAX;
         child[i] = 0;
     }
-    // Moves entries [at, count) one up (room at `at`) or down (over `at`);
-    // a few words each, cheaper inline than through a library call.
+    // Moves entries [at, count) one up (room at `at`) or down (over `at`,
+    // the last entry taking the unused marks).
     void openAt(unsigned at)
     {
+#if defined(__SSE2__)
+        // count < Order: the last entry is unused, and what the whole
+        // tail moves past the count is unused marks.
+        shiftUp(end, at);
+        shiftUp(reinterpret_cast<int32_t *>(child), at);
+        if (height)
+            shiftUp(wend, at);
+#else
         for (unsigned i = count; i > at; --i) {
             end[i] = end[i - 1];
             child[i] = child[i - 1];
@@ -51,9 +59,16 @@ struct CkuvFragmentMapData::Node {
             for (unsigned i = count; i > at; --i)
                 wend[i] = wend[i - 1];
         }
+#endif
     }
     void closeAt(unsigned at)
     {
+#if defined(__SSE2__)
+        shiftDown(end, at, INT_MAX);
+        shiftDown(reinterpret_cast<int32_t *>(child), at, 0);
+        if (height)
+            shiftDown(wend, at, INT_MAX);
+#else
         for (unsigned i = at; i + 1 < count; ++i) {
             end[i] = end[i + 1];
             child[i] = child[i + 1];
@@ -62,22 +77,57 @@ struct CkuvFragmentMapData::Node {
             for (unsigned i = at; i + 1 < count; ++i)
                 wend[i] = wend[i + 1];
         }
+#endif
     }
+#if defined(__SSE2__)
+    // The node's entries go four at a time through every group: a fixed
+    // trip, so no loop exit at a random place for the branch predictor to
+    // miss (the copy loops and a library move cost one miss each).
+    static __m128i lanes(unsigned g) { return _mm_add_epi32(_mm_set1_epi32(int(g)), _mm_setr_epi32(0, 1, 2, 3)); }
+    static __m128i select(__m128i mask, __m128i a, __m128i b)
+    {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    }
+    // a[i] = a[i - 1] for at < i < Order, from the top down.
+    static void shiftUp(int32_t *a, unsigned at)
+    {
+        const __m128i from = _mm_set1_epi32(int(at));
+        for (int g = Order - 4; g >= 0; g -= 4) {
+            __m128i *p = reinterpret_cast<__m128i *>(a + g);
+            const __m128i cur = _mm_loadu_si128(p);
+            const __m128i prev =
+                g ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g - 1)) : _mm_slli_si128(cur, 4);
+            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(unsigned(g)), from), prev, cur));
+        }
+    }
+    // a[i] = a[i + 1] for at <= i < Order - 1, from the bottom up; the last
+    // entry takes `fill`.
+    static void shiftDown(int32_t *a, unsigned at, int32_t fill)
+    {
+        const __m128i from = _mm_set1_epi32(int(at) - 1);
+        for (unsigned g = 0; g < Order; g += 4) {
+            __m128i *p = reinterpret_cast<__m128i *>(a + g);
+            const __m128i cur = _mm_loadu_si128(p);
+            const __m128i next =
+                g + 4 < Order ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g + 1))
+                              : _mm_or_si128(_mm_srli_si128(cur, 4), _mm_slli_si128(_mm_cvtsi32_si128(fill), 12));
+            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(g), from), next, cur));
+        }
+    }
+#endif
     // Adds d to the ends of entries [i, count).
     static void add(int32_t *a, unsigned i, unsigned count, int32_t d)
     {
 #if defined(__SSE2__)
-        // Four at a time from the group holding i; entries outside the
-        // range (unused ones included) get 0 added.
+        // Entries outside the range (unused ones included) get 0 added.
         const __m128i lo = _mm_set1_epi32(int(i) - 1);
         const __m128i hi = _mm_set1_epi32(int(count));
         const __m128i vd = _mm_set1_epi32(d);
-        __m128i index = _mm_add_epi32(_mm_set1_epi32(int(i & ~3u)), _mm_setr_epi32(0, 1, 2, 3));
-        for (unsigned g = i & ~3u; g < count; g += 4) {
+        for (unsigned g = 0; g < Order; g += 4) {
+            const __m128i index = lanes(g);
             const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(index, lo), _mm_cmpgt_epi32(hi, index));
             __m128i *p = reinterpret_cast<__m128i *>(a + g);
             _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_and_si128(in, vd)));
-            index = _mm_add_epi32(index, _mm_set1_epi32(4));
         }
 #else
         for (; i < count; ++i)

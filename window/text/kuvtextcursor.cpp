@@ -1011,9 +1011,9 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
     d->dropPendingX();
     p->beginEditBlock();
     d->remove();
-    if (!text.isEmpty()) {
-        if (formatIdx < 0)
-            formatIdx = p->formatCollection()->indexForFormat(format);
+    if (!text.isEmpty() && formatIdx < 0)
+        formatIdx = p->formatCollection()->indexForFormat(format);
+    if (breaks) {
         // Taken at the first break: the text before it stays in the block.
         CkuvTextBlockFormat blockFmt;
         bool haveBlockFmt = false;
@@ -1038,10 +1038,10 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
             d->insertBlock(blockFmt, charFmt);
             blockStart = i + 1;
         }
-        if (blockStart == 0)
-            p->insert(d->position, text, formatIdx);
-        else if (blockStart < text.size())
+        if (blockStart < text.size())
             p->insert(d->position, text.mid(blockStart), formatIdx);
+    } else if (!text.isEmpty()) {
+        p->insert(d->position, text, formatIdx);
     }
     p->endEditBlock();
     if (!p->inEditBlock())

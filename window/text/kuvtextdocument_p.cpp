@@ -1263,10 +1263,14 @@ void CkuvTextDocumentPrivate::closeOutermostEditBlock()
         if (ensureMaximumBlockCount())
             return;
     }
-    while (!changedCursors.empty()) {
-        CkuvTextCursorPrivate *c = changedCursors.front();
-        changedCursors.erase(changedCursors.begin());
-        emitCursorPositionChanged(c);
+    if (!doc->mayHaveSlots()) {
+        changedCursors.clear(); // nobody to tell
+    } else {
+        while (!changedCursors.empty()) {
+            CkuvTextCursorPrivate *c = changedCursors.front();
+            changedCursors.erase(changedCursors.begin());
+            emitCursorPositionChanged(c);
+        }
     }
     contentsChanged();
     const int count = int(blocks.numNodes());

@@ -565,7 +565,8 @@ void CkuvFragmentMapData::setSize(unsigned node, unsigned newSize)
     const unsigned l = F(node)->leaf;
     Node *x = N(l);
     Node::add(x->end, leafSlot(node, x), x->count, int32_t(diff));
-    addAbove(l, int32_t(diff), 0, l == pathLeaf);
+    if (depth)
+        addAbove(l, int32_t(diff), 0, l == pathLeaf);
 }
 
 // Puts an entry into node n at `at`, splitting n first when it is full.

@@ -782,9 +782,10 @@ int CkuvTextCursorPrivate::charFormatIndex() const
 {
     if (currentCharFormat != -1)
         return currentCharFormat;
-    const CkuvTextBlock b = block();
+    // The block straight from the store (the cursor is always inside one).
+    const unsigned b = priv->blocks.findNode(position);
     int pos;
-    if (position == b.position() && b.length() > 1)
+    if (b && position == int(priv->blocks.position(b)) && priv->blocks.size(b) > 1)
         pos = position;
     else
         pos = position - 1;

@@ -123,7 +123,9 @@ struct CkuvFragmentMapData::Node {
         const __m128i lo = _mm_set1_epi32(int(i) - 1);
         const __m128i hi = _mm_set1_epi32(int(count));
         const __m128i vd = _mm_set1_epi32(d);
-        for (unsigned g = 0; g < Order; g += 4) {
+        // A node of one group (a map of a few blocks) needs only that.
+        const unsigned groups = count <= 4 ? 4 : Order;
+        for (unsigned g = 0; g < groups; g += 4) {
             const __m128i index = lanes(g);
             const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(index, lo), _mm_cmpgt_epi32(hi, index));
             __m128i *p = reinterpret_cast<__m128i *>(a + g);

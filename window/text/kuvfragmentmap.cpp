@@ -39,10 +39,18 @@ struct CkuvFragmentMapData::Node {
         wend[i] = INT_MAX;
         child[i] = 0;
     }
-    // Moves entries [at, count) one up (room at `at`) or down (over `at`);
-    // a few words each, cheaper inline than through a library call.
+    // Moves entries [at, count) one up (room at `at`) or down (over `at`,
+    // the last entry taking the unused marks).
     void openAt(unsigned at)
     {
+#if defined(__SSE2__)
+        // count < Order: the last entry is unused, and what the whole
+        // tail moves past the count is unused marks.
+        shiftUp(end, at);
+        shiftUp(reinterpret_cast<int32_t *>(child), at);
+        if (height)
+            shiftUp(wend, at);
+#else
         for (unsigned i = count; i > at; --i) {
             end[i] = end[i - 1];
             child[i] = child[i - 1];
@@ -51,9 +59,16 @@ struct CkuvFragmentMapData::Node {
             for (unsigned i = count; i > at; --i)
                 wend[i] = wend[i - 1];
         }
+#endif
     }
     void closeAt(unsigned at)
     {
+#if defined(__SSE2__)
+        shiftDown(end, at, INT_MAX);
+        shiftDown(reinterpret_cast<int32_t *>(child), at, 0);
+        if (height)
+            shiftDown(wend, at, INT_MAX);
+#else
         for (unsigned i = at; i + 1 < count; ++i) {
             end[i] = end[i + 1];
             child[i] = child[i + 1];
@@ -62,22 +77,59 @@ struct CkuvFragmentMapData::Node {
             for (unsigned i = at; i + 1 < count; ++i)
                 wend[i] = wend[i + 1];
         }
+#endif
     }
+#if defined(__SSE2__)
+    // The node's entries go four at a time through every group: a fixed
+    // trip, so no loop exit at a random place for the branch predictor to
+    // miss (the copy loops and a library move cost one miss each).
+    static __m128i lanes(unsigned g) { return _mm_add_epi32(_mm_set1_epi32(int(g)), _mm_setr_epi32(0, 1, 2, 3)); }
+    static __m128i select(__m128i mask, __m128i a, __m128i b)
+    {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    }
+    // a[i] = a[i - 1] for at < i < Order, from the top down.
+    static void shiftUp(int32_t *a, unsigned at)
+    {
+        const __m128i from = _mm_set1_epi32(int(at));
+        for (int g = Order - 4; g >= 0; g -= 4) {
+            __m128i *p = reinterpret_cast<__m128i *>(a + g);
+            const __m128i cur = _mm_loadu_si128(p);
+            const __m128i prev =
+                g ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g - 1)) : _mm_slli_si128(cur, 4);
+            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(unsigned(g)), from), prev, cur));
+        }
+    }
+    // a[i] = a[i + 1] for at <= i < Order - 1, from the bottom up; the last
+    // entry takes `fill`.
+    static void shiftDown(int32_t *a, unsigned at, int32_t fill)
+    {
+        const __m128i from = _mm_set1_epi32(int(at) - 1);
+        for (unsigned g = 0; g < Order; g += 4) {
+            __m128i *p = reinterpret_cast<__m128i *>(a + g);
+            const __m128i cur = _mm_loadu_si128(p);
+            const __m128i next =
+                g + 4 < Order ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g + 1))
+                              : _mm_or_si128(_mm_srli_si128(cur, 4), _mm_slli_si128(_mm_cvtsi32_si128(fill), 12));
+            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(g), from), next, cur));
+        }
+    }
+#endif
     // Adds d to the ends of entries [i, count).
     static void add(int32_t *a, unsigned i, unsigned count, int32_t d)
     {
 #if defined(__SSE2__)
-        // Four at a time from the group holding i; entries outside the
-        // range (unused ones included) get 0 added.
+        // Entries outside the range (unused ones included) get 0 added.
         const __m128i lo = _mm_set1_epi32(int(i) - 1);
         const __m128i hi = _mm_set1_epi32(int(count));
         const __m128i vd = _mm_set1_epi32(d);
-        __m128i index = _mm_add_epi32(_mm_set1_epi32(int(i & ~3u)), _mm_setr_epi32(0, 1, 2, 3));
-        for (unsigned g = i & ~3u; g < count; g += 4) {
+        // A node of one group (a map of a few blocks) needs only that.
+        const unsigned groups = count <= 4 ? 4 : Order;
+        for (unsigned g = 0; g < groups; g += 4) {
+            const __m128i index = lanes(g);
             const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(index, lo), _mm_cmpgt_epi32(hi, index));
             __m128i *p = reinterpret_cast<__m128i *>(a + g);
             _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_and_si128(in, vd)));
-            index = _mm_add_epi32(index, _mm_set1_epi32(4));
         }
 #else
         for (; i < count; ++i)
@@ -98,21 +150,27 @@ inline const CkuvFragmentMapData::Node *CkuvFragmentMapData::N(unsigned n) const
 
 namespace {
 // Entries among the first `count` whose end is at most key: the entry
-// holding key when all below it end earlier. Branch-free in groups of four
-// (the exit of a scan that stops is a coin toss at random places); the
-// unused entries past the count end at INT_MAX and are never counted.
+// holding key when all below it end earlier. The ends rise along a node and
+// the unused entries past the count end at INT_MAX, so the entries above
+// the key are a tail of the whole node: its first is found from one mask
+// of all entries, without a branch (the exit of a scan that stops is a
+// coin toss at random places).
 inline unsigned countNotAbove(const int32_t *a, unsigned count, int32_t key)
 {
 #if defined(__SSE2__)
+    static_assert(CkuvFragmentMapData::Order % 8 == 0 && CkuvFragmentMapData::Order <= 48, "node scan");
+    (void)count;
     const __m128i k = _mm_set1_epi32(key);
-    __m128i notAbove = _mm_setzero_si128();
-    for (unsigned i = 0; i < count; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
-        notAbove = _mm_sub_epi32(notAbove, _mm_cmpgt_epi32(_mm_add_epi32(k, _mm_set1_epi32(1)), v));
+    uint64_t above = uint64_t(1) << CkuvFragmentMapData::Order;
+    for (unsigned g = 0; g < CkuvFragmentMapData::Order; g += 16) {
+        auto group = [&](unsigned at) {
+            const __m128i *p = reinterpret_cast<const __m128i *>(a + at);
+            return _mm_packs_epi32(_mm_cmpgt_epi32(_mm_loadu_si128(p), k), _mm_cmpgt_epi32(_mm_loadu_si128(p + 1), k));
+        };
+        const __m128i high = g + 8 < CkuvFragmentMapData::Order ? group(g + 8) : _mm_setzero_si128();
+        above |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(group(g), high)))) << g;
     }
-    notAbove = _mm_add_epi32(notAbove, _mm_shuffle_epi32(notAbove, 0x4e));
-    notAbove = _mm_add_epi32(notAbove, _mm_shuffle_epi32(notAbove, 0xb1));
-    return unsigned(_mm_cvtsi128_si32(notAbove));
+    return unsigned(__builtin_ctzll(above));
 #else
     unsigned n = 0;
     for (unsigned i = 0; i < count; ++i)
@@ -398,13 +456,7 @@ unsigned CkuvFragmentMapData::previous(unsigned n) const
     return previous(n, &slot);
 }
 
-unsigned CkuvFragmentMapData::findNode(int k) const
-{
-    unsigned offset;
-    return findNode(k, &offset);
-}
-
-unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
+unsigned CkuvFragmentMapData::findNodeAway(int k, unsigned *offset) const
 {
     *offset = 0;
     if (k < 0 || unsigned(k) >= length())
@@ -412,10 +464,6 @@ unsigned CkuvFragmentMapData::findNode(int k, unsigned *offset) const
     unsigned key = unsigned(k);
     if (hintNode) {
         const unsigned hintSize = size(hintNode);
-        if (key - hintStart < hintSize) {
-            *offset = key - hintStart;
-            return hintNode;
-        }
         // The neighbours: a step to either side costs less than a descent.
         unsigned slot;
         if (key == hintStart + hintSize) {
@@ -515,14 +563,12 @@ void CkuvFragmentMapData::setSize(unsigned node, unsigned newSize)
     const unsigned diff = newSize - size(node); // modular; the sums wrap back
     F(node)->size = newSize;
     head()->length += diff;
-    unsigned c = node;
-    unsigned p = F(node)->leaf;
-    while (p) {
-        Node *x = N(p);
-        Node::add(x->end, slotOf(x, c), x->count, int32_t(diff));
-        c = p;
-        p = x->parent;
-    }
+    // The remembered fragment's slot and path save the searches upwards.
+    const unsigned l = F(node)->leaf;
+    Node *x = N(l);
+    Node::add(x->end, leafSlot(node, x), x->count, int32_t(diff));
+    if (depth)
+        addAbove(l, int32_t(diff), 0, l == pathLeaf);
 }
 
 // Puts an entry into node n at `at`, splitting n first when it is full.
@@ -737,7 +783,7 @@ void CkuvFragmentMapData::addAbove(unsigned l, int32_t sizeDiff, int32_t weightD
         for (unsigned h = 1; h <= depth; ++h) {
             Node *x = N(pathNode[h]);
             Node::add(x->end, pathSlot[h], x->count, sizeDiff);
-            if (counted)
+            if (counted && weightDiff)
                 Node::add(x->wend, pathSlot[h], x->count, weightDiff);
         }
         return;
@@ -749,7 +795,7 @@ void CkuvFragmentMapData::addAbove(unsigned l, int32_t sizeDiff, int32_t weightD
         const unsigned s = slotOf(x, c);
         if (sizeDiff)
             Node::add(x->end, s, x->count, sizeDiff);
-        if (counted)
+        if (counted && weightDiff)
             Node::add(x->wend, s, x->count, weightDiff);
         c = p;
         p = x->parent;

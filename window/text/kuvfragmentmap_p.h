@@ -69,9 +69,24 @@ public:
     // fragment after it holds the rest. 0 when no node could be allocated.
     unsigned splitAt(unsigned node, unsigned offset);
 
-    unsigned findNode(int position) const;
-    // The same, with the position's distance from the node's start.
-    unsigned findNode(int position, unsigned *offset) const;
+    unsigned findNode(int position) const
+    {
+        unsigned offset;
+        return findNode(position, &offset);
+    }
+    // The same, with the position's distance from the node's start. A
+    // lookup inside the remembered fragment is answered here (most lookups
+    // of an edit are); the rest steps to a neighbour or descends.
+    unsigned findNode(int position, unsigned *offset) const
+    {
+        // A negative position wraps to beyond the length, past the fragment.
+        const unsigned into = unsigned(position) - hintStart;
+        if (hintNode && into < F(hintNode)->size) {
+            *offset = into;
+            return hintNode;
+        }
+        return findNodeAway(position, offset);
+    }
     // Both need the fragment counts (see setCounted).
     unsigned findNodeByIndex(int ordinal) const;
     // The fragment's place in the order (0 for the first).
@@ -178,6 +193,7 @@ private:
     mutable unsigned hintStart = 0;
     mutable unsigned hintSlot = 0; // in its leaf; Order when not known
     unsigned leafSlot(unsigned n, const Node *leaf) const;
+    unsigned findNodeAway(int position, unsigned *offset) const;
     unsigned next(unsigned n, unsigned *slot) const;
     unsigned previous(unsigned n, unsigned *slot) const;
     // The inner nodes and slots the last descent took, by height, down to

@@ -52,14 +52,18 @@ CkuvTextCursorPrivate::CkuvTextCursorPrivate(const CkuvTextCursorPrivate &rhs)
       adjusted_anchor(rhs.adjusted_anchor), currentCharFormat(rhs.currentCharFormat),
       visualNavigation(rhs.visualNavigation)
 {
-    if (priv)
+    if (priv) {
         priv->addCursor(this);
+        priv->pendingXCount += xPending;
+    }
 }
 
 CkuvTextCursorPrivate::~CkuvTextCursorPrivate()
 {
-    if (priv)
+    if (priv) {
+        priv->pendingXCount -= xPending;
         priv->removeCursor(this);
+    }
 }
 
 CkuvTextCursorPrivate::AdjustResult CkuvTextCursorPrivate::adjustPosition(int positionOfChange,
@@ -170,7 +174,7 @@ CkuvTextLayout *CkuvTextCursorPrivate::blockLayout(const CkuvTextBlock &b) const
 void CkuvTextCursorPrivate::setX()
 {
     if (priv->layoutPending && !priv->inEditBlock()) {
-        xPending = true;
+        setXPending(true);
         return;
     }
     layOutX();
@@ -178,7 +182,7 @@ void CkuvTextCursorPrivate::setX()
 
 void CkuvTextCursorPrivate::layOutX()
 {
-    xPending = false;
+    setXPending(false);
     const CkuvTextBlock b = block();
     if (!b.isValid()) {
         x = -1;
@@ -208,9 +212,10 @@ bool CkuvTextCursorPrivate::canDelete(int pos) const
     const CkuvVector<CkuvTextFormat> &interned = priv->formats.formats();
     if (index < 0 || index >= interned.size())
         return true; // an invalid format carries no object
+    if (!(priv->formats.objectProperties(index) & CkuvTextFormatCollection::HasObjectIndex))
+        return true;
     const CkuvTextFormat &f = interned.at(index);
-    return !f.hasProperty(CkuvTextFormat::ObjectIndex) || f.objectIndex() == -1 ||
-           f.intProperty(CkuvTextFormat::ObjectType) == CkuvTextFormat::ImageObject;
+    return f.objectIndex() == -1 || f.intProperty(CkuvTextFormat::ObjectType) == CkuvTextFormat::ImageObject;
 }
 
 void CkuvTextCursorPrivate::insertBlock(const CkuvTextBlockFormat &format, const CkuvTextCharFormat &charFormat)
@@ -285,16 +290,19 @@ bool CkuvTextCursorPrivate::remove()
 {
     if (anchor == position)
         return true;
-    if (!priv->reserveNodes(removalNodes(), 0))
+    // The table and cells once (what removalNodes() counts).
+    CkuvTextTable *table = complexSelectionTable();
+    int startRow = -1, startCol = -1, numRows = -1, numCols = -1;
+    if (table)
+        selectedTableCells(&startRow, &numRows, &startCol, &numCols);
+    if (!priv->reserveNodes(startRow >= 0 ? 2 * numRows * numCols : 2, 0))
         return false;
     priv->beginEditBlock();
     currentCharFormat = -1;
     const int pos1 = std::min(position, adjusted_anchor);
     const int pos2 = std::max(position, adjusted_anchor);
     const Op op = adjusted_anchor < position ? Op::CursorMoves : Op::CursorStays;
-    if (CkuvTextTable *table = complexSelectionTable()) {
-        int startRow, startCol, numRows, numCols;
-        selectedTableCells(&startRow, &numRows, &startCol, &numCols);
+    if (table) {
         clearCells(table, startRow, startCol, numRows, numCols, op);
         adjusted_anchor = anchor = position;
     } else {
@@ -774,9 +782,10 @@ int CkuvTextCursorPrivate::charFormatIndex() const
 {
     if (currentCharFormat != -1)
         return currentCharFormat;
-    const CkuvTextBlock b = block();
+    // The block straight from the store (the cursor is always inside one).
+    const unsigned b = priv->blocks.findNode(position);
     int pos;
-    if (position == b.position() && b.length() > 1)
+    if (b && position == int(priv->blocks.position(b)) && priv->blocks.size(b) > 1)
         pos = position;
     else
         pos = position - 1;
@@ -957,8 +966,7 @@ void CkuvTextCursor::insertText(const CkuvString &text)
     const CkuvVector<CkuvTextFormat> &interned = d->priv->formats.formats();
     if (idx >= 0 && idx < interned.size()) {
         const CkuvTextFormat &f = interned.at(idx);
-        if (f.isCharFormat() && !f.hasProperty(CkuvTextFormat::ObjectIndex) &&
-            !f.hasProperty(CkuvTextFormat::ObjectType)) {
+        if (f.isCharFormat() && !d->priv->formats.objectProperties(idx)) {
             insertTextWithIndex(text, f, idx);
             return;
         }
@@ -1004,9 +1012,9 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
     d->dropPendingX();
     p->beginEditBlock();
     d->remove();
-    if (!text.isEmpty()) {
-        if (formatIdx < 0)
-            formatIdx = p->formatCollection()->indexForFormat(format);
+    if (!text.isEmpty() && formatIdx < 0)
+        formatIdx = p->formatCollection()->indexForFormat(format);
+    if (breaks) {
         // Taken at the first break: the text before it stays in the block.
         CkuvTextBlockFormat blockFmt;
         bool haveBlockFmt = false;
@@ -1031,10 +1039,10 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
             d->insertBlock(blockFmt, charFmt);
             blockStart = i + 1;
         }
-        if (blockStart == 0)
-            p->insert(d->position, text, formatIdx);
-        else if (blockStart < text.size())
+        if (blockStart < text.size())
             p->insert(d->position, text.mid(blockStart), formatIdx);
+    } else if (!text.isEmpty()) {
+        p->insert(d->position, text, formatIdx);
     }
     p->endEditBlock();
     if (!p->inEditBlock())

@@ -53,7 +53,16 @@ public:
     void dropPendingX()
     {
         if (!priv->inEditBlock())
-            xPending = false;
+            setXPending(false);
+    }
+    // The only way xPending changes: the store counts waiting cursors.
+    void setXPending(bool on)
+    {
+        if (on != xPending) {
+            xPending = on;
+            if (priv)
+                priv->pendingXCount += on ? 1 : -1;
+        }
     }
     // The block's layout, laid out by the document layout when it has no
     // lines yet.

@@ -13,11 +13,12 @@
 namespace Zarvik {
 
 // No block separator in s[from, from + length) (clamped to s).
-static bool noBlockInRange(const CkuvString &s, int from, int length)
+static inline bool noBlockInRange(const CkuvString &s, int from, int length)
 {
     const int end = std::min(s.size(), from + length);
+    const CkuvChar *text = s.unicode();
     for (int i = std::max(0, from); i < end; ++i) {
-        if (isValidBlockSeparator(s.at(i)))
+        if (isValidBlockSeparator(text[i]))
             return false;
     }
     return true;
@@ -28,11 +29,23 @@ bool noBlockInString(const CkuvString &s)
     return noBlockInRange(s, 0, s.size());
 }
 
+// Text no fragment refers to any more is dropped once it passes 96 KiB.
+static bool enoughGarbage(int unreachableCharacters)
+{
+    return unsigned(unreachableCharacters) * sizeof(CkuvChar) > 96 * 1024;
+}
+
 #define KUV_STORE_ASSERT(cond) KUV_ASSERT_X(cond, "kuvtextdocument_p", #cond)
 
-static bool isFrame(const CkuvTextObject *o)
+static bool isFrameObject(const CkuvTextObject *o)
 {
-    return o && (o->className() == "CkuvTextFrame" || o->inherits("CkuvTextFrame"));
+    return o->className() == "CkuvTextFrame" || o->inherits("CkuvTextFrame");
+}
+
+// Most runs carry no object: that answer takes no call.
+static inline bool isFrame(const CkuvTextObject *o)
+{
+    return o && isFrameObject(o);
 }
 
 static CkuvTextBlockGroup *asGroup(CkuvTextObject *o)
@@ -164,12 +177,13 @@ int CkuvTextDocumentPrivate::blockCharFormatIndex(unsigned node) const
 // ---------------------------------------------------------------- primitives
 
 // Cuts fragment x `offset` characters in (0 < offset < its size).
-void CkuvTextDocumentPrivate::splitFragment(unsigned x, unsigned offset)
+unsigned CkuvTextDocumentPrivate::splitFragment(unsigned x, unsigned offset)
 {
     const unsigned n = fragments.splitAt(x, offset);
     KUV_ASSERT_X(n, "kuvtextdocument_p", "split without a reserved node");
     fragments.fragment(n)->stringPosition = fragments.fragment(x)->stringPosition + int(offset);
     fragments.fragment(n)->format = fragments.fragment(x)->format;
+    return n;
 }
 
 bool CkuvTextDocumentPrivate::split(int pos)
@@ -369,12 +383,17 @@ bool CkuvTextDocumentPrivate::insert(int pos, int strPos, int strLength, int for
 {
     if (strLength < 1)
         return true;
-    KUV_STORE_ASSERT(pos >= 0 && pos < fragments.length());
-    KUV_STORE_ASSERT(isCharFormatIndex(format));
     // A split and the new run.
     if (!reserveNodes(2, 0))
         return false;
+    insertReserved(pos, strPos, strLength, format);
+    return true;
+}
 
+void CkuvTextDocumentPrivate::insertReserved(int pos, int strPos, int strLength, int format)
+{
+    KUV_STORE_ASSERT(pos >= 0 && pos < fragments.length());
+    KUV_STORE_ASSERT(isCharFormatIndex(format));
     insert_string(pos, unsigned(strPos), unsigned(strLength), format, CkuvTextUndoCommand::CursorMoves);
     if (undoEnabled) {
         beginEditBlock();
@@ -393,7 +412,6 @@ bool CkuvTextDocumentPrivate::insert(int pos, int strPos, int strLength, int for
         KUV_STORE_ASSERT(undoState == int(undoStack.size()));
         endEditBlock();
     }
-    return true;
 }
 
 bool CkuvTextDocumentPrivate::insert(int pos, const CkuvString &str, int format)
@@ -404,8 +422,13 @@ bool CkuvTextDocumentPrivate::insert(int pos, const CkuvString &str, int format)
     if (!reserveNodes(2, 0))
         return false;
     const int strPos = text.size();
-    text.append(str);
-    return insert(pos, strPos, str.size(), format);
+    // A single character without the shared copy append takes of a string.
+    if (str.size() == 1)
+        text.append(str.at(0));
+    else
+        text.append(str);
+    insertReserved(pos, strPos, str.size(), format);
+    return true;
 }
 
 int CkuvTextDocumentPrivate::insertBlock(CkuvChar separator, int pos, int blockFormat, int charFormat, Op op)
@@ -477,8 +500,24 @@ bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
     if (!reserveNodes(needsInsert ? 4 : 2, needsInsert ? 1 : 0))
         return false;
     beginEditBlock();
-    split(pos);
-    split(pos + length);
+    // Cut at pos and at pos + length; the first run then starts at pos (a
+    // lookup saved when the cut at the end falls inside it or at its end).
+    unsigned firstRun = 0;
+    if (length > 0) {
+        unsigned offset;
+        firstRun = fragments.findNode(pos, &offset);
+        KUV_STORE_ASSERT(firstRun);
+        if (offset)
+            firstRun = splitFragment(firstRun, offset);
+        const unsigned firstSize = fragments.size(firstRun);
+        if (firstSize > unsigned(length))
+            splitFragment(firstRun, unsigned(length));
+        else if (firstSize < unsigned(length))
+            split(pos + length);
+    } else {
+        split(pos);
+        split(pos + length);
+    }
     int dst = needsInsert ? int(fragments.position(fragments.findNode(to))) : -1;
     int blockPos = -1;
     unsigned lastRemoved = 0;
@@ -486,8 +525,9 @@ bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
     int remaining = length;
     while (remaining > 0) {
         const int key = pos;
-        unsigned offset;
-        const unsigned X = fragments.findNode(key, &offset);
+        unsigned offset = 0;
+        const unsigned X = firstRun ? firstRun : fragments.findNode(key, &offset);
+        firstRun = 0;
         KUV_STORE_ASSERT(X && offset == 0);
         const unsigned xSize = fragments.size(X);
         const int xStrPos = fragments.fragment(X)->stringPosition;
@@ -768,8 +808,9 @@ CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(int formatIndex) const
     const CkuvVector<CkuvTextFormat> &interned = formats.formats();
     if (formatIndex < 0 || formatIndex >= interned.size())
         return nullptr;
-    const CkuvTextFormat &f = interned.at(formatIndex);
-    return f.hasProperty(CkuvTextFormat::ObjectIndex) ? objectForIndex(f.objectIndex()) : nullptr;
+    return formats.objectProperties(formatIndex) & CkuvTextFormatCollection::HasObjectIndex
+               ? objectForIndex(interned.at(formatIndex).objectIndex())
+               : nullptr;
 }
 
 CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(const CkuvTextFormat &f) const
@@ -777,14 +818,12 @@ CkuvTextObject *CkuvTextDocumentPrivate::objectForFormat(const CkuvTextFormat &f
     return objectForIndex(f.objectIndex());
 }
 
-CkuvTextFrame *CkuvTextDocumentPrivate::rootFrame() const
+CkuvTextFrame *CkuvTextDocumentPrivate::makeRootFrame() const
 {
-    if (!rtFrame) {
-        CkuvTextFrameFormat defaultRootFrameFormat;
-        defaultRootFrameFormat.setMargin(2);
-        CkuvTextObject *o = const_cast<CkuvTextDocumentPrivate *>(this)->createObject(defaultRootFrameFormat);
-        rtFrame = isFrame(o) ? static_cast<CkuvTextFrame *>(o) : nullptr;
-    }
+    CkuvTextFrameFormat defaultRootFrameFormat;
+    defaultRootFrameFormat.setMargin(2);
+    CkuvTextObject *o = const_cast<CkuvTextDocumentPrivate *>(this)->createObject(defaultRootFrameFormat);
+    rtFrame = isFrame(o) ? static_cast<CkuvTextFrame *>(o) : nullptr;
     return rtFrame;
 }
 
@@ -946,9 +985,26 @@ int CkuvTextDocumentPrivate::nextCursorPosition(int pos, int mode) const
     // Between two characters below the combining marks every position is a
     // stop: no need to lay out the whole block for a character step.
     // A block's separator always starts a cluster of its own.
-    const unsigned short following = characterAt(pos + 1);
-    if (mode == 0 && characterAt(pos) < 0x300 && (following < 0x300 || isValidBlockSeparator(CkuvChar(following))))
-        return pos + 1;
+    if (mode == 0) {
+        // Both characters from the fragment at pos and its neighbour, so
+        // that the remembered lookup stays at pos for the edit there.
+        unsigned offset;
+        const unsigned n = fragments.findNode(pos, &offset);
+        const int at = n ? fragments.fragment(n)->stringPosition + int(offset) : 0;
+        if (!n || text.at(at).unicode() < 0x300) {
+            unsigned short following;
+            if (n && offset + 1 < fragments.size(n)) {
+                following = text.at(at + 1).unicode();
+            } else {
+                unsigned m = n ? fragments.next(n) : 0;
+                while (m && !fragments.size(m))
+                    m = fragments.next(m);
+                following = m ? text.at(fragments.fragment(m)->stringPosition).unicode() : characterAt(pos + 1);
+            }
+            if (following < 0x300 || isValidBlockSeparator(CkuvChar(following)))
+                return pos + 1;
+        }
+    }
     return bpos + kuvBlockNextCursorPosition(CkuvTextBlock(const_cast<CkuvTextDocumentPrivate *>(this), int(b)),
                                              pos - bpos, mode);
 }
@@ -1065,7 +1121,7 @@ void CkuvTextDocumentPrivate::settleLayout()
 
 void CkuvTextDocumentPrivate::settleCursorsX()
 {
-    if (std::none_of(cursors.begin(), cursors.end(), [](const CkuvTextCursorPrivate *c) { return c->xPending; }))
+    if (!pendingXCount)
         return;
     // Copy: settling lays out, and a handler may make cursors come and go.
     const std::vector<CkuvTextCursorPrivate *> current = cursors;
@@ -1108,8 +1164,7 @@ void CkuvTextDocumentPrivate::compressPieceTable()
 {
     if (undoEnabled)
         return;
-    const unsigned garbageCollectionThreshold = 96 * 1024; // bytes of two-byte characters
-    if (unsigned(unreachableCharacters) * sizeof(CkuvChar) <= garbageCollectionThreshold)
+    if (!enoughGarbage(unreachableCharacters))
         return;
     if (text.size() < 0.9 * text.capacity())
         return;
@@ -1208,10 +1263,14 @@ void CkuvTextDocumentPrivate::closeOutermostEditBlock()
         if (ensureMaximumBlockCount())
             return;
     }
-    while (!changedCursors.empty()) {
-        CkuvTextCursorPrivate *c = changedCursors.front();
-        changedCursors.erase(changedCursors.begin());
-        emitCursorPositionChanged(c);
+    if (!doc->mayHaveSlots()) {
+        changedCursors.clear(); // nobody to tell
+    } else {
+        while (!changedCursors.empty()) {
+            CkuvTextCursorPrivate *c = changedCursors.front();
+            changedCursors.erase(changedCursors.begin());
+            emitCursorPositionChanged(c);
+        }
     }
     contentsChanged();
     const int count = int(blocks.numNodes());
@@ -1219,7 +1278,7 @@ void CkuvTextDocumentPrivate::closeOutermostEditBlock()
         lastBlockCount = count;
         doc->transmit<void, int>(count, "blockCountChanged(int)");
     }
-    if (!undoEnabled && unreachableCharacters)
+    if (!undoEnabled && enoughGarbage(unreachableCharacters))
         compressPieceTable();
 }
 
@@ -1491,6 +1550,16 @@ std::string CkuvTextDocumentPrivate::checkInvariants() const
                std::to_string(fragments.length());
     if (fragments.length() < 1)
         return "empty content";
+    if (pendingXCount != int(std::count_if(cursors.begin(), cursors.end(),
+                                           [](const CkuvTextCursorPrivate *c) { return c->xPending; })))
+        return "count of cursors whose x waits is wrong";
+    for (int i = 0; i < formats.numFormats(); ++i) {
+        const CkuvTextFormat &f = formats.formats().at(i);
+        const int expected = (f.hasProperty(CkuvTextFormat::ObjectIndex) ? CkuvTextFormatCollection::HasObjectIndex : 0) |
+                             (f.hasProperty(CkuvTextFormat::ObjectType) ? CkuvTextFormatCollection::HasObjectType : 0);
+        if (formats.objectProperties(i) != expected)
+            return "object properties of format " + std::to_string(i) + " misread";
+    }
     const unsigned last = fragments.lastNode();
     const CkuvTextFragmentData *lf = fragments.fragment(last);
     if (fragments.size(last) != 1 || text.at(lf->stringPosition).unicode() != kuvParagraphSeparator)

@@ -191,7 +191,8 @@ public:
     int remove_string(int pos, unsigned length, Op op);
     int remove_block(int pos, int *blockFormat, int command, Op op);
     bool split(int pos);
-    void splitFragment(unsigned x, unsigned offset);
+    // The new fragment (the rest of x) is returned.
+    unsigned splitFragment(unsigned x, unsigned offset);
     unsigned splitBefore(int pos);
     unsigned insertFragment(unsigned before, int pos, unsigned length);
     bool unite(unsigned f);
@@ -203,7 +204,7 @@ public:
     CkuvTextObject *objectForIndex(int objectIndex) const;
     CkuvTextObject *objectForFormat(int formatIndex) const;
     CkuvTextObject *objectForFormat(const CkuvTextFormat &f) const;
-    CkuvTextFrame *rootFrame() const;
+    CkuvTextFrame *rootFrame() const { return rtFrame ? rtFrame : makeRootFrame(); }
     CkuvTextFrame *frameAt(int pos) const;
     void insert_frame(CkuvTextFrame *newFrame);
     void scan_frames(int pos, int charsRemoved, int charsAdded);
@@ -274,8 +275,14 @@ public:
     // Set by the document layout while it holds changes back (it lays them
     // out when asked for geometry or to draw).
     bool layoutPending = false;
+    // Cursors whose x waits, so that an edit's first step knows without a
+    // scan that there is none to settle (kept by the cursors).
+    int pendingXCount = 0;
 
 private:
+    CkuvTextFrame *makeRootFrame() const;
+    // insert() once the nodes are reserved.
+    void insertReserved(int pos, int strPos, int strLength, int format);
     bool reserveMoreNodes(int fragmentNodes, int blockNodes);
     bool isCharFormatIndex(int index) const
     {

@@ -267,7 +267,11 @@ public:
         const int h = int(doc()->pageSize().height());
         return h > 0 ? h : Unknown;
     }
-    bool pageSizeNull() const { return doc()->pageSize().width() == 0 && doc()->pageSize().height() == 0; }
+    bool pageSizeNull() const
+    {
+        const CkuvSizeF size = doc()->pageSize();
+        return size.width() == 0 && size.height() == 0;
+    }
 
     // Change and lazy layout.
     void layOutPending();
@@ -341,10 +345,11 @@ CkuvTextDocumentLayout::~CkuvTextDocumentLayout()
 void CkuvTextDocumentLayout::documentChanged(int from, int oldLength, int length)
 {
     CkuvTextDocument *doc = document();
+    CkuvTextDocumentPrivate *store = doc->docHandle();
     // A removal (length 0) clears the block it joined and no more: a table
     // outside the change keeps its cells' lines, as it is not laid out again.
-    const CkuvTextBlock first = doc->findBlock(from);
-    const CkuvTextBlock end = length <= 1 ? first : doc->findBlock(from + length - 1);
+    const CkuvTextBlock first(store, int(store->blocks.findNode(from)));
+    const CkuvTextBlock end = length <= 1 ? first : CkuvTextBlock(store, int(store->blocks.findNode(from + length - 1)));
     for (CkuvTextBlock b = first; b.isValid(); b = b.next()) {
         b.clearLayout();
         if (b == end)
@@ -356,10 +361,10 @@ void CkuvTextDocumentLayout::documentChanged(int from, int oldLength, int length
     // document is drawn or the event loop comes round (the flush timer):
     // laying out a long block again on every keystroke made edits quadratic.
     d->pending.add(from, oldLength, length);
-    doc->docHandle()->layoutPending = true;
+    store->layoutPending = true;
     // Inside an edit block (a new page width, say) the lines are those of
     // the text as it is now, whatever the block changes later.
-    if (!d->holdChanges || doc->docHandle()->inEditBlock())
+    if (!d->holdChanges || store->inEditBlock())
         d->layOutPending();
     else if (!d->flushTimer.isActive() && CkuvAbstractEventDispatcher::instance())
         d->flushTimer.start(0, this); // without an event loop the changes wait for a query

@@ -3,13 +3,15 @@
 namespace Zarvik {
 
 CkuvTextFormatCollection::CkuvTextFormatCollection(const CkuvTextFormatCollection &other)
-    : m_formats(other.m_formats), m_objectFormatIndices(other.m_objectFormatIndices)
+    : m_formats(other.m_formats), m_objectProperties(other.m_objectProperties),
+      m_objectFormatIndices(other.m_objectFormatIndices)
 {
 }
 
 CkuvTextFormatCollection &CkuvTextFormatCollection::operator=(const CkuvTextFormatCollection &other)
 {
     m_formats = other.m_formats;
+    m_objectProperties = other.m_objectProperties;
     m_objectFormatIndices = other.m_objectFormatIndices;
     return *this;
 }
@@ -38,6 +40,9 @@ int CkuvTextFormatCollection::indexForFormat(const CkuvTextFormat &format)
     stored.ownRecord();
     stored.resolveFont(m_defaultFont);
     m_formats.append(stored);
+    m_objectProperties.push_back(
+        static_cast<unsigned char>((stored.hasProperty(CkuvTextFormat::ObjectIndex) ? HasObjectIndex : 0) |
+                                   (stored.hasProperty(CkuvTextFormat::ObjectType) ? HasObjectType : 0)));
     m_formatHashes.insert(hash);
     return m_formats.size() - 1;
 }

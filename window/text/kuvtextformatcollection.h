@@ -8,6 +8,7 @@
 #include "window/text/kuvtextformat.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace Zarvik {
 
@@ -29,6 +30,10 @@ public:
     CkuvTextFormat format(int index) const;
     int numFormats() const { return m_formats.size(); }
     const CkuvVector<CkuvTextFormat> &formats() const { return m_formats; }
+    // Which of the two object properties an interned format (a valid
+    // index) carries: most carry neither, and this says so without a search.
+    enum ObjectProperty { HasObjectIndex = 1, HasObjectType = 2 };
+    int objectProperties(int index) const { return m_objectProperties[size_t(index)]; }
 
     // The new object's index.
     int createObjectIndex(const CkuvTextFormat &format);
@@ -55,6 +60,7 @@ private:
     int find(const CkuvTextFormat &format, kuint32 hash) const;
 
     CkuvVector<CkuvTextFormat> m_formats;
+    std::vector<unsigned char> m_objectProperties; // by format index
     CkuvVector<int> m_objectFormatIndices;
     std::unordered_set<kuint32> m_formatHashes;
     CkuvFont m_defaultFont;

@@ -316,11 +316,15 @@ TEST(TextCursorEdit, FormatsOverSelectionsAndAtTheCursor)
 // Random typing, deleting, selecting and formatting through two cursors
 // against a plain model: the characters with a format tag each (font weight
 // 60, 70 or 80, or none), and each cursor's position and anchor. Typing takes
-// the format at the cursor; each step also checks the store.
+// the format at the cursor; a forward delete takes a character with the
+// combining marks after it (a break alone). Each step also checks the store;
+// with undo on, undoing every step gives the empty document and redoing them
+// the model again.
 TEST(TextCursorEdit, RandomEditsMatchAModelOfCharactersAndFormats)
 {
     const unsigned short sep = kuvParagraphSeparator;
-    const char *words[] = {"x", "ab", "mould ", "\n", "a\nb", "\n\n"};
+    const char *words[] = {"x", "ab", "mould ", "\n", "a\nb", "\n\n", "e\xcc\x81", "\xcc\x81\xcc\x80o"};
+    auto isMark = [](unsigned short ch) { return ch >= 0x300 && ch <= 0x36f; };
     auto tagOf = [](const CkuvTextFormat &f) {
         return f.hasProperty(CkuvTextFormat::FontWeight) ? (f.intProperty(CkuvTextFormat::FontWeight) - 50) / 10 : 0;
     };
@@ -377,6 +381,24 @@ TEST(TextCursorEdit, RandomEditsMatchAModelOfCharactersAndFormats)
                 change(from, to - from, {});
             anchor[k] = pos[k];
         };
+        // The content as the store keeps it, character by character.
+        auto expectContent = [&](const std::vector<Char> &expected, int step) {
+            const CkuvTextDocumentPrivate *p = doc.docHandle();
+            std::vector<Char> stored;
+            for (unsigned n = p->fragments.firstNode(); n; n = p->fragments.next(n)) {
+                const int tag = tagOf(p->formatCollection()->format(p->fragments.fragment(n)->format));
+                for (unsigned i = 0; i < p->fragments.size(n); ++i)
+                    stored.push_back(
+                        Char{p->buffer().at(p->fragments.fragment(n)->stringPosition + int(i)).unicode(), tag});
+            }
+            ASSERT_FALSE(stored.empty());
+            stored.pop_back(); // the document's final separator
+            ASSERT_EQ(stored.size(), expected.size()) << "step " << step;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(stored[i].ch, expected[i].ch) << "step " << step << " at " << i;
+                ASSERT_EQ(stored[i].tag, expected[i].tag) << "step " << step << " at " << i;
+            }
+        };
         for (int step = 0; step < 300; ++step) {
             const int k = int(rng() % 2);
             const unsigned op = rng() % 9, r = rng();
@@ -404,8 +426,9 @@ TEST(TextCursorEdit, RandomEditsMatchAModelOfCharactersAndFormats)
                     c[k].insertText(str(w));
                 removeSelection(k);
                 std::vector<Char> added;
-                for (const char *q = w; *q; ++q)
-                    added.push_back(Char{*q == '\n' ? sep : (unsigned short)*q, tag});
+                const CkuvString units = str(w);
+                for (int q = 0; q < units.size(); ++q)
+                    added.push_back(Char{units.at(q).unicode() == '\n' ? sep : units.at(q).unicode(), tag});
                 change(pos[k], 0, added);
                 break;
             }
@@ -418,7 +441,11 @@ TEST(TextCursorEdit, RandomEditsMatchAModelOfCharactersAndFormats)
                 if (pos[k] != anchor[k]) {
                     removeSelection(k);
                 } else if (op == 4 && pos[k] < length) {
-                    change(pos[k], 1, {});
+                    int end = pos[k] + 1;
+                    if (model[size_t(pos[k])].ch != sep)
+                        while (end < length && isMark(model[size_t(end)].ch))
+                            ++end;
+                    change(pos[k], end - pos[k], {});
                 } else if (op == 5 && pos[k] > 0) {
                     change(pos[k] - 1, 1, {});
                 }
@@ -440,27 +467,22 @@ TEST(TextCursorEdit, RandomEditsMatchAModelOfCharactersAndFormats)
                 break;
             }
             ASSERT_EQ(doc.docHandle()->checkInvariants(), "") << "step " << step;
-            // The content as the store keeps it, character by character.
-            const CkuvTextDocumentPrivate *p = doc.docHandle();
-            std::vector<Char> stored;
-            for (unsigned n = p->fragments.firstNode(); n; n = p->fragments.next(n)) {
-                const int tag = tagOf(p->formatCollection()->format(p->fragments.fragment(n)->format));
-                for (unsigned i = 0; i < p->fragments.size(n); ++i)
-                    stored.push_back(Char{p->buffer().at(p->fragments.fragment(n)->stringPosition + int(i)).unicode(),
-                                          tag});
-            }
-            ASSERT_FALSE(stored.empty());
-            stored.pop_back(); // the document's final separator
-            ASSERT_EQ(stored.size(), model.size()) << "step " << step;
-            for (size_t i = 0; i < model.size(); ++i) {
-                ASSERT_EQ(stored[i].ch, model[i].ch) << "step " << step << " at " << i;
-                ASSERT_EQ(stored[i].tag, model[i].tag) << "step " << step << " at " << i;
-            }
+            ASSERT_NO_FATAL_FAILURE(expectContent(model, step));
             for (int j = 0; j < 2; ++j) {
                 ASSERT_EQ(c[j].position(), pos[j]) << "step " << step << " cursor " << j;
                 ASSERT_EQ(c[j].anchor(), anchor[j]) << "step " << step << " cursor " << j;
             }
         }
+        if (!doc.isUndoRedoEnabled())
+            continue;
+        int undone = 0;
+        for (; doc.isUndoAvailable(); ++undone)
+            doc.undo();
+        ASSERT_NO_FATAL_FAILURE(expectContent({}, -1));
+        for (int i = 0; i < undone; ++i)
+            doc.redo();
+        ASSERT_EQ(doc.docHandle()->checkInvariants(), "");
+        ASSERT_NO_FATAL_FAILURE(expectContent(model, -2));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "kernel/variant/kuvvariant.h"
 #include "kernel/variant/kuvvariant_p.h"
+#include "kernel/variant/kuvholderpool_p.h"
 
 #include "kernel/kuvbitarray.h"
 #include "kernel/text/kuvbytearray.h"
@@ -173,12 +174,16 @@ bool isPointerType(unsigned type)
     return name && std::strchr(name, '*') && CkuvTypeInfo::isRegistered(int(type));
 }
 
-// The shared holder of a std::string and the text in one block.
+// The shared holder of a std::string and the text in one block, from the
+// holder pool: large item models hold one per text cell.
 struct StringHolder : PrivateShared {
+    static void *operator new(std::size_t) { return CkuvHolderPool::take(); }
+    static void operator delete(void *p) { CkuvHolderPool::give(p); }
     StringHolder() : PrivateShared(&text) {}
     explicit StringHolder(const std::string &s) : PrivateShared(&text), text(s) {}
     std::string text;
 };
+static_assert(sizeof(StringHolder) <= CkuvHolderPool::Capacity, "a string holder fits a pool block");
 
 void constructThroughRegistry(Private *x, const void *copy)
 {

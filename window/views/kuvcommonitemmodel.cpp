@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <unordered_set>
 
 namespace Zarvik {
@@ -58,6 +60,70 @@ void CkuvCommonItemValues::release()
         ::operator delete(heap);
 }
 
+// ---- cells -----------------------------------------------------------------
+
+void CkuvCommonItemCells::reserve(std::size_t capacity)
+{
+    const std::size_t size = this->size();
+    Block *b = static_cast<Block *>(std::realloc(block(), sizeof(Block) + capacity * sizeof(CkuvCommonItem *)));
+    if (!b)
+        throw std::bad_alloc();
+    b->size = size;
+    b->capacity = capacity;
+    m_cells = reinterpret_cast<CkuvCommonItem **>(b + 1);
+}
+
+void CkuvCommonItemCells::insertNulls(std::size_t at, std::size_t n)
+{
+    const std::size_t size = this->size();
+    if (n == 0)
+        return;
+    const std::size_t capacity = m_cells ? block()->capacity : 0;
+    if (capacity - size < n)
+        reserve(std::max(size + n, 2 * capacity));
+    // Appending a row (the common case) moves nothing and writes a few cells.
+    if (at != size)
+        std::memmove(m_cells + at + n, m_cells + at, (size - at) * sizeof(CkuvCommonItem *));
+    for (CkuvCommonItem **p = m_cells + at, **e = p + n; p != e; ++p)
+        *p = nullptr;
+    block()->size = size + n;
+}
+
+void CkuvCommonItemCells::erase(std::size_t first, std::size_t last)
+{
+    const std::size_t size = this->size();
+    if (first == last)
+        return;
+    std::memmove(m_cells + first, m_cells + last, (size - last) * sizeof(CkuvCommonItem *));
+    block()->size = size - (last - first);
+}
+
+void CkuvCommonItemCells::assignNulls(std::size_t n)
+{
+    clear();
+    if (n == 0)
+        return;
+    reserve(n);
+    std::fill_n(m_cells, n, nullptr);
+    block()->size = n;
+}
+
+void CkuvCommonItemCells::assign(const std::vector<CkuvCommonItem *> &cells)
+{
+    clear();
+    if (cells.empty())
+        return;
+    reserve(cells.size());
+    std::memcpy(m_cells, cells.data(), cells.size() * sizeof(CkuvCommonItem *));
+    block()->size = cells.size();
+}
+
+void CkuvCommonItemCells::clear()
+{
+    std::free(block());
+    m_cells = nullptr;
+}
+
 // ---- item private ----------------------------------------------------------
 
 int CkuvCommonItemPrivate::position(const CkuvCommonItem *child) const
@@ -87,18 +153,6 @@ static const CkuvList<CkuvCommonItem *> &noItems()
     return none;
 }
 
-// Empty slots at a place of a table; appending (the common case) grows in place.
-static void insertNulls(std::vector<CkuvCommonItem *> *v, size_t at, size_t n)
-{
-    if (at != v->size()) {
-        v->insert(v->begin() + long(at), n, nullptr);
-        return;
-    }
-    if (v->capacity() - at < n)
-        v->reserve(std::max(at + n, 2 * v->capacity()));
-    for (size_t i = 0; i < n; ++i)
-        v->push_back(nullptr);
-}
 
 static void collect(const CkuvCommonItem *item, std::vector<const CkuvCommonItem *> *out)
 {
@@ -173,10 +227,10 @@ bool CkuvCommonItemPrivate::insertRowsAt(int row, int count, const CkuvList<Ckuv
     if (announce)
         model->d_func()->aboutToInsert(mm_ptr, true, row, row + count - 1);
     if (rows > 0) {
-        insertNulls(&children, size_t(row) * size_t(columns), size_t(count) * size_t(columns));
+        children.insertNulls(size_t(row) * size_t(columns), size_t(count) * size_t(columns));
         rows += count;
     } else {
-        children.assign(size_t(count) * size_t(columns), nullptr);
+        children.assignNulls(size_t(count) * size_t(columns));
         rows = count;
     }
     const int cells = count * columns;
@@ -203,7 +257,7 @@ bool CkuvCommonItemPrivate::insertColumnsAt(int column, int count, const CkuvLis
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             table[size_t(r * newColumns + (c < column ? c : c + count))] = children[size_t(r * columns + c)];
-    children.swap(table);
+    children.assign(table);
     columns = newColumns;
     for (int i = 0; i < items.count() && i < rows * count; ++i) {
         CkuvCommonItem *item = items.at(i);
@@ -240,6 +294,10 @@ void CkuvCommonItemPrivate::setValues(const Values &next)
 namespace {
 typedef kuvitemblocks::Blocks<sizeof(CkuvCommonItem) + sizeof(CkuvCommonItemPrivate)> ItemBlocks;
 static_assert(sizeof(CkuvCommonItem) % alignof(CkuvCommonItemPrivate) == 0, "the private part follows the item");
+// Building and clearing a large model mostly waits for memory: two of these
+// per row of two cells.
+static_assert(sizeof(void *) != 8 || sizeof(CkuvCommonItem) + sizeof(CkuvCommonItemPrivate) <= 96,
+              "an item and its private part fill at most 96 bytes");
 thread_local void *unclaimedBlock KUV_ITEM_BLOCKS_TLS = nullptr;
 
 CkuvCommonItemPrivate *newPrivate(CkuvCommonItem *self)
@@ -591,9 +649,9 @@ bool CkuvCommonItem::removeRows(int row, int count)
         return false;
     if (d->model)
         d->model->d_func()->aboutToRemove(this, true, row, row + count - 1);
-    const auto first = d->children.begin() + long(row) * d->columns;
-    const auto last = first + long(count) * d->columns;
-    std::vector<CkuvCommonItem *> gone(first, last);
+    const size_t first = size_t(row) * size_t(d->columns);
+    const size_t last = first + size_t(count) * size_t(d->columns);
+    std::vector<CkuvCommonItem *> gone(d->children.begin() + first, d->children.begin() + last);
     d->children.erase(first, last);
     d->rows -= count;
     for (CkuvCommonItem *item : gone) {
@@ -622,7 +680,7 @@ bool CkuvCommonItem::removeColumns(int column, int count)
     for (int r = 0; r < d->rows; ++r)
         for (int c = 0; c < d->columns; ++c)
             (c >= column && c < column + count ? gone : table).push_back(d->children[size_t(r * d->columns + c)]);
-    d->children.swap(table);
+    d->children.assign(table);
     d->columns = newColumns;
     for (CkuvCommonItem *item : gone) {
         if (!item)
@@ -720,7 +778,7 @@ CkuvList<CkuvCommonItem *> CkuvCommonItem::takeRow(int row)
         items.append(cell);
         cell = nullptr;
     }
-    d->children.erase(d->children.begin() + long(row) * d->columns, d->children.begin() + long(row + 1) * d->columns);
+    d->children.erase(size_t(row) * size_t(d->columns), size_t(row + 1) * size_t(d->columns));
     --d->rows;
     if (d->model)
         d->model->d_func()->removed(this, true, row, 1);
@@ -750,7 +808,7 @@ CkuvList<CkuvCommonItem *> CkuvCommonItem::takeColumn(int column)
             items.append(cell);
         }
     }
-    d->children.swap(table);
+    d->children.assign(table);
     --d->columns;
     if (d->model)
         d->model->d_func()->removed(this, false, column, 1);
@@ -896,7 +954,7 @@ void CkuvCommonItemPrivate::sortTable(int column, KUV::SortOrder order, CkuvMode
             }
         }
     }
-    children.swap(table);
+    children.assign(table);
     hint = 2;
     for (CkuvCommonItem *child : children)
         if (child)

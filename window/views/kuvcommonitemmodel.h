@@ -13,6 +13,7 @@
 #include "window/kuvicon.h"
 #include "window/views/kuvabstractitemmodel.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,55 @@ struct CkuvWidgetItemData {
     bool operator==(const CkuvWidgetItemData &o) const { return role == o.role && value == o.value; }
 };
 
+// The cells of a table: one pointer, to the first cell of a block that keeps
+// its count and room just before the cells. An item's private part holds a
+// word where a vector would take three (a large model has one per cell), and
+// a growing table is reallocated rather than copied to new memory.
+class CkuvCommonItemCells {
+public:
+    typedef CkuvCommonItem **iterator;
+    typedef CkuvCommonItem *const *const_iterator;
+
+    CkuvCommonItemCells() = default;
+    CkuvCommonItemCells(const CkuvCommonItemCells &) = delete;
+    CkuvCommonItemCells &operator=(const CkuvCommonItemCells &) = delete;
+    ~CkuvCommonItemCells() { std::free(block()); }
+
+    std::size_t size() const { return m_cells ? block()->size : 0; }
+    bool empty() const { return size() == 0; }
+    CkuvCommonItem **data() { return m_cells; }
+    CkuvCommonItem *const *data() const { return m_cells; }
+    iterator begin() { return m_cells; }
+    iterator end() { return m_cells + size(); }
+    const_iterator begin() const { return m_cells; }
+    const_iterator end() const { return m_cells + size(); }
+    CkuvCommonItem *&operator[](std::size_t i) { return m_cells[i]; }
+    CkuvCommonItem *operator[](std::size_t i) const { return m_cells[i]; }
+
+    // n empty cells before at; room grows geometrically.
+    void insertNulls(std::size_t at, std::size_t n);
+    void erase(std::size_t first, std::size_t last);
+    // n empty cells in place of the old ones.
+    void assignNulls(std::size_t n);
+    void assign(const std::vector<CkuvCommonItem *> &cells);
+    void clear();
+
+private:
+    struct Block {
+        std::size_t size;
+        std::size_t capacity;
+    };
+    Block *block() const { return m_cells ? reinterpret_cast<Block *>(m_cells) - 1 : nullptr; }
+    void reserve(std::size_t capacity);
+    CkuvCommonItem **m_cells = nullptr;
+};
+
 // The child table of an item. It begins the item's private part (whose
 // first base it is), so that the model's inline lookups below can read it:
 // row-major, cell (r, c) at r * columns + c, empty cells null.
 class CkuvCommonItemTable {
 public:
-    virtual ~CkuvCommonItemTable() = default;
-    std::vector<CkuvCommonItem *> children;
+    CkuvCommonItemCells children;
     int rows = 0;
     int columns = 0;
 };

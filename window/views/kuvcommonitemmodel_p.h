@@ -86,7 +86,6 @@ public:
 
     typedef CkuvCommonItemValues Values;
 
-    ~CkuvCommonItemPrivate() override = default;
     static void *operator new(std::size_t size) { return kuvitemblocks::takeFor<CkuvCommonItemPrivate>(size); }
     static void operator delete(void *p, std::size_t size)
     {

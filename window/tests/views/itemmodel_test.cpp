@@ -961,4 +961,139 @@ TEST(CommonItem, ValueListsMatchAPlainListUnderRandomEdits)
         same(items[k], plains[k], -1);
 }
 
+// Rows and columns put in, taken out and moved at random places of tables
+// that grow to thousands of cells (the model's top level and an item's
+// table), against a plain table of texts ("" for an empty cell).
+TEST(CommonItem, TablesMatchAPlainTableUnderRandomRowAndColumnEdits)
+{
+    typedef std::vector<std::vector<std::string>> Plain;
+    std::mt19937 gen(64);
+    auto pick = [&gen](int n) { return n > 0 ? int(gen() % unsigned(n)) : 0; };
+    int made = 0;
+    auto newText = [&made]() { return "c" + std::to_string(made++); };
+    auto same = [](const CkuvCommonItem *table, const Plain &plain, int columns, const char *what, int step) {
+        ASSERT_EQ(table->rowCount(), int(plain.size())) << what << " step " << step;
+        ASSERT_EQ(table->columnCount(), columns) << what << " step " << step;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const CkuvCommonItem *cell = table->child(r, c);
+                ASSERT_EQ(cell ? cell->text() : std::string(), plain[size_t(r)][size_t(c)])
+                    << what << " step " << step << " cell " << r << "," << c;
+                if (cell) {
+                    ASSERT_EQ(cell->row(), r);
+                    ASSERT_EQ(cell->column(), c);
+                }
+            }
+        }
+    };
+
+    CkuvCommonItemModel model;
+    model.setColumnCount(2);
+    model.appendRow(new CkuvCommonItem("holder"));
+    struct Side {
+        CkuvCommonItem *table;
+        Plain plain;
+        int columns;
+        const char *what;
+    };
+    Side sides[2] = {{model.invisibleRootItem(), Plain{{"holder", ""}}, 2, "top level"},
+                     {model.item(0, 0), Plain{}, 0, "item"}};
+    for (int step = 0; step < 3000; ++step) {
+        Side &s = sides[pick(2)];
+        const int rows = int(s.plain.size());
+        // The top level keeps its first row, the item holding the other table.
+        const int first = s.table == model.invisibleRootItem() ? 1 : 0;
+        switch (pick(9)) {
+        case 0:
+        case 1:
+        case 2: { // rows of texts, at the end more often than not
+            const int at = pick(3) ? rows : first + pick(rows - first + 1);
+            const int n = 1 + pick(3);
+            for (int k = 0; k < n; ++k) {
+                CkuvList<CkuvCommonItem *> items;
+                std::vector<std::string> row(size_t(s.columns));
+                for (int c = 0; c < s.columns; ++c) {
+                    if (pick(4) == 0) {
+                        items.append(nullptr);
+                        continue;
+                    }
+                    row[size_t(c)] = newText();
+                    items.append(new CkuvCommonItem(row[size_t(c)]));
+                }
+                if (s.columns == 0) {
+                    s.columns = 1;
+                    for (std::vector<std::string> &other : s.plain)
+                        other.resize(1);
+                    row.assign(1, newText());
+                    items.append(new CkuvCommonItem(row[0]));
+                }
+                s.table->insertRow(at + k, items);
+                s.plain.insert(s.plain.begin() + at + k, row);
+            }
+            break;
+        }
+        case 3: { // empty rows
+            const int at = first + pick(rows - first + 1);
+            const int n = 1 + pick(20);
+            s.table->insertRows(at, n);
+            s.plain.insert(s.plain.begin() + at, size_t(n), std::vector<std::string>(size_t(s.columns)));
+            break;
+        }
+        case 4: { // rows removed
+            if (rows - first < 1)
+                break;
+            const int at = first + pick(rows - first);
+            const int n = 1 + pick(std::min(rows - at, 4));
+            ASSERT_TRUE(s.table->removeRows(at, n));
+            s.plain.erase(s.plain.begin() + at, s.plain.begin() + at + n);
+            break;
+        }
+        case 5: { // a row moved
+            if (rows - first < 2)
+                break;
+            const int from = first + pick(rows - first);
+            CkuvList<CkuvCommonItem *> items = s.table->takeRow(from);
+            const std::vector<std::string> row = s.plain[size_t(from)];
+            s.plain.erase(s.plain.begin() + from);
+            const int to = first + pick(rows - first);
+            s.table->insertRow(to, items);
+            s.plain.insert(s.plain.begin() + to, row);
+            break;
+        }
+        case 6: { // a column put in or taken out (the item's table only)
+            if (s.table == model.invisibleRootItem())
+                break;
+            if (s.columns < 3 || pick(2)) {
+                const int at = pick(s.columns + 1);
+                s.table->insertColumns(at, 1);
+                for (std::vector<std::string> &row : s.plain)
+                    row.insert(row.begin() + at, std::string());
+                ++s.columns;
+            } else {
+                const int at = pick(s.columns);
+                ASSERT_TRUE(s.table->removeColumns(at, 1));
+                for (std::vector<std::string> &row : s.plain)
+                    row.erase(row.begin() + at);
+                --s.columns;
+            }
+            break;
+        }
+        default: { // a cell set
+            if (rows - first < 1 || s.columns < 1)
+                break;
+            const int r = first + pick(rows - first), c = pick(s.columns);
+            const std::string text = pick(5) ? newText() : std::string();
+            s.table->setChild(r, c, text.empty() ? nullptr : new CkuvCommonItem(text));
+            s.plain[size_t(r)][size_t(c)] = text;
+            break;
+        }
+        }
+        if (step % 50 == 0 || step > 2990)
+            same(s.table, s.plain, s.columns, s.what, step);
+    }
+    EXPECT_GT(model.rowCount(), 1000);
+    same(sides[0].table, sides[0].plain, sides[0].columns, sides[0].what, -1);
+    same(sides[1].table, sides[1].plain, sides[1].columns, sides[1].what, -1);
+}
+
 } // namespace

@@ -114,7 +114,7 @@ void CkuvDisplay::pollScreenshot()
 }
 
 // Tried once a second: a path that cannot be written is said once, and again
-// only after a screenshot has been written.
+// only after a screenshot has been written; a failed write stays pending.
 bool CkuvDisplay::writeScreenshot()
 {
     m_shotPending = false;
@@ -154,6 +154,10 @@ bool CkuvDisplay::writeScreenshot()
                      error ? " (" : "", error ? std::strerror(error) : "", error ? ")" : "");
         m_shotFailing = true;
         std::remove(part.c_str());
+        // Tried again on the next poll: the failure may pass (on Windows a
+        // reader holding the old picture open refuses the rename), and the
+        // frame shown must not wait for the next change to be written.
+        m_shotPending = true;
         return false;
     }
     m_shotFailing = false;

@@ -111,6 +111,32 @@ std::vector<std::vector<std::string>> columnTexts(const CkuvImage &img, int left
     return texts;
 }
 
+// Ends the program when a failed assertion leaves the test early: a program
+// left running would hold the test run until its time limit.
+class ProgramGuard {
+public:
+    using Id = decltype(kuvtest::startProgram(std::vector<std::string>{}));
+    explicit ProgramGuard(Id id) : m_id(id) {}
+    ~ProgramGuard()
+    {
+        if (!m_armed)
+            return;
+#if defined(_WIN32)
+        kuvtest::endProgram(m_id);
+#else
+        ::kill(m_id, SIGKILL);
+#endif
+        kuvtest::waitProgram(m_id);
+    }
+    void release() { m_armed = false; }
+    ProgramGuard(const ProgramGuard &) = delete;
+    ProgramGuard &operator=(const ProgramGuard &) = delete;
+
+private:
+    Id m_id;
+    bool m_armed = true;
+};
+
 std::string shown(const std::vector<std::string> &lines)
 {
     std::string s;
@@ -133,6 +159,7 @@ TEST(ViewDemo, ShowsTheClassesAndExpandsOneOnATap)
     const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto pid = kuvtest::startProgram({kuvtest::testProgramDir() + "/../bin/viewdemo", "ignored"}, out, out);
     ::close(out);
+    ProgramGuard guard(pid);
 
     // The view's white rows, the grey desktop beside the view.
     EXPECT_TRUE(kuvtest::waitFor([] { return shot(300, 300) == White && shot(700, 300) != White && shot(700, 300) != 1; }))
@@ -169,6 +196,7 @@ TEST(ViewDemo, ShowsTheClassesAndExpandsOneOnATap)
                                                                 << shown(scores[row]);
     }
 
+    guard.release();
 #if defined(_WIN32)
     // Windows gives a test no signal to send another program: it is ended
     // at once.

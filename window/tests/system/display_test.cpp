@@ -329,6 +329,30 @@ TEST(MemoryDisplay, ScreenshotReplacesOnlyARegularFile)
     }
 }
 
+// A screenshot that could not be written stays pending: once the cause is
+// gone the next poll writes the frame, with no change of the screen needed.
+TEST(MemoryDisplay, FailedScreenshotIsWrittenOnALaterPoll)
+{
+    kuvtest::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CkuvMemoryDisplay display(16, 8);
+    ASSERT_TRUE(display.connect("/dev/fb0"));
+    const std::string shot = dir.file("later") + "/shot.png";
+    display.setScreenshotPath(shot);
+    kuvtest::StdoutCapture out;
+    display.setDirty(CkuvRect(0, 0, 16, 8)); // the folder is missing
+    EXPECT_NE(::access(shot.c_str(), F_OK), 0);
+    ASSERT_EQ(::mkdir(dir.file("later").c_str(), 0700), 0);
+    EXPECT_TRUE(kuvtest::waitFor([&] {
+        display.pollScreenshot();
+        return ::access(shot.c_str(), F_OK) == 0;
+    }));
+    const std::string text = out.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    ::unlink(shot.c_str());
+    ::rmdir(dir.file("later").c_str());
+}
+
 // ---- the software cursor on a memory frame ----
 
 namespace {

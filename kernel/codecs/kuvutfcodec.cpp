@@ -1,10 +1,10 @@
 #include "kernel/codecs/kuvutfcodec_p.h"
 
 #include "kernel/codecs/kuvtextcodec_p.h"
+#include "kernel/text/kuvbytearray_p.h"
 
 #include <climits>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -182,29 +182,26 @@ struct CkuvUtfBlocks {
     static CkuvByteArray::Data *encoded(int n, int extra, const Encode &encode)
     {
         const int cap = 2 * n + extra;
-        auto *x = static_cast<CkuvByteArray::Data *>(std::malloc(offsetof(CkuvByteArray::Data, array) + std::size_t(cap) + 1));
+        CkuvByteArray::Data *x = kuvAllocateByteArrayData(cap);
         if (!x)
             return nullptr;
         unsigned char *start = reinterpret_cast<unsigned char *>(x->array);
         const unsigned char *end = encode(start, start + cap);
         if (!end) {
-            std::free(x);
+            CkuvByteArray::freeData(x);
             return nullptr;
         }
         const int size = int(end - start);
         if (size < n) {
-            auto *exact = static_cast<CkuvByteArray::Data *>(std::malloc(offsetof(CkuvByteArray::Data, array) + std::size_t(size) + 1));
+            CkuvByteArray::Data *exact = kuvAllocateByteArrayData(size);
             if (exact)
                 std::memcpy(exact->array, x->array, std::size_t(size));
-            std::free(x);
+            CkuvByteArray::freeData(x);
             if (!exact)
                 return nullptr;
             x = exact;
         }
-        new (&x->ref) CkuvRefCount(1);
-        x->alloc = size < n ? size : cap;
         x->size = size;
-        x->data = x->array;
         x->array[size] = 0;
         return x;
     }

@@ -1,4 +1,5 @@
 #include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvbytearray_p.h"
 
 #include "kernel/text/kuvbytearraymatcher.h"
 #include "kernel/kuvlist.h"
@@ -23,7 +24,9 @@ namespace {
 const std::size_t HeaderSize = offsetof(CkuvByteArray::Data, array);
 const int MaxAlloc = INT_MAX - 128;
 
-CkuvByteArray::Data *allocate(int alloc)
+} // namespace
+
+CkuvByteArray::Data *kuvAllocateByteArrayData(int alloc)
 {
     if (alloc < 0 || alloc > MaxAlloc)
         return nullptr;
@@ -37,6 +40,8 @@ CkuvByteArray::Data *allocate(int alloc)
     x->array[0] = 0;
     return x;
 }
+
+namespace {
 
 int growth(long long n)
 {
@@ -62,7 +67,7 @@ CkuvByteArray::CkuvByteArray(const char *str)
         d = &shared_empty;
     } else {
         const std::size_t len = std::strlen(str);
-        d = len <= std::size_t(MaxAlloc) ? allocate(int(len)) : nullptr;
+        d = len <= std::size_t(MaxAlloc) ? kuvAllocateByteArrayData(int(len)) : nullptr;
         if (d) {
             std::memcpy(d->array, str, len + 1);
             d->size = int(len);
@@ -79,7 +84,7 @@ CkuvByteArray::CkuvByteArray(const char *data, int size)
         d = &shared_null;
     } else if (size < 1) {
         d = &shared_empty;
-    } else if ((d = allocate(size))) {
+    } else if ((d = kuvAllocateByteArrayData(size))) {
         std::memcpy(d->array, data, std::size_t(size));
         d->array[size] = 0;
         d->size = size;
@@ -92,7 +97,7 @@ CkuvByteArray::CkuvByteArray(const char *data, int size)
 
 CkuvByteArray::CkuvByteArray(int size, char c)
 {
-    if (size < 1 || !(d = allocate(size))) {
+    if (size < 1 || !(d = kuvAllocateByteArrayData(size))) {
         d = &shared_null;
         d->ref.ref();
         return;
@@ -177,7 +182,7 @@ bool CkuvByteArray::reallocData(int alloc)
         d = x;
         return true;
     }
-    Data *x = allocate(alloc);
+    Data *x = kuvAllocateByteArrayData(alloc);
     if (!x)
         return false;
     x->size = std::min(alloc, d->size);

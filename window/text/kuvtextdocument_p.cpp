@@ -1554,10 +1554,7 @@ std::string CkuvTextDocumentPrivate::checkInvariants() const
                                            [](const CkuvTextCursorPrivate *c) { return c->xPending; })))
         return "count of cursors whose x waits is wrong";
     for (int i = 0; i < formats.numFormats(); ++i) {
-        const CkuvTextFormat &f = formats.formats().at(i);
-        const int expected = (f.hasProperty(CkuvTextFormat::ObjectIndex) ? CkuvTextFormatCollection::HasObjectIndex : 0) |
-                             (f.hasProperty(CkuvTextFormat::ObjectType) ? CkuvTextFormatCollection::HasObjectType : 0);
-        if (formats.objectProperties(i) != expected)
+        if (formats.objectProperties(i) != CkuvTextFormatCollection::objectPropertiesOf(formats.formats().at(i)))
             return "object properties of format " + std::to_string(i) + " misread";
     }
     const unsigned last = fragments.lastNode();

@@ -40,9 +40,7 @@ int CkuvTextFormatCollection::indexForFormat(const CkuvTextFormat &format)
     stored.ownRecord();
     stored.resolveFont(m_defaultFont);
     m_formats.append(stored);
-    m_objectProperties.push_back(
-        static_cast<unsigned char>((stored.hasProperty(CkuvTextFormat::ObjectIndex) ? HasObjectIndex : 0) |
-                                   (stored.hasProperty(CkuvTextFormat::ObjectType) ? HasObjectType : 0)));
+    m_objectProperties.push_back(static_cast<unsigned char>(objectPropertiesOf(stored)));
     m_formatHashes.insert(hash);
     return m_formats.size() - 1;
 }

@@ -34,6 +34,11 @@ public:
     // index) carries: most carry neither, and this says so without a search.
     enum ObjectProperty { HasObjectIndex = 1, HasObjectType = 2 };
     int objectProperties(int index) const { return m_objectProperties[size_t(index)]; }
+    static int objectPropertiesOf(const CkuvTextFormat &format)
+    {
+        return (format.hasProperty(CkuvTextFormat::ObjectIndex) ? HasObjectIndex : 0) |
+               (format.hasProperty(CkuvTextFormat::ObjectType) ? HasObjectType : 0);
+    }
 
     // The new object's index.
     int createObjectIndex(const CkuvTextFormat &format);

@@ -84,8 +84,7 @@ void CkuvCommonItemCells::insertNulls(std::size_t at, std::size_t n)
     // Appending a row (the common case) moves nothing and writes a few cells.
     if (at != size)
         std::memmove(m_cells + at + n, m_cells + at, (size - at) * sizeof(CkuvCommonItem *));
-    for (CkuvCommonItem **p = m_cells + at, **e = p + n; p != e; ++p)
-        *p = nullptr;
+    std::fill_n(m_cells + at, n, nullptr);
     block()->size = size + n;
 }
 

@@ -348,6 +348,52 @@ SeqResult strictSequence(const unsigned char *in, int n, kuint32 *value, int *le
     return SeqOk;
 }
 
+// Decodes the sequences at in + i up to the next ASCII byte while four bytes
+// are left at least (so that none can pass the end, i < fastEnd); false at
+// one that needs the full rules. A byte is a continuation when it is below
+// -64 as a signed char; the marks of a lead and its continuations are taken
+// off by one subtraction.
+inline bool decodeSequences(kuint16 *__restrict &o, const unsigned char *__restrict in, int &i, int fastEnd)
+{
+    while (i < fastEnd) {
+        const unsigned c = in[i];
+        if (c < 0x80)
+            break;
+        const int c1 = static_cast<signed char>(in[i + 1]);
+        if (c1 >= -64)
+            return false;
+        if (c - 0xc2 < 0x1e) {
+            *o++ = kuint16((c << 6) + kuint8(c1) - 0x3080);
+            i += 2;
+            continue;
+        }
+        const int c2 = static_cast<signed char>(in[i + 2]);
+        if (c2 >= -64)
+            return false;
+        if (c - 0xe0 < 0x10) {
+            const unsigned u = (c << 12) + (kuint8(c1) << 6) + kuint8(c2) - 0xe2080;
+            // overlong, or a surrogate
+            if (u < 0x800 || (u & 0xf800) == 0xd800)
+                return false;
+            *o++ = kuint16(u);
+            i += 3;
+            continue;
+        }
+        const int c3 = static_cast<signed char>(in[i + 3]);
+        if (c - 0xf0 >= 0x05 || c3 >= -64)
+            return false;
+        const kuint32 v = (c << 18) + (kuint8(c1) << 12) + (kuint8(c2) << 6) + kuint8(c3) - 0x3c82080;
+        // overlong, or above U+10FFFF
+        if (v - 0x10000 > 0xfffff)
+            return false;
+        o[0] = CkuvChar::highSurrogate(v);
+        o[1] = CkuvChar::lowSurrogate(v);
+        o += 2;
+        i += 4;
+    }
+    return true;
+}
+
 // Decodes ASCII runs and well-formed sequences from the start of in until
 // the first byte that needs the full rules; returns the bytes taken. Every
 // UTF-8 decoder runs through here, and each keeps only its own rules for the
@@ -356,36 +402,57 @@ SeqResult strictSequence(const unsigned char *in, int n, kuint32 *value, int *le
 // short runs between the characters of mixed text cost no call and no set-up:
 // a block of ASCII is widened whole (its units behind the first other byte
 // are overwritten), then the sequences that follow are decoded in place.
-inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+__attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
 {
     kuint16 *__restrict o = out;
     int i = 0;
+    const int fastEnd = n - 3;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // Blocks of sixteen while one fits. Where the block's sequences start is
+    // read off the block's mask (each run of other bytes cleared once its
+    // sequences are decoded), not from a load and a mask at each ASCII run:
+    // with short runs, finding the next sequence then waits on no load, and
+    // a block that does not end in a sequence is followed by the next one
+    // sixteen bytes on.
+    while (i <= n - 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+        unsigned bits = unsigned(_mm_movemask_epi8(v));
+        if (!bits) {
+            i += 16;
+            o += 16;
+            continue;
+        }
+        // (a run widened at i needs sixteen bytes there)
+        const int start = i, end = i + 16, stop = end <= n - 15 ? end : n - 15;
+        for (;;) {
+            // the ASCII up to the next other byte is written
+            const int next = start + __builtin_ctz(bits);
+            o += next - i;
+            i = next;
+            if (!decodeSequences(o, in, i, fastEnd))
+                goto done;
+            if (i >= stop)
+                break; // (the sequences passed the block, or the end is near)
+            // ASCII at i, the sequences having taken the block's lowest run
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(w, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(w, zero));
+            bits &= bits + (bits & (0u - bits));
+            if (!bits) {
+                o += end - i;
+                i = end;
+                break;
+            }
+        }
+    }
+#endif
     while (i < n) {
         int ascii; // the ASCII bytes at in + i
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        if (n - i >= 16) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
-            int mask = _mm_movemask_epi8(v);
-            if (!mask) {
-                // A long ASCII run goes on in a loop of its own; last is
-                // the last place a block can start.
-                const unsigned char *p = in + i + 16, *const last = in + n - 16;
-                for (o += 16; p <= last; p += 16, o += 16) {
-                    v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
-                    if ((mask = _mm_movemask_epi8(v)))
-                        break;
-                }
-                i = int(p - in);
-                if (!mask)
-                    continue;
-            }
-            ascii = __builtin_ctz(unsigned(mask));
-        } else if (n - i >= 8) {
+        if (n - i >= 8) {
             const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + i));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
             const int mask = _mm_movemask_epi8(v) & 0xff;
@@ -431,7 +498,9 @@ inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict i
         }
         i += ascii;
         o += ascii;
-        // the sequences up to the next ASCII byte
+        if (!decodeSequences(o, in, i, fastEnd))
+            goto done;
+        // (the last three bytes)
         while (i < n && in[i] >= 0x80) {
             const unsigned c = in[i];
             const int rest = n - i;
@@ -444,23 +513,12 @@ inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict i
                 if (rest < 3 || (in[i + 1] & 0xc0) != 0x80 || (in[i + 2] & 0xc0) != 0x80)
                     goto done;
                 const unsigned u = ((c & 0x0f) << 12) | ((in[i + 1] & 0x3f) << 6) | (in[i + 2] & 0x3f);
-                // overlong, or a surrogate
                 if (u < 0x800 || (u & 0xf800) == 0xd800)
                     goto done;
                 *o++ = kuint16(u);
                 i += 3;
             } else {
-                if (rest < 4 || (in[i + 1] & 0xc0) != 0x80 || (in[i + 2] & 0xc0) != 0x80 || (in[i + 3] & 0xc0) != 0x80)
-                    goto done;
-                const kuint32 v = (kuint32(c & 0x07) << 18) | (kuint32(in[i + 1] & 0x3f) << 12)
-                                  | (kuint32(in[i + 2] & 0x3f) << 6) | (in[i + 3] & 0x3f);
-                // overlong, above U+10FFFF, or a lead of 0xf8 and above
-                if (v < 0x10000 || v > 0x10ffff || c > 0xf4)
-                    goto done;
-                o[0] = CkuvChar::highSurrogate(v);
-                o[1] = CkuvChar::lowSurrogate(v);
-                o += 2;
-                i += 4;
+                goto done; // (a four-byte sequence needs four bytes)
             }
         }
     }

@@ -981,42 +981,57 @@ CkuvString CkuvUtf8::convertToUnicode(const char *in, int length)
     });
 }
 
-CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int length, State *state)
+namespace {
+
+// Strict decoding of one chunk of a stream into o (or of a whole buffer
+// without a state), the state brought up to date.
+kuint16 *decodeChunk(kuint16 *o, const unsigned char *in, int length, State *state)
 {
     const kuint16 replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : 0xfffd;
-    const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
-    if (length < 0 || (!in && length))
-        length = 0;
-    // Bytes carried over from the previous chunk are decoded together with
-    // this one, so chunked decoding equals decoding the whole input at once.
-    unsigned char joined[3 + 4096];
-    std::unique_ptr<unsigned char[]> joinedHeap; // (nothing to set up unless used)
-    const int saved = state ? state->remainingChars : 0;
-    if (saved > 0 && saved <= 3) {
-        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(state->stateData);
-        unsigned char *buf = joined;
-        if (length > 4096) {
-            joinedHeap.reset(new (std::nothrow) unsigned char[std::size_t(length) + 3]);
-            if (!joinedHeap)
-                return nullptr;
-            buf = joinedHeap.get();
-        }
-        std::memcpy(buf, bytes, std::size_t(saved));
-        if (length)
-            std::memcpy(buf + saved, in, std::size_t(length));
-        in = buf;
-        length += saved;
-    }
-    kuint16 *start = reinterpret_cast<kuint16 *>(out);
     int invalid = 0;
     bool headerDone = state && (state->flags & CkuvTextCodec::HeaderDone);
-    kuint16 *end = strictDecode(start, in, length, state, &invalid, &headerDone, replacement);
+    kuint16 *end = strictDecode(o, in, length, state, &invalid, &headerDone, replacement);
     if (state) {
         state->invalidChars += invalid;
         if (headerDone)
             state->flags |= CkuvTextCodec::HeaderDone;
     }
-    return reinterpret_cast<CkuvChar *>(end);
+    return end;
+}
+
+// decodeChunk for a chunk behind bytes carried over from the previous one
+// (one to three), decoded together with it, so that chunked decoding equals
+// decoding the whole input at once. (Kept out of the common path: its
+// buffer would make every call set up a large frame.)
+__attribute__((noinline)) kuint16 *decodeJoined(kuint16 *o, const unsigned char *in, int length, State *state)
+{
+    const int saved = state->remainingChars;
+    unsigned char joined[3 + 4096];
+    std::unique_ptr<unsigned char[]> joinedHeap;
+    unsigned char *buf = joined;
+    if (length > 4096) {
+        joinedHeap.reset(new (std::nothrow) unsigned char[std::size_t(length) + 3]);
+        if (!joinedHeap)
+            return nullptr;
+        buf = joinedHeap.get();
+    }
+    std::memcpy(buf, state->stateData, std::size_t(saved));
+    if (length)
+        std::memcpy(buf + saved, in, std::size_t(length));
+    return decodeChunk(o, buf, length + saved, state);
+}
+
+} // namespace
+
+CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int length, State *state)
+{
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
+    if (length < 0 || (!in && length))
+        length = 0;
+    kuint16 *o = reinterpret_cast<kuint16 *>(out);
+    const int saved = state ? state->remainingChars : 0;
+    return reinterpret_cast<CkuvChar *>(saved > 0 && saved <= 3 ? decodeJoined(o, in, length, state)
+                                                                : decodeChunk(o, in, length, state));
 }
 
 CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *state)

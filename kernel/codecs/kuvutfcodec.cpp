@@ -415,7 +415,8 @@ __attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, co
     // with short runs, finding the next sequence then waits on no load, and
     // a block that does not end in a sequence is followed by the next one
     // sixteen bytes on.
-    while (i <= n - 16) {
+    const int last = n - 16; // the last place a block can start
+    while (i <= last) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
@@ -426,7 +427,7 @@ __attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, co
             continue;
         }
         // (a run widened at i needs sixteen bytes there)
-        const int start = i, end = i + 16, stop = end <= n - 15 ? end : n - 15;
+        const int start = i, end = i + 16, stop = end <= last ? end : last + 1;
         for (;;) {
             // the ASCII up to the next other byte is written
             const int next = start + __builtin_ctz(bits);

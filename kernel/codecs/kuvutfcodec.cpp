@@ -940,7 +940,8 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
 namespace {
 
 // Strict decoding into o, which holds at least length units.
-kuint16 *decodeUtf8(kuint16 *__restrict o, const unsigned char *__restrict in, int length)
+__attribute__((always_inline)) inline kuint16 *decodeUtf8(kuint16 *__restrict o, const unsigned char *__restrict in,
+                                                           int length)
 {
     int i = 0;
     if (length >= 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
@@ -986,7 +987,7 @@ namespace {
 
 // Strict decoding of one chunk of a stream into o (or of a whole buffer
 // without a state), the state brought up to date.
-kuint16 *decodeChunk(kuint16 *o, const unsigned char *in, int length, State *state)
+__attribute__((always_inline)) inline kuint16 *decodeChunk(kuint16 *o, const unsigned char *in, int length, State *state)
 {
     const kuint16 replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : 0xfffd;
     int invalid = 0;
@@ -1038,11 +1039,13 @@ CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int lengt
 CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *state)
 {
     const int saved = state && state->remainingChars > 0 && state->remainingChars <= 3 ? state->remainingChars : 0;
-    const long long units = (length > 0 && chars ? length : 0) + saved;
-    if (units <= 0)
+    if (length < 0 || !chars)
+        length = 0;
+    if (length + saved <= 0)
         return CkuvString("");
-    return CkuvUtfBlocks::decoded(units, [chars, length, state](kuint16 *o) {
-        return reinterpret_cast<kuint16 *>(convertToUnicode(reinterpret_cast<CkuvChar *>(o), chars, length, state));
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
+    return CkuvUtfBlocks::decoded(length + saved, [in, length, saved, state](kuint16 *o) {
+        return saved ? decodeJoined(o, in, length, state) : decodeChunk(o, in, length, state);
     });
 }
 

@@ -422,9 +422,18 @@ __attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, co
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
         unsigned bits = unsigned(_mm_movemask_epi8(v));
         if (!bits) {
-            i += 16;
-            o += 16;
-            continue;
+            // A long ASCII run goes on in a loop of its own.
+            const unsigned char *p = in + i + 16;
+            for (o += 16; p <= in + last; p += 16, o += 16) {
+                const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(u, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(u, zero));
+                if ((bits = unsigned(_mm_movemask_epi8(u))))
+                    break;
+            }
+            i = int(p - in);
+            if (!bits)
+                continue;
         }
         // (a run widened at i needs sixteen bytes there)
         const int start = i, end = i + 16, stop = end <= last ? end : last + 1;

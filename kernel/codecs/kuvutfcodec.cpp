@@ -348,6 +348,131 @@ SeqResult strictSequence(const unsigned char *in, int n, kuint32 *value, int *le
     return SeqOk;
 }
 
+// decodeRun for short texts. One loop for both kinds of text, so that the
+// short runs between the characters of mixed text cost no call and no set-up:
+// a block of ASCII is widened whole (its units behind the first other byte
+// are overwritten), then the sequences that follow are decoded in place.
+__attribute__((always_inline)) inline int decodeRunShort(kuint16 *__restrict &out, const unsigned char *__restrict in,
+                                                         int n)
+{
+    kuint16 *__restrict o = out;
+    int i = 0;
+    while (i < n) {
+        int ascii; // the ASCII bytes at in + i
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        if (n - i >= 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+            int mask = _mm_movemask_epi8(v);
+            if (!mask) {
+                // A long ASCII run goes on in a loop of its own; last is
+                // the last place a block can start.
+                const unsigned char *p = in + i + 16, *const last = in + n - 16;
+                for (o += 16; p <= last; p += 16, o += 16) {
+                    v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+                    if ((mask = _mm_movemask_epi8(v)))
+                        break;
+                }
+                i = int(p - in);
+                if (!mask)
+                    continue;
+            }
+            ascii = __builtin_ctz(unsigned(mask));
+        } else if (n - i >= 8) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+            const int mask = _mm_movemask_epi8(v) & 0xff;
+            if (!mask) {
+                i += 8;
+                o += 8;
+                continue;
+            }
+            ascii = __builtin_ctz(unsigned(mask));
+        } else if (n >= 8) {
+            // Fewer than eight bytes left: the last eight of the input,
+            // those already taken shifted out, and no unit written past
+            // the ASCII ones.
+            const int rest = n - i;
+            kuint64 w;
+            std::memcpy(&w, in + n - 8, 8);
+            w >>= 8 * (8 - rest);
+            const kuint64 high = w & 0x8080808080808080ULL;
+            ascii = high ? __builtin_ctzll(high) >> 3 : rest;
+            __m128i units = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(w)), zero);
+            kuint16 *p = o;
+            if (ascii & 4) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(p), units);
+                units = _mm_srli_si128(units, 8);
+                p += 4;
+            }
+            if (ascii & 2) {
+                const int two = _mm_cvtsi128_si32(units);
+                std::memcpy(p, &two, 4);
+                units = _mm_srli_si128(units, 4);
+                p += 2;
+            }
+            if (ascii & 1)
+                *p = kuint16(_mm_cvtsi128_si32(units));
+        } else
+#endif
+        {
+            ascii = 0;
+            while (i + ascii < n && in[i + ascii] < 0x80) {
+                o[ascii] = in[i + ascii];
+                ++ascii;
+            }
+        }
+        i += ascii;
+        o += ascii;
+        // the sequences up to the next ASCII byte
+        while (i < n && in[i] >= 0x80) {
+            const unsigned c = in[i];
+            const int rest = n - i;
+            if (c < 0xe0) {
+                if (c < 0xc2 || rest < 2 || (in[i + 1] & 0xc0) != 0x80)
+                    goto done;
+                *o++ = kuint16(((c & 0x1f) << 6) | (in[i + 1] & 0x3f));
+                i += 2;
+            } else if (c < 0xf0) {
+                if (rest < 3 || (in[i + 1] & 0xc0) != 0x80 || (in[i + 2] & 0xc0) != 0x80)
+                    goto done;
+                const unsigned u = ((c & 0x0f) << 12) | ((in[i + 1] & 0x3f) << 6) | (in[i + 2] & 0x3f);
+                // overlong, or a surrogate
+                if (u < 0x800 || (u & 0xf800) == 0xd800)
+                    goto done;
+                *o++ = kuint16(u);
+                i += 3;
+            } else {
+                if (rest < 4 || (in[i + 1] & 0xc0) != 0x80 || (in[i + 2] & 0xc0) != 0x80 || (in[i + 3] & 0xc0) != 0x80)
+                    goto done;
+                const kuint32 v = (kuint32(c & 0x07) << 18) | (kuint32(in[i + 1] & 0x3f) << 12)
+                                  | (kuint32(in[i + 2] & 0x3f) << 6) | (in[i + 3] & 0x3f);
+                // overlong, above U+10FFFF, or a lead of 0xf8 and above
+                if (v < 0x10000 || v > 0x10ffff || c > 0xf4)
+                    goto done;
+                o[0] = CkuvChar::highSurrogate(v);
+                o[1] = CkuvChar::lowSurrogate(v);
+                o += 2;
+                i += 4;
+            }
+        }
+    }
+done:
+    out = o;
+    return i;
+}
+
+#if defined(__SSE2__)
+// (the end of a long text, out of the way of the long loop's registers)
+__attribute__((noinline)) int decodeRunEnd(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+{
+    return decodeRunShort(out, in, n);
+}
+
 // Decodes the sequences at in + i up to the next ASCII byte while four bytes
 // are left at least (so that none can pass the end, i < fastEnd); false at
 // one that needs the full rules. A byte is a continuation when it is below
@@ -394,20 +519,14 @@ inline bool decodeSequences(kuint16 *__restrict &o, const unsigned char *__restr
     return true;
 }
 
-// Decodes ASCII runs and well-formed sequences from the start of in until
-// the first byte that needs the full rules; returns the bytes taken. Every
-// UTF-8 decoder runs through here, and each keeps only its own rules for the
-// rest (replacements, a leading mark, sequences cut by the end of a piece).
-// o holds at least n units. One loop for both kinds of text, so that the
-// short runs between the characters of mixed text cost no call and no set-up:
-// a block of ASCII is widened whole (its units behind the first other byte
-// are overwritten), then the sequences that follow are decoded in place.
-__attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+// decodeRun for long texts. Where sequences are a few bytes apart, what the
+// run above does at each of them (a load, its mask and a count before the
+// next sequence is found) is most of the time a text takes.
+__attribute__((noinline)) int decodeRunLong(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
 {
     kuint16 *__restrict o = out;
     int i = 0;
     const int fastEnd = n - 3;
-#if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     // Blocks of sixteen while one fits. Where the block's sequences start is
     // read off the block's mask (each run of other bytes cleared once its
@@ -458,83 +577,29 @@ __attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, co
             }
         }
     }
-#endif
-    while (i < n) {
-        int ascii; // the ASCII bytes at in + i
-#if defined(__SSE2__)
-        if (n - i >= 8) {
-            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
-            const int mask = _mm_movemask_epi8(v) & 0xff;
-            if (!mask) {
-                i += 8;
-                o += 8;
-                continue;
-            }
-            ascii = __builtin_ctz(unsigned(mask));
-        } else if (n >= 8) {
-            // Fewer than eight bytes left: the last eight of the input,
-            // those already taken shifted out, and no unit written past
-            // the ASCII ones.
-            const int rest = n - i;
-            kuint64 w;
-            std::memcpy(&w, in + n - 8, 8);
-            w >>= 8 * (8 - rest);
-            const kuint64 high = w & 0x8080808080808080ULL;
-            ascii = high ? __builtin_ctzll(high) >> 3 : rest;
-            __m128i units = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(w)), zero);
-            kuint16 *p = o;
-            if (ascii & 4) {
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(p), units);
-                units = _mm_srli_si128(units, 8);
-                p += 4;
-            }
-            if (ascii & 2) {
-                const int two = _mm_cvtsi128_si32(units);
-                std::memcpy(p, &two, 4);
-                units = _mm_srli_si128(units, 4);
-                p += 2;
-            }
-            if (ascii & 1)
-                *p = kuint16(_mm_cvtsi128_si32(units));
-        } else
-#endif
-        {
-            ascii = 0;
-            while (i + ascii < n && in[i + ascii] < 0x80) {
-                o[ascii] = in[i + ascii];
-                ++ascii;
-            }
-        }
-        i += ascii;
-        o += ascii;
-        if (!decodeSequences(o, in, i, fastEnd))
-            goto done;
-        // (the last three bytes)
-        while (i < n && in[i] >= 0x80) {
-            const unsigned c = in[i];
-            const int rest = n - i;
-            if (c < 0xe0) {
-                if (c < 0xc2 || rest < 2 || (in[i + 1] & 0xc0) != 0x80)
-                    goto done;
-                *o++ = kuint16(((c & 0x1f) << 6) | (in[i + 1] & 0x3f));
-                i += 2;
-            } else if (c < 0xf0) {
-                if (rest < 3 || (in[i + 1] & 0xc0) != 0x80 || (in[i + 2] & 0xc0) != 0x80)
-                    goto done;
-                const unsigned u = ((c & 0x0f) << 12) | ((in[i + 1] & 0x3f) << 6) | (in[i + 2] & 0x3f);
-                if (u < 0x800 || (u & 0xf800) == 0xd800)
-                    goto done;
-                *o++ = kuint16(u);
-                i += 3;
-            } else {
-                goto done; // (a four-byte sequence needs four bytes)
-            }
-        }
-    }
+    i += decodeRunEnd(o, in + i, n - i);
 done:
     out = o;
     return i;
+}
+
+
+// Below this many bytes the run for short texts is the faster one.
+const int LongRunBytes = 128;
+#endif
+
+// Decodes ASCII runs and well-formed sequences from the start of in until
+// the first byte that needs the full rules; returns the bytes taken. Every
+// UTF-8 decoder runs through here, and each keeps only its own rules for the
+// rest (replacements, a leading mark, sequences cut by the end of a piece).
+// o holds at least n units.
+__attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+{
+#if defined(__SSE2__)
+    if (n >= LongRunBytes)
+        return decodeRunLong(out, in, n);
+#endif
+    return decodeRunShort(out, in, n);
 }
 
 // Strict decoding of one buffer. With a state, an incomplete sequence at the

@@ -534,7 +534,9 @@ __attribute__((noinline)) int decodeRunLong(kuint16 *__restrict &out, const unsi
     // with short runs, finding the next sequence then waits on no load, and
     // a block that does not end in a sequence is followed by the next one
     // sixteen bytes on.
-    const int last = n - 16; // the last place a block can start
+    // (the last place a block can start: sixteen bytes are left behind it,
+    // so that a run widened anywhere in it has its sixteen)
+    const int last = n - 32;
     while (i <= last) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
@@ -554,8 +556,7 @@ __attribute__((noinline)) int decodeRunLong(kuint16 *__restrict &out, const unsi
             if (!bits)
                 continue;
         }
-        // (a run widened at i needs sixteen bytes there)
-        const int start = i, end = i + 16, stop = end <= last ? end : last + 1;
+        const int start = i, end = i + 16;
         for (;;) {
             // the ASCII up to the next other byte is written
             const int next = start + __builtin_ctz(bits);
@@ -563,8 +564,8 @@ __attribute__((noinline)) int decodeRunLong(kuint16 *__restrict &out, const unsi
             i = next;
             if (!decodeSequences(o, in, i, fastEnd))
                 goto done;
-            if (i >= stop)
-                break; // (the sequences passed the block, or the end is near)
+            if (i >= end)
+                break; // (the sequences passed the block)
             // ASCII at i, the sequences having taken the block's lowest run
             const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(w, zero));

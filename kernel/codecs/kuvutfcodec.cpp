@@ -352,8 +352,9 @@ SeqResult strictSequence(const unsigned char *in, int n, kuint32 *value, int *le
 // short runs between the characters of mixed text cost no call and no set-up:
 // a block of ASCII is widened whole (its units behind the first other byte
 // are overwritten), then the sequences that follow are decoded in place.
-__attribute__((always_inline)) inline int decodeRunShort(kuint16 *__restrict &out, const unsigned char *__restrict in,
-                                                         int n)
+// (In a frame of its own: inlined into the decoders, whose own loops keep
+// more alive, its position and output went through the stack between steps.)
+__attribute__((noinline)) int decodeRunShort(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
 {
     kuint16 *__restrict o = out;
     int i = 0;
@@ -467,11 +468,6 @@ done:
 }
 
 #if defined(__SSE2__)
-// (the end of a long text, out of the way of the long loop's registers)
-__attribute__((noinline)) int decodeRunEnd(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
-{
-    return decodeRunShort(out, in, n);
-}
 
 // Decodes the sequences at in + i up to the next ASCII byte while four bytes
 // are left at least (so that none can pass the end, i < fastEnd); false at
@@ -578,7 +574,7 @@ __attribute__((noinline)) int decodeRunLong(kuint16 *__restrict &out, const unsi
             }
         }
     }
-    i += decodeRunEnd(o, in + i, n - i);
+    i += decodeRunShort(o, in + i, n - i);
 done:
     out = o;
     return i;
@@ -1064,10 +1060,24 @@ namespace {
 // without a state), the state brought up to date.
 __attribute__((always_inline)) inline kuint16 *decodeChunk(kuint16 *o, const unsigned char *in, int length, State *state)
 {
+    bool headerDone = state && (state->flags & CkuvTextCodec::HeaderDone);
+    // What strictDecode does first, and with a well-formed chunk all it does.
+    int i = 0;
+    if (length > 0 && (headerDone || in[0] < 0x80)) {
+        i = decodeRun(o, in, length);
+        headerDone = headerDone || i;
+        if (i == length) {
+            if (state) {
+                state->remainingChars = 0;
+                state->flags |= CkuvTextCodec::HeaderDone;
+            }
+            return o;
+        }
+    }
     const kuint16 replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : 0xfffd;
     int invalid = 0;
-    bool headerDone = state && (state->flags & CkuvTextCodec::HeaderDone);
-    kuint16 *end = strictDecode(o, in, length, state, &invalid, &headerDone, replacement);
+    // (past the run a mark is text: headerDone is set)
+    kuint16 *end = strictDecode(o, in + i, length - i, state, &invalid, &headerDone, replacement);
     if (state) {
         state->invalidChars += invalid;
         if (headerDone)
@@ -1292,84 +1302,114 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
     return out;
 }
 
+namespace {
+
+// Where the codec's lenient decoding stands between two bytes: need
+// continuation bytes still to come for the character uc (at least min).
+struct Lenient {
+    int need;
+    kuint32 uc, min;
+    bool headerDone;
+    int invalid;
+};
+
+// The codec's lenient rules from in[i] to the end.
+__attribute__((noinline)) kuint16 *decodeLenient(kuint16 *o, const unsigned char *in, int i, int length, Lenient &st)
+{
+    int need = st.need, invalid = st.invalid;
+    kuint32 uc = st.uc, min = st.min;
+    bool headerDone = st.headerDone;
+    for (; i < length; ++i) {
+        const unsigned char ch = in[i];
+        if (need) {
+            if ((ch & 0xc0) == 0x80) {
+                uc = (uc << 6) | (ch & 0x3f);
+                if (--need == 0) {
+                    // Overlong forms would smuggle ASCII (a slash, a NUL) past
+                    // filters that look at the decoded text: replace them.
+                    if (uc < min || uc > 0x10ffff) {
+                        *o++ = 0xfffd;
+                        ++invalid;
+                    } else if (uc != 0xfeff || headerDone) {
+                        o = putUcs4(o, uc);
+                    }
+                    headerDone = true;
+                }
+            } else {
+                *o++ = 0xfffd; // the interrupting byte goes with the broken sequence
+                ++invalid;
+                need = 0;
+                headerDone = true;
+            }
+            continue;
+        }
+        if (headerDone || ch < 0x80) {
+            if (const int len = decodeRun(o, in + i, length - i)) {
+                headerDone = true;
+                i += len - 1;
+                continue;
+            }
+        }
+        if (ch < 0x80 || (ch & 0xc0) == 0x80 || ch >= 0xf8)
+            headerDone = true;
+        if (ch < 0x80) {
+            const int run = asciiToUnits(o, in + i, length - i);
+            o += run;
+            i += run - 1;
+        } else if ((ch & 0xe0) == 0xc0) {
+            uc = ch & 0x1f, need = 1, min = 0x80;
+        } else if ((ch & 0xf0) == 0xe0) {
+            uc = ch & 0x0f, need = 2, min = 0x800;
+        } else if ((ch & 0xf8) == 0xf0) {
+            uc = ch & 0x07, need = 3, min = 0x10000;
+        }
+        // stray continuation bytes and 0xf8..0xff are skipped
+    }
+    st.need = need, st.uc = uc, st.min = min, st.headerDone = headerDone, st.invalid = invalid;
+    return o;
+}
+
+} // namespace
+
 CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, ConverterState *state) const
 {
     const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
     if (length < 0 || (!in && length))
         length = 0;
-    int need = state ? state->remainingChars : 0;
-    kuint32 uc = state ? state->stateData[0] : 0;
-    kuint32 min = state ? state->stateData[1] : 0;
+    Lenient st;
+    st.need = state ? state->remainingChars : 0;
+    st.uc = state ? state->stateData[0] : 0;
+    st.min = state ? state->stateData[1] : 0;
+    st.invalid = 0;
     int i = 0;
     // Without a state the call is the whole input, and a mark alone is kept
     // as a character. With one, the mark is the first character of the
     // stream, however the stream is cut: until that character is known,
     // HeaderDone stays clear.
-    bool headerDone = state && (state->flags & HeaderDone);
+    st.headerDone = !state || (state->flags & HeaderDone);
     if (!state && length > 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
         i = 3;
-    if (!state)
-        headerDone = true;
-    int invalid = 0;
     CkuvString s = CkuvUtfBlocks::decoded(length + 2, [&](kuint16 *o) {
-        for (; i < length; ++i) {
-            const unsigned char ch = in[i];
-            if (need) {
-                if ((ch & 0xc0) == 0x80) {
-                    uc = (uc << 6) | (ch & 0x3f);
-                    if (--need == 0) {
-                        // Overlong forms would smuggle ASCII (a slash, a NUL) past
-                        // filters that look at the decoded text: replace them.
-                        if (uc < min || uc > 0x10ffff) {
-                            *o++ = 0xfffd;
-                            ++invalid;
-                        } else if (uc != 0xfeff || headerDone) {
-                            o = putUcs4(o, uc);
-                        }
-                        headerDone = true;
-                    }
-                } else {
-                    *o++ = 0xfffd; // the interrupting byte goes with the broken sequence
-                    ++invalid;
-                    need = 0;
-                    headerDone = true;
-                }
-                continue;
+        // What the lenient rules do first, and with well-formed text all
+        // they do: the strict run.
+        if (!st.need && i < length && (st.headerDone || in[i] < 0x80)) {
+            if (const int len = decodeRun(o, in + i, length - i)) {
+                st.headerDone = true;
+                i += len;
             }
-            if (headerDone || ch < 0x80) {
-                if (const int len = decodeRun(o, in + i, length - i)) {
-                    headerDone = true;
-                    i += len - 1;
-                    continue;
-                }
-            }
-            if (ch < 0x80 || (ch & 0xc0) == 0x80 || ch >= 0xf8)
-                headerDone = true;
-            if (ch < 0x80) {
-                const int run = asciiToUnits(o, in + i, length - i);
-                o += run;
-                i += run - 1;
-            } else if ((ch & 0xe0) == 0xc0) {
-                uc = ch & 0x1f, need = 1, min = 0x80;
-            } else if ((ch & 0xf0) == 0xe0) {
-                uc = ch & 0x0f, need = 2, min = 0x800;
-            } else if ((ch & 0xf8) == 0xf0) {
-                uc = ch & 0x07, need = 3, min = 0x10000;
-            }
-            // stray continuation bytes and 0xf8..0xff are skipped
         }
-        return o;
+        return i < length ? decodeLenient(o, in, i, length, st) : o;
     });
     // (one named result returned everywhere, so that it is built in place)
     if (s.isNull()) {
         s = CkuvString("");
     } else if (state) {
-        if (headerDone)
+        if (st.headerDone)
             state->flags |= HeaderDone;
-        state->remainingChars = need;
-        state->stateData[0] = need ? uc : 0;
-        state->stateData[1] = need ? min : 0;
-        state->invalidChars += invalid;
+        state->remainingChars = st.need;
+        state->stateData[0] = st.need ? st.uc : 0;
+        state->stateData[1] = st.need ? st.min : 0;
+        state->invalidChars += st.invalid;
     }
     return s;
 }

@@ -16,6 +16,12 @@
 #include <tmmintrin.h>
 #define KUV_UTF8_SSSE3 1
 #endif
+// (Not for Windows: its compilers keep the stack aligned to sixteen bytes
+// only, and may spill 32-byte registers to slots that are not.)
+#if defined(KUV_UTF8_SSSE3) && defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#define KUV_UTF8_AVX2 1
+#endif
 
 namespace Zarvik {
 
@@ -753,6 +759,191 @@ __attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, cons
     return i + encodeRunPlain(out, s + i, n - i, nullptr);
 }
 
+#if defined(KUV_UTF8_AVX2)
+// Byte shuffles per mask for four units held as 16-bit lanes of up to two
+// bytes (bytes 2k and 2k + 1) followed by their third bytes (byte 8 + k):
+// each unit's bytes, in order, packed together; 0x80 clears the rest. Mask
+// bit k: unit k is not ASCII, bit 4 + k: it takes three bytes.
+struct QuarterTable {
+    alignas(16) unsigned char entries[256][16] = {};
+    unsigned char lengths[256] = {};
+    constexpr QuarterTable()
+    {
+        for (int m = 0; m < 256; ++m) {
+            int k = 0;
+            for (int unit = 0; unit < 4; ++unit) {
+                entries[m][k++] = static_cast<unsigned char>(2 * unit);
+                if (m >> unit & 1)
+                    entries[m][k++] = static_cast<unsigned char>(2 * unit + 1);
+                if (m >> (unit + 4) & 1)
+                    entries[m][k++] = static_cast<unsigned char>(8 + unit);
+            }
+            lengths[m] = static_cast<unsigned char>(k);
+            while (k < 16)
+                entries[m][k++] = 0x80;
+        }
+    }
+};
+constexpr QuarterTable quarterShuffles{};
+
+#define KUV_WIDE __attribute__((target("avx2,bmi2,popcnt")))
+
+template <kuint16 V>
+struct WideLanes {
+    alignas(32) static constexpr kuint16 lanes[16] = {V, V, V, V, V, V, V, V, V, V, V, V, V, V, V, V};
+};
+
+// Sixteen lanes of V, loaded where used: the compiler would otherwise build
+// each from an integer register, three instructions a use once the
+// registers run out.
+template <kuint16 V>
+KUV_WIDE inline __m256i wideConst()
+{
+    __m256i c;
+    __asm__ volatile("vmovdqa %1, %0" : "=x"(c) : "m"(WideLanes<V>::lanes));
+    return c;
+}
+
+// Two 16-byte shuffles from a table, one for each half of a 32-byte one.
+KUV_WIDE inline __m256i shuffleOrder(const unsigned char (*entries)[16], unsigned low, unsigned high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(entries[low]))),
+                                   _mm_load_si128(reinterpret_cast<const __m128i *>(entries[high])), 1);
+}
+
+// How a block of encodeRunWide ended.
+enum WideEnd { WideDone, WideToPlain, WideHandBack };
+
+// One block of encodeRunWide: the units of v (Last: only the first lanes,
+// the rest zeros, each a NUL byte that is not kept) from s + i.
+template <bool Last>
+KUV_WIDE __attribute__((always_inline)) inline WideEnd encodeWideBlock(unsigned char *__restrict &o, int &i, __m256i v, int lanes,
+                                                                       const kuint16 *__restrict s, int n, const unsigned char *limit)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const int pad = Last ? 16 - lanes : 0;
+    // (a whole block has room for its 32-byte stores: two bytes a unit)
+    const std::ptrdiff_t room = limit - o;
+    if (_mm256_testz_si256(v, wideConst<0xff80>())) {
+        if (Last && room < 16)
+            return WideToPlain;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+        o += lanes;
+        i += lanes;
+        return WideDone;
+    }
+    const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(v, wideConst<0xff80>()), zero);
+    const __m256i trail = _mm256_or_si256(_mm256_and_si256(v, wideConst<0x3f>()), wideConst<0x80>());
+    // lead 0xc0 | u >> 6 in the low byte, the trail in the high one
+    const __m256i two = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(v, 6), wideConst<0xc0>()), _mm256_slli_epi16(trail, 8));
+    const __m256i top = _mm256_and_si256(v, wideConst<0xf800>());
+    if (_mm256_testz_si256(top, top)) {
+        if (Last && room < 32)
+            return WideToPlain;
+        const __m256i units = _mm256_blendv_epi8(two, v, ascii);
+        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, zero)));
+        const unsigned first = mask & 0xff, second = mask >> 16;
+        const __m256i packed = _mm256_shuffle_epi8(units, shuffleOrder(pairShuffles.entries, first, second));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm256_castsi256_si128(packed));
+        o += pairShuffles.lengths[first];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm256_extracti128_si256(packed, 1));
+        o += pairShuffles.lengths[second] - pad;
+        i += lanes;
+        return WideDone;
+    }
+    int used = lanes;
+    if (const unsigned surrogates = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(top, wideConst<0xd800>()))))
+        used = int(__builtin_ctz(surrogates) >> 1);
+    if (used) {
+        const __m256i upToTwo = _mm256_cmpeq_epi16(top, zero);
+        // three bytes: 0xe0 | u >> 12 and 0x80 | (u >> 6) & 0x3f, the trail behind
+        const __m256i middle = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(v, 6), wideConst<0x3f>()), wideConst<0x80>());
+        const __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(v, 12), wideConst<0xe0>()), _mm256_slli_epi16(middle, 8));
+        const __m256i units = _mm256_blendv_epi8(three, _mm256_blendv_epi8(two, v, ascii), upToTwo);
+        // Byte q of wide is quarter q's index: the bits of its four units
+        // not ASCII, then those of three bytes (the dwords of the packed
+        // masks reordered).
+        const unsigned wide = ~unsigned(_mm256_movemask_epi8(
+            _mm256_shuffle_epi32(_mm256_packs_epi16(ascii, upToTwo), _MM_SHUFFLE(3, 1, 2, 0))));
+        const unsigned q0 = wide & 0xff, q1 = (wide >> 8) & 0xff, q2 = (wide >> 16) & 0xff, q3 = wide >> 24;
+        const int l0 = quarterShuffles.lengths[q0], l01 = l0 + quarterShuffles.lengths[q1];
+        const int l012 = l01 + quarterShuffles.lengths[q2];
+        int bytes;
+        if (used == lanes) {
+            bytes = 16 + __builtin_popcount(wide) - pad;
+        } else {
+            // the forms before the surrogate: a byte each, one more for
+            // each not ASCII, one more for each of three bytes
+            const unsigned keep = _bzhi_u32(~0u, unsigned(2 * used));
+            bytes = used + ((__builtin_popcount(~unsigned(_mm256_movemask_epi8(ascii)) & keep)
+                             + __builtin_popcount(~unsigned(_mm256_movemask_epi8(upToTwo)) & keep)) >> 1);
+        }
+        if (room < l012 + 16 || room - bytes < 2 * std::ptrdiff_t(n - i - used))
+            return WideToPlain;
+        // each lane's third byte behind the first two bytes of its quarter
+        const __m256i thirds = _mm256_packus_epi16(trail, _mm256_srli_si256(trail, 8));
+        const __m256i firstQuarters = _mm256_shuffle_epi8(_mm256_unpacklo_epi64(units, thirds), shuffleOrder(quarterShuffles.entries, q0, q2));
+        const __m256i otherQuarters = _mm256_shuffle_epi8(_mm256_unpackhi_epi64(units, thirds), shuffleOrder(quarterShuffles.entries, q1, q3));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm256_castsi256_si128(firstQuarters));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + l0), _mm256_castsi256_si128(otherQuarters));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + l01), _mm256_extracti128_si256(firstQuarters, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + l012), _mm256_extracti128_si256(otherQuarters, 1));
+        o += bytes;
+        i += used;
+        if (used == lanes)
+            return WideDone;
+    }
+    // A surrogate: a well-formed pair (but those of 0xdbff, left to the
+    // codec) in four bytes, which keeps the room rule; else handed back.
+    const kuint16 u = s[i];
+    if (u >= 0xdbff || i + 1 >= n || !isLow(s[i + 1]))
+        return WideHandBack;
+    const kuint32 c = CkuvChar::surrogateToUcs4(u, s[i + 1]);
+    o[0] = static_cast<unsigned char>(0xf0 | (c >> 18));
+    o[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3f));
+    o[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
+    o[3] = static_cast<unsigned char>(0x80 | (c & 0x3f));
+    o += 4;
+    i += 2;
+    return WideDone;
+}
+
+// encodeRunPlain with a limit, for processors with AVX2: sixteen units a
+// step and no branch per character. A block of ASCII is narrowed; one below
+// 0x800 is packed by pair shuffles (ASCII units one byte, the others two);
+// any other is split into 16-bit lanes of the first two bytes of each form
+// and the third bytes, which quarter shuffles put together. A block ends
+// before its first surrogate, and a well-formed pair there is written on its
+// own. The room rule is kept per block: written when its stores fit and the
+// room for two bytes a unit behind it stays; else the plain run goes on
+// from there. The last units of the text are moved into a block of zeros.
+// n >= 16.
+KUV_WIDE int encodeRunWide(unsigned char *&out, const kuint16 *__restrict s, int n, const unsigned char *limit)
+{
+    unsigned char *__restrict o = out;
+    int i = 0;
+    WideEnd end = WideDone;
+    while (i < n) {
+        if (n - i >= 16) {
+            end = encodeWideBlock<false>(o, i, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i)), 16, s, n, limit);
+        } else {
+            kuint16 last[32];
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(last), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + n - 16)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(last + 16), _mm256_setzero_si256());
+            const int lanes = n - i;
+            end = encodeWideBlock<true>(o, i, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(last + 16 - lanes)), lanes, s, n, limit);
+        }
+        if (end != WideDone)
+            break;
+    }
+    out = o;
+    return end == WideToPlain ? i + encodeRunPlain(out, s + i, n - i, limit) : i;
+}
+
+const bool haveWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")
+                                                 && __builtin_cpu_supports("popcnt"));
+#endif
+
 const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 // Below this many units the plain run is the faster one: mixed text has
 // short runs, and the shuffles pay off only over long ones.
@@ -764,6 +955,10 @@ const int ShuffledUnits = 256;
 // above, which the run leaves to it).
 inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n, const unsigned char *limit)
 {
+#if defined(KUV_UTF8_AVX2)
+    if (limit && haveWide && n >= 16)
+        return encodeRunWide(o, s, n, limit);
+#endif
 #if defined(KUV_UTF8_SSSE3)
     if (!limit && haveShuffles && n >= ShuffledUnits)
         return encodeRunShuffled(o, s, n);
@@ -1092,41 +1287,50 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
     // gives the null array; every return is of out, so that it is built in
     // place.)
     CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [&](unsigned char *o, const unsigned char *limit) -> unsigned char * {
-        high = carried; // (run again when the text did not fit)
-        invalid = 0;
+        // (locals, written back at the end: the text may be run again when it did not fit)
+        kuint16 h = carried;
+        int bad = 0;
         if (writeBom) {
             *o++ = 0xef;
             *o++ = 0xbb;
             *o++ = 0xbf;
         }
-        for (int i = 0; i < length; ++i) {
-            if (!high) {
-                i += encodeRun(o, s + i, length - i, limit);
+        int i = 0;
+        for (;;) {
+            if (h) {
+                // the unit after a high surrogate goes with it
                 if (i >= length)
                     break;
-                if (!isSurrogate(s[i]))
-                    return nullptr; // out of room
-            }
-            const kuint16 u = s[i];
-            if (high) {
+                const kuint16 u = s[i++];
                 if (isLow(u)) {
-                    const kuint32 c = CkuvChar::surrogateToUcs4(high, u);
+                    const kuint32 c = CkuvChar::surrogateToUcs4(h, u);
                     if (c >= 0x10fe01 && c <= 0x10feff)
                         *o++ = static_cast<unsigned char>(c & 0xff); // a byte kept in the private-use plane
                     else
                         o = putUtf8(o, c);
                 } else {
-                    *o++ = replacement; // the unit after a lone high surrogate goes with it
-                    ++invalid;
+                    *o++ = replacement;
+                    ++bad;
                 }
-                high = 0;
-            } else if (isHigh(u)) {
-                high = u;
+                h = 0;
+            }
+            if (i >= length)
+                break;
+            i += encodeRun(o, s + i, length - i, limit);
+            if (i >= length)
+                break;
+            const kuint16 u = s[i++];
+            if (!isSurrogate(u))
+                return nullptr; // out of room
+            if (isHigh(u)) {
+                h = u;
             } else {
                 *o++ = replacement; // a lone low surrogate
-                ++invalid;
+                ++bad;
             }
         }
+        high = h;
+        invalid = bad;
         return o;
     });
     if (out.isNull())

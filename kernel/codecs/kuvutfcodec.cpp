@@ -223,8 +223,8 @@ long long utf8Bytes(const kuint16 *s, int n);
 // passing buffer grows far beyond the result.
 const int ScratchUnits = 1 << 18;
 
-// Texts shorter than this are encoded straight into their result (the plain
-// run, which watches the room, is the only one used below it).
+// Texts shorter than this are encoded straight into their result (the runs
+// given a limit watch the room).
 const int DirectUnits = 256;
 
 // The bytes encode(buffer, limit) writes (it returns the end) from the units
@@ -236,12 +236,13 @@ const int DirectUnits = 256;
 // unit), a scratch one copied out for mid-sized ones, or one allocated at
 // the exact size after a counting pass. Null when the buffer cannot be had.
 template <typename Encode>
-CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
+inline CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode);
+
+// encodedBytes for the texts not written straight into their result (apart,
+// so that the short texts' way sets up little).
+template <typename Encode>
+__attribute__((noinline)) CkuvByteArray encodedTheLongWay(const kuint16 *s, int n, int extra, Encode encode)
 {
-    if (n < DirectUnits && n > 0) {
-        if (CkuvByteArray::Data *x = CkuvUtfBlocks::encoded(n, extra, encode))
-            return CkuvUtfBlocks::adopt(x);
-    }
     if (n <= SmallUnits / 2) {
         unsigned char buf[3 * SmallUnits / 2 + 8];
         const unsigned char *end = encode(buf, nullptr);
@@ -260,6 +261,16 @@ CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
     unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
     out.resize(int(encode(start, nullptr) - start));
     return out;
+}
+
+template <typename Encode>
+inline CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
+{
+    if (n < DirectUnits && n > 0) {
+        if (CkuvByteArray::Data *x = CkuvUtfBlocks::encoded(n, extra, encode))
+            return CkuvUtfBlocks::adopt(x);
+    }
+    return encodedTheLongWay(s, n, extra, encode);
 }
 
 // Output buffers are sized so that they need not shrink afterwards. A
@@ -898,11 +909,10 @@ KUV_WIDE __attribute__((always_inline)) inline WideEnd encodeWideBlock(unsigned 
     const kuint16 u = s[i];
     if (u >= 0xdbff || i + 1 >= n || !isLow(s[i + 1]))
         return WideHandBack;
+    // (the four bytes in one store, the first lowest)
     const kuint32 c = CkuvChar::surrogateToUcs4(u, s[i + 1]);
-    o[0] = static_cast<unsigned char>(0xf0 | (c >> 18));
-    o[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3f));
-    o[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
-    o[3] = static_cast<unsigned char>(0x80 | (c & 0x3f));
+    const kuint32 four = 0x808080f0 | (c >> 18) | ((c >> 4) & 0x3f00) | ((c << 10) & 0x3f0000) | ((c & 0x3f) << 24);
+    std::memcpy(o, &four, 4);
     o += 4;
     i += 2;
     return WideDone;
@@ -975,7 +985,8 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length)
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
     if (length <= 0 || !s)
         return CkuvByteArray("");
-    return encodedBytes(s, length, 0, [s, length](unsigned char *o, const unsigned char *limit) -> unsigned char * {
+    // (inlined, so that the short texts' way makes no call for it)
+    return encodedBytes(s, length, 0, [s, length](unsigned char *o, const unsigned char *limit) __attribute__((always_inline)) -> unsigned char * {
         int i = 0;
         while (i < length) {
             i += encodeRun(o, s + i, length - i, limit);
@@ -1286,7 +1297,7 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
     // and the pair a carried high surrogate completes. (A negative length
     // gives the null array; every return is of out, so that it is built in
     // place.)
-    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [&](unsigned char *o, const unsigned char *limit) -> unsigned char * {
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [&](unsigned char *o, const unsigned char *limit) __attribute__((always_inline)) -> unsigned char * {
         // (locals, written back at the end: the text may be run again when it did not fit)
         kuint16 h = carried;
         int bad = 0;

@@ -797,7 +797,23 @@ struct QuarterTable {
 };
 constexpr QuarterTable quarterShuffles{};
 
-#define KUV_WIDE __attribute__((target("avx2,bmi2,popcnt")))
+// The bits of the quarter masks that belong to the first n units, n = 0..16.
+struct QuarterBits {
+    unsigned kept[17] = {};
+    constexpr QuarterBits()
+    {
+        for (int n = 0; n <= 16; ++n) {
+            for (int q = 0; q < 4; ++q) {
+                const int units = n - 4 * q < 0 ? 0 : n - 4 * q > 4 ? 4 : n - 4 * q;
+                const unsigned nibble = (1u << units) - 1;
+                kept[n] |= (nibble | nibble << 4) << (8 * q);
+            }
+        }
+    }
+};
+constexpr QuarterBits quarterBits{};
+
+#define KUV_WIDE __attribute__((target("avx2,popcnt")))
 
 template <kuint16 V>
 struct WideLanes {
@@ -873,22 +889,15 @@ KUV_WIDE __attribute__((always_inline)) inline WideEnd encodeWideBlock(unsigned 
         const __m256i units = _mm256_blendv_epi8(three, _mm256_blendv_epi8(two, v, ascii), upToTwo);
         // Byte q of wide is quarter q's index: the bits of its four units
         // not ASCII, then those of three bytes (the dwords of the packed
-        // masks reordered).
+        // masks reordered), kept for the units before the surrogate (or
+        // the end); the others are taken for ASCII, a byte not kept.
         const unsigned wide = ~unsigned(_mm256_movemask_epi8(
-            _mm256_shuffle_epi32(_mm256_packs_epi16(ascii, upToTwo), _MM_SHUFFLE(3, 1, 2, 0))));
+            _mm256_shuffle_epi32(_mm256_packs_epi16(ascii, upToTwo), _MM_SHUFFLE(3, 1, 2, 0)))) & quarterBits.kept[used];
         const unsigned q0 = wide & 0xff, q1 = (wide >> 8) & 0xff, q2 = (wide >> 16) & 0xff, q3 = wide >> 24;
         const int l0 = quarterShuffles.lengths[q0], l01 = l0 + quarterShuffles.lengths[q1];
         const int l012 = l01 + quarterShuffles.lengths[q2];
-        int bytes;
-        if (used == lanes) {
-            bytes = 16 + __builtin_popcount(wide) - pad;
-        } else {
-            // the forms before the surrogate: a byte each, one more for
-            // each not ASCII, one more for each of three bytes
-            const unsigned keep = _bzhi_u32(~0u, unsigned(2 * used));
-            bytes = used + ((__builtin_popcount(~unsigned(_mm256_movemask_epi8(ascii)) & keep)
-                             + __builtin_popcount(~unsigned(_mm256_movemask_epi8(upToTwo)) & keep)) >> 1);
-        }
+        // a byte a unit and one for each bit
+        const int bytes = used + __builtin_popcount(wide);
         if (room < l012 + 16 || room - bytes < 2 * std::ptrdiff_t(n - i - used))
             return WideToPlain;
         // each lane's third byte behind the first two bytes of its quarter
@@ -950,8 +959,7 @@ KUV_WIDE int encodeRunWide(unsigned char *&out, const kuint16 *__restrict s, int
     return end == WideToPlain ? i + encodeRunPlain(out, s + i, n - i, limit) : i;
 }
 
-const bool haveWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")
-                                                 && __builtin_cpu_supports("popcnt"));
+const bool haveWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
 #endif
 
 const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));

@@ -831,6 +831,16 @@ KUV_WIDE inline __m256i wideConst()
     return c;
 }
 
+// The bytes of high and low (the first lowest) in each half.
+template <kuint64 High, kuint64 Low>
+KUV_WIDE inline __m256i wideBytes()
+{
+    alignas(32) static constexpr kuint64 lanes[4] = {Low, High, Low, High};
+    __m256i c;
+    __asm__ volatile("vmovdqa %1, %0" : "=x"(c) : "m"(lanes));
+    return c;
+}
+
 // Two 16-byte shuffles from a table, one for each half of a 32-byte one.
 KUV_WIDE inline __m256i shuffleOrder(const unsigned char (*entries)[16], unsigned low, unsigned high)
 {
@@ -946,11 +956,18 @@ KUV_WIDE int encodeRunWide(unsigned char *&out, const kuint16 *__restrict s, int
         if (n - i >= 16) {
             end = encodeWideBlock<false>(o, i, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i)), 16, s, n, limit);
         } else {
-            kuint16 last[32];
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(last), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + n - 16)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(last + 16), _mm256_setzero_si256());
+            // The last sixteen units shifted down by those taken: each byte
+            // from 2 * taken further on, in its half or (the low half) in
+            // the high one, zero past the end (a selector with its top bit
+            // set gives zero).
             const int lanes = n - i;
-            end = encodeWideBlock<true>(o, i, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(last + 16 - lanes)), lanes, s, n, limit);
+            const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + n - 16));
+            const __m256i from = _mm256_add_epi8(wideBytes<0x0f0e0d0c0b0a0908, 0x0706050403020100>(), _mm256_set1_epi8(static_cast<char>(2 * (16 - lanes))));
+            const __m256i here = _mm256_or_si256(from, _mm256_cmpgt_epi8(from, _mm256_set1_epi8(15)));
+            const __m256i next = _mm256_or_si256(_mm256_sub_epi8(from, _mm256_set1_epi8(16)), _mm256_cmpgt_epi8(from, _mm256_set1_epi8(31)));
+            const __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(all, here),
+                                              _mm256_shuffle_epi8(_mm256_permute2x128_si256(all, all, 0x81), next));
+            end = encodeWideBlock<true>(o, i, v, lanes, s, n, limit);
         }
         if (end != WideDone)
             break;

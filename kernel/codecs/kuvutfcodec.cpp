@@ -1314,16 +1314,19 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
     const unsigned char replacement = (state && (state->flags & InvalidToNull)) ? 0 : '?';
     const bool writeBom = state && !(state->flags & HeaderDone);
     const kuint16 carried = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
-    kuint16 high = carried;
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
-    int invalid = 0;
+    // what the last run leaves: a high surrogate waiting, the replacements
+    struct Left {
+        kuint16 high;
+        int invalid;
+    } left = {carried, 0};
     // The one sizing rule of the encoders: the length of the text (a
     // surrogate counted as two bytes covers what it becomes here), the mark
     // and the pair a carried high surrogate completes. (A negative length
     // gives the null array; every return is of out, so that it is built in
     // place.)
-    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [&](unsigned char *o, const unsigned char *limit) __attribute__((always_inline)) -> unsigned char * {
-        // (locals, written back at the end: the text may be run again when it did not fit)
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [s, length, writeBom, carried, replacement, &left](unsigned char *o, const unsigned char *limit) __attribute__((always_inline)) -> unsigned char * {
+        // (written back at the end: the text may be run again when it did not fit)
         kuint16 h = carried;
         int bad = 0;
         if (writeBom) {
@@ -1365,17 +1368,16 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
                 ++bad;
             }
         }
-        high = h;
-        invalid = bad;
+        left = {h, bad};
         return o;
     });
     if (out.isNull())
         return out;
     if (state) {
-        state->stateData[0] = high;
-        state->remainingChars = high ? 1 : 0;
+        state->stateData[0] = left.high;
+        state->remainingChars = left.high ? 1 : 0;
         state->flags |= HeaderDone;
-        state->invalidChars += invalid;
+        state->invalidChars += left.invalid;
     }
     return out;
 }

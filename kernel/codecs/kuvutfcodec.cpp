@@ -773,11 +773,11 @@ __attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, cons
 #if defined(KUV_UTF8_AVX2)
 // Byte shuffles per mask for four units held as 16-bit lanes of up to two
 // bytes (bytes 2k and 2k + 1) followed by their third bytes (byte 8 + k):
-// each unit's bytes, in order, packed together; 0x80 clears the rest. Mask
-// bit k: unit k is not ASCII, bit 4 + k: it takes three bytes.
+// each unit's bytes, in order, packed together (a byte and one for each bit
+// of the mask); 0x80 clears the rest. Mask bit k: unit k is not ASCII, bit
+// 4 + k: it takes three bytes.
 struct QuarterTable {
     alignas(16) unsigned char entries[256][16] = {};
-    unsigned char lengths[256] = {};
     constexpr QuarterTable()
     {
         for (int m = 0; m < 256; ++m) {
@@ -789,7 +789,6 @@ struct QuarterTable {
                 if (m >> (unit + 4) & 1)
                     entries[m][k++] = static_cast<unsigned char>(8 + unit);
             }
-            lengths[m] = static_cast<unsigned char>(k);
             while (k < 16)
                 entries[m][k++] = 0x80;
         }
@@ -903,17 +902,18 @@ KUV_WIDE __attribute__((always_inline)) inline WideEnd encodeWideBlock(unsigned 
         // the end); the others are taken for ASCII, a byte not kept.
         const unsigned wide = ~unsigned(_mm256_movemask_epi8(
             _mm256_shuffle_epi32(_mm256_packs_epi16(ascii, upToTwo), _MM_SHUFFLE(3, 1, 2, 0)))) & quarterBits.kept[used];
-        const unsigned q0 = wide & 0xff, q1 = (wide >> 8) & 0xff, q2 = (wide >> 16) & 0xff, q3 = wide >> 24;
-        const int l0 = quarterShuffles.lengths[q0], l01 = l0 + quarterShuffles.lengths[q1];
-        const int l012 = l01 + quarterShuffles.lengths[q2];
-        // a byte a unit and one for each bit
-        const int bytes = used + __builtin_popcount(wide);
+        // (a byte a unit and one for each bit: the ends of the first
+        // quarters, and of the units before the cut)
+        const int l0 = 4 + __builtin_popcount(wide & 0xff), l01 = 8 + __builtin_popcount(wide & 0xffff);
+        const int l012 = 12 + __builtin_popcount(wide & 0xffffff), bytes = used + __builtin_popcount(wide);
         if (room < l012 + 16 || room - bytes < 2 * std::ptrdiff_t(n - i - used))
             return WideToPlain;
         // each lane's third byte behind the first two bytes of its quarter
         const __m256i thirds = _mm256_packus_epi16(trail, _mm256_srli_si256(trail, 8));
-        const __m256i firstQuarters = _mm256_shuffle_epi8(_mm256_unpacklo_epi64(units, thirds), shuffleOrder(quarterShuffles.entries, q0, q2));
-        const __m256i otherQuarters = _mm256_shuffle_epi8(_mm256_unpackhi_epi64(units, thirds), shuffleOrder(quarterShuffles.entries, q1, q3));
+        const __m256i firstQuarters = _mm256_shuffle_epi8(_mm256_unpacklo_epi64(units, thirds),
+                                                          shuffleOrder(quarterShuffles.entries, wide & 0xff, (wide >> 16) & 0xff));
+        const __m256i otherQuarters = _mm256_shuffle_epi8(_mm256_unpackhi_epi64(units, thirds),
+                                                          shuffleOrder(quarterShuffles.entries, (wide >> 8) & 0xff, wide >> 24));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm256_castsi256_si128(firstQuarters));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + l0), _mm256_castsi256_si128(otherQuarters));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + l01), _mm256_extracti128_si256(firstQuarters, 1));
@@ -963,8 +963,8 @@ KUV_WIDE int encodeRunWide(unsigned char *&out, const kuint16 *__restrict s, int
             const int lanes = n - i;
             const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + n - 16));
             const __m256i from = _mm256_add_epi8(wideBytes<0x0f0e0d0c0b0a0908, 0x0706050403020100>(), _mm256_set1_epi8(static_cast<char>(2 * (16 - lanes))));
-            const __m256i here = _mm256_or_si256(from, _mm256_cmpgt_epi8(from, _mm256_set1_epi8(15)));
-            const __m256i next = _mm256_or_si256(_mm256_sub_epi8(from, _mm256_set1_epi8(16)), _mm256_cmpgt_epi8(from, _mm256_set1_epi8(31)));
+            const __m256i here = _mm256_or_si256(from, _mm256_cmpgt_epi8(from, wideConst<0x0f0f>()));
+            const __m256i next = _mm256_or_si256(_mm256_sub_epi8(from, wideConst<0x1010>()), _mm256_cmpgt_epi8(from, wideConst<0x1f1f>()));
             const __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(all, here),
                                               _mm256_shuffle_epi8(_mm256_permute2x128_si256(all, all, 0x81), next));
             end = encodeWideBlock<true>(o, i, v, lanes, s, n, limit);

@@ -232,9 +232,10 @@ const int DirectUnits = 256;
 // length. Short texts are written straight into their result when they fit
 // in two bytes a unit (limit is then the block's end, and encode returns
 // null when it would pass it); others, and those that did not fit, into a
-// buffer on the stack for small texts (limit null: room for three bytes a
-// unit), a scratch one copied out for mid-sized ones, or one allocated at
-// the exact size after a counting pass. Null when the buffer cannot be had.
+// buffer on the stack for small texts or a scratch one copied out for
+// mid-sized ones (limit their end: room for three bytes a unit, which the
+// rule never finds short), or one allocated at the exact size after a
+// counting pass (limit null). Null when the buffer cannot be had.
 template <typename Encode>
 inline CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode);
 
@@ -245,13 +246,13 @@ __attribute__((noinline)) CkuvByteArray encodedTheLongWay(const kuint16 *s, int 
 {
     if (n <= SmallUnits / 2) {
         unsigned char buf[3 * SmallUnits / 2 + 8];
-        const unsigned char *end = encode(buf, nullptr);
+        const unsigned char *end = encode(buf, buf + sizeof(buf));
         return CkuvByteArray(reinterpret_cast<const char *>(buf), int(end - buf));
     }
     if (n <= ScratchUnits) {
         std::unique_ptr<unsigned char[]> scratch(new (std::nothrow) unsigned char[3 * std::size_t(n) + 8]);
         if (scratch) {
-            const unsigned char *end = encode(scratch.get(), nullptr);
+            const unsigned char *end = encode(scratch.get(), scratch.get() + 3 * std::size_t(n) + 8);
             return CkuvByteArray(reinterpret_cast<const char *>(scratch.get()), int(end - scratch.get()));
         }
     }
@@ -860,8 +861,9 @@ KUV_WIDE __attribute__((always_inline)) inline WideEnd encodeWideBlock(unsigned 
     const int pad = Last ? 16 - lanes : 0;
     // (a whole block has room for its 32-byte stores: two bytes a unit)
     const std::ptrdiff_t room = limit - o;
-    if (_mm256_testz_si256(v, wideConst<0xff80>())) {
-        if (Last && room < 16)
+    // (a whole block of ASCII is the caller's)
+    if (Last && _mm256_testz_si256(v, wideConst<0xff80>())) {
+        if (room < 16)
             return WideToPlain;
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
         o += lanes;
@@ -954,7 +956,14 @@ KUV_WIDE int encodeRunWide(unsigned char *&out, const kuint16 *__restrict s, int
     WideEnd end = WideDone;
     while (i < n) {
         if (n - i >= 16) {
-            end = encodeWideBlock<false>(o, i, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i)), 16, s, n, limit);
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+            if (_mm256_testz_si256(v, wideConst<0xff80>())) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+                o += 16;
+                i += 16;
+                continue;
+            }
+            end = encodeWideBlock<false>(o, i, v, 16, s, n, limit);
         } else {
             // The last sixteen units shifted down by those taken: each byte
             // from 2 * taken further on, in its half or (the low half) in
@@ -995,7 +1004,8 @@ inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n, cons
         return encodeRunWide(o, s, n, limit);
 #endif
 #if defined(KUV_UTF8_SSSE3)
-    if (!limit && haveShuffles && n >= ShuffledUnits)
+    // (room for three bytes a unit is all it needs)
+    if (haveShuffles && n >= ShuffledUnits && (!limit || limit - o >= 3 * std::ptrdiff_t(n)))
         return encodeRunShuffled(o, s, n);
 #endif
     return encodeRunPlain(o, s, n, limit);

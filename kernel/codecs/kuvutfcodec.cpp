@@ -232,10 +232,9 @@ const int DirectUnits = 256;
 // length. Short texts are written straight into their result when they fit
 // in two bytes a unit (limit is then the block's end, and encode returns
 // null when it would pass it); others, and those that did not fit, into a
-// buffer on the stack for small texts or a scratch one copied out for
-// mid-sized ones (limit their end: room for three bytes a unit, which the
-// rule never finds short), or one allocated at the exact size after a
-// counting pass (limit null). Null when the buffer cannot be had.
+// buffer on the stack for small texts (limit null: room for three bytes a
+// unit), a scratch one copied out for mid-sized ones, or one allocated at
+// the exact size after a counting pass. Null when the buffer cannot be had.
 template <typename Encode>
 inline CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode);
 
@@ -246,13 +245,13 @@ __attribute__((noinline)) CkuvByteArray encodedTheLongWay(const kuint16 *s, int 
 {
     if (n <= SmallUnits / 2) {
         unsigned char buf[3 * SmallUnits / 2 + 8];
-        const unsigned char *end = encode(buf, buf + sizeof(buf));
+        const unsigned char *end = encode(buf, nullptr);
         return CkuvByteArray(reinterpret_cast<const char *>(buf), int(end - buf));
     }
     if (n <= ScratchUnits) {
         std::unique_ptr<unsigned char[]> scratch(new (std::nothrow) unsigned char[3 * std::size_t(n) + 8]);
         if (scratch) {
-            const unsigned char *end = encode(scratch.get(), scratch.get() + 3 * std::size_t(n) + 8);
+            const unsigned char *end = encode(scratch.get(), nullptr);
             return CkuvByteArray(reinterpret_cast<const char *>(scratch.get()), int(end - scratch.get()));
         }
     }
@@ -1004,8 +1003,7 @@ inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n, cons
         return encodeRunWide(o, s, n, limit);
 #endif
 #if defined(KUV_UTF8_SSSE3)
-    // (room for three bytes a unit is all it needs)
-    if (haveShuffles && n >= ShuffledUnits && (!limit || limit - o >= 3 * std::ptrdiff_t(n)))
+    if (!limit && haveShuffles && n >= ShuffledUnits)
         return encodeRunShuffled(o, s, n);
 #endif
     return encodeRunPlain(o, s, n, limit);

@@ -365,15 +365,12 @@ SeqResult strictSequence(const unsigned char *in, int n, kuint32 *value, int *le
     return SeqOk;
 }
 
-// Decodes ASCII runs and well-formed sequences from the start of in until
-// the first byte that needs the full rules; returns the bytes taken. Every
-// UTF-8 decoder runs through here, and each keeps only its own rules for the
-// rest (replacements, a leading mark, sequences cut by the end of a piece).
-// o holds at least n units. One loop for both kinds of text, so that the
+// decodeRun for short texts. One loop for both kinds of text, so that the
 // short runs between the characters of mixed text cost no call and no set-up:
 // a block of ASCII is widened whole (its units behind the first other byte
 // are overwritten), then the sequences that follow are decoded in place.
-inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+__attribute__((always_inline)) inline int decodeRunShort(kuint16 *__restrict &out, const unsigned char *__restrict in,
+                                                         int n)
 {
     kuint16 *__restrict o = out;
     int i = 0;
@@ -484,6 +481,143 @@ inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict i
 done:
     out = o;
     return i;
+}
+
+#if defined(__SSE2__)
+// (the end of a long text, out of the way of the long loop's registers)
+__attribute__((noinline)) int decodeRunEnd(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+{
+    return decodeRunShort(out, in, n);
+}
+
+// Decodes the sequences at in + i up to the next ASCII byte while four bytes
+// are left at least (so that none can pass the end, i < fastEnd); false at
+// one that needs the full rules. A byte is a continuation when it is below
+// -64 as a signed char; the marks of a lead and its continuations are taken
+// off by one subtraction.
+inline bool decodeSequences(kuint16 *__restrict &o, const unsigned char *__restrict in, int &i, int fastEnd)
+{
+    while (i < fastEnd) {
+        const unsigned c = in[i];
+        if (c < 0x80)
+            break;
+        const int c1 = static_cast<signed char>(in[i + 1]);
+        if (c1 >= -64)
+            return false;
+        if (c - 0xc2 < 0x1e) {
+            *o++ = kuint16((c << 6) + kuint8(c1) - 0x3080);
+            i += 2;
+            continue;
+        }
+        const int c2 = static_cast<signed char>(in[i + 2]);
+        if (c2 >= -64)
+            return false;
+        if (c - 0xe0 < 0x10) {
+            const unsigned u = (c << 12) + (kuint8(c1) << 6) + kuint8(c2) - 0xe2080;
+            // overlong, or a surrogate
+            if (u < 0x800 || (u & 0xf800) == 0xd800)
+                return false;
+            *o++ = kuint16(u);
+            i += 3;
+            continue;
+        }
+        const int c3 = static_cast<signed char>(in[i + 3]);
+        if (c - 0xf0 >= 0x05 || c3 >= -64)
+            return false;
+        const kuint32 v = (c << 18) + (kuint8(c1) << 12) + (kuint8(c2) << 6) + kuint8(c3) - 0x3c82080;
+        // overlong, or above U+10FFFF
+        if (v - 0x10000 > 0xfffff)
+            return false;
+        o[0] = CkuvChar::highSurrogate(v);
+        o[1] = CkuvChar::lowSurrogate(v);
+        o += 2;
+        i += 4;
+    }
+    return true;
+}
+
+// decodeRun for long texts. Where sequences are a few bytes apart, what the
+// run above does at each of them (a load, its mask and a count before the
+// next sequence is found) is most of the time a text takes.
+__attribute__((noinline)) int decodeRunLong(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+{
+    kuint16 *__restrict o = out;
+    int i = 0;
+    const int fastEnd = n - 3;
+    const __m128i zero = _mm_setzero_si128();
+    // Blocks of sixteen while one fits. Where the block's sequences start is
+    // read off the block's mask (each run of other bytes cleared once its
+    // sequences are decoded), not from a load and a mask at each ASCII run:
+    // with short runs, finding the next sequence then waits on no load, and
+    // a block that does not end in a sequence is followed by the next one
+    // sixteen bytes on.
+    // (the last place a block can start: sixteen bytes are left behind it,
+    // so that a run widened anywhere in it has its sixteen)
+    const int last = n - 32;
+    while (i <= last) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+        unsigned bits = unsigned(_mm_movemask_epi8(v));
+        if (!bits) {
+            // A long ASCII run goes on in a loop of its own.
+            const unsigned char *p = in + i + 16;
+            for (o += 16; p <= in + last; p += 16, o += 16) {
+                const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(u, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(u, zero));
+                if ((bits = unsigned(_mm_movemask_epi8(u))))
+                    break;
+            }
+            i = int(p - in);
+            if (!bits)
+                continue;
+        }
+        const int start = i, end = i + 16;
+        for (;;) {
+            // the ASCII up to the next other byte is written
+            const int next = start + __builtin_ctz(bits);
+            o += next - i;
+            i = next;
+            if (!decodeSequences(o, in, i, fastEnd))
+                goto done;
+            if (i >= end)
+                break; // (the sequences passed the block)
+            // ASCII at i, the sequences having taken the block's lowest run
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(w, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(w, zero));
+            bits &= bits + (bits & (0u - bits));
+            if (!bits) {
+                o += end - i;
+                i = end;
+                break;
+            }
+        }
+    }
+    i += decodeRunEnd(o, in + i, n - i);
+done:
+    out = o;
+    return i;
+}
+
+
+// Below this many bytes the run for short texts is the faster one.
+const int LongRunBytes = 128;
+#endif
+
+// Decodes ASCII runs and well-formed sequences from the start of in until
+// the first byte that needs the full rules; returns the bytes taken. Every
+// UTF-8 decoder runs through here, and each keeps only its own rules for the
+// rest (replacements, a leading mark, sequences cut by the end of a piece).
+// o holds at least n units.
+__attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+{
+#if defined(__SSE2__)
+    if (n >= LongRunBytes)
+        return decodeRunLong(out, in, n);
+#endif
+    return decodeRunShort(out, in, n);
 }
 
 // Strict decoding of one buffer. With a state, an incomplete sequence at the
@@ -1120,7 +1254,8 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
 namespace {
 
 // Strict decoding into o, which holds at least length units.
-kuint16 *decodeUtf8(kuint16 *__restrict o, const unsigned char *__restrict in, int length)
+__attribute__((always_inline)) inline kuint16 *decodeUtf8(kuint16 *__restrict o, const unsigned char *__restrict in,
+                                                           int length)
 {
     int i = 0;
     if (length >= 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
@@ -1162,52 +1297,69 @@ CkuvString CkuvUtf8::convertToUnicode(const char *in, int length)
     });
 }
 
-CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int length, State *state)
+namespace {
+
+// Strict decoding of one chunk of a stream into o (or of a whole buffer
+// without a state), the state brought up to date.
+__attribute__((always_inline)) inline kuint16 *decodeChunk(kuint16 *o, const unsigned char *in, int length, State *state)
 {
     const kuint16 replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : 0xfffd;
-    const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
-    if (length < 0 || (!in && length))
-        length = 0;
-    // Bytes carried over from the previous chunk are decoded together with
-    // this one, so chunked decoding equals decoding the whole input at once.
-    unsigned char joined[3 + 4096];
-    std::unique_ptr<unsigned char[]> joinedHeap; // (nothing to set up unless used)
-    const int saved = state ? state->remainingChars : 0;
-    if (saved > 0 && saved <= 3) {
-        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(state->stateData);
-        unsigned char *buf = joined;
-        if (length > 4096) {
-            joinedHeap.reset(new (std::nothrow) unsigned char[std::size_t(length) + 3]);
-            if (!joinedHeap)
-                return nullptr;
-            buf = joinedHeap.get();
-        }
-        std::memcpy(buf, bytes, std::size_t(saved));
-        if (length)
-            std::memcpy(buf + saved, in, std::size_t(length));
-        in = buf;
-        length += saved;
-    }
-    kuint16 *start = reinterpret_cast<kuint16 *>(out);
     int invalid = 0;
     bool headerDone = state && (state->flags & CkuvTextCodec::HeaderDone);
-    kuint16 *end = strictDecode(start, in, length, state, &invalid, &headerDone, replacement);
+    kuint16 *end = strictDecode(o, in, length, state, &invalid, &headerDone, replacement);
     if (state) {
         state->invalidChars += invalid;
         if (headerDone)
             state->flags |= CkuvTextCodec::HeaderDone;
     }
-    return reinterpret_cast<CkuvChar *>(end);
+    return end;
+}
+
+// decodeChunk for a chunk behind bytes carried over from the previous one
+// (one to three), decoded together with it, so that chunked decoding equals
+// decoding the whole input at once. (Kept out of the common path: its
+// buffer would make every call set up a large frame.)
+__attribute__((noinline)) kuint16 *decodeJoined(kuint16 *o, const unsigned char *in, int length, State *state)
+{
+    const int saved = state->remainingChars;
+    unsigned char joined[3 + 4096];
+    std::unique_ptr<unsigned char[]> joinedHeap;
+    unsigned char *buf = joined;
+    if (length > 4096) {
+        joinedHeap.reset(new (std::nothrow) unsigned char[std::size_t(length) + 3]);
+        if (!joinedHeap)
+            return nullptr;
+        buf = joinedHeap.get();
+    }
+    std::memcpy(buf, state->stateData, std::size_t(saved));
+    if (length)
+        std::memcpy(buf + saved, in, std::size_t(length));
+    return decodeChunk(o, buf, length + saved, state);
+}
+
+} // namespace
+
+CkuvChar *CkuvUtf8::convertToUnicode(CkuvChar *out, const char *chars, int length, State *state)
+{
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
+    if (length < 0 || (!in && length))
+        length = 0;
+    kuint16 *o = reinterpret_cast<kuint16 *>(out);
+    const int saved = state ? state->remainingChars : 0;
+    return reinterpret_cast<CkuvChar *>(saved > 0 && saved <= 3 ? decodeJoined(o, in, length, state)
+                                                                : decodeChunk(o, in, length, state));
 }
 
 CkuvString CkuvUtf8::convertToUnicode(const char *chars, int length, State *state)
 {
     const int saved = state && state->remainingChars > 0 && state->remainingChars <= 3 ? state->remainingChars : 0;
-    const long long units = (length > 0 && chars ? length : 0) + saved;
-    if (units <= 0)
+    if (length < 0 || !chars)
+        length = 0;
+    if (length + saved <= 0)
         return CkuvString("");
-    return CkuvUtfBlocks::decoded(units, [chars, length, state](kuint16 *o) {
-        return reinterpret_cast<kuint16 *>(convertToUnicode(reinterpret_cast<CkuvChar *>(o), chars, length, state));
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
+    return CkuvUtfBlocks::decoded(length + saved, [in, length, saved, state](kuint16 *o) {
+        return saved ? decodeJoined(o, in, length, state) : decodeChunk(o, in, length, state);
     });
 }
 

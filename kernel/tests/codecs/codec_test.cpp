@@ -5,6 +5,8 @@
 #include "kuvtestsupport.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -598,6 +600,249 @@ TEST(Utf8, DecodingBlocksEqualBytewise)
         ASSERT_EQ(units(exact), units(exactBytes)) << round;
         ASSERT_EQ(units(CkuvString::fromUtf8(text.data(), size)), units(exact)) << round;
         ASSERT_EQ(strict.invalidChars, strictBytes.invalidChars) << round;
+    }
+}
+
+// What the decoders make of a whole input, worked out a byte at a time.
+struct Decoded {
+    std::vector<int> units;
+    int invalid = 0;
+    int kept = 0; // bytes (strict) or continuations still due (lenient) at the end
+};
+
+void putCodePoint(std::vector<int> &units, kuint32 v)
+{
+    if (v >= 0x10000) {
+        units.push_back(int(0xd800 + ((v - 0x10000) >> 10)));
+        units.push_back(int(0xdc00 + ((v - 0x10000) & 0x3ff)));
+    } else {
+        units.push_back(int(v));
+    }
+}
+
+// The strict rules by the table of well-formed sequences: a lead's length
+// and the range of the byte after it. Each byte of anything else becomes a
+// replacement; a stream (stateful) drops a mark that is its first character
+// and keeps a well-formed start cut by the end, a single buffer skips a
+// leading mark and replaces such a start.
+Decoded strictReference(const std::string &s, bool stateful, int replacement)
+{
+    Decoded d;
+    std::size_t i = 0;
+    if (!stateful && s.compare(0, 3, "\xef\xbb\xbf") == 0)
+        i = 3;
+    bool first = true;
+    while (i < s.size()) {
+        const unsigned c = static_cast<unsigned char>(s[i]);
+        std::size_t len = 0;
+        unsigned lo = 0x80, hi = 0xbf;
+        if (c < 0x80)
+            len = 1;
+        else if (c >= 0xc2 && c <= 0xdf)
+            len = 2;
+        else if (c >= 0xe0 && c <= 0xef)
+            len = 3, lo = c == 0xe0 ? 0xa0 : 0x80, hi = c == 0xed ? 0x9f : 0xbf;
+        else if (c >= 0xf0 && c <= 0xf4)
+            len = 4, lo = c == 0xf0 ? 0x90 : 0x80, hi = c == 0xf4 ? 0x8f : 0xbf;
+        std::size_t k = 1;
+        while (len && k < len && i + k < s.size()) {
+            const unsigned b = static_cast<unsigned char>(s[i + k]);
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xbf))
+                break;
+            ++k;
+        }
+        if (len && k == len) {
+            kuint32 v = len == 1 ? c : c & (0x7f >> len);
+            for (std::size_t m = 1; m < len; ++m)
+                v = (v << 6) | (static_cast<unsigned char>(s[i + m]) & 0x3f);
+            if (!(stateful && first && v == 0xfeff))
+                putCodePoint(d.units, v);
+            i += len;
+        } else if (len && stateful && i + k == s.size()) {
+            d.kept = int(s.size() - i);
+            break;
+        } else {
+            d.units.push_back(replacement);
+            ++d.invalid;
+            ++i;
+        }
+        first = false;
+    }
+    return d;
+}
+
+// The codec's lenient rules: a lead starts a sequence of its length, each
+// continuation byte adds to it, and what it ends with is replaced when
+// overlong or above U+10FFFF (surrogates pass). A byte that breaks a
+// sequence is replaced together with it; stray continuations and leads of
+// 0xf8 and above are dropped. A mark goes when it opens a stream, or is
+// followed by something in a single buffer.
+Decoded lenientReference(const std::string &s, bool stateful)
+{
+    Decoded d;
+    std::size_t i = !stateful && s.size() > 3 && s.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+    bool headerDone = !stateful;
+    int need = 0;
+    kuint32 uc = 0, min = 0;
+    for (; i < s.size(); ++i) {
+        const unsigned ch = static_cast<unsigned char>(s[i]);
+        if (need) {
+            if ((ch & 0xc0) != 0x80) {
+                d.units.push_back(0xfffd);
+                ++d.invalid;
+                need = 0;
+            } else if (uc = (uc << 6) | (ch & 0x3f), --need == 0) {
+                if (uc < min || uc > 0x10ffff) {
+                    d.units.push_back(0xfffd);
+                    ++d.invalid;
+                } else if (uc != 0xfeff || headerDone) {
+                    putCodePoint(d.units, uc);
+                }
+            }
+            headerDone = headerDone || !need;
+        } else if (ch < 0x80) {
+            d.units.push_back(int(ch));
+            headerDone = true;
+        } else if (ch < 0xc0 || ch >= 0xf8) {
+            headerDone = true;
+        } else {
+            need = ch >= 0xf0 ? 3 : ch >= 0xe0 ? 2 : 1;
+            uc = ch & (0x3f >> need);
+            min = need == 3 ? 0x10000 : need == 2 ? 0x800 : 0x80;
+        }
+    }
+    d.kept = need;
+    return d;
+}
+
+// Every decoder entry point on one input, whole and in random chunks,
+// against the byte-at-a-time accounts.
+void checkDecoders(const std::string &input, std::mt19937 &random, const std::string &what)
+{
+    CkuvTextCodec *c = CkuvTextCodec::codecForName("UTF-8");
+    const int size = int(input.size());
+    // (a block of the exact size, so that the address sanitizer sees a read past it)
+    const std::unique_ptr<char[]> bytes(new char[input.size()]);
+    std::memcpy(bytes.get(), input.data(), input.size());
+    const char *const text = bytes.get();
+    const Decoded strict = strictReference(input, false, 0xfffd);
+    ASSERT_EQ(units(CkuvString::fromUtf8(text, size)), size ? strict.units : std::vector<int>()) << what;
+    ASSERT_EQ(units(CkuvUtf8::convertToUnicode(text, size)), strict.units) << what;
+    std::vector<CkuvChar> buffer(std::size_t(size) + 1);
+    const CkuvChar *end = CkuvUtf8::convertToUnicode(buffer.data(), text, size);
+    ASSERT_EQ(units(CkuvString(buffer.data(), int(end - buffer.data()))), strict.units) << what;
+    const Decoded lenient = lenientReference(input, false);
+    ASSERT_EQ(units(c->toUnicode(CkuvByteArray::fromRawData(text, size))), lenient.units) << what;
+
+    // streams, cut anywhere: the strict one with either replacement
+    std::vector<int> cuts;
+    for (int at = 0; at < size; at += 1 + int(random() % (random() % 2 ? 4 : 40)))
+        cuts.push_back(at);
+    cuts.push_back(size);
+    for (const kuint32 flags : {kuint32(0), kuint32(CkuvTextCodec::InvalidToNull)}) {
+        const Decoded want = strictReference(input, true, flags ? 0 : 0xfffd);
+        State whole(flags), chunked(flags);
+        ASSERT_EQ(units(CkuvUtf8::convertToUnicode(text, size, &whole)), want.units) << what;
+        ASSERT_EQ(whole.remainingChars, want.kept) << what;
+        ASSERT_EQ(whole.invalidChars, want.invalid) << what;
+        CkuvString pieces;
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+            pieces += CkuvUtf8::convertToUnicode(text + cuts[k], cuts[k + 1] - cuts[k], &chunked);
+        ASSERT_EQ(units(pieces), want.units) << what << " chunked";
+        ASSERT_EQ(chunked.invalidChars, want.invalid) << what;
+    }
+    const Decoded stream = lenientReference(input, true);
+    CkuvTextDecoder decoder(c);
+    ASSERT_EQ(units(decoder.toUnicode(text, size)), stream.units) << what;
+    State lenientState;
+    CkuvString pieces;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+        pieces += c->convertToUnicode(text + cuts[k], cuts[k + 1] - cuts[k], &lenientState);
+    ASSERT_EQ(units(pieces), stream.units) << what << " chunked";
+    ASSERT_EQ(lenientState.invalidChars, stream.invalid) << what;
+    ASSERT_EQ(lenientState.remainingChars, stream.kept) << what;
+}
+
+std::string utf8Of(kuint32 v)
+{
+    std::string s;
+    if (v < 0x80) {
+        s += char(v);
+    } else if (v < 0x800) {
+        s += char(0xc0 | (v >> 6));
+        s += char(0x80 | (v & 0x3f));
+    } else if (v < 0x10000) {
+        s += char(0xe0 | (v >> 12));
+        s += char(0x80 | ((v >> 6) & 0x3f));
+        s += char(0x80 | (v & 0x3f));
+    } else {
+        s += char(0xf0 | (v >> 18));
+        s += char(0x80 | ((v >> 12) & 0x3f));
+        s += char(0x80 | ((v >> 6) & 0x3f));
+        s += char(0x80 | (v & 0x3f));
+    }
+    return s;
+}
+
+// Random mixes of ASCII, well-formed sequences of every length and what the
+// rules refuse, wherever they fall in the decoders' blocks and near the end.
+TEST(Utf8, DecodersAgreeWithAByteAtATimeAccount)
+{
+    std::mt19937 random(2026);
+    const char *const odd[] = {"\x80", "\xbf", "\xc0\x80", "\xc1\xbf", "\xc2", "\xe6\xb8", "\xf0\x9f\x94", "\xe0\x80\x80",
+                               "\xe0\x9f\xbf", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80",
+                               "\xf5\x80\x80\x80", "\xf8\x88\x80\x80\x80", "\xff", "\xfe", "\xef\xbb\xbf", "\xc3\xc3",
+                               "\xe6\x41", "\xf0\x9f\x41"};
+    const kuint32 edges[] = {0x80, 0x7ff, 0x800, 0xd7ff, 0xe000, 0xfeff, 0xfffd, 0xffff, 0x10000, 0x10ffff};
+    // one well-formed character: ASCII most often, then two, three and four bytes
+    auto character = [&random, &edges]() -> std::string {
+        const unsigned r = random() % 16;
+        if (r < 6)
+            return std::string(1, char('a' + random() % 26));
+        if (r < 9)
+            return utf8Of(0x80 + random() % 0x780);
+        if (r < 12) {
+            const kuint32 v = 0x800 + random() % 0xf800;
+            return utf8Of((v & 0xf800) == 0xd800 ? v - 0x800 : v);
+        }
+        if (r < 14)
+            return utf8Of(0x10000 + random() % 0x100000);
+        return utf8Of(edges[random() % 10]);
+    };
+    auto filler = [&](int count) {
+        std::string s;
+        while (count-- > 0)
+            s += character();
+        return s;
+    };
+    for (int round = 0; round < 1500; ++round) {
+        std::string text(std::size_t(random() % 20), 'x');
+        const int count = int(random() % (round % 10 ? 40 : 300));
+        const unsigned oddShare = random() % 8; // of sixteen
+        for (int k = 0; k < count; ++k) {
+            if (random() % 16 < oddShare)
+                text += odd[random() % (sizeof odd / sizeof odd[0])];
+            else if (random() % 4 == 0)
+                text += std::string(std::size_t(random() % 24), 'y');
+            else
+                text += character();
+        }
+        if (random() % 8 == 0)
+            text.insert(0, "\xef\xbb\xbf");
+        checkDecoders(text, random, "round " + std::to_string(round));
+        if (HasFatalFailure())
+            return;
+    }
+    // each odd piece at every place of the first blocks, between well-formed text
+    for (const char *piece : odd) {
+        for (int at = 0; at < 40; ++at) {
+            const std::string text = filler(at) + piece + filler(int(random() % 40));
+            checkDecoders(text, random, std::string("odd at ") + std::to_string(at));
+            const std::string ascii = std::string(std::size_t(at), 'q') + piece + std::string(std::size_t(random() % 20), 'r');
+            checkDecoders(ascii, random, std::string("odd after ASCII ") + std::to_string(at));
+            if (HasFatalFailure())
+                return;
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 // emulated thread storage).
 
 #include "kernel/kuvglobal.h"
+#include "kernel/kuvsanitizer_p.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -37,16 +38,9 @@
 #define KUV_BLOCK_CACHE 1
 #endif
 
-#if KUV_BLOCK_CACHE
-#if defined(__SANITIZE_ADDRESS__)
+#if KUV_BLOCK_CACHE && KUV_ADDRESS_SANITIZER
 #define KUV_BLOCK_CACHE_SWITCHED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KUV_BLOCK_CACHE_SWITCHED 1
-#endif
-#endif
-#endif
-#ifndef KUV_BLOCK_CACHE_SWITCHED
+#else
 #define KUV_BLOCK_CACHE_SWITCHED 0
 #endif
 

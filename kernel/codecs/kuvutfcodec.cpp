@@ -16,6 +16,12 @@
 #include <tmmintrin.h>
 #define KUV_UTF8_SSSE3 1
 #endif
+// (Not for Windows: its compilers keep the stack aligned to sixteen bytes
+// only, and may spill 32-byte registers to slots that are not.)
+#if defined(KUV_UTF8_SSSE3) && defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#define KUV_UTF8_AVX2 1
+#endif
 
 namespace Zarvik {
 
@@ -217,8 +223,8 @@ long long utf8Bytes(const kuint16 *s, int n);
 // passing buffer grows far beyond the result.
 const int ScratchUnits = 1 << 18;
 
-// Texts shorter than this are encoded straight into their result (the plain
-// run, which watches the room, is the only one used below it).
+// Texts shorter than this are encoded straight into their result (the runs
+// given a limit watch the room).
 const int DirectUnits = 256;
 
 // The bytes encode(buffer, limit) writes (it returns the end) from the units
@@ -230,12 +236,13 @@ const int DirectUnits = 256;
 // unit), a scratch one copied out for mid-sized ones, or one allocated at
 // the exact size after a counting pass. Null when the buffer cannot be had.
 template <typename Encode>
-CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
+inline CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode);
+
+// encodedBytes for the texts not written straight into their result (apart,
+// so that the short texts' way sets up little).
+template <typename Encode>
+__attribute__((noinline)) CkuvByteArray encodedTheLongWay(const kuint16 *s, int n, int extra, Encode encode)
 {
-    if (n < DirectUnits && n > 0) {
-        if (CkuvByteArray::Data *x = CkuvUtfBlocks::encoded(n, extra, encode))
-            return CkuvUtfBlocks::adopt(x);
-    }
     if (n <= SmallUnits / 2) {
         unsigned char buf[3 * SmallUnits / 2 + 8];
         const unsigned char *end = encode(buf, nullptr);
@@ -254,6 +261,16 @@ CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
     unsigned char *start = reinterpret_cast<unsigned char *>(out.data());
     out.resize(int(encode(start, nullptr) - start));
     return out;
+}
+
+template <typename Encode>
+inline CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
+{
+    if (n < DirectUnits && n > 0) {
+        if (CkuvByteArray::Data *x = CkuvUtfBlocks::encoded(n, extra, encode))
+            return CkuvUtfBlocks::adopt(x);
+    }
+    return encodedTheLongWay(s, n, extra, encode);
 }
 
 // Output buffers are sized so that they need not shrink afterwards. A
@@ -883,6 +900,223 @@ __attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, cons
     return i + encodeRunPlain(out, s + i, n - i, nullptr);
 }
 
+#if defined(KUV_UTF8_AVX2)
+// Byte shuffles per mask for four units held as 16-bit lanes of up to two
+// bytes (bytes 2k and 2k + 1) followed by their third bytes (byte 8 + k):
+// each unit's bytes, in order, packed together (a byte and one for each bit
+// of the mask); 0x80 clears the rest. Mask bit k: unit k is not ASCII, bit
+// 4 + k: it takes three bytes.
+struct QuarterTable {
+    alignas(16) unsigned char entries[256][16] = {};
+    constexpr QuarterTable()
+    {
+        for (int m = 0; m < 256; ++m) {
+            int k = 0;
+            for (int unit = 0; unit < 4; ++unit) {
+                entries[m][k++] = static_cast<unsigned char>(2 * unit);
+                if (m >> unit & 1)
+                    entries[m][k++] = static_cast<unsigned char>(2 * unit + 1);
+                if (m >> (unit + 4) & 1)
+                    entries[m][k++] = static_cast<unsigned char>(8 + unit);
+            }
+            while (k < 16)
+                entries[m][k++] = 0x80;
+        }
+    }
+};
+constexpr QuarterTable quarterShuffles{};
+
+// The bits of the quarter masks that belong to the first n units, n = 0..16.
+struct QuarterBits {
+    unsigned kept[17] = {};
+    constexpr QuarterBits()
+    {
+        for (int n = 0; n <= 16; ++n) {
+            for (int q = 0; q < 4; ++q) {
+                const int units = n - 4 * q < 0 ? 0 : n - 4 * q > 4 ? 4 : n - 4 * q;
+                const unsigned nibble = (1u << units) - 1;
+                kept[n] |= (nibble | nibble << 4) << (8 * q);
+            }
+        }
+    }
+};
+constexpr QuarterBits quarterBits{};
+
+#define KUV_WIDE __attribute__((target("avx2,popcnt")))
+
+template <kuint16 V>
+struct WideLanes {
+    alignas(32) static constexpr kuint16 lanes[16] = {V, V, V, V, V, V, V, V, V, V, V, V, V, V, V, V};
+};
+
+// Sixteen lanes of V, loaded where used: the compiler would otherwise build
+// each from an integer register, three instructions a use once the
+// registers run out.
+template <kuint16 V>
+KUV_WIDE inline __m256i wideConst()
+{
+    __m256i c;
+    __asm__ volatile("vmovdqa %1, %0" : "=x"(c) : "m"(WideLanes<V>::lanes));
+    return c;
+}
+
+// The bytes of high and low (the first lowest) in each half.
+template <kuint64 High, kuint64 Low>
+KUV_WIDE inline __m256i wideBytes()
+{
+    alignas(32) static constexpr kuint64 lanes[4] = {Low, High, Low, High};
+    __m256i c;
+    __asm__ volatile("vmovdqa %1, %0" : "=x"(c) : "m"(lanes));
+    return c;
+}
+
+// Two 16-byte shuffles from a table, one for each half of a 32-byte one.
+KUV_WIDE inline __m256i shuffleOrder(const unsigned char (*entries)[16], unsigned low, unsigned high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(entries[low]))),
+                                   _mm_load_si128(reinterpret_cast<const __m128i *>(entries[high])), 1);
+}
+
+// How a block of encodeRunWide ended.
+enum WideEnd { WideDone, WideToPlain, WideHandBack };
+
+// One block of encodeRunWide: the units of v (Last: only the first lanes,
+// the rest zeros, each a NUL byte that is not kept) from s + i.
+template <bool Last>
+KUV_WIDE __attribute__((always_inline)) inline WideEnd encodeWideBlock(unsigned char *__restrict &o, int &i, __m256i v, int lanes,
+                                                                       const kuint16 *__restrict s, int n, const unsigned char *limit)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const int pad = Last ? 16 - lanes : 0;
+    // (a whole block has room for its 32-byte stores: two bytes a unit)
+    const std::ptrdiff_t room = limit - o;
+    // (a whole block of ASCII is the caller's)
+    if (Last && _mm256_testz_si256(v, wideConst<0xff80>())) {
+        if (room < 16)
+            return WideToPlain;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+        o += lanes;
+        i += lanes;
+        return WideDone;
+    }
+    const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(v, wideConst<0xff80>()), zero);
+    const __m256i trail = _mm256_or_si256(_mm256_and_si256(v, wideConst<0x3f>()), wideConst<0x80>());
+    // lead 0xc0 | u >> 6 in the low byte, the trail in the high one
+    const __m256i two = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(v, 6), wideConst<0xc0>()), _mm256_slli_epi16(trail, 8));
+    const __m256i top = _mm256_and_si256(v, wideConst<0xf800>());
+    if (_mm256_testz_si256(top, top)) {
+        if (Last && room < 32)
+            return WideToPlain;
+        const __m256i units = _mm256_blendv_epi8(two, v, ascii);
+        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, zero)));
+        const unsigned first = mask & 0xff, second = mask >> 16;
+        const __m256i packed = _mm256_shuffle_epi8(units, shuffleOrder(pairShuffles.entries, first, second));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm256_castsi256_si128(packed));
+        o += pairShuffles.lengths[first];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm256_extracti128_si256(packed, 1));
+        o += pairShuffles.lengths[second] - pad;
+        i += lanes;
+        return WideDone;
+    }
+    int used = lanes;
+    if (const unsigned surrogates = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(top, wideConst<0xd800>()))))
+        used = int(__builtin_ctz(surrogates) >> 1);
+    if (used) {
+        const __m256i upToTwo = _mm256_cmpeq_epi16(top, zero);
+        // three bytes: 0xe0 | u >> 12 and 0x80 | (u >> 6) & 0x3f, the trail behind
+        const __m256i middle = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(v, 6), wideConst<0x3f>()), wideConst<0x80>());
+        const __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(v, 12), wideConst<0xe0>()), _mm256_slli_epi16(middle, 8));
+        const __m256i units = _mm256_blendv_epi8(three, _mm256_blendv_epi8(two, v, ascii), upToTwo);
+        // Byte q of wide is quarter q's index: the bits of its four units
+        // not ASCII, then those of three bytes (the dwords of the packed
+        // masks reordered), kept for the units before the surrogate (or
+        // the end); the others are taken for ASCII, a byte not kept.
+        const unsigned wide = ~unsigned(_mm256_movemask_epi8(
+            _mm256_shuffle_epi32(_mm256_packs_epi16(ascii, upToTwo), _MM_SHUFFLE(3, 1, 2, 0)))) & quarterBits.kept[used];
+        // (a byte a unit and one for each bit: the ends of the first
+        // quarters, and of the units before the cut)
+        const int l0 = 4 + __builtin_popcount(wide & 0xff), l01 = 8 + __builtin_popcount(wide & 0xffff);
+        const int l012 = 12 + __builtin_popcount(wide & 0xffffff), bytes = used + __builtin_popcount(wide);
+        if (room < l012 + 16 || room - bytes < 2 * std::ptrdiff_t(n - i - used))
+            return WideToPlain;
+        // each lane's third byte behind the first two bytes of its quarter
+        const __m256i thirds = _mm256_packus_epi16(trail, _mm256_srli_si256(trail, 8));
+        const __m256i firstQuarters = _mm256_shuffle_epi8(_mm256_unpacklo_epi64(units, thirds),
+                                                          shuffleOrder(quarterShuffles.entries, wide & 0xff, (wide >> 16) & 0xff));
+        const __m256i otherQuarters = _mm256_shuffle_epi8(_mm256_unpackhi_epi64(units, thirds),
+                                                          shuffleOrder(quarterShuffles.entries, (wide >> 8) & 0xff, wide >> 24));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm256_castsi256_si128(firstQuarters));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + l0), _mm256_castsi256_si128(otherQuarters));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + l01), _mm256_extracti128_si256(firstQuarters, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + l012), _mm256_extracti128_si256(otherQuarters, 1));
+        o += bytes;
+        i += used;
+        if (used == lanes)
+            return WideDone;
+    }
+    // A surrogate: a well-formed pair (but those of 0xdbff, left to the
+    // codec) in four bytes, which keeps the room rule; else handed back.
+    const kuint16 u = s[i];
+    if (u >= 0xdbff || i + 1 >= n || !isLow(s[i + 1]))
+        return WideHandBack;
+    // (the four bytes in one store, the first lowest)
+    const kuint32 c = CkuvChar::surrogateToUcs4(u, s[i + 1]);
+    const kuint32 four = 0x808080f0 | (c >> 18) | ((c >> 4) & 0x3f00) | ((c << 10) & 0x3f0000) | ((c & 0x3f) << 24);
+    std::memcpy(o, &four, 4);
+    o += 4;
+    i += 2;
+    return WideDone;
+}
+
+// encodeRunPlain with a limit, for processors with AVX2: sixteen units a
+// step and no branch per character. A block of ASCII is narrowed; one below
+// 0x800 is packed by pair shuffles (ASCII units one byte, the others two);
+// any other is split into 16-bit lanes of the first two bytes of each form
+// and the third bytes, which quarter shuffles put together. A block ends
+// before its first surrogate, and a well-formed pair there is written on its
+// own. The room rule is kept per block: written when its stores fit and the
+// room for two bytes a unit behind it stays; else the plain run goes on
+// from there. The last units of the text are moved into a block of zeros.
+// n >= 16.
+KUV_WIDE int encodeRunWide(unsigned char *&out, const kuint16 *__restrict s, int n, const unsigned char *limit)
+{
+    unsigned char *__restrict o = out;
+    int i = 0;
+    WideEnd end = WideDone;
+    while (i < n) {
+        if (n - i >= 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+            if (_mm256_testz_si256(v, wideConst<0xff80>())) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+                o += 16;
+                i += 16;
+                continue;
+            }
+            end = encodeWideBlock<false>(o, i, v, 16, s, n, limit);
+        } else {
+            // The last sixteen units shifted down by those taken: each byte
+            // from 2 * taken further on, in its half or (the low half) in
+            // the high one, zero past the end (a selector with its top bit
+            // set gives zero).
+            const int lanes = n - i;
+            const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + n - 16));
+            const __m256i from = _mm256_add_epi8(wideBytes<0x0f0e0d0c0b0a0908, 0x0706050403020100>(), _mm256_set1_epi8(static_cast<char>(2 * (16 - lanes))));
+            const __m256i here = _mm256_or_si256(from, _mm256_cmpgt_epi8(from, wideConst<0x0f0f>()));
+            const __m256i next = _mm256_or_si256(_mm256_sub_epi8(from, wideConst<0x1010>()), _mm256_cmpgt_epi8(from, wideConst<0x1f1f>()));
+            const __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(all, here),
+                                              _mm256_shuffle_epi8(_mm256_permute2x128_si256(all, all, 0x81), next));
+            end = encodeWideBlock<true>(o, i, v, lanes, s, n, limit);
+        }
+        if (end != WideDone)
+            break;
+    }
+    out = o;
+    return end == WideToPlain ? i + encodeRunPlain(out, s + i, n - i, limit) : i;
+}
+
+const bool haveWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+#endif
+
 const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 // Below this many units the plain run is the faster one: mixed text has
 // short runs, and the shuffles pay off only over long ones.
@@ -894,6 +1128,10 @@ const int ShuffledUnits = 256;
 // above, which the run leaves to it).
 inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n, const unsigned char *limit)
 {
+#if defined(KUV_UTF8_AVX2)
+    if (limit && haveWide && n >= 16)
+        return encodeRunWide(o, s, n, limit);
+#endif
 #if defined(KUV_UTF8_SSSE3)
     if (!limit && haveShuffles && n >= ShuffledUnits)
         return encodeRunShuffled(o, s, n);
@@ -910,7 +1148,8 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length)
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
     if (length <= 0 || !s)
         return CkuvByteArray("");
-    return encodedBytes(s, length, 0, [s, length](unsigned char *o, const unsigned char *limit) -> unsigned char * {
+    // (inlined, so that the short texts' way makes no call for it)
+    return encodedBytes(s, length, 0, [s, length](unsigned char *o, const unsigned char *limit) __attribute__((always_inline)) -> unsigned char * {
         int i = 0;
         while (i < length) {
             i += encodeRun(o, s + i, length - i, limit);
@@ -1245,59 +1484,70 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
     const unsigned char replacement = (state && (state->flags & InvalidToNull)) ? 0 : '?';
     const bool writeBom = state && !(state->flags & HeaderDone);
     const kuint16 carried = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
-    kuint16 high = carried;
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
-    int invalid = 0;
+    // what the last run leaves: a high surrogate waiting, the replacements
+    struct Left {
+        kuint16 high;
+        int invalid;
+    } left = {carried, 0};
     // The one sizing rule of the encoders: the length of the text (a
     // surrogate counted as two bytes covers what it becomes here), the mark
     // and the pair a carried high surrogate completes. (A negative length
     // gives the null array; every return is of out, so that it is built in
     // place.)
-    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [&](unsigned char *o, const unsigned char *limit) -> unsigned char * {
-        high = carried; // (run again when the text did not fit)
-        invalid = 0;
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [s, length, writeBom, carried, replacement, &left](unsigned char *o, const unsigned char *limit) __attribute__((always_inline)) -> unsigned char * {
+        // (written back at the end: the text may be run again when it did not fit)
+        kuint16 h = carried;
+        int bad = 0;
         if (writeBom) {
             *o++ = 0xef;
             *o++ = 0xbb;
             *o++ = 0xbf;
         }
-        for (int i = 0; i < length; ++i) {
-            if (!high) {
-                i += encodeRun(o, s + i, length - i, limit);
+        int i = 0;
+        for (;;) {
+            if (h) {
+                // the unit after a high surrogate goes with it
                 if (i >= length)
                     break;
-                if (!isSurrogate(s[i]))
-                    return nullptr; // out of room
-            }
-            const kuint16 u = s[i];
-            if (high) {
+                const kuint16 u = s[i++];
                 if (isLow(u)) {
-                    const kuint32 c = CkuvChar::surrogateToUcs4(high, u);
+                    const kuint32 c = CkuvChar::surrogateToUcs4(h, u);
                     if (c >= 0x10fe01 && c <= 0x10feff)
                         *o++ = static_cast<unsigned char>(c & 0xff); // a byte kept in the private-use plane
                     else
                         o = putUtf8(o, c);
                 } else {
-                    *o++ = replacement; // the unit after a lone high surrogate goes with it
-                    ++invalid;
+                    *o++ = replacement;
+                    ++bad;
                 }
-                high = 0;
-            } else if (isHigh(u)) {
-                high = u;
+                h = 0;
+            }
+            if (i >= length)
+                break;
+            i += encodeRun(o, s + i, length - i, limit);
+            if (i >= length)
+                break;
+            const kuint16 u = s[i++];
+            if (!isSurrogate(u))
+                return nullptr; // out of room
+            if (isHigh(u)) {
+                h = u;
             } else {
                 *o++ = replacement; // a lone low surrogate
-                ++invalid;
+                ++bad;
             }
         }
+        left = {h, bad};
         return o;
     });
     if (out.isNull())
         return out;
     if (state) {
-        state->stateData[0] = high;
-        state->remainingChars = high ? 1 : 0;
+        state->stateData[0] = left.high;
+        state->remainingChars = left.high ? 1 : 0;
         state->flags |= HeaderDone;
-        state->invalidChars += invalid;
+        state->invalidChars += left.invalid;
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "kernel/text/kuvbytearray.h"
 #include "kernel/text/kuvbytearray_p.h"
+#include "kernel/text/kuvblockcache_p.h"
 
 #include "kernel/text/kuvbytearraymatcher.h"
 #include "kernel/kuvlist.h"
@@ -24,13 +25,19 @@ namespace {
 const std::size_t HeaderSize = offsetof(CkuvByteArray::Data, array);
 const int MaxAlloc = INT_MAX - 128;
 
+inline std::size_t blockBytes(int alloc) { return HeaderSize + std::size_t(alloc) + 1; }
+
+// A raw-data header's alloc is the size of the data it points to; its block
+// holds the header alone.
+inline std::size_t blockBytes(const CkuvByteArray::Data *x) { return blockBytes(x->data == x->array ? x->alloc : 0); }
+
 } // namespace
 
 CkuvByteArray::Data *kuvAllocateByteArrayData(int alloc)
 {
     if (alloc < 0 || alloc > MaxAlloc)
         return nullptr;
-    auto *x = static_cast<CkuvByteArray::Data *>(std::malloc(HeaderSize + std::size_t(alloc) + 1));
+    auto *x = static_cast<CkuvByteArray::Data *>(CkuvBlockCache::take(blockBytes(alloc)));
     if (!x)
         return nullptr;
     new (&x->ref) CkuvRefCount(1);
@@ -56,7 +63,7 @@ inline bool isSpaceByte(char c) { return std::isspace(static_cast<unsigned char>
 
 void CkuvByteArray::freeData(Data *x)
 {
-    std::free(x);
+    CkuvBlockCache::give(x, blockBytes(x));
 }
 
 CkuvByteArray::CkuvByteArray(const char *str)
@@ -142,7 +149,7 @@ CkuvByteArray &CkuvByteArray::operator=(const char *str)
 
 CkuvByteArray CkuvByteArray::fromRawData(const char *data, int size)
 {
-    auto *x = static_cast<Data *>(std::malloc(HeaderSize + 1));
+    auto *x = static_cast<Data *>(CkuvBlockCache::take(blockBytes(0)));
     if (!x)
         return CkuvByteArray();
     new (&x->ref) CkuvRefCount(1);
@@ -170,7 +177,8 @@ bool CkuvByteArray::reallocData(int alloc)
     if (alloc < 0 || alloc > MaxAlloc)
         return false;
     if (d->ref == 1 && d->data == d->array) {
-        auto *x = static_cast<Data *>(std::realloc(d, HeaderSize + std::size_t(alloc) + 1));
+        const std::size_t keep = blockBytes(std::min(d->size, alloc));
+        auto *x = static_cast<Data *>(CkuvBlockCache::resize(d, blockBytes(d->alloc), blockBytes(alloc), keep));
         if (!x)
             return false;
         x->alloc = alloc;

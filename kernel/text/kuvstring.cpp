@@ -2,6 +2,7 @@
 
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/codecs/kuvutfcodec_p.h"
+#include "kernel/text/kuvblockcache_p.h"
 #include "kernel/text/kuvstringlist.h"
 #include "kernel/text/kuvstringmatcher.h"
 #include "kernel/text/kuvtextalgorithms_p.h"
@@ -27,6 +28,12 @@ namespace {
 const std::size_t HeaderSize = offsetof(CkuvString::Data, array);
 // Largest capacity in units whose block size still fits an int.
 const int MaxAlloc = (INT_MAX - 64) / 2 - 1;
+
+inline std::size_t blockBytes(int alloc) { return HeaderSize + (std::size_t(alloc) + 1) * sizeof(kuint16); }
+
+// A raw-data header's alloc is the size of the data it points to; its block
+// holds the header alone.
+inline std::size_t blockBytes(const CkuvString::Data *x) { return blockBytes(x->data == x->array ? x->alloc : 0); }
 
 inline kuint16 foldCase(kuint16 u)
 {
@@ -84,7 +91,7 @@ CkuvString::Data *CkuvString::allocateData(int alloc)
 {
     if (alloc < 0 || alloc > MaxAlloc)
         return nullptr;
-    Data *x = static_cast<Data *>(std::malloc(HeaderSize + (std::size_t(alloc) + 1) * sizeof(kuint16)));
+    Data *x = static_cast<Data *>(CkuvBlockCache::take(blockBytes(alloc)));
     if (!x)
         return nullptr;
     new (&x->ref) CkuvRefCount(1);
@@ -98,7 +105,7 @@ CkuvString::Data *CkuvString::allocateData(int alloc)
 
 void CkuvString::free(Data *x)
 {
-    std::free(x);
+    CkuvBlockCache::give(x, blockBytes(x));
 }
 
 bool CkuvString::reallocData(int alloc)
@@ -106,7 +113,8 @@ bool CkuvString::reallocData(int alloc)
     if (alloc < 0 || alloc > MaxAlloc)
         return false;
     if (d->ref == 1 && d->data == d->array) {
-        Data *x = static_cast<Data *>(std::realloc(d, HeaderSize + (std::size_t(alloc) + 1) * sizeof(kuint16)));
+        const std::size_t keep = blockBytes(std::min(d->size, alloc));
+        Data *x = static_cast<Data *>(CkuvBlockCache::resize(d, blockBytes(d->alloc), blockBytes(alloc), keep));
         if (!x)
             return false;
         x->alloc = alloc;
@@ -340,7 +348,7 @@ CkuvString CkuvString::fromUtf16(const unsigned short *unicode, int size)
 
 CkuvString CkuvString::fromRawData(const CkuvChar *unicode, int size)
 {
-    Data *x = static_cast<Data *>(std::malloc(HeaderSize + sizeof(kuint16)));
+    Data *x = static_cast<Data *>(CkuvBlockCache::take(blockBytes(0)));
     if (!x)
         return CkuvString();
     new (&x->ref) CkuvRefCount(1);

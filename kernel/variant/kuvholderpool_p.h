@@ -17,19 +17,15 @@
 // storage), blocks come straight from the allocator.
 
 #include "kernel/kuvglobal.h"
+#include "kernel/kuvsanitizer_p.h"
 
 #include <cstddef>
 
 namespace Zarvik {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+#if KUV_ADDRESS_SANITIZER || defined(_WIN32)
 #define KUV_HOLDER_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KUV_HOLDER_POOL 0
-#endif
-#endif
-#ifndef KUV_HOLDER_POOL
+#else
 #define KUV_HOLDER_POOL 1
 #endif
 

@@ -12,6 +12,8 @@
 // Under AddressSanitizer blocks come straight from the allocator, so that
 // use after free is still reported.
 
+#include "kernel/kuvsanitizer_p.h"
+
 #include <cstddef>
 #include <new>
 
@@ -19,14 +21,9 @@ namespace Zarvik {
 
 namespace kuvitemblocks {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KUV_ADDRESS_SANITIZER
 #define KUV_ITEM_BLOCKS_POOLED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KUV_ITEM_BLOCKS_POOLED 0
-#endif
-#endif
-#ifndef KUV_ITEM_BLOCKS_POOLED
+#else
 #define KUV_ITEM_BLOCKS_POOLED 1
 #endif
 

@@ -4,6 +4,7 @@
 
 #include "kuvtestsupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -61,6 +62,62 @@ std::string referenceUtf8(const std::vector<kuint16> &u)
         }
     }
     return want;
+}
+
+// One character in UTF-8.
+void putUtf8(std::string &out, kuint32 c)
+{
+    const std::vector<kuint16> one = c >= 0x10000 ? std::vector<kuint16>{CkuvChar::highSurrogate(c), CkuvChar::lowSurrogate(c)}
+                                                  : std::vector<kuint16>{kuint16(c)};
+    out += referenceUtf8(one);
+}
+
+// The converter with a state: a pair is one character, any other surrogate
+// "?"; a surrogate in the last place waits for the next chunk. The mark first.
+std::string statefulRules(const std::vector<kuint16> &u)
+{
+    std::string out = "\xef\xbb\xbf";
+    for (size_t k = 0; k < u.size(); ++k) {
+        if ((u[k] & 0xf800) != 0xd800) {
+            putUtf8(out, u[k]);
+        } else if (k + 1 == u.size()) {
+            break;
+        } else if (u[k] < 0xdc00 && (u[k + 1] & 0xfc00) == 0xdc00) {
+            putUtf8(out, CkuvChar::surrogateToUcs4(u[k], u[k + 1]));
+            ++k;
+        } else {
+            out += '?';
+        }
+    }
+    return out;
+}
+
+// The codec: a high surrogate takes the unit behind it along (a "?" if that
+// is no low one), a pair of U+10FE01..U+10FEFF is the byte it holds, a high
+// surrogate at the end waits.
+std::string codecRules(const std::vector<kuint16> &u)
+{
+    std::string out;
+    kuint16 high = 0;
+    for (kuint16 c : u) {
+        if (high) {
+            const kuint32 v = CkuvChar::surrogateToUcs4(high, c);
+            if ((c & 0xfc00) != 0xdc00)
+                out += '?';
+            else if (v >= 0x10fe01 && v <= 0x10feff)
+                out += char(v & 0xff);
+            else
+                putUtf8(out, v);
+            high = 0;
+        } else if ((c & 0xfc00) == 0xd800) {
+            high = c;
+        } else if ((c & 0xfc00) == 0xdc00) {
+            out += '?';
+        } else {
+            putUtf8(out, c);
+        }
+    }
+    return out;
 }
 
 CkuvTextCodec *codec(const char *name)
@@ -794,55 +851,6 @@ TEST(Utf8, DecodersAgreeWithAByteAtATimeAccount)
 // lone halves, wherever they fall in the blocks the fast run takes whole.
 TEST(Utf8, EncodersAgreeWithTheirRulesAroundSurrogates)
 {
-    auto put = [](std::string &out, kuint32 c) {
-        const std::vector<kuint16> one = c >= 0x10000 ? std::vector<kuint16>{CkuvChar::highSurrogate(c), CkuvChar::lowSurrogate(c)}
-                                                      : std::vector<kuint16>{kuint16(c)};
-        out += referenceUtf8(one);
-    };
-    // The converter: a pair is one character, any other surrogate "?"; with
-    // a state a surrogate in the last place waits for the next chunk.
-    auto converter = [&put](const std::vector<kuint16> &u, bool stateful) {
-        std::string out = stateful ? "\xef\xbb\xbf" : "";
-        for (size_t k = 0; k < u.size(); ++k) {
-            if ((u[k] & 0xf800) != 0xd800) {
-                put(out, u[k]);
-            } else if (stateful && k + 1 == u.size()) {
-                break;
-            } else if (u[k] < 0xdc00 && k + 1 < u.size() && (u[k + 1] & 0xfc00) == 0xdc00) {
-                put(out, CkuvChar::surrogateToUcs4(u[k], u[k + 1]));
-                ++k;
-            } else {
-                out += '?';
-            }
-        }
-        return out;
-    };
-    // The codec: a high surrogate takes the unit behind it along (a "?" if
-    // that is no low one), a pair of U+10FE01..U+10FEFF is the byte it
-    // holds, a high surrogate at the end waits.
-    auto codecRules = [&put](const std::vector<kuint16> &u) {
-        std::string out;
-        kuint16 high = 0;
-        for (kuint16 c : u) {
-            if (high) {
-                const kuint32 v = CkuvChar::surrogateToUcs4(high, c);
-                if ((c & 0xfc00) != 0xdc00)
-                    out += '?';
-                else if (v >= 0x10fe01 && v <= 0x10feff)
-                    out += char(v & 0xff);
-                else
-                    put(out, v);
-                high = 0;
-            } else if ((c & 0xfc00) == 0xd800) {
-                high = c;
-            } else if ((c & 0xfc00) == 0xdc00) {
-                out += '?';
-            } else {
-                put(out, c);
-            }
-        }
-        return out;
-    };
     const kuint16 pick[] = {'a', 'b', 0xe9, 0x7ff, 0x800, 0x6e29, 0xffff, 0xd83d, 0xde27, 0xdbff, 0xde41, 0xdfff, 0xd800};
     CkuvTextCodec *c = codec("UTF-8");
     // texts of n units, each ASCII with the chance ascii/32, else a pair or
@@ -864,10 +872,9 @@ TEST(Utf8, EncodersAgreeWithTheirRulesAroundSurrogates)
     };
     auto check = [&](const std::vector<kuint16> &u, int round) {
         const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
-        const std::string plain = converter(u, false);
-        ASSERT_EQ(bytes(text.toUtf8()), plain) << round;
+        ASSERT_EQ(bytes(text.toUtf8()), referenceUtf8(u)) << round;
         State state;
-        ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state)), converter(u, true)) << round;
+        ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state)), statefulRules(u)) << round;
         ASSERT_EQ(bytes(c->fromUnicode(text)), codecRules(u)) << round;
         CkuvTextEncoder encoder(c);
         ASSERT_EQ(bytes(encoder.fromUnicode(text)), "\xef\xbb\xbf" + codecRules(u)) << round;
@@ -891,15 +898,19 @@ TEST(Utf8, EncodersAgreeWithTheirRulesAroundSurrogates)
 TEST(Utf8, ShortTextsEncodedInPlaceOrTheLongWay)
 {
     CkuvTextCodec *c = codec("UTF-8");
+    // (the texts hold no "?": each one in a result is a replacement)
     auto checkAll = [c](const std::vector<kuint16> &u, const std::string &what) {
-        const std::string want = referenceUtf8(u);
+        const std::string want = referenceUtf8(u), stateful = statefulRules(u), byCodec = codecRules(u);
+        bool highWaits = false; // a high surrogate takes the unit behind it along
+        for (kuint16 unit : u)
+            highWaits = !highWaits && (unit & 0xfc00) == 0xd800;
         const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
         const CkuvByteArray plain = text.toUtf8();
         ASSERT_EQ(bytes(plain), want) << what;
         EXPECT_LE(plain.capacity(), std::max(2 * int(u.size()), plain.size())) << what;
         EXPECT_LE(plain.size(), plain.capacity()) << what;
         const CkuvByteArray viaCodec = c->fromUnicode(text);
-        ASSERT_EQ(bytes(viaCodec), want) << what;
+        ASSERT_EQ(bytes(viaCodec), byCodec) << what;
         EXPECT_LE(viaCodec.size(), viaCodec.capacity()) << what;
         // the same in chunks cut anywhere, a pair's halves included
         for (size_t cut = 0; cut <= u.size(); cut += 1 + u.size() / 7) {
@@ -907,10 +918,14 @@ TEST(Utf8, ShortTextsEncodedInPlaceOrTheLongWay)
             CkuvTextEncoder encoder(c);
             const CkuvByteArray a = CkuvUtf8::convertFromUnicode(text.unicode(), int(cut), &state);
             const CkuvByteArray b = CkuvUtf8::convertFromUnicode(text.unicode() + cut, int(u.size() - cut), &state);
-            ASSERT_EQ(bytes(a) + bytes(b), "\xef\xbb\xbf" + want) << what << " cut " << cut;
+            ASSERT_EQ(bytes(a) + bytes(b), stateful) << what << " cut " << cut;
+            EXPECT_EQ(state.invalidChars, std::count(stateful.begin(), stateful.end(), '?')) << what << " cut " << cut;
             const CkuvByteArray x = encoder.fromUnicode(text.unicode(), int(cut));
             const CkuvByteArray y = encoder.fromUnicode(text.unicode() + cut, int(u.size() - cut));
-            ASSERT_EQ(bytes(x) + bytes(y), "\xef\xbb\xbf" + want) << what << " cut " << cut;
+            ASSERT_EQ(bytes(x) + bytes(y), "\xef\xbb\xbf" + byCodec) << what << " cut " << cut;
+            EXPECT_EQ(encoder.converterState().invalidChars, std::count(byCodec.begin(), byCodec.end(), '?'))
+                << what << " cut " << cut;
+            EXPECT_EQ(encoder.converterState().remainingChars, highWaits ? 1 : 0) << what << " cut " << cut;
         }
     };
     // k ASCII units and m three-byte ones fill 2(k + m) bytes exactly when
@@ -955,6 +970,40 @@ TEST(Utf8, ShortTextsEncodedInPlaceOrTheLongWay)
                 u[j] = 0x20ac;
         }
         checkAll(u, "round " + std::to_string(round));
+        if (HasFatalFailure())
+            return;
+    }
+    // Runs of one kind each (ASCII, two bytes, three bytes, pairs, pairs
+    // of 0xdbff, lone halves) of any length: every kind of block of the
+    // sixteen-unit encoder, blocks cut at a surrogate in any lane, pairs
+    // across the ends of blocks, the short last block and, with three-byte
+    // runs in any share, the room bound, around every cut of a chunk.
+    std::mt19937 runs(16);
+    for (int round = 0; round < kuvtest::scaledRuns(1500); ++round) {
+        std::vector<kuint16> u;
+        const int n = int(runs() % 200);
+        const unsigned kinds = round % 2 ? 7 : 4; // every kind, or none of the surrogates the encoders differ on
+        while (int(u.size()) < n) {
+            const unsigned kind = runs() % kinds;
+            for (int length = 1 + int(runs() % 20); length > 0; --length) {
+                const kuint16 r = kuint16(runs());
+                switch (kind) {
+                case 0: u.push_back(kuint16('a' + r % 26)); break;
+                case 1: u.push_back(kuint16(0x80 + r % 0x780)); break;
+                case 2: {
+                    const kuint16 v = kuint16(0x800 + r % 0xf800);
+                    u.push_back((v & 0xf800) == 0xd800 ? kuint16(v ^ 0x4000) : v);
+                    break;
+                }
+                case 3: u.insert(u.end(), {kuint16(0xd800 + r % 0x3ff), kuint16(0xdc00 + (r >> 6) % 0x400)}); break;
+                // (not U+10FE3F, which the codec keeps as a "?")
+                case 4: u.insert(u.end(), {0xdbff, kuint16(r % 0x400 == 0x23f ? 0xdc00 : 0xdc00 + r % 0x400)}); break;
+                case 5: u.push_back(kuint16(0xd800 + r % 0x400)); break;
+                default: u.push_back(kuint16(0xdc00 + r % 0x400)); break;
+                }
+            }
+        }
+        checkAll(u, "runs " + std::to_string(round));
         if (HasFatalFailure())
             return;
     }

@@ -239,11 +239,6 @@ CkuvString CkuvTextCodec::toUnicode(const char *chars) const
     return convertToUnicode(chars, len, nullptr);
 }
 
-CkuvByteArray CkuvTextCodec::fromUnicode(const CkuvString &s) const
-{
-    return convertFromUnicode(s.constData(), s.size(), nullptr);
-}
-
 bool CkuvTextCodec::canEncode(CkuvChar c) const
 {
     ConverterState state(InvalidToNull);
@@ -337,16 +332,6 @@ CkuvString CkuvTextDecoder::toUnicode(const char *chars, int len)
 CkuvString CkuvTextDecoder::toUnicode(const CkuvByteArray &ba)
 {
     return c->convertToUnicode(ba.constData(), ba.size(), &state);
-}
-
-CkuvByteArray CkuvTextEncoder::fromUnicode(const CkuvString &str)
-{
-    return c->convertFromUnicode(str.constData(), str.size(), &state);
-}
-
-CkuvByteArray CkuvTextEncoder::fromUnicode(const CkuvChar *uc, int len)
-{
-    return c->convertFromUnicode(uc, len, &state);
 }
 
 } // namespace Zarvik

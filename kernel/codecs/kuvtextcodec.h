@@ -45,7 +45,8 @@ public:
 
     CkuvString toUnicode(const CkuvByteArray &ba) const;
     CkuvString toUnicode(const char *chars) const;
-    CkuvByteArray fromUnicode(const CkuvString &s) const;
+    // (inline: a call of its own would be most of the work for a short text)
+    CkuvByteArray fromUnicode(const CkuvString &s) const { return convertFromUnicode(s.constData(), s.size(), nullptr); }
     bool canEncode(CkuvChar c) const;
     bool canEncode(const CkuvString &s) const;
     CkuvTextDecoder *makeDecoder() const;
@@ -86,8 +87,8 @@ class KUV_EXPORT CkuvTextEncoder {
 public:
     explicit CkuvTextEncoder(const CkuvTextCodec *codec) : c(codec) {}
     ~CkuvTextEncoder() {}
-    CkuvByteArray fromUnicode(const CkuvString &str);
-    CkuvByteArray fromUnicode(const CkuvChar *uc, int len);
+    CkuvByteArray fromUnicode(const CkuvString &str) { return c->convertFromUnicode(str.constData(), str.size(), &state); }
+    CkuvByteArray fromUnicode(const CkuvChar *uc, int len) { return c->convertFromUnicode(uc, len, &state); }
     CkuvTextCodec::ConverterState &converterState() { return state; }
 
 private:

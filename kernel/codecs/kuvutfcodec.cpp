@@ -841,18 +841,43 @@ __attribute__((target("ssse3"))) int encodeRunShuffled(unsigned char *&out, cons
     const __m128i marks = _mm_set1_epi16(static_cast<short>(0x80c0));
     const __m128i zero = _mm_setzero_si128();
     int i = 0;
+    bool asciiBlocks = false; // the last block was sixteen ASCII units
     // The sixteen-byte stores need sixteen units left: each takes a byte at least.
     while (i + 16 <= n) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), asciiBits), zero)) == 0xffff) {
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(a, asciiBits), zero);
+        // Blocks of eight as a rule: mixed text seldom has sixteen ASCII
+        // units in a row, and two such blocks running start a loop of
+        // sixteen at a time up to the first block with another unit.
+        if (_mm_movemask_epi8(ascii) == 0xffff) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
+            // (branches, not a select: the next load waits on i)
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(b, asciiBits), zero)) != 0xffff) {
+                asciiBlocks = false;
+                o += 8;
+                i += 8;
+                continue;
+            }
             o += 16;
             i += 16;
+            if (!asciiBlocks) {
+                asciiBlocks = true;
+                continue;
+            }
+            while (i + 16 <= n) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(c, d), asciiBits), zero)) != 0xffff)
+                    break;
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(c, d));
+                o += 16;
+                i += 16;
+            }
             continue;
         }
+        asciiBlocks = false;
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, pairBits), zero)) == 0xffff) {
-            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(a, asciiBits), zero);
             // lead 0xc0 | u >> 6 in the low byte, trail 0x80 | u & 0x3f in the high one
             const __m128i pair =
                 _mm_or_si128(_mm_or_si128(_mm_srli_epi16(a, 6), marks), _mm_slli_epi16(_mm_and_si128(a, low6), 8));

@@ -978,14 +978,13 @@ TEST(Utf8, ShortTextsEncodedInPlaceOrTheLongWay)
     // sixteen-unit encoder, blocks cut at a surrogate in any lane, pairs
     // across the ends of blocks, the short last block and, with three-byte
     // runs in any share, the room bound, around every cut of a chunk.
-    std::mt19937 runs(16);
-    for (int round = 0; round < kuvtest::scaledRuns(1500); ++round) {
+    // n units or a few more, in runs of one kind each; ASCII runs up to
+    // asciiRuns long
+    auto runsOf = [](std::mt19937 &runs, int n, unsigned kinds, int asciiRuns) {
         std::vector<kuint16> u;
-        const int n = int(runs() % 200);
-        const unsigned kinds = round % 2 ? 7 : 4; // every kind, or none of the surrogates the encoders differ on
         while (int(u.size()) < n) {
             const unsigned kind = runs() % kinds;
-            for (int length = 1 + int(runs() % 20); length > 0; --length) {
+            for (int length = 1 + int(runs() % unsigned(kind ? 20 : asciiRuns)); length > 0; --length) {
                 const kuint16 r = kuint16(runs());
                 switch (kind) {
                 case 0: u.push_back(kuint16('a' + r % 26)); break;
@@ -1003,7 +1002,26 @@ TEST(Utf8, ShortTextsEncodedInPlaceOrTheLongWay)
                 }
             }
         }
+        return u;
+    };
+    std::mt19937 runs(16);
+    for (int round = 0; round < kuvtest::scaledRuns(1500); ++round) {
+        const int n = int(runs() % 200);
+        const unsigned kinds = round % 2 ? 7 : 4; // every kind, or none of the surrogates the encoders differ on
+        const std::vector<kuint16> u = runsOf(runs, n, kinds, 20);
         checkAll(u, "runs " + std::to_string(round));
+        if (HasFatalFailure())
+            return;
+    }
+    // The same runs in texts of 256 units and more, which take the long
+    // way: the eight-unit blocks of the shuffled run, its ASCII blocks of
+    // sixteen and the last blocks handed to the plain run, whole and in
+    // chunks on either side of the bound.
+    std::mt19937 longRuns(256);
+    for (int round = 0; round < kuvtest::scaledRuns(150); ++round) {
+        const int n = 256 + int(longRuns() % 3000);
+        const std::vector<kuint16> u = runsOf(longRuns, n, round % 2 ? 7 : 4, round % 3 ? 20 : 70);
+        checkAll(u, "long runs " + std::to_string(round));
         if (HasFatalFailure())
             return;
     }

@@ -198,12 +198,6 @@ CkuvTextCodec *kuvChooseLocaleCodec(const char *c, const char *l)
 
 // ---- CkuvTextCodec ----------------------------------------------------------------
 
-CkuvTextCodec::ConverterState::~ConverterState()
-{
-    if (extra)
-        std::free(extra);
-}
-
 CkuvTextCodec::CkuvTextCodec()
 {
     setup();

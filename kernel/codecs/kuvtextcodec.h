@@ -6,6 +6,8 @@
 #include "kernel/kuvlist.h"
 #include "kernel/text/kuvstring.h"
 
+#include <cstdlib>
+
 namespace Zarvik {
 
 class CkuvTextDecoder;
@@ -25,7 +27,12 @@ public:
         {
             stateData[0] = stateData[1] = stateData[2] = 0;
         }
-        ~ConverterState();
+        // (inline: an encoder or decoder made for one short text pays no call)
+        ~ConverterState()
+        {
+            if (extra)
+                std::free(extra);
+        }
         ConverterState(const ConverterState &) = delete;
         ConverterState &operator=(const ConverterState &) = delete;
 

@@ -1103,8 +1103,10 @@ KUV_WIDE __attribute__((always_inline)) inline WideEnd encodeWideBlock(unsigned 
 // room for two bytes a unit behind it stays; else the plain run goes on
 // from there. The last units of the text are moved into a block of zeros.
 // n >= 16.
-KUV_WIDE int encodeRunWide(unsigned char *&out, const kuint16 *__restrict s, int n, const unsigned char *limit)
+KUV_WIDE __attribute__((aligned(64))) int encodeRunWide(unsigned char *&out, const kuint16 *__restrict s, int n, const unsigned char *limit)
 {
+    if (n < 16)
+        __builtin_unreachable(); // (so that no caller's range need be proved for the first step)
     unsigned char *__restrict o = out;
     int i = 0;
     WideEnd end = WideDone;
@@ -1504,77 +1506,135 @@ CkuvString CkuvUtf16::convertToUnicode(const char *in, int length, State *state,
 CkuvByteArray CkuvUtf8Codec::name() const { return "UTF-8"; }
 int CkuvUtf8Codec::mibEnum() const { return 106; }
 
-CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, ConverterState *state) const
+namespace {
+
+// What the codec's encoding leaves: a high surrogate waiting, the replacements.
+struct CodecLeft {
+    kuint16 high;
+    int invalid;
+};
+
+// The codec's encoding of s[i..length) from o, h a high surrogate waiting
+// for s[i] (or 0); null when the text does not fit before limit.
+__attribute__((always_inline)) inline unsigned char *codecUnits(unsigned char *o, const kuint16 *s, int i, int length, const unsigned char *limit,
+                                                                 kuint16 h, unsigned char replacement, CodecLeft &left)
 {
-    const unsigned char replacement = (state && (state->flags & InvalidToNull)) ? 0 : '?';
-    const bool writeBom = state && !(state->flags & HeaderDone);
+    int bad = 0;
+    for (;;) {
+        if (h) {
+            // the unit after a high surrogate goes with it
+            if (i >= length)
+                break;
+            const kuint16 u = s[i++];
+            if (isLow(u)) {
+                const kuint32 c = CkuvChar::surrogateToUcs4(h, u);
+                if (c >= 0x10fe01 && c <= 0x10feff)
+                    *o++ = static_cast<unsigned char>(c & 0xff); // a byte kept in the private-use plane
+                else
+                    o = putUtf8(o, c);
+            } else {
+                *o++ = replacement;
+                ++bad;
+            }
+            h = 0;
+        }
+        if (i >= length)
+            break;
+        i += encodeRun(o, s + i, length - i, limit);
+        if (i >= length)
+            break;
+        const kuint16 u = s[i++];
+        if (!isSurrogate(u))
+            return nullptr; // out of room
+        if (isHigh(u)) {
+            h = u;
+        } else {
+            *o++ = replacement; // a lone low surrogate
+            ++bad;
+        }
+    }
+    left = {h, bad};
+    return o;
+}
+
+inline unsigned char codecReplacement(const State *state)
+{
+    return (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : '?';
+}
+
+// codecUnits from where a first run stopped, nothing carried.
+__attribute__((noinline)) unsigned char *codecUnitsAfterRun(unsigned char *o, const kuint16 *s, int i, int length, const unsigned char *limit,
+                                                             const State *state, CodecLeft &left)
+{
+    return codecUnits(o, s, i, length, limit, 0, codecReplacement(state), left);
+}
+
+inline void leaveCodecState(State *state, CodecLeft left)
+{
+    state->stateData[0] = left.high;
+    state->remainingChars = left.high ? 1 : 0;
+    state->flags |= CkuvTextCodec::HeaderDone;
+    state->invalidChars += left.invalid;
+}
+
+// The codec's encoding in every case; direct false when the text is known
+// not to fit straight into a block of its result's size.
+__attribute__((noinline)) CkuvByteArray codecEncoded(const kuint16 *s, int length, State *state, bool direct)
+{
+    const unsigned char replacement = codecReplacement(state);
+    const bool writeBom = state && !(state->flags & CkuvTextCodec::HeaderDone);
     const kuint16 carried = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
-    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
-    // what the last run leaves: a high surrogate waiting, the replacements
-    struct Left {
-        kuint16 high;
-        int invalid;
-    } left = {carried, 0};
-    // The one sizing rule of the encoders: the length of the text (a
-    // surrogate counted as two bytes covers what it becomes here), the mark
-    // and the pair a carried high surrogate completes. (A negative length
-    // gives the null array; every return is of out, so that it is built in
-    // place.)
-    CkuvByteArray out = length < 0 ? CkuvByteArray() : encodedBytes(s, length, 3 + 2, [s, length, writeBom, carried, replacement, &left](unsigned char *o, const unsigned char *limit) __attribute__((always_inline)) -> unsigned char * {
-        // (written back at the end: the text may be run again when it did not fit)
-        kuint16 h = carried;
-        int bad = 0;
+    CodecLeft left = {carried, 0};
+    const auto encode = [s, length, writeBom, carried, replacement, &left](unsigned char *o, const unsigned char *limit) __attribute__((always_inline)) -> unsigned char * {
+        // (left is written at the end: the text may be run again when it did not fit)
         if (writeBom) {
             *o++ = 0xef;
             *o++ = 0xbb;
             *o++ = 0xbf;
         }
-        int i = 0;
-        for (;;) {
-            if (h) {
-                // the unit after a high surrogate goes with it
-                if (i >= length)
-                    break;
-                const kuint16 u = s[i++];
-                if (isLow(u)) {
-                    const kuint32 c = CkuvChar::surrogateToUcs4(h, u);
-                    if (c >= 0x10fe01 && c <= 0x10feff)
-                        *o++ = static_cast<unsigned char>(c & 0xff); // a byte kept in the private-use plane
-                    else
-                        o = putUtf8(o, c);
-                } else {
-                    *o++ = replacement;
-                    ++bad;
-                }
-                h = 0;
-            }
-            if (i >= length)
-                break;
-            i += encodeRun(o, s + i, length - i, limit);
-            if (i >= length)
-                break;
-            const kuint16 u = s[i++];
-            if (!isSurrogate(u))
-                return nullptr; // out of room
-            if (isHigh(u)) {
-                h = u;
-            } else {
-                *o++ = replacement; // a lone low surrogate
-                ++bad;
-            }
-        }
-        left = {h, bad};
-        return o;
-    });
-    if (out.isNull())
-        return out;
-    if (state) {
-        state->stateData[0] = left.high;
-        state->remainingChars = left.high ? 1 : 0;
-        state->flags |= HeaderDone;
-        state->invalidChars += left.invalid;
-    }
+        return codecUnits(o, s, 0, length, limit, carried, replacement, left);
+    };
+    // (A negative length gives the null array; every return is of out, so
+    // that it is built in place.)
+    CkuvByteArray out = length < 0 ? CkuvByteArray() : direct ? encodedBytes(s, length, 3 + 2, encode) : encodedTheLongWay(s, length, 3 + 2, encode);
+    if (!out.isNull() && state)
+        leaveCodecState(state, left);
     return out;
+}
+
+} // namespace
+
+CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, ConverterState *state) const
+{
+    const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
+    // The common case, a short text and nothing carried, written straight
+    // into its result as the stateless encoding does, the state set after.
+    // The one sizing rule of the encoders: the length of the text (a
+    // surrogate counted as two bytes covers what it becomes here), the mark
+    // and the pair a carried high surrogate completes.
+    if (length > 0 && length < DirectUnits && !(state && state->remainingChars)) {
+        const bool writeBom = state && !(state->flags & HeaderDone);
+        CodecLeft left; // (set by codecUnitsAfterRun, read only when it ran)
+        bool oneRun = true;
+        CkuvByteArray::Data *x = CkuvUtfBlocks::encoded(length, 3 + 2, [s, length, writeBom, state, &left, &oneRun](unsigned char *o, const unsigned char *limit) __attribute__((always_inline)) -> unsigned char * {
+            if (writeBom) {
+                *o++ = 0xef;
+                *o++ = 0xbb;
+                *o++ = 0xbf;
+            }
+            const int i = encodeRun(o, s, length, limit);
+            if (i >= length)
+                return o;
+            oneRun = false;
+            return codecUnitsAfterRun(o, s, i, length, limit, state, left);
+        });
+        if (!x)
+            return codecEncoded(s, length, state, false);
+        if (state)
+            leaveCodecState(state, oneRun ? CodecLeft{0, 0} : left);
+        return CkuvUtfBlocks::adopt(x);
+    }
+    return codecEncoded(s, length, state, true);
 }
 
 namespace {

@@ -878,6 +878,13 @@ TEST(Utf8, EncodersAgreeWithTheirRulesAroundSurrogates)
         ASSERT_EQ(bytes(c->fromUnicode(text)), codecRules(u)) << round;
         CkuvTextEncoder encoder(c);
         ASSERT_EQ(bytes(encoder.fromUnicode(text)), "\xef\xbb\xbf" + codecRules(u)) << round;
+        // (the texts hold no "?": each one is a replacement, a NUL here)
+        CkuvTextEncoder nulls(c);
+        nulls.converterState().flags = CkuvTextCodec::InvalidToNull;
+        std::string withNulls = codecRules(u);
+        std::replace(withNulls.begin(), withNulls.end(), '?', '\0');
+        ASSERT_EQ(bytes(nulls.fromUnicode(text)), "\xef\xbb\xbf" + withNulls) << round;
+        ASSERT_EQ(nulls.converterState().invalidChars, std::count(withNulls.begin(), withNulls.end(), '\0')) << round;
     };
     // Dense texts, and sparse ones: ASCII runs of any length with single
     // other units and pairs anywhere in the blocks the fast runs take.

@@ -1562,11 +1562,19 @@ inline unsigned char codecReplacement(const State *state)
     return (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : '?';
 }
 
-// codecUnits from where a first run stopped, nothing carried.
+// codecUnits from the surrogate s[i] where a first run stopped, nothing
+// carried (not run again from there: the run would stop at once).
 __attribute__((noinline)) unsigned char *codecUnitsAfterRun(unsigned char *o, const kuint16 *s, int i, int length, const unsigned char *limit,
                                                              const State *state, CodecLeft &left)
 {
-    return codecUnits(o, s, i, length, limit, 0, codecReplacement(state), left);
+    const unsigned char replacement = codecReplacement(state);
+    const kuint16 u = s[i++];
+    if (isHigh(u))
+        return codecUnits(o, s, i, length, limit, u, replacement, left);
+    *o++ = replacement; // a lone low surrogate
+    o = codecUnits(o, s, i, length, limit, 0, replacement, left);
+    ++left.invalid;
+    return o;
 }
 
 inline void leaveCodecState(State *state, CodecLeft left)
@@ -1625,6 +1633,8 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
             const int i = encodeRun(o, s, length, limit);
             if (i >= length)
                 return o;
+            if (!isSurrogate(s[i]))
+                return nullptr; // out of room
             oneRun = false;
             return codecUnitsAfterRun(o, s, i, length, limit, state, left);
         });

@@ -1170,7 +1170,7 @@ inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n, cons
 
 // ---- CkuvUtf8 ----------------------------------------------------------------
 
-CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length)
+__attribute__((aligned(64))) CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length)
 {
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
     if (length <= 0 || !s)

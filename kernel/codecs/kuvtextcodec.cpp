@@ -222,11 +222,6 @@ CkuvList<CkuvByteArray> CkuvTextCodec::aliases() const
     return CkuvList<CkuvByteArray>();
 }
 
-CkuvString CkuvTextCodec::toUnicode(const CkuvByteArray &ba) const
-{
-    return convertToUnicode(ba.constData(), ba.size(), nullptr);
-}
-
 CkuvString CkuvTextCodec::toUnicode(const char *chars) const
 {
     const int len = chars ? int(std::strlen(chars)) : 0;
@@ -314,18 +309,6 @@ CkuvTextCodec *CkuvTextCodec::codecForLocale()
 void CkuvTextCodec::setCodecForLocale(CkuvTextCodec *c)
 {
     localeMapper = c;
-}
-
-// ---- decoder and encoder ----------------------------------------------------------------
-
-CkuvString CkuvTextDecoder::toUnicode(const char *chars, int len)
-{
-    return c->convertToUnicode(chars, len, &state);
-}
-
-CkuvString CkuvTextDecoder::toUnicode(const CkuvByteArray &ba)
-{
-    return c->convertToUnicode(ba.constData(), ba.size(), &state);
 }
 
 } // namespace Zarvik

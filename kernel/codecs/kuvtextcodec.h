@@ -50,9 +50,9 @@ public:
     virtual CkuvByteArray convertFromUnicode(const CkuvChar *in, int length, ConverterState *state) const = 0;
     virtual ~CkuvTextCodec();
 
-    CkuvString toUnicode(const CkuvByteArray &ba) const;
-    CkuvString toUnicode(const char *chars) const;
     // (inline: a call of its own would be most of the work for a short text)
+    CkuvString toUnicode(const CkuvByteArray &ba) const { return convertToUnicode(ba.constData(), ba.size(), nullptr); }
+    CkuvString toUnicode(const char *chars) const;
     CkuvByteArray fromUnicode(const CkuvString &s) const { return convertFromUnicode(s.constData(), s.size(), nullptr); }
     bool canEncode(CkuvChar c) const;
     bool canEncode(const CkuvString &s) const;
@@ -80,8 +80,8 @@ class KUV_EXPORT CkuvTextDecoder {
 public:
     explicit CkuvTextDecoder(const CkuvTextCodec *codec) : c(codec) {}
     ~CkuvTextDecoder() {}
-    CkuvString toUnicode(const char *chars, int len);
-    CkuvString toUnicode(const CkuvByteArray &ba);
+    CkuvString toUnicode(const char *chars, int len) { return c->convertToUnicode(chars, len, &state); }
+    CkuvString toUnicode(const CkuvByteArray &ba) { return c->convertToUnicode(ba.constData(), ba.size(), &state); }
     CkuvTextCodec::ConverterState &converterState() { return state; }
 
 private:

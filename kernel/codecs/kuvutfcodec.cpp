@@ -1716,9 +1716,41 @@ __attribute__((noinline)) kuint16 *decodeLenient(kuint16 *o, const unsigned char
 
 } // namespace
 
+namespace {
+
+// CkuvUtf8Codec::convertToUnicode for a text that starts with a character of
+// its own (nothing carried) and cannot start with a mark to skip: the strict
+// run first, the lenient rules only from the first byte it refuses, and the
+// state written once at the end.
+CkuvString decodeFresh(const unsigned char *in, int length, CkuvTextCodec::ConverterState *state)
+{
+    Lenient st = {0, 0, 0, true, 0};
+    CkuvString s = CkuvUtfBlocks::decoded(length + 2, [in, length, &st](kuint16 *o) {
+        const int len = decodeRun(o, in, length);
+        return len < length ? decodeLenient(o, in, len, length, st) : o;
+    });
+    if (s.isNull()) {
+        s = CkuvString("");
+    } else if (state) {
+        state->flags |= CkuvTextCodec::HeaderDone;
+        state->remainingChars = st.need;
+        state->stateData[0] = st.need ? st.uc : 0;
+        state->stateData[1] = st.need ? st.min : 0;
+        state->invalidChars += st.invalid;
+    }
+    return s;
+}
+
+} // namespace
+
 CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, ConverterState *state) const
 {
     const unsigned char *in = reinterpret_cast<const unsigned char *>(chars);
+    // An ASCII first byte is a character of its own and no mark; after the
+    // first character a mark is text.
+    if (length > 0 && in && (!state || !state->remainingChars)
+        && (in[0] < 0x80 || (state && (state->flags & HeaderDone))))
+        return decodeFresh(in, length, state);
     if (length < 0 || (!in && length))
         length = 0;
     Lenient st;

@@ -227,18 +227,7 @@ const int ScratchUnits = 1 << 18;
 // given a limit watch the room).
 const int DirectUnits = 256;
 
-// The bytes encode(buffer, limit) writes (it returns the end) from the units
-// s[0..n), with at most extra bytes (up to seven) beyond their UTF-8
-// length. Short texts are written straight into their result when they fit
-// in two bytes a unit (limit is then the block's end, and encode returns
-// null when it would pass it); others, and those that did not fit, into a
-// buffer on the stack for small texts (limit null: room for three bytes a
-// unit), a scratch one copied out for mid-sized ones, or one allocated at
-// the exact size after a counting pass. Null when the buffer cannot be had.
-template <typename Encode>
-inline CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode);
-
-// encodedBytes for the texts not written straight into their result (apart,
+// encodedBytes (below) for the texts not written straight into their result (apart,
 // so that the short texts' way sets up little).
 template <typename Encode>
 __attribute__((noinline)) CkuvByteArray encodedTheLongWay(const kuint16 *s, int n, int extra, Encode encode)
@@ -263,6 +252,14 @@ __attribute__((noinline)) CkuvByteArray encodedTheLongWay(const kuint16 *s, int 
     return out;
 }
 
+// The bytes encode(buffer, limit) writes (it returns the end) from the units
+// s[0..n), with at most extra bytes (up to seven) beyond their UTF-8
+// length. Short texts are written straight into their result when they fit
+// in two bytes a unit (limit is then the block's end, and encode returns
+// null when it would pass it); others, and those that did not fit, into a
+// buffer on the stack for small texts (limit null: room for three bytes a
+// unit), a scratch one copied out for mid-sized ones, or one allocated at
+// the exact size after a counting pass. Null when the buffer cannot be had.
 template <typename Encode>
 inline CkuvByteArray encodedBytes(const kuint16 *s, int n, int extra, Encode encode)
 {
@@ -655,6 +652,21 @@ kuint16 *strictDecode(kuint16 *o, const unsigned char *in, int n, State *state, 
     if (state)
         state->remainingChars = 0;
     return o;
+}
+
+// The UTF-8 byte-order mark at o.
+inline unsigned char *putMark(unsigned char *o)
+{
+    o[0] = 0xef;
+    o[1] = 0xbb;
+    o[2] = 0xbf;
+    return o + 3;
+}
+
+// What the encoders write for a broken surrogate.
+inline unsigned char encodingReplacement(const State *state)
+{
+    return (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : '?';
 }
 
 // Encodes one unit below 0x800 or outside the surrogates.
@@ -1199,7 +1211,7 @@ __attribute__((aligned(64))) CkuvByteArray CkuvUtf8::convertFromUnicode(const Ck
 
 CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State *state)
 {
-    const unsigned char replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : '?';
+    const unsigned char replacement = encodingReplacement(state);
     const bool writeBom = state && !(state->flags & CkuvTextCodec::HeaderDone);
     const bool pending = state && state->remainingChars;
     const kuint16 *s = reinterpret_cast<const kuint16 *>(in);
@@ -1215,11 +1227,8 @@ CkuvByteArray CkuvUtf8::convertFromUnicode(const CkuvChar *in, int length, State
         int k = 0;
         invalid = 0;
         keep = false;
-        if (writeBom) {
-            *o++ = 0xef;
-            *o++ = 0xbb;
-            *o++ = 0xbf;
-        }
+        if (writeBom)
+            o = putMark(o);
         if (pending) {
             // The unit the last chunk ended with: a surrogate waiting for its pair.
             const kuint16 u = kuint16(state->stateData[0]);
@@ -1557,17 +1566,12 @@ __attribute__((always_inline)) inline unsigned char *codecUnits(unsigned char *o
     return o;
 }
 
-inline unsigned char codecReplacement(const State *state)
-{
-    return (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : '?';
-}
-
 // codecUnits from the surrogate s[i] where a first run stopped, nothing
 // carried (not run again from there: the run would stop at once).
 __attribute__((noinline)) unsigned char *codecUnitsAfterRun(unsigned char *o, const kuint16 *s, int i, int length, const unsigned char *limit,
                                                              const State *state, CodecLeft &left)
 {
-    const unsigned char replacement = codecReplacement(state);
+    const unsigned char replacement = encodingReplacement(state);
     const kuint16 u = s[i++];
     if (isHigh(u))
         return codecUnits(o, s, i, length, limit, u, replacement, left);
@@ -1589,17 +1593,14 @@ inline void leaveCodecState(State *state, CodecLeft left)
 // not to fit straight into a block of its result's size.
 __attribute__((noinline)) CkuvByteArray codecEncoded(const kuint16 *s, int length, State *state, bool direct)
 {
-    const unsigned char replacement = codecReplacement(state);
+    const unsigned char replacement = encodingReplacement(state);
     const bool writeBom = state && !(state->flags & CkuvTextCodec::HeaderDone);
     const kuint16 carried = (state && state->remainingChars) ? kuint16(state->stateData[0]) : 0;
     CodecLeft left = {carried, 0};
     const auto encode = [s, length, writeBom, carried, replacement, &left](unsigned char *o, const unsigned char *limit) __attribute__((always_inline)) -> unsigned char * {
         // (left is written at the end: the text may be run again when it did not fit)
-        if (writeBom) {
-            *o++ = 0xef;
-            *o++ = 0xbb;
-            *o++ = 0xbf;
-        }
+        if (writeBom)
+            o = putMark(o);
         return codecUnits(o, s, 0, length, limit, carried, replacement, left);
     };
     // (A negative length gives the null array; every return is of out, so
@@ -1625,11 +1626,8 @@ CkuvByteArray CkuvUtf8Codec::convertFromUnicode(const CkuvChar *in, int length, 
         CodecLeft left; // (set by codecUnitsAfterRun, read only when it ran)
         bool oneRun = true;
         CkuvByteArray::Data *x = CkuvUtfBlocks::encoded(length, 3 + 2, [s, length, writeBom, state, &left, &oneRun](unsigned char *o, const unsigned char *limit) __attribute__((always_inline)) -> unsigned char * {
-            if (writeBom) {
-                *o++ = 0xef;
-                *o++ = 0xbb;
-                *o++ = 0xbf;
-            }
+            if (writeBom)
+                o = putMark(o);
             const int i = encodeRun(o, s, length, limit);
             if (i >= length)
                 return o;
@@ -1718,6 +1716,23 @@ __attribute__((noinline)) kuint16 *decodeLenient(kuint16 *o, const unsigned char
 
 namespace {
 
+// The end of CkuvUtf8Codec::convertToUnicode: the state brought up to date,
+// or the empty text when no result could be made. (s is the one named
+// result of its caller, returned everywhere so that it is built in place.)
+inline void leaveLenient(CkuvString &s, CkuvTextCodec::ConverterState *state, const Lenient &st)
+{
+    if (s.isNull()) {
+        s = CkuvString("");
+    } else if (state) {
+        if (st.headerDone)
+            state->flags |= CkuvTextCodec::HeaderDone;
+        state->remainingChars = st.need;
+        state->stateData[0] = st.need ? st.uc : 0;
+        state->stateData[1] = st.need ? st.min : 0;
+        state->invalidChars += st.invalid;
+    }
+}
+
 // CkuvUtf8Codec::convertToUnicode for a text that starts with a character of
 // its own (nothing carried) and cannot start with a mark to skip: the strict
 // run first, the lenient rules only from the first byte it refuses, and the
@@ -1729,15 +1744,7 @@ CkuvString decodeFresh(const unsigned char *in, int length, CkuvTextCodec::Conve
         const int len = decodeRun(o, in, length);
         return len < length ? decodeLenient(o, in, len, length, st) : o;
     });
-    if (s.isNull()) {
-        s = CkuvString("");
-    } else if (state) {
-        state->flags |= CkuvTextCodec::HeaderDone;
-        state->remainingChars = st.need;
-        state->stateData[0] = st.need ? st.uc : 0;
-        state->stateData[1] = st.need ? st.min : 0;
-        state->invalidChars += st.invalid;
-    }
+    leaveLenient(s, state, st);
     return s;
 }
 
@@ -1777,17 +1784,7 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
         }
         return i < length ? decodeLenient(o, in, i, length, st) : o;
     });
-    // (one named result returned everywhere, so that it is built in place)
-    if (s.isNull()) {
-        s = CkuvString("");
-    } else if (state) {
-        if (st.headerDone)
-            state->flags |= HeaderDone;
-        state->remainingChars = st.need;
-        state->stateData[0] = st.need ? st.uc : 0;
-        state->stateData[1] = st.need ? st.min : 0;
-        state->invalidChars += st.invalid;
-    }
+    leaveLenient(s, state, st);
     return s;
 }
 

@@ -362,42 +362,114 @@ SeqResult strictSequence(const unsigned char *in, int n, kuint32 *value, int *le
     return SeqOk;
 }
 
+// Decodes the one sequence at p, whose first byte is no ASCII one and which
+// has four bytes behind it at least (so that none can pass the end); false,
+// with nothing written, at one that needs the full rules. A byte is a
+// continuation when it is below -64 as a signed char; the marks of a lead and
+// its continuations are taken off by one subtraction.
+__attribute__((always_inline)) inline bool decodeSequence(kuint16 *__restrict &o, const unsigned char *__restrict &p)
+{
+    const unsigned c = p[0];
+    const int c1 = static_cast<signed char>(p[1]);
+    if (c1 >= -64)
+        return false;
+    if (c - 0xc2 < 0x1e) {
+        *o++ = kuint16((c << 6) + kuint8(c1) - 0x3080);
+        p += 2;
+        return true;
+    }
+    const int c2 = static_cast<signed char>(p[2]);
+    if (c2 >= -64)
+        return false;
+    if (c - 0xe0 < 0x10) {
+        const unsigned u = (c << 12) + (kuint8(c1) << 6) + kuint8(c2) - 0xe2080;
+        // overlong, or a surrogate
+        if (u < 0x800 || (u & 0xf800) == 0xd800)
+            return false;
+        *o++ = kuint16(u);
+        p += 3;
+        return true;
+    }
+    const int c3 = static_cast<signed char>(p[3]);
+    if (c - 0xf0 >= 0x05 || c3 >= -64)
+        return false;
+    const kuint32 v = (c << 18) + (kuint8(c1) << 12) + (kuint8(c2) << 6) + kuint8(c3) - 0x3c82080;
+    // overlong, or above U+10FFFF
+    if (v - 0x10000 > 0xfffff)
+        return false;
+    o[0] = CkuvChar::highSurrogate(v);
+    o[1] = CkuvChar::lowSurrogate(v);
+    o += 2;
+    p += 4;
+    return true;
+}
+
+// Decodes the sequences at in + i up to the next ASCII byte while four bytes
+// are left at least (i < fastEnd); false at one that needs the full rules.
+inline bool decodeSequences(kuint16 *__restrict &o, const unsigned char *__restrict in, int &i, int fastEnd)
+{
+    const unsigned char *p = in + i, *const fast = in + fastEnd;
+    bool ok = true;
+    while (p < fast && *p >= 0x80) {
+        if (!decodeSequence(o, p)) {
+            ok = false;
+            break;
+        }
+    }
+    i = int(p - in);
+    return ok;
+}
+
 // decodeRun for short texts. One loop for both kinds of text, so that the
 // short runs between the characters of mixed text cost no call and no set-up:
 // a block of ASCII is widened whole (its units behind the first other byte
 // are overwritten), then the sequences that follow are decoded in place.
 // (In a frame of its own: inlined into the decoders, whose own loops keep
 // more alive, its position and output went through the stack between steps.)
-__attribute__((noinline)) int decodeRunShort(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+__attribute__((noinline, aligned(64))) int decodeRunShort(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
 {
     kuint16 *__restrict o = out;
     int i = 0;
+    const int fastEnd = n - 3;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // While a block of sixteen fits, the sequences behind its ASCII are
+    // decoded one by one up to the next ASCII byte, each checked against the
+    // end only by the four bytes it may take.
+    if (n >= 16) {
+        const unsigned char *p = in;
+        const unsigned char *const lastBlock = in + n - 16, *const fast = in + fastEnd;
+        while (p <= lastBlock) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const unsigned mask = unsigned(_mm_movemask_epi8(v));
+            if (!mask) {
+                p += 16;
+                o += 16;
+                continue;
+            }
+            const unsigned ascii = __builtin_ctz(mask);
+            p += ascii;
+            o += ascii;
+            if (p >= fast)
+                break;
+            do {
+                if (!decodeSequence(o, p)) {
+                    out = o;
+                    return int(p - in);
+                }
+            } while (p < fast && *p >= 0x80);
+            if (p >= fast)
+                break;
+        }
+        i = int(p - in);
+    }
+#endif
     while (i < n) {
         int ascii; // the ASCII bytes at in + i
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        if (n - i >= 16) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
-            int mask = _mm_movemask_epi8(v);
-            if (!mask) {
-                // A long ASCII run goes on in a loop of its own; last is
-                // the last place a block can start.
-                const unsigned char *p = in + i + 16, *const last = in + n - 16;
-                for (o += 16; p <= last; p += 16, o += 16) {
-                    v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
-                    if ((mask = _mm_movemask_epi8(v)))
-                        break;
-                }
-                i = int(p - in);
-                if (!mask)
-                    continue;
-            }
-            ascii = __builtin_ctz(unsigned(mask));
-        } else if (n - i >= 8) {
+        if (n - i >= 8) {
             const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + i));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
             const int mask = _mm_movemask_epi8(v) & 0xff;
@@ -443,7 +515,9 @@ __attribute__((noinline)) int decodeRunShort(kuint16 *__restrict &out, const uns
         }
         i += ascii;
         o += ascii;
-        // the sequences up to the next ASCII byte
+        if (!decodeSequences(o, in, i, fastEnd))
+            goto done;
+        // the sequences of the last three bytes, each checked against the end
         while (i < n && in[i] >= 0x80) {
             const unsigned c = in[i];
             const int rest = n - i;
@@ -462,17 +536,8 @@ __attribute__((noinline)) int decodeRunShort(kuint16 *__restrict &out, const uns
                 *o++ = kuint16(u);
                 i += 3;
             } else {
-                if (rest < 4 || (in[i + 1] & 0xc0) != 0x80 || (in[i + 2] & 0xc0) != 0x80 || (in[i + 3] & 0xc0) != 0x80)
-                    goto done;
-                const kuint32 v = (kuint32(c & 0x07) << 18) | (kuint32(in[i + 1] & 0x3f) << 12)
-                                  | (kuint32(in[i + 2] & 0x3f) << 6) | (in[i + 3] & 0x3f);
-                // overlong, above U+10FFFF, or a lead of 0xf8 and above
-                if (v < 0x10000 || v > 0x10ffff || c > 0xf4)
-                    goto done;
-                o[0] = CkuvChar::highSurrogate(v);
-                o[1] = CkuvChar::lowSurrogate(v);
-                o += 2;
-                i += 4;
+                // (no four-byte sequence fits in three bytes)
+                goto done;
             }
         }
     }
@@ -483,60 +548,14 @@ done:
 
 #if defined(__SSE2__)
 
-// Decodes the sequences at in + i up to the next ASCII byte while four bytes
-// are left at least (so that none can pass the end, i < fastEnd); false at
-// one that needs the full rules. A byte is a continuation when it is below
-// -64 as a signed char; the marks of a lead and its continuations are taken
-// off by one subtraction.
-inline bool decodeSequences(kuint16 *__restrict &o, const unsigned char *__restrict in, int &i, int fastEnd)
-{
-    while (i < fastEnd) {
-        const unsigned c = in[i];
-        if (c < 0x80)
-            break;
-        const int c1 = static_cast<signed char>(in[i + 1]);
-        if (c1 >= -64)
-            return false;
-        if (c - 0xc2 < 0x1e) {
-            *o++ = kuint16((c << 6) + kuint8(c1) - 0x3080);
-            i += 2;
-            continue;
-        }
-        const int c2 = static_cast<signed char>(in[i + 2]);
-        if (c2 >= -64)
-            return false;
-        if (c - 0xe0 < 0x10) {
-            const unsigned u = (c << 12) + (kuint8(c1) << 6) + kuint8(c2) - 0xe2080;
-            // overlong, or a surrogate
-            if (u < 0x800 || (u & 0xf800) == 0xd800)
-                return false;
-            *o++ = kuint16(u);
-            i += 3;
-            continue;
-        }
-        const int c3 = static_cast<signed char>(in[i + 3]);
-        if (c - 0xf0 >= 0x05 || c3 >= -64)
-            return false;
-        const kuint32 v = (c << 18) + (kuint8(c1) << 12) + (kuint8(c2) << 6) + kuint8(c3) - 0x3c82080;
-        // overlong, or above U+10FFFF
-        if (v - 0x10000 > 0xfffff)
-            return false;
-        o[0] = CkuvChar::highSurrogate(v);
-        o[1] = CkuvChar::lowSurrogate(v);
-        o += 2;
-        i += 4;
-    }
-    return true;
-}
-
 // decodeRun for long texts. Where sequences are a few bytes apart, what the
 // run above does at each of them (a load, its mask and a count before the
 // next sequence is found) is most of the time a text takes.
-__attribute__((noinline)) int decodeRunLong(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+__attribute__((noinline, aligned(64))) int decodeRunLong(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
 {
     kuint16 *__restrict o = out;
-    int i = 0;
-    const int fastEnd = n - 3;
+    const unsigned char *p = in;
+    const unsigned char *const fast = in + n - 3;
     const __m128i zero = _mm_setzero_si128();
     // Blocks of sixteen while one fits. Where the block's sequences start is
     // read off the block's mask (each run of other bytes cleared once its
@@ -545,53 +564,54 @@ __attribute__((noinline)) int decodeRunLong(kuint16 *__restrict &out, const unsi
     // a block that does not end in a sequence is followed by the next one
     // sixteen bytes on.
     // (the last place a block can start: sixteen bytes are left behind it,
-    // so that a run widened anywhere in it has its sixteen)
-    const int last = n - 32;
-    while (i <= last) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+    // so that a run widened anywhere in it has its sixteen, and a sequence
+    // starting in it has its four)
+    const unsigned char *const last = in + n - 32;
+    while (p <= last) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
         unsigned bits = unsigned(_mm_movemask_epi8(v));
         if (!bits) {
             // A long ASCII run goes on in a loop of its own.
-            const unsigned char *p = in + i + 16;
-            for (o += 16; p <= in + last; p += 16, o += 16) {
+            for (p += 16, o += 16; p <= last; p += 16, o += 16) {
                 const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(u, zero));
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(u, zero));
                 if ((bits = unsigned(_mm_movemask_epi8(u))))
                     break;
             }
-            i = int(p - in);
             if (!bits)
                 continue;
         }
-        const int start = i, end = i + 16;
+        const unsigned char *const start = p, *const end = p + 16;
         for (;;) {
             // the ASCII up to the next other byte is written
-            const int next = start + __builtin_ctz(bits);
-            o += next - i;
-            i = next;
-            if (!decodeSequences(o, in, i, fastEnd))
-                goto done;
-            if (i >= end)
+            const unsigned char *const next = start + __builtin_ctz(bits);
+            o += next - p;
+            p = next;
+            do {
+                if (!decodeSequence(o, p))
+                    goto done;
+            } while (p < fast && *p >= 0x80);
+            if (p >= end)
                 break; // (the sequences passed the block)
-            // ASCII at i, the sequences having taken the block's lowest run
-            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            // ASCII at p, the sequences having taken the block's lowest run
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(w, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(w, zero));
             bits &= bits + (bits & (0u - bits));
             if (!bits) {
-                o += end - i;
-                i = end;
+                o += end - p;
+                p = end;
                 break;
             }
         }
     }
-    i += decodeRunShort(o, in + i, n - i);
+    p += decodeRunShort(o, p, int(in + n - p));
 done:
     out = o;
-    return i;
+    return int(p - in);
 }
 
 

@@ -204,6 +204,8 @@ void BM_EntryVsIconv(benchmark::State &state)
     const std::string text = state.range(1) ? mixedUtf8(std::size_t(state.range(2))) : asciiUtf8(std::size_t(state.range(2)));
     const bool encoding = entry >= 4;
     const CkuvString wide = CkuvString::fromUtf8(text.data(), int(text.size()));
+    // The codec's input as its callers hold it (as the encoders get theirs).
+    const CkuvByteArray bytes(text.data(), int(text.size()));
     CkuvTextCodec *codec = CkuvTextCodec::codecForName("UTF-8");
     iconv_t cd = encoding ? iconv_open("UTF-8", "UTF-16LE") : iconv_open("UTF-16LE", "UTF-8");
     std::vector<char> out(text.size() * 3 + 16);
@@ -216,7 +218,7 @@ void BM_EntryVsIconv(benchmark::State &state)
         for (int k = 0; k < batch; ++k) {
             switch (entry) {
             case 0: benchmark::DoNotOptimize(CkuvString::fromUtf8(text.data(), int(text.size())).constData()); break;
-            case 1: benchmark::DoNotOptimize(codec->toUnicode(CkuvByteArray::fromRawData(text.data(), int(text.size()))).constData()); break;
+            case 1: benchmark::DoNotOptimize(codec->toUnicode(bytes).constData()); break;
             case 2: {
                 CkuvTextDecoder decoder(codec);
                 benchmark::DoNotOptimize(decoder.toUnicode(text.data(), int(text.size())).constData());

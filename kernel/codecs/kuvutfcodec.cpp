@@ -406,16 +406,21 @@ __attribute__((always_inline)) inline bool decodeSequence(kuint16 *__restrict &o
 
 // Decodes the sequences at in + i up to the next ASCII byte while four bytes
 // are left at least (i < fastEnd); false at one that needs the full rules.
+inline bool decodeSequences(kuint16 *__restrict &o, const unsigned char *__restrict &p, const unsigned char *fast)
+{
+    while (p < fast) {
+        if (*p < 0x80)
+            break;
+        if (!decodeSequence(o, p))
+            return false;
+    }
+    return true;
+}
+
 inline bool decodeSequences(kuint16 *__restrict &o, const unsigned char *__restrict in, int &i, int fastEnd)
 {
-    const unsigned char *p = in + i, *const fast = in + fastEnd;
-    bool ok = true;
-    while (p < fast && *p >= 0x80) {
-        if (!decodeSequence(o, p)) {
-            ok = false;
-            break;
-        }
-    }
+    const unsigned char *p = in + i;
+    const bool ok = decodeSequences(o, p, in + fastEnd);
     i = int(p - in);
     return ok;
 }
@@ -590,10 +595,8 @@ __attribute__((noinline, aligned(64))) int decodeRunLong(kuint16 *__restrict &ou
             const unsigned char *const next = start + __builtin_ctz(bits);
             o += next - p;
             p = next;
-            do {
-                if (!decodeSequence(o, p))
-                    goto done;
-            } while (p < fast && *p >= 0x80);
+            if (!decodeSequences(o, p, fast))
+                goto done;
             if (p >= end)
                 break; // (the sequences passed the block)
             // ASCII at p, the sequences having taken the block's lowest run

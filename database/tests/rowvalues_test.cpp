@@ -36,7 +36,7 @@ TEST(MultiAny, HoldsOneAlternativeAndCopiesDeeply)
     EXPECT_EQ(copy.type(), std::type_index(typeid(long long)));
     copy = text;
     EXPECT_EQ(copy.get<std::string>(), "abc");
-    copy = copy; // self-assignment keeps the value
+    copy = *&copy; // self-assignment keeps the value
     EXPECT_EQ(copy.get<std::string>(), "abc");
 
     CkuvMultiAny literal("x");

@@ -620,8 +620,12 @@ CkuvTextBlock::iterator &CkuvTextBlock::iterator::operator++()
     return *this;
 }
 
+// Stops at the block's first fragment, as ++ stops at its end: a step back
+// from the first would leave the block.
 CkuvTextBlock::iterator &CkuvTextBlock::iterator::operator--()
 {
+    if (n == b)
+        return *this;
     n = int(p->fragments.previous(unsigned(n)));
     return *this;
 }

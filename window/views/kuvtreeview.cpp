@@ -681,7 +681,7 @@ void CkuvTreeView::setHeader(CkuvHeaderView *header)
                                [this](int l) { resizeColumnToContents(l); });
     // The header's height follows its font and visibility: the rows move.
     CkuvConnection::connection(header, "geometriesChanged()", this, [this]() { updateGeometries(); });
-    CkuvConnection::connection(header, "sectionClicked(int)", this, [this, d](int l) {
+    CkuvConnection::connection(header, "sectionClicked(int)", this, [d](int l) {
         if (d->sortingEnabled)
             d->header->d_func()->flipSortIndicator(l);
     });

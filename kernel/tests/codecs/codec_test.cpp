@@ -578,7 +578,7 @@ TEST(Utf8, DecodingBlocksEqualBytewise)
 {
     std::mt19937 random(16);
     const char *const pieces[] = {"a",    "bc",       "\xc3\xa9", "\xc2\x80", "\xdf\xbf", "\xc3",     "\xa9",
-                                  "\xc0\x80", "\xc1\xbf", "\xc3\xc3", "\xe6\xb8\xa9", "\xf0\x9f\x94\xa7", "\xff", "\xc3" "a"};
+                                  "\xc0\x80", "\xc1\xbf", "\xc3\xc3", "\xe6\xb8\xa9", "\xf0\x9f\x94\xa7", "\xff", ("\xc3" "a")};
     CkuvTextCodec *c = codec("UTF-8");
     for (int round = 0; round < 600; ++round) {
         std::string text(size_t(random() % 20), 'x');

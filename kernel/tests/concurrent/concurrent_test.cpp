@@ -81,7 +81,7 @@ TEST(ExceptionStoreTest, FirstExceptionKeptAndRethrownByClass)
 
     ExceptionHolder a(new Exception);
     ExceptionHolder b = a;
-    b = b;
+    b = *&b; // self-assignment on purpose
     ExceptionHolder c;
     c = a;
     EXPECT_EQ(c.exception(), a.exception());

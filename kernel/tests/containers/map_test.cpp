@@ -103,7 +103,7 @@ TEST(Map, LevelsOfFreshAndCopiedMaps)
 TEST(Map, ClearAndAssignment)
 {
     CkuvMap<int, int> m{{1, 1}, {2, 2}};
-    m = m;
+    m = *&m; // self-assignment on purpose
     EXPECT_EQ(m.size(), 2);
     m.clear();
     CkuvMap<int, int> empty;

@@ -95,7 +95,7 @@ TEST(Vector, SharingAndCopyOnWrite)
     b[0] = 10;
     EXPECT_EQ(values(a), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(values(b), (std::vector<int>{10, 2, 3}));
-    a = a;
+    a = *&a; // self-assignment on purpose
     EXPECT_EQ(values(a), (std::vector<int>{1, 2, 3}));
     a.clear();
     EXPECT_TRUE(a.isSharedWith(CkuvVector<int>()));

@@ -303,7 +303,7 @@ TEST(RegExpEngine, DeterministicRunsAgreeWithStateRuns)
 {
     const char *patterns[] = {"[+-]?\\d+(\\.\\d+)?", "(a|ab)(c|bcd)", "a+", "(x*)*y", "[^abc]+d", "colou?r",
                               "(\\d{1,3}\\.){3}\\d{1,3}", "a.c", ""};
-    const char *subjects[] = {"-12.5", "abcd", "aaab", "xxxy", "zzd", "the colour", "10.0.0.1x", "abc", "a\xe9" "c", ""};
+    const char *subjects[] = {"-12.5", "abcd", "aaab", "xxxy", "zzd", "the colour", "10.0.0.1x", "abc", ("a\xe9" "c"), ""};
     for (const char *p : patterns) {
         for (int cs = 0; cs < 2; ++cs) {
             Rx rx(p, cs == 1);
@@ -358,7 +358,7 @@ TEST(RegExpEngine, CapturesFromOnePathAgreeWithStateRuns)
         {"abc", false},
     };
     const char *subjects[] = {"-12.5", "192.168.0.1", "12-345", "y", "xy", "ab", "abab", "bob@example.com",
-                              "aaab", "abcd", "xxxy", "Abc 42", "a,b,,c", "", "\xe9" "B\xc9", "aabbc", "AAbc"};
+                              "aaab", "abcd", "xxxy", "Abc 42", "a,b,,c", "", ("\xe9" "B\xc9"), "aabbc", "AAbc"};
     for (const Case &c : cases) {
         for (int cs = 0; cs < 2; ++cs) {
             Rx rx(c.pattern, cs == 1);

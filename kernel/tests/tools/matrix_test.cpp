@@ -48,7 +48,7 @@ TEST(Matrix, StorageOrderIsCairosOrder)
     copy.reset();
     EXPECT_TRUE(copy.isIdentity());
     EXPECT_FALSE(m.isIdentity());
-    copy = copy;
+    copy = *&copy; // self-assignment on purpose
     EXPECT_TRUE(copy.isIdentity());
 }
 

@@ -255,7 +255,7 @@ TEST(Path, EqualityCopiesAndPoints)
     c.setPointAt(2, 20, 20);
     EXPECT_EQ(a.pointAt(2), CkuvPointF(10, 10));
     c.setPointAt(99, 1, 1);
-    c = c;
+    c = *&c; // self-assignment on purpose
     EXPECT_EQ(c.pointAt(2), CkuvPointF(20, 20));
     // setPointAt leaves the cached bounds as they were.
     CkuvPath d = rectPath(0, 0, 10, 10);

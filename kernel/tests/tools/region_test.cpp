@@ -124,7 +124,7 @@ TEST(Region, CopiesTranslationAndRectangleLists)
     EXPECT_EQ(copy.boundingRect(), CkuvRect::fromCoords(10, 20, 13, 23));
     EXPECT_EQ(r.boundingRect(), CkuvRect::fromCoords(0, 0, 3, 3));
     EXPECT_EQ(r.translated(-1, -1).boundingRect(), CkuvRect::fromCoords(-1, -1, 2, 2));
-    r = r;
+    r = *&r; // self-assignment on purpose
     EXPECT_EQ(area(r), 16);
     copy = r;
     copy += xywh(50, 50, 1, 1);

@@ -506,7 +506,7 @@ TEST(Variant, SharedHolderCopyOnWrite)
 
     V c;
     c = a;
-    c = c; // self-assignment keeps the value
+    c = *&c; // self-assignment keeps the value
     EXPECT_EQ(c.toStdString(), "shared");
     c.clear();
     EXPECT_EQ(c.type(), V::Invalid);

@@ -223,7 +223,8 @@ int main(int argc, char **argv)
     Options opt;
     opt.key = kuv_shmfifo_key();
     int i = 1;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
+    // Each option takes the word behind it.
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; i += 2) {
         const std::string flag = argv[i];
         long long n = 0;
         if (flag == "-h" || flag == "--help") {
@@ -242,7 +243,6 @@ int main(int argc, char **argv)
             std::fputs(usage, stderr);
             return 2;
         }
-        ++i;
     }
     if (i >= argc) {
         std::fputs(usage, stderr);

@@ -243,7 +243,7 @@ TEST(Palette, AssignmentKeepsOwnStateOnlyWhenAlreadySharing)
     EXPECT_TRUE(t.isCopyOf(other));
     EXPECT_EQ(t.resolveMask(), kColorMask);
     EXPECT_EQ(t.currentColorGroup(), int(P::Inactive));
-    t = t;
+    t = *&t; // self-assignment on purpose
     EXPECT_TRUE(t.isCopyOf(other));
 }
 

@@ -379,6 +379,12 @@ TEST(TextBlock, FragmentsRevisionAndVisibility)
     EXPECT_EQ(it.fragment().charFormat().fontWeight(), 75);
     ++it;
     EXPECT_TRUE(it.atEnd());
+    --it;
+    EXPECT_EQ(utf8(it.fragment().text()), "b");
+    --it;
+    EXPECT_EQ(utf8(it.fragment().text()), "a");
+    --it; // a step back from the first fragment stays in the block
+    EXPECT_EQ(utf8(it.fragment().text()), "a");
 
     c.insertBlock();
     const CkuvTextBlock empty = doc.lastBlock();

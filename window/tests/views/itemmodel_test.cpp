@@ -786,7 +786,7 @@ public:
 
 private:
     std::string m_tag;
-    double m_more[4] = {};
+    [[maybe_unused]] double m_more[4] = {}; // a larger item than the base's
 };
 
 TEST(CommonItemModel, DerivedItemsValueListsAndItemsFromAnotherThread)

@@ -22,6 +22,12 @@
 #include <immintrin.h>
 #define KUV_UTF8_AVX2 1
 #endif
+// The 64-byte decoder needs the byte permutes and word compresses of the
+// compilers that know them.
+#if defined(KUV_UTF8_AVX2) && (defined(__clang__) ? __clang_major__ >= 8 : __GNUC__ >= 8)
+#include <cpuid.h>
+#define KUV_UTF8_AVX512 1
+#endif
 
 namespace Zarvik {
 
@@ -619,6 +625,166 @@ done:
 const int LongRunBytes = 128;
 #endif
 
+#if defined(KUV_UTF8_AVX512)
+#define KUV_WIDE512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+// (The intrinsics fill unused lanes from a vector initialised from itself,
+// which some compilers take for a read before a write.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The byte permutes of decodeRunWide, one 64-byte vector each.
+struct WideDecodeTables {
+    // Word j of half h: byte 32h + j below, the one before it above.
+    alignas(64) unsigned char pairs[2][64] = {};
+    // Word j of half h: the byte two before 32h + j above (the low byte is
+    // cleared by the permute's mask).
+    alignas(64) unsigned char thirds[2][64] = {};
+    // Byte j: byte j + 1.
+    alignas(64) unsigned char next[64] = {};
+    // By a lead's low six bits (those of 0xe0 to 0xf4 differ): the least and
+    // the greatest byte after it that is neither overlong, a surrogate nor
+    // above U+10FFFF.
+    alignas(64) unsigned char least[64] = {};
+    alignas(64) unsigned char greatest[64] = {};
+    constexpr WideDecodeTables()
+    {
+        for (int h = 0; h < 2; ++h) {
+            for (int j = 0; j < 32; ++j) {
+                pairs[h][2 * j] = static_cast<unsigned char>(32 * h + j);
+                pairs[h][2 * j + 1] = static_cast<unsigned char>((32 * h + j - 1) & 63);
+                thirds[h][2 * j + 1] = static_cast<unsigned char>((32 * h + j - 2) & 63);
+            }
+        }
+        for (int j = 0; j < 64; ++j) {
+            next[j] = static_cast<unsigned char>((j + 1) & 63);
+            least[j] = 0x80;
+            greatest[j] = 0xbf;
+        }
+        least[0xe0 & 63] = 0xa0;
+        greatest[0xed & 63] = 0x9f;
+        least[0xf0 & 63] = 0x90;
+        greatest[0xf4 & 63] = 0x8f;
+    }
+};
+constexpr WideDecodeTables wideDecode{};
+
+KUV_WIDE512 inline __m512i wideTable(const unsigned char (&t)[64])
+{
+    return _mm512_load_si512(reinterpret_cast<const void *>(t));
+}
+
+// The units of the window positions 32h .. 32h + 31 of v that units marks,
+// stored at o (their count is returned). A unit is worked out at every
+// position from the byte there and the two before it, as if the position
+// ended a character of the kind the masks give (two: of two bytes; three:
+// of three, or the third byte of four, which four marks and which takes the
+// high surrogate; low: the low surrogate at a four-byte one's last byte;
+// none: ASCII).
+KUV_WIDE512 __attribute__((always_inline)) inline int putWideHalf(kuint16 *o, __m512i v, int h, __mmask32 two, __mmask32 three,
+                                                                 __mmask32 four, __mmask32 low, __mmask32 units)
+{
+    const __m512i pairs = _mm512_permutexvar_epi8(wideTable(wideDecode.pairs[h]), v);
+    // the byte two before, shifted up by eight
+    const __m512i third = _mm512_maskz_permutexvar_epi8(0xaaaaaaaaaaaaaaaaULL, wideTable(wideDecode.thirds[h]), v);
+    // byte + (byte before << 6); then the marks of two continuations taken
+    // off: the low twelve bits of a sequence ending here
+    const __m512i sum = _mm512_maddubs_epi16(pairs, _mm512_set1_epi16(0x4001));
+    const __m512i body = _mm512_sub_epi16(sum, _mm512_set1_epi16(0x2080));
+    __m512i u = _mm512_and_si512(pairs, _mm512_set1_epi16(0xff));
+    u = _mm512_mask_sub_epi16(u, two, sum, _mm512_set1_epi16(0x3080));
+    // (the lead's mark falls off the top)
+    u = _mm512_mask_add_epi16(u, three, body, _mm512_slli_epi16(third, 4));
+    // 0xd800 + (code point >> 10) - 0x40, the lead's mark (0xf000) taken off
+    u = _mm512_mask_add_epi16(u, four, _mm512_add_epi16(third, _mm512_srli_epi16(body, 4)), _mm512_set1_epi16(short(0xe7c0)));
+    // (body & 0x3ff) | 0xdc00
+    u = _mm512_mask_mov_epi16(u, low, _mm512_ternarylogic_epi32(body, _mm512_set1_epi16(0x3ff), _mm512_set1_epi16(short(0xdc00)), 0xea));
+    const int count = __builtin_popcount(units);
+    _mm512_mask_storeu_epi16(o, _bzhi_u32(~0u, unsigned(count)), _mm512_maskz_compress_epi16(units, u));
+    return count;
+}
+
+// decodeRun for short texts on processors with 64-byte vectors: a window of
+// 64 bytes at a time (those past the end masked off, so never read), taken
+// whole when ASCII; else checked whole by masks of its leads and
+// continuations and decoded without a branch per character, up to the last
+// character that ends in it. It stops before the first window with anything
+// that needs the full rules (the caller goes on byte by byte from there), and
+// before a sequence the end cuts.
+KUV_WIDE512 __attribute__((noinline, aligned(64))) int decodeRunWide(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+{
+    kuint16 *__restrict o = out;
+    int i = 0;
+    while (i < n) {
+        const int rest = n - i < 64 ? n - i : 64;
+        const kuint64 valid = _bzhi_u64(~0ULL, unsigned(rest));
+        const __m512i v = _mm512_maskz_loadu_epi8(valid, in + i);
+        const kuint64 high = _mm512_movepi8_mask(v);
+        if (!high) {
+            _mm512_mask_storeu_epi16(o, __mmask32(valid), _mm512_cvtepu8_epi16(_mm512_castsi512_si256(v)));
+            _mm512_mask_storeu_epi16(o + 32, __mmask32(valid >> 32), _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(v, 1)));
+            o += rest;
+            i += rest;
+            continue;
+        }
+        const kuint64 cont = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(char(0xc0)));
+        const kuint64 lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(char(0xc2)));
+        const kuint64 lead3 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(char(0xe0)));
+        const kuint64 lead4 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(char(0xf0)));
+        // (0xc0, 0xc1 and 0xf5 and above start nothing)
+        const kuint64 bad = (high & ~(cont | lead)) | _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(char(0xf5)));
+        // The window is cut before the first lead whose sequence would run
+        // past it.
+        const kuint64 past = (lead & (valid ^ (valid >> 1))) | (lead3 & (valid ^ (valid >> 2))) | (lead4 & (valid ^ (valid >> 3)));
+        const kuint64 keep = valid & ((past & (0 - past)) - 1);
+        const kuint64 two = lead & keep, three = lead3 & keep, four = lead4 & keep;
+        // Each lead's continuations exactly where the continuations are, and
+        // the second bytes of three and four that are not overlong, no
+        // surrogate and not above U+10FFFF.
+        if (!keep || ((two << 1) | (three << 2) | (four << 3)) != (cont & keep) || (bad & keep))
+            break;
+        const __m512i second = _mm512_permutexvar_epi8(wideTable(wideDecode.next), v);
+        if (_mm512_mask_cmplt_epu8_mask(three, second, _mm512_permutexvar_epi8(v, wideTable(wideDecode.least)))
+            | _mm512_mask_cmpgt_epu8_mask(three, second, _mm512_permutexvar_epi8(v, wideTable(wideDecode.greatest))))
+            break;
+        // A unit at each character's last byte and a four-byte one's third.
+        const kuint64 units = keep & ~two & ~(three << 1);
+        const kuint64 ends2 = two << 1, ends3 = three << 2, highs = four << 2, lows = four << 3;
+        const int first = putWideHalf(o, v, 0, __mmask32(ends2), __mmask32(ends3), __mmask32(highs), __mmask32(lows), __mmask32(units));
+        o += first;
+        o += putWideHalf(o, v, 1, __mmask32(ends2 >> 32), __mmask32(ends3 >> 32), __mmask32(highs >> 32), __mmask32(lows >> 32),
+                         __mmask32(units >> 32));
+        i += __builtin_popcountll(keep);
+    }
+    out = o;
+    return i;
+}
+
+// Whether the processor has what decodeRunWide uses and the system saves
+// its registers (the mask, the upper halves of the first sixteen and the
+// other sixteen: bits 5 to 7 of XCR0, with those of the SSE and AVX state).
+bool wideDecodeUsable()
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl")
+        || !__builtin_cpu_supports("avx512vbmi") || !__builtin_cpu_supports("avx512vbmi2") || !__builtin_cpu_supports("bmi")
+        || !__builtin_cpu_supports("bmi2") || !__builtin_cpu_supports("popcnt"))
+        return false;
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE))
+        return false;
+    unsigned xcr0, xcr0High;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    return (xcr0 & 0xe6) == 0xe6;
+}
+
+const bool haveWideDecode = wideDecodeUsable();
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 // Decodes ASCII runs and well-formed sequences from the start of in until
 // the first byte that needs the full rules; returns the bytes taken. Every
 // UTF-8 decoder runs through here, and each keeps only its own rules for the
@@ -629,6 +795,12 @@ __attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, co
 #if defined(__SSE2__)
     if (n >= LongRunBytes)
         return decodeRunLong(out, in, n);
+#endif
+#if defined(KUV_UTF8_AVX512)
+    if (haveWideDecode) {
+        const int wide = decodeRunWide(out, in, n);
+        return wide < n ? wide + decodeRunShort(out, in + wide, n - wide) : wide;
+    }
 #endif
     return decodeRunShort(out, in, n);
 }

@@ -557,7 +557,9 @@ done:
 // decodeRun for long texts. Where sequences are a few bytes apart, what the
 // run above does at each of them (a load, its mask and a count before the
 // next sequence is found) is most of the time a text takes.
-__attribute__((noinline, aligned(64))) int decodeRunLong(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+// (On a 128-byte boundary: placed only 64 bytes in, its loop ran a few per
+// cent slower on long mixed text.)
+__attribute__((noinline, aligned(128))) int decodeRunLong(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
 {
     kuint16 *__restrict o = out;
     const unsigned char *p = in;
@@ -632,6 +634,7 @@ const int LongRunBytes = 128;
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 // The byte permutes of decodeRunWide, one 64-byte vector each.
@@ -670,9 +673,27 @@ struct WideDecodeTables {
 };
 constexpr WideDecodeTables wideDecode{};
 
+// Loaded where used: the compiler would otherwise load all of them before
+// the first window, ASCII windows too.
 KUV_WIDE512 inline __m512i wideTable(const unsigned char (&t)[64])
 {
-    return _mm512_load_si512(reinterpret_cast<const void *>(t));
+    __m512i c;
+    __asm__ volatile("vmovdqa64 %1, %0" : "=v"(c) : "m"(t));
+    return c;
+}
+
+template <kuint32 V>
+struct WideSplat {
+    static constexpr kuint32 value = V;
+};
+
+// V in every 32-bit lane, loaded where used (so not before the first window).
+template <kuint32 V>
+KUV_WIDE512 inline __m512i wideSplat()
+{
+    __m512i c;
+    __asm__ volatile("vpbroadcastd %1, %0" : "=v"(c) : "m"(WideSplat<V>::value));
+    return c;
 }
 
 // The units of the window positions 32h .. 32h + 31 of v that units marks,
@@ -690,28 +711,81 @@ KUV_WIDE512 __attribute__((always_inline)) inline int putWideHalf(kuint16 *o, __
     const __m512i third = _mm512_maskz_permutexvar_epi8(0xaaaaaaaaaaaaaaaaULL, wideTable(wideDecode.thirds[h]), v);
     // byte + (byte before << 6); then the marks of two continuations taken
     // off: the low twelve bits of a sequence ending here
-    const __m512i sum = _mm512_maddubs_epi16(pairs, _mm512_set1_epi16(0x4001));
-    const __m512i body = _mm512_sub_epi16(sum, _mm512_set1_epi16(0x2080));
-    __m512i u = _mm512_and_si512(pairs, _mm512_set1_epi16(0xff));
-    u = _mm512_mask_sub_epi16(u, two, sum, _mm512_set1_epi16(0x3080));
+    const __m512i sum = _mm512_maddubs_epi16(pairs, wideSplat<0x40014001>());
+    const __m512i body = _mm512_sub_epi16(sum, wideSplat<0x20802080>());
+    __m512i u = _mm512_and_si512(pairs, wideSplat<0x00ff00ff>());
+    u = _mm512_mask_sub_epi16(u, two, sum, wideSplat<0x30803080>());
     // (the lead's mark falls off the top)
     u = _mm512_mask_add_epi16(u, three, body, _mm512_slli_epi16(third, 4));
     // 0xd800 + (code point >> 10) - 0x40, the lead's mark (0xf000) taken off
-    u = _mm512_mask_add_epi16(u, four, _mm512_add_epi16(third, _mm512_srli_epi16(body, 4)), _mm512_set1_epi16(short(0xe7c0)));
+    u = _mm512_mask_add_epi16(u, four, _mm512_add_epi16(third, _mm512_srli_epi16(body, 4)), wideSplat<0xe7c0e7c0>());
     // (body & 0x3ff) | 0xdc00
-    u = _mm512_mask_mov_epi16(u, low, _mm512_ternarylogic_epi32(body, _mm512_set1_epi16(0x3ff), _mm512_set1_epi16(short(0xdc00)), 0xea));
+    u = _mm512_mask_mov_epi16(u, low, _mm512_ternarylogic_epi32(body, wideSplat<0x03ff03ff>(), wideSplat<0xdc00dc00>(), 0xea));
     const int count = __builtin_popcount(units);
     _mm512_mask_storeu_epi16(o, _bzhi_u32(~0u, unsigned(count)), _mm512_maskz_compress_epi16(units, u));
     return count;
 }
 
+// Below this many bytes other than ASCII in a window (about four characters
+// or five), the run for short texts takes it at less cost.
+const int WideDecodeBytes = 12;
+
+// One window of decodeRunWide that is not all ASCII: its bytes in v (those
+// not valid cleared), high marking those other than ASCII. Its characters
+// are checked whole by masks of their leads and continuations and decoded
+// into o without a branch per character, up to the last one that ends in
+// the window or the first that needs the full rules (then stopped is set);
+// returns the bytes taken.
+KUV_WIDE512 __attribute__((always_inline)) inline int decodeWideWindow(kuint16 *__restrict &o, __m512i v, kuint64 valid, kuint64 high,
+                                                                      bool &stopped)
+{
+    const kuint64 cont = _mm512_cmplt_epi8_mask(v, wideSplat<0xc0c0c0c0>());
+    const kuint64 lead = _mm512_cmpge_epu8_mask(v, wideSplat<0xc2c2c2c2>());
+    const kuint64 lead3 = _mm512_cmpge_epu8_mask(v, wideSplat<0xe0e0e0e0>());
+    const kuint64 lead4 = _mm512_cmpge_epu8_mask(v, wideSplat<0xf0f0f0f0>());
+    // (0xc0, 0xc1 and 0xf5 and above start nothing)
+    const kuint64 bad = (high & ~(cont | lead)) | _mm512_cmpge_epu8_mask(v, wideSplat<0xf5f5f5f5>());
+    // The window is cut before the first lead whose sequence would run past
+    // it.
+    const kuint64 past = (lead & (valid ^ (valid >> 1))) | (lead3 & (valid ^ (valid >> 2))) | (lead4 & (valid ^ (valid >> 3)));
+    kuint64 keep = valid & ((past & (0 - past)) - 1);
+    kuint64 two = lead & keep, three = lead3 & keep, four = lead4 & keep;
+    // Each lead's continuations exactly where the continuations are, and the
+    // second bytes of three and four that are not overlong, no surrogate and
+    // not above U+10FFFF.
+    const kuint64 need = (two << 1) | (three << 2) | (four << 3);
+    const __m512i second = _mm512_permutexvar_epi8(wideTable(wideDecode.next), v);
+    const kuint64 wrong = (need ^ (cont & keep)) | (bad & keep)
+                          | _mm512_mask_cmplt_epu8_mask(three, second, _mm512_permutexvar_epi8(v, wideTable(wideDecode.least)))
+                          | _mm512_mask_cmpgt_epu8_mask(three, second, _mm512_permutexvar_epi8(v, wideTable(wideDecode.greatest)));
+    stopped = wrong;
+    if (wrong) {
+        // The run ends at the character of the first fault: at the fault
+        // itself, or where a continuation is missing, at its lead (the last
+        // byte before it that is no continuation). No character before it
+        // is cut by it or has a fault.
+        const int fault = __builtin_ctzll(wrong);
+        int end = fault;
+        if ((need & ~cont) >> fault & 1)
+            end = 63 - __builtin_clzll(_bzhi_u64(~cont, unsigned(fault)));
+        keep = _bzhi_u64(~0ULL, unsigned(end));
+        two = lead & keep, three = lead3 & keep, four = lead4 & keep;
+    }
+    // A unit at each character's last byte and a four-byte one's third.
+    const kuint64 units = keep & ~two & ~(three << 1);
+    const kuint64 ends2 = two << 1, ends3 = three << 2, highs = four << 2, lows = four << 3;
+    o += putWideHalf(o, v, 0, __mmask32(ends2), __mmask32(ends3), __mmask32(highs), __mmask32(lows), __mmask32(units));
+    o += putWideHalf(o, v, 1, __mmask32(ends2 >> 32), __mmask32(ends3 >> 32), __mmask32(highs >> 32), __mmask32(lows >> 32),
+                     __mmask32(units >> 32));
+    return __builtin_popcountll(keep);
+}
+
 // decodeRun for short texts on processors with 64-byte vectors: a window of
 // 64 bytes at a time (those past the end masked off, so never read), taken
-// whole when ASCII; else checked whole by masks of its leads and
-// continuations and decoded without a branch per character, up to the last
-// character that ends in it. It stops before the first window with anything
-// that needs the full rules (the caller goes on byte by byte from there), and
-// before a sequence the end cuts.
+// whole when ASCII, else by decodeWideWindow where it has enough bytes other
+// than ASCII. The run for short texts goes on from a window with few such
+// bytes, and from the first byte that needs the full rules or a sequence the
+// end cuts (where it stops at once).
 KUV_WIDE512 __attribute__((noinline, aligned(64))) int decodeRunWide(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
 {
     kuint16 *__restrict o = out;
@@ -728,37 +802,21 @@ KUV_WIDE512 __attribute__((noinline, aligned(64))) int decodeRunWide(kuint16 *__
             i += rest;
             continue;
         }
-        const kuint64 cont = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(char(0xc0)));
-        const kuint64 lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(char(0xc2)));
-        const kuint64 lead3 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(char(0xe0)));
-        const kuint64 lead4 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(char(0xf0)));
-        // (0xc0, 0xc1 and 0xf5 and above start nothing)
-        const kuint64 bad = (high & ~(cont | lead)) | _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(char(0xf5)));
-        // The window is cut before the first lead whose sequence would run
-        // past it.
-        const kuint64 past = (lead & (valid ^ (valid >> 1))) | (lead3 & (valid ^ (valid >> 2))) | (lead4 & (valid ^ (valid >> 3)));
-        const kuint64 keep = valid & ((past & (0 - past)) - 1);
-        const kuint64 two = lead & keep, three = lead3 & keep, four = lead4 & keep;
-        // Each lead's continuations exactly where the continuations are, and
-        // the second bytes of three and four that are not overlong, no
-        // surrogate and not above U+10FFFF.
-        if (!keep || ((two << 1) | (three << 2) | (four << 3)) != (cont & keep) || (bad & keep))
+        if (__builtin_popcountll(high) < WideDecodeBytes)
             break;
-        const __m512i second = _mm512_permutexvar_epi8(wideTable(wideDecode.next), v);
-        if (_mm512_mask_cmplt_epu8_mask(three, second, _mm512_permutexvar_epi8(v, wideTable(wideDecode.least)))
-            | _mm512_mask_cmpgt_epu8_mask(three, second, _mm512_permutexvar_epi8(v, wideTable(wideDecode.greatest))))
+        bool stopped;
+        const int taken = decodeWideWindow(o, v, valid, high, stopped);
+        i += taken;
+        // (nothing taken: the window starts with a sequence the end cuts)
+        if (stopped || !taken)
             break;
-        // A unit at each character's last byte and a four-byte one's third.
-        const kuint64 units = keep & ~two & ~(three << 1);
-        const kuint64 ends2 = two << 1, ends3 = three << 2, highs = four << 2, lows = four << 3;
-        const int first = putWideHalf(o, v, 0, __mmask32(ends2), __mmask32(ends3), __mmask32(highs), __mmask32(lows), __mmask32(units));
-        o += first;
-        o += putWideHalf(o, v, 1, __mmask32(ends2 >> 32), __mmask32(ends3 >> 32), __mmask32(highs >> 32), __mmask32(lows >> 32),
-                         __mmask32(units >> 32));
-        i += __builtin_popcountll(keep);
     }
     out = o;
-    return i;
+    // (Left in use, the upper halves of the registers would make every SSE
+    // instruction after this wait on them; the compiler does not clear them
+    // on every way out.)
+    _mm256_zeroupper();
+    return i < n ? i + decodeRunShort(out, in + i, n - i) : i;
 }
 
 // Whether the processor has what decodeRunWide uses and the system saves
@@ -789,32 +847,38 @@ const bool haveWideDecode = wideDecodeUsable();
 // the first byte that needs the full rules; returns the bytes taken. Every
 // UTF-8 decoder runs through here, and each keeps only its own rules for the
 // rest (replacements, a leading mark, sequences cut by the end of a piece).
-// o holds at least n units.
-__attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+// o holds at least n units. The run in 64-byte windows is tried once in a
+// decoder's call (fresh: not yet; then cleared): the runs behind a fault go
+// by the run for short texts, which costs less where faults come close
+// together.
+__attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict in, int n, bool &fresh)
 {
 #if defined(__SSE2__)
     if (n >= LongRunBytes)
         return decodeRunLong(out, in, n);
 #endif
 #if defined(KUV_UTF8_AVX512)
-    if (haveWideDecode) {
-        const int wide = decodeRunWide(out, in, n);
-        return wide < n ? wide + decodeRunShort(out, in + wide, n - wide) : wide;
+    if (fresh && haveWideDecode) {
+        fresh = false;
+        return decodeRunWide(out, in, n);
     }
+#else
+    (void)fresh;
 #endif
     return decodeRunShort(out, in, n);
 }
 
 // Strict decoding of one buffer. With a state, an incomplete sequence at the
 // end is saved in it; without, each of its bytes becomes a replacement.
+// (fresh: as for decodeRun)
 kuint16 *strictDecode(kuint16 *o, const unsigned char *in, int n, State *state, int *invalid, bool *headerDone,
-                      kuint16 replacement)
+                      kuint16 replacement, bool fresh)
 {
     int i = 0;
     while (i < n) {
         // Past the first character a mark is text: the fast run decodes it.
         if (*headerDone || in[i] < 0x80) {
-            if (const int len = decodeRun(o, in + i, n - i)) {
+            if (const int len = decodeRun(o, in + i, n - i, fresh)) {
                 i += len;
                 *headerDone = true;
                 continue;
@@ -1484,10 +1548,11 @@ __attribute__((always_inline)) inline kuint16 *decodeUtf8(kuint16 *__restrict o,
     int i = 0;
     if (length >= 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
         i = 3;
+    bool fresh = true;
     while (i < length) {
         // What the fast run refuses goes by the full rules, which also pick
         // the replacements.
-        i += decodeRun(o, in + i, length - i);
+        i += decodeRun(o, in + i, length - i, fresh);
         if (i >= length)
             break;
         kuint32 v;
@@ -1530,8 +1595,9 @@ __attribute__((always_inline)) inline kuint16 *decodeChunk(kuint16 *o, const uns
     bool headerDone = state && (state->flags & CkuvTextCodec::HeaderDone);
     // What strictDecode does first, and with a well-formed chunk all it does.
     int i = 0;
+    bool fresh = true;
     if (length > 0 && (headerDone || in[0] < 0x80)) {
-        i = decodeRun(o, in, length);
+        i = decodeRun(o, in, length, fresh);
         headerDone = headerDone || i;
         if (i == length) {
             if (state) {
@@ -1544,7 +1610,7 @@ __attribute__((always_inline)) inline kuint16 *decodeChunk(kuint16 *o, const uns
     const kuint16 replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : 0xfffd;
     int invalid = 0;
     // (past the run a mark is text: headerDone is set)
-    kuint16 *end = strictDecode(o, in + i, length - i, state, &invalid, &headerDone, replacement);
+    kuint16 *end = strictDecode(o, in + i, length - i, state, &invalid, &headerDone, replacement, fresh);
     if (state) {
         state->invalidChars += invalid;
         if (headerDone)
@@ -1849,7 +1915,7 @@ struct Lenient {
 };
 
 // The codec's lenient rules from in[i] to the end.
-__attribute__((noinline)) kuint16 *decodeLenient(kuint16 *o, const unsigned char *in, int i, int length, Lenient &st)
+__attribute__((noinline)) kuint16 *decodeLenient(kuint16 *o, const unsigned char *in, int i, int length, Lenient &st, bool fresh)
 {
     int need = st.need, invalid = st.invalid;
     kuint32 uc = st.uc, min = st.min;
@@ -1879,7 +1945,7 @@ __attribute__((noinline)) kuint16 *decodeLenient(kuint16 *o, const unsigned char
             continue;
         }
         if (headerDone || ch < 0x80) {
-            if (const int len = decodeRun(o, in + i, length - i)) {
+            if (const int len = decodeRun(o, in + i, length - i, fresh)) {
                 headerDone = true;
                 i += len - 1;
                 continue;
@@ -1933,8 +1999,9 @@ CkuvString decodeFresh(const unsigned char *in, int length, CkuvTextCodec::Conve
 {
     Lenient st = {0, 0, 0, true, 0};
     CkuvString s = CkuvUtfBlocks::decoded(length + 2, [in, length, &st](kuint16 *o) {
-        const int len = decodeRun(o, in, length);
-        return len < length ? decodeLenient(o, in, len, length, st) : o;
+        bool fresh = true;
+        const int len = decodeRun(o, in, length, fresh);
+        return len < length ? decodeLenient(o, in, len, length, st, fresh) : o;
     });
     leaveLenient(s, state, st);
     return s;
@@ -1965,16 +2032,17 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
     st.headerDone = !state || (state->flags & HeaderDone);
     if (!state && length > 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
         i = 3;
+    bool fresh = true;
     CkuvString s = CkuvUtfBlocks::decoded(length + 2, [&](kuint16 *o) {
         // What the lenient rules do first, and with well-formed text all
         // they do: the strict run.
         if (!st.need && i < length && (st.headerDone || in[i] < 0x80)) {
-            if (const int len = decodeRun(o, in + i, length - i)) {
+            if (const int len = decodeRun(o, in + i, length - i, fresh)) {
                 st.headerDone = true;
                 i += len;
             }
         }
-        return i < length ? decodeLenient(o, in, i, length, st) : o;
+        return i < length ? decodeLenient(o, in, i, length, st, fresh) : o;
     });
     leaveLenient(s, state, st);
     return s;

@@ -783,9 +783,9 @@ KUV_WIDE512 __attribute__((always_inline)) inline int decodeWideWindow(kuint16 *
 // decodeRun for short texts on processors with 64-byte vectors: a window of
 // 64 bytes at a time (those past the end masked off, so never read), taken
 // whole when ASCII, else by decodeWideWindow where it has enough bytes other
-// than ASCII. The run for short texts goes on from a window with few such
-// bytes, and from the first byte that needs the full rules or a sequence the
-// end cuts (where it stops at once).
+// than ASCII. It stops before a window with few such bytes, and at the first
+// byte that needs the full rules or a sequence the end cuts; the run for
+// short texts goes on from there (and in the last two cases stops at once).
 KUV_WIDE512 __attribute__((noinline, aligned(64))) int decodeRunWide(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
 {
     kuint16 *__restrict o = out;
@@ -816,7 +816,7 @@ KUV_WIDE512 __attribute__((noinline, aligned(64))) int decodeRunWide(kuint16 *__
     // instruction after this wait on them; the compiler does not clear them
     // on every way out.)
     _mm256_zeroupper();
-    return i < n ? i + decodeRunShort(out, in + i, n - i) : i;
+    return i;
 }
 
 // Whether the processor has what decodeRunWide uses and the system saves
@@ -860,7 +860,8 @@ __attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, co
 #if defined(KUV_UTF8_AVX512)
     if (fresh && haveWideDecode) {
         fresh = false;
-        return decodeRunWide(out, in, n);
+        const int wide = decodeRunWide(out, in, n);
+        return wide < n ? wide + decodeRunShort(out, in + wide, n - wide) : wide;
     }
 #else
     (void)fresh;

@@ -22,6 +22,12 @@
 #include <immintrin.h>
 #define KUV_UTF8_AVX2 1
 #endif
+// The 64-byte decoder needs the byte permutes and word compresses of the
+// compilers that know them.
+#if defined(KUV_UTF8_AVX2) && (defined(__clang__) ? __clang_major__ >= 8 : __GNUC__ >= 8)
+#include <cpuid.h>
+#define KUV_UTF8_AVX512 1
+#endif
 
 namespace Zarvik {
 
@@ -556,7 +562,9 @@ done:
 // decodeRun for long texts. Where sequences are a few bytes apart, what the
 // run above does at each of them (a load, its mask and a count before the
 // next sequence is found) is most of the time a text takes.
-__attribute__((noinline, aligned(64))) int decodeRunLong(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+// (On a 128-byte boundary: placed only 64 bytes in, its loop ran a few per
+// cent slower on long mixed text.)
+__attribute__((noinline, aligned(128))) int decodeRunLong(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
 {
     kuint16 *__restrict o = out;
     const unsigned char *p = in;
@@ -622,30 +630,259 @@ done:
 const int LongRunBytes = 128;
 #endif
 
+#if defined(KUV_UTF8_AVX512)
+#define KUV_WIDE512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+// (The intrinsics fill unused lanes from a vector initialised from itself,
+// which some compilers take for a read before a write.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+// The byte permutes of decodeRunWide, one 64-byte vector each.
+struct WideDecodeTables {
+    // Word j of half h: byte 32h + j below, the one before it above.
+    alignas(64) unsigned char pairs[2][64] = {};
+    // Word j of half h: the byte two before 32h + j above (the low byte is
+    // cleared by the permute's mask).
+    alignas(64) unsigned char thirds[2][64] = {};
+    // Byte j: byte j + 1.
+    alignas(64) unsigned char next[64] = {};
+    // By a lead's low six bits (those of 0xe0 to 0xf4 differ): the least and
+    // the greatest byte after it that is neither overlong, a surrogate nor
+    // above U+10FFFF.
+    alignas(64) unsigned char least[64] = {};
+    alignas(64) unsigned char greatest[64] = {};
+    constexpr WideDecodeTables()
+    {
+        for (int h = 0; h < 2; ++h) {
+            for (int j = 0; j < 32; ++j) {
+                pairs[h][2 * j] = static_cast<unsigned char>(32 * h + j);
+                pairs[h][2 * j + 1] = static_cast<unsigned char>((32 * h + j - 1) & 63);
+                thirds[h][2 * j + 1] = static_cast<unsigned char>((32 * h + j - 2) & 63);
+            }
+        }
+        for (int j = 0; j < 64; ++j) {
+            next[j] = static_cast<unsigned char>((j + 1) & 63);
+            least[j] = 0x80;
+            greatest[j] = 0xbf;
+        }
+        least[0xe0 & 63] = 0xa0;
+        greatest[0xed & 63] = 0x9f;
+        least[0xf0 & 63] = 0x90;
+        greatest[0xf4 & 63] = 0x8f;
+    }
+};
+constexpr WideDecodeTables wideDecode{};
+
+// Loaded where used: the compiler would otherwise load all of them before
+// the first window, ASCII windows too.
+KUV_WIDE512 inline __m512i wideTable(const unsigned char (&t)[64])
+{
+    __m512i c;
+    __asm__ volatile("vmovdqa64 %1, %0" : "=v"(c) : "m"(t));
+    return c;
+}
+
+template <kuint32 V>
+struct WideSplat {
+    static constexpr kuint32 value = V;
+};
+
+// V in every 32-bit lane, loaded where used (so not before the first window).
+template <kuint32 V>
+KUV_WIDE512 inline __m512i wideSplat()
+{
+    __m512i c;
+    __asm__ volatile("vpbroadcastd %1, %0" : "=v"(c) : "m"(WideSplat<V>::value));
+    return c;
+}
+
+// The units of the window positions 32h .. 32h + 31 of v that units marks,
+// stored at o (their count is returned). A unit is worked out at every
+// position from the byte there and the two before it, as if the position
+// ended a character of the kind the masks give (two: of two bytes; three:
+// of three, or the third byte of four, which four marks and which takes the
+// high surrogate; low: the low surrogate at a four-byte one's last byte;
+// none: ASCII).
+KUV_WIDE512 __attribute__((always_inline)) inline int putWideHalf(kuint16 *o, __m512i v, int h, __mmask32 two, __mmask32 three,
+                                                                 __mmask32 four, __mmask32 low, __mmask32 units)
+{
+    const __m512i pairs = _mm512_permutexvar_epi8(wideTable(wideDecode.pairs[h]), v);
+    // the byte two before, shifted up by eight
+    const __m512i third = _mm512_maskz_permutexvar_epi8(0xaaaaaaaaaaaaaaaaULL, wideTable(wideDecode.thirds[h]), v);
+    // byte + (byte before << 6); then the marks of two continuations taken
+    // off: the low twelve bits of a sequence ending here
+    const __m512i sum = _mm512_maddubs_epi16(pairs, wideSplat<0x40014001>());
+    const __m512i body = _mm512_sub_epi16(sum, wideSplat<0x20802080>());
+    __m512i u = _mm512_and_si512(pairs, wideSplat<0x00ff00ff>());
+    u = _mm512_mask_sub_epi16(u, two, sum, wideSplat<0x30803080>());
+    // (the lead's mark falls off the top)
+    u = _mm512_mask_add_epi16(u, three, body, _mm512_slli_epi16(third, 4));
+    // 0xd800 + (code point >> 10) - 0x40, the lead's mark (0xf000) taken off
+    u = _mm512_mask_add_epi16(u, four, _mm512_add_epi16(third, _mm512_srli_epi16(body, 4)), wideSplat<0xe7c0e7c0>());
+    // (body & 0x3ff) | 0xdc00
+    u = _mm512_mask_mov_epi16(u, low, _mm512_ternarylogic_epi32(body, wideSplat<0x03ff03ff>(), wideSplat<0xdc00dc00>(), 0xea));
+    const int count = __builtin_popcount(units);
+    _mm512_mask_storeu_epi16(o, _bzhi_u32(~0u, unsigned(count)), _mm512_maskz_compress_epi16(units, u));
+    return count;
+}
+
+// Below this many bytes other than ASCII in a window (about four characters
+// or five), the run for short texts takes it at less cost.
+const int WideDecodeBytes = 12;
+
+// One window of decodeRunWide that is not all ASCII: its bytes in v (those
+// not valid cleared), high marking those other than ASCII. Its characters
+// are checked whole by masks of their leads and continuations and decoded
+// into o without a branch per character, up to the last one that ends in
+// the window or the first that needs the full rules (then stopped is set);
+// returns the bytes taken.
+KUV_WIDE512 __attribute__((always_inline)) inline int decodeWideWindow(kuint16 *__restrict &o, __m512i v, kuint64 valid, kuint64 high,
+                                                                      bool &stopped)
+{
+    const kuint64 cont = _mm512_cmplt_epi8_mask(v, wideSplat<0xc0c0c0c0>());
+    const kuint64 lead = _mm512_cmpge_epu8_mask(v, wideSplat<0xc2c2c2c2>());
+    const kuint64 lead3 = _mm512_cmpge_epu8_mask(v, wideSplat<0xe0e0e0e0>());
+    const kuint64 lead4 = _mm512_cmpge_epu8_mask(v, wideSplat<0xf0f0f0f0>());
+    // (0xc0, 0xc1 and 0xf5 and above start nothing)
+    const kuint64 bad = (high & ~(cont | lead)) | _mm512_cmpge_epu8_mask(v, wideSplat<0xf5f5f5f5>());
+    // The window is cut before the first lead whose sequence would run past
+    // it.
+    const kuint64 past = (lead & (valid ^ (valid >> 1))) | (lead3 & (valid ^ (valid >> 2))) | (lead4 & (valid ^ (valid >> 3)));
+    kuint64 keep = valid & ((past & (0 - past)) - 1);
+    kuint64 two = lead & keep, three = lead3 & keep, four = lead4 & keep;
+    // Each lead's continuations exactly where the continuations are, and the
+    // second bytes of three and four that are not overlong, no surrogate and
+    // not above U+10FFFF.
+    const kuint64 need = (two << 1) | (three << 2) | (four << 3);
+    const __m512i second = _mm512_permutexvar_epi8(wideTable(wideDecode.next), v);
+    const kuint64 wrong = (need ^ (cont & keep)) | (bad & keep)
+                          | _mm512_mask_cmplt_epu8_mask(three, second, _mm512_permutexvar_epi8(v, wideTable(wideDecode.least)))
+                          | _mm512_mask_cmpgt_epu8_mask(three, second, _mm512_permutexvar_epi8(v, wideTable(wideDecode.greatest)));
+    stopped = wrong;
+    if (wrong) {
+        // The run ends at the character of the first fault: at the fault
+        // itself, or where a continuation is missing, at its lead (the last
+        // byte before it that is no continuation). No character before it
+        // is cut by it or has a fault.
+        const int fault = __builtin_ctzll(wrong);
+        int end = fault;
+        if ((need & ~cont) >> fault & 1)
+            end = 63 - __builtin_clzll(_bzhi_u64(~cont, unsigned(fault)));
+        keep = _bzhi_u64(~0ULL, unsigned(end));
+        two = lead & keep, three = lead3 & keep, four = lead4 & keep;
+    }
+    // A unit at each character's last byte and a four-byte one's third.
+    const kuint64 units = keep & ~two & ~(three << 1);
+    const kuint64 ends2 = two << 1, ends3 = three << 2, highs = four << 2, lows = four << 3;
+    o += putWideHalf(o, v, 0, __mmask32(ends2), __mmask32(ends3), __mmask32(highs), __mmask32(lows), __mmask32(units));
+    o += putWideHalf(o, v, 1, __mmask32(ends2 >> 32), __mmask32(ends3 >> 32), __mmask32(highs >> 32), __mmask32(lows >> 32),
+                     __mmask32(units >> 32));
+    return __builtin_popcountll(keep);
+}
+
+// decodeRun for short texts on processors with 64-byte vectors: a window of
+// 64 bytes at a time (those past the end masked off, so never read), taken
+// whole when ASCII, else by decodeWideWindow where it has enough bytes other
+// than ASCII. It stops before a window with few such bytes, and at the first
+// byte that needs the full rules or a sequence the end cuts; the run for
+// short texts goes on from there (and in the last two cases stops at once).
+KUV_WIDE512 __attribute__((noinline, aligned(64))) int decodeRunWide(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+{
+    kuint16 *__restrict o = out;
+    int i = 0;
+    while (i < n) {
+        const int rest = n - i < 64 ? n - i : 64;
+        const kuint64 valid = _bzhi_u64(~0ULL, unsigned(rest));
+        const __m512i v = _mm512_maskz_loadu_epi8(valid, in + i);
+        const kuint64 high = _mm512_movepi8_mask(v);
+        if (!high) {
+            _mm512_mask_storeu_epi16(o, __mmask32(valid), _mm512_cvtepu8_epi16(_mm512_castsi512_si256(v)));
+            _mm512_mask_storeu_epi16(o + 32, __mmask32(valid >> 32), _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(v, 1)));
+            o += rest;
+            i += rest;
+            continue;
+        }
+        if (__builtin_popcountll(high) < WideDecodeBytes)
+            break;
+        bool stopped;
+        const int taken = decodeWideWindow(o, v, valid, high, stopped);
+        i += taken;
+        // (nothing taken: the window starts with a sequence the end cuts)
+        if (stopped || !taken)
+            break;
+    }
+    out = o;
+    // (Left in use, the upper halves of the registers would make every SSE
+    // instruction after this wait on them; the compiler does not clear them
+    // on every way out.)
+    _mm256_zeroupper();
+    return i;
+}
+
+// Whether the processor has what decodeRunWide uses and the system saves
+// its registers (the mask, the upper halves of the first sixteen and the
+// other sixteen: bits 5 to 7 of XCR0, with those of the SSE and AVX state).
+bool wideDecodeUsable()
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl")
+        || !__builtin_cpu_supports("avx512vbmi") || !__builtin_cpu_supports("avx512vbmi2") || !__builtin_cpu_supports("bmi")
+        || !__builtin_cpu_supports("bmi2") || !__builtin_cpu_supports("popcnt"))
+        return false;
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE))
+        return false;
+    unsigned xcr0, xcr0High;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    return (xcr0 & 0xe6) == 0xe6;
+}
+
+const bool haveWideDecode = wideDecodeUsable();
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 // Decodes ASCII runs and well-formed sequences from the start of in until
 // the first byte that needs the full rules; returns the bytes taken. Every
 // UTF-8 decoder runs through here, and each keeps only its own rules for the
 // rest (replacements, a leading mark, sequences cut by the end of a piece).
-// o holds at least n units.
-__attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict in, int n)
+// o holds at least n units. The run in 64-byte windows is tried once in a
+// decoder's call (fresh: not yet; then cleared): the runs behind a fault go
+// by the run for short texts, which costs less where faults come close
+// together.
+__attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, const unsigned char *__restrict in, int n, bool &fresh)
 {
 #if defined(__SSE2__)
     if (n >= LongRunBytes)
         return decodeRunLong(out, in, n);
+#endif
+#if defined(KUV_UTF8_AVX512)
+    if (fresh && haveWideDecode) {
+        fresh = false;
+        const int wide = decodeRunWide(out, in, n);
+        return wide < n ? wide + decodeRunShort(out, in + wide, n - wide) : wide;
+    }
+#else
+    (void)fresh;
 #endif
     return decodeRunShort(out, in, n);
 }
 
 // Strict decoding of one buffer. With a state, an incomplete sequence at the
 // end is saved in it; without, each of its bytes becomes a replacement.
+// (fresh: as for decodeRun)
 kuint16 *strictDecode(kuint16 *o, const unsigned char *in, int n, State *state, int *invalid, bool *headerDone,
-                      kuint16 replacement)
+                      kuint16 replacement, bool fresh)
 {
     int i = 0;
     while (i < n) {
         // Past the first character a mark is text: the fast run decodes it.
         if (*headerDone || in[i] < 0x80) {
-            if (const int len = decodeRun(o, in + i, n - i)) {
+            if (const int len = decodeRun(o, in + i, n - i, fresh)) {
                 i += len;
                 *headerDone = true;
                 continue;
@@ -1315,10 +1552,11 @@ __attribute__((always_inline)) inline kuint16 *decodeUtf8(kuint16 *__restrict o,
     int i = 0;
     if (length >= 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
         i = 3;
+    bool fresh = true;
     while (i < length) {
         // What the fast run refuses goes by the full rules, which also pick
         // the replacements.
-        i += decodeRun(o, in + i, length - i);
+        i += decodeRun(o, in + i, length - i, fresh);
         if (i >= length)
             break;
         kuint32 v;
@@ -1361,8 +1599,9 @@ __attribute__((always_inline)) inline kuint16 *decodeChunk(kuint16 *o, const uns
     bool headerDone = state && (state->flags & CkuvTextCodec::HeaderDone);
     // What strictDecode does first, and with a well-formed chunk all it does.
     int i = 0;
+    bool fresh = true;
     if (length > 0 && (headerDone || in[0] < 0x80)) {
-        i = decodeRun(o, in, length);
+        i = decodeRun(o, in, length, fresh);
         headerDone = headerDone || i;
         if (i == length) {
             if (state) {
@@ -1375,7 +1614,7 @@ __attribute__((always_inline)) inline kuint16 *decodeChunk(kuint16 *o, const uns
     const kuint16 replacement = (state && (state->flags & CkuvTextCodec::InvalidToNull)) ? 0 : 0xfffd;
     int invalid = 0;
     // (past the run a mark is text: headerDone is set)
-    kuint16 *end = strictDecode(o, in + i, length - i, state, &invalid, &headerDone, replacement);
+    kuint16 *end = strictDecode(o, in + i, length - i, state, &invalid, &headerDone, replacement, fresh);
     if (state) {
         state->invalidChars += invalid;
         if (headerDone)
@@ -1680,7 +1919,7 @@ struct Lenient {
 };
 
 // The codec's lenient rules from in[i] to the end.
-__attribute__((noinline)) kuint16 *decodeLenient(kuint16 *o, const unsigned char *in, int i, int length, Lenient &st)
+__attribute__((noinline)) kuint16 *decodeLenient(kuint16 *o, const unsigned char *in, int i, int length, Lenient &st, bool fresh)
 {
     int need = st.need, invalid = st.invalid;
     kuint32 uc = st.uc, min = st.min;
@@ -1710,7 +1949,7 @@ __attribute__((noinline)) kuint16 *decodeLenient(kuint16 *o, const unsigned char
             continue;
         }
         if (headerDone || ch < 0x80) {
-            if (const int len = decodeRun(o, in + i, length - i)) {
+            if (const int len = decodeRun(o, in + i, length - i, fresh)) {
                 headerDone = true;
                 i += len - 1;
                 continue;
@@ -1764,8 +2003,9 @@ CkuvString decodeFresh(const unsigned char *in, int length, CkuvTextCodec::Conve
 {
     Lenient st = {0, 0, 0, true, 0};
     CkuvString s = CkuvUtfBlocks::decoded(length + 2, [in, length, &st](kuint16 *o) {
-        const int len = decodeRun(o, in, length);
-        return len < length ? decodeLenient(o, in, len, length, st) : o;
+        bool fresh = true;
+        const int len = decodeRun(o, in, length, fresh);
+        return len < length ? decodeLenient(o, in, len, length, st, fresh) : o;
     });
     leaveLenient(s, state, st);
     return s;
@@ -1796,16 +2036,17 @@ CkuvString CkuvUtf8Codec::convertToUnicode(const char *chars, int length, Conver
     st.headerDone = !state || (state->flags & HeaderDone);
     if (!state && length > 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
         i = 3;
+    bool fresh = true;
     CkuvString s = CkuvUtfBlocks::decoded(length + 2, [&](kuint16 *o) {
         // What the lenient rules do first, and with well-formed text all
         // they do: the strict run.
         if (!st.need && i < length && (st.headerDone || in[i] < 0x80)) {
-            if (const int len = decodeRun(o, in + i, length - i)) {
+            if (const int len = decodeRun(o, in + i, length - i, fresh)) {
                 st.headerDone = true;
                 i += len;
             }
         }
-        return i < length ? decodeLenient(o, in, i, length, st) : o;
+        return i < length ? decodeLenient(o, in, i, length, st, fresh) : o;
     });
     leaveLenient(s, state, st);
     return s;

@@ -5,6 +5,7 @@
 #include "kuvtestsupport.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -784,31 +785,39 @@ std::string utf8Of(kuint32 v)
     return s;
 }
 
+// What the strict rules refuse (or, the mark, treat apart), and sequences
+// cut short.
+const char *const oddPieces[] = {"\x80", "\xbf", "\xc0\x80", "\xc1\xbf", "\xc2", "\xe6\xb8", "\xf0\x9f\x94", "\xe0\x80\x80",
+                                 "\xe0\x9f\xbf", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80",
+                                 "\xf5\x80\x80\x80", "\xf8\x88\x80\x80\x80", "\xff", "\xfe", "\xef\xbb\xbf", "\xc3\xc3",
+                                 "\xe6\x41", "\xf0\x9f\x41"};
+
+// One well-formed character: ASCII most often, then two, three and four
+// bytes, and the edges of the ranges.
+std::string randomCharacter(std::mt19937 &random)
+{
+    static const kuint32 edges[] = {0x80, 0x7ff, 0x800, 0xd7ff, 0xe000, 0xfeff, 0xfffd, 0xffff, 0x10000, 0x10ffff};
+    const unsigned r = random() % 16;
+    if (r < 6)
+        return std::string(1, char('a' + random() % 26));
+    if (r < 9)
+        return utf8Of(0x80 + random() % 0x780);
+    if (r < 12) {
+        const kuint32 v = 0x800 + random() % 0xf800;
+        return utf8Of((v & 0xf800) == 0xd800 ? v - 0x800 : v);
+    }
+    if (r < 14)
+        return utf8Of(0x10000 + random() % 0x100000);
+    return utf8Of(edges[random() % 10]);
+}
+
 // Random mixes of ASCII, well-formed sequences of every length and what the
 // rules refuse, wherever they fall in the decoders' blocks and near the end.
 TEST(Utf8, DecodersAgreeWithAByteAtATimeAccount)
 {
     std::mt19937 random(2026);
-    const char *const odd[] = {"\x80", "\xbf", "\xc0\x80", "\xc1\xbf", "\xc2", "\xe6\xb8", "\xf0\x9f\x94", "\xe0\x80\x80",
-                               "\xe0\x9f\xbf", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80",
-                               "\xf5\x80\x80\x80", "\xf8\x88\x80\x80\x80", "\xff", "\xfe", "\xef\xbb\xbf", "\xc3\xc3",
-                               "\xe6\x41", "\xf0\x9f\x41"};
-    const kuint32 edges[] = {0x80, 0x7ff, 0x800, 0xd7ff, 0xe000, 0xfeff, 0xfffd, 0xffff, 0x10000, 0x10ffff};
-    // one well-formed character: ASCII most often, then two, three and four bytes
-    auto character = [&random, &edges]() -> std::string {
-        const unsigned r = random() % 16;
-        if (r < 6)
-            return std::string(1, char('a' + random() % 26));
-        if (r < 9)
-            return utf8Of(0x80 + random() % 0x780);
-        if (r < 12) {
-            const kuint32 v = 0x800 + random() % 0xf800;
-            return utf8Of((v & 0xf800) == 0xd800 ? v - 0x800 : v);
-        }
-        if (r < 14)
-            return utf8Of(0x10000 + random() % 0x100000);
-        return utf8Of(edges[random() % 10]);
-    };
+    const auto &odd = oddPieces;
+    auto character = [&random]() { return randomCharacter(random); };
     auto filler = [&](int count) {
         std::string s;
         while (count-- > 0)
@@ -843,6 +852,38 @@ TEST(Utf8, DecodersAgreeWithAByteAtATimeAccount)
             if (HasFatalFailure())
                 return;
         }
+    }
+}
+
+// Faults and sequences at every byte of the first two 64-byte windows the
+// run for short texts may take whole (the last bytes of a window, a sequence
+// across its edge, one cut by the end of a text of 63, 64 or 65 bytes), in
+// texts of every length up to two windows.
+TEST(Utf8, DecodersAgreeAtEveryPlaceOfAWindow)
+{
+    std::mt19937 random(64);
+    // well-formed text of exactly count bytes
+    auto filler = [&random](int count) {
+        std::string s;
+        while (int(s.size()) < count) {
+            const std::string c = randomCharacter(random);
+            s += int(s.size() + c.size()) <= count ? c : std::string(1, 'z');
+        }
+        return s;
+    };
+    std::vector<std::string> pieces(std::begin(oddPieces), std::end(oddPieces));
+    for (const char *whole : {"\xc2\x80", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xef\xbf\xbf", "\xf0\x90\x80\x80", "\xf0\x9f\x94\xa7",
+                              "\xf4\x8f\xbf\xbf"})
+        pieces.push_back(whole);
+    for (const std::string &piece : pieces) {
+        for (int at = 0; at < 132; ++at) {
+            checkDecoders(filler(at) + piece + filler(int(random() % 70)), random, "piece at " + std::to_string(at));
+            checkDecoders(filler(at) + piece, random, "piece at the end, at " + std::to_string(at));
+            if (HasFatalFailure())
+                return;
+        }
+        for (const int size : {63, 64, 65, 127})
+            checkDecoders(piece + filler(size - int(piece.size())), random, "piece first of " + std::to_string(size));
     }
 }
 

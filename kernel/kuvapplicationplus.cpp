@@ -212,7 +212,9 @@ bool CkuvApplicationPlusPrivate::runFilters(CkuvObject *holder, CkuvObject *watc
     // Guarded copies: a filter may install or remove filters (which frees
     // the list's own guards) or delete a filter object while it runs. A
     // filter removed meanwhile is skipped; one installed meanwhile waits
-    // for the next event.
+    // for the next event. Most receivers have none: they cost no guard.
+    if (!hasFilters(holder))
+        return false;
     std::vector<CkuvPointer<CkuvObject>> filters;
     for (CkuvPointer<CkuvObject> *f : holder->d_func()->eventFilters)
         filters.push_back(*f);

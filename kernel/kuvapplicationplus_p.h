@@ -52,6 +52,7 @@ public:
     // consumed the event. The application's filters see the receiver as the
     // watched object, an object's own filters that object.
     static bool runFilters(CkuvObject *holder, CkuvObject *watched, CkuvEvent *event);
+    static bool hasFilters(const CkuvObject *holder) { return !holder->d_func()->eventFilters.empty(); }
     static void setSpontaneous(CkuvEvent *event, bool on) { event->m_spontaneous = on; }
     static void checkReceiverThread(CkuvObject *receiver);
 

@@ -11,7 +11,27 @@
 #include "moldhmi/mainwindow.h"
 #include "plccommon/kuvplccommon.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace Zarvik {
+
+// Start-up makes and drops blocks of up to a few megabytes (the
+// dictionary's file and document, its list of entries, the screen's
+// frame). By default the C library maps such blocks apart and hands them,
+// and freed memory at the top of the heap, back to the system at once, so
+// the next ones are faulted in page by page again (about 750 of the 4,300
+// page faults before the first frame). The panel keeps freed memory for
+// reuse instead: at most 8 MB more held; the resident size at the first
+// frame is the same.
+HmiPanel::HeapPolicy::HeapPolicy()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+#endif
+}
 
 // Failures of the dictionary and the link description are reported by the
 // storage and the link themselves; start-up goes on without them, and the

@@ -25,6 +25,10 @@ public:
     MainWindow *window() const { return m_window.get(); }
 
 private:
+    // Made first, before the application: see hmipanel.cpp.
+    struct HeapPolicy {
+        HeapPolicy();
+    } m_heapPolicy;
     CkuvApplication m_app;
     CkuvFont m_font;
     std::unique_ptr<MainWindow> m_window;

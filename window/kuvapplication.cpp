@@ -302,8 +302,16 @@ bool CkuvApplicationPrivate::notify(CkuvObject *receiver, CkuvEvent *event)
     if (receiver->isWidget() && (event->type() == CkuvEvent::Enter || event->type() == CkuvEvent::Leave))
         static_cast<CkuvWidget *>(receiver)->setAttribute(KUV::WA_UnderMouse, event->type() == CkuvEvent::Enter);
     // A filter may delete an ancestor or the receiver: the walk stops then.
-    CkuvPointer<CkuvObject> guard(receiver);
+    // Where no filter runs nothing can be deleted, so the guards are taken
+    // at the first object that has filters (most have none).
+    CkuvPointer<CkuvObject> guard;
     for (CkuvObject *o = receiver; o && o != app;) {
+        if (!hasFilters(o)) {
+            o = o->parent();
+            continue;
+        }
+        if (guard.isNull()) // not taken yet: a deleted receiver ends the walk
+            guard = receiver;
         CkuvPointer<CkuvObject> at(o);
         if (runFilters(o, o, event))
             return true;

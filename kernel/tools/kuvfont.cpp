@@ -22,7 +22,7 @@ namespace {
 struct CkuvFreetypeData {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    CkuvByteArray bytes;
+    CkuvFileBytes bytes;
 };
 
 cairo_user_data_key_t freetypeKey;
@@ -40,16 +40,18 @@ const kint64 maxFontBytes = 128 * 1024 * 1024;
 
 cairo_font_face_t *openFace(const std::string &path)
 {
-    // The face is made from the bytes read through the gate: the file is
-    // closed at once (no lock on it while the program runs, on Windows
-    // none that stops it being replaced) and is the one the gate checked.
+    // The face is made from the bytes the gate gives: the file is closed at
+    // once (no lock on it while the program runs, on Windows none that
+    // stops it being replaced) and is the one the gate checked. Mapped, a
+    // face of several megabytes costs at start only the pages its glyphs
+    // are read from, not a copy of the whole file.
     CkuvFreetypeData *ft = new CkuvFreetypeData;
-    if (!CkuvFileGate::readFile(path, maxFontBytes, &ft->bytes, "CkuvFont") ||
+    if (!CkuvFileGate::mapFile(path, maxFontBytes, &ft->bytes, "CkuvFont") ||
         FT_Init_FreeType(&ft->library) != 0) {
         delete ft;
         return nullptr;
     }
-    if (FT_New_Memory_Face(ft->library, reinterpret_cast<const FT_Byte *>(ft->bytes.constData()),
+    if (FT_New_Memory_Face(ft->library, reinterpret_cast<const FT_Byte *>(ft->bytes.data()),
                            FT_Long(ft->bytes.size()), 0, &ft->face) != 0) {
         FT_Done_FreeType(ft->library);
         delete ft;

@@ -313,3 +313,40 @@ TEST(EventRoute, FiltersOfTheApplicationAndEveryAncestorSeeTheEventFirst)
     EXPECT_FALSE(t.field->testAttribute(KUV::WA_UnderMouse));
     app->removeEventFilter(&newer);
 }
+
+// Objects without filters are passed on the way up without guards; a
+// filter higher up that deletes the receiver or the object it is on still
+// ends the walk, and nothing reaches the deleted widgets.
+TEST(EventRoute, AFilterDeletingTheReceiverOrItsOwnObjectEndsTheWalk)
+{
+    struct Deleter : CkuvObject {
+        std::vector<std::string> *log = nullptr;
+        CkuvObject *victim = nullptr;
+        bool eventFilter(CkuvObject *watched, CkuvEvent *e) override
+        {
+            if (e->type() != CkuvEvent::User)
+                return false;
+            log->push_back(watched->name());
+            delete victim;
+            victim = nullptr;
+            return false;
+        }
+    };
+    WindowSystem ws;
+    for (const bool receiverOnly : {true, false}) {
+        std::vector<std::string> log;
+        Deleter onPanel, onWindow;
+        onPanel.log = onWindow.log = &log;
+        Tree t;
+        CkuvPointer<CkuvObject> field(t.field), panel(t.panel);
+        t.panel->installEventFilter(&onPanel);
+        t.window.installEventFilter(&onWindow);
+        onPanel.victim = receiverOnly ? static_cast<CkuvObject *>(t.field) : t.panel;
+        CkuvEvent user(CkuvEvent::User);
+        EXPECT_TRUE(CkuvApplicationPlus::sendEvent(t.field, &user)) << receiverOnly;
+        EXPECT_TRUE(field.isNull());
+        EXPECT_EQ(panel.isNull(), !receiverOnly);
+        EXPECT_EQ(log, std::vector<std::string>{"panel"}) << receiverOnly;
+        EXPECT_EQ(std::count(t.window.types.begin(), t.window.types.end(), int(CkuvEvent::User)), 0);
+    }
+}

@@ -1455,9 +1455,9 @@ constexpr WideEncodeTables wideEncode{};
 
 // Half h (units 16h .. 16h + 15) of a block of v: the forms of the units
 // take marks (those of two or more bytes: more, three or more: big; pair:
-// a high surrogate whose low one follows) packed at o (bytes written up to
-// there only), the byte count returned.
-KUV_WIDE512 __attribute__((always_inline)) inline int encodeWideHalf(unsigned char *o, __m512i v, int h, __mmask16 take, __mmask16 more,
+// a high surrogate whose low one follows) packed from the first byte of
+// packed; their byte count is returned.
+KUV_WIDE512 __attribute__((always_inline)) inline int encodeWideHalf(__m512i &packed, __m512i v, int h, __mmask16 take, __mmask16 more,
                                                                     __mmask16 big, __mmask16 pair)
 {
     const __m512i both = _mm512_permutexvar_epi16(_mm512_load_si512(wideEncode.pairs[h]), v);
@@ -1474,10 +1474,8 @@ KUV_WIDE512 __attribute__((always_inline)) inline int encodeWideHalf(unsigned ch
     const __m512i kept = _mm512_maskz_permutexvar_epi32(take, form, _mm512_load_si512(wideEncode.kept));
     const __m512i marks = _mm512_maskz_permutexvar_epi32(take, form, _mm512_load_si512(wideEncode.marks));
     const kuint64 bytes = _mm512_test_epi8_mask(kept, kept);
-    const int count = int(__builtin_popcountll(bytes));
-    _mm512_mask_storeu_epi8(o, _bzhi_u64(~0ULL, unsigned(count)),
-                            _mm512_maskz_compress_epi8(bytes, _mm512_ternarylogic_epi32(fields, kept, marks, 0xea)));
-    return count;
+    packed = _mm512_maskz_compress_epi8(bytes, _mm512_ternarylogic_epi32(fields, kept, marks, 0xea));
+    return int(__builtin_popcountll(bytes));
 }
 
 // encodeRunWide for processors with 64-byte vectors: 32 units a step, loaded
@@ -1527,20 +1525,17 @@ KUV_WIDE512 __attribute__((noinline, aligned(64))) int encodeRunWide512(unsigned
         const __mmask32 stop = (high | low) & ~pair & ~(pair << 1);
         const int used = stop ? __builtin_ctz(stop) : lanes;
         const __mmask32 take = _bzhi_u32(~0u, unsigned(used)) & ~(pair << 1);
-        // the bytes of the units in lanes: one each and one more for each
-        // of more, big and pair
-        const auto bytesIn = [take, more, big, pair](__mmask32 lanes) {
-            return __builtin_popcount(take & lanes) + __builtin_popcount(more & take & lanes) + __builtin_popcount(big & take & lanes)
-                   + __builtin_popcount(pair & take & lanes);
-        };
-        const int first = bytesIn(0xffff), bytes = first + bytesIn(0xffff0000u);
+        __m512i low16, high16 = _mm512_setzero_si512();
+        const int first = encodeWideHalf(low16, v, 0, __mmask16(take), __mmask16(more), __mmask16(big), __mmask16(pair));
+        const int bytes = first + (take >> 16 ? encodeWideHalf(high16, v, 1, __mmask16(take >> 16), __mmask16(more >> 16),
+                                                               __mmask16(big >> 16), __mmask16(pair >> 16))
+                                              : 0);
         if (limit - o - bytes < 2 * std::ptrdiff_t(n - i - used)) {
             toPlain = true;
             break;
         }
-        encodeWideHalf(o, v, 0, __mmask16(take), __mmask16(more), __mmask16(big), __mmask16(pair));
-        if (take >> 16)
-            encodeWideHalf(o + first, v, 1, __mmask16(take >> 16), __mmask16(more >> 16), __mmask16(big >> 16), __mmask16(pair >> 16));
+        _mm512_mask_storeu_epi8(o, _bzhi_u64(~0ULL, unsigned(first)), low16);
+        _mm512_mask_storeu_epi8(o + first, _bzhi_u64(~0ULL, unsigned(bytes - first)), high16);
         o += bytes;
         i += used;
         // (a high half in the last lane meets its low one in the next block)

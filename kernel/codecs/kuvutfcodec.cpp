@@ -1414,6 +1414,143 @@ KUV_WIDE __attribute__((aligned(64))) int encodeRunWide(unsigned char *&out, con
 }
 
 const bool haveWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+
+#if defined(KUV_UTF8_AVX512)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+// The per-lane controls of a block of encodeRunWide512 that holds three- or
+// four-byte forms: its units in 32-bit lanes, indexed by the form's length
+// less one, plus four in the odd lanes (the upper half of their 64 bits).
+struct WideEncodeTables {
+    // Byte k of a form: the 8 bits of the code point from this bit on.
+    alignas(64) kuint32 fields[16] = {};
+    // The bits kept of each byte (none past the form) and the marks set.
+    alignas(64) kuint32 kept[16] = {};
+    alignas(64) kuint32 marks[16] = {};
+    // Unit k of half h, and the one behind it in the upper 16 bits.
+    alignas(64) kuint16 pairs[2][32] = {};
+    constexpr WideEncodeTables()
+    {
+        const kuint32 even[4] = {0x00000000, 0x00000006, 0x0000060c, 0x00060c12};
+        const kuint32 bits[4] = {0x000000ff, 0x00003fff, 0x003f3fff, 0x3f3f3fff};
+        const kuint32 lead[4] = {0x00000000, 0x000080c0, 0x008080e0, 0x808080f0};
+        for (int j = 0; j < 16; ++j) {
+            const int form = j & 3;
+            fields[j] = even[form] + (j & 4 ? 0x20202020 : 0);
+            kept[j] = bits[form];
+            marks[j] = lead[form];
+        }
+        for (int h = 0; h < 2; ++h) {
+            for (int k = 0; k < 16; ++k) {
+                pairs[h][2 * k] = kuint16(16 * h + k);
+                pairs[h][2 * k + 1] = kuint16((16 * h + k + 1) & 31);
+            }
+        }
+    }
+};
+constexpr WideEncodeTables wideEncode{};
+
+// Half h (units 16h .. 16h + 15) of a block of v: the forms of the units
+// take marks (those of two or more bytes: more, three or more: big; pair:
+// a high surrogate whose low one follows) packed from the first byte of
+// packed; their byte count is returned.
+KUV_WIDE512 __attribute__((always_inline)) inline int encodeWideHalf(__m512i &packed, __m512i v, int h, __mmask16 take, __mmask16 more,
+                                                                    __mmask16 big, __mmask16 pair)
+{
+    const __m512i both = _mm512_permutexvar_epi16(_mm512_load_si512(wideEncode.pairs[h]), v);
+    const __m512i u = _mm512_and_si512(both, _mm512_set1_epi32(0xffff));
+    // a pair's code point: (high << 10) + low - (0xd800 << 10) - 0xdc00 + 0x10000
+    const __m512i sum = _mm512_add_epi32(_mm512_slli_epi32(u, 10), _mm512_srli_epi32(both, 16));
+    const __m512i c = _mm512_mask_add_epi32(u, pair, sum, _mm512_set1_epi32(int(0xfca02400u)));
+    const __m512i one = _mm512_set1_epi32(1);
+    __m512i form = _mm512_set_epi32(4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0);
+    form = _mm512_mask_add_epi32(form, more, form, one);
+    form = _mm512_mask_add_epi32(form, big, form, one);
+    form = _mm512_mask_add_epi32(form, pair, form, one);
+    const __m512i fields = _mm512_multishift_epi64_epi8(_mm512_permutexvar_epi32(form, _mm512_load_si512(wideEncode.fields)), c);
+    const __m512i kept = _mm512_maskz_permutexvar_epi32(take, form, _mm512_load_si512(wideEncode.kept));
+    const __m512i marks = _mm512_maskz_permutexvar_epi32(take, form, _mm512_load_si512(wideEncode.marks));
+    const kuint64 bytes = _mm512_test_epi8_mask(kept, kept);
+    packed = _mm512_maskz_compress_epi8(bytes, _mm512_ternarylogic_epi32(fields, kept, marks, 0xea));
+    return int(__builtin_popcountll(bytes));
+}
+
+// encodeRunWide for processors with 64-byte vectors: 32 units a step, loaded
+// masked (none read past the end). A block of ASCII is narrowed; one below
+// 0x800 is built as 16-bit lanes of one or two bytes compressed together;
+// any other as 32-bit lanes of each form, well-formed pairs (but those of
+// 0xdbff, left to the codec) in four bytes in the high half's lane, up to
+// its first other surrogate. Every store is masked to the bytes written; a
+// block of three-byte forms that would break the room rule goes to the
+// plain run from its start.
+KUV_WIDE512 __attribute__((noinline, aligned(64))) int encodeRunWide512(unsigned char *&out, const kuint16 *__restrict s, int n,
+                                                                       const unsigned char *limit)
+{
+    unsigned char *__restrict o = out;
+    int i = 0;
+    bool toPlain = false;
+    while (i < n) {
+        const int lanes = n - i < 32 ? n - i : 32;
+        const __mmask32 valid = _bzhi_u32(~0u, unsigned(lanes));
+        const __m512i v = _mm512_maskz_loadu_epi16(valid, s + i);
+        const __mmask32 more = _mm512_test_epi16_mask(v, _mm512_set1_epi16(static_cast<short>(0xff80)));
+        if (!more) {
+            _mm256_mask_storeu_epi8(o, valid, _mm512_cvtepi16_epi8(v));
+            o += lanes;
+            i += lanes;
+            continue;
+        }
+        const __mmask32 big = _mm512_test_epi16_mask(v, _mm512_set1_epi16(static_cast<short>(0xf800)));
+        if (!big) {
+            // lead 0xc0 | u >> 6 below, 0x80 | (u & 0x3f) above; a NUL's
+            // byte is kept by the even bits
+            const __m512i two = _mm512_or_si512(
+                _mm512_ternarylogic_epi32(_mm512_srli_epi16(v, 6), _mm512_slli_epi16(v, 8), _mm512_set1_epi16(0x3f00), 0xf8),
+                _mm512_set1_epi16(static_cast<short>(0x80c0)));
+            const __m512i w = _mm512_mask_mov_epi16(v, more, two);
+            const kuint64 bytes = _mm512_test_epi8_mask(w, w) | _bzhi_u64(0x5555555555555555ULL, unsigned(2 * lanes));
+            const int count = int(__builtin_popcountll(bytes));
+            _mm512_mask_storeu_epi8(o, _bzhi_u64(~0ULL, unsigned(count)), _mm512_maskz_compress_epi8(bytes, w));
+            o += count;
+            i += lanes;
+            continue;
+        }
+        const __m512i top = _mm512_and_si512(v, _mm512_set1_epi16(static_cast<short>(0xfc00)));
+        const __mmask32 high = _mm512_cmpeq_epi16_mask(top, _mm512_set1_epi16(static_cast<short>(0xd800)));
+        const __mmask32 low = _mm512_cmpeq_epi16_mask(top, _mm512_set1_epi16(static_cast<short>(0xdc00)));
+        const __mmask32 pair = high & (low >> 1) & ~_mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(static_cast<short>(0xdbff)));
+        const __mmask32 stop = (high | low) & ~pair & ~(pair << 1);
+        const int used = stop ? __builtin_ctz(stop) : lanes;
+        const __mmask32 take = _bzhi_u32(~0u, unsigned(used)) & ~(pair << 1);
+        __m512i low16, high16 = _mm512_setzero_si512();
+        const int first = encodeWideHalf(low16, v, 0, __mmask16(take), __mmask16(more), __mmask16(big), __mmask16(pair));
+        const int bytes = first + (take >> 16 ? encodeWideHalf(high16, v, 1, __mmask16(take >> 16), __mmask16(more >> 16),
+                                                               __mmask16(big >> 16), __mmask16(pair >> 16))
+                                              : 0);
+        if (limit - o - bytes < 2 * std::ptrdiff_t(n - i - used)) {
+            toPlain = true;
+            break;
+        }
+        _mm512_mask_storeu_epi8(o, _bzhi_u64(~0ULL, unsigned(first)), low16);
+        _mm512_mask_storeu_epi8(o + first, _bzhi_u64(~0ULL, unsigned(bytes - first)), high16);
+        o += bytes;
+        i += used;
+        // (a high half in the last lane meets its low one in the next block)
+        if (used < lanes && !(used == 31 && (high >> 31)))
+            break;
+    }
+    out = o;
+    // (see decodeRunWide)
+    _mm256_zeroupper();
+    return toPlain ? i + encodeRunPlain(out, s + i, n - i, limit) : i;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
 #endif
 
 const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
@@ -1427,6 +1564,10 @@ const int ShuffledUnits = 256;
 // above, which the run leaves to it).
 inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n, const unsigned char *limit)
 {
+#if defined(KUV_UTF8_AVX512)
+    if (limit && haveWideDecode && n >= 16)
+        return encodeRunWide512(o, s, n, limit);
+#endif
 #if defined(KUV_UTF8_AVX2)
     if (limit && haveWide && n >= 16)
         return encodeRunWide(o, s, n, limit);

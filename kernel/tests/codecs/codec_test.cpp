@@ -1061,6 +1061,31 @@ TEST(Utf8, ShortTextsEncodedInPlaceOrTheLongWay)
         if (HasFatalFailure())
             return;
     }
+    // Each lane of the 32-unit blocks and their ends: a pair, one of
+    // 0xdbff, a lone half of either kind or a NUL at every unit of texts
+    // around one and two blocks long, the other units ASCII, two-byte,
+    // three-byte or both of the last kinds in turn (the room rule at the
+    // limit).
+    for (int n : {31, 32, 33, 63, 64, 65}) {
+        for (int fill = 0; fill < 4; ++fill) {
+            for (int at = 0; at < n; ++at) {
+                for (const std::vector<kuint16> &what :
+                     std::vector<std::vector<kuint16>>{{0xd83d, 0xdd27}, {0xdbff, 0xdc05}, {0xd800}, {0xdfff}, {0}}) {
+                    std::vector<kuint16> u;
+                    for (int j = 0; j < n; ++j) {
+                        const kuint16 three = kuint16(0x6e29 + j), other = fill == 1 ? kuint16(0xe9 + j) : kuint16('a' + j % 26);
+                        u.push_back(fill == 2 || (fill == 3 && j % 2) ? three : other);
+                    }
+                    for (size_t k = 0; k < what.size() && at + k < u.size(); ++k)
+                        u[at + k] = what[k];
+                    checkAll(u, std::to_string(n) + " units, fill " + std::to_string(fill) + ", " + std::to_string(what[0]) + " at "
+                                    + std::to_string(at));
+                    if (HasFatalFailure())
+                        return;
+                }
+            }
+        }
+    }
     // The same runs in texts of 256 units and more, which take the long
     // way: the eight-unit blocks of the shuffled run, its ASCII blocks of
     // sixteen and the last blocks handed to the plain run, whole and in

@@ -74,6 +74,7 @@ struct KUV_EXPORT CkuvPainterData {
         cairo_region_t *clip;
         bool clipping;
         bool pathClip;
+        CkuvMatrix clipMatrix;
         CkuvMatrix matrix;
         CkuvPointF origin;
         int antialias;
@@ -98,6 +99,8 @@ struct KUV_EXPORT CkuvPainterData {
     bool clipping = false;
     // A path clip is in force on the context (the region is then unused).
     bool pathClip = false;
+    // The matrix the region was last given to cairo under.
+    CkuvMatrix clipMatrix;
     cairo_t *cr = nullptr;
     cairo_device_t *device = nullptr;
     const CkuvImage *image = nullptr;
@@ -115,6 +118,9 @@ struct KUV_EXPORT CkuvPainterData {
     void applyMatrix();
     void buildFill();
     void applyClip();
+    // Whether narrowing cairo's clip to the whole-pixel rectangle r in place
+    // gives what intersecting the clip region with r and applying it gives.
+    bool narrowsInPlace(const CkuvRect &r) const;
     void combineClip(const CkuvRegion &r, KUV::ClipOperation op);
     void changeMatrix(void (CkuvMatrix::*change)(double, double), double a, double b);
     template <typename P> void strokePoints(const P *points, int count);

@@ -673,22 +673,35 @@ void CkuvPainter::drawText(const CkuvRectF &r, const std::string &text, int flag
     // the whole painter state (pen, brush, font, fill pattern) would cost more than a
     // short text itself.
     cairo_save(d->cr);
-    cairo_region_t *const clip = cairo_region_copy(d->clip);
-    const bool clipping = d->clipping, pathClip = d->pathClip;
     // The ink box within r, on whole pixels, one more pixel right and below
     // for the antialiased edge.
     const CkuvRect a = (t & r).toAlignedRect();
-    setClipRect(CkuvRect::fromCoords(std::max(a.left(), 0), std::max(a.top(), 0), a.right() + 1, a.bottom() + 1),
-                KUV::IntersectClip);
+    const CkuvRect box =
+        CkuvRect::fromCoords(std::max(a.left(), 0), std::max(a.top(), 0), a.right() + 1, a.bottom() + 1);
+    // Where cairo's clip can be narrowed in place, the painter's clip stays as it is.
+    const bool inPlace = d->narrowsInPlace(box);
+    cairo_region_t *const clip = inPlace ? nullptr : cairo_region_copy(d->clip);
+    const bool clipping = d->clipping, pathClip = d->pathClip;
+    const CkuvMatrix clipMatrix = d->clipMatrix;
+    if (inPlace) {
+        cairo_new_path(d->cr);
+        cairo_rectangle(d->cr, box.x(), box.y(), box.width(), box.height());
+        cairo_clip(d->cr);
+    } else {
+        setClipRect(box, KUV::IntersectClip);
+    }
     cairo_new_path(d->cr);
     cairo_move_to(d->cr, t.x() + d->textOffset.x(), t.y() + d->textOffset.y());
     d->setFontSource();
     d->showDrawable(d->drawableText(text));
     cairo_restore(d->cr);
+    if (inPlace)
+        return;
     cairo_region_destroy(d->clip);
     d->clip = clip;
     d->clipping = clipping;
     d->pathClip = pathClip;
+    d->clipMatrix = clipMatrix;
 }
 
 void CkuvPainter::drawRotateText(const CkuvRectF &r, const std::string &text, int flags)

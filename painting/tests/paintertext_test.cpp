@@ -124,6 +124,32 @@ TEST(PainterText, DrawTextInARectangleIsClippedToIt)
     kuvtest::keepPng(c.image, "text_clipped");
 }
 
+// A text's clip is the caller's region narrowed to the text, taken under the
+// matrix in force when the text is drawn; cairo's clip, set under the matrix
+// of the time the region was given, may only be narrowed in place while that
+// is still the matrix.
+TEST(PainterText, TextClipFollowsTheMatrixOfTheText)
+{
+    const std::string text = "WWWWWWWWWWWW";
+    for (bool moved : {false, true}) {
+        Canvas c(160, 40);
+        c.painter.setFont(sans(20));
+        c.painter.setClipRect(CkuvRect(0, 0, 50, 40));
+        if (moved)
+            c.painter.translate(30, 0);
+        c.painter.drawText(CkuvRectF(0, 0, 130, 40), text, 0);
+        const CkuvRect ink = inkBox(c.image);
+        ASSERT_TRUE(ink.isValid()) << moved;
+        EXPECT_EQ(ink.left(), moved ? 30 : 0) << moved;
+        EXPECT_NEAR(ink.right(), moved ? 79 : 49, 1) << moved;
+        // Other drawing keeps cairo's clip as it was given.
+        c.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+        c.painter.drawRect(-30, 30, 190, 10);
+        EXPECT_EQ(pixel(c.image, 45, 35), 0xffff0000u) << moved;
+        EXPECT_EQ(pixel(c.image, 55, 35), 0u) << moved;
+    }
+}
+
 TEST(PainterText, TextLeavesThePainterStateAsItWas)
 {
     Canvas c(100, 60);

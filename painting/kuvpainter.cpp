@@ -3,6 +3,9 @@
 #include "kernel/tools/kuvcairopath_p.h"
 #include "painting/platform/kuvdefaultface_p.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Zarvik {
 
 namespace {
@@ -140,6 +143,7 @@ void CkuvPainterData::applyClip()
 {
     cairo_reset_clip(cr);
     pathClip = false;
+    clipMatrix = matrix;
     if (!clipping)
         return;
     cairo_new_path(cr);
@@ -152,6 +156,21 @@ void CkuvPainterData::applyClip()
     // An empty path clips everything away.
     cairo_clip(cr);
     cairo_new_path(cr);
+}
+
+// A path clip is narrowed in place anyway, and no clip at all becomes r
+// either way. A region is re-applied under the current matrix, which gives
+// the same pixels only while that is the matrix it was applied under and a
+// whole-pixel shift, so that both clips are the same boxes.
+bool CkuvPainterData::narrowsInPlace(const CkuvRect &r) const
+{
+    if (r.isEmpty())
+        return false;
+    if (pathClip || !clipping)
+        return true;
+    const double *m = matrix.dataPtr();
+    return std::equal(m, m + 6, clipMatrix.dataPtr()) && m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 &&
+           m[4] == std::floor(m[4]) && m[5] == std::floor(m[5]);
 }
 
 void CkuvPainterData::combineClip(const CkuvRegion &r, KUV::ClipOperation op)
@@ -440,8 +459,8 @@ void CkuvPainter::save()
         return;
     cairo_save(d->cr);
     d->stack.push_back(CkuvPainterData::Saved{d->pen, d->brush, d->font, d->fontId, cairo_region_copy(d->clip),
-                                              d->clipping, d->pathClip, d->matrix, d->origin, d->antialias,
-                                              d->fillRule, d->op});
+                                              d->clipping, d->pathClip, d->clipMatrix, d->matrix, d->origin,
+                                              d->antialias, d->fillRule, d->op});
 }
 
 void CkuvPainter::restore()
@@ -458,6 +477,7 @@ void CkuvPainter::restore()
     d->clip = s.clip;
     d->clipping = s.clipping;
     d->pathClip = s.pathClip;
+    d->clipMatrix = s.clipMatrix;
     d->matrix = s.matrix;
     d->origin = s.origin;
     d->antialias = s.antialias;

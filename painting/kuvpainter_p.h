@@ -10,31 +10,58 @@
 #include <cairo.h>
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace Zarvik {
 
 // Text extents by font and text, shared by the painters of every thread:
-// each call takes the lock for the map operation only (measuring happens
-// outside it). Grows with use (nothing is reserved up front) and is emptied
-// whole once it holds maxEntries, so it stays bounded.
+// each call takes the lock for the table operation only (measuring happens
+// outside it). The table is groups of `ways` places; a key has one group, and
+// a new entry takes a free place there or the one used longest ago. It starts
+// small and doubles while a full group would otherwise lose an entry, up to
+// maxEntries; from then on it neither grows nor allocates (a place reuses its
+// key's buffer), so scrolling through ever new texts costs no rehashing.
 class KUV_EXPORT CkuvTextExtentsCache {
 public:
-    static constexpr std::size_t maxEntries = 524288;
+    static constexpr std::size_t ways = 4;
+    static constexpr std::size_t firstGroups = 64;
+    static constexpr std::size_t maxGroups = 16384;
+    static constexpr std::size_t maxEntries = maxGroups * ways;
+
+    CkuvTextExtentsCache();
+    ~CkuvTextExtentsCache();
+    CkuvTextExtentsCache(const CkuvTextExtentsCache &) = delete;
+    CkuvTextExtentsCache &operator=(const CkuvTextExtentsCache &) = delete;
 
     // Copies the entry of key into out; false when there is none.
     bool find(const std::string &key, cairo_text_extents_t *out) const;
     void insert(const std::string &key, const cairo_text_extents_t &e);
     std::size_t size() const;
-    std::size_t bucketCount() const;
+    // Places held (0 until the first entry and after clear()).
+    std::size_t capacity() const;
     void clear();
 
 private:
-    void clearLocked();
+    // One cache line: the hashes and last uses of a group's places (use 0: free).
+    struct alignas(64) Group {
+        std::size_t hash[ways];
+        unsigned long long used[ways];
+    };
+    struct Entry {
+        std::string key;
+        cairo_text_extents_t extents;
+    };
+
+    int placeOf(const std::string &key, std::size_t hash) const;
+    void place(std::string &key, std::size_t hash, const cairo_text_extents_t &e, unsigned long long used);
+    void grow();
 
     mutable CkuvMutex m_lock;
-    std::unordered_map<std::string, cairo_text_extents_t> m_map;
+    Group *m_groups = nullptr;
+    Entry *m_entries = nullptr;
+    std::size_t m_groupCount = 0;
+    std::size_t m_size = 0;
+    mutable unsigned long long m_clock = 0;
 };
 
 struct KUV_EXPORT CkuvPainterData {
@@ -47,6 +74,7 @@ struct KUV_EXPORT CkuvPainterData {
         cairo_region_t *clip;
         bool clipping;
         bool pathClip;
+        CkuvMatrix clipMatrix;
         CkuvMatrix matrix;
         CkuvPointF origin;
         int antialias;
@@ -71,6 +99,8 @@ struct KUV_EXPORT CkuvPainterData {
     bool clipping = false;
     // A path clip is in force on the context (the region is then unused).
     bool pathClip = false;
+    // The matrix the region was last given to cairo under.
+    CkuvMatrix clipMatrix;
     cairo_t *cr = nullptr;
     cairo_device_t *device = nullptr;
     const CkuvImage *image = nullptr;
@@ -88,6 +118,9 @@ struct KUV_EXPORT CkuvPainterData {
     void applyMatrix();
     void buildFill();
     void applyClip();
+    // Whether narrowing cairo's clip to the whole-pixel rectangle r in place
+    // gives what intersecting the clip region with r and applying it gives.
+    bool narrowsInPlace(const CkuvRect &r) const;
     void combineClip(const CkuvRegion &r, KUV::ClipOperation op);
     void changeMatrix(void (CkuvMatrix::*change)(double, double), double a, double b);
     template <typename P> void strokePoints(const P *points, int count);
@@ -96,6 +129,9 @@ struct KUV_EXPORT CkuvPainterData {
     void strokePath(bool whole);
     void setFontSource();
     cairo_text_extents_t textExtents(const std::string &text);
+    // What cairo_text_extents and cairo_show_text do with text made drawable.
+    void measureDrawable(const std::string &drawable, cairo_text_extents_t *e);
+    void showDrawable(const std::string &drawable);
     // The text as the current face can draw it (valid UTF-8, characters the
     // face leaves empty replaced where it can).
     std::string drawableText(const std::string &text);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 namespace Zarvik {
@@ -147,6 +148,184 @@ void CkuvPainterData::appendDrawable(std::string &out, const std::string &safe, 
     out += it->second;
 }
 
+namespace {
+
+// Each character's glyph and advance as a scaled font gives them, kept per
+// thread for the first few fonts met since the oldest was let go (each held
+// by a reference, so that its address cannot come back as another font). Turning text into glyphs with
+// them gives what cairo's own conversion gives (one glyph a character at the
+// running sum of the advances) without asking the face for every character
+// of every text again.
+class GlyphTable {
+public:
+    struct Glyph {
+        unsigned long index;
+        double dx;
+        double dy;
+        bool known;
+    };
+
+    ~GlyphTable()
+    {
+        for (Font &f : m_fonts)
+            cairo_scaled_font_destroy(f.font);
+    }
+
+    // The glyphs of valid UTF-8 text from (x, y), up to its first NUL as
+    // cairo reads it; false where this font needs cairo's own conversion.
+    bool convert(cairo_scaled_font_t *font, const std::string &text, double x, double y)
+    {
+        m_glyphs.clear();
+        Font *f = fontOf(font);
+        if (!f)
+            return false;
+        for (std::size_t i = 0; i < text.size() && text[i] != '\0';) {
+            const std::size_t n = utf8SequenceLength(text, i);
+            if (n == 0)
+                return false;
+            const Glyph *g = glyphOf(*f, text, i, n);
+            if (!g)
+                return false;
+            m_glyphs.push_back(cairo_glyph_t{g->index, x, y});
+            x += g->dx;
+            y += g->dy;
+            i += n;
+        }
+        m_endX = x;
+        m_endY = y;
+        return true;
+    }
+
+    const std::vector<cairo_glyph_t> &glyphs() const { return m_glyphs; }
+    double endX() const { return m_endX; }
+    double endY() const { return m_endY; }
+
+private:
+    static constexpr std::size_t maxFonts = 8;
+    static constexpr std::size_t maxOthers = 4096;
+
+    struct Font {
+        cairo_scaled_font_t *font;
+        Glyph latin[256];
+        std::unordered_map<kuint32, Glyph> others;
+    };
+
+    // Only faces without a shaping step of their own convert character by character.
+    Font *fontOf(cairo_scaled_font_t *font)
+    {
+        for (Font &f : m_fonts)
+            if (f.font == font)
+                return &f;
+        if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS ||
+            cairo_scaled_font_get_type(font) != CAIRO_FONT_TYPE_FT)
+            return nullptr;
+        if (m_fonts.size() == maxFonts) {
+            cairo_scaled_font_destroy(m_fonts.front().font);
+            m_fonts.erase(m_fonts.begin());
+        }
+        m_fonts.emplace_back();
+        Font &f = m_fonts.back();
+        f.font = cairo_scaled_font_reference(font);
+        for (Glyph &g : f.latin)
+            g.known = false;
+        return &f;
+    }
+
+    static const Glyph *glyphOf(Font &f, const std::string &text, std::size_t i, std::size_t n)
+    {
+        const kuint32 cp = codePoint(text, i, n);
+        Glyph *g;
+        if (cp < 256) {
+            g = &f.latin[cp];
+        } else {
+            auto it = f.others.find(cp);
+            if (it != f.others.end())
+                return &it->second;
+            if (f.others.size() >= maxOthers)
+                f.others.clear();
+            g = &f.others[cp];
+            g->known = false;
+        }
+        if (!g->known && !ask(f.font, text.data() + i, int(n), g)) {
+            if (cp >= 256)
+                f.others.erase(cp);
+            return nullptr;
+        }
+        return g;
+    }
+
+    // The advance cairo adds after a glyph is the one glyph's extents' advance.
+    static bool ask(cairo_scaled_font_t *font, const char *utf8, int n, Glyph *g)
+    {
+        cairo_glyph_t *one = nullptr;
+        int count = 0;
+        if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8, n, &one, &count, nullptr, nullptr, nullptr) !=
+            CAIRO_STATUS_SUCCESS)
+            return false;
+        const bool single = count == 1;
+        if (single) {
+            cairo_text_extents_t e;
+            cairo_scaled_font_glyph_extents(font, one, 1, &e);
+            *g = Glyph{one[0].index, e.x_advance, e.y_advance, true};
+        }
+        cairo_glyph_free(one);
+        return single && cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS;
+    }
+
+    std::vector<Font> m_fonts;
+    std::vector<cairo_glyph_t> m_glyphs;
+    double m_endX = 0;
+    double m_endY = 0;
+};
+
+} // namespace
+
+namespace {
+// The glyphs of the text from the current point, where cairo's text calls
+// start; null where cairo has to convert it.
+const GlyphTable *glyphsHere(cairo_t *cr, const std::string &drawable)
+{
+    GlyphTable &table = kuvPerThread<GlyphTable>();
+    double x = 0, y = 0;
+    if (cairo_has_current_point(cr))
+        cairo_get_current_point(cr, &x, &y);
+    return table.convert(cairo_get_scaled_font(cr), drawable, x, y) ? &table : nullptr;
+}
+} // namespace
+
+// As cairo measures text: the extents of its glyphs from the current point.
+void CkuvPainterData::measureDrawable(const std::string &drawable, cairo_text_extents_t *e)
+{
+    const GlyphTable *table = glyphsHere(cr, drawable);
+    if (!table) {
+        cairo_text_extents(cr, drawable.c_str(), e);
+        return;
+    }
+    *e = cairo_text_extents_t{0, 0, 0, 0, 0, 0};
+    if (!table->glyphs().empty())
+        cairo_scaled_font_glyph_extents(cairo_get_scaled_font(cr), table->glyphs().data(),
+                                        int(table->glyphs().size()), e);
+}
+
+// As cairo shows text on a surface that keeps no text: its glyphs from the
+// current point, which then moves past the last one.
+void CkuvPainterData::showDrawable(const std::string &drawable)
+{
+    if (cairo_surface_has_show_text_glyphs(cairo_get_target(cr))) {
+        cairo_show_text(cr, drawable.c_str());
+        return;
+    }
+    const GlyphTable *table = glyphsHere(cr, drawable);
+    if (!table) {
+        cairo_show_text(cr, drawable.c_str());
+        return;
+    }
+    if (table->glyphs().empty())
+        return;
+    cairo_show_glyphs(cr, table->glyphs().data(), int(table->glyphs().size()));
+    cairo_move_to(cr, table->endX(), table->endY());
+}
+
 std::string CkuvPainterData::drawableText(const std::string &text)
 {
     std::string safe = kuvSafeUtf8(text);
@@ -162,46 +341,119 @@ std::string CkuvPainterData::drawableText(const std::string &text)
     return out;
 }
 
+CkuvTextExtentsCache::CkuvTextExtentsCache() = default;
+
+CkuvTextExtentsCache::~CkuvTextExtentsCache()
+{
+    delete[] m_groups;
+    delete[] m_entries;
+}
+
+// The place holding key, or -1; with the lock held.
+int CkuvTextExtentsCache::placeOf(const std::string &key, std::size_t hash) const
+{
+    if (!m_groups)
+        return -1;
+    const std::size_t g = hash & (m_groupCount - 1);
+    const Group &group = m_groups[g];
+    for (std::size_t w = 0; w < ways; ++w)
+        if (group.used[w] && group.hash[w] == hash && m_entries[g * ways + w].key == key)
+            return int(g * ways + w);
+    return -1;
+}
+
 bool CkuvTextExtentsCache::find(const std::string &key, cairo_text_extents_t *out) const
 {
+    const std::size_t hash = std::hash<std::string>()(key);
     CkuvMutexLocker<CkuvMutex> l(&m_lock);
-    auto it = m_map.find(key);
-    if (it == m_map.end())
+    const int i = placeOf(key, hash);
+    if (i < 0)
         return false;
-    *out = it->second;
+    m_groups[std::size_t(i) / ways].used[std::size_t(i) % ways] = ++m_clock;
+    *out = m_entries[i].extents;
     return true;
 }
 
 void CkuvTextExtentsCache::insert(const std::string &key, const cairo_text_extents_t &e)
 {
+    const std::size_t hash = std::hash<std::string>()(key);
     CkuvMutexLocker<CkuvMutex> l(&m_lock);
-    if (m_map.size() >= maxEntries)
-        clearLocked();
-    m_map.emplace(key, e);
+    if (!m_groups)
+        grow();
+    const int i = placeOf(key, hash); // another thread may have measured it meanwhile
+    if (i >= 0) {
+        m_groups[std::size_t(i) / ways].used[std::size_t(i) % ways] = ++m_clock;
+        m_entries[i].extents = e;
+        return;
+    }
+    for (;;) {
+        Group &group = m_groups[hash & (m_groupCount - 1)];
+        std::size_t w = 0;
+        for (std::size_t k = 1; k < ways; ++k)
+            if (group.used[k] < group.used[w])
+                w = k;
+        if (group.used[w] && m_groupCount < maxGroups) {
+            grow();
+            continue;
+        }
+        if (!group.used[w])
+            ++m_size;
+        group.hash[w] = hash;
+        group.used[w] = ++m_clock;
+        Entry &entry = m_entries[(hash & (m_groupCount - 1)) * ways + w];
+        entry.key.assign(key);
+        entry.extents = e;
+        return;
+    }
+}
+
+// Twice the groups; each group's entries split between two, so all fit.
+void CkuvTextExtentsCache::grow()
+{
+    const std::size_t count = m_groupCount ? m_groupCount * 2 : firstGroups;
+    Group *groups = new Group[count]();
+    Entry *entries = new Entry[count * ways];
+    for (std::size_t i = 0; i < m_groupCount * ways; ++i) {
+        const Group &from = m_groups[i / ways];
+        if (!from.used[i % ways])
+            continue;
+        const std::size_t hash = from.hash[i % ways];
+        Group &to = groups[hash & (count - 1)];
+        std::size_t w = 0;
+        while (to.used[w])
+            ++w;
+        to.hash[w] = hash;
+        to.used[w] = from.used[i % ways];
+        entries[(hash & (count - 1)) * ways + w] = std::move(m_entries[i]);
+    }
+    delete[] m_groups;
+    delete[] m_entries;
+    m_groups = groups;
+    m_entries = entries;
+    m_groupCount = count;
 }
 
 std::size_t CkuvTextExtentsCache::size() const
 {
     CkuvMutexLocker<CkuvMutex> l(&m_lock);
-    return m_map.size();
+    return m_size;
 }
 
-std::size_t CkuvTextExtentsCache::bucketCount() const
+std::size_t CkuvTextExtentsCache::capacity() const
 {
     CkuvMutexLocker<CkuvMutex> l(&m_lock);
-    return m_map.bucket_count();
+    return m_groupCount * ways;
 }
 
 void CkuvTextExtentsCache::clear()
 {
     CkuvMutexLocker<CkuvMutex> l(&m_lock);
-    clearLocked();
-}
-
-void CkuvTextExtentsCache::clearLocked()
-{
-    // Swapped out rather than cleared so that the bucket array goes too.
-    std::unordered_map<std::string, cairo_text_extents_t>().swap(m_map);
+    delete[] m_groups;
+    delete[] m_entries;
+    m_groups = nullptr;
+    m_entries = nullptr;
+    m_groupCount = 0;
+    m_size = 0;
 }
 
 // Ids are process-wide: a painter's fontId keys the shared measurement cache.
@@ -243,7 +495,7 @@ cairo_text_extents_t CkuvPainterData::textExtents(const std::string &text)
     const std::string &key = cacheKey(text);
     if (font_info_cache.find(key, &e))
         return e;
-    cairo_text_extents(cr, drawableText(text).c_str(), &e);
+    measureDrawable(drawableText(text), &e);
     if (e.width > 0)
         font_info_cache.insert(key, e);
     return e;
@@ -393,7 +645,7 @@ void CkuvPainter::drawTextItem(int x, int y, const std::string &text)
     d->setFontSource();
     cairo_new_path(d->cr);
     cairo_move_to(d->cr, x, y);
-    cairo_show_text(d->cr, d->drawableText(text).c_str());
+    d->showDrawable(d->drawableText(text));
     cairo_restore(d->cr);
 }
 
@@ -406,7 +658,7 @@ void CkuvPainter::drawText(int x, int y, const std::string &text)
     boundingRect(CkuvRectF(0, 0, 65535, 65535), text, 0);
     cairo_new_path(d->cr);
     cairo_move_to(d->cr, x + d->textOffset.x(), y + d->textOffset.y());
-    cairo_show_text(d->cr, d->drawableText(text).c_str());
+    d->showDrawable(d->drawableText(text));
     cairo_restore(d->cr);
 }
 
@@ -421,22 +673,35 @@ void CkuvPainter::drawText(const CkuvRectF &r, const std::string &text, int flag
     // the whole painter state (pen, brush, font, fill pattern) would cost more than a
     // short text itself.
     cairo_save(d->cr);
-    cairo_region_t *const clip = cairo_region_copy(d->clip);
-    const bool clipping = d->clipping, pathClip = d->pathClip;
     // The ink box within r, on whole pixels, one more pixel right and below
     // for the antialiased edge.
     const CkuvRect a = (t & r).toAlignedRect();
-    setClipRect(CkuvRect::fromCoords(std::max(a.left(), 0), std::max(a.top(), 0), a.right() + 1, a.bottom() + 1),
-                KUV::IntersectClip);
+    const CkuvRect box =
+        CkuvRect::fromCoords(std::max(a.left(), 0), std::max(a.top(), 0), a.right() + 1, a.bottom() + 1);
+    // Where cairo's clip can be narrowed in place, the painter's clip stays as it is.
+    const bool inPlace = d->narrowsInPlace(box);
+    cairo_region_t *const clip = inPlace ? nullptr : cairo_region_copy(d->clip);
+    const bool clipping = d->clipping, pathClip = d->pathClip;
+    const CkuvMatrix clipMatrix = d->clipMatrix;
+    if (inPlace) {
+        cairo_new_path(d->cr);
+        cairo_rectangle(d->cr, box.x(), box.y(), box.width(), box.height());
+        cairo_clip(d->cr);
+    } else {
+        setClipRect(box, KUV::IntersectClip);
+    }
     cairo_new_path(d->cr);
     cairo_move_to(d->cr, t.x() + d->textOffset.x(), t.y() + d->textOffset.y());
     d->setFontSource();
-    cairo_show_text(d->cr, d->drawableText(text).c_str());
+    d->showDrawable(d->drawableText(text));
     cairo_restore(d->cr);
+    if (inPlace)
+        return;
     cairo_region_destroy(d->clip);
     d->clip = clip;
     d->clipping = clipping;
     d->pathClip = pathClip;
+    d->clipMatrix = clipMatrix;
 }
 
 void CkuvPainter::drawRotateText(const CkuvRectF &r, const std::string &text, int flags)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +124,32 @@ TEST(PainterText, DrawTextInARectangleIsClippedToIt)
     kuvtest::keepPng(c.image, "text_clipped");
 }
 
+// A text's clip is the caller's region narrowed to the text, taken under the
+// matrix in force when the text is drawn; cairo's clip, set under the matrix
+// of the time the region was given, may only be narrowed in place while that
+// is still the matrix.
+TEST(PainterText, TextClipFollowsTheMatrixOfTheText)
+{
+    const std::string text = "WWWWWWWWWWWW";
+    for (bool moved : {false, true}) {
+        Canvas c(160, 40);
+        c.painter.setFont(sans(20));
+        c.painter.setClipRect(CkuvRect(0, 0, 50, 40));
+        if (moved)
+            c.painter.translate(30, 0);
+        c.painter.drawText(CkuvRectF(0, 0, 130, 40), text, 0);
+        const CkuvRect ink = inkBox(c.image);
+        ASSERT_TRUE(ink.isValid()) << moved;
+        EXPECT_EQ(ink.left(), moved ? 30 : 0) << moved;
+        EXPECT_NEAR(ink.right(), moved ? 79 : 49, 1) << moved;
+        // Other drawing keeps cairo's clip as it was given.
+        c.painter.setBrush(CkuvBrush(CkuvRgba(255, 0, 0)));
+        c.painter.drawRect(-30, 30, 190, 10);
+        EXPECT_EQ(pixel(c.image, 45, 35), 0xffff0000u) << moved;
+        EXPECT_EQ(pixel(c.image, 55, 35), 0u) << moved;
+    }
+}
+
 TEST(PainterText, TextLeavesThePainterStateAsItWas)
 {
     Canvas c(100, 60);
@@ -219,7 +246,7 @@ TEST(PainterText, CacheStartsSmallAndStaysBounded)
 {
     CkuvTextExtentsCache &cache = CkuvPainterData::font_info_cache;
     if (cache.size() == 0) { // first text of this process
-        EXPECT_LT(cache.bucketCount(), 1024u) << "nothing is reserved up front";
+        EXPECT_LT(cache.capacity(), 1024u) << "nothing is reserved up front";
     }
     cache.clear();
     Canvas c(10, 10);
@@ -228,17 +255,46 @@ TEST(PainterText, CacheStartsSmallAndStaysBounded)
     c.painter.metricsText("one");
     c.painter.metricsText("   "); // no ink: not kept
     EXPECT_EQ(cache.size(), 1u);
+    EXPECT_LT(cache.capacity(), 1024u);
+    cache.clear();
+    EXPECT_EQ(cache.capacity(), 0u);
+}
 
-    const cairo_text_extents_t e = {0, 0, 1, 1, 1, 0};
-    for (std::size_t i = cache.size(); i < CkuvTextExtentsCache::maxEntries; ++i)
-        cache.insert(std::to_string(i), e);
-    EXPECT_EQ(cache.size(), CkuvTextExtentsCache::maxEntries);
-    cache.insert("one more", e);
-    EXPECT_EQ(cache.size(), 1u);
-    cairo_text_extents_t found = {0, 0, 0, 0, 0, 0};
-    EXPECT_TRUE(cache.find("one more", &found));
-    EXPECT_EQ(found.width, 1.0);
-    EXPECT_LT(cache.bucketCount(), 1024u); // emptying let the buckets go
+// Scrolling through ever new texts: the table stops at its bound, an entry
+// found is always the one stored under its key, and texts still in use stay
+// while older ones make room.
+TEST(PainterText, CacheEvictsOnlyWhatWasNotUsedLately)
+{
+    CkuvTextExtentsCache &cache = CkuvPainterData::font_info_cache;
+    cache.clear();
+    const auto extents = [](std::size_t i) {
+        return cairo_text_extents_t{0, -double(i % 17), double(i), 1, double(i) + 0.5, 0};
+    };
+    const std::size_t total = 3 * CkuvTextExtentsCache::maxEntries;
+    const std::size_t kept = 200; // shown all the time
+    for (std::size_t i = 0; i < total; ++i) {
+        cache.insert("text " + std::to_string(i), extents(i));
+        if (i % 250 == 249)
+            for (std::size_t k = 0; k < kept; ++k) {
+                cairo_text_extents_t e;
+                ASSERT_TRUE(cache.find("text " + std::to_string(k), &e)) << k << " lost at " << i;
+                EXPECT_EQ(e.x_advance, extents(k).x_advance);
+            }
+        ASSERT_LE(cache.size(), CkuvTextExtentsCache::maxEntries);
+    }
+    EXPECT_EQ(cache.capacity(), CkuvTextExtentsCache::maxEntries);
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < total; ++i) {
+        cairo_text_extents_t e;
+        if (!cache.find("text " + std::to_string(i), &e))
+            continue;
+        ++found;
+        EXPECT_EQ(e.width, extents(i).width);
+        EXPECT_EQ(e.y_bearing, extents(i).y_bearing);
+    }
+    EXPECT_EQ(found, cache.size());
+    EXPECT_GT(found, CkuvTextExtentsCache::maxEntries / 2);
+    cache.clear();
 }
 
 // A plot drawn off the GUI thread measures beside the GUI: the shared cache
@@ -390,4 +446,73 @@ TEST(PainterText, CodePointAdvancesOfARun)
     const CkuvPainter::FontExtents e = CkuvPainter::fontExtents(font);
     EXPECT_GT(e.ascent, 10);
     EXPECT_GT(e.height, e.ascent);
+}
+
+// Text is turned into glyphs from the painter's own table of characters:
+// measured and drawn, it must give exactly what cairo's text calls give, for
+// any face, size, scale, start point and mix of characters (NUL ends it).
+TEST(PainterText, GlyphsFromTheCharacterTableMatchCairosOwnConversion)
+{
+    const char *const pieces[] = {"cell ", "12:3", "W", "i", " ", "\xc3\xa4\xc3\x9f", "\xc2\xb0", "\xe2\x82\xac",
+                                  "\xe6\xb8\xa9\xe5\xba\xa6", "\xf0\x9f\x94\xa7", "\xe2\x84\x83", "fi", "AV"};
+    const std::string nul("x\0y", 3);
+    const char *const faces[] = {"DejaVuSans.ttf", "DejaVuSansMono.ttf", "DejaVuSans-BoldOblique.ttf"};
+    cairo_surface_t *a = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 240, 60);
+    cairo_surface_t *b = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 240, 60);
+    unsigned seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffff; };
+    for (int round = 0; round < 600; ++round) {
+        const CkuvFont font(kuvtest::fontFile(faces[round % 3]));
+        std::string text = round % 50 == 7 ? nul : std::string();
+        for (unsigned k = next() % 6; k-- > 0;)
+            text += pieces[next() % (sizeof pieces / sizeof *pieces)];
+        const double size = 6 + next() % 40 + (round % 4 == 1 ? 0.37 : 0);
+        const double scale = round % 5 == 3 ? 1.5 : 1;
+        const double x = (next() % 400) / 7.0, y = 10 + (next() % 300) / 9.0;
+        const bool start = round % 3 != 0;
+        cairo_t *cr[2] = {cairo_create(a), cairo_create(b)};
+        for (cairo_t *c : cr) {
+            cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(c);
+            cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+            cairo_scale(c, scale, scale);
+            cairo_set_font_face(c, font.dataPtr());
+            cairo_set_font_size(c, size);
+            if (start)
+                cairo_move_to(c, x, y);
+        }
+        CkuvPainterData d;
+        d.cr = cr[0];
+        const std::string shown = text;
+        cairo_text_extents_t ours, theirs;
+        d.measureDrawable(shown, &ours);
+        cairo_text_extents(cr[1], shown.c_str(), &theirs);
+        const double o[] = {ours.x_bearing, ours.y_bearing, ours.width, ours.height, ours.x_advance, ours.y_advance};
+        const double t[] = {theirs.x_bearing, theirs.y_bearing, theirs.width, theirs.height, theirs.x_advance,
+                            theirs.y_advance};
+        for (int i = 0; i < 6; ++i)
+            ASSERT_EQ(o[i], t[i]) << "extent " << i << " of \"" << text << "\" size " << size << " round " << round;
+        if (!start) {
+            cairo_move_to(cr[0], x, y);
+            cairo_move_to(cr[1], x, y);
+        }
+        d.showDrawable(shown);
+        cairo_show_text(cr[1], shown.c_str());
+        double ox, oy, tx, ty;
+        cairo_get_current_point(cr[0], &ox, &oy);
+        cairo_get_current_point(cr[1], &tx, &ty);
+        EXPECT_EQ(ox, tx);
+        EXPECT_EQ(oy, ty);
+        cairo_surface_flush(a);
+        cairo_surface_flush(b);
+        ASSERT_EQ(std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                              std::size_t(cairo_image_surface_get_stride(a)) * 60),
+                  0)
+            << "pixels of \"" << text << "\" size " << size << " round " << round;
+        d.cr = nullptr;
+        cairo_destroy(cr[0]);
+        cairo_destroy(cr[1]);
+    }
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
 }

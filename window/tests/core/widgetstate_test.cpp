@@ -450,10 +450,24 @@ TEST(WidgetBackground, FilledByWindowsAndWidgetsWithTheirOwnBackground)
     ownEntry->setPalette(withWindow(CkuvRgba(0, 200, 0, 100)));
     EXPECT_TRUE(ownEntry->d_func()->isBackgroundInherited());
 
+    // A see-through child, filling or painting itself, leaves the parent's
+    // fill beneath it: a window filled under it only where children cover
+    // theirs would show the old red there.
+    Recorder *selfPainted = new Recorder(&top);
+    selfPainted->setGeometry(160, 60, 30, 30);
+    selfPainted->setPalette(withWindow(CkuvRgba(0, 200, 0, 100)));
+    selfPainted->setAttribute(KUV::WA_OpaquePaintEvent);
+    selfPainted->show();
+
     // A palette change is painted at the next pass.
     top.setPalette(withWindow(Blue));
     kuvtest::flushPosted();
     EXPECT_EQ(ws.logicalPixel(40 + 20, 30 + 20), 0xFF0000C8u);
+    for (const CkuvPoint &p : {CkuvPoint(40 + 120, 30 + 20), CkuvPoint(40 + 170, 30 + 70)}) {
+        const kuint32 px = ws.logicalPixel(p.x(), p.y());
+        EXPECT_EQ(px >> 16 & 0xff, 0u) << std::hex << px;
+        EXPECT_GT(px & 0xff, 0u) << std::hex << px;
+    }
 }
 
 TEST(WidgetStyle, OptionTakesTheWidgetState)

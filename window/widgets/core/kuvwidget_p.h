@@ -132,7 +132,13 @@ public:
     // A window, sub-window, explicit role or own palette entry: fills itself.
     bool hasOwnBackground() const;
     bool isOpaqueWindow() const;
+    bool fillsBackground() const;
     void fillBackground(const CkuvRect &rect);
+    void fillRects(const CkuvVector<CkuvRect> &rects);
+    // The background over `area` but under the children that cover theirs.
+    void fillBackgroundAround(const CkuvRect &area);
+    // Paints every pixel of its rectangle opaquely whenever it is painted.
+    bool coversItsArea() const;
     bool isBackgroundInherited() const;
     void updateInheritedBackground();
     void updatePropagatedBackground(const CkuvRegion *region = nullptr);

@@ -572,7 +572,7 @@ void CkuvWidgetPrivate::doPaint(const CkuvRegion &region)
     m->setAttribute(KUV::WA_WState_InPaintEvent);
     m->setRedirected(top->backingStore->image(), offsetInWindow() - top->backingOrigin, region);
     CkuvPointer<CkuvObject> guard(m);
-    fillBackground(CkuvRect(0, 0, m->width(), m->height()));
+    fillBackgroundAround(CkuvRect(0, 0, m->width(), m->height()));
     CkuvPaintEvent e(region);
     CkuvApplicationPlus::sendSpontaneousEvent(m, &e);
     if (guard.isNull())

@@ -113,11 +113,10 @@ std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
         kuvDebug("CkuvParseDBJson::Parse\xef\xbc\x9a open error: %s: %s", path.c_str(), why.c_str());
         return refuse();
     }
-    const std::string text(bytes.constData(), size_t(bytes.size()));
-    bytes = CkuvByteArray();
+    // Read in the file's own buffer, which the document's strings point into.
     rapidjson::Document doc;
     tagJsonReadError error;
-    if (!kuvReadJson(doc, text, &error, MaxDepth)) {
+    if (!kuvReadJsonInPlace(doc, bytes.data(), size_t(bytes.size()), &error, MaxDepth)) {
         kuvDebug("CkuvParseDBJson::Parse: %s: %s", path.c_str(), error.text().c_str());
         return refuse();
     }

@@ -33,6 +33,23 @@ HmiPanel::HeapPolicy::HeapPolicy()
 #endif
 }
 
+namespace {
+
+// The font's hinting tables, computed with its first glyph, on a thread of
+// their own while the dictionary is read.
+class HintingThread : public CkuvThread {
+public:
+    explicit HintingThread(const CkuvFont &font) : m_font(font) {}
+
+protected:
+    void run() override { m_font.prepareHinting(); }
+
+private:
+    const CkuvFont m_font;
+};
+
+} // namespace
+
 // Failures of the dictionary and the link description are reported by the
 // storage and the link themselves; start-up goes on without them, and the
 // status bar says they could not be read.
@@ -41,11 +58,15 @@ HmiPanel::HmiPanel(int argc, char **argv) : m_app(argc, argv)
     CkuvApplication::setApplicationWindowSize(CkuvSize(800, 600));
     m_font = CkuvFont(hmiFontFile());
     CkuvApplication::setFont(m_font, nullptr);
+    m_hinting.reset(new HintingThread(m_font));
+    m_hinting->start(CkuvThread::InheritPriority);
     CkuvAbstractDataStorage *storage = CkuvDBStorageFactory::instance()->get(2);
     storage->readConfigFile("tojson_201910261049.json", false);
     CkuvAbstractCommSource *link = CkuvCommSourceFactory::instance()->get(1);
     link->setCommonFile("plccommon.json");
     link->start(CkuvThread::InheritPriority);
+    // The main window measures text as it is made.
+    m_hinting->wait();
     m_window.reset(new MainWindow(nullptr));
     const CkuvSafeMemoryStorage *safe = dynamic_cast<CkuvSafeMemoryStorage *>(storage);
     const CkuvPlcCommon *plc = dynamic_cast<CkuvPlcCommon *>(link);

@@ -3,6 +3,7 @@
 // machine data from the dictionary, the PLC link thread, then the main
 // window. main() makes one and runs its event loop.
 
+#include "kernel/thread/kuvthread.h"
 #include "kernel/tools/kuvfont.h"
 #include "window/kuvapplication.h"
 
@@ -31,6 +32,7 @@ private:
     } m_heapPolicy;
     CkuvApplication m_app;
     CkuvFont m_font;
+    std::unique_ptr<CkuvThread> m_hinting;
     std::unique_ptr<MainWindow> m_window;
 };
 

@@ -837,10 +837,13 @@ void CkuvWindowSystemServer::fillDevice(const CkuvRegion &logical, kuint32 pixel
         const CkuvPoint a = toDevice(r.topLeft()), b = toDevice(r.bottomRight());
         const int x0 = std::min(a.x(), b.x()), x1 = std::max(a.x(), b.x());
         const int y0 = std::min(a.y(), b.y()), y1 = std::max(a.y(), b.y());
-        for (int y = y0; y <= y1; ++y) {
-            kuint32 *line = reinterpret_cast<kuint32 *>(m_frame + size_t(y) * size_t(m_stride));
-            std::fill(line + x0, line + x1 + 1, pixel);
-        }
+        // The first line pixel by pixel, the others copied from it: a copy
+        // moves whole vectors, a fill of a 32-bit value here does not.
+        kuint32 *first = reinterpret_cast<kuint32 *>(m_frame + size_t(y0) * size_t(m_stride)) + x0;
+        const size_t bytes = size_t(x1 - x0 + 1) * sizeof(kuint32);
+        std::fill(first, first + (x1 - x0 + 1), pixel);
+        for (int y = y0 + 1; y <= y1; ++y)
+            std::memcpy(m_frame + size_t(y) * size_t(m_stride) + size_t(x0) * sizeof(kuint32), first, bytes);
     }
     CkuvPlatformScreen::ungrab();
 }

@@ -38,6 +38,18 @@ struct BoundedStream {
     }
 };
 
+// The same over a buffer the caller lets the reader change: strings are
+// unescaped where they stand, each ending with a NUL that the reader writes
+// over its closing quote or earlier, so writing never passes reading.
+struct InPlaceStream : BoundedStream {
+    char *dst = nullptr;
+
+    Ch *PutBegin() { return dst = const_cast<char *>(cur); }
+    void Put(Ch c) { *dst++ = c; }
+    void Flush() {}
+    size_t PutEnd(Ch *head) { return size_t(dst - head); }
+};
+
 // Numbers reach the handler as their text, which the reader has already
 // checked against the grammar; they are converted here. The reader's own
 // full-precision conversion overruns its tables on some inputs ("0e40", long
@@ -93,6 +105,9 @@ Number convertNumber(const char *s, size_t n)
 struct DepthLimiter {
     rapidjson::Document &doc;
     int maxDepth;
+    // Read in place, a number's text is the n bytes before the reading
+    // position (the reader's own pointer for it is not the start).
+    const BoundedStream *inPlace = nullptr;
     int depth = 0;
     bool tooDeep = false;
     bool numberTooBig = false;
@@ -106,7 +121,7 @@ struct DepthLimiter {
     bool Double(double d) { return doc.Double(d); }
     bool RawNumber(const char *s, rapidjson::SizeType n, bool)
     {
-        const Number number = convertNumber(s, n);
+        const Number number = convertNumber(inPlace ? inPlace->cur - n : s, n);
         switch (number.kind) {
         case NumberKind::Int:
             return doc.Int(int(-int64_t(number.magnitude)));
@@ -148,9 +163,9 @@ struct DepthLimiter {
     }
 };
 
-template <unsigned Flags>
+template <unsigned Flags, typename Stream>
 struct Generator {
-    BoundedStream &stream;
+    Stream &stream;
     int maxDepth;
     rapidjson::ParseResult result;
     bool tooDeep = false;
@@ -158,7 +173,7 @@ struct Generator {
     bool operator()(rapidjson::Document &doc)
     {
         rapidjson::Reader reader;
-        DepthLimiter limiter{doc, maxDepth};
+        DepthLimiter limiter{doc, maxDepth, (Flags & rapidjson::kParseInsituFlag) ? &stream : nullptr};
         result = reader.Parse<Flags>(stream, limiter);
         tooDeep = limiter.tooDeep;
         numberTooBig = limiter.numberTooBig;
@@ -168,12 +183,48 @@ struct Generator {
 
 enum : unsigned { BaseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag };
 
-template <unsigned Flags>
-Generator<Flags> populate(rapidjson::Document &doc, BoundedStream &stream, int maxDepth)
+template <unsigned Flags, typename Stream>
+Generator<Flags, Stream> populate(rapidjson::Document &doc, Stream &stream, int maxDepth)
 {
-    Generator<Flags> generator{stream, maxDepth, {}};
+    Generator<Flags, Stream> generator{stream, maxDepth, {}};
     doc.Populate(generator);
     return generator;
+}
+
+template <unsigned Flags, typename Stream>
+bool readJson(rapidjson::Document &doc, Stream &stream, tagJsonReadError *error, int maxDepth, unsigned options)
+{
+    tagJsonReadError local;
+    tagJsonReadError &e = error ? *error : local;
+    e = tagJsonReadError();
+    e.maxDepth = maxDepth;
+    rapidjson::ParseResult result;
+    bool tooDeep = false;
+    bool numberTooBig = false;
+    if (options & KuvJsonValidateUtf8) {
+        const auto g = populate<Flags | rapidjson::kParseValidateEncodingFlag>(doc, stream, maxDepth);
+        result = g.result, tooDeep = g.tooDeep, numberTooBig = g.numberTooBig;
+    } else {
+        const auto g = populate<Flags>(doc, stream, maxDepth);
+        result = g.result, tooDeep = g.tooDeep, numberTooBig = g.numberTooBig;
+    }
+    if (tooDeep) {
+        e.kind = tagJsonReadError::TooDeep;
+        e.offset = result.Offset();
+    } else if (result.IsError()) {
+        e.kind = tagJsonReadError::Syntax;
+        e.offset = result.Offset();
+        e.reason = rapidjson::GetParseError_En(numberTooBig ? rapidjson::kParseErrorNumberTooBig : result.Code());
+    } else if (stream.cur < stream.end) {
+        // The reader stops at an embedded NUL; what follows it was never read.
+        e.kind = tagJsonReadError::TrailingData;
+        e.offset = stream.Tell();
+    }
+    if (e.kind != tagJsonReadError::None) {
+        doc.SetNull();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -196,38 +247,17 @@ std::string tagJsonReadError::text() const
 bool kuvReadJson(rapidjson::Document &doc, const std::string &text, tagJsonReadError *error, int maxDepth,
                  unsigned options)
 {
-    tagJsonReadError local;
-    tagJsonReadError &e = error ? *error : local;
-    e = tagJsonReadError();
-    e.maxDepth = maxDepth;
     BoundedStream stream{text.data(), text.data(), text.data() + text.size()};
-    rapidjson::ParseResult result;
-    bool tooDeep = false;
-    bool numberTooBig = false;
-    if (options & KuvJsonValidateUtf8) {
-        const auto g = populate<BaseFlags | rapidjson::kParseValidateEncodingFlag>(doc, stream, maxDepth);
-        result = g.result, tooDeep = g.tooDeep, numberTooBig = g.numberTooBig;
-    } else {
-        const auto g = populate<BaseFlags>(doc, stream, maxDepth);
-        result = g.result, tooDeep = g.tooDeep, numberTooBig = g.numberTooBig;
-    }
-    if (tooDeep) {
-        e.kind = tagJsonReadError::TooDeep;
-        e.offset = result.Offset();
-    } else if (result.IsError()) {
-        e.kind = tagJsonReadError::Syntax;
-        e.offset = result.Offset();
-        e.reason = rapidjson::GetParseError_En(numberTooBig ? rapidjson::kParseErrorNumberTooBig : result.Code());
-    } else if (stream.Tell() < text.size()) {
-        // The reader stops at an embedded NUL; what follows it was never read.
-        e.kind = tagJsonReadError::TrailingData;
-        e.offset = stream.Tell();
-    }
-    if (e.kind != tagJsonReadError::None) {
-        doc.SetNull();
-        return false;
-    }
-    return true;
+    return readJson<BaseFlags>(doc, stream, error, maxDepth, options);
+}
+
+bool kuvReadJsonInPlace(rapidjson::Document &doc, char *text, std::size_t size, tagJsonReadError *error,
+                        int maxDepth, unsigned options)
+{
+    InPlaceStream stream;
+    stream.begin = stream.cur = text;
+    stream.end = text + size;
+    return readJson<BaseFlags | rapidjson::kParseInsituFlag>(doc, stream, error, maxDepth, options);
 }
 
 } // namespace Zarvik

@@ -34,4 +34,11 @@ struct KUV_EXPORT tagJsonReadError {
 KUV_EXPORT bool kuvReadJson(rapidjson::Document &doc, const std::string &text, tagJsonReadError *error = nullptr,
                             int maxDepth = KuvJsonMaxDepth, unsigned options = 0);
 
+// The same over a buffer it may change, without copying the strings: they
+// are unescaped within it and doc's strings point into it, NUL-terminated,
+// so the buffer must outlive doc's use.
+KUV_EXPORT bool kuvReadJsonInPlace(rapidjson::Document &doc, char *text, std::size_t size,
+                                   tagJsonReadError *error = nullptr, int maxDepth = KuvJsonMaxDepth,
+                                   unsigned options = 0);
+
 } // namespace Zarvik

@@ -13,7 +13,6 @@ public:
     pthread_mutex_t condMutex = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t readerCond = PTHREAD_COND_INITIALIZER;
     pthread_cond_t writerCond = PTHREAD_COND_INITIALIZER;
-    pthread_mutex_t setMutex = PTHREAD_MUTEX_INITIALIZER;
 
     enum { MaxReaders = 65534 };
 
@@ -36,7 +35,6 @@ CkuvWriteReadLock::~CkuvWriteReadLock()
     pthread_cond_destroy(&d->readerCond);
     pthread_cond_destroy(&d->writerCond);
     pthread_mutex_destroy(&d->condMutex);
-    pthread_mutex_destroy(&d->setMutex);
     delete d;
 }
 
@@ -44,12 +42,7 @@ int CkuvWriteReadLock::accessCount() const { return d->accessCount.load(); }
 
 bool CkuvWriteReadLock::testAndSet(int expected, int value)
 {
-    pthread_mutex_lock(&d->setMutex);
-    const bool ok = d->accessCount.load() == expected;
-    if (ok)
-        d->accessCount.store(value);
-    pthread_mutex_unlock(&d->setMutex);
-    return ok;
+    return d->accessCount.compare_exchange_strong(expected, value);
 }
 
 bool CkuvWriteReadLock::tryLockForRead()
@@ -117,13 +110,8 @@ void CkuvWriteReadLock::unlock()
         kuvDebug("CkuvWriteReadLock::unlock: cannot unlock an unlocked lock");
         KUV_ASSERT(false);
     }
-    if (!testAndSet(-1, 0)) {
-        pthread_mutex_lock(&d->setMutex);
-        const int before = d->accessCount.fetch_sub(1);
-        pthread_mutex_unlock(&d->setMutex);
-        if (before != 1)
-            return;
-    }
+    if (!testAndSet(-1, 0) && d->accessCount.fetch_sub(1) != 1)
+        return;
     pthread_mutex_lock(&d->condMutex);
     if (d->waitingWriters.load() > 0)
         pthread_cond_signal(&d->writerCond);

@@ -230,6 +230,27 @@ bool CkuvFont::operator==(const CkuvFont &other) const
 const std::string &CkuvFont::key() const { return d->key; }
 cairo_font_face_t *CkuvFont::dataPtr() const { return d->face; }
 
+void CkuvFont::prepareHinting() const
+{
+    if (!d->face)
+        return;
+    cairo_matrix_t size, ctm;
+    cairo_matrix_init_scale(&size, d->size, d->size);
+    cairo_matrix_init_identity(&ctm);
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_scaled_font_t *scaled = cairo_scaled_font_create(d->face, &size, &ctm, options);
+    cairo_font_options_destroy(options);
+    cairo_glyph_t *glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, "0", 1, &glyphs, &count, nullptr, nullptr, nullptr) ==
+        CAIRO_STATUS_SUCCESS) {
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(scaled, glyphs, count, &extents);
+        cairo_glyph_free(glyphs);
+    }
+    cairo_scaled_font_destroy(scaled);
+}
+
 std::string CkuvFont::findFile(const std::string &name)
 {
     if (name.empty())

@@ -55,6 +55,11 @@ public:
     const std::string &key() const;
     // The cairo face on the file's FreeType face; null for "default".
     cairo_font_face_t *dataPtr() const;
+    // Loads one glyph of the face at the font's size. The first glyph a
+    // face loads computes its hinting tables (for a CJK face a walk over its
+    // whole character map), so a program may have that done on another
+    // thread while it reads its data; cairo serialises the face's use.
+    void prepareHinting() const;
 
     // Finding fonts: the one place that turns a name into a font file and a
     // font into the face to draw with.

@@ -14,6 +14,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace Zarvik;
 
@@ -163,4 +164,48 @@ TEST(JsonReader, TextEndingOnALeadByte)
     rapidjson::Document doc;
     ASSERT_TRUE(kuvReadJson(doc, "[\"\xE2\x82\xAC\"]", nullptr, KuvJsonMaxDepth, KuvJsonValidateUtf8));
     EXPECT_STREQ(doc[0].GetString(), "\xE2\x82\xAC");
+}
+
+// Read in place, every input gives what the copying read gives: the same
+// verdict, error text and values (escapes unescaped within the buffer,
+// numbers of every kind, errors at the end and after an embedded NUL), and
+// the strings end with a NUL inside the buffer, as keys are compared as C
+// strings.
+TEST(JsonReader, InPlaceReadsAsTheCopyingRead)
+{
+    const auto dump = [](const rapidjson::Document &doc) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        doc.Accept(writer);
+        return std::string(buffer.GetString(), buffer.GetSize());
+    };
+    const std::string cases[] = {
+        "{\"kuv\": [{\"ID\": 1000, \"NameID\": \"param0\", \"Value\": -12.5e3, \"Max\": 4294967296}]}",
+        "[\"a\\u00e9\\ud83d\\ude00\\n\\\"\", -0, 0.1, 18446744073709551616, -9223372036854775809, true, null]",
+        "[1,2,3]", "12", "-7.5e-3", "\"\\u0041\"", "[\"\xc3\xa9\"]", "[[[[1]]]]", "{\"a\":{\"b\":[]}} x",
+        std::string("[1]\0[2]", 7), std::string("[\"a\0b\"]", 7), "[\"\xe2\x82", "[1e400]", "[1,]", "{\"a\" 1}",
+        "[\"tail\\", "[-", "", "   ",
+    };
+    for (const std::string &text : cases)
+        for (const unsigned options : {0u, unsigned(KuvJsonValidateUtf8)}) {
+            rapidjson::Document copied, inPlace;
+            tagJsonReadError copyError, inPlaceError;
+            const bool copyOk = kuvReadJson(copied, text, &copyError, 3, options);
+            std::vector<char> buffer(text.begin(), text.end());
+            const bool inPlaceOk = kuvReadJsonInPlace(inPlace, buffer.data(), buffer.size(), &inPlaceError, 3, options);
+            EXPECT_EQ(inPlaceOk, copyOk) << text;
+            EXPECT_EQ(inPlaceError.text(), copyError.text()) << text;
+            if (copyOk && inPlaceOk) {
+                EXPECT_EQ(dump(inPlace), dump(copied)) << text;
+            }
+        }
+    std::string text = "{\"NameID\": \"pa\\tram\", \"ID\": 7}";
+    rapidjson::Document doc;
+    ASSERT_TRUE(kuvReadJsonInPlace(doc, text.data(), text.size()));
+    const char *name = doc.MemberBegin()->name.GetString();
+    EXPECT_GE(name, text.data());
+    EXPECT_LT(name, text.data() + text.size());
+    EXPECT_STREQ(name, "NameID");
+    EXPECT_STREQ(doc["NameID"].GetString(), "pa\tram");
+    EXPECT_EQ(doc["ID"].GetUint(), 7u);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 using namespace Zarvik;
@@ -277,4 +278,22 @@ TEST_F(Font, StyledFacesPerFileAndStyle)
     EXPECT_NE(italic.styledFace(), bold.styledFace());
     EXPECT_NE(italic.styledFace(), plain.dataPtr());
     EXPECT_GT(textWidth(bold.styledFace(), "Mould 42"), textWidth(plain.dataPtr(), "Mould 42"));
+}
+
+// Hinting prepared on another thread while this one measures with the same
+// face: both use it through cairo, which serialises them, and the measures
+// are those of a face that was never prepared.
+TEST_F(Font, HintingPreparedOnAnotherThreadLeavesMeasuresAlone)
+{
+    const char *const text = "0123456789 Wg";
+    const double expected = textWidth(CkuvFont(std::string(FontFile)).dataPtr(), text);
+    ASSERT_GT(expected, 0);
+    const CkuvFont font{std::string(FontFile)};
+    std::thread preparing([&font] { font.prepareHinting(); });
+    const double measured = textWidth(font.dataPtr(), text);
+    preparing.join();
+    font.prepareHinting();
+    EXPECT_EQ(measured, expected);
+    EXPECT_EQ(textWidth(font.dataPtr(), text), expected);
+    CkuvFont().prepareHinting(); // no face: nothing to do
 }

@@ -91,6 +91,7 @@ struct KUV_EXPORT CkuvPainterData {
     CkuvPointF textOffset;
     std::vector<Saved> stack;
     CkuvVector<double> dashes;
+    std::vector<long> lineBoxes; // reused by fillOpaqueLines
     cairo_pattern_t *fill = nullptr;
     cairo_pattern_t *stroke = nullptr;
     // The clip region counts only while clipping is set: an empty region with
@@ -127,6 +128,9 @@ struct KUV_EXPORT CkuvPainterData {
     // whole: every coordinate of the path was a whole number (see strokePath).
     void fillAndStroke(bool whole = false);
     void strokePath(bool whole);
+    // Writes the pixels the stroke of the lines (one path) would give, where
+    // that can be done without cairo; false, nothing drawn, otherwise.
+    bool fillOpaqueLines(const CkuvLineF *lines, int count, bool whole);
     void setFontSource();
     cairo_text_extents_t textExtents(const std::string &text);
     // What cairo_text_extents and cairo_show_text do with text made drawable.

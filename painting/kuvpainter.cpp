@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Zarvik {
 
@@ -233,19 +234,34 @@ void CkuvPainterData::strokePath(bool whole)
 // colour, however often it is covered, so such lines are written straight
 // into an image where cairo's clip is whole rectangles; cairo's stroke costs
 // several thousand instructions a line even for that.
-bool CkuvPainterData::fillOpaqueLines(const CkuvLineF *lines, int count, bool whole)
+namespace {
+
+const long patternPixels = 64;
+
+// n pixels from row on; long runs copied from a row of the pixel, which the
+// C library does in vector-wide moves.
+void fillRow(kuint32 *row, long n, kuint32 pixel, const kuint32 *pattern)
 {
-    const CkuvRgba c = pen.color();
-    if (count <= 0 || op != CkuvPainter::CompositionSourceOver || pen.isReferenceBrush() || c.alpha() != 255 ||
-        cairo_get_line_width(cr) != 1 || cairo_get_dash_count(cr) != 0)
+    if (n < 8) {
+        for (long i = 0; i < n; ++i)
+            row[i] = pixel;
+        return;
+    }
+    for (; n > 0; n -= patternPixels, row += patternPixels)
+        std::memcpy(row, pattern, std::size_t(std::min(n, patternPixels)) * sizeof(kuint32));
+}
+
+} // namespace
+
+// Whether pixels may be written straight into cairo's target: an ARGB32
+// image drawn on directly, plain source-over, a matrix moving by whole pixels.
+bool CkuvPainterData::writableTarget(cairo_matrix_t *m) const
+{
+    if (op != CkuvPainter::CompositionSourceOver)
         return false;
-    const cairo_line_cap_t cap = cairo_get_line_cap(cr);
-    if (cap == CAIRO_LINE_CAP_ROUND || (!whole && cap != CAIRO_LINE_CAP_BUTT))
-        return false;
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (m.xx != 1 || m.yx != 0 || m.xy != 0 || m.yy != 1 || m.x0 != std::floor(m.x0) || m.y0 != std::floor(m.y0) ||
-        std::fabs(m.x0) > 1 << 20 || std::fabs(m.y0) > 1 << 20)
+    cairo_get_matrix(cr, m);
+    if (m->xx != 1 || m->yx != 0 || m->xy != 0 || m->yy != 1 || m->x0 != std::floor(m->x0) ||
+        m->y0 != std::floor(m->y0) || std::fabs(m->x0) > 1 << 20 || std::fabs(m->y0) > 1 << 20)
         return false;
     cairo_surface_t *target = cairo_get_group_target(cr);
     if (target != cairo_get_target(cr) || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
@@ -254,11 +270,87 @@ bool CkuvPainterData::fillOpaqueLines(const CkuvLineF *lines, int count, bool wh
     double sx, sy, ox, oy;
     cairo_surface_get_device_scale(target, &sx, &sy);
     cairo_surface_get_device_offset(target, &ox, &oy);
-    if (sx != 1 || sy != 1 || ox != 0 || oy != 0)
+    return sx == 1 && sy == 1 && ox == 0 && oy == 0;
+}
+
+// Writes the opaque colour c on boxes (device space, whole pixels) inside
+// cairo's clip; false, nothing written, when the clip is not whole rectangles.
+bool CkuvPainterData::writeBoxes(const CkuvRgba &c, const cairo_matrix_t &m)
+{
+    cairo_rectangle_list_t *clips = cairo_copy_clip_rectangle_list(cr);
+    if (clips->status != CAIRO_STATUS_SUCCESS) {
+        cairo_rectangle_list_destroy(clips);
+        return false;
+    }
+    // The clip comes in user space; whole there means whole on the device.
+    for (int k = 0; k < clips->num_rectangles; ++k) {
+        const cairo_rectangle_t &r = clips->rectangles[k];
+        if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.width != std::floor(r.width) ||
+            r.height != std::floor(r.height)) {
+            cairo_rectangle_list_destroy(clips);
+            return false;
+        }
+    }
+    cairo_surface_t *target = cairo_get_target(cr);
+    cairo_surface_flush(target);
+    unsigned char *data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const long width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    const kuint32 pixel = 0xff000000u | kuint32(c.red()) << 16 | kuint32(c.green()) << 8 | c.blue();
+    const std::vector<long> &boxes = directBoxes;
+    kuint32 pattern[patternPixels];
+    std::fill_n(pattern, patternPixels, pixel);
+    for (int k = 0; k < clips->num_rectangles; ++k) {
+        const cairo_rectangle_t &r = clips->rectangles[k];
+        const long cx0 = std::max(0L, long(r.x + m.x0)), cy0 = std::max(0L, long(r.y + m.y0));
+        const long cx1 = std::min(width, long(r.x + r.width + m.x0));
+        const long cy1 = std::min(height, long(r.y + r.height + m.y0));
+        for (std::size_t i = 0; i < boxes.size(); i += 4) {
+            const long x0 = std::max(cx0, boxes[i]), y0 = std::max(cy0, boxes[i + 1]);
+            const long x1 = std::min(cx1, boxes[i + 2]), y1 = std::min(cy1, boxes[i + 3]);
+            for (long y = y0; y < y1; ++y)
+                fillRow(reinterpret_cast<kuint32 *>(data + y * stride) + x0, x1 - x0, pixel, pattern);
+        }
+    }
+    cairo_rectangle_list_destroy(clips);
+    cairo_surface_mark_dirty(target);
+    cairo_new_path(cr);
+    return true;
+}
+
+// A rectangle of whole pixels filled with an opaque solid brush and no pen.
+// Large ones stay with cairo, whose fill moves pixels faster than the
+// cost of its call.
+bool CkuvPainterData::fillOpaqueRect(double x, double y, double w, double h)
+{
+    const double limit = 1 << 20, largest = 8192;
+    if (std::fabs(w) * std::fabs(h) > largest || pen.penType() != KUV::NoLine || brush.brushType() != KUV::SolidBrush || brush.color().alpha() != 255 ||
+        !fill || std::fabs(x) > limit || std::fabs(y) > limit || std::fabs(w) > limit || std::fabs(h) > limit)
+        return false;
+    cairo_matrix_t m;
+    if (!writableTarget(&m))
+        return false;
+    const double x1 = std::min(x, x + w), y1 = std::min(y, y + h);
+    directBoxes.assign({long(x1 + m.x0), long(y1 + m.y0), long(x1 + std::fabs(w) + m.x0),
+                        long(y1 + std::fabs(h) + m.y0)});
+    return writeBoxes(brush.color(), m);
+}
+
+bool CkuvPainterData::fillOpaqueLines(const CkuvLineF *lines, int count, bool whole)
+{
+    const CkuvRgba c = pen.color();
+    if (count <= 0 || pen.isReferenceBrush() || c.alpha() != 255 || cairo_get_line_width(cr) != 1 ||
+        cairo_get_dash_count(cr) != 0)
+        return false;
+    const cairo_line_cap_t cap = cairo_get_line_cap(cr);
+    if (cap == CAIRO_LINE_CAP_ROUND || (!whole && cap != CAIRO_LINE_CAP_BUTT))
+        return false;
+    cairo_matrix_t m;
+    if (!writableTarget(&m))
         return false;
     // Each line's pixels in device space: x0, y0, x1, y1 (exclusive).
     const double limit = 1 << 20; // far inside cairo's fixed-point range
-    std::vector<long> &boxes = lineBoxes;
+    std::vector<long> &boxes = directBoxes;
     boxes.clear();
     for (int i = 0; i < count; ++i) {
         const double x1 = lines[i].x1(), y1 = lines[i].y1(), x2 = lines[i].x2(), y2 = lines[i].y2();
@@ -285,41 +377,7 @@ bool CkuvPainterData::fillOpaqueLines(const CkuvLineF *lines, int count, bool wh
         }
         boxes.insert(boxes.end(), {long(left + m.x0), long(top + m.y0), long(right + m.x0), long(bottom + m.y0)});
     }
-    cairo_rectangle_list_t *clips = cairo_copy_clip_rectangle_list(cr);
-    if (clips->status != CAIRO_STATUS_SUCCESS) {
-        cairo_rectangle_list_destroy(clips);
-        return false;
-    }
-    // The clip comes in user space; whole there means whole on the device.
-    for (int k = 0; k < clips->num_rectangles; ++k) {
-        const cairo_rectangle_t &r = clips->rectangles[k];
-        if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.width != std::floor(r.width) ||
-            r.height != std::floor(r.height)) {
-            cairo_rectangle_list_destroy(clips);
-            return false;
-        }
-    }
-    cairo_surface_flush(target);
-    unsigned char *data = cairo_image_surface_get_data(target);
-    const int stride = cairo_image_surface_get_stride(target);
-    const long width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-    const kuint32 pixel = 0xff000000u | kuint32(c.red()) << 16 | kuint32(c.green()) << 8 | c.blue();
-    for (int k = 0; k < clips->num_rectangles; ++k) {
-        const cairo_rectangle_t &r = clips->rectangles[k];
-        const long cx0 = std::max(0L, long(r.x + m.x0)), cy0 = std::max(0L, long(r.y + m.y0));
-        const long cx1 = std::min(width, long(r.x + r.width + m.x0));
-        const long cy1 = std::min(height, long(r.y + r.height + m.y0));
-        for (std::size_t i = 0; i < boxes.size(); i += 4) {
-            const long x0 = std::max(cx0, boxes[i]), y0 = std::max(cy0, boxes[i + 1]);
-            const long x1 = std::min(cx1, boxes[i + 2]), y1 = std::min(cy1, boxes[i + 3]);
-            for (long y = y0; y < y1; ++y)
-                std::fill_n(reinterpret_cast<kuint32 *>(data + y * stride) + x0, std::max(0L, x1 - x0), pixel);
-        }
-    }
-    cairo_rectangle_list_destroy(clips);
-    cairo_surface_mark_dirty(target);
-    cairo_new_path(cr);
-    return true;
+    return writeBoxes(c, m);
 }
 
 void CkuvPainterData::fillAndStroke(bool whole)

@@ -142,9 +142,12 @@ void CkuvPainter::drawRect(double x, double y, double w, double h)
 {
     if (!canDraw(d))
         return;
+    const bool whole = allWhole({x, y, w, h});
+    if (whole && d->fillOpaqueRect(x, y, w, h))
+        return;
     cairo_new_path(d->cr);
     cairo_rectangle(d->cr, x, y, w, h);
-    d->fillAndStroke(allWhole({x, y, w, h}));
+    d->fillAndStroke(whole);
 }
 
 void CkuvPainter::drawRects(const CkuvVector<CkuvRectF> &rects)

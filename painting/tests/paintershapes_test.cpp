@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace Zarvik;
@@ -315,7 +316,7 @@ void strokeLikeThePainter(cairo_t *cr, const CkuvPen &pen, const std::vector<Cku
     cairo_stroke(cr);
 }
 
-TEST(PainterShapes, LinesMatchCairosStroke)
+TEST(PainterShapes, LinesAndFilledRectsMatchCairo)
 {
     struct Setup {
         const char *name;
@@ -401,4 +402,37 @@ TEST(PainterShapes, LinesMatchCairosStroke)
                                     << path[0].y2() << " of " << path.size() << (one ? " drawLine" : " drawLines")
                                     << " at " << x << "," << y;
                     }
+    // Rectangles the brush alone fills: whole corners, either way round,
+    // empty, off the image (translucent colours and odd matrices fall back).
+    const double rects[][4] = {{3, 4, 10, 7}, {13, 11, -10, -7}, {5, 5, 0, 6}, {5, 5, 6, 0}, {-3, -2, 30, 8},
+                               {15, 12, 9, 9}, {0, 0, 1, 1}};
+    // The painter's own fill under a fractional matrix is not cairo's plain fill; those stay as they were.
+    for (const Setup &s : setups)
+        for (const CkuvRgba &colour : colours)
+            for (const auto &r : rects) {
+                if (std::string(s.name) == "half shift" || std::string(s.name) == "scaled")
+                    continue;
+                Canvas drawn(20, 20), ref(20, 20);
+                for (Canvas *c : {&drawn, &ref})
+                    c->fillAll(CkuvRgba(40, 90, 160, 200));
+                s.painter(drawn.painter);
+                drawn.painter.setPen(CkuvPen(KUV::NoLine));
+                drawn.painter.setBrush(CkuvBrush(colour));
+                drawn.painter.drawRect(r[0], r[1], r[2], r[3]);
+                cairo_surface_flush(ref.image.surface());
+                cairo_t *cr = cairo_create(ref.image.surface());
+                cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                s.cairo(cr);
+                cairo_set_source_rgba(cr, colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0,
+                                      colour.alpha() / 255.0);
+                cairo_rectangle(cr, r[0], r[1], r[2], r[3]);
+                cairo_fill(cr);
+                cairo_destroy(cr);
+                cairo_surface_mark_dirty(ref.image.surface());
+                for (int y = 0; y < 20; ++y)
+                    for (int x = 0; x < 20; ++x)
+                        ASSERT_EQ(pixel(drawn.image, x, y), pixel(ref.image, x, y))
+                            << s.name << " alpha " << int(colour.alpha()) << " rect " << r[0] << "," << r[1] << " "
+                            << r[2] << "x" << r[3] << " at " << x << "," << y;
+            }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Zarvik {
 
@@ -224,6 +225,159 @@ void CkuvPainterData::strokePath(bool whole)
     cairo_stroke(cr);
     cairo_restore(cr);
     cairo_path_destroy(path);
+}
+
+// A solid one-pixel pen along a row or column of pixels, under a matrix that
+// moves by whole pixels only, covers a rectangle of whole pixels exactly (see
+// strokePath for whole coordinates; half-pixel ones with butt ends need no
+// shift). In an opaque colour over anything that rectangle becomes the
+// colour, however often it is covered, so such lines are written straight
+// into an image where cairo's clip is whole rectangles; cairo's stroke costs
+// several thousand instructions a line even for that.
+namespace {
+
+const long patternPixels = 64;
+
+// n pixels from row on; long runs copied from a row of the pixel, which the
+// C library does in vector-wide moves.
+void fillRow(kuint32 *row, long n, kuint32 pixel, const kuint32 *pattern)
+{
+    if (n < 8) {
+        for (long i = 0; i < n; ++i)
+            row[i] = pixel;
+        return;
+    }
+    for (; n > 0; n -= patternPixels, row += patternPixels)
+        std::memcpy(row, pattern, std::size_t(std::min(n, patternPixels)) * sizeof(kuint32));
+}
+
+} // namespace
+
+// Whether pixels may be written straight into cairo's target: an ARGB32
+// image drawn on directly, plain source-over, a matrix moving by whole pixels.
+bool CkuvPainterData::writableTarget(cairo_matrix_t *m) const
+{
+    if (op != CkuvPainter::CompositionSourceOver)
+        return false;
+    cairo_get_matrix(cr, m);
+    if (m->xx != 1 || m->yx != 0 || m->xy != 0 || m->yy != 1 || m->x0 != std::floor(m->x0) ||
+        m->y0 != std::floor(m->y0) || std::fabs(m->x0) > 1 << 20 || std::fabs(m->y0) > 1 << 20)
+        return false;
+    cairo_surface_t *target = cairo_get_group_target(cr);
+    if (target != cairo_get_target(cr) || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    double sx, sy, ox, oy;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    return sx == 1 && sy == 1 && ox == 0 && oy == 0;
+}
+
+// Writes the opaque colour c on boxes (device space, whole pixels) inside
+// cairo's clip; false, nothing written, when the clip is not whole rectangles.
+bool CkuvPainterData::writeBoxes(const CkuvRgba &c, const cairo_matrix_t &m)
+{
+    cairo_rectangle_list_t *clips = cairo_copy_clip_rectangle_list(cr);
+    if (clips->status != CAIRO_STATUS_SUCCESS) {
+        cairo_rectangle_list_destroy(clips);
+        return false;
+    }
+    // The clip comes in user space; whole there means whole on the device.
+    for (int k = 0; k < clips->num_rectangles; ++k) {
+        const cairo_rectangle_t &r = clips->rectangles[k];
+        if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.width != std::floor(r.width) ||
+            r.height != std::floor(r.height)) {
+            cairo_rectangle_list_destroy(clips);
+            return false;
+        }
+    }
+    cairo_surface_t *target = cairo_get_target(cr);
+    cairo_surface_flush(target);
+    unsigned char *data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const long width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    const kuint32 pixel = 0xff000000u | kuint32(c.red()) << 16 | kuint32(c.green()) << 8 | c.blue();
+    const std::vector<long> &boxes = directBoxes;
+    kuint32 pattern[patternPixels];
+    std::fill_n(pattern, patternPixels, pixel);
+    for (int k = 0; k < clips->num_rectangles; ++k) {
+        const cairo_rectangle_t &r = clips->rectangles[k];
+        const long cx0 = std::max(0L, long(r.x + m.x0)), cy0 = std::max(0L, long(r.y + m.y0));
+        const long cx1 = std::min(width, long(r.x + r.width + m.x0));
+        const long cy1 = std::min(height, long(r.y + r.height + m.y0));
+        for (std::size_t i = 0; i < boxes.size(); i += 4) {
+            const long x0 = std::max(cx0, boxes[i]), y0 = std::max(cy0, boxes[i + 1]);
+            const long x1 = std::min(cx1, boxes[i + 2]), y1 = std::min(cy1, boxes[i + 3]);
+            for (long y = y0; y < y1; ++y)
+                fillRow(reinterpret_cast<kuint32 *>(data + y * stride) + x0, x1 - x0, pixel, pattern);
+        }
+    }
+    cairo_rectangle_list_destroy(clips);
+    cairo_surface_mark_dirty(target);
+    cairo_new_path(cr);
+    return true;
+}
+
+// A rectangle of whole pixels filled with an opaque solid brush and no pen.
+// Large ones stay with cairo, whose fill moves pixels faster than the
+// cost of its call.
+bool CkuvPainterData::fillOpaqueRect(double x, double y, double w, double h)
+{
+    const double limit = 1 << 20, largest = 8192;
+    if (std::fabs(w) * std::fabs(h) > largest || pen.penType() != KUV::NoLine || brush.brushType() != KUV::SolidBrush || brush.color().alpha() != 255 ||
+        !fill || std::fabs(x) > limit || std::fabs(y) > limit || std::fabs(w) > limit || std::fabs(h) > limit)
+        return false;
+    cairo_matrix_t m;
+    if (!writableTarget(&m))
+        return false;
+    const double x1 = std::min(x, x + w), y1 = std::min(y, y + h);
+    directBoxes.assign({long(x1 + m.x0), long(y1 + m.y0), long(x1 + std::fabs(w) + m.x0),
+                        long(y1 + std::fabs(h) + m.y0)});
+    return writeBoxes(brush.color(), m);
+}
+
+bool CkuvPainterData::fillOpaqueLines(const CkuvLineF *lines, int count, bool whole)
+{
+    const CkuvRgba c = pen.color();
+    if (count <= 0 || pen.isReferenceBrush() || c.alpha() != 255 || cairo_get_line_width(cr) != 1 ||
+        cairo_get_dash_count(cr) != 0)
+        return false;
+    const cairo_line_cap_t cap = cairo_get_line_cap(cr);
+    if (cap == CAIRO_LINE_CAP_ROUND || (!whole && cap != CAIRO_LINE_CAP_BUTT))
+        return false;
+    cairo_matrix_t m;
+    if (!writableTarget(&m))
+        return false;
+    // Each line's pixels in device space: x0, y0, x1, y1 (exclusive).
+    const double limit = 1 << 20; // far inside cairo's fixed-point range
+    std::vector<long> &boxes = directBoxes;
+    boxes.clear();
+    for (int i = 0; i < count; ++i) {
+        const double x1 = lines[i].x1(), y1 = lines[i].y1(), x2 = lines[i].x2(), y2 = lines[i].y2();
+        if ((x1 != x2 && y1 != y2) || (x1 == x2 && y1 == y2) || std::fabs(x1) > limit || std::fabs(x2) > limit ||
+            std::fabs(y1) > limit || std::fabs(y2) > limit)
+            return false;
+        double left = std::min(x1, x2), top = std::min(y1, y2), right = std::max(x1, x2), bottom = std::max(y1, y2);
+        if (whole) {
+            right += 1;
+            bottom += 1;
+        } else {
+            const bool across = y1 == y2 ? x1 == std::floor(x1) && x2 == std::floor(x2)
+                                         : y1 == std::floor(y1) && y2 == std::floor(y2);
+            const double centre = y1 == y2 ? y1 : x1;
+            if (!across || centre - 0.5 != std::floor(centre))
+                return false;
+            if (y1 == y2) {
+                top -= 0.5;
+                bottom = top + 1;
+            } else {
+                left -= 0.5;
+                right = left + 1;
+            }
+        }
+        boxes.insert(boxes.end(), {long(left + m.x0), long(top + m.y0), long(right + m.x0), long(bottom + m.y0)});
+    }
+    return writeBoxes(c, m);
 }
 
 void CkuvPainterData::fillAndStroke(bool whole)

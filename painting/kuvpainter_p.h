@@ -91,6 +91,7 @@ struct KUV_EXPORT CkuvPainterData {
     CkuvPointF textOffset;
     std::vector<Saved> stack;
     CkuvVector<double> dashes;
+    std::vector<long> directBoxes; // x0, y0, x1, y1 on the device, for writeBoxes
     cairo_pattern_t *fill = nullptr;
     cairo_pattern_t *stroke = nullptr;
     // The clip region counts only while clipping is set: an empty region with
@@ -127,6 +128,13 @@ struct KUV_EXPORT CkuvPainterData {
     // whole: every coordinate of the path was a whole number (see strokePath).
     void fillAndStroke(bool whole = false);
     void strokePath(bool whole);
+    // Writes the pixels the stroke of the lines (one path) would give, where
+    // that can be done without cairo; false, nothing drawn, otherwise.
+    bool fillOpaqueLines(const CkuvLineF *lines, int count, bool whole);
+    // The same for a rectangle the brush alone fills, its corners whole.
+    bool fillOpaqueRect(double x, double y, double w, double h);
+    bool writableTarget(cairo_matrix_t *m) const;
+    bool writeBoxes(const CkuvRgba &c, const cairo_matrix_t &m);
     void setFontSource();
     cairo_text_extents_t textExtents(const std::string &text);
     // What cairo_text_extents and cairo_show_text do with text made drawable.

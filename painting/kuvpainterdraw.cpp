@@ -111,22 +111,29 @@ void CkuvPainter::drawLine(double x1, double y1, double x2, double y2)
 {
     if (!canStroke(d))
         return;
+    const bool whole = allWhole({x1, y1, x2, y2});
+    const CkuvLineF line(x1, y1, x2, y2);
+    if (d->fillOpaqueLines(&line, 1, whole))
+        return;
     cairo_new_path(d->cr);
     cairo_move_to(d->cr, x1, y1);
     cairo_line_to(d->cr, x2, y2);
-    d->strokePath(allWhole({x1, y1, x2, y2}));
+    d->strokePath(whole);
 }
 
 void CkuvPainter::drawLines(const CkuvVector<CkuvLineF> &lines)
 {
     if (!canStroke(d) || lines.isEmpty())
         return;
-    cairo_new_path(d->cr);
     bool whole = true;
+    for (const CkuvLineF &l : lines)
+        whole = whole && allWhole({l.x1(), l.y1(), l.x2(), l.y2()});
+    if (d->fillOpaqueLines(lines.constData(), lines.size(), whole))
+        return;
+    cairo_new_path(d->cr);
     for (const CkuvLineF &l : lines) {
         cairo_move_to(d->cr, l.x1(), l.y1());
         cairo_line_to(d->cr, l.x2(), l.y2());
-        whole = whole && allWhole({l.x1(), l.y1(), l.x2(), l.y2()});
     }
     d->strokePath(whole);
 }
@@ -135,9 +142,12 @@ void CkuvPainter::drawRect(double x, double y, double w, double h)
 {
     if (!canDraw(d))
         return;
+    const bool whole = allWhole({x, y, w, h});
+    if (whole && d->fillOpaqueRect(x, y, w, h))
+        return;
     cairo_new_path(d->cr);
     cairo_rectangle(d->cr, x, y, w, h);
-    d->fillAndStroke(allWhole({x, y, w, h}));
+    d->fillAndStroke(whole);
 }
 
 void CkuvPainter::drawRects(const CkuvVector<CkuvRectF> &rects)

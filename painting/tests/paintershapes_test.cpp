@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 using namespace Zarvik;
 using kuvtest::alphaAt;
 using kuvtest::pixel;
@@ -282,4 +286,153 @@ TEST(PainterShapes, ThinLinesLandOnTheirPixel)
     EXPECT_EQ(pixel(filled.image, 19, 19), green);
     EXPECT_EQ(pixel(filled.image, 20, 15), 0u);
     EXPECT_EQ(pixel(filled.image, 9, 15), 0u);
+}
+
+// Lines drawn as the whole pixels they cover must match cairo's stroke byte
+// for byte (the reference strokes as the painter does: a one-pixel pen on
+// whole coordinates shifted half a pixel, butt ends squared).
+void strokeLikeThePainter(cairo_t *cr, const CkuvPen &pen, const std::vector<CkuvLineF> &lines)
+{
+    const CkuvRgba c = pen.color();
+    cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
+    cairo_set_line_width(cr, pen.widthF());
+    cairo_set_line_cap(cr, cairo_line_cap_t(pen.penCap()));
+    const CkuvVector<double> dashes = pen.dashes();
+    if (pen.penType() == KUV::DashLine)
+        cairo_set_dash(cr, dashes.constData(), dashes.size(), pen.dashOffset());
+    bool whole = true;
+    for (const CkuvLineF &l : lines)
+        for (double v : {l.x1(), l.y1(), l.x2(), l.y2()})
+            whole = whole && v == std::floor(v);
+    if (whole && pen.widthF() > 0 && pen.widthF() <= 1) {
+        cairo_translate(cr, 0.5, 0.5);
+        if (pen.penCap() == KUV::ButtCap && pen.penType() != KUV::DashLine)
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    }
+    for (const CkuvLineF &l : lines) {
+        cairo_move_to(cr, l.x1(), l.y1());
+        cairo_line_to(cr, l.x2(), l.y2());
+    }
+    cairo_stroke(cr);
+}
+
+TEST(PainterShapes, LinesAndFilledRectsMatchCairo)
+{
+    struct Setup {
+        const char *name;
+        void (*painter)(CkuvPainter &);
+        void (*cairo)(cairo_t *);
+    } setups[] = {
+        {"plain", [](CkuvPainter &) {}, [](cairo_t *) {}},
+        {"clipped", [](CkuvPainter &p) { p.setClipRect(CkuvRect(7, 6, 9, 11)); },
+         [](cairo_t *cr) {
+             cairo_rectangle(cr, 7, 6, 9, 11);
+             cairo_clip(cr);
+         }},
+        {"shifted", [](CkuvPainter &p) { p.translate(2, -3); }, [](cairo_t *cr) { cairo_translate(cr, 2, -3); }},
+        {"half shift", [](CkuvPainter &p) { p.translate(0.5, 0); }, [](cairo_t *cr) { cairo_translate(cr, 0.5, 0); }},
+        {"scaled", [](CkuvPainter &p) { p.scale(2, 1); }, [](cairo_t *cr) { cairo_scale(cr, 2, 1); }},
+        {"smooth", [](CkuvPainter &p) { p.setAntialiased(CkuvPainter::AntialiasBest); },
+         [](cairo_t *cr) { cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST); }},
+        {"fast", [](CkuvPainter &p) { p.setAntialiased(CkuvPainter::AntialiasFast); },
+         [](cairo_t *cr) { cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST); }},
+    };
+    const CkuvRgba colours[] = {CkuvRgba(255, 0, 0), CkuvRgba(1, 254, 127), CkuvRgba(0, 0, 255, 128),
+                                CkuvRgba(10, 200, 30, 1)};
+    CkuvVector<double> dash;
+    dash.append(2);
+    dash.append(1);
+    CkuvPen dashed(colours[0], 1, KUV::DashLine);
+    dashed.setDashes(dash);
+    const CkuvPen pens[] = {
+        CkuvPen(colours[0]), CkuvPen(colours[0], 2), CkuvPen(colours[0], 0.5),
+        CkuvPen(colours[0], 1, KUV::SolidLine, KUV::SquareCap), CkuvPen(colours[0], 1, KUV::SolidLine, KUV::RoundCap),
+        dashed,
+    };
+    // Horizontal and vertical, both ways, lengths 0, 1 and many, whole and
+    // half-pixel, partly off the image; slanted and off-centre ones stroked.
+    const double single[][4] = {
+        {3, 8, 17, 8}, {17, 8, 3, 8}, {9, 2, 9, 18}, {9, 18, 9, 2}, {5, 5, 5, 5}, {5, 5, 6, 5}, {5, 5, 5, 6},
+        {3, 8.5, 17, 8.5}, {17, 8.5, 3, 8.5}, {9.5, 2, 9.5, 18}, {9.5, 18, 9.5, 2}, {4, 6.5, 5, 6.5},
+        {4, 6.5, 4, 6.5}, {4.5, 6, 4.5, 7}, {-4, 10.5, 30, 10.5}, {12.5, -5, 12.5, 40}, {3.5, 8.5, 17.5, 8.5},
+        {3, 8.25, 17, 8.25}, {2, 3, 15, 12}, {0, 19, 19, 19}, {19.5, 0, 19.5, 20},
+    };
+    std::vector<std::vector<CkuvLineF>> paths;
+    for (const auto &l : single)
+        paths.push_back({CkuvLineF(l[0], l[1], l[2], l[3])});
+    // Several lines in one path, crossing: a stroke covers a pixel once.
+    paths.push_back({CkuvLineF(2, 4, 16, 4), CkuvLineF(4, 2, 4, 16), CkuvLineF(2, 15, 16, 15)});
+    paths.push_back({CkuvLineF(2, 4.5, 16, 4.5), CkuvLineF(4.5, 2, 4.5, 16), CkuvLineF(16, 4.5, 2, 4.5)});
+    paths.push_back({CkuvLineF(2, 4, 16, 4), CkuvLineF(4, 2, 10, 16)});
+    paths.push_back({CkuvLineF(2, 4, 16, 4), CkuvLineF(4, 2.5, 10, 2.5)});
+    for (const Setup &s : setups)
+        for (int pi = 0; pi < int(sizeof pens / sizeof pens[0]); ++pi)
+            for (const CkuvRgba &colour : colours)
+                for (const std::vector<CkuvLineF> &path : paths)
+                    for (bool one : {true, false}) {
+                        if (one && path.size() > 1)
+                            continue;
+                        CkuvPen pen = pens[pi];
+                        pen.setColor(colour);
+                        Canvas drawn(20, 20), ref(20, 20);
+                        for (Canvas *c : {&drawn, &ref})
+                            c->fillAll(CkuvRgba(40, 90, 160, 200));
+                        s.painter(drawn.painter);
+                        drawn.painter.setPen(pen);
+                        if (one) {
+                            drawn.painter.drawLine(path[0]);
+                        } else {
+                            CkuvVector<CkuvLineF> lines;
+                            for (const CkuvLineF &l : path)
+                                lines.append(l);
+                            drawn.painter.drawLines(lines);
+                        }
+                        cairo_surface_flush(ref.image.surface());
+                        cairo_t *cr = cairo_create(ref.image.surface());
+                        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                        s.cairo(cr);
+                        strokeLikeThePainter(cr, pen, path);
+                        cairo_destroy(cr);
+                        cairo_surface_mark_dirty(ref.image.surface());
+                        for (int y = 0; y < 20; ++y)
+                            for (int x = 0; x < 20; ++x)
+                                ASSERT_EQ(pixel(drawn.image, x, y), pixel(ref.image, x, y))
+                                    << s.name << " pen " << pi << " alpha " << int(colour.alpha()) << " first line "
+                                    << path[0].x1() << "," << path[0].y1() << " " << path[0].x2() << ","
+                                    << path[0].y2() << " of " << path.size() << (one ? " drawLine" : " drawLines")
+                                    << " at " << x << "," << y;
+                    }
+    // Rectangles the brush alone fills: whole corners, either way round,
+    // empty, off the image (translucent colours and odd matrices fall back).
+    const double rects[][4] = {{3, 4, 10, 7}, {13, 11, -10, -7}, {5, 5, 0, 6}, {5, 5, 6, 0}, {-3, -2, 30, 8},
+                               {15, 12, 9, 9}, {0, 0, 1, 1}};
+    // The painter's own fill under a fractional matrix is not cairo's plain fill; those stay as they were.
+    for (const Setup &s : setups)
+        for (const CkuvRgba &colour : colours)
+            for (const auto &r : rects) {
+                if (std::string(s.name) == "half shift" || std::string(s.name) == "scaled")
+                    continue;
+                Canvas drawn(20, 20), ref(20, 20);
+                for (Canvas *c : {&drawn, &ref})
+                    c->fillAll(CkuvRgba(40, 90, 160, 200));
+                s.painter(drawn.painter);
+                drawn.painter.setPen(CkuvPen(KUV::NoLine));
+                drawn.painter.setBrush(CkuvBrush(colour));
+                drawn.painter.drawRect(r[0], r[1], r[2], r[3]);
+                cairo_surface_flush(ref.image.surface());
+                cairo_t *cr = cairo_create(ref.image.surface());
+                cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                s.cairo(cr);
+                cairo_set_source_rgba(cr, colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0,
+                                      colour.alpha() / 255.0);
+                cairo_rectangle(cr, r[0], r[1], r[2], r[3]);
+                cairo_fill(cr);
+                cairo_destroy(cr);
+                cairo_surface_mark_dirty(ref.image.surface());
+                for (int y = 0; y < 20; ++y)
+                    for (int x = 0; x < 20; ++x)
+                        ASSERT_EQ(pixel(drawn.image, x, y), pixel(ref.image, x, y))
+                            << s.name << " alpha " << int(colour.alpha()) << " rect " << r[0] << "," << r[1] << " "
+                            << r[2] << "x" << r[3] << " at " << x << "," << y;
+            }
 }

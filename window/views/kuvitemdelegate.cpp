@@ -22,6 +22,14 @@ class CkuvItemDelegatePrivate : public CkuvObjectPrivate {
 public:
     KUV_DECLARE_PUBLIC(CkuvItemDelegate)
     CkuvItemEditorFactory *factory = nullptr;
+    // The width paint() measured for the text it is handing to drawDisplay(),
+    // so that drawDisplay() need not measure the same text in the same font again.
+    struct Measured {
+        const CkuvStyleOptionViewItem *option = nullptr;
+        const std::string *text = nullptr;
+        int width = 0;
+    };
+    mutable Measured measured;
 
     const CkuvItemEditorFactory *editorFactory() const
     {
@@ -259,7 +267,8 @@ void CkuvItemDelegate::paint(CkuvPainter *painter, const CkuvStyleOptionViewItem
     const CkuvImage pixmap = decorationValue.isValid() ? decoration(opt, decorationValue) : CkuvImage();
     CkuvRect pixmapRect = pixmap.isNull() ? CkuvRect() : CkuvRect(0, 0, pixmap.width(), pixmap.height());
     const std::string text = index.data(KUV::DisplayRole).toStdString();
-    CkuvRect textRect(0, 0, CkuvPainter::textWidth(opt.font, text), opt.font.fontSize());
+    const int textWidth = CkuvPainter::textWidth(opt.font, text);
+    CkuvRect textRect(0, 0, textWidth, opt.font.fontSize());
     const CkuvVariant checkValue = index.data(KUV::CheckStateRole);
     CkuvRect checkRect = check(opt, opt.rect, checkValue);
     const int checkState = checkValue.toInt();
@@ -274,7 +283,9 @@ void CkuvItemDelegate::paint(CkuvPainter *painter, const CkuvStyleOptionViewItem
 
     drawCheck(painter, opt, checkRect, checkState);
     drawDecoration(painter, opt, pixmapRect, pixmap);
+    d_func()->measured = {&opt, &text, textWidth};
     drawDisplay(painter, opt, textRect, text);
+    d_func()->measured = {};
     drawFocus(painter, opt, textRect);
 }
 
@@ -333,7 +344,9 @@ void CkuvItemDelegate::drawDisplay(CkuvPainter *painter, const CkuvStyleOptionVi
     const CkuvFont before = painter->font();
     painter->setFont(font);
     std::string shown = text;
-    if (CkuvPainter::textWidth(font, text) > rect.width() - 2)
+    const CkuvItemDelegatePrivate::Measured &m = d_func()->measured;
+    const int width = m.option == &option && m.text == &text ? m.width : CkuvPainter::textWidth(font, text);
+    if (width > rect.width() - 2)
         shown = elidedText(font, rect.width() - 2, option.textElideMode, text);
     painter->drawText(CkuvRectF(rect.x() + 1, rect.y(), rect.width() - 2, rect.height()), shown,
                       option.displayAlignment);

@@ -40,12 +40,19 @@ struct BoundedStream {
 
 // The same over a buffer the caller lets the reader change: strings are
 // unescaped where they stand, each ending with a NUL that the reader writes
-// over its closing quote or earlier, so writing never passes reading.
+// over its closing quote or earlier, so writing never passes reading. At
+// the end of the text reading stops (the reader is given NULs) while a cut
+// string may still be written: nothing is written past the buffer then (the
+// text is refused in any case).
 struct InPlaceStream : BoundedStream {
     char *dst = nullptr;
 
     Ch *PutBegin() { return dst = const_cast<char *>(cur); }
-    void Put(Ch c) { *dst++ = c; }
+    void Put(Ch c)
+    {
+        if (dst != end)
+            *dst++ = c;
+    }
     void Flush() {}
     size_t PutEnd(Ch *head) { return size_t(dst - head); }
 };

@@ -159,6 +159,19 @@ void CkuvPainterData::applyClip()
     cairo_new_path(cr);
 }
 
+namespace {
+
+// Coordinates the direct pixel writes take: far inside cairo's fixed-point range.
+const double directLimit = 1 << 20;
+
+// Whether a matrix (cairo's order: xx, yx, xy, yy, x0, y0) only moves by whole pixels.
+bool wholePixelShift(double xx, double yx, double xy, double yy, double x0, double y0)
+{
+    return xx == 1 && yx == 0 && xy == 0 && yy == 1 && x0 == std::floor(x0) && y0 == std::floor(y0);
+}
+
+} // namespace
+
 // A path clip is narrowed in place anyway, and no clip at all becomes r
 // either way. A region is re-applied under the current matrix, which gives
 // the same pixels only while that is the matrix it was applied under and a
@@ -170,8 +183,7 @@ bool CkuvPainterData::narrowsInPlace(const CkuvRect &r) const
     if (pathClip || !clipping)
         return true;
     const double *m = matrix.dataPtr();
-    return std::equal(m, m + 6, clipMatrix.dataPtr()) && m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 &&
-           m[4] == std::floor(m[4]) && m[5] == std::floor(m[5]);
+    return std::equal(m, m + 6, clipMatrix.dataPtr()) && wholePixelShift(m[0], m[1], m[2], m[3], m[4], m[5]);
 }
 
 void CkuvPainterData::combineClip(const CkuvRegion &r, KUV::ClipOperation op)
@@ -260,8 +272,8 @@ bool CkuvPainterData::writableTarget(cairo_matrix_t *m) const
     if (op != CkuvPainter::CompositionSourceOver)
         return false;
     cairo_get_matrix(cr, m);
-    if (m->xx != 1 || m->yx != 0 || m->xy != 0 || m->yy != 1 || m->x0 != std::floor(m->x0) ||
-        m->y0 != std::floor(m->y0) || std::fabs(m->x0) > 1 << 20 || std::fabs(m->y0) > 1 << 20)
+    if (!wholePixelShift(m->xx, m->yx, m->xy, m->yy, m->x0, m->y0) || std::fabs(m->x0) > directLimit ||
+        std::fabs(m->y0) > directLimit)
         return false;
     cairo_surface_t *target = cairo_get_group_target(cr);
     if (target != cairo_get_target(cr) || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
@@ -323,9 +335,10 @@ bool CkuvPainterData::writeBoxes(const CkuvRgba &c, const cairo_matrix_t &m)
 // cost of its call.
 bool CkuvPainterData::fillOpaqueRect(double x, double y, double w, double h)
 {
-    const double limit = 1 << 20, largest = 8192;
-    if (std::fabs(w) * std::fabs(h) > largest || pen.penType() != KUV::NoLine || brush.brushType() != KUV::SolidBrush || brush.color().alpha() != 255 ||
-        !fill || std::fabs(x) > limit || std::fabs(y) > limit || std::fabs(w) > limit || std::fabs(h) > limit)
+    const double largest = 8192, limit = directLimit;
+    if (std::fabs(w) * std::fabs(h) > largest || pen.penType() != KUV::NoLine || brush.brushType() != KUV::SolidBrush ||
+        brush.color().alpha() != 255 || !fill || std::fabs(x) > limit || std::fabs(y) > limit ||
+        std::fabs(w) > limit || std::fabs(h) > limit)
         return false;
     cairo_matrix_t m;
     if (!writableTarget(&m))
@@ -349,7 +362,7 @@ bool CkuvPainterData::fillOpaqueLines(const CkuvLineF *lines, int count, bool wh
     if (!writableTarget(&m))
         return false;
     // Each line's pixels in device space: x0, y0, x1, y1 (exclusive).
-    const double limit = 1 << 20; // far inside cairo's fixed-point range
+    const double limit = directLimit;
     std::vector<long> &boxes = directBoxes;
     boxes.clear();
     for (int i = 0; i < count; ++i) {

@@ -152,10 +152,10 @@ namespace {
 
 // Each character's glyph and advance as a scaled font gives them, kept per
 // thread for the first few fonts met since the oldest was let go (each held
-// by a reference, so that its address cannot come back as another font). Turning text into glyphs with
-// them gives what cairo's own conversion gives (one glyph a character at the
-// running sum of the advances) without asking the face for every character
-// of every text again.
+// by a reference, so that its address cannot come back as another font).
+// Turning text into glyphs with them gives what cairo's own conversion gives
+// (one glyph a character at the running sum of the advances) without asking
+// the face for every character of every text again.
 class GlyphTable {
 public:
     struct Glyph {
@@ -278,9 +278,6 @@ private:
     double m_endY = 0;
 };
 
-} // namespace
-
-namespace {
 // The glyphs of the text from the current point, where cairo's text calls
 // start; null where cairo has to convert it.
 const GlyphTable *glyphsHere(cairo_t *cr, const std::string &drawable)

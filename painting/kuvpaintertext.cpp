@@ -158,10 +158,15 @@ namespace {
 // the face for every character of every text again.
 class GlyphTable {
 public:
+    // The advance and the ink box (from the glyph's origin) as cairo measures one glyph.
     struct Glyph {
         unsigned long index;
         double dx;
         double dy;
+        double inkX;
+        double inkY;
+        double inkWidth;
+        double inkHeight;
         bool known;
     };
 
@@ -175,22 +180,42 @@ public:
     // cairo reads it; false where this font needs cairo's own conversion.
     bool convert(cairo_scaled_font_t *font, const std::string &text, double x, double y)
     {
+        // Locals and a plain pointer in the loop: the table is thread-local,
+        // and every access through it would look its address up again.
         m_glyphs.clear();
+        m_ink = Ink();
         Font *f = fontOf(font);
         if (!f)
             return false;
-        for (std::size_t i = 0; i < text.size() && text[i] != '\0';) {
-            const std::size_t n = utf8SequenceLength(text, i);
-            if (n == 0)
-                return false;
-            const Glyph *g = glyphOf(*f, text, i, n);
-            if (!g)
-                return false;
-            m_glyphs.push_back(cairo_glyph_t{g->index, x, y});
+        Ink ink;
+        const char *const s = text.data();
+        const std::size_t size = text.size();
+        m_glyphs.resize(size); // at most one glyph a byte
+        cairo_glyph_t *const first = m_glyphs.data();
+        cairo_glyph_t *out = first;
+        for (std::size_t i = 0; i < size && s[i] != '\0';) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            const Glyph *g = &f->latin[c];
+            std::size_t n = 1;
+            if (c >= 0x80 || !g->known) {
+                n = utf8SequenceLength(text, i);
+                g = n ? glyphOf(*f, text, i, n) : nullptr;
+                if (!g) {
+                    m_glyphs.clear();
+                    return false;
+                }
+            }
+            out->index = g->index;
+            out->x = x;
+            out->y = y;
+            ++out;
+            ink.add(*g, x, y);
             x += g->dx;
             y += g->dy;
             i += n;
         }
+        m_glyphs.resize(std::size_t(out - first));
+        m_ink = ink;
         m_endX = x;
         m_endY = y;
         return true;
@@ -200,36 +225,92 @@ public:
     double endX() const { return m_endX; }
     double endY() const { return m_endY; }
 
+    // The extents of the glyphs of the last conversion, as cairo gives them
+    // for the same glyphs: the union of the inked boxes from the first
+    // glyph's origin, and the distance to the pen after the last glyph.
+    cairo_text_extents_t extents() const
+    {
+        cairo_text_extents_t e = {0, 0, 0, 0, 0, 0};
+        if (m_glyphs.empty())
+            return e;
+        const double x0 = m_glyphs.front().x, y0 = m_glyphs.front().y;
+        if (m_ink.inked)
+            e = {m_ink.left - x0, m_ink.top - y0, m_ink.right - m_ink.left, m_ink.bottom - m_ink.top, 0, 0};
+        e.x_advance = m_endX - x0;
+        e.y_advance = m_endY - y0;
+        return e;
+    }
+
 private:
     static constexpr std::size_t maxFonts = 8;
     static constexpr std::size_t maxOthers = 4096;
 
     struct Font {
         cairo_scaled_font_t *font;
+        unsigned long long used;
         Glyph latin[256];
         std::unordered_map<kuint32, Glyph> others;
     };
 
-    // Only faces without a shaping step of their own convert character by character.
+    // Only faces without a shaping step of their own convert character by
+    // character. When all places are taken, the font used least lately makes
+    // room (its place is reused: the others stay where they are).
     Font *fontOf(cairo_scaled_font_t *font)
     {
+        ++m_clock;
         for (Font &f : m_fonts)
-            if (f.font == font)
+            if (f.font == font) {
+                f.used = m_clock;
                 return &f;
+            }
         if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS ||
             cairo_scaled_font_get_type(font) != CAIRO_FONT_TYPE_FT)
             return nullptr;
-        if (m_fonts.size() == maxFonts) {
-            cairo_scaled_font_destroy(m_fonts.front().font);
-            m_fonts.erase(m_fonts.begin());
+        Font *f;
+        if (m_fonts.size() < maxFonts) {
+            m_fonts.emplace_back();
+            f = &m_fonts.back();
+        } else {
+            f = &*std::min_element(m_fonts.begin(), m_fonts.end(),
+                                   [](const Font &a, const Font &b) { return a.used < b.used; });
+            cairo_scaled_font_destroy(f->font);
+            f->others.clear();
         }
-        m_fonts.emplace_back();
-        Font &f = m_fonts.back();
-        f.font = cairo_scaled_font_reference(font);
-        for (Glyph &g : f.latin)
+        f->font = cairo_scaled_font_reference(font);
+        f->used = m_clock;
+        for (Glyph &g : f->latin)
             g.known = false;
-        return &f;
+        return f;
     }
+
+    // The union of the inked boxes; glyphs without ink (spaces) take no part.
+    struct Ink {
+        bool inked = false;
+        double left = 0;
+        double right = 0;
+        double top = 0;
+        double bottom = 0;
+
+        void add(const Glyph &g, double x, double y)
+        {
+            if (g.inkWidth == 0 || g.inkHeight == 0)
+                return;
+            const double l = g.inkX + x, t = g.inkY + y;
+            const double r = l + g.inkWidth, b = t + g.inkHeight;
+            if (!inked) {
+                inked = true;
+                left = l;
+                right = r;
+                top = t;
+                bottom = b;
+                return;
+            }
+            left = std::min(left, l);
+            right = std::max(right, r);
+            top = std::min(top, t);
+            bottom = std::max(bottom, b);
+        }
+    };
 
     static const Glyph *glyphOf(Font &f, const std::string &text, std::size_t i, std::size_t n)
     {
@@ -266,16 +347,18 @@ private:
         if (single) {
             cairo_text_extents_t e;
             cairo_scaled_font_glyph_extents(font, one, 1, &e);
-            *g = Glyph{one[0].index, e.x_advance, e.y_advance, true};
+            *g = Glyph{one[0].index, e.x_advance, e.y_advance, e.x_bearing, e.y_bearing, e.width, e.height, true};
         }
         cairo_glyph_free(one);
         return single && cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS;
     }
 
     std::vector<Font> m_fonts;
+    unsigned long long m_clock = 0;
     std::vector<cairo_glyph_t> m_glyphs;
     double m_endX = 0;
     double m_endY = 0;
+    Ink m_ink;
 };
 
 // The glyphs of the text from the current point, where cairo's text calls
@@ -298,10 +381,7 @@ void CkuvPainterData::measureDrawable(const std::string &drawable, cairo_text_ex
         cairo_text_extents(cr, drawable.c_str(), e);
         return;
     }
-    *e = cairo_text_extents_t{0, 0, 0, 0, 0, 0};
-    if (!table->glyphs().empty())
-        cairo_scaled_font_glyph_extents(cairo_get_scaled_font(cr), table->glyphs().data(),
-                                        int(table->glyphs().size()), e);
+    *e = table->extents();
 }
 
 // As cairo shows text on a surface that keeps no text: its glyphs from the
@@ -489,10 +569,17 @@ cairo_text_extents_t CkuvPainterData::textExtents(const std::string &text)
     cairo_text_extents_t e = {0, 0, 0, 0, 0, 0};
     if (!cr)
         return e;
+    // Texts of the faces the character table serves are measured from it at
+    // the origin: no lock, and the same answer wherever the pen stands. The
+    // shared cache keeps what only cairo can measure.
+    const std::string drawable = drawableText(text);
+    GlyphTable &table = kuvPerThread<GlyphTable>();
+    if (table.convert(cairo_get_scaled_font(cr), drawable, 0, 0))
+        return table.extents();
     const std::string &key = cacheKey(text);
     if (font_info_cache.find(key, &e))
         return e;
-    measureDrawable(drawableText(text), &e);
+    measureDrawable(drawable, &e);
     if (e.width > 0)
         font_info_cache.insert(key, e);
     return e;

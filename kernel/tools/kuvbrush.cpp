@@ -1,14 +1,39 @@
 #include "kernel/tools/kuvbrush.h"
 #include "kernel/tools/kuvgeometryvariant_p.h"
 
+#include <memory>
+
 namespace Zarvik {
 
+// The image and the gradient are made only when set: most brushes are a
+// colour, made and dropped many times a paint.
 struct CkuvBrushData {
     int type = KUV::NoBrush;
     CkuvRgba color;
-    CkuvImage image;
-    CkuvGradient gradient;
+    std::unique_ptr<CkuvImage> image;
+    std::unique_ptr<CkuvGradient> gradient;
 };
+
+namespace {
+// None stands for the empty payload.
+template <typename T> void copyPayload(std::unique_ptr<T> &to, const std::unique_ptr<T> &from)
+{
+    if (!from)
+        to.reset();
+    else if (to)
+        *to = *from;
+    else
+        to.reset(new T(*from));
+}
+
+template <typename T> void setPayload(std::unique_ptr<T> &to, const T &value)
+{
+    if (to)
+        *to = value;
+    else
+        to.reset(new T(value));
+}
+} // namespace
 
 CkuvBrush::CkuvBrush() : d(new CkuvBrushData) {}
 
@@ -46,8 +71,8 @@ CkuvBrush &CkuvBrush::operator=(const CkuvBrush &other)
     d->type = other.d->type;
     switch (d->type) {
     case KUV::SolidBrush: d->color = other.d->color; break;
-    case KUV::ImageBrush: d->image = other.d->image; break;
-    case KUV::GradientBrush: d->gradient = other.d->gradient; break;
+    case KUV::ImageBrush: copyPayload(d->image, other.d->image); break;
+    case KUV::GradientBrush: copyPayload(d->gradient, other.d->gradient); break;
     default: break;
     }
     return *this;
@@ -60,8 +85,8 @@ CkuvBrush::~CkuvBrush()
 
 KUV::BrushType CkuvBrush::brushType() const { return KUV::BrushType(d->type); }
 CkuvRgba CkuvBrush::color() const { return d->color; }
-CkuvImage CkuvBrush::image() const { return d->image; }
-CkuvGradient CkuvBrush::gradient() const { return d->gradient; }
+CkuvImage CkuvBrush::image() const { return d->image ? *d->image : CkuvImage(); }
+CkuvGradient CkuvBrush::gradient() const { return d->gradient ? *d->gradient : CkuvGradient(); }
 
 void CkuvBrush::setColor(const CkuvRgba &color)
 {
@@ -71,13 +96,13 @@ void CkuvBrush::setColor(const CkuvRgba &color)
 
 void CkuvBrush::setImage(const CkuvImage &image)
 {
-    d->image = image;
+    setPayload(d->image, image);
     d->type = KUV::ImageBrush;
 }
 
 void CkuvBrush::setGradient(const CkuvGradient &gradient)
 {
-    d->gradient = gradient;
+    setPayload(d->gradient, gradient);
     d->type = KUV::GradientBrush;
 }
 
@@ -87,8 +112,8 @@ bool CkuvBrush::isOpaque() const
     case KUV::SolidBrush:
         return d->color.alpha() == 255;
     case KUV::GradientBrush:
-        for (int i = 0; i < d->gradient.size(); ++i)
-            if (d->gradient.gradientStopDataAt(i).color.alpha() != 255)
+        for (int i = 0; d->gradient && i < d->gradient->size(); ++i)
+            if (d->gradient->gradientStopDataAt(i).color.alpha() != 255)
                 return false;
         return true;
     default:

@@ -242,7 +242,25 @@ TEST(PainterText, CacheKeepsFacesAndStylesApart)
     EXPECT_GT(bw, pw);
 }
 
-TEST(PainterText, CacheStartsSmallAndStaysBounded)
+namespace {
+// A face cairo draws through callbacks, which the painter's character table
+// does not serve: each character a box of its own code's width.
+cairo_status_t boxGlyph(cairo_scaled_font_t *, unsigned long glyph, cairo_t *cr, cairo_text_extents_t *e)
+{
+    const double w = glyph == ' ' ? 0 : 0.3 + (glyph % 5) / 10.0;
+    if (w > 0) {
+        cairo_rectangle(cr, 0.05, -0.7, w, 0.7);
+        cairo_fill(cr);
+    }
+    *e = cairo_text_extents_t{0.05, -0.7, w, w > 0 ? 0.7 : 0, w + 0.1, 0};
+    return CAIRO_STATUS_SUCCESS;
+}
+} // namespace
+
+// Faces the character table serves are measured without the shared cache;
+// the cache keeps the measurements of the others (inked texts only) and
+// reserves nothing up front.
+TEST(PainterText, CacheKeepsOnlyWhatTheCharacterTableCannotMeasure)
 {
     CkuvTextExtentsCache &cache = CkuvPainterData::font_info_cache;
     if (cache.size() == 0) { // first text of this process
@@ -251,11 +269,30 @@ TEST(PainterText, CacheStartsSmallAndStaysBounded)
     cache.clear();
     Canvas c(10, 10);
     c.painter.setFont(sans());
-    c.painter.metricsText("one");
-    c.painter.metricsText("one");
-    c.painter.metricsText("   "); // no ink: not kept
-    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_GT(c.painter.metricsText("one"), 0);
+    EXPECT_EQ(cache.capacity(), 0u);
+
+    cairo_font_face_t *boxes = cairo_user_font_face_create();
+    cairo_user_font_face_set_render_glyph_func(boxes, boxGlyph);
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+    CkuvPainterData d;
+    d.cr = cairo_create(surface);
+    cairo_set_font_face(d.cr, boxes);
+    cairo_set_font_size(d.cr, 20);
+    cairo_text_extents_t theirs;
+    cairo_text_extents(d.cr, "one", &theirs);
+    for (int twice = 0; twice < 2; ++twice) {
+        const cairo_text_extents_t ours = d.textExtents("one");
+        EXPECT_EQ(ours.width, theirs.width);
+        EXPECT_EQ(ours.x_advance, theirs.x_advance);
+    }
+    EXPECT_GT(d.textExtents("   ").x_advance, 0);
+    EXPECT_EQ(cache.size(), 1u) << "one inked text, kept once";
     EXPECT_LT(cache.capacity(), 1024u);
+    cairo_destroy(d.cr);
+    d.cr = nullptr;
+    cairo_surface_destroy(surface);
+    cairo_font_face_destroy(boxes);
     cache.clear();
     EXPECT_EQ(cache.capacity(), 0u);
 }

@@ -171,6 +171,16 @@ TEST(PenBrush, BrushCopiesAndEquality)
     target.setImage(img);
     EXPECT_EQ(target.brushType(), KUV::ImageBrush);
     EXPECT_EQ(target.gradient().type(), KUV::LinearGradient);
+    // A brush of a payload type that was never given one carries the empty payload.
+    const CkuvBrush bare(KUV::GradientBrush);
+    EXPECT_FALSE(bare.gradient().isValid());
+    EXPECT_TRUE(bare.isOpaque());
+    EXPECT_FALSE(CkuvBrush().image().isValid());
+    target = bare;
+    EXPECT_FALSE(target.gradient().isValid());
+    EXPECT_EQ(target.image(), img);
+    target = CkuvBrush(KUV::ImageBrush);
+    EXPECT_FALSE(target.image().isValid());
 }
 
 TEST(PenBrush, GradientStops)

@@ -1485,7 +1485,7 @@ KUV_WIDE512 __attribute__((always_inline)) inline int encodeWideHalf(__m512i &pa
 // 0xdbff, left to the codec) in four bytes in the high half's lane, up to
 // its first other surrogate. Every store is masked to the bytes written; a
 // block of three-byte forms that would break the room rule goes to the
-// plain run from its start.
+// plain run from its start (limit null: the buffer holds the whole text).
 KUV_WIDE512 __attribute__((noinline, aligned(64))) int encodeRunWide512(unsigned char *&out, const kuint16 *__restrict s, int n,
                                                                        const unsigned char *limit)
 {
@@ -1530,7 +1530,7 @@ KUV_WIDE512 __attribute__((noinline, aligned(64))) int encodeRunWide512(unsigned
         const int bytes = first + (take >> 16 ? encodeWideHalf(high16, v, 1, __mmask16(take >> 16), __mmask16(more >> 16),
                                                                __mmask16(big >> 16), __mmask16(pair >> 16))
                                               : 0);
-        if (limit - o - bytes < 2 * std::ptrdiff_t(n - i - used)) {
+        if (limit && limit - o - bytes < 2 * std::ptrdiff_t(n - i - used)) {
             toPlain = true;
             break;
         }
@@ -1565,7 +1565,8 @@ const int ShuffledUnits = 256;
 inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n, const unsigned char *limit)
 {
 #if defined(KUV_UTF8_AVX512)
-    if (limit && haveWideDecode && n >= 16)
+    // (also without a limit: on mixed text it beats the shuffles)
+    if (haveWideDecode && n >= 16)
         return encodeRunWide512(o, s, n, limit);
 #endif
 #if defined(KUV_UTF8_AVX2)

@@ -1,13 +1,40 @@
+// Threads: the window system's client and server sides of a process may
+// attach and detach on different threads; mappingLock guards the table of
+// this process's mappings.
+
 #include "window/platform/kuvsharedsegment_p.h"
+
+#include "kernel/thread/kuvmutex.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 namespace Zarvik {
 namespace kuvsegment {
+
+namespace {
+// A segment is mapped once per process, however many stores attach it: a
+// second mapping of the same memory would fault every page in again.
+struct Mapping {
+    int id;
+    std::size_t bytes; // the segment's size
+    int users;
+};
+CkuvMutex mappingLock;
+std::map<void *, Mapping> mappings;
+
+std::map<void *, Mapping>::iterator mappingOf(int id)
+{
+    auto it = mappings.begin();
+    while (it != mappings.end() && it->second.id != id)
+        ++it;
+    return it;
+}
+} // namespace
 
 int create(std::size_t bytes, std::string *why)
 {
@@ -19,6 +46,16 @@ int create(std::size_t bytes, std::string *why)
 
 void *attach(int id, std::size_t bytes, std::string *why)
 {
+    CkuvMutexLocker<CkuvMutex> l(&mappingLock);
+    auto it = mappingOf(id);
+    if (it != mappings.end()) {
+        if (it->second.bytes < bytes) {
+            *why = "missing or too small";
+            return nullptr;
+        }
+        ++it->second.users;
+        return it->first;
+    }
     shmid_ds info;
     if (::shmctl(id, IPC_STAT, &info) == -1 || info.shm_segsz < bytes) {
         *why = "missing or too small";
@@ -32,10 +69,20 @@ void *attach(int id, std::size_t bytes, std::string *why)
     // Marked at once, so that no segment outlives its last user even when a
     // process dies before it detaches.
     ::shmctl(id, IPC_RMID, nullptr);
+    mappings[address] = Mapping{id, info.shm_segsz, 1};
     return address;
 }
 
-void detach(void *address) { ::shmdt(address); }
+void detach(void *address)
+{
+    CkuvMutexLocker<CkuvMutex> l(&mappingLock);
+    auto it = mappings.find(address);
+    if (it != mappings.end() && --it->second.users > 0)
+        return;
+    if (it != mappings.end())
+        mappings.erase(it);
+    ::shmdt(address);
+}
 
 void remove(int id) { ::shmctl(id, IPC_RMID, nullptr); }
 

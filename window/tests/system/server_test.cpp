@@ -328,6 +328,13 @@ TEST(BackingStore, SegmentsLiveWhileAttachedAndVanishAfter)
     {
         CkuvBackingStore server;
         ASSERT_TRUE(server.attach(id, CkuvSize(40, 30)));
+        // One mapping per process, and its size still bounds what is asked.
+        EXPECT_EQ(server.image()->dataPtr(), creator.image()->dataPtr());
+        {
+            kuvtest::StdoutCapture out;
+            CkuvBackingStore larger;
+            EXPECT_FALSE(larger.attach(id, CkuvSize(40, 31)));
+        }
         creator.image()->setPixel(3, 4, 0xFF123456u);
         EXPECT_EQ(reinterpret_cast<kuint32 *>(server.image()->scanLine(4))[3], 0xFF123456u);
         creator.detach();

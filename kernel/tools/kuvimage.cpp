@@ -81,7 +81,10 @@ cairo_status_t readPngBytes(void *closure, unsigned char *data, unsigned int len
 }
 
 // PNG into a surface of our own, or null. The file is outside input: it is
-// read through the file gate and decoded from memory.
+// read through the file gate and decoded from memory. cairo keeps the file's
+// bytes with the decoded surface, and such a surface may not be marked dirty;
+// flushing it lets them go, so it is kept as it is. Should they stay, the
+// pixels go into a plain surface instead.
 cairo_surface_t *loadPng(const std::string &path)
 {
     CkuvByteArray bytes;
@@ -96,8 +99,14 @@ cairo_surface_t *loadPng(const std::string &path)
     cairo_surface_t *png = checked(cairo_image_surface_create_from_png_stream(readPngBytes, &in));
     if (!png)
         return nullptr;
-    cairo_surface_t *s = newSurface(cairo_image_surface_get_format(png), cairo_image_surface_get_width(png),
-                                    cairo_image_surface_get_height(png));
+    const int format = cairo_image_surface_get_format(png);
+    cairo_surface_flush(png);
+    const unsigned char *kept = nullptr;
+    unsigned long keptBytes = 0;
+    cairo_surface_get_mime_data(png, CAIRO_MIME_TYPE_PNG, &kept, &keptBytes);
+    if (!kept && format >= KUV::FormatArgb32 && format <= KUV::FormatRgb16)
+        return png;
+    cairo_surface_t *s = newSurface(format, cairo_image_surface_get_width(png), cairo_image_surface_get_height(png));
     if (s)
         copyRows(png, s);
     cairo_surface_destroy(png);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -400,6 +401,57 @@ TEST(Image, PngFiles)
         EXPECT_EQ(out.text(), "CkuvImage: cannot read " + p + ": not a regular file\n");
     }
 #endif
+}
+
+// Pictures of each kind cairo writes (colour with and without alpha, grey,
+// one bit) and odd widths load to exactly the pixels cairo decodes from the
+// file, without the file's bytes kept beside them.
+TEST(Image, PngFilesLoadAsDecoded)
+{
+    kuvtest::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::srand(7);
+    const struct {
+        cairo_format_t format;
+        int width, height;
+    } cases[] = {{CAIRO_FORMAT_ARGB32, 37, 11}, {CAIRO_FORMAT_RGB24, 64, 3}, {CAIRO_FORMAT_A8, 5, 9},
+                 {CAIRO_FORMAT_A1, 70, 2}, {CAIRO_FORMAT_ARGB32, 1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.width << "x" << c.height);
+        cairo_surface_t *made = cairo_image_surface_create(c.format, c.width, c.height);
+        unsigned char *bytes = cairo_image_surface_get_data(made);
+        const int stride = cairo_image_surface_get_stride(made);
+        for (int i = 0; i < stride * c.height; i += 4) {
+            kuint32 w = kuint32(std::rand()) << 16 ^ kuint32(std::rand());
+            if (c.format == CAIRO_FORMAT_ARGB32) { // premultiplied: no channel above alpha
+                const kuint32 a = w >> 24;
+                w = a << 24 | std::min(w >> 16 & 0xff, a) << 16 | std::min(w >> 8 & 0xff, a) << 8 |
+                    std::min(w & 0xff, a);
+            }
+            std::memcpy(bytes + i, &w, 4);
+        }
+        cairo_surface_mark_dirty(made);
+        const std::string path = dir.file("kind.png");
+        ASSERT_EQ(cairo_surface_write_to_png(made, path.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(made);
+
+        cairo_surface_t *decoded = cairo_image_surface_create_from_png(path.c_str());
+        ASSERT_EQ(cairo_surface_status(decoded), CAIRO_STATUS_SUCCESS);
+        CkuvImage loaded(path);
+        ASSERT_TRUE(loaded.isValid());
+        const unsigned char *mime = nullptr;
+        unsigned long mimeBytes = 0;
+        cairo_surface_get_mime_data(loaded.surface(), CAIRO_MIME_TYPE_PNG, &mime, &mimeBytes);
+        EXPECT_EQ(mime, nullptr);
+        loaded.markDirty(); // cairo stops a surface that still keeps its file here
+        EXPECT_EQ(int(loaded.format()), int(cairo_image_surface_get_format(decoded)));
+        ASSERT_EQ(loaded.size(), CkuvSize(c.width, c.height));
+        ASSERT_EQ(loaded.stride(), cairo_image_surface_get_stride(decoded));
+        EXPECT_EQ(std::memcmp(loaded.dataPtr(), cairo_image_surface_get_data(decoded),
+                              size_t(loaded.stride()) * size_t(c.height)),
+                  0);
+        cairo_surface_destroy(decoded);
+    }
 }
 
 TEST(Image, CallerMemoryAndColourTable)

@@ -206,7 +206,6 @@ inline unsigned findSlot(const uint32_t *child, uint32_t id)
 }
 
 CkuvFragmentMapData::ReallocFunction s_realloc = &std::realloc;
-const uint32_t kTag = 0x706D6170;
 const unsigned kInitialNodes = 64;
 const unsigned kInitialTreeNodes = 8; // room for the first splits
 } // namespace
@@ -216,7 +215,7 @@ void CkuvFragmentMapData::setReallocFunction(ReallocFunction f)
     s_realloc = f ? f : &std::realloc;
 }
 
-CkuvFragmentMapData::CkuvFragmentMapData(unsigned size) : fragments(nullptr), fragmentSize(size < 32 ? 32 : size)
+CkuvFragmentMapData::CkuvFragmentMapData(unsigned size) : fragments(nullptr), fragmentSize(size)
 {
     init();
 }
@@ -241,13 +240,12 @@ void CkuvFragmentMapData::init()
     depth = 0;
     firstLeaf = lastLeaf = 0;
     Head *h = head();
-    h->tag = kTag;
     h->root = 0;
     h->freelist = 1;
     h->node_count = 0;
     h->allocated = kInitialNodes;
     h->length = 0;
-    F(1)->right = 0;
+    F(1)->leaf = 0;
     dropHint();
 }
 
@@ -285,7 +283,7 @@ bool CkuvFragmentMapData::grow(unsigned wanted)
     h = head();
     // The free chain may end at the old end of the array, the first
     // never-used node; that node exists now and starts the unused run.
-    F(h->allocated)->right = 0;
+    F(h->allocated)->leaf = 0;
     h->allocated = fit;
     return true;
 }
@@ -329,13 +327,13 @@ unsigned CkuvFragmentMapData::createFragment()
             return 0;
         h = head();
     }
-    const unsigned nextFree = F(freePos)->right;
+    const unsigned nextFree = F(freePos)->leaf;
     if (nextFree) {
         h->freelist = nextFree;
     } else {
         h->freelist = freePos + 1;
         if (freePos + 1 < h->allocated)
-            F(freePos + 1)->right = 0;
+            F(freePos + 1)->leaf = 0;
     }
     ++h->node_count;
     return freePos;
@@ -345,7 +343,7 @@ void CkuvFragmentMapData::freeFragment(unsigned i)
 {
     dropHint();
     Head *h = head();
-    F(i)->right = h->freelist;
+    F(i)->leaf = h->freelist;
     h->freelist = i;
     --h->node_count;
 }

@@ -6,9 +6,11 @@
 // switched off) the fragment count below it, so that lookup by position and by ordinal takes
 // a few short scans of wide nodes instead of a long chain of dependent loads.
 //
-// Node 0 of the fragment array is the head record; nodes 1 .. allocated-1
-// are fragments or free. A free node keeps the next free index in its
-// `right` word; 0 there means that the next never-used node follows it.
+// Node 0 of the fragment array is never used (index 0 names no fragment);
+// nodes 1 .. allocated-1 are fragments or free. A free node keeps the next
+// free index in its `leaf` word; 0 there means that the next never-used node
+// follows it. The records are as small as their payload: every byte is a
+// page the array touches as it grows.
 
 #include "kernel/kuvglobal.h"
 
@@ -22,9 +24,8 @@ namespace Zarvik {
 
 // The words in front of every payload.
 struct CkuvFragmentHeader {
-    uint32_t size;  // the fragment's own size
-    uint32_t leaf;  // the tree node listing it
-    uint32_t right; // next free node while the node is free
+    uint32_t size; // the fragment's own size
+    uint32_t leaf; // the tree node listing it; the next free node while free
 };
 
 class KUV_EXPORT CkuvFragmentMapData {
@@ -124,7 +125,6 @@ public:
     static void setReallocFunction(ReallocFunction f);
 
     struct Head {
-        uint32_t tag;
         uint32_t root; // tree node, 0 when empty
         uint32_t freelist;
         uint32_t node_count;
@@ -137,13 +137,14 @@ public:
     {
         return reinterpret_cast<const CkuvFragmentHeader *>(fragments + size_t(n) * fragmentSize);
     }
-    Head *head() { return reinterpret_cast<Head *>(fragments); }
-    const Head *head() const { return reinterpret_cast<const Head *>(fragments); }
+    Head *head() { return &headRecord; }
+    const Head *head() const { return &headRecord; }
 
     char *fragments;
     unsigned fragmentSize;
 
 private:
+    Head headRecord;
     struct Node;
     inline Node *N(unsigned n);
     inline const Node *N(unsigned n) const;

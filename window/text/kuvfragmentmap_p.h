@@ -94,12 +94,9 @@ public:
     unsigned ordinal(unsigned node) const;
     // Whether the inner nodes keep fragment counts beside the sizes (the
     // default); a map that never asks for ordinals saves their upkeep on
-    // every edit. Set it while the map is empty.
-    void setCounted(bool on)
-    {
-        KUV_ASSERT(!nodeCount());
-        counted = on;
-    }
+    // every edit, and its tree nodes are smaller. Set it while the map is
+    // empty.
+    void setCounted(bool on);
     unsigned next(unsigned n) const;
     unsigned previous(unsigned n) const;
     unsigned length() const { return head()->length; }
@@ -148,6 +145,9 @@ private:
     struct Node;
     inline Node *N(unsigned n);
     inline const Node *N(unsigned n) const;
+    inline size_t nodeStride() const;
+    // Whether the node keeps fragment counts.
+    inline bool weighted(const Node *x) const;
     unsigned treeSpare() const { return nodesAllocated - 1 - nodesUsed; }
     // Tree nodes that `count` insertions may take: every full node on their
     // paths may split once (a split leaves halves that need Order/2 more
@@ -178,7 +178,7 @@ private:
     int checkNode(unsigned n, unsigned parent, unsigned height, uint64_t &sizeSum, uint64_t &count,
                   std::vector<unsigned> &leaves, std::string &error) const;
 
-    Node *nodes = nullptr; // tree nodes; 0 is none
+    char *nodes = nullptr; // tree nodes, nodeStride() bytes each; 0 is none
     unsigned nodesAllocated = 0;
     unsigned nodesUsed = 0;
     unsigned nodesFree = 0;  // free chain through `next`
@@ -186,7 +186,7 @@ private:
     unsigned depth = 0;      // height of the root (0: the root is a leaf)
     unsigned firstLeaf = 0;
     unsigned lastLeaf = 0;
-    bool counted = true; // inner nodes' wend kept; else left stale
+    bool counted = true; // inner nodes have wend (the longer node stride)
     // The fragment the last lookup found and where it starts, so that the
     // lookups of one edit at and next to the same place (format, splits,
     // the removal) descend once. Any change of sizes or of the tree drops it.

@@ -274,25 +274,27 @@ void CkuvFragmentMapData::reset()
     init();
 }
 
-// Grows the fragment array to hold at least `nodes` nodes (the head
-// included). A failed reallocation leaves the old array in place and
-// untouched: nothing is written through the null result.
+// Grows the fragment array to hold at least `nodes` nodes (node 0
+// included), by half again at least, as the tree's array grows. A failed
+// reallocation leaves the old array in place and untouched: nothing is
+// written through the null result.
 bool CkuvFragmentMapData::grow(unsigned wanted)
 {
     Head *h = head();
     if (wanted <= h->allocated)
         return true;
-    const long long needed = static_cast<long long>(wanted) * fragmentSize;
-    if (needed > 0x7fffffffLL) {
+    const unsigned long long needed = static_cast<unsigned long long>(wanted) * fragmentSize;
+    if (needed > 0x7fffffffull) {
         kuvDebug("CkuvFragmentMapData::createFragment: map full at %u nodes", h->allocated);
         return false;
     }
-    const int bytes = kuvAllocMore(int(needed), 0);
-    const unsigned fit = unsigned(bytes) / fragmentSize;
-    KUV_ASSERT_X(fit >= wanted, "kuvfragmentmap", "needed/fragmentSize > head->allocated");
+    unsigned long long bytes = std::max<unsigned long long>(needed, (h->allocated + h->allocated / 2ull) * fragmentSize);
+    if (bytes > 0x7fffffffull)
+        bytes = needed;
+    const unsigned fit = unsigned(bytes / fragmentSize);
     void *grown = s_realloc(fragments, size_t(bytes));
     if (!grown) {
-        kuvDebug("CkuvFragmentMapData::createFragment: cannot grow the node array to %d bytes", bytes);
+        kuvDebug("CkuvFragmentMapData::createFragment: cannot grow the node array to %llu bytes", bytes);
         return false;
     }
     fragments = static_cast<char *>(grown);

@@ -11,7 +11,10 @@ namespace Zarvik {
 // A tree node. In a leaf, child[] are fragment indices; in an inner node,
 // tree nodes. end[i] is where entry i's run ends counted from the node's
 // start (the running sum of the sizes up to and including it), wend[i] the
-// same for fragment counts (inner nodes only: in a leaf it would be i + 1). Entries from `count` on hold INT_MAX ends and 0
+// same for fragment counts. Only the inner nodes of a counted map have
+// wend[] (in a leaf it would be i + 1): it follows the node, whose stride in
+// the array is the longer one in such a map, and the `w` arguments say
+// whether it is there. Entries from `count` on hold INT_MAX ends and 0
 // children, so that whole-node scans need no bound. Leaves are chained in
 // order.
 struct CkuvFragmentMapData::Node {
@@ -21,61 +24,64 @@ struct CkuvFragmentMapData::Node {
     uint32_t prev;   // leaves: the neighbours in order
     uint32_t next;   // leaves: likewise; free nodes: the next free one
     int32_t end[Order];
-    int32_t wend[Order];
     uint32_t child[Order];
 
+    int32_t *wend() { return reinterpret_cast<int32_t *>(this + 1); }
+    const int32_t *wend() const { return reinterpret_cast<const int32_t *>(this + 1); }
     int32_t before(unsigned i) const { return i ? end[i - 1] : 0; }
-    int32_t wbefore(unsigned i) const { return i ? wend[i - 1] : 0; }
+    int32_t wbefore(unsigned i) const { return i ? wend()[i - 1] : 0; }
     int32_t total() const { return count ? end[count - 1] : 0; }
-    int32_t weight() const { return height ? (count ? wend[count - 1] : 0) : int32_t(count); }
-    void clearFrom(unsigned i)
+    // 0 for an inner node without counts (nobody asks then).
+    int32_t weight(bool w) const { return height ? (w && count ? wend()[count - 1] : 0) : int32_t(count); }
+    void clearFrom(unsigned i, bool w)
     {
         for (; i < Order; ++i)
-            clearAt(i);
+            clearAt(i, w);
     }
-    void clearAt(unsigned i)
+    void clearAt(unsigned i, bool w)
     {
         end[i] = INT_MAX;
-        wend[i] = INT_MAX;
+        if (w)
+            wend()[i] = INT_MAX;
         child[i] = 0;
     }
     // Moves entries [at, count) one up (room at `at`) or down (over `at`,
     // the last entry taking the unused marks).
-    void openAt(unsigned at)
+    void openAt(unsigned at, bool w)
     {
 #if defined(__SSE2__)
         // count < Order: the last entry is unused, and what the whole
         // tail moves past the count is unused marks.
         shiftUp(end, at);
         shiftUp(reinterpret_cast<int32_t *>(child), at);
-        if (height)
-            shiftUp(wend, at);
+        if (w)
+            shiftUp(wend(), at);
 #else
         for (unsigned i = count; i > at; --i) {
             end[i] = end[i - 1];
             child[i] = child[i - 1];
         }
-        if (height) {
+        if (w) {
             for (unsigned i = count; i > at; --i)
-                wend[i] = wend[i - 1];
+                wend()[i] = wend()[i - 1];
         }
 #endif
     }
-    void closeAt(unsigned at)
+    void closeAt(unsigned at, bool w)
     {
 #if defined(__SSE2__)
         shiftDown(end, at, INT_MAX);
         shiftDown(reinterpret_cast<int32_t *>(child), at, 0);
-        if (height)
-            shiftDown(wend, at, INT_MAX);
+        if (w)
+            shiftDown(wend(), at, INT_MAX);
 #else
         for (unsigned i = at; i + 1 < count; ++i) {
             end[i] = end[i + 1];
             child[i] = child[i + 1];
         }
-        if (height) {
+        if (w) {
             for (unsigned i = at; i + 1 < count; ++i)
-                wend[i] = wend[i + 1];
+                wend()[i] = wend()[i + 1];
         }
 #endif
     }
@@ -138,14 +144,24 @@ struct CkuvFragmentMapData::Node {
     }
 };
 
+inline size_t CkuvFragmentMapData::nodeStride() const
+{
+    return sizeof(Node) + (counted ? sizeof(int32_t) * Order : 0);
+}
+
 inline CkuvFragmentMapData::Node *CkuvFragmentMapData::N(unsigned n)
 {
-    return nodes + n;
+    return reinterpret_cast<Node *>(nodes + n * nodeStride());
 }
 
 inline const CkuvFragmentMapData::Node *CkuvFragmentMapData::N(unsigned n) const
 {
-    return nodes + n;
+    return reinterpret_cast<const Node *>(nodes + n * nodeStride());
+}
+
+inline bool CkuvFragmentMapData::weighted(const Node *x) const
+{
+    return counted && x->height;
 }
 
 namespace {
@@ -206,7 +222,6 @@ inline unsigned findSlot(const uint32_t *child, uint32_t id)
 }
 
 CkuvFragmentMapData::ReallocFunction s_realloc = &std::realloc;
-const uint32_t kTag = 0x706D6170;
 const unsigned kInitialNodes = 64;
 const unsigned kInitialTreeNodes = 8; // room for the first splits
 } // namespace
@@ -216,7 +231,7 @@ void CkuvFragmentMapData::setReallocFunction(ReallocFunction f)
     s_realloc = f ? f : &std::realloc;
 }
 
-CkuvFragmentMapData::CkuvFragmentMapData(unsigned size) : fragments(nullptr), fragmentSize(size < 32 ? 32 : size)
+CkuvFragmentMapData::CkuvFragmentMapData(unsigned size) : fragments(nullptr), fragmentSize(size)
 {
     init();
 }
@@ -232,7 +247,7 @@ void CkuvFragmentMapData::init()
     // The first arrays are small; failing here leaves nothing to fall back on.
     fragments = static_cast<char *>(std::calloc(kInitialNodes, fragmentSize));
     KUV_ASSERT_X(fragments, "CkuvFragmentMapData::init", "out of memory");
-    nodes = static_cast<Node *>(std::calloc(kInitialTreeNodes, sizeof(Node)));
+    nodes = static_cast<char *>(std::calloc(kInitialTreeNodes, nodeStride()));
     KUV_ASSERT_X(nodes, "CkuvFragmentMapData::init", "out of memory");
     nodesAllocated = kInitialTreeNodes;
     nodesUsed = 0;
@@ -241,13 +256,12 @@ void CkuvFragmentMapData::init()
     depth = 0;
     firstLeaf = lastLeaf = 0;
     Head *h = head();
-    h->tag = kTag;
     h->root = 0;
     h->freelist = 1;
     h->node_count = 0;
     h->allocated = kInitialNodes;
     h->length = 0;
-    F(1)->right = 0;
+    F(1)->leaf = 0;
     dropHint();
 }
 
@@ -260,52 +274,56 @@ void CkuvFragmentMapData::reset()
     init();
 }
 
-// Grows the fragment array to hold at least `nodes` nodes (the head
-// included). A failed reallocation leaves the old array in place and
-// untouched: nothing is written through the null result.
+// Grows the fragment array to hold at least `nodes` nodes (node 0
+// included), by half again at least, as the tree's array grows. A failed
+// reallocation leaves the old array in place and untouched: nothing is
+// written through the null result.
 bool CkuvFragmentMapData::grow(unsigned wanted)
 {
     Head *h = head();
     if (wanted <= h->allocated)
         return true;
-    const long long needed = static_cast<long long>(wanted) * fragmentSize;
-    if (needed > 0x7fffffffLL) {
+    const unsigned long long needed = static_cast<unsigned long long>(wanted) * fragmentSize;
+    if (needed > 0x7fffffffull) {
         kuvDebug("CkuvFragmentMapData::createFragment: map full at %u nodes", h->allocated);
         return false;
     }
-    const int bytes = kuvAllocMore(int(needed), 0);
-    const unsigned fit = unsigned(bytes) / fragmentSize;
-    KUV_ASSERT_X(fit >= wanted, "kuvfragmentmap", "needed/fragmentSize > head->allocated");
+    unsigned long long bytes = std::max<unsigned long long>(needed, (h->allocated + h->allocated / 2ull) * fragmentSize);
+    if (bytes > 0x7fffffffull)
+        bytes = needed;
+    const unsigned fit = unsigned(bytes / fragmentSize);
     void *grown = s_realloc(fragments, size_t(bytes));
     if (!grown) {
-        kuvDebug("CkuvFragmentMapData::createFragment: cannot grow the node array to %d bytes", bytes);
+        kuvDebug("CkuvFragmentMapData::createFragment: cannot grow the node array to %llu bytes", bytes);
         return false;
     }
     fragments = static_cast<char *>(grown);
     h = head();
     // The free chain may end at the old end of the array, the first
     // never-used node; that node exists now and starts the unused run.
-    F(h->allocated)->right = 0;
+    F(h->allocated)->leaf = 0;
     h->allocated = fit;
     return true;
 }
 
-// Grows the tree node array so that `spare` nodes are free.
+// Grows the tree node array so that `spare` nodes are free, by half again
+// at least: what a copy touches beyond the nodes in use is fresh pages.
 bool CkuvFragmentMapData::growTree(unsigned long long spare)
 {
     if (treeSpare() >= spare)
         return true;
-    const unsigned long long wanted = std::max<unsigned long long>(1ull + nodesUsed + spare, 2ull * nodesAllocated);
-    if (wanted * sizeof(Node) > 0x7fffffffull) {
+    const unsigned long long wanted =
+        std::max<unsigned long long>(1ull + nodesUsed + spare, nodesAllocated + nodesAllocated / 2ull);
+    if (wanted * nodeStride() > 0x7fffffffull) {
         kuvDebug("CkuvFragmentMapData::createFragment: tree full at %u nodes", nodesAllocated);
         return false;
     }
-    void *grown = s_realloc(nodes, size_t(wanted * sizeof(Node)));
+    void *grown = s_realloc(nodes, size_t(wanted * nodeStride()));
     if (!grown) {
         kuvDebug("CkuvFragmentMapData::createFragment: cannot grow the tree to %u nodes", unsigned(wanted));
         return false;
     }
-    nodes = static_cast<Node *>(grown);
+    nodes = static_cast<char *>(grown);
     nodesAllocated = unsigned(wanted);
     return true;
 }
@@ -329,13 +347,13 @@ unsigned CkuvFragmentMapData::createFragment()
             return 0;
         h = head();
     }
-    const unsigned nextFree = F(freePos)->right;
+    const unsigned nextFree = F(freePos)->leaf;
     if (nextFree) {
         h->freelist = nextFree;
     } else {
         h->freelist = freePos + 1;
         if (freePos + 1 < h->allocated)
-            F(freePos + 1)->right = 0;
+            F(freePos + 1)->leaf = 0;
     }
     ++h->node_count;
     return freePos;
@@ -345,9 +363,23 @@ void CkuvFragmentMapData::freeFragment(unsigned i)
 {
     dropHint();
     Head *h = head();
-    F(i)->right = h->freelist;
+    F(i)->leaf = h->freelist;
     h->freelist = i;
     --h->node_count;
+}
+
+void CkuvFragmentMapData::setCounted(bool on)
+{
+    KUV_ASSERT(!nodeCount());
+    if (on == counted)
+        return;
+    // The stride changes: the same bytes hold another number of nodes, and
+    // freed ones are forgotten (an empty map uses none).
+    const size_t bytes = nodesAllocated * nodeStride();
+    counted = on;
+    nodesAllocated = unsigned(bytes / nodeStride());
+    nodesFree = 0;
+    nodesFresh = 1;
 }
 
 unsigned CkuvFragmentMapData::allocNode(unsigned height)
@@ -365,7 +397,7 @@ unsigned CkuvFragmentMapData::allocNode(unsigned height)
     x->parent = 0;
     x->height = height;
     x->prev = x->next = 0;
-    x->clearFrom(0);
+    x->clearFrom(0, weighted(x));
     return n;
 }
 
@@ -388,7 +420,7 @@ unsigned CkuvFragmentMapData::sumSize(unsigned n) const
 
 unsigned CkuvFragmentMapData::sumWeight(unsigned n) const
 {
-    return unsigned(N(n)->weight());
+    return unsigned(N(n)->weight(counted));
 }
 
 // Points the children of n from index `from` on back at n.
@@ -518,7 +550,7 @@ unsigned CkuvFragmentMapData::findNodeByIndex(int ord) const
     unsigned i = unsigned(ord);
     const Node *x = N(head()->root);
     while (x->height) {
-        const unsigned s = countNotAbove(x->wend, x->count, int32_t(i));
+        const unsigned s = countNotAbove(x->wend(), x->count, int32_t(i));
         i -= unsigned(x->wbefore(s));
         x = N(x->child[s]);
     }
@@ -572,24 +604,25 @@ void CkuvFragmentMapData::setSize(unsigned node, unsigned newSize)
 }
 
 // Puts an entry into node n at `at`, splitting n first when it is full.
-// `counted`: the ends after it hold its size and weight already (a split
+// `summed`: the ends after it hold its size and weight already (a split
 // child's new sibling). After a split the parent's entries for n and its
 // new sibling are set from their contents.
 void CkuvFragmentMapData::insertEntry(unsigned n, unsigned at, unsigned child, unsigned entrySize, unsigned weight,
-                                      bool counted)
+                                      bool summed)
 {
     Node *x = N(n);
+    const bool w = weighted(x);
     if (x->count < Order) {
-        x->openAt(at);
+        x->openAt(at, w);
         ++x->count;
         x->end[at] = x->before(at) + int32_t(entrySize);
         x->child[at] = child;
-        if (!counted)
+        if (!summed)
             Node::add(x->end, at + 1, x->count, int32_t(entrySize));
-        if (x->height) {
-            x->wend[at] = x->wbefore(at) + int32_t(weight);
-            if (!counted)
-                Node::add(x->wend, at + 1, x->count, int32_t(weight));
+        if (w) {
+            x->wend()[at] = x->wbefore(at) + int32_t(weight);
+            if (!summed)
+                Node::add(x->wend(), at + 1, x->count, int32_t(weight));
         }
         if (x->height)
             N(child)->parent = n;
@@ -603,18 +636,18 @@ void CkuvFragmentMapData::insertEntry(unsigned n, unsigned at, unsigned child, u
     Node *y = N(m);
     const unsigned half = Order / 2;
     const int32_t endBase = x->end[half - 1];
-    const int32_t wendBase = x->wend[half - 1];
     for (unsigned i = 0; i < half; ++i) {
         y->end[i] = x->end[half + i] - endBase;
         y->child[i] = x->child[half + i];
     }
-    if (x->height) {
+    if (w) {
+        const int32_t wendBase = x->wend()[half - 1];
         for (unsigned i = 0; i < half; ++i)
-            y->wend[i] = x->wend[half + i] - wendBase;
+            y->wend()[i] = x->wend()[half + i] - wendBase;
     }
     y->count = half;
     x->count = half;
-    x->clearFrom(half);
+    x->clearFrom(half, w);
     adopt(m, 0);
     if (!x->height) {
         y->prev = n;
@@ -628,9 +661,9 @@ void CkuvFragmentMapData::insertEntry(unsigned n, unsigned at, unsigned child, u
     // At the cut the entry goes to the front of the new node: a counted
     // entry's size is in the ends of the upper half only.
     if (at >= half)
-        insertEntry(m, at - half, child, entrySize, weight, counted);
+        insertEntry(m, at - half, child, entrySize, weight, summed);
     else
-        insertEntry(n, at, child, entrySize, weight, counted);
+        insertEntry(n, at, child, entrySize, weight, summed);
 
     const unsigned p = x->parent;
     if (!p) {
@@ -641,8 +674,10 @@ void CkuvFragmentMapData::insertEntry(unsigned n, unsigned at, unsigned child, u
         root->child[1] = m;
         root->end[0] = N(n)->total();
         root->end[1] = root->end[0] + N(m)->total();
-        root->wend[0] = N(n)->weight();
-        root->wend[1] = root->wend[0] + N(m)->weight();
+        if (counted) {
+            root->wend()[0] = N(n)->weight(true);
+            root->wend()[1] = root->wend()[0] + N(m)->weight(true);
+        }
         N(n)->parent = r;
         N(m)->parent = r;
         head()->root = r;
@@ -652,7 +687,8 @@ void CkuvFragmentMapData::insertEntry(unsigned n, unsigned at, unsigned child, u
     Node *pp = N(p);
     const unsigned s = slotOf(pp, n);
     pp->end[s] = pp->before(s) + N(n)->total();
-    pp->wend[s] = pp->wbefore(s) + N(n)->weight();
+    if (counted)
+        pp->wend()[s] = pp->wbefore(s) + N(n)->weight(true);
     insertEntry(p, s + 1, m, sumSize(m), sumWeight(m), true);
 }
 
@@ -661,15 +697,16 @@ void CkuvFragmentMapData::insertEntry(unsigned n, unsigned at, unsigned child, u
 void CkuvFragmentMapData::removeEntry(unsigned n, unsigned at, bool keepSums)
 {
     Node *x = N(n);
+    const bool w = weighted(x);
     const int32_t size = x->end[at] - x->before(at);
-    const int32_t weight = x->height ? x->wend[at] - x->wbefore(at) : 1;
-    x->closeAt(at);
+    const int32_t weight = w ? x->wend()[at] - x->wbefore(at) : 1;
+    x->closeAt(at, w);
     --x->count;
-    x->clearAt(x->count);
+    x->clearAt(x->count, w);
     if (!keepSums) {
         Node::add(x->end, at, x->count, -size);
-        if (x->height)
-            Node::add(x->wend, at, x->count, -weight);
+        if (w)
+            Node::add(x->wend(), at, x->count, -weight);
     }
 }
 
@@ -738,20 +775,21 @@ void CkuvFragmentMapData::shrink(unsigned n)
         const Node *r = N(right);
         const unsigned from = l->count;
         const int32_t endBase = l->total();
-        const int32_t wendBase = l->weight();
         for (unsigned i = 0; i < r->count; ++i) {
             l->end[from + i] = endBase + r->end[i];
             l->child[from + i] = r->child[i];
         }
-        if (l->height) {
+        if (weighted(l)) {
+            const int32_t wendBase = l->weight(true);
             for (unsigned i = 0; i < r->count; ++i)
-                l->wend[from + i] = wendBase + r->wend[i];
+                l->wend()[from + i] = wendBase + r->wend()[i];
         }
         l->count += r->count;
         adopt(left, from);
         // The merged entry ends where the right one did.
         pp->end[at] = pp->end[at + 1];
-        pp->wend[at] = pp->wend[at + 1];
+        if (counted)
+            pp->wend()[at] = pp->wend()[at + 1];
         unlinkLeaf(right);
         removeEntry(p, at + 1, true);
         freeNode(right);
@@ -784,7 +822,7 @@ void CkuvFragmentMapData::addAbove(unsigned l, int32_t sizeDiff, int32_t weightD
             Node *x = N(pathNode[h]);
             Node::add(x->end, pathSlot[h], x->count, sizeDiff);
             if (counted && weightDiff)
-                Node::add(x->wend, pathSlot[h], x->count, weightDiff);
+                Node::add(x->wend(), pathSlot[h], x->count, weightDiff);
         }
         return;
     }
@@ -796,7 +834,7 @@ void CkuvFragmentMapData::addAbove(unsigned l, int32_t sizeDiff, int32_t weightD
         if (sizeDiff)
             Node::add(x->end, s, x->count, sizeDiff);
         if (counted && weightDiff)
-            Node::add(x->wend, s, x->count, weightDiff);
+            Node::add(x->wend(), s, x->count, weightDiff);
         c = p;
         p = x->parent;
     }
@@ -885,7 +923,7 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
             k -= unsigned(x->before(i));
             Node::add(x->end, i, x->count, int32_t(newSize));
             if (counted)
-                Node::add(x->wend, i, x->count, 1);
+                Node::add(x->wend(), i, x->count, 1);
             n = x->child[i];
             x = N(n);
         }
@@ -943,7 +981,7 @@ int CkuvFragmentMapData::checkNode(unsigned n, unsigned parent, unsigned height,
         return -1;
     }
     for (unsigned i = x->count; i < Order; ++i) {
-        if (x->end[i] != INT_MAX || (height && x->wend[i] != INT_MAX) || x->child[i]) {
+        if (x->end[i] != INT_MAX || (weighted(x) && x->wend()[i] != INT_MAX) || x->child[i]) {
             error = "unused entry not cleared at tree node " + std::to_string(n);
             return -1;
         }
@@ -951,7 +989,7 @@ int CkuvFragmentMapData::checkNode(unsigned n, unsigned parent, unsigned height,
     for (unsigned i = 0; i < x->count; ++i) {
         const unsigned c = x->child[i];
         const int64_t own = int64_t(x->end[i]) - x->before(i);
-        const int64_t ownWeight = height ? int64_t(x->wend[i]) - x->wbefore(i) : 1;
+        const int64_t ownWeight = weighted(x) ? int64_t(x->wend()[i]) - x->wbefore(i) : 1;
         if (own < 0 || (counted && ownWeight < 0)) {
             error = "running sums fall at tree node " + std::to_string(n);
             return -1;

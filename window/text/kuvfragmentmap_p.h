@@ -6,9 +6,11 @@
 // switched off) the fragment count below it, so that lookup by position and by ordinal takes
 // a few short scans of wide nodes instead of a long chain of dependent loads.
 //
-// Node 0 of the fragment array is the head record; nodes 1 .. allocated-1
-// are fragments or free. A free node keeps the next free index in its
-// `right` word; 0 there means that the next never-used node follows it.
+// Node 0 of the fragment array is never used (index 0 names no fragment);
+// nodes 1 .. allocated-1 are fragments or free. A free node keeps the next
+// free index in its `leaf` word; 0 there means that the next never-used node
+// follows it. The records are as small as their payload: every byte is a
+// page the array touches as it grows.
 
 #include "kernel/kuvglobal.h"
 
@@ -22,9 +24,8 @@ namespace Zarvik {
 
 // The words in front of every payload.
 struct CkuvFragmentHeader {
-    uint32_t size;  // the fragment's own size
-    uint32_t leaf;  // the tree node listing it
-    uint32_t right; // next free node while the node is free
+    uint32_t size; // the fragment's own size
+    uint32_t leaf; // the tree node listing it; the next free node while free
 };
 
 class KUV_EXPORT CkuvFragmentMapData {
@@ -93,12 +94,9 @@ public:
     unsigned ordinal(unsigned node) const;
     // Whether the inner nodes keep fragment counts beside the sizes (the
     // default); a map that never asks for ordinals saves their upkeep on
-    // every edit. Set it while the map is empty.
-    void setCounted(bool on)
-    {
-        KUV_ASSERT(!nodeCount());
-        counted = on;
-    }
+    // every edit, and its tree nodes are smaller. Set it while the map is
+    // empty.
+    void setCounted(bool on);
     unsigned next(unsigned n) const;
     unsigned previous(unsigned n) const;
     unsigned length() const { return head()->length; }
@@ -124,7 +122,6 @@ public:
     static void setReallocFunction(ReallocFunction f);
 
     struct Head {
-        uint32_t tag;
         uint32_t root; // tree node, 0 when empty
         uint32_t freelist;
         uint32_t node_count;
@@ -137,16 +134,20 @@ public:
     {
         return reinterpret_cast<const CkuvFragmentHeader *>(fragments + size_t(n) * fragmentSize);
     }
-    Head *head() { return reinterpret_cast<Head *>(fragments); }
-    const Head *head() const { return reinterpret_cast<const Head *>(fragments); }
+    Head *head() { return &headRecord; }
+    const Head *head() const { return &headRecord; }
 
     char *fragments;
     unsigned fragmentSize;
 
 private:
+    Head headRecord;
     struct Node;
     inline Node *N(unsigned n);
     inline const Node *N(unsigned n) const;
+    inline size_t nodeStride() const;
+    // Whether the node keeps fragment counts.
+    inline bool weighted(const Node *x) const;
     unsigned treeSpare() const { return nodesAllocated - 1 - nodesUsed; }
     // Tree nodes that `count` insertions may take: every full node on their
     // paths may split once (a split leaves halves that need Order/2 more
@@ -177,7 +178,7 @@ private:
     int checkNode(unsigned n, unsigned parent, unsigned height, uint64_t &sizeSum, uint64_t &count,
                   std::vector<unsigned> &leaves, std::string &error) const;
 
-    Node *nodes = nullptr; // tree nodes; 0 is none
+    char *nodes = nullptr; // tree nodes, nodeStride() bytes each; 0 is none
     unsigned nodesAllocated = 0;
     unsigned nodesUsed = 0;
     unsigned nodesFree = 0;  // free chain through `next`
@@ -185,7 +186,7 @@ private:
     unsigned depth = 0;      // height of the root (0: the root is a leaf)
     unsigned firstLeaf = 0;
     unsigned lastLeaf = 0;
-    bool counted = true; // inner nodes' wend kept; else left stale
+    bool counted = true; // inner nodes have wend (the longer node stride)
     // The fragment the last lookup found and where it starts, so that the
     // lookups of one edit at and next to the same place (format, splits,
     // the removal) descend once. Any change of sizes or of the tree drops it.

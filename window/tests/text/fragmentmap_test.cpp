@@ -455,4 +455,29 @@ TEST(FragmentMap, SplitsAndNeighbourInsertsMatchAVectorModel)
     }
 }
 
+// Switching the counts changes the tree nodes' size: a map that held
+// fragments and was emptied again takes the switch either way and then
+// grows a deep tree soundly.
+TEST(FragmentMap, CountsSwitchedOnAnEmptiedMap)
+{
+    for (const bool counted : {false, true}) {
+        Map map;
+        map.setCounted(!counted);
+        std::vector<unsigned> ids;
+        for (int i = 0; i < 300; ++i)
+            ids.push_back(map.insert_single(0, 2));
+        for (unsigned n : ids)
+            map.erase_single(n);
+        map.setCounted(counted);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_NE(map.insert_single(int(unsigned(i * 7919) % unsigned(map.length() + 1)) & ~1, 2), 0u);
+        EXPECT_EQ(map.checkTree(), "");
+        EXPECT_EQ(map.length(), 4000);
+        EXPECT_GT(map.treeDepth(), 2u);
+        if (counted) {
+            EXPECT_EQ(map.ordinal(map.findNodeByIndex(1234)), 1234u);
+        }
+    }
+}
+
 } // namespace

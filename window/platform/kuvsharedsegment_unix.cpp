@@ -1,6 +1,6 @@
 // Threads: the window system's client and server sides of a process may
-// attach and detach on different threads; mappingLock guards the table of
-// this process's mappings.
+// attach and detach on different threads; the lock of process() guards the
+// table of this process's mappings.
 
 #include "window/platform/kuvsharedsegment_p.h"
 
@@ -24,10 +24,18 @@ struct Mapping {
     std::size_t bytes; // the segment's size
     int users;
 };
-CkuvMutex mappingLock;
-std::map<void *, Mapping> mappings;
+// Never destroyed: a store may still detach while statics go at exit.
+struct Mappings {
+    CkuvMutex lock;
+    std::map<void *, Mapping> table;
+};
+Mappings &process()
+{
+    static Mappings *const m = new Mappings;
+    return *m;
+}
 
-std::map<void *, Mapping>::iterator mappingOf(int id)
+std::map<void *, Mapping>::iterator mappingOf(std::map<void *, Mapping> &mappings, int id)
 {
     auto it = mappings.begin();
     while (it != mappings.end() && it->second.id != id)
@@ -46,8 +54,10 @@ int create(std::size_t bytes, std::string *why)
 
 void *attach(int id, std::size_t bytes, std::string *why)
 {
-    CkuvMutexLocker<CkuvMutex> l(&mappingLock);
-    auto it = mappingOf(id);
+    Mappings &m = process();
+    CkuvMutexLocker<CkuvMutex> l(&m.lock);
+    std::map<void *, Mapping> &mappings = m.table;
+    auto it = mappingOf(mappings, id);
     if (it != mappings.end()) {
         if (it->second.bytes < bytes) {
             *why = "missing or too small";
@@ -75,7 +85,9 @@ void *attach(int id, std::size_t bytes, std::string *why)
 
 void detach(void *address)
 {
-    CkuvMutexLocker<CkuvMutex> l(&mappingLock);
+    Mappings &m = process();
+    CkuvMutexLocker<CkuvMutex> l(&m.lock);
+    std::map<void *, Mapping> &mappings = m.table;
     auto it = mappings.find(address);
     if (it != mappings.end() && --it->second.users > 0)
         return;

@@ -7,6 +7,7 @@
 #include "kernel/thread/kuvmutex.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <cerrno>
@@ -79,6 +80,12 @@ void *attach(int id, std::size_t bytes, std::string *why)
     // Marked at once, so that no segment outlives its last user even when a
     // process dies before it detaches.
     ::shmctl(id, IPC_RMID, nullptr);
+#if defined(MADV_POPULATE_WRITE)
+    // A store is painted whole before it is shown, and then copied whole to
+    // the screen: its pages are taken in one call rather than one fault
+    // each (a kernel without the call refuses it, and they come one by one).
+    ::madvise(address, info.shm_segsz, MADV_POPULATE_WRITE);
+#endif
     mappings[address] = Mapping{id, info.shm_segsz, 1};
     return address;
 }

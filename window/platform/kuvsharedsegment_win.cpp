@@ -1,6 +1,7 @@
-// Segments are named file mappings "Local\kuvstore-<id>". Every attachment
-// holds a handle of its own (the mapping goes with the last one); the
-// creator's handle is held only until the first attachment of this process.
+// Segments are named file mappings "Local\kuvstore-<id>". A segment is
+// mapped once per process, however many stores attach it; the mapping holds
+// a handle of its own and goes with its last detach. The creator's handle is
+// held only until the first attachment of this process.
 
 #include "window/platform/kuvsharedsegment_p.h"
 
@@ -14,10 +15,28 @@ namespace Zarvik {
 namespace kuvsegment {
 
 namespace {
-CkuvMutex tableMutex;
-std::map<int, HANDLE> created;      // the creator's handle, by id
-std::map<void *, HANDLE> attached;  // each attachment's handle, by address
-unsigned nextSerial = 0;
+struct Created {
+    HANDLE handle;
+    std::size_t bytes;
+};
+struct Mapping {
+    int id;
+    HANDLE handle;
+    std::size_t bytes; // what an attachment may ask for
+    int users;
+};
+// Never destroyed: a store may still detach while statics go at exit.
+struct Segments {
+    CkuvMutex lock;
+    std::map<int, Created> created;    // by id
+    std::map<void *, Mapping> mapped;  // by address
+    unsigned nextSerial = 0;
+};
+Segments &process()
+{
+    static Segments *const s = new Segments;
+    return *s;
+}
 
 std::wstring objectName(int id)
 {
@@ -35,10 +54,11 @@ int create(std::size_t bytes, std::string *why)
     // Ids of this process start from its id, so that two processes seldom
     // try the same names; a name in use is passed over.
     const int base = int((GetCurrentProcessId() >> 2 & 0x7fff) << 16);
-    CkuvMutexLocker<CkuvMutex> l(&tableMutex);
+    Segments &s = process();
+    CkuvMutexLocker<CkuvMutex> l(&s.lock);
     for (int attempt = 0; attempt < 0x10000; ++attempt) {
-        const int id = base | int(nextSerial++ & 0xffff);
-        if (created.count(id))
+        const int id = base | int(s.nextSerial++ & 0xffff);
+        if (s.created.count(id))
             continue;
         HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, DWORD(size >> 32),
                                       DWORD(size & 0xffffffffu), objectName(id).c_str());
@@ -50,7 +70,7 @@ int create(std::size_t bytes, std::string *why)
             CloseHandle(h);
             continue;
         }
-        created[id] = h;
+        s.created[id] = Created{h, bytes};
         return id;
     }
     *why = "no free segment name";
@@ -59,6 +79,18 @@ int create(std::size_t bytes, std::string *why)
 
 void *attach(int id, std::size_t bytes, std::string *why)
 {
+    Segments &s = process();
+    CkuvMutexLocker<CkuvMutex> l(&s.lock);
+    for (auto &m : s.mapped) {
+        if (m.second.id != id)
+            continue;
+        if (m.second.bytes < bytes) {
+            *why = "too small";
+            return nullptr;
+        }
+        ++m.second.users;
+        return m.first;
+    }
     HANDLE h = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, objectName(id).c_str());
     if (!h) {
         *why = "missing (" + errorText() + ")";
@@ -70,20 +102,22 @@ void *attach(int id, std::size_t bytes, std::string *why)
         CloseHandle(h);
         return nullptr;
     }
-    // The view covers the mapping in whole pages.
+    // The view covers the mapping in whole pages; its creator knows the size.
     MEMORY_BASIC_INFORMATION info;
-    if (VirtualQuery(address, &info, sizeof info) == 0 || info.RegionSize < bytes) {
+    std::size_t size = VirtualQuery(address, &info, sizeof info) == 0 ? 0 : info.RegionSize;
+    auto it = s.created.find(id);
+    if (it != s.created.end() && it->second.bytes < size)
+        size = it->second.bytes;
+    if (size < bytes) {
         *why = "too small";
         UnmapViewOfFile(address);
         CloseHandle(h);
         return nullptr;
     }
-    CkuvMutexLocker<CkuvMutex> l(&tableMutex);
-    attached[address] = h;
-    auto it = created.find(id);
-    if (it != created.end()) {
-        CloseHandle(it->second);
-        created.erase(it);
+    s.mapped[address] = Mapping{id, h, size, 1};
+    if (it != s.created.end()) {
+        CloseHandle(it->second.handle);
+        s.created.erase(it);
     }
     return address;
 }
@@ -92,12 +126,13 @@ void detach(void *address)
 {
     HANDLE h = nullptr;
     {
-        CkuvMutexLocker<CkuvMutex> l(&tableMutex);
-        auto it = attached.find(address);
-        if (it == attached.end())
+        Segments &s = process();
+        CkuvMutexLocker<CkuvMutex> l(&s.lock);
+        auto it = s.mapped.find(address);
+        if (it == s.mapped.end() || --it->second.users > 0)
             return;
-        h = it->second;
-        attached.erase(it);
+        h = it->second.handle;
+        s.mapped.erase(it);
     }
     UnmapViewOfFile(address);
     CloseHandle(h);
@@ -105,11 +140,12 @@ void detach(void *address)
 
 void remove(int id)
 {
-    CkuvMutexLocker<CkuvMutex> l(&tableMutex);
-    auto it = created.find(id);
-    if (it != created.end()) {
-        CloseHandle(it->second);
-        created.erase(it);
+    Segments &s = process();
+    CkuvMutexLocker<CkuvMutex> l(&s.lock);
+    auto it = s.created.find(id);
+    if (it != s.created.end()) {
+        CloseHandle(it->second.handle);
+        s.created.erase(it);
     }
 }
 

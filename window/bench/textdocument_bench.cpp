@@ -113,11 +113,13 @@ void BM_FragmentMap(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_FragmentMap)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FragmentMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same mix on a std::map of random keys: a lookup before each insertion
 // (the boundary the fragment map looks up), erasure of the entry a lookup
-// finds, and finds. A plain map keeps no positions, so this is a floor.
+// finds, and finds. A plain map keeps no positions, so this is a floor;
+// its growth from 10^4 to 10^5 steps is what any tree's lookups pay once
+// the tree outgrows the caches, the yardstick for the edits' growth above.
 void BM_StdMap(benchmark::State &state)
 {
     const int n = int(state.range(0));
@@ -145,7 +147,7 @@ void BM_StdMap(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_StdMap)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

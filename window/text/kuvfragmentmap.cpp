@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -88,8 +89,29 @@ struct CkuvFragmentMapData::Node {
 #if defined(__SSE2__)
     // The node's entries go four at a time through every group: a fixed
     // trip, so no loop exit at a random place for the branch predictor to
-    // miss (the copy loops and a library move cost one miss each).
-    static __m128i lanes(unsigned g) { return _mm_add_epi32(_mm_set1_epi32(int(g)), _mm_setr_epi32(0, 1, 2, 3)); }
+    // miss (the copy loops and a library move cost one miss each). The
+    // groups are spelled out, so that each one's lane numbers are constants.
+    template <unsigned G>
+    using Group = std::integral_constant<unsigned, G>;
+    template <unsigned G = 0, typename F>
+    static void eachGroup(const F &f)
+    {
+        f(Group<G>());
+        if constexpr (G + 4 < Order)
+            eachGroup<G + 4>(f);
+    }
+    template <unsigned G = Order - 4, typename F>
+    static void eachGroupDown(const F &f)
+    {
+        f(Group<G>());
+        if constexpr (G > 0)
+            eachGroupDown<G - 4>(f);
+    }
+    template <unsigned G>
+    static __m128i lanes(Group<G>)
+    {
+        return _mm_setr_epi32(int(G), int(G + 1), int(G + 2), int(G + 3));
+    }
     static __m128i select(__m128i mask, __m128i a, __m128i b)
     {
         return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
@@ -98,27 +120,32 @@ struct CkuvFragmentMapData::Node {
     static void shiftUp(int32_t *a, unsigned at)
     {
         const __m128i from = _mm_set1_epi32(int(at));
-        for (int g = Order - 4; g >= 0; g -= 4) {
+        eachGroupDown([&](auto group) {
+            constexpr unsigned g = decltype(group)::value;
             __m128i *p = reinterpret_cast<__m128i *>(a + g);
             const __m128i cur = _mm_loadu_si128(p);
-            const __m128i prev =
-                g ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g - 1)) : _mm_slli_si128(cur, 4);
-            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(unsigned(g)), from), prev, cur));
-        }
+            __m128i prev = _mm_slli_si128(cur, 4);
+            if constexpr (g > 0)
+                prev = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g - 1));
+            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(group), from), prev, cur));
+        });
     }
     // a[i] = a[i + 1] for at <= i < Order - 1, from the bottom up; the last
     // entry takes `fill`.
     static void shiftDown(int32_t *a, unsigned at, int32_t fill)
     {
         const __m128i from = _mm_set1_epi32(int(at) - 1);
-        for (unsigned g = 0; g < Order; g += 4) {
+        eachGroup([&](auto group) {
+            constexpr unsigned g = decltype(group)::value;
             __m128i *p = reinterpret_cast<__m128i *>(a + g);
             const __m128i cur = _mm_loadu_si128(p);
-            const __m128i next =
-                g + 4 < Order ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g + 1))
-                              : _mm_or_si128(_mm_srli_si128(cur, 4), _mm_slli_si128(_mm_cvtsi32_si128(fill), 12));
-            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(g), from), next, cur));
-        }
+            __m128i next;
+            if constexpr (g + 4 < Order)
+                next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g + 1));
+            else
+                next = _mm_or_si128(_mm_srli_si128(cur, 4), _mm_slli_si128(_mm_cvtsi32_si128(fill), 12));
+            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(group), from), next, cur));
+        });
     }
 #endif
     // Adds d to the ends of entries [i, count).
@@ -129,14 +156,17 @@ struct CkuvFragmentMapData::Node {
         const __m128i lo = _mm_set1_epi32(int(i) - 1);
         const __m128i hi = _mm_set1_epi32(int(count));
         const __m128i vd = _mm_set1_epi32(d);
-        // A node of one group (a map of a few blocks) needs only that.
-        const unsigned groups = count <= 4 ? 4 : Order;
-        for (unsigned g = 0; g < groups; g += 4) {
-            const __m128i index = lanes(g);
+        auto addGroup = [&](auto group) {
+            constexpr unsigned g = decltype(group)::value;
+            const __m128i index = lanes(group);
             const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(index, lo), _mm_cmpgt_epi32(hi, index));
             __m128i *p = reinterpret_cast<__m128i *>(a + g);
             _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_and_si128(in, vd)));
-        }
+        };
+        addGroup(Group<0>());
+        // A node of one group (a map of a few blocks) needs only that.
+        if (count > 4)
+            eachGroup<4>(addGroup);
 #else
         for (; i < count; ++i)
             a[i] += d;

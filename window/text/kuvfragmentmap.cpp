@@ -471,10 +471,15 @@ unsigned CkuvFragmentMapData::firstNode() const
     return firstLeaf ? N(firstLeaf)->child[0] : 0;
 }
 
-// The remembered fragment's slot saves the scan of its leaf.
+// The remembered fragment's slot saves the scan of its leaf; one scan
+// tells it when not known (the same block takes every edit inside it).
 unsigned CkuvFragmentMapData::leafSlot(unsigned n, const Node *leaf) const
 {
-    return n == hintNode && hintSlot < Order ? hintSlot : findSlot(leaf->child, n);
+    if (n != hintNode)
+        return findSlot(leaf->child, n);
+    if (hintSlot >= Order)
+        hintSlot = findSlot(leaf->child, n);
+    return hintSlot;
 }
 
 unsigned CkuvFragmentMapData::next(unsigned n, unsigned *slot) const
@@ -641,26 +646,35 @@ void CkuvFragmentMapData::insertEntry(unsigned n, unsigned at, unsigned child, u
                                       bool summed)
 {
     Node *x = N(n);
-    const bool w = weighted(x);
-    if (x->count < Order) {
-        x->openAt(at, w);
-        ++x->count;
-        x->end[at] = x->before(at) + int32_t(entrySize);
-        x->child[at] = child;
-        if (!summed)
-            Node::add(x->end, at + 1, x->count, int32_t(entrySize));
-        if (w) {
-            x->wend()[at] = x->wbefore(at) + int32_t(weight);
-            if (!summed)
-                Node::add(x->wend(), at + 1, x->count, int32_t(weight));
-        }
-        if (x->height)
-            N(child)->parent = n;
-        else
-            F(child)->leaf = n;
+    if (x->count == Order) {
+        splitInsert(n, at, child, entrySize, weight, summed);
         return;
     }
-    // Full: the upper half moves to a new node after n.
+    const bool w = weighted(x);
+    x->openAt(at, w);
+    ++x->count;
+    x->end[at] = x->before(at) + int32_t(entrySize);
+    x->child[at] = child;
+    if (!summed)
+        Node::add(x->end, at + 1, x->count, int32_t(entrySize));
+    if (w) {
+        x->wend()[at] = x->wbefore(at) + int32_t(weight);
+        if (!summed)
+            Node::add(x->wend(), at + 1, x->count, int32_t(weight));
+    }
+    if (x->height)
+        N(child)->parent = n;
+    else
+        F(child)->leaf = n;
+}
+
+// insertEntry into a full node: the upper half moves to a new node after n
+// first (apart, so that the common insertion saves its register spills).
+void CkuvFragmentMapData::splitInsert(unsigned n, unsigned at, unsigned child, unsigned entrySize, unsigned weight,
+                                      bool summed)
+{
+    Node *x = N(n);
+    const bool w = weighted(x);
     const unsigned m = allocNode(x->height);
     x = N(n);
     Node *y = N(m);

@@ -169,6 +169,7 @@ private:
     unsigned sumWeight(unsigned n) const;
     void adopt(unsigned n, unsigned from);
     void insertEntry(unsigned n, unsigned at, unsigned child, unsigned size, unsigned weight, bool counted);
+    void splitInsert(unsigned n, unsigned at, unsigned child, unsigned size, unsigned weight, bool counted);
     void removeEntry(unsigned n, unsigned at, bool keepSums);
     void unlinkLeaf(unsigned n);
     void shrink(unsigned n);

@@ -306,7 +306,7 @@ bool CkuvTextCursorPrivate::remove()
         clearCells(table, startRow, startCol, numRows, numCols, op);
         adjusted_anchor = anchor = position;
     } else {
-        priv->remove(pos1, pos2 - pos1, op);
+        priv->removeReserved(pos1, pos2 - pos1, op);
         adjusted_anchor = anchor = position;
     }
     priv->endEditBlock();
@@ -1042,7 +1042,7 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
         if (blockStart < text.size())
             p->insert(d->position, text.mid(blockStart), formatIdx);
     } else if (!text.isEmpty()) {
-        p->insert(d->position, text, formatIdx);
+        p->insertStringReserved(d->position, text, formatIdx);
     }
     p->endEditBlock();
     if (!p->inEditBlock())

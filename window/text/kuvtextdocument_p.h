@@ -177,6 +177,10 @@ public:
                     Op op = CkuvTextUndoCommand::CursorMoves);
     bool remove(int pos, int length, Op op = CkuvTextUndoCommand::CursorMoves);
     bool move(int pos, int to, int length, Op op = CkuvTextUndoCommand::CursorMoves);
+    // The same once reserveNodes(2, 0) (or more, as many as the caller's
+    // earlier steps take) has said yes: they cannot fail.
+    void insertStringReserved(int pos, const CkuvString &str, int format);
+    void removeReserved(int pos, int length, Op op = CkuvTextUndoCommand::CursorMoves);
     bool setCharFormat(int pos, int length, const CkuvTextCharFormat &newFormat, FormatChangeMode mode = SetFormat);
     void setBlockFormat(const CkuvTextBlock &from, const CkuvTextBlock &to, const CkuvTextBlockFormat &newFormat,
                         FormatChangeMode mode = SetFormat);
@@ -283,6 +287,7 @@ private:
     CkuvTextFrame *makeRootFrame() const;
     // insert() once the nodes are reserved.
     void insertReserved(int pos, int strPos, int strLength, int format);
+    void moveReserved(int pos, int to, int length, Op op);
     bool reserveMoreNodes(int fragmentNodes, int blockNodes);
     bool isCharFormatIndex(int index) const
     {

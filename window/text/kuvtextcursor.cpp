@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace Zarvik {
 
@@ -1008,7 +1009,9 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
         return;
     // The separators' char format, copied before anything can intern a
     // format (format may be an interned one, which that would move).
-    const CkuvTextCharFormat charFmt = breaks ? format.toCharFormat() : CkuvTextCharFormat();
+    std::optional<CkuvTextCharFormat> charFmt;
+    if (breaks)
+        charFmt = format.toCharFormat();
     d->dropPendingX();
     p->beginEditBlock();
     d->remove();
@@ -1036,7 +1039,7 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
             const int len = blockEnd - blockStart;
             if (len > 0)
                 p->insert(d->position, text.mid(blockStart, len), formatIdx);
-            d->insertBlock(blockFmt, charFmt);
+            d->insertBlock(blockFmt, *charFmt);
             blockStart = i + 1;
         }
         if (blockStart < text.size())

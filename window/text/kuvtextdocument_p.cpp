@@ -305,14 +305,20 @@ int CkuvTextDocumentPrivate::insert_block(int pos, unsigned strPos, int format, 
 
 int CkuvTextDocumentPrivate::remove_string(int pos, unsigned length, Op op)
 {
+    unsigned offset;
+    const unsigned x = fragments.findNode(pos, &offset);
+    KUV_STORE_ASSERT(x && offset == 0);
+    return remove_string(pos, length, op, x, blocks.findNode(pos));
+}
+
+// x is the fragment at pos, b the block holding it.
+int CkuvTextDocumentPrivate::remove_string(int pos, unsigned length, Op op, unsigned x, unsigned b)
+{
     KUV_STORE_ASSERT(pos >= 0);
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
     KUV_STORE_ASSERT(blocks.length() >= pos + (int)length);
-    const unsigned b = blocks.findNode(pos);
-    KUV_STORE_ASSERT(blocks.size(b) > length);
-    unsigned offset;
-    const unsigned x = fragments.findNode(pos, &offset);
-    KUV_STORE_ASSERT(x && offset == 0 && fragments.size(x) == length);
+    KUV_STORE_ASSERT(b && blocks.size(b) > length);
+    KUV_STORE_ASSERT(x && fragments.size(x) == length);
     KUV_STORE_ASSERT(noBlockInRange(text, fragments.fragment(x)->stringPosition, int(length)));
 
     blocks.setSize(b, blocks.size(b) - length);
@@ -589,10 +595,9 @@ void CkuvTextDocumentPrivate::moveReserved(int pos, int to, int length, Op op)
                 ++dst;
             }
         } else {
-            KUV_STORE_ASSERT(noBlockInRange(text, xStrPos, int(xSize)));
             c.command = CkuvTextUndoCommand::TextRemoved;
             c.value = int(xSize);
-            lastRemoved = unsigned(remove_string(key, xSize, op));
+            lastRemoved = unsigned(remove_string(key, xSize, op, X, b));
             if (needsInsert) {
                 insert_string(dst, unsigned(xStrPos), xSize, xFormat, op);
                 ins = c;

@@ -842,7 +842,7 @@ void CkuvFragmentMapData::shrink(unsigned n)
 }
 
 // Room for one more fragment of the size (growing the arrays if needed).
-bool CkuvFragmentMapData::roomForOne(unsigned newSize)
+bool CkuvFragmentMapData::roomForOneSlow(unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
     // Room reserved before is enough even when growing for more fails.
@@ -855,6 +855,13 @@ bool CkuvFragmentMapData::roomForOne(unsigned newSize)
         return false;
     }
     return true;
+}
+
+// Every insertion asks: the answer for reserved room takes no call.
+inline bool CkuvFragmentMapData::roomForOne(unsigned newSize)
+{
+    return (newSize <= 0x7fffffffu && fitsMore(1) && uint64_t(length()) + newSize < uint64_t(INT_MAX)) ||
+           roomForOneSlow(newSize);
 }
 
 // Adds a size and a weight to the entries on the path above leaf l (and to

@@ -158,7 +158,8 @@ private:
         const unsigned long long levels = depth + 2;
         return std::min<unsigned long long>(nodesUsed, c * levels) + c * levels / (Order / 2) + levels + 1;
     }
-    bool roomForOne(unsigned size);
+    inline bool roomForOne(unsigned size);
+    bool roomForOneSlow(unsigned size);
     void addAbove(unsigned leaf, int32_t sizeDiff, int32_t weightDiff, bool onPath);
     unsigned positionFromTree(unsigned node) const;
     unsigned sumBefore(unsigned node, bool weights) const;

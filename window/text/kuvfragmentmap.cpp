@@ -174,9 +174,15 @@ struct CkuvFragmentMapData::Node {
     }
 };
 
+// Kept beside `counted`: every step through the tree takes a node's address.
 inline size_t CkuvFragmentMapData::nodeStride() const
 {
-    return sizeof(Node) + (counted ? sizeof(int32_t) * Order : 0);
+    return stride;
+}
+
+size_t CkuvFragmentMapData::strideFor(bool withCounts)
+{
+    return sizeof(Node) + (withCounts ? sizeof(int32_t) * Order : 0);
 }
 
 inline CkuvFragmentMapData::Node *CkuvFragmentMapData::N(unsigned n)
@@ -263,6 +269,7 @@ void CkuvFragmentMapData::setReallocFunction(ReallocFunction f)
 
 CkuvFragmentMapData::CkuvFragmentMapData(unsigned size) : fragments(nullptr), fragmentSize(size)
 {
+    stride = strideFor(counted);
     init();
 }
 
@@ -407,6 +414,7 @@ void CkuvFragmentMapData::setCounted(bool on)
     // freed ones are forgotten (an empty map uses none).
     const size_t bytes = nodesAllocated * nodeStride();
     counted = on;
+    stride = strideFor(on);
     nodesAllocated = unsigned(bytes / nodeStride());
     nodesFree = 0;
     nodesFresh = 1;

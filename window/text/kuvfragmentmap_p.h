@@ -146,6 +146,7 @@ private:
     inline Node *N(unsigned n);
     inline const Node *N(unsigned n) const;
     inline size_t nodeStride() const;
+    static size_t strideFor(bool withCounts);
     // Whether the node keeps fragment counts.
     inline bool weighted(const Node *x) const;
     unsigned treeSpare() const { return nodesAllocated - 1 - nodesUsed; }
@@ -189,6 +190,7 @@ private:
     unsigned firstLeaf = 0;
     unsigned lastLeaf = 0;
     bool counted = true; // inner nodes have wend (the longer node stride)
+    size_t stride = 0;   // bytes per tree node, by `counted`
     // The fragment the last lookup found and where it starts, so that the
     // lookups of one edit at and next to the same place (format, splits,
     // the removal) descend once. Any change of sizes or of the tree drops it.

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -88,8 +89,29 @@ struct CkuvFragmentMapData::Node {
 #if defined(__SSE2__)
     // The node's entries go four at a time through every group: a fixed
     // trip, so no loop exit at a random place for the branch predictor to
-    // miss (the copy loops and a library move cost one miss each).
-    static __m128i lanes(unsigned g) { return _mm_add_epi32(_mm_set1_epi32(int(g)), _mm_setr_epi32(0, 1, 2, 3)); }
+    // miss (the copy loops and a library move cost one miss each). The
+    // groups are spelled out, so that each one's lane numbers are constants.
+    template <unsigned G>
+    using Group = std::integral_constant<unsigned, G>;
+    template <unsigned G = 0, typename F>
+    static void eachGroup(const F &f)
+    {
+        f(Group<G>());
+        if constexpr (G + 4 < Order)
+            eachGroup<G + 4>(f);
+    }
+    template <unsigned G = Order - 4, typename F>
+    static void eachGroupDown(const F &f)
+    {
+        f(Group<G>());
+        if constexpr (G > 0)
+            eachGroupDown<G - 4>(f);
+    }
+    template <unsigned G>
+    static __m128i lanes(Group<G>)
+    {
+        return _mm_setr_epi32(int(G), int(G + 1), int(G + 2), int(G + 3));
+    }
     static __m128i select(__m128i mask, __m128i a, __m128i b)
     {
         return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
@@ -98,27 +120,32 @@ struct CkuvFragmentMapData::Node {
     static void shiftUp(int32_t *a, unsigned at)
     {
         const __m128i from = _mm_set1_epi32(int(at));
-        for (int g = Order - 4; g >= 0; g -= 4) {
+        eachGroupDown([&](auto group) {
+            constexpr unsigned g = decltype(group)::value;
             __m128i *p = reinterpret_cast<__m128i *>(a + g);
             const __m128i cur = _mm_loadu_si128(p);
-            const __m128i prev =
-                g ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g - 1)) : _mm_slli_si128(cur, 4);
-            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(unsigned(g)), from), prev, cur));
-        }
+            __m128i prev = _mm_slli_si128(cur, 4);
+            if constexpr (g > 0)
+                prev = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g - 1));
+            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(group), from), prev, cur));
+        });
     }
     // a[i] = a[i + 1] for at <= i < Order - 1, from the bottom up; the last
     // entry takes `fill`.
     static void shiftDown(int32_t *a, unsigned at, int32_t fill)
     {
         const __m128i from = _mm_set1_epi32(int(at) - 1);
-        for (unsigned g = 0; g < Order; g += 4) {
+        eachGroup([&](auto group) {
+            constexpr unsigned g = decltype(group)::value;
             __m128i *p = reinterpret_cast<__m128i *>(a + g);
             const __m128i cur = _mm_loadu_si128(p);
-            const __m128i next =
-                g + 4 < Order ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g + 1))
-                              : _mm_or_si128(_mm_srli_si128(cur, 4), _mm_slli_si128(_mm_cvtsi32_si128(fill), 12));
-            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(g), from), next, cur));
-        }
+            __m128i next;
+            if constexpr (g + 4 < Order)
+                next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + g + 1));
+            else
+                next = _mm_or_si128(_mm_srli_si128(cur, 4), _mm_slli_si128(_mm_cvtsi32_si128(fill), 12));
+            _mm_storeu_si128(p, select(_mm_cmpgt_epi32(lanes(group), from), next, cur));
+        });
     }
 #endif
     // Adds d to the ends of entries [i, count).
@@ -129,14 +156,17 @@ struct CkuvFragmentMapData::Node {
         const __m128i lo = _mm_set1_epi32(int(i) - 1);
         const __m128i hi = _mm_set1_epi32(int(count));
         const __m128i vd = _mm_set1_epi32(d);
-        // A node of one group (a map of a few blocks) needs only that.
-        const unsigned groups = count <= 4 ? 4 : Order;
-        for (unsigned g = 0; g < groups; g += 4) {
-            const __m128i index = lanes(g);
+        auto addGroup = [&](auto group) {
+            constexpr unsigned g = decltype(group)::value;
+            const __m128i index = lanes(group);
             const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(index, lo), _mm_cmpgt_epi32(hi, index));
             __m128i *p = reinterpret_cast<__m128i *>(a + g);
             _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_and_si128(in, vd)));
-        }
+        };
+        addGroup(Group<0>());
+        // A node of one group (a map of a few blocks) needs only that.
+        if (count > 4)
+            eachGroup<4>(addGroup);
 #else
         for (; i < count; ++i)
             a[i] += d;
@@ -144,9 +174,15 @@ struct CkuvFragmentMapData::Node {
     }
 };
 
+// Kept beside `counted`: every step through the tree takes a node's address.
 inline size_t CkuvFragmentMapData::nodeStride() const
 {
-    return sizeof(Node) + (counted ? sizeof(int32_t) * Order : 0);
+    return stride;
+}
+
+size_t CkuvFragmentMapData::strideFor(bool withCounts)
+{
+    return sizeof(Node) + (withCounts ? sizeof(int32_t) * Order : 0);
 }
 
 inline CkuvFragmentMapData::Node *CkuvFragmentMapData::N(unsigned n)
@@ -233,6 +269,7 @@ void CkuvFragmentMapData::setReallocFunction(ReallocFunction f)
 
 CkuvFragmentMapData::CkuvFragmentMapData(unsigned size) : fragments(nullptr), fragmentSize(size)
 {
+    stride = strideFor(counted);
     init();
 }
 
@@ -377,6 +414,7 @@ void CkuvFragmentMapData::setCounted(bool on)
     // freed ones are forgotten (an empty map uses none).
     const size_t bytes = nodesAllocated * nodeStride();
     counted = on;
+    stride = strideFor(on);
     nodesAllocated = unsigned(bytes / nodeStride());
     nodesFree = 0;
     nodesFresh = 1;
@@ -441,10 +479,15 @@ unsigned CkuvFragmentMapData::firstNode() const
     return firstLeaf ? N(firstLeaf)->child[0] : 0;
 }
 
-// The remembered fragment's slot saves the scan of its leaf.
+// The remembered fragment's slot saves the scan of its leaf; one scan
+// tells it when not known (the same block takes every edit inside it).
 unsigned CkuvFragmentMapData::leafSlot(unsigned n, const Node *leaf) const
 {
-    return n == hintNode && hintSlot < Order ? hintSlot : findSlot(leaf->child, n);
+    if (n != hintNode)
+        return findSlot(leaf->child, n);
+    if (hintSlot >= Order)
+        hintSlot = findSlot(leaf->child, n);
+    return hintSlot;
 }
 
 unsigned CkuvFragmentMapData::next(unsigned n, unsigned *slot) const
@@ -611,26 +654,35 @@ void CkuvFragmentMapData::insertEntry(unsigned n, unsigned at, unsigned child, u
                                       bool summed)
 {
     Node *x = N(n);
-    const bool w = weighted(x);
-    if (x->count < Order) {
-        x->openAt(at, w);
-        ++x->count;
-        x->end[at] = x->before(at) + int32_t(entrySize);
-        x->child[at] = child;
-        if (!summed)
-            Node::add(x->end, at + 1, x->count, int32_t(entrySize));
-        if (w) {
-            x->wend()[at] = x->wbefore(at) + int32_t(weight);
-            if (!summed)
-                Node::add(x->wend(), at + 1, x->count, int32_t(weight));
-        }
-        if (x->height)
-            N(child)->parent = n;
-        else
-            F(child)->leaf = n;
+    if (x->count == Order) {
+        splitInsert(n, at, child, entrySize, weight, summed);
         return;
     }
-    // Full: the upper half moves to a new node after n.
+    const bool w = weighted(x);
+    x->openAt(at, w);
+    ++x->count;
+    x->end[at] = x->before(at) + int32_t(entrySize);
+    x->child[at] = child;
+    if (!summed)
+        Node::add(x->end, at + 1, x->count, int32_t(entrySize));
+    if (w) {
+        x->wend()[at] = x->wbefore(at) + int32_t(weight);
+        if (!summed)
+            Node::add(x->wend(), at + 1, x->count, int32_t(weight));
+    }
+    if (x->height)
+        N(child)->parent = n;
+    else
+        F(child)->leaf = n;
+}
+
+// insertEntry into a full node: the upper half moves to a new node after n
+// first (apart, so that the common insertion saves its register spills).
+void CkuvFragmentMapData::splitInsert(unsigned n, unsigned at, unsigned child, unsigned entrySize, unsigned weight,
+                                      bool summed)
+{
+    Node *x = N(n);
+    const bool w = weighted(x);
     const unsigned m = allocNode(x->height);
     x = N(n);
     Node *y = N(m);
@@ -798,7 +850,7 @@ void CkuvFragmentMapData::shrink(unsigned n)
 }
 
 // Room for one more fragment of the size (growing the arrays if needed).
-bool CkuvFragmentMapData::roomForOne(unsigned newSize)
+bool CkuvFragmentMapData::roomForOneSlow(unsigned newSize)
 {
     KUV_ASSERT(newSize <= 0x7fffffffu);
     // Room reserved before is enough even when growing for more fails.
@@ -811,6 +863,13 @@ bool CkuvFragmentMapData::roomForOne(unsigned newSize)
         return false;
     }
     return true;
+}
+
+// Every insertion asks: the answer for reserved room takes no call.
+inline bool CkuvFragmentMapData::roomForOne(unsigned newSize)
+{
+    return (newSize <= 0x7fffffffu && fitsMore(1) && uint64_t(length()) + newSize < uint64_t(INT_MAX)) ||
+           roomForOneSlow(newSize);
 }
 
 // Adds a size and a weight to the entries on the path above leaf l (and to

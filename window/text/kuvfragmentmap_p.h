@@ -146,6 +146,7 @@ private:
     inline Node *N(unsigned n);
     inline const Node *N(unsigned n) const;
     inline size_t nodeStride() const;
+    static size_t strideFor(bool withCounts);
     // Whether the node keeps fragment counts.
     inline bool weighted(const Node *x) const;
     unsigned treeSpare() const { return nodesAllocated - 1 - nodesUsed; }
@@ -158,7 +159,8 @@ private:
         const unsigned long long levels = depth + 2;
         return std::min<unsigned long long>(nodesUsed, c * levels) + c * levels / (Order / 2) + levels + 1;
     }
-    bool roomForOne(unsigned size);
+    inline bool roomForOne(unsigned size);
+    bool roomForOneSlow(unsigned size);
     void addAbove(unsigned leaf, int32_t sizeDiff, int32_t weightDiff, bool onPath);
     unsigned positionFromTree(unsigned node) const;
     unsigned sumBefore(unsigned node, bool weights) const;
@@ -169,6 +171,7 @@ private:
     unsigned sumWeight(unsigned n) const;
     void adopt(unsigned n, unsigned from);
     void insertEntry(unsigned n, unsigned at, unsigned child, unsigned size, unsigned weight, bool counted);
+    void splitInsert(unsigned n, unsigned at, unsigned child, unsigned size, unsigned weight, bool counted);
     void removeEntry(unsigned n, unsigned at, bool keepSums);
     void unlinkLeaf(unsigned n);
     void shrink(unsigned n);
@@ -187,6 +190,7 @@ private:
     unsigned firstLeaf = 0;
     unsigned lastLeaf = 0;
     bool counted = true; // inner nodes have wend (the longer node stride)
+    size_t stride = 0;   // bytes per tree node, by `counted`
     // The fragment the last lookup found and where it starts, so that the
     // lookups of one edit at and next to the same place (format, splits,
     // the removal) descend once. Any change of sizes or of the tree drops it.

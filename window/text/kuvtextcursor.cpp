@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace Zarvik {
 
@@ -306,7 +307,7 @@ bool CkuvTextCursorPrivate::remove()
         clearCells(table, startRow, startCol, numRows, numCols, op);
         adjusted_anchor = anchor = position;
     } else {
-        priv->remove(pos1, pos2 - pos1, op);
+        priv->removeReserved(pos1, pos2 - pos1, op);
         adjusted_anchor = anchor = position;
     }
     priv->endEditBlock();
@@ -1008,7 +1009,9 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
         return;
     // The separators' char format, copied before anything can intern a
     // format (format may be an interned one, which that would move).
-    const CkuvTextCharFormat charFmt = breaks ? format.toCharFormat() : CkuvTextCharFormat();
+    std::optional<CkuvTextCharFormat> charFmt;
+    if (breaks)
+        charFmt = format.toCharFormat();
     d->dropPendingX();
     p->beginEditBlock();
     d->remove();
@@ -1036,13 +1039,13 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
             const int len = blockEnd - blockStart;
             if (len > 0)
                 p->insert(d->position, text.mid(blockStart, len), formatIdx);
-            d->insertBlock(blockFmt, charFmt);
+            d->insertBlock(blockFmt, *charFmt);
             blockStart = i + 1;
         }
         if (blockStart < text.size())
             p->insert(d->position, text.mid(blockStart), formatIdx);
     } else if (!text.isEmpty()) {
-        p->insert(d->position, text, formatIdx);
+        p->insertStringReserved(d->position, text, formatIdx);
     }
     p->endEditBlock();
     if (!p->inEditBlock())

@@ -305,14 +305,20 @@ int CkuvTextDocumentPrivate::insert_block(int pos, unsigned strPos, int format, 
 
 int CkuvTextDocumentPrivate::remove_string(int pos, unsigned length, Op op)
 {
+    unsigned offset;
+    const unsigned x = fragments.findNode(pos, &offset);
+    KUV_STORE_ASSERT(x && offset == 0);
+    return remove_string(pos, length, op, x, blocks.findNode(pos));
+}
+
+// x is the fragment at pos, b the block holding it.
+int CkuvTextDocumentPrivate::remove_string(int pos, unsigned length, Op op, unsigned x, unsigned b)
+{
     KUV_STORE_ASSERT(pos >= 0);
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
     KUV_STORE_ASSERT(blocks.length() >= pos + (int)length);
-    const unsigned b = blocks.findNode(pos);
-    KUV_STORE_ASSERT(blocks.size(b) > length);
-    unsigned offset;
-    const unsigned x = fragments.findNode(pos, &offset);
-    KUV_STORE_ASSERT(x && offset == 0 && fragments.size(x) == length);
+    KUV_STORE_ASSERT(b && blocks.size(b) > length);
+    KUV_STORE_ASSERT(x && fragments.size(x) == length);
     KUV_STORE_ASSERT(noBlockInRange(text, fragments.fragment(x)->stringPosition, int(length)));
 
     blocks.setSize(b, blocks.size(b) - length);
@@ -421,6 +427,14 @@ bool CkuvTextDocumentPrivate::insert(int pos, const CkuvString &str, int format)
     KUV_STORE_ASSERT(noBlockInString(str));
     if (!reserveNodes(2, 0))
         return false;
+    insertStringReserved(pos, str, format);
+    return true;
+}
+
+void CkuvTextDocumentPrivate::insertStringReserved(int pos, const CkuvString &str, int format)
+{
+    if (str.isEmpty())
+        return;
     const int strPos = text.size();
     // A single character without the shared copy append takes of a string.
     if (str.size() == 1)
@@ -428,7 +442,6 @@ bool CkuvTextDocumentPrivate::insert(int pos, const CkuvString &str, int format)
     else
         text.append(str);
     insertReserved(pos, strPos, str.size(), format);
-    return true;
 }
 
 int CkuvTextDocumentPrivate::insertBlock(CkuvChar separator, int pos, int blockFormat, int charFormat, Op op)
@@ -486,6 +499,15 @@ bool CkuvTextDocumentPrivate::remove(int pos, int length, Op op)
     return move(pos, -1, length, op);
 }
 
+void CkuvTextDocumentPrivate::removeReserved(int pos, int length, Op op)
+{
+    if (length == 0)
+        return;
+    KUV_STORE_ASSERT(pos >= 0 && pos + length <= fragments.length());
+    KUV_STORE_ASSERT(blocks.length() == fragments.length());
+    moveReserved(pos, -1, length, op);
+}
+
 bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
 {
     KUV_STORE_ASSERT(to <= fragments.length() && to <= pos);
@@ -493,12 +515,19 @@ bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
     if (pos == to)
         return true;
-
     const bool needsInsert = to != -1;
     // The two splits; a move also splits at its target and re-inserts each
     // run after removing it (a node freed, one taken).
     if (!reserveNodes(needsInsert ? 4 : 2, needsInsert ? 1 : 0))
         return false;
+    moveReserved(pos, to, length, op);
+    return true;
+}
+
+// move() once checked and reserved (pos != to).
+void CkuvTextDocumentPrivate::moveReserved(int pos, int to, int length, Op op)
+{
+    const bool needsInsert = to != -1;
     beginEditBlock();
     // Cut at pos and at pos + length; the first run then starts at pos (a
     // lookup saved when the cut at the end falls inside it or at its end).
@@ -566,10 +595,9 @@ bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
                 ++dst;
             }
         } else {
-            KUV_STORE_ASSERT(noBlockInRange(text, xStrPos, int(xSize)));
             c.command = CkuvTextUndoCommand::TextRemoved;
             c.value = int(xSize);
-            lastRemoved = unsigned(remove_string(key, xSize, op));
+            lastRemoved = unsigned(remove_string(key, xSize, op, X, b));
             if (needsInsert) {
                 insert_string(dst, unsigned(xStrPos), xSize, xFormat, op);
                 ins = c;
@@ -599,7 +627,6 @@ bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
         unite(lastRemoved);
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
     endEditBlock();
-    return true;
 }
 
 bool CkuvTextDocumentPrivate::setCharFormat(int pos, int length, const CkuvTextCharFormat &newFormat,

@@ -177,6 +177,10 @@ public:
                     Op op = CkuvTextUndoCommand::CursorMoves);
     bool remove(int pos, int length, Op op = CkuvTextUndoCommand::CursorMoves);
     bool move(int pos, int to, int length, Op op = CkuvTextUndoCommand::CursorMoves);
+    // The same once reserveNodes(2, 0) (or more, as many as the caller's
+    // earlier steps take) has said yes: they cannot fail.
+    void insertStringReserved(int pos, const CkuvString &str, int format);
+    void removeReserved(int pos, int length, Op op = CkuvTextUndoCommand::CursorMoves);
     bool setCharFormat(int pos, int length, const CkuvTextCharFormat &newFormat, FormatChangeMode mode = SetFormat);
     void setBlockFormat(const CkuvTextBlock &from, const CkuvTextBlock &to, const CkuvTextBlockFormat &newFormat,
                         FormatChangeMode mode = SetFormat);
@@ -189,6 +193,7 @@ public:
     void insert_string(int pos, unsigned strPos, unsigned length, int format, Op op);
     int insert_block(int pos, unsigned strPos, int format, int blockFormat, Op op, int command);
     int remove_string(int pos, unsigned length, Op op);
+    int remove_string(int pos, unsigned length, Op op, unsigned fragment, unsigned block);
     int remove_block(int pos, int *blockFormat, int command, Op op);
     bool split(int pos);
     // The new fragment (the rest of x) is returned.
@@ -283,6 +288,7 @@ private:
     CkuvTextFrame *makeRootFrame() const;
     // insert() once the nodes are reserved.
     void insertReserved(int pos, int strPos, int strLength, int format);
+    void moveReserved(int pos, int to, int length, Op op);
     bool reserveMoreNodes(int fragmentNodes, int blockNodes);
     bool isCharFormatIndex(int index) const
     {

@@ -368,7 +368,9 @@ void CkuvTextDocumentLayout::documentChanged(int from, int oldLength, int length
         d->layOutPending();
     else if (!d->flushTimer.isActive() && CkuvAbstractEventDispatcher::instance())
         d->flushTimer.start(0, this); // without an event loop the changes wait for a query
-    transmit<void, const CkuvRectF &>(CkuvRectF(0, 0, Whole, Whole), "update(const CkuvRectF&)");
+    // The rectangle only for a listener (every edit comes by here).
+    if (mayHaveSlots())
+        transmit<void, const CkuvRectF &>(CkuvRectF(0, 0, Whole, Whole), "update(const CkuvRectF&)");
 }
 
 void kuvTextLayoutHoldChanges(CkuvTextDocumentLayout *layout, bool hold)

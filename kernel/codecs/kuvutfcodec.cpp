@@ -1519,7 +1519,7 @@ KUV_WIDE512 __attribute__((noinline, aligned(64))) int encodeMixedWide512(unsign
     k.eight = wideSplat<8>();
     k.ones = wideSplat<0xffffffff>();
     k.leadBits = wideSplat<0xff>();
-    const __m512i twoBits = wideSplat<0x3f003f00>(), twoMarks = wideSplat<0x80c080c0>();
+    const __m512i twoBits = wideSplat<0x3f003f00>(), twoMarks = wideSplat<0x80c080c0>(), oneLead = wideSplat<0x00010001>();
     unsigned char *__restrict o = out;
     bool toPlain = false;
     while (i < n) {
@@ -1535,12 +1535,14 @@ KUV_WIDE512 __attribute__((noinline, aligned(64))) int encodeMixedWide512(unsign
         }
         const __mmask32 big = _mm512_test_epi16_mask(v, k.first);
         if (!big) {
-            // lead 0xc0 | u >> 6 below, 0x80 | (u & 0x3f) above; a NUL's
-            // byte is kept by the even bits
+            // lead 0xc0 | u >> 6 below, 0x80 | (u & 0x3f) above; every
+            // lead is kept, a NUL too (the leads are tested with 1 added,
+            // which none of them carries out of: they are below 0xe0)
             const __m512i two = _mm512_or_si512(_mm512_ternarylogic_epi32(_mm512_srli_epi16(v, 6), _mm512_slli_epi16(v, 8), twoBits, 0xf8),
                                                 twoMarks);
             const __m512i w = _mm512_mask_mov_epi16(v, more, two);
-            const kuint64 bytes = _mm512_test_epi8_mask(w, w) | _bzhi_u64(0x5555555555555555ULL, unsigned(2 * lanes));
+            const __m512i leads = _mm512_mask_add_epi16(w, valid, w, oneLead);
+            const kuint64 bytes = _mm512_test_epi8_mask(leads, leads);
             const int count = int(__builtin_popcountll(bytes));
             _mm512_mask_storeu_epi8(o, _bzhi_u64(~0ULL, unsigned(count)), _mm512_maskz_compress_epi8(bytes, w));
             o += count;

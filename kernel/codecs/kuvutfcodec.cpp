@@ -1421,28 +1421,17 @@ const bool haveWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && _
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
-// The per-lane controls of a block of encodeRunWide512 that holds three- or
-// four-byte forms: its units in 32-bit lanes, indexed by the form's length
-// less one, plus four in the odd lanes (the upper half of their 64 bits).
+// The permutes of encodeRunWide512.
 struct WideEncodeTables {
-    // Byte k of a form: the 8 bits of the code point from this bit on.
-    alignas(64) kuint32 fields[16] = {};
-    // The bits kept of each byte (none past the form) and the marks set.
-    alignas(64) kuint32 kept[16] = {};
-    alignas(64) kuint32 marks[16] = {};
-    // Unit k of half h, and the one behind it in the upper 16 bits.
+    // Unit k of half h of a block, and the one behind it in the upper 16 bits.
     alignas(64) kuint16 pairs[2][32] = {};
+    // Byte k of a lane: the eight bits of its code point from bit 18 - 6k
+    // on (in the odd lanes 32 more: the shifts count in 64 bits).
+    alignas(64) kuint32 fields[16] = {};
     constexpr WideEncodeTables()
     {
-        const kuint32 even[4] = {0x00000000, 0x00000006, 0x0000060c, 0x00060c12};
-        const kuint32 bits[4] = {0x000000ff, 0x00003fff, 0x003f3fff, 0x3f3f3fff};
-        const kuint32 lead[4] = {0x00000000, 0x000080c0, 0x008080e0, 0x808080f0};
-        for (int j = 0; j < 16; ++j) {
-            const int form = j & 3;
-            fields[j] = even[form] + (j & 4 ? 0x20202020 : 0);
-            kept[j] = bits[form];
-            marks[j] = lead[form];
-        }
+        for (int j = 0; j < 16; ++j)
+            fields[j] = (j & 1 ? 0x20202020 : 0) + 0x00060c12;
         for (int h = 0; h < 2; ++h) {
             for (int k = 0; k < 16; ++k) {
                 pairs[h][2 * k] = kuint16(16 * h + k);
@@ -1453,29 +1442,48 @@ struct WideEncodeTables {
 };
 constexpr WideEncodeTables wideEncode{};
 
+// The constants of encodeRunWide512, set up once before its loop (the
+// compiler would otherwise build each again in every block).
+struct WideEncodeConstants {
+    __m512i ascii, pairable, surrogates, first, surrogateRange, highRange, pairs0, pairs1, unit, madd, pairBase, fields, low6,
+        marks, leadMarks, lacking, eight, ones, leadBits;
+};
+
+KUV_WIDE512 inline __m512i opaque(__m512i v)
+{
+    __asm__("" : "+v"(v));
+    return v;
+}
+
 // Half h (units 16h .. 16h + 15) of a block of v: the forms of the units
 // take marks (those of two or more bytes: more, three or more: big; pair:
 // a high surrogate whose low one follows) packed from the first byte of
-// packed; their byte count is returned.
-KUV_WIDE512 __attribute__((always_inline)) inline int encodeWideHalf(__m512i &packed, __m512i v, int h, __mmask16 take, __mmask16 more,
-                                                                    __mmask16 big, __mmask16 pair)
+// packed; their byte count is returned. Every lane is worked out as the
+// four bytes of a four-byte form, lead first (ASCII lanes: the unit in the
+// last byte); a shorter form's lead is the byte as many bytes further on,
+// where it takes its marks, and the bytes before it are left out.
+KUV_WIDE512 __attribute__((always_inline)) inline int encodeWideHalf(__m512i &packed, __m512i v, const WideEncodeConstants &k, int h,
+                                                                    __mmask16 take, __mmask16 more, __mmask16 big, __mmask16 pair)
 {
-    const __m512i both = _mm512_permutexvar_epi16(_mm512_load_si512(wideEncode.pairs[h]), v);
-    const __m512i u = _mm512_and_si512(both, _mm512_set1_epi32(0xffff));
-    // a pair's code point: (high << 10) + low - (0xd800 << 10) - 0xdc00 + 0x10000
-    const __m512i sum = _mm512_add_epi32(_mm512_slli_epi32(u, 10), _mm512_srli_epi32(both, 16));
-    const __m512i c = _mm512_mask_add_epi32(u, pair, sum, _mm512_set1_epi32(int(0xfca02400u)));
-    const __m512i one = _mm512_set1_epi32(1);
-    __m512i form = _mm512_set_epi32(4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0);
-    form = _mm512_mask_add_epi32(form, more, form, one);
-    form = _mm512_mask_add_epi32(form, big, form, one);
-    form = _mm512_mask_add_epi32(form, pair, form, one);
-    const __m512i fields = _mm512_multishift_epi64_epi8(_mm512_permutexvar_epi32(form, _mm512_load_si512(wideEncode.fields)), c);
-    const __m512i kept = _mm512_maskz_permutexvar_epi32(take, form, _mm512_load_si512(wideEncode.kept));
-    const __m512i marks = _mm512_maskz_permutexvar_epi32(take, form, _mm512_load_si512(wideEncode.marks));
-    const kuint64 bytes = _mm512_test_epi8_mask(kept, kept);
-    packed = _mm512_maskz_compress_epi8(bytes, _mm512_ternarylogic_epi32(fields, kept, marks, 0xea));
-    return int(__builtin_popcountll(bytes));
+    const __m512i both = _mm512_permutexvar_epi16(h ? k.pairs1 : k.pairs0, v);
+    const __m512i u = _mm512_and_si512(both, k.unit);
+    // a pair's code point, high * 1024 + low - (0xd800 << 10) - 0xdc00 +
+    // 0x10000, from the sum of the products of the words taken as signed
+    // (0x4010000 less)
+    const __m512i c = _mm512_mask_add_epi32(u, pair, _mm512_madd_epi16(both, k.madd), k.pairBase);
+    const __m512i fields = _mm512_multishift_epi64_epi8(k.fields, c);
+    const __m512i bytes = _mm512_mask_ternarylogic_epi32(fields, more, k.low6, k.marks, 0xea);
+    // 8 for each byte the form lacks: its bytes are the lane's last ones,
+    // kept by the bits above as many, and its lead the first of them
+    __m512i lacking = _mm512_mask_sub_epi32(k.lacking, more, k.lacking, k.eight);
+    lacking = _mm512_mask_sub_epi32(lacking, big, lacking, k.eight);
+    lacking = _mm512_mask_sub_epi32(lacking, pair, lacking, k.eight);
+    const __m512i keep = _mm512_maskz_sllv_epi32(take, k.ones, lacking);
+    const kuint64 kept = _mm512_test_epi8_mask(keep, keep);
+    // (the lead's bits below its marks are clear)
+    const __m512i marked = _mm512_ternarylogic_epi32(bytes, k.leadMarks, _mm512_sllv_epi32(k.leadBits, lacking), 0xf8);
+    packed = _mm512_maskz_compress_epi8(kept, marked);
+    return int(__builtin_popcountll(kept));
 }
 
 // encodeRunWide for processors with 64-byte vectors: 32 units a step, loaded
@@ -1486,50 +1494,82 @@ KUV_WIDE512 __attribute__((always_inline)) inline int encodeWideHalf(__m512i &pa
 // its first other surrogate. Every store is masked to the bytes written; a
 // block of three-byte forms that would break the room rule goes to the
 // plain run from its start (limit null: the buffer holds the whole text).
-KUV_WIDE512 __attribute__((noinline, aligned(64))) int encodeRunWide512(unsigned char *&out, const kuint16 *__restrict s, int n,
-                                                                       const unsigned char *limit)
+// The masks of a block stay in mask registers up to the compress. From the
+// first block that is not ASCII on (i), with the constants in registers.
+KUV_WIDE512 __attribute__((noinline, aligned(64))) int encodeMixedWide512(unsigned char *&out, const kuint16 *__restrict s, int i, int n,
+                                                                         const unsigned char *limit)
 {
+    WideEncodeConstants k;
+    k.ascii = wideSplat<0xff80ff80>();
+    k.first = wideSplat<0xf800f800>();
+    k.surrogates = wideSplat<0xd800d800>();
+    k.pairable = wideSplat<0x03ff03ff>();
+    k.surrogateRange = wideSplat<0x08000800>();
+    k.highRange = wideSplat<0x04000400>();
+    k.pairs0 = opaque(_mm512_load_si512(wideEncode.pairs[0]));
+    k.pairs1 = opaque(_mm512_load_si512(wideEncode.pairs[1]));
+    k.unit = wideSplat<0xffff>();
+    k.madd = wideSplat<0x00010400>();
+    k.pairBase = wideSplat<0xa12400>();
+    k.fields = opaque(_mm512_load_si512(wideEncode.fields));
+    k.low6 = wideSplat<0x3f3f3f3f>();
+    k.marks = wideSplat<0x80808080>();
+    k.leadMarks = wideSplat<0x00406070>();
+    k.lacking = wideSplat<24>();
+    k.eight = wideSplat<8>();
+    k.ones = wideSplat<0xffffffff>();
+    k.leadBits = wideSplat<0xff>();
+    const __m512i twoBits = wideSplat<0x3f003f00>(), twoMarks = wideSplat<0x80c080c0>(), oneLead = wideSplat<0x00010001>();
     unsigned char *__restrict o = out;
-    int i = 0;
     bool toPlain = false;
     while (i < n) {
         const int lanes = n - i < 32 ? n - i : 32;
         const __mmask32 valid = _bzhi_u32(~0u, unsigned(lanes));
         const __m512i v = _mm512_maskz_loadu_epi16(valid, s + i);
-        const __mmask32 more = _mm512_test_epi16_mask(v, _mm512_set1_epi16(static_cast<short>(0xff80)));
+        const __mmask32 more = _mm512_test_epi16_mask(v, k.ascii);
         if (!more) {
             _mm256_mask_storeu_epi8(o, valid, _mm512_cvtepi16_epi8(v));
             o += lanes;
             i += lanes;
             continue;
         }
-        const __mmask32 big = _mm512_test_epi16_mask(v, _mm512_set1_epi16(static_cast<short>(0xf800)));
+        const __mmask32 big = _mm512_test_epi16_mask(v, k.first);
         if (!big) {
-            // lead 0xc0 | u >> 6 below, 0x80 | (u & 0x3f) above; a NUL's
-            // byte is kept by the even bits
-            const __m512i two = _mm512_or_si512(
-                _mm512_ternarylogic_epi32(_mm512_srli_epi16(v, 6), _mm512_slli_epi16(v, 8), _mm512_set1_epi16(0x3f00), 0xf8),
-                _mm512_set1_epi16(static_cast<short>(0x80c0)));
+            // lead 0xc0 | u >> 6 below, 0x80 | (u & 0x3f) above; every
+            // lead is kept, a NUL too (the leads are tested with 1 added,
+            // which none of them carries out of: they are below 0xe0)
+            const __m512i two = _mm512_or_si512(_mm512_ternarylogic_epi32(_mm512_srli_epi16(v, 6), _mm512_slli_epi16(v, 8), twoBits, 0xf8),
+                                                twoMarks);
             const __m512i w = _mm512_mask_mov_epi16(v, more, two);
-            const kuint64 bytes = _mm512_test_epi8_mask(w, w) | _bzhi_u64(0x5555555555555555ULL, unsigned(2 * lanes));
+            const __m512i leads = _mm512_mask_add_epi16(w, valid, w, oneLead);
+            const kuint64 bytes = _mm512_test_epi8_mask(leads, leads);
             const int count = int(__builtin_popcountll(bytes));
             _mm512_mask_storeu_epi8(o, _bzhi_u64(~0ULL, unsigned(count)), _mm512_maskz_compress_epi8(bytes, w));
             o += count;
             i += lanes;
             continue;
         }
-        const __m512i top = _mm512_and_si512(v, _mm512_set1_epi16(static_cast<short>(0xfc00)));
-        const __mmask32 high = _mm512_cmpeq_epi16_mask(top, _mm512_set1_epi16(static_cast<short>(0xd800)));
-        const __mmask32 low = _mm512_cmpeq_epi16_mask(top, _mm512_set1_epi16(static_cast<short>(0xdc00)));
-        const __mmask32 pair = high & (low >> 1) & ~_mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(static_cast<short>(0xdbff)));
-        const __mmask32 stop = (high | low) & ~pair & ~(pair << 1);
-        const int used = stop ? __builtin_ctz(stop) : lanes;
-        const __mmask32 take = _bzhi_u32(~0u, unsigned(used)) & ~(pair << 1);
+        // pairs: a high half but 0xdbff (0xd800 to 0xdbfe) with a low one
+        // behind it; by the distance from 0xd800
+        const __m512i above = _mm512_sub_epi16(v, k.surrogates);
+        const __mmask32 surrogate = _mm512_cmplt_epu16_mask(above, k.surrogateRange);
+        const __mmask32 low = _kandn_mask32(_mm512_cmplt_epu16_mask(above, k.highRange), surrogate);
+        const __mmask32 pair = _kand_mask32(_mm512_cmplt_epu16_mask(above, k.pairable), _kshiftri_mask32(low, 1));
+        const __mmask32 paired = _kor_mask32(pair, _kshiftli_mask32(pair, 1));
+        const __mmask32 stop = _kandn_mask32(paired, surrogate);
+        int used = lanes;
+        __mmask32 take = _kandn_mask32(_kshiftli_mask32(pair, 1), valid);
+        if (!_kortestz_mask32_u8(stop, stop)) {
+            used = __builtin_ctz(stop);
+            take = _kand_mask32(take, _bzhi_u32(~0u, unsigned(used)));
+        }
         __m512i low16, high16 = _mm512_setzero_si512();
-        const int first = encodeWideHalf(low16, v, 0, __mmask16(take), __mmask16(more), __mmask16(big), __mmask16(pair));
-        const int bytes = first + (take >> 16 ? encodeWideHalf(high16, v, 1, __mmask16(take >> 16), __mmask16(more >> 16),
-                                                               __mmask16(big >> 16), __mmask16(pair >> 16))
-                                              : 0);
+        const int first = encodeWideHalf(low16, v, k, 0, __mmask16(take), __mmask16(more), __mmask16(big), __mmask16(pair));
+        const __mmask32 upper = _kshiftri_mask32(take, 16);
+        const int bytes = first + (!_kortestz_mask32_u8(upper, upper)
+                                       ? encodeWideHalf(high16, v, k, 1, __mmask16(upper), __mmask16(_kshiftri_mask32(more, 16)),
+                                                        __mmask16(_kshiftri_mask32(big, 16)), __mmask16(_kshiftri_mask32(pair, 16)))
+                                       : 0);
         if (limit && limit - o - bytes < 2 * std::ptrdiff_t(n - i - used)) {
             toPlain = true;
             break;
@@ -1539,13 +1579,37 @@ KUV_WIDE512 __attribute__((noinline, aligned(64))) int encodeRunWide512(unsigned
         o += bytes;
         i += used;
         // (a high half in the last lane meets its low one in the next block)
-        if (used < lanes && !(used == 31 && (high >> 31)))
+        if (used < lanes && !(used == 31 && isHigh(s[i])))
             break;
     }
     out = o;
     // (see decodeRunWide)
     _mm256_zeroupper();
     return toPlain ? i + encodeRunPlain(out, s + i, n - i, limit) : i;
+}
+
+// encodeRunWide512's way in: ASCII blocks, with nothing else set up (short
+// ASCII texts are common), up to the first other one.
+KUV_WIDE512 __attribute__((noinline, aligned(64))) int encodeRunWide512(unsigned char *&out, const kuint16 *__restrict s, int n,
+                                                                       const unsigned char *limit)
+{
+    unsigned char *__restrict o = out;
+    int i = 0;
+    while (i < n) {
+        const int lanes = n - i < 32 ? n - i : 32;
+        const __mmask32 valid = _bzhi_u32(~0u, unsigned(lanes));
+        const __m512i v = _mm512_maskz_loadu_epi16(valid, s + i);
+        if (_mm512_test_epi16_mask(v, _mm512_set1_epi16(static_cast<short>(0xff80)))) {
+            out = o;
+            return encodeMixedWide512(out, s, i, n, limit);
+        }
+        _mm256_mask_storeu_epi8(o, valid, _mm512_cvtepi16_epi8(v));
+        o += lanes;
+        i += lanes;
+    }
+    out = o;
+    _mm256_zeroupper();
+    return i;
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

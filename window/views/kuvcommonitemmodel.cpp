@@ -1168,22 +1168,12 @@ CkuvCommonItemModel::~CkuvCommonItemModel()
     delete d->prototype;
 }
 
-CkuvModelIndex CkuvCommonItemModel::childIndex(int row, int column, const CkuvModelIndex &parent) const
+CkuvCommonItem *CkuvCommonItemModel::parentItem(const CkuvModelIndex &parent) const
 {
     const CkuvCommonItemModelPrivate *d = d_func();
-    CkuvCommonItem *parentItem;
     if (!parent.isValid())
-        parentItem = parent.model() == nullptr || parent.model() == this ? d->root : nullptr;
-    else if (parent.model() == this)
-        parentItem = d->existingItem(parent);
-    else
-        return CkuvModelIndex();
-    if (!parentItem)
-        return CkuvModelIndex();
-    const CkuvCommonItemPrivate *pd = parentItem->d_func();
-    if (row < 0 || column < 0 || row >= pd->rows || column >= pd->columns)
-        return CkuvModelIndex();
-    return createIndex(row, column, parentItem);
+        return parent.model() == nullptr || parent.model() == this ? d->root : nullptr;
+    return parent.model() == this ? d->existingItem(parent) : nullptr;
 }
 
 CkuvModelIndex CkuvCommonItemModel::parent(const CkuvModelIndex &index) const
@@ -1193,14 +1183,13 @@ CkuvModelIndex CkuvCommonItemModel::parent(const CkuvModelIndex &index) const
     return indexFromItem(static_cast<const CkuvCommonItem *>(index.internalPointer()));
 }
 
-CkuvCommonItem *CkuvCommonItemModel::fillCell(const CkuvModelIndex &index) const
+CkuvCommonItem *CkuvCommonItemModel::fillCell(CkuvCommonItem *parent, int row, int column) const
 {
-    CkuvCommonItem *parent = static_cast<CkuvCommonItem *>(index.internalPointer());
     CkuvCommonItemPrivate *pd = parent->d_func();
     CkuvCommonItem *item = d_func()->newItem();
     item->d_func()->parent = parent;
     item->d_func()->setModel(pd->model);
-    pd->children[size_t(index.row()) * size_t(pd->columns) + size_t(index.column())] = item;
+    pd->children[size_t(row) * size_t(pd->columns) + size_t(column)] = item;
     return item;
 }
 

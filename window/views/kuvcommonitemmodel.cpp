@@ -44,19 +44,11 @@ void CkuvCommonItemValues::grow(unsigned to)
     capacity = to;
 }
 
-void CkuvCommonItemValues::destroyAll()
-{
-    T *p = store();
-    for (unsigned i = 0; i < count; ++i)
-        p[i].~T();
-    count = 0;
-}
-
-void CkuvCommonItemValues::release()
+void CkuvCommonItemValues::releaseHeap()
 {
     if (capacity == 2)
         kuvitemblocks::Blocks<2 * sizeof(T)>::give(heap);
-    else if (capacity > 2)
+    else
         ::operator delete(heap);
 }
 
@@ -73,7 +65,7 @@ void CkuvCommonItemCells::reserve(std::size_t capacity)
     m_cells = reinterpret_cast<CkuvCommonItem **>(b + 1);
 }
 
-void CkuvCommonItemCells::insertNulls(std::size_t at, std::size_t n)
+void CkuvCommonItemCells::insertNullsSlow(std::size_t at, std::size_t n)
 {
     const std::size_t size = this->size();
     if (n == 0)
@@ -119,6 +111,8 @@ void CkuvCommonItemCells::assign(const std::vector<CkuvCommonItem *> &cells)
 
 void CkuvCommonItemCells::clear()
 {
+    if (!m_cells)
+        return;
     std::free(block());
     m_cells = nullptr;
 }
@@ -198,15 +192,21 @@ void CkuvCommonItemPrivate::setModel(CkuvCommonItemModel *to, bool forget)
     assignModel(mm_ptr, to);
 }
 
+// Kept out of line: adopt() is taken inline for every cell of an insertion.
+__attribute__((noinline, cold)) static bool refuseDuplicate(const CkuvCommonItem *item, const char *where)
+{
+    std::printf("CkuvCommonItem::%s: Ignoring duplicate insertion of item %p\n", where,
+                static_cast<const void *>(item));
+    std::fflush(stdout);
+    return false;
+}
+
 bool CkuvCommonItemPrivate::adopt(CkuvCommonItem *item, const char *where)
 {
     if (!item)
         return false;
-    if (item->d_func()->parent || item == mm_ptr) {
-        std::printf("CkuvCommonItem::%s: Ignoring duplicate insertion of item %p\n", where, static_cast<void *>(item));
-        std::fflush(stdout);
-        return false;
-    }
+    if (item->d_func()->parent || item == mm_ptr)
+        return refuseDuplicate(item, where);
     CkuvCommonItemPrivate *id = item->d_func();
     id->parent = mm_ptr;
     if (id->children.empty())

@@ -45,7 +45,12 @@ public:
     CkuvCommonItemCells() = default;
     CkuvCommonItemCells(const CkuvCommonItemCells &) = delete;
     CkuvCommonItemCells &operator=(const CkuvCommonItemCells &) = delete;
-    ~CkuvCommonItemCells() { std::free(block()); }
+    // Most items have no table: no call for them.
+    ~CkuvCommonItemCells()
+    {
+        if (m_cells)
+            std::free(block());
+    }
 
     std::size_t size() const { return m_cells ? block()->size : 0; }
     bool empty() const { return size() == 0; }
@@ -58,8 +63,19 @@ public:
     CkuvCommonItem *&operator[](std::size_t i) { return m_cells[i]; }
     CkuvCommonItem *operator[](std::size_t i) const { return m_cells[i]; }
 
-    // n empty cells before at; room grows geometrically.
-    void insertNulls(std::size_t at, std::size_t n);
+    // n empty cells before at; room grows geometrically. Appending into room
+    // left by that growth (a model filled row by row) is done inline.
+    void insertNulls(std::size_t at, std::size_t n)
+    {
+        Block *b = block();
+        if (!b || at != b->size || b->capacity - b->size < n) {
+            insertNullsSlow(at, n);
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            m_cells[at + i] = nullptr;
+        b->size += n;
+    }
     void erase(std::size_t first, std::size_t last);
     // n empty cells in place of the old ones.
     void assignNulls(std::size_t n);
@@ -73,6 +89,7 @@ private:
     };
     Block *block() const { return m_cells ? reinterpret_cast<Block *>(m_cells) - 1 : nullptr; }
     void reserve(std::size_t capacity);
+    void insertNullsSlow(std::size_t at, std::size_t n);
     CkuvCommonItem **m_cells = nullptr;
 };
 

@@ -68,8 +68,21 @@ private:
     const T *store() const { return capacity == 1 ? reinterpret_cast<const T *>(local) : heap; }
     void append(const CkuvCommonItemValues &other);
     void grow(unsigned to);
-    void destroyAll();
-    void release();
+    // Inline: every item runs them as it goes, and most hold one value whose
+    // destructor is inline too.
+    void destroyAll()
+    {
+        T *p = store();
+        for (unsigned i = 0; i < count; ++i)
+            p[i].~T();
+        count = 0;
+    }
+    void release()
+    {
+        if (capacity > 1)
+            releaseHeap();
+    }
+    void releaseHeap();
 
     unsigned count = 0;
     unsigned capacity = 1;

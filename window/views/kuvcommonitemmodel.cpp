@@ -192,28 +192,12 @@ void CkuvCommonItemPrivate::setModel(CkuvCommonItemModel *to, bool forget)
     assignModel(mm_ptr, to);
 }
 
-// Kept out of line: adopt() is taken inline for every cell of an insertion.
-__attribute__((noinline, cold)) static bool refuseDuplicate(const CkuvCommonItem *item, const char *where)
+bool CkuvCommonItemPrivate::refuseDuplicate(const CkuvCommonItem *item, const char *where)
 {
     std::printf("CkuvCommonItem::%s: Ignoring duplicate insertion of item %p\n", where,
                 static_cast<const void *>(item));
     std::fflush(stdout);
     return false;
-}
-
-bool CkuvCommonItemPrivate::adopt(CkuvCommonItem *item, const char *where)
-{
-    if (!item)
-        return false;
-    if (item->d_func()->parent || item == mm_ptr)
-        return refuseDuplicate(item, where);
-    CkuvCommonItemPrivate *id = item->d_func();
-    id->parent = mm_ptr;
-    if (id->children.empty())
-        id->model = model; // nothing below it to tell
-    else
-        id->setModel(model);
-    return true;
 }
 
 bool CkuvCommonItemPrivate::insertRowsAt(int row, int count, const CkuvList<CkuvCommonItem *> &items)
@@ -232,11 +216,13 @@ bool CkuvCommonItemPrivate::insertRowsAt(int row, int count, const CkuvList<Ckuv
         children.assignNulls(size_t(count) * size_t(columns));
         rows = count;
     }
-    const int cells = count * columns;
-    for (int i = 0; i < items.count() && i < cells; ++i) {
+    // Adopting changes no table of this item: the first new cell stays put.
+    const int n = std::min(items.count(), count * columns);
+    CkuvCommonItem **cells = children.data() + size_t(row) * size_t(columns);
+    for (int i = 0; i < n; ++i) {
         CkuvCommonItem *item = items.at(i);
         if (adopt(item, "insertRows"))
-            children[size_t(row * columns + i)] = item;
+            cells[i] = item;
     }
     if (announce)
         model->d_func()->inserted(mm_ptr, true, row, count);
@@ -396,13 +382,15 @@ CkuvCommonItem &CkuvCommonItem::operator=(const CkuvCommonItem &other)
     return *this;
 }
 
-CkuvCommonItem::~CkuvCommonItem()
+// The part of an item's end that tells its model and parent and deletes its
+// children; out of line, as most items, cleared by their owner, skip it.
+__attribute__((noinline)) static void letGo(CkuvCommonItem *item)
 {
-    KUV_D(CkuvCommonItem);
+    CkuvCommonItemPrivate *d = item->d_func();
     // Deleted by its owner while in a model: indexes into the subtree go.
     if (hasPersistent(d->model)) {
         std::vector<const CkuvCommonItem *> subtree;
-        collect(this, &subtree);
+        collect(item, &subtree);
         d->model->d_func()->forgetItems(subtree);
     }
     // Each child clears its own children's model as it goes. A large table
@@ -426,10 +414,17 @@ CkuvCommonItem::~CkuvCommonItem()
     if (d->parent) {
         // Whether or not in a model, the parent must not keep the cell.
         CkuvCommonItemPrivate *pd = d->parent->d_func();
-        const int index = pd->position(this);
+        const int index = pd->position(item);
         KUV_ASSERT(index != -1);
         pd->children[size_t(index)] = nullptr;
     }
+}
+
+CkuvCommonItem::~CkuvCommonItem()
+{
+    KUV_D(CkuvCommonItem);
+    if (d->model || d->parent || !d->children.empty())
+        letGo(this);
     if (privateInBlock(this, d_ptr))
         d_ptr->~CkuvCommonItemPrivate();
     else

@@ -399,10 +399,10 @@ __attribute__((noinline)) static void letGo(CkuvCommonItem *item)
     CkuvCommonItem *const *cells = d->children.data();
     const size_t n = d->children.size();
     for (size_t i = 0; i < n; ++i) {
+        if (i + 32 < n && cells[i + 32])
+            KUV_PREFETCH_ITEM(cells[i + 32]);
         if (i + 16 < n && cells[i + 16])
-            KUV_PREFETCH_ITEM(cells[i + 16]);
-        if (i + 8 < n && cells[i + 8])
-            KUV_PREFETCH_FIRST_VALUE(cells[i + 8]);
+            KUV_PREFETCH_FIRST_VALUE(cells[i + 16]);
         CkuvCommonItem *child = cells[i];
         if (!child)
             continue;

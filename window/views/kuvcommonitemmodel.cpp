@@ -44,19 +44,11 @@ void CkuvCommonItemValues::grow(unsigned to)
     capacity = to;
 }
 
-void CkuvCommonItemValues::destroyAll()
-{
-    T *p = store();
-    for (unsigned i = 0; i < count; ++i)
-        p[i].~T();
-    count = 0;
-}
-
-void CkuvCommonItemValues::release()
+void CkuvCommonItemValues::releaseHeap()
 {
     if (capacity == 2)
         kuvitemblocks::Blocks<2 * sizeof(T)>::give(heap);
-    else if (capacity > 2)
+    else
         ::operator delete(heap);
 }
 
@@ -73,7 +65,7 @@ void CkuvCommonItemCells::reserve(std::size_t capacity)
     m_cells = reinterpret_cast<CkuvCommonItem **>(b + 1);
 }
 
-void CkuvCommonItemCells::insertNulls(std::size_t at, std::size_t n)
+void CkuvCommonItemCells::insertNullsSlow(std::size_t at, std::size_t n)
 {
     const std::size_t size = this->size();
     if (n == 0)
@@ -119,6 +111,8 @@ void CkuvCommonItemCells::assign(const std::vector<CkuvCommonItem *> &cells)
 
 void CkuvCommonItemCells::clear()
 {
+    if (!m_cells)
+        return;
     std::free(block());
     m_cells = nullptr;
 }
@@ -198,22 +192,12 @@ void CkuvCommonItemPrivate::setModel(CkuvCommonItemModel *to, bool forget)
     assignModel(mm_ptr, to);
 }
 
-bool CkuvCommonItemPrivate::adopt(CkuvCommonItem *item, const char *where)
+bool CkuvCommonItemPrivate::refuseDuplicate(const CkuvCommonItem *item, const char *where)
 {
-    if (!item)
-        return false;
-    if (item->d_func()->parent || item == mm_ptr) {
-        std::printf("CkuvCommonItem::%s: Ignoring duplicate insertion of item %p\n", where, static_cast<void *>(item));
-        std::fflush(stdout);
-        return false;
-    }
-    CkuvCommonItemPrivate *id = item->d_func();
-    id->parent = mm_ptr;
-    if (id->children.empty())
-        id->model = model; // nothing below it to tell
-    else
-        id->setModel(model);
-    return true;
+    std::printf("CkuvCommonItem::%s: Ignoring duplicate insertion of item %p\n", where,
+                static_cast<const void *>(item));
+    std::fflush(stdout);
+    return false;
 }
 
 bool CkuvCommonItemPrivate::insertRowsAt(int row, int count, const CkuvList<CkuvCommonItem *> &items)
@@ -232,11 +216,13 @@ bool CkuvCommonItemPrivate::insertRowsAt(int row, int count, const CkuvList<Ckuv
         children.assignNulls(size_t(count) * size_t(columns));
         rows = count;
     }
-    const int cells = count * columns;
-    for (int i = 0; i < items.count() && i < cells; ++i) {
+    // Adopting changes no table of this item: the first new cell stays put.
+    const int n = std::min(items.count(), count * columns);
+    CkuvCommonItem **cells = children.data() + size_t(row) * size_t(columns);
+    for (int i = 0; i < n; ++i) {
         CkuvCommonItem *item = items.at(i);
         if (adopt(item, "insertRows"))
-            children[size_t(row * columns + i)] = item;
+            cells[i] = item;
     }
     if (announce)
         model->d_func()->inserted(mm_ptr, true, row, count);
@@ -396,13 +382,15 @@ CkuvCommonItem &CkuvCommonItem::operator=(const CkuvCommonItem &other)
     return *this;
 }
 
-CkuvCommonItem::~CkuvCommonItem()
+// The part of an item's end that tells its model and parent and deletes its
+// children; out of line, as most items, cleared by their owner, skip it.
+__attribute__((noinline)) static void letGo(CkuvCommonItem *item)
 {
-    KUV_D(CkuvCommonItem);
+    CkuvCommonItemPrivate *d = item->d_func();
     // Deleted by its owner while in a model: indexes into the subtree go.
     if (hasPersistent(d->model)) {
         std::vector<const CkuvCommonItem *> subtree;
-        collect(this, &subtree);
+        collect(item, &subtree);
         d->model->d_func()->forgetItems(subtree);
     }
     // Each child clears its own children's model as it goes. A large table
@@ -411,10 +399,10 @@ CkuvCommonItem::~CkuvCommonItem()
     CkuvCommonItem *const *cells = d->children.data();
     const size_t n = d->children.size();
     for (size_t i = 0; i < n; ++i) {
+        if (i + 32 < n && cells[i + 32])
+            KUV_PREFETCH_ITEM(cells[i + 32]);
         if (i + 16 < n && cells[i + 16])
-            KUV_PREFETCH_ITEM(cells[i + 16]);
-        if (i + 8 < n && cells[i + 8])
-            KUV_PREFETCH_FIRST_VALUE(cells[i + 8]);
+            KUV_PREFETCH_FIRST_VALUE(cells[i + 16]);
         CkuvCommonItem *child = cells[i];
         if (!child)
             continue;
@@ -426,10 +414,17 @@ CkuvCommonItem::~CkuvCommonItem()
     if (d->parent) {
         // Whether or not in a model, the parent must not keep the cell.
         CkuvCommonItemPrivate *pd = d->parent->d_func();
-        const int index = pd->position(this);
+        const int index = pd->position(item);
         KUV_ASSERT(index != -1);
         pd->children[size_t(index)] = nullptr;
     }
+}
+
+CkuvCommonItem::~CkuvCommonItem()
+{
+    KUV_D(CkuvCommonItem);
+    if (d->model || d->parent || !d->children.empty())
+        letGo(this);
     if (privateInBlock(this, d_ptr))
         d_ptr->~CkuvCommonItemPrivate();
     else
@@ -1168,22 +1163,12 @@ CkuvCommonItemModel::~CkuvCommonItemModel()
     delete d->prototype;
 }
 
-CkuvModelIndex CkuvCommonItemModel::childIndex(int row, int column, const CkuvModelIndex &parent) const
+CkuvCommonItem *CkuvCommonItemModel::parentItem(const CkuvModelIndex &parent) const
 {
     const CkuvCommonItemModelPrivate *d = d_func();
-    CkuvCommonItem *parentItem;
     if (!parent.isValid())
-        parentItem = parent.model() == nullptr || parent.model() == this ? d->root : nullptr;
-    else if (parent.model() == this)
-        parentItem = d->existingItem(parent);
-    else
-        return CkuvModelIndex();
-    if (!parentItem)
-        return CkuvModelIndex();
-    const CkuvCommonItemPrivate *pd = parentItem->d_func();
-    if (row < 0 || column < 0 || row >= pd->rows || column >= pd->columns)
-        return CkuvModelIndex();
-    return createIndex(row, column, parentItem);
+        return parent.model() == nullptr || parent.model() == this ? d->root : nullptr;
+    return parent.model() == this ? d->existingItem(parent) : nullptr;
 }
 
 CkuvModelIndex CkuvCommonItemModel::parent(const CkuvModelIndex &index) const
@@ -1193,14 +1178,13 @@ CkuvModelIndex CkuvCommonItemModel::parent(const CkuvModelIndex &index) const
     return indexFromItem(static_cast<const CkuvCommonItem *>(index.internalPointer()));
 }
 
-CkuvCommonItem *CkuvCommonItemModel::fillCell(const CkuvModelIndex &index) const
+CkuvCommonItem *CkuvCommonItemModel::fillCell(CkuvCommonItem *parent, int row, int column) const
 {
-    CkuvCommonItem *parent = static_cast<CkuvCommonItem *>(index.internalPointer());
     CkuvCommonItemPrivate *pd = parent->d_func();
     CkuvCommonItem *item = d_func()->newItem();
     item->d_func()->parent = parent;
     item->d_func()->setModel(pd->model);
-    pd->children[size_t(index.row()) * size_t(pd->columns) + size_t(index.column())] = item;
+    pd->children[size_t(row) * size_t(pd->columns) + size_t(column)] = item;
     return item;
 }
 

@@ -45,7 +45,12 @@ public:
     CkuvCommonItemCells() = default;
     CkuvCommonItemCells(const CkuvCommonItemCells &) = delete;
     CkuvCommonItemCells &operator=(const CkuvCommonItemCells &) = delete;
-    ~CkuvCommonItemCells() { std::free(block()); }
+    // Most items have no table: no call for them.
+    ~CkuvCommonItemCells()
+    {
+        if (m_cells)
+            std::free(block());
+    }
 
     std::size_t size() const { return m_cells ? block()->size : 0; }
     bool empty() const { return size() == 0; }
@@ -58,8 +63,19 @@ public:
     CkuvCommonItem *&operator[](std::size_t i) { return m_cells[i]; }
     CkuvCommonItem *operator[](std::size_t i) const { return m_cells[i]; }
 
-    // n empty cells before at; room grows geometrically.
-    void insertNulls(std::size_t at, std::size_t n);
+    // n empty cells before at; room grows geometrically. Appending into room
+    // left by that growth (a model filled row by row) is done inline.
+    void insertNulls(std::size_t at, std::size_t n)
+    {
+        Block *b = block();
+        if (!b || at != b->size || b->capacity - b->size < n) {
+            insertNullsSlow(at, n);
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            m_cells[at + i] = nullptr;
+        b->size += n;
+    }
     void erase(std::size_t first, std::size_t last);
     // n empty cells in place of the old ones.
     void assignNulls(std::size_t n);
@@ -73,6 +89,7 @@ private:
     };
     Block *block() const { return m_cells ? reinterpret_cast<Block *>(m_cells) - 1 : nullptr; }
     void reserve(std::size_t capacity);
+    void insertNullsSlow(std::size_t at, std::size_t n);
     CkuvCommonItem **m_cells = nullptr;
 };
 
@@ -178,14 +195,17 @@ public:
     ~CkuvCommonItemModel() override;
 
     // Asked for every cell a view paints: top-level cells are found inline.
+    // The parent is copied for the call: the caller's index then stays out
+    // of memory on the top-level path.
     CkuvModelIndex index(int row, int column, const CkuvModelIndex &parent = CkuvModelIndex()) const override
     {
-        if (parent.model() || !m_root)
-            return childIndex(row, column, parent);
-        const CkuvCommonItemTable *t = m_root->table();
+        CkuvCommonItem *p = !parent.model() && m_root ? m_root : parentItem(CkuvModelIndex(parent));
+        if (!p)
+            return CkuvModelIndex();
+        const CkuvCommonItemTable *t = p->table();
         if (unsigned(row) >= unsigned(t->rows) || unsigned(column) >= unsigned(t->columns))
             return CkuvModelIndex();
-        return createIndex(row, column, m_root);
+        return createIndex(row, column, p);
     }
     CkuvModelIndex parent(const CkuvModelIndex &index) const override;
     int rowCount(const CkuvModelIndex &parent = CkuvModelIndex()) const override;
@@ -217,7 +237,7 @@ public:
         if (unsigned(index.row()) >= unsigned(t->rows) || unsigned(index.column()) >= unsigned(t->columns))
             return nullptr;
         CkuvCommonItem *cell = t->children[size_t(index.row()) * size_t(t->columns) + size_t(index.column())];
-        return cell ? cell : fillCell(index);
+        return cell ? cell : fillCell(parent, index.row(), index.column());
     }
     CkuvModelIndex indexFromItem(const CkuvCommonItem *item) const;
     CkuvCommonItem *item(int row, int column = 0) const;
@@ -261,10 +281,12 @@ protected:
 private:
     friend class CkuvCommonItem;
     friend class CkuvCommonItemPrivate;
-    // index() under a parent of this or another model, or without a root.
-    CkuvModelIndex childIndex(int row, int column, const CkuvModelIndex &parent) const;
-    // Puts a new item into the empty cell of a valid index and returns it.
-    CkuvCommonItem *fillCell(const CkuvModelIndex &index) const;
+    // The item whose table index() reads for a parent of this or another
+    // model, or while there is no root; null when there is none.
+    CkuvCommonItem *parentItem(const CkuvModelIndex &parent) const;
+    // Puts a new item into the empty cell (row, column) of parent's table and
+    // returns it.
+    CkuvCommonItem *fillCell(CkuvCommonItem *parent, int row, int column) const;
     // The private part's root, for the inline lookups.
     CkuvCommonItem *m_root = nullptr;
 };

@@ -68,8 +68,21 @@ private:
     const T *store() const { return capacity == 1 ? reinterpret_cast<const T *>(local) : heap; }
     void append(const CkuvCommonItemValues &other);
     void grow(unsigned to);
-    void destroyAll();
-    void release();
+    // Inline: every item runs them as it goes, and most hold one value whose
+    // destructor is inline too.
+    void destroyAll()
+    {
+        T *p = store();
+        for (unsigned i = 0; i < count; ++i)
+            p[i].~T();
+        count = 0;
+    }
+    void release()
+    {
+        if (capacity > 1)
+            releaseHeap();
+    }
+    void releaseHeap();
 
     unsigned count = 0;
     unsigned capacity = 1;
@@ -107,7 +120,24 @@ public:
     void setModel(CkuvCommonItemModel *model, bool forget = true);
     bool insertRowsAt(int row, int count, const CkuvList<CkuvCommonItem *> &items);
     bool insertColumnsAt(int column, int count, const CkuvList<CkuvCommonItem *> &items);
-    bool adopt(CkuvCommonItem *item, const char *where);
+    // Makes item a child of this one (its cell is the caller's), or refuses
+    // it with a message naming where; inline, as every inserted cell comes
+    // through here.
+    bool adopt(CkuvCommonItem *item, const char *where)
+    {
+        if (!item)
+            return false;
+        CkuvCommonItemPrivate *id = item->d_func();
+        if (id->parent || item == mm_ptr)
+            return refuseDuplicate(item, where);
+        id->parent = mm_ptr;
+        if (id->children.empty())
+            id->model = model; // nothing below it to tell
+        else
+            id->setModel(model);
+        return true;
+    }
+    __attribute__((noinline, cold)) static bool refuseDuplicate(const CkuvCommonItem *item, const char *where);
     void sortTable(int column, KUV::SortOrder order, CkuvModelIndexList *from, CkuvModelIndexList *to);
     void setValues(const Values &values);
 };

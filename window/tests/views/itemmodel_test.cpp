@@ -591,6 +591,13 @@ TEST(CommonItemModel, LookupsByCellUnderTheRootAndUnderItems)
     EXPECT_EQ(m.item(2, 0), made);
     EXPECT_EQ(made->model(), &m);
     EXPECT_EQ(m.itemFromIndex(m.index(2, 0)), made);
+    // So does an empty cell under an item, in that item's table.
+    m.item(1, 1)->setColumnCount(2);
+    CkuvCommonItem *under = m.itemFromIndex(m.index(0, 1, m.index(1, 1)));
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(m.item(1, 1)->child(0, 1), under);
+    EXPECT_EQ(under->parent(), m.item(1, 1));
+    EXPECT_EQ(under->model(), &m);
     // The root that clear() makes answers the lookups from then on.
     m.clear();
     EXPECT_FALSE(m.index(0, 0).isValid());

@@ -303,15 +303,7 @@ int CkuvTextDocumentPrivate::insert_block(int pos, unsigned strPos, int format, 
     return int(x);
 }
 
-int CkuvTextDocumentPrivate::remove_string(int pos, unsigned length, Op op)
-{
-    unsigned offset;
-    const unsigned x = fragments.findNode(pos, &offset);
-    KUV_STORE_ASSERT(x && offset == 0);
-    return remove_string(pos, length, op, x, blocks.findNode(pos));
-}
-
-// x is the fragment at pos, b the block holding it.
+// x is the fragment at pos and b the block holding it, as the caller found them.
 int CkuvTextDocumentPrivate::remove_string(int pos, unsigned length, Op op, unsigned x, unsigned b)
 {
     KUV_STORE_ASSERT(pos >= 0);

@@ -192,7 +192,6 @@ public:
     // are reserved first.
     void insert_string(int pos, unsigned strPos, unsigned length, int format, Op op);
     int insert_block(int pos, unsigned strPos, int format, int blockFormat, Op op, int command);
-    int remove_string(int pos, unsigned length, Op op);
     int remove_string(int pos, unsigned length, Op op, unsigned fragment, unsigned block);
     int remove_block(int pos, int *blockFormat, int command, Op op);
     bool split(int pos);

@@ -50,11 +50,12 @@ public:
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::sendto(fd, bytes.constData(), std::size_t(bytes.size()), 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
     }
-    // The next datagram; empty when none came within a few seconds.
-    CkuvByteArray receive()
+    // The next datagram; empty when none came within waitMs (by default the
+    // time a loaded emulator may stall for).
+    CkuvByteArray receive(int waitMs = 30000)
     {
         pollfd p = {fd, POLLIN, 0};
-        if (::poll(&p, 1, 5000) != 1)
+        if (::poll(&p, 1, waitMs) != 1)
             return CkuvByteArray();
         char buf[9000];
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -77,7 +78,9 @@ protected:
         ScratchTest::SetUp();
         iface.reset(new InterfaceGuard);
         previousClock = kuvSetClockSetter(fakeClock);
-        ILOM_HEARTBEAT_TIME = 3000;
+        // Periods far beyond any stall of a loaded emulator: the host here
+        // beats only when the script says so.
+        ILOM_HEARTBEAT_TIME = 30000;
         panelPort = freePort();
         writeConfig(0x20, host.port, panelPort, "127.0.0.1", 1);
         tagStorageData writable = record(500, 4, CkuvVariant(1LL));
@@ -94,10 +97,10 @@ protected:
     }
     // Reads frames until one with protocol id arrives; its body, or a
     // failure when the host hears nothing more.
-    bool expect(unsigned int id, Frame &out)
+    bool expect(unsigned int id, Frame &out, int waitMs = 30000)
     {
         for (int i = 0; i < 500; ++i) {
-            const CkuvByteArray bytes = host.receive();
+            const CkuvByteArray bytes = host.receive(waitMs);
             if (bytes.isEmpty())
                 return false;
             if (splitFrame(bytes, out) && out.id == id)
@@ -108,6 +111,20 @@ protected:
     void hostSends(unsigned int id, const CkuvByteArray &body, unsigned char option = 0)
     {
         host.sendTo(panelPort, hostFrame(id, body, option));
+    }
+    // Sends the frame every half second until done() holds, as a host
+    // repeats what the panel may miss: the panel binds its socket afresh
+    // when it starts watching the heartbeat, and a datagram that comes
+    // meanwhile is lost.
+    template <class F>
+    bool hostRepeats(unsigned int id, const CkuvByteArray &body, unsigned char option, F done)
+    {
+        for (int i = 0; i < 60; ++i) {
+            hostSends(id, body, option);
+            if (done())
+                return true;
+        }
+        return false;
     }
 
     Endpoint host;
@@ -147,19 +164,19 @@ TEST_F(EndToEndTest, OnlineExchangeUpdateAndData)
     EXPECT_NE(readFile("protocol.ini").find("Version=00000022"), std::string::npos);
 
     hostSends(RecvAddress, bytes({0, 0, 0, 0, 1, 0, 0, 0x7F}));
-    hostSends(RecvConfirm, bytes({0xE4, 0x07, 0x0A, 0x1A, 0x0A, 0x31, 0x98, 0x3A}));
-    hostSends(RecvHeartbeat, le<unsigned int>(1000));
-    ASSERT_TRUE(kuvtest::waitUntil([this]() { return task->lineStatus() == 0x40; }));
+    ASSERT_TRUE(hostRepeats(RecvConfirm, bytes({0xE4, 0x07, 0x0A, 0x1A, 0x0A, 0x31, 0x98, 0x3A}), 0,
+                            [this]() { return kuvtest::waitUntil([this]() { return task->lineStatus() == 0x40; }, 500); }));
+    ASSERT_TRUE(hostRepeats(RecvHeartbeat, le<unsigned int>(15000), 0x40,
+                            [this, &f]() { return expect(SendHeartbeat, f, 500); }));
+    EXPECT_EQ(f.body, le<unsigned int>(15000));
+    EXPECT_EQ(ILOM_HEARTBEAT_TIME.load(), 45000);
 
-    // A datagram from another address is not taken.
+    // A datagram from another address is not taken (checked after the
+    // exchanges below, which come after it on the same socket).
     {
         Endpoint stranger("127.0.0.2");
         stranger.sendTo(panelPort, hostFrame(RecvHeartbeat, le<unsigned int>(20000)));
     }
-    hostSends(RecvHeartbeat, le<unsigned int>(1500), 0x40);
-    ASSERT_TRUE(expect(SendHeartbeat, f));
-    EXPECT_EQ(f.body, le<unsigned int>(1500));
-    EXPECT_EQ(ILOM_HEARTBEAT_TIME.load(), 4500);
 
     // Dictionary, read and write, each answered by its echo.
     CkuvByteArray ranges = le<unsigned int>(500);
@@ -196,7 +213,7 @@ TEST_F(EndToEndTest, OnlineExchangeUpdateAndData)
     host.sendTo(panelPort, bad);
     ASSERT_TRUE(expect(0x01000000, f));
     EXPECT_EQ(kuviLomGet<unsigned int>(f.body.constData(), 0), 4u);
-    EXPECT_EQ(ILOM_HEARTBEAT_TIME.load(), 4500);
+    EXPECT_EQ(ILOM_HEARTBEAT_TIME.load(), 45000);
 
     // The host falls silent: the link restarts and asks for the version again.
     ILOM_HEARTBEAT_TIME = 300;

@@ -267,9 +267,11 @@ public:
         const int h = int(doc()->pageSize().height());
         return h > 0 ? h : Unknown;
     }
-    bool pageSizeNull() const
+    bool pageSizeNull() const { return pageSizeNull(doc()->docHandle()); }
+    // Read in place: a copy of the size is a call each way on every edit.
+    static bool pageSizeNull(const CkuvTextDocumentPrivate *store)
     {
-        const CkuvSizeF size = doc()->pageSize();
+        const CkuvSizeF &size = store->pageSize;
         return size.width() == 0 && size.height() == 0;
     }
 
@@ -344,18 +346,18 @@ CkuvTextDocumentLayout::~CkuvTextDocumentLayout()
 
 void CkuvTextDocumentLayout::documentChanged(int from, int oldLength, int length)
 {
-    CkuvTextDocument *doc = document();
-    CkuvTextDocumentPrivate *store = doc->docHandle();
+    CkuvTextDocumentPrivate *store = document()->docHandle();
     // A removal (length 0) clears the block it joined and no more: a table
     // outside the change keeps its cells' lines, as it is not laid out again.
-    const CkuvTextBlock first(store, int(store->blocks.findNode(from)));
-    const CkuvTextBlock end = length <= 1 ? first : CkuvTextBlock(store, int(store->blocks.findNode(from + length - 1)));
-    for (CkuvTextBlock b = first; b.isValid(); b = b.next()) {
-        b.clearLayout();
-        if (b == end)
+    const unsigned first = store->blocks.findNode(from);
+    const unsigned end = length <= 1 ? first : store->blocks.findNode(from + length - 1);
+    for (unsigned n = first; n; n = store->blocks.next(n)) {
+        if (CkuvTextLayout *l = store->blocks.fragment(n)->layout)
+            l->clearLayout();
+        if (n == end)
             break;
     }
-    if (d->pageSizeNull())
+    if (CkuvTextDocumentLayoutPrivate::pageSizeNull(store))
         return;
     // A run of edits is laid out once, when geometry is asked for, the
     // document is drawn or the event loop comes round (the flush timer):

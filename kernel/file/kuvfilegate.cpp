@@ -5,6 +5,7 @@
 #include "kernel/file/kuvfilegate.h"
 
 #include "kernel/kuvglobal.h"
+#include "kernel/platform/kuvfileio.h"
 
 #if defined(_WIN32)
 #include "kernel/platform/kuvposix_win_p.h"
@@ -65,21 +66,18 @@ ssize_t readAt(int fd, char *to, kint64 n, kint64 at)
 
 int CkuvFileGate::openRegular(const std::string &path, int flags, unsigned mode, std::string *why)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (kuv_is_regular_file(path.c_str()) == 0) {
         if (why)
             *why = notRegular;
         return -1;
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_BINARY, mode_t(mode));
-    } while (fd < 0 && errno == EINTR);
+    const int fd = kuv_open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_BINARY, int(mode));
     if (fd < 0) {
         if (why)
             *why = std::strerror(errno);
         return -1;
     }
+    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         if (why)

@@ -4,6 +4,7 @@
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfileengine_p.h"
 #include "kernel/file/kuvfileinfo.h"
+#include "kernel/platform/kuvfolders.h"
 #include "kernel/text/kuvregexp.h"
 
 #if defined(_WIN32)
@@ -706,19 +707,11 @@ CkuvString CkuvFSFileEngine::currentPath(const CkuvString &)
     return decoded(buf);
 }
 
-CkuvString CkuvFSFileEngine::homePath()
-{
-    const char *home = std::getenv("HOME");
-    return home ? decoded(home) : CkuvString::fromLatin1("/");
-}
+CkuvString CkuvFSFileEngine::homePath() { return kuv_home_folder(); }
 
 CkuvString CkuvFSFileEngine::rootPath() { return CkuvString::fromLatin1("/"); }
 
-CkuvString CkuvFSFileEngine::tempPath()
-{
-    const char *tmp = std::getenv("TMPDIR");
-    return (tmp && *tmp) ? decoded(tmp) : CkuvString::fromLatin1("/tmp/");
-}
+CkuvString CkuvFSFileEngine::tempPath() { return kuv_temp_folder(); }
 
 CkuvList<CkuvFileInfo> CkuvFSFileEngine::drives()
 {

@@ -7,6 +7,7 @@
 
 #include "kernel/messaging/kuvshmfifo_p.h"
 
+#include "kernel/platform/kuvfolders.h"
 #include "kernel/platform/kuvposix_win_p.h"
 
 #include <atomic>
@@ -139,16 +140,18 @@ void kuv_shmfifo_wake(kuv_shmfifo *fifo)
         post(fifo);
 }
 
-// "<temporary folder>\kuvfifo-<key>.lock"
+// "<temporary folder>/kuvfifo-<key>.lock", UTF-8 as every file name.
 const char *kuv_shmfifo_lock_path(int key, char *buffer, int size)
 {
-    char tmp[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof tmp, tmp);
-    std::snprintf(buffer, std::size_t(size), "%skuvfifo-%d.lock", n && n < sizeof tmp ? tmp : "", key);
+    const CkuvByteArray folder = kuv_temp_folder().toUtf8();
+    std::snprintf(buffer, std::size_t(size), "%skuvfifo-%d.lock", folder.constData(), key);
     return buffer;
 }
 
 namespace {
+
+// A lock path in UTF-8: up to three bytes for each UTF-16 unit of the folder.
+enum { LockPathBytes = 3 * MAX_PATH + 64 };
 
 // The byte range the owner locks: beyond the pid, so that others can read it.
 enum { LockOffset = 4096 };
@@ -182,7 +185,7 @@ void describeOwner(int fd, kuv_shmfifo_owner *owner)
 
 int kuv_shmfifo_claim(int key, kuv_shmfifo_owner *owner)
 {
-    char path[MAX_PATH + 64];
+    char path[LockPathBytes];
     kuv_shmfifo_lock_path(key, path, sizeof path);
     const int fd = kuvWinOpen(path, O_RDWR | O_CREAT, 0664);
     if (fd == -1) {
@@ -214,7 +217,7 @@ void kuv_shmfifo_unclaim(int key, int claim)
 {
     if (claim < 0)
         return;
-    char path[MAX_PATH + 64];
+    char path[LockPathBytes];
     kuv_shmfifo_lock_path(key, path, sizeof path);
     // Deleted while open (the file is shared for deletion): it goes when closed.
     DeleteFileW(kuvWinPath(path).c_str());
@@ -223,7 +226,7 @@ void kuv_shmfifo_unclaim(int key, int claim)
 
 bool kuv_shmfifo_owned(int key, kuv_shmfifo_owner *owner)
 {
-    char path[MAX_PATH + 64];
+    char path[LockPathBytes];
     kuv_shmfifo_lock_path(key, path, sizeof path);
     const int fd = kuvWinOpen(path, O_RDWR, 0);
     if (fd == -1)

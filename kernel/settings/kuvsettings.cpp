@@ -10,6 +10,7 @@
 #include "kernel/file/kuvdir.h"
 #include "kernel/file/kuvfilegate.h"
 #include "kernel/file/kuvfileinfo.h"
+#include "kernel/platform/kuvfolders.h"
 #include "kernel/platform/kuvplatform.h"
 
 #include <cerrno>
@@ -74,12 +75,6 @@ std::string local(const CkuvString &s)
 {
     const CkuvByteArray b = s.toLocal8Bit();
     return std::string(b.constData(), std::size_t(b.size()));
-}
-
-CkuvString homePath()
-{
-    const char *home = std::getenv("HOME");
-    return CkuvString::fromLocal8Bit(home && *home ? home : "/");
 }
 
 CkuvString absolutePath(const CkuvString &name)
@@ -331,16 +326,7 @@ CkuvString getPath(CkuvSettings::Format format, CkuvSettings::Scope scope)
     Locker locker(globalMutex());
     PathHash *pathHash = pathHashFunc();
     if (pathHash->isEmpty()) {
-        CkuvString userPath;
-        const char *env = std::getenv("XDG_CONFIG_HOME");
-        const CkuvString xdg = env ? CkuvString::fromLatin1(env) : CkuvString();
-        if (xdg.startsWith(CkuvChar('/')))
-            userPath = xdg;
-        else if (!xdg.isEmpty())
-            userPath = homePath() + CkuvChar('/') + xdg;
-        else
-            userPath = homePath() + CkuvString("/.config");
-        userPath += CkuvChar('/');
+        const CkuvString userPath = kuv_config_folder() + CkuvChar('/');
         pathHash->insert(2 * CkuvSettings::IniFormat, userPath);
         pathHash->insert(2 * CkuvSettings::IniFormat + 1, CkuvString());
         pathHash->insert(2 * CkuvSettings::ConfFormat, userPath);

@@ -55,6 +55,13 @@ UINT codePage(const char *name)
     return 0;
 }
 
+// The code pages whose conversions refuse every flag.
+bool takesNoFlags(UINT page)
+{
+    return page == 42 || (page >= 50220 && page <= 50229) || page == 52936 || (page >= 57002 && page <= 57011) ||
+           page == 65000;
+}
+
 // UTF-16 of the input; false on bytes that are not text in the code page.
 bool toWide(UINT page, const char *in, size_t n, std::vector<wchar_t> &out)
 {
@@ -69,7 +76,16 @@ bool toWide(UINT page, const char *in, size_t n, std::vector<wchar_t> &out)
         }
         return true;
     }
-    const DWORD flags = page == CP_UTF8 || page == 54936 ? MB_ERR_INVALID_CHARS : 0;
+    // ASCII is seven bits; the system would take the others as their low seven.
+    if (page == 20127) {
+        for (size_t i = 0; i < n; ++i) {
+            if (static_cast<unsigned char>(in[i]) >= 0x80)
+                return false;
+        }
+    }
+    // Bytes that are no character of the page are refused, as iconv does,
+    // except by the few pages that take no flags at all.
+    const DWORD flags = takesNoFlags(page) ? 0 : MB_ERR_INVALID_CHARS;
     const int len = MultiByteToWideChar(page, flags, in, int(n), nullptr, 0);
     if (len <= 0)
         return false;
@@ -90,14 +106,15 @@ bool fromWide(UINT page, const std::vector<wchar_t> &in, std::string &out)
         return true;
     }
     BOOL lossy = FALSE;
-    const bool askLoss = page != CP_UTF8 && page != 54936;
-    const int len = WideCharToMultiByte(page, page == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0, in.data(), int(in.size()),
-                                        nullptr, 0, nullptr, askLoss ? &lossy : nullptr);
+    const bool askLoss = page != CP_UTF8 && page != 54936 && !takesNoFlags(page);
+    // A character the page lacks is refused, never written as a look-alike.
+    const DWORD flags = page == CP_UTF8 ? WC_ERR_INVALID_CHARS : askLoss ? WC_NO_BEST_FIT_CHARS : 0;
+    const int len = WideCharToMultiByte(page, flags, in.data(), int(in.size()), nullptr, 0, nullptr,
+                                        askLoss ? &lossy : nullptr);
     if (len <= 0 || lossy)
         return false;
     out.resize(size_t(len));
-    return WideCharToMultiByte(page, page == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0, in.data(), int(in.size()), &out[0],
-                               len, nullptr, nullptr) == len;
+    return WideCharToMultiByte(page, flags, in.data(), int(in.size()), &out[0], len, nullptr, nullptr) == len;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,39 @@ TEST(EncodeTest, CharsetConversionThroughTheConverter)
     EXPECT_EQ(enc.code_convert("NO-SUCH-CHARSET", "UTF-8", "a", 1, out, sizeof out), -1);
     enc.SetFromCharset("NO-SUCH-CHARSET");
     EXPECT_EQ(enc.CodeChange(reinterpret_cast<const unsigned char *>("a"), cps), -1);
+}
+
+// Every system gives the same answer for the same bytes: what is no text in
+// the charset (or no character of it) is refused, never replaced.
+TEST(EncodeTest, CharsetConversionRefusesWhatIsNoText)
+{
+    const struct {
+        const char *from, *to, *in, *out; // out null: refused
+    } cases[] = {
+        {"GBK", "UTF-8", "\xC4\xE3", "\xE4\xBD\xA0"},
+        {"GBK", "UTF-8", "\x81\x20", nullptr},
+        {"GBK", "UTF-8", "a\xC4", nullptr},
+        {"BIG5", "UTF-8", "\xA7\x41", "\xE4\xBD\xA0"},
+        {"BIG5", "UTF-8", "\xA1\x20", nullptr},
+        {"GB18030", "UTF-8", "\x81\x20", nullptr},
+        {"UTF-8", "UTF-8", "\xC3", nullptr},
+        {"ASCII", "UTF-8", "\xE9", nullptr},
+        {"UTF-8", "ISO-8859-1", "\xC4\x81", nullptr},
+        {"UTF-8", "GBK", "\xE4\xBD\xA0", "\xC4\xE3"},
+        {"UTF-8", "GBK", "\xF0\x9F\x98\x80", nullptr},
+    };
+    CkuvEncode enc;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to + ": " + c.in);
+        char out[16];
+        const int r = enc.code_convert(c.from, c.to, c.in, std::strlen(c.in), out, sizeof out);
+        if (c.out) {
+            EXPECT_EQ(r, 0);
+            EXPECT_STREQ(out, c.out);
+        } else {
+            EXPECT_EQ(r, -1);
+        }
+    }
 }
 
 TEST(EncodeDeathTest, NullCharsetName)

@@ -16,13 +16,16 @@ bool isAbsolute(const CkuvString &fileName) { return kuvWinIsAbsolutePath(fileNa
 void *open(const CkuvString &fileName)
 {
     // The library's own folder is searched for the DLLs it imports; no
-    // error box when a file is not a loadable image.
-    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // error box when a file is not a loadable image. The mode is this
+    // thread's: other threads keep theirs while the library loads.
+    DWORD oldMode = 0;
+    const bool modeSet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &oldMode) != 0;
     const std::wstring path = kuvWinPath(fileName);
     const DWORD flags = kuvWinIsAbsolutePath(fileName) ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
     HMODULE h = LoadLibraryExW(path.c_str(), nullptr, flags);
     lastCode = h ? 0 : GetLastError();
-    SetErrorMode(oldMode);
+    if (modeSet)
+        SetThreadErrorMode(oldMode, nullptr);
     return reinterpret_cast<void *>(h);
 }
 

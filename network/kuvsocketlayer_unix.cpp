@@ -15,10 +15,6 @@
 
 namespace Zarvik {
 
-bool kuvStartSockets()
-{
-    return true;
-}
 
 void kuv_ignore_sigpipe()
 {

@@ -2,6 +2,7 @@
 // The system's socket interface as the network units use it: BSD sockets, or
 // Winsock 2 on Windows (kuvsocketlayer_unix.cpp, kuvsocketlayer_win.cpp).
 
+#include "kernel/platform/kuvplatform.h"
 #include "network/kuvaddress.h"
 
 #if defined(_WIN32)
@@ -17,7 +18,7 @@ namespace Zarvik {
 
 // Starts the system's sockets once per process (Winsock needs it before any
 // call); false when they cannot be started.
-bool kuvStartSockets();
+inline bool kuvStartSockets() { return kuv_start_sockets(); }
 
 // The socket address of address and port; length 0 for an address of no known
 // protocol, so that the system call fails.

@@ -21,4 +21,8 @@ KUV_EXPORT std::vector<std::string> kuv_utf8_arguments(int argc, char **argv);
 // takes both separators).
 KUV_EXPORT std::string kuv_portable_path(const std::string &path);
 
+// Starts the system's sockets once for the process (Winsock wants it before
+// any call; POSIX systems need nothing); false when they cannot be started.
+KUV_EXPORT bool kuv_start_sockets();
+
 } // namespace Zarvik

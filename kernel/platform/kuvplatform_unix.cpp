@@ -10,4 +10,6 @@ std::vector<std::string> kuv_utf8_arguments(int argc, char **argv) { return std:
 
 std::string kuv_portable_path(const std::string &path) { return path; }
 
+bool kuv_start_sockets() { return true; }
+
 } // namespace Zarvik

@@ -44,4 +44,14 @@ std::string kuv_portable_path(const std::string &path)
     return p;
 }
 
+bool kuv_start_sockets()
+{
+    // It stays up until the process ends.
+    static const bool ok = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return ok;
+}
+
 } // namespace Zarvik

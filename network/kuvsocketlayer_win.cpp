@@ -12,16 +12,6 @@
 
 namespace Zarvik {
 
-bool kuvStartSockets()
-{
-    // Started once for the process; it stays up until the process ends.
-    static const bool ok = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    return ok;
-}
-
 // Windows raises no signal for a write to a closed connection.
 void kuv_ignore_sigpipe() {}
 
@@ -66,6 +56,7 @@ int posixError(int wsaError)
     case WSAEALREADY:
         return EALREADY;
     case WSAENOTSOCK:
+    case WSAEBADF:
         return EBADF;
     case WSAEMSGSIZE:
         return EMSGSIZE;
@@ -79,8 +70,30 @@ int posixError(int wsaError)
     case WSAEADDRNOTAVAIL:
         return EADDRNOTAVAIL;
     case WSAENETUNREACH:
-    case WSAEHOSTUNREACH:
         return ENETUNREACH;
+    case WSAEHOSTUNREACH:
+    case WSAEHOSTDOWN:
+        return EHOSTUNREACH;
+    case WSAENETDOWN:
+        return ENETDOWN;
+    case WSAENETRESET:
+        return ENETRESET;
+    case WSAENOTCONN:
+        return ENOTCONN;
+    case WSAEOPNOTSUPP:
+        return EOPNOTSUPP;
+    case WSAEPROTOTYPE:
+        return EPROTOTYPE;
+    case WSAENOPROTOOPT:
+        return ENOPROTOOPT;
+    case WSAEPFNOSUPPORT:
+        return EAFNOSUPPORT;
+    case WSAEDESTADDRREQ:
+        return EDESTADDRREQ;
+    case WSAENAMETOOLONG:
+        return ENAMETOOLONG;
+    case WSAELOOP:
+        return ELOOP;
     case WSAECONNABORTED:
         return ECONNABORTED;
     case WSAECONNRESET:
@@ -263,7 +276,14 @@ kint64 CkuvSocketLayerPrivate::nativeRead(char *data, kint64 maxSize)
     do {
         r = ::recv(handleOf(socketDescriptor), data, byteCount(maxSize), 0);
     } while (r == SOCKET_ERROR && WSAGetLastError() == WSAEINTR);
-    return r >= 0 ? r : readFailed(lastError());
+    if (r >= 0)
+        return r;
+    // Windows resets the connections of a program that ends, where POSIX
+    // systems close them: the reader meets the end of the stream on both.
+    const int error = WSAGetLastError();
+    if (error == WSAECONNRESET || error == WSAECONNABORTED)
+        return 0;
+    return readFailed(posixError(error));
 }
 
 kint64 CkuvSocketLayerPrivate::nativeWrite(const char *data, kint64 size)

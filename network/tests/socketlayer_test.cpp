@@ -237,6 +237,38 @@ TEST(SocketLayerTest, StreamConnectReadWriteAndPeerClose)
     EXPECT_EQ(peer.errorString(), "CkuvSocketLayer: The remote host closed the connection");
 }
 
+#if defined(_WIN32)
+// Windows resets the connections of a program that ends (POSIX systems close
+// them): the reader learns that the remote host closed, as on those.
+TEST(SocketLayerTest, AResetConnectionIsClosedByTheRemoteHost)
+{
+    CkuvSocketLayer server;
+    ASSERT_TRUE(server.init(CkuvSocketEnums::TcpSocket, CkuvSocketEnums::IPv4Protocol));
+    ASSERT_TRUE(server.bind(kLoopback, 0));
+    ASSERT_TRUE(server.listen());
+    CkuvSocketLayer client;
+    ASSERT_TRUE(client.init(CkuvSocketEnums::TcpSocket, CkuvSocketEnums::IPv4Protocol));
+    if (!client.connectedToHost(kLoopback, server.localPort())) {
+        ASSERT_TRUE(client.waitForWrite(5000));
+        ASSERT_TRUE(client.connectedToHost(kLoopback, server.localPort()));
+    }
+    ASSERT_TRUE(server.waitForRead(5000));
+    CkuvSocketLayer peer;
+    ASSERT_TRUE(peer.init(server.accept(), CkuvSocketEnums::Connected));
+    const linger abort = {1, 0};
+    ASSERT_EQ(setsockopt(SOCKET(client.socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                         reinterpret_cast<const char *>(&abort), sizeof abort),
+              0);
+    client.close();
+    ASSERT_TRUE(peer.waitForRead(5000));
+    char buf[16];
+    EXPECT_EQ(peer.read(buf, sizeof buf), -1);
+    EXPECT_FALSE(peer.isValid());
+    EXPECT_EQ(peer.error(), CkuvSocketEnums::RemoteHostClosed);
+    EXPECT_EQ(peer.errorString(), "CkuvSocketLayer: The remote host closed the connection");
+}
+#endif
+
 TEST(SocketLayerTest, RefusedConnection)
 {
     // A port that was just free: bind, note it, close.

@@ -10,7 +10,9 @@ namespace kuvservicestop {
 // close, log-off and shutdown events) calls `handler` as an interrupt does;
 // false when it cannot be had.
 bool hook(void (*handler)(int));
-// A service stop does again what it did before hook.
+// The program has ended in order: a service stop that waits for that end
+// is answered, and from now on a service stop does again what it did
+// before hook.
 void unhook();
 // The calling thread leaves interrupts and service stops to the others.
 void keepOffThisThread();

@@ -7,6 +7,7 @@
 #include "kernel/platform/kuvperthread_p.h"
 #include "kernel/text/kuvchar.h"
 #include "kernel/text/kuvstring.h"
+#include "painting/platform/kuvdefaultface_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -371,11 +372,39 @@ const GlyphTable *glyphsHere(cairo_t *cr, const std::string &drawable)
         cairo_get_current_point(cr, &x, &y);
     return table.convert(cairo_get_scaled_font(cr), drawable, x, y) ? &table : nullptr;
 }
+
+// For one text of a font without a file of its own: the system's face that
+// has its characters where the default face lacks some.
+class FallbackFace {
+public:
+    FallbackFace(cairo_t *cr, const CkuvFont &font, const std::string &drawable) : m_cr(cr)
+    {
+        cairo_font_face_t *face = kuvFallbackFace(font, drawable);
+        if (!face || font.styledFace())
+            return;
+        m_saved = cairo_font_face_reference(cairo_get_font_face(cr));
+        cairo_set_font_face(cr, face);
+    }
+    ~FallbackFace()
+    {
+        if (!m_saved)
+            return;
+        cairo_set_font_face(m_cr, m_saved);
+        cairo_font_face_destroy(m_saved);
+    }
+    FallbackFace(const FallbackFace &) = delete;
+    FallbackFace &operator=(const FallbackFace &) = delete;
+
+private:
+    cairo_t *m_cr;
+    cairo_font_face_t *m_saved = nullptr;
+};
 } // namespace
 
 // As cairo measures text: the extents of its glyphs from the current point.
 void CkuvPainterData::measureDrawable(const std::string &drawable, cairo_text_extents_t *e)
 {
+    const FallbackFace fallback(cr, font, drawable);
     const GlyphTable *table = glyphsHere(cr, drawable);
     if (!table) {
         cairo_text_extents(cr, drawable.c_str(), e);
@@ -388,6 +417,7 @@ void CkuvPainterData::measureDrawable(const std::string &drawable, cairo_text_ex
 // current point, which then moves past the last one.
 void CkuvPainterData::showDrawable(const std::string &drawable)
 {
+    const FallbackFace fallback(cr, font, drawable);
     if (cairo_surface_has_show_text_glyphs(cairo_get_target(cr))) {
         cairo_show_text(cr, drawable.c_str());
         return;

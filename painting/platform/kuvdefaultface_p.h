@@ -7,6 +7,8 @@
 
 #include <cairo.h>
 
+#include <string>
+
 namespace Zarvik {
 
 class CkuvFont;
@@ -14,5 +16,9 @@ class CkuvFont;
 // The face for a font without a file (bold and italic as the font asks);
 // null: cairo's selection of the family "default".
 cairo_font_face_t *kuvDefaultFace(const CkuvFont &font);
+// For UTF-8 text that the default face lacks characters of, a face of the
+// system that has them all (Chinese headers on a Latin system face); null:
+// the default face draws the text.
+cairo_font_face_t *kuvFallbackFace(const CkuvFont &font, const std::string &utf8);
 
 } // namespace Zarvik

@@ -66,6 +66,29 @@ TEST(PainterText, DrawTextPutsTheInkCornerAtThePoint)
     kuvtest::keepPng(c.image, "text_point");
 }
 
+// Chinese in a font without a file is drawn with a face of the system that has
+// it, not as the sans face's empty boxes (which are all alike).
+TEST(PainterText, ChineseWithoutAFontFileIsDrawnNotBoxed)
+{
+#if !defined(_WIN32)
+    GTEST_SKIP() << "fontconfig chooses the faces of the family \"default\" here";
+#endif
+    CkuvFont font;
+    font.setFontSize(24);
+    Canvas first(40, 40), second(40, 40);
+    first.painter.setFont(font);
+    first.painter.drawText(5, 5, "\xE7\x8F\xAD"); // U+73ED
+    second.painter.setFont(font);
+    second.painter.drawText(5, 5, "\xE7\xBA\xA7"); // U+7EA7
+    ASSERT_GT(kuvtest::inkCount(first.image), 0);
+    int differ = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            differ += kuvtest::alphaAt(first.image, x, y) != kuvtest::alphaAt(second.image, x, y);
+    EXPECT_GT(differ, 20);
+    kuvtest::keepPng(first.image, "text_chinese");
+}
+
 TEST(PainterText, DrawTextItemSitsOnTheBaseline)
 {
     Canvas c(200, 60);

@@ -2,6 +2,7 @@
 #include "kernel/file/kuvfile_p.h"
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/file/kuvtemporaryfile.h"
+#include "kernel/platform/kuvfileio.h"
 
 #include <unistd.h>
 
@@ -13,8 +14,8 @@ namespace Zarvik {
 namespace {
 const int WRITE_BUFFER = 16384;
 
-CkuvByteArray locale_encode(const CkuvString &name) { return name.toLocal8Bit(); }
-CkuvString locale_decode(const CkuvByteArray &bytes) { return CkuvString::fromLocal8Bit(bytes.constData(), bytes.size()); }
+CkuvByteArray locale_encode(const CkuvString &name) { return kuv_encode_file_name(name); }
+CkuvString locale_decode(const CkuvByteArray &bytes) { return kuv_decode_file_name(bytes); }
 } // namespace
 
 CkuvFile::EncoderFn CkuvFilePrivate::encoder = locale_encode;
@@ -462,7 +463,7 @@ bool CkuvFile::rename(const CkuvString &newName)
     if (!ok) {
         // Only a plain file we wrote ourselves is taken back.
         if (CkuvFileInfo(newName).isFile())
-            ::unlink(encodeName(newName).constData());
+            kuv_unlink(encodeName(newName).constData());
         return false;
     }
     CkuvFile::remove(oldName);

@@ -4,7 +4,9 @@
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfileengine_p.h"
 #include "kernel/file/kuvfileinfo.h"
+#include "kernel/platform/kuvfileio.h"
 #include "kernel/platform/kuvfolders.h"
+#include "kernel/platform/kuvplatform.h"
 #include "kernel/text/kuvregexp.h"
 
 #if defined(_WIN32)
@@ -145,7 +147,7 @@ bool CkuvFSFileEnginePrivate::doStat() const
             ok = ::lstat(name.constData(), &statBuffer) == 0;
             if (ok && S_ISLNK(statBuffer.st_mode)) {
                 statFlags |= StatIsLink;
-                ok = ::stat(name.constData(), &statBuffer) == 0;
+                ok = kuv_stat(name.constData(), &statBuffer) == 0;
             }
         }
         if (ok)
@@ -285,7 +287,7 @@ kint64 CkuvFSFileEngine::size() const
     struct stat st;
     if (d->fd != -1)
         return ::fstat(d->fd, &st) == 0 ? kint64(st.st_size) : 0;
-    return ::stat(CkuvFile::encodeName(d->filePath).constData(), &st) == 0 ? kint64(st.st_size) : 0;
+    return kuv_stat(CkuvFile::encodeName(d->filePath).constData(), &st) == 0 ? kint64(st.st_size) : 0;
 }
 
 kint64 CkuvFSFileEngine::at() const
@@ -363,7 +365,7 @@ CkuvString CkuvFSFileEngine::errorString() const
 bool CkuvFSFileEngine::remove()
 {
     FS_D;
-    return ::unlink(CkuvFile::encodeName(d->filePath).constData()) == 0;
+    return kuv_unlink(CkuvFile::encodeName(d->filePath).constData()) == 0;
 }
 
 bool CkuvFSFileEngine::copy(const CkuvString &) { return false; }
@@ -371,7 +373,7 @@ bool CkuvFSFileEngine::copy(const CkuvString &) { return false; }
 bool CkuvFSFileEngine::rename(const CkuvString &newName)
 {
     FS_D;
-    return ::rename(CkuvFile::encodeName(d->filePath).constData(), CkuvFile::encodeName(newName).constData()) == 0;
+    return kuv_replace_file(CkuvFile::encodeName(d->filePath).constData(), CkuvFile::encodeName(newName).constData()) == 0;
 }
 
 bool CkuvFSFileEngine::link(const CkuvString &newName)
@@ -393,7 +395,7 @@ bool CkuvFSFileEngine::mkdir(const CkuvString &dirName, bool createParents) cons
         const CkuvString prefix = slash == -1 ? path : path.left(slash);
         const CkuvByteArray bytes = CkuvFile::encodeName(prefix);
         struct stat st;
-        if (::stat(bytes.constData(), &st) == 0) {
+        if (kuv_stat(bytes.constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
                 return false;
         } else if (::mkdir(bytes.constData(), 0777) != 0 && errno != EEXIST) {
@@ -413,7 +415,7 @@ bool CkuvFSFileEngine::rmdir(const CkuvString &dirName, bool recurseParents) con
     while (!path.isEmpty()) {
         const CkuvByteArray bytes = CkuvFile::encodeName(path);
         struct stat st;
-        if (::stat(bytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (kuv_stat(bytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             return false;
         if (::rmdir(bytes.constData()) != 0)
             return !first;
@@ -699,7 +701,7 @@ bool CkuvFSFileEngine::setCurrentPath(const CkuvString &path)
 CkuvString CkuvFSFileEngine::currentPath(const CkuvString &)
 {
     struct stat st;
-    if (::stat(".", &st) != 0)
+    if (kuv_stat(".", &st) != 0)
         return CkuvString();
     char buf[PATH_BYTES];
     if (!::getcwd(buf, sizeof buf))
@@ -774,7 +776,7 @@ bool CkuvBufferedFSFileEngine::open(int mode)
     if ((mode & KUV::ReadOnly) && !(mode & KUV::TruncateMode)) {
         if (mode & KUV::WriteOnly) {
             struct stat st;
-            how = ::stat(name.constData(), &st) == 0 ? "rb+" : "wb+";
+            how = kuv_stat(name.constData(), &st) == 0 ? "rb+" : "wb+";
         } else {
             how = "rb";
         }

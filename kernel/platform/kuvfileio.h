@@ -5,10 +5,20 @@
 // return what the POSIX call returns, with errno set.
 
 #include "kernel/kuvglobal.h"
+#include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvstring.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 
 namespace Zarvik {
+
+// The bytes these calls take for a file name, and back: the locale's on
+// POSIX systems, UTF-8 on Windows (whatever its code page), where they become
+// wide names. CkuvFile's default name encoding.
+KUV_EXPORT CkuvByteArray kuv_encode_file_name(const CkuvString &name);
+KUV_EXPORT CkuvString kuv_decode_file_name(const CkuvByteArray &bytes);
 
 // fopen() with the same modes.
 KUV_EXPORT std::FILE *kuv_fopen(const char *path, const char *mode);
@@ -17,6 +27,24 @@ KUV_EXPORT std::FILE *kuv_fopen(const char *path, const char *mode);
 // on POSIX systems. close() closes it.
 KUV_EXPORT int kuv_open(const char *path, int flags, int mode);
 KUV_EXPORT int kuv_unlink(const char *path);
+// stat() (64-bit sizes and times on every system).
+KUV_EXPORT int kuv_stat(const char *path, struct stat *st);
+// access() with F_OK, R_OK or W_OK.
+KUV_EXPORT int kuv_access(const char *path, int mode);
+// The modification time of a stat() answer in nanoseconds since 1970
+// (Windows gives whole seconds).
+KUV_EXPORT kint64 kuv_mtime_ns(const struct stat &st);
+// Whether advisory locks are worth taking on the open file: files on
+// automount and NFS are not locked.
+KUV_EXPORT bool kuv_lockable_file(int fd);
+// Waits for the advisory lock on the whole file (released when it is closed).
+KUV_EXPORT void kuv_lock_whole_file(int fd, bool exclusive);
+// Whether the open file is still the one the path names (another writer may
+// have replaced it); true when that cannot be told.
+KUV_EXPORT bool kuv_still_named_by(int fd, const char *path);
+// Brings a folder's entries (a new name) to the disk; 0, or -1 with errno
+// set. Windows writes a name with its move.
+KUV_EXPORT int kuv_sync_folder(const char *path);
 // 1 for a regular file, 0 for anything else that exists, -1 when there is
 // nothing (or nothing reachable) at the path.
 KUV_EXPORT int kuv_is_regular_file(const char *path);

@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace Zarvik {
+
+CkuvByteArray kuv_encode_file_name(const CkuvString &name) { return name.toLocal8Bit(); }
+CkuvString kuv_decode_file_name(const CkuvByteArray &bytes) { return CkuvString::fromLocal8Bit(bytes.constData(), bytes.size()); }
 
 std::FILE *kuv_fopen(const char *path, const char *mode) { return std::fopen(path, mode); }
 
@@ -20,6 +25,50 @@ int kuv_open(const char *path, int flags, int mode)
 }
 
 int kuv_unlink(const char *path) { return ::unlink(path); }
+
+int kuv_stat(const char *path, struct stat *st) { return ::stat(path, st); }
+
+int kuv_access(const char *path, int mode) { return ::access(path, mode); }
+
+kint64 kuv_mtime_ns(const struct stat &st) { return kint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
+bool kuv_lockable_file(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    const unsigned long type = static_cast<unsigned long>(fs.f_type);
+    return type != 0x187 && type != 0x6969 && type != 0x7D92B1A0UL;
+}
+
+void kuv_lock_whole_file(int fd, bool exclusive)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_SETLKW, &fl) == -1 && errno == EINTR) {
+    }
+}
+
+bool kuv_still_named_by(int fd, const char *path)
+{
+    struct stat held, now;
+    return ::fstat(fd, &held) != 0 || ::stat(path, &now) != 0 ||
+           (held.st_ino == now.st_ino && held.st_dev == now.st_dev);
+}
+
+int kuv_sync_folder(const char *path)
+{
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0; // nothing to flush through
+    const int r = ::fsync(fd);
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return r;
+}
 
 int kuv_is_regular_file(const char *path)
 {

@@ -10,6 +10,7 @@
 #include "kernel/file/kuvdir.h"
 #include "kernel/file/kuvfilegate.h"
 #include "kernel/file/kuvfileinfo.h"
+#include "kernel/platform/kuvfileio.h"
 #include "kernel/platform/kuvfolders.h"
 #include "kernel/platform/kuvplatform.h"
 
@@ -22,7 +23,6 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 #endif
 
@@ -71,9 +71,10 @@ CkuvSettings::Format globalDefaultFormat = CkuvSettings::ConfFormat;
 
 typedef CkuvMutexLocker<CkuvMutex> Locker;
 
+// A path as the kernel's file calls take it (CkuvFile's names).
 std::string local(const CkuvString &s)
 {
-    const CkuvByteArray b = s.toLocal8Bit();
+    const CkuvByteArray b = CkuvFile::encodeName(s);
     return std::string(b.constData(), std::size_t(b.size()));
 }
 
@@ -99,11 +100,7 @@ FileStamp stampOf(const struct stat &st)
 {
     FileStamp s;
     s.size = st.st_size;
-#if defined(_WIN32)
-    s.mtimeNs = kint64(st.st_mtime) * 1000000000;
-#else
-    s.mtimeNs = kint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-#endif
+    s.mtimeNs = kuv_mtime_ns(st);
     s.inode = kuint64(st.st_ino);
     return s;
 }
@@ -111,7 +108,7 @@ FileStamp stampOf(const struct stat &st)
 bool statFile(const CkuvString &name, FileStamp *stamp)
 {
     struct stat st;
-    if (::stat(local(name).c_str(), &st) != 0) {
+    if (kuv_stat(local(name).c_str(), &st) != 0) {
         *stamp = FileStamp();
         return false;
     }
@@ -132,21 +129,6 @@ bool writeAll(int fd, const char *data, kint64 size)
         size -= n;
     }
     return true;
-}
-
-// Files on automount and NFS are not locked.
-bool wantsLock(int fd)
-{
-#if defined(_WIN32)
-    KUV_UNUSED(fd);
-    return true;
-#else
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0)
-        return true;
-    const unsigned long type = static_cast<unsigned long>(fs.f_type);
-    return type != 0x187 && type != 0x6969 && type != 0x7D92B1A0UL;
-#endif
 }
 
 } // namespace
@@ -176,7 +158,7 @@ bool CkuvConfFile::isWritable() const
 {
     const std::string file = local(path);
     struct stat st;
-    if (::stat(file.c_str(), &st) == 0) {
+    if (kuv_stat(file.c_str(), &st) == 0) {
         const int fd = CkuvFileGate::openRegular(file, O_RDWR, 0);
         if (fd < 0)
             return false;
@@ -185,7 +167,7 @@ bool CkuvConfFile::isWritable() const
     }
     const CkuvString dir = directoryOf(path);
     const std::string d = local(dir);
-    if (::stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(d.c_str(), R_OK) == 0)
+    if (kuv_stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && kuv_access(d.c_str(), R_OK) == 0)
         return true;
     if (!mkpath(dir))
         return false;
@@ -194,7 +176,7 @@ bool CkuvConfFile::isWritable() const
     if (fd < 0)
         return false;
     ::close(fd);
-    ::unlink(probe.c_str());
+    kuv_unlink(probe.c_str());
     return true;
 }
 
@@ -611,46 +593,6 @@ CkuvString CkuvConfFileSettingsPrivate::fileName() const
 
 namespace {
 
-// Waits for the advisory lock on the whole file (released when it is closed).
-void kuvLockWholeFile(int fd, bool exclusive)
-{
-#if defined(_WIN32)
-    OVERLAPPED at = {};
-    LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD,
-               MAXDWORD, &at);
-#else
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    while (::fcntl(fd, F_SETLKW, &fl) == -1 && errno == EINTR) {
-    }
-#endif
-}
-
-// Whether the open file is still the one the path names (another writer may
-// have replaced it). Windows' stat answers no inode, and a different device
-// number than fstat: the volume and file index of both handles tell.
-bool stillNamedBy(int fd, const std::string &path)
-{
-#if defined(_WIN32)
-    HANDLE named = CreateFileW(kuvWinPath(path.c_str()).c_str(), 0,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (named == INVALID_HANDLE_VALUE)
-        return true;
-    BY_HANDLE_FILE_INFORMATION held, now;
-    const bool known = GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &held) &&
-                       GetFileInformationByHandle(named, &now);
-    CloseHandle(named);
-    return !known || (held.dwVolumeSerialNumber == now.dwVolumeSerialNumber &&
-                      held.nFileIndexHigh == now.nFileIndexHigh && held.nFileIndexLow == now.nFileIndexLow);
-#else
-    struct stat held, now;
-    return ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &now) != 0 ||
-           (held.st_ino == now.st_ino && held.st_dev == now.st_dev);
-#endif
-}
-
 // An open settings file holding the advisory lock the pass needs; it follows
 // a file that another writer replaced while this one waited.
 class LockedFile {
@@ -659,27 +601,19 @@ public:
     {
         for (;;) {
             m_writable = writable;
-#if defined(_WIN32)
-            // Shared for deletion: the pass replaces the file while it holds it.
-            m_fd = writable ? kuvWinOpen(path.c_str(), O_RDWR | O_CREAT, 0666) : -1;
-            if (m_fd < 0) {
-                m_writable = false;
-                m_fd = kuvWinOpen(path.c_str(), O_RDONLY, 0);
-            }
-#else
-            // A device or pipe is never opened as a settings file.
+            // A device or pipe is never opened as a settings file; on Windows
+            // the open file is shared for deletion (the pass replaces it
+            // while it holds it).
             m_fd = writable ? CkuvFileGate::openRegular(path, O_RDWR | O_CREAT, 0666, &m_why) : -1;
             if (m_fd < 0) {
                 m_writable = false;
                 m_fd = CkuvFileGate::openRegular(path, O_RDONLY, 0, &m_why);
             }
-#endif
             if (m_fd < 0)
                 return;
-            if (wantsLock(m_fd)) {
-                kuvLockWholeFile(m_fd, !readOnlyPass);
-            }
-            if (!stillNamedBy(m_fd, path)) {
+            if (kuv_lockable_file(m_fd))
+                kuv_lock_whole_file(m_fd, !readOnlyPass);
+            if (!kuv_still_named_by(m_fd, path.c_str())) {
                 ::close(m_fd);
                 continue;
             }
@@ -721,7 +655,7 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
         return;
 
     const std::string path = local(f->path);
-    const bool existed = ::access(path.c_str(), F_OK) == 0;
+    const bool existed = kuv_access(path.c_str(), F_OK) == 0;
     LockedFile file(path, !readOnly && f->isWritable(), readOnly);
     if (!file.isOpen() && existed && file.why() == "not a regular file") {
         kuvDebug("CkuvSettings::sync: cannot read %s: %s", path.c_str(), file.why().c_str());
@@ -833,20 +767,14 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     }
     if (!ok) {
         kuvDebug("CkuvSettings::sync: cannot %s %s: %s", step, path.c_str(), std::strerror(errno));
-        ::unlink(tmp.c_str());
+        kuv_unlink(tmp.c_str());
         setStatus(CkuvSettings::AccessError);
         return;
     }
-#if !defined(_WIN32)
-    // The new name reaches the disk with the folder (Windows writes it with the move).
+    // The new name reaches the disk with the folder.
     const std::string dir = local(directoryOf(f->path));
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        if (::fsync(dfd) != 0)
-            kuvDebug("CkuvSettings::sync: cannot flush the folder %s: %s", dir.c_str(), std::strerror(errno));
-        ::close(dfd);
-    }
-#endif
+    if (kuv_sync_folder(dir.c_str()) != 0)
+        kuvDebug("CkuvSettings::sync: cannot flush the folder %s: %s", dir.c_str(), std::strerror(errno));
 
     f->rawSections.clear();
     f->readKeys = merged;

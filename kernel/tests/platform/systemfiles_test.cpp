@@ -2,7 +2,9 @@
 // whole on every system, and the user's folders where the system keeps them
 // (Windows programs get no HOME or TMPDIR from the system).
 
+#include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/file/kuvdir.h"
+#include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfilegate.h"
 #include "kernel/messaging/kuvshmfifo.h"
 #include "kernel/platform/kuvfileio.h"
@@ -108,6 +110,45 @@ TEST(SystemFiles, TheGateOpensFilesByUtf8Names)
     CkuvByteArray data;
     EXPECT_FALSE(CkuvFileGate::readFile(dir.file("n\xC3\xB6ne.json"), 64, &data, nullptr, &why));
     EXPECT_TRUE(CkuvFileGate::missing(why)) << why;
+}
+
+// Settings files and CkuvFile take names in any script; on Windows whatever
+// the locale's codec (a program there has no LANG: ISO 8859-1).
+TEST(SystemFiles, SettingsAndFilesTakeUtf8Names)
+{
+    kuvtest::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+#if defined(_WIN32)
+    CkuvTextCodec *const locale = CkuvTextCodec::codecForLocale();
+    CkuvTextCodec::setCodecForLocale(CkuvTextCodec::codecForName("ISO 8859-1"));
+#endif
+    const std::string folder = dir.file("\xE8\xAE\xBE\xE7\xBD\xAE Zo\xC3\xAB");
+    ASSERT_TRUE(CkuvDir().mkpath(CkuvString::fromUtf8(folder.c_str())));
+    const std::string ini = folder + "/\xE9\x9D\xA2\xE6\x9D\xBF.ini";
+    ASSERT_TRUE(writeFile(ini, "[clamp]\nspeed=40\n"));
+    const CkuvString name = CkuvString::fromUtf8(ini.c_str());
+    {
+        CkuvSettings settings(name, CkuvSettings::IniFormat);
+        EXPECT_EQ(settings.value("clamp/speed").toInt(), 40);
+        settings.setValue("clamp/force", 120);
+        settings.sync();
+        EXPECT_EQ(settings.status(), CkuvSettings::NoError);
+    }
+    EXPECT_EQ(CkuvSettings(name, CkuvSettings::IniFormat).value("clamp/force").toInt(), 120);
+
+    CkuvFile file(name);
+    EXPECT_TRUE(file.exists());
+    EXPECT_EQ(file.size(), kint64(sizeof "[clamp]\nforce=120\nspeed=40\n" - 1));
+    const CkuvString moved = CkuvString::fromUtf8((folder + "/\xE6\x97\xA7 old.ini").c_str());
+    ASSERT_TRUE(writeFile(moved.toStdString(), "x"));
+    EXPECT_TRUE(file.rename(moved)) << file.errorString();
+    EXPECT_FALSE(CkuvFile::exists(name));
+    EXPECT_EQ(CkuvFile(moved).size(), kint64(sizeof "[clamp]\nforce=120\nspeed=40\n" - 1));
+    EXPECT_TRUE(CkuvFile::remove(moved));
+    EXPECT_EQ(kuv_is_regular_file(moved.toStdString().c_str()), -1);
+#if defined(_WIN32)
+    CkuvTextCodec::setCodecForLocale(locale);
+#endif
 }
 
 // What each system names as the user's home, temporary and settings folders;

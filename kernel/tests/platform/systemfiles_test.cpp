@@ -31,7 +31,7 @@ std::string str(const CkuvString &s) { return s.toStdString(); }
 void setVariable(const char *name, const char *utf8)
 {
 #if defined(_WIN32)
-    const CkuvString wideName = CkuvString::fromLatin1(name), value = CkuvString::fromUtf8(utf8 ? utf8 : "");
+    CkuvString wideName = CkuvString::fromLatin1(name), value = CkuvString::fromUtf8(utf8 ? utf8 : "");
     _wputenv_s(reinterpret_cast<const wchar_t *>(wideName.utf16()), reinterpret_cast<const wchar_t *>(value.utf16()));
 #else
     if (utf8)

@@ -12,7 +12,6 @@
 #if defined(_WIN32)
 #include "kernel/platform/kuvposix_win_p.h"
 #else
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -387,7 +386,7 @@ int CkuvFSFileEngine::type() const { return 0; }
 bool CkuvFSFileEngine::mkdir(const CkuvString &dirName, bool createParents) const
 {
     if (!createParents)
-        return ::mkdir(CkuvFile::encodeName(dirName).constData(), 0777) == 0;
+        return kuv_mkdir(CkuvFile::encodeName(dirName).constData()) == 0;
     const CkuvString path = CkuvDir::cleanPath(dirName);
     int slash = 0;
     for (;;) {
@@ -398,7 +397,7 @@ bool CkuvFSFileEngine::mkdir(const CkuvString &dirName, bool createParents) cons
         if (kuv_stat(bytes.constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
                 return false;
-        } else if (::mkdir(bytes.constData(), 0777) != 0 && errno != EEXIST) {
+        } else if (kuv_mkdir(bytes.constData()) != 0 && errno != EEXIST) {
             return false;
         }
         if (slash == -1)
@@ -409,7 +408,7 @@ bool CkuvFSFileEngine::mkdir(const CkuvString &dirName, bool createParents) cons
 bool CkuvFSFileEngine::rmdir(const CkuvString &dirName, bool recurseParents) const
 {
     if (!recurseParents)
-        return ::rmdir(CkuvFile::encodeName(dirName).constData()) == 0;
+        return kuv_rmdir(CkuvFile::encodeName(dirName).constData()) == 0;
     CkuvString path = CkuvDir::cleanPath(dirName);
     bool first = true;
     while (!path.isEmpty()) {
@@ -417,7 +416,7 @@ bool CkuvFSFileEngine::rmdir(const CkuvString &dirName, bool recurseParents) con
         struct stat st;
         if (kuv_stat(bytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             return false;
-        if (::rmdir(bytes.constData()) != 0)
+        if (kuv_rmdir(bytes.constData()) != 0)
             return !first;
         first = false;
         const int slash = path.lastIndexOf(CkuvChar('/'));
@@ -441,8 +440,8 @@ CkuvStringList CkuvFSFileEngine::entryList(int filters, const CkuvStringList &na
     FS_CD;
     CkuvStringList result;
     const CkuvByteArray dirBytes = CkuvFile::encodeName(d->filePath);
-    DIR *dir = ::opendir(dirBytes.constData());
-    if (!dir)
+    std::vector<CkuvByteArray> entries;
+    if (!kuv_folder_entries(dirBytes.constData(), &entries))
         return result;
     const CkuvString::CaseSensitivity cs =
         (filters & CkuvDir::CaseSensitiveNames) ? CkuvString::CaseSensitive : CkuvString::CaseInsensitive;
@@ -453,8 +452,8 @@ CkuvStringList CkuvFSFileEngine::entryList(int filters, const CkuvStringList &na
     const bool dirsPass = filters & CkuvDir::DirsPassNameFilters;
     const bool wantPerms = filters & (CkuvDir::NeedReadable | CkuvDir::NeedWritable | CkuvDir::NeedExecutable);
     const CkuvString prefix = d->filePath + CkuvString::fromLatin1("/");
-    while (struct dirent *entry = ::readdir(dir)) {
-        const CkuvString name = decoded(entry->d_name);
+    for (const CkuvByteArray &entry : entries) {
+        const CkuvString name = CkuvFile::decodeName(entry);
         const CkuvFileInfo fi(prefix + name);
         const bool isDir = fi.isDir();
         if (!(dirsPass && isDir)) {
@@ -491,8 +490,6 @@ CkuvStringList CkuvFSFileEngine::entryList(int filters, const CkuvStringList &na
             continue;
         result.append(name);
     }
-    if (::closedir(dir) != 0)
-        kuvDebug("CkuvDir::readDirEntries: Cannot close the directory: %s\n", dirBytes.constData());
     return result;
 }
 
@@ -695,7 +692,7 @@ CkuvDateTime CkuvFSFileEngine::fileTime(FileTime time) const
 
 bool CkuvFSFileEngine::setCurrentPath(const CkuvString &path)
 {
-    return ::chdir(CkuvFile::encodeName(path).constData()) == 0;
+    return kuv_chdir(CkuvFile::encodeName(path).constData()) == 0;
 }
 
 CkuvString CkuvFSFileEngine::currentPath(const CkuvString &)
@@ -703,10 +700,8 @@ CkuvString CkuvFSFileEngine::currentPath(const CkuvString &)
     struct stat st;
     if (kuv_stat(".", &st) != 0)
         return CkuvString();
-    char buf[PATH_BYTES];
-    if (!::getcwd(buf, sizeof buf))
-        return CkuvString();
-    return decoded(buf);
+    const CkuvByteArray folder = kuv_current_folder();
+    return folder.isEmpty() ? CkuvString() : CkuvFile::decodeName(folder);
 }
 
 CkuvString CkuvFSFileEngine::homePath() { return kuv_home_folder(); }

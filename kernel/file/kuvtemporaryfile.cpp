@@ -2,20 +2,14 @@
 #include "kernel/file/kuvdir.h"
 #include "kernel/file/kuvfile_p.h"
 #include "kernel/file/kuvfileengine_p.h"
-
-#if defined(_WIN32)
-#include "kernel/platform/kuvposix_win_p.h"
-#else
-#include <fcntl.h>
-#include <stdlib.h>
-#endif
+#include "kernel/platform/kuvfileio.h"
 
 #include <cerrno>
 
 namespace Zarvik {
 
 namespace {
-// The descriptor engine that makes its file with mkostemp.
+// The descriptor engine that makes its file with kuv_mkstemp.
 class CkuvTemporaryFileEngine : public CkuvFSFileEngine {
 public:
     explicit CkuvTemporaryFileEngine(const CkuvString &fileTemplate) : CkuvFSFileEngine(fileTemplate) {}
@@ -30,14 +24,14 @@ public:
             name += CkuvString::fromLatin1(".XXXXXX");
         d->openFlags = 0;
         d->resetError();
-        CkuvByteArray bytes = name.toLocal8Bit();
-        const int fd = ::mkostemp(bytes.data(), O_CLOEXEC);
+        CkuvByteArray bytes = CkuvFile::encodeName(name);
+        const int fd = kuv_mkstemp(bytes.data());
         if (fd == -1) {
             d->setError(errno == EMFILE ? 4 : 5);
             return false;
         }
         d->fd = fd;
-        d->filePath = CkuvString::fromLocal8Bit(bytes.constData(), bytes.size());
+        d->filePath = CkuvFile::decodeName(bytes);
         d->statFlags = 0;
         return true;
     }

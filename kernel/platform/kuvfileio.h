@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace Zarvik {
 
@@ -45,6 +46,20 @@ KUV_EXPORT bool kuv_still_named_by(int fd, const char *path);
 // Brings a folder's entries (a new name) to the disk; 0, or -1 with errno
 // set. Windows writes a name with its move.
 KUV_EXPORT int kuv_sync_folder(const char *path);
+// mkdir() (mode 0777 less the umask; Windows folders have no mode), rmdir()
+// and chdir().
+KUV_EXPORT int kuv_mkdir(const char *path);
+KUV_EXPORT int kuv_rmdir(const char *path);
+KUV_EXPORT int kuv_chdir(const char *path);
+// The working folder's name; empty, with errno set, when it cannot be told.
+KUV_EXPORT CkuvByteArray kuv_current_folder();
+// The names in a folder, "." and ".." included; false, with errno set, when
+// the folder cannot be read.
+KUV_EXPORT bool kuv_folder_entries(const char *path, std::vector<CkuvByteArray> *names);
+// mkstemp(): a new file of a unique name from the template's trailing
+// "XXXXXX" (replaced in place), open for reading and writing and never
+// inherited by child programs.
+KUV_EXPORT int kuv_mkstemp(char *templ);
 // 1 for a regular file, 0 for anything else that exists, -1 when there is
 // nothing (or nothing reachable) at the path.
 KUV_EXPORT int kuv_is_regular_file(const char *path);

@@ -1,5 +1,6 @@
 #include "kernel/platform/kuvfileio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -69,6 +70,36 @@ int kuv_sync_folder(const char *path)
     errno = e;
     return r;
 }
+
+int kuv_mkdir(const char *path) { return ::mkdir(path, 0777); }
+
+int kuv_rmdir(const char *path) { return ::rmdir(path); }
+
+int kuv_chdir(const char *path) { return ::chdir(path); }
+
+CkuvByteArray kuv_current_folder()
+{
+    std::vector<char> buf(4096);
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE)
+            return CkuvByteArray();
+        buf.resize(buf.size() * 2);
+    }
+    return CkuvByteArray(buf.data());
+}
+
+bool kuv_folder_entries(const char *path, std::vector<CkuvByteArray> *names)
+{
+    DIR *dir = ::opendir(path);
+    if (!dir)
+        return false;
+    while (const struct dirent *entry = ::readdir(dir))
+        names->push_back(CkuvByteArray(entry->d_name));
+    ::closedir(dir);
+    return true;
+}
+
+int kuv_mkstemp(char *templ) { return ::mkostemp(templ, O_CLOEXEC); }
 
 int kuv_is_regular_file(const char *path)
 {

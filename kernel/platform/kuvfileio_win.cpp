@@ -2,7 +2,9 @@
 
 #include "kernel/platform/kuvposix_win_p.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace Zarvik {
 
@@ -52,6 +54,70 @@ bool kuv_still_named_by(int fd, const char *path)
 }
 
 int kuv_sync_folder(const char *) { return 0; }
+
+int kuv_mkdir(const char *path) { return _wmkdir(kuvWinPath(path).c_str()); }
+
+int kuv_rmdir(const char *path) { return _wrmdir(kuvWinPath(path).c_str()); }
+
+int kuv_chdir(const char *path) { return _wchdir(kuvWinPath(path).c_str()); }
+
+// With '/' between the parts, as the framework's other folders.
+CkuvByteArray kuv_current_folder()
+{
+    std::vector<wchar_t> buf(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetCurrentDirectoryW(DWORD(buf.size()), buf.data());
+        if (n == 0) {
+            errno = kuvWinErrno(GetLastError());
+            return CkuvByteArray();
+        }
+        if (n < buf.size()) {
+            CkuvByteArray utf8 = kuvWinString(buf.data(), int(n)).toUtf8();
+            for (int i = 0; i < utf8.size(); ++i) {
+                if (utf8.at(i) == '\\')
+                    utf8[i] = '/';
+            }
+            return utf8;
+        }
+        buf.resize(n);
+    }
+}
+
+bool kuv_folder_entries(const char *path, std::vector<CkuvByteArray> *names)
+{
+    _WDIR *dir = _wopendir(kuvWinPath(path).c_str());
+    if (!dir)
+        return false;
+    while (const struct _wdirent *entry = _wreaddir(dir))
+        names->push_back(kuvWinString(entry->d_name).toUtf8());
+    _wclosedir(dir);
+    return true;
+}
+
+int kuv_mkstemp(char *templ)
+{
+    const std::size_t len = std::strlen(templ);
+    if (len < 6 || std::strcmp(templ + len - 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned long long seed = GetTickCount64() ^ (unsigned long long)GetCurrentProcessId() << 32 ^
+                              reinterpret_cast<std::uintptr_t>(templ);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned long long v = seed;
+        for (std::size_t i = len - 6; i < len; ++i) {
+            templ[i] = letters[v % 62];
+            v /= 62;
+        }
+        const int fd = kuvWinOpen(templ, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd != -1 || errno != EEXIST)
+            return fd;
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 int kuv_is_regular_file(const char *path)
 {

@@ -40,32 +40,6 @@ int truncate(const char *path, off_t size)
     return r;
 }
 
-int mkostemp(char *templ, int flags)
-{
-    const std::size_t len = std::strlen(templ);
-    if (len < 6 || std::strcmp(templ + len - 6, "XXXXXX") != 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned long long seed = GetTickCount64() ^ (unsigned long long)GetCurrentProcessId() << 32 ^
-                              reinterpret_cast<std::uintptr_t>(templ);
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        unsigned long long v = seed;
-        for (std::size_t i = len - 6; i < len; ++i) {
-            templ[i] = letters[v % 62];
-            v /= 62;
-        }
-        const int fd = _wopen(Zarvik::kuvWinPath(templ).c_str(),
-                              _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | (flags & _O_NOINHERIT), _S_IREAD | _S_IWRITE);
-        if (fd != -1 || errno != EEXIST)
-            return fd;
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 int kuvWinOpen(const char *path, int flags, int mode)
 {
     DWORD access = GENERIC_READ;

@@ -99,7 +99,3 @@ inline int fsync(int fd) { return _commit(fd); }
 KUV_EXPORT int kuvWinOpen(const char *path, int flags, int mode);
 // Descriptor flags: only validity is answered.
 inline int fcntl(int fd, int, ...) { return _get_osfhandle(fd) == -1 ? (errno = EBADF, -1) : 0; }
-// A unique new file from the template's trailing XXXXXX, opened for reading
-// and writing; flags may add O_CLOEXEC.
-KUV_EXPORT int mkostemp(char *templ, int flags);
-inline int mkstemp(char *templ) { return mkostemp(templ, 0); }

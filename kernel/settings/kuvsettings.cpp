@@ -172,7 +172,7 @@ bool CkuvConfFile::isWritable() const
     if (!mkpath(dir))
         return false;
     std::string probe = file + ".XXXXXX";
-    const int fd = ::mkstemp(&probe[0]);
+    const int fd = kuv_mkstemp(&probe[0]);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -733,7 +733,7 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     // disk, and then replaces the old file in one rename: a crash leaves
     // either the old or the new file.
     std::string tmp = path + ".XXXXXX";
-    const int tfd = ::mkstemp(&tmp[0]);
+    const int tfd = kuv_mkstemp(&tmp[0]);
     if (tfd < 0) {
         kuvDebug("CkuvSettings::sync: cannot create a temporary file beside %s: %s", path.c_str(),
                  std::strerror(errno));

@@ -6,6 +6,7 @@
 #include "kernel/file/kuvdir.h"
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfilegate.h"
+#include "kernel/file/kuvtemporaryfile.h"
 #include "kernel/messaging/kuvshmfifo.h"
 #include "kernel/platform/kuvfileio.h"
 #include "kernel/settings/kuvsettings.h"
@@ -149,6 +150,47 @@ TEST(SystemFiles, SettingsAndFilesTakeUtf8Names)
 #if defined(_WIN32)
     CkuvTextCodec::setCodecForLocale(locale);
 #endif
+}
+
+// Folders of non-ASCII names are made, listed, entered, written into and
+// removed. Names are UTF-8 on Windows whatever the locale's codec; POSIX
+// systems decode them as Latin-1, so there the locale's codec is that too.
+TEST(SystemFiles, FoldersOfNonAsciiNamesAreListedEnteredAndRemoved)
+{
+    kuvtest::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CkuvTextCodec *const locale = CkuvTextCodec::codecForLocale();
+    CkuvTextCodec::setCodecForLocale(CkuvTextCodec::codecForName("ISO 8859-1"));
+    const CkuvDir parent(CkuvString::fromUtf8(dir.path().c_str()));
+#if defined(_WIN32)
+    const CkuvString name = CkuvString::fromUtf8("M\xC3\xA4rz \xE8\xAE\xBE\xE7\xBD\xAE");
+#else
+    const CkuvString name = CkuvString::fromUtf8("M\xC3\xA4rz");
+#endif
+    const CkuvString folder = parent.path() + CkuvChar('/') + name;
+    ASSERT_TRUE(parent.mkdir(name));
+    ASSERT_TRUE(writeFile(dir.file("plain.txt"), "x"));
+    const CkuvDir::Filters dirs = CkuvDir::ListDirs | CkuvDir::SkipDotDirs | CkuvDir::SkipDotDot;
+    EXPECT_EQ(parent.entryList(dirs), CkuvStringList() << name);
+    EXPECT_EQ(parent.entryList(CkuvDir::ListFiles), CkuvStringList() << CkuvString::fromLatin1("plain.txt"));
+
+    const CkuvString before = CkuvDir::currentPath();
+    ASSERT_TRUE(CkuvDir::setCurrent(folder));
+    EXPECT_TRUE(CkuvDir::currentPath().endsWith(CkuvChar('/') + name));
+    {
+        // Settings and temporary files are made beside their final name.
+        CkuvTemporaryFile temp(CkuvString::fromLatin1("t\xe9mp.XXXXXX"));
+        ASSERT_TRUE(temp.open());
+        EXPECT_TRUE(CkuvFile::exists(folder + CkuvChar('/') + temp.fileName()));
+        EXPECT_EQ(CkuvDir(folder).entryList(CkuvDir::ListFiles), CkuvStringList() << temp.fileName());
+    }
+    EXPECT_TRUE(CkuvDir::setCurrent(before));
+    EXPECT_EQ(CkuvDir(folder).entryList(CkuvDir::ListFiles), CkuvStringList());
+
+    EXPECT_TRUE(parent.rmdir(name));
+    EXPECT_FALSE(parent.exists(name));
+    EXPECT_EQ(parent.entryList(dirs), CkuvStringList());
+    CkuvTextCodec::setCodecForLocale(locale);
 }
 
 // What each system names as the user's home, temporary and settings folders;

@@ -1,6 +1,7 @@
 #include "kernel/file/kuvdir.h"
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfileengine_p.h"
+#include "kernel/platform/kuvfileio.h"
 #include "kernel/text/kuvregexp.h"
 #include "kernel/kuvshareddata.h"
 
@@ -38,7 +39,7 @@ struct DirData : public CkuvSharedData {
     CkuvList<CkuvFileInfo> cachedInfos;
 };
 
-bool startsAbsolute(const CkuvString &path) { return kuvStartsAbsolute(path); }
+bool startsAbsolute(const CkuvString &path) { return kuv_is_absolute_path(path); }
 
 const CkuvString &slash()
 {

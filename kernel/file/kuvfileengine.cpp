@@ -13,8 +13,6 @@
 #include "kernel/platform/kuvposix_win_p.h"
 #else
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -202,14 +200,7 @@ bool CkuvFSFileEngine::open(int mode)
         flags |= O_RDONLY;
     }
     const CkuvByteArray name = CkuvFile::encodeName(d->filePath);
-    int fd;
-    do {
-#if defined(_WIN32)
-        fd = kuvWinOpen(name.constData(), flags, 0666);
-#else
-        fd = ::open(name.constData(), flags, 0666);
-#endif
-    } while (fd == -1 && errno == EINTR);
+    const int fd = kuv_open(name.constData(), flags, 0666);
     if (fd == -1) {
         d->setError(errno == EMFILE ? 4 : 5);
         return false;
@@ -498,7 +489,7 @@ bool CkuvFSFileEngine::caseSensitive() const { return true; }
 bool CkuvFSFileEngine::isRelativePath() const
 {
     FS_CD;
-    return !kuvStartsAbsolute(d->filePath);
+    return !kuv_is_absolute_path(d->filePath);
 }
 
 unsigned int CkuvFSFileEngine::fileFlags(unsigned int mask) const
@@ -587,7 +578,7 @@ CkuvString CkuvFSFileEngine::fileName(FileName kind) const
     case DirectoryPart:
         return directoryOf(name, CkuvString::fromLatin1("."));
     case AbsoluteFullName: {
-        if (kuvStartsAbsolute(name))
+        if (kuv_is_absolute_path(name))
             return name.size() == 1 ? name : CkuvDir::cleanPath(name) + (name.endsWith(CkuvChar('/')) ? CkuvString::fromLatin1("/") : CkuvString());
         CkuvString full = currentPath();
         if (!name.isEmpty() && name != CkuvString::fromLatin1(".")) {
@@ -650,22 +641,8 @@ CkuvString CkuvFSFileEngine::owner(FileOwner owner) const
     FS_CD;
     if (!d->doStat())
         return CkuvString();
-#if defined(_WIN32)
-    // Files have no owning user or group id on Windows.
-    KUV_UNUSED(owner);
-#else
-    std::vector<char> buf(16384);
-    if (owner == UserOwner) {
-        struct passwd pw, *found = nullptr;
-        if (::getpwuid_r(d->statBuffer.st_uid, &pw, buf.data(), buf.size(), &found) == 0 && found)
-            return CkuvString::fromLocal8Bit(found->pw_name);
-    } else {
-        struct group gr, *found = nullptr;
-        if (::getgrgid_r(d->statBuffer.st_gid, &gr, buf.data(), buf.size(), &found) == 0 && found)
-            return CkuvString::fromLocal8Bit(found->gr_name);
-    }
-#endif
-    return CkuvString();
+    return owner == UserOwner ? kuv_owner_name(unsigned(d->statBuffer.st_uid), false)
+                              : kuv_owner_name(unsigned(d->statBuffer.st_gid), true);
 }
 
 CkuvDateTime CkuvFSFileEngine::fileTime(FileTime time) const
@@ -782,16 +759,7 @@ bool CkuvBufferedFSFileEngine::open(int mode)
     }
     if (mode & KUV::AppendMode)
         how = (mode & KUV::ReadOnly) ? "ab+" : "ab";
-    FILE *f;
-#if defined(_WIN32)
-    how += 'N'; // not inherited
-    f = _wfopen(kuvWinPath(name.constData()).c_str(), kuvWinPath(how.c_str()).c_str());
-#else
-    how += 'e'; // close on exec
-    do {
-        f = std::fopen(name.constData(), how.c_str());
-    } while (!f && errno == EINTR);
-#endif
+    FILE *f = kuv_fopen(name.constData(), how.c_str());
     if (!f) {
         d->setError(errno == EMFILE ? 4 : 5);
         return false;

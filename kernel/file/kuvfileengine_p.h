@@ -16,20 +16,6 @@ inline bool kuvSameEngineKind(const CkuvFileEngine *a, const CkuvFileEngine *b)
     return a && b && a->type() == b->type() && a->caseSensitive() == b->caseSensitive();
 }
 
-#if defined(_WIN32)
-KUV_EXPORT bool kuvWinIsAbsolutePath(const CkuvString &path); // kernel/platform/kuvwin_win.cpp
-#endif
-
-// A path from the root: "/..." everywhere, on Windows also "\\..." and a
-// drive letter with its separator ("C:/", "C:\\").
-inline bool kuvStartsAbsolute(const CkuvString &path)
-{
-#if defined(_WIN32)
-    return kuvWinIsAbsolutePath(path);
-#else
-    return path.startsWith(CkuvChar('/'));
-#endif
-}
 
 class KUV_EXPORT CkuvFileEnginePrivate {
 public:

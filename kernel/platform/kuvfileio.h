@@ -21,7 +21,7 @@ namespace Zarvik {
 KUV_EXPORT CkuvByteArray kuv_encode_file_name(const CkuvString &name);
 KUV_EXPORT CkuvString kuv_decode_file_name(const CkuvByteArray &bytes);
 
-// fopen() with the same modes.
+// fopen() with the same modes, never inherited by child programs.
 KUV_EXPORT std::FILE *kuv_fopen(const char *path, const char *mode);
 // open() with open(2)'s flags, never inherited by child programs; on Windows
 // others may read, write, rename and delete the file while it is open, as
@@ -60,6 +60,17 @@ KUV_EXPORT bool kuv_folder_entries(const char *path, std::vector<CkuvByteArray> 
 // "XXXXXX" (replaced in place), open for reading and writing and never
 // inherited by child programs.
 KUV_EXPORT int kuv_mkstemp(char *templ);
+// Whether the path starts at a root: "/..." everywhere; on Windows also
+// "\\..." and a drive letter with its separator ("C:/", "C:\\").
+KUV_EXPORT bool kuv_is_absolute_path(const CkuvString &path);
+// The name of a file's owning user (or group); empty where files have none
+// (Windows) or the id is unknown.
+KUV_EXPORT CkuvString kuv_owner_name(unsigned id, bool group);
+// A read-only private mapping of the first size bytes of the open file, or
+// null where it cannot be mapped (the caller reads it then); Windows maps
+// nothing, as a mapped file could then not be replaced or removed.
+KUV_EXPORT void *kuv_map_file(int fd, kint64 size);
+KUV_EXPORT void kuv_unmap_file(void *map, kint64 size);
 // 1 for a regular file, 0 for anything else that exists, -1 when there is
 // nothing (or nothing reachable) at the path.
 KUV_EXPORT int kuv_is_regular_file(const char *path);

@@ -2,19 +2,32 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace Zarvik {
 
 CkuvByteArray kuv_encode_file_name(const CkuvString &name) { return name.toLocal8Bit(); }
 CkuvString kuv_decode_file_name(const CkuvByteArray &bytes) { return CkuvString::fromLocal8Bit(bytes.constData(), bytes.size()); }
 
-std::FILE *kuv_fopen(const char *path, const char *mode) { return std::fopen(path, mode); }
+std::FILE *kuv_fopen(const char *path, const char *mode)
+{
+    const std::string how = std::string(mode) + 'e'; // close on exec
+    std::FILE *f;
+    do {
+        f = std::fopen(path, how.c_str());
+    } while (!f && errno == EINTR);
+    return f;
+}
 
 int kuv_open(const char *path, int flags, int mode)
 {
@@ -100,6 +113,31 @@ bool kuv_folder_entries(const char *path, std::vector<CkuvByteArray> *names)
 }
 
 int kuv_mkstemp(char *templ) { return ::mkostemp(templ, O_CLOEXEC); }
+
+bool kuv_is_absolute_path(const CkuvString &path) { return path.startsWith(CkuvChar('/')); }
+
+CkuvString kuv_owner_name(unsigned id, bool group)
+{
+    std::vector<char> buf(16384);
+    if (!group) {
+        struct passwd pw, *found = nullptr;
+        if (::getpwuid_r(uid_t(id), &pw, buf.data(), buf.size(), &found) == 0 && found)
+            return CkuvString::fromLocal8Bit(found->pw_name);
+    } else {
+        struct group gr, *found = nullptr;
+        if (::getgrgid_r(gid_t(id), &gr, buf.data(), buf.size(), &found) == 0 && found)
+            return CkuvString::fromLocal8Bit(found->gr_name);
+    }
+    return CkuvString();
+}
+
+void *kuv_map_file(int fd, kint64 size)
+{
+    void *map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+    return map == MAP_FAILED ? nullptr : map;
+}
+
+void kuv_unmap_file(void *map, kint64 size) { ::munmap(map, size_t(size)); }
 
 int kuv_is_regular_file(const char *path)
 {

@@ -13,7 +13,8 @@ CkuvString kuv_decode_file_name(const CkuvByteArray &bytes) { return CkuvString:
 
 std::FILE *kuv_fopen(const char *path, const char *mode)
 {
-    const std::wstring wideMode(mode, mode + std::strlen(mode)); // ASCII
+    std::wstring wideMode(mode, mode + std::strlen(mode)); // ASCII
+    wideMode += L'N'; // not inherited
     return _wfopen(kuvWinPath(path).c_str(), wideMode.c_str());
 }
 
@@ -118,6 +119,14 @@ int kuv_mkstemp(char *templ)
     errno = EEXIST;
     return -1;
 }
+
+bool kuv_is_absolute_path(const CkuvString &path) { return kuvWinIsAbsolutePath(path); }
+
+CkuvString kuv_owner_name(unsigned, bool) { return CkuvString(); }
+
+void *kuv_map_file(int, kint64) { return nullptr; }
+
+void kuv_unmap_file(void *, kint64) {}
 
 int kuv_is_regular_file(const char *path)
 {

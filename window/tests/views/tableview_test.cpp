@@ -233,10 +233,14 @@ TEST_F(TableViewTest, SpansAreKeyedByTheirTopLeftCell)
     EXPECT_EQ(view->rowSpan(2, 2), 1);
     EXPECT_EQ(view->columnSpan(6, 2), 3);
     EXPECT_EQ(view->columnSpan(4, 0), 1);
-    // Empty and negative spans are refused.
-    view->setSpan(8, 0, 0, 3);
+    // Negative spans are refused; an empty one is kept, its row counting.
     view->setSpan(8, 0, -1, 3);
     EXPECT_EQ(d->spans.size(), 2u);
+    view->setSpan(8, 0, 0, 3);
+    EXPECT_EQ(d->spans.size(), 3u);
+    EXPECT_EQ(view->rowSpan(8, 0), 0);
+    EXPECT_EQ(view->columnSpan(8, 1), 3);
+    view->setSpan(8, 0, 1, 1);
     // A span over a hidden row covers the next visible one instead.
     view->setSpan(10, 0, 3, 1);
     view->setRowHidden(11, true);
@@ -581,8 +585,14 @@ TEST_F(TableViewTest, DraggingOverHeadersExtendsTheSelection)
     mouse(hh->viewport(), 3, col(1), 0);
     EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 3 * 20);
     EXPECT_TRUE(view->selectionModel()->isColumnSelected(2, CkuvModelIndex()));
-    // In single selection a drag selects the section under the pointer only.
+    // In single selection a drag selects the section under the pointer only;
+    // single cells selected one at a time take no whole rows.
     view->setSelectionMode(CkuvAbstractItemView::SingleSelection);
+    view->clearSelection();
+    mouse(vh->viewport(), 2, at(2), 1);
+    mouse(vh->viewport(), 3, at(2), 0);
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty());
+    view->setSelectionBehavior(CkuvAbstractItemView::SelectRows);
     mouse(vh->viewport(), 2, at(2), 1);
     mouse(vh->viewport(), 5, at(4), 1);
     mouse(vh->viewport(), 3, at(4), 0);

@@ -289,6 +289,11 @@ bool CkuvTableViewPrivate::setSpan(int row, int column, int rowSpan, int columnS
     return true;
 }
 
+bool CkuvTableViewPrivate::headersShareTheModel() const
+{
+    return verticalHeader->model() == model && horizontalHeader->model() == model;
+}
+
 // ---- whole rows and columns ---------------------------------------------------
 
 void CkuvTableViewPrivate::selectRow(int row, bool anchor)
@@ -815,6 +820,10 @@ void CkuvTableView::columnMoved(int, int oldIndex, int newIndex)
 void CkuvTableView::rowCountChanged(int, int)
 {
     KUV_D(CkuvTableView);
+    // A model being destroyed lets go of the headers and the view one by
+    // one; until all have, the other header still reads the dying model.
+    if (!d->headersShareTheModel())
+        return;
     updateGeometries();
     if (d->verticalScrollMode == ScrollPerItem)
         d->verticalHeader->setOffsetToSectionPosition(d->verticalBar->value());
@@ -826,6 +835,10 @@ void CkuvTableView::rowCountChanged(int, int)
 void CkuvTableView::columnCountChanged(int, int)
 {
     KUV_D(CkuvTableView);
+    // A model being destroyed lets go of the headers and the view one by
+    // one; until all have, the other header still reads the dying model.
+    if (!d->headersShareTheModel())
+        return;
     updateGeometries();
     if (d->horizontalScrollMode == ScrollPerItem)
         d->horizontalHeader->setOffsetToSectionPosition(d->horizontalBar->value());

@@ -25,6 +25,7 @@ public:
     ~CkuvTableViewPrivate() override;
 
     void init();
+    bool headersShareTheModel() const;
 
     // A span of `count` visible sections from `start`, hidden ones skipped.
     bool spanContainsSection(const CkuvHeaderView *header, int logical, int start, int count) const;

@@ -440,6 +440,10 @@ TEST(WidgetVisibility, FullScreenRecreatesTheWindowFramelessAndBack)
     EXPECT_EQ(dialog->geometry(), CkuvRect(0, 0, 800, 600));
     EXPECT_TRUE(dialog->isVisible());
 
+    // Another state bit while full screen keeps the flags to return to.
+    dialog->setWindowState(KUV::WindowFullScreen | KUV::WindowActive);
+    EXPECT_TRUE(dialog->isVisible());
+
     // Back with the flags it had; the parent stays gone.
     dialog->showNormal();
     EXPECT_EQ(dialog->windowFlags(), flags);
@@ -448,7 +452,7 @@ TEST(WidgetVisibility, FullScreenRecreatesTheWindowFramelessAndBack)
     EXPECT_GT(dialog->winId(), 0);
     EXPECT_EQ(dialog->geometry(), CkuvRect(100, 80, 300, 200));
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->count(130), 2);
+    EXPECT_EQ(dialog->count(130), 3);
     delete dialog;
 }
 

@@ -826,7 +826,10 @@ void CkuvWidget::setWindowState(int state)
             if (activate)
                 activeWindow();
         } else if (state & KUV::WindowFullScreen) {
-            top->savedFlags = int(d->data.window_flags);
+            // Already full screen, the flags are the frameless ones: the
+            // window's own stay saved for its way back.
+            if (!(old & KUV::WindowFullScreen))
+                top->savedFlags = int(d->data.window_flags);
             setParent(nullptr, KUV::FramelessWindowHint);
             CkuvDesktopWidget *desktop = CkuvApplication::desktop();
             setGeometry(desktop->screenGeometry(desktop->screenNumber(this)));

@@ -204,23 +204,27 @@ struct IndexedSheetEntry {
     explicit IndexedSheetEntry(const StyleSheet &parsed) : sheet(parsed), index(sheet) {}
 };
 
-std::map<std::string, std::unique_ptr<IndexedSheetEntry>> &indexedCache()
+// Shared: a fold holds the entries of every sheet it reads while asking
+// for the next one, and a full cache starts over meanwhile.
+typedef std::shared_ptr<const IndexedSheetEntry> IndexedSheetRef;
+
+std::map<std::string, IndexedSheetRef> &indexedCache()
 {
-    static std::map<std::string, std::unique_ptr<IndexedSheetEntry>> cache;
+    static std::map<std::string, IndexedSheetRef> cache;
     return cache;
 }
 
-const IndexedSheetEntry &indexedSheet(const std::string &text)
+IndexedSheetRef indexedSheet(const std::string &text)
 {
-    std::map<std::string, std::unique_ptr<IndexedSheetEntry>> &cache = indexedCache();
+    std::map<std::string, IndexedSheetRef> &cache = indexedCache();
     auto it = cache.find(text);
     if (it != cache.end())
-        return *it->second;
+        return it->second;
     if (cache.size() >= maxCachedSheets)
         cache.clear();
-    std::unique_ptr<IndexedSheetEntry> &entry = cache[text];
-    entry.reset(new IndexedSheetEntry(parsedSheet(text)));
-    return *entry;
+    IndexedSheetRef entry = std::make_shared<const IndexedSheetEntry>(parsedSheet(text));
+    cache[text] = entry;
+    return entry;
 }
 
 LruCache<CkuvImage> &imageCache()
@@ -659,10 +663,11 @@ KuvCssWidgetRules &CkuvStyleSheetStyle::widgetRules(const CkuvWidget *widget) co
     entry->ownBox = drawsOwnBox(widget);
     entry->frame = widget->inherits("CkuvFrame");
     std::vector<IndexedSheet> sheets;
+    std::vector<IndexedSheetRef> held;
     const std::string app = CkuvApplication::instance() ? CkuvApplication::styleSheet() : std::string();
     if (!app.empty()) {
-        const IndexedSheetEntry &e = indexedSheet(app);
-        sheets.push_back(IndexedSheet{&e.sheet, &e.index, StyleSheetOrigin_Author, 0});
+        held.push_back(indexedSheet(app));
+        sheets.push_back(IndexedSheet{&held.back()->sheet, &held.back()->index, StyleSheetOrigin_Author, 0});
     }
     std::vector<const CkuvWidget *> chain;
     for (const CkuvWidget *w = widget; w; w = w->parentWidget())
@@ -672,8 +677,8 @@ KuvCssWidgetRules &CkuvStyleSheetStyle::widgetRules(const CkuvWidget *widget) co
         const std::string text = (*it)->styleSheet();
         if (text.empty())
             continue;
-        const IndexedSheetEntry &e = indexedSheet(text);
-        sheets.push_back(IndexedSheet{&e.sheet, &e.index, StyleSheetOrigin_Inline, ++depth});
+        held.push_back(indexedSheet(text));
+        sheets.push_back(IndexedSheet{&held.back()->sheet, &held.back()->index, StyleSheetOrigin_Inline, ++depth});
     }
     KuvCssWidgetSelector selector;
     entry->rules = selector.styleRulesForNode(KuvCssWidgetSelector::node(widget), sheets);

@@ -7,10 +7,14 @@ JOBS ?= $(shell nproc)
 setup:
 	@bash scripts/setup.sh
 
+# Benchmarks are run by hand and built only when asked for (BENCH=1):
+# `make test` runs none.
+BENCH ?= 0
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKUV_BUILD_BENCH=$(if $(filter 1 ON on yes,$(BENCH)),ON,OFF) >/dev/null
 
-# Everything: libraries, programs, tests, fuzz replays and benchmarks.
+# Everything: libraries, programs, tests, fuzz replays (and benchmarks with BENCH=1).
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 

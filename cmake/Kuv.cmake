@@ -137,6 +137,59 @@ function(kuv_unity_batches target var dir)
   set(${var} ${units} ${kept} ${batched} PARENT_SCOPE)
 endfunction()
 
+# The pkg-config module of one library, lib/pkgconfig/<target>.pc: its own
+# library, the framework's libraries it stands on as Requires, the system
+# modules its headers use as Requires and those only its code uses as
+# Requires.private. A program then links what it uses (kuv_window pulls in
+# the kernel, painting and translator), not every library.
+set(KUV_PC_MODULES "PkgConfig::KUV_CAIRO=cairo freetype2" "PkgConfig::KUV_SQLITE3=sqlite3"
+    "PkgConfig::KUV_UDEV=libudev" "PkgConfig::KUV_SODIUM=libsodium")
+function(kuv_pc_requires out)
+  set(req)
+  set(libs)
+  foreach(l IN LISTS ARGN)
+    if(TARGET ${l} AND l MATCHES "^kuv_")
+      list(APPEND req ${l})
+    elseif(l STREQUAL "Threads::Threads")
+      list(APPEND libs -pthread)
+    elseif(l STREQUAL "dl" OR l MATCHES "^(ws2_32|gdi32|user32)$")
+      list(APPEND libs -l${l})
+    else()
+      foreach(m IN LISTS KUV_PC_MODULES)
+        if(m MATCHES "^${l}=(.*)$")
+          list(APPEND req ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  list(JOIN req " " req)
+  list(JOIN libs " " libs)
+  set(${out}_REQUIRES "${req}" PARENT_SCOPE)
+  set(${out}_LIBS "${libs}" PARENT_SCOPE)
+endfunction()
+
+function(kuv_write_pc target)
+  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
+  kuv_pc_requires(pub ${ARG_LINKS})
+  kuv_pc_requires(priv ${ARG_PRIVATE_LINKS})
+  list(JOIN KUV_ABI_DEFINITIONS " -D" defs)
+  set(pc ${CMAKE_BINARY_DIR}/pkgconfig/${target}.pc)
+  file(CONFIGURE OUTPUT ${pc} @ONLY CONTENT [=[prefix=${pcfiledir}/../..
+libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
+includedir=${prefix}/@KUV_INSTALL_INCLUDEDIR@
+
+Name: @target@
+Description: @target@, a library of the operator-panel application framework
+Version: @PROJECT_VERSION@
+Requires: @pub_REQUIRES@
+Requires.private: @priv_REQUIRES@
+Cflags: -D@defs@ -I${includedir}
+Libs: -L${libdir} -l@target@ @pub_LIBS@
+Libs.private: @priv_LIBS@
+]=])
+  install(FILES ${pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()
+
 function(kuv_library target)
   cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;POSIX_ONLY;UNITY_ALONE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -169,6 +222,11 @@ function(kuv_library target)
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
                              $<BUILD_INTERFACE:${KUV_INCLUDE_TREE}> $<INSTALL_INTERFACE:${KUV_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  # The public headers carry time and file-offset types: a program built
+  # against the library must see them at the library's size (64-bit time and
+  # offsets on a 32-bit panel too), so the definitions travel with the target.
+  target_compile_definitions(${target} PUBLIC ${KUV_ABI_DEFINITIONS})
+  kuv_write_pc(${target} LINKS ${ARG_LINKS} PRIVATE_LINKS ${ARG_PRIVATE_LINKS})
   kuv_forward_headers(${dir})
   install(TARGETS ${target} EXPORT KuvTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

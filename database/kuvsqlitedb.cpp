@@ -1,5 +1,6 @@
 #include "database/kuvsqlitedb.h"
 #include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvjsonreader.h"
 #include "kernel/text/kuvstring.h"
 
 #include <stdexcept>
@@ -303,7 +304,7 @@ bool CkuvSqliteDB::jsonTransaction(const rapidjson::Document &document)
         // A member missing from this element binds NULL, not the previous element's value.
         sqlite3_clear_bindings(m_stmt);
         int slot = 1;
-        for (const auto &member : element.GetObject()) {
+        for (const auto &member : kuvJsonMembers(element)) {
             const auto &value = element.FindMember(member.name)->value;
             if (value.IsNull()) {
                 m_stepResult = sqlite3_bind_null(m_stmt, slot);

@@ -179,7 +179,7 @@ void CkuvParseDBJson::parseEntry(const rapidjson::Value &entry, unsigned int mem
         return;
     }
     bool hasId = false;
-    for (const auto &member : entry.GetObject()) {
+    for (const auto &member : kuvJsonMembers(entry)) {
         const char *key = member.name.GetString();
         const rapidjson::Value &v = member.value;
         CkuvVariant *value = nullptr;
@@ -271,7 +271,7 @@ void CkuvParseDBJson::printJson(const rapidjson::Value &entry)
 {
     if (!entry.IsObject())
         return;
-    for (const auto &member : entry.GetObject()) {
+    for (const auto &member : kuvJsonMembers(entry)) {
         const char *key = member.name.GetString();
         const rapidjson::Value &v = member.value;
         if (!std::strcmp(key, "ID")) {

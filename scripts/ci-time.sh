@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times .ci/run the way CI runs it on a small machine: a fresh clone of the
 # committed HEAD in a new folder, pinned to two cores, with CI=true.
-#   scripts/ci-time.sh cold   with an empty compiler cache (CCACHE_DIR in the clone's folder)
+#   scripts/ci-time.sh cold   with an empty compiler cache and an empty Windows prefix
+#                             (CCACHE_DIR and KUV_MINGW_PREFIX in the clone's folder)
 #   scripts/ci-time.sh warm   with the machine's shared compiler cache
 # CORES (default 0,1) names the cores. The phase lines of .ci/run and the
 # whole output are kept in <folder>/ci.log; the folder is printed at the end.
@@ -14,7 +15,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/kuv-ci-${kind}.XXXXXX")"
 chmod 755 "$work"
 git clone -q "$repo" "$work/src"
 case "$kind" in
-cold) export CCACHE_DIR="$work/ccache" ;;
+cold) export CCACHE_DIR="$work/ccache" KUV_MINGW_PREFIX="$work/mingw" ;;
 warm) ;;
 *) echo "ci-time: cold or warm" >&2; exit 2 ;;
 esac

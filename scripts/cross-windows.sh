@@ -55,7 +55,7 @@ configure() {
   local dir=$1 arch=$2
   shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" "-DKUV_PARTS=$parts" -DKUV_UNITY=OFF "$@" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" "-DKUV_PARTS=$parts" "$@" >/dev/null
 }
 
 build_i386() {

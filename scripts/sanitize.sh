@@ -2,9 +2,13 @@
 # Builds and runs tests under the sanitizers; any report fails the run.
 #   scripts/sanitize.sh tsan   ThreadSanitizer: the test programs of everything that uses threads
 #   scripts/sanitize.sh asan   AddressSanitizer and UndefinedBehaviorSanitizer: every test program
+# A second argument, a regular expression, keeps only the test programs of
+# those whose names match (CI's subset on a small machine); only they and the
+# libraries they link are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind="${1:?tsan or asan}"
+subset="${2:-}"
 jobs="${JOBS:-$(nproc)}"
 root="$PWD"
 # Sanitizer builds skip the benchmarks and do not optimise: they exist to run the
@@ -38,7 +42,8 @@ asan)
   ;;
 esac
 
-targets=$(cmake --build "$dir" --target help | sed -n 's/^\([A-Za-z_0-9]*\): .*/\1/p' | grep -E "$pattern" | sort -u || true)
+targets=$(cmake --build "$dir" --target help | sed -n 's/^\([A-Za-z_0-9]*\): .*/\1/p' | grep -E "$pattern" |
+          grep -E "${subset:-.}" | sort -u || true)
 [ -n "$targets" ] || { echo "sanitize: no $kind targets found" >&2; exit 1; }
 cmake --build "$dir" -j "$jobs" --target $targets
 

@@ -15,13 +15,19 @@ fi
 apt_retry() {
   local i
   for i in $(seq 1 30); do
-    if "${sudo_cmd[@]}" "$@"; then
+    if "$@"; then
       return 0
     fi
     echo "setup-arm: '$*' failed (apt busy?), retrying in 10 s" >&2
     sleep 10
   done
   return 1
+}
+
+# apt-get's own lines of each package fetched and set up, as they come.
+apt_install() {
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "$@" |
+    sed -u -n 's/^Setting up \([^ ]*\).*/setup-arm: set up \1/p; s/^Get:[0-9]* [^ ]* [^ ]* [^ ]* \([^ ]*\) .*/setup-arm: fetched \1/p'
 }
 
 # Host tools, then the target's libraries. The runtime libraries come from the
@@ -53,7 +59,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup-arm: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   if [ -n "${need_update:-}" ] || ! apt-cache show "${missing[0]}" >/dev/null 2>&1; then
-    apt_retry apt-get update -q >/dev/null
+    apt_retry "${sudo_cmd[@]}" apt-get update -q >/dev/null
   fi
-  apt_retry apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  echo "setup-arm: this downloads and unpacks some hundred packages and takes minutes; each is named as it is set up"
+  apt_retry apt_install "${missing[@]}"
 fi

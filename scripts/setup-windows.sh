@@ -184,14 +184,9 @@ build_cairo() {
   make -j"$jobs" -C src install
 }
 
-# sqlite's amalgamation is generated once, with the build machine's compiler
-# and tclsh; each target compiles the one C file.
+# sqlite's amalgamation is generated once (below), with the build machine's
+# compiler and tclsh; each target compiles the one C file.
 build_sqlite3() {
-  if [ ! -f "$sq/sqlite3.c" ]; then
-    unpack "$(ls "$src"/sqlite3_*.orig.tar.xz | grep -v www)" "$sq" >/dev/null
-    (cd "$sq" && unset CC CXX AR RANLIB CPPFLAGS LDFLAGS CFLAGS PKG_CONFIG_LIBDIR PKG_CONFIG_PATH &&
-     ./configure && make sqlite3.c)
-  fi
   cd "$b"
   $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -c "$sq/sqlite3.c" -o sqlite3.o
   $AR rcs "$p/lib/libsqlite3.a" sqlite3.o
@@ -221,7 +216,16 @@ build_gtest() {
   cmake --install "$b/gtest"
 }
 
-for t in "${triplets[@]}"; do
+# What each target links: the i386 deliverables build no tests, so only the
+# x86_64 build (whose tests run under Wine) needs GoogleTest.
+libs_of() {
+  echo zlib libpng freetype pixman cairo sqlite3 libsodium rapidjson
+  [ "$1" = i686-w64-mingw32 ] || echo gtest
+}
+
+# One target's libraries, in order (each stands on the ones before).
+build_target() {
+  t=$1
   p=$root/$t
   b=$src/build-$t
   mkdir -p "$p/include" "$p/lib/pkgconfig" "$b"
@@ -229,11 +233,31 @@ for t in "${triplets[@]}"; do
   export PKG_CONFIG_LIBDIR=$p/lib/pkgconfig PKG_CONFIG_PATH=
   export CPPFLAGS="-I$p/include" LDFLAGS="-L$p/lib" CFLAGS="-O2"
   host=(--host="$t" --prefix="$p" --enable-static --disable-shared)
-  for lib in zlib libpng freetype pixman cairo sqlite3 libsodium rapidjson gtest; do
+  for lib in $(libs_of "$t"); do
     build $lib build_$lib
   done
-  unset CC CXX AR RANLIB PKG_CONFIG_LIBDIR PKG_CONFIG_PATH CPPFLAGS LDFLAGS CFLAGS
+}
+
+# The amalgamation is made once, before the targets share it.
+if [ ! -f "$sq/sqlite3.c" ]; then
+  step "sqlite3 amalgamation"
+  unpack "$(ls "$src"/sqlite3_*.orig.tar.xz | grep -v www)" "$sq" >/dev/null
+  (cd "$sq" && ./configure && make sqlite3.c) >"$src/sqlite3-host.log" 2>&1 ||
+    { tail -30 "$src/sqlite3-host.log" >&2; echo "setup-windows: sqlite3 amalgamation failed" >&2; exit 1; }
+fi
+
+# The two targets build side by side: most of each library's time is its
+# configure script, which runs on one core.
+pids=()
+for t in "${triplets[@]}"; do
+  build_target "$t" &
+  pids+=($!)
 done
+rc=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || rc=1
+done
+[ $rc -eq 0 ] || exit 1
 
 rm -rf "$src"/build-* "$sq"
 touch "$stamp"

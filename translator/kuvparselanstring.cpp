@@ -1,4 +1,5 @@
 #include "translator/kuvparselanstring.h"
+#include "kernel/text/kuvjsonreader.h"
 
 #include <cstdio>
 
@@ -20,7 +21,7 @@ void CkuvParseLanString::parse(const rapidjson::Value &value)
     if (!value.IsObject() || value.MemberCount() == 0)
         return;
     m_table.reset(new std::unordered_map<std::string, std::string>);
-    for (const auto &member : value.GetObject()) {
+    for (const auto &member : kuvJsonMembers(value)) {
         if (!member.value.IsString())
             continue;
         const std::string text(member.value.GetString(), member.value.GetStringLength());

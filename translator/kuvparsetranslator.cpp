@@ -64,7 +64,7 @@ void CkuvParseTranslator::parseData(const char *data, size_t size)
     for (const rapidjson::Value &element : doc.GetArray()) {
         if (!element.IsObject() || element.MemberCount() == 0)
             return;
-        for (const auto &member : element.GetObject()) {
+        for (const auto &member : kuvJsonMembers(element)) {
             std::unique_ptr<CkuvParseLanString> entry(new CkuvParseLanString(member.value));
             m_table->emplace(std::string(member.name.GetString(), member.name.GetStringLength()), std::move(entry));
         }

@@ -41,4 +41,18 @@ KUV_EXPORT bool kuvReadJsonInPlace(rapidjson::Document &doc, char *text, std::si
                                    tagJsonReadError *error = nullptr, int maxDepth = KuvJsonMaxDepth,
                                    unsigned options = 0);
 
+// The members of an object value, for a range loop. Written out instead of
+// the value's own object view, whose name the Windows headers redefine as a
+// macro in any unit compiled after them.
+struct tagJsonMembers {
+    rapidjson::Value::ConstMemberIterator first;
+    rapidjson::Value::ConstMemberIterator last;
+    rapidjson::Value::ConstMemberIterator begin() const { return first; }
+    rapidjson::Value::ConstMemberIterator end() const { return last; }
+};
+inline tagJsonMembers kuvJsonMembers(const rapidjson::Value &object)
+{
+    return {object.MemberBegin(), object.MemberEnd()};
+}
+
 } // namespace Zarvik

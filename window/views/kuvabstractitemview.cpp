@@ -708,6 +708,11 @@ void CkuvAbstractItemView::currentChanged(const CkuvModelIndex &current, const C
 
 void CkuvAbstractItemView::updateGeometries()
 {
+    updateEditorGeometries();
+}
+
+void CkuvAbstractItemView::updateEditorGeometries()
+{
     KUV_D(CkuvAbstractItemView);
     if (d->editor.data() && d->editorIndex.isValid()) {
         const CkuvModelIndex idx = d->editorIndex.index();

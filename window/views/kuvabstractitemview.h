@@ -91,6 +91,7 @@ public:
     virtual void rowsAboutToBeRemoved(const CkuvModelIndex &parent, int start, int end);
     virtual void selectionChanged(const CkuvItemSelection &selected, const CkuvItemSelection &deselected);
     virtual void currentChanged(const CkuvModelIndex &current, const CkuvModelIndex &previous);
+    virtual void updateEditorGeometries();
     virtual void updateGeometries();
     virtual void closeEditor(CkuvWidget *editor, int hint);
     virtual void commitData(CkuvWidget *editor);

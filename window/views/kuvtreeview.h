@@ -98,6 +98,16 @@ public:
     void scrollContentsBy(int dx, int dy) override;
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
 
+    // Slots of the header's signals: a resize repaints the columns from
+    // their start edge once the event loop comes round, however many
+    // resizes come meanwhile.
+    void columnResized(int column, int oldSize, int newSize);
+    void columnMoved();
+    void columnCountChanged(int oldCount, int newCount);
+    // Slot of the model's signal: renumbers the siblings after the rows
+    // that went.
+    void rowsRemoved(const CkuvModelIndex &parent, int first, int last);
+
     virtual void drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItemV4 &option,
                          const CkuvModelIndex &index) const;
     virtual void drawBranches(CkuvPainter *painter, const CkuvRect &rect, const CkuvModelIndex &index) const;
@@ -108,6 +118,8 @@ protected:
     void paintEvent(CkuvPaintEvent *e) override;
     void timerEvent(CkuvTimerEvent *e) override;
     void mousePressEvent(CkuvMouseEvent *e) override;
+    void mouseReleaseEvent(CkuvMouseEvent *e) override;
+    void mouseMoveEvent(CkuvMouseEvent *e) override;
     void mouseDoubleClickEvent(CkuvMouseEvent *e) override;
     void keyPressEvent(CkuvKeyEvent *e) override;
     CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;

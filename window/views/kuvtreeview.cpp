@@ -699,7 +699,9 @@ void CkuvTreeView::columnMoved()
 
 void CkuvTreeView::columnCountChanged(int, int)
 {
-    if (isVisible())
+    // A model being deleted reaches the header first: the rows are stale
+    // then and are not measured.
+    if (isVisible() && d_func()->header->model() == model())
         updateGeometries();
     viewport()->update();
 }

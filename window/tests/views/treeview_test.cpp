@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -603,6 +604,435 @@ TEST_F(TreeViewTest, HugeRowsSumInSixtyFourBits)
     EXPECT_EQ(view->indexAt(CkuvPoint(60, 5)).row(), 50000);
     view->setModel(model.get());
     view->setItemDelegate(nullptr);
+}
+
+// Records the paint events a widget receives.
+struct PaintSpy : CkuvObject {
+    std::vector<CkuvRegion> regions;
+    bool eventFilter(CkuvObject *, CkuvEvent *e) override
+    {
+        if (int(e->type()) == CkuvEvent::Paint)
+            regions.push_back(static_cast<CkuvPaintEvent *>(e)->region());
+        return false;
+    }
+    CkuvRegion all() const
+    {
+        CkuvRegion r;
+        for (const CkuvRegion &x : regions)
+            r += x;
+        return r;
+    }
+};
+
+// A model that counts its sorts and submits.
+struct CountingModel : CkuvCommonItemModel {
+    CountingModel() : CkuvCommonItemModel(0, 2) {}
+    std::vector<int> sorted;
+    int submits = 0;
+    void sort(int column, KUV::SortOrder order) override
+    {
+        sorted.push_back(column);
+        CkuvCommonItemModel::sort(column, order);
+    }
+    bool submit() override
+    {
+        ++submits;
+        return true;
+    }
+};
+
+TEST_F(TreeViewTest, ColumnResizesRepaintOnceFromTheirStartEdge)
+{
+    PaintSpy spy;
+    view->viewport()->installEventFilter(&spy);
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+    spy.regions.clear();
+    view->setColumnWidth(0, 80);
+    view->setColumnWidth(0, 90);
+    view->setColumnWidth(0, 100);
+    EXPECT_NE(d()->columnResizeTimerID, 0);
+    EXPECT_EQ(std::count(d()->columnsToUpdate.begin(), d()->columnsToUpdate.end(), 0), 3);
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+    EXPECT_EQ(d()->columnResizeTimerID, 0);
+    EXPECT_TRUE(d()->columnsToUpdate.empty());
+    ASSERT_EQ(spy.regions.size(), 1u);
+    const CkuvRect painted = spy.all().boundingRect();
+    EXPECT_EQ(painted.left(), 0);
+    EXPECT_EQ(painted.right(), view->viewport()->width() - 1);
+    EXPECT_EQ(painted.height(), view->viewport()->height());
+}
+
+// A moved column takes its open editor along at once.
+TEST_F(TreeViewTest, MovingAColumnMovesItsEditor)
+{
+    model->item(1, 1)->setEditable(true);
+    view->setColumnWidth(0, 100);
+    deliverPosted();
+    view->edit(model->index(1, 1));
+    CkuvWidget *editor = view->indexWidget(model->index(1, 1));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->geometry().left(), 100);
+    view->header()->moveSection(1, 0);
+    EXPECT_EQ(editor->geometry().left(), 0);
+}
+
+// Sorting on: a new model is sorted by the indicator at once; -1 never
+// reaches the model.
+TEST_F(TreeViewTest, SortingTakesNewModelsAndSkipsColumnMinusOne)
+{
+    CountingModel counting;
+    for (const char *name : {"b", "c", "a"})
+        counting.appendRow(CkuvList<CkuvCommonItem *>{new CkuvCommonItem(name), new CkuvCommonItem("-")});
+    view->setSortingEnabled(true);
+    view->sortByColumn(0, KUV::DescendingOrder);
+    view->setModel(&counting);
+    EXPECT_EQ(counting.sorted, (std::vector<int>{0}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"c", "b", "a"}));
+    counting.sorted.clear();
+    view->sortByColumn(-1, KUV::AscendingOrder);
+    view->sortByColumn(-1);
+    EXPECT_TRUE(counting.sorted.empty());
+    view->setModel(model.get());
+}
+
+// A row that grows moves the scroll bar's range at once; removal cuts the
+// rows before the model loses them and renumbers the rest afterwards.
+TEST_F(TreeViewTest, RowChangesReachTheListAndTheScrollBars)
+{
+    struct Sized : CkuvItemDelegate {
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &i) const override
+        {
+            const CkuvVariant v = i.data(KUV::UserRole);
+            return CkuvSize(40, v.isValid() ? v.toInt() : 20);
+        }
+    } sized;
+    view->setItemDelegate(&sized);
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    for (int k = 0; k < 10; ++k)
+        model->appendRow(new CkuvCommonItem("more"));
+    view->doItemsLayout();
+    const int before = view->verticalScrollBar()->maximum();
+    model->item(2)->setData(CkuvVariant(70), KUV::UserRole);
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), before + 50);
+    for (int k = 0; k < 10; ++k)
+        model->removeRow(5);
+    view->setItemDelegate(nullptr);
+
+    view->expand(idx(0));
+    std::vector<std::string> during;
+    CkuvConnection::connection(model.get(), "rowsAboutToBeRemoved(const CkuvModelIndex&,int,int)", &host,
+                               [&](const CkuvModelIndex &, int, int) { during = listed(); });
+    model->removeRows(0, 2);
+    EXPECT_EQ(during, (std::vector<std::string>{"C", "D", "E"}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"C", "D", "E"}));
+    EXPECT_EQ(d()->viewItems[2].index.row(), 2);
+    EXPECT_EQ(d()->viewItems[2].index, idx(2));
+}
+
+// A style that records the row panels, branch indicators and focus frames
+// it is asked for, and a delegate that records what it paints and fills
+// the cell.
+struct ProbeStyle : CkuvCommonStyle {
+    struct Call {
+        int element;
+        CkuvRect rect;
+        int state;
+        int features;
+        CkuvRgba background;
+    };
+    mutable std::vector<Call> calls;
+    void drawPrimitive(PrimitiveElement element, const CkuvStyleOption *option, CkuvPainter *painter,
+                       const CkuvWidget *widget = nullptr) const override
+    {
+        Call c{int(element), option->rect, option->state, 0, CkuvRgba()};
+        if (auto v = kuvstyleoption_cast<const CkuvStyleOptionViewItemV2 *>(option))
+            c.features = v->features;
+        if (auto f = kuvstyleoption_cast<const CkuvStyleOptionFocusRect *>(option))
+            c.background = f->backgroundColor;
+        calls.push_back(c);
+        CkuvCommonStyle::drawPrimitive(element, option, painter, widget);
+    }
+    std::vector<Call> at(int element, int top) const
+    {
+        std::vector<Call> out;
+        for (const Call &c : calls)
+            if (c.element == element && c.rect.top() == top)
+                out.push_back(c);
+        return out;
+    }
+};
+
+struct ProbeDelegate : CkuvItemDelegate {
+    struct Cell {
+        CkuvModelIndex index;
+        int state;
+        int position;
+        int group;
+        CkuvRect rect;
+    };
+    mutable std::vector<Cell> cells;
+    CkuvRgba fill{0, 0, 255, 255};
+    void paint(CkuvPainter *painter, const CkuvStyleOptionViewItem &option, const CkuvModelIndex &index) const override
+    {
+        auto v4 = kuvstyleoption_cast<const CkuvStyleOptionViewItemV4 *>(&option);
+        cells.push_back({index, option.state, v4 ? v4->viewItemPosition : -1, option.palette.currentColorGroup(),
+                         option.rect});
+        painter->setPen(CkuvPen(KUV::NoLine));
+        painter->setBrush(CkuvBrush(fill));
+        painter->drawRect(option.rect.x() + 2, option.rect.y() + 2, option.rect.width() - 4, option.rect.height() - 4);
+    }
+    const Cell *find(const CkuvModelIndex &i) const
+    {
+        for (size_t k = cells.size(); k-- > 0;)
+            if (cells[k].index == i)
+                return &cells[k];
+        return nullptr;
+    }
+};
+
+struct TreePaintTest : TreeViewTest {
+    ProbeStyle style;
+    ProbeDelegate delegate;
+    CkuvPoint vp;
+    void SetUp() override
+    {
+        TreeViewTest::SetUp();
+        view->setStyle(&style);
+        view->setItemDelegate(&delegate);
+        view->setUniformRowHeights(true);
+        vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+        CkuvApplication::setActiveWindow(&host);
+    }
+    void TearDown() override
+    {
+        view->setItemDelegate(nullptr);
+        view->setStyle(nullptr);
+    }
+    void paint()
+    {
+        style.calls.clear();
+        delegate.cells.clear();
+        view->viewport()->update();
+        deliverPosted();
+    }
+    kuint32 pixel(int x, int y) { return ws.logicalPixel(vp.x() + x, vp.y() + y); }
+};
+
+// Every cell gets its own row panel (the tree column two: branch area and
+// the rest), its place in the row, and the disabled group when the item
+// is not enabled.
+TEST_F(TreePaintTest, CellsGetPanelsPositionsAndTheirColourGroup)
+{
+    view->setAlternatingRowColors(true);
+    model->item(1, 1)->setFlags(model->item(1, 1)->flags() & ~KUV::ItemIsEnabled);
+    paint();
+    const CkuvRect b = view->visualRect(idx(1));
+    const int indent = view->indentation();
+    const std::vector<ProbeStyle::Call> panels = style.at(19, b.top());
+    ASSERT_EQ(panels.size(), 3u);
+    EXPECT_EQ(panels[0].rect, CkuvRect(0, b.top(), indent, b.height()));
+    EXPECT_EQ(panels[1].rect.left(), indent);
+    EXPECT_EQ(panels[1].rect.right(), view->columnWidth(0) - 1);
+    EXPECT_EQ(panels[2].rect.left(), view->columnWidth(0));
+    for (const ProbeStyle::Call &c : panels)
+        EXPECT_TRUE(c.features & 2); // row 1: alternate
+    EXPECT_FALSE(style.at(19, view->visualRect(idx(2)).top())[0].features & 2);
+    ws.savePng("treeview-cells.png");
+    const kuint32 alternate = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::AlternateBase).color().rgba());
+    EXPECT_EQ(pixel(1, b.top() + 1), alternate); // the branch area of an alternate row
+
+    const ProbeDelegate::Cell *name = delegate.find(idx(1));
+    const ProbeDelegate::Cell *value = delegate.find(model->index(1, 1));
+    ASSERT_TRUE(name && value);
+    EXPECT_EQ(name->position, 1);  // beginning
+    EXPECT_EQ(value->position, 3); // end
+    EXPECT_NE(name->state & CkuvStyleOption::StateEnabled, 0);
+    EXPECT_EQ(value->state & CkuvStyleOption::StateEnabled, 0);
+    EXPECT_EQ(value->group, int(CkuvPalette::Disabled));
+    EXPECT_NE(name->group, int(CkuvPalette::Disabled));
+    EXPECT_EQ(name->rect.left(), indent); // the delegate gets the cell beside the branches
+}
+
+// With allColumnsShowFocus one frame runs across the focused row and no
+// cell carries the focus itself; without it the current cell does.
+TEST_F(TreePaintTest, OneFocusFrameAcrossTheRow)
+{
+    view->setSelectionMode(CkuvAbstractItemView::NoSelection);
+    view->setAllColumnsShowFocus(true);
+    view->setFocus();
+    view->setCurrentIndex(idx(1));
+    paint();
+    ws.savePng("treeview-focus.png");
+    const CkuvRect b = view->visualRect(idx(1));
+    const std::vector<ProbeStyle::Call> frames = style.at(3, b.top());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].rect.left(), view->indentation());
+    EXPECT_EQ(frames[0].rect.right(), view->header()->length() - 1);
+    EXPECT_EQ(delegate.find(idx(1))->state & CkuvStyleOption::StateHasFocus, 0);
+    // The common style's frame: one pixel inside, dark over a light window colour.
+    const CkuvRgba window = CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Window).color();
+    EXPECT_EQ(frames[0].background.rgba(), window.rgba());
+    EXPECT_EQ(pixel(250, b.top() + 1), 0xff000000u);
+
+    // Moving the current row repaints both rows over the full width.
+    PaintSpy spy;
+    view->viewport()->installEventFilter(&spy);
+    view->setCurrentIndex(idx(3));
+    deliverPosted();
+    const CkuvRegion painted = spy.all();
+    for (int row : {1, 3}) {
+        const CkuvRect r = view->visualRect(idx(row));
+        EXPECT_TRUE(painted.contains(CkuvPoint(view->viewport()->width() - 1, r.top()))) << row;
+    }
+    EXPECT_EQ(pixel(250, view->visualRect(idx(3)).top() + 1), 0xff000000u);
+    // Setting the same value again repaints nothing.
+    spy.regions.clear();
+    view->setAllColumnsShowFocus(true);
+    deliverPosted();
+    EXPECT_TRUE(spy.regions.empty());
+
+    view->setAllColumnsShowFocus(false);
+    paint();
+    EXPECT_TRUE(style.at(3, view->visualRect(idx(3)).top()).empty());
+    EXPECT_NE(delegate.find(idx(3))->state & CkuvStyleOption::StateHasFocus, 0);
+}
+
+// An open editor of the row that holds the focus makes the row's cells
+// active; the delegate draws only within the editor.
+TEST_F(TreePaintTest, OpenEditorClipsItsCell)
+{
+    model->item(1, 1)->setEditable(true);
+    view->setColumnWidth(0, 100);
+    deliverPosted();
+    view->setCurrentIndex(model->index(1, 1));
+    view->edit(model->index(1, 1));
+    CkuvWidget *editor = view->indexWidget(model->index(1, 1));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor == CkuvApplication::focusWidget() || editor->isAncestorOf(CkuvApplication::focusWidget()));
+    const CkuvRect cell = editor->geometry();
+    editor->setGeometry(cell.left(), cell.top(), 20, cell.height());
+    paint();
+    ws.savePng("treeview-editor.png");
+    EXPECT_NE(delegate.find(idx(1))->state & CkuvStyleOption::StateActive, 0);
+    EXPECT_EQ(delegate.find(idx(1))->group, int(CkuvPalette::Active));
+    const kuint32 fill = rgb(delegate.fill.rgba());
+    EXPECT_NE(pixel(cell.left() + 60, cell.top() + cell.height() / 2), fill);
+    EXPECT_EQ(pixel(50, view->visualRect(idx(2)).top() + 5), fill); // other cells are filled
+}
+
+// Branch lines follow the rows shown: a row whose later siblings are all
+// hidden has no line down; the selected row's indicators carry the state.
+TEST_F(TreePaintTest, BranchLinesFollowTheShownRows)
+{
+    view->expand(idx(0));
+    view->expand(idx(1, idx(0)));
+    view->setRowHidden(2, idx(0), true);
+    view->setCurrentIndex(idx(1, idx(0)));
+    paint();
+    ws.savePng("treeview-branches.png");
+    const CkuvRect a1 = view->visualRect(idx(1, idx(0)));
+    const int indent = view->indentation();
+    const std::vector<ProbeStyle::Call> own = style.at(25, a1.top());
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0].rect.left(), indent);
+    EXPECT_EQ(own[0].state & 0x3c0000, 0x1c0000); // item, children, open, no sibling
+    EXPECT_NE(own[0].state & CkuvStyleOption::StateSelected, 0);
+    EXPECT_NE(own[1].state & CkuvStyleOption::StateSibling, 0); // A has B below
+    const int cx = indent + indent / 2;
+    const kuint32 dark = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Dark).color().rgba());
+    EXPECT_EQ(pixel(cx, a1.top() + 1), dark);      // line up to the sibling above
+    EXPECT_NE(pixel(cx, a1.bottom() - 1), dark);   // none down
+    const CkuvRect a1a = view->visualRect(idx(0, idx(1, idx(0))));
+    EXPECT_NE(pixel(cx, a1a.top() + a1a.height() / 2), dark); // no line past A1 either
+    EXPECT_EQ(pixel(indent / 2, a1a.top() + a1a.height() / 2), dark); // A's line runs on to B
+}
+
+// The press on an indicator asks the style where the indicator is, and
+// only presses in the calm states count; releases and moves over an
+// indicator do not reach the item handling.
+TEST_F(TreeViewTest, IndicatorHitsAndPressStates)
+{
+    struct HalfIndicator : CkuvCommonStyle {
+        CkuvRect subElementRect(SubElement element, const CkuvStyleOption *option,
+                                const CkuvWidget *widget = nullptr) const override
+        {
+            if (int(element) == 37) {
+                CkuvRect r = option->rect;
+                r.setWidth(r.width() / 2);
+                return r;
+            }
+            return CkuvCommonStyle::subElementRect(element, option, widget);
+        }
+    } style;
+    view->setStyle(&style);
+    const CkuvRect a = view->visualRect(idx(0));
+    const int indent = view->indentation();
+    click(view, CkuvPoint(indent - 3, a.center().y()));
+    EXPECT_FALSE(view->isExpanded(idx(0)));
+    click(view, CkuvPoint(3, a.center().y()));
+    EXPECT_TRUE(view->isExpanded(idx(0)));
+    view->setStyle(nullptr);
+
+    const CkuvRect b = view->visualRect(idx(4, CkuvModelIndex()));
+    d()->state = CkuvAbstractItemView::ExpandingState;
+    click(view, b.center());
+    EXPECT_NE(view->currentIndex(), idx(4));
+    d()->state = CkuvAbstractItemView::NoState;
+
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    int clicks = 0;
+    CkuvConnection::connection(view, "clicked(const CkuvModelIndex&)", &host, [&](const CkuvModelIndex &) { ++clicks; });
+    const CkuvRect a0 = view->visualRect(idx(0, idx(0)));
+    const CkuvPoint a0Indicator(a0.left() - indent / 2, a0.center().y());
+    mouse(view->viewport(), 2, CkuvPoint(a0.left() + 5, a0.center().y()), 1);
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::DragSelectingState);
+    mouse(view->viewport(), 5, view->visualRect(idx(2, idx(0))).center(), 1);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 3);
+    // A move over an indicator changes nothing; the release there ends the
+    // rubber band without a click.
+    mouse(view->viewport(), 5, CkuvPoint(indent / 2, a.center().y()), 1);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 3);
+    mouse(view->viewport(), 3, a0Indicator, 0);
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::NoState);
+    EXPECT_EQ(clicks, 0);
+}
+
+// Scroll bar ranges and steps from the rows and the sections.
+TEST_F(TreeViewTest, ScrollBarsFromRowsAndSections)
+{
+    CkuvScrollBar *v = view->verticalScrollBar();
+    CkuvScrollBar *h = view->horizontalScrollBar();
+    view->setModel(nullptr);
+    view->doItemsLayout();
+    EXPECT_EQ(v->maximum(), 0);
+    EXPECT_EQ(v->pageStep(), 0);
+
+    view->setModel(model.get());
+    view->expandAll();
+    const int vh = view->viewport()->height();
+    const int rowH = view->rowHeight(idx(0));
+    ASSERT_GT(rowH, 0);
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    const int fitting = vh / rowH; // rows counted from the bottom that fit
+    EXPECT_EQ(v->pageStep(), vh);
+    EXPECT_EQ(v->singleStep(), std::max(2, vh / (std::min(fitting, 10) + 1)));
+
+    struct { int width0, width1; int columnsShown; } cases[] = {{100, 100, 2}, {200, 200, 1}, {350, 100, 1}};
+    view->setHorizontalScrollMode(CkuvAbstractItemView::ScrollPerItem);
+    view->header()->setStretchLastSection(false);
+    for (const auto &c : cases) {
+        view->setColumnWidth(0, c.width0);
+        view->setColumnWidth(1, c.width1);
+        view->updateGeometries();
+        EXPECT_EQ(h->maximum(), 2 - c.columnsShown) << c.width0;
+        EXPECT_EQ(h->pageStep(), c.columnsShown) << c.width0;
+        EXPECT_EQ(h->singleStep(), 1);
+    }
+    // Per item, the bar's value is a section: the header starts there.
+    view->setColumnWidth(0, 200);
+    view->updateGeometries();
+    h->setValue(1);
+    EXPECT_GT(view->header()->offset(), 0);
 }
 
 } // namespace

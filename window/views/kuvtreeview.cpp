@@ -1124,15 +1124,20 @@ void CkuvTreeView::expandToDepth(int depth)
 CkuvModelIndex CkuvTreeView::indexAbove(const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTreeView);
-    const int i = d->viewIndex(index);
-    return i > 0 ? d->modelIndex(i - 1, index.column()) : CkuvModelIndex();
+    if (!d->isIndexValid(index))
+        return CkuvModelIndex();
+    const_cast<CkuvTreeViewPrivate *>(d)->executePostedLayout();
+    return d->modelIndex(d->viewIndex(index) - 1);
 }
 
 CkuvModelIndex CkuvTreeView::indexBelow(const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTreeView);
-    const int i = d->viewIndex(index);
-    return i >= 0 ? d->modelIndex(i + 1, index.column()) : CkuvModelIndex();
+    if (!d->isIndexValid(index))
+        return CkuvModelIndex();
+    const_cast<CkuvTreeViewPrivate *>(d)->executePostedLayout();
+    // A row that is not shown counts as standing above the first one.
+    return d->modelIndex(d->viewIndex(index) + 1);
 }
 
 void CkuvTreeView::setModel(CkuvAbstractItemModel *model)
@@ -1375,12 +1380,14 @@ CkuvRect CkuvTreeView::visualRect(const CkuvModelIndex &index) const
     const bool spanning = d->viewItems[item].spanning;
     int x = spanning ? 0 : columnViewportPosition(index.column());
     int w = spanning ? d->header->length() : columnWidth(index.column());
-    if (index.column() == 0 || spanning) {
+    // The indentation belongs to the first column only while it stands first.
+    if (index.column() == 0 && d->header->logicalIndex(0) == 0) {
         const int i = d->indentationForItem(item);
-        x += i;
         w -= i;
+        if (layoutDirection() != 1)
+            x += i;
     }
-    return CkuvRect(x, d->coordinateForItem(item), w, d->itemHeight(item));
+    return CkuvRect(x, d->coordinateForItem(item), w, d->rowHeight(item));
 }
 
 void CkuvTreeView::scrollTo(const CkuvModelIndex &index, ScrollHint hint)
@@ -1438,14 +1445,17 @@ CkuvModelIndex CkuvTreeView::indexAt(const CkuvPoint &point) const
     KUV_D(const CkuvTreeView);
     const_cast<CkuvTreeViewPrivate *>(d)->executePostedLayout();
     const int item = d->itemAtCoordinate(point.y());
-    if (item < 0)
+    const CkuvModelIndex index = d->modelIndex(item);
+    if (index.row() < 0 || index.column() < 0 || !index.model())
         return CkuvModelIndex();
     if (d->viewItems[item].spanning)
-        return point.x() < d->header->length() - d->header->offset() ? d->viewItems[item].index : CkuvModelIndex();
+        return index;
     const int column = d->header->logicalIndexAt(point.x());
+    if (column == index.column())
+        return index;
     if (column < 0)
         return CkuvModelIndex();
-    return d->modelIndex(item, column);
+    return index.sibling(index.row(), column);
 }
 
 int CkuvTreeView::sizeHintForColumn(int column) const
@@ -1754,16 +1764,64 @@ void CkuvTreeViewPrivate::select(const CkuvModelIndex &topIndex, const CkuvModel
 CkuvRegion CkuvTreeView::visualRegionForSelection(const CkuvItemSelection &selection) const
 {
     KUV_D(const CkuvTreeView);
+    CkuvRegion region;
     if (selection.isEmpty())
-        return CkuvRegion();
-    // Rows of a range need not be adjacent on screen: the whole viewport is
-    // repainted, which costs one paint of the visible rows.
-    return CkuvRegion(d->viewportWidget->rect());
+        return region;
+    const bool reverse = layoutDirection() == 1;
+    for (const CkuvItemSelectionRange &range : selection) {
+        if (!range.isValid())
+            continue;
+        const CkuvModelIndex parent = range.parent();
+        const int columns = d->model->columnCount(parent);
+        // The outermost cells of the range that are shown.
+        CkuvModelIndex leftIndex = range.topLeft().index();
+        while (leftIndex.isValid() && isIndexHidden(leftIndex))
+            leftIndex = leftIndex.column() + 1 >= columns
+                            ? CkuvModelIndex()
+                            : d->model->index(leftIndex.row(), leftIndex.column() + 1, parent);
+        if (!leftIndex.isValid())
+            continue;
+        const CkuvRect leftRect = visualRect(leftIndex);
+        CkuvModelIndex rightIndex = range.bottomRight().index();
+        while (rightIndex.isValid() && isIndexHidden(rightIndex))
+            rightIndex = rightIndex.column() < 1
+                             ? CkuvModelIndex()
+                             : d->model->index(rightIndex.row(), rightIndex.column() - 1, parent);
+        if (!rightIndex.isValid())
+            continue;
+        const CkuvRect rightRect = visualRect(rightIndex);
+        int top = leftRect.top(), bottom = rightRect.bottom();
+        if (top > bottom)
+            std::swap(top, bottom);
+        const int height = bottom - top + 1;
+        if (!d->header->sectionsMoved()) {
+            CkuvRect r = leftRect | rightRect;
+            r.setLeft(d->header->sectionViewportPosition(reverse ? range.right() : range.left()));
+            region += CkuvRect(r.left(), top, r.right() - r.left() + 1, height);
+        } else {
+            for (int c = range.left(); c <= range.right(); ++c)
+                region += CkuvRect(d->header->sectionViewportPosition(c), top, d->header->sectionSize(c), height);
+        }
+    }
+    return region;
 }
 
 CkuvModelIndexList CkuvTreeView::selectedIndexes() const
 {
-    return CkuvAbstractItemView::selectedIndexes();
+    KUV_D(const CkuvTreeView);
+    CkuvModelIndexList out;
+    if (!d->selectionModel.data())
+        return out;
+    // An index under a hidden row is not on screen either.
+    for (const CkuvModelIndex &selected : d->selectionModel->selectedIndexes()) {
+        bool hidden = false;
+        for (CkuvModelIndex i = selected; !hidden && i.row() >= 0 && i.column() >= 0 && i.model();
+             i = d->model->parent(i))
+            hidden = isIndexHidden(i);
+        if (!hidden)
+            out.append(selected);
+    }
+    return out;
 }
 
 void CkuvTreeView::paintEvent(CkuvPaintEvent *e)
@@ -2256,30 +2314,32 @@ void CkuvTreeView::keyPressEvent(CkuvKeyEvent *e)
 {
     KUV_D(CkuvTreeView);
     const CkuvModelIndex current = currentIndex();
-    if (current.isValid() && d->itemsExpandable) {
-        if (e->key() == '*') {
-            // Expands the current row's whole subtree.
-            std::vector<CkuvModelIndex> stack{current};
-            while (!stack.empty()) {
-                const CkuvModelIndex p = stack.back();
-                stack.pop_back();
-                expand(p);
-                const int n = d->model->rowCount(p);
-                for (int r = 0; r < n; ++r) {
-                    const CkuvModelIndex c = d->model->index(r, 0, p);
-                    if (d->model->hasChildren(c))
-                        stack.push_back(c);
+    if (d->isIndexValid(current) && d->model) {
+        switch (e->key()) {
+        case '+': expand(current); break;
+        case '-': collapse(current); break;
+        case '*':
+            if (!d->itemsExpandable)
+                break;
+            {
+                // Expands the current row's whole subtree; a row's children
+                // are walked up to the first one the view cannot show.
+                std::vector<CkuvModelIndex> stack{current};
+                while (!stack.empty()) {
+                    const CkuvModelIndex p = stack.back();
+                    stack.pop_back();
+                    for (int r = 0; r < d->model->rowCount(p); ++r) {
+                        const CkuvModelIndex child = d->model->index(r, 0, p);
+                        if (!d->isIndexValid(child))
+                            break;
+                        stack.push_back(child);
+                        expand(child);
+                    }
                 }
+                expand(current);
             }
-            return;
-        }
-        if (e->key() == '+') {
-            expand(current);
-            return;
-        }
-        if (e->key() == '-') {
-            collapse(current);
-            return;
+            break;
+        default: break;
         }
     }
     CkuvAbstractItemView::keyPressEvent(e);
@@ -2289,51 +2349,56 @@ CkuvModelIndex CkuvTreeView::moveCursor(CursorAction action, int)
 {
     KUV_D(CkuvTreeView);
     d->executePostedLayout();
-    const int n = int(d->viewItems.size());
-    if (n == 0)
-        return CkuvModelIndex();
     const CkuvModelIndex current = currentIndex();
-    int column = current.isValid() ? current.column() : 0;
-    int item = d->viewIndex(current);
-    if (item < 0)
-        return d->modelIndex(0, d->header->logicalIndex(0) >= 0 ? d->header->logicalIndex(0) : 0);
+    if (current.row() < 0 || current.column() < 0 || !current.model()) {
+        for (const CkuvTreeViewItem &e : d->viewItems)
+            if (!isIndexHidden(e.index))
+                return e.index;
+        return CkuvModelIndex();
+    }
+    const int n = int(d->viewItems.size());
+    const int p = std::max(0, d->viewIndex(current));
+    // Left and right open, close or scroll; only a style that asks for it
+    // moves the cursor to the parent or the first child.
+    const bool intoChildren = style()->styleHint(CkuvBaseStyle::StyleHint(67), nullptr, this, nullptr) != 0;
+    CkuvScrollBar *bar = d->horizontalBar;
     switch (action) {
     case MoveUp:
-    case MovePrevious:
-        item = std::max(0, item - 1);
-        break;
+    case MovePrevious: return d->modelIndex(p == 0 ? 0 : p - 1);
     case MoveDown:
-    case MoveNext:
-        item = std::min(n - 1, item + 1);
-        break;
+    case MoveNext: return d->modelIndex(p + 1 >= n ? n - 1 : p + 1);
     case MoveLeft:
-        if (d->viewItems[item].expanded && d->itemsExpandable && column == d->header->logicalIndex(0)) {
-            collapse(d->viewItems[item].index);
-            return current;
-        } else if (d->selectionBehavior == SelectItems && d->header->visualIndex(column) > 0) {
-            column = d->header->logicalIndex(d->header->visualIndex(column) - 1);
+        if (p < n && d->viewItems[p].expanded && d->itemsExpandable && bar->value() == bar->minimum()) {
+            d->collapse(p, true);
         } else {
-            const int p = d->parentItem(item);
-            if (p >= 0)
-                item = p;
+            const CkuvModelIndex parent = d->model->parent(current);
+            if (intoChildren && parent.isValid() && parent != rootIndex())
+                return parent;
+            bar->setValue(bar->value() - bar->singleStep());
         }
         break;
     case MoveRight:
-        if (!d->viewItems[item].expanded && d->itemsExpandable && d->hasVisibleChildren(d->viewItems[item].index)) {
-            expand(d->viewItems[item].index);
-            return current;
-        } else if (d->viewItems[item].expanded && d->viewItems[item].total > 0) {
-            item = item + 1;
-        } else if (d->selectionBehavior == SelectItems && d->header->visualIndex(column) + 1 < d->header->count()) {
-            column = d->header->logicalIndex(d->header->visualIndex(column) + 1);
+        if (p < n && !d->viewItems[p].expanded && d->itemsExpandable) {
+            d->expand(p, true);
+        } else {
+            if (intoChildren) {
+                const CkuvModelIndex next = d->modelIndex(std::min(p + 1, n - 1));
+                const CkuvModelIndex parent = next.model() ? next.model()->parent(next) : CkuvModelIndex();
+                if (parent == current)
+                    return next;
+            }
+            bar->setValue(bar->value() + bar->singleStep());
         }
         break;
-    case MoveHome: item = 0; break;
-    case MoveEnd: item = n - 1; break;
-    case MovePageUp: item = d->pageUp(item); break;
-    case MovePageDown: item = d->pageDown(item); break;
+    case MoveHome: return d->model->index(0, 0, rootIndex());
+    case MoveEnd: return d->modelIndex(n - 1);
+    case MovePageUp: return d->modelIndex(d->pageUp(p));
+    case MovePageDown: return d->modelIndex(d->pageDown(p));
+    default: return current;
     }
-    return d->modelIndex(item, column);
+    updateGeometries();
+    viewport()->update();
+    return current;
 }
 
 bool CkuvTreeView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)

@@ -91,6 +91,10 @@ public:
     void reset() override;
     void doItemsLayout() override;
     void selectAll() override;
+    CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;
+    void setSelection(const CkuvRect &rect, int command) override;
+    CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
+    CkuvModelIndexList selectedIndexes() const override;
     void dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight) override;
     void rowsInserted(const CkuvModelIndex &parent, int start, int end) override;
     void rowsAboutToBeRemoved(const CkuvModelIndex &parent, int start, int end) override;
@@ -122,13 +126,9 @@ protected:
     void mouseMoveEvent(CkuvMouseEvent *e) override;
     void mouseDoubleClickEvent(CkuvMouseEvent *e) override;
     void keyPressEvent(CkuvKeyEvent *e) override;
-    CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
     bool isIndexHidden(const CkuvModelIndex &index) const override;
-    void setSelection(const CkuvRect &rect, int command) override;
-    CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
-    CkuvModelIndexList selectedIndexes() const override;
 
 private:
     void initialize();

@@ -204,6 +204,70 @@ TEST_F(TreeViewTest, CoordinatesAndHitTests)
     EXPECT_EQ(off, -3);
 }
 
+TEST_F(TreeViewTest, RectsAndNeighboursOfRows)
+{
+    view->setFirstColumnSpanned(3, CkuvModelIndex(), true);
+    const CkuvRect d3 = view->visualRect(idx(3));
+    // A spanning row answers with its first column anywhere across it,
+    // past the last section as well.
+    EXPECT_EQ(view->indexAt(CkuvPoint(view->header()->length() + 5, d3.center().y())), idx(3));
+    // The indentation narrows the first column only while it stands first.
+    const CkuvRect b = view->visualRect(idx(1));
+    EXPECT_EQ(b.left(), view->indentation());
+    EXPECT_EQ(b.width(), view->columnWidth(0) - view->indentation());
+    view->header()->moveSection(0, 1);
+    const CkuvRect moved = view->visualRect(idx(1));
+    EXPECT_EQ(moved.left(), view->columnViewportPosition(0));
+    EXPECT_EQ(moved.width(), view->columnWidth(0));
+    view->header()->moveSection(1, 0);
+    // Right to left the cell is narrowed on its far side: its start edge stays.
+    view->setLayoutDirection(1);
+    view->updateGeometries();
+    const CkuvRect rtl = view->visualRect(idx(1));
+    EXPECT_EQ(rtl.left(), view->columnViewportPosition(0));
+    EXPECT_EQ(rtl.width(), view->columnWidth(0) - view->indentation());
+    view->setLayoutDirection(0);
+
+    // A row under a collapsed parent has no row above and the first row below.
+    const CkuvModelIndex a1 = idx(1, idx(0));
+    EXPECT_FALSE(view->indexAbove(a1).isValid());
+    EXPECT_EQ(view->indexBelow(a1), idx(0));
+    EXPECT_EQ(view->indexBelow(model->index(1, 1)), idx(2));
+    EXPECT_EQ(view->indexAbove(idx(1)), idx(0));
+    EXPECT_FALSE(view->indexAbove(idx(0)).isValid());
+    EXPECT_FALSE(view->indexBelow(idx(4)).isValid());
+    EXPECT_FALSE(view->indexBelow(CkuvModelIndex()).isValid());
+}
+
+TEST_F(TreeViewTest, SelectionRegionAndHiddenAncestors)
+{
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    view->expandAll();
+    CkuvItemSelectionModel *sm = view->selectionModel();
+    sm->select(idx(0, idx(1, idx(0))), CkuvItemSelectionModel::Select);
+    sm->select(idx(2), CkuvItemSelectionModel::Select);
+    // A cell whose grandparent row is hidden is not reported.
+    EXPECT_EQ(view->selectedIndexes().size(), 2);
+    view->setRowHidden(0, CkuvModelIndex(), true);
+    const CkuvModelIndexList shown = view->selectedIndexes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0), idx(2));
+    view->setRowHidden(0, CkuvModelIndex(), false);
+    view->doItemsLayout();
+
+    // A selection covers its cells, not the viewport.
+    const CkuvRect c = view->visualRect(idx(2));
+    CkuvItemSelection sel(idx(2), idx(2));
+    const CkuvRegion r = view->visualRegionForSelection(sel);
+    EXPECT_EQ(r.boundingRect(), CkuvRect(view->columnViewportPosition(0), c.top(), c.right() - view->columnViewportPosition(0) + 1, c.height()));
+    // A hidden first column: the range starts at the next one shown.
+    view->hideColumn(0);
+    const CkuvRegion both = view->visualRegionForSelection(CkuvItemSelection(idx(2), model->index(2, 1)));
+    EXPECT_EQ(both.boundingRect().left(), view->columnViewportPosition(1));
+    EXPECT_EQ(both.boundingRect().top(), c.top());
+    EXPECT_TRUE(view->visualRegionForSelection(CkuvItemSelection()).isEmpty());
+}
+
 // Row heights are not cut to 16 bits: a very tall row keeps its height and
 // the rows below it their places.
 TEST_F(TreeViewTest, TallRowsKeepTheirHeight)
@@ -224,27 +288,50 @@ TEST_F(TreeViewTest, TallRowsKeepTheirHeight)
     EXPECT_EQ(view->indexAt(CkuvPoint(50, top + 1)), idx(2));
 }
 
+// A style whose arrow keys move into the children and back to the parent.
+struct IntoChildrenStyle : CkuvCommonStyle {
+    int styleHint(StyleHint hint, const CkuvStyleOption *opt = nullptr, const CkuvWidget *widget = nullptr,
+                  CkuvStyleHintReturn *ret = nullptr) const override
+    {
+        return int(hint) == 67 ? 1 : CkuvCommonStyle::styleHint(hint, opt, widget, ret);
+    }
+};
+
 TEST_F(TreeViewTest, KeysWalkAndOpenTheTree)
 {
     view->setFocus();
     CkuvWidget *t = view;
-    key(t, KUV::KeyDown);
+    // Without a current row every key lands on the first row shown.
+    view->setRowHidden(0, CkuvModelIndex(), true);
+    key(t, KUV::KeyEnd);
+    EXPECT_EQ(view->currentIndex(), idx(1));
+    view->setRowHidden(0, CkuvModelIndex(), false);
+    key(t, KUV::KeyUp);
+    key(t, KUV::KeyUp); // stays on the first row
     EXPECT_EQ(view->currentIndex(), idx(0));
     key(t, KUV::KeyRight); // opens A
     EXPECT_TRUE(view->isExpanded(idx(0)));
+    // With the common style right and left never move the cursor: they
+    // scroll when there is nothing to open or close.
+    view->setColumnWidth(0, 400);
+    view->updateGeometries();
+    CkuvScrollBar *bar = view->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    key(t, KUV::KeyRight);
     EXPECT_EQ(view->currentIndex(), idx(0));
-    key(t, KUV::KeyRight); // into its first child
-    EXPECT_EQ(view->currentIndex(), idx(0, idx(0)));
-    key(t, KUV::KeyDown);
-    key(t, KUV::KeyRight);
-    key(t, KUV::KeyRight);
-    EXPECT_EQ(view->currentIndex(), idx(0, idx(1, idx(0))));
-    key(t, KUV::KeyLeft); // to the parent
-    EXPECT_EQ(view->currentIndex(), idx(1, idx(0)));
-    key(t, KUV::KeyLeft); // closes it
-    EXPECT_FALSE(view->isExpanded(idx(1, idx(0))));
+    EXPECT_EQ(bar->value(), bar->singleStep());
+    key(t, KUV::KeyLeft); // scrolled: A stays open, the bar steps back
+    EXPECT_TRUE(view->isExpanded(idx(0)));
+    EXPECT_EQ(bar->value(), 0);
+    key(t, KUV::KeyLeft);
+    EXPECT_FALSE(view->isExpanded(idx(0)));
+    // A leaf opens too; it has nothing to show.
     key(t, KUV::KeyEnd);
     EXPECT_EQ(view->currentIndex(), idx(4));
+    key(t, KUV::KeyDown); // stays on the last row
+    EXPECT_EQ(view->currentIndex(), idx(4));
+    key(t, KUV::KeyRight);
+    EXPECT_TRUE(view->isExpanded(idx(4)));
     key(t, KUV::KeyHome);
     EXPECT_EQ(view->currentIndex(), idx(0));
     key(t, KUV::KeyPageDown);
@@ -252,6 +339,35 @@ TEST_F(TreeViewTest, KeysWalkAndOpenTheTree)
     // Single selection follows the current row, whole rows.
     EXPECT_TRUE(view->selectionModel()->isSelected(model->index(4, 1)));
     EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1);
+
+    IntoChildrenStyle style;
+    view->setStyle(&style);
+    view->setCurrentIndex(idx(0));
+    key(t, KUV::KeyRight); // opens A
+    key(t, KUV::KeyRight); // into its first child
+    EXPECT_EQ(view->currentIndex(), idx(0, idx(0)));
+    key(t, KUV::KeyLeft); // to the parent
+    EXPECT_EQ(view->currentIndex(), idx(0));
+    view->setStyle(nullptr);
+}
+
+TEST_F(TreeViewTest, PlusMinusAndStarAlsoReachTheBaseKeys)
+{
+    view->setFocus();
+    view->setEditTriggers(CkuvAbstractItemView::AnyKeyPressed);
+    view->setCurrentIndex(idx(0));
+    key(view, '*', 0, '*');
+    EXPECT_TRUE(view->isExpanded(idx(0)));
+    EXPECT_TRUE(view->isExpanded(idx(1, idx(0))));
+    // The key went on to the base, which started editing with it.
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::EditingState);
+    // Off, the star opens nothing and still reaches the base.
+    view->collapseAll();
+    view->setFocus();
+    view->setItemsExpandable(false);
+    view->setCurrentIndex(idx(1));
+    key(view, '*', 0, '*');
+    EXPECT_FALSE(view->isExpanded(idx(0)));
 }
 
 TEST_F(TreeViewTest, MouseSelectsAndTheIndicatorToggles)

@@ -1396,48 +1396,80 @@ void CkuvTreeView::scrollTo(const CkuvModelIndex &index, ScrollHint hint)
     if (!d->isIndexValid(index))
         return;
     d->executePostedLayout();
-    updateGeometries();
+    d->updateScrollBars();
+    // The row must be shown: its ancestors open first.
+    for (CkuvModelIndex parent = index.parent();
+         parent.row() >= 0 && parent.column() >= 0 && parent.model() && d->state == NoState && d->itemsExpandable;
+         parent = d->model->parent(parent))
+        if (!isExpanded(parent))
+            expand(parent);
     const int item = d->viewIndex(index);
     if (item < 0)
         return;
-    const int vh = d->viewportWidget->height();
+    const CkuvRect area(0, 0, d->viewportWidget->width(), d->viewportWidget->height());
+    CkuvScrollBar *vbar = d->verticalBar;
     if (d->verticalScrollMode == ScrollPerItem) {
-        const int top = d->verticalBar->value();
-        int bottomFirst = item; // the first item when index sits at the bottom
-        for (int y = d->itemHeight(item); bottomFirst > 0 && y + d->itemHeight(bottomFirst - 1) <= vh;)
-            y += d->itemHeight(--bottomFirst);
-        int centreFirst = item;
-        for (int y = d->itemHeight(item) / 2; centreFirst > 0 && y + d->itemHeight(centreFirst - 1) <= vh / 2;)
-            y += d->itemHeight(--centreFirst);
-        int value = top;
-        if (hint == PositionAtTop || (hint == EnsureVisible && item < top))
-            value = item;
-        else if (hint == PositionAtBottom || (hint == EnsureVisible && item >= top && bottomFirst > top))
-            value = bottomFirst;
-        else if (hint == PositionAtCenter)
-            value = centreFirst;
-        d->verticalBar->setValue(value);
+        const int top = vbar->value();
+        const int page = vbar->pageStep();
+        if (hint == EnsureVisible && item >= top && item < top + page)
+            return;
+        if (hint == PositionAtTop || (hint == EnsureVisible && item < top)) {
+            vbar->setValue(item);
+        } else {
+            // The topmost row that still leaves the item in the space
+            // asked for; row 0 is never reached by the walk.
+            int space = hint == PositionAtCenter ? area.height() / 2 : area.height();
+            int k = item;
+            int newTop = item;
+            if (space > 0 && item > 0) {
+                for (;;) {
+                    space -= d->rowHeight(k);
+                    if (k - 1 > 0 && space > 0)
+                        --k;
+                    else
+                        break;
+                }
+                newTop = space < 0 ? (k == item ? item : k + 1) : k;
+            }
+            vbar->setValue(newTop);
+        }
     } else {
-        const int y = d->coordinateForItem(item) + d->verticalBar->value();
-        const int h = d->itemHeight(item);
-        int value = d->verticalBar->value();
-        if (hint == PositionAtTop || (hint == EnsureVisible && y < value))
-            value = y;
-        else if (hint == PositionAtBottom || (hint == EnsureVisible && y + h > value + vh))
-            value = y + h - vh;
-        else if (hint == PositionAtCenter)
-            value = y + h / 2 - vh / 2;
-        d->verticalBar->setValue(value);
+        const CkuvRect rect(columnViewportPosition(index.column()), d->coordinateForItem(item),
+                            columnWidth(index.column()), d->rowHeight(item));
+        if (rect.left() > rect.right() || rect.top() > rect.bottom())
+            return;
+        long long value = vbar->value();
+        if (hint == EnsureVisible) {
+            if (area.contains(rect)) {
+                d->updateRegion += rect;
+                if (!d->updateTimer.isActive())
+                    d->updateTimer.start(0, this);
+                return;
+            }
+            if (rect.top() < area.top() || rect.bottom() - rect.top() > area.bottom() - area.top())
+                value += rect.top();
+            else if (rect.bottom() > area.bottom())
+                value += rect.bottom() - area.height();
+        } else if (hint == PositionAtTop) {
+            value += rect.top();
+        } else if (hint == PositionAtBottom) {
+            value += rect.bottom() - area.height();
+        } else if (hint == PositionAtCenter) {
+            value += rect.top() - (area.height() - rect.height()) / 2;
+        }
+        vbar->setValue(CkuvTreeViewPrivate::clampToInt(value));
     }
-    // Horizontally the cell comes into view as far as it fits.
-    const int x = d->header->sectionPosition(index.column());
-    const int w = d->header->sectionSize(index.column());
-    const int vw = d->viewportWidget->width();
-    const int hv = d->horizontalBar->value();
-    if (x < hv)
-        d->horizontalBar->setValue(x);
-    else if (x + w > hv + vw)
-        d->horizontalBar->setValue(std::min(x, x + w - vw));
+    const int viewportWidth = d->viewportWidget->width();
+    const int offset = d->header->offset();
+    const int position = d->header->sectionPosition(index.column());
+    const int width = d->header->sectionSize(index.column());
+    CkuvScrollBar *hbar = d->horizontalBar;
+    if (hint == PositionAtCenter)
+        hbar->setValue(position - (viewportWidth - width) / 2);
+    else if (width > viewportWidth || position - offset < 0)
+        hbar->setValue(position);
+    else if (position - offset + width > viewportWidth)
+        hbar->setValue(position - viewportWidth + width);
 }
 
 CkuvModelIndex CkuvTreeView::indexAt(const CkuvPoint &point) const
@@ -2210,6 +2242,11 @@ void CkuvTreeView::timerEvent(CkuvTimerEvent *e)
         }
         d->viewportWidget->update(rect.normalized());
         d->columnsToUpdate.clear();
+    } else if (e->timerId() == d->updateTimer.timerId()) {
+        // Cells waiting for a repaint.
+        d->updateTimer.stop();
+        d->viewportWidget->update(d->updateRegion);
+        d->updateRegion = CkuvRegion();
     } else if (e->timerId() == d->openTimer.timerId()) {
         // A drag rested over a row: it opens or closes.
         const CkuvPoint pos = d->viewportWidget->mapFromGlobal(CkuvCursor::pos());
@@ -2270,6 +2307,7 @@ void CkuvTreeView::mousePressEvent(CkuvMouseEvent *e)
         return;
     }
     CkuvAbstractItemView::mousePressEvent(e);
+    d->lastPressedIndex = d->pressedIndex;
 }
 
 void CkuvTreeView::mouseReleaseEvent(CkuvMouseEvent *e)
@@ -2294,20 +2332,46 @@ void CkuvTreeView::mouseMoveEvent(CkuvMouseEvent *e)
 void CkuvTreeView::mouseDoubleClickEvent(CkuvMouseEvent *e)
 {
     KUV_D(CkuvTreeView);
+    if (d->state != NoState || !d->viewportWidget->rect().contains(e->pos()) || d->itemDecorationAt(e->pos()) != -1)
+        return;
     const int item = d->itemAtCoordinate(e->y());
-    if (item < 0)
+    if (item == -1)
         return;
-    const CkuvModelIndex index = indexAt(e->pos());
-    CkuvAbstractItemView::mouseDoubleClickEvent(e);
-    if (d->state == EditingState || !d->expandsOnDoubleClick || !d->itemsExpandable || !index.isValid())
+    const CkuvModelIndex rowIndex = d->viewItems[item].index;
+    const CkuvPersistentModelIndex clicked(rowIndex.sibling(rowIndex.row(), d->header->logicalIndexAt(e->x())));
+    // A double click whose first press went elsewhere is a new press.
+    if (d->lastPressedIndex != clicked) {
+        mousePressEvent(e);
         return;
-    const int again = d->viewIndex(index);
-    if (again < 0)
+    }
+    transmit<void, I>(clicked.index(), "doubleClicked(const CkuvModelIndex&)");
+    if (!clicked.isValid())
+        return; // a slot changed the model
+    if (edit(clicked.index(), DoubleClicked, e) || d->state != NoState)
         return;
-    if (d->viewItems[again].expanded)
-        collapse(index);
-    else if (d->hasVisibleChildren(d->viewItems[again].index))
-        expand(index);
+    if (!style()->styleHint(CkuvBaseStyle::StyleHint(66), nullptr, this, nullptr))
+        transmit<void, I>(clicked.index(), "activated(const CkuvModelIndex&)");
+    d->executePostedLayout();
+    if (!d->itemsExpandable || !d->expandsOnDoubleClick || !d->hasVisibleChildren(clicked.index()))
+        return;
+    int row = item;
+    if (row >= int(d->viewItems.size()) || d->viewItems[row].index != clicked.index()) {
+        // The list changed meanwhile: look the row up again.
+        row = -1;
+        for (size_t k = 0; k < d->viewItems.size(); ++k)
+            if (d->viewItems[k].index == clicked.index()) {
+                row = int(k);
+                break;
+            }
+        if (row == -1)
+            return;
+    }
+    if (d->viewItems[row].expanded)
+        d->collapse(row, true);
+    else
+        d->expand(row, true);
+    updateGeometries();
+    viewport()->update();
 }
 
 void CkuvTreeView::keyPressEvent(CkuvKeyEvent *e)

@@ -144,6 +144,9 @@ public:
     long long currentChangedId = -1;
     long long rowsRemovedId = -1;
     CkuvAbstractItemModel *submitModel = nullptr;
+    // The base forgets its pressed index at the release; a double click
+    // compares with the press before it.
+    CkuvPersistentModelIndex lastPressedIndex;
 };
 
 } // namespace Zarvik

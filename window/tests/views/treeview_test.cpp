@@ -268,6 +268,53 @@ TEST_F(TreeViewTest, SelectionRegionAndHiddenAncestors)
     EXPECT_TRUE(view->visualRegionForSelection(CkuvItemSelection()).isEmpty());
 }
 
+TEST_F(TreeViewTest, ScrollToOpensAncestorsAndPlacesTheRow)
+{
+    std::unique_ptr<CkuvCommonItemModel> grid(gridModel(40, 2));
+    grid->item(20)->appendRow(new CkuvCommonItem("child"));
+    grid->item(20)->child(0)->appendRow(new CkuvCommonItem("grandchild"));
+    view->setModel(grid.get());
+    view->setUniformRowHeights(true);
+    view->doItemsLayout();
+    const int h = d()->defaultItemHeight;
+    ASSERT_GT(h, 0);
+    CkuvScrollBar *v = view->verticalScrollBar();
+    CkuvScrollBar *hb = view->horizontalScrollBar();
+    view->setColumnWidth(0, 500);
+    view->updateGeometries();
+    const int viewportHeight = view->viewport()->height();
+    // Per item: a row already on the page moves neither bar.
+    hb->setValue(1);
+    view->scrollTo(grid->index(2, 1));
+    EXPECT_EQ(v->value(), 0);
+    EXPECT_EQ(hb->value(), 1);
+    view->scrollTo(grid->index(20, 0), CkuvAbstractItemView::PositionAtBottom);
+    EXPECT_EQ(v->value(), 21 - viewportHeight / h);
+    // A grandchild under collapsed rows opens them first.
+    const CkuvModelIndex grandchild = grid->item(20)->child(0)->child(0)->index();
+    view->scrollTo(grandchild, CkuvAbstractItemView::PositionAtTop);
+    EXPECT_TRUE(view->isExpanded(grid->index(20, 0)));
+    EXPECT_TRUE(view->isExpanded(grandchild.parent()));
+    EXPECT_EQ(v->value(), 22);
+
+    // Per pixel the last line of the cell ends one pixel below the viewport.
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    view->updateGeometries();
+    v->setValue(0);
+    view->scrollTo(grid->index(30, 0), CkuvAbstractItemView::PositionAtBottom);
+    EXPECT_EQ(v->value(), 33 * h - 1 - view->viewport()->height()); // two rows opened above
+    // A visible cell only waits for a repaint.
+    view->setColumnWidth(0, 100);
+    const int before = v->value();
+    const CkuvModelIndex shown = view->indexAt(CkuvPoint(5, viewportHeight / 2));
+    view->scrollTo(shown);
+    EXPECT_EQ(v->value(), before);
+    EXPECT_TRUE(d()->updateRegion.contains(view->visualRect(shown).center()));
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+    EXPECT_TRUE(d()->updateRegion.isEmpty());
+    view->setModel(model.get());
+}
+
 // Row heights are not cut to 16 bits: a very tall row keeps its height and
 // the rows below it their places.
 TEST_F(TreeViewTest, TallRowsKeepTheirHeight)
@@ -389,8 +436,25 @@ TEST_F(TreeViewTest, MouseSelectsAndTheIndicatorToggles)
     EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
     // A double click on a row with children closes it again (no editing).
     view->setEditTriggers(CkuvAbstractItemView::NoEditTriggers);
+    std::vector<std::string> signals;
+    for (const char *sig : {"doubleClicked(const CkuvModelIndex&)", "activated(const CkuvModelIndex&)"})
+        CkuvConnection::connection(view, sig, &host, [&signals, sig](const CkuvModelIndex &i) {
+            signals.push_back(std::string(sig).substr(0, 3) + i.data().toStdString());
+        });
+    // Its first press landed elsewhere: the double click is a press on B.
+    doubleClick(view->viewport(), view->visualRect(idx(1)).center());
+    mouse(view->viewport(), 3, view->visualRect(idx(1)).center(), 0);
+    EXPECT_TRUE(signals.empty());
+    EXPECT_EQ(view->currentIndex(), idx(1));
+    click(view, view->visualRect(idx(0)).center());
     doubleClick(view->viewport(), view->visualRect(idx(0)).center());
     EXPECT_FALSE(view->isExpanded(idx(0)));
+    EXPECT_EQ(signals, (std::vector<std::string>{"douA", "actA"}));
+    // Turned off, the signals still come but the row stays as it is.
+    view->setExpandsOnDoubleClick(false);
+    doubleClick(view->viewport(), view->visualRect(idx(0)).center());
+    EXPECT_FALSE(view->isExpanded(idx(0)));
+    EXPECT_EQ(signals.size(), 4u);
     // Dragging selects the rows passed over.
     view->clearSelection();
     mouse(view->viewport(), 2, view->visualRect(idx(0)).center(), 1);

@@ -29,6 +29,8 @@ static const int FeatureAlternate = 2;
 typedef const CkuvModelIndex &I;
 
 static const char *const RowsRemovedSignal = "rowsRemoved(const CkuvModelIndex&,int,int)";
+static const char *const ColumnsAboutToBeRemovedSignal = "columnsAboutToBeRemoved(const CkuvModelIndex&,int,int)";
+static const char *const ColumnsRemovedSignal = "columnsRemoved(const CkuvModelIndex&,int,int)";
 static const char *const CurrentRowChangedSignal = "currentRowChanged(const CkuvModelIndex&,const CkuvModelIndex&)";
 
 CkuvTreeViewPrivate::~CkuvTreeViewPrivate()
@@ -49,10 +51,9 @@ bool CkuvTreeViewPrivate::isRowHiddenIndex(const CkuvModelIndex &index) const
     if (hiddenIndexes.empty())
         return false;
     const CkuvModelIndex i = column0(index);
-    for (const CkuvPersistentModelIndex &p : hiddenIndexes)
-        if (p == i)
-            return true;
-    return false;
+    auto it = std::lower_bound(hiddenIndexes.begin(), hiddenIndexes.end(), i,
+                               [](const CkuvPersistentModelIndex &p, const CkuvModelIndex &x) { return p.index() < x; });
+    return it != hiddenIndexes.end() && *it == i;
 }
 
 bool CkuvTreeViewPrivate::isSpanning(const CkuvModelIndex &index) const
@@ -588,10 +589,16 @@ void CkuvTreeViewPrivate::rowsRemoved(const CkuvModelIndex &parent, int first, i
             hiddenIndexes.erase(hiddenIndexes.begin() + k);
 }
 
-void CkuvTreeViewPrivate::columnsChanged()
+void CkuvTreeViewPrivate::columnsAboutToBeRemoved(const CkuvModelIndex &, int first, int last)
 {
-    viewItems.clear();
-    doDelayedItemsLayout();
+    if (first <= 0 && last >= 0)
+        viewItems.clear();
+}
+
+void CkuvTreeViewPrivate::columnsRemoved(const CkuvModelIndex &, int first, int last)
+{
+    if (first <= 0 && last >= 0)
+        doDelayedItemsLayout();
 }
 
 void CkuvTreeViewPrivate::modelLayoutChanged()
@@ -959,30 +966,18 @@ void CkuvTreeView::setRowHidden(int row, const CkuvModelIndex &parent, bool hide
 {
     KUV_D(CkuvTreeView);
     const CkuvModelIndex index = d->model->index(row, 0, parent);
-    if (!index.isValid() || hide == d->isRowHiddenIndex(index))
+    if (!index.isValid())
         return;
-    if (hide) {
-        d->hiddenIndexes.push_back(CkuvPersistentModelIndex(index));
-        // Cut the row and its subtree from the list.
-        const int item = d->viewIndex(index);
-        if (item >= 0 && !d->delayedLayout) {
-            const int n = 1 + d->viewItems[item].total;
-            const int p = d->parentItem(item);
-            d->viewItems.erase(d->viewItems.begin() + item, d->viewItems.begin() + item + n);
-            if (p >= 0)
-                d->addTotal(p, -n);
-        }
-    } else {
-        for (size_t k = 0; k < d->hiddenIndexes.size(); ++k)
-            if (d->hiddenIndexes[k] == index) {
-                d->hiddenIndexes.erase(d->hiddenIndexes.begin() + k);
-                break;
-            }
-        d->viewItems.clear();
-        d->doDelayedItemsLayout();
-    }
-    updateGeometries();
-    viewport()->update();
+    auto &hidden = d->hiddenIndexes;
+    auto it = std::lower_bound(hidden.begin(), hidden.end(), index,
+                               [](const CkuvPersistentModelIndex &p, const CkuvModelIndex &x) { return p.index() < x; });
+    const bool found = it != hidden.end() && *it == index;
+    if (hide && !found)
+        hidden.insert(it, CkuvPersistentModelIndex(index));
+    else if (!hide && found)
+        hidden.erase(it);
+    // The next layout leaves hidden rows out.
+    d->doDelayedItemsLayout();
 }
 
 bool CkuvTreeView::isFirstColumnSpanned(int row, const CkuvModelIndex &parent) const
@@ -995,22 +990,18 @@ void CkuvTreeView::setFirstColumnSpanned(int row, const CkuvModelIndex &parent, 
 {
     KUV_D(CkuvTreeView);
     const CkuvModelIndex index = d->model->index(row, 0, parent);
-    if (!index.isValid() || span == d->isSpanning(index))
+    if (!index.isValid())
         return;
-    if (span) {
-        d->spanningIndexes.push_back(CkuvPersistentModelIndex(index));
-    } else {
-        for (size_t k = 0; k < d->spanningIndexes.size(); ++k)
-            if (d->spanningIndexes[k] == index) {
-                d->spanningIndexes.erase(d->spanningIndexes.begin() + k);
-                break;
-            }
-    }
+    auto &spans = d->spanningIndexes;
+    auto it = std::find(spans.begin(), spans.end(), index);
+    if (span && it == spans.end())
+        spans.push_back(CkuvPersistentModelIndex(index));
+    else if (!span && it != spans.end())
+        spans.erase(it);
+    d->executePostedLayout();
     const int item = d->viewIndex(index);
-    if (item >= 0) {
+    if (item >= 0)
         d->viewItems[item].spanning = span;
-        d->viewItems[item].height = 0;
-    }
     viewport()->update();
 }
 
@@ -1150,6 +1141,13 @@ void CkuvTreeView::setModel(CkuvAbstractItemModel *model)
     if (d->rowsRemovedId != -1)
         CkuvConnection::disconnection<void, I, int, int>(d->model, RowsRemovedSignal, this, d->rowsRemovedId);
     d->rowsRemovedId = -1;
+    if (d->columnsModel) {
+        CkuvConnection::disconnection<void, I, int, int>(d->columnsModel, ColumnsAboutToBeRemovedSignal, this,
+                                                         d->columnsAboutToBeRemovedId);
+        CkuvConnection::disconnection<void, I, int, int>(d->columnsModel, ColumnsRemovedSignal, this,
+                                                         d->columnsRemovedId);
+        d->columnsModel = nullptr;
+    }
     d->viewItems.clear();
     d->clearExpanded();
     d->hiddenIndexes.clear();
@@ -1158,11 +1156,20 @@ void CkuvTreeView::setModel(CkuvAbstractItemModel *model)
     d->doDelayedItemsLayout();
     d->header->setModel(model);
     CkuvAbstractItemView::setModel(model);
-    // The view's own removal slot takes the place of the base's.
+    // The view's own removal slot takes the place of the base's, and the
+    // view's layout, not the header, answers the model's layout changes.
     if (d->modelIds.size() > 2) {
         CkuvConnection::disconnection<void, I, int, int>(d->model, RowsRemovedSignal, this, d->modelIds[2]);
+        CkuvHeaderViewPrivate *h = d->header->d_func();
+        if (h->model == d->model && h->modelIds.size() > 8)
+            CkuvConnection::disconnection<void>(d->model, "layoutChanged()", d->header, h->modelIds[8]);
         d->rowsRemovedId = CkuvConnection::connection(d->model, RowsRemovedSignal, this,
                                                       [this](I p, int f, int l) { rowsRemoved(p, f, l); });
+        d->columnsAboutToBeRemovedId = CkuvConnection::connection(
+            d->model, ColumnsAboutToBeRemovedSignal, this, [d](I p, int f, int l) { d->columnsAboutToBeRemoved(p, f, l); });
+        d->columnsRemovedId = CkuvConnection::connection(d->model, ColumnsRemovedSignal, this,
+                                                         [d](I p, int f, int l) { d->columnsRemoved(p, f, l); });
+        d->columnsModel = d->model;
     }
     if (d->sortingEnabled) {
         const int s = d->header->sortIndicatorSection();
@@ -1223,6 +1230,8 @@ void CkuvTreeView::doItemsLayout()
     KUV_D(CkuvTreeView);
     d->viewItems.clear();
     sortPersistent(d->expandedIndexes);
+    // Rows the model moved may have left the hidden rows out of order.
+    sortPersistent(d->hiddenIndexes);
     for (size_t k = 0; k < d->expandedIndexes.size();)
         if (!d->expandedIndexes[k].isValid())
             d->expandedIndexes.erase(d->expandedIndexes.begin() + k);

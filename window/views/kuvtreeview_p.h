@@ -79,7 +79,9 @@ public:
     void select(const CkuvModelIndex &topIndex, const CkuvModelIndex &bottomIndex, int command);
     bool isRowHiddenIndex(const CkuvModelIndex &index) const;
     bool isSpanning(const CkuvModelIndex &index) const;
-    void columnsChanged() override;
+    // Only the first column's removal rebuilds the list.
+    void columnsAboutToBeRemoved(const CkuvModelIndex &parent, int first, int last);
+    void columnsRemoved(const CkuvModelIndex &parent, int first, int last);
     void modelLayoutChanged() override;
     void modelAboutToBeReset() override;
     CkuvModelIndex column0(const CkuvModelIndex &index) const
@@ -143,6 +145,9 @@ public:
     long long submitId = -1;
     long long currentChangedId = -1;
     long long rowsRemovedId = -1;
+    long long columnsAboutToBeRemovedId = -1;
+    long long columnsRemovedId = -1;
+    CkuvAbstractItemModel *columnsModel = nullptr;
     CkuvAbstractItemModel *submitModel = nullptr;
     // The base forgets its pressed index at the release; a double click
     // compares with the press before it.

@@ -315,6 +315,73 @@ TEST_F(TreeViewTest, ScrollToOpensAncestorsAndPlacesTheRow)
     view->setModel(model.get());
 }
 
+TEST_F(TreeViewTest, HiddenRowsWaitForTheLayoutAndSpansRunIt)
+{
+    view->expand(idx(0));
+    view->doItemsLayout();
+    // Stored sorted and once; the list changes at the next layout.
+    view->setRowHidden(3, CkuvModelIndex(), true);
+    view->setRowHidden(1, CkuvModelIndex(), true);
+    view->setRowHidden(1, CkuvModelIndex(), true);
+    view->setRowHidden(1, idx(0), true);
+    ASSERT_EQ(d()->hiddenIndexes.size(), 3u);
+    for (size_t k = 1; k < d()->hiddenIndexes.size(); ++k)
+        EXPECT_TRUE(d()->hiddenIndexes[k - 1].index() < d()->hiddenIndexes[k].index());
+    EXPECT_EQ(listed().size(), 8u);
+    EXPECT_TRUE(d()->delayedLayout);
+    EXPECT_TRUE(view->isRowHidden(1, idx(0)));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A", "A0", "A2", "C", "E"}));
+    view->setRowHidden(2, CkuvModelIndex(), false); // not hidden: only a layout
+    EXPECT_EQ(d()->hiddenIndexes.size(), 3u);
+    EXPECT_TRUE(d()->delayedLayout);
+    // A span runs the pending layout and marks the row at once.
+    view->setFirstColumnSpanned(2, CkuvModelIndex(), true);
+    EXPECT_FALSE(d()->delayedLayout);
+    EXPECT_TRUE(d()->viewItems[3].spanning);
+    view->setFirstColumnSpanned(2, CkuvModelIndex(), true);
+    EXPECT_EQ(d()->spanningIndexes.size(), 1u);
+}
+
+TEST_F(TreeViewTest, OnlyTheFirstColumnsRemovalRebuildsTheList)
+{
+    view->expand(idx(0));
+    view->doItemsLayout();
+    model->removeColumns(1, 1);
+    EXPECT_EQ(listed().size(), 8u);
+    EXPECT_FALSE(d()->delayedLayout);
+    model->insertColumns(1, 1);
+    EXPECT_EQ(listed().size(), 8u);
+    model->removeColumns(0, 1);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_TRUE(d()->delayedLayout);
+    EXPECT_EQ(rows().size(), 5u); // A's children went with its first column
+}
+
+// The header leaves the model's layout changes to the view's layout.
+TEST_F(TreeViewTest, HeaderWaitsForTheViewsLayout)
+{
+    struct Widening : CkuvCommonItemModel {
+        Widening() : CkuvCommonItemModel(3, 2) {}
+        int extra = 0;
+        int columnCount(const CkuvModelIndex &parent = CkuvModelIndex()) const override
+        {
+            return CkuvCommonItemModel::columnCount(parent) + extra;
+        }
+        void widen()
+        {
+            extra = 1;
+            transmit<void>("layoutChanged()");
+        }
+    } widening;
+    view->setModel(&widening);
+    view->doItemsLayout();
+    EXPECT_EQ(view->header()->count(), 2);
+    widening.widen();
+    EXPECT_EQ(view->header()->count(), 2);
+    EXPECT_TRUE(d()->delayedLayout);
+    view->setModel(model.get());
+}
+
 // Row heights are not cut to 16 bits: a very tall row keeps its height and
 // the rows below it their places.
 TEST_F(TreeViewTest, TallRowsKeepTheirHeight)

@@ -101,22 +101,41 @@ static void sortPersistent(std::vector<CkuvPersistentModelIndex> &v)
 int CkuvTreeViewPrivate::indexRowSizeHint(const CkuvModelIndex &index) const
 {
     KUV_M(const CkuvTreeView);
-    if (!index.isValid())
+    if (!isIndexValid(index) || !itemDelegate.data())
         return 0;
-    CkuvStyleOptionViewItemV4 option = const_cast<CkuvTreeView *>(m)->viewOptions();
-    int h = 0;
-    const int columns = header ? header->count() : 1;
-    const int last = isSpanning(index) ? 0 : columns - 1;
-    for (int c = 0; c <= std::max(0, last); ++c) {
-        if (header && header->isSectionHidden(c))
+    int count = header->count();
+    const CkuvModelIndex parent = index.parent();
+    int start = -1;
+    if (count != 0 && m->isVisible())
+        start = header->visualIndexAt(0);
+    else
+        count = model->columnCount(parent);
+    int end;
+    if (m->layoutDirection() == 1) {
+        if (start == -1)
+            start = count - 1;
+        end = 0;
+    } else {
+        if (start == -1)
+            start = 0;
+        end = count - 1;
+    }
+    if (end < start)
+        std::swap(start, end);
+    CkuvStyleOptionViewItemV4 option = m->viewOptions();
+    option.rect.setWidth(-1);
+    int height = -1;
+    for (int position = start; position <= end; ++position) {
+        const int column = header->count() ? header->logicalIndex(position) : position;
+        if (header->isSectionHidden(column))
             continue;
-        const CkuvModelIndex cell = c == 0 ? index : index.sibling(index.row(), c);
+        const CkuvModelIndex cell = model->index(index.row(), column, parent);
         if (!cell.isValid())
             continue;
         if (CkuvAbstractItemDelegate *delegate = delegateForIndex(cell))
-            h = std::max(h, delegate->sizeHint(option, cell).height());
+            height = std::max(height, delegate->sizeHint(option, cell).height());
     }
-    return std::max(1, std::min(h, int(MaximumExtent)));
+    return std::min(height, int(MaximumExtent));
 }
 
 int CkuvTreeViewPrivate::itemHeight(int item) const
@@ -926,10 +945,14 @@ void CkuvTreeView::setColumnWidth(int column, int width)
 }
 void CkuvTreeView::resizeColumnToContents(int column)
 {
-    CkuvHeaderView *h = d_func()->header;
+    KUV_D(CkuvTreeView);
+    d->executePostedLayout();
+    CkuvHeaderView *h = d->header;
     if (column < 0 || column >= h->count())
         return;
-    h->resizeSection(column, std::max(sizeHintForColumn(column), h->sectionSizeHint(column)));
+    const int contents = sizeHintForColumn(column);
+    const int headerHint = h->isHidden() ? 0 : h->sectionSizeHint(column);
+    h->resizeSection(column, std::max(contents, headerHint));
 }
 
 int CkuvTreeView::columnAt(int x) const
@@ -1503,25 +1526,18 @@ int CkuvTreeView::sizeHintForColumn(int column) const
 {
     KUV_D(const CkuvTreeView);
     const_cast<CkuvTreeViewPrivate *>(d)->executePostedLayout();
-    int w = 0;
-    int offset = 0;
-    int first = d->firstVisibleItem(&offset);
-    if (first < 0)
+    if (d->viewItems.empty())
         return -1;
-    CkuvStyleOptionViewItemV4 option = const_cast<CkuvTreeView *>(this)->viewOptions();
-    // The rows on screen decide.
-    int y = offset;
-    for (int i = first; i < int(d->viewItems.size()) && y < d->viewportWidget->height(); ++i) {
-        const CkuvModelIndex idx = d->modelIndex(i, column);
-        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(idx)) {
-            int cw = delegate->sizeHint(option, idx).width();
-            if (column == 0)
-                cw += d->indentationForItem(i);
-            w = std::max(w, cw);
-        }
-        y += d->itemHeight(i);
+    const CkuvStyleOptionViewItemV4 option = viewOptions();
+    // Every row counts, not only those on screen.
+    int width = 0;
+    for (size_t i = 0; i < d->viewItems.size(); ++i) {
+        const CkuvModelIndex cell = d->modelIndex(int(i), column);
+        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(cell))
+            width = std::max(width, delegate->sizeHint(option, cell).width() +
+                                        (column == 0 ? d->indentationForItem(int(i)) : 0));
     }
-    return w;
+    return width;
 }
 
 void CkuvTreeView::updateGeometries()

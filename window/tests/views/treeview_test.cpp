@@ -382,6 +382,31 @@ TEST_F(TreeViewTest, HeaderWaitsForTheViewsLayout)
     view->setModel(model.get());
 }
 
+TEST_F(TreeViewTest, ColumnAndRowSizeHints)
+{
+    std::unique_ptr<CkuvCommonItemModel> grid(gridModel(40, 2));
+    grid->item(39)->setText(std::string(60, 'w'));
+    view->setModel(grid.get());
+    view->doItemsLayout();
+    // The widest cell counts even far below the viewport.
+    const int wide = view->sizeHintForColumn(0);
+    EXPECT_GT(wide, view->sizeHintForColumn(1) + 100);
+    view->setHeaderHidden(true);
+    view->resizeColumnToContents(0);
+    EXPECT_EQ(view->columnWidth(0), wide);
+    view->setHeaderHidden(false);
+
+    std::unique_ptr<CkuvCommonItemModel> other(gridModel(1, 1));
+    EXPECT_EQ(d()->indexRowSizeHint(other->index(0, 0)), 0);
+    EXPECT_GT(d()->indexRowSizeHint(grid->index(0, 0)), 0);
+    view->hideColumn(0);
+    view->hideColumn(1);
+    EXPECT_EQ(d()->indexRowSizeHint(grid->index(0, 0)), -1);
+    view->showColumn(0);
+    view->showColumn(1);
+    view->setModel(model.get());
+}
+
 // Row heights are not cut to 16 bits: a very tall row keeps its height and
 // the rows below it their places.
 TEST_F(TreeViewTest, TallRowsKeepTheirHeight)

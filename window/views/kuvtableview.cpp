@@ -895,6 +895,8 @@ void CkuvTableView::updateGeometries()
 void CkuvTableView::scrollContentsBy(int dx, int dy)
 {
     KUV_D(CkuvTableView);
+    // Scrolling ends a pending auto-scroll step.
+    d->scrollTimer.stop();
     const bool reversed = layoutDirection() == LayoutRightToLeft;
     if (reversed)
         dx = -dx;
@@ -1656,6 +1658,27 @@ bool CkuvTableView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, 
             return kuvBoolProperty(call, argv, isCornerButtonEnabled(), [this](bool v) { setCornerButtonEnabled(v); });
     }
     return CkuvAbstractItemView::kuv_metacall(call, name, argv);
+}
+
+// Selection, current item and scroll-bar actions are the base's.
+void CkuvTableView::selectionChanged(const CkuvItemSelection &selected, const CkuvItemSelection &deselected)
+{
+    CkuvAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void CkuvTableView::currentChanged(const CkuvModelIndex &current, const CkuvModelIndex &previous)
+{
+    CkuvAbstractItemView::currentChanged(current, previous);
+}
+
+void CkuvTableView::verticalScrollbarAction(int action)
+{
+    CkuvAbstractItemView::verticalScrollbarAction(action);
+}
+
+void CkuvTableView::horizontalScrollbarAction(int action)
+{
+    CkuvAbstractItemView::horizontalScrollbarAction(action);
 }
 
 } // namespace Zarvik

@@ -79,6 +79,10 @@ public:
     int sizeHintForColumn(int column) const override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void selectionChanged(const CkuvItemSelection &selected, const CkuvItemSelection &deselected) override;
+    void currentChanged(const CkuvModelIndex &current, const CkuvModelIndex &previous) override;
+    void verticalScrollbarAction(int action) override;
+    void horizontalScrollbarAction(int action) override;
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
 
 protected:

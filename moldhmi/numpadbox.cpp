@@ -157,8 +157,9 @@ NumPadBox::~NumPadBox()
     delete m_ui;
 }
 
-void NumPadBox::setEdit(char ch, Operator rule)
+void NumPadBox::setEdit(const CkuvChar &key, Operator rule)
 {
+    const char ch = key.toLatin1(); // 0 for what 8 bits cannot hold: nothing to add
     m_rangeHint->hide();
     if (m_replace) {
         m_replace = false;
@@ -174,15 +175,15 @@ void NumPadBox::setEdit(char ch, Operator rule)
             m_text.pop_back();
         break;
     case DecimalPoint:
-        if (m_text.find('.') == std::string::npos && m_text.size() < MaxLength)
+        if (ch && m_text.find('.') == std::string::npos && m_text.size() < MaxLength)
             m_text += ch;
         break;
     case MinusSign:
-        if (m_text.empty())
+        if (ch && m_text.empty())
             m_text += ch;
         break;
     default:
-        if (m_text.size() < MaxLength)
+        if (ch && m_text.size() < MaxLength)
             m_text += ch;
         break;
     }

@@ -8,6 +8,7 @@
 // range under the kept text. Close emits "closeClicked". The pad can be
 // dragged around the screen.
 
+#include "kernel/text/kuvchar.h"
 #include "window/widgets/display/kuvframe.h"
 
 #include <string>
@@ -32,7 +33,9 @@ public:
     explicit NumPadBox(CkuvWidget *parent = nullptr);
     ~NumPadBox() override;
 
-    void setEdit(char ch, Operator rule);
+    // Applies one key to the entry text (the pad's keys are ASCII; the text
+    // is kept and shown as 8-bit ASCII).
+    void setEdit(const CkuvChar &ch, Operator rule);
     void setCurrentInputWidget(CkuvWidget *widget) { m_input = widget; }
     CkuvWidget *currentInputWidget() const { return m_input; }
     std::string entryText() const { return m_text; }

@@ -10,7 +10,6 @@
 #include "kernel/platform/kuvposix_win_p.h"
 #else
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -145,43 +144,6 @@ bool CkuvFileGate::readFile(const std::string &path, kint64 maxBytes, CkuvByteAr
     if (fd < 0)
         return refuse(who, path, reason, why);
     const bool ok = readDescriptor(fd, maxBytes, data, &reason);
-    ::close(fd);
-    return ok || refuse(who, path, reason, why);
-}
-
-void CkuvFileBytes::clear()
-{
-#if !defined(_WIN32)
-    if (m_map)
-        ::munmap(m_map, size_t(m_mapSize));
-#endif
-    m_map = nullptr;
-    m_mapSize = 0;
-    m_bytes = CkuvByteArray();
-}
-
-bool CkuvFileGate::mapFile(const std::string &path, kint64 maxBytes, CkuvFileBytes *bytes, const char *who,
-                           std::string *why)
-{
-    bytes->clear();
-    std::string reason;
-    const int fd = openRegular(path, O_RDONLY, 0, &reason);
-    if (fd < 0)
-        return refuse(who, path, reason, why);
-#if !defined(_WIN32)
-    // A size of 0 may hide content (as in /proc): such files are read.
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= std::min(maxBytes, largestArray)) {
-        void *map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            ::close(fd);
-            bytes->m_map = map;
-            bytes->m_mapSize = st.st_size;
-            return true;
-        }
-    }
-#endif
-    const bool ok = readDescriptor(fd, maxBytes, &bytes->m_bytes, &reason);
     ::close(fd);
     return ok || refuse(who, path, reason, why);
 }

@@ -156,21 +156,24 @@ bool CkuvFileGate::readFile(const CkuvString &path, kint64 maxBytes, CkuvByteArr
 
 bool CkuvFileGate::missing(const std::string &why) { return why == std::strerror(ENOENT); }
 
-bool CkuvFileGate::check(const std::string &path, kint64 maxBytes, const char *who, std::string *why)
+int CkuvFileGate::openFile(const std::string &path, kint64 maxBytes, const char *who, std::string *why)
 {
     std::string reason;
     const int fd = openRegular(path, O_RDONLY, 0, &reason);
-    if (fd < 0)
-        return refuse(who, path, reason, why);
+    if (fd < 0) {
+        refuse(who, path, reason, why);
+        return -1;
+    }
     struct stat st;
-    const bool sized = ::fstat(fd, &st) == 0;
-    const int error = errno;
+    if (::fstat(fd, &st) != 0)
+        reason = std::strerror(errno);
+    else if (st.st_size > maxBytes)
+        reason = largerThan(maxBytes);
+    else
+        return fd;
     ::close(fd);
-    if (!sized)
-        return refuse(who, path, std::strerror(error), why);
-    if (st.st_size > maxBytes)
-        return refuse(who, path, largerThan(maxBytes), why);
-    return true;
+    refuse(who, path, reason, why);
+    return -1;
 }
 
 } // namespace Zarvik

@@ -28,10 +28,12 @@ public:
     static bool readFile(const CkuvString &path, kint64 maxBytes, CkuvByteArray *data, const char *who,
                          std::string *why = nullptr);
 
-    // For loaders that hand a path to a library (cairo, FreeType): whether
-    // the path names a regular file of at most maxBytes bytes, with the same
-    // reasons and line as readFile.
-    static bool check(const std::string &path, kint64 maxBytes, const char *who, std::string *why = nullptr);
+    // For loaders that read through a descriptor themselves: path opened
+    // read-only (the open does not block) when it is a regular file of at
+    // most maxBytes bytes; otherwise -1, with the same reasons and line as
+    // readFile. The caller reads only through the descriptor, stops at
+    // maxBytes (the file may grow) and closes it.
+    static int openFile(const std::string &path, kint64 maxBytes, const char *who, std::string *why = nullptr);
     // Whether a reason says that there is no such file.
     static bool missing(const std::string &why);
 

@@ -2,6 +2,7 @@
 // table of font files read and the table of bold and italic faces.
 
 #include "kernel/tools/kuvfont.h"
+#include "kernel/tools/kuvfont_p.h"
 #include "kernel/file/kuvfilegate.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/tools/kuvgeometryvariant_p.h"
@@ -30,16 +31,11 @@ typedef std::shared_ptr<const CkuvByteArray> FontBytes;
 // (a copy over it) changes nothing the face holds. The faces of one file
 // share one copy while any of them lives; a file changed since (another
 // size or time) is read afresh. Any thread; the lock guards the table.
-FontBytes fontBytes(const std::string &path)
+FontBytes fontBytes(const std::string &path, kint64 maxBytes, std::string *why)
 {
-    std::string why;
-    auto refuse = [&path, &why]() {
-        kuvDebug("CkuvFont: cannot read %s: %s", path.c_str(), why.c_str());
-        return nullptr;
-    };
-    const int fd = CkuvFileGate::openRegular(path, O_RDONLY, 0, &why);
+    const int fd = CkuvFileGate::openRegular(path, O_RDONLY, 0, why);
     if (fd < 0)
-        return refuse();
+        return nullptr;
     // The file as opened: its path, inode, size and times (to the
     // nanosecond where the system keeps them).
     struct stat st;
@@ -59,16 +55,17 @@ FontBytes fontBytes(const std::string &path)
     if (!key.empty()) {
         CkuvMutexLocker locker(&lock);
         auto it = files.find(key);
-        if (FontBytes shared = it == files.end() ? nullptr : it->second.lock()) {
+        FontBytes shared = it == files.end() ? nullptr : it->second.lock();
+        if (shared && shared->size() <= maxBytes) {
             ::close(fd);
             return shared;
         }
     }
     CkuvByteArray bytes;
-    const bool read = CkuvFileGate::readDescriptor(fd, maxFontBytes, &bytes, &why);
+    const bool read = CkuvFileGate::readDescriptor(fd, maxBytes, &bytes, why);
     ::close(fd);
     if (!read)
-        return refuse();
+        return nullptr;
     FontBytes made = std::make_shared<const CkuvByteArray>(bytes);
     if (!key.empty()) {
         CkuvMutexLocker locker(&lock);
@@ -99,13 +96,13 @@ void releaseFreetype(void *p)
     delete ft;
 }
 
-cairo_font_face_t *openFace(const std::string &path)
+cairo_font_face_t *openFace(const FontBytes &bytes)
 {
-    // The file is closed at once: no lock on it while the program runs (on
+    // The file is closed already: no lock on it while the program runs (on
     // Windows none that stops it being replaced).
     CkuvFreetypeData *ft = new CkuvFreetypeData;
-    ft->bytes = fontBytes(path);
-    if (!ft->bytes || FT_Init_FreeType(&ft->library) != 0) {
+    ft->bytes = bytes;
+    if (FT_Init_FreeType(&ft->library) != 0) {
         delete ft;
         return nullptr;
     }
@@ -177,9 +174,27 @@ CkuvFont::CkuvFont() : d(new CkuvFontData) {}
 CkuvFont::CkuvFont(const std::string &fontFile) : CkuvFont()
 {
     const std::string file = findFile(fontFile);
-    d->face = file.empty() ? nullptr : openFace(file);
-    if (d->face)
+    if (file.empty())
+        return;
+    std::string why;
+    const FontBytes bytes = fontBytes(file, maxFontBytes, &why);
+    if (!bytes)
+        kuvDebug("CkuvFont: cannot read %s: %s", file.c_str(), why.c_str());
+    else if ((d->face = openFace(bytes)) != nullptr)
         d->key = file;
+}
+
+CkuvFont kuvFontFromFile(const std::string &path, kint64 maxBytes, std::string *why)
+{
+    CkuvFont font;
+    if (const FontBytes bytes = fontBytes(path, maxBytes, why)) {
+        font.d->face = openFace(bytes);
+        if (font.d->face)
+            font.d->key = path;
+        else
+            *why = "not a font file";
+    }
+    return font;
 }
 
 CkuvFont::CkuvFont(const CkuvFont &other) : CkuvFont()

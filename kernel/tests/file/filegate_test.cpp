@@ -42,7 +42,12 @@ TEST(FileGate, ReadsARegularFileWithinTheSize)
     writeFile(dir.file("empty"), "");
     EXPECT_TRUE(CkuvFileGate::readFile(dir.file("empty"), 16, &data, "test"));
     EXPECT_EQ(data.size(), 0);
-    EXPECT_TRUE(CkuvFileGate::check(dir.file("a.css"), 16, "test"));
+    const int fd = CkuvFileGate::openFile(dir.file("a.css"), 16, "test");
+    ASSERT_GE(fd, 0);
+    char head[5] = {0};
+    EXPECT_EQ(::read(fd, head, 4), 4);
+    EXPECT_STREQ(head, "a { ");
+    ::close(fd);
 }
 
 // Each refusal is one line naming the caller and the path, and leaves
@@ -78,7 +83,11 @@ TEST(FileGate, RefusesWhatIsNotARegularFileWithinTheSize)
         EXPECT_TRUE(data.isEmpty()) << c.path;
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.path << ": " << why;
         EXPECT_EQ(out.text(), "Reader: cannot read " + c.path + ": " + why + "\n");
-        EXPECT_FALSE(CkuvFileGate::check(c.path, 16, nullptr)) << c.path;
+        std::string openWhy;
+        kuvtest::StdoutCapture openOut;
+        EXPECT_EQ(CkuvFileGate::openFile(c.path, 16, "Reader", &openWhy), -1) << c.path;
+        EXPECT_EQ(openWhy, why);
+        EXPECT_EQ(openOut.text(), "Reader: cannot read " + c.path + ": " + why + "\n");
     }
     ::close(sock);
 }

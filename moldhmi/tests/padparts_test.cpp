@@ -97,6 +97,16 @@ public:
     std::vector<double> writes;
 };
 
+// Counts Enter and Close; each Enter hands the pad the given field again.
+void countEnterAndClose(NumPadBox &pad, CkuvWidget *field, int &entered, int &closed)
+{
+    CkuvConnection::connection(&pad, "enterClicked", &pad, std::function<void()>([&pad, field, &entered] {
+                                   ++entered;
+                                   pad.setCurrentInputWidget(field);
+                               }));
+    CkuvConnection::connection(&pad, "closeClicked", &pad, std::function<void()>([&closed] { ++closed; }));
+}
+
 } // namespace
 
 TEST_F(PadParts, KeyAreasEditOnPressAndEnterStartsANewNumber)
@@ -105,11 +115,7 @@ TEST_F(PadParts, KeyAreasEditOnPressAndEnterStartsANewNumber)
     show(pad);
     IntBox box;
     int entered = 0, closed = 0;
-    CkuvConnection::connection(&pad, "enterClicked", &pad, std::function<void()>([&] {
-                                   ++entered;
-                                   pad.setCurrentInputWidget(&box);
-                               }));
-    CkuvConnection::connection(&pad, "closeClicked", &pad, std::function<void()>([&] { ++closed; }));
+    countEnterAndClose(pad, &box, entered, closed);
     // The press edits, the release only restores the picture.
     ASSERT_TRUE(pointerOnKey(pad, '7', 1));
     ASSERT_TRUE(kuvtest::pumpUntil([&] { return pad.entryText() == "7"; }));
@@ -174,11 +180,7 @@ TEST_F(PadParts, KeyAreasReachTheirNamedHandlers)
     }
     IntBox box;
     int entered = 0, closed = 0;
-    CkuvConnection::connection(&pad, "enterClicked", &pad, std::function<void()>([&] {
-                                   ++entered;
-                                   pad.setCurrentInputWidget(&box);
-                               }));
-    CkuvConnection::connection(&pad, "closeClicked", &pad, std::function<void()>([&] { ++closed; }));
+    countEnterAndClose(pad, &box, entered, closed);
     ASSERT_TRUE(type(pad, "C-9876543210.5B"));
     EXPECT_EQ(pad.entryText(), "-9876543210.");
     ASSERT_TRUE(type(pad, "C12E"));

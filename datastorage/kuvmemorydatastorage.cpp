@@ -124,6 +124,12 @@ void CkuvMemoryDataStorage::ensureIndexes()
 void CkuvMemoryDataStorage::fillIndexes(const DataList &records)
 {
     ensureIndexes();
+    // Readers without the lock see each item that stays throughout: its new
+    // value goes over the old one, and only ids that went away are cleared.
+    std::vector<unsigned int> before;
+    before.reserve(m_ids->size());
+    for (const auto &entry : *m_ids)
+        before.push_back(entry.first);
     m_ids->clear();
     m_names->clear();
     m_ids->reserve(records.size());
@@ -134,8 +140,10 @@ void CkuvMemoryDataStorage::fillIndexes(const DataList &records)
         m_ids->emplace(r.ID, r);
         m_names->emplace(r.NameID, r.ID);
     }
-    m_slots->clear();
     publishAll();
+    for (unsigned int id : before)
+        if (m_ids->find(id) == m_ids->end())
+            m_slots->set(id, nullptr);
 }
 
 void CkuvMemoryDataStorage::post(Item &r, bool merge)

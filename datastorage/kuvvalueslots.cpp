@@ -120,14 +120,6 @@ void CkuvValueSlots::set(unsigned int id, const CkuvVariant *value)
     slot.id.store(id, std::memory_order_release);
 }
 
-void CkuvValueSlots::clear()
-{
-    Table &table = *m_table.load(std::memory_order_relaxed);
-    for (size_t i = 0; i <= table.mask; ++i)
-        if (table.slots[i].id.load(std::memory_order_relaxed) != 0)
-            store(table.slots[i], 0, kAbsent);
-}
-
 CkuvValueSlots::ReadResult CkuvValueSlots::read(unsigned int id, CkuvVariant *out) const
 {
     // A value held in place owns nothing: its fields are simply overwritten.

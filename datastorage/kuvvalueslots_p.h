@@ -1,6 +1,6 @@
 #pragma once
 // Threads: one writer at a time (the memory storage's item lock held, or the
-// storage used bare on one thread) calls set() and clear(); any thread calls
+// storage used bare on one thread) calls set(); any thread calls
 // read() without a lock. The table only grows; tables it outgrew stay alive
 // until it dies, so a reader never touches freed memory.
 //
@@ -31,8 +31,6 @@ public:
 
     // The item id holds value; a null value pointer: there is no such item.
     void set(unsigned int id, const CkuvVariant *value);
-    // No item at all (the indexes are filled again).
-    void clear();
     // Answered: *out is the id's value, or invalid when there is no such item.
     ReadResult read(unsigned int id, CkuvVariant *out) const;
 

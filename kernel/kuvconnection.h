@@ -35,16 +35,19 @@ struct SlotTraits<std::function<R(A...)>> : SlotTraits<R (*)(A...)> {};
 class KUV_EXPORT CkuvConnection {
 public:
     // Connects slot to signal of sender; returns the connection id, -1 when
-    // the sender (or its bus) is null. Connecting again with the same
-    // signal, slot type and id replaces the earlier slot.
+    // the sender (or its bus) is null, which is said on standard output.
+    // Connecting again with the same signal, slot type and id replaces the
+    // earlier slot.
     template <typename F>
     static long long connection(CkuvObject *sender, const std::string &signal, CkuvObject *receiver, F slot,
                                 long long id = -1)
     {
         typedef typename kuvdetail::SlotTraits<typename std::decay<F>::type>::Wrapper Wrapper;
         const std::string topic = topic_strip(signal.c_str());
-        if (!sender || !sender->m_bus)
+        if (!sender || !sender->m_bus) {
+            refused(sender, signal, receiver);
             return -1;
+        }
         CkuvMessageBus *bus = sender->m_bus;
         bus->lock.lock();
         id = bus->add(topic, Wrapper(std::move(slot)), id);
@@ -76,6 +79,8 @@ public:
 
 private:
     friend class CkuvObject;
+    // One line naming the sender's class (or its absence) and the signal.
+    static void refused(const CkuvObject *sender, const std::string &signal, const CkuvObject *receiver);
     static void markReceivers(CkuvObject *sender, CkuvObject *mark);
     static void link(CkuvObject *sender, CkuvObject *receiver, const std::string &key, long long id);
     // Refreshes object's m_hasReceivers; the caller holds the graph lock.

@@ -491,6 +491,22 @@ CkuvMutex *CkuvConnection::graphLock()
     return lock;
 }
 
+// A connection that can never be reached would leave its receiver waiting
+// with no hint.
+void CkuvConnection::refused(const CkuvObject *sender, const std::string &signal, const CkuvObject *receiver)
+{
+    auto classOf = [](const CkuvObject *o) {
+        const std::string name = o ? o->className() : std::string("none");
+        return name.empty() ? std::string("CkuvObject") : name;
+    };
+    if (sender)
+        kuvDebug("CkuvConnection::connection: %s is being destroyed; signal \"%s\" not connected",
+                 classOf(sender).c_str(), signal.c_str());
+    else
+        kuvDebug("CkuvConnection::connection: no sender for signal \"%s\" (receiver %s)", signal.c_str(),
+                 classOf(receiver).c_str());
+}
+
 void CkuvConnection::link(CkuvObject *sender, CkuvObject *receiver, const std::string &key, long long id)
 {
     CkuvMutexLocker<CkuvMutex> l(graphLock());

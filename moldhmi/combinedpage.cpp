@@ -36,8 +36,6 @@ CkuvWidget *makePage()
     return new Page();
 }
 
-} // namespace
-
 const CombinedPage::Form ClampForm = {&setupForm<Ui_ClampIntergrated>,
                                       {{&makePage<Clamp>, "模座"}, {&makePage<ClampCurve>, "开关模曲线"}}};
 const CombinedPage::Form InjectionForm = {&setupForm<Ui_InjeIntergrated>,
@@ -48,16 +46,33 @@ const CombinedPage::Form EjectorForm = {&setupForm<Ui_EjeIntergrated>, {{&makePa
 const CombinedPage::Form NozzleForm = {&setupForm<Ui_NozzleIntergrated>,
                                        {{&makePage<Nozzle>, "座台"}, {nullptr, nullptr}}};
 
-CombinedPage::CombinedPage(const Form &form, CkuvWidget *parent) : CkuvWidget(parent, 0), m_tabs(nullptr)
+} // namespace
+
+CombinedPage::CombinedPage(const Form &form, CkuvWidget *parent)
+    : CkuvWidget(parent, 0), m_formEntry(form), m_tabs(nullptr)
 {
     m_tabs = form.setup(this, &m_form);
-    for (const Tab &t : form.tabs)
-        if (t.make)
-            m_tabs->addTab(t.make(), tr(t.title));
+}
+
+void CombinedPage::initBox()
+{
+    const Tab &settings = m_formEntry.tabs[0];
+    const Tab &curve = m_formEntry.tabs[1];
+    m_settingsPage = settings.make();
+    m_curvePage = curve.make ? curve.make() : nullptr;
+    m_tabs->addTab(m_settingsPage, tr(settings.title));
+    if (m_curvePage)
+        m_tabs->addTab(m_curvePage, tr(curve.title));
 }
 
 // The base destructor deletes the tab widget and with it the hosted pages;
 // the form object only names widgets and goes with the page.
 CombinedPage::~CombinedPage() = default;
+
+ClampIntergrated::ClampIntergrated(CkuvWidget *parent) : CombinedPage(ClampForm, parent) { initBox(); }
+InjeIntergrated::InjeIntergrated(CkuvWidget *parent) : CombinedPage(InjectionForm, parent) { initBox(); }
+ChargeIntergrated::ChargeIntergrated(CkuvWidget *parent) : CombinedPage(ChargingForm, parent) { initBox(); }
+EjeIntergrated::EjeIntergrated(CkuvWidget *parent) : CombinedPage(EjectorForm, parent) { initBox(); }
+NozzleIntergrated::NozzleIntergrated(CkuvWidget *parent) : CombinedPage(NozzleForm, parent) { initBox(); }
 
 } // namespace Zarvik

@@ -25,21 +25,37 @@ public:
         Tab tabs[2]; // a second tab without `make` is absent
     };
 
-    CombinedPage(const Form &form, CkuvWidget *parent = nullptr);
     ~CombinedPage() override;
 
+    // Makes the hosted pages without a parent and adds them as tabs, the
+    // settings page first.
+    void initBox();
     CkuvTabWidget *tabs() const { return m_tabs; }
 
+protected:
+    // Builds the form only; the area's constructor then calls initBox().
+    CombinedPage(const Form &form, CkuvWidget *parent);
+
 private:
+    const Form &m_formEntry;
     std::shared_ptr<void> m_form;
     CkuvTabWidget *m_tabs;
+    // For reference only: the tab widget owns them.
+    CkuvWidget *m_settingsPage = nullptr;
+    CkuvWidget *m_curvePage = nullptr;
 };
 
-// The table's form entries for the five areas.
-extern KUV_EXPORT const CombinedPage::Form ClampForm;
-extern KUV_EXPORT const CombinedPage::Form InjectionForm;
-extern KUV_EXPORT const CombinedPage::Form ChargingForm;
-extern KUV_EXPORT const CombinedPage::Form EjectorForm;
-extern KUV_EXPORT const CombinedPage::Form NozzleForm;
+// The five areas, each over its entry of the table.
+#define KUV_COMBINED_PAGE(Name)                                                                                        \
+    class KUV_EXPORT Name : public CombinedPage {                                                                      \
+    public:                                                                                                            \
+        explicit Name(CkuvWidget *parent = nullptr);                                                                   \
+    };
+KUV_COMBINED_PAGE(ClampIntergrated)
+KUV_COMBINED_PAGE(InjeIntergrated)
+KUV_COMBINED_PAGE(ChargeIntergrated)
+KUV_COMBINED_PAGE(EjeIntergrated)
+KUV_COMBINED_PAGE(NozzleIntergrated)
+#undef KUV_COMBINED_PAGE
 
 } // namespace Zarvik

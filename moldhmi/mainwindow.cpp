@@ -30,17 +30,19 @@ const int PageInterval = 30;
 } // namespace
 
 // The page buttons' and the bar's connections carry arguments, which the
-// form compiler does not write: they are made here.
+// form compiler does not write: they are made here, each with its handler's
+// signature text as its id.
 void MainWindow::loadConnection()
 {
     MainWindow *w = this;
     Ui_MainWindow *ui = m_ui;
-    for (int p = 0; p < PageCount; ++p) {
-        const Page page = Page(p);
-        const std::string id = "MainWindow::pageButton_onToggled(" + std::to_string(p) + ", bool checked)";
-        CkuvConnection::connection(ui->*pageTable[p].button, "toggled(bool )", w,
-                                   std::function<void(bool)>([w, page](bool checked) { w->pageButton_onToggled(page, checked); }),
-                                   kuvConnectionId(w, id.c_str()));
+    // In the form's order: charging, ejector, injection, clamp, nozzle, overview.
+    for (Page p : {ChargingPage, EjectorPage, InjectionPage, ClampPage, NozzlePage, OverviewPage}) {
+        const PageEntry &e = pageTable[p];
+        void (MainWindow::*handler)(bool) = e.handler;
+        CkuvConnection::connection(ui->*e.button, "toggled(bool )", w,
+                                   std::function<void(bool)>([w, handler](bool checked) { (w->*handler)(checked); }),
+                                   kuvConnectionId(w, e.handlerId));
     }
     CkuvConnection::connection(
         ui->customMouseArea, "swipeChanged(const CkuvPoint & , const CkuvPoint & )", w,
@@ -252,9 +254,9 @@ bool MainWindow::eventFilter(CkuvObject *watched, CkuvEvent *e)
         m_pageTimer = startTimer(PageInterval);
         m_focusLeft = focusWidget();
     }
-    // A key climbs from its widget to the window; only its first delivery,
-    // the spontaneous one, is echoed.
-    if ((e->type() == CkuvEvent::KeyPress || e->type() == CkuvEvent::KeyRelease) && e->spontaneous()) {
+    // Every delivery of a key is echoed: one the receiver does not take climbs
+    // to its parents and is echoed under each.
+    if (e->type() == CkuvEvent::KeyPress || e->type() == CkuvEvent::KeyRelease) {
         std::printf("%s : %d\n", watched ? watched->name().c_str() : "", int(e->type()));
         std::fflush(stdout);
     }

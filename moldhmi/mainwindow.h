@@ -23,19 +23,33 @@ public:
     explicit MainWindow(CkuvWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Shows the window, then the pad's button (the show event brings it up,
+    // so that any way of showing the window does).
+    void show() { CkuvMainWindow::show(); }
+
     // The pages in the order of the page buttons: overview, clamp,
     // injection, charging, ejector, nozzle.
     enum Page { OverviewPage, ClampPage, InjectionPage, ChargingPage, EjectorPage, NozzlePage, PageCount };
     // One row per page: its button on the bottom bar, the title the status
-    // bar shows for it (untranslated) and how it is made under the page area.
+    // bar shows for it (untranslated), how it is made under the page area,
+    // and the button's toggled handler with its connection id text.
     struct PageEntry {
         CkuvToolButton *Ui_MainWindow::*button;
         const char *title;
         CkuvWidget *(*make)(CkuvWidget *view);
+        void (MainWindow::*handler)(bool checked);
+        const char *handlerId;
     };
     static const PageEntry pageTable[PageCount];
 
-    void pageButton_onToggled(Page page, bool checked);
+    // The page buttons' toggled handlers: checked shows the page and its
+    // title, unchecked hides the page.
+    void overView_onToggled(bool checked) { pageButton_onToggled(OverviewPage, checked); }
+    void moldBtn_onToggled(bool checked) { pageButton_onToggled(ClampPage, checked); }
+    void injeBtn_onToggled(bool checked) { pageButton_onToggled(InjectionPage, checked); }
+    void nozzleBtn_onToggled(bool checked) { pageButton_onToggled(NozzlePage, checked); }
+    void ejeBtn_onToggled(bool checked) { pageButton_onToggled(EjectorPage, checked); }
+    void chargeBtn_onToggled(bool checked) { pageButton_onToggled(ChargingPage, checked); }
     void customMouseArea_onSwipeChanged(const CkuvPoint &pos, const CkuvPoint &lastPos);
     void numPadNav_onClicked();
     void numPadBox_onClicked();
@@ -70,6 +84,7 @@ protected:
     void showEvent(CkuvShowEvent *e) override;
 
 private:
+    void pageButton_onToggled(Page page, bool checked);
     void initUI();
     void initLineStatus();
     void createConnection();

@@ -8,23 +8,27 @@ namespace Zarvik {
 
 namespace {
 
-template <const CombinedPage::Form &form>
-CkuvWidget *makeCombined(CkuvWidget *view)
+template <class Page>
+CkuvWidget *make(CkuvWidget *view)
 {
-    return new CombinedPage(form, view);
+    return new Page(view);
 }
-
-CkuvWidget *makeOverview(CkuvWidget *view) { return new OverView(view); }
 
 } // namespace
 
 const MainWindow::PageEntry MainWindow::pageTable[PageCount] = {
-    {&Ui_MainWindow::overView, "状态显示", &makeOverview},
-    {&Ui_MainWindow::moldBtn, "模座", &makeCombined<ClampForm>},
-    {&Ui_MainWindow::injeBtn, "射出", &makeCombined<InjectionForm>},
-    {&Ui_MainWindow::chargeBtn, "储料", &makeCombined<ChargingForm>},
-    {&Ui_MainWindow::ejeBtn, "托模", &makeCombined<EjectorForm>},
-    {&Ui_MainWindow::nozzleBtn, "座台", &makeCombined<NozzleForm>},
+    {&Ui_MainWindow::overView, "状态显示", &make<OverView>, &MainWindow::overView_onToggled,
+     "MainWindow::overView_onToggled(bool checked)"},
+    {&Ui_MainWindow::moldBtn, "模座", &make<ClampIntergrated>, &MainWindow::moldBtn_onToggled,
+     "MainWindow::moldBtn_onToggled(bool checked)"},
+    {&Ui_MainWindow::injeBtn, "射出", &make<InjeIntergrated>, &MainWindow::injeBtn_onToggled,
+     "MainWindow::injeBtn_onToggled(bool checked)"},
+    {&Ui_MainWindow::chargeBtn, "储料", &make<ChargeIntergrated>, &MainWindow::chargeBtn_onToggled,
+     "MainWindow::chargeBtn_onToggled(bool checked)"},
+    {&Ui_MainWindow::ejeBtn, "托模", &make<EjeIntergrated>, &MainWindow::ejeBtn_onToggled,
+     "MainWindow::ejeBtn_onToggled(bool checked)"},
+    {&Ui_MainWindow::nozzleBtn, "座台", &make<NozzleIntergrated>, &MainWindow::nozzleBtn_onToggled,
+     "MainWindow::nozzleBtn_onToggled(bool checked)"},
 };
 
 } // namespace Zarvik

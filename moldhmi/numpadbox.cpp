@@ -82,8 +82,9 @@ bool parseInt(const std::string &text, long *out)
 
 } // namespace
 
-// The key areas' connections are made here: the form compiler writes no
-// connections with arguments, and the key handlers share one table.
+// The key areas' connections are made here, each to its area's named
+// handler with the handler's signature text as its id; the handlers share
+// one table of keys.
 void NumPadBox::loadConnection()
 {
     NumPadBox *pad = this;
@@ -92,31 +93,42 @@ void NumPadBox::loadConnection()
         std::function<void(const CkuvPoint &, const CkuvPoint &)>(
             [pad](const CkuvPoint &pos, const CkuvPoint &lastPos) { pad->customMouseArea_onSwipeChanged(pos, lastPos); }),
         kuvConnectionId(pad, "NumPadBox::customMouseArea_onSwipeChanged(const CkuvPoint & pos, const CkuvPoint & lastPos)"));
-    CustomMouseArea *const areas[18] = {nullptr,
-                                        nullptr,
-                                        m_ui->customMouseArea_2,
-                                        m_ui->customMouseArea_3,
-                                        m_ui->customMouseArea_4,
-                                        m_ui->customMouseArea_5,
-                                        m_ui->customMouseArea_6,
-                                        m_ui->customMouseArea_7,
-                                        m_ui->customMouseArea_8,
-                                        m_ui->customMouseArea_9,
-                                        m_ui->customMouseArea_10,
-                                        m_ui->customMouseArea_11,
-                                        m_ui->customMouseArea_12,
-                                        m_ui->customMouseArea_13,
-                                        m_ui->customMouseArea_14,
-                                        m_ui->customMouseArea_15,
-                                        m_ui->customMouseArea_16,
-                                        m_ui->customMouseArea_17};
+    typedef void (NumPadBox::*Handler)();
+    struct Area {
+        CustomMouseArea *Ui_NumPadBox::*area;
+        Handler pressed, released;
+    };
+#define KUV_PAD_AREA(n)                                                                                                \
+    {&Ui_NumPadBox::customMouseArea_##n, &NumPadBox::customMouseArea_##n##_onPressed,                                 \
+     &NumPadBox::customMouseArea_##n##_onReleased}
+    static const Area areas[18] = {{},
+                                   {},
+                                   KUV_PAD_AREA(2),
+                                   KUV_PAD_AREA(3),
+                                   KUV_PAD_AREA(4),
+                                   KUV_PAD_AREA(5),
+                                   KUV_PAD_AREA(6),
+                                   KUV_PAD_AREA(7),
+                                   KUV_PAD_AREA(8),
+                                   KUV_PAD_AREA(9),
+                                   KUV_PAD_AREA(10),
+                                   KUV_PAD_AREA(11),
+                                   KUV_PAD_AREA(12),
+                                   KUV_PAD_AREA(13),
+                                   KUV_PAD_AREA(14),
+                                   KUV_PAD_AREA(15),
+                                   KUV_PAD_AREA(16),
+                                   KUV_PAD_AREA(17)};
+#undef KUV_PAD_AREA
     for (int i = 2; i <= 17; ++i) {
-        m_keyAreas[i] = areas[i];
+        m_keyAreas[i] = m_ui->*areas[i].area;
+        const Handler pressed = areas[i].pressed, released = areas[i].released;
         const std::string handler = "NumPadBox::customMouseArea_" + std::to_string(i);
-        CkuvConnection::connection(areas[i], "pressed()", pad, std::function<void()>([pad, i] { pad->keyPressed(i); }),
+        CkuvConnection::connection(m_keyAreas[i], "pressed()", pad,
+                                   std::function<void()>([pad, pressed] { (pad->*pressed)(); }),
                                    kuvConnectionId(pad, (handler + "_onPressed()").c_str()));
-        CkuvConnection::connection(areas[i], "released()", pad,
-                                   std::function<void()>([pad, i] { pad->keyReleased(i); }),
+        CkuvConnection::connection(m_keyAreas[i], "released()", pad,
+                                   std::function<void()>([pad, released] { (pad->*released)(); }),
                                    kuvConnectionId(pad, (handler + "_onReleased()").c_str()));
     }
 }
@@ -145,8 +157,9 @@ NumPadBox::~NumPadBox()
     delete m_ui;
 }
 
-void NumPadBox::setEdit(char ch, Operator rule)
+void NumPadBox::setEdit(const CkuvChar &key, Operator rule)
 {
+    const char ch = key.toLatin1(); // 0 for what 8 bits cannot hold: nothing to add
     m_rangeHint->hide();
     if (m_replace) {
         m_replace = false;
@@ -162,15 +175,15 @@ void NumPadBox::setEdit(char ch, Operator rule)
             m_text.pop_back();
         break;
     case DecimalPoint:
-        if (m_text.find('.') == std::string::npos && m_text.size() < MaxLength)
+        if (ch && m_text.find('.') == std::string::npos && m_text.size() < MaxLength)
             m_text += ch;
         break;
     case MinusSign:
-        if (m_text.empty())
+        if (ch && m_text.empty())
             m_text += ch;
         break;
     default:
-        if (m_text.size() < MaxLength)
+        if (ch && m_text.size() < MaxLength)
             m_text += ch;
         break;
     }

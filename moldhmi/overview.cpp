@@ -16,25 +16,13 @@ OverView::OverView(CkuvWidget *parent) : CkuvWidget(parent, 0), ui(new Ui_OverVi
 {
     ui->setupUi(this);
     moldform::bindId(moldform::OverviewDisplayId, ui->ckuvDoubleSpinBoxSensor_22);
-    // The range first: binding loads the current value, which a narrower
-    // range would clip until the next change. A position of the ejector
-    // stays under 10 m; wider values would not fit the field.
-    ui->ckuvDoubleSpinBoxSensor_2->setMaximum(9999.99);
-    ui->ckuvDoubleSpinBoxSensor_2->setDataID(moldform::EjectorPositionId);
+    // The range first: binding loads the current value, which the form's
+    // narrower range would clip until the next change. The field takes its
+    // id's whole unsigned 32-bit range.
+    ui->ckuvDoubleSpinBoxSensor_2->setMaximum(4294967295.0);
+    ui->ckuvDoubleSpinBoxSensor_2->setDataID(moldform::EjectorRowId);
     ui->ckuvDoubleSpinBoxSensor->setDataID(moldform::ClampPositionId);
-}
-
-void OverView::showEvent(CkuvShowEvent *)
-{
-    if (!m_refresh)
-        m_refresh = startTimer(100);
-}
-
-void OverView::hideEvent(CkuvHideEvent *)
-{
-    if (m_refresh)
-        killTimer(m_refresh);
-    m_refresh = 0;
+    startTimer(100);
 }
 
 OverView::~OverView()

@@ -13,15 +13,12 @@ public:
     ~OverView() override;
 
 protected:
+    // Every 100 ms from construction on, shown or hidden: the bars' counter
+    // runs on while another page is shown.
     void timerEvent(CkuvTimerEvent *e) override;
-    // The refresh runs only while the page is shown: hidden, it has nothing
-    // to draw and would only wake the panel.
-    void showEvent(CkuvShowEvent *e) override;
-    void hideEvent(CkuvHideEvent *e) override;
 
 private:
     Ui_OverView *ui;
-    int m_refresh = 0;
 };
 
 } // namespace Zarvik

@@ -16,7 +16,7 @@ using namespace Zarvik;
 enum DataId : unsigned {
     ClampStrokeId = 2,          // the clamp stroke and the first open position
     OverviewDisplayId = 33,     // the overview's lower actual-value display
-    EjectorPositionId = 0x20000097,
+    EjectorRowId = 0x20000097,  // the overview's ejector row; unsigned 32-bit values
     ClampPositionId = 0x4200018E,
 };
 

@@ -4,7 +4,9 @@
 #include "kernel/file/kuvfilegate.h"
 #include "painting/kuvgifformat_p.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 namespace Zarvik {
 
@@ -29,6 +31,7 @@ CkuvGif::~CkuvGif()
     delete m_decoder;
     if (m_ownsDevice)
         delete m_device;
+    closeOwnedFile();
 }
 
 void CkuvGif::restart()
@@ -47,7 +50,9 @@ void CkuvGif::setDevice(CkuvDevice *device)
 {
     if (m_ownsDevice)
         delete m_device;
+    closeOwnedFile();
     m_ownsDevice = false;
+    m_fileName = CkuvString();
     m_refused = false;
     m_device = device;
     restart();
@@ -57,10 +62,14 @@ void CkuvGif::setFileName(const CkuvString &fileName)
 {
     setDevice(new CkuvFile(fileName));
     m_ownsDevice = true;
+    m_fileName = fileName;
 }
 
 CkuvString CkuvGif::fileName() const
 {
+    // The owned file is open on a descriptor, which carries no name.
+    if (m_ownsDevice)
+        return m_fileName;
     if (m_device && (m_device->className() == "CkuvFile" || m_device->inherits("CkuvFile")))
         return static_cast<CkuvFile *>(m_device)->fileName();
     return CkuvString();
@@ -83,7 +92,7 @@ bool CkuvGif::canRead()
     if (!m_device)
         return false;
     if (!m_device->isOpen()) {
-        if (!m_ownsDevice || !m_device->open(KUV::ReadOnly))
+        if (!m_ownsDevice || !openOwnedFile())
             return false;
     }
     if (m_nextDelay == 0 && canRead(m_device)) {
@@ -99,28 +108,58 @@ bool CkuvGif::fill()
         return false;
     if (m_refused)
         return false;
-    if (!m_device->isOpen() && m_ownsDevice) {
-        // A named file is outside input: only a regular file is opened, so
-        // a device or pipe named as a picture cannot hold the reader.
-        const std::string path = static_cast<CkuvFile *>(m_device)->fileName().toStdString();
-        std::string why;
-        if (!CkuvFileGate::check(path, MaxFileBytes, nullptr, &why)) {
-            if (!CkuvFileGate::missing(why))
-                kuvDebug("CkuvGif: cannot read %s: %s", path.c_str(), why.c_str());
-            m_refused = true;
-            return false;
-        }
-        if (!m_device->open(KUV::ReadOnly))
-            return false;
-    }
+    if (!m_device->isOpen() && m_ownsDevice && !openOwnedFile())
+        return false;
     if (!m_device->isReadable())
         return false;
+    // The owned file is read up to the size limit; one byte past it tells a
+    // file that grew while read.
+    const kint64 want = m_ownsDevice ? std::min<kint64>(ReadChunk, MaxFileBytes + 1 - m_device->pos()) : ReadChunk;
     char chunk[ReadChunk];
-    const kint64 got = m_device->read(chunk, ReadChunk);
+    const kint64 got = want > 0 ? m_device->read(chunk, want) : 0;
     if (got <= 0)
         return false;
+    if (m_ownsDevice && m_device->pos() > MaxFileBytes) {
+        kuvDebug("CkuvGif: cannot read %s: grew past %d bytes while read", m_fileName.toStdString().c_str(),
+                 int(MaxFileBytes));
+        m_refused = true;
+        return false;
+    }
     m_buffer.append(chunk, int(got));
     return true;
+}
+
+bool CkuvGif::openOwnedFile()
+{
+    // A named file is outside input: only a regular file within the size is
+    // opened, without blocking, and read only through the gate's descriptor,
+    // so a device or pipe named as a picture, or put in its place, cannot
+    // hold the reader.
+    closeOwnedFile();
+    if (m_refused)
+        return false;
+    const std::string path = m_fileName.toStdString();
+    std::string why;
+    m_fd = CkuvFileGate::openFile(path, MaxFileBytes, nullptr, &why);
+    if (m_fd < 0) {
+        if (!CkuvFileGate::missing(why))
+            kuvDebug("CkuvGif: cannot read %s: %s", path.c_str(), why.c_str());
+        m_refused = true;
+        return false;
+    }
+    if (!static_cast<CkuvFile *>(m_device)->open(m_fd, KUV::ReadOnly)) {
+        closeOwnedFile();
+        return false;
+    }
+    return true;
+}
+
+// The device lets the descriptor go first: it does not own it.
+void CkuvGif::closeOwnedFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 bool CkuvGif::imageIsComing()

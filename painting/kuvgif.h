@@ -62,6 +62,9 @@ private:
     void restart();
     // Reads more of the device into the buffer; false when nothing came.
     bool fill();
+    // Opens the owned file on a descriptor of the file gate.
+    bool openOwnedFile();
+    void closeOwnedFile();
 
     CkuvGifFormat *m_decoder;
     CkuvDevice *m_device = nullptr;
@@ -72,6 +75,10 @@ private:
     int m_loopCount = 0;
     CkuvSize m_screenSize;
     bool m_ownsDevice = false;
+    // The owned file's name and the gate's descriptor it is open on (-1
+    // while it is not).
+    CkuvString m_fileName;
+    int m_fd = -1;
     // The named file is not one to read (said once).
     bool m_refused = false;
     CkuvSize m_scaledSize;

@@ -29,7 +29,7 @@ tsan)
   # the plot's sample thread, which hands samples to the GUI thread; the painter's
   # text measurement, shared by every thread that draws; the text nulls, shared
   # by every thread, and the text blocks, dropped on other threads than their makers'.
-  pattern='^kuv_kernel_(object|thread|threadpool|locks|eventloop|firstpost|datasensor|datasensorqueue|winmessage|shmfifo|concurrent|variant|list|string|bytearray|blockcache)_test$|^kuv_(datastorage|plccommon|datatransfer|protocol|controldata|database)_[a-z0-9_]*_test$|^kuv_network_udp_test$|^kuv_ilom_[a-z0-9_]*_test$|^kuv_serialport_[a-z0-9_]*_test$|^kuv_window_(input|server|display|records|widgetinput)_test$|^kuv_sensor_[a-z0-9_]*_test$|^kuv_plot_samplethread_test$|^kuv_painting_paintertext_test$|^moldhmi_(mainwindow|padparts|pages|program)_test$'
+  pattern='^kuv_kernel_(object|thread|threadpool|locks|eventloop|firstpost|datasensor|datasensorqueue|winmessage|shmfifo|concurrent|variant|holderpool|list|string|bytearray|blockcache)_test$|^kuv_(datastorage|plccommon|datatransfer|protocol|controldata|database)_[a-z0-9_]*_test$|^kuv_network_udp_test$|^kuv_ilom_[a-z0-9_]*_test$|^kuv_serialport_[a-z0-9_]*_test$|^kuv_window_(input|server|display|records|widgetinput|itemblocks)_test$|^kuv_sensor_[a-z0-9_]*_test$|^kuv_plot_samplethread_test$|^kuv_painting_paintertext_test$|^moldhmi_(mainwindow|padparts|pages|program)_test$'
   ;;
 asan)
   dir=build-asan

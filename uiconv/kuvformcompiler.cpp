@@ -1,6 +1,6 @@
 #include "uiconv/kuvformcompiler.h"
 
-#include "kernel/file/kuvfile.h"
+#include "kernel/file/kuvbuffer.h"
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/time/kuvtime.h"
 #include "kernel/xml/kuvdom.h"
@@ -132,7 +132,7 @@ void CkuvFormCompiler::writeHeaderProtectionEnd() { *m_output << "#endif //" << 
 
 bool CkuvFormCompiler::printDependencies()
 {
-    CkuvFile file;
+    CkuvBuffer file;
     if (!m_driver->openInput(&file, m_option->inputFile))
         return false;
     std::unique_ptr<CkuvDomUI> ui = readForm(&file, "kuvuic: file generated with too old version of Form editor\n");

@@ -1,5 +1,6 @@
 #include "uiconv/kuvuidriver.h"
 
+#include "kernel/file/kuvbuffer.h"
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfilegate.h"
 #include "kernel/file/kuvfileinfo.h"
@@ -147,31 +148,33 @@ CkuvDomActionGroup *CkuvUIDriver::actionGroupByName(const CkuvString &name) cons
 }
 CkuvDomAction *CkuvUIDriver::actionByName(const CkuvString &name) const { return byName(m_actions, name); }
 
-bool CkuvUIDriver::openInput(CkuvFile *file, const CkuvString &fileName)
+bool CkuvUIDriver::openInput(CkuvBuffer *form, const CkuvString &fileName)
 {
-    bool opened;
     if (fileName.isEmpty()) {
-        opened = file->open(stdin, KUV::ReadOnly);
+        CkuvFile in;
+        if (!in.open(stdin, KUV::ReadOnly)) {
+            const CkuvString why = kuvform::reason(in.errorString());
+            m_error = CkuvString::fromLatin1("cannot open it") +
+                      (why.isEmpty() ? CkuvString() : CkuvString::fromLatin1(": ") + why);
+            return false;
+        }
+        form->setData(in.readAll());
     } else if (CkuvFileInfo(fileName).isDir()) {
         m_error = CkuvString::fromLatin1("it is a directory");
         return false;
     } else {
-        // A form is outside input: a regular file within the size, so a
-        // device or pipe named as one cannot hold the tool.
+        // A form is outside input: a regular file within the size, opened
+        // without blocking and read through that one descriptor, so a device
+        // or pipe named as one, or put in its place, cannot hold the tool.
+        CkuvByteArray bytes;
         std::string why;
-        if (!CkuvFileGate::check(fileName.toStdString(), MaxFormBytes, nullptr, &why)) {
+        if (!CkuvFileGate::readFile(fileName.toStdString(), MaxFormBytes, &bytes, nullptr, &why)) {
             m_error = CkuvString::fromLatin1("cannot open it: ") + CkuvString::fromStdString(why);
             return false;
         }
-        file->setFileName(fileName);
-        opened = file->open(KUV::ReadOnly);
+        form->setData(bytes);
     }
-    if (!opened) {
-        const CkuvString why = kuvform::reason(file->errorString());
-        m_error = CkuvString::fromLatin1("cannot open it") +
-                  (why.isEmpty() ? CkuvString() : CkuvString::fromLatin1(": ") + why);
-    }
-    return opened;
+    return form->open(KUV::ReadOnly);
 }
 
 bool CkuvUIDriver::printDependencies(const CkuvString &fileName)
@@ -198,7 +201,7 @@ bool CkuvUIDriver::compile(const CkuvString &fileName, CkuvDomUI *ui, CkuvTextSt
 bool CkuvUIDriver::compile(const CkuvString &fileName, CkuvTextStream *output)
 {
     m_error = CkuvString();
-    CkuvFile file;
+    CkuvBuffer file;
     if (!openInput(&file, fileName))
         return false;
     m_option.inputFile = fileName;

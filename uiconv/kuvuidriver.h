@@ -10,7 +10,7 @@
 namespace Zarvik {
 
 class CkuvDomUI;
-class CkuvFile;
+class CkuvBuffer;
 class CkuvDomWidget;
 class CkuvDomLayout;
 class CkuvDomLayoutItem;
@@ -80,9 +80,9 @@ public:
     // a success): one line a user can act on.
     CkuvString errorString() const { return m_error; }
     void setErrorString(const CkuvString &reason) { m_error = reason; }
-    // Opens the named file, or standard input for an empty name, for reading;
-    // on failure the error string says why.
-    bool openInput(CkuvFile *file, const CkuvString &fileName);
+    // Reads the named file, or standard input for an empty name, into form
+    // and opens it for reading; on failure the error string says why.
+    bool openInput(CkuvBuffer *form, const CkuvString &fileName);
     bool compile(const CkuvString &fileName, CkuvDomUI *ui, CkuvTextStream *output = nullptr);
     bool compile(const CkuvString &fileName, CkuvTextStream *output = nullptr);
 

@@ -265,4 +265,49 @@ TEST_F(UnlockedReadTest, ReadersSeeWrittenValuesInWriteOrder)
     EXPECT_EQ(s.queryValue(next - 4).toLongLong(), (long long)(next - 4));
 }
 
+
+// Reloading the dictionary while readers read without the lock: an item in
+// both the old and the new dictionary never reads as absent, one that went
+// away reads as absent afterwards, one that came reads as present.
+TEST_F(UnlockedReadTest, ReloadKeepsItemsThatStayPresent)
+{
+    // Ids 1..300 stay; 301..400 are only in the first, 401..500 only in the second.
+    auto dictionaryOf = [](bool first) {
+        std::string text = "{\"kuv\": [";
+        for (unsigned id = 1; id <= 500; ++id) {
+            if (id > 300 && (id <= 400) != first)
+                continue;
+            text += std::string(id > 1 ? ",\n" : "\n") + "{\"ID\": " + std::to_string(id) + ", \"NameID\": \"n" +
+                    std::to_string(id) +
+                    "\", \"CommSource\": 1, \"DBSource\": 0, \"RW\": 1, \"Block\": 0, \"ValueT\": 3, \"Value\": " +
+                    std::to_string(id) + ", \"DefValue\": 0, \"Max\": 100000, \"Min\": 0}";
+        }
+        return text + "]}";
+    };
+    writeFile("first.json", dictionaryOf(true));
+    writeFile("second.json", dictionaryOf(false));
+    CkuvSafeMemoryStorage s(path("reload.db"), nullptr, 0);
+    s.readConfigFile(path("first.json"), false);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::thread reader([&] {
+        while (!done.load(std::memory_order_acquire))
+            for (unsigned id = 1; id <= 500; ++id) {
+                const CkuvVariant v = s.queryValue(id);
+                if ((id <= 300 && !v.isValid()) || (v.isValid() && v.toUInt() != id))
+                    failures.fetch_add(1);
+            }
+    });
+    for (int round = 0; round < 40; ++round)
+        s.readConfigFile(path(round % 4 == 3 ? "second.json" : "first.json"), false);
+    done.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_EQ(failures.load(), 0);
+    // The last reload was the second dictionary.
+    EXPECT_EQ(s.queryValue(300u).toUInt(), 300u);
+    EXPECT_FALSE(s.queryValue(301u).isValid());
+    EXPECT_EQ(s.queryValue(500u).toUInt(), 500u);
+}
+
 } // namespace

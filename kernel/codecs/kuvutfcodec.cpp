@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -34,6 +35,13 @@ namespace Zarvik {
 namespace {
 
 typedef CkuvTextCodec::ConverterState State;
+
+// The processor's paths the conversions take (the baseline, SSE2 where the
+// target has it, is always taken): lowered by tests, so that each runs on a
+// processor that has a faster one.
+enum { PathsBaseline = 0, PathsSsse3 = 1, PathsAvx2 = 2, PathsAvx512 = 3 };
+int processorPaths();
+std::atomic<int> pathLevel{processorPaths()};
 
 inline bool isHigh(kuint16 u) { return (u & 0xfc00) == 0xd800; }
 inline bool isLow(kuint16 u) { return (u & 0xfc00) == 0xdc00; }
@@ -840,7 +848,6 @@ bool wideDecodeUsable()
     return (xcr0 & 0xe6) == 0xe6;
 }
 
-const bool haveWideDecode = wideDecodeUsable();
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -861,7 +868,7 @@ __attribute__((always_inline)) inline int decodeRun(kuint16 *__restrict &out, co
         return decodeRunLong(out, in, n);
 #endif
 #if defined(KUV_UTF8_AVX512)
-    if (fresh && haveWideDecode) {
+    if (fresh && pathLevel.load(std::memory_order_relaxed) >= PathsAvx512) {
         fresh = false;
         const int wide = decodeRunWide(out, in, n);
         return wide < n ? wide + decodeRunShort(out, in + wide, n - wide) : wide;
@@ -1413,7 +1420,6 @@ KUV_WIDE __attribute__((aligned(64))) int encodeRunWide(unsigned char *&out, con
     return end == WideToPlain ? i + encodeRunPlain(out, s + i, n - i, limit) : i;
 }
 
-const bool haveWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
 
 #if defined(KUV_UTF8_AVX512)
 #if defined(__GNUC__) && !defined(__clang__)
@@ -1617,7 +1623,6 @@ KUV_WIDE512 __attribute__((noinline, aligned(64))) int encodeRunWide512(unsigned
 #endif
 #endif
 
-const bool haveShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 // Below this many units the plain run is the faster one: mixed text has
 // short runs, and the shuffles pay off only over long ones.
 const int ShuffledUnits = 256;
@@ -1630,21 +1635,46 @@ inline int encodeRun(unsigned char *&o, const kuint16 *__restrict s, int n, cons
 {
 #if defined(KUV_UTF8_AVX512)
     // (also without a limit: on mixed text it beats the shuffles)
-    if (haveWideDecode && n >= 16)
+    if (n >= 16 && pathLevel.load(std::memory_order_relaxed) >= PathsAvx512)
         return encodeRunWide512(o, s, n, limit);
 #endif
 #if defined(KUV_UTF8_AVX2)
-    if (limit && haveWide && n >= 16)
+    if (limit && n >= 16 && pathLevel.load(std::memory_order_relaxed) >= PathsAvx2)
         return encodeRunWide(o, s, n, limit);
 #endif
 #if defined(KUV_UTF8_SSSE3)
-    if (!limit && haveShuffles && n >= ShuffledUnits)
+    if (!limit && n >= ShuffledUnits && pathLevel.load(std::memory_order_relaxed) >= PathsSsse3)
         return encodeRunShuffled(o, s, n);
 #endif
     return encodeRunPlain(o, s, n, limit);
 }
 
+int processorPaths()
+{
+#if defined(KUV_UTF8_SSSE3)
+    __builtin_cpu_init();
+#if defined(KUV_UTF8_AVX512)
+    if (wideDecodeUsable())
+        return PathsAvx512;
+#endif
+#if defined(KUV_UTF8_AVX2)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+        return PathsAvx2;
+#endif
+    if (__builtin_cpu_supports("ssse3"))
+        return PathsSsse3;
+#endif
+    return PathsBaseline;
+}
+
 } // namespace
+
+int kuvCapUtf8Paths(int level)
+{
+    const int most = processorPaths();
+    pathLevel.store(level < most ? (level > 0 ? level : 0) : most, std::memory_order_relaxed);
+    return pathLevel.load(std::memory_order_relaxed);
+}
 
 // ---- CkuvUtf8 ----------------------------------------------------------------
 

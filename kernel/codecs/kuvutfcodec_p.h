@@ -6,6 +6,11 @@
 
 namespace Zarvik {
 
+// For tests: caps the processor's paths the UTF-8 conversions take at level
+// (0 the baseline, 1 SSSE3, 2 AVX2, 3 AVX-512; not beyond what the processor
+// has) and returns the level now in force. Not while other threads convert.
+KUV_EXPORT int kuvCapUtf8Paths(int level);
+
 enum CkuvDataEndianness { DetectEndianness = 0, BigEndianness = 1, LittleEndianness = 2 };
 
 struct KUV_EXPORT CkuvUtf8 {

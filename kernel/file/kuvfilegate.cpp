@@ -146,38 +146,6 @@ bool CkuvFileGate::readFile(const std::string &path, kint64 maxBytes, CkuvByteAr
     return ok || refuse(who, path, reason, why);
 }
 
-void CkuvFileBytes::clear()
-{
-    if (m_map)
-        kuv_unmap_file(m_map, m_mapSize);
-    m_map = nullptr;
-    m_mapSize = 0;
-    m_bytes = CkuvByteArray();
-}
-
-bool CkuvFileGate::mapFile(const std::string &path, kint64 maxBytes, CkuvFileBytes *bytes, const char *who,
-                           std::string *why)
-{
-    bytes->clear();
-    std::string reason;
-    const int fd = openRegular(path, O_RDONLY, 0, &reason);
-    if (fd < 0)
-        return refuse(who, path, reason, why);
-    // A size of 0 may hide content (as in /proc): such files are read.
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= std::min(maxBytes, largestArray)) {
-        if (void *map = kuv_map_file(fd, st.st_size)) {
-            ::close(fd);
-            bytes->m_map = map;
-            bytes->m_mapSize = st.st_size;
-            return true;
-        }
-    }
-    const bool ok = readDescriptor(fd, maxBytes, &bytes->m_bytes, &reason);
-    ::close(fd);
-    return ok || refuse(who, path, reason, why);
-}
-
 bool CkuvFileGate::readFile(const CkuvString &path, kint64 maxBytes, CkuvByteArray *data, const char *who,
                             std::string *why)
 {
@@ -186,21 +154,24 @@ bool CkuvFileGate::readFile(const CkuvString &path, kint64 maxBytes, CkuvByteArr
 
 bool CkuvFileGate::missing(const std::string &why) { return why == std::strerror(ENOENT); }
 
-bool CkuvFileGate::check(const std::string &path, kint64 maxBytes, const char *who, std::string *why)
+int CkuvFileGate::openFile(const std::string &path, kint64 maxBytes, const char *who, std::string *why)
 {
     std::string reason;
     const int fd = openRegular(path, O_RDONLY, 0, &reason);
-    if (fd < 0)
-        return refuse(who, path, reason, why);
+    if (fd < 0) {
+        refuse(who, path, reason, why);
+        return -1;
+    }
     struct stat st;
-    const bool sized = ::fstat(fd, &st) == 0;
-    const int error = errno;
+    if (::fstat(fd, &st) != 0)
+        reason = std::strerror(errno);
+    else if (st.st_size > maxBytes)
+        reason = largerThan(maxBytes);
+    else
+        return fd;
     ::close(fd);
-    if (!sized)
-        return refuse(who, path, std::strerror(error), why);
-    if (st.st_size > maxBytes)
-        return refuse(who, path, largerThan(maxBytes), why);
-    return true;
+    refuse(who, path, reason, why);
+    return -1;
 }
 
 } // namespace Zarvik

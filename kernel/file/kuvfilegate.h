@@ -17,32 +17,6 @@
 
 namespace Zarvik {
 
-// The bytes of a whole file for a reader that keeps them long and never
-// writes them (font faces). Where the system allows, the file is mapped
-// read-only: nothing is copied, only the pages read are brought in, and
-// they are the system's file cache. Elsewhere (Windows, a file whose size
-// says 0, a refused mapping) the bytes are read. A mapping outlives a file
-// replaced by a new one under its name; a file cut short in place while
-// mapped is not supported.
-class KUV_EXPORT CkuvFileBytes {
-public:
-    CkuvFileBytes() = default;
-    ~CkuvFileBytes() { clear(); }
-    CkuvFileBytes(const CkuvFileBytes &) = delete;
-    CkuvFileBytes &operator=(const CkuvFileBytes &) = delete;
-
-    const char *data() const { return m_map ? static_cast<const char *>(m_map) : m_bytes.constData(); }
-    kint64 size() const { return m_map ? m_mapSize : m_bytes.size(); }
-    bool isMapped() const { return m_map != nullptr; }
-    void clear();
-
-private:
-    friend class CkuvFileGate;
-    void *m_map = nullptr;
-    kint64 m_mapSize = 0;
-    CkuvByteArray m_bytes;
-};
-
 class KUV_EXPORT CkuvFileGate {
 public:
     // Reads the whole file at path into *data when it is a regular file of
@@ -54,10 +28,12 @@ public:
     static bool readFile(const CkuvString &path, kint64 maxBytes, CkuvByteArray *data, const char *who,
                          std::string *why = nullptr);
 
-    // For loaders that hand a path to a library (cairo, FreeType): whether
-    // the path names a regular file of at most maxBytes bytes, with the same
-    // reasons and line as readFile.
-    static bool check(const std::string &path, kint64 maxBytes, const char *who, std::string *why = nullptr);
+    // For loaders that read through a descriptor themselves: path opened
+    // read-only (the open does not block) when it is a regular file of at
+    // most maxBytes bytes; otherwise -1, with the same reasons and line as
+    // readFile. The caller reads only through the descriptor, stops at
+    // maxBytes (the file may grow) and closes it.
+    static int openFile(const std::string &path, kint64 maxBytes, const char *who, std::string *why = nullptr);
     // Whether a reason says that there is no such file.
     static bool missing(const std::string &why);
 
@@ -71,10 +47,6 @@ public:
     // Reads at most maxBytes from an open regular file's start; fails on a
     // read error, on more bytes than maxBytes, or when the array cannot grow.
     static bool readDescriptor(int fd, kint64 maxBytes, CkuvByteArray *data, std::string *why = nullptr);
-    // As readFile, into *bytes, mapped where the system allows (see
-    // CkuvFileBytes).
-    static bool mapFile(const std::string &path, kint64 maxBytes, CkuvFileBytes *bytes, const char *who,
-                        std::string *why = nullptr);
 };
 
 } // namespace Zarvik

@@ -1,8 +1,8 @@
 #include "kernel/text/kuvbytearray.h"
 #include "kernel/text/kuvbytearray_p.h"
-#include "kernel/text/kuvblockcache_p.h"
 
 #include "kernel/text/kuvbytearraymatcher.h"
+#include "kernel/thread/kuvblockpool_p.h"
 #include "kernel/kuvlist.h"
 #include "kernel/text/kuvtextalgorithms_p.h"
 #include "kernel/text/kuvtextunicodetables.h"
@@ -37,7 +37,7 @@ CkuvByteArray::Data *kuvAllocateByteArrayData(int alloc)
 {
     if (alloc < 0 || alloc > MaxAlloc)
         return nullptr;
-    auto *x = static_cast<CkuvByteArray::Data *>(CkuvBlockCache::take(blockBytes(alloc)));
+    auto *x = static_cast<CkuvByteArray::Data *>(CkuvBlockPool::take(blockBytes(alloc)));
     if (!x)
         return nullptr;
     new (&x->ref) CkuvRefCount(1);
@@ -63,7 +63,7 @@ inline bool isSpaceByte(char c) { return std::isspace(static_cast<unsigned char>
 
 void CkuvByteArray::freeData(Data *x)
 {
-    CkuvBlockCache::give(x, blockBytes(x));
+    CkuvBlockPool::give(x, blockBytes(x));
 }
 
 CkuvByteArray::CkuvByteArray(const char *str)
@@ -149,7 +149,7 @@ CkuvByteArray &CkuvByteArray::operator=(const char *str)
 
 CkuvByteArray CkuvByteArray::fromRawData(const char *data, int size)
 {
-    auto *x = static_cast<Data *>(CkuvBlockCache::take(blockBytes(0)));
+    auto *x = static_cast<Data *>(CkuvBlockPool::take(blockBytes(0)));
     if (!x)
         return CkuvByteArray();
     new (&x->ref) CkuvRefCount(1);
@@ -178,7 +178,7 @@ bool CkuvByteArray::reallocData(int alloc)
         return false;
     if (d->ref == 1 && d->data == d->array) {
         const std::size_t keep = blockBytes(std::min(d->size, alloc));
-        auto *x = static_cast<Data *>(CkuvBlockCache::resize(d, blockBytes(d->alloc), blockBytes(alloc), keep));
+        auto *x = static_cast<Data *>(CkuvBlockPool::resize(d, blockBytes(d->alloc), blockBytes(alloc), keep));
         if (!x)
             return false;
         x->alloc = alloc;

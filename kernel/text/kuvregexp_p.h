@@ -72,16 +72,29 @@ public:
         MaxAnchorDepth = 128,           // nesting of anchor alternations
         MaxWorkArea = 1 << 23,          // ints of the match work area
     };
-    // Compile work is counted in vector element steps; a map entry or a
-    // state costs about as much as MapEntryCost of them.
-    static const long long MaxCompileWork = 1LL << 24;
-    enum { MapEntryCost = 16 };
+    // Compile work is counted in vector element steps (about a nanosecond
+    // each); everything else is charged at what it costs in them: a map entry
+    // or a state, a transition's anchor node, a unit of a class's Latin-1
+    // table (folded both ways without case), the box of an atom copied for a
+    // count and an engine's fixed cost. A pattern may spend PatternUnitWork per unit of its length (its
+    // own atoms and joins) and MaxCompileWork beyond that: the budget keeps
+    // the copies, joins and engines of any pattern to a few milliseconds.
+    static const long long MaxCompileWork = 1LL << 23;
+    enum {
+        PatternUnitWork = 512,
+        MapEntryCost = 16,
+        AnchorNodeCost = 256,
+        ClassTableCost = 256 * 4,
+        FoldedClassTableCost = 256 * 16,
+        EngineCost = 4096,
+        BoxCost = 1024,
+    };
     // An anchor map entry a box copies from another while they are joined:
     // runs of boxes that may match empty copy every entry so far at each
     // step, into fresh nodes, at many times the cost of a plain entry.
     enum { AnchorEntryCost = 256 };
     // Units of heuristic text copied while compiling.
-    static const long long MaxTextWork = 1LL << 26;
+    static const long long MaxTextWork = 1LL << 22;
 
     struct CharClass {
         struct Range {
@@ -181,6 +194,8 @@ public:
     // are read from that trail without running again.
     kuint64 matchSerial = 0;
     bool capturesOfKeptTrail(std::vector<int> &positions);
+    // The compile work counted, lookaheads' engines included.
+    long long compileWork() const { return work->spent; }
 
     int refCount;
     bool valid;
@@ -208,7 +223,11 @@ public:
     std::vector<AnchorAlternation> alternations;
 
 private:
-    CkuvRegExpEngine(bool caseSensitive, int depth, long long *work);
+    struct Work {
+        long long spent = 0;
+        long long limit = MaxCompileWork;
+    };
+    CkuvRegExpEngine(bool caseSensitive, int depth, Work *work);
     void setup(bool caseSensitive);
 
     // Tokenizer.
@@ -221,6 +240,7 @@ private:
     void skipChars(int n);
     void error(const char *message);
     bool charge(long long amount);
+    static bool sameClass(const CharClass &a, const CharClass &b);
     void limit(const char *message);
 
     // Parser.
@@ -276,9 +296,11 @@ private:
     bool aborted = false;
     int depth = 0;        // nesting at which this engine was started
     int nesting = 0;      // current nesting while parsing
-    long long ownWork = 0;
+    Work ownWork;
     long long textWork = 0;
-    long long *work;      // shared by an engine and its lookahead engines
+    // Depth of the counted repetitions whose copies are being parsed.
+    int copying = 0;
+    Work *work;           // shared by an engine and its lookahead engines
 
     // Match state.
     const kuint16 *in = nullptr;

@@ -122,6 +122,9 @@ void CkuvRegExpEngine::CharClass::clear()
 CkuvRegExpEngine::CkuvRegExpEngine(const kuint16 *pattern, int length, bool cs)
     : work(&ownWork)
 {
+    // Work in proportion to the pattern's length is its own; the budget
+    // bounds what copies and joins add to it.
+    ownWork.limit = MaxCompileWork + PatternUnitWork * static_cast<long long>(std::max(length, 0));
     setup(cs);
     valid = (parse(pattern, length) == length);
     if (!valid) {
@@ -130,7 +133,7 @@ CkuvRegExpEngine::CkuvRegExpEngine(const kuint16 *pattern, int length, bool cs)
     }
 }
 
-CkuvRegExpEngine::CkuvRegExpEngine(bool cs, int startDepth, long long *sharedWork)
+CkuvRegExpEngine::CkuvRegExpEngine(bool cs, int startDepth, Work *sharedWork)
     : depth(startDepth), work(sharedWork)
 {
     setup(cs);
@@ -171,17 +174,25 @@ void CkuvRegExpEngine::limit(const char *message)
     aborted = true;
 }
 
-// Counts compile work; past the budget the pattern is refused.
+// Counts compile work; work past the budget is refused (and not counted:
+// it is not done).
 bool CkuvRegExpEngine::charge(long long amount)
 {
     if (aborted)
         return false;
-    *work += amount;
-    if (*work > MaxCompileWork) {
+    if (amount > work->limit - work->spent) {
         limit(RXERR_SIZE);
         return false;
     }
+    work->spent += amount;
     return true;
+}
+
+bool CkuvRegExpEngine::sameClass(const CharClass &a, const CharClass &b)
+{
+    return a.categories == b.categories && a.negative == b.negative && a.ranges.size() == b.ranges.size()
+           && std::equal(a.ranges.begin(), a.ranges.end(), b.ranges.begin(),
+                         [](const CharClass::Range &x, const CharClass::Range &y) { return x.from == y.from && x.to == y.to; });
 }
 
 // ---------------------------------------------------------------- tokenizer
@@ -547,8 +558,9 @@ void CkuvRegExpEngine::addPlusTransitions(const std::vector<int> &from, const st
 
 void CkuvRegExpEngine::addAnchors(int from, int to, int a)
 {
-    // A node now, and later a lookup and the capture steps of its transition.
-    if (!charge(4 * MapEntryCost))
+    // A node now (in a map that may hold thousands), and later a lookup and
+    // the capture steps of its transition.
+    if (!charge(AnchorNodeCost))
         return;
     State &st = *states[from];
     if (!st.transitionAnchors)
@@ -902,15 +914,18 @@ int CkuvRegExpEngine::parse(const kuint16 *pattern, int length)
     if (areaSize > MaxWorkArea)
         limit(RXERR_SIZE);
 
-    // Flattening builds a Latin-1 table of 256 units per class (each folded
-    // twice without case). In a lookahead's engine that is a cost of every
-    // copy: thirteen lookaheads a level, nested, build engines by the
-    // thousand, and the tables count against the shared budget. (The tables
-    // of the pattern's own engine grow with its states, bounded already.)
-    if (work != &ownWork) {
-        const long long tableSteps = caseSensitive ? 256 : 3 * 256;
-        charge(static_cast<long long>(classes.size()) * tableSteps + static_cast<long long>(ns) * MapEntryCost);
-    }
+    // What finishing costs, in every engine: a lookahead's engine is built
+    // for every copy of it (thirteen a level, nested, build engines by the
+    // thousand), so its fixed cost and its tables count as well. Flattening
+    // builds a Latin-1 table of 256 units per class, each unit looked up in
+    // the category table and, without case, folded both ways.
+    // (A class copied for a count takes its table from the copy before it.)
+    long long tables = 0;
+    for (size_t c = 0; c < classes.size(); ++c)
+        tables += c == 0 || !sameClass(*classes[c], *classes[c - 1]);
+    const long long tableSteps = caseSensitive ? ClassTableCost : FoldedClassTableCost;
+    charge(EngineCost + tables * tableSteps + static_cast<long long>(classes.size()) * MapEntryCost
+           + static_cast<long long>(ns) * MapEntryCost + areaSize / 4);
 
     if (!errorText.empty())
         return -1;
@@ -988,6 +1003,10 @@ void CkuvRegExpEngine::finishStates()
     latin1Members.assign(classes.size() * 4, 0);
     for (size_t c = 0; c < classes.size(); ++c) {
         const CharClass &cc = *classes[c];
+        if (c > 0 && sameClass(cc, *classes[c - 1])) {
+            std::copy_n(&latin1Members[(c - 1) * 4], 4, &latin1Members[c * 4]);
+            continue;
+        }
         bool raw[256];
         for (int ch = 0; ch < 256; ++ch)
             raw[ch] = cc.categories != 0 && (cc.categories & (1 << KuvRegExpChar::category(kuint16(ch)))) != 0;
@@ -1330,13 +1349,17 @@ void CkuvRegExpEngine::parseFactor(Box *box)
         int afterLook = lookChar;
 
         Box rightBox(this);
+        ++copying;
         for (int i = 0; i < beta + alpha && !aborted; ++i) {
             tokenStart = savedTokenStart;
             readPos = savedReadPos;
             lookChar = savedLookChar;
             token = savedToken;
-            if (savedClass)
+            if (savedClass) {
+                if (!charge(static_cast<long long>(savedClass->ranges.size())))
+                    break;
                 *tokenClass = *savedClass;
+            }
             repMin = repMax = 0;
             Box leftBox(this);
             parseAtom(&leftBox);
@@ -1347,6 +1370,7 @@ void CkuvRegExpEngine::parseFactor(Box *box)
                 break;
             rightBox = std::move(leftBox);
         }
+        --copying;
         if (!aborted) {
             rightBox.cat(*box);
             *box = std::move(rightBox);
@@ -1365,8 +1389,11 @@ void CkuvRegExpEngine::parseFactor(Box *box)
 
 void CkuvRegExpEngine::parseAtom(Box *box)
 {
-    // Every parse counts: copies of an empty group make nothing else to count.
-    if (!charge(MapEntryCost))
+    // Every parse counts: copies of an empty group make nothing else to
+    // count. A copy for a count is charged at what its box costs (its tables
+    // and texts set up, joined and moved); the pattern's own atoms, as many
+    // as its length, at a map entry's.
+    if (!charge(copying ? BoxCost : MapEntryCost))
         return;
     CkuvRegExpEngine *eng = nullptr;
     bool neg = false;

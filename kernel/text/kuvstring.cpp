@@ -2,8 +2,8 @@
 
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/codecs/kuvutfcodec_p.h"
-#include "kernel/text/kuvblockcache_p.h"
 #include "kernel/text/kuvstringlist.h"
+#include "kernel/thread/kuvblockpool_p.h"
 #include "kernel/text/kuvstringmatcher.h"
 #include "kernel/text/kuvtextalgorithms_p.h"
 #include "kernel/text/kuvtextunicodetables.h"
@@ -91,7 +91,7 @@ CkuvString::Data *CkuvString::allocateData(int alloc)
 {
     if (alloc < 0 || alloc > MaxAlloc)
         return nullptr;
-    Data *x = static_cast<Data *>(CkuvBlockCache::take(blockBytes(alloc)));
+    Data *x = static_cast<Data *>(CkuvBlockPool::take(blockBytes(alloc)));
     if (!x)
         return nullptr;
     new (&x->ref) CkuvRefCount(1);
@@ -105,7 +105,7 @@ CkuvString::Data *CkuvString::allocateData(int alloc)
 
 void CkuvString::free(Data *x)
 {
-    CkuvBlockCache::give(x, blockBytes(x));
+    CkuvBlockPool::give(x, blockBytes(x));
 }
 
 bool CkuvString::reallocData(int alloc)
@@ -114,7 +114,7 @@ bool CkuvString::reallocData(int alloc)
         return false;
     if (d->ref == 1 && d->data == d->array) {
         const std::size_t keep = blockBytes(std::min(d->size, alloc));
-        Data *x = static_cast<Data *>(CkuvBlockCache::resize(d, blockBytes(d->alloc), blockBytes(alloc), keep));
+        Data *x = static_cast<Data *>(CkuvBlockPool::resize(d, blockBytes(d->alloc), blockBytes(alloc), keep));
         if (!x)
             return false;
         x->alloc = alloc;
@@ -348,7 +348,7 @@ CkuvString CkuvString::fromUtf16(const unsigned short *unicode, int size)
 
 CkuvString CkuvString::fromRawData(const CkuvChar *unicode, int size)
 {
-    Data *x = static_cast<Data *>(CkuvBlockCache::take(blockBytes(0)));
+    Data *x = static_cast<Data *>(CkuvBlockPool::take(blockBytes(0)));
     if (!x)
         return CkuvString();
     new (&x->ref) CkuvRefCount(1);

@@ -1,12 +1,18 @@
+// Threads: fonts are made and drawn with on any thread; the locks guard the
+// table of font files read and the table of bold and italic faces.
+
 #include "kernel/tools/kuvfont.h"
+#include "kernel/tools/kuvfont_p.h"
 #include "kernel/file/kuvfilegate.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/tools/kuvgeometryvariant_p.h"
 
 #include <cairo-ft.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <ft2build.h>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include FT_FREETYPE_H
@@ -15,6 +21,61 @@ namespace Zarvik {
 
 namespace {
 
+// Font files larger than this are refused.
+const kint64 maxFontBytes = 128 * 1024 * 1024;
+
+typedef std::shared_ptr<const CkuvByteArray> FontBytes;
+
+// A font file's bytes, read whole into memory through the gate. A face never
+// reads its file again, so a file cut short or rewritten in place under it
+// (a copy over it) changes nothing the face holds. The faces of one file
+// share one copy while any of them lives; a file changed since (another
+// size or time) is read afresh. Any thread; the lock guards the table.
+FontBytes fontBytes(const std::string &path, kint64 maxBytes, std::string *why)
+{
+    const int fd = CkuvFileGate::openRegular(path, O_RDONLY, 0, why);
+    if (fd < 0)
+        return nullptr;
+    // The file as opened: its path, inode, size and times (to the
+    // nanosecond where the system keeps them).
+    struct stat st;
+    std::string key;
+    if (::fstat(fd, &st) == 0) {
+        key = path + '\n' + std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
+              std::to_string(st.st_size);
+#if defined(_WIN32)
+        key += ' ' + std::to_string(st.st_mtime) + ' ' + std::to_string(st.st_ctime);
+#else
+        for (const timespec &t : {st.st_mtim, st.st_ctim})
+            key += ' ' + std::to_string(t.tv_sec) + '.' + std::to_string(t.tv_nsec);
+#endif
+    }
+    static CkuvMutex lock;
+    static std::map<std::string, std::weak_ptr<const CkuvByteArray>> files;
+    if (!key.empty()) {
+        CkuvMutexLocker locker(&lock);
+        auto it = files.find(key);
+        FontBytes shared = it == files.end() ? nullptr : it->second.lock();
+        if (shared && shared->size() <= maxBytes) {
+            ::close(fd);
+            return shared;
+        }
+    }
+    CkuvByteArray bytes;
+    const bool read = CkuvFileGate::readDescriptor(fd, maxBytes, &bytes, why);
+    ::close(fd);
+    if (!read)
+        return nullptr;
+    FontBytes made = std::make_shared<const CkuvByteArray>(bytes);
+    if (!key.empty()) {
+        CkuvMutexLocker locker(&lock);
+        for (auto it = files.begin(); it != files.end();)
+            it = it->second.expired() ? files.erase(it) : std::next(it);
+        files[key] = made;
+    }
+    return made;
+}
+
 // The FreeType library and face behind one cairo face, over the file's
 // bytes. cairo may keep the face after the last font lets it go (a
 // painter's context, its font caches), so the face's own destruction
@@ -22,7 +83,7 @@ namespace {
 struct CkuvFreetypeData {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    CkuvFileBytes bytes;
+    FontBytes bytes;
 };
 
 cairo_user_data_key_t freetypeKey;
@@ -35,24 +96,18 @@ void releaseFreetype(void *p)
     delete ft;
 }
 
-// Font files larger than this are refused.
-const kint64 maxFontBytes = 128 * 1024 * 1024;
-
-cairo_font_face_t *openFace(const std::string &path)
+cairo_font_face_t *openFace(const FontBytes &bytes)
 {
-    // The face is made from the bytes the gate gives: the file is closed at
-    // once (no lock on it while the program runs, on Windows none that
-    // stops it being replaced) and is the one the gate checked. Mapped, a
-    // face of several megabytes costs at start only the pages its glyphs
-    // are read from, not a copy of the whole file.
+    // The file is closed already: no lock on it while the program runs (on
+    // Windows none that stops it being replaced).
     CkuvFreetypeData *ft = new CkuvFreetypeData;
-    if (!CkuvFileGate::mapFile(path, maxFontBytes, &ft->bytes, "CkuvFont") ||
-        FT_Init_FreeType(&ft->library) != 0) {
+    ft->bytes = bytes;
+    if (FT_Init_FreeType(&ft->library) != 0) {
         delete ft;
         return nullptr;
     }
-    if (FT_New_Memory_Face(ft->library, reinterpret_cast<const FT_Byte *>(ft->bytes.data()),
-                           FT_Long(ft->bytes.size()), 0, &ft->face) != 0) {
+    if (FT_New_Memory_Face(ft->library, reinterpret_cast<const FT_Byte *>(ft->bytes->constData()),
+                           FT_Long(ft->bytes->size()), 0, &ft->face) != 0) {
         FT_Done_FreeType(ft->library);
         delete ft;
         return nullptr;
@@ -119,9 +174,27 @@ CkuvFont::CkuvFont() : d(new CkuvFontData) {}
 CkuvFont::CkuvFont(const std::string &fontFile) : CkuvFont()
 {
     const std::string file = findFile(fontFile);
-    d->face = file.empty() ? nullptr : openFace(file);
-    if (d->face)
+    if (file.empty())
+        return;
+    std::string why;
+    const FontBytes bytes = fontBytes(file, maxFontBytes, &why);
+    if (!bytes)
+        kuvDebug("CkuvFont: cannot read %s: %s", file.c_str(), why.c_str());
+    else if ((d->face = openFace(bytes)) != nullptr)
         d->key = file;
+}
+
+CkuvFont kuvFontFromFile(const std::string &path, kint64 maxBytes, std::string *why)
+{
+    CkuvFont font;
+    if (const FontBytes bytes = fontBytes(path, maxBytes, why)) {
+        font.d->face = openFace(bytes);
+        if (font.d->face)
+            font.d->key = path;
+        else
+            *why = "not a font file";
+    }
+    return font;
 }
 
 CkuvFont::CkuvFont(const CkuvFont &other) : CkuvFont()

@@ -82,6 +82,7 @@ public:
     cairo_font_face_t *styledFace() const;
 
 private:
+    friend KUV_EXPORT CkuvFont kuvFontFromFile(const std::string &path, kint64 maxBytes, std::string *why);
     CkuvFontData *d;
 };
 

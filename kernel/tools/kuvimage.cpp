@@ -80,21 +80,12 @@ cairo_status_t readPngBytes(void *closure, unsigned char *data, unsigned int len
     return CAIRO_STATUS_SUCCESS;
 }
 
-// PNG into a surface of our own, or null. The file is outside input: it is
-// read through the file gate and decoded from memory. cairo keeps the file's
-// bytes with the decoded surface, and such a surface may not be marked dirty;
-// flushing it lets them go, so it is kept as it is. Should they stay, the
-// pixels go into a plain surface instead.
-cairo_surface_t *loadPng(const std::string &path)
+// PNG bytes into a surface of our own, or null. cairo keeps the file's
+// bytes with the decoded surface, and such a surface may not be marked
+// dirty; flushing it lets them go, so it is kept as it is. Should they stay,
+// the pixels go into a plain surface instead.
+cairo_surface_t *decodePng(const CkuvByteArray &bytes)
 {
-    CkuvByteArray bytes;
-    std::string why;
-    if (!CkuvFileGate::readFile(path, maxPngBytes, &bytes, nullptr, &why)) {
-        // A missing picture is the caller's to report.
-        if (!CkuvFileGate::missing(why))
-            kuvDebug("CkuvImage: cannot read %s: %s", path.c_str(), why.c_str());
-        return nullptr;
-    }
     PngBytes in = {&bytes, 0};
     cairo_surface_t *png = checked(cairo_image_surface_create_from_png_stream(readPngBytes, &in));
     if (!png)
@@ -111,6 +102,21 @@ cairo_surface_t *loadPng(const std::string &path)
         copyRows(png, s);
     cairo_surface_destroy(png);
     return s;
+}
+
+// A PNG file is outside input: it is read through the file gate and
+// decoded from memory.
+cairo_surface_t *loadPng(const std::string &path)
+{
+    CkuvByteArray bytes;
+    std::string why;
+    if (!CkuvFileGate::readFile(path, maxPngBytes, &bytes, nullptr, &why)) {
+        // A missing picture is the caller's to report.
+        if (!CkuvFileGate::missing(why))
+            kuvDebug("CkuvImage: cannot read %s: %s", path.c_str(), why.c_str());
+        return nullptr;
+    }
+    return decodePng(bytes);
 }
 
 // Halves rounded; 255 and 0 alpha are exact.
@@ -283,6 +289,12 @@ int CkuvImage::strideForWidth(int width, KUV::ImageFormat format)
 bool CkuvImage::fromPng(const std::string &path)
 {
     adopt(loadPng(path));
+    return d->surface != nullptr;
+}
+
+bool CkuvImage::fromPngData(const CkuvByteArray &png)
+{
+    adopt(decodePng(png));
     return d->surface != nullptr;
 }
 

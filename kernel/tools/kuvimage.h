@@ -34,6 +34,7 @@ enum FillColorMode {
 
 namespace Zarvik {
 
+class CkuvByteArray;
 struct CkuvImageData;
 
 class KUV_EXPORT CkuvImage {
@@ -71,6 +72,8 @@ public:
 
     // False when the file cannot be read; the image is then null.
     bool fromPng(const std::string &path);
+    // The same from a PNG file's bytes that the caller has read.
+    bool fromPngData(const CkuvByteArray &png);
     // cairo's status, 0 on success; a null image writes nothing and fails.
     int toPng(const std::string &path) const;
 

@@ -1,6 +1,6 @@
 #include "kernel/variant/kuvvariant.h"
 #include "kernel/variant/kuvvariant_p.h"
-#include "kernel/variant/kuvholderpool_p.h"
+#include "kernel/thread/kuvblockpool_p.h"
 
 #include "kernel/kuvbitarray.h"
 #include "kernel/text/kuvbytearray.h"
@@ -175,15 +175,17 @@ bool isPointerType(unsigned type)
 }
 
 // The shared holder of a std::string and the text in one block, from the
-// holder pool: large item models hold one per text cell.
+// block pools: large item models hold one per text cell, and the general
+// allocator's work on them (and its merging of the freed ones when a large
+// table goes) cost about a quarter of building and clearing a model.
 struct StringHolder : PrivateShared {
-    static void *operator new(std::size_t) { return CkuvHolderPool::take(); }
-    static void operator delete(void *p) { CkuvHolderPool::give(p); }
+    static void *operator new(std::size_t size) { return CkuvBlockPool::allocate(size); }
+    static void operator delete(void *p, std::size_t size) { CkuvBlockPool::give(p, size); }
     StringHolder() : PrivateShared(&text) {}
     explicit StringHolder(const std::string &s) : PrivateShared(&text), text(s) {}
     std::string text;
 };
-static_assert(sizeof(StringHolder) <= CkuvHolderPool::Capacity, "a string holder fits a pool block");
+static_assert(alignof(StringHolder) <= CkuvBlockPool::Alignment, "a string holder fits a pool block");
 
 void constructThroughRegistry(Private *x, const void *copy)
 {

@@ -17,6 +17,7 @@
 #include "kernel/text/kuvlocale.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/tools/kuvfont.h"
+#include "moldhmi/combinedpage.h"
 #include "moldhmi/custommousearea.h"
 #include "moldhmi/hmifont.h"
 #include "moldhmi/mainwindow.h"
@@ -233,17 +234,90 @@ TEST_F(Panel, EachPageButtonShowsItsPageAndTitle)
     EXPECT_EQ(visiblePages(w), 1);
 }
 
-// A key is echoed once, under the name of the widget that has the focus,
-// although it climbs to the window when nobody takes it.
-TEST_F(Panel, KeysAreEchoedOnceEach)
+// Every key press and release is echoed at each delivery: once under the
+// field that takes it, and under every widget up to the window for a key
+// that nobody takes and so climbs.
+TEST_F(Panel, KeysAreEchoedAtEachDelivery)
 {
     MainWindow *w = open();
+    // The lines of a key that climbs from `from` to the window.
+    auto climb = [](CkuvWidget *from, int type) {
+        std::string lines;
+        for (CkuvWidget *c = from; c; c = c->isWindow() ? nullptr : c->parentWidget())
+            lines += c->name() + " : " + std::to_string(type) + "\n";
+        return lines;
+    };
+    ASSERT_TRUE(tapPageButton(MainWindow::ClampPage));
+    CkuvAbstractSpinBox *field = pageField(MainWindow::ClampPage);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(tap(kuvpanel::PageField[MainWindow::ClampPage].at));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->focusWidget() == field; }));
+    {
+        // The field takes the digit's press; its release climbs.
+        kuvtest::StdoutCapture out;
+        ASSERT_TRUE(m_tap.stroke('5', '5'));
+        EXPECT_EQ(out.text(), field->name() + " : 6\n" + climb(field, 7));
+    }
+    // The read-only field of the overview takes no letter.
+    ASSERT_TRUE(tapPageButton(MainWindow::OverviewPage));
+    CkuvAbstractSpinBox *shown = pageField(MainWindow::OverviewPage);
     ASSERT_TRUE(tap(kuvpanel::PageField[MainWindow::OverviewPage].at));
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->focusWidget() == pageField(MainWindow::OverviewPage); }));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return w->focusWidget() == shown; }));
+    EXPECT_EQ(climb(shown, 6), "ckuvDoubleSpinBoxSensor : 6\nOverView : 6\nview : 6\nMainWindow : 6\n");
     kuvtest::StdoutCapture out;
-    ASSERT_TRUE(m_tap.key(0x41, true));
-    ASSERT_TRUE(m_tap.key(0x41, false));
-    EXPECT_EQ(out.text(), "ckuvDoubleSpinBoxSensor : 6\nckuvDoubleSpinBoxSensor : 7\n");
+    ASSERT_TRUE(m_tap.stroke(0x41));
+    EXPECT_EQ(out.text(), climb(shown, 6) + climb(shown, 7));
+}
+
+// The page buttons' connections carry their handlers' signature texts as
+// ids: connected again under those ids, other slots replace the window's
+// own (a tap then switches nothing), and the named handlers switch pages.
+TEST_F(Panel, PageButtonsConnectToTheirNamedHandlers)
+{
+    MainWindow *w = open();
+    Ui_MainWindow *ui = w->ui();
+    struct Button {
+        MainWindow::Page page;
+        const char *id;
+        void (MainWindow::*handler)(bool);
+    } const buttons[] = {
+        {MainWindow::OverviewPage, "MainWindow::overView_onToggled(bool checked)", &MainWindow::overView_onToggled},
+        {MainWindow::ClampPage, "MainWindow::moldBtn_onToggled(bool checked)", &MainWindow::moldBtn_onToggled},
+        {MainWindow::InjectionPage, "MainWindow::injeBtn_onToggled(bool checked)", &MainWindow::injeBtn_onToggled},
+        {MainWindow::ChargingPage, "MainWindow::chargeBtn_onToggled(bool checked)", &MainWindow::chargeBtn_onToggled},
+        {MainWindow::EjectorPage, "MainWindow::ejeBtn_onToggled(bool checked)", &MainWindow::ejeBtn_onToggled},
+        {MainWindow::NozzlePage, "MainWindow::nozzleBtn_onToggled(bool checked)", &MainWindow::nozzleBtn_onToggled},
+    };
+    auto connect = [&](const Button &b, std::function<void(bool)> slot) {
+        CkuvConnection::connection(ui->*MainWindow::pageTable[b.page].button, "toggled(bool )", w, std::move(slot),
+                                   kuvConnectionId(w, b.id));
+    };
+    std::vector<int> checked;
+    for (const Button &b : buttons)
+        connect(b, [&checked, b](bool on) {
+            if (on)
+                checked.push_back(b.page);
+        });
+    for (int p = MainWindow::PageCount - 1; p >= 0; --p) {
+        ASSERT_TRUE(tap(kuvpanel::pageButton(p)));
+        ASSERT_TRUE(kuvtest::pumpUntil([&] { return (ui->*MainWindow::pageTable[p].button)->isChecked(); }));
+    }
+    EXPECT_EQ(checked, std::vector<int>({5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(ui->title2->text(), "状态显示");
+    EXPECT_EQ(visiblePages(w), 1);
+    EXPECT_TRUE(w->page(MainWindow::OverviewPage)->isVisible());
+
+    for (const Button &b : buttons)
+        connect(b, [w, b](bool on) { (w->*b.handler)(on); });
+    ASSERT_TRUE(tapPageButton(MainWindow::EjectorPage));
+    EXPECT_EQ(ui->title2->text(), "托模");
+    EXPECT_EQ(visiblePages(w), 1);
+    // The pages are the five areas' own classes.
+    EXPECT_NE(dynamic_cast<ClampIntergrated *>(w->page(MainWindow::ClampPage)), nullptr);
+    EXPECT_NE(dynamic_cast<InjeIntergrated *>(w->page(MainWindow::InjectionPage)), nullptr);
+    EXPECT_NE(dynamic_cast<ChargeIntergrated *>(w->page(MainWindow::ChargingPage)), nullptr);
+    EXPECT_NE(dynamic_cast<EjeIntergrated *>(w->page(MainWindow::EjectorPage)), nullptr);
+    EXPECT_NE(dynamic_cast<NozzleIntergrated *>(w->page(MainWindow::NozzlePage)), nullptr);
 }
 
 // The pad's button opens the pad in its place; the pad's keys edit the

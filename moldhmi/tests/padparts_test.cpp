@@ -97,6 +97,16 @@ public:
     std::vector<double> writes;
 };
 
+// Counts Enter and Close; each Enter hands the pad the given field again.
+void countEnterAndClose(NumPadBox &pad, CkuvWidget *field, int &entered, int &closed)
+{
+    CkuvConnection::connection(&pad, "enterClicked", &pad, std::function<void()>([&pad, field, &entered] {
+                                   ++entered;
+                                   pad.setCurrentInputWidget(field);
+                               }));
+    CkuvConnection::connection(&pad, "closeClicked", &pad, std::function<void()>([&closed] { ++closed; }));
+}
+
 } // namespace
 
 TEST_F(PadParts, KeyAreasEditOnPressAndEnterStartsANewNumber)
@@ -105,11 +115,7 @@ TEST_F(PadParts, KeyAreasEditOnPressAndEnterStartsANewNumber)
     show(pad);
     IntBox box;
     int entered = 0, closed = 0;
-    CkuvConnection::connection(&pad, "enterClicked", &pad, std::function<void()>([&] {
-                                   ++entered;
-                                   pad.setCurrentInputWidget(&box);
-                               }));
-    CkuvConnection::connection(&pad, "closeClicked", &pad, std::function<void()>([&] { ++closed; }));
+    countEnterAndClose(pad, &box, entered, closed);
     // The press edits, the release only restores the picture.
     ASSERT_TRUE(pointerOnKey(pad, '7', 1));
     ASSERT_TRUE(kuvtest::pumpUntil([&] { return pad.entryText() == "7"; }));
@@ -124,6 +130,68 @@ TEST_F(PadParts, KeyAreasEditOnPressAndEnterStartsANewNumber)
     EXPECT_EQ(pad.entryText(), "1");
     ASSERT_TRUE(type(pad, "X"));
     EXPECT_EQ(closed, 1);
+}
+
+// Each key area's press and release reach the pad's handler named after the
+// area, under the handler's signature text as connection id: connected again
+// under those ids, the handlers replace the pad's own connections, so each
+// key still acts once.
+TEST_F(PadParts, KeyAreasReachTheirNamedHandlers)
+{
+    typedef void (NumPadBox::*Handler)();
+    struct Key {
+        int area;
+        char key; // see kuvpanel::padKey
+        Handler pressed, released;
+    } const keys[] = {
+        {2, 'X', &NumPadBox::customMouseArea_2_onPressed, &NumPadBox::customMouseArea_2_onReleased},
+        {3, '9', &NumPadBox::customMouseArea_3_onPressed, &NumPadBox::customMouseArea_3_onReleased},
+        {4, '8', &NumPadBox::customMouseArea_4_onPressed, &NumPadBox::customMouseArea_4_onReleased},
+        {5, '7', &NumPadBox::customMouseArea_5_onPressed, &NumPadBox::customMouseArea_5_onReleased},
+        {6, 'B', &NumPadBox::customMouseArea_6_onPressed, &NumPadBox::customMouseArea_6_onReleased},
+        {7, 'C', &NumPadBox::customMouseArea_7_onPressed, &NumPadBox::customMouseArea_7_onReleased},
+        {8, '6', &NumPadBox::customMouseArea_8_onPressed, &NumPadBox::customMouseArea_8_onReleased},
+        {9, '4', &NumPadBox::customMouseArea_9_onPressed, &NumPadBox::customMouseArea_9_onReleased},
+        {10, '5', &NumPadBox::customMouseArea_10_onPressed, &NumPadBox::customMouseArea_10_onReleased},
+        {11, '3', &NumPadBox::customMouseArea_11_onPressed, &NumPadBox::customMouseArea_11_onReleased},
+        {12, '2', &NumPadBox::customMouseArea_12_onPressed, &NumPadBox::customMouseArea_12_onReleased},
+        {13, '1', &NumPadBox::customMouseArea_13_onPressed, &NumPadBox::customMouseArea_13_onReleased},
+        {14, '-', &NumPadBox::customMouseArea_14_onPressed, &NumPadBox::customMouseArea_14_onReleased},
+        {15, '0', &NumPadBox::customMouseArea_15_onPressed, &NumPadBox::customMouseArea_15_onReleased},
+        {16, '.', &NumPadBox::customMouseArea_16_onPressed, &NumPadBox::customMouseArea_16_onReleased},
+        {17, 'E', &NumPadBox::customMouseArea_17_onPressed, &NumPadBox::customMouseArea_17_onReleased},
+    };
+    NumPadBox pad;
+    show(pad);
+    std::string heard; // the keys whose press and release the handlers got
+    for (const Key &k : keys) {
+        const std::string handler = "NumPadBox::customMouseArea_" + std::to_string(k.area);
+        NumPadBox *p = &pad;
+        CkuvConnection::connection(pad.keyArea(k.area), "pressed()", p, std::function<void()>([p, k, &heard] {
+                                       heard += k.key;
+                                       (p->*k.pressed)();
+                                   }),
+                                   kuvConnectionId(p, (handler + "_onPressed()").c_str()));
+        CkuvConnection::connection(pad.keyArea(k.area), "released()", p, std::function<void()>([p, k, &heard] {
+                                       heard += '^';
+                                       (p->*k.released)();
+                                   }),
+                                   kuvConnectionId(p, (handler + "_onReleased()").c_str()));
+    }
+    IntBox box;
+    int entered = 0, closed = 0;
+    countEnterAndClose(pad, &box, entered, closed);
+    ASSERT_TRUE(type(pad, "C-9876543210.5B"));
+    EXPECT_EQ(pad.entryText(), "-9876543210.");
+    ASSERT_TRUE(type(pad, "C12E"));
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(box.writes, std::vector<int>({12}));
+    ASSERT_TRUE(type(pad, "X"));
+    EXPECT_EQ(closed, 1);
+    std::string expected;
+    for (char c : std::string("C-9876543210.5BC12EX"))
+        expected += std::string(1, c) + "^";
+    EXPECT_EQ(heard, expected);
 }
 
 // Enter writes a number typed since the last Enter that the field takes

@@ -323,11 +323,11 @@ struct Combined {
 TEST_F(PagesTest, CombinedPagesHostTheirPages)
 {
     const std::vector<Combined> all = {
-        {"ClampIntergrated", [] { return new CombinedPage(ClampForm); }, {"模座", "开关模曲线"}, 475, 7},
-        {"InjeIntergrated", [] { return new CombinedPage(InjectionForm); }, {"射出", "射出曲线"}, 475, 8},
-        {"ChargeIntergrated", [] { return new CombinedPage(ChargingForm); }, {"储料", "储料曲线"}, 475, 6},
-        {"EjeIntergrated", [] { return new CombinedPage(EjectorForm); }, {"托模"}, 475, 7},
-        {"NozzleIntergrated", [] { return new CombinedPage(NozzleForm); }, {"座台"}, 476, 6},
+        {"ClampIntergrated", [] { return new ClampIntergrated(); }, {"模座", "开关模曲线"}, 475, 7},
+        {"InjeIntergrated", [] { return new InjeIntergrated(); }, {"射出", "射出曲线"}, 475, 8},
+        {"ChargeIntergrated", [] { return new ChargeIntergrated(); }, {"储料", "储料曲线"}, 475, 6},
+        {"EjeIntergrated", [] { return new EjeIntergrated(); }, {"托模"}, 475, 7},
+        {"NozzleIntergrated", [] { return new NozzleIntergrated(); }, {"座台"}, 476, 6},
     };
     for (const Combined &c : all) {
         SCOPED_TRACE(c.name);
@@ -462,14 +462,17 @@ TEST_F(PagesTest, OverviewShowsLiveValuesAndRunsItsBars)
     EXPECT_DOUBLE_EQ(mold->value(), 120.0);
     EXPECT_DOUBLE_EQ(mold->maximum(), 380.0);
     EXPECT_DOUBLE_EQ(eject->value(), 300.0);
-    EXPECT_DOUBLE_EQ(eject->maximum(), 9999.99);
+    EXPECT_DOUBLE_EQ(eject->maximum(), 4294967295.0);
     EXPECT_EQ(mold->text(), "120.00mm");
     // Presetting the form wrote nothing.
     EXPECT_EQ(records()->recordLogCount(), before);
 
-    // A new machine value shows after the data sensor's tick.
-    CkuvDBStorageFactory::instance()->get(2)->updateValue(0x20000097, CkuvVariant(333LL), false);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return eject->value() == 333.0; }));
+    // A new machine value shows after the data sensor's tick, up to the
+    // top of the unsigned 32-bit range.
+    for (long long v : {333LL, 4294967295LL}) {
+        CkuvDBStorageFactory::instance()->get(2)->updateValue(0x20000097, CkuvVariant(v), false);
+        ASSERT_TRUE(kuvtest::pumpUntil([&] { return eject->value() == double(v); })) << v;
+    }
 
     // Bars: the counter runs through seven states; the tick that starts at
     // 10 leaves bars 2 to 4 at 85, 90 and 95.
@@ -494,6 +497,26 @@ TEST_F(PagesTest, OverviewShowsLiveValuesAndRunsItsBars)
     page->show();
     kuvtest::flushPosted();
     windowSystem().savePng("moldhmi_OverView.png");
+}
+
+// The bars run from construction on, before the page is ever shown and
+// after it is hidden again.
+TEST_F(PagesTest, OverviewBarsRunShownOrHidden)
+{
+    std::unique_ptr<OverView> page(new OverView(nullptr));
+    CustomSlider *bar = own<CustomSlider>(page.get(), "modlProgress_2");
+    ASSERT_NE(bar, nullptr);
+    for (bool shownBefore : {false, true}) {
+        SCOPED_TRACE(shownBefore);
+        if (shownBefore) {
+            showPage(page.get());
+            page->hide();
+            kuvtest::flushPosted();
+        }
+        ASSERT_FALSE(page->isVisible());
+        const double was = bar->value();
+        EXPECT_TRUE(kuvtest::pumpUntil([&] { return bar->value() != was; }));
+    }
 }
 
 } // namespace

@@ -256,13 +256,15 @@ TEST(Program, TapTypeAndOkReachThePlcAndTheRecords)
     // the pad opens and moves off the fields.
     // Until its window is active, a tap focuses nothing and keys go nowhere:
     // tap until the echo shows the field has the keys.
+    // The widget a key reached first: a release climbs from it and is echoed
+    // at each widget, starting on the line after the press's last echo.
     auto lastEcho = [] {
         const std::string out = readFile("out.txt");
-        const size_t end = out.rfind(" : 7\n");
+        const size_t press = out.rfind(" : 6\n");
+        const size_t end = press == std::string::npos ? press : out.find(" : 7\n", press);
         if (end == std::string::npos)
             return std::string();
-        const size_t begin = out.rfind('\n', end);
-        return out.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1));
+        return out.substr(press + 5, end - (press + 5));
     };
     bool focused = false;
     for (int i = 0; i < 20 && !focused; ++i)

@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zarvik;
@@ -348,23 +352,56 @@ TEST(GifDecoder, HostileStreamsEndInError)
     }
 }
 
-// A pipe or device named as a picture is not opened: one line, once, and
-// nothing blocks.
-TEST(GifDecoder, PipesAndDevicesAreNotRead)
+// A pipe, device or folder named as a picture is not opened, whichever call
+// comes first, nor a file past the size: one line, once, and nothing blocks.
+// A writer waits at the pipe with a picture for a reader that opens it.
+TEST(GifDecoder, PipesDevicesAndLargeFilesAreNotRead)
 {
 #if defined(_WIN32)
     GTEST_SKIP() << "Windows has neither devices nor named pipes in its file system";
 #else
     kuvtest::TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.file("pipe.gif").c_str(), 0600), 0);
-    for (const std::string &p : {std::string("/dev/zero"), dir.file("pipe.gif")}) {
-        kuvtest::StdoutCapture out;
-        CkuvGif gif(CkuvString::fromStdString(p), CkuvByteArray("gif"));
-        CkuvImage image;
-        EXPECT_FALSE(gif.read(&image));
-        EXPECT_FALSE(gif.read(&image));
-        EXPECT_EQ(out.text(), "CkuvGif: cannot read " + p + ": not a regular file\n");
+    const std::string pipe = dir.file("pipe.gif");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.gif").c_str(), 0700), 0);
+    const std::string large = dir.file("large.gif");
+    std::ofstream(large, std::ios::binary) << animation();
+    ASSERT_EQ(::truncate(large.c_str(), off_t(CkuvGif::MaxFileBytes) + 1), 0);
+    void (*pipeSignal)(int) = ::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&pipe] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY);
+        const std::string picture = animation();
+        if (fd >= 0 && ::write(fd, picture.data(), picture.size()) >= 0)
+            ::close(fd);
+    });
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {"/dev/zero", "not a regular file"},
+        {pipe, "not a regular file"},
+        {dir.file("folder.gif"), "not a regular file"},
+        {large, "larger than " + std::to_string(CkuvGif::MaxFileBytes) + " bytes"},
+    };
+    for (const auto &c : cases) {
+        for (bool canReadFirst : {true, false}) {
+            kuvtest::StdoutCapture out;
+            CkuvGif gif(CkuvString::fromStdString(c.path), CkuvByteArray("gif"));
+            CkuvImage image;
+            if (canReadFirst) {
+                EXPECT_FALSE(gif.canRead()) << c.path;
+            }
+            EXPECT_FALSE(gif.read(&image)) << c.path;
+            EXPECT_FALSE(gif.read(&image)) << c.path;
+            EXPECT_EQ(out.text(), "CkuvGif: cannot read " + c.path + ": " + c.reason + "\n");
+            EXPECT_EQ(gif.fileName().toStdString(), c.path);
+        }
     }
+    // Lets the writer go.
+    const int release = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(release);
+    ::signal(SIGPIPE, pipeSignal);
 #endif
 }
 

@@ -1,6 +1,7 @@
 // The name registry, the guard macro, the walk order of the validator, the
 // custom-widget and database information, and the run's checks of a form.
 
+#include "kernel/tests/kuvswappedname.h"
 #include "kernel/tests/kuvtempdir.h"
 #include "support/kuvuictest.h"
 #include "uiconv/kuvcustomwidgetsinfo.h"
@@ -222,6 +223,29 @@ TEST(UiRun, RefusesBrokenOldAndEmptyFormsBeforeWritingAnything)
     EXPECT_TRUE(good.ok) << good.errors;
     EXPECT_EQ(good.code.rfind("#ifndef FORM_H\n#define FORM_H\n\n", 0), 0u) << good.code;
     EXPECT_EQ(good.code.substr(good.code.size() - 16), "#endif //FORM_H\n");
+}
+
+// The form compiled and the dependencies listed are those of the file the
+// gate opened and checked: a file put in its place afterwards is not read.
+TEST(UiRun, ReadsTheFileTheGateOpened)
+{
+    TempDir dir;
+    const std::string swapped = dir.file("swapped.ui");
+    FILE *f = fopen(swapped.c_str(), "w");
+    fputs("<ui version=\"4.0\"><includes><include>swapped.h</include></includes><class>Swapped</class>"
+          "<widget class=\"ZWidget\" name=\"Swapped\"/></ui>",
+          f);
+    fclose(f);
+    const kuvtest::SwappedName swap(dir.file("form.ui"), swapped);
+    const Compiled r = compileFile(dir, "<ui version=\"4.0\"><includes><include>checked.h</include></includes>"
+                                        "<class>Checked</class><widget class=\"ZWidget\" name=\"Checked\"/></ui>");
+    EXPECT_TRUE(r.ok) << r.errors;
+    EXPECT_NE(r.code.find("Checked"), std::string::npos) << r.code;
+    EXPECT_EQ(r.code.find("Swapped"), std::string::npos) << r.code;
+    CkuvUIDriver driver;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(driver.printDependencies(CkuvString::fromStdString(dir.file("form.ui"))));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "checked.h\n");
 }
 
 TEST(UiRun, BannerAndGuard)

@@ -246,6 +246,7 @@ struct KUV_EXPORT CkuvStyleOptionHeader : public CkuvStyleOption {
     int section = 0;
     std::string text;
     int textAlignment = 0;
+    CkuvIcon icon;
     int iconAlignment = 0;
     int position = 0;
     int selectedPosition = 0;

@@ -6,11 +6,11 @@
 
 #include "window/styles/kuvstylesheetstyle.h"
 
-#include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfilegate.h"
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/kuvevent.h"
 #include "window/kuvapplication.h"
+#include "kernel/tools/kuvfont_p.h"
 #include "kernel/tools/kuvpath.h"
 #include "painting/kuvpainter.h"
 #include "window/styles/kuvcommonstyle.h"
@@ -204,23 +204,27 @@ struct IndexedSheetEntry {
     explicit IndexedSheetEntry(const StyleSheet &parsed) : sheet(parsed), index(sheet) {}
 };
 
-std::map<std::string, std::unique_ptr<IndexedSheetEntry>> &indexedCache()
+// Shared: a fold holds the entries of every sheet it reads while asking
+// for the next one, and a full cache starts over meanwhile.
+typedef std::shared_ptr<const IndexedSheetEntry> IndexedSheetRef;
+
+std::map<std::string, IndexedSheetRef> &indexedCache()
 {
-    static std::map<std::string, std::unique_ptr<IndexedSheetEntry>> cache;
+    static std::map<std::string, IndexedSheetRef> cache;
     return cache;
 }
 
-const IndexedSheetEntry &indexedSheet(const std::string &text)
+IndexedSheetRef indexedSheet(const std::string &text)
 {
-    std::map<std::string, std::unique_ptr<IndexedSheetEntry>> &cache = indexedCache();
+    std::map<std::string, IndexedSheetRef> &cache = indexedCache();
     auto it = cache.find(text);
     if (it != cache.end())
-        return *it->second;
+        return it->second;
     if (cache.size() >= maxCachedSheets)
         cache.clear();
-    std::unique_ptr<IndexedSheetEntry> &entry = cache[text];
-    entry.reset(new IndexedSheetEntry(parsedSheet(text)));
-    return *entry;
+    IndexedSheetRef entry = std::make_shared<const IndexedSheetEntry>(parsedSheet(text));
+    cache[text] = entry;
+    return entry;
 }
 
 LruCache<CkuvImage> &imageCache()
@@ -236,29 +240,23 @@ const kint64 maxSheetImageBytes = 8 * 1024 * 1024;
 const kint64 maxSheetImagePixels = kint64(1) << 22;
 const kint64 maxSheetFontBytes = 64 * 1024 * 1024;
 
-// Why a file the sheet names cannot be read, or empty when it can.
-std::string refusedFile(const CkuvString &path, kint64 maxBytes)
+// Why a file the sheet names cannot be read, from the gate's reason.
+std::string refusal(const std::string &why)
 {
-    std::string why;
-    if (CkuvFileGate::check(path.toStdString(), maxBytes, nullptr, &why))
-        return std::string();
     return CkuvFileGate::missing(why) ? std::string("missing") : why;
 }
 
-// Why a PNG file cannot be decoded, read from its signature and header.
-std::string refusedPng(const CkuvString &path)
+// Why a PNG file's bytes cannot be decoded, read from its signature and
+// header; empty when they can.
+std::string refusedPng(const CkuvByteArray &bytes)
 {
-    std::string why = refusedFile(path, maxSheetImageBytes);
-    if (!why.empty())
-        return why;
-    CkuvFile file(path);
-    unsigned char h[24] = {0};
-    if (!file.open(KUV::ReadOnly) || file.read(reinterpret_cast<char *>(h), 24) != 24)
+    if (bytes.size() < 24)
         return "unreadable";
+    const unsigned char *h = reinterpret_cast<const unsigned char *>(bytes.constData());
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (std::memcmp(h, signature, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0)
         return "not a PNG image";
-    auto be32 = [&h](int at) {
+    auto be32 = [h](int at) {
         return kint64(h[at]) << 24 | kint64(h[at + 1]) << 16 | kint64(h[at + 2]) << 8 | kint64(h[at + 3]);
     };
     if (be32(16) * be32(20) > maxSheetImagePixels)
@@ -266,8 +264,9 @@ std::string refusedPng(const CkuvString &path)
     return std::string();
 }
 
-// Sheet images are loaded once; one that cannot be used is reported once
-// and the rule applies without it.
+// Sheet images are loaded once, decoded from the bytes read through the
+// gate; one that cannot be used is reported once and the rule applies
+// without it.
 CkuvImage sheetImage(const CkuvString &path)
 {
     const std::string key = path.toStdString();
@@ -275,9 +274,12 @@ CkuvImage sheetImage(const CkuvString &path)
     if (const CkuvImage *cached = cache.find(key))
         return *cached;
     CkuvImage img;
-    const std::string why = refusedPng(path);
+    CkuvByteArray bytes;
+    std::string why;
+    const bool read = CkuvFileGate::readFile(key, maxSheetImageBytes, &bytes, nullptr, &why);
+    why = read ? refusedPng(bytes) : refusal(why);
     if (why.empty())
-        img = CkuvImage(key);
+        img.fromPngData(bytes);
     if (!img.isValid()) {
         if (why.empty() || why == "missing")
             kuvDebug("CkuvStyleSheetStyle: cannot load image %s", key.c_str());
@@ -311,14 +313,13 @@ void applyFontPath(const std::vector<Declaration> &decls, CkuvFont *font)
     const CkuvFont *cached = cache.find(key);
     if (!cached) {
         CkuvFont loaded;
-        const std::string why = path.isEmpty() ? std::string("not a url()") : refusedFile(path, maxSheetFontBytes);
-        // A name without a folder would make the font look in the font
-        // folders: the sheet names this file and no other.
-        if (why.empty())
-            loaded = CkuvFont(key.find('/') == std::string::npos ? "./" + key : key);
+        std::string why = "not a url()";
+        // The key of a font from a name without a folder keeps it from the
+        // font folders when the face is opened again (bold, italic).
+        if (!path.isEmpty())
+            loaded = kuvFontFromFile(key.find('/') == std::string::npos ? "./" + key : key, maxSheetFontBytes, &why);
         if (loaded.dataPtr() == nullptr)
-            kuvDebug("CkuvStyleSheetStyle: cannot load font %s: %s", key.c_str(),
-                     why.empty() ? "not a font file" : why.c_str());
+            kuvDebug("CkuvStyleSheetStyle: cannot load font %s: %s", key.c_str(), refusal(why).c_str());
         cached = &cache.insert(key, loaded);
     }
     if (cached->dataPtr() == nullptr)
@@ -659,10 +660,11 @@ KuvCssWidgetRules &CkuvStyleSheetStyle::widgetRules(const CkuvWidget *widget) co
     entry->ownBox = drawsOwnBox(widget);
     entry->frame = widget->inherits("CkuvFrame");
     std::vector<IndexedSheet> sheets;
+    std::vector<IndexedSheetRef> held;
     const std::string app = CkuvApplication::instance() ? CkuvApplication::styleSheet() : std::string();
     if (!app.empty()) {
-        const IndexedSheetEntry &e = indexedSheet(app);
-        sheets.push_back(IndexedSheet{&e.sheet, &e.index, StyleSheetOrigin_Author, 0});
+        held.push_back(indexedSheet(app));
+        sheets.push_back(IndexedSheet{&held.back()->sheet, &held.back()->index, StyleSheetOrigin_Author, 0});
     }
     std::vector<const CkuvWidget *> chain;
     for (const CkuvWidget *w = widget; w; w = w->parentWidget())
@@ -672,8 +674,8 @@ KuvCssWidgetRules &CkuvStyleSheetStyle::widgetRules(const CkuvWidget *widget) co
         const std::string text = (*it)->styleSheet();
         if (text.empty())
             continue;
-        const IndexedSheetEntry &e = indexedSheet(text);
-        sheets.push_back(IndexedSheet{&e.sheet, &e.index, StyleSheetOrigin_Inline, ++depth});
+        held.push_back(indexedSheet(text));
+        sheets.push_back(IndexedSheet{&held.back()->sheet, &held.back()->index, StyleSheetOrigin_Inline, ++depth});
     }
     KuvCssWidgetSelector selector;
     entry->rules = selector.styleRulesForNode(KuvCssWidgetSelector::node(widget), sheets);

@@ -15,6 +15,9 @@ namespace Zarvik {
 
 typedef const CkuvModelIndex &I;
 
+// The rest before an auto-scroll step, milliseconds.
+static const int AutoScrollDelay = 50;
+
 CkuvAbstractItemViewPrivate::CkuvAbstractItemViewPrivate() : model(CkuvAbstractItemModelPrivate::staticEmptyModel()) {}
 
 CkuvAbstractItemViewPrivate::~CkuvAbstractItemViewPrivate() {}
@@ -28,6 +31,16 @@ void CkuvAbstractItemViewPrivate::init()
     ownDelegate = true;
     viewportWidget->setFocusPolicy(0);
     m->setFocusPolicy(15);
+    // The bars announce their actions with the action as its own type.
+    typedef CkuvAbstractSlider::SliderAction A;
+    CkuvConnection::connection(verticalBar, "actionTriggered(CkuvAbstractSlider::SliderAction)", m,
+                               std::function<void(A)>([m](A a) { m->verticalScrollbarAction(int(a)); }));
+    CkuvConnection::connection(horizontalBar, "actionTriggered(CkuvAbstractSlider::SliderAction)", m,
+                               std::function<void(A)>([m](A a) { m->horizontalScrollbarAction(int(a)); }));
+    CkuvConnection::connection(verticalBar, "valueChanged(int)", m,
+                               [m](int v) { m->verticalScrollbarValueChanged(v); });
+    CkuvConnection::connection(horizontalBar, "valueChanged(int)", m,
+                               [m](int v) { m->horizontalScrollbarValueChanged(v); });
 }
 
 void CkuvAbstractItemViewPrivate::executePostedLayout()
@@ -69,8 +82,13 @@ CkuvAbstractItemDelegate *CkuvAbstractItemViewPrivate::delegateForIndex(const Ck
 void CkuvAbstractItemViewPrivate::rowsRemoved(const CkuvModelIndex &, int, int)
 {
     KUV_M(CkuvAbstractItemView);
-    if (editor.data() && !editorIndex.isValid())
-        releaseEditor(editor.data());
+    // Editors whose items went away close, kept ones too.
+    std::vector<CkuvWidget *> orphans;
+    for (const EditorEntry &e : editors)
+        if (e.widget.data() && !e.index.isValid())
+            orphans.push_back(e.widget.data());
+    for (CkuvWidget *w : orphans)
+        releaseEditor(w);
     m->updateGeometries();
     viewportWidget->update();
 }
@@ -156,18 +174,131 @@ void CkuvAbstractItemViewPrivate::disconnectSelectionModel()
     selectionIds.clear();
 }
 
+CkuvWidget *CkuvAbstractItemViewPrivate::editorForIndex(const CkuvModelIndex &index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    for (const EditorEntry &e : editors)
+        if (e.widget.data() && e.index.index() == index)
+            return e.widget.data();
+    return nullptr;
+}
+
+CkuvModelIndex CkuvAbstractItemViewPrivate::indexOfEditor(const CkuvWidget *w) const
+{
+    for (const EditorEntry &e : editors)
+        if (w && e.widget.data() == w)
+            return e.index.index();
+    return CkuvModelIndex();
+}
+
+CkuvStyleOptionViewItemV4 CkuvAbstractItemViewPrivate::viewOptionsV4() const
+{
+    return mm_func()->viewOptions();
+}
+
+CkuvWidget *CkuvAbstractItemViewPrivate::openEditor(const CkuvModelIndex &index)
+{
+    KUV_M(CkuvAbstractItemView);
+    CkuvAbstractItemDelegate *delegate = delegateForIndex(index);
+    if (!delegate)
+        return nullptr;
+    CkuvStyleOptionViewItemV4 option = viewOptionsV4();
+    option.rect = m->visualRect(index);
+    option.index = index;
+    CkuvWidget *w = delegate->createEditor(viewportWidget, option, index);
+    if (!w)
+        return nullptr;
+    // An editor deleted by someone else is forgotten as it goes.
+    const long long id = CkuvConnection::connection(w, "destroyed(CkuvObject*)", m,
+                                                    [m](CkuvObject *o) { m->editorDestroyed(o); });
+    editors.push_back(EditorEntry{index, w, id});
+    delegate->setEditorData(w, index);
+    delegate->updateEditorGeometry(w, option, index);
+    // Each delegate is wired once, however many editors it makes.
+    bool wired = false;
+    for (const CkuvPointer<CkuvAbstractItemDelegate> &p : wiredDelegates)
+        wired = wired || p.data() == delegate;
+    if (!wired) {
+        wiredDelegates.push_back(delegate);
+        typedef CkuvAbstractItemDelegate::EndEditHint H;
+        CkuvConnection::connection(delegate, "closeEditor(CkuvWidget*,CkuvAbstractItemDelegate::EndEditHint)", m,
+                                   [m](CkuvWidget *e, H h) { m->closeEditor(e, int(h)); });
+        CkuvConnection::connection(delegate, "commitData(CkuvWidget*)", m, [m](CkuvWidget *e) { m->commitData(e); });
+    }
+    w->show();
+    return w;
+}
+
+void CkuvAbstractItemViewPrivate::forgetEditor(CkuvWidget *w)
+{
+    KUV_M(CkuvAbstractItemView);
+    for (size_t i = 0; i < editors.size(); ++i) {
+        if (editors[i].widget.data() != w)
+            continue;
+        CkuvConnection::disconnection<void, CkuvObject *>(w, "destroyed(CkuvObject*)", m, editors[i].destroyedId);
+        editors.erase(editors.begin() + long(i));
+        break;
+    }
+    // A destroyed editor's guards already read null: those entries go too.
+    editors.erase(std::remove_if(editors.begin(), editors.end(), [](const EditorEntry &e) { return !e.widget.data(); }),
+                  editors.end());
+    persistent.removeAll(w);
+    if (editor.data() == w || !editor.data()) {
+        editor = nullptr;
+        editorIndex = CkuvPersistentModelIndex();
+        if (state == CkuvAbstractItemView::EditingState)
+            state = CkuvAbstractItemView::NoState;
+    }
+}
+
 void CkuvAbstractItemViewPrivate::releaseEditor(CkuvWidget *w)
 {
     if (!w)
         return;
-    if (editor.data() == w) {
-        editor = nullptr;
-        editorIndex = CkuvPersistentModelIndex();
-    }
+    forgetEditor(w);
     w->hide();
     w->deleteLater();
-    if (state == CkuvAbstractItemView::EditingState)
-        state = CkuvAbstractItemView::NoState;
+}
+
+void CkuvAbstractItemViewPrivate::releaseAllEditors()
+{
+    std::vector<CkuvWidget *> open;
+    for (const EditorEntry &e : editors)
+        if (e.widget.data())
+            open.push_back(e.widget.data());
+    for (CkuvWidget *w : open)
+        releaseEditor(w);
+    editors.clear();
+    persistent.clear();
+}
+
+void CkuvAbstractItemViewPrivate::endEditing(bool commit)
+{
+    KUV_M(CkuvAbstractItemView);
+    CkuvWidget *w = editor.data();
+    if (!w)
+        return;
+    if (commit)
+        m->commitData(w);
+    if (persistent.contains(w)) {
+        // A kept editor stays open; only the editing ends.
+        editor = nullptr;
+        editorIndex = CkuvPersistentModelIndex();
+        if (state == CkuvAbstractItemView::EditingState)
+            state = CkuvAbstractItemView::NoState;
+    } else {
+        releaseEditor(w);
+    }
+}
+
+CkuvPoint CkuvAbstractItemViewPrivate::autoScrollDirection(const CkuvPoint &pos) const
+{
+    if (!autoScroll)
+        return CkuvPoint(0, 0);
+    const int w = viewportWidget->width(), h = viewportWidget->height();
+    const int m = autoScrollMargin;
+    return CkuvPoint(pos.x() < m ? -1 : pos.x() >= w - m ? 1 : 0, pos.y() < m ? -1 : pos.y() >= h - m ? 1 : 0);
 }
 
 void CkuvAbstractItemViewPrivate::updateDragSelection()
@@ -222,6 +353,16 @@ CkuvAbstractItemView::CkuvAbstractItemView(CkuvAbstractItemViewPrivate *dd, Ckuv
 CkuvAbstractItemView::~CkuvAbstractItemView()
 {
     KUV_D(CkuvAbstractItemView);
+    d->scrollTimer.stop();
+    d->updateTimer.stop();
+    // Editors are the viewport's children and outlive this body: they are
+    // no longer watched.
+    for (const CkuvAbstractItemViewPrivate::EditorEntry &e : d->editors)
+        if (e.widget.data())
+            CkuvConnection::disconnection<void, CkuvObject *>(e.widget.data(), "destroyed(CkuvObject*)", this,
+                                                             e.destroyedId);
+    d->editors.clear();
+    d->persistent.clear();
     d->disconnectSelectionModel();
     d->disconnectModel();
 }
@@ -233,8 +374,7 @@ void CkuvAbstractItemView::setModel(CkuvAbstractItemModel *model)
         model = CkuvAbstractItemModelPrivate::staticEmptyModel();
     if (model == d->model)
         return;
-    if (d->editor.data())
-        d->releaseEditor(d->editor.data());
+    d->releaseAllEditors();
     d->disconnectModel();
     d->model = model;
     d->connectModel();
@@ -474,18 +614,41 @@ void CkuvAbstractItemView::executeDelayedItemsLayout()
 
 void CkuvAbstractItemView::setDirtyRegion(const CkuvRegion &region)
 {
-    viewport()->update(region);
+    // Collected and repainted at once on the next pass of the event loop.
+    KUV_D(CkuvAbstractItemView);
+    d->updateRegion += region;
+    if (!d->updateTimer.isActive())
+        d->updateTimer.start(0, this);
 }
 
 CkuvWidget *CkuvAbstractItemView::indexWidget(const CkuvModelIndex &index) const
 {
-    KUV_D(const CkuvAbstractItemView);
-    return d->editor.data() && d->editorIndex.index() == index ? d->editor.data() : nullptr;
+    return d_func()->editorForIndex(index);
 }
 
 void CkuvAbstractItemView::edit(const CkuvModelIndex &index)
 {
     edit(index, AllEditTriggers, nullptr);
+}
+
+void CkuvAbstractItemView::openPersistentEditor(const CkuvModelIndex &index)
+{
+    KUV_D(CkuvAbstractItemView);
+    if (!d->isIndexValid(index))
+        return;
+    CkuvWidget *w = d->editorForIndex(index);
+    if (!w)
+        w = d->openEditor(index);
+    if (w && !d->persistent.contains(w))
+        d->persistent.append(w);
+}
+
+void CkuvAbstractItemView::closePersistentEditor(const CkuvModelIndex &index)
+{
+    KUV_D(CkuvAbstractItemView);
+    CkuvWidget *w = d->editorForIndex(index);
+    if (w && d->persistent.contains(w))
+        d->releaseEditor(w);
 }
 
 bool CkuvAbstractItemView::edit(const CkuvModelIndex &index, int trigger, CkuvEvent *)
@@ -495,40 +658,22 @@ bool CkuvAbstractItemView::edit(const CkuvModelIndex &index, int trigger, CkuvEv
         return false;
     if (!(d->model->flags(index) & KUV::ItemIsEditable))
         return false;
-    if (d->editor.data()) {
-        if (d->editorIndex.index() == index)
-            return true;
-        commitData(d->editor.data());
-        d->releaseEditor(d->editor.data());
-    }
-    CkuvAbstractItemDelegate *delegate = d->delegateForIndex(index);
-    if (!delegate)
+    if (d->editor.data() && d->editorIndex.index() == index)
+        return true;
+    d->endEditing(true);
+    if (!d->editorForIndex(index) && !d->delegateForIndex(index))
         return false;
     // The edited item is the current one.
     if (d->selectionModel.data() && currentIndex() != index)
         d->selectionModel->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
-    CkuvStyleOptionViewItemV4 option = viewOptions();
-    option.rect = visualRect(index);
-    option.index = index;
-    CkuvWidget *w = delegate->createEditor(viewport(), option, index);
+    // A kept editor on the item is edited in place.
+    CkuvWidget *w = d->editorForIndex(index);
+    if (!w)
+        w = d->openEditor(index);
     if (!w)
         return false;
     d->editor = w;
     d->editorIndex = index;
-    delegate->setEditorData(w, index);
-    delegate->updateEditorGeometry(w, option, index);
-    // Each delegate is wired once, however many editors it makes.
-    bool wired = false;
-    for (const CkuvPointer<CkuvAbstractItemDelegate> &p : d->wiredDelegates)
-        wired = wired || p.data() == delegate;
-    if (!wired) {
-        d->wiredDelegates.push_back(delegate);
-        typedef CkuvAbstractItemDelegate::EndEditHint H;
-        CkuvConnection::connection(delegate, "closeEditor(CkuvWidget*,CkuvAbstractItemDelegate::EndEditHint)", this,
-                                   [this](CkuvWidget *e, H h) { closeEditor(e, int(h)); });
-        CkuvConnection::connection(delegate, "commitData(CkuvWidget*)", this, [this](CkuvWidget *e) { commitData(e); });
-    }
-    w->show();
     w->setFocus();
     d->state = EditingState;
     return true;
@@ -537,9 +682,12 @@ bool CkuvAbstractItemView::edit(const CkuvModelIndex &index, int trigger, CkuvEv
 void CkuvAbstractItemView::closeEditor(CkuvWidget *editor, int hint)
 {
     KUV_D(CkuvAbstractItemView);
-    if (!editor || editor != d->editor.data())
+    if (!editor || !d->indexOfEditor(editor).isValid())
         return;
-    d->releaseEditor(editor);
+    if (editor == d->editor.data())
+        d->endEditing(false);
+    else if (!d->persistent.contains(editor))
+        d->releaseEditor(editor);
     setFocus();
     if (hint == CkuvAbstractItemDelegate::SubmitModelCache) {
         d->model->submit();
@@ -559,11 +707,69 @@ void CkuvAbstractItemView::closeEditor(CkuvWidget *editor, int hint)
 void CkuvAbstractItemView::commitData(CkuvWidget *editor)
 {
     KUV_D(CkuvAbstractItemView);
-    if (!editor || editor != d->editor.data() || !d->editorIndex.isValid())
+    const CkuvModelIndex index = d->indexOfEditor(editor);
+    if (!editor || !index.isValid())
         return;
-    const CkuvModelIndex index = d->editorIndex.index();
     if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(index))
         delegate->setModelData(editor, d->model, index);
+}
+
+void CkuvAbstractItemView::editorDestroyed(CkuvObject *editor)
+{
+    KUV_D(CkuvAbstractItemView);
+    d->forgetEditor(static_cast<CkuvWidget *>(editor));
+}
+
+void CkuvAbstractItemView::updateEditorData()
+{
+    KUV_D(CkuvAbstractItemView);
+    const std::vector<CkuvAbstractItemViewPrivate::EditorEntry> open = d->editors;
+    for (const CkuvAbstractItemViewPrivate::EditorEntry &e : open) {
+        const CkuvModelIndex index = e.index.index();
+        if (!e.widget.data() || !index.isValid())
+            continue;
+        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(index))
+            delegate->setEditorData(e.widget.data(), index);
+    }
+}
+
+void CkuvAbstractItemView::updateEditorGeometries()
+{
+    KUV_D(CkuvAbstractItemView);
+    if (d->editors.empty())
+        return;
+    CkuvStyleOptionViewItemV4 option = viewOptions();
+    const std::vector<CkuvAbstractItemViewPrivate::EditorEntry> open = d->editors;
+    for (const CkuvAbstractItemViewPrivate::EditorEntry &e : open) {
+        CkuvWidget *w = e.widget.data();
+        const CkuvModelIndex index = e.index.index();
+        if (!w || !index.isValid())
+            continue;
+        option.rect = visualRect(index);
+        option.index = index;
+        CkuvAbstractItemDelegate *delegate = d->delegateForIndex(index);
+        if (delegate && option.rect.isValid() && !isIndexHidden(index)) {
+            delegate->updateEditorGeometry(w, option, index);
+            w->show();
+        } else {
+            w->hide();
+        }
+    }
+}
+
+void CkuvAbstractItemView::verticalScrollbarAction(int) {}
+
+void CkuvAbstractItemView::horizontalScrollbarAction(int) {}
+
+// The contents moved under the editors: they follow their items.
+void CkuvAbstractItemView::verticalScrollbarValueChanged(int)
+{
+    updateEditorGeometries();
+}
+
+void CkuvAbstractItemView::horizontalScrollbarValueChanged(int)
+{
+    updateEditorGeometries();
 }
 
 void CkuvAbstractItemView::clearSelection()
@@ -628,8 +834,7 @@ int CkuvAbstractItemView::sizeHintForColumn(int column) const
 void CkuvAbstractItemView::reset()
 {
     KUV_D(CkuvAbstractItemView);
-    if (d->editor.data())
-        d->releaseEditor(d->editor.data());
+    d->releaseAllEditors();
     d->state = NoState;
     d->root = CkuvPersistentModelIndex();
     d->pressedIndex = CkuvPersistentModelIndex();
@@ -660,12 +865,16 @@ void CkuvAbstractItemView::selectAll()
                               CkuvItemSelectionModel::ClearAndSelect);
 }
 
-void CkuvAbstractItemView::dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &)
+void CkuvAbstractItemView::dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight)
 {
     KUV_D(CkuvAbstractItemView);
-    if (d->editor.data() && d->editorIndex.index() == topLeft)
-        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(topLeft))
-            delegate->setEditorData(d->editor.data(), topLeft);
+    if (topLeft == bottomRight) {
+        if (CkuvWidget *w = d->editorForIndex(topLeft))
+            if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(topLeft))
+                delegate->setEditorData(w, topLeft);
+    } else {
+        updateEditorData();
+    }
     d->viewportWidget->update();
 }
 
@@ -678,9 +887,14 @@ void CkuvAbstractItemView::rowsInserted(const CkuvModelIndex &, int, int)
 void CkuvAbstractItemView::rowsAboutToBeRemoved(const CkuvModelIndex &parent, int start, int end)
 {
     KUV_D(CkuvAbstractItemView);
-    const CkuvModelIndex e = d->editorIndex.index();
-    if (d->editor.data() && e.parent() == parent && e.row() >= start && e.row() <= end)
-        d->releaseEditor(d->editor.data());
+    std::vector<CkuvWidget *> leaving;
+    for (const CkuvAbstractItemViewPrivate::EditorEntry &e : d->editors) {
+        const CkuvModelIndex i = e.index.index();
+        if (e.widget.data() && i.parent() == parent && i.row() >= start && i.row() <= end)
+            leaving.push_back(e.widget.data());
+    }
+    for (CkuvWidget *w : leaving)
+        d->releaseEditor(w);
 }
 
 void CkuvAbstractItemView::selectionChanged(const CkuvItemSelection &selected, const CkuvItemSelection &deselected)
@@ -691,10 +905,8 @@ void CkuvAbstractItemView::selectionChanged(const CkuvItemSelection &selected, c
 void CkuvAbstractItemView::currentChanged(const CkuvModelIndex &current, const CkuvModelIndex &previous)
 {
     KUV_D(CkuvAbstractItemView);
-    if (d->editor.data() && previous.isValid() && d->editorIndex.index() == previous) {
-        commitData(d->editor.data());
-        d->releaseEditor(d->editor.data());
-    }
+    if (d->editor.data() && previous.isValid() && d->editorIndex.index() == previous)
+        d->endEditing(true);
     if (previous.isValid())
         viewport()->update(visualRect(previous));
     if (current.isValid()) {
@@ -708,14 +920,7 @@ void CkuvAbstractItemView::currentChanged(const CkuvModelIndex &current, const C
 
 void CkuvAbstractItemView::updateGeometries()
 {
-    KUV_D(CkuvAbstractItemView);
-    if (d->editor.data() && d->editorIndex.isValid()) {
-        const CkuvModelIndex idx = d->editorIndex.index();
-        CkuvStyleOptionViewItemV4 option = viewOptions();
-        option.rect = visualRect(idx);
-        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(idx))
-            delegate->updateEditorGeometry(d->editor.data(), option, idx);
-    }
+    updateEditorGeometries();
 }
 
 CkuvModelIndexList CkuvAbstractItemView::selectedIndexes() const
@@ -793,6 +998,62 @@ bool CkuvAbstractItemView::event(CkuvEvent *e)
     return CkuvAbstractScrollArea::event(e);
 }
 
+void CkuvAbstractItemView::timerEvent(CkuvTimerEvent *e)
+{
+    KUV_D(CkuvAbstractItemView);
+    if (d->updateTimer.isActive() && e->timerId() == d->updateTimer.timerId()) {
+        d->updateTimer.stop();
+        d->viewportWidget->update(d->updateRegion);
+        d->updateRegion = CkuvRegion();
+    } else if (d->scrollTimer.isActive() && e->timerId() == d->scrollTimer.timerId()) {
+        d->scrollTimer.stop();
+        const CkuvPoint dir = d->autoScrollDirection(d->dragPosition);
+        if (d->state == DragSelectingState && dir != CkuvPoint(0, 0)) {
+            // One step a tick; the selection follows the pointer's rectangle.
+            const int h = d->horizontalBar->value(), v = d->verticalBar->value();
+            if (dir.x())
+                d->horizontalBar->setValue(h + dir.x() * d->horizontalBar->singleStep());
+            if (dir.y())
+                d->verticalBar->setValue(v + dir.y() * d->verticalBar->singleStep());
+            d->updateDragSelection();
+            if (h != d->horizontalBar->value() || v != d->verticalBar->value())
+                d->scrollTimer.start(AutoScrollDelay, this);
+        }
+    }
+    CkuvAbstractScrollArea::timerEvent(e);
+}
+
+void CkuvAbstractItemView::focusInEvent(CkuvFocusEvent *e)
+{
+    CkuvAbstractScrollArea::focusInEvent(e);
+    // The current item shows the focus.
+    const CkuvModelIndex current = currentIndex();
+    if (current.isValid())
+        viewport()->update(visualRect(current));
+}
+
+void CkuvAbstractItemView::focusOutEvent(CkuvFocusEvent *e)
+{
+    CkuvAbstractScrollArea::focusOutEvent(e);
+    const CkuvModelIndex current = currentIndex();
+    if (current.isValid())
+        viewport()->update(visualRect(current));
+}
+
+bool CkuvAbstractItemView::focusNextPrevChild(bool next)
+{
+    KUV_D(CkuvAbstractItemView);
+    // With tab navigation Tab walks the items while there is one to go to;
+    // the key then reaches keyPressEvent instead of moving the focus. An
+    // open editor leaves Tab to the focus chain.
+    if (d->tabKeyNavigation && isEnabled() && isVisible() && d->state != EditingState) {
+        const CkuvModelIndex to = moveCursor(next ? MoveNext : MovePrevious, 0);
+        if (to.isValid() && to != currentIndex())
+            return false;
+    }
+    return CkuvAbstractScrollArea::focusNextPrevChild(next);
+}
+
 bool CkuvAbstractItemView::viewportEvent(CkuvEvent *e)
 {
     KUV_D(CkuvAbstractItemView);
@@ -821,10 +1082,8 @@ void CkuvAbstractItemView::mousePressEvent(CkuvMouseEvent *e)
         return;
     }
     d->pressedIndex = index;
-    if (d->editor.data() && d->editorIndex.index() != index) {
-        commitData(d->editor.data());
-        d->releaseEditor(d->editor.data());
-    }
+    if (d->editor.data() && d->editorIndex.index() != index)
+        d->endEditing(true);
     const int command = selectionCommand(index, e);
     if (!d->selectionModel.data())
         return;
@@ -857,6 +1116,11 @@ void CkuvAbstractItemView::mouseMoveEvent(CkuvMouseEvent *e)
     d->dragPosition = e->pos();
     d->dragCommand = command;
     d->updateDragSelection();
+    // Near an edge the contents scroll on after a short rest.
+    if (d->autoScrollDirection(e->pos()) == CkuvPoint(0, 0))
+        d->scrollTimer.stop();
+    else if (!d->scrollTimer.isActive())
+        d->scrollTimer.start(AutoScrollDelay, this);
 }
 
 void CkuvAbstractItemView::mouseReleaseEvent(CkuvMouseEvent *e)
@@ -864,6 +1128,7 @@ void CkuvAbstractItemView::mouseReleaseEvent(CkuvMouseEvent *e)
     KUV_D(CkuvAbstractItemView);
     const CkuvModelIndex index = indexAt(e->pos());
     const bool click = index.isValid() && index == d->pressedIndex.index();
+    d->scrollTimer.stop();
     if (d->state == DragSelectingState)
         d->state = NoState;
     if (click) {

@@ -48,7 +48,6 @@ public:
     CkuvModelIndex currentIndex() const;
     void setCurrentIndex(const CkuvModelIndex &index);
     CkuvModelIndex rootIndex() const;
-    virtual void setRootIndex(const CkuvModelIndex &index);
 
     SelectionMode selectionMode() const;
     void setSelectionMode(SelectionMode mode);
@@ -75,6 +74,9 @@ public:
 
     CkuvWidget *indexWidget(const CkuvModelIndex &index) const;
     void edit(const CkuvModelIndex &index);
+    // An editor that stays open while editing moves on, until closed here.
+    void openPersistentEditor(const CkuvModelIndex &index);
+    void closePersistentEditor(const CkuvModelIndex &index);
     void clearSelection();
 
     virtual void keyboardSearch(const std::string &search);
@@ -84,6 +86,7 @@ public:
     virtual int sizeHintForRow(int row) const;
     virtual int sizeHintForColumn(int column) const;
     virtual void reset();
+    virtual void setRootIndex(const CkuvModelIndex &index);
     virtual void doItemsLayout();
     virtual void selectAll();
     virtual void dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight);
@@ -91,9 +94,23 @@ public:
     virtual void rowsAboutToBeRemoved(const CkuvModelIndex &parent, int start, int end);
     virtual void selectionChanged(const CkuvItemSelection &selected, const CkuvItemSelection &deselected);
     virtual void currentChanged(const CkuvModelIndex &current, const CkuvModelIndex &previous);
+    // Every open editor reads its item's value again.
+    virtual void updateEditorData();
+    // Every open editor moves onto its item's rectangle; an editor whose
+    // item is hidden or out of sight is hidden with it.
+    virtual void updateEditorGeometries();
     virtual void updateGeometries();
+    // A scroll bar's action (CkuvAbstractSlider::SliderAction), before the
+    // bar takes its new value.
+    virtual void verticalScrollbarAction(int action);
+    virtual void horizontalScrollbarAction(int action);
+    // A scroll bar's new value, after the contents scrolled.
+    virtual void verticalScrollbarValueChanged(int value);
+    virtual void horizontalScrollbarValueChanged(int value);
     virtual void closeEditor(CkuvWidget *editor, int hint);
     virtual void commitData(CkuvWidget *editor);
+    // An editor went away without the view closing it.
+    virtual void editorDestroyed(CkuvObject *editor);
 
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
     static int kuv_static_metacall(CkuvObject *object, CkuvMetaProperty::Call call, const char *name, void **argv);
@@ -120,13 +137,17 @@ protected:
     void setDirtyRegion(const CkuvRegion &region);
 
     bool event(CkuvEvent *e) override;
+    void timerEvent(CkuvTimerEvent *e) override;
     bool viewportEvent(CkuvEvent *e) override;
     void mousePressEvent(CkuvMouseEvent *e) override;
     void mouseMoveEvent(CkuvMouseEvent *e) override;
     void mouseReleaseEvent(CkuvMouseEvent *e) override;
     void mouseDoubleClickEvent(CkuvMouseEvent *e) override;
     void keyPressEvent(CkuvKeyEvent *e) override;
+    void focusInEvent(CkuvFocusEvent *e) override;
+    void focusOutEvent(CkuvFocusEvent *e) override;
     void resizeEvent(CkuvResizeEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
     void swipeEvent(CkuvSwipeEvent *e) override;
 };
 

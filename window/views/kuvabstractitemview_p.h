@@ -49,7 +49,23 @@ public:
     void disconnectModel();
     void connectSelectionModel();
     void disconnectSelectionModel();
+    // The editor open on index, or null.
+    CkuvWidget *editorForIndex(const CkuvModelIndex &index) const;
+    // The index the editor edits; invalid for a widget that is no editor.
+    CkuvModelIndex indexOfEditor(const CkuvWidget *editor) const;
+    CkuvStyleOptionViewItemV4 viewOptionsV4() const;
+    CkuvWidget *openEditor(const CkuvModelIndex &index);
+    // Closes and deletes an editor, kept or not.
     void releaseEditor(CkuvWidget *editor);
+    void releaseAllEditors();
+    // Forgets an editor: no longer listed, no longer watched.
+    void forgetEditor(CkuvWidget *editor);
+    // Ends the editing under way, committing first when asked: a kept
+    // editor stays open, any other one closes.
+    void endEditing(bool commit);
+    // Whether the pointer (viewport coordinates) lies in the auto-scroll
+    // margin, and which way the contents would move: -1, 0 or 1 per axis.
+    CkuvPoint autoScrollDirection(const CkuvPoint &pos) const;
     // While drag-selecting: selects the rectangle from the pressed point to
     // the pointer's last place, with the drag's command.
     void updateDragSelection();
@@ -82,12 +98,22 @@ public:
     CkuvPoint dragPosition{-1, -1}; // the pointer's last place while drag-selecting, viewport coordinates
     int dragCommand = 0;
     int pressedModifiers = 0;
-    CkuvRegion updateRegion;
+    CkuvRegion updateRegion; // flushed onto the viewport by updateTimer
+    CkuvBasicTimer scrollTimer; // delayed auto-scroll while drag-selecting; scrolling stops it
     CkuvPoint scrollDelayOffset;
     bool delayedLayout = false;
     CkuvTimeLine *timeLine = nullptr; // expand/collapse animations, a child of the view
     CkuvBasicTimer updateTimer;
-    // The open editor, if any, and the index it edits.
+    // Every open editor with the index it edits, and the one being edited
+    // now (null when none is); editors in persistent stay open while the
+    // editing moves on, until closePersistentEditor.
+    struct EditorEntry {
+        CkuvPersistentModelIndex index;
+        CkuvPointer<CkuvWidget> widget;
+        long long destroyedId;
+    };
+    std::vector<EditorEntry> editors;
+    CkuvList<CkuvWidget *> persistent;
     CkuvPointer<CkuvWidget> editor;
     CkuvPersistentModelIndex editorIndex;
     // A swipe (a touch drag) scrolls the contents with the finger.

@@ -916,16 +916,19 @@ void CkuvCommonItemPrivate::sortTable(int column, KUV::SortOrder order, CkuvMode
 {
     if (column >= columns)
         return;
-    // Rows whose cell holds no value, empty or without one for the sort role,
-    // keep their order after the sorted ones, in both orders.
+    // In both orders: the valued rows sorted, then the rows whose item has
+    // no value for the sort role, then the rows with an empty cell; the
+    // last two keep their old order.
     std::vector<std::pair<CkuvCommonItem *, int>> sorted;
-    std::vector<int> rest;
+    std::vector<int> valueless, rest;
     for (int r = 0; r < rows; ++r) {
         CkuvCommonItem *item = children[size_t(r * columns + column)];
-        if (item && sortValue(item).isValid())
+        if (!item)
+            rest.push_back(r);
+        else if (sortValue(item).isValid())
             sorted.emplace_back(item, r);
         else
-            rest.push_back(r);
+            valueless.push_back(r);
     }
     if (order == KUV::AscendingOrder)
         std::stable_sort(sorted.begin(), sorted.end(),
@@ -936,6 +939,7 @@ void CkuvCommonItemPrivate::sortTable(int column, KUV::SortOrder order, CkuvMode
     std::vector<int> order2;
     for (const auto &p : sorted)
         order2.push_back(p.second);
+    order2.insert(order2.end(), valueless.begin(), valueless.end());
     order2.insert(order2.end(), rest.begin(), rest.end());
     std::vector<CkuvCommonItem *> table(children.size(), nullptr);
     for (int n = 0; n < rows; ++n) {

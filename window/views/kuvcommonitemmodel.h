@@ -172,8 +172,9 @@ public:
     CkuvCommonItem *takeChild(int row, int column = 0);
     CkuvList<CkuvCommonItem *> takeRow(int row);
     CkuvList<CkuvCommonItem *> takeColumn(int column);
-    // Stable; rows whose cell is empty or holds no value for the sort role
-    // come last in both orders, in their old order. Child tables likewise.
+    // Stable; in both orders rows whose item holds no value for the sort
+    // role follow the valued ones and rows with an empty cell come last,
+    // both in their old order. Child tables likewise.
     void sortChildren(int column, KUV::SortOrder order = KUV::AscendingOrder);
 
 protected:

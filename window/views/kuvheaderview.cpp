@@ -635,6 +635,15 @@ void CkuvHeaderViewPrivate::cascadingResize(int visual, int newSize)
 
 // ---- interaction helpers ----------------------------------------------------
 
+CkuvIcon CkuvHeaderViewPrivate::sectionIcon(int logical) const
+{
+    const CkuvVariant v = model->headerData(logical, orientation, KUV::DecorationRole);
+    CkuvIcon icon = v.toIcon();
+    if (icon.isNull() && v.userType() == CkuvVariant::Image)
+        icon = CkuvIcon(v.toImage());
+    return icon;
+}
+
 int CkuvHeaderViewPrivate::sectionHandleAt(int position) const
 {
     KUV_M(const CkuvHeaderView);
@@ -745,6 +754,9 @@ void CkuvHeaderView::construct(KUV::Orientation orientation)
     setHorizontalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
     setFrameStyle(0);
+    // Moves without a button still reach the header: the cursor changes
+    // over the grips.
+    d->viewportWidget->setAttribute(KUV::WA_MouseTracking);
     d->viewportWidget->setBackgroundRole(CkuvPalette::Button);
     setTextElideMode(3);
     setItemDelegate(nullptr);
@@ -1044,14 +1056,12 @@ CkuvSize CkuvHeaderView::sectionSizeFromContents(int logical) const
     if (!model())
         return CkuvSize(-1, -1);
     CkuvStyleOptionHeader opt;
-    opt.init(this);
-    opt.state = CkuvStyleOption::StateRaised | (d->horizontal() ? CkuvStyleOption::StateHorizontal : 0);
-    opt.orientation = d->orientation;
-    opt.section = logical;
+    initStyleOption(&opt);
     CkuvFont f = font();
     f.setFontSize(f.fontSize() + 2);
     opt.font = f;
     opt.text = d->model->headerData(logical, d->orientation, KUV::DisplayRole).toStdString();
+    opt.icon = d->sectionIcon(logical);
     CkuvSize size = style()->sizeFromContents(CkuvBaseStyle::ContentsHeaderSection, &opt, CkuvSize(100, 30), this);
     if (d->sortIndicatorShown && d->sortIndicatorSection == logical) {
         const int margin = style()->pixelMetric(CkuvBaseStyle::MetricHeaderMargin, &opt, this);
@@ -1559,14 +1569,60 @@ void CkuvHeaderView::paintEvent(CkuvPaintEvent *e)
     (void)end;
 }
 
+namespace {
+
+// A brush from a brush or colour value.
+bool brushOf(const CkuvVariant &v, CkuvBrush *out)
+{
+    if (v.userType() == CkuvVariant::Brush)
+        *out = v.toBrush();
+    else if (v.userType() == CkuvVariant::Color)
+        *out = CkuvBrush(v.toRgba());
+    else
+        return false;
+    return true;
+}
+
+// The brush with its gradient moved by origin.
+CkuvBrush anchoredBrush(const CkuvBrush &brush, const CkuvPoint &origin)
+{
+    const CkuvGradient g = brush.gradient();
+    const double x = origin.x(), y = origin.y();
+    CkuvGradient moved;
+    if (g.type() == KUV::LinearGradient)
+        moved = CkuvLinearGradient(g.geometry(0) + x, g.geometry(1) + y, g.geometry(2) + x, g.geometry(3) + y);
+    else if (g.type() == KUV::RadialGradient)
+        moved = CkuvRadialGradient(g.geometry(0) + x, g.geometry(1) + y, g.geometry(2), g.geometry(3) + x,
+                                   g.geometry(4) + y, g.geometry(5));
+    else
+        return brush;
+    moved.setStops(g.stops());
+    moved.setSpread(g.spread());
+    return CkuvBrush(moved);
+}
+
+} // namespace
+
+void CkuvHeaderView::initStyleOption(CkuvStyleOptionHeader *option) const
+{
+    KUV_D(const CkuvHeaderView);
+    option->init(this);
+    option->state = CkuvStyleOption::StateRaised;
+    if (d->horizontal())
+        option->state |= CkuvStyleOption::StateHorizontal;
+    if (isEnabled())
+        option->state |= CkuvStyleOption::StateEnabled;
+    option->orientation = d->orientation;
+    option->section = 0;
+}
+
 void CkuvHeaderView::paintSection(CkuvPainter *painter, const CkuvRect &rect, int logical) const
 {
     KUV_D(const CkuvHeaderView);
     if (!model() || rect.right() < rect.left() || rect.bottom() < rect.top())
         return;
     CkuvStyleOptionHeader opt;
-    opt.init(this);
-    opt.state = CkuvStyleOption::StateRaised | (d->horizontal() ? CkuvStyleOption::StateHorizontal : 0);
+    initStyleOption(&opt);
     if (isEnabled())
         opt.state |= CkuvStyleOption::StateEnabled;
     if (window() == CkuvApplication::activeWindow())
@@ -1587,8 +1643,19 @@ void CkuvHeaderView::paintSection(CkuvPainter *painter, const CkuvRect &rect, in
     opt.textAlignment = align.isValid() ? align.toInt() : d->defaultAlignment;
     opt.iconAlignment = 0x80;
     opt.text = d->model->headerData(logical, d->orientation, KUV::DisplayRole).toStdString();
+    opt.icon = d->sectionIcon(logical);
     opt.rect = rect;
     opt.section = logical;
+    // The model's colours for the section: the text's and the panel's.
+    CkuvBrush brush;
+    if (brushOf(d->model->headerData(logical, d->orientation, KUV::ForegroundRole), &brush))
+        opt.palette.setBrush(CkuvPalette::All, CkuvPalette::ButtonText, brush);
+    if (brushOf(d->model->headerData(logical, d->orientation, KUV::BackgroundRole), &brush)) {
+        // A pattern starts at the section's corner, not at the viewport's.
+        brush = anchoredBrush(brush, rect.topLeft());
+        opt.palette.setBrush(CkuvPalette::All, CkuvPalette::Button, brush);
+        opt.palette.setBrush(CkuvPalette::All, CkuvPalette::Window, brush);
+    }
     const int v = visualIndex(logical);
     const int n = count();
     opt.position = n == 1 ? 3 : v == 0 ? 0 : v == n - 1 ? 2 : 1;
@@ -1740,10 +1807,21 @@ void CkuvHeaderView::mouseDoubleClickEvent(CkuvMouseEvent *e)
     int handle = d->sectionHandleAt(pos);
     while (handle > -1 && isSectionHidden(handle))
         handle = logicalIndex(visualIndex(handle) - 1);
-    if (handle > -1 && resizeMode(handle) == Interactive)
+    if (handle > -1 && resizeMode(handle) == Interactive) {
         transmit<void, int>(handle, "sectionHandleDoubleClicked(int)");
-    else
+        // The handlers may have resized or hidden the section: the split
+        // cursor stays only over a grip that still resizes.
+        const int split = d->horizontal() ? 12 : 11;
+        if (cursor().shape() == split) {
+            int h = d->sectionHandleAt(pos);
+            while (h > -1 && isSectionHidden(h))
+                h = logicalIndex(visualIndex(h) - 1);
+            if (h <= -1 || resizeMode(h) != Interactive)
+                setCursor(CkuvCursor(0));
+        }
+    } else {
         transmit<void, int>(logicalIndexAt(pos), "sectionDoubleClicked(int)");
+    }
 }
 
 bool CkuvHeaderView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)

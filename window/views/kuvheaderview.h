@@ -102,6 +102,10 @@ public:
 protected:
     CkuvHeaderView(CkuvHeaderViewPrivate *dd, KUV::Orientation orientation, CkuvWidget *parent);
 
+    // The option every section starts from: the widget's, raised, with the
+    // orientation.
+    void initStyleOption(CkuvStyleOptionHeader *option) const;
+
     bool event(CkuvEvent *e) override;
     bool viewportEvent(CkuvEvent *e) override;
     void paintEvent(CkuvPaintEvent *e) override;

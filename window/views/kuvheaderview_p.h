@@ -59,6 +59,8 @@ public:
     void cascadingResize(int visual, int newSize);
     int viewSectionSizeHint(int logical) const;
     int sectionHandleAt(int position) const;
+    // The section's decoration: an icon, or one made from an image.
+    CkuvIcon sectionIcon(int logical) const;
     void setupSectionIndicator(int section, int position);
     void updateSectionIndicator(int section, int position);
     bool isSectionSelected(int logical) const;

@@ -52,7 +52,7 @@ void CkuvListViewPrivate::prepareItemsLayout()
     hidden.resize(size_t(n), false);
     if (int(moved.size()) != n)
         moved.assign(size_t(n), false);
-    const int start = viewMode == CkuvListView::IconMode ? spacing : 0;
+    const int start = viewMode == CkuvListView::IconMode ? layoutSpacing() : 0;
     batchStartRow = 0;
     batchFlowPos = batchSegPos = start;
     batchDeltaSeg = batchMaxFlow = batchMaxSeg = 0;
@@ -82,6 +82,7 @@ bool CkuvListViewPrivate::doItemsLayout(int delta)
     const bool ltr = flow == CkuvListView::LeftToRight;
     const bool icon = viewMode == CkuvListView::IconMode;
     const int segEnd = ltr ? viewportWidget->width() : viewportWidget->height();
+    const int spacing = layoutSpacing();
     const int segStart = icon ? spacing : 0;
     // Positions add up in 64 bits; a rectangle takes them clamped so that
     // its far edge still fits an int.
@@ -568,8 +569,8 @@ CkuvListView::ViewMode CkuvListView::viewMode() const
 void CkuvListView::setViewMode(ViewMode mode)
 {
     KUV_D(CkuvListView);
-    if (d->viewMode == mode)
-        return;
+    // Also for the mode in force: whatever the program did not set itself
+    // goes back to the mode's defaults, and the layout starts over.
     d->viewMode = mode;
     d->moved.clear();
     // What the program set itself stays; the rest takes the mode's defaults.

@@ -74,6 +74,9 @@ public:
     int resizeMode = CkuvListView::Fixed;
     int layoutMode = CkuvListView::SinglePass;
     int spacing = 0;
+    // The gap a layout puts around items: none on a grid, whose cells set
+    // the pitch.
+    int layoutSpacing() const { return gridSize.isValid() ? 0 : spacing; }
     int batchSize = 100;
     CkuvSize gridSize{-1, -1};
     int viewMode = CkuvListView::ListMode;

@@ -6,6 +6,7 @@
 #include "window/views/kuvtableview_p.h"
 
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvevent.h"
 #include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
@@ -13,73 +14,149 @@
 #include "window/styles/kuvbasestyle.h"
 #include "window/views/kuvheaderview.h"
 #include "window/views/kuvheaderview_p.h"
+#include "window/widgets/buttons/kuvabstractbutton.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <algorithm>
-#include <functional>
+#include <unordered_set>
 
 namespace Zarvik {
 
 namespace {
 
-// The square where the two headers meet: a press selects everything.
-class CkuvTableCornerButton : public CkuvWidget {
+const int CellAlternateFeature = 2;
+const int LayoutRightToLeft = 1;
+
+// The square where the two headers meet, painted as one header section; a
+// click selects everything.
+class CkuvTableCornerButton : public CkuvAbstractButton {
 public:
-    explicit CkuvTableCornerButton(CkuvTableView *view) : CkuvWidget(view), table(view)
+    explicit CkuvTableCornerButton(CkuvWidget *parent) : CkuvAbstractButton(parent)
     {
         m_className = "CkuvTableCornerButton";
         storeherits("CkuvTableCornerButton");
-        setFocusPolicy(0);
     }
-    bool enabled = true;
+    ~CkuvTableCornerButton() override {}
 
 protected:
-    void mousePressEvent(CkuvMouseEvent *e) override
-    {
-        if (e->button() == 1 && enabled)
-            table->selectAll();
-    }
     void paintEvent(CkuvPaintEvent *) override
     {
-        CkuvPainter p(this);
         CkuvStyleOptionHeader opt;
         opt.init(this);
-        opt.state |= CkuvStyleOption::StateRaised;
-        opt.rect = rect();
+        int state = 0;
+        if (isEnabled())
+            state |= CkuvStyleOption::StateEnabled;
+        if (isActiveWindow())
+            state |= CkuvStyleOption::StateActive;
+        if (isDown())
+            state |= CkuvStyleOption::StateSunken;
+        opt.state = state;
+        opt.rect = CkuvRect(0, 0, width(), height());
         opt.position = 3;
-        style()->drawControl(CkuvBaseStyle::ControlHeaderSection, &opt, &p, this);
+        CkuvPainter painter(this);
+        style()->drawControl(CkuvBaseStyle::ControlHeader, &opt, &painter, this);
     }
-
-private:
-    CkuvTableView *table;
 };
 
-// Largest delegate hint (height, or width) of the cells of one row or column;
-// only the sections of the crossing header that are on screen decide.
-int largestHintAcross(const CkuvTableViewPrivate *d, const CkuvHeaderView *across, int extent,
-                      const CkuvStyleOptionViewItemV4 &option, const std::function<CkuvModelIndex(int)> &cell,
-                      bool height)
+// A visual position whose section is hidden.
+bool sectionHiddenAt(const CkuvHeaderView *header, int visual)
 {
-    int size = 0;
-    int first = across->visualIndexAt(0), last = across->visualIndexAt(extent - 1);
-    if (first < 0)
-        first = 0;
-    if (last < 0)
-        last = across->count() - 1;
-    for (int v = first; v <= last; ++v) {
-        const int section = across->logicalIndex(v);
-        if (section < 0 || across->isSectionHidden(section))
-            continue;
-        const CkuvModelIndex idx = cell(section);
-        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(idx)) {
-            const CkuvSize hint = delegate->sizeHint(option, idx);
-            size = std::max(size, height ? hint.height() : hint.width());
-        }
+    return header->isSectionHidden(header->logicalIndex(visual));
+}
+
+// Hidden sections before a visual position: a per-item scroll bar counts
+// visible sections only.
+int hiddenSectionsBefore(const CkuvHeaderView *header, int visual)
+{
+    int hidden = 0;
+    for (int v = 0; v < visual; ++v)
+        if (sectionHiddenAt(header, v))
+            ++hidden;
+    return hidden;
+}
+
+// Walks back from `visual` while the sections before it still fit in
+// `extent` together with `used` pixels; the first visual position shown.
+int firstFittingSection(const CkuvHeaderView *header, int visual, int used, int extent)
+{
+    long long sum = used;
+    while (visual > 0) {
+        sum += header->sectionSize(header->logicalIndex(visual - 1));
+        if (sum > extent)
+            break;
+        --visual;
     }
-    return size;
+    return visual;
+}
+
+// Visible sections that fit in `extent`, counted back from the last one.
+int fittingFromEnd(const CkuvHeaderView *header, int extent)
+{
+    int fit = 0;
+    long long used = 0;
+    for (int v = header->count() - 1; v >= 0; --v) {
+        const int l = header->logicalIndex(v);
+        if (header->isSectionHidden(l))
+            continue;
+        used += header->sectionSize(l);
+        if (used > extent)
+            break;
+        ++fit;
+    }
+    return fit;
+}
+
+// Clamped width or height of a header as the view lays it out.
+int clampedHeaderExtent(const CkuvHeaderView *header, bool width)
+{
+    if (header->isHidden())
+        return 0;
+    const CkuvSize lo = header->minimumSize(), hint = header->sizeHint(), hi = header->maximumSize();
+    return width ? std::min(std::max(lo.width(), hint.width()), hi.width())
+                 : std::min(std::max(lo.height(), hint.height()), hi.height());
+}
+
+// Scroll bar range and steps for one header over a viewport extent.
+void setBarForSections(CkuvScrollBar *bar, CkuvHeaderView *header, int mode, int extent)
+{
+    const int fit = fittingFromEnd(header, extent);
+    if (mode == CkuvAbstractItemView::ScrollPerItem) {
+        const int visible = header->count() - header->hiddenSectionCount();
+        bar->setRange(0, visible - fit);
+        bar->setPageStep(fit);
+        bar->setSingleStep(1);
+        if (fit >= visible)
+            header->setOffset(0);
+    } else {
+        bar->setPageStep(extent);
+        bar->setRange(0, header->length() - extent);
+        bar->setSingleStep(std::max(extent / (fit + 1), 2));
+    }
+}
+
+// The header follows its scroll bar; answers the pixels the contents moved.
+int followScrollBar(CkuvHeaderView *header, CkuvScrollBar *bar, int mode, int delta, bool reversed)
+{
+    if (mode != CkuvAbstractItemView::ScrollPerItem) {
+        header->setOffset(bar->value());
+        return delta;
+    }
+    const int old = header->offset();
+    if (bar->value() == bar->maximum())
+        header->setOffsetToLastSection();
+    else
+        header->setOffsetToSectionPosition(bar->value());
+    return reversed ? header->offset() - old : old - header->offset();
 }
 
 } // namespace
+
+// ---- spans --------------------------------------------------------------------
+
+CkuvTableViewPrivate::CkuvTableViewPrivate()
+{
+    wrapItemText = true;
+}
 
 CkuvTableViewPrivate::~CkuvTableViewPrivate() {}
 
@@ -142,21 +219,13 @@ CkuvTableViewPrivate::Span CkuvTableViewPrivate::span(int row, int column) const
     return Span{row, column, row, column};
 }
 
-bool CkuvTableViewPrivate::hasSpan(int row, int column) const
-{
-    if (spans.empty())
-        return false;
-    const Span s = span(row, column);
-    return s.height() > 1 || s.width() > 1;
-}
-
 bool CkuvTableViewPrivate::spansIntersectRow(int row) const
 {
     for (const Span &s : spans) {
-        if (s.top > row)
-            break;
         if (s.top == row || spanContainsSection(verticalHeader, row, s.top, s.height()))
             return true;
+        if (s.top > row)
+            break;
     }
     return false;
 }
@@ -169,6 +238,22 @@ bool CkuvTableViewPrivate::spansIntersectColumn(int column) const
     return false;
 }
 
+bool CkuvTableViewPrivate::spansIntersectRows(const std::vector<int> &rows) const
+{
+    for (int row : rows)
+        if (spansIntersectRow(row))
+            return true;
+    return false;
+}
+
+bool CkuvTableViewPrivate::spansIntersectColumns(const std::vector<int> &columns) const
+{
+    for (int column : columns)
+        if (spansIntersectColumn(column))
+            return true;
+    return false;
+}
+
 CkuvRect CkuvTableViewPrivate::visualSpanRect(const Span &s) const
 {
     const int g = showGrid ? 1 : 0;
@@ -177,117 +262,103 @@ CkuvRect CkuvTableViewPrivate::visualSpanRect(const Span &s) const
                     sectionSpanSize(verticalHeader, s.top, s.height()) - g);
 }
 
-// One span per top-left cell, kept sorted by (top, left): a later call for
-// the same cell replaces the span, a 1 x 1 call removes it.
+// One span per top-left cell, the list kept sorted: a later call for the
+// same cell replaces its span (moving it to its place in the order), a 1 x 1
+// call removes it.
 bool CkuvTableViewPrivate::setSpan(int row, int column, int rowSpan, int columnSpan)
 {
     if (row < 0 || column < 0 || rowSpan < 0 || columnSpan < 0)
         return false;
-    if (rowSpan == 0 || columnSpan == 0) {
-        kuvDebug("CkuvTableView::setSpan: a span of %d x %d cells at (%d, %d) is refused", rowSpan, columnSpan, row,
-                 column);
-        return false;
-    }
     const Span s{row, column, row + rowSpan - 1, column + columnSpan - 1};
-    auto it = std::lower_bound(spans.begin(), spans.end(), s, [](const Span &a, const Span &b) {
-        return a.top != b.top ? a.top < b.top : a.left < b.left;
-    });
-    if (it != spans.end() && it->top == row && it->left == column) {
-        if (rowSpan == 1 && columnSpan == 1)
+    auto less = [](const Span &a, const Span &b) {
+        if (a.top != b.top)
+            return a.top < b.top;
+        if (a.bottom != b.bottom)
+            return a.bottom < b.bottom;
+        return a.left != b.left ? a.left < b.left : a.right < b.right;
+    };
+    for (auto it = spans.begin(); it != spans.end() && it->top <= row; ++it) {
+        if (it->top == row && it->left == column) {
             spans.erase(it);
-        else
-            *it = s;
-        return true;
+            if (rowSpan == 1 && columnSpan == 1)
+                return true;
+            break;
+        }
     }
-    spans.insert(it, s);
+    spans.insert(std::lower_bound(spans.begin(), spans.end(), s, less), s);
     return true;
 }
 
-CkuvRect CkuvTableViewPrivate::cellRect(int row, int column) const
+bool CkuvTableViewPrivate::headersShareTheModel() const
 {
-    const int g = showGrid ? 1 : 0;
-    return CkuvRect(horizontalHeader->sectionViewportPosition(column), verticalHeader->sectionViewportPosition(row),
-                    horizontalHeader->sectionSize(column) - g, verticalHeader->sectionSize(row) - g);
+    return verticalHeader->model() == model && horizontalHeader->model() == model;
 }
 
-void CkuvTableViewPrivate::selectSection(bool rows, int section, int modifiers, bool anchorHere)
+// ---- whole rows and columns ---------------------------------------------------
+
+void CkuvTableViewPrivate::selectRow(int row, bool anchor)
+{
+    selectSection(true, row, anchor);
+}
+
+void CkuvTableViewPrivate::selectColumn(int column, bool anchor)
+{
+    selectSection(false, column, anchor);
+}
+
+void CkuvTableViewPrivate::selectSection(bool rows, int section, bool anchor)
 {
     KUV_M(CkuvTableView);
-    CkuvItemSelectionModel *s = selectionModel.data();
+    if (selectionBehavior == (rows ? CkuvAbstractItemView::SelectColumns : CkuvAbstractItemView::SelectRows) ||
+        (selectionMode == CkuvAbstractItemView::SingleSelection &&
+         selectionBehavior == CkuvAbstractItemView::SelectItems))
+        return;
     const CkuvModelIndex r = root.index();
-    if (!s || section < 0 || selectionMode == CkuvAbstractItemView::NoSelection ||
-        (rows && selectionBehavior == CkuvAbstractItemView::SelectColumns) ||
-        (!rows && selectionBehavior == CkuvAbstractItemView::SelectRows))
+    CkuvItemSelectionModel *sm = selectionModel.data();
+    if (!sm || section < 0 || section >= (rows ? model->rowCount(r) : model->columnCount(r)))
         return;
-    const int n = rows ? model->columnCount(r) : model->rowCount(r);
-    if (n <= 0)
-        return;
-    const CkuvModelIndex current = s->currentIndex();
-    const CkuvModelIndex index = rows ? model->index(section, std::max(0, current.column()), r)
-                                      : model->index(std::max(0, current.row()), section, r);
-    int &anchor = rows ? rowSectionAnchor : columnSectionAnchor;
-    const bool extend = (!anchorHere || (modifiers & KUV::ShiftModifier)) && anchor >= 0 &&
-                        selectionMode != CkuvAbstractItemView::SingleSelection;
-    if (!extend)
-        anchor = section;
-    const int a = std::min(anchor, section), b = std::max(anchor, section);
-    const CkuvItemSelection sel(rows ? model->index(a, 0, r) : model->index(0, a, r),
-                                rows ? model->index(b, n - 1, r) : model->index(n - 1, b, r));
-    int command = CkuvItemSelectionModel::ClearAndSelect;
-    if ((modifiers & KUV::ControlModifier) || selectionMode == CkuvAbstractItemView::MultiSelection)
-        command = CkuvItemSelectionModel::Toggle;
-    s->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
-    s->select(sel, command | (rows ? CkuvItemSelectionModel::Rows : CkuvItemSelectionModel::Columns));
-    m->viewport()->update();
+    // The new current index sits in the first column (or row) on screen.
+    const int across = rows ? horizontalHeader->logicalIndexAt(m->layoutDirection() == LayoutRightToLeft
+                                                                   ? viewportWidget->width() : 0)
+                            : verticalHeader->logicalIndexAt(0);
+    const CkuvModelIndex index = rows ? model->index(section, across, r) : model->index(across, section, r);
+    const int command = m->selectionCommand(index, nullptr);
+    sm->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
+    int &sectionAnchor = rows ? rowSectionAnchor : columnSectionAnchor;
+    if ((anchor && !(command & CkuvItemSelectionModel::Current)) ||
+        selectionMode == CkuvAbstractItemView::SingleSelection)
+        sectionAnchor = section;
+    const int low = std::min(sectionAnchor, section), high = std::max(sectionAnchor, section);
+    const CkuvModelIndex topLeft = rows ? model->index(low, 0, r) : model->index(0, low, r);
+    const CkuvModelIndex bottomRight = rows ? model->index(high, model->columnCount(r) - 1, r)
+                                            : model->index(model->rowCount(r) - 1, high, r);
+    const CkuvHeaderView *along = rows ? verticalHeader : horizontalHeader;
+    if (along->sectionsMoved() && low != high)
+        m->setSelection(m->visualRect(topLeft) | m->visualRect(bottomRight), command);
+    else
+        sm->select(CkuvItemSelection(topLeft, bottomRight), command);
 }
 
-void CkuvTableViewPrivate::connectHeader(CkuvHeaderView *header)
+// ---- construction -------------------------------------------------------------
+
+void CkuvTableViewPrivate::init()
 {
     KUV_M(CkuvTableView);
-    const bool rows = header->orientation() == KUV::Vertical;
-    CkuvConnection::connection(header, "sectionResized(int,int,int)", m, [m](int, int, int) {
-        m->updateGeometries();
-        m->viewport()->update();
-    });
-    CkuvConnection::connection(header, "sectionMoved(int,int,int)", m, [m](int, int, int) {
-        m->updateGeometries();
-        m->viewport()->update();
-    });
-    CkuvConnection::connection(header, "sectionCountChanged(int,int)", m, [m, header](int, int) {
-        if (header->model() == m->model())
-            m->updateGeometries();
-    });
-    // While sorting, a press on a column header sorts instead of selecting.
-    CkuvConnection::connection(header, "sectionPressed(int)", m, [this, rows](int section) {
-        if (!rows && sortingEnabled)
-            return;
-        selectSection(rows, section, CkuvApplication::keyboardModifiers());
-    });
-    CkuvConnection::connection(header, "sectionEntered(int)", m, [this, rows](int section) {
-        if (!rows && sortingEnabled)
-            return;
-        selectSection(rows, section, CkuvApplication::keyboardModifiers(), false);
-    });
-    CkuvConnection::connection(header, "geometriesChanged()", m, [m]() { m->updateGeometries(); });
-    if (rows) {
-        CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", m,
-                                   [m](int l) { m->resizeRowToContents(l); });
-    } else {
-        CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", m,
-                                   [m](int l) { m->resizeColumnToContents(l); });
-        CkuvConnection::connection(header, "sectionClicked(int)", m, [this](int l) {
-            if (sortingEnabled)
-                horizontalHeader->d_func()->flipSortIndicator(l);
-        });
-        CkuvConnection::connection(header, "sortIndicatorChanged(int,KUV::SortOrder)", m,
-                                   [this, m](int l, KUV::SortOrder) {
-                                       if (sortingEnabled)
-                                           m->sortByColumn(l);
-                                   });
-    }
+    m->setEditTriggers(editTriggers | CkuvAbstractItemView::AnyKeyPressed);
+    CkuvHeaderView *vertical = new CkuvHeaderView(KUV::Vertical, m);
+    vertical->setClickable(true);
+    vertical->setHighlightSections(true);
+    m->setVerticalHeader(vertical);
+    CkuvHeaderView *horizontal = new CkuvHeaderView(KUV::Horizontal, m);
+    horizontal->setClickable(true);
+    horizontal->setHighlightSections(true);
+    m->setHorizontalHeader(horizontal);
+    tabKeyNavigation = true;
+    CkuvTableCornerButton *corner = new CkuvTableCornerButton(m);
+    cornerWidget = corner;
+    corner->setFocusPolicy(0);
+    CkuvConnection::connection(corner, "clicked()", m, [m]() { m->selectAll(); }, kuvConnectionId(m, "selectAll()"));
 }
-
-// ---- the view ---------------------------------------------------------------
 
 CkuvTableView::CkuvTableView(CkuvWidget *parent) : CkuvAbstractItemView(new CkuvTableViewPrivate, parent)
 {
@@ -304,18 +375,7 @@ void CkuvTableView::construct()
     KUV_D(CkuvTableView);
     m_className = "CkuvTableView";
     storeherits("CkuvTableView");
-    // Typing into a cell edits it; Tab walks the cells.
-    setEditTriggers(editTriggers() | AnyKeyPressed);
-    CkuvHeaderView *h = new CkuvHeaderView(KUV::Horizontal, this);
-    h->setClickable(true);
-    h->setHighlightSections(true);
-    setHorizontalHeader(h);
-    CkuvHeaderView *v = new CkuvHeaderView(KUV::Vertical, this);
-    v->setClickable(true);
-    v->setHighlightSections(true);
-    setVerticalHeader(v);
-    setTabKeyNavigation(true);
-    d->cornerWidget = new CkuvTableCornerButton(this);
+    d->init();
     d->viewportWidget->setBackgroundRole(CkuvPalette::Base);
     // The view fills what it repaints itself: nothing below it is redrawn.
     d->viewportWidget->setAttribute(KUV::WA_OpaquePaintEvent, true);
@@ -332,6 +392,25 @@ CkuvHeaderView *CkuvTableView::verticalHeader() const
     return d_func()->verticalHeader;
 }
 
+// Connection ids are the slot names: connecting again under one replaces
+// the earlier connection, and a disconnection removes exactly that one.
+static long long tableSlotId(const CkuvTableView *view, const char *slot)
+{
+    return kuvConnectionId(view, slot);
+}
+
+static const char *const SelectColumnOnPress = "CkuvTableView::selectColumn(int)";
+static const char *const SelectColumnOnEnter = "CkuvTableViewPrivate::selectColumn(int)";
+static const char *const SortOnIndicator = "sortByColumn(int)";
+
+static void connectColumnSelection(CkuvTableView *view, CkuvTableViewPrivate *d, CkuvHeaderView *header)
+{
+    CkuvConnection::connection(header, "sectionPressed(int)", view, [d](int c) { d->selectColumn(c, true); },
+                               tableSlotId(view, SelectColumnOnPress));
+    CkuvConnection::connection(header, "sectionEntered(int)", view, [d](int c) { d->selectColumn(c); },
+                               tableSlotId(view, SelectColumnOnEnter));
+}
+
 void CkuvTableView::setHorizontalHeader(CkuvHeaderView *header)
 {
     KUV_D(CkuvTableView);
@@ -341,11 +420,31 @@ void CkuvTableView::setHorizontalHeader(CkuvHeaderView *header)
         delete d->horizontalHeader;
     d->horizontalHeader = header;
     header->setParent(this);
-    if (!header->model())
-        header->setModel(model());
-    if (selectionModel())
-        header->setSelectionModel(selectionModel());
-    d->connectHeader(header);
+    if (!header->model()) {
+        header->setModel(d->model);
+        if (d->selectionModel.data())
+            header->setSelectionModel(d->selectionModel.data());
+    }
+    CkuvConnection::connection(header, "sectionResized(int,int,int)", this,
+                               [this](int l, int o, int n) { columnResized(l, o, n); },
+                               tableSlotId(this, "CkuvTableView::columnResized(int,int,int)"));
+    CkuvConnection::connection(header, "sectionMoved(int,int,int)", this,
+                               [this](int l, int o, int n) { columnMoved(l, o, n); },
+                               tableSlotId(this, "CkuvTableView::columnMoved(int,int,int)"));
+    CkuvConnection::connection(header, "sectionCountChanged(int,int)", this,
+                               [this](int o, int n) { columnCountChanged(o, n); },
+                               tableSlotId(this, "CkuvTableView::columnCountChanged(int,int)"));
+    connectColumnSelection(this, d, header);
+    CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", this,
+                               [this](int c) { resizeColumnToContents(c); },
+                               tableSlotId(this, "CkuvTableView::resizeColumnToContents(int)"));
+    CkuvConnection::connection(header, "geometriesChanged()", this, [this]() { updateGeometries(); },
+                               tableSlotId(this, "CkuvTableView::updateGeometries()"));
+    // A click on a column header turns its sort indicator while sorting.
+    CkuvConnection::connection(header, "sectionClicked(int)", this, [d](int c) {
+        if (d->sortingEnabled)
+            d->horizontalHeader->d_func()->flipSortIndicator(c);
+    }, tableSlotId(this, "CkuvHeaderViewPrivate::flipSortIndicator(int)"));
 }
 
 void CkuvTableView::setVerticalHeader(CkuvHeaderView *header)
@@ -357,11 +456,29 @@ void CkuvTableView::setVerticalHeader(CkuvHeaderView *header)
         delete d->verticalHeader;
     d->verticalHeader = header;
     header->setParent(this);
-    if (!header->model())
-        header->setModel(model());
-    if (selectionModel())
-        header->setSelectionModel(selectionModel());
-    d->connectHeader(header);
+    if (!header->model()) {
+        header->setModel(d->model);
+        if (d->selectionModel.data())
+            header->setSelectionModel(d->selectionModel.data());
+    }
+    CkuvConnection::connection(header, "sectionResized(int,int,int)", this,
+                               [this](int l, int o, int n) { rowResized(l, o, n); },
+                               tableSlotId(this, "CkuvTableView::rowResized(int,int,int)"));
+    CkuvConnection::connection(header, "sectionMoved(int,int,int)", this,
+                               [this](int l, int o, int n) { rowMoved(l, o, n); },
+                               tableSlotId(this, "CkuvTableView::rowMoved(int,int,int)"));
+    CkuvConnection::connection(header, "sectionCountChanged(int,int)", this,
+                               [this](int o, int n) { rowCountChanged(o, n); },
+                               tableSlotId(this, "CkuvTableView::rowCountChanged(int,int)"));
+    CkuvConnection::connection(header, "sectionPressed(int)", this, [d](int r) { d->selectRow(r, true); },
+                               tableSlotId(this, "CkuvTableView::selectRow(int)"));
+    CkuvConnection::connection(header, "sectionEntered(int)", this, [d](int r) { d->selectRow(r); },
+                               tableSlotId(this, "CkuvTableViewPrivate::selectRow(int)"));
+    CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", this,
+                               [this](int r) { resizeRowToContents(r); },
+                               tableSlotId(this, "CkuvTableView::resizeRowToContents(int)"));
+    CkuvConnection::connection(header, "geometriesChanged()", this, [this]() { updateGeometries(); },
+                               tableSlotId(this, "CkuvTableView::updateGeometries()"));
 }
 
 int CkuvTableView::rowViewportPosition(int row) const
@@ -384,11 +501,22 @@ int CkuvTableView::columnViewportPosition(int column) const
 {
     return d_func()->horizontalHeader->sectionViewportPosition(column);
 }
+int CkuvTableView::columnAt(int x) const
+{
+    return d_func()->horizontalHeader->logicalIndexAt(x);
+}
+int CkuvTableView::columnWidth(int column) const
+{
+    return d_func()->horizontalHeader->sectionSize(column);
+}
+void CkuvTableView::setColumnWidth(int column, int width)
+{
+    d_func()->horizontalHeader->resizeSection(column, width);
+}
+
 void CkuvTableView::resizeColumnToContents(int column)
 {
     CkuvHeaderView *h = d_func()->horizontalHeader;
-    if (column < 0 || column >= h->count())
-        return;
     h->resizeSection(column, std::max(sizeHintForColumn(column), h->sectionSizeHint(column)));
 }
 
@@ -408,18 +536,6 @@ void CkuvTableView::resizeColumnsToContents()
     d_func()->horizontalHeader->resizeSections(CkuvHeaderView::ResizeToContents);
 }
 
-int CkuvTableView::columnAt(int x) const
-{
-    return d_func()->horizontalHeader->logicalIndexAt(x);
-}
-int CkuvTableView::columnWidth(int column) const
-{
-    return d_func()->horizontalHeader->sectionSize(column);
-}
-void CkuvTableView::setColumnWidth(int column, int width)
-{
-    d_func()->horizontalHeader->resizeSection(column, width);
-}
 bool CkuvTableView::isRowHidden(int row) const
 {
     return d_func()->verticalHeader->isSectionHidden(row);
@@ -429,6 +545,16 @@ void CkuvTableView::setRowHidden(int row, bool hide)
     CkuvHeaderView *h = d_func()->verticalHeader;
     if (row >= 0 && row < h->count())
         h->setSectionHidden(row, hide);
+}
+bool CkuvTableView::isColumnHidden(int column) const
+{
+    return d_func()->horizontalHeader->isSectionHidden(column);
+}
+void CkuvTableView::setColumnHidden(int column, bool hide)
+{
+    CkuvHeaderView *h = d_func()->horizontalHeader;
+    if (column >= 0 && column < h->count())
+        h->setSectionHidden(column, hide);
 }
 void CkuvTableView::hideRow(int row)
 {
@@ -446,16 +572,7 @@ void CkuvTableView::showColumn(int column)
 {
     d_func()->horizontalHeader->setSectionHidden(column, false);
 }
-bool CkuvTableView::isColumnHidden(int column) const
-{
-    return d_func()->horizontalHeader->isSectionHidden(column);
-}
-void CkuvTableView::setColumnHidden(int column, bool hide)
-{
-    CkuvHeaderView *h = d_func()->horizontalHeader;
-    if (column >= 0 && column < h->count())
-        h->setSectionHidden(column, hide);
-}
+
 bool CkuvTableView::showGrid() const
 {
     return d_func()->showGrid;
@@ -466,56 +583,76 @@ void CkuvTableView::setShowGrid(bool show)
     if (d->showGrid == show)
         return;
     d->showGrid = show;
-    viewport()->update();
+    d->viewportWidget->update();
 }
-int CkuvTableView::gridStyle() const
+KUV::PenType CkuvTableView::gridStyle() const
 {
     return d_func()->gridStyle;
 }
-void CkuvTableView::setGridStyle(int style)
+void CkuvTableView::setGridStyle(KUV::PenType style)
 {
     KUV_D(CkuvTableView);
     if (d->gridStyle == style)
         return;
     d->gridStyle = style;
-    viewport()->update();
+    d->viewportWidget->update();
 }
+
 bool CkuvTableView::isSortingEnabled() const
 {
     return d_func()->sortingEnabled;
 }
+
+// While sorting, pressing or entering a column header sorts instead of
+// selecting the column.
 void CkuvTableView::setSortingEnabled(bool enable)
 {
     KUV_D(CkuvTableView);
-    d->horizontalHeader->setSortIndicatorShown(enable);
+    CkuvHeaderView *h = d->horizontalHeader;
     d->sortingEnabled = enable;
-    if (enable)
-        sortByColumn(d->horizontalHeader->sortIndicatorSection(), d->horizontalHeader->sortIndicatorOrder());
+    h->setSortIndicatorShown(enable);
+    if (enable) {
+        CkuvConnection::disconnection<void, int>(h, "sectionEntered(int)", this, tableSlotId(this, SelectColumnOnEnter));
+        CkuvConnection::disconnection<void, int>(h, "sectionPressed(int)", this, tableSlotId(this, SelectColumnOnPress));
+        CkuvConnection::connection(h, "sortIndicatorChanged(int,KUV::SortOrder)", this,
+                                   [this](int column, KUV::SortOrder) { sortByColumn(column); },
+                                   tableSlotId(this, SortOnIndicator));
+        sortByColumn(h->sortIndicatorSection(), h->sortIndicatorOrder());
+    } else {
+        connectColumnSelection(this, d, h);
+        CkuvConnection::disconnection<void, int, KUV::SortOrder>(h, "sortIndicatorChanged(int,KUV::SortOrder)", this,
+                                                                 tableSlotId(this, SortOnIndicator));
+    }
 }
+
 bool CkuvTableView::isCornerButtonEnabled() const
 {
-    return d_func()->cornerEnabled;
+    return d_func()->cornerWidget->isEnabled();
 }
 void CkuvTableView::setCornerButtonEnabled(bool enable)
 {
-    KUV_D(CkuvTableView);
-    d->cornerEnabled = enable;
-    static_cast<CkuvTableCornerButton *>(d->cornerWidget)->enabled = enable;
+    d_func()->cornerWidget->setEnabled(enable);
 }
+
 bool CkuvTableView::wordWrap() const
 {
-    return d_func()->wordWrap;
+    return d_func()->wrapItemText;
 }
+// Wrapping changes what fits a section: the headers re-apply their modes.
 void CkuvTableView::setWordWrap(bool on)
 {
-    d_func()->wordWrap = on;
-    viewport()->update();
+    KUV_D(CkuvTableView);
+    if (d->wrapItemText == on)
+        return;
+    d->wrapItemText = on;
+    d->verticalHeader->resizeSections();
+    d->horizontalHeader->resizeSections();
 }
 
 void CkuvTableView::setSpan(int row, int column, int rowSpan, int columnSpan)
 {
     if (d_func()->setSpan(row, column, rowSpan, columnSpan))
-        viewport()->update();
+        d_func()->viewportWidget->update();
 }
 int CkuvTableView::rowSpan(int row, int column) const
 {
@@ -528,29 +665,23 @@ int CkuvTableView::columnSpan(int row, int column) const
 void CkuvTableView::clearSpans()
 {
     d_func()->spans.clear();
-    viewport()->update();
+    d_func()->viewportWidget->update();
 }
 
 void CkuvTableView::selectRow(int row)
 {
-    d_func()->selectSection(true, row, 0);
+    d_func()->selectRow(row, true);
 }
 
 void CkuvTableView::selectColumn(int column)
 {
-    d_func()->selectSection(false, column, 0);
+    d_func()->selectColumn(column, true);
 }
 
 void CkuvTableView::sortByColumn(int column, KUV::SortOrder order)
 {
-    KUV_D(CkuvTableView);
-    const bool was = d->sortingEnabled;
-    d->sortingEnabled = true;
-    if (d->horizontalHeader->sortIndicatorSection() == column && d->horizontalHeader->sortIndicatorOrder() == order)
-        d->model->sort(column, order);
-    else
-        d->horizontalHeader->setSortIndicator(column, order);
-    d->sortingEnabled = was;
+    d_func()->horizontalHeader->setSortIndicator(column, order);
+    sortByColumn(column);
 }
 
 void CkuvTableView::sortByColumn(int column)
@@ -569,192 +700,536 @@ int CkuvTableView::visualIndex(const CkuvModelIndex &index) const
 void CkuvTableView::setModel(CkuvAbstractItemModel *model)
 {
     KUV_D(CkuvTableView);
-    d->horizontalHeader->setModel(model);
     d->verticalHeader->setModel(model);
+    d->horizontalHeader->setModel(model);
     CkuvAbstractItemView::setModel(model);
-    d->horizontalHeader->setSelectionModel(selectionModel());
-    d->verticalHeader->setSelectionModel(selectionModel());
-}
-
-void CkuvTableView::setSelectionModel(CkuvItemSelectionModel *selectionModel)
-{
-    KUV_D(CkuvTableView);
-    CkuvAbstractItemView::setSelectionModel(selectionModel);
-    d->horizontalHeader->setSelectionModel(selectionModel);
-    d->verticalHeader->setSelectionModel(selectionModel);
 }
 
 void CkuvTableView::setRootIndex(const CkuvModelIndex &index)
 {
     KUV_D(CkuvTableView);
-    d->horizontalHeader->setRootIndex(index);
+    if (index == d->root.index()) {
+        d->viewportWidget->update();
+        return;
+    }
     d->verticalHeader->setRootIndex(index);
+    d->horizontalHeader->setRootIndex(index);
     CkuvAbstractItemView::setRootIndex(index);
 }
 
-void CkuvTableView::doItemsLayout()
+void CkuvTableView::setSelectionModel(CkuvItemSelectionModel *selectionModel)
 {
     KUV_D(CkuvTableView);
-    CkuvAbstractItemView::doItemsLayout();
-    d->horizontalHeader->doItemsLayout();
-    d->verticalHeader->doItemsLayout();
-    updateGeometries();
+    KUV_ASSERT(selectionModel);
+    d->verticalHeader->setSelectionModel(selectionModel);
+    d->horizontalHeader->setSelectionModel(selectionModel);
+    CkuvAbstractItemView::setSelectionModel(selectionModel);
 }
 
-CkuvRect CkuvTableView::visualRect(const CkuvModelIndex &index) const
+// ---- section signals ----------------------------------------------------------
+
+void CkuvTableView::columnResized(int column, int, int)
 {
-    KUV_D(const CkuvTableView);
-    if (!d->isIndexValid(index) || index.parent() != rootIndex() || isIndexHidden(index))
-        return CkuvRect();
-    if (d->hasSpan(index.row(), index.column()))
-        return d->visualSpanRect(d->span(index.row(), index.column()));
-    return d->cellRect(index.row(), index.column());
+    KUV_D(CkuvTableView);
+    d->columnsToUpdate.push_back(column);
+    if (d->columnResizeTimerID == 0)
+        d->columnResizeTimerID = startTimer(0);
 }
 
-CkuvModelIndex CkuvTableView::indexAt(const CkuvPoint &point) const
+void CkuvTableView::rowResized(int row, int, int)
 {
-    KUV_D(const CkuvTableView);
-    const_cast<CkuvTableViewPrivate *>(d)->executePostedLayout();
-    int r = rowAt(point.y()), c = columnAt(point.x());
-    if (r < 0 || c < 0)
-        return CkuvModelIndex();
-    if (!d->spans.empty()) {
-        const CkuvTableViewPrivate::Span s = d->span(r, c);
-        r = s.top;
-        c = s.left;
+    KUV_D(CkuvTableView);
+    d->rowsToUpdate.push_back(row);
+    if (d->rowResizeTimerID == 0)
+        d->rowResizeTimerID = startTimer(0);
+}
+
+// Resized sections repaint once per pass, from the first one moved onwards.
+void CkuvTableView::timerEvent(CkuvTimerEvent *e)
+{
+    KUV_D(CkuvTableView);
+    CkuvWidget *vp = d->viewportWidget;
+    if (e->timerId() == d->columnResizeTimerID) {
+        updateGeometries();
+        killTimer(d->columnResizeTimerID);
+        d->columnResizeTimerID = 0;
+        CkuvRect rect;
+        if (!d->spans.empty() && d->spansIntersectColumns(d->columnsToUpdate)) {
+            rect = CkuvRect(0, 0, vp->width(), vp->height());
+        } else {
+            const bool reversed = layoutDirection() == LayoutRightToLeft;
+            for (int i = int(d->columnsToUpdate.size()) - 1; i >= 0; --i) {
+                const int column = d->columnsToUpdate[size_t(i)];
+                const int x = d->horizontalHeader->sectionViewportPosition(column);
+                rect |= reversed ? CkuvRect(0, 0, x + d->horizontalHeader->sectionSize(column), vp->height())
+                                 : CkuvRect(x, 0, vp->width() - x, vp->height());
+            }
+        }
+        vp->update(rect.normalized());
+        d->columnsToUpdate.clear();
     }
-    return d->model->index(r, c, rootIndex());
+    if (e->timerId() == d->rowResizeTimerID) {
+        updateGeometries();
+        killTimer(d->rowResizeTimerID);
+        d->rowResizeTimerID = 0;
+        int top = vp->height();
+        if (!d->spans.empty() && d->spansIntersectRows(d->rowsToUpdate)) {
+            top = 0;
+        } else {
+            for (int row : d->rowsToUpdate)
+                top = std::min(top, d->verticalHeader->sectionViewportPosition(row));
+        }
+        vp->update(0, top, vp->width(), vp->height() - top);
+        d->rowsToUpdate.clear();
+    }
+    CkuvAbstractItemView::timerEvent(e);
 }
 
+void CkuvTableView::rowMoved(int, int oldIndex, int newIndex)
+{
+    KUV_D(CkuvTableView);
+    updateGeometries();
+    const CkuvHeaderView *h = d->verticalHeader;
+    const int oldRow = h->logicalIndex(oldIndex), newRow = h->logicalIndex(newIndex);
+    if (!d->spans.empty() && (d->spansIntersectRow(oldRow) || d->spansIntersectRow(newRow))) {
+        d->viewportWidget->update();
+        return;
+    }
+    const int oldTop = h->sectionViewportPosition(oldRow), newTop = h->sectionViewportPosition(newRow);
+    const int top = std::min(oldTop, newTop);
+    const int bottom = std::max(oldTop + h->sectionSize(oldRow), newTop + h->sectionSize(newRow));
+    d->viewportWidget->update(0, top, d->viewportWidget->width(), bottom - top);
+}
+
+void CkuvTableView::columnMoved(int, int oldIndex, int newIndex)
+{
+    KUV_D(CkuvTableView);
+    updateGeometries();
+    const CkuvHeaderView *h = d->horizontalHeader;
+    const int oldColumn = h->logicalIndex(oldIndex), newColumn = h->logicalIndex(newIndex);
+    if (!d->spans.empty() && (d->spansIntersectColumn(oldColumn) || d->spansIntersectColumn(newColumn))) {
+        d->viewportWidget->update();
+        return;
+    }
+    const int oldLeft = h->sectionViewportPosition(oldColumn), newLeft = h->sectionViewportPosition(newColumn);
+    const int left = std::min(oldLeft, newLeft);
+    const int right = std::max(oldLeft + h->sectionSize(oldColumn), newLeft + h->sectionSize(newColumn));
+    d->viewportWidget->update(left, 0, right - left, d->viewportWidget->height());
+}
+
+void CkuvTableView::rowCountChanged(int, int)
+{
+    KUV_D(CkuvTableView);
+    // A model being destroyed lets go of the headers and the view one by
+    // one; until all have, the other header still reads the dying model.
+    if (!d->headersShareTheModel())
+        return;
+    updateGeometries();
+    if (d->verticalScrollMode == ScrollPerItem)
+        d->verticalHeader->setOffsetToSectionPosition(d->verticalBar->value());
+    else
+        d->verticalHeader->setOffset(d->verticalBar->value());
+    d->viewportWidget->update();
+}
+
+void CkuvTableView::columnCountChanged(int, int)
+{
+    KUV_D(CkuvTableView);
+    // A model being destroyed lets go of the headers and the view one by
+    // one; until all have, the other header still reads the dying model.
+    if (!d->headersShareTheModel())
+        return;
+    updateGeometries();
+    if (d->horizontalScrollMode == ScrollPerItem)
+        d->horizontalHeader->setOffsetToSectionPosition(d->horizontalBar->value());
+    else
+        d->horizontalHeader->setOffset(d->horizontalBar->value());
+    d->viewportWidget->update();
+}
+
+// ---- geometry and scrolling ---------------------------------------------------
+
+void CkuvTableView::updateGeometries()
+{
+    KUV_D(CkuvTableView);
+    if (d->geometryRecursionBlock)
+        return;
+    d->geometryRecursionBlock = true;
+    CkuvHeaderView *vh = d->verticalHeader;
+    CkuvHeaderView *hh = d->horizontalHeader;
+    const int width = clampedHeaderExtent(vh, true);
+    const int height = clampedHeaderExtent(hh, false);
+    const bool reversed = layoutDirection() == LayoutRightToLeft;
+    if (reversed)
+        setViewportMargins(0, height, width, 0);
+    else
+        setViewportMargins(width, height, 0, 0);
+
+    const CkuvRect vg = d->viewportWidget->geometry();
+    const int verticalLeft = reversed ? vg.right() + 1 : vg.left() - width;
+    vh->setGeometry(verticalLeft, vg.top(), width, vg.height());
+    if (vh->isHidden())
+        vh->updateGeometries();
+    hh->setGeometry(vg.left(), vg.top() - height, vg.width(), height);
+    if (hh->isHidden())
+        hh->updateGeometries();
+    if (vh->isHidden() || hh->isHidden()) {
+        d->cornerWidget->hide();
+    } else {
+        d->cornerWidget->show();
+        d->cornerWidget->setGeometry(verticalLeft, vg.top() - height, width, height);
+    }
+
+    // With room for every section the bars may go: use the largest viewport.
+    CkuvSize vsize = d->viewportWidget->size();
+    const CkuvSize most = maximumViewportSize();
+    if (most.width() >= hh->length() && most.height() >= vh->length())
+        vsize = most;
+    setBarForSections(d->horizontalBar, hh, d->horizontalScrollMode, vsize.width());
+    setBarForSections(d->verticalBar, vh, d->verticalScrollMode, vsize.height());
+
+    d->geometryRecursionBlock = false;
+    CkuvAbstractItemView::updateGeometries();
+}
+
+void CkuvTableView::scrollContentsBy(int dx, int dy)
+{
+    KUV_D(CkuvTableView);
+    // Scrolling ends a pending auto-scroll step.
+    d->scrollTimer.stop();
+    const bool reversed = layoutDirection() == LayoutRightToLeft;
+    if (reversed)
+        dx = -dx;
+    if (dx)
+        dx = followScrollBar(d->horizontalHeader, d->horizontalBar, d->horizontalScrollMode, dx, reversed);
+    if (dy)
+        dy = followScrollBar(d->verticalHeader, d->verticalBar, d->verticalScrollMode, dy, false);
+    // Repaints already asked for are made where the contents were.
+    d->scrollDelayOffset = CkuvPoint(-dx, -dy);
+    d->viewportWidget->update(d->updateRegion);
+    d->updateRegion = CkuvRegion();
+    d->scrollDelayOffset = CkuvPoint(0, 0);
+    d->viewportWidget->scroll(dx, dy);
+    // The top and left grid lines drawn while a header is hidden scroll in
+    // from the edge: their band is painted anew.
+    if (d->showGrid) {
+        if (dy > 0 && d->horizontalHeader->isHidden() && d->verticalScrollMode == ScrollPerItem)
+            d->viewportWidget->update(0, dy, d->viewportWidget->width(), dy);
+        if (dx > 0 && d->verticalHeader->isHidden() && d->horizontalScrollMode == ScrollPerItem)
+            d->viewportWidget->update(dx, 0, dx, d->viewportWidget->height());
+    }
+}
+
+int CkuvTableView::horizontalOffset() const
+{
+    return d_func()->horizontalHeader->offset();
+}
+
+int CkuvTableView::verticalOffset() const
+{
+    return d_func()->verticalHeader->offset();
+}
+
+// The largest delegate hint over the crossing sections on screen; with
+// wrapping, each cell is measured at its own width.
 int CkuvTableView::sizeHintForRow(int row) const
 {
     KUV_D(const CkuvTableView);
-    const CkuvModelIndex root = rootIndex();
-    const int h = largestHintAcross(d, d->horizontalHeader, d->viewportWidget->width(), viewOptions(),
-                                    [&](int c) { return d->model->index(row, c, root); }, true);
-    return h + (d->showGrid ? 1 : 0);
+    if (!d->model)
+        return -1;
+    const CkuvHeaderView *hh = d->horizontalHeader;
+    const CkuvModelIndex root = d->root.index();
+    int first = std::max(hh->visualIndexAt(0), 0);
+    int last = hh->visualIndexAt(d->viewportWidget->width());
+    if (last == -1)
+        last = d->model->columnCount(root) - 1;
+    CkuvStyleOptionViewItemV4 option = viewOptions();
+    int hint = 0;
+    for (int v = first; v <= last; ++v) {
+        const int column = hh->logicalIndex(v);
+        if (hh->isSectionHidden(column))
+            continue;
+        const CkuvModelIndex index = d->model->index(row, column, root);
+        if (!index.isValid())
+            continue;
+        if (d->wrapItemText)
+            option.rect = CkuvRect(hh->sectionViewportPosition(column), d->verticalHeader->sectionViewportPosition(row),
+                                   hh->sectionSize(column), d->verticalHeader->sectionSize(row));
+        if (CkuvAbstractItemDelegate *delegate = itemDelegate(index))
+            hint = std::max(hint, delegate->sizeHint(option, index).height());
+    }
+    return d->showGrid ? hint + 1 : hint;
 }
 
 int CkuvTableView::sizeHintForColumn(int column) const
 {
     KUV_D(const CkuvTableView);
-    const CkuvModelIndex root = rootIndex();
-    const int w = largestHintAcross(d, d->verticalHeader, d->viewportWidget->height(), viewOptions(),
-                                    [&](int r) { return d->model->index(r, column, root); }, false);
-    return w + (d->showGrid ? 1 : 0);
-}
-
-// Sections that fit, counted back from the last one, for per-item bars.
-static int fittingFromEnd(const CkuvHeaderView *h, int extent)
-{
-    int fit = 0;
-    long long used = 0;
-    for (int v = h->count() - 1; v >= 0; --v) {
-        used += h->sectionSize(h->logicalIndex(v));
-        if (used > extent)
-            break;
-        ++fit;
-    }
-    return fit;
-}
-
-void CkuvTableView::updateGeometries()
-{
-    KUV_D(CkuvTableView);
-    if (d->geometryRecursionBlock || !d->horizontalHeader || !d->verticalHeader)
-        return;
-    d->geometryRecursionBlock = true;
-    const int vw = d->verticalHeader->isHidden() ? 0 : std::max(d->verticalHeader->sizeHint().width(), 1);
-    const int hh = d->horizontalHeader->isHidden() ? 0 : std::max(d->horizontalHeader->sizeHint().height(), 1);
-    setViewportMargins(vw, hh, 0, 0);
-    const CkuvRect vg = d->viewportWidget->geometry();
-    d->horizontalHeader->setGeometry(vg.left(), vg.top() - hh, vg.width(), hh);
-    d->verticalHeader->setGeometry(vg.left() - vw, vg.top(), vw, vg.height());
-    d->cornerWidget->setGeometry(vg.left() - vw, vg.top() - hh, vw, hh);
-    d->cornerWidget->setVisible(vw > 0 && hh > 0);
-    d->horizontalHeader->resizeSections();
-    d->verticalHeader->resizeSections();
-    const int vpw = vg.width(), vph = vg.height();
-    if (d->verticalScrollMode == ScrollPerItem) {
-        const int n = d->verticalHeader->count() - d->verticalHeader->hiddenSectionCount();
-        const int fit = fittingFromEnd(d->verticalHeader, vph);
-        d->verticalBar->setRange(0, std::max(0, n - fit));
-        d->verticalBar->setPageStep(std::max(1, fit));
-        d->verticalBar->setSingleStep(1);
-    } else {
-        d->verticalBar->setRange(0, std::max(0, d->verticalHeader->length() - vph));
-        d->verticalBar->setPageStep(vph);
-        d->verticalBar->setSingleStep(std::max(1, d->verticalHeader->defaultSectionSize()));
-    }
-    if (d->horizontalScrollMode == ScrollPerItem) {
-        const int n = d->horizontalHeader->count() - d->horizontalHeader->hiddenSectionCount();
-        const int fit = fittingFromEnd(d->horizontalHeader, vpw);
-        d->horizontalBar->setRange(0, std::max(0, n - fit));
-        d->horizontalBar->setPageStep(std::max(1, fit));
-        d->horizontalBar->setSingleStep(1);
-    } else {
-        d->horizontalBar->setRange(0, std::max(0, d->horizontalHeader->length() - vpw));
-        d->horizontalBar->setPageStep(vpw);
-        d->horizontalBar->setSingleStep(20);
-    }
-    d->horizontalHeader->setOffset(horizontalOffset());
-    d->verticalHeader->setOffset(verticalOffset());
-    d->geometryRecursionBlock = false;
-    CkuvAbstractItemView::updateGeometries();
-}
-
-void CkuvTableView::scrollContentsBy(int, int)
-{
-    KUV_D(CkuvTableView);
-    d->horizontalHeader->setOffset(horizontalOffset());
-    d->verticalHeader->setOffset(verticalOffset());
-    d->viewportWidget->update();
-    CkuvAbstractItemView::updateGeometries();
-}
-
-// The offset of the first shown section: per item, the value counts the
-// visible sections.
-static int itemOffset(const CkuvHeaderView *h, int value)
-{
-    if (value <= 0)
-        return 0;
-    int seen = 0;
-    for (int v = 0; v < h->count(); ++v) {
-        const int l = h->logicalIndex(v);
-        if (h->isSectionHidden(l))
+    if (!d->model)
+        return -1;
+    const CkuvHeaderView *vh = d->verticalHeader;
+    const CkuvModelIndex root = d->root.index();
+    int first = std::max(vh->visualIndexAt(0), 0);
+    int last = vh->visualIndexAt(d->viewportWidget->height());
+    if (!isVisible() || last == -1)
+        last = d->model->rowCount(root) - 1;
+    const CkuvStyleOptionViewItemV4 option = viewOptions();
+    int hint = 0;
+    for (int v = first; v <= last; ++v) {
+        const int row = vh->logicalIndex(v);
+        if (vh->isSectionHidden(row))
             continue;
-        if (seen == value)
-            return h->sectionPosition(l);
-        ++seen;
+        const CkuvModelIndex index = d->model->index(row, column, root);
+        if (!index.isValid())
+            continue;
+        if (CkuvAbstractItemDelegate *delegate = itemDelegate(index))
+            hint = std::max(hint, delegate->sizeHint(option, index).width());
     }
-    return std::max(0, h->length());
+    return d->showGrid ? hint + 1 : hint;
 }
 
-int CkuvTableView::horizontalOffset() const
+// ---- painting -----------------------------------------------------------------
+
+CkuvBitArray CkuvTableViewPrivate::drawAndClipSpans(const CkuvRect &area, CkuvPainter *painter,
+                                                    const CkuvStyleOptionViewItemV4 &option)
+{
+    const CkuvModelIndex r = root.index();
+    const int rowCount = model->rowCount(r), columnCount = model->columnCount(r);
+    CkuvBitArray covered(rowCount * columnCount);
+    CkuvRegion region(CkuvRect(0, 0, viewportWidget->width(), viewportWidget->height()));
+    for (const Span &s : spans) {
+        for (int row = std::max(s.top, 0); row <= s.bottom && row < rowCount; ++row)
+            for (int column = std::max(s.left, 0); column <= s.right && column < columnCount; ++column)
+                covered.setBit(row * columnCount + column);
+        if (verticalHeader->isSectionHidden(s.top) || horizontalHeader->isSectionHidden(s.left))
+            continue;
+        const CkuvModelIndex index = model->index(s.top, s.left, r);
+        if (!index.isValid())
+            continue;
+        const CkuvRect rect = visualSpanRect(s).translated(scrollDelayOffset.x(), scrollDelayOffset.y());
+        if (!rect.intersects(area))
+            continue;
+        CkuvStyleOptionViewItemV4 opt = option;
+        opt.rect = rect;
+        if (alternatingColors && (s.top & 1))
+            opt.features |= CellAlternateFeature;
+        else
+            opt.features &= ~CellAlternateFeature;
+        drawCell(painter, opt, index);
+        region -= rect;
+    }
+    // Cells painted later cannot paint over a span.
+    painter->setClipRegion(region);
+    return covered;
+}
+
+void CkuvTableViewPrivate::drawCell(CkuvPainter *painter, const CkuvStyleOptionViewItemV4 &option,
+                                    const CkuvModelIndex &index)
+{
+    KUV_M(CkuvTableView);
+    CkuvStyleOptionViewItemV4 opt = option;
+    opt.index = index;
+    if (selectionModel.data() && selectionModel->isSelected(index))
+        opt.state |= CkuvStyleOption::StateSelected;
+    if (option.state & CkuvStyleOption::StateEnabled) {
+        if (!(model->flags(index) & KUV::ItemIsEnabled)) {
+            opt.state &= ~CkuvStyleOption::StateEnabled;
+            opt.palette.setCurrentColorGroup(CkuvPalette::Disabled);
+        } else {
+            opt.palette.setCurrentColorGroup(CkuvPalette::Active);
+        }
+    }
+    const CkuvModelIndex current = m->currentIndex();
+    if (index == current && (m->hasFocus() || viewportWidget->hasFocus()) && current.isValid())
+        opt.state |= CkuvStyleOption::StateHasFocus;
+    if (opt.features & CellAlternateFeature) {
+        painter->save();
+        painter->setPen(CkuvPen(KUV::NoLine));
+        painter->setBrush(opt.palette.brush(CkuvPalette::Current, CkuvPalette::AlternateBase));
+        painter->drawRect(CkuvRectF(opt.rect.x(), opt.rect.y(), opt.rect.width(), opt.rect.height()));
+        painter->restore();
+    }
+    CkuvAbstractItemDelegate *delegate = m->itemDelegate(index);
+    if (!delegate)
+        return;
+    // Under an open editor only the editor's own area is painted.
+    if (CkuvWidget *editor = m->indexWidget(index)) {
+        painter->save();
+        painter->setClipRect(editor->geometry(), KUV::IntersectClip);
+        delegate->paint(painter, opt, index);
+        painter->restore();
+    } else {
+        delegate->paint(painter, opt, index);
+    }
+}
+
+void CkuvTableView::paintEvent(CkuvPaintEvent *e)
+{
+    KUV_D(CkuvTableView);
+    CkuvStyleOptionViewItemV4 option = viewOptions();
+    const CkuvPoint offset = d->scrollDelayOffset;
+    const int g = d->showGrid ? 1 : 0;
+    const kuint32 gridColour = kuint32(style()->styleHint(CkuvBaseStyle::HintTableGridLineColor, &option, this));
+    const CkuvPen gridPen(CkuvRgba::fromRgba(gridColour), 1, d->gridStyle, KUV::ButtCap, KUV::MiterJoin);
+    const bool alternate = d->alternatingColors;
+    const bool rightToLeft = layoutDirection() == LayoutRightToLeft;
+    CkuvHeaderView *vh = d->verticalHeader;
+    CkuvHeaderView *hh = d->horizontalHeader;
+    const CkuvModelIndex root = d->root.index();
+    const int columnCount = d->model->columnCount(root);
+    const int rowCount = d->model->rowCount(root);
+    CkuvWidget *vp = d->viewportWidget;
+    CkuvPainter painter(vp);
+    const CkuvRect exposed = e->rect();
+    painter.setPen(CkuvPen(KUV::NoLine));
+    painter.setBrush(vp->palette().brush(CkuvPalette::Current, CkuvPalette::Base));
+    painter.drawRect(exposed.x(), exposed.y(), exposed.width(), exposed.height());
+    if (hh->count() == 0 || vh->count() == 0 || !itemDelegate())
+        return;
+
+    // The last pixel that the sections cover.
+    const int x = hh->length() - hh->offset() - 1;
+    const int y = vh->length() - vh->offset() - 1;
+    // Cells already painted in this event, by model row and column: only
+    // the cells on screen are ever entered.
+    std::unordered_set<long long> drawn;
+
+    const CkuvVector<CkuvRect> rects = e->region().rects();
+    for (const CkuvRect &exposedRect : rects) {
+        CkuvRect rect = exposedRect.translated(offset.x(), offset.y());
+        if (unsigned(rect.bottom()) >= unsigned(y))
+            rect.setBottom(y);
+        if (rightToLeft) {
+            if (unsigned(rect.left()) < unsigned(vp->width() - x))
+                rect.setLeft(vp->width() - x);
+        } else if (unsigned(rect.right()) >= unsigned(x)) {
+            rect.setRight(x);
+        }
+        CkuvBitArray spanSet;
+        if (!d->spans.empty())
+            spanSet = d->drawAndClipSpans(rect, &painter, option);
+
+        int firstColumn = hh->visualIndexAt(rect.left());
+        int lastColumn = hh->visualIndexAt(rect.right());
+        if (rightToLeft)
+            std::swap(firstColumn, lastColumn);
+        if (firstColumn == -1)
+            firstColumn = 0;
+        if (lastColumn == -1)
+            lastColumn = hh->count() - 1;
+        int bottom = vh->visualIndexAt(rect.bottom());
+        if (bottom == -1)
+            bottom = vh->count() - 1;
+
+        // Alternate colours count only the rows shown above the first one.
+        int top = 0;
+        bool alternateRow = false;
+        if (alternate && vh->hiddenSectionCount() > 0) {
+            const unsigned scrolled = unsigned(vh->offset());
+            unsigned sum = 0;
+            for (;;) {
+                sum += unsigned(vh->sectionSize(vh->logicalIndex(top)));
+                if (sum > scrolled || top >= bottom)
+                    break;
+                if (!sectionHiddenAt(vh, top))
+                    alternateRow = !alternateRow;
+                ++top;
+            }
+        } else {
+            top = vh->visualIndexAt(rect.top());
+            alternateRow = alternate && (top & 1);
+        }
+        if (top == -1 || top > bottom)
+            continue;
+
+        for (int v = top; v <= bottom; ++v) {
+            const int row = vh->logicalIndex(v);
+            if (vh->isSectionHidden(row))
+                continue;
+            const int rowY = vh->sectionViewportPosition(row) + offset.y();
+            const int rowHeight = vh->sectionSize(row) - g;
+            for (int u = firstColumn; u <= lastColumn; ++u) {
+                const int column = hh->logicalIndex(u);
+                if (hh->isSectionHidden(column) || row >= rowCount || column < 0 || column >= columnCount)
+                    continue;
+                const int bit = row * columnCount + column;
+                if (!d->spans.empty() && spanSet.testBit(bit))
+                    continue;
+                if (!drawn.insert(bit).second)
+                    continue;
+                const CkuvModelIndex index = d->model->index(row, column, root);
+                if (!index.isValid())
+                    continue;
+                option.rect = CkuvRect(hh->sectionViewportPosition(column) + offset.x(), rowY,
+                                       hh->sectionSize(column) - g, rowHeight);
+                if (alternate) {
+                    if (alternateRow)
+                        option.features |= CellAlternateFeature;
+                    else
+                        option.features &= ~CellAlternateFeature;
+                }
+                d->drawCell(&painter, option, index);
+            }
+            alternateRow = !alternateRow && alternate;
+        }
+
+        if (!d->showGrid)
+            continue;
+        while (bottom >= top && sectionHiddenAt(vh, bottom))
+            --bottom;
+        const CkuvPen savedPen = painter.pen();
+        painter.setPen(gridPen);
+        // A line covers the pixel row (or column) it is drawn on.
+        const double left = rect.left(), right = rect.right() + 1.0;
+        const double upper = rect.top(), lower = rect.bottom() + 1.0;
+        for (int v = top; v <= bottom; ++v) {
+            const int row = vh->logicalIndex(v);
+            if (vh->isSectionHidden(row))
+                continue;
+            const int yLine = vh->sectionViewportPosition(row) + vh->sectionSize(row) - g + offset.y();
+            painter.drawLine(left, yLine + 0.5, right, yLine + 0.5);
+        }
+        for (int u = firstColumn; u <= lastColumn; ++u) {
+            const int column = hh->logicalIndex(u);
+            if (hh->isSectionHidden(column))
+                continue;
+            int xLine = hh->sectionViewportPosition(column) + offset.x();
+            if (!rightToLeft)
+                xLine += hh->sectionSize(column) - g;
+            painter.drawLine(xLine + 0.5, upper, xLine + 0.5, lower);
+        }
+        // Without a header the first row (column) has no line above it:
+        // per item, the top (left) edge always starts a section.
+        if (hh->isHidden() && d->verticalScrollMode == ScrollPerItem)
+            painter.drawLine(left, 0.5, right, 0.5);
+        if (vh->isHidden() && d->horizontalScrollMode == ScrollPerItem)
+            painter.drawLine(0.5, upper, 0.5, lower);
+        painter.setPen(savedPen);
+    }
+}
+
+// ---- hit tests, navigation and selection -----------------------------------------
+
+CkuvModelIndex CkuvTableView::indexAt(const CkuvPoint &point) const
 {
     KUV_D(const CkuvTableView);
-    const int v = d->horizontalBar->value();
-    if (d->horizontalScrollMode == ScrollPerPixel)
-        return v;
-    if (d->horizontalHeader->hiddenSectionCount() == 0)
-        return v < d->horizontalHeader->count() ? d->horizontalHeader->sectionPosition(d->horizontalHeader->logicalIndex(v)) : 0;
-    return itemOffset(d->horizontalHeader, v);
+    const_cast<CkuvTableViewPrivate *>(d)->executePostedLayout();
+    int row = d->verticalHeader->logicalIndexAt(point.y());
+    int column = d->horizontalHeader->logicalIndexAt(point.x());
+    if (row < 0 || column < 0)
+        return CkuvModelIndex();
+    if (!d->spans.empty()) {
+        const CkuvTableViewPrivate::Span s = d->span(row, column);
+        row = s.top;
+        column = s.left;
+    }
+    return d->model->index(row, column, d->root.index());
 }
 
-int CkuvTableView::verticalOffset() const
-{
-    KUV_D(const CkuvTableView);
-    const int v = d->verticalBar->value();
-    if (d->verticalScrollMode == ScrollPerPixel)
-        return v;
-    if (d->verticalHeader->hiddenSectionCount() == 0)
-        return v < d->verticalHeader->count() ? d->verticalHeader->sectionPosition(d->verticalHeader->logicalIndex(v)) : 0;
-    return itemOffset(d->verticalHeader, v);
-}
-
+// Only the top-left cell of a span is a visible index.
 bool CkuvTableView::isIndexHidden(const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTableView);
+    KUV_ASSERT(d->isIndexValid(index));
     if (isRowHidden(index.row()) || isColumnHidden(index.column()))
         return true;
     if (!d->spans.empty()) {
@@ -764,349 +1239,398 @@ bool CkuvTableView::isIndexHidden(const CkuvModelIndex &index) const
     return false;
 }
 
+CkuvRect CkuvTableView::visualRect(const CkuvModelIndex &index) const
+{
+    KUV_D(const CkuvTableView);
+    if (!d->isIndexValid(index) || index.parent() != d->root.index() || isIndexHidden(index))
+        return CkuvRect();
+    const_cast<CkuvTableViewPrivate *>(d)->executePostedLayout();
+    if (!d->spans.empty())
+        return d->visualSpanRect(d->span(index.row(), index.column()));
+    const int g = d->showGrid ? 1 : 0;
+    return CkuvRect(columnViewportPosition(index.column()), rowViewportPosition(index.row()),
+                    columnWidth(index.column()) - g, rowHeight(index.row()) - g);
+}
+
+CkuvModelIndexList CkuvTableView::selectedIndexes() const
+{
+    KUV_D(const CkuvTableView);
+    CkuvModelIndexList out;
+    if (!d->selectionModel.data())
+        return out;
+    const CkuvModelIndex root = d->root.index();
+    const CkuvModelIndexList all = d->selectionModel->selectedIndexes();
+    for (const CkuvModelIndex &index : all)
+        if (!isIndexHidden(index) && index.parent() == root)
+            out.append(index);
+    return out;
+}
+
 void CkuvTableView::scrollTo(const CkuvModelIndex &index, ScrollHint hint)
 {
     KUV_D(CkuvTableView);
-    if (!d->isIndexValid(index) || index.parent() != rootIndex() || isIndexHidden(index))
+    if (!d->isIndexValid(index) || index.parent() != d->root.index() || isIndexHidden(index))
         return;
-    updateGeometries();
-    auto bring = [this, hint](CkuvHeaderView *h, CkuvScrollBar *bar, int logical, int mode, int extent) {
-        const int pos = h->sectionPosition(logical);
-        const int size = h->sectionSize(logical);
-        const int off = h == d_func()->horizontalHeader ? horizontalOffset() : verticalOffset();
-        if (mode == ScrollPerPixel) {
-            int value = bar->value();
-            if (hint == PositionAtTop || (hint == EnsureVisible && pos < off))
-                value = pos;
-            else if (hint == PositionAtBottom || (hint == EnsureVisible && pos + size > off + extent))
-                value = pos + size - extent;
-            else if (hint == PositionAtCenter)
-                value = pos + size / 2 - extent / 2;
-            bar->setValue(value);
-            return;
-        }
-        // Per item: the value is the count of visible sections before.
-        const int target = h->visualIndex(logical);
-        int visibleBefore = 0;
-        for (int v = 0; v < target; ++v)
-            if (!h->isSectionHidden(h->logicalIndex(v)))
-                ++visibleBefore;
-        int value = bar->value();
-        if (hint == PositionAtTop || (hint == EnsureVisible && pos < off)) {
-            value = visibleBefore;
-        } else if (hint == PositionAtBottom || hint == PositionAtCenter ||
-                   (hint == EnsureVisible && pos + size > off + extent)) {
-            const int room = hint == PositionAtCenter ? (extent + size) / 2 : extent;
-            int used = size, first = visibleBefore;
-            for (int v = target - 1; v >= 0; --v) {
-                const int l = h->logicalIndex(v);
-                if (h->isSectionHidden(l))
-                    continue;
-                if (used + h->sectionSize(l) > room)
-                    break;
-                used += h->sectionSize(l);
-                --first;
+    CkuvTableViewPrivate::Span span{index.row(), index.column(), index.row(), index.column()};
+    if (!d->spans.empty())
+        span = d->span(index.row(), index.column());
+    CkuvHeaderView *hh = d->horizontalHeader;
+    CkuvHeaderView *vh = d->verticalHeader;
+
+    // Horizontal.
+    {
+        const int column = index.column();
+        int width = d->viewportWidget->width();
+        const int offset = hh->offset();
+        const int position = hh->sectionPosition(column);
+        int visual = hh->visualIndex(column);
+        const int cellWidth = d->spans.empty() ? hh->sectionSize(column)
+                                                : d->sectionSpanSize(hh, column, span.width());
+        if (d->horizontalScrollMode == ScrollPerItem) {
+            const bool centre = hint == PositionAtCenter;
+            if (centre || width < position - offset + cellWidth) {
+                if (centre)
+                    width /= 2;
+                visual = firstFittingSection(hh, visual, cellWidth, width);
+                d->horizontalBar->setValue(visual - hiddenSectionsBefore(hh, visual));
+            } else if (position - offset < 0) {
+                d->horizontalBar->setValue(visual - hiddenSectionsBefore(hh, visual));
             }
-            value = first;
+        } else if (hint == PositionAtCenter) {
+            d->horizontalBar->setValue(position - (width - cellWidth) / 2);
+        } else if (width < cellWidth || position - offset < 0) {
+            d->horizontalBar->setValue(position);
+        } else if (width < position - offset + cellWidth) {
+            d->horizontalBar->setValue(position - width + cellWidth);
         }
-        bar->setValue(value);
-    };
-    int row = index.row(), column = index.column();
-    bring(d->verticalHeader, d->verticalBar, row, d->verticalScrollMode, d->viewportWidget->height());
-    bring(d->horizontalHeader, d->horizontalBar, column, d->horizontalScrollMode, d->viewportWidget->width());
-    viewport()->update();
+    }
+
+    // Vertical.
+    {
+        const int row = index.row();
+        int height = d->viewportWidget->height();
+        const int offset = vh->offset();
+        const int position = vh->sectionPosition(row);
+        int visual = vh->visualIndex(row);
+        const int cellHeight = d->spans.empty() ? vh->sectionSize(row) : d->sectionSpanSize(vh, row, span.height());
+        const bool perItem = d->verticalScrollMode == ScrollPerItem;
+        CkuvScrollBar *bar = d->verticalBar;
+        bool done = false;
+        if (height < cellHeight || position - offset < 0) {
+            // Taller than the viewport, or beginning above it.
+            if (hint == EnsureVisible) {
+                bar->setValue(perItem ? visual - hiddenSectionsBefore(vh, visual) : position);
+                done = true;
+            }
+        } else if (hint == EnsureVisible && height < position - offset + cellHeight) {
+            // Ending below the viewport.
+            if (perItem) {
+                visual = firstFittingSection(vh, visual, cellHeight, height);
+                bar->setValue(visual - hiddenSectionsBefore(vh, visual));
+            } else {
+                bar->setValue(position - height + cellHeight);
+            }
+            done = true;
+        }
+        if (!done && hint != EnsureVisible) {
+            if (perItem) {
+                if (hint == PositionAtCenter)
+                    height /= 2;
+                if (hint != PositionAtTop)
+                    visual = firstFittingSection(vh, visual, cellHeight, height);
+                bar->setValue(visual - hiddenSectionsBefore(vh, visual));
+            } else if (hint == PositionAtTop) {
+                bar->setValue(position);
+            } else if (hint == PositionAtBottom) {
+                bar->setValue(position - height + cellHeight);
+            } else {
+                bar->setValue(position - (height - cellHeight) / 2);
+            }
+        }
+    }
+    setDirtyRegion(visualRect(index));
 }
 
-void CkuvTableView::paintEvent(CkuvPaintEvent *e)
-{
-    KUV_D(CkuvTableView);
-    d->executePostedLayout();
-    CkuvHeaderView *vh = d->verticalHeader;
-    CkuvHeaderView *hh = d->horizontalHeader;
-    CkuvPainter painter(d->viewportWidget);
-    const CkuvRect area = e->rect();
-    painter.setPen(CkuvPen(KUV::NoLine));
-    painter.setBrush(d->viewportWidget->palette().brush(CkuvPalette::Current, CkuvPalette::Base));
-    painter.drawRect(area.x(), area.y(), area.width(), area.height());
-    if (vh->count() == 0 || hh->count() == 0)
-        return;
-    int top = vh->visualIndexAt(area.top()), bottom = vh->visualIndexAt(area.bottom());
-    int left = hh->visualIndexAt(area.left()), right = hh->visualIndexAt(area.right());
-    if (top < 0)
-        top = 0;
-    if (bottom < 0)
-        bottom = vh->count() - 1;
-    if (left < 0)
-        left = 0;
-    if (right < 0)
-        right = hh->count() - 1;
-    const CkuvModelIndex root = rootIndex();
-    CkuvStyleOptionViewItemV4 option = viewOptions();
-    const CkuvPalette &pal = option.palette;
-    const int group = (option.state & CkuvStyleOption::StateEnabled) ? CkuvPalette::Active : CkuvPalette::Disabled;
-    CkuvItemSelectionModel *sm = d->selectionModel.data();
-    const CkuvModelIndex current = currentIndex();
-    auto drawCell = [&](const CkuvModelIndex &index, const CkuvRect &rect, int visualRow) {
-        CkuvStyleOptionViewItemV4 opt = option;
-        opt.rect = rect;
-        opt.index = index;
-        if (sm && sm->isSelected(index))
-            opt.state |= CkuvStyleOption::StateSelected;
-        if (index == current && hasFocus())
-            opt.state |= CkuvStyleOption::StateHasFocus;
-        if (d->alternatingColors && (visualRow & 1)) {
-            painter.setPen(CkuvPen(KUV::NoLine));
-            painter.setBrush(pal.brush(group, CkuvPalette::AlternateBase));
-            painter.drawRect(rect.x(), rect.y(), rect.width(), rect.height());
-        }
-        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(index))
-            delegate->paint(&painter, opt, index);
-    };
-    // Cells of the visible window only; cells under a span are painted with it.
-    const bool anySpans = !d->spans.empty();
-    for (int v = top; v <= bottom; ++v) {
-        const int r = vh->logicalIndex(v);
-        if (r < 0 || vh->isSectionHidden(r))
-            continue;
-        const bool rowSpans = anySpans && d->spansIntersectRow(r);
-        for (int u = left; u <= right; ++u) {
-            const int c = hh->logicalIndex(u);
-            if (c < 0 || hh->isSectionHidden(c))
-                continue;
-            if (rowSpans && d->hasSpan(r, c))
-                continue;
-            drawCell(d->model->index(r, c, root), d->cellRect(r, c), v);
-        }
-    }
-    // The grid: one line after each visible row and column.
-    if (d->showGrid) {
-        const int gridHint = style()->styleHint(CkuvBaseStyle::HintTableGridLineColor, &option, this);
-        const kuint32 g = kuint32(gridHint);
-        CkuvPen pen(CkuvRgba(g >> 16 & 0xff, g >> 8 & 0xff, g & 0xff), 1,
-                    d->gridStyle == KUV::DashLine ? KUV::DashLine : KUV::SolidLine);
-        painter.setPen(pen);
-        const int x1 = hh->length() - hh->offset() - 1;
-        const int y1 = vh->length() - vh->offset() - 1;
-        for (int v = top; v <= bottom; ++v) {
-            const int r = vh->logicalIndex(v);
-            if (r < 0 || vh->isSectionHidden(r))
-                continue;
-            const int y = vh->sectionViewportPosition(r) + vh->sectionSize(r) - 1;
-            painter.drawLine(area.left(), y + 0.5, std::min(area.right(), x1) + 1, y + 0.5);
-        }
-        for (int u = left; u <= right; ++u) {
-            const int c = hh->logicalIndex(u);
-            if (c < 0 || hh->isSectionHidden(c))
-                continue;
-            const int x = hh->sectionViewportPosition(c) + hh->sectionSize(c) - 1;
-            painter.drawLine(x + 0.5, area.top(), x + 0.5, std::min(area.bottom(), y1) + 1);
-        }
-    }
-    // Spans over the visible window, painted once each over their block.
-    if (anySpans) {
-        const CkuvRect vr = d->viewportWidget->rect();
-        for (const CkuvTableViewPrivate::Span &s : d->spans) {
-            if (s.height() == 1 && s.width() == 1)
-                continue;
-            if (vh->isSectionHidden(s.top) || hh->isSectionHidden(s.left))
-                continue;
-            const CkuvRect rect = d->visualSpanRect(s);
-            if (!rect.intersects(vr) || !rect.intersects(area))
-                continue;
-            painter.setPen(CkuvPen(KUV::NoLine));
-            painter.setBrush(pal.brush(group, CkuvPalette::Base));
-            painter.drawRect(rect.x(), rect.y(), rect.width(), rect.height());
-            drawCell(d->model->index(s.top, s.left, root), rect, vh->visualIndex(s.top));
-        }
-    }
-}
-
-CkuvModelIndex CkuvTableView::moveCursor(CursorAction action, int modifiers)
+CkuvModelIndex CkuvTableView::moveCursor(CursorAction cursorAction, int modifiers)
 {
     KUV_D(CkuvTableView);
     CkuvHeaderView *vh = d->verticalHeader;
     CkuvHeaderView *hh = d->horizontalHeader;
-    const int rows = vh->count(), columns = hh->count();
-    const CkuvModelIndex root = rootIndex();
-    auto firstVisible = [](CkuvHeaderView *h, int from, int step) {
-        for (int v = from; v >= 0 && v < h->count(); v += step)
-            if (!h->isSectionHidden(h->logicalIndex(v)))
-                return v;
-        return -1;
-    };
-    const int topRow = firstVisible(vh, 0, 1), lastRow = firstVisible(vh, rows - 1, -1);
-    const int firstCol = firstVisible(hh, 0, 1), lastCol = firstVisible(hh, columns - 1, -1);
-    if (topRow < 0 || firstCol < 0)
+    const CkuvModelIndex root = d->root.index();
+    int bottom = d->model->rowCount(root) - 1;
+    while (bottom >= 0 && sectionHiddenAt(vh, bottom))
+        --bottom;
+    int right = d->model->columnCount(root) - 1;
+    while (right >= 0 && sectionHiddenAt(hh, right))
+        --right;
+    if (bottom == -1 || right == -1)
         return CkuvModelIndex();
+
     const CkuvModelIndex current = currentIndex();
-    if (!current.isValid() || current.parent() != root)
-        return d->model->index(vh->logicalIndex(topRow), hh->logicalIndex(firstCol), root);
-    // Movement leaves a span from its edges.
-    const CkuvTableViewPrivate::Span s = d->span(current.row(), current.column());
-    const int sTop = vh->visualIndex(s.top), sLeft = hh->visualIndex(s.left);
-    const int sBottom = vh->visualIndex(d->sectionSpanEndLogical(vh, s.top, s.height()));
-    const int sRight = hh->visualIndex(d->sectionSpanEndLogical(hh, s.left, s.width()));
-    int vr = vh->visualIndex(current.row()), vc = hh->visualIndex(current.column());
-    if (vr < 0 || vc < 0)
+    if (!current.isValid()) {
+        int column = 0;
+        while (column < right && isColumnHidden(column))
+            ++column;
+        int row = 0;
+        while (row < bottom && isRowHidden(row))
+            ++row;
+        return d->model->index(row, column, root);
+    }
+
+    const int visualRow = vh->visualIndex(current.row());
+    const int visualColumn = hh->visualIndex(current.column());
+    // A current index the headers do not show (another parent) goes nowhere.
+    if (visualRow == -1 || visualColumn == -1)
         return CkuvModelIndex();
-    switch (action) {
-    case MoveUp: {
-        const int v = firstVisible(vh, sTop - 1, -1);
-        if (v < 0)
-            return CkuvModelIndex(); // nothing above
-        vr = v;
-        break;
+    if (layoutDirection() == LayoutRightToLeft) {
+        if (cursorAction == MoveLeft)
+            cursorAction = MoveRight;
+        else if (cursorAction == MoveRight)
+            cursorAction = MoveLeft;
     }
-    case MoveDown: {
-        const int v = firstVisible(vh, sBottom + 1, 1);
-        if (v < 0)
-            return CkuvModelIndex();
-        vr = v;
+    int firstRow = 0;
+    while (firstRow < bottom && sectionHiddenAt(vh, firstRow))
+        ++firstRow;
+    int firstColumn = 0;
+    while (firstColumn < right && sectionHiddenAt(hh, firstColumn))
+        ++firstColumn;
+    const bool withSpans = !d->spans.empty();
+    int r = visualRow, c = visualColumn;
+
+    auto moveLeft = [&]() {
+        c = visualColumn - 1;
+        while (c > 0 && sectionHiddenAt(hh, c))
+            --c;
+        if (withSpans) {
+            const CkuvTableViewPrivate::Span s = d->span(current.row(), hh->logicalIndex(c));
+            r = vh->visualIndex(s.top);
+            c = hh->visualIndex(s.left);
+        }
+    };
+    auto moveRight = [&]() {
+        if (withSpans) {
+            const CkuvTableViewPrivate::Span s = d->span(current.row(), current.column());
+            c = hh->visualIndex(d->sectionSpanEndLogical(hh, s.left, s.width())) + 1;
+        } else {
+            c = visualColumn + 1;
+        }
+        while (c < right && sectionHiddenAt(hh, c))
+            ++c;
+        if (withSpans)
+            r = vh->visualIndex(d->span(current.row(), hh->logicalIndex(c)).top);
+    };
+
+    switch (cursorAction) {
+    case MoveUp:
+        r = visualRow - 1;
+        while (r > 0 && sectionHiddenAt(vh, r))
+            --r;
+        if (withSpans) {
+            const CkuvTableViewPrivate::Span s = d->span(vh->logicalIndex(r), current.column());
+            r = vh->visualIndex(s.top);
+            c = hh->visualIndex(s.left);
+        }
         break;
-    }
-    case MoveLeft: {
-        const int v = firstVisible(hh, sLeft - 1, -1);
-        if (v < 0)
-            return CkuvModelIndex();
-        vc = v;
+    case MoveDown:
+        if (withSpans) {
+            const CkuvTableViewPrivate::Span s = d->span(current.row(), current.column());
+            r = vh->visualIndex(d->sectionSpanEndLogical(vh, s.top, s.height())) + 1;
+        } else {
+            r = visualRow + 1;
+        }
+        while (r < bottom && sectionHiddenAt(vh, r))
+            ++r;
+        if (withSpans)
+            c = hh->visualIndex(d->span(vh->logicalIndex(r), current.column()).left);
         break;
-    }
-    case MoveRight: {
-        const int v = firstVisible(hh, sRight + 1, 1);
-        if (v < 0)
-            return CkuvModelIndex();
-        vc = v;
+    case MoveLeft:
+        moveLeft();
         break;
-    }
+    case MoveRight:
+        moveRight();
+        break;
     case MoveHome:
-        vc = firstCol;
+        c = firstColumn;
         if (modifiers & KUV::ControlModifier)
-            vr = topRow;
+            r = firstRow;
         break;
     case MoveEnd:
-        vc = lastCol;
+        c = right;
         if (modifiers & KUV::ControlModifier)
-            vr = lastRow;
+            r = bottom;
         break;
     case MovePageUp: {
-        const int y = rowViewportPosition(current.row()) - d->viewportWidget->height();
-        const int l = rowAt(std::max(y, 0));
-        vr = l >= 0 && y > -vh->offset() ? vh->visualIndex(l) : topRow;
-        break;
+        int newRow = vh->logicalIndexAt(visualRect(current).top() - d->viewportWidget->height());
+        newRow = std::max(std::min(std::max(newRow, firstRow), bottom), 0);
+        return d->model->index(newRow, current.column(), root);
     }
     case MovePageDown: {
-        const int y = rowViewportPosition(current.row()) + d->viewportWidget->height();
-        const int l = rowAt(y);
-        vr = l >= 0 ? vh->visualIndex(l) : lastRow;
-        break;
+        const int newRow = vh->logicalIndexAt(visualRect(current).bottom() + d->viewportWidget->height());
+        return d->model->index(newRow < 0 ? bottom : std::min(newRow, bottom), current.column(), root);
     }
-    case MoveNext: {
-        const int v = firstVisible(hh, sRight + 1, 1);
-        if (v >= 0) {
-            vc = v;
+    case MoveNext:
+        if (visualColumn == right) {
+            c = firstColumn;
+            r = visualRow == bottom ? 0 : visualRow + 1;
+            while (r < bottom && sectionHiddenAt(vh, r))
+                ++r;
         } else {
-            const int r = firstVisible(vh, sBottom + 1, 1);
-            vr = r >= 0 ? r : topRow;
-            vc = firstCol;
+            moveRight();
         }
         break;
-    }
     case MovePrevious: {
-        const int v = firstVisible(hh, sLeft - 1, -1);
-        if (v >= 0) {
-            vc = v;
+        int first = 0;
+        while (first < right && isColumnHidden(first))
+            ++first;
+        if (first == visualColumn) {
+            c = right;
+            r = visualRow == firstRow ? bottom : visualRow - 1;
+            if (r >= 1)
+                while (r > 0 && sectionHiddenAt(vh, r))
+                    --r;
         } else {
-            const int r = firstVisible(vh, sTop - 1, -1);
-            vr = r >= 0 ? r : lastRow;
-            vc = lastCol;
+            moveLeft();
         }
         break;
     }
     }
-    int r = vh->logicalIndex(vr), c = hh->logicalIndex(vc);
-    if (r < 0 || c < 0)
+
+    const int rowL = vh->logicalIndex(r), columnL = hh->logicalIndex(c);
+    if (!d->model->hasIndex(rowL, columnL, root))
         return CkuvModelIndex();
-    if (!d->spans.empty()) {
-        const CkuvTableViewPrivate::Span t = d->span(r, c);
-        r = t.top;
-        c = t.left;
-    }
-    return d->model->index(r, c, root);
+    const CkuvModelIndex result = d->model->index(rowL, columnL, root);
+    return isIndexHidden(result) ? CkuvModelIndex() : result;
 }
 
 void CkuvTableView::setSelection(const CkuvRect &rect, int command)
 {
     KUV_D(CkuvTableView);
+    const bool rightToLeft = layoutDirection() == LayoutRightToLeft;
+    const int low = std::min(rect.left(), rect.right()), high = std::max(rect.left(), rect.right());
+    const int x1 = rightToLeft ? high : low, x2 = rightToLeft ? low : high;
+    const CkuvModelIndex tl = indexAt(CkuvPoint(x1, std::min(rect.top(), rect.bottom())));
+    const CkuvModelIndex br = indexAt(CkuvPoint(x2, std::max(rect.top(), rect.bottom())));
     CkuvItemSelectionModel *sm = d->selectionModel.data();
+    if (!sm || !tl.isValid() || !br.isValid())
+        return;
     CkuvHeaderView *vh = d->verticalHeader;
     CkuvHeaderView *hh = d->horizontalHeader;
-    if (!sm || vh->count() == 0 || hh->count() == 0)
-        return;
-    const CkuvRect r = rect.normalized();
-    auto at = [](CkuvHeaderView *h, int pos, bool low) {
-        const int v = h->visualIndexAt(pos);
-        if (v >= 0)
-            return v;
-        return (low && pos < 0) || (!low && pos < 0) ? 0 : h->count() - 1;
-    };
-    int top = at(vh, r.top(), true), bottom = at(vh, r.bottom(), false);
-    int left = at(hh, r.left(), true), right = at(hh, r.right(), false);
-    // Grow over every span the rectangle touches until nothing changes.
-    for (bool grew = !d->spans.empty(); grew;) {
-        grew = false;
-        for (const CkuvTableViewPrivate::Span &s : d->spans) {
-            const int st = vh->visualIndex(s.top), sl = hh->visualIndex(s.left);
-            const int sb = vh->visualIndex(d->sectionSpanEndLogical(vh, s.top, s.height()));
-            const int sr = hh->visualIndex(d->sectionSpanEndLogical(hh, s.left, s.width()));
-            if (st < 0 || sl < 0 || sb < top || st > bottom || sr < left || sl > right)
-                continue;
-            if (st < top || sb > bottom || sl < left || sr > right) {
-                top = std::min(top, st);
-                bottom = std::max(bottom, sb);
-                left = std::min(left, sl);
-                right = std::max(right, sr);
-                grew = true;
+    const CkuvModelIndex root = d->root.index();
+    const bool verticalMoved = vh->sectionsMoved(), horizontalMoved = hh->sectionsMoved();
+    CkuvItemSelection selection;
+    if (!d->spans.empty()) {
+        int top = std::min(vh->visualIndex(tl.row()), vh->visualIndex(br.row()));
+        int bottom = std::max(vh->visualIndex(tl.row()), vh->visualIndex(br.row()));
+        int left = std::min(hh->visualIndex(tl.column()), hh->visualIndex(br.column()));
+        int right = std::max(hh->visualIndex(tl.column()), hh->visualIndex(br.column()));
+        // Grow over every span the rectangle touches until nothing changes.
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (const CkuvTableViewPrivate::Span &s : d->spans) {
+                const int t = vh->visualIndex(s.top), l = hh->visualIndex(s.left);
+                const int b = vh->visualIndex(d->sectionSpanEndLogical(vh, s.top, s.height()));
+                const int r = hh->visualIndex(d->sectionSpanEndLogical(hh, s.left, s.width()));
+                if (t > bottom || l > right || b < top || r < left)
+                    continue;
+                if (t < top || l < left || b > bottom || r > right) {
+                    top = std::min(top, t);
+                    left = std::min(left, l);
+                    bottom = std::max(bottom, b);
+                    right = std::max(right, r);
+                    grown = true;
+                    break;
+                }
             }
         }
-    }
-    const CkuvModelIndex root = rootIndex();
-    CkuvItemSelection sel;
-    if (!vh->sectionsMoved() && !hh->sectionsMoved()) {
-        sel.append(CkuvItemSelectionRange(d->model->index(top, left, root), d->model->index(bottom, right, root)));
-    } else {
-        // Moved sections: each visual row becomes its own ranges of
-        // logically adjacent columns.
-        for (int v = top; v <= bottom; ++v) {
+        for (int u = left; u <= right; ++u)
+            for (int v = top; v <= bottom; ++v)
+                selection.append(
+                    CkuvItemSelectionRange(d->model->index(vh->logicalIndex(v), hh->logicalIndex(u), root)));
+    } else if (verticalMoved && horizontalMoved) {
+        for (int u = hh->visualIndex(tl.column()); u <= hh->visualIndex(br.column()); ++u)
+            for (int v = vh->visualIndex(tl.row()); v <= vh->visualIndex(br.row()); ++v)
+                selection.append(
+                    CkuvItemSelectionRange(d->model->index(vh->logicalIndex(v), hh->logicalIndex(u), root)));
+    } else if (horizontalMoved) {
+        for (int u = hh->visualIndex(tl.column()); u <= hh->visualIndex(br.column()); ++u) {
+            const int column = hh->logicalIndex(u);
+            selection.append(CkuvItemSelectionRange(d->model->index(tl.row(), column, root),
+                                                    d->model->index(br.row(), column, root)));
+        }
+    } else if (verticalMoved) {
+        for (int v = vh->visualIndex(tl.row()); v <= vh->visualIndex(br.row()); ++v) {
             const int row = vh->logicalIndex(v);
-            for (int u = left; u <= right; ++u) {
-                const int c = hh->logicalIndex(u);
-                sel.append(CkuvItemSelectionRange(d->model->index(row, c, root)));
-            }
+            selection.append(CkuvItemSelectionRange(d->model->index(row, tl.column(), root),
+                                                    d->model->index(row, br.column(), root)));
         }
+    } else {
+        selection.append(CkuvItemSelectionRange(tl, br));
     }
-    sm->select(sel, command);
+    sm->select(selection, command);
+}
+
+void CkuvTableViewPrivate::trimHiddenSelections(CkuvItemSelectionRange *range) const
+{
+    KUV_ASSERT(range && range->isValid());
+    int top = range->top(), left = range->left(), bottom = range->bottom(), right = range->right();
+    while (bottom >= top && verticalHeader->isSectionHidden(bottom))
+        --bottom;
+    while (right >= left && horizontalHeader->isSectionHidden(right))
+        --right;
+    if (top > bottom || left > right) {
+        *range = CkuvItemSelectionRange();
+        return;
+    }
+    while (verticalHeader->isSectionHidden(top) && top <= bottom)
+        ++top;
+    while (horizontalHeader->isSectionHidden(left) && left <= right)
+        ++left;
+    if (top > bottom || left > right) {
+        *range = CkuvItemSelectionRange();
+        return;
+    }
+    const CkuvModelIndex parent = range->parent();
+    *range = CkuvItemSelectionRange(model->index(top, left, parent), model->index(bottom, right, parent));
 }
 
 CkuvRegion CkuvTableView::visualRegionForSelection(const CkuvItemSelection &selection) const
 {
     KUV_D(const CkuvTableView);
     CkuvRegion region;
-    const CkuvRect vr = d->viewportWidget->rect();
-    for (const CkuvItemSelectionRange &r : selection) {
-        if (!r.isValid() || r.parent() != rootIndex())
+    if (selection.isEmpty())
+        return region;
+    const CkuvHeaderView *vh = d->verticalHeader;
+    const CkuvHeaderView *hh = d->horizontalHeader;
+    const CkuvModelIndex root = d->root.index();
+    const bool verticalMoved = vh->sectionsMoved(), horizontalMoved = hh->sectionsMoved();
+    for (const CkuvItemSelectionRange &range : selection) {
+        if (!range.isValid() || range.parent() != root)
             continue;
-        if (d->verticalHeader->sectionsMoved() || d->horizontalHeader->sectionsMoved() || !d->spans.empty())
-            return CkuvRegion(vr);
-        const CkuvRect a = d->cellRect(r.top(), r.left());
-        const CkuvRect b = d->cellRect(r.bottom(), r.right());
-        region += a.united(b).intersected(vr);
+        if (!d->spans.empty() || (verticalMoved && horizontalMoved)) {
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                for (int c = range.left(); c <= range.right(); ++c)
+                    region += visualRect(d->model->index(r, c, root));
+        } else if (verticalMoved) {
+            const int a = hh->sectionViewportPosition(range.left());
+            const int b = hh->sectionViewportPosition(range.right()) + hh->sectionSize(range.right());
+            for (int r = range.top(); r <= range.bottom(); ++r) {
+                const int y = vh->sectionViewportPosition(r);
+                region += CkuvRect(CkuvPoint(std::min(a, b), y), CkuvPoint(std::max(a, b) - 1, y + vh->sectionSize(r) - 1));
+            }
+        } else if (horizontalMoved) {
+            const int a = vh->sectionViewportPosition(range.top());
+            const int b = vh->sectionViewportPosition(range.bottom()) + vh->sectionSize(range.bottom());
+            for (int c = range.left(); c <= range.right(); ++c) {
+                const int x = hh->sectionViewportPosition(c);
+                region += CkuvRect(CkuvPoint(x, std::min(a, b)), CkuvPoint(x + hh->sectionSize(c) - 1, std::max(a, b) - 1));
+            }
+        } else {
+            CkuvItemSelectionRange trimmed = range;
+            d->trimHiddenSelections(&trimmed);
+            region += visualRect(trimmed.topLeft()) | visualRect(trimmed.bottomRight());
+        }
     }
     return region;
-}
-
-CkuvModelIndexList CkuvTableView::selectedIndexes() const
-{
-    return CkuvAbstractItemView::selectedIndexes();
 }
 
 CkuvStyleOptionViewItemV4 CkuvTableView::viewOptions() const
@@ -1123,16 +1647,38 @@ bool CkuvTableView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, 
         const std::string n = name;
         if (n == "showGrid")
             return kuvBoolProperty(call, argv, d->showGrid, [this](bool v) { setShowGrid(v); });
+        if (n == "gridStyle")
+            return kuvIntProperty(call, argv, d->gridStyle, [this](int v) { setGridStyle(KUV::PenType(v)); },
+                                  "CkuvPen::PenType");
         if (n == "sortingEnabled")
             return kuvBoolProperty(call, argv, d->sortingEnabled, [this](bool v) { setSortingEnabled(v); });
         if (n == "wordWrap")
-            return kuvBoolProperty(call, argv, d->wordWrap, [this](bool v) { setWordWrap(v); });
+            return kuvBoolProperty(call, argv, d->wrapItemText, [this](bool v) { setWordWrap(v); });
         if (n == "cornerButtonEnabled")
-            return kuvBoolProperty(call, argv, d->cornerEnabled, [this](bool v) { setCornerButtonEnabled(v); });
-        if (n == "gridStyle")
-            return kuvIntProperty(call, argv, d->gridStyle, [this](int v) { setGridStyle(v); }, "KUV::PenType");
+            return kuvBoolProperty(call, argv, isCornerButtonEnabled(), [this](bool v) { setCornerButtonEnabled(v); });
     }
     return CkuvAbstractItemView::kuv_metacall(call, name, argv);
+}
+
+// Selection, current item and scroll-bar actions are the base's.
+void CkuvTableView::selectionChanged(const CkuvItemSelection &selected, const CkuvItemSelection &deselected)
+{
+    CkuvAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void CkuvTableView::currentChanged(const CkuvModelIndex &current, const CkuvModelIndex &previous)
+{
+    CkuvAbstractItemView::currentChanged(current, previous);
+}
+
+void CkuvTableView::verticalScrollbarAction(int action)
+{
+    CkuvAbstractItemView::verticalScrollbarAction(action);
+}
+
+void CkuvTableView::horizontalScrollbarAction(int action)
+{
+    CkuvAbstractItemView::horizontalScrollbarAction(action);
 }
 
 } // namespace Zarvik

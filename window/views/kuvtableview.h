@@ -3,6 +3,7 @@
 // column geometry lives in a vertical and a horizontal header; spans join
 // blocks of cells into one; a corner button selects everything.
 
+#include "kernel/tools/kuvpen.h"
 #include "window/views/kuvabstractitemview.h"
 
 namespace Zarvik {
@@ -45,8 +46,8 @@ public:
     void showColumn(int column);
     bool showGrid() const;
     void setShowGrid(bool show);
-    int gridStyle() const;
-    void setGridStyle(int style);
+    KUV::PenType gridStyle() const;
+    void setGridStyle(KUV::PenType style);
     bool isSortingEnabled() const;
     void setSortingEnabled(bool enable);
     bool isCornerButtonEnabled() const;
@@ -76,14 +77,18 @@ public:
     CkuvModelIndex indexAt(const CkuvPoint &point) const override;
     int sizeHintForRow(int row) const override;
     int sizeHintForColumn(int column) const override;
-    void doItemsLayout() override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void selectionChanged(const CkuvItemSelection &selected, const CkuvItemSelection &deselected) override;
+    void currentChanged(const CkuvModelIndex &current, const CkuvModelIndex &previous) override;
+    void verticalScrollbarAction(int action) override;
+    void horizontalScrollbarAction(int action) override;
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
 
 protected:
     CkuvTableView(CkuvTableViewPrivate *dd, CkuvWidget *parent);
 
+    void timerEvent(CkuvTimerEvent *e) override;
     void paintEvent(CkuvPaintEvent *e) override;
     CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;
     int horizontalOffset() const override;
@@ -93,6 +98,14 @@ protected:
     CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
     CkuvModelIndexList selectedIndexes() const override;
     CkuvStyleOptionViewItemV4 viewOptions() const override;
+
+    // Header section signals: resizes repaint once per event-loop pass.
+    void rowMoved(int row, int oldIndex, int newIndex);
+    void columnMoved(int column, int oldIndex, int newIndex);
+    void rowResized(int row, int oldHeight, int newHeight);
+    void columnResized(int column, int oldWidth, int newWidth);
+    void rowCountChanged(int oldCount, int newCount);
+    void columnCountChanged(int oldCount, int newCount);
 
 private:
     void construct();

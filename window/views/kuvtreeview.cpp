@@ -7,6 +7,7 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
+#include "window/kuvapplication.h"
 #include "window/kuvcursor.h"
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvbasestyle.h"
@@ -27,6 +28,11 @@ static const int FeatureAlternate = 2;
 
 typedef const CkuvModelIndex &I;
 
+static const char *const RowsRemovedSignal = "rowsRemoved(const CkuvModelIndex&,int,int)";
+static const char *const ColumnsAboutToBeRemovedSignal = "columnsAboutToBeRemoved(const CkuvModelIndex&,int,int)";
+static const char *const ColumnsRemovedSignal = "columnsRemoved(const CkuvModelIndex&,int,int)";
+static const char *const CurrentRowChangedSignal = "currentRowChanged(const CkuvModelIndex&,const CkuvModelIndex&)";
+
 CkuvTreeViewPrivate::~CkuvTreeViewPrivate()
 {
     openTimer.stop();
@@ -45,10 +51,9 @@ bool CkuvTreeViewPrivate::isRowHiddenIndex(const CkuvModelIndex &index) const
     if (hiddenIndexes.empty())
         return false;
     const CkuvModelIndex i = column0(index);
-    for (const CkuvPersistentModelIndex &p : hiddenIndexes)
-        if (p == i)
-            return true;
-    return false;
+    auto it = std::lower_bound(hiddenIndexes.begin(), hiddenIndexes.end(), i,
+                               [](const CkuvPersistentModelIndex &p, const CkuvModelIndex &x) { return p.index() < x; });
+    return it != hiddenIndexes.end() && *it == i;
 }
 
 bool CkuvTreeViewPrivate::isSpanning(const CkuvModelIndex &index) const
@@ -96,22 +101,41 @@ static void sortPersistent(std::vector<CkuvPersistentModelIndex> &v)
 int CkuvTreeViewPrivate::indexRowSizeHint(const CkuvModelIndex &index) const
 {
     KUV_M(const CkuvTreeView);
-    if (!index.isValid())
+    if (!isIndexValid(index) || !itemDelegate.data())
         return 0;
-    CkuvStyleOptionViewItemV4 option = const_cast<CkuvTreeView *>(m)->viewOptions();
-    int h = 0;
-    const int columns = header ? header->count() : 1;
-    const int last = isSpanning(index) ? 0 : columns - 1;
-    for (int c = 0; c <= std::max(0, last); ++c) {
-        if (header && header->isSectionHidden(c))
+    int count = header->count();
+    const CkuvModelIndex parent = index.parent();
+    int start = -1;
+    if (count != 0 && m->isVisible())
+        start = header->visualIndexAt(0);
+    else
+        count = model->columnCount(parent);
+    int end;
+    if (m->layoutDirection() == 1) {
+        if (start == -1)
+            start = count - 1;
+        end = 0;
+    } else {
+        if (start == -1)
+            start = 0;
+        end = count - 1;
+    }
+    if (end < start)
+        std::swap(start, end);
+    CkuvStyleOptionViewItemV4 option = m->viewOptions();
+    option.rect.setWidth(-1);
+    int height = -1;
+    for (int position = start; position <= end; ++position) {
+        const int column = header->count() ? header->logicalIndex(position) : position;
+        if (header->isSectionHidden(column))
             continue;
-        const CkuvModelIndex cell = c == 0 ? index : index.sibling(index.row(), c);
+        const CkuvModelIndex cell = model->index(index.row(), column, parent);
         if (!cell.isValid())
             continue;
         if (CkuvAbstractItemDelegate *delegate = delegateForIndex(cell))
-            h = std::max(h, delegate->sizeHint(option, cell).height());
+            height = std::max(height, delegate->sizeHint(option, cell).height());
     }
-    return std::max(1, std::min(h, int(MaximumExtent)));
+    return std::min(height, int(MaximumExtent));
 }
 
 int CkuvTreeViewPrivate::itemHeight(int item) const
@@ -509,65 +533,91 @@ void CkuvTreeViewPrivate::reexpandChildren(const CkuvModelIndex &parent)
         expand(p, false);
 }
 
-// The sibling entries of parent's block from list position from on take the
-// model's current index of their row: rows shift when rows come and go.
-void CkuvTreeViewPrivate::refreshSiblings(int parentItemPos, const CkuvModelIndex &parent, int from)
+void CkuvTreeViewPrivate::updateChildCount(int parentItem, int delta)
 {
-    const int end = parentItemPos < 0 ? int(viewItems.size()) : parentItemPos + 1 + viewItems[parentItemPos].total;
-    const int level = parentItemPos < 0 ? 0 : viewItems[parentItemPos].level + 1;
-    (void)level;
-    std::vector<int> positions;
-    for (int i = from; i < end; i += viewItems[i].total + 1)
-        positions.push_back(i);
-    // Rows of the remaining children in model order: the list keeps that
-    // order, skipping hidden rows.
-    const int n = model->rowCount(parent);
-    int row = 0;
-    size_t k = 0;
-    // The first refreshed entry follows the previous sibling's row.
-    if (from > (parentItemPos < 0 ? 0 : parentItemPos + 1)) {
-        int prev = parentItemPos < 0 ? 0 : parentItemPos + 1;
-        int last = prev;
-        for (int i = prev; i < from; i += viewItems[i].total + 1)
-            last = i;
-        row = viewItems[last].index.row() + 1;
-    }
-    for (; row < n && k < positions.size(); ++row) {
-        const CkuvModelIndex idx = model->index(row, 0, parent);
-        if (isRowHiddenIndex(idx))
-            continue;
-        viewItems[positions[k]].index = idx;
-        ++k;
+    if (parentItem == -1 || delta == 0)
+        return;
+    int item = parentItem;
+    int level = viewItems[item].level;
+    viewItems[item].total += delta;
+    while (level > 0) {
+        // The nearest entry one level up is the parent.
+        do {
+            --item;
+            KUV_ASSERT_X(item >= 0, "CkuvTreeViewPrivate::updateChildCount", "item >= 0");
+        } while (viewItems[item].level != level - 1);
+        viewItems[item].total += delta;
+        level = viewItems[item].level;
     }
 }
 
-void CkuvTreeViewPrivate::rowsRemoved(const CkuvModelIndex &parent, int start, int end)
+void CkuvTreeViewPrivate::rowsRemoved(const CkuvModelIndex &parent, int first, int last, bool after)
 {
     KUV_M(CkuvTreeView);
-    (void)start;
-    (void)end;
-    if (!delayedLayout && removedBlock[1] >= -1 && removedBlock[0] != -2) {
-        const int p = removedBlock[0];
-        const int at = removedBlock[1];
-        if (at >= 0)
-            refreshSiblings(p, parent, at);
+    if (delayedLayout) {
+        CkuvAbstractItemViewPrivate::rowsRemoved(parent, first, last);
+        return;
     }
-    removedBlock[0] = removedBlock[1] = -1;
-    for (size_t k = 0; k < expandedIndexes.size();)
+    const int parentItem = viewIndex(parent);
+    const bool atRoot = parent == root.index();
+    if (parentItem == -1 && !atRoot) {
+        // Rows of a parent that is not shown; the list still shows the
+        // whole model only while its first entry is where the model has it.
+        if (!viewItems.empty() && !root.isValid()) {
+            const CkuvModelIndex &f = viewItems.front().index;
+            if (model->index(f.row(), f.column(), root.index()) != f)
+                doDelayedItemsLayout();
+        }
+    } else {
+        int item = parentItem == -1 ? 0 : parentItem + 1;
+        int blockLast = parentItem == -1 ? int(viewItems.size()) - 1 : parentItem + viewItems[parentItem].total;
+        const int childLevel = parentItem == -1 ? 0 : viewItems[parentItem].level + 1;
+        const int delta = last - first + 1;
+        int removed = 0;
+        while (item <= blockLast) {
+            KUV_ASSERT_X(viewItems.at(item).level == childLevel, "CkuvTreeViewPrivate::rowsRemoved",
+                         "viewItems.at(item).level == childLevel");
+            const int r = viewItems[item].index.row();
+            const int n = viewItems[item].total + 1;
+            if (r >= first && r <= last) {
+                viewItems.erase(viewItems.begin() + item, viewItems.begin() + item + n);
+                removed += n;
+                blockLast -= n;
+                continue;
+            }
+            if (r > last && after)
+                viewItems[item].index = model->index(r - delta, viewItems[item].index.column(), parent);
+            item += n;
+        }
+        updateChildCount(parentItem, -removed);
+        lastViewedItem = 0;
+        if (after) {
+            m->updateGeometries();
+            viewportWidget->update();
+        } else {
+            // The rows' geometry hangs on the scroll bars' values.
+            updateScrollBars();
+        }
+    }
+    CkuvAbstractItemViewPrivate::rowsRemoved(parent, first, last);
+    for (size_t k = expandedIndexes.size(); k-- > 0;)
         if (!expandedIndexes[k].isValid())
             expandedIndexes.erase(expandedIndexes.begin() + k);
-        else
-            ++k;
-    if (viewItems.empty())
-        defaultItemHeight = -1;
-    m->updateGeometries();
-    viewportWidget->update();
+    for (size_t k = hiddenIndexes.size(); k-- > 0;)
+        if (!hiddenIndexes[k].isValid())
+            hiddenIndexes.erase(hiddenIndexes.begin() + k);
 }
 
-void CkuvTreeViewPrivate::columnsChanged()
+void CkuvTreeViewPrivate::columnsAboutToBeRemoved(const CkuvModelIndex &, int first, int last)
 {
-    viewItems.clear();
-    doDelayedItemsLayout();
+    if (first <= 0 && last >= 0)
+        viewItems.clear();
+}
+
+void CkuvTreeViewPrivate::columnsRemoved(const CkuvModelIndex &, int first, int last)
+{
+    if (first <= 0 && last >= 0)
+        doDelayedItemsLayout();
 }
 
 void CkuvTreeViewPrivate::modelLayoutChanged()
@@ -645,7 +695,47 @@ void CkuvTreeView::setAutoExpandDelay(int delay)
     d_func()->autoExpandDelay = delay;
 }
 
-CkuvTreeView::~CkuvTreeView() {}
+CkuvTreeView::~CkuvTreeView()
+{
+    KUV_D(CkuvTreeView);
+    if (d->rowsRemovedId != -1)
+        CkuvConnection::disconnection<void, I, int, int>(d->model, RowsRemovedSignal, this, d->rowsRemovedId);
+    if (CkuvItemSelectionModel *s = d->selectionModel.data()) {
+        if (d->submitId != -1)
+            CkuvConnection::disconnection<void, I, I>(s, CurrentRowChangedSignal, d->submitModel, d->submitId);
+        if (d->currentChangedId != -1)
+            CkuvConnection::disconnection<void, I, I>(s, "currentChanged(const CkuvModelIndex&,const CkuvModelIndex&)",
+                                                      this, d->currentChangedId);
+    }
+}
+
+void CkuvTreeView::columnResized(int column, int, int)
+{
+    KUV_D(CkuvTreeView);
+    d->columnsToUpdate.push_back(column);
+    if (d->columnResizeTimerID == 0)
+        d->columnResizeTimerID = startTimer(0);
+}
+
+void CkuvTreeView::columnMoved()
+{
+    updateEditorGeometries();
+    viewport()->update();
+}
+
+void CkuvTreeView::columnCountChanged(int, int)
+{
+    // A model being deleted reaches the header first: the rows are stale
+    // then and are not measured.
+    if (isVisible() && d_func()->header->model() == model())
+        updateGeometries();
+    viewport()->update();
+}
+
+void CkuvTreeView::rowsRemoved(const CkuvModelIndex &parent, int first, int last)
+{
+    d_func()->rowsRemoved(parent, first, last, true);
+}
 
 CkuvHeaderView *CkuvTreeView::header() const
 {
@@ -657,39 +747,31 @@ void CkuvTreeView::setHeader(CkuvHeaderView *header)
     KUV_D(CkuvTreeView);
     if (!header || header == d->header)
         return;
+    if (d->header)
+        d->connectSortIndicator(false);
     if (d->header && d->header->parent() == this)
         delete d->header;
     d->header = header;
     header->setParent(this);
-    if (!header->model())
+    if (!header->model()) {
         header->setModel(model());
-    if (selectionModel())
-        header->setSelectionModel(selectionModel());
-    CkuvConnection::connection(header, "sectionResized(int,int,int)", this, [this](int, int, int) {
-        updateGeometries();
-        viewport()->update();
-    });
-    CkuvConnection::connection(header, "sectionMoved(int,int,int)", this, [this](int, int, int) {
-        viewport()->update();
-    });
-    CkuvConnection::connection(header, "sectionCountChanged(int,int)", this, [this, d](int, int) {
-        // While a model is being deleted the header may drop it first.
-        if (d->header->model() == model())
-            updateGeometries();
-    });
+        if (selectionModel())
+            header->setSelectionModel(selectionModel());
+    }
+    CkuvConnection::connection(header, "sectionResized(int,int,int)", this,
+                               [this](int l, int o, int n) { columnResized(l, o, n); });
+    CkuvConnection::connection(header, "sectionMoved(int,int,int)", this, [this](int, int, int) { columnMoved(); });
+    CkuvConnection::connection(header, "sectionCountChanged(int,int)", this,
+                               [this](int o, int n) { columnCountChanged(o, n); });
     CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", this,
                                [this](int l) { resizeColumnToContents(l); });
-    // The header's height follows its font and visibility: the rows move.
     CkuvConnection::connection(header, "geometriesChanged()", this, [this]() { updateGeometries(); });
+    // A click on a section turns its sort order round while sorting is on.
     CkuvConnection::connection(header, "sectionClicked(int)", this, [d](int l) {
         if (d->sortingEnabled)
             d->header->d_func()->flipSortIndicator(l);
     });
-    CkuvConnection::connection(header, "sortIndicatorChanged(int,KUV::SortOrder)", this,
-                               [this, d](int l, KUV::SortOrder) {
-                                   if (d->sortingEnabled)
-                                       sortByColumn(l);
-                               });
+    setSortingEnabled(d->sortingEnabled);
     updateGeometries();
 }
 
@@ -745,12 +827,26 @@ bool CkuvTreeView::isSortingEnabled() const
 {
     return d_func()->sortingEnabled;
 }
+void CkuvTreeViewPrivate::connectSortIndicator(bool on)
+{
+    KUV_M(CkuvTreeView);
+    typedef KUV::SortOrder O;
+    if (sortIndicatorId != -1)
+        CkuvConnection::disconnection<void, int, O>(header, "sortIndicatorChanged(int,KUV::SortOrder)", m,
+                                                   sortIndicatorId);
+    sortIndicatorId = -1;
+    if (on)
+        sortIndicatorId = CkuvConnection::connection(header, "sortIndicatorChanged(int,KUV::SortOrder)", m,
+                                                     [m](int l, O) { m->sortByColumn(l); });
+}
+
 void CkuvTreeView::setSortingEnabled(bool enable)
 {
     KUV_D(CkuvTreeView);
+    d->sortingEnabled = enable;
     d->header->setSortIndicatorShown(enable);
     d->header->setClickable(enable);
-    d->sortingEnabled = enable;
+    d->connectSortIndicator(enable);
     if (enable)
         sortByColumn(d->header->sortIndicatorSection(), d->header->sortIndicatorOrder());
 }
@@ -760,8 +856,36 @@ bool CkuvTreeView::allColumnsShowFocus() const
 }
 void CkuvTreeView::setAllColumnsShowFocus(bool enable)
 {
-    d_func()->allColumnsShowFocus = enable;
+    KUV_D(CkuvTreeView);
+    if (d->allColumnsShowFocus == enable)
+        return;
+    CkuvItemSelectionModel *s = d->selectionModel.data();
+    if (s && enable)
+        d->currentChangedId = CkuvConnection::connection(
+            s, "currentChanged(const CkuvModelIndex&,const CkuvModelIndex&)", this,
+            [d](const CkuvModelIndex &c, const CkuvModelIndex &p) { d->currentChanged(c, p); });
+    else if (s && d->currentChangedId != -1)
+        CkuvConnection::disconnection<void, I, I>(s, "currentChanged(const CkuvModelIndex& ,const CkuvModelIndex&)",
+                                                  this, d->currentChangedId);
+    if (!enable)
+        d->currentChangedId = -1;
+    d->allColumnsShowFocus = enable;
     viewport()->update();
+}
+
+void CkuvTreeViewPrivate::currentChanged(const CkuvModelIndex &current, const CkuvModelIndex &previous)
+{
+    KUV_M(CkuvTreeView);
+    for (const CkuvModelIndex *i : {&previous, &current}) {
+        if (i->row() < 0 || i->column() < 0 || !i->model())
+            continue;
+        CkuvRect r = m->visualRect(*i);
+        if (allColumnsShowFocus) {
+            r.setLeft(0);
+            r.setRight(viewportWidget->width() - 1);
+        }
+        viewportWidget->update(r);
+    }
 }
 bool CkuvTreeView::isHeaderHidden() const
 {
@@ -779,13 +903,9 @@ void CkuvTreeView::setHeaderHidden(bool hide)
 void CkuvTreeView::sortByColumn(int column, KUV::SortOrder order)
 {
     KUV_D(CkuvTreeView);
-    const bool was = d->sortingEnabled;
-    d->sortingEnabled = true; // the indicator's signal sorts
-    if (d->header->sortIndicatorSection() == column && d->header->sortIndicatorOrder() == order)
-        d->model->sort(column, order);
-    else
-        d->header->setSortIndicator(column, order);
-    d->sortingEnabled = was;
+    d->header->setSortIndicator(column, order);
+    if (column != -1)
+        d->model->sort(column, d->header->sortIndicatorOrder());
 }
 
 void CkuvTreeView::sortByColumn(int column)
@@ -825,10 +945,14 @@ void CkuvTreeView::setColumnWidth(int column, int width)
 }
 void CkuvTreeView::resizeColumnToContents(int column)
 {
-    CkuvHeaderView *h = d_func()->header;
+    KUV_D(CkuvTreeView);
+    d->executePostedLayout();
+    CkuvHeaderView *h = d->header;
     if (column < 0 || column >= h->count())
         return;
-    h->resizeSection(column, std::max(sizeHintForColumn(column), h->sectionSizeHint(column)));
+    const int contents = sizeHintForColumn(column);
+    const int headerHint = h->isHidden() ? 0 : h->sectionSizeHint(column);
+    h->resizeSection(column, std::max(contents, headerHint));
 }
 
 int CkuvTreeView::columnAt(int x) const
@@ -865,30 +989,18 @@ void CkuvTreeView::setRowHidden(int row, const CkuvModelIndex &parent, bool hide
 {
     KUV_D(CkuvTreeView);
     const CkuvModelIndex index = d->model->index(row, 0, parent);
-    if (!index.isValid() || hide == d->isRowHiddenIndex(index))
+    if (!index.isValid())
         return;
-    if (hide) {
-        d->hiddenIndexes.push_back(CkuvPersistentModelIndex(index));
-        // Cut the row and its subtree from the list.
-        const int item = d->viewIndex(index);
-        if (item >= 0 && !d->delayedLayout) {
-            const int n = 1 + d->viewItems[item].total;
-            const int p = d->parentItem(item);
-            d->viewItems.erase(d->viewItems.begin() + item, d->viewItems.begin() + item + n);
-            if (p >= 0)
-                d->addTotal(p, -n);
-        }
-    } else {
-        for (size_t k = 0; k < d->hiddenIndexes.size(); ++k)
-            if (d->hiddenIndexes[k] == index) {
-                d->hiddenIndexes.erase(d->hiddenIndexes.begin() + k);
-                break;
-            }
-        d->viewItems.clear();
-        d->doDelayedItemsLayout();
-    }
-    updateGeometries();
-    viewport()->update();
+    auto &hidden = d->hiddenIndexes;
+    auto it = std::lower_bound(hidden.begin(), hidden.end(), index,
+                               [](const CkuvPersistentModelIndex &p, const CkuvModelIndex &x) { return p.index() < x; });
+    const bool found = it != hidden.end() && *it == index;
+    if (hide && !found)
+        hidden.insert(it, CkuvPersistentModelIndex(index));
+    else if (!hide && found)
+        hidden.erase(it);
+    // The next layout leaves hidden rows out.
+    d->doDelayedItemsLayout();
 }
 
 bool CkuvTreeView::isFirstColumnSpanned(int row, const CkuvModelIndex &parent) const
@@ -901,22 +1013,18 @@ void CkuvTreeView::setFirstColumnSpanned(int row, const CkuvModelIndex &parent, 
 {
     KUV_D(CkuvTreeView);
     const CkuvModelIndex index = d->model->index(row, 0, parent);
-    if (!index.isValid() || span == d->isSpanning(index))
+    if (!index.isValid())
         return;
-    if (span) {
-        d->spanningIndexes.push_back(CkuvPersistentModelIndex(index));
-    } else {
-        for (size_t k = 0; k < d->spanningIndexes.size(); ++k)
-            if (d->spanningIndexes[k] == index) {
-                d->spanningIndexes.erase(d->spanningIndexes.begin() + k);
-                break;
-            }
-    }
+    auto &spans = d->spanningIndexes;
+    auto it = std::find(spans.begin(), spans.end(), index);
+    if (span && it == spans.end())
+        spans.push_back(CkuvPersistentModelIndex(index));
+    else if (!span && it != spans.end())
+        spans.erase(it);
+    d->executePostedLayout();
     const int item = d->viewIndex(index);
-    if (item >= 0) {
+    if (item >= 0)
         d->viewItems[item].spanning = span;
-        d->viewItems[item].height = 0;
-    }
     viewport()->update();
 }
 
@@ -1030,36 +1138,95 @@ void CkuvTreeView::expandToDepth(int depth)
 CkuvModelIndex CkuvTreeView::indexAbove(const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTreeView);
-    const int i = d->viewIndex(index);
-    return i > 0 ? d->modelIndex(i - 1, index.column()) : CkuvModelIndex();
+    if (!d->isIndexValid(index))
+        return CkuvModelIndex();
+    const_cast<CkuvTreeViewPrivate *>(d)->executePostedLayout();
+    return d->modelIndex(d->viewIndex(index) - 1);
 }
 
 CkuvModelIndex CkuvTreeView::indexBelow(const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTreeView);
-    const int i = d->viewIndex(index);
-    return i >= 0 ? d->modelIndex(i + 1, index.column()) : CkuvModelIndex();
+    if (!d->isIndexValid(index))
+        return CkuvModelIndex();
+    const_cast<CkuvTreeViewPrivate *>(d)->executePostedLayout();
+    // A row that is not shown counts as standing above the first one.
+    return d->modelIndex(d->viewIndex(index) + 1);
 }
 
 void CkuvTreeView::setModel(CkuvAbstractItemModel *model)
 {
     KUV_D(CkuvTreeView);
+    if (d->selectionModel.data() && d->submitId != -1)
+        CkuvConnection::disconnection<void, I, I>(d->selectionModel.data(), CurrentRowChangedSignal, d->submitModel,
+                                                  d->submitId);
+    d->submitId = -1;
+    if (d->rowsRemovedId != -1)
+        CkuvConnection::disconnection<void, I, int, int>(d->model, RowsRemovedSignal, this, d->rowsRemovedId);
+    d->rowsRemovedId = -1;
+    if (d->columnsModel) {
+        CkuvConnection::disconnection<void, I, int, int>(d->columnsModel, ColumnsAboutToBeRemovedSignal, this,
+                                                         d->columnsAboutToBeRemovedId);
+        CkuvConnection::disconnection<void, I, int, int>(d->columnsModel, ColumnsRemovedSignal, this,
+                                                         d->columnsRemovedId);
+        d->columnsModel = nullptr;
+    }
     d->viewItems.clear();
     d->clearExpanded();
     d->hiddenIndexes.clear();
     d->spanningIndexes.clear();
     d->defaultItemHeight = -1;
+    d->doDelayedItemsLayout();
     d->header->setModel(model);
     CkuvAbstractItemView::setModel(model);
+    // The view's own removal slot takes the place of the base's, and the
+    // view's layout, not the header, answers the model's layout changes.
+    if (d->modelIds.size() > 2) {
+        CkuvConnection::disconnection<void, I, int, int>(d->model, RowsRemovedSignal, this, d->modelIds[2]);
+        CkuvHeaderViewPrivate *h = d->header->d_func();
+        if (h->model == d->model && h->modelIds.size() > 8)
+            CkuvConnection::disconnection<void>(d->model, "layoutChanged()", d->header, h->modelIds[8]);
+        d->rowsRemovedId = CkuvConnection::connection(d->model, RowsRemovedSignal, this,
+                                                      [this](I p, int f, int l) { rowsRemoved(p, f, l); });
+        d->columnsAboutToBeRemovedId = CkuvConnection::connection(
+            d->model, ColumnsAboutToBeRemovedSignal, this, [d](I p, int f, int l) { d->columnsAboutToBeRemoved(p, f, l); });
+        d->columnsRemovedId = CkuvConnection::connection(d->model, ColumnsRemovedSignal, this,
+                                                         [d](I p, int f, int l) { d->columnsRemoved(p, f, l); });
+        d->columnsModel = d->model;
+    }
+    if (d->sortingEnabled) {
+        const int s = d->header->sortIndicatorSection();
+        if (s != -1)
+            sortByColumn(s);
+    }
 }
 
 void CkuvTreeView::setSelectionModel(CkuvItemSelectionModel *selectionModel)
 {
     KUV_D(CkuvTreeView);
-    if (!selectionModel)
-        return;
+    KUV_ASSERT_X(selectionModel, "CkuvTreeView::setSelectionModel", "selectionModel");
+    if (CkuvItemSelectionModel *old = d->selectionModel.data()) {
+        if (d->allColumnsShowFocus && d->currentChangedId != -1)
+            CkuvConnection::disconnection<void, I, I>(old, "currentChanged(const CkuvModelIndex&,const CkuvModelIndex& )",
+                                                      this, d->currentChangedId);
+        if (d->submitId != -1)
+            CkuvConnection::disconnection<void, I, I>(old, CurrentRowChangedSignal, d->submitModel, d->submitId);
+    }
+    d->currentChangedId = d->submitId = -1;
     d->header->setSelectionModel(selectionModel);
     CkuvAbstractItemView::setSelectionModel(selectionModel);
+    CkuvItemSelectionModel *s = d->selectionModel.data();
+    if (!s)
+        return;
+    if (d->allColumnsShowFocus)
+        d->currentChangedId =
+            CkuvConnection::connection(s, "currentChanged(const CkuvModelIndex&,const CkuvModelIndex&)", this,
+                                       [d](I c, I p) { d->currentChanged(c, p); });
+    // A new current row commits what is pending in the model, whichever
+    // model the view has when the row changes.
+    d->submitModel = model();
+    d->submitId = CkuvConnection::connection(s, CurrentRowChangedSignal, d->submitModel,
+                                             [d](I, I) { d->model->submit(); });
 }
 
 void CkuvTreeView::setRootIndex(const CkuvModelIndex &index)
@@ -1086,6 +1253,8 @@ void CkuvTreeView::doItemsLayout()
     KUV_D(CkuvTreeView);
     d->viewItems.clear();
     sortPersistent(d->expandedIndexes);
+    // Rows the model moved may have left the hidden rows out of order.
+    sortPersistent(d->hiddenIndexes);
     for (size_t k = 0; k < d->expandedIndexes.size();)
         if (!d->expandedIndexes[k].isValid())
             d->expandedIndexes.erase(d->expandedIndexes.begin() + k);
@@ -1112,91 +1281,123 @@ void CkuvTreeView::selectAll()
 void CkuvTreeView::dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight)
 {
     KUV_D(CkuvTreeView);
-    if (!d->delayedLayout && topLeft.isValid()) {
-        const int rows = bottomRight.row() - topLeft.row() + 1;
-        if (rows > 64) {
-            for (CkuvTreeViewItem &e : d->viewItems)
-                e.height = 0;
+    if (d->delayedLayout)
+        return;
+    const CkuvModelIndex top = topLeft.sibling(topLeft.row(), 0);
+    const int topItem = d->viewIndex(top);
+    if (topItem == 0)
+        d->defaultItemHeight = d->indexRowSizeHint(top);
+    bool sizeChanged = false;
+    if (topItem != -1) {
+        // A row's height is measured again; only a change moves the rows below.
+        auto remeasure = [d, &sizeChanged](int item) {
+            const int old = d->itemHeight(item);
+            d->viewItems[item].height = 0;
+            sizeChanged = sizeChanged || old != d->itemHeight(item);
+        };
+        if (topLeft == bottomRight) {
+            remeasure(topItem);
         } else {
-            for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
-                const int i = d->viewIndex(topLeft.sibling(r, 0));
-                if (i >= 0)
-                    d->viewItems[i].height = 0;
-                if (i == 0 && d->uniformRowHeights)
-                    d->defaultItemHeight = d->indexRowSizeHint(d->viewItems[0].index);
-            }
+            const int bottomItem = d->viewIndex(bottomRight.sibling(bottomRight.row(), 0));
+            for (int i = topItem; i <= bottomItem; ++i)
+                remeasure(i);
         }
+    }
+    if (sizeChanged) {
+        d->updateScrollBars();
+        d->viewportWidget->update();
     }
     CkuvAbstractItemView::dataChanged(topLeft, bottomRight);
 }
 
-void CkuvTreeView::rowsInserted(const CkuvModelIndex &parent, int start, int end)
+// The order of the rows in a parent's block: left is an entry of the block,
+// right a new child row; a deeper entry counts by its ancestor among the
+// children.
+static bool treeViewItemLessThan(const CkuvTreeViewItem &left, const CkuvTreeViewItem &right)
+{
+    if (left.level == right.level)
+        return left.index.row() < right.index.row();
+    KUV_ASSERT_X(left.level > right.level, "treeViewItemLessThan", "left.level > right.level");
+    const CkuvModelIndex rightParent = right.index.parent();
+    CkuvModelIndex ancestor = left.index.parent();
+    while (ancestor.isValid() && ancestor.parent() != rightParent)
+        ancestor = ancestor.parent();
+    return ancestor.row() < right.index.row();
+}
+
+void CkuvTreeView::rowsInserted(const CkuvModelIndex &parent, int first, int last)
 {
     KUV_D(CkuvTreeView);
-    if (d->delayedLayout) {
-        CkuvAbstractItemView::rowsInserted(parent, start, end);
+    if (d->delayedLayout || (parent != rootIndex() && !d->isExpandedIndex(parent))) {
+        CkuvAbstractItemView::rowsInserted(parent, first, last);
         return;
     }
-    const bool atRoot = parent == rootIndex();
-    const int p = atRoot ? -1 : d->viewIndex(parent);
-    if (!atRoot && (p < 0 || !d->viewItems[p].expanded)) {
-        if (p >= 0)
-            viewport()->update();
-        CkuvAbstractItemView::rowsInserted(parent, start, end);
+    const int parentItem = d->viewIndex(parent);
+    int blockStart = 0;
+    int blockLength = int(d->viewItems.size());
+    int childLevel = 0;
+    if (parentItem == -1) {
+        if (parent != rootIndex()) {
+            CkuvAbstractItemView::rowsInserted(parent, first, last);
+            return;
+        }
+    } else if (d->viewItems[parentItem].expanded && updatesEnabled()) {
+        blockStart = parentItem + 1;
+        childLevel = d->viewItems[parentItem].level + 1;
+        blockLength = d->viewItems[parentItem].total;
+    } else {
+        if (!d->viewItems[parentItem].expanded) {
+            // The parent's first children: its indicator appears.
+            if (d->model->rowCount(parent) == last - first + 1)
+                viewport()->update();
+        } else {
+            d->doDelayedItemsLayout();
+        }
+        CkuvAbstractItemView::rowsInserted(parent, first, last);
         return;
     }
-    const int level = atRoot ? 0 : d->viewItems[p].level + 1;
-    const int blockEnd = atRoot ? int(d->viewItems.size()) : p + 1 + d->viewItems[p].total;
-    int pos = atRoot ? 0 : p + 1;
-    while (pos < blockEnd && d->viewItems[pos].index.row() < start)
-        pos += d->viewItems[pos].total + 1;
-    std::vector<CkuvTreeViewItem> block;
-    for (int row = start; row <= end; ++row) {
-        const CkuvModelIndex idx = d->model->index(row, 0, parent);
-        if (!idx.isValid() || d->isRowHiddenIndex(idx))
-            continue;
-        CkuvTreeViewItem e;
-        e.index = idx;
-        e.level = level;
-        block.push_back(e);
+    const int lastChildItem = blockStart + blockLength - 1;
+    const int delta = last - first + 1;
+    std::vector<CkuvTreeViewItem> inserted(delta);
+    for (int k = 0; k < delta; ++k) {
+        inserted[k].index = d->model->index(first + k, 0, parent);
+        inserted[k].level = childLevel;
     }
-    const bool wasEmpty = d->viewItems.empty();
-    d->viewItems.insert(d->viewItems.begin() + pos, block.begin(), block.end());
-    if (p >= 0)
-        d->addTotal(p, int(block.size()));
-    d->refreshSiblings(p, parent, pos + int(block.size()));
-    if (wasEmpty && d->uniformRowHeights && !d->viewItems.empty())
-        d->defaultItemHeight = d->indexRowSizeHint(d->viewItems.front().index);
-    CkuvAbstractItemView::rowsInserted(parent, start, end);
+    if (d->viewItems.empty())
+        d->defaultItemHeight = d->indexRowSizeHint(inserted[0].index);
+    int pos = blockStart;
+    if (lastChildItem >= blockStart) {
+        pos = int(std::lower_bound(d->viewItems.begin() + blockStart, d->viewItems.begin() + lastChildItem + 1,
+                                   inserted[0], treeViewItemLessThan) -
+                  d->viewItems.begin());
+        // The siblings that follow move down by delta rows.
+        for (int item = pos; item <= lastChildItem; item += d->viewItems[item].total + 1) {
+            KUV_ASSERT_X(d_func()->viewItems.at(item).level == childLevel, "CkuvTreeView::rowsInserted",
+                         "d_func()->viewItems.at(item).level == childLevel");
+            const CkuvModelIndex &old = d->viewItems[item].index;
+            const CkuvModelIndex moved = d->model->index(old.row() + delta, old.column(), parent);
+            if (!moved.isValid()) {
+                kuvDebug("CkuvTreeView::rowsInserted internal representation of the model has been corrupted, "
+                         "resetting.");
+                doItemsLayout();
+                return;
+            }
+            d->viewItems[item].index = moved;
+        }
+    }
+    KUV_ASSERT_X(pos >= 0 && pos <= int(d->viewItems.size()), "CkuvVector<T>::insert", "index out of range");
+    d->viewItems.insert(d->viewItems.begin() + pos, inserted.begin(), inserted.end());
+    d->updateChildCount(parentItem, delta);
+    d->lastViewedItem = 0;
+    updateGeometries();
+    viewport()->update();
+    CkuvAbstractItemView::rowsInserted(parent, first, last);
 }
 
 void CkuvTreeView::rowsAboutToBeRemoved(const CkuvModelIndex &parent, int start, int end)
 {
-    KUV_D(CkuvTreeView);
+    d_func()->rowsRemoved(parent, start, end, false);
     CkuvAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
-    d->removedBlock[0] = d->removedBlock[1] = -1;
-    if (d->delayedLayout)
-        return;
-    const bool atRoot = parent == rootIndex();
-    const int p = atRoot ? -1 : d->viewIndex(parent);
-    if (!atRoot && (p < 0 || !d->viewItems[p].expanded))
-        return;
-    const int blockEnd = atRoot ? int(d->viewItems.size()) : p + 1 + d->viewItems[p].total;
-    int a = atRoot ? 0 : p + 1;
-    while (a < blockEnd && d->viewItems[a].index.row() < start)
-        a += d->viewItems[a].total + 1;
-    int b = a;
-    while (b < blockEnd && d->viewItems[b].index.row() <= end)
-        b += d->viewItems[b].total + 1;
-    // One cut for the whole block, however many rows it holds.
-    if (b > a) {
-        d->viewItems.erase(d->viewItems.begin() + a, d->viewItems.begin() + b);
-        if (p >= 0)
-            d->addTotal(p, a - b);
-    }
-    d->removedBlock[0] = p;
-    d->removedBlock[1] = a;
-    d->lastViewedItem = 0;
 }
 
 CkuvRect CkuvTreeView::visualRect(const CkuvModelIndex &index) const
@@ -1211,12 +1412,14 @@ CkuvRect CkuvTreeView::visualRect(const CkuvModelIndex &index) const
     const bool spanning = d->viewItems[item].spanning;
     int x = spanning ? 0 : columnViewportPosition(index.column());
     int w = spanning ? d->header->length() : columnWidth(index.column());
-    if (index.column() == 0 || spanning) {
-        const int i = d->branchIndent(item);
-        x += i;
+    // The indentation belongs to the first column only while it stands first.
+    if (index.column() == 0 && d->header->logicalIndex(0) == 0) {
+        const int i = d->indentationForItem(item);
         w -= i;
+        if (layoutDirection() != 1)
+            x += i;
     }
-    return CkuvRect(x, d->coordinateForItem(item), w, d->itemHeight(item));
+    return CkuvRect(x, d->coordinateForItem(item), w, d->rowHeight(item));
 }
 
 void CkuvTreeView::scrollTo(const CkuvModelIndex &index, ScrollHint hint)
@@ -1225,48 +1428,80 @@ void CkuvTreeView::scrollTo(const CkuvModelIndex &index, ScrollHint hint)
     if (!d->isIndexValid(index))
         return;
     d->executePostedLayout();
-    updateGeometries();
+    d->updateScrollBars();
+    // The row must be shown: its ancestors open first.
+    for (CkuvModelIndex parent = index.parent();
+         parent.row() >= 0 && parent.column() >= 0 && parent.model() && d->state == NoState && d->itemsExpandable;
+         parent = d->model->parent(parent))
+        if (!isExpanded(parent))
+            expand(parent);
     const int item = d->viewIndex(index);
     if (item < 0)
         return;
-    const int vh = d->viewportWidget->height();
+    const CkuvRect area(0, 0, d->viewportWidget->width(), d->viewportWidget->height());
+    CkuvScrollBar *vbar = d->verticalBar;
     if (d->verticalScrollMode == ScrollPerItem) {
-        const int top = d->verticalBar->value();
-        int bottomFirst = item; // the first item when index sits at the bottom
-        for (int y = d->itemHeight(item); bottomFirst > 0 && y + d->itemHeight(bottomFirst - 1) <= vh;)
-            y += d->itemHeight(--bottomFirst);
-        int centreFirst = item;
-        for (int y = d->itemHeight(item) / 2; centreFirst > 0 && y + d->itemHeight(centreFirst - 1) <= vh / 2;)
-            y += d->itemHeight(--centreFirst);
-        int value = top;
-        if (hint == PositionAtTop || (hint == EnsureVisible && item < top))
-            value = item;
-        else if (hint == PositionAtBottom || (hint == EnsureVisible && item >= top && bottomFirst > top))
-            value = bottomFirst;
-        else if (hint == PositionAtCenter)
-            value = centreFirst;
-        d->verticalBar->setValue(value);
+        const int top = vbar->value();
+        const int page = vbar->pageStep();
+        if (hint == EnsureVisible && item >= top && item < top + page)
+            return;
+        if (hint == PositionAtTop || (hint == EnsureVisible && item < top)) {
+            vbar->setValue(item);
+        } else {
+            // The topmost row that still leaves the item in the space
+            // asked for; row 0 is never reached by the walk.
+            int space = hint == PositionAtCenter ? area.height() / 2 : area.height();
+            int k = item;
+            int newTop = item;
+            if (space > 0 && item > 0) {
+                for (;;) {
+                    space -= d->rowHeight(k);
+                    if (k - 1 > 0 && space > 0)
+                        --k;
+                    else
+                        break;
+                }
+                newTop = space < 0 ? (k == item ? item : k + 1) : k;
+            }
+            vbar->setValue(newTop);
+        }
     } else {
-        const int y = d->coordinateForItem(item) + d->verticalBar->value();
-        const int h = d->itemHeight(item);
-        int value = d->verticalBar->value();
-        if (hint == PositionAtTop || (hint == EnsureVisible && y < value))
-            value = y;
-        else if (hint == PositionAtBottom || (hint == EnsureVisible && y + h > value + vh))
-            value = y + h - vh;
-        else if (hint == PositionAtCenter)
-            value = y + h / 2 - vh / 2;
-        d->verticalBar->setValue(value);
+        const CkuvRect rect(columnViewportPosition(index.column()), d->coordinateForItem(item),
+                            columnWidth(index.column()), d->rowHeight(item));
+        if (rect.left() > rect.right() || rect.top() > rect.bottom())
+            return;
+        long long value = vbar->value();
+        if (hint == EnsureVisible) {
+            if (area.contains(rect)) {
+                d->updateRegion += rect;
+                if (!d->updateTimer.isActive())
+                    d->updateTimer.start(0, this);
+                return;
+            }
+            if (rect.top() < area.top() || rect.bottom() - rect.top() > area.bottom() - area.top())
+                value += rect.top();
+            else if (rect.bottom() > area.bottom())
+                value += rect.bottom() - area.height();
+        } else if (hint == PositionAtTop) {
+            value += rect.top();
+        } else if (hint == PositionAtBottom) {
+            value += rect.bottom() - area.height();
+        } else if (hint == PositionAtCenter) {
+            value += rect.top() - (area.height() - rect.height()) / 2;
+        }
+        vbar->setValue(CkuvTreeViewPrivate::clampToInt(value));
     }
-    // Horizontally the cell comes into view as far as it fits.
-    const int x = d->header->sectionPosition(index.column());
-    const int w = d->header->sectionSize(index.column());
-    const int vw = d->viewportWidget->width();
-    const int hv = d->horizontalBar->value();
-    if (x < hv)
-        d->horizontalBar->setValue(x);
-    else if (x + w > hv + vw)
-        d->horizontalBar->setValue(std::min(x, x + w - vw));
+    const int viewportWidth = d->viewportWidget->width();
+    const int offset = d->header->offset();
+    const int position = d->header->sectionPosition(index.column());
+    const int width = d->header->sectionSize(index.column());
+    CkuvScrollBar *hbar = d->horizontalBar;
+    if (hint == PositionAtCenter)
+        hbar->setValue(position - (viewportWidth - width) / 2);
+    else if (width > viewportWidth || position - offset < 0)
+        hbar->setValue(position);
+    else if (position - offset + width > viewportWidth)
+        hbar->setValue(position - viewportWidth + width);
 }
 
 CkuvModelIndex CkuvTreeView::indexAt(const CkuvPoint &point) const
@@ -1274,93 +1509,175 @@ CkuvModelIndex CkuvTreeView::indexAt(const CkuvPoint &point) const
     KUV_D(const CkuvTreeView);
     const_cast<CkuvTreeViewPrivate *>(d)->executePostedLayout();
     const int item = d->itemAtCoordinate(point.y());
-    if (item < 0)
+    const CkuvModelIndex index = d->modelIndex(item);
+    if (index.row() < 0 || index.column() < 0 || !index.model())
         return CkuvModelIndex();
     if (d->viewItems[item].spanning)
-        return point.x() < d->header->length() - d->header->offset() ? d->viewItems[item].index : CkuvModelIndex();
+        return index;
     const int column = d->header->logicalIndexAt(point.x());
+    if (column == index.column())
+        return index;
     if (column < 0)
         return CkuvModelIndex();
-    return d->modelIndex(item, column);
+    return index.sibling(index.row(), column);
 }
 
 int CkuvTreeView::sizeHintForColumn(int column) const
 {
     KUV_D(const CkuvTreeView);
     const_cast<CkuvTreeViewPrivate *>(d)->executePostedLayout();
-    int w = 0;
-    int offset = 0;
-    int first = d->firstVisibleItem(&offset);
-    if (first < 0)
+    if (d->viewItems.empty())
         return -1;
-    CkuvStyleOptionViewItemV4 option = const_cast<CkuvTreeView *>(this)->viewOptions();
-    // The rows on screen decide.
-    int y = offset;
-    for (int i = first; i < int(d->viewItems.size()) && y < d->viewportWidget->height(); ++i) {
-        const CkuvModelIndex idx = d->modelIndex(i, column);
-        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(idx)) {
-            int cw = delegate->sizeHint(option, idx).width();
-            if (column == 0)
-                cw += d->branchIndent(i);
-            w = std::max(w, cw);
-        }
-        y += d->itemHeight(i);
+    const CkuvStyleOptionViewItemV4 option = viewOptions();
+    // Every row counts, not only those on screen.
+    int width = 0;
+    for (size_t i = 0; i < d->viewItems.size(); ++i) {
+        const CkuvModelIndex cell = d->modelIndex(int(i), column);
+        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(cell))
+            width = std::max(width, delegate->sizeHint(option, cell).width() +
+                                        (column == 0 ? d->indentationForItem(int(i)) : 0));
     }
-    return w;
+    return width;
 }
 
 void CkuvTreeView::updateGeometries()
 {
     KUV_D(CkuvTreeView);
-    if (d->geometryRecursionBlock || !d->header)
-        return;
-    d->geometryRecursionBlock = true;
-    const int hh = d->header->isHidden() ? 0 : std::max(d->header->sizeHint().height(), 1);
-    setViewportMargins(0, hh, 0, 0);
-    const CkuvRect vg = d->viewportWidget->geometry();
-    d->header->setGeometry(vg.left(), vg.top() - hh, vg.width(), hh);
-    d->header->resizeSections();
-    const int vh = d->viewportWidget->height();
-    const int n = int(d->viewItems.size());
-    if (d->verticalScrollMode == ScrollPerItem) {
-        int fit = 0;
-        long long y = 0;
-        for (int i = n - 1; i >= 0; --i) {
-            y += d->itemHeight(i);
-            if (y > vh)
-                break;
-            ++fit;
-        }
-        d->verticalBar->setRange(0, std::max(0, n - fit));
-        d->verticalBar->setPageStep(std::max(1, fit));
-        d->verticalBar->setSingleStep(1);
-    } else {
-        long long total = 0;
-        if (d->uniformRowHeights && d->defaultItemHeight > 0)
-            total = (long long)n * d->defaultItemHeight;
-        else
-            for (int i = 0; i < n; ++i)
-                total += d->itemHeight(i);
-        d->verticalBar->setRange(0, CkuvTreeViewPrivate::clampToInt(std::max(0LL, total - vh)));
-        d->verticalBar->setPageStep(vh);
-        d->verticalBar->setSingleStep(std::max(1, n ? d->itemHeight(0) : 1));
+    if (d->header) {
+        if (d->geometryRecursionBlock)
+            return;
+        d->geometryRecursionBlock = true;
+        const int hh = d->header->isHidden() ? 0 : d->header->sizeHint().height();
+        setViewportMargins(0, hh, 0, 0);
+        const CkuvRect vg = d->viewportWidget->geometry();
+        d->header->setGeometry(vg.left(), vg.top() - hh, vg.width(), hh);
+        d->header->updateGeometries();
+        d->updateScrollBars();
+        d->geometryRecursionBlock = false;
     }
-    const int vw = d->viewportWidget->width();
-    d->horizontalBar->setRange(0, std::max(0, d->header->length() - vw));
-    d->horizontalBar->setPageStep(vw);
-    d->horizontalBar->setSingleStep(20);
-    d->header->setOffset(d->horizontalBar->value());
-    d->geometryRecursionBlock = false;
     CkuvAbstractItemView::updateGeometries();
 }
 
-void CkuvTreeView::scrollContentsBy(int dx, int)
+void CkuvTreeViewPrivate::updateScrollBars()
+{
+    KUV_M(CkuvTreeView);
+    CkuvSize viewportSize = viewportWidget->size();
+    if (viewportSize.width() < 0 || viewportSize.height() < 0)
+        viewportSize = CkuvSize(0, 0);
+    const int n = int(viewItems.size());
+    const int viewportHeight = viewportSize.height();
+    const bool perPixel = verticalScrollMode == CkuvAbstractItemView::ScrollPerPixel;
+    int itemsInViewport = 0;
+    long long contentsHeight = 0;
+    if (uniformRowHeights) {
+        itemsInViewport = defaultItemHeight >= 1 ? viewportHeight / defaultItemHeight : n;
+        if (perPixel) {
+            contentsHeight = (long long)std::max(defaultItemHeight, 0) * n;
+            ++itemsInViewport;
+        }
+    } else {
+        // The rows that fit counted from the last one up.
+        long long h = 0;
+        for (int i = n - 1; i >= 0; --i) {
+            h += itemHeight(i);
+            if (h > viewportHeight)
+                break;
+            ++itemsInViewport;
+        }
+        if (perPixel) {
+            ++itemsInViewport;
+            for (int i = 0; i < n; ++i)
+                contentsHeight += itemHeight(i);
+        }
+    }
+    if (!perPixel) {
+        if (itemsInViewport < 1 && n != 0)
+            itemsInViewport = 1;
+        verticalBar->setRange(0, n - itemsInViewport);
+        verticalBar->setPageStep(itemsInViewport);
+        verticalBar->setSingleStep(1);
+    } else {
+        verticalBar->setRange(0, clampToInt(contentsHeight - viewportHeight));
+        verticalBar->setPageStep(viewportHeight);
+        verticalBar->setSingleStep(std::max(2, viewportHeight / itemsInViewport));
+    }
+
+    const int c = header->count();
+    int columnsInViewport = 0;
+    long long w = 0;
+    for (int v = c - 1; v >= 0; --v) {
+        w += header->sectionSize(header->logicalIndex(v));
+        if (w > viewportSize.width())
+            break;
+        ++columnsInViewport;
+    }
+    if (c > 0 && columnsInViewport < 1)
+        columnsInViewport = 1;
+    if (horizontalScrollMode == CkuvAbstractItemView::ScrollPerItem) {
+        horizontalBar->setRange(0, c - columnsInViewport);
+        horizontalBar->setPageStep(columnsInViewport);
+        horizontalBar->setSingleStep(1);
+    } else {
+        const int length = header->length();
+        // Without a vertical bar the viewport may grow to the largest size
+        // the scroll area gives it.
+        const CkuvSize maxSize = m->maximumViewportSize();
+        if (maxSize.width() >= length && verticalBar->maximum() <= 0)
+            viewportSize = maxSize;
+        horizontalBar->setPageStep(viewportSize.width());
+        horizontalBar->setRange(0, std::max(0, length - viewportSize.width()));
+        horizontalBar->setSingleStep(std::max(2, viewportSize.width() / (columnsInViewport + 1)));
+    }
+}
+
+void CkuvTreeView::scrollContentsBy(int dx, int dy)
 {
     KUV_D(CkuvTreeView);
-    if (dx)
-        d->header->setOffset(d->horizontalBar->value());
+    // Scrolling ends a pending auto-scroll step.
+    d->scrollTimer.stop();
+    const bool reverse = layoutDirection() == 1;
+    if (reverse)
+        dx = -dx;
+    if (dx) {
+        if (d->horizontalScrollMode == ScrollPerItem) {
+            const int old = d->header->offset();
+            if (d->horizontalBar->value() == d->horizontalBar->maximum())
+                d->header->setOffsetToLastSection();
+            else
+                d->header->setOffsetToSectionPosition(d->horizontalBar->value());
+            const int now = d->header->offset();
+            dx = reverse ? now - old : old - now;
+        } else {
+            d->header->setOffset(d->horizontalBar->value());
+        }
+    }
+    const int n = int(d->viewItems.size());
+    if (n == 0 || d->defaultItemHeight == 0)
+        return;
+    // A jump past the rows on screen costs a full repaint, not a scroll.
+    const int onScreen = std::max(0, std::min(d->viewportWidget->height() / d->defaultItemHeight, n));
+    if (onScreen < std::abs(dy) && !d->editor.data()) {
+        d->verticalBar->repaint();
+        d->viewportWidget->update();
+        return;
+    }
+    if (d->verticalScrollMode == ScrollPerItem && dy) {
+        const int cur = d->verticalBar->value();
+        const int prev = cur + dy;
+        long long pixels = 0;
+        for (int i = std::max(0, std::min(prev, cur)); i < std::max(prev, cur) && i < n; ++i)
+            pixels += d->itemHeight(i);
+        dy = prev < cur ? -CkuvTreeViewPrivate::clampToInt(pixels) : CkuvTreeViewPrivate::clampToInt(pixels);
+    }
+    d->scrollDelayOffset = CkuvPoint(-dx, -dy);
+    d->updateTimer.stop();
+    if (!d->updateRegion.isEmpty())
+        d->viewportWidget->update(d->updateRegion);
+    d->updateRegion = CkuvRegion();
+    d->scrollDelayOffset = CkuvPoint(0, 0);
+    d->viewportWidget->scroll(dx, dy);
+    // Scrolling moves the editors; the rows are drawn anew.
     d->viewportWidget->update();
-    CkuvAbstractItemView::updateGeometries(); // the editor follows
 }
 
 int CkuvTreeView::horizontalOffset() const
@@ -1506,16 +1823,64 @@ void CkuvTreeViewPrivate::select(const CkuvModelIndex &topIndex, const CkuvModel
 CkuvRegion CkuvTreeView::visualRegionForSelection(const CkuvItemSelection &selection) const
 {
     KUV_D(const CkuvTreeView);
+    CkuvRegion region;
     if (selection.isEmpty())
-        return CkuvRegion();
-    // Rows of a range need not be adjacent on screen: the whole viewport is
-    // repainted, which costs one paint of the visible rows.
-    return CkuvRegion(d->viewportWidget->rect());
+        return region;
+    const bool reverse = layoutDirection() == 1;
+    for (const CkuvItemSelectionRange &range : selection) {
+        if (!range.isValid())
+            continue;
+        const CkuvModelIndex parent = range.parent();
+        const int columns = d->model->columnCount(parent);
+        // The outermost cells of the range that are shown.
+        CkuvModelIndex leftIndex = range.topLeft().index();
+        while (leftIndex.isValid() && isIndexHidden(leftIndex))
+            leftIndex = leftIndex.column() + 1 >= columns
+                            ? CkuvModelIndex()
+                            : d->model->index(leftIndex.row(), leftIndex.column() + 1, parent);
+        if (!leftIndex.isValid())
+            continue;
+        const CkuvRect leftRect = visualRect(leftIndex);
+        CkuvModelIndex rightIndex = range.bottomRight().index();
+        while (rightIndex.isValid() && isIndexHidden(rightIndex))
+            rightIndex = rightIndex.column() < 1
+                             ? CkuvModelIndex()
+                             : d->model->index(rightIndex.row(), rightIndex.column() - 1, parent);
+        if (!rightIndex.isValid())
+            continue;
+        const CkuvRect rightRect = visualRect(rightIndex);
+        int top = leftRect.top(), bottom = rightRect.bottom();
+        if (top > bottom)
+            std::swap(top, bottom);
+        const int height = bottom - top + 1;
+        if (!d->header->sectionsMoved()) {
+            CkuvRect r = leftRect | rightRect;
+            r.setLeft(d->header->sectionViewportPosition(reverse ? range.right() : range.left()));
+            region += CkuvRect(r.left(), top, r.right() - r.left() + 1, height);
+        } else {
+            for (int c = range.left(); c <= range.right(); ++c)
+                region += CkuvRect(d->header->sectionViewportPosition(c), top, d->header->sectionSize(c), height);
+        }
+    }
+    return region;
 }
 
 CkuvModelIndexList CkuvTreeView::selectedIndexes() const
 {
-    return CkuvAbstractItemView::selectedIndexes();
+    KUV_D(const CkuvTreeView);
+    CkuvModelIndexList out;
+    if (!d->selectionModel.data())
+        return out;
+    // An index under a hidden row is not on screen either.
+    for (const CkuvModelIndex &selected : d->selectionModel->selectedIndexes()) {
+        bool hidden = false;
+        for (CkuvModelIndex i = selected; !hidden && i.row() >= 0 && i.column() >= 0 && i.model();
+             i = d->model->parent(i))
+            hidden = isIndexHidden(i);
+        if (!hidden)
+            out.append(selected);
+    }
+    return out;
 }
 
 void CkuvTreeView::paintEvent(CkuvPaintEvent *e)
@@ -1523,42 +1888,78 @@ void CkuvTreeView::paintEvent(CkuvPaintEvent *e)
     KUV_D(CkuvTreeView);
     d->executePostedLayout();
     CkuvPainter painter(d->viewportWidget);
-    CkuvRect area = e->rect();
     // While a row slides open or shut nothing is drawn below it.
-    if (d->state == AnimatingState)
-        area = area.intersected(CkuvRect(0, 0, d->viewportWidget->width(), std::max(d->animatedOperation.top, 0)));
-    if (!area.isEmpty())
-        d->drawTree(&painter, area);
+    if (d->state == AnimatingState) {
+        const int top = d->animatedOperation.top;
+        d->drawTree(&painter, e->region() - CkuvRect(0, top, d->viewportWidget->width(),
+                                                      d->viewportWidget->height() - top));
+    } else {
+        d->drawTree(&painter, e->region());
+    }
 }
 
-void CkuvTreeViewPrivate::drawTree(CkuvPainter *painter, const CkuvRect &area) const
+std::pair<int, int> CkuvTreeViewPrivate::startAndEndColumns(const CkuvRect &rect) const
 {
     KUV_M(const CkuvTreeView);
-    int y = 0;
-    const int first = firstVisibleItem(&y);
-    CkuvStyleOptionViewItemV4 option = m->viewOptions();
-    const int w = std::max(header->length() - header->offset(), 0);
-    const int bottom = area.bottom() + 1;
-    if (first < 0 || header->count() == 0 || !itemDelegate.data()) {
-        paintAlternatingRowColors(painter, &option, 0, 0, area.bottom());
-        return;
+    int start = header->visualIndexAt(rect.left());
+    int end = header->visualIndexAt(rect.right());
+    if (m->layoutDirection() == 1) {
+        start = start == -1 ? header->count() - 1 : start;
+        end = end == -1 ? 0 : end;
+    } else {
+        start = start == -1 ? 0 : start;
+        end = end == -1 ? header->count() - 1 : end;
     }
-    const int n = int(viewItems.size());
-    int i = first;
-    for (; i < n && y < bottom; ++i) {
-        const int h = itemHeight(i);
-        if (y + h > area.top() && y <= area.bottom()) {
-            option.rect = CkuvRect(0, y, w, h);
-            m->drawRow(painter, option, viewItems[i].index);
-        }
-        y += h;
-    }
-    if (i == n && y <= area.bottom())
-        paintAlternatingRowColors(painter, &option, n, y, area.bottom());
+    return std::make_pair(std::min(start, end), std::max(start, end));
 }
 
-void CkuvTreeViewPrivate::paintAlternatingRowColors(CkuvPainter *painter, CkuvStyleOptionViewItemV4 *option,
-                                                    int current, int y, int bottom) const
+void CkuvTreeViewPrivate::drawTree(CkuvPainter *painter, const CkuvRegion &region) const
+{
+    KUV_M(const CkuvTreeView);
+    CkuvStyleOptionViewItemV4 option = m->viewOptions();
+    const int baseState = option.state;
+    current = 0;
+    const int n = int(viewItems.size());
+    int firstOffset = 0;
+    const int first = n == 0 ? -1 : firstVisibleItem(&firstOffset);
+    if (n == 0 || header->count() == 0 || !itemDelegate.data() || first < 0) {
+        paintAlternatingRowColors(painter, &option, 0, region.boundingRect().bottom() + 1);
+        return;
+    }
+    const CkuvVector<CkuvRect> rects = region.rects();
+    const bool several = rects.size() > 1;
+    std::vector<bool> drawn(several ? n : 0, false);
+    const int viewportWidth = viewportWidget->width();
+    for (const CkuvRect &r : rects) {
+        const CkuvRect area = several ? CkuvRect(0, r.top(), viewportWidth, r.height()) : r;
+        leftAndRight = startAndEndColumns(area);
+        int i = first;
+        int y = firstOffset;
+        // A row ending right above the area is drawn as well.
+        while (i < n && y + itemHeight(i) < area.top())
+            y += itemHeight(i++);
+        for (; i < n && y <= area.bottom(); ++i) {
+            const int h = itemHeight(i);
+            option.rect = CkuvRect(0, y, viewportWidth, h);
+            current = i;
+            option.state = baseState | (viewItems[i].expanded ? int(CkuvStyleOption::StateOpen) : 0);
+            spanning = viewItems[i].spanning;
+            if (!several || !drawn[i]) {
+                m->drawRow(painter, option, viewItems[i].index);
+                if (several)
+                    drawn[i] = true;
+            }
+            y += h;
+        }
+        if (i >= n && y <= area.bottom()) {
+            current = n;
+            paintAlternatingRowColors(painter, &option, y, area.bottom());
+        }
+    }
+}
+
+void CkuvTreeViewPrivate::paintAlternatingRowColors(CkuvPainter *painter, CkuvStyleOptionViewItemV4 *option, int y,
+                                                    int bottom) const
 {
     KUV_M(const CkuvTreeView);
     if (!alternatingColors || !m->style()->styleHint(HintItemViewPaintAlternatingRowColorsForEmptyArea, option, m))
@@ -1569,121 +1970,306 @@ void CkuvTreeViewPrivate::paintAlternatingRowColors(CkuvPainter *painter, CkuvSt
     if (rowHeight <= 0)
         return;
     const int width = viewportWidget->width();
-    for (; y <= bottom; y += rowHeight, ++current) {
+    for (; y <= bottom; y += rowHeight) {
         option->rect = CkuvRect(0, y, width, rowHeight);
         if (current & 1)
             option->features |= FeatureAlternate;
         else
             option->features &= ~FeatureAlternate;
+        ++current;
         m->style()->drawPrimitive(PrimitivePanelItemViewRow, option, painter, m);
     }
 }
 
-void CkuvTreeView::drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItemV4 &base,
+// The item-view row panel. The style draws it; a style whose panel is
+// empty still shows a selected branch area and alternate rows, which the
+// view fills in first.
+static void drawRowPanel(const CkuvTreeView *view, const CkuvStyleOptionViewItemV4 &opt, CkuvPainter *painter)
+{
+    const bool selected = (opt.state & CkuvStyleOption::StateSelected) && opt.showDecorationSelected;
+    if (selected || (opt.features & FeatureAlternate)) {
+        painter->save();
+        painter->setPen(CkuvPen(KUV::NoLine));
+        painter->setBrush(opt.palette.brush(CkuvPalette::Current, selected ? CkuvPalette::Highlight
+                                                                          : CkuvPalette::AlternateBase));
+        painter->drawRect(opt.rect.x(), opt.rect.y(), opt.rect.width(), opt.rect.height());
+        painter->restore();
+    }
+    view->style()->drawPrimitive(PrimitivePanelItemViewRow, &opt, painter, view);
+}
+
+void CkuvTreeView::drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItemV4 &option,
                            const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTreeView);
-    const int item = d->viewIndex(index);
-    if (item < 0)
-        return;
-    CkuvItemSelectionModel *sm = d->selectionModel.data();
+    CkuvStyleOptionViewItemV4 opt = option;
+    const int y = option.rect.top() + d->scrollDelayOffset.y();
+    const int height = option.rect.height();
+    const CkuvModelIndex parent = index.model() ? index.model()->parent(index) : CkuvModelIndex();
     const CkuvModelIndex current = currentIndex();
-    const bool rowCurrent = current.isValid() && current.row() == index.row() && current.parent() == index.parent();
-    const bool spanning = d->viewItems[item].spanning;
-    const int y = base.rect.top(), h = base.rect.height();
-    const int count = d->header->count();
-    const int vw = d->viewportWidget->width();
-    int vFirst = d->header->visualIndexAt(0), vLast = d->header->visualIndexAt(vw - 1);
-    if (vFirst < 0)
-        vFirst = 0;
-    if (vLast < 0)
-        vLast = count - 1;
-    const CkuvPalette &pal = base.palette;
-    const int group = (base.state & CkuvStyleOption::StateEnabled) ? CkuvPalette::Active : CkuvPalette::Disabled;
-    if (d->alternatingColors && (item & 1)) {
-        painter->setPen(CkuvPen(KUV::NoLine));
-        painter->setBrush(pal.brush(group, CkuvPalette::AlternateBase));
-        painter->drawRect(0, y, vw, h);
+    const bool reverse = layoutDirection() == 1;
+    const int state = opt.state;
+    const bool enabled = state & CkuvStyleOption::StateEnabled;
+    const bool alternate = d->alternatingColors;
+    CkuvHeaderView *header = d->header;
+    const int count = header->count();
+    const int left = d->spanning ? header->visualIndex(0) : d->leftAndRight.first;
+    const int right = d->spanning ? header->visualIndex(0) : d->leftAndRight.second;
+    CkuvItemSelectionModel *sm = d->selectionModel.data();
+
+    // An editor of this row that holds the focus makes the row active.
+    bool indexWidgetHasFocus = false;
+    if (current.row() == index.row() && d->editor.data()) {
+        CkuvWidget *fw = CkuvApplication::focusWidget();
+        for (int c = 0; fw && c < count && !indexWidgetHasFocus; ++c) {
+            CkuvWidget *w = indexWidget(d->model->index(current.row(), c, parent));
+            indexWidgetHasFocus = w && (w == fw || w->isAncestorOf(fw));
+        }
     }
-    for (int v = vFirst; v <= vLast; ++v) {
-        const int l = d->header->logicalIndex(v);
-        if (l < 0 || d->header->isSectionHidden(l))
+    const bool widgetHasFocus = hasFocus();
+    bool currentRowHasFocus = false;
+    if (d->allColumnsShowFocus && widgetHasFocus && current.row() >= 0 && current.column() >= 0 && current.model()) {
+        for (int c = 0; c < left && !currentRowHasFocus; ++c)
+            currentRowHasFocus = current == d->model->index(index.row(), c, parent);
+        const CkuvModelIndex p = d->model->parent(index);
+        for (int c = right; c < count && !currentRowHasFocus; ++c)
+            currentRowHasFocus = current == d->model->index(index.row(), c, p);
+    }
+    opt.showDecorationSelected = (d->selectionBehavior & SelectRows) ? true : option.showDecorationSelected;
+
+    // The visible logical columns from left to right, and their neighbours
+    // just outside.
+    int beforeLeft = -1;
+    for (int v = left - 1; v >= 0 && beforeLeft == -1; --v)
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            beforeLeft = header->logicalIndex(v);
+    std::vector<int> columns;
+    int afterRight = -1;
+    for (int v = left; v < count; ++v) {
+        const int l = header->logicalIndex(v);
+        if (header->isSectionHidden(l))
             continue;
-        if (spanning && l != 0)
-            continue;
-        CkuvModelIndex cell = l == 0 ? index : index.sibling(index.row(), l);
+        if (v <= right) {
+            columns.push_back(l);
+        } else {
+            afterRight = l;
+            break;
+        }
+    }
+
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const int column = columns[k];
+        int position = header->sectionViewportPosition(column) + d->scrollDelayOffset.x();
+        int width = header->sectionSize(column);
+        if (d->spanning) {
+            const int last = header->logicalIndex(count - 1);
+            if (reverse) {
+                width += position - header->sectionViewportPosition(last);
+                position = header->sectionViewportPosition(last);
+            } else {
+                width = header->sectionViewportPosition(last) + header->sectionSize(last) - position;
+            }
+        }
+        const CkuvModelIndex cell = d->model->index(index.row(), column, parent);
         if (!cell.isValid())
             continue;
-        CkuvStyleOptionViewItemV4 option = base;
-        int x = spanning ? -d->header->offset() : d->header->sectionViewportPosition(l);
-        int cw = spanning ? d->header->length() : d->header->sectionSize(l);
-        const bool selected = sm && sm->isSelected(cell);
-        if (l == 0) {
-            const int indent = d->branchIndent(item);
-            const CkuvRect branches(x, y, indent, h);
-            if (selected && d->selectionBehavior == SelectRows) {
-                painter->setPen(CkuvPen(KUV::NoLine));
-                painter->setBrush(pal.brush(group, CkuvPalette::Highlight));
-                painter->drawRect(branches.x(), branches.y(), branches.width(), branches.height());
-            }
-            drawBranches(painter, branches, index);
-            x += indent;
-            cw -= indent;
+        opt.state = state;
+        const int next = k + 1 < columns.size() ? columns[k + 1] : afterRight;
+        const int prev = k > 0 ? columns[k - 1] : beforeLeft;
+        if (count == 1 || (next == 0 && prev == -1) || (column == 0 && next == -1))
+            opt.viewItemPosition = 4;
+        else if (column == 0 || (next != 0 && prev == -1))
+            opt.viewItemPosition = 1;
+        else if (next == 0 || next == -1)
+            opt.viewItemPosition = 3;
+        else
+            opt.viewItemPosition = 2;
+        if (indexWidgetHasFocus)
+            opt.state |= CkuvStyleOption::StateActive;
+        if (sm && sm->isSelected(cell))
+            opt.state |= CkuvStyleOption::StateSelected;
+        if (widgetHasFocus && cell == current) {
+            if (d->allColumnsShowFocus)
+                currentRowHasFocus = true;
+            else
+                opt.state |= CkuvStyleOption::StateHasFocus;
         }
-        option.rect = CkuvRect(x, y, cw, h);
-        option.index = cell;
-        if (selected)
-            option.state |= CkuvStyleOption::StateSelected;
-        if (hasFocus() && (cell == current || (d->allColumnsShowFocus && rowCurrent)))
-            option.state |= CkuvStyleOption::StateHasFocus;
-        if (d->viewItems[item].expanded)
-            option.state |= CkuvStyleOption::StateOpen;
-        if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(cell))
-            delegate->paint(painter, option, cell);
+        opt.state &= ~CkuvStyleOption::StateMouseOver;
+        if (enabled) {
+            if (!(d->model->flags(cell) & KUV::ItemIsEnabled)) {
+                opt.state &= ~CkuvStyleOption::StateEnabled;
+                opt.palette.setCurrentColorGroup(CkuvPalette::Disabled);
+            } else {
+                opt.palette.setCurrentColorGroup((opt.state & CkuvStyleOption::StateActive) ? CkuvPalette::Active
+                                                                                            : CkuvPalette::Inactive);
+            }
+        }
+        if (alternate) {
+            if (d->current & 1)
+                opt.features |= FeatureAlternate;
+            else
+                opt.features &= ~FeatureAlternate;
+        }
+        CkuvStyleOptionViewItemV4 panel = opt;
+        panel.state &= ~CkuvStyleOption::StateSelected;
+        if (column == 0) {
+            const int i = d->indentationForItem(d->current);
+            const CkuvRect branches(reverse ? position + width - i : position, y, i, height);
+            const bool clip = width < i;
+            if (clip) {
+                painter->save();
+                painter->setClipRect(CkuvRect(position, y, width, height));
+            }
+            opt.rect = branches;
+            drawRowPanel(this, opt, painter);
+            opt.rect = CkuvRect(reverse ? position : position + i, y, width - i, height);
+            panel.rect = opt.rect;
+            drawRowPanel(this, panel, painter);
+            drawBranches(painter, branches, index);
+            if (clip)
+                painter->restore();
+        } else {
+            opt.rect = CkuvRect(position, y, width, height);
+            panel.rect = opt.rect;
+            drawRowPanel(this, panel, painter);
+        }
+        CkuvAbstractItemDelegate *delegate = d->delegateForIndex(cell);
+        if (!delegate)
+            continue;
+        // Over an open editor the delegate draws only where the editor is.
+        CkuvWidget *editor = d->editor.data() && d->editorIndex.index() == cell ? d->editor.data() : nullptr;
+        if (editor) {
+            painter->save();
+            painter->setClipRect(editor->geometry());
+        }
+        delegate->paint(painter, opt, cell);
+        if (editor)
+            painter->restore();
+    }
+
+    if (currentRowHasFocus) {
+        CkuvStyleOptionFocusRect o;
+        o.state = option.state;
+        o.direction = option.direction;
+        o.rect = option.rect;
+        o.palette = option.palette;
+        o.font = option.font;
+        const int group = (option.state & CkuvStyleOption::StateEnabled) ? CkuvPalette::Active : CkuvPalette::Disabled;
+        o.backgroundColor =
+            option.palette.brush(group, sm && sm->isSelected(index) ? CkuvPalette::Highlight : CkuvPalette::Window)
+                .color();
+        const int x = option.showDecorationSelected ? 0 : header->sectionPosition(0) + d->indentationForItem(d->current);
+        o.rect = CkuvRect(x - header->offset(), y, header->length() - x, height);
+        style()->drawPrimitive(CkuvBaseStyle::PrimitiveFrameFocusRect, &o, painter, nullptr);
+        // Column 0 moved away from the start: the columns before it get a
+        // frame of their own.
+        if (d->allColumnsShowFocus && !option.showDecorationSelected && header->sectionsMoved() &&
+            header->visualIndex(0) != 0) {
+            o.rect = CkuvRect(0, y, header->sectionPosition(0), height);
+            style()->drawPrimitive(CkuvBaseStyle::PrimitiveFrameFocusRect, &o, painter, nullptr);
+        }
     }
 }
 
 void CkuvTreeView::drawBranches(CkuvPainter *painter, const CkuvRect &rect, const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTreeView);
-    const int item = d->viewIndex(index);
-    if (item < 0)
+    const int item = d->current;
+    if (item < 0 || item >= int(d->viewItems.size()))
         return;
-    const int level = d->viewItems[item].level;
-    CkuvStyleOption opt;
-    opt.init(this);
+    const bool reverse = layoutDirection() == 1;
     const int indent = d->indent;
-    int x = rect.right() + 1 - indent;
-    // The row's own column, then one column per ancestor level leftwards.
-    CkuvModelIndex cur = index;
-    const CkuvModelIndex root = rootIndex();
-    for (int lv = level; lv >= (d->rootDecoration ? 0 : 1) && x >= rect.left(); --lv, x -= indent) {
-        const CkuvModelIndex parent = d->model->parent(cur);
-        const bool sibling = cur.row() + 1 < d->model->rowCount(parent);
-        opt.rect = CkuvRect(x, rect.top(), indent, rect.height());
-        opt.state = isEnabled() ? int(CkuvStyleOption::StateEnabled) : 0;
-        if (lv == level) {
-            opt.state |= CkuvStyleOption::StateItem;
-            if (sibling)
-                opt.state |= CkuvStyleOption::StateSibling;
-            if (d->itemsExpandable && d->hasVisibleChildren(index))
-                opt.state |= CkuvStyleOption::StateChildren;
-            if (d->viewItems[item].expanded)
-                opt.state |= CkuvStyleOption::StateOpen;
-        } else if (sibling) {
+    const int outer = d->rootDecoration ? 0 : 1;
+    const int level = d->viewItems[item].level;
+    CkuvRect primitive(reverse ? rect.left() : rect.right() + 1, rect.top(), indent, rect.height());
+    const CkuvAbstractItemModel *model = index.model();
+    CkuvModelIndex parent = model ? model->parent(index) : CkuvModelIndex();
+    CkuvModelIndex ancestor = model ? model->parent(parent) : CkuvModelIndex();
+
+    CkuvStyleOptionViewItemV2 opt = viewOptions();
+    int extra = isEnabled() ? int(CkuvStyleOption::StateEnabled) : 0;
+    if (window()->isActiveWindow())
+        extra |= CkuvStyleOption::StateActive;
+    if (d->alternatingColors) {
+        if (item & 1)
+            opt.features |= FeatureAlternate;
+        else
+            opt.features &= ~FeatureAlternate;
+    }
+    if (d->selectionModel.data() && d->selectionModel->isSelected(index))
+        extra |= CkuvStyleOption::StateSelected;
+    const int n = int(d->viewItems.size());
+    // The entry after the row's subtree: with hidden rows the list, not the
+    // model, tells whether another sibling is shown.
+    const int afterSubtree = item + d->viewItems[item].total + 1;
+
+    if (level >= outer) {
+        if (!reverse)
+            primitive.translate(-indent, 0);
+        opt.rect = primitive;
+        const CkuvTreeViewItem &e = d->viewItems[item];
+        const bool children = (e.expanded && e.total != 0) || d->hasVisibleChildren(index);
+        bool moreSiblings;
+        if (d->hiddenIndexes.empty())
+            moreSiblings = index.row() < d->model->rowCount(parent) - 1;
+        else
+            moreSiblings = afterSubtree < n && d->model->parent(d->viewItems[afterSubtree].index) == parent;
+        opt.state = (extra & ~CkuvStyleOption::StateMouseOver) | CkuvStyleOption::StateItem;
+        if (moreSiblings)
             opt.state |= CkuvStyleOption::StateSibling;
-        }
+        if (children)
+            opt.state |= CkuvStyleOption::StateChildren;
+        if (e.expanded)
+            opt.state |= CkuvStyleOption::StateOpen;
         style()->drawPrimitive(CkuvBaseStyle::PrimitiveIndicatorBranch, &opt, painter, this);
-        if (parent == root)
-            break;
-        cur = parent;
+    }
+    CkuvModelIndex currentRow = parent;
+    for (int l = level - 1; l >= outer; --l) {
+        primitive.translate(reverse ? indent : -indent, 0);
+        opt.rect = primitive;
+        opt.state = extra;
+        bool sibling = false;
+        if (d->hiddenIndexes.empty()) {
+            sibling = currentRow.row() < d->model->rowCount(ancestor) - 1;
+        } else {
+            for (int pos = afterSubtree; pos < n && d->viewItems[pos].level >= l;
+                 pos += d->viewItems[pos].total + 1) {
+                if (d->viewItems[pos].level == l) {
+                    sibling = true;
+                    break;
+                }
+            }
+        }
+        if (sibling)
+            opt.state |= CkuvStyleOption::StateSibling;
+        opt.state &= ~CkuvStyleOption::StateMouseOver;
+        style()->drawPrimitive(CkuvBaseStyle::PrimitiveIndicatorBranch, &opt, painter, this);
+        currentRow = ancestor;
+        ancestor = model ? model->parent(ancestor) : CkuvModelIndex();
     }
 }
 
 void CkuvTreeView::timerEvent(CkuvTimerEvent *e)
 {
     KUV_D(CkuvTreeView);
-    if (e->timerId() == d->openTimer.timerId()) {
+    if (d->columnResizeTimerID != 0 && e->timerId() == d->columnResizeTimerID) {
+        updateGeometries();
+        killTimer(d->columnResizeTimerID);
+        d->columnResizeTimerID = 0;
+        // Each resized column and everything beyond it moved.
+        CkuvRect rect;
+        const int viewportHeight = d->viewportWidget->height();
+        const int viewportWidth = d->viewportWidget->width();
+        for (int column : d->columnsToUpdate) {
+            const int p = d->header->sectionViewportPosition(column);
+            const CkuvRect r = layoutDirection() == 1
+                                   ? CkuvRect(0, 0, p + d->header->sectionSize(column), viewportHeight)
+                                   : CkuvRect(p, 0, viewportWidth - p, viewportHeight);
+            rect = rect.isNull() ? r : (rect | r);
+        }
+        d->viewportWidget->update(rect.normalized());
+        d->columnsToUpdate.clear();
+    } else if (e->timerId() == d->openTimer.timerId()) {
         // A drag rested over a row: it opens or closes.
         const CkuvPoint pos = d->viewportWidget->mapFromGlobal(CkuvCursor::pos());
         if (d->state == DraggingState && d->viewportWidget->rect().contains(pos)) {
@@ -1698,76 +2284,148 @@ void CkuvTreeView::timerEvent(CkuvTimerEvent *e)
     CkuvAbstractItemView::timerEvent(e);
 }
 
+int CkuvTreeViewPrivate::itemDecorationAt(const CkuvPoint &pos) const
+{
+    KUV_M(const CkuvTreeView);
+    const int column = header->logicalIndexAt(pos.x());
+    if (column == -1)
+        return -1;
+    const bool reverse = m->layoutDirection() == 1;
+    const int position = header->sectionViewportPosition(column);
+    const int size = header->sectionSize(column);
+    const int cx = reverse ? size - pos.x() + position : pos.x() - position;
+    const int item = itemAtCoordinate(pos.y());
+    const int indentation = indentationForItem(item);
+    const CkuvModelIndex index = modelIndex(item);
+    if (!index.isValid() || column != 0 || cx < indentation - indent || cx > indentation)
+        return -1;
+    if (!rootDecoration && model->parent(index) == root.index())
+        return -1; // top-level rows have no indicator
+    const int left = reverse ? position + size - indentation : position + indentation - indent;
+    CkuvStyleOption opt;
+    opt.init(m);
+    opt.rect = CkuvRect(left, coordinateForItem(item), indent, rowHeight(item));
+    const CkuvRect r = m->style()->subElementRect(CkuvBaseStyle::SubElement(37), &opt, m);
+    return r.contains(pos) ? item : -1;
+}
+
 void CkuvTreeView::mousePressEvent(CkuvMouseEvent *e)
 {
     KUV_D(CkuvTreeView);
-    if (d->state == AnimatingState)
+    if (d->state != NoState && d->state != EditingState)
         return;
-    d->executePostedLayout();
-    const int item = d->itemAtCoordinate(e->y());
-    if (item >= 0 && e->button() == 1 && d->itemsExpandable) {
-        // A press on the row's own branch indicator opens or closes it.
-        const int x0 = d->header->sectionViewportPosition(0);
-        const int right = x0 + d->branchIndent(item);
-        if (!d->header->isSectionHidden(0) && e->x() >= right - d->indent && e->x() < right &&
-            d->hasVisibleChildren(d->viewItems[item].index)) {
-            if (d->viewItems[item].expanded)
-                collapse(d->viewItems[item].index);
-            else
-                expand(d->viewItems[item].index);
-            return;
+    if (!d->viewportWidget->rect().contains(e->pos()))
+        return;
+    const int item = d->itemDecorationAt(e->pos());
+    if (item != -1 && d->itemsExpandable && d->hasVisibleChildren(d->viewItems[item].index)) {
+        if (d->viewItems[item].expanded)
+            d->collapse(item, true);
+        else
+            d->expand(item, true);
+        if (d->state != AnimatingState) {
+            updateGeometries();
+            viewport()->update();
         }
+        return;
     }
     CkuvAbstractItemView::mousePressEvent(e);
+    d->lastPressedIndex = d->pressedIndex;
+}
+
+void CkuvTreeView::mouseReleaseEvent(CkuvMouseEvent *e)
+{
+    KUV_D(CkuvTreeView);
+    if (d->itemDecorationAt(e->pos()) == -1) {
+        CkuvAbstractItemView::mouseReleaseEvent(e);
+        return;
+    }
+    // Over an indicator a rubber band ends here and nothing is clicked.
+    if (d->state == DragSelectingState)
+        d->state = NoState;
+}
+
+void CkuvTreeView::mouseMoveEvent(CkuvMouseEvent *e)
+{
+    // No drag and no rubber band starts from a branch indicator.
+    if (d_func()->itemDecorationAt(e->pos()) == -1)
+        CkuvAbstractItemView::mouseMoveEvent(e);
 }
 
 void CkuvTreeView::mouseDoubleClickEvent(CkuvMouseEvent *e)
 {
     KUV_D(CkuvTreeView);
+    if (d->state != NoState || !d->viewportWidget->rect().contains(e->pos()) || d->itemDecorationAt(e->pos()) != -1)
+        return;
     const int item = d->itemAtCoordinate(e->y());
-    if (item < 0)
+    if (item == -1)
         return;
-    const CkuvModelIndex index = indexAt(e->pos());
-    CkuvAbstractItemView::mouseDoubleClickEvent(e);
-    if (d->state == EditingState || !d->expandsOnDoubleClick || !d->itemsExpandable || !index.isValid())
+    const CkuvModelIndex rowIndex = d->viewItems[item].index;
+    const CkuvPersistentModelIndex clicked(rowIndex.sibling(rowIndex.row(), d->header->logicalIndexAt(e->x())));
+    // A double click whose first press went elsewhere is a new press.
+    if (d->lastPressedIndex != clicked) {
+        mousePressEvent(e);
         return;
-    const int again = d->viewIndex(index);
-    if (again < 0)
+    }
+    transmit<void, I>(clicked.index(), "doubleClicked(const CkuvModelIndex&)");
+    if (!clicked.isValid())
+        return; // a slot changed the model
+    if (edit(clicked.index(), DoubleClicked, e) || d->state != NoState)
         return;
-    if (d->viewItems[again].expanded)
-        collapse(index);
-    else if (d->hasVisibleChildren(d->viewItems[again].index))
-        expand(index);
+    if (!style()->styleHint(CkuvBaseStyle::StyleHint(66), nullptr, this, nullptr))
+        transmit<void, I>(clicked.index(), "activated(const CkuvModelIndex&)");
+    d->executePostedLayout();
+    if (!d->itemsExpandable || !d->expandsOnDoubleClick || !d->hasVisibleChildren(clicked.index()))
+        return;
+    int row = item;
+    if (row >= int(d->viewItems.size()) || d->viewItems[row].index != clicked.index()) {
+        // The list changed meanwhile: look the row up again.
+        row = -1;
+        for (size_t k = 0; k < d->viewItems.size(); ++k)
+            if (d->viewItems[k].index == clicked.index()) {
+                row = int(k);
+                break;
+            }
+        if (row == -1)
+            return;
+    }
+    if (d->viewItems[row].expanded)
+        d->collapse(row, true);
+    else
+        d->expand(row, true);
+    updateGeometries();
+    viewport()->update();
 }
 
 void CkuvTreeView::keyPressEvent(CkuvKeyEvent *e)
 {
     KUV_D(CkuvTreeView);
     const CkuvModelIndex current = currentIndex();
-    if (current.isValid() && d->itemsExpandable) {
-        if (e->key() == '*') {
-            // Expands the current row's whole subtree.
-            std::vector<CkuvModelIndex> stack{current};
-            while (!stack.empty()) {
-                const CkuvModelIndex p = stack.back();
-                stack.pop_back();
-                expand(p);
-                const int n = d->model->rowCount(p);
-                for (int r = 0; r < n; ++r) {
-                    const CkuvModelIndex c = d->model->index(r, 0, p);
-                    if (d->model->hasChildren(c))
-                        stack.push_back(c);
+    if (d->isIndexValid(current) && d->model) {
+        switch (e->key()) {
+        case '+': expand(current); break;
+        case '-': collapse(current); break;
+        case '*':
+            if (!d->itemsExpandable)
+                break;
+            {
+                // Expands the current row's whole subtree; a row's children
+                // are walked up to the first one the view cannot show.
+                std::vector<CkuvModelIndex> stack{current};
+                while (!stack.empty()) {
+                    const CkuvModelIndex p = stack.back();
+                    stack.pop_back();
+                    for (int r = 0; r < d->model->rowCount(p); ++r) {
+                        const CkuvModelIndex child = d->model->index(r, 0, p);
+                        if (!d->isIndexValid(child))
+                            break;
+                        stack.push_back(child);
+                        expand(child);
+                    }
                 }
+                expand(current);
             }
-            return;
-        }
-        if (e->key() == '+') {
-            expand(current);
-            return;
-        }
-        if (e->key() == '-') {
-            collapse(current);
-            return;
+            break;
+        default: break;
         }
     }
     CkuvAbstractItemView::keyPressEvent(e);
@@ -1777,51 +2435,56 @@ CkuvModelIndex CkuvTreeView::moveCursor(CursorAction action, int)
 {
     KUV_D(CkuvTreeView);
     d->executePostedLayout();
-    const int n = int(d->viewItems.size());
-    if (n == 0)
-        return CkuvModelIndex();
     const CkuvModelIndex current = currentIndex();
-    int column = current.isValid() ? current.column() : 0;
-    int item = d->viewIndex(current);
-    if (item < 0)
-        return d->modelIndex(0, d->header->logicalIndex(0) >= 0 ? d->header->logicalIndex(0) : 0);
+    if (current.row() < 0 || current.column() < 0 || !current.model()) {
+        for (const CkuvTreeViewItem &e : d->viewItems)
+            if (!isIndexHidden(e.index))
+                return e.index;
+        return CkuvModelIndex();
+    }
+    const int n = int(d->viewItems.size());
+    const int p = std::max(0, d->viewIndex(current));
+    // Left and right open, close or scroll; only a style that asks for it
+    // moves the cursor to the parent or the first child.
+    const bool intoChildren = style()->styleHint(CkuvBaseStyle::StyleHint(67), nullptr, this, nullptr) != 0;
+    CkuvScrollBar *bar = d->horizontalBar;
     switch (action) {
     case MoveUp:
-    case MovePrevious:
-        item = std::max(0, item - 1);
-        break;
+    case MovePrevious: return d->modelIndex(p == 0 ? 0 : p - 1);
     case MoveDown:
-    case MoveNext:
-        item = std::min(n - 1, item + 1);
-        break;
+    case MoveNext: return d->modelIndex(p + 1 >= n ? n - 1 : p + 1);
     case MoveLeft:
-        if (d->viewItems[item].expanded && d->itemsExpandable && column == d->header->logicalIndex(0)) {
-            collapse(d->viewItems[item].index);
-            return current;
-        } else if (d->selectionBehavior == SelectItems && d->header->visualIndex(column) > 0) {
-            column = d->header->logicalIndex(d->header->visualIndex(column) - 1);
+        if (p < n && d->viewItems[p].expanded && d->itemsExpandable && bar->value() == bar->minimum()) {
+            d->collapse(p, true);
         } else {
-            const int p = d->parentItem(item);
-            if (p >= 0)
-                item = p;
+            const CkuvModelIndex parent = d->model->parent(current);
+            if (intoChildren && parent.isValid() && parent != rootIndex())
+                return parent;
+            bar->setValue(bar->value() - bar->singleStep());
         }
         break;
     case MoveRight:
-        if (!d->viewItems[item].expanded && d->itemsExpandable && d->hasVisibleChildren(d->viewItems[item].index)) {
-            expand(d->viewItems[item].index);
-            return current;
-        } else if (d->viewItems[item].expanded && d->viewItems[item].total > 0) {
-            item = item + 1;
-        } else if (d->selectionBehavior == SelectItems && d->header->visualIndex(column) + 1 < d->header->count()) {
-            column = d->header->logicalIndex(d->header->visualIndex(column) + 1);
+        if (p < n && !d->viewItems[p].expanded && d->itemsExpandable) {
+            d->expand(p, true);
+        } else {
+            if (intoChildren) {
+                const CkuvModelIndex next = d->modelIndex(std::min(p + 1, n - 1));
+                const CkuvModelIndex parent = next.model() ? next.model()->parent(next) : CkuvModelIndex();
+                if (parent == current)
+                    return next;
+            }
+            bar->setValue(bar->value() + bar->singleStep());
         }
         break;
-    case MoveHome: item = 0; break;
-    case MoveEnd: item = n - 1; break;
-    case MovePageUp: item = d->pageUp(item); break;
-    case MovePageDown: item = d->pageDown(item); break;
+    case MoveHome: return d->model->index(0, 0, rootIndex());
+    case MoveEnd: return d->modelIndex(n - 1);
+    case MovePageUp: return d->modelIndex(d->pageUp(p));
+    case MovePageDown: return d->modelIndex(d->pageDown(p));
+    default: return current;
     }
-    return d->modelIndex(item, column);
+    updateGeometries();
+    viewport()->update();
+    return current;
 }
 
 bool CkuvTreeView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
@@ -1853,6 +2516,11 @@ bool CkuvTreeView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, v
             return kuvIntProperty(call, argv, d->autoExpandDelay, [this](int v) { setAutoExpandDelay(v); });
     }
     return CkuvAbstractItemView::kuv_metacall(call, name, argv);
+}
+
+void CkuvTreeView::horizontalScrollbarAction(int action)
+{
+    CkuvAbstractItemView::horizontalScrollbarAction(action);
 }
 
 } // namespace Zarvik

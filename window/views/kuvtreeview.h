@@ -91,12 +91,27 @@ public:
     void reset() override;
     void doItemsLayout() override;
     void selectAll() override;
+    CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;
+    void setSelection(const CkuvRect &rect, int command) override;
+    CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
+    CkuvModelIndexList selectedIndexes() const override;
     void dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight) override;
     void rowsInserted(const CkuvModelIndex &parent, int start, int end) override;
     void rowsAboutToBeRemoved(const CkuvModelIndex &parent, int start, int end) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void horizontalScrollbarAction(int action) override;
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
+
+    // Slots of the header's signals: a resize repaints the columns from
+    // their start edge once the event loop comes round, however many
+    // resizes come meanwhile.
+    void columnResized(int column, int oldSize, int newSize);
+    void columnMoved();
+    void columnCountChanged(int oldCount, int newCount);
+    // Slot of the model's signal: renumbers the siblings after the rows
+    // that went.
+    void rowsRemoved(const CkuvModelIndex &parent, int first, int last);
 
     virtual void drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItemV4 &option,
                          const CkuvModelIndex &index) const;
@@ -108,15 +123,13 @@ protected:
     void paintEvent(CkuvPaintEvent *e) override;
     void timerEvent(CkuvTimerEvent *e) override;
     void mousePressEvent(CkuvMouseEvent *e) override;
+    void mouseReleaseEvent(CkuvMouseEvent *e) override;
+    void mouseMoveEvent(CkuvMouseEvent *e) override;
     void mouseDoubleClickEvent(CkuvMouseEvent *e) override;
     void keyPressEvent(CkuvKeyEvent *e) override;
-    CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
     bool isIndexHidden(const CkuvModelIndex &index) const override;
-    void setSelection(const CkuvRect &rect, int command) override;
-    CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
-    CkuvModelIndexList selectedIndexes() const override;
 
 private:
     void initialize();

@@ -66,12 +66,11 @@ public:
     void beginAnimatedOperation();
     void endAnimatedOperation();
     int blockHeight(int item) const;
-    void drawTree(CkuvPainter *painter, const CkuvRect &area) const;
+    void drawTree(CkuvPainter *painter, const CkuvRegion &region) const;
     CkuvImage renderTreeToPixmap(const CkuvRect &rect) const;
     // Fills the empty rows from y down to bottom with alternating panels,
-    // counting on from row parity current.
-    void paintAlternatingRowColors(CkuvPainter *painter, CkuvStyleOptionViewItemV4 *option, int current, int y,
-                                   int bottom) const;
+    // counting current on so that the parity continues.
+    void paintAlternatingRowColors(CkuvPainter *painter, CkuvStyleOptionViewItemV4 *option, int y, int bottom) const;
     // Runs of consecutive visible logical columns between two indexes.
     std::vector<std::pair<int, int>> columnRanges(const CkuvModelIndex &topIndex,
                                                   const CkuvModelIndex &bottomIndex) const;
@@ -80,16 +79,37 @@ public:
     void select(const CkuvModelIndex &topIndex, const CkuvModelIndex &bottomIndex, int command);
     bool isRowHiddenIndex(const CkuvModelIndex &index) const;
     bool isSpanning(const CkuvModelIndex &index) const;
-    void rowsRemoved(const CkuvModelIndex &parent, int start, int end) override;
-    void columnsChanged() override;
+    // Only the first column's removal rebuilds the list.
+    void columnsAboutToBeRemoved(const CkuvModelIndex &parent, int first, int last);
+    void columnsRemoved(const CkuvModelIndex &parent, int first, int last);
     void modelLayoutChanged() override;
     void modelAboutToBeReset() override;
-    void refreshSiblings(int parentItem, const CkuvModelIndex &parent, int fromRow);
     CkuvModelIndex column0(const CkuvModelIndex &index) const
     {
         return index.column() == 0 ? index : model->index(index.row(), 0, model->parent(index));
     }
-    int branchIndent(int item) const { return indent * (viewItems[item].level + (rootDecoration ? 1 : 0)); }
+    int indentationForItem(int item) const
+    {
+        if (item < 0 || item >= int(viewItems.size()))
+            return 0;
+        return indent * (viewItems[item].level + (rootDecoration ? 1 : 0));
+    }
+    // List position of the row whose branch indicator is under the point,
+    // or -1.
+    int itemDecorationAt(const CkuvPoint &pos) const;
+    void updateScrollBars();
+    // First and last visual column meeting a rectangle of the viewport.
+    std::pair<int, int> startAndEndColumns(const CkuvRect &rect) const;
+    // Repaints the previous and the new current row (the full width while
+    // every column shows the focus).
+    void currentChanged(const CkuvModelIndex &current, const CkuvModelIndex &previous);
+    // The removal walk over parent's block: before the removal (after
+    // false) it cuts the rows and their subtrees, after it renumbers the
+    // siblings that follow.
+    void rowsRemoved(const CkuvModelIndex &parent, int first, int last, bool after);
+    void updateChildCount(int parentItem, int delta);
+    void connectSortIndicator(bool on);
+    int rowHeight(int item) const { return viewItems.empty() ? 0 : itemHeight(item); }
 
     CkuvHeaderView *header = nullptr;
     int indent = 20;
@@ -106,12 +126,32 @@ public:
     std::vector<CkuvPersistentModelIndex> hiddenIndexes;
     std::vector<CkuvPersistentModelIndex> spanningIndexes;
     std::vector<CkuvModelIndex> *collectAll = nullptr; // expandAll's rows, made persistent afterwards
-    int removedBlock[2] = {-1, -1}; // list block cut by the last removal
     bool geometryRecursionBlock = false;
     bool animationsEnabled = false;
     AnimatedOperation animatedOperation;
     int autoExpandDelay = -1;
     CkuvBasicTimer openTimer; // a drag resting over a row
+    // One deferred repaint for any number of column resizes.
+    int columnResizeTimerID = 0;
+    std::vector<int> columnsToUpdate; // logical columns resized since the timer started
+    // Painting state: the visual columns meeting the area, the list
+    // position of the row being drawn (counting on below the last row for
+    // the alternating fill) and whether it spans all columns.
+    mutable std::pair<int, int> leftAndRight{0, 0};
+    mutable int current = 0;
+    mutable bool spanning = false;
+    // Connections made by the view and taken down again by it.
+    long long sortIndicatorId = -1;
+    long long submitId = -1;
+    long long currentChangedId = -1;
+    long long rowsRemovedId = -1;
+    long long columnsAboutToBeRemovedId = -1;
+    long long columnsRemovedId = -1;
+    CkuvAbstractItemModel *columnsModel = nullptr;
+    CkuvAbstractItemModel *submitModel = nullptr;
+    // The base forgets its pressed index at the release; a double click
+    // compares with the press before it.
+    CkuvPersistentModelIndex lastPressedIndex;
 };
 
 } // namespace Zarvik

@@ -5,6 +5,8 @@
 #include "kuvtestsupport.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <iterator>
 #include <cstring>
 #include <memory>
@@ -27,6 +29,19 @@ std::vector<int> units(const CkuvString &s)
 }
 
 std::string bytes(const CkuvByteArray &b) { return b.toStdString(); }
+
+// Runs body on each of the processor's paths in turn (the baseline first),
+// so that every one is compared with the references, and leaves the fastest
+// in force.
+void onEveryPath(const std::function<void()> &body)
+{
+    const int most = kuvCapUtf8Paths(INT_MAX);
+    for (int level = 0; level <= most; ++level) {
+        ASSERT_EQ(kuvCapUtf8Paths(level), level);
+        SCOPED_TRACE("paths up to level " + std::to_string(level));
+        body();
+    }
+}
 
 CkuvString fromUnits(std::initializer_list<kuint16> u)
 {
@@ -289,30 +304,32 @@ TEST(Utf8, StrictStatefulDecoderCarriesIncompleteSequences)
 // Decoding a text in chunks of every size gives what decoding it at once gives.
 TEST(Utf8, ChunkedDecodingEqualsOneShot)
 {
-    const std::string mixed = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z\xff\xe2\x82x\xed\xa0\x80\xc0\x80\xef\xbb\xbf!";
-    // a mark that opens the stream goes, one later in it stays
-    for (const std::string &text : {mixed, "\xef\xbb\xbf" + mixed, std::string("\xef\xbb\xbf<a/>\xef\xbb\xbf")}) {
-        for (bool lenient : {false, true}) {
-            CkuvTextCodec *c = codec("UTF-8");
-            State whole;
-            const CkuvString once = lenient ? c->convertToUnicode(text.data(), int(text.size()), &whole)
-                                            : CkuvUtf8::convertToUnicode(text.data(), int(text.size()), &whole);
-            for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
-                State state;
-                CkuvString pieces;
-                for (std::size_t i = 0; i < text.size(); i += chunk) {
-                    const int n = int(std::min(chunk, text.size() - i));
-                    pieces += lenient ? c->convertToUnicode(text.data() + i, n, &state)
-                                      : CkuvUtf8::convertToUnicode(text.data() + i, n, &state);
+    onEveryPath([&] {
+        const std::string mixed = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z\xff\xe2\x82x\xed\xa0\x80\xc0\x80\xef\xbb\xbf!";
+        // a mark that opens the stream goes, one later in it stays
+        for (const std::string &text : {mixed, "\xef\xbb\xbf" + mixed, std::string("\xef\xbb\xbf<a/>\xef\xbb\xbf")}) {
+            for (bool lenient : {false, true}) {
+                CkuvTextCodec *c = codec("UTF-8");
+                State whole;
+                const CkuvString once = lenient ? c->convertToUnicode(text.data(), int(text.size()), &whole)
+                                                : CkuvUtf8::convertToUnicode(text.data(), int(text.size()), &whole);
+                for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
+                    State state;
+                    CkuvString pieces;
+                    for (std::size_t i = 0; i < text.size(); i += chunk) {
+                        const int n = int(std::min(chunk, text.size() - i));
+                        pieces += lenient ? c->convertToUnicode(text.data() + i, n, &state)
+                                          : CkuvUtf8::convertToUnicode(text.data() + i, n, &state);
+                    }
+                    EXPECT_EQ(units(pieces), units(once))
+                        << (lenient ? "lenient" : "strict") << " chunk " << chunk << " " << text;
+                    EXPECT_EQ(state.invalidChars, whole.invalidChars) << chunk;
                 }
-                EXPECT_EQ(units(pieces), units(once))
-                    << (lenient ? "lenient" : "strict") << " chunk " << chunk << " " << text;
-                EXPECT_EQ(state.invalidChars, whole.invalidChars) << chunk;
+                EXPECT_NE(once.at(0).unicode(), 0xfeff) << text;
+                EXPECT_EQ(once.at(once.size() - 1).unicode(), text.back() == '!' ? '!' : 0xfeff) << text;
             }
-            EXPECT_NE(once.at(0).unicode(), 0xfeff) << text;
-            EXPECT_EQ(once.at(once.size() - 1).unicode(), text.back() == '!' ? '!' : 0xfeff) << text;
         }
-    }
+    });
 }
 
 // A decoder object carries one stream: a mark cut over two chunks still opens it.
@@ -376,24 +393,26 @@ TEST(Utf8, Encoders)
 
 TEST(Utf8, RoundTrip)
 {
-    CkuvString all;
-    for (kuint32 c = 1; c < 0x110000; c += (c < 0x800 ? 1 : 97)) {
-        if (c >= 0xd800 && c < 0xe000)
-            continue;
-        if (c >= 0x10000) {
-            all.append(CkuvChar(CkuvChar::highSurrogate(c)));
-            all.append(CkuvChar(CkuvChar::lowSurrogate(c)));
-        } else {
-            all.append(CkuvChar(c));
+    onEveryPath([&] {
+        CkuvString all;
+        for (kuint32 c = 1; c < 0x110000; c += (c < 0x800 ? 1 : 97)) {
+            if (c >= 0xd800 && c < 0xe000)
+                continue;
+            if (c >= 0x10000) {
+                all.append(CkuvChar(CkuvChar::highSurrogate(c)));
+                all.append(CkuvChar(CkuvChar::lowSurrogate(c)));
+            } else {
+                all.append(CkuvChar(c));
+            }
         }
-    }
-    const CkuvByteArray utf8 = all.toUtf8();
-    EXPECT_EQ(CkuvString::fromUtf8(utf8.constData(), utf8.size()), all);
-    EXPECT_EQ(codec("UTF-8")->toUnicode(utf8), all);
-    EXPECT_EQ(codec("UTF-16")->toUnicode(codec("UTF-16")->fromUnicode(all)), all);
-    // The byte-order codecs write a mark but read a leading U+FEFF as a character.
-    for (const char *name : {"UTF-16BE", "UTF-16LE"})
-        EXPECT_EQ(codec(name)->toUnicode(codec(name)->fromUnicode(all)), CkuvString(CkuvChar(0xfeff)) + all) << name;
+        const CkuvByteArray utf8 = all.toUtf8();
+        EXPECT_EQ(CkuvString::fromUtf8(utf8.constData(), utf8.size()), all);
+        EXPECT_EQ(codec("UTF-8")->toUnicode(utf8), all);
+        EXPECT_EQ(codec("UTF-16")->toUnicode(codec("UTF-16")->fromUnicode(all)), all);
+        // The byte-order codecs write a mark but read a leading U+FEFF as a character.
+        for (const char *name : {"UTF-16BE", "UTF-16LE"})
+            EXPECT_EQ(codec(name)->toUnicode(codec(name)->fromUnicode(all)), CkuvString(CkuvChar(0xfeff)) + all) << name;
+    });
 }
 
 // The string conversions size their buffers before converting (UTF-16 to
@@ -401,45 +420,47 @@ TEST(Utf8, RoundTrip)
 // out as a plain worst-case buffer gives it.
 TEST(Utf8, SizedConversionsAgreeWithWorstCaseOnes)
 {
-    // long enough for the counting lanes to be summed more than once
-    std::string cjk;
-    std::vector<kuint16> wide;
-    for (int k = 0; k < 70000; ++k) {
-        cjk += "\xe6\xb8\xa9";
-        wide.push_back(kuint16(k % 3 == 0 ? 0x6e29 : k % 3 == 1 ? 0xe9 : 'a'));
-    }
-    const CkuvString decoded = CkuvString::fromUtf8(cjk.data(), int(cjk.size()));
-    ASSERT_EQ(decoded.size(), 70000);
-    EXPECT_EQ(decoded.at(69999).unicode(), 0x6e29);
-    const CkuvByteArray encoded = CkuvString::fromUtf16(wide.data(), int(wide.size())).toUtf8();
-    EXPECT_EQ(encoded.size(), 23334 * 3 + 23333 * 2 + 23333);
-    EXPECT_EQ(CkuvString::fromUtf8(encoded.constData(), encoded.size()),
-              CkuvString::fromUtf16(wide.data(), int(wide.size())));
-
-    std::mt19937 random(1213);
-    const std::string pieces[] = {"plain ascii text ", "\xc3\xa9", "\xe6\xb8\xa9", "\xf0\x9f\x94\xa7", "\x80",
-                                  "\xbf\xbf", "\xe2\x82", "\xf0\x9f\x94", "\xed\xa0\x80", "\xc0\xaf",
-                                  "\xff", "\xef\xbb\xbf", "x"};
-    for (int round = 0; round < 3000; ++round) {
-        std::string text;
-        const int count = int(random() % 40);
-        for (int k = 0; k < count; ++k)
-            text += pieces[random() % 13];
-        std::vector<CkuvChar> worst(text.size() + 16);
-        const CkuvChar *end = CkuvUtf8::convertToUnicode(worst.data(), text.data(), int(text.size()));
-        const CkuvString exact = CkuvString::fromUtf8(text.data(), int(text.size()));
-        ASSERT_EQ(exact, CkuvString(worst.data(), int(end - worst.data()))) << round;
-
-        // and back: units of every kind, lone surrogates included
-        std::vector<kuint16> u;
-        std::string want;
-        for (int k = int(random() % 60); k > 0; --k) {
-            const kuint16 pick[] = {'a', 0xe9, 0x6e29, 0xd83d, 0xde27, 0xffff, 0x7ff, 0x800, 0x7f, 0x80};
-            u.push_back(pick[random() % 10]);
+    onEveryPath([&] {
+        // long enough for the counting lanes to be summed more than once
+        std::string cjk;
+        std::vector<kuint16> wide;
+        for (int k = 0; k < 70000; ++k) {
+            cjk += "\xe6\xb8\xa9";
+            wide.push_back(kuint16(k % 3 == 0 ? 0x6e29 : k % 3 == 1 ? 0xe9 : 'a'));
         }
-        want = referenceUtf8(u);
-        ASSERT_EQ(bytes(CkuvString::fromUtf16(u.data(), int(u.size())).toUtf8()), want) << round;
-    }
+        const CkuvString decoded = CkuvString::fromUtf8(cjk.data(), int(cjk.size()));
+        ASSERT_EQ(decoded.size(), 70000);
+        EXPECT_EQ(decoded.at(69999).unicode(), 0x6e29);
+        const CkuvByteArray encoded = CkuvString::fromUtf16(wide.data(), int(wide.size())).toUtf8();
+        EXPECT_EQ(encoded.size(), 23334 * 3 + 23333 * 2 + 23333);
+        EXPECT_EQ(CkuvString::fromUtf8(encoded.constData(), encoded.size()),
+                  CkuvString::fromUtf16(wide.data(), int(wide.size())));
+
+        std::mt19937 random(1213);
+        const std::string pieces[] = {"plain ascii text ", "\xc3\xa9", "\xe6\xb8\xa9", "\xf0\x9f\x94\xa7", "\x80",
+                                      "\xbf\xbf", "\xe2\x82", "\xf0\x9f\x94", "\xed\xa0\x80", "\xc0\xaf",
+                                      "\xff", "\xef\xbb\xbf", "x"};
+        for (int round = 0; round < 3000; ++round) {
+            std::string text;
+            const int count = int(random() % 40);
+            for (int k = 0; k < count; ++k)
+                text += pieces[random() % 13];
+            std::vector<CkuvChar> worst(text.size() + 16);
+            const CkuvChar *end = CkuvUtf8::convertToUnicode(worst.data(), text.data(), int(text.size()));
+            const CkuvString exact = CkuvString::fromUtf8(text.data(), int(text.size()));
+            ASSERT_EQ(exact, CkuvString(worst.data(), int(end - worst.data()))) << round;
+
+            // and back: units of every kind, lone surrogates included
+            std::vector<kuint16> u;
+            std::string want;
+            for (int k = int(random() % 60); k > 0; --k) {
+                const kuint16 pick[] = {'a', 0xe9, 0x6e29, 0xd83d, 0xde27, 0xffff, 0x7ff, 0x800, 0x7f, 0x80};
+                u.push_back(pick[random() % 10]);
+            }
+            want = referenceUtf8(u);
+            ASSERT_EQ(bytes(CkuvString::fromUtf16(u.data(), int(u.size())).toUtf8()), want) << round;
+        }
+    });
 }
 
 // Every entry point at the edges of its fast paths: ASCII runs of the
@@ -447,128 +468,130 @@ TEST(Utf8, SizedConversionsAgreeWithWorstCaseOnes)
 // one other character, a sequence cut by the end, or a lone surrogate.
 TEST(Utf8, FastPathEdges)
 {
-    std::vector<int> lengths;
-    for (int n = 0; n <= 40; ++n)
-        lengths.push_back(n);
-    for (int n : {63, 64, 65, 127, 128, 129, 510, 511, 512, 513, 1020, 1021, 1022, 1023, 1024, 1025, 2049})
-        lengths.push_back(n);
-    CkuvTextCodec *c = codec("UTF-8");
+    onEveryPath([&] {
+        std::vector<int> lengths;
+        for (int n = 0; n <= 40; ++n)
+            lengths.push_back(n);
+        for (int n : {63, 64, 65, 127, 128, 129, 510, 511, 512, 513, 1020, 1021, 1022, 1023, 1024, 1025, 2049})
+            lengths.push_back(n);
+        CkuvTextCodec *c = codec("UTF-8");
 
-    struct Decoded {
-        std::string bytes;
-        std::vector<int> strict; // what the strict decoders make of it at the end
-        bool valid;
-    };
-    const Decoded others[] = {
-        {"\xc3\xa9", {0xe9}, true},
-        {"\xe6\xb8\xa9", {0x6e29}, true},
-        {"\xf0\x9f\x94\xa7", {0xd83d, 0xdd27}, true},
-        {"\xe2\x82", {0xfffd, 0xfffd}, false}, // cut by the end
-        {"\x80", {0xfffd}, false},
-    };
-    for (int n : lengths) {
-        for (const Decoded &other : others) {
-            for (int tail : {0, 1, 9}) {
-                const std::string text = std::string(size_t(n), 'a') + other.bytes + std::string(size_t(tail), 'b');
-                std::vector<int> want(size_t(n), 'a');
-                want.insert(want.end(), other.strict.begin(), other.strict.end());
-                want.insert(want.end(), size_t(tail), 'b');
-                const int size = int(text.size());
-                EXPECT_EQ(units(CkuvString::fromUtf8(text.data(), size)), want) << n << " " << tail;
-                State strict;
-                const CkuvString chunk = CkuvUtf8::convertToUnicode(text.data(), size, &strict);
-                if (other.valid || tail) {
-                    EXPECT_EQ(units(chunk), want) << n << " " << tail;
-                    EXPECT_EQ(strict.remainingChars, 0);
-                } else if (other.bytes.size() == 2) {
-                    // the cut sequence waits for the next chunk
-                    EXPECT_EQ(units(chunk), std::vector<int>(size_t(n), 'a')) << n;
-                    EXPECT_EQ(strict.remainingChars, 2);
-                }
-                if (other.valid) {
-                    EXPECT_EQ(units(c->toUnicode(CkuvByteArray(text.data(), size))), want) << n << " " << tail;
-                    CkuvTextDecoder decoder(c);
-                    EXPECT_EQ(units(decoder.toUnicode(text.data(), size)), want) << n << " " << tail;
+        struct Decoded {
+            std::string bytes;
+            std::vector<int> strict; // what the strict decoders make of it at the end
+            bool valid;
+        };
+        const Decoded others[] = {
+            {"\xc3\xa9", {0xe9}, true},
+            {"\xe6\xb8\xa9", {0x6e29}, true},
+            {"\xf0\x9f\x94\xa7", {0xd83d, 0xdd27}, true},
+            {"\xe2\x82", {0xfffd, 0xfffd}, false}, // cut by the end
+            {"\x80", {0xfffd}, false},
+        };
+        for (int n : lengths) {
+            for (const Decoded &other : others) {
+                for (int tail : {0, 1, 9}) {
+                    const std::string text = std::string(size_t(n), 'a') + other.bytes + std::string(size_t(tail), 'b');
+                    std::vector<int> want(size_t(n), 'a');
+                    want.insert(want.end(), other.strict.begin(), other.strict.end());
+                    want.insert(want.end(), size_t(tail), 'b');
+                    const int size = int(text.size());
+                    EXPECT_EQ(units(CkuvString::fromUtf8(text.data(), size)), want) << n << " " << tail;
+                    State strict;
+                    const CkuvString chunk = CkuvUtf8::convertToUnicode(text.data(), size, &strict);
+                    if (other.valid || tail) {
+                        EXPECT_EQ(units(chunk), want) << n << " " << tail;
+                        EXPECT_EQ(strict.remainingChars, 0);
+                    } else if (other.bytes.size() == 2) {
+                        // the cut sequence waits for the next chunk
+                        EXPECT_EQ(units(chunk), std::vector<int>(size_t(n), 'a')) << n;
+                        EXPECT_EQ(strict.remainingChars, 2);
+                    }
+                    if (other.valid) {
+                        EXPECT_EQ(units(c->toUnicode(CkuvByteArray(text.data(), size))), want) << n << " " << tail;
+                        CkuvTextDecoder decoder(c);
+                        EXPECT_EQ(units(decoder.toUnicode(text.data(), size)), want) << n << " " << tail;
+                    }
                 }
             }
         }
-    }
 
-    struct Encoded {
-        std::vector<kuint16> units;
-        std::string bytes; // by the stateless encoder
-    };
-    const Encoded wide[] = {
-        {{0xe9}, "\xc3\xa9"},
-        {{0x7ff}, "\xdf\xbf"},
-        {{0x800}, "\xe0\xa0\x80"},
-        {{0x6e29}, "\xe6\xb8\xa9"},
-        {{0xd83d, 0xdd27}, "\xf0\x9f\x94\xa7"},
-        {{0xdbff, 0xdfff}, "\xf4\x8f\xbf\xbf"},
-        {{0xdbff, 0xde41}, "\xf4\x8f\xb9\x81"}, // the codec keeps it as the byte 0x41
-        {{0xd800}, "?"},
-        {{0xdc00}, "?"},
-    };
-    for (int n : lengths) {
-        for (const Encoded &other : wide) {
-            // (a long tail puts the unit in blocks that the fast run takes whole)
-            for (int tail : {0, 1, 9, 40}) {
-                std::vector<kuint16> u(size_t(n), 'a');
-                u.insert(u.end(), other.units.begin(), other.units.end());
-                u.insert(u.end(), size_t(tail), 'b');
-                const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
-                const std::string want = std::string(size_t(n), 'a') + other.bytes + std::string(size_t(tail), 'b');
-                EXPECT_EQ(bytes(text.toUtf8()), want) << n << " " << tail;
-                const bool lone = other.bytes == "?";
-                const bool loneLast = lone && tail == 0;
-                // The codec: a lone high surrogate takes the unit behind it along.
-                std::string codecWant = lone && other.units[0] == 0xd800 && tail
-                                            ? std::string(size_t(n), 'a') + "?" + std::string(size_t(tail - 1), 'b')
-                                            : want;
-                if (other.units.size() == 2 && other.units[1] == 0xde41)
-                    codecWant = std::string(size_t(n), 'a') + "A" + std::string(size_t(tail), 'b');
-                if (!(loneLast && other.units[0] == 0xd800)) {
-                    EXPECT_EQ(bytes(c->fromUnicode(text)), codecWant) << n << " " << tail;
-                    CkuvTextEncoder encoder(c);
-                    EXPECT_EQ(bytes(encoder.fromUnicode(text)), "\xef\xbb\xbf" + codecWant) << n << " " << tail;
+        struct Encoded {
+            std::vector<kuint16> units;
+            std::string bytes; // by the stateless encoder
+        };
+        const Encoded wide[] = {
+            {{0xe9}, "\xc3\xa9"},
+            {{0x7ff}, "\xdf\xbf"},
+            {{0x800}, "\xe0\xa0\x80"},
+            {{0x6e29}, "\xe6\xb8\xa9"},
+            {{0xd83d, 0xdd27}, "\xf0\x9f\x94\xa7"},
+            {{0xdbff, 0xdfff}, "\xf4\x8f\xbf\xbf"},
+            {{0xdbff, 0xde41}, "\xf4\x8f\xb9\x81"}, // the codec keeps it as the byte 0x41
+            {{0xd800}, "?"},
+            {{0xdc00}, "?"},
+        };
+        for (int n : lengths) {
+            for (const Encoded &other : wide) {
+                // (a long tail puts the unit in blocks that the fast run takes whole)
+                for (int tail : {0, 1, 9, 40}) {
+                    std::vector<kuint16> u(size_t(n), 'a');
+                    u.insert(u.end(), other.units.begin(), other.units.end());
+                    u.insert(u.end(), size_t(tail), 'b');
+                    const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
+                    const std::string want = std::string(size_t(n), 'a') + other.bytes + std::string(size_t(tail), 'b');
+                    EXPECT_EQ(bytes(text.toUtf8()), want) << n << " " << tail;
+                    const bool lone = other.bytes == "?";
+                    const bool loneLast = lone && tail == 0;
+                    // The codec: a lone high surrogate takes the unit behind it along.
+                    std::string codecWant = lone && other.units[0] == 0xd800 && tail
+                                                ? std::string(size_t(n), 'a') + "?" + std::string(size_t(tail - 1), 'b')
+                                                : want;
+                    if (other.units.size() == 2 && other.units[1] == 0xde41)
+                        codecWant = std::string(size_t(n), 'a') + "A" + std::string(size_t(tail), 'b');
+                    if (!(loneLast && other.units[0] == 0xd800)) {
+                        EXPECT_EQ(bytes(c->fromUnicode(text)), codecWant) << n << " " << tail;
+                        CkuvTextEncoder encoder(c);
+                        EXPECT_EQ(bytes(encoder.fromUnicode(text)), "\xef\xbb\xbf" + codecWant) << n << " " << tail;
+                    }
+                    State state;
+                    const CkuvByteArray chunk = CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state);
+                    if (loneLast) {
+                        // the lone surrogate at the end waits for its pair
+                        EXPECT_EQ(bytes(chunk), "\xef\xbb\xbf" + std::string(size_t(n), 'a')) << n;
+                        EXPECT_EQ(state.remainingChars, 1);
+                    } else {
+                        EXPECT_EQ(bytes(chunk), "\xef\xbb\xbf" + want) << n << " " << tail;
+                        EXPECT_EQ(state.invalidChars, lone ? 1 : 0);
+                    }
                 }
+            }
+        }
+
+        // Long mixes: blocks of eight units of every makeup, and their way back.
+        std::mt19937 random(52);
+        const kuint16 pick[] = {'a', ' ', 0x7f, 0x80, 0xe9, 0x7ff, 0x800, 0x6e29, 0xffff, 0xd83d, 0xde27};
+        for (int round = 0; round < 200; ++round) {
+            std::vector<kuint16> u;
+            const int n = int(random() % 3000);
+            const int kinds = 1 + int(random() % 11);
+            for (int k = 0; k < n; ++k)
+                u.push_back(random() % 3 ? kuint16('a' + k % 26) : pick[random() % unsigned(kinds)]);
+            const std::string want = referenceUtf8(u);
+            const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
+            ASSERT_EQ(bytes(text.toUtf8()), want) << round;
+            ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size())), want) << round;
+            if (u.empty() || (u.back() & 0xf800) != 0xd800) {
                 State state;
-                const CkuvByteArray chunk = CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state);
-                if (loneLast) {
-                    // the lone surrogate at the end waits for its pair
-                    EXPECT_EQ(bytes(chunk), "\xef\xbb\xbf" + std::string(size_t(n), 'a')) << n;
-                    EXPECT_EQ(state.remainingChars, 1);
-                } else {
-                    EXPECT_EQ(bytes(chunk), "\xef\xbb\xbf" + want) << n << " " << tail;
-                    EXPECT_EQ(state.invalidChars, lone ? 1 : 0);
-                }
+                ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state)), "\xef\xbb\xbf" + want)
+                    << round;
+            }
+            if (want.find('?') == std::string::npos) {
+                ASSERT_EQ(bytes(c->fromUnicode(text)), want) << round;
+                ASSERT_EQ(CkuvString::fromUtf8(want.data(), int(want.size())), text) << round;
             }
         }
-    }
-
-    // Long mixes: blocks of eight units of every makeup, and their way back.
-    std::mt19937 random(52);
-    const kuint16 pick[] = {'a', ' ', 0x7f, 0x80, 0xe9, 0x7ff, 0x800, 0x6e29, 0xffff, 0xd83d, 0xde27};
-    for (int round = 0; round < 200; ++round) {
-        std::vector<kuint16> u;
-        const int n = int(random() % 3000);
-        const int kinds = 1 + int(random() % 11);
-        for (int k = 0; k < n; ++k)
-            u.push_back(random() % 3 ? kuint16('a' + k % 26) : pick[random() % unsigned(kinds)]);
-        const std::string want = referenceUtf8(u);
-        const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
-        ASSERT_EQ(bytes(text.toUtf8()), want) << round;
-        ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size())), want) << round;
-        if (u.empty() || (u.back() & 0xf800) != 0xd800) {
-            State state;
-            ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state)), "\xef\xbb\xbf" + want)
-                << round;
-        }
-        if (want.find('?') == std::string::npos) {
-            ASSERT_EQ(bytes(c->fromUnicode(text)), want) << round;
-            ASSERT_EQ(CkuvString::fromUtf8(want.data(), int(want.size())), text) << round;
-        }
-    }
+    });
 }
 
 // Blocks of sixteen bytes of ASCII and two-byte characters are decoded
@@ -577,31 +600,33 @@ TEST(Utf8, FastPathEdges)
 // fills a block).
 TEST(Utf8, DecodingBlocksEqualBytewise)
 {
-    std::mt19937 random(16);
-    const char *const pieces[] = {"a",    "bc",       "\xc3\xa9", "\xc2\x80", "\xdf\xbf", "\xc3",     "\xa9",
-                                  "\xc0\x80", "\xc1\xbf", "\xc3\xc3", "\xe6\xb8\xa9", "\xf0\x9f\x94\xa7", "\xff", ("\xc3" "a")};
-    CkuvTextCodec *c = codec("UTF-8");
-    for (int round = 0; round < 600; ++round) {
-        std::string text(size_t(random() % 20), 'x');
-        const int count = int(random() % 40);
-        const unsigned kinds = 5 + unsigned(round % 10);
-        for (int k = 0; k < count; ++k)
-            text += random() % 2 ? pieces[random() % 5] : pieces[random() % kinds];
-        text += "end";
-        const int size = int(text.size());
-        CkuvTextDecoder whole(c), bytewise(c);
-        CkuvString lenient = whole.toUnicode(text.data(), size), lenientBytes;
-        State strict, strictBytes;
-        CkuvString exact = CkuvUtf8::convertToUnicode(text.data(), size, &strict), exactBytes;
-        for (int k = 0; k < size; ++k) {
-            lenientBytes += bytewise.toUnicode(text.data() + k, 1);
-            exactBytes += CkuvUtf8::convertToUnicode(text.data() + k, 1, &strictBytes);
+    onEveryPath([&] {
+        std::mt19937 random(16);
+        const char *const pieces[] = {"a",    "bc",       "\xc3\xa9", "\xc2\x80", "\xdf\xbf", "\xc3",     "\xa9",
+                                      "\xc0\x80", "\xc1\xbf", "\xc3\xc3", "\xe6\xb8\xa9", "\xf0\x9f\x94\xa7", "\xff", ("\xc3" "a")};
+        CkuvTextCodec *c = codec("UTF-8");
+        for (int round = 0; round < 600; ++round) {
+            std::string text(size_t(random() % 20), 'x');
+            const int count = int(random() % 40);
+            const unsigned kinds = 5 + unsigned(round % 10);
+            for (int k = 0; k < count; ++k)
+                text += random() % 2 ? pieces[random() % 5] : pieces[random() % kinds];
+            text += "end";
+            const int size = int(text.size());
+            CkuvTextDecoder whole(c), bytewise(c);
+            CkuvString lenient = whole.toUnicode(text.data(), size), lenientBytes;
+            State strict, strictBytes;
+            CkuvString exact = CkuvUtf8::convertToUnicode(text.data(), size, &strict), exactBytes;
+            for (int k = 0; k < size; ++k) {
+                lenientBytes += bytewise.toUnicode(text.data() + k, 1);
+                exactBytes += CkuvUtf8::convertToUnicode(text.data() + k, 1, &strictBytes);
+            }
+            ASSERT_EQ(units(lenient), units(lenientBytes)) << round;
+            ASSERT_EQ(units(exact), units(exactBytes)) << round;
+            ASSERT_EQ(units(CkuvString::fromUtf8(text.data(), size)), units(exact)) << round;
+            ASSERT_EQ(strict.invalidChars, strictBytes.invalidChars) << round;
         }
-        ASSERT_EQ(units(lenient), units(lenientBytes)) << round;
-        ASSERT_EQ(units(exact), units(exactBytes)) << round;
-        ASSERT_EQ(units(CkuvString::fromUtf8(text.data(), size)), units(exact)) << round;
-        ASSERT_EQ(strict.invalidChars, strictBytes.invalidChars) << round;
-    }
+    });
 }
 
 // What the decoders make of a whole input, worked out a byte at a time.
@@ -815,44 +840,46 @@ std::string randomCharacter(std::mt19937 &random)
 // rules refuse, wherever they fall in the decoders' blocks and near the end.
 TEST(Utf8, DecodersAgreeWithAByteAtATimeAccount)
 {
-    std::mt19937 random(2026);
-    const auto &odd = oddPieces;
-    auto character = [&random]() { return randomCharacter(random); };
-    auto filler = [&](int count) {
-        std::string s;
-        while (count-- > 0)
-            s += character();
-        return s;
-    };
-    for (int round = 0; round < 1500; ++round) {
-        std::string text(std::size_t(random() % 20), 'x');
-        const int count = int(random() % (round % 10 ? 40 : 300));
-        const unsigned oddShare = random() % 8; // of sixteen
-        for (int k = 0; k < count; ++k) {
-            if (random() % 16 < oddShare)
-                text += odd[random() % (sizeof odd / sizeof odd[0])];
-            else if (random() % 4 == 0)
-                text += std::string(std::size_t(random() % 24), 'y');
-            else
-                text += character();
-        }
-        if (random() % 8 == 0)
-            text.insert(0, "\xef\xbb\xbf");
-        checkDecoders(text, random, "round " + std::to_string(round));
-        if (HasFatalFailure())
-            return;
-    }
-    // each odd piece at every place of the first blocks, between well-formed text
-    for (const char *piece : odd) {
-        for (int at = 0; at < 40; ++at) {
-            const std::string text = filler(at) + piece + filler(int(random() % 40));
-            checkDecoders(text, random, std::string("odd at ") + std::to_string(at));
-            const std::string ascii = std::string(std::size_t(at), 'q') + piece + std::string(std::size_t(random() % 20), 'r');
-            checkDecoders(ascii, random, std::string("odd after ASCII ") + std::to_string(at));
+    onEveryPath([&] {
+        std::mt19937 random(2026);
+        const auto &odd = oddPieces;
+        auto character = [&random]() { return randomCharacter(random); };
+        auto filler = [&](int count) {
+            std::string s;
+            while (count-- > 0)
+                s += character();
+            return s;
+        };
+        for (int round = 0; round < 1500; ++round) {
+            std::string text(std::size_t(random() % 20), 'x');
+            const int count = int(random() % (round % 10 ? 40 : 300));
+            const unsigned oddShare = random() % 8; // of sixteen
+            for (int k = 0; k < count; ++k) {
+                if (random() % 16 < oddShare)
+                    text += odd[random() % (sizeof odd / sizeof odd[0])];
+                else if (random() % 4 == 0)
+                    text += std::string(std::size_t(random() % 24), 'y');
+                else
+                    text += character();
+            }
+            if (random() % 8 == 0)
+                text.insert(0, "\xef\xbb\xbf");
+            checkDecoders(text, random, "round " + std::to_string(round));
             if (HasFatalFailure())
                 return;
         }
-    }
+        // each odd piece at every place of the first blocks, between well-formed text
+        for (const char *piece : odd) {
+            for (int at = 0; at < 40; ++at) {
+                const std::string text = filler(at) + piece + filler(int(random() % 40));
+                checkDecoders(text, random, std::string("odd at ") + std::to_string(at));
+                const std::string ascii = std::string(std::size_t(at), 'q') + piece + std::string(std::size_t(random() % 20), 'r');
+                checkDecoders(ascii, random, std::string("odd after ASCII ") + std::to_string(at));
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    });
 }
 
 // Faults and sequences at every byte of the first two 64-byte windows the
@@ -861,30 +888,32 @@ TEST(Utf8, DecodersAgreeWithAByteAtATimeAccount)
 // texts of every length up to two windows.
 TEST(Utf8, DecodersAgreeAtEveryPlaceOfAWindow)
 {
-    std::mt19937 random(64);
-    // well-formed text of exactly count bytes
-    auto filler = [&random](int count) {
-        std::string s;
-        while (int(s.size()) < count) {
-            const std::string c = randomCharacter(random);
-            s += int(s.size() + c.size()) <= count ? c : std::string(1, 'z');
+    onEveryPath([&] {
+        std::mt19937 random(64);
+        // well-formed text of exactly count bytes
+        auto filler = [&random](int count) {
+            std::string s;
+            while (int(s.size()) < count) {
+                const std::string c = randomCharacter(random);
+                s += int(s.size() + c.size()) <= count ? c : std::string(1, 'z');
+            }
+            return s;
+        };
+        std::vector<std::string> pieces(std::begin(oddPieces), std::end(oddPieces));
+        for (const char *whole : {"\xc2\x80", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xef\xbf\xbf", "\xf0\x90\x80\x80", "\xf0\x9f\x94\xa7",
+                                  "\xf4\x8f\xbf\xbf"})
+            pieces.push_back(whole);
+        for (const std::string &piece : pieces) {
+            for (int at = 0; at < 132; ++at) {
+                checkDecoders(filler(at) + piece + filler(int(random() % 70)), random, "piece at " + std::to_string(at));
+                checkDecoders(filler(at) + piece, random, "piece at the end, at " + std::to_string(at));
+                if (HasFatalFailure())
+                    return;
+            }
+            for (const int size : {63, 64, 65, 127})
+                checkDecoders(piece + filler(size - int(piece.size())), random, "piece first of " + std::to_string(size));
         }
-        return s;
-    };
-    std::vector<std::string> pieces(std::begin(oddPieces), std::end(oddPieces));
-    for (const char *whole : {"\xc2\x80", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xef\xbf\xbf", "\xf0\x90\x80\x80", "\xf0\x9f\x94\xa7",
-                              "\xf4\x8f\xbf\xbf"})
-        pieces.push_back(whole);
-    for (const std::string &piece : pieces) {
-        for (int at = 0; at < 132; ++at) {
-            checkDecoders(filler(at) + piece + filler(int(random() % 70)), random, "piece at " + std::to_string(at));
-            checkDecoders(filler(at) + piece, random, "piece at the end, at " + std::to_string(at));
-            if (HasFatalFailure())
-                return;
-        }
-        for (const int size : {63, 64, 65, 127})
-            checkDecoders(piece + filler(size - int(piece.size())), random, "piece first of " + std::to_string(size));
-    }
+    });
 }
 
 // Every encoder beside a unit-at-a-time account of its rules, on random
@@ -892,50 +921,52 @@ TEST(Utf8, DecodersAgreeAtEveryPlaceOfAWindow)
 // lone halves, wherever they fall in the blocks the fast run takes whole.
 TEST(Utf8, EncodersAgreeWithTheirRulesAroundSurrogates)
 {
-    const kuint16 pick[] = {'a', 'b', 0xe9, 0x7ff, 0x800, 0x6e29, 0xffff, 0xd83d, 0xde27, 0xdbff, 0xde41, 0xdfff, 0xd800};
-    CkuvTextCodec *c = codec("UTF-8");
-    // texts of n units, each ASCII with the chance ascii/32, else a pair or
-    // one of pick
-    auto make = [&pick](std::mt19937 &random, int n, unsigned ascii) {
-        std::vector<kuint16> u;
-        for (int k = 0; k < n; ++k) {
-            const unsigned r = random() % 32;
-            if (r < ascii) {
-                u.push_back(kuint16('a' + k % 26));
-            } else if (r < ascii + (32 - ascii) * 2 / 5) {
-                u.push_back(0xd83d); // a pair
-                u.push_back(kuint16(0xdc00 + random() % 0x400));
-            } else {
-                u.push_back(pick[random() % 13]);
+    onEveryPath([&] {
+        const kuint16 pick[] = {'a', 'b', 0xe9, 0x7ff, 0x800, 0x6e29, 0xffff, 0xd83d, 0xde27, 0xdbff, 0xde41, 0xdfff, 0xd800};
+        CkuvTextCodec *c = codec("UTF-8");
+        // texts of n units, each ASCII with the chance ascii/32, else a pair or
+        // one of pick
+        auto make = [&pick](std::mt19937 &random, int n, unsigned ascii) {
+            std::vector<kuint16> u;
+            for (int k = 0; k < n; ++k) {
+                const unsigned r = random() % 32;
+                if (r < ascii) {
+                    u.push_back(kuint16('a' + k % 26));
+                } else if (r < ascii + (32 - ascii) * 2 / 5) {
+                    u.push_back(0xd83d); // a pair
+                    u.push_back(kuint16(0xdc00 + random() % 0x400));
+                } else {
+                    u.push_back(pick[random() % 13]);
+                }
             }
+            return u;
+        };
+        auto check = [&](const std::vector<kuint16> &u, int round) {
+            const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
+            ASSERT_EQ(bytes(text.toUtf8()), referenceUtf8(u)) << round;
+            State state;
+            ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state)), statefulRules(u)) << round;
+            ASSERT_EQ(bytes(c->fromUnicode(text)), codecRules(u)) << round;
+            CkuvTextEncoder encoder(c);
+            ASSERT_EQ(bytes(encoder.fromUnicode(text)), "\xef\xbb\xbf" + codecRules(u)) << round;
+            // (the texts hold no "?": each one is a replacement, a NUL here)
+            CkuvTextEncoder nulls(c);
+            nulls.converterState().flags = CkuvTextCodec::InvalidToNull;
+            std::string withNulls = codecRules(u);
+            std::replace(withNulls.begin(), withNulls.end(), '?', '\0');
+            ASSERT_EQ(bytes(nulls.fromUnicode(text)), "\xef\xbb\xbf" + withNulls) << round;
+            ASSERT_EQ(nulls.converterState().invalidChars, std::count(withNulls.begin(), withNulls.end(), '\0')) << round;
+        };
+        // Dense texts, and sparse ones: ASCII runs of any length with single
+        // other units and pairs anywhere in the blocks the fast runs take.
+        std::mt19937 random(63), sparse(64);
+        for (int round = 0; round < kuvtest::scaledRuns(3000); ++round) {
+            check(make(random, int(random() % (round % 10 == 0 ? 600 : 80)), 12), round);
+            check(make(sparse, int(sparse() % (round % 10 == 0 ? 600 : 80)), 29), round);
+            if (HasFatalFailure())
+                return;
         }
-        return u;
-    };
-    auto check = [&](const std::vector<kuint16> &u, int round) {
-        const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
-        ASSERT_EQ(bytes(text.toUtf8()), referenceUtf8(u)) << round;
-        State state;
-        ASSERT_EQ(bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state)), statefulRules(u)) << round;
-        ASSERT_EQ(bytes(c->fromUnicode(text)), codecRules(u)) << round;
-        CkuvTextEncoder encoder(c);
-        ASSERT_EQ(bytes(encoder.fromUnicode(text)), "\xef\xbb\xbf" + codecRules(u)) << round;
-        // (the texts hold no "?": each one is a replacement, a NUL here)
-        CkuvTextEncoder nulls(c);
-        nulls.converterState().flags = CkuvTextCodec::InvalidToNull;
-        std::string withNulls = codecRules(u);
-        std::replace(withNulls.begin(), withNulls.end(), '?', '\0');
-        ASSERT_EQ(bytes(nulls.fromUnicode(text)), "\xef\xbb\xbf" + withNulls) << round;
-        ASSERT_EQ(nulls.converterState().invalidChars, std::count(withNulls.begin(), withNulls.end(), '\0')) << round;
-    };
-    // Dense texts, and sparse ones: ASCII runs of any length with single
-    // other units and pairs anywhere in the blocks the fast runs take.
-    std::mt19937 random(63), sparse(64);
-    for (int round = 0; round < kuvtest::scaledRuns(3000); ++round) {
-        check(make(random, int(random() % (round % 10 == 0 ? 600 : 80)), 12), round);
-        check(make(sparse, int(sparse() % (round % 10 == 0 ? 600 : 80)), 29), round);
-        if (HasFatalFailure())
-            return;
-    }
+    });
 }
 
 // Short texts are encoded straight into a result of two bytes a unit (and
@@ -945,159 +976,161 @@ TEST(Utf8, EncodersAgreeWithTheirRulesAroundSurrogates)
 // bytes, and no result is much more than twice its text.
 TEST(Utf8, ShortTextsEncodedInPlaceOrTheLongWay)
 {
-    CkuvTextCodec *c = codec("UTF-8");
-    // (the texts hold no "?": each one in a result is a replacement)
-    auto checkAll = [c](const std::vector<kuint16> &u, const std::string &what) {
-        const std::string want = referenceUtf8(u), stateful = statefulRules(u), byCodec = codecRules(u);
-        bool highWaits = false; // a high surrogate takes the unit behind it along
-        for (kuint16 unit : u)
-            highWaits = !highWaits && (unit & 0xfc00) == 0xd800;
-        const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
-        const CkuvByteArray plain = text.toUtf8();
-        ASSERT_EQ(bytes(plain), want) << what;
-        EXPECT_LE(plain.capacity(), std::max(2 * int(u.size()), plain.size())) << what;
-        EXPECT_LE(plain.size(), plain.capacity()) << what;
-        const CkuvByteArray viaCodec = c->fromUnicode(text);
-        ASSERT_EQ(bytes(viaCodec), byCodec) << what;
-        EXPECT_LE(viaCodec.size(), viaCodec.capacity()) << what;
-        // the same in chunks cut anywhere, a pair's halves included
-        for (size_t cut = 0; cut <= u.size(); cut += 1 + u.size() / 7) {
-            State state;
-            CkuvTextEncoder encoder(c);
-            const CkuvByteArray a = CkuvUtf8::convertFromUnicode(text.unicode(), int(cut), &state);
-            const CkuvByteArray b = CkuvUtf8::convertFromUnicode(text.unicode() + cut, int(u.size() - cut), &state);
-            ASSERT_EQ(bytes(a) + bytes(b), stateful) << what << " cut " << cut;
-            EXPECT_EQ(state.invalidChars, std::count(stateful.begin(), stateful.end(), '?')) << what << " cut " << cut;
-            const CkuvByteArray x = encoder.fromUnicode(text.unicode(), int(cut));
-            const CkuvByteArray y = encoder.fromUnicode(text.unicode() + cut, int(u.size() - cut));
-            ASSERT_EQ(bytes(x) + bytes(y), "\xef\xbb\xbf" + byCodec) << what << " cut " << cut;
-            EXPECT_EQ(encoder.converterState().invalidChars, std::count(byCodec.begin(), byCodec.end(), '?'))
-                << what << " cut " << cut;
-            EXPECT_EQ(encoder.converterState().remainingChars, highWaits ? 1 : 0) << what << " cut " << cut;
-        }
-    };
-    // k ASCII units and m three-byte ones fill 2(k + m) bytes exactly when
-    // m == k: at, below and above that, the three-byte ones first or last,
-    // and with a pair that a chunk may split.
-    for (int k : {0, 1, 5, 40, 127}) {
-        for (int m : {k - 1, k, k + 1, k + 4}) {
-            if (m < 0 || k + m >= 256)
-                continue;
-            for (int order = 0; order < 3; ++order) {
-                std::vector<kuint16> u;
-                for (int j = 0; j < k + m; ++j) {
-                    const bool three = order == 0 ? j < m : order == 1 ? j >= k : j % 2 == 1 && j / 2 < m;
-                    u.push_back(three ? kuint16(0x6e29 + j) : kuint16('a' + j % 26));
-                }
-                if (order == 2 && !u.empty()) {
-                    u.insert(u.begin() + std::ptrdiff_t(u.size() / 2), {0xd83d, 0xdd27});
-                }
-                checkAll(u, std::to_string(k) + " ascii " + std::to_string(m) + " three order " + std::to_string(order));
-                if (HasFatalFailure())
-                    return;
+    onEveryPath([&] {
+        CkuvTextCodec *c = codec("UTF-8");
+        // (the texts hold no "?": each one in a result is a replacement)
+        auto checkAll = [c](const std::vector<kuint16> &u, const std::string &what) {
+            const std::string want = referenceUtf8(u), stateful = statefulRules(u), byCodec = codecRules(u);
+            bool highWaits = false; // a high surrogate takes the unit behind it along
+            for (kuint16 unit : u)
+                highWaits = !highWaits && (unit & 0xfc00) == 0xd800;
+            const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
+            const CkuvByteArray plain = text.toUtf8();
+            ASSERT_EQ(bytes(plain), want) << what;
+            EXPECT_LE(plain.capacity(), std::max(2 * int(u.size()), plain.size())) << what;
+            EXPECT_LE(plain.size(), plain.capacity()) << what;
+            const CkuvByteArray viaCodec = c->fromUnicode(text);
+            ASSERT_EQ(bytes(viaCodec), byCodec) << what;
+            EXPECT_LE(viaCodec.size(), viaCodec.capacity()) << what;
+            // the same in chunks cut anywhere, a pair's halves included
+            for (size_t cut = 0; cut <= u.size(); cut += 1 + u.size() / 7) {
+                State state;
+                CkuvTextEncoder encoder(c);
+                const CkuvByteArray a = CkuvUtf8::convertFromUnicode(text.unicode(), int(cut), &state);
+                const CkuvByteArray b = CkuvUtf8::convertFromUnicode(text.unicode() + cut, int(u.size() - cut), &state);
+                ASSERT_EQ(bytes(a) + bytes(b), stateful) << what << " cut " << cut;
+                EXPECT_EQ(state.invalidChars, std::count(stateful.begin(), stateful.end(), '?')) << what << " cut " << cut;
+                const CkuvByteArray x = encoder.fromUnicode(text.unicode(), int(cut));
+                const CkuvByteArray y = encoder.fromUnicode(text.unicode() + cut, int(u.size() - cut));
+                ASSERT_EQ(bytes(x) + bytes(y), "\xef\xbb\xbf" + byCodec) << what << " cut " << cut;
+                EXPECT_EQ(encoder.converterState().invalidChars, std::count(byCodec.begin(), byCodec.end(), '?'))
+                    << what << " cut " << cut;
+                EXPECT_EQ(encoder.converterState().remainingChars, highWaits ? 1 : 0) << what << " cut " << cut;
             }
-        }
-    }
-    // random short texts of every share of three-byte forms
-    std::mt19937 random(256);
-    // (no pairs of U+10FC00 and above: the codec keeps some of them as one byte)
-    const kuint16 pick[] = {'a', 0xe9, 0x7ff, 0x800, 0x6e29, 0xffff, 0xd83d, 0xde27, 0xd800};
-    for (int round = 0; round < kuvtest::scaledRuns(1500); ++round) {
-        std::vector<kuint16> u;
-        const int n = int(random() % 260);
-        const unsigned threes = random() % 33;
-        for (int j = 0; j < n; ++j) {
-            const unsigned r = random() % 32;
-            u.push_back(r < threes ? kuint16(0x4e00 + random() % 0x5000) : r % 4 ? kuint16('a' + r) : pick[random() % 9]);
-        }
-        // lone halves go by each encoder's own rules; keep the pairs whole here
-        for (size_t j = 0; j < u.size(); ++j) {
-            if ((u[j] & 0xfc00) == 0xd800 && (j + 1 == u.size() || (u[j + 1] & 0xfc00) != 0xdc00))
-                u[j] = 0x20ac;
-            else if ((u[j] & 0xfc00) == 0xdc00 && (j == 0 || (u[j - 1] & 0xfc00) != 0xd800))
-                u[j] = 0x20ac;
-        }
-        checkAll(u, "round " + std::to_string(round));
-        if (HasFatalFailure())
-            return;
-    }
-    // Runs of one kind each (ASCII, two bytes, three bytes, pairs, pairs
-    // of 0xdbff, lone halves) of any length: every kind of block of the
-    // sixteen-unit encoder, blocks cut at a surrogate in any lane, pairs
-    // across the ends of blocks, the short last block and, with three-byte
-    // runs in any share, the room bound, around every cut of a chunk.
-    // n units or a few more, in runs of one kind each; ASCII runs up to
-    // asciiRuns long
-    auto runsOf = [](std::mt19937 &runs, int n, unsigned kinds, int asciiRuns) {
-        std::vector<kuint16> u;
-        while (int(u.size()) < n) {
-            const unsigned kind = runs() % kinds;
-            for (int length = 1 + int(runs() % unsigned(kind ? 20 : asciiRuns)); length > 0; --length) {
-                const kuint16 r = kuint16(runs());
-                switch (kind) {
-                case 0: u.push_back(kuint16('a' + r % 26)); break;
-                case 1: u.push_back(kuint16(0x80 + r % 0x780)); break;
-                case 2: {
-                    const kuint16 v = kuint16(0x800 + r % 0xf800);
-                    u.push_back((v & 0xf800) == 0xd800 ? kuint16(v ^ 0x4000) : v);
-                    break;
-                }
-                case 3: u.insert(u.end(), {kuint16(0xd800 + r % 0x3ff), kuint16(0xdc00 + (r >> 6) % 0x400)}); break;
-                // (not U+10FE3F, which the codec keeps as a "?")
-                case 4: u.insert(u.end(), {0xdbff, kuint16(r % 0x400 == 0x23f ? 0xdc00 : 0xdc00 + r % 0x400)}); break;
-                case 5: u.push_back(kuint16(0xd800 + r % 0x400)); break;
-                default: u.push_back(kuint16(0xdc00 + r % 0x400)); break;
-                }
-            }
-        }
-        return u;
-    };
-    std::mt19937 runs(16);
-    for (int round = 0; round < kuvtest::scaledRuns(1500); ++round) {
-        const int n = int(runs() % 200);
-        const unsigned kinds = round % 2 ? 7 : 4; // every kind, or none of the surrogates the encoders differ on
-        const std::vector<kuint16> u = runsOf(runs, n, kinds, 20);
-        checkAll(u, "runs " + std::to_string(round));
-        if (HasFatalFailure())
-            return;
-    }
-    // Each lane of the 32-unit blocks and their ends: a pair, one of
-    // 0xdbff, a lone half of either kind or a NUL at every unit of texts
-    // around one and two blocks long, the other units ASCII, two-byte,
-    // three-byte or both of the last kinds in turn (the room rule at the
-    // limit).
-    for (int n : {31, 32, 33, 63, 64, 65}) {
-        for (int fill = 0; fill < 4; ++fill) {
-            for (int at = 0; at < n; ++at) {
-                for (const std::vector<kuint16> &what :
-                     std::vector<std::vector<kuint16>>{{0xd83d, 0xdd27}, {0xdbff, 0xdc05}, {0xd800}, {0xdfff}, {0}}) {
+        };
+        // k ASCII units and m three-byte ones fill 2(k + m) bytes exactly when
+        // m == k: at, below and above that, the three-byte ones first or last,
+        // and with a pair that a chunk may split.
+        for (int k : {0, 1, 5, 40, 127}) {
+            for (int m : {k - 1, k, k + 1, k + 4}) {
+                if (m < 0 || k + m >= 256)
+                    continue;
+                for (int order = 0; order < 3; ++order) {
                     std::vector<kuint16> u;
-                    for (int j = 0; j < n; ++j) {
-                        const kuint16 three = kuint16(0x6e29 + j), other = fill == 1 ? kuint16(0xe9 + j) : kuint16('a' + j % 26);
-                        u.push_back(fill == 2 || (fill == 3 && j % 2) ? three : other);
+                    for (int j = 0; j < k + m; ++j) {
+                        const bool three = order == 0 ? j < m : order == 1 ? j >= k : j % 2 == 1 && j / 2 < m;
+                        u.push_back(three ? kuint16(0x6e29 + j) : kuint16('a' + j % 26));
                     }
-                    for (size_t k = 0; k < what.size() && at + k < u.size(); ++k)
-                        u[at + k] = what[k];
-                    checkAll(u, std::to_string(n) + " units, fill " + std::to_string(fill) + ", " + std::to_string(what[0]) + " at "
-                                    + std::to_string(at));
+                    if (order == 2 && !u.empty()) {
+                        u.insert(u.begin() + std::ptrdiff_t(u.size() / 2), {0xd83d, 0xdd27});
+                    }
+                    checkAll(u, std::to_string(k) + " ascii " + std::to_string(m) + " three order " + std::to_string(order));
                     if (HasFatalFailure())
                         return;
                 }
             }
         }
-    }
-    // The same runs in texts of 256 units and more, which take the long
-    // way: the eight-unit blocks of the shuffled run, its ASCII blocks of
-    // sixteen and the last blocks handed to the plain run, whole and in
-    // chunks on either side of the bound.
-    std::mt19937 longRuns(256);
-    for (int round = 0; round < kuvtest::scaledRuns(150); ++round) {
-        const int n = 256 + int(longRuns() % 3000);
-        const std::vector<kuint16> u = runsOf(longRuns, n, round % 2 ? 7 : 4, round % 3 ? 20 : 70);
-        checkAll(u, "long runs " + std::to_string(round));
-        if (HasFatalFailure())
-            return;
-    }
+        // random short texts of every share of three-byte forms
+        std::mt19937 random(256);
+        // (no pairs of U+10FC00 and above: the codec keeps some of them as one byte)
+        const kuint16 pick[] = {'a', 0xe9, 0x7ff, 0x800, 0x6e29, 0xffff, 0xd83d, 0xde27, 0xd800};
+        for (int round = 0; round < kuvtest::scaledRuns(1500); ++round) {
+            std::vector<kuint16> u;
+            const int n = int(random() % 260);
+            const unsigned threes = random() % 33;
+            for (int j = 0; j < n; ++j) {
+                const unsigned r = random() % 32;
+                u.push_back(r < threes ? kuint16(0x4e00 + random() % 0x5000) : r % 4 ? kuint16('a' + r) : pick[random() % 9]);
+            }
+            // lone halves go by each encoder's own rules; keep the pairs whole here
+            for (size_t j = 0; j < u.size(); ++j) {
+                if ((u[j] & 0xfc00) == 0xd800 && (j + 1 == u.size() || (u[j + 1] & 0xfc00) != 0xdc00))
+                    u[j] = 0x20ac;
+                else if ((u[j] & 0xfc00) == 0xdc00 && (j == 0 || (u[j - 1] & 0xfc00) != 0xd800))
+                    u[j] = 0x20ac;
+            }
+            checkAll(u, "round " + std::to_string(round));
+            if (HasFatalFailure())
+                return;
+        }
+        // Runs of one kind each (ASCII, two bytes, three bytes, pairs, pairs
+        // of 0xdbff, lone halves) of any length: every kind of block of the
+        // sixteen-unit encoder, blocks cut at a surrogate in any lane, pairs
+        // across the ends of blocks, the short last block and, with three-byte
+        // runs in any share, the room bound, around every cut of a chunk.
+        // n units or a few more, in runs of one kind each; ASCII runs up to
+        // asciiRuns long
+        auto runsOf = [](std::mt19937 &runs, int n, unsigned kinds, int asciiRuns) {
+            std::vector<kuint16> u;
+            while (int(u.size()) < n) {
+                const unsigned kind = runs() % kinds;
+                for (int length = 1 + int(runs() % unsigned(kind ? 20 : asciiRuns)); length > 0; --length) {
+                    const kuint16 r = kuint16(runs());
+                    switch (kind) {
+                    case 0: u.push_back(kuint16('a' + r % 26)); break;
+                    case 1: u.push_back(kuint16(0x80 + r % 0x780)); break;
+                    case 2: {
+                        const kuint16 v = kuint16(0x800 + r % 0xf800);
+                        u.push_back((v & 0xf800) == 0xd800 ? kuint16(v ^ 0x4000) : v);
+                        break;
+                    }
+                    case 3: u.insert(u.end(), {kuint16(0xd800 + r % 0x3ff), kuint16(0xdc00 + (r >> 6) % 0x400)}); break;
+                    // (not U+10FE3F, which the codec keeps as a "?")
+                    case 4: u.insert(u.end(), {0xdbff, kuint16(r % 0x400 == 0x23f ? 0xdc00 : 0xdc00 + r % 0x400)}); break;
+                    case 5: u.push_back(kuint16(0xd800 + r % 0x400)); break;
+                    default: u.push_back(kuint16(0xdc00 + r % 0x400)); break;
+                    }
+                }
+            }
+            return u;
+        };
+        std::mt19937 runs(16);
+        for (int round = 0; round < kuvtest::scaledRuns(1500); ++round) {
+            const int n = int(runs() % 200);
+            const unsigned kinds = round % 2 ? 7 : 4; // every kind, or none of the surrogates the encoders differ on
+            const std::vector<kuint16> u = runsOf(runs, n, kinds, 20);
+            checkAll(u, "runs " + std::to_string(round));
+            if (HasFatalFailure())
+                return;
+        }
+        // Each lane of the 32-unit blocks and their ends: a pair, one of
+        // 0xdbff, a lone half of either kind or a NUL at every unit of texts
+        // around one and two blocks long, the other units ASCII, two-byte,
+        // three-byte or both of the last kinds in turn (the room rule at the
+        // limit).
+        for (int n : {31, 32, 33, 63, 64, 65}) {
+            for (int fill = 0; fill < 4; ++fill) {
+                for (int at = 0; at < n; ++at) {
+                    for (const std::vector<kuint16> &what :
+                         std::vector<std::vector<kuint16>>{{0xd83d, 0xdd27}, {0xdbff, 0xdc05}, {0xd800}, {0xdfff}, {0}}) {
+                        std::vector<kuint16> u;
+                        for (int j = 0; j < n; ++j) {
+                            const kuint16 three = kuint16(0x6e29 + j), other = fill == 1 ? kuint16(0xe9 + j) : kuint16('a' + j % 26);
+                            u.push_back(fill == 2 || (fill == 3 && j % 2) ? three : other);
+                        }
+                        for (size_t k = 0; k < what.size() && at + k < u.size(); ++k)
+                            u[at + k] = what[k];
+                        checkAll(u, std::to_string(n) + " units, fill " + std::to_string(fill) + ", " + std::to_string(what[0]) + " at "
+                                        + std::to_string(at));
+                        if (HasFatalFailure())
+                            return;
+                    }
+                }
+            }
+        }
+        // The same runs in texts of 256 units and more, which take the long
+        // way: the eight-unit blocks of the shuffled run, its ASCII blocks of
+        // sixteen and the last blocks handed to the plain run, whole and in
+        // chunks on either side of the bound.
+        std::mt19937 longRuns(256);
+        for (int round = 0; round < kuvtest::scaledRuns(150); ++round) {
+            const int n = 256 + int(longRuns() % 3000);
+            const std::vector<kuint16> u = runsOf(longRuns, n, round % 2 ? 7 : 4, round % 3 ? 20 : 70);
+            checkAll(u, "long runs " + std::to_string(round));
+            if (HasFatalFailure())
+                return;
+        }
+    });
 }
 
 // Texts up to a quarter million units are encoded into a passing buffer of
@@ -1105,25 +1138,27 @@ TEST(Utf8, ShortTextsEncodedInPlaceOrTheLongWay)
 // bound, with multi-byte characters and a pair split at the chunk's end.
 TEST(Utf8, EncodingAroundTheScratchBound)
 {
-    CkuvTextCodec *c = codec("UTF-8");
-    for (int n : {(1 << 18) - 1, 1 << 18, (1 << 18) + 1}) {
-        std::vector<kuint16> u;
-        const kuint16 pattern[] = {'a', 0xe9, 0x6e29, 0xd83d, 0xdd27, 'b', 0xffff, 0x7ff};
-        for (int k = 0; int(u.size()) < n - 1; ++k)
-            u.push_back(pattern[k % 8]);
-        u.resize(size_t(n - 1));
-        u.push_back(0xd83d); // waits for its pair in a chunk
-        const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
-        const std::string want = referenceUtf8(u);
-        EXPECT_EQ(bytes(text.toUtf8()), want) << n;
-        State state;
-        const std::string chunk = bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state));
-        EXPECT_EQ(chunk, "\xef\xbb\xbf" + want.substr(0, want.size() - 1)) << n;
-        EXPECT_EQ(state.remainingChars, 1);
-        State codecState;
-        EXPECT_EQ(bytes(c->convertFromUnicode(text.unicode(), text.size(), &codecState)), chunk) << n;
-        EXPECT_EQ(codecState.remainingChars, 1);
-    }
+    onEveryPath([&] {
+        CkuvTextCodec *c = codec("UTF-8");
+        for (int n : {(1 << 18) - 1, 1 << 18, (1 << 18) + 1}) {
+            std::vector<kuint16> u;
+            const kuint16 pattern[] = {'a', 0xe9, 0x6e29, 0xd83d, 0xdd27, 'b', 0xffff, 0x7ff};
+            for (int k = 0; int(u.size()) < n - 1; ++k)
+                u.push_back(pattern[k % 8]);
+            u.resize(size_t(n - 1));
+            u.push_back(0xd83d); // waits for its pair in a chunk
+            const CkuvString text = CkuvString::fromUtf16(u.data(), int(u.size()));
+            const std::string want = referenceUtf8(u);
+            EXPECT_EQ(bytes(text.toUtf8()), want) << n;
+            State state;
+            const std::string chunk = bytes(CkuvUtf8::convertFromUnicode(text.unicode(), text.size(), &state));
+            EXPECT_EQ(chunk, "\xef\xbb\xbf" + want.substr(0, want.size() - 1)) << n;
+            EXPECT_EQ(state.remainingChars, 1);
+            State codecState;
+            EXPECT_EQ(bytes(c->convertFromUnicode(text.unicode(), text.size(), &codecState)), chunk) << n;
+            EXPECT_EQ(codecState.remainingChars, 1);
+        }
+    });
 }
 
 TEST(Utf16, MarksAndByteOrder)

@@ -264,6 +264,32 @@ TEST_F(ObjectTest, ConnectionOrderIdsAndDisconnect)
     EXPECT_EQ(CkuvConnection::connection(nullptr, "v", nullptr, [] {}), -1);
 }
 
+// A connection that cannot be made says so in one line naming the signal
+// and a class: no sender at all, or a sender whose signals are already gone
+// (its parent hears of its removal as it is destroyed).
+TEST_F(ObjectTest, RefusedConnectionsAreSaid)
+{
+    class Parent : public Probe {
+    public:
+        using Probe::Probe;
+        void childEvent(CkuvChildEvent *e) override
+        {
+            if (!e->added())
+                id = CkuvConnection::connection(e->child(), "timeOut()", this, [] {});
+        }
+        long long id = 0;
+    } parent("p");
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_EQ(CkuvConnection::connection(nullptr, "timeout()", &parent, [] {}), -1);
+        EXPECT_EQ(out.text(), "CkuvConnection::connection: no sender for signal \"timeout()\" (receiver Probe)\n");
+    }
+    kuvtest::StdoutCapture out;
+    delete new Probe("c", &parent);
+    EXPECT_EQ(parent.id, -1);
+    EXPECT_EQ(out.text(), "CkuvConnection::connection: Probe is being destroyed; signal \"timeOut()\" not connected\n");
+}
+
 TEST_F(ObjectTest, BlockedSignalsAndSender)
 {
     CkuvObject *s = new CkuvObject;

@@ -42,7 +42,12 @@ TEST(FileGate, ReadsARegularFileWithinTheSize)
     writeFile(dir.file("empty"), "");
     EXPECT_TRUE(CkuvFileGate::readFile(dir.file("empty"), 16, &data, "test"));
     EXPECT_EQ(data.size(), 0);
-    EXPECT_TRUE(CkuvFileGate::check(dir.file("a.css"), 16, "test"));
+    const int fd = CkuvFileGate::openFile(dir.file("a.css"), 16, "test");
+    ASSERT_GE(fd, 0);
+    char head[5] = {0};
+    EXPECT_EQ(::read(fd, head, 4), 4);
+    EXPECT_STREQ(head, "a { ");
+    ::close(fd);
 }
 
 // Each refusal is one line naming the caller and the path, and leaves
@@ -78,14 +83,11 @@ TEST(FileGate, RefusesWhatIsNotARegularFileWithinTheSize)
         EXPECT_TRUE(data.isEmpty()) << c.path;
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.path << ": " << why;
         EXPECT_EQ(out.text(), "Reader: cannot read " + c.path + ": " + why + "\n");
-        EXPECT_FALSE(CkuvFileGate::check(c.path, 16, nullptr)) << c.path;
-        CkuvFileBytes bytes;
-        std::string mapWhy;
-        kuvtest::StdoutCapture mapOut;
-        EXPECT_FALSE(CkuvFileGate::mapFile(c.path, 16, &bytes, "Reader", &mapWhy)) << c.path;
-        EXPECT_EQ(mapWhy, why);
-        EXPECT_EQ(mapOut.text(), "Reader: cannot read " + c.path + ": " + why + "\n");
-        EXPECT_EQ(bytes.size(), 0);
+        std::string openWhy;
+        kuvtest::StdoutCapture openOut;
+        EXPECT_EQ(CkuvFileGate::openFile(c.path, 16, "Reader", &openWhy), -1) << c.path;
+        EXPECT_EQ(openWhy, why);
+        EXPECT_EQ(openOut.text(), "Reader: cannot read " + c.path + ": " + why + "\n");
     }
     ::close(sock);
 }
@@ -101,37 +103,6 @@ TEST(FileGate, AFileThatGrowsPastTheSizeIsRefused)
     EXPECT_TRUE(data.isEmpty());
     ASSERT_TRUE(CkuvFileGate::readFile(std::string("/proc/self/status"), 1 << 20, &data, nullptr));
     EXPECT_NE(std::string(data.constData(), size_t(data.size())).find("Name:"), std::string::npos);
-}
-
-// Mapped bytes are the file's as it was opened: a file replaced under its
-// name afterwards leaves them as they were. Files whose size says 0 are
-// read, so /proc files keep their content; the size limit holds either way.
-TEST(FileGate, MappedBytesAreTheFileAsOpened)
-{
-    kuvtest::TempDir dir;
-    std::string content;
-    for (int i = 0; i < 3000; ++i)
-        content += "glyph " + std::to_string(i) + "\n";
-    writeFile(dir.file("face.ttf"), content);
-    CkuvFileBytes bytes;
-    ASSERT_TRUE(CkuvFileGate::mapFile(dir.file("face.ttf"), 1 << 20, &bytes, "test"));
-    EXPECT_TRUE(bytes.isMapped());
-    writeFile(dir.file("new.ttf"), "another face");
-    ASSERT_EQ(::rename(dir.file("new.ttf").c_str(), dir.file("face.ttf").c_str()), 0);
-    EXPECT_EQ(std::string(bytes.data(), size_t(bytes.size())), content);
-
-    ASSERT_TRUE(CkuvFileGate::mapFile(dir.file("face.ttf"), 1 << 20, &bytes, "test"));
-    EXPECT_EQ(std::string(bytes.data(), size_t(bytes.size())), "another face");
-    writeFile(dir.file("empty"), "");
-    ASSERT_TRUE(CkuvFileGate::mapFile(dir.file("empty"), 16, &bytes, "test"));
-    EXPECT_EQ(bytes.size(), 0);
-
-    std::string why;
-    EXPECT_FALSE(CkuvFileGate::mapFile("/proc/self/status", 64, &bytes, nullptr, &why));
-    EXPECT_EQ(why, "grew past 64 bytes while read");
-    ASSERT_TRUE(CkuvFileGate::mapFile("/proc/self/status", 1 << 20, &bytes, nullptr));
-    EXPECT_FALSE(bytes.isMapped());
-    EXPECT_NE(std::string(bytes.data(), size_t(bytes.size())).find("Name:"), std::string::npos);
 }
 
 // The descriptor a settings file is worked on loses the non-blocking flag

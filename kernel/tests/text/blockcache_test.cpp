@@ -1,16 +1,16 @@
-// The per-thread cache of small string and byte-array blocks: texts edited
+// The per-thread pools of small string and byte-array blocks: texts edited
 // at random (grown, shrunk, squeezed, shared and detached, made from raw
 // data, dropped on another thread) keep their contents, and every block
 // serves the whole class it is kept in: a block too small for its class
 // shows as an overflow under AddressSanitizer (whose builds run this program
-// a second time with the cache on, KUV_BLOCK_CACHE=1) and natively as
-// another text's contents overwritten. Blocks dropped on another thread join
-// that thread's cache up to its bound and serve its next texts.
+// a second time with the pools on, KUV_BLOCK_POOL=1) and natively as
+// another text's contents overwritten. Blocks dropped on another thread go
+// back to the pool they came from and serve its thread's next texts.
 // Run under ThreadSanitizer too (scripts/sanitize.sh tsan).
 
-#include "kernel/text/kuvblockcache_p.h"
 #include "kernel/text/kuvbytearray.h"
 #include "kernel/text/kuvstring.h"
+#include "kernel/thread/kuvblockpool_p.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/thread/kuvwaitcondition.h"
 #include "kuvtestsupport.h"
@@ -33,7 +33,7 @@ struct StringKind {
     using Text = CkuvString;
     using Ref = std::u16string;
     using Unit = char16_t;
-    // Blocks of 26 + 2 (n + 1) bytes: the largest cached one holds 242 units.
+    // Blocks of 26 + 2 (n + 1) bytes: the largest pooled one holds 238 units.
     static constexpr int Longest = 320;
     static Text make(const Ref &r) { return CkuvString(reinterpret_cast<const CkuvChar *>(r.data()), int(r.size())); }
     static Text raw(const Unit *p, int n) { return CkuvString::fromRawData(reinterpret_cast<const CkuvChar *>(p), n); }
@@ -47,7 +47,7 @@ struct ByteKind {
     using Text = CkuvByteArray;
     using Ref = std::string;
     using Unit = char;
-    // Blocks of 24 + n + 1 bytes: the largest cached one holds 487 bytes.
+    // Blocks of 24 + n + 1 bytes: the largest pooled one holds 479 bytes.
     static constexpr int Longest = 640;
     static Text make(const Ref &r) { return CkuvByteArray(r.data(), int(r.size())); }
     static Text raw(const Unit *p, int n) { return CkuvByteArray::fromRawData(p, n); }
@@ -90,8 +90,7 @@ private:
                 return;
             for (const auto &p : batch)
                 *m_wrong += K::ref(p.first) != p.second;
-            batch.clear(); // the blocks join this thread's cache
-            *m_wrong += CkuvBlockCache::keptByThisThread() > CkuvBlockCache::Classes * CkuvBlockCache::PerClass;
+            batch.clear(); // the blocks go back to the editing thread's pools
         }
     }
 
@@ -143,8 +142,6 @@ private:
                 dropper->put(std::move(outgoing)), outgoing.clear();
             if (K::ref(m_texts[i]) != m_refs[i])
                 return "step " + std::to_string(step) + ", edit " + std::to_string(op) + ": slot " + std::to_string(i);
-            if (CkuvBlockCache::keptByThisThread() > CkuvBlockCache::Classes * CkuvBlockCache::PerClass)
-                return "step " + std::to_string(step) + ": more blocks kept than the bound";
             // Every slot: a block written past its end shows in a neighbour.
             if (step % 16 == 0)
                 for (int k = 0; k < Slots; ++k)
@@ -248,7 +245,7 @@ private:
             t = Text();
             r.clear();
             break;
-        case 10: { // a new text in a block from the cache
+        case 10: { // a new text in a block from the pools
             const Ref p = piece();
             t = K::make(p);
             r = p;
@@ -297,27 +294,47 @@ TEST(BlockCache, ByteArraysKeepTheirBytesThroughRandomEdits)
     runRandomEdits<ByteKind>(4);
 }
 
-// Strings and byte arrays of one class share its blocks.
-TEST(BlockCache, BlocksDroppedOnAnotherThreadServeThatThread)
+// Strings and byte arrays of one class share its blocks, wherever they are
+// dropped.
+TEST(BlockCache, BlocksDroppedOnAnotherThreadGoBackToTheirPool)
 {
-    if (!CkuvBlockCache::active())
-        GTEST_SKIP() << "the cache is off in this build";
-    const int per = CkuvBlockCache::PerClass;
-    // 26 + 2 * 41 and 24 + 81 bytes: both in the class of 112.
+    if (!CkuvBlockPool::active())
+        GTEST_SKIP() << "the pools are off in this build";
+    const int count = 3000;
     std::vector<CkuvString> made;
-    for (int i = 0; i < 10 * per; ++i)
-        made.emplace_back(40, CkuvChar('x'));
-    std::thread([&] {
-        EXPECT_EQ(CkuvBlockCache::keptByThisThread(), 0);
-        made.clear();
-        EXPECT_EQ(CkuvBlockCache::keptByThisThread(), per) << "one class full, the other blocks freed";
-        std::vector<CkuvByteArray> again;
-        for (int i = 0; i < per; ++i)
+    std::vector<CkuvByteArray> again;
+    std::size_t carved = 0;
+    CkuvMutex lock;
+    CkuvWaitCondition changed;
+    int stage = 0;
+    auto waitFor = [&](int s) {
+        CkuvMutexLocker<CkuvMutex> locker(&lock);
+        while (stage != s)
+            changed.wait(&lock);
+    };
+    auto enter = [&](int s) {
+        CkuvMutexLocker<CkuvMutex> locker(&lock);
+        stage = s;
+        changed.wakeAll();
+    };
+    std::thread maker([&] {
+        // 26 + 2 * 41 and 24 + 81 bytes: both in the class of 112.
+        for (int i = 0; i < count; ++i)
+            made.emplace_back(40, CkuvChar('x'));
+        carved = CkuvBlockPool::blocksOfThisThread();
+        enter(1);
+        waitFor(2);
+        for (int i = 0; i < count; ++i)
             again.emplace_back(80, 'y');
-        EXPECT_EQ(CkuvBlockCache::keptByThisThread(), 0) << "the kept blocks serve the thread's next texts";
-        again.clear();
-        EXPECT_EQ(CkuvBlockCache::keptByThisThread(), per);
-    }).join();
+        EXPECT_EQ(CkuvBlockPool::blocksOfThisThread(), carved) << "the returned blocks serve the thread's next texts";
+        enter(3);
+    });
+    waitFor(1);
+    made.clear();
+    enter(2);
+    waitFor(3);
+    maker.join();
+    again.clear();
 }
 
 } // namespace

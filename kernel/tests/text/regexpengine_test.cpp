@@ -390,3 +390,37 @@ TEST(RegExpEngine, CapturesFromOnePathAgreeWithStateRuns)
         }
     }
 }
+
+// Whatever a pattern copies, joins or nests, its compilation stops within the
+// budget: the slow inputs fuzzing found (counted copies of nested lookaheads,
+// of optional groups, of back-references and of long literal groups), with
+// the patterns that stay valid beside them.
+TEST(RegExpEngine, CompileWorkStaysWithinTheBudget)
+{
+    std::string nested = "\\w";
+    for (int level = 0; level < 5; ++level)
+        nested = "((?=" + nested + ")){13}";
+    const std::string literalGroup = "(" + std::string(36, '\0') + "a\v){1000}";
+    struct Case { std::string pattern; bool valid; };
+    const Case cases[] = {
+        {nested, false},
+        {"((==" + nested.substr(4), false},
+        {"(a?){1000}", false},
+        {"(a)\\1{1024}", false},
+        {"((?=[a-z]){1,1024}){500,}", false},
+        {literalGroup, false},
+        {"[^,]{0,200}(,[^,]{0,200}){0,9}", true},
+        {"(a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|t|u|v|w|x|y|z){1,20}", true},
+        {"(\\b|a){100}", true},
+    };
+    for (const Case &c : cases) {
+        for (bool cs : {true, false}) {
+            Rx rx(c.pattern, cs);
+            const std::string what = c.pattern.substr(0, 40) + (cs ? "" : " (folded)");
+            EXPECT_EQ(rx.e->valid, c.valid) << what << ": " << rx.error();
+            const long long budget = CkuvRegExpEngine::MaxCompileWork
+                                     + CkuvRegExpEngine::PatternUnitWork * static_cast<long long>(c.pattern.size());
+            EXPECT_LE(rx.e->compileWork(), budget) << what;
+        }
+    }
+}

@@ -55,8 +55,13 @@ TEST(String, NullAndEmptyStates)
 // to a null never writes through to another.
 TEST(String, NullsAreSharedWithoutACountAndNeverWrittenThrough)
 {
-    const int before = CkuvString::shared_null.ref.load();
-    auto churn = [] {
+    // Each thread churns through nulls and keeps copies made on it: while
+    // both threads hold theirs, a counted null would show them.
+    struct Held {
+        std::vector<CkuvString> strings;
+        std::vector<CkuvByteArray> bytes;
+    };
+    auto churn = [](Held *held) {
         for (int i = 0; i < 20000; ++i) {
             CkuvString s;
             CkuvString t(s);
@@ -65,12 +70,21 @@ TEST(String, NullsAreSharedWithoutACountAndNeverWrittenThrough)
             CkuvByteArray b;
             CkuvByteArray c(b);
             c = CkuvByteArray();
+            if (i % 20 == 0) {
+                held->strings.push_back(u);
+                held->bytes.push_back(c);
+            }
         }
     };
-    std::thread other(churn);
-    churn();
+    Held mine, others;
+    std::thread other(churn, &others);
+    churn(&mine);
     other.join();
-    EXPECT_EQ(CkuvString::shared_null.ref.load(), before);
+    EXPECT_EQ(CkuvString::shared_null.ref.load(), CkuvRefCount::Static);
+    EXPECT_EQ(CkuvByteArray::shared_null.ref.load(), CkuvRefCount::Static);
+    mine = Held();
+    others = Held();
+    EXPECT_EQ(CkuvString::shared_null.ref.load(), CkuvRefCount::Static);
     EXPECT_EQ(CkuvByteArray::shared_null.ref.load(), CkuvRefCount::Static);
 
     CkuvString s;

@@ -1,11 +1,13 @@
 #include "kernel/variant/kuvvariant.h"
 #include "kernel/tools/kuvfont.h"
+#include "kernel/tests/kuvtempdir.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -31,6 +33,28 @@ double textWidth(cairo_font_face_t *face, const char *text)
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     return ok ? e.x_advance : 0;
+}
+
+// The summed advances of the glyphs 1..count at size, each loaded from the
+// face's bytes afresh (a new size has no glyph cached); -1 on an error.
+double glyphAdvances(cairo_font_face_t *face, double size, int count)
+{
+    cairo_matrix_t scale, identity;
+    cairo_matrix_init_scale(&scale, size, size);
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_scaled_font_t *scaled = cairo_scaled_font_create(face, &scale, &identity, options);
+    cairo_font_options_destroy(options);
+    double sum = 0;
+    for (int i = 1; i <= count; ++i) {
+        cairo_glyph_t glyph = {static_cast<unsigned long>(i), 0, 0};
+        cairo_text_extents_t e;
+        cairo_scaled_font_glyph_extents(scaled, &glyph, 1, &e);
+        sum += e.x_advance;
+    }
+    const bool ok = cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS;
+    cairo_scaled_font_destroy(scaled);
+    return ok ? sum : -1;
 }
 
 class Font : public testing::Test {
@@ -296,4 +320,35 @@ TEST_F(Font, HintingPreparedOnAnotherThreadLeavesMeasuresAlone)
     EXPECT_EQ(measured, expected);
     EXPECT_EQ(textWidth(font.dataPtr(), text), expected);
     CkuvFont().prepareHinting(); // no face: nothing to do
+}
+
+// A face in use keeps its glyphs when its file is cut short and then
+// rewritten in place (a copy over the file does both); a face made
+// afterwards reads the file as it is then.
+TEST_F(Font, FaceInUseOutlivesItsFileRewrittenInPlace)
+{
+    kuvtest::TempDir dir;
+    const std::string path = dir.file("face.ttf");
+    std::filesystem::copy_file(FontFile, path);
+    const CkuvFont font{path};
+    ASSERT_NE(font.dataPtr(), nullptr);
+    const double width = textWidth(font.dataPtr(), "Mould 42");
+    const int glyphs = 4000;
+    const double expected = glyphAdvances(CkuvFont(std::string(FontFile)).dataPtr(), 23, glyphs);
+    ASSERT_GT(expected, 0);
+
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    EXPECT_EQ(glyphAdvances(font.dataPtr(), 23, glyphs), expected);
+    EXPECT_EQ(CkuvFont(path).dataPtr(), nullptr);
+    std::ofstream(path, std::ios::binary) << std::string(std::filesystem::file_size(FontFile), 'x');
+    EXPECT_EQ(glyphAdvances(font.dataPtr(), 29, glyphs),
+              glyphAdvances(CkuvFont(std::string(FontFile)).dataPtr(), 29, glyphs));
+    EXPECT_EQ(textWidth(font.dataPtr(), "Mould 42"), width);
+    EXPECT_EQ(CkuvFont(path).dataPtr(), nullptr);
+
+    // Faces of one file made while another lives read the same as it.
+    std::filesystem::copy_file(FontFile, path, std::filesystem::copy_options::overwrite_existing);
+    const CkuvFont fresh{path}, again{path};
+    EXPECT_EQ(textWidth(fresh.dataPtr(), "Mould 42"), width);
+    EXPECT_EQ(textWidth(again.dataPtr(), "Mould 42"), width);
 }

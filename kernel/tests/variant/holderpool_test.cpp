@@ -3,9 +3,9 @@
 // while both threads work, and pools of ended threads serve later threads.
 // Run under ThreadSanitizer too (scripts/sanitize.sh tsan).
 
+#include "kernel/thread/kuvblockpool_p.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/thread/kuvwaitcondition.h"
-#include "kernel/variant/kuvholderpool_p.h"
 #include "kernel/variant/kuvvariant.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,7 @@ std::vector<size_t> trade(int side, bool makes, Mailbox *out, Mailbox *in, int *
             if (got[i].toStdString() != textOf(1 - side, round, int(i)))
                 ++*wrong;
         got.clear();
-        carved.push_back(CkuvHolderPool::blocksOfThisThread());
+        carved.push_back(CkuvBlockPool::blocksOfThisThread());
     }
     return carved;
 }
@@ -112,7 +112,7 @@ TEST(HolderPool, PoolsOfEndedThreadsServeLaterThreads)
     // A text made on every thread outlives it and is dropped here, on the
     // main thread, after the pool it came from went back to the registry.
     std::vector<CkuvVariant> kept;
-    const int poolsBefore = CkuvHolderPool::poolsMade();
+    int poolsAfterFirst = 0;
     for (int t = 0; t < 20; ++t) {
         std::thread thread([&kept, t] {
             std::vector<CkuvVariant> local;
@@ -121,11 +121,13 @@ TEST(HolderPool, PoolsOfEndedThreadsServeLaterThreads)
             kept.push_back(local[size_t(t)]);
         });
         thread.join();
+        if (t == 0)
+            poolsAfterFirst = CkuvBlockPool::poolsMade();
         if (t % 2)
             kept.erase(kept.begin());
     }
-    // One pool served every thread in turn (none when the pool is off).
-    EXPECT_LE(CkuvHolderPool::poolsMade() - poolsBefore, 1);
+    // The first thread's pools served every later thread in turn.
+    EXPECT_EQ(CkuvBlockPool::poolsMade(), poolsAfterFirst);
     ASSERT_EQ(kept.size(), size_t(10));
     for (size_t k = 0; k < kept.size(); ++k) {
         const int t = int(10 + k);

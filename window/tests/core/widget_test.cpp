@@ -417,6 +417,70 @@ TEST(WidgetVisibility, FullScreenAndBackToNormal)
     EXPECT_EQ(top.count(130), 2);
 }
 
+TEST(WidgetVisibility, FullScreenRecreatesTheWindowFramelessAndBack)
+{
+    WindowSystem ws;
+    Probe main;
+    main.show();
+    Probe *dialog = new Probe(&main, KUV::Dialog);
+    dialog->setGeometry(100, 80, 300, 200);
+    dialog->show();
+    const int flags = dialog->windowFlags();
+    const int firstId = dialog->winId();
+    dialog->types.clear();
+
+    dialog->showFullScreen();
+    EXPECT_EQ(dialog->parentWidget(), nullptr);
+    EXPECT_EQ(dialog->windowFlags(), KUV::FramelessWindowHint | KUV::Window);
+    EXPECT_EQ(dialog->count(243), 1);
+    EXPECT_EQ(dialog->count(242), 1);
+    const int fullId = dialog->winId();
+    EXPECT_GT(fullId, 0);
+    EXPECT_NE(fullId, firstId);
+    EXPECT_EQ(dialog->geometry(), CkuvRect(0, 0, 800, 600));
+    EXPECT_TRUE(dialog->isVisible());
+
+    // Another state bit while full screen keeps the flags to return to.
+    dialog->setWindowState(KUV::WindowFullScreen | KUV::WindowActive);
+    EXPECT_TRUE(dialog->isVisible());
+
+    // Back with the flags it had; the parent stays gone.
+    dialog->showNormal();
+    EXPECT_EQ(dialog->windowFlags(), flags);
+    EXPECT_EQ(dialog->parentWidget(), nullptr);
+    EXPECT_NE(dialog->winId(), fullId);
+    EXPECT_GT(dialog->winId(), 0);
+    EXPECT_EQ(dialog->geometry(), CkuvRect(100, 80, 300, 200));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->count(130), 3);
+    delete dialog;
+}
+
+TEST(WidgetVisibility, ShowMinimizedEndsShown)
+{
+    WindowSystem ws;
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "shown" : "hidden");
+        Probe top;
+        top.setGeometry(40, 30, 200, 100);
+        if (shownFirst)
+            top.show();
+        top.showMinimized();
+        EXPECT_TRUE(top.isMinimized());
+        EXPECT_TRUE(top.isVisible());
+        EXPECT_EQ(top.count(130), 1);
+        // Minimised and visible: nothing more.
+        top.showMinimized();
+        EXPECT_EQ(top.count(130), 1);
+        // Leaving minimised shows it again at its normal geometry.
+        top.hide();
+        top.showNormal();
+        EXPECT_FALSE(top.isMinimized());
+        EXPECT_TRUE(top.isVisible());
+        EXPECT_EQ(top.geometry(), CkuvRect(40, 30, 200, 100));
+    }
+}
+
 TEST(WidgetVisibility, StackingReordersSiblings)
 {
     WindowSystem ws;

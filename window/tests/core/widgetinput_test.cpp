@@ -231,6 +231,28 @@ TEST(WidgetInput, ModalDialogBlocksOtherWindows)
     EXPECT_FALSE(edit->mouse.empty());
 }
 
+TEST(WidgetInput, BlockingReachesEveryChildButTheModalDialog)
+{
+    WindowSystem ws;
+    Probe main;
+    main.setGeometry(0, 0, 400, 300);
+    Probe *child = new Probe(&main);
+    Probe *grandChild = new Probe(child);
+    main.show();
+    // The dialog is a child window of the window it blocks.
+    Probe *dialog = new Probe(&main, KUV::Dialog);
+    dialog->setAttribute(KUV::WA_ShowModal);
+    dialog->show();
+    ASSERT_EQ(CkuvApplication::activeModalWidget(), dialog);
+    EXPECT_EQ(main.count(127), 1);
+    EXPECT_EQ(child->count(127), 1);
+    EXPECT_EQ(grandChild->count(127), 1);
+    EXPECT_EQ(dialog->count(127), 0);
+    dialog->hide();
+    EXPECT_EQ(main.count(128), 1);
+    EXPECT_EQ(grandChild->count(128), 1);
+}
+
 TEST(WidgetInput, SwipesBeginUpdateAfterAPauseAndEnd)
 {
     WindowSystem ws;

@@ -4,6 +4,7 @@
 // what it read, the image cache drops the least recently used image, and a
 // destroyed widget takes its entries along.
 
+#include "kernel/tests/kuvswappedname.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/styles/kuvcssparser.h"
 #include "window/styles/kuvstylesheetstyle.h"
@@ -156,6 +157,30 @@ TEST(SheetLoad, ALoadStopsAtItsBudgetAndKeepsWhatItRead)
     EXPECT_NE(text.find("none63.css\nCkuvCssParser: a style sheet load holds at most 64 files; the rest is refused\n"),
               std::string::npos)
         << text;
+}
+
+// A sheet image is decoded from the bytes the gate read and checked: a file
+// put in its place afterwards is not read.
+TEST(SheetLoad, AnImageIsTheFileTheGateRead)
+{
+    WindowSystem ws;
+    ScratchDir dir;
+    ASSERT_TRUE(dir.enter("cssimageswap"));
+    const std::string image = dir.dir() + "/tile.png";
+    CkuvImage tile(3, 2, KUV::FormatArgb32);
+    tile.fill(CkuvRgba(0, 0, 255));
+    ASSERT_EQ(tile.toPng(image), 0);
+    std::ofstream(dir.dir() + "/swapped.png") << "no picture";
+    const SwappedName swap(image, dir.dir() + "/swapped.png");
+    CkuvStyleSheetStyle::clearCaches();
+    CkuvWidget top;
+    CkuvLabel *l = new CkuvLabel("x", &top);
+    StdoutCapture out;
+    top.setStyleSheet("CkuvLabel { background: url(" + image + ") #0a0b0c }");
+    EXPECT_EQ(labelRule(&top, l).backgroundImage.size(), CkuvSize(3, 2));
+    EXPECT_EQ(out.text(), "");
+    CkuvStyleSheetStyle::clearCaches();
+    EXPECT_TRUE(dir.leave());
 }
 
 // An image that does not load is reported once while it is cached; after

@@ -718,3 +718,28 @@ TEST(StyleSheetStyle, ContainerBoxStaysUnderItsChildren)
     EXPECT_EQ(ws.logicalPixel(130, 25), rgb(0x0000ff));
     EXPECT_EQ(ws.logicalPixel(80, 25), rgb(0xff0000));
 }
+
+TEST(StyleSheetStyle, ManySheetTextsOverflowTheCacheWhileAWidgetIsMatched)
+{
+    // Every round brings three texts the cache has not seen: it fills and
+    // starts over while the label's rules are matched against the sheets of
+    // the application and of each ancestor.
+    WindowSystem ws;
+    CkuvWidget top;
+    top.setGeometry(0, 0, 120, 60);
+    CkuvLabel *label = new CkuvLabel("", &top);
+    label->setGeometry(10, 10, 60, 30);
+    top.show();
+    flush();
+    for (int round = 0; round < 80; ++round) {
+        const std::string n = std::to_string(round);
+        const std::string blue = (round % 2) ? "#0000ff" : "#0000fe";
+        CkuvApplication::setStyleSheet("CkuvPushButton#app" + n + " { color: #010101 }");
+        top.setStyleSheet("CkuvWidget#top" + n + " { color: #020202 } CkuvLabel { background-color: #ff0000 }");
+        label->setStyleSheet("CkuvLabel { background-color: " + blue + " } CkuvPushButton#label" + n + " { color: #030303 }");
+        top.repaint();
+        flush();
+        ASSERT_EQ(ws.logicalPixel(40, 25), (round % 2) ? rgb(0x0000ff) : rgb(0x0000fe)) << "round " << round;
+    }
+    CkuvApplication::setStyleSheet("");
+}

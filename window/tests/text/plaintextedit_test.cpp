@@ -329,6 +329,47 @@ TEST_F(EditTest, LineModeScrollsByLines)
     EXPECT_EQ(d()->maxTopLineAtEnd, -1);
 }
 
+TEST_F(EditTest, LineModeBarMovesOnlyTheTopBlockWhileTheViewportCannotShowIt)
+{
+    // Twenty blocks of several wrapped lines each: line mode.
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += (i ? "\n" : "") + std::to_string(i) +
+                " the barrel heaters of zone one to zone four reached their set points in time";
+    edit->setPlainText(text);
+    kuvtest::deliverPosted();
+    ASSERT_GE(edit->document()->findBlockByNumber(0).layout()->lineCount(), 2);
+    CkuvScrollBar *bar = edit->verticalScrollBar();
+    int requests = 0;
+    CkuvConnection::connection(edit, "updateRequest(const CkuvRect&, int)", nullptr,
+                               std::function<void(const CkuvRect &, int)>([&](const CkuvRect &, int) { ++requests; }));
+    // Shown and updating: the bar's line becomes the top block and line.
+    bar->setValue(d()->lineCount(2) + 1);
+    EXPECT_EQ(edit->firstVisibleBlock().blockNumber(), 2);
+    EXPECT_EQ(d()->topLine, 1);
+    EXPECT_EQ(requests, 1);
+
+    const struct {
+        const char *name;
+        std::function<void(bool)> stop;
+    } ways[] = {
+        {"updates off", [this](bool on) { edit->setUpdatesEnabled(!on); }},
+        {"hidden", [this](bool on) { edit->setVisible(!on); }},
+    };
+    int block = 2;
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        way.stop(true);
+        requests = 0;
+        block += 2;
+        bar->setValue(d()->lineCount(block));
+        EXPECT_EQ(edit->firstVisibleBlock().blockNumber(), block);
+        EXPECT_EQ(d()->topLine, 1);
+        EXPECT_EQ(requests, 0);
+        way.stop(false);
+    }
+}
+
 TEST_F(EditTest, AutoscrollIntervalFollowsTheDistanceButNeverGoesBelowTenMs)
 {
     edit->setPlainText(lines(200));

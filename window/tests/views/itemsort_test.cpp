@@ -1,7 +1,8 @@
 // Sorting common items: the comparison is a strict weak ordering over every
-// value, and rows whose cell is empty or holds no value for the sort role
-// come last in both orders, in their old order; checked against a plain
-// stable sort of random tables with child tables and persistent indexes.
+// value; in both orders the rows whose item holds no value for the sort role
+// follow the valued rows, and the rows whose cell is empty come last, both
+// in their old order; checked against a plain stable sort of random tables
+// with child tables and persistent indexes.
 
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/views/kuvcommonitemmodel.h"
@@ -51,7 +52,7 @@ std::vector<std::string> column(const CkuvCommonItemModel &m, int c = 0)
 
 } // namespace
 
-TEST(CommonItemSort, ValuelessItemsSortWithTheEmptyCells)
+TEST(CommonItemSort, ValuelessItemsFollowTheValuedOnesBeforeTheEmptyCells)
 {
     struct Case {
         std::vector<const char *> cells; // "-" empty, "?" valueless, else an int or a text
@@ -61,8 +62,8 @@ TEST(CommonItemSort, ValuelessItemsSortWithTheEmptyCells)
     const Case cases[] = {
         {{"5", "?", "3"}, true, {"3", "5", "?"}, {"5", "3", "?"}},
         {{"b", "?", "a"}, false, {"a", "b", "?"}, {"b", "a", "?"}},
-        {{"?", "2", "-", "9", "?", "2", "1"}, true, {"1", "2", "2", "9", "?", "-", "?"}, {"9", "2", "2", "1", "?", "-", "?"}},
-        {{"?", "-", "?"}, true, {"?", "-", "?"}, {"?", "-", "?"}},
+        {{"?", "2", "-", "9", "?", "2", "1"}, true, {"1", "2", "2", "9", "?", "?", "-"}, {"9", "2", "2", "1", "?", "?", "-"}},
+        {{"-", "?", "-", "?"}, true, {"?", "?", "-", "-"}, {"?", "?", "-", "-"}},
     };
     for (const Case &k : cases) {
         for (const KUV::SortOrder order : {KUV::AscendingOrder, KUV::DescendingOrder}) {
@@ -145,7 +146,7 @@ TEST(CommonItemSort, RandomTablesAgreeWithAPlainStableSort)
     // Each table: a sort column of one value kind with empty cells and
     // valueless items, a tag column, and some tag items with a child table
     // of the same kind. The expected order: the valued rows stable-sorted by
-    // value, then every other row in its old order.
+    // value, then the valueless rows, then the empty ones, in their old order.
     std::mt19937 random(64);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     enum Kind { Ints, Doubles, Texts };
@@ -173,6 +174,7 @@ TEST(CommonItemSort, RandomTablesAgreeWithAPlainStableSort)
         std::vector<Row> valuedRows, rest;
         for (const Row &r : rows)
             (r.state == 0 ? valuedRows : rest).push_back(r);
+        std::stable_sort(rest.begin(), rest.end(), [](const Row &a, const Row &b) { return a.state < b.state; });
         auto less = [kind](const Row &a, const Row &b) {
             return kind == Ints ? a.i < b.i : kind == Doubles ? a.d < b.d : a.t < b.t;
         };

@@ -105,6 +105,12 @@ TEST_F(ListViewTest, IconModeCentresItemsInTheirCellsAndFindsThemByTree)
     EXPECT_EQ(view->rectForIndex(idx(perRow)).top(), 64);
     EXPECT_EQ(view->indexAt(CkuvPoint(r0.center().x() + 64, r0.center().y() + 64)), idx(perRow + 1));
     EXPECT_FALSE(view->indexAt(CkuvPoint(1, 63)).isValid());
+    // On a grid the spacing adds nothing: the cells set the pitch.
+    view->setSpacing(10);
+    layout();
+    EXPECT_EQ(view->rectForIndex(idx(0)), r0);
+    EXPECT_EQ(view->rectForIndex(idx(1)).left(), 64 + (64 - view->rectForIndex(idx(1)).width()) / 2);
+    EXPECT_EQ(view->rectForIndex(idx(perRow)).top(), 64);
     // Many queries in a row keep finding every item once.
     for (int i = 0; i < 70000; ++i)
         d()->intersectingSet(CkuvRect(0, 0, 1, 1));
@@ -334,6 +340,13 @@ TEST_F(ListViewTest, DefaultsAndTheRecordOfSetProperties)
     view->setViewMode(CkuvListView::IconMode);
     view->setViewMode(CkuvListView::ListMode);
     EXPECT_FALSE(view->property("selectionRectVisible").toBool());
+
+    // Asking for the mode in force applies its defaults again.
+    view->setViewMode(CkuvListView::IconMode);
+    view->setFlow(CkuvListView::TopToBottom);
+    view->clearPropertyFlags();
+    view->setViewMode(CkuvListView::IconMode);
+    EXPECT_EQ(view->flow(), CkuvListView::LeftToRight);
 
     view->resizeContents(500, 700);
     EXPECT_EQ(view->contentsSize(), CkuvSize(500, 700));

@@ -2,6 +2,7 @@
 // resize modes; header mouse interaction; table spans, geometry, hit tests,
 // keys, cell/row/column selection; painting with spans and a sorted header.
 
+#include "kernel/kuveventloop.h"
 #include "window/tests/views/kuvviewtest.h"
 #include "window/views/kuvheaderview.h"
 #include "window/views/kuvheaderview_p.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -233,10 +235,14 @@ TEST_F(TableViewTest, SpansAreKeyedByTheirTopLeftCell)
     EXPECT_EQ(view->rowSpan(2, 2), 1);
     EXPECT_EQ(view->columnSpan(6, 2), 3);
     EXPECT_EQ(view->columnSpan(4, 0), 1);
-    // Empty and negative spans are refused.
-    view->setSpan(8, 0, 0, 3);
+    // Negative spans are refused; an empty one is kept, its row counting.
     view->setSpan(8, 0, -1, 3);
     EXPECT_EQ(d->spans.size(), 2u);
+    view->setSpan(8, 0, 0, 3);
+    EXPECT_EQ(d->spans.size(), 3u);
+    EXPECT_EQ(view->rowSpan(8, 0), 0);
+    EXPECT_EQ(view->columnSpan(8, 1), 3);
+    view->setSpan(8, 0, 1, 1);
     // A span over a hidden row covers the next visible one instead.
     view->setSpan(10, 0, 3, 1);
     view->setRowHidden(11, true);
@@ -265,6 +271,299 @@ TEST_F(TableViewTest, GeometryHitTestsAndSpans)
     view->verticalScrollBar()->setValue(0);
     view->horizontalHeader()->moveSection(0, 5);
     EXPECT_EQ(view->indexAt(CkuvPoint(10, 1)).column(), 1);
+}
+
+// Reaches the protected parts of the view and records its repaints.
+struct ProbeTable : CkuvTableView {
+    using CkuvTableView::CkuvTableView;
+    using CkuvTableView::moveCursor;
+    using CkuvTableView::selectedIndexes;
+    std::vector<CkuvRect> painted;
+
+protected:
+    void paintEvent(CkuvPaintEvent *e) override
+    {
+        painted.push_back(e->region().boundingRect());
+        CkuvTableView::paintEvent(e);
+    }
+};
+
+void runPass()
+{
+    for (int i = 0; i < 3; ++i) {
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);
+        deliverPosted();
+    }
+}
+
+// Section resizes repaint once per event-loop pass, from the first resized
+// section to the far edge; a span over one of them repaints everything.
+// Moved sections repaint the band between their old and new places.
+TEST_F(TableViewTest, SectionSignalsRepaintWhatMoved)
+{
+    ProbeTable *probe = new ProbeTable(&host);
+    probe->setGeometry(0, 0, 400, 280);
+    probe->setModel(model.get());
+    probe->show();
+    runPass();
+    CkuvWidget *vp = probe->viewport();
+    const CkuvRect all(0, 0, vp->width(), vp->height());
+    auto repaintAfter = [&](const std::function<void()> &change) {
+        runPass();
+        probe->painted.clear();
+        change();
+        runPass();
+        return probe->painted;
+    };
+    std::vector<CkuvRect> p = repaintAfter([&] {
+        probe->setColumnWidth(3, 80);
+        probe->setColumnWidth(1, 70);
+        probe->setColumnWidth(4, 50);
+    });
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], CkuvRect(100, 0, vp->width() - 100, vp->height()));
+    p = repaintAfter([&] { probe->setRowHeight(5, 40); });
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], CkuvRect(0, 5 * 30, vp->width(), vp->height() - 5 * 30));
+    p = repaintAfter([&] { probe->verticalHeader()->moveSection(2, 4); });
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], CkuvRect(0, 2 * 30, vp->width(), 3 * 30));
+    probe->setSpan(0, 4, 1, 2);
+    p = repaintAfter([&] { probe->setColumnWidth(5, 90); });
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], all);
+    p = repaintAfter([&] { probe->setRowHeight(0, 20); });
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], all);
+}
+
+struct TablePixels {
+    WindowSystem &ws;
+    CkuvTableView *view;
+    static kuint32 colour(int group, int role)
+    {
+        return rgb(CkuvApplication::palette().brush(group, role).color().rgba());
+    }
+    // The pixel at a viewport point, after the pending repaints.
+    kuint32 at(int x, int y) const
+    {
+        deliverPosted();
+        const CkuvPoint p = view->viewport()->mapTo(view->window(), CkuvPoint(x, y));
+        return ws.logicalPixel(p.x(), p.y());
+    }
+};
+
+// Alternate colours follow the rows shown; the grid takes the last pixel of
+// a section (its first in right-to-left layout), draws the edge line that a
+// hidden header leaves bare while scrolling by items, and has the pen type
+// of gridStyle.
+TEST_F(TableViewTest, PaintsAlternateRowsAndGridLines)
+{
+    TablePixels px{ws, view};
+    const kuint32 base = TablePixels::colour(CkuvPalette::Active, CkuvPalette::Base);
+    const kuint32 alt = TablePixels::colour(CkuvPalette::Active, CkuvPalette::AlternateBase);
+    const kuint32 grid = TablePixels::colour(CkuvPalette::Active, CkuvPalette::Mid);
+    ASSERT_NE(base, alt);
+    view->setAlternatingRowColors(true);
+    view->hideRow(1);
+    const int x = 57; // right of the cells' text
+    EXPECT_EQ(px.at(x, 12), base);
+    EXPECT_EQ(px.at(x, view->rowViewportPosition(2) + 12), alt);
+    EXPECT_EQ(px.at(x, view->rowViewportPosition(3) + 12), base);
+    EXPECT_EQ(px.at(x, view->rowViewportPosition(4) + 12), alt);
+    ws.savePng("tableview-alternate.png");
+    view->showRow(1);
+    view->setAlternatingRowColors(false);
+
+    // Without the column header: an edge line on top while scrolling by
+    // rows; none by pixels.
+    view->horizontalHeader()->hide();
+    EXPECT_EQ(px.at(x, 0), grid);
+    view->verticalScrollBar()->setValue(3);
+    EXPECT_EQ(px.at(x, 0), grid);
+    view->verticalScrollBar()->setValue(2); // the old edge line moves down and is painted over
+    EXPECT_EQ(px.at(x, 0), grid);
+    EXPECT_EQ(px.at(x, 24), base);
+    ws.savePng("tableview-edge.png");
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    view->verticalScrollBar()->setValue(0);
+    view->viewport()->update();
+    EXPECT_EQ(px.at(x, 0), base);
+    EXPECT_EQ(px.at(x, 23), grid);
+    view->horizontalHeader()->show();
+
+    // Right to left: a column's line is on its first pixel.
+    view->setLayoutDirection(1);
+    view->updateGeometries();
+    const int left = view->columnViewportPosition(2);
+    EXPECT_EQ(px.at(left, 12), grid);
+    EXPECT_EQ(px.at(left + 59, 12), base);
+    ws.savePng("tableview-rtl.png");
+    view->setLayoutDirection(0);
+    view->updateGeometries();
+    EXPECT_EQ(px.at(59, 12), grid);
+    view->setGridStyle(KUV::NoLine);
+    EXPECT_EQ(px.at(59, 12), base);
+}
+
+// A disabled item paints from the disabled colour group; an open editor
+// leaves the cell's paint only where it lies.
+TEST_F(TableViewTest, CellsPaintDisabledAndUnderTheirEditor)
+{
+    TablePixels px{ws, view};
+    const CkuvRgba red(200, 0, 0);
+    CkuvPalette pal = view->palette();
+    pal.setBrush(CkuvPalette::Disabled, CkuvPalette::AlternateBase, CkuvBrush(red));
+    view->setPalette(pal);
+    view->setAlternatingRowColors(true);
+    model->item(1, 2)->setEnabled(false);
+    const CkuvRect cell = view->visualRect(idx(1, 2));
+    EXPECT_EQ(px.at(cell.right() - 2, cell.center().y()), rgb(red.rgba()));
+    const CkuvRect next = view->visualRect(idx(1, 3));
+    EXPECT_EQ(px.at(next.right() - 2, next.center().y()),
+              TablePixels::colour(CkuvPalette::Active, CkuvPalette::AlternateBase));
+
+    struct HalfEditor : CkuvItemDelegate {
+        void paint(CkuvPainter *p, const CkuvStyleOptionViewItem &o, const CkuvModelIndex &) const override
+        {
+            p->setPen(CkuvPen(KUV::NoLine));
+            p->setBrush(CkuvBrush(CkuvRgba(0, 0, 200)));
+            p->drawRect(o.rect.x(), o.rect.y(), o.rect.width(), o.rect.height());
+        }
+        CkuvWidget *createEditor(CkuvWidget *parent, const CkuvStyleOptionViewItem &,
+                                 const CkuvModelIndex &) const override
+        {
+            return new CkuvWidget(parent);
+        }
+        void setEditorData(CkuvWidget *, const CkuvModelIndex &) const override {}
+        void updateEditorGeometry(CkuvWidget *e, const CkuvStyleOptionViewItem &o, const CkuvModelIndex &) const override
+        {
+            e->setGeometry(o.rect.x(), o.rect.y(), o.rect.width() / 2, o.rect.height());
+        }
+    } half;
+    view->setItemDelegate(&half);
+    const CkuvRect edited = view->visualRect(idx(4, 1));
+    const kuint32 blue = rgb(CkuvRgba(0, 0, 200).rgba());
+    EXPECT_EQ(px.at(edited.right() - 2, edited.center().y()), blue);
+    view->edit(idx(4, 1));
+    ASSERT_NE(view->indexWidget(idx(4, 1)), nullptr);
+    view->viewport()->update();
+    EXPECT_NE(px.at(edited.right() - 2, edited.center().y()), blue);
+    ws.savePng("tableview-editor.png");
+    view->closeEditor(view->indexWidget(idx(4, 1)), 0);
+    deliverPosted();
+    view->setItemDelegate(nullptr);
+}
+
+// Header extents are clamped to the headers' size limits and placed by
+// layout direction; per-item bars count whole sections that fit, per-pixel
+// bars step by a share of the viewport; a bar at its end shows the last
+// section flush with the far edge.
+TEST_F(TableViewTest, GeometriesFollowTheHeaders)
+{
+    CkuvHeaderView *vh = view->verticalHeader();
+    vh->setMaximumSize(20, 10000);
+    view->updateGeometries();
+    EXPECT_EQ(vh->width(), 20);
+    EXPECT_EQ(view->viewport()->geometry().left(), vh->geometry().right() + 1);
+    view->setLayoutDirection(1);
+    view->updateGeometries();
+    EXPECT_EQ(vh->geometry().left(), view->viewport()->geometry().right() + 1);
+    view->setLayoutDirection(0);
+    view->updateGeometries();
+
+    CkuvScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(vh->offset(), vh->length() - view->viewport()->height());
+    bar->setValue(0);
+
+    // The last column alone is wider than the viewport: no page to step.
+    view->setColumnWidth(5, 1000);
+    view->updateGeometries();
+    EXPECT_EQ(view->horizontalScrollBar()->pageStep(), 0);
+    view->setColumnWidth(5, 60);
+    view->setHorizontalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    for (int c = 0; c < 6; ++c)
+        view->setColumnWidth(c, 150);
+    view->updateGeometries();
+    const int w = view->viewport()->width();
+    EXPECT_EQ(view->horizontalScrollBar()->singleStep(), std::max(w / (w / 150 + 1), 2));
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 900 - w);
+
+    // The corner button selects everything; it goes with either header.
+    CkuvWidget *corner = view->d_func()->cornerWidget;
+    mouse(corner, 2, CkuvPoint(2, 2), 1);
+    mouse(corner, 3, CkuvPoint(2, 2), 0);
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 20 * 6);
+    view->horizontalHeader()->hide();
+    view->updateGeometries();
+    EXPECT_TRUE(corner->isHidden());
+}
+
+// Wrapping measures each cell at its column's width, and turning it
+// re-applies the headers' resize modes.
+TEST_F(TableViewTest, WordWrapMeasuresAtTheColumnWidth)
+{
+    struct Wrapping : CkuvItemDelegate {
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &o, const CkuvModelIndex &) const override
+        {
+            return CkuvSize(10, o.rect.width() > 0 ? 3000 / o.rect.width() : 7);
+        }
+    } wrapping;
+    view->setItemDelegate(&wrapping);
+    EXPECT_TRUE(view->wordWrap());
+    EXPECT_EQ(view->sizeHintForRow(2), 3000 / 60 + 1);
+    view->verticalHeader()->setResizeMode(CkuvHeaderView::ResizeToContents);
+    EXPECT_EQ(view->rowHeight(2), 3000 / 60 + 1);
+    view->setWordWrap(false);
+    EXPECT_EQ(view->sizeHintForRow(2), 8);
+    EXPECT_EQ(view->rowHeight(2), std::max(8, view->verticalHeader()->sectionSizeHint(2)));
+    EXPECT_LT(view->rowHeight(2), 3000 / 60 + 1);
+    view->verticalHeader()->setResizeMode(CkuvHeaderView::Interactive);
+    view->setItemDelegate(nullptr);
+}
+
+// Right to left, Left goes on to the next visual column and Right back.
+// scrollTo measures a span whole: centred per pixel, and brought in from
+// below per item with the rows above it that still fit.
+TEST_F(TableViewTest, NavigationInDirectionAndScrollingToSpans)
+{
+    ProbeTable *probe = new ProbeTable(&host);
+    probe->setGeometry(0, 0, 400, 280);
+    probe->setModel(model.get());
+    probe->show();
+    deliverPosted();
+    probe->setLayoutDirection(1);
+    probe->setCurrentIndex(idx(2, 2));
+    EXPECT_EQ(probe->moveCursor(CkuvAbstractItemView::MoveLeft, 0), idx(2, 3));
+    EXPECT_EQ(probe->moveCursor(CkuvAbstractItemView::MoveRight, 0), idx(2, 1));
+    probe->setLayoutDirection(0);
+
+    probe->setHorizontalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    for (int c = 0; c < 6; ++c)
+        probe->setColumnWidth(c, 150);
+    probe->setSpan(0, 3, 1, 2);
+    probe->updateGeometries();
+    const int w = probe->viewport()->width();
+    probe->scrollTo(idx(0, 3), CkuvAbstractItemView::PositionAtCenter);
+    EXPECT_EQ(probe->horizontalScrollBar()->value(), 450 - (w - 300) / 2);
+
+    probe->setSpan(9, 0, 4, 1);
+    const int h = probe->viewport()->height();
+    ASSERT_LT(h, 9 * 30 + 4 * 30);
+    probe->scrollTo(idx(9, 0));
+    EXPECT_EQ(probe->verticalScrollBar()->value(), 9 - (h - 4 * 30) / 30);
+
+    // Only indexes under the root count as selected in the table.
+    CkuvCommonItem *parent = model->item(0, 0);
+    parent->appendRow(new CkuvCommonItem("child"));
+    const CkuvModelIndex child = model->index(0, 0, idx(0, 0));
+    probe->clearSelection();
+    probe->selectionModel()->select(child, CkuvItemSelectionModel::Select);
+    probe->selectionModel()->select(idx(3, 1), CkuvItemSelectionModel::Select);
+    const CkuvModelIndexList selected = probe->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0], idx(3, 1));
 }
 
 // In-place editing: a double click opens the delegate's editor on the cell;
@@ -581,8 +880,14 @@ TEST_F(TableViewTest, DraggingOverHeadersExtendsTheSelection)
     mouse(hh->viewport(), 3, col(1), 0);
     EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 3 * 20);
     EXPECT_TRUE(view->selectionModel()->isColumnSelected(2, CkuvModelIndex()));
-    // In single selection a drag selects the section under the pointer only.
+    // In single selection a drag selects the section under the pointer only;
+    // single cells selected one at a time take no whole rows.
     view->setSelectionMode(CkuvAbstractItemView::SingleSelection);
+    view->clearSelection();
+    mouse(vh->viewport(), 2, at(2), 1);
+    mouse(vh->viewport(), 3, at(2), 0);
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty());
+    view->setSelectionBehavior(CkuvAbstractItemView::SelectRows);
     mouse(vh->viewport(), 2, at(2), 1);
     mouse(vh->viewport(), 5, at(4), 1);
     mouse(vh->viewport(), 3, at(4), 0);

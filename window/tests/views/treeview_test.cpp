@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -203,6 +204,209 @@ TEST_F(TreeViewTest, CoordinatesAndHitTests)
     EXPECT_EQ(off, -3);
 }
 
+TEST_F(TreeViewTest, RectsAndNeighboursOfRows)
+{
+    view->setFirstColumnSpanned(3, CkuvModelIndex(), true);
+    const CkuvRect d3 = view->visualRect(idx(3));
+    // A spanning row answers with its first column anywhere across it,
+    // past the last section as well.
+    EXPECT_EQ(view->indexAt(CkuvPoint(view->header()->length() + 5, d3.center().y())), idx(3));
+    // The indentation narrows the first column only while it stands first.
+    const CkuvRect b = view->visualRect(idx(1));
+    EXPECT_EQ(b.left(), view->indentation());
+    EXPECT_EQ(b.width(), view->columnWidth(0) - view->indentation());
+    view->header()->moveSection(0, 1);
+    const CkuvRect moved = view->visualRect(idx(1));
+    EXPECT_EQ(moved.left(), view->columnViewportPosition(0));
+    EXPECT_EQ(moved.width(), view->columnWidth(0));
+    view->header()->moveSection(1, 0);
+    // Right to left the cell is narrowed on its far side: its start edge stays.
+    view->setLayoutDirection(1);
+    view->updateGeometries();
+    const CkuvRect rtl = view->visualRect(idx(1));
+    EXPECT_EQ(rtl.left(), view->columnViewportPosition(0));
+    EXPECT_EQ(rtl.width(), view->columnWidth(0) - view->indentation());
+    view->setLayoutDirection(0);
+
+    // A row under a collapsed parent has no row above and the first row below.
+    const CkuvModelIndex a1 = idx(1, idx(0));
+    EXPECT_FALSE(view->indexAbove(a1).isValid());
+    EXPECT_EQ(view->indexBelow(a1), idx(0));
+    EXPECT_EQ(view->indexBelow(model->index(1, 1)), idx(2));
+    EXPECT_EQ(view->indexAbove(idx(1)), idx(0));
+    EXPECT_FALSE(view->indexAbove(idx(0)).isValid());
+    EXPECT_FALSE(view->indexBelow(idx(4)).isValid());
+    EXPECT_FALSE(view->indexBelow(CkuvModelIndex()).isValid());
+}
+
+TEST_F(TreeViewTest, SelectionRegionAndHiddenAncestors)
+{
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    view->expandAll();
+    CkuvItemSelectionModel *sm = view->selectionModel();
+    sm->select(idx(0, idx(1, idx(0))), CkuvItemSelectionModel::Select);
+    sm->select(idx(2), CkuvItemSelectionModel::Select);
+    // A cell whose grandparent row is hidden is not reported.
+    EXPECT_EQ(view->selectedIndexes().size(), 2);
+    view->setRowHidden(0, CkuvModelIndex(), true);
+    const CkuvModelIndexList shown = view->selectedIndexes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0), idx(2));
+    view->setRowHidden(0, CkuvModelIndex(), false);
+    view->doItemsLayout();
+
+    // A selection covers its cells, not the viewport.
+    const CkuvRect c = view->visualRect(idx(2));
+    CkuvItemSelection sel(idx(2), idx(2));
+    const CkuvRegion r = view->visualRegionForSelection(sel);
+    EXPECT_EQ(r.boundingRect(), CkuvRect(view->columnViewportPosition(0), c.top(), c.right() - view->columnViewportPosition(0) + 1, c.height()));
+    // A hidden first column: the range starts at the next one shown.
+    view->hideColumn(0);
+    const CkuvRegion both = view->visualRegionForSelection(CkuvItemSelection(idx(2), model->index(2, 1)));
+    EXPECT_EQ(both.boundingRect().left(), view->columnViewportPosition(1));
+    EXPECT_EQ(both.boundingRect().top(), c.top());
+    EXPECT_TRUE(view->visualRegionForSelection(CkuvItemSelection()).isEmpty());
+}
+
+TEST_F(TreeViewTest, ScrollToOpensAncestorsAndPlacesTheRow)
+{
+    std::unique_ptr<CkuvCommonItemModel> grid(gridModel(40, 2));
+    grid->item(20)->appendRow(new CkuvCommonItem("child"));
+    grid->item(20)->child(0)->appendRow(new CkuvCommonItem("grandchild"));
+    view->setModel(grid.get());
+    view->setUniformRowHeights(true);
+    view->doItemsLayout();
+    const int h = d()->defaultItemHeight;
+    ASSERT_GT(h, 0);
+    CkuvScrollBar *v = view->verticalScrollBar();
+    CkuvScrollBar *hb = view->horizontalScrollBar();
+    view->setColumnWidth(0, 500);
+    view->updateGeometries();
+    const int viewportHeight = view->viewport()->height();
+    // Per item: a row already on the page moves neither bar.
+    hb->setValue(1);
+    view->scrollTo(grid->index(2, 1));
+    EXPECT_EQ(v->value(), 0);
+    EXPECT_EQ(hb->value(), 1);
+    view->scrollTo(grid->index(20, 0), CkuvAbstractItemView::PositionAtBottom);
+    EXPECT_EQ(v->value(), 21 - viewportHeight / h);
+    // A grandchild under collapsed rows opens them first.
+    const CkuvModelIndex grandchild = grid->item(20)->child(0)->child(0)->index();
+    view->scrollTo(grandchild, CkuvAbstractItemView::PositionAtTop);
+    EXPECT_TRUE(view->isExpanded(grid->index(20, 0)));
+    EXPECT_TRUE(view->isExpanded(grandchild.parent()));
+    EXPECT_EQ(v->value(), 22);
+
+    // Per pixel the last line of the cell ends one pixel below the viewport.
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    view->updateGeometries();
+    v->setValue(0);
+    view->scrollTo(grid->index(30, 0), CkuvAbstractItemView::PositionAtBottom);
+    EXPECT_EQ(v->value(), 33 * h - 1 - view->viewport()->height()); // two rows opened above
+    // A visible cell only waits for a repaint.
+    view->setColumnWidth(0, 100);
+    const int before = v->value();
+    const CkuvModelIndex shown = view->indexAt(CkuvPoint(5, viewportHeight / 2));
+    view->scrollTo(shown);
+    EXPECT_EQ(v->value(), before);
+    EXPECT_TRUE(d()->updateRegion.contains(view->visualRect(shown).center()));
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+    EXPECT_TRUE(d()->updateRegion.isEmpty());
+    view->setModel(model.get());
+}
+
+TEST_F(TreeViewTest, HiddenRowsWaitForTheLayoutAndSpansRunIt)
+{
+    view->expand(idx(0));
+    view->doItemsLayout();
+    // Stored sorted and once; the list changes at the next layout.
+    view->setRowHidden(3, CkuvModelIndex(), true);
+    view->setRowHidden(1, CkuvModelIndex(), true);
+    view->setRowHidden(1, CkuvModelIndex(), true);
+    view->setRowHidden(1, idx(0), true);
+    ASSERT_EQ(d()->hiddenIndexes.size(), 3u);
+    for (size_t k = 1; k < d()->hiddenIndexes.size(); ++k)
+        EXPECT_TRUE(d()->hiddenIndexes[k - 1].index() < d()->hiddenIndexes[k].index());
+    EXPECT_EQ(listed().size(), 8u);
+    EXPECT_TRUE(d()->delayedLayout);
+    EXPECT_TRUE(view->isRowHidden(1, idx(0)));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A", "A0", "A2", "C", "E"}));
+    view->setRowHidden(2, CkuvModelIndex(), false); // not hidden: only a layout
+    EXPECT_EQ(d()->hiddenIndexes.size(), 3u);
+    EXPECT_TRUE(d()->delayedLayout);
+    // A span runs the pending layout and marks the row at once.
+    view->setFirstColumnSpanned(2, CkuvModelIndex(), true);
+    EXPECT_FALSE(d()->delayedLayout);
+    EXPECT_TRUE(d()->viewItems[3].spanning);
+    view->setFirstColumnSpanned(2, CkuvModelIndex(), true);
+    EXPECT_EQ(d()->spanningIndexes.size(), 1u);
+}
+
+TEST_F(TreeViewTest, OnlyTheFirstColumnsRemovalRebuildsTheList)
+{
+    view->expand(idx(0));
+    view->doItemsLayout();
+    model->removeColumns(1, 1);
+    EXPECT_EQ(listed().size(), 8u);
+    EXPECT_FALSE(d()->delayedLayout);
+    model->insertColumns(1, 1);
+    EXPECT_EQ(listed().size(), 8u);
+    model->removeColumns(0, 1);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_TRUE(d()->delayedLayout);
+    EXPECT_EQ(rows().size(), 5u); // A's children went with its first column
+}
+
+// The header leaves the model's layout changes to the view's layout.
+TEST_F(TreeViewTest, HeaderWaitsForTheViewsLayout)
+{
+    struct Widening : CkuvCommonItemModel {
+        Widening() : CkuvCommonItemModel(3, 2) {}
+        int extra = 0;
+        int columnCount(const CkuvModelIndex &parent = CkuvModelIndex()) const override
+        {
+            return CkuvCommonItemModel::columnCount(parent) + extra;
+        }
+        void widen()
+        {
+            extra = 1;
+            transmit<void>("layoutChanged()");
+        }
+    } widening;
+    view->setModel(&widening);
+    view->doItemsLayout();
+    EXPECT_EQ(view->header()->count(), 2);
+    widening.widen();
+    EXPECT_EQ(view->header()->count(), 2);
+    EXPECT_TRUE(d()->delayedLayout);
+    view->setModel(model.get());
+}
+
+TEST_F(TreeViewTest, ColumnAndRowSizeHints)
+{
+    std::unique_ptr<CkuvCommonItemModel> grid(gridModel(40, 2));
+    grid->item(39)->setText(std::string(60, 'w'));
+    view->setModel(grid.get());
+    view->doItemsLayout();
+    // The widest cell counts even far below the viewport.
+    const int wide = view->sizeHintForColumn(0);
+    EXPECT_GT(wide, view->sizeHintForColumn(1) + 100);
+    view->setHeaderHidden(true);
+    view->resizeColumnToContents(0);
+    EXPECT_EQ(view->columnWidth(0), wide);
+    view->setHeaderHidden(false);
+
+    std::unique_ptr<CkuvCommonItemModel> other(gridModel(1, 1));
+    EXPECT_EQ(d()->indexRowSizeHint(other->index(0, 0)), 0);
+    EXPECT_GT(d()->indexRowSizeHint(grid->index(0, 0)), 0);
+    view->hideColumn(0);
+    view->hideColumn(1);
+    EXPECT_EQ(d()->indexRowSizeHint(grid->index(0, 0)), -1);
+    view->showColumn(0);
+    view->showColumn(1);
+    view->setModel(model.get());
+}
+
 // Row heights are not cut to 16 bits: a very tall row keeps its height and
 // the rows below it their places.
 TEST_F(TreeViewTest, TallRowsKeepTheirHeight)
@@ -223,27 +427,50 @@ TEST_F(TreeViewTest, TallRowsKeepTheirHeight)
     EXPECT_EQ(view->indexAt(CkuvPoint(50, top + 1)), idx(2));
 }
 
+// A style whose arrow keys move into the children and back to the parent.
+struct IntoChildrenStyle : CkuvCommonStyle {
+    int styleHint(StyleHint hint, const CkuvStyleOption *opt = nullptr, const CkuvWidget *widget = nullptr,
+                  CkuvStyleHintReturn *ret = nullptr) const override
+    {
+        return int(hint) == 67 ? 1 : CkuvCommonStyle::styleHint(hint, opt, widget, ret);
+    }
+};
+
 TEST_F(TreeViewTest, KeysWalkAndOpenTheTree)
 {
     view->setFocus();
     CkuvWidget *t = view;
-    key(t, KUV::KeyDown);
+    // Without a current row every key lands on the first row shown.
+    view->setRowHidden(0, CkuvModelIndex(), true);
+    key(t, KUV::KeyEnd);
+    EXPECT_EQ(view->currentIndex(), idx(1));
+    view->setRowHidden(0, CkuvModelIndex(), false);
+    key(t, KUV::KeyUp);
+    key(t, KUV::KeyUp); // stays on the first row
     EXPECT_EQ(view->currentIndex(), idx(0));
     key(t, KUV::KeyRight); // opens A
     EXPECT_TRUE(view->isExpanded(idx(0)));
+    // With the common style right and left never move the cursor: they
+    // scroll when there is nothing to open or close.
+    view->setColumnWidth(0, 400);
+    view->updateGeometries();
+    CkuvScrollBar *bar = view->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    key(t, KUV::KeyRight);
     EXPECT_EQ(view->currentIndex(), idx(0));
-    key(t, KUV::KeyRight); // into its first child
-    EXPECT_EQ(view->currentIndex(), idx(0, idx(0)));
-    key(t, KUV::KeyDown);
-    key(t, KUV::KeyRight);
-    key(t, KUV::KeyRight);
-    EXPECT_EQ(view->currentIndex(), idx(0, idx(1, idx(0))));
-    key(t, KUV::KeyLeft); // to the parent
-    EXPECT_EQ(view->currentIndex(), idx(1, idx(0)));
-    key(t, KUV::KeyLeft); // closes it
-    EXPECT_FALSE(view->isExpanded(idx(1, idx(0))));
+    EXPECT_EQ(bar->value(), bar->singleStep());
+    key(t, KUV::KeyLeft); // scrolled: A stays open, the bar steps back
+    EXPECT_TRUE(view->isExpanded(idx(0)));
+    EXPECT_EQ(bar->value(), 0);
+    key(t, KUV::KeyLeft);
+    EXPECT_FALSE(view->isExpanded(idx(0)));
+    // A leaf opens too; it has nothing to show.
     key(t, KUV::KeyEnd);
     EXPECT_EQ(view->currentIndex(), idx(4));
+    key(t, KUV::KeyDown); // stays on the last row
+    EXPECT_EQ(view->currentIndex(), idx(4));
+    key(t, KUV::KeyRight);
+    EXPECT_TRUE(view->isExpanded(idx(4)));
     key(t, KUV::KeyHome);
     EXPECT_EQ(view->currentIndex(), idx(0));
     key(t, KUV::KeyPageDown);
@@ -251,6 +478,35 @@ TEST_F(TreeViewTest, KeysWalkAndOpenTheTree)
     // Single selection follows the current row, whole rows.
     EXPECT_TRUE(view->selectionModel()->isSelected(model->index(4, 1)));
     EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1);
+
+    IntoChildrenStyle style;
+    view->setStyle(&style);
+    view->setCurrentIndex(idx(0));
+    key(t, KUV::KeyRight); // opens A
+    key(t, KUV::KeyRight); // into its first child
+    EXPECT_EQ(view->currentIndex(), idx(0, idx(0)));
+    key(t, KUV::KeyLeft); // to the parent
+    EXPECT_EQ(view->currentIndex(), idx(0));
+    view->setStyle(nullptr);
+}
+
+TEST_F(TreeViewTest, PlusMinusAndStarAlsoReachTheBaseKeys)
+{
+    view->setFocus();
+    view->setEditTriggers(CkuvAbstractItemView::AnyKeyPressed);
+    view->setCurrentIndex(idx(0));
+    key(view, '*', 0, '*');
+    EXPECT_TRUE(view->isExpanded(idx(0)));
+    EXPECT_TRUE(view->isExpanded(idx(1, idx(0))));
+    // The key went on to the base, which started editing with it.
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::EditingState);
+    // Off, the star opens nothing and still reaches the base.
+    view->collapseAll();
+    view->setFocus();
+    view->setItemsExpandable(false);
+    view->setCurrentIndex(idx(1));
+    key(view, '*', 0, '*');
+    EXPECT_FALSE(view->isExpanded(idx(0)));
 }
 
 TEST_F(TreeViewTest, MouseSelectsAndTheIndicatorToggles)
@@ -272,8 +528,25 @@ TEST_F(TreeViewTest, MouseSelectsAndTheIndicatorToggles)
     EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
     // A double click on a row with children closes it again (no editing).
     view->setEditTriggers(CkuvAbstractItemView::NoEditTriggers);
+    std::vector<std::string> signals;
+    for (const char *sig : {"doubleClicked(const CkuvModelIndex&)", "activated(const CkuvModelIndex&)"})
+        CkuvConnection::connection(view, sig, &host, [&signals, sig](const CkuvModelIndex &i) {
+            signals.push_back(std::string(sig).substr(0, 3) + i.data().toStdString());
+        });
+    // Its first press landed elsewhere: the double click is a press on B.
+    doubleClick(view->viewport(), view->visualRect(idx(1)).center());
+    mouse(view->viewport(), 3, view->visualRect(idx(1)).center(), 0);
+    EXPECT_TRUE(signals.empty());
+    EXPECT_EQ(view->currentIndex(), idx(1));
+    click(view, view->visualRect(idx(0)).center());
     doubleClick(view->viewport(), view->visualRect(idx(0)).center());
     EXPECT_FALSE(view->isExpanded(idx(0)));
+    EXPECT_EQ(signals, (std::vector<std::string>{"douA", "actA"}));
+    // Turned off, the signals still come but the row stays as it is.
+    view->setExpandsOnDoubleClick(false);
+    doubleClick(view->viewport(), view->visualRect(idx(0)).center());
+    EXPECT_FALSE(view->isExpanded(idx(0)));
+    EXPECT_EQ(signals.size(), 4u);
     // Dragging selects the rows passed over.
     view->clearSelection();
     mouse(view->viewport(), 2, view->visualRect(idx(0)).center(), 1);
@@ -603,6 +876,435 @@ TEST_F(TreeViewTest, HugeRowsSumInSixtyFourBits)
     EXPECT_EQ(view->indexAt(CkuvPoint(60, 5)).row(), 50000);
     view->setModel(model.get());
     view->setItemDelegate(nullptr);
+}
+
+// Records the paint events a widget receives.
+struct PaintSpy : CkuvObject {
+    std::vector<CkuvRegion> regions;
+    bool eventFilter(CkuvObject *, CkuvEvent *e) override
+    {
+        if (int(e->type()) == CkuvEvent::Paint)
+            regions.push_back(static_cast<CkuvPaintEvent *>(e)->region());
+        return false;
+    }
+    CkuvRegion all() const
+    {
+        CkuvRegion r;
+        for (const CkuvRegion &x : regions)
+            r += x;
+        return r;
+    }
+};
+
+// A model that counts its sorts and submits.
+struct CountingModel : CkuvCommonItemModel {
+    CountingModel() : CkuvCommonItemModel(0, 2) {}
+    std::vector<int> sorted;
+    int submits = 0;
+    void sort(int column, KUV::SortOrder order) override
+    {
+        sorted.push_back(column);
+        CkuvCommonItemModel::sort(column, order);
+    }
+    bool submit() override
+    {
+        ++submits;
+        return true;
+    }
+};
+
+TEST_F(TreeViewTest, ColumnResizesRepaintOnceFromTheirStartEdge)
+{
+    PaintSpy spy;
+    view->viewport()->installEventFilter(&spy);
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+    spy.regions.clear();
+    view->setColumnWidth(0, 80);
+    view->setColumnWidth(0, 90);
+    view->setColumnWidth(0, 100);
+    EXPECT_NE(d()->columnResizeTimerID, 0);
+    EXPECT_EQ(std::count(d()->columnsToUpdate.begin(), d()->columnsToUpdate.end(), 0), 3);
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+    EXPECT_EQ(d()->columnResizeTimerID, 0);
+    EXPECT_TRUE(d()->columnsToUpdate.empty());
+    ASSERT_EQ(spy.regions.size(), 1u);
+    const CkuvRect painted = spy.all().boundingRect();
+    EXPECT_EQ(painted.left(), 0);
+    EXPECT_EQ(painted.right(), view->viewport()->width() - 1);
+    EXPECT_EQ(painted.height(), view->viewport()->height());
+}
+
+// A moved column takes its open editor along at once.
+TEST_F(TreeViewTest, MovingAColumnMovesItsEditor)
+{
+    model->item(1, 1)->setEditable(true);
+    view->setColumnWidth(0, 100);
+    deliverPosted();
+    view->edit(model->index(1, 1));
+    CkuvWidget *editor = view->indexWidget(model->index(1, 1));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->geometry().left(), 100);
+    view->header()->moveSection(1, 0);
+    EXPECT_EQ(editor->geometry().left(), 0);
+}
+
+// Sorting on: a new model is sorted by the indicator at once; -1 never
+// reaches the model.
+TEST_F(TreeViewTest, SortingTakesNewModelsAndSkipsColumnMinusOne)
+{
+    CountingModel counting;
+    for (const char *name : {"b", "c", "a"})
+        counting.appendRow(CkuvList<CkuvCommonItem *>{new CkuvCommonItem(name), new CkuvCommonItem("-")});
+    view->setSortingEnabled(true);
+    view->sortByColumn(0, KUV::DescendingOrder);
+    view->setModel(&counting);
+    EXPECT_EQ(counting.sorted, (std::vector<int>{0}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"c", "b", "a"}));
+    counting.sorted.clear();
+    view->sortByColumn(-1, KUV::AscendingOrder);
+    view->sortByColumn(-1);
+    EXPECT_TRUE(counting.sorted.empty());
+    view->setModel(model.get());
+}
+
+// A row that grows moves the scroll bar's range at once; removal cuts the
+// rows before the model loses them and renumbers the rest afterwards.
+TEST_F(TreeViewTest, RowChangesReachTheListAndTheScrollBars)
+{
+    struct Sized : CkuvItemDelegate {
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &i) const override
+        {
+            const CkuvVariant v = i.data(KUV::UserRole);
+            return CkuvSize(40, v.isValid() ? v.toInt() : 20);
+        }
+    } sized;
+    view->setItemDelegate(&sized);
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    for (int k = 0; k < 10; ++k)
+        model->appendRow(new CkuvCommonItem("more"));
+    view->doItemsLayout();
+    const int before = view->verticalScrollBar()->maximum();
+    model->item(2)->setData(CkuvVariant(70), KUV::UserRole);
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), before + 50);
+    for (int k = 0; k < 10; ++k)
+        model->removeRow(5);
+    view->setItemDelegate(nullptr);
+
+    view->expand(idx(0));
+    std::vector<std::string> during;
+    CkuvConnection::connection(model.get(), "rowsAboutToBeRemoved(const CkuvModelIndex&,int,int)", &host,
+                               [&](const CkuvModelIndex &, int, int) { during = listed(); });
+    model->removeRows(0, 2);
+    EXPECT_EQ(during, (std::vector<std::string>{"C", "D", "E"}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"C", "D", "E"}));
+    EXPECT_EQ(d()->viewItems[2].index.row(), 2);
+    EXPECT_EQ(d()->viewItems[2].index, idx(2));
+}
+
+// A style that records the row panels, branch indicators and focus frames
+// it is asked for, and a delegate that records what it paints and fills
+// the cell.
+struct ProbeStyle : CkuvCommonStyle {
+    struct Call {
+        int element;
+        CkuvRect rect;
+        int state;
+        int features;
+        CkuvRgba background;
+    };
+    mutable std::vector<Call> calls;
+    void drawPrimitive(PrimitiveElement element, const CkuvStyleOption *option, CkuvPainter *painter,
+                       const CkuvWidget *widget = nullptr) const override
+    {
+        Call c{int(element), option->rect, option->state, 0, CkuvRgba()};
+        if (auto v = kuvstyleoption_cast<const CkuvStyleOptionViewItemV2 *>(option))
+            c.features = v->features;
+        if (auto f = kuvstyleoption_cast<const CkuvStyleOptionFocusRect *>(option))
+            c.background = f->backgroundColor;
+        calls.push_back(c);
+        CkuvCommonStyle::drawPrimitive(element, option, painter, widget);
+    }
+    std::vector<Call> at(int element, int top) const
+    {
+        std::vector<Call> out;
+        for (const Call &c : calls)
+            if (c.element == element && c.rect.top() == top)
+                out.push_back(c);
+        return out;
+    }
+};
+
+struct ProbeDelegate : CkuvItemDelegate {
+    struct Cell {
+        CkuvModelIndex index;
+        int state;
+        int position;
+        int group;
+        CkuvRect rect;
+    };
+    mutable std::vector<Cell> cells;
+    CkuvRgba fill{0, 0, 255, 255};
+    void paint(CkuvPainter *painter, const CkuvStyleOptionViewItem &option, const CkuvModelIndex &index) const override
+    {
+        auto v4 = kuvstyleoption_cast<const CkuvStyleOptionViewItemV4 *>(&option);
+        cells.push_back({index, option.state, v4 ? v4->viewItemPosition : -1, option.palette.currentColorGroup(),
+                         option.rect});
+        painter->setPen(CkuvPen(KUV::NoLine));
+        painter->setBrush(CkuvBrush(fill));
+        painter->drawRect(option.rect.x() + 2, option.rect.y() + 2, option.rect.width() - 4, option.rect.height() - 4);
+    }
+    const Cell *find(const CkuvModelIndex &i) const
+    {
+        for (size_t k = cells.size(); k-- > 0;)
+            if (cells[k].index == i)
+                return &cells[k];
+        return nullptr;
+    }
+};
+
+struct TreePaintTest : TreeViewTest {
+    ProbeStyle style;
+    ProbeDelegate delegate;
+    CkuvPoint vp;
+    void SetUp() override
+    {
+        TreeViewTest::SetUp();
+        view->setStyle(&style);
+        view->setItemDelegate(&delegate);
+        view->setUniformRowHeights(true);
+        vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+        CkuvApplication::setActiveWindow(&host);
+    }
+    void TearDown() override
+    {
+        view->setItemDelegate(nullptr);
+        view->setStyle(nullptr);
+    }
+    void paint()
+    {
+        style.calls.clear();
+        delegate.cells.clear();
+        view->viewport()->update();
+        deliverPosted();
+    }
+    kuint32 pixel(int x, int y) { return ws.logicalPixel(vp.x() + x, vp.y() + y); }
+};
+
+// Every cell gets its own row panel (the tree column two: branch area and
+// the rest), its place in the row, and the disabled group when the item
+// is not enabled.
+TEST_F(TreePaintTest, CellsGetPanelsPositionsAndTheirColourGroup)
+{
+    view->setAlternatingRowColors(true);
+    model->item(1, 1)->setFlags(model->item(1, 1)->flags() & ~KUV::ItemIsEnabled);
+    paint();
+    const CkuvRect b = view->visualRect(idx(1));
+    const int indent = view->indentation();
+    const std::vector<ProbeStyle::Call> panels = style.at(19, b.top());
+    ASSERT_EQ(panels.size(), 3u);
+    EXPECT_EQ(panels[0].rect, CkuvRect(0, b.top(), indent, b.height()));
+    EXPECT_EQ(panels[1].rect.left(), indent);
+    EXPECT_EQ(panels[1].rect.right(), view->columnWidth(0) - 1);
+    EXPECT_EQ(panels[2].rect.left(), view->columnWidth(0));
+    for (const ProbeStyle::Call &c : panels)
+        EXPECT_TRUE(c.features & 2); // row 1: alternate
+    EXPECT_FALSE(style.at(19, view->visualRect(idx(2)).top())[0].features & 2);
+    ws.savePng("treeview-cells.png");
+    const kuint32 alternate = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::AlternateBase).color().rgba());
+    EXPECT_EQ(pixel(1, b.top() + 1), alternate); // the branch area of an alternate row
+
+    const ProbeDelegate::Cell *name = delegate.find(idx(1));
+    const ProbeDelegate::Cell *value = delegate.find(model->index(1, 1));
+    ASSERT_TRUE(name && value);
+    EXPECT_EQ(name->position, 1);  // beginning
+    EXPECT_EQ(value->position, 3); // end
+    EXPECT_NE(name->state & CkuvStyleOption::StateEnabled, 0);
+    EXPECT_EQ(value->state & CkuvStyleOption::StateEnabled, 0);
+    EXPECT_EQ(value->group, int(CkuvPalette::Disabled));
+    EXPECT_NE(name->group, int(CkuvPalette::Disabled));
+    EXPECT_EQ(name->rect.left(), indent); // the delegate gets the cell beside the branches
+}
+
+// With allColumnsShowFocus one frame runs across the focused row and no
+// cell carries the focus itself; without it the current cell does.
+TEST_F(TreePaintTest, OneFocusFrameAcrossTheRow)
+{
+    view->setSelectionMode(CkuvAbstractItemView::NoSelection);
+    view->setAllColumnsShowFocus(true);
+    view->setFocus();
+    view->setCurrentIndex(idx(1));
+    paint();
+    ws.savePng("treeview-focus.png");
+    const CkuvRect b = view->visualRect(idx(1));
+    const std::vector<ProbeStyle::Call> frames = style.at(3, b.top());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].rect.left(), view->indentation());
+    EXPECT_EQ(frames[0].rect.right(), view->header()->length() - 1);
+    EXPECT_EQ(delegate.find(idx(1))->state & CkuvStyleOption::StateHasFocus, 0);
+    // The common style's frame: one pixel inside, dark over a light window colour.
+    const CkuvRgba window = CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Window).color();
+    EXPECT_EQ(frames[0].background.rgba(), window.rgba());
+    EXPECT_EQ(pixel(250, b.top() + 1), 0xff000000u);
+
+    // Moving the current row repaints both rows over the full width.
+    PaintSpy spy;
+    view->viewport()->installEventFilter(&spy);
+    view->setCurrentIndex(idx(3));
+    deliverPosted();
+    const CkuvRegion painted = spy.all();
+    for (int row : {1, 3}) {
+        const CkuvRect r = view->visualRect(idx(row));
+        EXPECT_TRUE(painted.contains(CkuvPoint(view->viewport()->width() - 1, r.top()))) << row;
+    }
+    EXPECT_EQ(pixel(250, view->visualRect(idx(3)).top() + 1), 0xff000000u);
+    // Setting the same value again repaints nothing.
+    spy.regions.clear();
+    view->setAllColumnsShowFocus(true);
+    deliverPosted();
+    EXPECT_TRUE(spy.regions.empty());
+
+    view->setAllColumnsShowFocus(false);
+    paint();
+    EXPECT_TRUE(style.at(3, view->visualRect(idx(3)).top()).empty());
+    EXPECT_NE(delegate.find(idx(3))->state & CkuvStyleOption::StateHasFocus, 0);
+}
+
+// An open editor of the row that holds the focus makes the row's cells
+// active; the delegate draws only within the editor.
+TEST_F(TreePaintTest, OpenEditorClipsItsCell)
+{
+    model->item(1, 1)->setEditable(true);
+    view->setColumnWidth(0, 100);
+    deliverPosted();
+    view->setCurrentIndex(model->index(1, 1));
+    view->edit(model->index(1, 1));
+    CkuvWidget *editor = view->indexWidget(model->index(1, 1));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor == CkuvApplication::focusWidget() || editor->isAncestorOf(CkuvApplication::focusWidget()));
+    const CkuvRect cell = editor->geometry();
+    editor->setGeometry(cell.left(), cell.top(), 20, cell.height());
+    paint();
+    ws.savePng("treeview-editor.png");
+    EXPECT_NE(delegate.find(idx(1))->state & CkuvStyleOption::StateActive, 0);
+    EXPECT_EQ(delegate.find(idx(1))->group, int(CkuvPalette::Active));
+    const kuint32 fill = rgb(delegate.fill.rgba());
+    EXPECT_NE(pixel(cell.left() + 60, cell.top() + cell.height() / 2), fill);
+    EXPECT_EQ(pixel(50, view->visualRect(idx(2)).top() + 5), fill); // other cells are filled
+}
+
+// Branch lines follow the rows shown: a row whose later siblings are all
+// hidden has no line down; the selected row's indicators carry the state.
+TEST_F(TreePaintTest, BranchLinesFollowTheShownRows)
+{
+    view->expand(idx(0));
+    view->expand(idx(1, idx(0)));
+    view->setRowHidden(2, idx(0), true);
+    view->setCurrentIndex(idx(1, idx(0)));
+    paint();
+    ws.savePng("treeview-branches.png");
+    const CkuvRect a1 = view->visualRect(idx(1, idx(0)));
+    const int indent = view->indentation();
+    const std::vector<ProbeStyle::Call> own = style.at(25, a1.top());
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0].rect.left(), indent);
+    EXPECT_EQ(own[0].state & 0x3c0000, 0x1c0000); // item, children, open, no sibling
+    EXPECT_NE(own[0].state & CkuvStyleOption::StateSelected, 0);
+    EXPECT_NE(own[1].state & CkuvStyleOption::StateSibling, 0); // A has B below
+    const int cx = indent + indent / 2;
+    const kuint32 dark = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Dark).color().rgba());
+    EXPECT_EQ(pixel(cx, a1.top() + 1), dark);      // line up to the sibling above
+    EXPECT_NE(pixel(cx, a1.bottom() - 1), dark);   // none down
+    const CkuvRect a1a = view->visualRect(idx(0, idx(1, idx(0))));
+    EXPECT_NE(pixel(cx, a1a.top() + a1a.height() / 2), dark); // no line past A1 either
+    EXPECT_EQ(pixel(indent / 2, a1a.top() + a1a.height() / 2), dark); // A's line runs on to B
+}
+
+// The press on an indicator asks the style where the indicator is, and
+// only presses in the calm states count; releases and moves over an
+// indicator do not reach the item handling.
+TEST_F(TreeViewTest, IndicatorHitsAndPressStates)
+{
+    struct HalfIndicator : CkuvCommonStyle {
+        CkuvRect subElementRect(SubElement element, const CkuvStyleOption *option,
+                                const CkuvWidget *widget = nullptr) const override
+        {
+            if (int(element) == 37) {
+                CkuvRect r = option->rect;
+                r.setWidth(r.width() / 2);
+                return r;
+            }
+            return CkuvCommonStyle::subElementRect(element, option, widget);
+        }
+    } style;
+    view->setStyle(&style);
+    const CkuvRect a = view->visualRect(idx(0));
+    const int indent = view->indentation();
+    click(view, CkuvPoint(indent - 3, a.center().y()));
+    EXPECT_FALSE(view->isExpanded(idx(0)));
+    click(view, CkuvPoint(3, a.center().y()));
+    EXPECT_TRUE(view->isExpanded(idx(0)));
+    view->setStyle(nullptr);
+
+    const CkuvRect b = view->visualRect(idx(4, CkuvModelIndex()));
+    d()->state = CkuvAbstractItemView::ExpandingState;
+    click(view, b.center());
+    EXPECT_NE(view->currentIndex(), idx(4));
+    d()->state = CkuvAbstractItemView::NoState;
+
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    int clicks = 0;
+    CkuvConnection::connection(view, "clicked(const CkuvModelIndex&)", &host, [&](const CkuvModelIndex &) { ++clicks; });
+    const CkuvRect a0 = view->visualRect(idx(0, idx(0)));
+    const CkuvPoint a0Indicator(a0.left() - indent / 2, a0.center().y());
+    mouse(view->viewport(), 2, CkuvPoint(a0.left() + 5, a0.center().y()), 1);
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::DragSelectingState);
+    mouse(view->viewport(), 5, view->visualRect(idx(2, idx(0))).center(), 1);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 3);
+    // A move over an indicator changes nothing; the release there ends the
+    // rubber band without a click.
+    mouse(view->viewport(), 5, CkuvPoint(indent / 2, a.center().y()), 1);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 3);
+    mouse(view->viewport(), 3, a0Indicator, 0);
+    EXPECT_EQ(view->state(), CkuvAbstractItemView::NoState);
+    EXPECT_EQ(clicks, 0);
+}
+
+// Scroll bar ranges and steps from the rows and the sections.
+TEST_F(TreeViewTest, ScrollBarsFromRowsAndSections)
+{
+    CkuvScrollBar *v = view->verticalScrollBar();
+    CkuvScrollBar *h = view->horizontalScrollBar();
+    view->setModel(nullptr);
+    view->doItemsLayout();
+    EXPECT_EQ(v->maximum(), 0);
+    EXPECT_EQ(v->pageStep(), 0);
+
+    view->setModel(model.get());
+    view->expandAll();
+    const int vh = view->viewport()->height();
+    const int rowH = view->rowHeight(idx(0));
+    ASSERT_GT(rowH, 0);
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    const int fitting = vh / rowH; // rows counted from the bottom that fit
+    EXPECT_EQ(v->pageStep(), vh);
+    EXPECT_EQ(v->singleStep(), std::max(2, vh / (std::min(fitting, 10) + 1)));
+
+    struct { int width0, width1; int columnsShown; } cases[] = {{100, 100, 2}, {200, 200, 1}, {350, 100, 1}};
+    view->setHorizontalScrollMode(CkuvAbstractItemView::ScrollPerItem);
+    view->header()->setStretchLastSection(false);
+    for (const auto &c : cases) {
+        view->setColumnWidth(0, c.width0);
+        view->setColumnWidth(1, c.width1);
+        view->updateGeometries();
+        EXPECT_EQ(h->maximum(), 2 - c.columnsShown) << c.width0;
+        EXPECT_EQ(h->pageStep(), c.columnsShown) << c.width0;
+        EXPECT_EQ(h->singleStep(), 1);
+    }
+    // Per item, the bar's value is a section: the header starts there.
+    view->setColumnWidth(0, 200);
+    view->updateGeometries();
+    h->setValue(1);
+    EXPECT_GT(view->header()->offset(), 0);
 }
 
 } // namespace

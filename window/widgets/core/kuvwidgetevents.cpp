@@ -112,7 +112,10 @@ bool CkuvWidget::event(CkuvEvent *e)
     case CkuvEvent::FocusIn: focusInEvent(static_cast<CkuvFocusEvent *>(e)); break;
     case CkuvEvent::FocusOut: focusOutEvent(static_cast<CkuvFocusEvent *>(e)); break;
     case CkuvEvent::WindowBlocked:
-    case CkuvEvent::WindowUnblocked: sendToChildren(this, e); break;
+    case CkuvEvent::WindowUnblocked:
+        // The modal widget itself may be a child window of a blocked one.
+        sendToChildren(this, e, CkuvApplication::activeModalWidget());
+        break;
     case CkuvEvent::SwipeBegin:
     case CkuvEvent::SwipeUpdate:
     case CkuvEvent::SwipeEnd: swipeEvent(static_cast<CkuvSwipeEvent *>(e)); break;

@@ -5,6 +5,7 @@
 #include "window/kuvdisplay.h"
 #include "window/kuvscreen.h"
 #include "window/kuvwindowevents.h"
+#include "window/widgets/core/kuvdesktopwidget.h"
 #include "window/widgets/layouts/kuvlayout.h"
 #include "window/widgets/core/kuvwidget.h"
 #include "window/widgets/core/kuvwidget_p.h"
@@ -804,44 +805,62 @@ void CkuvWidget::setWindowState(int state)
         return;
     d->data.window_state = kuint8(state);
     d->data.state_flags |= 4;
+    const bool activate = state & KUV::WindowActive;
     if (isWindow()) {
         CkuvWinExtra *top = d->createWinExtra();
+        const int shapes = KUV::WindowMinimized | KUV::WindowMaximized | KUV::WindowFullScreen;
         bool showAgain = false;
-        if ((old & 7) == 0)
+        if (!(old & shapes) && (state & shapes))
             top->normalGeometry = geometry();
         if ((old & KUV::WindowFullScreen) && !(state & KUV::WindowFullScreen)) {
-            d->data.window_flags = kuint32(top->savedFlags ? top->savedFlags : int(d->data.window_flags & ~KUV::FramelessWindowHint));
+            // Re-created as the window it was before, with a new id.
+            setParent(nullptr, top->savedFlags);
+            top = d->createWinExtra();
             showAgain = true;
         }
         if ((old & KUV::WindowMinimized) && !(state & KUV::WindowMinimized))
             showAgain = true;
         if (state & KUV::WindowMinimized) {
             hide();
+            d->data.state_flags &= kuint8(~4);
+            if (activate)
+                activeWindow();
         } else if (state & KUV::WindowFullScreen) {
-            top->savedFlags = int(d->data.window_flags);
-            d->data.window_flags |= KUV::FramelessWindowHint;
-            setGeometry(CkuvRect(0, 0, CkuvWidgetPrivate::screenWidth(), CkuvWidgetPrivate::screenHeight()));
+            // Already full screen, the flags are the frameless ones: the
+            // window's own stay saved for its way back.
+            if (!(old & KUV::WindowFullScreen))
+                top->savedFlags = int(d->data.window_flags);
+            setParent(nullptr, KUV::FramelessWindowHint);
+            CkuvDesktopWidget *desktop = CkuvApplication::desktop();
+            setGeometry(desktop->screenGeometry(desktop->screenNumber(this)));
             raise();
             d->data.state_flags &= kuint8(~4);
             show();
-        } else if (state & KUV::WindowMaximized) {
-            if (kuv_maxWindowRect.isValid())
-                setGeometry(kuv_maxWindowRect);
-            else
-                setGeometry(CkuvRect(0, 0, CkuvWidgetPrivate::screenWidth(), CkuvWidgetPrivate::screenHeight()));
-        } else if (top->normalGeometry.width() >= 0) {
-            const CkuvRect g = top->normalGeometry;
-            top->normalGeometry = CkuvRect(0, 0, -2, -2);
-            setGeometry(g);
+            if (activate)
+                activeWindow();
+        } else {
+            if (state & KUV::WindowMaximized) {
+                // Without an application no largest rectangle is known yet.
+                if (kuv_maxWindowRect.isValid())
+                    setGeometry(kuv_maxWindowRect);
+                else
+                    setGeometry(CkuvRect(0, 0, CkuvWidgetPrivate::screenWidth(), CkuvWidgetPrivate::screenHeight()));
+            } else if (top->normalGeometry.width() >= 0) {
+                const CkuvRect g = top->normalGeometry;
+                top->normalGeometry = CkuvRect(0, 0, -2, -2);
+                setGeometry(g);
+            }
+            d->data.state_flags &= kuint8(~4);
+            if (showAgain)
+                show();
+            if (activate)
+                activeWindow();
         }
-        d->data.state_flags &= kuint8(~4);
-        if (showAgain && !(state & KUV::WindowMinimized))
-            show();
     } else {
         d->data.state_flags &= kuint8(~4);
+        if (activate)
+            activeWindow();
     }
-    if (state & KUV::WindowActive)
-        activeWindow();
     CkuvWindowStateChangeEvent e(old);
     CkuvApplicationPlus::sendEvent(this, &e);
 }
@@ -852,8 +871,7 @@ void CkuvWidget::showMinimized()
         setWindowState((windowState() & ~KUV::WindowActive) | KUV::WindowMinimized);
     else if (isVisible())
         return;
-    if (!isMinimized())
-        show();
+    show();
 }
 
 void CkuvWidget::showMaximized()

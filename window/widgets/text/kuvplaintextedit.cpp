@@ -576,7 +576,7 @@ void CkuvPlainTextEdit::scrollContentsBy(int dx, int)
         top = d->blockForLineNumber(d->verticalBar->value());
     if (dx == 0 && top.first == d->control->topBlock && top.second == d->topLine)
         return;
-    if (d->viewportWidget->isVisible()) {
+    if (d->viewportWidget->updatesEnabled() && d->viewportWidget->isVisible()) {
         const int y = -int(d->control->blockBoundingRect(document()->findBlockByNumber(top.first)).y());
         const int dy = y + d->verticalOffset(d->control->topBlock, d->topLine) - d->verticalOffset(top.first, top.second);
         d->control->topBlock = top.first;
@@ -584,9 +584,8 @@ void CkuvPlainTextEdit::scrollContentsBy(int dx, int)
         d->viewportWidget->scroll(layoutDirection() == 1 ? -dx : dx, dy);
         d->emitUpdateRequest(CkuvRect(0, 0, d->viewportWidget->width(), d->viewportWidget->height()), dy);
     } else {
+        // Nothing is on the screen to move: only the top block follows the bar.
         d->control->topBlock = top.first;
-        if (!d->blockMode())
-            d->topLine = top.second;
     }
 }
 

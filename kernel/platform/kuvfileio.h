@@ -66,11 +66,6 @@ KUV_EXPORT bool kuv_is_absolute_path(const CkuvString &path);
 // The name of a file's owning user (or group); empty where files have none
 // (Windows) or the id is unknown.
 KUV_EXPORT CkuvString kuv_owner_name(unsigned id, bool group);
-// A read-only private mapping of the first size bytes of the open file, or
-// null where it cannot be mapped (the caller reads it then); Windows maps
-// nothing, as a mapped file could then not be replaced or removed.
-KUV_EXPORT void *kuv_map_file(int fd, kint64 size);
-KUV_EXPORT void kuv_unmap_file(void *map, kint64 size);
 // 1 for a regular file, 0 for anything else that exists, -1 when there is
 // nothing (or nothing reachable) at the path.
 KUV_EXPORT int kuv_is_regular_file(const char *path);

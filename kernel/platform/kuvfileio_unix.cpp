@@ -131,14 +131,6 @@ CkuvString kuv_owner_name(unsigned id, bool group)
     return CkuvString();
 }
 
-void *kuv_map_file(int fd, kint64 size)
-{
-    void *map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
-    return map == MAP_FAILED ? nullptr : map;
-}
-
-void kuv_unmap_file(void *map, kint64 size) { ::munmap(map, size_t(size)); }
-
 int kuv_is_regular_file(const char *path)
 {
     struct stat st;

@@ -124,10 +124,6 @@ bool kuv_is_absolute_path(const CkuvString &path) { return kuvWinIsAbsolutePath(
 
 CkuvString kuv_owner_name(unsigned, bool) { return CkuvString(); }
 
-void *kuv_map_file(int, kint64) { return nullptr; }
-
-void kuv_unmap_file(void *, kint64) {}
-
 int kuv_is_regular_file(const char *path)
 {
     const DWORD attributes = GetFileAttributesW(kuvWinPath(path).c_str());

@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using namespace Zarvik;
 
@@ -98,9 +99,10 @@ TEST(SystemFiles, TheGateOpensFilesByUtf8Names)
         std::string why;
         EXPECT_TRUE(CkuvFileGate::readFile(path, 64, &data, "test", &why)) << why;
         EXPECT_EQ(std::string(data.constData(), std::size_t(data.size())), "{\"kuv\": []}");
-        EXPECT_TRUE(CkuvFileGate::check(path, 64, "test", &why)) << why;
-        CkuvFileBytes bytes;
-        EXPECT_TRUE(CkuvFileGate::mapFile(path, 64, &bytes, "test", &why)) << why;
+        const int fd = CkuvFileGate::openFile(path, 64, "test", &why);
+        EXPECT_GE(fd, 0) << why;
+        if (fd >= 0)
+            ::close(fd);
         // A folder of such a name is no file.
         const std::string folder = path + ".d";
         ASSERT_TRUE(CkuvDir().mkpath(CkuvString::fromUtf8(folder.c_str())));

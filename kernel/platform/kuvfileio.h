@@ -40,6 +40,11 @@ KUV_EXPORT kint64 kuv_mtime_ns(const struct stat &st);
 KUV_EXPORT bool kuv_lockable_file(int fd);
 // Waits for the advisory lock on the whole file (released when it is closed).
 KUV_EXPORT void kuv_lock_whole_file(int fd, bool exclusive);
+// Whether a file may be replaced by a rename while it is open and locked.
+// POSIX systems allow it; Windows refuses to replace an open file and its
+// locks keep other readers out, so there the lock is taken on a separate
+// "<file>.lock" and the file is closed before it is replaced.
+KUV_EXPORT bool kuv_replaceable_while_open();
 // Whether the open file is still the one the path names (another writer may
 // have replaced it); true when that cannot be told.
 KUV_EXPORT bool kuv_still_named_by(int fd, const char *path);

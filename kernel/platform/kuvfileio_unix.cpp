@@ -55,6 +55,8 @@ bool kuv_lockable_file(int fd)
     return type != 0x187 && type != 0x6969 && type != 0x7D92B1A0UL;
 }
 
+bool kuv_replaceable_while_open() { return true; }
+
 void kuv_lock_whole_file(int fd, bool exclusive)
 {
     struct flock fl;

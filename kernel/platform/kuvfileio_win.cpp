@@ -31,6 +31,8 @@ kint64 kuv_mtime_ns(const struct stat &st) { return kint64(st.st_mtime) * 100000
 
 bool kuv_lockable_file(int) { return true; }
 
+bool kuv_replaceable_while_open() { return false; }
+
 void kuv_lock_whole_file(int fd, bool exclusive)
 {
     OVERLAPPED at = {};

@@ -594,16 +594,29 @@ CkuvString CkuvConfFileSettingsPrivate::fileName() const
 namespace {
 
 // An open settings file holding the advisory lock the pass needs; it follows
-// a file that another writer replaced while this one waited.
+// a file that another writer replaced while this one waited. Where an open
+// file cannot be replaced, the lock is held on "<file>.lock" beside it (a
+// file never replaced), and the settings file is closed before the pass
+// replaces it.
 class LockedFile {
 public:
     LockedFile(const std::string &path, bool writable, bool readOnlyPass) : m_path(path)
     {
+        const bool separateLock = !kuv_replaceable_while_open();
+        if (separateLock) {
+            // Readers take it too, wherever they may create it: a reader
+            // holding the file open would make the writer's replace fail.
+            std::string ignored;
+            const std::string lockPath = path + ".lock";
+            m_lockFd = CkuvFileGate::openRegular(lockPath, O_RDWR | O_CREAT, 0666, &ignored);
+            if (m_lockFd < 0)
+                m_lockFd = CkuvFileGate::openRegular(lockPath, O_RDONLY, 0, &ignored);
+            if (m_lockFd >= 0)
+                kuv_lock_whole_file(m_lockFd, !readOnlyPass);
+        }
         for (;;) {
             m_writable = writable;
-            // A device or pipe is never opened as a settings file; on Windows
-            // the open file is shared for deletion (the pass replaces it
-            // while it holds it).
+            // A device or pipe is never opened as a settings file.
             m_fd = writable ? CkuvFileGate::openRegular(path, O_RDWR | O_CREAT, 0666, &m_why) : -1;
             if (m_fd < 0) {
                 m_writable = false;
@@ -611,7 +624,7 @@ public:
             }
             if (m_fd < 0)
                 return;
-            if (kuv_lockable_file(m_fd))
+            if (!separateLock && kuv_lockable_file(m_fd))
                 kuv_lock_whole_file(m_fd, !readOnlyPass);
             if (!kuv_still_named_by(m_fd, path.c_str())) {
                 ::close(m_fd);
@@ -624,6 +637,18 @@ public:
     {
         if (m_fd >= 0)
             ::close(m_fd);
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
+    }
+
+    // Before the pass replaces the file: closed where an open file cannot be
+    // replaced (the lock stays held).
+    void readyForReplace()
+    {
+        if (!kuv_replaceable_while_open() && m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
 
     int fd() const { return m_fd; }
@@ -636,6 +661,7 @@ private:
     std::string m_path;
     std::string m_why;
     int m_fd = -1;
+    int m_lockFd = -1;
     bool m_writable = false;
 };
 
@@ -761,6 +787,8 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
         ok = false;
         step = "close";
     }
+    if (ok)
+        file.readyForReplace();
     if (ok && kuv_replace_file(tmp.c_str(), path.c_str()) != 0) {
         ok = false;
         step = "rename";

@@ -373,14 +373,17 @@ const GlyphTable *glyphsHere(cairo_t *cr, const std::string &drawable)
     return table.convert(cairo_get_scaled_font(cr), drawable, x, y) ? &table : nullptr;
 }
 
-// For one text of a font without a file of its own: the system's face that
-// has its characters where the default face lacks some.
+// For one text drawn with the default face (a font without a file of its
+// own): the system's face that has its characters where the default face
+// lacks some. Measuring and drawing take the same face.
 class FallbackFace {
 public:
     FallbackFace(cairo_t *cr, const CkuvFont &font, const std::string &drawable) : m_cr(cr)
     {
-        cairo_font_face_t *face = kuvFallbackFace(font, drawable);
-        if (!face || font.styledFace())
+        if (font.styledFace())
+            return;
+        cairo_font_face_t *face = kuvFallbackFace(font, cairo_get_font_face(cr), drawable);
+        if (!face)
             return;
         m_saved = cairo_font_face_reference(cairo_get_font_face(cr));
         cairo_set_font_face(cr, face);

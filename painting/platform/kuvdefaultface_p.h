@@ -18,7 +18,8 @@ class CkuvFont;
 cairo_font_face_t *kuvDefaultFace(const CkuvFont &font);
 // For UTF-8 text that the default face lacks characters of, a face of the
 // system that has them all (Chinese headers on a Latin system face); null:
-// the default face draws the text.
-cairo_font_face_t *kuvFallbackFace(const CkuvFont &font, const std::string &utf8);
+// the current face draws the text. Only text drawn with the default face
+// (current) falls back: a face the painter was given draws as it is.
+cairo_font_face_t *kuvFallbackFace(const CkuvFont &font, cairo_font_face_t *current, const std::string &utf8);
 
 } // namespace Zarvik

@@ -123,13 +123,13 @@ cairo_font_face_t *kuvDefaultFace(const CkuvFont &font)
     return sansFaces().face(font);
 }
 
-cairo_font_face_t *kuvFallbackFace(const CkuvFont &font, const std::string &utf8)
+cairo_font_face_t *kuvFallbackFace(const CkuvFont &font, cairo_font_face_t *current, const std::string &utf8)
 {
     if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return nullptr;
     CkuvMutexLocker<CkuvMutex> l(&facesLock);
     cairo_font_face_t *sans = sansFaces().face(font);
-    if (!sans || covers(sans, utf8))
+    if (!sans || current != sans || covers(sans, utf8))
         return nullptr;
     cairo_font_face_t *cjk = cjkFaces().face(font);
     return cjk && covers(cjk, utf8) ? cjk : nullptr;

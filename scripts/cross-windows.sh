@@ -122,6 +122,13 @@ start_wine() {
     echo "cross-windows: wineboot failed in $wine_prefix (its output: $log)" >&2
     return 1
   fi
+  # Wine's null graphics driver: without a display, top-level windows (the
+  # hidden one that takes the session's end) are made as on a desktop.
+  if ! "${wine_env[@]}" setarch "$(uname -m)" -R /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' \
+       /v Graphics /d null /f </dev/null >>"$log" 2>&1; then
+    echo "cross-windows: the null graphics driver could not be set in $wine_prefix (its output: $log)" >&2
+    return 1
+  fi
 }
 stop_wine() {
   "${wine_env[@]}" /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true

@@ -27,6 +27,8 @@ std::atomic<bool> stopAsked{false};
 HANDLE ended = nullptr;
 HANDLE sessionThread = nullptr;
 DWORD sessionThreadId = 0;
+// Whether the session window exists (written before its thread says ready).
+bool sessionWindowMade = false;
 
 // Asks the program to end, once, and waits until it has.
 void endInOrder()
@@ -80,6 +82,10 @@ DWORD WINAPI runSessionWindow(void *ready)
     // Top-level and never shown: the session's end is told to every
     // top-level window.
     HWND window = CreateWindowExW(0, SessionClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!window)
+        kuvDebug("CkuvMCReceiver: no window for the session's end (error %lu): log-off ends the program unasked",
+                 GetLastError());
+    sessionWindowMade = window != nullptr;
     SetEvent(static_cast<HANDLE>(ready));
     if (!window)
         return 1;
@@ -105,7 +111,7 @@ bool hook(void (*handler)(int))
             WaitForSingleObject(ready, INFINITE);
         CloseHandle(ready);
     }
-    return SetConsoleCtrlHandler(&onControl, TRUE) != 0 && sessionThread != nullptr;
+    return SetConsoleCtrlHandler(&onControl, TRUE) != 0 && sessionWindowMade;
 }
 
 void unhook()

@@ -49,7 +49,9 @@ TEST(SessionEnd, TheProgramEndsInOrderBeforeItAnswers)
 #if defined(_WIN32)
     WindowSystem ws(200, 100);
     HWND window = sessionWindow();
-    ASSERT_NE(window, nullptr);
+    // Under Wine the prefix needs a graphics driver (scripts/cross-windows.sh
+    // sets the null one): without one no top-level window is made.
+    ASSERT_NE(window, nullptr) << "no hidden top-level window of the class KuvSessionEnd";
     EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
     EXPECT_FALSE(CkuvMCReceiver::interruptRequested());
     std::atomic<bool> answered{false};

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <string>
+
 namespace Zarvik {
 
 // The bytes these calls take for a file name, and back: the locale's on
@@ -74,5 +76,9 @@ KUV_EXPORT CkuvString kuv_owner_name(unsigned id, bool group);
 // 1 for a regular file, 0 for anything else that exists, -1 when there is
 // nothing (or nothing reachable) at the path.
 KUV_EXPORT int kuv_is_regular_file(const char *path);
+// Who an open file is and how it stands: its device and file number, size and
+// times at the system's finest (nanoseconds on POSIX systems, 100 ns on
+// Windows); equal texts name one unchanged file. Empty when unknown.
+KUV_EXPORT std::string kuv_file_identity(int fd);
 
 } // namespace Zarvik

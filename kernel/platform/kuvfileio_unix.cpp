@@ -141,4 +141,15 @@ int kuv_is_regular_file(const char *path)
     return S_ISREG(st.st_mode) ? 1 : 0;
 }
 
+std::string kuv_file_identity(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return std::string();
+    std::string key = std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + std::to_string(st.st_size);
+    for (const timespec &t : {st.st_mtim, st.st_ctim})
+        key += ' ' + std::to_string(t.tv_sec) + '.' + std::to_string(t.tv_nsec);
+    return key;
+}
+
 } // namespace Zarvik

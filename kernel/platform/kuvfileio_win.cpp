@@ -136,4 +136,18 @@ int kuv_is_regular_file(const char *path)
     return attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT) ? 0 : 1;
 }
 
+// The volume and file index are the file's identity (stat has no inode
+// here); the write and creation times keep 100 ns.
+std::string kuv_file_identity(int fd)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &info))
+        return std::string();
+    auto both = [](DWORD high, DWORD low) { return std::to_string((std::uint64_t(high) << 32) | low); };
+    return std::to_string(info.dwVolumeSerialNumber) + ' ' + both(info.nFileIndexHigh, info.nFileIndexLow) + ' ' +
+           both(info.nFileSizeHigh, info.nFileSizeLow) + ' ' +
+           both(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) + ' ' +
+           both(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime);
+}
+
 } // namespace Zarvik

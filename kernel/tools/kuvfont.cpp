@@ -4,6 +4,7 @@
 #include "kernel/tools/kuvfont.h"
 #include "kernel/tools/kuvfont_p.h"
 #include "kernel/file/kuvfilegate.h"
+#include "kernel/platform/kuvfileio.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/tools/kuvgeometryvariant_p.h"
 
@@ -36,20 +37,10 @@ FontBytes fontBytes(const std::string &path, kint64 maxBytes, std::string *why)
     const int fd = CkuvFileGate::openRegular(path, O_RDONLY, 0, why);
     if (fd < 0)
         return nullptr;
-    // The file as opened: its path, inode, size and times (to the
-    // nanosecond where the system keeps them).
-    struct stat st;
-    std::string key;
-    if (::fstat(fd, &st) == 0) {
-        key = path + '\n' + std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
-              std::to_string(st.st_size);
-#if defined(_WIN32)
-        key += ' ' + std::to_string(st.st_mtime) + ' ' + std::to_string(st.st_ctime);
-#else
-        for (const timespec &t : {st.st_mtim, st.st_ctim})
-            key += ' ' + std::to_string(t.tv_sec) + '.' + std::to_string(t.tv_nsec);
-#endif
-    }
+    // The file as opened: its path and the system's identity of it.
+    std::string key = kuv_file_identity(fd);
+    if (!key.empty())
+        key = path + '\n' + key;
     static CkuvMutex lock;
     static std::map<std::string, std::weak_ptr<const CkuvByteArray>> files;
     if (!key.empty()) {

@@ -103,7 +103,7 @@ CkuvWidget *MainWindow::ensurePage(Page p)
         CkuvWidget *had = focusWidget();
         m_pages[q] = pageTable[q].make(m_ui->view);
         m_pages[q]->hide();
-        const bool tapped = had != m_focusLeft.data();
+        const bool tapped = m_operatorPressed || had != m_focusLeft.data();
         m_focusLeft = focusWidget();
         if (tapped && had && focusWidget() != had)
             had->setFocus(KUV::OtherFocusReason);
@@ -254,6 +254,8 @@ bool MainWindow::eventFilter(CkuvObject *watched, CkuvEvent *e)
         m_pageTimer = startTimer(PageInterval);
         m_focusLeft = focusWidget();
     }
+    if (e->type() == CkuvEvent::MouseButtonPress || e->type() == CkuvEvent::KeyPress)
+        m_operatorPressed = true;
     // Every delivery of a key is echoed: one the receiver does not take climbs
     // to its parents and is echoed under each.
     if (e->type() == CkuvEvent::KeyPress || e->type() == CkuvEvent::KeyRelease) {

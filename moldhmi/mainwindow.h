@@ -105,6 +105,9 @@ private:
     int m_pageTimer;
     // The focus as the last page made (or the first frame) left it.
     CkuvPointer<CkuvWidget> m_focusLeft;
+    // Set by the operator's first press: from then on the focus is theirs,
+    // also when they tapped the widget a page made had left focused.
+    bool m_operatorPressed = false;
     bool m_lineOnline;
     // What the status bar's failure note shows.
     bool m_dictionaryFailed = false;

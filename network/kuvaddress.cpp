@@ -1,7 +1,7 @@
 #include "network/kuvaddress.h"
 
 #include "kernel/file/kuvutils.h"
-#include "network/kuvsockets_p.h"
+#include "network/platform/kuvsockets_p.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "network/kuvsocketlayer.h"
 
 #include "network/kuvsocketlayer_p.h"
-#include "network/kuvsockets_p.h"
+#include "network/platform/kuvsockets_p.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,7 @@
 #pragma once
-// The system's socket interface as the network units use it: BSD sockets, or
-// Winsock 2 on Windows (kuvsocketlayer_unix.cpp, kuvsocketlayer_win.cpp).
+// The system's socket interface as the network units (and the libraries on
+// top that send on a socket's descriptor) use it: BSD sockets, or Winsock 2
+// on Windows (kuvsocketlayer_unix.cpp, kuvsocketlayer_win.cpp).
 
 #include "kernel/platform/kuvplatform.h"
 #include "network/kuvaddress.h"

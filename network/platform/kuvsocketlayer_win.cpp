@@ -2,7 +2,7 @@
 // int (the descriptor of its interface); Windows socket handles fit in 32 bits
 // and INVALID_SOCKET becomes -1.
 #include "network/kuvsocketlayer_p.h"
-#include "network/kuvsockets_p.h"
+#include "network/platform/kuvsockets_p.h"
 
 #include <mswsock.h>
 

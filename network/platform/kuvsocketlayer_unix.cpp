@@ -1,6 +1,6 @@
 // System calls of the socket layer: BSD sockets.
 #include "network/kuvsocketlayer_p.h"
-#include "network/kuvsockets_p.h"
+#include "network/platform/kuvsockets_p.h"
 
 #include <errno.h>
 #include <fcntl.h>

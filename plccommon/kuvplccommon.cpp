@@ -5,15 +5,7 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvtimer.h"
 #include "network/kuvudp.h"
-
-#if defined(_WIN32)
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#endif
+#include "network/platform/kuvsockets_p.h"
 
 #include <cstdio>
 #include <cstdlib>

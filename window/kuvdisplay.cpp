@@ -10,7 +10,6 @@
 #include "window/platform/kuvdevicedisplay_p.h"
 
 #include <cairo.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,18 +23,6 @@ namespace Zarvik {
 CkuvDisplay *kuv_global_display = nullptr;
 
 namespace {
-// Something other than a regular file is at the path (a missing one is fine).
-bool notRegular(const std::string &path)
-{
-    struct stat st;
-#if defined(_WIN32)
-    // Windows programs meet no links here: what is at the path counts.
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-#else
-    return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-#endif
-}
-
 long long nowMs()
 {
     timespec t;
@@ -127,8 +114,9 @@ bool CkuvDisplay::writeScreenshot()
     std::string refused;
     if (d != 32)
         refused = "the screen has " + std::to_string(d) + " bits per pixel, only 32 are written; no screenshot is taken";
-    else if (notRegular(m_shotPath) || notRegular(part))
-        refused = (notRegular(m_shotPath) ? m_shotPath : part) + " is not a regular file; no screenshot is written";
+    else if (kuvNotRegularFile(m_shotPath) || kuvNotRegularFile(part))
+        refused = (kuvNotRegularFile(m_shotPath) ? m_shotPath : part) +
+                  " is not a regular file; no screenshot is written";
     if (!refused.empty()) {
         if (!m_shotFailing)
             kuvDebug("CkuvDisplay::writeScreenshot: KUV_SCREENSHOT=%s: %s", m_shotPath.c_str(), refused.c_str());

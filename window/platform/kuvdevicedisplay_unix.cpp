@@ -2,8 +2,16 @@
 
 #include "window/kuvfbdisplay.h"
 
+#include <sys/stat.h>
+
 namespace Zarvik {
 
 CkuvDisplay *kuvNewDeviceDisplay() { return new CkuvFbDisplay; }
+
+bool kuvNotRegularFile(const std::string &path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
 
 } // namespace Zarvik

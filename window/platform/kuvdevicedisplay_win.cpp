@@ -13,6 +13,8 @@
 #include "window/kuvmcreceiver.h"
 #include "window/kuvwindowevents.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -317,5 +319,11 @@ private:
 } // namespace
 
 CkuvDisplay *kuvNewDeviceDisplay() { return new CkuvWindowDisplay; }
+
+bool kuvNotRegularFile(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
 
 } // namespace Zarvik

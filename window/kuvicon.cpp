@@ -314,11 +314,10 @@ KUV_EXPORT bool compare_icon(const CkuvVariant::Private *a, const CkuvVariant::P
     return KuvGeometryVariant::value<CkuvIcon>(a)->serialNumber() ==
            KuvGeometryVariant::value<CkuvIcon>(b)->serialNumber();
 }
-#if defined(_WIN32)
-// The kernel's weak references to this unit stay unbound between Windows DLLs.
+// Handed to the kernel as the library loads: its weak references to this
+// unit stay unbound between Windows DLLs (where it binds them, they serve).
 [[maybe_unused]] static const bool iconUnitProvided =
     (kuvVariantProvideUnit(CkuvVariant::Icon, construct_icon, clear_icon, nullptr, compare_icon), true);
-#endif
 CkuvVariant::CkuvVariant(const CkuvIcon &v) : CkuvVariant(KuvGeometryVariant::typeId<CkuvIcon>("CkuvIcon"), &v) {}
 CkuvIcon CkuvVariant::toIcon() const { return KuvGeometryVariant::read<CkuvIcon>(*this, CkuvVariant::Icon); }
 

@@ -248,10 +248,9 @@ void CkuvPalette::detach()
 // A palette is 16 bytes: it lives in a shared holder of the variant.
 KUV_VARIANT_UNIT(CkuvPalette, palette, Palette, CkuvVariant::Palette)
 
-#if defined(_WIN32)
-// The kernel's weak references to this unit stay unbound between Windows DLLs.
+// Handed to the kernel as the library loads: its weak references to this
+// unit stay unbound between Windows DLLs (where it binds them, they serve).
 [[maybe_unused]] static const bool paletteUnitProvided =
     (kuvVariantProvideUnit(CkuvVariant::Palette, construct_palette, clear_palette, nullptr, compare_palette), true);
-#endif
 
 } // namespace Zarvik

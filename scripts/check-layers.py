@@ -8,11 +8,22 @@ Each library folder may include and link only the libraries it stands on
 the library folders (tests, benchmarks and fuzz targets included), resolves
 public header paths through the public-headers.txt files, and also checks the
 kuv_* targets in each folder's CMakeLists.txt and the folder order of the
-top-level CMakeLists.txt. It also runs check_literals.py beside it (bare
-numbers for event types, window types and key codes). Exit status 1 lists
-every offence.
+top-level CMakeLists.txt.
+
+The code that differs between the systems lives only in each folder's
+platform/ subfolder (<lib>/platform/, pairs <name>_unix.cpp and
+<name>_win.cpp behind their header): elsewhere in a library or program folder
+no C/C++ source names a system macro (SYSTEM_MACROS below, comments included)
+and no file is named *_win.* or *_unix.*. Folders named tests, fuzz or bench
+are exempt (their cases skip themselves by name on Windows); there are no
+other exceptions.
+
+It also runs check_literals.py beside it (bare numbers for event types,
+window types and key codes). Exit status 1 lists every offence, each with its
+file (and line).
 """
 
+import fnmatch
 import os
 import re
 import sys
@@ -41,6 +52,12 @@ LINKS = {
 }
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cpp", ".cc")
+# Macros that tell the systems (or their compilers) apart.
+SYSTEM_MACROS = ("_WIN32", "_WIN64", "__MINGW32__", "__MINGW64__", "_MSC_VER", "__linux__")
+SYSTEM_MACRO = re.compile(r"(?<![A-Za-z0-9_])(%s)(?![A-Za-z0-9_])" % "|".join(SYSTEM_MACROS))
+PLATFORM_NAMES = ("*_win.*", "*_unix.*")
+# Folders whose sources may tell the systems apart anywhere.
+EXEMPT_FOLDERS = {"tests", "fuzz", "bench"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 TARGET = re.compile(r"\bkuv_([a-z0-9]+)\b")
 
@@ -86,6 +103,31 @@ def check_includes(root, lib, allowed, mapping, offences):
                     if "/" in target and other in LINKS and other != lib and other not in allowed:
                         offences.append("%s:%d: %s includes %s, which %s does not stand on"
                                         % (os.path.relpath(path, root), number, lib, m.group(1), lib))
+
+
+def check_platform(root, lib, offences):
+    """Refuses system macros and platform units outside the folder's platform/."""
+    top = os.path.join(root, lib)
+    for folder, dirs, files in os.walk(top):
+        dirs.sort()
+        rel = os.path.relpath(folder, top).replace(os.sep, "/")
+        parts = [] if rel == "." else rel.split("/")
+        if parts[:1] == ["platform"]:
+            dirs[:] = []
+            continue
+        dirs[:] = [d for d in dirs if d not in EXEMPT_FOLDERS]
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            if any(fnmatch.fnmatchcase(name, pattern) for pattern in PLATFORM_NAMES):
+                offences.append("%s: a *_win/*_unix unit outside %s/platform/" % (os.path.relpath(path, root), lib))
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = SYSTEM_MACRO.search(line)
+                    if m:
+                        offences.append("%s:%d: %s outside %s/platform/"
+                                        % (os.path.relpath(path, root), number, m.group(1), lib))
 
 
 def check_links(root, lib, allowed, offences):
@@ -135,6 +177,7 @@ def main():
             continue
         allowed = closure(lib)
         check_includes(root, lib, allowed, mapping, offences)
+        check_platform(root, lib, offences)
         links[lib] = check_links(root, lib, allowed, offences)
     check_order(root, links, offences)
     sys.dont_write_bytecode = True
@@ -146,7 +189,8 @@ def main():
     if offences:
         print("check-layers: %d offence(s)" % len(offences))
         return 1
-    print("check-layers: every include and link stands on a lower layer; no bare event, window or key numbers")
+    print("check-layers: every include and link stands on a lower layer; system code only in platform folders;"
+          " no bare event, window or key numbers")
     return 0
 
 

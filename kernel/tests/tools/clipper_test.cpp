@@ -166,7 +166,19 @@ TEST(PathClipper, CurvedShapes)
     arcs.cubicTo(CkuvPointF(20, -20), CkuvPointF(60, 80), CkuvPointF(80, 10));
     arcs.lineTo(70, 60);
     arcs.closeSubPath();
+    // Rectangles whose edges overlap along y = 40 and y = 50, and a curve
+    // across both: one crossing on each course, whichever edge finds it.
+    CkuvPath blocks = rectPath(30, 50, 60, 40);
+    blocks.addRect(20, 40, 30, 50);
+    blocks.addRect(10, 40, 50, 10);
+    CkuvPath hook;
+    hook.moveTo(100, 10);
+    hook.lineTo(90, 100);
+    hook.cubicTo(CkuvPointF(10, 20), CkuvPointF(10, 20), CkuvPointF(60, 60));
+    hook.closeSubPath();
+    hook.setFillRule(P::WindingFill);
     const Case cases[] = {
+        {"curve across overlapping edges", blocks, hook},
         {"two circles", ellipsePath(0, 0, 50, 50), ellipsePath(25, 10, 50, 50)},
         {"circle and square", ellipsePath(0, 0, 50, 50), rectPath(20, 20, 50, 50)},
         {"ellipse and rounded rect", ellipsePath(0, 0, 80, 30), rounded},
@@ -621,8 +633,8 @@ TEST(PathClipper, RandomClipsAgreeWithEachOtherAndWithSamples)
     int badCases = 0;
     for (int c = 0; c < 320; ++c) {
         // Open: the clipper's union and difference of these two go wrong
-        // where their curves and rings cross (dozens of samples each).
-        if (c == 254 || c == 304)
+        // where their curves cross (dozens of samples each).
+        if (c == 254)
             continue;
         std::mt19937 rng(static_cast<unsigned>(c));
         CkuvPath a = randomCaseShape(rng);

@@ -176,6 +176,45 @@ double lineCrossingOf(const CkuvBezier &c, double t0, double t1, const Point &a,
     return (lo + hi) / 2;
 }
 
+// Refines the parameters *ta of a and *tb of b of a crossing estimated from
+// chords of their pieces [a0, a1] and [b0, b1] by Newton's method on
+// a(ta) = b(tb). Estimates that leave the reach of those pieces, or end
+// farther apart, are kept.
+void refineCrossing(const CkuvBezier &a, double a0, double a1, double *ta, const CkuvBezier &b, double b0,
+                    double b1, double *tb)
+{
+    auto velocity = [](const CkuvBezier &c, double t) {
+        const double u = 1 - t, w1 = 3 * u * u, w2 = 6 * u * t, w3 = 3 * t * t;
+        return Point{w1 * (c.x2 - c.x1) + w2 * (c.x3 - c.x2) + w3 * (c.x4 - c.x3),
+                     w1 * (c.y2 - c.y1) + w2 * (c.y3 - c.y2) + w3 * (c.y4 - c.y3)};
+    };
+    auto gap = [&](double u, double v) {
+        const CkuvPointF p = a.pointAt(u), q = b.pointAt(v);
+        return Point{p.x() - q.x(), p.y() - q.y()};
+    };
+    const double reachA = a1 - a0, reachB = b1 - b0;
+    double u = *ta, v = *tb;
+    Point f = gap(u, v);
+    const double start = std::hypot(f.x, f.y);
+    for (int i = 0; i < 8 && (f.x != 0 || f.y != 0); ++i) {
+        // The step (du, dv) with da·du − db·dv = −f.
+        const Point da = velocity(a, u), db = velocity(b, v);
+        const double det = da.y * db.x - da.x * db.y;
+        if (det == 0)
+            break;
+        u += (f.x * db.y - f.y * db.x) / det;
+        v += (f.x * da.y - f.y * da.x) / det;
+        if (!(u >= std::max(0.0, a0 - reachA) && u <= std::min(1.0, a1 + reachA) && v >= std::max(0.0, b0 - reachB)
+              && v <= std::min(1.0, b1 + reachB)))
+            return;
+        f = gap(u, v);
+    }
+    if (std::hypot(f.x, f.y) <= start) {
+        *ta = u;
+        *tb = v;
+    }
+}
+
 // The parameter of the point on segment a-b nearest to p.
 double projectOnto(const Point &a, const Point &b, const Point &p)
 {
@@ -824,15 +863,17 @@ void PathGraph::intersectPair(int s, int t)
             hit.ta = parameterOf(ca, hit.a0, hit.a1, hit.x, hit.y);
         if (h.curve >= 0)
             hit.tb = parameterOf(cb, hit.b0, hit.b1, hit.x, hit.y);
-        // The chords only estimate a crossing: a curve meets a line where
-        // the curve itself passes it, so that a crossing found again through
-        // another line along the same course (a shared or overlapping edge)
-        // lands in the same vertex. A line is cut where the curve meets it.
-        // (Pieces along one line meet at the end of one that lies on the
-        // other: that place stands.)
-        if (!hit.along && g.curve < 0)
+        // The chords only estimate a crossing: it is settled on the curves
+        // themselves, so that a crossing found again through another
+        // outline along the same course (a shared or overlapping edge, a
+        // shape in both paths) lands in the same vertex. A line is cut where
+        // the curve meets it. (Pieces along one line meet at the end of one
+        // that lies on the other: that place stands.)
+        if (!hit.along && g.curve >= 0 && h.curve >= 0)
+            refineCrossing(ca, hit.a0, hit.a1, &hit.ta, cb, hit.b0, hit.b1, &hit.tb);
+        else if (!hit.along && g.curve < 0)
             hit.tb = lineCrossingOf(cb, hit.b0, hit.b1, ends[0], ends[1], hit.tb);
-        else if (!hit.along && h.curve < 0)
+        else if (!hit.along)
             hit.ta = lineCrossingOf(ca, hit.a0, hit.a1, ends[2], ends[3], hit.ta);
         CkuvPointF pa = ca.pointAt(hit.ta), pb = cb.pointAt(hit.tb);
         if (!hit.along && g.curve < 0) {

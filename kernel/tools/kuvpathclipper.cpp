@@ -50,11 +50,13 @@ struct Crossing {
 };
 
 // A crossing found on two straight pieces: the chord's estimate of the
-// parameters, the pieces' parameter intervals and the crossing point.
+// parameters, the pieces' parameter intervals and the crossing point;
+// `along` where the pieces lie on one line and the hit is an end of one.
 struct CurveHit {
     double ta, tb;
     double a0, a1, b0, b1;
     double x, y;
+    bool along;
 };
 
 // Appends a zeroed element to be filled in place: filling a temporary field
@@ -146,6 +148,78 @@ double parameterOf(const CkuvBezier &c, double t0, double t1, double px, double 
     if (curveCoord(c, t0, alongX) == curveCoord(c, t1, alongX))
         return (t0 + t1) / 2;
     return solveMonotone(c, t0, t1, alongX, alongX ? px : py);
+}
+
+// The parameter in [t0, t1] where curve c crosses the line through a and b
+// (bisection of its side of the line); `guess` when c stays on one side
+// there.
+double lineCrossingOf(const CkuvBezier &c, double t0, double t1, const Point &a, const Point &b, double guess)
+{
+    auto side = [&](double t) {
+        const CkuvPointF p = c.pointAt(t);
+        return (p.x() - a.x) * (b.y - a.y) - (p.y() - a.y) * (b.x - a.x);
+    };
+    double lo = t0, hi = t1;
+    const double sideLo = side(lo), sideHi = side(hi);
+    if (sideLo == 0)
+        return lo;
+    if (sideHi == 0)
+        return hi;
+    if ((sideLo > 0) == (sideHi > 0))
+        return guess;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2, sideMid = side(mid);
+        if (sideMid == 0)
+            return mid;
+        ((sideMid > 0) == (sideLo > 0) ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+// Refines the parameters *ta of a and *tb of b of a crossing estimated from
+// chords of their pieces [a0, a1] and [b0, b1] by Newton's method on
+// a(ta) = b(tb). Estimates that leave the reach of those pieces, or end
+// farther apart, are kept.
+void refineCrossing(const CkuvBezier &a, double a0, double a1, double *ta, const CkuvBezier &b, double b0,
+                    double b1, double *tb)
+{
+    auto velocity = [](const CkuvBezier &c, double t) {
+        const double u = 1 - t, w1 = 3 * u * u, w2 = 6 * u * t, w3 = 3 * t * t;
+        return Point{w1 * (c.x2 - c.x1) + w2 * (c.x3 - c.x2) + w3 * (c.x4 - c.x3),
+                     w1 * (c.y2 - c.y1) + w2 * (c.y3 - c.y2) + w3 * (c.y4 - c.y3)};
+    };
+    auto gap = [&](double u, double v) {
+        const CkuvPointF p = a.pointAt(u), q = b.pointAt(v);
+        return Point{p.x() - q.x(), p.y() - q.y()};
+    };
+    const double reachA = a1 - a0, reachB = b1 - b0;
+    double u = *ta, v = *tb;
+    Point f = gap(u, v);
+    const double start = std::hypot(f.x, f.y);
+    for (int i = 0; i < 8 && (f.x != 0 || f.y != 0); ++i) {
+        // The step (du, dv) with da·du − db·dv = −f.
+        const Point da = velocity(a, u), db = velocity(b, v);
+        const double det = da.y * db.x - da.x * db.y;
+        if (det == 0)
+            break;
+        u += (f.x * db.y - f.y * db.x) / det;
+        v += (f.x * da.y - f.y * da.x) / det;
+        if (!(u >= std::max(0.0, a0 - reachA) && u <= std::min(1.0, a1 + reachA) && v >= std::max(0.0, b0 - reachB)
+              && v <= std::min(1.0, b1 + reachB)))
+            return;
+        f = gap(u, v);
+    }
+    if (std::hypot(f.x, f.y) <= start) {
+        *ta = u;
+        *tb = v;
+    }
+}
+
+// The parameter of the point on segment a-b nearest to p.
+double projectOnto(const Point &a, const Point &b, const Point &p)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    return l2 > 0 ? std::max(0.0, std::min(1.0, ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2)) : 0;
 }
 
 CkuvBezier swappedAxes(const CkuvBezier &c)
@@ -789,7 +863,26 @@ void PathGraph::intersectPair(int s, int t)
             hit.ta = parameterOf(ca, hit.a0, hit.a1, hit.x, hit.y);
         if (h.curve >= 0)
             hit.tb = parameterOf(cb, hit.b0, hit.b1, hit.x, hit.y);
-        const CkuvPointF pa = ca.pointAt(hit.ta), pb = cb.pointAt(hit.tb);
+        // The chords only estimate a crossing: it is settled on the curves
+        // themselves, so that a crossing found again through another
+        // outline along the same course (a shared or overlapping edge, a
+        // shape in both paths) lands in the same vertex. A line is cut where
+        // the curve meets it. (Pieces along one line meet at the end of one
+        // that lies on the other: that place stands.)
+        if (!hit.along && g.curve >= 0 && h.curve >= 0)
+            refineCrossing(ca, hit.a0, hit.a1, &hit.ta, cb, hit.b0, hit.b1, &hit.tb);
+        else if (!hit.along && g.curve < 0)
+            hit.tb = lineCrossingOf(cb, hit.b0, hit.b1, ends[0], ends[1], hit.tb);
+        else if (!hit.along)
+            hit.ta = lineCrossingOf(ca, hit.a0, hit.a1, ends[2], ends[3], hit.ta);
+        CkuvPointF pa = ca.pointAt(hit.ta), pb = cb.pointAt(hit.tb);
+        if (!hit.along && g.curve < 0) {
+            pa = pb;
+            hit.ta = projectOnto(ends[0], ends[1], Point{pb.x(), pb.y()});
+        } else if (!hit.along && h.curve < 0) {
+            pb = pa;
+            hit.tb = projectOnto(ends[2], ends[3], Point{pa.x(), pa.y()});
+        }
         const Point p{pa.x(), pa.y()}, q{pb.x(), pb.y()};
         int atA = -1, atB = -1;
         for (int k = 0; k < 2; ++k) {
@@ -849,7 +942,7 @@ void PathGraph::intersectCurves(const CkuvBezier &a, double a0, double a1, const
         u = std::max(0.0, std::min(1.0, u));
         v = std::max(0.0, std::min(1.0, v));
         const double px = p1.x + u * (p2.x - p1.x), py = p1.y + u * (p2.y - p1.y);
-        hits->push_back(CurveHit{a0 + u * (a1 - a0), b0 + v * (b1 - b0), a0, a1, b0, b1, px, py});
+        hits->push_back(CurveHit{a0 + u * (a1 - a0), b0 + v * (b1 - b0), a0, a1, b0, b1, px, py, false});
         return;
     }
     CkuvBezier x, y;
@@ -890,12 +983,12 @@ void PathGraph::parallelHits(const Point &p1, const Point &p2, double a0, double
         const double f = along(p1, p2, la, q);
         if (f >= -slack && f <= 1 + slack)
             hits->push_back(CurveHit{a0 + std::max(0.0, std::min(1.0, f)) * (a1 - a0), k ? b1 : b0, a0, a1, b0, b1,
-                                     q.x, q.y});
+                                     q.x, q.y, true});
         const Point &p = k ? p2 : p1;
         const double g = along(q1, q2, lb, p);
         if (g >= -slack && g <= 1 + slack)
             hits->push_back(CurveHit{k ? a1 : a0, b0 + std::max(0.0, std::min(1.0, g)) * (b1 - b0), a0, a1, b0, b1,
-                                     p.x, p.y});
+                                     p.x, p.y, true});
     }
 }
 

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -166,7 +168,30 @@ TEST(PathClipper, CurvedShapes)
     arcs.cubicTo(CkuvPointF(20, -20), CkuvPointF(60, 80), CkuvPointF(80, 10));
     arcs.lineTo(70, 60);
     arcs.closeSubPath();
+    // Rectangles whose edges overlap along y = 40 and y = 50, and a curve
+    // across both: one crossing on each course, whichever edge finds it.
+    CkuvPath blocks = rectPath(30, 50, 60, 40);
+    blocks.addRect(20, 40, 30, 50);
+    blocks.addRect(10, 40, 50, 10);
+    CkuvPath hook;
+    hook.moveTo(100, 10);
+    hook.lineTo(90, 100);
+    hook.cubicTo(CkuvPointF(10, 20), CkuvPointF(10, 20), CkuvPointF(60, 60));
+    hook.closeSubPath();
+    hook.setFillRule(P::WindingFill);
+    // Crossing ellipses in both paths, and a curve in the subject: the
+    // ellipses' crossings are one, whichever copies find them.
+    CkuvPath ellipses = ellipsePath(10, 40, 30, 60);
+    ellipses.addEllipse(CkuvRectF(10, 10, 40, 50));
+    ellipses.addEllipse(CkuvRectF(0, 40, 10, 40));
+    CkuvPath ellipseAndArc = ellipses;
+    ellipseAndArc.moveTo(40, 70);
+    ellipseAndArc.cubicTo(CkuvPointF(30, 70), CkuvPointF(10, 0), CkuvPointF(0, 80));
+    ellipseAndArc.lineTo(60, 80);
+    ellipseAndArc.closeSubPath();
     const Case cases[] = {
+        {"curve across overlapping edges", blocks, hook},
+        {"ellipses in both and an arc", ellipseAndArc, ellipses},
         {"two circles", ellipsePath(0, 0, 50, 50), ellipsePath(25, 10, 50, 50)},
         {"circle and square", ellipsePath(0, 0, 50, 50), rectPath(20, 20, 50, 50)},
         {"ellipse and rounded rect", ellipsePath(0, 0, 80, 30), rounded},
@@ -610,57 +635,64 @@ CkuvPath randomCaseShape(std::mt19937 &rng)
     return p;
 }
 
+// Whether the clips of random case `seed` go wrong, on every target whatever
+// it rounds: each result agrees with the inputs at sample points, and the
+// results agree with each other (intersection and union cover both inputs'
+// areas once, difference and intersection the subject's).
+bool randomClipCaseFails(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    CkuvPath a = randomCaseShape(rng);
+    const CkuvPath b = rng() % 6 == 0 ? a : randomCaseShape(rng);
+    if (rng() % 6 == 0)
+        a.addPath(randomCaseShape(rng));
+    CkuvPath r[4];
+    for (int op = 0; op < 4; ++op)
+        r[op] = CkuvPathClipper(a, op == CkuvPathClipper::Simplification ? CkuvPath() : b)
+                    .clip(CkuvPathClipper::Operation(op));
+    const CkuvPath simpleB = CkuvPathClipper(b, CkuvPath()).clip(CkuvPathClipper::Simplification);
+    const CkuvRectF box = (a.boundingRect() | b.boundingRect()).adjusted(-1, -1, 1, 1);
+    // At points off the grids, each result (under its own fill rule)
+    // against the inputs and against the others.
+    int wrong[4] = {}, inconsistent = 0;
+    for (int x = 0; x < 50; ++x) {
+        for (int y = 0; y < 50; ++y) {
+            const CkuvPointF p(box.x() + (x + 0.3719) * box.width() / 50, box.y() + (y + 0.6173) * box.height() / 50);
+            const bool inA = a.contains(p), inB = b.contains(p);
+            bool in[4];
+            for (int op = 0; op < 4; ++op) {
+                in[op] = r[op].contains(p);
+                wrong[op] += in[op] != expected(op, inA, op == CkuvPathClipper::Simplification ? false : inB);
+            }
+            const bool sa = in[CkuvPathClipper::Simplification], sb = simpleB.contains(p);
+            const bool i = in[CkuvPathClipper::Intersection], u = in[CkuvPathClipper::Union],
+                       d = in[CkuvPathClipper::Subtraction];
+            inconsistent += (d || i) != sa || (d && i) || u != (sa || sb) || i != (sa && sb);
+        }
+    }
+    // A few samples may lie within the curves' flattening.
+    EXPECT_LE(inconsistent, 6) << "case " << seed;
+    bool bad = inconsistent > 6;
+    for (int op = 0; op < 4; ++op) {
+        EXPECT_LE(wrong[op], 6) << "case " << seed << " op " << op;
+        bad = bad || wrong[op] > 6;
+    }
+    return bad;
+}
+
 } // namespace
 
-// The same checks on every target, whatever it rounds: each result agrees
-// with the inputs at sample points, and the results agree with each other
-// (intersection and union cover both inputs' areas once, difference and
-// intersection the subject's).
 TEST(PathClipper, RandomClipsAgreeWithEachOtherAndWithSamples)
 {
+    // Beyond the first cases, those that once went wrong: a crossing found
+    // through two outlines along one course (shared or overlapping edges,
+    // a shape repeated in both paths) landed in two vertices a hair apart.
+    const unsigned regressions[] = {345, 705, 1563, 1732, 2716};
+    std::vector<unsigned> seeds(320);
+    std::iota(seeds.begin(), seeds.end(), 0u);
+    seeds.insert(seeds.end(), std::begin(regressions), std::end(regressions));
     int badCases = 0;
-    for (int c = 0; c < 320; ++c) {
-        // Open: the clipper's union and difference of these two go wrong
-        // where their curves and rings cross (dozens of samples each).
-        if (c == 254 || c == 304)
-            continue;
-        std::mt19937 rng(static_cast<unsigned>(c));
-        CkuvPath a = randomCaseShape(rng);
-        const CkuvPath b = rng() % 6 == 0 ? a : randomCaseShape(rng);
-        if (rng() % 6 == 0)
-            a.addPath(randomCaseShape(rng));
-        CkuvPath r[4];
-        for (int op = 0; op < 4; ++op)
-            r[op] = CkuvPathClipper(a, op == CkuvPathClipper::Simplification ? CkuvPath() : b)
-                        .clip(CkuvPathClipper::Operation(op));
-        const CkuvPath simpleB = CkuvPathClipper(b, CkuvPath()).clip(CkuvPathClipper::Simplification);
-        const CkuvRectF box = (a.boundingRect() | b.boundingRect()).adjusted(-1, -1, 1, 1);
-        // At points off the grids, each result (under its own fill rule)
-        // against the inputs and against the others.
-        int wrong[4] = {}, inconsistent = 0;
-        for (int x = 0; x < 50; ++x) {
-            for (int y = 0; y < 50; ++y) {
-                const CkuvPointF p(box.x() + (x + 0.3719) * box.width() / 50, box.y() + (y + 0.6173) * box.height() / 50);
-                const bool inA = a.contains(p), inB = b.contains(p);
-                bool in[4];
-                for (int op = 0; op < 4; ++op) {
-                    in[op] = r[op].contains(p);
-                    wrong[op] += in[op] != expected(op, inA, op == CkuvPathClipper::Simplification ? false : inB);
-                }
-                const bool sa = in[CkuvPathClipper::Simplification], sb = simpleB.contains(p);
-                const bool i = in[CkuvPathClipper::Intersection], u = in[CkuvPathClipper::Union],
-                           d = in[CkuvPathClipper::Subtraction];
-                inconsistent += (d || i) != sa || (d && i) || u != (sa || sb) || i != (sa && sb);
-            }
-        }
-        // A few samples may lie within the curves' flattening.
-        EXPECT_LE(inconsistent, 6) << "case " << c;
-        bool bad = inconsistent > 6;
-        for (int op = 0; op < 4; ++op) {
-            EXPECT_LE(wrong[op], 6) << "case " << c << " op " << op;
-            bad = bad || wrong[op] > 6;
-        }
-        badCases += bad;
-    }
+    for (unsigned seed : seeds)
+        badCases += randomClipCaseFails(seed);
     EXPECT_EQ(badCases, 0);
 }

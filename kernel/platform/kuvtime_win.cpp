@@ -1,6 +1,7 @@
-// The clock, sleep and timed-wait calls of kuvtime_win.h. The thread
-// library's own names are reached as (name): the parentheses keep the
-// macros of kuvtime_win.h out.
+// The clock, sleep and timed-wait calls of kuvtime_win.h, over the Win32 API;
+// of the thread library's calls that take a timespec only the relative wait
+// is called, with the library's own timespec (the imports check of
+// scripts/cross-windows.sh refuses the others).
 
 #include "kernel/kuvglobal.h"
 #include "kernel/platform/kuvwin_p.h"
@@ -35,6 +36,8 @@ LibraryTimespec toLibrary(const timespec &t)
     return out;
 }
 
+long long ticksOf(const FILETIME &ft) { return (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+
 // The system time in 100 ns ticks since 1601, at the finest the system gives
 // (the precise call is Windows 8's).
 long long systemTicks()
@@ -47,7 +50,7 @@ long long systemTicks()
         precise(&ft);
     else
         GetSystemTimeAsFileTime(&ft);
-    return (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return ticksOf(ft);
 }
 
 timespec realTime()
@@ -79,11 +82,17 @@ int kuvWinClockGettime(clockid_t clock, struct timespec *t)
         t->tv_nsec = long(count.QuadPart % frequency.QuadPart * kuvwintime::NS_PER_SEC / frequency.QuadPart);
         return 0;
     }
-    kuvwintime::LibraryTimespec own;
-    if ((clock_gettime)(clock, reinterpret_cast<timespec *>(&own)) != 0)
+    FILETIME created, ended, kernel, user;
+    const bool known = clock == CLOCK_PROCESS_CPUTIME_ID
+                           ? GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)
+                           : clock == CLOCK_THREAD_CPUTIME_ID && GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    if (!known) {
+        errno = EINVAL;
         return -1;
-    t->tv_sec = own.tv_sec;
-    t->tv_nsec = own.tv_nsec;
+    }
+    const long long ticks = kuvwintime::ticksOf(kernel) + kuvwintime::ticksOf(user);
+    t->tv_sec = time_t(ticks / 10000000);
+    t->tv_nsec = long(ticks % 10000000) * 100;
     return 0;
 }
 
@@ -115,14 +124,19 @@ int kuvWinNanosleep(const struct timespec *amount, struct timespec *rest)
         errno = EINVAL;
         return -1;
     }
-    const kuvwintime::LibraryTimespec own = kuvwintime::toLibrary(*amount);
-    kuvwintime::LibraryTimespec left = {0, 0};
-    const int r = (nanosleep)(reinterpret_cast<const timespec *>(&own), reinterpret_cast<timespec *>(&left));
-    if (rest) {
-        rest->tv_sec = left.tv_sec;
-        rest->tv_nsec = left.tv_nsec;
+    // Whole milliseconds, rounded up (no signal cuts a sleep short here); a
+    // cancelled thread ends where the sleep starts or ends.
+    unsigned long long ms = static_cast<unsigned long long>(amount->tv_sec) * 1000 + (amount->tv_nsec + 999999) / 1000000;
+    pthread_testcancel();
+    while (ms > 0) {
+        const DWORD step = ms >= INFINITE ? INFINITE - 1 : DWORD(ms);
+        Sleep(step);
+        ms -= step;
     }
-    return r;
+    pthread_testcancel();
+    if (rest)
+        *rest = timespec{0, 0};
+    return 0;
 }
 
 int kuvWinCondTimedwait(pthread_cond_t *cond, pthread_mutex_t *mutex, const struct timespec *deadline)

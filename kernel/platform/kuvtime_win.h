@@ -12,12 +12,12 @@
 #include <time.h>
 
 // clock_gettime(): the real-time clock from the system's file time, the
-// monotonic one from the performance counter; other clocks through the
-// thread library.
+// monotonic one from the performance counter, the process's and the thread's
+// processor time from the system's counts.
 KUV_EXPORT int kuvWinClockGettime(clockid_t clock, struct timespec *t);
 // clock_settime(): the real-time clock only.
 KUV_EXPORT int kuvWinClockSettime(clockid_t clock, const struct timespec *t);
-// nanosleep(): the thread library's sleep, for the framework's timespec.
+// nanosleep(): sleeps in whole milliseconds, rounded up.
 KUV_EXPORT int kuvWinNanosleep(const struct timespec *amount, struct timespec *rest);
 // pthread_cond_timedwait() with a deadline on kuvWinClockGettime's real-time
 // clock: waits for the time left until it.

@@ -378,6 +378,9 @@ TEST_F(FixedZone, FileTimesKeepTheirSecondsPast2038)
         {time_t(7258161600LL), "2200-01-01 12:00:00:0000"},
     };
     for (const auto &c : cases) {
+        // Wine's stat counts file times in 32 unsigned bits (Windows' in 64).
+        if (kuvUnderWine() && c.secs > time_t(0xffffffffLL))
+            continue;
         ASSERT_TRUE(setFileTimes(path, c.secs)) << c.utc << ": " << strerror(errno);
         const CkuvFileInfo info(CkuvString::fromUtf8(path.c_str()));
         EXPECT_EQ(info.lastModified().toUTC().toString(), c.utc);

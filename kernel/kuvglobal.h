@@ -20,6 +20,16 @@
 #  define KUV_EXPORT __attribute__((visibility("default")))
 #endif
 
+#include <ctime>
+// The headers carry time_t (clocks, file times): 64 bits on every target, so
+// that times past January 2038 hold and the libraries and their users agree
+// on it. The definitions that make it so come with the libraries' targets
+// (_TIME_BITS=64; on Windows __MINGW_USE_VC2005_COMPAT).
+static_assert(sizeof(std::time_t) == 8, "time_t must have 64 bits: compile with the libraries' definitions");
+#if defined(_WIN32)
+#  include "kernel/platform/kuvtime_win.h"
+#endif
+
 // The framework's printf-style functions take the C99 conversions (%zu, %lld)
 // everywhere; on Windows "printf" would mean the system runtime's older set.
 #if defined(_WIN32)

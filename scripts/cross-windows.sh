@@ -7,7 +7,8 @@
 #      viewdemo.exe, in build-win32/bin/ with the toolchain's runtime DLLs;
 #   3. the imports of every i386 DLL and program: Windows system DLLs, the
 #      toolchain's runtime and the project's own DLLs only (a failure names the
-#      binary and the DLL);
+#      binary and the DLL), and none of the thread library's calls that take a
+#      timespec;
 #   4. the same sources as an x86_64 Windows build with its tests in
 #      build-win64/, and those tests under wine64 (ctest; a test that cannot
 #      run under Wine skips itself by name with its reason);
@@ -79,6 +80,30 @@ check_imports() {
     done < <("$objdump" -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p')
   done
   [ $bad -eq 0 ] && echo "cross-windows: the imports of $(ls "$dir"/bin/*.dll "$dir"/bin/*.exe | wc -l) binaries in $dir/bin are allowed"
+  check_timespec_imports "$dir" "$objdump" || bad=1
+  return $bad
+}
+
+# The thread library's calls that take a timespec keep the C runtime's default
+# time_t (32 bits on i386): the project's 64-bit time_t reaches them only
+# through the kernel's own calls (kernel/platform/kuvtime_win.h), so none of
+# the project's DLLs and programs imports them.
+timespec_calls='^(clock_gettime|clock_settime|clock_getres|clock_nanosleep|nanosleep|__pthread_clock_nanosleep|pthread_cond_timedwait|pthread_mutex_timedlock|pthread_rwlock_timedrdlock|pthread_rwlock_timedwrlock|pthread_delay_np|sem_timedwait|_pthread_time_in_ms_from_timespec|_pthread_rel_time_in_ms)$'
+
+check_timespec_imports() {
+  local dir=$1 objdump=$2 bad=0 f call
+  for f in "$dir"/bin/*.dll "$dir"/bin/*.exe; do
+    [ -e "$f" ] || continue
+    case $(basename "$f") in libstdc++-6.dll|libgcc_s_*.dll|libwinpthread-1.dll) continue ;; esac
+    while read -r call; do
+      if echo "$call" | grep -Eq "$timespec_calls"; then
+        echo "cross-windows: $(basename "$f") calls $call of libwinpthread-1.dll, whose timespec has the runtime's time_t, not the project's" >&2
+        bad=1
+      fi
+    done < <("$objdump" -p "$f" | awk '/DLL Name:/ { dll = tolower($3); next }
+                                       dll == "libwinpthread-1.dll" && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }')
+  done
+  [ $bad -eq 0 ] && echo "cross-windows: no binary in $dir/bin hands its timespec to the thread library"
   return $bad
 }
 

@@ -651,7 +651,7 @@ CkuvDateTime CkuvFSFileEngine::fileTime(FileTime time) const
     CkuvDateTime result;
     if (!d->doStat())
         return result;
-    time_t t;
+    kint64 t;
     switch (time) {
     case CreatedTime:
         t = d->statBuffer.st_ctime ? d->statBuffer.st_ctime : d->statBuffer.st_mtime;
@@ -663,8 +663,15 @@ CkuvDateTime CkuvFSFileEngine::fileTime(FileTime time) const
         t = d->statBuffer.st_atime;
         break;
     }
-    result.setTime_t(kuint32(t));
-    return result;
+    // All 64 bits of the seconds (setTime_t takes 32), before 1970 too.
+    kint64 days = t / 86400;
+    kint64 secs = t % 86400;
+    if (secs < 0) {
+        secs += 86400;
+        --days;
+    }
+    const CkuvTime clock(int(secs / 3600), int(secs / 60 % 60), int(secs % 60));
+    return CkuvDateTime(CkuvDate(1970, 1, 1).addDays(int(days)), clock, CkuvDateTime::UTC).toLocalTime();
 }
 
 bool CkuvFSFileEngine::setCurrentPath(const CkuvString &path)

@@ -22,8 +22,11 @@ int kuv_open(const char *path, int flags, int mode) { return kuvWinOpen(path, fl
 
 int kuv_unlink(const char *path) { return _wunlink(kuvWinPath(path).c_str()); }
 
-// struct stat is the runtime's _stati64 on both targets (64-bit sizes).
-int kuv_stat(const char *path, struct stat *st) { return _wstati64(kuvWinPath(path).c_str(), st); }
+// struct stat is the runtime's _stat64 on both targets (64-bit sizes and
+// times; i386 has it through the definitions of the build).
+static_assert(sizeof(((struct stat *)nullptr)->st_mtime) == 8 && sizeof(((struct stat *)nullptr)->st_size) == 8,
+              "struct stat must be the runtime's _stat64");
+int kuv_stat(const char *path, struct stat *st) { return _wstat64(kuvWinPath(path).c_str(), st); }
 
 int kuv_access(const char *path, int mode) { return _waccess(kuvWinPath(path).c_str(), mode); }
 

@@ -72,7 +72,7 @@ KUV_EXPORT ssize_t pread(int fd, void *buf, size_t count, off_t offset);
 // Directories have no mode on Windows.
 inline int mkdir(const char *path, int) { return _wmkdir(Zarvik::kuvWinPath(path).c_str()); }
 // No links on Windows: a file is never one.
-inline int lstat(const char *path, struct stat *st) { return _wstati64(Zarvik::kuvWinPath(path).c_str(), st); }
+inline int lstat(const char *path, struct stat *st) { return _wstat64(Zarvik::kuvWinPath(path).c_str(), st); }
 inline int symlink(const char *, const char *)
 {
     errno = ENOSYS;

@@ -4,6 +4,7 @@
 // kuvprograms.h in place of its POSIX helpers.
 
 #include "kernel/tests/kuvtestposix.h"
+#include "kernel/text/kuvstring.h"
 
 #include <io.h>
 #include <process.h>
@@ -50,7 +51,15 @@ inline std::vector<std::string> emulatorWords() { return {}; }
 inline bool underEmulator() { return false; }
 inline std::string emulatorPrefix() { return {}; }
 
-// Starts args[0] (".exe" added when missing) with args, its standard output
+// A UTF-8 text as the wide-character calls take it.
+inline std::wstring wideText(const std::string &utf8)
+{
+    Zarvik::CkuvString text = Zarvik::CkuvString::fromUtf8(utf8.c_str(), int(utf8.size()));
+    return std::wstring(reinterpret_cast<const wchar_t *>(text.utf16()), std::size_t(text.size()));
+}
+
+// Starts args[0] (".exe" added when missing) with args (UTF-8: the program
+// gets them whole through the wide-character calls), its standard output
 // on outFd when given (and its standard error on errFd); the program's id,
 // -1 when it could not start.
 inline ProgramId startProgram(std::vector<std::string> args, int outFd = -1, int errFd = -1)
@@ -58,11 +67,11 @@ inline ProgramId startProgram(std::vector<std::string> args, int outFd = -1, int
     if (args[0].size() < 4 || args[0].compare(args[0].size() - 4, 4, ".exe") != 0)
         args[0] += ".exe";
     // The runtime joins the arguments with spaces: each one is quoted.
-    std::vector<std::string> quoted;
+    std::vector<std::wstring> quoted;
     for (const std::string &a : args)
-        quoted.push_back("\"" + a + "\"");
-    std::vector<const char *> argv;
-    for (const std::string &a : quoted)
+        quoted.push_back(L"\"" + wideText(a) + L"\"");
+    std::vector<const wchar_t *> argv;
+    for (const std::wstring &a : quoted)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
     // The program inherits descriptors 1 and 2 as they are when it starts.
@@ -74,7 +83,7 @@ inline ProgramId startProgram(std::vector<std::string> args, int outFd = -1, int
         _dup2(outFd, 1);
     if (errFd != -1)
         _dup2(errFd, 2);
-    const ProgramId id = _spawnv(_P_NOWAIT, args[0].c_str(), argv.data());
+    const ProgramId id = _wspawnv(_P_NOWAIT, wideText(args[0]).c_str(), argv.data());
     if (savedOut != -1) {
         _dup2(savedOut, 1);
         _close(savedOut);

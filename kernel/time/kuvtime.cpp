@@ -111,13 +111,13 @@ std::string encodeUtf8(const std::vector<char32_t> &cps, size_t from, size_t to)
 
 kuint64 nowLocalMsecs()
 {
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    time_t t = tv.tv_sec;
+    // (not gettimeofday: Windows keeps its seconds in a 32-bit long)
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
     struct tm tm;
-    if (!localtime_r(&t, &tm))
+    if (!localtime_r(&now.tv_sec, &tm))
         return 0;
-    return kuint64((tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000 + tv.tv_usec / 1000);
+    return kuint64((tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000 + now.tv_nsec / 1000000);
 }
 
 // strftime of one field in the environment's time locale. A thread-local

@@ -8,6 +8,7 @@
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvtextstream.h"
+#include "kernel/platform/kuvfileio.h"
 #include "kernel/platform/kuvplatform.h"
 #include "uiconv/kuvuidriver.h"
 
@@ -72,6 +73,9 @@ int main(int argc, char **argv)
     CkuvUIDriver driver;
     CkuvOption &option = driver.option();
     const char *fileName = nullptr;
+    // The output file's name as the file calls take it: the argument's own
+    // bytes (UTF-8 on Windows, whatever its code page).
+    std::string finalPath;
     // UTF-8 arguments; file names with '/' between their parts.
     std::vector<std::string> args = kuv_utf8_arguments(argc, argv);
 
@@ -91,12 +95,14 @@ int main(int argc, char **argv)
                 return 1;
             }
             const char *value = args[++i].c_str();
-            if (is(arg, "-o", "-output"))
-                option.outputFile = CkuvFile::decodeName(CkuvByteArray(kuv_portable_path(value).c_str()));
-            else if (is(arg, nullptr, "-postfix"))
+            if (is(arg, "-o", "-output")) {
+                finalPath = kuv_portable_path(value);
+                option.outputFile = CkuvString::fromUtf8(finalPath.c_str());
+            } else if (is(arg, nullptr, "-postfix")) {
                 option.postfix = CkuvString::fromLatin1(value);
-            else
+            } else {
                 option.translateFunction = CkuvString::fromLatin1(value);
+            }
         } else if (is(arg, "-p", "-no-protection")) {
             option.headerProtection = 0;
         } else {
@@ -123,22 +129,20 @@ int main(int argc, char **argv)
     }
 
     // The output goes to a temporary file beside the named one.
-    std::string finalPath;
     std::string tempPath;
     int tempFd = -1;
     CkuvFile file;
     CkuvTextStream *stream = nullptr;
-    if (!option.outputFile.isEmpty()) {
-        finalPath = option.outputFile.toLocal8Bit().constData();
+    if (!finalPath.empty()) {
         tempPath = finalPath + ".XXXXXX";
         // Written through the descriptor mkstemp made: reopening the name
         // would write to whatever another process put there in between.
-        tempFd = mkstemp(&tempPath[0]);
+        tempFd = kuv_mkstemp(&tempPath[0]);
         const int mkstempError = errno;
         if (tempFd < 0 || !file.open(tempFd, KUV::WriteOnly)) {
             if (tempFd >= 0) {
                 close(tempFd);
-                unlink(tempPath.c_str());
+                kuv_unlink(tempPath.c_str());
             }
             cannotCreate(finalPath, tempFd < 0 ? strerror(mkstempError) : file.errorString().c_str());
             return 1;
@@ -166,16 +170,19 @@ int main(int argc, char **argv)
             why = strerror(errno);
         }
         if (ok && written) {
-            // A fresh temporary file is private; the header gets the usual mode.
+#if !defined(_WIN32)
+            // A fresh temporary file is private; the header gets the usual
+            // mode (Windows files have none).
             const mode_t mask = umask(0);
             umask(mask);
             chmod(tempPath.c_str(), 0666 & ~mask);
+#endif
             written = kuv_replace_file(tempPath.c_str(), finalPath.c_str()) == 0;
             if (!written)
                 why = strerror(errno);
         }
         if (!ok || !written)
-            unlink(tempPath.c_str());
+            kuv_unlink(tempPath.c_str());
         if (ok && !written)
             cannotCreate(finalPath, why.c_str());
     }

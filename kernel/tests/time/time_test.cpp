@@ -1,11 +1,23 @@
+#include "kernel/file/kuvfileinfo.h"
+#include "kernel/kuvelapsedtimer.h"
+#include "kernel/thread/kuvmutex.h"
+#include "kernel/thread/kuvwaitcondition.h"
 #include "kernel/time/kuvtime.h"
 #include "kernel/time/kuvtime_p.h"
+#include "kuvtempdir.h"
 #include "kuvtestsupport.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <sys/utime.h>
+#endif
+
+#include <fstream>
 
 using namespace Zarvik;
 
@@ -334,6 +346,74 @@ TEST_F(FixedZone, DatesPast2038)
     EXPECT_TRUE(CkuvDateTime::setCurrentDateTime(CkuvDateTime(CkuvDate(2040, 1, 15), CkuvTime(13, 0, 0))));
     EXPECT_EQ(lastSet, time_t(secs));
     kuvSetClockSetter(old);
+}
+
+namespace {
+// Sets a file's access and modification times (seconds since 1970, UTC).
+bool setFileTimes(const std::string &path, time_t secs)
+{
+#if defined(_WIN32)
+    struct __utimbuf64 times = {secs, secs};
+    return _utime64(path.c_str(), &times) == 0;
+#else
+    const struct timespec times[2] = {{secs, 0}, {secs, 0}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+#endif
+}
+} // namespace
+
+// A file's times keep all their seconds through the file calls: past 2038
+// and past the 32 unsigned bits of toTime_t (2106).
+TEST_F(FixedZone, FileTimesKeepTheirSecondsPast2038)
+{
+    kuvtest::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.file("dated.txt");
+    std::ofstream(path) << "x";
+    const struct {
+        time_t secs;
+        const char *utc;
+    } cases[] = {
+        {time_t(2224751400LL), "2040-07-01 10:30:00:0000"},
+        {time_t(7258161600LL), "2200-01-01 12:00:00:0000"},
+    };
+    for (const auto &c : cases) {
+        // Wine's stat counts file times in 32 unsigned bits (Windows' in 64).
+        if (kuvUnderWine() && c.secs > time_t(0xffffffffLL))
+            continue;
+        ASSERT_TRUE(setFileTimes(path, c.secs)) << c.utc << ": " << strerror(errno);
+        const CkuvFileInfo info(CkuvString::fromUtf8(path.c_str()));
+        EXPECT_EQ(info.lastModified().toUTC().toString(), c.utc);
+        EXPECT_EQ(info.lastRead().toUTC().toString(), c.utc);
+    }
+}
+
+// The clocks and timed waits, as every unit calls them (on Windows through
+// the framework's own calls for its 64-bit time_t).
+TEST(Time, ClocksSleepsAndTimedWaits)
+{
+    const time_t before = ::time(nullptr);
+    const timespec real = kuv_gettime();
+    const time_t after = ::time(nullptr);
+    // (a second either way: time() may read a coarser tick of the same clock)
+    EXPECT_GE(real.tv_sec, before - 1);
+    EXPECT_LE(real.tv_sec, after + 1);
+    EXPECT_GE(real.tv_nsec, 0);
+    EXPECT_LT(real.tv_nsec, 1000000000L);
+
+    timespec first, second;
+    ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &first), 0);
+    kuv_nanosleep(timespec{0, 2000000});
+    ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &second), 0);
+    EXPECT_GE(second.tv_nsec, 0);
+    EXPECT_LT(second.tv_nsec, 1000000000L);
+    EXPECT_GT(kint64(second.tv_sec) * 1000000000LL + second.tv_nsec, kint64(first.tv_sec) * 1000000000LL + first.tv_nsec);
+
+    CkuvMutex mutex;
+    CkuvWaitCondition condition;
+    mutex.lock();
+    EXPECT_FALSE(condition.wait(&mutex, 5)); // times out: no one wakes it
+    mutex.unlock();
 }
 
 TEST(Time, StopwatchAndSleep)

@@ -1,0 +1,29 @@
+#pragma once
+// Windows only: the POSIX clock, sleep and timed-wait calls for the
+// framework's 64-bit time_t. The toolchain's thread library keeps the C
+// runtime's default time_t in its timespec, 32 bits on i386, where the
+// framework's has 64: handed the framework's timespec it would read and
+// write the wrong fields. These calls take the framework's timespec, keep
+// whole 64-bit seconds on the real-time clock (past January 2038), and are
+// put in place of the library's names for every unit that includes the
+// framework's headers. Included by kernel/kuvglobal.h.
+
+#include <pthread.h>
+#include <time.h>
+
+// clock_gettime(): the real-time clock from the system's file time, the
+// monotonic one from the performance counter, the process's and the thread's
+// processor time from the system's counts.
+KUV_EXPORT int kuvWinClockGettime(clockid_t clock, struct timespec *t);
+// clock_settime(): the real-time clock only.
+KUV_EXPORT int kuvWinClockSettime(clockid_t clock, const struct timespec *t);
+// nanosleep(): sleeps in whole milliseconds, rounded up.
+KUV_EXPORT int kuvWinNanosleep(const struct timespec *amount, struct timespec *rest);
+// pthread_cond_timedwait() with a deadline on kuvWinClockGettime's real-time
+// clock: waits for the time left until it.
+KUV_EXPORT int kuvWinCondTimedwait(pthread_cond_t *cond, pthread_mutex_t *mutex, const struct timespec *deadline);
+
+#define clock_gettime(clock, t) kuvWinClockGettime(clock, t)
+#define clock_settime(clock, t) kuvWinClockSettime(clock, t)
+#define nanosleep(amount, rest) kuvWinNanosleep(amount, rest)
+#define pthread_cond_timedwait(cond, mutex, deadline) kuvWinCondTimedwait(cond, mutex, deadline)

@@ -10,8 +10,8 @@
 #else
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #endif
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -42,6 +42,18 @@ struct LocaleCodecChild {
         _exit(0);
     }
 } localeCodecChild;
+
+// Reads the pipe fd to its end and closes it.
+std::string readToEnd(int fd)
+{
+    std::string out;
+    char buf[512];
+    int n;
+    while ((n = int(::read(fd, buf, sizeof buf))) > 0)
+        out.append(buf, std::size_t(n));
+    ::close(fd);
+    return out;
+}
 
 #if defined(_WIN32)
 // What the program writes to its standard output, started with the
@@ -81,12 +93,7 @@ std::string childOutput(const std::vector<std::string> &env)
         _close(fds[0]);
         return "spawn failed";
     }
-    std::string out;
-    char buf[512];
-    int n;
-    while ((n = _read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, std::size_t(n));
-    _close(fds[0]);
+    const std::string out = readToEnd(fds[0]);
     int status = 0;
     _cwait(&status, child, 0);
     return out;
@@ -123,12 +130,7 @@ std::string childOutput(const std::vector<std::string> &env)
         close(fds[0]);
         return "spawn failed";
     }
-    std::string out;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, std::size_t(n));
-    close(fds[0]);
+    const std::string out = readToEnd(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     return out;

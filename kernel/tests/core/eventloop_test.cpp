@@ -50,6 +50,9 @@ protected:
     {
         return kuvtest::spinUntil(cond, passes);
     }
+    // Whether a watched signal raised in this process comes out of the loop
+    // as the application's unixSignal.
+    bool signalReachesTheLoop();
     std::unique_ptr<CkuvApplicationPlus> app;
 };
 } // namespace
@@ -346,6 +349,20 @@ struct SocketPair {
 };
 } // namespace
 
+bool EventLoopTest::signalReachesTheLoop()
+{
+    int received = 0;
+    CkuvConnection::connection(app.get(), "unixSignal(int,bool)", nullptr, [&](int sig, bool) {
+        if (sig == watchedSignal)
+            ++received;
+    });
+    CkuvApplicationPlus::handleUnixSignal(watchedSignal, true);
+    ::raise(watchedSignal);
+    const bool reached = spinUntil([&] { return received == 1; }, 50);
+    CkuvApplicationPlus::handleUnixSignal(watchedSignal, false);
+    return reached;
+}
+
 TEST_F(EventLoopTest, NotifiersOnSocketPair)
 {
     SocketPair sp;
@@ -424,6 +441,9 @@ TEST_F(EventLoopTest, NotifierAboveSelectLimit)
     });
     ASSERT_EQ(::write(sp.fd[1], "x", 1), 1);
     EXPECT_TRUE(spinUntil([&] { return count == 1; }));
+
+    // Signals reach the loop also while it waits in poll().
+    EXPECT_TRUE(signalReachesTheLoop());
 #endif
 }
 
@@ -441,18 +461,7 @@ TEST_F(EventLoopTest, ClosedSocketIsDisabled)
     sockClose(fd[1]);
 }
 
-TEST_F(EventLoopTest, UnixSignalBecomesSignal)
-{
-    int received = 0;
-    CkuvConnection::connection(app.get(), "unixSignal(int,bool)", nullptr, [&](int sig, bool) {
-        if (sig == watchedSignal)
-            ++received;
-    });
-    CkuvApplicationPlus::handleUnixSignal(watchedSignal, true);
-    ::raise(watchedSignal);
-    EXPECT_TRUE(spinUntil([&] { return received == 1; }, 50));
-    CkuvApplicationPlus::handleUnixSignal(watchedSignal, false);
-}
+TEST_F(EventLoopTest, UnixSignalBecomesSignal) { EXPECT_TRUE(signalReachesTheLoop()); }
 
 TEST_F(EventLoopTest, WakeUpAndInterrupt)
 {

@@ -381,13 +381,15 @@ TEST_F(ShmFifo, FailedCreationReturnsAnError)
 {
     // A foreign segment of the wrong size under our key.
 #if defined(_WIN32)
-    HANDLE foreign = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, objectName(key, "").c_str());
+    // (An object of another kind: Wine maps a smaller mapping whole.)
+    HANDLE foreign = CreateEventW(nullptr, FALSE, FALSE, objectName(key, "").c_str());
     ASSERT_NE(foreign, nullptr);
     kuvtest::StdoutCapture out;
     EXPECT_EQ(kuv_shmfifo_init(key), nullptr);
-    EXPECT_EQ(out.text().rfind("kuv_shmfifo_init: MapViewOfFile " + std::to_string(key) + ": ", 0), 0u) << out.text();
-    CloseHandle(foreign);
+    EXPECT_EQ(out.text().rfind("kuv_shmfifo_init: CreateFileMapping " + std::to_string(key) + ": ", 0), 0u)
+        << out.text();
     EXPECT_FALSE(ipcExists(key)); // nothing half-made left behind
+    CloseHandle(foreign);
 #else
     const int foreign = ::shmget(key, 16, IPC_CREAT | IPC_EXCL | 0600);
     ASSERT_NE(foreign, -1);

@@ -45,6 +45,22 @@ long long monotonicNow()
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+// The signals caught since the last call, as the application's
+// "unixSignal(int,bool)" (the main thread's loop only).
+void deliverSignals()
+{
+    while (signal_received) {
+        signal_received = 0;
+        for (int sig = 0; sig <= 64; ++sig) {
+            if (signals_fired[sig]) {
+                signals_fired[sig] = 0;
+                if (CkuvApplicationPlus::self)
+                    CkuvApplicationPlus::self->transmit<void, int, bool>(sig, true, "unixSignal(int,bool)");
+            }
+        }
+    }
+}
+
 const char *const groupNames[] = {"read", "write", "exception"};
 const char *const groupTitles[] = {"Read", "Write", "Exception"};
 
@@ -167,18 +183,8 @@ int CkuvEventDispatcherPrivate::processEventsFromSelect(int flags, long long tim
     FD_SET(pipeRead, &sets[0]);
     const int nfds = (highest > pipeRead && !skipNotifiers ? highest : pipeRead) + 1;
     for (;;) {
-        if (mainThread) {
-            while (signal_received) {
-                signal_received = 0;
-                for (int sig = 0; sig <= 64; ++sig) {
-                    if (signals_fired[sig]) {
-                        signals_fired[sig] = 0;
-                        if (CkuvApplicationPlus::self)
-                            CkuvApplicationPlus::self->transmit<void, int, bool>(sig, true, "unixSignal(int,bool)");
-                    }
-                }
-            }
-        }
+        if (mainThread)
+            deliverSignals();
         fd_set work[3] = {sets[0], sets[1], sets[2]};
         timeval tv;
         timeval *tvp = nullptr;
@@ -233,6 +239,8 @@ int CkuvEventDispatcherPrivate::processEventsFromPoll(int flags, long long timeo
             }
     const long long start = monotonicNow();
     for (;;) {
+        if (mainThread)
+            deliverSignals();
         long long rest = timeout;
         if (timeout >= 0) {
             rest = start + timeout - monotonicNow();

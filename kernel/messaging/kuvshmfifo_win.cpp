@@ -56,9 +56,10 @@ void freeHandle(WinFifo *f)
     delete f;
 }
 
-void fail(const char *step, WinFifo *f)
+// The line names the step and the key, as the POSIX fifo's do.
+void fail(const char *step, int key, WinFifo *f)
 {
-    kuvDebug("kuv_shmfifo_init: %s: %s", step, kuvWinErrorText(GetLastError()).toUtf8().constData());
+    kuvDebug("kuv_shmfifo_init: %s %d: %s", step, key, kuvWinErrorText(GetLastError()).toUtf8().constData());
     freeHandle(f);
 }
 
@@ -74,16 +75,16 @@ kuv_shmfifo *kuv_shmfifo_init(int key)
     // The lock first: the creator fills the header while holding it.
     f->lock = CreateMutexW(nullptr, FALSE, objectName(key, "-lock").c_str());
     if (!f->lock) {
-        fail("CreateMutex", f);
+        fail("CreateMutex", key, f);
         return nullptr;
     }
     f->key = CreateSemaphoreW(nullptr, 0, 0x7fffffff, objectName(key, "-key").c_str());
     if (!f->key) {
-        fail("CreateSemaphore", f);
+        fail("CreateSemaphore", key, f);
         return nullptr;
     }
     if (!lock(&f->base)) {
-        fail("WaitForSingleObject", f);
+        fail("WaitForSingleObject", key, f);
         return nullptr;
     }
     f->mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, KUV_SHMFIFO_SEGMENT_SIZE,
@@ -92,7 +93,7 @@ kuv_shmfifo *kuv_shmfifo_init(int key)
     void *addr = f->mapping ? MapViewOfFile(f->mapping, FILE_MAP_ALL_ACCESS, 0, 0, KUV_SHMFIFO_SEGMENT_SIZE) : nullptr;
     if (!addr) {
         unlock(&f->base);
-        fail(f->mapping ? "MapViewOfFile" : "CreateFileMapping", f);
+        fail(f->mapping ? "MapViewOfFile" : "CreateFileMapping", key, f);
         return nullptr;
     }
     f->base.shm = static_cast<kuv_shmfifo_header *>(addr);

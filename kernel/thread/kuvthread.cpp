@@ -82,8 +82,11 @@ void thread_sleep(int time, int unit)
     static const unsigned long long scale[] = {1000000000ULL, 1000000ULL, 1000ULL};
 #if defined(_WIN32)
     // The toolchain's clock_nanosleep takes no monotonic deadline; Windows
-    // sleeps in milliseconds on its own steady tick.
-    Sleep(DWORD((static_cast<unsigned long long>(time) * scale[unit] + 999999ULL) / 1000000ULL));
+    // sleeps in milliseconds on its own steady tick. pthread_delay_np is a
+    // cancellation point that terminate() wakes, as nanosleep is on POSIX.
+    const unsigned long long ms = (static_cast<unsigned long long>(time) * scale[unit] + 999999ULL) / 1000000ULL;
+    const timespec interval = {static_cast<time_t>(ms / 1000ULL), static_cast<long>(ms % 1000ULL) * 1000000L};
+    pthread_delay_np(&interval);
 #else
     const timespec deadline = monotonicDeadline(static_cast<unsigned long long>(time) * scale[unit]);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
@@ -212,6 +215,10 @@ void CkuvThreadPrivate::finish(void *arg)
         d->ranLoop = false;
         loopThreads.fetch_sub(1);
     }
+#if defined(_WIN32)
+    // Started joinable (see start()); nobody joins it.
+    pthread_detach(pthread_self());
+#endif
     StateLocker l(&d->stateLock);
     d->hasHandle = false;
     d->handle = pthread_t();
@@ -287,7 +294,13 @@ void CkuvThread::start(Priority priority)
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
+#if defined(_WIN32)
+    // The toolchain's threads refuse pthread_cancel once detached: the
+    // thread detaches itself as it ends (finish()).
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE);
+#else
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+#endif
     if (priority == InheritPriority) {
         pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
     } else {

@@ -3,17 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 using namespace Zarvik;
 
@@ -38,10 +43,67 @@ struct LocaleCodecChild {
     }
 } localeCodecChild;
 
-std::string chosenCodec(const std::vector<std::string> &env)
+// Reads the pipe fd to its end and closes it.
+std::string readToEnd(int fd)
+{
+    std::string out;
+    char buf[512];
+    int n;
+    while ((n = int(::read(fd, buf, sizeof buf))) > 0)
+        out.append(buf, std::size_t(n));
+    ::close(fd);
+    return out;
+}
+
+#if defined(_WIN32)
+// What the program writes to its standard output, started with the
+// environment env: on Windows the process's own environment without its
+// locale variables (Wine's PATH finds the DLLs through it), and env.
+std::string childOutput(const std::vector<std::string> &env)
+{
+    std::vector<std::string> vars;
+    for (char **e = _environ; e && *e; ++e) {
+        static const char *const dropped[] = {"LC_", "LANG=", "KUV_LOCALE_"};
+        bool keep = true;
+        for (const char *d : dropped)
+            keep = keep && std::strncmp(*e, d, std::strlen(d)) != 0;
+        if (keep)
+            vars.push_back(*e);
+    }
+    vars.insert(vars.end(), env.begin(), env.end());
+    std::vector<const char *> envp;
+    for (const std::string &v : vars)
+        envp.push_back(v.c_str());
+    envp.push_back(nullptr);
+    const std::string exe = std::string("\"") + _pgmptr + "\"";
+    const char *argv[] = {exe.c_str(), nullptr};
+
+    int fds[2];
+    if (_pipe(fds, 4096, _O_BINARY | _O_NOINHERIT) != 0)
+        return "pipe failed";
+    // The child inherits descriptor 1 as it is when it starts.
+    std::fflush(stdout);
+    const int savedOut = _dup(1);
+    _dup2(fds[1], 1);
+    const std::intptr_t child = _spawnve(_P_NOWAIT, _pgmptr, argv, envp.data());
+    _dup2(savedOut, 1);
+    _close(savedOut);
+    _close(fds[1]);
+    if (child == -1) {
+        _close(fds[0]);
+        return "spawn failed";
+    }
+    const std::string out = readToEnd(fds[0]);
+    int status = 0;
+    _cwait(&status, child, 0);
+    return out;
+}
+#else
+// What the program writes to its standard output, started with the
+// environment env only.
+std::string childOutput(const std::vector<std::string> &env)
 {
     std::vector<std::string> vars = env;
-    vars.push_back("KUV_LOCALE_CHILD=1");
     std::vector<char *> envp;
     for (std::string &v : vars)
         envp.push_back(&v[0]);
@@ -68,18 +130,22 @@ std::string chosenCodec(const std::vector<std::string> &env)
         close(fds[0]);
         return "spawn failed";
     }
-    std::string out;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, std::size_t(n));
-    close(fds[0]);
+    const std::string out = readToEnd(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    return out;
+}
+#endif
+
+std::string chosenCodec(const std::vector<std::string> &env)
+{
+    std::vector<std::string> vars = env;
+    vars.push_back("KUV_LOCALE_CHILD=1");
+    const std::string out = childOutput(vars);
     const std::size_t at = out.find("LOCALE-CODEC:");
     if (at == std::string::npos)
         return "no report: " + out;
-    return out.substr(at + 13, out.find('\n', at) - at - 13);
+    return out.substr(at + 13, out.find_first_of("\r\n", at) - at - 13);
 }
 
 // The name expected when the codec exists; otherwise the Latin-1 fallback, or

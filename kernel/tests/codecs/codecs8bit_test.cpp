@@ -2,7 +2,9 @@
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kuvtestsupport.h"
 
+#if !defined(_WIN32)
 #include <iconv.h>
+#endif
 
 #include <atomic>
 #include <thread>
@@ -36,6 +38,7 @@ CkuvString fromUnits(std::initializer_list<kuint16> u)
     return CkuvString::fromUtf16(v.data(), int(v.size()));
 }
 
+#if !defined(_WIN32)
 // What the C library's iconv makes of one byte (U+FFFD when it refuses it).
 kuint16 iconvByte(const char *charset, unsigned char byte)
 {
@@ -54,16 +57,17 @@ kuint16 iconvByte(const char *charset, unsigned char byte)
         return 0xFFFD;
     return kuint16(out[0] | (out[1] << 8));
 }
+#endif
 
-} // namespace
+struct Table {
+    const char *name;
+    const char *iconvName;
+    std::set<int> differs; // bytes where the codec keeps its own value
+};
 
-TEST(Codecs8Bit, TablesAgreeWithIconvAndRoundTrip)
+const std::vector<Table> &tables()
 {
-    struct Table {
-        const char *name;
-        const char *iconvName;
-        std::set<int> differs; // bytes where the codec keeps its own value
-    } tables[] = {
+    static const std::vector<Table> list = {
         {"KOI8-R", "KOI8-R", {}},           {"KOI8-U", "KOI8-U", {}},
         {"ISO-8859-2", "ISO-8859-2", {}},   {"ISO-8859-3", "ISO-8859-3", {}},
         {"ISO-8859-4", "ISO-8859-4", {}},   {"ISO-8859-5", "ISO-8859-5", {}},
@@ -80,23 +84,49 @@ TEST(Codecs8Bit, TablesAgreeWithIconvAndRoundTrip)
         {"windows-1258", "CP1258", {}},     {"Apple Roman", "MACINTOSH", {}},
         {"TIS-620", "CP874", {0xA0}},       {"roman8", "HP-ROMAN8", {}},
     };
-    for (const Table &t : tables) {
+    return list;
+}
+
+// Every byte of the table's codec, decoded.
+CkuvString decodeAll(CkuvTextCodec *c)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    return c->toUnicode(CkuvByteArray(all.data(), 256));
+}
+
+} // namespace
+
+TEST(Codecs8Bit, TablesAgreeWithIconv)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "compares with the C library's iconv, which Windows lacks";
+#else
+    for (const Table &t : tables()) {
         CkuvTextCodec *c = codec(t.name);
         ASSERT_NE(c, nullptr);
-        std::string all;
-        for (int b = 0; b < 256; ++b)
-            all += char(b);
-        CkuvString decoded = c->toUnicode(CkuvByteArray(all.data(), 256));
+        const CkuvString decoded = decodeAll(c);
         ASSERT_EQ(decoded.size(), 256) << t.name;
         for (int b = 0x80; b < 0x100; ++b) {
-            const kuint16 mine = decoded.unicode()[b].unicode();
-            if (std::string(t.name) == "roman8" && b < 0xA0) {
-                EXPECT_EQ(mine, 0xFFFD);
+            if (t.differs.count(b) || (std::string(t.name) == "roman8" && b < 0xA0))
                 continue;
-            }
-            if (t.differs.count(b))
-                continue;
-            EXPECT_EQ(mine, iconvByte(t.iconvName, (unsigned char)b)) << t.name << " byte " << b;
+            EXPECT_EQ(decoded.unicode()[b].unicode(), iconvByte(t.iconvName, (unsigned char)b)) << t.name << " byte " << b;
+        }
+    }
+#endif
+}
+
+TEST(Codecs8Bit, TablesRoundTrip)
+{
+    for (const Table &t : tables()) {
+        CkuvTextCodec *c = codec(t.name);
+        ASSERT_NE(c, nullptr);
+        const CkuvString decoded = decodeAll(c);
+        ASSERT_EQ(decoded.size(), 256) << t.name;
+        if (std::string(t.name) == "roman8") {
+            for (int b = 0x80; b < 0xA0; ++b)
+                EXPECT_EQ(decoded.unicode()[b].unicode(), 0xFFFD) << "roman8 byte " << b;
         }
         // every assigned value encodes back to a byte that decodes to it
         CkuvByteArray encoded = c->fromUnicode(decoded);

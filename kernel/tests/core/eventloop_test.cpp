@@ -17,10 +17,14 @@
 
 #include <climits>
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#else
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#endif
+#include <signal.h>
 #include <unistd.h>
 
 #include <memory>
@@ -46,6 +50,9 @@ protected:
     {
         return kuvtest::spinUntil(cond, passes);
     }
+    // Whether a watched signal raised in this process comes out of the loop
+    // as the application's unixSignal.
+    bool signalReachesTheLoop();
     std::unique_ptr<CkuvApplicationPlus> app;
 };
 } // namespace
@@ -280,15 +287,46 @@ TEST(ElapsedTimer, ValidityAndExpiry)
 // ---- socket notifiers ----
 
 namespace {
-struct SocketPair {
-    int fd[2];
-    SocketPair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0); }
-    ~SocketPair()
-    {
-        ::close(fd[0]);
-        ::close(fd[1]);
+#if defined(_WIN32)
+// Winsock watches sockets only: a connected loopback TCP pair stands in for
+// the POSIX socket pair.
+bool makeSocketPair(int fd[2])
+{
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return false;
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof addr;
+    SOCKET a = INVALID_SOCKET, b = INVALID_SOCKET;
+    if (bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && listen(listener, 1) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) == 0 &&
+        (a = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) != INVALID_SOCKET &&
+        connect(a, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
+        b = accept(listener, nullptr, nullptr);
+    closesocket(listener);
+    if (b == INVALID_SOCKET) {
+        if (a != INVALID_SOCKET)
+            closesocket(a);
+        return false;
     }
-};
+    fd[0] = int(b);
+    fd[1] = int(a);
+    return true;
+}
+int sockRead(int fd, char *buf, int size) { return recv(SOCKET(fd), buf, size, 0); }
+int sockWrite(int fd, const char *buf, int size) { return send(SOCKET(fd), buf, size, 0); }
+void sockClose(int fd) { closesocket(SOCKET(fd)); }
+// Windows has no SIGUSR1; the C runtime raises SIGTERM within the process.
+const int watchedSignal = SIGTERM;
+#else
+bool makeSocketPair(int fd[2]) { return ::socketpair(AF_UNIX, SOCK_STREAM, 0, fd) == 0; }
+int sockRead(int fd, char *buf, int size) { return int(::read(fd, buf, std::size_t(size))); }
+int sockWrite(int fd, const char *buf, int size) { return int(::write(fd, buf, std::size_t(size))); }
+void sockClose(int fd) { ::close(fd); }
+const int watchedSignal = SIGUSR1;
 
 // Moves a descriptor to at least `atLeast`, closing the old one.
 int raise(int fd, int atLeast)
@@ -298,7 +336,32 @@ int raise(int fd, int atLeast)
         ::close(fd);
     return n;
 }
+#endif
+
+struct SocketPair {
+    int fd[2] = {-1, -1};
+    SocketPair() { EXPECT_TRUE(makeSocketPair(fd)); }
+    ~SocketPair()
+    {
+        sockClose(fd[0]);
+        sockClose(fd[1]);
+    }
+};
 } // namespace
+
+bool EventLoopTest::signalReachesTheLoop()
+{
+    int received = 0;
+    CkuvConnection::connection(app.get(), "unixSignal(int,bool)", nullptr, [&](int sig, bool) {
+        if (sig == watchedSignal)
+            ++received;
+    });
+    CkuvApplicationPlus::handleUnixSignal(watchedSignal, true);
+    ::raise(watchedSignal);
+    const bool reached = spinUntil([&] { return received == 1; }, 50);
+    CkuvApplicationPlus::handleUnixSignal(watchedSignal, false);
+    return reached;
+}
 
 TEST_F(EventLoopTest, NotifiersOnSocketPair)
 {
@@ -309,15 +372,15 @@ TEST_F(EventLoopTest, NotifiersOnSocketPair)
         activated = fd;
         ++count;
         char buf[8];
-        (void)::read(fd, buf, sizeof buf);
+        (void)sockRead(fd, buf, sizeof buf);
     });
     CkuvApplicationPlus::processEvents();
     EXPECT_EQ(count, 0);
-    ASSERT_EQ(::write(sp.fd[1], "x", 1), 1);
+    ASSERT_EQ(sockWrite(sp.fd[1], "x", 1), 1);
     EXPECT_TRUE(spinUntil([&] { return count == 1; }));
     EXPECT_EQ(activated, sp.fd[0]);
     readN.setEnabled(false);
-    ASSERT_EQ(::write(sp.fd[1], "y", 1), 1);
+    ASSERT_EQ(sockWrite(sp.fd[1], "y", 1), 1);
     CkuvApplicationPlus::processEvents();
     EXPECT_EQ(count, 1);
 
@@ -355,6 +418,9 @@ TEST_F(EventLoopTest, NotifierEnabledProperty)
 
 TEST_F(EventLoopTest, NotifierAboveSelectLimit)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "moves a descriptor above select's limit through POSIX resource limits and F_DUPFD";
+#else
     rlimit rl;
     getrlimit(RLIMIT_NOFILE, &rl);
     if (rl.rlim_cur < 1200) {
@@ -375,34 +441,27 @@ TEST_F(EventLoopTest, NotifierAboveSelectLimit)
     });
     ASSERT_EQ(::write(sp.fd[1], "x", 1), 1);
     EXPECT_TRUE(spinUntil([&] { return count == 1; }));
+
+    // Signals reach the loop also while it waits in poll().
+    EXPECT_TRUE(signalReachesTheLoop());
+#endif
 }
 
 TEST_F(EventLoopTest, ClosedSocketIsDisabled)
 {
     int fd[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0);
+    ASSERT_TRUE(makeSocketPair(fd));
     CkuvSocketNotifier n(fd[0], CkuvSocketNotifier::Read);
     kuvtest::StdoutCapture out; // opens its file first, so it cannot reuse the closed number
-    ::close(fd[0]);
+    sockClose(fd[0]);
     CkuvApplicationPlus::processEvents();
     EXPECT_NE(out.text().find("CkuvSocketNotifier: invalid socket"), std::string::npos);
     EXPECT_FALSE(n.isEnabled());
     CkuvApplicationPlus::processEvents(); // the loop goes on
-    ::close(fd[1]);
+    sockClose(fd[1]);
 }
 
-TEST_F(EventLoopTest, UnixSignalBecomesSignal)
-{
-    int received = 0;
-    CkuvConnection::connection(app.get(), "unixSignal(int,bool)", nullptr, [&](int sig, bool) {
-        if (sig == SIGUSR1)
-            ++received;
-    });
-    CkuvApplicationPlus::handleUnixSignal(SIGUSR1, true);
-    ::raise(SIGUSR1);
-    EXPECT_TRUE(spinUntil([&] { return received == 1; }, 50));
-    CkuvApplicationPlus::handleUnixSignal(SIGUSR1, false);
-}
+TEST_F(EventLoopTest, UnixSignalBecomesSignal) { EXPECT_TRUE(signalReachesTheLoop()); }
 
 TEST_F(EventLoopTest, WakeUpAndInterrupt)
 {

@@ -3,10 +3,17 @@
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#else
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -22,6 +30,45 @@
 using namespace Zarvik;
 
 namespace {
+
+#if defined(_WIN32)
+typedef kuvtest::ProgramId Pid;
+
+// The Windows fifo's named objects: the mapping, "-lock" and "-key".
+std::wstring objectName(int key, const char *suffix)
+{
+    const std::string name = "Local\\kuvfifo-" + std::to_string(key) + suffix;
+    return std::wstring(name.begin(), name.end());
+}
+
+bool ipcExists(int key)
+{
+    HANDLE h[] = {OpenFileMappingW(FILE_MAP_READ, FALSE, objectName(key, "").c_str()),
+                  OpenMutexW(SYNCHRONIZE, FALSE, objectName(key, "-lock").c_str()),
+                  OpenSemaphoreW(SYNCHRONIZE, FALSE, objectName(key, "-key").c_str())};
+    bool any = false;
+    for (HANDLE one : h) {
+        if (one) {
+            any = true;
+            CloseHandle(one);
+        }
+    }
+    return any;
+}
+
+void *mapRaw(int key)
+{
+    HANDLE m = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, objectName(key, "").c_str());
+    void *p = m ? MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr;
+    if (m)
+        CloseHandle(m);
+    return p ? p : reinterpret_cast<void *>(-1);
+}
+void unmapRaw(void *p) { UnmapViewOfFile(p); }
+int makePipe(int fds[2]) { return _pipe(fds, 4096, _O_BINARY | _O_NOINHERIT); }
+long pidOf(Pid program) { return long(GetProcessId(reinterpret_cast<HANDLE>(program))); }
+#else
+typedef pid_t Pid;
 
 int semValue(int key)
 {
@@ -35,6 +82,11 @@ bool ipcExists(int key)
         || ::semget(key + 2, 1, 0) != -1;
 }
 
+void *mapRaw(int key) { return ::shmat(::shmget(key, 0, 0), nullptr, 0); }
+void unmapRaw(void *p) { ::shmdt(p); }
+int makePipe(int fds[2]) { return ::pipe(fds); }
+#endif
+
 std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> pattern(unsigned char seed)
 {
     std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> b;
@@ -42,6 +94,33 @@ std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> pattern(unsigned char seed)
         b[i] = static_cast<unsigned char>(seed + i * 7);
     return b;
 }
+
+// The writing side of ChildProcessWritesParentReads, in a process of its
+// own: twenty records, retried while the slot is taken. The exit status.
+int writeTwentyRecords(int key)
+{
+    kuv_shmfifo *w = kuv_shmfifo_init(key);
+    int status = w ? 0 : 3;
+    for (unsigned char i = 0; w && i < 20; ++i) {
+        const auto block = pattern(i);
+        while (!kuv_shmfifo_put(w, 100 + i, block.data()))
+            ::usleep(200);
+    }
+    kuv_shmfifo_destroy(w);
+    return status;
+}
+
+#if defined(_WIN32)
+// Windows has no fork: the writer is this program again, started with
+// KUV_SHMFIFO_WRITER=<key>; it writes before any test runs and ends.
+struct FifoWriterChild {
+    FifoWriterChild()
+    {
+        if (const char *key = std::getenv("KUV_SHMFIFO_WRITER"))
+            ::_exit(writeTwentyRecords(std::atoi(key)));
+    }
+} fifoWriterChild;
+#endif
 
 int le32(const unsigned char *p) { return static_cast<int>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<unsigned>(p[3]) << 24); }
 
@@ -62,15 +141,17 @@ protected:
     // Raw view of the segment, as another process sees it.
     kuv_shmfifo_header *attachRaw()
     {
-        void *p = ::shmat(::shmget(key, 0, 0), nullptr, 0);
+        void *p = mapRaw(key);
         EXPECT_NE(p, reinterpret_cast<void *>(-1));
         raw.push_back(p);
         return static_cast<kuv_shmfifo_header *>(p);
     }
-    ~ShmFifo() override
+    ~ShmFifo() override { detachRaw(); }
+    void detachRaw()
     {
         for (void *p : raw)
-            ::shmdt(p);
+            unmapRaw(p);
+        raw.clear();
     }
 
     int key = 0;
@@ -89,10 +170,14 @@ TEST_F(ShmFifo, CreationWritesTheSharedLayout)
     EXPECT_EQ(le32(seg + 16), 0);    // write index
     EXPECT_EQ(le32(seg + 20), 1);    // blocks
     EXPECT_EQ(le32(seg + 24), 1024); // block size
+#if defined(_WIN32)
+    EXPECT_EQ(kuv_shmfifo_wait(f, 0), 0); // the key semaphore starts at 0
+#else
     EXPECT_EQ(semValue(key), 0);
     EXPECT_EQ(semValue(key + 1), 1);
     EXPECT_EQ(semValue(key + 2), 1);
 
+    // System V modes (Windows' named objects have none).
     struct shmid_ds ds;
     ASSERT_EQ(::shmctl(::shmget(key, 0, 0), IPC_STAT, &ds), 0);
     EXPECT_EQ(ds.shm_segsz, 1064u);
@@ -102,6 +187,7 @@ TEST_F(ShmFifo, CreationWritesTheSharedLayout)
     arg.buf = &sds;
     ASSERT_EQ(::semctl(::semget(key + 2, 1, 0), 0, IPC_STAT, arg), 0);
     EXPECT_EQ(sds.sem_perm.mode & 0777, 0660u);
+#endif
 
     // A put lands at offset 40 with the record type at offset 8.
     const auto block = pattern(3);
@@ -163,12 +249,17 @@ TEST_F(ShmFifo, AttachDiscardsWaitingBlockAndCountsDestroys)
     int value = 0;
     EXPECT_EQ(kuv_shmfifo_get(second, &value, out.data()), 0);
     EXPECT_EQ(attachRaw()->attach_count, 2);
+    detachRaw();
 
     // One creator and two attaches: the third destroy removes everything.
     kuv_shmfifo_destroy(third);
     kuv_shmfifo_destroy(creator);
+#if defined(_WIN32)
+    EXPECT_TRUE(ipcExists(key));
+#else
     EXPECT_NE(::shmget(key, 0, 0), -1);
     EXPECT_EQ(semValue(key + 2), 1);
+#endif
     kuv_shmfifo_destroy(second);
     EXPECT_FALSE(ipcExists(key));
 }
@@ -194,6 +285,36 @@ TEST_F(ShmFifo, LedChangeWaitsForTheLock)
 {
     kuv_shmfifo *f = kuv_shmfifo_init(key);
     ASSERT_NE(f, nullptr);
+#if defined(_WIN32)
+    // The lock is a named mutex; a thread of this process holds it for
+    // another one.
+    std::atomic<int> state{0}; // 1: held, 2: let go
+    std::thread holder([&] {
+        HANDLE m = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, objectName(key, "-lock").c_str());
+        if (m && WaitForSingleObject(m, INFINITE) == WAIT_OBJECT_0) {
+            state = 1;
+            while (state != 2)
+                std::this_thread::yield();
+            ReleaseMutex(m);
+        } else {
+            state = 3;
+        }
+        if (m)
+            CloseHandle(m);
+    });
+    while (state == 0)
+        std::this_thread::yield();
+    ASSERT_EQ(state, 1);
+    std::thread setter([f] { kuv_shmfifo_leds_set(f, 3, true); });
+    // Windows tells no one that a thread waits on a mutex: while the lock is
+    // held for a while, the setter writes nothing.
+    const kuv_shmfifo_header *h = attachRaw();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < until)
+        ASSERT_EQ(h->leds, 0u);
+    state = 2;
+    holder.join();
+#else
     const int lockId = ::semget(key + 2, 1, 0);
     struct sembuf take = {0, -1, 0}, give = {0, 1, 0};
     ASSERT_EQ(::semop(lockId, &take, 1), 0); // another process holds the lock
@@ -206,6 +327,7 @@ TEST_F(ShmFifo, LedChangeWaitsForTheLock)
     ASSERT_EQ(::semctl(lockId, 0, GETNCNT), 1);
     EXPECT_EQ(attachRaw()->leds, 0u);
     ASSERT_EQ(::semop(lockId, &give, 1), 0);
+#endif
     setter.join();
     EXPECT_EQ(kuv_shmfifo_leds_get(f), 1ULL << 3);
     kuv_shmfifo_destroy(f);
@@ -258,16 +380,31 @@ TEST_F(ShmFifo, UntrustedHeaderIsClampedToTheSegment)
 TEST_F(ShmFifo, FailedCreationReturnsAnError)
 {
     // A foreign segment of the wrong size under our key.
+#if defined(_WIN32)
+    // (An object of another kind: Wine maps a smaller mapping whole.)
+    HANDLE foreign = CreateEventW(nullptr, FALSE, FALSE, objectName(key, "").c_str());
+    ASSERT_NE(foreign, nullptr);
+    kuvtest::StdoutCapture out;
+    EXPECT_EQ(kuv_shmfifo_init(key), nullptr);
+    EXPECT_EQ(out.text().rfind("kuv_shmfifo_init: CreateFileMapping " + std::to_string(key) + ": ", 0), 0u)
+        << out.text();
+    EXPECT_FALSE(ipcExists(key)); // nothing half-made left behind
+    CloseHandle(foreign);
+#else
     const int foreign = ::shmget(key, 16, IPC_CREAT | IPC_EXCL | 0600);
     ASSERT_NE(foreign, -1);
     kuvtest::StdoutCapture out;
     EXPECT_EQ(kuv_shmfifo_init(key), nullptr);
     EXPECT_EQ(out.text().rfind("kuv_shmfifo_init: shmget " + std::to_string(key) + ": ", 0), 0u) << out.text();
     EXPECT_EQ(::semget(key + 2, 1, 0), -1); // nothing half-made left behind
+#endif
 }
 
 TEST_F(ShmFifo, RemovedByPeerFailsQuietly)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "removes the System V segment under its users; Windows' named objects go only with their last handle";
+#endif
     kuv_shmfifo *a = kuv_shmfifo_init(key);
     kuv_shmfifo *b = kuv_shmfifo_init(key);
     ASSERT_TRUE(a && b);
@@ -285,6 +422,9 @@ TEST_F(ShmFifo, RemovedByPeerFailsQuietly)
 // takes nothing down: the first fifo goes on working.
 TEST_F(ShmFifo, AFifoOnANeighbouringKeyIsRefused)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "System V semaphore keys shared by neighbouring fifos; Windows' named objects carry their own key";
+#else
     kuv_shmfifo *panel = kuv_shmfifo_init_reader(key);
     ASSERT_NE(panel, nullptr);
     for (int near : {key + 1, key + 2}) {
@@ -309,6 +449,7 @@ TEST_F(ShmFifo, AFifoOnANeighbouringKeyIsRefused)
     EXPECT_EQ(out, in);
     kuv_shmfifo_destroy(writer);
     kuv_shmfifo_destroy(panel);
+#endif
 }
 
 // The reader owns its fifo: semaphores another program removed are made
@@ -316,6 +457,9 @@ TEST_F(ShmFifo, AFifoOnANeighbouringKeyIsRefused)
 // writer still only waits for them.
 TEST_F(ShmFifo, TheReaderMakesRemovedSemaphoresAgain)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "removes System V semaphores under the reader; Windows' named objects go only with their last handle";
+#else
     auto removeTwo = [&] {
         for (int k : {key + 1, key + 2})
             ::semctl(::semget(k, 1, 0), 0, IPC_RMID);
@@ -364,25 +508,23 @@ TEST_F(ShmFifo, TheReaderMakesRemovedSemaphoresAgain)
         kuv_shmfifo_destroy(writer);
         kuv_shmfifo_destroy(again);
     }
+#endif
 }
 
 TEST_F(ShmFifo, ChildProcessWritesParentReads)
 {
     kuv_shmfifo *reader = kuv_shmfifo_init(key);
     ASSERT_NE(reader, nullptr);
+#if defined(_WIN32)
+    ::setenv("KUV_SHMFIFO_WRITER", std::to_string(key).c_str(), 1);
+    const Pid child = kuvtest::startProgram({_pgmptr});
+    ::unsetenv("KUV_SHMFIFO_WRITER");
+#else
     const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(writeTwentyRecords(key));
+#endif
     ASSERT_NE(child, -1);
-    if (child == 0) {
-        kuv_shmfifo *w = kuv_shmfifo_init(key);
-        int status = w ? 0 : 3;
-        for (unsigned char i = 0; w && i < 20; ++i) {
-            const auto block = pattern(i);
-            while (!kuv_shmfifo_put(w, 100 + i, block.data()))
-                ::usleep(200);
-        }
-        kuv_shmfifo_destroy(w);
-        ::_exit(status);
-    }
     std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
     int received = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -396,9 +538,13 @@ TEST_F(ShmFifo, ChildProcessWritesParentReads)
             ::usleep(200);
         }
     }
+#if defined(_WIN32)
+    EXPECT_EQ(kuvtest::waitProgram(child), 0);
+#else
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
     EXPECT_EQ(received, 20);
     EXPECT_EQ(attachRaw()->attach_count, 0); // the child's destroy undid its attach
     kuv_shmfifo_destroy(reader);
@@ -418,6 +564,7 @@ TEST_F(ShmFifo, OneOwnerAtATime)
     EXPECT_STRNE(owner.name, "");
     ASSERT_TRUE(kuv_shmfifo_owned(key, &owner));
     EXPECT_EQ(owner.pid, long(::getpid()));
+#if !defined(_WIN32)
     // A forked child shares the descriptor, not the claim: letting go of it
     // there leaves the file and the lock to this process.
     const pid_t forked = ::fork();
@@ -429,12 +576,28 @@ TEST_F(ShmFifo, OneOwnerAtATime)
     ASSERT_EQ(::waitpid(forked, nullptr, 0), forked);
     ASSERT_TRUE(kuv_shmfifo_owned(key, &owner));
     EXPECT_EQ(owner.pid, long(::getpid()));
+#endif
     EXPECT_EQ(kuv_shmfifo_claim(key, nullptr), -1);
     kuv_shmfifo_unclaim(key, claim);
     EXPECT_FALSE(kuv_shmfifo_owned(key, &owner));
-    char path[64];
+    char path[512];
     EXPECT_NE(::access(kuv_shmfifo_lock_path(key, path, sizeof path), F_OK), 0); // nothing left behind
 
+#if defined(_WIN32)
+    // Another program claims the fifo (the tool, reading in the panel's
+    // place) and is ended from outside.
+    const Pid child = kuvtest::startProgram({kuvtest::fifoToolPath(), "-k", std::to_string(key), "-t", "60000", "read"});
+    ASSERT_NE(child, -1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!kuv_shmfifo_owned(key, &owner) && std::chrono::steady_clock::now() < deadline)
+        ::usleep(1000);
+    ASSERT_TRUE(kuv_shmfifo_owned(key, &owner));
+    EXPECT_EQ(owner.pid, pidOf(child));
+    EXPECT_STREQ(owner.name, "kuvfifotool.exe");
+    EXPECT_EQ(kuv_shmfifo_claim(key, nullptr), -1);
+    kuvtest::endProgram(child);
+    EXPECT_EQ(kuvtest::waitProgram(child), 1);
+#else
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -456,6 +619,7 @@ TEST_F(ShmFifo, OneOwnerAtATime)
     EXPECT_EQ(kuv_shmfifo_claim(key, nullptr), -1);
     ::kill(child, SIGKILL);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+#endif
     EXPECT_FALSE(kuv_shmfifo_owned(key, &owner));
     const int again = kuv_shmfifo_claim(key, nullptr);
     EXPECT_GE(again, 0);
@@ -499,7 +663,7 @@ TEST_F(ShmFifo, ExitInterruptReturnsThePreviousHandler)
 class FifoTool : public ShmFifo {
 protected:
     // Starts the tool with its arguments; returns its pid.
-    pid_t start(std::vector<std::string> args, int outFd = -1)
+    Pid start(std::vector<std::string> args, int outFd = -1)
     {
         return kuvtest::startProgram(withKey(std::move(args)), outFd);
     }
@@ -509,7 +673,7 @@ protected:
         return args;
     }
 
-    int wait(pid_t pid) { return kuvtest::waitProgram(pid); }
+    int wait(Pid pid) { return kuvtest::waitProgram(pid); }
 
     // Reads a pipe to its end and closes it.
     static std::string readAll(int fd)
@@ -520,6 +684,11 @@ protected:
         while ((n = ::read(fd, buf, sizeof buf)) > 0)
             text.append(buf, static_cast<std::size_t>(n));
         ::close(fd);
+#if defined(_WIN32)
+        // The programs' text output ends its lines with CR LF there.
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.erase(at, 1);
+#endif
         return text;
     }
 
@@ -528,9 +697,9 @@ protected:
     int run(const std::vector<std::string> &args, std::string *output = nullptr, bool errors = false)
     {
         int fds[2];
-        if (::pipe(fds) != 0)
+        if (makePipe(fds) != 0)
             return -1;
-        const pid_t pid = errors ? kuvtest::startProgram(withKey(args), fds[1], fds[1]) : start(args, fds[1]);
+        const Pid pid = errors ? kuvtest::startProgram(withKey(args), fds[1], fds[1]) : start(args, fds[1]);
         ::close(fds[1]);
         const std::string text = readAll(fds[0]);
         if (output)
@@ -575,7 +744,7 @@ TEST_F(FifoTool, WritesKeyAndPointerRecords)
     EXPECT_EQ(le32(&b[12]), static_cast<int>(0x80000001u));
 
     // A tap is two records: the second waits until the first was taken.
-    const pid_t tap = start({"tap", "120", "45"});
+    const Pid tap = start({"tap", "120", "45"});
     ASSERT_EQ(take(panel, b), 9);
     EXPECT_EQ(le32(&b[12]), 1);
     ASSERT_EQ(take(panel, b), 9);
@@ -662,11 +831,11 @@ TEST_F(FifoTool, KeyFromTheEnvironment)
     kuv_shmfifo *panel = kuv_shmfifo_init(key);
     ASSERT_NE(panel, nullptr);
     int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(makePipe(fds), 0);
     ::setenv("KUV_FIFO_KEY", std::to_string(key).c_str(), 1);
-    pid_t pid = kuvtest::startProgram({kuvtest::fifoToolPath(), "led", "set", "7", "on"}, fds[1], fds[1]);
+    Pid pid = kuvtest::startProgram({kuvtest::fifoToolPath(), "led", "set", "7", "on"}, fds[1], fds[1]);
     ::setenv("KUV_FIFO_KEY", "0x7ffffffe", 1);
-    const pid_t bad = kuvtest::startProgram({kuvtest::fifoToolPath(), "-k", std::to_string(key), "led", "set", "9", "on"},
+    const Pid bad = kuvtest::startProgram({kuvtest::fifoToolPath(), "-k", std::to_string(key), "led", "set", "9", "on"},
                                             fds[1], fds[1]);
     ::unsetenv("KUV_FIFO_KEY");
     ::close(fds[1]);
@@ -684,8 +853,8 @@ TEST_F(FifoTool, ReadsRecords)
     kuv_shmfifo *input = kuv_shmfifo_init(key);
     ASSERT_NE(input, nullptr);
     int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t reader = start({"-t", "10000", "read"}, fds[1]);
+    ASSERT_EQ(makePipe(fds), 0);
+    const Pid reader = start({"-t", "10000", "read"}, fds[1]);
     ::close(fds[1]);
     // Let the tool attach (which clears the slot) before writing.
     const kuv_shmfifo_header *h = attachRaw();
@@ -710,6 +879,9 @@ TEST_F(FifoTool, ReadsRecords)
 // the block of a process that died is taken over.
 TEST(TestKeys, ClaimedBlocksNeverMeet)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the System V claims of the POSIX test keys; Windows picks keys by process id and fifo owners";
+#else
     const int base = 0x4b400000;
     int toChild[2], fromChild[2];
     ASSERT_EQ(::pipe(toChild), 0);
@@ -736,4 +908,5 @@ TEST(TestKeys, ClaimedBlocksNeverMeet)
     EXPECT_EQ(kuvtest::claimKeyBlock(base, 2), childKey); // its process is gone
     for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
         ::close(fd);
+#endif
 }

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -305,26 +306,26 @@ TEST_F(ThreadTest, MovingObjectKeepsTimerIdsAndEvents)
 
 TEST_F(ThreadTest, ThreadStorage)
 {
-    static std::vector<long> destroyed;
+    static std::vector<std::intptr_t> destroyed;
     destroyed.clear();
-    CkuvThreadStorageData slot([](void *v) { destroyed.push_back(reinterpret_cast<long>(v)); });
+    CkuvThreadStorageData slot([](void *v) { destroyed.push_back(reinterpret_cast<std::intptr_t>(v)); });
     CkuvThreadStorageData other([](void *) {});
     EXPECT_EQ(other.id(), slot.id() + 1);
     EXPECT_EQ(slot.get(), nullptr);
-    slot.set(reinterpret_cast<void *>(1L));
-    slot.set(reinterpret_cast<void *>(2L)); // the old value goes to the destructor first
-    EXPECT_EQ(destroyed, (std::vector<long>{1}));
-    EXPECT_EQ(*slot.get(), reinterpret_cast<void *>(2L));
+    slot.set(reinterpret_cast<void *>(std::intptr_t(1)));
+    slot.set(reinterpret_cast<void *>(std::intptr_t(2))); // the old value goes to the destructor first
+    EXPECT_EQ(destroyed, (std::vector<std::intptr_t>{1}));
+    EXPECT_EQ(*slot.get(), reinterpret_cast<void *>(std::intptr_t(2)));
 
     std::atomic<bool> workerEmpty{false};
     FnThread t([&](FnThread *) {
         workerEmpty = slot.get() == nullptr; // per thread
-        slot.set(reinterpret_cast<void *>(7L));
+        slot.set(reinterpret_cast<void *>(std::intptr_t(7)));
     });
     t.start();
     t.wait();
     EXPECT_TRUE(workerEmpty);
-    EXPECT_EQ(destroyed, (std::vector<long>{1, 7})); // finished with its thread
+    EXPECT_EQ(destroyed, (std::vector<std::intptr_t>{1, 7})); // finished with its thread
 
     kuvtest::StdoutCapture out;
     std::thread foreign([&] { EXPECT_EQ(slot.get(), nullptr); });

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +26,8 @@ using namespace Zarvik;
 namespace {
 
 typedef CkuvPathData P;
+
+const double kPi = 3.14159265358979323846;
 
 CkuvPath rectPath(double x, double y, double w, double h)
 {
@@ -404,7 +408,7 @@ TEST(PathClipper, PseudoAngleAndRectangleTest)
     double prev = -1;
     for (int i = 0; i < 64; ++i) {
         // Counter-clockwise on the y-down screen from straight up.
-        const double a = i * 2 * M_PI / 64;
+        const double a = i * 2 * kPi / 64;
         const double v = CkuvPathClipper::computeAngle(-std::sin(a), -std::cos(a));
         EXPECT_GT(v, prev) << i;
         EXPECT_LT(v, 128);
@@ -493,6 +497,7 @@ TEST(PathClipper, RandomSelfCrossingShapesMatchSamples)
     EXPECT_LE(curveBad, 60);
 }
 
+#if !defined(_WIN32)
 namespace bg = boost::geometry;
 typedef bg::model::d2::point_xy<double> BPoint;
 typedef bg::model::polygon<BPoint> BPolygon;
@@ -504,7 +509,7 @@ std::vector<CkuvPointF> randomStar(std::mt19937 &rng, int n, double cx, double c
     std::uniform_real_distribution<double> radius(0.3 * r, r), jitter(-0.4, 0.4);
     std::vector<CkuvPointF> pts;
     for (int i = 0; i < n; ++i) {
-        const double a = (i + 0.5 + jitter(rng)) * 2 * M_PI / n;
+        const double a = (i + 0.5 + jitter(rng)) * 2 * kPi / n;
         const double q = radius(rng);
         pts.emplace_back(cx + q * std::cos(a), cy + q * std::sin(a));
     }
@@ -578,6 +583,12 @@ TEST(PathClipper, RandomPolygonsMatchReferenceAreas)
     EXPECT_EQ(failures, 0);
     EXPECT_LE(referenceFaults, rounds / 100) << "the reference judged too few rounds";
 }
+#else
+TEST(PathClipper, RandomPolygonsMatchReferenceAreas)
+{
+    GTEST_SKIP() << "compares with Boost.Geometry, which the Windows prefix lacks";
+}
+#endif
 
 } // namespace
 
@@ -624,7 +635,7 @@ CkuvPath randomCaseShape(std::mt19937 &rng)
         const int n = pick(20, 300);
         const double cx = real(0, 100), cy = real(0, 100), r0 = real(20, 60);
         for (int i = 0; i < n; ++i) {
-            const double a = i * 2 * M_PI / n, r = r0 + real(-2, 2);
+            const double a = i * 2 * kPi / n, r = r0 + real(-2, 2);
             i ? p.lineTo(cx + r * std::cos(a), cy + r * std::sin(a)) : p.moveTo(cx + r * std::cos(a), cy + r * std::sin(a));
         }
         p.closeSubPath();

@@ -8,17 +8,22 @@
 #include "network/kuvtcpserver.h"
 #include "network/kuvurlinfo.h"
 #include "kernel/tests/kuvlooptest.h"
+#include "kernel/tests/kuvtempdir.h"
+#include "network/tests/kuvftptestserver.h"
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,16 +105,28 @@ struct FtpLog {
     }
 };
 
-// Runs the loopback FTP server on a temporary folder for one test.
-class FtpTest : public LoopTest {
+// The servers the client is tried against: the Python one (a real server,
+// started as a separate process where Python can be), and the one inside the
+// test process.
+enum class Server { Python, InProcess };
+
+// Runs a loopback FTP server on a temporary folder for one test.
+class FtpTest : public LoopTest, public ::testing::WithParamInterface<Server> {
 protected:
     void SetUp() override
     {
         LoopTest::SetUp();
-        char tmpl[] = "/tmp/kuvftpXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        portFile = root + ".port";
+        ASSERT_TRUE(dir.isValid());
+        root = dir.file("root");
+        ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+        if (GetParam() == Server::InProcess) {
+            inProcess = std::make_unique<kuvtest::FtpTestServer>(root);
+            port = inProcess->port();
+            ASSERT_NE(port, 0) << "the in-process FTP server could not listen";
+            return;
+        }
+#if !defined(_WIN32)
+        const std::string portFile = dir.file("port");
         const std::string script = std::string(std::getenv("KUV_SOURCE_DIR") ? std::getenv("KUV_SOURCE_DIR") : ".") +
                                    "/network/tests/ftpserver.py";
         server = fork();
@@ -135,30 +152,43 @@ protected:
                 up = probe.connectedToHost(CkuvAddress(CkuvAddress::LoopbackIPv4), port);
         }
         ASSERT_TRUE(up) << "the FTP server did not start (python3-pyftpdlib installed?)";
+#endif
     }
     void TearDown() override
     {
+#if !defined(_WIN32)
         if (server > 0) {
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
         }
-        if (!root.empty())
-            std::system(("rm -rf '" + root + "'").c_str());
-        if (!portFile.empty())
-            std::remove(portFile.c_str());
+#endif
+        inProcess.reset();
         LoopTest::TearDown();
     }
     bool waitDone(FtpLog &log, int count = 1) { return spinUntil([&] { return log.done >= count; }, 20000); }
 
+    kuvtest::TempDir dir;
     std::string root;
-    std::string portFile;
     unsigned short port = 0;
+    std::unique_ptr<kuvtest::FtpTestServer> inProcess;
+#if !defined(_WIN32)
     pid_t server = -1;
+#endif
 };
+
+void PrintTo(Server server, std::ostream *os)
+{
+    *os << (server == Server::Python ? "Python" : "InProcess");
+}
+
+std::string serverName(const ::testing::TestParamInfo<Server> &info)
+{
+    return ::testing::PrintToString(info.param);
+}
 
 } // namespace
 
-TEST_F(FtpTest, SessionOfEveryOperation)
+TEST_P(FtpTest, SessionOfEveryOperation)
 {
     writeFile(root + "/hello.txt", "hello from the server\n");
     mkdir((root + "/sub").c_str(), 0755);
@@ -240,7 +270,7 @@ TEST_F(FtpTest, SessionOfEveryOperation)
     EXPECT_EQ(ftp.state(), CkuvFtp::Unconnected);
 }
 
-TEST_F(FtpTest, ActiveModeAndAnonymousLogin)
+TEST_P(FtpTest, ActiveModeAndAnonymousLogin)
 {
     writeFile(root + "/a.txt", "active data");
     CkuvFtp ftp;
@@ -261,7 +291,7 @@ TEST_F(FtpTest, ActiveModeAndAnonymousLogin)
     EXPECT_EQ(readFile(root + "/empty.txt"), "");
 }
 
-TEST_F(FtpTest, FailingCommandDropsTheQueue)
+TEST_P(FtpTest, FailingCommandDropsTheQueue)
 {
     CkuvFtp ftp;
     FtpLog log(&ftp);
@@ -288,7 +318,7 @@ TEST_F(FtpTest, FailingCommandDropsTheQueue)
     EXPECT_EQ(ftp.errorString().toStdString().rfind("CkuvFtp:Downloading file failed:\n", 0), 0u);
 }
 
-TEST_F(FtpTest, WrongPasswordAndRefusedHost)
+TEST_P(FtpTest, WrongPasswordAndRefusedHost)
 {
     CkuvFtp ftp;
     FtpLog log(&ftp);
@@ -310,7 +340,7 @@ TEST_F(FtpTest, WrongPasswordAndRefusedHost)
     EXPECT_EQ(other.state(), CkuvFtp::Unconnected);
 }
 
-TEST_F(FtpTest, NamesWithLineBreaksAreRefused)
+TEST_P(FtpTest, NamesWithLineBreaksAreRefused)
 {
     CkuvFtp ftp;
     FtpLog log(&ftp);
@@ -324,7 +354,7 @@ TEST_F(FtpTest, NamesWithLineBreaksAreRefused)
         ASSERT_TRUE(waitDone(log, log.done + 1));
         EXPECT_TRUE(log.finished[id]) << name;
     }
-    CkuvString withNul = CkuvString("d") + CkuvString(CkuvChar(ushort(0))) + CkuvString("x");
+    CkuvString withNul = CkuvString("d") + CkuvString(CkuvChar(kuint16(0))) + CkuvString("x");
     const int id = ftp.remove(withNul);
     ASSERT_TRUE(waitDone(log, log.done + 1));
     EXPECT_TRUE(log.finished[id]);
@@ -339,7 +369,7 @@ TEST_F(FtpTest, NamesWithLineBreaksAreRefused)
     EXPECT_TRUE(kuvtest::exists(root + "/fine"));
 }
 
-TEST_F(FtpTest, FailedLocalWriteFailsTheDownload)
+TEST_P(FtpTest, FailedLocalWriteFailsTheDownload)
 {
     writeFile(root + "/f.txt", "some content");
     CkuvFtp ftp;
@@ -354,6 +384,13 @@ TEST_F(FtpTest, FailedLocalWriteFailsTheDownload)
     EXPECT_TRUE(log.finished[get]);
     EXPECT_NE(ftp.errorString().toStdString().find("Writing the downloaded data failed"), std::string::npos);
 }
+
+// Windows cannot start the Python server as a process of its own.
+#if defined(_WIN32)
+INSTANTIATE_TEST_SUITE_P(Servers, FtpTest, ::testing::Values(Server::InProcess), serverName);
+#else
+INSTANTIATE_TEST_SUITE_P(Servers, FtpTest, ::testing::Values(Server::Python, Server::InProcess), serverName);
+#endif
 
 TEST(FtpIdleTest, QueueAccessorsAndIds)
 {

@@ -30,46 +30,9 @@ namespace {
 using kuvtest::closeSocket;
 using kuvtest::sock;
 
-int listenOn(const char *ip, unsigned short *port)
-{
-    const int fd = kuvtest::openSocket(AF_INET, SOCK_STREAM);
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, ip, &a.sin_addr);
-    bind(sock(fd), reinterpret_cast<sockaddr *>(&a), sizeof a);
-    listen(sock(fd), 4);
-    *port = kuvtest::boundPort(fd);
-    return fd;
-}
-
-int connectFrom(const char *source, unsigned short port)
-{
-    const int fd = kuvtest::openSocket(AF_INET, SOCK_STREAM);
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, source, &a.sin_addr);
-    bind(sock(fd), reinterpret_cast<sockaddr *>(&a), sizeof a);
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    if (connect(sock(fd), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        closeSocket(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void sendAll(int fd, const std::string &s)
-{
-    size_t done = 0;
-    while (done < s.size()) {
-        const int n = ::send(sock(fd), s.data() + done, int(s.size() - done), MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        done += size_t(n);
-    }
-}
+using kuvtest::connectFrom;
+using kuvtest::listenOn;
+using kuvtest::sendAll;
 
 // One control connection, answered line by line by a handler on a thread.
 class FakeServer {

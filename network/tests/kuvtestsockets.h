@@ -14,6 +14,9 @@
 #include <unistd.h>
 #endif
 
+#include <cstring>
+#include <string>
+
 #ifndef MSG_NOSIGNAL
 #define MSG_NOSIGNAL 0
 #endif
@@ -98,6 +101,58 @@ inline unsigned short boundPort(int fd)
     if (::getsockname(sock(fd), reinterpret_cast<sockaddr *>(&a), &len) != 0)
         return 0;
     return ntohs(a.sin_port);
+}
+
+// A TCP socket listening on ip at a port the system picks (written to
+// *port); -1 when none could be made.
+inline int listenOn(const char *ip, unsigned short *port)
+{
+    const int fd = openSocket(AF_INET, SOCK_STREAM);
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    if (fd == -1 || ::bind(sock(fd), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(sock(fd), 4) != 0) {
+        if (fd != -1)
+            closeSocket(fd);
+        return -1;
+    }
+    *port = boundPort(fd);
+    return fd;
+}
+
+// A TCP connection from the address source (any port) to a port of
+// 127.0.0.1; -1 when it could not be made.
+inline int connectFrom(const char *source, unsigned short port)
+{
+    const int fd = openSocket(AF_INET, SOCK_STREAM);
+    if (fd == -1)
+        return -1;
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &a.sin_addr);
+    ::bind(sock(fd), reinterpret_cast<sockaddr *>(&a), sizeof a);
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    if (::connect(sock(fd), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        closeSocket(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends the whole of s; false when the connection failed first.
+inline bool sendAll(int fd, const std::string &s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        const int n = int(::send(sock(fd), s.data() + done, int(s.size() - done), MSG_NOSIGNAL));
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
 }
 
 } // namespace kuvtest

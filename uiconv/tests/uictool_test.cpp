@@ -7,26 +7,36 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#else
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 using kuvtest::TempDir;
 
 namespace {
 
+#if defined(_WIN32)
+const char toolName[] = "/../bin/kuvuictool.exe";
+const char noInput[] = "NUL";
+#else
+const char toolName[] = "/../bin/kuvuictool";
+const char noInput[] = "/dev/null";
+#endif
+
 std::string toolPath()
 {
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe(buf, n > 0 ? size_t(n) : 0);
-    return exe.substr(0, exe.rfind('/')) + "/../bin/kuvuictool";
+    return kuvtest::testProgramDir() + toolName;
 }
 
 std::string readFile(const std::string &path)
@@ -60,14 +70,40 @@ protected:
     }
 
     // Runs the tool in the temporary folder with the arguments (already
-    // quoted for the shell) and stdin from the named file or /dev/null.
-    ToolRun run(const std::string &arguments, const std::string &input = "/dev/null")
+    // quoted for the shell; on Windows words without spaces) and stdin from
+    // the named file or none.
+    ToolRun run(const std::string &arguments, const std::string &input = noInput)
     {
+        ToolRun r;
+#if defined(_WIN32)
+        // No shell: the tool is started as a process of its own, with the
+        // temporary folder as its working folder and its standard streams
+        // on files (text mode: its line ends read as "\n").
+        std::vector<std::string> args{toolPath()};
+        std::istringstream words(arguments);
+        for (std::string w; words >> w;)
+            args.push_back(w);
+        setenv("KUV_DPI", "120", 1);
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(m_dir.path());
+        const int in = _open(input.c_str(), _O_RDONLY | _O_BINARY);
+        const int out = _open("stdout.txt", _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+        const int err = _open("stderr.txt", _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+        EXPECT_TRUE(in != -1 && out != -1 && err != -1) << input;
+        const int savedIn = _dup(0);
+        _dup2(in, 0);
+        const kuvtest::ProgramId id = kuvtest::startProgram(args, out, err);
+        _dup2(savedIn, 0);
+        for (int fd : {savedIn, in, out, err})
+            _close(fd);
+        r.code = kuvtest::waitProgram(id);
+        std::filesystem::current_path(here);
+#else
         const std::string command = "cd " + m_dir.path() + " && KUV_DPI=120 " + kuvtest::emulatorPrefix() + toolPath() + " " + arguments + " < " +
                                     input + " > stdout.txt 2> stderr.txt";
         const int status = std::system(command.c_str());
-        ToolRun r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
         r.out = readFile(m_dir.file("stdout.txt"));
         r.err = readFile(m_dir.file("stderr.txt"));
         return r;
@@ -139,28 +175,34 @@ TEST_F(UicTool, InvalidInputsSayWhy)
     writeFile(file("other.ui"), "<?xml version=\"1.0\"?><html><widget class=\"ZWidget\"/></html>");
     writeFile(file("empty.ui"), "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Form</class></ui>");
     mkdir(file("folder.ui").c_str(), 0755);
-    mkfifo(file("pipe.ui").c_str(), 0600);
     const std::string tooOld = "kuvuic: file generated with too old version of form editor\n";
-    const struct {
-        const char *arguments;
-        const char *input;
+    struct Case {
+        std::string arguments;
+        std::string input;
         std::string err;
-    } cases[] = {
-        {"-x", "/dev/null", "File '-x' is not valid: cannot open it: No such file or directory\n"},
-        {"folder.ui", "/dev/null", "File 'folder.ui' is not valid: it is a directory\n"},
-        {"old.ui", "/dev/null", tooOld + "File 'old.ui' is not valid: format version '3.3' is below 4.0\n"},
+    };
+    std::vector<Case> cases = {
+        {"-x", noInput, "File '-x' is not valid: cannot open it: No such file or directory\n"},
+        {"folder.ui", noInput, "File 'folder.ui' is not valid: it is a directory\n"},
+        {"old.ui", noInput, tooOld + "File 'old.ui' is not valid: format version '3.3' is below 4.0\n"},
         {"", "old.ui", tooOld + "File '<stdin>' is not valid: format version '3.3' is below 4.0\n"},
-        {"", "/dev/null", "File '<stdin>' is not valid: not well-formed XML at line 1, column 1: unexpected end of file\n"},
-        {"broken.ui", "/dev/null",
+        {"", noInput, "File '<stdin>' is not valid: not well-formed XML at line 1, column 1: unexpected end of file\n"},
+        {"broken.ui", noInput,
          "File 'broken.ui' is not valid: not well-formed XML at line 2, column 24: unexpected end of file\n"},
-        {"other.ui", "/dev/null", tooOld + "File 'other.ui' is not valid: the root element <html> has no format version\n"},
-        {"empty.ui", "/dev/null", "File 'empty.ui' is not valid: the form has no top-level <widget> element\n"},
-        {"-d missing.ui", "/dev/null", "File 'missing.ui' is not valid: cannot open it: No such file or directory\n"},
-        {"/dev/zero", "/dev/null", "File '/dev/zero' is not valid: cannot open it: not a regular file\n"},
-        {"-d pipe.ui", "/dev/null", "File 'pipe.ui' is not valid: cannot open it: not a regular file\n"},
-        {"-d broken.ui", "/dev/null",
+        {"other.ui", noInput, tooOld + "File 'other.ui' is not valid: the root element <html> has no format version\n"},
+        {"empty.ui", noInput, "File 'empty.ui' is not valid: the form has no top-level <widget> element\n"},
+        {"-d missing.ui", noInput, "File 'missing.ui' is not valid: cannot open it: No such file or directory\n"},
+        // A device is no form: it is refused before it is read.
+        {std::string(noInput), noInput, "File '" + std::string(noInput) + "' is not valid: cannot open it: not a regular file\n"},
+        {"-d broken.ui", noInput,
          "File 'broken.ui' is not valid: not well-formed XML at line 2, column 24: unexpected end of file\n"},
     };
+#if !defined(_WIN32)
+    // Windows has no named pipes among the files.
+    mkfifo(file("pipe.ui").c_str(), 0600);
+    cases.push_back({"/dev/zero", noInput, "File '/dev/zero' is not valid: cannot open it: not a regular file\n"});
+    cases.push_back({"-d pipe.ui", noInput, "File 'pipe.ui' is not valid: cannot open it: not a regular file\n"});
+#endif
     for (const auto &c : cases) {
         const ToolRun r = run(c.arguments, c.input);
         EXPECT_EQ(r.code, 1) << c.arguments;
@@ -210,7 +252,8 @@ TEST_F(UicTool, FailedRunLeavesTheOutputFileAlone)
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(readFile(file("keep.h")), "earlier header\n");
     // No temporary file is left behind.
-    EXPECT_NE(std::system(("ls " + m_dir.path() + " | grep -q 'keep[.]h[.]'").c_str()), 0);
+    for (const auto &entry : std::filesystem::directory_iterator(m_dir.path()))
+        EXPECT_NE(entry.path().filename().string().rfind("keep.h.", 0), 0u) << entry.path();
 
     const ToolRun missing = run("-o nodir/out.h form.ui");
     EXPECT_EQ(missing.code, 1);
@@ -248,9 +291,7 @@ TEST_F(UicTool, DependenciesOfAFormWithADeclaration)
     // Every form of the panel.
     const char *root = getenv("KUV_SOURCE_DIR");
     ASSERT_NE(root, nullptr);
-    char absolute[PATH_MAX];
-    ASSERT_NE(realpath(root, absolute), nullptr);
-    const std::string forms = std::string(absolute) + "/moldhmi/forms/";
+    const std::string forms = std::filesystem::absolute(root).string() + "/moldhmi/forms/";
     for (const char *name : {"overview.ui", "clamp.ui", "mainwindow.ui", "numpadbox.ui", "chargecurve.ui"}) {
         r = run("-d " + forms + name);
         EXPECT_EQ(r.code, 0) << name << ": " << r.err;

@@ -6,10 +6,10 @@
 // includes its header.
 
 #include "uiconv/kuvwriteincludes.h"
+#include "kernel/tests/kuvprograms.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +18,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace Zarvik;
@@ -36,10 +35,7 @@ std::string readFile(const fs::path &path)
 // <build>/include, beside the folder of this test program.
 fs::path publicIncludeDir()
 {
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    const fs::path exe(std::string(buf, n > 0 ? size_t(n) : 0));
-    return exe.parent_path().parent_path() / "include";
+    return fs::path(kuvtest::testProgramDir()).parent_path() / "include";
 }
 
 // The names a header declares (not merely forward-declares): classes,
@@ -90,6 +86,27 @@ protected:
                     m_bases[(*d)[1].str()].insert((*b)[1].str());
             }
         }
+    }
+
+    // True when path is a public path of a library this build leaves out
+    // (the Windows build has fewer parts): its forwarding header is written
+    // only where the library is built.
+    bool ofLibraryLeftOut(const std::string &path) const
+    {
+        for (auto lib = fs::directory_iterator(m_root); lib != fs::directory_iterator(); ++lib) {
+            std::ifstream list(lib->path() / "public-headers.txt");
+            bool listed = false, built = false;
+            for (std::string line; std::getline(list, line);) {
+                const std::string publicPath = line.substr(0, line.find(' '));
+                if (publicPath.empty() || publicPath[0] == '#')
+                    continue;
+                listed = listed || publicPath == path;
+                built = built || fs::is_regular_file(m_public / publicPath);
+            }
+            if (listed)
+                return !built;
+        }
+        return false;
     }
 
     // The file an include path names: in the tree, else a public forward.
@@ -174,6 +191,8 @@ TEST_F(HeaderTable, EveryPathOfAClassTheFrameworkHasResolvesAndDeclaresIt)
     for (const auto &entry : byHeader) {
         const fs::path header = resolve(entry.first);
         if (header.empty()) {
+            if (ofLibraryLeftOut(entry.first))
+                continue;
             ADD_FAILURE() << entry.first << " (for " << *entry.second.begin() << ") is no header of the build";
             continue;
         }

@@ -20,7 +20,13 @@ void *open(const CkuvString &fileName)
     // thread's: other threads keep theirs while the library loads.
     DWORD oldMode = 0;
     const bool modeSet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &oldMode) != 0;
-    const std::wstring path = kuvWinPath(fileName);
+    // LoadLibrary adds ".dll" to a name without a suffix, so that another
+    // file than the candidate would load (the candidates add the suffix
+    // themselves); a trailing dot keeps the name as it stands.
+    std::wstring path = kuvWinPath(fileName);
+    const std::size_t slash = path.find_last_of(L"/\\");
+    if (path.find(L'.', slash == std::wstring::npos ? 0 : slash + 1) == std::wstring::npos)
+        path += L'.';
     const DWORD flags = kuvWinIsAbsolutePath(fileName) ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
     HMODULE h = LoadLibraryExW(path.c_str(), nullptr, flags);
     lastCode = h ? 0 : GetLastError();

@@ -711,6 +711,20 @@ CkuvBufferedFSFileEnginePrivate::~CkuvBufferedFSFileEnginePrivate() {}
 #define BUF_D CkuvBufferedFSFileEnginePrivate *const d = static_cast<CkuvBufferedFSFileEnginePrivate *>(d_ptr)
 #define BUF_CD const CkuvBufferedFSFileEnginePrivate *const d = static_cast<const CkuvBufferedFSFileEnginePrivate *>(d_ptr)
 
+namespace {
+
+// A seek ends the end of file, as C has it; some C libraries keep the mark,
+// and reads would stop at once.
+bool seekStream(FILE *stream, kint64 pos)
+{
+    if (::fseeko(stream, off_t(pos), SEEK_SET) != 0)
+        return false;
+    std::clearerr(stream);
+    return true;
+}
+
+} // namespace
+
 CkuvBufferedFSFileEngine::CkuvBufferedFSFileEngine(const CkuvString &fileName)
     : CkuvFSFileEngine(new CkuvBufferedFSFileEnginePrivate)
 {
@@ -826,11 +840,18 @@ bool CkuvBufferedFSFileEngine::flush()
     BUF_D;
     if (!d->stream)
         return false;
+    // C leaves the flush of a stream last read undefined: some C libraries
+    // drop the bytes read ahead and leave the stream past them. The place is
+    // taken before and sought again.
+    const kint64 at =
+        d->lastAccess == 1 && !(d->openFlags & CkuvFSFileEnginePrivate::Sequential) ? kint64(::ftello(d->stream)) : -1;
     d->lastAccess = 0;
     if (std::fflush(d->stream) != 0) {
         d->setError(errno == ENOSPC ? 4 : 2);
         return false;
     }
+    if (at >= 0)
+        seekStream(d->stream, at);
     return true;
 }
 
@@ -845,7 +866,7 @@ bool CkuvBufferedFSFileEngine::seek(kint64 pos)
     BUF_D;
     if (!d->stream)
         return false;
-    if (::fseeko(d->stream, off_t(pos), SEEK_SET) != 0) {
+    if (!seekStream(d->stream, pos)) {
         d->setError(11);
         return false;
     }

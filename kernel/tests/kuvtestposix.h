@@ -7,7 +7,9 @@
 // meet the tests' names.
 #include <direct.h>
 #include <io.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utime.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -45,15 +47,25 @@ inline struct tm *localtime_r(const time_t *t, struct tm *out) { return localtim
 inline struct tm *gmtime_r(const time_t *t, struct tm *out) { return gmtime_s(out, t) == 0 ? out : nullptr; }
 // Folders have no mode on Windows.
 inline int mkdir(const char *path, int) { return _mkdir(path); }
+// The runtime's truncate() takes a 32-bit size.
+#define truncate truncate64
+inline int pipe(int fds[2]) { return _pipe(fds, 65536, _O_BINARY); }
+// Whole seconds only; the runtime's 64-bit times.
+#define AT_FDCWD (-100)
+inline int utimensat(int, const char *path, const struct timespec times[2], int)
+{
+    struct __utimbuf64 t = {times[0].tv_sec, times[1].tv_sec};
+    return _utime64(path, &t);
+}
 
 namespace kuvtest {
+// The path of the running test program, empty when it cannot be told.
+inline std::string testProgramPath() { return _pgmptr ? std::string(_pgmptr) : std::string(); }
+
 // The folder of the running test program (<build>/tests).
 inline std::string testProgramDir()
 {
-    const char *exe = _pgmptr;
-    if (!exe)
-        return ".";
-    std::string dir(exe);
+    const std::string dir = testProgramPath();
     const std::size_t slash = dir.find_last_of("/\\");
     return slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
 }

@@ -1,10 +1,14 @@
 #include "kernel/kuvlibrary.h"
+#include "kuvprograms.h"
+#include "kuvtempdir.h"
 #include "kuvtestsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -14,13 +18,18 @@ namespace {
 
 typedef int (*IdFunction)();
 
+#if defined(_WIN32)
+const std::string suffix = ".dll";
+#else
+const std::string suffix = ".so";
+#endif
+
 std::string libDir()
 {
     // The test programs and the libs folder sit side by side in <build>/tests.
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./x");
-    return dir.substr(0, dir.rfind('/')) + "/libs";
+    std::string dir = kuvtest::testProgramDir() + "/libs";
+    std::replace(dir.begin(), dir.end(), '\\', '/');
+    return dir;
 }
 
 int idOf(CkuvLibrary &lib)
@@ -31,12 +40,13 @@ int idOf(CkuvLibrary &lib)
 
 TEST(LibraryTest, CandidateOrderPrefersBareNameWithSuffix)
 {
-    // dir/kuvplain: dir/kuvplain is missing, dir/kuvplain.so comes before dir/libkuvplain.so.
+    // dir/kuvplain: dir/kuvplain is missing, dir/kuvplain.so comes before dir/libkuvplain.so
+    // (.dll for .so on Windows, whose loader must not add the suffix itself).
     const CkuvString request = CkuvString::fromStdString(libDir() + "/kuvplain");
     CkuvLibrary lib(request);
     EXPECT_EQ(lib.fileName(), request);
     ASSERT_TRUE(lib.load());
-    EXPECT_EQ(lib.fileName(), CkuvString::fromStdString(libDir() + "/kuvplain.so"));
+    EXPECT_EQ(lib.fileName(), CkuvString::fromStdString(libDir() + "/kuvplain" + suffix));
     EXPECT_EQ(idOf(lib), 2);
 }
 
@@ -45,13 +55,13 @@ TEST(LibraryTest, LibPrefixTriedLast)
     const CkuvString request = CkuvString::fromStdString(libDir() + "/kuvonlylib");
     CkuvLibrary lib(request);
     ASSERT_TRUE(lib.load());
-    EXPECT_EQ(lib.fileName(), CkuvString::fromStdString(libDir() + "/libkuvonlylib.so"));
+    EXPECT_EQ(lib.fileName(), CkuvString::fromStdString(libDir() + "/libkuvonlylib" + suffix));
     EXPECT_EQ(idOf(lib), 4);
 }
 
 TEST(LibraryTest, NameWithPrefixAndSuffixIsTriedAlone)
 {
-    CkuvLibrary lib(CkuvString::fromStdString(libDir() + "/libkuvplain.so"));
+    CkuvLibrary lib(CkuvString::fromStdString(libDir() + "/libkuvplain" + suffix));
     ASSERT_TRUE(lib.load());
     EXPECT_EQ(idOf(lib), 4);
 }
@@ -59,8 +69,8 @@ TEST(LibraryTest, NameWithPrefixAndSuffixIsTriedAlone)
 TEST(LibraryTest, SharedRecordUnloadsWithTheLastHolder)
 {
     // Two objects for one file share one handle.
-    CkuvLibrary a(CkuvString::fromStdString(libDir() + "/libkuvonlylib.so"));
-    CkuvLibrary b(CkuvString::fromStdString(libDir() + "/libkuvonlylib.so"));
+    CkuvLibrary a(CkuvString::fromStdString(libDir() + "/libkuvonlylib" + suffix));
+    CkuvLibrary b(CkuvString::fromStdString(libDir() + "/libkuvonlylib" + suffix));
     ASSERT_TRUE(a.load());
     EXPECT_TRUE(b.isLoaded());
     ASSERT_TRUE(b.load());
@@ -84,16 +94,21 @@ TEST(LibraryTest, ResolveLoadsFirstAndReportsMissingSymbols)
 
 TEST(LibraryTest, AbsoluteExistingNonLibraryStopsAfterOneCandidate)
 {
-    char dir[] = "/tmp/kuvlibtestXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string bogus = std::string(dir) + "/bogus";
+    kuvtest::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string bogus = dir.file("bogus");
     // A real library under a later candidate name must not be reached.
-    const std::string later = std::string(dir) + "/bogus.so";
+    const std::string later = dir.file("bogus" + suffix);
     FILE *f = std::fopen(bogus.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("not a library\n", f);
     std::fclose(f);
+#if defined(_WIN32)
+    // No links for everyone on Windows: a copy stands in.
+    ASSERT_TRUE(std::filesystem::copy_file(libDir() + "/kuvplain" + suffix, later));
+#else
     ASSERT_EQ(symlink((libDir() + "/kuvplain.so").c_str(), later.c_str()), 0);
+#endif
     {
         CkuvLibrary lib(CkuvString::fromStdString(bogus));
         kuvtest::StdoutCapture out;
@@ -102,9 +117,6 @@ TEST(LibraryTest, AbsoluteExistingNonLibraryStopsAfterOneCandidate)
         // The flag stays set: no second attempt.
         EXPECT_FALSE(lib.load());
     }
-    ::unlink(later.c_str());
-    ::unlink(bogus.c_str());
-    ::rmdir(dir);
 }
 
 TEST(LibraryTest, EmptyNameAndNoRecord)

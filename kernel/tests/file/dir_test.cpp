@@ -7,8 +7,8 @@
 #include "kuvtestsupport.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -34,8 +34,8 @@ void writeFile(const std::string &path, const std::string &content) { std::ofstr
 
 void setModified(const std::string &path, time_t when)
 {
-    struct timeval times[2] = {{when, 0}, {when, 0}};
-    ::utimes(path.c_str(), times);
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
 // Runs a block with the working directory set to a folder.
@@ -121,16 +121,11 @@ TEST_F(DirTest, FileInfoAnswersFromTheFileSystem)
 {
     const std::string file = tmp.file("info.txt");
     writeFile(file, "12345");
-    ::chmod(file.c_str(), 0750);
     CkuvFileInfo fi(S(file));
     EXPECT_TRUE(fi.exists());
     EXPECT_TRUE(fi.isFile());
     EXPECT_FALSE(fi.isDir());
-    EXPECT_TRUE(fi.isExecutable());
     EXPECT_EQ(fi.size(), 5);
-    EXPECT_EQ(int(fi.permissions()), 0x7700 | 0x0050);
-    EXPECT_EQ(fi.ownerId(), unsigned(::getuid()));
-    EXPECT_EQ(str(fi.owner()), "root");
     EXPECT_TRUE(fi.lastModified().isValid());
     EXPECT_EQ(str(fi.canonicalFilePath()), str(CkuvFileInfo(S(tmp.path())).canonicalFilePath()) + "/info.txt");
     EXPECT_FALSE(fi.makeAbsolute());
@@ -145,6 +140,22 @@ TEST_F(DirTest, FileInfoAnswersFromTheFileSystem)
     EXPECT_FALSE(missing.exists());
     missing.refresh();
     EXPECT_TRUE(missing.exists());
+}
+
+TEST_F(DirTest, FileInfoTellsModesAndOwner)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "checks POSIX file modes and owners, which Windows files lack";
+#else
+    const std::string file = tmp.file("info.txt");
+    writeFile(file, "12345");
+    ::chmod(file.c_str(), 0750);
+    CkuvFileInfo fi(S(file));
+    EXPECT_TRUE(fi.isExecutable());
+    EXPECT_EQ(int(fi.permissions()), 0x7700 | 0x0050);
+    EXPECT_EQ(fi.ownerId(), unsigned(::getuid()));
+    EXPECT_EQ(str(fi.owner()), "root");
+#endif
 }
 
 TEST_F(DirTest, FileInfoEqualityAndCopies)
@@ -190,21 +201,31 @@ TEST_F(DirTest, FiltersAndNameFilters)
     writeFile(tmp.file("b.log"), "b");
     writeFile(tmp.file("C.TXT"), "c");
     ::mkdir(tmp.file("d.dir").c_str(), 0755);
+#if defined(_WIN32)
+    // Windows gives symbolic links only to privileged users: listed without one.
+    const std::vector<std::string> link;
+#else
     ::symlink(tmp.file("a.txt").c_str(), tmp.file("link.txt").c_str());
+    const std::vector<std::string> link{"link.txt"};
+#endif
+    auto andLink = [&](std::vector<std::string> list) {
+        list.insert(list.end(), link.begin(), link.end());
+        return list;
+    };
     CkuvDir dir(root);
     const CkuvDir::Filters files(CkuvDir::ListFiles);
     EXPECT_EQ(names(dir.entryList(CkuvDir::nameFiltersFromString(S("*.txt")), files)),
-              (std::vector<std::string>{"a.txt", "C.TXT", "link.txt"}));
+              andLink({"a.txt", "C.TXT"}));
     EXPECT_EQ(names(dir.entryList(CkuvDir::nameFiltersFromString(S("*.txt")),
                                   CkuvDir::ListFiles | CkuvDir::CaseSensitiveNames)),
-              (std::vector<std::string>{"a.txt", "link.txt"}));
+              andLink({"a.txt"}));
     EXPECT_EQ(names(dir.entryList(CkuvStringList(), CkuvDir::ListDirs | CkuvDir::SkipDotDirs)),
               std::vector<std::string>{});
     EXPECT_EQ(names(dir.entryList(CkuvStringList(), CkuvDir::DirsPassNameFilters | CkuvDir::SkipDotDot)),
               (std::vector<std::string>{".", "d.dir"}));
     // A link passes the type test unless SkipSymLinks is set.
     EXPECT_EQ(names(dir.entryList(CkuvStringList() << S("*"), CkuvDir::ListDirs | CkuvDir::SkipDotDirs)),
-              (std::vector<std::string>{"d.dir", "link.txt"}));
+              andLink({"d.dir"}));
     EXPECT_EQ(names(dir.entryList(CkuvStringList() << S("*"),
                                   CkuvDir::ListDirs | CkuvDir::SkipDotDirs | CkuvDir::SkipSymLinks)),
               (std::vector<std::string>{"d.dir"}));
@@ -333,7 +354,7 @@ TEST_F(DirTest, ChangingDirectory)
     EXPECT_EQ(str(dot.path()), "sub");
     CkuvDir up;
     ASSERT_TRUE(up.cd(S("..")));
-    EXPECT_TRUE(up.path().startsWith(CkuvChar('/')));
+    EXPECT_FALSE(up.isRelative()); // "/..." or, on Windows, "C:/..."
     CkuvDir same(root);
     EXPECT_FALSE(same.cd(S("missing")));
     EXPECT_EQ(same.path(), root);
@@ -385,6 +406,9 @@ TEST_F(DirTest, EntriesAndEmptyNames)
 
 TEST(Dir, StandardPaths)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "checks the POSIX folders (TMPDIR, /tmp/, the one root /)";
+#endif
     const char *oldTmp = getenv("TMPDIR");
     const std::string saved = oldTmp ? oldTmp : "";
     unsetenv("TMPDIR");

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -46,7 +48,7 @@ std::string readFile(const std::string &path)
 
 bool fileExists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
 
-std::vector<std::string> names(const CkuvStringList &list)
+[[maybe_unused]] std::vector<std::string> names(const CkuvStringList &list)
 {
     std::vector<std::string> out;
     for (int i = 0; i < list.count(); ++i)
@@ -60,6 +62,7 @@ protected:
     kuvtest::TempDir tmp;
 };
 
+#if !defined(_WIN32)
 // Lowers the file-size limit so that writes beyond it fail (root ignores
 // permissions, not this limit).
 class FileSizeLimit {
@@ -82,6 +85,7 @@ private:
     struct rlimit old;
     sighandler_t oldHandler;
 };
+#endif
 
 } // namespace
 
@@ -298,9 +302,11 @@ TEST_F(FileTest, CopyKeepsPermissionsAndLeavesNoTemporary)
     ::chmod(src.c_str(), 0640);
     ASSERT_TRUE(CkuvFile::copy(S(src), S(tmp.file("dst.txt"))));
     EXPECT_EQ(readFile(tmp.file("dst.txt")), std::string(10000, 'c'));
+#if !defined(_WIN32) // Windows files have no modes
     struct stat st;
     ASSERT_EQ(::stat(tmp.file("dst.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
     CkuvDir dir(S(tmp.path()));
     EXPECT_EQ(dir.entryList(CkuvDir::Filters(CkuvDir::ListFiles)).count(), 2);
 
@@ -316,8 +322,14 @@ TEST_F(FileTest, CopyFailures)
     EXPECT_FALSE(missing.copy(S(tmp.file("copy"))));
     EXPECT_EQ(missing.error(), CkuvFile::CopyFailure);
     EXPECT_EQ(missing.errorString(), "Cannot open " + tmp.file("absent") + " for input");
+}
 
-    // A copy that cannot be written leaves neither target nor temporary.
+// A copy that cannot be written leaves neither target nor temporary.
+TEST_F(FileTest, CopyThatCannotBeWrittenLeavesNothing)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs the POSIX file-size limit (RLIMIT_FSIZE) to make writes fail";
+#else
     const std::string src = tmp.file("large");
     writeFile(src, std::string(100000, 'L'));
     CkuvFile file(S(src));
@@ -332,6 +344,7 @@ TEST_F(FileTest, CopyFailures)
     file.close();
     CkuvDir dir(S(tmp.path()));
     EXPECT_EQ(names(dir.entryList(CkuvDir::Filters(CkuvDir::ListFiles))), std::vector<std::string>{"large"});
+#endif
 }
 
 TEST_F(FileTest, PipeIsSequential)
@@ -350,14 +363,23 @@ TEST_F(FileTest, PipeIsSequential)
     ::close(fds[0]);
 }
 
-TEST_F(FileTest, RenameAndLink)
+TEST_F(FileTest, Rename)
 {
-    const std::string a = tmp.file("a"), b = tmp.file("b"), l = tmp.file("l");
+    const std::string a = tmp.file("a"), b = tmp.file("b");
     writeFile(a, "data");
     CkuvFile file(S(a));
     ASSERT_TRUE(file.rename(S(b)));
     EXPECT_FALSE(fileExists(a));
     EXPECT_EQ(readFile(b), "data");
+}
+
+TEST_F(FileTest, Link)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "makes symbolic links, which Windows gives only to privileged users";
+#endif
+    const std::string b = tmp.file("b"), l = tmp.file("l");
+    writeFile(b, "data");
     CkuvFile fb(S(b));
     ASSERT_TRUE(fb.link(S(l)));
     EXPECT_EQ(str(CkuvFile::readLink(S(l))), b);
@@ -381,6 +403,9 @@ TEST_F(FileTest, RenameAcrossFileSystemsCopies)
 
 TEST_F(FileTest, FailedRenameCopyKeepsSourceAndRemovesPartialCopy)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs the POSIX file-size limit (RLIMIT_FSIZE) to make writes fail";
+#else
     if (!fileExists("/dev/shm"))
         GTEST_SKIP() << "no second file system";
     const std::string src = tmp.file("big.txt");
@@ -397,10 +422,14 @@ TEST_F(FileTest, FailedRenameCopyKeepsSourceAndRemovesPartialCopy)
     EXPECT_EQ(readFile(src), std::string(200000, 'p'));
     EXPECT_FALSE(fileExists(dst));
     ::unlink(dst.c_str());
+#endif
 }
 
 TEST_F(FileTest, FlushFailureIsReported)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "writes to /dev/full, which Windows lacks";
+#else
     // The stdio engine buffers: the failure shows at flush and at close.
     CkuvFile full(S("/dev/full"));
     ASSERT_TRUE(full.open(KUV::WriteOnly));
@@ -422,6 +451,7 @@ TEST_F(FileTest, FlushFailureIsReported)
     EXPECT_EQ(onFd.error(), CkuvFile::ResourceFailure);
     onFd.close();
     ::close(fd);
+#endif
 }
 
 TEST_F(FileTest, EmptyNameOperations)
@@ -443,8 +473,11 @@ TEST_F(FileTest, EmptyNameOperations)
     }
 }
 
-TEST_F(FileTest, PermissionsAndStreams)
+TEST_F(FileTest, Permissions)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "checks POSIX file modes, which Windows files lack";
+#endif
     const std::string path = tmp.file("perm");
     writeFile(path, "x");
     ASSERT_TRUE(CkuvFile::setPermissions(S(path), CkuvFile::ReadOwner | CkuvFile::WriteOwner | CkuvFile::ReadOther));
@@ -454,8 +487,13 @@ TEST_F(FileTest, PermissionsAndStreams)
     EXPECT_EQ(int(CkuvFile::permissions(S(path))),
               CkuvFile::ReadOwner | CkuvFile::ReadUser | CkuvFile::WriteOwner | CkuvFile::WriteUser | CkuvFile::ReadOther);
     EXPECT_FALSE(CkuvFile::setPermissions(S(tmp.file("nothing")), CkuvFile::ReadOwner));
+}
 
-    // A stream handed in stays the caller's; the position follows it.
+// A stream handed in stays the caller's; the position follows it.
+TEST_F(FileTest, Streams)
+{
+    const std::string path = tmp.file("stream");
+    writeFile(path, "x");
     FILE *f = std::fopen(path.c_str(), "r+");
     ASSERT_NE(f, nullptr);
     std::fgetc(f);
@@ -471,6 +509,9 @@ TEST_F(FileTest, PermissionsAndStreams)
 
 TEST_F(FileTest, DescriptorProbeOfEmptySizedFile)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "reads /proc/self/status, which Windows lacks";
+#else
     const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     ASSERT_NE(fd, -1);
     CkuvFSFileEngine engine;
@@ -481,6 +522,7 @@ TEST_F(FileTest, DescriptorProbeOfEmptySizedFile)
     EXPECT_EQ(std::string(buf, 5), "Name:");
     engine.close();
     ::close(fd);
+#endif
 }
 
 TEST_F(FileTest, EngineBasics)

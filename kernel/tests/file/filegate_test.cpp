@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/socket.h>
+#include <sys/un.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -56,21 +58,27 @@ TEST(FileGate, RefusesWhatIsNotARegularFileWithinTheSize)
 {
     kuvtest::TempDir dir;
     writeFile(dir.file("big"), std::string(17, 'x'));
-    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     ::mkdir(dir.file("folder").c_str(), 0700);
+#if !defined(_WIN32) // Windows has no such devices, named pipes or sockets in its folders
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", dir.file("sock").c_str());
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+#endif
 
     const struct {
         std::string path;
         const char *reason;
     } cases[] = {
+#if defined(_WIN32)
+        {"NUL", "not a regular file"},
+#else
         {"/dev/zero", "not a regular file"},
         {dir.file("pipe"), "not a regular file"},
         {dir.file("sock"), "not a regular file"},
+#endif
         {dir.file("folder"), "not a regular file"},
         {dir.file("big"), "larger than 16 bytes"},
         {dir.file("missing"), "No such file or directory"},
@@ -89,13 +97,18 @@ TEST(FileGate, RefusesWhatIsNotARegularFileWithinTheSize)
         EXPECT_EQ(openWhy, why);
         EXPECT_EQ(openOut.text(), "Reader: cannot read " + c.path + ": " + why + "\n");
     }
+#if !defined(_WIN32)
     ::close(sock);
+#endif
 }
 
 // A file whose size says 0 but that has more to read (as /proc files do)
 // is read up to the size given and refused past it.
 TEST(FileGate, AFileThatGrowsPastTheSizeIsRefused)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "reads /proc/self/status, which Windows lacks";
+#endif
     CkuvByteArray data;
     std::string why;
     EXPECT_FALSE(CkuvFileGate::readFile(std::string("/proc/self/status"), 64, &data, nullptr, &why));
@@ -112,11 +125,18 @@ TEST(FileGate, OpenRegularGivesABlockingDescriptorOfARegularFile)
     kuvtest::TempDir dir;
     const int fd = CkuvFileGate::openRegular(dir.file("new.ini"), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
+#if !defined(_WIN32) // Windows' descriptors have no blocking flag
     EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+#endif
     ::close(fd);
-    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     std::string why;
+#if defined(_WIN32) // no named pipes in Windows' folders
+    ::mkdir(dir.file("folder").c_str(), 0700);
+    EXPECT_EQ(CkuvFileGate::openRegular(dir.file("folder"), O_RDONLY, 0, &why), -1);
+#else
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     EXPECT_EQ(CkuvFileGate::openRegular(dir.file("pipe"), O_RDONLY, 0, &why), -1);
+#endif
     EXPECT_EQ(why, "not a regular file");
 }
 

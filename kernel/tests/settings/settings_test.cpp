@@ -4,6 +4,8 @@
 #include "kernel/settings/kuvsettings_p.h"
 #include "kernel/tools/kuvrect.h"
 
+#include "kernel/tests/kuvprograms.h"
+#include "kernel/tests/kuvtempdir.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +16,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/mount.h>
+#include <sys/wait.h>
+#endif
 
 using namespace Zarvik;
 
@@ -64,9 +68,8 @@ protected:
     }
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kuv_settings_XXXXXX";
-        ASSERT_TRUE(::mkdtemp(tmpl));
-        dir = tmpl;
+        ASSERT_TRUE(tmp.isValid());
+        dir = tmp.path();
         CkuvSettings::setUserIniPath(qs(dir + "/user"));
         CkuvSettings::setSystemIniPath(qs(dir + "/system"));
     }
@@ -74,10 +77,10 @@ protected:
     {
         CkuvApplicationPlus::sendPostedEvents(nullptr, 0);
         CkuvConfFile::clearCache();
-        std::system(("rm -rf " + dir).c_str());
     }
     std::string path(const char *name) const { return dir + "/" + name; }
 
+    kuvtest::TempDir tmp; // removed with the fixture
     std::string dir;
 };
 
@@ -302,9 +305,8 @@ TEST_F(SettingsTest, MissingFilesFoldersAndBadText)
 
 TEST_F(SettingsTest, TwoProcessesWriteOneFile)
 {
-    const std::string file = path("two.ini");
     const int rounds = 40;
-    auto work = [&](const char *who) {
+    auto work = [&](const std::string &file, const char *who) {
         CkuvSettings s(qs(file), CkuvSettings::IniFormat);
         for (int i = 0; i < rounds; ++i) {
             s.setValue(qs(std::string(who) + "/k" + std::to_string(i)), CkuvVariant(i));
@@ -312,16 +314,36 @@ TEST_F(SettingsTest, TwoProcessesWriteOneFile)
         }
         return s.status() == CkuvSettings::NoError;
     };
+#if defined(_WIN32)
+    // Windows cannot fork: the second writer is this program again, running
+    // this case alone on the file the variable names.
+    static const char childVariable[] = "KUV_SETTINGS_SECOND_WRITER";
+    if (const char *other = std::getenv(childVariable)) {
+        EXPECT_TRUE(work(other, "child"));
+        return;
+    }
+    const std::string file = path("two.ini");
+    ::setenv(childVariable, file.c_str(), 1);
+    const kuvtest::ProgramId child = kuvtest::startProgram(
+        {kuvtest::testProgramPath(), "--gtest_filter=SettingsTest.TwoProcessesWriteOneFile"});
+    ::unsetenv(childVariable);
+    ASSERT_NE(child, -1);
+    const bool parentOk = work(file, "parent");
+    EXPECT_EQ(kuvtest::waitProgram(child), 0);
+    EXPECT_TRUE(parentOk);
+#else
+    const std::string file = path("two.ini");
     std::fflush(stdout);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
-        ::_exit(work("child") ? 0 : 1);
-    const bool parentOk = work("parent");
+        ::_exit(work(file, "child") ? 0 : 1);
+    const bool parentOk = work(file, "parent");
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(parentOk);
+#endif
 
     CkuvConfFile::clearCache();
     CkuvSettings check(qs(file), CkuvSettings::IniFormat);
@@ -330,11 +352,21 @@ TEST_F(SettingsTest, TwoProcessesWriteOneFile)
         EXPECT_EQ(check.childKeys().size(), rounds) << who;
         check.endGroup();
     }
-    EXPECT_EQ(entriesIn(dir), 1); // no temporary file left behind
+    // No temporary file left behind; Windows' writers lock "<file>.lock",
+    // which stays.
+#if defined(_WIN32)
+    EXPECT_TRUE(kuvtest::exists(file + ".lock"));
+    EXPECT_EQ(entriesIn(dir), 2);
+#else
+    EXPECT_EQ(entriesIn(dir), 1);
+#endif
 }
 
 TEST_F(SettingsTest, AFullDiskKeepsTheOldFileAndTheChanges)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "mounts a small POSIX tmpfs to fill";
+#else
     const std::string mnt = path("small");
     ::mkdir(mnt.c_str(), 0755);
     if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
@@ -369,6 +401,7 @@ TEST_F(SettingsTest, AFullDiskKeepsTheOldFileAndTheChanges)
     }
     CkuvConfFile::clearCache();
     ::umount(mnt.c_str());
+#endif
 }
 
 namespace {
@@ -418,14 +451,18 @@ TEST_F(SettingsTest, RegisteredFormatsReadAndWriteThroughADevice)
 // settings read as empty.
 TEST_F(SettingsTest, PipesDevicesAndHugeFilesAreRefused)
 {
+#if !defined(_WIN32) // Windows has no named pipes or devices in its folders
     ASSERT_EQ(::mkfifo(path("pipe.ini").c_str(), 0600), 0);
+#endif
     writeFile(path("huge.ini"), "[a]\nb=1\n");
     ASSERT_EQ(::truncate(path("huge.ini").c_str(), 16 * 1024 * 1024 + 1), 0);
     const struct {
         std::string file, reason;
     } cases[] = {
+#if !defined(_WIN32)
         {path("pipe.ini"), "not a regular file"},
         {"/dev/zero", "not a regular file"},
+#endif
         {path("huge.ini"), "larger than 16777216 bytes"},
     };
     for (const auto &c : cases) {

@@ -106,8 +106,14 @@ TEST(Utils, DoublesAreReadInTheCLocale)
 {
     const char *old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
+#if defined(_WIN32)
+    // Windows' name of the German locale (a decimal comma).
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "German_Germany.1252")) << "the locale German_Germany.1252 is missing";
+#else
     // scripts/setup.sh generates this locale; without it the test proves nothing.
     ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) << "the locale de_DE.UTF-8 is missing (run scripts/setup.sh)";
+#endif
+    ASSERT_EQ(*std::localeconv()->decimal_point, ',');
     bool ok = false;
     const double v = kuv_to_double("1.5", &ok);
     std::setlocale(LC_NUMERIC, saved.c_str());

@@ -7,14 +7,8 @@
 #include "kernel/platform/kuvfileio.h"
 #include "kernel/platform/kuvfolders.h"
 #include "kernel/platform/kuvplatform.h"
+#include "kernel/platform/kuvposix_p.h"
 #include "kernel/text/kuvregexp.h"
-
-#if defined(_WIN32)
-#include "kernel/platform/kuvposix_win_p.h"
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <climits>

@@ -191,7 +191,7 @@ Libs.private: @priv_LIBS@
 endfunction()
 
 function(kuv_library target)
-  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;POSIX_ONLY;UNITY_ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;UNITY_ALONE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   file(GLOB_RECURSE subprojects CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
@@ -203,14 +203,10 @@ function(kuv_library target)
   foreach(ex IN LISTS excluded)
     list(FILTER sources EXCLUDE REGEX "^${ex}")
   endforeach()
-  # One concern's platform code sits in a pair of units, <name>_unix.cpp and
-  # <name>_win.cpp; POSIX_ONLY names further units (below the library's
-  # folder) that Windows builds replace by a _win unit.
+  # A library's platform code sits in its platform/ folder: one concern's
+  # units as <name>_unix.cpp and <name>_win.cpp, each system building its own.
   if(WIN32)
     list(FILTER sources EXCLUDE REGEX "_unix\\.cpp$")
-    foreach(f IN LISTS ARG_POSIX_ONLY)
-      list(REMOVE_ITEM sources ${dir}/${f})
-    endforeach()
   else()
     list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
   endif()

@@ -9,15 +9,10 @@
 #include "datastorage/kuvstoragerow_p.h"
 #include "kernel/kuvconnection.h"
 #include "kernel/platform/kuvfileio.h"
+#include "kernel/platform/kuvplatform.h"
 
 #include <fcntl.h>
 #include <unistd.h>
-#if defined(_WIN32)
-#include "kernel/platform/kuvwin_p.h"
-#else
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -63,12 +58,7 @@ public:
 protected:
     void run() override
     {
-#if defined(_WIN32)
-        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-#else
-        // Linux keeps a nice value per thread.
-        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
-#endif
+        kuv_lower_thread_priority();
         m_db->sync();
     }
 

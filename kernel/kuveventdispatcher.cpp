@@ -11,11 +11,9 @@
 #include "kernel/platform/kuvwakepipe_p.h"
 #include "kernel/thread/kuvthread_p.h"
 
-#if defined(_WIN32)
-#include "kernel/platform/kuvposix_win_p.h"
-#else
-#include <poll.h>
-#endif
+#include "kernel/platform/kuvposix_p.h"
+#include "kernel/platform/kuvsystem_p.h"
+
 #include <signal.h>
 
 #include <cerrno>
@@ -565,15 +563,7 @@ void CkuvApplicationPlus::handleUnixSignal(int sig, bool watch)
 {
     if (sig < 0 || sig > 64)
         return;
-#if defined(_WIN32)
-    ::signal(sig, watch ? &signalHandler : SIG_DFL);
-#else
-    struct sigaction sa;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;
-    sa.sa_handler = watch ? &signalHandler : SIG_DFL;
-    sigaction(sig, &sa, nullptr);
-#endif
+    kuv_watch_signal(sig, watch ? &signalHandler : nullptr);
 }
 
 } // namespace Zarvik

@@ -4,12 +4,7 @@
 
 #include "kernel/kuvabstracteventdispatcher.h"
 
-#if defined(_WIN32)
-#include <winsock2.h>
-#else
-#include <sys/select.h>
-#include <sys/time.h>
-#endif
+#include "kernel/platform/kuvsockettypes.h"
 
 namespace Zarvik {
 

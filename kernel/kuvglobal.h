@@ -3,22 +3,12 @@
 // diagnostics, element kinds of the containers, atomic reference counts and
 // the private-part pattern.
 
+#include "kernel/platform/kuvplatformdefs.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-
-#if defined(_WIN32)
-// A DLL exports what it marks; programs and other DLLs import it through the
-// import library (functions) and the loader's pseudo-relocations (data).
-#  if defined(KUV_BUILDING_LIBRARY)
-#    define KUV_EXPORT __declspec(dllexport)
-#  else
-#    define KUV_EXPORT
-#  endif
-#else
-#  define KUV_EXPORT __attribute__((visibility("default")))
-#endif
 
 #include <ctime>
 // The headers carry time_t (clocks, file times): 64 bits on every target, so
@@ -26,17 +16,6 @@
 // on it. The definitions that make it so come with the libraries' targets
 // (_TIME_BITS=64; on Windows __MINGW_USE_VC2005_COMPAT).
 static_assert(sizeof(std::time_t) == 8, "time_t must have 64 bits: compile with the libraries' definitions");
-#if defined(_WIN32)
-#  include "kernel/platform/kuvtime_win.h"
-#endif
-
-// The framework's printf-style functions take the C99 conversions (%zu, %lld)
-// everywhere; on Windows "printf" would mean the system runtime's older set.
-#if defined(_WIN32)
-#  define KUV_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
-#else
-#  define KUV_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
-#endif
 
 namespace Zarvik {
 

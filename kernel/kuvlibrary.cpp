@@ -1,6 +1,6 @@
 #include "kernel/kuvlibrary.h"
 #include "kernel/kuvlibrary_p.h"
-#include "kernel/kuvlibraryloader_p.h"
+#include "kernel/platform/kuvlibraryloader_p.h"
 
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfileinfo.h"

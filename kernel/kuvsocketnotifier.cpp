@@ -3,9 +3,7 @@
 #include "kernel/kuvabstracteventdispatcher.h"
 #include "kernel/kuvintproperty_p.h"
 
-#if defined(_WIN32)
-#include "kernel/platform/kuvposix_win_p.h"
-#endif
+#include "kernel/platform/kuvposix_p.h"
 
 #include <cerrno>
 #include <ctime>

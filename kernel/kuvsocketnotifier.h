@@ -4,11 +4,8 @@
 
 #include "kernel/kuvobject.h"
 
-#if defined(_WIN32)
-#include <winsock2.h>
-#else
-#include <poll.h>
-#endif
+#include "kernel/platform/kuvsockettypes.h"
+
 #include <time.h>
 
 namespace Zarvik {

@@ -20,7 +20,8 @@ run(${CMAKE_COMMAND} --install ${KUV_BUILD} --prefix ${prefix})
 unset(ENV{DESTDIR})
 set(root ${stage}/root${prefix})
 foreach(f bin/moldhmi bin/kuvdemo bin/kuvfifotool bin/kuvuictool share/moldhmi/run/plccommon.json
-          include/kuv/kernel/text/kuvstring.h include/kuv/kernel/kuvstring.h lib/cmake/Kuv/KuvConfig.cmake)
+          include/kuv/kernel/text/kuvstring.h include/kuv/kernel/kuvstring.h include/kuv/kernel/platform/kuvplatformdefs.h
+          include/kuv/kernel/platform/kuvsockettypes.h lib/cmake/Kuv/KuvConfig.cmake)
   if(NOT EXISTS ${root}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()

@@ -1,6 +1,6 @@
 #include "kernel/codecs/kuvencode.h"
 
-#include "kernel/codecs/kuviconv_p.h"
+#include "kernel/platform/kuviconv_p.h"
 
 #include <cerrno>
 #include <cstdlib>

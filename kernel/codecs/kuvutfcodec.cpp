@@ -1,6 +1,7 @@
 #include "kernel/codecs/kuvutfcodec_p.h"
 
 #include "kernel/codecs/kuvtextcodec_p.h"
+#include "kernel/platform/kuvsystem_p.h"
 #include "kernel/text/kuvbytearray_p.h"
 
 #include <climits>
@@ -17,9 +18,7 @@
 #include <tmmintrin.h>
 #define KUV_UTF8_SSSE3 1
 #endif
-// (Not for Windows: its compilers keep the stack aligned to sixteen bytes
-// only, and may spill 32-byte registers to slots that are not.)
-#if defined(KUV_UTF8_SSSE3) && defined(__x86_64__) && !defined(_WIN32)
+#if defined(KUV_UTF8_SSSE3) && defined(__x86_64__) && KUV_WIDE_VECTORS
 #include <immintrin.h>
 #define KUV_UTF8_AVX2 1
 #endif

@@ -7,14 +7,8 @@
 #include "kernel/platform/kuvfileio.h"
 #include "kernel/platform/kuvfolders.h"
 #include "kernel/platform/kuvplatform.h"
+#include "kernel/platform/kuvposix_p.h"
 #include "kernel/text/kuvregexp.h"
-
-#if defined(_WIN32)
-#include "kernel/platform/kuvposix_win_p.h"
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <climits>
@@ -561,7 +555,7 @@ bool CkuvFSFileEngine::chmod(unsigned int perms)
         mode |= S_IXOTH;
     if (d->fd != -1)
         return ::fchmod(d->fd, mode) == 0;
-    return ::chmod(CkuvFile::encodeName(d->filePath).constData(), mode) == 0;
+    return kuv_chmod(CkuvFile::encodeName(d->filePath).constData(), int(mode)) == 0;
 }
 
 CkuvString CkuvFSFileEngine::fileName(FileName kind) const

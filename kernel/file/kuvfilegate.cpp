@@ -6,14 +6,8 @@
 
 #include "kernel/kuvglobal.h"
 #include "kernel/platform/kuvfileio.h"
+#include "kernel/platform/kuvposix_p.h"
 
-#if defined(_WIN32)
-#include "kernel/platform/kuvposix_win_p.h"
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 #ifndef O_NOCTTY
 #define O_NOCTTY 0
 #endif

@@ -4,10 +4,8 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 namespace Zarvik {
 
@@ -47,34 +45,6 @@ int kuv_to_int(const std::string &s, bool *ok, int base)
     if (ok)
         *ok = good;
     return good ? int(value) : 0;
-}
-
-double kuv_strtod_c(const char *text, char **end)
-{
-#if defined(_WIN32)
-    // The Windows runtime's strtod is not correctly rounded: decimal numbers
-    // go through from_chars, the rest (hex, out of range) through strtod in
-    // the C locale.
-    static const _locale_t c = _create_locale(LC_NUMERIC, "C");
-    const char *p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-    const char *digits = p + (*p == '+' || *p == '-');
-    if (!(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) {
-        double value = 0;
-        const char *from = *p == '+' ? p + 1 : p;
-        const std::from_chars_result r = std::from_chars(from, from + std::strlen(from), value);
-        if (r.ec == std::errc() && !(*p == '+' && (from[0] == '-' || from[0] == '+'))) {
-            if (end)
-                *end = const_cast<char *>(r.ptr);
-            return value;
-        }
-    }
-    return c ? _strtod_l(text, end, c) : std::strtod(text, end);
-#else
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
-    return c ? strtod_l(text, end, c) : std::strtod(text, end);
-#endif
 }
 
 std::string kuv_double_to_text(double value)

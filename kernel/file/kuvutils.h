@@ -19,7 +19,8 @@ KUV_EXPORT char kuv_to_lower(char c);
 // strtol/strtod; 0 and *ok false when nothing was parsed or out of range.
 KUV_EXPORT int kuv_to_int(const std::string &s, bool *ok, int base = 10);
 // strtod in the C locale, whatever LC_NUMERIC says: machine data is never
-// read in the environment's locale.
+// read in the environment's locale (its forms per system:
+// kernel/platform/kuvsystem_*.cpp).
 KUV_EXPORT double kuv_strtod_c(const char *text, char **end);
 // The shortest text that reads back as the same double, locale-free.
 KUV_EXPORT std::string kuv_double_to_text(double value);

@@ -2,12 +2,7 @@
 // (kuvshmfifo.cpp, kuvshmfifo_win.cpp).
 
 #include "kernel/messaging/kuvshmfifo_p.h"
-
-#ifdef _WIN32
-#include "kernel/platform/kuvposix_win_p.h"
-#else
-#include <unistd.h>
-#endif
+#include "kernel/platform/kuvposix_p.h"
 
 #include <atomic>
 #include <cerrno>

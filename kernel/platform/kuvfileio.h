@@ -30,6 +30,11 @@ KUV_EXPORT std::FILE *kuv_fopen(const char *path, const char *mode);
 // on POSIX systems. close() closes it.
 KUV_EXPORT int kuv_open(const char *path, int flags, int mode);
 KUV_EXPORT int kuv_unlink(const char *path);
+// chmod(); Windows keeps only whether the owner may write.
+KUV_EXPORT int kuv_chmod(const char *path, int mode);
+// Gives a file made private (kuv_mkstemp) the mode a new file gets under the
+// process's file-mode mask; nothing where files have no modes.
+KUV_EXPORT void kuv_give_new_file_mode(const char *path);
 // stat() (64-bit sizes and times on every system).
 KUV_EXPORT int kuv_stat(const char *path, struct stat *st);
 // access() with F_OK, R_OK or W_OK.

@@ -40,6 +40,15 @@ int kuv_open(const char *path, int flags, int mode)
 
 int kuv_unlink(const char *path) { return ::unlink(path); }
 
+int kuv_chmod(const char *path, int mode) { return ::chmod(path, mode_t(mode)); }
+
+void kuv_give_new_file_mode(const char *path)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    ::chmod(path, 0666 & ~mask);
+}
+
 int kuv_stat(const char *path, struct stat *st) { return ::stat(path, st); }
 
 int kuv_access(const char *path, int mode) { return ::access(path, mode); }

@@ -22,6 +22,10 @@ int kuv_open(const char *path, int flags, int mode) { return kuvWinOpen(path, fl
 
 int kuv_unlink(const char *path) { return _wunlink(kuvWinPath(path).c_str()); }
 
+int kuv_chmod(const char *path, int mode) { return _wchmod(kuvWinPath(path).c_str(), mode); }
+
+void kuv_give_new_file_mode(const char *) {}
+
 // struct stat is the runtime's _stat64 on both targets (64-bit sizes and
 // times; i386 has it through the definitions of the build).
 static_assert(sizeof(((struct stat *)nullptr)->st_mtime) == 8 && sizeof(((struct stat *)nullptr)->st_size) == 8,

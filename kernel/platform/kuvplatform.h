@@ -25,4 +25,8 @@ KUV_EXPORT std::string kuv_portable_path(const std::string &path);
 // any call; POSIX systems need nothing); false when they cannot be started.
 KUV_EXPORT bool kuv_start_sockets();
 
+// Gives the calling thread the system's lowest scheduling priority, for work
+// that must not take time from the others.
+KUV_EXPORT void kuv_lower_thread_priority();
+
 } // namespace Zarvik

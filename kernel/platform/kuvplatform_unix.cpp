@@ -1,5 +1,9 @@
 #include "kernel/platform/kuvplatform.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace Zarvik {
@@ -11,5 +15,11 @@ std::vector<std::string> kuv_utf8_arguments(int argc, char **argv) { return std:
 std::string kuv_portable_path(const std::string &path) { return path; }
 
 bool kuv_start_sockets() { return true; }
+
+void kuv_lower_thread_priority()
+{
+    // Linux keeps a nice value per thread.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+}
 
 } // namespace Zarvik

@@ -54,4 +54,6 @@ bool kuv_start_sockets()
     return ok;
 }
 
+void kuv_lower_thread_priority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST); }
+
 } // namespace Zarvik

@@ -13,18 +13,12 @@
 #include "kernel/platform/kuvfileio.h"
 #include "kernel/platform/kuvfolders.h"
 #include "kernel/platform/kuvplatform.h"
+#include "kernel/platform/kuvposix_p.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#if defined(_WIN32)
-#include "kernel/platform/kuvposix_win_p.h"
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace Zarvik {
 

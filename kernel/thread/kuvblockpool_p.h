@@ -33,18 +33,13 @@
 
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvsanitizer_p.h"
+#include "kernel/platform/kuvsystem_p.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#if defined(_WIN32)
-#define KUV_BLOCK_POOL 0
-#else
-#define KUV_BLOCK_POOL 1
-#endif
 
 #if KUV_BLOCK_POOL && KUV_ADDRESS_SANITIZER
 #define KUV_BLOCK_POOL_SWITCHED 1

@@ -12,11 +12,10 @@
 #include "kernel/thread/kuvthread_p.h"
 #include "kernel/thread/kuvwritereadlock.h"
 
-#if defined(_WIN32)
-#include "kernel/platform/kuvposix_win_p.h"
-#endif
+#include "kernel/platform/kuvposix_p.h"
+#include "kernel/platform/kuvsystem_p.h"
+
 #include <sched.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -64,34 +63,13 @@ void (*destructorOf(int slot))(void *)
     return t.destructors[slot];
 }
 
-timespec monotonicDeadline(unsigned long long ns)
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    const unsigned long long total = static_cast<unsigned long long>(t.tv_nsec) + ns % 1000000000ULL;
-    t.tv_sec += static_cast<time_t>(ns / 1000000000ULL + total / 1000000000ULL);
-    t.tv_nsec = static_cast<long>(total % 1000000000ULL);
-    return t;
-}
-
 // Sleeps on the monotonic clock, so setting the system clock changes nothing.
 void thread_sleep(int time, int unit)
 {
     if (time < 0 || unit < 0 || unit > 2)
         return;
     static const unsigned long long scale[] = {1000000000ULL, 1000000ULL, 1000ULL};
-#if defined(_WIN32)
-    // The toolchain's clock_nanosleep takes no monotonic deadline; Windows
-    // sleeps in milliseconds on its own steady tick. pthread_delay_np is a
-    // cancellation point that terminate() wakes, as nanosleep is on POSIX.
-    const unsigned long long ms = (static_cast<unsigned long long>(time) * scale[unit] + 999999ULL) / 1000000ULL;
-    const timespec interval = {static_cast<time_t>(ms / 1000ULL), static_cast<long>(ms % 1000ULL) * 1000000L};
-    pthread_delay_np(&interval);
-#else
-    const timespec deadline = monotonicDeadline(static_cast<unsigned long long>(time) * scale[unit]);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
-#endif
+    kuv_sleep_ns(static_cast<unsigned long long>(time) * scale[unit]);
 }
 
 typedef CkuvMutexLocker<CkuvMutex> StateLocker;
@@ -215,10 +193,7 @@ void CkuvThreadPrivate::finish(void *arg)
         d->ranLoop = false;
         loopThreads.fetch_sub(1);
     }
-#if defined(_WIN32)
-    // Started joinable (see start()); nobody joins it.
-    pthread_detach(pthread_self());
-#endif
+    kuv_thread_ending();
     StateLocker l(&d->stateLock);
     d->hasHandle = false;
     d->handle = pthread_t();
@@ -294,13 +269,7 @@ void CkuvThread::start(Priority priority)
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-#if defined(_WIN32)
-    // The toolchain's threads refuse pthread_cancel once detached: the
-    // thread detaches itself as it ends (finish()).
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE);
-#else
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-#endif
+    pthread_attr_setdetachstate(&attr, KUV_THREAD_START_STATE);
     if (priority == InheritPriority) {
         pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
     } else {
@@ -371,7 +340,7 @@ bool CkuvThread::wait(unsigned int time)
         kuvDebug("CkuvThread::wait: thread tried to wait on itself");
         return false;
     }
-    const timespec deadline = monotonicDeadline(static_cast<unsigned long long>(time) * 1000000ULL);
+    const timespec deadline = kuv_monotonic_deadline(static_cast<unsigned long long>(time) * 1000000ULL);
     while (d->active) {
         if (!d->threadDone.wait(&d->stateLock, remainingMs(time, deadline)) && d->active)
             return false;

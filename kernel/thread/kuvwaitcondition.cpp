@@ -1,17 +1,10 @@
 #include "kernel/thread/kuvwaitcondition.h"
 
+#include "kernel/platform/kuvsystem_p.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/thread/kuvwritereadlock.h"
 
 #include <pthread.h>
-
-// The clock of the deadlines: monotonic, so setting the system clock changes
-// no wait. The toolchain's threads on Windows wait on the real-time clock only.
-#if defined(_WIN32)
-#define KUV_CONDITION_CLOCK CLOCK_REALTIME
-#else
-#define KUV_CONDITION_CLOCK CLOCK_MONOTONIC
-#endif
 
 #include <cerrno>
 #include <cstdio>

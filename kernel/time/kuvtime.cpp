@@ -1,16 +1,12 @@
 #include "kernel/time/kuvtime.h"
 #include "kernel/time/kuvtime_p.h"
 
+#include "kernel/platform/kuvposix_p.h"
+#include "kernel/platform/kuvsystem_p.h"
+
 #include <errno.h>
-#include <locale.h>
 #include <string.h>
-#if defined(_WIN32)
-#include "kernel/platform/kuvposix_win_p.h"
 #include <sys/time.h>
-#else
-#include <sys/select.h>
-#include <sys/time.h>
-#endif
 #include <time.h>
 
 #include <cstdio>
@@ -118,30 +114,6 @@ kuint64 nowLocalMsecs()
     if (!localtime_r(&now.tv_sec, &tm))
         return 0;
     return kuint64((tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000 + now.tv_nsec / 1000000);
-}
-
-// strftime of one field in the environment's time locale. A thread-local
-// locale keeps the process-wide LC_TIME untouched.
-std::string timeName(const char *format, const struct tm &tm)
-{
-    char buf[256];
-    size_t n = 0;
-#if defined(_WIN32)
-    // The Windows runtime has no thread-local locale objects: its current
-    // locale names the months and days.
-    n = strftime(buf, sizeof buf, format, &tm);
-#else
-    locale_t loc = newlocale(LC_TIME_MASK, "", (locale_t)0);
-    if (loc) {
-        locale_t old = uselocale(loc);
-        n = strftime(buf, sizeof buf, format, &tm);
-        uselocale(old);
-        freelocale(loc);
-    } else {
-        n = strftime(buf, sizeof buf, format, &tm);
-    }
-#endif
-    return std::string(buf, n);
 }
 
 int systemClockSetter(const struct timespec *ts) { return clock_settime(CLOCK_REALTIME, ts); }
@@ -263,14 +235,7 @@ void CkuvTime::usleep(int us)
 {
     if (us <= 0)
         return;
-#if defined(_WIN32)
-    Sleep(DWORD((us + 999) / 1000));
-#else
-    struct timeval tv;
-    tv.tv_sec = us / 1000000;
-    tv.tv_usec = us % 1000000;
-    select(0, nullptr, nullptr, nullptr, &tv);
-#endif
+    kuv_sleep_ns(static_cast<unsigned long long>(us) * 1000ULL);
 }
 
 // ---------------------------------------------------------------- CkuvDate
@@ -431,7 +396,7 @@ std::string CkuvDate::shortMonthName(int month)
     }
     struct tm tm = {};
     tm.tm_mon = month - 1;
-    return timeName("%b", tm);
+    return kuv_strftime_locale("%b", tm);
 }
 
 std::string CkuvDate::longMonthName(int month)
@@ -442,7 +407,7 @@ std::string CkuvDate::longMonthName(int month)
     }
     struct tm tm = {};
     tm.tm_mon = month - 1;
-    return timeName("%B", tm);
+    return kuv_strftime_locale("%B", tm);
 }
 
 std::string CkuvDate::shortDayName(int weekday)
@@ -453,7 +418,7 @@ std::string CkuvDate::shortDayName(int weekday)
     }
     struct tm tm = {};
     tm.tm_wday = weekday % 7;
-    return timeName("%a", tm);
+    return kuv_strftime_locale("%a", tm);
 }
 
 std::string CkuvDate::longDayName(int weekday)
@@ -464,7 +429,7 @@ std::string CkuvDate::longDayName(int weekday)
     }
     struct tm tm = {};
     tm.tm_wday = weekday % 7;
-    return timeName("%A", tm);
+    return kuv_strftime_locale("%A", tm);
 }
 
 std::string CkuvDate::toString() const

@@ -170,13 +170,8 @@ int main(int argc, char **argv)
             why = strerror(errno);
         }
         if (ok && written) {
-#if !defined(_WIN32)
-            // A fresh temporary file is private; the header gets the usual
-            // mode (Windows files have none).
-            const mode_t mask = umask(0);
-            umask(mask);
-            chmod(tempPath.c_str(), 0666 & ~mask);
-#endif
+            // A fresh temporary file is private; the header gets the usual mode.
+            kuv_give_new_file_mode(tempPath.c_str());
             written = kuv_replace_file(tempPath.c_str(), finalPath.c_str()) == 0;
             if (!written)
                 why = strerror(errno);

@@ -147,6 +147,11 @@ TEST(SystemFiles, SettingsAndFilesTakeUtf8Names)
     EXPECT_TRUE(file.rename(moved)) << file.errorString();
     EXPECT_FALSE(CkuvFile::exists(name));
     EXPECT_EQ(CkuvFile(moved).size(), kint64(sizeof "[clamp]\nforce=120\nspeed=40\n" - 1));
+    // Made read-only and writable again by its name.
+    EXPECT_TRUE(CkuvFile::setPermissions(moved, CkuvFile::ReadOwner));
+    EXPECT_FALSE(CkuvFile::permissions(moved).testFlag(CkuvFile::WriteOwner));
+    EXPECT_TRUE(CkuvFile::setPermissions(moved, CkuvFile::ReadOwner | CkuvFile::WriteOwner));
+    EXPECT_TRUE(CkuvFile::permissions(moved).testFlag(CkuvFile::WriteOwner));
     EXPECT_TRUE(CkuvFile::remove(moved));
     EXPECT_EQ(kuv_is_regular_file(moved.toStdString().c_str()), -1);
 #if defined(_WIN32)

@@ -1,4 +1,4 @@
-#include "kernel/kuvlibraryloader_p.h"
+#include "kernel/platform/kuvlibraryloader_p.h"
 
 #include "kernel/platform/kuvwin_p.h"
 

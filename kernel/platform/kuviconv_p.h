@@ -1,6 +1,7 @@
 #pragma once
 // The three charset-conversion calls the encoder uses, over the C library's
-// converter. A failed open gives (libiconv_t)-1, a failed conversion (size_t)-1.
+// converter (kuviconv_unix.cpp) or the system's code pages (kuviconv_win.cpp).
+// A failed open gives (libiconv_t)-1, a failed conversion (size_t)-1.
 
 #include <cstddef>
 

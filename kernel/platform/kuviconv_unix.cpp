@@ -1,4 +1,4 @@
-#include "kernel/codecs/kuviconv_p.h"
+#include "kernel/platform/kuviconv_p.h"
 
 #include <iconv.h>
 

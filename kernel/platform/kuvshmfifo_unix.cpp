@@ -1,3 +1,6 @@
+// The input fifo on POSIX systems: a System V segment and semaphores (the
+// Windows form: kuvshmfifo_win.cpp).
+
 #include "kernel/messaging/kuvshmfifo_p.h"
 
 #include <fcntl.h>

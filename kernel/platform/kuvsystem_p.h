@@ -1,0 +1,74 @@
+#pragma once
+// What the kernel's shared units do differently on POSIX systems
+// (kuvsystem_unix.cpp) and on Windows (kuvsystem_win.cpp): the constants they
+// choose by and the calls themselves. kuv_strtod_c (kernel/file/kuvutils.h)
+// has its two forms there too.
+
+#include <ctime>
+#include <string>
+
+// The clock of the condition deadlines: monotonic, so setting the system clock
+// changes no wait. The toolchain's threads on Windows wait on the real-time
+// clock only.
+#if defined(_WIN32)
+#define KUV_CONDITION_CLOCK CLOCK_REALTIME
+#else
+#define KUV_CONDITION_CLOCK CLOCK_MONOTONIC
+#endif
+
+// Whether the per-thread block pools exist (kernel/thread/kuvblockpool_p.h):
+// not on Windows, where thread-end hooks run in no fixed order with the
+// emulated thread storage.
+#if defined(_WIN32)
+#define KUV_BLOCK_POOL 0
+#else
+#define KUV_BLOCK_POOL 1
+#endif
+
+// Whether functions compiled for a wider processor may use 32-byte vectors.
+// Not on Windows: its compilers keep the stack aligned to sixteen bytes only,
+// and may spill 32-byte registers to slots that are not.
+#if defined(_WIN32)
+#define KUV_WIDE_VECTORS 0
+#else
+#define KUV_WIDE_VECTORS 1
+#endif
+
+// How a thread starts: detached on POSIX systems; joinable on Windows, whose
+// toolchain refuses to cancel a detached thread, so that terminate() works
+// there (the thread detaches itself as it ends: kuv_thread_ending).
+#if defined(_WIN32)
+#define KUV_THREAD_START_STATE PTHREAD_CREATE_JOINABLE
+#else
+#define KUV_THREAD_START_STATE PTHREAD_CREATE_DETACHED
+#endif
+
+namespace Zarvik {
+
+// The monotonic clock's time ns nanoseconds from now.
+inline timespec kuv_monotonic_deadline(unsigned long long ns)
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const unsigned long long total = static_cast<unsigned long long>(t.tv_nsec) + ns % 1000000000ULL;
+    t.tv_sec += static_cast<time_t>(ns / 1000000000ULL + total / 1000000000ULL);
+    t.tv_nsec = static_cast<long>(total % 1000000000ULL);
+    return t;
+}
+
+// Sleeps at least ns nanoseconds on a steady clock (setting the system clock
+// changes nothing), signals or not; Windows sleeps whole milliseconds. A point
+// where a thread can be cancelled, on Windows too.
+void kuv_sleep_ns(unsigned long long ns);
+
+// Called by a thread as it ends: detaches it where it started joinable.
+void kuv_thread_ending();
+
+// Has handler called for the signal, or (null) restores its default action.
+void kuv_watch_signal(int sig, void (*handler)(int));
+
+// strftime of one field in the environment's time locale. The process's own
+// LC_TIME stays untouched where the system has thread-local locales.
+std::string kuv_strftime_locale(const char *format, const struct tm &tm);
+
+} // namespace Zarvik

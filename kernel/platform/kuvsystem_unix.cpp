@@ -1,0 +1,54 @@
+#include "kernel/platform/kuvsystem_p.h"
+
+#include "kernel/file/kuvutils.h"
+
+#include <locale.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace Zarvik {
+
+void kuv_sleep_ns(unsigned long long ns)
+{
+    const timespec deadline = kuv_monotonic_deadline(ns);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+void kuv_thread_ending() {}
+
+void kuv_watch_signal(int sig, void (*handler)(int))
+{
+    struct sigaction sa;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sa.sa_handler = handler ? handler : SIG_DFL;
+    sigaction(sig, &sa, nullptr);
+}
+
+std::string kuv_strftime_locale(const char *format, const struct tm &tm)
+{
+    char buf[256];
+    size_t n = 0;
+    // A thread-local locale object.
+    locale_t loc = newlocale(LC_TIME_MASK, "", (locale_t)0);
+    if (loc) {
+        locale_t old = uselocale(loc);
+        n = strftime(buf, sizeof buf, format, &tm);
+        uselocale(old);
+        freelocale(loc);
+    } else {
+        n = strftime(buf, sizeof buf, format, &tm);
+    }
+    return std::string(buf, n);
+}
+
+double kuv_strtod_c(const char *text, char **end)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    return c ? strtod_l(text, end, c) : std::strtod(text, end);
+}
+
+} // namespace Zarvik

@@ -1,0 +1,69 @@
+#include "kernel/platform/kuvsystem_p.h"
+
+#include "kernel/file/kuvutils.h"
+#include "kernel/platform/kuvwin_p.h"
+
+#include <locale.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace Zarvik {
+
+void kuv_sleep_ns(unsigned long long ns)
+{
+    // The toolchain's clock_nanosleep takes no monotonic deadline, and its
+    // timespec calls keep the runtime's own time_t: Windows sleeps in
+    // milliseconds on its own steady tick, in slices, between which
+    // terminate() ends the thread.
+    const unsigned long long Slice = 20;
+    unsigned long long ms = (ns + 999999ULL) / 1000000ULL;
+    pthread_testcancel();
+    while (ms > 0) {
+        const unsigned long long step = ms < Slice ? ms : Slice;
+        Sleep(DWORD(step));
+        ms -= step;
+        pthread_testcancel();
+    }
+}
+
+void kuv_thread_ending() { pthread_detach(pthread_self()); }
+
+void kuv_watch_signal(int sig, void (*handler)(int)) { ::signal(sig, handler ? handler : SIG_DFL); }
+
+std::string kuv_strftime_locale(const char *format, const struct tm &tm)
+{
+    // The Windows runtime has no thread-local locale objects: its current
+    // locale names the months and days.
+    char buf[256];
+    const size_t n = strftime(buf, sizeof buf, format, &tm);
+    return std::string(buf, n);
+}
+
+double kuv_strtod_c(const char *text, char **end)
+{
+    // The Windows runtime's strtod is not correctly rounded: decimal numbers
+    // go through from_chars, the rest (hex, out of range) through strtod in
+    // the C locale.
+    static const _locale_t c = _create_locale(LC_NUMERIC, "C");
+    const char *p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const char *digits = p + (*p == '+' || *p == '-');
+    if (!(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) {
+        double value = 0;
+        const char *from = *p == '+' ? p + 1 : p;
+        const std::from_chars_result r = std::from_chars(from, from + std::strlen(from), value);
+        if (r.ec == std::errc() && !(*p == '+' && (from[0] == '-' || from[0] == '+'))) {
+            if (end)
+                *end = const_cast<char *>(r.ptr);
+            return value;
+        }
+    }
+    return c ? _strtod_l(text, end, c) : std::strtod(text, end);
+}
+
+} // namespace Zarvik

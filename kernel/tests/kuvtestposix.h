@@ -1,6 +1,6 @@
 #pragma once
-// The POSIX calls the tests' helpers use, for the Windows builds of the tests
-// (nothing on POSIX systems).
+// The POSIX calls the tests' helpers use, for the Windows builds of the tests,
+// and kuvtest::truncateFile on every system.
 
 #if defined(_WIN32)
 // The C runtime only: the Win32 headers' macros (near, far, min, ...) would
@@ -47,8 +47,6 @@ inline struct tm *localtime_r(const time_t *t, struct tm *out) { return localtim
 inline struct tm *gmtime_r(const time_t *t, struct tm *out) { return gmtime_s(out, t) == 0 ? out : nullptr; }
 // Folders have no mode on Windows.
 inline int mkdir(const char *path, int) { return _mkdir(path); }
-// The runtime's truncate() takes a 32-bit size.
-#define truncate truncate64
 inline int pipe(int fds[2]) { return _pipe(fds, 65536, _O_BINARY); }
 // Whole seconds only; the runtime's 64-bit times.
 #define AT_FDCWD (-100)
@@ -78,6 +76,15 @@ inline bool kuvUnderWine()
     const char *v = std::getenv("KUV_UNDER_WINE");
     return v && *v == '1';
 }
+namespace kuvtest {
+// truncate() with a 64-bit size (the runtime's own takes 32 bits).
+inline int truncateFile(const char *path, long long size) { return truncate64(path, size); }
+} // namespace kuvtest
 #else
+#include <unistd.h>
+
 inline bool kuvUnderWine() { return false; }
+namespace kuvtest {
+inline int truncateFile(const char *path, long long size) { return ::truncate(path, off_t(size)); }
+} // namespace kuvtest
 #endif

@@ -366,7 +366,7 @@ TEST(GifDecoder, PipesDevicesAndLargeFilesAreNotRead)
     ASSERT_EQ(::mkdir(dir.file("folder.gif").c_str(), 0700), 0);
     const std::string large = dir.file("large.gif");
     std::ofstream(large, std::ios::binary) << animation();
-    ASSERT_EQ(::truncate(large.c_str(), off_t(CkuvGif::MaxFileBytes) + 1), 0);
+    ASSERT_EQ(kuvtest::truncateFile(large.c_str(), off_t(CkuvGif::MaxFileBytes) + 1), 0);
     void (*pipeSignal)(int) = ::signal(SIGPIPE, SIG_IGN);
     std::thread writer([&pipe] {
         const int fd = ::open(pipe.c_str(), O_WRONLY);

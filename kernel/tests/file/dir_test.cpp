@@ -303,7 +303,7 @@ TEST_F(DirTest, SizesBeyondFourGigabytesSort)
     {
         std::ofstream out(huge);
     }
-    if (::truncate(huge.c_str(), 5LL << 30) != 0)
+    if (kuvtest::truncateFile(huge.c_str(), 5LL << 30) != 0)
         GTEST_SKIP() << "no sparse files here";
     writeFile(tmp.file("kilo"), std::string(1024, 'k'));
     CkuvDir dir(root);

@@ -455,7 +455,7 @@ TEST_F(SettingsTest, PipesDevicesAndHugeFilesAreRefused)
     ASSERT_EQ(::mkfifo(path("pipe.ini").c_str(), 0600), 0);
 #endif
     writeFile(path("huge.ini"), "[a]\nb=1\n");
-    ASSERT_EQ(::truncate(path("huge.ini").c_str(), 16 * 1024 * 1024 + 1), 0);
+    ASSERT_EQ(kuvtest::truncateFile(path("huge.ini").c_str(), 16 * 1024 * 1024 + 1), 0);
     const struct {
         std::string file, reason;
     } cases[] = {

@@ -337,7 +337,7 @@ TEST_F(Font, FaceInUseOutlivesItsFileRewrittenInPlace)
     const double expected = glyphAdvances(CkuvFont(std::string(FontFile)).dataPtr(), 23, glyphs);
     ASSERT_GT(expected, 0);
 
-    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    ASSERT_EQ(kuvtest::truncateFile(path.c_str(), 0), 0);
     EXPECT_EQ(glyphAdvances(font.dataPtr(), 23, glyphs), expected);
     EXPECT_EQ(CkuvFont(path).dataPtr(), nullptr);
     std::ofstream(path, std::ios::binary) << std::string(std::filesystem::file_size(FontFile), 'x');

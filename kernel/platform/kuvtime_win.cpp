@@ -4,8 +4,10 @@
 // scripts/cross-windows.sh refuses the others).
 
 #include "kernel/kuvglobal.h"
+#include "kernel/platform/kuvsystem_p.h"
 #include "kernel/platform/kuvwin_p.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -124,16 +126,11 @@ int kuvWinNanosleep(const struct timespec *amount, struct timespec *rest)
         errno = EINVAL;
         return -1;
     }
-    // Whole milliseconds, rounded up (no signal cuts a sleep short here); a
-    // cancelled thread ends where the sleep starts or ends.
-    unsigned long long ms = static_cast<unsigned long long>(amount->tv_sec) * 1000 + (amount->tv_nsec + 999999) / 1000000;
-    pthread_testcancel();
-    while (ms > 0) {
-        const DWORD step = ms >= INFINITE ? INFINITE - 1 : DWORD(ms);
-        Sleep(step);
-        ms -= step;
-    }
-    pthread_testcancel();
+    // The kernel's one sleep: whole milliseconds, rounded up, with points
+    // where a thread can be cancelled (no signal cuts it short here).
+    // Seconds beyond five centuries stand for "forever" without overflow.
+    const unsigned long long sec = std::min<unsigned long long>(amount->tv_sec, 18000000000ULL);
+    Zarvik::kuv_sleep_ns(sec * 1000000000ULL + static_cast<unsigned long long>(amount->tv_nsec));
     if (rest)
         *rest = timespec{0, 0};
     return 0;

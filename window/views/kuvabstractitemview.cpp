@@ -230,11 +230,11 @@ CkuvWidget *CkuvAbstractItemViewPrivate::openEditor(const CkuvModelIndex &index)
     return w;
 }
 
-void CkuvAbstractItemViewPrivate::forgetEditor(CkuvWidget *w)
+void CkuvAbstractItemViewPrivate::forgetEditor(CkuvObject *w)
 {
     KUV_M(CkuvAbstractItemView);
     for (size_t i = 0; i < editors.size(); ++i) {
-        if (editors[i].widget.data() != w)
+        if (static_cast<CkuvObject *>(editors[i].widget.data()) != w)
             continue;
         CkuvConnection::disconnection<void, CkuvObject *>(w, "destroyed(CkuvObject*)", m, editors[i].destroyedId);
         editors.erase(editors.begin() + long(i));
@@ -243,8 +243,10 @@ void CkuvAbstractItemViewPrivate::forgetEditor(CkuvWidget *w)
     // A destroyed editor's guards already read null: those entries go too.
     editors.erase(std::remove_if(editors.begin(), editors.end(), [](const EditorEntry &e) { return !e.widget.data(); }),
                   editors.end());
-    persistent.removeAll(w);
-    if (editor.data() == w || !editor.data()) {
+    for (int i = persistent.size() - 1; i >= 0; --i)
+        if (static_cast<CkuvObject *>(persistent.at(i)) == w)
+            persistent.removeAt(i);
+    if (static_cast<CkuvObject *>(editor.data()) == w || !editor.data()) {
         editor = nullptr;
         editorIndex = CkuvPersistentModelIndex();
         if (state == CkuvAbstractItemView::EditingState)
@@ -717,7 +719,8 @@ void CkuvAbstractItemView::commitData(CkuvWidget *editor)
 void CkuvAbstractItemView::editorDestroyed(CkuvObject *editor)
 {
     KUV_D(CkuvAbstractItemView);
-    d->forgetEditor(static_cast<CkuvWidget *>(editor));
+    // The editor is already past its widget part: it is only compared, never used.
+    d->forgetEditor(editor);
 }
 
 void CkuvAbstractItemView::updateEditorData()

@@ -59,7 +59,7 @@ public:
     void releaseEditor(CkuvWidget *editor);
     void releaseAllEditors();
     // Forgets an editor: no longer listed, no longer watched.
-    void forgetEditor(CkuvWidget *editor);
+    void forgetEditor(CkuvObject *editor);
     // Ends the editing under way, committing first when asked: a kept
     // editor stays open, any other one closes.
     void endEditing(bool commit);

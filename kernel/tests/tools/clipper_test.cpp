@@ -699,7 +699,7 @@ TEST(PathClipper, RandomClipsAgreeWithEachOtherAndWithSamples)
     // through two outlines along one course (shared or overlapping edges,
     // a shape repeated in both paths) landed in two vertices a hair apart.
     const unsigned regressions[] = {345, 705, 1563, 1732, 2716};
-    std::vector<unsigned> seeds(320);
+    std::vector<unsigned> seeds(size_t(kuvtest::scaledRuns(320)));
     std::iota(seeds.begin(), seeds.end(), 0u);
     seeds.insert(seeds.end(), std::begin(regressions), std::end(regressions));
     int badCases = 0;

@@ -3,6 +3,7 @@
 // selection and the branch indicator, and painting (pixels and a PNG).
 
 #include "kernel/kuvelapsedtimer.h"
+#include "kernel/tests/kuvlooptest.h"
 #include "window/tests/views/kuvviewtest.h"
 #include "window/views/kuvheaderview.h"
 #include "window/views/kuvitemdelegate.h"
@@ -917,13 +918,20 @@ TEST_F(TreeViewTest, ColumnResizesRepaintOnceFromTheirStartEdge)
 {
     PaintSpy spy;
     view->viewport()->installEventFilter(&spy);
-    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+    // Let the first paints and layouts end: three quiet passes in a row.
+    for (int quiet = 0, pass = 0; quiet < 3 && pass < 100; ++pass) {
+        const size_t before = spy.regions.size();
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+        quiet = spy.regions.size() == before ? quiet + 1 : 0;
+    }
     spy.regions.clear();
     view->setColumnWidth(0, 80);
     view->setColumnWidth(0, 90);
     view->setColumnWidth(0, 100);
     EXPECT_NE(d()->columnResizeTimerID, 0);
     EXPECT_EQ(std::count(d()->columnsToUpdate.begin(), d()->columnsToUpdate.end(), 0), 3);
+    // The repaint follows the timer; on a loaded machine not within one pass.
+    EXPECT_TRUE(kuvtest::pumpUntil([&] { return d()->columnResizeTimerID == 0 && !spy.regions.empty(); }));
     CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
     EXPECT_EQ(d()->columnResizeTimerID, 0);
     EXPECT_TRUE(d()->columnsToUpdate.empty());

@@ -104,15 +104,11 @@ unpack() {
   echo "$into"
 }
 
-# Runs one library's build for one target unless its stamp is there; the
-# output goes to a log that is shown when the build fails.
-build() {
-  local name=$1
-  shift
-  local s log=$b/$name.log
-  s=$p/.built-$name-$(declare -f "$1" | md5sum | cut -c1-12)
-  [ -f "$s" ] && return 0
-  step "$t: $name"
+# Runs a command (errexit on) with its output in a log; the end of the log is
+# shown and the run stops when the command fails.
+logged() {
+  local what=$1 log=$2
+  shift 2
   # A plain command (not a condition), so that errexit holds inside.
   set +e
   (set -e; "$@") >"$log" 2>&1
@@ -120,13 +116,25 @@ build() {
   set -e
   if [ $rc -ne 0 ]; then
     tail -30 "$log" >&2
-    echo "setup-windows: $t: $name failed (log: $log)" >&2
+    echo "setup-windows: $what failed (log: $log)" >&2
     exit 1
   fi
+}
+
+# Runs one library's build for one target unless its stamp is there.
+build() {
+  local name=$1
+  shift
+  local s
+  s=$p/.built-$name-$(declare -f "$1" | md5sum | cut -c1-12)
+  [ -f "$s" ] && return 0
+  step "$t: $name"
+  logged "$t: $name" "$b/$name.log" "$@"
   touch "$s"
 }
 
 sq=$src/sqlite3-host
+sod=$src/libsodium-src
 
 build_zlib() {
   local z f
@@ -143,24 +151,109 @@ build_zlib() {
     "$p" "$(sed -n 's/#define ZLIB_VERSION "\(.*\)"/\1/p' zlib.h)" "$p" "$p" > "$p/lib/pkgconfig/zlib.pc"
 }
 
+# libpng and FreeType compile directly, like zlib: their configure scripts
+# take longer than the compiling. libpng with its default configuration
+# (the prebuilt pnglibconf.h), installed as configure installs it.
 build_libpng() {
+  local f
   cd "$(unpack "$(ls "$src"/libpng1.6_*.orig.tar.*)" "$b/libpng")"
-  ./configure "${host[@]}"
-  make -j"$jobs" install
+  # The version of the zlib it is built with, as its configure records it.
+  sed "s/^#define PNG_ZLIB_VERNUM 0 .*/#define PNG_ZLIB_VERNUM $(sed -n 's/^#define ZLIB_VERNUM //p' "$p/include/zlib.h")/" \
+    scripts/pnglibconf.h.prebuilt > pnglibconf.h
+  grep -q '^#define PNG_ZLIB_VERNUM 0x' pnglibconf.h
+  for f in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset \
+           pngtrans pngwio pngwrite pngwtran pngwutil; do
+    $CC $CFLAGS $CPPFLAGS -c $f.c -o $f.o
+  done
+  $AR rcs "$p/lib/libpng16.a" ./*.o
+  cp "$p/lib/libpng16.a" "$p/lib/libpng.a"
+  mkdir -p "$p/include/libpng16"
+  cp png.h pngconf.h pnglibconf.h "$p/include/libpng16/"
+  cp png.h pngconf.h pnglibconf.h "$p/include/"
+  printf 'prefix=%s\nName: libpng\nDescription: Loads and saves PNG files\nVersion: %s\nRequires.private: zlib\nLibs: -L%s/lib -lpng16\nLibs.private: -lz\nCflags: -I%s/include/libpng16\n' \
+    "$p" "$(sed -n 's/^#define PNG_LIBPNG_VER_STRING "\(.*\)"/\1/p' png.h)" "$p" "$p" > "$p/lib/pkgconfig/libpng16.pc"
+  cp "$p/lib/pkgconfig/libpng16.pc" "$p/lib/pkgconfig/libpng.pc"
 }
 
+# FreeType with the drivers of the fonts the programs load (TrueType,
+# OpenType with TrueType or CFF outlines, collections of them), both
+# rasterizers (anti-aliased and monochrome) and the auto-hinter; every base
+# extension, so that the DLL exports the same FT_ functions as a full build.
+# zlib (the prefix's) for compressed tables; no PNG, bzip2, HarfBuzz, Brotli.
 build_freetype() {
+  local f
   cd "$(unpack "$(ls "$src"/freetype_*+dfsg.orig.tar.* | grep -v -e ft2demos -e ft2docs -e '\.asc$')" "$b/freetype")"
-  ./configure "${host[@]}" --with-zlib=yes --with-png=no --with-bzip2=no --with-harfbuzz=no --with-brotli=no
-  make -j"$jobs"
-  make install
+  sed -i 's|^/\* #define FT_CONFIG_OPTION_SYSTEM_ZLIB \*/|#define FT_CONFIG_OPTION_SYSTEM_ZLIB|' include/freetype/config/ftoption.h
+  grep -q '^#define FT_CONFIG_OPTION_SYSTEM_ZLIB' include/freetype/config/ftoption.h
+  cat > include/freetype/config/ftmodule.h <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Driver_ClassRec, cff_driver_class )
+FT_USE_MODULE( FT_Module_Class, psaux_module_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, pshinter_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
+MODULES
+  mkdir -p objs
+  for f in base/ftsystem base/ftinit base/ftdebug base/ftbase base/ftbbox base/ftglyph \
+           base/ftbdf base/ftbitmap base/ftcid base/ftfstype base/ftgasp base/ftgxval \
+           base/ftmm base/ftotval base/ftpatent base/ftpfr base/ftstroke base/ftsynth \
+           base/fttype1 base/ftwinfnt truetype/truetype cff/cff sfnt/sfnt psaux/psaux \
+           psnames/psnames pshinter/pshinter autofit/autofit smooth/smooth raster/raster \
+           gzip/ftgzip lzw/ftlzw bzip2/ftbzip2; do
+    $CC $CFLAGS $CPPFLAGS -DFT2_BUILD_LIBRARY -Iinclude -c src/$f.c -o objs/"${f#*/}".o
+  done
+  $AR rcs "$p/lib/libfreetype.a" objs/*.o
+  rm -rf "$p/include/freetype2"
+  mkdir -p "$p/include/freetype2"
+  cp -r include/ft2build.h include/freetype "$p/include/freetype2/"
+  printf 'prefix=%s\nName: FreeType 2\nDescription: A free, high-quality, and portable font engine.\nVersion: %s\nRequires: zlib\nLibs: -L%s/lib -lfreetype\nCflags: -I%s/include/freetype2\n' \
+    "$p" "$(sed -n "s/^version_info='\(.*\)'/\1/p" builds/unix/configure.raw | tr : .)" "$p" "$p" > "$p/lib/pkgconfig/freetype2.pc"
 }
 
+# pixman compiles directly too, with the configuration its configure script
+# finds for both targets (the same): the MMX, SSE2 and SSSE3 paths, each in
+# its own file with its own instruction set, chosen at run time.
 build_pixman() {
-  cd "$(unpack "$(ls "$src"/pixman_*.orig.tar.*)" "$b/pixman")"
-  ./configure "${host[@]}" --disable-gtk --disable-libpng --disable-openmp --disable-timers
-  make -j"$jobs" -C pixman install
-  make install-pkgconfigDATA
+  local f part v=
+  cd "$(unpack "$(ls "$src"/pixman_*.orig.tar.*)" "$b/pixman")/pixman"
+  for part in major minor micro; do
+    v=$v${v:+.}$(sed -n "s/^m4_define(\[pixman_$part\], *\([0-9]*\)).*/\1/p" ../configure.ac)
+  done
+  cat > config.h <<'CONFIG'
+#define PACKAGE "pixman"
+#define SIZEOF_LONG 4
+#define HAVE_BUILTIN_CLZ
+#define HAVE_FLOAT128
+#define HAVE_GCC_VECTOR_EXTENSIONS
+#define HAVE_FENV_H 1
+#define HAVE_FEDIVBYZERO 1
+#define HAVE_GETPAGESIZE 1
+#define HAVE_PTHREADS
+#define TLS __thread
+#define TOOLCHAIN_SUPPORTS_ATTRIBUTE_CONSTRUCTOR
+#define USE_GCC_INLINE_ASM 1
+#define USE_X86_MMX 1
+#define USE_SSE2 1
+#define USE_SSSE3 1
+CONFIG
+  sed -e "s/@PIXMAN_VERSION_MAJOR@/$(echo "$v" | cut -d. -f1)/" \
+      -e "s/@PIXMAN_VERSION_MINOR@/$(echo "$v" | cut -d. -f2)/" \
+      -e "s/@PIXMAN_VERSION_MICRO@/$(echo "$v" | cut -d. -f3)/" pixman-version.h.in > pixman-version.h
+  grep -q '^#define PIXMAN_VERSION_STRING "[0-9]*\.[0-9]*\.[0-9]*"' pixman-version.h
+  for f in $(sed -n '/^libpixman_sources/,/NULL/s/^\t\(pixman[a-z0-9-]*\)\.c.*/\1/p' Makefile.sources); do
+    $CC $CFLAGS -fno-strict-aliasing -DHAVE_CONFIG_H -I. -c $f.c -o $f.o
+  done
+  for f in mmx sse2 ssse3; do
+    $CC $CFLAGS -fno-strict-aliasing -m$f -DHAVE_CONFIG_H -I. -c pixman-$f.c -o pixman-$f.o
+  done
+  $AR rcs "$p/lib/libpixman-1.a" ./*.o
+  mkdir -p "$p/include/pixman-1"
+  cp pixman.h pixman-version.h "$p/include/pixman-1/"
+  printf 'prefix=%s\nName: Pixman\nDescription: The pixman library (version 1)\nVersion: %s\nLibs: -L%s/lib -lpixman-1\nCflags: -I%s/include/pixman-1\n' \
+    "$p" "$v" "$p" "$p" > "$p/lib/pkgconfig/pixman-1.pc"
 }
 
 # Image surfaces, PNG and the FreeType font backend only: no fontconfig, no X,
@@ -175,13 +268,15 @@ build_cairo() {
   # library never is: the toolchain's POSIX locks initialize statically.
   sed -i 's|^#elif defined(_WIN32) /\*\*\*|#elif defined(_WIN32) \&\& !CAIRO_HAS_PTHREAD /***|' src/cairo-mutex-impl-private.h
   grep -q '_WIN32) && !CAIRO_HAS_PTHREAD' src/cairo-mutex-impl-private.h
-  CFLAGS="-O2 -DCAIRO_WIN32_STATIC_BUILD -DCAIRO_HAS_UTF8_TO_UTF16=1" ./configure "${host[@]}" \
+  ./configure "${host[@]}" \
     --enable-ft --disable-fc --enable-png --disable-xlib --disable-xcb --disable-xlib-xrender \
     --disable-win32 --disable-win32-font --disable-gl --disable-glesv2 --disable-egl --disable-glx \
     --disable-wgl --disable-quartz --disable-script --disable-ps --disable-pdf --disable-svg \
     --disable-interpreter --disable-trace --disable-gobject --disable-valgrind \
     --disable-full-testing --disable-symbol-lookup
-  make -j"$jobs" -C src install
+  # Its own defines go to make, not configure: a configure run with other
+  # flags could not share the target's cache.
+  make -j"$jobs" -C src install CPPFLAGS="$CPPFLAGS -DCAIRO_WIN32_STATIC_BUILD -DCAIRO_HAS_UTF8_TO_UTF16=1"
 }
 
 # sqlite's amalgamation is generated once (below), with the build machine's
@@ -195,10 +290,13 @@ build_sqlite3() {
     "$p" "$(sed -n 's/#define SQLITE_VERSION *"\(.*\)"/\1/p' "$sq/sqlite3.h")" "$p" "$p" > "$p/lib/pkgconfig/sqlite3.pc"
 }
 
+# The minimal build (the password hashing the programs use is in it), out of
+# the source tree that both targets share (see below).
 build_libsodium() {
-  cd "$(unpack "$(ls "$src"/libsodium_*.orig.tar.*)" "$b/libsodium")"
-  [ -x configure ] || ./autogen.sh -s
-  ./configure "${host[@]}"
+  rm -rf "$b/libsodium"
+  mkdir -p "$b/libsodium"
+  cd "$b/libsodium"
+  "$sod/configure" "${host[@]}" --enable-minimal
   make -j"$jobs" install
 }
 
@@ -232,19 +330,39 @@ build_target() {
   export CC=$t-gcc-posix CXX=$t-g++-posix AR=$t-ar RANLIB=$t-ranlib
   export PKG_CONFIG_LIBDIR=$p/lib/pkgconfig PKG_CONFIG_PATH=
   export CPPFLAGS="-I$p/include" LDFLAGS="-L$p/lib" CFLAGS="-O2"
-  host=(--host="$t" --prefix="$p" --enable-static --disable-shared)
+  # One cache of configure's results per target, shared by its libraries.
+  host=(--host="$t" --prefix="$p" --enable-static --disable-shared
+        --disable-dependency-tracking --cache-file="$b/config.cache")
   for lib in $(libs_of "$t"); do
     build $lib build_$lib
   done
 }
 
-# The amalgamation is made once, before the targets share it.
-if [ ! -f "$sq/sqlite3.c" ]; then
-  step "sqlite3 amalgamation"
+# A step on the build machine for both targets, unless <done> is there.
+host_step() {
+  local name=$1 done=$2
+  shift 2
+  [ -e "$done" ] && return 0
+  step "$name"
+  logged "$name" "$src/${name// /-}.log" "$@"
+}
+
+# The amalgamation is made once, before the targets share it, through the
+# makefile that needs no configure run (the generated C file is the same).
+amalgamate() {
   unpack "$(ls "$src"/sqlite3_*.orig.tar.xz | grep -v www)" "$sq" >/dev/null
-  (cd "$sq" && ./configure && make sqlite3.c) >"$src/sqlite3-host.log" 2>&1 ||
-    { tail -30 "$src/sqlite3-host.log" >&2; echo "setup-windows: sqlite3 amalgamation failed" >&2; exit 1; }
-fi
+  cd "$sq"
+  make -f Makefile.linux-gcc TOP=. BCC=gcc TCC=gcc OPTS= sqlite3.c
+}
+# libsodium's source package has no configure script: it is made once and
+# both targets build out of that tree.
+sodium_configure() {
+  unpack "$(ls "$src"/libsodium_*.orig.tar.*)" "$sod" >/dev/null
+  cd "$sod"
+  [ -x configure ] || ./autogen.sh -s
+}
+host_step "sqlite3 amalgamation" "$sq/sqlite3.c" amalgamate
+host_step "libsodium configure script" "$sod/configure" sodium_configure
 
 # The two targets build side by side: most of each library's time is its
 # configure script, which runs on one core.
@@ -259,6 +377,6 @@ for pid in "${pids[@]}"; do
 done
 [ $rc -eq 0 ] || exit 1
 
-rm -rf "$src"/build-* "$sq"
+rm -rf "$src"/build-* "$sq" "$sod"
 touch "$stamp"
 step "done"

@@ -121,7 +121,10 @@ logged() {
   fi
 }
 
-# Runs one library's build for one target unless its stamp is there.
+# Runs one library's build for one target unless its stamp is there. A
+# recipe may run over what an earlier recipe installed: its archives start
+# empty (ar adds to an archive that is there) and it removes the earlier
+# install's files of other kinds that it would not write over.
 build() {
   local name=$1
   shift
@@ -165,14 +168,16 @@ build_libpng() {
            pngtrans pngwio pngwrite pngwtran pngwutil; do
     $CC $CFLAGS $CPPFLAGS -c $f.c -o $f.o
   done
+  rm -f "$p/lib/libpng16.a" "$p/lib/libpng16.la"
   $AR rcs "$p/lib/libpng16.a" ./*.o
-  cp "$p/lib/libpng16.a" "$p/lib/libpng.a"
+  ln -sf libpng16.a "$p/lib/libpng.a"
   mkdir -p "$p/include/libpng16"
   cp png.h pngconf.h pnglibconf.h "$p/include/libpng16/"
+  rm -f "$p/include/png.h" "$p/include/pngconf.h" "$p/include/pnglibconf.h" "$p/lib/libpng.la"
   cp png.h pngconf.h pnglibconf.h "$p/include/"
   printf 'prefix=%s\nName: libpng\nDescription: Loads and saves PNG files\nVersion: %s\nRequires.private: zlib\nLibs: -L%s/lib -lpng16\nLibs.private: -lz\nCflags: -I%s/include/libpng16\n' \
     "$p" "$(sed -n 's/^#define PNG_LIBPNG_VER_STRING "\(.*\)"/\1/p' png.h)" "$p" "$p" > "$p/lib/pkgconfig/libpng16.pc"
-  cp "$p/lib/pkgconfig/libpng16.pc" "$p/lib/pkgconfig/libpng.pc"
+  ln -sf libpng16.pc "$p/lib/pkgconfig/libpng.pc"
 }
 
 # FreeType with the drivers of the fonts the programs load (TrueType,
@@ -205,6 +210,7 @@ MODULES
            gzip/ftgzip lzw/ftlzw bzip2/ftbzip2; do
     $CC $CFLAGS $CPPFLAGS -DFT2_BUILD_LIBRARY -Iinclude -c src/$f.c -o objs/"${f#*/}".o
   done
+  rm -f "$p/lib/libfreetype.a" "$p/lib/libfreetype.la"
   $AR rcs "$p/lib/libfreetype.a" objs/*.o
   rm -rf "$p/include/freetype2"
   mkdir -p "$p/include/freetype2"
@@ -249,6 +255,7 @@ CONFIG
   for f in mmx sse2 ssse3; do
     $CC $CFLAGS -fno-strict-aliasing -m$f -DHAVE_CONFIG_H -I. -c pixman-$f.c -o pixman-$f.o
   done
+  rm -f "$p/lib/libpixman-1.a" "$p/lib/libpixman-1.la"
   $AR rcs "$p/lib/libpixman-1.a" ./*.o
   mkdir -p "$p/include/pixman-1"
   cp pixman.h pixman-version.h "$p/include/pixman-1/"
@@ -284,6 +291,7 @@ build_cairo() {
 build_sqlite3() {
   cd "$b"
   $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -c "$sq/sqlite3.c" -o sqlite3.o
+  rm -f "$p/lib/libsqlite3.a" "$p/lib/libsqlite3.la"
   $AR rcs "$p/lib/libsqlite3.a" sqlite3.o
   cp "$sq/sqlite3.h" "$sq/sqlite3ext.h" "$p/include/"
   printf 'prefix=%s\nName: sqlite3\nDescription: sqlite3\nVersion: %s\nLibs: -L%s/lib -lsqlite3\nCflags: -I%s/include\n' \

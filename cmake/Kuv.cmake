@@ -258,9 +258,13 @@ function(kuv_fuzz_targets target dir)
   foreach(src IN LISTS fuzzers)
     get_filename_component(name ${src} NAME_WE)
     if(KUV_BUILD_TESTS)
+      # The replay driver is the same for every entry point: compiled once.
+      if(NOT TARGET kuv_fuzzreplay_driver)
+        add_library(kuv_fuzzreplay_driver OBJECT ${CMAKE_SOURCE_DIR}/cmake/kuvfuzzreplay.cpp)
+      endif()
       set(exe ${target}_fuzzreplay_${name})
-      add_executable(${exe} ${src} ${CMAKE_SOURCE_DIR}/cmake/kuvfuzzreplay.cpp)
-      target_link_libraries(${exe} PRIVATE ${target} Threads::Threads)
+      add_executable(${exe} ${src})
+      target_link_libraries(${exe} PRIVATE kuv_fuzzreplay_driver ${target} Threads::Threads)
       set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       add_test(NAME fuzzreplay.${target}.${name}
         COMMAND ${exe} ${dir}/fuzz/${name} ${KUV_FUZZ_REPLAY_RUNS}

@@ -36,7 +36,6 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine64  # /usr/lib/wine/wine64
   make tcl xz-utils bzip2 pkg-config cmake ninja-build
-  autoconf automake libtool  # libsodium's source package has no configure script
   rapidjson-dev googletest
 )
 source "$(dirname "$0")/packages.sh"
@@ -137,7 +136,6 @@ build() {
 }
 
 sq=$src/sqlite3-host
-sod=$src/libsodium-src
 
 build_zlib() {
   local z f
@@ -298,14 +296,93 @@ build_sqlite3() {
     "$p" "$(sed -n 's/#define SQLITE_VERSION *"\(.*\)"/\1/p' "$sq/sqlite3.h")" "$p" "$p" > "$p/lib/pkgconfig/sqlite3.pc"
 }
 
-# The minimal build (the password hashing the programs use is in it), out of
-# the source tree that both targets share (see below).
+# libsodium compiles directly too: its source package has no configure script,
+# and making one and running it took several times longer than the compiling.
+# Every source of the minimal build (the password hashing the programs use is
+# in it), with the configuration and flags its configure script finds for
+# both targets (128-bit arithmetic on x86_64 only): the same code as its own
+# build. The SSE2 to AVX-512 and RDRAND paths, each in its own file with its
+# own instruction sets, are chosen at run time. Headers and version.h are
+# installed as its own build installs them.
 build_libsodium() {
-  rm -rf "$b/libsodium"
-  mkdir -p "$b/libsodium"
-  cd "$b/libsodium"
-  "$sod/configure" "${host[@]}" --enable-minimal
-  make -j"$jobs" install
+  local f flags v
+  cd "$(unpack "$(ls "$src"/libsodium_*.orig.tar.*)" "$b/libsodium")/src/libsodium"
+  v=$(sed -n 's/^AC_INIT(\[libsodium\],\[\([0-9.]*\)\],.*/\1/p' ../../configure.ac)
+  sed -e "s/@VERSION@/$v/" \
+      -e "s/@SODIUM_LIBRARY_VERSION_MAJOR@/$(sed -n 's/^SODIUM_LIBRARY_VERSION_MAJOR=//p' ../../configure.ac)/" \
+      -e "s/@SODIUM_LIBRARY_VERSION_MINOR@/$(sed -n 's/^SODIUM_LIBRARY_VERSION_MINOR=//p' ../../configure.ac)/" \
+      -e 's/@SODIUM_LIBRARY_MINIMAL_DEF@/#define SODIUM_LIBRARY_MINIMAL 1/' \
+      include/sodium/version.h.in > include/sodium/version.h
+  grep -q '^#define SODIUM_VERSION_STRING "[0-9]*\.[0-9]*\.[0-9]*"' include/sodium/version.h
+  [ -z "$(grep @ include/sodium/version.h)" ]
+  cat > config.h <<'CONFIG'
+#define CONFIGURED 1
+#define MINIMAL 1
+#define HAVE_PTHREAD 1
+#define TLS _Thread_local
+#define HAVE_C_VARARRAYS 1
+#define HAVE_ALLOCA 1
+#define HAVE_MPROTECT 1
+#define HAVE_GETPID 1
+#define HAVE_NANOSLEEP 1
+#define NATIVE_LITTLE_ENDIAN 1
+#define CPU_UNALIGNED_ACCESS 1
+#define HAVE_ATOMIC_OPS 1
+#define HAVE_INLINE_ASM 1
+#define HAVE_CPUID 1
+#define HAVE_INTRIN_H 1
+#define HAVE_MMINTRIN_H 1
+#define HAVE_EMMINTRIN_H 1
+#define HAVE_PMMINTRIN_H 1
+#define HAVE_TMMINTRIN_H 1
+#define HAVE_SMMINTRIN_H 1
+#define HAVE_AVXINTRIN_H 1
+#define HAVE_AVX2INTRIN_H 1
+#define HAVE_AVX512FINTRIN_H 1
+#define HAVE_WMMINTRIN_H 1
+#define HAVE_RDRAND 1
+#ifdef __SIZEOF_INT128__
+# define HAVE_TI_MODE 1
+#endif
+CONFIG
+  # The fortified string functions all resolve at compile time here: the
+  # check after the archive keeps libssp out of the programs.
+  flags="$CFLAGS -fno-strict-aliasing -fno-strict-overflow -fno-asynchronous-unwind-tables
+         -D_FORTIFY_SOURCE=2 -DSODIUM_STATIC -include config.h -Iinclude/sodium"
+  mkdir -p objs
+  # The list of its makefile, with what the makefile adds for Windows: the
+  # salsa20 reference code (no x86_64 assembly there) and the system's random
+  # generator (RtlGenRandom), the default one.
+  for f in $(sed -n '/^libsodium_la_SOURCES = /,/^$/s/^\t\(.*\)\.c\( \\\)\{0,1\}$/\1/p' Makefile.am) \
+           crypto_stream/salsa20/ref/salsa20_ref randombytes/sysrandom/randombytes_sysrandom; do
+    $CC $flags -c $f.c -o objs/"${f##*/}".o
+  done
+  while read -r isa f; do
+    $CC $flags ${isa//,/ } -c $f.c -o objs/"${f##*/}".o
+  done <<'SIMD'
+-msse2 crypto_onetimeauth/poly1305/sse2/poly1305_sse2
+-msse2 crypto_stream/salsa20/xmm6int/salsa20_xmm6int-sse2
+-msse2,-mssse3 crypto_generichash/blake2b/ref/blake2b-compress-ssse3
+-msse2,-mssse3 crypto_pwhash/argon2/argon2-fill-block-ssse3
+-msse2,-mssse3 crypto_stream/chacha20/dolbeau/chacha20_dolbeau-ssse3
+-msse2,-mssse3,-msse4.1 crypto_generichash/blake2b/ref/blake2b-compress-sse41
+-msse2,-mssse3,-msse4.1,-mavx,-mavx2 crypto_generichash/blake2b/ref/blake2b-compress-avx2
+-msse2,-mssse3,-msse4.1,-mavx,-mavx2 crypto_pwhash/argon2/argon2-fill-block-avx2
+-msse2,-mssse3,-msse4.1,-mavx,-mavx2 crypto_stream/chacha20/dolbeau/chacha20_dolbeau-avx2
+-msse2,-mssse3,-msse4.1,-mavx,-mavx2 crypto_stream/salsa20/xmm6int/salsa20_xmm6int-avx2
+-msse2,-mssse3,-msse4.1,-mavx,-mavx2,-mavx512f crypto_pwhash/argon2/argon2-fill-block-avx512f
+-msse2,-mssse3,-maes,-mpclmul crypto_aead/aes256gcm/aesni/aead_aes256gcm_aesni
+-mrdrnd randombytes/internal/randombytes_internal_random
+SIMD
+  rm -f "$p/lib/libsodium.a" "$p/lib/libsodium.la"
+  $AR rcs "$p/lib/libsodium.a" objs/*.o
+  [ -z "$($t-nm "$p/lib/libsodium.a" | grep ' U .*_chk$')" ]
+  rm -rf "$p/include/sodium"
+  mkdir -p "$p/include/sodium"
+  cp include/sodium.h "$p/include/"
+  cp include/sodium/*.h "$p/include/sodium/"
+  printf 'prefix=%s\nName: libsodium\nDescription: A modern and easy-to-use crypto library\nVersion: %s\nLibs: -L%s/lib -lsodium\nCflags: -I%s/include -DSODIUM_STATIC\n' \
+    "$p" "$v" "$p" "$p" > "$p/lib/pkgconfig/libsodium.pc"
 }
 
 build_rapidjson() {
@@ -362,15 +439,7 @@ amalgamate() {
   cd "$sq"
   make -f Makefile.linux-gcc TOP=. BCC=gcc TCC=gcc OPTS= sqlite3.c
 }
-# libsodium's source package has no configure script: it is made once and
-# both targets build out of that tree.
-sodium_configure() {
-  unpack "$(ls "$src"/libsodium_*.orig.tar.*)" "$sod" >/dev/null
-  cd "$sod"
-  [ -x configure ] || ./autogen.sh -s
-}
 host_step "sqlite3 amalgamation" "$sq/sqlite3.c" amalgamate
-host_step "libsodium configure script" "$sod/configure" sodium_configure
 
 # The two targets build side by side: most of each library's time is its
 # configure script, which runs on one core.
@@ -385,6 +454,6 @@ for pid in "${pids[@]}"; do
 done
 [ $rc -eq 0 ] || exit 1
 
-rm -rf "$src"/build-* "$sq" "$sod"
+rm -rf "$src"/build-* "$sq"
 touch "$stamp"
 step "done"

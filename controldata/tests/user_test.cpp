@@ -52,6 +52,20 @@ TEST_F(UserTest, OldIntegerEncodingLogsInAndIsUpgraded)
     EXPECT_EQ(users.login("OLD", "wrong"), -3);
 }
 
+// Stored hashes are standard Argon2id strings, so a database moves between
+// builds of the hashing library (Linux, Windows): the Argon2 reference's own
+// example ("password", salt "somesalt", 64 MiB, two passes) logs in.
+TEST_F(UserTest, StandardArgon2idStringLogsIn)
+{
+    CkuvUserData users;
+    ASSERT_TRUE(rawExec("INSERT INTO User VALUES('STD', '$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$"
+                        "CTFhFdXPJO1aFaMaO6Mm5c8y7cJHAph8ArZWb2GRPPc', 4);"));
+    EXPECT_EQ(users.login("STD", "password"), 4);
+    EXPECT_EQ(users.login("STD", "Password"), -3);
+    const auto made = raw("SELECT substr(Password, 1, 17) FROM User WHERE UserID='ADMIN'");
+    EXPECT_EQ(made, (std::vector<RawRow>{{"$argon2id$v=19$m="}}));
+}
+
 TEST_F(UserTest, AddModifyDelete)
 {
     {

@@ -262,26 +262,100 @@ CONFIG
 }
 
 # Image surfaces, PNG and the FreeType font backend only: no fontconfig, no X,
-# no GL, no Win32 surfaces or fonts. Without the Win32 fonts and PDF, cairo
-# 1.16 still calls its UTF-8 to UTF-16 converter for file names on Windows
-# but leaves it out: CAIRO_HAS_UTF8_TO_UTF16 keeps it in.
+# no GL, no Win32 surfaces or fonts, no script, PostScript, PDF or SVG
+# surfaces, no trace, interpreter, GObject or symbol lookup. Compiled
+# directly like pixman (its configure script took longer than the compiling),
+# with the configuration that script finds for these features; it finds the
+# same for both targets but the sizes of size_t and pointers and __uint128_t
+# (x86_64 only), which follow the compiler here. Without the Win32 fonts and
+# PDF, cairo 1.16 still calls its UTF-8 to UTF-16 converter for file names on
+# Windows but leaves it out: CAIRO_HAS_UTF8_TO_UTF16 keeps it in.
 build_cairo() {
-  cd "$(unpack "$(ls "$src"/cairo_*.orig.tar.*)" "$b/cairo")"
-  # Fortified string functions would need the toolchain's libssp in every DLL.
-  sed -i 's/-Wp,-D_FORTIFY_SOURCE=2//' configure
+  local v
+  cd "$(unpack "$(ls "$src"/cairo_*.orig.tar.*)" "$b/cairo")/src"
+  v=$(sed -n 's/^#define CAIRO_VERSION_[A-Z]* \([0-9]*\)$/\1/p' ../cairo-version.h | paste -sd.)
+  echo "$v" | grep -q '^[0-9]*\.[0-9]*\.[0-9]*$'
   # Its Windows locks are initialized when its DLL is loaded, which a static
   # library never is: the toolchain's POSIX locks initialize statically.
-  sed -i 's|^#elif defined(_WIN32) /\*\*\*|#elif defined(_WIN32) \&\& !CAIRO_HAS_PTHREAD /***|' src/cairo-mutex-impl-private.h
-  grep -q '_WIN32) && !CAIRO_HAS_PTHREAD' src/cairo-mutex-impl-private.h
-  ./configure "${host[@]}" \
-    --enable-ft --disable-fc --enable-png --disable-xlib --disable-xcb --disable-xlib-xrender \
-    --disable-win32 --disable-win32-font --disable-gl --disable-glesv2 --disable-egl --disable-glx \
-    --disable-wgl --disable-quartz --disable-script --disable-ps --disable-pdf --disable-svg \
-    --disable-interpreter --disable-trace --disable-gobject --disable-valgrind \
-    --disable-full-testing --disable-symbol-lookup
-  # Its own defines go to make, not configure: a configure run with other
-  # flags could not share the target's cache.
-  make -j"$jobs" -C src install CPPFLAGS="$CPPFLAGS -DCAIRO_WIN32_STATIC_BUILD -DCAIRO_HAS_UTF8_TO_UTF16=1"
+  sed -i 's|^#elif defined(_WIN32) /\*\*\*|#elif defined(_WIN32) \&\& !CAIRO_HAS_PTHREAD /***|' cairo-mutex-impl-private.h
+  grep -q '_WIN32) && !CAIRO_HAS_PTHREAD' cairo-mutex-impl-private.h
+  cat > cairo-features.h <<'FEATURES'
+#ifndef CAIRO_FEATURES_H
+#define CAIRO_FEATURES_H
+
+#define CAIRO_HAS_FT_FONT 1
+#define CAIRO_HAS_IMAGE_SURFACE 1
+#define CAIRO_HAS_MIME_SURFACE 1
+#define CAIRO_HAS_OBSERVER_SURFACE 1
+#define CAIRO_HAS_PNG_FUNCTIONS 1
+#define CAIRO_HAS_RECORDING_SURFACE 1
+#define CAIRO_HAS_USER_FONT 1
+
+#endif
+FEATURES
+  # What the library's sources read of configure's findings (FreeType's
+  # functions: those of the prefix's FreeType).
+  cat > config.h <<'CONFIG'
+#define _GNU_SOURCE 1
+#define _FILE_OFFSET_BITS 64
+#define CAIRO_HAS_PTHREAD 1
+#define CAIRO_HAS_REAL_PTHREAD 1
+#define HAS_PIXMAN_GLYPHS 1
+#define HAVE_CLOCK_GETTIME 1
+#define HAVE_CXX11_ATOMIC_PRIMITIVES 1
+#define HAVE_FT_DONE_MM_VAR 1
+#define HAVE_FT_GET_VAR_DESIGN_COORDINATES 1
+#define HAVE_FT_GET_X11_FONT_FORMAT 1
+#define HAVE_FT_GLYPHSLOT_EMBOLDEN 1
+#define HAVE_FT_GLYPHSLOT_OBLIQUE 1
+#define HAVE_FT_LIBRARY_SETLCDFILTER 1
+#define HAVE_FT_LOAD_SFNT_TABLE 1
+#define HAVE_INTTYPES_H 1
+#define HAVE_STDINT_H 1
+#define HAVE_UINT64_T 1
+#define HAVE_UNISTD_H 1
+#ifdef __SIZEOF_INT128__
+#define HAVE___UINT128_T 1
+#endif
+#define SIZEOF_INT 4
+#define SIZEOF_LONG 4
+#define SIZEOF_LONG_LONG 8
+#define SIZEOF_SIZE_T __SIZEOF_SIZE_T__
+#define SIZEOF_VOID_P __SIZEOF_POINTER__
+#define WARN_UNUSED_RESULT __attribute__((__warn_unused_result__))
+CONFIG
+  # The package's own lists pick the sources and headers of these features
+  # (the always-built ones need no condition); automake's conditions become
+  # make's.
+  sed 's/^if \(CAIRO_HAS_[A-Z0-9_]*\)$/ifdef \1/' Makefile.am.features > features.mk
+  cat > list.mk <<'LIST'
+top_srcdir = ..
+include features.mk
+sources: ; @echo $(enabled_cairo_sources)
+headers: ; @echo $(enabled_cairo_headers)
+LIST
+  local features=(CAIRO_HAS_FT_FONT=1 CAIRO_HAS_PNG_FUNCTIONS=1 CAIRO_HAS_PTHREAD=1) sources
+  sources=$(make -s -f list.mk "${features[@]}" sources | tr ' ' '\n' | grep .)
+  # configure's flags that change the code, but for its fortified string
+  # functions (-D_FORTIFY_SOURCE=2), which would need the toolchain's libssp
+  # in every DLL.
+  echo "$sources" | xargs -n 8 -P "$jobs" $CC $CFLAGS $CPPFLAGS -DCAIRO_WIN32_STATIC_BUILD -DCAIRO_HAS_UTF8_TO_UTF16=1 \
+      -DHAVE_CONFIG_H -D_REENTRANT -fno-strict-aliasing -fno-common -Wno-attributes -I. \
+      $(pkg-config --cflags pixman-1 freetype2 libpng) -c
+  rm -f "$p/lib/libcairo.a" "$p/lib/libcairo.la"
+  # In the order of the list, as libtool archives them.
+  $AR rcs "$p/lib/libcairo.a" $(echo "$sources" | sed 's/\.c$/.o/')
+  rm -rf "$p/include/cairo"
+  mkdir -p "$p/include/cairo"
+  cp $(make -s -f list.mk "${features[@]}" headers) ../cairo-version.h cairo-features.h "$p/include/cairo/"
+  # Its pkg-config modules as configure writes them: static links take
+  # pixman, FreeType (with zlib) and libpng from Requires.private.
+  printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: cairo\nDescription: Multi-platform 2D graphics library\nVersion: %s\n\nRequires.private: pixman-1 >= 0.30.0 freetype2 >= 9.7.3 libpng\nLibs: -L${libdir} -lcairo\nCflags: -I${includedir}/cairo\n' \
+    "$p" "$v" > "$p/lib/pkgconfig/cairo.pc"
+  printf 'prefix=%s\nincludedir=${prefix}/include\n\nName: cairo-ft\nDescription: FreeType font backend for cairo graphics library\nVersion: %s\n\nRequires: cairo freetype2 >= 9.7.3\nCflags: -I${includedir}/cairo\n' \
+    "$p" "$v" > "$p/lib/pkgconfig/cairo-ft.pc"
+  printf 'prefix=%s\nincludedir=${prefix}/include\n\nName: cairo-png\nDescription: PNG functions for cairo graphics library\nVersion: %s\n\nRequires: cairo libpng\nCflags: -I${includedir}/cairo\n' \
+    "$p" "$v" > "$p/lib/pkgconfig/cairo-png.pc"
 }
 
 # sqlite's amalgamation is generated once (below), with the build machine's

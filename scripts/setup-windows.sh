@@ -515,8 +515,8 @@ amalgamate() {
 }
 host_step "sqlite3 amalgamation" "$sq/sqlite3.c" amalgamate
 
-# The two targets build side by side: most of each library's time is its
-# configure script, which runs on one core.
+# The two targets build side by side: most of their libraries compile one
+# file at a time.
 pids=()
 for t in "${triplets[@]}"; do
   build_target "$t" &

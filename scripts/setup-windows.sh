@@ -121,9 +121,8 @@ logged() {
 }
 
 # Runs one library's build for one target unless its stamp is there. A
-# recipe may run over what an earlier recipe installed: its archives start
-# empty (ar adds to an archive that is there) and it removes the earlier
-# install's files of other kinds that it would not write over.
+# recipe may run over what an earlier recipe installed: it removes the earlier
+# install's files that it would not write over (archive does so for archives).
 build() {
   local name=$1
   shift
@@ -137,6 +136,15 @@ build() {
 
 sq=$src/sqlite3-host
 
+# Installs lib<name>.a from the given objects. It starts empty (ar adds to an
+# archive that is there), and an earlier install's libtool file goes with it.
+archive() {
+  local lib=$p/lib/lib$1
+  shift
+  rm -f "$lib.a" "$lib.la"
+  $AR rcs "$lib.a" "$@"
+}
+
 build_zlib() {
   local z f
   z=$(unpack "$(ls "$src"/zlib_*.orig.tar.*)" "$b/zlib")
@@ -145,8 +153,7 @@ build_zlib() {
            inffast inflate inftrees trees uncompr zutil; do
     $CC -O2 -c $f.c -o $f.o
   done
-  $AR rcs libz.a ./*.o
-  cp libz.a "$p/lib/"
+  archive z ./*.o
   cp zlib.h zconf.h "$p/include/"
   printf 'prefix=%s\nName: zlib\nDescription: zlib\nVersion: %s\nLibs: -L%s/lib -lz\nCflags: -I%s/include\n' \
     "$p" "$(sed -n 's/#define ZLIB_VERSION "\(.*\)"/\1/p' zlib.h)" "$p" "$p" > "$p/lib/pkgconfig/zlib.pc"
@@ -166,8 +173,7 @@ build_libpng() {
            pngtrans pngwio pngwrite pngwtran pngwutil; do
     $CC $CFLAGS $CPPFLAGS -c $f.c -o $f.o
   done
-  rm -f "$p/lib/libpng16.a" "$p/lib/libpng16.la"
-  $AR rcs "$p/lib/libpng16.a" ./*.o
+  archive png16 ./*.o
   ln -sf libpng16.a "$p/lib/libpng.a"
   mkdir -p "$p/include/libpng16"
   cp png.h pngconf.h pnglibconf.h "$p/include/libpng16/"
@@ -208,8 +214,7 @@ MODULES
            gzip/ftgzip lzw/ftlzw bzip2/ftbzip2; do
     $CC $CFLAGS $CPPFLAGS -DFT2_BUILD_LIBRARY -Iinclude -c src/$f.c -o objs/"${f#*/}".o
   done
-  rm -f "$p/lib/libfreetype.a" "$p/lib/libfreetype.la"
-  $AR rcs "$p/lib/libfreetype.a" objs/*.o
+  archive freetype objs/*.o
   rm -rf "$p/include/freetype2"
   mkdir -p "$p/include/freetype2"
   cp -r include/ft2build.h include/freetype "$p/include/freetype2/"
@@ -253,8 +258,7 @@ CONFIG
   for f in mmx sse2 ssse3; do
     $CC $CFLAGS -fno-strict-aliasing -m$f -DHAVE_CONFIG_H -I. -c pixman-$f.c -o pixman-$f.o
   done
-  rm -f "$p/lib/libpixman-1.a" "$p/lib/libpixman-1.la"
-  $AR rcs "$p/lib/libpixman-1.a" ./*.o
+  archive pixman-1 ./*.o
   mkdir -p "$p/include/pixman-1"
   cp pixman.h pixman-version.h "$p/include/pixman-1/"
   printf 'prefix=%s\nName: Pixman\nDescription: The pixman library (version 1)\nVersion: %s\nLibs: -L%s/lib -lpixman-1\nCflags: -I%s/include/pixman-1\n' \
@@ -342,9 +346,8 @@ LIST
   echo "$sources" | xargs -n 8 -P "$jobs" $CC $CFLAGS $CPPFLAGS -DCAIRO_WIN32_STATIC_BUILD -DCAIRO_HAS_UTF8_TO_UTF16=1 \
       -DHAVE_CONFIG_H -D_REENTRANT -fno-strict-aliasing -fno-common -Wno-attributes -I. \
       $(pkg-config --cflags pixman-1 freetype2 libpng) -c
-  rm -f "$p/lib/libcairo.a" "$p/lib/libcairo.la"
   # In the order of the list, as libtool archives them.
-  $AR rcs "$p/lib/libcairo.a" $(echo "$sources" | sed 's/\.c$/.o/')
+  archive cairo $(echo "$sources" | sed 's/\.c$/.o/')
   rm -rf "$p/include/cairo"
   mkdir -p "$p/include/cairo"
   cp $(make -s -f list.mk "${features[@]}" headers) ../cairo-version.h cairo-features.h "$p/include/cairo/"
@@ -363,8 +366,7 @@ LIST
 build_sqlite3() {
   cd "$b"
   $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -c "$sq/sqlite3.c" -o sqlite3.o
-  rm -f "$p/lib/libsqlite3.a" "$p/lib/libsqlite3.la"
-  $AR rcs "$p/lib/libsqlite3.a" sqlite3.o
+  archive sqlite3 sqlite3.o
   cp "$sq/sqlite3.h" "$sq/sqlite3ext.h" "$p/include/"
   printf 'prefix=%s\nName: sqlite3\nDescription: sqlite3\nVersion: %s\nLibs: -L%s/lib -lsqlite3\nCflags: -I%s/include\n' \
     "$p" "$(sed -n 's/#define SQLITE_VERSION *"\(.*\)"/\1/p' "$sq/sqlite3.h")" "$p" "$p" > "$p/lib/pkgconfig/sqlite3.pc"
@@ -448,8 +450,7 @@ CONFIG
 -msse2,-mssse3,-maes,-mpclmul crypto_aead/aes256gcm/aesni/aead_aes256gcm_aesni
 -mrdrnd randombytes/internal/randombytes_internal_random
 SIMD
-  rm -f "$p/lib/libsodium.a" "$p/lib/libsodium.la"
-  $AR rcs "$p/lib/libsodium.a" objs/*.o
+  archive sodium objs/*.o
   [ -z "$($t-nm "$p/lib/libsodium.a" | grep ' U .*_chk$')" ]
   rm -rf "$p/include/sodium"
   mkdir -p "$p/include/sodium"

@@ -612,8 +612,9 @@ void CkuvHeaderViewPrivate::cascadingResize(int visual, int newSize)
             }
         };
         if (back >= 0) {
-            const int limit = cascadingSectionSize[back];
-            setSize(back, std::min(headerSectionSize(back) - delta, limit));
+            // The whole give-back goes to that section, even past its recorded
+            // size, so the header keeps its length.
+            setSize(back, headerSectionSize(back) - delta);
             setSize(visual, std::max(newSize, minimum));
             if (newSize < minimum)
                 shrinkPreceding();
@@ -981,6 +982,12 @@ void CkuvHeaderView::setOffset(int offset)
     else
         d->viewportWidget->scroll(0, delta);
     if (d->headerState == CkuvHeaderViewPrivate::ResizeSection) {
+        // The grip stays under the pointer.
+        const CkuvPoint p = CkuvCursor::pos();
+        if (d->horizontal())
+            CkuvCursor::setPos(p.x() + delta, p.y());
+        else
+            CkuvCursor::setPos(p.x(), p.y() + delta);
         d->firstPos += delta;
         d->lastPos += delta;
     }
@@ -1543,30 +1550,47 @@ void CkuvHeaderView::paintEvent(CkuvPaintEvent *e)
         d->sectionSelected.assign(d->sectionCount, 0);
     else
         d->sectionSelected.clear();
-    int end = 0;
+    const bool rtl = d->reverse();
+    // Where the sections end when none is painted: a strip of no width.
+    const int sectionsEnd = CkuvHeaderViewPrivate::clampToInt(d->length - d->offset);
+    CkuvRect last = !h ? CkuvRect(0, sectionsEnd, d->viewportWidget->width(), 0)
+                  : CkuvRect(rtl ? d->viewportWidget->width() - sectionsEnd : sectionsEnd, 0, 0,
+                             d->viewportWidget->height());
     for (int v = a; v <= b; ++v) {
         if (d->hiddenBit(v))
             continue;
         const int l = logicalIndex(v);
-        const CkuvRect r = d->strip(l);
-        end = std::max(end, h ? r.right() + 1 : r.bottom() + 1);
+        last = d->strip(l).translated(d->scrollDelayOffset.x(), d->scrollDelayOffset.y());
         painter.save();
         const CkuvVariant f = d->model->headerData(l, d->orientation, KUV::FontRole);
         if (f.isValid() && f.userType() == CkuvVariant::Font)
             painter.setFont(f.toFont());
-        paintSection(&painter, r, l);
+        paintSection(&painter, last, l);
         painter.restore();
     }
-    // The area after the last section.
-    const int lastEnd = CkuvHeaderViewPrivate::clampToInt(d->length - d->offset);
-    const CkuvRect gap = h ? CkuvRect(lastEnd, 0, d->viewportWidget->width() - lastEnd, d->viewportWidget->height())
-                           : CkuvRect(0, lastEnd, d->viewportWidget->width(), d->viewportWidget->height() - lastEnd);
-    if (gap.isValid() && !gap.isEmpty()) {
-        painter.setPen(CkuvPen(KUV::NoLine));
-        painter.setBrush(palette().brush(CkuvPalette::Current, CkuvPalette::Button));
-        painter.drawRect(gap.x(), gap.y(), gap.width(), gap.height());
+    // The area the sections leave: before the last strip in a right-to-left
+    // header, after it otherwise.
+    CkuvRect gap;
+    if (h && rtl) {
+        if (area.left() < last.left())
+            gap = CkuvRect(area.left(), 0, last.left() - area.left(), d->viewportWidget->height());
+    } else if (h) {
+        if (area.right() > last.right())
+            gap = CkuvRect(last.right() + 1, 0, area.right() - last.right(), d->viewportWidget->height());
+    } else if (area.bottom() > last.bottom()) {
+        gap = CkuvRect(0, last.bottom() + 1, d->viewportWidget->width(), area.bottom() - last.bottom());
     }
-    (void)end;
+    if (gap.isValid() && !gap.isEmpty()) {
+        // The style draws what no section covers (its empty header area).
+        CkuvStyleOption opt;
+        opt.init(this);
+        opt.rect = gap;
+        if (h)
+            opt.state |= CkuvStyleOption::StateHorizontal;
+        else
+            opt.state &= ~CkuvStyleOption::StateHorizontal;
+        style()->drawControl(CkuvBaseStyle::ControlElement(26), &opt, &painter, this);
+    }
 }
 
 namespace {

@@ -15,8 +15,8 @@ namespace Zarvik {
 
 namespace kuvitemblocks {
 
-#if defined(__ELF__) && !defined(__clang_analyzer__)
-#define KUV_ITEM_BLOCKS_TLS __attribute__((tls_model("initial-exec")))
+#if !defined(__clang_analyzer__)
+#define KUV_ITEM_BLOCKS_TLS KUV_TLS_INITIAL_EXEC
 #else
 #define KUV_ITEM_BLOCKS_TLS
 #endif

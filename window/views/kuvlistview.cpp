@@ -8,6 +8,7 @@
 #include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvwindowevents.h"
+#include "window/styles/kuvbasestyle.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <algorithm>
@@ -16,10 +17,28 @@
 
 namespace Zarvik {
 
-CkuvListViewPrivate::~CkuvListViewPrivate() {}
+static const int ListFeatureAlternate = 2;
+static const int ListStateEditing = 0x400000;
+
+CkuvListViewPrivate::~CkuvListViewPrivate()
+{
+    batchLayoutTimer.stop();
+    delete staticListView;
+    delete dynamicListView;
+}
 
 CkuvSize CkuvListViewPrivate::itemSize(const CkuvStyleOptionViewItemV4 &option, const CkuvModelIndex &index) const
 {
+    if (uniformItemSizes) {
+        // Every item takes the last row's size, asked once per layout.
+        if (!cachedItemSize.isValid()) {
+            const CkuvModelIndex root = this->root.index();
+            const CkuvModelIndex last = model->index(model->rowCount(root) - 1, column, root);
+            CkuvAbstractItemDelegate *delegate = delegateForIndex(last);
+            cachedItemSize = delegate ? delegate->sizeHint(option, last) : CkuvSize(0, 0);
+        }
+        return cachedItemSize;
+    }
     if (CkuvAbstractItemDelegate *delegate = delegateForIndex(index))
         return delegate->sizeHint(option, index);
     return CkuvSize(0, 0);
@@ -49,14 +68,30 @@ void CkuvListViewPrivate::prepareItemsLayout()
     rects.reserve(size_t(n));
     segmentStartRows.assign(1, 0);
     segmentPositions.clear();
-    hidden.resize(size_t(n), false);
     if (int(moved.size()) != n)
         moved.assign(size_t(n), false);
-    const int start = viewMode == CkuvListView::IconMode ? layoutSpacing() : 0;
+    KUV_M(CkuvListView);
+    if (viewMode == CkuvListView::IconMode) {
+        // Icons wrap as if the scroll bars were shown, so that showing one
+        // does not reflow them.
+        CkuvSize size = m->maximumViewportSize();
+        const int extent = m->style()->pixelMetric(CkuvBaseStyle::MetricScrollBarExtent, nullptr, verticalBar);
+        if (m->verticalScrollBarPolicy() != KUV::ScrollBarAlwaysOff)
+            size.setWidth(size.width() - extent);
+        if (m->horizontalScrollBarPolicy() != KUV::ScrollBarAlwaysOff)
+            size.setHeight(size.height() - extent);
+        layoutBounds = CkuvRect(CkuvPoint(0, 0), size);
+    } else {
+        layoutBounds = CkuvRect(CkuvPoint(0, 0), viewportWidget->size());
+    }
+    // Both engines start spacing in from the bounds' corner.
+    const int start = layoutSpacing();
     batchStartRow = 0;
     batchFlowPos = batchSegPos = start;
-    batchDeltaSeg = batchMaxFlow = batchMaxSeg = 0;
-    batchUniform = CkuvSize(-1, -1);
+    batchDeltaSeg = 0;
+    // The icon engine's contents reach at least the start point.
+    batchMaxFlow = batchMaxSeg = start + 1;
+    cachedItemSize = CkuvSize(-1, -1);
     segmentPositions.push_back(start);
     layoutComplete = false;
     tree.destroy();
@@ -72,25 +107,60 @@ void CkuvListViewPrivate::prepareItemsLayout()
 bool CkuvListViewPrivate::doItemsLayout(int delta)
 {
     const CkuvModelIndex r = root.index();
-    if (int(rects.size()) != batchStartRow || batchStartRow > std::max(model->rowCount(r), 0))
-        prepareItemsLayout(); // the rows changed under a running layout
-    const int n = std::min(std::max(model->rowCount(r), 0), int(hidden.size()));
-    const int first = batchStartRow;
-    const int last = first + std::min(std::max(delta, 1), n - first);
+    // A layout from the first row starts from a clean store, as does one
+    // whose rows changed under it.
+    if (batchStartRow == 0 || int(rects.size()) != batchStartRow ||
+        batchStartRow > std::max(model->rowCount(r), 0))
+        prepareItemsLayout();
+    CkuvListViewLayoutInfo info;
+    info.bounds = layoutBounds;
+    info.grid = gridSize;
+    info.spacing = layoutSpacing();
+    info.first = batchStartRow;
+    info.max = std::max(model->rowCount(r), 0) - 1;
+    info.last = info.first + std::min(std::max(delta, 1), info.max + 1 - info.first) - 1;
+    info.wrap = wrap;
+    info.flow = flow;
+    if (viewMode == CkuvListView::IconMode && dynamicListView)
+        return dynamicListView->doBatchedItemLayout(info, info.max);
+    if (viewMode == CkuvListView::ListMode && staticListView)
+        return staticListView->doBatchedItemLayout(info, info.max);
+    return layoutBatch(info);
+}
+
+bool CkuvListViewPrivate::layoutBatch(const CkuvListViewLayoutInfo &info)
+{
+    const CkuvModelIndex r = root.index();
+    const int n = info.max + 1;
+    const int first = info.first;
+    const int last = info.last + 1;
+    // Which rows are hidden, looked up once per batch.
+    std::vector<bool> hidden(size_t(std::max(n, 0)), false);
+    for (int row : hiddenRows)
+        if (row >= 0 && row < n)
+            hidden[size_t(row)] = true;
     const CkuvStyleOptionViewItemV4 option = mm_func()->viewOptions();
-    const bool grid = gridSize.isValid();
-    const bool ltr = flow == CkuvListView::LeftToRight;
+    const bool grid = info.grid.isValid();
+    const bool ltr = info.flow == CkuvListView::LeftToRight;
     const bool icon = viewMode == CkuvListView::IconMode;
-    const int segEnd = ltr ? viewportWidget->width() : viewportWidget->height();
-    const int spacing = layoutSpacing();
-    const int segStart = icon ? spacing : 0;
+    const CkuvRect &bounds = info.bounds;
+    const int spacing = info.spacing;
+    const int flowStart = (ltr ? bounds.left() : bounds.top()) + spacing;
+    // The list engine wraps when an item would reach the bounds' extent, the
+    // icon engine when it would pass their last pixel.
+    const int segEnd = icon ? (ltr ? bounds.right() : bounds.bottom()) : (ltr ? bounds.width() : bounds.height());
+    const int gridFlow = ltr ? gridSize.width() : gridSize.height();
+    const int gridSeg = ltr ? gridSize.height() : gridSize.width();
     // Positions add up in 64 bits; a rectangle takes them clamped so that
     // its far edge still fits an int.
     long long flowPos = batchFlowPos, segPos = batchSegPos, maxFlow = batchMaxFlow, maxSeg = batchMaxSeg;
     int deltaSeg = batchDeltaSeg;
+    if (grid)
+        deltaSeg = gridSeg;
     auto at = [](long long position, int extent) {
         return int(std::min<long long>(position, 2147483647LL - std::max(extent, 0)));
     };
+    CkuvRect lastRect;
     for (int row = first; row < last; ++row) {
         if (hidden[row]) {
             rects.push_back(ltr ? CkuvRect(at(flowPos, 0), at(segPos, 0), 0, 0) : CkuvRect(at(segPos, 0), at(flowPos, 0), 0, 0));
@@ -99,23 +169,22 @@ bool CkuvListViewPrivate::doItemsLayout(int delta)
         CkuvSize s;
         if (grid) {
             s = gridSize;
-        } else if (uniformItemSizes) {
-            if (!batchUniform.isValid())
-                batchUniform = itemSize(option, model->index(row, column, r));
-            s = batchUniform;
         } else {
             s = itemSize(option, model->index(row, column, r));
         }
         const int itemFlow = ltr ? s.width() : s.height();
         const int itemSeg = ltr ? s.height() : s.width();
-        if (wrap && flowPos > segStart && flowPos + itemFlow > segEnd) {
-            flowPos = segStart;
+        const int deltaFlow = grid ? gridFlow : itemFlow + spacing;
+        const bool wraps = icon ? segEnd < flowPos + deltaFlow && flowStart < flowPos : segEnd <= flowPos + deltaFlow;
+        if (info.wrap && wraps) {
+            flowPos = flowStart;
             segPos += deltaSeg;
-            deltaSeg = 0;
+            if (!icon || !grid)
+                deltaSeg = 0;
             segmentStartRows.push_back(row);
             segmentPositions.push_back(at(segPos, 0));
         }
-        deltaSeg = std::max(deltaSeg, itemSeg + spacing);
+        deltaSeg = std::max(deltaSeg, grid ? gridSeg : itemSeg + spacing);
         CkuvRect rect = ltr ? CkuvRect(at(flowPos, s.width()), at(segPos, s.height()), s.width(), s.height())
                             : CkuvRect(at(segPos, s.width()), at(flowPos, s.height()), s.width(), s.height());
         if (grid && icon) {
@@ -129,9 +198,17 @@ bool CkuvListViewPrivate::doItemsLayout(int delta)
         if (icon && row < int(previousRects.size()) && moved[row])
             rect = previousRects[row];
         rects.push_back(rect);
-        maxFlow = std::max({maxFlow, flowPos + itemFlow, (long long)(ltr ? rect.right() : rect.bottom()) + 1});
-        maxSeg = std::max({maxSeg, segPos + itemSeg, (long long)(ltr ? rect.bottom() : rect.right()) + 1});
-        flowPos += itemFlow + spacing;
+        lastRect = rect;
+        if (icon) {
+            // The icon contents cover every item, or every grid cell.
+            const long long flowEnd = grid ? flowPos + deltaFlow : (long long)(ltr ? rect.right() : rect.bottom()) + 1;
+            const long long segExtent = grid ? segPos + deltaSeg : (long long)(ltr ? rect.bottom() : rect.right()) + 1;
+            maxFlow = std::max(maxFlow, flowEnd);
+            maxSeg = std::max(maxSeg, segExtent);
+            flowPos += deltaFlow;
+        } else {
+            flowPos += deltaFlow + spacing;
+        }
     }
     batchStartRow = last;
     batchFlowPos = flowPos;
@@ -139,11 +216,32 @@ bool CkuvListViewPrivate::doItemsLayout(int delta)
     batchDeltaSeg = deltaSeg;
     batchMaxFlow = maxFlow;
     batchMaxSeg = maxSeg;
-    const int tail = icon ? spacing : 0;
-    const int flowExtent = clampToInt(maxFlow + tail), segExtent = clampToInt(maxSeg);
-    contents = ltr ? CkuvSize(flowExtent, segExtent) : CkuvSize(segExtent, flowExtent);
+    if (icon) {
+        if (last >= n || (lastRect.isValid() && !bounds.contains(lastRect)))
+            contents = ltr ? CkuvSize(clampToInt(maxFlow), clampToInt(maxSeg))
+                           : CkuvSize(clampToInt(maxSeg), clampToInt(maxFlow));
+    } else {
+        if (last >= n)
+            flowPos -= spacing;
+        // One segment ends where its flow does; wrapped ones fill the bounds.
+        const int flowExtent =
+            segmentPositions.size() == 1 ? clampToInt(flowPos) : (ltr ? bounds.right() : bounds.bottom());
+        const int segExtent = clampToInt(segPos + deltaSeg);
+        contents = ltr ? CkuvSize(flowExtent, segExtent) : CkuvSize(segExtent, flowExtent);
+    }
     if (last < n)
         return false;
+    if (!icon && info.wrap && !ltr) {
+        // A wrapped column's items are as wide as the column.
+        const int segs = int(segmentStartRows.size());
+        for (int seg = 0; seg < segs; ++seg) {
+            const int end = seg + 1 < segs ? segmentStartRows[seg + 1] : n;
+            const int right = seg + 1 < segs ? segmentPositions[seg + 1] : contents.width();
+            for (int row = segmentStartRows[seg]; row < end; ++row)
+                if (!hidden[row])
+                    rects[row].setWidth(right - rects[row].x());
+        }
+    }
     previousRects.clear();
     visited.assign(rects.size(), 0);
     queryMark = 0;
@@ -167,6 +265,90 @@ void CkuvListViewPrivate::initBspTree(const CkuvSize &size)
                                          : w / h > 2 ? CkuvBspTree::Node::VerticalPlane
                                                      : CkuvBspTree::Node::Both;
     tree.init(CkuvRect(0, 0, w, h), int(tree.depth()), type, 0);
+}
+
+void CkuvListViewPrivate::insertItem(int row)
+{
+    if (layoutComplete && row >= 0 && row < int(rects.size()))
+        tree.climbTree(rects[row], &CkuvBspTree::insert, CkuvBspTree::Data(row));
+}
+
+void CkuvListViewPrivate::removeItem(int row)
+{
+    if (layoutComplete && row >= 0 && row < int(rects.size()))
+        tree.climbTree(rects[row], &CkuvBspTree::remove, CkuvBspTree::Data(row));
+}
+
+void CkuvListViewPrivate::moveItem(int row, const CkuvPoint &point)
+{
+    removeItem(row);
+    rects[row].moveTo(point.x(), point.y());
+    insertItem(row);
+    const CkuvRect now = rects[row];
+    contents = CkuvSize(std::max(contents.width(), now.right() + 1), std::max(contents.height(), now.bottom() + 1));
+    if (moved.size() != rects.size())
+        moved.assign(rects.size(), false);
+    moved[row] = true;
+}
+
+void CkuvListViewPrivate::resizeItems(int first, int last)
+{
+    const bool icon = viewMode == CkuvListView::IconMode;
+    // List rows on a grid fill their cells.
+    if (!icon && gridSize.isValid())
+        return;
+    // A wrapped column's items are as wide as the column, whatever their size.
+    const bool columnWide = !icon && wrap && flow == CkuvListView::TopToBottom;
+    const CkuvStyleOptionViewItemV4 option = mm_func()->viewOptions();
+    const CkuvModelIndex r = root.index();
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        // A hidden row has no place to grow in; showing it lays it out.
+        if (rowHidden(row))
+            continue;
+        const CkuvSize s = itemSize(option, model->index(row, column, r));
+        // The tree must find the item over its new extent.
+        if (icon)
+            removeItem(row);
+        if (!columnWide)
+            rects[row].setWidth(s.width());
+        rects[row].setHeight(s.height());
+        if (icon)
+            insertItem(row);
+    }
+}
+
+void CkuvListViewPrivate::updateContentsSize()
+{
+    CkuvRect all;
+    for (const CkuvRect &r : rects)
+        if (!r.isEmpty())
+            all = all.isValid() ? all.united(r) : r;
+    contents = all.isValid() ? CkuvSize(all.right() + 1, all.bottom() + 1) : CkuvSize(0, 0);
+}
+
+CkuvRect CkuvListViewPrivate::itemsRect(const CkuvModelIndexList &indexes) const
+{
+    CkuvRect all;
+    for (const CkuvModelIndex &i : indexes)
+        if (i.isValid() && i.row() < int(rects.size()) && !rects[i.row()].isEmpty()) {
+            const CkuvRect r = mirrored(rects[i.row()]);
+            all = all.isValid() ? all.united(r) : r;
+        }
+    return all;
+}
+
+void CkuvListViewPrivate::drawItems(CkuvPainter *painter, const CkuvModelIndexList &indexes) const
+{
+    CkuvStyleOptionViewItemV4 option = mm_func()->viewOptions();
+    option.state &= ~CkuvStyleOption::StateMouseOver;
+    for (const CkuvModelIndex &i : indexes) {
+        if (!i.isValid() || i.row() >= int(rects.size()))
+            continue;
+        option.rect = mirrored(rects[i.row()]);
+        option.index = i;
+        if (CkuvAbstractItemDelegate *delegate = delegateForIndex(i))
+            delegate->paint(painter, option, i);
+    }
 }
 
 namespace {
@@ -196,7 +378,20 @@ void addLeaf(CkuvVector<int> &leaf, const CkuvRect &area, unsigned int, CkuvBspT
 
 } // namespace
 
-std::vector<int> CkuvListViewPrivate::intersectingSet(const CkuvRect &area) const
+std::vector<int> CkuvListViewPrivate::intersectingSet(const CkuvRect &area, bool doLayout) const
+{
+    if (doLayout)
+        const_cast<CkuvListViewPrivate *>(this)->executePostedLayout();
+    const std::vector<int> rows = intersectingRows(area);
+    const CkuvModelIndex r = root.index();
+    intersectVector.clear();
+    intersectVector.reserve(int(rows.size()));
+    for (int row : rows)
+        intersectVector.append(model->index(row, column, r));
+    return rows;
+}
+
+std::vector<int> CkuvListViewPrivate::intersectingRows(const CkuvRect &area) const
 {
     std::vector<int> found;
     const int n = int(rects.size());
@@ -205,7 +400,7 @@ std::vector<int> CkuvListViewPrivate::intersectingSet(const CkuvRect &area) cons
     if (viewMode == CkuvListView::IconMode && !layoutComplete) {
         // Batches still running: no tree yet, the rows placed so far are few.
         for (int row = 0; row < n; ++row)
-            if (!rects[row].isEmpty() && rects[row].intersects(area))
+            if (!rects[row].isEmpty() && !rowHidden(row) && rects[row].intersects(area))
                 found.push_back(row);
         return found;
     }
@@ -249,7 +444,6 @@ void CkuvListViewPrivate::rowsRemoved(const CkuvModelIndex &parent, int start, i
             if (start < int(v.size()))
                 v.erase(v.begin() + start, v.begin() + std::min(int(v.size()), end + 1));
         };
-        cut(hidden);
         cut(moved);
     }
     doDelayedItemsLayout();
@@ -284,10 +478,23 @@ struct Positions {
 
 } // namespace
 
-CkuvRect CkuvListViewPrivate::fullWidth(const CkuvRect &r) const
+CkuvRect CkuvListViewPrivate::mapToViewport(const CkuvRect &rect, bool greedy) const
 {
-    const int w = std::max(r.width(), std::max(viewportWidget->width(), contents.width()));
-    return CkuvRect(-mm_func()->horizontalOffset(), r.top(), w, r.height());
+    if (!rect.isValid())
+        return rect;
+    CkuvRect r = rect;
+    if (greedy && !wrap) {
+        // Unwrapped list rows span the view across the flow, inset by the spacing.
+        if (flow == CkuvListView::TopToBottom) {
+            r.setLeft(spacing);
+            r.setRight(std::max(contents.width(), viewportWidget->width()) - spacing - 1);
+        } else {
+            r.setTop(spacing);
+            r.setBottom(std::max(contents.height(), viewportWidget->height()) - spacing - 1);
+        }
+    }
+    const CkuvPoint off = offset();
+    return r.translated(-off.x(), -off.y());
 }
 
 CkuvRect CkuvListViewPrivate::mirrored(const CkuvRect &r) const
@@ -396,8 +603,7 @@ int CkuvListViewPrivate::verticalScrollToValue(const CkuvModelIndex &index, cons
             return value + (rect.top() - s) - (areaBottom + rect.top() - rect.bottom() - 2 * s) / 2;
         return value;
     }
-    return perItemValue(index.row(), value, viewportWidget->height(), above, below, hint, KUV::Vertical,
-                        rect.height());
+    return verticalPerItemValue(index.row(), value, viewportWidget->height(), above, below, hint, rect.height());
 }
 
 int CkuvListViewPrivate::horizontalScrollToValue(const CkuvModelIndex &index, const CkuvRect &rect, int hint) const
@@ -426,7 +632,7 @@ int CkuvListViewPrivate::horizontalScrollToValue(const CkuvModelIndex &index, co
             return value + std::min(rect.left(), width - rect.right());
         return value;
     }
-    return perItemValue(index.row(), value, width, leftOf, rightOf, hint, KUV::Horizontal, rect.width());
+    return horizontalPerItemValue(index.row(), value, width, leftOf, rightOf, hint, rect.width());
 }
 
 bool CkuvListViewPrivate::enabledRow(int row) const
@@ -466,6 +672,22 @@ CkuvModelIndex CkuvListViewPrivate::closestIndex(const CkuvRect &target, const s
     return best < 0 ? CkuvModelIndex() : model->index(best, column, root.index());
 }
 
+int CkuvListViewPrivate::itemStepsToPixels(int value, int steps) const
+{
+    const Positions positions{this, wrap};
+    if (steps == 0 || positions.count() == 0)
+        return steps;
+    const int current = positions.clamp(value);
+    return positions[positions.clamp(current + steps)] - positions[current];
+}
+
+void CkuvListViewPrivate::scrollElasticBandBy(int dx, int dy)
+{
+    // The band keeps its place under the pointer: in the contents it moves
+    // the way the bars went, against the contents' move on screen.
+    elasticBand.translate(-dx, -dy);
+}
+
 void CkuvListViewPrivate::updateElasticBand()
 {
     const CkuvPoint off = offset();
@@ -482,12 +704,139 @@ void CkuvListViewPrivate::updateElasticBand()
     elasticBand = band;
 }
 
+// ---- the engines ------------------------------------------------------------
+
+void CkuvListViewPrivate::clear()
+{
+    cachedItemSize = CkuvSize(-1, -1);
+    if (viewMode == CkuvListView::IconMode && dynamicListView)
+        dynamicListView->clear();
+    else if (staticListView)
+        staticListView->clear();
+}
+
+CkuvListViewItem CkuvListViewPrivate::itemForRow(int row) const
+{
+    CkuvListViewItem item;
+    if (row < 0 || row >= int(rects.size()) || rowHidden(row))
+        return item;
+    const CkuvRect &r = rects[size_t(row)];
+    item.x = r.x();
+    item.y = r.y();
+    item.w = kint16(std::min(r.width(), 32767));
+    item.h = kint16(std::min(r.height(), 32767));
+    item.indexHint = row;
+    item.visited = kuint16(visited.size() > size_t(row) ? visited[size_t(row)] : 0xFFFF);
+    return item;
+}
+
+CkuvListViewItem CkuvListViewPrivate::indexToListViewItem(const CkuvModelIndex &index) const
+{
+    if (!index.isValid() || rowHidden(index.row()))
+        return CkuvListViewItem();
+    if (viewMode == CkuvListView::IconMode && dynamicListView)
+        return dynamicListView->indexToListViewItem(index);
+    return staticListView ? staticListView->indexToListViewItem(index) : CkuvListViewItem();
+}
+
+int CkuvListViewPrivate::itemIndex(const CkuvListViewItem &item) const
+{
+    if (viewMode == CkuvListView::IconMode && dynamicListView)
+        return dynamicListView->itemIndex(item);
+    return item.indexHint;
+}
+
+// Both engines start over from an empty store.
+static void clearLayoutStore(CkuvListViewPrivate *d)
+{
+    d->rects.clear();
+    d->segmentStartRows.clear();
+    d->segmentPositions.clear();
+    d->tree.destroy();
+    d->visited.clear();
+    d->batchStartRow = 0;
+    d->batchDeltaSeg = 0;
+    d->layoutComplete = false;
+}
+
+void CkuvStaticListViewBase::clear()
+{
+    clearLayoutStore(dd);
+}
+
+bool CkuvStaticListViewBase::doBatchedItemLayout(const CkuvListViewLayoutInfo &info, int max)
+{
+    return dd->layoutBatch(info) || max < dd->batchStartRow;
+}
+
+CkuvListViewItem CkuvStaticListViewBase::indexToListViewItem(const CkuvModelIndex &index) const
+{
+    return dd->itemForRow(index.row());
+}
+
+void CkuvDynamicListViewBase::clear()
+{
+    clearLayoutStore(dd);
+    dd->moved.clear();
+}
+
+bool CkuvDynamicListViewBase::doBatchedItemLayout(const CkuvListViewLayoutInfo &info, int max)
+{
+    return dd->layoutBatch(info) || max < dd->batchStartRow;
+}
+
+CkuvListViewItem CkuvDynamicListViewBase::indexToListViewItem(const CkuvModelIndex &index) const
+{
+    return dd->itemForRow(index.row());
+}
+
+int CkuvDynamicListViewBase::itemIndex(const CkuvListViewItem &item) const
+{
+    const int n = int(dd->rects.size());
+    const int hint = item.indexHint;
+    if (hint < 0 || hint >= n)
+        return -1;
+    if (dd->itemForRow(hint) == item)
+        return hint;
+    // The store renumbers its items on every layout: an item known under an
+    // older row is found by its rectangle, outward from the hint.
+    const CkuvRect r = item.rect();
+    auto same = [&](int row) {
+        const CkuvListViewItem at = dd->itemForRow(row);
+        return at.isValid() && at.rect() == r;
+    };
+    for (int i = 1; hint + i < n || hint - i >= 0; ++i) {
+        if (hint + i < n && same(hint + i))
+            return hint + i;
+        if (hint - i >= 0 && same(hint - i))
+            return hint - i;
+    }
+    return -1;
+}
+
+void CkuvDynamicListViewBase::insertItem(int row)
+{
+    dd->insertItem(row);
+}
+
+void CkuvDynamicListViewBase::removeItem(int row)
+{
+    dd->removeItem(row);
+}
+
+void CkuvDynamicListViewBase::moveItem(int row, const CkuvPoint &point)
+{
+    dd->moveItem(row, point);
+}
+
 // ---- the view ---------------------------------------------------------------
 
 CkuvListView::CkuvListView(CkuvWidget *parent) : CkuvAbstractItemView(new CkuvListViewPrivate, parent)
 {
     m_className = "CkuvListView";
     storeherits("CkuvListView");
+    KUV_D(CkuvListView);
+    d->staticListView = new CkuvStaticListViewBase(d, this);
     setSelectionMode(SingleSelection);
 }
 
@@ -588,13 +937,22 @@ void CkuvListView::setViewMode(ViewMode mode)
         d->movement = icon ? Free : Static;
     if (!(set & CkuvListViewPrivate::ResizeModeProperty))
         d->resizeMode = Fixed;
-    if (icon) {
-        if (!d->iconSize.isValid())
-            d->iconSize = CkuvSize(32, 32);
-    } else {
+    if (!icon) {
         if (!(set & CkuvListViewPrivate::SelectionRectProperty))
             d->showElasticBand = false;
         d->tree.destroy();
+    }
+    // One engine at a time, the mode's own.
+    if (icon) {
+        delete d->staticListView;
+        d->staticListView = nullptr;
+        if (!d->dynamicListView)
+            d->dynamicListView = new CkuvDynamicListViewBase(d, this);
+    } else {
+        delete d->dynamicListView;
+        d->dynamicListView = nullptr;
+        if (!d->staticListView)
+            d->staticListView = new CkuvStaticListViewBase(d, this);
     }
     d->doDelayedItemsLayout();
 }
@@ -642,6 +1000,8 @@ bool CkuvListView::wordWrap() const
 void CkuvListView::setWordWrap(bool on)
 {
     KUV_D(CkuvListView);
+    if (d->wrapItemText == on)
+        return;
     d->wrapItemText = on;
     d->doDelayedItemsLayout();
 }
@@ -656,10 +1016,27 @@ void CkuvListView::setRowHidden(int row, bool hide)
     KUV_D(CkuvListView);
     if (row < 0 || row >= d->model->rowCount(rootIndex()) || hide == d->rowHidden(row))
         return;
-    if (int(d->hidden.size()) <= row)
-        d->hidden.resize(size_t(row) + 1, false);
-    d->hidden[row] = hide;
-    d->doDelayedItemsLayout();
+    if (hide)
+        d->hiddenRows.append(row);
+    else
+        d->hiddenRows.remove(int(std::find(d->hiddenRows.begin(), d->hiddenRows.end(), row) -
+                                 d->hiddenRows.begin()));
+    if (d->viewMode != IconMode) {
+        d->doDelayedItemsLayout();
+        return;
+    }
+    // Icons keep their places: the row only leaves (or rejoins) the tree;
+    // the others close the gap only when the view adjusts its layout.
+    if (hide)
+        d->dynamicListView->removeItem(row);
+    else
+        d->dynamicListView->insertItem(row);
+    // A row hidden when the icons were laid out has no place yet: showing it
+    // needs a layout whatever the resize mode.
+    const bool placeless = !hide && (row >= int(d->rects.size()) || d->rects[row].isEmpty());
+    if (d->resizeMode == Adjust || placeless)
+        d->doDelayedItemsLayout();
+    d->viewportWidget->update();
 }
 
 void CkuvListView::setPositionForIndex(const CkuvPoint &position, const CkuvModelIndex &index)
@@ -673,20 +1050,9 @@ void CkuvListView::setPositionForIndex(const CkuvPoint &position, const CkuvMode
     if (row >= int(d->rects.size()))
         return;
     viewport()->update(visualRect(index));
-    const CkuvRect old = d->rects[row];
-    if (d->layoutComplete)
-        d->tree.climbTree(old, &CkuvBspTree::remove, CkuvBspTree::Data(row));
-    CkuvRect now(position.x(), position.y(), old.width(), old.height());
-    if (d->movement == Snap && d->gridSize.isValid())
-        now.moveTo(position.x() - position.x() % d->gridSize.width(), position.y() - position.y() % d->gridSize.height());
-    d->rects[row] = now;
-    if (d->layoutComplete)
-        d->tree.climbTree(now, &CkuvBspTree::insert, CkuvBspTree::Data(row));
-    if (int(d->moved.size()) != int(d->rects.size()))
-        d->moved.assign(d->rects.size(), false);
-    d->moved[row] = true;
     const CkuvSize before = d->contents;
-    d->contents = CkuvSize(std::max(before.width(), now.right() + 1), std::max(before.height(), now.bottom() + 1));
+    const bool snap = d->movement == Snap && d->gridSize.isValid();
+    d->dynamicListView->moveItem(row, snap ? d->snapToGrid(position) : position);
     viewport()->update(visualRect(index));
     if (d->contents != before)
         updateGeometries();
@@ -725,15 +1091,7 @@ int CkuvListView::visualIndex(const CkuvModelIndex &index) const
 CkuvRect CkuvListView::visualRect(const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvListView);
-    CkuvRect r = rectForIndex(index);
-    if (!r.isValid())
-        return r;
-    const CkuvPoint off = d->offset();
-    r.translate(-off.x(), -off.y());
-    // A list-mode item without wrapping fills the viewport's width.
-    if (d->viewMode == ListMode && !d->wrap && d->flow == TopToBottom)
-        r = d->fullWidth(r);
-    return r;
+    return d->mapToViewport(rectForIndex(index), d->viewMode == ListMode);
 }
 
 void CkuvListView::scrollTo(const CkuvModelIndex &index, ScrollHint hint)
@@ -772,18 +1130,17 @@ CkuvModelIndex CkuvListView::indexAt(const CkuvPoint &point) const
 void CkuvListView::reset()
 {
     KUV_D(CkuvListView);
-    d->rects.clear();
-    d->hidden.clear();
-    d->moved.clear();
-    d->tree.destroy();
-    d->layoutComplete = false;
+    d->clear();
+    d->hiddenRows.clear();
     CkuvAbstractItemView::reset();
 }
 
 void CkuvListView::setRootIndex(const CkuvModelIndex &index)
 {
     KUV_D(CkuvListView);
-    d->hidden.clear();
+    // The shown column must exist under the new root.
+    d->column = std::max(std::min(d->column, d->model->columnCount(index) - 1), 0);
+    d->hiddenRows.clear();
     d->moved.clear();
     CkuvAbstractItemView::setRootIndex(index);
 }
@@ -807,6 +1164,11 @@ void CkuvListView::doItemsLayout()
 void CkuvListView::timerEvent(CkuvTimerEvent *e)
 {
     KUV_D(CkuvListView);
+    if (e->timerId() == d->resizeLayoutTimer.timerId() && d->resizeLayoutTimer.isActive()) {
+        d->resizeLayoutTimer.stop();
+        d->doDelayedItemsLayout();
+        d->executePostedLayout();
+    }
     if (e->timerId() == d->batchLayoutTimer.timerId() && d->batchLayoutTimer.isActive()) {
         // A layout asked for since (rows inserted or removed) starts over.
         d->executePostedLayout();
@@ -822,8 +1184,11 @@ void CkuvListView::timerEvent(CkuvTimerEvent *e)
 void CkuvListView::dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight)
 {
     KUV_D(CkuvListView);
-    if (!d->uniformItemSizes && !d->gridSize.isValid())
-        d->doDelayedItemsLayout();
+    // Items take their new sizes where they stand: the others do not move
+    // until the next layout.
+    if (topLeft.isValid() && bottomRight.isValid() && topLeft.column() <= d->column &&
+        d->column <= bottomRight.column())
+        d->resizeItems(topLeft.row(), std::min(bottomRight.row() + 1, int(d->rects.size())) - 1);
     CkuvAbstractItemView::dataChanged(topLeft, bottomRight);
 }
 
@@ -831,12 +1196,12 @@ void CkuvListView::rowsInserted(const CkuvModelIndex &parent, int start, int end
 {
     KUV_D(CkuvListView);
     if (parent == rootIndex()) {
-        auto open = [start, end](std::vector<bool> &v) {
-            if (start <= int(v.size()))
-                v.insert(v.begin() + start, size_t(end - start + 1), false);
-        };
-        open(d->hidden);
-        open(d->moved);
+        // Hidden rows at or after the new ones move down with them.
+        for (int &row : d->hiddenRows)
+            if (row >= start)
+                row += end - start + 1;
+        if (start <= int(d->moved.size()))
+            d->moved.insert(d->moved.begin() + start, size_t(end - start + 1), false);
         d->doDelayedItemsLayout();
     }
     CkuvAbstractItemView::rowsInserted(parent, start, end);
@@ -844,7 +1209,19 @@ void CkuvListView::rowsInserted(const CkuvModelIndex &parent, int start, int end
 
 void CkuvListView::rowsAboutToBeRemoved(const CkuvModelIndex &parent, int start, int end)
 {
+    KUV_D(CkuvListView);
     CkuvAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+    if (parent != rootIndex())
+        return;
+    // Hidden rows among the removed ones go; those after them move up.
+    for (int i = d->hiddenRows.size() - 1; i >= 0; --i) {
+        int &row = d->hiddenRows[i];
+        if (row >= start && row <= end)
+            d->hiddenRows.remove(i);
+        else if (row > end)
+            row -= end - start + 1;
+    }
+    d->doDelayedItemsLayout();
 }
 
 void CkuvListView::updateGeometries()
@@ -905,18 +1282,30 @@ void CkuvListView::updateGeometries()
     }
 }
 
-void CkuvListView::scrollContentsBy(int, int)
+void CkuvListView::scrollContentsBy(int dx, int dy)
 {
     KUV_D(CkuvListView);
-    d->viewportWidget->update();
-    // A rubber band keeps its pressed corner in the contents; its other
-    // corner stays under the pointer while the contents move.
-    if (d->state == DragSelectingState && d->dragPosition.x() >= 0) {
-        if (d->showElasticBand && d->selectionMode > SingleSelection)
-            d->updateElasticBand();
+    // A bar counting rows or segments moved by items: the contents move by
+    // the pixels between the old and the new position.
+    if (d->horizontalPerItem())
+        dx = d->itemStepsToPixels(d->horizontalBar->value(), dx);
+    if (d->verticalPerItem())
+        dy = d->itemStepsToPixels(d->verticalBar->value(), dy);
+    const bool rtl = d->rightToLeft();
+    if (d->viewMode == IconMode && d->state == DragSelectingState)
+        d->scrollElasticBandBy(rtl ? -dx : dx, dy);
+    if (rtl)
+        dx = -dx;
+    // Repaints already asked for are made where the contents were.
+    d->scrollDelayOffset = CkuvPoint(-dx, -dy);
+    d->updateTimer.stop();
+    d->viewportWidget->update(d->updateRegion);
+    d->updateRegion = CkuvRegion();
+    d->scrollDelayOffset = CkuvPoint(0, 0);
+    d->viewportWidget->scroll(dx, dy);
+    // A selecting drag goes on over the contents now under the pointer.
+    if (d->state == DragSelectingState && d->dragPosition.x() >= 0)
         d->updateDragSelection();
-    }
-    CkuvAbstractItemView::updateGeometries();
 }
 
 void CkuvListView::mouseMoveEvent(CkuvMouseEvent *e)
@@ -944,9 +1333,17 @@ void CkuvListView::resizeEvent(CkuvResizeEvent *e)
 {
     KUV_D(CkuvListView);
     CkuvAbstractItemView::resizeEvent(e);
-    // Wrapped items flow again into the new width.
-    if (d->wrap && (d->resizeMode == Adjust || d->viewMode == ListMode))
-        d->doDelayedItemsLayout();
+    const bool wanted =
+        (d->viewMode == ListMode && d->wrapItemText) || (d->state == NoState && d->resizeMode == Adjust);
+    if (!wanted || d->delayedLayout || d->resizeLayoutTimer.isActive())
+        return;
+    // Only a change along the flow moves items; a drag of the window edge
+    // lays them out once it pauses.
+    const bool ltr = d->flow == LeftToRight;
+    const int now = ltr ? e->size().width() : e->size().height();
+    const int before = ltr ? e->oldSize().width() : e->oldSize().height();
+    if (now != before)
+        d->resizeLayoutTimer.start(100, this);
 }
 
 int CkuvListView::horizontalOffset() const
@@ -971,49 +1368,92 @@ int CkuvListView::verticalOffset() const
     const int v = d->verticalBar->value();
     if (!d->verticalPerItem())
         return v;
-    // The list-mode layout starts at 0: no leading spacing to take off.
+    // Rows start spacing below the top: a row scrolled to the top keeps that
+    // gap above it.
     const Positions positions{d, d->wrap};
-    return v >= 0 && v < positions.count() ? positions[v] : 0;
+    if (v < 0 || v >= positions.count())
+        return 0;
+    return d->wrap ? positions[v] : positions[v] - d->spacing;
 }
 
 bool CkuvListView::isIndexHidden(const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvListView);
-    return d->rowHidden(index.row());
+    return d->rowHidden(index.row()) && index.parent() == rootIndex() && index.column() == d->column;
 }
 
 void CkuvListView::paintEvent(CkuvPaintEvent *e)
 {
     KUV_D(CkuvListView);
+    if (!d->itemDelegate.data())
+        return;
     d->executePostedLayout();
     CkuvPainter painter(d->viewportWidget);
     const CkuvPoint off = d->offset();
     CkuvRect area = d->mirrored(e->rect().translated(off.x(), off.y()));
-    const bool fullWidth = d->viewMode == ListMode && !d->wrap && d->flow == TopToBottom;
-    if (fullWidth)
-        area = CkuvRect(0, area.top(), std::max(1, d->contents.width()), area.height());
+    // Unwrapped list rows span the view across the flow: so does the query.
+    const bool greedy = d->viewMode == ListMode;
+    if (greedy && !d->wrap) {
+        if (d->flow == TopToBottom)
+            area = CkuvRect(0, area.top(), std::max(1, d->contents.width()), area.height());
+        else
+            area = CkuvRect(area.left(), 0, area.width(), std::max(1, d->contents.height()));
+    }
     const std::vector<int> rows = d->intersectingSet(area);
     const CkuvStyleOptionViewItemV4 base = viewOptions();
     CkuvItemSelectionModel *sm = d->selectionModel.data();
     const CkuvModelIndex current = currentIndex();
     const CkuvModelIndex root = rootIndex();
-    const CkuvPalette &pal = base.palette;
-    const int group = (base.state & CkuvStyleOption::StateEnabled) ? CkuvPalette::Active : CkuvPalette::Disabled;
+    const bool focus = (hasFocus() || d->viewportWidget->hasFocus()) && current.isValid();
+    const bool enabled = base.state & CkuvStyleOption::StateEnabled;
+    const bool anyHidden = !d->hiddenRows.isEmpty();
+    bool alternateBase = false;
+    int previousRow = -2;
     for (int row : rows) {
         const CkuvModelIndex index = d->model->index(row, d->column, root);
         CkuvStyleOptionViewItemV4 option = base;
-        option.rect = d->mirrored(d->rects[row]).translated(-off.x(), -off.y());
-        if (fullWidth)
-            option.rect = d->fullWidth(option.rect);
+        option.rect = d->mapToViewport(d->mirrored(d->rects[row]), greedy);
         option.index = index;
         if (sm && sm->isSelected(index))
             option.state |= CkuvStyleOption::StateSelected;
-        if (index == current && hasFocus())
+        if (enabled) {
+            if (!(d->model->flags(index) & KUV::ItemIsEnabled)) {
+                option.state &= ~CkuvStyleOption::StateEnabled;
+                option.palette.setCurrentColorGroup(CkuvPalette::Disabled);
+            } else {
+                option.palette.setCurrentColorGroup(CkuvPalette::Active);
+            }
+        }
+        if (focus && index == current) {
             option.state |= CkuvStyleOption::StateHasFocus;
-        if (d->alternatingColors && (row & 1)) {
-            painter.setPen(CkuvPen(KUV::NoLine));
-            painter.setBrush(pal.brush(group, CkuvPalette::AlternateBase));
-            painter.drawRect(option.rect.x(), option.rect.y(), option.rect.width(), option.rect.height());
+            if (d->state == EditingState)
+                option.state |= ListStateEditing;
+        }
+        if (d->alternatingColors) {
+            // The colours alternate over the rows shown: hidden rows do not count.
+            if (row != previousRow + 1) {
+                if (anyHidden) {
+                    for (int r = std::max(previousRow + 1, 0); r < row; ++r)
+                        if (!d->rowHidden(r))
+                            alternateBase = !alternateBase;
+                } else {
+                    alternateBase = row & 1;
+                }
+            }
+            if (alternateBase)
+                option.features |= ListFeatureAlternate;
+            else
+                option.features &= ~ListFeatureAlternate;
+            CkuvStyleOptionViewItemV4 panel = option;
+            panel.state &= ~CkuvStyleOption::StateSelected;
+            if (alternateBase) {
+                painter.setPen(CkuvPen(KUV::NoLine));
+                painter.setBrush(panel.palette.brush(CkuvPalette::Current, CkuvPalette::AlternateBase));
+                painter.drawRect(panel.rect.x(), panel.rect.y(), panel.rect.width(), panel.rect.height());
+            }
+            style()->drawPrimitive(CkuvBaseStyle::PrimitiveElement(19), &panel, &painter, this);
+            alternateBase = !alternateBase;
+            previousRow = row;
         }
         if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(index))
             delegate->paint(&painter, option, index);
@@ -1123,6 +1563,20 @@ CkuvRegion CkuvListView::visualRegionForSelection(const CkuvItemSelection &selec
     for (const CkuvItemSelectionRange &r : selection) {
         if (!r.isValid() || r.parent() != rootIndex() || r.left() > d->column || r.right() < d->column)
             continue;
+        if (d->viewMode == ListMode && !d->wrap) {
+            // Unwrapped list rows follow one another: one rectangle from the
+            // first shown row of the range to its last.
+            int t = r.top(), b = r.bottom();
+            while (t <= b && d->rowHidden(t))
+                ++t;
+            while (b >= t && d->rowHidden(b))
+                --b;
+            const CkuvRect first = visualRect(d->model->index(t, d->column, rootIndex()));
+            const CkuvRect last = visualRect(d->model->index(b, d->column, rootIndex()));
+            if (t <= b && first.isValid() && last.isValid())
+                region += CkuvRect(first.topLeft(), last.bottomRight()).normalized().intersected(vr);
+            continue;
+        }
         // Only the rows that can be on screen are looked at.
         if (r.height() > 256)
             return CkuvRegion(vr);
@@ -1139,7 +1593,7 @@ CkuvModelIndexList CkuvListView::selectedIndexes() const
     if (!d->selectionModel.data())
         return out;
     for (const CkuvModelIndex &i : d->selectionModel->selectedIndexes())
-        if (i.column() == d->column && !isIndexHidden(i))
+        if (i.column() == d->column && i.parent() == rootIndex() && !isIndexHidden(i))
             out.append(i);
     return out;
 }
@@ -1148,13 +1602,20 @@ CkuvStyleOptionViewItemV4 CkuvListView::viewOptions() const
 {
     KUV_D(const CkuvListView);
     CkuvStyleOptionViewItemV4 option = CkuvAbstractItemView::viewOptions();
-    if (d->viewMode == IconMode) {
-        option.decorationSize = d->iconSize.isValid() ? d->iconSize : CkuvSize(32, 32);
-        option.decorationPosition = 2; // above the text
-        option.decorationAlignment = KUV::AlignCenter;
-        option.displayAlignment = KUV::AlignHCenter | KUV::AlignTop;
+    const bool icon = d->viewMode == IconMode;
+    if (!d->iconSize.isValid()) {
+        const CkuvBaseStyle::PixelMetric metric =
+            icon ? CkuvBaseStyle::MetricIconViewIconSize : CkuvBaseStyle::MetricListViewIconSize;
+        const int m = style()->pixelMetric(metric, nullptr, this);
+        option.decorationSize = CkuvSize(m, m);
     }
-    option.showDecorationSelected = d->viewMode == IconMode;
+    if (icon) {
+        option.showDecorationSelected = false;
+        option.decorationPosition = 2; // above the text
+        option.displayAlignment = KUV::AlignHCenter | KUV::AlignVCenter;
+    } else {
+        option.decorationPosition = 0; // left of the text
+    }
     return option;
 }
 

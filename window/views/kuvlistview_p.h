@@ -4,9 +4,73 @@
 #include "window/views/kuvabstractitemview_p.h"
 #include "window/views/kuvlistview.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Zarvik {
+
+class CkuvListViewPrivate;
+
+// One item's place in the layout. Sizes are 16-bit: larger ones are cut.
+struct CkuvListViewItem {
+    int x = -1;
+    int y = -1;
+    kint16 w = 0;
+    kint16 h = 0;
+    int indexHint = -1; // the row the item was last known at
+    kuint16 visited = 0xFFFF; // mark of the last query that reported it
+    CkuvRect rect() const { return CkuvRect(x, y, w, h); }
+    bool isValid() const { return indexHint >= 0 && x >= 0 && y >= 0; }
+    bool operator==(const CkuvListViewItem &o) const
+    {
+        return x == o.x && y == o.y && w == o.w && h == o.h && indexHint == o.indexHint;
+    }
+};
+
+// What one batch of the layout works on.
+struct CkuvListViewLayoutInfo {
+    CkuvRect bounds;
+    CkuvSize grid;
+    int spacing = 0;
+    int first = 0;
+    int last = -1; // inclusive
+    bool wrap = false;
+    int flow = 0;
+    int max = -1; // the model's last row
+};
+
+// The layout engines of the two view modes. Both keep their rows in the
+// view's per-row store; they differ in how a batch places the rows and how
+// an item is found again.
+class KUV_EXPORT CkuvStaticListViewBase {
+public:
+    CkuvStaticListViewBase(CkuvListViewPrivate *d, CkuvListView *view) : dd(d), qq(view) {}
+    void clear();
+    // Places rows info.first..info.last; true once row max is placed.
+    bool doBatchedItemLayout(const CkuvListViewLayoutInfo &info, int max);
+    CkuvListViewItem indexToListViewItem(const CkuvModelIndex &index) const;
+    int itemIndex(const CkuvListViewItem &item) const { return item.indexHint; }
+
+    CkuvListViewPrivate *dd;
+    CkuvListView *qq;
+};
+
+class KUV_EXPORT CkuvDynamicListViewBase {
+public:
+    CkuvDynamicListViewBase(CkuvListViewPrivate *d, CkuvListView *view) : dd(d), qq(view) {}
+    void clear();
+    bool doBatchedItemLayout(const CkuvListViewLayoutInfo &info, int max);
+    CkuvListViewItem indexToListViewItem(const CkuvModelIndex &index) const;
+    // The row of the stored item equal to item, searched outward from its
+    // hint (which is then updated); -1 when there is none.
+    int itemIndex(const CkuvListViewItem &item) const;
+    void insertItem(int row);
+    void removeItem(int row);
+    void moveItem(int row, const CkuvPoint &point);
+
+    CkuvListViewPrivate *dd;
+    CkuvListView *qq;
+};
 
 class KUV_EXPORT CkuvListViewPrivate : public CkuvAbstractItemViewPrivate {
 public:
@@ -14,9 +78,10 @@ public:
 
     ~CkuvListViewPrivate() override;
 
+    // Icons and a rubber band may select empty space too.
     bool selectionAllowed(const CkuvModelIndex &index) const override
     {
-        return index.isValid() && index.column() == column;
+        return viewMode == CkuvListView::IconMode || showElasticBand || index.isValid();
     }
     CkuvSize itemSize(const CkuvStyleOptionViewItemV4 &option, const CkuvModelIndex &index) const;
     // Lays out every row at once.
@@ -25,10 +90,40 @@ public:
     void prepareItemsLayout();
     // Lays out the next delta rows; true once the last row is placed.
     bool doItemsLayout(int delta);
+    // Places the rows of one batch (the active engine's layout).
+    bool layoutBatch(const CkuvListViewLayoutInfo &info);
+    // Forgets the layout and the shared item size.
+    void clear();
+    // The item of an index in the active engine; the invalid item for an
+    // invalid or hidden index.
+    CkuvListViewItem indexToListViewItem(const CkuvModelIndex &index) const;
+    CkuvListViewItem itemForRow(int row) const;
+    int itemIndex(const CkuvListViewItem &item) const;
     void initBspTree(const CkuvSize &size);
-    // Rows whose rectangles meet area (contents coordinates), in row order.
-    std::vector<int> intersectingSet(const CkuvRect &area) const;
-    bool rowHidden(int row) const { return row >= 0 && row < int(hidden.size()) && hidden[row]; }
+    // A laid-out icon row enters or leaves the tree's leaves; its rectangle stays.
+    void insertItem(int row);
+    void removeItem(int row);
+    // Puts an icon at point for good: it keeps that place over relayouts.
+    void moveItem(int row, const CkuvPoint &point);
+    CkuvPoint snapToGrid(const CkuvPoint &point) const
+    {
+        return CkuvPoint(point.x() - point.x() % gridSize.width(), point.y() - point.y() % gridSize.height());
+    }
+    // Rows first..last take their items' sizes again where they stand.
+    void resizeItems(int first, int last);
+    // The union of the rows' rectangles, and of the given indexes' items.
+    void updateContentsSize();
+    CkuvRect itemsRect(const CkuvModelIndexList &indexes) const;
+    // Paints the items of indexes at their contents places (for dragged items).
+    void drawItems(CkuvPainter *painter, const CkuvModelIndexList &indexes) const;
+    // Rows whose rectangles meet area (contents coordinates), in row order;
+    // their indexes are left in intersectVector.
+    std::vector<int> intersectingSet(const CkuvRect &area, bool doLayout = false) const;
+    std::vector<int> intersectingRows(const CkuvRect &area) const;
+    bool rowHidden(int row) const
+    {
+        return row >= 0 && std::find(hiddenRows.begin(), hiddenRows.end(), row) != hiddenRows.end();
+    }
     int clampRow(int row) const { return std::max(0, std::min(row, int(rects.size()) - 1)); }
     CkuvPoint offset() const;
     // Which bars count items (rows or segments) instead of pixels.
@@ -50,20 +145,33 @@ public:
     int perItemScrollToValue(int row, int scrollValue, int length, int hint, int orientation, int extent) const;
     int perItemValue(int row, int scrollValue, int length, bool before, bool after, int hint, int orientation,
                      int extent) const;
+    int verticalPerItemValue(int row, int scrollValue, int length, bool above, bool below, int hint, int extent) const
+    {
+        return perItemValue(row, scrollValue, length, above, below, hint, KUV::Vertical, extent);
+    }
+    int horizontalPerItemValue(int row, int scrollValue, int length, bool leftOf, bool rightOf, int hint,
+                               int extent) const
+    {
+        return perItemValue(row, scrollValue, length, leftOf, rightOf, hint, KUV::Horizontal, extent);
+    }
     int verticalScrollToValue(const CkuvModelIndex &index, const CkuvRect &rect, int hint) const;
     int horizontalScrollToValue(const CkuvModelIndex &index, const CkuvRect &rect, int hint) const;
     bool rightToLeft() const { return mm_func()->layoutDirection() == 1; }
     // A contents rectangle mirrored for a right-to-left layout (the same
     // rectangle otherwise).
     CkuvRect mirrored(const CkuvRect &r) const;
-    // An unwrapped top-to-bottom row across the whole width, in viewport
-    // coordinates.
-    CkuvRect fullWidth(const CkuvRect &r) const;
+    // A contents rectangle in viewport coordinates; greedy (list mode) lets
+    // an unwrapped row span the view across the flow.
+    CkuvRect mapToViewport(const CkuvRect &rect, bool greedy) const;
     CkuvModelIndex closestIndex(const CkuvRect &target, const std::vector<int> &candidates) const;
     void removeCurrentAndDisabled(std::vector<int> *rows, int current) const;
     bool enabledRow(int row) const;
     // The rubber band follows the pointer from the pressed point.
     void updateElasticBand();
+    // The band after the contents moved by (dx, dy) on screen.
+    void scrollElasticBandBy(int dx, int dy);
+    // A bar's move of steps items from value (its new value) in pixels.
+    int itemStepsToPixels(int value, int steps) const;
     void rowsRemoved(const CkuvModelIndex &parent, int start, int end) override;
     void modelLayoutChanged() override { doDelayedItemsLayout(); }
     void columnsChanged() override { doDelayedItemsLayout(); }
@@ -88,7 +196,10 @@ public:
     int modeProperties = 0;
     bool showElasticBand = false;
     CkuvRect elasticBand; // contents coordinates; null while there is none
-    std::vector<bool> hidden;
+    CkuvStaticListViewBase *staticListView = nullptr; // list mode's engine
+    CkuvDynamicListViewBase *dynamicListView = nullptr; // icon mode's engine
+    CkuvVector<int> hiddenRows; // in the order they were hidden
+    mutable CkuvVector<CkuvModelIndex> intersectVector; // the last query's answer
     // Each row's rectangle in contents coordinates; hidden rows are empty.
     std::vector<CkuvRect> rects;
     std::vector<bool> moved;
@@ -97,6 +208,7 @@ public:
     std::vector<int> segmentStartRows;
     std::vector<int> segmentPositions;
     CkuvSize contents{0, 0};
+    CkuvRect layoutBounds; // where the layout places items, from prepareItemsLayout
     CkuvBspTree tree;
     mutable std::vector<unsigned> visited; // per row: the query that last found it
     mutable unsigned queryMark = 0;
@@ -104,11 +216,12 @@ public:
     // Batched layout: rows below batchStartRow are in rects; the rest wait
     // for the next batch. The fields after it carry the flow between batches.
     CkuvBasicTimer batchLayoutTimer;
+    CkuvBasicTimer resizeLayoutTimer; // a relayout after the view's flow extent changed
     int batchStartRow = 0;
     bool layoutComplete = false;
     long long batchFlowPos = 0, batchSegPos = 0, batchMaxFlow = 0, batchMaxSeg = 0;
     int batchDeltaSeg = 0;
-    CkuvSize batchUniform{-1, -1};
+    mutable CkuvSize cachedItemSize{-1, -1}; // the shared size with uniformItemSizes, until the next layout
     std::vector<CkuvRect> previousRects; // moved icons keep their place
 };
 

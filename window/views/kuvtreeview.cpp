@@ -43,7 +43,16 @@ CkuvModelIndex CkuvTreeViewPrivate::modelIndex(int item, int column) const
     if (item < 0 || item >= int(viewItems.size()))
         return CkuvModelIndex();
     const CkuvModelIndex &i = viewItems[item].index;
-    return column == 0 ? i : i.sibling(i.row(), column);
+    return column < 0 || column == i.column() ? i : i.sibling(i.row(), column);
+}
+
+int CkuvTreeViewPrivate::firstVisibleColumn() const
+{
+    int column = 0;
+    const int n = header ? header->count() : 0;
+    while (column < n && header->isSectionHidden(column))
+        ++column;
+    return column;
 }
 
 bool CkuvTreeViewPrivate::isRowHiddenIndex(const CkuvModelIndex &index) const
@@ -98,6 +107,19 @@ static void sortPersistent(std::vector<CkuvPersistentModelIndex> &v)
               [](const CkuvPersistentModelIndex &a, const CkuvPersistentModelIndex &b) { return a.index() < b.index(); });
 }
 
+// An editor kept open on the cell asks for room: its size hint, within its
+// minimum and maximum size, raises extent (a width or a height).
+static int boundByPersistentEditor(const CkuvTreeViewPrivate *d, const CkuvModelIndex &cell, int extent, bool width)
+{
+    CkuvWidget *editor = d->editorForIndex(cell);
+    if (!editor || !d->persistent.contains(editor))
+        return extent;
+    const CkuvSize hint = editor->sizeHint(), lo = editor->minimumSize(), hi = editor->maximumSize();
+    extent = std::max(extent, width ? hint.width() : hint.height());
+    extent = std::min(extent, width ? hi.width() : hi.height());
+    return std::max(extent, width ? lo.width() : lo.height());
+}
+
 int CkuvTreeViewPrivate::indexRowSizeHint(const CkuvModelIndex &index) const
 {
     KUV_M(const CkuvTreeView);
@@ -132,6 +154,7 @@ int CkuvTreeViewPrivate::indexRowSizeHint(const CkuvModelIndex &index) const
         const CkuvModelIndex cell = model->index(index.row(), column, parent);
         if (!cell.isValid())
             continue;
+        height = boundByPersistentEditor(this, cell, height, false);
         if (CkuvAbstractItemDelegate *delegate = delegateForIndex(cell))
             height = std::max(height, delegate->sizeHint(option, cell).height());
     }
@@ -175,13 +198,16 @@ static void buildSubtree(CkuvTreeViewPrivate *d, const CkuvModelIndex &parent, i
                          std::vector<CkuvTreeViewItem> &out)
 {
     const int n = d->model->rowCount(parent);
+    const int shown = d->firstVisibleColumn();
     for (int row = 0; row < n; ++row) {
+        // Children hang off the column-0 index; the entry keeps the first
+        // visible column's.
         const CkuvModelIndex idx = d->model->index(row, 0, parent);
         if (!idx.isValid() || d->isRowHiddenIndex(idx))
             continue;
         const size_t at = out.size();
         out.push_back(CkuvTreeViewItem());
-        out[at].index = idx;
+        out[at].index = shown == 0 ? idx : d->model->index(row, shown, parent);
         out[at].level = level;
         out[at].spanning = d->isSpanning(idx);
         bool open = false;
@@ -203,7 +229,7 @@ static void buildSubtree(CkuvTreeViewPrivate *d, const CkuvModelIndex &parent, i
 void CkuvTreeViewPrivate::layout(int item)
 {
     KUV_ASSERT(item >= -1 && item < int(viewItems.size()));
-    const CkuvModelIndex parent = item == -1 ? root.index() : viewItems[item].index;
+    const CkuvModelIndex parent = item == -1 ? root.index() : column0(viewItems[item].index);
     const int level = item == -1 ? 0 : viewItems[item].level + 1;
     std::vector<CkuvTreeViewItem> block;
     if (model->hasChildren(parent))
@@ -221,27 +247,28 @@ int CkuvTreeViewPrivate::viewIndex(const CkuvModelIndex &index) const
 {
     if (!index.isValid() || viewItems.empty() || index.model() != model)
         return -1;
-    const CkuvModelIndex i = column0(index);
+    // Any column of a row finds it: entries match by row and internal word.
+    const int row = index.row();
+    const std::int64_t id = index.internalId();
     const int n = int(viewItems.size());
+    auto find = [&](int from, int to) {
+        for (int k = std::max(from, 0); k < to && k < n; ++k)
+            if (viewItems[k].index.row() == row && viewItems[k].index.internalId() == id) {
+                lastViewedItem = k;
+                return k;
+            }
+        return -1;
+    };
     // Most lookups are for the last hit or its neighbours, or for rows on
     // screen: try those first.
-    for (int k = lastViewedItem - 1; k <= lastViewedItem + 1; ++k)
-        if (k >= 0 && k < n && viewItems[k].index == i) {
-            lastViewedItem = k;
-            return k;
-        }
-    const int start = std::max(0, firstVisibleItem() - 100);
-    for (int k = start; k < n; ++k)
-        if (viewItems[k].index == i) {
-            lastViewedItem = k;
-            return k;
-        }
-    for (int k = 0; k < start && k < n; ++k)
-        if (viewItems[k].index == i) {
-            lastViewedItem = k;
-            return k;
-        }
-    return -1;
+    int k = find(lastViewedItem <= 2 ? 0 : lastViewedItem - 2, lastViewedItem >= n - 2 ? n : lastViewedItem + 2);
+    const int first = firstVisibleItem();
+    const int start = first <= 100 ? 0 : first - 100;
+    if (k < 0)
+        k = find(start, n);
+    if (k < 0)
+        k = find(0, start);
+    return k;
 }
 
 int CkuvTreeViewPrivate::coordinateForItem(int item) const
@@ -404,8 +431,9 @@ void CkuvTreeViewPrivate::collapse(int item, bool emitSignal)
     if (item < 0 || item >= int(viewItems.size()) || expandedIndexes.empty())
         return;
     const CkuvModelIndex index = viewItems[item].index;
+    const CkuvModelIndex key = column0(index); // the expanded set holds column-0 indexes
     auto it = std::find_if(expandedIndexes.begin(), expandedIndexes.end(),
-                           [&](const CkuvPersistentModelIndex &p) { return p == index; });
+                           [&](const CkuvPersistentModelIndex &p) { return p == key; });
     if (it == expandedIndexes.end() || !viewItems[item].expanded)
         return;
     const bool animate = emitSignal && animationsEnabled;
@@ -1360,7 +1388,7 @@ void CkuvTreeView::rowsInserted(const CkuvModelIndex &parent, int first, int las
     const int delta = last - first + 1;
     std::vector<CkuvTreeViewItem> inserted(delta);
     for (int k = 0; k < delta; ++k) {
-        inserted[k].index = d->model->index(first + k, 0, parent);
+        inserted[k].index = d->model->index(first + k, d->firstVisibleColumn(), parent);
         inserted[k].level = childLevel;
     }
     if (d->viewItems.empty())
@@ -1533,6 +1561,7 @@ int CkuvTreeView::sizeHintForColumn(int column) const
     int width = 0;
     for (size_t i = 0; i < d->viewItems.size(); ++i) {
         const CkuvModelIndex cell = d->modelIndex(int(i), column);
+        width = boundByPersistentEditor(d, cell, width, true);
         if (CkuvAbstractItemDelegate *delegate = d->delegateForIndex(cell))
             width = std::max(width, delegate->sizeHint(option, cell).width() +
                                         (column == 0 ? d->indentationForItem(int(i)) : 0));
@@ -2019,7 +2048,10 @@ void CkuvTreeView::drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItemV4
 
     // An editor of this row that holds the focus makes the row active.
     bool indexWidgetHasFocus = false;
-    if (current.row() == index.row() && d->editor.data()) {
+    typedef CkuvAbstractItemViewPrivate::EditorEntry Entry;
+    const bool anyEditor =
+        std::any_of(d->editors.begin(), d->editors.end(), [](const Entry &e) { return e.widget.data() != nullptr; });
+    if (current.row() == index.row() && anyEditor) {
         CkuvWidget *fw = CkuvApplication::focusWidget();
         for (int c = 0; fw && c < count && !indexWidgetHasFocus; ++c) {
             CkuvWidget *w = indexWidget(d->model->index(current.row(), c, parent));
@@ -2136,8 +2168,9 @@ void CkuvTreeView::drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItemV4
         CkuvAbstractItemDelegate *delegate = d->delegateForIndex(cell);
         if (!delegate)
             continue;
-        // Over an open editor the delegate draws only where the editor is.
-        CkuvWidget *editor = d->editor.data() && d->editorIndex.index() == cell ? d->editor.data() : nullptr;
+        // Over an open editor (persistent ones too) the delegate draws only
+        // where the editor is.
+        CkuvWidget *editor = d->editorForIndex(cell);
         if (editor) {
             painter->save();
             painter->setClipRect(editor->geometry());

@@ -27,7 +27,11 @@ public:
 
     void layout(int item);
     int viewIndex(const CkuvModelIndex &index) const;
-    CkuvModelIndex modelIndex(int item, int column = 0) const;
+    // The entry's index (in the first visible column) or, for column >= 0,
+    // its sibling in that column.
+    CkuvModelIndex modelIndex(int item, int column = -1) const;
+    // The first logical column the header does not hide (its count when all are).
+    int firstVisibleColumn() const;
     int itemHeight(int item) const;
     int indexRowSizeHint(const CkuvModelIndex &index) const;
     int coordinateForItem(int item) const;

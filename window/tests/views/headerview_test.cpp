@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include <memory>
 
 using namespace Zarvik;
@@ -21,9 +22,12 @@ namespace {
 // Keeps the last header option per section that the header drew or measured.
 struct OptionNotes : CkuvCommonStyle {
     mutable std::map<int, CkuvStyleOptionHeader> drawn, measured;
+    mutable std::vector<CkuvStyleOption> emptyAreas; // control 26
     void drawControl(ControlElement element, const CkuvStyleOption *option, CkuvPainter *painter,
                      const CkuvWidget *widget) const override
     {
+        if (int(element) == 26)
+            emptyAreas.push_back(*option);
         if (element == ControlHeader)
             if (auto h = kuvstyleoption_cast<const CkuvStyleOptionHeader *>(option))
                 drawn[h->section] = *h;
@@ -129,6 +133,70 @@ TEST_F(HeaderViewTest, PaintsTheModelsColours)
         for (int y = 0; y < 30 && !greenText; ++y)
             greenText = pixel(x, y) == rgb(green.rgba());
     EXPECT_TRUE(greenText);
+}
+
+// The sections of a right-to-left header sit at the right edge; the empty
+// area is filled to their left, not over them.
+TEST_F(HeaderViewTest, RightToLeftFillsTheGapBeforeTheSections)
+{
+    const CkuvRgba red(220, 0, 0);
+    for (int c = 0; c < 3; ++c) {
+        headerItem(c)->setData(CkuvVariant(CkuvBrush(red)), KUV::BackgroundRole);
+        header->resizeSection(c, 50);
+    }
+    const CkuvPoint at = header->viewport()->mapTo(&host, CkuvPoint(0, 0));
+    auto pixel = [&](int x, int y) { return ws.logicalPixel(at.x() + x, at.y() + y); };
+    for (int direction : {1, 0}) {
+        header->setLayoutDirection(direction);
+        header->viewport()->update();
+        deliverPosted();
+        ws.savePng(direction ? "headerview-rtl-gap.png" : "headerview-ltr-gap.png");
+        const int sections = direction ? 225 : 75, empty = direction ? 75 : 225;
+        EXPECT_EQ(pixel(sections, 4), rgb(red.rgba())) << direction;
+        EXPECT_NE(pixel(empty, 4), rgb(red.rgba())) << direction;
+    }
+}
+
+// What the sections leave free is drawn by the style as the empty header
+// area, with a plain option from the widget: after the sections, before
+// them right to left, below them in a vertical header.
+TEST_F(HeaderViewTest, TheStyleDrawsTheEmptyArea)
+{
+    OptionNotes style;
+    for (int c = 0; c < 3; ++c)
+        header->resizeSection(c, 50);
+    CkuvHeaderView vertical(KUV::Vertical, &host);
+    vertical.setGeometry(300, 0, 20, 60);
+    vertical.setModel(model.get());
+    vertical.resizeSection(0, 20);
+    vertical.resizeSection(1, 20);
+    vertical.show();
+    struct Case {
+        CkuvHeaderView *view;
+        int direction;
+        CkuvRect gap;
+        bool horizontal;
+    };
+    for (const Case &c : {Case{header, 0, CkuvRect(150, 0, 150, 30), true},
+                          Case{header, 1, CkuvRect(0, 0, 150, 30), true},
+                          Case{&vertical, 0, CkuvRect(0, 40, 20, 20), false}}) {
+        SCOPED_TRACE(c.gap.x() * 10 + c.direction);
+        c.view->setLayoutDirection(c.direction);
+        c.view->setStyle(&style);
+        style.emptyAreas.clear();
+        c.view->viewport()->update();
+        deliverPosted();
+        c.view->setStyle(nullptr);
+        ASSERT_EQ(style.emptyAreas.size(), 1u);
+        const CkuvStyleOption &o = style.emptyAreas[0];
+        EXPECT_EQ(o.type, 0);
+        EXPECT_EQ(o.version, 1);
+        EXPECT_EQ(o.rect, c.gap);
+        EXPECT_EQ((o.state & CkuvStyleOption::StateHorizontal) != 0, c.horizontal);
+        EXPECT_TRUE(o.state & CkuvStyleOption::StateEnabled);
+    }
+    deliverPosted();
+    ws.savePng("headerview-empty-area.png");
 }
 
 // A double click on a grip whose handler stops the section resizing puts

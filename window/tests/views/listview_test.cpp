@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <utility>
@@ -128,6 +129,13 @@ TEST_F(ListViewTest, IconModeCentresItemsInTheirCellsAndFindsThemByTree)
     // A moved item is found at its new place and keeps it over relayouts.
     view->setPositionForIndex(CkuvPoint(200, 150), idx(2));
     EXPECT_EQ(view->indexAt(CkuvPoint(205, 155)), idx(2));
+    const CkuvRect moved = view->rectForIndex(idx(2));
+    EXPECT_EQ(d()->itemsRect(CkuvModelIndexList() << idx(0) << idx(2)), r0.united(moved));
+    d()->updateContentsSize();
+    CkuvRect all;
+    for (int row = 0; row < 30; ++row)
+        all = row ? all.united(view->rectForIndex(idx(row))) : view->rectForIndex(idx(row));
+    EXPECT_EQ(view->contentsSize(), CkuvSize(all.right() + 1, all.bottom() + 1));
     layout();
     EXPECT_EQ(view->rectForIndex(idx(2)).topLeft(), CkuvPoint(200, 150));
 }
@@ -564,6 +572,398 @@ TEST_F(ListViewTest, HugeItemsSumInSixtyFourBits)
     EXPECT_EQ(view->verticalScrollBar()->maximum(), INT_MAX - view->viewport()->height());
     view->setModel(model.get());
     view->setItemDelegate(nullptr);
+}
+
+// List mode starts spacing in from the corner and steps the item's extent
+// plus twice the spacing; a wrapped item opens its segment at the spacing.
+// Without wrapping a row spans the view, less the spacing at both ends.
+TEST_F(ListViewTest, ListModeSpacingInsetsTheFlow)
+{
+    model->removeRows(3, 27);
+    FixedItems items(CkuvSize(30, 20));
+    view->setItemDelegate(&items);
+    view->resize(100, 100);
+    view->setFlow(CkuvListView::LeftToRight);
+    view->setWrapping(true);
+    view->setSpacing(5);
+    layout();
+    ASSERT_EQ(view->viewport()->width(), 100);
+    EXPECT_EQ(view->rectForIndex(idx(0)).topLeft(), CkuvPoint(5, 5));
+    EXPECT_EQ(view->rectForIndex(idx(1)).topLeft(), CkuvPoint(45, 5));
+    EXPECT_EQ(view->rectForIndex(idx(2)).topLeft(), CkuvPoint(5, 30));
+
+    view->setWrapping(false);
+    view->setFlow(CkuvListView::TopToBottom);
+    view->resize(100, 50);
+    layout();
+    const int wide = std::max(view->contentsSize().width(), view->viewport()->width());
+    const CkuvRect row = view->visualRect(idx(0));
+    EXPECT_EQ(row.left(), 5);
+    EXPECT_EQ(row.right(), wide - 5 - 1);
+    EXPECT_EQ(view->rectForIndex(idx(1)).top(), 5 + 20 + 10);
+    // The first row scrolled to the top keeps the spacing above it.
+    view->verticalScrollBar()->setValue(1);
+    EXPECT_EQ(view->visualRect(idx(1)).top(), 5);
+    view->setItemDelegate(nullptr);
+}
+
+// A resize lays the items out again only for word wrap in list mode or the
+// Adjust resize mode, along the flow, after a pause.
+TEST_F(ListViewTest, ResizeRelaysOnlyWhenAskedAlongTheFlow)
+{
+    model->removeRows(12, 18);
+    FixedItems items(CkuvSize(30, 20));
+    view->setItemDelegate(&items);
+    view->resize(100, 240);
+    view->setFlow(CkuvListView::LeftToRight);
+    view->setWrapping(true);
+    layout();
+    layout(); // once more in the width the scroll bar left
+    const CkuvRect third = view->rectForIndex(idx(3));
+    EXPECT_EQ(third.topLeft(), CkuvPoint(0, 20));
+    // Fixed: the wrapped rows stay where they were.
+    view->resize(200, 240);
+    deliverPosted();
+    EXPECT_FALSE(d()->resizeLayoutTimer.isActive());
+    EXPECT_EQ(view->rectForIndex(idx(3)), third);
+    // Adjust: a change across the flow starts nothing, one along it the timer.
+    view->setResizeMode(CkuvListView::Adjust);
+    view->resize(200, 200);
+    EXPECT_FALSE(d()->resizeLayoutTimer.isActive());
+    view->resize(160, 200);
+    ASSERT_TRUE(d()->resizeLayoutTimer.isActive());
+    EXPECT_FALSE(d()->delayedLayout);
+    CkuvTimerEvent fired(d()->resizeLayoutTimer.timerId());
+    CkuvApplicationPlus::sendEvent(view, &fired);
+    EXPECT_FALSE(d()->resizeLayoutTimer.isActive());
+    EXPECT_EQ(view->rectForIndex(idx(3)).topLeft(), CkuvPoint(90, 0));
+    // Word wrap asks for it in list mode whatever the resize mode.
+    view->setResizeMode(CkuvListView::Fixed);
+    view->setWordWrap(true);
+    layout();
+    view->resize(100, 200);
+    EXPECT_TRUE(d()->resizeLayoutTimer.isActive());
+    view->setItemDelegate(nullptr);
+}
+
+// Icons wrap against the width left beside a vertical scroll bar (all of it
+// when that bar is always off). They keep their places when a row is hidden
+// in the Fixed resize mode; Adjust closes the gap.
+TEST_F(ListViewTest, IconModeWrapWidthAndHiddenRows)
+{
+    model->removeRows(3, 27);
+    FixedItems items(CkuvSize(45, 40));
+    view->setItemDelegate(&items);
+    view->setViewMode(CkuvListView::IconMode);
+    view->resize(100, 240);
+    layout();
+    ASSERT_EQ(view->viewport()->width(), 100);
+    EXPECT_EQ(view->rectForIndex(idx(1)).topLeft(), CkuvPoint(0, 40));
+    view->setVerticalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
+    layout();
+    EXPECT_EQ(view->rectForIndex(idx(1)).topLeft(), CkuvPoint(45, 0));
+    EXPECT_EQ(view->rectForIndex(idx(2)).topLeft(), CkuvPoint(0, 40));
+
+    view->resize(300, 240);
+    layout();
+    const CkuvRect last = view->rectForIndex(idx(2)), gap = view->rectForIndex(idx(1));
+    EXPECT_EQ(last.topLeft(), CkuvPoint(90, 0));
+    view->setRowHidden(1, true);
+    deliverPosted();
+    EXPECT_FALSE(view->rectForIndex(idx(1)).isValid());
+    EXPECT_EQ(view->rectForIndex(idx(2)), last);
+    EXPECT_FALSE(view->indexAt(gap.center()).isValid());
+    view->setRowHidden(1, false);
+    deliverPosted();
+    EXPECT_EQ(view->indexAt(gap.center()), idx(1));
+    view->setResizeMode(CkuvListView::Adjust);
+    view->setRowHidden(1, true);
+    deliverPosted();
+    EXPECT_EQ(view->rectForIndex(idx(2)).topLeft(), gap.topLeft());
+    // A row hidden while the icons were laid out has no place of its own:
+    // showing it lays them out even in the Fixed mode.
+    view->setResizeMode(CkuvListView::Fixed);
+    view->setRowHidden(1, false);
+    deliverPosted();
+    EXPECT_EQ(view->rectForIndex(idx(1)), gap);
+    view->setItemDelegate(nullptr);
+}
+
+// Alternate colours run over the rows shown: with row 2 hidden rows 0, 1, 3
+// and 4 are plain, alternate, plain, alternate.
+TEST_F(ListViewTest, AlternationSkipsHiddenRows)
+{
+    view->setAlternatingRowColors(true);
+    view->setRowHidden(2, true);
+    layout();
+    ws.savePng("listview-alternate.png");
+    const CkuvRgba alternateColour = view->palette().brush(CkuvPalette::Active, CkuvPalette::AlternateBase).color();
+    const kuint32 alternate = rgb(alternateColour.rgba());
+    const CkuvPoint at = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+    const int x = view->viewport()->width() - 3;
+    for (int row : {0, 1, 3, 4}) {
+        const CkuvRect r = view->visualRect(idx(row));
+        EXPECT_EQ(ws.logicalPixel(at.x() + x, at.y() + r.center().y()) == alternate, row == 1 || row == 4) << row;
+    }
+}
+
+// The item options follow the mode; a hidden row hides only its cell in the
+// model column under the root.
+TEST_F(ListViewTest, OptionsAndHiddenCellsFollowTheView)
+{
+    struct Open : CkuvListView {
+        using CkuvListView::isIndexHidden;
+        using CkuvListView::viewOptions;
+        using CkuvListView::visualRegionForSelection;
+    } open;
+    std::unique_ptr<CkuvCommonItemModel> grid(gridModel(3, 2));
+    open.setModel(grid.get());
+    CkuvStyleOptionViewItemV4 o = open.viewOptions();
+    EXPECT_EQ(o.decorationPosition, 0);
+    EXPECT_EQ(o.decorationSize, CkuvSize(16, 16));
+    open.setViewMode(CkuvListView::IconMode);
+    o = open.viewOptions();
+    EXPECT_EQ(o.decorationPosition, 2);
+    EXPECT_EQ(o.displayAlignment, 0x84);
+    EXPECT_FALSE(o.showDecorationSelected);
+    EXPECT_EQ(o.decorationSize, CkuvSize(32, 32));
+    EXPECT_FALSE(open.iconSize().isValid());
+    open.setRowHidden(1, true);
+    EXPECT_TRUE(open.isIndexHidden(grid->index(1, 0)));
+    EXPECT_FALSE(open.isIndexHidden(grid->index(1, 1)));
+
+    // Unwrapped list rows: one rectangle over a range, gaps included.
+    open.setViewMode(CkuvListView::ListMode);
+    open.setRowHidden(1, false);
+    open.setSpacing(5);
+    open.resize(200, 200);
+    open.doItemsLayout();
+    const CkuvRect r0 = open.visualRect(grid->index(0, 0)), r2 = open.visualRect(grid->index(2, 0));
+    const CkuvRegion region = open.visualRegionForSelection(
+        CkuvItemSelection(grid->index(0, 0), grid->index(2, 0)));
+    EXPECT_TRUE(region.contains(CkuvPoint(r0.center().x(), r0.bottom() + 3)));
+    EXPECT_EQ(region.boundingRect(), CkuvRect(r0.topLeft(), r2.bottomRight()));
+}
+
+// Uniform item sizes are the last row's size, asked once per layout.
+TEST_F(ListViewTest, UniformSizesComeFromTheLastRow)
+{
+    struct ByRow : CkuvItemDelegate {
+        mutable int asked = 0;
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &index) const override
+        {
+            ++asked;
+            return CkuvSize(40, 10 + index.row());
+        }
+    } byRow;
+    view->setItemDelegate(&byRow);
+    view->setUniformItemSizes(true);
+    layout();
+    byRow.asked = 0;
+    layout();
+    EXPECT_EQ(byRow.asked, 1);
+    EXPECT_EQ(view->rectForIndex(idx(0)).height(), 10 + 29);
+    EXPECT_EQ(view->rectForIndex(idx(1)).top(), 10 + 29);
+    view->setItemDelegate(nullptr);
+}
+
+// Wrapped top-to-bottom columns: every item is as wide as its column.
+TEST_F(ListViewTest, WrappedColumnsGiveTheirItemsTheirWidth)
+{
+    struct Widths : CkuvItemDelegate {
+        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &index) const override
+        {
+            return CkuvSize(index.row() == 1 ? 60 : 40, 20);
+        }
+    } widths;
+    model->removeRows(4, 26);
+    view->setItemDelegate(&widths);
+    view->resize(300, 50);
+    view->setWrapping(true);
+    layout();
+    EXPECT_EQ(view->rectForIndex(idx(2)).topLeft(), CkuvPoint(60, 0));
+    EXPECT_EQ(view->rectForIndex(idx(0)).width(), 60);
+    EXPECT_EQ(view->indexAt(CkuvPoint(50, 5)), idx(0));
+    EXPECT_EQ(view->rectForIndex(idx(3)).right(), view->contentsSize().width() - 1);
+    view->setItemDelegate(nullptr);
+}
+
+// Items whose size the model gives in the user role (width x height).
+struct DataSizedItems : CkuvItemDelegate {
+    CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &index) const override
+    {
+        const int w = index.data(KUV::UserRole).toInt(), h = index.data(KUV::UserRole + 1).toInt();
+        return CkuvSize(w > 0 ? w : 40, h > 0 ? h : 20);
+    }
+};
+
+// Changed data gives the changed items their new sizes in place; the other
+// items keep their places until the next layout, in both view modes.
+TEST_F(ListViewTest, ChangedItemsTakeTheirNewSizesInPlace)
+{
+    DataSizedItems items;
+    view->setItemDelegate(&items);
+    model->removeRows(6, 24);
+    layout();
+    // List mode: row 0 grows from 20 to 30 pixels high and overlaps row 1.
+    model->item(0)->setData(CkuvVariant(30), KUV::UserRole + 1);
+    EXPECT_EQ(view->rectForIndex(idx(0)), CkuvRect(0, 0, 40, 30));
+    EXPECT_EQ(view->rectForIndex(idx(1)), CkuvRect(0, 20, 40, 20));
+    deliverPosted();
+    EXPECT_EQ(view->rectForIndex(idx(1)).top(), 20);
+    // A change in another column than the shown one changes nothing.
+    model->setColumnCount(2);
+    layout();
+    const CkuvRect row2 = view->rectForIndex(idx(2));
+    model->setData(model->index(2, 1), CkuvVariant(50), KUV::UserRole + 1);
+    EXPECT_EQ(view->rectForIndex(idx(2)), row2);
+
+    // Icon mode: row 1 grows to 90 pixels wide where it stands, row 2 stays
+    // where it was, and the tree finds row 1 over its new extent.
+    view->setViewMode(CkuvListView::IconMode);
+    view->setSpacing(0);
+    layout();
+    const CkuvRect r1 = view->rectForIndex(idx(1)), r2 = view->rectForIndex(idx(2));
+    ASSERT_EQ(r2.left(), r1.right() + 1);
+    model->item(1)->setData(CkuvVariant(90), KUV::UserRole);
+    EXPECT_EQ(view->rectForIndex(idx(1)), CkuvRect(r1.topLeft(), CkuvSize(90, r1.height())));
+    EXPECT_EQ(view->rectForIndex(idx(2)), r2);
+    const std::vector<int> under = d()->intersectingSet(CkuvRect(r1.left() + 85, r1.top(), 1, 1));
+    EXPECT_NE(std::find(under.begin(), under.end(), 1), under.end());
+    // A hidden icon stays without a place.
+    view->setRowHidden(3, true);
+    model->item(3)->setData(CkuvVariant(70), KUV::UserRole);
+    EXPECT_FALSE(view->rectForIndex(idx(3)).isValid());
+    view->setItemDelegate(nullptr);
+}
+
+// A bar move scrolls the viewport by the pixels it stands for: a row or a
+// segment's extent in item units, the value's change in pixel units. What
+// lies on the viewport (here a plain child) moves with the contents.
+TEST_F(ListViewTest, ScrollingMovesTheViewportByThePixelsOfTheStep)
+{
+    FixedItems items(CkuvSize(60, 20));
+    view->setItemDelegate(&items);
+    view->resize(300, 50);
+    model->removeRows(10, 20);
+    layout();
+    CkuvWidget marker(view->viewport());
+    marker.setGeometry(100, 40, 5, 5);
+    CkuvScrollBar *v = view->verticalScrollBar(), *h = view->horizontalScrollBar();
+    struct Step {
+        int value, y;
+    };
+    // Rows of 20 pixels: one row is 20 pixels, three rows back 60.
+    for (const Step &s : {Step{1, 20}, Step{3, -20}, Step{0, 40}}) {
+        v->setValue(s.value);
+        EXPECT_EQ(marker.y(), s.y) << s.value;
+    }
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    layout();
+    v->setValue(7);
+    EXPECT_EQ(marker.y(), 33);
+    v->setValue(0);
+
+    // Wrapped top-to-bottom flow: the horizontal bar counts columns of 60.
+    view->resize(150, 50);
+    view->setWrapping(true);
+    layout();
+    ASSERT_GE(h->maximum(), 2);
+    h->setValue(2);
+    EXPECT_EQ(marker.pos(), CkuvPoint(-20, 40));
+    h->setValue(0);
+
+    // Right to left in pixels: a larger value shows contents further left,
+    // which move right on screen.
+    view->setWrapping(false);
+    view->setLayoutDirection(1);
+    view->setHorizontalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    items.size = CkuvSize(600, 20);
+    layout();
+    ASSERT_GE(h->maximum(), 10);
+    const int x = marker.x();
+    h->setValue(10);
+    EXPECT_EQ(marker.x(), x + 10);
+    view->setItemDelegate(nullptr);
+}
+
+// While a band is dragged in icon mode the view scrolls under the pointer:
+// the band keeps its place on screen, moving in the contents the way the
+// bar went, down or up.
+TEST_F(ListViewTest, ScrollingMovesTheRubberBandWithTheBar)
+{
+    view->setViewMode(CkuvListView::IconMode);
+    view->setGridSize(CkuvSize(72, 64));
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    view->setSelectionRectVisible(true);
+    layout();
+    CkuvWidget *vp = view->viewport();
+    CkuvScrollBar *v = view->verticalScrollBar();
+    ASSERT_GE(v->maximum(), 100);
+    v->setValue(40);
+    mouse(vp, 2, CkuvPoint(1, 2), 1);
+    ASSERT_EQ(view->state(), CkuvAbstractItemView::DragSelectingState);
+    mouse(vp, 5, CkuvPoint(100, 90), 1);
+    const CkuvRect band(CkuvPoint(1, 42), CkuvPoint(100, 130));
+    ASSERT_EQ(d()->elasticBand, band);
+    v->setValue(70);
+    EXPECT_EQ(d()->elasticBand, band.translated(0, 30));
+    v->setValue(20);
+    EXPECT_EQ(d()->elasticBand, band.translated(0, -20));
+    mouse(vp, 3, CkuvPoint(100, 90), 0);
+    EXPECT_FALSE(d()->elasticBand.isValid());
+}
+
+// Hidden rows are kept in the order they were hidden and follow rows
+// inserted and removed before them; each view mode has its own engine, and
+// the last query's indexes stay in the intersection vector.
+TEST_F(ListViewTest, HiddenRowsEnginesAndItems)
+{
+    EXPECT_NE(d()->staticListView, nullptr);
+    EXPECT_EQ(d()->dynamicListView, nullptr);
+    view->setRowHidden(5, true);
+    view->setRowHidden(1, true);
+    ASSERT_EQ(d()->hiddenRows.size(), 2);
+    EXPECT_EQ(d()->hiddenRows[0], 5);
+    EXPECT_EQ(d()->hiddenRows[1], 1);
+    view->setRowHidden(1, false);
+    model->insertRows(2, 2);
+    EXPECT_TRUE(view->isRowHidden(7));
+    EXPECT_FALSE(view->isRowHidden(5));
+    struct Case {
+        int start, count, hiddenAfter; // -1: forgotten
+    };
+    for (const Case &c : {Case{6, 3, -1}, Case{3, 2, 5}}) {
+        view->setRowHidden(7, true);
+        for (int r = 0; r < 30; ++r)
+            if (r != 7)
+                view->setRowHidden(r, false);
+        model->removeRows(c.start, c.count);
+        ASSERT_EQ(d()->hiddenRows.size(), c.hiddenAfter < 0 ? 0 : 1) << c.start;
+        if (c.hiddenAfter >= 0) {
+            EXPECT_EQ(d()->hiddenRows[0], c.hiddenAfter);
+        }
+        model->insertRows(c.start, c.count);
+    }
+    layout();
+    // A hidden row has no item; a shown one answers its rectangle and row.
+    EXPECT_EQ(d()->indexToListViewItem(idx(7)).indexHint, -1);
+    const CkuvListViewItem item = d()->indexToListViewItem(idx(2));
+    EXPECT_EQ(item.rect(), view->rectForIndex(idx(2)));
+    EXPECT_EQ(d()->itemIndex(item), 2);
+    const std::vector<int> rows = d()->intersectingSet(CkuvRect(0, 0, 10, 3 * item.h));
+    ASSERT_EQ(d()->intersectVector.size(), int(rows.size()));
+    EXPECT_EQ(d()->intersectVector[0], idx(rows[0]));
+
+    view->setViewMode(CkuvListView::IconMode);
+    EXPECT_EQ(d()->staticListView, nullptr);
+    ASSERT_NE(d()->dynamicListView, nullptr);
+    layout();
+    // An icon known under an older row is found again by its place.
+    CkuvListViewItem icon = d()->indexToListViewItem(idx(4));
+    EXPECT_EQ(d()->itemIndex(icon), 4);
+    icon.indexHint = 6;
+    EXPECT_EQ(d()->itemIndex(icon), 4);
 }
 
 TEST(ViewProperties, ReadWriteAndTypeByName)

@@ -197,6 +197,29 @@ TEST_F(HeaderTest, CascadingResizeGivesSpaceBack)
     press(3, 109, 0);
 }
 
+// Narrowing again hands the whole width back to the nearest shrunk section,
+// past its size before the drag, so the header keeps its length.
+TEST_F(HeaderTest, CascadingNarrowingKeepsTheHeadersLength)
+{
+    header->setCascadingSectionResizes(true);
+    header->setMinimumSectionSize(20);
+    header->resizeSection(1, 24);
+    const int length = header->length();
+    auto sizes = [this] {
+        std::vector<int> s;
+        for (int l = 0; l < 4; ++l)
+            s.push_back(header->sectionSize(l));
+        return s;
+    };
+    press(2, 99, 1);
+    press(5, 109, 1);
+    EXPECT_EQ(sizes(), (std::vector<int>{110, 20, 94, 100}));
+    press(5, 99, 1);
+    EXPECT_EQ(sizes(), (std::vector<int>{100, 20, 104, 100}));
+    EXPECT_EQ(header->length(), length);
+    press(3, 99, 0);
+}
+
 struct TableViewTest : ::testing::Test {
     WindowSystem ws;
     CkuvWidget host;

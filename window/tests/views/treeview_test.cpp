@@ -428,6 +428,48 @@ TEST_F(TreeViewTest, TallRowsKeepTheirHeight)
     EXPECT_EQ(view->indexAt(CkuvPoint(50, top + 1)), idx(2));
 }
 
+// With column 0 hidden the rows are listed by their first shown column: the
+// keys walk that column and never land on a hidden cell.
+TEST_F(TreeViewTest, RowsLiveInTheFirstShownColumn)
+{
+    std::unique_ptr<CkuvCommonItemModel> grid(gridModel(4, 3));
+    view->setModel(grid.get());
+    view->hideColumn(0);
+    view->doItemsLayout();
+    EXPECT_EQ(d()->viewItems.front().index, grid->index(0, 1));
+    EXPECT_EQ(d()->viewIndex(grid->index(2, 0)), 2); // any column finds the row
+    view->setFocus();
+    key(view, KUV::KeyDown);
+    EXPECT_EQ(view->currentIndex(), grid->index(0, 1));
+    key(view, KUV::KeyDown);
+    EXPECT_EQ(view->currentIndex(), grid->index(1, 1));
+    view->setModel(model.get());
+}
+
+// An editor kept open on a cell asks for its size hint, within its minimum
+// and maximum size, in the column's width and the row's height.
+TEST_F(TreeViewTest, PersistentEditorsWidenColumnsAndHeightenRows)
+{
+    std::unique_ptr<CkuvCommonItemModel> grid(gridModel(3, 2));
+    view->setModel(grid.get());
+    grid->item(0, 1)->setEditable(true);
+    const int plainWidth = view->sizeHintForColumn(1), plainHeight = d()->indexRowSizeHint(grid->index(0, 0));
+    view->openPersistentEditor(grid->index(0, 1));
+    CkuvWidget *editor = view->indexWidget(grid->index(0, 1));
+    ASSERT_NE(editor, nullptr);
+    editor->setMinimumSize(250, 60);
+    EXPECT_LT(plainWidth, 250);
+    EXPECT_LT(plainHeight, 60);
+    EXPECT_EQ(view->sizeHintForColumn(1), 250);
+    EXPECT_EQ(d()->indexRowSizeHint(grid->index(0, 0)), 60);
+    EXPECT_EQ(d()->indexRowSizeHint(grid->index(1, 0)), plainHeight);
+    editor->setMinimumSize(0, 0);
+    editor->setMaximumSize(10, 2);
+    EXPECT_EQ(view->sizeHintForColumn(1), plainWidth); // the cell's own hint is larger
+    view->closePersistentEditor(grid->index(0, 1));
+    view->setModel(model.get());
+}
+
 // A style whose arrow keys move into the children and back to the parent.
 struct IntoChildrenStyle : CkuvCommonStyle {
     int styleHint(StyleHint hint, const CkuvStyleOption *opt = nullptr, const CkuvWidget *widget = nullptr,
@@ -1198,6 +1240,26 @@ TEST_F(TreePaintTest, OpenEditorClipsItsCell)
     const kuint32 fill = rgb(delegate.fill.rgba());
     EXPECT_NE(pixel(cell.left() + 60, cell.top() + cell.height() / 2), fill);
     EXPECT_EQ(pixel(50, view->visualRect(idx(2)).top() + 5), fill); // other cells are filled
+}
+
+// An editor kept open on a cell clips the delegate too, though nothing is
+// being edited.
+TEST_F(TreePaintTest, PersistentEditorClipsItsCell)
+{
+    model->item(1, 1)->setEditable(true);
+    view->setColumnWidth(0, 100);
+    deliverPosted();
+    view->openPersistentEditor(model->index(1, 1));
+    CkuvWidget *editor = view->indexWidget(model->index(1, 1));
+    ASSERT_NE(editor, nullptr);
+    const CkuvRect cell = editor->geometry();
+    editor->setGeometry(cell.left(), cell.top(), 20, cell.height());
+    paint();
+    ws.savePng("treeview-persistent-editor.png");
+    const kuint32 fill = rgb(delegate.fill.rgba());
+    EXPECT_NE(pixel(cell.left() + 60, cell.top() + cell.height() / 2), fill);
+    EXPECT_EQ(pixel(50, view->visualRect(idx(1)).top() + 5), fill); // the tree column is filled
+    view->closePersistentEditor(model->index(1, 1));
 }
 
 // Branch lines follow the rows shown: a row whose later siblings are all

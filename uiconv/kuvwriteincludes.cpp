@@ -352,12 +352,6 @@ void CkuvWriteIncludes::acceptWidget(CkuvDomWidget *node)
 {
     add(node->attributeClass());
     addItems(node->elementItem());
-    // The button group's header only when the form has a button group.
-    if (m_compiler->isButton(node->attributeClass())) {
-        const CkuvHash<CkuvString, CkuvDomProperty *> attributes = propertyMap(node->elementAttribute());
-        if (attributes.contains(CkuvString::fromLatin1("buttonGroup")))
-            add(CkuvString::fromLatin1("CkuvButtonGroup"));
-    }
     CkuvTreeWalker::acceptWidget(node);
 }
 
@@ -382,6 +376,7 @@ void CkuvWriteIncludes::acceptUI(CkuvDomUI *node)
     if (node->elementCustomWidgets())
         CkuvTreeWalker::acceptCustomWidgets(node->elementCustomWidgets());
     add(CkuvString::fromLatin1("CkuvApplication"));
+    add(CkuvString::fromLatin1("CkuvButtonGroup"));
     // Connection statements need the connection header.
     if (node->elementConnections() && !node->elementConnections()->elementConnection().isEmpty())
         add(CkuvString::fromLatin1("CkuvConnection"));

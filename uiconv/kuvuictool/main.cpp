@@ -50,22 +50,22 @@ static bool is(const char *arg, const char *shortForm, const char *longForm)
     return strcmp(arg, longForm) == 0 || (arg[0] == '-' && strcmp(arg + 1, longForm) == 0);
 }
 
-// The failure line names the input and the reason the driver gives.
+// The failure line stays as scripts match it; the reason the driver gives
+// follows on a line of its own.
 static void reportInvalid(const char *fileName, const CkuvUIDriver &driver)
 {
     const std::string shown = fileName ? std::string(CkuvString::fromUtf8(fileName).toLocal8Bit().constData())
                                        : std::string("<stdin>");
     const std::string why = driver.errorString().toLocal8Bit().constData();
-    if (why.empty())
-        fprintf(stderr, "File '%s' is not valid\n", shown.c_str());
-    else
-        fprintf(stderr, "File '%s' is not valid: %s\n", shown.c_str(), why.c_str());
+    fprintf(stderr, "File '%s' is not valid\n", shown.c_str());
+    if (!why.empty())
+        fprintf(stderr, "%s\n", why.c_str());
 }
 
-// The front end's output message, with the file and the reason after it.
+// Likewise: the fixed line, then the file and the reason.
 static void cannotCreate(const std::string &path, const char *why)
 {
-    fprintf(stderr, "Could not create output file '%s': %s\n", path.c_str(), why);
+    fprintf(stderr, "Could not create output file\n%s: %s\n", path.c_str(), why);
 }
 
 int main(int argc, char **argv)
@@ -121,12 +121,9 @@ int main(int argc, char **argv)
     else
         option.headerProtection = 0;
 
-    if (option.dependencies) {
-        if (driver.printDependencies(inputFile))
-            return 0;
-        reportInvalid(fileName, driver);
-        return 1;
-    }
+    // A failing listing says only what the driver says (an old form).
+    if (option.dependencies)
+        return driver.printDependencies(inputFile) ? 0 : 1;
 
     // The output goes to a temporary file beside the named one.
     std::string tempPath;

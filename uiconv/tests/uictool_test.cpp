@@ -167,8 +167,9 @@ TEST_F(UicTool, HelpVersionAndArgumentErrors)
     }
 }
 
-// Each failure names the input and says why, for compiling and for the
-// dependency listing alike.
+// Each failed compilation prints the fixed line naming the input, then the
+// reason on a line of its own; a failed dependency listing adds nothing to
+// what the driver says.
 TEST_F(UicTool, InvalidInputsSayWhy)
 {
     writeFile(file("broken.ui"), "<ui version=\"4.0\">\n<widget class=\"ZWidget\"");
@@ -176,32 +177,31 @@ TEST_F(UicTool, InvalidInputsSayWhy)
     writeFile(file("empty.ui"), "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Form</class></ui>");
     mkdir(file("folder.ui").c_str(), 0755);
     const std::string tooOld = "kuvuic: file generated with too old version of form editor\n";
+    const std::string notXml = "not well-formed XML at line 2, column 24: unexpected end of file\n";
     struct Case {
         std::string arguments;
         std::string input;
         std::string err;
     };
     std::vector<Case> cases = {
-        {"-x", noInput, "File '-x' is not valid: cannot open it: No such file or directory\n"},
-        {"folder.ui", noInput, "File 'folder.ui' is not valid: it is a directory\n"},
-        {"old.ui", noInput, tooOld + "File 'old.ui' is not valid: format version '3.3' is below 4.0\n"},
-        {"", "old.ui", tooOld + "File '<stdin>' is not valid: format version '3.3' is below 4.0\n"},
-        {"", noInput, "File '<stdin>' is not valid: not well-formed XML at line 1, column 1: unexpected end of file\n"},
-        {"broken.ui", noInput,
-         "File 'broken.ui' is not valid: not well-formed XML at line 2, column 24: unexpected end of file\n"},
-        {"other.ui", noInput, tooOld + "File 'other.ui' is not valid: the root element <html> has no format version\n"},
-        {"empty.ui", noInput, "File 'empty.ui' is not valid: the form has no top-level <widget> element\n"},
-        {"-d missing.ui", noInput, "File 'missing.ui' is not valid: cannot open it: No such file or directory\n"},
+        {"-x", noInput, "File '-x' is not valid\ncannot open it: No such file or directory\n"},
+        {"folder.ui", noInput, "File 'folder.ui' is not valid\nit is a directory\n"},
+        {"old.ui", noInput, tooOld + "File 'old.ui' is not valid\nformat version '3.3' is below 4.0\n"},
+        {"", "old.ui", tooOld + "File '<stdin>' is not valid\nformat version '3.3' is below 4.0\n"},
+        {"", noInput, "File '<stdin>' is not valid\nnot well-formed XML at line 1, column 1: unexpected end of file\n"},
+        {"broken.ui", noInput, "File 'broken.ui' is not valid\n" + notXml},
+        {"other.ui", noInput, tooOld + "File 'other.ui' is not valid\nthe root element <html> has no format version\n"},
+        {"empty.ui", noInput, "File 'empty.ui' is not valid\nthe form has no top-level <widget> element\n"},
         // A device is no form: it is refused before it is read.
-        {std::string(noInput), noInput, "File '" + std::string(noInput) + "' is not valid: cannot open it: not a regular file\n"},
-        {"-d broken.ui", noInput,
-         "File 'broken.ui' is not valid: not well-formed XML at line 2, column 24: unexpected end of file\n"},
+        {std::string(noInput), noInput, "File '" + std::string(noInput) + "' is not valid\ncannot open it: not a regular file\n"},
+        {"-d missing.ui", noInput, ""},
+        {"-d broken.ui", noInput, ""},
     };
 #if !defined(_WIN32)
     // Windows has no named pipes among the files.
     mkfifo(file("pipe.ui").c_str(), 0600);
-    cases.push_back({"/dev/zero", noInput, "File '/dev/zero' is not valid: cannot open it: not a regular file\n"});
-    cases.push_back({"-d pipe.ui", noInput, "File 'pipe.ui' is not valid: cannot open it: not a regular file\n"});
+    cases.push_back({"/dev/zero", noInput, "File '/dev/zero' is not valid\ncannot open it: not a regular file\n"});
+    cases.push_back({"-d pipe.ui", noInput, ""});
 #endif
     for (const auto &c : cases) {
         const ToolRun r = run(c.arguments, c.input);
@@ -257,7 +257,7 @@ TEST_F(UicTool, FailedRunLeavesTheOutputFileAlone)
 
     const ToolRun missing = run("-o nodir/out.h form.ui");
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.err, "Could not create output file 'nodir/out.h': No such file or directory\n");
+    EXPECT_EQ(missing.err, "Could not create output file\nnodir/out.h: No such file or directory\n");
 }
 
 TEST_F(UicTool, DependenciesGoToStandardOutput)
@@ -272,8 +272,7 @@ TEST_F(UicTool, DependenciesGoToStandardOutput)
 
     r = run("-dependencies old.ui");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "kuvuic: file generated with too old version of Form editor\n"
-                     "File 'old.ui' is not valid: format version '3.3' is below 4.0\n");
+    EXPECT_EQ(r.err, "kuvuic: file generated with too old version of Form editor\n");
 }
 
 // The root is the form's element, whatever comes before it: a declaration,

@@ -8,11 +8,13 @@
 using namespace Zarvik;
 using namespace kuvuitest;
 
-TEST(UiIncludes, PlainFormNeedsTwoHeaders)
+// The application's and the button group's headers come with every form.
+TEST(UiIncludes, PlainFormNeedsThreeHeaders)
 {
     const Compiled c = compile(form(""));
     EXPECT_EQ(c.code.substr(0, c.code.find("namespace Zarvik")),
-              "#include <window/kuvapplication.h>\n#include <window/kuvwidget.h>\n\n");
+              "#include <window/kuvapplication.h>\n#include <window/kuvwidget.h>\n"
+              "#include <window/widgets/kuvbuttongroup.h>\n\n");
 }
 
 TEST(UiIncludes, ClassesIncludesAndCustomWidgets)

@@ -2,7 +2,9 @@
 // object handlers and the format and anchor look-ups. GUI thread only.
 
 #include "window/text/kuvabstracttextdocumentlayout.h"
+#include "window/text/kuvabstracttextdocumentlayout_p.h"
 
+#include "kernel/kuvconnection.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextdocument_p.h"
 #include "window/text/kuvtextlayout.h"
@@ -18,29 +20,41 @@ CkuvTextObjectInterface::CkuvTextObjectInterface(CkuvObject *parent) : CkuvObjec
 
 CkuvTextObjectInterface::~CkuvTextObjectInterface() = default;
 
-void CkuvAbstractTextDocumentLayout::draw(CkuvPainter *, const PaintContext &) {}
-
-int CkuvAbstractTextDocumentLayout::hitTest(const CkuvPointF &, KUV::HitTestAccuracy) const { return -1; }
-
-CkuvRectF CkuvAbstractTextDocumentLayout::frameBoundingRect(CkuvTextFrame *) const { return CkuvRectF(); }
+CkuvTextDocument *CkuvAbstractTextDocumentLayout::document() const { return d_func()->document; }
 
 void CkuvAbstractTextDocumentLayout::registerHandler(int objectType, CkuvObject *handlerObject)
 {
+    KUV_D(CkuvAbstractTextDocumentLayout);
     if (!handlerObject || !handlerObject->inherits("CkuvTextObjectInterface"))
         return;
     // Changes held back are laid out with the handlers they were made under.
-    m_document->docHandle()->settleLayout();
-    // The guarded pointer reads null once the component is destroyed, which
-    // is all the removal a gone component needs.
-    m_handlers[objectType] = handlerObject;
+    d->store->settleLayout();
+    CkuvConnection::connection(handlerObject, "destroyed(CkuvObject*)", this,
+                               std::function<void(CkuvObject *)>([d](CkuvObject *o) { d->_s_handlerDestroyed(o); }));
+    CkuvTextObjectHandler h;
+    h.handlerInterface = static_cast<CkuvTextObjectInterface *>(handlerObject);
+    h.handlerObject = handlerObject;
+    d->objectHandlers.insert(objectType, h);
+}
+
+void CkuvAbstractTextDocumentLayoutPrivate::_s_handlerDestroyed(CkuvObject *component)
+{
+    for (auto it = objectHandlers.begin(); it != objectHandlers.end();) {
+        if (static_cast<CkuvObject *>(it.value().handlerInterface) == component)
+            it = objectHandlers.erase(it);
+        else
+            ++it;
+    }
 }
 
 CkuvTextObjectInterface *CkuvAbstractTextDocumentLayout::handlerForObject(int objectType) const
 {
-    auto it = m_handlers.find(objectType);
-    if (it == m_handlers.end() || it->second.isNull())
+    KUV_D(const CkuvAbstractTextDocumentLayout);
+    auto it = d->objectHandlers.constFind(objectType);
+    // The guard covers a component gone before its signal reached us.
+    if (it == d->objectHandlers.constEnd() || it.value().handlerObject.isNull())
         return nullptr;
-    return static_cast<CkuvTextObjectInterface *>(it->second.data());
+    return it.value().handlerInterface;
 }
 
 void CkuvAbstractTextDocumentLayout::resizeInlineObject(CkuvTextInlineObject item, int posInDocument,
@@ -49,7 +63,7 @@ void CkuvAbstractTextDocumentLayout::resizeInlineObject(CkuvTextInlineObject ite
     CkuvTextObjectInterface *handler = handlerForObject(format.objectType());
     if (!handler)
         return;
-    const CkuvSizeF s = handler->objectSize(m_document, posInDocument, format);
+    const CkuvSizeF s = handler->objectSize(document(), posInDocument, format);
     item.setWidth(s.width());
     item.setAscent(s.height());
     item.setDescent(0);
@@ -63,7 +77,7 @@ void CkuvAbstractTextDocumentLayout::drawInlineObject(CkuvPainter *painter, cons
 {
     CkuvTextObjectInterface *handler = handlerForObject(format.objectType());
     if (handler)
-        handler->paintObject(painter, rect, m_document, posInDocument, format);
+        handler->paintObject(painter, rect, document(), posInDocument, format);
 }
 
 static CkuvTextFragment fragmentAt(const CkuvTextDocument *doc, int pos)
@@ -79,12 +93,12 @@ static CkuvTextFragment fragmentAt(const CkuvTextDocument *doc, int pos)
 
 CkuvTextCharFormat CkuvAbstractTextDocumentLayout::format(int pos) const
 {
-    return fragmentAt(m_document, pos).charFormat();
+    return fragmentAt(document(), pos).charFormat();
 }
 
 int CkuvAbstractTextDocumentLayout::formatIndex(int pos) const
 {
-    const CkuvTextFragment f = fragmentAt(m_document, pos);
+    const CkuvTextFragment f = fragmentAt(document(), pos);
     return f.isValid() ? f.charFormatIndex() : -1;
 }
 

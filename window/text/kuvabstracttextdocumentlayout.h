@@ -22,6 +22,7 @@ enum HitTestAccuracy { ExactHit = 0, FuzzyHit = 1 };
 namespace Zarvik {
 
 class CkuvTextDocument;
+class CkuvAbstractTextDocumentLayoutPrivate;
 class CkuvTextBlock;
 class CkuvTextFrame;
 class CkuvTextInlineObject;
@@ -54,14 +55,14 @@ public:
     explicit CkuvAbstractTextDocumentLayout(CkuvTextDocument *doc);
     ~CkuvAbstractTextDocumentLayout() override;
 
-    CkuvTextDocument *document() const { return m_document; }
+    CkuvTextDocument *document() const;
 
-    virtual void draw(CkuvPainter *painter, const PaintContext &context);
+    virtual void draw(CkuvPainter *painter, const PaintContext &context) = 0;
     // A document position, -1 for none.
-    virtual int hitTest(const CkuvPointF &point, KUV::HitTestAccuracy accuracy) const;
+    virtual int hitTest(const CkuvPointF &point, KUV::HitTestAccuracy accuracy) const = 0;
     virtual int pageCount() const = 0;
     virtual CkuvSizeF documentSize() const = 0;
-    virtual CkuvRectF frameBoundingRect(CkuvTextFrame *frame) const;
+    virtual CkuvRectF frameBoundingRect(CkuvTextFrame *frame) const = 0;
     virtual CkuvRectF blockBoundingRect(const CkuvTextBlock &block) const = 0;
     virtual void documentChanged(int from, int charsRemoved, int charsAdded) = 0;
     // Lays out the changes the layout has heard of but held back; nothing
@@ -81,12 +82,12 @@ public:
     CkuvString anchorAt(const CkuvPointF &pos) const;
 
 protected:
+    CkuvAbstractTextDocumentLayout(CkuvAbstractTextDocumentLayoutPrivate *d, CkuvTextDocument *doc);
     CkuvTextCharFormat format(int pos) const;
     int formatIndex(int pos) const;
 
 private:
-    CkuvTextDocument *m_document;
-    std::map<int, CkuvPointer<CkuvObject>> m_handlers;
+    KUV_DECLARE_PRIVATE(CkuvAbstractTextDocumentLayout)
 };
 
 } // namespace Zarvik

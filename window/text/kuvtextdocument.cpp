@@ -5,6 +5,7 @@
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/text/kuvabstracttextdocumentlayout.h"
+#include "window/text/kuvabstracttextdocumentlayout_p.h"
 #include "window/text/kuvtextdocumentlayout.h"
 #include "window/text/kuvfontmetrics.h"
 #include "window/text/kuvtextcursor.h"
@@ -21,10 +22,19 @@ namespace Zarvik {
 CkuvAbstractUndoItem::~CkuvAbstractUndoItem() = default;
 
 CkuvAbstractTextDocumentLayout::CkuvAbstractTextDocumentLayout(CkuvTextDocument *doc)
-    : CkuvObject(doc), m_document(doc)
+    : CkuvAbstractTextDocumentLayout(new CkuvAbstractTextDocumentLayoutPrivate, doc)
+{
+}
+
+CkuvAbstractTextDocumentLayout::CkuvAbstractTextDocumentLayout(CkuvAbstractTextDocumentLayoutPrivate *dd,
+                                                               CkuvTextDocument *doc)
+    : CkuvObject(dd, doc)
 {
     m_className = "CkuvAbstractTextDocumentLayout";
     storeherits("CkuvAbstractTextDocumentLayout");
+    KUV_D(CkuvAbstractTextDocumentLayout);
+    d->document = doc;
+    d->store = doc ? doc->docHandle() : nullptr;
 }
 
 CkuvAbstractTextDocumentLayout::~CkuvAbstractTextDocumentLayout() = default;

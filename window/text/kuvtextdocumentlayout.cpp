@@ -9,6 +9,7 @@
 
 #include "window/text/kuvtextdocumentlayout.h"
 #include "window/text/kuvtextdocumentlayout_p.h"
+#include "window/text/kuvabstracttextdocumentlayout_p.h"
 
 #include "kernel/kuvabstracteventdispatcher.h"
 #include "kernel/kuvevent.h"
@@ -236,7 +237,7 @@ int lengthValue(const CkuvTextLength &l, int available)
 
 } // namespace
 
-class CkuvTextDocumentLayoutPrivate {
+class CkuvTextDocumentLayoutPrivate : public CkuvAbstractTextDocumentLayoutPrivate {
 public:
     explicit CkuvTextDocumentLayoutPrivate(CkuvTextDocumentLayout *q) : q(q) {}
 
@@ -330,7 +331,8 @@ public:
 // ================================================================ changes and lazy layout
 
 CkuvTextDocumentLayout::CkuvTextDocumentLayout(CkuvTextDocument *doc)
-    : CkuvAbstractTextDocumentLayout(doc), d(new CkuvTextDocumentLayoutPrivate(this))
+    : CkuvAbstractTextDocumentLayout(new CkuvTextDocumentLayoutPrivate(this), doc),
+      d(static_cast<CkuvTextDocumentLayoutPrivate *>(d_ptr))
 {
     m_className = "CkuvTextDocumentLayout";
     storeherits("CkuvTextDocumentLayout");
@@ -338,10 +340,10 @@ CkuvTextDocumentLayout::CkuvTextDocumentLayout(CkuvTextDocument *doc)
 
 CkuvTextDocumentLayout::~CkuvTextDocumentLayout()
 {
+    // The private part goes with the object; its timers stop now.
     d->stepTimer.stop();
     d->sizeReportTimer.stop();
     d->flushTimer.stop();
-    delete d;
 }
 
 void CkuvTextDocumentLayout::documentChanged(int from, int oldLength, int length)
@@ -428,8 +430,10 @@ void CkuvTextDocumentLayoutPrivate::layOutPending()
 void CkuvTextDocumentLayoutPrivate::markFrames(CkuvTextFrame *f, int from, int oldLength, int length)
 {
     // A change that covers no character (a new format of an empty frame)
-    // still touches the frames around its position.
-    if (!(f->firstPosition() < from + std::max(1, std::max(oldLength, length)) && f->lastPosition() >= from))
+    // still touches the frames around its position. A table begins at its
+    // start marker, which holds its first cell's format.
+    const int first = f->firstPosition() - (dynamic_cast<CkuvTextTable *>(f) ? 1 : 0);
+    if (!(first < from + std::max(1, std::max(oldLength, length)) && f->lastPosition() >= from))
         return;
     CkuvTextFrameData *fd = frameData(f);
     fd->floatList.erase(std::remove_if(fd->floatList.begin(), fd->floatList.end(),
@@ -909,8 +913,9 @@ void CkuvTextDocumentLayoutPrivate::layoutFlow(CkuvTextFrame::iterator it, CkuvL
         CkuvTextTable *nextTable = next.atEnd() ? nullptr : dynamic_cast<CkuvTextTable *>(next.currentFrame());
         const bool plainEmpty = block.length() == 1 && !bf.hasProperty(CkuvTextFormat::HorizontalRulerWidth) &&
                                 !bf.hasProperty(CkuvTextFormat::BackgroundBrush);
-        if (plainEmpty && nextTable && nextTable->firstPosition() - 1 == block.position() + 1) {
-            // The empty block that carries a table takes only the collapsed margin.
+        if (plainEmpty && nextTable && nextTable->firstPosition() - 1 == block.position()) {
+            // The empty block whose end is the table's start marker takes
+            // only the collapsed margin.
             ls->y = yBefore + int(std::max(previousIsBlock ? previousFormat.bottomMargin() : 0.0, bf.topMargin()));
             ls->pageLimit = limitBefore;
         } else if (block.length() == 1 && previousTable && block.position() == previousTable->lastPosition() + 1) {
@@ -981,6 +986,14 @@ int CkuvTextDocumentLayoutPrivate::blockIndent(const CkuvTextBlockFormat &f) con
         if (CkuvTextList *list = dynamic_cast<CkuvTextList *>(o))
             level += list->format().indent();
     return level ? int(level * doc()->indentWidth()) : 0;
+}
+
+static bool insideTable(const CkuvTextFrame *f)
+{
+    for (; f; f = f->parentFrame())
+        if (dynamic_cast<const CkuvTextTable *>(f))
+            return true;
+    return false;
 }
 
 void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, CkuvLayoutStruct *ls, int from, int to,
@@ -1113,7 +1126,12 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
         }
     }
     ls->minimumWidth = std::max(ls->minimumWidth, int(tl->minimumWidth()) + leftExtra + rightExtra);
-    const int w = leftExtra + rightExtra + int(tl->maximumWidth());
+    // A cell's natural width becomes its column's width: it includes the
+    // room the line breaker keeps free, or the cell's text would wrap there.
+    const int text = int(tl->maximumWidth());
+    const bool breakable = text > 0 && tl->textOption().wrapMode() != CkuvTextOption::ManualWrap;
+    const int breakRoom = breakable && insideTable(ls->frame) ? CkuvTextEngine::lineBreakMargin + 1 : 0;
+    const int w = leftExtra + rightExtra + text + breakRoom;
     if (w > 0)
         ls->maximumWidth = ls->maximumWidth == Unknown ? w : std::max(ls->maximumWidth, w);
 }
@@ -1569,8 +1587,9 @@ void CkuvTextDocumentLayoutPrivate::layoutTable(CkuvTextTable *t, int from, int 
     int minimum = td->columnX[0], maximum = td->columnX[0];
     for (int i = 0; i < columns; ++i) {
         minimum += td->columnMinimum[i] + 2 * td->border + td->cellSpacing;
-        if (td->columnMaximum[i] != Unknown)
-            maximum += td->columnMaximum[i] + 2 * td->border + td->cellSpacing;
+        // A column without a natural width still takes its minimum.
+        const int natural = td->columnMaximum[i] != Unknown ? td->columnMaximum[i] : td->columnMinimum[i];
+        maximum += natural + 2 * td->border + td->cellSpacing;
     }
     td->minimumWidth = minimum + td->rightMargin + td->padding;
     td->maximumWidth = maximum + td->rightMargin + td->padding;
@@ -1862,6 +1881,7 @@ void CkuvTextDocumentLayoutPrivate::drawFlow(CkuvPointF offset, CkuvPainter *pai
             stopAt = std::max(stopAt, doc()->characterCount());
     }
     CkuvTextFrame *previousTable = nullptr;
+    CkuvTextBlock cursorBlock;
     for (; !it.atEnd(); ++it) {
         if (inRoot && childPosition(it) >= stopAt && lazy())
             break;
@@ -1872,14 +1892,31 @@ void CkuvTextDocumentLayoutPrivate::drawFlow(CkuvPointF offset, CkuvPainter *pai
             continue;
         }
         const CkuvTextBlock b = it.currentBlock();
+        CkuvTextFrame::iterator next = it;
+        ++next;
+        const CkuvTextTable *nextTable = next.atEnd() ? nullptr : dynamic_cast<CkuvTextTable *>(next.currentFrame());
+        const int caret = context.caretPosition;
         if (previousTable && b.length() == 1 && b.position() == previousTable->lastPosition() + 1) {
             CkuvAbstractTextDocumentLayout::PaintContext cc = context;
             cc.selectionList.clear();
             drawBlock(offset, painter, cc, b);
+        } else if (nextTable && b.length() == 1 && nextTable->firstPosition() - 1 == b.position() && caret == b.position()) {
+            // The empty block before a table shares the table's top: its
+            // cursor goes over the table, once the table is drawn.
+            CkuvAbstractTextDocumentLayout::PaintContext cc = context;
+            cc.caretPosition = -1;
+            drawBlock(offset, painter, cc, b);
+            cursorBlock = b;
         } else {
             drawBlock(offset, painter, context, b);
         }
         previousTable = nullptr;
+    }
+    if (cursorBlock.isValid()) {
+        painter->save();
+        painter->setPen(CkuvPen(context.palette.brush(CkuvPalette::Current, CkuvPalette::Text).color()));
+        cursorBlock.layout()->drawCursor(painter, offset, 0, cursorWidth);
+        painter->restore();
     }
     for (const CkuvPointer<CkuvTextFrame> &fl : frameData(f)->floatList) {
         if (fl.isNull())

@@ -590,7 +590,8 @@ void CkuvTextEngine::layoutLine(int lineIndex, int columnLimit)
                         anyStopBreaks = false;
                 } else if (wrap == CkuvTextOption::ManualWrap) {
                     // never broken here
-                } else if (kint64(line.advance) + pending.advance + 7 >= line.width || charCount > columnLimit) {
+                } else if (kint64(line.advance) + pending.advance + lineBreakMargin >= line.width ||
+                           charCount > columnLimit) {
                     if (!hadBreakPoint)
                         join();
                     goto done;

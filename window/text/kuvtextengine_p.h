@@ -80,6 +80,9 @@ enum CkuvCharAttribute {
 class KUV_EXPORT CkuvTextEngine {
 public:
     static constexpr int unboundedWidth = 0x7fffff;
+    // A line counts as full once its text comes this close to its width;
+    // text of natural width w keeps to one line at a width of w + this + 1.
+    static constexpr int lineBreakMargin = 7;
 
     struct LayoutData {
         CkuvVector<CkuvScriptItem> items;

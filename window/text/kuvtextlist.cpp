@@ -7,7 +7,7 @@
 
 namespace Zarvik {
 
-CkuvTextList::CkuvTextList(CkuvTextDocument *doc) : CkuvTextBlockGroup(new CkuvTextBlockGroupPrivate, doc)
+CkuvTextList::CkuvTextList(CkuvTextDocument *doc) : CkuvTextBlockGroup(new CkuvTextListPrivate, doc)
 {
     m_className = "CkuvTextList";
     storeherits("CkuvTextList");

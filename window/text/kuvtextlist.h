@@ -6,8 +6,11 @@
 
 namespace Zarvik {
 
+class CkuvTextListPrivate;
+
 class KUV_EXPORT CkuvTextList : public CkuvTextBlockGroup {
 public:
+    KUV_DECLARE_PRIVATE(CkuvTextList)
     explicit CkuvTextList(CkuvTextDocument *doc);
     ~CkuvTextList() override;
 

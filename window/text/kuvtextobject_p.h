@@ -4,6 +4,7 @@
 // characters through fragmentAdded and fragmentRemoved.
 
 #include "kernel/kuvobject_p.h"
+#include "window/text/kuvtextlist.h"
 #include "window/text/kuvtextobject.h"
 
 #include <vector>
@@ -22,6 +23,12 @@ public:
     KUV_DECLARE_PUBLIC(CkuvTextBlockGroup)
     std::vector<CkuvTextBlock> blocks;
     void markBlocksDirty();
+};
+
+// A list keeps nothing beyond its group's blocks.
+class CkuvTextListPrivate : public CkuvTextBlockGroupPrivate {
+public:
+    KUV_DECLARE_PUBLIC(CkuvTextList)
 };
 
 class KUV_EXPORT CkuvTextFramePrivate : public CkuvTextObjectPrivate {

@@ -192,6 +192,45 @@ TEST(DocumentLayout, TableColumnWidthsFromConstraints)
     }
 }
 
+// A column as wide as its cell's content holds that content on one line:
+// the width a cell asks for covers the room the line breaker keeps free, and
+// a table inside a cell asks for its empty columns too.
+TEST(DocumentLayout, CellsOfNaturalWidthKeepTheirWordsWhole)
+{
+    struct Case {
+        bool nested;
+        double padding;
+        int columns;
+        const char *words[2]; // of the first columns; null: empty
+    };
+    const Case cases[] = {
+        {false, 0, 2, {"cell", "i"}},
+        {false, 3, 2, {"cell", "i"}},
+        {true, 0, 3, {"cell", nullptr}},
+    };
+    for (const Case &k : cases) {
+        Doc d;
+        CkuvTextCursor c(&d.doc);
+        CkuvTextTableFormat tf;
+        tf.setCellPadding(k.padding);
+        if (k.nested)
+            c = c.insertTable(1, 1, tf)->cellAt(0, 0).firstCursorPosition();
+        CkuvTextTable *t = c.insertTable(1, k.columns, tf);
+        for (int i = 0; i < 2; ++i)
+            if (k.words[i])
+                CkuvTextCursor(t->cellAt(0, i).firstCursorPosition()).insertText(S(k.words[i]));
+        (void)d.layout()->documentSize();
+        for (int i = 0; i < 2; ++i) {
+            if (!k.words[i])
+                continue;
+            const CkuvTextLayout *l = d.doc.findBlock(t->cellAt(0, i).firstPosition()).layout();
+            EXPECT_EQ(l->lineCount(), 1) << k.words[i] << " nested " << k.nested << " padding " << k.padding;
+        }
+        // The table is no wider than it needs.
+        EXPECT_LT(d.layout()->frameBoundingRect(t).width(), 100) << k.nested << " " << k.padding;
+    }
+}
+
 TEST(DocumentLayout, CellPaddingOfAnyNumericKind)
 {
     for (const CkuvVariant &padding : {CkuvVariant(10), CkuvVariant(10.0), CkuvVariant(10u)}) {
@@ -418,6 +457,36 @@ TEST(DocumentLayoutDraw, SelectionListAndTable)
     EXPECT_TRUE(blue);
 }
 
+// The empty block before a table shares the table's top: a cursor there is
+// drawn over the table's border, not under it.
+TEST(DocumentLayoutDraw, CursorInTheEmptyBlockBeforeATableShowsOverIt)
+{
+    Doc d(200);
+    CkuvTextTableFormat tf;
+    tf.setMargin(0);
+    tf.setBorder(3);
+    tf.setBorderBrush(CkuvBrush(CkuvRgba(0, 0, 255)));
+    CkuvTextTable *t = CkuvTextCursor(&d.doc).insertTable(1, 2, tf);
+    CkuvTextCursor(t->cellAt(0, 0).firstCursorPosition()).insertText(S("cell"));
+    const CkuvRectF tr = d.layout()->frameBoundingRect(t);
+    ASSERT_EQ(tr.y(), 0);
+    Canvas canvas(d.doc, 200, 40);
+    CkuvAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setBrush(CkuvPalette::Text, CkuvBrush(CkuvRgba(0, 0, 0)));
+    ctx.caretPosition = 0;
+    d.layout()->draw(&canvas.painter, ctx);
+    canvas.image.toPng(kuvtest::pngPath("cursor_before_table.png"));
+    // The cursor's column (x 0) is black over the border's band; the
+    // border shows beside it.
+    EXPECT_EQ(kuvtest::pixel(canvas.image, 0, 6), 0xff000000u);
+    EXPECT_EQ(kuvtest::pixel(canvas.image, 2, 6), 0xff0000ffu);
+    // Without the cursor the border alone.
+    Canvas bare(d.doc, 200, 40);
+    ctx.caretPosition = -1;
+    d.layout()->draw(&bare.painter, ctx);
+    EXPECT_EQ(kuvtest::pixel(bare.image, 0, 6), 0xff0000ffu);
+}
+
 // The document draws itself through its layout: everything without a
 // rectangle, only what lies in the rectangle with one; the painter's pen,
 // brush and clip are as before afterwards.
@@ -542,6 +611,33 @@ struct BoxHandler : CkuvTextObjectInterface {
 
 } // namespace
 
+// Only text object interfaces become handlers; a later one replaces the
+// earlier, and one destroyed leaves its objects the size shaping gave them.
+TEST(DocumentLayout, HandlersByObjectType)
+{
+    Doc d(300);
+    CkuvTextDocumentLayout *l = d.layout();
+    CkuvObject plain;
+    l->registerHandler(CkuvTextFormat::ImageObject, &plain);
+    EXPECT_EQ(l->handlerForObject(CkuvTextFormat::ImageObject), nullptr);
+    BoxHandler first;
+    auto *second = new BoxHandler;
+    l->registerHandler(CkuvTextFormat::ImageObject, &first);
+    l->registerHandler(CkuvTextFormat::ImageObject, second);
+    EXPECT_EQ(l->handlerForObject(CkuvTextFormat::ImageObject), second);
+    CkuvTextCursor c(&d.doc);
+    c.insertImage(CkuvTextImageFormat());
+    c.insertText(S("ab"));
+    (void)l->documentSize();
+    EXPECT_EQ(d.doc.firstBlock().layout()->lineAt(0).cursorToX(1), 50);
+    delete second;
+    EXPECT_EQ(l->handlerForObject(CkuvTextFormat::ImageObject), nullptr);
+    c.insertText(S("c"));
+    (void)l->documentSize();
+    EXPECT_LT(d.doc.firstBlock().layout()->lineAt(0).cursorToX(1), 50);
+    EXPECT_TRUE(first.painted.isEmpty());
+}
+
 // An object with a handler takes the handler's size in its line; a floating
 // object's frame takes it as its own and floats beside the text, which is
 // drawn round it.
@@ -595,6 +691,96 @@ TEST(DocumentLayout, InlineObjectsTakeTheHandlersSizeAndFramesFloat)
         for (int x = 52; x < 150; ++x)
             ink = ink || (kuvtest::pixel(image, x, y) & 0xffffff) < 0x808080;
     EXPECT_TRUE(ink);
+}
+
+// The empty block whose end is a table's start marker takes no height of its
+// own, only the larger of the margins around it; a block that shows (a
+// background) keeps its line.
+TEST(DocumentLayout, EmptyBlockBeforeATableTakesOnlyTheCollapsedMargin)
+{
+    struct Case {
+        const char *text;     // a block before the empty one, when not null
+        double bottomMargin;  // of that block
+        double topMargin;     // of the empty block
+        bool background;      // of the empty block
+        int linesAbove;       // lines the table sits below
+        int margin;           // and the margin it sits below them
+    };
+    const Case cases[] = {
+        {nullptr, 0, 0, false, 0, 0},
+        {"x", 0, 0, false, 1, 0},
+        {"x", 10, 6, false, 1, 10},
+        {"x", 4, 12, false, 1, 12},
+        {nullptr, 0, 0, true, 1, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << (k.text ? k.text : "-") << ' ' << k.bottomMargin << ' ' << k.topMargin
+                                        << ' ' << k.background);
+        Doc d;
+        CkuvTextCursor c(&d.doc);
+        if (k.text) {
+            CkuvTextBlockFormat above;
+            above.setBottomMargin(k.bottomMargin);
+            c.setBlockFormat(above);
+            c.insertText(S(k.text));
+            c.insertBlock(CkuvTextBlockFormat());
+        }
+        CkuvTextBlockFormat empty;
+        empty.setTopMargin(k.topMargin);
+        if (k.background)
+            empty.setBackground(CkuvBrush(CkuvRgba(0, 0, 255)));
+        c.setBlockFormat(empty);
+        const int emptyBlock = c.block().blockNumber();
+        CkuvTextTable *t = c.insertTable(1, 1);
+        CkuvTextCursor(t->cellAt(0, 0).firstCursorPosition()).insertText(S("cell"));
+        ASSERT_EQ(t->firstPosition() - 1, d.doc.findBlockByNumber(emptyBlock).position());
+        const int line = int(d.rect(0).height());
+        ASSERT_GT(line, 0);
+        const CkuvRectF tr = d.layout()->frameBoundingRect(t);
+        ASSERT_GT(tr.height(), 0);
+        EXPECT_EQ(tr.y(), k.linesAbove * line + k.margin);
+        // The empty block after the table takes no height either.
+        EXPECT_EQ(d.layout()->documentSize().height(), tr.y() + tr.height());
+    }
+}
+
+// A new format of the first cell (kept on the table's start marker, before
+// the table's own positions) lays the table out again, as a fresh layout
+// of the same document does.
+TEST(DocumentLayout, FirstCellFormatChangedAfterLayout)
+{
+    for (const int align : {3, 5}) {
+        SCOPED_TRACE(align);
+        auto build = [](Doc &d) {
+            CkuvTextTableFormat tf;
+            tf.setBorder(0);
+            tf.setCellSpacing(0);
+            tf.setCellPadding(0);
+            CkuvTextTable *t = CkuvTextCursor(&d.doc).insertTable(1, 2, tf);
+            CkuvTextCursor(t->cellAt(0, 0).firstCursorPosition()).insertText(S("a"));
+            CkuvTextCursor(t->cellAt(0, 1).firstCursorPosition()).insertText(S("one\xe2\x80\xa8two\xe2\x80\xa8three"));
+            return t;
+        };
+        auto setAlignment = [](CkuvTextTable *t, int a) {
+            CkuvTextTableCell cell = t->cellAt(0, 0);
+            CkuvTextCharFormat f = cell.format();
+            f.setVerticalAlignment(a);
+            cell.setFormat(f);
+        };
+        auto cellY = [](Doc &d, CkuvTextTable *t, int column) {
+            return d.layout()->blockBoundingRect(d.doc.findBlock(t->cellAt(0, column).firstPosition())).y();
+        };
+        Doc laidOut, fresh;
+        CkuvTextTable *t = build(laidOut);
+        const double top = cellY(laidOut, t, 1);
+        ASSERT_EQ(cellY(laidOut, t, 0), top);
+        setAlignment(t, align);
+        CkuvTextTable *ft = build(fresh);
+        setAlignment(ft, align);
+        const double freshOffset = cellY(fresh, ft, 0) - cellY(fresh, ft, 1);
+        EXPECT_GT(freshOffset, 0);
+        EXPECT_EQ(cellY(laidOut, t, 0) - top, freshOffset);
+    }
 }
 
 // A block after a table that starts with a line separator puts the line the
@@ -683,7 +869,7 @@ TEST(DocumentLayout, OverWideWordsBreakAnywhereInWrapMode4)
 
 // A layout that resumes from a check point, its start included, at the empty
 // block before a table (which shares its position with the table's start
-// marker) lays that block out again and puts the table below it, as a layout
+// marker) lays that block out again and puts the table at its top, as a layout
 // that had seen nothing before does; one that resumes at the table does not
 // lay the block out twice. The tables go in after 0 to 200 lines, so that
 // check points fall on both.
@@ -716,7 +902,8 @@ TEST(DocumentLayout, ResumingAtTheEmptyBlockBeforeATable)
             const CkuvRectF above = laidOut.rect(lines - 1);
             ASSERT_EQ(before.y(), above.y() + above.height());
         }
-        ASSERT_EQ(laidOut.layout()->frameBoundingRect(t).y(), before.y() + before.height());
+        // The empty block takes no height: the table starts where it does.
+        ASSERT_EQ(laidOut.layout()->frameBoundingRect(t).y(), before.y());
         ASSERT_EQ(laidOut.layout()->frameBoundingRect(t), fresh.layout()->frameBoundingRect(ft));
         ASSERT_EQ(laidOut.layout()->documentSize(), fresh.layout()->documentSize());
     }

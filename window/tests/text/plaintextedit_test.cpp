@@ -564,6 +564,180 @@ TEST(TextControl, EditingHelpersForHosts)
     EXPECT_EQ(t->cellAt(c.textCursor()).column(), 1);
 }
 
+TEST(TextControl, ClearGivesTheFirstBlockTheDirectionOfConstructionTime)
+{
+    kuvtest::WindowSystem ws;
+    const int before = CkuvApplication::layoutDirection();
+    CkuvApplication::setLayoutDirection(1);
+    CkuvTextControl rtl;
+    CkuvApplication::setLayoutDirection(0);
+    CkuvTextControl ltr;
+    CkuvApplication::setLayoutDirection(1);
+    rtl.setPlainText(S("one\ntwo"));
+    rtl.clear();
+    ltr.clear();
+    CkuvApplication::setLayoutDirection(before);
+    EXPECT_EQ(rtl.document()->firstBlock().blockFormat().intProperty(CkuvTextFormat::LayoutDirection), 1);
+    EXPECT_EQ(ltr.document()->firstBlock().blockFormat().intProperty(CkuvTextFormat::LayoutDirection), 0);
+}
+
+TEST(TextControl, SetDocumentLeavesDocumentsWholeAndPlainTextTakesTheCursorFormat)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextControl c;
+    c.setPlainText(S("keep me"));
+    c.setDocument(c.document());
+    EXPECT_EQ(c.document()->toPlainText().toStdString(), "keep me");
+
+    // A document handed in keeps its text, undo stack and modified state.
+    CkuvTextDocument other;
+    other.setPlainText(S("theirs"));
+    CkuvTextCursor(&other).insertText(S("x"));
+    ASSERT_TRUE(other.isModified());
+    ASSERT_TRUE(other.isUndoAvailable());
+    c.setDocument(&other);
+    EXPECT_EQ(c.document(), &other);
+    EXPECT_EQ(other.toPlainText().toStdString(), "xtheirs");
+    EXPECT_TRUE(other.isModified());
+    EXPECT_TRUE(other.isUndoAvailable());
+
+    // No document: a fresh one of the control's own; the other stays as it was.
+    c.setDocument(nullptr);
+    ASSERT_NE(c.document(), &other);
+    EXPECT_EQ(c.document()->parent(), &c);
+    EXPECT_EQ(other.toPlainText().toStdString(), "xtheirs");
+
+    // Plain text set afterwards is written in the cursor's format.
+    CkuvTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(S("page"));
+    c.setCurrentCharFormat(link);
+    c.setPlainText(S("abc"));
+    CkuvTextCursor at(c.document());
+    at.setPosition(2);
+    EXPECT_EQ(at.charFormat().anchorHref().toStdString(), "page");
+}
+
+TEST(TextControl, AnEditElsewhereReportsOnlyTheControlsOwnCursorMoving)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextControl c;
+    c.setPlainText(S("abcdef"));
+    {
+        CkuvTextCursor k(c.document());
+        k.setPosition(3);
+        c.setTextCursor(k);
+    }
+    CkuvTextCursor other(c.document());
+    other.setPosition(3);
+    kuvtest::Recorder r;
+    r.watch0(&c, "cursorPositionChanged()", "cursor");
+    r.watch0(&c, "microFocusChanged()", "focus");
+    CkuvTextCursor(c.document()).insertText(S("x"));
+    EXPECT_EQ(c.textCursor().position(), 4);
+    EXPECT_EQ(other.position(), 4);
+    EXPECT_EQ(r.seen, (std::vector<std::string>{"cursor", "focus"}));
+}
+
+TEST(TextControl, LoadingAndEditsElsewhereKeepTheSelectionStateTrue)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextControl c;
+    c.setPlainText(S("alpha beta"));
+    c.selectAll();
+    kuvtest::Recorder r;
+    r.watchBool(&c, "copyAvailable(bool)", "copy");
+    r.watch0(&c, "selectionChanged()", "selection");
+    r.watch0(&c, "textChanged()", "text");
+    r.watchInt(&c, "blockCountChanged(int)", "blocks");
+    // New content drops the selection, and says so; the block count is passed on.
+    c.setPlainText(S("one\ntwo"));
+    EXPECT_EQ(r.seen, (std::vector<std::string>{"copy:0", "selection", "blocks:2", "text"}));
+
+    // Text removed through another cursor takes the control's selection with it.
+    c.selectAll();
+    r.clear();
+    CkuvTextCursor other(c.document());
+    other.select(CkuvTextCursor::WholeDocument);
+    other.removeSelectedText();
+    EXPECT_EQ(r.seen, (std::vector<std::string>{"copy:0", "selection", "text", "blocks:1"}));
+}
+
+namespace {
+
+// A control over plain text whose [from, to) ranges are links to "t".
+struct AnchorDoc {
+    kuvtest::WindowSystem ws;
+    CkuvTextControl c;
+    AnchorDoc(const char *text, const std::vector<std::pair<int, int>> &links)
+    {
+        c.setPlainText(S(text));
+        CkuvTextCharFormat link;
+        link.setAnchor(true);
+        link.setAnchorHref(S("t"));
+        for (const auto &l : links) {
+            CkuvTextCursor k(c.document());
+            k.setPosition(l.first);
+            k.setPosition(l.second, CkuvTextCursor::AnchorStays);
+            k.setCharFormat(link);
+        }
+        c.setTextInteractionFlags(0x13 | 0x08);
+    }
+    // "from-to" of the run a search from a collapsed cursor at p finds, "none" without one.
+    std::string search(int p, bool next)
+    {
+        CkuvTextCursor start(c.document());
+        start.setPosition(p);
+        CkuvTextCursor found;
+        if (!c.findNextPrevAnchor(start, next, found))
+            return "none";
+        return std::to_string(found.selectionStart()) + "-" + std::to_string(found.selectionEnd());
+    }
+};
+
+} // namespace
+
+TEST(TextControl, AnchorSearchesStayInTheirBlockAndStartBeforeTheCursor)
+{
+    struct Case {
+        const char *text;
+        std::vector<std::pair<int, int>> links;
+        int from;
+        bool next;
+        const char *expected;
+    } cases[] = {
+        // backward from the document's start starts at 0
+        {"aaaa plain", {{0, 4}}, 0, false, "0-4"},
+        // backward from just inside a block starts at the block's first fragment
+        {"plain\naaaa rest", {{6, 10}}, 7, false, "6-10"},
+        // a run ends at the paragraph separator, both ways
+        {"xxxaa\naa yy", {{3, 5}, {6, 8}}, 10, false, "6-8"},
+        {"xxxaa\naa yy", {{3, 5}, {6, 8}}, 0, true, "3-5"},
+        {"xxxaa\naa yy", {{3, 5}, {6, 8}}, 5, true, "6-8"},
+        // a start inside a block's first fragment goes on in the block before
+        {"aa x\nplain", {{0, 2}}, 9, false, "0-2"},
+        {"aaaa plain", {{0, 4}}, 10, true, "none"},
+        {"plain aaaa", {{6, 10}}, 3, false, "none"},
+    };
+    for (const Case &k : cases) {
+        AnchorDoc doc(k.text, k.links);
+        EXPECT_EQ(doc.search(k.from, k.next), k.expected) << k.text << " from " << k.from << (k.next ? " on" : " back");
+    }
+
+    // Backtab from a focused link reaches the link before it, the link in
+    // the block before included, and a backward result stands at its start.
+    AnchorDoc doc("aa x\naa bb", {{0, 2}, {5, 7}, {8, 10}});
+    EXPECT_TRUE(doc.c.setFocusToNextOrPreviousAnchor(false));
+    EXPECT_EQ(doc.c.textCursor().position(), 8);
+    EXPECT_EQ(doc.c.textCursor().anchor(), 10);
+    EXPECT_TRUE(doc.c.setFocusToNextOrPreviousAnchor(false));
+    EXPECT_EQ(doc.c.textCursor().selectionStart(), 5);
+    EXPECT_EQ(doc.c.textCursor().selectionEnd(), 7);
+    EXPECT_TRUE(doc.c.setFocusToNextOrPreviousAnchor(false));
+    EXPECT_EQ(doc.c.textCursor().selectionStart(), 0);
+    EXPECT_EQ(doc.c.textCursor().selectionEnd(), 2);
+}
+
 TEST(PlainTextEditAppend, AppendedLinesStayInViewThroughBothBarModes)
 {
     // The panel's log: a window of its own, with its default font.

@@ -770,6 +770,9 @@ TEST(TextDocumentFind, WorkedExamples)
 class HugeLayout : public CkuvAbstractTextDocumentLayout {
 public:
     explicit HugeLayout(CkuvTextDocument *doc) : CkuvAbstractTextDocumentLayout(doc) {}
+    void draw(CkuvPainter *, const PaintContext &) override {}
+    int hitTest(const CkuvPointF &, KUV::HitTestAccuracy) const override { return -1; }
+    CkuvRectF frameBoundingRect(CkuvTextFrame *) const override { return CkuvRectF(); }
     int pageCount() const override { return 1; }
     CkuvSizeF documentSize() const override { return CkuvSizeF(1e7, 1e8); }
     CkuvRectF blockBoundingRect(const CkuvTextBlock &) const override { return CkuvRectF(); }

@@ -2,6 +2,7 @@
 // rectangle. GUI thread only.
 
 #include "window/widgets/text/kuvplaintextdocumentlayout.h"
+#include "window/widgets/text/kuvplaintextdocumentlayout_p.h"
 
 #include "kernel/kuvintproperty_p.h"
 #include "window/text/kuvfontmetrics.h"
@@ -18,7 +19,7 @@ const double Margin = 8;
 }
 
 CkuvPlainTextDocumentLayout::CkuvPlainTextDocumentLayout(CkuvTextDocument *document)
-    : CkuvAbstractTextDocumentLayout(document)
+    : CkuvAbstractTextDocumentLayout(new CkuvPlainTextDocumentLayoutPrivate, document)
 {
     m_className = "CkuvPlainTextDocumentLayout";
     storeherits("CkuvPlainTextDocumentLayout");
@@ -26,14 +27,30 @@ CkuvPlainTextDocumentLayout::CkuvPlainTextDocumentLayout(CkuvTextDocument *docum
 
 CkuvPlainTextDocumentLayout::~CkuvPlainTextDocumentLayout() = default;
 
+CkuvPlainTextDocumentLayoutPrivate *CkuvPlainTextDocumentLayout::priv() const
+{
+    return static_cast<CkuvPlainTextDocumentLayoutPrivate *>(d_ptr);
+}
+
+CkuvRectF CkuvPlainTextDocumentLayout::frameBoundingRect(CkuvTextFrame *) const
+{
+    return CkuvRectF(0, 0, priv()->textWidth, 2147483647.0);
+}
+
+double CkuvPlainTextDocumentLayout::textWidth() const { return priv()->textWidth; }
+void CkuvPlainTextDocumentLayout::setCursorWidth(int width) { priv()->cursorWidth = width; }
+int CkuvPlainTextDocumentLayout::cursorWidth() const { return priv()->cursorWidth; }
+
 CkuvSizeF CkuvPlainTextDocumentLayout::documentSize() const
 {
-    return CkuvSizeF(m_widestWidth, double(m_knownBlockCount));
+    CkuvPlainTextDocumentLayoutPrivate *const d = priv();
+    return CkuvSizeF(d->widestWidth, double(d->knownBlockCount));
 }
 
 void CkuvPlainTextDocumentLayout::emitSize() const
 {
-    if (!suppressSizeSignal)
+    CkuvPlainTextDocumentLayoutPrivate *const d = priv();
+    if (!d->suppressSizeSignal)
         const_cast<CkuvPlainTextDocumentLayout *>(this)->transmit<void, const CkuvSizeF &>(
             documentSize(), "documentSizeChanged(const CkuvSizeF&)");
 }
@@ -52,6 +69,7 @@ double CkuvPlainTextDocumentLayout::blockWidth(const CkuvTextBlock &block) const
 
 void CkuvPlainTextDocumentLayout::layoutBlock(const CkuvTextBlock &block) const
 {
+    CkuvPlainTextDocumentLayoutPrivate *const d = priv();
     CkuvTextDocument *doc = document();
     const CkuvFontMetrics fm(doc->defaultFont());
     const double leading = std::max(0.0, double(fm.leading()));
@@ -60,26 +78,26 @@ void CkuvPlainTextDocumentLayout::layoutBlock(const CkuvTextBlock &block) const
     tl->beginLayout();
     double height = 0, width = 0;
     for (CkuvTextLine line = tl->createLine(); line.isValid(); line = tl->createLine()) {
-        line.setLineWidth(m_textWidth - 2 * Margin);
+        line.setLineWidth(d->textWidth - 2 * Margin);
         height += leading;
         line.setPosition(CkuvPointF(Margin, height));
         height += line.height();
         width = std::max(width, line.naturalTextWidth() + 2 * Margin);
     }
     tl->endLayout();
-    m_laidOut[block.fragmentIndex()] = {tl->lineCount(), height};
-    if (width > m_widestWidth) {
-        m_widestWidth = width;
-        m_widestBlockNumber = block.blockNumber();
+    d->laidOut[block.fragmentIndex()] = {tl->lineCount(), height};
+    if (width > d->widestWidth) {
+        d->widestWidth = width;
+        d->widestBlockNumber = block.blockNumber();
         emitSize();
-    } else if (block.blockNumber() == m_widestBlockNumber && width < m_widestWidth) {
-        m_widestWidth = 0;
+    } else if (block.blockNumber() == d->widestBlockNumber && width < d->widestWidth) {
+        d->widestWidth = 0;
         bool found = false;
         for (CkuvTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
             const double w = blockWidth(b);
-            if (w > m_widestWidth) {
-                m_widestWidth = w;
-                m_widestBlockNumber = b.blockNumber();
+            if (w > d->widestWidth) {
+                d->widestWidth = w;
+                d->widestBlockNumber = b.blockNumber();
                 found = true;
             }
         }
@@ -114,11 +132,12 @@ CkuvRectF CkuvPlainTextDocumentLayout::blockBoundingRect(const CkuvTextBlock &bl
 
 void CkuvPlainTextDocumentLayout::setTextWidth(double width)
 {
+    CkuvPlainTextDocumentLayoutPrivate *const d = priv();
     for (CkuvTextBlock b = document()->firstBlock(); b.isValid(); b = b.next())
         b.clearLayout();
-    m_laidOut.clear();
-    m_textWidth = width;
-    m_widestWidth = width;
+    d->laidOut.clear();
+    d->textWidth = width;
+    d->widestWidth = width;
     transmit<void, const CkuvRectF &>(CkuvRectF(0, 0, 1e9, 1e9), "update(const CkuvRectF&)");
 }
 
@@ -129,21 +148,22 @@ void CkuvPlainTextDocumentLayout::requestUpdate()
 
 void CkuvPlainTextDocumentLayout::documentChanged(int from, int, int charsAdded)
 {
+    CkuvPlainTextDocumentLayoutPrivate *const d = priv();
     CkuvTextDocument *doc = document();
-    const int newCount = doc->blockCount(), oldCount = m_knownBlockCount;
+    const int newCount = doc->blockCount(), oldCount = d->knownBlockCount;
     const CkuvTextBlock startBlock = doc->findBlock(from);
     const CkuvTextBlock endBlock = doc->findBlock(std::max(0, from + charsAdded - 1));
     if (startBlock == endBlock && newCount == oldCount) {
-        auto known = startBlock.isValid() ? m_laidOut.find(startBlock.fragmentIndex()) : m_laidOut.end();
-        if (known != m_laidOut.end()) {
-            const double oldWidest = m_widestWidth;
+        auto known = startBlock.isValid() ? d->laidOut.find(startBlock.fragmentIndex()) : d->laidOut.end();
+        if (known != d->laidOut.end()) {
+            const double oldWidest = d->widestWidth;
             const int oldLines = known->second.first;
             const double oldHeight = known->second.second;
             layoutBlock(startBlock);
-            if ((newCount <= 41 && startBlock.layout()->lineCount() != oldLines) || m_widestWidth != oldWidest)
+            if ((newCount <= 41 && startBlock.layout()->lineCount() != oldLines) || d->widestWidth != oldWidest)
                 emitSize();
-            if (m_laidOut[startBlock.fragmentIndex()].second == oldHeight) {
-                if (!suppressBlockUpdates)
+            if (d->laidOut[startBlock.fragmentIndex()].second == oldHeight) {
+                if (!d->suppressBlockUpdates)
                     transmit<void, const CkuvTextBlock &>(startBlock, "updateBlock(const CkuvTextBlock&)");
                 return;
             }
@@ -158,14 +178,14 @@ void CkuvPlainTextDocumentLayout::documentChanged(int from, int, int charsAdded)
     if (newCount != oldCount) {
         const int changeEnd = endBlock.blockNumber();
         const int diff = newCount - oldCount;
-        if (changeEnd - diff < m_widestBlockNumber)
-            m_widestBlockNumber += diff;
-        m_knownBlockCount = newCount;
+        if (changeEnd - diff < d->widestBlockNumber)
+            d->widestBlockNumber += diff;
+        d->knownBlockCount = newCount;
         if (newCount == 1)
-            m_widestWidth = blockWidth(doc->firstBlock());
+            d->widestWidth = blockWidth(doc->firstBlock());
         emitSize();
         if (diff == 1 && changeEnd == newCount - 1) {
-            if (!suppressBlockUpdates)
+            if (!d->suppressBlockUpdates)
                 for (CkuvTextBlock b = startBlock; b.isValid(); b = b.next()) {
                     transmit<void, const CkuvTextBlock &>(b, "updateBlock(const CkuvTextBlock&)");
                     if (b == endBlock)
@@ -174,17 +194,18 @@ void CkuvPlainTextDocumentLayout::documentChanged(int from, int, int charsAdded)
             return;
         }
     }
-    if (!suppressBlockUpdates)
+    if (!d->suppressBlockUpdates)
         transmit<void, const CkuvRectF &>(CkuvRectF(0, 0, 1e9, 1e9), "update(const CkuvRectF&)");
 }
 
 bool CkuvPlainTextDocumentLayout::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
+    CkuvPlainTextDocumentLayoutPrivate *const d = priv();
     if (!name || !argv)
         return false;
     const std::string n = name;
     if (n == "cursorWidth")
-        return kuvIntProperty(call, argv, m_cursorWidth, [this](int v) { m_cursorWidth = v; });
+        return kuvIntProperty(call, argv, d->cursorWidth, [d](int v) { d->cursorWidth = v; });
     if (n == "reregisterTimers")
         return CkuvObject::kuv_metacall(call, name, argv);
     return false;

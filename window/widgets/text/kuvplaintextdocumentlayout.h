@@ -8,28 +8,28 @@
 #include "window/text/kuvabstracttextdocumentlayout.h"
 #include "window/text/kuvtextobject.h"
 
-#include <unordered_map>
-#include <utility>
-
 namespace Zarvik {
 
-class CkuvPlainTextEditPrivate;
+class CkuvPlainTextDocumentLayoutPrivate;
 
 class KUV_EXPORT CkuvPlainTextDocumentLayout : public CkuvAbstractTextDocumentLayout {
 public:
     explicit CkuvPlainTextDocumentLayout(CkuvTextDocument *document);
     ~CkuvPlainTextDocumentLayout() override;
 
+    // Blocks are painted by the edit, and hit-tested by its control.
+    void draw(CkuvPainter *, const PaintContext &) override {}
+    int hitTest(const CkuvPointF &, KUV::HitTestAccuracy) const override { return -1; }
     int pageCount() const override { return 1; }
     CkuvSizeF documentSize() const override;
-    CkuvRectF frameBoundingRect(CkuvTextFrame *) const override { return CkuvRectF(0, 0, m_textWidth, 2147483647.0); }
+    CkuvRectF frameBoundingRect(CkuvTextFrame *) const override;
     CkuvRectF blockBoundingRect(const CkuvTextBlock &block) const override;
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
     void setTextWidth(double width);
-    double textWidth() const { return m_textWidth; }
-    void setCursorWidth(int width) { m_cursorWidth = width; }
-    int cursorWidth() const { return m_cursorWidth; }
+    double textWidth() const;
+    void setCursorWidth(int width);
+    int cursorWidth() const;
     // Widest line plus both margins; 0 without lines.
     double blockWidth(const CkuvTextBlock &block) const;
     void layoutBlock(const CkuvTextBlock &block) const;
@@ -38,23 +38,12 @@ public:
 
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
 
-    // The edit whose viewport width sets the text width; of several edits on
-    // one document only a wider one takes over. Set and cleared by the edits.
-    CkuvPlainTextEditPrivate *drivingView = nullptr;
-    // Set by the edit while it changes many blocks at once.
-    bool suppressBlockUpdates = false;
-    bool suppressSizeSignal = false;
+    // The private part, open to the plain text edit.
+    CkuvPlainTextDocumentLayoutPrivate *priv() const;
+    KUV_DECLARE_PRIVATE(CkuvPlainTextDocumentLayout)
 
 private:
     void emitSize() const;
-    // Line count and height of the blocks laid out so far, by block: an
-    // edit empties a block's lines before the layout hears of it.
-    mutable std::unordered_map<int, std::pair<int, double>> m_laidOut;
-    double m_textWidth = 0;
-    mutable double m_widestWidth = 0;
-    mutable int m_widestBlockNumber = 0;
-    int m_knownBlockCount = 1;
-    int m_cursorWidth = 1;
 };
 
 } // namespace Zarvik

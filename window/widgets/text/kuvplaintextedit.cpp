@@ -5,6 +5,7 @@
 
 #include "window/widgets/text/kuvplaintextedit.h"
 #include "window/widgets/text/kuvplaintextedit_p.h"
+#include "window/widgets/text/kuvplaintextdocumentlayout_p.h"
 
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvevent.h"
@@ -143,8 +144,8 @@ CkuvPlainTextEdit::~CkuvPlainTextEdit()
 {
     KUV_D(CkuvPlainTextEdit);
     d->autoScrollTimer.stop();
-    if (d->documentLayout && d->documentLayout->drivingView == d)
-        d->documentLayout->drivingView = nullptr;
+    if (d->documentLayout && d->documentLayout->priv()->drivingView == d)
+        d->documentLayout->priv()->drivingView = nullptr;
     // Hidden while the viewport can still reach the scroll area's handlers:
     // hiding from the widget's destructor sends the viewport events that it
     // routes to a scroll area already torn down.
@@ -215,12 +216,12 @@ void CkuvPlainTextEdit::setDocument(CkuvTextDocument *document)
     }
     d->control->topBlock = 0;
     d->topLine = 0;
-    if (d->documentLayout && d->documentLayout->drivingView == d)
-        d->documentLayout->drivingView = nullptr;
+    if (d->documentLayout && d->documentLayout->priv()->drivingView == d)
+        d->documentLayout->priv()->drivingView = nullptr;
     d->control->setDocument(document);
     d->documentLayout = d->layout();
-    if (!d->documentLayout->drivingView)
-        d->documentLayout->drivingView = d;
+    if (!d->documentLayout->priv()->drivingView)
+        d->documentLayout->priv()->drivingView = d;
     d->updateDefaultTextOption();
     d->relayoutDocument();
     d->adjustScrollbars();
@@ -243,9 +244,9 @@ void CkuvPlainTextEditPrivate::relayoutDocument()
     documentLayout = l;
     // Without wrapping the column is unbounded.
     const double w = lineWrapMode ? viewportWidget->width() : 8388607;
-    if (l->drivingView != this && l->drivingView && w <= l->textWidth())
+    if (l->priv()->drivingView != this && l->priv()->drivingView && w <= l->textWidth())
         return;
-    l->drivingView = this;
+    l->priv()->drivingView = this;
     l->setTextWidth(w);
 }
 
@@ -350,8 +351,8 @@ void CkuvPlainTextEditPrivate::append(const CkuvString &text)
     const CkuvRectF last = control->blockBoundingRect(doc->lastBlock());
     const bool atEnd = last.y() + last.height() - 8 - v <= viewportWidget->height();
     const CkuvSizeF before = l->documentSize();
-    const bool suppressed = l->suppressSizeSignal;
-    l->suppressSizeSignal = true;
+    const bool suppressed = l->priv()->suppressSizeSignal;
+    l->priv()->suppressSizeSignal = true;
     control->appendPlainText(text);
     if (m > 0 && doc->blockCount() > m) {
         const bool shifted = control->topBlock > 0;
@@ -359,16 +360,16 @@ void CkuvPlainTextEditPrivate::append(const CkuvString &text)
             --control->topBlock;
             emitUpdateRequest(CkuvRect(0, 0, viewportWidget->width(), viewportWidget->height()), 0);
         }
-        const bool blockUpdates = l->suppressBlockUpdates;
-        l->suppressBlockUpdates = shifted;
+        const bool blockUpdates = l->priv()->suppressBlockUpdates;
+        l->priv()->suppressBlockUpdates = shifted;
         CkuvTextCursor c(doc);
         c.movePosition(CkuvTextCursor::ToNextBlock, CkuvTextCursor::AnchorStays);
         c.removeSelectedText();
-        l->suppressBlockUpdates = blockUpdates;
+        l->priv()->suppressBlockUpdates = blockUpdates;
     }
     if (m > 0)
         doc->setMaximumBlockCount(m);
-    l->suppressSizeSignal = suppressed;
+    l->priv()->suppressSizeSignal = suppressed;
     const CkuvSizeF after = l->documentSize();
     auto differs = [](double a, double b) { return std::fabs(a - b) > std::min(std::fabs(a), std::fabs(b)) * 1e-12; };
     if (differs(before.width(), after.width()) || differs(before.height(), after.height()))
@@ -615,8 +616,8 @@ void CkuvPlainTextEditPrivate::adjustScrollbarsOnce()
         topLine = 0;
         viewportWidget->update();
     }
-    const bool suppressed = l->suppressSizeSignal;
-    l->suppressSizeSignal = true;
+    const bool suppressed = l->priv()->suppressSizeSignal;
+    l->priv()->suppressSizeSignal = true;
     CkuvTextDocument *doc = control->document();
     const int N = doc->blockCount();
     const bool blocks = blockMode();
@@ -659,7 +660,7 @@ void CkuvPlainTextEditPrivate::adjustScrollbarsOnce()
     verticalBar->setPageStep(H / 20);
     horizontalBar->setRange(0, int(l->documentSize().width()) - W);
     horizontalBar->setPageStep(W);
-    l->suppressSizeSignal = suppressed;
+    l->priv()->suppressSizeSignal = suppressed;
 }
 
 void CkuvPlainTextEditPrivate::verticalScrollbarActionTriggered(int action, int steps)

@@ -8,6 +8,7 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvevent.h"
 #include "kernel/kuvintproperty_p.h"
+#include "kernel/kuvobject_p.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
@@ -22,11 +23,13 @@
 #include "window/widgets/core/kuvwidget.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Zarvik {
 
-class CkuvTextControlPrivate {
+class CkuvTextControlPrivate : public CkuvObjectPrivate {
 public:
+    KUV_DECLARE_PUBLIC(CkuvTextControl)
     explicit CkuvTextControlPrivate(CkuvTextControl *q) : q(q) {}
 
     CkuvTextControl *q;
@@ -35,7 +38,7 @@ public:
     CkuvTextCursor cursor;
     bool cursorIsFocusIndicator = false;
     CkuvTextCharFormat reportedCharFormat;
-    KUV::TextInteractionFlags flags = KUV::TextEditorInteraction;
+    KUV::TextInteractionFlags textInteractionFlags = KUV::TextEditorInteraction;
     CkuvBasicTimer blinkTimer;
     CkuvBasicTimer tripleClickTimer;
     bool buttonDown = false;
@@ -46,18 +49,24 @@ public:
     bool acceptRichText = true;
     CkuvPalette palette;
     bool focused = false;
-    int initialLayoutDirection = 0;
+    // The application's direction when the control was made; a cleared
+    // document's first block takes it.
+    int initialLayoutDirection = CkuvApplication::layoutDirection();
     bool enabled = true;
     CkuvString hoveredAnchor;
     CkuvString pressedAnchor;
     bool selectionAtPress = false;
     bool openExternalLinks = false;
+    bool loadingContent = false;
 
     void init(const CkuvString &text, CkuvTextDocument *document);
-    void setContent(int format, const CkuvString &text, CkuvTextDocument *given);
+    // With replace, the current document is let go first (deleted when the
+    // control made it).
+    void setContent(int format, const CkuvString &text, CkuvTextDocument *given, bool replace = false);
     void connectDocument();
     void disconnectDocument();
-    void appendText(const CkuvString &text);
+    // Every format appends plain text: there is no rich-text reader.
+    void append(const CkuvString &text, int format);
     void keyPressEvent(CkuvKeyEvent *e);
     bool cursorMoveKeyEvent(CkuvKeyEvent *e);
     void focusEvent(CkuvFocusEvent *e);
@@ -69,6 +78,7 @@ public:
     void updateCurrentCharFormat();
     CkuvRectF rectForPosition(int position) const;
     void setCursorPosition(int position, CkuvTextCursor::MoveMode mode = CkuvTextCursor::AnchorFollows);
+    void setCursorPosition(const CkuvPointF &point);
     void mousePressEvent(int button, const CkuvPointF &pos, int modifiers);
     void mouseMoveEvent(int buttons, const CkuvPointF &pos);
     void mouseReleaseEvent(int button, const CkuvPointF &pos);
@@ -77,7 +87,7 @@ public:
     void extendLinewiseSelection(int position);
     void activateLinkUnderCursor(CkuvString target);
     CkuvString anchorForCursor(const CkuvTextCursor &c) const;
-    bool mouseSelects() const { return flags & (KUV::TextSelectableByMouse | KUV::TextEditable); }
+    bool mouseSelects() const { return textInteractionFlags & (KUV::TextSelectableByMouse | KUV::TextEditable); }
 
     void requestUpdate(const CkuvRectF &r) { q->transmit<void, const CkuvRectF &>(r, "updateRequest(const CkuvRectF&)"); }
     void emit0(const char *signal) { q->transmit<void>(signal); }
@@ -85,41 +95,44 @@ public:
 
 // ================================================================ construction and content
 
-CkuvTextControl::CkuvTextControl(CkuvObject *parent) : CkuvObject(parent), d(new CkuvTextControlPrivate(this))
-{
-    m_className = "CkuvTextControl";
-    storeherits("CkuvTextControl");
-    d->init(CkuvString(), nullptr);
-}
+CkuvTextControl::CkuvTextControl(CkuvObject *parent) : CkuvTextControl(new CkuvTextControlPrivate(this), parent) {}
 
 CkuvTextControl::CkuvTextControl(const CkuvString &text, CkuvObject *parent)
-    : CkuvObject(parent), d(new CkuvTextControlPrivate(this))
+    : CkuvTextControl(new CkuvTextControlPrivate(this), parent, text)
 {
-    m_className = "CkuvTextControl";
-    storeherits("CkuvTextControl");
-    d->init(text, nullptr);
 }
 
 CkuvTextControl::CkuvTextControl(CkuvTextDocument *document, CkuvObject *parent)
-    : CkuvObject(parent), d(new CkuvTextControlPrivate(this))
+    : CkuvTextControl(new CkuvTextControlPrivate(this), parent, CkuvString(), document)
+{
+}
+
+CkuvTextControl::CkuvTextControl(CkuvTextControlPrivate *dd, CkuvObject *parent, const CkuvString &text,
+                                 CkuvTextDocument *document)
+    : CkuvObject(dd, parent)
 {
     m_className = "CkuvTextControl";
     storeherits("CkuvTextControl");
-    d->init(CkuvString(), document);
+    d_func()->init(text, document);
 }
 
 CkuvTextControl::~CkuvTextControl()
 {
+    KUV_D(CkuvTextControl);
     d->blinkTimer.stop();
     d->tripleClickTimer.stop();
     d->disconnectDocument();
-    delete d;
+    // The document, a child, goes before the private part: no cursor may
+    // outlive it.
+    d->cursor = CkuvTextCursor();
+    d->wordSelection = CkuvTextCursor();
+    d->blockSelection = CkuvTextCursor();
 }
 
 void CkuvTextControlPrivate::init(const CkuvString &text, CkuvTextDocument *doc)
 {
     setContent(1, text, doc);
-    document->setUndoRedoEnabled(flags & KUV::TextEditable);
+    document->setUndoRedoEnabled(textInteractionFlags & KUV::TextEditable);
     q->setCursorWidth(-1);
 }
 
@@ -132,13 +145,18 @@ void CkuvTextControlPrivate::disconnectDocument()
 void CkuvTextControlPrivate::connectDocument()
 {
     CkuvTextControl *c = q;
-    auto fwd0 = [c](CkuvObject *from, const char *in, const char *out) {
-        CkuvConnection::connection(from, in, c, std::function<void()>([c, out]() { c->transmit<void>(out); }));
-    };
     auto fwdBool = [c](CkuvObject *from, const char *sig) {
         CkuvConnection::connection(from, sig, c, std::function<void(bool)>([c, sig](bool b) { c->transmit<void, bool>(b, sig); }));
     };
-    fwd0(document, "contentsChanged()", "textChanged()");
+    CkuvConnection::connection(document, "contentsChanged()", c, std::function<void()>([this]() {
+                                   updateCurrentCharFormat();
+                                   selectionChanged(false);
+                               }));
+    // Loading content announces "textChanged()" once, at its end.
+    CkuvConnection::connection(document, "contentsChanged()", c, std::function<void()>([this, c]() {
+                                   if (!loadingContent)
+                                       c->transmit<void>("textChanged()");
+                               }));
     fwdBool(document, "undoAvailable(bool)");
     fwdBool(document, "redoAvailable(bool)");
     fwdBool(document, "modificationChanged(bool)");
@@ -147,8 +165,10 @@ void CkuvTextControlPrivate::connectDocument()
                                }));
     CkuvConnection::connection(document, "cursorPositionChanged(const CkuvTextCursor&)", c,
                                std::function<void(const CkuvTextCursor &)>([c, this](const CkuvTextCursor &changed) {
-                                   if (changed.position() == cursor.position())
+                                   if (changed.isCopyOf(cursor)) {
                                        c->transmit<void>("cursorPositionChanged()");
+                                       c->transmit<void>("microFocusChanged()");
+                                   }
                                }));
     CkuvAbstractTextDocumentLayout *layout = document->documentLayout();
     CkuvConnection::connection(layout, "update(const CkuvRectF&)", c,
@@ -162,10 +182,16 @@ void CkuvTextControlPrivate::connectDocument()
                                }));
 }
 
-void CkuvTextControlPrivate::setContent(int format, const CkuvString &text, CkuvTextDocument *given)
+void CkuvTextControlPrivate::setContent(int format, const CkuvString &text, CkuvTextDocument *given, bool replace)
 {
-    (void)format;
     const CkuvTextCharFormat insertion = cursor.charFormat();
+    if (replace) {
+        disconnectDocument();
+        cursor = CkuvTextCursor();
+        if (document->parent() == q)
+            delete document;
+        document = nullptr;
+    }
     bool clearDocument = true;
     if (!document) {
         palette = CkuvApplication::palette("CkuvTextControl");
@@ -177,20 +203,22 @@ void CkuvTextControlPrivate::setContent(int format, const CkuvString &text, Ckuv
         }
         cursor = CkuvTextCursor(document);
         connectDocument();
-    } else if (given && given != document) {
-        disconnectDocument();
-        if (document->parent() == q)
-            delete document;
-        document = given;
-        clearDocument = false;
-        cursor = CkuvTextCursor(document);
-        connectDocument();
     }
-    const bool wasBlocked = document->blockSignals(true);
+    loadingContent = true;
+    // A document handed in keeps its undo stack and its modified state.
     const bool previousUndo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
+    if (!given)
+        document->setUndoRedoEnabled(false);
     if (clearDocument) {
+        if (!text.isEmpty())
+            cursor = CkuvTextCursor(); // no cursor signals while loading
         document->setPlainText(text);
+        if (format == 0 && !text.isEmpty()) {
+            // Plain text takes the format the cursor had before.
+            CkuvTextCursor all(document);
+            all.select(CkuvTextCursor::WholeDocument);
+            all.setCharFormat(insertion);
+        }
         if (text.isEmpty()) {
             CkuvTextCursor first(document);
             CkuvTextBlockFormat bf;
@@ -199,30 +227,38 @@ void CkuvTextControlPrivate::setContent(int format, const CkuvString &text, Ckuv
         }
         document->setModified(false);
     }
-    document->setUndoRedoEnabled(previousUndo);
-    document->blockSignals(wasBlocked);
     cursor = CkuvTextCursor(document);
     if (insertion.propertyCount())
         cursor.setCharFormat(insertion);
+    loadingContent = false;
     q->transmit<void>("textChanged()");
-    document->setModified(false);
+    if (!given)
+        document->setUndoRedoEnabled(previousUndo);
+    updateCurrentCharFormat();
+    selectionChanged(false);
+    if (!given)
+        document->setModified(false);
     q->ensureCursorVisible();
     q->transmit<void>("cursorPositionChanged()");
-    reportedCharFormat = CkuvTextCharFormat();
-    updateCurrentCharFormat();
     requestUpdate(CkuvRectF());
 }
 
-CkuvTextDocument *CkuvTextControl::document() const { return d->document; }
-void CkuvTextControl::setDocument(CkuvTextDocument *document) { d->setContent(1, CkuvString(), document); }
-void CkuvTextControl::setPlainText(const CkuvString &text) { d->setContent(0, text, nullptr); }
-void CkuvTextControl::clear() { d->setContent(1, CkuvString(), nullptr); }
-void CkuvTextControl::append(const CkuvString &text) { d->appendText(text); }
-void CkuvTextControl::appendHtml(const CkuvString &text) { d->appendText(text); }
-void CkuvTextControl::appendPlainText(const CkuvString &text) { d->appendText(text); }
-void CkuvTextControl::insertPlainText(const CkuvString &text) { d->cursor.insertText(text); }
+CkuvTextDocument *CkuvTextControl::document() const { return d_func()->document; }
+void CkuvTextControl::setDocument(CkuvTextDocument *document)
+{
+    // The current document keeps its text; a null one is replaced by a fresh
+    // document of the control's own, never by clearing someone else's.
+    if (document != d_func()->document)
+        d_func()->setContent(1, CkuvString(), document, true);
+}
+void CkuvTextControl::setPlainText(const CkuvString &text) { d_func()->setContent(0, text, nullptr); }
+void CkuvTextControl::clear() { d_func()->setContent(1, CkuvString(), nullptr); }
+void CkuvTextControl::append(const CkuvString &text) { d_func()->append(text, 2); }
+void CkuvTextControl::appendHtml(const CkuvString &text) { d_func()->append(text, 1); }
+void CkuvTextControl::appendPlainText(const CkuvString &text) { d_func()->append(text, 0); }
+void CkuvTextControl::insertPlainText(const CkuvString &text) { d_func()->cursor.insertText(text); }
 
-void CkuvTextControlPrivate::appendText(const CkuvString &text)
+void CkuvTextControlPrivate::append(const CkuvString &text, int)
 {
     CkuvTextCursor tmp(document);
     tmp.beginEditBlock();
@@ -240,32 +276,32 @@ void CkuvTextControlPrivate::appendText(const CkuvString &text)
 
 void CkuvTextControl::undo()
 {
-    d->document->undo(&d->cursor);
+    d_func()->document->undo(&d_func()->cursor);
     ensureCursorVisible();
 }
 
 void CkuvTextControl::redo()
 {
-    d->document->redo(&d->cursor);
+    d_func()->document->redo(&d_func()->cursor);
     ensureCursorVisible();
 }
 
-CkuvTextCursor CkuvTextControl::textCursor() const { return d->cursor; }
+CkuvTextCursor CkuvTextControl::textCursor() const { return d_func()->cursor; }
 
 void CkuvTextControl::setTextCursor(const CkuvTextCursor &c)
 {
-    d->cursorIsFocusIndicator = false;
-    const bool moved = c.position() != d->cursor.position();
-    const CkuvTextCursor old = d->cursor;
-    d->cursor = c;
-    d->cursorReplaced(old, moved);
+    d_func()->cursorIsFocusIndicator = false;
+    const bool moved = c.position() != d_func()->cursor.position();
+    const CkuvTextCursor old = d_func()->cursor;
+    d_func()->cursor = c;
+    d_func()->cursorReplaced(old, moved);
 }
 
 void CkuvTextControl::moveCursor(CkuvTextCursor::MoveOperation op, CkuvTextCursor::MoveMode mode)
 {
-    const CkuvTextCursor old = d->cursor;
-    const bool moved = d->cursor.movePosition(op, mode);
-    d->cursorReplaced(old, moved);
+    const CkuvTextCursor old = d_func()->cursor;
+    const bool moved = d_func()->cursor.movePosition(op, mode);
+    d_func()->cursorReplaced(old, moved);
 }
 
 // Follows up a programmatic change of the cursor away from old.
@@ -281,11 +317,11 @@ void CkuvTextControlPrivate::cursorReplaced(const CkuvTextCursor &old, bool move
 
 void CkuvTextControl::selectAll()
 {
-    const int before = std::abs(d->cursor.position() - d->cursor.anchor());
-    d->cursor.select(CkuvTextCursor::WholeDocument);
-    d->selectionChanged(std::abs(d->cursor.position() - d->cursor.anchor()) != before);
-    d->cursorIsFocusIndicator = false;
-    d->requestUpdate(CkuvRectF());
+    const int before = std::abs(d_func()->cursor.position() - d_func()->cursor.anchor());
+    d_func()->cursor.select(CkuvTextCursor::WholeDocument);
+    d_func()->selectionChanged(std::abs(d_func()->cursor.position() - d_func()->cursor.anchor()) != before);
+    d_func()->cursorIsFocusIndicator = false;
+    d_func()->requestUpdate(CkuvRectF());
 }
 
 static void changeIndent(CkuvTextCursor &cursor, int delta, bool alwaysOnList)
@@ -305,28 +341,28 @@ static void changeIndent(CkuvTextCursor &cursor, int delta, bool alwaysOnList)
         cursor.createList(lf);
 }
 
-void CkuvTextControl::indent() { changeIndent(d->cursor, 1, false); }
-void CkuvTextControl::outdent() { changeIndent(d->cursor, -1, true); }
+void CkuvTextControl::indent() { changeIndent(d_func()->cursor, 1, false); }
+void CkuvTextControl::outdent() { changeIndent(d_func()->cursor, -1, true); }
 
 void CkuvTextControl::createAutoBulletList()
 {
-    d->cursor.beginEditBlock();
-    CkuvTextBlockFormat bf = d->cursor.blockFormat();
+    d_func()->cursor.beginEditBlock();
+    CkuvTextBlockFormat bf = d_func()->cursor.blockFormat();
     CkuvTextListFormat lf;
     lf.setStyle(CkuvTextListFormat::ListDisc);
     lf.setIndent(bf.indent() + 1);
     bf.setIndent(0);
-    d->cursor.setBlockFormat(bf);
-    d->cursor.createList(lf);
-    d->cursor.endEditBlock();
+    d_func()->cursor.setBlockFormat(bf);
+    d_func()->cursor.createList(lf);
+    d_func()->cursor.endEditBlock();
 }
 
 void CkuvTextControl::gotoNextTableCell()
 {
-    CkuvTextTable *t = d->cursor.currentTable();
+    CkuvTextTable *t = d_func()->cursor.currentTable();
     if (!t)
         return;
-    const CkuvTextTableCell cell = t->cellAt(d->cursor);
+    const CkuvTextTableCell cell = t->cellAt(d_func()->cursor);
     int row = cell.row(), column = cell.column() + cell.columnSpan();
     if (column >= t->columns()) {
         column = 0;
@@ -339,10 +375,10 @@ void CkuvTextControl::gotoNextTableCell()
 
 void CkuvTextControl::gotoPreviousTableCell()
 {
-    CkuvTextTable *t = d->cursor.currentTable();
+    CkuvTextTable *t = d_func()->cursor.currentTable();
     if (!t)
         return;
-    const CkuvTextTableCell cell = t->cellAt(d->cursor);
+    const CkuvTextTableCell cell = t->cellAt(d_func()->cursor);
     int row = cell.row(), column = cell.column() - 1;
     if (column < 0) {
         if (row == 0)
@@ -353,39 +389,39 @@ void CkuvTextControl::gotoPreviousTableCell()
     setTextCursor(t->cellAt(row, column).firstCursorPosition());
 }
 
-void CkuvTextControl::deleteSelected()
+void CkuvTextControl::_s_deleteSelected()
 {
-    if ((d->flags & KUV::TextEditable) && d->cursor.hasSelection())
-        d->cursor.removeSelectedText();
+    if ((d_func()->textInteractionFlags & KUV::TextEditable) && d_func()->cursor.hasSelection())
+        d_func()->cursor.removeSelectedText();
 }
 
 bool CkuvTextControl::find(const CkuvString &text, CkuvFlags<CkuvTextDocument::FindFlag> flags)
 {
-    const CkuvTextCursor found = d->document->find(text, d->cursor, flags);
+    const CkuvTextCursor found = d_func()->document->find(text, d_func()->cursor, flags);
     if (found.isNull())
         return false;
     setTextCursor(found);
     return true;
 }
 
-CkuvTextCharFormat CkuvTextControl::currentCharFormat() const { return d->cursor.charFormat(); }
+CkuvTextCharFormat CkuvTextControl::currentCharFormat() const { return d_func()->cursor.charFormat(); }
 
 void CkuvTextControl::setCurrentCharFormat(const CkuvTextCharFormat &format)
 {
-    d->cursor.setCharFormat(format);
-    d->updateCurrentCharFormat();
+    d_func()->cursor.setCharFormat(format);
+    d_func()->updateCurrentCharFormat();
 }
 
 void CkuvTextControl::mergeCurrentCharFormat(const CkuvTextCharFormat &format)
 {
-    d->cursor.mergeCharFormat(format);
-    d->updateCurrentCharFormat();
+    d_func()->cursor.mergeCharFormat(format);
+    d_func()->updateCurrentCharFormat();
 }
 
-void CkuvTextControl::setTextWidth(double width) { d->document->setTextWidth(width); }
-double CkuvTextControl::textWidth() const { return d->document->textWidth(); }
-CkuvSizeF CkuvTextControl::size() const { return d->document->size(); }
-void CkuvTextControl::adjustSize() { d->document->adjustSize(); }
+void CkuvTextControl::setTextWidth(double width) { d_func()->document->setTextWidth(width); }
+double CkuvTextControl::textWidth() const { return d_func()->document->textWidth(); }
+CkuvSizeF CkuvTextControl::size() const { return d_func()->document->size(); }
+void CkuvTextControl::adjustSize() { d_func()->document->adjustSize(); }
 
 void CkuvTextControlPrivate::setCursorPosition(int position, CkuvTextCursor::MoveMode mode)
 {
@@ -396,36 +432,43 @@ void CkuvTextControlPrivate::setCursorPosition(int position, CkuvTextCursor::Mov
     }
 }
 
+void CkuvTextControlPrivate::setCursorPosition(const CkuvPointF &point)
+{
+    const int p = q->hitTest(point, KUV::FuzzyHit);
+    if (p != -1)
+        cursor.setPosition(p);
+}
+
 // ================================================================ flags and properties
 
-KUV::TextInteractionFlags CkuvTextControl::textInteractionFlags() const { return d->flags; }
+KUV::TextInteractionFlags CkuvTextControl::textInteractionFlags() const { return d_func()->textInteractionFlags; }
 
 void CkuvTextControl::setTextInteractionFlags(KUV::TextInteractionFlags flags)
 {
-    if (flags == d->flags)
+    if (flags == d_func()->textInteractionFlags)
         return;
-    d->flags = flags;
-    if (d->focused)
-        d->setBlinkingCursorEnabled(flags & KUV::TextEditable);
+    d_func()->textInteractionFlags = flags;
+    if (d_func()->focused)
+        d_func()->setBlinkingCursorEnabled(flags & KUV::TextEditable);
 }
 
-bool CkuvTextControl::overwriteMode() const { return d->overwriteMode; }
-void CkuvTextControl::setOverwriteMode(bool on) { d->overwriteMode = on; }
-bool CkuvTextControl::acceptRichText() const { return d->acceptRichText; }
-void CkuvTextControl::setAcceptRichText(bool on) { d->acceptRichText = on; }
-bool CkuvTextControl::openExternalLinks() const { return d->openExternalLinks; }
-void CkuvTextControl::setOpenExternalLinks(bool on) { d->openExternalLinks = on; }
-bool CkuvTextControl::cursorIsFocusIndicator() const { return d->cursorIsFocusIndicator; }
+bool CkuvTextControl::overwriteMode() const { return d_func()->overwriteMode; }
+void CkuvTextControl::setOverwriteMode(bool on) { d_func()->overwriteMode = on; }
+bool CkuvTextControl::acceptRichText() const { return d_func()->acceptRichText; }
+void CkuvTextControl::setAcceptRichText(bool on) { d_func()->acceptRichText = on; }
+bool CkuvTextControl::openExternalLinks() const { return d_func()->openExternalLinks; }
+void CkuvTextControl::setOpenExternalLinks(bool on) { d_func()->openExternalLinks = on; }
+bool CkuvTextControl::cursorIsFocusIndicator() const { return d_func()->cursorIsFocusIndicator; }
 
 void CkuvTextControl::setCursorIsFocusIndicator(bool on)
 {
-    d->cursorIsFocusIndicator = on;
-    d->repaintCursor();
+    d_func()->cursorIsFocusIndicator = on;
+    d_func()->repaintCursor();
 }
 
 int CkuvTextControl::cursorWidth() const
 {
-    const CkuvVariant v = d->document->documentLayout()->property("cursorWidth");
+    const CkuvVariant v = d_func()->document->documentLayout()->property("cursorWidth");
     return v.isValid() ? v.toInt() : 1;
 }
 
@@ -433,12 +476,12 @@ void CkuvTextControl::setCursorWidth(int width)
 {
     if (width == -1)
         width = 1;
-    d->document->documentLayout()->setProperty("cursorWidth", CkuvVariant(width));
-    d->repaintCursor();
+    d_func()->document->documentLayout()->setProperty("cursorWidth", CkuvVariant(width));
+    d_func()->repaintCursor();
 }
 
-CkuvPalette CkuvTextControl::palette() const { return d->palette; }
-void CkuvTextControl::setPalette(const CkuvPalette &palette) { d->palette = palette; }
+CkuvPalette CkuvTextControl::palette() const { return d_func()->palette; }
+void CkuvTextControl::setPalette(const CkuvPalette &palette) { d_func()->palette = palette; }
 
 bool CkuvTextControl::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
@@ -446,16 +489,16 @@ bool CkuvTextControl::kuv_metacall(CkuvMetaProperty::Call call, const char *name
         return false;
     const std::string n = name;
     if (n == "overwriteMode")
-        return kuvBoolProperty(call, argv, d->overwriteMode, [this](bool v) { d->overwriteMode = v; });
+        return kuvBoolProperty(call, argv, d_func()->overwriteMode, [this](bool v) { d_func()->overwriteMode = v; });
     if (n == "acceptRichText")
-        return kuvBoolProperty(call, argv, d->acceptRichText, [this](bool v) { d->acceptRichText = v; });
+        return kuvBoolProperty(call, argv, d_func()->acceptRichText, [this](bool v) { d_func()->acceptRichText = v; });
     if (n == "cursorWidth")
         return kuvIntProperty(call, argv, cursorWidth(), [this](int v) { setCursorWidth(v); });
     if (n == "textInteractionFlags")
-        return kuvIntProperty(call, argv, d->flags, [this](int v) { setTextInteractionFlags(v); },
+        return kuvIntProperty(call, argv, d_func()->textInteractionFlags, [this](int v) { setTextInteractionFlags(v); },
                               "KUV::TextInteractionFlags");
     if (n == "openExternalLinks")
-        return kuvBoolProperty(call, argv, d->openExternalLinks, [this](bool v) { d->openExternalLinks = v; });
+        return kuvBoolProperty(call, argv, d_func()->openExternalLinks, [this](bool v) { d_func()->openExternalLinks = v; });
     if (n == "reregisterTimers")
         return CkuvObject::kuv_metacall(call, name, argv);
     return false;
@@ -483,24 +526,24 @@ void CkuvTextControl::processEvent(CkuvEvent *e, const CkuvMatrix &matrix, CkuvW
         const CkuvPoint p = matrix.map(me->pos());
         const CkuvPointF pos(p.x(), p.y());
         if (e->type() == CkuvEvent::MouseButtonPress)
-            d->mousePressEvent(me->button(), pos, me->modifiers());
+            d_func()->mousePressEvent(me->button(), pos, me->modifiers());
         else if (e->type() == CkuvEvent::MouseButtonRelease)
-            d->mouseReleaseEvent(me->button(), pos);
+            d_func()->mouseReleaseEvent(me->button(), pos);
         else if (e->type() == CkuvEvent::MouseButtonDblClick)
-            d->mouseDoubleClickEvent(e, me->button(), pos);
+            d_func()->mouseDoubleClickEvent(e, me->button(), pos);
         else
-            d->mouseMoveEvent(me->buttons(), pos);
+            d_func()->mouseMoveEvent(me->buttons(), pos);
         break;
     }
     case CkuvEvent::KeyPress:
-        d->keyPressEvent(static_cast<CkuvKeyEvent *>(e));
+        d_func()->keyPressEvent(static_cast<CkuvKeyEvent *>(e));
         break;
     case CkuvEvent::FocusIn:
     case CkuvEvent::FocusOut:
-        d->focusEvent(static_cast<CkuvFocusEvent *>(e));
+        d_func()->focusEvent(static_cast<CkuvFocusEvent *>(e));
         break;
     case CkuvEvent::EnabledChange:
-        d->enabled = e->isAccepted();
+        d_func()->enabled = e->isAccepted();
         break;
     default:
         break;
@@ -522,14 +565,15 @@ void CkuvTextControlPrivate::keyPressEvent(CkuvKeyEvent *e)
         q->ensureCursorVisible();
         updateCurrentCharFormat();
     };
-    if ((flags & KUV::TextSelectableByKeyboard) && cursorMoveKeyEvent(e))
+    if ((textInteractionFlags & KUV::TextSelectableByKeyboard) && cursorMoveKeyEvent(e))
         return finish();
-    if ((flags & KUV::LinksAccessibleByKeyboard) && (key == KUV::KeyReturn || key == KUV::KeyEnter) && cursor.hasSelection()) {
+    if ((textInteractionFlags & KUV::LinksAccessibleByKeyboard) && (key == KUV::KeyReturn || key == KUV::KeyEnter) &&
+        cursor.hasSelection()) {
         e->accept();
         activateLinkUnderCursor(CkuvString());
         return;
     }
-    if (!(flags & KUV::TextEditable)) {
+    if (!(textInteractionFlags & KUV::TextEditable)) {
         e->ignore();
         return;
     }
@@ -608,8 +652,8 @@ void CkuvTextControlPrivate::focusEvent(CkuvFocusEvent *e)
 {
     requestUpdate(q->selectionRect());
     if (e->getFocus()) {
-        blinkPhaseOn = flags & KUV::TextSelectableByKeyboard;
-        if (flags & KUV::TextEditable)
+        blinkPhaseOn = textInteractionFlags & KUV::TextSelectableByKeyboard;
+        if (textInteractionFlags & KUV::TextEditable)
             setBlinkingCursorEnabled(true);
     } else {
         blinkTimer.stop();
@@ -633,13 +677,13 @@ void CkuvTextControlPrivate::setBlinkingCursorEnabled(bool on)
 
 void CkuvTextControl::timerEvent(CkuvTimerEvent *e)
 {
-    if (e->timerId() == d->blinkTimer.timerId()) {
-        d->blinkPhaseOn = !d->blinkPhaseOn;
-        if (d->cursor.hasSelection())
-            d->blinkPhaseOn &= CkuvApplication::style()->styleHint(CkuvBaseStyle::StyleHint(30)) != 0;
-        d->repaintCursor();
-    } else if (e->timerId() == d->tripleClickTimer.timerId()) {
-        d->tripleClickTimer.stop();
+    if (e->timerId() == d_func()->blinkTimer.timerId()) {
+        d_func()->blinkPhaseOn = !d_func()->blinkPhaseOn;
+        if (d_func()->cursor.hasSelection())
+            d_func()->blinkPhaseOn &= CkuvApplication::style()->styleHint(CkuvBaseStyle::StyleHint(30)) != 0;
+        d_func()->repaintCursor();
+    } else if (e->timerId() == d_func()->tripleClickTimer.timerId()) {
+        d_func()->tripleClickTimer.stop();
     }
 }
 
@@ -691,12 +735,12 @@ void CkuvTextControlPrivate::updateCurrentCharFormat()
 
 int CkuvTextControl::hitTest(const CkuvPointF &point, KUV::HitTestAccuracy accuracy) const
 {
-    return d->document->documentLayout()->hitTest(point, accuracy);
+    return d_func()->document->documentLayout()->hitTest(point, accuracy);
 }
 
 CkuvRectF CkuvTextControl::blockBoundingRect(const CkuvTextBlock &block) const
 {
-    return d->document->documentLayout()->blockBoundingRect(block);
+    return d_func()->document->documentLayout()->blockBoundingRect(block);
 }
 
 CkuvRectF CkuvTextControlPrivate::rectForPosition(int position) const
@@ -725,10 +769,10 @@ CkuvRectF CkuvTextControl::cursorRect(const CkuvTextCursor &c) const
 {
     if (c.isNull())
         return CkuvRectF();
-    return d->rectForPosition(c.position());
+    return d_func()->rectForPosition(c.position());
 }
 
-CkuvRectF CkuvTextControl::cursorRect() const { return cursorRect(d->cursor); }
+CkuvRectF CkuvTextControl::cursorRect() const { return cursorRect(d_func()->cursor); }
 
 static CkuvRectF unite(const CkuvRectF &a, const CkuvRectF &b)
 {
@@ -743,13 +787,13 @@ static CkuvRectF unite(const CkuvRectF &a, const CkuvRectF &b)
 
 CkuvRectF CkuvTextControl::selectionRect(const CkuvTextCursor &c) const
 {
-    CkuvRectF r = d->rectForPosition(c.selectionStart());
+    CkuvRectF r = d_func()->rectForPosition(c.selectionStart());
     if (c.hasComplexSelection() && c.currentTable())
-        return d->document->documentLayout()->frameBoundingRect(c.currentTable());
+        return d_func()->document->documentLayout()->frameBoundingRect(c.currentTable());
     if (!c.hasSelection())
         return r;
-    const CkuvTextBlock sb = d->document->findBlock(c.selectionStart());
-    const CkuvTextBlock eb = d->document->findBlock(c.selectionEnd());
+    const CkuvTextBlock sb = d_func()->document->findBlock(c.selectionStart());
+    const CkuvTextBlock eb = d_func()->document->findBlock(c.selectionEnd());
     if (sb.isValid() && sb == eb && sb.layout()->lineCount() > 0) {
         const CkuvTextLayout *l = sb.layout();
         const int a = l->lineForTextPosition(c.selectionStart() - sb.position()).lineNumber();
@@ -761,13 +805,13 @@ CkuvRectF CkuvTextControl::selectionRect(const CkuvTextCursor &c) const
             r = unite(r, CkuvRectF(lr.x() + br.x(), lr.y() + br.y(), lr.width(), lr.height()));
         }
     } else {
-        r = unite(r, d->rectForPosition(c.selectionEnd()));
+        r = unite(r, d_func()->rectForPosition(c.selectionEnd()));
         if (CkuvTextFrame *f = c.currentFrame()) {
             for (CkuvTextFrame *child : f->childFrames())
                 if (child->firstPosition() >= c.selectionStart() && child->lastPosition() <= c.selectionEnd() &&
                     child->frameFormat().position() != 0)
-                    r = unite(r, d->document->documentLayout()->frameBoundingRect(child));
-            const CkuvRectF fr = d->document->documentLayout()->frameBoundingRect(f);
+                    r = unite(r, d_func()->document->documentLayout()->frameBoundingRect(child));
+            const CkuvRectF fr = d_func()->document->documentLayout()->frameBoundingRect(f);
             r = CkuvRectF(fr.x(), r.y(), fr.width(), r.height());
         }
     }
@@ -776,22 +820,22 @@ CkuvRectF CkuvTextControl::selectionRect(const CkuvTextCursor &c) const
     return r;
 }
 
-CkuvRectF CkuvTextControl::selectionRect() const { return selectionRect(d->cursor); }
+CkuvRectF CkuvTextControl::selectionRect() const { return selectionRect(d_func()->cursor); }
 
 CkuvTextCursor CkuvTextControl::cursorForPosition(const CkuvPointF &pos) const
 {
     const int p = hitTest(pos, KUV::FuzzyHit);
-    CkuvTextCursor c(d->document);
+    CkuvTextCursor c(d_func()->document);
     c.setPosition(p < 0 ? 0 : p);
     return c;
 }
 
 void CkuvTextControl::ensureCursorVisible()
 {
-    const CkuvRectF r = d->rectForPosition(d->cursor.position());
+    const CkuvRectF r = d_func()->rectForPosition(d_func()->cursor.position());
     transmit<void, const CkuvRectF &>(CkuvRectF(r.x() - 5, r.y(), r.width() + 10, r.height()),
                                       "visibilityRequest(const CkuvRectF&)");
-    d->emit0("microFocusChanged()");
+    d_func()->emit0("microFocusChanged()");
 }
 
 // ================================================================ painting
@@ -799,15 +843,15 @@ void CkuvTextControl::ensureCursorVisible()
 CkuvAbstractTextDocumentLayout::PaintContext CkuvTextControl::getPaintContext(CkuvWidget *widget) const
 {
     CkuvAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.palette = d->palette;
-    if (d->blinkPhaseOn && d->enabled)
-        ctx.caretPosition = d->cursor.position();
-    if (d->cursor.hasSelection()) {
+    ctx.palette = d_func()->palette;
+    if (d_func()->blinkPhaseOn && d_func()->enabled)
+        ctx.caretPosition = d_func()->cursor.position();
+    if (d_func()->cursor.hasSelection()) {
         CkuvAbstractTextDocumentLayout::Selection sel;
-        sel.cursor = d->cursor;
-        const int group = d->focused ? CkuvPalette::Active : CkuvPalette::Inactive;
-        sel.format.setBackground(d->palette.brush(group, CkuvPalette::Highlight));
-        sel.format.setForeground(d->palette.brush(group, CkuvPalette::HighlightedText));
+        sel.cursor = d_func()->cursor;
+        const int group = d_func()->focused ? CkuvPalette::Active : CkuvPalette::Inactive;
+        sel.format.setBackground(d_func()->palette.brush(group, CkuvPalette::Highlight));
+        sel.format.setForeground(d_func()->palette.brush(group, CkuvPalette::HighlightedText));
         CkuvBaseStyle *style = widget ? widget->style() : CkuvApplication::style();
         CkuvStyleOption option;
         if (widget)
@@ -828,7 +872,7 @@ void CkuvTextControl::drawContents(CkuvPainter *painter, const CkuvRectF &clip, 
                              KUV::IntersectClip);
         ctx.clipRect = clip;
     }
-    d->document->documentLayout()->draw(painter, ctx);
+    d_func()->document->documentLayout()->draw(painter, ctx);
     painter->restore();
 }
 
@@ -836,7 +880,7 @@ void CkuvTextControl::drawContents(CkuvPainter *painter, const CkuvRectF &clip, 
 
 void CkuvTextControlPrivate::mousePressEvent(int button, const CkuvPointF &pos, int modifiers)
 {
-    if (flags & KUV::LinksAccessibleByMouse) {
+    if (textInteractionFlags & KUV::LinksAccessibleByMouse) {
         pressedAnchor = q->anchorAt(pos);
         if (cursorIsFocusIndicator) {
             cursorIsFocusIndicator = false;
@@ -878,7 +922,7 @@ void CkuvTextControlPrivate::mousePressEvent(int button, const CkuvPointF &pos, 
             setCursorPosition(p);
         }
     }
-    if (flags & KUV::TextEditable) {
+    if (textInteractionFlags & KUV::TextEditable) {
         q->ensureCursorVisible();
         if (cursor.position() != oldPosition)
             emit0("cursorPositionChanged()");
@@ -893,7 +937,7 @@ void CkuvTextControlPrivate::mousePressEvent(int button, const CkuvPointF &pos, 
 
 void CkuvTextControlPrivate::mouseMoveEvent(int buttons, const CkuvPointF &pos)
 {
-    if (flags & KUV::LinksAccessibleByMouse) {
+    if (textInteractionFlags & KUV::LinksAccessibleByMouse) {
         const CkuvString a = q->anchorAt(pos);
         if (a != hoveredAnchor) {
             hoveredAnchor = a;
@@ -917,7 +961,7 @@ void CkuvTextControlPrivate::mouseMoveEvent(int buttons, const CkuvPointF &pos)
         setCursorPosition(p, CkuvTextCursor::AnchorStays);
     if (cursor.position() != oldPosition)
         emit0("cursorPositionChanged()");
-    if (flags & KUV::TextEditable)
+    if (textInteractionFlags & KUV::TextEditable)
         updateCurrentCharFormat();
     selectionChanged(false);
     repaintOldAndNewSelection(old);
@@ -931,7 +975,7 @@ void CkuvTextControlPrivate::mouseReleaseEvent(int button, const CkuvPointF &pos
     repaintOldAndNewSelection(old);
     if (cursor.position() != oldPosition)
         emit0("cursorPositionChanged()");
-    if ((flags & KUV::LinksAccessibleByMouse) && button == 1) {
+    if ((textInteractionFlags & KUV::LinksAccessibleByMouse) && button == 1) {
         const CkuvString a = q->anchorAt(pos);
         if (!a.isEmpty() && (!cursor.hasSelection() || (a == pressedAnchor && selectionAtPress))) {
             const int p = q->hitTest(pos, KUV::ExactHit);
@@ -947,7 +991,7 @@ void CkuvTextControlPrivate::mouseReleaseEvent(int button, const CkuvPointF &pos
 
 void CkuvTextControlPrivate::mouseDoubleClickEvent(CkuvEvent *e, int button, const CkuvPointF &pos)
 {
-    if (button != 1 || !(flags & KUV::TextSelectableByMouse)) {
+    if (button != 1 || !(textInteractionFlags & KUV::TextSelectableByMouse)) {
         e->ignore();
         return;
     }
@@ -1004,7 +1048,7 @@ void CkuvTextControlPrivate::extendWordwiseSelection(int p, double x)
     else
         cursor.setPosition(wordSelection.selectionStart());
     cursor.setPosition(x - startX < endX - x ? wordStart : wordEnd, CkuvTextCursor::AnchorStays);
-    if (flags & KUV::TextSelectableByMouse)
+    if (textInteractionFlags & KUV::TextSelectableByMouse)
         selectionChanged(true);
 }
 
@@ -1023,7 +1067,7 @@ void CkuvTextControlPrivate::extendLinewiseSelection(int p)
         cursor.setPosition(p, CkuvTextCursor::AnchorStays);
         cursor.movePosition(CkuvTextCursor::ToLineEnd, CkuvTextCursor::AnchorStays);
     }
-    if (flags & KUV::TextSelectableByMouse)
+    if (textInteractionFlags & KUV::TextSelectableByMouse)
         selectionChanged(true);
 }
 
@@ -1086,7 +1130,7 @@ CkuvString CkuvTextControl::anchorAt(const CkuvPointF &pos) const
     const int p = hitTest(pos, KUV::ExactHit);
     if (p < 0)
         return CkuvString();
-    const CkuvTextBlock b = d->document->findBlock(p);
+    const CkuvTextBlock b = d_func()->document->findBlock(p);
     for (CkuvTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
         if (it.fragment().contains(p)) {
             const CkuvTextCharFormat f = it.fragment().charFormat();
@@ -1108,14 +1152,14 @@ CkuvPointF CkuvTextControl::anchorPosition(const CkuvString &name) const
         return v.toString() == name;
     };
     CkuvRectF r;
-    for (CkuvTextBlock b = d->document->firstBlock(); b.isValid() && r.isNull(); b = b.next()) {
+    for (CkuvTextBlock b = d_func()->document->firstBlock(); b.isValid() && r.isNull(); b = b.next()) {
         if (named(b.charFormat())) {
-            r = d->rectForPosition(b.position());
+            r = d_func()->rectForPosition(b.position());
             break;
         }
         for (CkuvTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
             if (named(it.fragment().charFormat())) {
-                r = d->rectForPosition(it.fragment().position());
+                r = d_func()->rectForPosition(it.fragment().position());
                 break;
             }
     }
@@ -1124,51 +1168,90 @@ CkuvPointF CkuvTextControl::anchorPosition(const CkuvString &name) const
     return CkuvPointF(0, 0);
 }
 
-CkuvString CkuvTextControl::anchorAtCursor() const { return d->anchorForCursor(d->cursor); }
+CkuvString CkuvTextControl::anchorAtCursor() const { return d_func()->anchorForCursor(d_func()->cursor); }
+
+namespace {
+
+CkuvString anchorTarget(const CkuvTextFragment &f)
+{
+    const CkuvTextCharFormat cf = f.charFormat();
+    return cf.isAnchor() ? cf.anchorHref() : CkuvString();
+}
+
+std::vector<CkuvTextFragment> fragmentsOf(const CkuvTextBlock &b)
+{
+    std::vector<CkuvTextFragment> frags;
+    if (b.isValid())
+        for (CkuvTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
+            frags.push_back(it.fragment());
+    return frags;
+}
+
+} // namespace
 
 bool CkuvTextControl::findNextPrevAnchor(const CkuvTextCursor &start, bool next, CkuvTextCursor &result)
 {
-    // Fragments of the whole document in order, with their anchor targets.
-    std::vector<CkuvTextFragment> frags;
-    for (CkuvTextBlock b = d->document->firstBlock(); b.isValid(); b = b.next())
-        for (CkuvTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
-            frags.push_back(it.fragment());
-    auto target = [](const CkuvTextFragment &f) {
-        const CkuvTextCharFormat cf = f.charFormat();
-        return cf.isAnchor() ? cf.anchorHref() : CkuvString();
-    };
+    // Runs never cross a paragraph separator: each block is searched on its own.
     int runStart = -1, runEnd = -1;
     if (next) {
         const int from = start.selectionEnd();
-        for (size_t i = 0; i < frags.size() && runStart < 0; ++i) {
-            if (frags[i].position() < from || target(frags[i]).isEmpty())
-                continue;
-            const CkuvString t = target(frags[i]);
-            runStart = frags[i].position();
-            size_t j = i;
-            while (j + 1 < frags.size() && target(frags[j + 1]) == t &&
-                   d->document->findBlock(frags[j + 1].position()) == d->document->findBlock(runStart))
-                ++j;
-            runEnd = frags[j].position() + frags[j].length();
+        bool firstBlock = true;
+        for (CkuvTextBlock b = d_func()->document->findBlock(from); b.isValid() && runStart < 0; b = b.next()) {
+            const std::vector<CkuvTextFragment> frags = fragmentsOf(b);
+            const int n = int(frags.size());
+            int i = 0;
+            while (firstBlock && i < n && frags[i].position() < from)
+                ++i;
+            firstBlock = false;
+            for (; i < n; ++i) {
+                const CkuvString t = anchorTarget(frags[i]);
+                if (t.isEmpty())
+                    continue;
+                runStart = frags[i].position();
+                int j = i + 1;
+                while (j < n && anchorTarget(frags[j]) == t)
+                    ++j;
+                runEnd = j < n ? frags[j].position() : b.position() + b.length() - 1;
+                break;
+            }
         }
     } else {
         const int from = std::max(0, start.selectionStart() - 1);
-        for (int i = int(frags.size()) - 1; i >= 0 && runStart < 0; --i) {
-            if (frags[i].position() + frags[i].length() - 1 > from || target(frags[i]).isEmpty())
-                continue;
-            const CkuvString t = target(frags[i]);
-            runEnd = frags[i].position() + frags[i].length();
-            int j = i;
-            while (j > 0 && target(frags[j - 1]) == t)
-                --j;
-            runStart = frags[j].position();
-            // A backward result stands at the run's beginning.
-            std::swap(runStart, runEnd);
+        CkuvTextBlock b = d_func()->document->findBlock(from);
+        std::vector<CkuvTextFragment> frags = fragmentsOf(b);
+        int i;
+        if (b.isValid() && from == b.position()) {
+            i = frags.empty() ? -1 : 0;
+        } else {
+            i = int(frags.size()) - 1;
+            while (i >= 0 && frags[i].position() + frags[i].length() - 1 > from)
+                --i;
+        }
+        // A start inside the block's first fragment leaves nothing to look at
+        // here; the search goes on in the blocks before it.
+        while (b.isValid() && runStart < 0) {
+            for (; i >= 0; --i) {
+                const CkuvString t = anchorTarget(frags[i]);
+                if (t.isEmpty())
+                    continue;
+                runStart = frags[i].position() + frags[i].length();
+                int j = i - 1;
+                while (j >= 0 && anchorTarget(frags[j]) == t)
+                    --j;
+                runEnd = j >= 0 ? frags[j].position() + frags[j].length() : std::max(0, b.position());
+                break;
+            }
+            if (runStart >= 0)
+                break;
+            b = b.previous();
+            frags = fragmentsOf(b);
+            i = int(frags.size()) - 1;
         }
     }
     if (runStart < 0)
         return false;
-    result = d->cursor;
+    // A backward result stands at the run's beginning, its anchor at the end.
+    result = d_func()->cursor;
     result.setPosition(runStart);
     result.setPosition(runEnd, CkuvTextCursor::AnchorStays);
     return true;
@@ -1176,41 +1259,41 @@ bool CkuvTextControl::findNextPrevAnchor(const CkuvTextCursor &start, bool next,
 
 bool CkuvTextControl::setFocusToAnchor(const CkuvTextCursor &c)
 {
-    if (!(d->flags & KUV::LinksAccessibleByKeyboard))
+    if (!(d_func()->textInteractionFlags & KUV::LinksAccessibleByKeyboard))
         return false;
-    if (d->anchorForCursor(c).isEmpty())
+    if (d_func()->anchorForCursor(c).isEmpty())
         return false;
-    d->requestUpdate(selectionRect());
-    d->cursor.setPosition(c.selectionStart());
-    d->cursor.setPosition(c.selectionEnd(), CkuvTextCursor::AnchorStays);
-    d->cursorIsFocusIndicator = true;
+    d_func()->requestUpdate(selectionRect());
+    d_func()->cursor.setPosition(c.selectionStart());
+    d_func()->cursor.setPosition(c.selectionEnd(), CkuvTextCursor::AnchorStays);
+    d_func()->cursorIsFocusIndicator = true;
     const CkuvRectF r = selectionRect();
-    d->requestUpdate(r);
+    d_func()->requestUpdate(r);
     transmit<void, const CkuvRectF &>(r, "visibilityRequest(const CkuvRectF&)");
     return true;
 }
 
 bool CkuvTextControl::setFocusToNextOrPreviousAnchor(bool next)
 {
-    if (!(d->flags & KUV::LinksAccessibleByKeyboard))
+    if (!(d_func()->textInteractionFlags & KUV::LinksAccessibleByKeyboard))
         return false;
-    d->requestUpdate(selectionRect());
-    if (!d->cursor.hasSelection()) {
-        d->cursor = CkuvTextCursor(d->document);
+    d_func()->requestUpdate(selectionRect());
+    if (!d_func()->cursor.hasSelection()) {
+        d_func()->cursor = CkuvTextCursor(d_func()->document);
         if (!next)
-            d->cursor.movePosition(CkuvTextCursor::DocumentEnd);
+            d_func()->cursor.movePosition(CkuvTextCursor::DocumentEnd);
     }
     CkuvTextCursor found;
-    if (findNextPrevAnchor(d->cursor, next, found)) {
-        d->cursor = found;
-        d->cursorIsFocusIndicator = true;
+    if (findNextPrevAnchor(d_func()->cursor, next, found)) {
+        d_func()->cursor = found;
+        d_func()->cursorIsFocusIndicator = true;
     } else {
-        d->cursor.clearSelection();
+        d_func()->cursor.clearSelection();
     }
-    if (!d->cursor.hasSelection())
+    if (!d_func()->cursor.hasSelection())
         return false;
     const CkuvRectF r = selectionRect();
-    d->requestUpdate(r);
+    d_func()->requestUpdate(r);
     transmit<void, const CkuvRectF &>(r, "visibilityRequest(const CkuvRectF&)");
     return true;
 }

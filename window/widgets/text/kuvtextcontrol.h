@@ -67,7 +67,7 @@ public:
     void createAutoBulletList();
     void gotoNextTableCell();
     void gotoPreviousTableCell();
-    void deleteSelected();
+    void _s_deleteSelected();
     bool find(const CkuvString &text, CkuvFlags<CkuvTextDocument::FindFlag> flags = CkuvFlags<CkuvTextDocument::FindFlag>());
     CkuvTextCharFormat currentCharFormat() const;
     void setCurrentCharFormat(const CkuvTextCharFormat &format);
@@ -119,14 +119,12 @@ public:
 
     bool event(CkuvEvent *e) override;
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
-    CkuvTextControlPrivate *d_func() const { return d; }
+    KUV_DECLARE_PRIVATE(CkuvTextControl)
 
 protected:
+    CkuvTextControl(CkuvTextControlPrivate *dd, CkuvObject *parent, const CkuvString &text = CkuvString(),
+                    CkuvTextDocument *document = nullptr);
     void timerEvent(CkuvTimerEvent *e) override;
-
-private:
-    friend class CkuvTextControlPrivate;
-    CkuvTextControlPrivate *d;
 };
 
 } // namespace Zarvik

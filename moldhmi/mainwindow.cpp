@@ -27,6 +27,11 @@ const char *const OfflineImage = "./res/taskcomm-off.png";
 // the event loop, so the frame is out before the first is made.
 const int PageInterval = 30;
 
+// The order in which the combined pages stand under the page area (not the
+// bar's order: the ejector page comes before the charging page).
+const MainWindow::Page MadeOrder[] = {MainWindow::ClampPage, MainWindow::InjectionPage, MainWindow::EjectorPage,
+                                      MainWindow::ChargingPage, MainWindow::NozzlePage};
+
 } // namespace
 
 // The page buttons' and the bar's connections carry arguments, which the
@@ -91,22 +96,26 @@ void MainWindow::initUI()
     createConnection();
 }
 
-// Pages are made in page order, whichever is asked for first, so that the
-// page area's children stand in the same order however the panel is used.
+// Pages are made in one fixed order, whichever is asked for first, so that
+// the page area's children stand in the same order however the panel is used.
 CkuvWidget *MainWindow::ensurePage(Page p)
 {
-    for (int q = ClampPage; q <= p; ++q) {
-        if (m_pages[q])
-            continue;
-        // A page takes the focus while it is made, as it did when all were
-        // made before the first frame; a focus given since (a tap) stays.
-        CkuvWidget *had = focusWidget();
-        m_pages[q] = pageTable[q].make(m_ui->view);
-        m_pages[q]->hide();
-        const bool tapped = m_operatorPressed || had != m_focusLeft.data();
-        m_focusLeft = focusWidget();
-        if (tapped && had && focusWidget() != had)
-            had->setFocus(KUV::OtherFocusReason);
+    if (p == OverviewPage)
+        return m_pages[p];
+    for (Page q : MadeOrder) {
+        if (!m_pages[q]) {
+            // A page takes the focus while it is made, as it did when all were
+            // made before the first frame; a focus given since (a tap) stays.
+            CkuvWidget *had = focusWidget();
+            m_pages[q] = pageTable[q].make(m_ui->view);
+            m_pages[q]->hide();
+            const bool tapped = m_operatorPressed || had != m_focusLeft.data();
+            m_focusLeft = focusWidget();
+            if (tapped && had && focusWidget() != had)
+                had->setFocus(KUV::OtherFocusReason);
+        }
+        if (q == p)
+            break;
     }
     return m_pages[p];
 }
@@ -130,9 +139,9 @@ NumPadBox *MainWindow::ensureNumPadBox()
 
 bool MainWindow::makeNextDeferred()
 {
-    for (int p = ClampPage; p < PageCount; ++p)
+    for (Page p : MadeOrder)
         if (!m_pages[p]) {
-            ensurePage(Page(p));
+            ensurePage(p);
             return true;
         }
     if (m_numPadBox)

@@ -320,6 +320,39 @@ TEST_F(Panel, PageButtonsConnectToTheirNamedHandlers)
     EXPECT_NE(dynamic_cast<NozzleIntergrated *>(w->page(MainWindow::NozzlePage)), nullptr);
 }
 
+// The combined pages stand under the page area in the order clamp,
+// injection, ejector, charging, nozzle, whichever page the operator opens
+// first (here the charging page, then the ejector page).
+TEST_F(Panel, CombinedPagesStandInTheirOrderUnderThePageArea)
+{
+    MainWindow *w = open();
+    Ui_MainWindow *ui = w->ui();
+    for (int p : {MainWindow::ChargingPage, MainWindow::EjectorPage}) {
+        ASSERT_TRUE(tap(kuvpanel::pageButton(p)));
+        ASSERT_TRUE(kuvtest::pumpUntil([&] { return (ui->*MainWindow::pageTable[p].button)->isChecked(); }));
+    }
+    auto combined = [ui] {
+        std::vector<std::string> names;
+        for (CkuvObject *c : ui->view->children()) {
+            if (dynamic_cast<ClampIntergrated *>(c))
+                names.push_back("clamp");
+            else if (dynamic_cast<InjeIntergrated *>(c))
+                names.push_back("injection");
+            else if (dynamic_cast<EjeIntergrated *>(c))
+                names.push_back("ejector");
+            else if (dynamic_cast<ChargeIntergrated *>(c))
+                names.push_back("charging");
+            else if (dynamic_cast<NozzleIntergrated *>(c))
+                names.push_back("nozzle");
+        }
+        return names;
+    };
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return combined().size() == 5; }));
+    EXPECT_EQ(combined(), std::vector<std::string>({"clamp", "injection", "ejector", "charging", "nozzle"}));
+    EXPECT_EQ(ui->title2->text(), "托模");
+    EXPECT_EQ(visiblePages(w), 1);
+}
+
 // The pad's button opens the pad in its place; the pad's keys edit the
 // entry; Close gives the place back to the button; both can be dragged and
 // stay whole on the screen.

@@ -65,6 +65,9 @@ CkuvPlotCompass::CkuvPlotCompass(CkuvWidget *parent) : CkuvPlotDial(parent), d_d
     setWrapping(true);
     setScaleMaxMajor(36);
     setScaleMaxMinor(10);
+    // Labels stand on major ticks only: majors every 45 degrees put one on each of the eight
+    // directions of the label map (36 steps of 10 would leave NE, SE, SW and NW unlabelled).
+    setScaleStepSize(45.0);
     setScale(0.0, 360.0);
     setTotalSteps(360);
 }

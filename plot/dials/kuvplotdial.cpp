@@ -238,9 +238,6 @@ void CkuvPlotDial::sliderChange()
     CkuvPlotAbstractSlider::sliderChange();
 }
 
-// The scale's paint interval is in degrees: a dial over whole turns wraps modulo its range.
-double CkuvPlotDial::paintTurn() const { return 360.0; }
-
 void CkuvPlotDial::scaleChange()
 {
     invalidateCache();

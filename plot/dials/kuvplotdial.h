@@ -63,7 +63,6 @@ protected:
     bool isScrollPosition(const CkuvPoint &pos) const override;
     double scrolledTo(const CkuvPoint &pos) const override;
     void sliderChange() override;
-    double paintTurn() const override;
 
     virtual void drawFrame(CkuvPainter *painter);
     virtual void drawContents(CkuvPainter *painter) const;

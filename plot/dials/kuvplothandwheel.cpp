@@ -244,9 +244,6 @@ CkuvSize CkuvPlotHandWheel::sizeHint() const
     return CkuvSize(std::max(hint.width(), strut.width()), std::max(hint.height(), strut.height()));
 }
 
-// The scale's paint interval is in degrees: a hand wheel over whole turns wraps modulo its range.
-double CkuvPlotHandWheel::paintTurn() const { return 360.0; }
-
 void CkuvPlotHandWheel::changeEvent(CkuvEvent *e)
 {
     if (e->type() == CkuvEvent::FontChange || e->type() == CkuvEvent::StyleChange) {

@@ -52,7 +52,6 @@ protected:
     void paintEvent(CkuvPaintEvent *e) override;
     bool isScrollPosition(const CkuvPoint &pos) const override;
     double scrolledTo(const CkuvPoint &pos) const override;
-    double paintTurn() const override;
 
     virtual void drawKnob(CkuvPainter *painter, const CkuvRectF &knobRect) const;
     virtual void drawFocusIndicator(CkuvPainter *painter) const;

@@ -273,8 +273,7 @@ void CkuvPlotThermo::setValue(double value)
 
 double CkuvPlotThermo::value() const { return d_data->value; }
 
-// The pipe sits on the side away from the scale; its across position is counted from the
-// contents rectangle so that contents margins move it with everything else.
+// The pipe sits on the side away from the scale, its length inside the contents rectangle.
 CkuvRect CkuvPlotThermo::pipeRect() const
 {
     const CkuvRect cr = contentsRect();
@@ -286,11 +285,13 @@ CkuvRect CkuvPlotThermo::pipeRect() const
         d = std::max(d1, d2);
     }
     const int m = d + bw;
+    // Across the pipe, a pipe at the bottom (or right) follows the contents rectangle; one at
+    // the top (or left) is counted from the widget's own edge, margins or not.
     if (d_data->orientation == Horizontal) {
-        const int top = d_data->scalePosition == TrailingScale ? cr.bottom() + 1 - bw - pw : cr.top() + bw;
+        const int top = d_data->scalePosition == TrailingScale ? cr.bottom() + 1 - bw - pw : bw;
         return CkuvRect::fromCoords(cr.left() + m, top, cr.right() - m, top + pw - 1);
     }
-    const int left = d_data->scalePosition == LeadingScale ? cr.left() + bw : cr.right() + 1 - bw - pw;
+    const int left = d_data->scalePosition == LeadingScale ? bw : cr.right() + 1 - bw - pw;
     return CkuvRect::fromCoords(left, cr.top() + m, left + pw - 1, cr.bottom() - m);
 }
 
@@ -472,8 +473,9 @@ void CkuvPlotThermo::drawColoredLiquid(CkuvPainter *painter, const CkuvRect &pip
     if (map.isInverted())
         std::reverse(values.begin(), values.end());
     const bool horizontal = d_data->orientation == Horizontal;
+    // Lines from the liquid's start up to, not onto, its far edge.
     const int start = horizontal ? liquid.left() : liquid.top();
-    const int end = horizontal ? liquid.right() + 1 : liquid.bottom() + 1;
+    const int end = horizontal ? liquid.right() : liquid.bottom();
     const CkuvPlotColorMap &cm = *d_data->colorMap;
     const CkuvVector<kuint32> table =
         cm.format() == CkuvPlotColorMap::RgbFormat ? CkuvVector<kuint32>() : cm.colorTable(interval);

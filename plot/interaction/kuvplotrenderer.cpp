@@ -74,7 +74,7 @@ void CkuvPlotRenderer::renderTo(CkuvPlot *plot, CkuvPaintDevice &device) const
     if (const CkuvImage *image = device.paintDevice()) {
         w = image->width();
         h = image->height();
-    } else if (const CkuvSurfaceView *view = device.paintSurfaceView()) {
+    } else if (const CkuvSurfaceView *view = device.paintEGLDevice()) {
         w = view->width();
         h = view->height();
     } else if (cairo_surface_t *surface = device.cairoSurface()) {

@@ -245,9 +245,15 @@ void CkuvPlotMarker::drawLabel(CkuvPainter *painter, const CkuvRectF &canvasRect
     }
 
     painter->save();
-    painter->translate(px, py);
-    if (vertical)
+    if (vertical) {
+        // (px, py) is the bottom-left corner of the turned label's box, which runs th to the
+        // right and tw up. A turn by -90 (clockwise on the screen) takes the text's top-left
+        // corner to the box's top-right one.
+        painter->translate(px + th, py - tw);
         painter->rotate(-90.0);
+    } else {
+        painter->translate(px, py);
+    }
     label.draw(painter, CkuvRectF(0, 0, tw, th));
     painter->restore();
 }

@@ -43,9 +43,13 @@ void CkuvPlotSampleThread::start(Priority priority)
 
 void CkuvPlotSampleThread::stop()
 {
-    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
     m_stopped = true;
-    m_wake.wakeAll();
+}
+
+double CkuvPlotSampleThread::clockElapsed() const
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    return m_clock.elapsed();
 }
 
 bool CkuvPlotSampleThread::isStopped() const { return m_stopped; }
@@ -133,16 +137,21 @@ void CkuvPlotSampleThread::run()
         m_clock.start();
         m_running = true;
     }
+    // The flag is tested once per pass: a stop() during a sample or a pause ends the loop
+    // after both, without another sample.
     while (!m_stopped) {
-        const double t = elapsed();
+        const double t = clockElapsed();
         sample(t / 1000.0);
         const double interval = m_interval;
         if (interval > 0.0) {
-            CkuvMutexLocker<CkuvMutex> locker(&m_lock);
-            const double rest = interval - (m_clock.elapsed() - t);
-            if (rest > 0.0 && !m_stopped) {
-                const unsigned long ms = (unsigned long)std::ceil(rest);
-                m_wake.wait(&m_lock, ms);
+            const double rest = interval - (clockElapsed() - t);
+            if (rest > 0.0) {
+                double us = std::floor(rest * 1000.0 + 0.5);
+                // usleep takes 32 bits of microseconds: a longer pause goes in parts.
+                const double most = 1.0e9;
+                for (; us > most; us -= most)
+                    CkuvThread::usleep((unsigned int)most);
+                CkuvThread::usleep((unsigned int)us);
             }
         }
     }

@@ -8,7 +8,6 @@
 #include "kernel/kuvvector.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/thread/kuvthread.h"
-#include "kernel/thread/kuvwaitcondition.h"
 #include "kernel/tools/kuvpoint.h"
 #include "plot/items/kuvplotsystemclock.h"
 
@@ -40,7 +39,7 @@ public:
     // Starts the thread; a stop() from now on is never lost, even before run() begins. While
     // the thread still runs (a stop() pending included) it changes nothing.
     void start(Priority priority = InheritPriority);
-    // Ends the loop after the current sample; wakes a pause at once.
+    // Ends the loop after the current sample and the pause that follows it.
     void stop();
     bool isStopped() const;
 
@@ -63,13 +62,14 @@ protected:
     void appendSample(const CkuvPointF &sample);
 
 private:
+    double clockElapsed() const;
+
     CkuvPlotSystemClock m_clock;
     std::atomic<double> m_interval;
     std::atomic<bool> m_stopped;
     std::atomic<bool> m_running;
     std::atomic<CkuvObject *> m_receiver;
     mutable CkuvMutex m_lock;
-    CkuvWaitCondition m_wake;
     CkuvVector<CkuvPointF> m_pending;
     int m_pendingStart = 0; // samples at the front of m_pending already dropped
     int m_limit = DefaultQueueLimit;

@@ -114,6 +114,8 @@ void CkuvPlotSpectroCurve::drawDots(CkuvPainter *painter, const CkuvPlotScaleMap
     if (indexed)
         d_data->colorTable = map->colorTable(range);
     const bool clip = testPaintAttribute(ClipDots);
+    // The painter strokes nothing with a pen of width 0: such dots take a pen of width 1.
+    const double width = d_data->penWidth > 0.0 ? d_data->penWidth : 1.0;
     for (int i = from; i <= to; ++i) {
         const CkuvPlotPoint3D s = sample(i);
         double px = xMap.transform(s.x()), py = yMap.transform(s.y());
@@ -124,8 +126,7 @@ void CkuvPlotSpectroCurve::drawDots(CkuvPainter *painter, const CkuvPlotScaleMap
         if (clip && !canvasRect.contains(CkuvPointF(px, py)))
             continue;
         const kuint32 c = indexed ? d_data->colorTable.at(map->colorIndex(range, s.z())) : map->rgb(range, s.z());
-        painter->setPen(kuvPlotPen(kuvPlotArgb(c),
-                                   d_data->penWidth, KUV::SolidLine));
+        painter->setPen(kuvPlotPen(kuvPlotArgb(c), width, KUV::SolidLine));
         CkuvPlotPainter::drawPoint(painter, CkuvPointF(px, py));
     }
     d_data->colorTable.clear();

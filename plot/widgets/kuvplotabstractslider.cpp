@@ -134,8 +134,6 @@ bool CkuvPlotAbstractSlider::isReadOnly() const { return d_data->readOnly; }
 
 void CkuvPlotAbstractSlider::sliderChange() { update(); }
 
-double CkuvPlotAbstractSlider::paintTurn() const { return 5760.0; }
-
 void CkuvPlotAbstractSlider::storeValue(double value)
 {
     d_data->value = value;
@@ -153,8 +151,11 @@ double CkuvPlotAbstractSlider::boundedValue(double value) const
 {
     const double vmin = minimum(), vmax = maximum();
     if (d_data->wrapping && vmin != vmax) {
+        // A paint distance of whole turns in sixteenths of a degree (zero included) wraps
+        // modulo the range; any other distance jumps to the far end. Round controls paint in
+        // degrees, so a 360-degree dial jumps.
+        const double turn = 5760.0;
         const double pd = std::fabs(scaleMap().p2() - scaleMap().p1());
-        const double turn = paintTurn();
         if (pd == turn * std::trunc(pd / turn)) {
             const double range = vmax - vmin;
             if (value < vmin)

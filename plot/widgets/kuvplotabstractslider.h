@@ -45,9 +45,6 @@ protected:
     virtual bool isScrollPosition(const CkuvPoint &pos) const = 0;
     virtual double scrolledTo(const CkuvPoint &pos) const = 0;
     virtual void sliderChange();
-    // Paint distance of one full turn: a scale whose paint interval is a whole number of turns
-    // wraps modulo its range. 5760 (sixteenths of a degree) here; round controls paint in degrees.
-    virtual double paintTurn() const;
 
     void incrementValue(int stepCount);
     double incrementedValue(double value, int stepCount) const;

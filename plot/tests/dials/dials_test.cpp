@@ -141,29 +141,49 @@ TEST_F(DialTest, DialOnAPartialArcHoldsAtItsEnds)
     mouse(d, CkuvEvent::MouseButtonRelease, 110, 170);
 }
 
-// A dial over a full circle with wrapping steps on modulo its range; one that does not turn
-// full circles (or does not wrap) jumps to the other end or stops.
-TEST_F(DialTest, FullCircleDialWrapsModuloItsRange)
+// Wrapping goes modulo the range only over a paint distance of whole 5760ths; round controls
+// paint in degrees, so a full-circle dial (360) steps past one end onto the other end, and so
+// does a partial arc. A hand wheel of 16 turns spans 5760 degrees and goes round.
+TEST_F(DialTest, WrappingJumpsToTheOtherEndUnlessTheScaleSpansWhole5760ths)
 {
     CkuvPlotDial d(&top);
     plottest::WidgetTest::place(d, 200, 200);
     d.setWrapping(true);
-    d.setValue(95);
-    press(d, KUV::KeyPageUp);
-    EXPECT_DOUBLE_EQ(d.value(), 5);
-    press(d, KUV::KeyPageDown);
-    EXPECT_DOUBLE_EQ(d.value(), 95);
-
-    d.setScaleArc(0, 270);
-    d.setValue(95);
-    press(d, KUV::KeyPageUp);
-    EXPECT_DOUBLE_EQ(d.value(), 0);
-
+    struct Step {
+        double arc, from;
+        int key;
+        double to;
+    } const steps[] = {
+        {360, 95, KUV::KeyPageUp, 0}, {360, 5, KUV::KeyPageDown, 100}, {360, 100, KUV::KeyUp, 0},
+        {270, 95, KUV::KeyPageUp, 0}, {270, 0, KUV::KeyDown, 100},
+    };
+    for (const Step &s : steps) {
+        d.setScaleArc(0, s.arc);
+        d.setValue(s.from);
+        press(d, s.key);
+        EXPECT_DOUBLE_EQ(d.value(), s.to) << s.arc << " from " << s.from;
+    }
     d.setScaleArc(0, 360);
     d.setWrapping(false);
     d.setValue(95);
     press(d, KUV::KeyPageUp);
     EXPECT_DOUBLE_EQ(d.value(), 100);
+
+    CkuvPlotHandWheel h(&top);
+    plottest::WidgetTest::place(h, 200, 200);
+    h.setWrapping(true);
+    h.setValue(9.5);
+    press(h, KUV::KeyPageUp); // one page is 1.0 of 0 to 10
+    EXPECT_DOUBLE_EQ(h.value(), 0);
+    h.setNumTurns(16);
+    EXPECT_DOUBLE_EQ(std::fabs(h.scaleMap().p2() - h.scaleMap().p1()), 5760.0);
+    h.setValue(9.5);
+    press(h, KUV::KeyPageUp);
+    EXPECT_DOUBLE_EQ(h.value(), 0.5);
+    h.setValue(0.5);
+    press(h, KUV::KeyPageDown);
+    press(h, KUV::KeyPageDown);
+    EXPECT_DOUBLE_EQ(h.value(), 8.5);
 }
 
 TEST_F(DialTest, TurningScaleKeepsTheValueAtTheOrigin)
@@ -261,17 +281,55 @@ TEST_F(DialTest, CompassLabelsKeysAndWrapping)
     }
     press(c, '5');
     EXPECT_EQ(c.value(), 135);
-    // Stepping past either end goes round.
-    c.setValue(355);
-    press(c, KUV::KeyPageUp);
-    EXPECT_DOUBLE_EQ(c.value(), 5);
-    press(c, KUV::KeyPageDown);
-    press(c, KUV::KeyPageDown);
-    EXPECT_DOUBLE_EQ(c.value(), 345);
+    // A step past either end lands on the other end (the scale paints 360 degrees).
+    struct Step {
+        double from;
+        int key;
+        double to;
+    } const steps[] = {{355, KUV::KeyPageUp, 0}, {360, KUV::KeyUp, 0}, {0, KUV::KeyDown, 360},
+                       {5, KUV::KeyPageDown, 360}, {350, KUV::KeyPageUp, 360}};
+    for (const Step &s : steps) {
+        c.setValue(s.from);
+        press(c, s.key);
+        EXPECT_DOUBLE_EQ(c.value(), s.to) << s.from << " key " << s.key;
+    }
     // The digits do nothing while the scale turns.
     c.setMode(CkuvPlotDial::RotateScale);
     press(c, '6');
-    EXPECT_DOUBLE_EQ(c.value(), 345);
+    EXPECT_DOUBLE_EQ(c.value(), 360);
+}
+
+// Every one of the eight directions carries its label on the face: dark text in the ring
+// around the scale at 0, 45, ..., 315 degrees, and nothing between them.
+TEST_F(DialTest, CompassLabelsTheEightDirections)
+{
+    CkuvPlotCompass c(&top);
+    CkuvPalette pal = c.palette();
+    pal.setBrush(CkuvPalette::All, CkuvPalette::Base, CkuvBrush(CkuvRgba(255, 255, 255)));
+    pal.setBrush(CkuvPalette::All, CkuvPalette::Window, CkuvBrush(CkuvRgba(200, 200, 200)));
+    pal.setBrush(CkuvPalette::All, CkuvPalette::WindowText, CkuvBrush(CkuvRgba(255, 255, 255)));
+    pal.setBrush(CkuvPalette::All, CkuvPalette::Text, CkuvBrush(CkuvRgba(0, 0, 0)));
+    c.setPalette(pal);
+    c.setFont(plottest::sans(12));
+    plottest::WidgetTest::place(c, 220, 220);
+    const CkuvImage image = picture(c);
+    plottest::keepPng(image, "compass_labels");
+
+    const CkuvPointF centre = innerCentre(c);
+    const double radius = c.scaleInnerRect().width() / 2.0;
+    // Dark pixels within 4 of the point 7 pixels out from the scale in a direction.
+    auto darkAround = [&](double angle) {
+        const CkuvPoint at = along(centre, angle, radius + 7);
+        int n = 0;
+        for (int y = at.y() - 4; y <= at.y() + 4; ++y)
+            for (int x = at.x() - 4; x <= at.x() + 4; ++x)
+                n += (px(image, x, y) & 0xff) < 100 ? 1 : 0;
+        return n;
+    };
+    for (double a = 0; a < 360; a += 45)
+        EXPECT_GT(darkAround(a), 0) << a;
+    for (double a : {20.0, 70.0, 160.0, 250.0, 340.0})
+        EXPECT_EQ(darkAround(a), 0) << a;
 }
 
 TEST(CompassRose, ThornSettings)

@@ -130,6 +130,55 @@ TEST_F(BarTest, ThermoFillsToTheValue)
     EXPECT_EQ(px(image, x, y(70)), White);
     EXPECT_NE(px(image, x, y(30)), White);
     EXPECT_NE(px(image, x, y(30)), Red);
+    // From the value's row down to, not onto, the origin's row at the liquid's bottom edge.
+    EXPECT_NE(px(image, x, y(60)), White);
+    EXPECT_NE(px(image, x, pipe.bottom() - 1), White);
+    EXPECT_EQ(px(image, x, pipe.bottom()), White);
+}
+
+// Lying down with a colour map the liquid stops short of its right edge; with contents
+// margins the pipe's near side (left of an upright pipe with the scale on its right, top of
+// a lying one with the scale below) stays counted from the widget's own edge.
+TEST_F(BarTest, ThermoColourMapEdgeAndPipeWithMargins)
+{
+    CkuvPlotThermo t(&top);
+    t.setPalette(probePalette(t.palette()));
+    t.setOrientation(1);
+    t.setScalePosition(CkuvPlotThermo::LeadingScale);
+    t.setColorMap(new CkuvPlotLinearColorMap(CkuvRgba(0, 0, 255), CkuvRgba(0, 255, 0)));
+    t.setValue(60);
+    plottest::WidgetTest::place(t, 220, 60);
+    CkuvRect pipe = t.pipeRect();
+    EXPECT_EQ(pipe.top(), 2);
+    auto x = [&t](double v) { return plotRound(t.scaleDraw()->scaleMap().transform(v)); };
+    const int y = (pipe.top() + pipe.bottom()) / 2;
+    CkuvImage image = picture(t);
+    plottest::keepPng(image, "thermo_colormap_horizontal");
+    EXPECT_EQ(x(0), pipe.left());
+    EXPECT_NE(px(image, pipe.left(), y), White);
+    EXPECT_NE(px(image, x(60) - 1, y), White);
+    EXPECT_EQ(px(image, x(60), y), White);
+
+    t.setContentsMargins(10, 10, 10, 10);
+    EXPECT_EQ(t.pipeRect().top(), 2);
+    EXPECT_EQ(t.pipeRect().left(), 10 + pipe.left());
+    t.hide();
+
+    CkuvPlotThermo u(&top);
+    u.setPalette(probePalette(u.palette()));
+    u.setScalePosition(CkuvPlotThermo::LeadingScale);
+    u.setContentsMargins(10, 10, 10, 10);
+    u.setValue(50);
+    plottest::WidgetTest::place(u, 60, 240);
+    pipe = u.pipeRect();
+    EXPECT_EQ(pipe.left(), 2);
+    EXPECT_EQ(pipe.right(), 11);
+    image = picture(u);
+    plottest::keepPng(image, "thermo_margins");
+    const int low = plotRound(u.scaleDraw()->scaleMap().transform(20));
+    for (int col : {2, 6, 11})
+        EXPECT_EQ(px(image, col, low), Red) << col;
+    EXPECT_NE(px(image, 13, low), Red);
 }
 
 TEST_F(BarTest, WheelSettingsRangeAndKeys)

@@ -64,6 +64,47 @@ struct Counting : Item {
 
 } // namespace
 
+// A vertical label stands in the box its alignment gives: th wide and tw high, beside the
+// position or the line, with its ink inside that box.
+TEST(Marker, VerticalLabelsStandInTheirBoxes)
+{
+    plottest::ItemCanvas canvas(200, 140, 0, 200, 0, 140);
+    canvas.rect = CkuvRectF(0, 20, 200, 120); // top at 20
+    CkuvPlotMarker marker;
+    marker.setValue(100, 80); // paints at (100, 60)
+    marker.setLabel(text("limit"));
+    marker.setLabelOrientation(KUV::Vertical);
+    const CkuvFont font = plottest::sans(12);
+    const CkuvSizeF size = marker.label().textSize(font);
+    const double tw = size.width(), th = size.height();
+    struct Case {
+        CkuvPlotMarker::LineStyle style;
+        int align;
+        double left, top; // of the box, th wide and tw high
+        const char *png;
+    } const cases[] = {
+        // Along the line at x 100, from the canvas top (the top bit turns to the bottom bit).
+        {CkuvPlotMarker::VerticalLine, 0x2 | 0x20, 102.5, 22.5, "marker_vertical_label_line"},
+        // Left of and below the position.
+        {CkuvPlotMarker::NoLines, 0x1 | 0x40, 97.5 - th, 62.5, "marker_vertical_label_point"},
+    };
+    for (const Case &c : cases) {
+        marker.setLineStyle(c.style);
+        marker.setLabelAlignment(c.align);
+        kuvtest::Canvas out(200, 140);
+        out.painter.setFont(font);
+        marker.draw(&out.painter, canvas.xMap, canvas.yMap, canvas.rect);
+        plottest::keepPng(out.image, c.png);
+        const CkuvRect ink = plottest::inkBox(out.image);
+        ASSERT_TRUE(ink.isValid()) << c.png;
+        EXPECT_GE(ink.left(), int(std::floor(c.left)) - 1) << c.png;
+        EXPECT_LE(ink.right(), int(std::ceil(c.left + th)) + 1) << c.png;
+        EXPECT_GE(ink.top(), int(std::floor(c.top)) - 1) << c.png;
+        EXPECT_LE(ink.bottom(), int(std::ceil(c.top + tw)) + 1) << c.png;
+        EXPECT_GT(ink.height(), ink.width()) << c.png; // turned
+    }
+}
+
 TEST(Marker, LinesSymbolsAndLabels)
 {
     CkuvPlotMarker marker("limit");

@@ -435,7 +435,6 @@ TEST(SpectroCurve, DotsColouredByZ)
     EXPECT_EQ(curve.rtti(), CkuvPlotItem::Rtti_PlotSpectroCurve);
     curve.setPenWidth(-2);
     EXPECT_EQ(curve.penWidth(), 0.0);
-    curve.setPenWidth(3);
     CkuvVector<CkuvPlotPoint3D> points;
     points << CkuvPlotPoint3D(2, 2, 0) << CkuvPlotPoint3D(8, 8, 1000) << CkuvPlotPoint3D(5, 5, 5000)
            << CkuvPlotPoint3D(-0.5, 5, 0);
@@ -444,6 +443,16 @@ TEST(SpectroCurve, DotsColouredByZ)
 
     plottest::ItemCanvas canvas(100, 100, -1, 9, 0, 10);
     canvas.rect = CkuvRectF(10, 0, 90, 100); // the canvas starts at x = 0
+    // The default pen width (0) still draws every dot inside the canvas, and only the dots.
+    canvas.draw(curve);
+    plottest::keepPng(canvas.image, "spectrocurve_default_width");
+    EXPECT_GT(kuvtest::inkCount(canvas.image), 0);
+    EXPECT_LE(kuvtest::inkCount(canvas.image), 3 * 4);
+    EXPECT_EQ(canvas.at(30, 80), 0xFF0000FFu); // z 0: blue
+    EXPECT_EQ(canvas.at(90, 20), 0xFFFFFF00u); // z 1000: yellow
+
+    curve.setPenWidth(3);
+    canvas.clear();
     canvas.draw(curve);
     EXPECT_EQ(canvas.at(30, 80), 0xFF0000FFu); // z 0: blue
     EXPECT_EQ(canvas.at(90, 20), 0xFFFFFF00u); // z 1000: yellow

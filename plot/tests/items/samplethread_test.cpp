@@ -1,6 +1,6 @@
 // The sample thread and its clock: live samples handed to the GUI thread (in order, none lost,
-// the receiver running with no lock held), stops that are never lost, a pause cut short by
-// stop(), restarts with a fresh clock, and joins.
+// the receiver running with no lock held), stops that are never lost, a stop that waits out
+// the pause it falls into, restarts with a fresh clock, and joins.
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvevent.h"
 #include "kernel/tests/kuvlooptest.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 using namespace Zarvik;
@@ -28,6 +29,16 @@ public:
 
 protected:
     void sample(double seconds) override { appendSample(CkuvPointF(seconds, samples++)); }
+};
+
+// Samples once and stops itself there: the loop ends after that sample and its pause.
+class Once : public Counter {
+protected:
+    void sample(double seconds) override
+    {
+        Counter::sample(seconds);
+        stop();
+    }
 };
 
 // A GUI-thread object that feeds a curve from the thread's batches.
@@ -112,7 +123,7 @@ TEST_F(SampleThreadTest, LiveSamplesReachTheGuiThreadInOrder)
     EXPECT_LE(feed.curve.dataSize(), unsigned(feed.received.size()));
 }
 
-TEST_F(SampleThreadTest, StopIsNeverLostAndCutsAPauseShort)
+TEST_F(SampleThreadTest, AStopRightAfterStartIsNeverLost)
 {
     // A stop right after start, before the loop may have begun, still ends the thread.
     for (int round = 0; round < 20; ++round) {
@@ -122,16 +133,32 @@ TEST_F(SampleThreadTest, StopIsNeverLostAndCutsAPauseShort)
         thread.stop();
         ASSERT_TRUE(thread.wait(20000)) << round;
     }
+}
 
-    // A stop during a long pause ends the loop without another sample.
-    Counter slow;
-    slow.setInterval(600000);
+// A stop during the pause after a sample ends the loop once that pause is over, without
+// another sample: the thread runs at least one interval from the start of its sample.
+TEST_F(SampleThreadTest, AStopDuringAPauseEndsTheLoopAfterThePause)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Stamped : Counter {
+        std::atomic<Clock::rep> firstStart{0};
+        void sample(double seconds) override
+        {
+            if (samples.load() == 0)
+                firstStart = Clock::now().time_since_epoch().count();
+            Counter::sample(seconds);
+        }
+    } slow;
+    const int interval = 1000; // long beside the test's own reaction to the first sample
+    slow.setInterval(interval);
     slow.start();
     ASSERT_TRUE(kuvtest::waitUntil([&] { return slow.samples.load() == 1; }));
     slow.stop();
     EXPECT_TRUE(slow.wait(20000));
+    const Clock::duration ran = Clock::now().time_since_epoch() - Clock::duration(slow.firstStart.load());
     EXPECT_EQ(slow.samples.load(), 1);
-
+    // A lower bound only: the pause is a sleep of the rest of the interval.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(ran).count(), interval - 5);
 }
 
 // A sample that waits for the test: the thread is known to be inside sample().
@@ -171,8 +198,8 @@ TEST_F(SampleThreadTest, StartWhileRunningKeepsAPendingStop)
 
 TEST_F(SampleThreadTest, AReceiverSetLaterIsToldOfWaitingSamples)
 {
-    Counter thread;
-    thread.setInterval(600000); // one sample, then a long pause
+    Once thread; // one sample only
+    thread.setInterval(50);
     thread.start();
     ASSERT_TRUE(kuvtest::waitUntil([&] { return thread.samples.load() == 1; }));
     Feed feed(&thread);

@@ -77,7 +77,7 @@ void CkuvPaintDevice::setRedirected(cairo_surface_t *surface, cairo_device_t *de
 }
 
 const CkuvImage *CkuvPaintDevice::paintDevice() const { return d->image; }
-const CkuvSurfaceView *CkuvPaintDevice::paintSurfaceView() const { return d->view; }
+const CkuvSurfaceView *CkuvPaintDevice::paintEGLDevice() const { return d->view; }
 cairo_surface_t *CkuvPaintDevice::cairoSurface() const { return d->surface; }
 cairo_device_t *CkuvPaintDevice::cairoDevice() const { return d->device; }
 const CkuvFont &CkuvPaintDevice::font() const { return d->font; }

@@ -40,9 +40,9 @@ public:
                        const CkuvRegion &clip);
 
     const CkuvImage *paintDevice() const;
-    const CkuvSurfaceView *paintSurfaceView() const;
+    const CkuvSurfaceView *paintEGLDevice() const;
     // There is no accelerated display path on this system.
-    bool isAccelerated() const { return false; }
+    bool isSupportEGL() const { return false; }
 
     cairo_surface_t *cairoSurface() const;
     cairo_device_t *cairoDevice() const;

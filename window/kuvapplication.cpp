@@ -164,12 +164,32 @@ CkuvApplication *CkuvApplication::instance()
 
 int CkuvApplication::exec()
 {
-    return CkuvApplicationPlus::exec();
+    const int result = CkuvApplicationPlus::exec();
+    // The screenshot keeps the screen as the loop left it: the teardown that
+    // follows uncovers the background window by window.
+    if (kuv_global_display && !kuv_global_display->screenshotPath().empty()) {
+        kuv_global_display->writeScreenshot();
+        kuv_global_display->setScreenshotPath(std::string());
+    }
+    return result;
 }
 
 bool CkuvApplication::event(CkuvEvent *e)
 {
-    if (e->type() == CkuvEvent::LanguageChange) {
+    if (e->type() == CkuvEvent::Close) {
+        // Popups and dialogs of a parent window do not keep the application
+        // alive; any other window left open refuses the close.
+        e->accept();
+        closeAllWindows();
+        for (CkuvWidget *w : topLevelWidgets()) {
+            const int type = w->windowType();
+            if (w->isVisible() && type != KUV::Desktop && type != KUV::Popup
+                && !(type == KUV::Dialog && w->parentWidget())) {
+                e->ignore();
+                break;
+            }
+        }
+    } else if (e->type() == CkuvEvent::LanguageChange) {
         // Every window hears of the new language; desktop windows do not.
         for (CkuvWidget *w : topLevelWidgets())
             if (w->windowType() != KUV::Desktop)

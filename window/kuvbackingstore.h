@@ -13,6 +13,7 @@ namespace Zarvik {
 
 class CkuvObject;
 class CkuvPlatformWindowSystemClient;
+class CkuvSurfaceView;
 
 class KUV_EXPORT CkuvBackingStore {
 public:
@@ -29,6 +30,11 @@ public:
 
     CkuvSize size() const;
     CkuvImage *image() const { return m_image; }
+    // The image always stands over the segment and widgets paint through
+    // their own painters: no view is kept and none can be set.
+    CkuvSurfaceView *surfaceView() const { return nullptr; }
+    void setImage(const CkuvImage &) {}
+    void setSurfaceView(CkuvSurfaceView *) {}
     int sharedMemoryId() const { return m_id; }
     bool isHeap() const { return m_id <= -2; }
     void lock(bool write);
@@ -63,6 +69,12 @@ public:
     // Records the focus change and tells the window's client.
     void focus(bool gain);
     void blendToScreen(const CkuvRegion &region);
+    // Stacking, visibility and activation are the server's: nothing to do here.
+    void raise() {}
+    void lower() {}
+    void show() {}
+    void hide() {}
+    void setActive() {}
 
     bool isOpaque() const { return opaque && opacity == 255; }
 

@@ -23,7 +23,7 @@ kuint8 kuv_sw_cursor = 0;
 CkuvPlatformScreenCursor::~CkuvPlatformScreenCursor() = default;
 
 namespace {
-CkuvCursorData *cursorTable[KuvCursorTableSize];
+CkuvCursorData *kuv_cursorTable[KuvCursorTableSize];
 bool initialized = false;
 CkuvMutex tableMutex;
 
@@ -39,7 +39,7 @@ void CkuvCursorData::initialize()
     if (initialized)
         return;
     for (int i = 0; i < KuvCursorTableSize; ++i)
-        cursorTable[i] = new CkuvCursorData(i);
+        kuv_cursorTable[i] = new CkuvCursorData(i);
     initialized = true;
 }
 
@@ -50,9 +50,9 @@ void CkuvCursorData::cleanup()
         return;
     for (int i = 0; i < KuvCursorTableSize; ++i) {
         // A cursor still holding the entry keeps it alive.
-        if (--cursorTable[i]->ref == 0)
-            delete cursorTable[i];
-        cursorTable[i] = nullptr;
+        if (--kuv_cursorTable[i]->ref == 0)
+            delete kuv_cursorTable[i];
+        kuv_cursorTable[i] = nullptr;
     }
     initialized = false;
 }
@@ -103,9 +103,9 @@ int CkuvCursor::handle() const { return d ? d->handle : 0; }
 void CkuvCursor::setShape(int shape)
 {
     CkuvCursorData::initialize();
-    CkuvCursorData *c = (shape >= 0 && shape < KuvCursorTableSize) ? cursorTable[shape] : nullptr;
+    CkuvCursorData *c = (shape >= 0 && shape < KuvCursorTableSize) ? kuv_cursorTable[shape] : nullptr;
     if (!c)
-        c = cursorTable[0];
+        c = kuv_cursorTable[0];
     ++c->ref;
     release();
     d = c;

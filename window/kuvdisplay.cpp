@@ -5,6 +5,7 @@
 
 #include "window/kuvdisplay.h"
 
+#include "kernel/platform/kuvfileio.h"
 #include "kernel/platform/kuvplatform.h"
 #include "window/kuvcursor.h"
 #include "window/platform/kuvdevicedisplay_p.h"
@@ -35,9 +36,7 @@ CkuvDisplay::CkuvDisplay()
     : data(nullptr), w(0), h(0), lstep(0), d(0), grayscale(false), dw(0), dh(0), size(0), mapsize(0),
       shared(nullptr), initialised(false), m_shotPending(false), m_lastShot(0)
 {
-    const char *shot = std::getenv("KUV_SCREENSHOT");
-    if (shot && *shot)
-        m_shotPath = shot;
+    m_shotPath = kuv_getenv("KUV_SCREENSHOT");
 }
 
 CkuvDisplay::~CkuvDisplay() = default;
@@ -141,7 +140,7 @@ bool CkuvDisplay::writeScreenshot()
                      m_shotPath.c_str(), st != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(st) : "rename failed",
                      error ? " (" : "", error ? std::strerror(error) : "", error ? ")" : "");
         m_shotFailing = true;
-        std::remove(part.c_str());
+        kuv_unlink(part.c_str());
         // Tried again on the next poll: the failure may pass (on Windows a
         // reader holding the old picture open refuses the rename), and the
         // frame shown must not wait for the next change to be written.

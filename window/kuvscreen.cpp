@@ -10,6 +10,7 @@
 #include "window/kuvdisplay.h"
 #include "window/kuvwindowprotocol.h"
 #include "window/kuvwindowsystemserver.h"
+#include "window/widgets/core/kuvwidget.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -71,10 +72,13 @@ int kuv_server_queue_size()
     return int(outgoing.size());
 }
 
+std::deque<CkuvWindowCommand *> &kuv_get_server_queue() { return outgoing; }
+
 // ---- platform screen ----
 
 CkuvPlatformScreen::CkuvPlatformScreen() = default;
 CkuvPlatformScreen::~CkuvPlatformScreen() = default;
+std::vector<CkuvWindowListEntry> CkuvPlatformScreen::windowList() { return {}; }
 
 void CkuvPlatformScreen::initLock()
 {
@@ -112,7 +116,43 @@ public:
     void fillQueue();
     CkuvEventData *dequeue();
     bool queueNotEmpty() const { return pendingMouse || !eventQueue.empty(); }
+    CkuvEventData *peek() const { return eventQueue.empty() ? nullptr : eventQueue.front(); }
+    void create() const
+    {
+        CkuvCreateCommand c;
+        kuv_server_enqueue(&c);
+    }
+    void sendCommand(const CkuvWindowCommand *command) const { kuv_server_enqueue(command); }
+    // The oldest record of the server, not sorted into the queue.
+    CkuvEventData *readMore() const;
+    void flush() const {}
+    // Runs the server until it has handed out a window id.
+    void waitForCreation();
+    // For a client whose server is elsewhere: one look, then the end.
+    [[noreturn]] void waitForConnection();
 };
+
+CkuvEventData *CkuvScreenPrivate::readMore() const
+{
+    CkuvMutexLocker<CkuvMutex> l(&clientQueueLock);
+    if (incomming.empty())
+        return nullptr;
+    CkuvEventData *r = incomming.front();
+    incomming.pop_front();
+    return r;
+}
+
+void CkuvScreenPrivate::waitForCreation()
+{
+    while (idPool.empty() && kuvServer)
+        fillQueue();
+}
+
+void CkuvScreenPrivate::waitForConnection()
+{
+    fillQueue();
+    std::exit(1);
+}
 
 void CkuvScreenPrivate::fillQueue()
 {
@@ -372,16 +412,13 @@ void CkuvScreen::setOpacity(int id, kuint8 opacity)
 
 int CkuvScreen::takeId()
 {
-    CkuvCreateCommand create;
-    kuv_server_enqueue(&create);
+    d->create();
     if (d->idPool.empty()) {
         for (int i = 0; i < 30; ++i)
-            kuv_server_enqueue(&create);
-        while (d->idPool.empty()) {
-            if (!kuvServer)
-                return 0;
-            d->fillQueue();
-        }
+            d->create();
+        d->waitForCreation();
+        if (d->idPool.empty())
+            return 0;
     }
     const int id = d->idPool.front();
     d->idPool.pop_front();
@@ -415,6 +452,12 @@ void CkuvScreen::defineCursor(int id, const CkuvImage &image, const CkuvImage &m
     c.setWord(4, id);
     c.setData(raw.data(), int(raw.size()), false);
     kuv_server_enqueue(&c);
+}
+
+void CkuvScreen::setWindowCaption(CkuvWidget *widget, const std::string &caption)
+{
+    if (widget && widget->isWindow() && widget->winId() > 0)
+        nameRegion(widget->winId(), widget->name(), caption, widget);
 }
 
 void CkuvScreen::selectCursor(int winId, int handle)

@@ -8,7 +8,9 @@
 #include "kernel/tools/kuvimage.h"
 #include "kernel/tools/kuvregion.h"
 
+#include <deque>
 #include <string>
+#include <vector>
 
 namespace Zarvik {
 
@@ -17,6 +19,8 @@ class CkuvWriteReadLock;
 class CkuvWindowCommand;
 class CkuvEventData;
 class CkuvScreenPrivate;
+class CkuvWidget;
+struct CkuvWindowListEntry;
 
 class KUV_EXPORT CkuvPlatformScreen {
 public:
@@ -31,15 +35,22 @@ public:
     virtual int depth() const { return 0; }
     virtual int pixmapDepth() const { return 0; }
     virtual bool supportDepth(int) const { return false; }
+    virtual std::vector<CkuvWindowListEntry> windowList();
     virtual int windowAt(const CkuvPoint &) { return 0; }
     virtual void setIdentity(const std::string &) {}
     virtual void nameRegion(int, const std::string &, const std::string &, CkuvObject *) {}
     virtual void requestRegion(int, int, bool, const CkuvRegion &) {}
     virtual void repaintRegion(int, bool, const CkuvRegion &) {}
+    virtual void setGeometry(int, const CkuvRect &) {}
+    virtual void createRegion(int, bool, const CkuvRect &, CkuvObject *) {}
     virtual void moveRegion(int, int, int) {}
+    virtual void resizeRegion(int, const CkuvSize &) {}
     virtual void repaintRegion(int, const CkuvRegion &) {}
     virtual void destroyRegion(int) {}
+    virtual void show(int) {}
+    virtual void hide(int) {}
     virtual void requestFocus(int, bool) {}
+    virtual void setWindowCaption(CkuvWidget *, const std::string &) {}
     virtual void setAltitude(int, int, bool) {}
     virtual void setOpacity(int, kuint8) {}
     virtual int takeId() { return 0; }
@@ -74,6 +85,8 @@ public:
     void repaintRegion(int id, const CkuvRegion &region) override;
     void destroyRegion(int id) override;
     void requestFocus(int id, bool gain) override;
+    // A window's title goes to the window system with its object name.
+    void setWindowCaption(CkuvWidget *widget, const std::string &caption) override;
     void setAltitude(int id, int altitude, bool fixed) override;
     void setOpacity(int id, kuint8 opacity) override;
     int takeId() override;
@@ -103,6 +116,8 @@ KUV_EXPORT void kuv_client_enqueue(const CkuvEventData *record);
 // Takes the oldest command out of "outgoing", or null.
 KUV_EXPORT CkuvWindowCommand *kuv_server_dequeue();
 KUV_EXPORT int kuv_server_queue_size();
+// The "outgoing" queue itself, oldest command first.
+KUV_EXPORT std::deque<CkuvWindowCommand *> &kuv_get_server_queue();
 KUV_EXPORT void setMaxWindowRect(const CkuvRect &rect);
 
 } // namespace Zarvik

@@ -25,14 +25,14 @@ TEST(PaintDevice, WithoutTargetGivesAnInvalidPainter)
 {
     CkuvPaintDevice device;
     EXPECT_EQ(device.paintDevice(), nullptr);
-    EXPECT_EQ(device.paintSurfaceView(), nullptr);
-    EXPECT_FALSE(device.isAccelerated());
+    EXPECT_EQ(device.paintEGLDevice(), nullptr);
+    EXPECT_FALSE(device.isSupportEGL());
     CkuvPainter p(&device);
     EXPECT_FALSE(p.isValid());
 
     CkuvSurfaceView view(64, 48);
     CkuvPaintDevice onView(&view); // a view never opens a painter
-    EXPECT_EQ(onView.paintSurfaceView(), &view);
+    EXPECT_EQ(onView.paintEGLDevice(), &view);
     CkuvPainter q(&onView);
     EXPECT_FALSE(q.isValid());
 }

@@ -8,12 +8,12 @@
 
 #include "window/platform/kuvdevicedisplay_p.h"
 
+#include "kernel/platform/kuvfileio.h"
 #include "kernel/platform/kuvwin_p.h"
 #include "window/kuvdisplay.h"
 #include "window/kuvmcreceiver.h"
 #include "window/kuvwindowevents.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -320,10 +320,6 @@ private:
 
 CkuvDisplay *kuvNewDeviceDisplay() { return new CkuvWindowDisplay; }
 
-bool kuvNotRegularFile(const std::string &path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
+bool kuvNotRegularFile(const std::string &path) { return kuv_is_regular_file(path.c_str()) == 0; }
 
 } // namespace Zarvik

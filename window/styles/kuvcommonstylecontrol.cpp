@@ -580,18 +580,27 @@ void controlFocusFrame(const CkuvCommonStyle *, int, const CkuvStyleOption *opt,
 void controlComboBoxLabel(const CkuvCommonStyle *style, int, const CkuvStyleOption *opt, CkuvPainter *p,
                           const CkuvWidget *widget)
 {
-    if (auto cb = kuvstyleoption_cast<const CkuvStyleOptionComboBox *>(opt)) {
-        if (!cb->currentText.empty() && !cb->editable) {
-            const CkuvRect edit = style->subControlRect(S::ComplexComboBox, cb, S::SubComboBoxEditField, widget);
-            // The clip and font last for style element only.
-            p->save();
-            p->setClipRect(edit, KUV::ReplaceClip);
-            p->setFont(cb->font);
-            p->drawText(CkuvRectF(edit.left() + 1, edit.top(), edit.right() - edit.left() - 1, edit.height()),
-                        cb->currentText, style->visualAlignment(cb->direction, 0x81));
-            p->restore();
-        }
+    auto cb = kuvstyleoption_cast<const CkuvStyleOptionComboBox *>(opt);
+    if (!cb)
+        return;
+    CkuvRect edit = style->subControlRect(S::ComplexComboBox, cb, S::SubComboBoxEditField, widget);
+    // The clip and font last for this element only.
+    p->save();
+    if (!cb->currentIcon.isNull()) {
+        // The icon takes the leading end of the edit field, in every state.
+        const int iw = cb->iconSize.width();
+        const CkuvRect iconRect = style->alignedRect(cb->direction, 0x1, CkuvSize(iw + 4, edit.height()), edit);
+        edit = style->alignedRect(cb->direction, 0x2, CkuvSize(edit.width() - iw - 4, edit.height()), edit);
+        p->setClipRect(iconRect, KUV::ReplaceClip);
+        cb->currentIcon.paint(p, iconRect, 0x84, CkuvIcon::Normal, CkuvIcon::Off);
     }
+    if (!cb->currentText.empty() && !cb->editable) {
+        p->setClipRect(edit, KUV::ReplaceClip);
+        p->setFont(cb->font);
+        p->drawText(CkuvRectF(edit.left() + 1, edit.top(), edit.right() - edit.left() - 1, edit.height()),
+                    cb->currentText, style->visualAlignment(cb->direction, 0x81));
+    }
+    p->restore();
 }
 
 void controlScrollBarSubLine(const CkuvCommonStyle *style, int element, const CkuvStyleOption *opt, CkuvPainter *p,

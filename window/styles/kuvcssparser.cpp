@@ -627,8 +627,9 @@ bool CkuvCssParser::parseTerm(Value *value)
         CkuvString name, args;
         if (!parseFunction(&name, &args))
             return false;
-        // Function names ignore case here as everywhere in the language.
-        if (name.toLower() == CkuvString("url")) {
+        // Only the lower-case name makes an address; URL(...) stays a
+        // function value (imports take either spelling).
+        if (name == CkuvString("url")) {
             CkuvString uri = kuvCssStripQuotes(args.trimmed());
             if (!sourcePath.isEmpty() && !uri.isEmpty() && CkuvFileInfo(uri).isRelative())
                 uri = sourcePath + uri;

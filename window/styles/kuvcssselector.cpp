@@ -111,9 +111,9 @@ bool StyleSelector::selectorMatches(const Selector &selector, NodePtr node)
         return false;
     if (parts[0].relationToNext == BasicSelector::NoRelation)
         return n == 1 && basicSelectorMatches(parts[0], node);
-    // A selector that ends in a combinator (a comment before its block)
-    // names nothing to match.
-    if (parts[size_t(n - 1)].relationToNext != BasicSelector::NoRelation)
+    // A lone part that ends in a combinator (a comment before its block)
+    // names nothing to match; longer selectors walk as usual.
+    if (n == 1)
         return false;
     int i = n - 1;
     NodePtr c = copyNode(node);

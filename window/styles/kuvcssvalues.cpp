@@ -4,6 +4,7 @@
 // not numbers ("auto") count as not given.
 
 #include "window/styles/kuvcssparser.h"
+#include "window/text/kuvfontmetrics.h"
 
 #include "kernel/tools/kuvgradient.h"
 #include "kernel/tools/kuvimage.h"
@@ -497,7 +498,7 @@ bool lengthOf(const Value &v, const CkuvFont &font, int *out)
         *out = 0;
         return true;
     }
-    *out = clampLength(em ? roundToInt(font.fontSize() * d) : roundToInt(d));
+    *out = clampLength(em ? roundToInt(CkuvFontMetrics(font).height() * d) : roundToInt(d));
     return true;
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 CkuvRgba roleColor(const CkuvPalette &pal, int role) { return pal.brush(CkuvPalette::Current, role).color(); }
 
-CkuvPen solidPen(const CkuvRgba &c) { return CkuvPen(c, 1, KUV::SolidLine, KUV::ButtCap, KUV::MiterJoin); }
+CkuvPen thinPen(const CkuvRgba &c) { return CkuvPen(c, 1, KUV::SolidLine, KUV::ButtCap, KUV::MiterJoin); }
 
 // An open path through three points.
 void polyline(CkuvPainter *p, double x0, double y0, double x1, double y1, double x2, double y2)
@@ -48,14 +48,14 @@ void drawWinShades(CkuvPainter *p, int x, int y, int w, int h, const CkuvRgba &c
     if (w <= 1 || h <= 1)
         return;
     PenBrushKeeper keep(p);
-    p->setPen(solidPen(c1));
+    p->setPen(thinPen(c1));
     polyline(p, x, y + h - 2, x, y, x + w - 2, y);
-    p->setPen(solidPen(c2));
+    p->setPen(thinPen(c2));
     polyline(p, x, y + h - 1, x + w - 1, y + h - 1, x + w - 1, y);
     if (w > 4 && h > 4) {
-        p->setPen(solidPen(c3));
+        p->setPen(thinPen(c3));
         polyline(p, x + 1, y + h - 3, x + 1, y + 1, x + w - 3, y + 1);
-        p->setPen(solidPen(c4));
+        p->setPen(thinPen(c4));
         polyline(p, x + 1, y + h - 2, x + w - 2, y + h - 2, x + w - 2, y + 1);
         fillRect(p, fill, x + 2, y + 2, w - 4, h - 4);
     }
@@ -75,7 +75,7 @@ void kuvDrawShadeLine(CkuvPainter *p, int x1, int y1, int x2, int y2, const Ckuv
     const CkuvRgba first = roleColor(pal, sunken ? CkuvPalette::Dark : CkuvPalette::Light);
     const CkuvRgba second = roleColor(pal, sunken ? CkuvPalette::Light : CkuvPalette::Dark);
     p->setBrush(CkuvBrush());
-    p->setPen(solidPen(first));
+    p->setPen(thinPen(first));
     if (y1 == y2) {
         const int y = y1 - tlw / 2;
         if (x1 > x2)
@@ -84,11 +84,11 @@ void kuvDrawShadeLine(CkuvPainter *p, int x1, int y1, int x2, int y2, const Ckuv
         for (int i = 0; i < lw; ++i)
             polyline(p, x1 + i, y + tlw - 1 - i, x1 + i, y + i, x2 - i, y + i);
         if (mlw > 0) {
-            p->setPen(solidPen(roleColor(pal, CkuvPalette::Mid)));
+            p->setPen(thinPen(roleColor(pal, CkuvPalette::Mid)));
             for (int i = 0; i < mlw; ++i)
                 p->drawLine(x1 + lw, y + lw + i, x2 - lw, y + lw + i);
         }
-        p->setPen(solidPen(second));
+        p->setPen(thinPen(second));
         for (int i = 0; i < lw; ++i)
             polyline(p, x1 + i, y + tlw - 1 - i, x2 - i, y + tlw - 1 - i, x2 - i, y + 1 + i);
     } else if (x1 == x2) {
@@ -99,11 +99,11 @@ void kuvDrawShadeLine(CkuvPainter *p, int x1, int y1, int x2, int y2, const Ckuv
         for (int i = 0; i < lw; ++i)
             polyline(p, x + i, y2, x + i, y1 + i, x + tlw - 1, y1 + i);
         if (mlw > 0) {
-            p->setPen(solidPen(roleColor(pal, CkuvPalette::Mid)));
+            p->setPen(thinPen(roleColor(pal, CkuvPalette::Mid)));
             for (int i = 0; i < mlw; ++i)
                 p->drawLine(x + lw + i, y1 + lw, x + lw + i, y2);
         }
-        p->setPen(solidPen(second));
+        p->setPen(thinPen(second));
         for (int i = 0; i < lw; ++i)
             polyline(p, x + lw, y2 - i, x + tlw - 1 - i, y2 - i, x + tlw - 1 - i, y1 + lw);
     }
@@ -125,8 +125,8 @@ void kuvDrawShadeRect(CkuvPainter *p, int x, int y, int w, int h, const CkuvPale
         return;
     }
     PenBrushKeeper keep(p);
-    const CkuvPen second = solidPen(roleColor(pal, sunken ? CkuvPalette::Light : CkuvPalette::Dark));
-    p->setPen(solidPen(roleColor(pal, sunken ? CkuvPalette::Dark : CkuvPalette::Light)));
+    const CkuvPen second = thinPen(roleColor(pal, sunken ? CkuvPalette::Light : CkuvPalette::Dark));
+    p->setPen(thinPen(roleColor(pal, sunken ? CkuvPalette::Dark : CkuvPalette::Light)));
     const int x1 = x, y1 = y, x2 = x + w - 1, y2 = y + h - 1;
     const int m = lw + mlw;
     if (lw == 1 && mlw == 0) {
@@ -144,7 +144,7 @@ void kuvDrawShadeRect(CkuvPainter *p, int x, int y, int w, int h, const CkuvPale
             p->drawLine(x1 + k, y2 - k, x2 - k, y2 - k);
             p->drawLine(x2 - k, y2 - k, x2 - k, y1 + k);
         }
-        p->setPen(solidPen(roleColor(pal, CkuvPalette::Mid)));
+        p->setPen(thinPen(roleColor(pal, CkuvPalette::Mid)));
         for (int i = 0; i < mlw; ++i)
             p->drawRect(x1 + lw + i, y1 + lw + i, w - 2 * lw - 1 - 2 * i, h - 2 * lw - 1 - 2 * i);
         p->setPen(second);
@@ -182,7 +182,7 @@ void kuvDrawShadePanel(CkuvPainter *p, int x, int y, int w, int h, const CkuvPal
             light = roleColor(pal, CkuvPalette::Midlight);
     }
     CkuvVector<CkuvLineF> lines;
-    p->setPen(solidPen(sunken ? shade : light));
+    p->setPen(thinPen(sunken ? shade : light));
     for (int i = 0; i < lw; ++i)
         lines.append(CkuvLineF(x + i, y + i, x + w - 1 - i, y + i));
     // The left edge starts on the outer column like the top edge, so no bare
@@ -191,7 +191,7 @@ void kuvDrawShadePanel(CkuvPainter *p, int x, int y, int w, int h, const CkuvPal
         lines.append(CkuvLineF(x + j, y + j, x + j, y + h - 2 - j));
     p->drawLines(lines);
     lines.clear();
-    p->setPen(solidPen(sunken ? light : shade));
+    p->setPen(thinPen(sunken ? light : shade));
     for (int i = 0; i < lw; ++i) {
         lines.append(CkuvLineF(x + i, y + h - 1 - i, x + w - 1 - i, y + h - 1 - i));
         lines.append(CkuvLineF(x + w - 1 - i, y + i, x + w - 1 - i, y + h - 1 - i));

@@ -205,6 +205,7 @@ struct KUV_EXPORT CkuvStyleOptionMenuItem : public CkuvStyleOption {
     bool menuHasCheckableItems = true;
     CkuvRect menuRect;
     std::string text;
+    CkuvIcon icon;
     int maxIconWidth = 0;
     int tabWidth = 0;
     CkuvFont font;
@@ -237,6 +238,7 @@ struct KUV_EXPORT CkuvStyleOptionProgressBarV2 : public CkuvStyleOptionProgressB
 struct KUV_EXPORT CkuvStyleOptionToolBox : public CkuvStyleOption {
     enum { Type = OptionToolBox, Version = 1 };
     std::string text;
+    CkuvIcon icon;
 
     KUV_STYLE_OPTION_RECORD(CkuvStyleOptionToolBox, CkuvStyleOption)
 };
@@ -406,6 +408,7 @@ struct KUV_EXPORT CkuvStyleOptionComboBox : public CkuvStyleOptionComplex {
     CkuvRect popupRect;
     bool frame = true;
     std::string currentText;
+    CkuvIcon currentIcon;
     CkuvSize iconSize{-1, -1};
 
     KUV_STYLE_OPTION_RECORD(CkuvStyleOptionComboBox, CkuvStyleOptionComplex)

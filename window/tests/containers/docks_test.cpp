@@ -172,7 +172,7 @@ TEST_F(DockTest, AddingSplittingMovingAndRemoving)
     EXPECT_EQ(c->parentWidget(), &win);
     kuvtest::StdoutCapture out;
     EXPECT_EQ(win.dockWidgetArea(c), KUV::NoDockWidgetArea);
-    EXPECT_NE(out.text().find("is not managed by this main window"), std::string::npos);
+    EXPECT_EQ(out.text(), "CkuvMainWindow::dockWidgetArea: dockwidget' is not managed by this main window.\n");
 }
 
 TEST_F(DockTest, DeletingADockWidgetEmptiesItsArea)

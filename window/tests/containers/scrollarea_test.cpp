@@ -237,14 +237,37 @@ TEST_F(ScrollAreaTest, RightToLeftPutsTheVerticalBarLeft)
     a.setAttribute(KUV::WA_RightToLeft);
     a.resize(200, 100);
     a.setVerticalScrollBarPolicy(KUV::ScrollBarAlwaysOn);
+    a.setHorizontalScrollBarPolicy(KUV::ScrollBarAlwaysOn);
     a.relayout();
     const int tv = a.verticalScrollBar()->sizeHint().width();
-    // The option's direction is left to right unless the style option says
-    // otherwise, so mirroring follows it.
-    CkuvStyleOption opt(0, 0);
-    opt.init(&a);
-    const int barLeft = opt.direction == 1 ? 0 : 200 - tv;
-    EXPECT_EQ(a.verticalScrollBar()->x(), barLeft);
+    const int th = a.horizontalScrollBar()->sizeHint().height();
+    EXPECT_EQ(a.verticalScrollBar()->geometry(), CkuvRect(0, 0, tv, 100 - th));
+    EXPECT_EQ(a.horizontalScrollBar()->geometry(), CkuvRect(tv, 100 - th, 200 - tv, th));
+    EXPECT_EQ(a.viewport()->geometry(), CkuvRect(tv, 0, 200 - tv, 100 - th));
+}
+
+TEST_F(ScrollAreaTest, DrawsRightToLeftWithTheVerticalBarAtTheLeftEdge)
+{
+    host.resize(240, 140);
+    CkuvScrollArea a(&host);
+    a.setAttribute(KUV::WA_RightToLeft);
+    a.setFrameStyle(0);
+    a.setGeometry(20, 20, 200, 100);
+    a.setHorizontalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
+    Filled *w = new Filled(0xff0000);
+    w->resize(400, 400);
+    a.setWidget(w);
+    host.show();
+    kuvtest::deliverPosted();
+    ws.savePng("scrollarea-rtl.png");
+    ASSERT_FALSE(a.verticalScrollBar()->isHidden());
+    const int tv = a.verticalScrollBar()->width();
+    EXPECT_EQ(a.verticalScrollBar()->x(), 0);
+    // The bar covers the area's first columns, the content its last ones.
+    for (int x : {0, tv - 1})
+        EXPECT_NE(ws.logicalPixel(20 + x, 70), 0xFFFF0000u) << x;
+    EXPECT_EQ(ws.logicalPixel(20 + 199, 70), 0xFFFF0000u);
+    EXPECT_EQ(ws.logicalPixel(20 + tv + 60, 70), 0xFFFF0000u);
 }
 
 TEST_F(ScrollAreaTest, NewScrollAreaDefaults)
@@ -305,6 +328,38 @@ TEST_F(ScrollAreaTest, FixedWidgetSetsRangesAndPageSteps)
     EXPECT_EQ(w2->parentWidget(), nullptr);
     EXPECT_EQ(a.widget(), nullptr);
     delete w2;
+}
+
+TEST_F(ScrollAreaTest, RangesFollowTheHeldWidgetWhenItResizesItself)
+{
+    CkuvScrollArea a(&host);
+    a.setFrameStyle(0);
+    a.setHorizontalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
+    a.setVerticalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
+    a.resize(200, 100);
+    host.show();
+    kuvtest::deliverPosted();
+    CkuvWidget *w = new CkuvWidget;
+    w->resize(300, 150);
+    a.setWidget(w);
+    w->show();
+    a.horizontalScrollBar()->setValue(100);
+    // The widget grows (new contents), then shrinks below the range in use.
+    w->resize(500, 400);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(a.horizontalScrollBar()->maximum(), 300);
+    EXPECT_EQ(a.verticalScrollBar()->maximum(), 300);
+    w->resize(250, 400);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(a.horizontalScrollBar()->maximum(), 50);
+    EXPECT_EQ(w->x(), -50);
+
+    // A widget no longer held does not move the bars.
+    CkuvWidget *taken = a.takeWidget();
+    taken->resize(900, 900);
+    kuvtest::deliverPosted();
+    EXPECT_EQ(a.horizontalScrollBar()->maximum(), 50);
+    delete taken;
 }
 
 TEST_F(ScrollAreaTest, ResizableWidgetFillsTheViewport)

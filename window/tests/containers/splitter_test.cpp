@@ -206,6 +206,23 @@ TEST_F(SplitterTest, RightToLeftDragMirrorsThePosition)
     EXPECT_EQ(s->sizes().at(0), 100);
 }
 
+TEST_F(SplitterTest, RightToLeftPanesFillTheSplitterExactly)
+{
+    CkuvSplitter *s = twoPanes();
+    s->setAttribute(KUV::WA_RightToLeft);
+    s->moveSplitter(100, 1);
+    kuvtest::deliverPosted();
+    ws.savePng("splitter-rtl.png");
+    // Pane 0 takes the right 100 pixels, the handle the 5 before, pane 1 the rest.
+    EXPECT_EQ(a->geometry(), CkuvRect(200, 0, 100, 100));
+    EXPECT_EQ(s->handle(1)->geometry(), CkuvRect(195, 0, 5, 100));
+    EXPECT_EQ(b->geometry(), CkuvRect(0, 0, 195, 100));
+    EXPECT_EQ(ws.logicalPixel(0, 50), 0xFF0000FFu);
+    EXPECT_EQ(ws.logicalPixel(194, 50), 0xFF0000FFu);
+    EXPECT_EQ(ws.logicalPixel(200, 50), 0xFFFF0000u);
+    EXPECT_EQ(ws.logicalPixel(299, 50), 0xFFFF0000u);
+}
+
 TEST_F(SplitterTest, StateRoundTripAndRefusals)
 {
     CkuvSplitter *s = twoPanes();

@@ -5,6 +5,7 @@
 #include "kernel/kuvconnection.h"
 #include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
+#include "window/styles/kuvcommonstyle.h"
 #include "window/tests/kuvcontainertest.h"
 #include "window/tests/kuvwindowtest.h"
 #include "window/widgets/containers/kuvstackedwidget.h"
@@ -163,6 +164,42 @@ TEST_F(TabWidgetTest, TabBarHintIsCappedInTheSizeHint)
     // most 200 in width.
     EXPECT_LE(wide.sizeHint().width(), std::max(base.width(), 200 + 0) + 16);
     EXPECT_EQ(wide.tabBar()->parentWidget(), &wide);
+}
+
+// A tab bar of a given size hint, under a style that does not cap it.
+class SizedBar : public CkuvTabBar {
+public:
+    explicit SizedBar(const CkuvSize &hint) : hint(hint) {}
+    CkuvSize sizeHint() const override { return hint; }
+    CkuvSize hint;
+};
+
+class UncappedBarStyle : public CkuvCommonStyle {
+public:
+    int styleHint(StyleHint hint, const CkuvStyleOption *option = nullptr, const CkuvWidget *widget = nullptr,
+                  CkuvStyleHintReturn *returnData = nullptr) const override
+    {
+        if (hint == HintTabBarPreferNoArrows)
+            return 1;
+        return CkuvCommonStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+TEST_F(TabWidgetTest, UncappedTabBarHintStillEndsAtTheDesktop)
+{
+    // The window system's desktop is 800 x 600.
+    UncappedBarStyle style;
+    CkuvTabWidget huge, fitting, small;
+    huge.setStyle(&style);
+    fitting.setStyle(&style);
+    small.setStyle(&style);
+    huge.setTabBar(new SizedBar(CkuvSize(5000, 900)));
+    fitting.setTabBar(new SizedBar(CkuvSize(800, 600)));
+    small.setTabBar(new SizedBar(CkuvSize(300, 30)));
+    EXPECT_EQ(huge.sizeHint().width(), fitting.sizeHint().width());
+    EXPECT_EQ(huge.sizeHint().height(), fitting.sizeHint().height());
+    // Under the desktop's size, the bar counts in full (not the 200 cap).
+    EXPECT_GT(small.sizeHint().width(), 300);
 }
 
 TEST_F(TabWidgetTest, DrawsThePageOfTheCurrentTab)

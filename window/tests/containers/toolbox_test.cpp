@@ -7,7 +7,9 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/tests/kuvcontainertest.h"
 #include "window/tests/kuvwindowtest.h"
+#include "window/styles/kuvcommonstyle.h"
 #include "window/styles/kuvpalette.h"
+#include "window/styles/kuvstyleoption.h"
 #include "window/widgets/containers/kuvtoolbox.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,20 @@ public:
 
 protected:
     void itemRemoved(int index) override { removed.push_back(index); }
+};
+
+// The common style, keeping the title options it is asked to draw.
+class TitleRecording : public CkuvCommonStyle {
+public:
+    mutable std::vector<CkuvStyleOptionToolBox> titles;
+    void drawControl(ControlElement element, const CkuvStyleOption *option, CkuvPainter *painter,
+                     const CkuvWidget *widget = nullptr) const override
+    {
+        if (auto o = kuvstyleoption_cast<const CkuvStyleOptionToolBox *>(option))
+            if (element == ControlToolBoxTab)
+                titles.push_back(*o);
+        CkuvCommonStyle::drawControl(element, option, painter, widget);
+    }
 };
 
 struct ToolBoxTest : ::testing::Test {
@@ -95,6 +111,25 @@ TEST_F(ToolBoxTest, InsertingAndSwitchingPages)
     box.setItemToolTip(0, "tip");
     EXPECT_EQ(box.itemToolTip(0), "");
     EXPECT_EQ(box.titleButton(0)->sizeHint(), CkuvSize(38, 30).expandedTo(CkuvApplication::globalStrut()));
+}
+
+TEST_F(ToolBoxTest, TitleOptionCarriesTextAndIcon)
+{
+    TitleRecording style;
+    CkuvImage image(16, 16, KUV::FormatArgb32);
+    image.fill(CkuvRgba(255, 0, 0));
+    box.insertItem(-1, new Filled(0x00ff00), CkuvIcon(image), "Tools");
+    CkuvToolBoxButton *title = box.titleButton(0);
+    title->setStyle(&style);
+    box.show();
+    kuvtest::deliverPosted();
+    style.titles.clear();
+    title->update();
+    kuvtest::deliverPosted();
+    ASSERT_FALSE(style.titles.empty());
+    EXPECT_EQ(style.titles.back().text, "Tools");
+    EXPECT_FALSE(style.titles.back().icon.isNull());
+    title->setStyle(nullptr);
 }
 
 TEST_F(ToolBoxTest, RemovingPages)

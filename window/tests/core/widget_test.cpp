@@ -204,6 +204,53 @@ TEST(Widget, PropertiesWithoutExtraAnswerDefaults)
     EXPECT_EQ(type, "CkuvRect");
 }
 
+// Settings this window system accepts and ignores: the window keeps its
+// own store.
+TEST(Widget, ToolTipDurationAndCairoTargetChangeNothing)
+{
+    WindowSystem ws;
+    Probe top;
+    top.colour = 0x00ff00;
+    top.setGeometry(10, 10, 40, 40);
+    top.show();
+    flush();
+    CkuvImage *store = top.backingStore();
+    ASSERT_NE(store, nullptr);
+    top.setToolTipDuration(3000);
+    top.setBackingStore(static_cast<cairo_surface_t *>(nullptr), static_cast<cairo_device_t *>(nullptr));
+    top.update();
+    flush();
+    EXPECT_EQ(top.backingStore(), store);
+    EXPECT_EQ(ws.logicalPixel(20, 20), 0xFF00FF00u);
+}
+
+// A window's title reaches the window system with the object name; a
+// child's title is only kept.
+TEST(Widget, WindowTitleGoesToTheWindowSystem)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setName("main");
+    Probe *child = new Probe(&top);
+    top.setWindowTitle("Clamp page");
+    const CkuvWindowStorage *w = kuvServer->findWindow(top.winId());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->caption(), "Clamp page");
+    EXPECT_EQ(w->name(), "main");
+    EXPECT_EQ(top.count(CkuvEvent::WindowTitleChange), 1);
+    top.setWindowTitle("Clamp page");
+    EXPECT_EQ(top.count(CkuvEvent::WindowTitleChange), 1);
+    child->setWindowTitle("inside");
+    EXPECT_EQ(child->windowTitle(), "inside");
+    EXPECT_EQ(kuvServer->findWindow(top.winId())->caption(), "Clamp page");
+    // The screen keeps empty answers for what the window system has no use for.
+    CkuvPlatformScreen *screen = kuv_screen;
+    EXPECT_TRUE(screen->windowList().empty());
+    screen->hide(top.winId());
+    screen->show(top.winId());
+    EXPECT_EQ(kuvServer->findWindow(top.winId()), w);
+}
+
 // ---- geometry ----
 
 TEST(WidgetGeometry, SizeLimitsAndTheirMessages)
@@ -618,6 +665,38 @@ TEST(WidgetFocus, TabWalksTheChainAndWraps)
     EXPECT_EQ(CkuvApplication::focusWidget(), nullptr);
 }
 
+// A widget with a focus proxy stands in the tab order by its last focusable
+// descendant; the descendants are found depth first, by class and name.
+TEST(WidgetFocus, TabOrderAfterAProxiedWidget)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    CkuvWidget *box = new CkuvWidget(&top);
+    CkuvWidget *edit = new CkuvWidget(box);
+    CkuvWidget *button = new CkuvWidget(box);
+    CkuvWidget *inner = new CkuvWidget(button);
+    CkuvWidget *tail = new CkuvWidget(&top);
+    box->setName("box");
+    edit->setName("edit");
+    button->setName("button");
+    inner->setName("inner");
+    for (CkuvWidget *w : {box, edit, button, tail})
+        w->setFocusPolicy(KUV::StrongFocus);
+    box->setFocusProxy(edit);
+    CkuvWidget::setTabOrder(box, tail);
+    EXPECT_EQ(button->nextInFocusChain(), tail);
+
+    CkuvList<CkuvObject *> found;
+    kuv_findchild_helper(&top, "", "CkuvWidget", &found);
+    EXPECT_EQ(found, (CkuvList<CkuvObject *>{box, edit, button, inner, tail}));
+    found.clear();
+    kuv_findchild_helper(&top, "t", "CkuvWidget", &found);
+    EXPECT_EQ(found, (CkuvList<CkuvObject *>{edit, button}));
+    found.clear();
+    kuv_findchild_helper(&top, "", "CkuvLayout", &found);
+    EXPECT_TRUE(found.isEmpty());
+}
+
 TEST(WidgetFocus, ProxyAndHiddenFocusChild)
 {
     WindowSystem ws;
@@ -746,6 +825,32 @@ TEST(WidgetPaint, HierarchyLandsInTheBackingStoreAndOnScreen)
     delete late;
     flush();
     EXPECT_EQ(ws.logicalPixel(50 + 110, 40 + 90), 0xFF0000FFu);
+}
+
+// Deleting a visible window brings back at once what it covered: the part
+// of the window below it and the background.
+TEST(WidgetPaint, DeletingAVisibleWindowUncoversWhatLiesBelow)
+{
+    WindowSystem ws;
+    Probe below;
+    below.colour = 0x0000ff;
+    below.setGeometry(0, 0, 300, 200);
+    below.show();
+    Probe *above = new Probe;
+    above->colour = 0xf0f0f0;
+    above->setGeometry(200, 100, 400, 450);
+    above->show();
+    flush();
+    EXPECT_EQ(ws.logicalPixel(250, 150), 0xFFF0F0F0u);
+    EXPECT_EQ(ws.logicalPixel(500, 500), 0xFFF0F0F0u);
+    delete above;
+    flush();
+    ws.savePng("widget-deleted-window.png");
+    EXPECT_EQ(ws.logicalPixel(250, 150), 0xFF0000FFu);
+    EXPECT_EQ(ws.logicalPixel(299, 199), 0xFF0000FFu);
+    EXPECT_EQ(ws.logicalPixel(300, 150), kuvtest::Background);
+    EXPECT_EQ(ws.logicalPixel(500, 500), kuvtest::Background);
+    EXPECT_EQ(ws.logicalPixel(50, 50), 0xFF0000FFu);
 }
 
 TEST(WidgetPaint, ScrollMovesChildrenAndRepaints)

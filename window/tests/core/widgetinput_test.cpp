@@ -4,6 +4,7 @@
 #include "kernel/kuvpointer.h"
 #include "window/tests/kuvwindowtest.h"
 #include "window/widgets/core/kuvwidget.h"
+#include "window/widgets/core/kuvwidgetinput_p.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,16 @@ TEST(WidgetInput, BlockingReachesEveryChildButTheModalDialog)
     dialog->hide();
     EXPECT_EQ(main.count(128), 1);
     EXPECT_EQ(grandChild->count(128), 1);
+
+    // The stack alone: modal mode without any blocked or unblocked event.
+    EXPECT_FALSE(CkuvWidgetInput::modalState());
+    CkuvWidgetInput::enterModal_sys(dialog);
+    EXPECT_TRUE(CkuvWidgetInput::modalState());
+    EXPECT_EQ(CkuvApplication::activeModalWidget(), dialog);
+    EXPECT_EQ(main.count(127), 1);
+    CkuvWidgetInput::leaveModal_sys(dialog);
+    EXPECT_FALSE(CkuvWidgetInput::modalState());
+    EXPECT_EQ(main.count(128), 1);
 }
 
 TEST(WidgetInput, SwipesBeginUpdateAfterAPauseAndEnd)
@@ -276,6 +287,16 @@ TEST(WidgetInput, SwipesBeginUpdateAfterAPauseAndEnd)
     mouseRecord(&top, 60, 20, 0, 1310);
     EXPECT_EQ(pane->count(CkuvEvent::SwipeEnd), 1);
     EXPECT_EQ(button->count(3), 1);
+    // The swipe hit test looks through the button; the plain one stops at it.
+    EXPECT_EQ(CkuvWidgetInput::findSwipeWidget(top.children(), CkuvPoint(20, 20)), pane);
+    EXPECT_EQ(CkuvWidgetInput::findChildWidget(&top, CkuvPoint(20, 20)), button);
+
+    // The record conversion by its own name: a key record for the pane.
+    CkuvKeyEventData r;
+    r.set(top.winId(), 0x41, 0x41, 0, true, false);
+    CkuvWidgetExtend::translateKeyEvent(pane, &r, false);
+    ASSERT_EQ(pane->chars.size(), 1u);
+    EXPECT_EQ(pane->chars[0], 0x41);
 }
 
 TEST(WidgetInput, WidgetListsAndLookupsByPosition)
@@ -305,6 +326,54 @@ TEST(WidgetInput, WidgetListsAndLookupsByPosition)
     CkuvApplication::closeAllWindows();
     EXPECT_FALSE(front.isVisible());
     EXPECT_FALSE(back.isVisible());
+}
+
+// A close event to the application closes its windows; it comes back
+// ignored while an ordinary window stays open, not for a popup or for a
+// dialog that has a parent.
+TEST(WidgetInput, ClosingTheApplicationClosesItsWindows)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setGeometry(0, 0, 300, 200);
+    top.show();
+    CkuvCloseEvent close;
+    CkuvApplicationPlus::sendEvent(CkuvApplication::instance(), &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_FALSE(top.isVisible());
+
+    top.show();
+    top.refuseClose = true;
+    CkuvCloseEvent refused;
+    CkuvApplicationPlus::sendEvent(CkuvApplication::instance(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_TRUE(top.isVisible());
+    top.refuseClose = false;
+    top.hide();
+
+    struct Case {
+        const char *name;
+        int flags;
+        bool parented;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"popup", KUV::Popup, false, true},
+        {"dialog with a parent", KUV::Dialog, true, true},
+        {"dialog alone", KUV::Dialog, false, false},
+        {"tool window", KUV::Tool, false, false},
+    };
+    for (const Case &c : cases) {
+        Probe stubborn(c.parented ? &top : nullptr, c.flags);
+        stubborn.setGeometry(10, 10, 50, 50);
+        stubborn.refuseClose = true;
+        stubborn.show();
+        CkuvCloseEvent e;
+        CkuvApplicationPlus::sendEvent(CkuvApplication::instance(), &e);
+        EXPECT_EQ(e.isAccepted(), c.accepted) << c.name;
+        EXPECT_TRUE(stubborn.isVisible()) << c.name;
+        stubborn.refuseClose = false;
+    }
 }
 
 TEST(WidgetInput, DoubleClickAcrossAWrappingClock)

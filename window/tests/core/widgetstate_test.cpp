@@ -200,14 +200,14 @@ TEST(WidgetEnabled, UpdatesEnabledPropagatesLikeEnabled)
     Recorder a(&top), b(&top);
     b.setUpdateEnables(false);
     top.setUpdateEnables(false);
-    EXPECT_FALSE(a.updatesEnabled());
+    EXPECT_FALSE(a.updateEnables());
     top.setUpdateEnables(true);
-    EXPECT_TRUE(a.updatesEnabled());
-    EXPECT_FALSE(b.updatesEnabled());
+    EXPECT_TRUE(a.updateEnables());
+    EXPECT_FALSE(b.updateEnables());
     bool value = true;
     void *argv[] = {&value};
     EXPECT_TRUE(b.kuv_metacall(CkuvMetaProperty::WriteProperty, "updatesEnabled", argv));
-    EXPECT_TRUE(b.updatesEnabled());
+    EXPECT_TRUE(b.updateEnables());
 }
 
 TEST(WidgetLayoutDirection, FlipsDescendantsThatDidNotChoose)

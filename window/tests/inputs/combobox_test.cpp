@@ -1,6 +1,7 @@
 // The combo box: items, the current choice and its signals, findData, the
 // value properties the item editors use, keys, the drop-down list, drawing.
 
+#include "window/styles/kuvbasestyle.h"
 #include "window/styles/kuvstyleoption.h"
 #include "window/tests/kuvcontroltest.h"
 #include "window/widgets/inputs/kuvcombobox.h"
@@ -157,6 +158,53 @@ TEST(ComboBoxDraw, FrameArrowAndText)
     const CkuvSize hint = box->sizeHint();
     EXPECT_GT(hint.width(), 40);
     EXPECT_EQ(box->minimumSizeHint(), hint);
+}
+
+// The current item's icon sits at the leading end of the field and the text
+// moves past it, by the icon's width and 4.
+TEST(ComboBoxDraw, CurrentIconBeforeTheText)
+{
+    WindowSystem ws;
+    Host host(HostGrey);
+    host.setGeometry(0, 0, 300, 100);
+    CkuvImage square(16, 16, KUV::FormatArgb32);
+    square.fill(CkuvRgba(0xff, 0x00, 0xff));
+    CkuvComboBox *plain = new CkuvComboBox(&host);
+    plain->setGeometry(10, 10, 150, 28);
+    fill(*plain, {"Injection"});
+    CkuvComboBox *marked = new CkuvComboBox(&host);
+    marked->setGeometry(10, 50, 150, 28);
+    marked->addItem(CkuvIcon(square), "Injection");
+    host.show();
+    flush();
+    ws.savePng("combobox-icon.png");
+
+    CkuvStyleOptionComboBox opt;
+    marked->initStyleOption(&opt);
+    EXPECT_FALSE(opt.currentIcon.isNull());
+    ASSERT_EQ(opt.iconSize, CkuvSize(16, 16));
+    const CkuvRect edit = marked->style()->subControlRect(CkuvBaseStyle::ComplexComboBox, &opt,
+                                                          CkuvBaseStyle::SubComboBoxEditField, marked);
+    // The icon is centred in the first 20 columns of the field.
+    const int midY = 50 + edit.top() + edit.height() / 2;
+    EXPECT_EQ(ws.logicalPixel(10 + edit.left() + 10, midY), 0xFFFF00FFu);
+    EXPECT_EQ(ws.logicalPixel(10 + edit.left() + 2, midY), 0xFFFF00FFu);
+    EXPECT_EQ(ws.logicalPixel(10 + edit.left() + 17, midY), 0xFFFF00FFu);
+    EXPECT_NE(ws.logicalPixel(10 + edit.left() + 18, midY), 0xFFFF00FFu);
+    EXPECT_NE(ws.logicalPixel(10 + edit.left() + 10, 10 + edit.top() + edit.height() / 2), 0xFFFF00FFu);
+
+    // The first inked column of the same text, with and without the icon.
+    const kuint32 text = paletteColour(CkuvPalette::Text);
+    auto firstInk = [&](int top) {
+        for (int x = 10 + edit.left(); x < 160; ++x)
+            for (int y = top + edit.top(); y <= top + edit.bottom(); ++y)
+                if (ws.logicalPixel(x, y) == text)
+                    return x;
+        return -1;
+    };
+    const int plainInk = firstInk(10);
+    ASSERT_GT(plainInk, 0);
+    EXPECT_EQ(firstInk(50), plainInk + 20);
 }
 
 // The calls a generated form's translateUi makes: clear, then addItem with

@@ -271,6 +271,72 @@ TEST_F(SliderTest, ScrollBarHandleDragAndHideStopsRepeat)
     EXPECT_EQ(b.d_func()->pressedControl, 0);
 }
 
+// Right to left, a horizontal scroll bar or slider is its left-to-right twin
+// in a mirror, its minimum at the right, and a drag keeps the handle under
+// the pointer: the value follows the handle as it is drawn.
+TEST_F(SliderTest, RightToLeftControlsAreMirroredAndDraggedAsDrawn)
+{
+    host.setGeometry(0, 0, 320, 170);
+    CkuvScrollBar ltrBar(KUV::Horizontal, &host), rtlBar(KUV::Horizontal, &host);
+    CkuvSlider ltrSlider(KUV::Horizontal, &host), rtlSlider(KUV::Horizontal, &host);
+    rtlBar.setLayoutDirection(1);
+    rtlSlider.setLayoutDirection(1);
+    ltrBar.setGeometry(10, 10, 300, 16);
+    rtlBar.setGeometry(10, 40, 300, 16);
+    ltrSlider.setGeometry(10, 70, 300, 30);
+    rtlSlider.setGeometry(10, 120, 300, 30);
+    for (CkuvAbstractSlider *c : std::vector<CkuvAbstractSlider *>{&ltrBar, &rtlBar, &ltrSlider, &rtlSlider}) {
+        c->setRange(0, 99);
+        c->setPageStep(10);
+    }
+    host.show();
+    kuvtest::deliverPosted();
+    const CkuvPoint barGrab = centre(barPart(&ltrBar, S::SubScrollBarSlider));
+    const CkuvPoint sliderGrab = centre(sliderPart(&ltrSlider, S::SubSliderHandle));
+    struct Pair {
+        CkuvAbstractSlider *ltr, *rtl;
+        CkuvPoint ltrGrab, rtlGrab; // the handle's middle as drawn at value 0
+    } pairs[] = {
+        {&ltrBar, &rtlBar, barGrab, CkuvPoint(299 - barGrab.x(), barGrab.y())},
+        {&ltrSlider, &rtlSlider, sliderGrab, centre(sliderPart(&rtlSlider, S::SubSliderHandle))},
+    };
+    for (const Pair &pr : pairs) {
+        // At value 0 the right-to-left handle stands at the right end.
+        EXPECT_GT(pr.rtlGrab.x(), 250) << pr.rtl->className();
+        press(pr.ltr, pr.ltrGrab);
+        moveTo(pr.ltr, CkuvPoint(pr.ltrGrab.x() + 50, pr.ltrGrab.y()));
+        release(pr.ltr, CkuvPoint(pr.ltrGrab.x() + 50, pr.ltrGrab.y()));
+        ASSERT_GT(pr.ltr->value(), 0);
+        press(pr.rtl, pr.rtlGrab);
+        moveTo(pr.rtl, CkuvPoint(pr.rtlGrab.x() + 50, pr.rtlGrab.y()));
+        EXPECT_EQ(pr.rtl->value(), 0) << pr.rtl->className();
+        moveTo(pr.rtl, CkuvPoint(pr.rtlGrab.x() - 50, pr.rtlGrab.y()));
+        release(pr.rtl, CkuvPoint(pr.rtlGrab.x() - 50, pr.rtlGrab.y()));
+        EXPECT_EQ(pr.rtl->value(), pr.ltr->value()) << pr.rtl->className();
+    }
+    kuvtest::deliverPosted();
+    ws.savePng("slider-scrollbar-rtl.png");
+    // The handles are drawn under the pointers where the drags ended.
+    for (const Pair &pr : pairs) {
+        const kuint32 handle = ws.logicalPixel(10 + pr.ltrGrab.x() + 50, pr.ltr->y() + pr.ltrGrab.y());
+        EXPECT_EQ(ws.logicalPixel(10 + pr.rtlGrab.x() - 50, pr.rtl->y() + pr.rtlGrab.y()), handle)
+            << pr.rtl->className();
+        EXPECT_NE(ws.logicalPixel(10 + pr.rtlGrab.x(), pr.rtl->y() + pr.rtlGrab.y()), handle) << pr.rtl->className();
+    }
+    // The bar, arrows and bevels included, is the exact mirror image of its twin.
+    int differing = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 300; ++x)
+            differing += ws.logicalPixel(10 + x, 40 + y) != ws.logicalPixel(10 + 299 - x, 10 + y);
+    EXPECT_EQ(differing, 0);
+
+    // The arrow at the left end now steps towards the maximum.
+    const int before = rtlBar.value();
+    press(&rtlBar, CkuvPoint(4, 8));
+    release(&rtlBar, CkuvPoint(4, 8));
+    EXPECT_EQ(rtlBar.value(), before + rtlBar.singleStep());
+}
+
 TEST_F(SliderTest, DrawsSliderAndScrollBar)
 {
     host.setGeometry(0, 0, 320, 200);

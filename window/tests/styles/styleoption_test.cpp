@@ -134,6 +134,19 @@ TEST(StyleOption, RecordDefaults)
     EXPECT_EQ(CkuvStyleOptionToolButton().arrowType, 2);
     EXPECT_EQ(CkuvStyleOptionToolButton().pos, CkuvPoint(0, 0));
     EXPECT_TRUE(CkuvStyleOptionComboBox().frame);
+    // The icons start null and go with a copy.
+    EXPECT_TRUE(CkuvStyleOptionMenuItem().icon.isNull());
+    EXPECT_TRUE(CkuvStyleOptionToolBox().icon.isNull());
+    EXPECT_TRUE(CkuvStyleOptionComboBox().currentIcon.isNull());
+    CkuvStyleOptionComboBox combo;
+    combo.currentIcon = CkuvIcon(CkuvImage(4, 4, KUV::FormatArgb32));
+    EXPECT_EQ(CkuvStyleOptionComboBox(combo).currentIcon.serialNumber(), combo.currentIcon.serialNumber());
+    CkuvStyleOptionMenuItem item;
+    item.icon = combo.currentIcon;
+    CkuvStyleOptionToolBox box;
+    box.icon = combo.currentIcon;
+    EXPECT_FALSE(CkuvStyleOptionMenuItem(item).icon.isNull());
+    EXPECT_FALSE(CkuvStyleOptionToolBox(box).icon.isNull());
     EXPECT_EQ(CkuvStyleOptionGroupBox().textAlignment, 1);
     const CkuvStyleOptionProgressBarV2 bar;
     EXPECT_EQ(bar.orientation, 1);

@@ -5,9 +5,11 @@
 #include "kernel/file/kuvfileinfo.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/styles/kuvcssparser.h"
+#include "window/text/kuvfontmetrics.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <string>
@@ -224,9 +226,11 @@ TEST(CssParser, UrlsAndImports)
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].values[0].type, Value::Uri);
     EXPECT_EQ(d[0].uriValue().toStdString(), CkuvFileInfo(CkuvString::fromStdString(dir.dir())).absoluteFilePath().toStdString() + "/images/a.png");
-    // url( is recognised in any case, here as in imports.
-    EXPECT_EQ(d[1].values[0].type, Value::Uri);
-    EXPECT_EQ(d[1].uriValue().toStdString(), "/abs/b.png");
+    // Only the lower-case url( makes an address; URL( is a function value
+    // (imports take either spelling).
+    ASSERT_EQ(d[1].values[0].type, Value::Function);
+    EXPECT_EQ(d[1].values[0].variant.toStringList().join(S_("|")).toStdString(), "URL|/abs/b.png");
+    EXPECT_TRUE(d[1].uriValue().isEmpty());
 
     // Only a matching pair of quotes leaves an import address.
     s = parse("@import url('a.css'); @import \"b.css\" print, screen; @import URL(c.css); a {}");
@@ -360,6 +364,17 @@ TEST(CssSelector, SpecificityPseudosAndMatching)
     const StyleSheet commented = parse("b /* c */ { color: red }");
     ASSERT_EQ(commented.styleRules.size(), 1u);
     EXPECT_FALSE(ts.selectorMatches(commented.styleRules[0].selectors[0], TreeSelector::ptr(&leaf)));
+    // Only a lone part is refused so: a longer selector with a trailing
+    // combinator walks up as usual.
+    for (const char *css : {"a b/**/{}", "x > b /* c */ {}", "a x b/**/{}"}) {
+        const StyleSheet sheet = parse(css);
+        ASSERT_EQ(sheet.styleRules.size(), 1u) << css;
+        const Selector &sel = sheet.styleRules[0].selectors[0];
+        EXPECT_NE(sel.basicSelectors.back().relationToNext, BasicSelector::NoRelation) << css;
+        EXPECT_TRUE(ts.selectorMatches(sel, TreeSelector::ptr(&leaf))) << css;
+    }
+    EXPECT_FALSE(ts.selectorMatches(parse("c b/**/{}").styleRules[0].selectors[0], TreeSelector::ptr(&leaf)));
+    EXPECT_EQ(ts.live, 0);
 
     StyleSheet sheet = parse("b { color: red } b { color: blue } b:hover { color: green } b:enabled { width: 1px }");
     sheet.origin = StyleSheetOrigin_Inline;
@@ -381,7 +396,10 @@ TEST(CssValues, LengthsColoursBrushesAndBorders)
                            "font-size: 20px }"));
     int w = -1, h = -1, minw = -1, minh = -1, maxw = -1, maxh = -1;
     EXPECT_TRUE(v.extractGeometry(&w, &h, &minw, &minh, &maxw, &maxh));
-    EXPECT_EQ(w, 30);
+    // An em is the height of the declared font, not its pixel size.
+    const int fontHeight = CkuvFontMetrics(v.font).height();
+    ASSERT_NE(fontHeight, 20);
+    EXPECT_EQ(w, int(std::lround(fontHeight * 1.5)));
     EXPECT_EQ(h, 12);
     EXPECT_EQ(minw, 12);
     EXPECT_EQ(minh, 0);

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -327,6 +329,39 @@ TEST(MemoryDisplay, ScreenshotReplacesOnlyARegularFile)
         ::rmdir(node.c_str());
         ::unlink(dir.file("target").c_str());
     }
+}
+
+// The screenshot's path from the environment keeps a folder name outside the
+// Windows code page: the picture is written there, and a folder at the path
+// is refused by that name.
+TEST(MemoryDisplay, ScreenshotPathFromTheEnvironmentInAChineseFolder)
+{
+    kuvtest::TempDir dir;
+    const std::string folder = dir.folder("\xE6\x88\xAA\xE5\x9B\xBE"); // two Chinese characters
+    ASSERT_FALSE(folder.empty());
+    const std::string shot = folder + "/shot.png";
+#if defined(_WIN32)
+    ASSERT_EQ(_wputenv_s(L"KUV_SCREENSHOT", std::filesystem::u8path(shot).wstring().c_str()), 0);
+#else
+    ASSERT_EQ(::setenv("KUV_SCREENSHOT", shot.c_str(), 1), 0);
+#endif
+    CkuvMemoryDisplay display(16, 8);
+#if defined(_WIN32)
+    _wputenv_s(L"KUV_SCREENSHOT", L"");
+#else
+    ::unsetenv("KUV_SCREENSHOT");
+#endif
+    ASSERT_TRUE(display.connect("/dev/fb0"));
+    EXPECT_TRUE(display.writeScreenshot());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(shot)));
+
+    ASSERT_TRUE(std::filesystem::remove(std::filesystem::u8path(shot)));
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(shot)));
+    kuvtest::StdoutCapture out;
+    EXPECT_FALSE(display.writeScreenshot());
+    EXPECT_NE(out.text().find("KUV_SCREENSHOT=" + shot + ": " + shot + " is not a regular file"), std::string::npos)
+        << out.text();
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(shot)));
 }
 
 // A screenshot that could not be written stays pending: once the cause is

@@ -6,6 +6,7 @@
 #include "kuvwindowtest.h"
 #include "kernel/kuvconnection.h"
 #include "window/kuvcursor.h"
+#include "window/widgets/core/kuvwidget.h"
 
 #include <cairo.h>
 
@@ -62,6 +63,8 @@ TEST(WindowServer, WindowIdsArriveAheadOfUse)
     EXPECT_EQ(kuv_screen->takeId(), 1001);
     // The second take queued one create and did not wait for it.
     EXPECT_EQ(kuv_server_queue_size(), 1);
+    ASSERT_EQ(kuv_get_server_queue().size(), 1u);
+    EXPECT_EQ(kuv_get_server_queue().front()->type, int(CkuvWindowCommand::Create));
     for (int i = 2; i < 40; ++i)
         EXPECT_EQ(kuv_screen->takeId(), 1000 + i);
 }
@@ -78,6 +81,15 @@ TEST(WindowServer, NewWindowsGoBelowStaysOnTopAndRaiseKeepsThemBelow)
     EXPECT_EQ(ids(kuvServer->windows()), (std::vector<int>{top, a, b}));
     kuv_screen->setAltitude(a, -1, false);
     EXPECT_EQ(ids(kuvServer->windows()), (std::vector<int>{top, b, a}));
+    // The record of a window does not stack, show or activate by itself.
+    CkuvWindowStorage *record = kuvServer->findWindow(b);
+    record->raise();
+    record->lower();
+    record->hide();
+    record->show();
+    record->setActive();
+    EXPECT_EQ(ids(kuvServer->windows()), (std::vector<int>{top, b, a}));
+    EXPECT_TRUE(record->requested.contains(CkuvPoint(10, 10)));
 
     kuvtest::StdoutCapture out;
     kuv_screen->setAltitude(a, 2, false);
@@ -348,6 +360,18 @@ TEST(BackingStore, SegmentsLiveWhileAttachedAndVanishAfter)
         CkuvBackingStore late;
         EXPECT_FALSE(late.attach(id, CkuvSize(40, 30)));
     }
+    // The image stays the one over the segment whatever is handed in.
+    CkuvBackingStore own;
+    ASSERT_TRUE(own.create(CkuvSize(8, 8)));
+    CkuvImage *image = own.image();
+    const int ownId = own.sharedMemoryId();
+    own.setImage(CkuvImage(5, 5, KUV::FormatArgb32));
+    own.setSurfaceView(nullptr);
+    EXPECT_EQ(own.image(), image);
+    EXPECT_EQ(own.size(), CkuvSize(8, 8));
+    EXPECT_EQ(own.surfaceView(), nullptr);
+    EXPECT_EQ(own.sharedMemoryId(), ownId);
+
     EXPECT_TRUE(creator.create(CkuvSize(0, 0)));
     EXPECT_EQ(creator.image(), nullptr);
     EXPECT_FALSE(creator.create(CkuvSize(1 << 20, 1 << 20)));
@@ -445,6 +469,34 @@ TEST(Application, ScreenshotAtExitShowsTheComposedScreen)
     };
     EXPECT_EQ(pixel(20, 10), 0xFFFF8000u);
     EXPECT_EQ(pixel(19, 10), Background);
+    cairo_surface_destroy(s);
+}
+
+// A program's screenshot shows the screen as its event loop left it, not
+// the background its windows uncover when they are deleted afterwards.
+TEST(Application, ScreenshotOfARunKeepsTheLastFrameOfTheLoop)
+{
+    kuvtest::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        WindowSystem ws(200, 100);
+        CkuvWidget *window = new CkuvWidget;
+        window->setGeometry(20, 10, 50, 40);
+        window->show();
+        kuvtest::flushPosted();
+        ASSERT_EQ(ws.logicalPixel(30, 20), 0xFFF0F0F0u);
+        kuv_global_display->setScreenshotPath(dir.file("run.png"));
+        CkuvApplicationPlus::postEvent(ws.app.get(), new CkuvEvent(CkuvEvent::Quit));
+        CkuvApplication::exec();
+        delete window;
+        EXPECT_EQ(ws.logicalPixel(30, 20), Background);
+    }
+    cairo_surface_t *s = cairo_image_surface_create_from_png(dir.file("run.png").c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    const kuint32 *row = reinterpret_cast<const kuint32 *>(cairo_image_surface_get_data(s)
+                                                           + 20 * cairo_image_surface_get_stride(s));
+    EXPECT_EQ(row[30], 0xFFF0F0F0u);
+    EXPECT_EQ(row[19], Background);
     cairo_surface_destroy(s);
 }
 

@@ -57,7 +57,11 @@ void CkuvAbstractScrollAreaPrivate::layoutChildren()
     const CkuvRect R = m->rect();
     CkuvStyleOption opt(0, 0);
     opt.init(m);
-    auto mirror = [&](const CkuvRect &r) { return CkuvBaseStyle::visualRect(opt.direction, opt.rect, r); };
+    // Right to left, the bars and the viewport are reflected across the whole
+    // widget (the option's own rectangle starts at (1, 1) and would shift
+    // every mirrored rectangle by one pixel).
+    opt.direction = m->layoutDirection() == 1 ? 1 : 0;
+    auto mirror = [&](const CkuvRect &r) { return CkuvBaseStyle::visualRect(opt.direction, R, r); };
     CkuvBaseStyle *style = m->style();
     CkuvRect V;
     if (!style->styleHint(CkuvBaseStyle::HintScrollViewFrameOnlyAroundContents, &opt, m)) {

@@ -281,7 +281,7 @@ KUV::DockWidgetArea CkuvMainWindowLayout::dockWidgetArea(CkuvDockWidget *dock) c
         if (index >= 0)
             return areaOf(pos);
     }
-    std::printf("CkuvMainWindow::dockWidgetArea: 'dockwidget' is not managed by this main window.\n");
+    std::printf("CkuvMainWindow::dockWidgetArea: dockwidget' is not managed by this main window.\n");
     std::fflush(stdout);
     return KUV::NoDockWidgetArea;
 }

@@ -85,6 +85,12 @@ void CkuvScrollArea::setWidget(CkuvWidget *w)
         w->setParent(d->viewportWidget);
     if (!w->testAttribute(KUV::WA_Resized))
         w->resize(w->sizeHint());
+    // The bars follow the held widget's later resizes too (a widget that
+    // grows on its own would otherwise keep stale ranges); a replaced widget
+    // is no longer watched.
+    if (d->heldWidget)
+        d->heldWidget->removeEventFilter(this);
+    w->installEventFilter(this);
     d->heldWidget = w;
     d->widgetSize = CkuvSize(-1, -1);
     d->updateScrollBars();
@@ -95,8 +101,10 @@ CkuvWidget *CkuvScrollArea::takeWidget()
     KUV_D(CkuvScrollArea);
     CkuvWidget *w = d->heldWidget;
     d->heldWidget = nullptr;
-    if (w)
+    if (w) {
+        w->removeEventFilter(this);
         w->setParent(nullptr);
+    }
     return w;
 }
 

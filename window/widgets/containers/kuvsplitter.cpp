@@ -226,7 +226,8 @@ void CkuvSplitterPrivate::setGeo(CkuvSplitterLayoutStruct *s, int pos, int size,
         s->collapsed = (size <= 0 && paneMinimum(s->widget) > 0) ? !s->widget->isHidden() : false;
     const int W = cr.width();
     const bool rtl = rightToLeft();
-    s->widget->setGeometry(rtl ? CkuvRect::fromCoords(W - r.right(), r.top(), W - r.left(), r.bottom()) : r);
+    // Right to left, pixel x of the contents shows at W - 1 - x, as the handles do.
+    s->widget->setGeometry(rtl ? CkuvRect::fromCoords(W - 1 - r.right(), r.top(), W - 1 - r.left(), r.bottom()) : r);
     if (s->handle->isHidden())
         return;
     const CkuvSize hs = s->handle->sizeHint();

@@ -12,6 +12,7 @@
 #include "window/styles/kuvbasestyle.h"
 #include "window/widgets/containers/kuvstackedwidget.h"
 #include "window/widgets/containers/kuvtabbar.h"
+#include "window/widgets/core/kuvdesktopwidget.h"
 
 #include <algorithm>
 #include <string>
@@ -239,6 +240,8 @@ CkuvSize CkuvTabWidget::sizeHint() const
     CkuvBaseStyle *style = this->style();
     if (!style->styleHint(S::HintTabBarPreferNoArrows, &hintOpt, d->tabs))
         t = t.boundedTo(CkuvSize(200, 200));
+    else if (const CkuvDesktopWidget *desktop = CkuvApplication::desktop())
+        t = t.boundedTo(desktop->size());
     CkuvSize size;
     if (d->position == North || d->position == South)
         size = CkuvSize(std::max(lc.width() + t.width() + rc.width(), s.width()),

@@ -145,6 +145,7 @@ void CkuvToolBoxButton::paintEvent(CkuvPaintEvent *)
     CkuvStyleOptionToolBox opt;
     opt.init(this);
     opt.text = text();
+    opt.icon = icon();
     if (m_selected)
         opt.state |= CkuvStyleOption::StateSelected;
     if (isDown())

@@ -149,8 +149,15 @@ CkuvWidget::~CkuvWidget()
     d->layout = nullptr;
     d->unlinkFocus();
     clearFocus();
-    if (isWindow() && isVisible() && d->data.winid)
+    if (isWindow() && isVisible() && d->data.winid) {
+        const CkuvRegion covered = d->requestedRegion().translated(d->data.crect.x(), d->data.crect.y());
         CkuvWidget::setVisible(false);
+        // The window system hands what the hide uncovers to this window,
+        // whose posted events go below: compose it here, while the server
+        // still knows the window.
+        if (kuv_screen && d->data.winid > 0)
+            kuv_screen->repaintRegion(d->data.winid, covered);
+    }
     // Children go first to last while this widget is still whole.
     while (!d->children.isEmpty()) {
         CkuvObject *c = d->children.first();
@@ -364,7 +371,7 @@ void CkuvWidget::setParent(CkuvWidget *parent, int flags)
     setAttribute(KUV::WA_WState_ExplicitShowHide, explicitlyHidden);
     d->setGeometry_sys(0, 0, oldSize.width(), oldSize.height(), false);
     if (isWindow() && d->topData() && !d->topData()->title.empty() && kuv_screen)
-        kuv_screen->nameRegion(d->data.winid, d->objectName, d->topData()->title, this);
+        kuv_screen->setWindowCaption(this, d->topData()->title);
     if (oldId > 0 && !wasDesktop && kuv_screen) {
         kuv_screen->destroyRegion(oldId);
         CkuvWinExtra *top = d->topData();

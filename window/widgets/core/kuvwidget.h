@@ -168,6 +168,10 @@ public:
     void setDesignerMode(bool on);
     // Drops are not offered in this window system: the setting is accepted and has no effect.
     void setAcceptDrops(bool) {}
+    // Tool tips are not shown by this window system, and windows paint into
+    // their own shared-memory stores: both settings are accepted and ignored.
+    void setToolTipDuration(unsigned) {}
+    void setBackingStore(cairo_surface_t *, cairo_device_t *) {}
     void setBackingStore(CkuvImage *image);
     CkuvImage *backingStore() const;
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
@@ -266,6 +270,7 @@ public:
     bool isEnabledTo(const CkuvWidget *ancestor) const;
     void setEnabled(bool on);
     bool updatesEnabled() const;
+    bool updateEnables() const { return updatesEnabled(); }
     void setUpdateEnables(bool on);
     void setUpdatesEnabled(bool on) { setUpdateEnables(on); }
 

@@ -66,6 +66,12 @@ public:
     kuint8 explicitMin = 0;
 };
 
+// Appends to `list` the descendants of `parent`, each before its own
+// children, whose class is or inherits `className` and whose name contains
+// `name` (any name when it is empty).
+KUV_EXPORT void kuv_findchild_helper(const CkuvObject *parent, const std::string &name, const char *className,
+                                     CkuvList<CkuvObject *> *list);
+
 class KUV_EXPORT CkuvWidgetPrivate : public CkuvObjectPrivate {
 public:
     KUV_DECLARE_PUBLIC(CkuvWidget)
@@ -140,11 +146,22 @@ public:
     // Paints every pixel of its rectangle opaquely whenever it is painted.
     bool coversItsArea() const;
     bool isBackgroundInherited() const;
+    // The window system composes backgrounds and sizes windows itself:
+    // these have nothing to do here.
+    void composeBackground(const CkuvRect &) {}
+    void updateSystemBackground() {}
+    void setConstraints() {}
+    // The background fill of a paint event over the rectangle inside a
+    // one-pixel border.
+    void paintBackground();
     void updateInheritedBackground();
     void updatePropagatedBackground(const CkuvRegion *region = nullptr);
     CkuvPoint offsetInWindow() const;
     // Horizontal plus vertical gap between a point and a rectangle (0 inside).
     static int pointToRect(const CkuvPoint &p, const CkuvRect &r);
+    // The strut comes from the last geometry change; for a hidden window or
+    // the desktop the out-of-date mark follows the visibility.
+    void updateFrameStrut();
     static int screenWidth();
     static int screenHeight();
 

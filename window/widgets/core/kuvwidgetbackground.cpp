@@ -90,7 +90,13 @@ void CkuvWidgetPrivate::fillBackgroundAround(const CkuvRect &area)
     fillRects(rest.rectCount() == 1 && rest.boundingRect() == area ? CkuvVector<CkuvRect>{area} : rest.rects());
 }
 
-void CkuvWidget::paintBackground() { d_func()->fillBackground(CkuvRect(1, 1, width() - 2, height() - 2)); }
+void CkuvWidget::paintBackground() { d_func()->paintBackground(); }
+
+void CkuvWidgetPrivate::paintBackground()
+{
+    KUV_M(CkuvWidget);
+    fillBackground(CkuvRect(1, 1, m->width() - 2, m->height() - 2));
+}
 
 bool CkuvWidgetPrivate::isBackgroundInherited() const
 {

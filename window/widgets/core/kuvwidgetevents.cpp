@@ -304,24 +304,35 @@ bool CkuvWidget::focusNextPrevChild(bool next)
     return true;
 }
 
+void kuv_findchild_helper(const CkuvObject *parent, const std::string &name, const char *className,
+                          CkuvList<CkuvObject *> *list)
+{
+    if (!parent || !list)
+        return;
+    for (CkuvObject *o : parent->children()) {
+        const bool kind = !className || o->className() == className || o->inherits(className);
+        if (kind && (name.empty() || o->name().find(name) != std::string::npos))
+            list->append(o);
+        kuv_findchild_helper(o, name, className, list);
+    }
+}
+
 void CkuvWidget::setTabOrder(CkuvWidget *first, CkuvWidget *second)
 {
     if (!first || !second || first == second || !first->focusPolicy() || !second->focusPolicy())
         return;
     if (CkuvWidget *proxy = first->focusProxy()) {
         // The last focusable descendant in the proxy's window stands for first.
+        CkuvList<CkuvObject *> found;
+        kuv_findchild_helper(first, std::string(), "CkuvWidget", &found);
         CkuvWidget *last = proxy;
-        std::function<void(CkuvWidget *)> walk = [&](CkuvWidget *w) {
-            for (CkuvObject *o : w->children()) {
-                if (!o->isWidget())
-                    continue;
-                CkuvWidget *c = static_cast<CkuvWidget *>(o);
-                if (c->window() == proxy->window() && c->focusPolicy())
-                    last = c;
-                walk(c);
+        for (int i = found.size() - 1; i >= 0; --i) {
+            CkuvWidget *c = static_cast<CkuvWidget *>(found.at(i));
+            if (c->window() == proxy->window() && c->focusPolicy()) {
+                last = c;
+                break;
             }
-        };
-        walk(first);
+        }
         first = last;
     }
     if (CkuvWidget *proxy = second->focusProxy())

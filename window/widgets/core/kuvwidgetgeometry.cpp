@@ -32,9 +32,18 @@ int CkuvWidget::height() const { return d_func()->data.crect.height(); }
 CkuvSize CkuvWidget::size() const { return d_func()->data.crect.size(); }
 CkuvRect CkuvWidget::rect() const { return CkuvRect(0, 0, width(), height()); }
 
+void CkuvWidgetPrivate::updateFrameStrut()
+{
+    KUV_M(CkuvWidget);
+    if (m->windowType() == KUV::Desktop || (m->isWindow() && !m->isVisible()))
+        data.state_flags = kuint8((data.state_flags & ~8) | (m->isVisible() ? 8 : 0));
+}
+
 CkuvRect CkuvWidget::frameGeometry() const
 {
     const CkuvWidgetPrivate *d = d_func();
+    if (d->data.state_flags & 8)
+        const_cast<CkuvWidgetPrivate *>(d)->updateFrameStrut();
     const CkuvRect &g = d->data.crect;
     const CkuvWinExtra *top = d->topData();
     if (isWindow() && windowType() != KUV::Popup && top)
@@ -689,6 +698,7 @@ void CkuvWidgetPrivate::hide_helper()
     if (m->isWindow()) {
         if (data.winid > 0 && kuv_screen) {
             requestedWindowRegion(CkuvRegion());
+            kuv_screen->hide(data.winid);
             kuv_screen->requestFocus(data.winid, false);
         }
     } else if (CkuvWidget *p = m->parentWidget()) {
@@ -777,8 +787,8 @@ void CkuvWidget::setWindowTitle(const std::string &title)
     if (!d->topData() && title.empty())
         return;
     d->createWinExtra()->title = title;
-    if (isWindow() && kuv_screen && d->data.winid > 0)
-        kuv_screen->nameRegion(d->data.winid, d->objectName, title, this);
+    if (kuv_screen)
+        kuv_screen->setWindowCaption(this, title);
     kuvSendTo(this, 60);
 }
 

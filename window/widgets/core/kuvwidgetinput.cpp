@@ -282,8 +282,7 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
     if ((type == CkuvEvent::MouseButtonPress || type == CkuvEvent::MouseButtonRelease) && swipeTrigger && receiver) {
         if (!swipeWidget) {
             CkuvWidget *win = receiver->window();
-            swipeWidget = findWidget(win->children(), win->mapFromGlobal(global), true,
-                                     KUV::WA_TransparentForSwipeEvents);
+            swipeWidget = findSwipeWidget(win->children(), win->mapFromGlobal(global));
             if (swipeWidget)
                 track(swipeWidget);
         }
@@ -429,18 +428,10 @@ void changeModality(CkuvWidget *w, bool enter)
     for (CkuvWidget *t : tops)
         if (CkuvWidgetInput::isBlockedByModal(t))
             before.append(t);
-    if (enter) {
-        if (!modalStack)
-            modalStack = new CkuvList<CkuvWidget *>;
-        CkuvWidgetInput::track(w);
-        modalStack->prepend(w);
-    } else if (modalStack) {
-        modalStack->removeAll(w);
-        if (modalStack->isEmpty()) {
-            delete modalStack;
-            modalStack = nullptr;
-        }
-    }
+    if (enter)
+        CkuvWidgetInput::enterModal_sys(w);
+    else
+        CkuvWidgetInput::leaveModal_sys(w);
     for (CkuvWidget *t : tops) {
         const bool now = CkuvWidgetInput::isBlockedByModal(t);
         if (enter && now && !before.contains(t)) {
@@ -456,6 +447,28 @@ void changeModality(CkuvWidget *w, bool enter)
 
 void CkuvWidgetInput::enterModal(CkuvWidget *w) { changeModality(w, true); }
 void CkuvWidgetInput::leaveModal(CkuvWidget *w) { changeModality(w, false); }
+
+// Modal mode lasts exactly while the stack exists.
+void CkuvWidgetInput::enterModal_sys(CkuvWidget *w)
+{
+    if (!modalStack)
+        modalStack = new CkuvList<CkuvWidget *>;
+    track(w);
+    modalStack->prepend(w);
+}
+
+void CkuvWidgetInput::leaveModal_sys(CkuvWidget *w)
+{
+    if (!modalStack)
+        return;
+    modalStack->removeAll(w);
+    if (modalStack->isEmpty()) {
+        delete modalStack;
+        modalStack = nullptr;
+    }
+}
+
+bool CkuvWidgetInput::modalState() { return modalStack != nullptr; }
 
 bool CkuvWidgetInput::tryModalHelper(CkuvWidget *widget, CkuvWidget **top)
 {

@@ -248,6 +248,11 @@ void CkuvComboBox::initStyleOption(CkuvStyleOptionComboBox *option) const
     option->editable = d->editable;
     option->frame = d->frame;
     option->currentText = currentText();
+    if (d->current >= 0 && d->current < count()) {
+        option->currentIcon = d->items[size_t(d->current)].icon;
+        const int side = style()->pixelMetric(CkuvBaseStyle::MetricSmallIconSize, option, this);
+        option->iconSize = CkuvSize(side, side);
+    }
     option->subControls = -1;
     option->activeSubControls = 0;
     option->font.setColor(option->palette.brush(CkuvPalette::Current, CkuvPalette::Text).color());

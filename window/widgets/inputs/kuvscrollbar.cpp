@@ -37,11 +37,19 @@ CkuvRect CkuvScrollBarPrivate::partRect(int part) const
     return m->style()->subControlRect(S::ComplexScrollBar, &opt, S::SubControl(part), m);
 }
 
-bool CkuvScrollBarPrivate::upsideDown(const CkuvStyleOptionSlider &opt) const
+bool CkuvScrollBarPrivate::mirrored() const
 {
-    KUV_M(const CkuvScrollBar);
-    const bool rtl = orientation == KUV::Horizontal && m->testAttribute(KUV::WA_RightToLeft);
-    return opt.upsideDown != rtl;
+    return orientation == KUV::Horizontal && mm_func()->layoutDirection() == 1;
+}
+
+CkuvPoint CkuvScrollBarPrivate::logical(const CkuvPoint &p) const
+{
+    return mirrored() ? S::visualPos(1, mm_func()->rect(), p) : p;
+}
+
+CkuvRect CkuvScrollBarPrivate::visual(const CkuvRect &r) const
+{
+    return mirrored() ? S::visualRect(1, mm_func()->rect(), r) : r;
 }
 
 void CkuvScrollBarPrivate::activateControl()
@@ -110,13 +118,14 @@ void CkuvScrollBar::mousePressEvent(CkuvMouseEvent *e)
         return;
     }
     e->accept();
-    d->pressedControl = style->hitTestComplexControl(S::ComplexScrollBar, &opt, e->pos(), this);
+    const CkuvPoint pos = d->logical(e->pos());
+    d->pressedControl = style->hitTestComplexControl(S::ComplexScrollBar, &opt, pos, this);
     d->pointerOutsidePressedControl = false;
     const bool horizontal = d->orientation == KUV::Horizontal;
     const CkuvRect handle = style->subControlRect(S::ComplexScrollBar, &opt, S::SubScrollBarSlider, this);
     if (d->pressedControl == S::SubScrollBarSlider) {
         d->snapBackPosition = d->position;
-        d->clickOffset = d->along(e->pos()) - (horizontal ? handle.left() : handle.top());
+        d->clickOffset = d->along(pos) - (horizontal ? handle.left() : handle.top());
     }
     if (d->pressedControl == S::SubScrollBarSlider || d->pressedControl == S::SubScrollBarAddPage ||
         d->pressedControl == S::SubScrollBarSubPage) {
@@ -125,13 +134,13 @@ void CkuvScrollBar::mousePressEvent(CkuvMouseEvent *e)
         if (jump) {
             const int length = horizontal ? handle.width() : handle.height();
             const CkuvRect groove = style->subControlRect(S::ComplexScrollBar, &opt, S::SubScrollBarGroove, this);
-            setSliderPosition(d->valueFromPixel(groove, handle, d->along(e->pos()) - length / 2, d->upsideDown(opt)));
+            setSliderPosition(d->valueFromPixel(groove, handle, d->along(pos) - length / 2, opt.upsideDown));
             d->clickOffset = length / 2;
             d->pressedControl = S::SubScrollBarSlider;
         }
     }
     d->activateControl();
-    repaint(d->partRect(d->pressedControl));
+    repaint(d->visual(d->partRect(d->pressedControl)));
     if (d->pressedControl == S::SubScrollBarSlider)
         setSliderDown(true);
 }
@@ -151,22 +160,22 @@ void CkuvScrollBar::mouseMoveEvent(CkuvMouseEvent *e)
         const CkuvRect groove = style->subControlRect(S::ComplexScrollBar, &opt, S::SubScrollBarGroove, this);
         const CkuvRect handle = style->subControlRect(S::ComplexScrollBar, &opt, S::SubScrollBarSlider, this);
         const int drag = style->pixelMetric(S::MetricMaximumDragDistance, &opt, this);
-        setSliderPosition(d->dragPosition(e->pos(), d->clickOffset, d->snapBackPosition, groove, handle,
-                                          d->upsideDown(opt), drag));
+        setSliderPosition(d->dragPosition(d->logical(e->pos()), d->clickOffset, d->snapBackPosition, groove, handle,
+                                          opt.upsideDown, drag));
         return;
     }
     if (style->styleHint(S::HintScrollBarScrollWhenPointerLeavesControl, &opt, this))
         return;
     const CkuvRect pressed = style->subControlRect(S::ComplexScrollBar, &opt, S::SubControl(d->pressedControl), this);
-    const bool inside = pressed.contains(e->pos());
+    const bool inside = pressed.contains(d->logical(e->pos()));
     if (!inside && !d->pointerOutsidePressedControl) {
         d->pointerOutsidePressedControl = true;
         setRepeatAction(SliderNoAction);
-        repaint(pressed);
+        repaint(d->visual(pressed));
     } else if (inside && d->pointerOutsidePressedControl) {
         d->pointerOutsidePressedControl = false;
         d->activateControl();
-        repaint(pressed);
+        repaint(d->visual(pressed));
     }
 }
 
@@ -180,7 +189,7 @@ void CkuvScrollBar::mouseReleaseEvent(CkuvMouseEvent *e)
     d->pressedControl = 0;
     if (pressed == S::SubScrollBarSlider)
         setSliderDown(false);
-    repaint(d->partRect(pressed));
+    repaint(d->visual(d->partRect(pressed)));
 }
 
 void CkuvScrollBar::hideEvent(CkuvHideEvent *)
@@ -200,9 +209,9 @@ void CkuvScrollBar::sliderChange(SliderChange change)
         CkuvStyleOptionSlider opt;
         initStyleOption(&opt);
         CkuvBaseStyle *style = this->style();
+        const CkuvPoint pointer = d->logical(mapFromGlobal(CkuvCursor::pos()));
         if (style->styleHint(S::HintScrollBarStopMouseOverSlider, &opt, this) &&
-            style->hitTestComplexControl(S::ComplexScrollBar, &opt, mapFromGlobal(CkuvCursor::pos()), this) ==
-                S::SubScrollBarSlider)
+            style->hitTestComplexControl(S::ComplexScrollBar, &opt, pointer, this) == S::SubScrollBarSlider)
             setRepeatAction(SliderNoAction);
     }
     CkuvAbstractSlider::sliderChange(change);
@@ -212,6 +221,10 @@ void CkuvScrollBar::paintEvent(CkuvPaintEvent *)
 {
     KUV_D(CkuvScrollBar);
     CkuvPainter p(this);
+    if (d->mirrored()) {
+        p.translate(width(), 0);
+        p.scale(-1, 1);
+    }
     CkuvStyleOptionSlider opt;
     initStyleOption(&opt);
     opt.subControls = -1;

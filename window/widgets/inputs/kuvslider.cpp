@@ -85,10 +85,14 @@ void CkuvSlider::initStyleOption(CkuvStyleOptionSlider *option) const
     d->initOption(option);
     option->tickPosition = d->tickPosition;
     option->tickInterval = d->tickInterval;
-    // The option's direction is left to right, so only a vertical slider
-    // turns round: its minimum sits at the bottom.
+    // A vertical slider has its minimum at the bottom; a horizontal one in a
+    // right-to-left widget turns round, its minimum at the right. The style
+    // then draws it left to right, and pointer positions are read through the
+    // same flag, so drawing and dragging agree.
+    const bool rightToLeft = layoutDirection() == 1;
     option->direction = 0;
-    option->upsideDown = d->orientation == KUV::Horizontal ? d->invertedAppearance : !d->invertedAppearance;
+    option->upsideDown =
+        d->orientation == KUV::Horizontal ? d->invertedAppearance != rightToLeft : !d->invertedAppearance;
 }
 
 CkuvSize CkuvSlider::sizeHint() const

@@ -26,18 +26,33 @@ public:
 
 class CkuvSerialPortPrivate;
 
-// Watches the port's descriptor for one direction and drives the transfer:
-// a readable event reads, a writable event completes a write.
+// Watches the port's descriptor for one direction and drives the transfer.
 class CkuvSerialNotifier : public CkuvSocketNotifier {
 public:
     CkuvSerialNotifier(CkuvSerialPortPrivate *d, int descriptor, int type, CkuvObject *parent);
-    bool event(CkuvEvent *e) override;
 
     // True while the notifier's event is being handled.
     bool serving;
 
-private:
+protected:
+    // An activation runs step on the port and is not announced as "activated".
+    bool serve(CkuvEvent *e, bool (CkuvSerialPortPrivate::*step)());
+
     CkuvSerialPortPrivate *dptr;
+};
+
+// A readable descriptor reads once into the read buffer.
+class ReadNotifier : public CkuvSerialNotifier {
+public:
+    ReadNotifier(CkuvSerialPortPrivate *d, int descriptor, CkuvObject *parent);
+    bool event(CkuvEvent *e) override;
+};
+
+// A writable descriptor completes the block written before and starts the next.
+class WriteNotifier : public CkuvSerialNotifier {
+public:
+    WriteNotifier(CkuvSerialPortPrivate *d, int descriptor, CkuvObject *parent);
+    bool event(CkuvEvent *e) override;
 };
 
 class KUV_EXPORT CkuvSerialPortPrivate : public CkuvDevicePrivate {
@@ -121,8 +136,8 @@ public:
     bool breakEnabled;
     termios savedTermios;
     int descriptor;
-    CkuvSerialNotifier *readNotifier;
-    CkuvSerialNotifier *writeNotifier;
+    ReadNotifier *readNotifier;
+    WriteNotifier *writeNotifier;
     bool readyReadEmitting;
     bool bytesWrittenEmitting;
     kint64 pendingBytesWritten;

@@ -6,9 +6,7 @@
 
 namespace Zarvik {
 
-namespace {
-std::atomic<unsigned char> g_packNumber{0};
-}
+std::atomic<unsigned char> CkuviLomProtocol::packNumber{0};
 
 class CkuviLomProtocolPrivate {
 public:
@@ -174,17 +172,17 @@ CkuvByteArray CkuviLomProtocol::controllerID(int count) const
 
 unsigned char CkuviLomProtocol::packNumberFetchAndAdd()
 {
-    return g_packNumber.fetch_add(1);
+    return packNumber.fetch_add(1);
 }
 
 unsigned char CkuviLomProtocol::packNumberFetchAndSub()
 {
-    return g_packNumber.fetch_sub(1);
+    return packNumber.fetch_sub(1);
 }
 
 void CkuviLomProtocol::packNumberReset()
 {
-    g_packNumber.store(0);
+    packNumber.store(0);
 }
 
 CkuviLomCrc::CkuviLomCrc()

@@ -8,6 +8,8 @@
 #include "kernel/text/kuvbytearray.h"
 #include "kernel/kuvglobal.h"
 
+#include <atomic>
+
 namespace Zarvik {
 
 class CkuviLomProtocolPrivate;
@@ -49,6 +51,8 @@ public:
     static unsigned char packNumberFetchAndAdd();
     static unsigned char packNumberFetchAndSub();
     static void packNumberReset();
+    // The stamp counter shared by every frame of the process; 255 wraps to 0.
+    static std::atomic<unsigned char> packNumber;
 
 private:
     CkuviLomProtocolPrivate *d_ptr;

@@ -570,30 +570,78 @@ void CkuvTaskiLom::checkOnLine()
     }
 }
 
-int CkuvTaskiLom::winProc(unsigned int message, unsigned short, unsigned int value)
+void CkuvTaskiLomPrivate::messageTrigger(unsigned int kind, unsigned int value)
+{
+    dynamicTrigger(kind, 0, CkuvVariant(value), false);
+}
+
+void CkuvTaskiLomPrivate::dealTimer(unsigned short, unsigned int value) { messageTrigger(2, value); }
+void CkuvTaskiLomPrivate::dealToiLomMsgMold(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealToiLomMldList(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealToiLomMldReq(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealToiLomMsgMoldLimit(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealToiLomMldDel(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealToiLomErrorAdd(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealToiLomErrorFix(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealToiLomProduceStatus(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealToiLomScheduleStatus(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealToiLomProductCount(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealBadCount(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealToiLomMsgMoni(unsigned short, unsigned int) {}
+void CkuvTaskiLomPrivate::dealKeyDown(unsigned short, unsigned int value) { messageTrigger(3, value); }
+void CkuvTaskiLomPrivate::dealKeyUp(unsigned short, unsigned int value) { messageTrigger(4, value); }
+void CkuvTaskiLomPrivate::dealTouchDown(unsigned short, unsigned int value) { messageTrigger(5, value); }
+void CkuvTaskiLomPrivate::dealTouchUp(unsigned short, unsigned int value) { messageTrigger(7, value); }
+void CkuvTaskiLomPrivate::dealTouchMove(unsigned short, unsigned int value) { messageTrigger(6, value); }
+void CkuvTaskiLomPrivate::dealHotPlugIn(unsigned short, unsigned int value) { messageTrigger(8, value); }
+void CkuvTaskiLomPrivate::dealHotPlugOut(unsigned short, unsigned int value) { messageTrigger(9, value); }
+
+const CkuvTaskiLomPrivate::MessageRow CkuvTaskiLomPrivate::_processMessage[] = {
+    {1001, &CkuvTaskiLomPrivate::dealTimer},
+    {1337, &CkuvTaskiLomPrivate::dealToiLomLogin},
+    {1513, &CkuvTaskiLomPrivate::dealToiLomRestart},
+    {1593, &CkuvTaskiLomPrivate::dealToiLomMsgRecord},
+    {1545, &CkuvTaskiLomPrivate::dealToiLomMsgMold},
+    {1547, &CkuvTaskiLomPrivate::dealToiLomMldList},
+    {1548, &CkuvTaskiLomPrivate::dealToiLomMldReq},
+    {1551, &CkuvTaskiLomPrivate::dealToiLomMsgMoldLimit},
+    {1549, &CkuvTaskiLomPrivate::dealToiLomMldDel},
+    {1258, &CkuvTaskiLomPrivate::dealToiLomErrorAdd},
+    {1259, &CkuvTaskiLomPrivate::dealToiLomErrorFix},
+    {1529, &CkuvTaskiLomPrivate::dealToiLomProduceStatus},
+    {1530, &CkuvTaskiLomPrivate::dealToiLomScheduleStatus},
+    {1531, &CkuvTaskiLomPrivate::dealToiLomProductCount},
+    {1561, &CkuvTaskiLomPrivate::dealBadCount},
+    {1257, &CkuvTaskiLomPrivate::dealToiLomMsgMoni},
+    {1016, &CkuvTaskiLomPrivate::dealKeyDown},
+    {1017, &CkuvTaskiLomPrivate::dealKeyUp},
+    {1018, &CkuvTaskiLomPrivate::dealTouchDown},
+    {1019, &CkuvTaskiLomPrivate::dealTouchUp},
+    {1020, &CkuvTaskiLomPrivate::dealTouchMove},
+    {1021, &CkuvTaskiLomPrivate::dealHotPlugIn},
+    {1022, &CkuvTaskiLomPrivate::dealHotPlugOut},
+    {0, nullptr},
+};
+
+void CkuvTaskiLomPrivate::dealToiLomLogin(unsigned short, unsigned int) { owner->send(0x01000101, 1); }
+
+// The restart runs on the worker thread, where the check and the address
+// item already change the link; two restarts never overlap.
+void CkuvTaskiLomPrivate::dealToiLomRestart(unsigned short, unsigned int) { restartRequested = true; }
+
+void CkuvTaskiLomPrivate::dealToiLomMsgRecord(unsigned short, unsigned int) { owner->send(0x01000300, 1); }
+
+int CkuvTaskiLom::winProc(unsigned int message, unsigned short word, unsigned int value)
 {
     KUV_D(CkuvTaskiLom);
     std::cout << "message: " << message << std::endl;
-    const CkuvVariant v(value);
-    switch (message) {
-    case 1001: d->dynamicTrigger(2, 0, v, false); return 1;
-    case 1337: send(0x01000101, 1); return 1;
-    // The restart runs on the worker thread, where the check and the
-    // address item already change the link; two restarts never overlap.
-    case 1513: d->restartRequested = true; return 1;
-    case 1593: send(0x01000300, 1); return 1;
-    case 1545: case 1547: case 1548: case 1551: case 1549: case 1258: case 1259:
-    case 1529: case 1530: case 1531: case 1561: case 1257:
-        return 1;
-    case 1016: d->dynamicTrigger(3, 0, v, false); return 1;
-    case 1017: d->dynamicTrigger(4, 0, v, false); return 1;
-    case 1018: d->dynamicTrigger(5, 0, v, false); return 1;
-    case 1019: d->dynamicTrigger(7, 0, v, false); return 1;
-    case 1020: d->dynamicTrigger(6, 0, v, false); return 1;
-    case 1021: d->dynamicTrigger(8, 0, v, false); return 1;
-    case 1022: d->dynamicTrigger(9, 0, v, false); return 1;
-    default: return 0;
+    for (const CkuvTaskiLomPrivate::MessageRow *row = CkuvTaskiLomPrivate::_processMessage; row->message; ++row) {
+        if (row->message == message) {
+            (d->*row->handler)(word, value);
+            return 1;
+        }
     }
+    return 0;
 }
 
 void CkuvTaskiLom::dataSensorEvent(CkuvDataSensorEvent *event)

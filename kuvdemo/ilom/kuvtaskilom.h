@@ -79,6 +79,13 @@ public:
     template <typename F>
     void withConfig(F fn);
 
+    // The link keeps no machine values of its own.
+    using CkuvAbstractCommSource::values;
+    using CkuvAbstractCommSource::writeValues;
+    CkuvByteArray values(int) const { return CkuvByteArray(); }
+    void writeValues(int, CkuvByteArray) {}
+
+    CkuvTaskiLomPrivate *data_func() { return d_ptr; }
     CkuvTaskiLomPrivate *d_func() { return d_ptr; }
     const CkuvTaskiLomPrivate *d_func() const { return d_ptr; }
 

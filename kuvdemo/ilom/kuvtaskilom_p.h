@@ -68,6 +68,11 @@ public:
         unsigned int id;
         ParseHandler handler;
     };
+    typedef void (CkuvTaskiLomPrivate::*MessageHandler)(unsigned short word, unsigned int value);
+    struct MessageRow {
+        unsigned int message;
+        MessageHandler handler;
+    };
     // One queue entry: a complete frame, or a dynamic member whose frame is
     // composed when the entry is taken (triggers from the data sensor).
     struct QueueEntry {
@@ -111,6 +116,32 @@ public:
     void dynamicTrigger(unsigned int kind, unsigned int id, const CkuvVariant &value, bool defer);
     std::vector<unsigned int> listenIds();
 
+    // Window messages: one handler per row of _processMessage.
+    void dealTimer(unsigned short, unsigned int value);
+    void dealToiLomLogin(unsigned short, unsigned int);
+    void dealToiLomRestart(unsigned short, unsigned int);
+    void dealToiLomMsgRecord(unsigned short, unsigned int);
+    void dealToiLomMsgMold(unsigned short, unsigned int);
+    void dealToiLomMldList(unsigned short, unsigned int);
+    void dealToiLomMldReq(unsigned short, unsigned int);
+    void dealToiLomMsgMoldLimit(unsigned short, unsigned int);
+    void dealToiLomMldDel(unsigned short, unsigned int);
+    void dealToiLomErrorAdd(unsigned short, unsigned int);
+    void dealToiLomErrorFix(unsigned short, unsigned int);
+    void dealToiLomProduceStatus(unsigned short, unsigned int);
+    void dealToiLomScheduleStatus(unsigned short, unsigned int);
+    void dealToiLomProductCount(unsigned short, unsigned int);
+    void dealBadCount(unsigned short, unsigned int);
+    void dealToiLomMsgMoni(unsigned short, unsigned int);
+    void dealKeyDown(unsigned short, unsigned int value);
+    void dealKeyUp(unsigned short, unsigned int value);
+    void dealTouchDown(unsigned short, unsigned int value);
+    void dealTouchUp(unsigned short, unsigned int value);
+    void dealTouchMove(unsigned short, unsigned int value);
+    void dealHotPlugIn(unsigned short, unsigned int value);
+    void dealHotPlugOut(unsigned short, unsigned int value);
+    void messageTrigger(unsigned int kind, unsigned int value);
+
     // Network.
     bool realPhysicalAddr(const std::string &name, CkuvByteArray &out);
     bool ethLinkStatus(const std::string &name);
@@ -133,7 +164,33 @@ public:
     void composeDataDic(CkuvByteArray &body);
     void composeUpdateStaticVerFinish(CkuvByteArray &body);
     void composeUpdateDynamicVerFinish(CkuvByteArray &body);
-    void composeEmpty(CkuvByteArray &) {}
+    // Items the panel announces but fills with nothing.
+    void composeUpdateDynamicVerStart(CkuvByteArray &);
+    void composePNSN_Hardware(CkuvByteArray &);
+    void composePNSN_Software(CkuvByteArray &);
+    void composeErrorID(CkuvByteArray &);
+    void composeMoldSetIDList(CkuvByteArray &);
+    void composeMoldSet(CkuvByteArray &);
+    void composeMoldHdr(CkuvByteArray &);
+    void composeMoldList(CkuvByteArray &);
+    void composeCommandStatus(CkuvByteArray &);
+    void composeAllPlan(CkuvByteArray &);
+    void composeProduceStatus(CkuvByteArray &);
+    void composeChangePlanStatus(CkuvByteArray &);
+    void composeProductCount(CkuvByteArray &);
+    void composeProductStatusInfo(CkuvByteArray &);
+    void composeBadProductInfo(CkuvByteArray &);
+    void composeBadCount(CkuvByteArray &);
+    void composeiLomUserList(CkuvByteArray &);
+    void composeiLomUser(CkuvByteArray &);
+    void composeModifyRecord(CkuvByteArray &);
+    void composeReqMoldList(CkuvByteArray &);
+    void composeErrorInfo(CkuvByteArray &);
+    void composeiLomIPInfo(CkuvByteArray &);
+    void composePlanStatus(CkuvByteArray &);
+    void composeBadProductCount(CkuvByteArray &);
+    void composeTotalProductCount(CkuvByteArray &);
+    void composeSetProdCount(CkuvByteArray &);
     void composeSchema(const std::vector<tagStorageData> &records, CkuvByteArray &body);
     void composeRowset(const std::vector<tagStorageData> &records, CkuvByteArray &body);
     void composeDataDicSchema(const std::vector<tagStorageData> &records, CkuvByteArray &body);
@@ -158,13 +215,25 @@ public:
     int parseMoldSet(const CkuvByteArray &rest);
     int parseMoldDel(const CkuvByteArray &rest);
     int parseManuFunc(const CkuvByteArray &rest);
-    int parseNothing(const CkuvByteArray &) { return 0; }
-    int parseAll(const CkuvByteArray &rest) { return rest.size(); }
-    int parseFour(const CkuvByteArray &rest) { return rest.isEmpty() ? 0 : 4; }
+    // Items the panel accepts and ignores: they only skip their bytes.
+    int parseReqMoldList(const CkuvByteArray &);
+    int parseMoldDataLimit(const CkuvByteArray &);
+    int parseProductStatusInfo(const CkuvByteArray &rest);
+    int parseBadProductInfo(const CkuvByteArray &rest);
+    int parsePlan(const CkuvByteArray &);
+    int parsePlanDel(const CkuvByteArray &);
+    int parseUserList(const CkuvByteArray &);
+    int parseiLomUser(const CkuvByteArray &);
+    int parseModifyRecord(const CkuvByteArray &);
+    int parseMoldList(const CkuvByteArray &);
+    int parseiLomIPInfo(const CkuvByteArray &rest);
 
     static const ComposeRow _compseiLomData[];
+    static const MessageRow _processMessage[];
     static const ParseRow _parseiLomData[];
     static const char *const _protocolErrorInfo[];
+    // Rows of (link type, value length in bytes), ended by (0, 0).
+    static const unsigned short _dataTypeMap[25][2];
     static tagiLomDynamicList _ilomDynamicList;
 
     CkuvAbstractDataStorage *storage() const;

@@ -24,7 +24,7 @@ const P::ComposeRow P::_compseiLomData[] = {
     {310007, &P::composeOnline},
     {310008, &P::composeStaticVer},
     {310009, &P::composeDynamicVer},
-    {410001, &P::composeEmpty},
+    {410001, &P::composeUpdateDynamicVerStart},
     {310010, &P::composeDynamicList},
     {310011, &P::composeDynamicTrigger},
     {310012, &P::composeReadData},
@@ -32,31 +32,31 @@ const P::ComposeRow P::_compseiLomData[] = {
     {310014, &P::composeDataDic},
     {310015, &P::composeUpdateStaticVerFinish},
     {310016, &P::composeUpdateDynamicVerFinish},
-    {310019, &P::composeEmpty},
-    {310020, &P::composeEmpty},
-    {310021, &P::composeEmpty},
-    {310022, &P::composeEmpty},
-    {310023, &P::composeEmpty},
-    {310024, &P::composeEmpty},
-    {310025, &P::composeEmpty},
-    {310028, &P::composeEmpty},
-    {310031, &P::composeEmpty},
-    {310032, &P::composeEmpty},
-    {310033, &P::composeEmpty},
-    {310034, &P::composeEmpty},
-    {310035, &P::composeEmpty},
-    {310036, &P::composeEmpty},
-    {310039, &P::composeEmpty},
-    {310050, &P::composeEmpty},
-    {310051, &P::composeEmpty},
-    {310052, &P::composeEmpty},
-    {310053, &P::composeEmpty},
-    {310054, &P::composeEmpty},
-    {310055, &P::composeEmpty},
-    {310056, &P::composeEmpty},
-    {310057, &P::composeEmpty},
-    {310058, &P::composeEmpty},
-    {310059, &P::composeEmpty},
+    {310019, &P::composePNSN_Hardware},
+    {310020, &P::composePNSN_Software},
+    {310021, &P::composeErrorID},
+    {310022, &P::composeMoldSetIDList},
+    {310023, &P::composeMoldSet},
+    {310024, &P::composeMoldHdr},
+    {310025, &P::composeMoldList},
+    {310028, &P::composeCommandStatus},
+    {310031, &P::composeAllPlan},
+    {310032, &P::composeProduceStatus},
+    {310033, &P::composeChangePlanStatus},
+    {310034, &P::composeProductCount},
+    {310035, &P::composeProductStatusInfo},
+    {310036, &P::composeBadProductInfo},
+    {310039, &P::composeBadCount},
+    {310050, &P::composeiLomUserList},
+    {310051, &P::composeiLomUser},
+    {310052, &P::composeModifyRecord},
+    {310053, &P::composeReqMoldList},
+    {310054, &P::composeErrorInfo},
+    {310055, &P::composeiLomIPInfo},
+    {310056, &P::composePlanStatus},
+    {310057, &P::composeBadProductCount},
+    {310058, &P::composeTotalProductCount},
+    {310059, &P::composeSetProdCount},
     {0xFFFFFFFFu, nullptr},
 };
 
@@ -77,21 +77,27 @@ const P::ParseRow P::_parseiLomData[] = {
     {310016, &P::parseUpdateDynamicVerFinish},
     {310022, &P::parseMoldSetIDList},
     {310023, &P::parseReqMoldSet},
-    {310025, &P::parseNothing},
-    {310026, &P::parseNothing},
+    {310025, &P::parseReqMoldList},
+    {310026, &P::parseMoldDataLimit},
     {310027, &P::parseMoldSet},
     {310029, &P::parseMoldDel},
     {310030, &P::parseManuFunc},
-    {310035, &P::parseAll},
-    {310036, &P::parseAll},
-    {310037, &P::parseNothing},
-    {310038, &P::parseNothing},
-    {310050, &P::parseNothing},
-    {310051, &P::parseNothing},
-    {310052, &P::parseNothing},
-    {310053, &P::parseNothing},
-    {310055, &P::parseFour},
+    {310035, &P::parseProductStatusInfo},
+    {310036, &P::parseBadProductInfo},
+    {310037, &P::parsePlan},
+    {310038, &P::parsePlanDel},
+    {310050, &P::parseUserList},
+    {310051, &P::parseiLomUser},
+    {310052, &P::parseModifyRecord},
+    {310053, &P::parseMoldList},
+    {310055, &P::parseiLomIPInfo},
     {0xFFFFFFFFu, nullptr},
+};
+
+const unsigned short P::_dataTypeMap[25][2] = {
+    {1, 1},   {4, 2},    {5, 1},    {6, 2},    {7, 4},    {9, 2},    {10, 4},  {12, 4}, {13, 8},
+    {15, 1},  {16, 2},   {17, 0},   {18, 0},   {2, 16},   {8, 8},    {11, 8},  {14, 8}, {8192, 0},
+    {512, 4}, {513, 4},  {514, 8},  {515, 4},  {516, 16}, {517, 6},  {0, 0},
 };
 
 const char *const P::_protocolErrorInfo[] = {
@@ -113,21 +119,53 @@ void say(const std::string &text)
     std::cout << text << std::endl;
 }
 
-// Value length of a link type.
-const unsigned short s_dataTypeMap[][2] = {
-    {1, 1},   {4, 2},    {5, 1},    {6, 2},    {7, 4},    {9, 2},    {10, 4},  {12, 4}, {13, 8},
-    {15, 1},  {16, 2},   {17, 0},   {18, 0},   {2, 16},   {8, 8},    {11, 8},  {14, 8}, {8192, 0},
-    {512, 4}, {513, 4},  {514, 8},  {515, 4},  {516, 16}, {517, 6},  {0, 0},
-};
-
 // The largest body that still fits one frame.
 const int s_maxBody = CkuviLomProtocol::MaxFrameSize - CkuviLomProtocol::HeaderSize - CkuviLomProtocol::FooterSize;
 
 } // namespace
 
+// Items without content of their own.
+void P::composeUpdateDynamicVerStart(CkuvByteArray &) {}
+void P::composePNSN_Hardware(CkuvByteArray &) {}
+void P::composePNSN_Software(CkuvByteArray &) {}
+void P::composeErrorID(CkuvByteArray &) {}
+void P::composeMoldSetIDList(CkuvByteArray &) {}
+void P::composeMoldSet(CkuvByteArray &) {}
+void P::composeMoldHdr(CkuvByteArray &) {}
+void P::composeMoldList(CkuvByteArray &) {}
+void P::composeCommandStatus(CkuvByteArray &) {}
+void P::composeAllPlan(CkuvByteArray &) {}
+void P::composeProduceStatus(CkuvByteArray &) {}
+void P::composeChangePlanStatus(CkuvByteArray &) {}
+void P::composeProductCount(CkuvByteArray &) {}
+void P::composeProductStatusInfo(CkuvByteArray &) {}
+void P::composeBadProductInfo(CkuvByteArray &) {}
+void P::composeBadCount(CkuvByteArray &) {}
+void P::composeiLomUserList(CkuvByteArray &) {}
+void P::composeiLomUser(CkuvByteArray &) {}
+void P::composeModifyRecord(CkuvByteArray &) {}
+void P::composeReqMoldList(CkuvByteArray &) {}
+void P::composeErrorInfo(CkuvByteArray &) {}
+void P::composeiLomIPInfo(CkuvByteArray &) {}
+void P::composePlanStatus(CkuvByteArray &) {}
+void P::composeBadProductCount(CkuvByteArray &) {}
+void P::composeTotalProductCount(CkuvByteArray &) {}
+void P::composeSetProdCount(CkuvByteArray &) {}
+int P::parseReqMoldList(const CkuvByteArray &) { return 0; }
+int P::parseMoldDataLimit(const CkuvByteArray &) { return 0; }
+int P::parseProductStatusInfo(const CkuvByteArray &rest) { return rest.size(); }
+int P::parseBadProductInfo(const CkuvByteArray &rest) { return rest.size(); }
+int P::parsePlan(const CkuvByteArray &) { return 0; }
+int P::parsePlanDel(const CkuvByteArray &) { return 0; }
+int P::parseUserList(const CkuvByteArray &) { return 0; }
+int P::parseiLomUser(const CkuvByteArray &) { return 0; }
+int P::parseModifyRecord(const CkuvByteArray &) { return 0; }
+int P::parseMoldList(const CkuvByteArray &) { return 0; }
+int P::parseiLomIPInfo(const CkuvByteArray &rest) { return rest.isEmpty() ? 0 : 4; }
+
 unsigned short P::toiLomValueLength(unsigned short linkType)
 {
-    for (const auto &row : s_dataTypeMap)
+    for (const auto &row : _dataTypeMap)
         if (row[0] == linkType)
             return row[1];
     return 0;

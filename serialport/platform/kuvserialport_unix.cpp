@@ -55,7 +55,8 @@ int closeRetrying(int fd)
 bool wouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
 // A notifier being served right now is deleted by the loop afterwards.
-void dropNotifier(CkuvSerialNotifier *&notifier)
+template <typename Notifier>
+void dropNotifier(Notifier *&notifier)
 {
     if (!notifier)
         return;
@@ -85,17 +86,28 @@ CkuvSerialNotifier::CkuvSerialNotifier(CkuvSerialPortPrivate *d, int descriptor,
 {
 }
 
-bool CkuvSerialNotifier::event(CkuvEvent *e)
+bool CkuvSerialNotifier::serve(CkuvEvent *e, bool (CkuvSerialPortPrivate::*step)())
 {
     if (e->type() != CkuvEvent::SockAct)
         return CkuvSocketNotifier::event(e);
     ServingScope scope(serving);
-    if (type() == Read)
-        dptr->readNotification();
-    else
-        dptr->completeAsyncWrite();
+    (dptr->*step)();
     return true;
 }
+
+ReadNotifier::ReadNotifier(CkuvSerialPortPrivate *d, int descriptor, CkuvObject *parent)
+    : CkuvSerialNotifier(d, descriptor, Read, parent)
+{
+}
+
+bool ReadNotifier::event(CkuvEvent *e) { return serve(e, &CkuvSerialPortPrivate::readNotification); }
+
+WriteNotifier::WriteNotifier(CkuvSerialPortPrivate *d, int descriptor, CkuvObject *parent)
+    : CkuvSerialNotifier(d, descriptor, Write, parent)
+{
+}
+
+bool WriteNotifier::event(CkuvEvent *e) { return serve(e, &CkuvSerialPortPrivate::completeAsyncWrite); }
 
 CkuvSerialPortPrivate::CkuvSerialPortPrivate()
     : readBufferLimit(0),
@@ -510,23 +522,24 @@ bool CkuvSerialPortPrivate::isWriteNotificationEnabled() const
 
 namespace {
 // Switches a notifier; the first switch on creates it, enabled.
-void switchNotifier(CkuvSerialPortPrivate *d, CkuvSerialNotifier *&notifier, int type, bool enable)
+template <typename Notifier>
+void switchNotifier(CkuvSerialPortPrivate *d, Notifier *&notifier, bool enable)
 {
     if (notifier)
         notifier->setEnabled(enable);
     else if (enable && d->descriptor >= 0)
-        notifier = new CkuvSerialNotifier(d, d->descriptor, type, d->mm_func());
+        notifier = new Notifier(d, d->descriptor, d->mm_func());
 }
 } // namespace
 
 void CkuvSerialPortPrivate::setReadNotificationEnabled(bool enable)
 {
-    switchNotifier(this, readNotifier, CkuvSocketNotifier::Read, enable);
+    switchNotifier(this, readNotifier, enable);
 }
 
 void CkuvSerialPortPrivate::setWriteNotificationEnabled(bool enable)
 {
-    switchNotifier(this, writeNotifier, CkuvSocketNotifier::Write, enable);
+    switchNotifier(this, writeNotifier, enable);
 }
 
 bool CkuvSerialPortPrivate::readNotification() { return readOnce() > 0; }

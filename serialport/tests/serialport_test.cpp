@@ -235,6 +235,11 @@ TEST_F(SerialPortLoop, OpenModesAndFailures)
     EXPECT_EQ(::fcntl(port.handle(), F_GETFL) & O_ACCMODE, O_RDWR);
     EXPECT_TRUE(::fcntl(port.handle(), F_GETFD) & FD_CLOEXEC);
     EXPECT_TRUE(port.d_func()->isReadNotificationEnabled());
+    const ReadNotifier *reader = port.d_func()->readNotifier;
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->type(), int(CkuvSocketNotifier::Read));
+    EXPECT_EQ(reader->socket(), port.handle());
+    EXPECT_EQ(reader->parent(), &port);
 
     EXPECT_FALSE(port.open(KUV::ReadWrite));
     EXPECT_EQ(port.error(), Port::ErrorOpen);
@@ -527,6 +532,10 @@ TEST_F(SerialPortLoop, WritesGoOutAtWritableEventsAndAreAnnounced)
     EXPECT_EQ(port.bytesToWrite(), 20);
     EXPECT_FALSE(pty.hasPendingOutput());
     EXPECT_TRUE(port.d_func()->isWriteNotificationEnabled());
+    const WriteNotifier *writer = port.d_func()->writeNotifier;
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(writer->type(), int(CkuvSocketNotifier::Write));
+    EXPECT_EQ(writer->parent(), &port);
 
     ASSERT_TRUE(spinUntil([&] { return !rec.written.empty(); }));
     ASSERT_EQ(rec.written.size(), 1u);

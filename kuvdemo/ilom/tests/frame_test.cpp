@@ -60,6 +60,8 @@ TEST(iLomFrame, PackCounterWrapsBothWays)
     EXPECT_EQ(CkuviLomProtocol::packNumberFetchAndAdd(), 0);
     CkuviLomProtocol::packNumberReset();
     EXPECT_EQ(CkuviLomProtocol::packNumberFetchAndSub(), 0);
+    EXPECT_EQ(CkuviLomProtocol::packNumber.load(), 255);
     EXPECT_EQ(CkuviLomProtocol::packNumberFetchAndAdd(), 255);
+    EXPECT_EQ(CkuviLomProtocol::packNumber.load(), 0);
     CkuviLomProtocol::packNumberReset();
 }

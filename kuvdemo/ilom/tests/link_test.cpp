@@ -151,6 +151,83 @@ TEST_F(LinkTest, ValueTypeTables)
     EXPECT_EQ(P::toDBTypeIndex(10), 4);
 }
 
+// Every item and window message has its own handler, found by a linear
+// search of a table that ends in a sentinel row.
+TEST(iLomTables, HandlersByItemAndMessage)
+{
+    typedef CkuvTaskiLomPrivate P;
+    int composeRows = 0, parseRows = 0;
+    while (P::_compseiLomData[composeRows].id != 0xFFFFFFFFu)
+        ++composeRows;
+    while (P::_parseiLomData[parseRows].id != 0xFFFFFFFFu)
+        ++parseRows;
+    EXPECT_EQ(composeRows, 42);
+    EXPECT_EQ(parseRows, 30);
+    EXPECT_EQ(P::_compseiLomData[composeRows].handler, nullptr);
+    EXPECT_EQ(P::_parseiLomData[parseRows].handler, nullptr);
+    auto composer = [](unsigned int id) {
+        for (const P::ComposeRow *row = P::_compseiLomData; row->handler; ++row)
+            if (row->id == id)
+                return row->handler;
+        return P::ComposeHandler();
+    };
+    auto parser = [](unsigned int id) {
+        for (const P::ParseRow *row = P::_parseiLomData; row->handler; ++row)
+            if (row->id == id)
+                return row->handler;
+        return P::ParseHandler();
+    };
+    EXPECT_EQ(composer(410001), &P::composeUpdateDynamicVerStart);
+    EXPECT_EQ(composer(310019), &P::composePNSN_Hardware);
+    EXPECT_EQ(composer(310031), &P::composeAllPlan);
+    EXPECT_EQ(composer(310059), &P::composeSetProdCount);
+    EXPECT_EQ(composer(310026), P::ComposeHandler());
+    EXPECT_EQ(parser(310025), &P::parseReqMoldList);
+    EXPECT_EQ(parser(310026), &P::parseMoldDataLimit);
+    EXPECT_EQ(parser(310053), &P::parseMoldList);
+    EXPECT_EQ(parser(310055), &P::parseiLomIPInfo);
+    EXPECT_EQ(parser(310001), P::ParseHandler());
+    EXPECT_EQ(P::_dataTypeMap[24][0], 0);
+    EXPECT_EQ(P::_dataTypeMap[13][0], 2);
+    EXPECT_EQ(P::_dataTypeMap[13][1], 16);
+
+    const struct {
+        unsigned int message;
+        P::MessageHandler handler;
+    } rows[] = {
+        {1001, &P::dealTimer},
+        {1337, &P::dealToiLomLogin},
+        {1513, &P::dealToiLomRestart},
+        {1593, &P::dealToiLomMsgRecord},
+        {1545, &P::dealToiLomMsgMold},
+        {1547, &P::dealToiLomMldList},
+        {1548, &P::dealToiLomMldReq},
+        {1551, &P::dealToiLomMsgMoldLimit},
+        {1549, &P::dealToiLomMldDel},
+        {1258, &P::dealToiLomErrorAdd},
+        {1259, &P::dealToiLomErrorFix},
+        {1529, &P::dealToiLomProduceStatus},
+        {1530, &P::dealToiLomScheduleStatus},
+        {1531, &P::dealToiLomProductCount},
+        {1561, &P::dealBadCount},
+        {1257, &P::dealToiLomMsgMoni},
+        {1016, &P::dealKeyDown},
+        {1017, &P::dealKeyUp},
+        {1018, &P::dealTouchDown},
+        {1019, &P::dealTouchUp},
+        {1020, &P::dealTouchMove},
+        {1021, &P::dealHotPlugIn},
+        {1022, &P::dealHotPlugOut},
+    };
+    int i = 0;
+    for (const auto &row : rows) {
+        EXPECT_EQ(P::_processMessage[i].message, row.message) << i;
+        EXPECT_EQ(P::_processMessage[i].handler, row.handler) << i;
+        ++i;
+    }
+    EXPECT_EQ(P::_processMessage[i].message, 0u);
+}
+
 TEST_F(LinkTest, CatalogueDispatchShiftsTheRemainder)
 {
     // 310029 takes 2 + min(50, 39) = 41 bytes; the heartbeat follows.
@@ -344,6 +421,14 @@ TEST_F(LinkTest, LocalAddressAtStart)
     EXPECT_EQ(info.localPort, 3334);
     EXPECT_EQ(info.serverPort, 3334);
     EXPECT_EQ(info.dhcp, 1);
+}
+
+TEST_F(LinkTest, KeepsNoMachineValues)
+{
+    EXPECT_EQ(task->data_func(), task->d_func());
+    task->writeValues(3, CkuvByteArray("x"));
+    EXPECT_TRUE(task->values(3).isEmpty());
+    EXPECT_EQ(task->lineStatus(), 0x77);
 }
 
 TEST_F(LinkTest, WindowMessages)

@@ -1,6 +1,7 @@
 #include "database/kuvsqlitedboperator.h"
 #include "kernel/text/kuvjsonreader.h"
 #include "database/kuvsqlitedboperator_p.h"
+#include "kernel/file/kuvfilegate.h"
 #include "kernel/file/kuvutils.h"
 #include "kernel/platform/kuvfileio.h"
 
@@ -373,20 +374,6 @@ bool writeWholeFile(const std::string &path, const std::string &text)
     return true;
 }
 
-bool readWholeFile(const std::string &path, std::string &text)
-{
-    FILE *file = kuv_fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 } // namespace
 
 bool CkuvSqliteDBOperator::exportTable(const std::string &path)
@@ -436,9 +423,17 @@ bool CkuvSqliteDBOperator::importTable(const std::string &path)
 {
     if (!isValid() || !hasSelectTable())
         return false;
-    std::string bytes;
-    if (!readWholeFile(path, bytes))
+    // A pipe, device or oversized file named as the table's file is refused
+    // at once instead of holding or exhausting the caller.
+    CkuvByteArray data;
+    std::string why;
+    if (!CkuvFileGate::readFile(path, MaxImportBytes, &data, nullptr, &why)) {
+        if (!CkuvFileGate::missing(why))
+            kuvDebug("CkuvSqliteDBOperator::importTable: cannot read %s: %s", path.c_str(), why.c_str());
         return false;
+    }
+    const std::string bytes(data.constData(), size_t(data.size()));
+    data = CkuvByteArray();
     const std::vector<tagSqliteField> columns = fields(currentTable());
     if (columns.empty())
         return false;

@@ -64,6 +64,8 @@ public:
     std::vector<std::string> tables() const;
     std::vector<tagSqliteField> fields(const std::string &table) const;
 
+    // Largest table file importTable reads.
+    enum { MaxImportBytes = 256 * 1024 * 1024 };
     bool exportTable(const std::string &path);
     bool importTable(const std::string &path);
 

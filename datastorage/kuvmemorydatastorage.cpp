@@ -6,12 +6,11 @@
 #include "datastorage/kuvparsedbjson.h"
 #include "datastorage/kuvstoragerow_p.h"
 #include "datastorage/kuvvalueslots_p.h"
+#include "kernel/file/kuvfilegate.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/messaging/kuvdatasensor.h"
-#include "kernel/platform/kuvfileio.h"
 
 #include <sqlite3.h>
-#include <cerrno>
 #include <cstring>
 
 namespace Zarvik {
@@ -35,6 +34,19 @@ bool compare(unsigned int a, unsigned int b, CkuvAbstractDataStorage::Operator o
         return a >= b;
     }
     return false;
+}
+
+// Hands the bytes of a database file to the connection as its main
+// database, read-only; they must outlive the connection's use. A file in
+// write-ahead-log mode is read as the rollback-journal file it also is
+// (its log, another file, is not read).
+int deserialize(sqlite3 *db, CkuvByteArray *bytes)
+{
+    const int size = bytes->size();
+    unsigned char *data = reinterpret_cast<unsigned char *>(bytes->data());
+    if (size >= 20 && data[18] == 2 && data[19] == 2)
+        data[18] = data[19] = 1;
+    return sqlite3_deserialize(db, "main", size ? data : nullptr, size, size, SQLITE_DESERIALIZE_READONLY);
 }
 
 bool validOperator(CkuvAbstractDataStorage::Operator op)
@@ -890,12 +902,19 @@ bool CkuvMemoryDataStorage::readDBFile(const std::string &path)
         kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: the mirror is not a dictionary", path.c_str());
         return false;
     }
-    if (kuv_is_regular_file(path.c_str()) < 0) {
-        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), std::strerror(errno));
+    // The file is read once, through the gate, and sqlite reads that copy:
+    // opening it again by name could meet another file (or a pipe) put in
+    // its place since.
+    CkuvByteArray bytes;
+    std::string why;
+    if (!CkuvFileGate::readFile(path, CkuvParseDBJson::MaxFileBytes, &bytes, nullptr, &why)) {
+        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), why.c_str());
         return false;
     }
     CkuvSqliteDB db;
-    if (db.open(path) != SQLITE_OK) {
+    if (db.open() == SQLITE_OK)
+        db.m_result = deserialize(db.m_db, &bytes);
+    if (db.m_result != SQLITE_OK) {
         kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), sqlite3_errstr(db.m_result));
         return false;
     }

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Zarvik;
 using kuvdbtest::Rows;
@@ -296,6 +301,52 @@ TEST_F(TableJson, ImportFailuresWriteNothing)
     EXPECT_TRUE(op.importTable(json));
     op.selectTable("missing");
     EXPECT_FALSE(op.importTable(json));
+}
+
+// Only a regular file within the size is read: a pipe named as the table's
+// file is refused at once (a writer that comes later finds no reader), an
+// oversized file before any of it is read.
+TEST_F(TableJson, ImportReadsOnlyARegularFileWithinTheSize)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows makes no named pipes in folders and no sparse files here";
+#else
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(1, 'keep', 0, 0)"));
+    const Rows before = all(path);
+    const std::string pipe = dir.file("pipe.json");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop.load()) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                const std::string rows = "[{\"A\":7}]";
+                EXPECT_EQ(::write(fd, rows.data(), rows.size()), ssize_t(rows.size()));
+                ::close(fd);
+                return;
+            }
+            std::this_thread::yield();
+        }
+    });
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(op.importTable(pipe));
+        stop = true;
+        writer.join();
+        EXPECT_EQ(out.text(), "CkuvSqliteDBOperator::importTable: cannot read " + pipe + ": not a regular file\n");
+    }
+    const std::string big = dir.file("big.json");
+    writeFile(big, "[{\"A\":8}]");
+    std::filesystem::resize_file(big, std::uintmax_t(CkuvSqliteDBOperator::MaxImportBytes) + 1);
+    {
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(op.importTable(big));
+        EXPECT_EQ(out.text(), "CkuvSqliteDBOperator::importTable: cannot read " + big + ": larger than " +
+                                  std::to_string(CkuvSqliteDBOperator::MaxImportBytes) + " bytes\n");
+    }
+    EXPECT_EQ(all(path), before);
+    EXPECT_EQ(db.m_stmt, nullptr);
+#endif
 }
 
 TEST_F(TableJson, ImportIntoALockedFileWritesNothing)

@@ -3,7 +3,11 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "support/kuvstoragetestsupport.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <string>
+#include <utility>
 
 using namespace Zarvik;
 using namespace kuvstoragetest;
@@ -11,6 +15,50 @@ using namespace kuvstoragetest;
 namespace {
 
 typedef CkuvAbstractDataStorage S;
+
+// While alive, sqlite's opens of the file `from` by name open `to` instead:
+// a path replaced between a check of it and an open by name.
+class SwappedSqliteName {
+public:
+    SwappedSqliteName(const std::string &from, const std::string &to)
+    {
+        names() = {from, to + std::string(3, '\0')}; // sqlite reads past a name's end for its parameters
+        real() = sqlite3_vfs_find(nullptr);
+        m_vfs = *real();
+        m_vfs.zName = "kuv-swapped-name";
+        m_vfs.xOpen = &open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~SwappedSqliteName() { sqlite3_vfs_unregister(&m_vfs); }
+    SwappedSqliteName(const SwappedSqliteName &) = delete;
+    SwappedSqliteName &operator=(const SwappedSqliteName &) = delete;
+
+private:
+    static std::pair<std::string, std::string> &names()
+    {
+        static std::pair<std::string, std::string> swap;
+        return swap;
+    }
+    static sqlite3_vfs *&real()
+    {
+        static sqlite3_vfs *vfs = nullptr;
+        return vfs;
+    }
+    // sqlite hands over the full path, links resolved.
+    static bool sameFile(const char *a, const std::string &b)
+    {
+        struct stat sa, sb;
+        return a == b || (::stat(a, &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_ino != 0 &&
+                          sa.st_ino == sb.st_ino && sa.st_dev == sb.st_dev);
+    }
+    static int open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
+    {
+        const bool swapped = name && sameFile(name, names().first);
+        return real()->xOpen(real(), swapped ? names().second.c_str() : name, file, flags, outFlags);
+    }
+
+    sqlite3_vfs m_vfs;
+};
 
 class DictionaryTest : public TempDirTest {
 protected:
@@ -320,6 +368,40 @@ TEST_F(DictionaryTest, SqliteDictionary)
     EXPECT_FALSE(storage->readDBFile(path("none.db")));
     EXPECT_FALSE(storage->readDBFile(path("other.db")));
     EXPECT_EQ(storage->queryValue(5u).toDouble(), 1.25);
+}
+
+// The dictionary is read once, through the gate: a file put in its place
+// after that is not what is loaded, and a pipe named as the dictionary is
+// refused without being opened.
+TEST_F(DictionaryTest, SqliteDictionaryIsReadOnce)
+{
+    const char *const table = "CREATE TABLE kuv(ID, NameID, CommSource, DBSource, RW, Block, ValueT, Value, DefValue, "
+                              "Max, Min);";
+    ASSERT_TRUE(
+        rawExec(path("dict.db"), std::string(table) + "INSERT INTO kuv VALUES(1, 'i', 0, 0, 0, 0, 3, 5, 0, 9, 0);"));
+    ASSERT_TRUE(
+        rawExec(path("other.db"), std::string(table) + "INSERT INTO kuv VALUES(1, 'i', 0, 0, 0, 0, 3, 99, 0, 99, 0);"));
+    {
+        const SwappedSqliteName swap(path("dict.db"), path("other.db"));
+        kuvtest::StdoutCapture out;
+        EXPECT_TRUE(storage->readDBFile(path("dict.db")));
+        EXPECT_EQ(out.text(), "");
+    }
+    EXPECT_EQ(storage->queryValue(1u).toLongLong(), 5);
+    // A dictionary written in write-ahead-log mode reads as well.
+    ASSERT_TRUE(rawExec(path("wal.db"), std::string("PRAGMA journal_mode=WAL;") + table +
+                                            "INSERT INTO kuv VALUES(2, 'w', 0, 0, 0, 0, 3, 7, 0, 9, 0);"));
+    EXPECT_TRUE(storage->readDBFile(path("wal.db")));
+    EXPECT_EQ(storage->queryValue(2u).toLongLong(), 7);
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows makes no named pipes in folders (mkfifo)";
+#else
+    ASSERT_EQ(::mkfifo(path("pipe.db").c_str(), 0600), 0);
+    kuvtest::StdoutCapture out;
+    EXPECT_FALSE(storage->readDBFile(path("pipe.db")));
+    EXPECT_EQ(out.text(), "CkuvMemoryDataStorage::readDBFile: " + path("pipe.db") + ": not a regular file\n");
+    EXPECT_EQ(storage->queryValue(2u).toLongLong(), 7);
+#endif
 }
 
 // Windows reaches names outside its code page only through its wide calls.

@@ -426,8 +426,11 @@ CkuvStringList CkuvFSFileEngine::entryList(int filters, const CkuvStringList &na
     CkuvStringList result;
     const CkuvByteArray dirBytes = CkuvFile::encodeName(d->filePath);
     std::vector<CkuvByteArray> entries;
-    if (!kuv_folder_entries(dirBytes.constData(), &entries))
+    int closeError = 0;
+    if (!kuv_folder_entries(dirBytes.constData(), &entries, &closeError))
         return result;
+    if (closeError)
+        kuvDebug("CkuvDir::readDirEntries: Cannot close the directory: %s\n", d->filePath.toLocal8Bit().constData());
     const CkuvString::CaseSensitivity cs =
         (filters & CkuvDir::CaseSensitiveNames) ? CkuvString::CaseSensitive : CkuvString::CaseInsensitive;
     std::vector<CkuvRegExp> patterns;
@@ -760,13 +763,12 @@ bool CkuvBufferedFSFileEngine::open(int mode)
     }
     const CkuvByteArray name = CkuvFile::encodeName(d->filePath);
     std::string how;
+    // Reading and writing keeps what is there; a missing file is made first
+    // without emptying anything (one may appear between a look and an open).
+    bool makeMissing = false;
     if ((mode & KUV::ReadOnly) && !(mode & KUV::TruncateMode)) {
-        if (mode & KUV::WriteOnly) {
-            struct stat st;
-            how = kuv_stat(name.constData(), &st) == 0 ? "rb+" : "wb+";
-        } else {
-            how = "rb";
-        }
+        how = (mode & KUV::WriteOnly) ? "rb+" : "rb";
+        makeMissing = (mode & KUV::WriteOnly) && !(mode & KUV::AppendMode);
     } else if (mode & KUV::WriteOnly) {
         how = (mode & KUV::ReadOnly) ? "wb+" : "wb";
     } else {
@@ -775,6 +777,13 @@ bool CkuvBufferedFSFileEngine::open(int mode)
     if (mode & KUV::AppendMode)
         how = (mode & KUV::ReadOnly) ? "ab+" : "ab";
     FILE *f = kuv_fopen(name.constData(), how.c_str());
+    if (!f && makeMissing && errno == ENOENT) {
+        const int made = kuv_open(name.constData(), O_WRONLY | O_CREAT, 0666);
+        if (made >= 0) {
+            ::close(made);
+            f = kuv_fopen(name.constData(), how.c_str());
+        }
+    }
     if (!f) {
         d->setError(errno == EMFILE ? 4 : 5);
         return false;

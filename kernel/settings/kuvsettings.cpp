@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace Zarvik {
 
@@ -89,26 +90,6 @@ bool mkpath(const CkuvString &dir)
 }
 
 typedef CkuvSettingsFileStamp FileStamp;
-
-FileStamp stampOf(const struct stat &st)
-{
-    FileStamp s;
-    s.size = st.st_size;
-    s.mtimeNs = kuv_mtime_ns(st);
-    s.inode = kuint64(st.st_ino);
-    return s;
-}
-
-bool statFile(const CkuvString &name, FileStamp *stamp)
-{
-    struct stat st;
-    if (kuv_stat(local(name).c_str(), &st) != 0) {
-        *stamp = FileStamp();
-        return false;
-    }
-    *stamp = stampOf(st);
-    return true;
-}
 
 bool writeAll(int fd, const char *data, kint64 size)
 {
@@ -400,26 +381,6 @@ void CkuvConfFileSettingsPrivate::initFormat()
     }
 }
 
-void CkuvConfFileSettingsPrivate::initAccess()
-{
-    const bool builtIn = format <= CkuvSettings::IniFormat;
-    if (CkuvConfFile *main = files[mainFile]) {
-        FileStamp st;
-        if (statFile(main->path, &st)) {
-            const int fd = CkuvFileGate::openRegular(local(main->path), O_RDONLY, 0);
-            if (fd < 0 || (!builtIn && !readFunction))
-                setStatus(CkuvSettings::AccessError);
-            if (fd >= 0)
-                ::close(fd);
-        } else if (!builtIn && !readFunction) {
-            setStatus(CkuvSettings::AccessError);
-        }
-    } else {
-        setStatus(CkuvSettings::AccessError);
-    }
-    sync();
-}
-
 void CkuvConfFileSettingsPrivate::ensureAllSectionsParsed(CkuvConfFile *confFile) const
 {
     UnparsedSettingsMap &sections = confFile->rawSections;
@@ -662,21 +623,49 @@ private:
 // Settings files larger than this are refused: they are outside input.
 const kint64 maxSettingsFileBytes = 16 * 1024 * 1024;
 
+// A file modified this few seconds ago may be modified again within the same
+// tick of the file system's clock (FAT counts two seconds) without its
+// identity changing.
+const kint64 recentSeconds = 3;
+
 } // namespace
+
+void CkuvConfFileSettingsPrivate::initAccess()
+{
+    const bool builtIn = format <= CkuvSettings::IniFormat;
+    if (CkuvConfFile *main = files[mainFile]) {
+        const std::string path = local(main->path);
+        if (kuv_access(path.c_str(), F_OK) == 0) {
+            // Opened under the lock: on Windows an open file stops another
+            // program's replace.
+            const LockedFile probe(path, false, true);
+            if (!probe.isOpen() || (!builtIn && !readFunction))
+                setStatus(CkuvSettings::AccessError);
+        } else if (!builtIn && !readFunction) {
+            setStatus(CkuvSettings::AccessError);
+        }
+    } else {
+        setStatus(CkuvSettings::AccessError);
+    }
+    sync();
+}
 
 void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
 {
     CkuvConfFile *f = files[confFileNo];
     FileStamp &recorded = f->lastModified;
     const bool readOnly = f->changedKeys.isEmpty() && f->droppedKeys.isEmpty();
-    FileStamp onDisk;
-    statFile(f->path, &onDisk);
-    if (readOnly && onDisk == recorded)
+    const std::string path = local(f->path);
+    if (readOnly && recorded.trusted && kuv_path_identity(path.c_str()) == recorded.identity)
         return;
 
-    const std::string path = local(f->path);
     const bool existed = kuv_access(path.c_str(), F_OK) == 0;
-    LockedFile file(path, !readOnly && f->isWritable(), readOnly);
+    // Every open of the file is made under the lock (on Windows an open file
+    // stops another program's replace): the folder is made first, and the
+    // lock's own open tells whether the file is writable.
+    if (!readOnly && !existed)
+        mkpath(directoryOf(f->path));
+    LockedFile file(path, !readOnly, readOnly);
     if (!file.isOpen() && existed && file.why() == "not a regular file") {
         kuvDebug("CkuvSettings::sync: cannot read %s: %s", path.c_str(), file.why().c_str());
         setStatus(CkuvSettings::AccessError);
@@ -686,7 +675,7 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     std::memset(&held, 0, sizeof held);
     if (file.isOpen()) {
         ::fstat(file.fd(), &held);
-        if (!existed) {
+        if (!existed && file.isWritable()) {
             // Just created: owner may read and write; others read files
             // that do not belong to the user.
             mode_t mode = held.st_mode & 07777;
@@ -697,20 +686,29 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
                 held.st_mode = (held.st_mode & ~07777) | mode;
         }
     }
-    const FileStamp current = file.isOpen() ? stampOf(held) : FileStamp();
 
-    const bool mustRead = readOnly || current.size != recorded.size ||
-                          (current.size != 0 && (current.mtimeNs != recorded.mtimeNs || current.inode != recorded.inode));
-    if (mustRead) {
+    // The file is read whole in every pass that gets here, writing ones too:
+    // a write rewrites it all anyway, and what another program saved is
+    // merged whatever its size and times. It is parsed again only when its
+    // bytes changed.
+    CkuvByteArray data;
+    if (file.isOpen()) {
+        std::string why;
+        if (!CkuvFileGate::readDescriptor(file.fd(), maxSettingsFileBytes, &data, &why)) {
+            kuvDebug("CkuvSettings::sync: cannot read %s: %s", path.c_str(), why.c_str());
+            setStatus(CkuvSettings::AccessError);
+            // What cannot be read is never written over; the changes wait.
+            f->rawSections.clear();
+            f->readKeys.clear();
+            recorded = FileStamp();
+            recorded.trusted = false;
+            return;
+        }
+    }
+    if (data != recorded.text) {
         f->rawSections.clear();
         f->readKeys.clear();
-        if (file.isOpen() && current.size != 0) {
-            CkuvByteArray data;
-            std::string why;
-            if (!CkuvFileGate::readDescriptor(file.fd(), maxSettingsFileBytes, &data, &why)) {
-                kuvDebug("CkuvSettings::sync: cannot read %s: %s", path.c_str(), why.c_str());
-                setStatus(CkuvSettings::AccessError);
-            }
+        if (!data.isEmpty()) {
             if (format <= CkuvSettings::IniFormat) {
                 if (!readIniFile(data, &f->rawSections))
                     setStatus(CkuvSettings::FormatError);
@@ -725,11 +723,14 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
                 }
             }
         }
-        f->size = current.size;
-        recorded = current;
-        if (readOnly)
-            return;
+        recorded.text = data;
+        f->size = data.size();
     }
+    // Taken under the lock, so no writer replaced the file since it was read.
+    recorded.identity = kuv_path_identity(path.c_str());
+    recorded.trusted = !file.isOpen() || kuv_mtime_ns(held) / 1000000000 + recentSeconds < kint64(std::time(nullptr));
+    if (readOnly)
+        return;
 
     ensureAllSectionsParsed(f);
     const ParsedSettingsMap merged = f->mergedKeyMap();
@@ -737,16 +738,18 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
         setStatus(CkuvSettings::AccessError);
         return;
     }
-    CkuvByteArray customText;
+    CkuvByteArray text;
     if (format > CkuvSettings::IniFormat) {
         CkuvSettings::SettingsMap out;
         for (ParsedSettingsMap::const_iterator i = merged.constBegin(); i != merged.constEnd(); ++i)
             out.insert(i.key().key(), i.value());
-        CkuvBuffer buffer(&customText);
+        CkuvBuffer buffer(&text);
         if (!writeFunction || !buffer.open(KUV::WriteOnly) || !writeFunction(buffer, out)) {
             setStatus(CkuvSettings::AccessError);
             return;
         }
+    } else {
+        text = iniText(merged);
     }
 
     // The new text goes to a temporary file beside the old one, reaches the
@@ -762,20 +765,10 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     }
     ::fchmod(tfd, held.st_mode & 07777);
     const char *step = "write";
-    const LineWriter toFile = [tfd](const CkuvByteArray &line) {
-        return writeAll(tfd, line.constData(), line.size());
-    };
-    bool ok = format > CkuvSettings::IniFormat ? toFile(customText) : writeIniFile(toFile, merged);
+    bool ok = writeAll(tfd, text.constData(), text.size());
     if (ok && ::fsync(tfd) != 0) {
         ok = false;
         step = "flush";
-    }
-    // The stamp of what this pass wrote: once renamed, another process may
-    // replace the file again before this one could look at it.
-    struct stat written;
-    if (ok && ::fstat(tfd, &written) != 0) {
-        ok = false;
-        step = "inspect";
     }
     if (::close(tfd) != 0 && ok) {
         ok = false;
@@ -802,8 +795,11 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     f->readKeys = merged;
     f->changedKeys.clear();
     f->droppedKeys.clear();
-    recorded = stampOf(written);
-    f->size = recorded.size;
+    // The file now holds these bytes; its identity is looked at again by the
+    // next read-only pass.
+    recorded.text = text;
+    recorded.trusted = false;
+    f->size = text.size();
 }
 
 // ---------------------------------------------------------------------------

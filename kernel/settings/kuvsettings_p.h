@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 namespace Zarvik {
 
@@ -82,16 +83,15 @@ public:
     int arraySize;     // -1 untracked, else the highest element number so far
 };
 
-// One state of a file on disk: a rewrite replaces the inode, and the time
-// counts to the nanosecond, so two writes within one second are told apart.
+// What this process last knew of a file on disk. Its bytes decide whether
+// the file changed (a file system's times can be as coarse as a tick or two
+// seconds, and a same-size rewrite within one leaves size and time as they
+// were); the path's identity only lets a read-only pass skip a file
+// unchanged since it was read.
 struct CkuvSettingsFileStamp {
-    kint64 size = 0;
-    kint64 mtimeNs = 0;
-    kuint64 inode = 0;
-    bool operator==(const CkuvSettingsFileStamp &o) const
-    {
-        return size == o.size && mtimeNs == o.mtimeNs && inode == o.inode;
-    }
+    CkuvByteArray text;   // the bytes as last read or written
+    std::string identity; // kuv_path_identity when read; empty when nothing was there
+    bool trusted = true;  // identity may stand for text: read, and not modified too recently
 };
 
 // One parsed settings file, shared by every settings object naming it.

@@ -5,8 +5,9 @@
 #include "kernel/thread/kuvblockpool_p.h"
 
 #if KUV_BLOCK_POOL
-#include "kernel/platform/kuvperthread_p.h"
 #include "kernel/thread/kuvmutex.h"
+
+#include <pthread.h>
 
 #include <cstdint>
 #include <new>
@@ -16,11 +17,7 @@ namespace Zarvik {
 
 #if KUV_BLOCK_POOL
 
-#if defined(__ELF__)
-__thread CkuvBlockPoolSlots kuvBlockPoolSlots __attribute__((tls_model("initial-exec")));
-#else
-__thread CkuvBlockPoolSlots kuvBlockPoolSlots;
-#endif
+__thread CkuvBlockPoolSlots kuvBlockPoolSlots KUV_TLS_INITIAL_EXEC;
 
 namespace {
 
@@ -46,22 +43,34 @@ PoolRegistry &poolRegistry()
 }
 
 // Hands the thread's pools back to the registry when the thread ends.
-struct BlockPoolReturner {
-    ~BlockPoolReturner()
-    {
-        CkuvBlockPoolSlots &s = kuvBlockPoolSlots;
-        s.ended = true;
-        PoolRegistry &r = poolRegistry();
-        CkuvMutexLocker<CkuvMutex> locker(&r.lock);
-        for (int c = 0; c < CkuvBlockPool::Classes; ++c) {
-            if (CkuvBlockPoolData *p = s.pool[c]) {
-                s.pool[c] = nullptr;
-                p->waiting = r.waiting[c];
-                r.waiting[c] = p;
-            }
+void returnPools(void *)
+{
+    CkuvBlockPoolSlots &s = kuvBlockPoolSlots;
+    s.ended = true;
+    PoolRegistry &r = poolRegistry();
+    CkuvMutexLocker<CkuvMutex> locker(&r.lock);
+    for (int c = 0; c < CkuvBlockPool::Classes; ++c) {
+        if (CkuvBlockPoolData *p = s.pool[c]) {
+            s.pool[c] = nullptr;
+            p->waiting = r.waiting[c];
+            r.waiting[c] = p;
         }
     }
-};
+}
+
+// The hook is a thread key's value, not a thread_local object: a thread
+// whose first block is taken in another key's destructor has destroyed its
+// thread_local objects already, and one made then is never destroyed; a key
+// given a value in a key's destructor is destroyed in the next round.
+pthread_key_t returnerKey()
+{
+    static const pthread_key_t key = [] {
+        pthread_key_t k;
+        pthread_key_create(&k, &returnPools);
+        return k;
+    }();
+    return key;
+}
 
 CkuvBlockPoolData *attachPool(int c)
 {
@@ -69,7 +78,7 @@ CkuvBlockPoolData *attachPool(int c)
     if (s.ended)
         return nullptr;
     if (!s.hooked) {
-        kuvPerThread<BlockPoolReturner>();
+        pthread_setspecific(returnerKey(), &s);
         s.hooked = true;
     }
     CkuvBlockPoolData *p;

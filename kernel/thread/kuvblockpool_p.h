@@ -141,11 +141,7 @@ struct CkuvBlockPoolSlots {
 
 // Read from the static thread block (no call in a shared library); plain
 // data, so no initialisation check either.
-#if defined(__ELF__)
-KUV_EXPORT extern __thread CkuvBlockPoolSlots kuvBlockPoolSlots __attribute__((tls_model("initial-exec")));
-#else
-KUV_EXPORT extern __thread CkuvBlockPoolSlots kuvBlockPoolSlots;
-#endif
+KUV_EXPORT extern __thread CkuvBlockPoolSlots kuvBlockPoolSlots KUV_TLS_INITIAL_EXEC;
 
 inline CkuvBlockPoolData *kuvBlockOwner(void *user)
 {

@@ -25,12 +25,12 @@ public:
 
     T &at(int i)
     {
-        KUV_ASSERT(i >= 0 && i < m_size);
+        checkIndex(i);
         return m_data[i];
     }
     const T &at(int i) const
     {
-        KUV_ASSERT(i >= 0 && i < m_size);
+        checkIndex(i);
         return m_data[i];
     }
     T &last() { return at(m_size - 1); }
@@ -53,6 +53,13 @@ public:
     }
 
 private:
+    // The stop names the condition in the compact form callers grep for.
+    void checkIndex(int i) const
+    {
+        if (!(i >= 0 && i < m_size))
+            kuv_assert("i>=0&&i<m_size", __FILE__, __LINE__);
+    }
+
     std::unique_ptr<T[]> m_data;
     int m_size = 0;
     int m_capacity = 0;

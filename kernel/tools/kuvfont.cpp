@@ -9,13 +9,13 @@
 #include "kernel/tools/kuvgeometryvariant_p.h"
 
 #include <cairo-ft.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <ft2build.h>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include FT_FREETYPE_H
 
 namespace Zarvik {
@@ -30,8 +30,10 @@ typedef std::shared_ptr<const CkuvByteArray> FontBytes;
 // A font file's bytes, read whole into memory through the gate. A face never
 // reads its file again, so a file cut short or rewritten in place under it
 // (a copy over it) changes nothing the face holds. The faces of one file
-// share one copy while any of them lives; a file changed since (another
-// size or time) is read afresh. Any thread; the lock guards the table.
+// share one copy while any of them lives. The file's identity only finds
+// that copy: a rewrite of the same size within one tick of a coarse clock
+// (FAT, some kernels) keeps size and times, so the bytes read decide. Any
+// thread; the lock guards the table.
 FontBytes fontBytes(const std::string &path, kint64 maxBytes, std::string *why)
 {
     const int fd = CkuvFileGate::openRegular(path, O_RDONLY, 0, why);
@@ -41,29 +43,25 @@ FontBytes fontBytes(const std::string &path, kint64 maxBytes, std::string *why)
     std::string key = kuv_file_identity(fd);
     if (!key.empty())
         key = path + '\n' + key;
-    static CkuvMutex lock;
-    static std::map<std::string, std::weak_ptr<const CkuvByteArray>> files;
-    if (!key.empty()) {
-        CkuvMutexLocker locker(&lock);
-        auto it = files.find(key);
-        FontBytes shared = it == files.end() ? nullptr : it->second.lock();
-        if (shared && shared->size() <= maxBytes) {
-            ::close(fd);
-            return shared;
-        }
-    }
     CkuvByteArray bytes;
     const bool read = CkuvFileGate::readDescriptor(fd, maxBytes, &bytes, why);
     ::close(fd);
     if (!read)
         return nullptr;
-    FontBytes made = std::make_shared<const CkuvByteArray>(bytes);
-    if (!key.empty()) {
-        CkuvMutexLocker locker(&lock);
-        for (auto it = files.begin(); it != files.end();)
-            it = it->second.expired() ? files.erase(it) : std::next(it);
-        files[key] = made;
+    static CkuvMutex lock;
+    static std::map<std::string, std::weak_ptr<const CkuvByteArray>> files;
+    if (key.empty())
+        return std::make_shared<const CkuvByteArray>(bytes);
+    CkuvMutexLocker locker(&lock);
+    auto it = files.find(key);
+    if (const FontBytes shared = it == files.end() ? nullptr : it->second.lock()) {
+        if (*shared == bytes)
+            return shared;
     }
+    FontBytes made = std::make_shared<const CkuvByteArray>(bytes);
+    for (it = files.begin(); it != files.end();)
+        it = it->second.expired() ? files.erase(it) : std::next(it);
+    files[key] = made;
     return made;
 }
 
@@ -113,10 +111,17 @@ cairo_font_face_t *openFace(const FontBytes &bytes)
     return face;
 }
 
-bool readableFile(const std::string &path)
+// The checks go through the platform's calls, which take UTF-8 names on
+// every system (Windows' narrow calls take its code page).
+bool isFolder(const std::string &path)
 {
     struct stat st;
-    return !path.empty() && ::access(path.c_str(), R_OK) == 0 && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return kuv_stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool readableFile(const std::string &path)
+{
+    return !path.empty() && kuv_access(path.c_str(), R_OK) == 0 && kuv_is_regular_file(path.c_str()) == 1;
 }
 
 // A readable file named `name` in folder or below it (bounded depth, so a
@@ -126,25 +131,39 @@ std::string findInFolder(const std::string &folder, const std::string &name, int
     const std::string here = folder + '/' + name;
     if (readableFile(here))
         return here;
-    if (depth == 0)
+    std::vector<CkuvByteArray> entries;
+    if (depth == 0 || !kuv_folder_entries(folder.c_str(), &entries))
         return std::string();
-    DIR *dir = ::opendir(folder.c_str());
-    if (!dir)
-        return std::string();
-    std::string found;
-    while (dirent *e = ::readdir(dir)) {
-        if (e->d_name[0] == '.')
+    for (const CkuvByteArray &entry : entries) {
+        if (entry.isEmpty() || entry.at(0) == '.')
             continue;
-        const std::string sub = folder + '/' + e->d_name;
-        struct stat st;
-        if (::stat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            found = findInFolder(sub, name, depth - 1);
+        const std::string sub = folder + '/' + entry.constData();
+        if (isFolder(sub)) {
+            const std::string found = findInFolder(sub, name, depth - 1);
             if (!found.empty())
-                break;
+                return found;
         }
     }
-    ::closedir(dir);
-    return found;
+    return std::string();
+}
+
+// The bold and italic faces made for one plain face, over its bytes; they go
+// with it.
+struct CkuvStyledFaces {
+    cairo_font_face_t *faces[4] = {};
+    bool tried[4] = {};
+};
+
+cairo_user_data_key_t styledKey;
+
+void releaseStyled(void *p)
+{
+    CkuvStyledFaces *styled = static_cast<CkuvStyledFaces *>(p);
+    for (cairo_font_face_t *face : styled->faces) {
+        if (face)
+            cairo_font_face_destroy(face);
+    }
+    delete styled;
 }
 
 } // namespace
@@ -357,23 +376,31 @@ cairo_font_face_t *CkuvFont::styledFace() const
     const int synth = (d->bold ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (d->italic ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
     if (!d->face || !synth)
         return d->face;
-    // Painters on several threads ask; the faces live as long as the process.
+    // Painters on several threads ask; the lock guards the faces' records.
     static CkuvMutex lock;
-    static std::map<std::string, CkuvFont> styled;
     CkuvMutexLocker locker(&lock);
-    const std::string key = d->key + '\n' + char('0' + synth);
-    auto it = styled.find(key);
-    if (it == styled.end()) {
-        CkuvFont own(d->key);
-        if (own.d->face) {
-            cairo_ft_font_face_set_synthesize(own.d->face, unsigned(synth));
-        } else {
-            kuvDebug("CkuvFont::styledFace: cannot open %s for bold or italic, drawing it plain", d->key.c_str());
-            own = *this;
+    CkuvStyledFaces *styled = static_cast<CkuvStyledFaces *>(cairo_font_face_get_user_data(d->face, &styledKey));
+    if (!styled) {
+        styled = new CkuvStyledFaces;
+        if (cairo_font_face_set_user_data(d->face, &styledKey, styled, releaseStyled) != CAIRO_STATUS_SUCCESS) {
+            delete styled;
+            return d->face;
         }
-        it = styled.emplace(key, own).first;
     }
-    return it->second.d->face;
+    if (!styled->tried[synth]) {
+        styled->tried[synth] = true;
+        // A face of its own over the same bytes: the plain face is never
+        // changed, and the file is not read again (it may have changed since).
+        const CkuvFreetypeData *ft =
+            static_cast<const CkuvFreetypeData *>(cairo_font_face_get_user_data(d->face, &freetypeKey));
+        cairo_font_face_t *face = ft ? openFace(ft->bytes) : nullptr;
+        if (face)
+            cairo_ft_font_face_set_synthesize(face, unsigned(synth));
+        else
+            kuvDebug("CkuvFont::styledFace: cannot open %s for bold or italic, drawing it plain", d->key.c_str());
+        styled->faces[synth] = face;
+    }
+    return styled->faces[synth] ? styled->faces[synth] : d->face;
 }
 
 // Held in the variant's own payload; never null there.

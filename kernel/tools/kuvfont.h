@@ -76,9 +76,9 @@ public:
     // Empty, after saying so, when none is found.
     static std::string findFileOrFallback(const std::string &preferred, const char *who);
     // The face to draw this font with: dataPtr() when neither bold nor italic;
-    // otherwise a face of the same file with bold and italic synthesised, one
-    // per file and style for the process (never dataPtr(), which copies
-    // share). Null for "default".
+    // otherwise a face over the same bytes as dataPtr() with bold and italic
+    // synthesised, one per style for dataPtr() and living as long as it
+    // (never dataPtr(), which copies share). Null for "default".
     cairo_font_face_t *styledFace() const;
 
 private:

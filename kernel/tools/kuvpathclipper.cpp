@@ -611,6 +611,26 @@ private:
         }
         return above == 4 || below == 4;
     }
+    // All control points of c lie clearly beyond the band that the control
+    // points of curve span about its chord, all on one side.
+    bool outsideBand(const CkuvBezier &curve, const CkuvBezier &c) const
+    {
+        const double dx = curve.x4 - curve.x1, dy = curve.y4 - curve.y1, len = std::sqrt(dx * dx + dy * dy);
+        if (len == 0)
+            return false;
+        auto distance = [&](double x, double y) { return ((x - curve.x1) * dy - (y - curve.y1) * dx) / len; };
+        const double d2 = distance(curve.x2, curve.y2), d3 = distance(curve.x3, curve.y3);
+        const double lo = std::min(0.0, std::min(d2, d3)) - 2 * m_leaf;
+        const double hi = std::max(0.0, std::max(d2, d3)) + 2 * m_leaf;
+        const double xs[4] = {c.x1, c.x2, c.x3, c.x4}, ys[4] = {c.y1, c.y2, c.y3, c.y4};
+        int above = 0, below = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double d = distance(xs[i], ys[i]);
+            above += d > hi;
+            below += d < lo;
+        }
+        return above == 4 || below == 4;
+    }
     bool near(const Point &a, const Point &b, double tol) const
     {
         return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
@@ -821,7 +841,12 @@ void PathGraph::intersectPair(int s, int t)
         const double lb = std::sqrt((b2.x - b1.x) * (b2.x - b1.x) + (b2.y - b1.y) * (b2.y - b1.y));
         if (u * la <= m_eps || (1 - u) * la <= m_eps || v * lb <= m_eps || (1 - v) * lb <= m_eps)
             return;
-        const int p = addPoint(a1.x + u * (a2.x - a1.x), a1.y + u * (a2.y - a1.y));
+        // Lines along one course (parallel but for rounding) give parameters
+        // of no crossing: a crossing is one place on both.
+        const Point onA{a1.x + u * (a2.x - a1.x), a1.y + u * (a2.y - a1.y)};
+        if (!near(onA, Point{b1.x + v * (b2.x - b1.x), b1.y + v * (b2.y - b1.y)}, 100 * m_leaf))
+            return;
+        const int p = addPoint(onA.x, onA.y);
         m_splits.push_back(Split{s, u, p});
         m_splits.push_back(Split{t, v, p});
         return;
@@ -928,6 +953,14 @@ void PathGraph::intersectCurves(const CkuvBezier &a, double a0, double a1, const
     const bool flatA = isFlat(a), flatB = isFlat(b);
     // A straight piece is a line: the other piece must reach both sides of it.
     if ((flatA && oneSide(a, b)) || (flatB && oneSide(b, a)))
+        return;
+    // A curved piece lies within the band its control points span about its
+    // chord: the other piece must reach into that band. Without this, two
+    // curves that run close together for a stretch (such as two that leave
+    // a shared vertex along one tangent) keep overlapping boxes down to
+    // pieces smaller than their distance, and use up the budget before a
+    // crossing elsewhere on them is found.
+    if ((!flatA && outsideBand(a, b)) || (!flatB && outsideBand(b, a)))
         return;
     if ((flatA && flatB) || depth > 90) {
         const Point p1{a.x1, a.y1}, p2{a.x4, a.y4}, q1{b.x1, b.y1}, q2{b.x4, b.y4};

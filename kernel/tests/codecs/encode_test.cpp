@@ -140,6 +140,22 @@ TEST(EncodeTest, CharsetConversionRefusesWhatIsNoText)
         {"UTF-8", "ISO-8859-1", "\xC4\x81", nullptr},
         {"UTF-8", "GBK", "\xE4\xBD\xA0", "\xC4\xE3"},
         {"UTF-8", "GBK", "\xF0\x9F\x98\x80", nullptr},
+        // User-defined ranges: the code pages map them to private-use
+        // characters, the converter only where the charset has them.
+        {"GBK", "UTF-8", "\xAA\xA1", nullptr},
+        {"GBK", "UTF-8", "\xFE\xFE", nullptr},
+        {"CP936", "UTF-8", "\xA1\x40", nullptr},
+        {"BIG5", "UTF-8", "\xFA\x40", nullptr},
+        {"UTF-8", "GBK", "\xEE\x80\x80", nullptr},
+        {"UTF-8", "BIG5", "\xEE\x80\x80", nullptr},
+        {"BIG5", "UTF-8", "\xC6\xA1", "\xEF\x9A\xB1"},
+        {"CP932", "UTF-8", "\xF0\x40", "\xEE\x80\x80"},
+        {"SJIS", "UTF-8", "\xF0\x40", nullptr},
+        // A surrogate without its pair, on the way in and out.
+        {"UTF-16BE", "UTF-16LE", "\xD8\x41\x41\x42", nullptr},
+        {"UTF-16BE", "UTF-8", "\xDC\x41\x41\x42", nullptr},
+        {"UTF-16BE", "GB18030", "\xD8\x41\x41\x42", nullptr},
+        {"UTF-8", "UTF-16BE", "\xED\xA0\x81", nullptr},
     };
     CkuvEncode enc;
     for (const auto &c : cases) {

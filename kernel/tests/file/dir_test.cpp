@@ -11,11 +11,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <dirent.h>
+#include <dlfcn.h>
+#endif
+
 using namespace Zarvik;
+
+#if !defined(_WIN32)
+// The next closes of a folder that fail after closing it: the listing's
+// close goes through the system's closedir, and this program stands in
+// front of the C library for it.
+static int failingFolderCloses = 0;
+
+extern "C" __attribute__((visibility("default"))) int closedir(DIR *dir)
+{
+    using Close = int (*)(DIR *);
+    static const Close next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "closedir"));
+    const int r = next(dir);
+    if (r == 0 && failingFolderCloses > 0) {
+        --failingFolderCloses;
+        errno = EIO;
+        return -1;
+    }
+    return r;
+}
+#endif
 
 namespace {
 
@@ -193,6 +219,28 @@ TEST_F(DirTest, DefaultListing)
 
     CkuvDir here;
     EXPECT_EQ(str(here.path()), ".");
+}
+
+// A folder whose close fails still gives its names, and the failure is told.
+TEST_F(DirTest, FailedCloseOfAListedFolderIsReported)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the close is made to fail in front of the POSIX C library";
+#else
+    writeFile(tmp.file("a.txt"), "a");
+    kuvtest::StdoutCapture out;
+    failingFolderCloses = 1;
+    const CkuvStringList list = CkuvDir(root).entryList();
+    const int left = failingFolderCloses;
+    failingFolderCloses = 0;
+    ASSERT_EQ(left, 0) << "the listing closed no folder";
+    EXPECT_EQ(names(list), (std::vector<std::string>{".", "..", "a.txt"}));
+    EXPECT_EQ(out.text(), "CkuvDir::readDirEntries: Cannot close the directory: " + tmp.path() + "\n");
+    // A close that works says nothing.
+    kuvtest::StdoutCapture quiet;
+    EXPECT_EQ(CkuvDir(root).count(), 3);
+    EXPECT_EQ(quiet.text(), "");
+#endif
 }
 
 TEST_F(DirTest, FiltersAndNameFilters)

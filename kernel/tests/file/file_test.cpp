@@ -17,12 +17,14 @@
 #include <sys/resource.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zarvik;
@@ -123,6 +125,46 @@ TEST_F(FileTest, OpenModes)
     file.close();
     EXPECT_EQ(readFile(path), "");
     EXPECT_EQ(file.error(), CkuvFile::NoFileError);
+}
+
+// Opening for reading and writing makes a missing file but never empties
+// one: a file another program puts in place while the open looks for it
+// keeps its bytes. Each round the name is free when the open starts, and a
+// file with bytes is renamed into place a little later each time.
+TEST_F(FileTest, ReadWriteOpenNeverEmptiesAFileMadeMeanwhile)
+{
+    const std::string path = tmp.file("meanwhile.txt");
+    const std::string ready = tmp.file("ready.txt");
+    const int rounds = 400;
+    std::atomic<int> started{0}, placed{0};
+    std::vector<char> renamed(size_t(rounds), 0);
+    std::thread other([&] {
+        for (int i = 0; i < rounds; ++i) {
+            writeFile(ready, "keep");
+            while (started.load() <= i)
+                std::this_thread::yield();
+            for (volatile int spin = 0; spin < (i % 64) * 20; spin = spin + 1) {
+            }
+            renamed[size_t(i)] = ::rename(ready.c_str(), path.c_str()) == 0;
+            placed.store(i + 1);
+        }
+    });
+    int emptied = 0;
+    for (int i = 0; i < rounds; ++i) {
+        ::unlink(path.c_str());
+        started.store(i + 1);
+        CkuvFile file(S(path));
+        EXPECT_TRUE(file.open(KUV::ReadWrite));
+        file.close();
+        while (placed.load() <= i)
+            std::this_thread::yield();
+        // Where the rename lost to the open (Windows keeps an open file's
+        // name), the file is the one the open made.
+        if (renamed[size_t(i)] && readFile(path) != "keep")
+            ++emptied;
+    }
+    other.join();
+    EXPECT_EQ(emptied, 0);
 }
 
 TEST_F(FileTest, MissingFile)

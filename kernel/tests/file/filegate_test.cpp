@@ -4,6 +4,7 @@
 
 #include "kernel/file/kuvdevice.h"
 #include "kernel/file/kuvfilegate.h"
+#include "kernel/platform/kuvfileio.h"
 #include "kuvtempdir.h"
 #include "kuvtestsupport.h"
 
@@ -12,7 +13,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "kernel/platform/kuvwin_p.h"
+#else
 #include <sys/socket.h>
 #include <sys/un.h>
 #endif
@@ -100,6 +103,83 @@ TEST(FileGate, RefusesWhatIsNotARegularFileWithinTheSize)
 #if !defined(_WIN32)
     ::close(sock);
 #endif
+}
+
+// Windows reaches a device through its name in any folder, whatever the
+// extension: such a path is refused before anything opens it (opening a port
+// or printer already acts on it). Names that only begin like a device are
+// files; elsewhere every one of them is an ordinary file.
+TEST(FileGate, DeviceNamesAreRefusedBeforeTheyAreOpened)
+{
+    kuvtest::TempDir dir;
+    const std::string devices[] = {"COM1",
+                                   "con",
+                                   "NUL",
+                                   "nul.txt",
+                                   "CONIN$",
+                                   "C:nul",
+                                   "\\\\.\\COM1",
+                                   "//./pipe/x",
+                                   "\\\\?\\GLOBALROOT\\Device\\Null",
+                                   dir.file("com1.png"),
+                                   dir.file("LPT1.txt"),
+                                   dir.file("Aux"),
+                                   dir.file("prn .log"),
+                                   dir.file("COM1:"),
+                                   dir.file("lpt\xc2\xb9.txt")};
+    const std::string files[] = {dir.file("console.txt"), dir.file("com10.png"), dir.file("nullable"),
+                                 dir.file("lpt.txt"), dir.file("com.png")};
+    for (const std::string &path : devices) {
+        std::string why;
+        CkuvByteArray data;
+#if defined(_WIN32)
+        EXPECT_EQ(kuv_is_regular_file(path.c_str()), 0) << path;
+        EXPECT_FALSE(CkuvFileGate::readFile(path, 16, &data, nullptr, &why)) << path;
+        EXPECT_EQ(why, "not a regular file") << path;
+        EXPECT_EQ(CkuvFileGate::openRegular(path, O_RDONLY, 0, &why), -1) << path;
+        EXPECT_EQ(why, "not a regular file") << path;
+#else
+        if (path.compare(0, dir.path().size(), dir.path()) != 0)
+            continue; // outside the test's folder
+        writeFile(path, "text");
+        EXPECT_EQ(kuv_is_regular_file(path.c_str()), 1) << path;
+        EXPECT_TRUE(CkuvFileGate::readFile(path, 16, &data, nullptr, &why)) << path << ": " << why;
+#endif
+    }
+    for (const std::string &path : files) {
+        writeFile(path, "text");
+        CkuvByteArray data;
+        std::string why;
+        EXPECT_EQ(kuv_is_regular_file(path.c_str()), 1) << path;
+        EXPECT_TRUE(CkuvFileGate::readFile(path, 16, &data, nullptr, &why)) << path << ": " << why;
+        EXPECT_EQ(std::string(data.constData(), size_t(data.size())), "text") << path;
+    }
+}
+
+// A link to a regular file is read as the file, on every system (Windows
+// follows links and other reparse points, as stat does). Wine makes no
+// links; there the test says so.
+TEST(FileGate, ALinkToARegularFileIsReadAsTheFile)
+{
+    kuvtest::TempDir dir;
+    writeFile(dir.file("target.css"), "a { }");
+    const std::string link = dir.file("link.css");
+#if defined(_WIN32)
+    const std::wstring wideLink = kuvWinPath(link.c_str());
+    // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE (developer mode)
+    const bool made = CreateSymbolicLinkW(wideLink.c_str(), kuvWinPath(dir.file("target.css").c_str()).c_str(), 0x2);
+    const DWORD attributes = GetFileAttributesW(wideLink.c_str());
+    if (!made || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "no symbolic link could be made here (Wine makes none; Windows without developer mode "
+                        "needs the privilege)";
+#else
+    ASSERT_EQ(::symlink(dir.file("target.css").c_str(), link.c_str()), 0);
+#endif
+    EXPECT_EQ(kuv_is_regular_file(link.c_str()), 1);
+    CkuvByteArray data;
+    std::string why;
+    EXPECT_TRUE(CkuvFileGate::readFile(link, 16, &data, nullptr, &why)) << why;
+    EXPECT_EQ(std::string(data.constData(), size_t(data.size())), "a { }");
 }
 
 // A file whose size says 0 but that has more to read (as /proc files do)

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -281,6 +282,35 @@ TEST_F(SettingsTest, OtherWritersAreMergedAndRereadOnSync)
     s.sync();
     EXPECT_EQ(str(s.value(qs("mine"))), "9");
     EXPECT_FALSE(s.contains(qs("later")));
+}
+
+// Another program's save of the same size within one tick of the file
+// system's clock (its time put back to show that) leaves size and time as
+// they were: the next write still merges it, and a read-only sync still sees
+// a later one.
+TEST_F(SettingsTest, SameSizeSavesWithinOneTickAreMerged)
+{
+    const std::string file = path("same.ini");
+    const auto saveUnseen = [&file](const std::string &text) {
+        const auto when = std::filesystem::last_write_time(file);
+        writeFile(file, text);
+        std::filesystem::last_write_time(file, when);
+    };
+    CkuvSettings s(qs(file), CkuvSettings::IniFormat);
+    s.setValue(qs("x"), CkuvVariant(1));
+    s.sync();
+    ASSERT_EQ(readFile(file), "[General]\nx=1\n");
+    saveUnseen("[General]\nx=2\n");
+    s.setValue(qs("y"), CkuvVariant(3));
+    s.sync();
+    EXPECT_EQ(readFile(file), "[General]\nx=2\ny=3\n");
+    EXPECT_EQ(str(s.value(qs("x"))), "2");
+
+    s.sync();
+    saveUnseen("[General]\nx=4\ny=3\n");
+    s.sync();
+    EXPECT_EQ(str(s.value(qs("x"))), "4");
+    EXPECT_EQ(s.status(), CkuvSettings::NoError);
 }
 
 TEST_F(SettingsTest, MissingFilesFoldersAndBadText)

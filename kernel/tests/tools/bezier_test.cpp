@@ -1,4 +1,6 @@
 #include "kernel/tools/kuvbezier.h"
+#include "kernel/tests/kuvtestsupport.h"
+#include "kernel/tools/kuvdatabuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -162,4 +164,17 @@ TEST(Bezier, OffsetCurves)
     }
     EXPECT_NEAR(best, 5, 0.5);
     EXPECT_EQ(kArch.shifted(segments, 1, 5, 1e-9), 1);
+}
+
+// An index outside the filled part of a table is a broken precondition: the
+// process stops and names the violated condition.
+TEST(DataBufferDeathTest, IndexOutsideTheFilledPartStops)
+{
+    CkuvDataBuffer<int> table(4);
+    table.add(7);
+    EXPECT_EQ(table.at(0), 7);
+    for (int i : {-1, 1, 4}) {
+        SCOPED_TRACE(i);
+        KUV_EXPECT_DEATH_OUT(table.at(i), "i>=0&&i<m_size. in file kuvdatabuffer");
+    }
 }

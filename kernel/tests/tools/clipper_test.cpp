@@ -19,6 +19,7 @@
 #include <iterator>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace Zarvik;
@@ -646,17 +647,12 @@ CkuvPath randomCaseShape(std::mt19937 &rng)
     return p;
 }
 
-// Whether the clips of random case `seed` go wrong, on every target whatever
-// it rounds: each result agrees with the inputs at sample points, and the
+// Whether the clips of a with b go wrong, on every target whatever it
+// rounds: each result agrees with the inputs at sample points, and the
 // results agree with each other (intersection and union cover both inputs'
 // areas once, difference and intersection the subject's).
-bool randomClipCaseFails(unsigned seed)
+bool clipsGoWrong(const CkuvPath &a, const CkuvPath &b, const std::string &name)
 {
-    std::mt19937 rng(seed);
-    CkuvPath a = randomCaseShape(rng);
-    const CkuvPath b = rng() % 6 == 0 ? a : randomCaseShape(rng);
-    if (rng() % 6 == 0)
-        a.addPath(randomCaseShape(rng));
     CkuvPath r[4];
     for (int op = 0; op < 4; ++op)
         r[op] = CkuvPathClipper(a, op == CkuvPathClipper::Simplification ? CkuvPath() : b)
@@ -682,13 +678,24 @@ bool randomClipCaseFails(unsigned seed)
         }
     }
     // A few samples may lie within the curves' flattening.
-    EXPECT_LE(inconsistent, 6) << "case " << seed;
+    EXPECT_LE(inconsistent, 6) << name;
     bool bad = inconsistent > 6;
     for (int op = 0; op < 4; ++op) {
-        EXPECT_LE(wrong[op], 6) << "case " << seed << " op " << op;
+        EXPECT_LE(wrong[op], 6) << name << " op " << op;
         bad = bad || wrong[op] > 6;
     }
     return bad;
+}
+
+// Whether the clips of random case `seed` go wrong.
+bool randomClipCaseFails(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    CkuvPath a = randomCaseShape(rng);
+    const CkuvPath b = rng() % 6 == 0 ? a : randomCaseShape(rng);
+    if (rng() % 6 == 0)
+        a.addPath(randomCaseShape(rng));
+    return clipsGoWrong(a, b, "case " + std::to_string(seed));
 }
 
 } // namespace
@@ -706,4 +713,85 @@ TEST(PathClipper, RandomClipsAgreeWithEachOtherAndWithSamples)
     for (unsigned seed : seeds)
         badCases += randomClipCaseFails(seed);
     EXPECT_EQ(badCases, 0);
+}
+
+namespace {
+
+// One piece of a closed outline, from the end of the one before: a line or
+// a cubic.
+struct OutlinePiece {
+    bool cubic;
+    CkuvPointF c1, c2, to;
+};
+
+// The closed outline begun at the start of piece `first`.
+CkuvPath outlineFrom(const std::vector<OutlinePiece> &pieces, std::size_t first)
+{
+    CkuvPath p;
+    p.setFillRule(P::OddEvenFill);
+    p.moveTo(pieces[(first + pieces.size() - 1) % pieces.size()].to);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const OutlinePiece &s = pieces[(first + k) % pieces.size()];
+        s.cubic ? p.cubicTo(s.c1, s.c2, s.to) : p.lineTo(s.to);
+    }
+    return p;
+}
+
+} // namespace
+
+// Two outlines that leave a shared vertex along one tangent, run within a
+// hair of each other from there and cross near their lowest points, which
+// lie half a pixel apart: that crossing is found however long the run
+// together is searched, whichever outline is first and wherever each starts.
+TEST(PathClipper, CurvesThatNearlyTouchClipAtEveryStart)
+{
+    const std::vector<OutlinePiece> a = {
+        {true, CkuvPointF(-55.5, 10), CkuvPointF(-10, -55.5), CkuvPointF(10, 10)},
+        {false, CkuvPointF(), CkuvPointF(), CkuvPointF(0, 0)},
+    };
+    const CkuvPointF low(-17.5610024, -19.9163444);
+    const std::vector<OutlinePiece> m = {
+        {true, CkuvPointF(-29.0112163, -19.9163444), CkuvPointF(-40.5026074, -11.4603619),
+         CkuvPointF(-47.6764188, -7.7465904)},
+        {false, CkuvPointF(), CkuvPointF(), CkuvPointF(10, 10)},
+        {true, CkuvPointF(2.9414934, -13.1166091), CkuvPointF(-7.29319856, -19.9163444), low},
+    };
+    int badCases = 0;
+    for (int swap = 0; swap < 2; ++swap) {
+        const std::vector<OutlinePiece> &first = swap ? m : a, &second = swap ? a : m;
+        for (std::size_t i = 0; i < first.size(); ++i)
+            for (std::size_t j = 0; j < second.size(); ++j)
+                badCases += clipsGoWrong(outlineFrom(first, i), outlineFrom(second, j),
+                                         "swap " + std::to_string(swap) + " starts " + std::to_string(i) + ", " +
+                                             std::to_string(j));
+    }
+    EXPECT_EQ(badCases, 0);
+}
+
+// A shape and the outline of another that ends at one of its vertices along
+// the same tangent, where two lines of the outline run along one course
+// from either side of a shared point: such lines do not cross.
+TEST(PathClipper, LinesAlongOneCourseDoNotCross)
+{
+    CkuvPath a;
+    a.setFillRule(P::OddEvenFill);
+    a.moveTo(0, 0);
+    a.cubicTo(-39.037587245473027, -11.999659372182464, 24.786158157873601, 27.52145050568177, -2.6503325459504836,
+              -4.5460956168137372);
+    CkuvPath m;
+    m.setFillRule(P::OddEvenFill);
+    m.moveTo(-16.1606735790876, 17.095340828312423);
+    m.cubicTo(-16.1606735790876, 21.269198563204334, -13.64429488234623, 27.938211249795593, -6.8505607765829453,
+              38.62320907820181);
+    m.lineTo(-4.0651027203822556, 9.9946963068358148);
+    m.cubicTo(-9.7318045045689594, 10.127188736539997, -16.1606735790876, 10.423941561584176, -16.1606735790876,
+              17.095340828312423);
+    m.moveTo(-4.0651027203822556, 9.9946963068358148);
+    m.cubicTo(0.40038841075208431, 9.8902892297883707, 4.392588752807141, 9.887884604316989, 4.3925887528071437,
+              6.9484508253295534);
+    m.cubicTo(4.3925887528071463, 4.8952204223540452, 2.4447170925350825, 1.4089567636923199, -2.6503325459504836,
+              -4.5460956168137372);
+    m.lineTo(-4.0651027203822556, 9.9946963068358148);
+    EXPECT_FALSE(clipsGoWrong(a, m, "a with m"));
+    EXPECT_FALSE(clipsGoWrong(m, a, "m with a"));
 }

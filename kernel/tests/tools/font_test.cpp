@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace {
 
 // Installed by the Debian package fonts-dejavu-core.
 const char *const FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char *const MonoFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 // Width of a text drawn with the face at 20 pixels; 0 without a face.
 double textWidth(cairo_font_face_t *face, const char *text)
@@ -283,16 +285,16 @@ TEST_F(Font, FallbackIsSaidInOneLine)
     }
 }
 
-// Bold and italic faces are made once per file and style and never change
-// the plain face that copies share.
-TEST_F(Font, StyledFacesPerFileAndStyle)
+// Bold and italic faces are made once per face and style (copies share them)
+// and never change the plain face that copies share.
+TEST_F(Font, StyledFacesPerFaceAndStyle)
 {
     CkuvFont plain{std::string(FontFile)};
     EXPECT_EQ(plain.styledFace(), plain.dataPtr());
     EXPECT_EQ(CkuvFont().styledFace(), nullptr);
     CkuvFont bold(plain);
     bold.setBold(true);
-    CkuvFont boldToo{std::string(FontFile)};
+    CkuvFont boldToo(plain);
     boldToo.setBold(true);
     CkuvFont italic(plain);
     italic.setItalic(true);
@@ -302,6 +304,70 @@ TEST_F(Font, StyledFacesPerFileAndStyle)
     EXPECT_NE(italic.styledFace(), bold.styledFace());
     EXPECT_NE(italic.styledFace(), plain.dataPtr());
     EXPECT_GT(textWidth(bold.styledFace(), "Mould 42"), textWidth(plain.dataPtr(), "Mould 42"));
+    CkuvFont boldElsewhere{std::string(FontFile)};
+    boldElsewhere.setBold(true);
+    EXPECT_EQ(textWidth(boldElsewhere.styledFace(), "Mould 42"), textWidth(bold.styledFace(), "Mould 42"));
+}
+
+// A font made after its file was replaced draws the new file, bold and
+// italic too; one made before keeps what it read. A rewrite of the same size
+// that keeps the file's time (one tick of a coarse clock) is read afresh too.
+TEST_F(Font, StyledFacesFollowTheBytesTheirFontRead)
+{
+    if (access(MonoFile, R_OK) != 0)
+        GTEST_SKIP() << MonoFile << " missing: install fonts-dejavu-core";
+    const char *const text = "iiii";
+    const auto boldWidth = [text](const std::string &file) {
+        CkuvFont font{file};
+        font.setBold(true);
+        return textWidth(font.styledFace(), text);
+    };
+    const double sansBold = boldWidth(FontFile), monoBold = boldWidth(MonoFile);
+    ASSERT_GT(monoBold, sansBold);
+
+    kuvtest::TempDir dir;
+    const std::string path = dir.file("face.ttf");
+    std::filesystem::copy_file(FontFile, path);
+    CkuvFont before{path};
+    before.setBold(true);
+    EXPECT_EQ(textWidth(before.styledFace(), text), sansBold);
+    std::filesystem::copy_file(MonoFile, path, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(boldWidth(path), monoBold);
+    EXPECT_EQ(textWidth(before.styledFace(), text), sansBold);
+
+    // Sans again, then Mono padded to its size written in place with the
+    // time put back (a font's tables are found by offsets: the padding is
+    // never read).
+    std::filesystem::copy_file(FontFile, path, std::filesystem::copy_options::overwrite_existing);
+    const CkuvFont sans{path};
+    EXPECT_EQ(textWidth(sans.dataPtr(), text), textWidth(CkuvFont(std::string(FontFile)).dataPtr(), text));
+    std::ifstream in(MonoFile, std::ios::binary);
+    std::string mono((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    mono.resize(std::filesystem::file_size(FontFile), '\0');
+    const auto when = std::filesystem::last_write_time(path);
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out).write(mono.data(), std::streamsize(mono.size()));
+    std::filesystem::last_write_time(path, when);
+    EXPECT_EQ(boldWidth(path), monoBold);
+}
+
+// A font in a folder named outside the Windows code page is found, read,
+// and drawn bold and italic from its own file.
+TEST_F(Font, FileUnderAFolderNamedInChinese)
+{
+    kuvtest::TempDir dir;
+    const std::string folder = dir.folder("\xE5\xAD\x97\xE4\xBD\x93"); // two Chinese characters
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/face.ttf";
+    std::filesystem::copy_file(FontFile, std::filesystem::u8path(path));
+    EXPECT_EQ(CkuvFont::findFile(path), path);
+    CkuvFont font{path};
+    EXPECT_EQ(font.key(), path);
+    ASSERT_NE(font.dataPtr(), nullptr);
+    CkuvFont styled(font);
+    styled.setBold(true);
+    styled.setItalic(true);
+    ASSERT_NE(styled.styledFace(), font.dataPtr());
+    EXPECT_GT(textWidth(styled.styledFace(), "Mould 42"), textWidth(font.dataPtr(), "Mould 42"));
 }
 
 // Hinting prepared on another thread while this one measures with the same

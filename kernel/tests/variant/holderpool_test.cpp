@@ -9,6 +9,7 @@
 #include "kernel/variant/kuvvariant.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <deque>
 #include <string>
@@ -134,4 +135,29 @@ TEST(HolderPool, PoolsOfEndedThreadsServeLaterThreads)
         EXPECT_EQ(kept[k].toStdString(), textOf(t, 0, t));
     }
     kept.clear();
+}
+
+// A thread whose first value is made in a thread key's destructor, after
+// its thread_local objects are gone, hands its pools back too.
+TEST(HolderPool, PoolsFirstUsedInAKeyDestructorGoBack)
+{
+    if (!CkuvBlockPool::active())
+        GTEST_SKIP() << "the pools are off in this build";
+    static pthread_key_t key;
+    ASSERT_EQ(pthread_key_create(&key,
+                                 [](void *) {
+                                     std::vector<CkuvVariant> values;
+                                     for (int i = 0; i < 50; ++i)
+                                         values.emplace_back(textOf(9, 9, i));
+                                 }),
+              0);
+    int poolsAfterFirst = 0;
+    for (int t = 0; t < 20; ++t) {
+        std::thread thread([] { pthread_setspecific(key, &key); });
+        thread.join();
+        if (t == 0)
+            poolsAfterFirst = CkuvBlockPool::poolsMade();
+    }
+    EXPECT_EQ(CkuvBlockPool::poolsMade(), poolsAfterFirst);
+    pthread_key_delete(key);
 }

@@ -16,7 +16,9 @@
 #   With KUV_UNITY the sources compile in batches of KUV_UNITY_BATCH files;
 #   UNITY_ALONE names sources (relative to the folder) that compile on their
 #   own, because their file-local names clash with a neighbour's or the
-#   compiler judges them differently inside a batch.
+#   compiler judges them differently inside a batch. On Windows the units of
+#   platform/ folders compile on their own: the system headers they include
+#   (windows.h and its macros) must not reach the shared units of a batch.
 
 set(KUV_INCLUDE_TREE ${CMAKE_BINARY_DIR}/include)
 
@@ -29,6 +31,28 @@ set(KUV_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/kuv)
 # Installed programs and libraries find the libraries beside them wherever
 # the prefix is copied to.
 set(CMAKE_INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+
+# On Windows every unit of a program built against the installed libraries
+# (find_package and pkg-config alike) includes the kernel's platform marks
+# first, whatever it includes itself: they put the kernel's clock, sleep and
+# timed-wait calls in place of the thread library's, whose timespec has the
+# C runtime's 32-bit time_t on i386 (kernel/platform/kuvtime_win.h). A unit
+# that reached <thread> before the framework's headers would hand the library
+# the framework's 64-bit timespec. The framework's own units reach the marks
+# through kernel/kuvglobal.h; scripts/cross-windows.sh checks their imports.
+set(KUV_FORCED_INCLUDE kernel/platform/kuvplatformdefs.h)
+set(KUV_PC_FORCED_INCLUDE "")
+if(WIN32)
+  set(KUV_PC_FORCED_INCLUDE " -include \${includedir}/${KUV_FORCED_INCLUDE}")
+endif()
+# The name a program links a library by (Windows: its DLL's import library).
+function(kuv_link_name target out)
+  if(WIN32)
+    set(${out} ${target}-2 PARENT_SCOPE)
+  else()
+    set(${out} ${target} PARENT_SCOPE)
+  endif()
+endfunction()
 
 # Installs the headers of a library's folder (tests, benchmarks and fuzz
 # entry points left out) at their place relative to the tree's root.
@@ -103,7 +127,7 @@ function(kuv_unity_batches target var dir)
   set(kept)
   set(batched)
   foreach(src IN LISTS ${var})
-    if(src MATCHES "\\.cpp$" AND NOT src IN_LIST alone)
+    if(src MATCHES "\\.cpp$" AND NOT (WIN32 AND src MATCHES "/platform/") AND NOT src IN_LIST alone)
       list(APPEND batched ${src})
     else()
       list(APPEND kept ${src})
@@ -173,6 +197,7 @@ function(kuv_write_pc target)
   kuv_pc_requires(pub ${ARG_LINKS})
   kuv_pc_requires(priv ${ARG_PRIVATE_LINKS})
   list(JOIN KUV_ABI_DEFINITIONS " -D" defs)
+  kuv_link_name(${target} libname)
   set(pc ${CMAKE_BINARY_DIR}/pkgconfig/${target}.pc)
   file(CONFIGURE OUTPUT ${pc} @ONLY CONTENT [=[prefix=${pcfiledir}/../..
 libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
@@ -183,8 +208,8 @@ Description: @target@, a library of the operator-panel application framework
 Version: @PROJECT_VERSION@
 Requires: @pub_REQUIRES@
 Requires.private: @priv_REQUIRES@
-Cflags: -D@defs@ -I${includedir}
-Libs: -L${libdir} -l@target@ @pub_LIBS@
+Cflags: -D@defs@ -I${includedir}@KUV_PC_FORCED_INCLUDE@
+Libs: -L${libdir} -l@libname@ @pub_LIBS@
 Libs.private: @priv_LIBS@
 ]=])
   install(FILES ${pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
@@ -222,10 +247,15 @@ function(kuv_library target)
   # against the library must see them at the library's size (64-bit time and
   # offsets on a 32-bit panel too), so the definitions travel with the target.
   target_compile_definitions(${target} PUBLIC ${KUV_ABI_DEFINITIONS})
+  if(WIN32)
+    target_compile_options(${target} INTERFACE
+      "$<INSTALL_INTERFACE:$<$<COMPILE_LANGUAGE:C,CXX>:-include$<INSTALL_PREFIX>/${KUV_INSTALL_INCLUDEDIR}/${KUV_FORCED_INCLUDE}>>")
+  endif()
   kuv_write_pc(${target} LINKS ${ARG_LINKS} PRIVATE_LINKS ${ARG_PRIVATE_LINKS})
   kuv_forward_headers(${dir})
+  # (ARCHIVE: a DLL's import library, which programs link.)
   install(TARGETS ${target} EXPORT KuvTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   kuv_install_headers(${dir})
   set_property(GLOBAL APPEND PROPERTY KUV_INSTALLED_LIBRARIES ${target})
 

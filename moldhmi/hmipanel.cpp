@@ -7,13 +7,10 @@
 #include "datastorage/kuvmemorydatastorage.h"
 #include "datastorage/kuvsafememorystorage.h"
 #include "datatransfer/kuvcommsourcefactory.h"
+#include "kernel/platform/kuvplatform.h"
 #include "moldhmi/hmifont.h"
 #include "moldhmi/mainwindow.h"
 #include "plccommon/kuvplccommon.h"
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace Zarvik {
 
@@ -27,10 +24,7 @@ namespace Zarvik {
 // frame is the same.
 HmiPanel::HeapPolicy::HeapPolicy()
 {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
-#endif
+    kuv_keep_freed_memory(4 * 1024 * 1024, 8 * 1024 * 1024);
 }
 
 namespace {

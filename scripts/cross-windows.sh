@@ -8,7 +8,13 @@
 #   3. the imports of every i386 DLL and program: Windows system DLLs, the
 #      toolchain's runtime and the project's own DLLs only (a failure names the
 #      binary and the DLL), and none of the thread library's calls that take a
-#      timespec;
+#      timespec; then the i386 build installed into build-win32/installtest/
+#      and a program built against that copy (cmake/installtest/run.cmake,
+#      the test install.consumer) through find_package and pkg-config, whose
+#      unit that includes <thread> before the framework must not call those
+#      calls either; and no shared unit of the build (outside the platform
+#      folders) sees a Windows macro that renames a name of the framework
+#      (scripts/check-layers.py --windows);
 #   4. the same sources as an x86_64 Windows build with its tests in
 #      build-win64/, and those tests under wine64 (ctest; a test that cannot
 #      run under Wine skips itself by name with its reason);
@@ -107,6 +113,16 @@ check_timespec_imports() {
   return $bad
 }
 
+# A program of an application developer for i386 Windows, against an
+# installed copy of the i386 build (not run: there is no i386 Wine here).
+install_consumer_i386() {
+  cmake -DKUV_BUILD="$root/build-win32" -DKUV_SOURCE="$root/cmake/installtest" -DKUV_WINDOWS=ON \
+    -DKUV_TOOLCHAIN="$root/cmake/toolchain-mingw-i686.cmake" -DKUV_CXX=i686-w64-mingw32-g++-posix \
+    -DKUV_OBJDUMP=i686-w64-mingw32-objdump \
+    -DKUV_PKG_CONFIG_LIBDIR="${KUV_MINGW_PREFIX:-/opt/kuv-mingw}/i686-w64-mingw32/lib/pkgconfig" \
+    -P cmake/installtest/run.cmake
+}
+
 # With a label filter (-L regex) only the deliverables and the test programs
 # it names are built and run (the labels are the programs' names).
 build_x86_64() {
@@ -142,16 +158,10 @@ start_wine() {
     cat "$log" >&2
     return 1
   fi
-  # Without address-space randomization, as scripts/kuv-wine.sh runs programs.
-  if ! "${wine_env[@]}" setarch "$(uname -m)" -R /usr/lib/wine/wine64 wineboot </dev/null >>"$log" 2>&1; then
-    echo "cross-windows: wineboot failed in $wine_prefix (its output: $log)" >&2
-    return 1
-  fi
-  # Wine's null graphics driver: without a display, top-level windows (the
-  # hidden one that takes the session's end) are made as on a desktop.
-  if ! "${wine_env[@]}" setarch "$(uname -m)" -R /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' \
-       /v Graphics /d null /f </dev/null >>"$log" 2>&1; then
-    echo "cross-windows: the null graphics driver could not be set in $wine_prefix (its output: $log)" >&2
+  # The prefix as scripts/kuv-wine.sh makes it (the null graphics driver:
+  # without a display, top-level windows such as the hidden one that takes
+  # the session's end are made as on a desktop).
+  if ! WINEPREFIX="$wine_prefix" scripts/kuv-wine.sh --make-prefix build-win64 "$log" </dev/null; then
     return 1
   fi
 }
@@ -161,8 +171,12 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
+# Without HOME, TMPDIR and XDG_CONFIG_HOME, which Windows has not (Wine would
+# hand the programs the Linux ones): scripts/kuv-wine.sh leaves them out of
+# every program it runs, and the tests run without them from the start too.
 run_tests() {
-  (cd build-win64 && ctest -j "$jobs" --timeout 600 --output-on-failure "${test_args[@]}")
+  (cd build-win64 && env -u HOME -u TMPDIR -u XDG_CONFIG_HOME \
+     ctest -j "$jobs" --timeout 600 --output-on-failure "${test_args[@]}")
 }
 
 # The Linux tool of the normal build (configured when missing).
@@ -216,6 +230,8 @@ compare_uictool() {
 step "setup" bash scripts/setup-windows.sh
 step "i386 build (build-win32, parts: $parts)" build_i386
 check "i386 imports" check_imports build-win32 i686-w64-mingw32-objdump
+check "i386 program against the installed copy" install_consumer_i386
+check "i386 shared units without Windows macros" python3 scripts/check-layers.py --windows build-win32
 step "x86_64 build with tests (build-win64)" build_x86_64
 check "x86_64 imports" check_imports build-win64 x86_64-w64-mingw32-objdump
 step "Wine server and prefix" start_wine

@@ -5,28 +5,82 @@
 # KUV_WINE_DLLS), the Wine prefix is the build's own (<build>/wineprefix, or
 # WINEPREFIX). KUV_UNDER_WINE=1 tells the tests where they run, so that a test
 # that cannot run under Wine skips itself by name with its reason.
+# A prefix is made on its first use, with Wine's null graphics driver: on a
+# machine without a display, top-level windows (the hidden one that takes the
+# session's end) are then made as on a desktop. Its output goes to
+# <prefix>/kuv-setup.log.
+#   scripts/kuv-wine.sh --make-prefix <build> [<log>]
+# makes (or brings up to date) the prefix of a build the same way, output to
+# <log>, and starts Wine's system processes under the running Wine server:
+# scripts/cross-windows.sh calls it after starting its persistent server.
 # A run of many programs (ctest) wants one persistent Wine server for the
 # prefix, started before the first program with its output on /dev/null, as
 # scripts/cross-windows.sh does: a server that a program starts holds the
 # program's output pipe open after it ends, and one that is shutting down
 # refuses new programs.
 set -euo pipefail
-program=$1
-build=$(cd "$(dirname "$program")/.." && pwd)
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
-export KUV_UNDER_WINE=1
-dlls=${KUV_WINE_DLLS:-$build/bin}
-export WINEPATH="Z:${dlls//\//\\}"
+
 # Without address-space randomization: with it, Linux now and then puts a
 # mapping where Wine's loader wants the system's shared page, and the program
 # ends at once with status 1 ("failed to map the shared user data", seen
 # only with Wine's error messages on).
+wine64() {
+  setarch "$(uname -m)" -R /usr/lib/wine/wine64 "$@"
+}
+
+# wineboot makes the prefix (or updates it) and starts Wine's system
+# processes; then the null graphics driver. Output to the log $1.
+setup_prefix() {
+  local log=$1
+  mkdir -p "$WINEPREFIX"
+  if ! wine64 wineboot </dev/null >>"$log" 2>&1; then
+    echo "kuv-wine.sh: wineboot failed in $WINEPREFIX (its output: $log)" >&2
+    return 1
+  fi
+  if ! wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >>"$log" 2>&1; then
+    echo "kuv-wine.sh: the null graphics driver could not be set in $WINEPREFIX (its output: $log)" >&2
+    return 1
+  fi
+  touch "$WINEPREFIX/.kuv-prefix-ready"
+}
+
+if [ "${1:-}" = --make-prefix ]; then
+  build=$(cd "$2" && pwd)
+  export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+  setup_prefix "${3:-$WINEPREFIX/kuv-setup.log}"
+  exit
+fi
+
+program=$1
+build=$(cd "$(dirname "$program")/.." && pwd)
+export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+export KUV_UNDER_WINE=1
+dlls=${KUV_WINE_DLLS:-$build/bin}
+export WINEPATH="Z:${dlls//\//\\}"
+
+# Programs started at once (ctest -j) make the prefix once: the first takes
+# the lock, the others wait for it and find the prefix ready.
+if [ ! -e "$WINEPREFIX/.kuv-prefix-ready" ]; then
+  mkdir -p "$WINEPREFIX"
+  exec 9>"$WINEPREFIX/.kuv-prefix-lock"
+  flock 9
+  if [ ! -e "$WINEPREFIX/.kuv-prefix-ready" ]; then
+    setup_prefix "$WINEPREFIX/kuv-setup.log"
+  fi
+  exec 9>&-
+fi
+
+# The program runs without HOME, TMPDIR and XDG_CONFIG_HOME, as on Windows,
+# which has none of them: Wine would hand it the Linux ones, and code that
+# reads them would work here only. (Wine itself needs none of them: the
+# prefix is named by WINEPREFIX. Making the prefix is Wine's own setup and
+# keeps the caller's environment.)
 # The status of a program that fails is said: one that ends before it wrote
 # its buffered output leaves nothing else to go by.
 status=0
-setarch "$(uname -m)" -R /usr/lib/wine/wine64 "$@" || status=$?
+(unset HOME TMPDIR XDG_CONFIG_HOME; wine64 "$@") || status=$?
 if [ $status -ne 0 ]; then
   echo "kuv-wine.sh: $(basename "$program") ended with status $status" >&2
 fi

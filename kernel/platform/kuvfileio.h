@@ -66,8 +66,9 @@ KUV_EXPORT int kuv_chdir(const char *path);
 // The working folder's name; empty, with errno set, when it cannot be told.
 KUV_EXPORT CkuvByteArray kuv_current_folder();
 // The names in a folder, "." and ".." included; false, with errno set, when
-// the folder cannot be read.
-KUV_EXPORT bool kuv_folder_entries(const char *path, std::vector<CkuvByteArray> *names);
+// the folder cannot be read. *closeError, when asked for, is the errno of a
+// failed close of the folder, else 0 (the names are there either way).
+KUV_EXPORT bool kuv_folder_entries(const char *path, std::vector<CkuvByteArray> *names, int *closeError = nullptr);
 // mkstemp(): a new file of a unique name from the template's trailing
 // "XXXXXX" (replaced in place), open for reading and writing and never
 // inherited by child programs.
@@ -78,12 +79,19 @@ KUV_EXPORT bool kuv_is_absolute_path(const CkuvString &path);
 // The name of a file's owning user (or group); empty where files have none
 // (Windows) or the id is unknown.
 KUV_EXPORT CkuvString kuv_owner_name(unsigned id, bool group);
-// 1 for a regular file, 0 for anything else that exists, -1 when there is
-// nothing (or nothing reachable) at the path.
+// 1 for a regular file (links followed), 0 for anything else that exists and
+// for a device name of Windows (never opened), -1 when there is nothing (or
+// nothing reachable) at the path.
 KUV_EXPORT int kuv_is_regular_file(const char *path);
 // Who an open file is and how it stands: its device and file number, size and
 // times at the system's finest (nanoseconds on POSIX systems, 100 ns on
 // Windows); equal texts name one unchanged file. Empty when unknown.
 KUV_EXPORT std::string kuv_file_identity(int fd);
+// How the file at a path stands, looked at without opening it (on Windows an
+// open file may block another program's replace): size and times at the
+// system's finest, and its device and file number where the system tells
+// them without opening. Equal texts name one unchanged file, as far as the
+// file system's clock tells; empty when there is nothing at the path.
+KUV_EXPORT std::string kuv_path_identity(const char *path);
 
 } // namespace Zarvik

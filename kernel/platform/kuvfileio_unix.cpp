@@ -112,14 +112,16 @@ CkuvByteArray kuv_current_folder()
     return CkuvByteArray(buf.data());
 }
 
-bool kuv_folder_entries(const char *path, std::vector<CkuvByteArray> *names)
+bool kuv_folder_entries(const char *path, std::vector<CkuvByteArray> *names, int *closeError)
 {
     DIR *dir = ::opendir(path);
     if (!dir)
         return false;
     while (const struct dirent *entry = ::readdir(dir))
         names->push_back(CkuvByteArray(entry->d_name));
-    ::closedir(dir);
+    const int closed = ::closedir(dir);
+    if (closeError)
+        *closeError = closed == 0 ? 0 : errno;
     return true;
 }
 
@@ -150,15 +152,28 @@ int kuv_is_regular_file(const char *path)
     return S_ISREG(st.st_mode) ? 1 : 0;
 }
 
-std::string kuv_file_identity(int fd)
+namespace {
+
+std::string identityOf(const struct stat &st)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return std::string();
     std::string key = std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + std::to_string(st.st_size);
     for (const timespec &t : {st.st_mtim, st.st_ctim})
         key += ' ' + std::to_string(t.tv_sec) + '.' + std::to_string(t.tv_nsec);
     return key;
+}
+
+} // namespace
+
+std::string kuv_file_identity(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? identityOf(st) : std::string();
+}
+
+std::string kuv_path_identity(const char *path)
+{
+    struct stat st;
+    return ::stat(path, &st) == 0 ? identityOf(st) : std::string();
 }
 
 } // namespace Zarvik

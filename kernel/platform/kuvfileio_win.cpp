@@ -1,5 +1,7 @@
 #include "kernel/platform/kuvfileio.h"
 
+#include "kernel/platform/kuvwin_p.h"
+
 #include "kernel/platform/kuvposix_win_p.h"
 
 #include <cstdint>
@@ -93,14 +95,16 @@ CkuvByteArray kuv_current_folder()
     }
 }
 
-bool kuv_folder_entries(const char *path, std::vector<CkuvByteArray> *names)
+bool kuv_folder_entries(const char *path, std::vector<CkuvByteArray> *names, int *closeError)
 {
     _WDIR *dir = _wopendir(kuvWinPath(path).c_str());
     if (!dir)
         return false;
     while (const struct _wdirent *entry = _wreaddir(dir))
         names->push_back(kuvWinString(entry->d_name).toUtf8());
-    _wclosedir(dir);
+    const int closed = _wclosedir(dir);
+    if (closeError)
+        *closeError = closed == 0 ? 0 : errno;
     return true;
 }
 
@@ -133,14 +137,76 @@ bool kuv_is_absolute_path(const CkuvString &path) { return kuvWinIsAbsolutePath(
 
 CkuvString kuv_owner_name(unsigned, bool) { return CkuvString(); }
 
+namespace {
+
+// Whether the path's last part names one of the system's devices: CON, PRN,
+// AUX, NUL, COM0-9, LPT0-9 (with the superscript digits 1-3), CONIN$ and
+// CONOUT$, whatever the case, the extension ("com1.png") or the spaces before
+// it; and any path in the device namespaces (\\.\, and \\?\ but for a drive
+// or share). Opening one reaches the device in every folder, and some devices
+// act as they are opened.
+bool isDeviceName(const std::wstring &path)
+{
+    auto separator = [&path](std::size_t i) { return path[i] == L'\\' || path[i] == L'/'; };
+    if (path.size() >= 4 && separator(0) && separator(1) && (path[2] == L'.' || path[2] == L'?') && separator(3)) {
+        // \\?\ names a file by a drive ("\\?\C:\...") or a share ("\\?\UNC\..."),
+        // anything else there and all of \\.\ are devices.
+        if (path[2] == L'.')
+            return true;
+        const std::wstring rest = path.substr(4);
+        const bool drive = rest.size() >= 2 && rest[1] == L':';
+        const bool share = rest.size() >= 4 && (rest[0] == L'U' || rest[0] == L'u') &&
+                           (rest[1] == L'N' || rest[1] == L'n') && (rest[2] == L'C' || rest[2] == L'c') &&
+                           (rest[3] == L'\\' || rest[3] == L'/');
+        if (!drive && !share)
+            return true;
+    }
+    // The last part, without a drive ("C:nul"), a stream or device colon
+    // ("COM1:") and the extension.
+    std::size_t start = path.find_last_of(L"\\/");
+    start = start == std::wstring::npos ? 0 : start + 1;
+    if (start == 0 && path.size() >= 2 && path[1] == L':')
+        start = 2;
+    std::wstring name = path.substr(start);
+    name = name.substr(0, name.find_first_of(L".:"));
+    while (!name.empty() && name.back() == L' ')
+        name.pop_back();
+    for (wchar_t &c : name) {
+        if (c >= L'a' && c <= L'z')
+            c = wchar_t(c - L'a' + L'A');
+    }
+    if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL" || name == L"CONIN$" ||
+        name == L"CONOUT$")
+        return true;
+    if (name.size() != 4 || (name.compare(0, 3, L"COM") != 0 && name.compare(0, 3, L"LPT") != 0))
+        return false;
+    const wchar_t digit = name[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
+}
+
+} // namespace
+
+// The path's target is looked at through a handle that reads attributes only:
+// links and other reparse points (a synced folder's placeholders) are
+// followed to what they name, as stat does on POSIX systems, and the handle
+// tells a disk file from a device, pipe or console. Device names are refused
+// before anything opens them.
 int kuv_is_regular_file(const char *path)
 {
-    const DWORD attributes = GetFileAttributesW(kuvWinPath(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const std::wstring wide = kuvWinPath(path);
+    if (isDeviceName(wide))
+        return 0;
+    HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
         errno = kuvWinErrno(GetLastError());
         return -1;
     }
-    return attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT) ? 0 : 1;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+    CloseHandle(h);
+    return regular ? 1 : 0;
 }
 
 // The volume and file index are the file's identity (stat has no inode
@@ -153,6 +219,19 @@ std::string kuv_file_identity(int fd)
     auto both = [](DWORD high, DWORD low) { return std::to_string((std::uint64_t(high) << 32) | low); };
     return std::to_string(info.dwVolumeSerialNumber) + ' ' + both(info.nFileIndexHigh, info.nFileIndexLow) + ' ' +
            both(info.nFileSizeHigh, info.nFileSizeLow) + ' ' +
+           both(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) + ' ' +
+           both(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime);
+}
+
+// The file index needs an open handle: size and the write and creation times
+// (a file put in by a rename brings its own) in 100 ns.
+std::string kuv_path_identity(const char *path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(kuvWinPath(path).c_str(), GetFileExInfoStandard, &info))
+        return std::string();
+    auto both = [](DWORD high, DWORD low) { return std::to_string((std::uint64_t(high) << 32) | low); };
+    return both(info.nFileSizeHigh, info.nFileSizeLow) + ' ' +
            both(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) + ' ' +
            both(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime);
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // Windows has no iconv: the converter goes through UTF-16 with the system's
@@ -16,19 +17,65 @@ namespace KuvIconv {
 
 namespace {
 
+// The private-use characters a charset has, as iconv maps them: the code
+// pages also map their user-defined ranges there, which iconv refuses.
+struct PrivateUse {
+    wchar_t first;
+    wchar_t last; // below first: none
+};
+
 struct Converter {
     UINT from;
     UINT to;
+    PrivateUse fromPrivate;
+    PrivateUse toPrivate;
 };
 
-// The code page of an iconv charset name; 0 when unknown.
-UINT codePage(const char *name)
+std::string normalName(const char *name)
 {
     std::string n;
     for (const char *p = name; *p; ++p) {
         if (*p != '-' && *p != '_')
             n += char(std::toupper(static_cast<unsigned char>(*p)));
     }
+    return n;
+}
+
+PrivateUse privateUse(const char *name, UINT page)
+{
+    const std::string n = normalName(name);
+    if (page == CP_UTF8 || page == 1200 || page == 1201 || page == 54936)
+        return {0xE000, 0xF8FF};
+    if (page == 950)
+        return {0xF6B1, 0xF848}; // the ETEN extensions
+    if (n == "CP932" || n == "WINDOWS31J")
+        return {0xE000, 0xE757};
+    return {1, 0};
+}
+
+// Refused as iconv refuses it: a surrogate without its pair, a private-use
+// character that either charset lacks.
+bool acceptable(const std::vector<wchar_t> &text, const PrivateUse &a, const PrivateUse &b)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        } else if (c >= 0xE000 && c <= 0xF8FF && (c < a.first || c > a.last || c < b.first || c > b.last)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The code page of an iconv charset name; 0 when unknown.
+UINT codePage(const char *name)
+{
+    const std::string n = normalName(name);
     static const struct {
         const char *name;
         UINT page;
@@ -126,7 +173,7 @@ libiconv_t libiconv_open(const char *tocode, const char *fromcode)
         errno = EINVAL;
         return reinterpret_cast<libiconv_t>(-1);
     }
-    return new Converter{from, to};
+    return new Converter{from, to, privateUse(fromcode, from), privateUse(tocode, to)};
 }
 
 size_t libiconv(libiconv_t cd, char **inbuf, size_t *inbytesleft, char **outbuf, size_t *outbytesleft)
@@ -136,7 +183,8 @@ size_t libiconv(libiconv_t cd, char **inbuf, size_t *inbytesleft, char **outbuf,
         return 0;
     std::vector<wchar_t> wide;
     std::string bytes;
-    if (!toWide(c->from, *inbuf, *inbytesleft, wide) || !fromWide(c->to, wide, bytes)) {
+    if (!toWide(c->from, *inbuf, *inbytesleft, wide) || !acceptable(wide, c->fromPrivate, c->toPrivate) ||
+        !fromWide(c->to, wide, bytes)) {
         errno = EILSEQ;
         return size_t(-1);
     }

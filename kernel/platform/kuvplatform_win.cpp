@@ -5,6 +5,9 @@
 #include <shellapi.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace Zarvik {
 
@@ -44,6 +47,16 @@ std::string kuv_portable_path(const std::string &path)
     return p;
 }
 
+std::string kuv_getenv(const char *name)
+{
+    const std::wstring wide(name, name + std::strlen(name)); // ASCII
+    const wchar_t *value = _wgetenv(wide.c_str());
+    if (!value)
+        return std::string();
+    const CkuvByteArray utf8 = kuvWinString(value).toUtf8();
+    return std::string(utf8.constData(), std::size_t(utf8.size()));
+}
+
 bool kuv_start_sockets()
 {
     // It stays up until the process ends.
@@ -55,5 +68,7 @@ bool kuv_start_sockets()
 }
 
 void kuv_lower_thread_priority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST); }
+
+void kuv_keep_freed_memory(int, int) {}
 
 } // namespace Zarvik

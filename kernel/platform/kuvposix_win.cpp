@@ -1,7 +1,44 @@
+#include "kernel/platform/kuvwin_p.h"
+
 #include "kernel/platform/kuvposix_win_p.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
+
+// The shared units see kuvposix_win_p.h's copy of these Winsock types.
+static_assert(sizeof(pollfd) == sizeof(std::uintptr_t) * 2 && offsetof(pollfd, events) == sizeof(std::uintptr_t) &&
+                  offsetof(pollfd, revents) == sizeof(std::uintptr_t) + 2,
+              "pollfd as kuvposix_win_p.h declares it");
+static_assert(POLLIN == 0x0300 && POLLPRI == 0x0400 && POLLOUT == 0x0010 && POLLERR == 1 && POLLHUP == 2 &&
+                  POLLNVAL == 4 && FD_SETSIZE == 64,
+              "the poll bits and set size kuvposix_win_p.h declares");
+static_assert(sizeof(fd_set) == sizeof(std::uintptr_t) * (FD_SETSIZE + 1) &&
+                  offsetof(fd_set, fd_array) == sizeof(std::uintptr_t),
+              "fd_set as kuvposix_win_p.h declares it");
+
+int poll(pollfd *fds, unsigned long count, int timeoutMs)
+{
+    for (unsigned long i = 0; i < count; ++i)
+        fds[i].events &= short(~POLLPRI);
+    const int r = WSAPoll(fds, count, timeoutMs);
+    if (r == SOCKET_ERROR)
+        errno = WSAGetLastError() == WSAEINTR ? EINTR : EINVAL;
+    return r;
+}
+
+long sysconf(int name)
+{
+    if (name != _SC_NPROCESSORS_ONLN)
+        return -1;
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return long(info.dwNumberOfProcessors);
+}
+
+int mkdir(const char *path, int) { return _wmkdir(Zarvik::kuvWinPath(path).c_str()); }
+
+int lstat(const char *path, struct stat *st) { return _wstat64(Zarvik::kuvWinPath(path).c_str(), st); }
 
 char *realpath(const char *path, char *resolved)
 {

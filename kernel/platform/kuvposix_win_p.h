@@ -1,19 +1,23 @@
 #pragma once
 // Windows only: the POSIX calls the file, settings and time units use that
-// the MinGW-w64 C runtime lacks, over the Win32 API. Included in place of the
-// POSIX headers, after the C runtime's own <io.h>, <fcntl.h>, <sys/stat.h>,
-// <dirent.h> and <unistd.h>.
+// the MinGW-w64 C runtime lacks. Included in place of the POSIX headers, after
+// the C runtime's own <io.h>, <fcntl.h>, <sys/stat.h>, <dirent.h> and
+// <unistd.h>. No Win32 header comes with it: the shared units that include it
+// keep their names (windows.h's macros rename CreateFile, GetObject, ERROR,
+// ...); the calls that need the Win32 API are defined in kuvposix_win.cpp.
 
-#include "kernel/platform/kuvwin_p.h"
+#include "kernel/kuvglobal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -38,17 +42,55 @@
 
 typedef long suseconds_t;
 
+// Winsock's descriptor sets, poll entries and select(), declared as Winsock
+// declares them (same names, layout and linkage), for the units that wait on
+// sockets without its header. A platform unit that includes Winsock
+// (kuvwin_p.h) does so first and keeps Winsock's own declarations.
+#ifndef _WINSOCK2API_
+#ifndef FD_SETSIZE
+#define FD_SETSIZE 64
+#endif
+typedef struct fd_set {
+    unsigned int fd_count;
+    std::uintptr_t fd_array[FD_SETSIZE];
+} fd_set;
+struct pollfd {
+    std::uintptr_t fd;
+    short events;
+    short revents;
+};
+#define POLLRDNORM 0x0100
+#define POLLRDBAND 0x0200
+#define POLLIN (POLLRDNORM | POLLRDBAND)
+#define POLLPRI 0x0400
+#define POLLWRNORM 0x0010
+#define POLLOUT POLLWRNORM
+#define POLLWRBAND 0x0020
+#define POLLERR 0x0001
+#define POLLHUP 0x0002
+#define POLLNVAL 0x0004
+extern "C" {
+__declspec(dllimport) int __stdcall select(int nfds, fd_set *readfds, fd_set *writefds, fd_set *exceptfds,
+                                           timeval *const timeout);
+int __stdcall __WSAFDIsSet(std::uintptr_t fd, fd_set *set);
+}
+#define FD_ZERO(set) (((fd_set *)(set))->fd_count = 0)
+#define FD_ISSET(fd, set) __WSAFDIsSet((std::uintptr_t)(fd), (fd_set *)(set))
+#define FD_SET(fd, set)                                                                                                \
+    do {                                                                                                               \
+        unsigned int kuvAt = 0;                                                                                        \
+        while (kuvAt < ((fd_set *)(set))->fd_count && ((fd_set *)(set))->fd_array[kuvAt] != (std::uintptr_t)(fd))     \
+            ++kuvAt;                                                                                                   \
+        if (kuvAt == ((fd_set *)(set))->fd_count && kuvAt < FD_SETSIZE) {                                              \
+            ((fd_set *)(set))->fd_array[kuvAt] = (std::uintptr_t)(fd);                                                 \
+            ((fd_set *)(set))->fd_count++;                                                                             \
+        }                                                                                                              \
+    } while (0)
+#endif
+
 // poll() over sockets (Winsock's WSAPoll, which refuses POLLPRI); errno
 // carries the failure.
-inline int poll(pollfd *fds, unsigned long count, int timeoutMs)
-{
-    for (unsigned long i = 0; i < count; ++i)
-        fds[i].events &= short(~POLLPRI);
-    const int r = WSAPoll(fds, count, timeoutMs);
-    if (r == SOCKET_ERROR)
-        errno = WSAGetLastError() == WSAEINTR ? EINTR : EINVAL;
-    return r;
-}
+KUV_EXPORT int poll(pollfd *fds, unsigned long count, int timeoutMs);
 
 inline struct tm *localtime_r(const time_t *t, struct tm *out) { return localtime_s(out, t) == 0 ? out : nullptr; }
 inline struct tm *gmtime_r(const time_t *t, struct tm *out) { return gmtime_s(out, t) == 0 ? out : nullptr; }
@@ -57,22 +99,15 @@ inline struct tm *gmtime_r(const time_t *t, struct tm *out) { return gmtime_s(ou
 #define _SC_NPROCESSORS_ONLN 84
 #endif
 // Only the processor count is answered.
-inline long sysconf(int name)
-{
-    if (name != _SC_NPROCESSORS_ONLN)
-        return -1;
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return long(info.dwNumberOfProcessors);
-}
+KUV_EXPORT long sysconf(int name);
 
 // Reads at an offset (the descriptor's position is not kept).
 KUV_EXPORT ssize_t pread(int fd, void *buf, size_t count, off_t offset);
 
 // Directories have no mode on Windows.
-inline int mkdir(const char *path, int) { return _wmkdir(Zarvik::kuvWinPath(path).c_str()); }
+KUV_EXPORT int mkdir(const char *path, int mode);
 // No links on Windows: a file is never one.
-inline int lstat(const char *path, struct stat *st) { return _wstat64(Zarvik::kuvWinPath(path).c_str(), st); }
+KUV_EXPORT int lstat(const char *path, struct stat *st);
 inline int symlink(const char *, const char *)
 {
     errno = ENOSYS;

@@ -8,6 +8,8 @@
 #include "kernel/messaging/kuvshmfifo_p.h"
 
 #include "kernel/platform/kuvfolders.h"
+#include "kernel/platform/kuvwin_p.h"
+
 #include "kernel/platform/kuvposix_win_p.h"
 
 #include <atomic>

@@ -4,6 +4,8 @@
 // choose by and the calls themselves. kuv_strtod_c (kernel/file/kuvutils.h)
 // has its two forms there too.
 
+#include "kernel/kuvglobal.h"
+
 #include <ctime>
 #include <string>
 
@@ -23,6 +25,15 @@
 #define KUV_BLOCK_POOL 0
 #else
 #define KUV_BLOCK_POOL 1
+#endif
+
+// Thread-local variables that the code of a library reads from the static
+// thread block (no call): where the system's binaries are ELF. Elsewhere the
+// toolchain's own model.
+#if defined(__ELF__)
+#define KUV_TLS_INITIAL_EXEC __attribute__((tls_model("initial-exec")))
+#else
+#define KUV_TLS_INITIAL_EXEC
 #endif
 
 // Whether functions compiled for a wider processor may use 32-byte vectors.
@@ -60,6 +71,15 @@ inline timespec kuv_monotonic_deadline(unsigned long long ns)
 // changes nothing), signals or not; Windows sleeps whole milliseconds. A point
 // where a thread can be cancelled, on Windows too.
 void kuv_sleep_ns(unsigned long long ns);
+
+#if defined(_WIN32)
+// Windows sleeps in slices to a deadline on the monotonic clock, looking at
+// the clock after each: a slice the system's tick stretches (a Sleep(20)
+// takes about 31 ms with the default 15.6 ms tick) shortens what is left
+// rather than adding to it. A test may put in the clock (nanoseconds) and
+// the slice's sleep; nulls bring the system's back.
+KUV_EXPORT void kuv_set_sleep_clock(unsigned long long (*nowNs)(), void (*sleepMs)(unsigned long ms));
+#endif
 
 // Called by a thread as it ends: detaches it where it started joinable.
 void kuv_thread_ending();

@@ -7,25 +7,48 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
 namespace Zarvik {
 
+namespace {
+
+unsigned long long monotonicNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<unsigned long long>(t.tv_sec) * 1000000000ULL + static_cast<unsigned long long>(t.tv_nsec);
+}
+
+void sleepMs(unsigned long ms) { Sleep(DWORD(ms)); }
+
+std::atomic<unsigned long long (*)()> sleepClock{monotonicNs};
+std::atomic<void (*)(unsigned long)> sleepSlice{sleepMs};
+
+} // namespace
+
+void kuv_set_sleep_clock(unsigned long long (*nowNs)(), void (*slice)(unsigned long ms))
+{
+    sleepClock = nowNs ? nowNs : monotonicNs;
+    sleepSlice = slice ? slice : sleepMs;
+}
+
 void kuv_sleep_ns(unsigned long long ns)
 {
     // The toolchain's clock_nanosleep takes no monotonic deadline, and its
     // timespec calls keep the runtime's own time_t: Windows sleeps in
-    // milliseconds on its own steady tick, in slices, between which
-    // terminate() ends the thread.
-    const unsigned long long Slice = 20;
-    unsigned long long ms = (ns + 999999ULL) / 1000000ULL;
+    // milliseconds, in slices, between which terminate() ends the thread.
+    const unsigned long long SliceMs = 20;
+    unsigned long long (*const now)() = sleepClock;
+    void (*const slice)(unsigned long) = sleepSlice;
+    const unsigned long long deadline = now() + ns;
     pthread_testcancel();
-    while (ms > 0) {
-        const unsigned long long step = ms < Slice ? ms : Slice;
-        Sleep(DWORD(step));
-        ms -= step;
+    for (unsigned long long at = now(); at < deadline; at = now()) {
+        const unsigned long long leftMs = (deadline - at + 999999ULL) / 1000000ULL;
+        slice(static_cast<unsigned long>(leftMs < SliceMs ? leftMs : SliceMs));
         pthread_testcancel();
     }
 }

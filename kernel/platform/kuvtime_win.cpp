@@ -136,18 +136,45 @@ int kuvWinNanosleep(const struct timespec *amount, struct timespec *rest)
     return 0;
 }
 
-int kuvWinCondTimedwait(pthread_cond_t *cond, pthread_mutex_t *mutex, const struct timespec *deadline)
+namespace kuvwintime {
+
+// The time from now until the deadline, none when it has passed.
+timespec timeLeft(const timespec &deadline)
 {
-    if (!deadline || deadline->tv_nsec < 0 || deadline->tv_nsec >= kuvwintime::NS_PER_SEC)
-        return EINVAL;
-    const timespec now = kuvwintime::realTime();
-    timespec left = {deadline->tv_sec - now.tv_sec, deadline->tv_nsec - now.tv_nsec};
+    const timespec now = realTime();
+    timespec left = {deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
     if (left.tv_nsec < 0) {
-        left.tv_nsec += kuvwintime::NS_PER_SEC;
+        left.tv_nsec += NS_PER_SEC;
         --left.tv_sec;
     }
     if (left.tv_sec < 0)
         left = {0, 0};
-    const kuvwintime::LibraryTimespec own = kuvwintime::toLibrary(left);
+    return left;
+}
+
+} // namespace kuvwintime
+
+int kuvWinCondTimedwait(pthread_cond_t *cond, pthread_mutex_t *mutex, const struct timespec *deadline)
+{
+    if (!deadline || deadline->tv_nsec < 0 || deadline->tv_nsec >= kuvwintime::NS_PER_SEC)
+        return EINVAL;
+    const kuvwintime::LibraryTimespec own = kuvwintime::toLibrary(kuvwintime::timeLeft(*deadline));
     return pthread_cond_timedwait_relative_np(cond, mutex, reinterpret_cast<const timespec *>(&own));
+}
+
+// The library's timed lock takes its own timespec only: the mutex is tried
+// each millisecond until the deadline.
+int kuvWinMutexTimedlock(pthread_mutex_t *mutex, const struct timespec *deadline)
+{
+    if (!deadline || deadline->tv_nsec < 0 || deadline->tv_nsec >= kuvwintime::NS_PER_SEC)
+        return EINVAL;
+    for (;;) {
+        const int r = pthread_mutex_trylock(mutex);
+        if (r != EBUSY)
+            return r;
+        const timespec left = kuvwintime::timeLeft(*deadline);
+        if (left.tv_sec == 0 && left.tv_nsec == 0)
+            return ETIMEDOUT;
+        Sleep(1);
+    }
 }

@@ -37,6 +37,14 @@ public:
     bool isValid() const { return !m_path.empty(); }
     const std::string &path() const { return m_path; }
     std::string file(const std::string &name) const { return m_path + "/" + name; }
+    // A new folder in it named in UTF-8 (on Windows too, whatever the code
+    // page); its path, or empty when it could not be made.
+    std::string folder(const std::string &utf8Name) const
+    {
+        const std::string path = file(utf8Name);
+        std::error_code ec;
+        return std::filesystem::create_directory(std::filesystem::u8path(path), ec) ? path : std::string();
+    }
 
 private:
     std::string m_path;

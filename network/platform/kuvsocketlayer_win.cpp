@@ -2,9 +2,14 @@
 // int (the descriptor of its interface); Windows socket handles fit in 32 bits
 // and INVALID_SOCKET becomes -1.
 #include "network/kuvsocketlayer_p.h"
-#include "network/platform/kuvsockets_p.h"
+
+// The Win32 headers first: kuvsockets_p.h undefines some of their macros,
+// which later Win32 headers would need.
+#include "kernel/platform/kuvwin_p.h"
 
 #include <mswsock.h>
+
+#include "network/platform/kuvsockets_p.h"
 
 #include <cerrno>
 #include <cstring>

@@ -149,12 +149,13 @@ TEST_F(FileTest, ReadWriteOpenNeverEmptiesAFileMadeMeanwhile)
             placed.store(i + 1);
         }
     });
-    int emptied = 0;
+    int emptied = 0, refused = 0;
     for (int i = 0; i < rounds; ++i) {
         ::unlink(path.c_str());
         started.store(i + 1);
         CkuvFile file(S(path));
-        EXPECT_TRUE(file.open(KUV::ReadWrite));
+        if (!file.open(KUV::ReadWrite))
+            ++refused;
         file.close();
         while (placed.load() <= i)
             std::this_thread::yield();
@@ -165,6 +166,13 @@ TEST_F(FileTest, ReadWriteOpenNeverEmptiesAFileMadeMeanwhile)
     }
     other.join();
     EXPECT_EQ(emptied, 0);
+    // Windows refuses an open while a rename replaces the name (the open
+    // then fails and loses nothing); elsewhere every open succeeds.
+#if defined(_WIN32)
+    EXPECT_LT(refused, rounds);
+#else
+    EXPECT_EQ(refused, 0);
+#endif
 }
 
 TEST_F(FileTest, MissingFile)

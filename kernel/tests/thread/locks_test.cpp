@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -269,6 +273,38 @@ TEST(WriteReadLock, ExclusiveUnderContention)
         t.join();
     EXPECT_EQ(value, 2000);
     EXPECT_FALSE(bad);
+}
+
+// The system's timed lock with a deadline on the real-time clock, as the
+// standard timed mutexes use it (Windows: the kernel's, for the framework's
+// 64-bit timespec): a mutex held elsewhere is not taken by the deadline, nor
+// with a deadline out of range; a free one is taken, even after the deadline.
+TEST(Mutex, SystemTimedLockKeepsItsDeadline)
+{
+    pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+    timespec deadline;
+    ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &deadline), 0);
+    deadline.tv_nsec += 20000000;
+    if (deadline.tv_nsec >= 1000000000) {
+        deadline.tv_nsec -= 1000000000;
+        ++deadline.tv_sec;
+    }
+    ASSERT_EQ(pthread_mutex_lock(&m), 0);
+    int other = -1;
+    std::thread([&] { other = pthread_mutex_timedlock(&m, &deadline); }).join();
+    EXPECT_EQ(other, ETIMEDOUT);
+    timespec bad = deadline;
+    bad.tv_nsec = 1000000000;
+    std::thread([&] { other = pthread_mutex_timedlock(&m, &bad); }).join();
+    EXPECT_EQ(other, EINVAL);
+    ASSERT_EQ(pthread_mutex_unlock(&m), 0);
+    std::thread([&] {
+        other = pthread_mutex_timedlock(&m, &deadline);
+        if (other == 0)
+            pthread_mutex_unlock(&m);
+    }).join();
+    EXPECT_EQ(other, 0);
+    pthread_mutex_destroy(&m);
 }
 
 TEST(WriteReadLockDeath, UnlockUnlocked)

@@ -7,6 +7,7 @@
 #include "kernel/thread/kuvthread.h"
 #include "kernel/thread/kuvthread_p.h"
 #include "kernel/kuvtimer.h"
+#include "kernel/platform/kuvsystem_p.h"
 #include "kernel/thread/kuvwaitcondition.h"
 #include "kernel/thread/kuvwakeup.h"
 #include "kuvtestsupport.h"
@@ -65,6 +66,42 @@ TEST(ThreadPriority, MappingOverAnInjectedRange)
     for (int p = 0; p <= 6; ++p)
         EXPECT_EQ(CkuvThread::platformPriority(p, 1, 99), expected[p]) << p;
     EXPECT_EQ(CkuvThread::platformPriority(3, 0, 0), 0);
+}
+
+#if defined(_WIN32)
+namespace {
+// A clock that only the slices move, each by twice what it asked: the
+// system's tick stretching every Sleep(20) the same way.
+std::atomic<unsigned long long> fakeNs{0};
+std::atomic<int> slices{0};
+unsigned long long fakeClock() { return fakeNs; }
+void stretchedSlice(unsigned long ms)
+{
+    ++slices;
+    fakeNs += 2ULL * ms * 1000000ULL;
+}
+} // namespace
+#endif
+
+// A sleep ends when the clock reaches its deadline, however long each of its
+// slices took: at most one slice late, never a multiple of the time asked.
+TEST(ThreadSleep, EndsAtTheDeadlineOnTheClock)
+{
+#if !defined(_WIN32)
+    GTEST_SKIP() << "POSIX systems sleep to the deadline in one call";
+#else
+    kuv_set_sleep_clock(fakeClock, stretchedSlice);
+    for (unsigned int ms : {1u, 19u, 20u, 100u, 1000u}) {
+        const unsigned long long start = fakeNs;
+        slices = 0;
+        CkuvThread::msleep(ms);
+        const unsigned long long slept = fakeNs - start;
+        EXPECT_GE(slept, ms * 1000000ULL) << ms;
+        EXPECT_LE(slept, ms * 1000000ULL + 40000000ULL) << ms;
+        EXPECT_LE(slices, int(ms / 40 + 1)) << ms;
+    }
+    kuv_set_sleep_clock(nullptr, nullptr);
+#endif
 }
 
 TEST_F(ThreadTest, StartRunFinishSignals)

@@ -246,13 +246,21 @@ void sweepAgainstTheCLibrary()
 TEST_F(FixedZone, ConversionsAgreeWithTheCLibraryOverTheWholeRange)
 {
     sweepAgainstTheCLibrary();
-    // summer 2037 is daylight-saving time: two hours ahead
-    CkuvDateTime summer = utcOfSecs(2130062400).toLocalTime(); // 2037-07-01 12:00 UTC
-    EXPECT_EQ(summer.toString(), "2037-07-01 14:00:00:0000");
-    EXPECT_EQ(summer.toTime_t(), 2130062400u);
     // the last day converted and the first one past it
     EXPECT_EQ(utcOfSecs(2145787200).toLocalTime().toString(), "2037-12-30 13:00:00:0000");
     EXPECT_EQ(utcOfSecs(2145873600).toLocalTime().toString(), "2037-12-31 13:00:00:0000");
+    // Wine's C runtime, once the process has converted a time without TZ
+    // (an earlier test of this program), takes the summer time of a TZ zone
+    // from the machine's zone: on a machine without summer time the pinned
+    // zone has none either. Windows' own runtime applies it whatever ran before.
+    const time_t july = 2130062400; // 2037-07-01 12:00 UTC
+    struct tm tm;
+    if (kuvUnderWine() && localtime_r(&july, &tm) && tm.tm_isdst <= 0)
+        GTEST_SKIP() << "Wine's C runtime dropped the summer time of TZ after an earlier conversion without it";
+    // summer 2037 is daylight-saving time: two hours ahead
+    CkuvDateTime summer = utcOfSecs(july).toLocalTime();
+    EXPECT_EQ(summer.toString(), "2037-07-01 14:00:00:0000");
+    EXPECT_EQ(summer.toTime_t(), 2130062400u);
 }
 
 TEST_F(FixedZone, ConversionsAgreeWithTheZoneDatabase)

@@ -110,7 +110,8 @@ std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
     std::string why;
     // The dictionary is outside input: a regular file within the size.
     if (!CkuvFileGate::readFile(path, MaxFileBytes, &bytes, nullptr, &why)) {
-        kuvDebug("CkuvParseDBJson::Parse\xef\xbc\x9a open error: %s: %s", path.c_str(), why.c_str());
+        kuvDebug("CkuvParseDBJson::Parse\xef\xbc\x9a open error");
+        kuvDebug("%s: %s", path.c_str(), why.c_str());
         return refuse();
     }
     // Read in the file's own buffer, which the document's strings point into.
@@ -126,7 +127,8 @@ std::vector<tagStorageData> CkuvParseDBJson::Parse(const std::string &path)
     }
     auto kuv = doc.FindMember("kuv");
     if (kuv == doc.MemberEnd()) {
-        kuvDebug("kuv not be found!: %s", path.c_str());
+        kuvDebug("kuv not be found!");
+        kuvDebug("%s", path.c_str());
         return refuse();
     }
     if (!kuv->value.IsArray()) {

@@ -491,7 +491,7 @@ void CkuvApplicationPlus::removePostedEvents(CkuvObject *receiver)
         }
         queue.list[kept++] = pe;
     }
-    KUV_ASSERT(!receiver->d_func()->postedEvents.load());
+    KUV_ASSERT(!receiver->d_func()->postedEvents);
     while (queue.list.size() > kept)
         queue.list.removeLast();
 }

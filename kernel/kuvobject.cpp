@@ -237,7 +237,12 @@ void CkuvObject::moveToThread(CkuvThread *target)
     KUV_ASSERT(d->parent == 0);
     KUV_ASSERT(!d->isWidget);
     CkuvThreadInfo *cur = CkuvThreadInfo::current();
-    KUV_ASSERT(d->m_thread == -1 || (cur && d->m_thread == cur->id));
+    {
+        // Thread ids; a thread the framework does not know has none (-1).
+        const int objectThread = d->m_thread;
+        const int currentThread = cur ? cur->id : -1;
+        KUV_ASSERT(d->m_thread == -1 || objectThread == currentThread);
+    }
     CkuvThread *objectThread = thread();
     if (target == objectThread && (target || d->m_thread == -1))
         return;

@@ -210,13 +210,13 @@ TEST_F(DictionaryTest, BadFilesAreReportedAndRefused)
     struct Case {
         const char *name;
         std::string text;
-        const char *message;
+        std::string message;
     } cases[] = {
         {"empty", "", "The document is empty"},
         {"truncated", R"({"kuv": [{"ID": 1},)", "offset"},
         {"garbage after", R"({"kuv": []} x)", "The document root must not be followed by other values"},
         {"root array", R"([{"kuv": []}])", "the root is not an object"},
-        {"no kuv", R"({"kub": []})", "kuv not be found!: "},
+        {"no kuv", R"({"kub": []})", "kuv not be found!\n" + path("d.json") + "\n"},
         {"kuv object", R"({"kuv": {"ID": 1}})", "\"kuv\" is not an array"},
         {"entry not object", R"({"kuv": [{"ID": 1}, 5]})", "entry 1 is not an object"},
         {"deep", std::string(100000, '['), "nested deeper than 32 levels"},
@@ -233,7 +233,7 @@ TEST_F(DictionaryTest, BadFilesAreReportedAndRefused)
     kuvtest::StdoutCapture out;
     CkuvParseDBJson parser;
     EXPECT_TRUE(parser.Parse(path("missing.json")).empty());
-    EXPECT_EQ(out.text(), "CkuvParseDBJson::Parse\xef\xbc\x9a open error: " + path("missing.json") +
+    EXPECT_EQ(out.text(), "CkuvParseDBJson::Parse\xef\xbc\x9a open error\n" + path("missing.json") +
                               ": No such file or directory\n");
 #if defined(_WIN32)
     GTEST_SKIP() << "Windows makes no named pipes in folders (mkfifo)";
@@ -242,7 +242,7 @@ TEST_F(DictionaryTest, BadFilesAreReportedAndRefused)
     ASSERT_EQ(::mkfifo(path("pipe.json").c_str(), 0600), 0);
     kuvtest::StdoutCapture piped;
     EXPECT_TRUE(parser.Parse(path("pipe.json")).empty());
-    EXPECT_EQ(piped.text(), "CkuvParseDBJson::Parse\xef\xbc\x9a open error: " + path("pipe.json") +
+    EXPECT_EQ(piped.text(), "CkuvParseDBJson::Parse\xef\xbc\x9a open error\n" + path("pipe.json") +
                                 ": not a regular file\n");
 #endif
 }

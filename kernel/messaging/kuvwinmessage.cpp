@@ -137,7 +137,7 @@ void CkuvWinMessage::removeSubscriber(CkuvObject *object)
 void CkuvWinMessage::polish(unsigned int message, unsigned short wparam, unsigned int lparam)
 {
     if (message < FirstMessage || message > LastMessage) {
-        kuvDebug("CkuvWinMessage::polish: message out of range ( %d ,%d )", int(FirstMessage), int(LastMessage));
+        kuvDebug("message out of range ( %d ,%d )", int(FirstMessage), int(LastMessage));
         KUV_ASSERT(message >= FirstMessage && message <= LastMessage);
     }
     CkuvApplicationPlus::postEvent(instance(), new CkuvMessageEvent(message, wparam, lparam));

@@ -114,7 +114,7 @@ TEST(ProgramMessages, BrokenConfigurationIsSaidOnceWithItsFileAndReason)
     {
         SCOPED_TRACE("no dictionary, no link description");
         const PanelRun r = runPanel(screenWritten);
-        EXPECT_EQ(count(r.out, "CkuvParseDBJson::Parse\xef\xbc\x9a open error: tojson_201910261049.json: No such "
+        EXPECT_EQ(count(r.out, "CkuvParseDBJson::Parse\xef\xbc\x9a open error\ntojson_201910261049.json: No such "
                                "file or directory\n"),
                   1)
             << r.out;

@@ -108,6 +108,19 @@ TEST_F(EventLoopTest, DeadReceiversAndRemovedEvents)
     EXPECT_EQ(keep.types, (std::vector<int>{1001, 1002}));
 }
 
+TEST_F(EventLoopTest, RemovingEventsChecksTheCount)
+{
+    // A count with no queued event behind it is a broken invariant.
+    Recorder r;
+    CkuvApplicationPlus::postEvent(&r, new CkuvCustomEvent(1001));
+    r.d_func()->postedEvents.fetch_add(1);
+    KUV_EXPECT_DEATH_OUT(CkuvApplicationPlus::removePostedEvents(&r),
+                         "ASSERT: \"!receiver->d_func\\(\\)->postedEvents\" in file kuvapplicationplus.cpp");
+    r.d_func()->postedEvents.fetch_sub(1);
+    CkuvApplicationPlus::removePostedEvents(&r);
+    EXPECT_EQ(r.d_func()->postedEvents.load(), 0);
+}
+
 TEST_F(EventLoopTest, DeferredDeleteWaitsForOutermostLoop)
 {
     CkuvPointer<CkuvObject> early(new CkuvObject);

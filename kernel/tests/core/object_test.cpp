@@ -814,4 +814,9 @@ TEST_F(ObjectTest, DeathCases)
 {
     KUV_EXPECT_DEATH_OUT(CkuvObject::invokeMethod(nullptr, "x", CkuvVariant(1)); (void)new CkuvApplicationPlus,
                          "CkuvApplicationPlus: must be only one application");
+    // Only the owning thread may hand an object to another thread.
+    CkuvObject owned;
+    ASSERT_NE(owned.d_func()->m_thread, -1);
+    KUV_EXPECT_DEATH_OUT(std::thread([&owned] { owned.moveToThread(nullptr); }).join(),
+                         "ASSERT: \"d->m_thread == -1 \\|\\| objectThread == currentThread\" in file kuvobject.cpp");
 }

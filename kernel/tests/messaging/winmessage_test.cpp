@@ -105,8 +105,10 @@ TEST_F(WinMessageTest, RangeLimitsAreAccepted)
 
 TEST_F(WinMessageTest, OutOfRangeEndsTheProcess)
 {
-    KUV_EXPECT_DEATH_OUT(CkuvWinMessage::polish(999, 0, 0), "message out of range \\( 1000 ,65535 \\)");
-    KUV_EXPECT_DEATH_OUT(CkuvWinMessage::polish(65536, 0, 0), "message out of range \\( 1000 ,65535 \\)");
+    // The line is the message alone, the assertion follows on its own line.
+    const char *const line = "(^|\n)message out of range \\( 1000 ,65535 \\)\nASSERT: .* in file kuvwinmessage.cpp";
+    KUV_EXPECT_DEATH_OUT(CkuvWinMessage::polish(999, 0, 0), line);
+    KUV_EXPECT_DEATH_OUT(CkuvWinMessage::polish(65536, 0, 0), line);
 }
 
 TEST_F(WinMessageTest, AddressOrderAndFirstClaimStops)

@@ -106,7 +106,12 @@ TEST_F(WinMessageTest, RangeLimitsAreAccepted)
 TEST_F(WinMessageTest, OutOfRangeEndsTheProcess)
 {
     // The line is the message alone, the assertion follows on its own line.
+#if defined(_WIN32)
+    // Death tests there take simple expressions: no groups or alternatives.
+    const char *const line = "message out of range \\( 1000 ,65535 \\)\nASSERT: .* in file kuvwinmessage.cpp";
+#else
     const char *const line = "(^|\n)message out of range \\( 1000 ,65535 \\)\nASSERT: .* in file kuvwinmessage.cpp";
+#endif
     KUV_EXPECT_DEATH_OUT(CkuvWinMessage::polish(999, 0, 0), line);
     KUV_EXPECT_DEATH_OUT(CkuvWinMessage::polish(65536, 0, 0), line);
 }

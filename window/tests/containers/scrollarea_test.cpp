@@ -52,6 +52,17 @@ public:
 struct ScrollAreaTest : ::testing::Test {
     WindowSystem ws;
     CkuvWidget host;
+
+    // A frameless 200x100 area without bars, shown: its viewport is the area.
+    void showBare(CkuvScrollArea &a)
+    {
+        a.setFrameStyle(0);
+        a.setHorizontalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
+        a.setVerticalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
+        a.resize(200, 100);
+        host.show();
+        kuvtest::deliverPosted();
+    }
 };
 
 TEST_F(ScrollAreaTest, AsNeededBarsFollowTheirRanges)
@@ -297,12 +308,7 @@ TEST_F(ScrollAreaTest, SizeHintIsCapped)
 TEST_F(ScrollAreaTest, FixedWidgetSetsRangesAndPageSteps)
 {
     CkuvScrollArea a(&host);
-    a.setFrameStyle(0);
-    a.setHorizontalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
-    a.setVerticalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
-    a.resize(200, 100);
-    host.show();
-    kuvtest::deliverPosted();
+    showBare(a);
     ASSERT_EQ(a.viewport()->size(), CkuvSize(200, 100));
     CkuvWidget *w = new CkuvWidget(a.viewport());
     w->resize(300, 150);
@@ -333,12 +339,7 @@ TEST_F(ScrollAreaTest, FixedWidgetSetsRangesAndPageSteps)
 TEST_F(ScrollAreaTest, RangesFollowTheHeldWidgetWhenItResizesItself)
 {
     CkuvScrollArea a(&host);
-    a.setFrameStyle(0);
-    a.setHorizontalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
-    a.setVerticalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
-    a.resize(200, 100);
-    host.show();
-    kuvtest::deliverPosted();
+    showBare(a);
     CkuvWidget *w = new CkuvWidget;
     w->resize(300, 150);
     a.setWidget(w);

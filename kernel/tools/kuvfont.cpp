@@ -8,7 +8,10 @@
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/tools/kuvgeometryvariant_p.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cairo-ft.h>
+#include <ctime>
 #include <fcntl.h>
 #include <ft2build.h>
 #include <map>
@@ -27,41 +30,79 @@ const kint64 maxFontBytes = 128 * 1024 * 1024;
 
 typedef std::shared_ptr<const CkuvByteArray> FontBytes;
 
+// How many times a font file was read whole.
+std::atomic<kint64> fileReads{0};
+
+// A font file's bytes as read, and whether the file's identity alone tells
+// that the file is unchanged since.
+struct CkuvFontFile {
+    std::weak_ptr<const CkuvByteArray> bytes;
+    bool settled = false;
+};
+
+// Whether the open file was last changed well before now: a file system's
+// clock may keep its times in ticks of up to two seconds (FAT), and a
+// rewrite of the same size within the tick of the last change keeps size and
+// times. Once that tick is over, every change gives the file new times.
+bool changedLongAgo(int fd, std::time_t now)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const std::time_t changed = std::max<std::time_t>(st.st_mtime, st.st_ctime);
+    return now - changed >= 3;
+}
+
 // A font file's bytes, read whole into memory through the gate. A face never
 // reads its file again, so a file cut short or rewritten in place under it
 // (a copy over it) changes nothing the face holds. The faces of one file
-// share one copy while any of them lives. The file's identity only finds
-// that copy: a rewrite of the same size within one tick of a coarse clock
-// (FAT, some kernels) keeps size and times, so the bytes read decide. Any
-// thread; the lock guards the table.
+// share one copy while any of them lives. The file's identity finds that
+// copy; it is taken without reading only when the copy was read after the
+// file's last change had left the clock's tick (see changedLongAgo).
+// Otherwise the bytes read decide. Any thread; the lock guards the table.
 FontBytes fontBytes(const std::string &path, kint64 maxBytes, std::string *why)
 {
     const int fd = CkuvFileGate::openRegular(path, O_RDONLY, 0, why);
     if (fd < 0)
         return nullptr;
+    // The time first: a change after it falls in a later tick.
+    const std::time_t now = std::time(nullptr);
     // The file as opened: its path and the system's identity of it.
     std::string key = kuv_file_identity(fd);
     if (!key.empty())
         key = path + '\n' + key;
+    const bool settled = !key.empty() && changedLongAgo(fd, now);
+    static CkuvMutex lock;
+    static std::map<std::string, CkuvFontFile> files;
+    if (settled) {
+        CkuvMutexLocker locker(&lock);
+        const auto it = files.find(key);
+        const FontBytes shared = it == files.end() || !it->second.settled ? nullptr : it->second.bytes.lock();
+        if (shared && shared->size() <= maxBytes) {
+            ::close(fd);
+            return shared;
+        }
+    }
     CkuvByteArray bytes;
     const bool read = CkuvFileGate::readDescriptor(fd, maxBytes, &bytes, why);
     ::close(fd);
     if (!read)
         return nullptr;
-    static CkuvMutex lock;
-    static std::map<std::string, std::weak_ptr<const CkuvByteArray>> files;
+    ++fileReads;
     if (key.empty())
         return std::make_shared<const CkuvByteArray>(bytes);
     CkuvMutexLocker locker(&lock);
     auto it = files.find(key);
-    if (const FontBytes shared = it == files.end() ? nullptr : it->second.lock()) {
-        if (*shared == bytes)
+    if (const FontBytes shared = it == files.end() ? nullptr : it->second.bytes.lock()) {
+        if (*shared == bytes) {
+            it->second.settled = it->second.settled || settled;
             return shared;
+        }
     }
     FontBytes made = std::make_shared<const CkuvByteArray>(bytes);
     for (it = files.begin(); it != files.end();)
-        it = it->second.expired() ? files.erase(it) : std::next(it);
-    files[key] = made;
+        it = it->second.bytes.expired() ? files.erase(it) : std::next(it);
+    files[key] = CkuvFontFile{made, settled};
     return made;
 }
 
@@ -156,14 +197,64 @@ struct CkuvStyledFaces {
 
 cairo_user_data_key_t styledKey;
 
+// Styled faces whose plain face went. cairo runs a face's user-data callback
+// while it holds its own font locks (evicting the face from its font cache,
+// a context taking another face), and destroying a face takes those locks
+// again: the faces are destroyed later, by the next font call made outside
+// cairo. Never freed: fonts held by other statics go after this unit's.
+struct CkuvRetiredFaces {
+    CkuvMutex lock; // guards faces; never held while calling cairo
+    std::vector<cairo_font_face_t *> faces;
+};
+
+// Whether any face waits; read without the lock, set under it.
+std::atomic<bool> anyRetired{false};
+
+CkuvRetiredFaces &retiredFaces()
+{
+    static CkuvRetiredFaces *const retired = new CkuvRetiredFaces;
+    return *retired;
+}
+
+// cairo's callback: keeps the faces for destroyRetiredFaces.
 void releaseStyled(void *p)
 {
     CkuvStyledFaces *styled = static_cast<CkuvStyledFaces *>(p);
-    for (cairo_font_face_t *face : styled->faces) {
-        if (face)
-            cairo_font_face_destroy(face);
+    CkuvRetiredFaces &retired = retiredFaces();
+    {
+        CkuvMutexLocker locker(&retired.lock);
+        for (cairo_font_face_t *face : styled->faces) {
+            if (face)
+                retired.faces.push_back(face);
+        }
+        anyRetired = !retired.faces.empty();
     }
     delete styled;
+}
+
+// Outside cairo's callbacks only.
+void destroyRetiredFaces()
+{
+    CkuvRetiredFaces &retired = retiredFaces();
+    if (!anyRetired.load())
+        return;
+    std::vector<cairo_font_face_t *> faces;
+    {
+        CkuvMutexLocker locker(&retired.lock);
+        faces.swap(retired.faces);
+        anyRetired = false;
+    }
+    for (cairo_font_face_t *face : faces)
+        cairo_font_face_destroy(face);
+}
+
+// Drops a font's reference on its face, then the styled faces that this
+// (or anything before) retired.
+void releaseFace(cairo_font_face_t *face)
+{
+    if (face)
+        cairo_font_face_destroy(face);
+    destroyRetiredFaces();
 }
 
 } // namespace
@@ -194,6 +285,8 @@ CkuvFont::CkuvFont(const std::string &fontFile) : CkuvFont()
         d->key = file;
 }
 
+kint64 kuvFontFileReads() { return fileReads.load(); }
+
 CkuvFont kuvFontFromFile(const std::string &path, kint64 maxBytes, std::string *why)
 {
     CkuvFont font;
@@ -217,8 +310,7 @@ CkuvFont &CkuvFont::operator=(const CkuvFont &other)
     if (&other == this)
         return *this;
     cairo_font_face_t *face = other.d->face ? cairo_font_face_reference(other.d->face) : nullptr;
-    if (d->face)
-        cairo_font_face_destroy(d->face);
+    releaseFace(d->face);
     *d = *other.d;
     d->face = face;
     return *this;
@@ -226,8 +318,7 @@ CkuvFont &CkuvFont::operator=(const CkuvFont &other)
 
 CkuvFont::~CkuvFont()
 {
-    if (d->face)
-        cairo_font_face_destroy(d->face);
+    releaseFace(d->face);
     delete d;
 }
 
@@ -374,6 +465,7 @@ std::string CkuvFont::findFileOrFallback(const std::string &preferred, const cha
 cairo_font_face_t *CkuvFont::styledFace() const
 {
     const int synth = (d->bold ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (d->italic ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
+    destroyRetiredFaces();
     if (!d->face || !synth)
         return d->face;
     // Painters on several threads ask; the lock guards the faces' records.

@@ -13,4 +13,8 @@ namespace Zarvik {
 // file". Prints nothing.
 KUV_EXPORT CkuvFont kuvFontFromFile(const std::string &path, kint64 maxBytes, std::string *why);
 
+// How many times font files were read whole since the program started (a
+// file whose faces live and that has not changed is not read again).
+KUV_EXPORT kint64 kuvFontFileReads();
+
 } // namespace Zarvik

@@ -277,6 +277,40 @@ inline __attribute__((always_inline)) bool lineParams(const Point &p1, const Poi
     return true;
 }
 
+// Segments within this sine of an angle are nearly parallel: the parameters
+// from their determinant then miss along the lines by rounding over the sine.
+const double shallowSine = 1e-6;
+
+enum ShallowMeeting { ShallowApart, ShallowCrossing, ShallowAlong };
+
+// Where nearly parallel segments p1-p2 (of length lp) and q1-q2 meet, judged
+// by how far q lies off p's line at the two ends of the stretch they share
+// (each an end of one of them, so the distances are exact but for rounding):
+// they cross where that distance changes sign (*u and *v the parameters of
+// the place), lie along one line when it stays within tol, and are apart
+// otherwise.
+ShallowMeeting shallowMeeting(const Point &p1, const Point &p2, double lp, const Point &q1, const Point &q2,
+                              double tol, double *u, double *v)
+{
+    const double ux = (p2.x - p1.x) / lp, uy = (p2.y - p1.y) / lp;
+    auto along = [&](const Point &q) { return (q.x - p1.x) * ux + (q.y - p1.y) * uy; };
+    auto off = [&](const Point &q) { return (q.y - p1.y) * ux - (q.x - p1.x) * uy; };
+    const double s1 = along(q1), s2 = along(q2), h1 = off(q1), h2 = off(q2);
+    const double lo = std::max(0.0, std::min(s1, s2)), hi = std::min(lp, std::max(s1, s2));
+    if (s1 == s2 || !(lo < hi))
+        return ShallowApart;
+    auto offAt = [&](double s) { return s == s1 ? h1 : s == s2 ? h2 : h1 + (h2 - h1) * ((s - s1) / (s2 - s1)); };
+    const double f0 = offAt(lo), f1 = offAt(hi);
+    if (std::fabs(f0) <= tol && std::fabs(f1) <= tol)
+        return ShallowAlong;
+    if (!((f0 < 0 && f1 > 0) || (f0 > 0 && f1 < 0)))
+        return ShallowApart;
+    const double s = lo + (hi - lo) * (f0 / (f0 - f1));
+    *u = s / lp;
+    *v = (s - s1) / (s2 - s1);
+    return ShallowCrossing;
+}
+
 // The outlines of both paths as segments, cut at every crossing and merged
 // into a planar graph, with the decision of which edges bound the result.
 // Keys of the point merge: sorted by x, then y.
@@ -832,17 +866,24 @@ void PathGraph::intersectPair(int s, int t)
             return;
         const Point a1 = m_points[std::size_t(g.p1)], a2 = m_points[std::size_t(g.p2)];
         const Point b1 = m_points[std::size_t(h.p1)], b2 = m_points[std::size_t(h.p2)];
-        double u, v;
-        if (!lineParams(a1, a2, b1, b2, &u, &v))
+        const double la = std::hypot(a2.x - a1.x, a2.y - a1.y), lb = std::hypot(b2.x - b1.x, b2.y - b1.y);
+        if (la == 0 || lb == 0)
             return;
+        double u, v;
+        const double cross = (a2.x - a1.x) * (b2.y - b1.y) - (a2.y - a1.y) * (b2.x - b1.x);
+        if (std::fabs(cross) <= shallowSine * la * lb) {
+            // No end lies on the other (those cut above): lines along one
+            // course do not cross.
+            if (shallowMeeting(a1, a2, la, b1, b2, m_eps, &u, &v) != ShallowCrossing)
+                return;
+        } else if (!lineParams(a1, a2, b1, b2, &u, &v)) {
+            return;
+        }
         if (u <= 0 || u >= 1 || v <= 0 || v >= 1)
             return;
-        const double la = std::sqrt((a2.x - a1.x) * (a2.x - a1.x) + (a2.y - a1.y) * (a2.y - a1.y));
-        const double lb = std::sqrt((b2.x - b1.x) * (b2.x - b1.x) + (b2.y - b1.y) * (b2.y - b1.y));
         if (u * la <= m_eps || (1 - u) * la <= m_eps || v * lb <= m_eps || (1 - v) * lb <= m_eps)
             return;
-        // Lines along one course (parallel but for rounding) give parameters
-        // of no crossing: a crossing is one place on both.
+        // A crossing is one place on both.
         const Point onA{a1.x + u * (a2.x - a1.x), a1.y + u * (a2.y - a1.y)};
         if (!near(onA, Point{b1.x + v * (b2.x - b1.x), b1.y + v * (b2.y - b1.y)}, 100 * m_leaf))
             return;

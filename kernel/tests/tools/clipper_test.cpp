@@ -795,3 +795,132 @@ TEST(PathClipper, LinesAlongOneCourseDoNotCross)
     EXPECT_FALSE(clipsGoWrong(a, m, "a with m"));
     EXPECT_FALSE(clipsGoWrong(m, a, "m with a"));
 }
+
+namespace {
+
+typedef std::vector<std::pair<long double, long double>> ExactPolygon;
+
+ExactPolygon exactPolygon(const std::vector<CkuvPointF> &pts)
+{
+    ExactPolygon p;
+    for (const CkuvPointF &q : pts)
+        p.emplace_back(q.x(), q.y());
+    return p;
+}
+
+long double exactArea(const ExactPolygon &p)
+{
+    long double a = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const auto &s = p[i], &e = p[(i + 1) % p.size()];
+        a += s.first * e.second - e.first * s.second;
+    }
+    return a / 2;
+}
+
+// The area that two convex polygons share: the first cut by each edge of the
+// second, in long double, free of any decision on where nearly parallel
+// edges cross (an error there moves a corner of a sliver, not its area).
+long double convexOverlap(ExactPolygon a, const ExactPolygon &b)
+{
+    const long double turn = exactArea(b) < 0 ? -1 : 1;
+    for (std::size_t i = 0; i < b.size() && !a.empty(); ++i) {
+        const auto &e1 = b[i], &e2 = b[(i + 1) % b.size()];
+        auto side = [&](const std::pair<long double, long double> &p) {
+            return turn * ((e2.first - e1.first) * (p.second - e1.second) - (e2.second - e1.second) * (p.first - e1.first));
+        };
+        ExactPolygon kept;
+        for (std::size_t j = 0; j < a.size(); ++j) {
+            const auto &p = a[j], &q = a[(j + 1) % a.size()];
+            const long double sp = side(p), sq = side(q);
+            if (sp >= 0)
+                kept.push_back(p);
+            if ((sp < 0 && sq > 0) || (sp > 0 && sq < 0)) {
+                const long double t = sp / (sp - sq);
+                kept.emplace_back(p.first + t * (q.first - p.first), p.second + t * (q.second - p.second));
+            }
+        }
+        a.swap(kept);
+    }
+    return a.size() < 3 ? 0 : std::fabs(exactArea(a));
+}
+
+// Intersection, union and subtraction of two convex polygons by their areas,
+// against the exact reference; a failure message per operation that misses
+// by more than a millionth of both areas.
+std::vector<std::string> convexClipFaults(const std::vector<CkuvPointF> &a, const std::vector<CkuvPointF> &b)
+{
+    const ExactPolygon ea = exactPolygon(a), eb = exactPolygon(b);
+    const long double areaA = std::fabs(exactArea(ea)), areaB = std::fabs(exactArea(eb));
+    const long double shared = convexOverlap(ea, eb);
+    const long double want[3] = {shared, areaA + areaB - shared, areaA - shared};
+    std::vector<std::string> faults;
+    for (int op = 0; op < 3; ++op) {
+        const double got = std::fabs(signedArea(CkuvPathClipper(polygonPath(a), polygonPath(b))
+                                                    .clip(CkuvPathClipper::Operation(op))));
+        if (std::fabs(got - double(want[op])) > 1e-6 * double(areaA + areaB))
+            faults.push_back("op " + std::to_string(op) + ": area " + std::to_string(got) + ", exactly " +
+                             std::to_string(double(want[op])));
+    }
+    return faults;
+}
+
+// Two rectangles on either side of one line, the second turned by a tiny
+// angle about a point that both of their edges along that line hold, the
+// pair then turned and moved at random.
+std::pair<std::vector<CkuvPointF>, std::vector<CkuvPointF>> shallowRectangles(std::mt19937 &rng, double minAngle,
+                                                                              double maxAngle)
+{
+    auto real = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const double w1 = real(40, 160), h1 = real(20, 100), w2 = real(40, 160), h2 = real(20, 100);
+    const double x0 = real(10 - w2, w1 - 10);
+    const double c = real(std::max(0.0, x0) + 2, std::min(w1, x0 + w2) - 2);
+    const double theta = (rng() % 2 ? 1 : -1) * std::pow(10.0, real(std::log10(minAngle), std::log10(maxAngle)));
+    const double phi = real(0, 2 * kPi), dx = real(-400, 400), dy = real(-400, 400);
+    auto place = [&](double x, double y, double turn) {
+        const double tx = c + (x - c) * std::cos(turn) - y * std::sin(turn), ty = (x - c) * std::sin(turn) + y * std::cos(turn);
+        return CkuvPointF(dx + tx * std::cos(phi) - ty * std::sin(phi), dy + tx * std::sin(phi) + ty * std::cos(phi));
+    };
+    std::vector<CkuvPointF> a = {place(0, 0, 0), place(0, h1, 0), place(w1, h1, 0), place(w1, 0, 0)};
+    std::vector<CkuvPointF> b = {place(x0, 0, theta), place(x0 + w2, 0, theta), place(x0 + w2, -h2, theta),
+                                 place(x0, -h2, theta)};
+    // Either way round, from any corner.
+    for (std::vector<CkuvPointF> *p : {&a, &b}) {
+        if (rng() % 2)
+            std::reverse(p->begin(), p->end());
+        std::rotate(p->begin(), p->begin() + rng() % 4, p->end());
+    }
+    return {a, b};
+}
+
+} // namespace
+
+// Lines that cross at a tiny angle cross once, wherever rounding puts the
+// place along them: no operand is lost. Against areas computed exactly.
+TEST(PathClipper, LinesCrossingAtTinyAnglesKeepBothOperands)
+{
+    // The union of these lost the second rectangle (8,000 where 19,200).
+    const std::vector<CkuvPointF> a = {{-280.57692789908106, 110.88321435354942},
+                                       {-373.17742049185688, 148.63435700612715},
+                                       {-342.97650636979472, 222.71475108034778},
+                                       {-250.3760137770189, 184.96360842777005}};
+    const std::vector<CkuvPointF> b = {{-238.5290699215094, 93.741246296446434},
+                                       {-368.16975954119721, 146.59284603507086},
+                                       {-398.37067366835856, 72.512451948342402},
+                                       {-268.72998403847242, 19.660852234733596}};
+    for (const std::string &fault : convexClipFaults(a, b))
+        ADD_FAILURE() << "the two rectangles, " << fault;
+    for (const std::string &fault : convexClipFaults(b, a))
+        ADD_FAILURE() << "the two rectangles swapped, " << fault;
+
+    std::mt19937 rng(20261216);
+    int badRounds = 0;
+    for (int round = 0; round < kuvtest::scaledRuns(2000); ++round) {
+        const auto pair = shallowRectangles(rng, 1e-15, 1e-5);
+        const std::vector<std::string> faults = convexClipFaults(pair.first, pair.second);
+        for (const std::string &fault : faults)
+            ADD_FAILURE() << "round " << round << ", " << fault;
+        badRounds += !faults.empty();
+    }
+    EXPECT_EQ(badRounds, 0);
+}

@@ -1,15 +1,22 @@
 #include "kernel/variant/kuvvariant.h"
 #include "kernel/tools/kuvfont.h"
+#include "kernel/tools/kuvfont_p.h"
 #include "kernel/tests/kuvtempdir.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Zarvik;
@@ -417,4 +424,61 @@ TEST_F(Font, FaceInUseOutlivesItsFileRewrittenInPlace)
     const CkuvFont fresh{path}, again{path};
     EXPECT_EQ(textWidth(fresh.dataPtr(), "Mould 42"), width);
     EXPECT_EQ(textWidth(again.dataPtr(), "Mould 42"), width);
+}
+
+// Many fonts measured plain, bold and plain again on one context, as the
+// painter's measurer does, each dropped after its round: cairo lets plain
+// faces go from its caches while it holds its font locks, and their bold
+// faces go with them. Run in a child that a watchdog ends if it freezes.
+TEST_F(Font, ManyFontsMeasuredPlainAndBoldDoNotFreeze)
+{
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kuvtest::scaledWaitMs(60000)));
+                std::fprintf(stderr, "frozen\n");
+                std::_Exit(3);
+            }).detach();
+            cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+            cairo_t *cr = cairo_create(s);
+            double height = 0;
+            for (int i = 0; i < 600; ++i) {
+                CkuvFont plain{std::string(FontFile)};
+                plain.setFontSize(8 + i % 40);
+                CkuvFont bold(plain);
+                bold.setBold(true);
+                for (const CkuvFont *f : {&plain, &bold, &plain}) {
+                    cairo_set_font_face(cr, f->styledFace());
+                    cairo_set_font_size(cr, f->fontSize());
+                    cairo_font_extents_t e;
+                    cairo_font_extents(cr, &e);
+                    height += e.height;
+                }
+            }
+            cairo_destroy(cr);
+            cairo_surface_destroy(s);
+            std::fprintf(stderr, "measured %s\n", height > 600 * 8 ? "all" : "too little");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "measured all");
+}
+
+// A font file that has not changed since long before it was read is not
+// read again while faces made from it live: its identity tells. (A file
+// changed a moment ago is read again: StyledFacesFollowTheBytesTheirFontRead.)
+TEST_F(Font, UnchangedFileIsNotReadAgain)
+{
+    struct stat st;
+    ASSERT_EQ(::stat(FontFile, &st), 0);
+    if (std::time(nullptr) - std::max(st.st_mtime, st.st_ctime) < 3)
+        GTEST_SKIP() << FontFile << " changed a moment ago";
+    const CkuvFont first{std::string(FontFile)};
+    ASSERT_NE(first.dataPtr(), nullptr);
+    const kint64 reads = kuvFontFileReads();
+    for (int i = 0; i < 3; ++i) {
+        CkuvFont again{std::string(FontFile)};
+        again.setBold(true);
+        EXPECT_GT(textWidth(again.styledFace(), "Mould 42"), textWidth(first.dataPtr(), "Mould 42"));
+    }
+    EXPECT_EQ(kuvFontFileReads(), reads);
 }

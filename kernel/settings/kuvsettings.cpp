@@ -92,6 +92,15 @@ bool mkpath(const CkuvString &dir)
 
 typedef CkuvSettingsFileStamp FileStamp;
 
+// A group's part of the key prefix (without its slash): its text, where an
+// array without a name puts its element number alone, so that the elements
+// sit directly under the enclosing group.
+CkuvString prefixPart(const CkuvSettingsGroup &group)
+{
+    const CkuvString text = group.toString();
+    return group.name.isEmpty() && text.startsWith(CkuvChar('/')) ? text.mid(1) : text;
+}
+
 bool writeAll(int fd, const char *data, kint64 size)
 {
     while (size > 0) {
@@ -239,7 +248,7 @@ bool CkuvSettingsPrivate::actualKey(const CkuvString &key, CkuvString *result) c
 void CkuvSettingsPrivate::beginGroupOrArray(const CkuvSettingsGroup &group)
 {
     openGroups.push(group);
-    const CkuvString text = group.toString();
+    const CkuvString text = prefixPart(group);
     if (!text.isEmpty())
         keyPrefix += text + CkuvChar('/');
 }
@@ -955,7 +964,7 @@ void CkuvSettings::endGroup()
         return;
     }
     const CkuvSettingsGroup group = d->openGroups.pop();
-    const int len = group.toString().size();
+    const int len = prefixPart(group).size();
     if (len > 0)
         d->keyPrefix.truncate(d->keyPrefix.size() - (len + 1));
     if (group.isArray())
@@ -991,7 +1000,7 @@ void CkuvSettings::endArray()
         return;
     }
     const CkuvSettingsGroup group = d->openGroups.top();
-    const int len = group.toString().size();
+    const int len = prefixPart(group).size();
     d->openGroups.pop();
     if (len > 0)
         d->keyPrefix.truncate(d->keyPrefix.size() - (len + 1));
@@ -1009,9 +1018,9 @@ void CkuvSettings::setArrayIndex(int i)
         return;
     }
     CkuvSettingsGroup &top = d->openGroups.top();
-    const int len = top.toString().size();
+    const int len = prefixPart(top).size();
     top.setArrayIndex(i < 0 ? 0 : i);
-    const CkuvString text = top.toString();
+    const CkuvString text = prefixPart(top);
     if (len == 0)
         d->keyPrefix += text + CkuvChar('/');
     else

@@ -215,6 +215,22 @@ TEST_F(SettingsTest, Arrays)
     s.endArray();
     EXPECT_EQ(str(s.value(qs("grow/size"))), "5");
     EXPECT_EQ(str(s.value(qs("grow/5/x"))), "4");
+
+    // An array without a name numbers the elements of the group it is in.
+    for (const char *group : {"list", ""}) {
+        s.beginGroup(qs(group));
+        s.beginWriteArray(CkuvString(), 1);
+        s.setArrayIndex(0);
+        s.setValue(qs("k"), CkuvVariant(1));
+        EXPECT_EQ(s.group().toStdString(), *group ? std::string(group) + "/1" : "1");
+        s.endArray();
+        EXPECT_EQ(s.group().toStdString(), group);
+        s.endGroup();
+    }
+    s.beginGroup(qs("list"));
+    EXPECT_EQ(joined(s.allKeys()), "1/k,size");
+    s.endGroup();
+    EXPECT_TRUE(s.contains(qs("1/k")));
 }
 
 TEST_F(SettingsTest, FallbacksAndScopes)

@@ -602,8 +602,11 @@ public:
             }
             if (m_fd < 0)
                 return;
+            // A file opened for reading only takes a write lock nowhere;
+            // its pass cannot write anyway.
+            const bool exclusive = !readOnlyPass && m_writable;
             if (!separateLock) {
-                m_lock = kuv_lockable_file(m_fd) ? lock(m_fd, !readOnlyPass, waitMs) : NotLocked;
+                m_lock = kuv_lockable_file(m_fd) ? lock(m_fd, exclusive, waitMs) : NotLocked;
                 if (m_lock == Busy) {
                     ::close(m_fd);
                     m_fd = -1;
@@ -614,7 +617,7 @@ public:
                 ::close(m_fd);
                 continue;
             }
-            m_exclusive = !readOnlyPass;
+            m_exclusive = separateLock ? !readOnlyPass : exclusive;
             return;
         }
     }

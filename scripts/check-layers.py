@@ -25,7 +25,8 @@ file (and line).
 check-layers.py --windows BUILD [root] checks a configured and built Windows
 build instead (scripts/cross-windows.sh runs it on the i386 one): every unit
 it compiles outside the platform folders (a batch of shared units, or one
-compiled alone) is preprocessed with its own command, and none may see a
+compiled alone) is preprocessed with its own command (as many at once as
+the process has cores to run on), and none may see a
 macro of the Windows headers that is named like a name of the framework's
 code (windows.h's CreateFile, GetObject, ERROR, near, ... rename those), other
 than the names of the socket interface that the socket units use; the
@@ -237,6 +238,14 @@ def defined_macros(command, directory, source):
     return {line.split()[1].split("(")[0] for line in r.stdout.splitlines() if line.startswith("#define ")}
 
 
+def usable_cores():
+    """The cores this process may run on (taskset, cgroups' cpusets), not all the machine's."""
+    try:
+        return max(1, len(os.sched_getaffinity(0)))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 2
+
+
 def check_windows_build(root, build, offences):
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
@@ -278,7 +287,7 @@ def check_windows_build(root, build, offences):
             found.append("%s: sees Windows macros named like names of the framework: %s" % (rel, " ".join(bad)))
         return found
 
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+    with ThreadPoolExecutor(max_workers=usable_cores()) as pool:
         for found in pool.map(check, units):
             offences.extend(found)
     if not offences:

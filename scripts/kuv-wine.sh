@@ -26,8 +26,9 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # mapping where Wine's loader wants the system's shared page, and the program
 # ends at once with status 1 ("failed to map the shared user data", seen
 # only with Wine's error messages on).
+# KUV_WINE64 names another loader (scripts/tests/kuv-wine_test.sh).
 wine64() {
-  setarch "$(uname -m)" -R /usr/lib/wine/wine64 "$@"
+  setarch "$(uname -m)" -R "${KUV_WINE64:-/usr/lib/wine/wine64}" "$@"
 }
 
 # wineboot makes the prefix (or updates it) and starts Wine's system
@@ -61,15 +62,18 @@ dlls=${KUV_WINE_DLLS:-$build/bin}
 export WINEPATH="Z:${dlls//\//\\}"
 
 # Programs started at once (ctest -j) make the prefix once: the first takes
-# the lock, the others wait for it and find the prefix ready.
+# the lock, the others wait for it and find the prefix ready. The lock's
+# descriptor is this subshell's alone: wineboot leaves Wine's server and
+# system processes running, and a copy of it in them would hold the lock
+# until they end.
 if [ ! -e "$WINEPREFIX/.kuv-prefix-ready" ]; then
   mkdir -p "$WINEPREFIX"
-  exec 9>"$WINEPREFIX/.kuv-prefix-lock"
-  flock 9
-  if [ ! -e "$WINEPREFIX/.kuv-prefix-ready" ]; then
-    setup_prefix "$WINEPREFIX/kuv-setup.log"
-  fi
-  exec 9>&-
+  (
+    flock 9
+    if [ ! -e "$WINEPREFIX/.kuv-prefix-ready" ]; then
+      setup_prefix "$WINEPREFIX/kuv-setup.log" 9>&-
+    fi
+  ) 9>"$WINEPREFIX/.kuv-prefix-lock"
 fi
 
 # The program runs without HOME, TMPDIR and XDG_CONFIG_HOME, as on Windows,

@@ -45,8 +45,14 @@ KUV_EXPORT kint64 kuv_mtime_ns(const struct stat &st);
 // Whether advisory locks are worth taking on the open file: files on
 // automount and NFS are not locked.
 KUV_EXPORT bool kuv_lockable_file(int fd);
-// Waits for the advisory lock on the whole file (released when it is closed).
-KUV_EXPORT void kuv_lock_whole_file(int fd, bool exclusive);
+// Takes the advisory lock on the whole file, shared or exclusive, for this
+// open of it (this descriptor): every other open of the same file, by any
+// path, in this process (another thread) or another, is kept out as long as
+// it holds the lock; closing other opens leaves it held; closing this one
+// releases it. Waits at most timeoutMs for the file's other holders. 0 when
+// held; 1 when others still held it at the deadline; -1, with errno set, when
+// the file takes no lock (a share or file system without locking).
+KUV_EXPORT int kuv_lock_whole_file(int fd, bool exclusive, int timeoutMs);
 // Whether a file may be replaced by a rename while it is open and locked.
 // POSIX systems allow it; Windows refuses to replace an open file and its
 // locks keep other readers out, so there the lock is taken on a separate

@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -66,13 +69,70 @@ bool kuv_lockable_file(int fd)
 
 bool kuv_replaceable_while_open() { return true; }
 
-void kuv_lock_whole_file(int fd, bool exclusive)
+namespace {
+
+kint64 monotonicMs()
 {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    while (::fcntl(fd, F_SETLKW, &fl) == -1 && errno == EINTR) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return kint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// One try without waiting: 0 held, 1 held by another open, -1 no lock here.
+// Open-file-description locks, not the process's record locks: those are
+// dropped by any close of the file in the process and never keep the
+// process's own threads apart. They conflict with record locks, so programs
+// that lock the file with fcntl(F_SETLKW) are kept out too. Kernels before
+// 3.15 have them not (EINVAL): flock() there, also held by the open.
+int tryLock(int fd, bool exclusive)
+{
+    static std::atomic<bool> noOfdLocks(false);
+    if (!noOfdLocks.load(std::memory_order_relaxed)) {
+        struct flock fl;
+        std::memset(&fl, 0, sizeof fl);
+        fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+        fl.l_whence = SEEK_SET; // start 0, length 0: the whole file, however long
+        int r;
+        do {
+            r = ::fcntl(fd, F_OFD_SETLK, &fl);
+        } while (r == -1 && errno == EINTR);
+        if (r == 0)
+            return 0;
+        if (errno == EAGAIN || errno == EACCES)
+            return 1;
+        if (errno != EINVAL)
+            return -1;
+        noOfdLocks.store(true, std::memory_order_relaxed);
+    }
+    int r;
+    do {
+        r = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (r == -1 && errno == EINTR);
+    if (r == 0)
+        return 0;
+    return errno == EWOULDBLOCK ? 1 : -1;
+}
+
+} // namespace
+
+int kuv_lock_whole_file(int fd, bool exclusive, int timeoutMs)
+{
+    const kint64 deadline = monotonicMs() + timeoutMs;
+    long pauseMs = 1;
+    for (;;) {
+        const int r = tryLock(fd, exclusive);
+        if (r != 1)
+            return r;
+        const kint64 left = deadline - monotonicMs();
+        if (left <= 0)
+            return 1;
+        // Short at first (a writer holds it for one rewrite), then every 50 ms.
+        const long ms = long(left < pauseMs ? left : pauseMs);
+        struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
+        while (::nanosleep(&pause, &pause) == -1 && errno == EINTR) {
+        }
+        if (pauseMs < 50)
+            pauseMs *= 2;
     }
 }
 

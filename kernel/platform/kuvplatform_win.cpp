@@ -47,14 +47,23 @@ std::string kuv_portable_path(const std::string &path)
     return p;
 }
 
+// The process's environment block itself: the C runtime's wide table of a
+// main() program is made from its code-page copy, which has lost every
+// character the code page lacks.
 std::string kuv_getenv(const char *name)
 {
     const std::wstring wide(name, name + std::strlen(name)); // ASCII
-    const wchar_t *value = _wgetenv(wide.c_str());
-    if (!value)
-        return std::string();
-    const CkuvByteArray utf8 = kuvWinString(value).toUtf8();
-    return std::string(utf8.constData(), std::size_t(utf8.size()));
+    std::vector<wchar_t> value(256);
+    for (;;) {
+        const DWORD n = GetEnvironmentVariableW(wide.c_str(), value.data(), DWORD(value.size()));
+        if (n == 0)
+            return std::string(); // unset, or set empty
+        if (n < value.size()) {
+            const CkuvByteArray utf8 = kuvWinString(value.data(), int(n)).toUtf8();
+            return std::string(utf8.constData(), std::size_t(utf8.size()));
+        }
+        value.resize(n); // n counts the terminating zero here
+    }
 }
 
 bool kuv_start_sockets()

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace Zarvik {
 
@@ -91,6 +92,15 @@ bool mkpath(const CkuvString &dir)
 
 typedef CkuvSettingsFileStamp FileStamp;
 
+// A group's part of the key prefix (without its slash): its text, where an
+// array without a name puts its element number alone, so that the elements
+// sit directly under the enclosing group.
+CkuvString prefixPart(const CkuvSettingsGroup &group)
+{
+    const CkuvString text = group.toString();
+    return group.name.isEmpty() && text.startsWith(CkuvChar('/')) ? text.mid(1) : text;
+}
+
 bool writeAll(int fd, const char *data, kint64 size)
 {
     while (size > 0) {
@@ -119,6 +129,9 @@ CkuvConfFile::CkuvConfFile(const CkuvString &fileName, bool isUserFile)
 
 CkuvConfFile::~CkuvConfFile() = default;
 
+std::atomic<int> CkuvConfFile::lockWaitMs(10000);
+const char CkuvConfFile::temporaryInfix[] = ".kuvsave.";
+
 ParsedSettingsMap CkuvConfFile::mergedKeyMap() const
 {
     ParsedSettingsMap result = readKeys;
@@ -146,7 +159,7 @@ bool CkuvConfFile::isWritable() const
         return true;
     if (!mkpath(dir))
         return false;
-    std::string probe = file + ".XXXXXX";
+    std::string probe = file + temporaryInfix + "XXXXXX";
     const int fd = kuv_mkstemp(&probe[0]);
     if (fd < 0)
         return false;
@@ -235,7 +248,7 @@ bool CkuvSettingsPrivate::actualKey(const CkuvString &key, CkuvString *result) c
 void CkuvSettingsPrivate::beginGroupOrArray(const CkuvSettingsGroup &group)
 {
     openGroups.push(group);
-    const CkuvString text = group.toString();
+    const CkuvString text = prefixPart(group);
     if (!text.isEmpty())
         keyPrefix += text + CkuvChar('/');
 }
@@ -552,10 +565,19 @@ namespace {
 // a file that another writer replaced while this one waited. Where an open
 // file cannot be replaced, the lock is held on "<file>.lock" beside it (a
 // file never replaced), and the settings file is closed before the pass
-// replaces it.
+// replaces it. The lock belongs to this open of the file, so other opens of
+// it in this process (a probe, another settings object, a folder link to it)
+// neither release it nor share it.
 class LockedFile {
 public:
-    LockedFile(const std::string &path, bool writable, bool readOnlyPass) : m_path(path)
+    enum Lock {
+        Held,        // shared or exclusive, as asked
+        NotLocked,   // a file system whose files are not locked (automount, NFS)
+        NoLock,      // the file system refused the lock: goes on without it
+        Busy,        // others held it past the wait: the file is not open
+    };
+
+    LockedFile(const std::string &path, bool writable, bool readOnlyPass, int waitMs) : m_path(path)
     {
         const bool separateLock = !kuv_replaceable_while_open();
         if (separateLock) {
@@ -566,8 +588,9 @@ public:
             m_lockFd = CkuvFileGate::openRegular(lockPath, O_RDWR | O_CREAT, 0666, &ignored);
             if (m_lockFd < 0)
                 m_lockFd = CkuvFileGate::openRegular(lockPath, O_RDONLY, 0, &ignored);
-            if (m_lockFd >= 0)
-                kuv_lock_whole_file(m_lockFd, !readOnlyPass);
+            m_lock = m_lockFd >= 0 ? lock(m_lockFd, !readOnlyPass, waitMs) : NotLocked;
+            if (m_lock == Busy)
+                return;
         }
         for (;;) {
             m_writable = writable;
@@ -579,12 +602,22 @@ public:
             }
             if (m_fd < 0)
                 return;
-            if (!separateLock && kuv_lockable_file(m_fd))
-                kuv_lock_whole_file(m_fd, !readOnlyPass);
+            // A file opened for reading only takes a write lock nowhere;
+            // its pass cannot write anyway.
+            const bool exclusive = !readOnlyPass && m_writable;
+            if (!separateLock) {
+                m_lock = kuv_lockable_file(m_fd) ? lock(m_fd, exclusive, waitMs) : NotLocked;
+                if (m_lock == Busy) {
+                    ::close(m_fd);
+                    m_fd = -1;
+                    return;
+                }
+            }
             if (!kuv_still_named_by(m_fd, path.c_str())) {
                 ::close(m_fd);
                 continue;
             }
+            m_exclusive = separateLock ? !readOnlyPass : exclusive;
             return;
         }
     }
@@ -611,14 +644,57 @@ public:
     // Why the file could not be opened.
     const std::string &why() const { return m_why; }
     bool isWritable() const { return m_writable; }
+    Lock lockState() const { return m_lock; }
+    // Why the file system refused the lock (NoLock).
+    int lockError() const { return m_lockError; }
+    // No other writer of the file is at work: every writer holds this lock
+    // while its temporary exists.
+    bool aloneWithTheFile() const { return m_lock == Held && m_exclusive && m_fd >= 0; }
 
 private:
+    Lock lock(int fd, bool exclusive, int waitMs)
+    {
+        switch (kuv_lock_whole_file(fd, exclusive, waitMs)) {
+        case 0:
+            return Held;
+        case 1:
+            return Busy;
+        default:
+            m_lockError = errno;
+            return NoLock;
+        }
+    }
+
     std::string m_path;
     std::string m_why;
     int m_fd = -1;
     int m_lockFd = -1;
     bool m_writable = false;
+    bool m_exclusive = false;
+    Lock m_lock = NotLocked;
+    int m_lockError = 0;
 };
+
+// Removes the temporaries that writers killed during a save left beside the
+// file. Only while no other writer can be at work (the caller holds the
+// file's lock exclusively), and only names of the writers' own pattern.
+void removeStaleTemporaries(const CkuvString &filePath)
+{
+    const std::string dir = local(directoryOf(filePath));
+    const std::string file = local(filePath);
+    const std::string prefix = file.substr(file.rfind('/') + 1) + CkuvConfFile::temporaryInfix;
+    std::vector<CkuvByteArray> names;
+    if (!kuv_folder_entries(dir.c_str(), &names))
+        return;
+    for (const CkuvByteArray &name : names) {
+        const std::string n(name.constData(), std::size_t(name.size()));
+        if (n.size() == prefix.size() + 6 && n.compare(0, prefix.size(), prefix) == 0) {
+            const std::string stale = (dir == "/" ? std::string() : dir) + '/' + n;
+            if (kuv_unlink(stale.c_str()) != 0 && errno != ENOENT)
+                kuvDebug("CkuvSettings::sync: cannot remove %s: %s", stale.c_str(), std::strerror(errno));
+        }
+    }
+}
 
 // Settings files larger than this are refused: they are outside input.
 const kint64 maxSettingsFileBytes = 16 * 1024 * 1024;
@@ -638,8 +714,9 @@ void CkuvConfFileSettingsPrivate::initAccess()
         if (kuv_access(path.c_str(), F_OK) == 0) {
             // Opened under the lock: on Windows an open file stops another
             // program's replace.
-            const LockedFile probe(path, false, true);
-            if (!probe.isOpen() || (!builtIn && !readFunction))
+            // Not waiting for a writer: sync() waits and says so.
+            const LockedFile probe(path, false, true, 0);
+            if ((!probe.isOpen() && probe.lockState() != LockedFile::Busy) || (!builtIn && !readFunction))
                 setStatus(CkuvSettings::AccessError);
         } else if (!builtIn && !readFunction) {
             setStatus(CkuvSettings::AccessError);
@@ -665,7 +742,19 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     // lock's own open tells whether the file is writable.
     if (!readOnly && !existed)
         mkpath(directoryOf(f->path));
-    LockedFile file(path, !readOnly, readOnly);
+    LockedFile file(path, !readOnly, readOnly, CkuvConfFile::lockWaitMs.load());
+    if (file.lockState() == LockedFile::Busy) {
+        // What was read stays; the changes wait for the next sync.
+        kuvDebug("CkuvSettings::sync: cannot lock %s: still locked by another user after %d ms", path.c_str(),
+                 CkuvConfFile::lockWaitMs.load());
+        setStatus(CkuvSettings::AccessError);
+        return;
+    }
+    if (file.lockState() == LockedFile::NoLock && !f->unlockedReported) {
+        f->unlockedReported = true;
+        kuvDebug("CkuvSettings::sync: cannot lock %s: %s; going on without the lock", path.c_str(),
+                 std::strerror(file.lockError()));
+    }
     if (!file.isOpen() && existed && file.why() == "not a regular file") {
         kuvDebug("CkuvSettings::sync: cannot read %s: %s", path.c_str(), file.why().c_str());
         setStatus(CkuvSettings::AccessError);
@@ -755,7 +844,9 @@ void CkuvConfFileSettingsPrivate::syncConfFile(int confFileNo)
     // The new text goes to a temporary file beside the old one, reaches the
     // disk, and then replaces the old file in one rename: a crash leaves
     // either the old or the new file.
-    std::string tmp = path + ".XXXXXX";
+    if (file.aloneWithTheFile())
+        removeStaleTemporaries(f->path);
+    std::string tmp = path + CkuvConfFile::temporaryInfix + "XXXXXX";
     const int tfd = kuv_mkstemp(&tmp[0]);
     if (tfd < 0) {
         kuvDebug("CkuvSettings::sync: cannot create a temporary file beside %s: %s", path.c_str(),
@@ -876,7 +967,7 @@ void CkuvSettings::endGroup()
         return;
     }
     const CkuvSettingsGroup group = d->openGroups.pop();
-    const int len = group.toString().size();
+    const int len = prefixPart(group).size();
     if (len > 0)
         d->keyPrefix.truncate(d->keyPrefix.size() - (len + 1));
     if (group.isArray())
@@ -912,7 +1003,7 @@ void CkuvSettings::endArray()
         return;
     }
     const CkuvSettingsGroup group = d->openGroups.top();
-    const int len = group.toString().size();
+    const int len = prefixPart(group).size();
     d->openGroups.pop();
     if (len > 0)
         d->keyPrefix.truncate(d->keyPrefix.size() - (len + 1));
@@ -930,9 +1021,9 @@ void CkuvSettings::setArrayIndex(int i)
         return;
     }
     CkuvSettingsGroup &top = d->openGroups.top();
-    const int len = top.toString().size();
+    const int len = prefixPart(top).size();
     top.setArrayIndex(i < 0 ? 0 : i);
-    const CkuvString text = top.toString();
+    const CkuvString text = prefixPart(top);
     if (len == 0)
         d->keyPrefix += text + CkuvChar('/');
     else

@@ -105,6 +105,13 @@ public:
     static CkuvConfFile *fromName(const CkuvString &name, bool userFile);
     static void clearCache();
 
+    // How long a sync waits for the file's lock held by another writer or
+    // reader before it gives up with AccessError (the changes wait).
+    static std::atomic<int> lockWaitMs;
+    // The middle of the names of the temporaries beside a file: "<file>" +
+    // this + six letters.
+    static const char temporaryInfix[];
+
     CkuvString path; // absolute; the key of the shared table
     CkuvSettingsFileStamp lastModified;
     kint64 size;
@@ -115,6 +122,7 @@ public:
     std::atomic<int> useCount;
     CkuvMutex mutex;
     bool userFile;
+    bool unlockedReported = false; // said once that its file system takes no lock
 
 private:
     CkuvConfFile(const CkuvString &path, bool userFile);

@@ -1,5 +1,6 @@
 #include "kernel/file/kuvdevice.h"
 #include "kernel/kuvapplicationplus.h"
+#include "kernel/platform/kuvfileio.h"
 #include "kernel/settings/kuvsettings.h"
 #include "kernel/settings/kuvsettings_p.h"
 #include "kernel/tools/kuvrect.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +24,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #endif
@@ -209,6 +215,22 @@ TEST_F(SettingsTest, Arrays)
     s.endArray();
     EXPECT_EQ(str(s.value(qs("grow/size"))), "5");
     EXPECT_EQ(str(s.value(qs("grow/5/x"))), "4");
+
+    // An array without a name numbers the elements of the group it is in.
+    for (const char *group : {"list", ""}) {
+        s.beginGroup(qs(group));
+        s.beginWriteArray(CkuvString(), 1);
+        s.setArrayIndex(0);
+        s.setValue(qs("k"), CkuvVariant(1));
+        EXPECT_EQ(s.group().toStdString(), *group ? std::string(group) + "/1" : "1");
+        s.endArray();
+        EXPECT_EQ(s.group().toStdString(), group);
+        s.endGroup();
+    }
+    s.beginGroup(qs("list"));
+    EXPECT_EQ(joined(s.allKeys()), "1/k,size");
+    s.endGroup();
+    EXPECT_TRUE(s.contains(qs("1/k")));
 }
 
 TEST_F(SettingsTest, FallbacksAndScopes)
@@ -333,63 +355,223 @@ TEST_F(SettingsTest, MissingFilesFoldersAndBadText)
     EXPECT_EQ(bad.status(), CkuvSettings::FormatError);
 }
 
-TEST_F(SettingsTest, TwoProcessesWriteOneFile)
+namespace {
+
+// Sets one key after another under the group `who`, syncing after each.
+bool writeKeys(const std::string &file, const char *who, int rounds)
 {
-    const int rounds = 40;
-    auto work = [&](const std::string &file, const char *who) {
-        CkuvSettings s(qs(file), CkuvSettings::IniFormat);
-        for (int i = 0; i < rounds; ++i) {
-            s.setValue(qs(std::string(who) + "/k" + std::to_string(i)), CkuvVariant(i));
-            s.sync();
-        }
-        return s.status() == CkuvSettings::NoError;
-    };
+    CkuvSettings s(qs(file), CkuvSettings::IniFormat);
+    for (int i = 0; i < rounds; ++i) {
+        s.setValue(qs(std::string(who) + "/k" + std::to_string(i)), CkuvVariant(i));
+        s.sync();
+    }
+    return s.status() == CkuvSettings::NoError;
+}
+
+// Windows cannot fork: a second writer is this program again, running one
+// case alone with the variable naming its file.
+const char childVariable[] = "KUV_SETTINGS_SECOND_WRITER";
+
+} // namespace
+
+// Writers in two processes, and two threads of this one naming the file by
+// two spellings, sync after every key while another thread opens and closes
+// the file and makes settings objects on it: no writer's lock is dropped or
+// shared, and every key of every writer is in the file at the end.
+TEST_F(SettingsTest, WritersInProcessesAndThreadsKeepEveryKey)
+{
+    const int rounds = 200;
+    const std::string file = path("two.ini");
 #if defined(_WIN32)
-    // Windows cannot fork: the second writer is this program again, running
-    // this case alone on the file the variable names.
-    static const char childVariable[] = "KUV_SETTINGS_SECOND_WRITER";
     if (const char *other = std::getenv(childVariable)) {
-        EXPECT_TRUE(work(other, "child"));
+        EXPECT_TRUE(writeKeys(other, "child", rounds));
         return;
     }
-    const std::string file = path("two.ini");
+    // Windows names files without regard to letter case.
+    const std::string otherSpelling = path("TWO.INI");
     ::setenv(childVariable, file.c_str(), 1);
     const kuvtest::ProgramId child = kuvtest::startProgram(
-        {kuvtest::testProgramPath(), "--gtest_filter=SettingsTest.TwoProcessesWriteOneFile"});
+        {kuvtest::testProgramPath(), "--gtest_filter=SettingsTest.WritersInProcessesAndThreadsKeepEveryKey"});
     ::unsetenv(childVariable);
     ASSERT_NE(child, -1);
-    const bool parentOk = work(file, "parent");
-    EXPECT_EQ(kuvtest::waitProgram(child), 0);
-    EXPECT_TRUE(parentOk);
 #else
-    const std::string file = path("two.ini");
+    // A link to the folder names the same file by another path.
+    ASSERT_EQ(::symlink(dir.c_str(), path("link").c_str()), 0);
+    const std::string otherSpelling = path("link/two.ini");
     std::fflush(stdout);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
-        ::_exit(work(file, "child") ? 0 : 1);
-    const bool parentOk = work(file, "parent");
+        ::_exit(writeKeys(file, "child", rounds) ? 0 : 1);
+#endif
+    std::atomic<bool> done(false);
+    std::thread meddler([&] {
+        while (!done) {
+#if !defined(_WIN32) // there an open file stops a writer's replace: the store opens it under the lock
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            if (fd >= 0)
+                ::close(fd);
+#endif
+            CkuvSettings reader(qs(file), CkuvSettings::IniFormat);
+        }
+    });
+    bool otherOk = false;
+    std::thread other([&] { otherOk = writeKeys(otherSpelling, "other", rounds); });
+    const bool parentOk = writeKeys(file, "parent", rounds);
+    other.join();
+    done = true;
+    meddler.join();
+#if defined(_WIN32)
+    EXPECT_EQ(kuvtest::waitProgram(child), 0);
+#else
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(parentOk);
 #endif
+    EXPECT_TRUE(parentOk);
+    EXPECT_TRUE(otherOk);
 
     CkuvConfFile::clearCache();
     CkuvSettings check(qs(file), CkuvSettings::IniFormat);
-    for (const char *who : {"child", "parent"}) {
+    for (const char *who : {"child", "parent", "other"}) {
         check.beginGroup(qs(who));
         EXPECT_EQ(check.childKeys().size(), rounds) << who;
         check.endGroup();
     }
-    // No temporary file left behind; Windows' writers lock "<file>.lock",
-    // which stays.
+    // No temporary file left behind; beside the file, the folder link or
+    // the "<file>.lock" that Windows' writers lock.
 #if defined(_WIN32)
     EXPECT_TRUE(kuvtest::exists(file + ".lock"));
-    EXPECT_EQ(entriesIn(dir), 2);
-#else
-    EXPECT_EQ(entriesIn(dir), 1);
 #endif
+    EXPECT_EQ(entriesIn(dir), 2);
+}
+
+// Writers killed while they save leave their temporaries; the next save
+// removes them, and nothing else beside the file.
+TEST_F(SettingsTest, TemporariesOfKilledWritersGoWithTheNextSave)
+{
+    const std::string file = path("killed.ini");
+#if defined(_WIN32)
+    if (const char *other = std::getenv(childVariable)) {
+        writeKeys(other, "child", 1 << 30);
+        return;
+    }
+#endif
+    writeFile(path("killed.ini.bak"), "kept");
+    writeFile(path("killed.ini.backup"), "kept");
+    for (int kill = 0; kill < 20; ++kill) {
+        const std::string before = kuv_path_identity(file.c_str());
+#if defined(_WIN32)
+        ::setenv(childVariable, file.c_str(), 1);
+        const kuvtest::ProgramId child = kuvtest::startProgram(
+            {kuvtest::testProgramPath(), "--gtest_filter=SettingsTest.TemporariesOfKilledWritersGoWithTheNextSave"});
+        ::unsetenv(childVariable);
+        ASSERT_NE(child, -1);
+#else
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            writeKeys(file, "child", 1 << 30);
+            ::_exit(0);
+        }
+#endif
+        // Killed once it has saved, somewhere in a later save.
+        while (kuv_path_identity(file.c_str()) == before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#if defined(_WIN32)
+        kuvtest::endProgram(child);
+        kuvtest::waitProgram(child);
+#else
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+#endif
+    }
+    CkuvSettings s(qs(file), CkuvSettings::IniFormat);
+    s.setValue(qs("after"), CkuvVariant(1));
+    s.sync();
+    EXPECT_EQ(s.status(), CkuvSettings::NoError);
+#if defined(_WIN32)
+    EXPECT_EQ(entriesIn(dir), 4); // with "<file>.lock"
+#else
+    EXPECT_EQ(entriesIn(dir), 3);
+#endif
+    EXPECT_EQ(readFile(path("killed.ini.backup")), "kept");
+}
+
+// A lock that another program keeps past the wait ends a sync, reading or
+// writing, with a line and AccessError: what was read stays, the changes wait
+// and are saved by the first sync after the lock is free.
+TEST_F(SettingsTest, ALockHeldPastTheWaitEndsTheSync)
+{
+    const std::string file = path("held.ini");
+    writeFile(file, "[a]\nb=1\n");
+    CkuvSettings writer(qs(file), CkuvSettings::IniFormat);
+    ASSERT_EQ(str(writer.value(qs("a/b"))), "1");
+    const int wait = CkuvConfFile::lockWaitMs;
+    CkuvConfFile::lockWaitMs = 50;
+#if defined(_WIN32)
+    // Windows' writers lock "<file>.lock"; another handle on it is another holder.
+    const int holder = kuv_open((file + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(kuv_lock_whole_file(holder, true, 0), 0);
+    auto release = [&] { ::close(holder); };
+#else
+    // A program that takes the process's record lock and keeps it.
+    int ready[2], stop[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(stop), 0);
+    std::fflush(stdout);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(stop[1]);
+        const int fd = ::open(file.c_str(), O_RDWR);
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        const char ok = fd >= 0 && ::fcntl(fd, F_SETLKW, &fl) == 0 ? '1' : '0';
+        (void)!::write(ready[1], &ok, 1);
+        char c;
+        (void)!::read(stop[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(stop[0]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+    auto release = [&] {
+        ::close(stop[1]);
+        ::waitpid(holder, nullptr, 0);
+        ::close(ready[0]);
+    };
+#endif
+    const std::string line =
+        "CkuvSettings::sync: cannot lock " + file + ": still locked by another user after 50 ms\n";
+    writeFile(file, "[a]\nb=2\n"); // the holder's save
+    {
+        kuvtest::StdoutCapture out;
+        writer.sync(); // reads
+        EXPECT_EQ(out.text(), line);
+    }
+    EXPECT_EQ(str(writer.value(qs("a/b"))), "1");
+    {
+        kuvtest::StdoutCapture out;
+        writer.setValue(qs("c"), CkuvVariant(3));
+        writer.sync(); // writes
+        EXPECT_EQ(out.text(), line);
+    }
+    EXPECT_EQ(writer.status(), CkuvSettings::AccessError);
+    EXPECT_EQ(str(writer.value(qs("c"))), "3");
+    EXPECT_EQ(readFile(file), "[a]\nb=2\n");
+
+    release();
+    CkuvConfFile::lockWaitMs = wait;
+    writer.sync();
+    EXPECT_EQ(readFile(file), "[a]\nb=2\n\n[General]\nc=3\n");
+    EXPECT_EQ(str(writer.value(qs("a/b"))), "2");
 }
 
 TEST_F(SettingsTest, AFullDiskKeepsTheOldFileAndTheChanges)

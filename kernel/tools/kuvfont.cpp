@@ -274,8 +274,11 @@ CkuvFont::CkuvFont() : d(new CkuvFontData) {}
 
 CkuvFont::CkuvFont(const std::string &fontFile) : CkuvFont()
 {
-    const std::string file = findFile(fontFile);
-    if (file.empty())
+    // The file as named, a relative name from the working folder: a font
+    // named so and missing there is the default font, whatever the font
+    // folders hold (findFile searches them for callers that want it).
+    const std::string &file = fontFile;
+    if (!readableFile(file))
         return;
     std::string why;
     const FontBytes bytes = fontBytes(file, maxFontBytes, &why);

@@ -22,7 +22,8 @@ public:
 
     // Key "default", no face.
     CkuvFont();
-    // Face 0 of the file; key "default" and no face when it cannot be read.
+    // Face 0 of the file as named (a relative name from the working folder,
+    // no search); key "default" and no face when it cannot be read.
     explicit CkuvFont(const std::string &fontFile);
     CkuvFont(const CkuvFont &other);
     CkuvFont &operator=(const CkuvFont &other);
@@ -68,7 +69,8 @@ public:
     // path; otherwise, for a name without '/', a file of that name in the
     // font folders (/usr/local/fonts, /usr/local/share/fonts,
     // /usr/share/fonts and their sub-folders). Empty when nothing is found.
-    // The constructor opens what this finds.
+    // The constructor does not search: a caller that wants the search makes
+    // the font from what this finds.
     static std::string findFile(const std::string &name);
     // The file of preferred when it is found; otherwise the first found of
     // the fallback fonts (a CJK face first, then common Latin faces), with

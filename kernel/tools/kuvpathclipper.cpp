@@ -602,6 +602,7 @@ private:
         return splitInside(s, q);
     }
     bool splitInside(int s, int q);
+    void curveHits(const CkuvBezier &a, const CkuvBezier &b, std::vector<CurveHit> *hits) const;
     void intersectCurves(const CkuvBezier &a, double a0, double a1, const CkuvBezier &b, double b0, double b1,
                          int depth, int *budget, std::vector<CurveHit> *hits) const;
     void parallelHits(const Point &p1, const Point &p2, double a0, double a1, const Point &q1, const Point &q2,
@@ -829,9 +830,7 @@ bool PathGraph::touches(int s, int t)
         return lineParams(a1, a2, b1, b2, &u, &v) && u >= 0 && u <= 1 && v >= 0 && v <= 1;
     }
     std::vector<CurveHit> &hits = m_buf->hits;
-    hits.clear();
-    int budget = 20000;
-    intersectCurves(segmentCurve(s), 0, 1, segmentCurve(t), 0, 1, 0, &budget, &hits);
+    curveHits(segmentCurve(s), segmentCurve(t), &hits);
     return !hits.empty();
 }
 
@@ -902,9 +901,7 @@ void PathGraph::intersectPair(int s, int t)
     if (g.curve >= 0 && h.curve >= 0 && (sameCurve(ca, cb, m_eps) || sameCurve(ca, reversed(cb), m_eps)))
         return;
     std::vector<CurveHit> &hits = m_buf->hits;
-    hits.clear();
-    int budget = 20000;
-    intersectCurves(ca, 0, 1, cb, 0, 1, 0, &budget, &hits);
+    curveHits(ca, cb, &hits);
     std::sort(hits.begin(), hits.end(), [](const CurveHit &x, const CurveHit &y) { return x.ta < y.ta; });
     // Two cubics cross at most nine times; more hits mean that they run
     // together for a stretch: its two ends are the cuts that matter, and the
@@ -976,6 +973,20 @@ void PathGraph::intersectPair(int s, int t)
             m_splits.push_back(Split{s, hit.ta, k});
             m_splits.push_back(Split{t, hit.tb, k});
         }
+    }
+}
+
+// Curves that run together for a stretch give hit after hit and are left at
+// the first budget. Curves that cross at a tiny angle stay within reach of
+// each other over a long stretch without a hit (at 1e-8 rad some ten units
+// for every 1e-7 of tolerance), and are searched on with a larger one.
+void PathGraph::curveHits(const CkuvBezier &a, const CkuvBezier &b, std::vector<CurveHit> *hits) const
+{
+    for (int budget : {20000, 400000}) {
+        hits->clear();
+        intersectCurves(a, 0, 1, b, 0, 1, 0, &budget, hits);
+        if (budget >= 0 || hits->size() > 9)
+            return;
     }
 }
 
@@ -1595,9 +1606,8 @@ bool rectsTouch(const CkuvRectF &a, const CkuvRectF &b)
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
 }
 
-// A path's bounds without filling its cache (the clipper only reads the
-// caller's paths, which other threads may read too). Without curves they are
-// the bounds of its points.
+// A path's bounds without filling its cache (the clipper's copies are
+// const). Without curves they are the bounds of its points.
 CkuvRectF boundsOf(const CkuvPath &p)
 {
     for (int i = 0; i < p.elementCount(); ++i) {

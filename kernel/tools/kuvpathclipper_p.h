@@ -17,7 +17,7 @@ public:
     enum Operation { Intersection = 0, Union = 1, Subtraction = 2, Simplification = 3 };
     enum ClipperMode { ClipMode = 0, CheckMode = 1 };
 
-    // Keeps references to both paths: they must outlive the clipper.
+    // Copies both paths: the caller's may change or go before a clip.
     CkuvPathClipper(const CkuvPath &subject, const CkuvPath &clip);
 
     CkuvPath clip(Operation op);
@@ -38,9 +38,8 @@ private:
     // Both paths finite and their bounds meeting; yields the bounds.
     bool mayMeet(CkuvRectF *bs, CkuvRectF *bc) const;
 
-    // The caller's paths, which outlive the clipper.
-    const CkuvPath &m_subject;
-    const CkuvPath &m_clip;
+    const CkuvPath m_subject;
+    const CkuvPath m_clip;
     Operation m_op = Intersection;
     int m_subjectMask;
     int m_clipMask;

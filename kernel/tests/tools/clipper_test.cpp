@@ -123,6 +123,21 @@ TEST(PathClipper, SamePathAndDisjointShortcuts)
 
 }
 
+// The clipper keeps the paths it was given: the caller's may change or go
+// before the clip.
+TEST(PathClipper, ClipsThePathsGivenAtConstruction)
+{
+    CkuvPath a = rectPath(0, 0, 10, 10), b = rectPath(5, 5, 10, 10);
+    CkuvPathClipper clipper(a, b);
+    CkuvPathClipper fromTemporaries(rectPath(0, 0, 10, 10), rectPath(5, 5, 10, 10));
+    a = rectPath(100, 100, 1, 1);
+    b = CkuvPath();
+    EXPECT_DOUBLE_EQ(std::fabs(signedArea(clipper.clip(CkuvPathClipper::Intersection))), 25);
+    EXPECT_DOUBLE_EQ(std::fabs(signedArea(fromTemporaries.clip(CkuvPathClipper::Union))), 175);
+    EXPECT_TRUE(clipper.intersect());
+    EXPECT_FALSE(clipper.contains());
+}
+
 TEST(PathClipper, OverlappingSquares)
 {
     const CkuvPath a = rectPath(0, 0, 10, 10), b = rectPath(5, 5, 10, 10);
@@ -921,6 +936,122 @@ TEST(PathClipper, LinesCrossingAtTinyAnglesKeepBothOperands)
         for (const std::string &fault : faults)
             ADD_FAILURE() << "round " << round << ", " << fault;
         badRounds += !faults.empty();
+    }
+    EXPECT_EQ(badRounds, 0);
+}
+
+namespace {
+
+// The area a path's outlines enclose, each counted with its orientation, from
+// its lines and cubics themselves (Gauss-Legendre on three points integrates
+// a cubic's x·y' − y·x' exactly).
+double exactPathArea(const CkuvPath &path)
+{
+    double area = 0;
+    CkuvPointF start, last;
+    const int n = path.elementCount();
+    auto closeAt = [&area](const CkuvPointF &a, const CkuvPointF &b) { area += a.x() * b.y() - b.x() * a.y(); };
+    for (int i = 0; i < n; ++i) {
+        const CkuvPath::Element &e = path.elementAt(i);
+        const CkuvPointF p(e.x, e.y);
+        if (e.type == P::MoveToElement) {
+            closeAt(last, start);
+            start = last = p;
+        } else if (e.type == P::CurveToElement && i + 2 < n) {
+            const CkuvPointF c[4] = {last, p, CkuvPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y),
+                                     CkuvPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y)};
+            const double nodes[3] = {0.5 - std::sqrt(0.15), 0.5, 0.5 + std::sqrt(0.15)};
+            const double weights[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
+            for (int k = 0; k < 3; ++k) {
+                const double t = nodes[k], u = 1 - t;
+                const double b[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
+                const double d[3] = {3 * u * u, 6 * u * t, 3 * t * t};
+                double x = 0, y = 0, dx = 0, dy = 0;
+                for (int j = 0; j < 4; ++j) {
+                    x += b[j] * c[j].x();
+                    y += b[j] * c[j].y();
+                }
+                for (int j = 0; j < 3; ++j) {
+                    dx += d[j] * (c[j + 1].x() - c[j].x());
+                    dy += d[j] * (c[j + 1].y() - c[j].y());
+                }
+                area += weights[k] * (x * dy - y * dx);
+            }
+            last = c[3];
+            i += 2;
+        } else {
+            closeAt(last, p);
+            last = p;
+        }
+    }
+    closeAt(last, start);
+    return area / 2;
+}
+
+} // namespace
+
+// Curves that cross at a tiny angle: two shapes on either side of one cubic,
+// the second's reaching beyond the first's at both ends and turned by a
+// tiny angle about a point of the first's, share only a sliver, so their
+// union has about both areas and their intersection about none. The
+// curves run within the search's tolerance of each other for many units
+// about the crossing.
+TEST(PathClipper, CurvesCrossingAtTinyAnglesKeepBothOperands)
+{
+    std::mt19937 rng(20261217);
+    auto real = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    int badRounds = 0;
+    for (int round = 0; round < kuvtest::scaledRuns(400); ++round) {
+        // The cubic stays within 20 of the x axis from t = 0 to 1, and
+        // within 50 from -0.3 to 1.3: neither outline crosses itself.
+        const double w = real(60, 160), k1 = real(-25, 25), k2 = real(-25, 25), h1 = real(40, 100),
+                     h2 = real(60, 120);
+        // The cubic's point at t (its x runs evenly with t), and the control
+        // points of its piece from t0 to t1 (by its polar form).
+        auto polar = [&](double r, double s, double t) {
+            double x[4] = {0, w / 3, 2 * w / 3, w}, y[4] = {0, k1, k2, 0};
+            const double at[3] = {r, s, t};
+            for (int level = 0; level < 3; ++level) {
+                for (int j = 0; j < 3 - level; ++j) {
+                    x[j] += at[level] * (x[j + 1] - x[j]);
+                    y[j] += at[level] * (y[j + 1] - y[j]);
+                }
+            }
+            return std::make_pair(x[0], y[0]);
+        };
+        const double tc = real(0.2, 0.8);
+        const std::pair<double, double> pivot = polar(tc, tc, tc);
+        const double theta = (rng() % 2 ? 1 : -1) * std::pow(10.0, real(-8, -6));
+        const double phi = real(0, 2 * kPi), dx = real(-400, 400), dy = real(-400, 400);
+        auto place = [&](const std::pair<double, double> &p, double turn) {
+            const double x = p.first - pivot.first, y = p.second - pivot.second;
+            const double tx = pivot.first + x * std::cos(turn) - y * std::sin(turn),
+                         ty = pivot.second + x * std::sin(turn) + y * std::cos(turn);
+            return CkuvPointF(dx + tx * std::cos(phi) - ty * std::sin(phi), dy + tx * std::sin(phi) + ty * std::cos(phi));
+        };
+        auto shape = [&](double t0, double t1, double h, double turn) {
+            CkuvPath p;
+            const std::pair<double, double> start = polar(t0, t0, t0), end = polar(t1, t1, t1);
+            p.moveTo(place(start, turn));
+            p.cubicTo(place(polar(t0, t0, t1), turn), place(polar(t0, t1, t1), turn), place(end, turn));
+            p.lineTo(place({end.first, h}, turn));
+            p.lineTo(place({start.first, h}, turn));
+            p.closeSubPath();
+            return p;
+        };
+        const CkuvPath a = shape(0, 1, h1, 0), b = shape(-0.3, 1.3, -h2, theta);
+        const double areaA = std::fabs(exactPathArea(a)), areaB = std::fabs(exactPathArea(b));
+        const double want[3] = {0, areaA + areaB, areaA};
+        bool bad = false;
+        for (int op = 0; op < 3; ++op) {
+            const double got = std::fabs(exactPathArea(CkuvPathClipper(a, b).clip(CkuvPathClipper::Operation(op))));
+            if (std::fabs(got - want[op]) > 1e-5 * (areaA + areaB)) {
+                ADD_FAILURE() << "round " << round << " angle " << theta << " op " << op << ": area " << got
+                              << ", about " << want[op];
+                bad = true;
+            }
+        }
+        badRounds += bad;
     }
     EXPECT_EQ(badRounds, 0);
 }

@@ -238,7 +238,8 @@ TEST_F(Font, Variant)
 }
 
 // A path and a file name in the font folders lead to one file; names that lead nowhere give
-// nothing, and a font made from them is the default font.
+// nothing. A font is made from the file as named: one named by a file name that is not in
+// the working folder is the default font.
 TEST_F(Font, FindFileByPathAndFileName)
 {
     const struct {
@@ -255,12 +256,12 @@ TEST_F(Font, FindFileByPathAndFileName)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(CkuvFont::findFile(c.name), c.file) << c.name;
+        const bool asNamed = !c.file.empty() && c.file == c.name;
         const CkuvFont font{std::string(c.name)};
-        EXPECT_EQ(font.key(), c.file.empty() ? std::string("default") : c.file) << c.name;
-        EXPECT_EQ(font.dataPtr() != nullptr, !c.file.empty()) << c.name;
+        EXPECT_EQ(font.key(), asNamed ? c.file : std::string("default")) << c.name;
+        EXPECT_EQ(font.dataPtr() != nullptr, asNamed) << c.name;
+        EXPECT_EQ(CkuvFont(CkuvFont::findFile(c.name)).dataPtr() != nullptr, !c.file.empty()) << c.name;
     }
-    // Fonts named by path and by file name are equal.
-    EXPECT_EQ(CkuvFont(std::string("DejaVuSans.ttf")), CkuvFont(std::string(FontFile)));
 }
 
 TEST_F(Font, FindFileTakesAReadableNameAsGiven)

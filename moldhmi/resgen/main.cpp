@@ -58,8 +58,8 @@ const Picture pictures[] = {
     {"Temper.png", 48, 48, 0xd06040, 0xffffff, "T", false, 478, 30},
     {"charge.png", 40, 41, 0x4080c0, 0xffffff, "CH", false, 0, 0},
     {"clmp_pos.png", 42, 32, 0x4080c0, 0xffffff, "CP", false, 0, 0},
-    {"cool.png", 40, 41, 0x40a0c0, 0xffffff, "CO", false, 0, 0},
-    {"eject.png", 40, 41, 0x4080c0, 0xffffff, "EJ", false, 0, 0},
+    {"cool.png", 40, 41, 0x40a0c0, 0xffffff, "CO", false, 38, 39},
+    {"eject.png", 40, 41, 0x4080c0, 0xffffff, "EJ", false, 38, 39},
     {"eject_adv.png", 48, 48, 0x4080c0, 0xffffff, "E+", false, 0, 0},
     {"eject_back.png", 48, 48, 0x4080c0, 0xffffff, "E-", false, 0, 0},
     {"eject_pos.png", 42, 32, 0x4080c0, 0xffffff, "EP", false, 0, 0},
@@ -69,22 +69,6 @@ const Picture pictures[] = {
     {"nozzle_pos.png", 42, 32, 0x4080c0, 0xffffff, "NP", false, 0, 0},
     {"nozzleadv.png", 40, 41, 0x4080c0, 0xffffff, "N+", false, 0, 0},
     {"nozzleret.png", 40, 41, 0x4080c0, 0xffffff, "N-", false, 0, 0},
-};
-
-// Pictures also shown at another size, under a name of their own.
-struct Variant {
-    const char *file;
-    const char *design; // the picture above it is drawn from
-    int shownW, shownH;
-};
-
-// The overview's machine-step keys.
-const Variant variants[] = {
-    {"charge_38x39.png", "charge.png", 38, 39},       {"cool_38x39.png", "cool.png", 38, 39},
-    {"eject_38x39.png", "eject.png", 38, 39},         {"hold_38x39.png", "hold.png", 38, 39},
-    {"inject_38x39.png", "inject.png", 38, 39},       {"moldclose_38x39.png", "moldclose.png", 38, 39},
-    {"moldopen_38x39.png", "moldopen.png", 38, 39},   {"nozzleadv_38x39.png", "nozzleadv.png", 38, 39},
-    {"nozzleret_38x39.png", "nozzleret.png", 38, 39},
 };
 
 // The number pad's keys, each up and down; the pad shows them 2 pixels
@@ -208,12 +192,6 @@ int main(int argc, char **argv)
         ok = draw(res + "/" + pic.file, pic.w, pic.h, pic.fill, pic.ink, pic.caption, pic.round, pic.shownW,
                   pic.shownH) &&
              ok;
-    for (const Variant &v : variants)
-        for (const Picture &pic : pictures)
-            if (std::string(pic.file) == v.design)
-                ok = draw(res + "/" + v.file, pic.w, pic.h, pic.fill, pic.ink, pic.caption, pic.round, v.shownW,
-                          v.shownH) &&
-                     ok;
     for (const PadKey &k : padKeys) {
         const kuint32 fill = std::string(k.name) == "Enter" ? 0x3c9a50 : 0xfafafa;
         const kuint32 ink = std::string(k.name) == "Enter" ? 0xffffff : 0x303030;

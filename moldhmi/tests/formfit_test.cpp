@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -296,8 +297,16 @@ namespace {
 
 struct FormPicture {
     std::string form, label, path;
+    CkuvSize size; // of the label
     bool scaled = false;
 };
+
+int tagNumber(const std::string &block, const char *tag)
+{
+    const std::string open = std::string("<") + tag + ">";
+    const size_t at = block.find(open);
+    return at == std::string::npos ? -1 : std::atoi(block.c_str() + at + open.size());
+}
 
 // The pictures the forms' labels show.
 std::vector<FormPicture> formPictures()
@@ -316,6 +325,7 @@ std::vector<FormPicture> formPictures()
             p.form = file.substr(file.find_last_of('/') + 1);
             p.label = block.substr(open.size(), block.find('"', open.size()) - open.size());
             p.path = block.substr(pixmap + 8, block.find("</pixmap>", pixmap) - pixmap - 8);
+            p.size = CkuvSize(tagNumber(block, "width"), tagNumber(block, "height"));
             const size_t scaled = block.find("name=\"scaledContents\"");
             p.scaled = scaled != std::string::npos && block.compare(block.find("<bool>", scaled), 10, "<bool>true") == 0;
             out.push_back(p);
@@ -326,23 +336,34 @@ std::vector<FormPicture> formPictures()
 
 } // namespace
 
-// The build draws every picture a form names, at the size its label shows
-// it: no label stretches its picture, which it would scale (and keep a
-// scaled copy of) when first painted, and start-up paints them all. The
+// The build draws every picture a form names. A picture that only
+// stretching labels of one size show is drawn at the size they show it
+// (inside their one-pixel edge), so that stretching it changes nothing. The
 // number pad's pressed pictures replace the released ones at the same size.
 TEST(FormFit, EveryPictureOfTheFormsIsDrawnAtTheSizeItIsShown)
 {
     const std::vector<FormPicture> pictures = formPictures();
     EXPECT_GT(pictures.size(), 50u);
+    std::map<std::string, std::set<std::pair<int, int>>> shownAt; // stretched: the sizes; unstretched: (-1, -1)
+    for (const FormPicture &p : pictures)
+        shownAt[p.path].insert(p.scaled ? std::make_pair(p.size.width() - 2, p.size.height() - 2)
+                                        : std::make_pair(-1, -1));
+    int stretchedOnly = 0;
     for (const FormPicture &p : pictures) {
         SCOPED_TRACE(p.form + " " + p.label + " " + p.path);
         const CkuvImage image(p.path);
         ASSERT_FALSE(image.isNull()) << "not drawn by the build";
-        EXPECT_FALSE(p.scaled);
+        const std::set<std::pair<int, int>> &sizes = shownAt[p.path];
+        if (p.scaled && sizes.size() == 1) {
+            ++stretchedOnly;
+            EXPECT_EQ(image.size(), CkuvSize(sizes.begin()->first, sizes.begin()->second));
+        }
         const std::string pad = "./res/pad/";
         if (p.path.compare(0, pad.size(), pad) == 0) {
             const CkuvImage down(p.path.substr(0, p.path.size() - 4) + "_down.png");
             EXPECT_EQ(down.size(), image.size());
         }
     }
+    // The logo, the pad's keys, the overview's backgrounds and two of its steps.
+    EXPECT_EQ(stretchedOnly, 23);
 }

@@ -386,7 +386,7 @@ TEST_F(PadParts, SliderDrawsGrooveFromTheScaleStartToTheHandle)
     kuvtest::BaseWindow top;
     top.setGeometry(0, 0, 300, 120);
     CustomSlider *rising = new CustomSlider(&top);
-    rising->setOrientation(1);
+    rising->setOrientation(KUV::Horizontal);
     rising->setScalePosition(CkuvPlotSlider::NoScale);
     rising->setGroove(true);
     rising->setTrough(true);
@@ -394,7 +394,7 @@ TEST_F(PadParts, SliderDrawsGrooveFromTheScaleStartToTheHandle)
     rising->setScale(0, 100);
     rising->setValue(50);
     CustomSlider *falling = new CustomSlider(&top);
-    falling->setOrientation(1);
+    falling->setOrientation(KUV::Horizontal);
     falling->setScalePosition(CkuvPlotSlider::NoScale);
     falling->setGroove(true);
     falling->setTrough(true);

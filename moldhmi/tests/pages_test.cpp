@@ -129,14 +129,8 @@ protected:
         CkuvImage img(48, 42, KUV::FormatArgb32);
         img.fill(CkuvRgba(0xc0, 0x30, 0x30));
         for (const char *f : {"moldclose", "moldopen", "inject", "hold", "eject_adv", "eject_back", "nozzleadv",
-                              "nozzleret", "charge"})
+                              "nozzleret", "charge", "cool", "eject"})
             ASSERT_GE(img.toPng(std::string("res/") + f + ".png"), 0);
-        // The overview's keys, at the size it shows them.
-        CkuvImage key(38, 39, KUV::FormatArgb32);
-        key.fill(CkuvRgba(0xc0, 0x30, 0x30));
-        for (const char *f : {"moldclose", "moldopen", "inject", "hold", "nozzleadv", "nozzleret", "charge", "cool",
-                              "eject"})
-            ASSERT_GE(key.toPng(std::string("res/") + f + "_38x39.png"), 0);
     }
 };
 

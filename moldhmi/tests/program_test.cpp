@@ -31,6 +31,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 using namespace Zarvik;
 using hmitest::sourceDir;
@@ -563,5 +564,125 @@ TEST(Program, ReadOnlyFolderIsSaidOnceAndShown)
     ::unsetenv("KUV_SCREENSHOT");
     ::unsetenv("KUV_FIFO_KEY");
     kuvtest::removeFifo(key);
+    EXPECT_TRUE(dir.leave());
+}
+
+namespace {
+
+// The colour of the test's own pictures.
+const kuint32 Marked = 0x11aa55;
+
+// (x, y) of the last screenshot is near Marked.
+bool marked(const CkuvImage &img, int x, int y)
+{
+    const kuint32 p = rgbAt(img, x, y);
+    auto near = [](int a, int b) { return a - b <= 2 && b - a <= 2; };
+    return near(p >> 16 & 0xff, Marked >> 16) && near(p >> 8 & 0xff, Marked >> 8 & 0xff) &&
+           near(p & 0xff, Marked & 0xff);
+}
+
+// The screen rectangles (x, y, w, h) a label of those pictures covers.
+struct Shown {
+    const char *file;
+    int x, y, w, h;
+};
+
+} // namespace
+
+// The pictures are read under their own names and stretched over their
+// labels: a picture folder of those names only, each picture 12 x 12, fills
+// the overview's ten step pictures and its backgrounds, the logo and the
+// pad's keys edge to edge.
+TEST(Program, PicturesAreReadByNameAndScaledToTheirLabels)
+{
+    using namespace kuvpanel;
+    kuvtest::ScratchDir dir;
+    ASSERT_TRUE(dir.enter("moldhmipictures"));
+    copyRunFiles();
+    // The build's pictures under the names the program reads, small
+    // stand-ins for the ones under test.
+    ASSERT_EQ(::mkdir("res", 0755), 0);
+    ASSERT_EQ(::mkdir("res/pad", 0755), 0);
+    const std::string built = kuvtest::testProgramDir() + "/../run/res/";
+    for (const char *f : {"StatusBarBG", "SemiAuto", "hand", "moldopen", "taskcomm-off", "taskcomm-on", "taskhyb-off",
+                          "taskilom-off", "ammeteroff", "motoroff", "heateroff", "usb", "ScreenShot", "priv",
+                          "numPad", "clmp_pos", "eject_pos", "nozzle_pos"}) {
+        std::ofstream(std::string("res/") + f + ".png", std::ios::binary) << readFile(built + f + ".png");
+    }
+    CkuvImage small(12, 12, KUV::FormatArgb32);
+    small.fill(CkuvRgba(Marked >> 16, Marked >> 8 & 0xff, Marked & 0xff));
+    for (const char *f : {"moldclose", "nozzleadv", "inject", "hold", "cool", "charge", "nozzleret", "moldopen",
+                          "eject", "LOGO", "LayoutBg", "machine", "Temper", "inject_pos"})
+        ASSERT_GE(small.toPng(std::string("res/") + f + ".png"), 0);
+    for (const char *f : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "minus", "dot", "Backspace", "clear",
+                          "close", "Enter"})
+        for (const char *state : {"", "_down"})
+            ASSERT_GE(small.toPng(std::string("res/pad/") + f + state + ".png"), 0);
+
+    pid_t pid = startPanel();
+    PanelStopper stopper{pid};
+    // The overview (50 pixels below the bar's top) and the logo.
+    const int page = 54;
+    std::vector<Shown> shown = {{"LOGO", 380, 0, 131, 42},          {"LayoutBg", 100, page, 600, 180},
+                                {"machine", 160, page + 254, 460, 161}, {"Temper", 150, page + 220, 480, 32},
+                                {"inject_pos", 230, page + 90, 42, 32}};
+    const char *left[] = {"moldclose", "nozzleadv", "inject", "hold", "cool"};
+    const char *right[] = {"charge", "inject", "nozzleret", "moldopen", "eject"};
+    for (int i = 0; i < 5; ++i) {
+        shown.push_back({left[i], 10, page + 260 + 40 * i, 40, 41});
+        shown.push_back({right[i], 730, page + 260 + 40 * i, 40, 41});
+    }
+    // Inside each label by 3 pixels at its four corners and in its middle.
+    auto covered = [](const CkuvImage &img, const Shown &s) {
+        return marked(img, s.x + 3, s.y + 3) && marked(img, s.x + s.w - 4, s.y + 3) &&
+               marked(img, s.x + 3, s.y + s.h - 4) && marked(img, s.x + s.w - 4, s.y + s.h - 4) &&
+               marked(img, s.x + s.w / 2, s.y + s.h / 2);
+    };
+    auto allCovered = [&](const std::vector<Shown> &list) {
+        if (!kuvtest::hasContent("screen.png"))
+            return false;
+        const CkuvImage img(std::string("screen.png"));
+        if (img.isNull())
+            return false;
+        for (const Shown &s : list)
+            if (!covered(img, s))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(kuvtest::waitFor([&] { return allCovered(shown); }, 20)) << readFile("out.txt");
+
+    // The pad's keys, with the pad open where its button was.
+    FifoInput input(programFifoKey());
+    ASSERT_TRUE(input.isOpen());
+    bool opened = false;
+    for (int i = 0; i < 10 && !opened; ++i)
+        opened = input.tap(PadButton.x, PadButton.y) &&
+                 kuvtest::waitFor([] { return screenShows(PadOrigin.x + 10, PadOrigin.y + 10, PadColour); }, 3);
+    ASSERT_TRUE(opened) << readFile("out.txt");
+    const std::vector<Shown> keys = {{"9", 20, 210, 80, 60},    {"0", 100, 390, 80, 60},
+                                     {"Enter", 260, 330, 80, 120}, {"close", 290, 10, 61, 41},
+                                     {"minus", 20, 390, 80, 60}, {"Backspace", 260, 210, 80, 60}};
+    std::vector<Shown> onScreen;
+    for (Shown k : keys) {
+        k.x += PadOrigin.x;
+        k.y += PadOrigin.y;
+        onScreen.push_back(k);
+    }
+    EXPECT_TRUE(kuvtest::waitFor([&] { return allCovered(onScreen); }, 20)) << readFile("out.txt");
+
+    const PanelRun r = stopPanel(pid);
+    pid = -1;
+    EXPECT_EQ(r.status, 0) << r.out;
+    ASSERT_FALSE(r.screen.isNull());
+    r.screen.toPng(kuvtest::testProgramDir() + "/png/moldhmi_program_pictures.png");
+    // The open pad hides the left column.
+    for (const Shown &s : shown) {
+        if (s.x > 400) {
+            EXPECT_TRUE(covered(r.screen, s)) << s.file;
+        }
+    }
+    for (const Shown &s : onScreen) {
+        EXPECT_TRUE(covered(r.screen, s)) << "pad/" << s.file;
+    }
     EXPECT_TRUE(dir.leave());
 }

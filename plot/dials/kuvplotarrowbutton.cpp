@@ -16,7 +16,7 @@
 namespace Zarvik {
 
 namespace {
-const int Up = 1, Down = 2, Left = 3, Right = 4;
+const KUV::ArrowType Up = KUV::UpArrow, Down = KUV::DownArrow, Left = KUV::LeftArrow, Right = KUV::RightArrow;
 
 int boundedNum(int num) { return num > 3 ? 3 : (num < 2 ? 1 : num); }
 bool isRow(int type) { return type == Left || type == Right; }
@@ -25,17 +25,17 @@ bool isColumn(int type) { return type == Up || type == Down; }
 
 struct CkuvPlotArrowButton::PrivateData {
     int num = 1;
-    int arrowType = Left;
+    KUV::ArrowType arrowType = Left;
 };
 
 CkuvPlotArrowButton::CkuvPlotArrowButton(CkuvWidget *parent) : CkuvPushButton(parent) { init(1, Left); }
 
-CkuvPlotArrowButton::CkuvPlotArrowButton(int num, int arrowType, CkuvWidget *parent) : CkuvPushButton(parent)
+CkuvPlotArrowButton::CkuvPlotArrowButton(int num, KUV::ArrowType arrowType, CkuvWidget *parent) : CkuvPushButton(parent)
 {
     init(boundedNum(num), arrowType);
 }
 
-void CkuvPlotArrowButton::init(int num, int arrowType)
+void CkuvPlotArrowButton::init(int num, KUV::ArrowType arrowType)
 {
     m_className = "CkuvPlotArrowButton";
     storeherits("CkuvPlotArrowButton");
@@ -53,8 +53,8 @@ bool CkuvPlotArrowButton::kuv_metacall(CkuvMetaProperty::Call call, const char *
 {
     if (name && argv) {
         if (kuv_strcmp(name, "arrowType"))
-            return kuvAnswerProperty<int>(call, argv, "KUV::ArrowType", [this] { return arrowType(); },
-                                          [this](int v) { setArrowType(v); });
+            return kuvAnswerProperty<int>(call, argv, "KUV::ArrowType", [this] { return int(arrowType()); },
+                                          [this](int v) { setArrowType(KUV::ArrowType(v & 7)); });
         if (kuv_strcmp(name, "num"))
             return kuvAnswerProperty<int>(call, argv, "int", [this] { return num(); }, [this](int v) { setNum(v); });
     }
@@ -69,14 +69,14 @@ void CkuvPlotArrowButton::setNum(int num)
 
 int CkuvPlotArrowButton::num() const { return d_data->num; }
 
-void CkuvPlotArrowButton::setArrowType(int arrowType)
+void CkuvPlotArrowButton::setArrowType(KUV::ArrowType arrowType)
 {
     d_data->arrowType = arrowType;
     setSizePolicy(CkuvSizePolicy::fromWord(isRow(arrowType) ? 0x07 : 0x70));
     update();
 }
 
-int CkuvPlotArrowButton::arrowType() const { return d_data->arrowType; }
+KUV::ArrowType CkuvPlotArrowButton::arrowType() const { return d_data->arrowType; }
 
 CkuvRect CkuvPlotArrowButton::labelRect() const
 {
@@ -91,7 +91,7 @@ CkuvRect CkuvPlotArrowButton::labelRect() const
     return r;
 }
 
-CkuvSize CkuvPlotArrowButton::arrowSize(int arrowType, const CkuvSize &bound) const
+CkuvSize CkuvPlotArrowButton::arrowSize(KUV::ArrowType arrowType, const CkuvSize &bound) const
 {
     CkuvSize b = bound;
     if (isColumn(arrowType))
@@ -138,7 +138,7 @@ void CkuvPlotArrowButton::drawButtonLabel(CkuvPainter *painter)
     painter->restore();
 }
 
-void CkuvPlotArrowButton::drawArrow(CkuvPainter *painter, const CkuvRect &r, int arrowType) const
+void CkuvPlotArrowButton::drawArrow(CkuvPainter *painter, const CkuvRect &r, KUV::ArrowType arrowType) const
 {
     CkuvPoint p[3];
     const int cx = (r.left() + r.right()) / 2, cy = (r.top() + r.bottom()) / 2;

@@ -1,6 +1,7 @@
 #pragma once
 #include "kernel/tools/kuvrect.h"
 #include "window/widgets/buttons/kuvpushbutton.h"
+#include "window/widgets/buttons/kuvtoolbutton.h"
 
 namespace Zarvik {
 
@@ -11,30 +12,30 @@ class CkuvPainter;
 class KUV_EXPORT CkuvPlotArrowButton : public CkuvPushButton {
 public:
     explicit CkuvPlotArrowButton(CkuvWidget *parent = nullptr);
-    CkuvPlotArrowButton(int num, int arrowType, CkuvWidget *parent = nullptr);
+    CkuvPlotArrowButton(int num, KUV::ArrowType arrowType, CkuvWidget *parent = nullptr);
     ~CkuvPlotArrowButton() override;
 
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
 
     void setNum(int num);
     int num() const;
-    void setArrowType(int arrowType);
-    int arrowType() const;
+    void setArrowType(KUV::ArrowType arrowType);
+    KUV::ArrowType arrowType() const;
 
     CkuvSize sizeHint() const override;
     CkuvSize minimumSizeHint() const override;
 
     virtual CkuvRect labelRect() const;
-    virtual CkuvSize arrowSize(int arrowType, const CkuvSize &bound) const;
+    virtual CkuvSize arrowSize(KUV::ArrowType arrowType, const CkuvSize &bound) const;
 
 protected:
     void keyPressEvent(CkuvKeyEvent *e) override;
     void paintEvent(CkuvPaintEvent *e) override;
     virtual void drawButtonLabel(CkuvPainter *painter);
-    virtual void drawArrow(CkuvPainter *painter, const CkuvRect &rect, int arrowType) const;
+    virtual void drawArrow(CkuvPainter *painter, const CkuvRect &rect, KUV::ArrowType arrowType) const;
 
 private:
-    void init(int num, int arrowType);
+    void init(int num, KUV::ArrowType arrowType);
 
     struct PrivateData;
     PrivateData *d_data;

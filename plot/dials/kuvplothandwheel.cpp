@@ -27,7 +27,7 @@ struct CkuvPlotHandWheel::PrivateData {
     int borderWidth = 2;
     int scaleDist = 4;
     int knobWidth = 0;
-    int alignment = 0x84;
+    CkuvFlags<KUV::AlignmentFlag> alignment = KUV::AlignCenter;
     int markerSize = 8;
     double totalAngle = 270.0;
     mutable double dragOffset = 0.0;
@@ -60,8 +60,8 @@ bool CkuvPlotHandWheel::kuv_metacall(CkuvMetaProperty::Call call, const char *na
             {"knobStyle", "HandWheelStyle", [](const H *h) { return int(h->knobStyle()); },
              [](H *h, int v) { h->setHandWheelStyle(HandWheelStyle(v)); }},
             {"knobWidth", "int", [](const H *h) { return h->knobWidth(); }, [](H *h, int v) { h->setKnobWidth(v); }},
-            {"alignment", "KUV::Alignment", [](const H *h) { return h->alignment(); },
-             [](H *h, int v) { h->setAlignment(v); }},
+            {"alignment", "KUV::Alignment", [](const H *h) { return int(h->alignment()); },
+             [](H *h, int v) { h->setAlignment(CkuvFlag(v)); }},
             {"numTurns", "int", [](const H *h) { return h->numTurns(); }, [](H *h, int v) { h->setNumTurns(v); }},
             {"markerStyle", "MarkerStyle", [](const H *h) { return int(h->markerStyle()); },
              [](H *h, int v) { h->setMarkerStyle(MarkerStyle(v)); }},
@@ -114,15 +114,15 @@ void CkuvPlotHandWheel::setMarkerSize(int size)
 
 int CkuvPlotHandWheel::markerSize() const { return d_data->markerSize; }
 
-void CkuvPlotHandWheel::setAlignment(int alignment)
+void CkuvPlotHandWheel::setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment)
 {
-    if (alignment != d_data->alignment) {
+    if (int(alignment) != int(d_data->alignment)) {
         d_data->alignment = alignment;
         update();
     }
 }
 
-int CkuvPlotHandWheel::alignment() const { return d_data->alignment; }
+CkuvFlags<KUV::AlignmentFlag> CkuvPlotHandWheel::alignment() const { return d_data->alignment; }
 
 void CkuvPlotHandWheel::setKnobWidth(int width)
 {

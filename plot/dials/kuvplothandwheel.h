@@ -1,4 +1,6 @@
 #pragma once
+#include "kernel/kuvflags.h"
+#include "window/widgets/layouts/kuvlayoutitem.h"
 #include "kernel/tools/kuvrect.h"
 #include "plot/widgets/kuvplotabstractslider.h"
 
@@ -25,8 +27,8 @@ public:
     MarkerStyle markerStyle() const;
     void setMarkerSize(int size);
     int markerSize() const;
-    void setAlignment(int alignment);
-    int alignment() const;
+    void setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment);
+    CkuvFlags<KUV::AlignmentFlag> alignment() const;
     void setKnobWidth(int width);
     int knobWidth() const;
     void setBorderWidth(int width);

@@ -18,7 +18,7 @@
 namespace Zarvik {
 
 namespace {
-const int Horizontal = 1, Vertical = 2;
+const KUV::Orientation Horizontal = KUV::Horizontal, Vertical = KUV::Vertical;
 
 // The smaller end, the ticks strictly between the ends (minor, medium, major), the larger end.
 CkuvList<double> plotTickList(const CkuvPlotScaleDiv &div)
@@ -43,7 +43,7 @@ void fillInclusive(CkuvPainter *painter, const CkuvRect &r, const CkuvBrush &bru
 } // namespace
 
 struct CkuvPlotThermo::PrivateData {
-    int orientation = Vertical;
+    KUV::Orientation orientation = Vertical;
     ScalePosition scalePosition = TrailingScale;
     int spacing = 3;
     int borderWidth = 2;
@@ -80,8 +80,6 @@ bool CkuvPlotThermo::kuv_metacall(CkuvMetaProperty::Call call, const char *name,
             int (CkuvPlotThermo::*get)() const;
             std::function<void(CkuvPlotThermo *, int)> set;
         } const ints[] = {
-            {"orientation", "KUV::Orientation", &CkuvPlotThermo::orientation,
-             [](CkuvPlotThermo *t, int v) { t->setOrientation(v); }},
             {"spacing", "int", &CkuvPlotThermo::spacing, [](CkuvPlotThermo *t, int v) { t->setSpacing(v); }},
             {"borderWidth", "int", &CkuvPlotThermo::borderWidth,
              [](CkuvPlotThermo *t, int v) { t->setBorderWidth(v); }},
@@ -94,6 +92,9 @@ bool CkuvPlotThermo::kuv_metacall(CkuvMetaProperty::Call call, const char *name,
                 return kuvAnswerProperty<int>(call, argv, p.type, [this, get] { return (this->*get)(); },
                                               [this, set](int v) { set(this, v); });
             }
+        if (kuv_strcmp(name, "orientation"))
+            return kuvAnswerProperty<int>(call, argv, "KUV::Orientation", [this] { return int(orientation()); },
+                                          [this](int v) { setOrientation(KUV::Orientation(v & 3)); });
         if (kuv_strcmp(name, "scalePosition"))
             return kuvAnswerProperty<int>(call, argv, "ScalePosition", [this] { return int(scalePosition()); },
                                           [this](int v) { setScalePosition(ScalePosition(v)); });
@@ -116,7 +117,7 @@ bool CkuvPlotThermo::kuv_metacall(CkuvMetaProperty::Call call, const char *name,
     return CkuvPlotAbstractScale::kuv_metacall(call, name, argv);
 }
 
-void CkuvPlotThermo::setOrientation(int orientation)
+void CkuvPlotThermo::setOrientation(KUV::Orientation orientation)
 {
     if (orientation == d_data->orientation)
         return;
@@ -130,7 +131,7 @@ void CkuvPlotThermo::setOrientation(int orientation)
     layoutThermo(true);
 }
 
-int CkuvPlotThermo::orientation() const { return d_data->orientation; }
+KUV::Orientation CkuvPlotThermo::orientation() const { return d_data->orientation; }
 
 void CkuvPlotThermo::setScalePosition(ScalePosition position)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "window/widgets/layouts/kuvlayoutitem.h"
 #include "kernel/tools/kuvbrush.h"
 #include "kernel/tools/kuvrect.h"
 #include "plot/widgets/kuvplotabstractscale.h"
@@ -23,8 +24,8 @@ public:
 
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
 
-    void setOrientation(int orientation);
-    int orientation() const;
+    void setOrientation(KUV::Orientation orientation);
+    KUV::Orientation orientation() const;
     void setScalePosition(ScalePosition position);
     ScalePosition scalePosition() const;
     void setSpacing(int spacing);

@@ -19,11 +19,11 @@
 namespace Zarvik {
 
 namespace {
-const int Horizontal = 1, Vertical = 2;
+const KUV::Orientation Horizontal = KUV::Horizontal, Vertical = KUV::Vertical;
 } // namespace
 
 struct CkuvPlotWheel::PrivateData {
-    int orientation = Horizontal;
+    KUV::Orientation orientation = Horizontal;
     double viewAngle = 175.0;
     double totalAngle = 360.0;
     int tickCount = 10;
@@ -88,12 +88,14 @@ bool CkuvPlotWheel::kuv_metacall(CkuvMetaProperty::Call call, const char *name, 
                 return kuvAnswerProperty<double>(call, argv, "double", [this, get] { return (this->*get)(); },
                                                  [this, set](double v) { (this->*set)(v); });
             }
+        if (kuv_strcmp(name, "orientation"))
+            return kuvAnswerProperty<int>(call, argv, "KUV::Orientation", [this] { return int(orientation()); },
+                                          [this](int v) { setOrientation(KUV::Orientation(v & 3)); });
         struct IntProp {
             const char *name, *type;
             int (W::*get)() const;
             void (W::*set)(int);
-        } const ints[] = {{"orientation", "KUV::Orientation", &W::orientation, &W::setOrientation},
-                          {"pageStepCount", "int", &W::pageStepCount, &W::setPageStepCount},
+        } const ints[] = {{"pageStepCount", "int", &W::pageStepCount, &W::setPageStepCount},
                           {"updateInterval", "int", &W::updateInterval, &W::setUpdateInterval},
                           {"tickCount", "int", &W::tickCount, &W::setTickCount},
                           {"wheelWidth", "int", &W::wheelWidth, &W::setWheelWidth},
@@ -125,7 +127,7 @@ bool CkuvPlotWheel::kuv_metacall(CkuvMetaProperty::Call call, const char *name, 
     return CkuvWidget::kuv_metacall(call, name, argv);
 }
 
-void CkuvPlotWheel::setOrientation(int orientation)
+void CkuvPlotWheel::setOrientation(KUV::Orientation orientation)
 {
     if (orientation == d_data->orientation)
         return;
@@ -139,7 +141,7 @@ void CkuvPlotWheel::setOrientation(int orientation)
     update();
 }
 
-int CkuvPlotWheel::orientation() const { return d_data->orientation; }
+KUV::Orientation CkuvPlotWheel::orientation() const { return d_data->orientation; }
 
 void CkuvPlotWheel::setTotalAngle(double angle)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "window/widgets/layouts/kuvlayoutitem.h"
 #include "kernel/tools/kuvrect.h"
 #include "window/widgets/core/kuvwidget.h"
 
@@ -16,8 +17,8 @@ public:
 
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
 
-    void setOrientation(int orientation);
-    int orientation() const;
+    void setOrientation(KUV::Orientation orientation);
+    KUV::Orientation orientation() const;
     void setTotalAngle(double angle);
     double totalAngle() const;
     void setViewAngle(double angle);

@@ -78,7 +78,7 @@ struct CkuvPicker::PrivateData {
 
 CkuvPicker::CkuvPicker(CkuvWidget *parent) : CkuvObject(parent), d_data(nullptr) { init(parent, NoRubberBand, AlwaysOff); }
 
-CkuvPicker::CkuvPicker(int rubberBand, int trackerMode, CkuvWidget *parent) : CkuvObject(parent), d_data(nullptr)
+CkuvPicker::CkuvPicker(RubberBand rubberBand, DisplayMode trackerMode, CkuvWidget *parent) : CkuvObject(parent), d_data(nullptr)
 {
     storeherits("CkuvPicker");
     init(parent, rubberBand, trackerMode);
@@ -93,7 +93,7 @@ CkuvPicker::~CkuvPicker()
     delete d_data;
 }
 
-void CkuvPicker::init(CkuvWidget *parent, int rubberBand, int trackerMode)
+void CkuvPicker::init(CkuvWidget *parent, RubberBand rubberBand, DisplayMode trackerMode)
 {
     d_data = new PrivateData;
     d_data->rubberBand = rubberBand;
@@ -148,12 +148,12 @@ void CkuvPicker::setEnabled(bool on)
 }
 
 bool CkuvPicker::isEnabled() const { return d_data->enabled; }
-void CkuvPicker::setRubberBand(int rubberBand) { d_data->rubberBand = rubberBand; }
-int CkuvPicker::rubberBand() const { return d_data->rubberBand; }
-void CkuvPicker::setResizeMode(int mode) { d_data->resizeMode = mode; }
-int CkuvPicker::resizeMode() const { return d_data->resizeMode; }
+void CkuvPicker::setRubberBand(RubberBand rubberBand) { d_data->rubberBand = rubberBand; }
+CkuvPicker::RubberBand CkuvPicker::rubberBand() const { return RubberBand(d_data->rubberBand); }
+void CkuvPicker::setResizeMode(ResizeMode mode) { d_data->resizeMode = mode; }
+CkuvPicker::ResizeMode CkuvPicker::resizeMode() const { return ResizeMode(d_data->resizeMode); }
 
-void CkuvPicker::setTrackerMode(int mode)
+void CkuvPicker::setTrackerMode(DisplayMode mode)
 {
     if (mode != d_data->trackerMode) {
         d_data->trackerMode = mode;
@@ -161,7 +161,7 @@ void CkuvPicker::setTrackerMode(int mode)
     }
 }
 
-int CkuvPicker::trackerMode() const { return d_data->trackerMode; }
+CkuvPicker::DisplayMode CkuvPicker::trackerMode() const { return DisplayMode(d_data->trackerMode); }
 
 void CkuvPicker::setTrackerFont(const CkuvFont &font)
 {
@@ -631,14 +631,14 @@ bool CkuvPicker::kuv_metacall(CkuvMetaProperty::Call call, const char *name, voi
             return kuvAnswerProperty<bool>(call, argv, "bool", [this] { return isEnabled(); },
                                            [this](const bool &on) { setEnabled(on); });
         if (kuv_strcmp(name, "resizeMode"))
-            return kuvAnswerProperty<int>(call, argv, "ResizeMode", GetInt([this] { return resizeMode(); }),
-                                          SetInt([this](int v) { setResizeMode(v); }));
+            return kuvAnswerProperty<int>(call, argv, "ResizeMode", GetInt([this] { return int(resizeMode()); }),
+                                          SetInt([this](int v) { setResizeMode(ResizeMode(v)); }));
         if (kuv_strcmp(name, "trackerMode"))
-            return kuvAnswerProperty<int>(call, argv, "DisplayMode", GetInt([this] { return trackerMode(); }),
-                                          SetInt([this](int v) { setTrackerMode(v); }));
+            return kuvAnswerProperty<int>(call, argv, "DisplayMode", GetInt([this] { return int(trackerMode()); }),
+                                          SetInt([this](int v) { setTrackerMode(DisplayMode(v)); }));
         if (kuv_strcmp(name, "rubberBand"))
-            return kuvAnswerProperty<int>(call, argv, "RubberBand", GetInt([this] { return rubberBand(); }),
-                                          SetInt([this](int v) { setRubberBand(v); }));
+            return kuvAnswerProperty<int>(call, argv, "RubberBand", GetInt([this] { return int(rubberBand()); }),
+                                          SetInt([this](int v) { setRubberBand(RubberBand(v)); }));
         if (kuv_strcmp(name, "trackerPen"))
             return kuvAnswerProperty<CkuvPen>(call, argv, "CkuvPen", [this] { return trackerPen(); },
                                               [this](const CkuvPen &p) { setTrackerPen(p); });

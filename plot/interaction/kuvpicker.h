@@ -29,13 +29,14 @@ class CkuvWidget;
 // be made with the keyboard alone.
 class KUV_EXPORT CkuvPicker : public CkuvObject, public CkuvPlotEventPattern {
 public:
-    enum RubberBand { NoRubberBand = 0, HLineRubberBand, VLineRubberBand, CrossRubberBand, RectRubberBand,
+    // Any int is a value of these (a subclass may add its own).
+    enum RubberBand : int { NoRubberBand = 0, HLineRubberBand, VLineRubberBand, CrossRubberBand, RectRubberBand,
                       EllipseRubberBand, PolygonRubberBand, UserRubberBand = 100 };
-    enum DisplayMode { AlwaysOff = 0, AlwaysOn = 1, ActiveOnly = 2 };
-    enum ResizeMode { Stretch = 0, KeepSize = 1 };
+    enum DisplayMode : int { AlwaysOff = 0, AlwaysOn = 1, ActiveOnly = 2 };
+    enum ResizeMode : int { Stretch = 0, KeepSize = 1 };
 
     explicit CkuvPicker(CkuvWidget *parent);
-    CkuvPicker(int rubberBand, int trackerMode, CkuvWidget *parent);
+    CkuvPicker(RubberBand rubberBand, DisplayMode trackerMode, CkuvWidget *parent);
     ~CkuvPicker() override;
 
     bool eventFilter(CkuvObject *object, CkuvEvent *event) override;
@@ -50,12 +51,12 @@ public:
 
     void setEnabled(bool on);
     bool isEnabled() const;
-    void setRubberBand(int rubberBand);
-    int rubberBand() const;
-    void setResizeMode(int mode);
-    int resizeMode() const;
-    void setTrackerMode(int mode);
-    int trackerMode() const;
+    void setRubberBand(RubberBand rubberBand);
+    RubberBand rubberBand() const;
+    void setResizeMode(ResizeMode mode);
+    ResizeMode resizeMode() const;
+    void setTrackerMode(DisplayMode mode);
+    DisplayMode trackerMode() const;
     void setTrackerFont(const CkuvFont &font);
     CkuvFont trackerFont() const;
     void setTrackerPen(const CkuvPen &pen);
@@ -105,7 +106,7 @@ protected:
 private:
     friend class CkuvPickerRubberband;
     friend class CkuvPickerTracker;
-    void init(CkuvWidget *parent, int rubberBand, int trackerMode);
+    void init(CkuvWidget *parent, RubberBand rubberBand, DisplayMode trackerMode);
     CkuvPoint startPointer() const;
 
     struct PrivateData;

@@ -35,7 +35,7 @@ void CkuvPlotEventPattern::initMousePattern(int numButtons)
         setMousePattern(MousePick3, MidButton);
     }
     for (int i = 0; i < 3; ++i)
-        setMousePattern(MousePick4 + i, m_mousePattern[i].button, m_mousePattern[i].modifiers | ShiftModifier);
+        setMousePattern(MousePatternCode(MousePick4 + i), m_mousePattern[i].button, m_mousePattern[i].modifiers | ShiftModifier);
 }
 
 void CkuvPlotEventPattern::initKeyPattern()
@@ -53,13 +53,13 @@ void CkuvPlotEventPattern::initKeyPattern()
     setKeyPattern(KeyReset, KUV::KeyEscape);
 }
 
-void CkuvPlotEventPattern::setMousePattern(int code, int button, int modifiers)
+void CkuvPlotEventPattern::setMousePattern(MousePatternCode code, int button, int modifiers)
 {
     if (code >= 0 && code < MousePatternCount && code < m_mousePattern.size())
         m_mousePattern[code] = MousePattern(button, modifiers);
 }
 
-void CkuvPlotEventPattern::setKeyPattern(int code, int key, int modifiers)
+void CkuvPlotEventPattern::setKeyPattern(KeyPatternCode code, int key, int modifiers)
 {
     if (code >= 0 && code < KeyPatternCount && code < m_keyPattern.size())
         m_keyPattern[code] = KeyPattern(key, modifiers);
@@ -70,14 +70,14 @@ void CkuvPlotEventPattern::setKeyPattern(const CkuvVector<KeyPattern> &pattern) 
 const CkuvVector<CkuvPlotEventPattern::MousePattern> &CkuvPlotEventPattern::mousePattern() const { return m_mousePattern; }
 const CkuvVector<CkuvPlotEventPattern::KeyPattern> &CkuvPlotEventPattern::keyPattern() const { return m_keyPattern; }
 
-bool CkuvPlotEventPattern::mouseMatch(int code, const CkuvMouseEvent *event) const
+bool CkuvPlotEventPattern::mouseMatch(MousePatternCode code, const CkuvMouseEvent *event) const
 {
     if (code < 0 || code >= MousePatternCount || code >= m_mousePattern.size())
         return false;
     return mouseMatch(m_mousePattern[code], event);
 }
 
-bool CkuvPlotEventPattern::keyMatch(int code, const CkuvKeyEvent *event) const
+bool CkuvPlotEventPattern::keyMatch(KeyPatternCode code, const CkuvKeyEvent *event) const
 {
     if (code < 0 || code >= KeyPatternCount || code >= m_keyPattern.size())
         return false;

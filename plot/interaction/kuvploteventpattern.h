@@ -13,8 +13,8 @@ class CkuvKeyEvent;
 // (KUV::KeyboardModifier).
 class KUV_EXPORT CkuvPlotEventPattern {
 public:
-    enum MousePatternCode { MousePick1 = 0, MousePick2, MousePick3, MousePick4, MousePick5, MousePick6, MousePatternCount };
-    enum KeyPatternCode {
+    enum MousePatternCode : int { MousePick1 = 0, MousePick2, MousePick3, MousePick4, MousePick5, MousePick6, MousePatternCount };
+    enum KeyPatternCode : int {
         KeyConfirm = 0,
         KeyConfirmAlt,
         KeyCancel,
@@ -32,12 +32,12 @@ public:
                     MetaModifier = 0x10000000, ModifierMask = 0x1e000000 };
 
     struct MousePattern {
-        MousePattern(int b = 0, int m = NoModifier) : button(b), modifiers(m) {}
+        explicit MousePattern(int b = 0, int m = NoModifier) : button(b), modifiers(m) {}
         int button;
         int modifiers;
     };
     struct KeyPattern {
-        KeyPattern(int k = 0, int m = NoModifier) : key(k), modifiers(m) {}
+        explicit KeyPattern(int k = 0, int m = NoModifier) : key(k), modifiers(m) {}
         int key;
         int modifiers;
     };
@@ -48,15 +48,15 @@ public:
     void initMousePattern(int numButtons);
     void initKeyPattern();
 
-    void setMousePattern(int code, int button, int modifiers = NoModifier);
-    void setKeyPattern(int code, int key, int modifiers = NoModifier);
+    void setMousePattern(MousePatternCode code, int button, int modifiers = NoModifier);
+    void setKeyPattern(KeyPatternCode code, int key, int modifiers = NoModifier);
     void setMousePattern(const CkuvVector<MousePattern> &pattern);
     void setKeyPattern(const CkuvVector<KeyPattern> &pattern);
     const CkuvVector<MousePattern> &mousePattern() const;
     const CkuvVector<KeyPattern> &keyPattern() const;
 
-    bool mouseMatch(int code, const CkuvMouseEvent *event) const;
-    bool keyMatch(int code, const CkuvKeyEvent *event) const;
+    bool mouseMatch(MousePatternCode code, const CkuvMouseEvent *event) const;
+    bool keyMatch(KeyPatternCode code, const CkuvKeyEvent *event) const;
 
 protected:
     // An entry matches when button (key) and the held modifiers are the entry's; for printable

@@ -28,7 +28,7 @@ CkuvPlotPicker::CkuvPlotPicker(int xAxis, int yAxis, CkuvWidget *canvas) : CkuvP
     setAxes(xAxis, yAxis);
 }
 
-CkuvPlotPicker::CkuvPlotPicker(int xAxis, int yAxis, int rubberBand, int trackerMode, CkuvWidget *canvas)
+CkuvPlotPicker::CkuvPlotPicker(int xAxis, int yAxis, RubberBand rubberBand, DisplayMode trackerMode, CkuvWidget *canvas)
     : CkuvPicker(rubberBand, trackerMode, canvas)
 {
     storeherits("CkuvPlotPicker");

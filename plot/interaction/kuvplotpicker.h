@@ -16,7 +16,7 @@ class KUV_EXPORT CkuvPlotPicker : public CkuvPicker {
 public:
     explicit CkuvPlotPicker(CkuvWidget *canvas);
     CkuvPlotPicker(int xAxis, int yAxis, CkuvWidget *canvas);
-    CkuvPlotPicker(int xAxis, int yAxis, int rubberBand, int trackerMode, CkuvWidget *canvas);
+    CkuvPlotPicker(int xAxis, int yAxis, RubberBand rubberBand, DisplayMode trackerMode, CkuvWidget *canvas);
     ~CkuvPlotPicker() override;
 
     virtual void setAxis(int xAxis, int yAxis);

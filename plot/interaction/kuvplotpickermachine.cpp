@@ -17,8 +17,8 @@ bool isRelease(const CkuvEvent *e) { return e->type() == CkuvEvent::MouseButtonR
 bool isMoveOrWheel(const CkuvEvent *e) { return e->type() == CkuvEvent::MouseMove || e->type() == CkuvEvent::Wheel; }
 bool isKeyPress(const CkuvEvent *e) { return e->type() == CkuvEvent::KeyPress; }
 
-bool pressMatches(const P &p, const CkuvEvent *e, int code) { return isPress(e) && p.mouseMatch(code, mouse(e)); }
-bool keyMatches(const P &p, const CkuvEvent *e, int code, bool repeatsCount)
+bool pressMatches(const P &p, const CkuvEvent *e, P::MousePatternCode code) { return isPress(e) && p.mouseMatch(code, mouse(e)); }
+bool keyMatches(const P &p, const CkuvEvent *e, P::KeyPatternCode code, bool repeatsCount)
 {
     return isKeyPress(e) && p.keyMatch(code, key(e)) && (repeatsCount || !key(e)->isAutoRepeat());
 }

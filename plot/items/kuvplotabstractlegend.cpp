@@ -10,7 +10,7 @@ CkuvPlotAbstractLegend::CkuvPlotAbstractLegend(CkuvWidget *parent) : CkuvFrame(p
 
 CkuvPlotAbstractLegend::~CkuvPlotAbstractLegend() {}
 
-int CkuvPlotAbstractLegend::scrollExtent(int) const
+int CkuvPlotAbstractLegend::scrollExtent(KUV::Orientation) const
 {
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "kernel/variant/kuvvariant.h"
 #include "plot/items/kuvplotlegenddata.h"
 #include "window/widgets/display/kuvframe.h"
+#include "window/widgets/layouts/kuvlayoutitem.h"
 
 namespace Zarvik {
 
@@ -17,7 +18,7 @@ public:
     virtual void renderLegend(CkuvPainter *painter, const CkuvRectF &rect, bool fillBackground) const = 0;
     virtual bool isEmpty() const = 0;
     // Flags of KUV::Orientation.
-    virtual int scrollExtent(int orientation) const;
+    virtual int scrollExtent(KUV::Orientation orientation) const;
     virtual void updateLegend(const CkuvVariant &itemInfo, const CkuvList<CkuvPlotLegendData> &data) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "painting/kuvpainter.h"
 #include "plot/items/kuvplotdict.h"
+#include "plot/widgets/kuvplot.h"
 
 #include <cmath>
 
@@ -50,6 +51,11 @@ CkuvPlotItem::~CkuvPlotItem()
 {
     attach(nullptr);
     delete d_data;
+}
+
+void CkuvPlotItem::attach(CkuvPlot *plot)
+{
+    attach(static_cast<CkuvPlotDict *>(plot));
 }
 
 void CkuvPlotItem::attach(CkuvPlotDict *plot)

@@ -9,6 +9,8 @@
 #include "plot/scales/kuvplotscalemap.h"
 #include "plot/scales/kuvplottext.h"
 
+#include <cstddef>
+
 namespace Zarvik {
 
 class CkuvPainter;
@@ -43,10 +45,12 @@ public:
     explicit CkuvPlotItem(const CkuvPlotText &title = CkuvPlotText());
     virtual ~CkuvPlotItem();
 
-    // Takes the item from its current plot and gives it to plot (null: detached). A plot widget
-    // converts to its dictionary base, so attach(plot) works for both.
-    void attach(CkuvPlotDict *plot);
-    void detach() { attach(nullptr); }
+    // Takes the item from its current plot and gives it to plot (null: detached).
+    void attach(CkuvPlot *plot);
+    // The same with any dictionary, a bare one (no widget) included.
+    void attach(CkuvPlotDict *dict);
+    void attach(std::nullptr_t) { detach(); }
+    void detach() { attach(static_cast<CkuvPlotDict *>(nullptr)); }
     // The plot widget that owns the dictionary the item is in, or null.
     CkuvPlot *plot() const;
     CkuvPlotDict *dict() const;

@@ -148,15 +148,15 @@ int CkuvPlotLegendItem::rtti() const
     return Rtti_PlotLegend;
 }
 
-void CkuvPlotLegendItem::setAlignment(int alignment)
+void CkuvPlotLegendItem::setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment)
 {
-    if (assignChanged(d_data->alignment, alignment))
+    if (assignChanged(d_data->alignment, int(alignment)))
         itemChanged();
 }
 
-int CkuvPlotLegendItem::alignment() const
+CkuvFlags<KUV::AlignmentFlag> CkuvPlotLegendItem::alignment() const
 {
-    return d_data->alignment;
+    return CkuvFlag(d_data->alignment);
 }
 
 void CkuvPlotLegendItem::setMaxColumns(unsigned int columns)

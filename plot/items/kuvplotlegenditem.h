@@ -1,4 +1,5 @@
 #pragma once
+#include "kernel/kuvflags.h"
 #include "kernel/kuvmap.h"
 #include "kernel/tools/kuvbrush.h"
 #include "kernel/tools/kuvfont.h"
@@ -51,8 +52,8 @@ public:
     int rtti() const override;
 
     // Flags of KUV::AlignmentFlag.
-    void setAlignment(int alignment);
-    int alignment() const;
+    void setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment);
+    CkuvFlags<KUV::AlignmentFlag> alignment() const;
     void setMaxColumns(unsigned int columns);
     unsigned int maxColumns() const;
     // Has no effect; the legend has no margin of its own.

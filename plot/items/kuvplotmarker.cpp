@@ -89,15 +89,15 @@ void CkuvPlotMarker::setLabel(const CkuvPlotText &label)
 
 CkuvPlotText CkuvPlotMarker::label() const { return d_data->label; }
 
-void CkuvPlotMarker::setLabelAlignment(int alignment)
+void CkuvPlotMarker::setLabelAlignment(CkuvFlags<KUV::AlignmentFlag> alignment)
 {
-    if (alignment != d_data->labelAlignment) {
+    if (int(alignment) != d_data->labelAlignment) {
         d_data->labelAlignment = alignment;
         itemChanged();
     }
 }
 
-int CkuvPlotMarker::labelAlignment() const { return d_data->labelAlignment; }
+CkuvFlags<KUV::AlignmentFlag> CkuvPlotMarker::labelAlignment() const { return CkuvFlag(d_data->labelAlignment); }
 
 void CkuvPlotMarker::setLabelOrientation(KUV::Orientation orientation)
 {

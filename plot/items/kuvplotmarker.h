@@ -1,4 +1,5 @@
 #pragma once
+#include "kernel/kuvflags.h"
 #include "plot/items/kuvplotitem.h"
 #include "window/widgets/layouts/kuvlayoutitem.h"
 
@@ -36,8 +37,8 @@ public:
     void setLabel(const CkuvPlotText &label);
     CkuvPlotText label() const;
     // Left 0x1, right 0x2, top 0x20, bottom 0x40; neither of a pair centres.
-    void setLabelAlignment(int alignment);
-    int labelAlignment() const;
+    void setLabelAlignment(CkuvFlags<KUV::AlignmentFlag> alignment);
+    CkuvFlags<KUV::AlignmentFlag> labelAlignment() const;
     // Vertical labels are turned by -90 degrees.
     void setLabelOrientation(KUV::Orientation orientation);
     KUV::Orientation labelOrientation() const;

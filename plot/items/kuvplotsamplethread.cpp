@@ -1,5 +1,5 @@
 // Threads: see the header. Lock order: only m_lock, never held while sample() runs or an event
-// is posted.
+// is posted. The pause waits on m_wake under m_lock, so that stop() ends it at once.
 #include "plot/items/kuvplotsamplethread.h"
 
 #include "kernel/kuvapplicationplus.h"
@@ -43,7 +43,33 @@ void CkuvPlotSampleThread::start(Priority priority)
 
 void CkuvPlotSampleThread::stop()
 {
+    // Set and woken under the lock: the pause tests the flag under it before each wait, so
+    // the wake-up cannot fall between that test and the wait.
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
     m_stopped = true;
+    m_wake.wakeAll();
+}
+
+void CkuvPlotSampleThread::pauseUntil(double deadline)
+{
+    CkuvMutexLocker<CkuvMutex> locker(&m_lock);
+    for (;;) {
+        if (m_stopped)
+            return;
+        const double rest = deadline - m_clock.elapsed();
+        if (rest <= 0.0)
+            return;
+        if (rest >= 1.0) {
+            // Whole milliseconds on the condition; the fraction below goes to the sleep.
+            const double most = 1.0e9;
+            m_wake.wait(&m_lock, (unsigned long)(rest < most ? std::floor(rest) : most));
+            continue;
+        }
+        // Less than a millisecond: too short to be worth waking for.
+        locker.unlock();
+        CkuvThread::usleep((unsigned int)std::floor(rest * 1000.0 + 0.5));
+        return;
+    }
 }
 
 double CkuvPlotSampleThread::clockElapsed() const
@@ -137,23 +163,14 @@ void CkuvPlotSampleThread::run()
         m_clock.start();
         m_running = true;
     }
-    // The flag is tested once per pass: a stop() during a sample or a pause ends the loop
-    // after both, without another sample.
+    // A stop() during a sample ends the loop after it; a stop() during the pause ends the
+    // pause at once. Either way no further sample is taken.
     while (!m_stopped) {
         const double t = clockElapsed();
         sample(t / 1000.0);
         const double interval = m_interval;
-        if (interval > 0.0) {
-            const double rest = interval - (clockElapsed() - t);
-            if (rest > 0.0) {
-                double us = std::floor(rest * 1000.0 + 0.5);
-                // usleep takes 32 bits of microseconds: a longer pause goes in parts.
-                const double most = 1.0e9;
-                for (; us > most; us -= most)
-                    CkuvThread::usleep((unsigned int)most);
-                CkuvThread::usleep((unsigned int)us);
-            }
-        }
+        if (interval > 0.0)
+            pauseUntil(t + interval);
     }
     CkuvMutexLocker<CkuvMutex> locker(&m_lock);
     m_running = false;

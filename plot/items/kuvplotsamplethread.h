@@ -8,6 +8,7 @@
 #include "kernel/kuvvector.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/thread/kuvthread.h"
+#include "kernel/thread/kuvwaitcondition.h"
 #include "kernel/tools/kuvpoint.h"
 #include "plot/items/kuvplotsystemclock.h"
 
@@ -39,7 +40,7 @@ public:
     // Starts the thread; a stop() from now on is never lost, even before run() begins. While
     // the thread still runs (a stop() pending included) it changes nothing.
     void start(Priority priority = InheritPriority);
-    // Ends the loop after the current sample and the pause that follows it.
+    // Ends the loop: a sample under way is finished, a pause is cut short, no sample follows.
     void stop();
     bool isStopped() const;
 
@@ -63,6 +64,8 @@ protected:
 
 private:
     double clockElapsed() const;
+    // Waits until the clock reads `deadline` ms or stop() is called.
+    void pauseUntil(double deadline);
 
     CkuvPlotSystemClock m_clock;
     std::atomic<double> m_interval;
@@ -70,6 +73,7 @@ private:
     std::atomic<bool> m_running;
     std::atomic<CkuvObject *> m_receiver;
     mutable CkuvMutex m_lock;
+    CkuvWaitCondition m_wake; // stop() wakes the pause
     CkuvVector<CkuvPointF> m_pending;
     int m_pendingStart = 0; // samples at the front of m_pending already dropped
     int m_limit = DefaultQueueLimit;

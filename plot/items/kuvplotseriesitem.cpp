@@ -3,7 +3,7 @@
 namespace Zarvik {
 
 struct CkuvPlotSeriesItem::PrivateData {
-    int orientation = CkuvPlotSeriesItem::Vertical;
+    KUV::Orientation orientation = CkuvPlotSeriesItem::Vertical;
 };
 
 CkuvPlotSeriesItem::CkuvPlotSeriesItem(const CkuvPlotText &title) : CkuvPlotItem(title), d_data(new PrivateData)
@@ -21,7 +21,7 @@ CkuvPlotSeriesItem::~CkuvPlotSeriesItem()
     delete d_data;
 }
 
-void CkuvPlotSeriesItem::setOrientation(int orientation)
+void CkuvPlotSeriesItem::setOrientation(KUV::Orientation orientation)
 {
     if (orientation != d_data->orientation) {
         d_data->orientation = orientation;
@@ -30,7 +30,7 @@ void CkuvPlotSeriesItem::setOrientation(int orientation)
     }
 }
 
-int CkuvPlotSeriesItem::orientation() const
+KUV::Orientation CkuvPlotSeriesItem::orientation() const
 {
     return d_data->orientation;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "window/widgets/layouts/kuvlayoutitem.h"
 #include "kernel/kuvflags.h"
 #include "plot/items/kuvplotitem.h"
 
@@ -24,9 +25,10 @@ public:
     explicit CkuvPlotSeriesItem(const CkuvString &title);
     ~CkuvPlotSeriesItem() override;
 
-    enum { Horizontal = 1, Vertical = 2 };
-    void setOrientation(int orientation);
-    int orientation() const;
+    static constexpr KUV::Orientation Horizontal = KUV::Horizontal;
+    static constexpr KUV::Orientation Vertical = KUV::Vertical;
+    void setOrientation(KUV::Orientation orientation);
+    KUV::Orientation orientation() const;
 
     void draw(CkuvPainter *painter, const CkuvPlotScaleMap &xMap, const CkuvPlotScaleMap &yMap,
               const CkuvRectF &canvasRect) const override;

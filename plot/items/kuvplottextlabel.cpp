@@ -22,8 +22,8 @@ namespace {
 
 const int AlignLeft = 0x1, AlignRight = 0x2, AlignTop = 0x20, AlignBottom = 0x40;
 
-// The frame properties a label answers through the frame (not frameWidth).
-const char *const frameProperties[] = {"frameShape", "frameShadow", "lineWidth", "midLineWidth"};
+// The frame properties a label answers through the frame; frameWidth is read only.
+const char *const frameProperties[] = {"frameShape", "frameShadow", "lineWidth", "midLineWidth", "frameWidth"};
 
 } // namespace
 
@@ -231,7 +231,8 @@ bool CkuvPlotTextLabel::kuv_metacall(CkuvMetaProperty::Call call, const char *na
             return kuvAnswerProperty<std::string>(call, argv, "std::string", [this] { return plainText(); },
                                                   [this](const std::string &t) { setPlainText(t); });
         for (const char *p : frameProperties)
-            if (std::strcmp(p, name) == 0)
+            if (std::strcmp(p, name) == 0 &&
+                !(call == CkuvMetaProperty::WriteProperty && std::strcmp(p, "frameWidth") == 0))
                 return CkuvFrame::kuv_static_metacall(this, call, name, argv);
     }
     return CkuvWidget::kuv_metacall(call, name, argv);

@@ -318,7 +318,7 @@ void CkuvPlotPainter::drawRoundFrame(CkuvPainter *painter, const CkuvRectF &rect
 
 void CkuvPlotPainter::drawColorBar(CkuvPainter *painter, const CkuvPlotColorMap &colorMap,
                                    const CkuvPlotInterval &interval, const CkuvPlotScaleMap &scaleMap,
-                                   int orientation, const CkuvRectF &rect)
+                                   KUV::Orientation orientation, const CkuvRectF &rect)
 {
     const CkuvRect d = rect.toAlignedRect();
     const int w = d.right() - d.left() + 1, h = d.bottom() - d.top() + 1;
@@ -327,7 +327,7 @@ void CkuvPlotPainter::drawColorBar(CkuvPainter *painter, const CkuvPlotColorMap 
     CkuvImage image(w, h, KUV::FormatArgb32);
     image.fill(CkuvRgba(0, 0, 0, 0));
     CkuvPlotScaleMap map = scaleMap;
-    const bool horizontal = orientation == 1;
+    const bool horizontal = orientation == KUV::Horizontal;
     if (horizontal)
         map.setPaintInterval(rect.x(), rect.x() + rect.width());
     else

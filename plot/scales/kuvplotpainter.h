@@ -1,6 +1,7 @@
 #pragma once
 #include "kernel/text/kuvstring.h"
 #include "painting/kuvpainter.h"
+#include "window/widgets/layouts/kuvlayoutitem.h"
 
 namespace Zarvik {
 
@@ -69,9 +70,9 @@ public:
                                  const CkuvPalette &palette, int lineWidth, int frameStyle);
     static void drawRoundFrame(CkuvPainter *painter, const CkuvRectF &rect, const CkuvPalette &palette,
                                int lineWidth, int frameStyle);
-    // orientation: 1 horizontal, 2 vertical (low values at the bottom).
+    // Vertical bars have their low values at the bottom.
     static void drawColorBar(CkuvPainter *painter, const CkuvPlotColorMap &colorMap, const CkuvPlotInterval &interval,
-                             const CkuvPlotScaleMap &scaleMap, int orientation, const CkuvRectF &rect);
+                             const CkuvPlotScaleMap &scaleMap, KUV::Orientation orientation, const CkuvRectF &rect);
 };
 
 } // namespace Zarvik

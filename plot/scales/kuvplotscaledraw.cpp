@@ -45,8 +45,8 @@ void CkuvPlotScaleDraw::setLength(double length)
 double CkuvPlotScaleDraw::length() const { return d_data->len; }
 void CkuvPlotScaleDraw::setLabelRotation(double degrees) { d_data->labelRotation = degrees; }
 double CkuvPlotScaleDraw::labelRotation() const { return d_data->labelRotation; }
-void CkuvPlotScaleDraw::setLabelAlignment(int flags) { d_data->labelAlignment = flags; }
-int CkuvPlotScaleDraw::labelAlignment() const { return d_data->labelAlignment; }
+void CkuvPlotScaleDraw::setLabelAlignment(CkuvFlags<KUV::AlignmentFlag> flags) { d_data->labelAlignment = flags; }
+CkuvFlags<KUV::AlignmentFlag> CkuvPlotScaleDraw::labelAlignment() const { return CkuvFlag(d_data->labelAlignment); }
 
 void CkuvPlotScaleDraw::updateMap()
 {

@@ -2,7 +2,9 @@
 #include "kernel/tools/kuvmatrix.h"
 #include "kernel/tools/kuvpoint.h"
 #include "kernel/tools/kuvrect.h"
+#include "kernel/kuvflags.h"
 #include "plot/scales/kuvplotabstractscaledraw.h"
+#include "window/widgets/layouts/kuvlayoutitem.h"
 
 namespace Zarvik {
 
@@ -26,8 +28,8 @@ public:
 
     void setLabelRotation(double degrees);
     double labelRotation() const;
-    void setLabelAlignment(int flags);
-    int labelAlignment() const;
+    void setLabelAlignment(CkuvFlags<KUV::AlignmentFlag> flags);
+    CkuvFlags<KUV::AlignmentFlag> labelAlignment() const;
 
     CkuvPointF labelPosition(double value) const;
     CkuvMatrix labelTransformation(const CkuvPointF &pos, const CkuvSizeF &size) const;

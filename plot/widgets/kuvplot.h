@@ -26,7 +26,7 @@ class CkuvPlotTextLabel;
 class KUV_EXPORT CkuvPlot : public CkuvFrame, public CkuvPlotDict {
 public:
     enum Axis { YLeft = 0, YRight = 1, XBottom = 2, XTop = 3, AxisCount = 4 };
-    enum LegendPosition { LegendLeft = 0, LegendRight = 1, LegendBottom = 2, LegendTop = 3 };
+    enum LegendPosition : int { LegendLeft = 0, LegendRight = 1, LegendBottom = 2, LegendTop = 3 };
 
     explicit CkuvPlot(CkuvWidget *parent = nullptr);
     explicit CkuvPlot(const CkuvPlotText &title, CkuvWidget *parent = nullptr);
@@ -112,7 +112,7 @@ public:
     void setAxisScaleDiv(int axisId, const CkuvPlotScaleDiv &scaleDiv);
     void setAxisMaxMajor(int axisId, int maxMajor);
     void setAxisMaxMinor(int axisId, int maxMinor);
-    void setAxisLabelAlignment(int axisId, int alignment);
+    void setAxisLabelAlignment(int axisId, CkuvFlags<KUV::AlignmentFlag> alignment);
     void setAxisLabelRotation(int axisId, double rotation);
     double transform(int axisId, double value) const;
     double invTransform(int axisId, int pos) const;

@@ -234,7 +234,7 @@ void CkuvPlot::setAxisMaxMinor(int axisId, int maxMinor)
     }
 }
 
-void CkuvPlot::setAxisLabelAlignment(int axisId, int alignment)
+void CkuvPlot::setAxisLabelAlignment(int axisId, CkuvFlags<KUV::AlignmentFlag> alignment)
 {
     if (axisValid(axisId))
         d_axisData[axisId]->scaleWidget->setLabelAlignment(alignment);

@@ -54,7 +54,7 @@ struct CkuvPlotLayout::PrivateData {
         void init(const CkuvPlot *plot, const CkuvRectF &rect);
     } layoutData;
 
-    int legendPos = CkuvPlot::LegendBottom;
+    CkuvPlot::LegendPosition legendPos = CkuvPlot::LegendBottom;
     double legendRatio = 0.33;
     int spacing = 5;
     int canvasMargin[4] = {4, 4, 4, 4};
@@ -65,8 +65,8 @@ void CkuvPlotLayout::PrivateData::LayoutData::init(const CkuvPlot *plot, const C
 {
     if (const CkuvPlotAbstractLegend *l = plot->legend()) {
         legend.frameWidth = l->frameWidth();
-        legend.hScrollExtent = l->scrollExtent(1);
-        legend.vScrollExtent = l->scrollExtent(2);
+        legend.hScrollExtent = l->scrollExtent(KUV::Horizontal);
+        legend.vScrollExtent = l->scrollExtent(KUV::Vertical);
         const CkuvSize hint = l->sizeHint();
         const int w = std::min(hint.width(), int(std::floor(rect.width())));
         int h = l->heightForWidth(w);
@@ -157,7 +157,7 @@ void CkuvPlotLayout::setSpacing(int spacing) { d_data->spacing = std::max(spacin
 
 int CkuvPlotLayout::spacing() const { return d_data->spacing; }
 
-void CkuvPlotLayout::setLegendPosition(int position, double ratio)
+void CkuvPlotLayout::setLegendPosition(CkuvPlot::LegendPosition position, double ratio)
 {
     if (position < CkuvPlot::LegendLeft || position > CkuvPlot::LegendTop)
         return;
@@ -169,9 +169,9 @@ void CkuvPlotLayout::setLegendPosition(int position, double ratio)
     d_data->legendRatio = ratio;
 }
 
-void CkuvPlotLayout::setLegendPosition(int position) { setLegendPosition(position, 0.0); }
+void CkuvPlotLayout::setLegendPosition(CkuvPlot::LegendPosition position) { setLegendPosition(position, 0.0); }
 
-int CkuvPlotLayout::legendPosition() const { return d_data->legendPos; }
+CkuvPlot::LegendPosition CkuvPlotLayout::legendPosition() const { return d_data->legendPos; }
 
 void CkuvPlotLayout::setLegendRatio(double ratio) { setLegendPosition(d_data->legendPos, ratio); }
 
@@ -275,7 +275,7 @@ CkuvSize CkuvPlotLayout::minimumSizeHint(const CkuvPlot *plot) const
             if (legend->frameWidth() > 0)
                 w += d_data->spacing;
             if (legendH > h)
-                legendW += legend->scrollExtent(1);
+                legendW += legend->scrollExtent(KUV::Horizontal);
             if (ratio < 1.0)
                 legendW = std::min(legendW, int(w / (1.0 - ratio)));
             w += legendW + d_data->spacing;

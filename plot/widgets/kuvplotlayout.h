@@ -2,10 +2,9 @@
 #include "kernel/kuvflags.h"
 #include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvsize.h"
+#include "plot/widgets/kuvplot.h"
 
 namespace Zarvik {
-
-class CkuvPlot;
 
 // Divides a plot's contents among title, footer, legend, the four axis widgets and the canvas.
 // It owns no widgets; activate snapshots their hints and computes the rectangles.
@@ -33,9 +32,9 @@ public:
     void setSpacing(int spacing);
     int spacing() const;
 
-    void setLegendPosition(int position, double ratio);
-    void setLegendPosition(int position);
-    int legendPosition() const;
+    void setLegendPosition(CkuvPlot::LegendPosition position, double ratio);
+    void setLegendPosition(CkuvPlot::LegendPosition position);
+    CkuvPlot::LegendPosition legendPosition() const;
     void setLegendRatio(double ratio);
     double legendRatio() const;
 

@@ -220,7 +220,7 @@ CkuvList<CkuvWidget *> CkuvPlotLegend::legendWidgets(const CkuvVariant &itemInfo
 CkuvVariant CkuvPlotLegend::itemInfo(const CkuvWidget *widget) const { return d_data->itemMap.itemInfo(widget); }
 bool CkuvPlotLegend::isEmpty() const { return d_data->itemMap.isEmpty(); }
 
-int CkuvPlotLegend::scrollExtent(int orientation) const
+int CkuvPlotLegend::scrollExtent(KUV::Orientation orientation) const
 {
     if (orientation == 1)
         return verticalScrollBar()->sizeHint().width();

@@ -38,7 +38,7 @@ public:
 
     void renderLegend(CkuvPainter *painter, const CkuvRectF &rect, bool fillBackground) const override;
     bool isEmpty() const override;
-    int scrollExtent(int orientation) const override;
+    int scrollExtent(KUV::Orientation orientation) const override;
     void updateLegend(const CkuvVariant &itemInfo, const CkuvList<CkuvPlotLegendData> &data) override;
 
     virtual void renderItem(CkuvPainter *painter, const CkuvWidget *widget, const CkuvRectF &rect,

@@ -162,7 +162,7 @@ void CkuvPlotScaleWidget::setSpacing(int spacing)
 
 int CkuvPlotScaleWidget::spacing() const { return d_data->spacing; }
 
-void CkuvPlotScaleWidget::setLabelAlignment(int flags)
+void CkuvPlotScaleWidget::setLabelAlignment(CkuvFlags<KUV::AlignmentFlag> flags)
 {
     d_data->scaleDraw->setLabelAlignment(flags);
     layoutScale(true);
@@ -374,7 +374,7 @@ void CkuvPlotScaleWidget::drawColorBar(CkuvPainter *painter, const CkuvRectF &re
     if (!cb.interval.isValid() || !cb.colorMap)
         return;
     CkuvPlotPainter::drawColorBar(painter, *cb.colorMap, cb.interval.normalized(), d_data->scaleDraw->scaleMap(),
-                                  d_data->scaleDraw->orientation(), rect);
+                                  KUV::Orientation(d_data->scaleDraw->orientation()), rect);
 }
 
 void CkuvPlotScaleWidget::drawTitle(CkuvPainter *painter, CkuvPlotScaleDraw::Alignment align,

@@ -40,7 +40,7 @@ public:
     void setSpacing(int spacing);
     int spacing() const;
 
-    void setLabelAlignment(int flags);
+    void setLabelAlignment(CkuvFlags<KUV::AlignmentFlag> flags);
     void setLabelRotation(double degrees);
     void setTransformation(CkuvPlotTransform *transform);
     void setScaleDiv(const CkuvPlotScaleDiv &scaleDiv);

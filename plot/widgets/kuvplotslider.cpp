@@ -14,7 +14,7 @@
 namespace Zarvik {
 
 namespace {
-const int Horizontal = 1, Vertical = 2;
+const KUV::Orientation Horizontal = KUV::Horizontal, Vertical = KUV::Vertical;
 const int PolishedAttribute = KUV::WA_WState_Polished, OwnPolicyAttribute = KUV::WA_WState_OwnSizePolicy;
 } // namespace
 
@@ -28,7 +28,7 @@ struct CkuvPlotSlider::PrivateData {
     CkuvSize handleSize = CkuvSize(-1, -1);
     int borderWidth = 2;
     int spacing = 4;
-    int orientation = Vertical;
+    KUV::Orientation orientation = Vertical;
     ScalePosition scalePosition = TrailingScale;
     bool hasTrough = true;
     bool hasGroove = false;
@@ -38,12 +38,12 @@ struct CkuvPlotSlider::PrivateData {
 
 CkuvPlotSlider::CkuvPlotSlider(CkuvWidget *parent) : CkuvPlotAbstractSlider(parent) { initSlider(Vertical); }
 
-CkuvPlotSlider::CkuvPlotSlider(int orientation, CkuvWidget *parent) : CkuvPlotAbstractSlider(parent)
+CkuvPlotSlider::CkuvPlotSlider(KUV::Orientation orientation, CkuvWidget *parent) : CkuvPlotAbstractSlider(parent)
 {
     initSlider(orientation);
 }
 
-void CkuvPlotSlider::initSlider(int orientation)
+void CkuvPlotSlider::initSlider(KUV::Orientation orientation)
 {
     m_className = "CkuvPlotSlider";
     storeherits("CkuvPlotSlider");
@@ -63,8 +63,8 @@ bool CkuvPlotSlider::kuv_metacall(CkuvMetaProperty::Call call, const char *name,
 {
     if (name && argv) {
         if (kuv_strcmp(name, "orientation"))
-            return kuvAnswerProperty<int>(call, argv, "KUV::Orientation", [this] { return orientation(); },
-                                          [this](int v) { setOrientation(v); });
+            return kuvAnswerProperty<int>(call, argv, "KUV::Orientation", [this] { return int(orientation()); },
+                                          [this](int v) { setOrientation(KUV::Orientation(v & 3)); });
         if (kuv_strcmp(name, "scalePosition"))
             return kuvAnswerProperty<int>(call, argv, "ScalePosition", [this] { return int(scalePosition()); },
                                           [this](int v) { setScalePosition(ScalePosition(v)); });
@@ -106,7 +106,7 @@ void CkuvPlotSlider::updateAlignment()
                                                                  : CkuvPlotScaleDraw::BottomScale);
 }
 
-void CkuvPlotSlider::setOrientation(int orientation)
+void CkuvPlotSlider::setOrientation(KUV::Orientation orientation)
 {
     if (orientation == d_data->orientation)
         return;
@@ -121,7 +121,7 @@ void CkuvPlotSlider::setOrientation(int orientation)
     relayout();
 }
 
-int CkuvPlotSlider::orientation() const { return d_data->orientation; }
+KUV::Orientation CkuvPlotSlider::orientation() const { return d_data->orientation; }
 
 void CkuvPlotSlider::setScalePosition(ScalePosition position)
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include "kernel/tools/kuvrect.h"
 #include "plot/widgets/kuvplotabstractslider.h"
+#include "window/widgets/layouts/kuvlayoutitem.h"
 
 namespace Zarvik {
 
@@ -14,13 +15,13 @@ public:
     enum ScalePosition { NoScale = 0, LeadingScale = 1, TrailingScale = 2 };
 
     explicit CkuvPlotSlider(CkuvWidget *parent = nullptr);
-    CkuvPlotSlider(int orientation, CkuvWidget *parent = nullptr);
+    CkuvPlotSlider(KUV::Orientation orientation, CkuvWidget *parent = nullptr);
     ~CkuvPlotSlider() override;
 
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
 
-    void setOrientation(int orientation);
-    int orientation() const;
+    void setOrientation(KUV::Orientation orientation);
+    KUV::Orientation orientation() const;
     void setScalePosition(ScalePosition position);
     ScalePosition scalePosition() const;
     void setTrough(bool on);
@@ -60,7 +61,7 @@ protected:
     virtual void drawHandle(CkuvPainter *painter, const CkuvRect &handleRect, int pos) const;
 
 private:
-    void initSlider(int orientation);
+    void initSlider(KUV::Orientation orientation);
     void layoutSlider(bool update);
     void relayout();
     void updateAlignment();

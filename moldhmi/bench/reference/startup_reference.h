@@ -29,11 +29,11 @@ inline const Placed firstPage[] = {
     {"LayoutBg.png", 101, 55, 598, 178},      {"clmp_pos.png", 231, 65, 40, 32},
     {"eject_pos.png", 231, 105, 40, 30},      {"inject_pos.png", 231, 145, 40, 30},
     {"nozzle_pos.png", 231, 185, 40, 30},     {"Temper.png", 151, 275, 478, 30},
-    {"moldclose_38x39.png", 11, 315, 38, 39}, {"nozzleadv_38x39.png", 11, 355, 38, 39},
-    {"inject_38x39.png", 11, 395, 38, 39},    {"hold_38x39.png", 11, 435, 38, 39},
-    {"cool_38x39.png", 11, 475, 38, 39},      {"charge_38x39.png", 731, 315, 38, 39},
-    {"inject_38x39.png", 731, 355, 38, 39},   {"nozzleret_38x39.png", 731, 395, 38, 39},
-    {"moldopen_38x39.png", 731, 435, 38, 39}, {"eject_38x39.png", 731, 475, 38, 39},
+    {"moldclose.png", 11, 315, 38, 39}, {"nozzleadv.png", 11, 355, 38, 39},
+    {"inject.png", 11, 395, 38, 39},    {"hold.png", 11, 435, 38, 39},
+    {"cool.png", 11, 475, 38, 39},      {"charge.png", 731, 315, 38, 39},
+    {"inject.png", 731, 355, 38, 39},   {"nozzleret.png", 731, 395, 38, 39},
+    {"moldopen.png", 731, 435, 38, 39}, {"eject.png", 731, 475, 38, 39},
     {"numPad.png", 11, 61, 62, 62},
 };
 

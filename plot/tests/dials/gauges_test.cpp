@@ -62,7 +62,7 @@ CkuvPalette probePalette(const CkuvPalette &base)
 TEST_F(BarTest, ThermoSettingsAndSizeHint)
 {
     CkuvPlotThermo t(&top);
-    EXPECT_EQ(t.orientation(), 2);
+    EXPECT_EQ(t.orientation(), KUV::Vertical);
     EXPECT_EQ(t.scalePosition(), CkuvPlotThermo::TrailingScale);
     EXPECT_EQ(t.pipeWidth(), 10);
     EXPECT_EQ(t.borderWidth(), 2);
@@ -76,7 +76,7 @@ TEST_F(BarTest, ThermoSettingsAndSizeHint)
     EXPECT_TRUE(t.alarmEnabled());
     t.setScalePosition(CkuvPlotThermo::NoScale);
     EXPECT_EQ(t.minimumSizeHint(), CkuvSize(14, 204));
-    t.setOrientation(1);
+    t.setOrientation(KUV::Horizontal);
     EXPECT_EQ(t.minimumSizeHint(), CkuvSize(204, 14));
 }
 
@@ -143,7 +143,7 @@ TEST_F(BarTest, ThermoColourMapEdgeAndPipeWithMargins)
 {
     CkuvPlotThermo t(&top);
     t.setPalette(probePalette(t.palette()));
-    t.setOrientation(1);
+    t.setOrientation(KUV::Horizontal);
     t.setScalePosition(CkuvPlotThermo::LeadingScale);
     t.setColorMap(new CkuvPlotLinearColorMap(CkuvRgba(0, 0, 255), CkuvRgba(0, 255, 0)));
     t.setValue(60);
@@ -213,7 +213,7 @@ TEST_F(BarTest, WheelSettingsRangeAndKeys)
     EXPECT_EQ(log.events, (std::vector<std::string>{"valueChanged 1", "wheelMoved 1"}));
     press(w, KUV::KeyEnd);
     EXPECT_EQ(w.value(), 100.0);
-    w.setOrientation(2);
+    w.setOrientation(KUV::Vertical);
     press(w, KUV::KeyLeft);
     EXPECT_EQ(w.value(), 100.0);
     w.setInverted(true);
@@ -309,28 +309,32 @@ TEST_F(BarTest, ArrowButtonArrowsAndRepeat)
 {
     CkuvPlotArrowButton b(&top);
     EXPECT_EQ(b.num(), 1);
-    EXPECT_EQ(b.arrowType(), 3);
+    EXPECT_EQ(b.arrowType(), KUV::LeftArrow);
     EXPECT_TRUE(b.autoRepeat());
     EXPECT_FALSE(b.autoDefault());
     EXPECT_EQ(b.sizePolicy().word() & 0xff, 0x07u);
-    b.setArrowType(1);
+    b.setArrowType(KUV::UpArrow);
     EXPECT_EQ(b.sizePolicy().word() & 0xff, 0x70u);
-    b.setArrowType(3);
+    b.setArrowType(KUV::LeftArrow);
     EXPECT_EQ(b.sizePolicy().word() & 0xff, 0x07u);
     for (int n : {0, -4})
         EXPECT_EQ((b.setNum(n), b.num()), 1);
     b.setNum(7);
     EXPECT_EQ(b.num(), 3);
-    EXPECT_EQ(CkuvPlotArrowButton(9, 1).num(), 3);
+    EXPECT_EQ(CkuvPlotArrowButton(9, KUV::UpArrow).num(), 3);
 
     struct Size {
-        int type, bw, bh, w, h;
-    } const sizes[] = {{4, 10, 30, 10, 19}, {4, 10, 12, 6, 12}, {1, 30, 10, 19, 10}, {4, -1, -1, 2, 3}};
+        KUV::ArrowType type;
+        int bw, bh, w, h;
+    } const sizes[] = {{KUV::RightArrow, 10, 30, 10, 19},
+                       {KUV::RightArrow, 10, 12, 6, 12},
+                       {KUV::UpArrow, 30, 10, 19, 10},
+                       {KUV::RightArrow, -1, -1, 2, 3}};
     for (const Size &s : sizes)
         EXPECT_EQ(b.arrowSize(s.type, CkuvSize(s.bw, s.bh)), CkuvSize(s.w, s.h)) << s.type << " " << s.bw;
 
     // Three right arrows on a label 32 wide: 10 wide, 19 high, one pixel apart.
-    CkuvPlotArrowButton three(3, 4, &top);
+    CkuvPlotArrowButton three(3, KUV::RightArrow, &top);
     CkuvPalette pal = three.palette();
     pal.setBrush(CkuvPalette::All, CkuvPalette::ButtonText, CkuvBrush(CkuvRgba(255, 0, 0)));
     three.setPalette(pal);
@@ -382,7 +386,7 @@ TEST(DialContactSheet, EveryInstrumentThreeValuesAndDisabled)
     };
     const double dialValues[] = {10, 55, 90}, compassValues[] = {30, 135, 290}, windValues[] = {200, 45, 315};
     const double thermoValues[] = {20, 60, 95}, handValues[] = {1, 5, 9}, wheelValues[] = {13, 50, 87};
-    const int arrowTypes[] = {4, 1, 3};
+    const KUV::ArrowType arrowTypes[] = {KUV::RightArrow, KUV::UpArrow, KUV::LeftArrow};
     for (int row = 0; row < 4; ++row) {
         const int k = row == 3 ? 1 : row;
         CkuvPlotDial *dial = new CkuvPlotDial(&sheet);

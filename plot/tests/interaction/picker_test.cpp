@@ -161,14 +161,14 @@ TEST(EventPattern, DefaultsCodesOutOfRangeAndButtonCounts)
         }
     }
     p.initMousePattern(3);
-    p.setMousePattern(6, Right);
-    p.setKeyPattern(10, 'x');
-    p.setMousePattern(-1, Right);
+    p.setMousePattern(P::MousePatternCode(6), Right);
+    p.setKeyPattern(P::KeyPatternCode(10), 'x');
+    p.setMousePattern(P::MousePatternCode(-1), Right);
     EXPECT_EQ(p.mousePattern().size(), 6);
     EXPECT_EQ(p.mousePattern()[0].button, Left);
     const auto left = press(Left);
-    EXPECT_FALSE(p.mouseMatch(6, static_cast<CkuvMouseEvent *>(left.get())));
-    EXPECT_FALSE(p.keyMatch(10, static_cast<CkuvKeyEvent *>(key(Return).get())));
+    EXPECT_FALSE(p.mouseMatch(P::MousePatternCode(6), static_cast<CkuvMouseEvent *>(left.get())));
+    EXPECT_FALSE(p.keyMatch(P::KeyPatternCode(10), static_cast<CkuvKeyEvent *>(key(Return).get())));
     EXPECT_FALSE(p.mouseMatch(P::MousePick1, nullptr));
     EXPECT_TRUE(p.mouseMatch(P::MousePick1, static_cast<CkuvMouseEvent *>(left.get())));
 }

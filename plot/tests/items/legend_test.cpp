@@ -200,7 +200,7 @@ TEST(PlotLegendItem, TitlesBesideIcons)
 {
     CkuvPlotLegendItem legend;
     legend.setFont(plottest::sans(12));
-    legend.setAlignment(0x1 | 0x20); // top left
+    legend.setAlignment(CkuvFlag(0x1 | 0x20)); // top left
     legend.setMaxColumns(1);
     CkuvPlotCurve a("a"), b("b");
     CkuvList<CkuvPlotLegendData> la, lb;

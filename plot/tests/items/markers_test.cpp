@@ -90,7 +90,7 @@ TEST(Marker, VerticalLabelsStandInTheirBoxes)
     };
     for (const Case &c : cases) {
         marker.setLineStyle(c.style);
-        marker.setLabelAlignment(c.align);
+        marker.setLabelAlignment(CkuvFlag(c.align));
         kuvtest::Canvas out(200, 140);
         out.painter.setFont(font);
         marker.draw(&out.painter, canvas.xMap, canvas.yMap, canvas.rect);
@@ -131,7 +131,7 @@ TEST(Marker, LinesSymbolsAndLabels)
     // A left-aligned label of a horizontal line starts just right of the canvas's left edge.
     marker.setLineStyle(CkuvPlotMarker::HorizontalLine);
     marker.setLabel(text("max"));
-    marker.setLabelAlignment(0x1 | 0x20);
+    marker.setLabelAlignment(CkuvFlag(0x1 | 0x20));
     kuvtest::Canvas c(100, 100);
     c.painter.setFont(plottest::sans(12));
     marker.draw(&c.painter, canvas.xMap, canvas.yMap, canvas.rect);
@@ -498,7 +498,7 @@ TEST(ContactSheet, EveryItemType)
     marker.setSymbol(new CkuvPlotSymbol(CkuvPlotSymbol::Diamond, CkuvBrush(CkuvRgba(255, 200, 0)),
                                         CkuvPen(CkuvRgba(0, 0, 0), 1.0), CkuvSize(11, 11)));
     marker.setLabel(text("6 / 4"));
-    marker.setLabelAlignment(0x2 | 0x40);
+    marker.setLabelAlignment(CkuvFlag(0x2 | 0x40));
     cells.push_back(cell(marker, "marker"));
 
     CkuvPlotZoneItem zone;

@@ -264,7 +264,7 @@ TEST(PlotSeriesItem, DefaultsDrawRangeAndScaleInterest)
     Series a(CkuvString::fromAscii("a"));
     Series b(CkuvPlotText(CkuvString::fromAscii("b")));
     for (Series *s : {&a, &b}) {
-        EXPECT_EQ(s->orientation(), 2);
+        EXPECT_EQ(s->orientation(), KUV::Vertical);
         EXPECT_TRUE(s->testItemInterest(CkuvPlotItem::WatchScales));
         EXPECT_EQ(s->boundingRect(), CkuvRectF(1, 2, 3, 4));
     }
@@ -280,9 +280,9 @@ TEST(PlotSeriesItem, DefaultsDrawRangeAndScaleInterest)
     a.attach(&dict);
     a.setItemAttribute(CkuvPlotItem::ShowInLegend, true);
     const int legend = dict.legendUpdates, r = dict.refreshes;
-    a.setOrientation(2);
+    a.setOrientation(KUV::Vertical);
     EXPECT_EQ(dict.refreshes, r);
-    a.setOrientation(1);
+    a.setOrientation(KUV::Horizontal);
     EXPECT_EQ(dict.legendUpdates, legend + 1);
     EXPECT_EQ(dict.refreshes, r + 1);
     a.detach();

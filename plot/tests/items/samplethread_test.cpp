@@ -1,6 +1,6 @@
 // The sample thread and its clock: live samples handed to the GUI thread (in order, none lost,
-// the receiver running with no lock held), stops that are never lost, a stop that waits out
-// the pause it falls into, restarts with a fresh clock, and joins.
+// the receiver running with no lock held), stops that are never lost, a stop that cuts the
+// pause short without another sample, restarts with a fresh clock, and joins.
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvevent.h"
 #include "kernel/tests/kuvlooptest.h"
@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 using namespace Zarvik;
 
@@ -135,30 +137,38 @@ TEST_F(SampleThreadTest, AStopRightAfterStartIsNeverLost)
     }
 }
 
-// A stop during the pause after a sample ends the loop once that pause is over, without
-// another sample: the thread runs at least one interval from the start of its sample.
-TEST_F(SampleThreadTest, AStopDuringAPauseEndsTheLoopAfterThePause)
+// Deleting a thread in its pause returns at once and takes no further sample. The interval is
+// an hour: a delete that waited out the pause would hang, and the watchdog ends the program.
+TEST_F(SampleThreadTest, DeletingAThreadInItsPauseReturnsWithoutAnotherSample)
 {
-    using Clock = std::chrono::steady_clock;
-    struct Stamped : Counter {
-        std::atomic<Clock::rep> firstStart{0};
+    std::atomic<int> taken{0};
+    struct Watched : Counter {
+        explicit Watched(std::atomic<int> &n) : n(n) {}
+        std::atomic<int> &n;
         void sample(double seconds) override
         {
-            if (samples.load() == 0)
-                firstStart = Clock::now().time_since_epoch().count();
             Counter::sample(seconds);
+            ++n;
         }
-    } slow;
-    const int interval = 1000; // long beside the test's own reaction to the first sample
-    slow.setInterval(interval);
-    slow.start();
-    ASSERT_TRUE(kuvtest::waitUntil([&] { return slow.samples.load() == 1; }));
-    slow.stop();
-    EXPECT_TRUE(slow.wait(20000));
-    const Clock::duration ran = Clock::now().time_since_epoch() - Clock::duration(slow.firstStart.load());
-    EXPECT_EQ(slow.samples.load(), 1);
-    // A lower bound only: the pause is a sleep of the rest of the interval.
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(ran).count(), interval - 5);
+    };
+    Watched *thread = new Watched(taken);
+    thread->setInterval(3600.0 * 1000.0);
+    thread->start();
+    ASSERT_TRUE(kuvtest::waitUntil([&] { return taken.load() == 1; }));
+
+    std::atomic<bool> deleted{false};
+    std::thread watchdog([&] {
+        // Not a limit on success: only a delete that never returns gets here.
+        if (!kuvtest::waitUntil([&] { return deleted.load(); }, 120000)) {
+            std::printf("watchdog: deleting the sample thread did not return\n");
+            std::fflush(stdout);
+            std::abort();
+        }
+    });
+    delete thread;
+    deleted = true;
+    watchdog.join();
+    EXPECT_EQ(taken.load(), 1);
 }
 
 // A sample that waits for the test: the thread is known to be inside sample().

@@ -6,6 +6,7 @@
 #include "plot/items/kuvplottextlabel.h"
 #include "plot/tests/plotprobe.h"
 #include "plot/tests/plotwidgettest.h"
+#include "plot/widgets/kuvplotlegendlabel.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +121,29 @@ TEST_F(TextLabelTest, Properties)
     EXPECT_EQ(type, "Shape");
     EXPECT_TRUE(writeProperty(label, "lineWidth", 3));
     EXPECT_EQ(label.lineWidth(), 3);
+}
 
-    const int before = label.frameWidth();
-    writeProperty(label, "frameWidth", 9);
-    EXPECT_EQ(label.frameWidth(), before);
+// "frameWidth" reads the frame's width, on the text label and on the legend's label alike; a
+// write is refused and changes nothing.
+TEST_F(TextLabelTest, FrameWidthPropertyIsReadOnly)
+{
+    CkuvPlotTextLabel text(&top);
+    CkuvPlotLegendLabel legend(&top);
+    for (CkuvPlotTextLabel *label : {&text, static_cast<CkuvPlotTextLabel *>(&legend)}) {
+        SCOPED_TRACE(label->className());
+        label->setFrameStyle(CkuvFrame::BoxFrame | CkuvFrame::FlatShadow);
+        label->setLineWidth(2);
+        ASSERT_EQ(label->frameWidth(), 2);
+        EXPECT_EQ(readProperty<int>(*label, "frameWidth"), 2);
+        void *none[] = {nullptr};
+        EXPECT_TRUE(label->kuv_metacall(CkuvMetaProperty::ExistsProperty, "frameWidth", none));
+        std::string type;
+        void *argv[] = {&type};
+        EXPECT_TRUE(label->kuv_metacall(CkuvMetaProperty::TypeNameProperty, "frameWidth", argv));
+        EXPECT_EQ(type, "int");
+        EXPECT_FALSE(writeProperty(*label, "frameWidth", 9));
+        EXPECT_EQ(label->frameWidth(), 2);
+    }
 }
 
 TEST_F(TextLabelTest, DrawsItsText)
@@ -154,8 +174,8 @@ TEST_F(TextLabelTest, AbstractLegendInterface)
 {
     CountingLegend legend(&top);
     EXPECT_TRUE(legend.inherits("CkuvPlotAbstractLegend"));
-    EXPECT_EQ(legend.scrollExtent(1), 0);
-    EXPECT_EQ(legend.scrollExtent(2), 0);
+    EXPECT_EQ(legend.scrollExtent(KUV::Horizontal), 0);
+    EXPECT_EQ(legend.scrollExtent(KUV::Vertical), 0);
     CkuvPlotAbstractLegend &base = legend;
     CkuvList<CkuvPlotLegendData> data;
     data.append(CkuvPlotLegendData());

@@ -344,7 +344,7 @@ TEST_F(PlotWidgetTest, PlotSliderDefaultsAndSetters)
     ProbeSlider s(&top);
     EXPECT_TRUE(s.inherits("CkuvPlotSlider"));
     EXPECT_TRUE(s.inherits("CkuvPlotAbstractSlider"));
-    EXPECT_EQ(s.orientation(), 2);
+    EXPECT_EQ(s.orientation(), KUV::Vertical);
     EXPECT_TRUE(s.hasTrough());
     EXPECT_FALSE(s.hasGroove());
     EXPECT_EQ(s.borderWidth(), 2);
@@ -365,12 +365,12 @@ TEST_F(PlotWidgetTest, PlotSliderDefaultsAndSetters)
     EXPECT_EQ(s.spacing(), 0);
 
     struct Align {
-        int orientation;
+        KUV::Orientation orientation;
         CkuvPlotSlider::ScalePosition position;
         int alignment;
-    } aligns[] = {{1, CkuvPlotSlider::NoScale, 0}, {1, CkuvPlotSlider::LeadingScale, 0},
-                  {1, CkuvPlotSlider::TrailingScale, 1}, {2, CkuvPlotSlider::NoScale, 2},
-                  {2, CkuvPlotSlider::LeadingScale, 3}, {2, CkuvPlotSlider::TrailingScale, 2}};
+    } aligns[] = {{KUV::Horizontal, CkuvPlotSlider::NoScale, 0}, {KUV::Horizontal, CkuvPlotSlider::LeadingScale, 0},
+                  {KUV::Horizontal, CkuvPlotSlider::TrailingScale, 1}, {KUV::Vertical, CkuvPlotSlider::NoScale, 2},
+                  {KUV::Vertical, CkuvPlotSlider::LeadingScale, 3}, {KUV::Vertical, CkuvPlotSlider::TrailingScale, 2}};
     for (const Align &a : aligns) {
         s.setOrientation(a.orientation);
         s.setScalePosition(a.position);
@@ -378,7 +378,7 @@ TEST_F(PlotWidgetTest, PlotSliderDefaultsAndSetters)
     }
     // Turning the slider turned its size policy.
     EXPECT_EQ(s.sizePolicy().word() & 0xff, 0x70u);
-    s.setOrientation(1);
+    s.setOrientation(KUV::Horizontal);
     EXPECT_EQ(s.sizePolicy().word() & 0xff, 0x07u);
 
     // Properties by name.
@@ -391,7 +391,7 @@ TEST_F(PlotWidgetTest, PlotSliderDefaultsAndSetters)
 
 TEST_F(PlotWidgetTest, PlotSliderLayoutAndHints)
 {
-    ProbeSlider s(1, &top);
+    ProbeSlider s(KUV::Horizontal, &top);
     s.setScalePosition(CkuvPlotSlider::NoScale);
     place(s, 200, 40);
     // Horizontal with a trough: a 32 x 16 handle in a slider 16 + 2 * 2 high at the top.
@@ -421,7 +421,7 @@ TEST_F(PlotWidgetTest, PlotSliderLayoutAndHints)
     ProbeSlider v;
     v.setScalePosition(CkuvPlotSlider::NoScale);
     EXPECT_EQ(v.minimumSizeHint(), CkuvSize(16 + 4, 84));
-    ProbeSlider h(1);
+    ProbeSlider h(KUV::Horizontal);
     EXPECT_GE(h.minimumSizeHint().width(), 84);
 
     // An invalid slider has no handle.
@@ -431,7 +431,7 @@ TEST_F(PlotWidgetTest, PlotSliderLayoutAndHints)
 
 TEST_F(PlotWidgetTest, PlotSliderPagesAndDrags)
 {
-    ProbeSlider s(1, &top);
+    ProbeSlider s(KUV::Horizontal, &top);
     s.setScalePosition(CkuvPlotSlider::NoScale);
     place(s, 200, 20);
     s.setValue(50);
@@ -481,7 +481,7 @@ TEST_F(PlotWidgetTest, PlotSliderPagesAndDrags)
 
 TEST_F(PlotWidgetTest, PlotSliderDrawsTroughGrooveAndHandle)
 {
-    ProbeSlider s(1, &top);
+    ProbeSlider s(KUV::Horizontal, &top);
     s.setScalePosition(CkuvPlotSlider::NoScale);
     s.setGroove(true);
     place(s, 200, 24);

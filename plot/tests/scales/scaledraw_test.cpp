@@ -219,7 +219,7 @@ TEST(PlotScaleDraw, RotatedLabelsLandInTheirRectangles)
     sd.move(CkuvPointF(20, 100));
     sd.setLength(160);
     sd.setLabelRotation(-90);
-    sd.setLabelAlignment(1 | 0x80);
+    sd.setLabelAlignment(CkuvFlag(1 | 0x80));
     const CkuvFont f = plottest::sans(12);
     const CkuvRectF r = sd.labelRect(f, 50).translated(sd.labelPosition(50).x(), sd.labelPosition(50).y());
     EXPECT_GT(r.height(), r.width()); // text turned on its side

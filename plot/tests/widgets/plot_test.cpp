@@ -78,7 +78,7 @@ public:
     }
     CkuvSize sizeHint() const override { return hint; }
     int heightForWidth(int) const override { return hint.height(); }
-    int scrollExtent(int orientation) const override { return orientation == 1 ? 17 : 13; }
+    int scrollExtent(KUV::Orientation orientation) const override { return orientation == KUV::Horizontal ? 17 : 13; }
     CkuvSize hint = CkuvSize(60, 40);
     bool empty = false;
     std::vector<int> sizes;
@@ -463,7 +463,7 @@ TEST(PlotLayout, SettersClamp)
     EXPECT_EQ(layout.legendRatio(), 0.5);
     layout.setLegendPosition(CkuvPlot::LegendTop, -1);
     EXPECT_EQ(layout.legendRatio(), 0.33);
-    layout.setLegendPosition(7, 0.9);
+    layout.setLegendPosition(CkuvPlot::LegendPosition(7), 0.9);
     EXPECT_EQ(layout.legendPosition(), CkuvPlot::LegendTop);
     EXPECT_EQ(layout.legendRatio(), 0.33);
     layout.setCanvasMargin(-5);

@@ -149,7 +149,7 @@ TEST(PlotColorBar, ColumnsFollowTheMap)
     CkuvPlotScaleMap sm;
     sm.setScaleInterval(0, 100);
     Canvas c(130, 30);
-    CkuvPlotPainter::drawColorBar(&c.painter, map, CkuvPlotInterval(0, 100), sm, 1, CkuvRectF(10.5, 0, 100, 20));
+    CkuvPlotPainter::drawColorBar(&c.painter, map, CkuvPlotInterval(0, 100), sm, KUV::Horizontal, CkuvRectF(10.5, 0, 100, 20));
     plottest::keepPng(c.image, "colorbar");
     // The covering rectangle is 101 x 20 pixels starting at column 10.
     EXPECT_FALSE(anyInk(c.image, 0, 0, 10, 30));
@@ -164,7 +164,7 @@ TEST(PlotColorBar, ColumnsFollowTheMap)
 
     // Vertical: low values at the bottom.
     Canvas v(30, 120);
-    CkuvPlotPainter::drawColorBar(&v.painter, map, CkuvPlotInterval(0, 100), sm, 2, CkuvRectF(0, 0, 20, 100));
+    CkuvPlotPainter::drawColorBar(&v.painter, map, CkuvPlotInterval(0, 100), sm, KUV::Vertical, CkuvRectF(0, 0, 20, 100));
     EXPECT_GT(pixel(v.image, 10, 2) & 0xff, 240u);
     EXPECT_LT(pixel(v.image, 10, 98) & 0xff, 10u);
 }

@@ -67,7 +67,7 @@ void ComboBoxDelegate::setEditorData(CkuvWidget *editor, const CkuvModelIndex &i
     if (!box || !index.model())
         return;
     const CkuvString text = index.model()->data(index, EditRole).toString();
-    box->setCurrentIndex(box->findData(CkuvVariant(text), 0, 0x10));
+    box->setCurrentIndex(box->findData(CkuvVariant(text), 0, KUV::MatchCaseSensitive));
 }
 
 void ComboBoxDelegate::setModelData(CkuvWidget *editor, CkuvAbstractItemModel *model, const CkuvModelIndex &index) const

@@ -257,8 +257,8 @@ void CkuvApplication::setStyleSheet(const std::string &text)
         CkuvStyleSheetStyle *wrapper = new CkuvStyleSheetStyle(base);
         base->setParent(wrapper);
         setStyle(wrapper);
-    } else if (sheet && sheet->base()) {
-        setStyle(sheet->base());
+    } else if (sheet && sheet->base.data()) {
+        setStyle(sheet->base.data());
     }
 }
 

@@ -162,8 +162,10 @@ CkuvSize indicatorButtonSize(const CkuvCommonStyle *s, int type, const CkuvStyle
     if (!btn)
         return cs;
     const bool check = type == S::ContentsCheckBox;
-    const CkuvRect ir =
-        s->subElementRect(check ? S::ElementCheckBoxIndicator : S::ElementRadioButtonIndicator, btn, widget);
+    // The indicator in logical coordinates: mapping its visual rectangle
+    // once more undoes the mirroring of right to left.
+    const CkuvRect ir = visual(
+        btn, s->subElementRect(check ? S::ElementCheckBoxIndicator : S::ElementRadioButtonIndicator, btn, widget));
     const int margins = !btn->icon.isNull() && btn->text.empty() ? 0 : 10;
     const int ih = s->pixelMetric(check ? S::MetricIndicatorHeight : S::MetricExclusiveIndicatorHeight, btn, widget);
     return CkuvSize(cs.width() + ir.right() + margins, std::max(cs.height() + 4, ih));
@@ -272,9 +274,10 @@ CkuvRect besideIndicatorRect(const CkuvCommonStyle *s, int element, const CkuvSt
                              const CkuvWidget *widget)
 {
     const CkuvRect &r = opt->rect;
-    const CkuvRect ir = s->subElementRect(
-        element == S::ElementCheckBoxContents ? S::ElementCheckBoxIndicator : S::ElementRadioButtonIndicator, opt,
-        widget);
+    const CkuvRect ir = visual(opt, s->subElementRect(element == S::ElementCheckBoxContents
+                                                          ? S::ElementCheckBoxIndicator
+                                                          : S::ElementRadioButtonIndicator,
+                                                      opt, widget));
     const int left = ir.right() + 6;
     return visual(opt, coords(left, r.top(), left + r.width() - ir.width() - 6 - 1, r.bottom()));
 }
@@ -287,16 +290,23 @@ CkuvRect indicatorFocusRect(const CkuvCommonStyle *s, int element, const CkuvSty
     if (!btn)
         return CkuvRect();
     const bool check = element == S::ElementCheckBoxFocusRect;
-    if (btn->text.empty()) {
+    if (btn->text.empty() && btn->icon.isNull()) {
         const CkuvRect ir =
             s->subElementRect(check ? S::ElementCheckBoxIndicator : S::ElementRadioButtonIndicator, opt, widget);
         return ir.adjusted(1, 1, -1, -1);
     }
-    const CkuvRect cr =
-        s->subElementRect(check ? S::ElementCheckBoxContents : S::ElementRadioButtonContents, opt, widget);
-    const CkuvRect tr =
-        s->itemTextRect(btn->font, cr, 0x91, btn->state & CkuvStyleOption::StateEnabled, btn->text);
-    return visual(opt, tr.adjusted(-3, -2, 3, 2) & opt->rect);
+    // Laid out in logical coordinates, mirrored once at the end.
+    const CkuvRect cr = visual(
+        opt, s->subElementRect(check ? S::ElementCheckBoxContents : S::ElementRadioButtonContents, opt, widget));
+    CkuvRect tr, ir;
+    if (!btn->text.empty())
+        tr = s->itemTextRect(btn->font, cr, 0x91, btn->state & CkuvStyleOption::StateEnabled, btn->text);
+    if (!btn->icon.isNull()) {
+        ir = s->itemPixmapRect(cr, 0x91, btn->icon.pixmap(btn->iconSize));
+        if (tr.isValid())
+            tr.translate(ir.width() + 4, 0);
+    }
+    return visual(opt, (tr | ir).adjusted(-3, -2, 3, 2) & opt->rect);
 }
 
 // Check-box and radio-button click rectangle (elements 5 and 9).

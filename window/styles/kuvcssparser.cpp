@@ -422,12 +422,24 @@ bool CkuvCssParser::parseCombinator(int *relation)
     return true;
 }
 
+bool CkuvCssParser::parseElementName(CkuvString *name)
+{
+    // The symbol is already consumed; a star names every element.
+    if (symbol().token == IDENT) {
+        *name = lexem();
+        return true;
+    }
+    if (symbol().token == STAR) {
+        *name = CkuvString();
+        return true;
+    }
+    return false;
+}
+
 bool CkuvCssParser::parseSimpleSelector(BasicSelector *basicSel)
 {
     int minCount = 0;
-    if (symbol().token == IDENT) {
-        basicSel->elementName = lexem();
-    } else if (symbol().token != STAR) {
+    if (!parseElementName(&basicSel->elementName)) {
         prev();
         minCount = 1;
     }

@@ -221,6 +221,7 @@ public:
     bool parseSelector(Selector *sel);
     bool parseSimpleSelector(BasicSelector *basicSel);
     bool parseCombinator(int *relation);
+    bool parseElementName(CkuvString *name);
     bool parseClass(CkuvString *name);
     bool parseAttrib(AttributeSelector *attr);
     bool parsePseudo(Pseudo *pseudo);

@@ -35,7 +35,7 @@ void CkuvStyleOption::init(const CkuvWidget *widget)
         state |= StateActive;
     // Widgets that draw mirrored set the direction themselves; the rectangle
     // keeps the widget's own right and bottom edges but starts at (1, 1).
-    direction = 0;
+    direction = KUV::LeftToRight;
     rect = CkuvRect::fromCoords(1, 1, widget->width() - 1, widget->height() - 1);
     palette = widget->palette();
     font = widget->font();
@@ -65,7 +65,7 @@ CkuvStyleOptionFrameV2 &CkuvStyleOptionFrameV2::operator=(const CkuvStyleOptionF
 CkuvStyleOptionProgressBarV2 &CkuvStyleOptionProgressBarV2::operator=(const CkuvStyleOptionProgressBar &other)
 {
     CkuvStyleOptionProgressBar::operator=(other);
-    orientation = taken(other, &CkuvStyleOptionProgressBarV2::orientation, 1);
+    orientation = taken(other, &CkuvStyleOptionProgressBarV2::orientation, KUV::Horizontal);
     invertedAppearance = taken(other, &CkuvStyleOptionProgressBarV2::invertedAppearance, false);
     bottomToTop = taken(other, &CkuvStyleOptionProgressBarV2::bottomToTop, false);
     version = Version;

@@ -15,9 +15,22 @@
 #include "window/kuvicon.h"
 #include "window/kuvmodelindex.h"
 #include "window/styles/kuvpalette.h"
+#include "window/widgets/layouts/kuvlayoutitem.h"
 
 #include <string>
 #include <type_traits>
+
+namespace KUV {
+enum LayoutDirection { LeftToRight = 0, RightToLeft = 1 };
+enum TextElideMode { ElideLeft = 0, ElideRight = 1, ElideMiddle = 2, ElideNone = 3 };
+enum ArrowType { NoArrow = 0, UpArrow = 1, DownArrow = 2, LeftArrow = 3, RightArrow = 4 };
+enum ToolButtonStyle {
+    ToolButtonIconOnly = 0,
+    ToolButtonTextOnly = 1,
+    ToolButtonTextBesideIcon = 2,
+    ToolButtonTextUnderIcon = 3
+};
+} // namespace KUV
 
 namespace Zarvik {
 
@@ -76,8 +89,7 @@ public:
     int type;
     int state = 0;
     CkuvRect rect;
-    // 0 left to right, 1 right to left.
-    int direction = 0;
+    KUV::LayoutDirection direction = KUV::LeftToRight;
     CkuvPalette palette;
     CkuvFont font;
 
@@ -227,8 +239,7 @@ struct KUV_EXPORT CkuvStyleOptionProgressBar : public CkuvStyleOption {
 
 struct KUV_EXPORT CkuvStyleOptionProgressBarV2 : public CkuvStyleOptionProgressBar {
     enum { Type = OptionProgressBar, Version = 2 };
-    // 1 horizontal, 2 vertical.
-    int orientation = 1;
+    KUV::Orientation orientation = KUV::Horizontal;
     bool invertedAppearance = false;
     bool bottomToTop = false;
 
@@ -280,7 +291,7 @@ struct KUV_EXPORT CkuvStyleOptionViewItem : public CkuvStyleOption {
     enum { Type = OptionViewItem, Version = 1 };
     int displayAlignment = 0;
     int decorationAlignment = 0;
-    int textElideMode = 2;
+    KUV::TextElideMode textElideMode = KUV::ElideMiddle;
     int decorationPosition = 0;
     CkuvSize decorationSize{-1, -1};
     CkuvFont font;
@@ -391,9 +402,8 @@ struct KUV_EXPORT CkuvStyleOptionToolButton : public CkuvStyleOptionComplex {
     enum { Type = OptionToolButton, Version = 1 };
     int features = 0;
     std::string text;
-    // 0 none, 1 up, 2 down, 3 left, 4 right.
-    int arrowType = 2;
-    int toolButtonStyle = 0;
+    KUV::ArrowType arrowType = KUV::DownArrow;
+    KUV::ToolButtonStyle toolButtonStyle = KUV::ToolButtonIconOnly;
     CkuvPoint pos{0, 0};
     CkuvFont font;
     CkuvIcon icon;

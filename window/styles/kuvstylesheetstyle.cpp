@@ -564,7 +564,7 @@ void KuvCssRenderRule::applyPalette(CkuvPalette *pal) const
 
 // ---- the style ----
 
-CkuvStyleSheetStyle::CkuvStyleSheetStyle(CkuvBaseStyle *base) : m_base(base)
+CkuvStyleSheetStyle::CkuvStyleSheetStyle(CkuvBaseStyle *base) : base(base)
 {
     m_className = "CkuvStyleSheetStyle";
     storeherits("CkuvStyleSheetStyle");
@@ -579,8 +579,8 @@ CkuvStyleSheetStyle::~CkuvStyleSheetStyle()
 
 void CkuvStyleSheetStyle::deref()
 {
-    KUV_ASSERT_X(m_refcount > 0, "styles/kuvstylesheet", "refcount>0");
-    if (--m_refcount == 0)
+    KUV_ASSERT_X(refcount > 0, "styles/kuvstylesheet", "refcount>0");
+    if (--refcount == 0)
         delete this;
 }
 
@@ -591,12 +591,12 @@ bool CkuvStyleSheetStyle::isStyleSheetStyle(const CkuvObject *style)
 
 CkuvBaseStyle *CkuvStyleSheetStyle::baseStyle() const
 {
-    if (CkuvBaseStyle *base = m_base.data())
-        return base;
+    if (CkuvBaseStyle *wrapped = base.data())
+        return wrapped;
     CkuvBaseStyle *app = CkuvApplication::instance() ? CkuvApplication::style() : nullptr;
     // The application's own wrapper leads to its plain style; never back here.
     while (app && app != this && isStyleSheetStyle(app))
-        app = static_cast<CkuvStyleSheetStyle *>(app)->base();
+        app = static_cast<CkuvStyleSheetStyle *>(app)->base;
     if (app && app != this)
         return app;
     if (!m_fallback)

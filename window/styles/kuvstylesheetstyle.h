@@ -28,13 +28,17 @@ public:
     explicit CkuvStyleSheetStyle(CkuvBaseStyle *base = nullptr);
     ~CkuvStyleSheetStyle() override;
 
-    void ref() { ++m_refcount; }
+    // The wrapped style as given (null when none was, or once it is
+    // deleted); null stands for the application's style.
+    CkuvPointer<CkuvBaseStyle> base;
+    // The widgets and applications using the style; users count it up
+    // directly and let go through deref().
+    int refcount = 1;
+
+    void ref() { ++refcount; }
     // Drops one reference; the last one deletes the style.
     void deref();
-    int refCount() const { return m_refcount; }
-
-    // The wrapped style as given (null when none was, or once it is deleted).
-    CkuvBaseStyle *base() const { return m_base.data(); }
+    int refCount() const { return refcount; }
     // The style the calls go to: the wrapped one, else the application's.
     CkuvBaseStyle *baseStyle() const;
 
@@ -111,7 +115,6 @@ private:
     bool drawSubBox(const CkuvWidget *w, const CkuvStyleOption *opt, const char *sub, const CkuvRect &r,
                     CkuvPainter *p, int extraState = 0) const;
 
-    CkuvPointer<CkuvBaseStyle> m_base;
     mutable std::unordered_map<const CkuvWidget *, KuvCssWidgetRules *> m_rules;
     mutable std::unordered_map<const CkuvWidget *, std::pair<CkuvPointer<CkuvObject>, CkuvFont>> m_savedFonts;
     // The widget whose paint event runs: controls that call the style
@@ -119,7 +122,6 @@ private:
     mutable CkuvPointer<CkuvObject> m_painting;
     // Made only when neither a base nor an application style is at hand.
     mutable CkuvBaseStyle *m_fallback = nullptr;
-    int m_refcount = 1;
 };
 
 } // namespace Zarvik

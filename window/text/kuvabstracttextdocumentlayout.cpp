@@ -27,8 +27,6 @@ void CkuvAbstractTextDocumentLayout::registerHandler(int objectType, CkuvObject 
     KUV_D(CkuvAbstractTextDocumentLayout);
     if (!handlerObject || !handlerObject->inherits("CkuvTextObjectInterface"))
         return;
-    // Changes held back are laid out with the handlers they were made under.
-    d->store->settleLayout();
     CkuvConnection::connection(handlerObject, "destroyed(CkuvObject*)", this,
                                std::function<void(CkuvObject *)>([d](CkuvObject *o) { d->_s_handlerDestroyed(o); }));
     CkuvTextObjectHandler h;

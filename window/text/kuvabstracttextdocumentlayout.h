@@ -65,9 +65,6 @@ public:
     virtual CkuvRectF frameBoundingRect(CkuvTextFrame *frame) const = 0;
     virtual CkuvRectF blockBoundingRect(const CkuvTextBlock &block) const = 0;
     virtual void documentChanged(int from, int charsRemoved, int charsAdded) = 0;
-    // Lays out the changes the layout has heard of but held back; nothing
-    // for a layout that lays out each change at once.
-    virtual void layOutPendingChanges() {}
     virtual void resizeInlineObject(CkuvTextInlineObject item, int posInDocument, const CkuvTextFormat &format);
     virtual void positionInlineObject(CkuvTextInlineObject item, int posInDocument, const CkuvTextFormat &format);
     virtual void drawInlineObject(CkuvPainter *painter, const CkuvRectF &rect, CkuvTextInlineObject item,

@@ -989,7 +989,8 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
         // In front of the first fragment that starts at or after the key.
         const unsigned at = (k > 0) + countBelow(x->end, x->count, int32_t(k));
         // The key must fall on a fragment boundary, never inside one.
-        KUV_ASSERT_X(unsigned(x->before(at)) == k, "kuvfragmentmap", "key on a fragment boundary");
+        KUV_ASSERT_X(unsigned(x->before(at)) == k, "kuvfragmentmap",
+                     "!findNode(key) || (int)this->position(findNode(key)) == key");
         insertEntry(n, at, z, newSize, 1, false);
     }
     // Typing goes on where the new fragment is.

@@ -49,20 +49,18 @@ CkuvTextCursorPrivate::CkuvTextCursorPrivate(CkuvTextDocumentPrivate *p)
 }
 
 CkuvTextCursorPrivate::CkuvTextCursorPrivate(const CkuvTextCursorPrivate &rhs)
-    : ref(0), priv(rhs.priv), x(rhs.x), xPending(rhs.xPending), position(rhs.position), anchor(rhs.anchor),
+    : ref(0), priv(rhs.priv), x(rhs.x), position(rhs.position), anchor(rhs.anchor),
       adjusted_anchor(rhs.adjusted_anchor), currentCharFormat(rhs.currentCharFormat),
       visualNavigation(rhs.visualNavigation)
 {
     if (priv) {
         priv->addCursor(this);
-        priv->pendingXCount += xPending;
     }
 }
 
 CkuvTextCursorPrivate::~CkuvTextCursorPrivate()
 {
     if (priv) {
-        priv->pendingXCount -= xPending;
         priv->removeCursor(this);
     }
 }
@@ -164,9 +162,8 @@ CkuvTextLayout *CkuvTextCursorPrivate::blockLayout(const CkuvTextBlock &b) const
 {
     CkuvTextLayout *tl = b.layout();
     // Inside an edit block the document layout has not heard of the
-    // changes yet: it is not asked then. Changes it holds back may move
-    // lines of any block.
-    if ((tl->lineCount() == 0 || priv->layoutPending) && !priv->inEditBlock())
+    // changes yet: it is not asked then.
+    if (tl->lineCount() == 0 && !priv->inEditBlock())
         if (CkuvAbstractTextDocumentLayout *dl = priv->document()->documentLayout())
             dl->blockBoundingRect(b);
     return tl;
@@ -174,16 +171,6 @@ CkuvTextLayout *CkuvTextCursorPrivate::blockLayout(const CkuvTextBlock &b) const
 
 void CkuvTextCursorPrivate::setX()
 {
-    if (priv->layoutPending && !priv->inEditBlock()) {
-        setXPending(true);
-        return;
-    }
-    layOutX();
-}
-
-void CkuvTextCursorPrivate::layOutX()
-{
-    setXPending(false);
     const CkuvTextBlock b = block();
     if (!b.isValid()) {
         x = -1;
@@ -201,7 +188,7 @@ static int positionOnLine(CkuvTextCursorPrivate *d, const CkuvTextBlock &b, bool
     const CkuvTextLayout *tl = d->blockLayout(b);
     if (tl->lineCount() == 0)
         return b.position();
-    return b.position() + tl->lineAt(lastLine ? tl->lineCount() - 1 : 0).xToCursor(d->currentX());
+    return b.position() + tl->lineAt(lastLine ? tl->lineCount() - 1 : 0).xToCursor(d->x);
 }
 
 bool CkuvTextCursorPrivate::canDelete(int pos) const
@@ -403,8 +390,8 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
     CkuvTextLayout *layout = blockLayout(blockIt);
     const CkuvTextLine line = priv->inEditBlock() ? CkuvTextLine() : layout->lineForTextPosition(relativePos);
 
-    if ((op == CkuvTextCursor::LineUp || op == CkuvTextCursor::LineDown) && currentX() == -1 && !priv->inEditBlock())
-        layOutX();
+    if ((op == CkuvTextCursor::LineUp || op == CkuvTextCursor::LineDown) && x == -1 && !priv->inEditBlock())
+        setX();
 
     switch (op) {
     case CkuvTextCursor::StayPut:
@@ -414,7 +401,7 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
         break;
     case CkuvTextCursor::LineUp: {
         if (line.isValid() && line.lineNumber() > 0) {
-            newPosition = blockIt.position() + layout->lineAt(line.lineNumber() - 1).xToCursor(currentX());
+            newPosition = blockIt.position() + layout->lineAt(line.lineNumber() - 1).xToCursor(x);
             adjustX = false;
             break;
         }
@@ -481,7 +468,7 @@ bool CkuvTextCursorPrivate::movePosition(int op, int mode)
     case CkuvTextCursor::LineDown: {
         const int below = (line.isValid() ? line.lineNumber() : 0) + 1;
         if (below < layout->lineCount()) {
-            newPosition = blockIt.position() + layout->lineAt(below).xToCursor(currentX());
+            newPosition = blockIt.position() + layout->lineAt(below).xToCursor(x);
             adjustX = false;
             break;
         }
@@ -1012,7 +999,6 @@ void CkuvTextCursor::insertTextWithIndex(const CkuvString &str, const CkuvTextFo
     std::optional<CkuvTextCharFormat> charFmt;
     if (breaks)
         charFmt = format.toCharFormat();
-    d->dropPendingX();
     p->beginEditBlock();
     d->remove();
     if (!text.isEmpty() && formatIdx < 0)
@@ -1063,7 +1049,6 @@ void CkuvTextCursor::deleteChar()
     }
     if (!d->canDelete(d->position))
         return;
-    d->dropPendingX();
     const int anchor = d->anchor;
     d->adjusted_anchor = d->anchor = d->priv->nextCursorPosition(d->anchor, 0);
     if (!d->remove())
@@ -1082,7 +1067,6 @@ void CkuvTextCursor::deletePreviousChar()
     }
     if (d->anchor < 1 || !d->canDelete(d->anchor - 1))
         return;
-    d->dropPendingX();
     const int anchor = d->anchor;
     --d->anchor;
     CkuvTextDocumentPrivate *p = d->priv;
@@ -1104,7 +1088,6 @@ void CkuvTextCursor::removeSelectedText()
     if (!store() || d->position == d->anchor)
         return;
     detach();
-    d->dropPendingX();
     d->remove();
     d->setX();
 }
@@ -1131,7 +1114,6 @@ void CkuvTextCursor::insertBlock(const CkuvTextBlockFormat &format, const CkuvTe
     CkuvTextDocumentPrivate *p = d->priv;
     if (!p->reserveNodes(d->removalNodes() + 2, 1))
         return;
-    d->dropPendingX();
     p->beginEditBlock();
     d->remove();
     d->insertBlock(format, charFormat);
@@ -1155,7 +1137,7 @@ void CkuvTextCursor::insertFragment(const CkuvTextDocumentFragment &fragment)
         p->mergeCachedResources(fragment.d->doc->docHandle());
 }
 
-void CkuvTextCursor::insertImage(const CkuvTextImageFormat &format, int position)
+void CkuvTextCursor::insertImage(const CkuvTextImageFormat &format, CkuvTextFrameFormat::Position position)
 {
     if (!store())
         return;
@@ -1310,11 +1292,8 @@ void CkuvTextCursor::mergeBlockCharFormat(const CkuvTextCharFormat &modifier)
 
 void CkuvTextCursor::beginEditBlock()
 {
-    // Inside the block the cursors see the lines as they were before it.
-    if (store()) {
-        d->priv->settleLayout();
+    if (store())
         d->priv->beginEditBlock();
-    }
 }
 
 void CkuvTextCursor::endEditBlock()
@@ -1325,10 +1304,8 @@ void CkuvTextCursor::endEditBlock()
 
 void CkuvTextCursor::joinPreviousEditBlock()
 {
-    if (store()) {
-        d->priv->settleLayout();
+    if (store())
         d->priv->joinPreviousEditBlock();
-    }
 }
 
 bool CkuvTextCursor::operator==(const CkuvTextCursor &rhs) const

@@ -100,7 +100,7 @@ public:
     void insertBlock(const CkuvTextBlockFormat &format, const CkuvTextCharFormat &charFormat);
     void insertFragment(const CkuvTextDocumentFragment &fragment);
     void insertImage(const CkuvTextImageFormat &format);
-    void insertImage(const CkuvTextImageFormat &format, int position);
+    void insertImage(const CkuvTextImageFormat &format, CkuvTextFrameFormat::Position position);
     void insertImage(const CkuvString &name);
     CkuvTextFrame *insertFrame(const CkuvTextFrameFormat &format);
     CkuvTextTable *insertTable(int rows, int columns);

@@ -37,33 +37,8 @@ public:
     // Index of the format charFormat() gives (before it drops the object index).
     int charFormatIndex() const;
     // x of the position in its line, in the layout's pixels; -1 without a
-    // laid-out line there. While the document layout holds changes back the
-    // x waits (xPending) until it is used or the layout's input changes
-    // again (the store settles it then), so it is what it would have been.
+    // laid-out line there.
     void setX();
-    void layOutX();
-    double currentX()
-    {
-        if (xPending)
-            layOutX();
-        return x;
-    }
-    // Before an edit of this cursor that ends in setX(): its waiting x is
-    // not needed.
-    void dropPendingX()
-    {
-        if (!priv->inEditBlock())
-            setXPending(false);
-    }
-    // The only way xPending changes: the store counts waiting cursors.
-    void setXPending(bool on)
-    {
-        if (on != xPending) {
-            xPending = on;
-            if (priv)
-                priv->pendingXCount += on ? 1 : -1;
-        }
-    }
     // The block's layout, laid out by the document layout when it has no
     // lines yet.
     CkuvTextLayout *blockLayout(const CkuvTextBlock &b) const;
@@ -76,7 +51,6 @@ public:
     std::atomic<int> ref;
     CkuvTextDocumentPrivate *priv;
     double x;
-    bool xPending = false;
     int position;
     int anchor;
     int adjusted_anchor;

@@ -425,7 +425,6 @@ static void relayoutAll(CkuvTextDocumentPrivate *d)
 void CkuvTextDocument::setPageSize(const CkuvSizeF &size)
 {
     KUV_D(CkuvTextDocument);
-    d->settleLayout();
     d->pageSize = size;
     relayoutAll(d);
 }
@@ -447,7 +446,6 @@ double CkuvTextDocument::textWidth() const
 
 void CkuvTextDocument::setIndentWidth(double width)
 {
-    d_func()->settleLayout();
     d_func()->indentWidth = width;
 }
 
@@ -459,7 +457,6 @@ double CkuvTextDocument::indentWidth() const
 void CkuvTextDocument::setDefaultFont(const CkuvFont &font)
 {
     KUV_D(CkuvTextDocument);
-    d->settleLayout();
     d->formatCollection()->setDefaultFont(font);
     relayoutAll(d);
 }
@@ -472,7 +469,6 @@ CkuvFont CkuvTextDocument::defaultFont() const
 void CkuvTextDocument::setDefaultTextOption(const CkuvTextOption &option)
 {
     KUV_D(CkuvTextDocument);
-    d->settleLayout();
     d->defaultTextOption = option;
     relayoutAll(d);
 }
@@ -487,7 +483,6 @@ void CkuvTextDocument::setUseDesignMetrics(bool b)
     KUV_D(CkuvTextDocument);
     if (b == d->defaultTextOption.useDesignMetrics())
         return;
-    d->settleLayout();
     d->defaultTextOption.setUseDesignMetrics(b);
     relayoutAll(d);
 }

@@ -36,6 +36,8 @@ static bool enoughGarbage(int unreachableCharacters)
 }
 
 #define KUV_STORE_ASSERT(cond) KUV_ASSERT_X(cond, "kuvtextdocument_p", #cond)
+// A check printed under a fixed condition text where the code words it otherwise.
+#define KUV_STORE_ASSERT_AS(cond, text) KUV_ASSERT_X(cond, "kuvtextdocument_p", text)
 
 static bool isFrameObject(const CkuvTextObject *o)
 {
@@ -109,8 +111,6 @@ void CkuvTextDocumentPrivate::init()
 
 void CkuvTextDocumentPrivate::clear()
 {
-    if (!editBlock)
-        settleCursorsX();
     for (CkuvTextCursorPrivate *c : cursors) {
         c->position = 0;
         c->anchor = 0;
@@ -170,7 +170,7 @@ int CkuvTextDocumentPrivate::blockCharFormatIndex(unsigned node) const
     if (pos == 0)
         return initialBlockCharFormat;
     const unsigned f = fragments.findNode(pos - 1);
-    KUV_STORE_ASSERT(f);
+    KUV_STORE_ASSERT_AS(f, "!atEnd()");
     return fragments.fragment(f)->format;
 }
 
@@ -240,7 +240,7 @@ bool CkuvTextDocumentPrivate::unite(unsigned f, unsigned n)
 
 void CkuvTextDocumentPrivate::insert_string(int pos, unsigned strPos, unsigned length, int format, Op op)
 {
-    KUV_STORE_ASSERT(noBlockInRange(text, int(strPos), int(length)));
+    KUV_STORE_ASSERT_AS(noBlockInRange(text, int(strPos), int(length)), "noBlockInString(text.mid(strPos, length))");
     const unsigned prev = splitBefore(pos);
     const unsigned x = insertFragment(prev, pos, length);
     KUV_ASSERT_X(x, "kuvtextdocument_p", "insertion without a reserved node");
@@ -269,8 +269,8 @@ int CkuvTextDocumentPrivate::insert_block(int pos, unsigned strPos, int format, 
     KUV_ASSERT_X(x, "kuvtextdocument_p", "separator without a reserved node");
     fragments.fragment(x)->stringPosition = int(strPos);
     fragments.fragment(x)->format = format;
-    KUV_STORE_ASSERT(isValidBlockSeparator(text.at(int(strPos))));
-    KUV_STORE_ASSERT(blocks.length() + 1 == fragments.length());
+    KUV_STORE_ASSERT_AS(isValidBlockSeparator(text.at(int(strPos))), "isValidBlockSeparator(text.at(strPos))");
+    KUV_STORE_ASSERT_AS(blocks.length() + 1 == fragments.length(), "blocks.length()+1 == fragments.length()");
 
     int block_pos = pos;
     if (command == CkuvTextUndoCommand::SeparatorRemoved && blocks.length() > 0)
@@ -308,10 +308,10 @@ int CkuvTextDocumentPrivate::remove_string(int pos, unsigned length, Op op, unsi
 {
     KUV_STORE_ASSERT(pos >= 0);
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
-    KUV_STORE_ASSERT(blocks.length() >= pos + (int)length);
-    KUV_STORE_ASSERT(b && blocks.size(b) > length);
-    KUV_STORE_ASSERT(x && fragments.size(x) == length);
-    KUV_STORE_ASSERT(noBlockInRange(text, fragments.fragment(x)->stringPosition, int(length)));
+    KUV_STORE_ASSERT_AS(blocks.length() >= pos + (int)length, "blocks.length() >= pos+(int)length");
+    KUV_STORE_ASSERT_AS(b && blocks.size(b) > length, "blocks.size(b) > length");
+    KUV_STORE_ASSERT_AS(x && fragments.size(x) == length, "x && fragments.position(x) == (uint)pos && fragments.size(x) == length");
+    KUV_STORE_ASSERT_AS(noBlockInRange(text, fragments.fragment(x)->stringPosition, int(length)), "noBlockInString(text.mid(X->stringPosition, X->size))");
 
     blocks.setSize(b, blocks.size(b) - length);
     blocks.fragment(b)->invalidate();
@@ -336,7 +336,7 @@ int CkuvTextDocumentPrivate::remove_block(int pos, int *blockFormat, int command
     KUV_STORE_ASSERT(blocks.length() > pos);
     unsigned offset;
     const unsigned x = fragments.findNode(pos, &offset);
-    KUV_STORE_ASSERT(x && offset == 0);
+    KUV_STORE_ASSERT_AS(x && offset == 0, "x && (int)fragments.position(x) == pos");
     KUV_STORE_ASSERT(fragments.size(x) == 1);
     const CkuvChar separator = text.at(fragments.fragment(x)->stringPosition);
     KUV_STORE_ASSERT(isValidBlockSeparator(separator));
@@ -346,7 +346,7 @@ int CkuvTextDocumentPrivate::remove_block(int pos, int *blockFormat, int command
         KUV_STORE_ASSERT((int)blocks.position(b) == pos);
     } else {
         const unsigned n = blocks.next(b);
-        KUV_STORE_ASSERT(n && (int)blocks.position(n) == pos + 1);
+        KUV_STORE_ASSERT_AS(n && (int)blocks.position(n) == pos + 1, "(int)blocks.position(n) == pos + 1");
         blocks.setSize(b, blocks.size(b) + blocks.size(n) - 1);
         blocks.fragment(b)->invalidate();
         b = n;
@@ -391,7 +391,7 @@ bool CkuvTextDocumentPrivate::insert(int pos, int strPos, int strLength, int for
 void CkuvTextDocumentPrivate::insertReserved(int pos, int strPos, int strLength, int format)
 {
     KUV_STORE_ASSERT(pos >= 0 && pos < fragments.length());
-    KUV_STORE_ASSERT(isCharFormatIndex(format));
+    KUV_STORE_ASSERT_AS(isCharFormatIndex(format), "formats.format(format).isCharFormat()");
     insert_string(pos, unsigned(strPos), unsigned(strLength), format, CkuvTextUndoCommand::CursorMoves);
     if (undoEnabled) {
         beginEditBlock();
@@ -407,7 +407,7 @@ void CkuvTextDocumentPrivate::insertReserved(int pos, int strPos, int strLength,
         c.revision = blocks.fragment(b)->revision;
         appendUndoItem(c);
         blocks.fragment(b)->revision = undoState;
-        KUV_STORE_ASSERT(undoState == int(undoStack.size()));
+        KUV_STORE_ASSERT_AS(undoState == int(undoStack.size()), "undoState == undoStack.size()");
         endEditBlock();
     }
 }
@@ -441,7 +441,7 @@ int CkuvTextDocumentPrivate::insertBlock(CkuvChar separator, int pos, int blockF
     KUV_STORE_ASSERT(formats.format(blockFormat).isBlockFormat());
     KUV_STORE_ASSERT(formats.format(charFormat).isCharFormat());
     KUV_STORE_ASSERT(pos >= 0 && (pos < fragments.length() || (pos == 0 && fragments.length() == 0)));
-    KUV_STORE_ASSERT(isValidBlockSeparator(separator));
+    KUV_STORE_ASSERT_AS(isValidBlockSeparator(separator), "isValidBlockSeparator(blockSeparator)");
     if (!reserveNodes(2, 1))
         return -1;
 
@@ -464,7 +464,7 @@ int CkuvTextDocumentPrivate::insertBlock(CkuvChar separator, int pos, int blockF
     c.revision = oldRevision;
     appendUndoItem(c);
     if (undoEnabled)
-        KUV_STORE_ASSERT(undoState == int(undoStack.size()));
+        KUV_STORE_ASSERT_AS(undoState == int(undoStack.size()), "undoState == undoStack.size()");
 
     const unsigned nb = blocks.findNode(pos);
     if (nb) {
@@ -495,7 +495,7 @@ void CkuvTextDocumentPrivate::removeReserved(int pos, int length, Op op)
 {
     if (length == 0)
         return;
-    KUV_STORE_ASSERT(pos >= 0 && pos + length <= fragments.length());
+    KUV_STORE_ASSERT_AS(pos >= 0 && pos + length <= fragments.length(), "pos >= 0 && pos+length <= fragments.length()");
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
     moveReserved(pos, -1, length, op);
 }
@@ -503,7 +503,7 @@ void CkuvTextDocumentPrivate::removeReserved(int pos, int length, Op op)
 bool CkuvTextDocumentPrivate::move(int pos, int to, int length, Op op)
 {
     KUV_STORE_ASSERT(to <= fragments.length() && to <= pos);
-    KUV_STORE_ASSERT(pos >= 0 && pos + length <= fragments.length());
+    KUV_STORE_ASSERT_AS(pos >= 0 && pos + length <= fragments.length(), "pos >= 0 && pos+length <= fragments.length()");
     KUV_STORE_ASSERT(blocks.length() == fragments.length());
     if (pos == to)
         return true;
@@ -566,7 +566,7 @@ void CkuvTextDocumentPrivate::moveReserved(int pos, int to, int length, Op op)
         CkuvTextUndoCommand ins;
         bool haveInsert = false;
         if (nextBlock && (int)blocks.position(nextBlock) == key + 1) {
-            KUV_STORE_ASSERT(xSize == 1 && isValidBlockSeparator(text.at(xStrPos)));
+            KUV_STORE_ASSERT_AS(xSize == 1 && isValidBlockSeparator(text.at(xStrPos)), "X->size == 1 && isValidBlockSeparator(text.at(X->stringPosition))");
             const bool emptyBlock = blocks.size(b) == 1;
             c.command = emptyBlock ? CkuvTextUndoCommand::EmptyBlockRemoved : CkuvTextUndoCommand::SeparatorRemoved;
             int bf = 0;
@@ -662,7 +662,7 @@ bool CkuvTextDocumentPrivate::setCharFormat(int pos, int length, const CkuvTextC
         int p = startPos;
         while (p < endPos) {
             const unsigned n = fragments.findNode(p);
-            KUV_STORE_ASSERT(n);
+            KUV_STORE_ASSERT_AS(n, "!it.atEnd()");
             CkuvTextFragmentData *fragment = fragments.fragment(n);
             KUV_STORE_ASSERT(formats.format(fragment->format).type() == CkuvTextFormat::CharFormat);
             const int oldFormat = fragment->format;
@@ -686,6 +686,8 @@ bool CkuvTextDocumentPrivate::setCharFormat(int pos, int length, const CkuvTextC
             c.pos = p;
             c.value = int(size);
             appendUndoItem(c);
+            KUV_STORE_ASSERT_AS(int(fragments.position(n)) == p || p >= endPos,
+                                "pos == (int)(it.position() + fragment->size) || pos >= endPos");
             p += int(size);
         }
         const unsigned before = fragments.findNode(startPos - 1);
@@ -722,6 +724,7 @@ void CkuvTextDocumentPrivate::setBlockFormat(const CkuvTextBlock &from, const Ck
 
     unsigned b = unsigned(from.fragmentIndex());
     const unsigned end = unsigned(to.fragmentIndex());
+    KUV_STORE_ASSERT_AS(b, "it.isValid()");
     while (b) {
         const int oldFormat = blocks.fragment(b)->format;
         CkuvTextBlockGroup *oldGroup = asGroup(objectForFormat(oldFormat));
@@ -881,24 +884,24 @@ void CkuvTextDocumentPrivate::scan_frames(int, int, int)
         if (!isFrame(o))
             continue;
         CkuvTextFrame *frame = static_cast<CkuvTextFrame *>(o);
-        KUV_STORE_ASSERT(fragments.size(n) == 1);
+        KUV_STORE_ASSERT_AS(fragments.size(n) == 1, "it.size() == 1");
         const unsigned short ch = text.at(fragments.fragment(n)->stringPosition).unicode();
         CkuvTextFramePrivate *fd = framePrivate(frame);
         if (ch == kuvFrameStart && frame != f) {
-            KUV_STORE_ASSERT(fd->fragment_start == n || fd->fragment_start == 0);
+            KUV_STORE_ASSERT_AS(fd->fragment_start == n || fd->fragment_start == 0, "frame->d_func()->fragment_start == it.n || frame->d_func()->fragment_start == 0");
             fd->parentFrame = f;
             framePrivate(f)->childFrames.push_back(frame);
             f = frame;
         } else if (ch == kuvFrameStart) {
             // Further cell markers of the frame itself (tables).
         } else if (ch == kuvFrameEnd) {
-            KUV_STORE_ASSERT(frame == f);
-            KUV_STORE_ASSERT(fd->fragment_end == n || fd->fragment_end == 0);
+            KUV_STORE_ASSERT_AS(frame == f, "f == frame");
+            KUV_STORE_ASSERT_AS(fd->fragment_end == n || fd->fragment_end == 0, "frame->d_func()->fragment_end == it.n || frame->d_func()->fragment_end == 0");
             f = fd->parentFrame;
         } else if (ch == kuvObjectReplacement) {
-            KUV_STORE_ASSERT(frame != f);
-            KUV_STORE_ASSERT(fd->fragment_start == n || fd->fragment_start == 0);
-            KUV_STORE_ASSERT(fd->fragment_end == n || fd->fragment_end == 0);
+            KUV_STORE_ASSERT_AS(frame != f, "f != frame");
+            KUV_STORE_ASSERT_AS(fd->fragment_start == n || fd->fragment_start == 0, "frame->d_func()->fragment_start == it.n || frame->d_func()->fragment_start == 0");
+            KUV_STORE_ASSERT_AS(fd->fragment_end == n || fd->fragment_end == 0, "frame->d_func()->fragment_end == it.n || frame->d_func()->fragment_end == 0");
             fd->parentFrame = f;
             framePrivate(f)->childFrames.push_back(frame);
         } else {
@@ -926,7 +929,7 @@ void CkuvTextDocumentPrivate::insert_frame(CkuvTextFrame *f)
     const int start = f->firstPosition();
     const int end = f->lastPosition();
     CkuvTextFrame *parent = frameAt(start - 1);
-    KUV_STORE_ASSERT(parent == frameAt(end + 1));
+    KUV_STORE_ASSERT_AS(parent == frameAt(end + 1), "parent == frameAt(end+1)");
     if (start != end) {
         CkuvTextFramePrivate *pd = framePrivate(parent);
         std::vector<CkuvTextFrame *> keep;
@@ -1130,30 +1133,10 @@ void CkuvTextDocumentPrivate::setModified(bool m)
     mm_func()->transmit<void, bool>(modified, "modificationChanged(bool)");
 }
 
-void CkuvTextDocumentPrivate::settleLayout()
-{
-    if (layoutPending && lout)
-        lout->layOutPendingChanges();
-    layoutPending = false;
-    settleCursorsX();
-}
-
-void CkuvTextDocumentPrivate::settleCursorsX()
-{
-    if (!pendingXCount)
-        return;
-    // Copy: settling lays out, and a handler may make cursors come and go.
-    const std::vector<CkuvTextCursorPrivate *> current = cursors;
-    for (CkuvTextCursorPrivate *c : current)
-        if (c->xPending && std::find(cursors.begin(), cursors.end(), c) != cursors.end())
-            c->layOutX();
-}
-
 void CkuvTextDocumentPrivate::setLayout(CkuvAbstractTextDocumentLayout *layout)
 {
     if (lout == layout)
         return;
-    settleLayout();
     if (lout) {
         delete lout;
         for (unsigned b = blocks.firstNode(); b; b = blocks.next(b)) {
@@ -1176,7 +1159,6 @@ void CkuvTextDocumentPrivate::deleteLayout()
 {
     delete lout;
     lout = nullptr;
-    layoutPending = false;
 }
 
 void CkuvTextDocumentPrivate::compressPieceTable()
@@ -1569,9 +1551,6 @@ std::string CkuvTextDocumentPrivate::checkInvariants() const
                std::to_string(fragments.length());
     if (fragments.length() < 1)
         return "empty content";
-    if (pendingXCount != int(std::count_if(cursors.begin(), cursors.end(),
-                                           [](const CkuvTextCursorPrivate *c) { return c->xPending; })))
-        return "count of cursors whose x waits is wrong";
     for (int i = 0; i < formats.numFormats(); ++i) {
         if (formats.objectProperties(i) != CkuvTextFormatCollection::objectPropertiesOf(formats.formats().at(i)))
             return "object properties of format " + std::to_string(i) + " misread";

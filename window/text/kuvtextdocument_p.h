@@ -222,10 +222,6 @@ public:
     void setModified(bool m);
     bool isModified() const { return modified; }
     void setLayout(CkuvAbstractTextDocumentLayout *layout);
-    // Lays out what the layout holds back and settles the cursors' waiting
-    // x: called before anything the layout reads besides the text changes.
-    void settleLayout();
-    void settleCursorsX();
     CkuvAbstractTextDocumentLayout *documentLayout() const { return lout; }
     // Deletes the layout without telling anyone (the document is going).
     void deleteLayout();
@@ -235,14 +231,7 @@ public:
     int changeStart() const { return docChangeFrom; }
 
     // Undo stack and edit blocks.
-    // An edit's first step settles the cursors' waiting x against the lines
-    // from before it.
-    void beginEditBlock()
-    {
-        if (editBlock == 0)
-            settleCursorsX();
-        ++editBlock;
-    }
+    void beginEditBlock() { ++editBlock; }
     void joinPreviousEditBlock();
     void endEditBlock();
     void appendUndoItem(CkuvAbstractUndoItem *item);
@@ -276,12 +265,6 @@ public:
     CkuvString url;
     double indentWidth;
     bool inContentsChange;
-    // Set by the document layout while it holds changes back (it lays them
-    // out when asked for geometry or to draw).
-    bool layoutPending = false;
-    // Cursors whose x waits, so that an edit's first step knows without a
-    // scan that there is none to settle (kept by the cursors).
-    int pendingXCount = 0;
 
 private:
     CkuvTextFrame *makeRootFrame() const;

@@ -10,6 +10,8 @@
 namespace Zarvik {
 
 #define KUV_FRAGMENT_ASSERT(cond) KUV_ASSERT_X(cond, "kuvtextdocumentfragment", #cond)
+// A check printed under a fixed condition text where the code words it otherwise.
+#define KUV_FRAGMENT_ASSERT_AS(cond, text) KUV_ASSERT_X(cond, "kuvtextdocumentfragment", text)
 
 CkuvTextCopyHelper::CkuvTextCopyHelper(const CkuvTextCursor &source, const CkuvTextCursor &destination,
                                        bool forceCharFormat_, const CkuvTextCharFormat &fmt)
@@ -38,18 +40,20 @@ int CkuvTextCopyHelper::convertFormatIndex(const CkuvTextFormat &oldFormat, int 
         fmt.setObjectIndex(newIndex);
     }
     const int idx = formatCollection->indexForFormat(fmt);
-    KUV_FRAGMENT_ASSERT(formatCollection->format(idx).type() == oldFormat.type());
+    KUV_FRAGMENT_ASSERT_AS(formatCollection->format(idx).type() == oldFormat.type(),
+                           "formatCollection.format(idx).type() == oldFormat.type()");
     return idx;
 }
 
 int CkuvTextCopyHelper::appendFragment(int pos, int endPos, int objectIndex)
 {
     const unsigned n = src->fragments.findNode(pos);
-    KUV_FRAGMENT_ASSERT(n);
+    KUV_FRAGMENT_ASSERT_AS(n, "!atEnd()");
     const CkuvTextFragmentData *frag = src->fragments.fragment(n);
     const unsigned fragSize = src->fragments.size(n);
-    KUV_FRAGMENT_ASSERT(objectIndex == -1 ||
-                        (fragSize == 1 && src->formatCollection()->format(frag->format).objectIndex() != -1));
+    KUV_FRAGMENT_ASSERT_AS(
+        objectIndex == -1 || (fragSize == 1 && src->formatCollection()->format(frag->format).objectIndex() != -1),
+        "objectIndex == -1 || (frag->size == 1 && src->formatCollection()->format(frag->format).objectIndex() != -1)");
     const int fragFormat = frag->format;
     const int fragStrPos = frag->stringPosition;
     const int fragPos = int(src->fragments.position(n));

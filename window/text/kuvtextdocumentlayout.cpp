@@ -118,28 +118,6 @@ struct CkuvCellLayoutCache {
 
 long long cellLayoutCount = 0;
 
-// The changes heard of since the last layout, merged as one: the range they
-// cover now (from, length) and what it covered before them (oldLength).
-struct CkuvPendingChange {
-    int from = -1;
-    int oldLength = 0;
-    int length = 0;
-
-    void add(int at, int removed, int added)
-    {
-        if (from < 0) {
-            from = at;
-            oldLength = removed;
-            length = added;
-            return;
-        }
-        if (removed || !added) // a change of no characters still widens the range to `at`
-            kuvMergeTextChange(from, oldLength, length, at, removed, 0);
-        if (added)
-            kuvMergeTextChange(from, oldLength, length, at, 0, added);
-    }
-};
-
 class CkuvTextTableData : public CkuvTextFrameData {
 public:
     int cellSpacing = 0;
@@ -255,9 +233,6 @@ public:
     std::vector<CkuvCheckPoint> pointList;
     bool reportProgress = true;
     bool inChange = false;
-    CkuvPendingChange pending;
-    CkuvBasicTimer flushTimer;
-    bool holdChanges = true;
 
     CkuvTextDocument *doc() const { return q->document(); }
     CkuvTextFrame *root() const { return doc()->rootFrame(); }
@@ -277,7 +252,6 @@ public:
     }
 
     // Change and lazy layout.
-    void layOutPending();
     void markFrames(CkuvTextFrame *f, int from, int oldLength, int length);
     CkuvRectF doLayout(int from, int oldLength, int length);
     void layoutStep();
@@ -343,7 +317,6 @@ CkuvTextDocumentLayout::~CkuvTextDocumentLayout()
     // The private part goes with the object; its timers stop now.
     d->stepTimer.stop();
     d->sizeReportTimer.stop();
-    d->flushTimer.stop();
 }
 
 void CkuvTextDocumentLayout::documentChanged(int from, int oldLength, int length)
@@ -361,71 +334,48 @@ void CkuvTextDocumentLayout::documentChanged(int from, int oldLength, int length
     }
     if (CkuvTextDocumentLayoutPrivate::pageSizeNull(store))
         return;
-    // A run of edits is laid out once, when geometry is asked for, the
-    // document is drawn or the event loop comes round (the flush timer):
-    // laying out a long block again on every keystroke made edits quadratic.
-    d->pending.add(from, oldLength, length);
-    store->layoutPending = true;
-    // Inside an edit block (a new page width, say) the lines are those of
-    // the text as it is now, whatever the block changes later.
-    if (!d->holdChanges || store->inEditBlock())
-        d->layOutPending();
-    else if (!d->flushTimer.isActive() && CkuvAbstractEventDispatcher::instance())
-        d->flushTimer.start(0, this); // without an event loop the changes wait for a query
-    // The rectangle only for a listener (every edit comes by here).
-    if (mayHaveSlots())
-        transmit<void, const CkuvRectF &>(CkuvRectF(0, 0, Whole, Whole), "update(const CkuvRectF&)");
-}
-
-void kuvTextLayoutHoldChanges(CkuvTextDocumentLayout *layout, bool hold)
-{
-    layout->layOutPendingChanges();
-    layout->d->holdChanges = hold;
-}
-
-void CkuvTextDocumentLayout::layOutPendingChanges() { d->layOutPending(); }
-
-void CkuvTextDocumentLayoutPrivate::layOutPending()
-{
-    if (pending.from < 0)
-        return;
-    const int from = pending.from, oldLength = pending.oldLength, length = pending.length;
-    pending = CkuvPendingChange();
-    doc()->docHandle()->layoutPending = false;
-    flushTimer.stop();
-    if (pageSizeNull())
-        return;
-    lazyStep = 1000;
-    sizeReportTimer.stop();
-    inChange = true;
-    const int L = doc()->characterCount();
-    const bool wasReporting = reportProgress;
+    d->lazyStep = 1000;
+    CkuvRectF update;
+    d->sizeReportTimer.stop();
+    d->inChange = true;
+    const int L = document()->characterCount();
+    const bool wasReporting = d->reportProgress;
     if (L < 1 || std::max(oldLength, length) * 100 / L > 4)
-        reportProgress = true;
+        d->reportProgress = true;
     else
-        reportProgress = lazy() && wasReporting;
+        d->reportProgress = d->lazy() && wasReporting;
     if (oldLength != 0 || length != L) {
-        if (lazy() && from >= lazyPosition)
-            ensureLayoutedByPosition(from);
-        doLayout(from, oldLength, length);
+        if (d->lazy() && from >= d->lazyPosition)
+            d->ensureLayoutedByPosition(from);
+        update = doLayout(from, oldLength, length);
     } else {
-        contentHasAlignment = false;
-        lazyPosition = 0;
-        pointList.clear();
-        layoutStep();
+        d->contentHasAlignment = false;
+        d->lazyPosition = 0;
+        d->pointList.clear();
+        d->layoutStep();
     }
-    if (!stepTimer.isActive() && lazy())
-        stepTimer.start(10, q);
-    inChange = false;
-    if (reportProgress) {
-        const CkuvSizeF s = q->dynamicDocumentSize();
+    if (!d->stepTimer.isActive() && d->lazy())
+        d->stepTimer.start(10, this);
+    d->inChange = false;
+    if (d->reportProgress) {
+        const CkuvSizeF s = dynamicDocumentSize();
         auto same = [](double a, double b) { return std::fabs(a - b) <= std::min(std::fabs(a), std::fabs(b)) * 1e-12; };
-        if (!same(s.width(), reportedSize.width()) || !same(s.height(), reportedSize.height())) {
-            reportedSize = s;
-            q->transmit<void, const CkuvSizeF &>(s, "documentSizeChanged(const CkuvSizeF&)");
+        if (!same(s.width(), d->reportedSize.width()) || !same(s.height(), d->reportedSize.height())) {
+            d->reportedSize = s;
+            transmit<void, const CkuvSizeF &>(s, "documentSizeChanged(const CkuvSizeF&)");
         }
     }
+    if (!(update.width() > 0 && update.height() > 0))
+        update = CkuvRectF(0, 0, Whole, Whole);
+    transmit<void, const CkuvRectF &>(update, "update(const CkuvRectF&)");
 }
+
+CkuvRectF CkuvTextDocumentLayout::doLayout(int from, int oldLength, int length)
+{
+    return d->doLayout(from, oldLength, length);
+}
+
+void CkuvTextDocumentLayout::layoutFinished() { d->layoutFinished(); }
 
 void CkuvTextDocumentLayoutPrivate::markFrames(CkuvTextFrame *f, int from, int oldLength, int length)
 {
@@ -492,18 +442,11 @@ void CkuvTextDocumentLayoutPrivate::ensureLayouted(int y)
 
 void CkuvTextDocumentLayout::ensureLayouted(double y) const
 {
-    d->layOutPending();
     d->ensureLayouted(int(y));
 }
 
 void CkuvTextDocumentLayout::timerEvent(CkuvTimerEvent *e)
 {
-    if (e->timerId() == d->flushTimer.timerId()) {
-        d->layOutPending();
-        d->flushTimer.stop();
-        return;
-    }
-    d->layOutPending();
     if (e->timerId() == d->stepTimer.timerId()) {
         if (d->lazy())
             d->layoutStep();
@@ -522,14 +465,12 @@ void CkuvTextDocumentLayout::timerEvent(CkuvTimerEvent *e)
 
 CkuvSizeF CkuvTextDocumentLayout::dynamicDocumentSize() const
 {
-    d->layOutPending();
     const CkuvTextFrameData *fd = frameData(document()->rootFrame());
     return CkuvSizeF(fd->size.width(), fd->size.height());
 }
 
 int CkuvTextDocumentLayout::dynamicPageCount() const
 {
-    d->layOutPending();
     const double h = document()->pageSize().height();
     if (!(h > 0))
         return 1;
@@ -538,34 +479,29 @@ int CkuvTextDocumentLayout::dynamicPageCount() const
 
 CkuvSizeF CkuvTextDocumentLayout::documentSize() const
 {
-    d->layOutPending();
     d->ensureLayoutedByPosition(INT_MAX);
     return dynamicDocumentSize();
 }
 
 int CkuvTextDocumentLayout::pageCount() const
 {
-    d->layOutPending();
     d->ensureLayoutedByPosition(INT_MAX);
     return dynamicPageCount();
 }
 
 double CkuvTextDocumentLayout::idealWidth() const
 {
-    d->layOutPending();
     d->ensureLayoutedByPosition(INT_MAX);
     return d->idealWidth;
 }
 
 bool CkuvTextDocumentLayout::contentHasAlignment() const
 {
-    d->layOutPending();
     return d->contentHasAlignment;
 }
 
 int CkuvTextDocumentLayout::layoutStatus() const
 {
-    d->layOutPending();
     if (!d->lazy())
         return 100;
     const int L = std::max(1, document()->characterCount());
@@ -574,11 +510,7 @@ int CkuvTextDocumentLayout::layoutStatus() const
 
 void CkuvTextDocumentLayout::setCursorWidth(int width) { d->cursorWidth = width; }
 int CkuvTextDocumentLayout::cursorWidth() const { return d->cursorWidth; }
-void CkuvTextDocumentLayout::setFixedColumnWidth(int width)
-{
-    document()->docHandle()->settleLayout();
-    d->fixedColumnWidth = width;
-}
+void CkuvTextDocumentLayout::setFixedColumnWidth(int width) { d->fixedColumnWidth = width; }
 
 bool CkuvTextDocumentLayout::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
@@ -617,7 +549,6 @@ CkuvPoint CkuvTextDocumentLayoutPrivate::frameOffset(CkuvTextFrame *f) const
 
 CkuvRectF CkuvTextDocumentLayout::frameBoundingRect(CkuvTextFrame *frame) const
 {
-    d->layOutPending();
     if (d->pageSizeNull() || !frame)
         return CkuvRectF(0, 0, 0, 0);
     d->ensureLayoutedByPosition(INT_MAX);
@@ -628,7 +559,6 @@ CkuvRectF CkuvTextDocumentLayout::frameBoundingRect(CkuvTextFrame *frame) const
 
 CkuvRectF CkuvTextDocumentLayout::blockBoundingRect(const CkuvTextBlock &block) const
 {
-    d->layOutPending();
     if (d->pageSizeNull() || !block.isValid())
         return CkuvRectF(0, 0, 0, 0);
     d->ensureLayoutedByPosition(block.position() + block.length());
@@ -1602,7 +1532,6 @@ void CkuvTextDocumentLayoutPrivate::layoutTable(CkuvTextTable *t, int from, int 
 
 int CkuvTextDocumentLayout::hitTest(const CkuvPointF &point, KUV::HitTestAccuracy accuracy) const
 {
-    d->layOutPending();
     d->ensureLayouted(int(point.y()));
     CkuvTextFrame *root = document()->rootFrame();
     if (frameData(root)->sizeDirty)
@@ -1739,7 +1668,6 @@ CkuvTextDocumentLayoutPrivate::HitPoint CkuvTextDocumentLayoutPrivate::hitTestBl
 
 void CkuvTextDocumentLayout::draw(CkuvPainter *painter, const PaintContext &context)
 {
-    d->layOutPending();
     CkuvTextFrame *root = document()->rootFrame();
     if (frameData(root)->sizeDirty)
         return;

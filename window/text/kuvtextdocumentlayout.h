@@ -23,10 +23,9 @@ public:
     CkuvSizeF documentSize() const override;
     CkuvRectF frameBoundingRect(CkuvTextFrame *frame) const override;
     CkuvRectF blockBoundingRect(const CkuvTextBlock &block) const override;
-    // Changes are laid out when geometry is asked for, on drawing, or when
-    // the event loop comes round; the "update" signal goes out at once.
+    // Lays out the frames the change touches (lazily after a whole new
+    // text) and reports the new size and the area to repaint.
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
-    void layOutPendingChanges() override;
     // An object with a handler takes the handler's size; a frame standing
     // for the object gets it as its own, and a floating one takes no room in
     // the line.
@@ -53,10 +52,12 @@ protected:
     void timerEvent(CkuvTimerEvent *e) override;
     CkuvSizeF dynamicDocumentSize() const;
     int dynamicPageCount() const;
+    // Lays out the frames the change touches; the area to repaint.
+    CkuvRectF doLayout(int from, int oldLength, int length);
+    void layoutFinished();
 
 private:
     friend class CkuvTextDocumentLayoutPrivate;
-    friend void kuvTextLayoutHoldChanges(CkuvTextDocumentLayout *layout, bool hold);
     CkuvTextDocumentLayoutPrivate *d;
 };
 

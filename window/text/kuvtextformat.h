@@ -362,6 +362,10 @@ public:
 
 class KUV_EXPORT CkuvTextFrameFormat : public CkuvTextFormat {
 public:
+    // Placement of the frame or inline object (ObjectPosition): in the line,
+    // or floating at the left or right edge of the flow.
+    enum Position { InFlow = 0, FloatLeft = 1, FloatRight = 2 };
+
     CkuvTextFrameFormat();
     bool isValid() const { return isFrameFormat(); }
 

@@ -431,10 +431,6 @@ CkuvTextLayout *CkuvTextBlock::layout() const
 {
     if (!isValid())
         return nullptr;
-    // Lines are read from it: changes the document layout holds back are
-    // laid out first (inside an edit block the lines stay as they were).
-    if (p->layoutPending && !p->inEditBlock() && p->documentLayout())
-        p->documentLayout()->layOutPendingChanges();
     CkuvTextBlockData *b = p->blocks.fragment(unsigned(n));
     if (!b->layout) {
         b->layoutSource = new BlockLayoutSource(p, n);

@@ -12,10 +12,6 @@
 
 #include <string>
 
-namespace KUV {
-enum TextElideMode { ElideLeft = 0, ElideRight = 1, ElideMiddle = 2, ElideNone = 3 };
-}
-
 namespace Zarvik {
 
 class CkuvPainter;

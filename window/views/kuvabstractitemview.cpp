@@ -984,7 +984,7 @@ CkuvStyleOptionViewItemV4 CkuvAbstractItemView::viewOptions() const
     option.init(this);
     option.state &= ~CkuvStyleOption::StateHasFocus;
     option.font = font();
-    option.textElideMode = d->textElideMode;
+    option.textElideMode = KUV::TextElideMode(d->textElideMode);
     option.decorationSize = d->iconSize.isValid() ? d->iconSize : CkuvSize(16, 16);
     option.displayAlignment = KUV::AlignLeft | KUV::AlignVCenter;
     option.decorationAlignment = KUV::AlignCenter;

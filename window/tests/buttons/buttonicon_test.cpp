@@ -185,6 +185,29 @@ TEST(ButtonIcon, CheckBoxAndTabShowTheirIcons)
     EXPECT_LT(tabRed.right(), 10 + bar->tabRect(0).right());
 }
 
+// A check box with an icon takes clicks as far to the right as its text is
+// drawn, the text standing beside the icon.
+TEST(ButtonIcon, CheckBoxWithIconTakesClicksOverItsWholeText)
+{
+    WindowSystem ws;
+    Host host(HostGrey);
+    host.setGeometry(0, 0, 200, 60);
+    CkuvCheckBox *box = iconButton<CkuvCheckBox>(&host, "Hello", CkuvRect(0, 0, 120, 34));
+    host.show();
+    flush();
+    ws.savePng("buttonicon-checkclick.png");
+    int inkRight = -1;
+    for (int y = 0; y < 34; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (!isHost(ws.logicalPixel(x, y)))
+                inkRight = std::max(inkRight, x);
+    ASSERT_GT(inkRight, 60);
+    click(box, inkRight, 17);
+    EXPECT_TRUE(box->isChecked());
+    click(box, inkRight + 4, 17); // past the focus rectangle's margin
+    EXPECT_TRUE(box->isChecked());
+}
+
 // The icon mode follows the state: focus on a push button and the pointer over
 // an auto-raised tool button make it active; disabled wins over both.
 TEST(ButtonIcon, IconModesFollowTheState)

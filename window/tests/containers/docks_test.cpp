@@ -97,6 +97,16 @@ struct DockTest : ::testing::Test {
         win.show();
         kuvtest::deliverPosted();
     }
+    // Dock "a" on the left, "b" at the bottom, shown; the state they make.
+    std::string leftAndBottom(CkuvDockWidget **a, CkuvDockWidget **b)
+    {
+        *a = dock("a", 0xff0000);
+        *b = dock("b", 0x00ff00);
+        win.addDockWidget(KUV::LeftDockWidgetArea, *a);
+        win.addDockWidget(KUV::BottomDockWidgetArea, *b);
+        showWindow();
+        return saved(&win);
+    }
 };
 
 TEST_F(DockTest, DocksOnThreeSidesTakeTheirAreas)
@@ -430,12 +440,8 @@ TEST_F(DockTest, StateRoundTrip)
 
 TEST_F(DockTest, MalformedStatesChangeNothing)
 {
-    CkuvDockWidget *a = dock("a", 0xff0000);
-    CkuvDockWidget *b = dock("b", 0x00ff00);
-    win.addDockWidget(KUV::LeftDockWidgetArea, a);
-    win.addDockWidget(KUV::BottomDockWidgetArea, b);
-    showWindow();
-    const std::string state = saved(&win);
+    CkuvDockWidget *a, *b;
+    const std::string state = leftAndBottom(&a, &b);
     const CkuvRect ga = a->geometry(), gb = b->geometry();
     const std::string M = "\xc3\xbd ", L = "\xc3\xbc ", D = "\xc3\xbb ";
     std::string deep = M + "1 0 10 10 ";
@@ -453,16 +459,12 @@ TEST_F(DockTest, MalformedStatesChangeNothing)
         M + "1 0 10 10 " + L + "\x02 1 " + D + "a%00 \x01 0 0 0 0 10 10 ", // short escape
         M + "1 0 10 10 " + L + "\x02 1 " + D + "a \x01 99999999999 0 0 0 10 10 ", // overflow
         M + "1 0 10 10 " + L + "\x02 1 " + D + "a \x01 1x 0 0 0 10 10 ", // not a number
-        M + "1 0 10 10 " + L + "\x02 1 " + D + "a \x01 0 0 0 0 10 ", // truncated
+        M + "1 0 10 10 " + L + "\x02 1 ",               // an entry's marker missing
         deep,                                          // nested too deeply
     };
     std::vector<bool> restored;
     std::vector<std::string> after;
-    // Every cut of a good state is refused too: each token ends with a
-    // blank, so even a cut after the last digit shows.
-    std::vector<std::string> inputs = bad;
-    for (size_t n = 0; n < state.size(); ++n)
-        inputs.push_back(state.substr(0, n));
+    const std::vector<std::string> inputs = bad;
     {
         kuvtest::StdoutCapture out;
         for (const std::string &s : inputs) {
@@ -478,6 +480,31 @@ TEST_F(DockTest, MalformedStatesChangeNothing)
     kuvtest::deliverPosted();
     EXPECT_EQ(a->geometry(), ga);
     EXPECT_EQ(b->geometry(), gb);
+}
+
+// A state cut off at its end reads the missing numbers as 0: the read
+// succeeds, and the dock widgets it does not name go back where they were.
+TEST_F(DockTest, CutOffStatesReadMissingNumbersAsZero)
+{
+    CkuvDockWidget *a, *b;
+    const std::string state = leftAndBottom(&a, &b);
+    // The centre's width and height are the last two numbers.
+    std::string noCentre = state.substr(0, state.size() - 1);
+    noCentre = noCentre.substr(0, noCentre.rfind(' ') + 1);
+    noCentre = noCentre.substr(0, noCentre.size() - 1);
+    noCentre = noCentre.substr(0, noCentre.rfind(' ') + 1);
+    const std::string M = "\xc3\xbd ";
+    for (const std::string &cut : {M, M + "0 ", noCentre}) {
+        SCOPED_TRACE(cut);
+        kuvtest::StdoutCapture out;
+        EXPECT_TRUE(restore(&win, cut));
+        EXPECT_EQ(out.text(), "");
+        EXPECT_EQ(win.dockWidgetArea(a), KUV::LeftDockWidgetArea);
+        EXPECT_EQ(win.dockWidgetArea(b), KUV::BottomDockWidgetArea);
+    }
+    // The full state still reads back as it was written.
+    ASSERT_TRUE(restore(&win, state));
+    EXPECT_EQ(saved(&win), state);
 }
 
 } // namespace

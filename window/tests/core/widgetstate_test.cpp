@@ -348,7 +348,7 @@ TEST(WidgetStyle, StyleSheetStyleIsSharedByTheChildrenAndReleased)
     top.setStyleSheet("* { color: red }");
     CkuvStyleSheetStyle *sheet = static_cast<CkuvStyleSheetStyle *>(top.style());
     ASSERT_TRUE(CkuvStyleSheetStyle::isStyleSheetStyle(sheet));
-    EXPECT_EQ(sheet->base(), &base);
+    EXPECT_EQ(sheet->base, &base);
     EXPECT_EQ(child->style(), sheet);
     EXPECT_EQ(sheet->refCount(), 2);
     EXPECT_TRUE(top.testAttribute(KUV::WA_StyleSheet));
@@ -377,7 +377,7 @@ TEST(WidgetStyle, SheetStyleWithoutBaseUsesTheApplicationStyle)
     w.setStyleSheet("x");
     CkuvStyleSheetStyle *sheet = static_cast<CkuvStyleSheetStyle *>(w.style());
     ASSERT_TRUE(CkuvStyleSheetStyle::isStyleSheetStyle(sheet));
-    EXPECT_EQ(sheet->base(), nullptr);
+    EXPECT_EQ(sheet->base, nullptr);
     EXPECT_EQ(sheet->baseStyle(), CkuvApplication::style());
     EXPECT_EQ(sheet->pixelMetric(CkuvBaseStyle::MetricDefaultTopLevelMargin), 11);
 
@@ -386,7 +386,7 @@ TEST(WidgetStyle, SheetStyleWithoutBaseUsesTheApplicationStyle)
     CkuvStyleSheetStyle wrapper(gone);
     EXPECT_EQ(wrapper.pixelMetric(CkuvBaseStyle::MetricDefaultFrameWidth), 77);
     delete gone;
-    EXPECT_EQ(wrapper.base(), nullptr);
+    EXPECT_EQ(wrapper.base, nullptr);
     EXPECT_EQ(wrapper.baseStyle(), CkuvApplication::style());
 }
 
@@ -397,13 +397,13 @@ TEST(ApplicationLook, StyleSheetWrapsAndUnwrapsTheApplicationStyle)
     CkuvApplication::setStyleSheet("* { }");
     CkuvBaseStyle *wrapped = CkuvApplication::style();
     ASSERT_TRUE(CkuvStyleSheetStyle::isStyleSheetStyle(wrapped));
-    EXPECT_EQ(static_cast<CkuvStyleSheetStyle *>(wrapped)->base(), plain);
+    EXPECT_EQ(static_cast<CkuvStyleSheetStyle *>(wrapped)->base, plain);
     // With an application sheet a widget's own style is wrapped too.
     CountingStyle own;
     Recorder w;
     w.setStyle(&own);
     ASSERT_TRUE(CkuvStyleSheetStyle::isStyleSheetStyle(w.style()));
-    EXPECT_EQ(static_cast<CkuvStyleSheetStyle *>(w.style())->base(), &own);
+    EXPECT_EQ(static_cast<CkuvStyleSheetStyle *>(w.style())->base, &own);
     w.setStyle(nullptr);
 
     CkuvApplication::setStyleSheet("");

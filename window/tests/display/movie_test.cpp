@@ -82,13 +82,7 @@ struct MovieFixture : public ::testing::Test {
                                    [this](int n) { seen.push_back("frame:" + std::to_string(n)); });
     }
     // The movie's frame timer.
-    static CkuvTimer *timer(CkuvMovie *m)
-    {
-        for (CkuvObject *o : m->children())
-            if (o->inherits("CkuvTimer"))
-                return static_cast<CkuvTimer *>(o);
-        return nullptr;
-    }
+    static CkuvTimer *timer(CkuvMovie *m) { return m->d_func()->nextImageTimer; }
     // Lets the running frame timer expire; false when it is not running.
     static bool expire(CkuvMovie *m)
     {
@@ -308,6 +302,23 @@ TEST_F(MovieFixture, ScaledFramesAndSizeChanges)
     EXPECT_EQ(seen, (Seen{"state:2", "started", "resized:8x6", "updated", "frame:0", "resized:2x2", "updated",
                           "frame:1", "updated", "frame:2"}));
     EXPECT_EQ(movie.frameRect(), CkuvRect(0, 0, 2, 2));
+}
+
+// The frame timer is no child of the movie, yet goes with it.
+TEST_F(MovieFixture, FrameTimerHasNoParentAndGoesWithTheMovie)
+{
+    load(gifBytes(2, 1));
+    CkuvMovie *movie = new CkuvMovie(&buffer);
+    EXPECT_TRUE(movie->children().empty());
+    CkuvTimer *t = timer(movie);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->parent(), nullptr);
+    bool timerGone = false;
+    CkuvConnection::connection(t, "destroyed(CkuvObject*)", nullptr,
+                               std::function<void(CkuvObject *)>([&](CkuvObject *) { timerGone = true; }));
+    movie->start();
+    delete movie;
+    EXPECT_TRUE(timerGone);
 }
 
 TEST_F(MovieFixture, FilesAndBadSources)

@@ -53,9 +53,9 @@ TEST(ComboBox, ItemsAndTheCurrentChoice)
     EXPECT_EQ(changes, (std::vector<int>{0, 1, 2, -1}));
 
     // findData: texts through role 0, case by flag 0x10, user data by role.
-    EXPECT_EQ(box.findData(CkuvVariant(std::string("不用")), 0, 0x10), 2);
-    EXPECT_EQ(box.findData(CkuvVariant(std::string("FIRST")), 0, 0x10), -1);
-    EXPECT_EQ(box.findData(CkuvVariant(std::string("FIRST")), 0, 0), 0);
+    EXPECT_EQ(box.findData(CkuvVariant(std::string("不用")), 0, KUV::MatchCaseSensitive), 2);
+    EXPECT_EQ(box.findData(CkuvVariant(std::string("FIRST")), 0, KUV::MatchCaseSensitive), -1);
+    EXPECT_EQ(box.findData(CkuvVariant(std::string("FIRST")), 0, KUV::MatchExactly), 0);
     EXPECT_EQ(box.findData(CkuvVariant(7)), 0);
     EXPECT_EQ(box.findData(CkuvVariant(8)), -1);
 

@@ -125,7 +125,7 @@ TEST(CommonStyle, StyleHints)
         EXPECT_EQ(s.styleHint(S::StyleHint(c.hint)), c.value) << "hint " << c.hint;
 
     O o;
-    o.direction = 1;
+    o.direction = KUV::RightToLeft;
     o.palette.setBrush(CkuvPalette::All, CkuvPalette::Mid, CkuvBrush(CkuvRgba(0x12, 0x34, 0x56)));
     EXPECT_EQ(s.styleHint(S::Hint63, &o), 1);
     EXPECT_EQ(kuint32(s.styleHint(S::HintTableGridLineColor, &o)), 0xff123456u);
@@ -240,9 +240,9 @@ TEST(CommonStyle, ButtonAndIndicatorRectangles)
     EXPECT_RECT(s.subElementRect(S::ElementViewItemCheckIndicator, &b), 0, 5, 19, 24);
     EXPECT_RECT(s.subElementRect(S::ElementCheckBoxContents, &b), 25, 1, 98, 30);
     // Right to left mirrors inside the option's rectangle.
-    b.direction = 1;
+    b.direction = KUV::RightToLeft;
     EXPECT_RECT(s.subElementRect(S::ElementCheckBoxIndicator, &b), 82, 5, 101, 24);
-    b.direction = 0;
+    b.direction = KUV::LeftToRight;
 
     // No text: the focus rectangle is the indicator less a pixel.
     EXPECT_RECT(s.subElementRect(S::ElementCheckBoxFocusRect, &b), 1, 6, 18, 23);
@@ -262,6 +262,44 @@ TEST(CommonStyle, ButtonAndIndicatorRectangles)
     EXPECT_TRUE(s.subElementRect(S::ElementComboBoxFocusRect, &plain).isNull());
     EXPECT_TRUE(s.subElementRect(S::ElementPushButtonContents, nullptr).isNull());
     EXPECT_TRUE(s.subElementRect(S::SubElement(12), &plain).isNull());
+}
+
+// With an icon the focus rectangle covers the icon and the text beside it;
+// right to left, the contents, focus and size follow the indicator mirrored
+// back into logical coordinates.
+TEST(CommonStyle, IndicatorRectanglesWithIconAndRightToLeft)
+{
+    CkuvCommonStyle s;
+    CkuvImage pm(16, 16, KUV::FormatArgb32);
+    pm.fill(CkuvRgba(255, 0, 0));
+    CkuvStyleOptionButton b;
+    b.rect = R(0, 0, 99, 33);
+    b.state = O::StateEnabled;
+    b.iconSize = CkuvSize(16, 16);
+    b.text = "Hello";
+    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxFocusRect, &b), 22, 9, 65, 24); // text only
+    b.icon = CkuvIcon(pm);
+    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxFocusRect, &b), 22, 7, 85, 26);
+    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxClickRect, &b), 0, 7, 85, 26);
+    EXPECT_RECT(s.subElementRect(S::ElementRadioButtonFocusRect, &b), 20, 7, 83, 26);
+    b.text.clear();
+    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxFocusRect, &b), 22, 7, 43, 26);
+
+    CkuvStyleOptionButton rtl;
+    rtl.rect = CkuvRect(10, 5, 100, 24);
+    rtl.state = O::StateEnabled;
+    rtl.text = "Hello";
+    rtl.direction = KUV::RightToLeft;
+    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxIndicator, &rtl), 100, 2, 119, 21);
+    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxContents, &rtl), 21, 5, 94, 28);
+    CkuvStyleOptionButton ltr = rtl;
+    ltr.direction = KUV::LeftToRight;
+    const CkuvRect focus = s.subElementRect(S::ElementCheckBoxFocusRect, &rtl);
+    ASSERT_TRUE(focus.isValid());
+    EXPECT_EQ(focus, S::visualRect(KUV::RightToLeft, rtl.rect,
+                                   s.subElementRect(S::ElementCheckBoxFocusRect, &ltr)));
+    EXPECT_EQ(s.sizeFromContents(S::ContentsCheckBox, &rtl, CkuvSize(40, 14)), CkuvSize(69, 20));
+    EXPECT_EQ(s.sizeFromContents(S::ContentsCheckBox, &ltr, CkuvSize(40, 14)), CkuvSize(69, 20));
 }
 
 TEST(CommonStyle, OtherSubElementRectangles)
@@ -360,7 +398,7 @@ TEST(CommonStyle, SpinBoxRectangles)
     EXPECT_RECT(s.subControlRect(S::ComplexSpinBox, &sb, S::SubSpinBoxUp), 70, 4, 97, 21);
     CkuvApplication::setGlobalStrut(CkuvSize(0, 0));
 
-    sb.direction = 1;
+    sb.direction = KUV::RightToLeft;
     EXPECT_RECT(s.subControlRect(S::ComplexSpinBox, &sb, S::SubSpinBoxUp), 2, 4, 19, 14);
 }
 

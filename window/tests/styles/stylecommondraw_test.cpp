@@ -210,7 +210,7 @@ std::shared_ptr<CkuvStyleOptionComplex> complexOption(int cc, const CkuvRect &r,
         auto o = record<CkuvStyleOptionToolButton>(r, enabled);
         o->state |= O::StateRaised;
         o->features = 0x1;
-        o->arrowType = 4;
+        o->arrowType = KUV::RightArrow;
         return o;
     }
     case S::ComplexTitleBar: {
@@ -563,7 +563,7 @@ TEST(CommonStyleDraw, ProgressBars)
     pb.rect = CkuvRect(0, 0, 100, 20);
     pb.maximum = 100;
     pb.progress = 50;
-    pb.direction = 1;
+    pb.direction = KUV::RightToLeft;
     s.drawControl(S::ControlProgressBarContents, &pb, &rtl.painter);
     EXPECT_TRUE(hasColor(rtl.image, kHighlight, 80, 0, 100, 20));
     EXPECT_FALSE(hasColor(rtl.image, kHighlight, 0, 0, 40, 20));

@@ -28,7 +28,7 @@ void fillBase(O &o)
 {
     o.state = O::StateEnabled | O::StateHasFocus;
     o.rect = CkuvRect(CkuvPoint(1, 2), CkuvPoint(30, 40));
-    o.direction = 1;
+    o.direction = KUV::RightToLeft;
     o.palette = CkuvPalette(CkuvRgba(200, 10, 10));
     o.font.setFontSize(23);
 }
@@ -52,7 +52,7 @@ CkuvStyleOptionViewItemV4 filledViewItem()
     CkuvStyleOptionViewItemV4 v;
     fillBase(v);
     v.displayAlignment = 4;
-    v.textElideMode = 1;
+    v.textElideMode = KUV::ElideRight;
     v.decorationSize = CkuvSize(16, 16);
     v.showDecorationSelected = true;
     v.features = 0x3;
@@ -309,7 +309,7 @@ TEST(StyleOption, ProgressBarConversions)
     expectBaseFilled(fromV1);
 
     CkuvStyleOptionProgressBarV2 vertical;
-    vertical.orientation = 2;
+    vertical.orientation = KUV::Vertical;
     vertical.invertedAppearance = true;
     vertical.bottomToTop = true;
     const CkuvStyleOptionProgressBarV2 viaBase(static_cast<const CkuvStyleOptionProgressBar &>(vertical));

@@ -322,28 +322,37 @@ TEST(DocumentLayout, SignalsOfEdits)
     EXPECT_EQ(sizes, 0);
 }
 
-// Edits are laid out when the event loop comes round, with no query: the
-// size listeners hear of the new height then.
-TEST(DocumentLayout, HeldBackEditsReachSizeListenersFromTheEventLoop)
+// An edit is laid out as it is made: the size listeners hear of a new line
+// during the edit, and the repaint area covers only what moved.
+TEST(DocumentLayout, EditsReportSizeAndAreaAsTheyAreMade)
 {
-    kuvtest::WindowSystem ws;
     Doc d;
-    CkuvTextCursor c(&d.doc);
-    c.insertText(S("first line"));
-    const double before = d.layout()->documentSize().height();
+    d.doc.setPlainText(S("aaa\nbbb\nccc"));
+    (void)d.layout()->documentSize();
+    const CkuvRectF middle = d.rect(1);
+    ASSERT_GT(middle.height(), 0);
+    std::vector<CkuvRectF> updates;
     std::vector<double> heights;
+    CkuvConnection::connection(d.layout(), "update(const CkuvRectF&)", nullptr,
+                               std::function<void(const CkuvRectF &)>(
+                                   [&](const CkuvRectF &r) { updates.push_back(r); }));
     CkuvConnection::connection(d.layout(), "documentSizeChanged(const CkuvSizeF&)", nullptr,
                                std::function<void(const CkuvSizeF &)>(
                                    [&](const CkuvSizeF &s) { heights.push_back(s.height()); }));
-    for (int i = 0; i < 20; ++i) {
-        c.insertBlock();
-        c.insertText(S("another line"));
-    }
+    // One character in the middle block: the blocks above and below stay.
+    CkuvTextCursor c(d.doc.findBlockByNumber(1));
+    c.movePosition(CkuvTextCursor::ToNextChar);
+    c.insertText(S("x"));
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0], CkuvRectF(0, middle.y(), 2147483647, middle.height()));
     EXPECT_TRUE(heights.empty());
-    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+
+    // A new line: its size is reported before the edit returns.
+    const double before = d.layout()->documentSize().height();
+    c.insertBlock();
     ASSERT_EQ(heights.size(), 1u);
-    EXPECT_GT(heights[0], before + 200);
-    EXPECT_EQ(heights[0], d.layout()->documentSize().height());
+    EXPECT_EQ(heights[0], before + middle.height());
+    EXPECT_EQ(updates.size(), 2u);
 }
 
 TEST(DocumentLayout, LongDocumentIsLaidOutInStepsBetweenEvents)
@@ -660,7 +669,7 @@ TEST(DocumentLayout, InlineObjectsTakeTheHandlersSizeAndFramesFloat)
     BoxHandler box;
     d.layout()->registerHandler(CkuvTextFormat::ImageObject, &box);
     CkuvTextCursor c(&d.doc);
-    c.insertImage(CkuvTextImageFormat(), 1);
+    c.insertImage(CkuvTextImageFormat(), CkuvTextFrameFormat::FloatLeft);
     for (int i = 0; i < 40; ++i)
         c.insertText(S("word "));
     (void)d.layout()->documentSize();
@@ -889,7 +898,6 @@ TEST(DocumentLayout, ResumingAtTheEmptyBlockBeforeATable)
             return t;
         };
         Doc laidOut(300), fresh(300);
-        kuvTextLayoutHoldChanges(laidOut.layout(), false);
         laidOut.doc.setPlainText(S(text.c_str()));
         (void)laidOut.layout()->documentSize();
         CkuvTextTable *t = tableAtTheEnd(laidOut);
@@ -909,148 +917,3 @@ TEST(DocumentLayout, ResumingAtTheEmptyBlockBeforeATable)
     }
 }
 
-// Held-back layout against laying out every change at once: the same random
-// edits, moves, format and width changes and tables (inside edit blocks too)
-// through three cursors on two documents must give the same text, cursors
-// (line moves read the cursors' remembered x) and geometry. Geometry is
-// compared only now and then, so that changes pile up between layouts.
-TEST(DocumentLayout, HeldBackChangesGiveWhatImmediateLayoutGives)
-{
-    const char *words[] = {"shot ", "cushion", " mould", "\n", "a", "barrel temperature zone ", "x", "\n\n", "é"};
-    for (unsigned seed = 1; seed <= 200; ++seed) {
-        SCOPED_TRACE(seed);
-        std::mt19937 rng(seed);
-        Doc held(300), eager(300);
-        kuvTextLayoutHoldChanges(eager.layout(), false);
-        std::vector<CkuvTextCursor> ch, ce;
-        for (int i = 0; i < 3; ++i) {
-            ch.emplace_back(&held.doc);
-            ce.emplace_back(&eager.doc);
-        }
-        int editDepth = 0;
-        auto same = [&](bool geometry) {
-            ASSERT_EQ(held.doc.toPlainText(), eager.doc.toPlainText());
-            for (size_t i = 0; i < ch.size(); ++i) {
-                ASSERT_EQ(ch[i].position(), ce[i].position()) << i;
-                ASSERT_EQ(ch[i].anchor(), ce[i].anchor()) << i;
-            }
-            if (!geometry)
-                return;
-            ASSERT_EQ(held.layout()->documentSize(), eager.layout()->documentSize());
-            ASSERT_EQ(held.doc.blockCount(), eager.doc.blockCount());
-            for (CkuvTextBlock bh = held.doc.firstBlock(), be = eager.doc.firstBlock(); bh.isValid();
-                 bh = bh.next(), be = be.next()) {
-                ASSERT_EQ(held.layout()->blockBoundingRect(bh), eager.layout()->blockBoundingRect(be));
-                const CkuvTextLayout *lh = bh.layout(), *le = be.layout();
-                ASSERT_EQ(lh->lineCount(), le->lineCount());
-                for (int l = 0; l < lh->lineCount(); ++l) {
-                    ASSERT_EQ(lh->lineAt(l).textStart(), le->lineAt(l).textStart());
-                    ASSERT_EQ(lh->lineAt(l).textLength(), le->lineAt(l).textLength());
-                    ASSERT_EQ(lh->lineAt(l).x(), le->lineAt(l).x());
-                    ASSERT_EQ(lh->lineAt(l).y(), le->lineAt(l).y());
-                    ASSERT_EQ(lh->lineAt(l).naturalTextWidth(), le->lineAt(l).naturalTextWidth());
-                }
-            }
-            const CkuvPointF probe(double(rng() % 300), double(rng() % 200));
-            ASSERT_EQ(held.layout()->hitTest(probe, KUV::FuzzyHit), eager.layout()->hitTest(probe, KUV::FuzzyHit));
-        };
-        for (int step = 0; step < 400; ++step) {
-            const unsigned op = rng() % 20, k = rng() % 3, r = rng();
-            const CkuvTextCursor::MoveMode mode =
-                rng() % 3 ? CkuvTextCursor::AnchorFollows : CkuvTextCursor::AnchorStays;
-            for (int side = 0; side < 2; ++side) {
-                Doc &d = side ? eager : held;
-                CkuvTextCursor &c = (side ? ce : ch)[k];
-                const int length = d.doc.characterCount() - 1;
-                switch (op) {
-                case 0:
-                case 1:
-                    c.setPosition(int(r % unsigned(length + 1)), mode);
-                    break;
-                case 2:
-                case 3:
-                case 4:
-                    c.insertText(S(words[r % (sizeof words / sizeof *words)]));
-                    break;
-                case 5:
-                    c.deleteChar();
-                    break;
-                case 6:
-                    c.deletePreviousChar();
-                    break;
-                case 7:
-                case 8:
-                case 9: {
-                    const CkuvTextCursor::MoveOperation moves[] = {
-                        CkuvTextCursor::LineUp,      CkuvTextCursor::LineDown,     CkuvTextCursor::LineDown,
-                        CkuvTextCursor::ToNextChar,  CkuvTextCursor::ToPreviousChar, CkuvTextCursor::ToLineEnd,
-                        CkuvTextCursor::ToLineStart, CkuvTextCursor::ToNextWord,   CkuvTextCursor::ToNextBlock,
-                        CkuvTextCursor::LineUp};
-                    c.movePosition(moves[r % 10], mode, 1 + int(r >> 8) % 3);
-                    break;
-                }
-                case 10:
-                    c.insertBlock();
-                    break;
-                case 11: {
-                    CkuvTextCharFormat f;
-                    if (r & 1)
-                        f.setFontWeight(r & 2 ? 75 : 50);
-                    else
-                        f.setFontPointSize(r & 2 ? 20 : 12);
-                    c.mergeCharFormat(f);
-                    break;
-                }
-                case 12: {
-                    CkuvTextBlockFormat f = c.blockFormat();
-                    if (r & 1)
-                        f.setAlignment(r & 2 ? 4 : 2);
-                    else
-                        f.setLeftMargin(double(r % 40));
-                    c.setBlockFormat(f);
-                    break;
-                }
-                case 13:
-                    c.removeSelectedText();
-                    break;
-                case 14:
-                    if (editDepth == 0)
-                        c.beginEditBlock();
-                    else
-                        c.endEditBlock();
-                    break;
-                case 15:
-                    if (r % 8 == 0)
-                        d.doc.setTextWidth(r & 8 ? 180 : 300);
-                    break;
-                case 16:
-                    if (editDepth == 0 && r % 4 == 0)
-                        d.doc.undo();
-                    break;
-                case 17:
-                    if (r % 16 == 0)
-                        c.insertTable(1, 2);
-                    break;
-                case 19:
-                    if (editDepth == 0 && r % 16 == 0)
-                        d.doc.setPlainText(S("mould closed\nshot 12 of 40"));
-                    break;
-                default:
-                    break;
-                }
-            }
-            if (op == 14)
-                editDepth = 1 - editDepth;
-            if (::testing::Test::HasFatalFailure())
-                return;
-            same(editDepth == 0 && (op == 18 || step % 37 == 0));
-            if (::testing::Test::HasFatalFailure())
-                return;
-        }
-        if (editDepth) {
-            ch[0].endEditBlock();
-            ce[0].endEditBlock();
-        }
-        same(true);
-    }
-}

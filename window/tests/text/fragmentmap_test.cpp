@@ -481,3 +481,13 @@ TEST(FragmentMap, CountsSwitchedOnAnEmptiedMap)
 }
 
 } // namespace
+
+// A broken invariant stops with the condition's own text.
+TEST(FragmentMapDeathTest, InsertionInsideAFragmentStops)
+{
+    Map map;
+    map.insert_single(0, 3);
+    KUV_EXPECT_DEATH_OUT(map.insert_single(1, 2),
+                         "in kuvfragmentmap: \"!findNode\\(key\\) \\|\\| "
+                         "\\(int\\)this->position\\(findNode\\(key\\)\\) == key\"");
+}

@@ -42,6 +42,20 @@ std::string lines(int n, const char *prefix = "line ")
     return s;
 }
 
+// A document in the test font with a plain-text layout over ten lines.
+struct PlainDoc {
+    explicit PlainDoc(const char *prefix = "line ")
+    {
+        doc.setDefaultFont(testFont());
+        layout = new CkuvPlainTextDocumentLayout(&doc);
+        doc.setDocumentLayout(layout);
+        doc.setPlainText(S(lines(10, prefix).c_str()));
+    }
+    kuvtest::WindowSystem ws;
+    CkuvTextDocument doc;
+    CkuvPlainTextDocumentLayout *layout;
+};
+
 struct EditTest : ::testing::Test {
     kuvtest::WindowSystem ws;
     kuvtest::Host host{0x808080};
@@ -73,12 +87,9 @@ struct EditTest : ::testing::Test {
 
 TEST(PlainTextLayout, ColumnMarginsSizesAndBlockUpdates)
 {
-    kuvtest::WindowSystem ws;
-    CkuvTextDocument doc;
-    doc.setDefaultFont(testFont());
-    CkuvPlainTextDocumentLayout *l = new CkuvPlainTextDocumentLayout(&doc);
-    doc.setDocumentLayout(l);
-    doc.setPlainText(S(lines(10).c_str()));
+    PlainDoc p;
+    CkuvTextDocument &doc = p.doc;
+    CkuvPlainTextDocumentLayout *l = p.layout;
     l->setTextWidth(200);
     const CkuvTextBlock b = doc.findBlockByNumber(3);
     const CkuvRectF r = l->blockBoundingRect(b);
@@ -111,6 +122,33 @@ TEST(PlainTextLayout, ColumnMarginsSizesAndBlockUpdates)
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "all"), 0);
     EXPECT_FALSE(seen.empty());
     EXPECT_EQ(l->hitTest(CkuvPointF(10, 3), KUV::FuzzyHit), -1);
+}
+
+// An edit across blocks forgets what was laid out in them: the next typing
+// in such a block repaints everything, as the block had no lines.
+TEST(PlainTextLayout, EditAcrossBlocksForgetsTheirLayout)
+{
+    PlainDoc p("line");
+    CkuvTextDocument &doc = p.doc;
+    CkuvPlainTextDocumentLayout *l = p.layout;
+    l->setTextWidth(200);
+    for (CkuvTextBlock b = doc.firstBlock(); b.isValid(); b = b.next())
+        l->blockBoundingRect(b);
+    CkuvTextCursor c(doc.findBlockByNumber(2));
+    c.setPosition(c.position() + 2);
+    c.setPosition(c.position() + 6, CkuvTextCursor::AnchorStays);
+    ASSERT_EQ(c.selectedText(), S("ne2\u2029li"));
+    c.insertText(S("X\nY"));
+    ASSERT_EQ(doc.blockCount(), 10);
+    EXPECT_EQ(doc.findBlockByNumber(2).layout()->lineCount(), 0);
+
+    std::vector<std::string> seen;
+    CkuvConnection::connection(l, "updateBlock(const CkuvTextBlock&)", nullptr,
+                               std::function<void(const CkuvTextBlock &)>([&](const CkuvTextBlock &) { seen.push_back("block"); }));
+    CkuvConnection::connection(l, "update(const CkuvRectF&)", nullptr,
+                               std::function<void(const CkuvRectF &)>([&](const CkuvRectF &) { seen.push_back("all"); }));
+    CkuvTextCursor(doc.findBlockByNumber(2)).insertText(S("z"));
+    EXPECT_EQ(seen, std::vector<std::string>{"all"});
 }
 
 TEST(PlainTextLayout, ObjectsReportTheirClassNames)
@@ -490,8 +528,22 @@ TEST(TextControl, ContentSignalsKeysAndCursorRectangles)
     kuvtest::Recorder r;
     r.watch0(&c, "textChanged()", "text");
     r.watch0(&c, "cursorPositionChanged()", "cursor");
+    CkuvConnection::connection(&c, "updateRequest(const CkuvRectF&)", nullptr,
+                               std::function<void(const CkuvRectF &)>([&](const CkuvRectF &) { r.seen.push_back("update"); }));
     c.setPlainText(S("alpha beta\ngamma"));
+    // The cursor's signal ends the load; no repaint request follows it.
+    ASSERT_FALSE(r.seen.empty());
+    EXPECT_EQ(r.seen.back(), "cursor");
+    r.seen.erase(std::remove(r.seen.begin(), r.seen.end(), "update"), r.seen.end());
     EXPECT_EQ(r.seen, (std::vector<std::string>{"text", "cursor"}));
+    EXPECT_FALSE(c.loadResource(2, CkuvUrl("mould.png")).isValid());
+    // Loading is one edit of the document, the insertion format included.
+    int contents = 0;
+    CkuvConnection::connection(c.document(), "contentsChanged()", nullptr,
+                               std::function<void()>([&contents]() { ++contents; }));
+    c.setPlainText(S("delta"));
+    EXPECT_EQ(contents, 1);
+    c.setPlainText(S("alpha beta\ngamma"));
     EXPECT_EQ(c.textCursor().position(), 0);
     EXPECT_FALSE(c.document()->isModified());
     EXPECT_FALSE(c.document()->isUndoAvailable());

@@ -66,6 +66,35 @@ TEST(TextStore, NewStoreHoldsOneEmptyBlock)
     expectSound(doc);
 }
 
+// A primitive called against its preconditions stops with the condition's
+// text, naming the store.
+TEST(TextStoreDeathTest, BrokenPreconditionsStopWithTheirConditionTexts)
+{
+    typedef CkuvTextUndoCommand C;
+    struct Case {
+        std::function<void(CkuvTextDocumentPrivate *, int)> call;
+        const char *text; // as a pattern
+    };
+    const Case cases[] = {
+        {[](CkuvTextDocumentPrivate *p, int f) { p->insert_string(0, 0, 1, f, C::CursorMoves); },
+         "noBlockInString\\(text\\.mid\\(strPos, length\\)\\)"},
+        {[](CkuvTextDocumentPrivate *p, int) { p->move(5, 0, 1); },
+         "pos >= 0 && pos\\+length <= fragments\\.length\\(\\)"},
+        {[](CkuvTextDocumentPrivate *p, int) {
+             int bf = 0;
+             p->remove_block(1, &bf, C::SeparatorRemoved, C::CursorMoves);
+         },
+         "x && \\(int\\)fragments\\.position\\(x\\) == pos"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        CkuvTextDocument doc(str("ab"));
+        const int plain = charFormatIndex(doc, CkuvTextCharFormat());
+        KUV_EXPECT_DEATH_OUT(c.call(doc.docHandle(), plain),
+                             std::string("in kuvtextdocument_p: \"") + c.text + "\"");
+    }
+}
+
 TEST(TextStore, AdjacentRunsOfOneFormatUnite)
 {
     CkuvTextDocument doc;
@@ -979,7 +1008,7 @@ TEST(TextStore, FramesPutInInsideAnEditBlockJoinTheTreeAtOnce)
         {"pasted table",
          {paste, [](CkuvTextCursor &c) { select(c, 1, 4); }, [](CkuvTextCursor &c) { c.removeSelectedText(); }}},
         {"floating image",
-         {[](CkuvTextCursor &c) { c.insertImage(CkuvTextImageFormat(), 1); },
+         {[](CkuvTextCursor &c) { c.insertImage(CkuvTextImageFormat(), CkuvTextFrameFormat::FloatLeft); },
           [](CkuvTextCursor &c) { select(c, 0, 2); }, [](CkuvTextCursor &c) { c.insertText(str("z")); }}},
         {"table between undo and redo",
          {table, [](CkuvTextCursor &c) { c.document()->undo(); }, [](CkuvTextCursor &c) { c.document()->redo(); },

@@ -147,7 +147,7 @@ TEST(ItemDelegate, LayoutOfCheckDecorationAndText)
 
     // Right to left: the check sits at the right edge, the text left of it.
     CkuvStyleOptionViewItem rtl = o;
-    rtl.direction = 1;
+    rtl.direction = KUV::RightToLeft;
     check = CkuvRect(0, 0, 13, 13);
     pixmap = CkuvRect();
     text = CkuvRect(0, 0, 50, 16);

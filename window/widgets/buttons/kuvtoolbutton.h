@@ -3,17 +3,8 @@
 // the pointer is over it when auto-raise is on. Drawn by the style as a
 // complex control.
 
+#include "window/styles/kuvstyleoption.h"
 #include "window/widgets/buttons/kuvabstractbutton.h"
-
-namespace KUV {
-enum ArrowType { NoArrow = 0, UpArrow = 1, DownArrow = 2, LeftArrow = 3, RightArrow = 4 };
-enum ToolButtonStyle {
-    ToolButtonIconOnly = 0,
-    ToolButtonTextOnly = 1,
-    ToolButtonTextBesideIcon = 2,
-    ToolButtonTextUnderIcon = 3
-};
-} // namespace KUV
 
 namespace Zarvik {
 

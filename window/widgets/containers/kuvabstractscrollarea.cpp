@@ -60,7 +60,7 @@ void CkuvAbstractScrollAreaPrivate::layoutChildren()
     // Right to left, the bars and the viewport are reflected across the whole
     // widget (the option's own rectangle starts at (1, 1) and would shift
     // every mirrored rectangle by one pixel).
-    opt.direction = m->layoutDirection() == 1 ? 1 : 0;
+    opt.direction = m->layoutDirection() == 1 ? KUV::RightToLeft : KUV::LeftToRight;
     auto mirror = [&](const CkuvRect &r) { return CkuvBaseStyle::visualRect(opt.direction, R, r); };
     CkuvBaseStyle *style = m->style();
     CkuvRect V;

@@ -62,19 +62,18 @@ bool CkuvLayoutStateReader::fail(const char *what)
 bool CkuvLayoutStateReader::word(CkuvString &w)
 {
     s >> w;
-    // Every token ends with a blank: a token at the very end was cut.
-    if (w.isEmpty() || s.atEnd())
-        return fail("truncated");
-    return true;
+    return !w.isEmpty();
 }
 
 bool CkuvLayoutStateReader::code(int &value)
 {
     CkuvString w;
-    if (!word(w))
-        return false;
+    if (!word(w)) {
+        value = 0; // past the end: a missing marker then fails its block
+        return true;
+    }
     if (w.size() != 1)
-        return fail(w.isEmpty() ? "truncated" : "a marker or code is not one character");
+        return fail("a marker or code is not one character");
     value = w.at(0).unicode();
     return true;
 }
@@ -82,8 +81,10 @@ bool CkuvLayoutStateReader::code(int &value)
 bool CkuvLayoutStateReader::integer(int &value, int lo, int hi)
 {
     CkuvString w;
-    if (!word(w))
-        return false;
+    if (!word(w)) {
+        value = 0; // past the end a number reads as 0
+        return true;
+    }
     int i = 0;
     const bool negative = w.at(0).unicode() == '-';
     if (negative)
@@ -108,9 +109,9 @@ bool CkuvLayoutStateReader::integer(int &value, int lo, int hi)
 bool CkuvLayoutStateReader::text(CkuvString &value)
 {
     CkuvString w;
-    if (!word(w))
-        return false;
     value = CkuvString();
+    if (!word(w))
+        return true; // past the end a name reads as empty
     if (w.size() == 1 && w.at(0).unicode() == '%')
         return true;
     for (int i = 0; i < w.size(); ++i) {

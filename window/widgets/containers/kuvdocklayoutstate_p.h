@@ -60,7 +60,9 @@ void kuvStateWriteCode(CkuvTextStream &s, int code);
 void kuvStateWriteInt(CkuvTextStream &s, int value);
 void kuvStateWriteText(CkuvTextStream &s, const CkuvString &text);
 
-// Reading: false (and a line saying why) on anything malformed.
+// Reading: false (and a line saying why) on anything malformed. Past the
+// end of the state a number or code reads as 0 and a name as empty, so a
+// cut-off state reads as far as it goes (a missing marker fails its block).
 class CkuvLayoutStateReader {
 public:
     explicit CkuvLayoutStateReader(CkuvTextStream &stream) : s(stream) {}

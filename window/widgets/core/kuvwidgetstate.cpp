@@ -391,7 +391,7 @@ void CkuvWidgetPrivate::inheritStyle()
             ownSheet->repolish(m);
         return;
     }
-    CkuvBaseStyle *wrapped = ownSheet ? ownSheet->base() : own;
+    CkuvBaseStyle *wrapped = ownSheet ? ownSheet->base.data() : own;
     CkuvWidget *p = m->parentWidget();
     CkuvBaseStyle *parentOwn = (p && p->d_func()->extra) ? p->d_func()->extra->style : nullptr;
     if (!CkuvApplication::styleSheet().empty() || asSheet(parentOwn)) {

@@ -30,12 +30,17 @@ long long (*CkuvMoviePrivate::clock)() = &monotonicMs;
 
 CkuvMoviePrivate::CkuvMoviePrivate() = default;
 
-CkuvMoviePrivate::~CkuvMoviePrivate() { delete reader; }
+CkuvMoviePrivate::~CkuvMoviePrivate()
+{
+    delete nextImageTimer;
+    delete reader;
+}
 
 void CkuvMoviePrivate::init(CkuvMovie *m)
 {
-    // The timer is the movie's child so that it goes with it.
-    nextImageTimer = new CkuvTimer(m);
+    // No parent: the movie has no children of its own; the private part
+    // deletes the timer with the movie.
+    nextImageTimer = new CkuvTimer;
     nextImageTimer->setSingleShot(true);
     CkuvConnection::connection(nextImageTimer, "timeOut()", m, [this]() { _s_loadNextFrame(); }, LoadNextFrameId);
 }

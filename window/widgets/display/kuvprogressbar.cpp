@@ -132,7 +132,7 @@ void CkuvProgressBar::initStyleOption(CkuvStyleOptionProgressBar *option) const
     option->progress = d->value;
     option->textAlignment = d->alignment;
     option->textVisible = d->textVisible;
-    option->direction = layoutDirection();
+    option->direction = KUV::LayoutDirection(layoutDirection());
     option->text = text();
 }
 

@@ -185,13 +185,13 @@ void CkuvComboBox::setCurrentIndex(int index)
 
 std::string CkuvComboBox::currentText() const { return itemText(d_func()->current); }
 
-int CkuvComboBox::findData(const CkuvVariant &data, int role, int flags) const
+int CkuvComboBox::findData(const CkuvVariant &data, int role, CkuvFlags<KUV::MatchFlag> flags) const
 {
     const bool byText = role == TextRole || role == EditRole;
     const std::string wanted = byText ? data.toStdString() : std::string();
     for (int i = 0; i < count(); ++i) {
         const CkuvComboItem &item = d_func()->items[size_t(i)];
-        if (byText ? sameText(item.text, wanted, flags & MatchCaseSensitive) : item.userData == data)
+        if (byText ? sameText(item.text, wanted, (flags & KUV::MatchCaseSensitive) != 0) : item.userData == data)
             return i;
     }
     return -1;

@@ -3,7 +3,9 @@
 // A press opens the list below the box; Up and Down step through the items.
 
 #include "kernel/variant/kuvvariant.h"
+#include "kernel/kuvflags.h"
 #include "window/kuvicon.h"
+#include "window/views/kuvabstractitemmodel.h"
 #include "window/widgets/core/kuvwidget.h"
 
 #include <string>
@@ -19,8 +21,6 @@ public:
 
     // Roles an item answers: its text (0 and 2) and its user data.
     enum { TextRole = 0, EditRole = 2, UserRole = 32 };
-    // Match flags of findData: bit 0x10 compares texts case-sensitively.
-    enum { MatchCaseSensitive = 0x10 };
 
     explicit CkuvComboBox(CkuvWidget *parent = nullptr);
     ~CkuvComboBox() override;
@@ -42,8 +42,10 @@ public:
     // -1 clears the choice; other indexes outside the items are ignored.
     void setCurrentIndex(int index);
     std::string currentText() const;
-    // The first item whose role value equals data, or -1.
-    int findData(const CkuvVariant &data, int role = UserRole, int flags = MatchCaseSensitive) const;
+    // The first item whose role value equals data, or -1; texts compare
+    // case-sensitively with KUV::MatchCaseSensitive.
+    int findData(const CkuvVariant &data, int role = UserRole,
+                 CkuvFlags<KUV::MatchFlag> flags = KUV::MatchCaseSensitive) const;
 
     bool isEditable() const;
     void setEditable(bool on);

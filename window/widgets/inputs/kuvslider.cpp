@@ -90,7 +90,7 @@ void CkuvSlider::initStyleOption(CkuvStyleOptionSlider *option) const
     // then draws it left to right, and pointer positions are read through the
     // same flag, so drawing and dragging agree.
     const bool rightToLeft = layoutDirection() == 1;
-    option->direction = 0;
+    option->direction = KUV::LeftToRight;
     option->upsideDown =
         d->orientation == KUV::Horizontal ? d->invertedAppearance != rightToLeft : !d->invertedAppearance;
 }

@@ -171,6 +171,7 @@ void CkuvPlainTextDocumentLayout::documentChanged(int from, int, int charsAdded)
     } else {
         for (CkuvTextBlock b = startBlock; b.isValid(); b = b.next()) {
             b.clearLayout();
+            d->laidOut.erase(b.fragmentIndex());
             if (b == endBlock)
                 break;
         }

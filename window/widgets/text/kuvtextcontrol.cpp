@@ -209,22 +209,30 @@ void CkuvTextControlPrivate::setContent(int format, const CkuvString &text, Ckuv
     const bool previousUndo = document->isUndoRedoEnabled();
     if (!given)
         document->setUndoRedoEnabled(false);
-    if (clearDocument) {
-        if (!text.isEmpty())
-            cursor = CkuvTextCursor(); // no cursor signals while loading
-        document->setPlainText(text);
-        if (format == 0 && !text.isEmpty()) {
-            // Plain text takes the format the cursor had before.
+    if (!text.isEmpty()) {
+        cursor = CkuvTextCursor(); // no cursor signals while loading
+        if (format == 0) {
+            // Plain text takes the format the cursor had before, in the
+            // same edit: the document reports one change.
             CkuvTextCursor all(document);
+            all.beginEditBlock();
+            document->setPlainText(text);
+            document->setUndoRedoEnabled(false);
             all.select(CkuvTextCursor::WholeDocument);
             all.setCharFormat(insertion);
+            all.endEditBlock();
+        } else {
+            document->setPlainText(text);
+            document->setUndoRedoEnabled(false);
         }
-        if (text.isEmpty()) {
-            CkuvTextCursor first(document);
-            CkuvTextBlockFormat bf;
-            bf.setLayoutDirection(initialLayoutDirection);
-            first.mergeBlockFormat(bf);
-        }
+        document->setModified(false);
+    } else if (clearDocument) {
+        document->clear();
+        CkuvTextCursor first(document);
+        first.movePosition(CkuvTextCursor::DocumentStart);
+        CkuvTextBlockFormat bf;
+        bf.setLayoutDirection(initialLayoutDirection);
+        first.mergeBlockFormat(bf);
         document->setModified(false);
     }
     cursor = CkuvTextCursor(document);
@@ -240,7 +248,6 @@ void CkuvTextControlPrivate::setContent(int format, const CkuvString &text, Ckuv
         document->setModified(false);
     q->ensureCursorVisible();
     q->transmit<void>("cursorPositionChanged()");
-    requestUpdate(CkuvRectF());
 }
 
 CkuvTextDocument *CkuvTextControl::document() const { return d_func()->document; }
@@ -251,6 +258,8 @@ void CkuvTextControl::setDocument(CkuvTextDocument *document)
     if (document != d_func()->document)
         d_func()->setContent(1, CkuvString(), document, true);
 }
+CkuvVariant CkuvTextControl::loadResource(int, const CkuvUrl &) { return CkuvVariant(); }
+
 void CkuvTextControl::setPlainText(const CkuvString &text) { d_func()->setContent(0, text, nullptr); }
 void CkuvTextControl::clear() { d_func()->setContent(1, CkuvString(), nullptr); }
 void CkuvTextControl::append(const CkuvString &text) { d_func()->append(text, 2); }

@@ -13,6 +13,8 @@
 // GUI thread only.
 
 #include "kernel/kuvbasictimer.h"
+#include "kernel/settings/kuvurl.h"
+#include "kernel/variant/kuvvariant.h"
 #include "kernel/tools/kuvmatrix.h"
 #include "window/text/kuvabstracttextdocumentlayout.h"
 #include "window/text/kuvtextcursor.h"
@@ -108,6 +110,8 @@ public:
     bool findNextPrevAnchor(const CkuvTextCursor &start, bool next, CkuvTextCursor &result);
 
     virtual void ensureCursorVisible();
+    // The document asks here for resources it does not hold: none.
+    virtual CkuvVariant loadResource(int type, const CkuvUrl &name);
     virtual int hitTest(const CkuvPointF &point, KUV::HitTestAccuracy accuracy) const;
     virtual CkuvRectF blockBoundingRect(const CkuvTextBlock &block) const;
     virtual void processEvent(CkuvEvent *event, const CkuvMatrix &matrix, CkuvWidget *widget = nullptr);

@@ -137,12 +137,9 @@ void CkuvFtpTest::cd(const CkuvString &dir) { ftp->cd(dir); }
 
 void CkuvFtpTest::download(const CkuvString &dir, const CkuvString &file)
 {
-    // A download replacing an unfinished one closes the earlier file
-    // rather than leaving it open.
-    if (downloadFile)
-        downloadFile->close();
-    // Every download file belongs to the client, as a queued transfer may
-    // still name an earlier one: they go with it.
+    // An earlier download file is dropped, still open: a transfer queued
+    // for it writes into it when its turn comes. Every download file
+    // belongs to the client, so they go with it.
     downloadFile = new CkuvFile(file, ftp);
     if (downloadFile->open(KUV::WriteOnly)) {
         ftp->cd(dir);

@@ -60,7 +60,7 @@ int main(int, char **)
     }
     view->setGeometry(CkuvRect(10, 10, 600, 400));
     view->setModel(model);
-    view->sortByColumn(1, view->header()->sortIndicatorOrder());
+    view->sortByColumn(1);
 
     top->setVisible(true);
     const int code = CkuvApplication::exec();

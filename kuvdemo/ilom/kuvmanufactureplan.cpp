@@ -447,7 +447,13 @@ void CkuvManufacturePlan::setProductCount(int n)
     auto unitValue = [storage]() { return storage ? storage->queryValue(std::string("MHDR_MODULE_NULL_NULL_MODULEUNIT")).toInt() : 0; };
     unsigned int &open = m_products.counters[5];
     const long long m = n < (long long)open ? n : (long long)open;
-    m_products.counters[6] += static_cast<unsigned int>(m > 0 ? m : 0);
+    // A negative count takes units back off a counter, which stays at or
+    // above zero.
+    auto add = [](unsigned int &counter, long long delta) {
+        const long long sum = (long long)counter + delta;
+        counter = static_cast<unsigned int>(sum < 0 ? 0 : sum > 0xFFFFFFFFLL ? 0xFFFFFFFFLL : sum);
+    };
+    add(m_products.counters[6], m);
     if (m <= 0)
         open += static_cast<unsigned int>(unitValue());
     else
@@ -460,8 +466,7 @@ void CkuvManufacturePlan::setProductCount(int n)
         return;
     const long long good = m_current.GoodProductCount;
     const long long g = m < good ? m : good;
-    if (g > 0)
-        m_current.BadProductCount += static_cast<unsigned int>(g);
+    add(m_current.BadProductCount, g);
     m_current.UnitCount = static_cast<unsigned short>(unitValue());
     if (g > 0)
         m_current.GoodProductCount -= static_cast<unsigned int>(g);

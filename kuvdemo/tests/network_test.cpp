@@ -304,3 +304,30 @@ TEST_F(Network, DownloadIntoAnUncreatableFileQueuesOnlyTheQuit)
         EXPECT_NE(c.rfind("RETR", 0), 0u) << c;
     }
 }
+
+// A second download queued before the first has run leaves the first file
+// open: its transfer still writes into it when its turn comes.
+TEST_F(Network, ASecondDownloadLeavesTheFirstFileOpen)
+{
+    kuvtest::ScratchDir dir;
+    ASSERT_TRUE(dir.enter("kuvdemoftpqueue"));
+    {
+        ScriptedFtp server;
+        kuvtest::StdoutCapture out;
+        {
+            CkuvFtpTest ftp(server.control.port);
+            ftp.connect("127.0.0.1", "user", "secret");
+            ftp.download("pub", "a.txt");
+            ftp.download("pub", "b.txt");
+            // The session ends with its QUIT, or the queue gives up.
+            EXPECT_TRUE(kuvtest::pumpUntil([&] {
+                return (!server.commands.empty() && server.commands.back() == "QUIT") ||
+                       out.text().find("failed") != std::string::npos;
+            }, 20000)) << out.text();
+        }
+        EXPECT_EQ(out.text().find("Writing the downloaded data failed"), std::string::npos) << out.text();
+        EXPECT_EQ(out.text().find("Downloading file failed"), std::string::npos) << out.text();
+    }
+    EXPECT_EQ(kuvtest::readFile("a.txt"), "remote bytes");
+    EXPECT_TRUE(dir.leave());
+}

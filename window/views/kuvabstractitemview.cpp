@@ -312,7 +312,12 @@ void CkuvAbstractItemViewPrivate::updateDragSelection()
     m->setSelection(CkuvRect(pressedPosition - off, dragPosition).normalized(), dragCommand);
 }
 
-void CkuvAbstractItemViewPrivate::selectByCommand(const CkuvModelIndex &index, int command)
+CkuvRect CkuvAbstractItemViewPrivate::pressRect(const CkuvModelIndex &index, const CkuvPoint &) const
+{
+    return mm_func()->visualRect(index);
+}
+
+void CkuvAbstractItemViewPrivate::selectByCommand(const CkuvModelIndex &index, int command, const CkuvPoint *pos)
 {
     KUV_M(CkuvAbstractItemView);
     CkuvItemSelectionModel *s = selectionModel.data();
@@ -335,7 +340,7 @@ void CkuvAbstractItemViewPrivate::selectByCommand(const CkuvModelIndex &index, i
         }
     }
     if (selectionAllowed(index))
-        m->setSelection(m->visualRect(index), command);
+        m->setSelection(pos ? pressRect(index, *pos) : m->visualRect(index), command);
 }
 
 // ---- the view -------------------------------------------------------------
@@ -1092,8 +1097,9 @@ void CkuvAbstractItemView::mousePressEvent(CkuvMouseEvent *e)
         return;
     const bool extend = (e->modifiers() & KUV::ShiftModifier) && d->anchor.isValid();
     d->selectionModel->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
+    const CkuvPoint at = e->pos();
     if (command != CkuvItemSelectionModel::NoUpdate)
-        d->selectByCommand(index, command);
+        d->selectByCommand(index, command, &at);
     if (!extend)
         d->anchor = index;
     if (d->selectionMode == ExtendedSelection || d->selectionMode == ContiguousSelection)

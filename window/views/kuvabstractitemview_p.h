@@ -70,7 +70,11 @@ public:
     // the pointer's last place, with the drag's command.
     void updateDragSelection();
     // Selects from the anchor to index, or index alone, as command says.
-    void selectByCommand(const CkuvModelIndex &index, int command);
+    // A press at pos (viewport coordinates) gives it; the rectangle then
+    // comes from pressRect.
+    void selectByCommand(const CkuvModelIndex &index, int command, const CkuvPoint *pos = nullptr);
+    // The viewport rectangle a press at pos on index selects: the item's.
+    virtual CkuvRect pressRect(const CkuvModelIndex &index, const CkuvPoint &pos) const;
 
     CkuvAbstractItemModel *model = nullptr;
     CkuvPointer<CkuvItemSelectionModel> selectionModel;

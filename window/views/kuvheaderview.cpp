@@ -1080,6 +1080,17 @@ CkuvSize CkuvHeaderView::sectionSizeFromContents(int logical) const
     return size;
 }
 
+// The header's connections to its model, each under its slot name with the
+// header as receiver, so that a view taking one over removes exactly it.
+static const char *const SectionsInsertedSlot = "CkuvHeaderView::sectionsInserted(const CkuvModelIndex&,int,int)";
+static const char *const SectionsAboutToBeRemovedSlot =
+    "CkuvHeaderView::sectionsAboutToBeRemoved(const CkuvModelIndex&,int,int)";
+static const char *const SectionsRemovedSlot = "CkuvHeaderView::sectionsRemoved(const CkuvModelIndex&,int,int)";
+static const char *const HeaderDataChangedSlot = "CkuvHeaderView::headerDataChanged(KUV::Orientation,int,int)";
+static const char *const LayoutAboutToBeChangedSlot = "CkuvHeaderView::layoutAboutToBeChanged()";
+static const char *const LayoutChangedSlot = "CkuvHeaderViewPrivate::layoutChanged()";
+static const char *const ModelResetSlot = "CkuvHeaderViewPrivate::modelReset()";
+
 void CkuvHeaderView::setModel(CkuvAbstractItemModel *model)
 {
     KUV_D(CkuvHeaderView);
@@ -1087,37 +1098,52 @@ void CkuvHeaderView::setModel(CkuvAbstractItemModel *model)
     typedef const CkuvModelIndex &I;
     const bool h = d->horizontal();
     const char *ins = h ? "columnsInserted(const CkuvModelIndex&,int,int)" : "rowsInserted(const CkuvModelIndex&,int,int)";
+    const char *aboutRem = h ? "columnsAboutToBeRemoved(const CkuvModelIndex&,int,int)"
+                             : "rowsAboutToBeRemoved(const CkuvModelIndex&,int,int)";
     const char *rem = h ? "columnsRemoved(const CkuvModelIndex&,int,int)" : "rowsRemoved(const CkuvModelIndex&,int,int)";
-    if (old != CkuvAbstractItemModelPrivate::staticEmptyModel() && d->headerIds.size() == 5) {
-        CkuvConnection::disconnection<void, I, int, int>(old, ins, this, d->headerIds[0]);
-        CkuvConnection::disconnection<void, I, int, int>(old, rem, this, d->headerIds[1]);
+    auto id = [this](const char *slot) { return kuvConnectionId(this, slot); };
+    if (old && old != CkuvAbstractItemModelPrivate::staticEmptyModel()) {
+        CkuvConnection::disconnection<void, I, int, int>(old, ins, this, id(SectionsInsertedSlot));
+        CkuvConnection::disconnection<void, I, int, int>(old, aboutRem, this, id(SectionsAboutToBeRemovedSlot));
+        CkuvConnection::disconnection<void, I, int, int>(old, rem, this, id(SectionsRemovedSlot));
         CkuvConnection::disconnection<void, KUV::Orientation, int, int>(
-            old, "headerDataChanged(KUV::Orientation,int,int)", this, d->headerIds[2]);
-        CkuvConnection::disconnection<void>(old, "layoutAboutToBeChanged()", this, d->headerIds[3]);
-        CkuvConnection::disconnection<void>(old, "modelReset()", this, d->headerIds[4]);
+            old, "headerDataChanged(KUV::Orientation,int,int)", this, id(HeaderDataChangedSlot));
+        CkuvConnection::disconnection<void>(old, "layoutAboutToBeChanged()", this, id(LayoutAboutToBeChangedSlot));
+        CkuvConnection::disconnection<void>(old, "layoutChanged()", this, id(LayoutChangedSlot));
+        CkuvConnection::disconnection<void>(old, "modelReset()", this, id(ModelResetSlot));
     }
-    d->headerIds.clear();
     if (model && model != CkuvAbstractItemModelPrivate::staticEmptyModel()) {
-        d->headerIds.push_back(
-            CkuvConnection::connection(model, ins, this, [d](I p, int a, int b) { d->sectionsInserted(p, a, b); }));
-        d->headerIds.push_back(
-            CkuvConnection::connection(model, rem, this, [d](I p, int a, int b) { d->sectionsRemoved(p, a, b); }));
-        d->headerIds.push_back(CkuvConnection::connection(
-            model, "headerDataChanged(KUV::Orientation,int,int)", this,
-            [this](KUV::Orientation o, int a, int b) { headerDataChanged(int(o), a, b); }));
-        d->headerIds.push_back(
-            CkuvConnection::connection(model, "layoutAboutToBeChanged()", this, [d]() { d->layoutAboutToBeChanged(); }));
+        CkuvConnection::connection(model, ins, this, [this](I p, int a, int b) { sectionsInserted(p, a, b); },
+                                   id(SectionsInsertedSlot));
+        CkuvConnection::connection(model, aboutRem, this,
+                                   [this](I p, int a, int b) { sectionsAboutToBeRemoved(p, a, b); },
+                                   id(SectionsAboutToBeRemovedSlot));
+        CkuvConnection::connection(model, rem, this, [d](I p, int a, int b) { d->sectionsRemoved(p, a, b); },
+                                   id(SectionsRemovedSlot));
+        CkuvConnection::connection(model, "headerDataChanged(KUV::Orientation,int,int)", this,
+                                   [this](KUV::Orientation o, int a, int b) { headerDataChanged(int(o), a, b); },
+                                   id(HeaderDataChangedSlot));
+        CkuvConnection::connection(model, "layoutAboutToBeChanged()", this, [d]() { d->layoutAboutToBeChanged(); },
+                                   id(LayoutAboutToBeChangedSlot));
+        CkuvConnection::connection(model, "layoutChanged()", this, [d]() { d->layoutChanged(); }, id(LayoutChangedSlot));
         // A reset replaces the sections: the old ones are cleared first.
-        d->headerIds.push_back(CkuvConnection::connection(model, "modelReset()", this, [d]() {
+        CkuvConnection::connection(model, "modelReset()", this, [d]() {
             d->clear();
             d->initializeSections();
-        }));
+        }, id(ModelResetSlot));
     }
     d->headerState = CkuvHeaderViewPrivate::NoClear;
     CkuvAbstractItemView::setModel(model);
     d->headerState = CkuvHeaderViewPrivate::NoState;
     d->initializeSections();
 }
+
+void CkuvHeaderView::sectionsInserted(const CkuvModelIndex &parent, int first, int last)
+{
+    d_func()->sectionsInserted(parent, first, last);
+}
+
+void CkuvHeaderView::sectionsAboutToBeRemoved(const CkuvModelIndex &, int, int) {}
 
 void CkuvHeaderView::reset()
 {

@@ -92,6 +92,10 @@ public:
     void currentChanged(const CkuvModelIndex &current, const CkuvModelIndex &previous) override;
     void updateGeometries() override;
     void headerDataChanged(int orientation, int first, int last);
+    // Model slots: sections follow the columns (rows) inserted under the
+    // root; nothing is done before a removal.
+    void sectionsInserted(const CkuvModelIndex &parent, int first, int last);
+    void sectionsAboutToBeRemoved(const CkuvModelIndex &parent, int first, int last);
     void scrollContentsBy(int dx, int dy) override;
 
     bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;

@@ -67,7 +67,6 @@ public:
     void flipSortIndicator(int logical);
     int posOf(const CkuvPoint &p) const { return horizontal() ? p.x() : p.y(); }
     CkuvRect strip(int logical) const;
-    void modelLayoutChanged() override { layoutChanged(); }
     void rowsRemoved(const CkuvModelIndex &, int, int) override {}
 
     int headerState = NoState;
@@ -105,7 +104,6 @@ public:
     CkuvHeaderView::ResizeMode globalResizeMode = CkuvHeaderView::Interactive;
     std::vector<CkuvPersistentModelIndex> persistentHiddenSections;
     std::vector<SectionSpan> sectionSpans;
-    std::vector<long long> headerIds;
 };
 
 } // namespace Zarvik

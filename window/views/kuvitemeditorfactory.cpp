@@ -26,13 +26,9 @@ struct CkuvDefaultFactoryCleaner {
 
 } // namespace
 
-CkuvItemEditorFactory::~CkuvItemEditorFactory()
-{
-    // registerEditor took the creators over (it deletes the one a new one
-    // replaces), so the factory deletes what it still holds.
-    for (auto it = m_creators.begin(); it != m_creators.end(); ++it)
-        delete it.value();
-}
+// The creators still registered stay with whoever made them: a creator
+// may serve several factories, or be a static object.
+CkuvItemEditorFactory::~CkuvItemEditorFactory() {}
 
 void CkuvItemEditorFactory::registerEditor(CkuvVariant::Type type, CkuvItemEditorCreatorBase *creator)
 {

@@ -35,7 +35,7 @@ private:
 class KUV_EXPORT CkuvItemEditorFactory {
 public:
     CkuvItemEditorFactory() = default;
-    // Deletes the creators registered with it.
+    // Leaves the creators registered with it to their owner.
     virtual ~CkuvItemEditorFactory();
     CkuvItemEditorFactory(const CkuvItemEditorFactory &) = delete;
     CkuvItemEditorFactory &operator=(const CkuvItemEditorFactory &) = delete;
@@ -43,7 +43,8 @@ public:
     virtual CkuvWidget *createEditor(CkuvVariant::Type type, CkuvWidget *parent) const;
     virtual CkuvByteArray valuePropertyName(CkuvVariant::Type type) const;
 
-    // Takes the creator over; deletes one registered before for the type.
+    // Deletes a creator registered before for the type; the new one stays
+    // its caller's to delete once the factory is gone.
     void registerEditor(CkuvVariant::Type type, CkuvItemEditorCreatorBase *creator);
 
     static const CkuvItemEditorFactory *defaultFactory();

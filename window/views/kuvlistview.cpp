@@ -68,6 +68,7 @@ void CkuvListViewPrivate::prepareItemsLayout()
     rects.reserve(size_t(n));
     segmentStartRows.assign(1, 0);
     segmentPositions.clear();
+    segmentExtents.clear();
     if (int(moved.size()) != n)
         moved.assign(size_t(n), false);
     KUV_M(CkuvListView);
@@ -166,17 +167,16 @@ bool CkuvListViewPrivate::layoutBatch(const CkuvListViewLayoutInfo &info)
             rects.push_back(ltr ? CkuvRect(at(flowPos, 0), at(segPos, 0), 0, 0) : CkuvRect(at(segPos, 0), at(flowPos, 0), 0, 0));
             continue;
         }
-        CkuvSize s;
-        if (grid) {
-            s = gridSize;
-        } else {
-            s = itemSize(option, model->index(row, column, r));
-        }
+        // A list row keeps its own size at its place in the flow, also on a
+        // grid, whose cells only set the pitch.
+        const CkuvSize s = grid && icon ? gridSize : itemSize(option, model->index(row, column, r));
         const int itemFlow = ltr ? s.width() : s.height();
         const int itemSeg = ltr ? s.height() : s.width();
         const int deltaFlow = grid ? gridFlow : itemFlow + spacing;
         const bool wraps = icon ? segEnd < flowPos + deltaFlow && flowStart < flowPos : segEnd <= flowPos + deltaFlow;
         if (info.wrap && wraps) {
+            if (!icon)
+                segmentExtents.push_back(clampToInt(flowPos));
             flowPos = flowStart;
             segPos += deltaSeg;
             if (!icon || !grid)
@@ -221,8 +221,10 @@ bool CkuvListViewPrivate::layoutBatch(const CkuvListViewLayoutInfo &info)
             contents = ltr ? CkuvSize(clampToInt(maxFlow), clampToInt(maxSeg))
                            : CkuvSize(clampToInt(maxSeg), clampToInt(maxFlow));
     } else {
-        if (last >= n)
+        if (last >= n) {
             flowPos -= spacing;
+            segmentExtents.push_back(clampToInt(flowPos));
+        }
         // One segment ends where its flow does; wrapped ones fill the bounds.
         const int flowExtent =
             segmentPositions.size() == 1 ? clampToInt(flowPos) : (ltr ? bounds.right() : bounds.bottom());
@@ -294,9 +296,6 @@ void CkuvListViewPrivate::moveItem(int row, const CkuvPoint &point)
 void CkuvListViewPrivate::resizeItems(int first, int last)
 {
     const bool icon = viewMode == CkuvListView::IconMode;
-    // List rows on a grid fill their cells.
-    if (!icon && gridSize.isValid())
-        return;
     // A wrapped column's items are as wide as the column, whatever their size.
     const bool columnWide = !icon && wrap && flow == CkuvListView::TopToBottom;
     const CkuvStyleOptionViewItemV4 option = mm_func()->viewOptions();
@@ -352,6 +351,22 @@ void CkuvListViewPrivate::drawItems(CkuvPainter *painter, const CkuvModelIndexLi
 }
 
 namespace {
+
+// The last position between start and end whose value is at or below t, or
+// start when there is none; the values rise with the position.
+template <typename At>
+int lastAtOrBefore(At at, int start, int end, int t)
+{
+    int i = (start + end + 1) >> 1;
+    while (end - start > 0) {
+        if (at(i) > t)
+            end = i - 1;
+        else
+            start = i;
+        i = (start + end + 1) >> 1;
+    }
+    return i;
+}
 
 struct LeafQuery {
     const std::vector<CkuvRect> *rects;
@@ -414,25 +429,29 @@ std::vector<int> CkuvListViewPrivate::intersectingRows(const CkuvRect &area) con
         std::sort(found.begin(), found.end());
         return found;
     }
-    // List mode: rows are in flow order inside each segment, so a binary
-    // search finds the first one on the flow axis.
+    // List mode: the segments from the one where the area starts across the
+    // flow, and in each the rows from the last one starting at or before the
+    // area's start along the flow to the last one starting within it. A row
+    // counts from its start to the next one's, its spacing included.
     const bool ltr = flow == CkuvListView::LeftToRight;
-    const int segs = int(segmentStartRows.size());
-    for (int s = 0; s < segs; ++s) {
-        const int first = segmentStartRows[s];
-        const int last = s + 1 < segs ? segmentStartRows[s + 1] : n;
-        auto flowEnd = [ltr](const CkuvRect &r) { return ltr ? r.left() + r.width() : r.top() + r.height(); };
-        const int lo = ltr ? area.left() : area.top();
-        const int hi = ltr ? area.right() : area.bottom();
-        auto it = std::partition_point(rects.begin() + first, rects.begin() + last,
-                                       [&](const CkuvRect &r) { return flowEnd(r) <= lo; });
-        for (int row = int(it - rects.begin()); row < last; ++row) {
-            const CkuvRect &r = rects[row];
-            if ((ltr ? r.left() : r.top()) > hi)
-                break;
-            if (!r.isEmpty() && r.intersects(area))
+    const int segStart = ltr ? area.top() : area.left(), segEnd = ltr ? area.bottom() : area.right();
+    const int flowStart = ltr ? area.left() : area.top(), flowEnd = ltr ? area.right() : area.bottom();
+    // The segments' starts and the end of the last one; while batches run the
+    // rows placed so far are found as well.
+    std::vector<int> segs(segmentPositions);
+    segs.push_back(wrap ? clampToInt(batchSegPos + batchDeltaSeg) : std::numeric_limits<int>::max());
+    const int segLast = int(segs.size()) - 2;
+    auto flowAt = [this, ltr](int row) { return ltr ? rects[size_t(row)].left() : rects[size_t(row)].top(); };
+    int seg = lastAtOrBefore([&](int i) { return segs[size_t(i)]; }, 0, segLast + 1, segStart);
+    for (; seg <= segLast && segs[size_t(seg)] <= segEnd; ++seg) {
+        const int first = segmentStartRows[size_t(seg)];
+        const int last = std::min(seg < segLast ? segmentStartRows[size_t(seg + 1)] : batchStartRow, n) - 1;
+        const int extent = seg < int(segmentExtents.size()) ? segmentExtents[size_t(seg)] : clampToInt(batchFlowPos);
+        if (extent < flowStart)
+            continue;
+        for (int row = lastAtOrBefore(flowAt, first, last, flowStart); row <= last && flowAt(row) <= flowEnd; ++row)
+            if (!rowHidden(row))
                 found.push_back(row);
-        }
     }
     return found;
 }
@@ -752,6 +771,7 @@ static void clearLayoutStore(CkuvListViewPrivate *d)
     d->rects.clear();
     d->segmentStartRows.clear();
     d->segmentPositions.clear();
+    d->segmentExtents.clear();
     d->tree.destroy();
     d->visited.clear();
     d->batchStartRow = 0;
@@ -857,7 +877,7 @@ CkuvListView::~CkuvListView() {}
             d->doDelayedItemsLayout();                                                                                 \
     }
 
-KUV_LIST_PROPERTY(Movement, movement, setMovement, movement, CkuvListViewPrivate::MovementProperty, false)
+KUV_LIST_PROPERTY(Movement, movement, setMovement, movement, CkuvListViewPrivate::MovementProperty, true)
 KUV_LIST_PROPERTY(Flow, flow, setFlow, flow, CkuvListViewPrivate::FlowProperty, true)
 KUV_LIST_PROPERTY(ResizeMode, resizeMode, setResizeMode, resizeMode, CkuvListViewPrivate::ResizeModeProperty, false)
 KUV_LIST_PROPERTY(LayoutMode, layoutMode, setLayoutMode, layoutMode, 0, false)
@@ -885,7 +905,7 @@ void CkuvListView::setSpacing(int space)
 {
     KUV_D(CkuvListView);
     d->modeProperties |= CkuvListViewPrivate::SpacingProperty;
-    d->spacing = std::max(0, space);
+    d->spacing = space;
     d->doDelayedItemsLayout();
 }
 int CkuvListView::batchSize() const
@@ -1014,7 +1034,8 @@ bool CkuvListView::isRowHidden(int row) const
 void CkuvListView::setRowHidden(int row, bool hide)
 {
     KUV_D(CkuvListView);
-    if (row < 0 || row >= d->model->rowCount(rootIndex()) || hide == d->rowHidden(row))
+    // Any row is kept, also one the model does not have (yet).
+    if (hide == d->rowHidden(row))
         return;
     if (hide)
         d->hiddenRows.append(row);
@@ -1116,15 +1137,14 @@ void CkuvListView::scrollTo(const CkuvModelIndex &index, ScrollHint hint)
 CkuvModelIndex CkuvListView::indexAt(const CkuvPoint &point) const
 {
     KUV_D(const CkuvListView);
-    const_cast<CkuvListViewPrivate *>(d)->executePostedLayout();
     const CkuvPoint off = d->offset();
-    CkuvRect probe = d->mirrored(CkuvRect(point.x() + off.x(), point.y() + off.y(), 1, 1));
-    if (d->viewMode == ListMode && !d->wrap && d->flow == TopToBottom)
-        probe = CkuvRect(0, point.y() + off.y(), std::max(1, d->contents.width()), 1);
-    const std::vector<int> rows = d->intersectingSet(probe);
+    const std::vector<int> rows =
+        d->intersectingSet(d->mirrored(CkuvRect(point.x() + off.x(), point.y() + off.y(), 1, 1)));
+    // The first item found, when it is drawn under the point.
     if (rows.empty())
         return CkuvModelIndex();
-    return d->model->index(rows.back(), d->column, rootIndex());
+    const CkuvModelIndex index = d->model->index(rows.front(), d->column, rootIndex());
+    return index.isValid() && visualRect(index).contains(point) ? index : CkuvModelIndex();
 }
 
 void CkuvListView::reset()
@@ -1200,10 +1220,10 @@ void CkuvListView::rowsInserted(const CkuvModelIndex &parent, int start, int end
         for (int &row : d->hiddenRows)
             if (row >= start)
                 row += end - start + 1;
-        if (start <= int(d->moved.size()))
-            d->moved.insert(d->moved.begin() + start, size_t(end - start + 1), false);
-        d->doDelayedItemsLayout();
     }
+    // The layout starts over: icons placed by hand go back into the flow.
+    d->clear();
+    d->doDelayedItemsLayout();
     CkuvAbstractItemView::rowsInserted(parent, start, end);
 }
 
@@ -1211,16 +1231,15 @@ void CkuvListView::rowsAboutToBeRemoved(const CkuvModelIndex &parent, int start,
 {
     KUV_D(CkuvListView);
     CkuvAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
-    if (parent != rootIndex())
-        return;
     // Hidden rows among the removed ones go; those after them move up.
-    for (int i = d->hiddenRows.size() - 1; i >= 0; --i) {
+    for (int i = d->hiddenRows.size() - 1; parent == rootIndex() && i >= 0; --i) {
         int &row = d->hiddenRows[i];
         if (row >= start && row <= end)
             d->hiddenRows.remove(i);
         else if (row > end)
             row -= end - start + 1;
     }
+    d->clear();
     d->doDelayedItemsLayout();
 }
 
@@ -1526,32 +1545,114 @@ CkuvModelIndex CkuvListView::moveCursor(CursorAction action, int)
     return current;
 }
 
+CkuvItemSelection CkuvListViewPrivate::selection(const CkuvRect &rect) const
+{
+    // Consecutive rows found go into one range.
+    CkuvItemSelection out;
+    const std::vector<int> rows = intersectingSet(mirrored(rect));
+    const CkuvModelIndex r = root.index();
+    int tl = -1, br = -1;
+    auto close = [&]() {
+        if (tl >= 0)
+            out.append(CkuvItemSelectionRange(model->index(tl, column, r), model->index(br, column, r)));
+    };
+    for (int row : rows) {
+        if (tl >= 0 && row == tl - 1) {
+            tl = row;
+        } else if (tl >= 0 && row == br + 1) {
+            br = row;
+        } else {
+            close();
+            tl = br = row;
+        }
+    }
+    close();
+    return out;
+}
+
 void CkuvListView::setSelection(const CkuvRect &rect, int command)
 {
     KUV_D(CkuvListView);
     CkuvItemSelectionModel *sm = d->selectionModel.data();
     if (!sm)
         return;
-    d->executePostedLayout();
-    const CkuvPoint off = d->offset();
-    CkuvRect area = d->mirrored(rect.normalized().translated(off.x(), off.y()));
-    if (area.isEmpty())
-        area.setSize(CkuvSize(std::max(area.width(), 1), std::max(area.height(), 1)));
-    if (d->viewMode == ListMode && !d->wrap && d->flow == TopToBottom)
-        area = CkuvRect(0, area.top(), std::max(1, d->contents.width()), area.height());
-    const std::vector<int> rows = d->intersectingSet(area);
-    const CkuvModelIndex root = rootIndex();
-    CkuvItemSelection sel;
-    for (size_t k = 0; k < rows.size();) {
-        size_t j = k;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
-            ++j;
-        sel.append(CkuvItemSelectionRange(d->model->index(rows[k], d->column, root),
-                                          d->model->index(rows[j], d->column, root)));
-        k = j + 1;
-    }
-    if (sel.isEmpty() && !(command & CkuvItemSelectionModel::Clear))
+    const CkuvSize cs = d->contents;
+    if (d->wrap && !rect.intersects(CkuvRect(0, 0, std::max(cs.width(), d->viewportWidget->width()),
+                                             std::max(cs.height(), d->viewportWidget->height()))))
         return;
+    const CkuvPoint off = d->offset();
+    const CkuvModelIndex root = rootIndex();
+    // The item reported last at a viewport point: the one drawn on top.
+    auto lastAt = [&](const CkuvPoint &p) {
+        const std::vector<int> rows = d->intersectingSet(d->mirrored(CkuvRect(p.x() + off.x(), p.y() + off.y(), 1, 1)));
+        return rows.empty() ? CkuvModelIndex() : d->model->index(rows.back(), d->column, root);
+    };
+    auto enabled = [&](const CkuvModelIndex &i) { return i.isValid() && (d->model->flags(i) & KUV::ItemIsEnabled); };
+    CkuvItemSelection sel;
+    if (rect.left() == rect.right() && rect.top() == rect.bottom()) {
+        const CkuvModelIndex i = lastAt(rect.topLeft());
+        if (enabled(i))
+            sel.append(CkuvItemSelectionRange(i, i));
+    } else if (d->state == DragSelectingState) {
+        sel = d->selection(rect.translated(off.x(), off.y()));
+    } else {
+        // Extending from one item to another: every item between the two
+        // along the flow.
+        const CkuvModelIndex tl = lastAt(rect.topLeft()), br = lastAt(rect.bottomRight());
+        if (enabled(tl) && enabled(br)) {
+            CkuvRect first = rectForIndex(tl), last = rectForIndex(br), middle;
+            const bool rtl = d->rightToLeft();
+            auto cx = [](const CkuvRect &r) { return (r.left() + r.right()) / 2; };
+            auto cy = [](const CkuvRect &r) { return (r.top() + r.bottom()) / 2; };
+            if (d->flow == TopToBottom) {
+                if (cx(last) < cx(first))
+                    std::swap(first, last);
+                if (first.left() == last.left()) {
+                    if (first.bottom() < last.top())
+                        first.setBottom(last.top() - 1);
+                    else
+                        last.setBottom(first.top() - 1);
+                } else {
+                    if (rtl) {
+                        first.setTop(0);
+                        last.setBottom(cs.height());
+                    } else {
+                        first.setBottom(cs.height());
+                        last.setTop(0);
+                    }
+                    middle = CkuvRect(CkuvPoint(first.right() + 1, 0), CkuvPoint(last.left() - 1, cs.height()));
+                }
+            } else {
+                if (cy(last) < cy(first))
+                    std::swap(first, last);
+                if (first.top() != last.top()) {
+                    if (rtl) {
+                        first.setLeft(0);
+                        last.setRight(cs.width());
+                    } else {
+                        first.setRight(cs.width());
+                        last.setLeft(0);
+                    }
+                } else if (first.left() > last.right()) {
+                    if (rtl)
+                        last.setLeft(first.right());
+                    else
+                        last.setRight(first.left());
+                } else {
+                    if (rtl)
+                        first.setLeft(last.right());
+                    else
+                        first.setRight(last.left());
+                }
+                if (first.bottom() < last.top())
+                    middle = CkuvRect(CkuvPoint(std::min(first.left(), last.left()), first.bottom() + 1),
+                                      CkuvPoint(std::max(first.right(), last.right()), last.top() - 1));
+            }
+            sel = d->selection(first);
+            sel.merge(d->selection(middle), CkuvItemSelectionModel::Select);
+            sel.merge(d->selection(last), CkuvItemSelectionModel::Select);
+        }
+    }
     sm->select(sel, command);
 }
 
@@ -1574,14 +1675,17 @@ CkuvRegion CkuvListView::visualRegionForSelection(const CkuvItemSelection &selec
             const CkuvRect first = visualRect(d->model->index(t, d->column, rootIndex()));
             const CkuvRect last = visualRect(d->model->index(b, d->column, rootIndex()));
             if (t <= b && first.isValid() && last.isValid())
-                region += CkuvRect(first.topLeft(), last.bottomRight()).normalized().intersected(vr);
+                region += CkuvRect(first.topLeft(), last.bottomRight()).normalized();
             continue;
         }
-        // Only the rows that can be on screen are looked at.
-        if (r.height() > 256)
-            return CkuvRegion(vr);
+        // A range of more rows than fit a screen many times over repaints
+        // the whole viewport instead of uniting thousands of rectangles.
+        if (r.height() > 256) {
+            region += vr;
+            continue;
+        }
         for (int row = r.top(); row <= r.bottom(); ++row)
-            region += visualRect(d->model->index(row, d->column, rootIndex())).intersected(vr);
+            region += visualRect(d->model->index(row, d->column, rootIndex()));
     }
     return region;
 }

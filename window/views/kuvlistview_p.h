@@ -79,6 +79,11 @@ public:
     ~CkuvListViewPrivate() override;
 
     // Icons and a rubber band may select empty space too.
+    // A press selects the item reported last at the point: the topmost.
+    CkuvRect pressRect(const CkuvModelIndex &, const CkuvPoint &pos) const override
+    {
+        return CkuvRect(pos, CkuvSize(1, 1));
+    }
     bool selectionAllowed(const CkuvModelIndex &index) const override
     {
         return viewMode == CkuvListView::IconMode || showElasticBand || index.isValid();
@@ -163,6 +168,8 @@ public:
     // A contents rectangle in viewport coordinates; greedy (list mode) lets
     // an unwrapped row span the view across the flow.
     CkuvRect mapToViewport(const CkuvRect &rect, bool greedy) const;
+    // The rows met by a contents rectangle, consecutive ones in one range.
+    CkuvItemSelection selection(const CkuvRect &rect) const;
     CkuvModelIndex closestIndex(const CkuvRect &target, const std::vector<int> &candidates) const;
     void removeCurrentAndDisabled(std::vector<int> *rows, int current) const;
     bool enabledRow(int row) const;
@@ -207,6 +214,8 @@ public:
     // starts across the flow.
     std::vector<int> segmentStartRows;
     std::vector<int> segmentPositions;
+    // List mode: the flow coordinate each finished segment reached.
+    std::vector<int> segmentExtents;
     CkuvSize contents{0, 0};
     CkuvRect layoutBounds; // where the layout places items, from prepareItemsLayout
     CkuvBspTree tree;

@@ -32,6 +32,31 @@ static const char *const RowsRemovedSignal = "rowsRemoved(const CkuvModelIndex&,
 static const char *const ColumnsAboutToBeRemovedSignal = "columnsAboutToBeRemoved(const CkuvModelIndex&,int,int)";
 static const char *const ColumnsRemovedSignal = "columnsRemoved(const CkuvModelIndex&,int,int)";
 static const char *const CurrentRowChangedSignal = "currentRowChanged(const CkuvModelIndex&,const CkuvModelIndex&)";
+static const char *const ModelAboutToBeResetSignal = "modelAboutToBeReset()";
+
+// The view's connections are keyed by (receiver, slot name): connecting
+// again under a key replaces the earlier connection, and a disconnection by
+// the key removes exactly that one.
+static const char *const ColumnResizedSlot = "CkuvTreeView::columnResized(int, int, int)";
+static const char *const ColumnMovedSlot = "CkuvTreeView::columnMoved()";
+static const char *const ColumnCountChangedSlot = "CkuvTreeView::columnCountChanged(int, int)";
+static const char *const ResizeColumnSlot = "CkuvTreeView::resizeColumnToContents(int)";
+static const char *const UpdateGeometriesSlot = "CkuvTreeView::updateGeometries()";
+static const char *const SortByColumnSlot = "CkuvTreeView::sortByColumn(int)";
+static const char *const RowsRemovedSlot = "CkuvTreeView::rowsRemoved(const CkuvModelIndex&,int,int)";
+static const char *const ColumnsAboutToBeRemovedSlot =
+    "CkuvTreeViewPrivate::columnsAboutToBeRemoved(const CkuvModelIndex&,int,int)";
+static const char *const ColumnsRemovedSlot = "CkuvTreeViewPrivate::columnsRemoved(const CkuvModelIndex&, int, int)";
+static const char *const ModelAboutToBeResetSlot = "CkuvTreeViewPrivate::modelAboutToBeReset()";
+static const char *const SubmitSlot = "CkuvAbstractItemModel::submit()";
+static const char *const CurrentChangedSlot =
+    "CkuvTreeViewPrivate::currentChanged(const CkuvModelIndex&,const CkuvModelIndex&)";
+static const char *const HeaderLayoutChangedSlot = "CkuvHeaderViewPrivate::layoutChanged()";
+
+static long long slotKey(const void *receiver, const char *slot)
+{
+    return kuvConnectionId(receiver, slot);
+}
 
 CkuvTreeViewPrivate::~CkuvTreeViewPrivate()
 {
@@ -685,8 +710,11 @@ void CkuvTreeView::initialize()
     h->setDefaultAlignment(0x81);
     setHeader(h);
     KUV_D(CkuvTreeView);
-    CkuvConnection::connection(d->timeLine, "frameChanged(int)", this, [d](int) { d->viewportWidget->update(); });
-    CkuvConnection::connection(d->timeLine, "finished()", this, [d]() { d->endAnimatedOperation(); });
+    CkuvWidget *vp = d->viewportWidget;
+    CkuvConnection::connection(d->timeLine, "frameChanged(int)", vp, [vp](int) { vp->update(); },
+                               slotKey(vp, "CkuvScrollBar::update()"));
+    CkuvConnection::connection(d->timeLine, "finished()", this, [d]() { d->endAnimatedOperation(); },
+                               slotKey(this, "CkuvTreeViewPrivate::endAnimatedOperation()"));
 }
 
 bool CkuvTreeView::isAnimated() const
@@ -726,20 +754,15 @@ void CkuvTreeView::setAutoExpandDelay(int delay)
 CkuvTreeView::~CkuvTreeView()
 {
     KUV_D(CkuvTreeView);
-    if (d->rowsRemovedId != -1)
-        CkuvConnection::disconnection<void, I, int, int>(d->model, RowsRemovedSignal, this, d->rowsRemovedId);
-    if (CkuvItemSelectionModel *s = d->selectionModel.data()) {
-        if (d->submitId != -1)
-            CkuvConnection::disconnection<void, I, I>(s, CurrentRowChangedSignal, d->submitModel, d->submitId);
-        if (d->currentChangedId != -1)
-            CkuvConnection::disconnection<void, I, I>(s, "currentChanged(const CkuvModelIndex&,const CkuvModelIndex&)",
-                                                      this, d->currentChangedId);
-    }
+    d->disconnectModel(d->model);
+    if (CkuvItemSelectionModel *s = d->selectionModel.data())
+        d->disconnectSelection(s);
 }
 
 void CkuvTreeView::columnResized(int column, int, int)
 {
     KUV_D(CkuvTreeView);
+    d->followFirstVisibleColumn();
     d->columnsToUpdate.push_back(column);
     if (d->columnResizeTimerID == 0)
         d->columnResizeTimerID = startTimer(0);
@@ -787,18 +810,20 @@ void CkuvTreeView::setHeader(CkuvHeaderView *header)
             header->setSelectionModel(selectionModel());
     }
     CkuvConnection::connection(header, "sectionResized(int,int,int)", this,
-                               [this](int l, int o, int n) { columnResized(l, o, n); });
-    CkuvConnection::connection(header, "sectionMoved(int,int,int)", this, [this](int, int, int) { columnMoved(); });
+                               [this](int l, int o, int n) { columnResized(l, o, n); }, slotKey(this, ColumnResizedSlot));
+    CkuvConnection::connection(header, "sectionMoved(int,int,int)", this, [this](int, int, int) { columnMoved(); },
+                               slotKey(this, ColumnMovedSlot));
     CkuvConnection::connection(header, "sectionCountChanged(int,int)", this,
-                               [this](int o, int n) { columnCountChanged(o, n); });
+                               [this](int o, int n) { columnCountChanged(o, n); }, slotKey(this, ColumnCountChangedSlot));
     CkuvConnection::connection(header, "sectionHandleDoubleClicked(int)", this,
-                               [this](int l) { resizeColumnToContents(l); });
-    CkuvConnection::connection(header, "geometriesChanged()", this, [this]() { updateGeometries(); });
+                               [this](int l) { resizeColumnToContents(l); }, slotKey(this, ResizeColumnSlot));
+    CkuvConnection::connection(header, "geometriesChanged()", this, [this]() { updateGeometries(); },
+                               slotKey(this, UpdateGeometriesSlot));
     // A click on a section turns its sort order round while sorting is on.
     CkuvConnection::connection(header, "sectionClicked(int)", this, [d](int l) {
         if (d->sortingEnabled)
             d->header->d_func()->flipSortIndicator(l);
-    });
+    }, slotKey(this, "CkuvHeaderViewPrivate::flipSortIndicator(int)"));
     setSortingEnabled(d->sortingEnabled);
     updateGeometries();
 }
@@ -859,13 +884,12 @@ void CkuvTreeViewPrivate::connectSortIndicator(bool on)
 {
     KUV_M(CkuvTreeView);
     typedef KUV::SortOrder O;
-    if (sortIndicatorId != -1)
-        CkuvConnection::disconnection<void, int, O>(header, "sortIndicatorChanged(int,KUV::SortOrder)", m,
-                                                   sortIndicatorId);
-    sortIndicatorId = -1;
     if (on)
-        sortIndicatorId = CkuvConnection::connection(header, "sortIndicatorChanged(int,KUV::SortOrder)", m,
-                                                     [m](int l, O) { m->sortByColumn(l); });
+        CkuvConnection::connection(header, "sortIndicatorChanged(int,KUV::SortOrder)", m,
+                                   [m](int l, O) { m->sortByColumn(l); }, slotKey(m, SortByColumnSlot));
+    else
+        CkuvConnection::disconnection<void, int, O>(header, "sortIndicatorChanged(int,KUV::SortOrder)", m,
+                                                   slotKey(m, SortByColumnSlot));
 }
 
 void CkuvTreeView::setSortingEnabled(bool enable)
@@ -889,14 +913,10 @@ void CkuvTreeView::setAllColumnsShowFocus(bool enable)
         return;
     CkuvItemSelectionModel *s = d->selectionModel.data();
     if (s && enable)
-        d->currentChangedId = CkuvConnection::connection(
-            s, "currentChanged(const CkuvModelIndex&,const CkuvModelIndex&)", this,
-            [d](const CkuvModelIndex &c, const CkuvModelIndex &p) { d->currentChanged(c, p); });
-    else if (s && d->currentChangedId != -1)
+        d->connectCurrentChanged(s);
+    else if (s)
         CkuvConnection::disconnection<void, I, I>(s, "currentChanged(const CkuvModelIndex& ,const CkuvModelIndex&)",
-                                                  this, d->currentChangedId);
-    if (!enable)
-        d->currentChangedId = -1;
+                                                  this, slotKey(this, CurrentChangedSlot));
     d->allColumnsShowFocus = enable;
     viewport()->update();
 }
@@ -997,14 +1017,25 @@ void CkuvTreeView::setColumnHidden(int column, bool hide)
     if (column < 0 || column >= h->count())
         return;
     h->setSectionHidden(column, hide);
+    d_func()->followFirstVisibleColumn();
 }
 void CkuvTreeView::hideColumn(int column)
 {
     d_func()->header->setSectionHidden(column, true);
+    d_func()->followFirstVisibleColumn();
 }
 void CkuvTreeView::showColumn(int column)
 {
     d_func()->header->setSectionHidden(column, false);
+    d_func()->followFirstVisibleColumn();
+}
+
+void CkuvTreeViewPrivate::followFirstVisibleColumn()
+{
+    // The rows hold the indexes of the first visible column: when another
+    // column stands first now, they are laid out again.
+    if (!viewItems.empty() && viewItems.front().index.column() != firstVisibleColumn())
+        doDelayedItemsLayout();
 }
 
 bool CkuvTreeView::isRowHidden(int row, const CkuvModelIndex &parent) const
@@ -1182,23 +1213,39 @@ CkuvModelIndex CkuvTreeView::indexBelow(const CkuvModelIndex &index) const
     return d->modelIndex(d->viewIndex(index) + 1);
 }
 
+void CkuvTreeViewPrivate::disconnectModel(CkuvAbstractItemModel *from)
+{
+    KUV_M(CkuvTreeView);
+    CkuvConnection::disconnection<void, I, int, int>(from, RowsRemovedSignal, m, slotKey(m, RowsRemovedSlot));
+    CkuvConnection::disconnection<void, I, int, int>(from, ColumnsAboutToBeRemovedSignal, m,
+                                                     slotKey(m, ColumnsAboutToBeRemovedSlot));
+    CkuvConnection::disconnection<void, I, int, int>(from, ColumnsRemovedSignal, m, slotKey(m, ColumnsRemovedSlot));
+    CkuvConnection::disconnection<void>(from, ModelAboutToBeResetSignal, m, slotKey(m, ModelAboutToBeResetSlot));
+}
+
+void CkuvTreeViewPrivate::disconnectSelection(CkuvItemSelectionModel *from)
+{
+    KUV_M(CkuvTreeView);
+    CkuvConnection::disconnection<void, I, I>(from, "currentChanged(const CkuvModelIndex&,const CkuvModelIndex& )", m,
+                                              slotKey(m, CurrentChangedSlot));
+    CkuvConnection::disconnection<void, I, I>(from, CurrentRowChangedSignal, submitModel,
+                                              slotKey(submitModel, SubmitSlot));
+}
+
+void CkuvTreeViewPrivate::connectCurrentChanged(CkuvItemSelectionModel *s)
+{
+    KUV_M(CkuvTreeView);
+    CkuvConnection::connection(s, "currentChanged(const CkuvModelIndex&,const CkuvModelIndex&)", m,
+                               [this](I c, I p) { currentChanged(c, p); }, slotKey(m, CurrentChangedSlot));
+}
+
 void CkuvTreeView::setModel(CkuvAbstractItemModel *model)
 {
     KUV_D(CkuvTreeView);
-    if (d->selectionModel.data() && d->submitId != -1)
-        CkuvConnection::disconnection<void, I, I>(d->selectionModel.data(), CurrentRowChangedSignal, d->submitModel,
-                                                  d->submitId);
-    d->submitId = -1;
-    if (d->rowsRemovedId != -1)
-        CkuvConnection::disconnection<void, I, int, int>(d->model, RowsRemovedSignal, this, d->rowsRemovedId);
-    d->rowsRemovedId = -1;
-    if (d->columnsModel) {
-        CkuvConnection::disconnection<void, I, int, int>(d->columnsModel, ColumnsAboutToBeRemovedSignal, this,
-                                                         d->columnsAboutToBeRemovedId);
-        CkuvConnection::disconnection<void, I, int, int>(d->columnsModel, ColumnsRemovedSignal, this,
-                                                         d->columnsRemovedId);
-        d->columnsModel = nullptr;
-    }
+    if (CkuvItemSelectionModel *s = d->selectionModel.data())
+        CkuvConnection::disconnection<void, I, I>(s, CurrentRowChangedSignal, d->submitModel,
+                                                  slotKey(d->submitModel, SubmitSlot));
+    d->disconnectModel(d->model);
     d->viewItems.clear();
     d->clearExpanded();
     d->hiddenIndexes.clear();
@@ -1207,20 +1254,24 @@ void CkuvTreeView::setModel(CkuvAbstractItemModel *model)
     d->doDelayedItemsLayout();
     d->header->setModel(model);
     CkuvAbstractItemView::setModel(model);
-    // The view's own removal slot takes the place of the base's, and the
-    // view's layout, not the header, answers the model's layout changes.
-    if (d->modelIds.size() > 2) {
+    // The view's own removal and reset slots take the place of the base's,
+    // and the view's layout, not the header, answers the model's layout
+    // changes.
+    if (d->modelIds.size() > 6) {
         CkuvConnection::disconnection<void, I, int, int>(d->model, RowsRemovedSignal, this, d->modelIds[2]);
-        CkuvHeaderViewPrivate *h = d->header->d_func();
-        if (h->model == d->model && h->modelIds.size() > 8)
-            CkuvConnection::disconnection<void>(d->model, "layoutChanged()", d->header, h->modelIds[8]);
-        d->rowsRemovedId = CkuvConnection::connection(d->model, RowsRemovedSignal, this,
-                                                      [this](I p, int f, int l) { rowsRemoved(p, f, l); });
-        d->columnsAboutToBeRemovedId = CkuvConnection::connection(
-            d->model, ColumnsAboutToBeRemovedSignal, this, [d](I p, int f, int l) { d->columnsAboutToBeRemoved(p, f, l); });
-        d->columnsRemovedId = CkuvConnection::connection(d->model, ColumnsRemovedSignal, this,
-                                                         [d](I p, int f, int l) { d->columnsRemoved(p, f, l); });
-        d->columnsModel = d->model;
+        CkuvConnection::disconnection<void>(d->model, ModelAboutToBeResetSignal, this, d->modelIds[6]);
+        CkuvConnection::disconnection<void>(d->model, "layoutChanged()", d->header,
+                                            slotKey(d->header, HeaderLayoutChangedSlot));
+        CkuvConnection::connection(d->model, RowsRemovedSignal, this,
+                                   [this](I p, int f, int l) { rowsRemoved(p, f, l); }, slotKey(this, RowsRemovedSlot));
+        CkuvConnection::connection(d->model, ColumnsAboutToBeRemovedSignal, this,
+                                   [d](I p, int f, int l) { d->columnsAboutToBeRemoved(p, f, l); },
+                                   slotKey(this, ColumnsAboutToBeRemovedSlot));
+        CkuvConnection::connection(d->model, ColumnsRemovedSignal, this,
+                                   [d](I p, int f, int l) { d->columnsRemoved(p, f, l); },
+                                   slotKey(this, ColumnsRemovedSlot));
+        CkuvConnection::connection(d->model, ModelAboutToBeResetSignal, this, [d]() { d->modelAboutToBeReset(); },
+                                   slotKey(this, ModelAboutToBeResetSlot));
     }
     if (d->sortingEnabled) {
         const int s = d->header->sortIndicatorSection();
@@ -1233,28 +1284,20 @@ void CkuvTreeView::setSelectionModel(CkuvItemSelectionModel *selectionModel)
 {
     KUV_D(CkuvTreeView);
     KUV_ASSERT_X(selectionModel, "CkuvTreeView::setSelectionModel", "selectionModel");
-    if (CkuvItemSelectionModel *old = d->selectionModel.data()) {
-        if (d->allColumnsShowFocus && d->currentChangedId != -1)
-            CkuvConnection::disconnection<void, I, I>(old, "currentChanged(const CkuvModelIndex&,const CkuvModelIndex& )",
-                                                      this, d->currentChangedId);
-        if (d->submitId != -1)
-            CkuvConnection::disconnection<void, I, I>(old, CurrentRowChangedSignal, d->submitModel, d->submitId);
-    }
-    d->currentChangedId = d->submitId = -1;
+    if (CkuvItemSelectionModel *old = d->selectionModel.data())
+        d->disconnectSelection(old);
     d->header->setSelectionModel(selectionModel);
     CkuvAbstractItemView::setSelectionModel(selectionModel);
     CkuvItemSelectionModel *s = d->selectionModel.data();
     if (!s)
         return;
     if (d->allColumnsShowFocus)
-        d->currentChangedId =
-            CkuvConnection::connection(s, "currentChanged(const CkuvModelIndex&,const CkuvModelIndex&)", this,
-                                       [d](I c, I p) { d->currentChanged(c, p); });
+        d->connectCurrentChanged(s);
     // A new current row commits what is pending in the model, whichever
     // model the view has when the row changes.
     d->submitModel = model();
-    d->submitId = CkuvConnection::connection(s, CurrentRowChangedSignal, d->submitModel,
-                                             [d](I, I) { d->model->submit(); });
+    CkuvConnection::connection(s, CurrentRowChangedSignal, d->submitModel, [d](I, I) { d->model->submit(); },
+                               slotKey(d->submitModel, SubmitSlot));
 }
 
 void CkuvTreeView::setRootIndex(const CkuvModelIndex &index)

@@ -32,6 +32,8 @@ public:
     CkuvModelIndex modelIndex(int item, int column = -1) const;
     // The first logical column the header does not hide (its count when all are).
     int firstVisibleColumn() const;
+    // Lays the rows out again when the first visible column changed.
+    void followFirstVisibleColumn();
     int itemHeight(int item) const;
     int indexRowSizeHint(const CkuvModelIndex &index) const;
     int coordinateForItem(int item) const;
@@ -110,9 +112,15 @@ public:
     // The removal walk over parent's block: before the removal (after
     // false) it cuts the rows and their subtrees, after it renumbers the
     // siblings that follow.
+    using CkuvAbstractItemViewPrivate::rowsRemoved;
     void rowsRemoved(const CkuvModelIndex &parent, int first, int last, bool after);
     void updateChildCount(int parentItem, int delta);
     void connectSortIndicator(bool on);
+    // The view's own connections to a model and a selection model, taken
+    // down by their keys.
+    void disconnectModel(CkuvAbstractItemModel *from);
+    void disconnectSelection(CkuvItemSelectionModel *from);
+    void connectCurrentChanged(CkuvItemSelectionModel *s);
     int rowHeight(int item) const { return viewItems.empty() ? 0 : itemHeight(item); }
 
     CkuvHeaderView *header = nullptr;
@@ -144,14 +152,7 @@ public:
     mutable std::pair<int, int> leftAndRight{0, 0};
     mutable int current = 0;
     mutable bool spanning = false;
-    // Connections made by the view and taken down again by it.
-    long long sortIndicatorId = -1;
-    long long submitId = -1;
-    long long currentChangedId = -1;
-    long long rowsRemovedId = -1;
-    long long columnsAboutToBeRemovedId = -1;
-    long long columnsRemovedId = -1;
-    CkuvAbstractItemModel *columnsModel = nullptr;
+    // The receiver of the submit connection: the model when it was made.
     CkuvAbstractItemModel *submitModel = nullptr;
     // The base forgets its pressed index at the release; a double click
     // compares with the press before it.

@@ -177,6 +177,15 @@ TEST_F(PlanTest, ProductCountWithoutACurrentPlan)
     CkuvWinMessage::removeSubscriber(&messages);
     ASSERT_EQ(messages.seen.size(), 1u);
     EXPECT_EQ(messages.seen[0], (std::pair<unsigned int, unsigned int>(0xFFFF, 3)));
+
+    // A negative count takes units back off the total, down to zero.
+    products.counters[5] = 3;
+    products.counters[6] = 10;
+    store->setUsrProducts(products);
+    store->setProductCount(-2);
+    EXPECT_EQ(store->usrProducts()->counters[6], 8u);
+    store->setProductCount(-20);
+    EXPECT_EQ(store->usrProducts()->counters[6], 0u);
 }
 
 } // namespace

@@ -329,14 +329,23 @@ TEST(ItemEditorFactory, CreatorsFallbacksAndTheDefault)
     BaseWindow host;
     int creatorDeaths = 0;
     {
-        CkuvItemEditorFactory gone;
-        gone.registerEditor(CkuvVariant::Int, new CountingCreator(&creatorDeaths));
+        // The factory leaves the creators still registered to their owner.
+        std::unique_ptr<CountingCreator> first(new CountingCreator(&creatorDeaths));
+        std::unique_ptr<CountingCreator> second(new CountingCreator(&creatorDeaths));
+        {
+            CkuvItemEditorFactory gone;
+            gone.registerEditor(CkuvVariant::Int, first.get());
+            gone.registerEditor(CkuvVariant::Double, second.get());
+        }
+        EXPECT_EQ(creatorDeaths, 0);
     }
-    EXPECT_EQ(creatorDeaths, 1);
+    EXPECT_EQ(creatorDeaths, 2);
+    creatorDeaths = 0;
     CkuvItemEditorFactory own;
     own.registerEditor(CkuvVariant::Bool, new CountingCreator(&creatorDeaths));
-    own.registerEditor(CkuvVariant::Bool, new CountingCreator(&creatorDeaths));
-    EXPECT_EQ(creatorDeaths, 2);
+    std::unique_ptr<CountingCreator> kept(new CountingCreator(&creatorDeaths));
+    own.registerEditor(CkuvVariant::Bool, kept.get());
+    EXPECT_EQ(creatorDeaths, 1);
     EXPECT_EQ(own.valuePropertyName(CkuvVariant::Bool).toStdString(), "checked");
     EXPECT_EQ(own.valuePropertyName(CkuvVariant::Int).toStdString(), "value");
 

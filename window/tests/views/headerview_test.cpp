@@ -226,3 +226,17 @@ TEST_F(HeaderViewTest, DoubleClickOnAGripTestsTheCursorAgain)
 }
 
 } // namespace
+
+// The header's model connections are keyed by their slot names: a view that
+// takes one over removes exactly that one, and the others go on.
+TEST_F(HeaderViewTest, ModelConnectionsGoByTheirSlotNames)
+{
+    typedef const CkuvModelIndex &I;
+    CkuvConnection::disconnection<void, I, int, int>(
+        model.get(), "columnsInserted(const CkuvModelIndex&,int,int)", header,
+        kuvConnectionId(header, "CkuvHeaderView::sectionsInserted(const CkuvModelIndex&,int,int)"));
+    model->insertColumns(0, 1);
+    EXPECT_EQ(header->count(), 3);
+    model->removeColumns(0, 2);
+    EXPECT_EQ(header->count(), 1);
+}

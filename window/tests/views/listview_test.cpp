@@ -966,6 +966,155 @@ TEST_F(ListViewTest, HiddenRowsEnginesAndItems)
     EXPECT_EQ(d()->itemIndex(icon), 4);
 }
 
+// The selection and region operations as the base reaches them.
+struct OpenList : CkuvListView {
+    using CkuvListView::CkuvListView;
+    using CkuvListView::setSelection;
+    using CkuvListView::visualRegionForSelection;
+};
+
+// Items 50 x 20, or as wide and high as their first two user roles say.
+struct RoleSizedItems : CkuvItemDelegate {
+    CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &index) const override
+    {
+        const int w = index.data(KUV::UserRole).toInt(), h = index.data(KUV::UserRole + 1).toInt();
+        return CkuvSize(w > 0 ? w : 50, h > 0 ? h : 20);
+    }
+};
+
+struct ListGeometryTest : ::testing::Test {
+    WindowSystem ws;
+    CkuvWidget host;
+    std::unique_ptr<CkuvCommonItemModel> model{gridModel(12, 1)};
+    OpenList *view = nullptr;
+    std::unique_ptr<FixedItems> items{new FixedItems(CkuvSize(30, 20))};
+
+    void SetUp() override
+    {
+        host.resize(320, 260);
+        view = new OpenList(&host);
+        view->setFrameStyle(0);
+        view->setItemDelegate(items.get());
+        view->setModel(model.get());
+        host.show();
+        deliverPosted();
+    }
+    CkuvModelIndex idx(int r) { return model->index(r, 0); }
+    std::vector<int> selectedRows()
+    {
+        std::vector<int> out;
+        for (const CkuvModelIndex &i : view->selectionModel()->selectedIndexes())
+            out.push_back(i.row());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+// List rows on a grid keep their own size at their place in the flow.
+TEST_F(ListGeometryTest, GridRowsKeepTheirOwnSize)
+{
+    view->setGeometry(0, 0, 200, 200);
+    view->setGridSize(CkuvSize(64, 64));
+    EXPECT_EQ(view->rectForIndex(idx(1)), CkuvRect(0, 64, 30, 20));
+    EXPECT_EQ(view->visualRect(idx(1)).height(), 20);
+}
+
+// Properties and hidden rows are kept as given.
+TEST_F(ListGeometryTest, SpacingAndHiddenRowsAsGiven)
+{
+    view->setSpacing(-5);
+    EXPECT_EQ(view->spacing(), -5);
+    std::unique_ptr<CkuvCommonItemModel> five(gridModel(5, 1));
+    view->setModel(five.get());
+    view->setRowHidden(10, true);
+    EXPECT_TRUE(view->isRowHidden(10));
+    view->setModel(model.get());
+}
+
+// The hit test answers the first item found, and only under the point; a
+// click selects the item found last (the one on top); a 1 x 1 selection in
+// the spacing after a row takes that row.
+TEST_F(ListGeometryTest, HitsPressesAndPointSelections)
+{
+    view->setGeometry(0, 0, 200, 200);
+    view->setSpacing(5);
+    deliverPosted();
+    EXPECT_FALSE(view->indexAt(CkuvPoint(2, 10)).isValid());
+    EXPECT_EQ(view->indexAt(CkuvPoint(10, 10)), idx(0));
+    view->setSelection(CkuvRect(10, 27, 1, 1), CkuvItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{0}));
+
+    view->setSpacing(0);
+    view->setViewMode(CkuvListView::IconMode);
+    view->setMovement(CkuvListView::Free);
+    deliverPosted();
+    view->setPositionForIndex(CkuvPoint(0, 0), idx(1));
+    EXPECT_EQ(view->indexAt(CkuvPoint(5, 5)), idx(0));
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    view->clearSelection();
+    click(view, CkuvPoint(5, 5));
+    EXPECT_EQ(selectedRows(), (std::vector<int>{1}));
+}
+
+// Extending a selection across wrapped columns takes every row between the
+// two ends along the flow.
+TEST_F(ListGeometryTest, ExtendingAcrossWrappedColumnsFollowsTheFlow)
+{
+    view->setGeometry(0, 0, 300, 90);
+    view->setWrapping(true);
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    deliverPosted();
+    ASSERT_EQ(view->rectForIndex(idx(4)), CkuvRect(30, 0, 30, 20));
+    view->setSelection(CkuvRect(CkuvPoint(5, 25), CkuvPoint(35, 45)), CkuvItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+// The region of a selection reaches past the viewport.
+TEST_F(ListGeometryTest, SelectionRegionIsNotClippedToTheViewport)
+{
+    view->setGeometry(0, 0, 100, 50);
+    deliverPosted();
+    CkuvItemSelection sel;
+    sel.append(CkuvItemSelectionRange(idx(0), idx(9)));
+    EXPECT_EQ(view->visualRegionForSelection(sel).boundingRect().height(), 200);
+}
+
+// Rows inserted or removed start the layout over: icons placed by hand
+// go back into the flow.
+TEST_F(ListGeometryTest, RowChangesStartTheLayoutOver)
+{
+    RoleSizedItems sized;
+    std::unique_ptr<CkuvCommonItemModel> six(gridModel(6, 1));
+    six->setData(six->index(4, 0), CkuvVariant(80), KUV::UserRole);
+    six->setData(six->index(4, 0), CkuvVariant(40), KUV::UserRole + 1);
+    view->setGeometry(0, 0, 300, 200);
+    view->setItemDelegate(&sized);
+    view->setModel(six.get());
+    view->setViewMode(CkuvListView::IconMode);
+    deliverPosted();
+    view->setPositionForIndex(CkuvPoint(200, 150), six->index(3, 0));
+    ASSERT_EQ(view->rectForIndex(six->index(3, 0)), CkuvRect(200, 150, 50, 20));
+    six->insertRows(0, 1);
+    EXPECT_EQ(view->rectForIndex(six->index(4, 0)), CkuvRect(200, 0, 50, 20));
+    view->setItemDelegate(items.get());
+    view->setModel(model.get());
+}
+
+// A change of movement lays the items out again: free items are not held
+// to the viewport's width.
+TEST_F(ListGeometryTest, MovementLaysOutAgain)
+{
+    FixedItems wide(CkuvSize(150, 20));
+    view->setItemDelegate(&wide);
+    view->setGeometry(0, 0, 100, 100);
+    view->setHorizontalScrollBarPolicy(KUV::ScrollBarAlwaysOff);
+    deliverPosted();
+    view->setMovement(CkuvListView::Free);
+    deliverPosted();
+    EXPECT_EQ(view->visualRect(idx(0)).width(), 150);
+    view->setItemDelegate(items.get());
+}
+
 TEST(ViewProperties, ReadWriteAndTypeByName)
 {
     WindowSystem ws;

@@ -446,6 +446,22 @@ TEST_F(TreeViewTest, RowsLiveInTheFirstShownColumn)
     view->setModel(model.get());
 }
 
+// Hiding the first column after the layout moves the rows to the column
+// that stands first now: the cursor walks the shown cells.
+TEST_F(TreeViewTest, HidingTheFirstColumnLaysTheRowsOutAgain)
+{
+    std::unique_ptr<CkuvCommonItemModel> grid(gridModel(4, 3));
+    view->setModel(grid.get());
+    deliverPosted();
+    ASSERT_EQ(d()->viewItems.front().index, grid->index(0, 0));
+    view->setColumnHidden(0, true);
+    view->setCurrentIndex(grid->index(0, 1));
+    view->setFocus();
+    key(view, KUV::KeyDown);
+    EXPECT_EQ(view->currentIndex(), grid->index(1, 1));
+    view->setModel(model.get());
+}
+
 // An editor kept open on a cell asks for its size hint, within its minimum
 // and maximum size, in the column's width and the row's height.
 TEST_F(TreeViewTest, PersistentEditorsWidenColumnsAndHeightenRows)
@@ -982,6 +998,44 @@ TEST_F(TreeViewTest, ColumnResizesRepaintOnceFromTheirStartEdge)
     EXPECT_EQ(painted.left(), 0);
     EXPECT_EQ(painted.right(), view->viewport()->width() - 1);
     EXPECT_EQ(painted.height(), view->viewport()->height());
+}
+
+// The view's connections are keyed by their slot names: a disconnection
+// by the name removes exactly that connection.
+TEST_F(TreeViewTest, ConnectionsGoByTheirSlotNames)
+{
+    typedef const CkuvModelIndex &I;
+    CountingModel counting;
+    for (const char *name : {"b", "c", "a"})
+        counting.appendRow(CkuvList<CkuvCommonItem *>{new CkuvCommonItem(name), new CkuvCommonItem("-")});
+    view->setModel(&counting);
+    deliverPosted();
+    CkuvHeaderView *h = view->header();
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return d()->columnResizeTimerID == 0; }));
+    CkuvConnection::disconnection<void, int, int, int>(h, "sectionResized(int,int,int)", view,
+                                                       kuvConnectionId(view, "CkuvTreeView::columnResized(int, int, int)"));
+    view->setColumnWidth(0, 80);
+    EXPECT_TRUE(d()->columnsToUpdate.empty());
+    EXPECT_EQ(d()->columnResizeTimerID, 0);
+
+    view->setSortingEnabled(true);
+    view->sortByColumn(0, KUV::DescendingOrder);
+    counting.sorted.clear();
+    CkuvConnection::disconnection<void, int, KUV::SortOrder>(h, "sortIndicatorChanged(int,KUV::SortOrder)", view,
+                                                             kuvConnectionId(view, "CkuvTreeView::sortByColumn(int)"));
+    h->setSortIndicator(0, KUV::AscendingOrder);
+    EXPECT_TRUE(counting.sorted.empty());
+    EXPECT_EQ(counting.item(0)->text(), "c");
+
+    view->setCurrentIndex(counting.index(0, 0));
+    const int submits = counting.submits;
+    CkuvConnection::disconnection<void, I, I>(view->selectionModel(),
+                                              "currentRowChanged(const CkuvModelIndex&,const CkuvModelIndex&)",
+                                              &counting, kuvConnectionId(&counting, "CkuvAbstractItemModel::submit()"));
+    view->setCurrentIndex(counting.index(1, 0));
+    EXPECT_EQ(counting.submits, submits);
+
+    view->setModel(model.get());
 }
 
 // A moved column takes its open editor along at once.

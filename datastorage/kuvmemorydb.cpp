@@ -1,9 +1,11 @@
 // Threads: the worker thread runs sync() every tick, the rebuild thread once
-// after rebuildLater(); the storage's thread pushes blocks. The block queue,
+// after rebuildLater() (stopping at its next step once the destructor
+// starts); the storage's thread pushes blocks. The block queue,
 // the database handle and the sync cycle each have their own lock, and no
 // slot or handler runs under any of them.
 
 #include "datastorage/kuvmemorydb.h"
+#include "datastorage/kuvmemorydb_p.h"
 
 #include "database/kuvsqlitedboperator.h"
 #include "datastorage/kuvstoragerow_p.h"
@@ -53,20 +55,33 @@ int bindText(sqlite3_stmt *stmt, int slot, const std::string &text, sqlite3_dest
 // panel with one core.
 class RebuildThread : public CkuvThread {
 public:
-    explicit RebuildThread(CkuvMemoryDB *db) : CkuvThread(nullptr), m_db(db) {}
+    explicit RebuildThread(std::function<void()> body) : CkuvThread(nullptr), m_body(std::move(body)) {}
 
 protected:
     void run() override
     {
         kuv_lower_thread_priority();
-        m_db->sync();
+        m_body();
     }
 
 private:
-    CkuvMemoryDB *m_db;
+    std::function<void()> m_body;
 };
 
+std::atomic<void (*)(const std::atomic<bool> *)> rebuildStepHook{nullptr};
+
 } // namespace
+
+void kuvSetMirrorRebuildStepHook(void (*hook)(const std::atomic<bool> *ending)) { rebuildStepHook = hook; }
+
+bool CkuvMemoryDB::goOn(const std::atomic<bool> *stop)
+{
+    if (!stop)
+        return true;
+    if (auto hook = rebuildStepHook.load())
+        hook(stop);
+    return !stop->load();
+}
 
 CkuvMeoryDBWorkThread::CkuvMeoryDBWorkThread(CkuvMemoryDB *db) : CkuvThread(nullptr), m_db(db)
 {
@@ -123,6 +138,10 @@ void CkuvMemoryDB::init(const std::string &path, int interval)
 
 CkuvMemoryDB::~CkuvMemoryDB()
 {
+    // A rebuild thread under way stops at its next step and leaves its
+    // blocks to the last sync below: on busy cores it runs at the lowest
+    // priority, and nothing waits for it longer than that step.
+    m_ending = true;
     if (m_thread) {
         // Quit the loop and join: a running write finishes first. A quit
         // asked for before the loop starts is kept by the thread.
@@ -188,7 +207,7 @@ int CkuvMemoryDB::openErrno(const std::string &path)
     return errno;
 }
 
-bool CkuvMemoryDB::inTransaction(const std::function<bool()> &body)
+bool CkuvMemoryDB::inTransaction(const std::function<bool()> &body, const std::atomic<bool> *stop)
 {
     m_failedWrite.clear();
     CkuvSqliteTransaction transaction(m_sqliteDB);
@@ -201,6 +220,8 @@ bool CkuvMemoryDB::inTransaction(const std::function<bool()> &body)
         const int rc = m_sqliteDB->m_result;
         transaction.rollback();
         m_sqliteDB->m_result = rc;
+        if (stop && stop->load())
+            return false; // stopped, not failed
         reportFailure(m_failedWrite.empty() ? std::string("CkuvMemoryDB: cannot write the mirror") : m_failedWrite);
         return false;
     }
@@ -288,7 +309,7 @@ void CkuvMemoryDB::rebuildLater(std::shared_ptr<const std::vector<tagStorageData
     tagDBBlock block;
     block.operation = tagDBBlock::Rebuild;
     block.rows = std::move(records);
-    CkuvThread *rebuilder = new RebuildThread(this);
+    CkuvThread *rebuilder = new RebuildThread([this] { syncUntil(&m_ending); });
     {
         // Counted before it is queued: the table is reported from now on.
         ++m_rebuildsQueued;
@@ -319,13 +340,15 @@ void CkuvMemoryDB::joinRebuilder()
     }
 }
 
-bool CkuvMemoryDB::rebuildNow(const std::vector<tagStorageData> &records)
+bool CkuvMemoryDB::rebuildNow(const std::vector<tagStorageData> &records, const std::atomic<bool> *stop)
 {
     CkuvMutexLocker<CkuvMutex> l(&m_dbMutex);
-    const bool done = inTransaction([&] {
-        return (!hasTableUnlocked() || m_sqliteDB->exec("DROP TABLE kuv")) && createUnlocked() &&
-               insertUnlocked(records);
-    });
+    const bool done = inTransaction(
+        [&] {
+            return (!hasTableUnlocked() || m_sqliteDB->exec("DROP TABLE kuv")) && createUnlocked() &&
+                   insertUnlocked(records, stop);
+        },
+        stop);
     refreshHasTable();
     return done;
 }
@@ -390,13 +413,15 @@ int CkuvMemoryDB::bindValues(sqlite3_stmt *stmt, int slot, const tagStorageData 
     return rc;
 }
 
-bool CkuvMemoryDB::insertUnlocked(const std::vector<tagStorageData> &records)
+bool CkuvMemoryDB::insertUnlocked(const std::vector<tagStorageData> &records, const std::atomic<bool> *stop)
 {
     Statement s(m_sqliteDB, "REPLACE INTO kuv ( ID, NameID, CommSource, RW, Block, ValueT, Value, DefValue, "
                                   "Max, Min, Unit, CUnit )  VALUES (  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ?,  ? );");
     if (!s.ok())
         return false;
     for (const tagStorageData &r : records) {
+        if (!goOn(stop))
+            return false;
         int rc = sqlite3_bind_int64(s.stmt, 1, sqlite3_int64(r.ID));
         if (rc == SQLITE_OK)
             rc = bindText(s.stmt, 2, r.NameID, SQLITE_STATIC); // the records outlive the statement
@@ -616,7 +641,7 @@ int CkuvMemoryDB::count() const
     return int(m_blocks.size());
 }
 
-bool CkuvMemoryDB::writeBlock(const tagDBBlock &block)
+bool CkuvMemoryDB::writeBlock(const tagDBBlock &block, const std::atomic<bool> *stop)
 {
     switch (block.operation) {
     case tagDBBlock::Insert:
@@ -629,7 +654,9 @@ bool CkuvMemoryDB::writeBlock(const tagDBBlock &block)
     case tagDBBlock::Rebuild:
         // Tried once, as rebuild() is: a failure has been reported and the
         // previous table stays.
-        rebuildNow(*block.rows);
+        // A stopped rebuild stays queued for the next writer.
+        if (!rebuildNow(*block.rows, stop) && stop && stop->load())
+            return false;
         --m_rebuildsQueued;
         return true;
     default:
@@ -637,7 +664,9 @@ bool CkuvMemoryDB::writeBlock(const tagDBBlock &block)
     }
 }
 
-bool CkuvMemoryDB::sync()
+bool CkuvMemoryDB::sync() { return syncUntil(nullptr); }
+
+bool CkuvMemoryDB::syncUntil(const std::atomic<bool> *stop)
 {
     // One writer at a time, so blocks reach the file in the order pushed.
     CkuvMutexLocker<CkuvMutex> writer(&m_syncMutex);
@@ -647,7 +676,7 @@ bool CkuvMemoryDB::sync()
         taken.swap(m_blocks);
     }
     while (!taken.empty()) {
-        if (!writeBlock(taken.front())) {
+        if (!goOn(stop) || !writeBlock(taken.front(), stop)) {
             // Nothing of this block reached the file: keep it, in order, before
             // anything pushed meanwhile.
             CkuvMutexLocker<CkuvMutex> l(&m_blockMutex);

@@ -93,18 +93,23 @@ public:
 private:
     friend class CkuvMeoryDBWorkThread;
     void init(const std::string &path, int interval);
-    bool writeBlock(const tagDBBlock &block);
-    bool rebuildNow(const std::vector<tagStorageData> &records);
+    // stop: the rebuild thread's; it ends the work at the next step (a block,
+    // a row of a rebuild) once set, leaving what is not written queued.
+    bool syncUntil(const std::atomic<bool> *stop);
+    static bool goOn(const std::atomic<bool> *stop);
+    bool writeBlock(const tagDBBlock &block, const std::atomic<bool> *stop = nullptr);
+    bool rebuildNow(const std::vector<tagStorageData> &records, const std::atomic<bool> *stop = nullptr);
     // Writes the queued blocks when a rebuild is among them, so that what
     // follows reads or replaces the rebuilt table.
     void finishRebuild() const;
     void joinRebuilder();
     // BEGIN IMMEDIATE, body, COMMIT; ROLLBACK when the body or COMMIT fails.
-    bool inTransaction(const std::function<bool()> &body);
+    // A body that fails once stop is set was stopped: rolled back, not reported.
+    bool inTransaction(const std::function<bool()> &body, const std::atomic<bool> *stop = nullptr);
     void reportFailure(const std::string &what, int sysErrno = 0);
     static int openErrno(const std::string &path);
     bool updateValuesUnlocked(const std::vector<unsigned int> &ids, const std::vector<CkuvVariant> &values);
-    bool insertUnlocked(const std::vector<tagStorageData> &records);
+    bool insertUnlocked(const std::vector<tagStorageData> &records, const std::atomic<bool> *stop = nullptr);
     bool createUnlocked();
     bool hasTableUnlocked() const;
     void refreshHasTable();
@@ -118,6 +123,7 @@ private:
     CkuvMeoryDBWorkThread *m_thread;
     CkuvThread *m_rebuilder = nullptr; // under m_blockMutex; the thread of rebuildLater()
     mutable std::atomic<int> m_rebuildsQueued{0}; // rebuild blocks in the queue or being written
+    std::atomic<bool> m_ending{false};           // set first by the destructor; stops the rebuild thread
     CkuvTimer *m_timer; // lives in the worker thread, made and stopped there
     int m_interval;
     mutable std::deque<tagDBBlock> m_blocks;

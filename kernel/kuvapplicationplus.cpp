@@ -16,11 +16,11 @@
 #include "kernel/kuvapplicationplus_p.h"
 #include "kernel/kuveventdispatcher.h"
 #include "kernel/kuveventloop.h"
+#include "kernel/kuveventloop_p.h"
 #include "kernel/thread/kuvthread_p.h"
 #include "kernel/thread/kuvwaitcondition.h"
 #include "kernel/thread/kuvwritereadlock.h"
 
-#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -546,15 +546,8 @@ void CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessEventsFlags flags)
 
 void CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessEventsFlags flags, int maxtime)
 {
-    CkuvAbstractEventDispatcher *ed = CkuvAbstractEventDispatcher::instance();
-    if (!ed)
-        return;
-    const auto start = std::chrono::steady_clock::now();
-    const CkuvEventLoop::ProcessEventsFlags f = flags & ~CkuvEventLoop::ProcessEventsFlags(CkuvEventLoop::WaitForEvents);
-    while (ed->processEvents(f)) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(maxtime))
-            break;
-    }
+    if (CkuvAbstractEventDispatcher *ed = CkuvAbstractEventDispatcher::instance())
+        kuvRunPassesFor(ed, flags, maxtime);
 }
 
 bool CkuvApplicationPlus::hasPendingEvents()

@@ -3,12 +3,14 @@
 
 #include "kernel/kuveventloop.h"
 
+#include "kernel/kuveventloop_p.h"
+
 #include "kernel/kuvabstracteventdispatcher.h"
 #include "kernel/kuvobject_p.h"
 #include "kernel/thread/kuvthread_p.h"
+#include "kernel/time/kuvtime.h"
 
 #include <atomic>
-#include <chrono>
 
 namespace Zarvik {
 
@@ -20,12 +22,40 @@ public:
 };
 
 namespace {
+std::atomic<void (*)(CkuvEventLoop *)> startHook{nullptr};
+std::atomic<int (*)()> passClock{nullptr};
+
+int passClockNow()
+{
+    if (int (*clock)() = passClock.load())
+        return clock();
+    return int(CkuvTime::currentTime().msecsSinceMidnight());
+}
+
 CkuvThreadInfo *infoOf(const CkuvObject *o)
 {
     CkuvThread *t = o->thread();
     return t ? CkuvThreadInfo::get(t) : nullptr;
 }
 } // namespace
+
+void kuvSetEventLoopStartHook(void (*hook)(CkuvEventLoop *)) { startHook = hook; }
+void kuvSetPassClock(int (*msecsSinceMidnight)()) { passClock = msecsSinceMidnight; }
+
+void kuvRunPassesFor(CkuvAbstractEventDispatcher *ed, CkuvEventLoop::ProcessEventsFlags flags, int maxTime)
+{
+    // Whole milliseconds: passes shorter than one count as none, so a pass
+    // that handled something is followed by another one.
+    const int start = passClockNow();
+    const CkuvEventLoop::ProcessEventsFlags f = flags & ~CkuvEventLoop::ProcessEventsFlags(CkuvEventLoop::WaitForEvents);
+    while (ed->processEvents(f)) {
+        int elapsed = passClockNow() - start;
+        if (elapsed < 0)
+            elapsed += 24 * 3600 * 1000; // past midnight
+        if (elapsed > maxTime)
+            break;
+    }
+}
 
 CkuvEventLoop::CkuvEventLoop(CkuvObject *parent) : CkuvObject(new CkuvEventLoopPrivate, parent)
 {
@@ -41,9 +71,16 @@ int CkuvEventLoop::exec(ProcessEventsFlags flags)
     CkuvThreadInfo *info = infoOf(this);
     if (!info || info->quitNow.load())
         return -1;
-    d->exit = false;
+    if (auto hook = startHook.load())
+        hook(this);
     {
+        // A thread's or the application's exit() sets quitNow and then, under
+        // this lock, exits the loops on the stack: looked at again here, a
+        // quit that came before the loop is on the stack is never lost.
         CkuvMutexLocker<CkuvMutex> l(&info->postEventList.mutex);
+        if (info->quitNow.load())
+            return -1;
+        d->exit = false;
         info->eventLoops.append(this);
     }
     while (!d->exit.load())
@@ -93,12 +130,12 @@ bool CkuvEventLoop::processEvents(ProcessEventsFlags flags)
 
 bool CkuvEventLoop::processEvents(ProcessEventsFlags flags, int maxTime)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const ProcessEventsFlags f = flags & ~ProcessEventsFlags(WaitForEvents);
-    while (processEvents(f)) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(maxTime))
-            break;
-    }
+    CkuvThreadInfo *info = infoOf(this);
+    if (!info)
+        return false;
+    CkuvAbstractEventDispatcher *ed = info->dispatcher();
+    KUV_ASSERT(ed);
+    kuvRunPassesFor(ed, flags, maxTime);
     return true;
 }
 

@@ -206,7 +206,8 @@ bool CkuvObject::isWidget() const { return d_func()->isWidget; }
 void CkuvObject::setParent(CkuvObject *parent)
 {
     // Widgets change parents through the widget layer.
-    KUV_ASSERT(!d_func()->isWidget);
+    if (d_func()->isWidget)
+        KUV_ASSERT(false);
     d_func()->setParent(parent);
 }
 

@@ -1,12 +1,16 @@
 #include "datastorage/kuvmemorydb.h"
+#include "datastorage/kuvmemorydb_p.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "support/kuvstoragetestsupport.h"
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace Zarvik;
 using namespace kuvstoragetest;
@@ -339,6 +343,45 @@ TEST_F(MemoryDBTest, RebuildLaterGoesAheadOfLaterBlocks)
     db->rebuildLater(rebuilt);
     EXPECT_EQ(rows("ID"), (std::vector<RawRow>{{"10"}, {"11"}, {"12"}}));
     EXPECT_TRUE(db->isEmpty());
+}
+
+// The end of the mirror does not wait for a rebuild under way on its
+// lowest-priority thread: the thread stops at its next row and rolls back,
+// without a report, and the destructor writes the rebuild itself.
+std::atomic<int> rebuildSteps{0};
+std::atomic<bool> rebuildUnderWay{false};
+
+TEST_F(MemoryDBTest, DestructorStopsARebuildUnderWay)
+{
+    db.reset(new CkuvMemoryDB(file, nullptr, 100000)); // a worker whose tick never comes
+    ASSERT_TRUE(db->insertDatas(many(1, 2)));
+    static std::mutex commitLock;
+    static std::vector<std::thread::id> committers;
+    sqlite3_commit_hook(
+        db->sqliteDB()->m_db,
+        [](void *) {
+            std::lock_guard<std::mutex> l(commitLock);
+            committers.push_back(std::this_thread::get_id());
+            return 0;
+        },
+        nullptr);
+    // Before the first row the rebuild thread waits for the end to begin.
+    kuvSetMirrorRebuildStepHook([](const std::atomic<bool> *ending) {
+        if (++rebuildSteps == 2) {
+            rebuildUnderWay = true;
+            while (!ending->load())
+                std::this_thread::yield();
+        }
+    });
+    kuvtest::StdoutCapture out;
+    db->rebuildLater(std::make_shared<const std::vector<tagStorageData>>(many(10, 3)));
+    while (!rebuildUnderWay)
+        std::this_thread::yield();
+    db.reset();
+    kuvSetMirrorRebuildStepHook(nullptr);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(rows("ID"), (std::vector<RawRow>{{"10"}, {"11"}, {"12"}}));
+    EXPECT_EQ(committers, std::vector<std::thread::id>{std::this_thread::get_id()});
 }
 
 // A rebuild that fails is said once and leaves the table as it was (none

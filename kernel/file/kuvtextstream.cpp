@@ -145,16 +145,30 @@ void upperAscii(CkuvString &s)
 
 CkuvTextStreamDevice::~CkuvTextStreamDevice() {}
 
+// The stream's receiver of its devices' "aboutToClose()": every device the
+// stream was given stays connected until the stream (or the device) goes.
+class DeviceClosedNotifier : public CkuvObject {
+public:
+    explicit DeviceClosedNotifier(CkuvTextStream *stream) : CkuvObject(nullptr), stream(stream)
+    {
+        m_className = "DeviceClosedNotifier";
+        storeherits("DeviceClosedNotifier");
+        setName("DeviceClosedNotifier");
+    }
+    void setupDevice(CkuvDevice *device)
+    {
+        CkuvTextStream *s = stream;
+        CkuvConnection::connection(device, "aboutToClose()", this, [s]() { s->flush(); },
+                                   IID_GEN(this, "DeviceClosedNotifier::flushStream()"));
+    }
+    CkuvTextStream *const stream;
+};
+
 namespace {
-// A caller's device behind the seam. The notifier is the receiver of the
-// device's "aboutToClose()", so the connection dies with this adapter.
+// A caller's device behind the seam.
 class DeviceAdapter : public CkuvTextStreamDevice {
 public:
-    DeviceAdapter(CkuvTextStream *stream, CkuvDevice *device) : device(device), notifier(new CkuvObject(nullptr))
-    {
-        CkuvConnection::connection(device, "aboutToClose()", notifier, [stream]() { stream->flush(); });
-    }
-    ~DeviceAdapter() override { delete notifier; }
+    explicit DeviceAdapter(CkuvDevice *device) : device(device) {}
 
     long long read(char *data, long long maxSize) override
     {
@@ -172,7 +186,6 @@ public:
     }
 
     CkuvDevice *const device;
-    CkuvObject *const notifier;
 };
 } // namespace
 
@@ -189,6 +202,7 @@ public:
     {
         if (ownsDevice)
             delete device;
+        delete notifier;
     }
 
     void resetSettings()
@@ -203,6 +217,17 @@ public:
     }
 
     bool hasTarget() const { return device || string; }
+    // Takes a caller's device (null for none) and connects it; the devices
+    // given before stay connected.
+    void setCallerDevice(CkuvDevice *dev)
+    {
+        setDevice(dev ? new DeviceAdapter(dev) : nullptr, true);
+        if (!dev)
+            return;
+        if (!notifier)
+            notifier = new DeviceClosedNotifier(stream);
+        notifier->setupDevice(dev);
+    }
     // Prints the diagnostic of an operation without device or string.
     bool noTarget() const
     {
@@ -254,6 +279,7 @@ public:
     CkuvString readWordToken();
 
     CkuvTextStream *stream;
+    DeviceClosedNotifier *notifier = nullptr;
     CkuvTextStreamDevice *device = nullptr;
     bool ownsDevice = false;
     CkuvString *string = nullptr;
@@ -705,13 +731,12 @@ CkuvTextStream::CkuvTextStream(FILE *file, int openMode) : d_ptr(new CkuvTextStr
 
 CkuvTextStream::CkuvTextStream(CkuvDevice *device) : d_ptr(new CkuvTextStreamPrivate(this))
 {
-    if (device)
-        d_ptr->setDevice(new DeviceAdapter(this, device), true);
+    d_ptr->setCallerDevice(device);
 }
 
 void CkuvTextStream::setDevice(CkuvDevice *device)
 {
-    d_ptr->setDevice(device ? new DeviceAdapter(this, device) : nullptr, true);
+    d_ptr->setCallerDevice(device);
 }
 
 CkuvDevice *CkuvTextStream::device() const

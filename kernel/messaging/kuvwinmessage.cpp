@@ -19,23 +19,12 @@ namespace {
 struct Subscribers {
     CkuvMutex mutex;
     std::set<CkuvObject *> subsribers;
-    CkuvWinMessage *board = nullptr; // the instance, once made
 };
-
-// Asks the board to start its tick on its own thread.
-const int ArmTickEvent = CkuvEvent::User;
 
 Subscribers &board()
 {
     static Subscribers *s = new Subscribers; // outlives every object
     return *s;
-}
-
-bool hasSubscribers()
-{
-    Subscribers &b = board();
-    CkuvMutexLocker<CkuvMutex> guard(&b.mutex);
-    return !b.subsribers.empty();
 }
 
 void objectDestroyed(CkuvObject *object)
@@ -73,39 +62,23 @@ CkuvMessageEvent::CkuvMessageEvent(unsigned int message, unsigned short wparam, 
 
 CkuvWinMessage *CkuvWinMessage::instance()
 {
-    static CkuvWinMessage *made = [] {
-        static CkuvWinMessage one(nullptr);
-        Subscribers &b = board();
-        CkuvMutexLocker<CkuvMutex> guard(&b.mutex);
-        b.board = &one;
-        return &one;
-    }();
-    return made;
+    static CkuvWinMessage one(nullptr);
+    return &one;
 }
 
 CkuvWinMessage::CkuvWinMessage(CkuvObject *parent) : CkuvObject(parent), m_timerId(0)
 {
     m_className = "CkuvWinMessage";
     storeherits("CkuvWinMessage");
-    armTick();
+    // Runs for the board's whole life, subscribers or not: its id, the
+    // ticks' wparam, never changes.
+    m_timerId = startTimer(TickInterval);
 }
 
 CkuvWinMessage::~CkuvWinMessage()
 {
-    {
-        Subscribers &b = board();
-        CkuvMutexLocker<CkuvMutex> guard(&b.mutex);
-        if (b.board == this)
-            b.board = nullptr;
-    }
     if (m_timerId > 0)
         killTimer(m_timerId);
-}
-
-void CkuvWinMessage::armTick()
-{
-    if (m_timerId <= 0 && hasSubscribers())
-        m_timerId = startTimer(TickInterval);
 }
 
 void CkuvWinMessage::addSubscriber(CkuvObject *object)
@@ -116,15 +89,8 @@ void CkuvWinMessage::addSubscriber(CkuvObject *object)
     CkuvMutexLocker<CkuvMutex> guard(&b.mutex);
     static const bool hooked = kuvRegisterObjectCleanupHook(&objectDestroyed);
     KUV_ASSERT(hooked);
-    const bool first = b.subsribers.empty();
     if (b.subsribers.insert(object).second)
         object->d_func()->setNeedsCleanup();
-    // The tick starts on the board's thread; the board stops it itself
-    // when it finds nobody to tick.
-    CkuvWinMessage *arm = first ? b.board : nullptr;
-    guard.unlock();
-    if (arm)
-        CkuvApplicationPlus::postEvent(arm, new CkuvCustomEvent(ArmTickEvent));
 }
 
 void CkuvWinMessage::removeSubscriber(CkuvObject *object)
@@ -148,11 +114,8 @@ void CkuvWinMessage::polish(unsigned int message, unsigned short wparam, unsigne
 void CkuvWinMessage::customEvent(CkuvCustomEvent *event)
 {
     CkuvMessageEvent *message = dynamic_cast<CkuvMessageEvent *>(event);
-    if (!message) {
-        if (event->type() == ArmTickEvent)
-            armTick();
+    if (!message)
         return;
-    }
     const unsigned int number = static_cast<unsigned int>(event->type());
     forEachSubscriber([&](CkuvObject *object) {
         return object->winProc(number, message->wparam(), message->lparam()) != 0;
@@ -161,11 +124,6 @@ void CkuvWinMessage::customEvent(CkuvCustomEvent *event)
 
 void CkuvWinMessage::timerEvent(CkuvTimerEvent *event)
 {
-    if (!hasSubscribers()) {
-        killTimer(m_timerId);
-        m_timerId = 0;
-        return;
-    }
     const unsigned short id = static_cast<unsigned short>(event->timerId());
     forEachSubscriber([&](CkuvObject *object) {
         object->winProc(TickMessage, id, TickInterval);

@@ -34,9 +34,8 @@ public:
     // Posts the message to the board; any thread.
     static void polish(unsigned int message, unsigned short wparam, unsigned int lparam);
 
-    // The 100 ms tick timer; its id is the tick's wparam. It runs only while
-    // there are subscribers (0 otherwise): an idle board does not wake its
-    // thread.
+    // The 100 ms tick timer, started by the constructor and killed by the
+    // destructor; its id is the tick's wparam.
     int timerId() const { return m_timerId; }
 
 protected:
@@ -45,7 +44,6 @@ protected:
 
 private:
     KUV_DISABLE_COPY(CkuvWinMessage)
-    void armTick();
     int m_timerId;
 };
 

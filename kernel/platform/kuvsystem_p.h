@@ -84,6 +84,14 @@ KUV_EXPORT void kuv_set_sleep_clock(unsigned long long (*nowNs)(), void (*sleepM
 // Called by a thread as it ends: detaches it where it started joinable.
 void kuv_thread_ending();
 
+#if KUV_BLOCK_POOL
+// The system's id of the calling thread.
+KUV_EXPORT long kuv_system_thread_id();
+// False only when this process has no thread of that id any more: the thread
+// has ended (its id may later serve a new thread, which then reads as live).
+KUV_EXPORT bool kuv_system_thread_lives(long id);
+#endif
+
 // Has handler called for the signal, or (null) restores its default action.
 void kuv_watch_signal(int sig, void (*handler)(int));
 

@@ -5,6 +5,7 @@
 #include "kernel/thread/kuvblockpool_p.h"
 
 #if KUV_BLOCK_POOL
+#include "kernel/platform/kuvsystem_p.h"
 #include "kernel/thread/kuvmutex.h"
 
 #include <pthread.h>
@@ -26,20 +27,81 @@ static_assert(CkuvBlockPool::Header >= sizeof(void *) && CkuvBlockPool::Header %
 static_assert(kuvBlockClassBytes[CkuvBlockPool::Classes - 1] == CkuvBlockPool::LargestBlock,
               "the last class holds the largest block");
 
+// Pools in use whose thread is looked for before a new pool is made.
+const int InUseChecks = 4;
+
 struct PoolRegistry {
+    PoolRegistry()
+    {
+        for (CkuvBlockPoolData &ring : inUse)
+            ring.prevInUse = ring.nextInUse = &ring;
+    }
     CkuvMutex lock;
     CkuvBlockPoolData *waiting[CkuvBlockPool::Classes] = {}; // under lock
-    int made = 0;                                            // under lock
+    // Under lock: per class, a ring of the pools that threads use, oldest
+    // first, with this element as its head.
+    CkuvBlockPoolData inUse[CkuvBlockPool::Classes];
+    int inUseCount[CkuvBlockPool::Classes] = {};
+    int made = 0; // under lock
     std::atomic<std::size_t> carvedBytes{0};
     // Named by blocks from the allocator; no thread's pool.
     CkuvBlockPoolData nobody;
+
+    // Both under lock.
+    void use(CkuvBlockPoolData *p)
+    {
+        CkuvBlockPoolData &ring = inUse[p->cls];
+        p->prevInUse = ring.prevInUse;
+        p->nextInUse = &ring;
+        ring.prevInUse->nextInUse = p;
+        ring.prevInUse = p;
+        ++inUseCount[p->cls];
+    }
+    void unuse(CkuvBlockPoolData *p)
+    {
+        p->prevInUse->nextInUse = p->nextInUse;
+        p->nextInUse->prevInUse = p->prevInUse;
+        p->prevInUse = p->nextInUse = nullptr;
+        --inUseCount[p->cls];
+    }
+    // A pool of class c whose thread has ended, or null. The pools looked at
+    // go to the ring's end, so that each call looks at others.
+    CkuvBlockPoolData *takeOrphan(int c)
+    {
+        const int checks = inUseCount[c] < InUseChecks ? inUseCount[c] : InUseChecks;
+        for (int i = 0; i < checks; ++i) {
+            CkuvBlockPoolData *p = inUse[c].nextInUse;
+            unuse(p);
+            if (!kuv_system_thread_lives(p->owner))
+                return p;
+            use(p);
+        }
+        return nullptr;
+    }
 };
+
+// In a child of fork() the calling thread has another id: its pools are
+// marked with it before anything in the child looks for ended threads.
+void renameThreadAfterFork();
 
 PoolRegistry &poolRegistry()
 {
     // Never destroyed: blocks are given back while the process ends.
-    static PoolRegistry *r = new PoolRegistry;
+    static PoolRegistry *r = [] {
+        pthread_atfork(nullptr, nullptr, &renameThreadAfterFork);
+        return new PoolRegistry;
+    }();
     return *r;
+}
+
+void renameThreadAfterFork()
+{
+    // The child's only thread; the registry's lock is not needed.
+    CkuvBlockPoolSlots &s = kuvBlockPoolSlots;
+    s.systemId = kuv_system_thread_id();
+    for (CkuvBlockPoolData *p : s.pool)
+        if (p)
+            p->owner = s.systemId;
 }
 
 // Hands the thread's pools back to the registry when the thread ends.
@@ -52,6 +114,7 @@ void returnPools(void *)
     for (int c = 0; c < CkuvBlockPool::Classes; ++c) {
         if (CkuvBlockPoolData *p = s.pool[c]) {
             s.pool[c] = nullptr;
+            r.unuse(p);
             p->waiting = r.waiting[c];
             r.waiting[c] = p;
         }
@@ -78,8 +141,11 @@ CkuvBlockPoolData *attachPool(int c)
     if (s.ended)
         return nullptr;
     if (!s.hooked) {
+        // In the last round of the key destructors this hook never runs:
+        // the pools are then taken over once the thread is gone.
         pthread_setspecific(returnerKey(), &s);
         s.hooked = true;
+        s.systemId = kuv_system_thread_id();
     }
     CkuvBlockPoolData *p;
     {
@@ -89,11 +155,13 @@ CkuvBlockPoolData *attachPool(int c)
         if (p) {
             r.waiting[c] = p->waiting;
             p->waiting = nullptr;
-        } else {
+        } else if (!(p = r.takeOrphan(c))) {
             p = new CkuvBlockPoolData;
             p->cls = c;
             ++r.made;
         }
+        p->owner = s.systemId;
+        r.use(p);
     }
     s.pool[c] = p;
     return p;

@@ -16,7 +16,10 @@
 // use at once, however the blocks travel. When a thread ends, its pools wait
 // in the registry (under the registry's lock) for the next thread that needs
 // them; returns keep reaching them meanwhile, and blocks taken on the thread
-// after that come from the allocator. Chunks are kept until the process ends.
+// after that come from the allocator. A thread whose first block is taken in
+// the last round of the thread-key destructors gets no hook at its end: its
+// pools stay on the registry's list of pools in use, and a thread that needs
+// a new pool takes them over once the system knows their thread no more. Chunks are kept until the process ends.
 // Requests beyond the largest class go to the allocator.
 //
 // Windows builds have no pools (thread-end hooks run in no fixed order there
@@ -129,6 +132,11 @@ struct CkuvBlockPoolData {
     std::size_t nextChunk = 16;                         // blocks; doubles up to 1024
     void *chunks = nullptr;                             // its thread's; kept for good
     CkuvBlockPoolData *waiting = nullptr;               // under the registry's lock
+    // Under the registry's lock: the system id of the thread using it, and
+    // its place in the registry's ring of pools in use.
+    long owner = 0;
+    CkuvBlockPoolData *prevInUse = nullptr;
+    CkuvBlockPoolData *nextInUse = nullptr;
     int cls = 0;
 };
 
@@ -137,6 +145,7 @@ struct CkuvBlockPoolSlots {
     // The thread-end hook is set; the thread ended (its pools went back).
     bool hooked;
     bool ended;
+    long systemId; // the thread's, taken with its first pool
 };
 
 // Read from the static thread block (no call in a shared library); plain

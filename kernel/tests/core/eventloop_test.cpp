@@ -5,6 +5,7 @@
 #include "kernel/kuvelapsedtimer.h"
 #include "kernel/kuveventdispatcher.h"
 #include "kernel/kuveventloop.h"
+#include "kernel/kuveventloop_p.h"
 #include "kernel/kuvobject_p.h"
 #include "kernel/kuvpointer.h"
 #include "kernel/kuvsocketnotifier.h"
@@ -84,6 +85,58 @@ TEST_F(EventLoopTest, EventPostedDuringDeliveryWaitsForNextCall)
     EXPECT_EQ(r.types, (std::vector<int>{1001}));
     CkuvApplicationPlus::sendPostedEvents();
     EXPECT_EQ(r.types, (std::vector<int>{1001, 1002}));
+}
+
+// processEvents(flags, maxTime) measures in whole milliseconds: passes that
+// handle something go on while no more than maxTime ms have gone by on that
+// clock, also when a pass takes a fraction of one. Each event of the chain
+// posts the next, so every pass until the last one handles the wake-up.
+namespace {
+int clockReads = 0;
+int frozenClock() { return 5000; }
+int clockStepping1ms() { return 5000 + clockReads++; }
+} // namespace
+
+TEST_F(EventLoopTest, TimedPassesCountWholeMilliseconds)
+{
+    struct Case {
+        const char *name;
+        int (*clock)();
+        int maxTime;
+        int delivered;
+    };
+    const Case cases[] = {
+        {"frozen clock, 0 ms", &frozenClock, 0, 4},
+        {"1 ms a pass, 0 ms", &clockStepping1ms, 0, 1},
+        {"1 ms a pass, 2 ms", &clockStepping1ms, 2, 3},
+    };
+    class Chain : public Recorder {
+    public:
+        void customEvent(CkuvCustomEvent *e) override
+        {
+            Recorder::customEvent(e);
+            if (types.size() < 4)
+                CkuvApplicationPlus::postEvent(this, new CkuvCustomEvent(e->type() + 1));
+        }
+    };
+    for (bool throughTheLoop : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (throughTheLoop ? ", event loop" : ", application"));
+            Chain chain;
+            clockReads = 0;
+            kuvSetPassClock(c.clock);
+            CkuvApplicationPlus::postEvent(&chain, new CkuvCustomEvent(1001));
+            if (throughTheLoop) {
+                CkuvEventLoop loop;
+                loop.processEvents(CkuvEventLoop::ProcessAllEvents, c.maxTime);
+            } else {
+                CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, c.maxTime);
+            }
+            kuvSetPassClock(nullptr);
+            EXPECT_EQ(int(chain.types.size()), c.delivered);
+            CkuvApplicationPlus::removePostedEvents(&chain);
+        }
+    }
 }
 
 TEST_F(EventLoopTest, DeadReceiversAndRemovedEvents)

@@ -819,4 +819,9 @@ TEST_F(ObjectTest, DeathCases)
     ASSERT_NE(owned.d_func()->m_thread, -1);
     KUV_EXPECT_DEATH_OUT(std::thread([&owned] { owned.moveToThread(nullptr); }).join(),
                          "ASSERT: \"d->m_thread == -1 \\|\\| objectThread == currentThread\" in file kuvobject.cpp");
+    // A widget changes parents through the widget layer only.
+    CkuvObject widget;
+    widget.d_func()->isWidget = true;
+    KUV_EXPECT_DEATH_OUT(widget.setParent(&owned), "ASSERT: \"false\" in file kuvobject.cpp");
+    widget.d_func()->isWidget = false;
 }

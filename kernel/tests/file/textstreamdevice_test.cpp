@@ -77,3 +77,19 @@ TEST(TextStreamDevice, StreamGoneBeforeDeviceCloses)
     none.setDevice(nullptr);
     EXPECT_EQ(none.device(), nullptr);
 }
+
+// A device the stream was given before keeps its connection: closing it
+// flushes the stream, whose output now goes to the device it has now.
+TEST(TextStreamDevice, EarlierDeviceClosingFlushesToTheCurrentOne)
+{
+    CkuvBuffer b1, b2;
+    ASSERT_TRUE(b1.open(KUV::WriteOnly));
+    ASSERT_TRUE(b2.open(KUV::WriteOnly));
+    CkuvTextStream out(&b1);
+    out.setDevice(&b2);
+    out << "x";
+    EXPECT_EQ(str(b2.data()), "");
+    b1.close();
+    EXPECT_EQ(str(b2.data()), "x");
+    EXPECT_EQ(str(b1.data()), "");
+}

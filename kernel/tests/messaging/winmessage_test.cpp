@@ -1,4 +1,6 @@
 #include "kernel/kuvapplicationplus.h"
+#include "kernel/kuvconnection.h"
+#include "kernel/kuvtimer.h"
 #include "kernel/messaging/kuvwinmessage.h"
 
 #include "kernel/tests/kuvtestsupport.h"
@@ -183,24 +185,35 @@ TEST_F(WinMessageTest, TickEvery100ms)
         EXPECT_EQ(log[i], (Message{s[i % 2], 1001, id, 100})) << i;
 }
 
-// Without subscribers the tick is not armed; the first subscriber arms it,
-// and it stops again once nobody is left to tick.
-TEST_F(WinMessageTest, TickRunsOnlyWithSubscribers)
+// The tick timer is the board's for its whole life: started when the board
+// is made, before any subscriber, and the same timer (the ticks' wparam)
+// after a tick that found nobody and a new subscriber.
+TEST_F(WinMessageTest, TickTimerLivesWithTheBoard)
 {
     CkuvWinMessage *board = CkuvWinMessage::instance();
-    for (int pass = 0; pass < 2000 && board->timerId() != 0; ++pass)
-        CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
-    EXPECT_EQ(board->timerId(), 0);
-    auto s = subscribers(1);
-    s[0]->wantTicks = true;
-    for (int pass = 0; pass < 2000 && log.empty(); ++pass)
-        CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(board->timerId(), 0);
-    CkuvWinMessage::removeSubscriber(s[0]);
-    for (int pass = 0; pass < 2000 && board->timerId() != 0; ++pass)
-        CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
-    EXPECT_EQ(board->timerId(), 0);
+    const int id = board->timerId();
+    EXPECT_GT(id, 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "subscribed again" : "first subscriber");
+        log.clear();
+        auto s = subscribers(1);
+        s[0]->wantTicks = true;
+        for (int pass = 0; pass < 2000 && log.empty(); ++pass)
+            CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log[0], (Message{s[0], 1001, static_cast<unsigned short>(id), 100}));
+        EXPECT_EQ(board->timerId(), id);
+        CkuvWinMessage::removeSubscriber(s[0]);
+        // A 150 ms timer fires after at least one tick with nobody to tick.
+        CkuvTimer witness;
+        bool fired = false;
+        CkuvConnection::connection(&witness, "timeOut()", nullptr, [&] { fired = true; });
+        witness.start(150);
+        for (int pass = 0; pass < 2000 && !fired; ++pass)
+            CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
+        ASSERT_TRUE(fired);
+        EXPECT_EQ(board->timerId(), id);
+    }
 }
 
 } // namespace

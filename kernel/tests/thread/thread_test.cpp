@@ -3,6 +3,7 @@
 #include "kernel/kuvapplicationplus_p.h"
 #include "kernel/kuvconnection.h"
 #include "kernel/kuveventloop.h"
+#include "kernel/kuveventloop_p.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/thread/kuvthread.h"
 #include "kernel/thread/kuvthread_p.h"
@@ -254,6 +255,57 @@ TEST_F(ThreadTest, QuitBeforeTheLoopStartsIsKept)
         EXPECT_TRUE(t.wait());
         EXPECT_EQ(code, -1);
     }
+}
+
+// A quit asked for after exec() looked at the quit flag and before its loop
+// is on the thread's loop stack (through the seam at that point), by a
+// started thread's exit() and by the application's: the loop runs no pass.
+// An event posted before would end the loop after one pass if the quit were
+// lost, so the fault shows as a code and not as a hang.
+class PassMarker : public CkuvObject {
+public:
+    void customEvent(CkuvCustomEvent *) override
+    {
+        passed = true;
+        if (CkuvThread *t = CkuvThread::currentThread(); t && t != CkuvApplicationPlusPrivate::mainThread())
+            t->exit(5);
+        else
+            CkuvApplicationPlus::exit(5);
+    }
+    bool passed = false;
+};
+
+void quitFromTheSeam(CkuvEventLoop *)
+{
+    kuvSetEventLoopStartHook(nullptr); // once
+    CkuvThread *t = CkuvThread::currentThread();
+    if (t && t != CkuvApplicationPlusPrivate::mainThread())
+        t->exit(4);
+    else
+        CkuvApplicationPlus::exit(4);
+}
+
+// Posts to a marker, arms the seam and runs exec; the code and whether a
+// pass ran.
+std::pair<int, bool> execWithQuitInTheWindow(const std::function<int()> &exec)
+{
+    PassMarker marker;
+    CkuvApplicationPlus::postEvent(&marker, new CkuvCustomEvent(CkuvEvent::User));
+    kuvSetEventLoopStartHook(&quitFromTheSeam);
+    const int code = exec();
+    return {code, marker.passed};
+}
+
+TEST_F(ThreadTest, QuitBetweenTheFlagAndTheLoopStackIsKept)
+{
+    std::pair<int, bool> onThread{0, true};
+    FnThread t([&](FnThread *self) { onThread = execWithQuitInTheWindow([self] { return self->exec(); }); });
+    t.start();
+    EXPECT_TRUE(t.wait());
+    EXPECT_EQ(onThread, std::make_pair(-1, false)) << "started thread";
+
+    EXPECT_EQ(execWithQuitInTheWindow([] { return CkuvApplicationPlus::exec(); }), std::make_pair(-1, false))
+        << "application";
 }
 
 TEST_F(ThreadTest, PostingAcrossThreads)

@@ -3,14 +3,17 @@
 // while both threads work, and pools of ended threads serve later threads.
 // Run under ThreadSanitizer too (scripts/sanitize.sh tsan).
 
+#include "kernel/platform/kuvsystem_p.h"
 #include "kernel/thread/kuvblockpool_p.h"
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/thread/kuvwaitcondition.h"
 #include "kernel/variant/kuvvariant.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <pthread.h>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <thread>
@@ -137,27 +140,76 @@ TEST(HolderPool, PoolsOfEndedThreadsServeLaterThreads)
     kept.clear();
 }
 
+namespace {
+
+// Threads whose first values are made by a thread key's destructor, in the
+// round of the destructors given by valuesRound (the key's value counts the
+// rounds).
+int valuesRound = 1;
+pthread_key_t valuesKey;
+
+void makeValuesInTheirRound(void *round)
+{
+    const std::intptr_t r = reinterpret_cast<std::intptr_t>(round);
+    if (r < valuesRound) {
+        pthread_setspecific(valuesKey, reinterpret_cast<void *>(r + 1));
+        return;
+    }
+    std::vector<CkuvVariant> values;
+    for (int i = 0; i < 50; ++i)
+        values.emplace_back(textOf(9, 9, i));
+}
+
+// Runs 20 such threads one after the other; the pools made after the first.
+int poolsMadeAfterTheFirstThread()
+{
+    EXPECT_EQ(pthread_key_create(&valuesKey, &makeValuesInTheirRound), 0);
+    int poolsAfterFirst = 0;
+    for (int t = 0; t < 20; ++t) {
+        long id = 0;
+        std::thread thread([&id] {
+#if KUV_BLOCK_POOL
+            id = kuv_system_thread_id();
+#endif
+            pthread_setspecific(valuesKey, reinterpret_cast<void *>(std::intptr_t(1)));
+        });
+        thread.join();
+#if KUV_BLOCK_POOL
+        // The system may still know the thread for a moment after the join.
+        while (kuv_system_thread_lives(id))
+            std::this_thread::yield();
+#endif
+        if (t == 0)
+            poolsAfterFirst = CkuvBlockPool::poolsMade();
+    }
+    pthread_key_delete(valuesKey);
+    return CkuvBlockPool::poolsMade() - poolsAfterFirst;
+}
+
+} // namespace
+
 // A thread whose first value is made in a thread key's destructor, after
 // its thread_local objects are gone, hands its pools back too.
 TEST(HolderPool, PoolsFirstUsedInAKeyDestructorGoBack)
 {
     if (!CkuvBlockPool::active())
         GTEST_SKIP() << "the pools are off in this build";
-    static pthread_key_t key;
-    ASSERT_EQ(pthread_key_create(&key,
-                                 [](void *) {
-                                     std::vector<CkuvVariant> values;
-                                     for (int i = 0; i < 50; ++i)
-                                         values.emplace_back(textOf(9, 9, i));
-                                 }),
-              0);
-    int poolsAfterFirst = 0;
-    for (int t = 0; t < 20; ++t) {
-        std::thread thread([] { pthread_setspecific(key, &key); });
-        thread.join();
-        if (t == 0)
-            poolsAfterFirst = CkuvBlockPool::poolsMade();
-    }
-    EXPECT_EQ(CkuvBlockPool::poolsMade(), poolsAfterFirst);
-    pthread_key_delete(key);
+    valuesRound = 1;
+    EXPECT_EQ(poolsMadeAfterTheFirstThread(), 0);
 }
+
+#if KUV_BLOCK_POOL
+// The same when the first value is made in the last round of the key
+// destructors, where a hook set then never runs: the pools are taken over
+// by the next thread that needs them once their thread is gone.
+TEST(HolderPool, PoolsFirstUsedInTheLastKeyDestructorRoundGoBack)
+{
+    if (!CkuvBlockPool::active())
+        GTEST_SKIP() << "the pools are off in this build";
+    // The pools' thread-end key exists before the test's key, so a round
+    // visits it first.
+    const CkuvVariant own(std::string("main"));
+    valuesRound = PTHREAD_DESTRUCTOR_ITERATIONS;
+    EXPECT_EQ(poolsMadeAfterTheFirstThread(), 0);
+}
+#endif

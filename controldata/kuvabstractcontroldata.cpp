@@ -40,15 +40,16 @@ void CkuvAbstractControlData::storeWorked()
 
 void CkuvAbstractControlData::reportStoreFailure(const char *what) const
 {
-    if (failing.exchange(true))
-        return;
+    failing.store(true);
+    kuvDebug("%s", what);
     CkuvSqliteDBLocker locker(*m_db);
     const char *file = m_db->m_db ? sqlite3_db_filename(m_db->m_db, "main") : nullptr;
     const char *reason = m_db->m_db ? sqlite3_errmsg(m_db->m_db) : "the database is not open";
+    const std::string who = className();
     if (file && *file)
-        kuvDebug("%s: %s: %s", what, file, reason);
+        kuvDebug("%s: %s: %s", who.c_str(), file, reason);
     else
-        kuvDebug("%s: %s/database.db: %s", what, CkuvDir::currentPath().toStdString().c_str(), reason);
+        kuvDebug("%s: %s/database.db: %s", who.c_str(), CkuvDir::currentPath().toStdString().c_str(), reason);
 }
 
 bool CkuvAbstractControlData::addErrorLog(unsigned int, unsigned short, unsigned short) { return false; }

@@ -200,8 +200,9 @@ protected:
     bool executePlain(const char *sql) const;
 
     // A table or row of the control database could not be written: says
-    // `what`, the database file and sqlite's reason in one line, once until
-    // a row is written again, and marks the store as failing.
+    // `what` on a line of its own, then the class, the database file and
+    // sqlite's reason on the next, at every failure, and marks the store as
+    // failing until a row is written again.
     void reportStoreFailure(const char *what) const;
     // A row was written: the store works (again).
     static void storeWorked();

@@ -130,7 +130,7 @@ bool CkuvMoniData::addMoniLog()
         storage ? storage->queryValueList(m_moniIDs) : CkuvAbstractDataStorage::ValueList();
     kuvDebug("size: %u", unsigned(v.size()));
     if (v.size() != m_moniIDs.size()) {
-        reportStoreFailure("Add MoniLog Failed");
+        kuvDebug("Add MoniLog Failed"); // nothing was written: the store did not fail
         return false;
     }
     CkuvSqliteDBLocker locker(*m_db);

@@ -112,10 +112,15 @@ CkuvSqliteDB::~CkuvSqliteDB()
 
 int CkuvSqliteDB::open(const std::string &path)
 {
+    return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+int CkuvSqliteDB::open(const std::string &path, int flags)
+{
     CkuvSqliteDBLocker locker(*this);
     if (m_db)
         close();
-    m_result = sqlite3_open(path.c_str(), &m_db);
+    m_result = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
     m_isOpen = m_result == SQLITE_OK;
     // Another connection (a second kind of control data, an export, a
     // reader of the file) may hold the file's lock for a moment: wait for it

@@ -45,6 +45,8 @@ public:
 
     // 0 on success, else the sqlite code (also kept in m_result).
     int open(const std::string &path);
+    // The same with sqlite3_open_v2's flags (SQLITE_OPEN_READONLY, ...).
+    int open(const std::string &path, int flags);
     // A private in-memory database.
     int open();
     bool close();

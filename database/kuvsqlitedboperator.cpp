@@ -5,11 +5,15 @@
 #include "kernel/file/kuvutils.h"
 #include "kernel/platform/kuvfileio.h"
 
+#include <rapidjson/error/en.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Zarvik {
 
@@ -374,6 +378,75 @@ bool writeWholeFile(const std::string &path, const std::string &text)
     return true;
 }
 
+// The whole regular file at path, of at most maxBytes, in a block of its own
+// size (a growing array would reserve up to twice the file); refusals as
+// the gate's, and a file that grows while it is read is refused too.
+bool readWholeFile(const std::string &path, kint64 maxBytes, CkuvByteArray *data, std::string *why)
+{
+    const int fd = CkuvFileGate::openFile(path, maxBytes, nullptr, why);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok)
+        *why = std::strerror(errno);
+    const int size = ok ? int(st.st_size) : 0;
+    if (ok && size > 0) {
+        data->reserve(size + 1); // resize() then stays within the block
+        data->resize(size);
+        if (data->size() != size) {
+            ok = false;
+            *why = "out of memory";
+        }
+    }
+    int done = 0;
+    while (ok) {
+        char extra;
+        const bool probe = done == size;
+        const auto n = ::read(fd, probe ? &extra : data->data() + done, probe ? 1u : unsigned(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            *why = std::strerror(errno);
+        } else if (n == 0) {
+            break;
+        } else if (probe) {
+            ok = false;
+            *why = "grew while read";
+        } else {
+            done += int(n);
+        }
+    }
+    ::close(fd);
+    if (!ok) {
+        *data = CkuvByteArray();
+        return false;
+    }
+    data->resize(done);
+    return true;
+}
+
+// The reader's error code for a refused text: a nesting past the limit ends
+// the parse as a handler's stop, text after the root is a second root.
+int jsonErrorCode(const tagJsonReadError &error)
+{
+    switch (error.kind) {
+    case tagJsonReadError::None:
+        return rapidjson::kParseErrorNone;
+    case tagJsonReadError::TooDeep:
+        return rapidjson::kParseErrorTermination;
+    case tagJsonReadError::TrailingData:
+        return rapidjson::kParseErrorDocumentRootNotSingular;
+    case tagJsonReadError::Syntax:
+        break;
+    }
+    for (int code = rapidjson::kParseErrorDocumentEmpty; code <= rapidjson::kParseErrorUnspecificSyntaxError; ++code)
+        if (error.reason == rapidjson::GetParseError_En(rapidjson::ParseErrorCode(code)))
+            return code;
+    return rapidjson::kParseErrorTermination;
+}
+
 } // namespace
 
 bool CkuvSqliteDBOperator::exportTable(const std::string &path)
@@ -427,13 +500,11 @@ bool CkuvSqliteDBOperator::importTable(const std::string &path)
     // at once instead of holding or exhausting the caller.
     CkuvByteArray data;
     std::string why;
-    if (!CkuvFileGate::readFile(path, MaxImportBytes, &data, nullptr, &why)) {
+    if (!readWholeFile(path, MaxImportBytes, &data, &why)) {
         if (!CkuvFileGate::missing(why))
             kuvDebug("CkuvSqliteDBOperator::importTable: cannot read %s: %s", path.c_str(), why.c_str());
         return false;
     }
-    const std::string bytes(data.constData(), size_t(data.size()));
-    data = CkuvByteArray();
     const std::vector<tagSqliteField> columns = fields(currentTable());
     if (columns.empty())
         return false;
@@ -442,9 +513,13 @@ bool CkuvSqliteDBOperator::importTable(const std::string &path)
         sql += " ?,";
     sql += " ?);";
 
+    // Parsed where it was read: near the size cap a second copy of the file
+    // would not fit a 32-bit panel. The document's strings point into data,
+    // which outlives it.
     CkuvJsonDocument document;
     tagJsonReadError error;
-    if (!kuvReadJson(document, bytes, &error)) {
+    if (!kuvReadJsonInPlace(document, data.data(), size_t(data.size()), &error)) {
+        kuvDebug("%d", jsonErrorCode(error));
         kuvDebug("CkuvSqliteDBOperator::importTable: %s: %s", path.c_str(), error.text().c_str());
         return false;
     }

@@ -56,7 +56,15 @@ void CkuvDBStorageFactory::shutdown()
 
 void CkuvDBStorageFactory::ruinInstance()
 {
-    shutdown();
+    CkuvDBStorageFactory *factory;
+    {
+        CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
+        factory = m_factory;
+        m_factory = nullptr;
+    }
+    // The storages stay, reachable from the statics: the next factory hands
+    // out the same ones, and shutdown() deletes them.
+    delete factory;
 }
 
 CkuvAbstractDataStorage *CkuvDBStorageFactory::get(int type)

@@ -1,6 +1,6 @@
 #pragma once
 // Hands out one storage per kind, made on first request and kept until
-// shutdown(), which deletes them.
+// shutdown(), which deletes them (programs call it at exit).
 
 #include "datastorage/kuvabstractdatastorage.h"
 
@@ -14,7 +14,9 @@ public:
     // thread that made the storages, once nothing uses them; a later get()
     // makes new ones.
     static void shutdown();
-    static void ruinInstance(); // the same as shutdown()
+    // Deletes the factory only: the storages stay, and a new factory hands
+    // out the same ones.
+    static void ruinInstance();
 
     // 0 file storage, 1 memory storage, 2 safe-memory storage; else null.
     CkuvAbstractDataStorage *get(int type);

@@ -7,10 +7,13 @@
 #include "datastorage/kuvstoragerow_p.h"
 #include "datastorage/kuvvalueslots_p.h"
 #include "kernel/file/kuvfilegate.h"
+#include "kernel/platform/kuvfileio.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/messaging/kuvdatasensor.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace Zarvik {
@@ -34,19 +37,6 @@ bool compare(unsigned int a, unsigned int b, CkuvAbstractDataStorage::Operator o
         return a >= b;
     }
     return false;
-}
-
-// Hands the bytes of a database file to the connection as its main
-// database, read-only; they must outlive the connection's use. A file in
-// write-ahead-log mode is read as the rollback-journal file it also is
-// (its log, another file, is not read).
-int deserialize(sqlite3 *db, CkuvByteArray *bytes)
-{
-    const int size = bytes->size();
-    unsigned char *data = reinterpret_cast<unsigned char *>(bytes->data());
-    if (size >= 20 && data[18] == 2 && data[19] == 2)
-        data[18] = data[19] = 1;
-    return sqlite3_deserialize(db, "main", size ? data : nullptr, size, size, SQLITE_DESERIALIZE_READONLY);
 }
 
 bool validOperator(CkuvAbstractDataStorage::Operator op)
@@ -902,20 +892,43 @@ bool CkuvMemoryDataStorage::readDBFile(const std::string &path)
         kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: the mirror is not a dictionary", path.c_str());
         return false;
     }
-    // The file is read once, through the gate, and sqlite reads that copy:
-    // opening it again by name could meet another file (or a pipe) put in
-    // its place since.
-    CkuvByteArray bytes;
+    // The gate looks at the file first (a regular file within the size: a
+    // pipe or device is refused without blocking) and keeps it open, so that
+    // a file put in its place while sqlite reads is told apart afterwards.
     std::string why;
-    if (!CkuvFileGate::readFile(path, CkuvParseDBJson::MaxFileBytes, &bytes, nullptr, &why)) {
+    const int fd = CkuvFileGate::openFile(path, CkuvParseDBJson::MaxFileBytes, nullptr, &why);
+    if (fd < 0) {
         kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), why.c_str());
         return false;
     }
+    struct DescriptorCloser {
+        int fd;
+        ~DescriptorCloser() { ::close(fd); }
+    } closer{fd};
+    // Read through sqlite by name, read-only: it takes the file's lock and
+    // reads the log of a database in write-ahead mode, and one transaction
+    // gives one commit's rows, whoever writes meanwhile.
     CkuvSqliteDB db;
-    if (db.open() == SQLITE_OK)
-        db.m_result = deserialize(db.m_db, &bytes);
-    if (db.m_result != SQLITE_OK) {
+    if (db.open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) {
         kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), sqlite3_errstr(db.m_result));
+        return false;
+    }
+    if (!db.exec("BEGIN")) {
+        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), sqlite3_errmsg(db.m_db));
+        return false;
+    }
+    // With its log a database may hold more than its file: the size is
+    // checked again, as the transaction sees it.
+    const CkuvSqliteQueryResult pages = db.query("PRAGMA page_count");
+    const CkuvSqliteQueryResult pageSize = db.query("PRAGMA page_size");
+    if (!pages || pages->isEmpty() || !pageSize || pageSize->isEmpty()) {
+        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), sqlite3_errmsg(db.m_db));
+        return false;
+    }
+    const long long bytes = pages->first().toValue<long long>(0) * pageSize->first().toValue<long long>(0);
+    if (bytes > CkuvParseDBJson::MaxFileBytes) {
+        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: larger than %d bytes with its log", path.c_str(),
+                 int(CkuvParseDBJson::MaxFileBytes));
         return false;
     }
     DataList records;
@@ -938,6 +951,10 @@ bool CkuvMemoryDataStorage::readDBFile(const std::string &path)
     if (rc != SQLITE_DONE) {
         if (rc != SQLITE_OK)
             kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), sqlite3_errstr(rc));
+        return false;
+    }
+    if (!kuv_still_named_by(fd, path.c_str())) {
+        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: replaced while it was read; nothing is loaded", path.c_str());
         return false;
     }
     if (records.empty()) {

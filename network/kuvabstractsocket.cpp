@@ -654,14 +654,27 @@ bool CkuvAbstractSocket::waitForReadyRead(int msecs)
     CkuvTime stopWatch;
     stopWatch.start();
     do {
+        // A full read buffer takes nothing until it is read: readability is
+        // not waited for then (it would be reported at once, again and
+        // again), and without a limit nor bytes to send the wait is over.
+        const bool full = d->isBuffered && d->readBufferSize > 0 && d->readBuffer.size() >= d->readBufferSize;
+        if (full && msecs == -1 && d->writeBuffer.empty())
+            return false;
         bool readable = false, writable = false;
-        if (!d->socketLayer.waitForReadOrWrite(&readable, &writable, true, !d->writeBuffer.empty(),
+        if (!d->socketLayer.waitForReadOrWrite(&readable, &writable, !full, !d->writeBuffer.empty(),
                                                timeLeft(msecs, stopWatch.elapsed())))
             return d->waitFailed();
         if (readable && d->canReadNotification(socketDescriptor()))
             return true;
         if (writable)
             d->canWriteNotification(socketDescriptor());
+        // A wait with a limit ends at it, whatever the socket keeps reporting.
+        if (msecs != -1 && timeLeft(msecs, stopWatch.elapsed()) == 0 &&
+            (d->socketState == Connected || d->socketState == Bound)) {
+            d->setErrorAndText(OperationTimedOut, "Socket operation timed out");
+            d->emitError();
+            return false;
+        }
     } while (d->socketState == Connected || (!d->isBuffered && d->socketState == Bound));
     return false;
 }

@@ -1,9 +1,13 @@
 #pragma once
 // Value records of the PLC-link description. They stand here, below the link,
 // because the frame types compose requests from them; the reader of the
-// description file builds them one layer up.
+// description file walks its entries one layer up. Each record reads its own
+// JSON value: the constructor from a value parses it, and parse() reads a
+// value afresh (the record is reset first) and gives isValid().
 
 #include "kernel/kuvglobal.h"
+
+#include <rapidjson/document.h>
 
 #include <map>
 #include <string>
@@ -11,8 +15,12 @@
 
 namespace Zarvik {
 
-class CkuvParseArray {
+class KUV_EXPORT CkuvParseArray {
 public:
+    CkuvParseArray() = default;
+    explicit CkuvParseArray(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     const std::vector<unsigned int> &array() const { return m_array; }
     void setArray(const std::vector<unsigned int> &a) { m_array = a; }
     bool isValid() const { return m_valid; }
@@ -24,8 +32,12 @@ private:
 };
 
 // Parameters as 4-byte patterns: whole numbers as two's complement, fractions as IEEE single.
-class CkuvParseParamsArray {
+class KUV_EXPORT CkuvParseParamsArray {
 public:
+    CkuvParseParamsArray() = default;
+    explicit CkuvParseParamsArray(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     const std::vector<int> &array() const { return m_array; }
     void setArray(const std::vector<int> &a) { m_array = a; }
     bool isValid() const { return m_valid; }
@@ -36,23 +48,35 @@ private:
     bool m_valid = false;
 };
 
-class CkuvParseProtocolData {
+class KUV_EXPORT CkuvParseProtocolData {
 public:
+    CkuvParseProtocolData() = default;
+    explicit CkuvParseProtocolData(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     const std::string &ip() const { return m_ip; }
     unsigned short port() const { return m_port; }
     void setIp(const std::string &ip) { m_ip = ip; }
     void setPort(unsigned short port) { m_port = port; }
     bool isValid() const { return m_valid; }
     void setValid(bool v = true) { m_valid = v; }
+    // Why a "Port" was refused (outside 1-65535: its low 16 bits would name
+    // another service); empty when none was.
+    const std::string &refused() const { return m_refused; }
 
 private:
     std::string m_ip;
     unsigned short m_port = 0xFFFF;
     bool m_valid = false;
+    std::string m_refused;
 };
 
-class CkuvParseProtocol {
+class KUV_EXPORT CkuvParseProtocol {
 public:
+    CkuvParseProtocol() = default;
+    explicit CkuvParseProtocol(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     const CkuvParseProtocolData &source() const { return m_source; }
     const CkuvParseProtocolData &host() const { return m_host; }
     unsigned int version() const { return m_version; }
@@ -63,8 +87,11 @@ public:
     void setPriv(unsigned int p) { m_priv = p; }
     bool isValid() const { return m_valid; }
     void setValid(bool v = true) { m_valid = v; }
+    // The first refused address port, named by its key ("Host" or "Src").
+    const std::string &refused() const { return m_refused; }
 
 private:
+    std::string m_refused;
     CkuvParseProtocolData m_source;
     CkuvParseProtocolData m_host;
     unsigned int m_version = 0;
@@ -72,8 +99,12 @@ private:
     bool m_valid = false;
 };
 
-class CkuvParseActual {
+class KUV_EXPORT CkuvParseActual {
 public:
+    CkuvParseActual() = default;
+    explicit CkuvParseActual(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     unsigned int ID() const { return m_id; }
     unsigned int cycleTime() const { return m_cycleTime; }
     const CkuvParseArray &dataIDSet() const { return m_ids; }
@@ -90,8 +121,12 @@ private:
     bool m_valid = false;
 };
 
-class CkuvParseLineStatus {
+class KUV_EXPORT CkuvParseLineStatus {
 public:
+    CkuvParseLineStatus() = default;
+    explicit CkuvParseLineStatus(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     unsigned int ID() const { return m_id; }
     unsigned int cycleTime() const { return m_cycleTime; }
     unsigned int version() const { return m_version; }
@@ -111,8 +146,12 @@ private:
     bool m_valid = false;
 };
 
-class CkuvParseTriggerCondition {
+class KUV_EXPORT CkuvParseTriggerCondition {
 public:
+    CkuvParseTriggerCondition() = default;
+    explicit CkuvParseTriggerCondition(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     unsigned int type() const { return m_type; }
     const CkuvParseParamsArray &params() const { return m_params; }
     void setType(unsigned int t) { m_type = t; }
@@ -126,8 +165,12 @@ private:
     bool m_valid = false;
 };
 
-class CkuvParseTriggerParamSet {
+class KUV_EXPORT CkuvParseTriggerParamSet {
 public:
+    CkuvParseTriggerParamSet() = default;
+    explicit CkuvParseTriggerParamSet(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     const std::vector<CkuvParseTriggerCondition> &conditions() const { return m_conditions; }
     void setConditions(const std::vector<CkuvParseTriggerCondition> &c) { m_conditions = c; }
     bool isValid() const { return m_valid; }
@@ -138,8 +181,12 @@ private:
     bool m_valid = false;
 };
 
-class CkuvParseTriggerFeature {
+class KUV_EXPORT CkuvParseTriggerFeature {
 public:
+    CkuvParseTriggerFeature() = default;
+    explicit CkuvParseTriggerFeature(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     const std::vector<CkuvParseTriggerParamSet> &triggerParams() const { return m_sets; }
     void setTriggerParams(const std::vector<CkuvParseTriggerParamSet> &s) { m_sets = s; }
     bool isValid() const { return m_valid; }
@@ -150,8 +197,12 @@ private:
     bool m_valid = false;
 };
 
-class CkuvParseTrigger {
+class KUV_EXPORT CkuvParseTrigger {
 public:
+    CkuvParseTrigger() = default;
+    explicit CkuvParseTrigger(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     unsigned int ID() const { return m_id; }
     unsigned int groupID() const { return m_groupId; }
     unsigned int outTime() const { return m_outTime; }
@@ -182,8 +233,12 @@ private:
     bool m_valid = false;
 };
 
-class CkuvParseMoldBlock {
+class KUV_EXPORT CkuvParseMoldBlock {
 public:
+    CkuvParseMoldBlock() = default;
+    explicit CkuvParseMoldBlock(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     unsigned int type() const { return m_type; }
     const CkuvParseArray &dataIDSet() const { return m_ids; }
     const CkuvParseArray &dataTypeSet() const { return m_types; }
@@ -212,8 +267,12 @@ private:
     bool m_valid = false;
 };
 
-class CkuvParseMoldSet {
+class KUV_EXPORT CkuvParseMoldSet {
 public:
+    CkuvParseMoldSet() = default;
+    explicit CkuvParseMoldSet(const rapidjson::Value &value) { parse(value); }
+    bool parse(const rapidjson::Value &value);
+
     unsigned int ID() const { return m_id; }
     const std::map<unsigned int, CkuvParseMoldBlock> &moldList() const { return m_blocks; }
     void setID(unsigned int id) { m_id = id; }

@@ -90,7 +90,8 @@ TEST_F(CurveTest, FailedCommitKeepsTheCurve)
         kuvcdtest::RawLock reader(dbPath(), false); // holds a shared lock: COMMIT cannot finish
         kuvtest::StdoutCapture out;
         EXPECT_FALSE(curve.saveCurveLog(1));
-        EXPECT_NE(out.text().find("saveCurveLog Failed"), std::string::npos);
+        EXPECT_FALSE(curve.saveCurveLog(1));
+        EXPECT_EQ(kuvcdtest::lineCount(out.text(), "saveCurveLog Failed"), 2) << out.text();
     }
     EXPECT_EQ(raw("SELECT count(*) FROM Curve"), (std::vector<RawRow>{{"0"}}));
     EXPECT_EQ(curve.currentCurveLogCount(1), 10u);

@@ -110,7 +110,8 @@ TEST_F(MoniTest, FailedInsertKeepsTheShot)
     {
         kuvtest::StdoutCapture out;
         EXPECT_FALSE(moni.addMoniLog());
-        EXPECT_NE(out.text().find("Add MoniLog Failed"), std::string::npos);
+        EXPECT_FALSE(moni.addMoniLog());
+        EXPECT_EQ(kuvcdtest::lineCount(out.text(), "Add MoniLog Failed"), 2) << out.text();
     }
     ASSERT_TRUE(rawExec("DROP TRIGGER refuse;"));
     ASSERT_TRUE(moni.addMoniLog()); // the same shot is stored on the retry

@@ -106,7 +106,8 @@ TEST_F(RecordTest, RefusedKindsFailuresAndRestart)
         {
             kuvtest::StdoutCapture out;
             EXPECT_FALSE(record.addRecordLog(change(9, CkuvVariant(1), CkuvVariant(0))));
-            EXPECT_NE(out.text().find("addRecordLog Failed"), std::string::npos);
+            EXPECT_FALSE(record.addRecordLog(change(9, CkuvVariant(1), CkuvVariant(0))));
+            EXPECT_EQ(kuvcdtest::lineCount(out.text(), "addRecordLog Failed"), 2) << out.text();
         }
         EXPECT_EQ(record.currentRecordLog().ID, 9u); // the rejected change, under the last stored number
         EXPECT_EQ(record.currentRecordLog().Index, 1u);

@@ -14,6 +14,10 @@
 #include <sstream>
 #include <thread>
 #include <fcntl.h>
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,6 +306,70 @@ TEST_F(TableJson, ImportFailuresWriteNothing)
     op.selectTable("missing");
     EXPECT_FALSE(op.importTable(json));
 }
+
+// A file that does not parse says the reader's error code on a line of its
+// own; the file and the reason follow.
+TEST_F(TableJson, ImportParseErrorSaysTheCode)
+{
+    struct Case {
+        std::string json;
+        const char *code;
+    };
+    const Case cases[] = {
+        {"[{\"A\":1,}]", "4"},                // a member without a name
+        {"", "1"},                             // empty
+        {"[{\"A\":2}", "7"},                   // the array is not closed
+        {"[] []", "2"},                        // a second root
+        {std::string("[]\0 []", 6), "2"},      // text after a NUL
+        {std::string(40, '['), "16"},          // nested too deep: the reader stops
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        writeFile(json, c.json);
+        kuvtest::StdoutCapture out;
+        EXPECT_FALSE(op.importTable(json));
+        const std::string text = out.text();
+        EXPECT_EQ(text.substr(0, text.find('\n') + 1), std::string(c.code) + "\n") << text;
+        EXPECT_EQ(text.find("CkuvSqliteDBOperator::importTable: " + json + ": "), text.find('\n') + 1) << text;
+    }
+}
+
+#if !defined(_WIN32)
+// The file is parsed in the buffer it was read into: with room for little
+// more than one copy of a large file, the import still reaches its rows.
+TEST_F(TableJson, ImportHoldsTheFileOnce)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves address space of its own";
+#else
+    if (kuvtest::kuvTestSanitized || kuvtest::kuvTestEmulated)
+        GTEST_SKIP() << "a sanitizer or an emulator reserves address space of its own";
+    const size_t big = 64u << 20;
+    {
+        std::ofstream out(json, std::ios::binary);
+        out << "[{\"A\":\"" << std::string(big, 'x') << "\",\"B\":1,\"C\":1,\"D\":1,\"E\":1}]";
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The address space in use now, plus the file and half of it again.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + big + big / 2;
+        if (pages <= 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(3);
+        // Five members for four columns: the fifth bind fails, after the
+        // file has been parsed and its big text bound.
+        const bool imported = op.importTable(json);
+        ::_exit(!imported && db.m_stepResult == SQLITE_RANGE ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+#endif
+}
+#endif
 
 // Only a regular file within the size is read: a pipe named as the table's
 // file is refused at once (a writer that comes later finds no reader), an

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <string>
 #include <utility>
 
@@ -16,22 +20,23 @@ namespace {
 
 typedef CkuvAbstractDataStorage S;
 
-// While alive, sqlite's opens of the file `from` by name open `to` instead:
-// a path replaced between a check of it and an open by name.
-class SwappedSqliteName {
+// While alive, sqlite's first open of the file `from` by name finds `to`
+// renamed into its place just before: a path replaced between a check of it
+// and an open by name.
+class ReplacedAtOpen {
 public:
-    SwappedSqliteName(const std::string &from, const std::string &to)
+    ReplacedAtOpen(const std::string &from, const std::string &to)
     {
-        names() = {from, to + std::string(3, '\0')}; // sqlite reads past a name's end for its parameters
+        names() = {from, to};
         real() = sqlite3_vfs_find(nullptr);
         m_vfs = *real();
-        m_vfs.zName = "kuv-swapped-name";
+        m_vfs.zName = "kuv-replaced-at-open";
         m_vfs.xOpen = &open;
         sqlite3_vfs_register(&m_vfs, 1);
     }
-    ~SwappedSqliteName() { sqlite3_vfs_unregister(&m_vfs); }
-    SwappedSqliteName(const SwappedSqliteName &) = delete;
-    SwappedSqliteName &operator=(const SwappedSqliteName &) = delete;
+    ~ReplacedAtOpen() { sqlite3_vfs_unregister(&m_vfs); }
+    ReplacedAtOpen(const ReplacedAtOpen &) = delete;
+    ReplacedAtOpen &operator=(const ReplacedAtOpen &) = delete;
 
 private:
     static std::pair<std::string, std::string> &names()
@@ -53,8 +58,11 @@ private:
     }
     static int open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
     {
-        const bool swapped = name && sameFile(name, names().first);
-        return real()->xOpen(real(), swapped ? names().second.c_str() : name, file, flags, outFlags);
+        if (name && !names().second.empty() && sameFile(name, names().first)) {
+            EXPECT_EQ(std::rename(names().second.c_str(), names().first.c_str()), 0);
+            names().second.clear();
+        }
+        return real()->xOpen(real(), name, file, flags, outFlags);
     }
 
     sqlite3_vfs m_vfs;
@@ -370,10 +378,10 @@ TEST_F(DictionaryTest, SqliteDictionary)
     EXPECT_EQ(storage->queryValue(5u).toDouble(), 1.25);
 }
 
-// The dictionary is read once, through the gate: a file put in its place
-// after that is not what is loaded, and a pipe named as the dictionary is
-// refused without being opened.
-TEST_F(DictionaryTest, SqliteDictionaryIsReadOnce)
+// The dictionary is looked at through the gate and read by sqlite: a file
+// put in its place in between is refused, and a pipe named as the
+// dictionary is refused without being opened.
+TEST_F(DictionaryTest, SqliteDictionaryReplacedWhileReadIsRefused)
 {
     const char *const table = "CREATE TABLE kuv(ID, NameID, CommSource, DBSource, RW, Block, ValueT, Value, DefValue, "
                               "Max, Min);";
@@ -381,11 +389,14 @@ TEST_F(DictionaryTest, SqliteDictionaryIsReadOnce)
         rawExec(path("dict.db"), std::string(table) + "INSERT INTO kuv VALUES(1, 'i', 0, 0, 0, 0, 3, 5, 0, 9, 0);"));
     ASSERT_TRUE(
         rawExec(path("other.db"), std::string(table) + "INSERT INTO kuv VALUES(1, 'i', 0, 0, 0, 0, 3, 99, 0, 99, 0);"));
+    EXPECT_TRUE(storage->readDBFile(path("dict.db")));
+    EXPECT_EQ(storage->queryValue(1u).toLongLong(), 5);
     {
-        const SwappedSqliteName swap(path("dict.db"), path("other.db"));
+        const ReplacedAtOpen swap(path("dict.db"), path("other.db"));
         kuvtest::StdoutCapture out;
-        EXPECT_TRUE(storage->readDBFile(path("dict.db")));
-        EXPECT_EQ(out.text(), "");
+        EXPECT_FALSE(storage->readDBFile(path("dict.db")));
+        EXPECT_EQ(out.text(), "CkuvMemoryDataStorage::readDBFile: " + path("dict.db") +
+                                  ": replaced while it was read; nothing is loaded\n");
     }
     EXPECT_EQ(storage->queryValue(1u).toLongLong(), 5);
     // A dictionary written in write-ahead-log mode reads as well.
@@ -402,6 +413,69 @@ TEST_F(DictionaryTest, SqliteDictionaryIsReadOnce)
     EXPECT_EQ(out.text(), "CkuvMemoryDataStorage::readDBFile: " + path("pipe.db") + ": not a regular file\n");
     EXPECT_EQ(storage->queryValue(2u).toLongLong(), 7);
 #endif
+}
+
+// A dictionary in write-ahead-log mode whose writer is still connected: its
+// last commits are in the log, not yet in the file.
+TEST_F(DictionaryTest, SqliteDictionaryIsReadWithItsLog)
+{
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path("live.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           "CREATE TABLE kuv(ID, NameID, CommSource, DBSource, RW, Block, ValueT, Value, DefValue, "
+                           "Max, Min); INSERT INTO kuv VALUES(1, 'a', 0, 0, 0, 0, 3, 5, 0, 9, 0);"
+                           "PRAGMA wal_checkpoint(TRUNCATE);"
+                           "UPDATE kuv SET Value=6 WHERE ID=1; INSERT INTO kuv VALUES(2, 'b', 0, 0, 0, 0, 3, 8, 0, 9, 0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(writer);
+    EXPECT_TRUE(storage->readDBFile(path("live.db")));
+    EXPECT_EQ(storage->queryValue(1u).toLongLong(), 6);
+    EXPECT_EQ(storage->queryValue(2u).toLongLong(), 8);
+    EXPECT_EQ(storage->nameID(2), "b");
+    sqlite3_close(writer);
+}
+
+// Another program commits to the dictionary while it is read: every read
+// gives the rows of one commit.
+TEST_F(DictionaryTest, SqliteDictionaryReadDuringCommitsIsOneCommit)
+{
+    const int rows = 20000;
+    ASSERT_TRUE(rawExec(path("busy.db"), "CREATE TABLE kuv(ID, NameID, CommSource, DBSource, RW, Block, ValueT, Value, "
+                                         "DefValue, Max, Min);"
+                                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                             std::to_string(rows) +
+                                             ") INSERT INTO kuv SELECT i, 'n' || i, 0, 0, 0, 0, 3, 0, 0, 0, 0 FROM n;"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> commits{0};
+    std::thread other([&] {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path("busy.db").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 60000);
+        for (int generation = 1; !stop.load(); ++generation) {
+            const std::string sql = "UPDATE kuv SET Value=" + std::to_string(generation);
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                ++commits;
+            // Room for the reader between commits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sqlite3_close(db);
+    });
+    int mixed = 0;
+    for (int read = 0; read < 100; ++read) {
+        ASSERT_TRUE(storage->readDBFile(path("busy.db"))) << "read " << read;
+        const long long first = storage->queryValue(1u).toLongLong();
+        for (unsigned int id = 2; id <= unsigned(rows); ++id)
+            if (storage->queryValue(id).toLongLong() != first) {
+                ++mixed;
+                break;
+            }
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(commits.load(), 0);
 }
 
 // Windows reaches names outside its code page only through its wide calls.

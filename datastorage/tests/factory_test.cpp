@@ -62,6 +62,21 @@ TEST_F(FactoryTest, ShutdownDeletesTheStoragesAndKeepsTheirLastWrites)
     CkuvDBStorageFactory::shutdown(); // nothing left: harmless
 }
 
+TEST_F(FactoryTest, RuinInstanceKeepsTheStorages)
+{
+    CkuvAbstractDataStorage *safe = CkuvDBStorageFactory::instance()->get(2);
+    CkuvAbstractDataStorage *file = CkuvDBStorageFactory::instance()->get(0);
+    safe->insertData(item(5, "five", 3, CkuvVariant(55)));
+    CkuvDBStorageFactory::ruinInstance();
+    EXPECT_EQ(CkuvDBStorageFactory::m_factory, nullptr);
+    CkuvDBStorageFactory *again = CkuvDBStorageFactory::instance();
+    EXPECT_EQ(again->get(2), safe);
+    EXPECT_EQ(again->get(0), file);
+    EXPECT_EQ(safe->queryValue(5u).toInt(), 55);
+    CkuvDBStorageFactory::shutdown(); // deletes what the first factory made
+    EXPECT_EQ(CkuvDBStorageFactory::sm_dbstorage, nullptr);
+}
+
 TEST_F(FactoryTest, BaseAndFileStoragesAnswerEmpty)
 {
     CkuvAbstractDataStorage base;

@@ -166,6 +166,17 @@ TEST_F(TcpTest, ReadBufferBound)
     ASSERT_TRUE(spinUntil([&] { return peer->bytesAvailable() >= 100; }));
     spin(20);
     EXPECT_EQ(peer->bytesAvailable(), 100);
+    // A full buffer takes nothing more: a wait ends at its limit, and a wait
+    // without one at once.
+    std::vector<std::string> errors;
+    CkuvConnection::connection(peer, "error(CkuvAbstractSocket::SocketError)", nullptr,
+                               [&](S::SocketError e) { errors.push_back(std::to_string(e)); });
+    EXPECT_FALSE(peer->waitForReadyRead(200));
+    EXPECT_EQ(peer->error(), S::OperationTimedOut);
+    EXPECT_EQ(errors, std::vector<std::string>{std::to_string(S::OperationTimedOut)});
+    EXPECT_FALSE(peer->waitForReadyRead(-1));
+    EXPECT_EQ(peer->state(), S::Connected);
+    EXPECT_EQ(peer->bytesAvailable(), 100);
     char buf[300];
     EXPECT_EQ(peer->read(buf, 100), 100);
     ASSERT_TRUE(spinUntil([&] { return peer->bytesAvailable() >= 100; }));

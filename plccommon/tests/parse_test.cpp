@@ -154,3 +154,50 @@ TEST(PlcDescription, BadParameterStopsTheArray)
     EXPECT_EQ(params.array(), (std::vector<int>{1}));
     EXPECT_FALSE(params.isValid());
 }
+
+// Each record reads its own JSON value, as the description reads it; parse()
+// starts from the defaults again.
+TEST(PlcDescription, RecordsReadTheirOwnValues)
+{
+    rapidjson::Document doc;
+    ASSERT_FALSE(doc.Parse(R"({"params": [1, -2, 0.5], "ids": [10, 11, "x", 12],
+        "set": {"Condition": [{"Type": 3, "Params": [7]}, 5]},
+        "mold": {"ID": 9, "MoldList": [{"Type": 1, "DataIDList": [1]}, {"Type": 1, "DataIDList": [2]}]},
+        "protocol": {"Version": 3, "Host": {"IP": "127.0.0.1", "Port": 70000}, "Src": {"IP": "127.0.0.1", "Port": 9}},
+        "actual": {"ID": 1, "CycleTime": 7, "DataIDList": [4, 5]}, "empty": {}})")
+                     .HasParseError());
+    const float half = 0.5f;
+    int halfBits;
+    std::memcpy(&halfBits, &half, 4);
+    const CkuvParseParamsArray params(doc["params"]);
+    EXPECT_TRUE(params.isValid());
+    EXPECT_EQ(params.array(), (std::vector<int>{1, -2, halfBits}));
+    const CkuvParseArray ids(doc["ids"]);
+    EXPECT_FALSE(ids.isValid());
+    EXPECT_EQ(ids.array(), (std::vector<unsigned int>{10, 11}));
+    const CkuvParseTriggerParamSet set(doc["set"]);
+    EXPECT_FALSE(set.isValid());
+    ASSERT_EQ(set.conditions().size(), 1u);
+    EXPECT_EQ(set.conditions()[0].type(), 3u);
+    EXPECT_EQ(set.conditions()[0].params().array(), std::vector<int>{7});
+    const CkuvParseMoldSet mold(doc["mold"]);
+    EXPECT_EQ(mold.ID(), 9u);
+    ASSERT_EQ(mold.moldList().count(1), 1u);
+    EXPECT_EQ(mold.moldList().at(1).dataIDSet().array(), std::vector<unsigned int>{1});
+    const CkuvParseProtocol protocol(doc["protocol"]);
+    EXPECT_TRUE(protocol.isValid());
+    EXPECT_EQ(protocol.version(), 3u);
+    EXPECT_FALSE(protocol.host().isValid());
+    EXPECT_EQ(protocol.refused(), "\"Host\" port 70000 is outside 1-65535");
+    EXPECT_TRUE(protocol.source().isValid());
+    EXPECT_EQ(protocol.source().port(), 9);
+
+    CkuvParseActual actual(doc["actual"]);
+    EXPECT_EQ(actual.cycleTime(), 7u);
+    EXPECT_EQ(actual.dataIDSet().array(), (std::vector<unsigned int>{4, 5}));
+    EXPECT_TRUE(actual.parse(doc["empty"]));
+    EXPECT_EQ(actual.cycleTime(), 500u);
+    EXPECT_TRUE(actual.dataIDSet().array().empty());
+    EXPECT_FALSE(actual.parse(doc["ids"])); // not an object
+    EXPECT_FALSE(actual.isValid());
+}

@@ -54,6 +54,21 @@ std::string ControlDataTest::ddl(const std::string &table) const
     return rows.empty() ? std::string() : rows[0][0];
 }
 
+int lineCount(const std::string &text, const std::string &line)
+{
+    int count = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(start, end - start, line) == 0 && end - start == line.size())
+            ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
 void setMachineValue(const std::string &name, long long value)
 {
     static unsigned int nextId = 50000;

@@ -33,6 +33,9 @@ protected:
     const std::string &m_dir = m_scratch.dir();
 };
 
+// How many lines of text are exactly line.
+int lineCount(const std::string &text, const std::string &line);
+
 // Sets a machine value in the safe-memory storage, adding the item when missing.
 void setMachineValue(const std::string &name, long long value);
 

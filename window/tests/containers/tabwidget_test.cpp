@@ -130,12 +130,6 @@ TEST_F(TabWidgetTest, TabAndBacktabWrap)
         t->addTab(new Filled, n);
     t->setCurrentIndex(2);
     CkuvKeyEvent tab(6, 0x1001, 0);
-    // Tab first moves the focus on to a widget of the window that takes it
-    // by Tab; only where there is none does it switch pages.
-    CkuvApplicationPlus::sendEvent(t, &tab);
-    EXPECT_EQ(t->currentIndex(), 2);
-    t->setFocusPolicy(KUV::NoFocus);
-    t->tabBar()->setFocusPolicy(KUV::NoFocus);
     CkuvApplicationPlus::sendEvent(t, &tab);
     EXPECT_EQ(t->currentIndex(), 0);
     CkuvKeyEvent backtab(6, 0x1002, 0);

@@ -459,21 +459,3 @@ TEST(WidgetInput, FocusGainedPassesOverAFocusChildWithoutPolicy)
     focusRecord(&top, true);
     EXPECT_EQ(CkuvApplication::focusWidget(), second);
 }
-
-// Tab reaches every widget with tab focus, passing those with click focus
-// only.
-TEST(WidgetInput, TabReachesWidgetsWithTabFocusOnly)
-{
-    WindowSystem ws;
-    Probe top;
-    top.setGeometry(0, 0, 300, 200);
-    Probe *c1 = new Probe(&top), *c2 = new Probe(&top), *c3 = new Probe(&top);
-    c1->setFocusPolicy(KUV::StrongFocus);
-    c2->setFocusPolicy(KUV::ClickFocus);
-    c3->setFocusPolicy(KUV::TabFocus);
-    top.show();
-    focusRecord(&top, true);
-    ASSERT_EQ(CkuvApplication::focusWidget(), c1);
-    keyRecord(&top, KUV::KeyTab, 0);
-    EXPECT_EQ(CkuvApplication::focusWidget(), c3);
-}

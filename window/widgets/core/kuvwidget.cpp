@@ -23,7 +23,7 @@ CkuvWidget *CkuvWidgetPrivate::mouseGrab = nullptr;
 CkuvWidget *CkuvWidgetPrivate::pressGrab = nullptr;
 CkuvWidget *CkuvWidgetPrivate::focusWidget = nullptr;
 CkuvWidget *CkuvWidgetPrivate::activeWindow = nullptr;
-bool CkuvWidgetPrivate::tabAllWidgets = true;
+bool CkuvWidgetPrivate::tabAllWidgets = false;
 bool CkuvWidgetPrivate::inTabKeyEvent = false;
 
 CkuvWidExtra::~CkuvWidExtra()

@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <list>
+#include <unordered_map>
+#include <vector>
 
 namespace Zarvik {
 
@@ -69,7 +71,36 @@ public:
     static bool notify(CkuvObject *receiver, CkuvEvent *event);
     static bool notifyMouse(CkuvWidget *receiver, CkuvMouseEvent *event);
     static bool notifyKey(CkuvWidget *receiver, CkuvKeyEvent *event);
+    // Deletes the widgets that no object owns; their children go with them.
+    static void deleteTopLevelObjects();
 };
+
+void CkuvApplicationPrivate::deleteTopLevelObjects()
+{
+    std::unordered_map<int, CkuvWidget *> *map = CkuvWidgetPrivate::mapper;
+    if (!map)
+        return;
+    auto registered = [map](CkuvWidget *w) {
+        for (auto &e : *map)
+            if (e.second == w)
+                return true;
+        return false;
+    };
+    // A destructor may delete other widgets or make new ones: every pass
+    // takes a fresh list, and a widget already gone is passed over.
+    for (bool progress = true; progress;) {
+        progress = false;
+        std::vector<CkuvWidget *> orphans;
+        for (auto &e : *map)
+            if (!e.second->parent())
+                orphans.push_back(e.second);
+        for (CkuvWidget *w : orphans)
+            if (registered(w)) {
+                delete w;
+                progress = true;
+            }
+    }
+}
 
 CkuvApplication *CkuvApplicationPrivate::self = nullptr;
 
@@ -93,17 +124,14 @@ CkuvApplication::CkuvApplication(int, char **, int fifoKey) : CkuvApplicationPlu
         say("init screen");
     }
     say("constructor app init");
-    // The input receiver wakes this thread for every record and other
-    // threads wake it by posting, so no timer polls for them. The timer only
-    // runs to write the screenshot of a changed screen (at most once a
-    // second) where one is asked for.
-    app_timer = new CkuvTimer;
-    if (kuv_global_display && !kuv_global_display->screenshotPath().empty())
-        app_timer->start(1000);
     if (!CkuvWidgetPrivate::mapper)
         CkuvWidgetPrivate::mapper = new std::unordered_map<int, CkuvWidget *>;
     kuv_maxWindowRect = CkuvRect(0, 0, desktop()->width(), desktop()->height());
     style();
+    // Wakes the loop at least every 50 ms: records the input receiver
+    // queued are handled, and a changed screen's screenshot is written.
+    app_timer = new CkuvTimer;
+    app_timer->start(50);
     say("constructor app ok");
     CkuvMCReceiver::createKuvmcReceiver(fifoKey);
 }
@@ -124,6 +152,8 @@ CkuvApplication::~CkuvApplication()
         kuv_desktopWidget = nullptr;
     }
     CkuvApplicationPlusPrivate::app_closing = true;
+    if (CkuvApplicationPrivate::self == this)
+        CkuvApplicationPrivate::deleteTopLevelObjects();
     delete kuv_screen;
     if (CkuvApplicationPrivate::self == this) {
         delete CkuvWidgetPrivate::mapper;
@@ -164,12 +194,15 @@ CkuvApplication *CkuvApplication::instance()
 
 int CkuvApplication::exec()
 {
+    if (kuv_global_display)
+        kuv_global_display->holdScreenshot(false);
     const int result = CkuvApplicationPlus::exec();
     // The screenshot keeps the screen as the loop left it: the teardown that
-    // follows uncovers the background window by window.
+    // follows uncovers the background window by window. A later loop writes
+    // again.
     if (kuv_global_display && !kuv_global_display->screenshotPath().empty()) {
         kuv_global_display->writeScreenshot();
-        kuv_global_display->setScreenshotPath(std::string());
+        kuv_global_display->holdScreenshot(true);
     }
     return result;
 }
@@ -194,7 +227,6 @@ bool CkuvApplication::event(CkuvEvent *e)
         for (CkuvWidget *w : topLevelWidgets())
             if (w->windowType() != KUV::Desktop)
                 CkuvApplicationPlus::postEvent(w, new CkuvEvent(CkuvEvent::LanguageChange));
-        return true;
     }
     return CkuvApplicationPlus::event(e);
 }
@@ -224,6 +256,22 @@ std::string tr(const std::string &text)
 {
     return app_translator ? app_translator->value(text) : text;
 }
+
+void kuv_init(CkuvApplicationPrivate *)
+{
+    CkuvWidgetInput::clearMouseIn();
+    if (!kuv_screen) {
+        new CkuvScreen;
+        say("init screen");
+    }
+}
+
+void kuv_cleanup()
+{
+    delete kuv_screen;
+}
+
+void kuv_init_screen() {}
 
 bool CkuvApplication::mergeEvent(CkuvEvent *event, CkuvObject *receiver, CkuvPostEventList *list)
 {
@@ -456,7 +504,18 @@ CkuvWidget *CkuvApplication::widgetAt(const CkuvPoint &p)
     if (!top)
         return nullptr;
     CkuvWidget *w = CkuvWidgetInput::findChildWidget(top, top->mapFromGlobal(p));
-    return w ? w : top;
+    if (!w)
+        w = top;
+    if (!w->testAttribute(KUV::WA_TransparentForMouseEvents))
+        return w;
+    // Looked through: the point leaves its mask for one more look-up.
+    const CkuvRegion mask = w->mask();
+    w->setMask(mask - CkuvRegion(CkuvRect(w->mapFromGlobal(p), CkuvSize(1, 1))));
+    CkuvPointer<CkuvObject> guard(w);
+    CkuvWidget *below = widgetAt(p);
+    if (!guard.isNull())
+        w->setMask(mask);
+    return below;
 }
 
 void CkuvApplication::closeAllWindows()
@@ -560,18 +619,16 @@ void CkuvApplication::setGlobalStrut(const CkuvSize &size) { app_strut = size; }
 CkuvPoint CkuvApplication::lastMousePosition() { return CkuvPoint(mouse_x_root, mouse_y_root); }
 
 namespace {
-// The window under the pointer, else none (0): the target of cursor changes
-// until widgets can name their own window.
-int overrideTarget()
+// The widget whose window takes cursor changes: the mouse grabber, else the
+// window under the last pointer position, else the desktop.
+CkuvWidget *overrideTarget()
 {
-    if (!kuvServer)
-        return 0;
-    if (CkuvWindowStorage *g = kuvServer->grabWindow())
-        return g->winId();
+    if (CkuvWidget *g = CkuvWidget::mouseGrabber())
+        return g;
     if (mouse_x_root >= 0)
-        if (CkuvWindowStorage *w = kuvServer->windowAt(CkuvPoint(mouse_x_root, mouse_y_root)))
-            return w->winId();
-    return 0;
+        if (CkuvWidget *w = CkuvApplication::topLevelAt(CkuvPoint(mouse_x_root, mouse_y_root)))
+            return w;
+    return CkuvApplication::desktop();
 }
 } // namespace
 
@@ -594,15 +651,23 @@ void CkuvApplication::changeOverrideCursor(const CkuvCursor &cursor)
     setOverrideCursor(cursor);
 }
 
+// With the last override gone, the widget under the pointer shows its own.
 void CkuvApplication::restoreOverrideCursor()
 {
     CkuvApplication *app = instance();
     if (!app || app->priv()->overrideCursors.empty())
         return;
     app->priv()->overrideCursors.pop_front();
-    const int handle = app->priv()->overrideCursors.empty() ? 0 : app->priv()->overrideCursors.front().handle();
+    CkuvWidget *target = overrideTarget();
+    int handle = 0;
+    if (!app->priv()->overrideCursors.empty()) {
+        handle = app->priv()->overrideCursors.front().handle();
+    } else if (mouse_x_root >= 0) {
+        if (CkuvWidget *under = widgetAt(CkuvPoint(mouse_x_root, mouse_y_root)))
+            handle = under->cursor().handle();
+    }
     if (kuv_screen)
-        kuv_screen->selectCursor(overrideTarget(), handle);
+        kuv_screen->selectCursor(target, handle);
 }
 
 const CkuvCursor *CkuvApplication::overrideCursor()

@@ -114,4 +114,12 @@ private:
 // The installed translator's text for text, or text itself without one.
 KUV_EXPORT std::string tr(const std::string &text);
 
+// The start of the window system without an application object: the
+// mouse-in guard and the screen (the application's constructor does the
+// same); kuv_cleanup() deletes the screen. kuv_init_screen() is the hook
+// the server calls as it starts; it has nothing to do.
+KUV_EXPORT void kuv_init(CkuvApplicationPrivate *priv);
+KUV_EXPORT void kuv_cleanup();
+KUV_EXPORT void kuv_init_screen();
+
 } // namespace Zarvik

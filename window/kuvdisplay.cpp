@@ -67,9 +67,35 @@ int CkuvDisplay::initCursor(void *, bool)
 
 void CkuvDisplay::shutdown()
 {
-    if (!m_shotPath.empty())
+    if (!m_shotPath.empty() && !m_shotHeld)
         writeScreenshot();
 }
+
+void (*CkuvDisplay::clearCacheFunc)(CkuvDisplay *, int) = nullptr;
+
+bool CkuvDisplay::onCard(const unsigned char *p) const
+{
+    unsigned long offset = 0;
+    return onCard(p, offset);
+}
+
+bool CkuvDisplay::onCard(const unsigned char *p, unsigned long &offset) const
+{
+    if (!data || !p || p < data || p >= data + (mapsize > size ? mapsize : size))
+        return false;
+    offset = static_cast<unsigned long>(p - data);
+    return true;
+}
+
+void CkuvDisplay::set(unsigned int, unsigned int, unsigned int, unsigned int) {}
+
+unsigned int CkuvDisplay::alloc(unsigned int red, unsigned int green, unsigned int blue)
+{
+    return 0xff000000u | ((red & 0xffu) << 16) | ((green & 0xffu) << 8) | (blue & 0xffu);
+}
+
+unsigned char *CkuvDisplay::cache(int) { return nullptr; }
+void CkuvDisplay::uncache(unsigned char *) {}
 
 void CkuvDisplay::setMode(int, int, int) {}
 
@@ -91,7 +117,7 @@ void CkuvDisplay::setDirty(const CkuvRect &rect)
 
 void CkuvDisplay::pollScreenshot()
 {
-    if (!m_shotPending || m_shotPath.empty())
+    if (!m_shotPending || m_shotPath.empty() || m_shotHeld)
         return;
     const long long now = nowMs();
     if (m_lastShot != 0 && now - m_lastShot < 1000)

@@ -39,22 +39,44 @@ public:
     virtual void restore() {}
     virtual void blank(bool) {}
     virtual int sharedRamSize(void *end);
+    virtual int pixmapOffsetAlignment() const { return 64; }
+    virtual int pixmapLinestepAlignment() const { return 64; }
+    // The pointer lies in the frame memory (the mapping of the device);
+    // the second form also gives its offset from the start of the frame.
+    virtual bool onCard(const unsigned char *p) const;
+    virtual bool onCard(const unsigned char *p, unsigned long &offset) const;
+    // Colour tables are for 8-bit frames: at 32 bits a colour is its own
+    // pixel and nothing is stored.
+    virtual void set(unsigned int index, unsigned int red, unsigned int green, unsigned int blue);
+    virtual unsigned int alloc(unsigned int red, unsigned int green, unsigned int blue);
     virtual int pixmapDepth() const { return 32; }
+    // Off-screen memory of the device; the base has none.
+    virtual unsigned char *cache(int amount);
+    virtual void uncache(unsigned char *p);
     virtual int memoryNeeded(const char *) { return 0; }
+    virtual int transformOrientation() const { return 0; }
     virtual bool isTransformed() const { return false; }
+    // Nothing is buffered between the composition and the frame.
+    virtual void haltUpdates() {}
+    virtual void resumeUpdates() {}
+    virtual bool useOffscreen() const { return false; }
 
     // The server rotates by itself, so the mapping is the identity.
-    CkuvSize mapToDevice(const CkuvSize &s) const { return s; }
-    CkuvSize mapFromDevice(const CkuvSize &s) const { return s; }
-    CkuvPoint mapToDevice(const CkuvPoint &p, const CkuvSize &) const { return p; }
-    CkuvPoint mapFromDevice(const CkuvPoint &p, const CkuvSize &) const { return p; }
-    CkuvRect mapToDevice(const CkuvRect &r, const CkuvSize &) const { return r; }
-    CkuvRect mapFromDevice(const CkuvRect &r, const CkuvSize &) const { return r; }
-    CkuvRegion mapToDevice(const CkuvRegion &r, const CkuvSize &) const { return r; }
-    CkuvRegion mapFromDevice(const CkuvRegion &r, const CkuvSize &) const { return r; }
+    virtual CkuvSize mapToDevice(const CkuvSize &s) const { return s; }
+    virtual CkuvSize mapFromDevice(const CkuvSize &s) const { return s; }
+    virtual CkuvPoint mapToDevice(const CkuvPoint &p, const CkuvSize &) const { return p; }
+    virtual CkuvPoint mapFromDevice(const CkuvPoint &p, const CkuvSize &) const { return p; }
+    virtual CkuvRect mapToDevice(const CkuvRect &r, const CkuvSize &) const { return r; }
+    virtual CkuvRect mapFromDevice(const CkuvRect &r, const CkuvSize &) const { return r; }
+    virtual CkuvRegion mapToDevice(const CkuvRegion &r, const CkuvSize &) const { return r; }
+    virtual CkuvRegion mapFromDevice(const CkuvRegion &r, const CkuvSize &) const { return r; }
 
     // Told after a part of the frame changed; keeps the screenshot current.
     virtual void setDirty(const CkuvRect &rect);
+
+    // Frees the off-screen memory a client held; set by kuv_get_display to
+    // the framebuffer display's clearCache.
+    static void (*clearCacheFunc)(CkuvDisplay *display, int clientId);
 
     // Screenshot of the composed screen as PNG: written at most once a second
     // while the frame changes (pollScreenshot) and at shutdown. The path comes
@@ -63,6 +85,9 @@ public:
     const std::string &screenshotPath() const { return m_shotPath; }
     void pollScreenshot();
     bool writeScreenshot();
+    // While held, changes and the shutdown write no screenshot (the one
+    // written stays); an explicit writeScreenshot still writes.
+    void holdScreenshot(bool hold) { m_shotHeld = hold; }
 
     unsigned char *frameMemory() const { return data; }
     int width() const { return w; }
@@ -93,6 +118,7 @@ private:
     bool m_shotPending;
     long long m_lastShot;
     bool m_shotFailing = false; // a failure was reported and no screenshot written since
+    bool m_shotHeld = false;
     CkuvFrameScreenCursor *m_cursor = nullptr; // the cursor initCursor made, told of frame changes
 };
 

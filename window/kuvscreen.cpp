@@ -6,6 +6,7 @@
 
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/thread/kuvwritereadlock.h"
+#include "window/kuvapplication.h"
 #include "window/kuvcursor.h"
 #include "window/kuvdisplay.h"
 #include "window/kuvwindowprotocol.h"
@@ -235,7 +236,13 @@ void setMaxWindowRect(const CkuvRect &rect)
     }
     const CkuvSize s(kuv_global_display->deviceWidth(), kuv_global_display->deviceHeight());
     kuv_maxWindowRect = kuv_global_display->mapFromDevice(rect, kuv_global_display->mapToDevice(s));
-    // Maximised windows follow through the widget layer, which is not here yet.
+    // A copy: showing a window may make or delete widgets.
+    const std::vector<CkuvWidget *> tops = CkuvApplication::topLevelWidgets();
+    for (CkuvWidget *w : tops)
+        if (w->isVisible() && w->isMaximized()) {
+            w->showNormal();
+            w->showMaximized();
+        }
 }
 
 CkuvScreen::CkuvScreen() : d(new CkuvScreenPrivate)
@@ -460,13 +467,20 @@ void CkuvScreen::setWindowCaption(CkuvWidget *widget, const std::string &caption
         nameRegion(widget->winId(), widget->name(), caption, widget);
 }
 
-void CkuvScreen::selectCursor(int winId, int handle)
+namespace {
+int windowIdOf(CkuvWidget *widget)
+{
+    return widget ? widget->window()->winId() : 0;
+}
+} // namespace
+
+void CkuvScreen::selectCursor(CkuvWidget *widget, int handle)
 {
     if (handle == kuv_last_cursor)
         return;
     kuv_last_cursor = handle;
     CkuvSelectCursorCommand c;
-    c.set(winId, handle);
+    c.set(windowIdOf(widget), handle);
     kuv_server_enqueue(&c);
 }
 
@@ -477,10 +491,10 @@ void CkuvScreen::setCursorPosition(int x, int y)
     kuv_server_enqueue(&c);
 }
 
-void CkuvScreen::grabMouse(int winId, bool grab)
+void CkuvScreen::grabMouse(CkuvWidget *widget, bool grab)
 {
     CkuvGrabMouseCommand c;
-    c.set(winId, grab);
+    c.set(windowIdOf(widget), grab);
     kuv_server_enqueue(&c);
 }
 

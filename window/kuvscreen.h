@@ -55,9 +55,9 @@ public:
     virtual void setOpacity(int, kuint8) {}
     virtual int takeId() { return 0; }
     virtual void defineCursor(int, const CkuvImage &, const CkuvImage &, int, int) {}
-    virtual void selectCursor(int, int) {}
+    virtual void selectCursor(CkuvWidget *, int) {}
     virtual void setCursorPosition(int, int) {}
-    virtual void grabMouse(int, bool) {}
+    virtual void grabMouse(CkuvWidget *, bool) {}
 
     static CkuvWriteReadLock *lock;
     static void initLock();
@@ -92,9 +92,10 @@ public:
     int takeId() override;
     // Cursor images are 8-bit alpha (a value of 128 or more is set).
     void defineCursor(int id, const CkuvImage &image, const CkuvImage &mask, int hotX, int hotY) override;
-    void selectCursor(int winId, int handle) override;
+    // Both go to the window of the widget.
+    void selectCursor(CkuvWidget *widget, int handle) override;
     void setCursorPosition(int x, int y) override;
-    void grabMouse(int winId, bool grab) override;
+    void grabMouse(CkuvWidget *widget, bool grab) override;
 
     unsigned char *frameBuffer() const;
     void *sharedRam() const;
@@ -118,6 +119,8 @@ KUV_EXPORT CkuvWindowCommand *kuv_server_dequeue();
 KUV_EXPORT int kuv_server_queue_size();
 // The "outgoing" queue itself, oldest command first.
 KUV_EXPORT std::deque<CkuvWindowCommand *> &kuv_get_server_queue();
+// Takes the largest window rectangle (device coordinates); visible
+// maximised windows are maximised again into it.
 KUV_EXPORT void setMaxWindowRect(const CkuvRect &rect);
 
 } // namespace Zarvik

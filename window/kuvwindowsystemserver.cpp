@@ -6,6 +6,7 @@
 #include "window/kuvwindowsystemserver.h"
 
 #include "kernel/kuvapplicationplus.h"
+#include "window/kuvapplication.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvcursor.h"
 #include "window/kuvdisplay.h"
@@ -130,6 +131,18 @@ CkuvWindowSystemServer::~CkuvWindowSystemServer()
     m_windows.clear();
     delete m_client;
     CkuvCursorWrapper::cleanupSystemCursors();
+    closeScreen();
+}
+
+void CkuvWindowSystemServer::openScreen()
+{
+    CkuvDisplay *display = kuv_global_display;
+    m_width = display ? display->deviceWidth() : 0;
+    m_height = display ? display->deviceHeight() : 0;
+}
+
+void CkuvWindowSystemServer::closeScreen()
+{
     if (kuv_global_display)
         kuv_global_display->shutdown();
 }
@@ -148,9 +161,9 @@ int CkuvWindowSystemServer::rotationFromText(const char *text)
 void CkuvWindowSystemServer::initServer(int)
 {
     kuvServer = this;
+    kuv_init_screen();
     CkuvDisplay *display = kuv_global_display;
-    m_width = display ? display->deviceWidth() : 0;
-    m_height = display ? display->deviceHeight() : 0;
+    openScreen();
     m_frame = display ? display->frameMemory() : nullptr;
     m_stride = display ? display->lineStep() : 0;
     m_client = new CkuvPlatformWindowSystemClient(0);
@@ -782,18 +795,22 @@ void CkuvWindowSystemServer::initializeCursor()
 
 // ---- background and composition ----
 
+namespace {
+// The largest window rectangle last sent to the client.
+CkuvRect maxwindow_rect;
+} // namespace
+
 void CkuvWindowSystemServer::setMaxWindowRect(const CkuvRect &rect)
 {
-    static CkuvRect last;
-    if (rect == last)
+    if (rect == maxwindow_rect)
         return;
-    last = rect;
+    maxwindow_rect = rect;
     m_client->sendMaxWindowRectEvent(rect);
 }
 
 void CkuvWindowSystemServer::sendMaxWindowRectEvents()
 {
-    m_client->sendMaxWindowRectEvent(kuv_maxWindowRect);
+    m_client->sendMaxWindowRectEvent(maxwindow_rect);
 }
 
 void CkuvWindowSystemServer::setBackground(const CkuvBrush &brush)
@@ -891,32 +908,27 @@ void CkuvWindowSystemServer::blitWindow(CkuvWindowStorage *w, const CkuvRegion &
     CkuvPlatformScreen::ungrab();
 }
 
-void CkuvWindowSystemServer::composeBlend(const CkuvRegion &blend)
+// Draws the window's part of the blend region into the intermediate image,
+// whose top-left pixel lies at box.topLeft(); without a window the
+// background fills the part.
+void CkuvWindowSystemServer::drawIntoBlend(CkuvImage *image, const CkuvRect &box, const CkuvRegion &part,
+                                           CkuvWindowStorage *w)
 {
-    const CkuvRect box = blend.boundingRect();
-    CkuvImage tmp(box.width(), box.height(), KUV::FormatArgb32);
-    if (!tmp.isValid())
+    CkuvImage *img = w ? w->backingStore->image() : nullptr;
+    if (part.isEmpty() || (w && (!img || !img->isValid())))
         return;
-    cairo_t *cr = cairo_create(tmp.surface());
-    for (const CkuvRect &r : blend.rects())
+    cairo_t *cr = cairo_create(image->surface());
+    for (const CkuvRect &r : part.rects())
         cairo_rectangle(cr, r.left() - box.left(), r.top() - box.top(), r.width(), r.height());
     cairo_clip(cr);
-    const CkuvRgba bg = m_bgBrush.color();
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(cr, bg.red() / 255.0, bg.green() / 255.0, bg.blue() / 255.0);
-    cairo_paint(cr);
-    CkuvPlatformScreen::grab(false);
-    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
-        CkuvWindowStorage *w = *it;
-        CkuvImage *img = w->backingStore->image();
-        const CkuvRegion part = w->requested & blend;
-        if (part.isEmpty() || !img || !img->isValid())
-            continue;
-        cairo_save(cr);
-        for (const CkuvRect &r : part.rects())
-            cairo_rectangle(cr, r.left() - box.left(), r.top() - box.top(), r.width(), r.height());
-        cairo_clip(cr);
+    if (!w) {
+        const CkuvRgba bg = m_bgBrush.color();
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr, bg.red() / 255.0, bg.green() / 255.0, bg.blue() / 255.0);
+        cairo_paint(cr);
+    } else {
         const CkuvPoint o = w->requested.boundingRect().topLeft();
+        CkuvPlatformScreen::grab(false);
         cairo_surface_flush(img->surface());
         cairo_set_source_surface(cr, img->surface(), o.x() - box.left(), o.y() - box.top());
         if (w->isOpaque()) {
@@ -927,14 +939,40 @@ void CkuvWindowSystemServer::composeBlend(const CkuvRegion &blend)
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
             cairo_paint_with_alpha(cr, w->opacity / 255.0);
         }
-        cairo_restore(cr);
+        CkuvPlatformScreen::ungrab();
     }
-    CkuvPlatformScreen::ungrab();
     cairo_destroy(cr);
-    cairo_surface_flush(tmp.surface());
-    CkuvPlatformScreen::grab(false);
-    copyToDevice(tmp, box.topLeft(), blend);
-    CkuvPlatformScreen::ungrab();
+}
+
+void CkuvWindowSystemServer::compose(int index, const CkuvRegion &region, CkuvRegion &blend, CkuvImage **image,
+                                     int changingIndex)
+{
+    while (index < int(m_windows.size()) && m_windows[size_t(index)]->requested.isEmpty())
+        ++index;
+    if (index >= int(m_windows.size()) || region.isEmpty()) {
+        // Below the last window: the background, straight or in the image.
+        paintBackground(region - blend);
+        if (!blend.isEmpty() && image && !*image) {
+            const CkuvRect box = blend.boundingRect();
+            *image = new CkuvImage(box.width(), box.height(), KUV::FormatArgb32);
+        }
+        if (image && *image && (*image)->isValid())
+            drawIntoBlend(*image, blend.boundingRect(), blend & region, nullptr);
+        return;
+    }
+    CkuvWindowStorage *w = m_windows[size_t(index)];
+    if (w->isOpaque()) {
+        if (index < changingIndex)
+            blend -= w->requested;
+        compose(index + 1, region - w->requested, blend, image, changingIndex);
+        if (index >= changingIndex)
+            blitWindow(w, (region & w->requested) - blend);
+    } else {
+        blend += region & w->requested;
+        compose(index + 1, region, blend, image, changingIndex);
+    }
+    if (image && *image && (*image)->isValid())
+        drawIntoBlend(*image, blend.boundingRect(), blend & region & w->requested, w);
 }
 
 void CkuvWindowSystemServer::exposeRegion_helper(const CkuvRegion &requested, int changingIndex)
@@ -949,25 +987,16 @@ void CkuvWindowSystemServer::exposeRegion_helper(const CkuvRegion &requested, in
     const CkuvRect deviceBox = CkuvRect::fromCoords(std::min(a.x(), b.x()), std::min(a.y(), b.y()),
                                                      std::max(a.x(), b.x()), std::max(a.y(), b.y()));
     const bool restored = kuv_sw_cursor && kuv_screencursor && kuv_screencursor->restoreUnder(deviceBox);
-    CkuvRegion rest = region;
     CkuvRegion blend;
-    for (int i = 0; i < int(m_windows.size()) && !rest.isEmpty(); ++i) {
-        CkuvWindowStorage *w = m_windows[size_t(i)];
-        if (w->requested.isEmpty())
-            continue;
-        if (w->isOpaque()) {
-            if (i >= changingIndex)
-                blitWindow(w, (rest & w->requested) - blend);
-            else
-                blend -= w->requested;
-            rest -= w->requested;
-        } else {
-            blend += rest & w->requested;
-        }
+    CkuvImage *image = nullptr;
+    compose(0, region, blend, &image, changingIndex);
+    if (image && image->isValid()) {
+        cairo_surface_flush(image->surface());
+        CkuvPlatformScreen::grab(false);
+        copyToDevice(*image, blend.boundingRect().topLeft(), blend);
+        CkuvPlatformScreen::ungrab();
     }
-    paintBackground(rest - blend);
-    if (!blend.isEmpty())
-        composeBlend(blend);
+    delete image;
     if (restored)
         kuv_screencursor->saveUnder();
     if (kuv_global_display)

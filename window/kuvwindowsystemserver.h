@@ -138,6 +138,23 @@ public:
     // Copies the window's store to the frame for `region` (logical).
     void blitWindow(CkuvWindowStorage *window, const CkuvRegion &region);
 
+    // Takes the display's device size as the screen size; closeScreen()
+    // shuts the display down (the terminal gets its text mode back).
+    void openScreen();
+    void closeScreen();
+    // Composes `region` from the window at `index` down: opaque windows at
+    // or below `changingIndex` go to the frame, the parts under translucent
+    // windows (gathered in `blend`) into *image, made at the size of the
+    // blend region's bounding rectangle once the walk reaches the bottom.
+    void compose(int index, const CkuvRegion &region, CkuvRegion &blend, CkuvImage **image, int changingIndex);
+    // The composition works on what changed only: these do nothing.
+    void composeRegion() {}
+    void refresh() {}
+    void refresh(const CkuvRegion &) {}
+    // Painting is never switched off here: the screen always shows the
+    // windows.
+    void enablePainting(bool) {}
+
     int rotation() const { return m_rotation; }
     // Logical screen size (width and height swap at 90 and 270 degrees).
     CkuvSize logicalSize() const;
@@ -168,7 +185,7 @@ private:
     void emitWindowEvent(CkuvWindowStorage *window, int event);
     void fillDevice(const CkuvRegion &logical, kuint32 pixel);
     void copyToDevice(const CkuvImage &src, const CkuvPoint &origin, const CkuvRegion &logical);
-    void composeBlend(const CkuvRegion &blend);
+    void drawIntoBlend(CkuvImage *image, const CkuvRect &box, const CkuvRegion &part, CkuvWindowStorage *window);
 
     std::vector<CkuvWindowStorage *> m_windows;
     CkuvWindowStorage *m_focus;

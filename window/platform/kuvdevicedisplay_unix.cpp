@@ -6,7 +6,11 @@
 
 namespace Zarvik {
 
-CkuvDisplay *kuvNewDeviceDisplay() { return new CkuvFbDisplay; }
+CkuvDisplay *kuvNewDeviceDisplay()
+{
+    CkuvDisplay::clearCacheFunc = &CkuvFbDisplay::clearCache;
+    return new CkuvFbDisplay;
+}
 
 bool kuvNotRegularFile(const std::string &path)
 {

@@ -26,6 +26,7 @@ void *CkuvFbDevice::mmap(size_t length, int fd)
 }
 int CkuvFbDevice::munmap(void *address, size_t length) { return ::munmap(address, length); }
 long CkuvFbDevice::write(int fd, const void *data, size_t length) { return ::write(fd, data, length); }
+void CkuvFbDevice::sync() { ::sync(); }
 
 // Blanking off, cursor blinking off, text cursor hidden; each string is
 // written with its terminating zero.
@@ -37,7 +38,7 @@ const int CkuvFbDisplay::shutdownStringLength = sizeof shutdownString;
 
 CkuvFbDisplay::CkuvFbDisplay(CkuvFbDevice *device)
     : m_dev(device ? device : new CkuvFbDevice), m_fd(-1), m_map(nullptr), m_offset(0), m_tty(-1), m_vt(-1),
-      m_origVt(-1)
+      m_origVt(-1), m_cacheTable(-1)
 {
 }
 
@@ -113,8 +114,136 @@ bool CkuvFbDisplay::connect(const char *name)
         return false;
     }
     data = m_map + m_offset;
+    placeCacheTable();
     initialised = true;
     return true;
+}
+
+// ---- off-screen cache ----
+// The table lies behind the visible frame: a header (entry count, lowest
+// offset in use) and, from 28 bytes on, entries sorted by offset that grow
+// upwards; the memory handed out grows downwards from the end.
+
+namespace {
+const int CacheEntriesAt = 28;
+const int CacheEntrySize = 12;
+} // namespace
+
+void CkuvFbDisplay::placeCacheTable()
+{
+    m_cacheTable = -1;
+    if (useOffscreen() && mapsize - m_offset - size >= 16384)
+        m_cacheTable = (size + 4104) & ~7;
+}
+
+kint32 *CkuvFbDisplay::cacheHeader() const
+{
+    return m_cacheTable >= 0 && data ? reinterpret_cast<kint32 *>(data + m_cacheTable) : nullptr;
+}
+
+int CkuvFbDisplay::cacheCount() const
+{
+    const kint32 *h = cacheHeader();
+    return h ? h[0] : 0;
+}
+
+CkuvFbDisplay::CacheEntry CkuvFbDisplay::cacheEntry(int pos) const
+{
+    CacheEntry e{0, 0, 0};
+    if (cacheHeader() && pos >= 0 && pos < cacheCount())
+        std::memcpy(&e, data + m_cacheTable + CacheEntriesAt + pos * CacheEntrySize, sizeof e);
+    return e;
+}
+
+void CkuvFbDisplay::insertEntry(int pos, int start, int end, int clientId)
+{
+    kint32 *h = cacheHeader();
+    if (!h)
+        return;
+    if (pos < 0 || pos > h[0]) {
+        std::printf("Attempt to insert odd pos! %d %d\n", pos, int(h[0]));
+        std::fflush(stdout);
+        return;
+    }
+    unsigned char *at = data + m_cacheTable + CacheEntriesAt + pos * CacheEntrySize;
+    std::memmove(at + CacheEntrySize, at, size_t(h[0] - pos) * CacheEntrySize);
+    const CacheEntry e{start, end, clientId};
+    std::memcpy(at, &e, sizeof e);
+    ++h[0];
+    if (start < h[1])
+        h[1] = start;
+}
+
+void CkuvFbDisplay::deleteEntry(int pos)
+{
+    kint32 *h = cacheHeader();
+    if (!h)
+        return;
+    if (pos < 0 || pos >= h[0]) {
+        std::printf("Attempt to delete odd pos! %d %d\n", pos, int(h[0]));
+        std::fflush(stdout);
+        return;
+    }
+    unsigned char *at = data + m_cacheTable + CacheEntriesAt + pos * CacheEntrySize;
+    std::memmove(at, at + CacheEntrySize, size_t(h[0] - pos - 1) * CacheEntrySize);
+    --h[0];
+    // The table's own entry at the end stays, so the lowest is the first.
+    h[1] = h[0] > 0 ? cacheEntry(0).start : mapsize - m_offset;
+}
+
+unsigned char *CkuvFbDisplay::cache(int amount)
+{
+    kint32 *h = cacheHeader();
+    if (!h || amount <= 0)
+        return nullptr;
+    const int tableEnd = m_cacheTable + CacheEntriesAt + CacheEntrySize * (h[0] + 1);
+    if (tableEnd >= h[1])
+        return nullptr;
+    const int align = pixmapOffsetAlignment();
+    for (int i = 0; i + 1 < h[0]; ++i) {
+        const int start = (cacheEntry(i).end + align - 1) / align * align;
+        if (start + amount <= cacheEntry(i + 1).start) {
+            insertEntry(i + 1, start, start + amount, OwnEntry);
+            return data + start;
+        }
+    }
+    const int start = (h[1] - amount) / align * align;
+    if (h[1] - amount < 0 || start < tableEnd)
+        return nullptr;
+    insertEntry(0, start, start + amount, OwnEntry);
+    return data + start;
+}
+
+void CkuvFbDisplay::uncache(unsigned char *p)
+{
+    m_dev->sync();
+    const long offset = data && p ? long(p - data) : -1;
+    const int count = cacheCount();
+    // The last entry is the table's own.
+    for (int i = 0; i + 1 < count; ++i) {
+        const CacheEntry e = cacheEntry(i);
+        if (e.start != offset)
+            continue;
+        if (e.clientId != OwnEntry) {
+            std::printf("Attempt to delete client id %d cache entry\n", int(e.clientId));
+            std::fflush(stdout);
+            return;
+        }
+        deleteEntry(i);
+        return;
+    }
+    std::printf("Attempt to delete unknown offset %ld\n", offset);
+    std::fflush(stdout);
+}
+
+void CkuvFbDisplay::clearCache(CkuvDisplay *display, int clientId)
+{
+    CkuvFbDisplay *fb = dynamic_cast<CkuvFbDisplay *>(display);
+    if (!fb)
+        return;
+    for (int i = fb->cacheCount() - 1; i >= 0; --i)
+        if (fb->cacheEntry(i).clientId == clientId && i + 1 < fb->cacheCount())
+            fb->deleteEntry(i);
 }
 
 void CkuvFbDisplay::disconnect()
@@ -139,6 +268,19 @@ bool CkuvFbDisplay::init()
         return false;
     }
     grayscale = vinfo.grayscale != 0;
+    fb_fix_screeninfo finfo;
+    std::memset(&finfo, 0, sizeof finfo);
+    if (m_dev->ioctl(m_fd, FBIOGET_FSCREENINFO, &finfo)) {
+        std::printf("Error reading fixed information in card init\n");
+        std::fflush(stdout);
+        return true;
+    }
+    placeCacheTable();
+    if (kint32 *h = cacheHeader()) {
+        h[0] = 0;
+        h[1] = mapsize - m_offset;
+        insertEntry(0, h[1], h[1], OwnEntry);
+    }
     return CkuvDisplay::init();
 }
 
@@ -159,6 +301,11 @@ void CkuvFbDisplay::setMode(int width, int height, int depth)
     // Only 32 bits per pixel keep the frame layout the server expects.
     if (depth != 32 || m_fd < 0)
         return;
+    fb_fix_screeninfo finfo;
+    if (m_dev->ioctl(m_fd, FBIOGET_FSCREENINFO, &finfo)) {
+        std::perror("reading /dev/fb0");
+        return;
+    }
     fb_var_screeninfo vinfo;
     if (m_dev->ioctl(m_fd, FBIOGET_VSCREENINFO, &vinfo)) {
         std::printf("Error reading variable information in mode change\n");
@@ -171,7 +318,8 @@ void CkuvFbDisplay::setMode(int width, int height, int depth)
         std::printf("Error writing variable information in mode change\n");
         return;
     }
-    fb_fix_screeninfo finfo;
+    // The line length may change with the mode: the fixed information is
+    // read again.
     if (m_dev->ioctl(m_fd, FBIOGET_VSCREENINFO, &vinfo) || m_dev->ioctl(m_fd, FBIOGET_FSCREENINFO, &finfo)) {
         std::printf("Error reading changed variable information in mode change\n");
         return;

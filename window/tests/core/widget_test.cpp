@@ -202,6 +202,12 @@ TEST(Widget, PropertiesWithoutExtraAnswerDefaults)
     void *tv[] = {&type};
     ASSERT_TRUE(w.kuv_metacall(CkuvMetaProperty::TypeNameProperty, "geometry", tv));
     EXPECT_EQ(type, "CkuvRect");
+    // The timer pointer is written only, and only the widget's own table
+    // knows it.
+    EXPECT_TRUE(w.kuv_metacall(CkuvMetaProperty::ExistsProperty, "reregisterTimers", tv));
+    ASSERT_TRUE(w.kuv_metacall(CkuvMetaProperty::TypeNameProperty, "reregisterTimers", tv));
+    EXPECT_EQ(type, "void*");
+    EXPECT_FALSE(CkuvWidget::kuv_static_metacall(&w, CkuvMetaProperty::ExistsProperty, "reregisterTimers", tv));
 }
 
 // Settings this window system accepts and ignores: the window keeps its
@@ -345,6 +351,16 @@ TEST(WidgetGeometry, AdjustSizeWithoutHintOrChildrenKeepsTheSize)
     c->setGeometry(10, 5, 50, 20);
     top.adjustSize();
     EXPECT_EQ(top.size(), CkuvSize(70, 30));
+}
+
+// An expanding window without a size hint shows at the expanding minimum.
+TEST(WidgetGeometry, ExpandingWindowWithoutHintShowsAtTheMinimum)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    top.setSizePolicy(CkuvSizePolicy(CkuvSizePolicy::Expanding, CkuvSizePolicy::Expanding));
+    top.show();
+    EXPECT_EQ(top.size(), CkuvSize(200, 150));
 }
 
 // ---- visibility ----

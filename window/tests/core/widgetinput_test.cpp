@@ -65,6 +65,13 @@ int keyRecord(CkuvWidget *w, int code, int ch, bool press = true)
     return CkuvApplication::instance()->processEventData(&r);
 }
 
+int focusRecord(CkuvWidget *w, bool got)
+{
+    CkuvFocusEventData r;
+    r.set(w->winId(), got);
+    return CkuvApplication::instance()->processEventData(&r);
+}
+
 std::vector<int> mouseTypes(const Probe &p)
 {
     std::vector<int> out;
@@ -390,4 +397,65 @@ TEST(WidgetInput, DoubleClickAcrossAWrappingClock)
     mouseRecord(&top, 50, 50, 1, int(uint32_t(late) + 300u)); // the clock wrapped meanwhile
     ASSERT_FALSE(top.mouse.empty());
     EXPECT_EQ(top.mouse[0].type, 4);
+}
+
+// The cursor is that of the nearest widget holding one, the window too.
+TEST(WidgetInput, TheWindowsOwnCursorIsChosen)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setGeometry(0, 0, 300, 200);
+    Probe *child = new Probe(&top);
+    child->setGeometry(10, 10, 100, 100);
+    top.setCursor(CkuvCursor(5));
+    top.show();
+    kuv_last_cursor = -1;
+    mouseRecord(&top, 20, 20, 0, 100);
+    EXPECT_EQ(kuv_last_cursor, 5);
+    child->setCursor(CkuvCursor(7));
+    mouseRecord(&top, 200, 20, 0, 200); // over the window itself
+    mouseRecord(&top, 20, 20, 0, 300);
+    EXPECT_EQ(kuv_last_cursor, 7);
+}
+
+// A key record of a window without a widget reaches nobody, not even the
+// focus widget.
+TEST(WidgetInput, KeyRecordOfAnUnknownWindowReachesNobody)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setGeometry(0, 0, 300, 200);
+    Probe *field = new Probe(&top);
+    field->setGeometry(10, 10, 100, 30);
+    field->setFocusPolicy(KUV::StrongFocus);
+    top.show();
+    focusRecord(&top, true);
+    ASSERT_EQ(CkuvApplication::focusWidget(), field);
+    CkuvKeyEventData r;
+    r.set(99999, 'a', 'a', 0, true, false);
+    EXPECT_EQ(CkuvApplication::instance()->processEventData(&r), -1);
+    EXPECT_EQ(field->count(CkuvEvent::KeyPress), 0);
+    EXPECT_EQ(top.count(CkuvEvent::KeyPress), 0);
+}
+
+// A window that gains the focus while its focus child takes none passes the
+// focus on along its chain.
+TEST(WidgetInput, FocusGainedPassesOverAFocusChildWithoutPolicy)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setGeometry(0, 0, 300, 200);
+    Probe *first = new Probe(&top);
+    first->setGeometry(10, 10, 100, 30);
+    first->setFocusPolicy(KUV::ClickFocus);
+    Probe *second = new Probe(&top);
+    second->setGeometry(10, 50, 100, 30);
+    second->setFocusPolicy(KUV::StrongFocus);
+    top.show();
+    mouseRecord(&top, 20, 20, 1, 100); // a tap makes it the focus child
+    mouseRecord(&top, 20, 20, 0, 150);
+    ASSERT_EQ(top.focusWidget(), first);
+    first->setFocusPolicy(KUV::NoFocus);
+    focusRecord(&top, true);
+    EXPECT_EQ(CkuvApplication::focusWidget(), second);
 }

@@ -53,6 +53,8 @@ public:
     int freeVt = 7;
     int activeVt = 2;
     bool refuseTty1 = false;
+    bool refuseFix = false;
+    int syncs = 0;
 
     RecordingDevice(int xres, int yres, int bpp, int lineLength)
     {
@@ -83,7 +85,12 @@ public:
         const std::string on = " " + paths[fd];
         const long value = reinterpret_cast<long>(arg);
         switch (request) {
-        case FBIOGET_FSCREENINFO: *static_cast<fb_fix_screeninfo *>(arg) = fix; log.push_back("fix" + on); return 0;
+        case FBIOGET_FSCREENINFO:
+            log.push_back("fix" + on);
+            if (refuseFix)
+                return -1;
+            *static_cast<fb_fix_screeninfo *>(arg) = fix;
+            return 0;
         case FBIOGET_VSCREENINFO: *static_cast<fb_var_screeninfo *>(arg) = var; log.push_back("var" + on); return 0;
         case FBIOPUT_VSCREENINFO:
             var = *static_cast<fb_var_screeninfo *>(arg);
@@ -113,6 +120,8 @@ public:
         written[fd].append(static_cast<const char *>(data), length);
         return long(length);
     }
+
+    void sync() override { ++syncs; }
 
 private:
     int nextFd = 3;
@@ -180,7 +189,7 @@ TEST(FbDisplay, TerminalStartAndShutdownSequences)
     EXPECT_EQ(from(dev->log, mark),
               (std::vector<std::string>{"open /dev/tty1", "getstate /dev/tty1", "openqry /dev/tty1", "close /dev/tty1",
                                         "open /dev/tty7", "activate 7 /dev/tty7", "graphics /dev/tty7",
-                                        "write 19 /dev/tty7", "var /dev/fb0"}));
+                                        "write 19 /dev/tty7", "var /dev/fb0", "fix /dev/fb0"}));
     EXPECT_EQ(display.graphicsTerminal(), 7);
     const std::string start = dev->written.begin()->second;
     EXPECT_EQ(start, std::string("\033[9;0]\033[?33l\033[?25l", 19));
@@ -223,9 +232,91 @@ TEST(FbDisplay, SetModeOnlyAtThirtyTwoBits)
     EXPECT_EQ(dev->log.size(), mark);
     dev->fix.line_length = 2560;
     display.setMode(640, 480, 32);
-    EXPECT_EQ(from(dev->log, mark)[1], "putvar 640x480x32");
+    EXPECT_EQ(from(dev->log, mark)[2], "putvar 640x480x32");
     EXPECT_EQ(display.width(), 640);
     EXPECT_EQ(display.lineStep(), 2560);
+}
+
+// The fixed screen information is read by init and before a mode is
+// written; a device that refuses it gets no mode written.
+TEST(FbDisplay, FixedInformationReadInInitAndBeforeAModeChange)
+{
+    RecordingDevice *dev = new RecordingDevice(800, 600, 32, 3200);
+    CkuvFbDisplay display(dev);
+    ASSERT_TRUE(display.connect("/dev/fb0"));
+    dev->refuseFix = true;
+    {
+        kuvtest::StdoutCapture out;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(display.init());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out.text(), "Error reading fixed information in card init\n");
+    }
+    const size_t mark = dev->log.size();
+    testing::internal::CaptureStderr();
+    display.setMode(640, 480, 32);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("reading /dev/fb0: ", 0), 0u) << err;
+    EXPECT_EQ(from(dev->log, mark), (std::vector<std::string>{"fix /dev/fb0"}));
+    EXPECT_EQ(display.width(), 800);
+    display.shutdown();
+}
+
+namespace {
+// A framebuffer whose memory beyond the visible frame may be handed out.
+class CachingFbDisplay : public CkuvFbDisplay {
+public:
+    using CkuvFbDisplay::CkuvFbDisplay;
+    bool useOffscreen() const override { return true; }
+    using CkuvFbDisplay::cacheCount;
+    using CkuvFbDisplay::deleteEntry;
+    using CkuvFbDisplay::insertEntry;
+};
+} // namespace
+
+TEST(FbDisplay, OffscreenCacheHandsOutAlignedMemoryBelowTheEnd)
+{
+    RecordingDevice *dev = new RecordingDevice(320, 240, 32, 1280); // 307200 bytes beyond the frame
+    CachingFbDisplay display(dev);
+    ASSERT_TRUE(display.connect("/dev/fb0"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(display.init());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(display.cacheCount(), 1); // the table's own entry at the end
+    const unsigned char *frame = display.frameMemory();
+    const long end = 614400;
+    unsigned char *a = display.cache(1000);
+    unsigned char *b = display.cache(1000);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a - frame, (end - 1000) / 64 * 64);
+    EXPECT_EQ(b - frame, (a - frame - 1000) / 64 * 64);
+
+    kuvtest::StdoutCapture out;
+    display.uncache(a);
+    EXPECT_EQ(dev->syncs, 1);
+    EXPECT_EQ(display.cache(500), a); // the first gap that holds it
+    display.uncache(a);
+    display.uncache(a); // gone already
+    display.uncache(const_cast<unsigned char *>(frame) + end); // the table's own
+    display.insertEntry(0, 64, 128, 7);
+    display.uncache(const_cast<unsigned char *>(frame) + 64); // a client's
+    CkuvFbDisplay::clearCache(&display, 7);
+    display.uncache(const_cast<unsigned char *>(frame) + 64);
+    display.insertEntry(9, 64, 128, 7);
+    display.deleteEntry(2);
+    EXPECT_EQ(out.text(), "Attempt to delete unknown offset " + std::to_string(a - frame) + "\n"
+                              "Attempt to delete unknown offset " + std::to_string(end) + "\n"
+                              "Attempt to delete client id 7 cache entry\n"
+                              "Attempt to delete unknown offset 64\n"
+                              "Attempt to insert odd pos! 9 2\n"
+                              "Attempt to delete odd pos! 2 2\n");
+    display.shutdown();
+
+    // Without off-screen use there is no table.
+    RecordingDevice *plainDev = new RecordingDevice(320, 240, 32, 1280);
+    CkuvFbDisplay plain(plainDev);
+    ASSERT_TRUE(plain.connect("/dev/fb0"));
+    EXPECT_EQ(plain.cache(1000), nullptr);
 }
 
 #endif

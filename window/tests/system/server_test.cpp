@@ -5,13 +5,16 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "kuvwindowtest.h"
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvtimer.h"
 #include "window/kuvcursor.h"
 #include "window/widgets/core/kuvwidget.h"
 
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using namespace Zarvik;
@@ -166,10 +169,13 @@ TEST(WindowServer, PressGrabsUntilRelease)
     EXPECT_EQ(mouse[3]->windowId(), b);
 
     // An explicit grab lasts until a record without a button.
-    kuv_screen->grabMouse(b, true);
+    CkuvGrabMouseCommand grab;
+    grab.set(b, true);
+    kuv_server_enqueue(&grab);
     kuv_screen->eventPending();
     EXPECT_EQ(kuvServer->grabWindow()->winId(), b);
-    kuv_screen->grabMouse(b, false);
+    grab.set(b, false);
+    kuv_server_enqueue(&grab);
     kuv_screen->eventPending();
     EXPECT_EQ(kuvServer->grabWindow(), nullptr);
 }
@@ -304,7 +310,10 @@ TEST(WindowServer, RegionChangesAskTheWidgetToRepaint)
 TEST(WindowServer, CursorDefinitionsAndSelection)
 {
     WindowSystem ws;
-    const int a = ws.window(CkuvRect(0, 0, 400, 400), 0xFFFF0000u);
+    CkuvWidget a;
+    a.setGeometry(0, 0, 400, 400);
+    a.show();
+    kuvtest::flushPosted();
     kuvServer->sendMouseEvent(CkuvPoint(10, 10), 0, 0);
     CkuvImage ok(64, 64, KUV::FormatA8), wide(65, 10, KUV::FormatA8), argb(8, 8, KUV::FormatArgb32);
     kuvtest::StdoutCapture out;
@@ -318,12 +327,12 @@ TEST(WindowServer, CursorDefinitionsAndSelection)
     EXPECT_EQ(kuvServer->client()->cursors.count(40), 1u);
     EXPECT_EQ(kuvServer->client()->cursors.count(41), 0u);
 
-    kuv_screen->selectCursor(a, 40);
+    kuv_screen->selectCursor(&a, 40);
     kuv_screen->eventPending();
     EXPECT_EQ(kuvServer->currentCursor(), kuvServer->client()->cursors[40]);
-    kuv_screen->selectCursor(a, 6);
+    kuv_screen->selectCursor(&a, 6);
     EXPECT_EQ(kuv_server_queue_size(), 1);
-    kuv_screen->selectCursor(a, 6); // the same handle again queues nothing
+    kuv_screen->selectCursor(&a, 6); // the same handle again queues nothing
     EXPECT_EQ(kuv_server_queue_size(), 1);
     kuv_screen->eventPending();
     EXPECT_EQ(kuvServer->currentCursor(), CkuvCursorWrapper::systemCursor(6));
@@ -434,7 +443,10 @@ TEST(Application, WaitingEventsOfOneKindAreMerged)
 TEST(Application, OverrideCursorsStack)
 {
     WindowSystem ws(200, 100);
-    const int a = ws.window(CkuvRect(0, 0, 200, 100), 0xFF00FF00u);
+    CkuvWidget a;
+    a.setGeometry(0, 0, 200, 100);
+    a.show();
+    kuvtest::flushPosted();
     kuvServer->sendMouseEvent(CkuvPoint(10, 10), 0, 0);
     CkuvApplicationPlus::processEvents(); // the application learns where the pointer is
     EXPECT_EQ(CkuvApplication::lastMousePosition(), CkuvPoint(10, 10));
@@ -448,7 +460,6 @@ TEST(Application, OverrideCursorsStack)
     EXPECT_EQ(kuvServer->currentCursor(), CkuvCursorWrapper::systemCursor(3));
     CkuvApplication::restoreOverrideCursor();
     EXPECT_EQ(CkuvApplication::overrideCursor(), nullptr);
-    (void)a;
 }
 
 TEST(Application, ScreenshotAtExitShowsTheComposedScreen)
@@ -551,4 +562,143 @@ TEST(WindowServer, WindowEventSlotsRunWithTheServerUnlocked)
     kuv_screen->destroyRegion(b);
     EXPECT_GE(calls, 3);
     EXPECT_EQ(blocked, 0);
+}
+
+// The application's wake-up timer runs from the start, every 50 ms, with
+// nothing else to do and no screenshot asked for.
+TEST(Application, WakeUpTimerRunsFromTheStart)
+{
+    WindowSystem ws(200, 100);
+    struct TimerSeen : CkuvObject {
+        int interval = 0;
+        bool eventFilter(CkuvObject *o, CkuvEvent *e) override
+        {
+            if (e->type() == CkuvEvent::Timer && o->inherits("CkuvTimer") && !o->parent())
+                interval = static_cast<CkuvTimer *>(o)->interval();
+            return false;
+        }
+    } seen;
+    ws.app->installEventFilter(&seen);
+    int passes = 0;
+    while (!seen.interval) { // without the timer the loop waits for ever
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::WaitForEvents);
+        ++passes;
+    }
+    ws.app->removeEventFilter(&seen);
+    EXPECT_GT(passes, 0);
+    EXPECT_EQ(seen.interval, 50);
+}
+
+// A language change reaches every window and the base class, which does
+// not handle it.
+TEST(Application, LanguageChangeGoesOnToTheBase)
+{
+    WindowSystem ws(200, 100);
+    struct Window : CkuvWidget {
+        int changes = 0;
+        bool event(CkuvEvent *e) override
+        {
+            changes += e->type() == CkuvEvent::LanguageChange;
+            return CkuvWidget::event(e);
+        }
+    } w;
+    CkuvEvent change(CkuvEvent::LanguageChange);
+    EXPECT_FALSE(CkuvApplicationPlus::sendEvent(ws.app.get(), &change));
+    kuvtest::flushPosted();
+    EXPECT_EQ(w.changes, 1);
+}
+
+// Windows left to the end of the application are deleted by it, with their
+// children.
+TEST(Application, EndDeletesTheWindowsLeftToIt)
+{
+    struct Counted : CkuvWidget {
+        Counted(int *n, CkuvWidget *parent) : CkuvWidget(parent), n(n) {}
+        ~Counted() override { ++*n; }
+        int *n;
+    };
+    int destroyed = 0;
+    {
+        WindowSystem ws(200, 100);
+        Counted *window = new Counted(&destroyed, nullptr);
+        new Counted(&destroyed, window);
+        window->show();
+        kuvtest::flushPosted();
+    }
+    EXPECT_EQ(destroyed, 2);
+}
+
+// A window transparent for the mouse is looked through: the widget below
+// answers, and the window keeps its mask.
+TEST(Application, WidgetAtLooksThroughTransparentWindows)
+{
+    WindowSystem ws(200, 100);
+    CkuvWidget below, over;
+    below.setGeometry(0, 0, 200, 100);
+    over.setGeometry(0, 0, 100, 100);
+    const CkuvRegion mask(CkuvRect(0, 0, 100, 100));
+    over.setMask(mask);
+    below.show();
+    over.show();
+    over.raise();
+    kuvtest::flushPosted();
+    ASSERT_EQ(CkuvApplication::widgetAt(CkuvPoint(10, 10)), &over);
+    over.setAttribute(KUV::WA_TransparentForMouseEvents, true);
+    EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(10, 10)), &below);
+    EXPECT_EQ(over.mask(), mask);
+    EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(150, 10)), &below);
+}
+
+// With the last override cursor gone, the widget under the pointer shows
+// its own cursor again.
+TEST(Application, RestoringTheLastOverrideShowsTheCursorUnderThePointer)
+{
+    WindowSystem ws(200, 100);
+    CkuvWidget window;
+    window.setGeometry(0, 0, 200, 100);
+    CkuvWidget *child = new CkuvWidget(&window);
+    child->setGeometry(0, 0, 50, 50);
+    child->setCursor(CkuvCursor(4));
+    window.show();
+    kuvtest::flushPosted();
+    kuvServer->sendMouseEvent(CkuvPoint(10, 10), 0, 0);
+    CkuvApplicationPlus::processEvents();
+    CkuvApplication::setOverrideCursor(CkuvCursor(3));
+    EXPECT_EQ(kuv_last_cursor, 3);
+    CkuvApplication::restoreOverrideCursor();
+    EXPECT_EQ(kuv_last_cursor, 4);
+    kuv_screen->eventPending();
+    EXPECT_EQ(kuvServer->currentCursor(), CkuvCursorWrapper::systemCursor(4));
+}
+
+// Every run of the loop writes the screenshot it ends with.
+TEST(Application, EveryLoopWritesItsScreenshot)
+{
+    kuvtest::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WindowSystem ws(200, 100);
+    const std::string shot = dir.file("loop.png");
+    kuv_global_display->setScreenshotPath(shot);
+    for (int run = 0; run < 2; ++run) {
+        std::remove(shot.c_str());
+        CkuvApplicationPlus::postEvent(ws.app.get(), new CkuvEvent(CkuvEvent::Quit));
+        CkuvApplication::exec();
+        struct stat st;
+        EXPECT_EQ(::stat(shot.c_str(), &st), 0) << "run " << run;
+    }
+}
+
+// A new largest window rectangle maximises the maximised windows again,
+// the first one from the server too.
+TEST(Application, MaximisedWindowsTakeANewLargestRectangle)
+{
+    WindowSystem ws;
+    CkuvWidget window;
+    window.showMaximized();
+    kuvtest::flushPosted();
+    ASSERT_EQ(window.size(), CkuvSize(800, 600));
+    kuvServer->setMaxWindowRect(CkuvRect(0, 0, 400, 300));
+    kuv_screen->eventPending();
+    EXPECT_EQ(window.geometry(), CkuvRect(0, 0, 400, 300));
+    EXPECT_TRUE(window.isMaximized());
 }

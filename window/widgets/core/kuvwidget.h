@@ -360,6 +360,7 @@ protected:
 private:
     friend class CkuvWidgetPrivate;
     friend class CkuvApplication;
+    friend class CkuvWidgetInput;
 };
 
 // The palette a widget has when it sets none: its class's application

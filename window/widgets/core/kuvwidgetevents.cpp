@@ -420,7 +420,7 @@ void CkuvWidget::grabMouse()
     if (CkuvWidgetPrivate::mouseGrab && CkuvWidgetPrivate::mouseGrab != this)
         CkuvWidgetPrivate::mouseGrab->releaseMouse();
     if (kuv_screen)
-        kuv_screen->grabMouse(winId(), true);
+        kuv_screen->grabMouse(this, true);
     CkuvWidgetPrivate::mouseGrab = this;
     CkuvWidgetPrivate::pressGrab = nullptr;
 }
@@ -429,7 +429,7 @@ void CkuvWidget::grabMouse(const CkuvCursor &cursor)
 {
     grabMouse();
     if (kuv_screen)
-        kuv_screen->selectCursor(winId(), cursor.handle());
+        kuv_screen->selectCursor(this, cursor.handle());
 }
 
 void CkuvWidget::releaseMouse()
@@ -437,7 +437,7 @@ void CkuvWidget::releaseMouse()
     if (CkuvWidgetPrivate::mouseGrab != this)
         return;
     if (kuv_screen)
-        kuv_screen->grabMouse(winId(), false);
+        kuv_screen->grabMouse(this, false);
     CkuvWidgetPrivate::mouseGrab = nullptr;
 }
 

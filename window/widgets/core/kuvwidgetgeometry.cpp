@@ -507,8 +507,10 @@ void CkuvWidget::updateGeometry()
 
 void CkuvWidget::adjustSize()
 {
+    ensurePolished();
     CkuvSize s = sizeHint();
-    if (isWindow() && s.isValid()) {
+    // Without a valid hint too: an expanding window still gets its minimum.
+    if (isWindow()) {
         CkuvLayout *l = layout();
         if (l && l->hasHeightForWidth())
             s.setHeight(l->totalHeightForWidth(s.width()));

@@ -56,21 +56,24 @@ void setMouseIn(CkuvWidget *w) { setGuarded(mouseIn, w); }
 
 unsigned int packedPosition(const CkuvPoint &p) { return (unsigned(p.x()) << 16) | (unsigned(p.y()) & 0xffffu); }
 
-// The override cursor, else that of the nearest widget upward holding one.
+// The override cursor, else that of the nearest widget upward, the window
+// included, that holds one of its own.
 void chooseCursor(CkuvWidget *window, CkuvWidget *child)
 {
     int handle = 0;
     if (const CkuvCursor *o = CkuvApplication::overrideCursor()) {
         handle = o->handle();
     } else {
-        for (CkuvWidget *w = child; w; w = w->parentWidget())
-            if (w->testAttribute(KUV::WA_SetCursor) && w != window) {
-                handle = w->cursor().handle();
+        for (CkuvWidget *w = child; w; w = w->parentWidget()) {
+            const CkuvWidExtra *x = w->d_func()->extra;
+            if (x && x->cursor) {
+                handle = x->cursor->handle();
                 break;
             }
+        }
     }
     if (kuv_screen)
-        kuv_screen->selectCursor(window->winId(), handle);
+        kuv_screen->selectCursor(window, handle);
     setGuarded(cursorWidget, child);
 }
 
@@ -101,6 +104,8 @@ void CkuvWidgetInput::track(CkuvWidget *w)
         hookInstalled = kuvRegisterObjectCleanupHook(&forgetWidget);
     w->d_func()->setNeedsCleanup();
 }
+
+void CkuvWidgetInput::clearMouseIn() { setMouseIn(nullptr); }
 
 void CkuvWidgetInput::reset()
 {
@@ -344,7 +349,7 @@ void CkuvWidgetInput::openPopup(CkuvWidget *popup)
     if (!popups) {
         popups = new CkuvList<CkuvWidget *>;
         if (kuv_screen)
-            kuv_screen->grabMouse(popup->winId(), true);
+            kuv_screen->grabMouse(popup, true);
         popupGrabOk = true;
     }
     track(popup);
@@ -373,7 +378,7 @@ void CkuvWidgetInput::closePopup(CkuvWidget *popup)
     delete popups;
     popups = nullptr;
     if (popupGrabOk && kuv_screen)
-        kuv_screen->grabMouse(popup->winId(), false);
+        kuv_screen->grabMouse(popup, false);
     popupGrabOk = false;
     CkuvWidget *active = CkuvWidgetPrivate::activeWindow;
     if (active && active->focusWidget()) {
@@ -518,15 +523,13 @@ int CkuvWidgetInput::process(CkuvEventData *record, int &mouseX, int &mouseY)
         keyTarget = (f && f->isVisible()) ? f : (w ? w->window() : nullptr);
     }
     if (record->type == CkuvEventData::MaxWindowRect) {
-        setMaxWindowRect(static_cast<CkuvMaxWindowRectEventData *>(record)->rect());
-        for (CkuvWidget *t : topLevels())
-            if (t->isVisible() && t->isMaximized()) {
-                t->showNormal();
-                t->showMaximized();
-            }
+        servermaxrect = true;
+        // Maximised windows take the new rectangle there.
+        if (kuv_global_display)
+            setMaxWindowRect(static_cast<CkuvMaxWindowRectEventData *>(record)->rect());
         return 1;
     }
-    if (!w && !(record->type == CkuvEventData::Key && keyTarget)) {
+    if (!w) {
         if (!CkuvWidget::mouseGrabber())
             kuv_last_cursor = -1;
         if (inPopupMode() && (mouse || record->type == CkuvEventData::Key)) {
@@ -602,11 +605,20 @@ int CkuvWidgetInput::process(CkuvEventData *record, int &mouseX, int &mouseY)
         if (static_cast<CkuvFocusEventData *>(record)->gotFocus()) {
             if (inPopupMode() || w->window() == CkuvWidgetPrivate::activeWindow)
                 return 0;
+            CkuvPointer<CkuvObject> guard(w);
             CkuvApplication::setActiveWindow(w);
-            if (!CkuvWidgetPrivate::focusWidget) {
-                CkuvWidget *f = w->focusWidget();
-                if (f)
-                    f->setFocus(KUV::OtherFocusReason);
+            if (guard.isNull())
+                return 0;
+            CkuvWidget *f = w->focusWidget();
+            while (f && f->focusProxy())
+                f = f->focusProxy();
+            if (f && f->focusPolicy() != KUV::NoFocus)
+                f->setFocus(KUV::OtherFocusReason);
+            else
+                w->focusNextPrevChild(true);
+            if (!guard.isNull() && !CkuvWidgetPrivate::focusWidget) {
+                if (CkuvWidget *g = w->focusWidget())
+                    g->setFocus(KUV::OtherFocusReason);
                 else
                     w->window()->setFocus(KUV::OtherFocusReason);
             }

@@ -46,6 +46,8 @@ public:
     // Widgets held in the input state are forgotten when they die.
     static void track(CkuvWidget *w);
     static void reset();
+    // The widget under the pointer is forgotten.
+    static void clearMouseIn();
 };
 
 // The conversion of the window system's pointer and key records.

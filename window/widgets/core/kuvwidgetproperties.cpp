@@ -68,11 +68,22 @@ const Property *lookup(const char *name)
 
 } // namespace
 
+// "reregisterTimers" (a pointer, written only) moves the timers of a widget
+// to its new thread; the static table, which the generated tables of
+// subclasses share, leaves it out.
 bool CkuvWidget::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
 {
-    if (argv && name && call == CkuvMetaProperty::WriteProperty && std::strcmp(name, "reregisterTimers") == 0) {
-        reregisterTimers(argv[0]);
-        return true;
+    if (argv && name && std::strcmp(name, "reregisterTimers") == 0) {
+        switch (call) {
+        case CkuvMetaProperty::WriteProperty: reregisterTimers(argv[0]); return true;
+        case CkuvMetaProperty::ExistsProperty: return true;
+        case CkuvMetaProperty::TypeNameProperty:
+            if (!argv[0])
+                return false;
+            *static_cast<std::string *>(argv[0]) = "void*";
+            return true;
+        default: return false;
+        }
     }
     return kuv_static_metacall(this, call, name, argv);
 }
@@ -104,9 +115,7 @@ bool CkuvWidget::kuv_static_metacall(CkuvWidget *w, CkuvMetaProperty::Call call,
             bool b = false;
             if (n == "modal") b = w->testAttribute(KUV::WA_ShowModal);
             else if (n == "enabled") b = w->isEnabled();
-            else if (n == "palette") w->setPalette(*static_cast<CkuvPalette *>(v));
-    else if (n == "font") w->setFont(*static_cast<CkuvFont *>(v));
-    else if (n == "mouseTracking") b = w->testAttribute(KUV::WA_MouseTracking);
+            else if (n == "mouseTracking") b = w->testAttribute(KUV::WA_MouseTracking);
             else if (n == "isActiveWindow") b = w->isActiveWindow();
             else if (n == "focus") b = w->hasFocus();
             else if (n == "updatesEnabled") b = w->updatesEnabled();

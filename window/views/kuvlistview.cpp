@@ -863,14 +863,15 @@ CkuvListView::CkuvListView(CkuvWidget *parent) : CkuvAbstractItemView(new CkuvLi
 CkuvListView::~CkuvListView() {}
 
 // A setter records that the program chose the value (flag), even when it
-// equals the current one, so that view mode changes keep it.
+// equals the current one, so that view mode changes keep it; a setter that
+// lays out does so also then.
 #define KUV_LIST_PROPERTY(Type, get, set, field, flag, relayout)                                                       \
     CkuvListView::Type CkuvListView::get() const { return Type(d_func()->field); }                                    \
     void CkuvListView::set(Type value)                                                                                 \
     {                                                                                                                  \
         KUV_D(CkuvListView);                                                                                           \
         d->modeProperties |= flag;                                                                                     \
-        if (d->field == int(value))                                                                                    \
+        if (d->field == int(value) && !relayout)                                                                       \
             return;                                                                                                    \
         d->field = value;                                                                                              \
         if (relayout)                                                                                                  \
@@ -892,8 +893,6 @@ void CkuvListView::setWrapping(bool enable)
 {
     KUV_D(CkuvListView);
     d->modeProperties |= CkuvListViewPrivate::WrapProperty;
-    if (d->wrap == enable)
-        return;
     d->wrap = enable;
     d->doDelayedItemsLayout();
 }

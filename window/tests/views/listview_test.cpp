@@ -1113,6 +1113,19 @@ TEST_F(ListGeometryTest, MovementLaysOutAgain)
     deliverPosted();
     EXPECT_EQ(view->visualRect(idx(0)).width(), 150);
     view->setItemDelegate(items.get());
+
+    // The layout setters lay out again also with the value in force.
+    for (int k = 0; k < 3; ++k) {
+        view->resizeContents(999, 999);
+        if (k == 0)
+            view->setFlow(view->flow());
+        else if (k == 1)
+            view->setWrapping(view->isWrapping());
+        else
+            view->setMovement(view->movement());
+        view->rectForIndex(idx(0));
+        EXPECT_NE(view->contentsSize(), CkuvSize(999, 999)) << k;
+    }
 }
 
 TEST(ViewProperties, ReadWriteAndTypeByName)

@@ -5,6 +5,7 @@
 #include "kernel/kuvevent.h"
 #include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvregion.h"
+#include "window/widgets/layouts/kuvlayoutitem.h"
 
 namespace KUV {
 
@@ -33,6 +34,9 @@ enum Key {
     KeyDirectionL = 0x1059,
     KeyDirectionR = 0x1060
 };
+
+// Pointer buttons, as the state word of pointer records carries them.
+enum MouseButton { NoButton = 0, LeftButton = 1, RightButton = 2, MidButton = 4 };
 
 // Bits of the modifier word that key and pointer events carry.
 enum KeyboardModifier {
@@ -203,6 +207,40 @@ public:
 
 private:
     int m_old;
+};
+
+// Events that carry nothing beyond their type.
+class KUV_EXPORT CkuvShowEvent : public CkuvEvent {
+public:
+    CkuvShowEvent() : CkuvEvent(CkuvEvent::Show) {}
+    ~CkuvShowEvent() override;
+};
+class KUV_EXPORT CkuvHideEvent : public CkuvEvent {
+public:
+    CkuvHideEvent() : CkuvEvent(CkuvEvent::Hide) {}
+    ~CkuvHideEvent() override;
+};
+class KUV_EXPORT CkuvCloseEvent : public CkuvEvent {
+public:
+    CkuvCloseEvent() : CkuvEvent(CkuvEvent::Close) {}
+    ~CkuvCloseEvent() override;
+};
+
+// A wheel turn (type 31); nothing produces it yet, but the viewport routes
+// it to the bar of its orientation.
+class KUV_EXPORT CkuvWheelEvent : public CkuvEvent {
+public:
+    CkuvWheelEvent(int delta, KUV::Orientation orientation)
+        : CkuvEvent(Wheel), m_delta(delta), m_orientation(orientation)
+    {
+    }
+    ~CkuvWheelEvent() override;
+    int delta() const { return m_delta; }
+    KUV::Orientation orientation() const { return m_orientation; }
+
+private:
+    int m_delta;
+    KUV::Orientation m_orientation;
 };
 
 } // namespace Zarvik

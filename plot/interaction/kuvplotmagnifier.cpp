@@ -46,7 +46,7 @@ double CkuvPlotMagnifier::mouseFactor() const { return d_data->mouseFactor; }
 void CkuvPlotMagnifier::setKeyFactor(double factor) { d_data->keyFactor = factor; }
 double CkuvPlotMagnifier::keyFactor() const { return d_data->keyFactor; }
 
-void CkuvPlotMagnifier::setMouseButton(int button, int modifiers)
+void CkuvPlotMagnifier::setMouseButton(KUV::MouseButton button, int modifiers)
 {
     d_data->mouseButton = button;
     d_data->mouseButtonModifiers = modifiers;

@@ -1,6 +1,7 @@
 #pragma once
 #include "kernel/kuvobject.h"
 #include "kernel/tools/kuvpoint.h"
+#include "window/kuvwindowevents.h"
 
 namespace Zarvik {
 
@@ -22,7 +23,7 @@ public:
     void setKeyFactor(double factor);
     double keyFactor() const;
     // Modifiers are kept for the caller; events are matched on button or key alone.
-    void setMouseButton(int button, int modifiers = 0);
+    void setMouseButton(KUV::MouseButton button, int modifiers = 0);
     void getMouseButton(int &button, int &modifiers) const;
     void setZoomInKey(int key, int modifiers = 0);
     void getZoomInKey(int &key, int &modifiers) const;

@@ -34,6 +34,7 @@ public:
     CkuvSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
     CkuvRect textRect() const;
+    int defaultIndent() const;
 
     virtual void drawText(CkuvPainter *painter, const CkuvRectF &rect);
     virtual void drawContents(CkuvPainter *painter);
@@ -43,7 +44,6 @@ protected:
 
 private:
     void init(const CkuvPlotText &text);
-    int defaultIndent() const;
     int effectiveIndent() const;
     void textChanged();
 

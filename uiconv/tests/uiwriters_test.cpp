@@ -48,6 +48,15 @@ TEST(UiIncludes, ClassesIncludesAndCustomWidgets)
     EXPECT_NE(c.errors.find("bad\"name.h"), std::string::npos);
 }
 
+// Event classes come from the window events' header.
+TEST(UiIncludes, EventClassesIncludeTheWindowEventsHeader)
+{
+    const Compiled c = compile(form(W("ZWheelEvent", "w") + W("ZCloseEvent", "c")));
+    const std::string includes = c.code.substr(0, c.code.find("namespace Zarvik"));
+    EXPECT_NE(includes.find("#include <window/kuvwindowevent.h>\n"), std::string::npos) << includes;
+    EXPECT_EQ(includes.find("kuvabstractscrollarea.h"), std::string::npos) << includes;
+}
+
 // Values of properties and items bring the headers of their classes and of
 // the KUV enumerations, so a generated header compiles on its own.
 TEST(UiIncludes, PropertyValuesBringTheirHeaders)

@@ -16,23 +16,6 @@ namespace Zarvik {
 class CkuvAbstractScrollAreaPrivate;
 class CkuvScrollBar;
 
-// A wheel turn (type 31); nothing produces it yet, but the viewport routes
-// it to the bar of its orientation.
-class KUV_EXPORT CkuvWheelEvent : public CkuvEvent {
-public:
-    CkuvWheelEvent(int delta, KUV::Orientation orientation)
-        : CkuvEvent(Wheel), m_delta(delta), m_orientation(orientation)
-    {
-    }
-    ~CkuvWheelEvent() override;
-    int delta() const { return m_delta; }
-    KUV::Orientation orientation() const { return m_orientation; }
-
-private:
-    int m_delta;
-    KUV::Orientation m_orientation;
-};
-
 class KUV_EXPORT CkuvAbstractScrollArea : public CkuvFrame {
 public:
     KUV_DECLARE_PRIVATE(CkuvAbstractScrollArea)

@@ -9,6 +9,7 @@
 #include "kernel/tools/kuvsizepolicy.h"
 #include "painting/kuvpaintdevice.h"
 #include "window/styles/kuvpalette.h"
+#include "window/kuvwindowevents.h"
 
 #include <string>
 
@@ -105,23 +106,6 @@ class CkuvLayout;
 class CkuvWidgetPrivate;
 class CkuvWidExtra;
 class CkuvWinExtra;
-
-// Events that carry nothing beyond their type.
-class KUV_EXPORT CkuvShowEvent : public CkuvEvent {
-public:
-    CkuvShowEvent() : CkuvEvent(CkuvEvent::Show) {}
-    ~CkuvShowEvent() override;
-};
-class KUV_EXPORT CkuvHideEvent : public CkuvEvent {
-public:
-    CkuvHideEvent() : CkuvEvent(CkuvEvent::Hide) {}
-    ~CkuvHideEvent() override;
-};
-class KUV_EXPORT CkuvCloseEvent : public CkuvEvent {
-public:
-    CkuvCloseEvent() : CkuvEvent(CkuvEvent::Close) {}
-    ~CkuvCloseEvent() override;
-};
 
 class CkuvFocusEvent;
 class CkuvMoveEvent;

@@ -206,6 +206,9 @@ TEST(HolderPool, PoolsFirstUsedInTheLastKeyDestructorRoundGoBack)
 {
     if (!CkuvBlockPool::active())
         GTEST_SKIP() << "the pools are off in this build";
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer closes its record of a thread in the last round of the key destructors";
+#endif
     // The pools' thread-end key exists before the test's key, so a round
     // visits it first.
     const CkuvVariant own(std::string("main"));

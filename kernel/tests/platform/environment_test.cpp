@@ -74,22 +74,13 @@ int runChild()
     CloseHandle(process.hProcess);
     return int(status);
 #else
-    std::vector<std::string> env;
-    for (char **v = environ; *v; ++v)
-        env.push_back(*v);
-    env.push_back(std::string("KUV_SCREENSHOT=") + shotPath);
-    env.push_back(std::string(childVariable) + "=1");
-    std::vector<char *> envp;
-    for (std::string &v : env)
-        envp.push_back(&v[0]);
-    envp.push_back(nullptr);
-    std::string exe = kuvtest::testProgramPath(), arg = filter;
-    char *argv[] = {&exe[0], &arg[0], nullptr};
     std::fflush(stdout);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execve(exe.c_str(), argv, envp.data());
-        ::_exit(127);
+        // The child's only thread: its environment is its own to change.
+        ::setenv("KUV_SCREENSHOT", shotPath, 1);
+        ::setenv(childVariable, "1", 1);
+        kuvtest::execProgram({kuvtest::testProgramPath(), filter});
     }
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))

@@ -11,6 +11,7 @@
 #include "controldata/kuvuserdata.h"
 #include "kernel/tests/kuvtestsupport.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace Zarvik;
@@ -19,14 +20,17 @@ namespace {
 
 class StoreFailureTest : public kuvcdtest::ControlDataTest {
 protected:
-    // The line after the first `line` of text: the reason line.
+    // The line after the first `line` of text: the reason line, its path
+    // with forward slashes (sqlite names the file in the system's form).
     static std::string lineAfter(const std::string &text, const std::string &line)
     {
         const size_t at = text.find(line + "\n");
         if (at == std::string::npos)
             return std::string();
         const size_t start = at + line.size() + 1;
-        return text.substr(start, text.find('\n', start) - start);
+        std::string reason = text.substr(start, text.find('\n', start) - start);
+        std::replace(reason.begin(), reason.end(), '\\', '/');
+        return reason;
     }
 };
 

@@ -20,6 +20,7 @@ namespace {
 
 typedef CkuvAbstractDataStorage S;
 
+#if !defined(_WIN32)
 // While alive, sqlite's first open of the file `from` by name finds `to`
 // renamed into its place just before: a path replaced between a check of it
 // and an open by name.
@@ -67,6 +68,7 @@ private:
 
     sqlite3_vfs m_vfs;
 };
+#endif
 
 class DictionaryTest : public TempDirTest {
 protected:
@@ -391,6 +393,9 @@ TEST_F(DictionaryTest, SqliteDictionaryReplacedWhileReadIsRefused)
         rawExec(path("other.db"), std::string(table) + "INSERT INTO kuv VALUES(1, 'i', 0, 0, 0, 0, 3, 99, 0, 99, 0);"));
     EXPECT_TRUE(storage->readDBFile(path("dict.db")));
     EXPECT_EQ(storage->queryValue(1u).toLongLong(), 5);
+    // The swap renames over the dictionary, which rename() does not do on
+    // Windows.
+#if !defined(_WIN32)
     {
         const ReplacedAtOpen swap(path("dict.db"), path("other.db"));
         kuvtest::StdoutCapture out;
@@ -398,6 +403,7 @@ TEST_F(DictionaryTest, SqliteDictionaryReplacedWhileReadIsRefused)
         EXPECT_EQ(out.text(), "CkuvMemoryDataStorage::readDBFile: " + path("dict.db") +
                                   ": replaced while it was read; nothing is loaded\n");
     }
+#endif
     EXPECT_EQ(storage->queryValue(1u).toLongLong(), 5);
     // A dictionary written in write-ahead-log mode reads as well.
     ASSERT_TRUE(rawExec(path("wal.db"), std::string("PRAGMA journal_mode=WAL;") + table +

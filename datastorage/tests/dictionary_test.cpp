@@ -469,7 +469,8 @@ TEST_F(DictionaryTest, SqliteDictionaryReadDuringCommitsIsOneCommit)
         sqlite3_close(db);
     });
     int mixed = 0;
-    for (int read = 0; read < 100; ++read) {
+    const int reads = kuvtest::scaledRuns(100);
+    for (int read = 0; read < reads; ++read) {
         ASSERT_TRUE(storage->readDBFile(path("busy.db"))) << "read " << read;
         const long long first = storage->queryValue(1u).toLongLong();
         for (unsigned int id = 2; id <= unsigned(rows); ++id)

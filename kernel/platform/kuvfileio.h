@@ -53,6 +53,8 @@ KUV_EXPORT bool kuv_lockable_file(int fd);
 // held; 1 when others still held it at the deadline; -1, with errno set, when
 // the file takes no lock (a share or file system without locking).
 KUV_EXPORT int kuv_lock_whole_file(int fd, bool exclusive, int timeoutMs);
+// One try of that lock without waiting, with the same answers.
+int kuv_try_lock_whole_file(int fd, bool exclusive);
 // Whether a file may be replaced by a rename while it is open and locked.
 // POSIX systems allow it; Windows refuses to replace an open file and its
 // locks keep other readers out, so there the lock is taken on a separate

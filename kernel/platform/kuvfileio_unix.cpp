@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -69,22 +68,12 @@ bool kuv_lockable_file(int fd)
 
 bool kuv_replaceable_while_open() { return true; }
 
-namespace {
-
-kint64 monotonicMs()
-{
-    struct timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return kint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// One try without waiting: 0 held, 1 held by another open, -1 no lock here.
 // Open-file-description locks, not the process's record locks: those are
 // dropped by any close of the file in the process and never keep the
 // process's own threads apart. They conflict with record locks, so programs
 // that lock the file with fcntl(F_SETLKW) are kept out too. Kernels before
 // 3.15 have them not (EINVAL): flock() there, also held by the open.
-int tryLock(int fd, bool exclusive)
+int kuv_try_lock_whole_file(int fd, bool exclusive)
 {
     static std::atomic<bool> noOfdLocks(false);
     if (!noOfdLocks.load(std::memory_order_relaxed)) {
@@ -111,29 +100,6 @@ int tryLock(int fd, bool exclusive)
     if (r == 0)
         return 0;
     return errno == EWOULDBLOCK ? 1 : -1;
-}
-
-} // namespace
-
-int kuv_lock_whole_file(int fd, bool exclusive, int timeoutMs)
-{
-    const kint64 deadline = monotonicMs() + timeoutMs;
-    long pauseMs = 1;
-    for (;;) {
-        const int r = tryLock(fd, exclusive);
-        if (r != 1)
-            return r;
-        const kint64 left = deadline - monotonicMs();
-        if (left <= 0)
-            return 1;
-        // Short at first (a writer holds it for one rewrite), then every 50 ms.
-        const long ms = long(left < pauseMs ? left : pauseMs);
-        struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
-        while (::nanosleep(&pause, &pause) == -1 && errno == EINTR) {
-        }
-        if (pauseMs < 50)
-            pauseMs *= 2;
-    }
 }
 
 bool kuv_still_named_by(int fd, const char *path)

@@ -44,35 +44,24 @@ bool kuv_lockable_file(int) { return true; }
 bool kuv_replaceable_while_open() { return false; }
 
 // LockFileEx locks belong to the handle: other handles on the file, in this
-// process too, are kept out. Tried without waiting, until the deadline.
-int kuv_lock_whole_file(int fd, bool exclusive, int timeoutMs)
+// process too, are kept out.
+int kuv_try_lock_whole_file(int fd, bool exclusive)
 {
     const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     if (h == INVALID_HANDLE_VALUE) {
         errno = EBADF;
         return -1;
     }
-    const ULONGLONG deadline = GetTickCount64() + ULONGLONG(timeoutMs < 0 ? 0 : timeoutMs);
-    DWORD pauseMs = 1;
-    for (;;) {
-        OVERLAPPED at = {};
-        const DWORD how = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-        if (LockFileEx(h, how, 0, MAXDWORD, MAXDWORD, &at))
-            return 0;
-        const DWORD error = GetLastError();
-        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-            // A share or file system without locking says so here.
-            errno = error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? ENOLCK : kuvWinErrno(error);
-            return -1;
-        }
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline)
-            return 1;
-        const ULONGLONG left = deadline - now;
-        Sleep(DWORD(left < pauseMs ? left : pauseMs));
-        if (pauseMs < 50)
-            pauseMs *= 2;
-    }
+    OVERLAPPED at = {};
+    const DWORD how = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(h, how, 0, MAXDWORD, MAXDWORD, &at))
+        return 0;
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+        return 1;
+    // A share or file system without locking says so here.
+    errno = error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? ENOLCK : kuvWinErrno(error);
+    return -1;
 }
 
 // Windows' stat answers no inode, and another device number than fstat: the

@@ -2,11 +2,13 @@
 
 #include "kernel/codecs/kuvtextcodec_p.h"
 
+#include <atomic>
 #include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace Zarvik {
@@ -27,6 +29,15 @@ const CkuvBuiltinCodecFactories kuvBuiltinFactories = {
 CkuvList<CkuvTextCodec *> *all = nullptr;
 CkuvTextCodec *localeMapper = nullptr;
 bool destroying_is_ok = false;
+// Set once the registry is whole. Threads meeting it first wait on the lock
+// for the one that builds it; the builder's own codecs re-enter setup().
+std::atomic<bool> built(false);
+
+std::recursive_mutex &registryLock()
+{
+    static std::recursive_mutex *lock = new std::recursive_mutex; // outlives the codecs' cleanup
+    return *lock;
+}
 
 class CkuvTextCodecCleanup {
 public:
@@ -37,6 +48,7 @@ public:
             delete all->first();
         delete all;
         all = nullptr;
+        built = false;
         destroying_is_ok = false;
     }
 };
@@ -47,6 +59,9 @@ void chooseLocaleCodec();
 
 void setup()
 {
+    if (built.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::recursive_mutex> hold(registryLock());
     if (all)
         return;
     if (destroying_is_ok)
@@ -75,6 +90,7 @@ void setup()
 
     if (!localeMapper)
         chooseLocaleCodec();
+    built.store(true, std::memory_order_release);
 }
 
 // Letters and digits of a name, lower case.
@@ -200,6 +216,7 @@ CkuvTextCodec *kuvChooseLocaleCodec(const char *c, const char *l)
 
 CkuvTextCodec::CkuvTextCodec()
 {
+    std::lock_guard<std::recursive_mutex> hold(registryLock());
     setup();
     all->prepend(this);
 }
@@ -208,6 +225,7 @@ CkuvTextCodec::~CkuvTextCodec()
 {
     if (!destroying_is_ok)
         kuvDebug("CkuvTextCodec::~CkuvTextCodec() called by application");
+    std::lock_guard<std::recursive_mutex> hold(registryLock());
     if (all)
         all->removeAll(this);
     // A deleted codec must not stay reachable through the process-wide pointers.
@@ -300,8 +318,6 @@ CkuvList<int> CkuvTextCodec::availableMibs()
 
 CkuvTextCodec *CkuvTextCodec::codecForLocale()
 {
-    if (localeMapper)
-        return localeMapper;
     setup();
     return localeMapper;
 }

@@ -13,11 +13,14 @@
 #endif
 #include <unistd.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zarvik;
@@ -29,6 +32,8 @@ namespace {
 struct LocaleCodecChild {
     LocaleCodecChild()
     {
+        if (std::getenv("KUV_CODEC_RACE_CHILD"))
+            firstUseOnManyThreads();
         if (!std::getenv("KUV_LOCALE_CHILD"))
             return;
         const char *c = std::getenv("KUV_LOCALE_SETLOCALE");
@@ -38,6 +43,34 @@ struct LocaleCodecChild {
             CkuvTextCodec *codec = CkuvTextCodec::codecForLocale();
             std::printf("LOCALE-CODEC:%s\n", codec ? codec->name().constData() : "<none>");
         }
+        std::fflush(stdout);
+        _exit(0);
+    }
+
+    // Threads that meet the registry first all at once: each codec is made
+    // once and every thread is given the same locale codec.
+    static void firstUseOnManyThreads()
+    {
+        const int count = 8;
+        std::atomic<int> waiting(count);
+        std::vector<CkuvTextCodec *> seen(count, nullptr);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&, i] {
+                --waiting;
+                while (waiting.load() > 0) {
+                }
+                seen[std::size_t(i)] = i % 2 ? CkuvTextCodec::codecForLocale() : CkuvTextCodec::codecForName("UTF-8");
+            });
+        }
+        for (std::thread &t : threads)
+            t.join();
+        const CkuvList<int> mibs = CkuvTextCodec::availableMibs();
+        const std::set<int> distinct(mibs.begin(), mibs.end());
+        bool same = true;
+        for (int i = 2; i < count; ++i)
+            same = same && seen[std::size_t(i)] == seen[std::size_t(i % 2)];
+        std::printf("CODEC-RACE:%d %d %s\n", int(mibs.size()), int(distinct.size()), same ? "same" : "different");
         std::fflush(stdout);
         _exit(0);
     }
@@ -188,6 +221,20 @@ TEST(LocaleCodec, ChosenFromTheEnvironment)
         if (chosen == "<no such locale>")
             continue; // the system lacks the C locale the case sets
         EXPECT_EQ(chosen, expect(c.expected)) << label;
+    }
+}
+
+TEST(LocaleCodec, FirstUseOnManyThreadsBuildsOneRegistry)
+{
+    for (int round = 0; round < 5; ++round) {
+        const std::string out = childOutput({"KUV_CODEC_RACE_CHILD=1"});
+        const std::size_t at = out.find("CODEC-RACE:");
+        ASSERT_NE(at, std::string::npos) << out;
+        int all = 0, distinct = 0;
+        char same[16] = "";
+        ASSERT_EQ(std::sscanf(out.c_str() + at, "CODEC-RACE:%d %d %15s", &all, &distinct, same), 3) << out;
+        EXPECT_EQ(all, distinct) << "a codec made twice, round " << round;
+        EXPECT_STREQ(same, "same") << round;
     }
 }
 

@@ -1089,7 +1089,6 @@ static const char *const SectionsRemovedSlot = "CkuvHeaderView::sectionsRemoved(
 static const char *const HeaderDataChangedSlot = "CkuvHeaderView::headerDataChanged(KUV::Orientation,int,int)";
 static const char *const LayoutAboutToBeChangedSlot = "CkuvHeaderView::layoutAboutToBeChanged()";
 static const char *const LayoutChangedSlot = "CkuvHeaderViewPrivate::layoutChanged()";
-static const char *const ModelResetSlot = "CkuvHeaderViewPrivate::modelReset()";
 
 void CkuvHeaderView::setModel(CkuvAbstractItemModel *model)
 {
@@ -1110,7 +1109,6 @@ void CkuvHeaderView::setModel(CkuvAbstractItemModel *model)
             old, "headerDataChanged(KUV::Orientation,int,int)", this, id(HeaderDataChangedSlot));
         CkuvConnection::disconnection<void>(old, "layoutAboutToBeChanged()", this, id(LayoutAboutToBeChangedSlot));
         CkuvConnection::disconnection<void>(old, "layoutChanged()", this, id(LayoutChangedSlot));
-        CkuvConnection::disconnection<void>(old, "modelReset()", this, id(ModelResetSlot));
     }
     if (model && model != CkuvAbstractItemModelPrivate::staticEmptyModel()) {
         CkuvConnection::connection(model, ins, this, [this](I p, int a, int b) { sectionsInserted(p, a, b); },
@@ -1126,11 +1124,6 @@ void CkuvHeaderView::setModel(CkuvAbstractItemModel *model)
         CkuvConnection::connection(model, "layoutAboutToBeChanged()", this, [d]() { d->layoutAboutToBeChanged(); },
                                    id(LayoutAboutToBeChangedSlot));
         CkuvConnection::connection(model, "layoutChanged()", this, [d]() { d->layoutChanged(); }, id(LayoutChangedSlot));
-        // A reset replaces the sections: the old ones are cleared first.
-        CkuvConnection::connection(model, "modelReset()", this, [d]() {
-            d->clear();
-            d->initializeSections();
-        }, id(ModelResetSlot));
     }
     d->headerState = CkuvHeaderViewPrivate::NoClear;
     CkuvAbstractItemView::setModel(model);

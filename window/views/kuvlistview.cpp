@@ -293,11 +293,9 @@ void CkuvListViewPrivate::moveItem(int row, const CkuvPoint &point)
     moved[row] = true;
 }
 
+// Icon mode only: each icon takes its new size where it stands.
 void CkuvListViewPrivate::resizeItems(int first, int last)
 {
-    const bool icon = viewMode == CkuvListView::IconMode;
-    // A wrapped column's items are as wide as the column, whatever their size.
-    const bool columnWide = !icon && wrap && flow == CkuvListView::TopToBottom;
     const CkuvStyleOptionViewItemV4 option = mm_func()->viewOptions();
     const CkuvModelIndex r = root.index();
     for (int row = std::max(first, 0); row <= last; ++row) {
@@ -306,13 +304,9 @@ void CkuvListViewPrivate::resizeItems(int first, int last)
             continue;
         const CkuvSize s = itemSize(option, model->index(row, column, r));
         // The tree must find the item over its new extent.
-        if (icon)
-            removeItem(row);
-        if (!columnWide)
-            rects[row].setWidth(s.width());
-        rects[row].setHeight(s.height());
-        if (icon)
-            insertItem(row);
+        removeItem(row);
+        rects[row].setSize(s);
+        insertItem(row);
     }
 }
 
@@ -973,6 +967,7 @@ void CkuvListView::setViewMode(ViewMode mode)
         if (!d->staticListView)
             d->staticListView = new CkuvStaticListViewBase(d, this);
     }
+    d->clear();
     d->doDelayedItemsLayout();
 }
 
@@ -1203,9 +1198,9 @@ void CkuvListView::timerEvent(CkuvTimerEvent *e)
 void CkuvListView::dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight)
 {
     KUV_D(CkuvListView);
-    // Items take their new sizes where they stand: the others do not move
-    // until the next layout.
-    if (topLeft.isValid() && bottomRight.isValid() && topLeft.column() <= d->column &&
+    // Icons take their new sizes where they stand: the others do not move
+    // until the next layout. A list keeps its flow until it is laid out again.
+    if (d->viewMode == IconMode && topLeft.isValid() && bottomRight.isValid() && topLeft.column() <= d->column &&
         d->column <= bottomRight.column())
         d->resizeItems(topLeft.row(), std::min(bottomRight.row() + 1, int(d->rects.size())) - 1);
     CkuvAbstractItemView::dataChanged(topLeft, bottomRight);
@@ -1659,9 +1654,8 @@ CkuvRegion CkuvListView::visualRegionForSelection(const CkuvItemSelection &selec
 {
     KUV_D(const CkuvListView);
     CkuvRegion region;
-    const CkuvRect vr = d->viewportWidget->rect();
     for (const CkuvItemSelectionRange &r : selection) {
-        if (!r.isValid() || r.parent() != rootIndex() || r.left() > d->column || r.right() < d->column)
+        if (!r.isValid())
             continue;
         if (d->viewMode == ListMode && !d->wrap) {
             // Unwrapped list rows follow one another: one rectangle from the
@@ -1677,14 +1671,8 @@ CkuvRegion CkuvListView::visualRegionForSelection(const CkuvItemSelection &selec
                 region += CkuvRect(first.topLeft(), last.bottomRight()).normalized();
             continue;
         }
-        // A range of more rows than fit a screen many times over repaints
-        // the whole viewport instead of uniting thousands of rectangles.
-        if (r.height() > 256) {
-            region += vr;
-            continue;
-        }
         for (int row = r.top(); row <= r.bottom(); ++row)
-            region += visualRect(d->model->index(row, d->column, rootIndex()));
+            region += visualRect(d->model->index(row, d->column, r.parent()));
     }
     return region;
 }

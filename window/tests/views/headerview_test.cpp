@@ -229,6 +229,28 @@ TEST_F(HeaderViewTest, DoubleClickOnAGripTestsTheCursorAgain)
 
 // The header's model connections are keyed by their slot names: a view that
 // takes one over removes exactly that one, and the others go on.
+namespace {
+struct ResettingModel : CkuvCommonItemModel {
+    using CkuvCommonItemModel::CkuvCommonItemModel;
+    void resetNow() { reset(); }
+};
+} // namespace
+
+// A reset that keeps the column count keeps what the user did to the
+// sections: a hidden one stays hidden, a resized one its size.
+TEST_F(HeaderViewTest, AResetWithTheSameCountKeepsTheSections)
+{
+    ResettingModel resetting(2, 3);
+    header->setModel(&resetting);
+    header->setSectionHidden(1, true);
+    header->resizeSection(2, 40);
+    resetting.resetNow();
+    EXPECT_EQ(header->count(), 3);
+    EXPECT_TRUE(header->isSectionHidden(1));
+    EXPECT_EQ(header->sectionSize(2), 40);
+    header->setModel(model.get());
+}
+
 TEST_F(HeaderViewTest, ModelConnectionsGoByTheirSlotNames)
 {
     typedef const CkuvModelIndex &I;

@@ -797,20 +797,25 @@ struct DataSizedItems : CkuvItemDelegate {
     }
 };
 
-// Changed data gives the changed items their new sizes in place; the other
-// items keep their places until the next layout, in both view modes.
+// Changed data gives changed icons their new sizes in place, the other
+// items keeping their places until the next layout; a list keeps its flow
+// as it was laid out.
 TEST_F(ListViewTest, ChangedItemsTakeTheirNewSizesInPlace)
 {
     DataSizedItems items;
     view->setItemDelegate(&items);
     model->removeRows(6, 24);
     layout();
-    // List mode: row 0 grows from 20 to 30 pixels high and overlaps row 1.
+    // List mode: row 0 would grow from 20 to 30 pixels high; it keeps its
+    // place and size until the list is laid out again.
     model->item(0)->setData(CkuvVariant(30), KUV::UserRole + 1);
-    EXPECT_EQ(view->rectForIndex(idx(0)), CkuvRect(0, 0, 40, 30));
+    EXPECT_EQ(view->rectForIndex(idx(0)), CkuvRect(0, 0, 40, 20));
     EXPECT_EQ(view->rectForIndex(idx(1)), CkuvRect(0, 20, 40, 20));
     deliverPosted();
     EXPECT_EQ(view->rectForIndex(idx(1)).top(), 20);
+    layout();
+    EXPECT_EQ(view->rectForIndex(idx(0)), CkuvRect(0, 0, 40, 30));
+    EXPECT_EQ(view->rectForIndex(idx(1)).top(), 30);
     // A change in another column than the shown one changes nothing.
     model->setColumnCount(2);
     layout();
@@ -1077,6 +1082,28 @@ TEST_F(ListGeometryTest, SelectionRegionIsNotClippedToTheViewport)
     CkuvItemSelection sel;
     sel.append(CkuvItemSelectionRange(idx(0), idx(9)));
     EXPECT_EQ(view->visualRegionForSelection(sel).boundingRect().height(), 200);
+}
+
+// Wrapped rows: the region is each row's own rectangle in the shown
+// column, however many rows the range holds and whichever columns it spans.
+TEST_F(ListGeometryTest, WrappedSelectionRegionIsTheRowsRectangles)
+{
+    model->setRowCount(300);
+    model->setColumnCount(2);
+    view->setGeometry(0, 0, 100, 50);
+    view->setWrapping(true);
+    deliverPosted();
+    CkuvItemSelection many;
+    many.append(CkuvItemSelectionRange(idx(0), idx(299)));
+    CkuvRegion expected;
+    for (int row = 0; row < 300; ++row)
+        expected += view->visualRect(idx(row));
+    EXPECT_EQ(view->visualRegionForSelection(many).boundingRect(), expected.boundingRect());
+    EXPECT_GT(expected.boundingRect().width(), 100);
+
+    CkuvItemSelection otherColumn;
+    otherColumn.append(CkuvItemSelectionRange(model->index(3, 1), model->index(3, 1)));
+    EXPECT_EQ(view->visualRegionForSelection(otherColumn).boundingRect(), view->visualRect(idx(3)));
 }
 
 // Rows inserted or removed start the layout over: icons placed by hand

@@ -6,6 +6,7 @@
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "kuvdemo/kuviotest.h"
+#include "network/tests/kuvftptestserver.h"
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -329,5 +331,38 @@ TEST_F(Network, ASecondDownloadLeavesTheFirstFileOpen)
         EXPECT_EQ(out.text().find("Downloading file failed"), std::string::npos) << out.text();
     }
     EXPECT_EQ(kuvtest::readFile("a.txt"), "remote bytes");
+    EXPECT_TRUE(dir.leave());
+}
+
+// The queue a user types: connect, download, connect again, download
+// another file. Against a real server session by session, every step runs
+// and each file holds its own bytes.
+TEST_F(Network, AQueueOfTwoSessionsDownloadsBothFiles)
+{
+    kuvtest::ScratchDir dir;
+    ASSERT_TRUE(dir.enter("kuvdemoftptwo"));
+    std::filesystem::create_directories("root/pub");
+    std::ofstream("root/pub/a.txt") << "AAAA";
+    std::ofstream("root/pub/b.txt") << "BBBBBB";
+    {
+        kuvtest::FtpTestServer server(std::filesystem::absolute("root").string());
+        ASSERT_NE(server.port(), 0);
+        kuvtest::StdoutCapture out;
+        {
+            CkuvFtpTest ftp(server.port());
+            ftp.connect("127.0.0.1", "kuv", "secret");
+            ftp.download("pub", "a.txt");
+            ftp.connect("127.0.0.1", "kuv", "secret");
+            ftp.download("pub", "b.txt");
+            // The end of the queue closes the last file; the first one is
+            // closed with the client.
+            EXPECT_TRUE(kuvtest::pumpUntil([&] {
+                return kuvtest::readFile("b.txt") == "BBBBBB" || out.text().find("failed") != std::string::npos;
+            }, 20000)) << out.text();
+        }
+        EXPECT_EQ(out.text().find("failed"), std::string::npos) << out.text();
+    }
+    EXPECT_EQ(kuvtest::readFile("a.txt"), "AAAA");
+    EXPECT_EQ(kuvtest::readFile("b.txt"), "BBBBBB");
     EXPECT_TRUE(dir.leave());
 }

@@ -633,6 +633,33 @@ TEST(TextControl, ClearGivesTheFirstBlockTheDirectionOfConstructionTime)
     EXPECT_EQ(ltr.document()->firstBlock().blockFormat().intProperty(CkuvTextFormat::LayoutDirection), 0);
 }
 
+// A layout installed on the document after the control took it over is the
+// one the control listens to: its repaint and size signals reach the host.
+TEST(TextControl, ALayoutInstalledLaterIsFollowed)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextControl c;
+    c.document()->setDefaultFont(testFont());
+    int updates = 0, sizes = 0;
+    CkuvConnection::connection(&c, "updateRequest(const CkuvRectF&)", nullptr,
+                               std::function<void(const CkuvRectF &)>([&](const CkuvRectF &) { ++updates; }));
+    CkuvConnection::connection(&c, "documentSizeChanged(const CkuvSizeF&)", nullptr,
+                               std::function<void(const CkuvSizeF &)>([&](const CkuvSizeF &) { ++sizes; }));
+    c.document()->setDocumentLayout(new CkuvPlainTextDocumentLayout(c.document()));
+    updates = sizes = 0;
+    c.insertPlainText(S("one\ntwo\nthree"));
+    EXPECT_GT(updates, 0);
+    EXPECT_GT(sizes, 0);
+}
+
+TEST_F(EditTest, ANewLayoutOnTheDocumentKeepsTheBarsInStep)
+{
+    edit->document()->setDocumentLayout(new CkuvPlainTextDocumentLayout(edit->document()));
+    edit->setPlainText(lines(30));
+    kuvtest::deliverPosted();
+    EXPECT_GT(edit->verticalScrollBar()->maximum(), 0);
+}
+
 TEST(TextControl, SetDocumentLeavesDocumentsWholeAndPlainTextTakesTheCursorFormat)
 {
     kuvtest::WindowSystem ws;

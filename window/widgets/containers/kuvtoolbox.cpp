@@ -159,8 +159,10 @@ void CkuvToolBoxButton::paintEvent(CkuvPaintEvent *)
     if (!img.isNull()) {
         st->drawItemPixmap(&p, CkuvRect(cr.left() + 4, (height() - img.height()) / 2, img.width(), img.height()),
                            KUV::AlignCenter, img);
-        // The right edge keeps the width the contents rectangle gives, as a
-        // coordinate.
+        // The text ends 4 pixels inside the contents rectangle's right edge.
+        // Subtracting the rectangle's left as well would mix a coordinate with
+        // a width and cut the text short by that offset under styles whose
+        // contents rectangle does not start at 0.
         tr = CkuvRect::fromCoords(cr.left() + img.width() + 9, cr.top(), cr.right() - 4, cr.bottom());
     } else {
         tr = CkuvRect::fromCoords(cr.left() + 4, cr.top(), cr.right() - 8, cr.bottom());

@@ -64,6 +64,7 @@ public:
     // control made it).
     void setContent(int format, const CkuvString &text, CkuvTextDocument *given, bool replace = false);
     void connectDocument();
+    void connectLayout();
     void disconnectDocument();
     // Every format appends plain text: there is no rich-text reader.
     void append(const CkuvString &text, int format);
@@ -148,10 +149,23 @@ void CkuvTextControlPrivate::connectDocument()
     auto fwdBool = [c](CkuvObject *from, const char *sig) {
         CkuvConnection::connection(from, sig, c, std::function<void(bool)>([c, sig](bool b) { c->transmit<void, bool>(b, sig); }));
     };
+    // The layout first: asking for it may make the document's first one,
+    // which must not reach the layout-change slot below as well.
+    connectLayout();
     CkuvConnection::connection(document, "contentsChanged()", c, std::function<void()>([this]() {
                                    updateCurrentCharFormat();
                                    selectionChanged(false);
                                }));
+    CkuvConnection::connection(document, "cursorPositionChanged(const CkuvTextCursor&)", c,
+                               std::function<void(const CkuvTextCursor &)>([c, this](const CkuvTextCursor &changed) {
+                                   if (changed.isCopyOf(cursor)) {
+                                       c->transmit<void>("cursorPositionChanged()");
+                                       c->transmit<void>("microFocusChanged()");
+                                   }
+                               }));
+    // A layout installed later is the one whose signals reach the host.
+    CkuvConnection::connection(document, "documentLayoutChanged()", c,
+                               std::function<void()>([this]() { connectLayout(); }));
     // Loading content announces "textChanged()" once, at its end.
     CkuvConnection::connection(document, "contentsChanged()", c, std::function<void()>([this, c]() {
                                    if (!loadingContent)
@@ -163,14 +177,14 @@ void CkuvTextControlPrivate::connectDocument()
     CkuvConnection::connection(document, "blockCountChanged(int)", c, std::function<void(int)>([c](int n) {
                                    c->transmit<void, int>(n, "blockCountChanged(int)");
                                }));
-    CkuvConnection::connection(document, "cursorPositionChanged(const CkuvTextCursor&)", c,
-                               std::function<void(const CkuvTextCursor &)>([c, this](const CkuvTextCursor &changed) {
-                                   if (changed.isCopyOf(cursor)) {
-                                       c->transmit<void>("cursorPositionChanged()");
-                                       c->transmit<void>("microFocusChanged()");
-                                   }
-                               }));
+}
+
+void CkuvTextControlPrivate::connectLayout()
+{
+    CkuvTextControl *c = q;
     CkuvAbstractTextDocumentLayout *layout = document->documentLayout();
+    if (!layout)
+        return;
     CkuvConnection::connection(layout, "update(const CkuvRectF&)", c,
                                std::function<void(const CkuvRectF &)>([this](const CkuvRectF &r) { requestUpdate(r); }));
     CkuvConnection::connection(layout, "updateBlock(const CkuvTextBlock&)", c,

@@ -975,8 +975,12 @@ void PathGraph::intersectPair(int s, int t)
             if (near(q, ends[2 + k], tol))
                 atB = 2 + k;
         }
-        if (atA >= 0 && atB >= 0)
+        if (atA >= 0 && atB >= 0) {
+            // A crossing at an end of both: those ends are one place.
+            if (endIndex[atA] != endIndex[atB] && near(ends[atA], ends[atB], tol))
+                m_joins.emplace_back(endIndex[atA], endIndex[atB]);
             continue;
+        }
         if (atA >= 0) {
             if (!near(ends[atA], q, tol))
                 continue;

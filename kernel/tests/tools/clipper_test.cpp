@@ -1067,6 +1067,58 @@ double exactPathArea(const CkuvPath &path)
 
 } // namespace
 
+// The same corners a hair apart with one edge of each outline bowed outwards
+// into a cubic: a crossing that the search finds at an end of both curves or
+// lines joins those ends, which lie within the crossing tolerance of each
+// other but beyond the merge distance. The results must make up the areas:
+// intersection and union both operands, intersection and difference the
+// first, up to what pieces that close may move.
+TEST(PathClipper, CurvedCornersAHairApartMakeUpTheAreas)
+{
+    std::mt19937 rng(20261219);
+    int badRounds = 0;
+    for (int round = 0; round < kuvtest::scaledRuns(1500); ++round) {
+        const auto pair = cornersAHairApart(rng, round % 3);
+        CkuvPath paths[2];
+        double scale = 0, perimeter = 0;
+        for (int k = 0; k < 2; ++k) {
+            const std::vector<CkuvPointF> &pts = k ? pair.second : pair.first;
+            const double outwards = (exactArea(exactPolygon(pts)) > 0 ? 1 : -1) *
+                                    std::uniform_real_distribution<double>(0, 0.3)(rng);
+            const std::size_t bowed = rng() % 4;
+            paths[k].moveTo(pts[0]);
+            for (std::size_t i = 0; i < 4; ++i) {
+                const CkuvPointF &from = pts[i], &to = pts[(i + 1) % 4];
+                const double dx = to.x() - from.x(), dy = to.y() - from.y();
+                scale = std::max(scale, std::max(std::fabs(from.x()), std::fabs(from.y())));
+                perimeter += std::hypot(dx, dy);
+                if (i != bowed) {
+                    paths[k].lineTo(to);
+                    continue;
+                }
+                const double nx = dy * outwards, ny = -dx * outwards;
+                paths[k].cubicTo(CkuvPointF(from.x() + dx / 3 + nx, from.y() + dy / 3 + ny),
+                                 CkuvPointF(from.x() + 2 * dx / 3 + nx, from.y() + 2 * dy / 3 + ny), to);
+            }
+            paths[k].closeSubPath();
+        }
+        const double areaA = std::fabs(exactPathArea(paths[0])), areaB = std::fabs(exactPathArea(paths[1]));
+        double got[3];
+        for (int op = 0; op < 3; ++op)
+            got[op] = std::fabs(exactPathArea(CkuvPathClipper(paths[0], paths[1]).clip(CkuvPathClipper::Operation(op))));
+        // Points within 1e-8 of the largest coordinate of each other may be
+        // taken for one place, moving the outline next to them that far.
+        const double tolerance = 1e-8 * scale * perimeter;
+        const bool bad = std::fabs(got[0] + got[1] - areaA - areaB) > tolerance ||
+                         std::fabs(got[0] + got[2] - areaA) > tolerance || got[1] < std::max(areaA, areaB) - tolerance;
+        if (bad)
+            ADD_FAILURE() << "round " << round << ": intersection " << got[0] << ", union " << got[1] << ", difference "
+                          << got[2] << " of areas " << areaA << " and " << areaB;
+        badRounds += bad;
+    }
+    EXPECT_EQ(badRounds, 0);
+}
+
 // Curves that cross at a tiny angle (1e-14 to 1e-5 rad): two shapes on
 // either side of one cubic, the second's reaching beyond the first's at
 // both ends and turned by a tiny angle about a point of the first's, share

@@ -346,6 +346,7 @@ struct GraphBuffers {
     std::vector<Segment> segments;
     std::vector<CkuvBezier> curves;
     std::vector<Split> splits;
+    std::vector<std::pair<int, int>> joins; // points that are one vertex
     std::vector<int> rep; // point -> vertex
     std::vector<Point> vertices;
     std::vector<Edge> edges;
@@ -354,7 +355,7 @@ struct GraphBuffers {
     std::vector<int> active, met, parent, indices, vertexOf, place;
     std::vector<PointKey> keys;
     std::vector<std::size_t> columnEnd;
-    std::vector<double> vals, width;
+    std::vector<double> vals, highs, width;
     std::vector<Span> spans;
     std::vector<char> wantedGap;
     std::vector<int> gapStart;
@@ -389,6 +390,7 @@ struct GraphBuffers {
         segments.clear();
         curves.clear();
         splits.clear();
+        joins.clear();
         rep.clear();
         vertices.clear();
         edges.clear();
@@ -511,8 +513,8 @@ class PathGraph {
 public:
     PathGraph(const CkuvPath &subject, const CkuvPath &clip)
         : m_buf(takeGraphBuffers()), m_points(m_buf->points), m_segments(m_buf->segments),
-          m_curves(m_buf->curves), m_splits(m_buf->splits), m_rep(m_buf->rep), m_vertices(m_buf->vertices),
-          m_edges(m_buf->edges)
+          m_curves(m_buf->curves), m_splits(m_buf->splits), m_joins(m_buf->joins), m_rep(m_buf->rep),
+          m_vertices(m_buf->vertices), m_edges(m_buf->edges)
     {
         const std::size_t elements = std::size_t(subject.elementCount()) + std::size_t(clip.elementCount());
         m_points.reserve(elements + 2);
@@ -603,6 +605,8 @@ private:
     }
     bool splitInside(int s, int q);
     void curveHits(const CkuvBezier &a, const CkuvBezier &b, std::vector<CurveHit> *hits) const;
+    bool onCurve(const CkuvBezier &c, const Point &p, double tol, double *t) const;
+    bool alongOneCourse(int s, int t, const CkuvBezier &ca, const CkuvBezier &cb);
     void intersectCurves(const CkuvBezier &a, double a0, double a1, const CkuvBezier &b, double b0, double b1,
                          int depth, int *budget, std::vector<CurveHit> *hits) const;
     void parallelHits(const Point &p1, const Point &p2, double a0, double a1, const Point &q1, const Point &q2,
@@ -697,6 +701,7 @@ private:
     std::vector<Segment> &m_segments;
     std::vector<CkuvBezier> &m_curves;
     std::vector<Split> &m_splits;
+    std::vector<std::pair<int, int>> &m_joins;
     std::vector<int> &m_rep; // point -> vertex
     std::vector<Point> &m_vertices;
     std::vector<Edge> &m_edges;
@@ -880,12 +885,26 @@ void PathGraph::intersectPair(int s, int t)
         }
         if (u <= 0 || u >= 1 || v <= 0 || v >= 1)
             return;
-        if (u * la <= m_eps || (1 - u) * la <= m_eps || v * lb <= m_eps || (1 - v) * lb <= m_eps)
-            return;
         // A crossing is one place on both.
         const Point onA{a1.x + u * (a2.x - a1.x), a1.y + u * (a2.y - a1.y)};
         if (!near(onA, Point{b1.x + v * (b2.x - b1.x), b1.y + v * (b2.y - b1.y)}, 100 * m_leaf))
             return;
+        // A crossing within eps of an end is that end: the segment is not
+        // cut there, the other one is cut at that end, and two such ends are
+        // one vertex. Dropping it would leave two segments crossing with no
+        // vertex in common where the ends lie just beyond the merge distance
+        // of each other.
+        const int endA = u * la <= m_eps ? g.p1 : (1 - u) * la <= m_eps ? g.p2 : -1;
+        const int endB = v * lb <= m_eps ? h.p1 : (1 - v) * lb <= m_eps ? h.p2 : -1;
+        if (endA >= 0 && endB >= 0) {
+            if (endA != endB)
+                m_joins.emplace_back(endA, endB);
+            return;
+        }
+        if (endA >= 0 || endB >= 0) {
+            m_splits.push_back(endA >= 0 ? Split{t, v, endA} : Split{s, u, endB});
+            return;
+        }
         const int p = addPoint(onA.x, onA.y);
         m_splits.push_back(Split{s, u, p});
         m_splits.push_back(Split{t, v, p});
@@ -899,6 +918,8 @@ void PathGraph::intersectPair(int s, int t)
     // whole budget on every such pair, and a path that repeats one curve a
     // hundred times has thousands of them.
     if (g.curve >= 0 && h.curve >= 0 && (sameCurve(ca, cb, m_eps) || sameCurve(ca, reversed(cb), m_eps)))
+        return;
+    if (alongOneCourse(s, t, ca, cb))
         return;
     std::vector<CurveHit> &hits = m_buf->hits;
     curveHits(ca, cb, &hits);
@@ -954,8 +975,12 @@ void PathGraph::intersectPair(int s, int t)
             if (near(q, ends[2 + k], tol))
                 atB = 2 + k;
         }
-        if (atA >= 0 && atB >= 0)
+        if (atA >= 0 && atB >= 0) {
+            // A crossing at an end of both: those ends are one place.
+            if (endIndex[atA] != endIndex[atB] && near(ends[atA], ends[atB], tol))
+                m_joins.emplace_back(endIndex[atA], endIndex[atB]);
             continue;
+        }
         if (atA >= 0) {
             if (!near(ends[atA], q, tol))
                 continue;
@@ -974,6 +999,120 @@ void PathGraph::intersectPair(int s, int t)
             m_splits.push_back(Split{t, hit.tb, k});
         }
     }
+}
+
+// Where p lies within tol of curve piece c (monotonic in x and y), with
+// *t its parameter there: the place of c level with p in x or in y,
+// whichever is nearer (along a steep stretch x finds it poorly, along a flat
+// one y).
+bool PathGraph::onCurve(const CkuvBezier &c, const Point &p, double tol, double *t) const
+{
+    double l, top, r, b;
+    controlBox(c, &l, &top, &r, &b);
+    if (p.x < l - tol || p.x > r + tol || p.y < top - tol || p.y > b + tol)
+        return false;
+    double best = tol;
+    bool found = false;
+    for (const bool alongX : {true, false}) {
+        const double c0 = curveCoord(c, 0, alongX), c1 = curveCoord(c, 1, alongX), target = alongX ? p.x : p.y;
+        if (c0 == c1 || target < std::min(c0, c1) || target > std::max(c0, c1))
+            continue;
+        const double u = solveMonotone(c, 0, 1, alongX, target);
+        const CkuvPointF q = c.pointAt(u);
+        const double d = std::max(std::fabs(q.x() - p.x), std::fabs(q.y() - p.y));
+        if (d <= best) {
+            best = d;
+            *t = u;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Whether pieces s and t (a curve at least) run along one course, within the
+// crossing tolerance of each other, between two places where an end of one
+// lies on the other; if so, they are cut at those ends and nothing more, and
+// their pieces between merge as coinciding edges. (Both are monotonic in x
+// and y, so they meet nowhere beyond that stretch.) Crossings searched for
+// along such a stretch come and go with rounding: at an angle of 1e-10 the
+// chords of both stay within reach of each other for its whole length, and
+// a crossing missed there left an end of one beside the other, unjoined.
+bool PathGraph::alongOneCourse(int s, int t, const CkuvBezier &ca, const CkuvBezier &cb)
+{
+    const Segment &g = m_segments[std::size_t(s)], &h = m_segments[std::size_t(t)];
+    const double tol = 100 * m_leaf;
+    const int endIndex[4] = {g.p1, g.p2, h.p1, h.p2};
+    // A place where the pieces meet at an end: its parameters on both, the
+    // cut it makes in the other piece (none where it is an end of both) and
+    // the end of the other piece it is one vertex with.
+    struct Meeting {
+        Point at;
+        double ta, tb;
+        int point, cut, join;
+        double tc;
+    };
+    Meeting meetings[4];
+    int count = 0;
+    for (int k = 0; k < 4; ++k) {
+        const bool ofA = k < 2;
+        const Point &p = m_points[std::size_t(endIndex[k])];
+        const double own = k % 2;
+        Meeting m{p, ofA ? own : 0, ofA ? 0 : own, endIndex[k], -1, -1, 0};
+        const int first = ofA ? 2 : 0;
+        bool atEnd = false;
+        for (int e = first; e < first + 2 && !atEnd; ++e) {
+            if (!near(p, m_points[std::size_t(endIndex[e])], tol))
+                continue;
+            atEnd = true;
+            (ofA ? m.tb : m.ta) = e % 2;
+            m.join = endIndex[e] != endIndex[k] ? endIndex[e] : -1;
+        }
+        if (!atEnd) {
+            double u;
+            if (!onCurve(ofA ? cb : ca, p, tol, &u))
+                continue;
+            (ofA ? m.tb : m.ta) = u;
+            m.cut = ofA ? t : s;
+            m.tc = u;
+        }
+        bool seen = false;
+        for (int i = 0; i < count && !seen; ++i)
+            seen = near(meetings[i].at, p, tol);
+        if (!seen)
+            meetings[count++] = m;
+    }
+    if (count < 2)
+        return false;
+    // The two meetings farthest apart bound the stretch.
+    int m0 = 0, m1 = 1;
+    double far = -1;
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            const double d = std::hypot(meetings[i].at.x - meetings[j].at.x, meetings[i].at.y - meetings[j].at.y);
+            if (d > far) {
+                far = d;
+                m0 = i;
+                m1 = j;
+            }
+        }
+    }
+    // Each piece stays on the other between them (two cubics that agree at
+    // five places within the tolerance stay close between).
+    for (const double f : {0.25, 0.5, 0.75}) {
+        double u;
+        const CkuvPointF pa = ca.pointAt(meetings[m0].ta + f * (meetings[m1].ta - meetings[m0].ta));
+        const CkuvPointF pb = cb.pointAt(meetings[m0].tb + f * (meetings[m1].tb - meetings[m0].tb));
+        if (!onCurve(cb, Point{pa.x(), pa.y()}, tol, &u) || !onCurve(ca, Point{pb.x(), pb.y()}, tol, &u))
+            return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const Meeting &m = meetings[i];
+        if (m.cut >= 0)
+            m_splits.push_back(Split{m.cut, m.tc, m.point});
+        if (m.join >= 0)
+            m_joins.emplace_back(m.point, m.join);
+    }
+    return true;
 }
 
 // Curves that run together for a stretch give hit after hit and are left at
@@ -1077,7 +1216,7 @@ void PathGraph::parallelHits(const Point &p1, const Point &p2, double a0, double
     }
 }
 
-// Points that coincide become one vertex.
+// Points that coincide, and points joined as one place, become one vertex.
 void PathGraph::mergePoints()
 {
     const std::size_t n = m_points.size();
@@ -1090,6 +1229,11 @@ void PathGraph::mergePoints()
             i = parent[std::size_t(i)];
         }
         return i;
+    };
+    auto unite = [&](int i, int j) {
+        const int a = find(i), b = find(j);
+        if (a != b)
+            parent[std::size_t(std::max(a, b))] = std::min(a, b);
     };
     // Sweep in x; a run of points on one vertical line is left as soon as
     // the y values part, so columns of many points stay cheap.
@@ -1113,14 +1257,13 @@ void PathGraph::mergePoints()
                 j = columnEnd[j];
                 continue;
             }
-            if (std::fabs(q.y - p.y) <= m_eps) {
-                const int a = find(p.index), b = find(q.index);
-                if (a != b)
-                    parent[std::size_t(std::max(a, b))] = std::min(a, b);
-            }
+            if (std::fabs(q.y - p.y) <= m_eps)
+                unite(p.index, q.index);
             ++j;
         }
     }
+    for (const std::pair<int, int> &join : m_joins)
+        unite(join.first, join.second);
     m_rep.assign(n, -1);
     std::vector<int> &vertexOf = m_buf->vertexOf;
     vertexOf.assign(n, -1);
@@ -1287,30 +1430,39 @@ void PathGraph::decidePass(int axis)
 {
     if (std::all_of(m_edges.begin(), m_edges.end(), [](const Edge &e) { return e.decided; }))
         return;
-    // The distinct vertex coordinates along the axis, and each vertex's place.
+    // The distinct vertex coordinates along the axis (coordinates within eps
+    // of the least of a run count as one: the two ends of an edge longer than
+    // eps along the axis never share one), and each vertex's place.
     std::vector<std::pair<double, int>> &byCoord = m_buf->order;
     byCoord.resize(m_vertices.size());
     for (std::size_t i = 0; i < byCoord.size(); ++i)
         byCoord[i] = std::make_pair(coord(m_vertices[i], axis), int(i));
     sortByValue(byCoord, *m_buf);
-    std::vector<double> &vals = m_buf->vals;
+    std::vector<double> &vals = m_buf->vals, &highs = m_buf->highs;
     vals.clear();
+    highs.clear();
     std::vector<int> &place = m_buf->place;
     place.resize(m_vertices.size());
     vals.reserve(m_vertices.size());
     for (const auto &entry : byCoord) {
         const int v = entry.second;
         const double c = entry.first;
-        if (vals.empty() || c - vals.back() > m_eps)
+        if (vals.empty() || c - vals.back() > m_eps) {
             vals.push_back(c);
+            highs.push_back(c);
+        }
+        highs.back() = c;
         place[std::size_t(v)] = int(vals.size()) - 1;
     }
     if (vals.size() < 2)
         return;
+    // A gap runs from the greatest coordinate of one run to the least of the
+    // next: its scan line passes every vertex on the side of its place, so
+    // that every edge across the gap crosses it.
     std::vector<double> &width = m_buf->width;
     width.resize(vals.size() - 1);
     for (std::size_t g = 0; g + 1 < vals.size(); ++g)
-        width[g] = vals[g + 1] - vals[g];
+        width[g] = vals[g + 1] - highs[g];
     // Every edge across a gap, with what its crossing of a scan line needs
     // stored beside it.
     std::vector<Span> &spans = m_buf->spans;
@@ -1375,7 +1527,7 @@ void PathGraph::decidePass(int axis)
         }
         active.resize(kept);
 
-        const double s = (vals[gap] + vals[gap + 1]) / 2;
+        const double s = (highs[gap] + vals[gap + 1]) / 2;
         auto decideSpan = [&](Span &x, int wa, int wb) {
             const bool before = inside(wa, wb);
             const bool after = inside(wa + x.dir * x.a, wb + x.dir * x.b);

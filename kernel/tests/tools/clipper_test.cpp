@@ -880,6 +880,24 @@ std::vector<std::string> convexClipFaults(const std::vector<CkuvPointF> &a, cons
     return faults;
 }
 
+// The clips of a with b and of b with a against the exact areas.
+void expectExactClipsBothWays(const std::vector<CkuvPointF> &a, const std::vector<CkuvPointF> &b,
+                              const std::string &name)
+{
+    for (const std::string &fault : convexClipFaults(a, b))
+        ADD_FAILURE() << name << ", " << fault;
+    for (const std::string &fault : convexClipFaults(b, a))
+        ADD_FAILURE() << name << " swapped, " << fault;
+}
+
+// Reverses p when asked and starts it at a random corner.
+void startAnywhere(std::mt19937 &rng, std::vector<CkuvPointF> *p, bool reverse)
+{
+    if (reverse)
+        std::reverse(p->begin(), p->end());
+    std::rotate(p->begin(), p->begin() + std::ptrdiff_t(rng() % p->size()), p->end());
+}
+
 // Two rectangles on either side of one line, the second turned by a tiny
 // angle about a point that both of their edges along that line hold, the
 // pair then turned and moved at random.
@@ -900,11 +918,8 @@ std::pair<std::vector<CkuvPointF>, std::vector<CkuvPointF>> shallowRectangles(st
     std::vector<CkuvPointF> b = {place(x0, 0, theta), place(x0 + w2, 0, theta), place(x0 + w2, -h2, theta),
                                  place(x0, -h2, theta)};
     // Either way round, from any corner.
-    for (std::vector<CkuvPointF> *p : {&a, &b}) {
-        if (rng() % 2)
-            std::reverse(p->begin(), p->end());
-        std::rotate(p->begin(), p->begin() + rng() % 4, p->end());
-    }
+    for (std::vector<CkuvPointF> *p : {&a, &b})
+        startAnywhere(rng, p, rng() % 2);
     return {a, b};
 }
 
@@ -923,10 +938,7 @@ TEST(PathClipper, LinesCrossingAtTinyAnglesKeepBothOperands)
                                        {-368.16975954119721, 146.59284603507086},
                                        {-398.37067366835856, 72.512451948342402},
                                        {-268.72998403847242, 19.660852234733596}};
-    for (const std::string &fault : convexClipFaults(a, b))
-        ADD_FAILURE() << "the two rectangles, " << fault;
-    for (const std::string &fault : convexClipFaults(b, a))
-        ADD_FAILURE() << "the two rectangles swapped, " << fault;
+    expectExactClipsBothWays(a, b, "the two rectangles");
 
     std::mt19937 rng(20261216);
     int badRounds = 0;
@@ -935,6 +947,71 @@ TEST(PathClipper, LinesCrossingAtTinyAnglesKeepBothOperands)
         const std::vector<std::string> faults = convexClipFaults(pair.first, pair.second);
         for (const std::string &fault : faults)
             ADD_FAILURE() << "round " << round << ", " << fault;
+        badRounds += !faults.empty();
+    }
+    EXPECT_EQ(badRounds, 0);
+}
+
+namespace {
+
+// Two quadrilaterals, turned and moved together, the second with a corner a
+// hair (1e-14 to 1e-6) from a corner of the first or from an edge of it, and
+// leaving it in any direction or along the first's edge to a tiny angle.
+// Both run the same way round, so that the union of two that do not overlap
+// (the first followed by the second) counts both areas with one sign.
+std::pair<std::vector<CkuvPointF>, std::vector<CkuvPointF>> cornersAHairApart(std::mt19937 &rng, int kind)
+{
+    auto real = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto tiny = [&]() { return (rng() % 2 ? 1 : -1) * std::pow(10.0, real(-14, -6)); };
+    const double w1 = real(40, 160), h1 = real(20, 100);
+    std::vector<CkuvPointF> a = {{0, 0}, {w1, 0}, {w1, h1}, {0, h1}};
+    const CkuvPointF corner = kind == 1 ? CkuvPointF(real(5, w1 - 5), tiny()) : CkuvPointF(tiny(), tiny());
+    const double dir = kind == 2 ? (rng() % 4) * kPi / 2 + tiny() : real(0, 2 * kPi);
+    const double w2 = real(40, 160), h2 = real(20, 100), skew = real(-0.5, 0.5);
+    auto at = [&](double u, double v) {
+        return CkuvPointF(corner.x() + u * std::cos(dir) - v * std::sin(dir + skew),
+                          corner.y() + u * std::sin(dir) + v * std::cos(dir + skew));
+    };
+    std::vector<CkuvPointF> b = {at(0, 0), at(w2, 0), at(w2, h2), at(0, h2)};
+    const double phi = real(0, 2 * kPi), dx = real(-400, 400), dy = real(-400, 400);
+    const bool clockwise = rng() % 2;
+    for (std::vector<CkuvPointF> *p : {&a, &b}) {
+        for (CkuvPointF &q : *p)
+            q = CkuvPointF(dx + q.x() * std::cos(phi) - q.y() * std::sin(phi), dy + q.x() * std::sin(phi) + q.y() * std::cos(phi));
+        startAnywhere(rng, p, (exactArea(exactPolygon(*p)) < 0) != clockwise);
+    }
+    return {a, b};
+}
+
+} // namespace
+
+// Outlines whose corners lie a hair apart, or a corner a hair from an edge:
+// two edges that cross within the merge distance of their ends meet in one
+// vertex, and an edge just longer than that distance is still decided.
+// Against areas computed exactly.
+TEST(PathClipper, CornersAHairApartClipExactly)
+{
+    // Corners 3e-9 apart, beyond the merge distance, where the edges that
+    // leave them cross within it: the intersection was lost (0 where 1,625.8).
+    const std::vector<CkuvPointF> a = {{-141.1306879467738, 289.49407389029068},
+                                       {-65.605279647809425, 324.22730065804819},
+                                       {-106.17569560026763, 412.44534184829524},
+                                       {-181.70110389923201, 377.71211508053773}};
+    const std::vector<CkuvPointF> b = {{37.765942330709464, 370.13617368333115},
+                                       {-32.765744677952341, 427.54541852032571},
+                                       {-136.13696666082001, 381.63654549664489},
+                                       {-65.605279652158202, 324.22730065965033}};
+    expectExactClipsBothWays(a, b, "the two corners");
+
+    std::mt19937 rng(20261218);
+    int badRounds = 0;
+    for (int round = 0; round < kuvtest::scaledRuns(6000); ++round) {
+        const int kind = round % 3;
+        const auto pair = cornersAHairApart(rng, kind);
+        const std::vector<std::string> faults = convexClipFaults(pair.first, pair.second);
+        for (const std::string &fault : faults)
+            ADD_FAILURE() << "round " << round << " (corners " << (kind == 0 ? "near" : kind == 1 ? "on an edge" : "along")
+                          << "), " << fault;
         badRounds += !faults.empty();
     }
     EXPECT_EQ(badRounds, 0);
@@ -990,18 +1067,71 @@ double exactPathArea(const CkuvPath &path)
 
 } // namespace
 
-// Curves that cross at a tiny angle: two shapes on either side of one cubic,
-// the second's reaching beyond the first's at both ends and turned by a
-// tiny angle about a point of the first's, share only a sliver, so their
-// union has about both areas and their intersection about none. The
-// curves run within the search's tolerance of each other for many units
-// about the crossing.
+// The same corners a hair apart with one edge of each outline bowed outwards
+// into a cubic: a crossing that the search finds at an end of both curves or
+// lines joins those ends, which lie within the crossing tolerance of each
+// other but beyond the merge distance. The results must make up the areas:
+// intersection and union both operands, intersection and difference the
+// first, up to what pieces that close may move.
+TEST(PathClipper, CurvedCornersAHairApartMakeUpTheAreas)
+{
+    std::mt19937 rng(20261219);
+    int badRounds = 0;
+    for (int round = 0; round < kuvtest::scaledRuns(1500); ++round) {
+        const auto pair = cornersAHairApart(rng, round % 3);
+        CkuvPath paths[2];
+        double scale = 0, perimeter = 0;
+        for (int k = 0; k < 2; ++k) {
+            const std::vector<CkuvPointF> &pts = k ? pair.second : pair.first;
+            const double outwards = (exactArea(exactPolygon(pts)) > 0 ? 1 : -1) *
+                                    std::uniform_real_distribution<double>(0, 0.3)(rng);
+            const std::size_t bowed = rng() % 4;
+            paths[k].moveTo(pts[0]);
+            for (std::size_t i = 0; i < 4; ++i) {
+                const CkuvPointF &from = pts[i], &to = pts[(i + 1) % 4];
+                const double dx = to.x() - from.x(), dy = to.y() - from.y();
+                scale = std::max(scale, std::max(std::fabs(from.x()), std::fabs(from.y())));
+                perimeter += std::hypot(dx, dy);
+                if (i != bowed) {
+                    paths[k].lineTo(to);
+                    continue;
+                }
+                const double nx = dy * outwards, ny = -dx * outwards;
+                paths[k].cubicTo(CkuvPointF(from.x() + dx / 3 + nx, from.y() + dy / 3 + ny),
+                                 CkuvPointF(from.x() + 2 * dx / 3 + nx, from.y() + 2 * dy / 3 + ny), to);
+            }
+            paths[k].closeSubPath();
+        }
+        const double areaA = std::fabs(exactPathArea(paths[0])), areaB = std::fabs(exactPathArea(paths[1]));
+        double got[3];
+        for (int op = 0; op < 3; ++op)
+            got[op] = std::fabs(exactPathArea(CkuvPathClipper(paths[0], paths[1]).clip(CkuvPathClipper::Operation(op))));
+        // Points within 1e-8 of the largest coordinate of each other may be
+        // taken for one place, moving the outline next to them that far.
+        const double tolerance = 1e-8 * scale * perimeter;
+        const bool bad = std::fabs(got[0] + got[1] - areaA - areaB) > tolerance ||
+                         std::fabs(got[0] + got[2] - areaA) > tolerance || got[1] < std::max(areaA, areaB) - tolerance;
+        if (bad)
+            ADD_FAILURE() << "round " << round << ": intersection " << got[0] << ", union " << got[1] << ", difference "
+                          << got[2] << " of areas " << areaA << " and " << areaB;
+        badRounds += bad;
+    }
+    EXPECT_EQ(badRounds, 0);
+}
+
+// Curves that cross at a tiny angle (1e-14 to 1e-5 rad): two shapes on
+// either side of one cubic, the second's reaching beyond the first's at
+// both ends and turned by a tiny angle about a point of the first's, share
+// only a sliver, so their union has about both areas and their intersection
+// about none. The curves run within the search's tolerance of each other
+// for many units about the crossing, below 1e-9 rad for their whole length.
+// Against the sliver's area integrated exactly.
 TEST(PathClipper, CurvesCrossingAtTinyAnglesKeepBothOperands)
 {
     std::mt19937 rng(20261217);
     auto real = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     int badRounds = 0;
-    for (int round = 0; round < kuvtest::scaledRuns(400); ++round) {
+    for (int round = 0; round < kuvtest::scaledRuns(600); ++round) {
         // The cubic stays within 20 of the x axis from t = 0 to 1, and
         // within 50 from -0.3 to 1.3: neither outline crosses itself.
         const double w = real(60, 160), k1 = real(-25, 25), k2 = real(-25, 25), h1 = real(40, 100),
@@ -1021,7 +1151,7 @@ TEST(PathClipper, CurvesCrossingAtTinyAnglesKeepBothOperands)
         };
         const double tc = real(0.2, 0.8);
         const std::pair<double, double> pivot = polar(tc, tc, tc);
-        const double theta = (rng() % 2 ? 1 : -1) * std::pow(10.0, real(-8, -6));
+        const double theta = (rng() % 2 ? 1 : -1) * std::pow(10.0, real(-14, -5));
         const double phi = real(0, 2 * kPi), dx = real(-400, 400), dy = real(-400, 400);
         auto place = [&](const std::pair<double, double> &p, double turn) {
             const double x = p.first - pivot.first, y = p.second - pivot.second;
@@ -1041,13 +1171,49 @@ TEST(PathClipper, CurvesCrossingAtTinyAnglesKeepBothOperands)
         };
         const CkuvPath a = shape(0, 1, h1, 0), b = shape(-0.3, 1.3, -h2, theta);
         const double areaA = std::fabs(exactPathArea(a)), areaB = std::fabs(exactPathArea(b));
-        const double want[3] = {0, areaA + areaB, areaA};
+        // The sliver: where the turned curve g lies above the curve f, over
+        // the first shape's width. g − f at x is theta·((x − px) + f'(x)·(f(x)
+        // − py)) up to theta², a polynomial of degree 5 in t, which three
+        // Gauss-Legendre points integrate exactly between its sign changes.
+        auto gap = [&](long double t) {
+            const long double u = 1 - t, y = 3 * u * u * t * k1 + 3 * u * t * t * k2;
+            const long double slope = ((3 * u * u - 6 * u * t) * k1 + (6 * u * t - 3 * t * t) * k2) / w;
+            return (long double)theta * ((w * t - pivot.first) + slope * (y - pivot.second));
+        };
+        std::vector<long double> cuts = {0};
+        for (int i = 0; i < 1000; ++i) {
+            long double lo = i / 1000.0L, hi = (i + 1) / 1000.0L;
+            if ((gap(lo) > 0) == (gap(hi) > 0))
+                continue;
+            for (int k = 0; k < 70; ++k) {
+                const long double mid = (lo + hi) / 2;
+                ((gap(mid) > 0) == (gap(lo) > 0) ? lo : hi) = mid;
+            }
+            cuts.push_back((lo + hi) / 2);
+        }
+        cuts.push_back(1);
+        long double shared = 0;
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const long double l = cuts[i], r = cuts[i + 1];
+            if (gap((l + r) / 2) <= 0)
+                continue;
+            const long double nodes[3] = {0.5L - std::sqrt(0.15L), 0.5L, 0.5L + std::sqrt(0.15L)};
+            const long double weights[3] = {5.0L / 18, 8.0L / 18, 5.0L / 18};
+            for (int k = 0; k < 3; ++k)
+                shared += weights[k] * (r - l) * w * gap(l + nodes[k] * (r - l));
+        }
+        const double want[3] = {double(shared), double(areaA + areaB - shared), double(areaA - shared)};
+        // Pieces within 1e-8 of the largest coordinate of each other are
+        // taken for one: a sliver that thin along the curve is all that may
+        // be missed.
+        const double scale = std::max(std::fabs(dx), std::fabs(dy)) + 200;
+        const double tolerance = 1e-8 * scale * 2 * w;
         bool bad = false;
         for (int op = 0; op < 3; ++op) {
             const double got = std::fabs(exactPathArea(CkuvPathClipper(a, b).clip(CkuvPathClipper::Operation(op))));
-            if (std::fabs(got - want[op]) > 1e-5 * (areaA + areaB)) {
+            if (std::fabs(got - want[op]) > tolerance) {
                 ADD_FAILURE() << "round " << round << " angle " << theta << " op " << op << ": area " << got
-                              << ", about " << want[op];
+                              << ", exactly " << want[op];
                 bad = true;
             }
         }

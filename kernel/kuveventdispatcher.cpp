@@ -36,6 +36,8 @@ void signalHandler(int sig)
     signal_received = 1;
 }
 
+// Monotonic: setting the system clock neither holds the timers back nor
+// fires them all early (a 30 s time-out would end at once).
 long long monotonicNow()
 {
     timespec t;

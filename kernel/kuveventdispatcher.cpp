@@ -36,12 +36,18 @@ void signalHandler(int sig)
     signal_received = 1;
 }
 
+// Monotonic: setting the system clock neither holds the timers back nor
+// fires them all early (a 30 s time-out would end at once).
 long long monotonicNow()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
+
+// The timers' clock counts whole microseconds: timers started within one
+// microsecond share their time-out, and the newest of them fires first.
+long long timerNow() { return monotonicNow() / 1000 * 1000; }
 
 // The signals caught since the last call, as the application's
 // "unixSignal(int,bool)" (the main thread's loop only).
@@ -122,7 +128,7 @@ long long CkuvEventDispatcherPrivate::timerWait() const
 {
     if (timers.isEmpty())
         return -1;
-    const long long rest = timers.first()->timeout - monotonicNow();
+    const long long rest = timers.first()->timeout - timerNow();
     return rest > 0 ? rest : 0;
 }
 
@@ -328,7 +334,7 @@ void CkuvEventDispatcher::registerTimer(int id, int interval, CkuvObject *object
     CkuvTimerInfo *t = new CkuvTimerInfo;
     t->id = id;
     t->interval = static_cast<long long>(interval) * 1000000LL;
-    t->timeout = monotonicNow() + t->interval;
+    t->timeout = timerNow() + t->interval;
     t->obj = object;
     d->insertTimer(t);
 }
@@ -382,7 +388,7 @@ int CkuvEventDispatcher::activateTimers()
     int rememberedId = 0;
     long long rememberedInterval = 0;
     while (budget-- > 0) {
-        const long long now = monotonicNow();
+        const long long now = timerNow();
         if (d->timers.isEmpty())
             break;
         CkuvTimerInfo *t = d->timers.first();

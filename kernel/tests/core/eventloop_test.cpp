@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ctime>
 
 #if defined(_WIN32)
 #include <winsock2.h>
@@ -292,6 +293,37 @@ TEST_F(EventLoopTest, TimerRegistrationAndIds)
     EXPECT_EQ(ed->registeredTimers(&r).size(), 1);
     ed->unregisterTimers(&r);
     EXPECT_TRUE(ed->registeredTimers(&r).isEmpty());
+}
+
+TEST_F(EventLoopTest, TimersWithEqualTimeOutsFireNewestFirst)
+{
+    // Time-outs count whole microseconds: two timers started within one
+    // microsecond share theirs, and the newer one fires first.
+    Recorder r;
+    CkuvEventDispatcher *ed = static_cast<CkuvEventDispatcher *>(CkuvAbstractEventDispatcher::instance());
+    ASSERT_NE(ed, nullptr);
+    auto micros = [] {
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<long long>(t.tv_sec) * 1000000LL + t.tv_nsec / 1000;
+    };
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+        const int older = CkuvAbstractEventDispatcher::nextTimerId();
+        const int newer = CkuvAbstractEventDispatcher::nextTimerId();
+        const long long before = micros();
+        ed->registerTimer(older, 0, &r);
+        ed->registerTimer(newer, 0, &r);
+        const bool oneMicrosecond = micros() == before;
+        r.timerIds.clear();
+        ed->activateTimers();
+        ed->unregisterTimers(&r);
+        if (!oneMicrosecond)
+            continue;
+        ASSERT_FALSE(r.timerIds.empty());
+        EXPECT_EQ(r.timerIds.front(), newer);
+        return;
+    }
+    GTEST_SKIP() << "no two timers started within one microsecond here";
 }
 
 TEST_F(EventLoopTest, BasicAndSingleShotTimers)

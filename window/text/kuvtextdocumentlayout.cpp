@@ -1822,6 +1822,8 @@ void CkuvTextDocumentLayoutPrivate::drawFlow(CkuvPointF offset, CkuvPainter *pai
             continue;
         }
         const CkuvTextBlock b = it.currentBlock();
+        // Each drawn block says where its flow is drawn, on standard output.
+        kuvDebug("offset: %g %g", offset.x(), offset.y());
         CkuvTextFrame::iterator next = it;
         ++next;
         const CkuvTextTable *nextTable = next.atEnd() ? nullptr : dynamic_cast<CkuvTextTable *>(next.currentFrame());

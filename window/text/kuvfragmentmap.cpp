@@ -329,6 +329,7 @@ bool CkuvFragmentMapData::grow(unsigned wanted)
     if (bytes > 0x7fffffffull)
         bytes = needed;
     const unsigned fit = unsigned(bytes / fragmentSize);
+    KUV_ASSERT_X(fit > h->allocated, "kuvfragmentmap", "needed/fragmentSize > head->allocated");
     void *grown = s_realloc(fragments, size_t(bytes));
     if (!grown) {
         kuvDebug("CkuvFragmentMapData::createFragment: cannot grow the node array to %llu bytes", bytes);
@@ -561,7 +562,7 @@ unsigned CkuvFragmentMapData::findNodeAway(int k, unsigned *offset) const
         }
     }
     // The key is below the length, so each scan ends inside the node.
-    unsigned id = head()->root;
+    unsigned id = rootNode();
     const Node *x = N(id);
     const bool record = depth < PathLevels;
     for (;;) {
@@ -585,13 +586,20 @@ unsigned CkuvFragmentMapData::findNodeAway(int k, unsigned *offset) const
     }
 }
 
+unsigned CkuvFragmentMapData::rootNode() const
+{
+    const unsigned r = head()->root;
+    KUV_ASSERT_X(!r || !N(r)->parent, "kuvfragmentmap", "!head->root || !fragment(head->root)->parent");
+    return r;
+}
+
 unsigned CkuvFragmentMapData::findNodeByIndex(int ord) const
 {
     KUV_ASSERT(counted);
     if (ord < 0 || unsigned(ord) >= nodeCount())
         return 0;
     unsigned i = unsigned(ord);
-    const Node *x = N(head()->root);
+    const Node *x = N(rootNode());
     while (x->height) {
         const unsigned s = countNotAbove(x->wend(), x->count, int32_t(i));
         i -= unsigned(x->wbefore(s));
@@ -719,6 +727,7 @@ void CkuvFragmentMapData::splitInsert(unsigned n, unsigned at, unsigned child, u
 
     const unsigned p = x->parent;
     if (!p) {
+        KUV_ASSERT_X(head()->root == n, "kuvfragmentmap", "head->root == x");
         const unsigned r = allocNode(x->height + 1);
         Node *root = N(r);
         root->count = 2;
@@ -786,6 +795,7 @@ void CkuvFragmentMapData::shrink(unsigned n)
         Node *x = N(n);
         const unsigned p = x->parent;
         if (!p) {
+            KUV_ASSERT_X(head()->root == n, "kuvfragmentmap", "head->root == z");
             if (x->count == 0) {
                 freeNode(n);
                 head()->root = 0;
@@ -975,7 +985,7 @@ unsigned CkuvFragmentMapData::insert_single(int key, unsigned newSize)
         // fragment goes in front of everything that starts there); the
         // sums on the way take the new fragment in at once.
         unsigned k = unsigned(key);
-        unsigned n = head()->root;
+        unsigned n = rootNode();
         Node *x = N(n);
         while (x->height) {
             const unsigned i = std::min(countBelow(x->end, x->count, int32_t(k)), x->count - 1);

@@ -163,6 +163,8 @@ private:
     bool roomForOneSlow(unsigned size);
     void addAbove(unsigned leaf, int32_t sizeDiff, int32_t weightDiff, bool onPath);
     unsigned positionFromTree(unsigned node) const;
+    // The root, checked to have no parent: every walk from the root starts here.
+    unsigned rootNode() const;
     unsigned sumBefore(unsigned node, bool weights) const;
     unsigned allocNode(unsigned height);
     void freeNode(unsigned n);

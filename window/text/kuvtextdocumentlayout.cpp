@@ -1549,6 +1549,7 @@ CkuvTextDocumentLayoutPrivate::HitPoint CkuvTextDocumentLayoutPrivate::hitTestFr
     const CkuvTextFrameData *fd = frameData(f);
     if (fd->positionDirty && f != root())
         return HitAfter;
+    KUV_ASSERT_X(!fd->sizeDirty, "CkuvTextDocumentLayout::hitTest", "!fd->sizeDirty");
     p -= fd->position;
     if (f == root()) {
         if (p.x() < 0 || p.y() < 0) {
@@ -1699,6 +1700,7 @@ void CkuvTextDocumentLayoutPrivate::drawFrame(CkuvPointF offset, CkuvPainter *pa
     const CkuvTextFrameData *fd = frameData(f);
     if (fd->positionDirty && f != root())
         return;
+    KUV_ASSERT_X(!fd->sizeDirty, "CkuvTextDocumentLayout::drawFrame", "!fd->sizeDirty");
     offset += CkuvPointF(fd->position.x(), fd->position.y());
     const CkuvRectF area(offset.x(), offset.y(), fd->size.width(), fd->size.height());
     const CkuvRectF &clip = context.clipRect;
@@ -1820,6 +1822,8 @@ void CkuvTextDocumentLayoutPrivate::drawFlow(CkuvPointF offset, CkuvPainter *pai
             continue;
         }
         const CkuvTextBlock b = it.currentBlock();
+        // Each drawn block says where its flow is drawn, on standard output.
+        kuvDebug("offset: %g %g", offset.x(), offset.y());
         CkuvTextFrame::iterator next = it;
         ++next;
         const CkuvTextTable *nextTable = next.atEnd() ? nullptr : dynamic_cast<CkuvTextTable *>(next.currentFrame());
@@ -1931,8 +1935,7 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
 {
     const CkuvTextLayout *tl = b.layout();
     const CkuvTextLine first = tl->lineAt(0);
-    if (!first.isValid())
-        return;
+    KUV_ASSERT_X(first.isValid(), "CkuvTextDocumentLayout::drawListItem", "firstLine.isValid()");
     const CkuvTextBlockFormat bf = b.blockFormat();
     CkuvTextList *list = b.textList();
     const CkuvTextListFormat::Style style = bf.hasProperty(CkuvTextFormat::ListStyle)

@@ -459,8 +459,11 @@ int CkuvTextBlock::blockFormatIndex() const
     return isValid() ? p->blocks.fragment(unsigned(n))->format : -1;
 }
 
+// Both public queries say their name on standard output each time they are
+// asked; the layout and the store read the index without it.
 CkuvTextCharFormat CkuvTextBlock::charFormat() const
 {
+    kuvDebug("charFormat");
     if (!isValid())
         return CkuvTextCharFormat();
     return p->formatCollection()->charFormat(charFormatIndex());
@@ -468,6 +471,7 @@ CkuvTextCharFormat CkuvTextBlock::charFormat() const
 
 int CkuvTextBlock::charFormatIndex() const
 {
+    kuvDebug("charFormatIndex");
     return isValid() ? p->blockCharFormatIndex(unsigned(n)) : -1;
 }
 

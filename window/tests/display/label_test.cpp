@@ -235,6 +235,39 @@ TEST(Label, FollowsAMovie)
     flush();
 }
 
+// The two connections to the movie go by the names of the label's slots:
+// a disconnect by those names leaves the label deaf to the movie.
+TEST(Label, MovieConnectionsGoByTheSlotsNames)
+{
+    WindowSystem ws;
+    Host host;
+    host.setGeometry(0, 0, 100, 60);
+    CkuvLabel *label = new CkuvLabel(&host);
+    label->setGeometry(10, 10, 40, 30);
+    host.show();
+    GifSource src;
+    CkuvMovie movie(&src.buffer);
+    label->setMovie(&movie);
+    movie.jumpToNextFrame();
+    flush();
+    UpdateCounter counter;
+    label->installEventFilter(&counter);
+    movie.transmit<void, const CkuvRect &>(CkuvRect(0, 0, 4, 4), "updated(const CkuvRect&)");
+    flush();
+    EXPECT_EQ(counter.updates, 1);
+
+    CkuvConnection::disconnection<void, const CkuvRect &>(
+        &movie, "updated(const CkuvRect&)", label, IID_GEN(label, "CkuvLabelPrivate::_s_movieUpdated(const CkuvRect&)"));
+    CkuvConnection::disconnection<void, const CkuvSize &>(
+        &movie, "resized(const CkuvSize&)", label, IID_GEN(label, "CkuvLabelPrivate::_s_movieResized(const CkuvSize&)"));
+    counter.updates = 0;
+    movie.transmit<void, const CkuvRect &>(CkuvRect(0, 0, 4, 4), "updated(const CkuvRect&)");
+    movie.transmit<void, const CkuvSize &>(CkuvSize(4, 4), "resized(const CkuvSize&)");
+    flush();
+    EXPECT_EQ(counter.updates, 0);
+    label->setMovie(nullptr);
+}
+
 TEST(Label, Properties)
 {
     WindowSystem ws;

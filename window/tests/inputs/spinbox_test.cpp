@@ -434,3 +434,28 @@ TEST(SpinBox, Draws)
     EXPECT_TRUE(text);
     EXPECT_TRUE(buttons);
 }
+
+// The box hears its edit under the names of its two handlers: a disconnect
+// by those names leaves typed text and cursor moves to the edit alone.
+TEST(SpinBox, EditConnectionsGoByTheirHandlersNames)
+{
+    WindowSystem ws;
+    CkuvSpinBox s;
+    s.setPrefix("$ ");
+    CkuvLineEdit *edit = s.lineEdit();
+    edit->setText("$ 42");
+    EXPECT_EQ(s.value(), 42);
+    edit->setCursorPosition(4);
+    edit->setCursorPosition(1); // into the prefix: back to where it was
+    EXPECT_EQ(edit->cursorPosition(), 4);
+
+    CkuvConnection::disconnection<void, std::string>(edit, "textChanged(const std::string)", &s,
+                                                     IID_GEN(&s, "editorTextChanged(const std::string)"));
+    CkuvConnection::disconnection<void, int, int>(edit, "cursorPositionChanged(int,int)", &s,
+                                                  IID_GEN(&s, "editorCursorPositionChanged(int,int)"));
+    edit->setText("$ 17");
+    EXPECT_EQ(s.value(), 42);
+    edit->setCursorPosition(4);
+    edit->setCursorPosition(1);
+    EXPECT_EQ(edit->cursorPosition(), 1);
+}

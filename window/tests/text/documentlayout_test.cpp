@@ -435,10 +435,13 @@ TEST(DocumentLayoutDraw, SelectionListAndTable)
     sel.format.setForeground(CkuvBrush(CkuvRgba(255, 255, 255)));
     ctx.selectionList.append(sel);
     {
-        // Painting writes nothing to standard output.
+        // Each block drawn says its flow's offset: the root's blocks at
+        // (0, 0), the cells' blocks where their cells are.
         kuvtest::StdoutCapture out;
         d.layout()->draw(&p, ctx);
-        EXPECT_EQ(out.text(), "");
+        EXPECT_EQ(out.text(), "offset: 0 0\noffset: 0 0\noffset: 0 0\noffset: 0 0\noffset: 0 0\n"
+                              "offset: 7 63\noffset: 228 63\noffset: 7 87\noffset: 118 87\noffset: 228 87\n"
+                              "offset: 0 0\n");
     }
     image.toPng(kuvtest::pngPath("document_layout.png"));
 
@@ -527,7 +530,7 @@ TEST(DocumentLayoutDraw, DrawContentsClipsToItsRectangleAndRestoresThePainter)
         {
             kuvtest::StdoutCapture out;
             d.doc.drawContents(&p, clipped ? CkuvRectF(0, 0, 200, second.y() - 3) : CkuvRectF());
-            EXPECT_EQ(out.text(), "");
+            EXPECT_EQ(out.text(), "offset: 0 0\noffset: 0 0\n");
         }
         EXPECT_TRUE(ink(image, first)) << clipped;
         EXPECT_EQ(ink(image, second), !clipped) << clipped;

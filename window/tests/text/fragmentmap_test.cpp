@@ -491,3 +491,16 @@ TEST(FragmentMapDeathTest, InsertionInsideAFragmentStops)
                          "in kuvfragmentmap: \"!findNode\\(key\\) \\|\\| "
                          "\\(int\\)this->position\\(findNode\\(key\\)\\) == key\"");
 }
+
+// A root that has a parent is met on the first walk down from it.
+TEST(FragmentMapDeathTest, RootWithAParentStops)
+{
+    CkuvFragmentMapData map(32);
+    for (int i = 0; i < 40; ++i)
+        map.insert_single(int(map.length()), 1);
+    ASSERT_GT(map.treeDepth(), 1u);
+    // Tree node 1 is the first leaf, below the root by now.
+    map.head()->root = 1;
+    KUV_EXPECT_DEATH_OUT(map.findNodeByIndex(0),
+                         "in kuvfragmentmap: \"!head->root \\|\\| !fragment\\(head->root\\)->parent\"");
+}

@@ -441,6 +441,30 @@ TEST(TextBlock, FragmentsRevisionAndVisibility)
     EXPECT_NE(b.layout(), nullptr);
 }
 
+// A block's character-format queries name themselves on standard output:
+// the format asks the index, so a valid block writes two lines, an invalid
+// one only the first; the cursor's block format goes through the block.
+TEST(TextBlock, CharFormatQueriesNameThemselves)
+{
+    CkuvTextDocument doc(str("ab"));
+    const CkuvTextBlock invalid;
+    const struct {
+        std::function<void()> ask;
+        const char *printed;
+    } cases[] = {
+        {[&] { doc.firstBlock().charFormat(); }, "charFormat\ncharFormatIndex\n"},
+        {[&] { doc.firstBlock().charFormatIndex(); }, "charFormatIndex\n"},
+        {[&] { invalid.charFormat(); }, "charFormat\n"},
+        {[&] { invalid.charFormatIndex(); }, "charFormatIndex\n"},
+        {[&] { CkuvTextCursor(&doc).blockCharFormat(); }, "charFormat\ncharFormatIndex\n"},
+    };
+    for (const auto &c : cases) {
+        kuvtest::StdoutCapture out;
+        c.ask();
+        EXPECT_EQ(out.text(), c.printed);
+    }
+}
+
 TEST(TextBlock, SignalsAfterTheOutermostEditBlock)
 {
     CkuvTextDocument doc;

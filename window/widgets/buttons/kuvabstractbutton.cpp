@@ -269,7 +269,8 @@ void CkuvAbstractButton::setCheckable(bool on)
     KUV_D(CkuvAbstractButton);
     d->checkable = on;
     // A button made checkable keeps its state; only one that can no longer
-    // be checked loses its check.
+    // be checked loses its check (forms check a radio button and then make
+    // it checkable: the check must stay).
     if (!on)
         d->checked = false;
 }

@@ -18,9 +18,10 @@
 namespace Zarvik {
 
 namespace {
-// Ids naming the label's two connections to its movie.
-const long long MovieResizedId = 0x4c62526573LL;
-const long long MovieUpdatedId = 0x4c62557064LL;
+// The label's two connections to its movie are named by their slots, so
+// that a disconnect by the slot's name removes exactly them.
+const char MovieResizedSlot[] = "CkuvLabelPrivate::_s_movieResized(const CkuvSize&)";
+const char MovieUpdatedSlot[] = "CkuvLabelPrivate::_s_movieUpdated(const CkuvRect&)";
 
 int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
 
@@ -70,8 +71,8 @@ void CkuvLabelPrivate::clearContents()
     scaledImage = nullptr;
     text.clear();
     if (CkuvMovie *mv = movie.data()) {
-        CkuvConnection::disconnection<void, const CkuvSize &>(mv, "resized(const CkuvSize&)", m, MovieResizedId);
-        CkuvConnection::disconnection<void, const CkuvRect &>(mv, "updated(const CkuvRect&)", m, MovieUpdatedId);
+        CkuvConnection::disconnection<void, const CkuvSize &>(mv, "resized(const CkuvSize&)", m, IID_GEN(m, MovieResizedSlot));
+        CkuvConnection::disconnection<void, const CkuvRect &>(mv, "updated(const CkuvRect&)", m, IID_GEN(m, MovieUpdatedSlot));
     }
     movie = nullptr;
 }
@@ -206,10 +207,10 @@ void CkuvLabel::setMovie(CkuvMovie *movie)
     d->movie = movie;
     CkuvConnection::connection(movie, "resized(const CkuvSize&)", this,
                                std::function<void(const CkuvSize &)>([d](const CkuvSize &s) { d->_s_movieResized(s); }),
-                               MovieResizedId);
+                               IID_GEN(this, MovieResizedSlot));
     CkuvConnection::connection(movie, "updated(const CkuvRect&)", this,
                                std::function<void(const CkuvRect &)>([d](const CkuvRect &r) { d->_s_movieUpdated(r); }),
-                               MovieUpdatedId);
+                               IID_GEN(this, MovieUpdatedSlot));
     if (movie->state() != CkuvMovie::Running)
         d->updateLabel();
 }

@@ -23,7 +23,6 @@ long long monotonicMs()
     }
     return origin.elapsed();
 }
-const long long LoadNextFrameId = 0x5f734c6f6164LL; // names the frame timer's slot
 } // namespace
 
 long long (*CkuvMoviePrivate::clock)() = &monotonicMs;
@@ -42,7 +41,8 @@ void CkuvMoviePrivate::init(CkuvMovie *m)
     // deletes the timer with the movie.
     nextImageTimer = new CkuvTimer;
     nextImageTimer->setSingleShot(true);
-    CkuvConnection::connection(nextImageTimer, "timeOut()", m, [this]() { _s_loadNextFrame(); }, LoadNextFrameId);
+    CkuvConnection::connection(nextImageTimer, "timeOut()", m, [this]() { _s_loadNextFrame(); },
+                               IID_GEN(m, "CkuvMoviePrivate::_s_loadNextFrame()"));
 }
 
 void CkuvMoviePrivate::enterState(CkuvMovie::MovieState s)

@@ -352,9 +352,11 @@ void CkuvAbstractSpinBox::setLineEdit(CkuvLineEdit *edit)
     edit->setFrame(false);
     edit->setFocusProxy(this);
     CkuvConnection::connection(edit, "textChanged(const std::string)", this,
-                               [d](std::string text) { d->editorTextChanged(text); });
+                               [d](std::string text) { d->editorTextChanged(text); },
+                               IID_GEN(this, "editorTextChanged(const std::string)"));
     CkuvConnection::connection(edit, "cursorPositionChanged(int,int)", this,
-                               [d](int oldPos, int newPos) { d->editorCursorPositionChanged(oldPos, newPos); });
+                               [d](int oldPos, int newPos) { d->editorCursorPositionChanged(oldPos, newPos); },
+                               IID_GEN(this, "editorCursorPositionChanged(int,int)"));
     edit->setGeometry(d->editRect());
     if (isVisible())
         edit->show();

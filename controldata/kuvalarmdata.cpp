@@ -165,6 +165,9 @@ bool CkuvAlarmData::fixedErrorLog(tagErrorData *record)
 {
     if (!record)
         return false;
+    // Alarm numbers of the PLC reply, the error bits, the drives and the axes
+    // are separate ranges: fixing by number alone would mark another origin's
+    // still active alarm as fixed.
     if (!execute("UPDATE Alarm SET ShotCount=?,DateFixed=?,TimeFixed=?,UserID=? WHERE ErrorID=? AND Device=? AND "
                  "SubIndex=? AND DateFixed=0;",
                  record->ShotCount, record->DateFixed, static_cast<long long>(record->TimeFixed), record->UserID,

@@ -222,7 +222,11 @@ bool CkuvMemoryDB::inTransaction(const std::function<bool()> &body, const std::a
         m_sqliteDB->m_result = rc;
         if (stop && stop->load())
             return false; // stopped, not failed
-        reportFailure(m_failedWrite.empty() ? std::string("CkuvMemoryDB: cannot write the mirror") : m_failedWrite);
+        // The record's own line comes at every failure; the file and the
+        // reason follow it once, until a write goes through.
+        if (!m_failedWrite.empty())
+            kuvDebug("%s", m_failedWrite.c_str());
+        reportFailure("CkuvMemoryDB: cannot write the mirror");
         return false;
     }
     if (!transaction.commit()) {

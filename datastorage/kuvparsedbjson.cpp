@@ -81,7 +81,10 @@ EntryKey entryKey(const char *key)
 
 } // namespace
 
-// An 8-bit field: an unsigned integer up to 255.
+// An 8-bit field: an unsigned integer up to 255. Cutting a larger number to
+// its low 8 bits, or taking 0 for a value of another kind, would give the
+// item another comm source, block or type than the dictionary meant (a
+// CommSource of 257 would route it to the PLC link): such an entry is refused.
 unsigned char CkuvParseDBJson::low8(const char *key, const rapidjson::Value &v, unsigned char fallback)
 {
     if (!v.IsUint() || v.GetUint() > 255) {

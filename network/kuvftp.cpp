@@ -78,7 +78,8 @@ int CkuvFtpPrivate::addCommand(CkuvFtpCommand *c)
         // The first command starts on the next pass of the loop, never inside
         // the call that queued it.
         CkuvSingleShotTimer *t = new CkuvSingleShotTimer;
-        CkuvConnection::connection(t, "timeOut()", mm_func(), [this]() { startNextCommand(); });
+        CkuvConnection::connection(t, "timeOut()", mm_func(), [this]() { startNextCommand(); },
+                                   IID_GEN(mm_func(), "CkuvSingleShotTimer::std::move(F&&)"));
         t->setTimerId(t->startTimer(0));
     }
     return c->id;
@@ -268,20 +269,25 @@ CkuvFtp::CkuvFtp(CkuvObject *parent) : CkuvObject(new CkuvFtpPrivate, parent)
     m_className = "CkuvFtp";
     storeherits("CkuvFtp");
     KUV_D(CkuvFtp);
-    CkuvConnection::connection(&d->pi, "connectState(int)", this, [d](int s) { d->piConnectState(s); });
+    CkuvConnection::connection(&d->pi, "connectState(int)", this, [d](int s) { d->piConnectState(s); },
+                               IID_GEN(this, "CkuvFtpPrivate::piConnectState(int)"));
     CkuvConnection::connection(&d->pi, "finished(const CkuvString&)", this,
-                               [d](const CkuvString &t) { d->piFinished(t); });
+                               [d](const CkuvString &t) { d->piFinished(t); },
+                               IID_GEN(this, "CkuvFtpPrivate::piFinished(const CkuvString&)"));
     CkuvConnection::connection(&d->pi, "error(int,const CkuvString&)", this,
-                               [d](int c, const CkuvString &t) { d->piError(c, t); });
+                               [d](int c, const CkuvString &t) { d->piError(c, t); },
+                               IID_GEN(this, "CkuvFtpPrivate::piError(int,const CkuvString&)"));
     CkuvConnection::connection(&d->pi, "rawFtpReply(int,const CkuvString&)", this,
-                               [d](int c, const CkuvString &t) { d->piFtpReply(c, t); });
-    CkuvConnection::connection(&d->pi.dtp, "readyRead()", this, [this]() { transmit<void>("readyRead"); });
+                               [d](int c, const CkuvString &t) { d->piFtpReply(c, t); },
+                               IID_GEN(this, "CkuvFtpPrivate::piFtpReply(int,const CkuvString&)"));
+    CkuvConnection::connection(&d->pi.dtp, "readyRead()", this, [this]() { transmit<void>("readyRead"); },
+                               IID_GEN(this, "CkuvFtp::readyRead()"));
     CkuvConnection::connection(&d->pi.dtp, "dataTransferProgress(int64,int64)", this, [this](kint64 a, kint64 b) {
         transmit<void, kint64, kint64>(a, b, "dataTransferProgress(int64, int64)");
-    });
+    }, IID_GEN(this, "CkuvFtp::dataTransferProgress(int64,int64)"));
     CkuvConnection::connection(&d->pi.dtp, "listInfo(const CkuvUrlInfo&)", this, [this](const CkuvUrlInfo &i) {
         transmit<void, const CkuvUrlInfo &>(i, "listInfo(const CkuvUrlInfo&)");
-    });
+    }, IID_GEN(this, "CkuvFtp::listInfo(const CkuvUrlInfo&)"));
 }
 
 CkuvFtp::~CkuvFtp()

@@ -22,7 +22,8 @@ CkuvFtpDTP::CkuvFtpDTP(CkuvFtpPI *p, CkuvObject *parent)
     m_className = "CkuvFtpDTP";
     storeherits("CkuvFtpDTP");
     listener.setName("CkuvFtpDTP active state server");
-    CkuvConnection::connection(&listener, "newConnection()", this, [this]() { setupSocket(); });
+    CkuvConnection::connection(&listener, "newConnection()", this, [this]() { setupSocket(); },
+                               IID_GEN(this, "CkuvFtpDTP::setupSocket()"));
 }
 
 CkuvFtpDTP::~CkuvFtpDTP()
@@ -64,12 +65,17 @@ void CkuvFtpDTP::progress(long long done)
 
 void CkuvFtpDTP::connectSocket()
 {
-    CkuvConnection::connection(socket, "connected()", this, [this]() { socketConnected(); });
-    CkuvConnection::connection(socket, "readyRead()", this, [this]() { socketReadyRead(); });
+    CkuvConnection::connection(socket, "connected()", this, [this]() { socketConnected(); },
+                               IID_GEN(this, "CkuvFtpDTP::socketConnected()"));
+    CkuvConnection::connection(socket, "readyRead()", this, [this]() { socketReadyRead(); },
+                               IID_GEN(this, "CkuvFtpDTP::socketReadyRead()"));
     CkuvConnection::connection(socket, "error(CkuvAbstractSocket::SocketError)", this,
-                               [this](CkuvAbstractSocket::SocketError e) { socketError(e); });
-    CkuvConnection::connection(socket, "disconnected()", this, [this]() { socketConnectionClosed(); });
-    CkuvConnection::connection(socket, "bytesWritten(int64)", this, [this](kint64 n) { socketBytesWritten(n); });
+                               [this](CkuvAbstractSocket::SocketError e) { socketError(e); },
+                               IID_GEN(this, "CkuvFtpDTP::socketError(CkuvAbstractSocket::SocketError)"));
+    CkuvConnection::connection(socket, "disconnected()", this, [this]() { socketConnectionClosed(); },
+                               IID_GEN(this, "CkuvFtpDTP::socketConnectionClosed()"));
+    CkuvConnection::connection(socket, "bytesWritten(int64)", this, [this](kint64 n) { socketBytesWritten(n); },
+                               IID_GEN(this, "CkuvFtpDTP::socketBytesWritten(int64)"));
 }
 
 void CkuvFtpDTP::connectToHost(const CkuvString &host, unsigned short port)

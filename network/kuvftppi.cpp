@@ -25,13 +25,19 @@ CkuvFtpPI::CkuvFtpPI(CkuvObject *parent)
     commandSocket.setName("CkuvFtpPI_socket");
     // A reply line without its end is not buffered beyond this.
     commandSocket.setReadBufferSize(maxReplyLength);
-    CkuvConnection::connection(&commandSocket, "hostFound()", this, [this]() { hostFound(); });
-    CkuvConnection::connection(&commandSocket, "connected()", this, [this]() { connected(); });
-    CkuvConnection::connection(&commandSocket, "disconnected()", this, [this]() { connectionClosed(); });
-    CkuvConnection::connection(&commandSocket, "readyRead()", this, [this]() { readyRead(); });
+    CkuvConnection::connection(&commandSocket, "hostFound()", this, [this]() { hostFound(); },
+                               IID_GEN(this, "CkuvFtpPI::hostFound()"));
+    CkuvConnection::connection(&commandSocket, "connected()", this, [this]() { connected(); },
+                               IID_GEN(this, "CkuvFtpPI::connected()"));
+    CkuvConnection::connection(&commandSocket, "disconnected()", this, [this]() { connectionClosed(); },
+                               IID_GEN(this, "CkuvFtpPI::connectionClosed()"));
+    CkuvConnection::connection(&commandSocket, "readyRead()", this, [this]() { readyRead(); },
+                               IID_GEN(this, "CkuvFtpPI::readyRead()"));
     CkuvConnection::connection(&commandSocket, "error(CkuvAbstractSocket::SocketError)", this,
-                               [this](CkuvAbstractSocket::SocketError e) { error(e); });
-    CkuvConnection::connection(&dtp, "connectState(int)", this, [this](int s) { dtpConnectState(s); });
+                               [this](CkuvAbstractSocket::SocketError e) { error(e); },
+                               IID_GEN(this, "CkuvFtpPI::error(CkuvAbstractSocket::SocketError)"));
+    CkuvConnection::connection(&dtp, "connectState(int)", this, [this](int s) { dtpConnectState(s); },
+                               IID_GEN(this, "CkuvFtpPI::dtpConnectState(int)"));
 }
 
 CkuvFtpPI::~CkuvFtpPI()

@@ -202,14 +202,16 @@ TEST_F(MemoryDBTest, FullDiskIsReportedOnce)
         r.ValueT = 10;
         r.Value = CkuvVariant(std::string(20000, 'x'));
     }
-    const std::string line =
-        "Update Failed: 1: " + file + ": database or disk is full; the mirror is not written until this is mended\n";
+    // The record's line comes at every failure, the file and the reason once.
+    const std::string line = "Update Failed: 1\n";
+    const std::string reason = "CkuvMemoryDB: cannot write the mirror: " + file +
+                               ": database or disk is full; the mirror is not written until this is mended\n";
     for (int round = 0; round < 2; ++round) {
         kuvtest::StdoutCapture out;
         db->push(block(1, big));
         for (int tick = 0; tick < 3; ++tick)
             EXPECT_FALSE(db->sync());
-        EXPECT_EQ(out.text(), line);
+        EXPECT_EQ(out.text(), line + reason + line + line);
         // Room again: the queued block goes through, then the disk fills up.
         ASSERT_TRUE(db->sqliteDB()->exec("PRAGMA max_page_count = 1000000"));
         EXPECT_TRUE(db->sync());
@@ -256,7 +258,7 @@ TEST_F(MemoryDBTest, FailedUpdateRollsBackTheBlock)
     {
         kuvtest::StdoutCapture out;
         EXPECT_FALSE(db->sync());
-        EXPECT_EQ(out.text(), "Update Failed: 2: " + file +
+        EXPECT_EQ(out.text(), "Update Failed: 2\nCkuvMemoryDB: cannot write the mirror: " + file +
                                   ": constraint failed; the mirror is not written until this is mended\n");
     }
     EXPECT_EQ(rows(), (std::vector<RawRow>{{"1", "0"}, {"2", "1"}, {"3", "2"}}));

@@ -1,4 +1,5 @@
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvsocketnotifier.h"
 #include "network/kuvabstractsocket_p.h"
 #include "network/kuvtcp.h"
 #include "network/kuvtcpserver.h"
@@ -261,4 +262,47 @@ TEST_F(TcpTest, BlockingWaitsWithoutLoop)
     EXPECT_EQ(client.state(), S::Unconnected);
     EXPECT_TRUE(peer->waitForDisconnected(5000));
     EXPECT_EQ(peer->state(), S::Unconnected);
+}
+
+// The notifier of an object, by its type.
+static CkuvSocketNotifier *notifierOf(CkuvObject *owner, int type)
+{
+    for (CkuvObject *c : owner->children())
+        if (c->inherits("CkuvSocketNotifier") && static_cast<CkuvSocketNotifier *>(c)->type() == type)
+            return static_cast<CkuvSocketNotifier *>(c);
+    return nullptr;
+}
+
+TEST_F(TcpTest, HandlersAreConnectedUnderTheirSlotNames)
+{
+    // Disconnecting a handler by its slot name silences it.
+    CkuvTcpServer server;
+    ASSERT_TRUE(server.listen(lo, 0));
+    CkuvSocketNotifier *accepting = notifierOf(&server, CkuvSocketNotifier::Read);
+    ASSERT_NE(accepting, nullptr);
+    CkuvConnection::disconnection<void, int>(accepting, "activated(int)", &server,
+                                             IID_GEN(&server, "CkuvTcpServerPrivate::processIncomingConnection"));
+    CkuvTcp client;
+    client.connectToHost(lo, server.serverPort());
+    ASSERT_TRUE(spinUntil([&] { return client.state() == S::Connected; }));
+    spin(20);
+    EXPECT_FALSE(server.hasPendingConnections());
+    bool timedOut = false;
+    if (!server.hasPendingConnections()) {
+        ASSERT_TRUE(server.waitForNewConnection(-1, &timedOut));
+    }
+    CkuvTcp *peer = server.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+
+    CkuvSocketNotifier *reading = notifierOf(peer, CkuvSocketNotifier::Read);
+    ASSERT_NE(reading, nullptr);
+    CkuvConnection::disconnection<void, int>(reading, "activated(int)", peer,
+                                             IID_GEN(peer, "CkuvAbstractSocketPrivate::canReadNotification"));
+    int readyReads = 0;
+    CkuvConnection::connection(peer, "readyRead", nullptr, [&]() { ++readyReads; });
+    ASSERT_EQ(client.write("ping", 4), 4);
+    ASSERT_TRUE(spinUntil([&] { return client.bytesToWrite() == 0; }));
+    spin(20);
+    EXPECT_EQ(readyReads, 0);
+    EXPECT_EQ(peer->bytesAvailable(), 0);
 }

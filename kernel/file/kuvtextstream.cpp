@@ -459,7 +459,9 @@ bool CkuvTextStreamPrivate::getNumber(unsigned long long *value)
         if (c.unicode() == '0') {
             CkuvChar next;
             if (!getChar(&next))
-                return true; // a lone 0 at the end of the input
+                // A lone 0 at the end of the input is the number 0: put back,
+                // it would stay in front of a loop that reads until atEnd().
+                return true;
             const kuint16 n = next.unicode() | 0x20;
             base = n == 'x' ? 16 : n == 'b' ? 2 : (next.unicode() >= '0' && next.unicode() <= '7') ? 8 : 10;
         } else if (c.unicode() == '+' || c.unicode() == '-' || c.isDigit()) {

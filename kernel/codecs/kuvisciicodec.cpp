@@ -95,7 +95,9 @@ CkuvByteArray CkuvIsciiCodec::convertFromUnicode(const CkuvChar *in, int length,
             if (halant)
                 out.append(char(u == 0x200C ? 0xE8 : 0xE9));
         } else if (u < 0x80) {
-            // the lower half is ASCII in every ISCII script
+            // The lower half is ASCII in every ISCII script, and decoding gives
+            // it back as such: a "?" here would lose every space, digit and
+            // Latin letter of a mixed text.
             out.append(char(u));
         } else {
             out.append(replacement);

@@ -2,6 +2,7 @@
 #include "kernel/file/kuvtextstream_p.h"
 
 #include "kernel/codecs/kuvtextcodec.h"
+#include "kernel/file/kuvbuffer.h"
 #include "kernel/file/kuvdevice.h"
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvutils.h"
@@ -22,114 +23,6 @@ const int READ_CHUNK = 16384;
 const int WRITE_LIMIT = 16384;
 
 void noDevice() { kuvDebug("CkuvTextStream: No device"); }
-
-// A byte array read and written in place, as a buffer device does.
-class ByteArrayDevice : public CkuvTextStreamDevice {
-public:
-    ByteArrayDevice(CkuvByteArray *array, int mode) : target(array ? array : &own), mode(mode)
-    {
-        if (mode & CkuvTextStream::Append)
-            this->mode |= CkuvTextStream::WriteOnly;
-        if (mode & CkuvTextStream::Truncate)
-            target->clear();
-        pos = (mode & CkuvTextStream::Append) ? target->size() : 0;
-    }
-    explicit ByteArrayDevice(const CkuvByteArray &copy, int mode) : ByteArrayDevice(nullptr, mode)
-    {
-        own = copy;
-        if (mode & CkuvTextStream::Append)
-            pos = own.size();
-    }
-    long long read(char *data, long long maxSize) override
-    {
-        if (!(mode & CkuvTextStream::ReadOnly))
-            return -1;
-        long long n = target->size() - pos;
-        if (n > maxSize)
-            n = maxSize;
-        if (n <= 0)
-            return 0;
-        std::memcpy(data, target->constData() + pos, size_t(n));
-        pos += n;
-        return n;
-    }
-    long long write(const char *data, long long size) override
-    {
-        if (!(mode & CkuvTextStream::WriteOnly))
-            return -1;
-        if (pos + size > target->size())
-            target->resize(int(pos + size));
-        std::memcpy(target->data() + pos, data, size_t(size));
-        pos += size;
-        return size;
-    }
-    bool atEnd() const override { return pos >= target->size(); }
-    bool seek(long long p) override
-    {
-        if (p < 0 || p > target->size())
-            return false;
-        pos = p;
-        return true;
-    }
-    bool isTextModeEnabled() const override { return mode & CkuvTextStream::Text; }
-    void setTextModeEnabled(bool on) override
-    {
-        mode = on ? (mode | CkuvTextStream::Text) : (mode & ~int(CkuvTextStream::Text));
-    }
-
-private:
-    CkuvByteArray own;
-    CkuvByteArray *target;
-    int mode;
-    long long pos;
-};
-
-// A stdio stream, not closed by the stream.
-class StdioDevice : public CkuvTextStreamDevice {
-public:
-    StdioDevice(FILE *f, int mode) : file(f), mode(mode)
-    {
-        if (mode & CkuvTextStream::Append)
-            this->mode |= CkuvTextStream::WriteOnly;
-    }
-    long long read(char *data, long long maxSize) override
-    {
-        if (!file || !(mode & CkuvTextStream::ReadOnly))
-            return -1;
-        size_t n = std::fread(data, 1, size_t(maxSize), file);
-        if (n == 0 && std::ferror(file))
-            return -1;
-        return (long long)n;
-    }
-    long long write(const char *data, long long size) override
-    {
-        if (!file || !(mode & CkuvTextStream::WriteOnly))
-            return -1;
-        size_t n = std::fwrite(data, 1, size_t(size), file);
-        return n == size_t(size) ? size : -1;
-    }
-    bool atEnd() const override
-    {
-        if (!file)
-            return true;
-        int c = std::fgetc(file);
-        if (c == EOF)
-            return true;
-        std::ungetc(c, file);
-        return false;
-    }
-    bool seek(long long pos) override { return file && pos >= 0 && fseeko(file, off_t(pos), SEEK_SET) == 0; }
-    bool isTextModeEnabled() const override { return mode & CkuvTextStream::Text; }
-    void setTextModeEnabled(bool on) override
-    {
-        mode = on ? (mode | CkuvTextStream::Text) : (mode & ~int(CkuvTextStream::Text));
-    }
-    bool flush() override { return file && std::fflush(file) == 0; }
-
-private:
-    FILE *file;
-    int mode;
-};
 
 double cStrtod(const char *text) { return kuv_strtod_c(text, nullptr); }
 
@@ -168,7 +61,12 @@ namespace {
 // A caller's device behind the seam.
 class DeviceAdapter : public CkuvTextStreamDevice {
 public:
-    explicit DeviceAdapter(CkuvDevice *device) : device(device) {}
+    DeviceAdapter(CkuvDevice *device, bool owned) : device(device), owned(owned) {}
+    ~DeviceAdapter() override
+    {
+        if (owned)
+            delete device;
+    }
 
     long long read(char *data, long long maxSize) override
     {
@@ -186,6 +84,7 @@ public:
     }
 
     CkuvDevice *const device;
+    const bool owned;
 };
 } // namespace
 
@@ -200,9 +99,11 @@ public:
     }
     ~CkuvTextStreamPrivate()
     {
+        // The notifier goes first: an owned device closes as it is deleted,
+        // and its "aboutToClose()" must not reach a stream being taken down.
+        delete notifier;
         if (ownsDevice)
             delete device;
-        delete notifier;
     }
 
     void resetSettings()
@@ -217,11 +118,11 @@ public:
     }
 
     bool hasTarget() const { return device || string; }
-    // Takes a caller's device (null for none) and connects it; the devices
-    // given before stay connected.
-    void setCallerDevice(CkuvDevice *dev)
+    // Takes a device (null for none; deleted with the stream when own is
+    // true) and connects it; the devices given before stay connected.
+    void setCallerDevice(CkuvDevice *dev, bool own = false)
     {
-        setDevice(dev ? new DeviceAdapter(dev) : nullptr, true);
+        setDevice(dev ? new DeviceAdapter(dev, own) : nullptr, true);
         if (!dev)
             return;
         if (!notifier)
@@ -558,7 +459,9 @@ bool CkuvTextStreamPrivate::getNumber(unsigned long long *value)
         if (c.unicode() == '0') {
             CkuvChar next;
             if (!getChar(&next))
-                return true; // a lone 0 at the end of the input
+                // A lone 0 at the end of the input is the number 0: put back,
+                // it would stay in front of a loop that reads until atEnd().
+                return true;
             const kuint16 n = next.unicode() | 0x20;
             base = n == 'x' ? 16 : n == 'b' ? 2 : (next.unicode() >= '0' && next.unicode() <= '7') ? 8 : 10;
         } else if (c.unicode() == '+' || c.unicode() == '-' || c.isDigit()) {
@@ -716,17 +619,24 @@ CkuvTextStream::CkuvTextStream(CkuvString *string, int openMode) : d_ptr(new Cku
 
 CkuvTextStream::CkuvTextStream(CkuvByteArray *array, int openMode) : d_ptr(new CkuvTextStreamPrivate(this))
 {
-    d_ptr->setDevice(new ByteArrayDevice(array, openMode), true);
+    CkuvBuffer *buffer = new CkuvBuffer(array);
+    buffer->open(KUVOpenMode(KUV::KUVOpenModeFlag(openMode)));
+    d_ptr->setCallerDevice(buffer, true);
 }
 
 CkuvTextStream::CkuvTextStream(const CkuvByteArray &array, int openMode) : d_ptr(new CkuvTextStreamPrivate(this))
 {
-    d_ptr->setDevice(new ByteArrayDevice(array, openMode), true);
+    CkuvBuffer *buffer = new CkuvBuffer;
+    buffer->setData(array);
+    static_cast<CkuvDevice *>(buffer)->open(KUVOpenMode(KUV::KUVOpenModeFlag(openMode)));
+    d_ptr->setCallerDevice(buffer, true);
 }
 
 CkuvTextStream::CkuvTextStream(FILE *file, int openMode) : d_ptr(new CkuvTextStreamPrivate(this))
 {
-    d_ptr->setDevice(new StdioDevice(file, openMode), true);
+    CkuvFile *device = new CkuvFile;
+    device->open(file, KUVOpenMode(KUV::KUVOpenModeFlag(openMode)));
+    d_ptr->setCallerDevice(device, true);
 }
 
 CkuvTextStream::CkuvTextStream(CkuvDevice *device) : d_ptr(new CkuvTextStreamPrivate(this))

@@ -41,7 +41,8 @@ public:
     void setString(CkuvString *string, int openMode = ReadWrite);
     CkuvString *string() const;
     void setDevice(CkuvDevice *device);
-    // The device given with setDevice or the constructor; null otherwise.
+    // The device given with setDevice or the constructor, or the buffer or
+    // file the stream made for a byte array or a stdio stream; null otherwise.
     CkuvDevice *device() const;
 
     void setCodec(CkuvTextCodec *codec);

@@ -54,6 +54,8 @@ std::string kuv_double_to_text(double value)
     return std::string(text, r.ptr);
 }
 
+// The parsed value itself: cut to an integer, every fractional setting (2.5)
+// would come back changed.
 double kuv_to_double(const std::string &s, bool *ok)
 {
     const char *begin = s.c_str();

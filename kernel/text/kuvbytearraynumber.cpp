@@ -38,7 +38,9 @@ unsigned long long CkuvByteArray::toULongLong(bool *ok, int base) const
     return P::bytearrayToUnsLongLong(constData(), base, ok);
 }
 
-// The narrower forms check their range on the full 64-bit value, as the string forms do.
+// The narrower forms check their range on the full 64-bit value, as the string
+// forms do: a value cut to its low bits (4294967297 read as 1) is not reported
+// as a good read, and a double beyond the float range has no float value.
 int CkuvByteArray::toInt(bool *ok, int base) const
 {
     bool good;

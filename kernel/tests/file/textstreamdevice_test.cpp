@@ -93,3 +93,40 @@ TEST(TextStreamDevice, EarlierDeviceClosingFlushesToTheCurrentOne)
     EXPECT_EQ(str(b2.data()), "x");
     EXPECT_EQ(str(b1.data()), "");
 }
+
+// The streams over a byte array or a stdio stream read and write through a
+// buffer or file of their own, connected like a caller's device.
+TEST(TextStreamDevice, ByteArrayAndStdioStreamsHaveTheirOwnDevice)
+{
+    CkuvByteArray bytes("old");
+    CkuvTextStream out(&bytes, CkuvTextStream::WriteOnly | CkuvTextStream::Truncate);
+    CkuvBuffer *buffer = dynamic_cast<CkuvBuffer *>(out.device());
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(&buffer->buffer(), &bytes);
+    out << "kept";
+    EXPECT_EQ(str(bytes), "");
+    buffer->close(); // "aboutToClose()" flushes the stream
+    EXPECT_EQ(str(bytes), "kept");
+
+    CkuvTextStream in(CkuvByteArray("a b"));
+    ASSERT_NE(dynamic_cast<CkuvBuffer *>(in.device()), nullptr);
+    EXPECT_EQ(in.device()->openMode(), KUVOpenMode(KUV::ReadOnly));
+    CkuvString word;
+    in >> word;
+    EXPECT_EQ(str(word), "a");
+
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    {
+        CkuvTextStream s(f, CkuvTextStream::WriteOnly);
+        CkuvFile *file = dynamic_cast<CkuvFile *>(s.device());
+        ASSERT_NE(file, nullptr);
+        s << "through the file";
+        file->close();
+        std::rewind(f);
+        char line[32] = {};
+        EXPECT_EQ(std::fread(line, 1, sizeof line - 1, f), 16u);
+        EXPECT_STREQ(line, "through the file");
+    }
+    std::fclose(f); // the stream's file left the stdio stream open
+}

@@ -97,6 +97,8 @@ public:
     int deviceWidth() const { return dw; }
     int deviceHeight() const { return dh; }
     int mapSize() const { return mapsize; }
+    // Bytes from the start of the mapped device memory to the visible frame.
+    int dataOffset() const { return dataoffset; }
     bool isInitialised() const { return initialised; }
 
 protected:
@@ -110,6 +112,7 @@ protected:
     int dh;
     int size;
     int mapsize;
+    int dataoffset = 0;
     kint32 *shared;
     bool initialised;
 

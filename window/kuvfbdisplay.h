@@ -49,7 +49,6 @@ public:
     enum { OwnEntry = -1 };
 
     static std::string deviceName(const char *name);
-    int dataOffset() const { return m_offset; }
     int graphicsTerminal() const { return m_vt; }
 
     static const char initString[];
@@ -79,7 +78,6 @@ private:
     CkuvFbDevice *m_dev;
     int m_fd;
     unsigned char *m_map;
-    int m_offset;
     int m_tty;
     int m_vt;
     int m_origVt;

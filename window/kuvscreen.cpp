@@ -251,7 +251,7 @@ CkuvScreen::CkuvScreen() : d(new CkuvScreenPrivate)
     CkuvDisplay *display = kuv_get_display("/dev/fb0");
     if (display->frameMemory() && display->mapSize() > 0) {
         // Clear from the visible frame to the end of the mapping.
-        std::memset(display->frameMemory(), 0, size_t(display->lineStep()) * size_t(display->height()));
+        std::memset(display->frameMemory(), 0, size_t(display->mapSize() - display->dataOffset()));
     }
     d->sharedSize += display->memoryNeeded("/dev/fb0");
     d->sharedMemory = static_cast<char *>(std::calloc(size_t(d->sharedSize), 1));

@@ -37,7 +37,7 @@ const char CkuvFbDisplay::shutdownString[] = "\033[9;15]\033[?33h\033[?25h\033[?
 const int CkuvFbDisplay::shutdownStringLength = sizeof shutdownString;
 
 CkuvFbDisplay::CkuvFbDisplay(CkuvFbDevice *device)
-    : m_dev(device ? device : new CkuvFbDevice), m_fd(-1), m_map(nullptr), m_offset(0), m_tty(-1), m_vt(-1),
+    : m_dev(device ? device : new CkuvFbDevice), m_fd(-1), m_map(nullptr), m_tty(-1), m_vt(-1),
       m_origVt(-1), m_cacheTable(-1)
 {
 }
@@ -100,8 +100,8 @@ bool CkuvFbDisplay::connect(const char *name)
     grayscale = vinfo.grayscale != 0;
     mapsize = int(finfo.smem_len);
     size = lstep * h;
-    m_offset = int(vinfo.yoffset) * lstep + int(vinfo.xoffset) * d / 8;
-    if (!checkMode(d, lstep, w, h, finfo.smem_len, m_offset)) {
+    dataoffset = int(vinfo.yoffset) * lstep + int(vinfo.xoffset) * d / 8;
+    if (!checkMode(d, lstep, w, h, finfo.smem_len, dataoffset)) {
         m_dev->close(m_fd);
         m_fd = -1;
         return false;
@@ -113,7 +113,7 @@ bool CkuvFbDisplay::connect(const char *name)
         m_fd = -1;
         return false;
     }
-    data = m_map + m_offset;
+    data = m_map + dataoffset;
     placeCacheTable();
     initialised = true;
     return true;
@@ -132,7 +132,7 @@ const int CacheEntrySize = 12;
 void CkuvFbDisplay::placeCacheTable()
 {
     m_cacheTable = -1;
-    if (useOffscreen() && mapsize - m_offset - size >= 16384)
+    if (useOffscreen() && mapsize - dataoffset - size >= 16384)
         m_cacheTable = (size + 4104) & ~7;
 }
 
@@ -188,7 +188,7 @@ void CkuvFbDisplay::deleteEntry(int pos)
     std::memmove(at, at + CacheEntrySize, size_t(h[0] - pos - 1) * CacheEntrySize);
     --h[0];
     // The table's own entry at the end stays, so the lowest is the first.
-    h[1] = h[0] > 0 ? cacheEntry(0).start : mapsize - m_offset;
+    h[1] = h[0] > 0 ? cacheEntry(0).start : mapsize - dataoffset;
 }
 
 unsigned char *CkuvFbDisplay::cache(int amount)
@@ -278,7 +278,7 @@ bool CkuvFbDisplay::init()
     placeCacheTable();
     if (kint32 *h = cacheHeader()) {
         h[0] = 0;
-        h[1] = mapsize - m_offset;
+        h[1] = mapsize - dataoffset;
         insertEntry(0, h[1], h[1], OwnEntry);
     }
     return CkuvDisplay::init();

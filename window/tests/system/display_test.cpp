@@ -4,6 +4,7 @@
 #include "kernel/tests/kuvtempdir.h"
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/kuvdisplay.h"
+#include "window/tests/kuvwindowtest.h"
 
 #include <fcntl.h>
 #if !defined(_WIN32)
@@ -317,6 +318,25 @@ TEST(FbDisplay, OffscreenCacheHandsOutAlignedMemoryBelowTheEnd)
     CkuvFbDisplay plain(plainDev);
     ASSERT_TRUE(plain.connect("/dev/fb0"));
     EXPECT_EQ(plain.cache(1000), nullptr);
+}
+
+// At start-up the device memory is cleared from the visible frame to the end
+// of the mapping, past the frame's own lines; what lies before it is left.
+TEST(FbDisplay, StartUpClearsTheDeviceMemoryFromTheFrameToItsEnd)
+{
+    RecordingDevice *dev = new RecordingDevice(64, 48, 32, 256);
+    dev->var.yoffset = 1;
+    std::fill(dev->memory.begin(), dev->memory.end(), 0xab);
+    CkuvFbDisplay *display = new CkuvFbDisplay(dev);
+    ASSERT_TRUE(display->connect("/dev/fb0"));
+    kuv_global_display = display; // the application's screen takes it over
+    testing::internal::CaptureStderr();
+    CkuvApplication app(0, nullptr, kuvtest::testFifoKey());
+    testing::internal::GetCapturedStderr();
+    const std::vector<unsigned char> &m = dev->memory;
+    const size_t frameEnd = 256 + 256 * 48;
+    EXPECT_EQ(std::count(m.begin(), m.begin() + 256, 0xab), 256);
+    EXPECT_EQ(std::count(m.begin() + long(frameEnd), m.end(), 0), long(m.size() - frameEnd));
 }
 
 #endif

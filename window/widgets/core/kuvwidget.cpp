@@ -23,6 +23,12 @@ CkuvWidget *CkuvWidgetPrivate::mouseGrab = nullptr;
 CkuvWidget *CkuvWidgetPrivate::pressGrab = nullptr;
 CkuvWidget *CkuvWidgetPrivate::focusWidget = nullptr;
 CkuvWidget *CkuvWidgetPrivate::activeWindow = nullptr;
+// Off: moving along the focus chain asks for strong focus. The panel moves
+// its pad's Enter from field to field this way and relies on widgets that
+// take the focus by Tab only (its page tool buttons) being passed over; with
+// tab focus enough, the focus lands on a tool button (after a page's last
+// field, or when a tapped display regains its window) and the number typed
+// next is written nowhere.
 bool CkuvWidgetPrivate::tabAllWidgets = false;
 bool CkuvWidgetPrivate::inTabKeyEvent = false;
 

@@ -4,9 +4,12 @@
 
 #include "database/kuvsqlitedb.h"
 #include "datastorage/kuvdbstoragefactory.h"
+#include "kernel/kuvconnection.h"
+#include "kernel/kuvtimer.h"
 #include "kernel/tests/kuvlooptest.h"
 #include "kernel/time/kuvtime_p.h"
 #include "kuvdemo/ilom/kuvmanufactureplan.h"
+#include "network/kuvudp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 
@@ -241,6 +245,50 @@ TEST_F(EndToEndTest, ProductionPlanKeptInSqlite)
     const unsigned int productCount = again.currentPlan()->PlanProductCount; // packed record
     EXPECT_EQ(productCount, 500u);
     db.close();
+}
+
+// The socket and the check timer reach the task under the slot names
+// "CkuvTaskiLom::processReceive()" and "CkuvTaskiLom::checkOnLine": a slot
+// connected again under such a name takes the place of the task's own.
+TEST_F(EndToEndTest, SocketAndTimerConnectUnderTheirSlotNames)
+{
+    CkuvTaskiLom *t = task.get();
+    CkuvTaskiLomPrivate *p = d();
+    ASSERT_TRUE(kuvtest::waitUntil([t]() { return t->lineStatus() == 0x74; }));
+
+    // Each datagram is seen by the stand-in; the task's own reader, had it
+    // stayed connected, would have read the first by the second emission.
+    std::atomic<int> reads{0};
+    std::atomic<unsigned int> codeSeen{99};
+    CkuvConnection::connection(p->socket, "readyRead()", t, std::function<void()>([&, p]() {
+                                   if (++reads == 2)
+                                       codeSeen = p->protocolErrorCode.load();
+                               }),
+                               kuvConnectionId(t, "CkuvTaskiLom::processReceive()"));
+    const CkuvByteArray badCrc(20, '\0');
+    host.sendTo(panelPort, badCrc);
+    ASSERT_TRUE(kuvtest::waitUntil([&]() { return reads >= 1; }));
+    host.sendTo(panelPort, badCrc);
+    ASSERT_TRUE(kuvtest::waitUntil([&]() { return reads >= 2; }));
+    EXPECT_EQ(codeSeen.load(), 0u);
+
+    // The stand-in for the check restarts the link at its first tick; the
+    // task's own check, had it stayed connected, would have taken the link
+    // and the bind bits off again by the third.
+    std::atomic<int> ticks{0};
+    std::atomic<unsigned int> bitsSeen{0};
+    CkuvConnection::connection(p->checkTimer, "timeOut()", t, std::function<void()>([&, t]() {
+                                   const int n = ++ticks;
+                                   if (n == 1)
+                                       t->restartiLom();
+                                   else if (n == 3)
+                                       bitsSeen = t->lineStatus();
+                               }),
+                               kuvConnectionId(t, "CkuvTaskiLom::checkOnLine"));
+    ASSERT_TRUE(kuvtest::waitUntil([&]() { return ticks >= 3; }));
+    EXPECT_EQ(bitsSeen.load(), 0x77u);
+    // The stand-ins use this test's counters: the task ends first.
+    task.reset();
 }
 
 } // namespace

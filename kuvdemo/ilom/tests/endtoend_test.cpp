@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 using namespace Zarvik;
 using namespace kuvilomtest;
@@ -255,40 +256,41 @@ TEST_F(EndToEndTest, SocketAndTimerConnectUnderTheirSlotNames)
     CkuvTaskiLom *t = task.get();
     CkuvTaskiLomPrivate *p = d();
     ASSERT_TRUE(kuvtest::waitUntil([t]() { return t->lineStatus() == 0x74; }));
+    // What the stand-ins see; shared with them, as they may run on after a
+    // failed assertion ends this test.
+    struct Seen {
+        std::atomic<int> reads{0}, ticks{0};
+        std::atomic<unsigned int> code{99}, bits{0};
+    };
+    const std::shared_ptr<Seen> seen = std::make_shared<Seen>();
 
     // Each datagram is seen by the stand-in; the task's own reader, had it
     // stayed connected, would have read the first by the second emission.
-    std::atomic<int> reads{0};
-    std::atomic<unsigned int> codeSeen{99};
-    CkuvConnection::connection(p->socket, "readyRead()", t, std::function<void()>([&, p]() {
-                                   if (++reads == 2)
-                                       codeSeen = p->protocolErrorCode.load();
+    CkuvConnection::connection(p->socket, "readyRead()", t, std::function<void()>([seen, p]() {
+                                   if (++seen->reads == 2)
+                                       seen->code = p->protocolErrorCode.load();
                                }),
                                kuvConnectionId(t, "CkuvTaskiLom::processReceive()"));
     const CkuvByteArray badCrc(20, '\0');
     host.sendTo(panelPort, badCrc);
-    ASSERT_TRUE(kuvtest::waitUntil([&]() { return reads >= 1; }));
+    ASSERT_TRUE(kuvtest::waitUntil([&]() { return seen->reads >= 1; }));
     host.sendTo(panelPort, badCrc);
-    ASSERT_TRUE(kuvtest::waitUntil([&]() { return reads >= 2; }));
-    EXPECT_EQ(codeSeen.load(), 0u);
+    ASSERT_TRUE(kuvtest::waitUntil([&]() { return seen->reads >= 2; }));
+    EXPECT_EQ(seen->code.load(), 0u);
 
     // The stand-in for the check restarts the link at its first tick; the
     // task's own check, had it stayed connected, would have taken the link
     // and the bind bits off again by the third.
-    std::atomic<int> ticks{0};
-    std::atomic<unsigned int> bitsSeen{0};
-    CkuvConnection::connection(p->checkTimer, "timeOut()", t, std::function<void()>([&, t]() {
-                                   const int n = ++ticks;
+    CkuvConnection::connection(p->checkTimer, "timeOut()", t, std::function<void()>([seen, t]() {
+                                   const int n = ++seen->ticks;
                                    if (n == 1)
                                        t->restartiLom();
                                    else if (n == 3)
-                                       bitsSeen = t->lineStatus();
+                                       seen->bits = t->lineStatus();
                                }),
                                kuvConnectionId(t, "CkuvTaskiLom::checkOnLine"));
-    ASSERT_TRUE(kuvtest::waitUntil([&]() { return ticks >= 3; }));
-    EXPECT_EQ(bitsSeen.load(), 0x77u);
-    // The stand-ins use this test's counters: the task ends first.
-    task.reset();
+    ASSERT_TRUE(kuvtest::waitUntil([&]() { return seen->ticks >= 3; }));
+    EXPECT_EQ(seen->bits.load(), 0x77u);
 }
 
 } // namespace

@@ -294,9 +294,13 @@ void CkuvTaskiLom::restartiLom()
     restart.unlock();
     if (d->firstStart) {
         d->socket = new CkuvUdp;
-        CkuvConnection::connection(d->socket, "readyRead()", this, [this]() { processReceive(); });
+        // Under the slots' names, so that a connection or disconnection by
+        // the name reaches these.
+        CkuvConnection::connection(d->socket, "readyRead()", this, [this]() { processReceive(); },
+                                   kuvConnectionId(this, "CkuvTaskiLom::processReceive()"));
         d->checkTimer = new CkuvTimer;
-        CkuvConnection::connection(d->checkTimer, "timeOut()", this, [this]() { checkOnLine(); });
+        CkuvConnection::connection(d->checkTimer, "timeOut()", this, [this]() { checkOnLine(); },
+                                   kuvConnectionId(this, "CkuvTaskiLom::checkOnLine"));
         if (d->checkInterval > 0)
             d->checkTimer->start(d->checkInterval);
         d->sender = new CkuviLomSender(d);

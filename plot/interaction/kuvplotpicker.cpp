@@ -159,7 +159,7 @@ bool CkuvPlotPicker::end(bool ok)
     case CkuvPlotPickerMachine::RectPick:
         if (points.size() >= 2) {
             const CkuvRect r = CkuvRect(points.first(), points.last()).normalized();
-            transmit<void, const CkuvRectF &>(invTransform(r), "selected(const CkuvRectF&)");
+            transmit<void, const CkuvRectF &>(invTransform(r), "selected(const CkuvRect&)");
         }
         break;
     case CkuvPlotPickerMachine::PolygonPick: {

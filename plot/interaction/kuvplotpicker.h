@@ -10,8 +10,8 @@ class CkuvPlot;
 
 // A picker on a plot's canvas that reports its selections in plot coordinates of one x and one
 // y axis. Signals beside the picker's: "appended(const CkuvPointF&)", "moved(const CkuvPointF&)",
-// "selected(const CkuvPointF&)", "selected(const CkuvRectF&)" and
-// "selected(const CkuvVector<CkuvPointF>&)".
+// "selected(const CkuvPointF&)", "selected(const CkuvRect&)" (its value a floating
+// CkuvRectF, whatever the text says) and "selected(const CkuvVector<CkuvPointF>&)".
 class KUV_EXPORT CkuvPlotPicker : public CkuvPicker {
 public:
     explicit CkuvPlotPicker(CkuvWidget *canvas);

@@ -4,9 +4,12 @@
 
 #include "database/kuvsqlitedb.h"
 #include "datastorage/kuvdbstoragefactory.h"
+#include "kernel/kuvconnection.h"
+#include "kernel/kuvtimer.h"
 #include "kernel/tests/kuvlooptest.h"
 #include "kernel/time/kuvtime_p.h"
 #include "kuvdemo/ilom/kuvmanufactureplan.h"
+#include "network/kuvudp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,8 +17,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 using namespace Zarvik;
 using namespace kuvilomtest;
@@ -241,6 +246,51 @@ TEST_F(EndToEndTest, ProductionPlanKeptInSqlite)
     const unsigned int productCount = again.currentPlan()->PlanProductCount; // packed record
     EXPECT_EQ(productCount, 500u);
     db.close();
+}
+
+// The socket and the check timer reach the task under the slot names
+// "CkuvTaskiLom::processReceive()" and "CkuvTaskiLom::checkOnLine": a slot
+// connected again under such a name takes the place of the task's own.
+TEST_F(EndToEndTest, SocketAndTimerConnectUnderTheirSlotNames)
+{
+    CkuvTaskiLom *t = task.get();
+    CkuvTaskiLomPrivate *p = d();
+    ASSERT_TRUE(kuvtest::waitUntil([t]() { return t->lineStatus() == 0x74; }));
+    // What the stand-ins see; shared with them, as they may run on after a
+    // failed assertion ends this test.
+    struct Seen {
+        std::atomic<int> reads{0}, ticks{0};
+        std::atomic<unsigned int> code{99}, bits{0};
+    };
+    const std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+
+    // Each datagram is seen by the stand-in; the task's own reader, had it
+    // stayed connected, would have read the first by the second emission.
+    CkuvConnection::connection(p->socket, "readyRead()", t, std::function<void()>([seen, p]() {
+                                   if (++seen->reads == 2)
+                                       seen->code = p->protocolErrorCode.load();
+                               }),
+                               kuvConnectionId(t, "CkuvTaskiLom::processReceive()"));
+    const CkuvByteArray badCrc(20, '\0');
+    host.sendTo(panelPort, badCrc);
+    ASSERT_TRUE(kuvtest::waitUntil([&]() { return seen->reads >= 1; }));
+    host.sendTo(panelPort, badCrc);
+    ASSERT_TRUE(kuvtest::waitUntil([&]() { return seen->reads >= 2; }));
+    EXPECT_EQ(seen->code.load(), 0u);
+
+    // The stand-in for the check restarts the link at its first tick; the
+    // task's own check, had it stayed connected, would have taken the link
+    // and the bind bits off again by the third.
+    CkuvConnection::connection(p->checkTimer, "timeOut()", t, std::function<void()>([seen, t]() {
+                                   const int n = ++seen->ticks;
+                                   if (n == 1)
+                                       t->restartiLom();
+                                   else if (n == 3)
+                                       seen->bits = t->lineStatus();
+                               }),
+                               kuvConnectionId(t, "CkuvTaskiLom::checkOnLine"));
+    ASSERT_TRUE(kuvtest::waitUntil([&]() { return seen->ticks >= 3; }));
+    EXPECT_EQ(seen->bits.load(), 0x77u);
 }
 
 } // namespace

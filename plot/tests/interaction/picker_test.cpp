@@ -474,7 +474,7 @@ TEST_F(PickerTest, PlotPickerReportsInPlotCoordinates)
 
     CkuvRectF selected;
     std::vector<CkuvPointF> moved;
-    CkuvConnection::connection(&picker, "selected(const CkuvRectF&)", nullptr,
+    CkuvConnection::connection(&picker, "selected(const CkuvRect&)", nullptr,
                                std::function<void(const CkuvRectF &)>([&](const CkuvRectF &r) { selected = r; }));
     CkuvConnection::connection(&picker, "moved(const CkuvPointF&)", nullptr,
                                std::function<void(const CkuvPointF &)>([&](const CkuvPointF &p) { moved.push_back(p); }));

@@ -33,9 +33,10 @@ static void escapeByte(unsigned char c, unsigned char previous, std::string *out
         *out += "\\\"";
     } else if (c == '\\') {
         *out += "\\\\";
-    } else if (c < 0x20 || c == 0x7f) {
-        // Other control bytes as octal too: the generated file stays
-        // printable and a NUL cannot cut a literal short.
+    } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+        // Other control bytes as octal: the generated file stays printable
+        // (a NUL in a literal would also draw a compiler warning). A tab
+        // goes as it is.
         char buf[8];
         snprintf(buf, sizeof buf, "\\%03o", c);
         *out += buf;

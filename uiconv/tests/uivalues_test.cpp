@@ -19,7 +19,7 @@ TEST(UiTexts, FixStringEscapesToPlainAscii)
         {"a\nb", "\"a\\n\"\n\"b\""},
         {"a\r\nb", "\"a\\n\"\n\"b\""},
         {"back\\slash", "\"back\\\\slash\""},
-        {"tab\tbell\a", "\"tab\\011bell\\007\""},
+        {"tab\tbell\a", "\"tab\tbell\\007\""},
         {"*/ ?\?=", "\"*/ ?\\?=\""},
     };
     for (const auto &c : cases)

@@ -372,7 +372,7 @@ CkuvString CkuvWriteInitialization::pixCall(CkuvDomProperty *p) const
     std::string function = utf8(m_compiler->pixmapFunction());
     if (function.empty() || !kuvform::isQualifiedName(function))
         function = "std::string";
-    return text(type + "(" + function + "(" + utf8(fixString(s)) + "))");
+    return text(type + "(" + function + "(u8" + utf8(fixString(s)) + "))");
 }
 
 CkuvString CkuvWriteInitialization::iconCall(CkuvDomProperty *p, bool inTranslate)

@@ -199,7 +199,7 @@ TEST(UiItems, ComboListAndTreeWidgets)
               "\n    CkuvListWidgetItem *__item = new CkuvListWidgetItem(list);\n"
               "    __item->setText(\"One\");\n"
               "\n    CkuvListWidgetItem *__item1 = new CkuvListWidgetItem(list);\n"
-              "    __item1->setIcon(CkuvImage(std::string(\"p.png\")));\n"
+              "    __item1->setIcon(CkuvImage(std::string(u8\"p.png\")));\n"
               "    tree->headerItem()->setText(0, \"A\");\n"
               "    tree->clear();\n"
               "\n    CkuvTreeWidgetItem *__item2 = new CkuvTreeWidgetItem(tree);\n"
@@ -207,7 +207,7 @@ TEST(UiItems, ComboListAndTreeWidgets)
               "    __item2->setText(1, \"y\");\n"
               "    tree->setExpanded(__item2, true);\n"
               "\n    CkuvTreeWidgetItem *__item3 = new CkuvTreeWidgetItem(__item2);\n"
-              "    __item3->setIcon(0, CkuvImage(std::string(\"c.png\")));\n"
+              "    __item3->setIcon(0, CkuvImage(std::string(u8\"c.png\")));\n"
               "    __item3->setText(0, \"z\");\n");
     EXPECT_NE(setupBody(c).find("    CkuvIcon icon1;\n"
                                 "    icon1.addFile(std::string(\"h.png\"), CkuvSize(), CkuvIcon::Normal, CkuvIcon::Off);\n"
@@ -247,7 +247,7 @@ TEST(UiItems, LegacyTablesAndDataTables)
     EXPECT_EQ(c.errors, "invalid database connection\ninvalid database connection\n");
     EXPECT_EQ(translateBody(c),
               "    t->setNumRows(0);\n"
-              "    t2->horizontalHeader()->setLabel(0, CkuvImage(std::string(\"p\")), \"c\");\n"
+              "    t2->horizontalHeader()->setLabel(0, CkuvImage(std::string(u8\"p\")), \"c\");\n"
               "    t2->setNumRows(1);\n"
               "    t2->verticalHeader()->setLabel(0, \"r\");\n");
 }

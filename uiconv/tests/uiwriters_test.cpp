@@ -369,7 +369,7 @@ TEST(UiProperties, ValueKinds)
         {P("text", "<string notr=\"TRUE\">fixed</string>"), "w->setText(std::string(\"fixed\"));"},
         {P("objectName", "<string notr=\"true\">other</string>"), "w->setObjectName(std::string(\"other\"));"},
         {P("pixmap", "<pixmap></pixmap>"), "w->setPixmap(CkuvImage());"},
-        {P("pixmap", "<pixmap>:/img/a.png</pixmap>"), "w->setPixmap(CkuvImage(std::string(\"./img/a.png\")));"},
+        {P("pixmap", "<pixmap>:/img/a.png</pixmap>"), "w->setPixmap(CkuvImage(std::string(u8\"./img/a.png\")));"},
     };
     for (const auto &c : cases) {
         const Compiled r = compile(form(W("ZSlider", "w", c.property)));

@@ -154,7 +154,7 @@ void CkuvWriteInitialization::writeProperties(const CkuvString &varName, const C
     const std::string ind = indent();
     const std::string var = utf8(varName);
     const std::string cls = utf8(className);
-    out(ind + var + "->setName(std::string(" + utf8(fixString(varName)) + "));\n");
+    out(ind + var + "->setName(std::string(u8" + utf8(fixString(varName)) + "));\n");
 
     for (CkuvDomProperty *p : properties) {
         const std::string name = utf8(p->attributeName());
@@ -291,9 +291,12 @@ void CkuvWriteInitialization::writeProperties(const CkuvString &varName, const C
             if (name == "objectName" && s->text() == varName)
                 break;
             if (s->hasAttributeNotr() && toBool(s->attributeNotr())) {
-                v = "std::string(" + utf8(fixString(s->text())) + ")";
+                v = "std::string(u8" + utf8(fixString(s->text())) + ")";
             } else {
-                v = "std::string(" + utf8(trCall(s, className)) + ")";
+                // With a translate function the call is the value; a UTF-8
+                // literal has nothing to prefix then.
+                v = m_option->translateFunction.isEmpty() ? "std::string(u8" + utf8(trCall(s, className)) + ")"
+                                                          : "std::string(" + utf8(trCall(s, className)) + ")";
                 toTranslate = true;
             }
             break;

@@ -55,14 +55,14 @@ TEST(UiIcons, DeclaredOncePerFunctionAndShared)
                                     W("ZPushButton", "b5", P("icon", "<iconset theme=\"u\"><normalon>y</normalon></iconset>")) +
                                     W("ZPushButton", "b6", P("icon", "<iconset>plain.png</iconset>"))));
     const std::string body = setupBody(c);
-    EXPECT_NE(body.find("    b1->setName(std::string(\"b1\"));\n"
+    EXPECT_NE(body.find("    b1->setName(std::string(u8\"b1\"));\n"
                         "    CkuvIcon icon;\n"
                         "    icon.addFile(std::string(\"a.png\"), CkuvSize(), CkuvIcon::Normal, CkuvIcon::Off);\n"
                         "    icon.addFile(std::string(\"\\303\\244.png\"), CkuvSize(), CkuvIcon::Active, CkuvIcon::On);\n"
                         "    b1->setIcon(icon);\n"),
               std::string::npos)
         << body;
-    EXPECT_NE(body.find("    b2->setName(std::string(\"b2\"));\n    b2->setIcon(icon);\n"), std::string::npos);
+    EXPECT_NE(body.find("    b2->setName(std::string(u8\"b2\"));\n    b2->setIcon(icon);\n"), std::string::npos);
     EXPECT_NE(body.find("    CkuvIcon icon1(CkuvIcon::fromTheme(std::string(\"edit-copy\")));\n"), std::string::npos);
     EXPECT_NE(body.find("    CkuvIcon icon2;\n"
                         "    std::string iconThemeName = std::string(\"t\");\n"

@@ -17,7 +17,8 @@ using kuvform::utf8;
 static const CkuvString L(const char *s) { return CkuvString::fromLatin1(s); }
 
 // KUV_DPI: a positive decimal number at the start of the text; anything
-// else (unset, empty, not a number, out of range) means 120.
+// else (unset, empty, not a number, out of range) means 120. The note goes
+// to standard error: standard output may carry the generated header.
 static int screenResolution()
 {
     const char *env = getenv("KUV_DPI");

@@ -33,9 +33,10 @@ static void escapeByte(unsigned char c, unsigned char previous, std::string *out
         *out += "\\\"";
     } else if (c == '\\') {
         *out += "\\\\";
-    } else if (c < 0x20 || c == 0x7f) {
-        // Other control bytes as octal too: the generated file stays
-        // printable and a NUL cannot cut a literal short.
+    } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+        // Other control bytes as octal: the generated file stays printable
+        // (a NUL in a literal would also draw a compiler warning). A tab
+        // goes as it is.
         char buf[8];
         snprintf(buf, sizeof buf, "\\%03o", c);
         *out += buf;
@@ -153,7 +154,7 @@ void CkuvWriteInitialization::writeProperties(const CkuvString &varName, const C
     const std::string ind = indent();
     const std::string var = utf8(varName);
     const std::string cls = utf8(className);
-    out(ind + var + "->setName(std::string(" + utf8(fixString(varName)) + "));\n");
+    out(ind + var + "->setName(std::string(u8" + utf8(fixString(varName)) + "));\n");
 
     for (CkuvDomProperty *p : properties) {
         const std::string name = utf8(p->attributeName());
@@ -290,9 +291,12 @@ void CkuvWriteInitialization::writeProperties(const CkuvString &varName, const C
             if (name == "objectName" && s->text() == varName)
                 break;
             if (s->hasAttributeNotr() && toBool(s->attributeNotr())) {
-                v = "std::string(" + utf8(fixString(s->text())) + ")";
+                v = "std::string(u8" + utf8(fixString(s->text())) + ")";
             } else {
-                v = "std::string(" + utf8(trCall(s, className)) + ")";
+                // With a translate function the call is the value; a UTF-8
+                // literal has nothing to prefix then.
+                v = m_option->translateFunction.isEmpty() ? "std::string(u8" + utf8(trCall(s, className)) + ")"
+                                                          : "std::string(" + utf8(trCall(s, className)) + ")";
                 toTranslate = true;
             }
             break;
@@ -371,7 +375,7 @@ CkuvString CkuvWriteInitialization::pixCall(CkuvDomProperty *p) const
     std::string function = utf8(m_compiler->pixmapFunction());
     if (function.empty() || !kuvform::isQualifiedName(function))
         function = "std::string";
-    return text(type + "(" + function + "(" + utf8(fixString(s)) + "))");
+    return text(type + "(" + function + "(u8" + utf8(fixString(s)) + "))");
 }
 
 CkuvString CkuvWriteInitialization::iconCall(CkuvDomProperty *p, bool inTranslate)

@@ -30,8 +30,8 @@ static void showHelp(const char *program)
     fprintf(stderr, "KUV user interface compiler %s.\n", version);
     fprintf(stderr,
             "Usage: %s [OPTION]... <UIFILE>\n\n"
-            "  -h, -help, --help         display this help and exit\n"
-            "  -v, -version, --version   display version\n"
+            "  -h, -help                 display this help and exit\n"
+            "  -v, -version              display version\n"
             "  -d, -dependencies         display the dependencies\n"
             "  -o <file>                 place the output into <file>\n"
             "  -tr <func>                use func() for i18n\n"

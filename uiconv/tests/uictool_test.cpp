@@ -116,8 +116,8 @@ protected:
 
 const char helpText[] = "KUV user interface compiler 4.0.\n"
                         "Usage: %s [OPTION]... <UIFILE>\n\n"
-                        "  -h, -help, --help         display this help and exit\n"
-                        "  -v, -version, --version   display version\n"
+                        "  -h, -help                 display this help and exit\n"
+                        "  -v, -version              display version\n"
                         "  -d, -dependencies         display the dependencies\n"
                         "  -o <file>                 place the output into <file>\n"
                         "  -tr <func>                use func() for i18n\n"

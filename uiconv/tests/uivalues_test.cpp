@@ -19,7 +19,7 @@ TEST(UiTexts, FixStringEscapesToPlainAscii)
         {"a\nb", "\"a\\n\"\n\"b\""},
         {"a\r\nb", "\"a\\n\"\n\"b\""},
         {"back\\slash", "\"back\\\\slash\""},
-        {"tab\tbell\a", "\"tab\\011bell\\007\""},
+        {"tab\tbell\a", "\"tab\tbell\\007\""},
         {"*/ ?\?=", "\"*/ ?\\?=\""},
     };
     for (const auto &c : cases)
@@ -55,14 +55,14 @@ TEST(UiIcons, DeclaredOncePerFunctionAndShared)
                                     W("ZPushButton", "b5", P("icon", "<iconset theme=\"u\"><normalon>y</normalon></iconset>")) +
                                     W("ZPushButton", "b6", P("icon", "<iconset>plain.png</iconset>"))));
     const std::string body = setupBody(c);
-    EXPECT_NE(body.find("    b1->setName(std::string(\"b1\"));\n"
+    EXPECT_NE(body.find("    b1->setName(std::string(u8\"b1\"));\n"
                         "    CkuvIcon icon;\n"
                         "    icon.addFile(std::string(\"a.png\"), CkuvSize(), CkuvIcon::Normal, CkuvIcon::Off);\n"
                         "    icon.addFile(std::string(\"\\303\\244.png\"), CkuvSize(), CkuvIcon::Active, CkuvIcon::On);\n"
                         "    b1->setIcon(icon);\n"),
               std::string::npos)
         << body;
-    EXPECT_NE(body.find("    b2->setName(std::string(\"b2\"));\n    b2->setIcon(icon);\n"), std::string::npos);
+    EXPECT_NE(body.find("    b2->setName(std::string(u8\"b2\"));\n    b2->setIcon(icon);\n"), std::string::npos);
     EXPECT_NE(body.find("    CkuvIcon icon1(CkuvIcon::fromTheme(std::string(\"edit-copy\")));\n"), std::string::npos);
     EXPECT_NE(body.find("    CkuvIcon icon2;\n"
                         "    std::string iconThemeName = std::string(\"t\");\n"
@@ -199,7 +199,7 @@ TEST(UiItems, ComboListAndTreeWidgets)
               "\n    CkuvListWidgetItem *__item = new CkuvListWidgetItem(list);\n"
               "    __item->setText(\"One\");\n"
               "\n    CkuvListWidgetItem *__item1 = new CkuvListWidgetItem(list);\n"
-              "    __item1->setIcon(CkuvImage(std::string(\"p.png\")));\n"
+              "    __item1->setIcon(CkuvImage(std::string(u8\"p.png\")));\n"
               "    tree->headerItem()->setText(0, \"A\");\n"
               "    tree->clear();\n"
               "\n    CkuvTreeWidgetItem *__item2 = new CkuvTreeWidgetItem(tree);\n"
@@ -207,7 +207,7 @@ TEST(UiItems, ComboListAndTreeWidgets)
               "    __item2->setText(1, \"y\");\n"
               "    tree->setExpanded(__item2, true);\n"
               "\n    CkuvTreeWidgetItem *__item3 = new CkuvTreeWidgetItem(__item2);\n"
-              "    __item3->setIcon(0, CkuvImage(std::string(\"c.png\")));\n"
+              "    __item3->setIcon(0, CkuvImage(std::string(u8\"c.png\")));\n"
               "    __item3->setText(0, \"z\");\n");
     EXPECT_NE(setupBody(c).find("    CkuvIcon icon1;\n"
                                 "    icon1.addFile(std::string(\"h.png\"), CkuvSize(), CkuvIcon::Normal, CkuvIcon::Off);\n"
@@ -247,7 +247,7 @@ TEST(UiItems, LegacyTablesAndDataTables)
     EXPECT_EQ(c.errors, "invalid database connection\ninvalid database connection\n");
     EXPECT_EQ(translateBody(c),
               "    t->setNumRows(0);\n"
-              "    t2->horizontalHeader()->setLabel(0, CkuvImage(std::string(\"p\")), \"c\");\n"
+              "    t2->horizontalHeader()->setLabel(0, CkuvImage(std::string(u8\"p\")), \"c\");\n"
               "    t2->setNumRows(1);\n"
               "    t2->verticalHeader()->setLabel(0, \"r\");\n");
 }

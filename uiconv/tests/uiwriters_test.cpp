@@ -117,7 +117,7 @@ TEST(UiInitialization, FrameOfTheTwoFunctions)
 {
     const Compiled c = compile(form(P("geometry", "<rect><x>5</x><y>6</y><width>800</width><height>600</height></rect>")));
     EXPECT_NE(c.code.find("    void setupUi(CkuvWidget *Form)\n    {\n"
-                          "    Form->setName(std::string(\"Form\"));\n"
+                          "    Form->setName(std::string(u8\"Form\"));\n"
                           "    Form->resize(CkuvSize(800, 600));\n"
                           "    translateUi(Form);\n    } // setupUi\n\n"
                           "    void translateUi(CkuvWidget *Form)\n    {\n    (void)Form;\n    } // translateUi\n\n"),
@@ -137,36 +137,36 @@ TEST(UiInitialization, WidgetsPagesAndPlacements)
         W("ZFrame", "frame", W("ZWidget", "f1")) + W("ZWidget", "z", "<zorder>f1</zorder><zorder>nothing</zorder>")));
     EXPECT_EQ(setupBody(c),
               "    tabs = new CkuvTabWidget(Form);\n"
-              "    tabs->setName(std::string(\"tabs\"));\n"
+              "    tabs->setName(std::string(u8\"tabs\"));\n"
               "    page = new CkuvWidget();\n"
-              "    page->setName(std::string(\"page\"));\n"
+              "    page->setName(std::string(u8\"page\"));\n"
               "    inner = new CkuvPushButton(page);\n"
-              "    inner->setName(std::string(\"inner\"));\n"
+              "    inner->setName(std::string(u8\"inner\"));\n"
               "    tabs->addTab(page, \"Page\");\n"
               "    page2 = new CkuvWidget();\n"
-              "    page2->setName(std::string(\"page2\"));\n"
+              "    page2->setName(std::string(u8\"page2\"));\n"
               "    tabs->addTab(page2, \"Two\");\n"
               "    stack = new Ckuv3WidgetStack(Form);\n"
-              "    stack->setName(std::string(\"stack\"));\n"
+              "    stack->setName(std::string(u8\"stack\"));\n"
               "    s1 = new CkuvWidget(stack);\n"
-              "    s1->setName(std::string(\"s1\"));\n"
+              "    s1->setName(std::string(u8\"s1\"));\n"
               "    stack->addWidget(s1, -1);\n"
               "    dock = new CkuvDockWidget(Form);\n"
-              "    dock->setName(std::string(\"dock\"));\n"
+              "    dock->setName(std::string(u8\"dock\"));\n"
               "    dw = new CkuvWidget(dock);\n"
-              "    dw->setName(std::string(\"dw\"));\n"
+              "    dw->setName(std::string(u8\"dw\"));\n"
               "    dock->setWidget(dw);\n"
               "    box = new CkuvToolBox(Form);\n"
-              "    box->setName(std::string(\"box\"));\n"
+              "    box->setName(std::string(u8\"box\"));\n"
               "    b1 = new CkuvWidget();\n"
-              "    b1->setName(std::string(\"b1\"));\n"
+              "    b1->setName(std::string(u8\"b1\"));\n"
               "    box->addItem(b1, \"L\");\n"
               "    frame = new CkuvFrame(Form);\n"
-              "    frame->setName(std::string(\"frame\"));\n"
+              "    frame->setName(std::string(u8\"frame\"));\n"
               "    f1 = new CkuvWidget(frame);\n"
-              "    f1->setName(std::string(\"f1\"));\n"
+              "    f1->setName(std::string(u8\"f1\"));\n"
               "    z = new CkuvWidget(Form);\n"
-              "    z->setName(std::string(\"z\"));\n"
+              "    z->setName(std::string(u8\"z\"));\n"
               "    f1->raise();\n");
     EXPECT_EQ(translateBody(c),
               "    tabs->setTabText(tabs->indexOf(page), \"Page\");\n"
@@ -182,10 +182,10 @@ TEST(UiInitialization, MainWindowParts)
                                W("ZWidget", "central") + W("ZMenuBar", "menubar") + W("ZToolBar", "tb") +
                                W("ZStatusBar", "sb") + W("ZMenu", "menu") + "<action name=\"menuAction\" menu=\"x\"/>" +
                                "</widget></ui>");
-    const std::string body = between(c.code, "M->setName(std::string(\"M\"));\n", "    translateUi(M);");
+    const std::string body = between(c.code, "M->setName(std::string(u8\"M\"));\n", "    translateUi(M);");
     EXPECT_NE(body.find("    M->setCentralWidget(central);\n"), std::string::npos);
     EXPECT_NE(body.find("    M->setMenuBar(menubar);\n"), std::string::npos);
-    EXPECT_NE(body.find("    tb->setName(std::string(\"tb\"));\n    M->addToolBar(tb);\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("    tb->setName(std::string(u8\"tb\"));\n    M->addToolBar(tb);\n"), std::string::npos) << body;
     EXPECT_NE(body.find("    M->setStatusBar(sb);\n"), std::string::npos);
     EXPECT_NE(body.find("    menuAction = menu->menuAction();\n"), std::string::npos);
     EXPECT_EQ(body.find("new CkuvAction"), std::string::npos);
@@ -203,10 +203,10 @@ TEST(UiInitialization, ButtonGroupsBelongToTheForm)
               "    r1 = new CkuvRadioButton(Form);\n"
               "    CkuvButtonGroup *choice = new CkuvButtonGroup(Form);\n"
               "    choice->addButton(r1);\n"
-              "    r1->setName(std::string(\"r1\"));\n"
+              "    r1->setName(std::string(u8\"r1\"));\n"
               "    r2 = new CkuvRadioButton(Form);\n"
               "    choice->addButton(r2);\n"
-              "    r2->setName(std::string(\"r2\"));\n");
+              "    r2->setName(std::string(u8\"r2\"));\n");
 }
 
 TEST(UiInitialization, BuddiesTabStopsAndConnections)
@@ -253,21 +253,21 @@ TEST(UiInitialization, ActionsGroupsAndReferences)
           "<addaction name=\"open\"/><addaction name=\"separator\"/><addaction name=\"group\"/>"
           "<addaction name=\"sub\"/><addaction name=\"nothing\"/>") +
         "</widget></ui>");
-    const std::string body = between(c.code, "M->setName(std::string(\"M\"));\n", "    translateUi(M);");
+    const std::string body = between(c.code, "M->setName(std::string(u8\"M\"));\n", "    translateUi(M);");
     EXPECT_EQ(body,
               "    open = new CkuvAction(M);\n"
-              "    open->setName(std::string(\"open\"));\n"
+              "    open->setName(std::string(u8\"open\"));\n"
               "    group = new CkuvActionGroup(M);\n"
-              "    group->setName(std::string(\"group\"));\n"
+              "    group->setName(std::string(u8\"group\"));\n"
               "    inGroup = new CkuvAction(group);\n"
-              "    inGroup->setName(std::string(\"inGroup\"));\n"
+              "    inGroup->setName(std::string(u8\"inGroup\"));\n"
               "    menu = new CkuvMenu(M);\n"
-              "    menu->setName(std::string(\"menu\"));\n"
+              "    menu->setName(std::string(u8\"menu\"));\n"
               "\n"
               "    menu->addAction(open);\n"
               "    menu->addSeparator();\n"
               "    menu->addAction(sub);\n");
-    EXPECT_NE(c.code.find("    inGroup->setText(std::string(\"In\"));\n"), std::string::npos);
+    EXPECT_NE(c.code.find("    inGroup->setText(std::string(u8\"In\"));\n"), std::string::npos);
     EXPECT_EQ(c.errors, "Warning: action `nothing' not declared\n");
 }
 
@@ -282,15 +282,15 @@ TEST(UiInitialization, LayoutsItemsAndSpacers)
     EXPECT_EQ(setupBody(c),
               "    outer = new CkuvVBoxLayout(Form);\n"
               "    outer->setMargin(0);\n"
-              "    outer->setName(std::string(\"outer\"));\n"
+              "    outer->setName(std::string(u8\"outer\"));\n"
               "    label = new CkuvLabel(Form);\n"
-              "    label->setName(std::string(\"label\"));\n"
+              "    label->setName(std::string(u8\"label\"));\n"
               "\n    outer->addWidget(label);\n\n"
               "    inner = new CkuvHBoxLayout();\n"
               "    inner->setSpacing(3);\n"
-              "    inner->setName(std::string(\"inner\"));\n"
+              "    inner->setName(std::string(u8\"inner\"));\n"
               "    button = new CkuvPushButton(Form);\n"
-              "    button->setName(std::string(\"button\"));\n"
+              "    button->setName(std::string(u8\"button\"));\n"
               "\n    inner->addWidget(button);\n\n"
               "    ckuvSpacerItem = new CkuvSpacerItem(40, 20, CkuvSizePolicy::Expanding, CkuvSizePolicy::Minimum);\n"
               "\n    inner->addItem(ckuvSpacerItem);\n\n"
@@ -366,16 +366,16 @@ TEST(UiProperties, ValueKinds)
         {P("when", "<datetime><hour>1</hour><minute>2</minute><second>3</second><year>4</year><month>5</month>"
                    "<day>6</day></datetime>"),
          "w->setWhen(CkuvDateTime(CkuvDate(4, 5, 6), CkuvTime(1, 2, 3)));"},
-        {P("text", "<string notr=\"TRUE\">fixed</string>"), "w->setText(std::string(\"fixed\"));"},
-        {P("objectName", "<string notr=\"true\">other</string>"), "w->setObjectName(std::string(\"other\"));"},
+        {P("text", "<string notr=\"TRUE\">fixed</string>"), "w->setText(std::string(u8\"fixed\"));"},
+        {P("objectName", "<string notr=\"true\">other</string>"), "w->setObjectName(std::string(u8\"other\"));"},
         {P("pixmap", "<pixmap></pixmap>"), "w->setPixmap(CkuvImage());"},
-        {P("pixmap", "<pixmap>:/img/a.png</pixmap>"), "w->setPixmap(CkuvImage(std::string(\"./img/a.png\")));"},
+        {P("pixmap", "<pixmap>:/img/a.png</pixmap>"), "w->setPixmap(CkuvImage(std::string(u8\"./img/a.png\")));"},
     };
     for (const auto &c : cases) {
         const Compiled r = compile(form(W("ZSlider", "w", c.property)));
         const std::string body = setupBody(r);
         EXPECT_EQ(body.substr(body.find("w->setName")),
-                  std::string("w->setName(std::string(\"w\"));\n    ") + c.statement + "\n")
+                  std::string("w->setName(std::string(u8\"w\"));\n    ") + c.statement + "\n")
             << c.property;
     }
 }
@@ -398,7 +398,7 @@ TEST(UiProperties, LeftOutWhenTheyWouldNotBeCode)
     for (const std::string &p : nothing) {
         const Compiled r = compile(form(W("ZWidget", "w", p)));
         const std::string body = setupBody(r);
-        EXPECT_EQ(body, "    w = new CkuvWidget(Form);\n    w->setName(std::string(\"w\"));\n") << p;
+        EXPECT_EQ(body, "    w = new CkuvWidget(Form);\n    w->setName(std::string(u8\"w\"));\n") << p;
         EXPECT_EQ(translateBody(r), "") << p;
     }
 }
@@ -413,12 +413,12 @@ TEST(UiProperties, TranslatableTextsFontsPalettesAndLines)
     EXPECT_NE(setupBody(c).find("    CkuvFont font=label->font();\n    font.setFontSize(20);\n"
                                 "    label->setFont(font);\n"),
               std::string::npos);
-    EXPECT_NE(setupBody(c).find("    line = new CkuvFrame(Form);\n    line->setName(std::string(\"line\"));\n"
+    EXPECT_NE(setupBody(c).find("    line = new CkuvFrame(Form);\n    line->setName(std::string(u8\"line\"));\n"
                                 "    line->setFrameShape(CkuvFrame::VLine);\n"),
               std::string::npos);
     EXPECT_NE(setupBody(c).find("    line2->setFrameShape(CkuvFrame::HLine);\n"), std::string::npos);
-    EXPECT_EQ(translateBody(c), "    label->setText(std::string(\"Start\"));\n"
-                                "    label->setToolTip(std::string(\"t\"));\n");
+    EXPECT_EQ(translateBody(c), "    label->setText(std::string(u8\"Start\"));\n"
+                                "    label->setToolTip(std::string(u8\"t\"));\n");
 
     const Compiled tr = compile(form(W("ZLabel", "label", P("text", "<string>OK</string>"))),
                                 [](CkuvOption &o) { o.translateFunction = CkuvString::fromLatin1("tr"); });
@@ -438,7 +438,7 @@ TEST(UiProperties, TranslatableTextsFontsPalettesAndLines)
     const Compiled generic = compile(form(W("ZLabel", "l", P("text", "<string notr=\"true\">x</string>") +
                                                                P("other", "<number>1</number>", " stdset=\"1\"")),
                                           "", " stdsetdef=\"0\""));
-    EXPECT_NE(setupBody(generic).find("    l->setProperty(\"text\", CkuvVariant(std::string(\"x\")));\n"
+    EXPECT_NE(setupBody(generic).find("    l->setProperty(\"text\", CkuvVariant(std::string(u8\"x\")));\n"
                                       "    l->setOther(1);\n"),
               std::string::npos)
         << generic.code;

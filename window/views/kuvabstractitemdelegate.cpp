@@ -42,6 +42,7 @@ bool CkuvAbstractItemDelegate::editorEvent(CkuvEvent *, CkuvAbstractItemModel *,
 }
 
 // Byte offsets where the UTF-8 characters of text begin, and the end.
+// Eliding cuts between whole characters, so the result stays valid UTF-8.
 static std::vector<size_t> characterStarts(const std::string &text)
 {
     std::vector<size_t> starts;

@@ -729,7 +729,8 @@ bool CkuvStringListModel::insertRows(int row, int count, const CkuvModelIndex &)
 
 bool CkuvStringListModel::removeRows(int row, int count, const CkuvModelIndex &)
 {
-    // Only rows that exist are announced and removed.
+    // Only rows that exist are announced and removed: rows announced past
+    // the end would stay as sections of a table's row header.
     if (count < 1 || row < 0 || row + count > m_strings.count())
         return false;
     beginRemoveRows(CkuvModelIndex(), row, row + count - 1);

@@ -381,7 +381,7 @@ void CkuvItemDelegate::updateEditorGeometry(CkuvWidget *editor, const CkuvStyleO
     const CkuvImage pixmap = decorationValue.isValid() ? decoration(option, decorationValue) : CkuvImage();
     CkuvRect pixmapRect = pixmap.isNull() ? CkuvRect() : CkuvRect(0, 0, pixmap.width(), pixmap.height());
     const std::string text = index.data(KUV::EditRole).toStdString();
-    CkuvRect textRect(0, 0, CkuvPainter::textWidth(option.font, text), option.font.fontSize());
+    CkuvRect textRect(0, 0, CkuvPainter::textWidth(option.font, text), option.font.fontSize() + 8);
     CkuvRect checkRect = check(option, textRect, index.data(KUV::CheckStateRole));
     doLayout(option, &checkRect, &pixmapRect, &textRect, false);
     editor->setGeometry(textRect.adjusted(0, 0, -2, -2));

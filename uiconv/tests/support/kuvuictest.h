@@ -84,7 +84,7 @@ inline std::string between(const std::string &text, const std::string &from, con
 // translateUi after its parameter line.
 inline std::string setupBody(const Compiled &c)
 {
-    return between(c.code, "    Form->setName(std::string(\"Form\"));\n", "    translateUi(Form);\n");
+    return between(c.code, "    Form->setName(std::string(u8\"Form\"));\n", "    translateUi(Form);\n");
 }
 inline std::string translateBody(const Compiled &c)
 {

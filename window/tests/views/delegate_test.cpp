@@ -171,6 +171,19 @@ TEST(ItemDelegate, LayoutOfCheckDecorationAndText)
     const CkuvSize hint = d.sizeHint(o, m.index(0, 0));
     EXPECT_EQ(hint.width(), CkuvPainter::textWidth(o.font, "size") + 2);
     EXPECT_EQ(hint.height(), o.font.fontSize() + 8);
+
+    // The editor takes the display area less 2 pixels right and below; the
+    // text is measured as for the size hint, font size + 8 high, which shows
+    // with the decoration below the text.
+    BaseWindow host;
+    CkuvLineEdit editor(&host);
+    m.setData(m.index(0, 0), CkuvVariant("edit"), 2);
+    d.updateEditorGeometry(&editor, o, m.index(0, 0));
+    EXPECT_EQ(editor.geometry(), CkuvRect(10, 20, 198, 38));
+    CkuvStyleOptionViewItem bottom = o;
+    bottom.decorationPosition = 3;
+    d.updateEditorGeometry(&editor, bottom, m.index(0, 0));
+    EXPECT_EQ(editor.geometry(), CkuvRect(10, 20, 198, o.font.fontSize() + 8 + 1 - 2));
 }
 
 TEST(ItemDelegate, PaintsBackgroundCheckTextAndSelection)

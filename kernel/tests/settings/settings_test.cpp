@@ -368,9 +368,11 @@ bool writeKeys(const std::string &file, const char *who, int rounds)
     return s.status() == CkuvSettings::NoError;
 }
 
+#if defined(_WIN32)
 // Windows cannot fork: a second writer is this program again, running one
 // case alone with the variable naming its file.
 const char childVariable[] = "KUV_SETTINGS_SECOND_WRITER";
+#endif
 
 } // namespace
 

@@ -8,8 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
-// The reference's headers trip this warning at -O2 inside its own code.
+// The reference's headers trip this warning at -O2 inside its own code
+// (a warning clang does not know).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>

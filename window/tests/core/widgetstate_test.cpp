@@ -397,7 +397,7 @@ TEST(ApplicationLook, StyleSheetWrapsAndUnwrapsTheApplicationStyle)
     CkuvApplication::setStyleSheet("* { }");
     CkuvBaseStyle *wrapped = CkuvApplication::style();
     ASSERT_TRUE(CkuvStyleSheetStyle::isStyleSheetStyle(wrapped));
-    EXPECT_EQ(static_cast<CkuvStyleSheetStyle *>(wrapped)->base, plain);
+    EXPECT_EQ(static_cast<CkuvStyleSheetStyle *>(wrapped)->base.data(), plain);
     // With an application sheet a widget's own style is wrapped too.
     CountingStyle own;
     Recorder w;

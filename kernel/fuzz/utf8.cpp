@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(lenient == strict);
         const CkuvByteArray back = strict.toUtf8();
         const int skip = mark ? 3 : 0;
-        check(back.size() == n - skip && memcmp(back.constData(), text + skip, size_t(n - skip)) == 0);
+        // An empty input may come as a null pointer, which memcmp must not see.
+        check(back.size() == n - skip && (n == skip || memcmp(back.constData(), text + skip, size_t(n - skip)) == 0));
     }
     return 0;
 }

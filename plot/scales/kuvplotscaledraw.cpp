@@ -4,6 +4,7 @@
 #include "plot/scales/kuvplotpainter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Zarvik {
@@ -282,8 +283,11 @@ void CkuvPlotScaleDraw::getBorderDistHint(const CkuvFont &font, int &start, int 
         s = -labelRect(font, minTick).left() - std::fabs(minPos - scaleMap().p1());
         e = labelRect(font, maxTick).right() - std::fabs(maxPos - scaleMap().p2());
     }
-    start = s < 0 ? 0 : int(std::ceil(s));
-    end = e < 0 ? 0 : int(std::ceil(e));
+    // Bounds from extreme or broken items give NaN or huge distances: no
+    // distance then, or the largest an int holds.
+    auto toDistance = [](double d) { return d > 0 ? int(std::ceil(std::min(d, double(INT_MAX)))) : 0; };
+    start = toDistance(s);
+    end = toDistance(e);
 }
 
 int CkuvPlotScaleDraw::minLength(const CkuvFont &font) const

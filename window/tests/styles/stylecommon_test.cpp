@@ -277,11 +277,16 @@ TEST(CommonStyle, IndicatorRectanglesWithIconAndRightToLeft)
     b.state = O::StateEnabled;
     b.iconSize = CkuvSize(16, 16);
     b.text = "Hello";
-    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxFocusRect, &b), 22, 9, 65, 24); // text only
+    // The text's width depends on the platform's font; the icon adds its
+    // width and a gap of 4 to it.
+    const CkuvRect contents = s.subElementRect(S::ElementCheckBoxContents, &b);
+    const int textRight = s.itemTextRect(b.font, contents, 0x91, true, b.text).right() + 3;
+    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxFocusRect, &b), 22, 9, textRight, 24); // text only
+    EXPECT_GT(textRight, 22 + 20);
     b.icon = CkuvIcon(pm);
-    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxFocusRect, &b), 22, 7, 85, 26);
-    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxClickRect, &b), 0, 7, 85, 26);
-    EXPECT_RECT(s.subElementRect(S::ElementRadioButtonFocusRect, &b), 20, 7, 83, 26);
+    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxFocusRect, &b), 22, 7, textRight + 20, 26);
+    EXPECT_RECT(s.subElementRect(S::ElementCheckBoxClickRect, &b), 0, 7, textRight + 20, 26);
+    EXPECT_RECT(s.subElementRect(S::ElementRadioButtonFocusRect, &b), 20, 7, textRight + 18, 26);
     b.text.clear();
     EXPECT_RECT(s.subElementRect(S::ElementCheckBoxFocusRect, &b), 22, 7, 43, 26);
 

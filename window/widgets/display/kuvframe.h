@@ -3,6 +3,7 @@
 // panel, the style's panel, or a separator line. The border is kept out of
 // the contents area through the contents margins.
 
+#include "kernel/kuvflags.h"
 #include "window/widgets/core/kuvwidget.h"
 
 namespace Zarvik {
@@ -27,6 +28,7 @@ public:
     enum { ShapeMask = 0x000f, ShadowMask = 0x00f0 };
 
     explicit CkuvFrame(CkuvWidget *parent = nullptr, int flags = 0);
+    CkuvFrame(CkuvWidget *parent, CkuvFlags<KUV::WindowType> flags) : CkuvFrame(parent, int(flags)) {}
     ~CkuvFrame() override;
 
     int frameStyle() const;
@@ -51,6 +53,10 @@ public:
 
 protected:
     CkuvFrame(CkuvFramePrivate *dd, CkuvWidget *parent, int flags);
+    CkuvFrame(CkuvFramePrivate *dd, CkuvWidget *parent, CkuvFlags<KUV::WindowType> flags)
+        : CkuvFrame(dd, parent, int(flags))
+    {
+    }
     void changeEvent(CkuvEvent *e) override;
     void paintEvent(CkuvPaintEvent *e) override;
 };

@@ -18,6 +18,11 @@ public:
 
     explicit CkuvLabel(CkuvWidget *parent = nullptr, int flags = 0);
     explicit CkuvLabel(const std::string &text, CkuvWidget *parent = nullptr, int flags = 0);
+    CkuvLabel(CkuvWidget *parent, CkuvFlags<KUV::WindowType> flags) : CkuvLabel(parent, int(flags)) {}
+    CkuvLabel(const std::string &text, CkuvWidget *parent, CkuvFlags<KUV::WindowType> flags)
+        : CkuvLabel(text, parent, int(flags))
+    {
+    }
     ~CkuvLabel() override;
 
     std::string text() const;
@@ -34,6 +39,7 @@ public:
 
     int alignment() const;
     void setAlignment(int alignment);
+    void setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment) { setAlignment(int(alignment)); }
     int margin() const;
     void setMargin(int margin);
     int indent() const;

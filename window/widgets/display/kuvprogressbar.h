@@ -29,6 +29,7 @@ public:
     void reset();
     int alignment() const;
     void setAlignment(int alignment);
+    void setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment) { setAlignment(int(alignment)); }
     bool isTextVisible() const;
     void setTextVisible(bool visible);
     // The percentage, or "" with nothing to show; a subclass may show its own.

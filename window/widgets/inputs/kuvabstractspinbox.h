@@ -4,6 +4,7 @@
 // step are held type-erased; the derived classes give them their type.
 
 #include "window/widgets/inputs/kuvvalidator.h"
+#include "kernel/kuvflags.h"
 #include "window/widgets/core/kuvwidget.h"
 
 #include <string>
@@ -38,6 +39,7 @@ public:
     void setButtonSymbols(ButtonSymbols symbols);
     int alignment() const;
     void setAlignment(int alignment);
+    void setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment) { setAlignment(int(alignment)); }
     void selectAll();
     void stepUp();
     void stepDown();

@@ -51,6 +51,7 @@ public:
     void setFrame(bool on);
     int alignment() const;
     void setAlignment(int alignment);
+    void setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment) { setAlignment(int(alignment)); }
 
     int cursorPosition() const;
     void setCursorPosition(int pos);

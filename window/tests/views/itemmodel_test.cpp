@@ -161,6 +161,19 @@ TEST(PersistentIndex, SharingAssignmentAndModelDeath)
     // Released after the model: must not touch it (ASan would see it).
 }
 
+TEST(ChangeProtocol, AnEndCallWithoutABeginCallStops)
+{
+    struct Open : CkuvCommonItemModel {
+        using CkuvCommonItemModel::endRemoveRows;
+    };
+    KUV_EXPECT_DEATH_OUT(
+        {
+            Open m;
+            m.endRemoveRows();
+        },
+        "!this->isEmpty\\(\\)\" in file kuvstack");
+}
+
 TEST(ChangeProtocol, SignalsInOrderAndIndexesUpdatedBeforeTheDoneSignal)
 {
     CkuvCommonItemModel m;

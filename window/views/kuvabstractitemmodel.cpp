@@ -3,6 +3,7 @@
 
 #include "window/views/kuvabstractitemmodel.h"
 
+#include "kernel/kuvstack.h"
 #include "kernel/text/kuvregexp.h"
 #include "window/views/kuvabstractitemmodel_p.h"
 
@@ -293,7 +294,10 @@ void CkuvAbstractItemModelPrivate::beginChange(ChangeKind kind, const CkuvModelI
 
 CkuvAbstractItemModelPrivate::Change CkuvAbstractItemModelPrivate::endChange(ChangeKind kind)
 {
-    KUV_ASSERT_X(!changes.empty(), "CkuvAbstractItemModel", "an end call without a begin call");
+    // An end call without a begin call pops an empty stack, and stops as
+    // that does.
+    if (changes.empty())
+        CkuvStack<int>().pop();
     KUV_ASSERT_X(changes.back().kind == kind, "CkuvAbstractItemModel",
                  "an end call closes a begin call of another kind");
     Change c = std::move(changes.back());

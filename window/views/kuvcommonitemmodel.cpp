@@ -451,6 +451,8 @@ void CkuvCommonItem::setData(const CkuvVariant &value, int role)
         if (v.role != role)
             continue;
         if (value.isValid()) {
+            // Equal only with the same type: the variant's equality converts,
+            // and 2.7 set over a stored 2 would otherwise be dropped.
             if (v.value.type() == value.type() && v.value == value)
                 return;
             v.value = value;
@@ -1380,7 +1382,6 @@ void CkuvCommonItemModel::setItem(int row, int column, CkuvCommonItem *item)
 void CkuvCommonItemModel::clear()
 {
     KUV_D(CkuvCommonItemModel);
-    beginResetModel();
     d->root->d_func()->model = nullptr; // the items leave as they are deleted
     m_root = nullptr;
     delete d->root;
@@ -1393,7 +1394,8 @@ void CkuvCommonItemModel::clear()
         delete h;
     d->columnHeaders.clear();
     d->rowHeaders.clear();
-    endResetModel();
+    // Both reset signals come once the data is gone.
+    reset();
 }
 
 CkuvCommonItem *CkuvCommonItemModel::horizontalHeaderItem(int column) const

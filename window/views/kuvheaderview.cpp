@@ -1469,11 +1469,11 @@ KUV::SortOrder CkuvHeaderView::sortIndicatorOrder() const
 CkuvSize CkuvHeaderView::sizeHint() const
 {
     KUV_D(const CkuvHeaderView);
-    if (d->cachedSizeHint.isValid())
-        return d->cachedSizeHint;
     const int n = count();
     if (n == 0)
         return CkuvSize(0, 0);
+    if (d->cachedSizeHint.isValid())
+        return d->cachedSizeHint;
     CkuvSize hint(0, 0);
     auto take = [&](int l) {
         if (isSectionHidden(l))

@@ -1229,7 +1229,7 @@ CkuvModelIndex CkuvTableView::indexAt(const CkuvPoint &point) const
 bool CkuvTableView::isIndexHidden(const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTableView);
-    KUV_ASSERT(d->isIndexValid(index));
+    KUV_ASSERT(d_func()->isIndexValid(index));
     if (isRowHidden(index.row()) || isColumnHidden(index.column()))
         return true;
     if (!d->spans.empty()) {

@@ -331,6 +331,8 @@ int CkuvTreeViewPrivate::itemAtCoordinate(int y) const
     if (uniformRowHeights && defaultItemHeight > 0) {
         long long i;
         if (verticalScrollMode == CkuvAbstractItemView::ScrollPerPixel) {
+            // Above the first row is no row (a truncating division would
+            // give row 0 to the rows of pixels just above it).
             if (at < 0)
                 return -1;
             i = at / defaultItemHeight;
@@ -340,6 +342,9 @@ int CkuvTreeViewPrivate::itemAtCoordinate(int y) const
         return i < 0 || i >= n ? -1 : int(i);
     }
     if (verticalScrollMode == CkuvAbstractItemView::ScrollPerPixel) {
+        // A row's first pixel line belongs to it, as with uniform heights and
+        // per-item scrolling: the top-left of a row's visual rectangle finds
+        // that row.
         long long s = 0;
         for (int i = 0; i < n; ++i) {
             s += itemHeight(i);
@@ -359,6 +364,7 @@ int CkuvTreeViewPrivate::itemAtCoordinate(int y) const
         }
         return -1;
     }
+    // Each row above the top one is measured with its own height.
     long long s = 0;
     for (int i = v - 1; i >= 0; --i) {
         s -= itemHeight(i);
@@ -414,6 +420,8 @@ bool CkuvTreeViewPrivate::hasVisibleChildren(const CkuvModelIndex &parent) const
         return false;
     if (hiddenIndexes.empty())
         return true;
+    if (mm_func()->isIndexHidden(parent))
+        return false;
     const int n = model->rowCount(parent);
     if (n == 0)
         return true;
@@ -1090,6 +1098,7 @@ void CkuvTreeView::setFirstColumnSpanned(int row, const CkuvModelIndex &parent, 
 bool CkuvTreeView::isExpanded(const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTreeView);
+    const_cast<CkuvTreeViewPrivate *>(d)->executePostedLayout();
     return index.isValid() && d->isExpandedIndex(index);
 }
 
@@ -1483,8 +1492,9 @@ CkuvRect CkuvTreeView::visualRect(const CkuvModelIndex &index) const
     const bool spanning = d->viewItems[item].spanning;
     int x = spanning ? 0 : columnViewportPosition(index.column());
     int w = spanning ? d->header->length() : columnWidth(index.column());
-    // The indentation belongs to the first column only while it stands first.
-    if (index.column() == 0 && d->header->logicalIndex(0) == 0) {
+    // The indentation belongs to the first column only while it stands
+    // first; a spanning row covers the whole width.
+    if (!spanning && index.column() == 0 && d->header->logicalIndex(0) == 0) {
         const int i = d->indentationForItem(item);
         w -= i;
         if (layoutDirection() != 1)

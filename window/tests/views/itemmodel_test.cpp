@@ -161,6 +161,19 @@ TEST(PersistentIndex, SharingAssignmentAndModelDeath)
     // Released after the model: must not touch it (ASan would see it).
 }
 
+TEST(ChangeProtocol, AnEndCallWithoutABeginCallStops)
+{
+    struct Open : CkuvCommonItemModel {
+        using CkuvCommonItemModel::endRemoveRows;
+    };
+    KUV_EXPECT_DEATH_OUT(
+        {
+            Open m;
+            m.endRemoveRows();
+        },
+        "!this->isEmpty\\(\\)\" in file kuvstack");
+}
+
 TEST(ChangeProtocol, SignalsInOrderAndIndexesUpdatedBeforeTheDoneSignal)
 {
     CkuvCommonItemModel m;
@@ -692,16 +705,21 @@ TEST(CommonItemModel, ItemsLeaveTheModelBeforeTheyAreDeletedWithIt)
     }
 }
 
-TEST(CommonItemModel, ClearAnnouncesBeforeTheDataGoes)
+TEST(CommonItemModel, ClearAnnouncesOnceTheDataIsGone)
 {
     CkuvCommonItemModel m;
     fill(m, 3);
     CkuvPersistentModelIndex p(m.index(1, 0));
     std::string during;
-    CkuvConnection::connection(&m, "modelAboutToBeReset()", nullptr, [&]() { during = text(m.index(1, 0)); });
+    int rowsDuring = -1;
+    CkuvConnection::connection(&m, "modelAboutToBeReset()", nullptr, [&]() {
+        during = text(m.index(1, 0));
+        rowsDuring = m.rowCount();
+    });
     SignalLog log(&m);
     m.clear();
-    EXPECT_EQ(during, "r1");
+    EXPECT_EQ(during, "");
+    EXPECT_EQ(rowsDuring, 0);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"modelAboutToBeReset", "modelReset"}));
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_FALSE(p.isValid());

@@ -3,6 +3,7 @@
 // keys, cell/row/column selection; painting with spans and a sorted header.
 
 #include "kernel/kuveventloop.h"
+#include "kernel/tests/kuvtestsupport.h"
 #include "window/tests/views/kuvviewtest.h"
 #include "window/views/kuvheaderview.h"
 #include "window/views/kuvheaderview_p.h"
@@ -985,3 +986,21 @@ TEST_F(TableViewTest, HugeSectionsSumInSixtyFourBits)
 }
 
 } // namespace
+
+// Asking whether an index of another model is hidden is a caller's error.
+TEST(TableViewDeath, HiddenTestOfAnotherModelsIndexStops)
+{
+    struct Open : CkuvTableView {
+        using CkuvTableView::isIndexHidden;
+    };
+    KUV_EXPECT_DEATH_OUT(
+        {
+            WindowSystem ws;
+            std::unique_ptr<CkuvCommonItemModel> mine(gridModel(2, 2));
+            std::unique_ptr<CkuvCommonItemModel> other(gridModel(2, 2));
+            Open view;
+            view.setModel(mine.get());
+            view.isIndexHidden(other->index(0, 0));
+        },
+        "d_func\\(\\)->isIndexValid\\(index\\)");
+}

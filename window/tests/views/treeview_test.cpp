@@ -134,7 +134,7 @@ TEST_F(TreeViewTest, HiddenAndSpannedRows)
     view->setFirstColumnSpanned(3, CkuvModelIndex(), true);
     deliverPosted();
     const CkuvRect r = view->visualRect(idx(3));
-    EXPECT_EQ(r.width(), view->header()->length() - view->indentation());
+    EXPECT_EQ(r.width(), view->header()->length());
     // Any point of a spanned row gives its first column.
     EXPECT_EQ(view->indexAt(CkuvPoint(250, r.center().y())), idx(3));
 }
@@ -212,6 +212,9 @@ TEST_F(TreeViewTest, RectsAndNeighboursOfRows)
     // A spanning row answers with its first column anywhere across it,
     // past the last section as well.
     EXPECT_EQ(view->indexAt(CkuvPoint(view->header()->length() + 5, d3.center().y())), idx(3));
+    // ... and its rectangle is the header's whole length, indentation and all.
+    EXPECT_EQ(d3.left(), 0);
+    EXPECT_EQ(d3.width(), view->header()->length());
     // The indentation narrows the first column only while it stands first.
     const CkuvRect b = view->visualRect(idx(1));
     EXPECT_EQ(b.left(), view->indentation());
@@ -341,6 +344,12 @@ TEST_F(TreeViewTest, HiddenRowsWaitForTheLayoutAndSpansRunIt)
     EXPECT_TRUE(d()->viewItems[3].spanning);
     view->setFirstColumnSpanned(2, CkuvModelIndex(), true);
     EXPECT_EQ(d()->spanningIndexes.size(), 1u);
+    // Asking whether a row is expanded runs a pending layout too.
+    view->setRowHidden(2, CkuvModelIndex(), true);
+    EXPECT_TRUE(d()->delayedLayout);
+    EXPECT_TRUE(view->isExpanded(idx(0)));
+    EXPECT_FALSE(d()->delayedLayout);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "A0", "A2", "E"}));
 }
 
 TEST_F(TreeViewTest, OnlyTheFirstColumnsRemovalRebuildsTheList)
@@ -426,6 +435,10 @@ TEST_F(TreeViewTest, TallRowsKeepTheirHeight)
     const int top = view->visualRect(idx(2)).top();
     EXPECT_EQ(top, view->visualRect(idx(1)).top() + 40000);
     EXPECT_EQ(view->indexAt(CkuvPoint(50, top + 1)), idx(2));
+    // A row's first pixel line is its own, not the row above's: the
+    // rectangle's top-left finds the row it belongs to.
+    EXPECT_EQ(view->indexAt(CkuvPoint(50, top)), idx(2));
+    EXPECT_EQ(view->indexAt(CkuvPoint(50, top - 1)), idx(1));
 }
 
 // With column 0 hidden the rows are listed by their first shown column: the

@@ -14,10 +14,10 @@ KUV_EXPORT CkuvString kuv_home_folder();
 // "TMPDIR", "/tmp/" when it is unset or empty; on Windows the system's
 // temporary folder (TMP, TEMP, ...), ending with '/'.
 KUV_EXPORT CkuvString kuv_temp_folder();
-// The folder of the user's settings, without a trailing '/': "XDG_CONFIG_HOME"
-// (Latin-1) when it starts with '/', the home folder and it when it is
-// relative, else the home folder's ".config"; on Windows the user's roaming
-// application-data folder.
+// The folder of the user's settings: "XDG_CONFIG_HOME" (Latin-1) when it
+// starts with '/'; the home folder, '/' and it when it is set otherwise (an
+// empty value included); the home folder's ".config" when it is not set; on
+// Windows the user's roaming application-data folder.
 KUV_EXPORT CkuvString kuv_config_folder();
 
 } // namespace Zarvik

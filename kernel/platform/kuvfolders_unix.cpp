@@ -20,13 +20,15 @@ CkuvString kuv_temp_folder()
 
 CkuvString kuv_config_folder()
 {
+    // A variable that is set counts even when empty: the home folder, a slash
+    // and its (empty) value.
     const char *env = std::getenv("XDG_CONFIG_HOME");
-    const CkuvString xdg = env ? CkuvString::fromLatin1(env) : CkuvString();
+    if (!env)
+        return kuv_home_folder() + CkuvString::fromLatin1("/.config");
+    const CkuvString xdg = CkuvString::fromLatin1(env);
     if (xdg.startsWith(CkuvChar('/')))
         return xdg;
-    const char *home = std::getenv("HOME");
-    const CkuvString base = CkuvString::fromLocal8Bit(home && *home ? home : "/");
-    return base + CkuvChar('/') + (xdg.isEmpty() ? CkuvString::fromLatin1(".config") : xdg);
+    return kuv_home_folder() + CkuvChar('/') + xdg;
 }
 
 } // namespace Zarvik

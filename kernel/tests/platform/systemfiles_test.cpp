@@ -9,6 +9,7 @@
 #include "kernel/file/kuvtemporaryfile.h"
 #include "kernel/messaging/kuvshmfifo.h"
 #include "kernel/platform/kuvfileio.h"
+#include "kernel/platform/kuvfolders.h"
 #include "kernel/settings/kuvsettings.h"
 #include "kuvtempdir.h"
 #include "kuvtestsupport.h"
@@ -224,6 +225,27 @@ TEST(SystemFiles, TheUsersFoldersAreTheSystems)
     EXPECT_EQ(str(settings.fileName()), "/home/zoe/.config/plant/panel.ini");
 #endif
 }
+
+#if !defined(_WIN32)
+// The settings folder from XDG_CONFIG_HOME: absolute as it is, anything else
+// set (even empty) under the home folder, unset the home folder's ".config".
+TEST(SystemFiles, TheSettingsFolderFollowsXdgConfigHome)
+{
+    const struct {
+        const char *xdg;
+        const char *folder;
+    } cases[] = {
+        {nullptr, "/home/zoe/.config"},
+        {"/etc/zoe", "/etc/zoe"},
+        {"conf/x", "/home/zoe/conf/x"},
+        {"", "/home/zoe/"},
+    };
+    for (const auto &c : cases) {
+        const Environment env{{"HOME", "/home/zoe"}, {"XDG_CONFIG_HOME", c.xdg}};
+        EXPECT_EQ(str(kuv_config_folder()), c.folder) << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+#endif
 
 // The panel's claim on the input fifo is a lock file in the temporary folder,
 // whatever the user's name.

@@ -181,16 +181,21 @@ void CkuvSplitterPrivate::doResize()
     std::vector<CkuvLayoutStruct> chain(size_t(2 * n));
     for (int i = 0; i < n; ++i) {
         CkuvSplitterLayoutStruct *s = list[i];
+        // Only shown handles and panes take a share of the room left over.
         CkuvLayoutStruct &h = chain[size_t(2 * i)];
+        h.empty = true;
         if (s->handle->isHidden()) {
             h.maximumSize = 0;
         } else {
             h.sizeHint = h.minimumSize = h.maximumSize = s->getHandleSize(orientation);
+            h.empty = false;
         }
         CkuvLayoutStruct &p = chain[size_t(2 * i + 1)];
+        p.empty = true;
         if (s->widget->isHidden() || s->collapsed) {
             p.maximumSize = 0;
         } else {
+            p.empty = false;
             p.minimumSize = paneMinimum(s->widget);
             p.maximumSize = paneMaximum(s->widget);
             if (noStretch || stretchAlong(s->widget, orientation) > 0) {

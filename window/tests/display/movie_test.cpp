@@ -191,6 +191,27 @@ TEST_F(MovieFixture, SpeedScalesDelays)
     }
 }
 
+// Reading a frame takes 30 ms on this clock: its time comes off the delay,
+// and a delay shorter than that leaves none.
+long long slowClock()
+{
+    static long long now = 0;
+    return now += 30;
+}
+
+TEST_F(MovieFixture, ReadingTimeComesOffTheDelay)
+{
+    CkuvMoviePrivate::clock = &slowClock;
+    load(gifBytes(3, 0, {10, 20, 10}));
+    CkuvMovie movie(&buffer);
+    movie.setSpeed(1000);
+    movie.start();
+    EXPECT_EQ(movie.nextFrameDelay(), 0);
+    movie.setSpeed(100);
+    EXPECT_TRUE(expire(&movie));
+    EXPECT_EQ(movie.nextFrameDelay(), 170);
+}
+
 TEST_F(MovieFixture, PauseResumeAndStop)
 {
     load(gifBytes(3, 0));

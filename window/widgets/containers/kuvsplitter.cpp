@@ -485,6 +485,8 @@ int CkuvSplitter::handleWidth() const
 
 void CkuvSplitter::setHandleWidth(int width)
 {
+    // No widget is longer than 65535; widths near the int limit would
+    // overflow the handle's size from contents and the distribution.
     d_func()->handleWidth = std::min(width, Unbounded);
     d_func()->updateHandles();
 }
@@ -620,6 +622,8 @@ CkuvSize childrenHint(const CkuvSplitter *sp, KUV::Orientation o, bool minimum)
         if (!c->inherits("CkuvWidget"))
             continue;
         CkuvWidget *w = static_cast<CkuvWidget *>(c);
+        // A window owned by the splitter (a dialog, say) lies elsewhere on the
+        // screen: counting it would ask for room the splitter never uses.
         if (w->isHidden() || w->isWindow())
             continue;
         const CkuvSize s = minimum ? kuvSmartMinSize(w) : w->sizeHint();

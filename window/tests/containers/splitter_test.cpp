@@ -256,6 +256,24 @@ TEST_F(SplitterTest, StateRoundTripAndRefusals)
     }
 }
 
+// Room the panes cannot take is shared out among the gaps beside shown
+// handles and panes only: 95 pixels over four gaps place pane 0 at 23 and
+// pane 1 at 174, its handle just before it.
+TEST_F(SplitterTest, RoomBeyondThePaneMaximaGoesToTheGapsOfShownItems)
+{
+    // Not shown yet, so no maximum of the splitter keeps it at 205.
+    CkuvSplitter *s = twoPanes(false);
+    a->setMaximumSize(100, 1000);
+    b->setMaximumSize(100, 1000);
+    kuvtest::deliverPosted();
+    s->setSizes(CkuvList<int>{100, 100});
+    ASSERT_EQ(s->contentsRect().width(), 300);
+    EXPECT_EQ(a->geometry().x(), 23);
+    EXPECT_EQ(s->handle(1)->geometry().x(), 169);
+    EXPECT_EQ(b->geometry().x(), 174);
+    EXPECT_EQ(toVector(s->sizes()), (std::vector<int>{100, 100}));
+}
+
 TEST_F(SplitterTest, AllPanesHiddenGivesZeroMaximum)
 {
     CkuvSplitter *s = twoPanes();

@@ -164,7 +164,7 @@ TEST_F(MovieFixture, LoopsAsTheFileSays)
     EXPECT_EQ(endless.state(), CkuvMovie::Running);
 }
 
-TEST_F(MovieFixture, SpeedScalesDelaysAndShortDelaysHaveAFloor)
+TEST_F(MovieFixture, SpeedScalesDelays)
 {
     load(gifBytes(3, 0, {10, 20, 10}));
     CkuvMovie movie(&buffer);
@@ -174,9 +174,9 @@ TEST_F(MovieFixture, SpeedScalesDelaysAndShortDelaysHaveAFloor)
     movie.setSpeed(50);
     EXPECT_TRUE(expire(&movie));
     EXPECT_EQ(movie.nextFrameDelay(), 400);
-    movie.setSpeed(1000); // 10 ms would keep the GUI thread busy
+    movie.setSpeed(1000); // short delays are kept as they are
     EXPECT_TRUE(expire(&movie));
-    EXPECT_EQ(movie.nextFrameDelay(), CkuvMoviePrivate::MinimumDelay);
+    EXPECT_EQ(movie.nextFrameDelay(), 10);
     movie.setSpeed(50);
 
     for (int bad : {0, -100}) {
@@ -189,6 +189,27 @@ TEST_F(MovieFixture, SpeedScalesDelaysAndShortDelaysHaveAFloor)
         EXPECT_EQ(movie.speed(), 50);
         EXPECT_NE(said.find("CkuvMovie::setSpeed"), std::string::npos);
     }
+}
+
+// Reading a frame takes 30 ms on this clock: its time comes off the delay,
+// and a delay shorter than that leaves none.
+long long slowClock()
+{
+    static long long now = 0;
+    return now += 30;
+}
+
+TEST_F(MovieFixture, ReadingTimeComesOffTheDelay)
+{
+    CkuvMoviePrivate::clock = &slowClock;
+    load(gifBytes(3, 0, {10, 20, 10}));
+    CkuvMovie movie(&buffer);
+    movie.setSpeed(1000);
+    movie.start();
+    EXPECT_EQ(movie.nextFrameDelay(), 0);
+    movie.setSpeed(100);
+    EXPECT_TRUE(expire(&movie));
+    EXPECT_EQ(movie.nextFrameDelay(), 170);
 }
 
 TEST_F(MovieFixture, PauseResumeAndStop)

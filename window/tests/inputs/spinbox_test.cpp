@@ -9,6 +9,7 @@
 #include "window/tests/kuvcontroltest.h"
 #include "window/widgets/inputs/kuvlineedit.h"
 #include "window/widgets/inputs/kuvspinbox.h"
+#include "window/widgets/inputs/kuvspinbox_p.h"
 
 #include <gtest/gtest.h>
 
@@ -169,10 +170,10 @@ TEST(SpinBox, RoundingAndDecimals)
     };
     d.setRange(-10, 10);
     for (const R &c : {R{1.005, 1.01}, R{-1.005, -1.01}, R{1.995, 2.0}, R{0.004, 0.0}}) {
-        EXPECT_DOUBLE_EQ(d.round(c.in), c.out) << c.in;
+        EXPECT_DOUBLE_EQ(d.d_func()->round(c.in), c.out) << c.in;
     }
-    EXPECT_TRUE(std::isnan(d.round(std::nan(""))));
-    EXPECT_TRUE(std::isinf(d.round(INFINITY)));
+    EXPECT_TRUE(std::isnan(d.d_func()->round(std::nan(""))));
+    EXPECT_TRUE(std::isinf(d.d_func()->round(INFINITY)));
 
     // Values from outside that are not numbers never leave the range.
     d.setValue(std::nan(""));

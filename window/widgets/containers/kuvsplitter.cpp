@@ -181,16 +181,21 @@ void CkuvSplitterPrivate::doResize()
     std::vector<CkuvLayoutStruct> chain(size_t(2 * n));
     for (int i = 0; i < n; ++i) {
         CkuvSplitterLayoutStruct *s = list[i];
+        // Only shown handles and panes take a share of the room left over.
         CkuvLayoutStruct &h = chain[size_t(2 * i)];
+        h.empty = true;
         if (s->handle->isHidden()) {
             h.maximumSize = 0;
         } else {
             h.sizeHint = h.minimumSize = h.maximumSize = s->getHandleSize(orientation);
+            h.empty = false;
         }
         CkuvLayoutStruct &p = chain[size_t(2 * i + 1)];
+        p.empty = true;
         if (s->widget->isHidden() || s->collapsed) {
             p.maximumSize = 0;
         } else {
+            p.empty = false;
             p.minimumSize = paneMinimum(s->widget);
             p.maximumSize = paneMaximum(s->widget);
             if (noStretch || stretchAlong(s->widget, orientation) > 0) {
@@ -480,6 +485,8 @@ int CkuvSplitter::handleWidth() const
 
 void CkuvSplitter::setHandleWidth(int width)
 {
+    // No widget is longer than 65535; widths near the int limit would
+    // overflow the handle's size from contents and the distribution.
     d_func()->handleWidth = std::min(width, Unbounded);
     d_func()->updateHandles();
 }
@@ -615,6 +622,8 @@ CkuvSize childrenHint(const CkuvSplitter *sp, KUV::Orientation o, bool minimum)
         if (!c->inherits("CkuvWidget"))
             continue;
         CkuvWidget *w = static_cast<CkuvWidget *>(c);
+        // A window owned by the splitter (a dialog, say) lies elsewhere on the
+        // screen: counting it would ask for room the splitter never uses.
         if (w->isHidden() || w->isWindow())
             continue;
         const CkuvSize s = minimum ? kuvSmartMinSize(w) : w->sizeHint();

@@ -156,7 +156,7 @@ bool CkuvMoviePrivate::next()
         currentImage = info.image;
     const long long took = clock() - began;
     const long long delay = speedAdjustedDelay(info.delay) - took;
-    nextDelay = int(delay < MinimumDelay ? MinimumDelay : delay);
+    nextDelay = int(delay < 0 ? 0 : delay);
     return true;
 }
 

@@ -48,9 +48,6 @@ public:
     // Milliseconds of a monotonic clock; the time a frame took to read is
     // taken off its delay. Replaceable so that the timing can be followed.
     static long long (*clock)();
-    // No frame is shown for less than this, so that frames without a delay
-    // do not keep the GUI thread busy.
-    static constexpr int MinimumDelay = 20;
 
     CkuvGif *reader = nullptr;
     int speed = 100;

@@ -679,14 +679,17 @@ void CkuvDoubleSpinBox::setSingleStep(double step)
 
 void CkuvDoubleSpinBox::setMinimum(double minimum) { setRange(minimum, std::max(minimum, maximum())); }
 void CkuvDoubleSpinBox::setMaximum(double maximum) { setRange(std::min(minimum(), maximum), maximum); }
-void CkuvDoubleSpinBox::setRange(double minimum, double maximum) { d_func()->setRange(round(minimum), round(maximum)); }
-void CkuvDoubleSpinBox::setValue(double value) { d_func()->setValue(round(value), EmitOnChange, true); }
+void CkuvDoubleSpinBox::setRange(double minimum, double maximum)
+{
+    d_func()->setRange(d_func()->round(minimum), d_func()->round(maximum));
+}
+void CkuvDoubleSpinBox::setValue(double value) { d_func()->setValue(d_func()->round(value), EmitOnChange, true); }
 
-double CkuvDoubleSpinBox::round(double x) const
+double CkuvDoubleSpinBoxPrivate::round(double x) const
 {
     if (!std::isfinite(x))
         return x;
-    const int d = d_func()->decimals;
+    const int d = decimals;
     const CkuvString s = CkuvString::number(x, 'f', d + 1);
     if (s.size() < d + 3)
         return x;

@@ -75,10 +75,6 @@ public:
     virtual double valueFromText(const std::string &text) const;
     virtual std::string textFromValue(double value) const;
     virtual void setValue(double value);
-
-    // x to the box's decimals, halves away from zero; non-finite values are
-    // left as they are.
-    double round(double x) const;
 };
 
 } // namespace Zarvik

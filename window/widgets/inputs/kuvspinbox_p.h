@@ -49,6 +49,9 @@ public:
 
     double validateAndInterpret(std::string &input, int &pos, CkuvValidator::State &state) const;
     bool isIntermediateValue(const std::string &str) const;
+    // x to the box's decimals, halves away from zero; non-finite values are
+    // left as they are.
+    double round(double x) const;
 
     int decimals = 2;
     CkuvChar delimiter;

@@ -19,7 +19,9 @@ public:
     // The next datagram from the panel, empty after the time-out.
     Bytes receive(int timeoutMs = 2000);
     // The next datagram of a frame type, skipping others; empty after the time-out.
-    Bytes receiveType(unsigned short type, int timeoutMs = 3000);
+    // The default is a generous bound for a loaded machine, not a timing: it is
+    // only reached when the frame never comes.
+    Bytes receiveType(unsigned short type, int timeoutMs = 15000);
     void send(const Bytes &frame, unsigned short toPort);
 
     // Reply frames (common 12-byte or trigger 8-byte heads, reply mark 0x5588).

@@ -798,6 +798,14 @@ void CkuvWindowSystemServer::initializeCursor()
 namespace {
 // The largest window rectangle last sent to the client.
 CkuvRect maxwindow_rect;
+
+// The frame rectangle that shows a logical one.
+CkuvRect deviceRect(const CkuvWindowSystemServer &server, const CkuvRect &box)
+{
+    const CkuvPoint a = server.toDevice(box.topLeft()), b = server.toDevice(box.bottomRight());
+    return CkuvRect::fromCoords(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                                std::max(a.y(), b.y()));
+}
 } // namespace
 
 void CkuvWindowSystemServer::setMaxWindowRect(const CkuvRect &rect)
@@ -831,9 +839,18 @@ void CkuvWindowSystemServer::refreshBackground()
             r -= w->requested;
         }
     }
+    if (r.isEmpty())
+        return;
+    // The cursor steps aside on the frame, whose rectangle differs from the
+    // logical one when the screen is rotated.
+    const CkuvRect box = r.boundingRect();
+    const CkuvRect deviceBox = deviceRect(*this, box);
+    const bool restored = kuv_sw_cursor && kuv_screencursor && kuv_screencursor->restoreUnder(deviceBox);
     paintBackground(r);
+    if (restored)
+        kuv_screencursor->saveUnder();
     if (kuv_global_display)
-        kuv_global_display->setDirty(r.boundingRect());
+        kuv_global_display->setDirty(deviceBox);
 }
 
 void CkuvWindowSystemServer::paintBackground(const CkuvRegion &region)
@@ -983,9 +1000,7 @@ void CkuvWindowSystemServer::exposeRegion_helper(const CkuvRegion &requested, in
         return;
     CkuvMutexLocker<CkuvMutex> l(&m_mtx);
     const CkuvRect box = region.boundingRect();
-    const CkuvPoint a = toDevice(box.topLeft()), b = toDevice(box.bottomRight());
-    const CkuvRect deviceBox = CkuvRect::fromCoords(std::min(a.x(), b.x()), std::min(a.y(), b.y()),
-                                                     std::max(a.x(), b.x()), std::max(a.y(), b.y()));
+    const CkuvRect deviceBox = deviceRect(*this, box);
     const bool restored = kuv_sw_cursor && kuv_screencursor && kuv_screencursor->restoreUnder(deviceBox);
     CkuvRegion blend;
     CkuvImage *image = nullptr;

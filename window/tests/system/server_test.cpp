@@ -271,6 +271,28 @@ TEST(WindowServer, CompositionProbesAtEveryRotation)
     }
 }
 
+// The cursor steps aside while the background is repainted and comes back
+// over it, also where the device rectangle differs from the logical one.
+TEST(WindowServer, BackgroundRepaintKeepsTheCursorOnTopWhenRotated)
+{
+    WindowSystem ws(320, 240, 90); // logically 240 x 320
+    ws.window(CkuvRect(0, 0, 240, 100), 0xFFFF0000u);
+    // Device (300, 20) is logical (219, 300): below the window.
+    kuvServer->sendMouseEvent(CkuvPoint(300, 20), 0, 0);
+    const CkuvFrameScreenCursor *cursor = dynamic_cast<CkuvFrameScreenCursor *>(kuv_screencursor);
+    ASSERT_TRUE(cursor && cursor->isShown());
+    const CkuvRect area = cursor->area() & CkuvRect(0, 0, 320, 240);
+    ASSERT_FALSE(area.isEmpty());
+    const kuint32 blue = 0xFF0000FFu;
+    kuvServer->setBackground(CkuvBrush(CkuvRgba(0, 0, 0xFF)));
+    int drawn = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            drawn += ws.devicePixel(x, y) != blue;
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(ws.logicalPixel(10, 310), blue);
+}
+
 TEST(WindowServer, TranslucentWindowBlendsOverWhatLiesBeneath)
 {
     WindowSystem ws(320, 240);

@@ -6,6 +6,7 @@
 #include "window/kuvwindowsystemserver.h"
 
 #include "kernel/kuvapplicationplus.h"
+#include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvcursor.h"
@@ -857,7 +858,30 @@ void CkuvWindowSystemServer::paintBackground(const CkuvRegion &region)
 {
     if (!m_bgBrush.isValid() || region.isEmpty() || !kuv_global_display)
         return;
-    fillDevice(region, m_bgBrush.color().rgba() | 0xFF000000u);
+    if (m_bgBrush.brushType() == KUV::SolidBrush) {
+        fillDevice(region, m_bgBrush.color().rgba() | 0xFF000000u);
+        return;
+    }
+    // Another brush is painted over the bounding rectangle in logical
+    // coordinates, then copied to the frame for the region.
+    const CkuvSize s = logicalSize();
+    const CkuvRect box = region.boundingRect() & CkuvRect(0, 0, s.width(), s.height());
+    if (box.isEmpty())
+        return;
+    CkuvImage image(box.width(), box.height(), KUV::FormatArgb32);
+    if (!image.isValid())
+        return;
+    {
+        CkuvPainter painter(&image);
+        painter.translate(-box.left(), -box.top());
+        painter.setPen(CkuvPen(KUV::NoLine));
+        painter.setBrush(m_bgBrush);
+        painter.drawRect(CkuvRectF(box));
+    }
+    cairo_surface_flush(image.surface());
+    CkuvPlatformScreen::grab(false);
+    copyToDevice(image, box.topLeft(), region);
+    CkuvPlatformScreen::ungrab();
 }
 
 void CkuvWindowSystemServer::fillDevice(const CkuvRegion &logical, kuint32 pixel)

@@ -6,6 +6,7 @@
 #include "kuvwindowtest.h"
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvtimer.h"
+#include "kernel/tools/kuvgradient.h"
 #include "window/kuvcursor.h"
 #include "window/widgets/core/kuvwidget.h"
 
@@ -291,6 +292,26 @@ TEST(WindowServer, BackgroundRepaintKeepsTheCursorOnTopWhenRotated)
             drawn += ws.devicePixel(x, y) != blue;
     EXPECT_GT(drawn, 0);
     EXPECT_EQ(ws.logicalPixel(10, 310), blue);
+}
+
+// A background brush that is not one colour is painted as the brush, in
+// logical coordinates, at every rotation.
+TEST(WindowServer, GradientBackgroundFollowsTheLogicalScreen)
+{
+    for (int rotation : {0, 90}) {
+        WindowSystem ws(320, 240, rotation);
+        const CkuvSize s = kuvServer->logicalSize();
+        CkuvLinearGradient ramp(0, 0, s.width(), 0);
+        ramp.addStop(0, CkuvRgba(255, 0, 0));
+        ramp.addStop(1, CkuvRgba(0, 0, 255));
+        kuvServer->setBackground(CkuvBrush(ramp));
+        const kuint32 left = ws.logicalPixel(2, s.height() / 2), right = ws.logicalPixel(s.width() - 3, 7);
+        EXPECT_GT((left >> 16) & 0xff, 240u) << rotation;
+        EXPECT_LT(left & 0xff, 15u) << rotation;
+        EXPECT_GT(right & 0xff, 240u) << rotation;
+        EXPECT_LT((right >> 16) & 0xff, 15u) << rotation;
+        ws.savePng("gradient-background-" + std::to_string(rotation) + ".png");
+    }
 }
 
 TEST(WindowServer, TranslucentWindowBlendsOverWhatLiesBeneath)

@@ -811,10 +811,12 @@ CkuvRect deviceRect(const CkuvWindowSystemServer &server, const CkuvRect &box)
 
 void CkuvWindowSystemServer::setMaxWindowRect(const CkuvRect &rect)
 {
-    if (rect == maxwindow_rect)
+    const CkuvDisplay *display = kuv_global_display;
+    const CkuvRect device = display ? display->mapToDevice(rect, CkuvSize(display->width(), display->height())) : rect;
+    if (device == maxwindow_rect)
         return;
-    maxwindow_rect = rect;
-    m_client->sendMaxWindowRectEvent(rect);
+    maxwindow_rect = device;
+    m_client->sendMaxWindowRectEvent(device);
 }
 
 void CkuvWindowSystemServer::sendMaxWindowRectEvents()

@@ -731,6 +731,35 @@ TEST(Application, EveryLoopWritesItsScreenshot)
     }
 }
 
+namespace {
+// A display whose device coordinates lie 10 pixels lower than the screen's.
+class ShiftedDisplay : public CkuvMemoryDisplay {
+public:
+    ShiftedDisplay() : CkuvMemoryDisplay(800, 600) {}
+    CkuvRect mapToDevice(const CkuvRect &r, const CkuvSize &) const override { return r.translated(0, 10); }
+};
+} // namespace
+
+// The server sends the largest window rectangle in the display's device
+// coordinates, and the same rectangle only once.
+TEST(WindowServer, LargestWindowRectangleGoesOutInDeviceCoordinates)
+{
+    WindowSystem ws;
+    ws.records();
+    servermaxrect = true; // the client hands the records on
+    ShiftedDisplay shifted;
+    CkuvDisplay *own = kuv_global_display;
+    kuv_global_display = &shifted;
+    kuvServer->setMaxWindowRect(CkuvRect(0, 0, 400, 300));
+    kuvServer->setMaxWindowRect(CkuvRect(0, 0, 400, 300));
+    kuv_global_display = own;
+    std::vector<CkuvRect> sent;
+    for (const auto &r : ws.records())
+        if (r->type == CkuvEventData::MaxWindowRect)
+            sent.push_back(static_cast<const CkuvMaxWindowRectEventData *>(r.get())->rect());
+    EXPECT_EQ(sent, std::vector<CkuvRect>{CkuvRect(0, 10, 400, 300)});
+}
+
 // A new largest window rectangle maximises the maximised windows again,
 // the first one from the server too.
 TEST(Application, MaximisedWindowsTakeANewLargestRectangle)

@@ -73,6 +73,8 @@ bool CkuvMoldSetHeader::addMoldHDRLog(const tagMoldHDR &header)
         return false;
     }
     ++m_index;
+    // The answer is the header row's: the delivered mould-set data keeps
+    // nothing and would call every stored header a failure.
     if (m_moldData)
         m_moldData->addMoldLog(header.MoldName);
     return true;

@@ -236,11 +236,9 @@ bool CkuvParseMoldSet::parse(const JValue &v)
         if (is(key, "ID")) {
             readUnsigned(x, &m_id);
         } else if (is(key, "MoldList") && x.IsArray()) {
-            for (const JValue &e : x.GetArray()) {
-                const CkuvParseMoldBlock b(e);
-                if (b.isValid())
-                    insertBlock(b);
-            }
+            // An element that is not an object still takes its type (0).
+            for (const JValue &e : x.GetArray())
+                insertBlock(CkuvParseMoldBlock(e));
         }
     });
 }

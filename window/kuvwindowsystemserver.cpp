@@ -6,6 +6,7 @@
 #include "window/kuvwindowsystemserver.h"
 
 #include "kernel/kuvapplicationplus.h"
+#include "painting/kuvpainter.h"
 #include "window/kuvapplication.h"
 #include "window/kuvbackingstore.h"
 #include "window/kuvcursor.h"
@@ -798,14 +799,24 @@ void CkuvWindowSystemServer::initializeCursor()
 namespace {
 // The largest window rectangle last sent to the client.
 CkuvRect maxwindow_rect;
+
+// The frame rectangle that shows a logical one.
+CkuvRect deviceRect(const CkuvWindowSystemServer &server, const CkuvRect &box)
+{
+    const CkuvPoint a = server.toDevice(box.topLeft()), b = server.toDevice(box.bottomRight());
+    return CkuvRect::fromCoords(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                                std::max(a.y(), b.y()));
+}
 } // namespace
 
 void CkuvWindowSystemServer::setMaxWindowRect(const CkuvRect &rect)
 {
-    if (rect == maxwindow_rect)
+    const CkuvDisplay *display = kuv_global_display;
+    const CkuvRect device = display ? display->mapToDevice(rect, CkuvSize(display->width(), display->height())) : rect;
+    if (device == maxwindow_rect)
         return;
-    maxwindow_rect = rect;
-    m_client->sendMaxWindowRectEvent(rect);
+    maxwindow_rect = device;
+    m_client->sendMaxWindowRectEvent(device);
 }
 
 void CkuvWindowSystemServer::sendMaxWindowRectEvents()
@@ -831,16 +842,48 @@ void CkuvWindowSystemServer::refreshBackground()
             r -= w->requested;
         }
     }
+    if (r.isEmpty())
+        return;
+    // The cursor steps aside on the frame, whose rectangle differs from the
+    // logical one when the screen is rotated.
+    const CkuvRect box = r.boundingRect();
+    const CkuvRect deviceBox = deviceRect(*this, box);
+    const bool restored = kuv_sw_cursor && kuv_screencursor && kuv_screencursor->restoreUnder(deviceBox);
     paintBackground(r);
+    if (restored)
+        kuv_screencursor->saveUnder();
     if (kuv_global_display)
-        kuv_global_display->setDirty(r.boundingRect());
+        kuv_global_display->setDirty(deviceBox);
 }
 
 void CkuvWindowSystemServer::paintBackground(const CkuvRegion &region)
 {
     if (!m_bgBrush.isValid() || region.isEmpty() || !kuv_global_display)
         return;
-    fillDevice(region, m_bgBrush.color().rgba() | 0xFF000000u);
+    if (m_bgBrush.brushType() == KUV::SolidBrush) {
+        fillDevice(region, m_bgBrush.color().rgba() | 0xFF000000u);
+        return;
+    }
+    // Another brush is painted over the bounding rectangle in logical
+    // coordinates, then copied to the frame for the region.
+    const CkuvSize s = logicalSize();
+    const CkuvRect box = region.boundingRect() & CkuvRect(0, 0, s.width(), s.height());
+    if (box.isEmpty())
+        return;
+    CkuvImage image(box.width(), box.height(), KUV::FormatArgb32);
+    if (!image.isValid())
+        return;
+    {
+        CkuvPainter painter(&image);
+        painter.translate(-box.left(), -box.top());
+        painter.setPen(CkuvPen(KUV::NoLine));
+        painter.setBrush(m_bgBrush);
+        painter.drawRect(CkuvRectF(box));
+    }
+    cairo_surface_flush(image.surface());
+    CkuvPlatformScreen::grab(false);
+    copyToDevice(image, box.topLeft(), region);
+    CkuvPlatformScreen::ungrab();
 }
 
 void CkuvWindowSystemServer::fillDevice(const CkuvRegion &logical, kuint32 pixel)
@@ -983,9 +1026,7 @@ void CkuvWindowSystemServer::exposeRegion_helper(const CkuvRegion &requested, in
         return;
     CkuvMutexLocker<CkuvMutex> l(&m_mtx);
     const CkuvRect box = region.boundingRect();
-    const CkuvPoint a = toDevice(box.topLeft()), b = toDevice(box.bottomRight());
-    const CkuvRect deviceBox = CkuvRect::fromCoords(std::min(a.x(), b.x()), std::min(a.y(), b.y()),
-                                                     std::max(a.x(), b.x()), std::max(a.y(), b.y()));
+    const CkuvRect deviceBox = deviceRect(*this, box);
     const bool restored = kuv_sw_cursor && kuv_screencursor && kuv_screencursor->restoreUnder(deviceBox);
     CkuvRegion blend;
     CkuvImage *image = nullptr;

@@ -143,6 +143,19 @@ TEST(PlcDescription, FullDescriptionFromFile)
     EXPECT_EQ(mold.moldList().at(1).dataIDSet().array(), (std::vector<unsigned int>{1, 2}));
 }
 
+// Every element of "MoldList" becomes a block, an element that is not an
+// object a default one of type 0, which keeps its type from later blocks.
+TEST(PlcDescription, EveryMouldListElementTakesItsType)
+{
+    CkuvParsePlcCommon p;
+    ASSERT_TRUE(p.parseText(R"([{"Type": {"ID": 9, "MoldList": [5, {"Type": 0, "DataIDList": [3]},
+                                                               {"Type": 2, "DataIDList": [4]}]}}])"));
+    const CkuvParseMoldSet mold = p.moldSet();
+    ASSERT_EQ(mold.moldList().size(), 2u);
+    EXPECT_TRUE(mold.moldList().at(0).dataIDSet().array().empty());
+    EXPECT_EQ(mold.moldList().at(2).dataIDSet().array(), std::vector<unsigned int>{4});
+}
+
 TEST(PlcDescription, BadParameterStopsTheArray)
 {
     kuvtest::StdoutCapture cap;

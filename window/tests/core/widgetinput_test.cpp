@@ -72,6 +72,20 @@ int focusRecord(CkuvWidget *w, bool got)
     return CkuvApplication::instance()->processEventData(&r);
 }
 
+// A shown window whose one field has taken the focus from a focus record.
+struct FocusedField {
+    FocusedField() : field(new Probe(&top))
+    {
+        top.setGeometry(0, 0, 300, 200);
+        field->setGeometry(10, 10, 100, 30);
+        field->setFocusPolicy(KUV::StrongFocus);
+        top.show();
+        focusRecord(&top, true);
+    }
+    Probe top;
+    Probe *field;
+};
+
 std::vector<int> mouseTypes(const Probe &p)
 {
     std::vector<int> out;
@@ -423,13 +437,9 @@ TEST(WidgetInput, TheWindowsOwnCursorIsChosen)
 TEST(WidgetInput, KeyRecordOfAnUnknownWindowReachesNobody)
 {
     WindowSystem ws;
-    Probe top;
-    top.setGeometry(0, 0, 300, 200);
-    Probe *field = new Probe(&top);
-    field->setGeometry(10, 10, 100, 30);
-    field->setFocusPolicy(KUV::StrongFocus);
-    top.show();
-    focusRecord(&top, true);
+    FocusedField window;
+    Probe &top = window.top;
+    Probe *field = window.field;
     ASSERT_EQ(CkuvApplication::focusWidget(), field);
     CkuvKeyEventData r;
     r.set(99999, 'a', 'a', 0, true, false);
@@ -458,4 +468,36 @@ TEST(WidgetInput, FocusGainedPassesOverAFocusChildWithoutPolicy)
     first->setFocusPolicy(KUV::NoFocus);
     focusRecord(&top, true);
     EXPECT_EQ(CkuvApplication::focusWidget(), second);
+}
+
+namespace {
+int filtered = 0;
+// Takes key records; lets every other record through.
+bool takeKeys(void *message, long *)
+{
+    if (static_cast<CkuvEventData *>(message)->type != CkuvEventData::Key)
+        return false;
+    ++filtered;
+    return true;
+}
+} // namespace
+
+// The application's event filter sees every record first, after the pointer
+// state has been noted; a record it takes is consumed.
+TEST(WidgetInput, ApplicationFilterTakesRecordsBeforeDelivery)
+{
+    WindowSystem ws;
+    FocusedField window;
+    Probe &top = window.top;
+    Probe *field = window.field;
+    ASSERT_EQ(CkuvApplication::focusWidget(), field);
+    filtered = 0;
+    CkuvApplication::instance()->setEventFilter(&takeKeys);
+    EXPECT_EQ(keyRecord(&top, 'a', 'a'), 1);
+    EXPECT_EQ(mouseRecord(&top, 30, 20, 0, 100), 0);
+    CkuvApplication::instance()->setEventFilter(nullptr);
+    EXPECT_EQ(filtered, 1);
+    EXPECT_EQ(field->count(CkuvEvent::KeyPress), 0);
+    EXPECT_EQ(keyRecord(&top, 'b', 'b'), 0);
+    EXPECT_EQ(field->count(CkuvEvent::KeyPress), 1);
 }

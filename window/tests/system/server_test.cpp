@@ -6,6 +6,7 @@
 #include "kuvwindowtest.h"
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvtimer.h"
+#include "kernel/tools/kuvgradient.h"
 #include "window/kuvcursor.h"
 #include "window/widgets/core/kuvwidget.h"
 
@@ -268,6 +269,48 @@ TEST(WindowServer, CompositionProbesAtEveryRotation)
         EXPECT_EQ(ws.logicalPixel(69, 59), 0xFFFF0000u) << rotation;
         EXPECT_EQ(ws.logicalPixel(150, 40), 0xFF00FF00u) << rotation;
         EXPECT_EQ(ws.logicalPixel(109, 79), Background) << rotation;
+    }
+}
+
+// The cursor steps aside while the background is repainted and comes back
+// over it, also where the device rectangle differs from the logical one.
+TEST(WindowServer, BackgroundRepaintKeepsTheCursorOnTopWhenRotated)
+{
+    WindowSystem ws(320, 240, 90); // logically 240 x 320
+    ws.window(CkuvRect(0, 0, 240, 100), 0xFFFF0000u);
+    // Device (300, 20) is logical (219, 300): below the window.
+    kuvServer->sendMouseEvent(CkuvPoint(300, 20), 0, 0);
+    const CkuvFrameScreenCursor *cursor = dynamic_cast<CkuvFrameScreenCursor *>(kuv_screencursor);
+    ASSERT_TRUE(cursor && cursor->isShown());
+    const CkuvRect area = cursor->area() & CkuvRect(0, 0, 320, 240);
+    ASSERT_FALSE(area.isEmpty());
+    const kuint32 blue = 0xFF0000FFu;
+    kuvServer->setBackground(CkuvBrush(CkuvRgba(0, 0, 0xFF)));
+    int drawn = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            drawn += ws.devicePixel(x, y) != blue;
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(ws.logicalPixel(10, 310), blue);
+}
+
+// A background brush that is not one colour is painted as the brush, in
+// logical coordinates, at every rotation.
+TEST(WindowServer, GradientBackgroundFollowsTheLogicalScreen)
+{
+    for (int rotation : {0, 90}) {
+        WindowSystem ws(320, 240, rotation);
+        const CkuvSize s = kuvServer->logicalSize();
+        CkuvLinearGradient ramp(0, 0, s.width(), 0);
+        ramp.addStop(0, CkuvRgba(255, 0, 0));
+        ramp.addStop(1, CkuvRgba(0, 0, 255));
+        kuvServer->setBackground(CkuvBrush(ramp));
+        const kuint32 left = ws.logicalPixel(2, s.height() / 2), right = ws.logicalPixel(s.width() - 3, 7);
+        EXPECT_GT((left >> 16) & 0xff, 240u) << rotation;
+        EXPECT_LT(left & 0xff, 15u) << rotation;
+        EXPECT_GT(right & 0xff, 240u) << rotation;
+        EXPECT_LT((right >> 16) & 0xff, 15u) << rotation;
+        ws.savePng("gradient-background-" + std::to_string(rotation) + ".png");
     }
 }
 
@@ -686,6 +729,35 @@ TEST(Application, EveryLoopWritesItsScreenshot)
         struct stat st;
         EXPECT_EQ(::stat(shot.c_str(), &st), 0) << "run " << run;
     }
+}
+
+namespace {
+// A display whose device coordinates lie 10 pixels lower than the screen's.
+class ShiftedDisplay : public CkuvMemoryDisplay {
+public:
+    ShiftedDisplay() : CkuvMemoryDisplay(800, 600) {}
+    CkuvRect mapToDevice(const CkuvRect &r, const CkuvSize &) const override { return r.translated(0, 10); }
+};
+} // namespace
+
+// The server sends the largest window rectangle in the display's device
+// coordinates, and the same rectangle only once.
+TEST(WindowServer, LargestWindowRectangleGoesOutInDeviceCoordinates)
+{
+    WindowSystem ws;
+    ws.records();
+    servermaxrect = true; // the client hands the records on
+    ShiftedDisplay shifted;
+    CkuvDisplay *own = kuv_global_display;
+    kuv_global_display = &shifted;
+    kuvServer->setMaxWindowRect(CkuvRect(0, 0, 400, 300));
+    kuvServer->setMaxWindowRect(CkuvRect(0, 0, 400, 300));
+    kuv_global_display = own;
+    std::vector<CkuvRect> sent;
+    for (const auto &r : ws.records())
+        if (r->type == CkuvEventData::MaxWindowRect)
+            sent.push_back(static_cast<const CkuvMaxWindowRectEventData *>(r.get())->rect());
+    EXPECT_EQ(sent, std::vector<CkuvRect>{CkuvRect(0, 10, 400, 300)});
 }
 
 // A new largest window rectangle maximises the maximised windows again,

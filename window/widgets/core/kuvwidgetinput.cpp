@@ -516,6 +516,9 @@ int CkuvWidgetInput::process(CkuvEventData *record, int &mouseX, int &mouseY)
         oldState = mouse_state;
         mouse_state = mouse->state();
     }
+    long filterResult = 0;
+    if (CkuvApplicationPlus::self && CkuvApplicationPlus::self->filterEvent(record, &filterResult))
+        return 1;
     CkuvWidget *w = CkuvWidget::find(record->windowId());
     CkuvWidget *keyTarget = nullptr;
     if (record->type == CkuvEventData::Key) {

@@ -114,7 +114,7 @@ void CkuvPlotHandWheel::setMarkerSize(int size)
 
 int CkuvPlotHandWheel::markerSize() const { return d_data->markerSize; }
 
-void CkuvPlotHandWheel::setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment)
+void CkuvPlotHandWheel::setAlignment(KUV::Alignment alignment)
 {
     if (int(alignment) != int(d_data->alignment)) {
         d_data->alignment = alignment;
@@ -122,7 +122,7 @@ void CkuvPlotHandWheel::setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment)
     }
 }
 
-CkuvFlags<KUV::AlignmentFlag> CkuvPlotHandWheel::alignment() const { return d_data->alignment; }
+KUV::Alignment CkuvPlotHandWheel::alignment() const { return d_data->alignment; }
 
 void CkuvPlotHandWheel::setKnobWidth(int width)
 {

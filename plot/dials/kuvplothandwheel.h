@@ -4,6 +4,12 @@
 #include "kernel/tools/kuvrect.h"
 #include "plot/widgets/kuvplotabstractslider.h"
 
+namespace KUV {
+// The alignment flags as one value (1 left, 2 right, 4 horizontal centre, 0x20 top, 0x40 bottom,
+// 0x80 vertical centre).
+using Alignment = ::Zarvik::CkuvFlags<AlignmentFlag>;
+} // namespace KUV
+
 namespace Zarvik {
 
 class CkuvPainter;
@@ -27,8 +33,8 @@ public:
     MarkerStyle markerStyle() const;
     void setMarkerSize(int size);
     int markerSize() const;
-    void setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment);
-    CkuvFlags<KUV::AlignmentFlag> alignment() const;
+    void setAlignment(KUV::Alignment alignment);
+    KUV::Alignment alignment() const;
     void setKnobWidth(int width);
     int knobWidth() const;
     void setBorderWidth(int width);

@@ -4,12 +4,6 @@
 #include "kernel/tools/kuvrect.h"
 #include "plot/widgets/kuvplotabstractslider.h"
 
-namespace KUV {
-// The alignment flags as one value (1 left, 2 right, 4 horizontal centre, 0x20 top, 0x40 bottom,
-// 0x80 vertical centre).
-using Alignment = ::Zarvik::CkuvFlags<AlignmentFlag>;
-} // namespace KUV
-
 namespace Zarvik {
 
 class CkuvPainter;

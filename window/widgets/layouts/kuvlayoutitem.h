@@ -2,6 +2,7 @@
 // What a layout arranges: the abstract item, the item that wraps one widget
 // and empty space. Items cache nothing; every answer is computed afresh.
 
+#include "kernel/kuvflags.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvsize.h"
@@ -24,6 +25,9 @@ enum AlignmentFlag {
     AlignVertical_Mask = 0x1e0,
     AlignCenter = AlignHCenter | AlignVCenter
 };
+
+// The alignment flags as one value.
+typedef ::Zarvik::CkuvFlags<AlignmentFlag> Alignment;
 
 enum Corner { TopLeftCorner = 0, TopRightCorner = 1, BottomLeftCorner = 2, BottomRightCorner = 3 };
 

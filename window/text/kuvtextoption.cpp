@@ -10,6 +10,8 @@ CkuvTextOption::CkuvTextOption()
 {
 }
 
+CkuvTextOption::CkuvTextOption(CkuvFlags<KUV::AlignmentFlag> alignment) : CkuvTextOption(int(alignment)) {}
+
 CkuvTextOption::CkuvTextOption(int alignment) : CkuvTextOption()
 {
     setAlignment(alignment);

@@ -2,9 +2,11 @@
 // How one paragraph is laid out: alignment, wrap mode, direction, flags and
 // tab stops. A value; the explicit tab list is owned and copied with it.
 
+#include "kernel/kuvflags.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvlist.h"
 #include "kernel/text/kuvchar.h"
+#include "window/widgets/layouts/kuvlayoutitem.h"
 
 namespace Zarvik {
 
@@ -29,6 +31,7 @@ public:
     // Left aligned, wrap mode 1, the application's direction at this moment.
     CkuvTextOption();
     // The same with the low byte of alignment.
+    CkuvTextOption(CkuvFlags<KUV::AlignmentFlag> alignment);
     CkuvTextOption(int alignment);
     CkuvTextOption(const CkuvTextOption &other);
     CkuvTextOption &operator=(const CkuvTextOption &other);

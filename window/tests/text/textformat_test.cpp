@@ -318,6 +318,8 @@ TEST(TextOption, DefaultsTabsAndCopies)
     EXPECT_DOUBLE_EQ(-1.0, o.tabStop());
     EXPECT_TRUE(o.tabs().isEmpty());
     EXPECT_EQ(0x04, CkuvTextOption(0x104).alignment()); // high bits are dropped
+    const CkuvFlags<KUV::AlignmentFlag> rightBottom = CkuvFlags<KUV::AlignmentFlag>(KUV::AlignRight) | KUV::AlignBottom;
+    EXPECT_EQ(KUV::AlignRight | KUV::AlignBottom, CkuvTextOption(rightBottom).alignment());
 
     CkuvList<double> positions;
     positions.append(10.0);

@@ -38,6 +38,8 @@ class CkuvSizePolicy;
 class CkuvPen;
 class CkuvPalette;
 class CkuvIcon;
+class CkuvTextLength;
+class CkuvTextFormat;
 
 class CkuvVariant;
 typedef CkuvList<CkuvVariant> CkuvVariantList;
@@ -269,6 +271,10 @@ public:
     CkuvPalette toPalette() const;
     // A null icon when the variant holds another type.
     CkuvIcon toIcon() const;
+    // The text length (type 78) or text format (type 79) held; a zero
+    // variable length or an invalid format when the variant holds another type.
+    CkuvTextLength toTextLength() const;
+    CkuvTextFormat toTextFormat() const;
 
     static const char *typeToName(Type type);
     static Type nameToType(const char *name);

@@ -170,6 +170,9 @@ CkuvTextFormat kuvVariantToTextFormat(const CkuvVariant &v)
     return *static_cast<const CkuvTextFormat *>(v.constData());
 }
 
+CkuvTextLength CkuvVariant::toTextLength() const { return kuvVariantToTextLength(*this); }
+CkuvTextFormat CkuvVariant::toTextFormat() const { return kuvVariantToTextFormat(*this); }
+
 CkuvTextFormat::CkuvTextFormat() : m_type(InvalidFormat) {}
 
 CkuvTextFormat::CkuvTextFormat(int type) : m_type(type) {}

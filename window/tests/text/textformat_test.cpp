@@ -63,6 +63,10 @@ TEST(TextFormat, TravelsInVariants)
     EXPECT_EQ(CkuvVariant::TextFormat, fv.type());
     EXPECT_TRUE(kuvVariantToTextFormat(fv) == f);
     EXPECT_FALSE(kuvVariantToTextFormat(CkuvVariant(3)).isValid());
+    EXPECT_EQ(length, lv.toTextLength());
+    EXPECT_TRUE(fv.toTextFormat() == f);
+    EXPECT_EQ(CkuvTextLength(), fv.toTextLength());
+    EXPECT_FALSE(lv.toTextFormat().isValid());
 }
 
 TEST(TextFormat, CopiesShareUntilWritten)

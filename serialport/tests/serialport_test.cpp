@@ -282,13 +282,19 @@ TEST(SerialPortOpen, MissingDeviceAndNonTerminal)
     ASSERT_TRUE(f);
     ::fclose(f);
     port.setPortName(CkuvString::fromLocal8Bit(dir.file("plain").c_str()));
+    Recorder recorder(&port);
     EXPECT_FALSE(port.open(KUV::ReadWrite));
     EXPECT_EQ(port.error(), Port::ErrorUnsupportedOperation);
     EXPECT_EQ(port.handle(), -1);
     EXPECT_FALSE(port.isOpen());
+    // Exclusive mode is refused first (reported, the open goes on), then
+    // reading the settings fails.
+    const std::vector<Port::SerialPortError> expected{Port::ErrorNone, Port::ErrorUnsupportedOperation,
+                                                      Port::ErrorUnsupportedOperation};
+    EXPECT_EQ(recorder.errors, expected);
 }
 
-TEST_F(SerialPortLoop, RefusedRateClosesAndLeavesTheLineAsFound)
+TEST_F(SerialPortLoop, RefusedRateClosesAndKeepsTheRawSettings)
 {
     const int probe = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(probe, 0);
@@ -299,15 +305,17 @@ TEST_F(SerialPortLoop, RefusedRateClosesAndLeavesTheLineAsFound)
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     for (int rate : {0, 14400}) {
         SCOPED_TRACE(rate);
+        ::tcsetattr(probe, TCSANOW, &before);
         port.setBaudRate(rate);
         EXPECT_FALSE(port.open(KUV::ReadWrite));
         EXPECT_EQ(port.error(), Port::ErrorUnsupportedOperation);
         EXPECT_EQ(port.errorString(), rate == 0 ? "Invalid baud rate value" : "Custom baud rate is not supported");
         EXPECT_EQ(port.handle(), -1);
         EXPECT_FALSE(port.isOpen());
+        // The raw settings were written before the rate was refused.
         termios after;
         ::tcgetattr(probe, &after);
-        EXPECT_TRUE(after.c_lflag & ICANON);
+        EXPECT_FALSE(after.c_lflag & ICANON);
     }
     ::close(probe);
 }

@@ -740,10 +740,10 @@ bool CkuvSerialPortPrivate::waitForReadyRead(int msecs)
         }
         if (writable && !completeAsyncWrite())
             return false;
-        if (msecs != -1 && remainingTime(msecs, timer) == 0) {
-            setError(CkuvSerialPortErrorInfo(CkuvSerialPort::ErrorTimeout));
+        // Time used up serving the write side: no bytes came, and no
+        // error is reported for that.
+        if (msecs != -1 && remainingTime(msecs, timer) == 0)
             return false;
-        }
     }
 }
 

@@ -690,6 +690,14 @@ TEST_F(SerialPortLoop, WaitForReadyRead)
     EXPECT_EQ(rec.readyReads, 1);
     EXPECT_EQ(port.bytesAvailable(), 4);
 
+    // Time used up serving queued bytes ends the wait without an error.
+    port.clearError();
+    rec.errors.clear();
+    ASSERT_EQ(port.write("w", 1), 1);
+    EXPECT_FALSE(port.waitForReadyRead(0));
+    EXPECT_EQ(port.error(), Port::ErrorNone);
+    EXPECT_TRUE(rec.errors.empty());
+
     // A wait on a line that was hung up ends with the error, not a spin.
     pty.closeMaster();
     EXPECT_FALSE(port.waitForReadyRead(-1));

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace Zarvik {
@@ -17,9 +18,11 @@ using kuvform::utf8;
 static const CkuvString L(const char *s) { return CkuvString::fromLatin1(s); }
 
 // KUV_DPI: a positive decimal number at the start of the text; anything
-// else (unset, empty, not a number, out of range) means 120. The note goes
-// to standard error: standard output may carry the generated header.
-static int screenResolution()
+// else (unset, empty, not a number, out of range) means 120, with a note on
+// standard output. When the generated header itself goes to standard output
+// (no output file), the note goes to standard error instead, so that the
+// header stays whole.
+static int screenResolution(bool headerOnStdout)
 {
     const char *env = getenv("KUV_DPI");
     if (env) {
@@ -29,12 +32,15 @@ static int screenResolution()
         if (end != env && errno == 0 && v > 0 && v <= 100000)
             return int(v);
     }
-    fprintf(stderr, "m_dpi=%d\n", 120);
+    FILE *note = headerOnStdout ? stderr : stdout;
+    fprintf(note, "m_dpi=%d\n", 120);
+    fflush(note);
     return 120;
 }
 
 CkuvWriteInitialization::CkuvWriteInitialization(CkuvFormCompiler *compiler)
-    : CkuvFormCompilerPass(compiler), m_layoutMargin(INT_MIN), m_layoutSpacing(INT_MIN), m_dpi(screenResolution())
+    : CkuvFormCompilerPass(compiler), m_layoutMargin(INT_MIN), m_layoutSpacing(INT_MIN),
+      m_dpi(screenResolution(m_option->outputFile.isEmpty()))
 {
 }
 
@@ -344,11 +350,9 @@ void CkuvWriteInitialization::acceptLayoutItem(CkuvDomLayoutItem *node)
                    ", " + std::to_string(node->hasAttributeRowSpan() ? node->attributeRowSpan() : 1) + ", " +
                    std::to_string(node->hasAttributeColSpan() ? node->attributeColSpan() : 1);
     }
-    // The framework's layouts add each kind through its own call.
-    const char *add = node->kind() == CkuvDomLayoutItem::Widget   ? "->addWidget("
-                      : node->kind() == CkuvDomLayoutItem::Layout ? "->addLayout("
-                                                                  : "->addItem(";
-    out("\n" + indent() + l + add + item + position + ");\n\n");
+    // One call for widgets, nested layouts and spacers: every layout class
+    // takes addElement with each kind.
+    out("\n" + indent() + l + "->addElement(" + item + position + ");\n\n");
 }
 
 // A size policy name as code: "ZSizePolicy::X" or "X" become

@@ -157,12 +157,10 @@ bool CkuvSerialPortPrivate::open(KUVOpenMode mode)
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     descriptor = fd;
 
-    // Exclusive use is a courtesy to other programs; a line that refuses it
-    // still works, so the open goes on without an error.
-    if (::ioctl(descriptor, TIOCEXCL) == -1) {
-        const CkuvSerialPortErrorInfo info = getSystemError();
-        kuvDebug("CkuvSerialPort::open: exclusive mode refused: %s", info.errorString.toLocal8Bit().constData());
-    }
+    // A line that refuses exclusive use still works: the refusal is
+    // reported and the open goes on.
+    if (::ioctl(descriptor, TIOCEXCL) == -1)
+        setError(getSystemError());
 
     termios tio;
     if (!getTermios(&tio)) {
@@ -183,9 +181,8 @@ bool CkuvSerialPortPrivate::open(KUVOpenMode mode)
     applyStopBits(&tio, stopBits);
     applyFlowControl(&tio, flowControl);
 
+    // A refused rate leaves the raw settings already written in place.
     if (!setTermios(&tio) || !setBaudRate()) {
-        // Leave the device as it was found, not half configured.
-        ::tcsetattr(descriptor, TCSANOW, &savedTermios);
         closeRetrying(descriptor);
         descriptor = -1;
         return false;
@@ -743,10 +740,10 @@ bool CkuvSerialPortPrivate::waitForReadyRead(int msecs)
         }
         if (writable && !completeAsyncWrite())
             return false;
-        if (msecs != -1 && remainingTime(msecs, timer) == 0) {
-            setError(CkuvSerialPortErrorInfo(CkuvSerialPort::ErrorTimeout));
+        // Time used up serving the write side: no bytes came, and no
+        // error is reported for that.
+        if (msecs != -1 && remainingTime(msecs, timer) == 0)
             return false;
-        }
     }
 }
 

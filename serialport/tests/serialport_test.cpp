@@ -282,13 +282,19 @@ TEST(SerialPortOpen, MissingDeviceAndNonTerminal)
     ASSERT_TRUE(f);
     ::fclose(f);
     port.setPortName(CkuvString::fromLocal8Bit(dir.file("plain").c_str()));
+    Recorder recorder(&port);
     EXPECT_FALSE(port.open(KUV::ReadWrite));
     EXPECT_EQ(port.error(), Port::ErrorUnsupportedOperation);
     EXPECT_EQ(port.handle(), -1);
     EXPECT_FALSE(port.isOpen());
+    // Exclusive mode is refused first (reported, the open goes on), then
+    // reading the settings fails.
+    const std::vector<Port::SerialPortError> expected{Port::ErrorNone, Port::ErrorUnsupportedOperation,
+                                                      Port::ErrorUnsupportedOperation};
+    EXPECT_EQ(recorder.errors, expected);
 }
 
-TEST_F(SerialPortLoop, RefusedRateClosesAndLeavesTheLineAsFound)
+TEST_F(SerialPortLoop, RefusedRateClosesAndKeepsTheRawSettings)
 {
     const int probe = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(probe, 0);
@@ -299,15 +305,17 @@ TEST_F(SerialPortLoop, RefusedRateClosesAndLeavesTheLineAsFound)
     Port port(CkuvString::fromLocal8Bit(pty.path().c_str()));
     for (int rate : {0, 14400}) {
         SCOPED_TRACE(rate);
+        ::tcsetattr(probe, TCSANOW, &before);
         port.setBaudRate(rate);
         EXPECT_FALSE(port.open(KUV::ReadWrite));
         EXPECT_EQ(port.error(), Port::ErrorUnsupportedOperation);
         EXPECT_EQ(port.errorString(), rate == 0 ? "Invalid baud rate value" : "Custom baud rate is not supported");
         EXPECT_EQ(port.handle(), -1);
         EXPECT_FALSE(port.isOpen());
+        // The raw settings were written before the rate was refused.
         termios after;
         ::tcgetattr(probe, &after);
-        EXPECT_TRUE(after.c_lflag & ICANON);
+        EXPECT_FALSE(after.c_lflag & ICANON);
     }
     ::close(probe);
 }
@@ -681,6 +689,14 @@ TEST_F(SerialPortLoop, WaitForReadyRead)
     EXPECT_TRUE(port.waitForReadyRead(-1));
     EXPECT_EQ(rec.readyReads, 1);
     EXPECT_EQ(port.bytesAvailable(), 4);
+
+    // Time used up serving queued bytes ends the wait without an error.
+    port.clearError();
+    rec.errors.clear();
+    ASSERT_EQ(port.write("w", 1), 1);
+    EXPECT_FALSE(port.waitForReadyRead(0));
+    EXPECT_EQ(port.error(), Port::ErrorNone);
+    EXPECT_TRUE(rec.errors.empty());
 
     // A wait on a line that was hung up ends with the error, not a spin.
     pty.closeMaster();

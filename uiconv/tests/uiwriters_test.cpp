@@ -2,6 +2,7 @@
 // widgets and pages, layouts and spacers, actions and connections, property
 // values, texts, icons, colours, size policies, items and embedded images.
 
+#include "kernel/tests/kuvtestsupport.h"
 #include "support/kuvuictest.h"
 #include "uiconv/kuvwriteinitialization.h"
 
@@ -285,16 +286,16 @@ TEST(UiInitialization, LayoutsItemsAndSpacers)
               "    outer->setName(std::string(u8\"outer\"));\n"
               "    label = new CkuvLabel(Form);\n"
               "    label->setName(std::string(u8\"label\"));\n"
-              "\n    outer->addWidget(label);\n\n"
+              "\n    outer->addElement(label);\n\n"
               "    inner = new CkuvHBoxLayout();\n"
               "    inner->setSpacing(3);\n"
               "    inner->setName(std::string(u8\"inner\"));\n"
               "    button = new CkuvPushButton(Form);\n"
               "    button->setName(std::string(u8\"button\"));\n"
-              "\n    inner->addWidget(button);\n\n"
+              "\n    inner->addElement(button);\n\n"
               "    ckuvSpacerItem = new CkuvSpacerItem(40, 20, CkuvSizePolicy::Expanding, CkuvSizePolicy::Minimum);\n"
-              "\n    inner->addItem(ckuvSpacerItem);\n\n"
-              "\n    outer->addLayout(inner);\n\n");
+              "\n    inner->addElement(ckuvSpacerItem);\n\n"
+              "\n    outer->addElement(inner);\n\n");
 }
 
 TEST(UiInitialization, LayoutDefaultsFunctionsAndGridPositions)
@@ -310,9 +311,9 @@ TEST(UiInitialization, LayoutDefaultsFunctionsAndGridPositions)
     const std::string body = setupBody(d);
     EXPECT_EQ(body.substr(0, body.find("    g->setName")), "    g = new CkuvGridLayout(Form);\n"
                                                                "    g->setSpacing(6);\n    g->setMargin(9);\n");
-    EXPECT_NE(body.find("    g->addWidget(l, 1, 2, 1, 1);\n"), std::string::npos);
+    EXPECT_NE(body.find("    g->addElement(l, 1, 2, 1, 1);\n"), std::string::npos);
     EXPECT_NE(body.find("    ckuvSpacerItem = new CkuvSpacerItem(20, 40, CkuvSizePolicy::Minimum, "
-                        "CkuvSizePolicy::Fixed);\n\n    g->addItem(ckuvSpacerItem, 0, 0, 2, 3);\n"),
+                        "CkuvSizePolicy::Fixed);\n\n    g->addElement(ckuvSpacerItem, 0, 0, 2, 3);\n"),
               std::string::npos)
         << body;
 
@@ -434,6 +435,14 @@ TEST(UiProperties, TranslatableTextsFontsPalettesAndLines)
         EXPECT_NE(d.code.find("font.setFontSize(21);"), std::string::npos) << value;
         EXPECT_EQ(d.errors, "m_dpi=120\n") << value;
     }
+    // With the header going to a file the note is printed on standard output.
+    kuvtest::StdoutCapture toFile;
+    const Compiled named = compile(form(""), [](CkuvOption &o) {
+        unsetenv("KUV_DPI");
+        o.outputFile = CkuvString::fromLatin1("ui_form.h");
+    });
+    EXPECT_EQ(toFile.text(), "m_dpi=120\n");
+    EXPECT_EQ(named.errors, "");
 
     const Compiled generic = compile(form(W("ZLabel", "l", P("text", "<string notr=\"true\">x</string>") +
                                                                P("other", "<number>1</number>", " stdset=\"1\"")),

@@ -223,3 +223,40 @@ TEST(BoxLayout, NestedLayoutsAndHeightForWidth)
     delete row;
     EXPECT_EQ(outer->count(), 1);
 }
+
+// Generated form code adds widgets, nested layouts and spacers through one
+// call; each lands as the kind's own add call puts it.
+TEST(BoxLayout, AddElementTakesEveryKindOfItem)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    CkuvVBoxLayout *outer = kuvtest::bareLayout<CkuvVBoxLayout>(&top, 0);
+    CkuvHBoxLayout *row = new CkuvHBoxLayout;
+    HintWidget *inRow = new HintWidget(nullptr, CkuvSize(20, 20));
+    row->addElement(inRow);
+    HintWidget *label = new HintWidget(nullptr, CkuvSize(30, 10));
+    CkuvSpacerItem *spacer = new CkuvSpacerItem(5, 7, CkuvSizePolicy::Fixed, CkuvSizePolicy::Fixed);
+    outer->addElement(label);
+    outer->addElement(spacer);
+    outer->addElement(row);
+    ASSERT_EQ(outer->count(), 3);
+    EXPECT_EQ(outer->itemAt(0)->widget(), label);
+    EXPECT_EQ(outer->itemAt(1)->spacerItem(), spacer);
+    EXPECT_EQ(outer->itemAt(2)->layout(), row);
+    EXPECT_EQ(row->parent(), outer);
+    EXPECT_EQ(label->parentWidget(), &top);
+    EXPECT_EQ(inRow->parentWidget(), &top);
+    EXPECT_EQ(outer->stretch(0), 0);
+
+    // A layout that has a parent already stays where it is; a null widget
+    // is refused.
+    kuvtest::StdoutCapture capture;
+    CkuvVBoxLayout other;
+    CkuvHBoxLayout *owned = new CkuvHBoxLayout;
+    other.addLayout(owned);
+    outer->addElement(owned);
+    outer->addElement(static_cast<CkuvWidget *>(nullptr));
+    EXPECT_EQ(outer->count(), 3);
+    EXPECT_EQ(owned->parent(), &other);
+    EXPECT_NE(capture.text().find("Cannot add null widget"), std::string::npos);
+}

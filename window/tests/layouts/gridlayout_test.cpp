@@ -5,6 +5,7 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/tests/kuvlayouttest.h"
 #include "window/tests/kuvwindowtest.h"
+#include "window/widgets/layouts/kuvboxlayout.h"
 #include "window/widgets/layouts/kuvgridlayout.h"
 
 #include <gtest/gtest.h>
@@ -194,4 +195,36 @@ TEST(GridLayout, HeightForWidthRows)
     g->setGeometry(CkuvRect(0, 0, 70, 50));
     EXPECT_EQ(text->geometry(), CkuvRect(20, 0, 50, 20));
     EXPECT_EQ(g->cellRect(1, 0).top(), 20);
+}
+
+// Generated form code adds every kind of item through one call with its
+// cell and spans.
+TEST(GridLayout, AddElementPlacesEveryKindOfItem)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    CkuvGridLayout *g = kuvtest::bareLayout<CkuvGridLayout>(&top, 0);
+    HintWidget *w = new HintWidget(nullptr, CkuvSize(20, 10));
+    CkuvVBoxLayout *nested = new CkuvVBoxLayout;
+    CkuvSpacerItem *spacer = new CkuvSpacerItem(20, 40, CkuvSizePolicy::Minimum, CkuvSizePolicy::Fixed);
+    g->addElement(w, 1, 2, 1, 1);
+    g->addElement(nested, 0, 1, 2, 1);
+    g->addElement(spacer, 0, 0, 2, 3);
+    ASSERT_EQ(g->count(), 3);
+    EXPECT_EQ(g->itemAt(0)->widget(), w);
+    EXPECT_EQ(g->itemAt(1)->layout(), nested);
+    EXPECT_EQ(g->itemAt(2)->spacerItem(), spacer);
+    EXPECT_EQ(nested->parent(), g);
+    EXPECT_EQ(w->parentWidget(), &top);
+    const Cell expect[] = {{1, 2, 1, 1}, {0, 1, 2, 1}, {0, 0, 2, 3}};
+    for (int i = 0; i < 3; ++i) {
+        const Cell c = position(*g, i);
+        EXPECT_EQ(c.row, expect[i].row) << i;
+        EXPECT_EQ(c.column, expect[i].column) << i;
+        EXPECT_EQ(c.rowSpan, expect[i].rowSpan) << i;
+        EXPECT_EQ(c.columnSpan, expect[i].columnSpan) << i;
+    }
+    // Without a cell the grid's next free place is taken, as addItem does.
+    g->addElement(new HintWidget);
+    EXPECT_EQ(g->count(), 4);
 }

@@ -455,6 +455,21 @@ void CkuvGridLayout::addLayout(CkuvLayout *l, int row, int column, int rowSpan, 
     d_func()->addSpan(l, row, column, rowSpan, columnSpan);
 }
 
+void CkuvGridLayout::addElement(CkuvWidget *w, int row, int column, int rowSpan, int columnSpan)
+{
+    addWidget(w, row, column, rowSpan, columnSpan);
+}
+
+void CkuvGridLayout::addElement(CkuvLayout *l, int row, int column, int rowSpan, int columnSpan)
+{
+    addLayout(l, row, column, rowSpan, columnSpan);
+}
+
+void CkuvGridLayout::addElement(CkuvLayoutItem *item, int row, int column, int rowSpan, int columnSpan)
+{
+    addItem(item, row, column, rowSpan, columnSpan);
+}
+
 // ---- rows and columns ----
 
 // Stores a value for a row or column, growing the grid to include it.

@@ -25,6 +25,12 @@ public:
     void addItem(CkuvLayoutItem *item) override;
     void addLayout(CkuvLayout *l, int row, int column, int alignment = 0);
     void addLayout(CkuvLayout *l, int row, int column, int rowSpan, int columnSpan, int alignment = 0);
+    // Generated form code adds every kind of item through addElement, in a
+    // grid with its cell and spans.
+    using CkuvLayout::addElement;
+    void addElement(CkuvWidget *w, int row, int column, int rowSpan, int columnSpan);
+    void addElement(CkuvLayout *l, int row, int column, int rowSpan, int columnSpan);
+    void addElement(CkuvLayoutItem *item, int row, int column, int rowSpan, int columnSpan);
 
     void setRowStretch(int row, int stretch);
     void setColumnStretch(int column, int stretch);

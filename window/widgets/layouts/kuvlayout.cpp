@@ -204,6 +204,31 @@ void CkuvLayout::addWidget(CkuvWidget *w)
     addItem(new CkuvWidgetItem(w));
 }
 
+void CkuvLayout::addElement(CkuvWidget *w)
+{
+    if (!w) {
+        kuvDebug("CkuvLayout: Cannot add null widget");
+        return;
+    }
+    addWidget(w);
+}
+
+void CkuvLayout::addElement(CkuvLayout *l)
+{
+    if (!l)
+        return;
+    addChildLayout(l);
+    // A layout that kept its old parent stays out of this one.
+    if (l->parent() == this)
+        addItem(l);
+}
+
+void CkuvLayout::addElement(CkuvLayoutItem *item)
+{
+    if (item)
+        addItem(item);
+}
+
 void CkuvLayout::removeWidget(CkuvWidget *w)
 {
     int i = 0;

@@ -60,6 +60,11 @@ public:
     bool setAlignment(CkuvLayout *l, int alignment);
 
     void addWidget(CkuvWidget *w);
+    // The one add call of generated form code: a widget, a nested layout
+    // (adopted as addLayout does) or any other item, at the layout's next place.
+    void addElement(CkuvWidget *w);
+    void addElement(CkuvLayout *l);
+    void addElement(CkuvLayoutItem *item);
     void removeWidget(CkuvWidget *w);
     void removeItem(CkuvLayoutItem *item);
     void setMenuBar(CkuvWidget *w);

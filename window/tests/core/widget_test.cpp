@@ -427,6 +427,28 @@ TEST(Widget, ReparentingMovesToTheOriginAndKeepsTheSize)
     delete child;
 }
 
+// A change of the window bit re-creates the widget at the origin; it goes
+// back to its place only when it really changed kind: a parentless widget
+// asked to stop being a window is made one again and stays at the origin.
+TEST(Widget, WindowFlagsChangeKeepsThePlaceOnlyWhenTheKindChanges)
+{
+    WindowSystem ws;
+    CkuvWidget parent;
+    CkuvWidget *child = new CkuvWidget(&parent);
+    child->setGeometry(10, 20, 50, 30);
+    child->setWindowFlags(KUV::Window);
+    EXPECT_TRUE(child->isWindow());
+    EXPECT_EQ(child->pos(), CkuvPoint(10, 20));
+    delete child;
+
+    CkuvWidget top;
+    top.setGeometry(30, 40, 200, 100);
+    top.setWindowFlags(KUV::Widget);
+    EXPECT_TRUE(top.isWindow());
+    EXPECT_EQ(top.pos(), CkuvPoint(0, 0));
+    EXPECT_EQ(top.size(), CkuvSize(200, 100));
+}
+
 TEST(WidgetVisibility, MovingAVisibleWindowKeepsTheBackingStore)
 {
     WindowSystem ws;
@@ -542,6 +564,21 @@ TEST(WidgetVisibility, ShowMinimizedEndsShown)
         EXPECT_TRUE(top.isVisible());
         EXPECT_EQ(top.geometry(), CkuvRect(40, 30, 200, 100));
     }
+}
+
+// Hiding a modal popup both closes the popup and ends its modality.
+TEST(WidgetVisibility, HidingAModalPopupLeavesModality)
+{
+    WindowSystem ws;
+    CkuvWidget popup(nullptr, KUV::Popup);
+    popup.setAttribute(KUV::WA_ShowModal);
+    popup.setGeometry(10, 10, 80, 60);
+    popup.show();
+    ASSERT_EQ(CkuvApplication::activeModalWidget(), &popup);
+    ASSERT_EQ(CkuvApplication::activePopupWidget(), &popup);
+    popup.hide();
+    EXPECT_EQ(CkuvApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(CkuvApplication::activeModalWidget(), nullptr);
 }
 
 TEST(WidgetVisibility, StackingReordersSiblings)

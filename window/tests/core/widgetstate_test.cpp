@@ -161,9 +161,11 @@ TEST(WidgetEnabled, PropagationKeepsExplicitlyDisabledChildren)
     EXPECT_EQ(b.count(102), 1);
 
     top.setEnabled(false);
-    for (Recorder *w : {&top, &a, &b, &aa})
+    // Child windows follow too.
+    for (Recorder *w : {&top, &a, &b, &aa, &dialog})
         EXPECT_FALSE(w->isEnabled());
-    EXPECT_TRUE(dialog.isEnabled());
+    EXPECT_FALSE(dialog.testAttribute(KUV::WA_ForceDisabled));
+    EXPECT_EQ(dialog.count(102), 1);
     EXPECT_EQ(b.count(102), 1); // already disabled: no second event
     EXPECT_EQ(aa.count(102), 1);
     EXPECT_TRUE(aa.isEnabledTo(&a));
@@ -173,6 +175,7 @@ TEST(WidgetEnabled, PropagationKeepsExplicitlyDisabledChildren)
     top.setEnabled(true);
     EXPECT_TRUE(a.isEnabled());
     EXPECT_TRUE(aa.isEnabled());
+    EXPECT_TRUE(dialog.isEnabled());
     EXPECT_FALSE(b.isEnabled());
     // Enabling a child of a disabled parent only takes back its own wish.
     top.setEnabled(false);
@@ -198,11 +201,14 @@ TEST(WidgetEnabled, UpdatesEnabledPropagatesLikeEnabled)
     WindowSystem ws;
     Recorder top;
     Recorder a(&top), b(&top);
+    Recorder dialog(&top, KUV::Dialog);
     b.setUpdateEnables(false);
     top.setUpdateEnables(false);
     EXPECT_FALSE(a.updateEnables());
+    EXPECT_FALSE(dialog.updateEnables());
     top.setUpdateEnables(true);
     EXPECT_TRUE(a.updateEnables());
+    EXPECT_TRUE(dialog.updateEnables());
     EXPECT_FALSE(b.updateEnables());
     bool value = true;
     void *argv[] = {&value};

@@ -168,6 +168,38 @@ TEST(LayoutBase, SecondLayoutIsRefusedAndTouchesNothing)
     EXPECT_EQ(a->geometry(), CkuvRect(11, 11, 300 - 22, 200 - 22));
 }
 
+namespace {
+// The least a layout of one's own needs: it holds nothing.
+class BareLayout : public CkuvLayout {
+public:
+    explicit BareLayout(CkuvWidget *parent) : CkuvLayout(parent) {}
+    void addItem(CkuvLayoutItem *) override {}
+    void setGeometry(const CkuvRect &r) override { CkuvLayout::setGeometry(r); }
+    CkuvLayoutItem *itemAt(int) const override { return nullptr; }
+    CkuvLayoutItem *takeAt(int) override { return nullptr; }
+    int count() const override { return 0; }
+    CkuvSize sizeHint() const override { return CkuvSize(0, 0); }
+};
+} // namespace
+
+// A layout made for a widget goes through the widget's own installation: a
+// widget with a layout refuses a second one with the widget's message.
+TEST(LayoutBase, PublicConstructorInstallsAsTheWidgetWould)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    BareLayout first(&top);
+    EXPECT_EQ(top.layout(), &first);
+    EXPECT_EQ(first.parent(), &top);
+    kuvtest::StdoutCapture out;
+    BareLayout second(&top);
+    const std::string text = out.text();
+    EXPECT_NE(text.find("CkuvWidget::setLayout() : already has a layout"), std::string::npos);
+    EXPECT_EQ(text.find("already in a layout "), std::string::npos);
+    EXPECT_EQ(top.layout(), &first);
+    EXPECT_EQ(second.parent(), nullptr);
+}
+
 TEST(LayoutBase, InvalidationPostsOneRequestForAVisibleWidget)
 {
     WindowSystem ws;

@@ -421,11 +421,14 @@ void CkuvWidget::setParent(CkuvWidget *parent, int flags)
 
 void CkuvWidget::setWindowFlags(int flags)
 {
-    if ((flags & KUV::Window) != (windowFlags() & KUV::Window)) {
-        // Re-creating sends the widget to the origin; it keeps its place.
+    const int wasWindow = windowFlags() & KUV::Window;
+    if ((flags & KUV::Window) != wasWindow) {
+        // Re-creating sends the widget to the origin; it keeps its place
+        // when it really changed kind (a parentless widget stays a window).
         const CkuvPoint old = pos();
         setParent(parentWidget(), flags);
-        move(old);
+        if ((windowFlags() & KUV::Window) != wasWindow)
+            move(old);
         return;
     }
     d_func()->data.window_flags = kuint32(flags);

@@ -692,7 +692,7 @@ void CkuvWidgetPrivate::hide_helper()
     KUV_M(CkuvWidget);
     if (m->windowType() == KUV::Popup)
         CkuvWidgetInput::closePopup(m);
-    else if (m->testAttribute(KUV::WA_ShowModal))
+    if (m->testAttribute(KUV::WA_ShowModal))
         CkuvWidgetInput::leaveModal(m);
     m->setAttribute(KUV::WA_Mapped, false);
     if (activeWindow == m)

@@ -28,11 +28,12 @@ bool switchInherited(CkuvWidget *m, int state, bool on)
     return true;
 }
 
-// Passes the switch on to the non-window children that follow it.
+// Passes the switch on to the children that follow it, child windows
+// included (a disabled window disables its dialogs too).
 void passInherited(CkuvWidget *m, int state, int own, bool on, void (CkuvWidgetPrivate::*apply)(bool))
 {
     kuvForEachChildWidget(m, [=](CkuvWidget *c) {
-        if (!c->isWindow() && (on ? !c->testAttribute(own) : !c->testAttribute(state)))
+        if (on ? !c->testAttribute(own) : !c->testAttribute(state))
             (c->d_func()->*apply)(on);
     });
 }
@@ -274,7 +275,6 @@ void CkuvWidgetPrivate::setEnabled(bool on)
     }
     if (!switchInherited(m, KUV::WA_Disabled, on))
         return;
-    // Window children keep their own state: they start inheritance anew.
     passInherited(m, KUV::WA_Disabled, KUV::WA_ForceDisabled, on, &CkuvWidgetPrivate::setEnabled);
     kuvSendTo(m, CkuvEvent::EnabledChange);
 }

@@ -48,7 +48,13 @@ static CkuvObject *initialParent(CkuvLayout *parentLayout, CkuvWidget *parentWid
 
 // Installed as the protected constructor does: the items a re-parenting
 // would walk cannot be asked before the derived layout exists.
-CkuvLayout::CkuvLayout(CkuvWidget *parent) : CkuvLayout(new CkuvLayoutPrivate, nullptr, parent) {}
+// A widget that already has a layout refuses this one as its setLayout does.
+CkuvLayout::CkuvLayout(CkuvWidget *parent)
+    : CkuvLayout(new CkuvLayoutPrivate, nullptr, parent && parent->layout() ? nullptr : parent)
+{
+    if (parent && parent->layout() != this)
+        kuvDebug("CkuvWidget::setLayout() : already has a layout");
+}
 
 CkuvLayout::CkuvLayout() : CkuvLayout(new CkuvLayoutPrivate, nullptr, nullptr) {}
 

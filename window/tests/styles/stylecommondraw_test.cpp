@@ -409,11 +409,18 @@ TEST(CommonStyleDraw, CheckBoxLeavesTheCallersRectangleAlone)
     EXPECT_TRUE(hasColor(a.image, kDark, 1, 1, 4, 19));
     EXPECT_TRUE(hasColor(a.image, kButton, 3, 3, 6, 6));
 
-    // Partly checked: a diagonal in the window-text colour.
+    // Partly checked: a diagonal in the window-text colour. The caller's
+    // brush comes back; the window-text pen stays on the painter.
     kuvtest::Canvas c(30, 30);
     o.state = O::StateEnabled | O::StateNoChange;
+    const CkuvBrush callerBrush(CkuvRgba(1, 2, 3));
+    c.painter.setPen(CkuvPen(CkuvRgba(9, 8, 7)));
+    c.painter.setBrush(callerBrush);
     s.drawPrimitive(S::PrimitiveIndicatorCheckBox, &o, &c.painter);
     EXPECT_TRUE(hasColor(c.image, kWindowText, 9, 9, 12, 12));
+    EXPECT_TRUE(hasColor(c.image, kButton, 3, 10, 6, 12));
+    EXPECT_EQ(c.painter.pen().color(), kWindowText);
+    EXPECT_TRUE(c.painter.brush() == callerBrush);
 }
 
 TEST(CommonStyleDraw, ArrowsEnabledAndDisabled)

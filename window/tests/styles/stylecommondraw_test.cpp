@@ -667,6 +667,27 @@ TEST(CommonStyleDraw, ToolButtonPanelFollowsAutoRaise)
     EXPECT_TRUE(hasColor(hover.image, kButton));
 }
 
+TEST(CommonStyleDraw, ToolButtonArrowWithoutIconTakesTheMarginAlone)
+{
+    // With no icon the icon area is the margin: 6 pixels on top for text
+    // under the icon, 8 on the left for text beside it.
+    CkuvCommonStyle s;
+    auto tb = styled<CkuvStyleOptionToolButton>(CkuvRect(0, 0, 40, 40));
+    tb.state = O::StateEnabled;
+    tb.features = 0x1;
+    tb.arrowType = KUV::DownArrow;
+    tb.toolButtonStyle = KUV::ToolButtonTextUnderIcon;
+    kuvtest::Canvas under(40, 40), beside(40, 40);
+    s.drawControl(S::ControlToolButtonLabel, &tb, &under.painter);
+    EXPECT_TRUE(hasColor(under.image, kButtonText, 0, 0, 40, 6));
+    EXPECT_FALSE(hasColor(under.image, kButtonText, 0, 6, 40, 40));
+    tb.toolButtonStyle = KUV::ToolButtonTextBesideIcon;
+    s.drawControl(S::ControlToolButtonLabel, &tb, &beside.painter);
+    kuvtest::keepPng(beside.image, "style_toolbutton_arrow_beside");
+    EXPECT_TRUE(hasColor(beside.image, kButtonText, 0, 0, 8, 40));
+    EXPECT_FALSE(hasColor(beside.image, kButtonText, 8, 0, 40, 40));
+}
+
 TEST(CommonStyleDraw, SlidersAndScrollBars)
 {
     CkuvCommonStyle s;

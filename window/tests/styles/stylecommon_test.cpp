@@ -445,7 +445,7 @@ TEST(CommonStyle, ComboBoxToolButtonAndTitleBarRectangles)
 
     kuvtest::StdoutCapture cap;
     EXPECT_TRUE(s.subControlRect(S::ComplexDial, &t, S::SubDialTickmarks).isNull());
-    EXPECT_EQ(cap.text(), "CkuvCommonStyle::subControlRect case not handled 6\n");
+    EXPECT_EQ(cap.text(), "CkuvCommonStyle::subControlRect case not handled 6");
 }
 
 TEST(CommonStyle, ScrollBarRectangles)

@@ -822,7 +822,7 @@ CkuvImage CkuvCommonStyle::standardPixmap(StandardPixmap, const CkuvStyleOption 
     return CkuvImage();
 }
 
-CkuvImage CkuvCommonStyle::generatedIconPixmap(int iconMode, const CkuvImage &image,
+CkuvImage CkuvCommonStyle::generatedIconPixmap(CkuvIcon::Mode iconMode, const CkuvImage &image,
                                                const CkuvStyleOption *opt) const
 {
     int group;

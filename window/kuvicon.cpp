@@ -187,7 +187,7 @@ CkuvImage CkuvPixmapIconEngine::pixmap(const CkuvSize &size, CkuvIcon::Mode mode
 
     // Modes the entries lack are derived from the chosen one before scaling.
     if (mode != CkuvIcon::Normal && mode != pe->mode && pe->mode != CkuvIcon::Disabled) {
-        const CkuvImage generated = style->generatedIconPixmap(int(mode), result, &option);
+        const CkuvImage generated = style->generatedIconPixmap(mode, result, &option);
         if (generated.isValid())
             result = generated;
     }

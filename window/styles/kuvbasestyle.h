@@ -264,7 +264,10 @@ public:
         PixmapToolWindowCloseButton = 8
     };
     // Icon modes as the generated icon images take them.
-    enum IconMode { IconNormal = 0, IconDisabled = 1, IconActive = 2, IconSelected = 3 };
+    static constexpr CkuvIcon::Mode IconNormal = CkuvIcon::Normal;
+    static constexpr CkuvIcon::Mode IconDisabled = CkuvIcon::Disabled;
+    static constexpr CkuvIcon::Mode IconActive = CkuvIcon::Active;
+    static constexpr CkuvIcon::Mode IconSelected = CkuvIcon::Selected;
     // The colour role that leaves the painter's font colour alone.
     enum { NoRole = CkuvPalette::NColorRoles };
 
@@ -307,7 +310,7 @@ public:
                           const CkuvWidget *widget = nullptr, CkuvStyleHintReturn *returnData = nullptr) const = 0;
     virtual CkuvImage standardPixmap(StandardPixmap pixmap, const CkuvStyleOption *option = nullptr,
                                      const CkuvWidget *widget = nullptr) const = 0;
-    virtual CkuvImage generatedIconPixmap(int iconMode, const CkuvImage &image,
+    virtual CkuvImage generatedIconPixmap(CkuvIcon::Mode iconMode, const CkuvImage &image,
                                           const CkuvStyleOption *option) const = 0;
 
     static CkuvRect visualRect(int direction, const CkuvRect &bounding, const CkuvRect &logical);

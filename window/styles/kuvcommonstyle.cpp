@@ -9,6 +9,7 @@
 #include "window/widgets/core/kuvwidget.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace Zarvik {
@@ -768,7 +769,9 @@ CkuvRect CkuvCommonStyle::subControlRect(ComplexControl control, const CkuvStyle
         return CkuvRect();
     if (PartRectFn rect = kuvStyleFunction(partRects, int(control)))
         return visual(opt, rect(this, opt, int(sc), widget));
-    kuvDebug("CkuvCommonStyle::subControlRect case not handled %d", int(control));
+    // This one message ends without a line end.
+    std::printf("CkuvCommonStyle::subControlRect case not handled %d", int(control));
+    std::fflush(stdout);
     return CkuvRect();
 }
 
@@ -819,7 +822,7 @@ CkuvImage CkuvCommonStyle::standardPixmap(StandardPixmap, const CkuvStyleOption 
     return CkuvImage();
 }
 
-CkuvImage CkuvCommonStyle::generatedIconPixmap(int iconMode, const CkuvImage &image,
+CkuvImage CkuvCommonStyle::generatedIconPixmap(CkuvIcon::Mode iconMode, const CkuvImage &image,
                                                const CkuvStyleOption *opt) const
 {
     int group;

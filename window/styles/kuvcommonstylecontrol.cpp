@@ -466,19 +466,17 @@ void controlToolButtonLabel(const CkuvCommonStyle *style, int, const CkuvStyleOp
             else
                 drawIcon(style, p, area, 0x84, pm);
         };
-        // Without an icon the arrow takes the icon size.
-        const int fallback = 16;
+        // The icon area is the pixmap's size plus a margin; an arrow without
+        // an icon gets the margin alone.
         if (tb->toolButtonStyle == 0) {
             drawIconPart(shifted);
         } else if (tb->toolButtonStyle == 3) {
-            const int ih = pm.isValid() ? pm.height()
-                                        : std::min(tb->iconSize.height() > 0 ? tb->iconSize.height() : fallback, H);
+            const int ih = pm.height();
             drawIconPart(CkuvRect(x1 + shift, y1 + shift, W, ih + 6));
             style->drawItemText(p, CkuvRect::fromCoords(x1 + shift, y1 + ih + 6 + shift, x2 + shift, y2 - 1 + shift),
                                 0x84, pal, enabled(tb), tb->text, CkuvPalette::ButtonText);
         } else {
-            const int iw = pm.isValid() ? pm.width()
-                                        : std::min(tb->iconSize.width() > 0 ? tb->iconSize.width() : fallback, W);
+            const int iw = pm.width();
             drawIconPart(CkuvRect(x1 + shift, y1 + shift, iw + 8, H));
             style->drawItemText(p, CkuvRect::fromCoords(x1 + iw + 8 + shift, y1 + shift, x2 + shift, y2 + shift), 0x85,
                          pal, enabled(tb), tb->text, CkuvPalette::ButtonText);

@@ -126,25 +126,28 @@ void drawCheckBox(const CkuvStyleOption *opt, CkuvPainter *p)
     // option keeps its own rectangle.
     const CkuvRect r = opt->rect.adjusted(2, 2, -2, -2);
     const int x1 = r.left(), y1 = r.top(), x2 = r.right(), y2 = r.bottom();
-    p->save();
     if (opt->state & O::StateNoChange) {
+        // Only the brush goes back: the window-text pen stays on the painter.
         p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::WindowText)));
+        const CkuvBrush old = p->brush();
         p->setBrush(opt->palette.brush(CkuvPalette::Current, CkuvPalette::Button));
         p->drawRect(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+        p->setBrush(old);
         line(p, x1, y1, x2, y2);
-    } else {
-        p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Dark)));
-        p->setBrush(opt->palette.brush(CkuvPalette::Current, CkuvPalette::Button));
-        p->drawRect(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
-        if (opt->state & (O::StateSunken | O::StateOn)) {
-            p->setPen(solidPen(kuvRoleColor(opt, CkuvPalette::Dark), 2));
-            p->setAntialiased(CkuvPainter::AntialiasDefault);
-            const int ih = y2 - y1 - 3;
-            const int iw = x2 - x1 - 3;
-            const int xm = x1 + 2 + int(iw * 0.3);
-            line(p, x1 + 2, y1 + 2 + ih / 2, xm, y2 - 2);
-            line(p, xm, y2 - 2, x2 - 2, y1 + 2);
-        }
+        return;
+    }
+    p->save();
+    p->setPen(CkuvPen(kuvRoleColor(opt, CkuvPalette::Dark)));
+    p->setBrush(opt->palette.brush(CkuvPalette::Current, CkuvPalette::Button));
+    p->drawRect(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+    if (opt->state & (O::StateSunken | O::StateOn)) {
+        p->setPen(solidPen(kuvRoleColor(opt, CkuvPalette::Dark), 2));
+        p->setAntialiased(CkuvPainter::AntialiasDefault);
+        const int ih = y2 - y1 - 3;
+        const int iw = x2 - x1 - 3;
+        const int xm = x1 + 2 + int(iw * 0.3);
+        line(p, x1 + 2, y1 + 2 + ih / 2, xm, y2 - 2);
+        line(p, xm, y2 - 2, x2 - 2, y1 + 2);
     }
     p->restore();
 }

@@ -62,10 +62,12 @@ void CkuvCssParser::init(const CkuvString &css, bool isFile)
             // The limit of this load, when that is what refused the file.
             if (why.compare(0, 12, "larger than ") == 0 && b->bytes < maxSheetFileSize)
                 b->take(&LoadBudget::bytes, b->bytes + 1, "bytes");
-            else if (CkuvFileGate::missing(why))
+            else {
                 kuvDebug("CkuvCssParser - Failed to load file %s", css.toLatin1().constData());
-            else
-                kuvDebug("CkuvCssParser - Failed to load file %s: %s", css.toLatin1().constData(), why.c_str());
+                // Our own line with the reason, when it is more than a missing file.
+                if (!CkuvFileGate::missing(why))
+                    kuvDebug("CkuvCssParser: %s: %s", css.toLatin1().constData(), why.c_str());
+            }
             return;
         }
         sourcePath = CkuvFileInfo(css).absolutePath();

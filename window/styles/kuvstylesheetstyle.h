@@ -89,7 +89,7 @@ public:
                   CkuvStyleHintReturn *returnData = nullptr) const override;
     CkuvImage standardPixmap(StandardPixmap pixmap, const CkuvStyleOption *option = nullptr,
                              const CkuvWidget *widget = nullptr) const override;
-    CkuvImage generatedIconPixmap(int iconMode, const CkuvImage &image,
+    CkuvImage generatedIconPixmap(CkuvIcon::Mode iconMode, const CkuvImage &image,
                                   const CkuvStyleOption *option) const override;
 
     // Paints a widget's own box (background and border) before the widget

@@ -149,7 +149,7 @@ CkuvImage CkuvStyleSheetStyle::standardPixmap(StandardPixmap pixmap, const CkuvS
     return baseStyle()->standardPixmap(pixmap, option, widget);
 }
 
-CkuvImage CkuvStyleSheetStyle::generatedIconPixmap(int iconMode, const CkuvImage &image,
+CkuvImage CkuvStyleSheetStyle::generatedIconPixmap(CkuvIcon::Mode iconMode, const CkuvImage &image,
                                                    const CkuvStyleOption *option) const
 {
     return baseStyle()->generatedIconPixmap(iconMode, image, option);

@@ -50,7 +50,7 @@ public:
     {
         return CkuvImage();
     }
-    CkuvImage generatedIconPixmap(int, const CkuvImage &image, const CkuvStyleOption *) const override
+    CkuvImage generatedIconPixmap(CkuvIcon::Mode, const CkuvImage &image, const CkuvStyleOption *) const override
     {
         return image;
     }

@@ -445,7 +445,7 @@ TEST(CommonStyle, ComboBoxToolButtonAndTitleBarRectangles)
 
     kuvtest::StdoutCapture cap;
     EXPECT_TRUE(s.subControlRect(S::ComplexDial, &t, S::SubDialTickmarks).isNull());
-    EXPECT_EQ(cap.text(), "CkuvCommonStyle::subControlRect case not handled 6\n");
+    EXPECT_EQ(cap.text(), "CkuvCommonStyle::subControlRect case not handled 6");
 }
 
 TEST(CommonStyle, ScrollBarRectangles)
@@ -576,9 +576,12 @@ TEST(CommonStyle, PixmapsAndGeneratedIcons)
     o.palette.setBrush(CkuvPalette::Active, CkuvPalette::Light, CkuvBrush(CkuvRgba(0, 200, 0)));
     o.palette.setBrush(CkuvPalette::Active, CkuvPalette::Highlight, CkuvBrush(CkuvRgba(0, 0, 200)));
     struct Case {
-        int mode;
+        CkuvIcon::Mode mode;
         kuint32 pixel;
-    } cases[] = {{1, 0xffc80000u}, {2, 0xff00c800u}, {3, 0xff0000c8u}, {0, 0xff0a0a0au}};
+    } cases[] = {{CkuvIcon::Disabled, 0xffc80000u},
+                   {CkuvIcon::Active, 0xff00c800u},
+                   {CkuvIcon::Selected, 0xff0000c8u},
+                   {CkuvIcon::Normal, 0xff0a0a0au}};
     for (const Case &c : cases) {
         const CkuvImage out = s.generatedIconPixmap(c.mode, img, &o);
         cairo_surface_flush(out.surface());
@@ -586,5 +589,5 @@ TEST(CommonStyle, PixmapsAndGeneratedIcons)
     }
     // The source image is not touched.
     EXPECT_EQ(reinterpret_cast<const kuint32 *>(img.scanLine(1))[1], 0xff0a0a0au);
-    EXPECT_EQ(s.generatedIconPixmap(0, img, &o).serialNumber(), img.serialNumber());
+    EXPECT_EQ(s.generatedIconPixmap(CkuvIcon::Normal, img, &o).serialNumber(), img.serialNumber());
 }

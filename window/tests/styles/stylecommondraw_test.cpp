@@ -409,11 +409,18 @@ TEST(CommonStyleDraw, CheckBoxLeavesTheCallersRectangleAlone)
     EXPECT_TRUE(hasColor(a.image, kDark, 1, 1, 4, 19));
     EXPECT_TRUE(hasColor(a.image, kButton, 3, 3, 6, 6));
 
-    // Partly checked: a diagonal in the window-text colour.
+    // Partly checked: a diagonal in the window-text colour. The caller's
+    // brush comes back; the window-text pen stays on the painter.
     kuvtest::Canvas c(30, 30);
     o.state = O::StateEnabled | O::StateNoChange;
+    const CkuvBrush callerBrush(CkuvRgba(1, 2, 3));
+    c.painter.setPen(CkuvPen(CkuvRgba(9, 8, 7)));
+    c.painter.setBrush(callerBrush);
     s.drawPrimitive(S::PrimitiveIndicatorCheckBox, &o, &c.painter);
     EXPECT_TRUE(hasColor(c.image, kWindowText, 9, 9, 12, 12));
+    EXPECT_TRUE(hasColor(c.image, kButton, 3, 10, 6, 12));
+    EXPECT_EQ(c.painter.pen().color(), kWindowText);
+    EXPECT_TRUE(c.painter.brush() == callerBrush);
 }
 
 TEST(CommonStyleDraw, ArrowsEnabledAndDisabled)
@@ -658,6 +665,27 @@ TEST(CommonStyleDraw, ToolButtonPanelFollowsAutoRaise)
     tb.state |= O::StateMouseOver;
     s.drawComplexControl(S::ComplexToolButton, &tb, &hover.painter);
     EXPECT_TRUE(hasColor(hover.image, kButton));
+}
+
+TEST(CommonStyleDraw, ToolButtonArrowWithoutIconTakesTheMarginAlone)
+{
+    // With no icon the icon area is the margin: 6 pixels on top for text
+    // under the icon, 8 on the left for text beside it.
+    CkuvCommonStyle s;
+    auto tb = styled<CkuvStyleOptionToolButton>(CkuvRect(0, 0, 40, 40));
+    tb.state = O::StateEnabled;
+    tb.features = 0x1;
+    tb.arrowType = KUV::DownArrow;
+    tb.toolButtonStyle = KUV::ToolButtonTextUnderIcon;
+    kuvtest::Canvas under(40, 40), beside(40, 40);
+    s.drawControl(S::ControlToolButtonLabel, &tb, &under.painter);
+    EXPECT_TRUE(hasColor(under.image, kButtonText, 0, 0, 40, 6));
+    EXPECT_FALSE(hasColor(under.image, kButtonText, 0, 6, 40, 40));
+    tb.toolButtonStyle = KUV::ToolButtonTextBesideIcon;
+    s.drawControl(S::ControlToolButtonLabel, &tb, &beside.painter);
+    kuvtest::keepPng(beside.image, "style_toolbutton_arrow_beside");
+    EXPECT_TRUE(hasColor(beside.image, kButtonText, 0, 0, 8, 40));
+    EXPECT_FALSE(hasColor(beside.image, kButtonText, 8, 0, 40, 40));
 }
 
 TEST(CommonStyleDraw, SlidersAndScrollBars)

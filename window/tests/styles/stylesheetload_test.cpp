@@ -37,7 +37,7 @@ const KuvCssRenderRule &labelRule(CkuvWidget *top, CkuvLabel *l)
 
 } // namespace
 
-TEST(SheetLoad, DevicesAndPipesAreRefusedWithOneLine)
+TEST(SheetLoad, DevicesAndPipesAreRefusedWithTheFailureLineAndTheReason)
 {
 #if defined(_WIN32)
     GTEST_SKIP() << "Windows has neither devices nor named pipes in its file system";
@@ -48,23 +48,26 @@ TEST(SheetLoad, DevicesAndPipesAreRefusedWithOneLine)
     const std::string pipe = dir.dir() + "/pipe.css";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     CkuvStyleSheetStyle::clearCaches();
-    const std::string refused = ": not a regular file\n";
+    // The failure line as it stands, then a line naming the file and the reason.
+    auto refused = [](const std::string &path) {
+        return "CkuvCssParser - Failed to load file " + path + "\nCkuvCssParser: " + path +
+               ": not a regular file\n";
+    };
     for (const std::string &path : {std::string("/dev/zero"), pipe}) {
         StdoutCapture out;
         StyleSheet sheet;
         CkuvCssParser parser(CkuvString::fromStdString(path), true);
         EXPECT_TRUE(parser.parse(&sheet));
         EXPECT_TRUE(sheet.styleRules.empty());
-        EXPECT_EQ(out.text(), "CkuvCssParser - Failed to load file " + path + refused);
+        EXPECT_EQ(out.text(), refused(path));
     }
-    // As imports: one line each, and the sheet's own rules apply.
+    // As imports: the same for each, and the sheet's own rules apply.
     CkuvWidget top;
     CkuvLabel *l = new CkuvLabel("x", &top);
     StdoutCapture out;
     top.setStyleSheet("@import '/dev/zero'; @import url(" + pipe + "); CkuvLabel { color: #010203 }");
     EXPECT_EQ(labelRule(&top, l).foreground.color(), CkuvRgba(1, 2, 3));
-    EXPECT_EQ(out.text(), "CkuvCssParser - Failed to load file /dev/zero" + refused +
-                              "CkuvCssParser - Failed to load file " + pipe + refused);
+    EXPECT_EQ(out.text(), refused("/dev/zero") + refused(pipe));
     EXPECT_TRUE(dir.leave());
 #endif
 }

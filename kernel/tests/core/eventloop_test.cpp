@@ -274,6 +274,21 @@ TEST_F(EventLoopTest, TimersFireAndStop)
     EXPECT_EQ(fired, 1);
 }
 
+// The dispatcher's timer clock: whole monotonic microseconds.
+static long long micros()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000LL + t.tv_nsec / 1000;
+}
+
+// Returns in a later microsecond than any time read before the call.
+static void passAMicrosecond()
+{
+    for (const long long started = micros(); micros() <= started + 1;) {
+    }
+}
+
 TEST_F(EventLoopTest, TimerRegistrationAndIds)
 {
     Recorder r;
@@ -282,8 +297,12 @@ TEST_F(EventLoopTest, TimerRegistrationAndIds)
     const int a = CkuvAbstractEventDispatcher::nextTimerId();
     const int b = CkuvAbstractEventDispatcher::nextTimerId();
     EXPECT_GT(b, a);
+    // Timers sharing a time-out with each other or with the pass's clock
+    // reading fire one per pass: keep the three microseconds apart.
     ed->registerTimer(a, 0, &r);
+    passAMicrosecond();
     ed->registerTimer(b, 0, &r);
+    passAMicrosecond();
     // Both zero-interval timers are due in one activation pass.
     ed->activateTimers();
     EXPECT_EQ(r.timerIds.size(), 2u);
@@ -302,11 +321,6 @@ TEST_F(EventLoopTest, TimersWithEqualTimeOutsFireNewestFirst)
     Recorder r;
     CkuvEventDispatcher *ed = static_cast<CkuvEventDispatcher *>(CkuvAbstractEventDispatcher::instance());
     ASSERT_NE(ed, nullptr);
-    auto micros = [] {
-        timespec t;
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        return static_cast<long long>(t.tv_sec) * 1000000LL + t.tv_nsec / 1000;
-    };
     for (int attempt = 0; attempt < 100000; ++attempt) {
         const int older = CkuvAbstractEventDispatcher::nextTimerId();
         const int newer = CkuvAbstractEventDispatcher::nextTimerId();

@@ -182,7 +182,6 @@ static bool findInBlock(const CkuvTextBlock &block, const CkuvRegExp &expression
 
 CkuvTextCursor CkuvTextDocument::find(const CkuvRegExp &expr, int from, CkuvFlags<FindFlag> options) const
 {
-    CkuvTextDocumentPrivate *d = docHandle();
     if (expr.pattern().isEmpty())
         return CkuvTextCursor();
     int pos = from;
@@ -191,8 +190,6 @@ CkuvTextCursor CkuvTextDocument::find(const CkuvRegExp &expr, int from, CkuvFlag
             return CkuvTextCursor();
         --pos;
     }
-    if (pos >= d->length())
-        pos = d->length() - 1;
     CkuvTextCursor cursor;
     CkuvTextBlock block = findBlock(pos);
     if (!(options & SearchBackward)) {

@@ -225,7 +225,6 @@ void CkuvTextTableCell::setFormat(const CkuvTextCharFormat &format)
         return;
     CkuvTextCharFormat fmt = format;
     fmt.clearProperty(CkuvTextFormat::ObjectIndex);
-    fmt.clearProperty(CkuvTextFormat::ObjectType);
     const int rs = rowSpan();
     const int cs = columnSpan();
     fmt.setProperty(CkuvTextFormat::TableCellRowSpan, CkuvVariant(rs < 2 ? 0 : rs));
@@ -575,8 +574,6 @@ void CkuvTextTable::resize(int rows, int cols)
         d->update();
     if (d->nRows == rows && d->nCols == cols)
         return;
-    if (rows < 1 || cols < 1)
-        return;
     CkuvTextDocumentPrivate *p = d->pieceTable;
     p->beginEditBlock();
     const int nCols = columns();
@@ -584,6 +581,12 @@ void CkuvTextTable::resize(int rows, int cols)
         insertColumns(nCols, cols - nCols);
     else if (cols < nCols)
         removeColumns(cols, nCols - cols);
+    // No columns: the whole table went, and this object with it; there are
+    // no rows left to size.
+    if (cols == 0) {
+        p->endEditBlock();
+        return;
+    }
     const int nRows = this->rows();
     if (rows > nRows)
         insertRows(nRows, rows - nRows);

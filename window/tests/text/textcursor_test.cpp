@@ -726,6 +726,40 @@ TEST_F(TextTableTest, CellFormatKeepsSpans)
     EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 2);
     EXPECT_TRUE(table->cellAt(0, 0).format().fontItalic());
     EXPECT_EQ(table->cellAt(0, 0).format().intProperty(CkuvTextFormat::ObjectType), 3);
+    // Only the object index is taken off: a cell's own format set back keeps
+    // its object type on the marker, where the cell's empty block reads it.
+    CkuvTextCharFormat own = table->cellAt(0, 0).format();
+    own.setFontUnderline(true);
+    table->cellAt(0, 0).setFormat(own);
+    const CkuvTextCharFormat atCell = table->cellAt(0, 0).firstCursorPosition().charFormat();
+    EXPECT_EQ(atCell.intProperty(CkuvTextFormat::ObjectType), 3);
+    EXPECT_TRUE(atCell.fontUnderline());
+    EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 2);
+    expectSound(doc);
+}
+
+// Resizing to no rows takes the rows out from the first on, which is the
+// whole table; no columns likewise, and then there are no rows left to size.
+TEST_F(TextTableTest, ResizingToNothingRemovesTheTable)
+{
+    const int sizes[][2] = {{0, 3}, {0, 1}, {0, 0}, {2, 0}, {4, 0}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        doc.clear();
+        makeTable(2, 3);
+        fill();
+        const int index = table->objectIndex();
+        table->resize(size[0], size[1]);
+        EXPECT_EQ(utf8(doc.toPlainText()), "ab");
+        EXPECT_EQ(doc.docHandle()->objects.count(index), 0u);
+        EXPECT_FALSE(doc.docHandle()->inEditBlock());
+        expectSound(doc);
+    }
+    // Below zero nothing is taken out.
+    doc.clear();
+    makeTable(2, 3);
+    table->resize(-1, 3);
+    EXPECT_EQ(table->rows(), 2);
     expectSound(doc);
 }
 

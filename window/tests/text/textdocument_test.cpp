@@ -819,6 +819,17 @@ TEST(TextDocumentFind, WorkedExamples)
     EXPECT_TRUE(doc.find(str("zzz")).isNull());
 }
 
+// A start past the document lies in no block: nothing is searched, in
+// either direction.
+TEST(TextDocumentFind, StartPastTheEndFindsNothing)
+{
+    CkuvTextDocument doc(str("abc\ndef"));
+    EXPECT_TRUE(doc.find(str("c"), 50, CkuvTextDocument::SearchBackward).isNull());
+    EXPECT_TRUE(doc.find(str("f"), 50).isNull());
+    // From the length itself a backward search still starts in the last block.
+    EXPECT_EQ(doc.find(str("f"), doc.characterCount(), CkuvTextDocument::SearchBackward).selectionStart(), 6);
+}
+
 // A layout that reports a document far larger than 32 bits of area.
 class HugeLayout : public CkuvAbstractTextDocumentLayout {
 public:

@@ -648,8 +648,8 @@ bool CkuvTextDocument::kuv_metacall(CkuvMetaProperty::Call call, const char *nam
     if (n == "pageSize")
         return kuvValueProperty<CkuvSizeF>(call, argv, pageSize(), [this](CkuvSizeF v) { setPageSize(v); },
                                            "CkuvSizeF");
-    if (n == "size")
-        return kuvValueProperty<CkuvSizeF>(call, argv, size(), nullptr, "CkuvSizeF");
+    if (n == "size") // read only when asked: it lays the document out
+        return kuvAnswerProperty<CkuvSizeF>(call, argv, "CkuvSizeF", [this] { return size(); }, nullptr);
     if (n == "defaultFont")
         return kuvValueProperty<CkuvFont>(call, argv, defaultFont(), [this](CkuvFont v) { setDefaultFont(v); },
                                           "CkuvFont");

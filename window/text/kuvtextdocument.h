@@ -132,9 +132,11 @@ public:
 
     // Document-made objects: lists, tables and frames for their formats.
     virtual CkuvTextObject *createObject(const CkuvTextFormat &f);
+    // What resource() falls back to for a name neither map holds: nothing
+    // here; derived documents fetch it.
+    virtual CkuvVariant loadResource(int type, const CkuvUrl &name);
 
 protected:
-    virtual CkuvVariant loadResource(int type, const CkuvUrl &name);
     CkuvTextDocument(CkuvTextDocumentPrivate *store, CkuvObject *parent);
 
     friend class CkuvTextDocumentPrivate;

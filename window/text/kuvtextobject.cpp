@@ -122,9 +122,12 @@ CkuvTextBlockGroup::CkuvTextBlockGroup(CkuvTextBlockGroupPrivate *p, CkuvTextDoc
 
 CkuvTextBlockGroup::~CkuvTextBlockGroup() = default;
 
-std::vector<CkuvTextBlock> CkuvTextBlockGroup::blockList() const
+CkuvList<CkuvTextBlock> CkuvTextBlockGroup::blockList() const
 {
-    return d_func()->blocks;
+    CkuvList<CkuvTextBlock> list;
+    for (const CkuvTextBlock &b : d_func()->blocks)
+        list.append(b);
+    return list;
 }
 
 void CkuvTextBlockGroupPrivate::markBlocksDirty()
@@ -178,9 +181,12 @@ CkuvTextFrame *CkuvTextFrame::parentFrame() const
     return d_func()->parentFrame;
 }
 
-std::vector<CkuvTextFrame *> CkuvTextFrame::childFrames() const
+CkuvList<CkuvTextFrame *> CkuvTextFrame::childFrames() const
 {
-    return d_func()->childFrames;
+    CkuvList<CkuvTextFrame *> list;
+    for (CkuvTextFrame *f : d_func()->childFrames)
+        list.append(f);
+    return list;
 }
 
 int CkuvTextFrame::firstPosition() const

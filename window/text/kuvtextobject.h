@@ -4,6 +4,7 @@
 // frame iterator. Handles stay plain values; an invalid handle answers
 // defaults.
 
+#include "kernel/kuvlist.h"
 #include "kernel/kuvobject.h"
 #include "kernel/text/kuvstring.h"
 #include "window/text/kuvtextformat.h"
@@ -55,7 +56,7 @@ public:
     explicit CkuvTextBlockGroup(CkuvTextDocument *doc);
     ~CkuvTextBlockGroup() override;
 
-    std::vector<CkuvTextBlock> blockList() const;
+    CkuvList<CkuvTextBlock> blockList() const;
     virtual void blockInserted(const CkuvTextBlock &block);
     virtual void blockRemoved(const CkuvTextBlock &block);
     virtual void blockFormatChanged(const CkuvTextBlock &block);
@@ -74,7 +75,7 @@ public:
     void setFrameFormat(const CkuvTextFrameFormat &f) { setFormat(f); }
 
     CkuvTextFrame *parentFrame() const;
-    std::vector<CkuvTextFrame *> childFrames() const;
+    CkuvList<CkuvTextFrame *> childFrames() const;
     int firstPosition() const;
     int lastPosition() const;
     CkuvTextCursor firstCursorPosition() const;

@@ -676,8 +676,8 @@ TEST(DocumentLayout, InlineObjectsTakeTheHandlersSizeAndFramesFloat)
     for (int i = 0; i < 40; ++i)
         c.insertText(S("word "));
     (void)d.layout()->documentSize();
-    const std::vector<CkuvTextFrame *> frames = d.doc.rootFrame()->childFrames();
-    ASSERT_EQ(frames.size(), 1u);
+    const CkuvList<CkuvTextFrame *> frames = d.doc.rootFrame()->childFrames();
+    ASSERT_EQ(frames.size(), 1);
     const CkuvRectF fr = d.layout()->frameBoundingRect(frames[0]);
     EXPECT_EQ(fr, CkuvRectF(0, 0, 50, 40));
     const CkuvTextLayout *l = d.doc.firstBlock().layout();

@@ -791,6 +791,21 @@ TEST(TextDocumentText, SettingsAndMetaInformation)
     void *cargv[] = {&count};
     EXPECT_FALSE(doc.kuv_metacall(CkuvMetaProperty::WriteProperty, "blockCount", cargv));
     EXPECT_FALSE(doc.kuv_metacall(CkuvMetaProperty::ReadProperty, "unknown", cargv));
+
+    // Asking after "size" makes no layout; only reading it does.
+    std::string type;
+    void *targv[] = {&type};
+    EXPECT_TRUE(doc.kuv_metacall(CkuvMetaProperty::ExistsProperty, "size", targv));
+    EXPECT_TRUE(doc.kuv_metacall(CkuvMetaProperty::TypeNameProperty, "size", targv));
+    EXPECT_EQ(type, "CkuvSizeF");
+    EXPECT_EQ(doc.docHandle()->documentLayout(), nullptr);
+    CkuvSizeF size;
+    void *sargv[] = {&size};
+    EXPECT_FALSE(doc.kuv_metacall(CkuvMetaProperty::WriteProperty, "size", sargv));
+    EXPECT_EQ(doc.docHandle()->documentLayout(), nullptr);
+    EXPECT_TRUE(doc.kuv_metacall(CkuvMetaProperty::ReadProperty, "size", sargv));
+    EXPECT_NE(doc.docHandle()->documentLayout(), nullptr);
+    EXPECT_EQ(size, doc.size());
 }
 
 TEST(TextDocumentFind, WorkedExamples)
@@ -905,8 +920,8 @@ TEST(TextFragment, EachCopyOfAFrameGetsItsOwnObject)
     CkuvTextCursor d(&dst);
     d.insertFragment(piece);
     d.insertFragment(piece);
-    const std::vector<CkuvTextFrame *> frames = dst.rootFrame()->childFrames();
-    ASSERT_EQ(frames.size(), 2u);
+    const CkuvList<CkuvTextFrame *> frames = dst.rootFrame()->childFrames();
+    ASSERT_EQ(frames.size(), 2);
     EXPECT_NE(frames[0]->objectIndex(), frames[1]->objectIndex());
     expectSound(dst);
 }

@@ -2257,6 +2257,9 @@ void CkuvTreeView::drawBranches(CkuvPainter *painter, const CkuvRect &rect, cons
     CkuvModelIndex parent = model ? model->parent(index) : CkuvModelIndex();
     CkuvModelIndex ancestor = model ? model->parent(parent) : CkuvModelIndex();
 
+    // The painter's origin stays: setting it replaces the whole world
+    // matrix (the viewport's place in the window included), so in the
+    // per-pixel scroll mode the indicators would land away from their rows.
     CkuvStyleOptionViewItemV2 opt = viewOptions();
     int extra = isEnabled() ? int(CkuvStyleOption::StateEnabled) : 0;
     if (window()->isActiveWindow())

@@ -647,6 +647,25 @@ TEST_F(TreeViewTest, PaintsExpandedBranchesAndTheSelection)
     EXPECT_EQ(ws.logicalPixel(vp.x() + 250, vp.y() + other.top() + 2), base);
 }
 
+// Scrolled by pixels, the branch indicators stay beside their rows: the
+// painter's origin (the viewport's place in the window) is left alone.
+TEST_F(TreeViewTest, PerPixelScrollingKeepsTheBranchesBesideTheirRows)
+{
+    view->expandAll();
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    deliverPosted();
+    view->verticalScrollBar()->setValue(7);
+    deliverPosted();
+    ASSERT_EQ(view->verticalScrollBar()->value(), 7);
+    ws.savePng("treeview-perpixel.png");
+    const CkuvRect r = view->visualRect(idx(1, idx(0))); // A1: open, with children
+    const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+    const int indent = view->indentation();
+    const int cx = indent + indent / 2, cy = r.top() + r.height() / 2;
+    const kuint32 highlight = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba());
+    EXPECT_EQ(ws.logicalPixel(vp.x() + cx - 2, vp.y() + cy - 2), highlight); // inside the open box
+}
+
 // Animated expand and collapse: the list changes at once, the signal waits
 // for the end of the time line, nothing is painted below the row meanwhile,
 // presses are ignored, and a new animation finishes the running one first.

@@ -2063,7 +2063,12 @@ void CkuvTreeViewPrivate::paintAlternatingRowColors(CkuvPainter *painter, CkuvSt
     }
 }
 
-void CkuvTreeView::drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItemV4 &option,
+void CkuvTreeView::drawTree(CkuvPainter *painter, const CkuvRegion &region) const
+{
+    d_func()->drawTree(painter, region);
+}
+
+void CkuvTreeView::drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItem &option,
                            const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTreeView);

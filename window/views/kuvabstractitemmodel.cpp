@@ -6,6 +6,8 @@
 #include "kernel/kuvstack.h"
 #include "kernel/text/kuvregexp.h"
 #include "window/views/kuvabstractitemmodel_p.h"
+#include "window/views/kuvviewassert_p.h"
+#include "kernel/kuvcontainertools.h"
 
 #include <algorithm>
 
@@ -185,10 +187,16 @@ void CkuvAbstractItemModelPrivate::removePersistentIndexData(CkuvPersistentModel
         ++p;
     if (p >= int(v.size()) || v[size_t(p)] != data)
         p = int(std::find(v.begin(), v.end(), data) - v.begin());
-    KUV_ASSERT_X(p < int(v.size()), "CkuvAbstractItemModel", "a persistent index record is not registered");
+    if (p >= int(v.size()))
+        kuv_index_error("CkuvVector<T>::remove", "kuvvector", __LINE__);
     v.erase(v.begin() + p);
     if (lastUsed == data)
         lastUsed = nullptr;
+    // A second entry of the record would sort beside the first.
+    bool again = false;
+    for (int q = lowerBound(data->index); q < int(v.size()) && v[size_t(q)]->index == data->index && !again; ++q)
+        again = v[size_t(q)] == data;
+    KUV_VIEW_ASSERT(!again, "!persistent.indexes.contains(data)", "kuvabstractitemmodel", __LINE__);
     for (Change &c : changes) {
         c.shift.erase(std::remove(c.shift.begin(), c.shift.end(), data), c.shift.end());
         c.invalidate.erase(std::remove(c.invalidate.begin(), c.invalidate.end(), data), c.invalidate.end());
@@ -212,7 +220,7 @@ void CkuvAbstractItemModelPrivate::sortRegistry()
 void CkuvAbstractItemModelPrivate::invalidatePersistentIndexes()
 {
     for (CkuvPersistentModelIndexData *data : persistent.indexes) {
-        KUV_ASSERT(data);
+        KUV_VIEW_ASSERT(data, "(*it)", "kuvabstractitemmodel_p", __LINE__);
         data->index = CkuvModelIndex();
         data->model = nullptr;
     }

@@ -9,6 +9,7 @@
 #include "painting/kuvpainter.h"
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvbasestyle.h"
+#include "window/views/kuvviewassert_p.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <algorithm>
@@ -395,8 +396,13 @@ std::vector<int> CkuvListViewPrivate::intersectingSet(const CkuvRect &area, bool
     const CkuvModelIndex r = root.index();
     intersectVector.clear();
     intersectVector.reserve(int(rows.size()));
-    for (int row : rows)
-        intersectVector.append(model->index(row, column, r));
+    const bool icons = viewMode == CkuvListView::IconMode;
+    for (int row : rows) {
+        const CkuvModelIndex index = model->index(row, column, r);
+        if (icons)
+            KUV_VIEW_ASSERT(index.isValid(), "index.isValid()", "views/kuvlistview", 2001);
+        intersectVector.append(index);
+    }
     return rows;
 }
 
@@ -1424,6 +1430,7 @@ void CkuvListView::paintEvent(CkuvPaintEvent *e)
     int previousRow = -2;
     for (int row : rows) {
         const CkuvModelIndex index = d->model->index(row, d->column, root);
+        KUV_VIEW_ASSERT(index.isValid(), "(*it).isValid()", "views/kuvlistview", 509);
         CkuvStyleOptionViewItemV4 option = base;
         option.rect = d->mapToViewport(d->mirrored(d->rects[row]), greedy);
         option.index = index;
@@ -1459,11 +1466,6 @@ void CkuvListView::paintEvent(CkuvPaintEvent *e)
                 option.features &= ~ListFeatureAlternate;
             CkuvStyleOptionViewItemV4 panel = option;
             panel.state &= ~CkuvStyleOption::StateSelected;
-            if (alternateBase) {
-                painter.setPen(CkuvPen(KUV::NoLine));
-                painter.setBrush(panel.palette.brush(CkuvPalette::Current, CkuvPalette::AlternateBase));
-                painter.drawRect(panel.rect.x(), panel.rect.y(), panel.rect.width(), panel.rect.height());
-            }
             style()->drawPrimitive(CkuvBaseStyle::PrimitiveElement(19), &panel, &painter, this);
             alternateBase = !alternateBase;
             previousRow = row;

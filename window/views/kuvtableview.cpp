@@ -14,6 +14,7 @@
 #include "window/styles/kuvbasestyle.h"
 #include "window/views/kuvheaderview.h"
 #include "window/views/kuvheaderview_p.h"
+#include "window/views/kuvviewassert_p.h"
 #include "window/widgets/buttons/kuvabstractbutton.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
@@ -720,7 +721,7 @@ void CkuvTableView::setRootIndex(const CkuvModelIndex &index)
 void CkuvTableView::setSelectionModel(CkuvItemSelectionModel *selectionModel)
 {
     KUV_D(CkuvTableView);
-    KUV_ASSERT(selectionModel);
+    KUV_VIEW_ASSERT(selectionModel, "selectionModel", "views/kuvtableview", 368);
     d->verticalHeader->setSelectionModel(selectionModel);
     d->horizontalHeader->setSelectionModel(selectionModel);
     CkuvAbstractItemView::setSelectionModel(selectionModel);
@@ -1229,7 +1230,7 @@ CkuvModelIndex CkuvTableView::indexAt(const CkuvPoint &point) const
 bool CkuvTableView::isIndexHidden(const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTableView);
-    KUV_ASSERT(d_func()->isIndexValid(index));
+    KUV_VIEW_ASSERT(d_func()->isIndexValid(index), "d_func()->isIndexValid(index)", "views/kuvtableview", 1759);
     if (isRowHidden(index.row()) || isColumnHidden(index.column()))
         return true;
     if (!d->spans.empty()) {
@@ -1571,7 +1572,7 @@ void CkuvTableView::setSelection(const CkuvRect &rect, int command)
 
 void CkuvTableViewPrivate::trimHiddenSelections(CkuvItemSelectionRange *range) const
 {
-    KUV_ASSERT(range && range->isValid());
+    KUV_VIEW_ASSERT(range && range->isValid(), "range && range->isValid()", "views/kuvtableview", 72);
     int top = range->top(), left = range->left(), bottom = range->bottom(), right = range->right();
     while (bottom >= top && verticalHeader->isSectionHidden(bottom))
         --bottom;

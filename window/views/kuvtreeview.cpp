@@ -2063,24 +2063,12 @@ void CkuvTreeViewPrivate::paintAlternatingRowColors(CkuvPainter *painter, CkuvSt
     }
 }
 
-// The item-view row panel. The style draws it; a style whose panel is
-// empty still shows a selected branch area and alternate rows, which the
-// view fills in first.
-static void drawRowPanel(const CkuvTreeView *view, const CkuvStyleOptionViewItemV4 &opt, CkuvPainter *painter)
+void CkuvTreeView::drawTree(CkuvPainter *painter, const CkuvRegion &region) const
 {
-    const bool selected = (opt.state & CkuvStyleOption::StateSelected) && opt.showDecorationSelected;
-    if (selected || (opt.features & FeatureAlternate)) {
-        painter->save();
-        painter->setPen(CkuvPen(KUV::NoLine));
-        painter->setBrush(opt.palette.brush(CkuvPalette::Current, selected ? CkuvPalette::Highlight
-                                                                          : CkuvPalette::AlternateBase));
-        painter->drawRect(opt.rect.x(), opt.rect.y(), opt.rect.width(), opt.rect.height());
-        painter->restore();
-    }
-    view->style()->drawPrimitive(PrimitivePanelItemViewRow, &opt, painter, view);
+    d_func()->drawTree(painter, region);
 }
 
-void CkuvTreeView::drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItemV4 &option,
+void CkuvTreeView::drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItem &option,
                            const CkuvModelIndex &index) const
 {
     KUV_D(const CkuvTreeView);
@@ -2205,18 +2193,20 @@ void CkuvTreeView::drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItemV4
                 painter->save();
                 painter->setClipRect(CkuvRect(position, y, width, height));
             }
+            // The branch area's panel shows the selection; the rest of the
+            // cell leaves it to the delegate.
             opt.rect = branches;
-            drawRowPanel(this, opt, painter);
+            style()->drawPrimitive(PrimitivePanelItemViewRow, &opt, painter, this);
             opt.rect = CkuvRect(reverse ? position : position + i, y, width - i, height);
             panel.rect = opt.rect;
-            drawRowPanel(this, panel, painter);
+            style()->drawPrimitive(PrimitivePanelItemViewRow, &panel, painter, this);
             drawBranches(painter, branches, index);
             if (clip)
                 painter->restore();
         } else {
             opt.rect = CkuvRect(position, y, width, height);
             panel.rect = opt.rect;
-            drawRowPanel(this, panel, painter);
+            style()->drawPrimitive(PrimitivePanelItemViewRow, &panel, painter, this);
         }
         CkuvAbstractItemDelegate *delegate = d->delegateForIndex(cell);
         if (!delegate)
@@ -2272,6 +2262,9 @@ void CkuvTreeView::drawBranches(CkuvPainter *painter, const CkuvRect &rect, cons
     CkuvModelIndex parent = model ? model->parent(index) : CkuvModelIndex();
     CkuvModelIndex ancestor = model ? model->parent(parent) : CkuvModelIndex();
 
+    // The painter's origin stays: setting it replaces the whole world
+    // matrix (the viewport's place in the window included), so in the
+    // per-pixel scroll mode the indicators would land away from their rows.
     CkuvStyleOptionViewItemV2 opt = viewOptions();
     int extra = isEnabled() ? int(CkuvStyleOption::StateEnabled) : 0;
     if (window()->isActiveWindow())

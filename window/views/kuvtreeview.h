@@ -113,12 +113,15 @@ public:
     // that went.
     void rowsRemoved(const CkuvModelIndex &parent, int first, int last);
 
-    virtual void drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItemV4 &option,
+    virtual void drawRow(CkuvPainter *painter, const CkuvStyleOptionViewItem &option,
                          const CkuvModelIndex &index) const;
     virtual void drawBranches(CkuvPainter *painter, const CkuvRect &rect, const CkuvModelIndex &index) const;
 
 protected:
     CkuvTreeView(CkuvTreeViewPrivate *dd, CkuvWidget *parent);
+
+    // The rows that meet the region, each through drawRow.
+    void drawTree(CkuvPainter *painter, const CkuvRegion &region) const;
 
     void paintEvent(CkuvPaintEvent *e) override;
     void timerEvent(CkuvTimerEvent *e) override;

@@ -3,6 +3,7 @@
 // mouse and rubber band, and painting (pixels and a PNG of icon mode).
 
 #include "kernel/tests/kuvtestsupport.h"
+#include "window/styles/kuvcommonstyle.h"
 #include "window/tests/views/kuvviewtest.h"
 #include "window/views/kuvheaderview.h"
 #include "window/views/kuvitemdelegate.h"
@@ -689,22 +690,48 @@ TEST_F(ListViewTest, IconModeWrapWidthAndHiddenRows)
     view->setItemDelegate(nullptr);
 }
 
-// Alternate colours run over the rows shown: with row 2 hidden rows 0, 1, 3
-// and 4 are plain, alternate, plain, alternate.
+// The row panels are the style's. A style that fills the alternate ones
+// shows the colours running over the rows shown: with row 2 hidden rows 0,
+// 1, 3 and 4 are plain, alternate, plain, alternate. The common style's
+// panel is empty, and the view adds no colour of its own.
+struct AlternatePanelStyle : CkuvCommonStyle {
+    void drawPrimitive(PrimitiveElement element, const CkuvStyleOption *option, CkuvPainter *painter,
+                       const CkuvWidget *widget = nullptr) const override
+    {
+        auto item = kuvstyleoption_cast<const CkuvStyleOptionViewItemV2 *>(option);
+        if (int(element) == 19 && item && (item->features & 2)) {
+            painter->setPen(CkuvPen(KUV::NoLine));
+            painter->setBrush(option->palette.brush(CkuvPalette::Current, CkuvPalette::AlternateBase));
+            painter->drawRect(option->rect.x(), option->rect.y(), option->rect.width(), option->rect.height());
+        }
+        CkuvCommonStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
 TEST_F(ListViewTest, AlternationSkipsHiddenRows)
 {
     view->setAlternatingRowColors(true);
     view->setRowHidden(2, true);
-    layout();
-    ws.savePng("listview-alternate.png");
     const CkuvRgba alternateColour = view->palette().brush(CkuvPalette::Active, CkuvPalette::AlternateBase).color();
     const kuint32 alternate = rgb(alternateColour.rgba());
     const CkuvPoint at = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
     const int x = view->viewport()->width() - 3;
-    for (int row : {0, 1, 3, 4}) {
-        const CkuvRect r = view->visualRect(idx(row));
-        EXPECT_EQ(ws.logicalPixel(at.x() + x, at.y() + r.center().y()) == alternate, row == 1 || row == 4) << row;
+    AlternatePanelStyle panels;
+    CkuvCommonStyle common;
+    for (CkuvCommonStyle *style : {static_cast<CkuvCommonStyle *>(&panels), &common}) {
+        view->setStyle(style);
+        layout();
+        view->viewport()->update();
+        deliverPosted();
+        ws.savePng(style == &common ? "listview-alternate-common.png" : "listview-alternate.png");
+        for (int row : {0, 1, 3, 4}) {
+            const CkuvRect r = view->visualRect(idx(row));
+            EXPECT_EQ(ws.logicalPixel(at.x() + x, at.y() + r.center().y()) == alternate,
+                      style == &panels && (row == 1 || row == 4))
+                << row;
+        }
     }
+    view->setStyle(nullptr);
 }
 
 // The item options follow the mode; a hidden row hides only its cell in the

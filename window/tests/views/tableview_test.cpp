@@ -987,8 +987,10 @@ TEST_F(TableViewTest, HugeSectionsSumInSixtyFourBits)
 
 } // namespace
 
-// Asking whether an index of another model is hidden is a caller's error.
-TEST(TableViewDeath, HiddenTestOfAnotherModelsIndexStops)
+// Caller errors stop the program with the assertion text, file and line
+// the table view has always reported: a hidden test of another model's
+// index, a null selection model, an invalid range to trim.
+TEST(TableViewDeath, CallerErrorsStopWithTheirPlace)
 {
     struct Open : CkuvTableView {
         using CkuvTableView::isIndexHidden;
@@ -1002,5 +1004,20 @@ TEST(TableViewDeath, HiddenTestOfAnotherModelsIndexStops)
             view.setModel(mine.get());
             view.isIndexHidden(other->index(0, 0));
         },
-        "d_func\\(\\)->isIndexValid\\(index\\)");
+        "ASSERT: \"d_func\\(\\)->isIndexValid\\(index\\)\" in file views/kuvtableview, line 1759");
+    KUV_EXPECT_DEATH_OUT(
+        {
+            WindowSystem ws;
+            CkuvTableView view;
+            view.setSelectionModel(nullptr);
+        },
+        "ASSERT: \"selectionModel\" in file views/kuvtableview, line 368");
+    KUV_EXPECT_DEATH_OUT(
+        {
+            WindowSystem ws;
+            CkuvTableView view;
+            CkuvItemSelectionRange range;
+            view.d_func()->trimHiddenSelections(&range);
+        },
+        "ASSERT: \"range && range->isValid\\(\\)\" in file views/kuvtableview, line 72");
 }

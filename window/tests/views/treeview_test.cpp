@@ -637,13 +637,33 @@ TEST_F(TreeViewTest, PaintsExpandedBranchesAndTheSelection)
     const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
     const kuint32 highlight = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba());
     const kuint32 base = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Base).color().rgba());
-    // The selected row is highlighted in both columns and under its branches.
+    // The selected row is highlighted in both columns; under its branches
+    // is the style's row panel, which the common style leaves empty.
     EXPECT_EQ(ws.logicalPixel(vp.x() + r.right() - 3, vp.y() + r.top() + 2), highlight);
     EXPECT_EQ(ws.logicalPixel(vp.x() + 250, vp.y() + r.top() + 2), highlight);
-    EXPECT_EQ(ws.logicalPixel(vp.x() + 2, vp.y() + r.top() + 1), highlight);
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 2, vp.y() + r.top() + 1), base);
     // Other rows keep the base colour at their right end.
     const CkuvRect other = view->visualRect(idx(1));
     EXPECT_EQ(ws.logicalPixel(vp.x() + 250, vp.y() + other.top() + 2), base);
+}
+
+// Scrolled by pixels, the branch indicators stay beside their rows: the
+// painter's origin (the viewport's place in the window) is left alone.
+TEST_F(TreeViewTest, PerPixelScrollingKeepsTheBranchesBesideTheirRows)
+{
+    view->expandAll();
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    deliverPosted();
+    view->verticalScrollBar()->setValue(7);
+    deliverPosted();
+    ASSERT_EQ(view->verticalScrollBar()->value(), 7);
+    ws.savePng("treeview-perpixel.png");
+    const CkuvRect r = view->visualRect(idx(1, idx(0))); // A1: open, with children
+    const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+    const int indent = view->indentation();
+    const int cx = indent + indent / 2, cy = r.top() + r.height() / 2;
+    const kuint32 highlight = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba());
+    EXPECT_EQ(ws.logicalPixel(vp.x() + cx - 2, vp.y() + cy - 2), highlight); // inside the open box
 }
 
 // Animated expand and collapse: the list changes at once, the signal waits
@@ -1227,8 +1247,6 @@ TEST_F(TreePaintTest, CellsGetPanelsPositionsAndTheirColourGroup)
         EXPECT_TRUE(c.features & 2); // row 1: alternate
     EXPECT_FALSE(style.at(19, view->visualRect(idx(2)).top())[0].features & 2);
     ws.savePng("treeview-cells.png");
-    const kuint32 alternate = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::AlternateBase).color().rgba());
-    EXPECT_EQ(pixel(1, b.top() + 1), alternate); // the branch area of an alternate row
 
     const ProbeDelegate::Cell *name = delegate.find(idx(1));
     const ProbeDelegate::Cell *value = delegate.find(model->index(1, 1));
@@ -1240,6 +1258,28 @@ TEST_F(TreePaintTest, CellsGetPanelsPositionsAndTheirColourGroup)
     EXPECT_EQ(value->group, int(CkuvPalette::Disabled));
     EXPECT_NE(name->group, int(CkuvPalette::Disabled));
     EXPECT_EQ(name->rect.left(), indent); // the delegate gets the cell beside the branches
+}
+
+// The row panels are the style's: only the branch area's panel carries the
+// selection, and a style whose panel is empty (the common style) leaves a
+// selected, alternate row's branch area in the base colour.
+TEST_F(TreePaintTest, RowPanelsAreTheStylesOwn)
+{
+    view->setAlternatingRowColors(true);
+    view->setSelectionBehavior(CkuvAbstractItemView::SelectRows);
+    view->selectionModel()->select(idx(1), CkuvItemSelectionModel::Select | CkuvItemSelectionModel::Rows);
+    paint();
+    ws.savePng("treeview-panels.png");
+    const CkuvRect b = view->visualRect(idx(1));
+    const std::vector<ProbeStyle::Call> panels = style.at(19, b.top());
+    ASSERT_EQ(panels.size(), 3u);
+    EXPECT_NE(panels[0].state & CkuvStyleOption::StateSelected, 0);
+    EXPECT_EQ(panels[1].state & CkuvStyleOption::StateSelected, 0);
+    EXPECT_EQ(panels[2].state & CkuvStyleOption::StateSelected, 0);
+    const kuint32 base = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Base).color().rgba());
+    EXPECT_EQ(pixel(1, b.top() + 1), base); // selected and alternate
+    const CkuvRect d = view->visualRect(idx(3));
+    EXPECT_EQ(pixel(1, d.top() + 1), base); // alternate
 }
 
 // With allColumnsShowFocus one frame runs across the focused row and no

@@ -47,10 +47,11 @@ public:
     // The fd written on an interrupt to wake the GUI thread (-1 for none).
     static void setWakeFd(int fd);
 
-    static CkuvPoint mousePos;
-
-private:
+    // The thread body that createKuvmcReceiver starts: polls until
+    // stopKuvmcReceiver, so that the server it calls outlives it.
     static void *processKuvmcReceiver(void *);
+
+    static CkuvPoint mousePos;
 };
 
 } // namespace Zarvik

@@ -1,6 +1,7 @@
 #include "window/kuvmcreceiver.h"
 
 #include "kernel/thread/kuvmutex.h"
+#include "kernel/thread/kuvwaitcondition.h"
 #include "window/kuvwindowsystemserver.h"
 #include "window/platform/kuvservicestop_p.h"
 
@@ -19,7 +20,6 @@ CkuvPoint CkuvMCReceiver::mousePos;
 namespace {
 std::atomic<bool> running{false};
 std::atomic<bool> stopRequested{false};
-pthread_t thread;
 int fifoKey = KUV_SHMFIFO_DEFAULT_KEY;
 kuv_shmfifo *fifo = nullptr;
 int claim = -1;
@@ -30,18 +30,28 @@ std::atomic<bool> inputFailed{false};
 CkuvMutex feedMutex;
 bool feedOpen = false;
 
+// The receiver thread's end, for the stop that waits for it.
+CkuvMutex endMutex;
+CkuvWaitCondition endCondition;
+bool threadEnded = true;
+
+void announceEnd(void *)
+{
+    CkuvMutexLocker<CkuvMutex> l(&endMutex);
+    threadEnded = true;
+    endCondition.wakeAll();
+}
+
+void setThreadEnded(bool ended)
+{
+    CkuvMutexLocker<CkuvMutex> l(&endMutex);
+    threadEnded = ended;
+}
+
 volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t wakeFd = -1;
 bool handlerInstalled = false;
 kuv_signal_handler previousHandler = SIG_DFL;
-
-// Wakes the GUI thread's dispatcher; safe inside a signal handler.
-void wakeGui()
-{
-    const int fd = wakeFd;
-    if (fd >= 0)
-        kuvservicestop::wake(fd);
-}
 
 // Only async-signal-safe work here: the GUI thread ends the program.
 // A second interrupt or service stop before the program ended (a hang in
@@ -54,7 +64,10 @@ void onInterrupt(int signal)
         return;
     }
     interruptFlag = 1;
-    wakeGui();
+    // The GUI thread ends the program on its next pass: wake it.
+    const int fd = wakeFd;
+    if (fd >= 0)
+        kuvservicestop::wake(fd);
 }
 
 kint32 le32(const unsigned char *p)
@@ -89,10 +102,7 @@ bool CkuvMCReceiver::dispatchRecord(int type, const unsigned char *b, int length
 bool CkuvMCReceiver::feedRecord(int type, const unsigned char *block, int length)
 {
     CkuvMutexLocker<CkuvMutex> l(&feedMutex);
-    if (!feedOpen || !dispatchRecord(type, block, length))
-        return false;
-    wakeGui();
-    return true;
+    return feedOpen && dispatchRecord(type, block, length);
 }
 
 static void setFeedOpen(bool open)
@@ -103,55 +113,37 @@ static void setFeedOpen(bool open)
 
 void *CkuvMCReceiver::processKuvmcReceiver(void *)
 {
+    // Nobody joins the thread: the stop waits for its end instead. A cancel
+    // is taken only while it sleeps; anywhere else it could leave the
+    // fifo's, the server's or the client queue's lock taken.
+    pthread_detach(pthread_self());
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, nullptr);
     // The interrupt belongs to the GUI thread's orderly shutdown.
     kuvservicestop::keepOffThisThread();
     unsigned char block[KUV_SHMFIFO_DATA_SIZE];
-    // Writers of this library signal every block they store, so the thread
-    // sleeps until one comes. A writer that does not is found out when a
-    // block turns up after a wait that timed out: from then on the thread
-    // polls every 10 ms, as such a writer expects.
-    enum { PollMs = 10, SilentCheckMs = 1000 };
-    bool signalled = true;
-    bool timedOut = false;
+    // One record per poll, and a poll every 10 ms whether or not one was
+    // there: a writer retries its put until the slot is free. The GUI thread
+    // is not woken; it takes the records on its next pass, the application's
+    // timer bringing one at the latest.
+    enum { PollMs = 10, RecoverEveryMs = 1000 };
     int polls = 0;
+    pthread_cleanup_push(&announceEnd, nullptr);
     while (!stopRequested) {
         int type = 0;
-        if (kuv_shmfifo_get(fifo, &type, block) == 1) {
-            // The GUI thread picks the record up at once.
-            if (dispatchRecord(type, block, kuv_fifo_blksz_get(fifo)))
-                wakeGui();
-            // A signalling writer's post follows its block closely: give
-            // it a moment before taking the writer for a silent one.
-            if (timedOut && signalled && kuv_shmfifo_wait(fifo, 50) != 1) {
-                signalled = false;
-                kuvDebug("CkuvMCReceiver: the input process does not signal the fifo %d; polling every %d ms",
-                         fifoKey, int(PollMs));
-            }
-        }
-        if (stopRequested)
-            break;
-        if (signalled) {
-            int r = kuv_shmfifo_wait(fifo, SilentCheckMs);
-            // Another program removed semaphores of the fifo (one on a key
-            // next to ours, or by hand): this reader owns the fifo and makes
-            // them again, or touch input would be dead from now on. Looked
-            // at after a quiet second, and when the wait itself failed.
-            if (r <= 0) {
-                const bool recovered = kuv_shmfifo_recover(fifo);
-                inputFailed = !recovered;
-                if (recovered && r < 0)
-                    r = 1;
-            }
-            timedOut = r == 0;
-            if (r < 0)
-                signalled = false;
-        } else {
-            timespec ts = {0, PollMs * 1000 * 1000};
-            nanosleep(&ts, nullptr);
-            if (++polls % (SilentCheckMs / PollMs) == 0)
-                inputFailed = !kuv_shmfifo_recover(fifo);
-        }
+        if (kuv_shmfifo_get(fifo, &type, block) == 1)
+            dispatchRecord(type, block, kuv_fifo_blksz_get(fifo));
+        pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+        timespec ts = {0, PollMs * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+        // Another program removed semaphores of the fifo (one on a key next
+        // to ours, or by hand): this reader owns the fifo and makes them
+        // again, or touch input would be dead from now on.
+        if (++polls % (RecoverEveryMs / PollMs) == 0)
+            inputFailed = !kuv_shmfifo_recover(fifo);
     }
+    pthread_cleanup_pop(1);
     return nullptr;
 }
 
@@ -214,8 +206,11 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
     }
     inputFailed = false;
     stopRequested = false;
+    setThreadEnded(false);
+    pthread_t thread;
     const int r = pthread_create(&thread, nullptr, &processKuvmcReceiver, nullptr);
     if (r != 0) {
+        setThreadEnded(true);
         kuvDebug("CkuvMCReceiver::createKuvmcReceiver: thread creation error: %d", r);
         kuv_shmfifo_destroy(fifo);
         fifo = nullptr;
@@ -239,8 +234,11 @@ void CkuvMCReceiver::stopKuvmcReceiver()
     }
     if (running) {
         stopRequested = true;
-        kuv_shmfifo_wake(fifo);
-        pthread_join(thread, nullptr);
+        {
+            CkuvMutexLocker<CkuvMutex> l(&endMutex);
+            while (!threadEnded)
+                endCondition.wait(&endMutex);
+        }
         running = false;
         kuv_shmfifo_destroy(fifo);
         fifo = nullptr;

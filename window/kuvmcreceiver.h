@@ -1,7 +1,8 @@
 #pragma once
 // The thread that reads the input fifo of the input process and hands key
-// and pointer records to the window-system server. It sleeps on the fifo's
-// signal and polls every 10 ms only for a writer that does not signal.
+// and pointer records to the window-system server: one record per poll, a
+// poll every 10 ms. The GUI thread is not woken for a record; it takes it on
+// its next pass.
 
 #include "kernel/kuvglobal.h"
 #include "kernel/messaging/kuvshmfifo.h"
@@ -30,8 +31,8 @@ public:
     // block too short for its type.
     static bool dispatchRecord(int type, const unsigned char *block, int length);
     // The same from another input source of this process (the desktop
-    // window a display shows the screen in): the GUI thread is woken for
-    // the record as for one from the fifo.
+    // window a display shows the screen in); as for a record from the fifo,
+    // the GUI thread takes it on its next pass.
     static bool feedRecord(int type, const unsigned char *block, int length);
 
     // The fifo could not be opened at the application's start: the program
@@ -46,10 +47,11 @@ public:
     // The fd written on an interrupt to wake the GUI thread (-1 for none).
     static void setWakeFd(int fd);
 
-    static CkuvPoint mousePos;
-
-private:
+    // The thread body that createKuvmcReceiver starts: polls until
+    // stopKuvmcReceiver, so that the server it calls outlives it.
     static void *processKuvmcReceiver(void *);
+
+    static CkuvPoint mousePos;
 };
 
 } // namespace Zarvik

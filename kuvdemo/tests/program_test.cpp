@@ -107,12 +107,13 @@ protected:
         pid = -1;
         return status;
     }
-    // A tap through the fifo tool, as the input process puts it.
+    // A tap through the fifo tool, as the input process puts it. Each record
+    // waits for the panel's next poll of the fifo, however slow the run.
     bool tap(int x, int y)
     {
         const int fd = ::open("tool.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int status = kuvtest::waitProgram(
-            kuvtest::startProgram({kuvtest::fifoToolPath(), "tap", std::to_string(x), std::to_string(y)}, fd, fd));
+        const int status = kuvtest::waitProgram(kuvtest::startProgram(
+            {kuvtest::fifoToolPath(), "-t", "30000", "tap", std::to_string(x), std::to_string(y)}, fd, fd));
         ::close(fd);
         return status == 0;
     }

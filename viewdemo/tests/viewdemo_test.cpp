@@ -175,8 +175,9 @@ TEST(ViewDemo, ShowsTheClassesAndExpandsOneOnATap)
 
     // A tap on class0's branch sign: twenty pupils, and a scroll bar.
     const int fd = ::open("tool.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_EQ(kuvtest::waitProgram(kuvtest::startProgram({kuvtest::fifoToolPath(), "tap", "22", "62"}, fd, fd)), 0)
-        << kuvtest::readFile("tool.txt");
+    // The release waits for the panel's next poll of the fifo, however slow the run.
+    const std::vector<std::string> tool = {kuvtest::fifoToolPath(), "-t", "30000", "tap", "22", "62"};
+    EXPECT_EQ(kuvtest::waitProgram(kuvtest::startProgram(tool, fd, fd)), 0) << kuvtest::readFile("tool.txt");
     ::close(fd);
     EXPECT_TRUE(kuvtest::waitFor([] { return shot(598, 100) != White && shot(598, 100) != 1; }));
     const CkuvImage expanded(std::string("screen.png"));

@@ -161,6 +161,28 @@ TEST(SpinBox, SteppingNearTheIntLimitsNeverOverflows)
     checkTyped(s, {{"7", M}, {"2147483647", A}, {"2147483648", I}}, "near INT_MAX");
 }
 
+// The digit search for text below the range stops after half a million
+// candidates and then lets typing go on, also where that candidate is the
+// maximum. 999999 (or -999999) fits no seven-digit number from 1000000 to
+// 1500000 read from the right.
+TEST(SpinBox, DigitSearchGivesUpHalfAMillionAboveTheMinimum)
+{
+    WindowSystem ws;
+    CkuvSpinBox s;
+    const struct {
+        int min, max;
+        const char *text;
+        CkuvValidator::State state;
+    } cases[] = {
+        {1000000, 1500000, "999999", M},  {1000000, 1499999, "999999", I},   {1000000, 1500001, "999999", M},
+        {-1500000, -1000000, "-999999", M}, {-1500000, -1000001, "-999999", I}, {1000000, 1500000, "17", M},
+    };
+    for (const auto &c : cases) {
+        s.setRange(c.min, c.max);
+        checkTyped(s, {{c.text, c.state}}, (std::to_string(c.min) + ".." + std::to_string(c.max)).c_str());
+    }
+}
+
 TEST(SpinBox, RoundingAndDecimals)
 {
     WindowSystem ws;

@@ -2,6 +2,7 @@
 // the dispatcher's handling of user input, and the orderly interrupt.
 
 #include "kernel/kuvabstracteventdispatcher.h"
+#include "kernel/kuveventdispatcher_p.h"
 #include "kernel/messaging/kuvshmfifo_p.h"
 #include "kernel/tests/kuvprograms.h"
 #include "kernel/tests/kuvtestsupport.h"
@@ -192,8 +193,37 @@ TEST_F(Input, OtherRecordTypesAreTakenAndIgnored)
     EXPECT_EQ(seen[0].b, 40);
 }
 
+// The receiver takes one record per poll and leaves the GUI thread asleep:
+// the records wait in the client queue for the loop's next pass, which the
+// application's timer brings at the latest.
+TEST_F(Input, RecordsFromTheFifoDoNotWakeTheGuiThread)
+{
+    CkuvEventDispatcherPrivate *d = static_cast<CkuvEventDispatcher *>(dispatcher())->d_func();
+    d->drainPipe();
+    kuv_shmfifo *writer = kuv_shmfifo_init(kuvtest::testFifoKey());
+    ASSERT_NE(writer, nullptr);
+    // Each put waits for the slot, so the third is in once the receiver has
+    // handed the first two on (and would have woken the loop for the first).
+    for (int x : {10, 20, 30}) {
+        unsigned char block[KUV_SHMFIFO_DATA_SIZE] = {};
+        const int xy[4] = {x, 40, 0, x == 20 ? 0 : 1}; // press, release, press
+        std::memcpy(block, xy, sizeof xy);
+        const long long end = nowMs() + 10000;
+        while (!kuv_shmfifo_put(writer, CkuvMCReceiver::PointerRecord, block)) {
+            ASSERT_LT(nowMs(), end);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    kuv_shmfifo_destroy(writer);
+    EXPECT_EQ(d->processEventsFromSelect(CkuvEventLoop::SkipSocketNotifiers, 0), 0);
+    ASSERT_TRUE(runUntil([] { return seen.size() >= 3; }));
+    EXPECT_EQ(seen[0].a, 10);
+    EXPECT_EQ(seen[1].a, 20);
+    EXPECT_EQ(seen[2].a, 30);
+}
+
 // An input process that stores its blocks without signalling the fifo (as
-// the bare layout allows) is still read: the receiver finds it out and polls.
+// the bare layout allows) is read as any other: the receiver polls.
 TEST_F(Input, WriterThatDoesNotSignalIsPolled)
 {
 #if defined(_WIN32)
@@ -227,17 +257,12 @@ TEST_F(Input, WriterThatDoesNotSignalIsPolled)
             CkuvApplicationPlus::processEvents();
         }
     };
-    kuvtest::StdoutCapture out;
     ASSERT_TRUE(put(11));
     ASSERT_TRUE(runUntil([] { return !seen.empty(); }));
     ASSERT_TRUE(put(12));
     ASSERT_TRUE(runUntil([] { return seen.size() >= 2; }));
     EXPECT_EQ(seen[0].a, 11);
     EXPECT_EQ(seen[1].a, 12);
-    EXPECT_NE(out.text().find("CkuvMCReceiver: the input process does not signal the fifo " + std::to_string(key)
-                              + "; polling every 10 ms\n"),
-              std::string::npos)
-        << out.text();
     ::shmdt(h);
 #endif
 }

@@ -295,17 +295,19 @@ int CkuvSpinBoxPrivate::validateAndInterpret(std::string &input, int &pos, CkuvV
 bool CkuvSpinBoxPrivate::isIntermediateValue(const std::string &str) const
 {
     bool ok = false;
-    long long n = CkuvString::fromStdString(str).toLongLong(&ok, 10);
+    long long n = CkuvString::fromStdString(str).toInt(&ok, 10);
     if (!ok)
         n = 0;
     const long long min = kuvAnyValue<int>(minimum), max = kuvAnyValue<int>(maximum);
+    // The search gives up before it runs out of range: a failed candidate
+    // min + 500000 lets typing go on even when it is the maximum.
     for (long long c = min;; ++c) {
         if (digitsMatch(n, c))
             return true;
-        if (c >= max)
-            return false;
         if (c >= min + 500000)
             return true;
+        if (c >= max)
+            return false;
     }
 }
 

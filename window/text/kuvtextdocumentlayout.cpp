@@ -967,6 +967,8 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
     if (relayout) {
         CkuvTextOption option = defaults;
         option.setTextDirection(direction);
+        if (bf.hasProperty(CkuvTextFormat::TabPositions))
+            option.setTabs(bf.tabPositions());
         int align = bf.hasProperty(CkuvTextFormat::BlockAlignment) ? bf.alignment() : defaults.alignment();
         if (!align)
             align = 1;
@@ -1551,7 +1553,8 @@ CkuvTextDocumentLayoutPrivate::HitPoint CkuvTextDocumentLayoutPrivate::hitTestFr
         return HitAfter;
     KUV_ASSERT_X(!fd->sizeDirty, "CkuvTextDocumentLayout::hitTest", "!fd->sizeDirty");
     p -= fd->position;
-    if (f == root()) {
+    // The root frame takes every point: its flow finds the nearest position.
+    if (f != root()) {
         if (p.x() < 0 || p.y() < 0) {
             *position = f->firstPosition() - 1;
             return HitBefore;
@@ -1565,7 +1568,26 @@ CkuvTextDocumentLayoutPrivate::HitPoint CkuvTextDocumentLayoutPrivate::hitTestFr
         *position = f->firstPosition() - 1;
         return HitExact;
     }
-    if (CkuvTextTable *t = dynamic_cast<CkuvTextTable *>(f))
+    CkuvTextTable *t = dynamic_cast<CkuvTextTable *>(f);
+    // Floating object frames (no text of their own) lie over the text.
+    for (CkuvTextFrame *cf : f->childFrames()) {
+        if (!isFloat(cf) || cf->lastPosition() >= cf->firstPosition() || frameData(cf)->sizeDirty)
+            continue;
+        CkuvPoint fp = p;
+        if (t) {
+            const CkuvTextTableData *td = static_cast<const CkuvTextTableData *>(fd);
+            const CkuvTextTableCell cell = t->cellAt(cf->firstPosition());
+            if (!cell.isValid() || td->rowY.empty())
+                continue;
+            fp -= td->cellPosition(cell);
+        }
+        int pos = 0;
+        if (hitTestFrame(cf, fp, &pos, accuracy) == HitExact) {
+            *position = pos;
+            return HitExact;
+        }
+    }
+    if (t)
         return hitTestTable(t, p, position, accuracy);
     const CkuvTextFrame::iterator it = f == root() ? frameIteratorForYPosition(p.y()) : f->begin();
     *position = it.atEnd() ? f->firstPosition() : childPosition(it);
@@ -1807,13 +1829,12 @@ void CkuvTextDocumentLayoutPrivate::drawFlow(CkuvPointF offset, CkuvPainter *pai
                     break;
                 }
         }
-        if (!lazy())
-            stopAt = std::max(stopAt, doc()->characterCount());
     }
     CkuvTextFrame *previousTable = nullptr;
     CkuvTextBlock cursorBlock;
     for (; !it.atEnd(); ++it) {
-        if (inRoot && childPosition(it) >= stopAt && lazy())
+        // Past the laid-out part, or past the check point below the clip.
+        if (inRoot && childPosition(it) >= stopAt)
             break;
         if (CkuvTextFrame *cf = it.currentFrame()) {
             if (!isFloat(cf))
@@ -1908,6 +1929,10 @@ void CkuvTextDocumentLayoutPrivate::drawBlock(CkuvPointF offset, CkuvPainter *pa
     CkuvTextList *list = b.textList();
     if (list && list->format().style() != CkuvTextListFormat::ListStyleUndefined)
         drawListItem(offset, painter, context, b, selectionFormat);
+    // The cursor (and whatever draws with the pen) takes the palette's text
+    // colour; the caller's pen comes back afterwards.
+    const CkuvPen previousPen = painter->pen();
+    painter->setPen(CkuvPen(context.palette.brush(CkuvPalette::Text).color()));
     tl->draw(painter, offset, ranges, validClip(clip) ? clip : CkuvRectF());
     const int caret = context.caretPosition;
     if (caret >= start && caret < start + length)
@@ -1927,6 +1952,7 @@ void CkuvTextDocumentLayoutPrivate::drawBlock(CkuvPointF offset, CkuvPainter *pa
             painter->restore();
         }
     }
+    painter->setPen(previousPen);
 }
 
 void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter *painter,
@@ -1964,13 +1990,20 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
     painter->save();
     painter->setAntialiased(CkuvPainter::AntialiasMode(4));
     const CkuvBrush text = context.palette.brush(CkuvPalette::Current, CkuvPalette::Text);
+    // The marker's pen (and its number's colour): a selection's foreground,
+    // else the foreground of the block's first character, else the text's.
+    CkuvRgba ink = text.color();
     if (selectionFormat) {
-        painter->setPen(CkuvPen(selectionFormat->foreground().color()));
+        ink = selectionFormat->foreground().color();
         painter->setPen(CkuvPen(KUV::NoLine));
         painter->setBrush(selectionFormat->background());
         painter->drawRect(r);
+    } else {
+        const CkuvTextCharFormat first = q->format(b.position());
+        if (first.hasProperty(CkuvTextFormat::ForegroundBrush) && first.foreground().brushType() != KUV::NoBrush)
+            ink = first.foreground().color();
     }
-    painter->setPen(CkuvPen(text.color()));
+    painter->setPen(CkuvPen(ink));
     switch (style) {
     case CkuvTextListFormat::ListDisc:
         painter->setPen(CkuvPen(KUV::NoLine));
@@ -1996,6 +2029,9 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
         if (l.isValid())
             l.setLineWidth(w + 1);
         marker.endLayout();
+        CkuvFont inked = painter->font();
+        inked.setColor(ink);
+        painter->setFont(inked);
         marker.draw(painter, r.topLeft());
         break;
     }

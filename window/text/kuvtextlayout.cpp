@@ -151,11 +151,9 @@ CkuvTextLine CkuvTextLayout::createLine()
     return CkuvTextLine(count, d);
 }
 
+// A line created last and given no width stays as created (length -1).
 void CkuvTextLayout::endLayout()
 {
-    const int count = d->lineList.size();
-    if (count > 0 && d->lineList.at(count - 1).length == -1)
-        CkuvTextLine(count - 1, d).setNumColumns(INT_MAX);
     if (d->layoutData)
         d->layoutData->lineCreationOpen = false;
     if (!d->cacheEnabled)
@@ -220,13 +218,16 @@ bool CkuvTextLayout::isValidCursorPosition(int pos) const
     return (a[pos] & CharCursorStop) != 0;
 }
 
-// Positions outside 0 .. length are first clamped into it; the attribute
-// array is empty (null) for an empty text, so nothing is read then.
+// A position at or past the end is its own answer; one before the start
+// is taken as 0, so that no attribute byte before the text (or of an empty
+// text, which has none) is read.
 int CkuvTextLayout::nextCursorPosition(int pos, CursorMode mode) const
 {
     const unsigned char *a = d->attributes();
     const int len = d->length();
-    pos = std::max(0, std::min(pos, len));
+    if (pos >= len)
+        return pos;
+    pos = std::max(0, pos);
     if (pos >= len)
         return pos;
     ++pos;

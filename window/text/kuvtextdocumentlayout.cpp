@@ -1967,7 +1967,10 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
     const CkuvTextListFormat::Style style = bf.hasProperty(CkuvTextFormat::ListStyle)
                                                 ? CkuvTextListFormat::Style(bf.intProperty(CkuvTextFormat::ListStyle))
                                                 : list->format().style();
-    const CkuvFont font = tl->font();
+    // The marker's font is that of the block's first character.
+    CkuvTextFormat atStart = q->format(b.position());
+    atStart.resolveFont(tl->font());
+    const CkuvFont font = atStart.font();
     const CkuvFontMetrics fm(font);
     const bool rtl = bf.intProperty(CkuvTextFormat::LayoutDirection) == 1;
     const CkuvRectF nr = first.naturalTextRect();

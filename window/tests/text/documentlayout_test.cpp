@@ -12,6 +12,7 @@
 #include "painting/kuvpainter.h"
 #include "painting/tests/kuvpaintprobe.h"
 #include "window/tests/kuvwindowtest.h"
+#include "window/text/kuvfontmetrics.h"
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextlayout.h"
@@ -620,6 +621,37 @@ TEST(DocumentLayoutDraw, ListMarkersTakeTheFirstCharactersOrTheSelectionsColour)
         }
     EXPECT_GT(reds, 0);
     EXPECT_EQ(blacks, 0);
+}
+
+// A numbered marker is drawn in the font of its block's first character.
+TEST(DocumentLayoutDraw, ListMarkerTakesTheFirstCharactersFont)
+{
+    Doc d(300);
+    CkuvTextCursor c(&d.doc);
+    CkuvTextListFormat numbers;
+    numbers.setStyle(CkuvTextListFormat::ListDecimal);
+    numbers.setIndent(3);
+    c.createList(numbers);
+    CkuvTextCharFormat big;
+    big.setFontPointSize(36);
+    c.insertText(S("big"), big);
+    (void)d.layout()->documentSize();
+    Canvas canvas(d.doc, 300, 80);
+    CkuvAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setBrush(CkuvPalette::Text, CkuvBrush(CkuvRgba(0, 0, 0)));
+    d.layout()->draw(&canvas.painter, ctx);
+    canvas.image.toPng(kuvtest::pngPath("list_marker_font.png"));
+    const CkuvTextLayout *tl = d.doc.firstBlock().layout();
+    int top = 80, bottom = -1;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < int(tl->position().x() + tl->lineAt(0).x()); ++x)
+            if ((kuvtest::pixel(canvas.image, x, y) & 0xff) < 0x80) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    // The digit's ink is taller than a whole line of the document's font.
+    ASSERT_GE(bottom, top);
+    EXPECT_GT(bottom - top + 1, CkuvFontMetrics(d.doc.defaultFont()).height());
 }
 
 // The document draws itself through its layout: everything without a

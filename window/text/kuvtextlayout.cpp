@@ -313,9 +313,8 @@ int cursorLine(CkuvTextEngine *d, int cursor)
         return d->lineList.size() - 1;
     return -1;
 }
-} // namespace
 
-void CkuvTextLayout::drawCursor(CkuvPainter *p, const CkuvPointF &pos, int cursorPosition, int width) const
+void paintCursor(CkuvTextEngine *d, CkuvPainter *p, const CkuvPointF &pos, int cursorPosition, const int *width)
 {
     const int li = p ? cursorLine(d, cursorPosition) : -1;
     if (li < 0)
@@ -334,24 +333,32 @@ void CkuvTextLayout::drawCursor(CkuvPainter *p, const CkuvPointF &pos, int curso
         }
     }
     const double top = d->position.y() + pos.y() + l.y + l.ascent - a;
-    if (width <= 0) {
+    if (!width) {
         p->drawLine(x, top, x, top + a + ds);
-    } else {
+    } else if (*width != 0) {
         const CkuvBrush old = p->brush();
         const CkuvPen pen = p->pen();
         p->setBrush(CkuvBrush(pen.color()));
         p->setPen(CkuvPen(KUV::NoLine));
-        p->drawRect(x, top, width, a + ds);
+        p->drawRect(x, top, *width, a + ds);
         p->setPen(pen);
         p->setBrush(old);
     }
     if (!d->cacheEnabled)
         d->freeMemory();
 }
+} // namespace
+
+// A line in the pen without a width; with one, a rectangle of that width
+// (none for a width of 0) in the pen's colour.
+void CkuvTextLayout::drawCursor(CkuvPainter *p, const CkuvPointF &pos, int cursorPosition, int width) const
+{
+    paintCursor(d, p, pos, cursorPosition, &width);
+}
 
 void CkuvTextLayout::drawCursor(CkuvPainter *p, const CkuvPointF &pos, int cursorPosition) const
 {
-    drawCursor(p, pos, cursorPosition, 0);
+    paintCursor(d, p, pos, cursorPosition, nullptr);
 }
 
 // Lines

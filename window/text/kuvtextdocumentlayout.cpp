@@ -291,8 +291,11 @@ public:
     HitPoint hitTestBlock(const CkuvTextBlock &b, CkuvPoint p, int *position, int accuracy) const;
     void drawFrame(CkuvPointF offset, CkuvPainter *p, const CkuvAbstractTextDocumentLayout::PaintContext &c,
                    CkuvTextFrame *f) const;
+    // floats: the floating frames drawn after the flow (a cell's own); null
+    // for the frame's float list.
     void drawFlow(CkuvPointF offset, CkuvPainter *p, const CkuvAbstractTextDocumentLayout::PaintContext &c,
-                  CkuvTextFrame::iterator it, CkuvTextFrame *f) const;
+                  CkuvTextFrame::iterator it, CkuvTextFrame *f,
+                  const std::vector<CkuvPointer<CkuvTextFrame>> *floats = nullptr) const;
     void drawBlock(CkuvPointF offset, CkuvPainter *p, const CkuvAbstractTextDocumentLayout::PaintContext &c,
                    const CkuvTextBlock &b) const;
     void drawListItem(CkuvPointF offset, CkuvPainter *p, const CkuvAbstractTextDocumentLayout::PaintContext &c,
@@ -1770,7 +1773,13 @@ void CkuvTextDocumentLayoutPrivate::drawFrame(CkuvPointF offset, CkuvPainter *pa
                        td->border + td->cellSpacing + td->pageBottomReserve, td->border, t->format().borderBrush());
         }
         const CkuvPoint cp = td->cellPosition(cell);
-        drawFlow(CkuvPointF(offset.x() + cp.x(), offset.y() + cp.y() + dy), painter, cc, cell.begin(), t);
+        // The table's float list holds none after layout: a cell draws the
+        // floating frames that stand in it.
+        std::vector<CkuvPointer<CkuvTextFrame>> cellFloats;
+        for (CkuvTextFrame *cf : t->childFrames())
+            if (isFloat(cf) && cf->firstPosition() > cell.firstPosition() && cf->lastPosition() <= cell.lastPosition())
+                cellFloats.push_back(cf);
+        drawFlow(CkuvPointF(offset.x() + cp.x(), offset.y() + cp.y() + dy), painter, cc, cell.begin(), t, &cellFloats);
     };
     const int headers = std::min(t->format().headerRowCount(), rows - 1);
     if (headers > 0 && P != Unknown) {
@@ -1815,7 +1824,8 @@ void CkuvTextDocumentLayoutPrivate::drawFrame(CkuvPointF offset, CkuvPainter *pa
 
 void CkuvTextDocumentLayoutPrivate::drawFlow(CkuvPointF offset, CkuvPainter *painter,
                                              const CkuvAbstractTextDocumentLayout::PaintContext &context,
-                                             CkuvTextFrame::iterator it, CkuvTextFrame *f) const
+                                             CkuvTextFrame::iterator it, CkuvTextFrame *f,
+                                             const std::vector<CkuvPointer<CkuvTextFrame>> *floats) const
 {
     const bool inRoot = f == root();
     int stopAt = INT_MAX;
@@ -1871,8 +1881,8 @@ void CkuvTextDocumentLayoutPrivate::drawFlow(CkuvPointF offset, CkuvPainter *pai
         cursorBlock.layout()->drawCursor(painter, offset, 0, cursorWidth);
         painter->restore();
     }
-    for (const CkuvPointer<CkuvTextFrame> &fl : frameData(f)->floatList) {
-        if (fl.isNull())
+    for (const CkuvPointer<CkuvTextFrame> &fl : floats ? *floats : frameData(f)->floatList) {
+        if (fl.isNull() || frameData(fl.data())->positionDirty)
             continue;
         const int pos = fl->firstPosition() - 1;
         CkuvTextCharFormat cf;

@@ -895,6 +895,42 @@ TEST(DocumentLayout, InlineObjectsTakeTheHandlersSizeAndFramesFloat)
     EXPECT_TRUE(ink);
 }
 
+// A floating object in a table cell is drawn with the cell's flow, beside
+// the cell's text, and a point on it answers its object character.
+TEST(DocumentLayout, FloatingObjectInACell)
+{
+    Doc d(300);
+    BoxHandler box;
+    d.layout()->registerHandler(CkuvTextFormat::ImageObject, &box);
+    CkuvTextTableFormat tf;
+    tf.setMargin(0);
+    tf.setBorder(0);
+    tf.setPadding(0);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(0);
+    tf.setWidth(CkuvTextLength(CkuvTextLength::FixedLength, 300));
+    CkuvTextTable *t = CkuvTextCursor(&d.doc).insertTable(1, 1, tf);
+    CkuvTextCursor c(t->cellAt(0, 0).firstCursorPosition());
+    c.insertImage(CkuvTextImageFormat(), CkuvTextFrameFormat::FloatLeft);
+    c.insertText(S("beside"));
+    (void)d.layout()->documentSize();
+    std::vector<CkuvTextFrame *> floats;
+    for (CkuvTextFrame *f : t->childFrames())
+        if (f->frameFormat().position() != 0)
+            floats.push_back(f);
+    ASSERT_EQ(floats.size(), 1u);
+    const CkuvRectF tr = d.layout()->frameBoundingRect(t);
+
+    Canvas canvas(d.doc, 300, 80);
+    d.doc.drawContents(&canvas.painter);
+    canvas.image.toPng(kuvtest::pngPath("cell_float.png"));
+    ASSERT_EQ(box.painted.size(), 1);
+    EXPECT_EQ(box.painted.at(0).size(), CkuvSizeF(50, 40));
+    EXPECT_EQ(box.painted.at(0).x(), tr.x());
+    EXPECT_EQ(kuvtest::pixel(canvas.image, int(tr.x()) + 25, int(tr.y()) + 20), 0xffff0000u);
+    EXPECT_EQ(d.layout()->hitTest(CkuvPointF(tr.x() + 25, tr.y() + 20), KUV::ExactHit), floats[0]->firstPosition() - 1);
+}
+
 // The empty block whose end is a table's start marker takes no height of its
 // own, only the larger of the margins around it; a block that shows (a
 // background) keeps its line.

@@ -949,6 +949,7 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
         rightExtra = indent + int(bf.rightMargin());
     }
     const int previousHeight = int(tl->boundingRect().height());
+    const CkuvPointF previousPosition = tl->position();
     tl->setPosition(CkuvPointF(ls->leftEdge, ls->y));
     const int startY = ls->y;
     const int blockStart = block.position();
@@ -1056,8 +1057,8 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
             const double bottom = r.y() + r.height();
             if (from >= blockStart + block.length() && r.y() < ls->y)
                 r.setRect(r.x(), ls->y, r.width(), bottom - ls->y);
-            else if (to < blockStart && bottom > startY)
-                r.setHeight(startY - r.y());
+            else if (to < blockStart && bottom > startY && tl->position() == previousPosition)
+                r.setHeight(startY - r.y()); // a block that moved is part of the change
         }
     }
     ls->minimumWidth = std::max(ls->minimumWidth, int(tl->minimumWidth()) + leftExtra + rightExtra);

@@ -376,7 +376,11 @@ TEST(DocumentLayout, EditsReportSizeAndAreaAsTheyAreMade)
     c.insertBlock();
     ASSERT_EQ(heights.size(), 1u);
     EXPECT_EQ(heights[0], before + middle.height());
-    EXPECT_EQ(updates.size(), 2u);
+    ASSERT_EQ(updates.size(), 2u);
+    // The block below moved down: the area reaches over it.
+    const CkuvRectF moved = d.rect(3);
+    EXPECT_LE(updates[1].y(), middle.y());
+    EXPECT_GE(updates[1].y() + updates[1].height(), moved.y() + moved.height());
 }
 
 TEST(DocumentLayout, LongDocumentIsLaidOutInStepsBetweenEvents)

@@ -291,8 +291,11 @@ public:
     HitPoint hitTestBlock(const CkuvTextBlock &b, CkuvPoint p, int *position, int accuracy) const;
     void drawFrame(CkuvPointF offset, CkuvPainter *p, const CkuvAbstractTextDocumentLayout::PaintContext &c,
                    CkuvTextFrame *f) const;
+    // floats: the floating frames drawn after the flow (a cell's own); null
+    // for the frame's float list.
     void drawFlow(CkuvPointF offset, CkuvPainter *p, const CkuvAbstractTextDocumentLayout::PaintContext &c,
-                  CkuvTextFrame::iterator it, CkuvTextFrame *f) const;
+                  CkuvTextFrame::iterator it, CkuvTextFrame *f,
+                  const std::vector<CkuvPointer<CkuvTextFrame>> *floats = nullptr) const;
     void drawBlock(CkuvPointF offset, CkuvPainter *p, const CkuvAbstractTextDocumentLayout::PaintContext &c,
                    const CkuvTextBlock &b) const;
     void drawListItem(CkuvPointF offset, CkuvPainter *p, const CkuvAbstractTextDocumentLayout::PaintContext &c,
@@ -946,6 +949,7 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
         rightExtra = indent + int(bf.rightMargin());
     }
     const int previousHeight = int(tl->boundingRect().height());
+    const CkuvPointF previousPosition = tl->position();
     tl->setPosition(CkuvPointF(ls->leftEdge, ls->y));
     const int startY = ls->y;
     const int blockStart = block.position();
@@ -967,6 +971,8 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
     if (relayout) {
         CkuvTextOption option = defaults;
         option.setTextDirection(direction);
+        if (bf.hasProperty(CkuvTextFormat::TabPositions))
+            option.setTabs(bf.tabPositions());
         int align = bf.hasProperty(CkuvTextFormat::BlockAlignment) ? bf.alignment() : defaults.alignment();
         if (!align)
             align = 1;
@@ -1051,8 +1057,8 @@ void CkuvTextDocumentLayoutPrivate::layoutBlock(const CkuvTextBlock &block, Ckuv
             const double bottom = r.y() + r.height();
             if (from >= blockStart + block.length() && r.y() < ls->y)
                 r.setRect(r.x(), ls->y, r.width(), bottom - ls->y);
-            else if (to < blockStart && bottom > startY)
-                r.setHeight(startY - r.y());
+            else if (to < blockStart && bottom > startY && tl->position() == previousPosition)
+                r.setHeight(startY - r.y()); // a block that moved is part of the change
         }
     }
     ls->minimumWidth = std::max(ls->minimumWidth, int(tl->minimumWidth()) + leftExtra + rightExtra);
@@ -1551,7 +1557,8 @@ CkuvTextDocumentLayoutPrivate::HitPoint CkuvTextDocumentLayoutPrivate::hitTestFr
         return HitAfter;
     KUV_ASSERT_X(!fd->sizeDirty, "CkuvTextDocumentLayout::hitTest", "!fd->sizeDirty");
     p -= fd->position;
-    if (f == root()) {
+    // The root frame takes every point: its flow finds the nearest position.
+    if (f != root()) {
         if (p.x() < 0 || p.y() < 0) {
             *position = f->firstPosition() - 1;
             return HitBefore;
@@ -1565,7 +1572,26 @@ CkuvTextDocumentLayoutPrivate::HitPoint CkuvTextDocumentLayoutPrivate::hitTestFr
         *position = f->firstPosition() - 1;
         return HitExact;
     }
-    if (CkuvTextTable *t = dynamic_cast<CkuvTextTable *>(f))
+    CkuvTextTable *t = dynamic_cast<CkuvTextTable *>(f);
+    // Floating object frames (no text of their own) lie over the text.
+    for (CkuvTextFrame *cf : f->childFrames()) {
+        if (!isFloat(cf) || cf->lastPosition() >= cf->firstPosition() || frameData(cf)->sizeDirty)
+            continue;
+        CkuvPoint fp = p;
+        if (t) {
+            const CkuvTextTableData *td = static_cast<const CkuvTextTableData *>(fd);
+            const CkuvTextTableCell cell = t->cellAt(cf->firstPosition());
+            if (!cell.isValid() || td->rowY.empty())
+                continue;
+            fp -= td->cellPosition(cell);
+        }
+        int pos = 0;
+        if (hitTestFrame(cf, fp, &pos, accuracy) == HitExact) {
+            *position = pos;
+            return HitExact;
+        }
+    }
+    if (t)
         return hitTestTable(t, p, position, accuracy);
     const CkuvTextFrame::iterator it = f == root() ? frameIteratorForYPosition(p.y()) : f->begin();
     *position = it.atEnd() ? f->firstPosition() : childPosition(it);
@@ -1748,7 +1774,13 @@ void CkuvTextDocumentLayoutPrivate::drawFrame(CkuvPointF offset, CkuvPainter *pa
                        td->border + td->cellSpacing + td->pageBottomReserve, td->border, t->format().borderBrush());
         }
         const CkuvPoint cp = td->cellPosition(cell);
-        drawFlow(CkuvPointF(offset.x() + cp.x(), offset.y() + cp.y() + dy), painter, cc, cell.begin(), t);
+        // The table's float list holds none after layout: a cell draws the
+        // floating frames that stand in it.
+        std::vector<CkuvPointer<CkuvTextFrame>> cellFloats;
+        for (CkuvTextFrame *cf : t->childFrames())
+            if (isFloat(cf) && cf->firstPosition() > cell.firstPosition() && cf->lastPosition() <= cell.lastPosition())
+                cellFloats.push_back(cf);
+        drawFlow(CkuvPointF(offset.x() + cp.x(), offset.y() + cp.y() + dy), painter, cc, cell.begin(), t, &cellFloats);
     };
     const int headers = std::min(t->format().headerRowCount(), rows - 1);
     if (headers > 0 && P != Unknown) {
@@ -1793,7 +1825,8 @@ void CkuvTextDocumentLayoutPrivate::drawFrame(CkuvPointF offset, CkuvPainter *pa
 
 void CkuvTextDocumentLayoutPrivate::drawFlow(CkuvPointF offset, CkuvPainter *painter,
                                              const CkuvAbstractTextDocumentLayout::PaintContext &context,
-                                             CkuvTextFrame::iterator it, CkuvTextFrame *f) const
+                                             CkuvTextFrame::iterator it, CkuvTextFrame *f,
+                                             const std::vector<CkuvPointer<CkuvTextFrame>> *floats) const
 {
     const bool inRoot = f == root();
     int stopAt = INT_MAX;
@@ -1807,13 +1840,12 @@ void CkuvTextDocumentLayoutPrivate::drawFlow(CkuvPointF offset, CkuvPainter *pai
                     break;
                 }
         }
-        if (!lazy())
-            stopAt = std::max(stopAt, doc()->characterCount());
     }
     CkuvTextFrame *previousTable = nullptr;
     CkuvTextBlock cursorBlock;
     for (; !it.atEnd(); ++it) {
-        if (inRoot && childPosition(it) >= stopAt && lazy())
+        // Past the laid-out part, or past the check point below the clip.
+        if (inRoot && childPosition(it) >= stopAt)
             break;
         if (CkuvTextFrame *cf = it.currentFrame()) {
             if (!isFloat(cf))
@@ -1850,8 +1882,8 @@ void CkuvTextDocumentLayoutPrivate::drawFlow(CkuvPointF offset, CkuvPainter *pai
         cursorBlock.layout()->drawCursor(painter, offset, 0, cursorWidth);
         painter->restore();
     }
-    for (const CkuvPointer<CkuvTextFrame> &fl : frameData(f)->floatList) {
-        if (fl.isNull())
+    for (const CkuvPointer<CkuvTextFrame> &fl : floats ? *floats : frameData(f)->floatList) {
+        if (fl.isNull() || frameData(fl.data())->positionDirty)
             continue;
         const int pos = fl->firstPosition() - 1;
         CkuvTextCharFormat cf;
@@ -1908,6 +1940,10 @@ void CkuvTextDocumentLayoutPrivate::drawBlock(CkuvPointF offset, CkuvPainter *pa
     CkuvTextList *list = b.textList();
     if (list && list->format().style() != CkuvTextListFormat::ListStyleUndefined)
         drawListItem(offset, painter, context, b, selectionFormat);
+    // The cursor (and whatever draws with the pen) takes the palette's text
+    // colour; the caller's pen comes back afterwards.
+    const CkuvPen previousPen = painter->pen();
+    painter->setPen(CkuvPen(context.palette.brush(CkuvPalette::Text).color()));
     tl->draw(painter, offset, ranges, validClip(clip) ? clip : CkuvRectF());
     const int caret = context.caretPosition;
     if (caret >= start && caret < start + length)
@@ -1927,6 +1963,7 @@ void CkuvTextDocumentLayoutPrivate::drawBlock(CkuvPointF offset, CkuvPainter *pa
             painter->restore();
         }
     }
+    painter->setPen(previousPen);
 }
 
 void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter *painter,
@@ -1941,7 +1978,10 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
     const CkuvTextListFormat::Style style = bf.hasProperty(CkuvTextFormat::ListStyle)
                                                 ? CkuvTextListFormat::Style(bf.intProperty(CkuvTextFormat::ListStyle))
                                                 : list->format().style();
-    const CkuvFont font = tl->font();
+    // The marker's font is that of the block's first character.
+    CkuvTextFormat atStart = q->format(b.position());
+    atStart.resolveFont(tl->font());
+    const CkuvFont font = atStart.font();
     const CkuvFontMetrics fm(font);
     const bool rtl = bf.intProperty(CkuvTextFormat::LayoutDirection) == 1;
     const CkuvRectF nr = first.naturalTextRect();
@@ -1964,13 +2004,20 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
     painter->save();
     painter->setAntialiased(CkuvPainter::AntialiasMode(4));
     const CkuvBrush text = context.palette.brush(CkuvPalette::Current, CkuvPalette::Text);
+    // The marker's pen (and its number's colour): a selection's foreground,
+    // else the foreground of the block's first character, else the text's.
+    CkuvRgba ink = text.color();
     if (selectionFormat) {
-        painter->setPen(CkuvPen(selectionFormat->foreground().color()));
+        ink = selectionFormat->foreground().color();
         painter->setPen(CkuvPen(KUV::NoLine));
         painter->setBrush(selectionFormat->background());
         painter->drawRect(r);
+    } else {
+        const CkuvTextCharFormat first = q->format(b.position());
+        if (first.hasProperty(CkuvTextFormat::ForegroundBrush) && first.foreground().brushType() != KUV::NoBrush)
+            ink = first.foreground().color();
     }
-    painter->setPen(CkuvPen(text.color()));
+    painter->setPen(CkuvPen(ink));
     switch (style) {
     case CkuvTextListFormat::ListDisc:
         painter->setPen(CkuvPen(KUV::NoLine));
@@ -1996,6 +2043,9 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
         if (l.isValid())
             l.setLineWidth(w + 1);
         marker.endLayout();
+        CkuvFont inked = painter->font();
+        inked.setColor(ink);
+        painter->setFont(inked);
         marker.draw(painter, r.topLeft());
         break;
     }

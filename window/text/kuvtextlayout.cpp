@@ -151,11 +151,9 @@ CkuvTextLine CkuvTextLayout::createLine()
     return CkuvTextLine(count, d);
 }
 
+// A line created last and given no width stays as created (length -1).
 void CkuvTextLayout::endLayout()
 {
-    const int count = d->lineList.size();
-    if (count > 0 && d->lineList.at(count - 1).length == -1)
-        CkuvTextLine(count - 1, d).setNumColumns(INT_MAX);
     if (d->layoutData)
         d->layoutData->lineCreationOpen = false;
     if (!d->cacheEnabled)
@@ -220,13 +218,16 @@ bool CkuvTextLayout::isValidCursorPosition(int pos) const
     return (a[pos] & CharCursorStop) != 0;
 }
 
-// Positions outside 0 .. length are first clamped into it; the attribute
-// array is empty (null) for an empty text, so nothing is read then.
+// A position at or past the end is its own answer; one before the start
+// is taken as 0, so that no attribute byte before the text (or of an empty
+// text, which has none) is read.
 int CkuvTextLayout::nextCursorPosition(int pos, CursorMode mode) const
 {
     const unsigned char *a = d->attributes();
     const int len = d->length();
-    pos = std::max(0, std::min(pos, len));
+    if (pos >= len)
+        return pos;
+    pos = std::max(0, pos);
     if (pos >= len)
         return pos;
     ++pos;
@@ -312,9 +313,8 @@ int cursorLine(CkuvTextEngine *d, int cursor)
         return d->lineList.size() - 1;
     return -1;
 }
-} // namespace
 
-void CkuvTextLayout::drawCursor(CkuvPainter *p, const CkuvPointF &pos, int cursorPosition, int width) const
+void paintCursor(CkuvTextEngine *d, CkuvPainter *p, const CkuvPointF &pos, int cursorPosition, const int *width)
 {
     const int li = p ? cursorLine(d, cursorPosition) : -1;
     if (li < 0)
@@ -333,24 +333,32 @@ void CkuvTextLayout::drawCursor(CkuvPainter *p, const CkuvPointF &pos, int curso
         }
     }
     const double top = d->position.y() + pos.y() + l.y + l.ascent - a;
-    if (width <= 0) {
+    if (!width) {
         p->drawLine(x, top, x, top + a + ds);
-    } else {
+    } else if (*width != 0) {
         const CkuvBrush old = p->brush();
         const CkuvPen pen = p->pen();
         p->setBrush(CkuvBrush(pen.color()));
         p->setPen(CkuvPen(KUV::NoLine));
-        p->drawRect(x, top, width, a + ds);
+        p->drawRect(x, top, *width, a + ds);
         p->setPen(pen);
         p->setBrush(old);
     }
     if (!d->cacheEnabled)
         d->freeMemory();
 }
+} // namespace
+
+// A line in the pen without a width; with one, a rectangle of that width
+// (none for a width of 0) in the pen's colour.
+void CkuvTextLayout::drawCursor(CkuvPainter *p, const CkuvPointF &pos, int cursorPosition, int width) const
+{
+    paintCursor(d, p, pos, cursorPosition, &width);
+}
 
 void CkuvTextLayout::drawCursor(CkuvPainter *p, const CkuvPointF &pos, int cursorPosition) const
 {
-    drawCursor(p, pos, cursorPosition, 0);
+    paintCursor(d, p, pos, cursorPosition, nullptr);
 }
 
 // Lines

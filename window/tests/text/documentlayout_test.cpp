@@ -12,6 +12,7 @@
 #include "painting/kuvpainter.h"
 #include "painting/tests/kuvpaintprobe.h"
 #include "window/tests/kuvwindowtest.h"
+#include "window/text/kuvfontmetrics.h"
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextlayout.h"
@@ -110,6 +111,27 @@ TEST(DocumentLayout, BlocksCollapseMarginsAndIndentOnlyTheFirstLine)
     EXPECT_GT(d.doc.idealWidth(), 100);
     EXPECT_LE(d.doc.idealWidth(), 400);
     EXPECT_EQ(d.doc.idealWidth(), d.layout()->idealWidth());
+}
+
+// A block's own tab positions go into its layout's option; a block
+// without them keeps the document's tab distance.
+TEST(DocumentLayout, BlocksTakeTheirTabPositions)
+{
+    Doc d;
+    CkuvTextCursor c(&d.doc);
+    CkuvTextBlockFormat bf;
+    bf.setTabPositions(CkuvList<CkuvTextOption::Tab>() << CkuvTextOption::Tab(150));
+    c.setBlockFormat(bf);
+    c.insertText(S("a\tb"));
+    c.insertBlock(CkuvTextBlockFormat());
+    c.insertText(S("a\tb"));
+    (void)d.layout()->documentSize();
+    const CkuvTextLayout *own = d.doc.firstBlock().layout();
+    EXPECT_EQ(own->textOption().tabArray(), CkuvList<double>() << 150.0);
+    EXPECT_EQ(own->lineAt(0).cursorToX(2), 150);
+    const CkuvTextLayout *plain = d.doc.lastBlock().layout();
+    EXPECT_TRUE(plain->textOption().tabArray().isEmpty());
+    EXPECT_EQ(plain->lineAt(0).cursorToX(2), d.doc.defaultTextOption().tabStop());
 }
 
 TEST(DocumentLayout, LeftFloatNarrowsTheLinesBesideIt)
@@ -291,6 +313,8 @@ TEST(DocumentLayout, HitTestsBothWays)
     // Below everything and before everything.
     EXPECT_EQ(l->hitTest(CkuvPointF(10, 5000), KUV::FuzzyHit), d.doc.rootFrame()->lastPosition());
     EXPECT_EQ(l->hitTest(CkuvPointF(-5, -5), KUV::FuzzyHit), 0);
+    // Right of the document's width, the line's end all the same.
+    EXPECT_EQ(l->hitTest(CkuvPointF(450, d.rect(0).y() + 3), KUV::FuzzyHit), 10);
     // And the rectangle of the hit block holds the point.
     const int p = l->hitTest(CkuvPointF(20, r1.y() + 3), KUV::FuzzyHit);
     EXPECT_TRUE(d.doc.findBlock(p) == d.doc.findBlockByNumber(1));
@@ -352,7 +376,11 @@ TEST(DocumentLayout, EditsReportSizeAndAreaAsTheyAreMade)
     c.insertBlock();
     ASSERT_EQ(heights.size(), 1u);
     EXPECT_EQ(heights[0], before + middle.height());
-    EXPECT_EQ(updates.size(), 2u);
+    ASSERT_EQ(updates.size(), 2u);
+    // The block below moved down: the area reaches over it.
+    const CkuvRectF moved = d.rect(3);
+    EXPECT_LE(updates[1].y(), middle.y());
+    EXPECT_GE(updates[1].y() + updates[1].height(), moved.y() + moved.height());
 }
 
 TEST(DocumentLayout, LongDocumentIsLaidOutInStepsBetweenEvents)
@@ -499,6 +527,137 @@ TEST(DocumentLayoutDraw, CursorInTheEmptyBlockBeforeATableShowsOverIt)
     EXPECT_EQ(kuvtest::pixel(bare.image, 0, 6), 0xff0000ffu);
 }
 
+// A block draws its cursor in the palette's text colour, whatever pen the
+// caller left on the painter, and gives the caller's pen back.
+TEST(DocumentLayoutDraw, CursorTakesThePalettesTextColour)
+{
+    Doc d(200);
+    CkuvTextCursor(&d.doc).insertText(S("abc"));
+    const CkuvTextLayout *tl = d.doc.firstBlock().layout();
+    (void)d.layout()->documentSize();
+    Canvas canvas(d.doc, 200, 40);
+    canvas.painter.setPen(CkuvPen(CkuvRgba(255, 0, 0)));
+    CkuvAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setBrush(CkuvPalette::Text, CkuvBrush(CkuvRgba(0, 160, 0)));
+    ctx.caretPosition = 1;
+    d.layout()->draw(&canvas.painter, ctx);
+    canvas.image.toPng(kuvtest::pngPath("cursor_palette_text.png"));
+    const int x = int(tl->position().x() + tl->lineAt(0).cursorToX(1));
+    const int y = int(tl->position().y() + tl->lineAt(0).y() + tl->lineAt(0).height() / 2);
+    bool green = false, red = false;
+    for (int dx = -1; dx <= 1; ++dx) {
+        const unsigned px = kuvtest::pixel(canvas.image, x + dx, y);
+        const unsigned r = (px >> 16) & 0xff, g = (px >> 8) & 0xff;
+        green = green || (g > 100 && r < 100);
+        red = red || (r > 100 && g < 100);
+    }
+    EXPECT_TRUE(green);
+    EXPECT_FALSE(red);
+    EXPECT_EQ(canvas.painter.pen().color(), CkuvRgba(255, 0, 0));
+}
+
+// A list marker draws in the foreground of its block's first character, or
+// under a selection that reaches into the block from before, in the
+// selection's colours.
+TEST(DocumentLayoutDraw, ListMarkersTakeTheFirstCharactersOrTheSelectionsColour)
+{
+    Doc d(300);
+    CkuvTextCursor c(&d.doc);
+    c.insertText(S("head"));
+    c.insertBlock();
+    CkuvTextListFormat circle;
+    circle.setStyle(CkuvTextListFormat::ListCircle);
+    circle.setIndent(2);
+    c.createList(circle);
+    CkuvTextCharFormat red;
+    red.setForeground(CkuvBrush(CkuvRgba(255, 0, 0)));
+    c.insertText(S("item"), red);
+    c.insertBlock();
+    CkuvTextListFormat numbers;
+    numbers.setStyle(CkuvTextListFormat::ListDecimal);
+    numbers.setIndent(2);
+    c.createList(numbers);
+    c.insertText(S("numbered"), CkuvTextCharFormat());
+    (void)d.layout()->documentSize();
+
+    Canvas canvas(d.doc, 300, 80);
+    CkuvAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setBrush(CkuvPalette::Text, CkuvBrush(CkuvRgba(0, 0, 0)));
+    CkuvAbstractTextDocumentLayout::Selection sel;
+    sel.cursor = CkuvTextCursor(&d.doc);
+    sel.cursor.setPosition(1);
+    sel.cursor.setPosition(d.doc.findBlockByNumber(2).position() + 2, CkuvTextCursor::AnchorStays);
+    sel.format.setBackground(CkuvBrush(CkuvRgba(255, 255, 0)));
+    sel.format.setForeground(CkuvBrush(CkuvRgba(0, 0, 255)));
+    ctx.selectionList.append(sel);
+    d.layout()->draw(&canvas.painter, ctx);
+    canvas.image.toPng(kuvtest::pngPath("list_marker_colours.png"));
+
+    // Counts the pixels left of a block's text that pass a test.
+    auto count = [&](int block, bool (*test)(unsigned, unsigned, unsigned)) {
+        const CkuvTextLayout *tl = d.doc.findBlockByNumber(block).layout();
+        const int top = int(tl->position().y()), bottom = top + int(tl->lineAt(0).height());
+        int n = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 0; x < int(tl->position().x() + tl->lineAt(0).x()); ++x) {
+                const unsigned px = kuvtest::pixel(canvas.image, x, y);
+                n += test((px >> 16) & 0xff, (px >> 8) & 0xff, px & 0xff) ? 1 : 0;
+            }
+        return n;
+    };
+    // Under the selection the number is blue on yellow.
+    EXPECT_GT(count(2, [](unsigned r, unsigned g, unsigned b) { return r < 100 && g < 100 && b > 150; }), 0);
+    EXPECT_GT(count(2, [](unsigned r, unsigned g, unsigned b) { return r > 200 && g > 200 && b < 100; }), 0);
+    EXPECT_EQ(count(2, [](unsigned r, unsigned g, unsigned b) { return r < 60 && g < 60 && b < 60; }), 0);
+
+    // Without the selection the circle takes its first character's red.
+    Canvas plain(d.doc, 300, 80);
+    ctx.selectionList.clear();
+    d.layout()->draw(&plain.painter, ctx);
+    int reds = 0, blacks = 0;
+    const CkuvTextLayout *tl = d.doc.findBlockByNumber(1).layout();
+    for (int y = int(tl->position().y()); y <= int(tl->position().y() + tl->lineAt(0).height()); ++y)
+        for (int x = 0; x < int(tl->position().x() + tl->lineAt(0).x()); ++x) {
+            const unsigned px = kuvtest::pixel(plain.image, x, y);
+            const unsigned r = (px >> 16) & 0xff, g = (px >> 8) & 0xff, b = px & 0xff;
+            reds += r > 150 && g < 100 && b < 100 ? 1 : 0;
+            blacks += r < 60 && g < 60 && b < 60 ? 1 : 0;
+        }
+    EXPECT_GT(reds, 0);
+    EXPECT_EQ(blacks, 0);
+}
+
+// A numbered marker is drawn in the font of its block's first character.
+TEST(DocumentLayoutDraw, ListMarkerTakesTheFirstCharactersFont)
+{
+    Doc d(300);
+    CkuvTextCursor c(&d.doc);
+    CkuvTextListFormat numbers;
+    numbers.setStyle(CkuvTextListFormat::ListDecimal);
+    numbers.setIndent(3);
+    c.createList(numbers);
+    CkuvTextCharFormat big;
+    big.setFontPointSize(36);
+    c.insertText(S("big"), big);
+    (void)d.layout()->documentSize();
+    Canvas canvas(d.doc, 300, 80);
+    CkuvAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setBrush(CkuvPalette::Text, CkuvBrush(CkuvRgba(0, 0, 0)));
+    d.layout()->draw(&canvas.painter, ctx);
+    canvas.image.toPng(kuvtest::pngPath("list_marker_font.png"));
+    const CkuvTextLayout *tl = d.doc.firstBlock().layout();
+    int top = 80, bottom = -1;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < int(tl->position().x() + tl->lineAt(0).x()); ++x)
+            if ((kuvtest::pixel(canvas.image, x, y) & 0xff) < 0x80) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    // The digit's ink is taller than a whole line of the document's font.
+    ASSERT_GE(bottom, top);
+    EXPECT_GT(bottom - top + 1, CkuvFontMetrics(d.doc.defaultFont()).height());
+}
+
 // The document draws itself through its layout: everything without a
 // rectangle, only what lies in the rectangle with one; the painter's pen,
 // brush and clip are as before afterwards.
@@ -565,6 +724,34 @@ TEST(DocumentLayoutDraw, ClipOnTheSecondPageDrawsNothingOfTheFirst)
         for (int x = 0; x < 60; ++x)
             ink = ink || kuvtest::pixel(image, x, y) != 0xffffffffu;
     EXPECT_FALSE(ink);
+}
+
+// With a clip at the top of a long document the root flow stops at the
+// check point below the clip: the blocks far below are not visited (each
+// visited block says its offset on standard output).
+TEST(DocumentLayoutDraw, ClipEndsTheRootFlowAtTheCheckPointBelowIt)
+{
+    Doc d(200);
+    CkuvTextCursor c(&d.doc);
+    const int blocks = 800;
+    for (int i = 1; i < blocks; ++i) {
+        c.insertText(S("line"));
+        c.insertBlock();
+    }
+    ASSERT_GT(d.layout()->documentSize().height(), 4 * 2000);
+    CkuvImage image(200, 50, KUV::FormatArgb32);
+    image.fill(CkuvRgba(255, 255, 255));
+    CkuvPainter p(&image);
+    CkuvAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clipRect = CkuvRectF(0, 0, 200, 50);
+    kuvtest::StdoutCapture out;
+    d.layout()->draw(&p, ctx);
+    const std::string text = out.text();
+    int visited = 0;
+    for (size_t at = text.find("offset:"); at != std::string::npos; at = text.find("offset:", at + 1))
+        ++visited;
+    EXPECT_GT(visited, 3);
+    EXPECT_LT(visited, blocks / 2);
 }
 
 // Tables nested in a cell of the table above: each level lays its cells out
@@ -689,6 +876,13 @@ TEST(DocumentLayout, InlineObjectsTakeTheHandlersSizeAndFramesFloat)
     const CkuvTextLine last = l->lineAt(l->lineCount() - 1);
     EXPECT_GE(l->position().y() + last.y(), 40);
     EXPECT_EQ(l->position().x() + last.x(), 0);
+    // A point on the float is on its object character; beside and below it
+    // the text answers.
+    const int object = frames[0]->firstPosition() - 1;
+    EXPECT_EQ(d.layout()->hitTest(CkuvPointF(25, 20), KUV::ExactHit), object);
+    EXPECT_EQ(d.layout()->hitTest(CkuvPointF(25, 20), KUV::FuzzyHit), object);
+    EXPECT_GT(d.layout()->hitTest(CkuvPointF(60, 20), KUV::FuzzyHit), object);
+    EXPECT_GT(d.layout()->hitTest(CkuvPointF(10, l->position().y() + last.y() + 3), KUV::FuzzyHit), object);
 
     Canvas canvas(d.doc, 300, 120);
     const CkuvImage &image = canvas.image;
@@ -703,6 +897,42 @@ TEST(DocumentLayout, InlineObjectsTakeTheHandlersSizeAndFramesFloat)
         for (int x = 52; x < 150; ++x)
             ink = ink || (kuvtest::pixel(image, x, y) & 0xffffff) < 0x808080;
     EXPECT_TRUE(ink);
+}
+
+// A floating object in a table cell is drawn with the cell's flow, beside
+// the cell's text, and a point on it answers its object character.
+TEST(DocumentLayout, FloatingObjectInACell)
+{
+    Doc d(300);
+    BoxHandler box;
+    d.layout()->registerHandler(CkuvTextFormat::ImageObject, &box);
+    CkuvTextTableFormat tf;
+    tf.setMargin(0);
+    tf.setBorder(0);
+    tf.setPadding(0);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(0);
+    tf.setWidth(CkuvTextLength(CkuvTextLength::FixedLength, 300));
+    CkuvTextTable *t = CkuvTextCursor(&d.doc).insertTable(1, 1, tf);
+    CkuvTextCursor c(t->cellAt(0, 0).firstCursorPosition());
+    c.insertImage(CkuvTextImageFormat(), CkuvTextFrameFormat::FloatLeft);
+    c.insertText(S("beside"));
+    (void)d.layout()->documentSize();
+    std::vector<CkuvTextFrame *> floats;
+    for (CkuvTextFrame *f : t->childFrames())
+        if (f->frameFormat().position() != 0)
+            floats.push_back(f);
+    ASSERT_EQ(floats.size(), 1u);
+    const CkuvRectF tr = d.layout()->frameBoundingRect(t);
+
+    Canvas canvas(d.doc, 300, 80);
+    d.doc.drawContents(&canvas.painter);
+    canvas.image.toPng(kuvtest::pngPath("cell_float.png"));
+    ASSERT_EQ(box.painted.size(), 1);
+    EXPECT_EQ(box.painted.at(0).size(), CkuvSizeF(50, 40));
+    EXPECT_EQ(box.painted.at(0).x(), tr.x());
+    EXPECT_EQ(kuvtest::pixel(canvas.image, int(tr.x()) + 25, int(tr.y()) + 20), 0xffff0000u);
+    EXPECT_EQ(d.layout()->hitTest(CkuvPointF(tr.x() + 25, tr.y() + 20), KUV::ExactHit), floats[0]->firstPosition() - 1);
 }
 
 // The empty block whose end is a table's start marker takes no height of its

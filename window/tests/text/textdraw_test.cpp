@@ -236,4 +236,10 @@ TEST(TextDraw, ClipAndCursor)
     layout.drawCursor(&block.painter, CkuvPointF(0, 0), 0, 6);
     EXPECT_EQ(0xff0000ffu, block.at(3, 5));
     EXPECT_EQ(white, block.at(8, 5));
+
+    // A width of 0 is a rectangle of no width: nothing shows.
+    Sheet none(200, 60);
+    none.painter.setPen(CkuvPen(CkuvRgba(0, 0, 255)));
+    layout.drawCursor(&none.painter, CkuvPointF(0, 0), 0, 0);
+    EXPECT_FALSE(none.ink(0, 0, 200, 60));
 }

@@ -208,6 +208,12 @@ TEST(TextEngine, CharacterAttributes)
     EXPECT_TRUE(attr(hyphen, 3) & CharBreakBefore);
     EXPECT_FALSE(attr(hyphen, 2) & CharBreakBefore);
     EXPECT_FALSE(attr(hyphen, 4) & CharBreakBefore);
+    // After a hyphen, an opening bracket, a prefix or a postfix sign keeps
+    // to the hyphen's line.
+    CkuvTextEngine afterHyphen(S("a-(a-$a-%a-b"), monoFont());
+    for (int pos : {2, 5, 8})
+        EXPECT_FALSE(attr(afterHyphen, pos) & CharBreakBefore) << pos;
+    EXPECT_TRUE(attr(afterHyphen, 11) & CharBreakBefore);
 
     CkuvTextEngine ideographs(U({0x4e2d, 0x6587}), monoFont());
     EXPECT_FALSE(attr(ideographs, 0) & CharBreakBefore);
@@ -266,6 +272,27 @@ TEST(TextLayout, EmptyTextAndLineSeparators)
     EXPECT_EQ(0, l2.textLength());
     EXPECT_EQ(2, l2.textStart());
     EXPECT_EQ(fm.ascent(), l2.ascent());
+}
+
+// A line is laid out when it gets a width or columns, or when the next line
+// is created; the last line created and given neither stays unlaid.
+TEST(TextLayout, OnlyLinesGivenAWidthOrFollowedAreLaidOut)
+{
+    CkuvTextLayout layout(S("ab"), monoFont());
+    layout.beginLayout();
+    const CkuvTextLine l = layout.createLine();
+    layout.endLayout();
+    EXPECT_EQ(-1, l.textLength());
+    EXPECT_EQ(0, l.naturalTextWidth());
+
+    CkuvTextLayout sep(U({'a', 0x2028, 'b'}), monoFont());
+    sep.beginLayout();
+    const CkuvTextLine first = sep.createLine();
+    const CkuvTextLine second = sep.createLine(); // lays the first out, unbounded
+    sep.endLayout();
+    EXPECT_EQ(2, first.textLength());
+    EXPECT_EQ(2, second.textStart());
+    EXPECT_EQ(-1, second.textLength());
 }
 
 TEST(TextLayout, BreaksAtSpacesWithTheMargin)
@@ -441,8 +468,9 @@ TEST(TextLayout, CursorStops)
     EXPECT_EQ(8, layout.previousCursorPosition(9, CkuvTextLayout::SkipWords));
 }
 
-// Positions outside the text clamp into 0 .. length, in both modes; an empty
-// text has no attribute bytes to read.
+// Positions before the text count from 0 and backward steps from past its
+// end start at the end; a forward step from the end or past it stays where
+// it is. An empty text has no attribute bytes to read.
 TEST(TextLayout, CursorStopsClampOutOfRangePositions)
 {
     for (int mode : {0, 1}) {
@@ -451,11 +479,12 @@ TEST(TextLayout, CursorStopsClampOutOfRangePositions)
         EXPECT_EQ(0, empty.previousCursorPosition(5, m));
         EXPECT_EQ(0, empty.previousCursorPosition(INT_MAX, m));
         EXPECT_EQ(0, empty.nextCursorPosition(-5, m));
-        EXPECT_EQ(0, empty.nextCursorPosition(3, m));
+        EXPECT_EQ(3, empty.nextCursorPosition(3, m));
 
         CkuvTextLayout ab(S("ab"), monoFont());
         EXPECT_EQ(mode == 0 ? 1 : 2, ab.nextCursorPosition(-5, m));
-        EXPECT_EQ(2, ab.nextCursorPosition(9, m));
+        EXPECT_EQ(9, ab.nextCursorPosition(9, m));
+        EXPECT_EQ(2, ab.nextCursorPosition(2, m));
         EXPECT_EQ(mode == 0 ? 1 : 0, ab.previousCursorPosition(9, m));
         EXPECT_EQ(0, ab.previousCursorPosition(-3, m));
     }

@@ -22,10 +22,11 @@ void printList(const char *title, const T *values, int n)
     std::cout << " ]" << std::endl;
 }
 
-void printEdges(const int *widths, const int *styles, const CkuvSize *radii, const CkuvBrush *brushes)
+void printEdges(const int *widths, const BorderStyle *styles, const CkuvSize *radii, const CkuvBrush *brushes)
 {
     printList("borders", widths, 4);
-    printList("styles", styles, 4);
+    const int styleNumbers[4] = {styles[0], styles[1], styles[2], styles[3]};
+    printList("styles", styleNumbers, 4);
     int r[8];
     for (int i = 0; i < 4; ++i) {
         r[2 * i] = radii[i].width();
@@ -59,7 +60,8 @@ StyleSheetTest::StyleSheetTest(const char *file) : parser(CkuvString(file), true
         extractor.extractBox(margins, paddings, &spacing);
         printList("paddings", paddings, 4);
 
-        int widths[4] = {}, styles[4] = {};
+        int widths[4] = {};
+        BorderStyle styles[4] = {};
         CkuvSize radii[4] = {CkuvSize(-1, -1), CkuvSize(-1, -1), CkuvSize(-1, -1), CkuvSize(-1, -1)};
         CkuvBrush brushes[4];
         extractor.extractBorder(widths, brushes, styles, radii);
@@ -82,7 +84,7 @@ StyleSheetTest::StyleSheetTest(const char *file) : parser(CkuvString(file), true
         int offsets[4] = {};
         for (int i = 0; i < 4; ++i) {
             widths[i] = 0;
-            styles[i] = 1;
+            styles[i] = BorderNone;
         }
         extractor.extractOutline(widths, brushes, styles, radii, offsets);
         std::cout << "outline---------------------------" << std::endl;

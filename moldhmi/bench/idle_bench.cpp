@@ -5,7 +5,8 @@
 // Measured from /proc: wake-ups per second, the context switches of all its
 // threads (voluntary and involuntary, /proc/<pid>/task/*/status), and CPU,
 // the threads' time on a CPU over the wall time (task/*/schedstat).
-// Goal on a static page: under 20 wake-ups a second and under 0.2 % CPU.
+// Goal on a static page: under 20 wake-ups a second for the GUI thread and
+// under 0.2 % CPU; the input receiver adds its 100 polls a second.
 // Overview: the start page (it animates every 100 ms). Ejector: a page of
 // number fields only, reached by a tap through the fifo tool.
 // Each thread's wake-ups and CPU are printed after each run.

@@ -3,9 +3,9 @@
 //
 // Goals: a full-screen composition of an opaque 800x600 window at most twice
 // a memcpy of the same 1.92 MB; touch latency (fifo put to record on the GUI
-// thread) p99 under 60 ms; the receiver wakes the GUI thread, so the 10 ms
-// poll bounds it. The translucent composition and the pipe wake-up
-// are reported for comparison.
+// thread) p99 under 70 ms: the receiver polls every 10 ms and does not wake
+// the GUI thread, whose 50 ms timer picks the record up at the latest. The
+// translucent composition and the pipe wake-up are reported for comparison.
 
 #include "kernel/kuvabstracteventdispatcher.h"
 #include "kernel/kuvapplicationplus.h"

@@ -30,7 +30,8 @@ void require(bool ok, const char *what)
 void readValues(const std::vector<Declaration> &decls)
 {
     ValueExtractor v(decls);
-    int w[4] = {}, s[4] = {}, m[4] = {}, p[4] = {}, o[4] = {};
+    int w[4] = {}, m[4] = {}, p[4] = {}, o[4] = {};
+    BorderStyle s[4] = {};
     CkuvBrush b[4];
     CkuvSize r[4];
     // Hostile widths, styles, brushes and radii drawn into a small image.

@@ -98,8 +98,8 @@ struct KUV_EXPORT Declaration {
 
     bool realValue(double *real, const char *unit = nullptr) const;
     bool intValue(int *i, const char *unit = nullptr) const;
-    int styleValue() const;
-    void styleValues(int styles[4]) const;
+    BorderStyle styleValue() const;
+    void styleValues(BorderStyle styles[4]) const;
     int styleFeaturesValue() const;
     CkuvString uriValue() const;
     int alignmentValue() const;
@@ -426,7 +426,7 @@ public:
     void lengthValues(const Declaration &decl, int m[4]);
     CkuvSize sizeValue(const Declaration &decl);
     void sizeValues(const Declaration &decl, CkuvSize radii[4]);
-    void borderValue(const Declaration &decl, int *width, int *style, CkuvBrush *color);
+    void borderValue(const Declaration &decl, int *width, BorderStyle *style, CkuvBrush *color);
 
     bool extractFont(CkuvFont *font, int *fontSizeAdjustment);
     bool extractFont();
@@ -434,8 +434,9 @@ public:
     bool extractBox(int margins[4], int paddings[4], int *spacing = nullptr);
     bool extractPosition(int *left, int *top, int *right, int *bottom, int *origin, int *position,
                          int *mode, int *textAlignment);
-    bool extractBorder(int widths[4], CkuvBrush brushes[4], int styles[4], CkuvSize radii[4]);
-    bool extractOutline(int widths[4], CkuvBrush brushes[4], int styles[4], CkuvSize radii[4], int offsets[4]);
+    bool extractBorder(int widths[4], CkuvBrush brushes[4], BorderStyle styles[4], CkuvSize radii[4]);
+    bool extractOutline(int widths[4], CkuvBrush brushes[4], BorderStyle styles[4], CkuvSize radii[4],
+                        int offsets[4]);
     bool extractBackground(CkuvBrush *brush, CkuvString *image, int *repeat, int *alignment, int *origin,
                            int *attachment, int *clip);
     bool extractPalette(CkuvBrush *fg, CkuvBrush *sfg, CkuvBrush *sbg, CkuvBrush *abg);

@@ -18,7 +18,7 @@ namespace {
 
 int roundHalfAway(double d) { return int(std::lround(d)); }
 
-bool paintsOver(const int *styles, const CkuvBrush *brushes, int edge, int other)
+bool paintsOver(const BorderStyle *styles, const CkuvBrush *brushes, int edge, int other)
 {
     if (styles[other] == BorderNone)
         return true;
@@ -42,7 +42,7 @@ private:
 
 } // namespace
 
-CkuvPen cssPenFromStyle(const CkuvBrush &brush, double width, int style)
+CkuvPen cssPenFromStyle(const CkuvBrush &brush, double width, BorderStyle style)
 {
     const double u = width > 1 ? width : 1;
     CkuvVector<double> dashes;
@@ -84,7 +84,7 @@ void cssNormalizeRadii(const CkuvRect &rect, const CkuvSize *radii, CkuvSize *tl
 }
 
 void cssDrawEdge(CkuvPainter *p, double x1, double y1, double x2, double y2, double dw1, double dw2, int edge,
-                 int style, const CkuvBrush &brush)
+                 BorderStyle style, const CkuvBrush &brush)
 {
     if (x2 <= x1 || y2 <= y1)
         return;
@@ -162,8 +162,8 @@ void cssDrawEdge(CkuvPainter *p, double x1, double y1, double x2, double y2, dou
     }
     case BorderGroove:
     case BorderRidge: {
-        const int outer = style == BorderGroove ? BorderInset : BorderOutset;
-        const int inner = style == BorderGroove ? BorderOutset : BorderInset;
+        const BorderStyle outer = style == BorderGroove ? BorderInset : BorderOutset;
+        const BorderStyle inner = style == BorderGroove ? BorderOutset : BorderInset;
         const int m = roundHalfAway(width / 2);
         const double j1 = std::floor(dw1 / 2), j2 = std::floor(dw2 / 2);
         switch (edge) {
@@ -198,7 +198,7 @@ void cssDrawEdge(CkuvPainter *p, double x1, double y1, double x2, double y2, dou
 }
 
 void cssDrawRoundedCorners(CkuvPainter *p, double x1, double y1, double x2, double y2, const CkuvSizeF &r1,
-                           const CkuvSizeF &r2, int edge, int style, const CkuvBrush &brush)
+                           const CkuvSizeF &r2, int edge, BorderStyle style, const CkuvBrush &brush)
 {
     const double width = horizontal(edge) ? y2 - y1 : x2 - x1;
     if (width <= 0)
@@ -216,8 +216,8 @@ void cssDrawRoundedCorners(CkuvPainter *p, double x1, double y1, double x2, doub
         return;
     }
     if (style == BorderGroove || style == BorderRidge) {
-        const int outer = style == BorderGroove ? BorderInset : BorderOutset;
-        const int inner = style == BorderGroove ? BorderOutset : BorderInset;
+        const BorderStyle outer = style == BorderGroove ? BorderInset : BorderOutset;
+        const BorderStyle inner = style == BorderGroove ? BorderOutset : BorderInset;
         const int m = roundHalfAway(width / 2);
         switch (edge) {
         case EdgeTop:
@@ -276,7 +276,7 @@ void cssDrawRoundedCorners(CkuvPainter *p, double x1, double y1, double x2, doub
     }
 }
 
-void cssDrawBorder(CkuvPainter *p, const CkuvRect &rect, const int *styles, const int *widths,
+void cssDrawBorder(CkuvPainter *p, const CkuvRect &rect, const BorderStyle *styles, const int *widths,
                    const CkuvBrush *brushes, const CkuvSize *radii)
 {
     PainterSaver saver(p);

@@ -55,7 +55,7 @@ void spreadFour(const T *in, int n, T out[4])
     out[3] = n > 3 ? in[3] : out[1];
 }
 
-int styleOf(const Value &v)
+BorderStyle styleOf(const Value &v)
 {
     if (v.type != Value::KnownIdentifier)
         return BorderUnknown;
@@ -286,21 +286,21 @@ bool Declaration::intValue(int *i, const char *unit) const
     return ok;
 }
 
-int Declaration::styleValue() const
+BorderStyle Declaration::styleValue() const
 {
     if (values.size() != 1)
         return BorderNone;
     return styleOf(values[0]);
 }
 
-void Declaration::styleValues(int styles[4]) const
+void Declaration::styleValues(BorderStyle styles[4]) const
 {
     if (values.empty()) {
         for (int i = 0; i < 4; ++i)
             styles[i] = BorderNone;
         return;
     }
-    int s[4];
+    BorderStyle s[4];
     const int n = values.size() < 4 ? int(values.size()) : 4;
     for (int i = 0; i < n; ++i)
         s[i] = styleOf(values[size_t(i)]);
@@ -546,7 +546,7 @@ void ValueExtractor::sizeValues(const Declaration &decl, CkuvSize radii[4])
         radii[i] = s;
 }
 
-void ValueExtractor::borderValue(const Declaration &decl, int *width, int *style, CkuvBrush *color)
+void ValueExtractor::borderValue(const Declaration &decl, int *width, BorderStyle *style, CkuvBrush *color)
 {
     *width = 0;
     *style = BorderNone;
@@ -562,7 +562,7 @@ void ValueExtractor::borderValue(const Declaration &decl, int *width, int *style
         i = 1;
     }
     if (i < v.size() && v[i].type == Value::KnownIdentifier) {
-        const int s = styleOf(v[i]);
+        const BorderStyle s = styleOf(v[i]);
         if (s != BorderUnknown) {
             *style = s;
             ++i;
@@ -742,7 +742,7 @@ bool ValueExtractor::extractPosition(int *left, int *top, int *right, int *botto
     return hit;
 }
 
-bool ValueExtractor::extractBorder(int widths[4], CkuvBrush brushes[4], int styles[4], CkuvSize radii[4])
+bool ValueExtractor::extractBorder(int widths[4], CkuvBrush brushes[4], BorderStyle styles[4], CkuvSize radii[4])
 {
     extractFont();
     bool hit = false;
@@ -751,7 +751,8 @@ bool ValueExtractor::extractBorder(int widths[4], CkuvBrush brushes[4], int styl
         const bool one = !d.values.empty() && lengthOf(d.values[0], font, &n);
         switch (d.propertyId) {
         case Border: {
-            int w, s;
+            int w;
+            BorderStyle s;
             CkuvBrush b;
             borderValue(d, &w, &s, &b);
             for (int i = 0; i < 4; ++i) {
@@ -797,7 +798,7 @@ bool ValueExtractor::extractBorder(int widths[4], CkuvBrush brushes[4], int styl
     return hit;
 }
 
-bool ValueExtractor::extractOutline(int widths[4], CkuvBrush brushes[4], int styles[4], CkuvSize radii[4],
+bool ValueExtractor::extractOutline(int widths[4], CkuvBrush brushes[4], BorderStyle styles[4], CkuvSize radii[4],
                                     int offsets[4])
 {
     extractFont();
@@ -805,7 +806,8 @@ bool ValueExtractor::extractOutline(int widths[4], CkuvBrush brushes[4], int sty
     for (const Declaration &d : declarations) {
         switch (d.propertyId) {
         case Outline: {
-            int w, s;
+            int w;
+            BorderStyle s;
             CkuvBrush b;
             borderValue(d, &w, &s, &b);
             for (int i = 0; i < 4; ++i) {

@@ -30,7 +30,7 @@ struct KUV_EXPORT KuvCssRenderRule {
     bool hasBorder = false;
     int borderWidths[4] = {0, 0, 0, 0};
     CkuvBrush borderBrushes[4];
-    int borderStyles[4] = {KuvCss::BorderNone, KuvCss::BorderNone, KuvCss::BorderNone, KuvCss::BorderNone};
+    KuvCss::BorderStyle borderStyles[4] = {KuvCss::BorderNone, KuvCss::BorderNone, KuvCss::BorderNone, KuvCss::BorderNone};
     CkuvSize radii[4];
 
     // A border image drawn in place of the border; the widths are the

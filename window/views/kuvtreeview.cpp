@@ -3,6 +3,7 @@
 
 #include "window/views/kuvtreeview.h"
 #include "window/views/kuvtreeview_p.h"
+#include "window/views/kuvviewassert_p.h"
 
 #include "kernel/kuvconnection.h"
 #include "kernel/kuvintproperty_p.h"
@@ -211,10 +212,16 @@ int CkuvTreeViewPrivate::parentItem(int item) const
     return -1;
 }
 
-void CkuvTreeViewPrivate::addTotal(int item, int delta)
+void CkuvTreeViewPrivate::addTotal(int item, int delta, const char *assertion)
 {
-    for (int i = item; i >= 0; i = parentItem(i))
+    for (int i = item; i >= 0;) {
         viewItems[i].total += delta;
+        if (viewItems[i].level == 0)
+            break;
+        // Below the top level every entry has its parent in the list.
+        i = parentItem(i);
+        KUV_VIEW_ASSERT(i > -1, assertion, "views/kuvtreeview", __LINE__);
+    }
 }
 
 // Appends to out the visible children of parent, each followed by its own
@@ -265,7 +272,7 @@ void CkuvTreeViewPrivate::layout(int item)
         return;
     viewItems.insert(viewItems.begin() + (item + 1), block.begin(), block.end());
     if (item >= 0)
-        addTotal(item, int(block.size()));
+        addTotal(item, int(block.size()), "i > -1");
 }
 
 int CkuvTreeViewPrivate::viewIndex(const CkuvModelIndex &index) const
@@ -483,7 +490,7 @@ void CkuvTreeViewPrivate::collapse(int item, bool emitSignal)
     expandedIndexes.erase(it);
     viewItems[item].expanded = false;
     const int total = viewItems[item].total;
-    addTotal(item, -total);
+    addTotal(item, -total, "index > -1");
     viewItems.erase(viewItems.begin() + item + 1, viewItems.begin() + item + 1 + total);
     state = old;
     if (animate)

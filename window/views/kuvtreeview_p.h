@@ -48,7 +48,9 @@ public:
     void expand(int item, bool emitSignal);
     void collapse(int item, bool emitSignal);
     void reexpandChildren(const CkuvModelIndex &parent);
-    void addTotal(int item, int delta);
+    // Adds delta to the totals of item and its ancestors; a broken parent
+    // chain stops the program with the assertion text.
+    void addTotal(int item, int delta, const char *assertion);
     // Released from the largest down: the model's sorted store of
     // persistent indexes then shrinks at its end.
     void clearExpanded()

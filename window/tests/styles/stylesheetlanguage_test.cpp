@@ -439,7 +439,8 @@ TEST(CssValues, LengthsColoursBrushesAndBorders)
     EXPECT_EQ(b.gradient().stops().count(), 2);
     EXPECT_FALSE(decl("background: gradient(x1:0, stop:0 white, stop:1 black)").brushValue().isValid());
 
-    int widths[4] = {}, styles[4] = {};
+    int widths[4] = {};
+    BorderStyle styles[4] = {};
     CkuvBrush brushes[4];
     CkuvSize radii[4];
     ValueExtractor bx(decls("a { border: 2px dashed blue; border-radius: 4px }"));

@@ -66,7 +66,7 @@ TEST(CssBorder, EdgesJoinsDashesAndRadii)
     {
         // Four solid 1-pixel edges: the right one lies on x = right.
         BorderCanvas c;
-        const int styles[4] = {BorderSolid, BorderSolid, BorderSolid, BorderSolid};
+        const BorderStyle styles[4] = {BorderSolid, BorderSolid, BorderSolid, BorderSolid};
         const int widths[4] = {1, 1, 1, 1};
         const CkuvBrush b[4] = {CkuvBrush(CkuvRgba(0, 0, 0)), CkuvBrush(CkuvRgba(0, 0, 0)),
                                 CkuvBrush(CkuvRgba(0, 0, 0)), CkuvBrush(CkuvRgba(0, 0, 0))};
@@ -82,7 +82,7 @@ TEST(CssBorder, EdgesJoinsDashesAndRadii)
         // A 4-pixel top edge meets a left edge of another colour on a
         // 45-degree join; the right edge (style none) gets no join.
         BorderCanvas c;
-        const int styles[4] = {BorderSolid, BorderNone, BorderNone, BorderSolid};
+        const BorderStyle styles[4] = {BorderSolid, BorderNone, BorderNone, BorderSolid};
         const int widths[4] = {4, 4, 4, 4};
         const CkuvBrush b[4] = {CkuvBrush(CkuvRgba(255, 0, 0)), CkuvBrush(CkuvRgba(0, 255, 0)),
                                 CkuvBrush(CkuvRgba(0, 255, 0)), CkuvBrush(CkuvRgba(0, 0, 255))};

@@ -311,6 +311,76 @@ TEST_P(XmlErrors, EndWithTheirMessageWholeAndInPieces)
 
 INSTANTIATE_TEST_SUITE_P(Cases, XmlErrors, ::testing::ValuesIn(errorCases));
 
+// An error stands at the character that shows it, after everything in front
+// of that character has been reported.
+struct LocatedError {
+    const char *xml;
+    const char *events; // after startDocument
+    const char *message;
+    int column;         // the documents are one line
+};
+
+static const LocatedError locatedErrors[] = {
+    // a second document type is read and reported before it is refused
+    {"<!DOCTYPE a><!DOCTYPE b><a/>", "startDTD(a,<null>,<null>)\nendDTD\nstartDTD(b,<null>,<null>)\nendDTD\n",
+     "CkuvXml: more than one document type definition\n", 25},
+    // an empty-element tag is reported up to its '/', an end tag up to its name
+    {"<a b='1'/x>", "startElement(<null>,<null>,a,[b{<null>}<null>=1])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing element\n", 10},
+    {"<a/ >", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing element\n", 4},
+    {"<a></a b>", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing element\n", 8},
+    {"<a></b >", "startElement(<null>,<null>,a,[])\n", "CkuvXml: tag mismatch\n", 7},
+    // text is reported at the '<' behind it, whatever follows
+    {"<a>xy< b", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: error occurred while parsing content\n", 7},
+    {"<a>xy<", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: unexpected end of file\n", 7},
+    {"<a>xy<b c></b></a>", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: unexpected character\n", 10},
+    // after '&' anything but '#' and ';' starts a name
+    {"<a>&1;</a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: letter is expected\n", 5},
+    {"<a>&;</a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: error occurred while parsing reference\n", 5},
+    {"<a b='&'/>", "", "CkuvXml: letter is expected\n", 8},
+    {"<a b='& '/>", "", "CkuvXml: letter is expected\n", 8},
+    // the target of an instruction begins with a name start character
+    {"<a><? x?></a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: unexpected character\n", 6},
+    {"<a/><?1?>", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected character\n", 7},
+    // a pseudo-attribute is judged behind its closing quote
+    {"<?xml encoding='UTF-8'?><a/>", "", "CkuvXml: version expected while reading the XML declaration\n", 23},
+    {"<?xml version='1.0' standalone='maybe'?><a/>", "", "CkuvXml: wrong value for standalone declaration\n", 39},
+    {"<?xml version='1.0' foo='x'?><a/>", "",
+     "CkuvXml: encoding declaration or standalone declaration expected while reading the XML declaration\n", 28},
+    {"<?xml version='1.0' encoding='UTF-8' foo='x'?><a/>", "",
+     "CkuvXml: standalone declaration expected while reading the XML declaration\n", 45},
+    // after the document element "<!" begins a comment only
+    {"<a/><!<", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected character\n", 7},
+    {"<a/><! -->", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected character\n", 7},
+    {"<a/><!x>", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing comment\n", 7},
+    // text read from an entity stands at the ';' of its reference
+    {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a>&e;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,&e;)\nendDTD\nstartElement(<null>,<null>,a,[])\n",
+     "CkuvXml: recursive entities\n", 38},
+    {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a v='&e;'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,&e;)\nendDTD\n",
+     "CkuvXml: recursive entities\n", 41},
+};
+
+class XmlLocatedErrors : public ::testing::TestWithParam<LocatedError> {};
+
+TEST_P(XmlLocatedErrors, StandAtTheirCharacterWholeAndInPieces)
+{
+    const LocatedError &c = GetParam();
+    for (int piece : {0, 1}) {
+        ParseResult r = parseXml(c.xml, piece, false);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, c.message) << c.xml << " piece " << piece;
+        EXPECT_EQ(r.line, 1) << c.xml;
+        EXPECT_EQ(r.column, c.column) << c.xml << " piece " << piece;
+        EXPECT_EQ(joined(r.log), "startDocument\n" + std::string(c.events)) << c.xml << " piece " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlLocatedErrors, ::testing::ValuesIn(locatedErrors));
+
 TEST(XmlReader, ErrorPositionCountsFromOne)
 {
     ParseResult r = parseXml("<a>\n<b x", 0, false);

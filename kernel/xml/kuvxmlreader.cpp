@@ -61,7 +61,7 @@ static const unsigned char nameCharTable[128] = {
     2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 0,
     2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2};
 
-static int nameClass(char16_t ch)
+int kuvXmlNameClass(char16_t ch)
 {
     if (ch < 128)
         return nameCharTable[ch];
@@ -580,13 +580,13 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::scanName(const Cur &
             return RMore;
         return required ? fail(XMLERR_LETTEREXPECTED, c, i) : ROk;
     }
-    if (nameClass(c.s[i]) != 0) {
+    if (kuvXmlNameClass(c.s[i]) != 0) {
         if (required)
             return fail(XMLERR_LETTEREXPECTED, c, i);
         return ROk;
     }
     ++i;
-    while (i < c.n && nameClass(c.s[i]) != 2)
+    while (i < c.n && kuvXmlNameClass(c.s[i]) != 2)
         ++i;
     return i < c.n || c.whole ? ROk : RMore;
 }
@@ -638,7 +638,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
 {
     const size_t start = i;
     const long long startOff = base + static_cast<long long>(start);
-    if (i + 2 < c.n && nameClass(c.s[i + 2]) != 0)
+    if (i + 2 < c.n && kuvXmlNameClass(c.s[i + 2]) != 0)
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, i + 2);
     // The whole instruction must be in the text first.
     size_t end = i + 2;
@@ -813,7 +813,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readReference(const 
     isChar = false;
     size_t nameStart = j;
     // Anything but ';' is taken for the start of a name.
-    if (c.s[j] != ';' && nameClass(c.s[j]) != 0)
+    if (c.s[j] != ';' && kuvXmlNameClass(c.s[j]) != 0)
         return fail(XMLERR_LETTEREXPECTED, c, j);
     Res r = scanName(c, j, false);
     if (r == RMore)
@@ -1033,7 +1033,7 @@ static bool qualifiedNameOk(const CkuvString &name)
     if (colon == 0 || colon + 1 >= name.size())
         return false;
     const char16_t first = char16_t(name.at(colon + 1).unicode());
-    return first != ':' && nameClass(first) == 0;
+    return first != ':' && kuvXmlNameClass(first) == 0;
 }
 
 // "xmlns" or "xmlns:..." declares a namespace.
@@ -1049,7 +1049,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
 {
     const size_t start = c.p; // at '<'
     const long long startOff = base + static_cast<long long>(start);
-    if (start + 1 < c.n && nameClass(c.s[start + 1]) != 0)
+    if (start + 1 < c.n && kuvXmlNameClass(c.s[start + 1]) != 0)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, start + 1);
     // Find the end of the tag outside quoted values first.
     size_t end = start + 1;
@@ -1109,7 +1109,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
             return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
         if (k == i && list.empty())
             return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
-        if (nameClass(c.s[k]) != 0)
+        if (kuvXmlNameClass(c.s[k]) != 0)
             return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
         size_t nameStart = k;
         r = scanName(t, k, true);
@@ -1238,7 +1238,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
         return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, end) : RMore;
     Cur t{c.s, end, start + 2, c.entity, c.refOff, true};
     size_t i = start + 2;
-    if (nameClass(c.s[i]) != 0)
+    if (kuvXmlNameClass(c.s[i]) != 0)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, i);
     Res r = scanName(t, i, true);
     if (r == RErr)

@@ -217,6 +217,14 @@ static const EventCase eventCases[] = {
      "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\ncomment(c)\npi(p,d)\n"},
     {"element declarations", "<!DOCTYPE a [<!ELEMENT a (b|(c,d)*)+><!ELEMENT b (#PCDATA|c)*><!ELEMENT c EMPTY>]><a/>",
      "startDTD(a,<null>,<null>)\nendDTD\nstartElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    {"content models", "<!DOCTYPE a [<!ELEMENT a ((b,c)|d*)+><!ELEMENT b (#PCDATA|c)*><!ELEMENT c ( d? , e )>]><a/>",
+     "startDTD(a,<null>,<null>)\nendDTD\nstartElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    // a notation may go without identifier; a parameter entity read in a
+    // literal keeps its quotes as references
+    {"notation without identifier and quotes in a literal",
+     "<!DOCTYPE a [<!NOTATION m><!ENTITY % p '\"q\"'><!ENTITY e \"%p;\">]><a>&e;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(%p,\"q\")\ninternalEntityDecl(e,&quot;q&quot;)\nendDTD\n"
+     "startElement(<null>,<null>,a,[])\ncharacters(\"q\")\nendElement(<null>,<null>,a)\n"},
     {"non-BMP reference", "<a>&#x1F600;</a>",
      "startElement(<null>,<null>,a,[])\ncharacters(\xF0\x9F\x98\x80)\nendElement(<null>,<null>,a)\n"},
 };
@@ -364,6 +372,41 @@ static const LocatedError locatedErrors[] = {
      "CkuvXml: recursive entities\n", 41},
 };
 
+// The same for the document type and its declarations.
+#define DTD "startDTD(a,<null>,<null>)\n"
+static const LocatedError declarationErrors[] = {
+    {"<!DOCTYPE [><a/>", "", "CkuvXml: error occurred while parsing document type definition\n", 11},
+    {"<!DOCTYPE a SYSTEX 's'><a/>", "", "CkuvXml: unexpected character\n", 18},
+    {"<!DOCTYPE a PUBLIC 'a\"b' 's'><a/>", "", "CkuvXml: unexpected character\n", 22},
+    // in the internal subset only '<' opens a declaration
+    {"<!DOCTYPE a [x]><a/>", DTD, "CkuvXml: letter is expected\n", 14},
+    {"<!DOCTYPE a [D]><a/>", DTD, "CkuvXml: error occurred while parsing document type definition\n", 14},
+    {"<!DOCTYPE a [<!FOO>]><a/>", DTD, "CkuvXml: letter is expected\n", 16},
+    {"<!DOCTYPE a [<!EX>]><a/>", DTD, "CkuvXml: letter is expected\n", 17},
+    {"<!DOCTYPE a [<!-x>]><a/>", DTD, "CkuvXml: error occurred while parsing comment\n", 17},
+    {"<!DOCTYPE a [<!ELEMX a ANY>]><a/>", DTD, "CkuvXml: unexpected character\n", 20},
+    // element content models
+    {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)>]><a/>", DTD, "CkuvXml: unexpected character\n", 37},
+    {"<!DOCTYPE a [<!ELEMENT a (b|#c)>]><a/>", DTD, "CkuvXml: letter is expected\n", 29},
+    // attribute types and defaults
+    {"<!DOCTYPE a [<!ATTLIST a b CDAT #IMPLIED>]><a/>", DTD, "CkuvXml: unexpected character\n", 32},
+    {"<!DOCTYPE a [<!ATTLIST a b ENTITX #IMPLIED>]><a/>", DTD, "CkuvXml: letter is expected\n", 33},
+    {"<!DOCTYPE a [<!ATTLIST a b NOTATION(x) #IMPLIED>]><a/>", DTD, "CkuvXml: letter is expected\n", 36},
+    {"<!DOCTYPE a [<!ATTLIST a b (x y) #IMPLIED>]><a/>", DTD, "CkuvXml: letter is expected\n", 31},
+    // entities are stored and reported before what follows them is judged
+    {"<!DOCTYPE a [<!ENTITY e SYSTEM 's' NDATX n>]><a/>", DTD, "CkuvXml: unexpected character\n", 40},
+    {"<!DOCTYPE a [<!ENTITY e SYSTEM 's' NDATA n x>]><a/>", DTD "unparsedEntityDecl(e,<null>,s,n)\n",
+     "CkuvXml: letter is expected\n", 44},
+    {"<!DOCTYPE a [<!ENTITY e 'v'x>]><a/>", DTD "internalEntityDecl(e,v)\n", "CkuvXml: letter is expected\n", 28},
+    {"<!DOCTYPE a [<!ENTITY e 'a&b'>]><a/>", DTD, "CkuvXml: error occurred while parsing reference\n", 29},
+    {"<!DOCTYPE a [<!ENTITY e 'a%b'>]><a/>", DTD, "CkuvXml: letter is expected\n", 29},
+    {"<!DOCTYPE a [<!ENTITY % p '<x>'>%p;]><a/>", DTD "internalEntityDecl(%p,<x>)\n", "CkuvXml: letter is expected\n",
+     35},
+    {"<!DOCTYPE a [<!NOTATION n SYSTEM 's'x>]><a/>", DTD "notationDecl(n,<null>,s)\n", "CkuvXml: unexpected character\n",
+     37},
+};
+#undef DTD
+
 class XmlLocatedErrors : public ::testing::TestWithParam<LocatedError> {};
 
 TEST_P(XmlLocatedErrors, StandAtTheirCharacterWholeAndInPieces)
@@ -380,6 +423,7 @@ TEST_P(XmlLocatedErrors, StandAtTheirCharacterWholeAndInPieces)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, XmlLocatedErrors, ::testing::ValuesIn(locatedErrors));
+INSTANTIATE_TEST_SUITE_P(Declarations, XmlLocatedErrors, ::testing::ValuesIn(declarationErrors));
 
 TEST(XmlReader, ErrorPositionCountsFromOne)
 {

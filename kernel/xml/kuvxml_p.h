@@ -71,6 +71,9 @@ public:
     bool decodeInto(std::u16string &out);
 };
 
+// 0 a character that starts a name, 1 one that only continues it, 2 other.
+int kuvXmlNameClass(char16_t ch);
+
 class CkuvXmlSimpleReaderPrivate {
 public:
     enum Res { ROk, RMore, RErr };
@@ -225,13 +228,20 @@ public:
     Res externalId(Cur &c, size_t &i, bool allowPublicOnly);
     Res internalSubset(Cur &c, bool topLevel);
     Res markupDecl(Cur &c, size_t &i);
+    Res keyword(const Cur &c, size_t &i, const char *lit);
+    Res keywordAndWs(const Cur &c, size_t &j, const char *lit);
+    Res declEnd(const Cur &c, size_t &j, const char *error);
+    Res choiceSeq(const Cur &c, size_t &j, int depth);
+    Res attType(const Cur &c, size_t &j);
+    Res tokenList(const Cur &c, size_t &j, bool tokens);
+    static constexpr int MaxContentGroupDepth = 256;
     Res elementDecl(Cur &c, size_t &i);
     Res attlistDecl(Cur &c, size_t &i);
     Res entityDecl(Cur &c, size_t &i);
     Res notationDecl(Cur &c, size_t &i);
     Res entityValue(const Cur &c, size_t &i, CkuvString &out);
-    Res entityValueText(const char16_t *s, size_t n, CkuvString &out, const Cur &at, size_t atI);
-    Res peReference(Cur &c, size_t &i, CkuvString &name);
+    Res entityValueText(const Cur &v, CkuvString &out);
+    Res peReference(const Cur &c, size_t &i, CkuvString &name);
     bool entityExists(const CkuvString &name) const;
     Res quoted(const Cur &c, size_t &i, CkuvString &out, const char *error);
 };

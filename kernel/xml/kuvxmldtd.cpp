@@ -5,6 +5,8 @@
 
 #include "kernel/xml/kuvxml_p.h"
 
+#include <cstring>
+
 namespace Zarvik {
 
 #define XMLERR_ERRORPARSINGDOCTYPE "CkuvXml: error occurred while parsing document type definition\n"
@@ -18,6 +20,17 @@ typedef CkuvXmlSimpleReaderPrivate::Cur Cur;
 static inline bool isWs(char16_t ch)
 {
     return ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r';
+}
+
+// The character at i, or 0 behind the end of the text (0 is in no class).
+static inline char16_t chAt(const Cur &c, size_t i)
+{
+    return i < c.n ? c.s[i] : char16_t(0);
+}
+
+static inline bool oneOf(char16_t ch, const char *set)
+{
+    return ch != 0 && ch < 128 && std::strchr(set, char(ch)) != nullptr;
 }
 
 static size_t skipWs(const Cur &c, size_t i)
@@ -127,6 +140,17 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
             return RMore;
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
     }
+    // What can be judged before the end is known is judged at once.
+    size_t k = c.p + 9;
+    if (k < c.n) {
+        if (!isWs(c.s[k]))
+            return fail(XMLERR_ERRORPARSINGDOCTYPE, c, k);
+        k = skipWs(c, k);
+        if (k < c.n && oneOf(c.s[k], "[]%>"))
+            return fail(XMLERR_ERRORPARSINGDOCTYPE, c, k);
+        if (k < c.n && kuvXmlNameClass(c.s[k]) != 0)
+            return fail(XMLERR_LETTEREXPECTED, c, k);
+    }
     Res r = findDoctypeEnd(c, end);
     if (r != ROk)
         return r;
@@ -138,6 +162,8 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
     if (i >= end || !isWs(c.s[i]))
         return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
     i = skipWs(t, i);
+    if (oneOf(chAt(t, i), "[]%>"))
+        return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
     size_t nameStart = i;
     r = scanName(t, i, true);
     if (r != ROk)
@@ -211,36 +237,66 @@ Res CkuvXmlSimpleReaderPrivate::quoted(const Cur &c, size_t &i, CkuvString &out,
     return ROk;
 }
 
+// The keyword lit at i, i moved past it; the first character that differs
+// is refused.
+Res CkuvXmlSimpleReaderPrivate::keyword(const Cur &c, size_t &i, const char *lit)
+{
+    for (; *lit; ++lit, ++i)
+        if (i >= c.n || c.s[i] != char16_t(*lit))
+            return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
+    return ROk;
+}
+
+// A keyword whose first letter must stand at j (a letter is expected
+// otherwise), then white space; j is moved behind both.
+Res CkuvXmlSimpleReaderPrivate::keywordAndWs(const Cur &c, size_t &j, const char *lit)
+{
+    if (chAt(c, j) != char16_t(lit[0]))
+        return fail(XMLERR_LETTEREXPECTED, c, j);
+    if (keyword(c, j, lit) != ROk)
+        return RErr;
+    if (!isWs(chAt(c, j)))
+        return fail(XMLERR_LETTEREXPECTED, c, j);
+    j = skipWs(c, j);
+    return ROk;
+}
+
 Res CkuvXmlSimpleReaderPrivate::externalId(Cur &c, size_t &i, bool allowPublicOnly)
 {
     publicId.clear();
     systemId.clear();
-    if (at(c, i, "SYSTEM")) {
-        i += 6;
-        if (i >= c.n || !isWs(c.s[i]))
-            return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
-        i = skipWs(c, i);
-        return quoted(c, i, systemId, XMLERR_UNEXPECTEDCHARACTER);
-    }
-    if (!at(c, i, "PUBLIC"))
+    const bool isPublic = chAt(c, i) == 'P';
+    if (chAt(c, i) != 'S' && !isPublic)
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
-    i += 6;
-    if (i >= c.n || !isWs(c.s[i]))
+    if (keyword(c, i, isPublic ? "PUBLIC" : "SYSTEM") != ROk)
+        return RErr;
+    if (!isWs(chAt(c, i)))
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
     i = skipWs(c, i);
-    CkuvString pub;
-    if (quoted(c, i, pub, XMLERR_UNEXPECTEDCHARACTER) != ROk)
-        return RErr;
-    publicId = pub;
-    size_t k = skipWs(c, i);
-    if (k > i && k < c.n && (c.s[k] == '"' || c.s[k] == '\'')) {
-        i = k;
-        return quoted(c, i, systemId, XMLERR_UNEXPECTEDCHARACTER);
+    if (isPublic) {
+        // A public literal holds neither kind of quote.
+        const char16_t q = chAt(c, i);
+        if (q != '"' && q != '\'')
+            return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
+        size_t j = i + 1;
+        for (; chAt(c, j) != q; ++j)
+            if (j >= c.n || c.s[j] == '"' || c.s[j] == '\'')
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+        const CkuvString pub = text(c, i + 1, j);
+        i = j + 1;
+        const size_t k = skipWs(c, i);
+        if (k > i && (chAt(c, k) == '"' || chAt(c, k) == '\'')) {
+            publicId = pub;
+            i = k;
+        } else if (allowPublicOnly) {
+            publicId = pub;
+            i = k;
+            return ROk;
+        } else {
+            return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
+        }
     }
-    if (!allowPublicOnly)
-        return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
-    systemId = CkuvString();
-    return ROk;
+    return quoted(c, i, systemId, XMLERR_UNEXPECTEDCHARACTER);
 }
 
 bool CkuvXmlSimpleReaderPrivate::entityExists(const CkuvString &name) const
@@ -250,7 +306,7 @@ bool CkuvXmlSimpleReaderPrivate::entityExists(const CkuvString &name) const
 }
 
 // At '%': "%name;" with the name into name, i past the ';'.
-Res CkuvXmlSimpleReaderPrivate::peReference(Cur &c, size_t &i, CkuvString &name)
+Res CkuvXmlSimpleReaderPrivate::peReference(const Cur &c, size_t &i, CkuvString &name)
 {
     size_t j = i + 1;
     size_t nameStart = j;
@@ -285,6 +341,7 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel)
             CkuvString name;
             if (peReference(c, i, name) != ROk)
                 return RErr;
+            const size_t semi = i - 1; // text read from the entity stands here
             CkuvString replacement;
             bool found = false;
             auto it = parameterEntities.find(name);
@@ -294,30 +351,34 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel)
             } else {
                 auto ext = externParameterEntities.find(name);
                 if (ext != externParameterEntities.end()
-                    && resolveExternal(ext->second.publicId, ext->second.systemId, found, replacement, c, i) != ROk)
+                    && resolveExternal(ext->second.publicId, ext->second.systemId, found, replacement, c, semi) != ROk)
                     return RErr;
             }
             if (!found) {
                 if (contentHnd) {
-                    setPos(c, i);
+                    setPos(c, semi);
                     if (!contentHnd->skippedEntity(CkuvString("%") + name))
-                        return refused(contentHnd->errorString(), c, i);
+                        return refused(contentHnd->errorString(), c, semi);
                 }
                 c.p = i;
                 continue;
             }
-            if (enterEntity(CkuvString("%") + name, size_t(replacement.size()), c, i) != ROk)
+            if (enterEntity(CkuvString("%") + name, size_t(replacement.size()), c, semi) != ROk)
                 return RErr;
             CkuvString padded = CkuvString(" ") + replacement + CkuvString(" ");
-            Cur e{reinterpret_cast<const char16_t *>(padded.unicode()), size_t(padded.size()), 0, true, offOf(c, i), true};
+            Cur e{reinterpret_cast<const char16_t *>(padded.unicode()), size_t(padded.size()), 0, true, offOf(c, semi),
+                  true};
             if (internalSubset(e, false) != ROk)
                 return RErr;
             leaveEntity();
             c.p = i;
             continue;
         }
-        if (ch != '<')
+        // Anything else begins a declaration, which '<' must open.
+        if (oneOf(ch, "DPS[>"))
             return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
+        if (ch != '<')
+            return fail(XMLERR_LETTEREXPECTED, c, i);
         if (markupDecl(c, i) != ROk)
             return RErr;
         c.p = i;
@@ -326,7 +387,7 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel)
 
 Res CkuvXmlSimpleReaderPrivate::markupDecl(Cur &c, size_t &i)
 {
-    if (at(c, i, "<?")) {
+    if (chAt(c, i + 1) == '?') {
         CkuvString target, data;
         bool wasDecl = false;
         Res r = pi(c, i, false, target, data, wasDecl);
@@ -337,7 +398,10 @@ Res CkuvXmlSimpleReaderPrivate::markupDecl(Cur &c, size_t &i)
             return refused(contentHnd->errorString(), c, i);
         return ROk;
     }
-    if (at(c, i, "<!--")) {
+    if (chAt(c, i + 1) != '!')
+        return fail(XMLERR_LETTEREXPECTED, c, i + 1);
+    switch (chAt(c, i + 2)) {
+    case '-': {
         CkuvString textOut;
         Res r = comment(c, i, textOut);
         if (r != ROk)
@@ -347,249 +411,326 @@ Res CkuvXmlSimpleReaderPrivate::markupDecl(Cur &c, size_t &i)
             return refused(lexicalHnd->errorString(), c, i);
         return ROk;
     }
-    if (at(c, i, "<!ELEMENT"))
-        return elementDecl(c, i);
-    if (at(c, i, "<!ATTLIST"))
+    case 'A':
         return attlistDecl(c, i);
-    if (at(c, i, "<!ENTITY"))
-        return entityDecl(c, i);
-    if (at(c, i, "<!NOTATION"))
+    case 'N':
         return notationDecl(c, i);
-    return fail(XMLERR_LETTEREXPECTED, c, i + 1);
+    case 'E':
+        if (chAt(c, i + 3) == 'L')
+            return elementDecl(c, i);
+        if (chAt(c, i + 3) == 'N')
+            return entityDecl(c, i);
+        return fail(XMLERR_LETTEREXPECTED, c, i + 3);
+    default:
+        return fail(XMLERR_LETTEREXPECTED, c, i + 2);
+    }
 }
 
-// A content model group "( ... )" with names, "#PCDATA", '|', ',' and
-// occurrence marks; nested groups recurse (bounded by the declaration's size).
-static bool contentGroup(const Cur &c, size_t &i, int depth)
+// A choice or sequence of content particles, from behind its '(' up to and
+// past its ')'. Groups nest by recursion, bounded so that a hostile model
+// cannot exhaust the stack.
+Res CkuvXmlSimpleReaderPrivate::choiceSeq(const Cur &c, size_t &j, int depth)
 {
-    if (depth > 64 || i >= c.n || c.s[i] != '(')
-        return false;
-    i = skipWs(c, i + 1);
     for (;;) {
-        if (i >= c.n)
-            return false;
-        if (c.s[i] == '(') {
-            if (!contentGroup(c, i, depth + 1))
-                return false;
-        } else if (at(c, i, "#PCDATA")) {
-            i += 7;
+        // A particle: a nested group or a name.
+        if (chAt(c, j) == '(') {
+            j = skipWs(c, j + 1);
+            if (j >= c.n || oneOf(c.s[j], ")?*+|,") || depth >= MaxContentGroupDepth)
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+            if (choiceSeq(c, j, depth + 1) != ROk)
+                return RErr;
         } else {
-            size_t k = i;
-            while (k < c.n && !isWs(c.s[k]) && c.s[k] != '|' && c.s[k] != ',' && c.s[k] != ')' && c.s[k] != '('
-                   && c.s[k] != '?' && c.s[k] != '*' && c.s[k] != '+' && c.s[k] != '>')
-                ++k;
-            if (k == i)
-                return false;
-            i = k;
-            if (i < c.n && (c.s[i] == '?' || c.s[i] == '*' || c.s[i] == '+'))
-                ++i;
+            if (j >= c.n || isWs(c.s[j]) || oneOf(c.s[j], ")?*+|,"))
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+            if (scanName(c, j, true) != ROk)
+                return RErr;
         }
-        i = skipWs(c, i);
-        if (i >= c.n)
-            return false;
-        if (c.s[i] == ')') {
-            ++i;
-            if (i < c.n && (c.s[i] == '?' || c.s[i] == '*' || c.s[i] == '+'))
-                ++i;
-            return true;
+        // Its occurrence mark, then a separator or the end of the group.
+        if (isWs(chAt(c, j)) || oneOf(chAt(c, j), "?*+"))
+            j = skipWs(c, j + 1);
+        if (chAt(c, j) == ')') {
+            ++j;
+            return ROk;
         }
-        if (c.s[i] != '|' && c.s[i] != ',')
-            return false;
-        i = skipWs(c, i + 1);
+        if (!oneOf(chAt(c, j), "|,"))
+            return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+        j = skipWs(c, j + 1);
     }
 }
 
 Res CkuvXmlSimpleReaderPrivate::elementDecl(Cur &c, size_t &i)
 {
-    size_t j = i + 9;
-    CkuvString element;
-    if (declName(c, j, XMLERR_UNEXPECTEDCHARACTER, element) != ROk)
+    size_t j = i;
+    if (keyword(c, j, "<!ELEMENT") != ROk)
         return RErr;
-    if (j >= c.n || !isWs(c.s[j]))
+    if (!isWs(chAt(c, j)))
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     j = skipWs(c, j);
-    if (at(c, j, "EMPTY")) {
-        j += 5;
-    } else if (at(c, j, "ANY")) {
-        j += 3;
-    } else if (!contentGroup(c, j, 0)) {
+    if (oneOf(chAt(c, j), ">|()#?*+"))
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+    if (scanName(c, j, true) != ROk)
+        return RErr;
+    if (!isWs(chAt(c, j)))
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+    j = skipWs(c, j);
+    // After the model: white space or a mark that is consumed before '>'.
+    bool markAllowed = false;
+    if (chAt(c, j) == 'A' || chAt(c, j) == 'E') {
+        if (keyword(c, j, chAt(c, j) == 'A' ? "ANY" : "EMPTY") != ROk)
+            return RErr;
+    } else if (chAt(c, j) != '(') {
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+    } else if (chAt(c, j = skipWs(c, j + 1)) == '#') {
+        if (keyword(c, j, "#PCDATA") != ROk)
+            return RErr;
+        j = skipWs(c, j);
+        if (chAt(c, j) == ')') {
+            // "(#PCDATA)" may be followed by '*'.
+            ++j;
+            if (chAt(c, j) == '*')
+                ++j;
+        } else {
+            // Mixed content with names ends in ")*".
+            while (chAt(c, j) == '|') {
+                j = skipWs(c, j + 1);
+                if (j >= c.n || isWs(c.s[j]) || oneOf(c.s[j], ">|()#?*+"))
+                    return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+                if (scanName(c, j, true) != ROk)
+                    return RErr;
+                j = skipWs(c, j);
+            }
+            if (chAt(c, j) != ')')
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+            if (chAt(c, ++j) != '*')
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+            ++j;
+        }
+    } else {
+        if (j >= c.n || oneOf(c.s[j], ">|?*+"))
+            return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+        if (choiceSeq(c, j, 0) != ROk)
+            return RErr;
+        markAllowed = true;
     }
+    if (markAllowed && oneOf(chAt(c, j), "?*+"))
+        ++j;
     j = skipWs(c, j);
-    if (j >= c.n || c.s[j] != '>')
+    if (chAt(c, j) != '>')
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     i = j + 1;
     return ROk;
 }
 
+// At '(': names, or name tokens, separated by '|', up to and past ')'.
+Res CkuvXmlSimpleReaderPrivate::tokenList(const Cur &c, size_t &j, bool tokens)
+{
+    for (;;) {
+        j = skipWs(c, j + 1);
+        if (!tokens) {
+            if (scanName(c, j, true) != ROk)
+                return RErr;
+        } else {
+            if (j >= c.n || kuvXmlNameClass(c.s[j]) == 2)
+                return fail(XMLERR_LETTEREXPECTED, c, j);
+            while (j < c.n && kuvXmlNameClass(c.s[j]) != 2)
+                ++j;
+        }
+        j = skipWs(c, j);
+        if (chAt(c, j) == ')') {
+            ++j;
+            return ROk;
+        }
+        if (chAt(c, j) != '|')
+            return fail(XMLERR_LETTEREXPECTED, c, j);
+    }
+}
+
+// An attribute type; the type read is not kept.
+Res CkuvXmlSimpleReaderPrivate::attType(const Cur &c, size_t &j)
+{
+    switch (chAt(c, j)) {
+    case '(':
+        return tokenList(c, j, true); // an enumeration
+    case 'C':
+        return keyword(c, j, "CDATA");
+    case 'I':
+        if (keyword(c, j, "ID") != ROk)
+            return RErr;
+        if (chAt(c, j) != 'R')
+            return ROk;
+        if (keyword(c, j, "REF") != ROk)
+            return RErr;
+        if (chAt(c, j) == 'S')
+            ++j;
+        return ROk;
+    case 'E':
+        if (keyword(c, j, "ENTIT") != ROk)
+            return RErr;
+        if (chAt(c, j) == 'Y') {
+            ++j;
+            return ROk;
+        }
+        if (chAt(c, j) == 'I')
+            return keyword(c, j, "IES");
+        return fail(XMLERR_LETTEREXPECTED, c, j);
+    case 'N':
+        ++j;
+        if (chAt(c, j) == 'M') {
+            if (keyword(c, j, "MTOKEN") != ROk)
+                return RErr;
+            if (chAt(c, j) == 'S')
+                ++j;
+            return ROk;
+        }
+        if (keywordAndWs(c, j, "OTATION") != ROk)
+            return RErr;
+        if (chAt(c, j) != '(')
+            return fail(XMLERR_LETTEREXPECTED, c, j);
+        return tokenList(c, j, false); // notation names
+    default:
+        return fail(XMLERR_LETTEREXPECTED, c, j);
+    }
+}
+
 Res CkuvXmlSimpleReaderPrivate::attlistDecl(Cur &c, size_t &i)
 {
-    size_t j = i + 9;
+    size_t j = i;
+    if (keyword(c, j, "<!ATTLIST") != ROk)
+        return RErr;
     CkuvString element;
     if (declName(c, j, XMLERR_LETTEREXPECTED, element) != ROk)
         return RErr;
-    size_t nameStart = j;
     for (;;) {
-        size_t k = skipWs(c, j);
-        if (k >= c.n)
-            return fail(XMLERR_LETTEREXPECTED, c, k);
-        if (c.s[k] == '>') {
-            i = k + 1;
+        j = skipWs(c, j);
+        if (chAt(c, j) == '>') {
+            i = j + 1;
             return ROk;
         }
-        if (k == j)
-            return fail(XMLERR_LETTEREXPECTED, c, k);
-        nameStart = k;
-        if (scanName(c, k, true) != ROk)
+        size_t nameStart = j;
+        if (scanName(c, j, true) != ROk)
             return RErr;
-        const CkuvString attribute = text(c, nameStart, k);
-        if (k >= c.n || !isWs(c.s[k]))
-            return fail(XMLERR_LETTEREXPECTED, c, k);
-        k = skipWs(c, k);
-        // The type: a keyword, NOTATION with a list, or an enumeration.
-        if (k < c.n && c.s[k] == '(') {
-            size_t close = k;
-            while (close < c.n && c.s[close] != ')')
-                ++close;
-            if (close >= c.n)
-                return fail(XMLERR_LETTEREXPECTED, c, close);
-            k = close + 1;
-        } else {
-            static const char *const types[] = {"CDATA", "IDREFS", "IDREF", "ID", "ENTITIES", "ENTITY",
-                                                "NMTOKENS", "NMTOKEN", "NOTATION"};
-            bool matched = false;
-            for (const char *type : types) {
-                if (at(c, k, type)) {
-                    k += std::char_traits<char>::length(type);
-                    matched = true;
-                    if (type == types[8]) {
-                        k = skipWs(c, k);
-                        size_t close = k;
-                        if (close >= c.n || c.s[close] != '(')
-                            return fail(XMLERR_LETTEREXPECTED, c, close);
-                        while (close < c.n && c.s[close] != ')')
-                            ++close;
-                        if (close >= c.n)
-                            return fail(XMLERR_LETTEREXPECTED, c, close);
-                        k = close + 1;
-                    }
-                    break;
-                }
+        const CkuvString attribute = text(c, nameStart, j);
+        if (!isWs(chAt(c, j)))
+            return fail(XMLERR_LETTEREXPECTED, c, j);
+        j = skipWs(c, j);
+        if (attType(c, j) != ROk)
+            return RErr;
+        if (!isWs(chAt(c, j)))
+            return fail(XMLERR_LETTEREXPECTED, c, j);
+        // The default: a keyword, a value, or #FIXED and what follows it.
+        for (;;) {
+            j = skipWs(c, j);
+            if (chAt(c, j) != '#') {
+                CkuvString value;
+                Res r = attValue(c, j, value);
+                if (r != ROk)
+                    return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+                break;
             }
-            if (!matched)
-                return fail(XMLERR_LETTEREXPECTED, c, k);
+            ++j;
+            const char16_t k = chAt(c, j);
+            if (k != 'R' && k != 'I' && k != 'F')
+                return fail(XMLERR_LETTEREXPECTED, c, j);
+            if (keyword(c, j, k == 'R' ? "REQUIRED" : k == 'I' ? "IMPLIED" : "FIXED") != ROk)
+                return RErr;
+            if (k != 'F')
+                break;
+            if (!isWs(chAt(c, j)))
+                return fail(XMLERR_LETTEREXPECTED, c, j);
         }
-        if (k >= c.n || !isWs(c.s[k]))
-            return fail(XMLERR_LETTEREXPECTED, c, k);
-        k = skipWs(c, k);
-        if (at(c, k, "#REQUIRED")) {
-            k += 9;
-        } else if (at(c, k, "#IMPLIED")) {
-            k += 8;
-        } else if (k + 1 < c.n && c.s[k] == '#' && c.s[k + 1] != 'R' && c.s[k + 1] != 'I' && c.s[k + 1] != 'F') {
-            return fail(XMLERR_LETTEREXPECTED, c, k + 1); // no keyword of that letter
-        } else {
-            if (at(c, k, "#FIXED")) {
-                k += 6;
-                if (k >= c.n || !isWs(c.s[k]))
-                    return fail(XMLERR_LETTEREXPECTED, c, k);
-                k = skipWs(c, k);
-            }
-            CkuvString value;
-            Res r = attValue(c, k, value);
-            if (r != ROk)
-                return r == RErr ? r : fail(XMLERR_LETTEREXPECTED, c, k);
-        }
-        if (k >= c.n || (!isWs(c.s[k]) && c.s[k] != '>'))
-            return fail(XMLERR_LETTEREXPECTED, c, k);
-        setPos(c, k);
+        if (!isWs(chAt(c, j)) && chAt(c, j) != '>')
+            return fail(XMLERR_LETTEREXPECTED, c, j);
+        setPos(c, j);
         if (declHnd
             && !declHnd->attributeDecl(element, attribute, CkuvString(""), CkuvString(""), CkuvString("")))
-            return refused(declHnd->errorString(), c, k);
-        j = k;
+            return refused(declHnd->errorString(), c, j);
     }
 }
 
 // Replacement text of an entity value: character references replaced,
 // parameter-entity references expanded, general references kept as text.
-Res CkuvXmlSimpleReaderPrivate::entityValueText(const char16_t *s, size_t n, CkuvString &out, const Cur &atCur,
-                                                size_t atI)
+Res CkuvXmlSimpleReaderPrivate::entityValueText(const Cur &v, CkuvString &out)
 {
-    Cur e{s, n, 0, atCur.entity, atCur.refOff, true};
-    size_t j = 0;
-    while (j < n) {
-        char16_t ch = s[j];
+    size_t j = v.p;
+    while (j < v.n) {
+        const char16_t ch = v.s[j];
         if (ch == '&') {
             bool isChar = false;
             char32_t code = 0;
             CkuvString name;
-            size_t from = j;
-            Cur whole{s, n, 0, true, offOf(atCur, atI), true};
-            Res r = readReference(whole, j, isChar, code, name);
-            if (r != ROk)
+            const size_t from = j;
+            if (readReference(v, j, isChar, code, name) != ROk)
                 return RErr;
             if (isChar) {
                 if (!appendCodePoint(out, code))
-                    return fail(XMLERR_ERRORPARSINGREFERENCE, atCur, atI);
+                    return fail(XMLERR_ERRORPARSINGREFERENCE, v, j - 1);
             } else {
-                out.append(reinterpret_cast<const CkuvChar *>(s + from), int(j - from));
+                out.append(reinterpret_cast<const CkuvChar *>(v.s + from), int(j - from));
             }
             continue;
         }
         if (ch == '%') {
-            size_t from = j;
             CkuvString name;
-            Cur whole{s, n, 0, true, offOf(atCur, atI), true};
-            if (peReference(whole, j, name) != ROk)
+            if (peReference(v, j, name) != ROk)
                 return RErr;
-            KUV_UNUSED(from);
             auto it = parameterEntities.find(name);
             if (it == parameterEntities.end()) {
                 if (contentHnd) {
-                    setPos(atCur, atI);
+                    setPos(v, j - 1);
                     if (!contentHnd->skippedEntity(CkuvString("%") + name))
-                        return refused(contentHnd->errorString(), atCur, atI);
+                        return refused(contentHnd->errorString(), v, j - 1);
                 }
                 continue;
             }
-            const CkuvString value = it->second;
-            if (enterEntity(CkuvString("%") + name, size_t(value.size()), atCur, atI) != ROk)
+            // Read in a literal, its quotes cannot end the value.
+            CkuvString value = it->second;
+            value.replace(CkuvChar('"'), CkuvString("&quot;"));
+            value.replace(CkuvChar('\''), CkuvString("&apos;"));
+            if (enterEntity(CkuvString("%") + name, size_t(value.size()), v, j - 1) != ROk)
                 return RErr;
-            Res r = entityValueText(reinterpret_cast<const char16_t *>(value.unicode()), size_t(value.size()), out,
-                                    atCur, atI);
+            const Cur e{reinterpret_cast<const char16_t *>(value.unicode()), size_t(value.size()), 0, true,
+                        offOf(v, j - 1), true};
+            if (entityValueText(e, out) != ROk)
+                return RErr;
             leaveEntity();
-            if (r != ROk)
-                return r;
             continue;
         }
         out.append(CkuvChar(kuint16(ch)));
         ++j;
     }
-    KUV_UNUSED(e);
     return ROk;
 }
 
 Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString &out)
 {
-    CkuvString raw;
-    size_t start = i;
-    if (quoted(c, i, raw, XMLERR_LETTEREXPECTED) != ROk)
-        return RErr;
+    const char16_t q = chAt(c, i);
+    if (q != '"' && q != '\'')
+        return fail(XMLERR_LETTEREXPECTED, c, i);
+    size_t close = i + 1;
+    while (close < c.n && c.s[close] != q)
+        ++close;
+    if (close >= c.n)
+        return fail(XMLERR_LETTEREXPECTED, c, close);
     out = CkuvString("");
-    return entityValueText(reinterpret_cast<const char16_t *>(raw.unicode()), size_t(raw.size()), out, c, start);
+    if (entityValueText(Cur{c.s, close, i + 1, c.entity, c.refOff, true}, out) != ROk)
+        return RErr;
+    i = close + 1;
+    return ROk;
 }
 
 Res CkuvXmlSimpleReaderPrivate::entityDecl(Cur &c, size_t &i)
 {
-    size_t j = i + 8;
-    if (j >= c.n || !isWs(c.s[j]))
+    size_t j = i;
+    if (keyword(c, j, "<!ENTITY") != ROk)
+        return RErr;
+    if (!isWs(chAt(c, j)))
         return fail(XMLERR_LETTEREXPECTED, c, j);
     j = skipWs(c, j);
     bool parameter = false;
-    if (j < c.n && c.s[j] == '%') {
+    if (chAt(c, j) == '%') {
         parameter = true;
         ++j;
-        if (j >= c.n || !isWs(c.s[j]))
+        if (!isWs(chAt(c, j)))
             return fail(XMLERR_LETTEREXPECTED, c, j);
         j = skipWs(c, j);
     }
@@ -597,89 +738,102 @@ Res CkuvXmlSimpleReaderPrivate::entityDecl(Cur &c, size_t &i)
     if (scanName(c, j, true) != ROk)
         return RErr;
     const CkuvString name = text(c, nameStart, j);
-    if (j >= c.n || !isWs(c.s[j]))
+    if (!isWs(chAt(c, j)))
         return fail(XMLERR_LETTEREXPECTED, c, j);
     j = skipWs(c, j);
+    // The first declaration of a name is stored and reported once its value
+    // or identifier is read; later ones are dropped.
     const bool known = entityExists(name);
-    if (j < c.n && (c.s[j] == '"' || c.s[j] == '\'')) {
+    if (chAt(c, j) == '"' || chAt(c, j) == '\'') {
         CkuvString value;
         if (entityValue(c, j, value) != ROk)
             return RErr;
-        size_t k = skipWs(c, j);
-        if (k >= c.n || c.s[k] != '>')
-            return fail(XMLERR_LETTEREXPECTED, c, k);
-        i = k + 1;
-        if (known)
-            return ROk;
-        setPos(c, k);
-        if (parameter) {
-            parameterEntities[name] = value;
-            if (declHnd && !declHnd->internalEntityDecl(CkuvString("%") + name, value))
-                return refused(declHnd->errorString(), c, k);
-        } else {
-            entities[name] = value;
-            if (declHnd && !declHnd->internalEntityDecl(name, value))
-                return refused(declHnd->errorString(), c, k);
+        if (!known) {
+            setPos(c, j);
+            (parameter ? parameterEntities : entities)[name] = value;
+            if (declHnd && !declHnd->internalEntityDecl(parameter ? CkuvString("%") + name : name, value))
+                return refused(declHnd->errorString(), c, j);
         }
-        return ROk;
-    }
-    if (externalId(c, j, false) != ROk)
-        return RErr;
-    const CkuvString pub = publicId;
-    const CkuvString sys = systemId;
-    size_t k = skipWs(c, j);
-    CkuvString notation;
-    if (!parameter && k > j && at(c, k, "NDATA")) {
-        k += 5;
-        if (k >= c.n || !isWs(c.s[k]))
-            return fail(XMLERR_LETTEREXPECTED, c, k);
-        k = skipWs(c, k);
-        size_t ns = k;
-        if (scanName(c, k, true) != ROk)
-            return RErr;
-        notation = text(c, ns, k);
-        k = skipWs(c, k);
-    }
-    if (k >= c.n || c.s[k] != '>')
-        return fail(XMLERR_LETTEREXPECTED, c, k);
-    i = k + 1;
-    if (known)
-        return ROk;
-    setPos(c, k);
-    if (parameter) {
-        externParameterEntities[name] = ExternParameterEntity{pub, sys};
-        if (declHnd && !declHnd->externalEntityDecl(CkuvString("%") + name, pub, sys))
-            return refused(declHnd->errorString(), c, k);
-    } else if (!notation.isNull()) {
-        externEntities[name] = ExternEntity{pub, sys, notation};
-        if (dtdHnd && !dtdHnd->unparsedEntityDecl(name, pub, sys, notation))
-            return refused(dtdHnd->errorString(), c, k);
     } else {
-        externEntities[name] = ExternEntity{pub, sys, CkuvString()};
-        if (declHnd && !declHnd->externalEntityDecl(name, pub, sys))
-            return refused(declHnd->errorString(), c, k);
+        if (externalId(c, j, false) != ROk)
+            return RErr;
+        const CkuvString pub = publicId;
+        const CkuvString sys = systemId;
+        if (parameter) {
+            if (!known) {
+                setPos(c, j);
+                externParameterEntities[name] = ExternParameterEntity{pub, sys};
+                if (declHnd && !declHnd->externalEntityDecl(CkuvString("%") + name, pub, sys))
+                    return refused(declHnd->errorString(), c, j);
+            }
+        } else {
+            if (!isWs(chAt(c, j)) && chAt(c, j) != '>')
+                return fail(XMLERR_LETTEREXPECTED, c, j);
+            j = skipWs(c, j);
+            if (chAt(c, j) == '>') {
+                // A parsed external entity, reported once its declaration is whole.
+                i = j + 1;
+                if (known)
+                    return ROk;
+                setPos(c, j);
+                externEntities[name] = ExternEntity{pub, sys, CkuvString()};
+                if (declHnd && !declHnd->externalEntityDecl(name, pub, sys))
+                    return refused(declHnd->errorString(), c, j);
+                return ROk;
+            }
+            if (keywordAndWs(c, j, "NDATA") != ROk)
+                return RErr;
+            const size_t ns = j;
+            if (scanName(c, j, true) != ROk)
+                return RErr;
+            const CkuvString notation = text(c, ns, j);
+            if (!known) {
+                setPos(c, j);
+                externEntities[name] = ExternEntity{pub, sys, notation};
+                if (dtdHnd && !dtdHnd->unparsedEntityDecl(name, pub, sys, notation))
+                    return refused(dtdHnd->errorString(), c, j);
+            }
+        }
     }
+    if (declEnd(c, j, XMLERR_LETTEREXPECTED) != ROk)
+        return RErr;
+    i = j + 1;
+    return ROk;
+}
+
+// White space, if any, and the '>' that closes a declaration, at j.
+Res CkuvXmlSimpleReaderPrivate::declEnd(const Cur &c, size_t &j, const char *error)
+{
+    if (!isWs(chAt(c, j)) && chAt(c, j) != '>')
+        return fail(error, c, j);
+    j = skipWs(c, j);
+    if (chAt(c, j) != '>')
+        return fail(error, c, j);
     return ROk;
 }
 
 Res CkuvXmlSimpleReaderPrivate::notationDecl(Cur &c, size_t &i)
 {
-    size_t j = i + 10;
+    size_t j = i;
+    if (keyword(c, j, "<!NOTATION") != ROk)
+        return RErr;
     CkuvString name;
     if (declName(c, j, XMLERR_UNEXPECTEDCHARACTER, name) != ROk)
         return RErr;
-    if (j >= c.n || !isWs(c.s[j]))
+    if (!isWs(chAt(c, j)) && chAt(c, j) != '>')
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     j = skipWs(c, j);
-    if (externalId(c, j, true) != ROk)
-        return RErr;
-    size_t k = skipWs(c, j);
-    if (k >= c.n || c.s[k] != '>')
-        return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
-    setPos(c, k);
-    if (dtdHnd && !dtdHnd->notationDecl(name, publicId, systemId))
-        return refused(dtdHnd->errorString(), c, k);
-    i = k + 1;
+    // Without an identifier nothing is reported.
+    if (chAt(c, j) != '>') {
+        if (externalId(c, j, true) != ROk)
+            return RErr;
+        setPos(c, j);
+        if (dtdHnd && !dtdHnd->notationDecl(name, publicId, systemId))
+            return refused(dtdHnd->errorString(), c, j);
+        if (declEnd(c, j, XMLERR_UNEXPECTEDCHARACTER) != ROk)
+            return RErr;
+    }
+    i = j + 1;
     return ROk;
 }
 

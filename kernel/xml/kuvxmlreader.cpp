@@ -61,7 +61,7 @@ static const unsigned char nameCharTable[128] = {
     2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 0,
     2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2};
 
-static int nameClass(char16_t ch)
+int kuvXmlNameClass(char16_t ch)
 {
     if (ch < 128)
         return nameCharTable[ch];
@@ -440,11 +440,12 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::prolog(Cur &c)
                 return RMore;
             char16_t ch3 = c.s[i + 2];
             if (ch3 == 'D') {
-                if (doctypeRead)
-                    return fail("CkuvXml: more than one document type definition\n", c, i + 2);
+                // A second one is read (and reported) whole before it is refused.
                 Res r = doctypeDecl(c);
                 if (r != ROk)
                     return r;
+                if (doctypeRead)
+                    return fail("CkuvXml: more than one document type definition\n", c, c.p);
                 doctypeRead = true;
                 xmlDeclPossible = false;
                 continue;
@@ -514,6 +515,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::misc(Cur &c)
             continue;
         }
         if (c.s[i + 1] == '!') {
+            if (i + 2 < c.n) {
+                const char16_t ch3 = c.s[i + 2];
+                if (isWs(ch3) || ch3 == '<' || ch3 == '?' || ch3 == '!')
+                    return fail(XMLERR_UNEXPECTEDCHARACTER, c, i + 2);
+            }
             size_t j = i;
             CkuvString text;
             Res r = comment(c, j, text);
@@ -574,13 +580,13 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::scanName(const Cur &
             return RMore;
         return required ? fail(XMLERR_LETTEREXPECTED, c, i) : ROk;
     }
-    if (nameClass(c.s[i]) != 0) {
+    if (kuvXmlNameClass(c.s[i]) != 0) {
         if (required)
             return fail(XMLERR_LETTEREXPECTED, c, i);
         return ROk;
     }
     ++i;
-    while (i < c.n && nameClass(c.s[i]) != 2)
+    while (i < c.n && kuvXmlNameClass(c.s[i]) != 2)
         ++i;
     return i < c.n || c.whole ? ROk : RMore;
 }
@@ -632,6 +638,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
 {
     const size_t start = i;
     const long long startOff = base + static_cast<long long>(start);
+    if (i + 2 < c.n && kuvXmlNameClass(c.s[i + 2]) != 0)
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, i + 2);
     // The whole instruction must be in the text first.
     size_t end = i + 2;
     end = resumeScan(c, startOff, end);
@@ -694,7 +702,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             CkuvString value = str(c.s + k + 1, v - k - 1);
             if (step == 0) {
                 if (name != CkuvString("version"))
-                    return fail(XMLERR_VERSIONEXPECTED, c, v);
+                    return fail(XMLERR_VERSIONEXPECTED, c, v + 1);
                 // A version number is letters, digits and "_.:-" only.
                 for (int n = 0; n < value.size() || n == 0; ++n) {
                     const char16_t vc = n < value.size() ? char16_t(value.at(n).unicode()) : 0;
@@ -718,10 +726,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
                 else if (value == CkuvString("no"))
                     standalone = 1;
                 else
-                    return fail(XMLERR_WRONGVALUEFORSDECL, c, v);
+                    return fail(XMLERR_WRONGVALUEFORSDECL, c, v + 1);
                 step = 3;
             } else {
-                return fail(step == 1 ? XMLERR_EDECLORSDDECLEXPECTED : XMLERR_SDDECLEXPECTED, c, v);
+                return fail(step == 1 ? XMLERR_EDECLORSDDECLEXPECTED : XMLERR_SDDECLEXPECTED, c, v + 1);
             }
             j = v + 1;
         }
@@ -764,8 +772,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readReference(const 
                                                                           char32_t &code, CkuvString &name)
 {
     size_t j = i + 1;
-    if (j >= c.n)
-        return c.whole ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
+    if (j >= c.n) // what ends a whole text (a quote) starts no name
+        return c.whole ? fail(XMLERR_LETTEREXPECTED, c, j) : RMore;
     if (c.s[j] == '#') {
         isChar = true;
         ++j;
@@ -804,6 +812,9 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readReference(const 
     }
     isChar = false;
     size_t nameStart = j;
+    // Anything but ';' is taken for the start of a name.
+    if (c.s[j] != ';' && kuvXmlNameClass(c.s[j]) != 0)
+        return fail(XMLERR_LETTEREXPECTED, c, j);
     Res r = scanName(c, j, false);
     if (r == RMore)
         return c.whole ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
@@ -935,7 +946,6 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
         bool isChar = false;
         char32_t code = 0;
         CkuvString name;
-        size_t at = j;
         Res r = readReference(t, j, isChar, code, name);
         if (r == RMore)
             return fail(XMLERR_ERRORPARSINGREFERENCE, c, j);
@@ -946,7 +956,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
                 return fail(XMLERR_ERRORPARSINGREFERENCE, c, j - 1);
             continue;
         }
-        r = attReference(name, out, c, at);
+        r = attReference(name, out, c, j - 1);
         if (r != ROk)
             return r;
     }
@@ -1023,7 +1033,7 @@ static bool qualifiedNameOk(const CkuvString &name)
     if (colon == 0 || colon + 1 >= name.size())
         return false;
     const char16_t first = char16_t(name.at(colon + 1).unicode());
-    return first != ':' && nameClass(first) == 0;
+    return first != ':' && kuvXmlNameClass(first) == 0;
 }
 
 // "xmlns" or "xmlns:..." declares a namespace.
@@ -1039,7 +1049,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
 {
     const size_t start = c.p; // at '<'
     const long long startOff = base + static_cast<long long>(start);
-    if (start + 1 < c.n && nameClass(c.s[start + 1]) != 0)
+    if (start + 1 < c.n && kuvXmlNameClass(c.s[start + 1]) != 0)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, start + 1);
     // Find the end of the tag outside quoted values first.
     size_t end = start + 1;
@@ -1078,6 +1088,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
     std::vector<CkuvXmlAttributes::Attribute> &list = attributes.entries;
     list.clear();
     bool empty = false;
+    size_t junk = 0; // a character after "/" that is not '>'
+
     for (;;) {
         size_t k = i;
         while (k < end && isWs(c.s[k]))
@@ -1088,7 +1100,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         }
         if (c.s[k] == '/') {
             if (k + 1 != end)
-                return fail(XMLERR_ERRORPARSINGELEMENT, c, k + 1);
+                junk = k + 1;
             empty = true;
             i = k;
             break;
@@ -1097,7 +1109,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
             return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
         if (k == i && list.empty())
             return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
-        if (nameClass(c.s[k]) != 0)
+        if (kuvXmlNameClass(c.s[k]) != 0)
             return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
         size_t nameStart = k;
         r = scanName(t, k, true);
@@ -1125,7 +1137,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
     if (reportRun(c, start) != ROk)
         return RErr;
     bracketRun = 0;
-    setPos(c, empty ? end - 1 : end);
+    setPos(c, junk ? i : empty ? end - 1 : end);
     if (useNamespaces) {
         bool ok = qualifiedNameOk(qname);
         for (const CkuvXmlAttributes::Attribute &a : list)
@@ -1170,22 +1182,21 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         }
     }
     c.p = end + 1;
-    if (!contentHnd) {
-        if (empty) {
-            tags.pop_back();
-            return reportEnd(c, end, qname);
-        }
-        return ROk;
+    const size_t at = junk ? i : end;
+    if (contentHnd) {
+        CkuvString uri, local;
+        if (useNamespaces)
+            namespaceSupport.processName(qname, false, uri, local);
+        if (!contentHnd->startElement(uri, local, qname, attributes))
+            return refused(contentHnd->errorString(), c, at);
     }
-    CkuvString uri, local;
-    if (useNamespaces)
-        namespaceSupport.processName(qname, false, uri, local);
-    if (!contentHnd->startElement(uri, local, qname, attributes))
-        return refused(contentHnd->errorString(), c, end);
     if (!empty)
         return ROk;
     tags.pop_back();
-    return reportEnd(c, end, qname);
+    r = reportEnd(c, at, qname);
+    if (r != ROk || !junk)
+        return r;
+    return fail(XMLERR_ERRORPARSINGELEMENT, c, junk);
 }
 
 // endElement, then endPrefixMapping for each prefix the element declared.
@@ -1227,23 +1238,26 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
         return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, end) : RMore;
     Cur t{c.s, end, start + 2, c.entity, c.refOff, true};
     size_t i = start + 2;
-    if (nameClass(c.s[i]) != 0)
+    if (kuvXmlNameClass(c.s[i]) != 0)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, i);
     Res r = scanName(t, i, true);
     if (r == RErr)
         return r;
     CkuvString name = intern(c.s + start + 2, i - start - 2);
+    if (tags.empty() || tags.back() != name)
+        return fail(XMLERR_TAGMISMATCH, c, i);
+    tags.pop_back();
     size_t k = i;
     while (k < end && isWs(c.s[k]))
         ++k;
+    setPos(c, k);
+    r = reportEnd(c, k, name);
+    if (r != ROk)
+        return r;
     if (k != end)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
-    setPos(c, end);
-    if (tags.empty() || tags.back() != name)
-        return fail(XMLERR_TAGMISMATCH, c, end);
-    tags.pop_back();
     c.p = end + 1;
-    return reportEnd(c, end, name);
+    return ROk;
 }
 
 // ---------------------------------------------------------------- content
@@ -1361,7 +1375,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::contentReference(Cur
     auto it = entities.find(name);
     if (it != entities.end()) {
         const CkuvString text = it->second;
-        if (expandInContent(name, text, c, c.p) != ROk)
+        if (expandInContent(name, text, c, i - 1) != ROk)
             return RErr;
         c.p = i;
         return ROk;
@@ -1375,7 +1389,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::contentReference(Cur
         if (resolveExternal(ext->second.publicId, ext->second.systemId, found, text, c, i - 1) != ROk)
             return RErr;
         if (found) {
-            if (expandInContent(name, text, c, c.p) != ROk)
+            if (expandInContent(name, text, c, i - 1) != ROk)
                 return RErr;
             c.p = i;
             return ROk;
@@ -1440,7 +1454,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::content(Cur &c, size
                 return r;
             continue;
         }
-        // '<'
+        // '<': the text in front is reported whatever follows.
+        if (reportRun(c, i) != ROk)
+            return RErr;
+        bracketRun = 0;
         if (i + 1 >= c.n)
             return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1) : RMore;
         char16_t ch2 = c.s[i + 1];

@@ -108,7 +108,8 @@ TEST(XmlPieces, RefusedByteIsLocated)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.line, 2);
     EXPECT_EQ(r.column, 6);
-    EXPECT_EQ(r.log.back(), "startElement(<null>,a,a,[])");
+    // the text in front of the tag, not the tag
+    EXPECT_EQ(r.log.back(), "characters(\n )");
 }
 
 // A source reads each new document's declaration afresh, and no piece of a

@@ -217,6 +217,14 @@ static const EventCase eventCases[] = {
      "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\ncomment(c)\npi(p,d)\n"},
     {"element declarations", "<!DOCTYPE a [<!ELEMENT a (b|(c,d)*)+><!ELEMENT b (#PCDATA|c)*><!ELEMENT c EMPTY>]><a/>",
      "startDTD(a,<null>,<null>)\nendDTD\nstartElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    {"content models", "<!DOCTYPE a [<!ELEMENT a ((b,c)|d*)+><!ELEMENT b (#PCDATA|c)*><!ELEMENT c ( d? , e )>]><a/>",
+     "startDTD(a,<null>,<null>)\nendDTD\nstartElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    // a notation may go without identifier; a parameter entity read in a
+    // literal keeps its quotes as references
+    {"notation without identifier and quotes in a literal",
+     "<!DOCTYPE a [<!NOTATION m><!ENTITY % p '\"q\"'><!ENTITY e \"%p;\">]><a>&e;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(%p,\"q\")\ninternalEntityDecl(e,&quot;q&quot;)\nendDTD\n"
+     "startElement(<null>,<null>,a,[])\ncharacters(\"q\")\nendElement(<null>,<null>,a)\n"},
     {"non-BMP reference", "<a>&#x1F600;</a>",
      "startElement(<null>,<null>,a,[])\ncharacters(\xF0\x9F\x98\x80)\nendElement(<null>,<null>,a)\n"},
 };
@@ -310,6 +318,112 @@ TEST_P(XmlErrors, EndWithTheirMessageWholeAndInPieces)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, XmlErrors, ::testing::ValuesIn(errorCases));
+
+// An error stands at the character that shows it, after everything in front
+// of that character has been reported.
+struct LocatedError {
+    const char *xml;
+    const char *events; // after startDocument
+    const char *message;
+    int column;         // the documents are one line
+};
+
+static const LocatedError locatedErrors[] = {
+    // a second document type is read and reported before it is refused
+    {"<!DOCTYPE a><!DOCTYPE b><a/>", "startDTD(a,<null>,<null>)\nendDTD\nstartDTD(b,<null>,<null>)\nendDTD\n",
+     "CkuvXml: more than one document type definition\n", 25},
+    // an empty-element tag is reported up to its '/', an end tag up to its name
+    {"<a b='1'/x>", "startElement(<null>,<null>,a,[b{<null>}<null>=1])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing element\n", 10},
+    {"<a/ >", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing element\n", 4},
+    {"<a></a b>", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing element\n", 8},
+    {"<a></b >", "startElement(<null>,<null>,a,[])\n", "CkuvXml: tag mismatch\n", 7},
+    // text is reported at the '<' behind it, whatever follows
+    {"<a>xy< b", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: error occurred while parsing content\n", 7},
+    {"<a>xy<", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: unexpected end of file\n", 7},
+    {"<a>xy<b c></b></a>", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: unexpected character\n", 10},
+    // after '&' anything but '#' and ';' starts a name
+    {"<a>&1;</a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: letter is expected\n", 5},
+    {"<a>&;</a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: error occurred while parsing reference\n", 5},
+    {"<a b='&'/>", "", "CkuvXml: letter is expected\n", 8},
+    {"<a b='& '/>", "", "CkuvXml: letter is expected\n", 8},
+    // the target of an instruction begins with a name start character
+    {"<a><? x?></a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: unexpected character\n", 6},
+    {"<a/><?1?>", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected character\n", 7},
+    // a pseudo-attribute is judged behind its closing quote
+    {"<?xml encoding='UTF-8'?><a/>", "", "CkuvXml: version expected while reading the XML declaration\n", 23},
+    {"<?xml version='1.0' standalone='maybe'?><a/>", "", "CkuvXml: wrong value for standalone declaration\n", 39},
+    {"<?xml version='1.0' foo='x'?><a/>", "",
+     "CkuvXml: encoding declaration or standalone declaration expected while reading the XML declaration\n", 28},
+    {"<?xml version='1.0' encoding='UTF-8' foo='x'?><a/>", "",
+     "CkuvXml: standalone declaration expected while reading the XML declaration\n", 45},
+    // after the document element "<!" begins a comment only
+    {"<a/><!<", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected character\n", 7},
+    {"<a/><! -->", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected character\n", 7},
+    {"<a/><!x>", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing comment\n", 7},
+    // text read from an entity stands at the ';' of its reference
+    {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a>&e;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,&e;)\nendDTD\nstartElement(<null>,<null>,a,[])\n",
+     "CkuvXml: recursive entities\n", 38},
+    {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a v='&e;'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,&e;)\nendDTD\n",
+     "CkuvXml: recursive entities\n", 41},
+};
+
+// The same for the document type and its declarations.
+#define DTD "startDTD(a,<null>,<null>)\n"
+static const LocatedError declarationErrors[] = {
+    {"<!DOCTYPE [><a/>", "", "CkuvXml: error occurred while parsing document type definition\n", 11},
+    {"<!DOCTYPE a SYSTEX 's'><a/>", "", "CkuvXml: unexpected character\n", 18},
+    {"<!DOCTYPE a PUBLIC 'a\"b' 's'><a/>", "", "CkuvXml: unexpected character\n", 22},
+    // in the internal subset only '<' opens a declaration
+    {"<!DOCTYPE a [x]><a/>", DTD, "CkuvXml: letter is expected\n", 14},
+    {"<!DOCTYPE a [D]><a/>", DTD, "CkuvXml: error occurred while parsing document type definition\n", 14},
+    {"<!DOCTYPE a [<!FOO>]><a/>", DTD, "CkuvXml: letter is expected\n", 16},
+    {"<!DOCTYPE a [<!EX>]><a/>", DTD, "CkuvXml: letter is expected\n", 17},
+    {"<!DOCTYPE a [<!-x>]><a/>", DTD, "CkuvXml: error occurred while parsing comment\n", 17},
+    {"<!DOCTYPE a [<!ELEMX a ANY>]><a/>", DTD, "CkuvXml: unexpected character\n", 20},
+    // element content models
+    {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)>]><a/>", DTD, "CkuvXml: unexpected character\n", 37},
+    {"<!DOCTYPE a [<!ELEMENT a (b|#c)>]><a/>", DTD, "CkuvXml: letter is expected\n", 29},
+    // attribute types and defaults
+    {"<!DOCTYPE a [<!ATTLIST a b CDAT #IMPLIED>]><a/>", DTD, "CkuvXml: unexpected character\n", 32},
+    {"<!DOCTYPE a [<!ATTLIST a b ENTITX #IMPLIED>]><a/>", DTD, "CkuvXml: letter is expected\n", 33},
+    {"<!DOCTYPE a [<!ATTLIST a b NOTATION(x) #IMPLIED>]><a/>", DTD, "CkuvXml: letter is expected\n", 36},
+    {"<!DOCTYPE a [<!ATTLIST a b (x y) #IMPLIED>]><a/>", DTD, "CkuvXml: letter is expected\n", 31},
+    // entities are stored and reported before what follows them is judged
+    {"<!DOCTYPE a [<!ENTITY e SYSTEM 's' NDATX n>]><a/>", DTD, "CkuvXml: unexpected character\n", 40},
+    {"<!DOCTYPE a [<!ENTITY e SYSTEM 's' NDATA n x>]><a/>", DTD "unparsedEntityDecl(e,<null>,s,n)\n",
+     "CkuvXml: letter is expected\n", 44},
+    {"<!DOCTYPE a [<!ENTITY e 'v'x>]><a/>", DTD "internalEntityDecl(e,v)\n", "CkuvXml: letter is expected\n", 28},
+    {"<!DOCTYPE a [<!ENTITY e 'a&b'>]><a/>", DTD, "CkuvXml: error occurred while parsing reference\n", 29},
+    {"<!DOCTYPE a [<!ENTITY e 'a%b'>]><a/>", DTD, "CkuvXml: letter is expected\n", 29},
+    {"<!DOCTYPE a [<!ENTITY % p '<x>'>%p;]><a/>", DTD "internalEntityDecl(%p,<x>)\n", "CkuvXml: letter is expected\n",
+     35},
+    {"<!DOCTYPE a [<!NOTATION n SYSTEM 's'x>]><a/>", DTD "notationDecl(n,<null>,s)\n", "CkuvXml: unexpected character\n",
+     37},
+};
+#undef DTD
+
+class XmlLocatedErrors : public ::testing::TestWithParam<LocatedError> {};
+
+TEST_P(XmlLocatedErrors, StandAtTheirCharacterWholeAndInPieces)
+{
+    const LocatedError &c = GetParam();
+    for (int piece : {0, 1}) {
+        ParseResult r = parseXml(c.xml, piece, false);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, c.message) << c.xml << " piece " << piece;
+        EXPECT_EQ(r.line, 1) << c.xml;
+        EXPECT_EQ(r.column, c.column) << c.xml << " piece " << piece;
+        EXPECT_EQ(joined(r.log), "startDocument\n" + std::string(c.events)) << c.xml << " piece " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlLocatedErrors, ::testing::ValuesIn(locatedErrors));
+INSTANTIATE_TEST_SUITE_P(Declarations, XmlLocatedErrors, ::testing::ValuesIn(declarationErrors));
 
 TEST(XmlReader, ErrorPositionCountsFromOne)
 {

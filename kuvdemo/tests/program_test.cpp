@@ -245,8 +245,23 @@ TEST_F(Program, ReportsSwitchesScreensAndStoresThePlan)
     expectInOrder(output());
     EXPECT_EQ(queryNumber("SELECT COUNT(*) FROM ProductPlan WHERE PlanScheduleNumber = 'sz000003'"), 1);
     EXPECT_EQ(queryNumber("SELECT PlanProductCount FROM ProductPlan WHERE PlanScheduleNumber = 'sz000003'"), 1000);
-    EXPECT_TRUE(kuvtest::hasContent("border.png"));
-    EXPECT_TRUE(kuvtest::hasContent("border2.png"));
+    // The rule's 2-pixel red border around (10, 10, 400, 400) on a clear
+    // 800 x 600 image; the property test's copy of it matches.
+    for (const char *name : {"border.png", "border2.png"}) {
+        ASSERT_TRUE(kuvtest::hasContent(name)) << name;
+        const CkuvImage img{std::string(name)};
+        ASSERT_EQ(img.width(), 800) << name;
+        ASSERT_EQ(img.height(), 600) << name;
+        const struct {
+            int x, y;
+            kuint32 argb;
+        } points[] = {{10, 200, 0xffff0000}, {11, 200, 0xffff0000}, {12, 200, 0},          {409, 200, 0xffff0000},
+                      {410, 200, 0},          {200, 10, 0xffff0000}, {200, 409, 0xffff0000}, {200, 200, 0},
+                      {5, 5, 0},              {600, 300, 0}};
+        for (const auto &p : points)
+            EXPECT_EQ(reinterpret_cast<const kuint32 *>(img.scanLine(p.y))[p.x], p.argb)
+                << name << " at " << p.x << "," << p.y;
+    }
     EXPECT_TRUE(kuvtest::hasContent("array.ini"));
 }
 

@@ -311,9 +311,8 @@ TEST_F(EnumerationTest, SysfsTree)
     bool ok = false;
     const CkuvList<CkuvSerialPortInfo> ports = availablePortsBySysfs(ok);
     EXPECT_TRUE(ok);
-    std::vector<std::string> got = names(ports);
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (std::vector<std::string>{"rfcomm1", "tnt2", "ttyACM0", "ttyS1", "ttyS4", "ttyUSB0"}));
+    // In the folder's listing order: by name, letter case ignored.
+    EXPECT_EQ(names(ports), (std::vector<std::string>{"rfcomm1", "tnt2", "ttyACM0", "ttyS1", "ttyS4", "ttyUSB0"}));
 
     const CkuvSerialPortInfo *usb = find(ports, "ttyUSB0");
     ASSERT_TRUE(usb);
@@ -348,6 +347,7 @@ TEST_F(EnumerationTest, DevNamesAsTheLastResort)
     file("dev/ttyS0", "");
     file("dev/ttyUSB0", "");
     file("dev/ttyACM7", "");
+    file("dev/ttymxc0", "");
     file("dev/null", "");
     file("dev/tty0", "");
     link("dev/ttyS9", "ttyS0");
@@ -356,9 +356,8 @@ TEST_F(EnumerationTest, DevNamesAsTheLastResort)
     EXPECT_FALSE(ok);
 
     const CkuvList<CkuvSerialPortInfo> ports = CkuvSerialPortInfo::availablePorts();
-    std::vector<std::string> got = names(ports);
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (std::vector<std::string>{"ttyACM7", "ttyS0", "ttyUSB0"}));
+    // By name with letter case ignored: ttymxc0 before ttyS0.
+    EXPECT_EQ(names(ports), (std::vector<std::string>{"ttyACM7", "ttymxc0", "ttyS0", "ttyUSB0"}));
     const CkuvSerialPortInfo *s0 = find(ports, "ttyS0");
     ASSERT_TRUE(s0);
     EXPECT_EQ(text(s0->systemLocation()), "/dev/ttyS0");

@@ -363,7 +363,7 @@ struct GraphBuffers {
     std::vector<CurveHit> hits;
     std::vector<int> degree, firstEdge, secondEdge, edgeOrder;
     std::vector<std::pair<long long, int>> keyed;
-    std::vector<char> removed;
+    std::vector<char> removed, joined;
     // scratch of toPath
     std::vector<Half> halves;
     std::vector<int> firstHalf, outgoing, fill;
@@ -1264,6 +1264,26 @@ void PathGraph::mergePoints()
     }
     for (const std::pair<int, int> &join : m_joins)
         unite(join.first, join.second);
+    // Joined ends lie up to the crossing tolerance apart, and joining moves
+    // the edges at them that far. A crossing of such an edge within that
+    // tolerance of the end may then lie on the far side of another edge at
+    // the joined vertex, folding the outline back on itself there: it is
+    // that vertex too.
+    if (!m_joins.empty()) {
+        std::vector<char> &joined = m_buf->joined;
+        joined.assign(n, 0);
+        for (const std::pair<int, int> &join : m_joins)
+            joined[std::size_t(join.first)] = joined[std::size_t(join.second)] = 1;
+        const double tol = 100 * m_leaf;
+        for (const Split &cut : m_splits) {
+            const Segment &g = m_segments[std::size_t(cut.segment)];
+            for (const int end : {g.p1, g.p2}) {
+                const Point &at = m_points[std::size_t(cut.point)];
+                if (joined[std::size_t(end)] && near(at, m_points[std::size_t(end)], tol))
+                    unite(cut.point, end);
+            }
+        }
+    }
     m_rep.assign(n, -1);
     std::vector<int> &vertexOf = m_buf->vertexOf;
     vertexOf.assign(n, -1);

@@ -1144,10 +1144,11 @@ std::string curvedAreaFault(const CkuvPath &a, const CkuvPath &b)
 // edges within that tolerance of them join them too.
 TEST(PathClipper, CurvedCornersAHairApartMakeUpTheAreas)
 {
-    // Corners 1e-7 to 4e-7 apart, one of them leaving along an edge of the
-    // other outline: the corners were joined, the crossings of the edges
-    // beside them were not, and the outline folded back on itself there
-    // (union 6,577.7 where 14,561.2; difference 5.3 where 4,030.7).
+    // Corners 1e-7 to 5e-7 apart, one of them leaving along an edge of the
+    // other outline: the corners were joined, or a curve into one was cut at
+    // the other, the crossings of the edges beside them were not, and the
+    // outline folded back on itself there (union 6,577.7 where 14,561.2;
+    // difference 5.3 where 4,030.7).
     const struct {
         const char *a, *b;
     } cases[] = {
@@ -1175,6 +1176,12 @@ TEST(PathClipper, CurvedCornersAHairApartMakeUpTheAreas)
          "M 205.218324276244 210.4561619166916 L 172.45563684170361 127.48292747151595 C 214.74558668675795 "
          "126.02976461026424 257.04444284275291 124.91434669733322 299.35220530968849 124.13667373272285 L "
          "332.11489274422883 207.10990817789852 Z"},
+        {"M -107.57281713948609 -89.083958859439349 L -192.15222270279637 -165.02098348820206 L -238.43346274296721 "
+         "-113.47248273422534 L -153.85405717965693 -37.535458105462624 C -133.6505638993136 -50.429935565198598 "
+         "-118.22348388592332 -67.612769149857499 -107.57281713948609 -89.083958859439349 Z",
+         "M -131.92038040347174 -96.984382655652382 L -193.78925230938825 -164.83106504846879 L -215.72292877544717 "
+         "-105.38214084202035 C -201.11757411910739 -77.279174114854612 -180.49461681713521 -54.663613317249144 "
+         "-153.85405686953069 -37.535458449203936 Z"},
     };
     for (const auto &c : cases) {
         const CkuvPath a = pathFromText(c.a), b = pathFromText(c.b);

@@ -363,7 +363,7 @@ struct GraphBuffers {
     std::vector<CurveHit> hits;
     std::vector<int> degree, firstEdge, secondEdge, edgeOrder;
     std::vector<std::pair<long long, int>> keyed;
-    std::vector<char> removed;
+    std::vector<char> removed, joined;
     // scratch of toPath
     std::vector<Half> halves;
     std::vector<int> firstHalf, outgoing, fill;
@@ -521,6 +521,7 @@ public:
         m_segments.reserve(elements + 2);
         addPath(subject, 0);
         addPath(clip, 1);
+        m_pathPoints = int(m_points.size());
         double scale = 1;
         for (const Point &p : m_points) {
             if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
@@ -692,6 +693,7 @@ private:
     CkuvBezier edgeCurve(const Edge &e) const { return pieceOf(m_curves[std::size_t(e.curve)], e.t0, e.t1); }
 
     bool m_finite = true;
+    int m_pathPoints = 0; // the points of the paths; crossings follow them
     double m_eps = 1e-11;
     double m_leaf = 1e-10;
     int m_masks[2] = {1, 1};
@@ -1264,6 +1266,38 @@ void PathGraph::mergePoints()
     }
     for (const std::pair<int, int> &join : m_joins)
         unite(join.first, join.second);
+    // Joined ends lie up to the crossing tolerance apart, and joining moves
+    // the edges at them that far. So does cutting a segment at an end of
+    // another within that tolerance of its own end: that end is the same
+    // place. A crossing of such an edge within that tolerance of the end
+    // may then lie on the far side of another edge at the joined vertex,
+    // folding the outline back on itself there: it is that vertex too.
+    {
+        std::vector<char> &joined = m_buf->joined;
+        joined.assign(n, 0);
+        for (const std::pair<int, int> &join : m_joins)
+            joined[std::size_t(join.first)] = joined[std::size_t(join.second)] = 1;
+        const double tol = 100 * m_leaf;
+        for (const Split &cut : m_splits) {
+            if (cut.point >= m_pathPoints) // a crossing, not an end
+                continue;
+            const Segment &g = m_segments[std::size_t(cut.segment)];
+            for (const int end : {g.p1, g.p2}) {
+                if (near(m_points[std::size_t(cut.point)], m_points[std::size_t(end)], tol)) {
+                    unite(cut.point, end);
+                    joined[std::size_t(cut.point)] = joined[std::size_t(end)] = 1;
+                }
+            }
+        }
+        for (const Split &cut : m_splits) {
+            const Segment &g = m_segments[std::size_t(cut.segment)];
+            for (const int end : {g.p1, g.p2}) {
+                const Point &at = m_points[std::size_t(cut.point)];
+                if (joined[std::size_t(end)] && near(at, m_points[std::size_t(end)], tol))
+                    unite(cut.point, end);
+            }
+        }
+    }
     m_rep.assign(n, -1);
     std::vector<int> &vertexOf = m_buf->vertexOf;
     vertexOf.assign(n, -1);

@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <locale>
 #include <numeric>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1067,20 +1069,133 @@ double exactPathArea(const CkuvPath &path)
 
 } // namespace
 
+namespace {
+
+// A path from text such as "M 0 0 L 10 0 C 10 5 5 10 0 10 Z".
+CkuvPath pathFromText(const std::string &text)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    CkuvPath path;
+    std::string op;
+    double v[6];
+    while (in >> op) {
+        if (op == "Z") {
+            path.closeSubPath();
+            continue;
+        }
+        const int count = op == "C" ? 6 : 2;
+        for (int i = 0; i < count; ++i)
+            in >> v[i];
+        if (op == "M")
+            path.moveTo(v[0], v[1]);
+        else if (op == "L")
+            path.lineTo(v[0], v[1]);
+        else
+            path.cubicTo(v[0], v[1], v[2], v[3], v[4], v[5]);
+    }
+    return path;
+}
+
+// What is wrong with the clips of a and b by their areas (empty when
+// nothing): intersection and union must make up both operands, intersection
+// and difference the first, and the union hold the larger operand, up to
+// what joining points within 1e-8 of the largest coordinate of each other
+// may move along the outlines.
+std::string curvedAreaFault(const CkuvPath &a, const CkuvPath &b)
+{
+    double scale = 0, perimeter = 0;
+    for (const CkuvPath *path : {&a, &b}) {
+        CkuvPointF last;
+        for (int i = 0; i < path->elementCount(); ++i) {
+            const CkuvPath::Element &e = path->elementAt(i);
+            if (e.type == P::CurveToElement) // its end, three elements on, is the corner
+                continue;
+            if (e.type == P::CurveToDataElement && path->elementAt(i - 1).type == P::CurveToElement)
+                continue;
+            const CkuvPointF corner(e.x, e.y);
+            scale = std::max(scale, std::max(std::fabs(e.x), std::fabs(e.y)));
+            if (e.type != P::MoveToElement)
+                perimeter += std::hypot(corner.x() - last.x(), corner.y() - last.y());
+            last = corner;
+        }
+    }
+    const double areaA = std::fabs(exactPathArea(a)), areaB = std::fabs(exactPathArea(b));
+    double got[3];
+    for (int op = 0; op < 3; ++op)
+        got[op] = std::fabs(exactPathArea(CkuvPathClipper(a, b).clip(CkuvPathClipper::Operation(op))));
+    const double tolerance = 1e-8 * scale * perimeter;
+    if (std::fabs(got[0] + got[1] - areaA - areaB) <= tolerance && std::fabs(got[0] + got[2] - areaA) <= tolerance &&
+        got[1] >= std::max(areaA, areaB) - tolerance)
+        return std::string();
+    std::ostringstream out;
+    out.precision(17);
+    out << "intersection " << got[0] << ", union " << got[1] << ", difference " << got[2] << " of areas " << areaA
+        << " and " << areaB;
+    return out.str();
+}
+
+} // namespace
+
 // The same corners a hair apart with one edge of each outline bowed outwards
-// into a cubic: a crossing that the search finds at an end of both curves or
-// lines joins those ends, which lie within the crossing tolerance of each
-// other but beyond the merge distance. The results must make up the areas:
-// intersection and union both operands, intersection and difference the
-// first, up to what pieces that close may move.
+// into a cubic: a crossing that the curve search finds at an end of both
+// curves or lines joins those ends, which lie within the crossing tolerance
+// of each other but beyond the merge distance, and the crossings of their
+// edges within that tolerance of them join them too.
 TEST(PathClipper, CurvedCornersAHairApartMakeUpTheAreas)
 {
+    // Corners 1e-7 to 5e-7 apart, one of them leaving along an edge of the
+    // other outline: the corners were joined, or a curve into one was cut at
+    // the other, the crossings of the edges beside them were not, and the
+    // outline folded back on itself there (union 6,577.7 where 14,561.2;
+    // difference 5.3 where 4,030.7).
+    const struct {
+        const char *a, *b;
+    } cases[] = {
+        {"M 64.025025701873133 -365.48082332359166 L 86.260303225647007 -411.89003571047397 C 119.3159455105959 "
+         "-408.01475717473807 147.71035736706764 -394.41061275423419 171.4435387950623 -371.07760244896224 L "
+         "149.20826127128842 -324.66839006207994 Z",
+         "M 281.32427861119857 -318.43226286151724 C 287.80581213275758 -291.39954116409228 280.95837681348274 "
+         "-268.32165540653978 260.78197265337394 -249.19860558885983 L 150.90123271523319 -301.8439451967829 L "
+         "171.44353867305776 -371.07760246944031 Z"},
+        {"M 373.09693818474739 101.41710228993475 L 449.73750126479399 85.027746197763221 C 458.80348917204509 "
+         "99.051528804194206 462.06774948774688 114.31599357195489 459.53028221189936 130.82114050104531 L "
+         "382.88971913185276 147.21049659321682 Z",
+         "M 499.09375769161272 164.06214572824638 L 403.90611939096374 175.27554696005103 C 389.22101082642325 "
+         "152.4978899282967 378.95128376797777 127.87840844703038 373.0969382156274 101.41710251625209 L "
+         "468.28457651627645 90.203701284447448 Z"},
+        {"M 167.05759870410816 286.29741254694522 L 272.8976196875056 297.85088521073015 L 263.0852191545132 "
+         "387.74114665262533 C 226.6548127120721 394.42866480673308 191.37480571760628 390.5775072521381 "
+         "157.24519817111576 376.1876739888404 Z",
+         "M 182.65913797428473 143.37353606140942 L 270.82345931602072 118.73527922371628 L 255.22192009660915 "
+         "261.65915571990826 C 227.89645740009252 277.2527729047593 198.50835028618053 285.46552518399034 "
+         "167.0575987548732 286.29741255760138 Z"},
+        {"M 189.84387306311189 158.52616286693012 C 180.97596774278529 149.89903888061878 175.17988896316461 "
+         "139.55129378649087 172.45563672424987 127.48292758454647 L 300.8935610018417 55.541038735126676 L "
+         "318.28179734070375 86.584274017510324 Z",
+         "M 205.218324276244 210.4561619166916 L 172.45563684170361 127.48292747151595 C 214.74558668675795 "
+         "126.02976461026424 257.04444284275291 124.91434669733322 299.35220530968849 124.13667373272285 L "
+         "332.11489274422883 207.10990817789852 Z"},
+        {"M -107.57281713948609 -89.083958859439349 L -192.15222270279637 -165.02098348820206 L -238.43346274296721 "
+         "-113.47248273422534 L -153.85405717965693 -37.535458105462624 C -133.6505638993136 -50.429935565198598 "
+         "-118.22348388592332 -67.612769149857499 -107.57281713948609 -89.083958859439349 Z",
+         "M -131.92038040347174 -96.984382655652382 L -193.78925230938825 -164.83106504846879 L -215.72292877544717 "
+         "-105.38214084202035 C -201.11757411910739 -77.279174114854612 -180.49461681713521 -54.663613317249144 "
+         "-153.85405686953069 -37.535458449203936 Z"},
+    };
+    for (const auto &c : cases) {
+        const CkuvPath a = pathFromText(c.a), b = pathFromText(c.b);
+        for (int swap = 0; swap < 2; ++swap) {
+            const std::string fault = swap ? curvedAreaFault(b, a) : curvedAreaFault(a, b);
+            EXPECT_EQ(fault, "") << (swap ? c.b : c.a);
+        }
+    }
+
     std::mt19937 rng(20261219);
     int badRounds = 0;
-    for (int round = 0; round < kuvtest::scaledRuns(1500); ++round) {
+    for (int round = 0; round < kuvtest::scaledRuns(6000); ++round) {
         const auto pair = cornersAHairApart(rng, round % 3);
         CkuvPath paths[2];
-        double scale = 0, perimeter = 0;
         for (int k = 0; k < 2; ++k) {
             const std::vector<CkuvPointF> &pts = k ? pair.second : pair.first;
             const double outwards = (exactArea(exactPolygon(pts)) > 0 ? 1 : -1) *
@@ -1090,8 +1205,6 @@ TEST(PathClipper, CurvedCornersAHairApartMakeUpTheAreas)
             for (std::size_t i = 0; i < 4; ++i) {
                 const CkuvPointF &from = pts[i], &to = pts[(i + 1) % 4];
                 const double dx = to.x() - from.x(), dy = to.y() - from.y();
-                scale = std::max(scale, std::max(std::fabs(from.x()), std::fabs(from.y())));
-                perimeter += std::hypot(dx, dy);
                 if (i != bowed) {
                     paths[k].lineTo(to);
                     continue;
@@ -1102,19 +1215,10 @@ TEST(PathClipper, CurvedCornersAHairApartMakeUpTheAreas)
             }
             paths[k].closeSubPath();
         }
-        const double areaA = std::fabs(exactPathArea(paths[0])), areaB = std::fabs(exactPathArea(paths[1]));
-        double got[3];
-        for (int op = 0; op < 3; ++op)
-            got[op] = std::fabs(exactPathArea(CkuvPathClipper(paths[0], paths[1]).clip(CkuvPathClipper::Operation(op))));
-        // Points within 1e-8 of the largest coordinate of each other may be
-        // taken for one place, moving the outline next to them that far.
-        const double tolerance = 1e-8 * scale * perimeter;
-        const bool bad = std::fabs(got[0] + got[1] - areaA - areaB) > tolerance ||
-                         std::fabs(got[0] + got[2] - areaA) > tolerance || got[1] < std::max(areaA, areaB) - tolerance;
-        if (bad)
-            ADD_FAILURE() << "round " << round << ": intersection " << got[0] << ", union " << got[1] << ", difference "
-                          << got[2] << " of areas " << areaA << " and " << areaB;
-        badRounds += bad;
+        const std::string fault = curvedAreaFault(paths[0], paths[1]);
+        if (!fault.empty())
+            ADD_FAILURE() << "round " << round << ": " << fault;
+        badRounds += !fault.empty();
     }
     EXPECT_EQ(badRounds, 0);
 }

@@ -59,7 +59,8 @@ void CkuvListViewPrivate::layoutItems()
 
 void CkuvListViewPrivate::prepareItemsLayout()
 {
-    const int n = std::max(model->rowCount(root.index()), 0);
+    // A model without columns has no items to place.
+    const int n = model->columnCount(root.index()) < 1 ? 0 : std::max(model->rowCount(root.index()), 0);
     // Rows not placed again yet keep their last rectangles here, so that a
     // restart in the middle of a batched layout keeps moved icons.
     if (previousRects.size() < rects.size())
@@ -1168,7 +1169,11 @@ void CkuvListView::setRootIndex(const CkuvModelIndex &index)
 void CkuvListView::doItemsLayout()
 {
     KUV_D(CkuvListView);
-    if (d->layoutMode == Batched && d->model->columnCount(rootIndex()) >= 1) {
+    if (d->model->columnCount(rootIndex()) < 1) {
+        // No column to show: the store is emptied and no row is measured.
+        d->batchLayoutTimer.stop();
+        d->prepareItemsLayout();
+    } else if (d->layoutMode == Batched) {
         // Rows follow batch by batch on zero-interval timer events; until
         // then painting and queries see the rows placed so far.
         d->prepareItemsLayout();

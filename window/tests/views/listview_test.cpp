@@ -1235,3 +1235,22 @@ TEST(ViewProperties, ReadWriteAndTypeByName)
     EXPECT_EQ(tree->indentation(), 11);
     EXPECT_EQ(header->defaultAlignment(), 0x81);
 }
+
+// Without a column there is no item to measure: both modes lay out nothing
+// (the delegate is never asked about an invalid index) and find nothing.
+TEST_F(ListViewTest, AModelWithoutColumnsLaysOutNothing)
+{
+    for (const CkuvListView::ViewMode mode : {CkuvListView::ListMode, CkuvListView::IconMode}) {
+        std::unique_ptr<CkuvCommonItemModel> m{gridModel(10, 2)};
+        view->setModel(m.get());
+        view->setViewMode(mode);
+        layout();
+        EXPECT_TRUE(view->indexAt(CkuvPoint(5, 5)).isValid()) << mode;
+        m->removeColumns(0, 2);
+        layout();
+        view->viewport()->repaint();
+        deliverPosted();
+        EXPECT_FALSE(view->indexAt(CkuvPoint(5, 5)).isValid()) << mode;
+        view->setModel(model.get());
+    }
+}

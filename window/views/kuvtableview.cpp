@@ -1055,7 +1055,7 @@ void CkuvTableViewPrivate::drawCell(CkuvPainter *painter, const CkuvStyleOptionV
     // Under an open editor only the editor's own area is painted.
     if (CkuvWidget *editor = m->indexWidget(index)) {
         painter->save();
-        painter->setClipRect(editor->geometry(), KUV::IntersectClip);
+        painter->setClipRect(editor->geometry(), KUV::ReplaceClip);
         delegate->paint(painter, opt, index);
         painter->restore();
     } else {

@@ -7,6 +7,7 @@
 #include "window/text/kuvtextobject_p.h"
 #include "window/text/kuvtexttable_p.h"
 #include "window/kuvapplication.h"
+#include "kernel/kuvcontainertools.h"
 
 #include <algorithm>
 
@@ -1220,7 +1221,8 @@ void CkuvTextDocumentPrivate::joinPreviousEditBlock()
 {
     beginEditBlock();
     if (undoEnabled && undoState) {
-        KUV_STORE_ASSERT(undoState <= int(undoStack.size()));
+        if (undoState > int(undoStack.size()))
+            kuv_index_error("CkuvVector<T>::operator[]", "kuvvector", __LINE__);
         undoStack[size_t(undoState - 1)].block = 1;
     }
 }
@@ -1231,7 +1233,8 @@ void CkuvTextDocumentPrivate::endEditBlock()
         return;
     crossMerged = false;
     if (undoEnabled && undoState > 0) {
-        KUV_STORE_ASSERT(undoState <= int(undoStack.size()));
+        if (undoState > int(undoStack.size()))
+            kuv_index_error("CkuvVector<T>::operator[]", "kuvvector", __LINE__);
         undoStack[size_t(undoState - 1)].block = 0;
     }
     closeOutermostEditBlock();

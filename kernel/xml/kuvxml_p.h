@@ -229,6 +229,7 @@ public:
     Res internalSubset(Cur &c, bool topLevel);
     Res markupDecl(Cur &c, size_t &i);
     Res keyword(const Cur &c, size_t &i, const char *lit);
+    Res spaceAfter(const Cur &c, size_t &j, const char *error);
     Res keywordAndWs(const Cur &c, size_t &j, const char *lit);
     Res declEnd(const Cur &c, size_t &j, const char *error);
     Res choiceSeq(const Cur &c, size_t &j, int depth);

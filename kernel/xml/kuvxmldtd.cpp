@@ -247,6 +247,15 @@ Res CkuvXmlSimpleReaderPrivate::keyword(const Cur &c, size_t &i, const char *lit
     return ROk;
 }
 
+// White space must stand at j (error otherwise); j is moved behind it.
+Res CkuvXmlSimpleReaderPrivate::spaceAfter(const Cur &c, size_t &j, const char *error)
+{
+    if (!isWs(chAt(c, j)))
+        return fail(error, c, j);
+    j = skipWs(c, j);
+    return ROk;
+}
+
 // A keyword whose first letter must stand at j (a letter is expected
 // otherwise), then white space; j is moved behind both.
 Res CkuvXmlSimpleReaderPrivate::keywordAndWs(const Cur &c, size_t &j, const char *lit)
@@ -255,10 +264,7 @@ Res CkuvXmlSimpleReaderPrivate::keywordAndWs(const Cur &c, size_t &j, const char
         return fail(XMLERR_LETTEREXPECTED, c, j);
     if (keyword(c, j, lit) != ROk)
         return RErr;
-    if (!isWs(chAt(c, j)))
-        return fail(XMLERR_LETTEREXPECTED, c, j);
-    j = skipWs(c, j);
-    return ROk;
+    return spaceAfter(c, j, XMLERR_LETTEREXPECTED);
 }
 
 Res CkuvXmlSimpleReaderPrivate::externalId(Cur &c, size_t &i, bool allowPublicOnly)
@@ -463,16 +469,14 @@ Res CkuvXmlSimpleReaderPrivate::elementDecl(Cur &c, size_t &i)
     size_t j = i;
     if (keyword(c, j, "<!ELEMENT") != ROk)
         return RErr;
-    if (!isWs(chAt(c, j)))
-        return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
-    j = skipWs(c, j);
+    if (spaceAfter(c, j, XMLERR_UNEXPECTEDCHARACTER) != ROk)
+        return RErr;
     if (oneOf(chAt(c, j), ">|()#?*+"))
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     if (scanName(c, j, true) != ROk)
         return RErr;
-    if (!isWs(chAt(c, j)))
-        return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
-    j = skipWs(c, j);
+    if (spaceAfter(c, j, XMLERR_UNEXPECTEDCHARACTER) != ROk)
+        return RErr;
     // After the model: white space or a mark that is consumed before '>'.
     bool markAllowed = false;
     if (chAt(c, j) == 'A' || chAt(c, j) == 'E') {
@@ -610,9 +614,8 @@ Res CkuvXmlSimpleReaderPrivate::attlistDecl(Cur &c, size_t &i)
         if (scanName(c, j, true) != ROk)
             return RErr;
         const CkuvString attribute = text(c, nameStart, j);
-        if (!isWs(chAt(c, j)))
-            return fail(XMLERR_LETTEREXPECTED, c, j);
-        j = skipWs(c, j);
+        if (spaceAfter(c, j, XMLERR_LETTEREXPECTED) != ROk)
+            return RErr;
         if (attType(c, j) != ROk)
             return RErr;
         if (!isWs(chAt(c, j)))
@@ -723,24 +726,21 @@ Res CkuvXmlSimpleReaderPrivate::entityDecl(Cur &c, size_t &i)
     size_t j = i;
     if (keyword(c, j, "<!ENTITY") != ROk)
         return RErr;
-    if (!isWs(chAt(c, j)))
-        return fail(XMLERR_LETTEREXPECTED, c, j);
-    j = skipWs(c, j);
+    if (spaceAfter(c, j, XMLERR_LETTEREXPECTED) != ROk)
+        return RErr;
     bool parameter = false;
     if (chAt(c, j) == '%') {
         parameter = true;
         ++j;
-        if (!isWs(chAt(c, j)))
-            return fail(XMLERR_LETTEREXPECTED, c, j);
-        j = skipWs(c, j);
+        if (spaceAfter(c, j, XMLERR_LETTEREXPECTED) != ROk)
+            return RErr;
     }
     size_t nameStart = j;
     if (scanName(c, j, true) != ROk)
         return RErr;
     const CkuvString name = text(c, nameStart, j);
-    if (!isWs(chAt(c, j)))
-        return fail(XMLERR_LETTEREXPECTED, c, j);
-    j = skipWs(c, j);
+    if (spaceAfter(c, j, XMLERR_LETTEREXPECTED) != ROk)
+        return RErr;
     // The first declaration of a name is stored and reported once its value
     // or identifier is read; later ones are dropped.
     const bool known = entityExists(name);

@@ -1,4 +1,5 @@
 #include "kernel/kuvglobal.h"
+#include "kernel/kuvglobal_p.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -16,11 +17,16 @@ const char *unitName(const char *file)
 }
 } // namespace
 
-void kuv_assert(const char *assertion, const char *file, int line)
+void kuv_assert_at(const char *assertion, const char *file, int line)
 {
-    std::printf("ASSERT: \"%s\" in file %s, line %d\n", assertion, unitName(file), line);
+    std::printf("ASSERT: \"%s\" in file %s, line %d\n", assertion, file, line);
     std::fflush(stdout);
     std::abort();
+}
+
+void kuv_assert(const char *assertion, const char *file, int line)
+{
+    kuv_assert_at(assertion, unitName(file), line);
 }
 
 void kuv_assert_x(const char *where, const char *what, const char *file, int line)

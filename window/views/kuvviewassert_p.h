@@ -3,21 +3,8 @@
 // fixed source place (a unit with its folder, a given line) rather than the
 // place of the check in this tree.
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace Zarvik {
-
-[[noreturn]] __attribute__((noinline, cold)) inline void kuvViewAssert(const char *assertion, const char *file,
-                                                                        int line)
-{
-    std::printf("ASSERT: \"%s\" in file %s, line %d\n", assertion, file, line);
-    std::fflush(stdout);
-    std::abort();
-}
-
-} // namespace Zarvik
+#include "kernel/kuvglobal_p.h"
 
 // The check passes or the program stops with the given text, file and line.
 #define KUV_VIEW_ASSERT(cond, text, file, line) \
-    ((cond) ? static_cast<void>(0) : ::Zarvik::kuvViewAssert(text, file, line))
+    ((cond) ? static_cast<void>(0) : ::Zarvik::kuv_assert_at(text, file, line))

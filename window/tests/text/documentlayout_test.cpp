@@ -857,6 +857,12 @@ TEST(DocumentLayout, NestedTablesCostAboutLinearly)
         c.insertText(S("!"));
         d.layout()->documentSize();
         EXPECT_LE(kuvTextTableCellLayouts() - beforeEdit, 4LL * depth * size * size) << size;
+        // A new page width lays every level out again, at the same cost.
+        const long long beforeWidth = kuvTextTableCellLayouts();
+        d.doc.setPageSize(CkuvSizeF(500, -1));
+        d.layout()->documentSize();
+        EXPECT_LE(kuvTextTableCellLayouts() - beforeWidth, 4LL * depth * size * size) << size;
+        EXPECT_GT(kuvTextTableCellLayouts() - beforeWidth, 0) << size;
     }
 }
 

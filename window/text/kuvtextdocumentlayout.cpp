@@ -1392,9 +1392,7 @@ void CkuvTextDocumentLayoutPrivate::computeColumns(CkuvTextTable *t, CkuvTextTab
             return (i < constraints.size() ? constraints.at(i) : CkuvTextLength()).type() == CkuvTextLength::VariableLength;
         };
         // Every pass walks all of them: a column already at its maximum takes
-        // nothing but still counts among the columns left in the pass. One
-        // whose minimum rose above its maximum (a later spanning cell) does
-        // not shrink.
+        // nothing but still counts among the columns left in the pass.
         std::vector<int> known;
         for (int i = 0; i < columns; ++i)
             if (isVariable(i) && td->columnMaximum[i] != Unknown)
@@ -1403,8 +1401,7 @@ void CkuvTextDocumentLayoutPrivate::computeColumns(CkuvTextTable *t, CkuvTextTab
             last = remaining;
             for (size_t k = 0; k < known.size() && remaining > 0; ++k) {
                 const int i = known[k];
-                const int grow =
-                    std::max(0, std::min(td->columnMaximum[i] - td->columnWidth[i], remaining / int(known.size() - k)));
+                const int grow = std::min(td->columnMaximum[i] - td->columnWidth[i], remaining / int(known.size() - k));
                 td->columnWidth[i] += grow;
                 remaining -= grow;
             }

@@ -90,17 +90,19 @@ public:
 // the page and with one wrap mode): a table lays each cell out once
 // unbounded for its column widths and once at its width, and nested tables
 // are laid out again by each such layout of their cell; without the cache
-// that costs twice per level of nesting.
+// that costs twice per level of nesting. A measure leaves the tables inside
+// the cell without rows, so its height counts for nothing else.
 struct CkuvCellLayoutKey {
     int width = 0;
     int wrapMode = 0;
     int originY = 0;
     int topReserve = 0;
     int bottomReserve = 0;
+    bool measure = false;
     bool operator==(const CkuvCellLayoutKey &o) const
     {
         return width == o.width && wrapMode == o.wrapMode && originY == o.originY && topReserve == o.topReserve &&
-               bottomReserve == o.bottomReserve;
+               bottomReserve == o.bottomReserve && measure == o.measure;
     }
 };
 
@@ -233,6 +235,13 @@ public:
     std::vector<CkuvCheckPoint> pointList;
     bool reportProgress = true;
     bool inChange = false;
+    // Set while cells are laid out unbounded for their column widths: only
+    // their widths count then, so the tables inside them take their column
+    // widths but leave their rows (and stay sizeDirty) for the layout at the
+    // cell's own width, which always follows. Without that, each such
+    // measure laid the nested tables out at widths of its own, and every
+    // level of nesting added widths the level below had to be laid out at.
+    bool measuring = false;
 
     CkuvTextDocument *doc() const { return q->document(); }
     CkuvTextFrame *root() const { return doc()->rootFrame(); }
@@ -1222,6 +1231,7 @@ CkuvLayoutStruct CkuvTextDocumentLayoutPrivate::layoutCell(CkuvTextTable *t, con
     CkuvCellLayoutKey key;
     key.width = width;
     key.wrapMode = doc()->defaultTextOption().wrapMode();
+    key.measure = measuring;
     if (withPageBreaks && pageHeight() != Unknown) {
         key.originY = originY + (td->rowY.empty() ? 0 : td->rowY[cell.row()]);
         key.topReserve = td->pageTopReserve;
@@ -1321,7 +1331,10 @@ void CkuvTextDocumentLayoutPrivate::computeColumns(CkuvTextTable *t, CkuvTextTab
                 continue;
             const int span = std::min(cell.columnSpan(), columns - i);
             const int pw = td->leftPadding(cell) + td->rightPadding(cell);
+            const bool outerMeasure = measuring;
+            measuring = true;
             const CkuvLayoutStruct ls = layoutCell(t, cell, Unknown, from, to, td, 0, false);
+            measuring = outerMeasure;
             distribute(td->columnMinimum, zero, i, span, ls.minimumWidth + pw);
             int s = td->columnMaximum[i];
             if (ls.maximumWidth != Unknown) {
@@ -1378,15 +1391,17 @@ void CkuvTextDocumentLayoutPrivate::computeColumns(CkuvTextTable *t, CkuvTextTab
         auto isVariable = [&](int i) {
             return (i < constraints.size() ? constraints.at(i) : CkuvTextLength()).type() == CkuvTextLength::VariableLength;
         };
+        // Every pass walks all of them: a column already at its maximum takes
+        // nothing but still counts among the columns left in the pass.
+        std::vector<int> known;
+        for (int i = 0; i < columns; ++i)
+            if (isVariable(i) && td->columnMaximum[i] != Unknown)
+                known.push_back(i);
         for (int last = -1; remaining > 0 && remaining != last;) {
             last = remaining;
-            std::vector<int> open;
-            for (int i = 0; i < columns; ++i)
-                if (isVariable(i) && td->columnMaximum[i] != Unknown && td->columnMaximum[i] > td->columnWidth[i])
-                    open.push_back(i);
-            for (size_t k = 0; k < open.size() && remaining > 0; ++k) {
-                const int i = open[k];
-                const int grow = std::min(td->columnMaximum[i] - td->columnWidth[i], remaining / int(open.size() - k));
+            for (size_t k = 0; k < known.size() && remaining > 0; ++k) {
+                const int i = known[k];
+                const int grow = std::min(td->columnMaximum[i] - td->columnWidth[i], remaining / int(known.size() - k));
                 td->columnWidth[i] += grow;
                 remaining -= grow;
             }
@@ -1433,6 +1448,19 @@ void CkuvTextDocumentLayoutPrivate::layoutTable(CkuvTextTable *t, int from, int 
         tableWidth = td->columnX.back() + td->columnWidth.back() + td->cellSpacing - td->leftMargin;
     }
     td->innerWidth = tableWidth;
+    int minimum = td->columnX[0], maximum = td->columnX[0];
+    for (int i = 0; i < columns; ++i) {
+        minimum += td->columnMinimum[i] + 2 * td->border + td->cellSpacing;
+        // A column without a natural width still takes its minimum.
+        const int natural = td->columnMaximum[i] != Unknown ? td->columnMaximum[i] : td->columnMinimum[i];
+        maximum += natural + 2 * td->border + td->cellSpacing;
+    }
+    td->minimumWidth = minimum + td->rightMargin + td->padding;
+    td->maximumWidth = maximum + td->rightMargin + td->padding;
+    if (measuring) {
+        store->defaultTextOption.setWrapMode(documentWrap);
+        return;
+    }
     // Rows.
     const int P = pageHeight();
     const int originY = parentY + td->position.y();
@@ -1520,15 +1548,6 @@ void CkuvTextDocumentLayoutPrivate::layoutTable(CkuvTextTable *t, int from, int 
                 for (int cc = c; cc < std::min(c + cell.columnSpan(), columns); ++cc)
                     td->cellShift[cc + rr * columns] = shift;
         }
-    int minimum = td->columnX[0], maximum = td->columnX[0];
-    for (int i = 0; i < columns; ++i) {
-        minimum += td->columnMinimum[i] + 2 * td->border + td->cellSpacing;
-        // A column without a natural width still takes its minimum.
-        const int natural = td->columnMaximum[i] != Unknown ? td->columnMaximum[i] : td->columnMinimum[i];
-        maximum += natural + 2 * td->border + td->cellSpacing;
-    }
-    td->minimumWidth = minimum + td->rightMargin + td->padding;
-    td->maximumWidth = maximum + td->rightMargin + td->padding;
     td->updateTableSize(td->innerHeight);
     td->sizeDirty = false;
     store->defaultTextOption.setWrapMode(documentWrap);

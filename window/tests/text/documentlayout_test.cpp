@@ -47,15 +47,22 @@ struct Doc {
     CkuvTextDocument doc;
 };
 
-CkuvTextTable *table2x1(Doc &d, const CkuvVector<CkuvTextLength> &constraints, double spacing = 2)
+// A table format without margins, borders or paddings.
+CkuvTextTableFormat bareTableFormat(double spacing = 0)
 {
-    CkuvTextCursor c(&d.doc);
     CkuvTextTableFormat tf;
     tf.setMargin(0);
     tf.setBorder(0);
     tf.setPadding(0);
     tf.setCellSpacing(spacing);
     tf.setCellPadding(0);
+    return tf;
+}
+
+CkuvTextTable *table2x1(Doc &d, const CkuvVector<CkuvTextLength> &constraints, double spacing = 2)
+{
+    CkuvTextCursor c(&d.doc);
+    CkuvTextTableFormat tf = bareTableFormat(spacing);
     tf.setWidth(400);
     tf.setColumnWidthConstraints(constraints);
     CkuvTextTable *t = c.insertTable(1, 2, tf);
@@ -212,6 +219,66 @@ TEST(DocumentLayout, TableColumnWidthsFromConstraints)
             EXPECT_EQ(d.layout()->frameBoundingRect(t).width(), 399);
         }
     }
+}
+
+namespace {
+
+// A one-row table without spacing, borders or paddings; `width` 0: none.
+CkuvTextTable *plainTable(Doc &d, const std::vector<CkuvString> &texts, double width)
+{
+    CkuvTextCursor c(&d.doc);
+    CkuvTextTableFormat tf = bareTableFormat();
+    if (width > 0)
+        tf.setWidth(width);
+    CkuvTextTable *t = c.insertTable(1, int(texts.size()), tf);
+    for (size_t i = 0; i < texts.size(); ++i)
+        CkuvTextCursor(t->cellAt(0, int(i)).firstCursorPosition()).insertText(texts[i]);
+    return t;
+}
+
+std::vector<int> columnWidths(Doc &d, CkuvTextTable *t)
+{
+    std::vector<int> x;
+    for (int i = 0; i < t->columns(); ++i)
+        x.push_back(columnX(d, t, i));
+    x.push_back(int(d.layout()->frameBoundingRect(t).width()));
+    std::vector<int> w;
+    for (size_t i = 0; i + 1 < x.size(); ++i)
+        w.push_back(x[i + 1] - x[i]);
+    return w;
+}
+
+} // namespace
+
+// What is left beyond the minima goes to the variable columns in passes that
+// walk all of them: one at its natural width takes nothing but still counts
+// among the columns left, so the pixels that do not divide stay unshared.
+// Without a table width columns get no more than their natural widths; with
+// one, what the passes leave is shared equally.
+TEST(DocumentLayout, VariableColumnsShareTheRemainderInPasses)
+{
+    CkuvString wide;
+    for (int i = 0; i < 200; ++i)
+        wide += S("a ");
+    // The wide column comes first: once the three narrow ones reach their
+    // natural widths, every pass hands it a quarter of what is left until 3
+    // pixels remain, which do not divide among 4 columns either.
+    for (const double width : {0.0, 400.0}) {
+        Doc d;
+        CkuvTextTable *t = plainTable(d, {wide, S("x"), S("x"), S("x")}, width);
+        const std::vector<int> w = columnWidths(d, t);
+        EXPECT_EQ(w[0] + w[1] + w[2] + w[3], 397) << width;
+        EXPECT_EQ(w[1], w[2]) << width;
+        EXPECT_EQ(w[1], w[3]) << width;
+        EXPECT_EQ(d.doc.findBlock(t->cellAt(0, 3).firstPosition()).layout()->lineCount(), 1) << width;
+    }
+    Doc natural, fixed;
+    const std::vector<int> n = columnWidths(natural, plainTable(natural, {S("ab"), S("cd")}, 0));
+    const std::vector<int> f = columnWidths(fixed, plainTable(fixed, {S("ab"), S("cd")}, 400));
+    EXPECT_LT(n[0] + n[1], 400);
+    const int share = (400 - n[0] - n[1]) / 2;
+    EXPECT_EQ(f[0], n[0] + share);
+    EXPECT_EQ(f[1], n[1] + share);
 }
 
 // A column as wide as its cell's content holds that content on one line:
@@ -790,6 +857,12 @@ TEST(DocumentLayout, NestedTablesCostAboutLinearly)
         c.insertText(S("!"));
         d.layout()->documentSize();
         EXPECT_LE(kuvTextTableCellLayouts() - beforeEdit, 4LL * depth * size * size) << size;
+        // A new page width lays every level out again, at the same cost.
+        const long long beforeWidth = kuvTextTableCellLayouts();
+        d.doc.setPageSize(CkuvSizeF(500, -1));
+        d.layout()->documentSize();
+        EXPECT_LE(kuvTextTableCellLayouts() - beforeWidth, 4LL * depth * size * size) << size;
+        EXPECT_GT(kuvTextTableCellLayouts() - beforeWidth, 0) << size;
     }
 }
 
@@ -906,12 +979,7 @@ TEST(DocumentLayout, FloatingObjectInACell)
     Doc d(300);
     BoxHandler box;
     d.layout()->registerHandler(CkuvTextFormat::ImageObject, &box);
-    CkuvTextTableFormat tf;
-    tf.setMargin(0);
-    tf.setBorder(0);
-    tf.setPadding(0);
-    tf.setCellSpacing(0);
-    tf.setCellPadding(0);
+    CkuvTextTableFormat tf = bareTableFormat();
     tf.setWidth(CkuvTextLength(CkuvTextLength::FixedLength, 300));
     CkuvTextTable *t = CkuvTextCursor(&d.doc).insertTable(1, 1, tf);
     CkuvTextCursor c(t->cellAt(0, 0).firstCursorPosition());

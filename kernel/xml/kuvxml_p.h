@@ -172,6 +172,12 @@ public:
     void fill();
     void discardRead();     // drops what has been read from buf
     bool dataEnded() const; // nothing more comes after buf
+    // The text c ends where the whole document ends: a token it cuts off
+    // is read as far as it goes, and what it lacks is the end of the data.
+    bool cutByEnd(const Cur &c) const
+    {
+        return !c.entity && dataEnded() && offOf(c, c.n) >= base + static_cast<long long>(buf.size());
+    }
     bool stop();            // ends the parse after an error
     void locate(long long off);
     void setPos(const Cur &c, size_t i) { curOff = c.entity ? c.refOff : base + static_cast<long long>(i); }

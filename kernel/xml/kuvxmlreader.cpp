@@ -275,8 +275,13 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::failText(const CkuvS
     return RErr;
 }
 
+// A character the grammar lacks at the end of the document is the end of
+// the data (or the character that is no text there). Rules judged after a
+// construct is complete, and refusals, keep their own message there.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::fail(const char *message, const Cur &c, size_t i)
 {
+    if (!c.entity && dataEnded() && offOf(c, i) >= base + static_cast<long long>(buf.size()))
+        message = refusedAt >= 0 ? XMLERR_UNEXPECTEDCHARACTER : XMLERR_UNEXPECTEDEOF;
     return failText(CkuvString(message), c, i);
 }
 
@@ -445,7 +450,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::prolog(Cur &c)
                 if (r != ROk)
                     return r;
                 if (doctypeRead)
-                    return fail("CkuvXml: more than one document type definition\n", c, c.p);
+                    return failText(CkuvString("CkuvXml: more than one document type definition\n"), c, c.p);
                 doctypeRead = true;
                 xmlDeclPossible = false;
                 continue;
@@ -640,25 +645,31 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
     const long long startOff = base + static_cast<long long>(start);
     if (i + 2 < c.n && kuvXmlNameClass(c.s[i + 2]) != 0)
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, i + 2);
-    // The whole instruction must be in the text first.
+    // The whole instruction must be in the text first, unless the document
+    // ends inside it.
     size_t end = i + 2;
     end = resumeScan(c, startOff, end);
+    bool cut = false;
     for (;;) {
         while (end < c.n && c.s[end] != '?')
             ++end;
         if (end + 1 >= c.n) {
-            return suspendScan(c, startOff, end, 0);
+            if (!cutByEnd(c))
+                return suspendScan(c, startOff, end, 0);
+            cut = true;
+            end = c.n;
+            break;
         }
         if (c.s[end + 1] == '>')
             break;
         ++end;
     }
-    Cur t{c.s, end, i, c.entity, c.refOff, true};
+    Cur t{c.s, end, i, c.entity, c.refOff, !cut};
     size_t j = i + 2;
     Res r = scanName(t, j, true);
     if (r == RErr)
         return r;
-    if (r == RMore && j == i + 2)
+    if (r == RMore)
         return fail(XMLERR_LETTEREXPECTED, c, j);
     target = intern(c.s + i + 2, j - i - 2);
     if (target.toLower() == CkuvString("xml")) {
@@ -672,7 +683,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             while (k < end && isWs(c.s[k]))
                 ++k;
             if (k == end) {
-                if (step == 0)
+                if (step == 0 || cut)
                     return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
                 j = k;
                 break;
@@ -702,7 +713,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             CkuvString value = str(c.s + k + 1, v - k - 1);
             if (step == 0) {
                 if (name != CkuvString("version"))
-                    return fail(XMLERR_VERSIONEXPECTED, c, v + 1);
+                    return failText(CkuvString(XMLERR_VERSIONEXPECTED), c, v + 1);
                 // A version number is letters, digits and "_.:-" only.
                 for (int n = 0; n < value.size() || n == 0; ++n) {
                     const char16_t vc = n < value.size() ? char16_t(value.at(n).unicode()) : 0;
@@ -726,10 +737,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
                 else if (value == CkuvString("no"))
                     standalone = 1;
                 else
-                    return fail(XMLERR_WRONGVALUEFORSDECL, c, v + 1);
+                    return failText(CkuvString(XMLERR_WRONGVALUEFORSDECL), c, v + 1);
                 step = 3;
             } else {
-                return fail(step == 1 ? XMLERR_EDECLORSDDECLEXPECTED : XMLERR_SDDECLEXPECTED, c, v + 1);
+                return failText(CkuvString(step == 1 ? XMLERR_EDECLORSDDECLEXPECTED : XMLERR_SDDECLEXPECTED), c, v + 1);
             }
             j = v + 1;
         }
@@ -738,8 +749,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
         return ROk;
     }
     wasXmlDecl = false;
-    if (j < end && !isWs(c.s[j]))
+    // White space follows the target, or the "?>" (which the end may cut).
+    if (j < end && !isWs(c.s[j]) && !(cut && j + 1 == end && c.s[j] == '?'))
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+    if (cut)
+        return fail(XMLERR_UNEXPECTEDEOF, c, c.n);
     while (j < end && isWs(c.s[j]))
         ++j;
     data = j < end ? str(c.s + j, end - j) : CkuvString("");
@@ -843,9 +857,11 @@ static char16_t predefined(const CkuvString &name)
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::enterEntity(const CkuvString &name, size_t units,
                                                                         const Cur &c, size_t i)
 {
-    for (const CkuvString &open : expansionNames)
-        if (open == name)
-            return fail(XMLERR_RECURSIVEENTITIES, c, i);
+    // Texts open inside one another beyond one more than the internal
+    // entities of either kind are taken for a recursion.
+    const size_t internal = std::max(entities.size(), parameterEntities.size());
+    if (expansionNames.size() + 1 > internal + 1)
+        return fail(XMLERR_RECURSIVEENTITIES, c, i);
     expandedUnits += static_cast<long long>(units);
     ++expansions;
     if (expandedUnits > CkuvXmlSimpleReader::MaxEntityExpansionUnits
@@ -911,7 +927,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::resolveExternal(cons
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &c, size_t &i, CkuvString &out)
 {
     if (i >= c.n)
-        return c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, i) : RMore;
+        return c.whole || cutByEnd(c) ? fail(XMLERR_UNEXPECTEDCHARACTER, c, i) : RMore;
     char16_t quote = c.s[i];
     if (quote != '"' && quote != '\'')
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
@@ -919,13 +935,15 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     size_t end = j;
     while (end < c.n && c.s[end] != quote)
         ++end;
-    if (end >= c.n)
+    // A value the document's end cuts off is read as far as it goes.
+    const bool cut = end >= c.n && cutByEnd(c);
+    if (end >= c.n && !cut)
         return c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, end) : RMore;
     // Plain values (the usual case) are taken in one piece.
     size_t k = j;
     while (k < end && c.s[k] != '&' && c.s[k] != '<')
         ++k;
-    if (k == end) {
+    if (k == end && !cut) {
         out = str(c.s + j, end - j);
         i = end + 1;
         return ROk;
@@ -960,6 +978,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
         if (r != ROk)
             return r;
     }
+    if (cut)
+        return fail(XMLERR_UNEXPECTEDEOF, c, end);
     i = end + 1;
     return ROk;
 }
@@ -1068,12 +1088,14 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
             break;
         }
     }
-    if (end >= c.n) {
+    // A tag the document's end cuts off is read as far as it goes.
+    const bool cut = end >= c.n && cutByEnd(c);
+    if (end >= c.n && !cut) {
         if (c.whole)
             return fail(XMLERR_ERRORPARSINGCONTENT, c, end);
         return suspendScan(c, startOff, end, quote);
     }
-    Cur t{c.s, end, start + 1, c.entity, c.refOff, true};
+    Cur t{c.s, end, start + 1, c.entity, c.refOff, !cut};
     size_t i = start + 1;
     Res r = scanName(t, i, true);
     if (r == RErr)
@@ -1095,11 +1117,13 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         while (k < end && isWs(c.s[k]))
             ++k;
         if (k >= end) {
+            if (cut)
+                return fail(XMLERR_UNEXPECTEDEOF, c, k);
             i = k;
             break;
         }
         if (c.s[k] == '/') {
-            if (k + 1 != end)
+            if (k + 1 != end || cut)
                 junk = k + 1;
             empty = true;
             i = k;
@@ -1234,13 +1258,16 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
     size_t end = start + 2;
     while (end < c.n && c.s[end] != '>')
         ++end;
-    if (end >= c.n)
+    const bool cut = end >= c.n && cutByEnd(c);
+    if (end >= c.n && !cut)
         return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, end) : RMore;
-    Cur t{c.s, end, start + 2, c.entity, c.refOff, true};
+    Cur t{c.s, end, start + 2, c.entity, c.refOff, !cut};
     size_t i = start + 2;
-    if (kuvXmlNameClass(c.s[i]) != 0)
+    if (i >= end || kuvXmlNameClass(c.s[i]) != 0)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, i);
     Res r = scanName(t, i, true);
+    if (r == RMore)
+        return fail(XMLERR_ERRORPARSINGELEMENT, c, i);
     if (r == RErr)
         return r;
     CkuvString name = intern(c.s + start + 2, i - start - 2);
@@ -1254,7 +1281,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
     r = reportEnd(c, k, name);
     if (r != ROk)
         return r;
-    if (k != end)
+    if (k != end || cut)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
     c.p = end + 1;
     return ROk;
@@ -1469,7 +1496,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::content(Cur &c, size
             size_t probe = resumeScan(c, startOff, i + 2);
             while (probe < c.n && c.s[probe] != '>')
                 ++probe;
-            if (probe >= c.n)
+            if (probe >= c.n && !cutByEnd(c))
                 return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, probe) : suspendScan(c, startOff, probe, 0);
             if (reportRun(c, i) != ROk)
                 return RErr;

@@ -370,6 +370,22 @@ static const LocatedError locatedErrors[] = {
      "CkuvXml: recursive entities\n", 38},
     {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a v='&e;'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,&e;)\nendDTD\n",
      "CkuvXml: recursive entities\n", 41},
+    // a token the end of the document cuts off is read as far as it goes:
+    // its own error stands where it shows, what is reported before it is
+    // reported, and only a character it lacks is the end of the file
+    {"<a/x", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing element\n", 4},
+    {"<a/", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected end of file\n", 4},
+    {"<a b=1", "", "CkuvXml: unexpected character\n", 6},
+    {"<a b='&1", "", "CkuvXml: letter is expected\n", 8},
+    {"<a b='&u;", "skippedEntity(u)\n", "CkuvXml: unexpected end of file\n", 10},
+    {"<a></a b", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing element\n", 8},
+    {"<a></a ", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected end of file\n", 8},
+    {"<a><?x!", "startElement(<null>,<null>,a,[])\n", "CkuvXml: unexpected character\n", 7},
+    {"<?xml version='1.0' foo='x'", "",
+     "CkuvXml: encoding declaration or standalone declaration expected while reading the XML declaration\n", 28},
+    {"<!DOCTYPE a x", "", "CkuvXml: error occurred while parsing document type definition\n", 13},
 };
 
 // The same for the document type and its declarations.
@@ -404,6 +420,12 @@ static const LocatedError declarationErrors[] = {
      35},
     {"<!DOCTYPE a [<!NOTATION n SYSTEM 's'x>]><a/>", DTD "notationDecl(n,<null>,s)\n", "CkuvXml: unexpected character\n",
      37},
+    // cut off by the end of the document
+    {"<!DOCTYPE a [<!-- x -- y", DTD, "CkuvXml: error occurred while parsing comment\n", 23},
+    {"<!DOCTYPE a [<?x!", DTD, "CkuvXml: unexpected character\n", 17},
+    {"<!DOCTYPE a [<!ENTITY e 'a&#x;", DTD, "CkuvXml: error occurred while parsing reference\n", 30},
+    {"<!DOCTYPE a [<!ENTITY e 'v'><!ENTITY f 'w", DTD "internalEntityDecl(e,v)\n", "CkuvXml: unexpected end of file\n",
+     42},
 };
 #undef DTD
 
@@ -556,6 +578,49 @@ TEST(XmlReader, ExternalEntityThroughResolver)
     source.setData(CkuvString("<!DOCTYPE a [<!ENTITY x SYSTEM 'sys'>]><a>&x;</a>"));
     ASSERT_TRUE(reader.parse(source)) << rec.fatal;
     EXPECT_NE(joined(rec.log).find("characters(from sys)"), std::string::npos) << joined(rec.log);
+}
+
+// Entities open inside one another beyond one more than the internal
+// entities of either kind are refused as a recursion, so an external entity
+// may refer to another one only while enough internal ones are declared.
+TEST(XmlReader, EntityNestingIsBoundByTheInternalEntities)
+{
+    class Texts : public CkuvXmlDefaultHandler {
+    public:
+        bool resolveEntity(const CkuvString &, const CkuvString &systemId, CkuvXmlInputSource *&ret) override
+        {
+            ret = new CkuvXmlInputSource;
+            ret->setData(systemId == CkuvString("x") ? CkuvString("&y;") : CkuvString("text"));
+            return true;
+        }
+    };
+    const struct {
+        const char *internal;
+        const char *events; // the last two
+        const char *error;
+        int column;
+    } cases[] = {
+        {"", "endDTD|startElement(<null>,<null>,a,[])|", "CkuvXml: recursive entities\n", 65},
+        {"<!ENTITY i 'i'>", "endElement(<null>,<null>,a)|endDocument|", "", 0},
+    };
+    for (const auto &k : cases) {
+        CkuvXmlSimpleReader reader;
+        reader.setFeature(CkuvString(CkuvXmlSimpleReader::NamespacesFeature), false);
+        kuvtest::XmlRecorder rec;
+        kuvtest::attach(reader, rec);
+        Texts resolver;
+        reader.setEntityResolver(&resolver);
+        CkuvXmlInputSource source;
+        source.setData(CkuvString("<!DOCTYPE a [<!ENTITY x SYSTEM 'x'><!ENTITY y SYSTEM 'y'>") + CkuvString(k.internal)
+                       + CkuvString("]><a>&x;</a>"));
+        EXPECT_EQ(reader.parse(source), *k.error == 0) << k.internal;
+        EXPECT_EQ(rec.fatal, k.error) << k.internal;
+        EXPECT_EQ(rec.fatalColumn, k.column) << k.internal;
+        std::string last;
+        for (size_t n = rec.log.size() >= 2 ? rec.log.size() - 2 : 0; n < rec.log.size(); ++n)
+            last += rec.log[n] + "|";
+        EXPECT_EQ(last, k.events) << k.internal;
+    }
 }
 
 TEST(XmlReader, ExternalEntityWithoutResolverIsSkipped)

@@ -227,6 +227,20 @@ static const EventCase eventCases[] = {
      "startElement(<null>,<null>,a,[])\ncharacters(\"q\")\nendElement(<null>,<null>,a)\n"},
     {"non-BMP reference", "<a>&#x1F600;</a>",
      "startElement(<null>,<null>,a,[])\ncharacters(\xF0\x9F\x98\x80)\nendElement(<null>,<null>,a)\n"},
+    // an entity's text is read in place of its reference: elements open and
+    // close on either side of it, and what it leaves unfinished goes on
+    {"element closed after the entity", "<!DOCTYPE a [<!ENTITY e '<b>'>]><a>&e;</b></a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b>)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "startElement(<null>,<null>,b,[])\nendElement(<null>,<null>,b)\nendElement(<null>,<null>,a)\n"},
+    {"tag ended after the entity", "<!DOCTYPE a [<!ENTITY e '<b c'>]><a>&e;='1'/></a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b c)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "startElement(<null>,<null>,b,[c{<null>}<null>=1])\nendElement(<null>,<null>,b)\nendElement(<null>,<null>,a)\n"},
+    {"document element closed in the entity", "<!DOCTYPE a [<!ENTITY e 'x</a><!--c'>]><a>&e;-->",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x</a><!--c)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "characters(x)\nendElement(<null>,<null>,a)\ncomment(c)\n"},
+    {"reference ended after the entity", "<!DOCTYPE a [<!ENTITY e 'x&#38;am'>]><a>&e;p;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&am)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "characters(x&)\nendElement(<null>,<null>,a)\n"},
 };
 
 class XmlEvents : public ::testing::TestWithParam<EventCase> {};
@@ -290,7 +304,6 @@ static const ErrorCase errorCases[] = {
     {"<!DOCTYPE a [<!ENTITY e SYSTEM 'x' NDATA n>]><a>&e;</a>", "CkuvXml: unparsed entity reference in wrong context\n"},
     {"<!DOCTYPE a [<!ENTITY e SYSTEM 'x'>]><a v='&e;'/>",
      "CkuvXml: external parsed general entity reference not allowed in attribute value\n"},
-    {"<!DOCTYPE a [<!ENTITY e '<b>'>]><a>&e;</b></a>", "CkuvXml: error occurred while parsing content\n"},
     {"<a>< b/></a>", "CkuvXml: error occurred while parsing content\n"},
     {"<1a/>", "CkuvXml: error occurred while parsing element\n"},
     {"<a><-b/></a>", "CkuvXml: error occurred while parsing content\n"},
@@ -370,6 +383,10 @@ static const LocatedError locatedErrors[] = {
      "CkuvXml: recursive entities\n", 38},
     {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a v='&e;'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,&e;)\nendDTD\n",
      "CkuvXml: recursive entities\n", 41},
+    // a tag begun in an entity's text goes on after its reference
+    {"<!DOCTYPE a [<!ENTITY e '<b'>]><a>&e;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b)\nendDTD\nstartElement(<null>,<null>,a,[])\n",
+     "CkuvXml: error occurred while parsing element\n", 38},
     // a token the end of the document cuts off is read as far as it goes:
     // its own error stands where it shows, what is reported before it is
     // reported, and only a character it lacks is the end of the file
@@ -674,6 +691,24 @@ TEST(XmlReader, EmptyEntityExpansionsAreCountedToo)
     doc += "]><a>&l7;</a>";
     ParseResult r = parseXml(doc.c_str(), 0, false);
     EXPECT_EQ(r.error, "CkuvXml: entity expansion exceeds the limit\n");
+}
+
+// Entities nested without recursion, as deep as the internal entities
+// allow, still end at a depth the reader's stack can take.
+TEST(XmlReader, DeepEntityNestingEndsWithTheLimit)
+{
+    for (int depth : {CkuvXmlSimpleReader::MaxEntityDepth, 100000}) {
+        std::string doc = "<!DOCTYPE a [<!ENTITY e1 'x'>";
+        for (int i = 2; i <= depth; ++i)
+            doc += "<!ENTITY e" + std::to_string(i) + " '&e" + std::to_string(i - 1) + ";'>";
+        doc += "]><a>&e" + std::to_string(depth) + ";</a>";
+        ParseResult r = parseXml(doc.c_str(), 0, false);
+        if (depth == CkuvXmlSimpleReader::MaxEntityDepth) {
+            EXPECT_TRUE(r.ok) << r.error;
+        } else {
+            EXPECT_EQ(r.error, "CkuvXml: entity expansion exceeds the limit\n");
+        }
+    }
 }
 
 TEST(XmlReader, DeepNestingEndsWithTheLimit)

@@ -335,6 +335,7 @@ public:
     static constexpr int MaxElementDepth = 1024;
     static constexpr int MaxEntityExpansionUnits = 8 * 1024 * 1024;
     static constexpr int MaxEntityExpansions = 1024 * 1024;
+    static constexpr int MaxEntityDepth = 64; // entities read inside one another
 
 private:
     friend class CkuvXmlSimpleReaderLocator;

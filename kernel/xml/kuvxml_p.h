@@ -5,7 +5,9 @@
 // whole in the buffer; when the data ends inside one, the reader stops in
 // front of it and reads it again, whole, after the next data has come. So
 // feeding the text in pieces of any size gives the same events as feeding it
-// at once. Element nesting lives in an explicit stack, not in recursion.
+// at once; a token the end of the document cuts off is read as far as it
+// goes. An entity's text in content is read in place of its reference.
+// Element nesting lives in an explicit stack, not in recursion.
 
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/file/kuvdevice.h"
@@ -88,6 +90,12 @@ public:
         bool entity;
         long long refOff; // in an entity: where its reference stood
         bool whole;       // the text ends here for good (entity, or a token found whole)
+        // A token an entity's text left unfinished, joined with the text
+        // after the reference: its first split units stand at splitRef, the
+        // others where they stand in the text joined to them (shifted).
+        size_t split = 0;
+        long long splitRef = 0;
+        long long shift = 0;
     };
 
     struct ExternEntity {
@@ -156,6 +164,12 @@ public:
     bool doctypeRead = false;
     bool startDTDwasReported = false;
 
+    // An entity's text read in content is read as if it stood in place of
+    // its reference: a token it leaves unfinished is carried on into the
+    // text after the reference.
+    std::u16string carry;
+    long long carryRef = 0;
+
     // The run of character data not yet reported.
     CkuvString run;
     bool runFlag = false;
@@ -172,10 +186,28 @@ public:
     void fill();
     void discardRead();     // drops what has been read from buf
     bool dataEnded() const; // nothing more comes after buf
+    // The text c ends where the whole document ends: a token it cuts off
+    // is read as far as it goes, and what it lacks is the end of the data.
+    bool cutByEnd(const Cur &c) const
+    {
+        return !c.entity && dataEnded() && offOf(c, c.n) >= base + static_cast<long long>(buf.size());
+    }
     bool stop();            // ends the parse after an error
     void locate(long long off);
-    void setPos(const Cur &c, size_t i) { curOff = c.entity ? c.refOff : base + static_cast<long long>(i); }
-    long long offOf(const Cur &c, size_t i) const { return c.entity ? c.refOff : base + static_cast<long long>(i); }
+    // The stretch [.., n) of c's text, read from p.
+    static Cur part(const Cur &c, size_t n, size_t p, bool whole)
+    {
+        Cur t = c;
+        t.n = n;
+        t.p = p;
+        t.whole = whole;
+        return t;
+    }
+    void setPos(const Cur &c, size_t i) { curOff = offOf(c, i); }
+    long long offOf(const Cur &c, size_t i) const
+    {
+        return i < c.split ? c.splitRef : c.entity ? c.refOff : base + static_cast<long long>(i) + c.shift;
+    }
     void advanceLoc(long long off);
     int lineAt(long long off);
     int columnAt(long long off);
@@ -190,8 +222,12 @@ public:
     bool parseBegin(bool incrementalParse);
     bool parseOn(bool startedAtEnd);
     Res prolog(Cur &c);
-    Res content(Cur &c, size_t floor);
+    Res content(Cur &c);
+    Res contentToken(Cur &c);
     Res misc(Cur &c);
+    Res miscToken(Cur &c);
+    Res tokens(Cur &c, bool inMisc);
+    Res carried(Cur &c, bool inMisc);
     bool finishDocument();
 
     size_t resumeScan(const Cur &c, long long startOff, size_t from) const;
@@ -205,6 +241,8 @@ public:
     Res reportEnd(const Cur &c, size_t at, const CkuvString &qname);
     Res declName(const Cur &c, size_t &j, const char *error, CkuvString &name);
     Res comment(Cur &c, size_t &i, CkuvString &text);
+    Res commentItem(Cur &c, size_t i);
+    Res piItem(Cur &c, size_t i, bool xmlDeclAllowed);
     Res pi(Cur &c, size_t &i, bool xmlDeclAllowed, CkuvString &target, CkuvString &data, bool &wasXmlDecl);
     Res cdata(Cur &c);
     Res contentReference(Cur &c);

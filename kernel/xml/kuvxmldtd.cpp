@@ -152,9 +152,13 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
             return fail(XMLERR_LETTEREXPECTED, c, k);
     }
     Res r = findDoctypeEnd(c, end);
-    if (r != ROk)
+    // A declaration the document's end cuts off is read as far as it goes.
+    const bool cut = r == RMore && cutByEnd(c);
+    if (cut)
+        end = c.n;
+    else if (r != ROk)
         return r;
-    Cur t{c.s, end + 1, c.p, c.entity, c.refOff, true};
+    Cur t{c.s, cut ? c.n : end + 1, c.p, c.entity, c.refOff, true};
     startDTDwasReported = false;
     publicId.clear();
     systemId.clear();
@@ -171,14 +175,14 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
     doctype = text(t, nameStart, i);
     bool sawWs = i < end && isWs(c.s[i]);
     i = skipWs(t, i);
-    if (c.s[i] == 'P' || c.s[i] == 'S') {
+    if (chAt(t, i) == 'P' || chAt(t, i) == 'S') {
         if (!sawWs)
             return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
         if (externalId(t, i, false) != ROk)
             return RErr;
         i = skipWs(t, i);
     }
-    if (c.s[i] == '[') {
+    if (chAt(t, i) == '[') {
         ++i;
         setPos(c, i);
         if (lexicalHnd && !startDTDwasReported) {
@@ -192,7 +196,7 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
         i = t.p + 1; // past ']'
         i = skipWs(t, i);
     }
-    if (i != end)
+    if (i != end || cut)
         return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
     setPos(c, end);
     if (lexicalHnd) {
@@ -712,11 +716,14 @@ Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString 
     size_t close = i + 1;
     while (close < c.n && c.s[close] != q)
         ++close;
-    if (close >= c.n)
+    // A value the document's end cuts off is read as far as it goes.
+    if (close >= c.n && !cutByEnd(c))
         return fail(XMLERR_LETTEREXPECTED, c, close);
     out = CkuvString("");
     if (entityValueText(Cur{c.s, close, i + 1, c.entity, c.refOff, true}, out) != ROk)
         return RErr;
+    if (close >= c.n)
+        return fail(XMLERR_LETTEREXPECTED, c, close);
     i = close + 1;
     return ROk;
 }

@@ -275,8 +275,13 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::failText(const CkuvS
     return RErr;
 }
 
+// A character the grammar lacks at the end of the document is the end of
+// the data (or the character that is no text there). Rules judged after a
+// construct is complete, and refusals, keep their own message there.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::fail(const char *message, const Cur &c, size_t i)
 {
+    if (!c.entity && dataEnded() && offOf(c, i) >= base + static_cast<long long>(buf.size()))
+        message = refusedAt >= 0 ? XMLERR_UNEXPECTEDCHARACTER : XMLERR_UNEXPECTEDEOF;
     return failText(CkuvString(message), c, i);
 }
 
@@ -316,6 +321,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     run.clear();
     runFlag = false;
     bracketRun = 0;
+    carry.clear();
     hintStart = -1;
     suspended = incremental;
     if (contentHnd) {
@@ -338,7 +344,7 @@ bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
         if (phase == Prolog)
             r = prolog(c);
         if (r == ROk && phase == Content)
-            r = content(c, 0);
+            r = content(c);
         if (r == ROk && phase == AfterRoot)
             r = misc(c);
         pos = c.p;
@@ -359,7 +365,7 @@ bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
         reportParseError(CkuvString(XMLERR_UNEXPECTEDCHARACTER));
         return stop();
     }
-    if (phase == AfterRoot && pos == buf.size()) {
+    if (phase == AfterRoot && pos == buf.size() && carry.empty()) {
         if (!incremental || startedAtEnd)
             return finishDocument();
         return true;
@@ -416,23 +422,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::prolog(Cur &c)
             return RMore;
         char16_t ch2 = c.s[i + 1];
         if (ch2 == '?') {
-            CkuvString target, data;
-            bool wasDecl = false;
-            size_t j = i;
-            Res r = pi(c, j, xmlDeclPossible, target, data, wasDecl);
+            Res r = piItem(c, i, xmlDeclPossible);
             if (r != ROk)
                 return r;
-            setPos(c, j);
-            if (contentHnd) {
-                if (wasDecl) {
-                    if (reportXmlDecl(c, j) != ROk)
-                        return RErr;
-                } else if (!contentHnd->processingInstruction(target, data)) {
-                    return refused(contentHnd->errorString(), c, j);
-                }
-            }
             xmlDeclPossible = false;
-            c.p = j;
             continue;
         }
         if (ch2 == '!') {
@@ -445,22 +438,16 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::prolog(Cur &c)
                 if (r != ROk)
                     return r;
                 if (doctypeRead)
-                    return fail("CkuvXml: more than one document type definition\n", c, c.p);
+                    return failText(CkuvString("CkuvXml: more than one document type definition\n"), c, c.p);
                 doctypeRead = true;
                 xmlDeclPossible = false;
                 continue;
             }
             if (ch3 == '-') {
-                size_t j = i;
-                CkuvString text;
-                Res r = comment(c, j, text);
+                Res r = commentItem(c, i);
                 if (r != ROk)
                     return r;
-                setPos(c, j);
-                if (lexicalHnd && !lexicalHnd->comment(text))
-                    return refused(lexicalHnd->errorString(), c, j);
                 xmlDeclPossible = false;
-                c.p = j;
                 continue;
             }
             return fail(XMLERR_ERRORPARSINGELEMENT, c, i + 2);
@@ -468,6 +455,44 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::prolog(Cur &c)
         phase = Content;
         return ROk;
     }
+}
+
+// An instruction (or the XML declaration), reported to the content handler;
+// c.p moves past it.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::piItem(Cur &c, size_t i, bool xmlDeclAllowed)
+{
+    CkuvString target, data;
+    bool wasDecl = false;
+    size_t j = i;
+    Res r = pi(c, j, xmlDeclAllowed, target, data, wasDecl);
+    if (r != ROk)
+        return r;
+    setPos(c, j);
+    if (contentHnd) {
+        if (wasDecl) {
+            if (reportXmlDecl(c, j) != ROk)
+                return RErr;
+        } else if (!contentHnd->processingInstruction(target, data)) {
+            return refused(contentHnd->errorString(), c, j);
+        }
+    }
+    c.p = j;
+    return ROk;
+}
+
+// A comment, reported to the lexical handler; c.p moves past it.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::commentItem(Cur &c, size_t i)
+{
+    size_t j = i;
+    CkuvString text;
+    Res r = comment(c, j, text);
+    if (r != ROk)
+        return r;
+    setPos(c, j);
+    if (lexicalHnd && !lexicalHnd->comment(text))
+        return refused(lexicalHnd->errorString(), c, j);
+    c.p = j;
+    return ROk;
 }
 
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportXmlDecl(const Cur &c, size_t i)
@@ -486,53 +511,35 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportXmlDecl(const 
 
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::misc(Cur &c)
 {
-    for (;;) {
-        size_t i = c.p;
-        if (i >= c.n)
-            return RMore;
-        char16_t ch = c.s[i];
-        if (isWs(ch)) {
-            while (i < c.n && isWs(c.s[i]))
-                ++i;
-            c.p = i;
-            continue;
-        }
-        if (ch != '<')
-            return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
-        if (i + 1 >= c.n)
-            return RMore;
-        if (c.s[i + 1] == '?') {
-            CkuvString target, data;
-            bool wasDecl = false;
-            size_t j = i;
-            Res r = pi(c, j, false, target, data, wasDecl);
-            if (r != ROk)
-                return r;
-            setPos(c, j);
-            if (contentHnd && !contentHnd->processingInstruction(target, data))
-                return refused(contentHnd->errorString(), c, j);
-            c.p = j;
-            continue;
-        }
-        if (c.s[i + 1] == '!') {
-            if (i + 2 < c.n) {
-                const char16_t ch3 = c.s[i + 2];
-                if (isWs(ch3) || ch3 == '<' || ch3 == '?' || ch3 == '!')
-                    return fail(XMLERR_UNEXPECTEDCHARACTER, c, i + 2);
-            }
-            size_t j = i;
-            CkuvString text;
-            Res r = comment(c, j, text);
-            if (r != ROk)
-                return r;
-            setPos(c, j);
-            if (lexicalHnd && !lexicalHnd->comment(text))
-                return refused(lexicalHnd->errorString(), c, j);
-            c.p = j;
-            continue;
-        }
-        return fail(XMLERR_UNEXPECTEDCHARACTER, c, i + 1);
+    return tokens(c, true);
+}
+
+// One item after the document element at c.p.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::miscToken(Cur &c)
+{
+    size_t i = c.p;
+    char16_t ch = c.s[i];
+    if (isWs(ch)) {
+        while (i < c.n && isWs(c.s[i]))
+            ++i;
+        c.p = i;
+        return ROk;
     }
+    if (ch != '<')
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
+    if (i + 1 >= c.n)
+        return RMore;
+    if (c.s[i + 1] == '?')
+        return piItem(c, i, false);
+    if (c.s[i + 1] == '!') {
+        if (i + 2 < c.n) {
+            const char16_t ch3 = c.s[i + 2];
+            if (isWs(ch3) || ch3 == '<' || ch3 == '?' || ch3 == '!')
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, i + 2);
+        }
+        return commentItem(c, i);
+    }
+    return fail(XMLERR_UNEXPECTEDCHARACTER, c, i + 1);
 }
 
 // ---------------------------------------------------------------- resumed scans
@@ -542,7 +549,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::misc(Cur &c)
 // pieces is not scanned again and again.
 size_t CkuvXmlSimpleReaderPrivate::resumeScan(const Cur &c, long long startOff, size_t from) const
 {
-    if (!c.entity && hintStart == startOff && hintScanned > base + static_cast<long long>(from))
+    if (!c.entity && c.split == 0 && hintStart == startOff && hintScanned > base + static_cast<long long>(from))
         return size_t(hintScanned - base);
     return from;
 }
@@ -550,7 +557,7 @@ size_t CkuvXmlSimpleReaderPrivate::resumeScan(const Cur &c, long long startOff, 
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::suspendScan(const Cur &c, long long startOff, size_t at,
                                                                         char16_t quote)
 {
-    if (!c.entity) {
+    if (!c.entity && c.split == 0) {
         hintStart = startOff;
         hintScanned = base + static_cast<long long>(at);
         hintQuote = quote;
@@ -640,25 +647,31 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
     const long long startOff = base + static_cast<long long>(start);
     if (i + 2 < c.n && kuvXmlNameClass(c.s[i + 2]) != 0)
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, i + 2);
-    // The whole instruction must be in the text first.
+    // The whole instruction must be in the text first, unless the document
+    // ends inside it.
     size_t end = i + 2;
     end = resumeScan(c, startOff, end);
+    bool cut = false;
     for (;;) {
         while (end < c.n && c.s[end] != '?')
             ++end;
         if (end + 1 >= c.n) {
-            return suspendScan(c, startOff, end, 0);
+            if (!cutByEnd(c))
+                return suspendScan(c, startOff, end, 0);
+            cut = true;
+            end = c.n;
+            break;
         }
         if (c.s[end + 1] == '>')
             break;
         ++end;
     }
-    Cur t{c.s, end, i, c.entity, c.refOff, true};
+    Cur t = part(c, end, i, !cut);
     size_t j = i + 2;
     Res r = scanName(t, j, true);
     if (r == RErr)
         return r;
-    if (r == RMore && j == i + 2)
+    if (r == RMore)
         return fail(XMLERR_LETTEREXPECTED, c, j);
     target = intern(c.s + i + 2, j - i - 2);
     if (target.toLower() == CkuvString("xml")) {
@@ -672,7 +685,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             while (k < end && isWs(c.s[k]))
                 ++k;
             if (k == end) {
-                if (step == 0)
+                if (step == 0 || cut)
                     return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
                 j = k;
                 break;
@@ -702,7 +715,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             CkuvString value = str(c.s + k + 1, v - k - 1);
             if (step == 0) {
                 if (name != CkuvString("version"))
-                    return fail(XMLERR_VERSIONEXPECTED, c, v + 1);
+                    return failText(CkuvString(XMLERR_VERSIONEXPECTED), c, v + 1);
                 // A version number is letters, digits and "_.:-" only.
                 for (int n = 0; n < value.size() || n == 0; ++n) {
                     const char16_t vc = n < value.size() ? char16_t(value.at(n).unicode()) : 0;
@@ -726,10 +739,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
                 else if (value == CkuvString("no"))
                     standalone = 1;
                 else
-                    return fail(XMLERR_WRONGVALUEFORSDECL, c, v + 1);
+                    return failText(CkuvString(XMLERR_WRONGVALUEFORSDECL), c, v + 1);
                 step = 3;
             } else {
-                return fail(step == 1 ? XMLERR_EDECLORSDDECLEXPECTED : XMLERR_SDDECLEXPECTED, c, v + 1);
+                return failText(CkuvString(step == 1 ? XMLERR_EDECLORSDDECLEXPECTED : XMLERR_SDDECLEXPECTED), c, v + 1);
             }
             j = v + 1;
         }
@@ -738,8 +751,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
         return ROk;
     }
     wasXmlDecl = false;
-    if (j < end && !isWs(c.s[j]))
+    // White space follows the target, or the "?>" (which the end may cut).
+    if (j < end && !isWs(c.s[j]) && !(cut && j + 1 == end && c.s[j] == '?'))
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+    if (cut)
+        return fail(XMLERR_UNEXPECTEDEOF, c, c.n);
     while (j < end && isWs(c.s[j]))
         ++j;
     data = j < end ? str(c.s + j, end - j) : CkuvString("");
@@ -843,13 +859,16 @@ static char16_t predefined(const CkuvString &name)
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::enterEntity(const CkuvString &name, size_t units,
                                                                         const Cur &c, size_t i)
 {
-    for (const CkuvString &open : expansionNames)
-        if (open == name)
-            return fail(XMLERR_RECURSIVEENTITIES, c, i);
+    // Texts open inside one another beyond one more than the internal
+    // entities of either kind are taken for a recursion.
+    const size_t internal = std::max(entities.size(), parameterEntities.size());
+    if (expansionNames.size() + 1 > internal + 1)
+        return fail(XMLERR_RECURSIVEENTITIES, c, i);
     expandedUnits += static_cast<long long>(units);
     ++expansions;
     if (expandedUnits > CkuvXmlSimpleReader::MaxEntityExpansionUnits
-        || expansions > CkuvXmlSimpleReader::MaxEntityExpansions)
+        || expansions > CkuvXmlSimpleReader::MaxEntityExpansions
+        || expansionNames.size() >= size_t(CkuvXmlSimpleReader::MaxEntityDepth))
         return fail(XMLERR_TOOMUCHEXPANSION, c, i);
     expansionNames.push_back(name);
     return ROk;
@@ -911,7 +930,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::resolveExternal(cons
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &c, size_t &i, CkuvString &out)
 {
     if (i >= c.n)
-        return c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, i) : RMore;
+        return c.whole || cutByEnd(c) ? fail(XMLERR_UNEXPECTEDCHARACTER, c, i) : RMore;
     char16_t quote = c.s[i];
     if (quote != '"' && quote != '\'')
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
@@ -919,19 +938,21 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     size_t end = j;
     while (end < c.n && c.s[end] != quote)
         ++end;
-    if (end >= c.n)
+    // A value the document's end cuts off is read as far as it goes.
+    const bool cut = end >= c.n && cutByEnd(c);
+    if (end >= c.n && !cut)
         return c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, end) : RMore;
     // Plain values (the usual case) are taken in one piece.
     size_t k = j;
     while (k < end && c.s[k] != '&' && c.s[k] != '<')
         ++k;
-    if (k == end) {
+    if (k == end && !cut) {
         out = str(c.s + j, end - j);
         i = end + 1;
         return ROk;
     }
     out = CkuvString("");
-    Cur t{c.s, end, j, c.entity, c.refOff, true};
+    Cur t = part(c, end, j, true);
     while (j < end) {
         char16_t ch = c.s[j];
         if (ch == '<')
@@ -960,6 +981,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
         if (r != ROk)
             return r;
     }
+    if (cut)
+        return fail(XMLERR_UNEXPECTEDEOF, c, end);
     i = end + 1;
     return ROk;
 }
@@ -1068,12 +1091,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
             break;
         }
     }
-    if (end >= c.n) {
-        if (c.whole)
-            return fail(XMLERR_ERRORPARSINGCONTENT, c, end);
+    // A tag the document's end cuts off is read as far as it goes.
+    const bool cut = end >= c.n && cutByEnd(c);
+    if (end >= c.n && !cut)
         return suspendScan(c, startOff, end, quote);
-    }
-    Cur t{c.s, end, start + 1, c.entity, c.refOff, true};
+    Cur t = part(c, end, start + 1, !cut);
     size_t i = start + 1;
     Res r = scanName(t, i, true);
     if (r == RErr)
@@ -1095,11 +1117,13 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         while (k < end && isWs(c.s[k]))
             ++k;
         if (k >= end) {
+            if (cut)
+                return fail(XMLERR_UNEXPECTEDEOF, c, k);
             i = k;
             break;
         }
         if (c.s[k] == '/') {
-            if (k + 1 != end)
+            if (k + 1 != end || cut)
                 junk = k + 1;
             empty = true;
             i = k;
@@ -1234,13 +1258,16 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
     size_t end = start + 2;
     while (end < c.n && c.s[end] != '>')
         ++end;
-    if (end >= c.n)
-        return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, end) : RMore;
-    Cur t{c.s, end, start + 2, c.entity, c.refOff, true};
+    const bool cut = end >= c.n && cutByEnd(c);
+    if (end >= c.n && !cut)
+        return RMore;
+    Cur t = part(c, end, start + 2, !cut);
     size_t i = start + 2;
-    if (kuvXmlNameClass(c.s[i]) != 0)
+    if (i >= end || kuvXmlNameClass(c.s[i]) != 0)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, i);
     Res r = scanName(t, i, true);
+    if (r == RMore)
+        return fail(XMLERR_ERRORPARSINGELEMENT, c, i);
     if (r == RErr)
         return r;
     CkuvString name = intern(c.s + start + 2, i - start - 2);
@@ -1254,7 +1281,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
     r = reportEnd(c, k, name);
     if (r != ROk)
         return r;
-    if (k != end)
+    if (k != end || cut)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
     c.p = end + 1;
     return ROk;
@@ -1285,18 +1312,15 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::cdata(Cur &c)
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, bad);
     }
     if (m < 7)
-        return c.whole ? fail(XMLERR_UNEXPECTEDEOF, c, c.n) : RMore;
+        return RMore;
     const long long startOff = base + static_cast<long long>(start);
     size_t j = start + 9;
     j = resumeScan(c, startOff, j);
     for (;;) {
         while (j < c.n && c.s[j] != ']')
             ++j;
-        if (j + 2 >= c.n) {
-            if (c.whole)
-                return fail(XMLERR_ERRORPARSINGCONTENT, c, c.n);
+        if (j + 2 >= c.n)
             return suspendScan(c, startOff, j, 0);
-        }
         if (c.s[j + 1] == ']' && c.s[j + 2] == '>')
             break;
         ++j;
@@ -1327,13 +1351,12 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::expandInContent(cons
         if (!lexicalHnd->startEntity(name))
             return refused(lexicalHnd->errorString(), c, i);
     }
-    const size_t depth = tags.size();
+    // Elements may open in the text and close after it, or the other way
+    // round, and a token it leaves unfinished goes on after the reference.
     Cur e{reinterpret_cast<const char16_t *>(text.unicode()), size_t(text.size()), 0, true, offOf(c, i), true};
-    Res r = content(e, depth);
+    Res r = content(e);
     if (r != ROk)
         return RErr;
-    if (tags.size() != depth)
-        return fail(XMLERR_ERRORPARSINGCONTENT, c, i);
     leaveEntity();
     if (reportEntities) {
         if (reportRun(c, i) != ROk)
@@ -1347,6 +1370,14 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::expandInContent(cons
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::contentReference(Cur &c)
 {
     size_t i = c.p;
+    if (c.entity) {
+        // One an entity's text leaves unfinished goes on after it.
+        size_t k = i + 1;
+        while (k < c.n && c.s[k] != ';' && (c.s[k] == '#' || kuvXmlNameClass(c.s[k]) != 2))
+            ++k;
+        if (k >= c.n)
+            return RMore;
+    }
     bool isChar = false;
     char32_t code = 0;
     CkuvString name;
@@ -1404,135 +1435,154 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::contentReference(Cur
     return ROk;
 }
 
-// Content up to the end tag that closes the element open at floor (the
-// document element when floor is 0), or to the end of an entity's text.
-CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::content(Cur &c, size_t floor)
+// Content up to the end tag that closes the document element, or to the end
+// of an entity's text.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::content(Cur &c)
 {
-    if (!c.entity && tags.empty()) {
+    if (!c.entity && tags.empty() && carry.empty()) {
         // The document element's start tag.
         Res r = startTag(c);
         if (r != ROk)
             return r;
-        if (tags.empty()) {
+    }
+    return tokens(c, false);
+}
+
+// Tokens of content, or of what follows the document element, to the end of
+// c; a token an entity's text leaves unfinished is carried on after it.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::tokens(Cur &c, bool inMisc)
+{
+    for (;;) {
+        if (!inMisc && tags.empty()) {
+            // The document element has been closed, perhaps by an entity's text.
             phase = AfterRoot;
+            if (!c.entity)
+                return ROk;
+            inMisc = true;
+        }
+        if (!carry.empty()) {
+            Res r = carried(c, inMisc);
+            if (r != ROk)
+                return r;
+            if (!carry.empty() && c.entity && c.p >= c.n)
+                return ROk; // it goes on after this entity's text
+            continue;
+        }
+        const size_t at = c.p;
+        if (at >= c.n)
+            return c.entity ? ROk : RMore;
+        Res r = inMisc ? miscToken(c) : contentToken(c);
+        if (r == RMore && c.entity) {
+            carry.assign(c.s + at, c.n - at);
+            carryRef = offOf(c, at);
+            c.p = c.n;
             return ROk;
         }
-    }
-    for (;;) {
-        size_t i = c.p;
-        if (i >= c.n)
-            return c.entity ? ROk : RMore;
-        char16_t ch = c.s[i];
-        if (ch != '<' && ch != '&') {
-            size_t s0 = i;
-            int br = bracketRun;
-            for (; i < c.n; ++i) {
-                ch = c.s[i];
-                if (ch == '<' || ch == '&')
-                    break;
-                if (ch == ']') {
-                    ++br;
-                } else {
-                    if (ch == '>' && br >= 2)
-                        return fail(XMLERR_ERRORPARSINGCONTENT, c, i);
-                    br = 0;
-                }
-            }
-            bracketRun = br;
-            if (!runFlag) {
-                run = str(c.s + s0, i - s0);
-                runFlag = true;
-            } else {
-                run.append(reinterpret_cast<const CkuvChar *>(c.s + s0), int(i - s0));
-            }
-            c.p = i;
-            continue;
-        }
-        if (ch == '&') {
-            Res r = contentReference(c);
-            if (r != ROk)
-                return r;
-            continue;
-        }
-        // '<': the text in front is reported whatever follows.
-        if (reportRun(c, i) != ROk)
-            return RErr;
-        bracketRun = 0;
-        if (i + 1 >= c.n)
-            return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1) : RMore;
-        char16_t ch2 = c.s[i + 1];
-        Res r = ROk;
-        if (ch2 == '/') {
-            if (tags.size() <= floor)
-                return fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1);
-            const long long startOff = base + static_cast<long long>(i);
-            size_t probe = resumeScan(c, startOff, i + 2);
-            while (probe < c.n && c.s[probe] != '>')
-                ++probe;
-            if (probe >= c.n)
-                return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, probe) : suspendScan(c, startOff, probe, 0);
-            if (reportRun(c, i) != ROk)
-                return RErr;
-            bracketRun = 0;
-            r = endTag(c);
-            if (r != ROk)
-                return r;
-            if (!c.entity && tags.empty()) {
-                phase = AfterRoot;
-                return ROk;
-            }
-            continue;
-        }
-        if (ch2 == '?') {
-            CkuvString target, data;
-            bool wasDecl = false;
-            size_t j = i;
-            r = pi(c, j, false, target, data, wasDecl);
-            if (r != ROk)
-                return r == RMore && c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n) : r;
-            // Whole: the text in front is reported first.
-            if (reportRun(c, i) != ROk)
-                return RErr;
-            bracketRun = 0;
-            setPos(c, j);
-            if (contentHnd && !contentHnd->processingInstruction(target, data))
-                return refused(contentHnd->errorString(), c, j);
-            c.p = j;
-            continue;
-        }
-        if (ch2 == '!') {
-            if (i + 2 >= c.n)
-                return c.whole ? fail(XMLERR_ERRORPARSINGCONTENT, c, i + 2) : RMore;
-            char16_t ch3 = c.s[i + 2];
-            if (ch3 == '-') {
-                size_t j = i;
-                CkuvString text;
-                r = comment(c, j, text);
-                if (r != ROk)
-                    return r == RMore && c.whole ? fail(XMLERR_ERRORPARSINGCOMMENT, c, c.n) : r;
-                if (reportRun(c, i) != ROk)
-                    return RErr;
-                bracketRun = 0;
-                setPos(c, j);
-                if (lexicalHnd && !lexicalHnd->comment(text))
-                    return refused(lexicalHnd->errorString(), c, j);
-                c.p = j;
-                continue;
-            }
-            if (ch3 == '[') {
-                r = cdata(c);
-                if (r != ROk)
-                    return r;
-                continue;
-            }
-            return fail(XMLERR_ERRORPARSINGCONTENT, c, i + 2);
-        }
-        if (isWs(ch2) || ch2 == '>' || ch2 == '&' || ch2 == '-' || ch2 == '[' || ch2 == ']' || ch2 == '<')
-            return fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1);
-        r = startTag(c);
         if (r != ROk)
             return r;
     }
+}
+
+// Joins the token an entity's text left unfinished with the text of c and
+// reads it on.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::carried(Cur &c, bool inMisc)
+{
+    const size_t split = carry.size();
+    std::u16string text = carry;
+    text.append(c.s + c.p, c.n - c.p);
+    Cur j = part(c, text.size(), 0, c.whole);
+    j.s = text.data();
+    j.split = split;
+    j.splitRef = carryRef;
+    j.shift = c.shift + static_cast<long long>(c.p) - static_cast<long long>(split);
+    Res r = inMisc ? miscToken(j) : contentToken(j);
+    if (r == RMore && c.entity) {
+        // Still unfinished: it goes on after this text too.
+        carry = std::move(text);
+        c.p = c.n;
+        return ROk;
+    }
+    if (r != ROk)
+        return r;
+    if (j.p < split) {
+        carry.erase(0, j.p);
+    } else {
+        carry.clear();
+        c.p += j.p - split;
+    }
+    return ROk;
+}
+
+// One token of content at c.p: a run of text, a reference or markup.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::contentToken(Cur &c)
+{
+    size_t i = c.p;
+    char16_t ch = c.s[i];
+    if (ch != '<' && ch != '&') {
+        size_t s0 = i;
+        int br = bracketRun;
+        for (; i < c.n; ++i) {
+            ch = c.s[i];
+            if (ch == '<' || ch == '&')
+                break;
+            if (ch == ']') {
+                ++br;
+            } else {
+                if (ch == '>' && br >= 2)
+                    return fail(XMLERR_ERRORPARSINGCONTENT, c, i);
+                br = 0;
+            }
+        }
+        bracketRun = br;
+        if (!runFlag) {
+            run = str(c.s + s0, i - s0);
+            runFlag = true;
+        } else {
+            run.append(reinterpret_cast<const CkuvChar *>(c.s + s0), int(i - s0));
+        }
+        c.p = i;
+        return ROk;
+    }
+    if (ch == '&') {
+        Res r = contentReference(c);
+        if (r != ROk)
+            return r;
+        return ROk;
+    }
+    // '<': the text in front is reported whatever follows.
+    if (reportRun(c, i) != ROk)
+        return RErr;
+    bracketRun = 0;
+    if (i + 1 >= c.n)
+        return RMore;
+    char16_t ch2 = c.s[i + 1];
+    if (ch2 == '/') {
+        const long long startOff = base + static_cast<long long>(i);
+        size_t probe = resumeScan(c, startOff, i + 2);
+        while (probe < c.n && c.s[probe] != '>')
+            ++probe;
+        if (probe >= c.n && !cutByEnd(c))
+            return suspendScan(c, startOff, probe, 0);
+        if (reportRun(c, i) != ROk)
+            return RErr;
+        bracketRun = 0;
+        return endTag(c);
+    }
+    if (ch2 == '?')
+        return piItem(c, i, false);
+    if (ch2 == '!') {
+        if (i + 2 >= c.n)
+            return RMore;
+        char16_t ch3 = c.s[i + 2];
+        if (ch3 == '-')
+            return commentItem(c, i);
+        if (ch3 == '[')
+            return cdata(c);
+        return fail(XMLERR_ERRORPARSINGCONTENT, c, i + 2);
+    }
+    if (isWs(ch2) || ch2 == '>' || ch2 == '&' || ch2 == '-' || ch2 == '[' || ch2 == ']' || ch2 == '<')
+        return fail(XMLERR_ERRORPARSINGCONTENT, c, i + 1);
+    return startTag(c);
 }
 
 // ---------------------------------------------------------------- public reader

@@ -227,6 +227,20 @@ static const EventCase eventCases[] = {
      "startElement(<null>,<null>,a,[])\ncharacters(\"q\")\nendElement(<null>,<null>,a)\n"},
     {"non-BMP reference", "<a>&#x1F600;</a>",
      "startElement(<null>,<null>,a,[])\ncharacters(\xF0\x9F\x98\x80)\nendElement(<null>,<null>,a)\n"},
+    // an entity's text is read in place of its reference: elements open and
+    // close on either side of it, and what it leaves unfinished goes on
+    {"element closed after the entity", "<!DOCTYPE a [<!ENTITY e '<b>'>]><a>&e;</b></a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b>)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "startElement(<null>,<null>,b,[])\nendElement(<null>,<null>,b)\nendElement(<null>,<null>,a)\n"},
+    {"tag ended after the entity", "<!DOCTYPE a [<!ENTITY e '<b c'>]><a>&e;='1'/></a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b c)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "startElement(<null>,<null>,b,[c{<null>}<null>=1])\nendElement(<null>,<null>,b)\nendElement(<null>,<null>,a)\n"},
+    {"document element closed in the entity", "<!DOCTYPE a [<!ENTITY e 'x</a><!--c'>]><a>&e;-->",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x</a><!--c)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "characters(x)\nendElement(<null>,<null>,a)\ncomment(c)\n"},
+    {"reference ended after the entity", "<!DOCTYPE a [<!ENTITY e 'x&#38;am'>]><a>&e;p;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&am)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "characters(x&)\nendElement(<null>,<null>,a)\n"},
 };
 
 class XmlEvents : public ::testing::TestWithParam<EventCase> {};
@@ -290,7 +304,6 @@ static const ErrorCase errorCases[] = {
     {"<!DOCTYPE a [<!ENTITY e SYSTEM 'x' NDATA n>]><a>&e;</a>", "CkuvXml: unparsed entity reference in wrong context\n"},
     {"<!DOCTYPE a [<!ENTITY e SYSTEM 'x'>]><a v='&e;'/>",
      "CkuvXml: external parsed general entity reference not allowed in attribute value\n"},
-    {"<!DOCTYPE a [<!ENTITY e '<b>'>]><a>&e;</b></a>", "CkuvXml: error occurred while parsing content\n"},
     {"<a>< b/></a>", "CkuvXml: error occurred while parsing content\n"},
     {"<1a/>", "CkuvXml: error occurred while parsing element\n"},
     {"<a><-b/></a>", "CkuvXml: error occurred while parsing content\n"},
@@ -370,6 +383,26 @@ static const LocatedError locatedErrors[] = {
      "CkuvXml: recursive entities\n", 38},
     {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a v='&e;'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,&e;)\nendDTD\n",
      "CkuvXml: recursive entities\n", 41},
+    // a tag begun in an entity's text goes on after its reference
+    {"<!DOCTYPE a [<!ENTITY e '<b'>]><a>&e;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b)\nendDTD\nstartElement(<null>,<null>,a,[])\n",
+     "CkuvXml: error occurred while parsing element\n", 38},
+    // a token the end of the document cuts off is read as far as it goes:
+    // its own error stands where it shows, what is reported before it is
+    // reported, and only a character it lacks is the end of the file
+    {"<a/x", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing element\n", 4},
+    {"<a/", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected end of file\n", 4},
+    {"<a b=1", "", "CkuvXml: unexpected character\n", 6},
+    {"<a b='&1", "", "CkuvXml: letter is expected\n", 8},
+    {"<a b='&u;", "skippedEntity(u)\n", "CkuvXml: unexpected end of file\n", 10},
+    {"<a></a b", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n",
+     "CkuvXml: error occurred while parsing element\n", 8},
+    {"<a></a ", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected end of file\n", 8},
+    {"<a><?x!", "startElement(<null>,<null>,a,[])\n", "CkuvXml: unexpected character\n", 7},
+    {"<?xml version='1.0' foo='x'", "",
+     "CkuvXml: encoding declaration or standalone declaration expected while reading the XML declaration\n", 28},
+    {"<!DOCTYPE a x", "", "CkuvXml: error occurred while parsing document type definition\n", 13},
 };
 
 // The same for the document type and its declarations.
@@ -404,6 +437,12 @@ static const LocatedError declarationErrors[] = {
      35},
     {"<!DOCTYPE a [<!NOTATION n SYSTEM 's'x>]><a/>", DTD "notationDecl(n,<null>,s)\n", "CkuvXml: unexpected character\n",
      37},
+    // cut off by the end of the document
+    {"<!DOCTYPE a [<!-- x -- y", DTD, "CkuvXml: error occurred while parsing comment\n", 23},
+    {"<!DOCTYPE a [<?x!", DTD, "CkuvXml: unexpected character\n", 17},
+    {"<!DOCTYPE a [<!ENTITY e 'a&#x;", DTD, "CkuvXml: error occurred while parsing reference\n", 30},
+    {"<!DOCTYPE a [<!ENTITY e 'v'><!ENTITY f 'w", DTD "internalEntityDecl(e,v)\n", "CkuvXml: unexpected end of file\n",
+     42},
 };
 #undef DTD
 
@@ -558,6 +597,49 @@ TEST(XmlReader, ExternalEntityThroughResolver)
     EXPECT_NE(joined(rec.log).find("characters(from sys)"), std::string::npos) << joined(rec.log);
 }
 
+// Entities open inside one another beyond one more than the internal
+// entities of either kind are refused as a recursion, so an external entity
+// may refer to another one only while enough internal ones are declared.
+TEST(XmlReader, EntityNestingIsBoundByTheInternalEntities)
+{
+    class Texts : public CkuvXmlDefaultHandler {
+    public:
+        bool resolveEntity(const CkuvString &, const CkuvString &systemId, CkuvXmlInputSource *&ret) override
+        {
+            ret = new CkuvXmlInputSource;
+            ret->setData(systemId == CkuvString("x") ? CkuvString("&y;") : CkuvString("text"));
+            return true;
+        }
+    };
+    const struct {
+        const char *internal;
+        const char *events; // the last two
+        const char *error;
+        int column;
+    } cases[] = {
+        {"", "endDTD|startElement(<null>,<null>,a,[])|", "CkuvXml: recursive entities\n", 65},
+        {"<!ENTITY i 'i'>", "endElement(<null>,<null>,a)|endDocument|", "", 0},
+    };
+    for (const auto &k : cases) {
+        CkuvXmlSimpleReader reader;
+        reader.setFeature(CkuvString(CkuvXmlSimpleReader::NamespacesFeature), false);
+        kuvtest::XmlRecorder rec;
+        kuvtest::attach(reader, rec);
+        Texts resolver;
+        reader.setEntityResolver(&resolver);
+        CkuvXmlInputSource source;
+        source.setData(CkuvString("<!DOCTYPE a [<!ENTITY x SYSTEM 'x'><!ENTITY y SYSTEM 'y'>") + CkuvString(k.internal)
+                       + CkuvString("]><a>&x;</a>"));
+        EXPECT_EQ(reader.parse(source), *k.error == 0) << k.internal;
+        EXPECT_EQ(rec.fatal, k.error) << k.internal;
+        EXPECT_EQ(rec.fatalColumn, k.column) << k.internal;
+        std::string last;
+        for (size_t n = rec.log.size() >= 2 ? rec.log.size() - 2 : 0; n < rec.log.size(); ++n)
+            last += rec.log[n] + "|";
+        EXPECT_EQ(last, k.events) << k.internal;
+    }
+}
+
 TEST(XmlReader, ExternalEntityWithoutResolverIsSkipped)
 {
     ParseResult r = parseXml("<!DOCTYPE a [<!ENTITY x SYSTEM 'sys'>]><a>&x;</a>", 0, false);
@@ -609,6 +691,24 @@ TEST(XmlReader, EmptyEntityExpansionsAreCountedToo)
     doc += "]><a>&l7;</a>";
     ParseResult r = parseXml(doc.c_str(), 0, false);
     EXPECT_EQ(r.error, "CkuvXml: entity expansion exceeds the limit\n");
+}
+
+// Entities nested without recursion, as deep as the internal entities
+// allow, still end at a depth the reader's stack can take.
+TEST(XmlReader, DeepEntityNestingEndsWithTheLimit)
+{
+    for (int depth : {CkuvXmlSimpleReader::MaxEntityDepth, 100000}) {
+        std::string doc = "<!DOCTYPE a [<!ENTITY e1 'x'>";
+        for (int i = 2; i <= depth; ++i)
+            doc += "<!ENTITY e" + std::to_string(i) + " '&e" + std::to_string(i - 1) + ";'>";
+        doc += "]><a>&e" + std::to_string(depth) + ";</a>";
+        ParseResult r = parseXml(doc.c_str(), 0, false);
+        if (depth == CkuvXmlSimpleReader::MaxEntityDepth) {
+            EXPECT_TRUE(r.ok) << r.error;
+        } else {
+            EXPECT_EQ(r.error, "CkuvXml: entity expansion exceeds the limit\n");
+        }
+    }
 }
 
 TEST(XmlReader, DeepNestingEndsWithTheLimit)

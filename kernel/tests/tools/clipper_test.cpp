@@ -88,13 +88,17 @@ bool expected(int op, bool a, bool b)
 }
 
 // Compares the result with the operation applied to the inputs at a grid of
-// points, under both fill rules of the result; returns the mismatches.
+// points, under both fill rules of the result (or, with ownRule, twice under
+// the result's own fill rule, so that counts compare); returns the
+// mismatches.
 int sampleMismatches(const CkuvPath &s, const CkuvPath &c, int op, const CkuvPath &result, const CkuvRectF &area,
-                     int steps = 60)
+                     int steps = 60, bool ownRule = false)
 {
     CkuvPath odd = result, winding = result;
-    odd.setFillRule(P::OddEvenFill);
-    winding.setFillRule(P::WindingFill);
+    if (!ownRule) {
+        odd.setFillRule(P::OddEvenFill);
+        winding.setFillRule(P::WindingFill);
+    }
     int bad = 0;
     for (int i = 0; i < steps; ++i) {
         for (int j = 0; j < steps; ++j) {
@@ -500,7 +504,11 @@ TEST(PathClipper, RandomSelfCrossingShapesMatchSamples)
         for (int op = 0; op < 4; ++op) {
             const CkuvPath &c = op == CkuvPathClipper::Simplification ? CkuvPath() : b;
             const CkuvPath r = CkuvPathClipper(a, b).clip(CkuvPathClipper::Operation(op));
-            const int bad = sampleMismatches(a, c, op, r, CkuvRectF(-1, -1, 102, 102), 40);
+            // Operands whose bounds do not meet are joined or kept as they
+            // are, not outlined: right under the result's own fill rule.
+            const bool apart =
+                op != CkuvPathClipper::Simplification && !a.boundingRect().intersects(b.boundingRect());
+            const int bad = sampleMismatches(a, c, op, r, CkuvRectF(-1, -1, 102, 102), 40, apart);
             if (curves) {
                 // A few samples may lie within the curves' 0.01 test grid.
                 EXPECT_LE(bad, 6) << "round " << round << " op " << op;

@@ -560,6 +560,7 @@ public:
             return false;
         });
         mergePoints();
+        cutMovedLines();
         addEdges();
         mergeCoincidentEdges();
     }
@@ -677,6 +678,7 @@ private:
     }
 
     void mergePoints();
+    void cutMovedLines();
     void addEdges();
     void mergeCoincidentEdges();
     void decidePass(int axis);
@@ -962,12 +964,22 @@ void PathGraph::intersectPair(int s, int t)
         else if (!hit.along)
             hit.ta = lineCrossingOf(ca, hit.a0, hit.a1, ends[2], ends[3], hit.ta);
         CkuvPointF pa = ca.pointAt(hit.ta), pb = cb.pointAt(hit.tb);
+        // The chords' search reaches a little beyond a line's ends: where
+        // the curve meets the line's course there, beyond the crossing
+        // tolerance of its end, the two do not meet at all.
+        auto onLine = [&](const Point &from, const Point &to, const CkuvPointF &at, double *t) {
+            *t = projectOnto(from, to, Point{at.x(), at.y()});
+            return near(Point{at.x(), at.y()}, Point{from.x + *t * (to.x - from.x), from.y + *t * (to.y - from.y)},
+                        tol);
+        };
         if (!hit.along && g.curve < 0) {
             pa = pb;
-            hit.ta = projectOnto(ends[0], ends[1], Point{pb.x(), pb.y()});
+            if (!onLine(ends[0], ends[1], pb, &hit.ta))
+                continue;
         } else if (!hit.along && h.curve < 0) {
             pb = pa;
-            hit.tb = projectOnto(ends[2], ends[3], Point{pa.x(), pa.y()});
+            if (!onLine(ends[2], ends[3], pa, &hit.tb))
+                continue;
         }
         const Point p{pa.x(), pa.y()}, q{pb.x(), pb.y()};
         int atA = -1, atB = -1;
@@ -1308,6 +1320,54 @@ void PathGraph::mergePoints()
             m_vertices.push_back(m_points[std::size_t(r)]);
         }
         m_rep[i] = vertexOf[std::size_t(r)];
+    }
+}
+
+// Joining ends that lie beyond the merge distance of each other moves the
+// lines at them by that much. A line that runs beside another outline to a
+// tiny angle may then pass a vertex of it on the other side, crossing the
+// edges there without a vertex in common, or within the merge distance: it
+// is cut at that vertex, which it passes within the distance it moved.
+void PathGraph::cutMovedLines()
+{
+    const std::vector<PointKey> &keys = m_buf->keys; // by x, from the merge
+    const std::size_t count = m_segments.size();
+    for (std::size_t s = 0; s < count; ++s) {
+        const Segment &g = m_segments[s];
+        const int ra = m_rep[std::size_t(g.p1)], rb = m_rep[std::size_t(g.p2)];
+        if (g.curve >= 0 || ra == rb)
+            continue;
+        const Point &a = m_points[std::size_t(g.p1)], &b = m_points[std::size_t(g.p2)];
+        const Point &na = m_vertices[std::size_t(ra)], &nb = m_vertices[std::size_t(rb)];
+        const double moved = std::max(std::max(std::fabs(na.x - a.x), std::fabs(na.y - a.y)),
+                                      std::max(std::fabs(nb.x - b.x), std::fabs(nb.y - b.y)));
+        if (!(moved > m_eps))
+            continue;
+        const double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
+        const double ex = nb.x - na.x, ey = nb.y - na.y, nl = std::hypot(ex, ey);
+        if (l == 0 || nl == 0)
+            continue;
+        const double reach = 2 * moved + m_eps;
+        const double left = std::min(std::min(a.x, b.x), std::min(na.x, nb.x)) - reach;
+        const double right = std::max(std::max(a.x, b.x), std::max(na.x, nb.x)) + reach;
+        const double top = std::min(std::min(a.y, b.y), std::min(na.y, nb.y)) - reach;
+        const double bottom = std::max(std::max(a.y, b.y), std::max(na.y, nb.y)) + reach;
+        auto k = std::lower_bound(keys.begin(), keys.end(), left,
+                                  [](const PointKey &key, double x) { return key.x < x; });
+        for (; k != keys.end() && k->x <= right; ++k) {
+            const int rq = m_rep[std::size_t(k->index)];
+            if (k->y < top || k->y > bottom || rq == ra || rq == rb)
+                continue;
+            const Point &v = m_vertices[std::size_t(rq)];
+            const double t = ((v.x - a.x) * dx + (v.y - a.y) * dy) / (l * l);
+            if (t * l <= m_eps || (1 - t) * l <= m_eps)
+                continue;
+            const double before = ((k->x - a.x) * dy - (k->y - a.y) * dx) / l;
+            const double after = ((v.x - na.x) * ey - (v.y - na.y) * ex) / nl;
+            const bool flipped = (before < 0 && after > 0) || (before > 0 && after < 0);
+            if (std::fabs(after) <= m_eps || (flipped && std::fabs(before) <= reach && std::fabs(after) <= reach))
+                m_splits.push_back(Split{int(s), t, k->index});
+        }
     }
 }
 

@@ -11,7 +11,8 @@ namespace Zarvik {
 
 class KUV_EXPORT CkuvDBFactory {
 public:
-    enum DBType { FileDatabase = 0, MemoryDatabase = 1 };
+    // Any other number gives no database.
+    enum DBType : int { FileDatabase = 0, MemoryDatabase = 1 };
 
     CkuvDBFactory();
     ~CkuvDBFactory();

@@ -14,7 +14,9 @@
 
 namespace Zarvik {
 
-enum SqliteExpress {
+// Any int may be passed: an unknown comparison writes " = ", an unknown verb
+// "INSERT INTO ".
+enum SqliteExpress : int {
     SqliteEqual = 1,
     SqliteNotEqual = 2,
     SqliteLess = 3,
@@ -23,7 +25,7 @@ enum SqliteExpress {
     SqliteGreaterEqual = 6
 };
 
-enum SqliteOperator { SqliteInsert = 0, SqliteReplace = 1 };
+enum SqliteOperator : int { SqliteInsert = 0, SqliteReplace = 1 };
 
 enum SqliteFieldType : unsigned int {
     SqliteOther = 0,

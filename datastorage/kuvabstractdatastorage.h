@@ -30,9 +30,11 @@ struct tagStorageData {
 
 class KUV_EXPORT CkuvAbstractDataStorage : public CkuvObject {
 public:
-    enum DataOperatorType { FileStorage = 0, MemoryStorage = 1, SafeMemoryStorage = 2 };
-    enum Operator { Equal = 1, NotEqual = 2, Less = 3, Greater = 4, LessEqual = 5, GreaterEqual = 6 };
-    enum FieldType { DefaultField = 0 };
+    // Any int may be passed: unknown kinds give no storage, unknown operators
+    // select nothing.
+    enum DataOperatorType : int { FileStorage = 0, MemoryStorage = 1, SafeMemoryStorage = 2 };
+    enum Operator : int { Equal = 1, NotEqual = 2, Less = 3, Greater = 4, LessEqual = 5, GreaterEqual = 6 };
+    enum FieldType : int { DefaultField = 0 };
 
     typedef std::vector<unsigned int> IdList;
     typedef std::vector<std::string> NameList;

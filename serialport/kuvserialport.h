@@ -21,10 +21,12 @@ public:
     enum Direction { DirectionInput = 1, DirectionOutput = 2, DirectionAll = DirectionInput | DirectionOutput };
     typedef CkuvFlags<Direction> Directions;
 
-    enum DataBits { Data5 = 5, Data6 = 6, Data7 = 7, Data8 = 8 };
-    enum Parity { ParityNone = 0, ParityEven = 2, ParityOdd = 3, ParitySpace = 4, ParityMark = 5 };
-    enum StopBits { StopBitsOne = 1, StopBitsTwo = 2 };
-    enum FlowControl { FlowNone = 0, FlowHardware = 1, FlowSoftware = 2 };
+    // The line settings hold any int: the terminal rules give every unknown
+    // value a meaning.
+    enum DataBits : int { Data5 = 5, Data6 = 6, Data7 = 7, Data8 = 8 };
+    enum Parity : int { ParityNone = 0, ParityEven = 2, ParityOdd = 3, ParitySpace = 4, ParityMark = 5 };
+    enum StopBits : int { StopBitsOne = 1, StopBitsTwo = 2 };
+    enum FlowControl : int { FlowNone = 0, FlowHardware = 1, FlowSoftware = 2 };
 
     enum PinoutSignal {
         PinNoSignal = 0x00,

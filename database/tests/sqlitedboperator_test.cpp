@@ -70,6 +70,7 @@ TEST_F(Operator, TextBuildersTable)
         {op.where(SqliteLessEqual, "ID", 5), " WHERE ID <= '5' "},
         {op.where(SqliteGreaterEqual, "ID", 5), " WHERE ID >= '5' "},
         {op.where(SqliteExpress(7), "ID", 5), " WHERE ID = '5' "},
+        {op.where(SqliteExpress(-1), "ID", 5), " WHERE ID = '5' "},
         {op.where(SqliteEqual, "NameID", std::string("Grüße 'x'")), " WHERE NameID = 'Grüße ''x''' "},
         // Names that are no plain identifiers are quoted.
         {op.where(SqliteEqual, "a\"b; DROP TABLE kuv", 1), " WHERE \"a\"\"b; DROP TABLE kuv\" = '1' "},

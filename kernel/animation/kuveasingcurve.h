@@ -12,7 +12,8 @@ class CkuvEasingCurvePrivate;
 
 class KUV_EXPORT CkuvEasingCurve {
 public:
-    enum Type {
+    // Any int may reach setType(), which refuses the unknown ones.
+    enum Type : int {
         Linear, InQuad, OutQuad, InOutQuad, OutInQuad, InCubic, OutCubic, InOutCubic, OutInCubic,
         InQuart, OutQuart, InOutQuart, OutInQuart, InQuint, OutQuint, InOutQuint, OutInQuint,
         InSine, OutSine, InOutSine, OutInSine, InExpo, OutExpo, InOutExpo, OutInExpo,

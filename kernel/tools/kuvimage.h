@@ -12,8 +12,16 @@
 #include <string>
 
 namespace KUV {
-// cairo's image formats.
-enum ImageFormat { FormatInvalid = -1, FormatArgb32 = 0, FormatRgb24 = 1, FormatA8 = 2, FormatA1 = 3, FormatRgb16 = 4 };
+// cairo's image formats; any int may be passed, an unknown one gives a null
+// image.
+enum ImageFormat : int {
+    FormatInvalid = -1,
+    FormatArgb32 = 0,
+    FormatRgb24 = 1,
+    FormatA8 = 2,
+    FormatA1 = 3,
+    FormatRgb16 = 4
+};
 enum InvertMode { InvertRgb = 0, InvertRgba = 1 };
 // How setColor combines a colour (source) with each pixel (destination).
 enum FillColorMode {

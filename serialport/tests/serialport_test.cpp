@@ -346,7 +346,7 @@ TEST(SerialPortSettings, TermiosRules)
         Port::DataBits bits;
         tcflag_t size;
     } sizes[] = {{Port::Data5, CS5}, {Port::Data6, CS6}, {Port::Data7, CS7}, {Port::Data8, CS8},
-                 {Port::DataBits(9), CS8}};
+                 {Port::DataBits(9), CS8}, {Port::DataBits(-1), CS8}};
     for (const auto &c : sizes) {
         termios tio;
         ::memset(&tio, 0, sizeof tio);
@@ -368,6 +368,7 @@ TEST(SerialPortSettings, TermiosRules)
         {Port::ParityMark, 0, PARENB | PARODD | CMSPAR, IGNPAR},
         {1, PARODD, PARENB | PARODD, INPCK | PARMRK},
         {1, 0, PARENB, INPCK | PARMRK},
+        {-1, PARODD, PARENB | PARODD, INPCK | PARMRK},
     };
     for (const auto &c : parities) {
         SCOPED_TRACE(c.parity);
@@ -386,13 +387,16 @@ TEST(SerialPortSettings, TermiosRules)
     EXPECT_TRUE(tio.c_cflag & CSTOPB);
     P::applyStopBits(&tio, Port::StopBits(3));
     EXPECT_FALSE(tio.c_cflag & CSTOPB);
+    P::applyStopBits(&tio, Port::StopBitsTwo);
+    P::applyStopBits(&tio, Port::StopBits(-1));
+    EXPECT_FALSE(tio.c_cflag & CSTOPB);
 
     const struct {
         int flow;
         bool rtscts;
         bool xonxoff;
     } flows[] = {{Port::FlowHardware, true, false}, {Port::FlowSoftware, false, true}, {Port::FlowNone, false, false},
-                 {7, false, false}};
+                 {7, false, false}, {-1, false, false}};
     for (const auto &c : flows) {
         ::memset(&tio, 0, sizeof tio);
         tio.c_cflag = c.rtscts ? 0 : CRTSCTS;

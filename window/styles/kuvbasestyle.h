@@ -24,7 +24,9 @@ class CkuvWidget;
 
 class KUV_EXPORT CkuvBaseStyle : public CkuvObject {
 public:
-    enum PrimitiveElement {
+    // Styles handle numbers between and beyond the named members, so every
+    // enumeration holds any int.
+    enum PrimitiveElement : int {
         PrimitiveFrame = 0,
         PrimitiveFrameDockWidget = 2,
         PrimitiveFrameFocusRect = 3,
@@ -62,7 +64,7 @@ public:
         PrimitiveIndicatorToolBarSeparator = 39,
         PrimitivePanelTipLabel = 40
     };
-    enum ControlElement {
+    enum ControlElement : int {
         ControlPushButton = 0,
         ControlPushButtonBevel = 1,
         ControlPushButtonLabel = 2,
@@ -98,7 +100,7 @@ public:
         ControlFocusFrame = 39,
         ControlComboBoxLabel = 40
     };
-    enum ComplexControl {
+    enum ComplexControl : int {
         ComplexSpinBox = 0,
         ComplexComboBox = 1,
         ComplexScrollBar = 2,
@@ -108,7 +110,7 @@ public:
         ComplexDial = 6
     };
     // Bit flags; the same bits mean different parts of different controls.
-    enum SubControl {
+    enum SubControl : int {
         SubNone = 0,
         SubSpinBoxUp = 1,
         SubSpinBoxDown = 2,
@@ -138,7 +140,7 @@ public:
         SubTitleBarUnshadeButton = 64,
         SubTitleBarLabel = 256
     };
-    enum SubElement {
+    enum SubElement : int {
         ElementPushButtonContents = 0,
         ElementPushButtonFocusRect = 1,
         ElementCheckBoxIndicator = 2,
@@ -166,7 +168,7 @@ public:
         ElementTabBarTearIndicator = 35,
         ElementLineEditContents = 37
     };
-    enum PixelMetric {
+    enum PixelMetric : int {
         MetricButtonMargin = 0,
         MetricButtonDefaultIndicator = 1,
         MetricMenuButtonIndicator = 2,
@@ -211,7 +213,7 @@ public:
         MetricFocusFrameVMargin = 69,
         MetricFocusFrameHMargin = 70
     };
-    enum StyleHint {
+    enum StyleHint : int {
         HintEtchDisabledText = 0,
         HintDitherDisabledText = 1,
         HintScrollBarMiddleClickAbsolutePosition = 2,
@@ -240,7 +242,7 @@ public:
         Hint62 = 62,
         Hint63 = 63
     };
-    enum ContentsType {
+    enum ContentsType : int {
         ContentsPushButton = 0,
         ContentsCheckBox = 1,
         ContentsRadioButton = 2,
@@ -257,7 +259,7 @@ public:
         ContentsDialogButtons = 18,
         ContentsHeaderSection = 19
     };
-    enum StandardPixmap {
+    enum StandardPixmap : int {
         PixmapTitleBarCloseButton = 3,
         PixmapTitleBarShadeButton = 5,
         PixmapTitleBarUnshadeButton = 6,

@@ -262,6 +262,7 @@ TEST(CommonStyle, ButtonAndIndicatorRectangles)
     EXPECT_TRUE(s.subElementRect(S::ElementComboBoxFocusRect, &plain).isNull());
     EXPECT_TRUE(s.subElementRect(S::ElementPushButtonContents, nullptr).isNull());
     EXPECT_TRUE(s.subElementRect(S::SubElement(12), &plain).isNull());
+    EXPECT_TRUE(s.subElementRect(S::SubElement(-1), &plain).isNull());
 }
 
 // With an icon the focus rectangle covers the icon and the text beside it;

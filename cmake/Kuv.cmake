@@ -325,19 +325,40 @@ function(kuv_test_programs prefix dir)
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/tests/*/*.cpp)
   list(FILTER tests EXCLUDE REGEX "/tests/(support|data|testlibs)/")
   file(GLOB support CONFIGURE_DEPENDS ${dir}/tests/support/*.cpp)
+  # The helpers are compiled once for all of the folder's programs.
+  set(support_objects)
+  if(support OR ARG_SOURCES)
+    set(lib ${prefix}_testhelpers)
+    add_library(${lib} OBJECT ${support} ${ARG_SOURCES})
+    target_include_directories(${lib} PRIVATE ${dir}/tests)
+    target_link_libraries(${lib} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock Threads::Threads)
+    # Without the programs' precompiled header, which is made for executables
+    # (position-independent executables, not libraries).
+    target_compile_options(${lib} PRIVATE ${KUV_TEST_COMPILE_OPTIONS})
+    set(support_objects $<TARGET_OBJECTS:${lib}>)
+  endif()
   foreach(src IN LISTS tests)
     get_filename_component(name ${src} NAME_WE)
     set(exe ${prefix}_${name})
-    add_executable(${exe} ${src} ${support} ${ARG_SOURCES})
+    add_executable(${exe} ${src} ${support_objects})
     target_include_directories(${exe} PRIVATE ${dir}/tests)
     target_link_libraries(${exe} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     target_compile_options(${exe} PRIVATE ${KUV_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${exe} REUSE_FROM kuv_testpch)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    # Listing the tests under an emulator (Wine) starts slowly.
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-      PROPERTIES TIMEOUT 300 LABELS ${exe} ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    if(CMAKE_CROSSCOMPILING OR KUV_ASAN OR KUV_TSAN)
+      # Under an emulator (qemu-user, Wine) or a sanitizer a process start
+      # and end (the leak check) cost up to a second, more than most tests:
+      # a program runs its tests in one process, as a developer runs it by
+      # hand. The normal build runs each test alone.
+      add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      set_tests_properties(${exe} PROPERTIES TIMEOUT 900 LABELS ${exe}
+        ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    else()
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+        PROPERTIES TIMEOUT 300 LABELS ${exe} ENVIRONMENT "KUV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    endif()
   endforeach()
 endfunction()
 

@@ -1,7 +1,6 @@
 #include "window/kuvmcreceiver.h"
 
 #include "kernel/thread/kuvmutex.h"
-#include "kernel/thread/kuvwaitcondition.h"
 #include "window/kuvwindowsystemserver.h"
 #include "window/platform/kuvservicestop_p.h"
 
@@ -30,23 +29,8 @@ std::atomic<bool> inputFailed{false};
 CkuvMutex feedMutex;
 bool feedOpen = false;
 
-// The receiver thread's end, for the stop that waits for it.
-CkuvMutex endMutex;
-CkuvWaitCondition endCondition;
-bool threadEnded = true;
-
-void announceEnd(void *)
-{
-    CkuvMutexLocker<CkuvMutex> l(&endMutex);
-    threadEnded = true;
-    endCondition.wakeAll();
-}
-
-void setThreadEnded(bool ended)
-{
-    CkuvMutexLocker<CkuvMutex> l(&endMutex);
-    threadEnded = ended;
-}
+// The receiver thread, joined by the stop (valid while running).
+pthread_t receiverThread;
 
 volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t wakeFd = -1;
@@ -113,10 +97,13 @@ static void setFeedOpen(bool open)
 
 void *CkuvMCReceiver::processKuvmcReceiver(void *)
 {
-    // Nobody joins the thread: the stop waits for its end instead. A cancel
-    // is taken only while it sleeps; anywhere else it could leave the
-    // fifo's, the server's or the client queue's lock taken.
-    pthread_detach(pthread_self());
+    // The stop joins the thread: it returns only once the thread's own
+    // exit work (thread-local objects, key destructors, the runtime's) is
+    // done. A detached thread could still be in it when the process exits,
+    // which on Windows ends it wherever it is, perhaps holding a lock that
+    // the exit needs. A cancel is taken only while it sleeps; anywhere else
+    // it could leave the fifo's, the server's or the client queue's lock
+    // taken.
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, nullptr);
     // The interrupt belongs to the GUI thread's orderly shutdown.
@@ -128,7 +115,6 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
     // timer bringing one at the latest.
     enum { PollMs = 10, RecoverEveryMs = 1000 };
     int polls = 0;
-    pthread_cleanup_push(&announceEnd, nullptr);
     while (!stopRequested) {
         int type = 0;
         if (kuv_shmfifo_get(fifo, &type, block) == 1)
@@ -143,7 +129,6 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
         if (++polls % (RecoverEveryMs / PollMs) == 0)
             inputFailed = !kuv_shmfifo_recover(fifo);
     }
-    pthread_cleanup_pop(1);
     return nullptr;
 }
 
@@ -206,11 +191,8 @@ int CkuvMCReceiver::createKuvmcReceiver(int key)
     }
     inputFailed = false;
     stopRequested = false;
-    setThreadEnded(false);
-    pthread_t thread;
-    const int r = pthread_create(&thread, nullptr, &processKuvmcReceiver, nullptr);
+    const int r = pthread_create(&receiverThread, nullptr, &processKuvmcReceiver, nullptr);
     if (r != 0) {
-        setThreadEnded(true);
         kuvDebug("CkuvMCReceiver::createKuvmcReceiver: thread creation error: %d", r);
         kuv_shmfifo_destroy(fifo);
         fifo = nullptr;
@@ -234,11 +216,7 @@ void CkuvMCReceiver::stopKuvmcReceiver()
     }
     if (running) {
         stopRequested = true;
-        {
-            CkuvMutexLocker<CkuvMutex> l(&endMutex);
-            while (!threadEnded)
-                endCondition.wait(&endMutex);
-        }
+        pthread_join(receiverThread, nullptr);
         running = false;
         kuv_shmfifo_destroy(fifo);
         fifo = nullptr;

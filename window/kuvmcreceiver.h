@@ -22,8 +22,8 @@ public:
     // *owner. Without a usable lock file the receiver runs unclaimed. The
     // claim is kept until stopKuvmcReceiver.
     static bool claimFifo(int key, kuv_shmfifo_owner *owner = nullptr);
-    // Ends the thread and lets go of the fifo; the application calls it
-    // before the server goes away.
+    // Ends the thread, returning once it has ended, and lets go of the
+    // fifo; the application calls it before the server goes away.
     static void stopKuvmcReceiver();
     static bool isRunning();
 

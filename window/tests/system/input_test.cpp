@@ -20,6 +20,8 @@
 #endif
 #include <time.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -341,6 +343,64 @@ TEST_F(Input, RecordsFedFromAnotherThreadArriveOnTheGuiThread)
     EXPECT_EQ(seen[0].c, 1);
     CkuvMCReceiver::stopKuvmcReceiver();
     EXPECT_FALSE(CkuvMCReceiver::feedRecord(CkuvMCReceiver::PointerRecord, block, 16));
+}
+
+namespace {
+std::atomic<bool> receiverSeen{false};
+std::atomic<bool> receiverExitDone{false};
+
+// Runs last in the receiver thread's own end, after everything the receiver
+// does itself: the runtime destroys a thread's thread_local objects on its
+// way out. The pause leaves a stop that returns before the thread is gone
+// time to be seen.
+struct ThreadExitMark {
+    ~ThreadExitMark()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        receiverExitDone = true;
+    }
+};
+
+// A screen cursor of a display driver; the server moves it from the thread
+// that hands the pointer on, which this one marks.
+class ThreadMarkingCursor : public CkuvPlatformScreenCursor {
+public:
+    void show() override
+    {
+        if (std::this_thread::get_id() == guiThread)
+            return;
+        thread_local ThreadExitMark mark;
+        static_cast<void>(&mark);
+        receiverSeen = true;
+    }
+    const std::thread::id guiThread = std::this_thread::get_id();
+};
+} // namespace
+
+// The application's end returns only once the receiver thread has ended,
+// its thread-exit work included: a thread still in its exit path when the
+// process exits can hang the exit on Windows.
+TEST(InputEnd, TheReceiverThreadIsGoneWhenTheApplicationIs)
+{
+    // Set before the application: its screen keeps it, and deletes it.
+    CkuvPlatformScreenCursor *cursor = kuv_screencursor = new ThreadMarkingCursor;
+    {
+        WindowSystem ws(200, 100);
+        ASSERT_EQ(kuv_screencursor, cursor);
+        ASSERT_TRUE(CkuvMCReceiver::isRunning());
+        kuv_shmfifo *writer = kuv_shmfifo_init(kuvtest::testFifoKey());
+        ASSERT_NE(writer, nullptr);
+        unsigned char block[KUV_SHMFIFO_DATA_SIZE] = {};
+        const int xy[4] = {30, 40, 0, 0};
+        std::memcpy(block, xy, sizeof xy);
+        const long long end = nowMs() + 10000;
+        while (!kuv_shmfifo_put(writer, CkuvMCReceiver::PointerRecord, block) && nowMs() < end)
+            CkuvApplicationPlus::processEvents();
+        kuv_shmfifo_destroy(writer);
+        ASSERT_TRUE(runUntil([] { return receiverSeen.load(); }));
+    }
+    EXPECT_FALSE(CkuvMCReceiver::isRunning());
+    EXPECT_TRUE(receiverExitDone);
 }
 
 namespace {

@@ -248,9 +248,16 @@ public:
     Res contentReference(Cur &c);
     Res readReference(const Cur &c, size_t &i, bool &isChar, char32_t &code, CkuvString &name);
     bool appendCodePoint(CkuvString &out, char32_t code);
+    // A reference an entity's text in a value leaves unfinished; its units
+    // stand at ref.
+    struct AttCarry {
+        std::u16string text;
+        long long ref = 0;
+    };
     Res attValue(const Cur &c, size_t &i, CkuvString &out);
-    Res attText(const char16_t *s, size_t n, CkuvString &out, const Cur &at, size_t atI);
-    Res attReference(const CkuvString &name, CkuvString &out, const Cur &at, size_t atI);
+    Res attText(Cur &c, CkuvString &out, AttCarry &carry);
+    Res attReferenceAt(const Cur &c, size_t &i, CkuvString &out, AttCarry &carry);
+    Res attReference(const CkuvString &name, CkuvString &out, const Cur &at, size_t atI, AttCarry &carry);
     Res skipped(const CkuvString &name, bool inContent, const Cur &c, size_t i);
     Res resolveExternal(const CkuvString &publicId, const CkuvString &systemId, bool &found, CkuvString &text,
                         const Cur &c, size_t i);

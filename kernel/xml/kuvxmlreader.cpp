@@ -953,42 +953,93 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     }
     out = CkuvString("");
     Cur t = part(c, end, j, true);
-    while (j < end) {
-        char16_t ch = c.s[j];
-        if (ch == '<')
-            return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
-        if (ch != '&') {
-            size_t s0 = j;
-            while (j < end && c.s[j] != '&' && c.s[j] != '<')
-                ++j;
-            out.append(reinterpret_cast<const CkuvChar *>(c.s + s0), int(j - s0));
-            continue;
-        }
-        bool isChar = false;
-        char32_t code = 0;
-        CkuvString name;
-        Res r = readReference(t, j, isChar, code, name);
-        if (r == RMore)
-            return fail(XMLERR_ERRORPARSINGREFERENCE, c, j);
-        if (r != ROk)
-            return r;
-        if (isChar) {
-            if (!appendCodePoint(out, code))
-                return fail(XMLERR_ERRORPARSINGREFERENCE, c, j - 1);
-            continue;
-        }
-        r = attReference(name, out, c, j - 1);
-        if (r != ROk)
-            return r;
-    }
+    AttCarry carry;
+    if (attText(t, out, carry) != ROk)
+        return RErr;
     if (cut)
         return fail(XMLERR_UNEXPECTEDEOF, c, end);
     i = end + 1;
     return ROk;
 }
 
+// At '&' of an entity's text: the reference runs to the end of the text, so
+// it goes on in what follows the entity's reference.
+static bool unfinishedReference(const CkuvXmlSimpleReaderPrivate::Cur &c, size_t i)
+{
+    size_t k = i + 1;
+    while (k < c.n && c.s[k] != ';' && (c.s[k] == '#' || kuvXmlNameClass(c.s[k]) != 2))
+        ++k;
+    return c.entity && k >= c.n;
+}
+
+// Text of an attribute value, or an entity's text read in one, from c.p to
+// its end, with references replaced. An entity's text is read in place of
+// its reference: a reference it leaves unfinished is handed back in carry
+// and goes on in the text after it.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(Cur &c, CkuvString &out, AttCarry &carry)
+{
+    std::u16string joined;
+    for (;;) {
+        if (!carry.text.empty()) {
+            const size_t split = carry.text.size();
+            joined = carry.text;
+            joined.append(c.s + c.p, c.n - c.p);
+            Cur t = part(c, joined.size(), 0, c.whole);
+            t.s = joined.data();
+            t.split = split;
+            t.splitRef = carry.ref;
+            t.shift = c.shift + static_cast<long long>(c.p) - static_cast<long long>(split);
+            carry.text.clear();
+            if (unfinishedReference(t, 0)) {
+                carry.text = joined;
+                c.p = c.n;
+                return ROk;
+            }
+            size_t k = 0;
+            if (attReferenceAt(t, k, out, carry) != ROk)
+                return RErr;
+            c.p += k - split;
+            continue;
+        }
+        if (c.p >= c.n)
+            return ROk;
+        const char16_t ch = c.s[c.p];
+        if (ch == '<')
+            return fail(XMLERR_UNEXPECTEDCHARACTER, c, c.p);
+        if (ch != '&') {
+            const size_t s0 = c.p;
+            while (c.p < c.n && c.s[c.p] != '&' && c.s[c.p] != '<')
+                ++c.p;
+            out.append(reinterpret_cast<const CkuvChar *>(c.s + s0), int(c.p - s0));
+            continue;
+        }
+        if (unfinishedReference(c, c.p)) {
+            carry.text.assign(c.s + c.p, c.n - c.p);
+            carry.ref = offOf(c, c.p);
+            c.p = c.n;
+            return ROk;
+        }
+        if (attReferenceAt(c, c.p, out, carry) != ROk)
+            return RErr;
+    }
+}
+
+// At '&' in a value: the reference, i moved past it.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReferenceAt(const Cur &c, size_t &i, CkuvString &out,
+                                                                           AttCarry &carry)
+{
+    bool isChar = false;
+    char32_t code = 0;
+    CkuvString name;
+    if (readReference(c, i, isChar, code, name) != ROk)
+        return RErr;
+    if (isChar)
+        return appendCodePoint(out, code) ? ROk : fail(XMLERR_ERRORPARSINGREFERENCE, c, i - 1);
+    return attReference(name, out, c, i - 1, carry);
+}
+
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReference(const CkuvString &name, CkuvString &out,
-                                                                         const Cur &at, size_t atI)
+                                                                         const Cur &at, size_t atI, AttCarry &carry)
 {
     if (char16_t ch = predefined(name)) {
         out.append(CkuvChar(kuint16(ch)));
@@ -999,7 +1050,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReference(const C
         const CkuvString text = it->second;
         if (enterEntity(name, size_t(text.size()), at, atI) != ROk)
             return RErr;
-        Res r = attText(reinterpret_cast<const char16_t *>(text.unicode()), size_t(text.size()), out, at, atI);
+        Cur e{reinterpret_cast<const char16_t *>(text.unicode()), size_t(text.size()), 0, true, offOf(at, atI), true};
+        Res r = attText(e, out, carry);
         leaveEntity();
         return r;
     }
@@ -1010,38 +1062,6 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReference(const C
         return fail(XMLERR_UNPARSEDENTITYREFERENCE, at, atI);
     }
     return skipped(name, false, at, atI);
-}
-
-// Replacement text inside an attribute value: read as part of the value.
-CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(const char16_t *s, size_t n, CkuvString &out,
-                                                                    const Cur &at, size_t atI)
-{
-    Cur e{s, n, 0, true, offOf(at, atI), true};
-    size_t j = 0;
-    while (j < n) {
-        char16_t ch = s[j];
-        if (ch == '<')
-            return fail(XMLERR_UNEXPECTEDCHARACTER, e, j);
-        if (ch != '&') {
-            out.append(CkuvChar(kuint16(ch)));
-            ++j;
-            continue;
-        }
-        bool isChar = false;
-        char32_t code = 0;
-        CkuvString name;
-        Res r = readReference(e, j, isChar, code, name);
-        if (r != ROk)
-            return RErr;
-        if (isChar) {
-            if (!appendCodePoint(out, code))
-                return fail(XMLERR_ERRORPARSINGREFERENCE, e, j);
-            continue;
-        }
-        if (attReference(name, out, e, j) != ROk)
-            return RErr;
-    }
-    return ROk;
 }
 
 // ---------------------------------------------------------------- elements

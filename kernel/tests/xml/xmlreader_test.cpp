@@ -241,6 +241,12 @@ static const EventCase eventCases[] = {
     {"reference ended after the entity", "<!DOCTYPE a [<!ENTITY e 'x&#38;am'>]><a>&e;p;</a>",
      "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&am)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
      "characters(x&)\nendElement(<null>,<null>,a)\n"},
+    // in an attribute value too, also through an entity whose text ends in
+    // another one's
+    {"references ended after the entity in a value",
+     "<!DOCTYPE a [<!ENTITY e 'x&#38;'><!ENTITY f '&e;lt;'>]><a b='&e;amp;&e;#65;&f;'/>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&)\ninternalEntityDecl(f,&e;lt;)\nendDTD\n"
+     "startElement(<null>,<null>,a,[b{<null>}<null>=x&xAx<])\nendElement(<null>,<null>,a)\n"},
 };
 
 class XmlEvents : public ::testing::TestWithParam<EventCase> {};
@@ -383,6 +389,11 @@ static const LocatedError locatedErrors[] = {
      "CkuvXml: recursive entities\n", 38},
     {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a v='&e;'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,&e;)\nendDTD\n",
      "CkuvXml: recursive entities\n", 41},
+    // a reference an entity's text leaves unfinished in a value ends at the quote
+    {"<!DOCTYPE a [<!ENTITY e 'x&#38;'>]><a b='&e;'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&)\nendDTD\n",
+     "CkuvXml: letter is expected\n", 45},
+    {"<!DOCTYPE a [<!ENTITY e 'x&#38;'>]><a b='&e;amp'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&)\nendDTD\n",
+     "CkuvXml: error occurred while parsing reference\n", 48},
     // a tag begun in an entity's text goes on after its reference
     {"<!DOCTYPE a [<!ENTITY e '<b'>]><a>&e;</a>",
      "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b)\nendDTD\nstartElement(<null>,<null>,a,[])\n",

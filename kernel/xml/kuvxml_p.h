@@ -169,6 +169,10 @@ public:
     // text after the reference.
     std::u16string carry;
     long long carryRef = 0;
+    // Entities whose texts ended inside the carried token, by the order in
+    // which they began; their ends are reported once it has been read.
+    std::vector<std::pair<long long, CkuvString>> carryEnds;
+    long long entityOrder = 0;
 
     // The run of character data not yet reported.
     CkuvString run;
@@ -264,6 +268,7 @@ public:
     Res enterEntity(const CkuvString &name, size_t units, const Cur &c, size_t i);
     void leaveEntity() { expansionNames.pop_back(); }
     Res expandInContent(const CkuvString &name, const CkuvString &text, const Cur &c, size_t i);
+    Res reportCarryEnds(const Cur &c, size_t i);
     Res reportRun(const Cur &c, size_t i);
     Res reportXmlDecl(const Cur &c, size_t i);
 

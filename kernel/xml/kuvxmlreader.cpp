@@ -322,6 +322,8 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     runFlag = false;
     bracketRun = 0;
     carry.clear();
+    carryEnds.clear();
+    entityOrder = 0;
     hintStart = -1;
     suspended = incremental;
     if (contentHnd) {
@@ -1371,6 +1373,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::expandInContent(cons
         if (!lexicalHnd->startEntity(name))
             return refused(lexicalHnd->errorString(), c, i);
     }
+    const long long order = ++entityOrder;
     // Elements may open in the text and close after it, or the other way
     // round, and a token it leaves unfinished goes on after the reference.
     Cur e{reinterpret_cast<const char16_t *>(text.unicode()), size_t(text.size()), 0, true, offOf(c, i), true};
@@ -1378,10 +1381,34 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::expandInContent(cons
     if (r != ROk)
         return RErr;
     leaveEntity();
-    if (reportEntities) {
+    if (!reportEntities)
+        return ROk;
+    // Its text ends inside that token: it ends once the token has been read.
+    if (!carry.empty()) {
+        carryEnds.emplace_back(order, name);
+        return ROk;
+    }
+    if (reportRun(c, i) != ROk)
+        return RErr;
+    if (lexicalHnd && !lexicalHnd->endEntity(name))
+        return refused(lexicalHnd->errorString(), c, i);
+    return ROk;
+}
+
+// The ends of the entities whose texts ended inside the carried token that
+// has now been read, innermost first.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportCarryEnds(const Cur &c, size_t i)
+{
+    std::sort(carryEnds.begin(), carryEnds.end(),
+              [](const std::pair<long long, CkuvString> &a, const std::pair<long long, CkuvString> &b) {
+                  return a.first > b.first;
+              });
+    std::vector<std::pair<long long, CkuvString>> ends;
+    ends.swap(carryEnds);
+    for (const auto &end : ends) {
         if (reportRun(c, i) != ROk)
             return RErr;
-        if (lexicalHnd && !lexicalHnd->endEntity(name))
+        if (lexicalHnd && !lexicalHnd->endEntity(end.second))
             return refused(lexicalHnd->errorString(), c, i);
     }
     return ROk;
@@ -1508,13 +1535,16 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::tokens(Cur &c, bool 
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::carried(Cur &c, bool inMisc)
 {
     const size_t split = carry.size();
-    std::u16string text = carry;
+    std::u16string text;
+    text.swap(carry);
     text.append(c.s + c.p, c.n - c.p);
     Cur j = part(c, text.size(), 0, c.whole);
     j.s = text.data();
     j.split = split;
     j.splitRef = carryRef;
     j.shift = c.shift + static_cast<long long>(c.p) - static_cast<long long>(split);
+    // The token may be a reference to an entity whose own text leaves a
+    // token unfinished: that one is carried on after this one.
     Res r = inMisc ? miscToken(j) : contentToken(j);
     if (r == RMore && c.entity) {
         // Still unfinished: it goes on after this text too.
@@ -1522,14 +1552,17 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::carried(Cur &c, bool
         c.p = c.n;
         return ROk;
     }
+    if (r == RMore)
+        carry.assign(text, 0, split); // read again once more has come
     if (r != ROk)
         return r;
     if (j.p < split) {
-        carry.erase(0, j.p);
+        carry.append(text, j.p, split - j.p);
     } else {
-        carry.clear();
         c.p += j.p - split;
     }
+    if (carry.empty() && !carryEnds.empty())
+        return reportCarryEnds(c, c.p);
     return ROk;
 }
 

@@ -241,6 +241,9 @@ static const EventCase eventCases[] = {
     {"reference ended after the entity", "<!DOCTYPE a [<!ENTITY e 'x&#38;am'>]><a>&e;p;</a>",
      "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&am)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
      "characters(x&)\nendElement(<null>,<null>,a)\n"},
+    {"carried reference naming an entity", "<!DOCTYPE a [<!ENTITY f 'F'><!ENTITY e '&#38;f'>]><a>&e;;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(f,F)\ninternalEntityDecl(e,&f)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "characters(F)\nendElement(<null>,<null>,a)\n"},
     // in an attribute value too, also through an entity whose text ends in
     // another one's
     {"references ended after the entity in a value",
@@ -583,6 +586,56 @@ TEST(XmlReader, WhitespaceOnlyTextAndEntityEvents)
     EXPECT_NE(text.find("characters(x)\nstartEntity(e)\ncharacters(in)\nendEntity(e)\ncharacters(y)"),
               std::string::npos)
         << text;
+}
+
+// With start and end of entities reported, an entity ends where its text
+// does: a token its text leaves unfinished is reported before its end.
+TEST(XmlReader, EntityEndsAfterTheTokenItsTextLeavesUnfinished)
+{
+    const struct {
+        const char *xml;
+        const char *events; // between the document element's start and end
+    } cases[] = {
+        {"<!DOCTYPE a [<!ENTITY e 'x<b'>]><a>&e;/>y</a>",
+         "startEntity(e)|characters(x)|startElement(<null>,<null>,b,[])|endElement(<null>,<null>,b)|endEntity(e)|"
+         "characters(y)|"},
+        {"<!DOCTYPE a [<!ENTITY e 'x&#38;am'>]><a>&e;p;y</a>",
+         "startEntity(e)|characters(x)|characters(&)|endEntity(e)|characters(y)|"},
+        {"<!DOCTYPE a [<!ENTITY f '<b'><!ENTITY e '&f;'>]><a>&e; c='1'/></a>",
+         "startEntity(e)|startEntity(f)|startElement(<null>,<null>,b,[c{<null>}<null>=1])|endElement(<null>,<null>,b)|"
+         "endEntity(f)|endEntity(e)|"},
+        // a reference carried on that names an entity itself
+        {"<!DOCTYPE a [<!ENTITY f 'F'><!ENTITY e '&#38;f'>]><a>&e;;</a>",
+         "startEntity(e)|startEntity(f)|characters(F)|endEntity(f)|endEntity(e)|"},
+    };
+    for (const auto &k : cases) {
+        for (int piece : {0, 1}) {
+            CkuvXmlSimpleReader reader;
+            reader.setFeature(CkuvString(CkuvXmlSimpleReader::ReportStartEndEntityFeature), true);
+            reader.setFeature(CkuvString(CkuvXmlSimpleReader::NamespacesFeature), false);
+            kuvtest::XmlRecorder rec;
+            kuvtest::attach(reader, rec);
+            const CkuvString text = CkuvString::fromUtf8(k.xml);
+            CkuvXmlInputSource source;
+            source.setData(piece ? text.left(1) : text);
+            bool ok = reader.parse(&source, piece != 0);
+            for (int at = 1; ok && piece && at <= text.size(); ++at) {
+                source.setData(text.mid(at, 1));
+                ok = reader.parseContinue();
+            }
+            EXPECT_TRUE(ok) << k.xml << " " << rec.fatal;
+            std::string inner;
+            bool in = false;
+            for (const std::string &line : rec.log) {
+                if (line == "endElement(<null>,<null>,a)")
+                    break;
+                if (in)
+                    inner += line + "|";
+                in = in || line == "startElement(<null>,<null>,a,[])";
+            }
+            EXPECT_EQ(inner, k.events) << k.xml << " piece " << piece;
+        }
+    }
 }
 
 class Resolver : public CkuvXmlDefaultHandler {

@@ -252,16 +252,19 @@ public:
     Res contentReference(Cur &c);
     Res readReference(const Cur &c, size_t &i, bool &isChar, char32_t &code, CkuvString &name);
     bool appendCodePoint(CkuvString &out, char32_t code);
-    // A reference an entity's text in a value leaves unfinished; its units
-    // stand at ref.
-    struct AttCarry {
+    // What an entity's text read in a literal or a declaration leaves
+    // unfinished; its units stand at ref.
+    struct TextCarry {
         std::u16string text;
         long long ref = 0;
     };
+    // The carried units (taken out of carry) joined with c's text from c.p
+    // up to upTo, in buffer, read as one text.
+    static Cur joinCarry(const Cur &c, TextCarry &carry, std::u16string &buffer, size_t upTo);
     Res attValue(const Cur &c, size_t &i, CkuvString &out);
-    Res attText(Cur &c, CkuvString &out, AttCarry &carry);
-    Res attReferenceAt(const Cur &c, size_t &i, CkuvString &out, AttCarry &carry);
-    Res attReference(const CkuvString &name, CkuvString &out, const Cur &at, size_t atI, AttCarry &carry);
+    Res attText(Cur &c, CkuvString &out, TextCarry &carry, bool runsOn);
+    Res attReferenceAt(const Cur &c, size_t &i, CkuvString &out, TextCarry &carry);
+    Res attReference(const CkuvString &name, CkuvString &out, const Cur &at, size_t atI, TextCarry &carry);
     Res skipped(const CkuvString &name, bool inContent, const Cur &c, size_t i);
     Res resolveExternal(const CkuvString &publicId, const CkuvString &systemId, bool &found, CkuvString &text,
                         const Cur &c, size_t i);
@@ -296,5 +299,9 @@ public:
     bool entityExists(const CkuvString &name) const;
     Res quoted(const Cur &c, size_t &i, CkuvString &out, const char *error);
 };
+
+// At '&' or '%' of c's text: the reference runs to the end of the text.
+bool kuvXmlUnfinishedReference(const CkuvXmlSimpleReaderPrivate::Cur &c, size_t i);
+
 
 } // namespace Zarvik

@@ -955,8 +955,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     }
     out = CkuvString("");
     Cur t = part(c, end, j, true);
-    AttCarry carry;
-    if (attText(t, out, carry) != ROk)
+    TextCarry carry;
+    if (attText(t, out, carry, false) != ROk)
         return RErr;
     if (cut)
         return fail(XMLERR_UNEXPECTEDEOF, c, end);
@@ -964,36 +964,47 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     return ROk;
 }
 
-// At '&' of an entity's text: the reference runs to the end of the text, so
-// it goes on in what follows the entity's reference.
-static bool unfinishedReference(const CkuvXmlSimpleReaderPrivate::Cur &c, size_t i)
+// At '&' (or '%'): the reference runs to the end of the text, so in an
+// entity's text read in place it goes on in what follows its reference.
+bool kuvXmlUnfinishedReference(const CkuvXmlSimpleReaderPrivate::Cur &c, size_t i)
 {
     size_t k = i + 1;
     while (k < c.n && c.s[k] != ';' && (c.s[k] == '#' || kuvXmlNameClass(c.s[k]) != 2))
         ++k;
-    return c.entity && k >= c.n;
+    return k >= c.n;
+}
+
+CkuvXmlSimpleReaderPrivate::Cur CkuvXmlSimpleReaderPrivate::joinCarry(const Cur &c, TextCarry &carry,
+                                                                      std::u16string &buffer, size_t upTo)
+{
+    const size_t split = carry.text.size();
+    buffer.clear();
+    buffer.swap(carry.text);
+    buffer.append(c.s + c.p, upTo - c.p);
+    Cur t = part(c, buffer.size(), 0, c.whole);
+    t.s = buffer.data();
+    t.split = split;
+    t.splitRef = carry.ref;
+    t.shift = c.shift + static_cast<long long>(c.p) - static_cast<long long>(split);
+    return t;
 }
 
 // Text of an attribute value, or an entity's text read in one, from c.p to
-// its end, with references replaced. An entity's text is read in place of
-// its reference: a reference it leaves unfinished is handed back in carry
-// and goes on in the text after it.
-CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(Cur &c, CkuvString &out, AttCarry &carry)
+// its end, with references replaced. An entity's text runs on: it is read in
+// place of its reference, so a reference it leaves unfinished is handed back
+// in carry and goes on in the text after it.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(Cur &c, CkuvString &out, TextCarry &carry,
+                                                                    bool runsOn)
 {
     std::u16string joined;
     for (;;) {
         if (!carry.text.empty()) {
             const size_t split = carry.text.size();
-            joined = carry.text;
-            joined.append(c.s + c.p, c.n - c.p);
-            Cur t = part(c, joined.size(), 0, c.whole);
-            t.s = joined.data();
-            t.split = split;
-            t.splitRef = carry.ref;
-            t.shift = c.shift + static_cast<long long>(c.p) - static_cast<long long>(split);
-            carry.text.clear();
-            if (unfinishedReference(t, 0)) {
+            const long long ref = carry.ref;
+            Cur t = joinCarry(c, carry, joined, c.n);
+            if (runsOn && kuvXmlUnfinishedReference(t, 0)) {
                 carry.text = joined;
+                carry.ref = ref;
                 c.p = c.n;
                 return ROk;
             }
@@ -1015,7 +1026,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(Cur &c, Ckuv
             out.append(reinterpret_cast<const CkuvChar *>(c.s + s0), int(c.p - s0));
             continue;
         }
-        if (unfinishedReference(c, c.p)) {
+        if (runsOn && kuvXmlUnfinishedReference(c, c.p)) {
             carry.text.assign(c.s + c.p, c.n - c.p);
             carry.ref = offOf(c, c.p);
             c.p = c.n;
@@ -1028,7 +1039,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(Cur &c, Ckuv
 
 // At '&' in a value: the reference, i moved past it.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReferenceAt(const Cur &c, size_t &i, CkuvString &out,
-                                                                           AttCarry &carry)
+                                                                           TextCarry &carry)
 {
     bool isChar = false;
     char32_t code = 0;
@@ -1041,7 +1052,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReferenceAt(const
 }
 
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReference(const CkuvString &name, CkuvString &out,
-                                                                         const Cur &at, size_t atI, AttCarry &carry)
+                                                                         const Cur &at, size_t atI, TextCarry &carry)
 {
     if (char16_t ch = predefined(name)) {
         out.append(CkuvChar(kuint16(ch)));
@@ -1053,7 +1064,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReference(const C
         if (enterEntity(name, size_t(text.size()), at, atI) != ROk)
             return RErr;
         Cur e{reinterpret_cast<const char16_t *>(text.unicode()), size_t(text.size()), 0, true, offOf(at, atI), true};
-        Res r = attText(e, out, carry);
+        Res r = attText(e, out, carry, true);
         leaveEntity();
         return r;
     }
@@ -1417,14 +1428,9 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportCarryEnds(cons
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::contentReference(Cur &c)
 {
     size_t i = c.p;
-    if (c.entity) {
-        // One an entity's text leaves unfinished goes on after it.
-        size_t k = i + 1;
-        while (k < c.n && c.s[k] != ';' && (c.s[k] == '#' || kuvXmlNameClass(c.s[k]) != 2))
-            ++k;
-        if (k >= c.n)
-            return RMore;
-    }
+    // One an entity's text leaves unfinished goes on after it.
+    if (c.entity && kuvXmlUnfinishedReference(c, i))
+        return RMore;
     bool isChar = false;
     char32_t code = 0;
     CkuvString name;

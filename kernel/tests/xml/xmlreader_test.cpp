@@ -397,6 +397,10 @@ static const LocatedError locatedErrors[] = {
      "CkuvXml: letter is expected\n", 45},
     {"<!DOCTYPE a [<!ENTITY e 'x&#38;'>]><a b='&e;amp'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&)\nendDTD\n",
      "CkuvXml: error occurred while parsing reference\n", 48},
+    // a value inside an entity's text ends at its own quote
+    {"<!DOCTYPE a [<!ENTITY e \"<b c='&#38;am'/>\">]><a>&e;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b c='&am'/>)\nendDTD\nstartElement(<null>,<null>,a,[])\n",
+     "CkuvXml: error occurred while parsing reference\n", 51},
     // a tag begun in an entity's text goes on after its reference
     {"<!DOCTYPE a [<!ENTITY e '<b'>]><a>&e;</a>",
      "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b)\nendDTD\nstartElement(<null>,<null>,a,[])\n",

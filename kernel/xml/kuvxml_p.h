@@ -262,6 +262,10 @@ public:
     // up to upTo, in buffer, read as one text.
     static Cur joinCarry(const Cur &c, TextCarry &carry, std::u16string &buffer, size_t upTo);
     Res attValue(const Cur &c, size_t &i, CkuvString &out);
+    typedef Res (CkuvXmlSimpleReaderPrivate::*ReferenceAt)(const Cur &c, size_t &i, CkuvString &out,
+                                                           TextCarry &carry);
+    Res literalText(Cur &c, CkuvString &out, TextCarry &carry, bool runsOn, ReferenceAt reference,
+                    const char *stops);
     Res attText(Cur &c, CkuvString &out, TextCarry &carry, bool runsOn);
     Res attReferenceAt(const Cur &c, size_t &i, CkuvString &out, TextCarry &carry);
     Res attReference(const CkuvString &name, CkuvString &out, const Cur &at, size_t atI, TextCarry &carry);
@@ -279,7 +283,8 @@ public:
     Res doctypeDecl(Cur &c);
     Res findDoctypeEnd(const Cur &c, size_t &end);
     Res externalId(Cur &c, size_t &i, bool allowPublicOnly);
-    Res internalSubset(Cur &c, bool topLevel);
+    Res internalSubset(Cur &c, bool topLevel, TextCarry &carry);
+    Res peInSubset(Cur &c, size_t &i, TextCarry &carry);
     Res markupDecl(Cur &c, size_t &i);
     Res keyword(const Cur &c, size_t &i, const char *lit);
     Res spaceAfter(const Cur &c, size_t &j, const char *error);
@@ -294,7 +299,8 @@ public:
     Res entityDecl(Cur &c, size_t &i);
     Res notationDecl(Cur &c, size_t &i);
     Res entityValue(const Cur &c, size_t &i, CkuvString &out);
-    Res entityValueText(const Cur &v, CkuvString &out);
+    Res entityValueText(Cur &v, CkuvString &out, TextCarry &carry, bool runsOn);
+    Res entityValueReference(const Cur &v, size_t &j, CkuvString &out, TextCarry &carry);
     Res peReference(const Cur &c, size_t &i, CkuvString &name);
     bool entityExists(const CkuvString &name) const;
     Res quoted(const Cur &c, size_t &i, CkuvString &out, const char *error);

@@ -989,12 +989,14 @@ CkuvXmlSimpleReaderPrivate::Cur CkuvXmlSimpleReaderPrivate::joinCarry(const Cur 
     return t;
 }
 
-// Text of an attribute value, or an entity's text read in one, from c.p to
-// its end, with references replaced. An entity's text runs on: it is read in
-// place of its reference, so a reference it leaves unfinished is handed back
-// in carry and goes on in the text after it.
-CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(Cur &c, CkuvString &out, TextCarry &carry,
-                                                                    bool runsOn)
+// Text of a literal, or an entity's text read in one, from c.p to its end;
+// reference(c, i, out, carry) reads what stands at a character of stops. An
+// entity's text runs on: it is read in place of its reference, so a
+// reference it leaves unfinished is handed back in carry and goes on in the
+// text after it.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::literalText(Cur &c, CkuvString &out, TextCarry &carry,
+                                                                        bool runsOn, ReferenceAt reference,
+                                                                        const char *stops)
 {
     std::u16string joined;
     for (;;) {
@@ -1009,7 +1011,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(Cur &c, Ckuv
                 return ROk;
             }
             size_t k = 0;
-            if (attReferenceAt(t, k, out, carry) != ROk)
+            if ((this->*reference)(t, k, out, carry) != ROk)
                 return RErr;
             c.p += k - split;
             continue;
@@ -1017,30 +1019,36 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(Cur &c, Ckuv
         if (c.p >= c.n)
             return ROk;
         const char16_t ch = c.s[c.p];
-        if (ch == '<')
-            return fail(XMLERR_UNEXPECTEDCHARACTER, c, c.p);
-        if (ch != '&') {
+        if (ch >= 128 || !std::strchr(stops, char(ch))) {
             const size_t s0 = c.p;
-            while (c.p < c.n && c.s[c.p] != '&' && c.s[c.p] != '<')
+            while (c.p < c.n && (c.s[c.p] >= 128 || !std::strchr(stops, char(c.s[c.p]))))
                 ++c.p;
             out.append(reinterpret_cast<const CkuvChar *>(c.s + s0), int(c.p - s0));
             continue;
         }
-        if (runsOn && kuvXmlUnfinishedReference(c, c.p)) {
+        if (runsOn && ch != '<' && kuvXmlUnfinishedReference(c, c.p)) {
             carry.text.assign(c.s + c.p, c.n - c.p);
             carry.ref = offOf(c, c.p);
             c.p = c.n;
             return ROk;
         }
-        if (attReferenceAt(c, c.p, out, carry) != ROk)
+        if ((this->*reference)(c, c.p, out, carry) != ROk)
             return RErr;
     }
 }
 
-// At '&' in a value: the reference, i moved past it.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(Cur &c, CkuvString &out, TextCarry &carry,
+                                                                    bool runsOn)
+{
+    return literalText(c, out, carry, runsOn, &CkuvXmlSimpleReaderPrivate::attReferenceAt, "&<");
+}
+
+// At '&' in a value: the reference, i moved past it; '<' is refused.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReferenceAt(const Cur &c, size_t &i, CkuvString &out,
                                                                            TextCarry &carry)
 {
+    if (c.s[i] == '<')
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
     bool isChar = false;
     char32_t code = 0;
     CkuvString name;

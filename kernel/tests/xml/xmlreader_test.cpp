@@ -225,6 +225,22 @@ static const EventCase eventCases[] = {
      "<!DOCTYPE a [<!NOTATION m><!ENTITY % p '\"q\"'><!ENTITY e \"%p;\">]><a>&e;</a>",
      "startDTD(a,<null>,<null>)\ninternalEntityDecl(%p,\"q\")\ninternalEntityDecl(e,&quot;q&quot;)\nendDTD\n"
      "startElement(<null>,<null>,a,[])\ncharacters(\"q\")\nendElement(<null>,<null>,a)\n"},
+    // a parameter entity's text is read in place of its reference: in an
+    // entity value a reference it leaves unfinished goes on in the literal,
+    // in the internal subset a declaration it leaves unfinished goes on
+    // after it
+    {"parameter entity text ended in the literal",
+     "<!DOCTYPE a [<!ENTITY % p 'x&#38;am'><!ENTITY % q '&#38;#'><!ENTITY % r 'Q'><!ENTITY % s '&#37;r'>"
+     "<!ENTITY e \"%p;p;%q;65;%s;;\">]><a>&e;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(%p,x&am)\ninternalEntityDecl(%q,&#)\ninternalEntityDecl(%r,Q)\n"
+     "internalEntityDecl(%s,%r)\ninternalEntityDecl(e,x&amp;AQ)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "characters(x&AQ)\nendElement(<null>,<null>,a)\n"},
+    {"declaration ended after the parameter entity",
+     "<!DOCTYPE a [<!ENTITY % d '<!ENTITY g \"v\"'>%d;><!ENTITY % q '<!ATTLIST a b CDATA'><!ENTITY % n '&#37;q;'>"
+     "%n; #IMPLIED>]><a>&g;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(%d,<!ENTITY g \"v\")\ninternalEntityDecl(g,v)\n"
+     "internalEntityDecl(%q,<!ATTLIST a b CDATA)\ninternalEntityDecl(%n,%q;)\nattributeDecl(a,b)\nendDTD\n"
+     "startElement(<null>,<null>,a,[])\ncharacters(v)\nendElement(<null>,<null>,a)\n"},
     {"non-BMP reference", "<a>&#x1F600;</a>",
      "startElement(<null>,<null>,a,[])\ncharacters(\xF0\x9F\x98\x80)\nendElement(<null>,<null>,a)\n"},
     // an entity's text is read in place of its reference: elements open and
@@ -453,6 +469,8 @@ static const LocatedError declarationErrors[] = {
     {"<!DOCTYPE a [<!ENTITY e 'a%b'>]><a/>", DTD, "CkuvXml: letter is expected\n", 29},
     {"<!DOCTYPE a [<!ENTITY % p '<x>'>%p;]><a/>", DTD "internalEntityDecl(%p,<x>)\n", "CkuvXml: letter is expected\n",
      35},
+    {"<!DOCTYPE a [<!ENTITY % d '<!ENTITY g \"v\"'>%d;x>]><a/>",
+     DTD "internalEntityDecl(%d,<!ENTITY g \"v\")\ninternalEntityDecl(g,v)\n", "CkuvXml: letter is expected\n", 47},
     {"<!DOCTYPE a [<!NOTATION n SYSTEM 's'x>]><a/>", DTD "notationDecl(n,<null>,s)\n", "CkuvXml: unexpected character\n",
      37},
     // cut off by the end of the document

@@ -73,13 +73,71 @@ public:
     bool decodeInto(std::u16string &out);
 };
 
+class CkuvXmlNamespaceSupportPrivate {
+public:
+    typedef std::map<CkuvString, CkuvString> Table;
+    CkuvXmlNamespaceSupportPrivate() { reset(); }
+    void reset();
+    Table table;
+    std::vector<Table> stack;
+};
+
 // 0 a character that starts a name, 1 one that only continues it, 2 other.
 int kuvXmlNameClass(char16_t ch);
 
-class CkuvXmlSimpleReaderPrivate {
+// What reading a token changes of the reader, besides its namespace table
+// and its entities: a trial read puts it back afterwards.
+struct CkuvXmlReaderTokenState {
+    enum Phase { Prolog, Content, AfterRoot, Finished };
+
+    Phase phase = Prolog;
+
+    // Locations: counters valid at locOff; curOff is what the locator tells.
+    long long locOff = 0;
+    int locLine = 0;
+    int locCol = 0;
+    long long curOff = -1;
+
+    std::vector<CkuvString> tags;
+    std::vector<bool> nsPushed; // per open element: it declared prefixes
+
+    std::vector<CkuvString> expansionNames;
+    long long expandedUnits = 0;
+    long long expansions = 0;
+
+    CkuvString doctype, xmlVersion, encoding;
+    int standalone = 2;
+    CkuvString publicId, systemId;
+    CkuvString error;
+
+    bool xmlDeclPossible = true;
+    bool doctypeRead = false;
+    bool startDTDwasReported = false;
+
+    // An entity's text read in content is read as if it stood in place of
+    // its reference: a token it leaves unfinished is carried on into the
+    // text after the reference.
+    std::u16string carry;
+    long long carryRef = 0;
+    // Entities whose texts ended inside the carried token, by the order in
+    // which they began; their ends are reported once it has been read.
+    std::vector<std::pair<long long, CkuvString>> carryEnds;
+    long long entityOrder = 0;
+
+    // The run of character data not yet reported.
+    CkuvString run;
+    bool runFlag = false;
+    int bracketRun = 0;
+
+    // Where the scan of an unfinished token stopped, to go on from there.
+    long long hintStart = -1;
+    long long hintScanned = 0;
+    char16_t hintQuote = 0;
+};
+
+class CkuvXmlSimpleReaderPrivate : public CkuvXmlReaderTokenState {
 public:
     enum Res { ROk, RMore, RErr };
-    enum Phase { Prolog, Content, AfterRoot, Finished };
 
     // A stretch of text being read: the reader's buffer, or the replacement
     // text of an entity (always whole).
@@ -96,6 +154,10 @@ public:
         size_t split = 0;
         long long splitRef = 0;
         long long shift = 0;
+        // The text ends here for good, though more of the document may
+        // follow (a declaration found whole): a token it cuts off is read as
+        // far as it goes, and what it lacks at its end is an error there.
+        bool cutHere = false;
     };
 
     struct ExternEntity {
@@ -134,55 +196,13 @@ public:
     static constexpr int DefaultPiece = 1 << 15;
     bool suspended = false;  // an incremental parse waits for more data
     long long refusedAt = -1; // where a character that is no text stands
-    Phase phase = Prolog;
 
-    // Locations: counters valid at locOff; curOff is what the locator tells.
-    long long locOff = 0;
-    int locLine = 0;
-    int locCol = 0;
-    long long curOff = -1;
-
-    std::vector<CkuvString> tags;
-    std::vector<bool> nsPushed; // per open element: it declared prefixes
     CkuvXmlAttributes attributes;
     CkuvXmlNamespaceSupport namespaceSupport;
-
     std::map<CkuvString, CkuvString> entities;          // internal general
     std::map<CkuvString, CkuvString> parameterEntities; // internal parameter
     std::map<CkuvString, ExternEntity> externEntities;
     std::map<CkuvString, ExternParameterEntity> externParameterEntities;
-    std::vector<CkuvString> expansionNames;
-    long long expandedUnits = 0;
-    long long expansions = 0;
-
-    CkuvString doctype, xmlVersion, encoding;
-    int standalone = 2;
-    CkuvString publicId, systemId;
-    CkuvString error;
-
-    bool xmlDeclPossible = true;
-    bool doctypeRead = false;
-    bool startDTDwasReported = false;
-
-    // An entity's text read in content is read as if it stood in place of
-    // its reference: a token it leaves unfinished is carried on into the
-    // text after the reference.
-    std::u16string carry;
-    long long carryRef = 0;
-    // Entities whose texts ended inside the carried token, by the order in
-    // which they began; their ends are reported once it has been read.
-    std::vector<std::pair<long long, CkuvString>> carryEnds;
-    long long entityOrder = 0;
-
-    // The run of character data not yet reported.
-    CkuvString run;
-    bool runFlag = false;
-    int bracketRun = 0;
-
-    // Where the scan of an unfinished token stopped, to go on from there.
-    long long hintStart = -1;
-    long long hintScanned = 0;
-    char16_t hintQuote = 0;
 
     CkuvString nameCache[256];
 
@@ -194,7 +214,7 @@ public:
     // is read as far as it goes, and what it lacks is the end of the data.
     bool cutByEnd(const Cur &c) const
     {
-        return !c.entity && dataEnded() && offOf(c, c.n) >= base + static_cast<long long>(buf.size());
+        return c.cutHere || (!c.entity && dataEnded() && offOf(c, c.n) >= base + static_cast<long long>(buf.size()));
     }
     bool stop();            // ends the parse after an error
     void locate(long long off);
@@ -233,6 +253,17 @@ public:
     Res tokens(Cur &c, bool inMisc);
     Res carried(Cur &c, bool inMisc);
     bool finishDocument();
+    Res readOn(Cur &c);
+
+    // A trial read of the unfinished token at the end of what has come.
+    bool endedHere = false; // read what has come as if nothing more came
+    bool probing = false;   // a trial: handlers detached, no entity resolved
+    bool unfinishedShowsError();
+    // The last trial that found nothing in a start tag inside a value: the
+    // tag's start, where the data then ended, and the value's quote.
+    long long probedStart = -1;
+    long long probedEnd = 0;
+    char16_t probedQuote = 0;
 
     size_t resumeScan(const Cur &c, long long startOff, size_t from) const;
     Res suspendScan(const Cur &c, long long startOff, size_t at, char16_t quote);

@@ -159,7 +159,8 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
         end = c.n;
     else if (r != ROk)
         return r;
-    Cur t{c.s, cut ? c.n : end + 1, c.p, c.entity, c.refOff, true};
+    Cur t = part(c, cut ? c.n : end + 1, c.p, true);
+    t.cutHere = true;
     startDTDwasReported = false;
     publicId.clear();
     systemId.clear();

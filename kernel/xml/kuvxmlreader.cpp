@@ -196,8 +196,12 @@ void CkuvXmlSimpleReaderPrivate::fill()
 
 void CkuvXmlSimpleReaderPrivate::discardRead()
 {
-    // Up to where lines are counted.
-    advanceLoc(base + static_cast<long long>(pos));
+    // Up to where lines are counted; a token carried on from an entity's
+    // text still stands at that entity's reference.
+    long long upTo = base + static_cast<long long>(pos);
+    if (!carry.empty())
+        upTo = std::min(upTo, carryRef);
+    advanceLoc(upTo);
     const size_t done = std::min(pos, size_t(locOff - base));
     buf.erase(0, done);
     base += static_cast<long long>(done);
@@ -206,7 +210,7 @@ void CkuvXmlSimpleReaderPrivate::discardRead()
 
 bool CkuvXmlSimpleReaderPrivate::dataEnded() const
 {
-    return refusedAt >= 0 || (!moreRaw && (!incremental || lastMarker == CkuvXmlInputSource::EndOfDocument));
+    return endedHere || refusedAt >= 0 || (!moreRaw && (!incremental || lastMarker == CkuvXmlInputSource::EndOfDocument));
 }
 
 // A carriage return at the end of what has come is counted once the next
@@ -325,6 +329,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     carryEnds.clear();
     entityOrder = 0;
     hintStart = -1;
+    probedStart = -1;
     suspended = incremental;
     if (contentHnd) {
         contentHnd->setDocumentLocator(locator);
@@ -342,13 +347,7 @@ bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
     Cur c{};
     for (;;) {
         c = Cur{buf.data(), buf.size(), pos, false, 0, false};
-        Res r = ROk;
-        if (phase == Prolog)
-            r = prolog(c);
-        if (r == ROk && phase == Content)
-            r = content(c);
-        if (r == ROk && phase == AfterRoot)
-            r = misc(c);
+        const Res r = readOn(c);
         pos = c.p;
         if (r == RErr)
             return stop();
@@ -377,7 +376,109 @@ bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
         reportParseError(CkuvString(XMLERR_UNEXPECTEDEOF));
         return stop();
     }
+    // An error inside the unfinished token ends this call, which brought the
+    // character that shows it: the token is read as far as it goes, as if
+    // nothing more came, and so reported up to that error.
+    if (unfinishedShowsError()) {
+        endedHere = true;
+        c = Cur{buf.data(), buf.size(), pos, false, 0, false};
+        const Res r = readOn(c);
+        endedHere = false;
+        pos = c.p;
+        if (r == RErr)
+            return stop();
+    }
     return true;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readOn(Cur &c)
+{
+    Res r = ROk;
+    if (phase == Prolog)
+        r = prolog(c);
+    if (r == ROk && phase == Content)
+        r = content(c);
+    if (r == ROk && phase == AfterRoot)
+        r = misc(c);
+    return r;
+}
+
+// Reads the unfinished token at the end of what has come as if nothing more
+// came, with the handlers detached, and puts the reader's state back: true
+// when it shows an error before its end. An entity to be resolved leaves it
+// undecided (the resolver is not asked for a trial).
+bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
+{
+    // A start tag inside a value, to which only plain text of that value has
+    // come since the last trial, shows nothing new: long values coming in
+    // many pieces are not read again and again.
+    const long long start = base + static_cast<long long>(pos);
+    const long long end = base + static_cast<long long>(buf.size());
+    const bool inValue = carry.empty() && hintStart == start && (hintQuote == '"' || hintQuote == '\'')
+                         && pos + 1 < buf.size() && buf[pos] == '<' && kuvXmlNameClass(buf[pos + 1]) == 0;
+    if (inValue && probedStart == start && probedQuote == hintQuote && probedEnd >= base && probedEnd <= end) {
+        size_t k = size_t(probedEnd - base);
+        while (k < buf.size() && buf[k] != '&' && buf[k] != '<' && buf[k] != hintQuote)
+            ++k;
+        if (k == buf.size()) {
+            probedEnd = end;
+            return false;
+        }
+    }
+    probedStart = -1;
+    CkuvXmlReaderTokenState saved = *this;
+    CkuvXmlNamespaceSupportPrivate namespaces = *namespaceSupport.d;
+    // Declarations change the entities only before the document element.
+    const bool prolog = phase == Prolog;
+    std::map<CkuvString, CkuvString> general, parameter;
+    std::map<CkuvString, ExternEntity> externGeneral;
+    std::map<CkuvString, ExternParameterEntity> externParameter;
+    if (prolog) {
+        general = entities;
+        parameter = parameterEntities;
+        externGeneral = externEntities;
+        externParameter = externParameterEntities;
+    }
+    // The handlers are taken out for the trial and put back after it.
+    CkuvXmlContentHandler *content = nullptr;
+    CkuvXmlErrorHandler *errors = nullptr;
+    CkuvXmlDTDHandler *dtd = nullptr;
+    CkuvXmlLexicalHandler *lexical = nullptr;
+    CkuvXmlDeclHandler *decl = nullptr;
+    const auto swapHandlers = [&] {
+        std::swap(content, contentHnd);
+        std::swap(errors, errorHnd);
+        std::swap(dtd, dtdHnd);
+        std::swap(lexical, lexicalHnd);
+        std::swap(decl, declHnd);
+    };
+    swapHandlers();
+    probing = true;
+    endedHere = true;
+    Cur c{buf.data(), buf.size(), pos, false, 0, false};
+    const bool shows = readOn(c) == RErr && !error.isNull() && error != CkuvString(XMLERR_UNEXPECTEDEOF);
+    endedHere = false;
+    probing = false;
+    swapHandlers();
+
+    static_cast<CkuvXmlReaderTokenState &>(*this) = std::move(saved);
+    std::swap(*namespaceSupport.d, namespaces);
+    if (prolog) {
+        entities.swap(general);
+        parameterEntities.swap(parameter);
+        externEntities.swap(externGeneral);
+        externParameterEntities.swap(externParameter);
+    }
+    // Not inside a reference of the value, whose next character matters.
+    size_t back = buf.size();
+    while (inValue && back > pos && buf[back - 1] != '&' && buf[back - 1] != ';' && buf[back - 1] != hintQuote)
+        --back;
+    if (!shows && inValue && !(back > pos && buf[back - 1] == '&')) {
+        probedStart = start;
+        probedEnd = end;
+        probedQuote = hintQuote;
+    }
+    return shows;
 }
 
 bool CkuvXmlSimpleReaderPrivate::stop()
@@ -686,8 +787,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             size_t k = j;
             while (k < end && isWs(c.s[k]))
                 ++k;
-            if (k == end) {
-                if (step == 0 || cut)
+            // A '?' the end cuts off may begin the "?>".
+            if (k == end || (cut && k + 1 == end && c.s[k] == '?')) {
+                if (cut)
+                    return fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n);
+                if (step == 0)
                     return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
                 j = k;
                 break;
@@ -757,7 +861,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
     if (j < end && !isWs(c.s[j]) && !(cut && j + 1 == end && c.s[j] == '?'))
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     if (cut)
-        return fail(XMLERR_UNEXPECTEDEOF, c, c.n);
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n);
     while (j < end && isWs(c.s[j]))
         ++j;
     data = j < end ? str(c.s + j, end - j) : CkuvString("");
@@ -912,6 +1016,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::resolveExternal(cons
     found = false;
     if (!entityRes)
         return ROk;
+    if (probing)
+        return RErr;
     CkuvXmlInputSource *source = nullptr;
     setPos(c, i);
     if (!entityRes->resolveEntity(pub, sys, source)) {
@@ -959,7 +1065,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     if (attText(t, out, carry, false) != ROk)
         return RErr;
     if (cut)
-        return fail(XMLERR_UNEXPECTEDEOF, c, end);
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, end);
     i = end + 1;
     return ROk;
 }

@@ -408,6 +408,10 @@ static const LocatedError locatedErrors[] = {
      "CkuvXml: recursive entities\n", 38},
     {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a v='&e;'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,&e;)\nendDTD\n",
      "CkuvXml: recursive entities\n", 41},
+    // also when the token's end comes later
+    {"<!DOCTYPE a [<!ENTITY t '<b c=\"1\" c'>]><a>&t;=\"2\"/></a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(t,<b c=\"1\" c)\nendDTD\nstartElement(<null>,<null>,a,[])\n",
+     "CkuvXml: attribute given twice\n", 45},
     // a reference an entity's text leaves unfinished in a value ends at the quote
     {"<!DOCTYPE a [<!ENTITY e 'x&#38;'>]><a b='&e;'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&)\nendDTD\n",
      "CkuvXml: letter is expected\n", 45},
@@ -499,6 +503,39 @@ TEST_P(XmlLocatedErrors, StandAtTheirCharacterWholeAndInPieces)
 
 INSTANTIATE_TEST_SUITE_P(Cases, XmlLocatedErrors, ::testing::ValuesIn(locatedErrors));
 INSTANTIATE_TEST_SUITE_P(Declarations, XmlLocatedErrors, ::testing::ValuesIn(declarationErrors));
+
+// Fed a character at a time, an error inside a token not yet complete ends
+// the call that brings the character showing it.
+TEST(XmlReader, ErrorEndsTheCallThatBringsItsCharacter)
+{
+    const struct {
+        const char *xml;
+        int at; // index of that character
+    } cases[] = {
+        {"<a b=1 c='2'/>", 5},
+        {"<a b='&1'/>", 7},
+        {"<a></a b>", 7},
+        {"<?xml encoding='UTF-8'?><a/>", 21}, // judged at its closing quote
+        {"<!DOCTYPE a [<!ENTITY e 'a&b'>]><a/>", 28},
+        {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)>]><a/>", 36},
+    };
+    for (const auto &k : cases) {
+        CkuvXmlSimpleReader reader;
+        kuvtest::XmlRecorder rec;
+        kuvtest::attach(reader, rec);
+        const CkuvString text = CkuvString::fromUtf8(k.xml);
+        CkuvXmlInputSource source;
+        source.setData(text.left(1));
+        int failedAt = reader.parse(&source, true) ? -1 : 0;
+        for (int at = 1; failedAt < 0 && at < text.size(); ++at) {
+            source.setData(text.mid(at, 1));
+            if (!reader.parseContinue())
+                failedAt = at;
+        }
+        EXPECT_EQ(failedAt, k.at) << k.xml << " " << rec.fatal;
+        EXPECT_FALSE(rec.fatal.empty()) << k.xml;
+    }
+}
 
 TEST(XmlReader, ErrorPositionCountsFromOne)
 {

@@ -154,10 +154,6 @@ public:
         size_t split = 0;
         long long splitRef = 0;
         long long shift = 0;
-        // The text ends here for good, though more of the document may
-        // follow (a declaration found whole): a token it cuts off is read as
-        // far as it goes, and what it lacks at its end is an error there.
-        bool cutHere = false;
     };
 
     struct ExternEntity {
@@ -214,7 +210,7 @@ public:
     // is read as far as it goes, and what it lacks is the end of the data.
     bool cutByEnd(const Cur &c) const
     {
-        return c.cutHere || (!c.entity && dataEnded() && offOf(c, c.n) >= base + static_cast<long long>(buf.size()));
+        return !c.entity && dataEnded() && offOf(c, c.n) >= base + static_cast<long long>(buf.size());
     }
     bool stop();            // ends the parse after an error
     void locate(long long off);
@@ -259,6 +255,7 @@ public:
     bool endedHere = false; // read what has come as if nothing more came
     bool probing = false;   // a trial: handlers detached, no entity resolved
     bool unfinishedShowsError();
+    bool trialShowsError(size_t from);
     // The last trial that found nothing in a start tag inside a value: the
     // tag's start, where the data then ended, and the value's quote.
     long long probedStart = -1;
@@ -312,6 +309,9 @@ public:
 
     // Document type.
     Res doctypeDecl(Cur &c);
+    Res doctypeBody(Cur &c);
+    bool trialDoctypeDone = false; // a trial read got past the document type
+    bool trialUndecided = false;   // it stopped at an entity to be resolved
     Res findDoctypeEnd(const Cur &c, size_t &end);
     Res externalId(Cur &c, size_t &i, bool allowPublicOnly);
     Res internalSubset(Cur &c, bool topLevel, TextCarry &carry);

@@ -155,27 +155,47 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
     Res r = findDoctypeEnd(c, end);
     // A declaration the document's end cuts off is read as far as it goes.
     const bool cut = r == RMore && cutByEnd(c);
-    if (cut)
-        end = c.n;
-    else if (r != ROk)
+    if (!cut && r != ROk)
         return r;
-    Cur t = part(c, cut ? c.n : end + 1, c.p, true);
-    t.cutHere = true;
+    // The text of a parameter entity, read in place of its reference, may
+    // open a literal, comment or instruction that the input after the
+    // reference closes, which the scan for the end cannot see: a trial read
+    // then tells whether the declaration has come whole.
+    if (!cut && !dataEnded() && std::find(c.s + c.p, c.s + end, char16_t('%')) != c.s + end) {
+        trialDoctypeDone = false;
+        trialUndecided = false;
+        const bool shows = trialShowsError(c.p);
+        // One that needs an entity resolved is taken as the scan found it.
+        if (!trialDoctypeDone && !trialUndecided) {
+            if (!shows)
+                return RMore;
+            endedHere = true; // read as far as it goes, up to that error
+            r = doctypeBody(c);
+            endedHere = false;
+            return r;
+        }
+    }
+    return doctypeBody(c);
+}
+
+// The declaration from "<!DOCTYPE", read as far as its text goes.
+Res CkuvXmlSimpleReaderPrivate::doctypeBody(Cur &c)
+{
+    Cur t = part(c, c.n, c.p, true);
     startDTDwasReported = false;
     publicId.clear();
     systemId.clear();
     size_t i = c.p + 9;
-    if (i >= end || !isWs(c.s[i]))
+    if (i >= t.n || !isWs(c.s[i]))
         return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
     i = skipWs(t, i);
     if (oneOf(chAt(t, i), "[]%>"))
         return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
     size_t nameStart = i;
-    r = scanName(t, i, true);
-    if (r != ROk)
+    if (scanName(t, i, true) != ROk)
         return RErr;
     doctype = text(t, nameStart, i);
-    bool sawWs = i < end && isWs(c.s[i]);
+    bool sawWs = i < t.n && isWs(c.s[i]);
     i = skipWs(t, i);
     if (chAt(t, i) == 'P' || chAt(t, i) == 'S') {
         if (!sawWs)
@@ -199,8 +219,9 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
         i = t.p + 1; // past ']'
         i = skipWs(t, i);
     }
-    if (i != end || cut)
+    if (chAt(t, i) != '>')
         return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
+    const size_t end = i;
     setPos(c, end);
     if (lexicalHnd) {
         if (!startDTDwasReported) {
@@ -212,6 +233,7 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
             return refused(lexicalHnd->errorString(), c, end);
     }
     c.p = end + 1;
+    trialDoctypeDone = probing;
     return ROk;
 }
 

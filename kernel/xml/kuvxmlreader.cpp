@@ -403,10 +403,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readOn(Cur &c)
     return r;
 }
 
-// Reads the unfinished token at the end of what has come as if nothing more
-// came, with the handlers detached, and puts the reader's state back: true
-// when it shows an error before its end. An entity to be resolved leaves it
-// undecided (the resolver is not asked for a trial).
+// Whether the unfinished token at the end of what has come already shows an
+// error (a trial read).
 bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
 {
     // A start tag inside a value, to which only plain text of that value has
@@ -426,6 +424,25 @@ bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
         }
     }
     probedStart = -1;
+    const bool shows = trialShowsError(pos);
+    // Not inside a reference of the value, whose next character matters.
+    size_t back = buf.size();
+    while (inValue && back > pos && buf[back - 1] != '&' && buf[back - 1] != ';' && buf[back - 1] != hintQuote)
+        --back;
+    if (!shows && inValue && !(back > pos && buf[back - 1] == '&')) {
+        probedStart = start;
+        probedEnd = end;
+        probedQuote = hintQuote;
+    }
+    return shows;
+}
+
+// Reads what has come, from `from` on, as if nothing more came, with the
+// handlers detached, and puts the reader's state back: true when it shows
+// an error before the end. An entity to be resolved leaves it undecided
+// (the resolver is not asked for a trial).
+bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
+{
     CkuvXmlReaderTokenState saved = *this;
     CkuvXmlNamespaceSupportPrivate namespaces = *namespaceSupport.d;
     // Declarations change the entities only before the document element.
@@ -455,7 +472,7 @@ bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
     swapHandlers();
     probing = true;
     endedHere = true;
-    Cur c{buf.data(), buf.size(), pos, false, 0, false};
+    Cur c{buf.data(), buf.size(), from, false, 0, false};
     const bool shows = readOn(c) == RErr && !error.isNull() && error != CkuvString(XMLERR_UNEXPECTEDEOF);
     endedHere = false;
     probing = false;
@@ -468,15 +485,6 @@ bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
         parameterEntities.swap(parameter);
         externEntities.swap(externGeneral);
         externParameterEntities.swap(externParameter);
-    }
-    // Not inside a reference of the value, whose next character matters.
-    size_t back = buf.size();
-    while (inValue && back > pos && buf[back - 1] != '&' && buf[back - 1] != ';' && buf[back - 1] != hintQuote)
-        --back;
-    if (!shows && inValue && !(back > pos && buf[back - 1] == '&')) {
-        probedStart = start;
-        probedEnd = end;
-        probedQuote = hintQuote;
     }
     return shows;
 }
@@ -1016,8 +1024,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::resolveExternal(cons
     found = false;
     if (!entityRes)
         return ROk;
-    if (probing)
+    if (probing) {
+        trialUndecided = true;
         return RErr;
+    }
     CkuvXmlInputSource *source = nullptr;
     setPos(c, i);
     if (!entityRes->resolveEntity(pub, sys, source)) {

@@ -241,6 +241,12 @@ static const EventCase eventCases[] = {
      "startDTD(a,<null>,<null>)\ninternalEntityDecl(%d,<!ENTITY g \"v\")\ninternalEntityDecl(g,v)\n"
      "internalEntityDecl(%q,<!ATTLIST a b CDATA)\ninternalEntityDecl(%n,%q;)\nattributeDecl(a,b)\nendDTD\n"
      "startElement(<null>,<null>,a,[])\ncharacters(v)\nendElement(<null>,<null>,a)\n"},
+    // also one that leaves a literal or a comment open, whatever stands in it
+    {"literal and comment closed after the parameter entity",
+     "<!DOCTYPE a [<!ENTITY % d '<!ENTITY g \"'><!ENTITY % c '<!--'>%d;v\">%c;]>-->]><a>&g;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(%d,<!ENTITY g \")\ninternalEntityDecl(%c,<!--)\n"
+     "internalEntityDecl(g, v)\ncomment( ]>)\nendDTD\nstartElement(<null>,<null>,a,[])\ncharacters( v)\n"
+     "endElement(<null>,<null>,a)\n"},
     {"non-BMP reference", "<a>&#x1F600;</a>",
      "startElement(<null>,<null>,a,[])\ncharacters(\xF0\x9F\x98\x80)\nendElement(<null>,<null>,a)\n"},
     // an entity's text is read in place of its reference: elements open and

@@ -6,8 +6,12 @@
 // front of it and reads it again, whole, after the next data has come. So
 // feeding the text in pieces of any size gives the same events as feeding it
 // at once; a token the end of the document cuts off is read as far as it
-// goes. An entity's text in content is read in place of its reference.
-// Element nesting lives in an explicit stack, not in recursion.
+// goes. Before it stops, a trial read of the unfinished token (nothing
+// reported, the state put back) tells whether what has come already shows an
+// error; then that error ends the call that brought its character. An
+// entity's text, in content, in values and in the document type, is read in
+// place of its reference. Element nesting lives in an explicit stack, not in
+// recursion.
 
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/file/kuvdevice.h"

@@ -132,6 +132,7 @@ public:
     void reset();
 
 private:
+    friend class CkuvXmlSimpleReaderPrivate; // puts the table back after a trial read
     CkuvXmlNamespaceSupportPrivate *d;
 };
 

@@ -6,8 +6,12 @@
 // front of it and reads it again, whole, after the next data has come. So
 // feeding the text in pieces of any size gives the same events as feeding it
 // at once; a token the end of the document cuts off is read as far as it
-// goes. An entity's text in content is read in place of its reference.
-// Element nesting lives in an explicit stack, not in recursion.
+// goes. Before it stops, a trial read of the unfinished token (nothing
+// reported, the state put back) tells whether what has come already shows an
+// error; then that error ends the call that brought its character. An
+// entity's text, in content, in values and in the document type, is read in
+// place of its reference. Element nesting lives in an explicit stack, not in
+// recursion.
 
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/file/kuvdevice.h"
@@ -73,13 +77,71 @@ public:
     bool decodeInto(std::u16string &out);
 };
 
+class CkuvXmlNamespaceSupportPrivate {
+public:
+    typedef std::map<CkuvString, CkuvString> Table;
+    CkuvXmlNamespaceSupportPrivate() { reset(); }
+    void reset();
+    Table table;
+    std::vector<Table> stack;
+};
+
 // 0 a character that starts a name, 1 one that only continues it, 2 other.
 int kuvXmlNameClass(char16_t ch);
 
-class CkuvXmlSimpleReaderPrivate {
+// What reading a token changes of the reader, besides its namespace table
+// and its entities: a trial read puts it back afterwards.
+struct CkuvXmlReaderTokenState {
+    enum Phase { Prolog, Content, AfterRoot, Finished };
+
+    Phase phase = Prolog;
+
+    // Locations: counters valid at locOff; curOff is what the locator tells.
+    long long locOff = 0;
+    int locLine = 0;
+    int locCol = 0;
+    long long curOff = -1;
+
+    std::vector<CkuvString> tags;
+    std::vector<bool> nsPushed; // per open element: it declared prefixes
+
+    std::vector<CkuvString> expansionNames;
+    long long expandedUnits = 0;
+    long long expansions = 0;
+
+    CkuvString doctype, xmlVersion, encoding;
+    int standalone = 2;
+    CkuvString publicId, systemId;
+    CkuvString error;
+
+    bool xmlDeclPossible = true;
+    bool doctypeRead = false;
+    bool startDTDwasReported = false;
+
+    // An entity's text read in content is read as if it stood in place of
+    // its reference: a token it leaves unfinished is carried on into the
+    // text after the reference.
+    std::u16string carry;
+    long long carryRef = 0;
+    // Entities whose texts ended inside the carried token, by the order in
+    // which they began; their ends are reported once it has been read.
+    std::vector<std::pair<long long, CkuvString>> carryEnds;
+    long long entityOrder = 0;
+
+    // The run of character data not yet reported.
+    CkuvString run;
+    bool runFlag = false;
+    int bracketRun = 0;
+
+    // Where the scan of an unfinished token stopped, to go on from there.
+    long long hintStart = -1;
+    long long hintScanned = 0;
+    char16_t hintQuote = 0;
+};
+
+class CkuvXmlSimpleReaderPrivate : public CkuvXmlReaderTokenState {
 public:
     enum Res { ROk, RMore, RErr };
-    enum Phase { Prolog, Content, AfterRoot, Finished };
 
     // A stretch of text being read: the reader's buffer, or the replacement
     // text of an entity (always whole).
@@ -134,51 +196,13 @@ public:
     static constexpr int DefaultPiece = 1 << 15;
     bool suspended = false;  // an incremental parse waits for more data
     long long refusedAt = -1; // where a character that is no text stands
-    Phase phase = Prolog;
 
-    // Locations: counters valid at locOff; curOff is what the locator tells.
-    long long locOff = 0;
-    int locLine = 0;
-    int locCol = 0;
-    long long curOff = -1;
-
-    std::vector<CkuvString> tags;
-    std::vector<bool> nsPushed; // per open element: it declared prefixes
     CkuvXmlAttributes attributes;
     CkuvXmlNamespaceSupport namespaceSupport;
-
     std::map<CkuvString, CkuvString> entities;          // internal general
     std::map<CkuvString, CkuvString> parameterEntities; // internal parameter
     std::map<CkuvString, ExternEntity> externEntities;
     std::map<CkuvString, ExternParameterEntity> externParameterEntities;
-    std::vector<CkuvString> expansionNames;
-    long long expandedUnits = 0;
-    long long expansions = 0;
-
-    CkuvString doctype, xmlVersion, encoding;
-    int standalone = 2;
-    CkuvString publicId, systemId;
-    CkuvString error;
-
-    bool xmlDeclPossible = true;
-    bool doctypeRead = false;
-    bool startDTDwasReported = false;
-
-    // An entity's text read in content is read as if it stood in place of
-    // its reference: a token it leaves unfinished is carried on into the
-    // text after the reference.
-    std::u16string carry;
-    long long carryRef = 0;
-
-    // The run of character data not yet reported.
-    CkuvString run;
-    bool runFlag = false;
-    int bracketRun = 0;
-
-    // Where the scan of an unfinished token stopped, to go on from there.
-    long long hintStart = -1;
-    long long hintScanned = 0;
-    char16_t hintQuote = 0;
 
     CkuvString nameCache[256];
 
@@ -229,6 +253,18 @@ public:
     Res tokens(Cur &c, bool inMisc);
     Res carried(Cur &c, bool inMisc);
     bool finishDocument();
+    Res readOn(Cur &c);
+
+    // A trial read of the unfinished token at the end of what has come.
+    bool endedHere = false; // read what has come as if nothing more came
+    bool probing = false;   // a trial: handlers detached, no entity resolved
+    bool unfinishedShowsError();
+    bool trialShowsError(size_t from);
+    // The last trial that found nothing in a start tag inside a value: the
+    // tag's start, where the data then ended, and the value's quote.
+    long long probedStart = -1;
+    long long probedEnd = 0;
+    char16_t probedQuote = 0;
 
     size_t resumeScan(const Cur &c, long long startOff, size_t from) const;
     Res suspendScan(const Cur &c, long long startOff, size_t at, char16_t quote);
@@ -248,23 +284,42 @@ public:
     Res contentReference(Cur &c);
     Res readReference(const Cur &c, size_t &i, bool &isChar, char32_t &code, CkuvString &name);
     bool appendCodePoint(CkuvString &out, char32_t code);
+    // What an entity's text read in a literal or a declaration leaves
+    // unfinished; its units stand at ref.
+    struct TextCarry {
+        std::u16string text;
+        long long ref = 0;
+    };
+    // The carried units (taken out of carry) joined with c's text from c.p
+    // up to upTo, in buffer, read as one text.
+    static Cur joinCarry(const Cur &c, TextCarry &carry, std::u16string &buffer, size_t upTo);
     Res attValue(const Cur &c, size_t &i, CkuvString &out);
-    Res attText(const char16_t *s, size_t n, CkuvString &out, const Cur &at, size_t atI);
-    Res attReference(const CkuvString &name, CkuvString &out, const Cur &at, size_t atI);
+    typedef Res (CkuvXmlSimpleReaderPrivate::*ReferenceAt)(const Cur &c, size_t &i, CkuvString &out,
+                                                           TextCarry &carry);
+    Res literalText(Cur &c, CkuvString &out, TextCarry &carry, bool runsOn, ReferenceAt reference,
+                    const char *stops);
+    Res attText(Cur &c, CkuvString &out, TextCarry &carry, bool runsOn);
+    Res attReferenceAt(const Cur &c, size_t &i, CkuvString &out, TextCarry &carry);
+    Res attReference(const CkuvString &name, CkuvString &out, const Cur &at, size_t atI, TextCarry &carry);
     Res skipped(const CkuvString &name, bool inContent, const Cur &c, size_t i);
     Res resolveExternal(const CkuvString &publicId, const CkuvString &systemId, bool &found, CkuvString &text,
                         const Cur &c, size_t i);
     Res enterEntity(const CkuvString &name, size_t units, const Cur &c, size_t i);
     void leaveEntity() { expansionNames.pop_back(); }
     Res expandInContent(const CkuvString &name, const CkuvString &text, const Cur &c, size_t i);
+    Res reportCarryEnds(const Cur &c, size_t i);
     Res reportRun(const Cur &c, size_t i);
     Res reportXmlDecl(const Cur &c, size_t i);
 
     // Document type.
     Res doctypeDecl(Cur &c);
+    Res doctypeBody(Cur &c);
+    bool trialDoctypeDone = false; // a trial read got past the document type
+    bool trialUndecided = false;   // it stopped at an entity to be resolved
     Res findDoctypeEnd(const Cur &c, size_t &end);
     Res externalId(Cur &c, size_t &i, bool allowPublicOnly);
-    Res internalSubset(Cur &c, bool topLevel);
+    Res internalSubset(Cur &c, bool topLevel, TextCarry &carry);
+    Res peInSubset(Cur &c, size_t &i, TextCarry &carry);
     Res markupDecl(Cur &c, size_t &i);
     Res keyword(const Cur &c, size_t &i, const char *lit);
     Res spaceAfter(const Cur &c, size_t &j, const char *error);
@@ -279,10 +334,15 @@ public:
     Res entityDecl(Cur &c, size_t &i);
     Res notationDecl(Cur &c, size_t &i);
     Res entityValue(const Cur &c, size_t &i, CkuvString &out);
-    Res entityValueText(const Cur &v, CkuvString &out);
+    Res entityValueText(Cur &v, CkuvString &out, TextCarry &carry, bool runsOn);
+    Res entityValueReference(const Cur &v, size_t &j, CkuvString &out, TextCarry &carry);
     Res peReference(const Cur &c, size_t &i, CkuvString &name);
     bool entityExists(const CkuvString &name) const;
     Res quoted(const Cur &c, size_t &i, CkuvString &out, const char *error);
 };
+
+// At '&' or '%' of c's text: the reference runs to the end of the text.
+bool kuvXmlUnfinishedReference(const CkuvXmlSimpleReaderPrivate::Cur &c, size_t i);
+
 
 } // namespace Zarvik

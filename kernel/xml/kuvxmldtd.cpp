@@ -5,6 +5,7 @@
 
 #include "kernel/xml/kuvxml_p.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Zarvik {
@@ -154,26 +155,47 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
     Res r = findDoctypeEnd(c, end);
     // A declaration the document's end cuts off is read as far as it goes.
     const bool cut = r == RMore && cutByEnd(c);
-    if (cut)
-        end = c.n;
-    else if (r != ROk)
+    if (!cut && r != ROk)
         return r;
-    Cur t{c.s, cut ? c.n : end + 1, c.p, c.entity, c.refOff, true};
+    // The text of a parameter entity, read in place of its reference, may
+    // open a literal, comment or instruction that the input after the
+    // reference closes, which the scan for the end cannot see: a trial read
+    // then tells whether the declaration has come whole.
+    if (!cut && !dataEnded() && std::find(c.s + c.p, c.s + end, char16_t('%')) != c.s + end) {
+        trialDoctypeDone = false;
+        trialUndecided = false;
+        const bool shows = trialShowsError(c.p);
+        // One that needs an entity resolved is taken as the scan found it.
+        if (!trialDoctypeDone && !trialUndecided) {
+            if (!shows)
+                return RMore;
+            endedHere = true; // read as far as it goes, up to that error
+            r = doctypeBody(c);
+            endedHere = false;
+            return r;
+        }
+    }
+    return doctypeBody(c);
+}
+
+// The declaration from "<!DOCTYPE", read as far as its text goes.
+Res CkuvXmlSimpleReaderPrivate::doctypeBody(Cur &c)
+{
+    Cur t = part(c, c.n, c.p, true);
     startDTDwasReported = false;
     publicId.clear();
     systemId.clear();
     size_t i = c.p + 9;
-    if (i >= end || !isWs(c.s[i]))
+    if (i >= t.n || !isWs(c.s[i]))
         return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
     i = skipWs(t, i);
     if (oneOf(chAt(t, i), "[]%>"))
         return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
     size_t nameStart = i;
-    r = scanName(t, i, true);
-    if (r != ROk)
+    if (scanName(t, i, true) != ROk)
         return RErr;
     doctype = text(t, nameStart, i);
-    bool sawWs = i < end && isWs(c.s[i]);
+    bool sawWs = i < t.n && isWs(c.s[i]);
     i = skipWs(t, i);
     if (chAt(t, i) == 'P' || chAt(t, i) == 'S') {
         if (!sawWs)
@@ -191,13 +213,15 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
                 return refused(lexicalHnd->errorString(), c, i);
         }
         t.p = i;
-        if (internalSubset(t, true) != ROk)
+        TextCarry carry;
+        if (internalSubset(t, true, carry) != ROk)
             return RErr;
         i = t.p + 1; // past ']'
         i = skipWs(t, i);
     }
-    if (i != end || cut)
+    if (chAt(t, i) != '>')
         return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
+    const size_t end = i;
     setPos(c, end);
     if (lexicalHnd) {
         if (!startDTDwasReported) {
@@ -209,6 +233,7 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
             return refused(lexicalHnd->errorString(), c, end);
     }
     c.p = end + 1;
+    trialDoctypeDone = probing;
     return ROk;
 }
 
@@ -329,11 +354,92 @@ Res CkuvXmlSimpleReaderPrivate::peReference(const Cur &c, size_t &i, CkuvString 
     return ROk;
 }
 
+namespace {
+// Finds the end of one declaration, comment or instruction of the internal
+// subset, fed a character at a time from its '<'.
+struct DeclScan {
+    enum Kind { Open, Bang, BangDash, Decl, Comment, Instruction };
+    Kind kind = Open;
+    bool begun = false;
+    char16_t quote = 0;
+    int dashes = 0;
+    bool question = false;
+
+    bool feed(char16_t ch) // true at the character that ends it
+    {
+        if (!begun) {
+            begun = true; // the '<'
+            return false;
+        }
+        if (kind == Open || kind == Bang || kind == BangDash) {
+            const Kind next = kind == Open ? (ch == '?' ? Instruction : ch == '!' ? Bang : Decl)
+                                           : ch == '-' ? (kind == Bang ? BangDash : Comment)
+                                                       : Decl;
+            const bool decided = next == Decl;
+            kind = next;
+            if (!decided)
+                return false;
+        }
+        switch (kind) {
+        case Decl:
+            if (quote) {
+                if (ch == quote)
+                    quote = 0;
+                return false;
+            }
+            if (ch == '"' || ch == '\'')
+                quote = ch;
+            return ch == '>';
+        case Comment:
+            if (ch == '>' && dashes >= 2)
+                return true;
+            dashes = ch == '-' ? dashes + 1 : 0;
+            return false;
+        case Instruction: {
+            const bool end = question && ch == '>';
+            question = ch == '?';
+            return end;
+        }
+        default:
+            return false;
+        }
+    }
+};
+} // namespace
+
 // Declarations and parameter-entity references up to ']' (top level) or to
-// the end of a parameter entity's text.
-Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel)
+// the end of a parameter entity's text. The text of a parameter entity is
+// read in place of its reference: a declaration it leaves unfinished is
+// handed back in carry and goes on in the text after the reference.
+Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel, TextCarry &carry)
 {
+    std::u16string joined;
     for (;;) {
+        if (!carry.text.empty()) {
+            DeclScan scan;
+            for (char16_t ch : carry.text)
+                scan.feed(ch);
+            size_t end = c.p;
+            while (end < c.n && !scan.feed(c.s[end]))
+                ++end;
+            if (end >= c.n && !topLevel) {
+                carry.text.append(c.s + c.p, c.n - c.p);
+                c.p = c.n;
+                return ROk;
+            }
+            const size_t split = carry.text.size();
+            Cur t = joinCarry(c, carry, joined, std::min(end + 1, c.n));
+            size_t k = 0;
+            if (markupDecl(t, k) != ROk)
+                return RErr;
+            if (k < split) {
+                carry.text.assign(joined, k, split - k);
+                carry.ref = t.splitRef;
+            } else {
+                c.p += k - split;
+            }
+            continue;
+        }
         size_t i = skipWs(c, c.p);
         c.p = i;
         if (i >= c.n) {
@@ -348,39 +454,8 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel)
             return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
         }
         if (ch == '%') {
-            CkuvString name;
-            if (peReference(c, i, name) != ROk)
+            if (peInSubset(c, i, carry) != ROk)
                 return RErr;
-            const size_t semi = i - 1; // text read from the entity stands here
-            CkuvString replacement;
-            bool found = false;
-            auto it = parameterEntities.find(name);
-            if (it != parameterEntities.end()) {
-                replacement = it->second;
-                found = true;
-            } else {
-                auto ext = externParameterEntities.find(name);
-                if (ext != externParameterEntities.end()
-                    && resolveExternal(ext->second.publicId, ext->second.systemId, found, replacement, c, semi) != ROk)
-                    return RErr;
-            }
-            if (!found) {
-                if (contentHnd) {
-                    setPos(c, semi);
-                    if (!contentHnd->skippedEntity(CkuvString("%") + name))
-                        return refused(contentHnd->errorString(), c, semi);
-                }
-                c.p = i;
-                continue;
-            }
-            if (enterEntity(CkuvString("%") + name, size_t(replacement.size()), c, semi) != ROk)
-                return RErr;
-            CkuvString padded = CkuvString(" ") + replacement + CkuvString(" ");
-            Cur e{reinterpret_cast<const char16_t *>(padded.unicode()), size_t(padded.size()), 0, true, offOf(c, semi),
-                  true};
-            if (internalSubset(e, false) != ROk)
-                return RErr;
-            leaveEntity();
             c.p = i;
             continue;
         }
@@ -389,10 +464,60 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel)
             return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
         if (ch != '<')
             return fail(XMLERR_LETTEREXPECTED, c, i);
+        if (!topLevel) {
+            DeclScan scan;
+            size_t end = i;
+            while (end < c.n && !scan.feed(c.s[end]))
+                ++end;
+            if (end >= c.n) {
+                carry.text.assign(c.s + i, c.n - i);
+                carry.ref = offOf(c, i);
+                c.p = c.n;
+                return ROk;
+            }
+        }
         if (markupDecl(c, i) != ROk)
             return RErr;
         c.p = i;
     }
+}
+
+// At '%' in the internal subset: the reference, i moved past it, and the
+// entity's text read with a space on either side.
+Res CkuvXmlSimpleReaderPrivate::peInSubset(Cur &c, size_t &i, TextCarry &carry)
+{
+    CkuvString name;
+    if (peReference(c, i, name) != ROk)
+        return RErr;
+    const size_t semi = i - 1; // text read from the entity stands here
+    CkuvString replacement;
+    bool found = false;
+    auto it = parameterEntities.find(name);
+    if (it != parameterEntities.end()) {
+        replacement = it->second;
+        found = true;
+    } else {
+        auto ext = externParameterEntities.find(name);
+        if (ext != externParameterEntities.end()
+            && resolveExternal(ext->second.publicId, ext->second.systemId, found, replacement, c, semi) != ROk)
+            return RErr;
+    }
+    if (!found) {
+        if (contentHnd) {
+            setPos(c, semi);
+            if (!contentHnd->skippedEntity(CkuvString("%") + name))
+                return refused(contentHnd->errorString(), c, semi);
+        }
+        return ROk;
+    }
+    if (enterEntity(CkuvString("%") + name, size_t(replacement.size()), c, semi) != ROk)
+        return RErr;
+    CkuvString padded = CkuvString(" ") + replacement + CkuvString(" ");
+    Cur e{reinterpret_cast<const char16_t *>(padded.unicode()), size_t(padded.size()), 0, true, offOf(c, semi), true};
+    if (internalSubset(e, false, carry) != ROk)
+        return RErr;
+    leaveEntity();
+    return ROk;
 }
 
 Res CkuvXmlSimpleReaderPrivate::markupDecl(Cur &c, size_t &i)
@@ -655,56 +780,51 @@ Res CkuvXmlSimpleReaderPrivate::attlistDecl(Cur &c, size_t &i)
 }
 
 // Replacement text of an entity value: character references replaced,
-// parameter-entity references expanded, general references kept as text.
-Res CkuvXmlSimpleReaderPrivate::entityValueText(const Cur &v, CkuvString &out)
+// parameter-entity references expanded in place, general references kept as
+// text.
+Res CkuvXmlSimpleReaderPrivate::entityValueText(Cur &v, CkuvString &out, TextCarry &carry, bool runsOn)
 {
-    size_t j = v.p;
-    while (j < v.n) {
-        const char16_t ch = v.s[j];
-        if (ch == '&') {
-            bool isChar = false;
-            char32_t code = 0;
-            CkuvString name;
-            const size_t from = j;
-            if (readReference(v, j, isChar, code, name) != ROk)
-                return RErr;
-            if (isChar) {
-                if (!appendCodePoint(out, code))
-                    return fail(XMLERR_ERRORPARSINGREFERENCE, v, j - 1);
-            } else {
-                out.append(reinterpret_cast<const CkuvChar *>(v.s + from), int(j - from));
-            }
-            continue;
-        }
-        if (ch == '%') {
-            CkuvString name;
-            if (peReference(v, j, name) != ROk)
-                return RErr;
-            auto it = parameterEntities.find(name);
-            if (it == parameterEntities.end()) {
-                if (contentHnd) {
-                    setPos(v, j - 1);
-                    if (!contentHnd->skippedEntity(CkuvString("%") + name))
-                        return refused(contentHnd->errorString(), v, j - 1);
-                }
-                continue;
-            }
-            // Read in a literal, its quotes cannot end the value.
-            CkuvString value = it->second;
-            value.replace(CkuvChar('"'), CkuvString("&quot;"));
-            value.replace(CkuvChar('\''), CkuvString("&apos;"));
-            if (enterEntity(CkuvString("%") + name, size_t(value.size()), v, j - 1) != ROk)
-                return RErr;
-            const Cur e{reinterpret_cast<const char16_t *>(value.unicode()), size_t(value.size()), 0, true,
-                        offOf(v, j - 1), true};
-            if (entityValueText(e, out) != ROk)
-                return RErr;
-            leaveEntity();
-            continue;
-        }
-        out.append(CkuvChar(kuint16(ch)));
-        ++j;
+    return literalText(v, out, carry, runsOn, &CkuvXmlSimpleReaderPrivate::entityValueReference, "&%");
+}
+
+// At '&' or '%' in an entity value: the reference, j moved past it.
+Res CkuvXmlSimpleReaderPrivate::entityValueReference(const Cur &v, size_t &j, CkuvString &out, TextCarry &carry)
+{
+    if (v.s[j] == '&') {
+        bool isChar = false;
+        char32_t code = 0;
+        CkuvString name;
+        const size_t from = j;
+        if (readReference(v, j, isChar, code, name) != ROk)
+            return RErr;
+        if (!isChar)
+            out.append(reinterpret_cast<const CkuvChar *>(v.s + from), int(j - from));
+        else if (!appendCodePoint(out, code))
+            return fail(XMLERR_ERRORPARSINGREFERENCE, v, j - 1);
+        return ROk;
     }
+    CkuvString name;
+    if (peReference(v, j, name) != ROk)
+        return RErr;
+    auto it = parameterEntities.find(name);
+    if (it == parameterEntities.end()) {
+        if (contentHnd) {
+            setPos(v, j - 1);
+            if (!contentHnd->skippedEntity(CkuvString("%") + name))
+                return refused(contentHnd->errorString(), v, j - 1);
+        }
+        return ROk;
+    }
+    // Read in a literal, its quotes cannot end the value.
+    CkuvString value = it->second;
+    value.replace(CkuvChar('"'), CkuvString("&quot;"));
+    value.replace(CkuvChar('\''), CkuvString("&apos;"));
+    if (enterEntity(CkuvString("%") + name, size_t(value.size()), v, j - 1) != ROk)
+        return RErr;
+    Cur e{reinterpret_cast<const char16_t *>(value.unicode()), size_t(value.size()), 0, true, offOf(v, j - 1), true};
+    if (entityValueText(e, out, carry, true) != ROk)
+        return RErr;
+    leaveEntity();
     return ROk;
 }
 
@@ -720,7 +840,9 @@ Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString 
     if (close >= c.n && !cutByEnd(c))
         return fail(XMLERR_LETTEREXPECTED, c, close);
     out = CkuvString("");
-    if (entityValueText(Cur{c.s, close, i + 1, c.entity, c.refOff, true}, out) != ROk)
+    Cur v = part(c, close, i + 1, true);
+    TextCarry carry;
+    if (entityValueText(v, out, carry, false) != ROk)
         return RErr;
     if (close >= c.n)
         return fail(XMLERR_LETTEREXPECTED, c, close);

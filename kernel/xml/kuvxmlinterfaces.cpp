@@ -463,19 +463,12 @@ int CkuvXmlSimpleReaderLocator::lineNumber() const
 
 // ---------------------------------------------------------------- namespaces
 
-class CkuvXmlNamespaceSupportPrivate {
-public:
-    typedef std::map<CkuvString, CkuvString> Table;
-    CkuvXmlNamespaceSupportPrivate() { reset(); }
-    void reset()
-    {
-        table.clear();
-        table[CkuvString("xml")] = CkuvString(kuvXmlNamespaceUri);
-        stack.clear();
-    }
-    Table table;
-    std::vector<Table> stack;
-};
+void CkuvXmlNamespaceSupportPrivate::reset()
+{
+    table.clear();
+    table[CkuvString("xml")] = CkuvString(kuvXmlNamespaceUri);
+    stack.clear();
+}
 
 CkuvXmlNamespaceSupport::CkuvXmlNamespaceSupport() : d(new CkuvXmlNamespaceSupportPrivate) {}
 CkuvXmlNamespaceSupport::~CkuvXmlNamespaceSupport() { delete d; }

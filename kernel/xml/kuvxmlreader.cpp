@@ -196,8 +196,12 @@ void CkuvXmlSimpleReaderPrivate::fill()
 
 void CkuvXmlSimpleReaderPrivate::discardRead()
 {
-    // Up to where lines are counted.
-    advanceLoc(base + static_cast<long long>(pos));
+    // Up to where lines are counted; a token carried on from an entity's
+    // text still stands at that entity's reference.
+    long long upTo = base + static_cast<long long>(pos);
+    if (!carry.empty())
+        upTo = std::min(upTo, carryRef);
+    advanceLoc(upTo);
     const size_t done = std::min(pos, size_t(locOff - base));
     buf.erase(0, done);
     base += static_cast<long long>(done);
@@ -206,7 +210,7 @@ void CkuvXmlSimpleReaderPrivate::discardRead()
 
 bool CkuvXmlSimpleReaderPrivate::dataEnded() const
 {
-    return refusedAt >= 0 || (!moreRaw && (!incremental || lastMarker == CkuvXmlInputSource::EndOfDocument));
+    return endedHere || refusedAt >= 0 || (!moreRaw && (!incremental || lastMarker == CkuvXmlInputSource::EndOfDocument));
 }
 
 // A carriage return at the end of what has come is counted once the next
@@ -322,7 +326,10 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     runFlag = false;
     bracketRun = 0;
     carry.clear();
+    carryEnds.clear();
+    entityOrder = 0;
     hintStart = -1;
+    probedStart = -1;
     suspended = incremental;
     if (contentHnd) {
         contentHnd->setDocumentLocator(locator);
@@ -340,13 +347,7 @@ bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
     Cur c{};
     for (;;) {
         c = Cur{buf.data(), buf.size(), pos, false, 0, false};
-        Res r = ROk;
-        if (phase == Prolog)
-            r = prolog(c);
-        if (r == ROk && phase == Content)
-            r = content(c);
-        if (r == ROk && phase == AfterRoot)
-            r = misc(c);
+        const Res r = readOn(c);
         pos = c.p;
         if (r == RErr)
             return stop();
@@ -375,7 +376,117 @@ bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
         reportParseError(CkuvString(XMLERR_UNEXPECTEDEOF));
         return stop();
     }
+    // An error inside the unfinished token ends this call, which brought the
+    // character that shows it: the token is read as far as it goes, as if
+    // nothing more came, and so reported up to that error.
+    if (unfinishedShowsError()) {
+        endedHere = true;
+        c = Cur{buf.data(), buf.size(), pos, false, 0, false};
+        const Res r = readOn(c);
+        endedHere = false;
+        pos = c.p;
+        if (r == RErr)
+            return stop();
+    }
     return true;
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readOn(Cur &c)
+{
+    Res r = ROk;
+    if (phase == Prolog)
+        r = prolog(c);
+    if (r == ROk && phase == Content)
+        r = content(c);
+    if (r == ROk && phase == AfterRoot)
+        r = misc(c);
+    return r;
+}
+
+// Whether the unfinished token at the end of what has come already shows an
+// error (a trial read).
+bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
+{
+    // A start tag inside a value, to which only plain text of that value has
+    // come since the last trial, shows nothing new: long values coming in
+    // many pieces are not read again and again.
+    const long long start = base + static_cast<long long>(pos);
+    const long long end = base + static_cast<long long>(buf.size());
+    const bool inValue = carry.empty() && hintStart == start && (hintQuote == '"' || hintQuote == '\'')
+                         && pos + 1 < buf.size() && buf[pos] == '<' && kuvXmlNameClass(buf[pos + 1]) == 0;
+    if (inValue && probedStart == start && probedQuote == hintQuote && probedEnd >= base && probedEnd <= end) {
+        size_t k = size_t(probedEnd - base);
+        while (k < buf.size() && buf[k] != '&' && buf[k] != '<' && buf[k] != hintQuote)
+            ++k;
+        if (k == buf.size()) {
+            probedEnd = end;
+            return false;
+        }
+    }
+    probedStart = -1;
+    const bool shows = trialShowsError(pos);
+    // Not inside a reference of the value, whose next character matters.
+    size_t back = buf.size();
+    while (inValue && back > pos && buf[back - 1] != '&' && buf[back - 1] != ';' && buf[back - 1] != hintQuote)
+        --back;
+    if (!shows && inValue && !(back > pos && buf[back - 1] == '&')) {
+        probedStart = start;
+        probedEnd = end;
+        probedQuote = hintQuote;
+    }
+    return shows;
+}
+
+// Reads what has come, from `from` on, as if nothing more came, with the
+// handlers detached, and puts the reader's state back: true when it shows
+// an error before the end. An entity to be resolved leaves it undecided
+// (the resolver is not asked for a trial).
+bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
+{
+    CkuvXmlReaderTokenState saved = *this;
+    CkuvXmlNamespaceSupportPrivate namespaces = *namespaceSupport.d;
+    // Declarations change the entities only before the document element.
+    const bool prolog = phase == Prolog;
+    std::map<CkuvString, CkuvString> general, parameter;
+    std::map<CkuvString, ExternEntity> externGeneral;
+    std::map<CkuvString, ExternParameterEntity> externParameter;
+    if (prolog) {
+        general = entities;
+        parameter = parameterEntities;
+        externGeneral = externEntities;
+        externParameter = externParameterEntities;
+    }
+    // The handlers are taken out for the trial and put back after it.
+    CkuvXmlContentHandler *content = nullptr;
+    CkuvXmlErrorHandler *errors = nullptr;
+    CkuvXmlDTDHandler *dtd = nullptr;
+    CkuvXmlLexicalHandler *lexical = nullptr;
+    CkuvXmlDeclHandler *decl = nullptr;
+    const auto swapHandlers = [&] {
+        std::swap(content, contentHnd);
+        std::swap(errors, errorHnd);
+        std::swap(dtd, dtdHnd);
+        std::swap(lexical, lexicalHnd);
+        std::swap(decl, declHnd);
+    };
+    swapHandlers();
+    probing = true;
+    endedHere = true;
+    Cur c{buf.data(), buf.size(), from, false, 0, false};
+    const bool shows = readOn(c) == RErr && !error.isNull() && error != CkuvString(XMLERR_UNEXPECTEDEOF);
+    endedHere = false;
+    probing = false;
+    swapHandlers();
+
+    static_cast<CkuvXmlReaderTokenState &>(*this) = std::move(saved);
+    std::swap(*namespaceSupport.d, namespaces);
+    if (prolog) {
+        entities.swap(general);
+        parameterEntities.swap(parameter);
+        externEntities.swap(externGeneral);
+        externParameterEntities.swap(externParameter);
+    }
+    return shows;
 }
 
 bool CkuvXmlSimpleReaderPrivate::stop()
@@ -684,8 +795,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             size_t k = j;
             while (k < end && isWs(c.s[k]))
                 ++k;
-            if (k == end) {
-                if (step == 0 || cut)
+            // A '?' the end cuts off may begin the "?>".
+            if (k == end || (cut && k + 1 == end && c.s[k] == '?')) {
+                if (cut)
+                    return fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n);
+                if (step == 0)
                     return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
                 j = k;
                 break;
@@ -755,7 +869,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
     if (j < end && !isWs(c.s[j]) && !(cut && j + 1 == end && c.s[j] == '?'))
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     if (cut)
-        return fail(XMLERR_UNEXPECTEDEOF, c, c.n);
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n);
     while (j < end && isWs(c.s[j]))
         ++j;
     data = j < end ? str(c.s + j, end - j) : CkuvString("");
@@ -910,6 +1024,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::resolveExternal(cons
     found = false;
     if (!entityRes)
         return ROk;
+    if (probing) {
+        trialUndecided = true;
+        return RErr;
+    }
     CkuvXmlInputSource *source = nullptr;
     setPos(c, i);
     if (!entityRes->resolveEntity(pub, sys, source)) {
@@ -953,42 +1071,112 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     }
     out = CkuvString("");
     Cur t = part(c, end, j, true);
-    while (j < end) {
-        char16_t ch = c.s[j];
-        if (ch == '<')
-            return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
-        if (ch != '&') {
-            size_t s0 = j;
-            while (j < end && c.s[j] != '&' && c.s[j] != '<')
-                ++j;
-            out.append(reinterpret_cast<const CkuvChar *>(c.s + s0), int(j - s0));
-            continue;
-        }
-        bool isChar = false;
-        char32_t code = 0;
-        CkuvString name;
-        Res r = readReference(t, j, isChar, code, name);
-        if (r == RMore)
-            return fail(XMLERR_ERRORPARSINGREFERENCE, c, j);
-        if (r != ROk)
-            return r;
-        if (isChar) {
-            if (!appendCodePoint(out, code))
-                return fail(XMLERR_ERRORPARSINGREFERENCE, c, j - 1);
-            continue;
-        }
-        r = attReference(name, out, c, j - 1);
-        if (r != ROk)
-            return r;
-    }
+    TextCarry carry;
+    if (attText(t, out, carry, false) != ROk)
+        return RErr;
     if (cut)
-        return fail(XMLERR_UNEXPECTEDEOF, c, end);
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, end);
     i = end + 1;
     return ROk;
 }
 
+// At '&' (or '%'): the reference runs to the end of the text, so in an
+// entity's text read in place it goes on in what follows its reference.
+bool kuvXmlUnfinishedReference(const CkuvXmlSimpleReaderPrivate::Cur &c, size_t i)
+{
+    size_t k = i + 1;
+    while (k < c.n && c.s[k] != ';' && (c.s[k] == '#' || kuvXmlNameClass(c.s[k]) != 2))
+        ++k;
+    return k >= c.n;
+}
+
+CkuvXmlSimpleReaderPrivate::Cur CkuvXmlSimpleReaderPrivate::joinCarry(const Cur &c, TextCarry &carry,
+                                                                      std::u16string &buffer, size_t upTo)
+{
+    const size_t split = carry.text.size();
+    buffer.clear();
+    buffer.swap(carry.text);
+    buffer.append(c.s + c.p, upTo - c.p);
+    Cur t = part(c, buffer.size(), 0, c.whole);
+    t.s = buffer.data();
+    t.split = split;
+    t.splitRef = carry.ref;
+    t.shift = c.shift + static_cast<long long>(c.p) - static_cast<long long>(split);
+    return t;
+}
+
+// Text of a literal, or an entity's text read in one, from c.p to its end;
+// reference(c, i, out, carry) reads what stands at a character of stops. An
+// entity's text runs on: it is read in place of its reference, so a
+// reference it leaves unfinished is handed back in carry and goes on in the
+// text after it.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::literalText(Cur &c, CkuvString &out, TextCarry &carry,
+                                                                        bool runsOn, ReferenceAt reference,
+                                                                        const char *stops)
+{
+    std::u16string joined;
+    for (;;) {
+        if (!carry.text.empty()) {
+            const size_t split = carry.text.size();
+            const long long ref = carry.ref;
+            Cur t = joinCarry(c, carry, joined, c.n);
+            if (runsOn && kuvXmlUnfinishedReference(t, 0)) {
+                carry.text = joined;
+                carry.ref = ref;
+                c.p = c.n;
+                return ROk;
+            }
+            size_t k = 0;
+            if ((this->*reference)(t, k, out, carry) != ROk)
+                return RErr;
+            c.p += k - split;
+            continue;
+        }
+        if (c.p >= c.n)
+            return ROk;
+        const char16_t ch = c.s[c.p];
+        if (ch >= 128 || !std::strchr(stops, char(ch))) {
+            const size_t s0 = c.p;
+            while (c.p < c.n && (c.s[c.p] >= 128 || !std::strchr(stops, char(c.s[c.p]))))
+                ++c.p;
+            out.append(reinterpret_cast<const CkuvChar *>(c.s + s0), int(c.p - s0));
+            continue;
+        }
+        if (runsOn && ch != '<' && kuvXmlUnfinishedReference(c, c.p)) {
+            carry.text.assign(c.s + c.p, c.n - c.p);
+            carry.ref = offOf(c, c.p);
+            c.p = c.n;
+            return ROk;
+        }
+        if ((this->*reference)(c, c.p, out, carry) != ROk)
+            return RErr;
+    }
+}
+
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(Cur &c, CkuvString &out, TextCarry &carry,
+                                                                    bool runsOn)
+{
+    return literalText(c, out, carry, runsOn, &CkuvXmlSimpleReaderPrivate::attReferenceAt, "&<");
+}
+
+// At '&' in a value: the reference, i moved past it; '<' is refused.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReferenceAt(const Cur &c, size_t &i, CkuvString &out,
+                                                                           TextCarry &carry)
+{
+    if (c.s[i] == '<')
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
+    bool isChar = false;
+    char32_t code = 0;
+    CkuvString name;
+    if (readReference(c, i, isChar, code, name) != ROk)
+        return RErr;
+    if (isChar)
+        return appendCodePoint(out, code) ? ROk : fail(XMLERR_ERRORPARSINGREFERENCE, c, i - 1);
+    return attReference(name, out, c, i - 1, carry);
+}
+
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReference(const CkuvString &name, CkuvString &out,
-                                                                         const Cur &at, size_t atI)
+                                                                         const Cur &at, size_t atI, TextCarry &carry)
 {
     if (char16_t ch = predefined(name)) {
         out.append(CkuvChar(kuint16(ch)));
@@ -999,7 +1187,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReference(const C
         const CkuvString text = it->second;
         if (enterEntity(name, size_t(text.size()), at, atI) != ROk)
             return RErr;
-        Res r = attText(reinterpret_cast<const char16_t *>(text.unicode()), size_t(text.size()), out, at, atI);
+        Cur e{reinterpret_cast<const char16_t *>(text.unicode()), size_t(text.size()), 0, true, offOf(at, atI), true};
+        Res r = attText(e, out, carry, true);
         leaveEntity();
         return r;
     }
@@ -1010,38 +1199,6 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attReference(const C
         return fail(XMLERR_UNPARSEDENTITYREFERENCE, at, atI);
     }
     return skipped(name, false, at, atI);
-}
-
-// Replacement text inside an attribute value: read as part of the value.
-CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attText(const char16_t *s, size_t n, CkuvString &out,
-                                                                    const Cur &at, size_t atI)
-{
-    Cur e{s, n, 0, true, offOf(at, atI), true};
-    size_t j = 0;
-    while (j < n) {
-        char16_t ch = s[j];
-        if (ch == '<')
-            return fail(XMLERR_UNEXPECTEDCHARACTER, e, j);
-        if (ch != '&') {
-            out.append(CkuvChar(kuint16(ch)));
-            ++j;
-            continue;
-        }
-        bool isChar = false;
-        char32_t code = 0;
-        CkuvString name;
-        Res r = readReference(e, j, isChar, code, name);
-        if (r != ROk)
-            return RErr;
-        if (isChar) {
-            if (!appendCodePoint(out, code))
-                return fail(XMLERR_ERRORPARSINGREFERENCE, e, j);
-            continue;
-        }
-        if (attReference(name, out, e, j) != ROk)
-            return RErr;
-    }
-    return ROk;
 }
 
 // ---------------------------------------------------------------- elements
@@ -1351,6 +1508,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::expandInContent(cons
         if (!lexicalHnd->startEntity(name))
             return refused(lexicalHnd->errorString(), c, i);
     }
+    const long long order = ++entityOrder;
     // Elements may open in the text and close after it, or the other way
     // round, and a token it leaves unfinished goes on after the reference.
     Cur e{reinterpret_cast<const char16_t *>(text.unicode()), size_t(text.size()), 0, true, offOf(c, i), true};
@@ -1358,10 +1516,34 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::expandInContent(cons
     if (r != ROk)
         return RErr;
     leaveEntity();
-    if (reportEntities) {
+    if (!reportEntities)
+        return ROk;
+    // Its text ends inside that token: it ends once the token has been read.
+    if (!carry.empty()) {
+        carryEnds.emplace_back(order, name);
+        return ROk;
+    }
+    if (reportRun(c, i) != ROk)
+        return RErr;
+    if (lexicalHnd && !lexicalHnd->endEntity(name))
+        return refused(lexicalHnd->errorString(), c, i);
+    return ROk;
+}
+
+// The ends of the entities whose texts ended inside the carried token that
+// has now been read, innermost first.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportCarryEnds(const Cur &c, size_t i)
+{
+    std::sort(carryEnds.begin(), carryEnds.end(),
+              [](const std::pair<long long, CkuvString> &a, const std::pair<long long, CkuvString> &b) {
+                  return a.first > b.first;
+              });
+    std::vector<std::pair<long long, CkuvString>> ends;
+    ends.swap(carryEnds);
+    for (const auto &end : ends) {
         if (reportRun(c, i) != ROk)
             return RErr;
-        if (lexicalHnd && !lexicalHnd->endEntity(name))
+        if (lexicalHnd && !lexicalHnd->endEntity(end.second))
             return refused(lexicalHnd->errorString(), c, i);
     }
     return ROk;
@@ -1370,14 +1552,9 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::expandInContent(cons
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::contentReference(Cur &c)
 {
     size_t i = c.p;
-    if (c.entity) {
-        // One an entity's text leaves unfinished goes on after it.
-        size_t k = i + 1;
-        while (k < c.n && c.s[k] != ';' && (c.s[k] == '#' || kuvXmlNameClass(c.s[k]) != 2))
-            ++k;
-        if (k >= c.n)
-            return RMore;
-    }
+    // One an entity's text leaves unfinished goes on after it.
+    if (c.entity && kuvXmlUnfinishedReference(c, i))
+        return RMore;
     bool isChar = false;
     char32_t code = 0;
     CkuvString name;
@@ -1488,13 +1665,16 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::tokens(Cur &c, bool 
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::carried(Cur &c, bool inMisc)
 {
     const size_t split = carry.size();
-    std::u16string text = carry;
+    std::u16string text;
+    text.swap(carry);
     text.append(c.s + c.p, c.n - c.p);
     Cur j = part(c, text.size(), 0, c.whole);
     j.s = text.data();
     j.split = split;
     j.splitRef = carryRef;
     j.shift = c.shift + static_cast<long long>(c.p) - static_cast<long long>(split);
+    // The token may be a reference to an entity whose own text leaves a
+    // token unfinished: that one is carried on after this one.
     Res r = inMisc ? miscToken(j) : contentToken(j);
     if (r == RMore && c.entity) {
         // Still unfinished: it goes on after this text too.
@@ -1502,14 +1682,17 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::carried(Cur &c, bool
         c.p = c.n;
         return ROk;
     }
+    if (r == RMore)
+        carry.assign(text, 0, split); // read again once more has come
     if (r != ROk)
         return r;
     if (j.p < split) {
-        carry.erase(0, j.p);
+        carry.append(text, j.p, split - j.p);
     } else {
-        carry.clear();
         c.p += j.p - split;
     }
+    if (carry.empty() && !carryEnds.empty())
+        return reportCarryEnds(c, c.p);
     return ROk;
 }
 

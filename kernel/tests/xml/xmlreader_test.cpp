@@ -225,6 +225,28 @@ static const EventCase eventCases[] = {
      "<!DOCTYPE a [<!NOTATION m><!ENTITY % p '\"q\"'><!ENTITY e \"%p;\">]><a>&e;</a>",
      "startDTD(a,<null>,<null>)\ninternalEntityDecl(%p,\"q\")\ninternalEntityDecl(e,&quot;q&quot;)\nendDTD\n"
      "startElement(<null>,<null>,a,[])\ncharacters(\"q\")\nendElement(<null>,<null>,a)\n"},
+    // a parameter entity's text is read in place of its reference: in an
+    // entity value a reference it leaves unfinished goes on in the literal,
+    // in the internal subset a declaration it leaves unfinished goes on
+    // after it
+    {"parameter entity text ended in the literal",
+     "<!DOCTYPE a [<!ENTITY % p 'x&#38;am'><!ENTITY % q '&#38;#'><!ENTITY % r 'Q'><!ENTITY % s '&#37;r'>"
+     "<!ENTITY e \"%p;p;%q;65;%s;;\">]><a>&e;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(%p,x&am)\ninternalEntityDecl(%q,&#)\ninternalEntityDecl(%r,Q)\n"
+     "internalEntityDecl(%s,%r)\ninternalEntityDecl(e,x&amp;AQ)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "characters(x&AQ)\nendElement(<null>,<null>,a)\n"},
+    {"declaration ended after the parameter entity",
+     "<!DOCTYPE a [<!ENTITY % d '<!ENTITY g \"v\"'>%d;><!ENTITY % q '<!ATTLIST a b CDATA'><!ENTITY % n '&#37;q;'>"
+     "%n; #IMPLIED>]><a>&g;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(%d,<!ENTITY g \"v\")\ninternalEntityDecl(g,v)\n"
+     "internalEntityDecl(%q,<!ATTLIST a b CDATA)\ninternalEntityDecl(%n,%q;)\nattributeDecl(a,b)\nendDTD\n"
+     "startElement(<null>,<null>,a,[])\ncharacters(v)\nendElement(<null>,<null>,a)\n"},
+    // also one that leaves a literal or a comment open, whatever stands in it
+    {"literal and comment closed after the parameter entity",
+     "<!DOCTYPE a [<!ENTITY % d '<!ENTITY g \"'><!ENTITY % c '<!--'>%d;v\">%c;]>-->]><a>&g;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(%d,<!ENTITY g \")\ninternalEntityDecl(%c,<!--)\n"
+     "internalEntityDecl(g, v)\ncomment( ]>)\nendDTD\nstartElement(<null>,<null>,a,[])\ncharacters( v)\n"
+     "endElement(<null>,<null>,a)\n"},
     {"non-BMP reference", "<a>&#x1F600;</a>",
      "startElement(<null>,<null>,a,[])\ncharacters(\xF0\x9F\x98\x80)\nendElement(<null>,<null>,a)\n"},
     // an entity's text is read in place of its reference: elements open and
@@ -241,6 +263,15 @@ static const EventCase eventCases[] = {
     {"reference ended after the entity", "<!DOCTYPE a [<!ENTITY e 'x&#38;am'>]><a>&e;p;</a>",
      "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&am)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
      "characters(x&)\nendElement(<null>,<null>,a)\n"},
+    {"carried reference naming an entity", "<!DOCTYPE a [<!ENTITY f 'F'><!ENTITY e '&#38;f'>]><a>&e;;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(f,F)\ninternalEntityDecl(e,&f)\nendDTD\nstartElement(<null>,<null>,a,[])\n"
+     "characters(F)\nendElement(<null>,<null>,a)\n"},
+    // in an attribute value too, also through an entity whose text ends in
+    // another one's
+    {"references ended after the entity in a value",
+     "<!DOCTYPE a [<!ENTITY e 'x&#38;'><!ENTITY f '&e;lt;'>]><a b='&e;amp;&e;#65;&f;'/>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&)\ninternalEntityDecl(f,&e;lt;)\nendDTD\n"
+     "startElement(<null>,<null>,a,[b{<null>}<null>=x&xAx<])\nendElement(<null>,<null>,a)\n"},
 };
 
 class XmlEvents : public ::testing::TestWithParam<EventCase> {};
@@ -383,6 +414,19 @@ static const LocatedError locatedErrors[] = {
      "CkuvXml: recursive entities\n", 38},
     {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a v='&e;'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,&e;)\nendDTD\n",
      "CkuvXml: recursive entities\n", 41},
+    // also when the token's end comes later
+    {"<!DOCTYPE a [<!ENTITY t '<b c=\"1\" c'>]><a>&t;=\"2\"/></a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(t,<b c=\"1\" c)\nendDTD\nstartElement(<null>,<null>,a,[])\n",
+     "CkuvXml: attribute given twice\n", 45},
+    // a reference an entity's text leaves unfinished in a value ends at the quote
+    {"<!DOCTYPE a [<!ENTITY e 'x&#38;'>]><a b='&e;'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&)\nendDTD\n",
+     "CkuvXml: letter is expected\n", 45},
+    {"<!DOCTYPE a [<!ENTITY e 'x&#38;'>]><a b='&e;amp'/>", "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x&)\nendDTD\n",
+     "CkuvXml: error occurred while parsing reference\n", 48},
+    // a value inside an entity's text ends at its own quote
+    {"<!DOCTYPE a [<!ENTITY e \"<b c='&#38;am'/>\">]><a>&e;</a>",
+     "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b c='&am'/>)\nendDTD\nstartElement(<null>,<null>,a,[])\n",
+     "CkuvXml: error occurred while parsing reference\n", 51},
     // a tag begun in an entity's text goes on after its reference
     {"<!DOCTYPE a [<!ENTITY e '<b'>]><a>&e;</a>",
      "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,<b)\nendDTD\nstartElement(<null>,<null>,a,[])\n",
@@ -435,6 +479,8 @@ static const LocatedError declarationErrors[] = {
     {"<!DOCTYPE a [<!ENTITY e 'a%b'>]><a/>", DTD, "CkuvXml: letter is expected\n", 29},
     {"<!DOCTYPE a [<!ENTITY % p '<x>'>%p;]><a/>", DTD "internalEntityDecl(%p,<x>)\n", "CkuvXml: letter is expected\n",
      35},
+    {"<!DOCTYPE a [<!ENTITY % d '<!ENTITY g \"v\"'>%d;x>]><a/>",
+     DTD "internalEntityDecl(%d,<!ENTITY g \"v\")\ninternalEntityDecl(g,v)\n", "CkuvXml: letter is expected\n", 47},
     {"<!DOCTYPE a [<!NOTATION n SYSTEM 's'x>]><a/>", DTD "notationDecl(n,<null>,s)\n", "CkuvXml: unexpected character\n",
      37},
     // cut off by the end of the document
@@ -463,6 +509,39 @@ TEST_P(XmlLocatedErrors, StandAtTheirCharacterWholeAndInPieces)
 
 INSTANTIATE_TEST_SUITE_P(Cases, XmlLocatedErrors, ::testing::ValuesIn(locatedErrors));
 INSTANTIATE_TEST_SUITE_P(Declarations, XmlLocatedErrors, ::testing::ValuesIn(declarationErrors));
+
+// Fed a character at a time, an error inside a token not yet complete ends
+// the call that brings the character showing it.
+TEST(XmlReader, ErrorEndsTheCallThatBringsItsCharacter)
+{
+    const struct {
+        const char *xml;
+        int at; // index of that character
+    } cases[] = {
+        {"<a b=1 c='2'/>", 5},
+        {"<a b='&1'/>", 7},
+        {"<a></a b>", 7},
+        {"<?xml encoding='UTF-8'?><a/>", 21}, // judged at its closing quote
+        {"<!DOCTYPE a [<!ENTITY e 'a&b'>]><a/>", 28},
+        {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)>]><a/>", 36},
+    };
+    for (const auto &k : cases) {
+        CkuvXmlSimpleReader reader;
+        kuvtest::XmlRecorder rec;
+        kuvtest::attach(reader, rec);
+        const CkuvString text = CkuvString::fromUtf8(k.xml);
+        CkuvXmlInputSource source;
+        source.setData(text.left(1));
+        int failedAt = reader.parse(&source, true) ? -1 : 0;
+        for (int at = 1; failedAt < 0 && at < text.size(); ++at) {
+            source.setData(text.mid(at, 1));
+            if (!reader.parseContinue())
+                failedAt = at;
+        }
+        EXPECT_EQ(failedAt, k.at) << k.xml << " " << rec.fatal;
+        EXPECT_FALSE(rec.fatal.empty()) << k.xml;
+    }
+}
 
 TEST(XmlReader, ErrorPositionCountsFromOne)
 {
@@ -572,6 +651,56 @@ TEST(XmlReader, WhitespaceOnlyTextAndEntityEvents)
     EXPECT_NE(text.find("characters(x)\nstartEntity(e)\ncharacters(in)\nendEntity(e)\ncharacters(y)"),
               std::string::npos)
         << text;
+}
+
+// With start and end of entities reported, an entity ends where its text
+// does: a token its text leaves unfinished is reported before its end.
+TEST(XmlReader, EntityEndsAfterTheTokenItsTextLeavesUnfinished)
+{
+    const struct {
+        const char *xml;
+        const char *events; // between the document element's start and end
+    } cases[] = {
+        {"<!DOCTYPE a [<!ENTITY e 'x<b'>]><a>&e;/>y</a>",
+         "startEntity(e)|characters(x)|startElement(<null>,<null>,b,[])|endElement(<null>,<null>,b)|endEntity(e)|"
+         "characters(y)|"},
+        {"<!DOCTYPE a [<!ENTITY e 'x&#38;am'>]><a>&e;p;y</a>",
+         "startEntity(e)|characters(x)|characters(&)|endEntity(e)|characters(y)|"},
+        {"<!DOCTYPE a [<!ENTITY f '<b'><!ENTITY e '&f;'>]><a>&e; c='1'/></a>",
+         "startEntity(e)|startEntity(f)|startElement(<null>,<null>,b,[c{<null>}<null>=1])|endElement(<null>,<null>,b)|"
+         "endEntity(f)|endEntity(e)|"},
+        // a reference carried on that names an entity itself
+        {"<!DOCTYPE a [<!ENTITY f 'F'><!ENTITY e '&#38;f'>]><a>&e;;</a>",
+         "startEntity(e)|startEntity(f)|characters(F)|endEntity(f)|endEntity(e)|"},
+    };
+    for (const auto &k : cases) {
+        for (int piece : {0, 1}) {
+            CkuvXmlSimpleReader reader;
+            reader.setFeature(CkuvString(CkuvXmlSimpleReader::ReportStartEndEntityFeature), true);
+            reader.setFeature(CkuvString(CkuvXmlSimpleReader::NamespacesFeature), false);
+            kuvtest::XmlRecorder rec;
+            kuvtest::attach(reader, rec);
+            const CkuvString text = CkuvString::fromUtf8(k.xml);
+            CkuvXmlInputSource source;
+            source.setData(piece ? text.left(1) : text);
+            bool ok = reader.parse(&source, piece != 0);
+            for (int at = 1; ok && piece && at <= text.size(); ++at) {
+                source.setData(text.mid(at, 1));
+                ok = reader.parseContinue();
+            }
+            EXPECT_TRUE(ok) << k.xml << " " << rec.fatal;
+            std::string inner;
+            bool in = false;
+            for (const std::string &line : rec.log) {
+                if (line == "endElement(<null>,<null>,a)")
+                    break;
+                if (in)
+                    inner += line + "|";
+                in = in || line == "startElement(<null>,<null>,a,[])";
+            }
+            EXPECT_EQ(inner, k.events) << k.xml << " piece " << piece;
+        }
+    }
 }
 
 class Resolver : public CkuvXmlDefaultHandler {

@@ -45,15 +45,6 @@
 #define KUV_WIDE_VECTORS 1
 #endif
 
-// How a thread starts: detached on POSIX systems; joinable on Windows, whose
-// toolchain refuses to cancel a detached thread, so that terminate() works
-// there (the thread detaches itself as it ends: kuv_thread_ending).
-#if defined(_WIN32)
-#define KUV_THREAD_START_STATE PTHREAD_CREATE_JOINABLE
-#else
-#define KUV_THREAD_START_STATE PTHREAD_CREATE_DETACHED
-#endif
-
 namespace Zarvik {
 
 // The monotonic clock's time ns nanoseconds from now.
@@ -80,9 +71,6 @@ void kuv_sleep_ns(unsigned long long ns);
 // the slice's sleep; nulls bring the system's back.
 KUV_EXPORT void kuv_set_sleep_clock(unsigned long long (*nowNs)(), void (*sleepMs)(unsigned long ms));
 #endif
-
-// Called by a thread as it ends: detaches it where it started joinable.
-void kuv_thread_ending();
 
 #if KUV_BLOCK_POOL
 // The system's id of the calling thread.

@@ -18,8 +18,6 @@ void kuv_sleep_ns(unsigned long long ns)
     }
 }
 
-void kuv_thread_ending() {}
-
 long kuv_system_thread_id() { return long(gettid()); }
 
 bool kuv_system_thread_lives(long id) { return tgkill(getpid(), pid_t(id), 0) == 0 || errno != ESRCH; }

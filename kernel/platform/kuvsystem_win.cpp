@@ -53,8 +53,6 @@ void kuv_sleep_ns(unsigned long long ns)
     }
 }
 
-void kuv_thread_ending() { pthread_detach(pthread_self()); }
-
 void kuv_watch_signal(int sig, void (*handler)(int)) { ::signal(sig, handler ? handler : SIG_DFL); }
 
 std::string kuv_strftime_locale(const char *format, const struct tm &tm)

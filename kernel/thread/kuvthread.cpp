@@ -1,7 +1,9 @@
 // Threads: the state lock guards a thread's state only. The end of a thread
 // is announced ("terminated", "finished") after the state is updated and the
-// lock released, so a slot may ask the thread anything; wait() returns once
-// the body has stopped touching the object.
+// lock released, so a slot may ask the thread anything. wait() returns once
+// the thread has ended, its exit work included: it joins the thread. A thread
+// still in that work when the process exits is ended wherever it is on
+// Windows, perhaps holding a lock the exit then needs.
 
 #include "kernel/thread/kuvthread.h"
 
@@ -193,14 +195,40 @@ void CkuvThreadPrivate::finish(void *arg)
         d->ranLoop = false;
         loopThreads.fetch_sub(1);
     }
-    kuv_thread_ending();
     StateLocker l(&d->stateLock);
-    d->hasHandle = false;
-    d->handle = pthread_t();
     d->active = false;
     d->threadDone.wakeAll();
     // Nothing of the object is touched after the lock is released: a waiter
-    // may delete it then.
+    // may delete it then. The handle stays for the join.
+}
+
+bool CkuvThreadPrivate::isOwnThread() const
+{
+    // A handle not yet joined names a live thread: its id is not reused.
+    return (hasHandle || joining) && pthread_equal(handle, pthread_self());
+}
+
+bool CkuvThreadPrivate::awaitEnd(unsigned int time)
+{
+    const timespec deadline = kuv_monotonic_deadline(static_cast<unsigned long long>(time) * 1000000ULL);
+    while (active || joining) {
+        if (!threadDone.wait(&stateLock, remainingMs(time, deadline)) && (active || joining))
+            return false;
+    }
+    if (hasHandle) {
+        // The body has ended: what is left is the thread's exit work, which
+        // the join waits for whatever the limit.
+        const pthread_t h = handle;
+        hasHandle = false;
+        joining = true;
+        stateLock.unlock();
+        pthread_join(h, nullptr);
+        stateLock.lock();
+        joining = false;
+        handle = pthread_t();
+        threadDone.wakeAll();
+    }
+    return true;
 }
 
 // ---- CkuvThread ----
@@ -223,6 +251,13 @@ CkuvThread::~CkuvThread()
     {
         StateLocker l(&d->stateLock);
         running = d->active;
+        if (!running && d->isOwnThread()) {
+            // Deleted by its own thread's exit work: nobody joins it now.
+            pthread_detach(d->handle);
+            d->hasHandle = false;
+        } else if (!running) {
+            d->awaitEnd(UINT_MAX);
+        }
     }
     if (running) {
         // Its body would go on using this object after it is freed.
@@ -252,15 +287,14 @@ void CkuvThread::start(Priority priority)
     StateLocker l(&d->stateLock);
     if (d->running)
         return;
-    if (d->active) {
-        // The previous run is still announcing its end.
-        if (pthread_equal(d->handle, pthread_self())) {
-            kuvDebug("CkuvThread::start: the thread cannot restart itself while it finishes");
-            return;
-        }
-        while (d->active)
-            d->threadDone.wait(&d->stateLock);
+    // The previous run may still announce its end or do its exit work.
+    if (d->isOwnThread()) {
+        kuvDebug("CkuvThread::start: the thread cannot restart itself while it finishes");
+        return;
     }
+    d->awaitEnd(UINT_MAX);
+    if (d->running)
+        return; // started by another caller meanwhile
     d->running = true;
     d->active = true;
     d->finished = false;
@@ -269,7 +303,7 @@ void CkuvThread::start(Priority priority)
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, KUV_THREAD_START_STATE);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE);
     if (priority == InheritPriority) {
         pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
     } else {
@@ -336,16 +370,11 @@ bool CkuvThread::wait(unsigned int time)
 {
     KUV_D(CkuvThread);
     StateLocker l(&d->stateLock);
-    if (d->hasHandle && pthread_equal(d->handle, pthread_self())) {
+    if (d->isOwnThread()) {
         kuvDebug("CkuvThread::wait: thread tried to wait on itself");
         return false;
     }
-    const timespec deadline = kuv_monotonic_deadline(static_cast<unsigned long long>(time) * 1000000ULL);
-    while (d->active) {
-        if (!d->threadDone.wait(&d->stateLock, remainingMs(time, deadline)) && d->active)
-            return false;
-    }
-    return true;
+    return d->awaitEnd(time);
 }
 
 void CkuvThread::exit(int code)

@@ -73,15 +73,30 @@ public:
     // object; wait() and the destructor wait for it.
     bool active = false;
     int stackSize = 0;
+    // The thread is started joinable and joined once, by the first wait()
+    // that sees its body ended, the next start() or the destructor: only the
+    // join tells that its exit work (thread-local objects, key destructors,
+    // the runtime's own) is done; Windows' thread library also cancels a
+    // joinable thread only. hasHandle: started and nobody has taken the
+    // handle to join it yet; joining: a waiter joins it, outside the lock.
     pthread_t handle{};
     bool hasHandle = false;
-    CkuvWaitCondition threadDone; // signalled when active turns false
+    bool joining = false;
+    CkuvWaitCondition threadDone; // signalled when active or joining turns false
     CkuvThreadInfo data;
     bool ranLoop = false; // touched by the thread itself only
 
     // Started threads that have entered exec() and not yet ended (counted
     // until just before wait() returns).
     static int loopThreadCount();
+
+    // With the state lock held: whether the caller is the thread of the
+    // last start(), which has not been joined yet.
+    bool isOwnThread() const;
+    // With the state lock held (released during a join): waits up to time
+    // ms (UINT_MAX: no limit) for the body to end and for the thread to be
+    // joined, and joins it when nobody has. Not for the thread itself.
+    bool awaitEnd(unsigned int time);
 
     static CkuvThread *threadForId(int id);
     static void setCurrentThread(CkuvThread *thread);

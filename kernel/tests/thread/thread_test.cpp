@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -173,6 +174,70 @@ TEST_F(ThreadTest, TerminateAnnouncesTerminatedThenFinished)
     t.terminate();
     EXPECT_TRUE(t.wait());
     EXPECT_EQ(events, (std::vector<std::string>{"terminated", "finished"}));
+}
+
+namespace {
+std::atomic<int> exitWorkDone{0};
+
+// Destroyed by the runtime in its thread's own end, after the body and the
+// thread object's clean-up. The pause gives a wait() that returns before the
+// thread is gone time to be seen.
+struct ThreadExitMark {
+    ~ThreadExitMark()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ++exitWorkDone;
+    }
+};
+
+void markThreadExit()
+{
+    thread_local ThreadExitMark mark;
+    static_cast<void>(&mark);
+}
+} // namespace
+
+// A thread's end is awaited only once its exit work (thread-local objects,
+// key destructors, the runtime's own) is done: a thread still in it when the
+// process exits can hang the exit on Windows. Every way of awaiting it.
+TEST_F(ThreadTest, AnEndedThreadHasDoneItsExitWork)
+{
+    const struct {
+        const char *name;
+        std::function<void(FnThread &)> await;
+        int runs;
+    } cases[] = {
+        {"wait", [](FnThread &t) { EXPECT_TRUE(t.wait()); }, 1},
+        {"wait with a limit", [](FnThread &t) { EXPECT_TRUE(t.wait(600000)); }, 1},
+        {"two waiters",
+         [](FnThread &t) {
+             std::atomic<int> seenByOther{-1};
+             std::thread other([&] {
+                 EXPECT_TRUE(t.wait());
+                 seenByOther = exitWorkDone.load();
+             });
+             EXPECT_TRUE(t.wait());
+             other.join();
+             EXPECT_GE(seenByOther, 1);
+         },
+         1},
+        {"start again",
+         [](FnThread &t) {
+             ASSERT_TRUE(kuvtest::spinUntil([&] { return t.isFinished(); }));
+             t.start(); // the next run starts after the last one is gone
+             EXPECT_GE(exitWorkDone, 1);
+             EXPECT_TRUE(t.wait());
+         },
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exitWorkDone = 0;
+        FnThread t([](FnThread *) { markThreadExit(); });
+        t.start();
+        c.await(t);
+        EXPECT_EQ(exitWorkDone, c.runs);
+    }
 }
 
 TEST_F(ThreadTest, WaitOnItselfAndExitCode)

@@ -257,7 +257,7 @@ public:
 
     // A trial read of the unfinished token at the end of what has come.
     bool endedHere = false; // read what has come as if nothing more came
-    bool probing = false;   // a trial: handlers detached, no entity resolved
+    bool probing = false;   // a trial: handlers detached
     bool unfinishedShowsError();
     bool trialShowsError(size_t from);
     // The last trial that found nothing in a start tag inside a value: the
@@ -265,6 +265,17 @@ public:
     long long probedStart = -1;
     long long probedEnd = 0;
     char16_t probedQuote = 0;
+    // The resolver's answers, by where their reference stands (in an
+    // entity's text: where the entity's reference stands, and the place in
+    // the text). A trial asks the resolver when the reference has come, and
+    // the reading that follows takes that answer: one question a reference.
+    struct Resolved {
+        CkuvString publicId, systemId, text, refusal;
+        bool accepted = false;
+        bool found = false;
+    };
+    std::map<std::pair<long long, size_t>, Resolved> resolved;
+    void forgetResolvedBefore(long long off) { resolved.erase(resolved.begin(), resolved.lower_bound({off, 0})); }
 
     size_t resumeScan(const Cur &c, long long startOff, size_t from) const;
     Res suspendScan(const Cur &c, long long startOff, size_t at, char16_t quote);
@@ -315,7 +326,6 @@ public:
     Res doctypeDecl(Cur &c);
     Res doctypeBody(Cur &c);
     bool trialDoctypeDone = false; // a trial read got past the document type
-    bool trialUndecided = false;   // it stopped at an entity to be resolved
     Res findDoctypeEnd(const Cur &c, size_t &end);
     Res externalId(Cur &c, size_t &i, bool allowPublicOnly);
     Res internalSubset(Cur &c, bool topLevel, TextCarry &carry);

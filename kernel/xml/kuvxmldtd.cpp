@@ -163,10 +163,8 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
     // then tells whether the declaration has come whole.
     if (!cut && !dataEnded() && std::find(c.s + c.p, c.s + end, char16_t('%')) != c.s + end) {
         trialDoctypeDone = false;
-        trialUndecided = false;
         const bool shows = trialShowsError(c.p);
-        // One that needs an entity resolved is taken as the scan found it.
-        if (!trialDoctypeDone && !trialUndecided) {
+        if (!trialDoctypeDone) {
             if (!shows)
                 return RMore;
             endedHere = true; // read as far as it goes, up to that error

@@ -330,6 +330,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     entityOrder = 0;
     hintStart = -1;
     probedStart = -1;
+    resolved.clear();
     suspended = incremental;
     if (contentHnd) {
         contentHnd->setDocumentLocator(locator);
@@ -346,6 +347,8 @@ bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
 {
     Cur c{};
     for (;;) {
+        // Answers for references the reading has left behind are not asked again.
+        forgetResolvedBefore(base + static_cast<long long>(pos));
         c = Cur{buf.data(), buf.size(), pos, false, 0, false};
         const Res r = readOn(c);
         pos = c.p;
@@ -439,8 +442,8 @@ bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
 
 // Reads what has come, from `from` on, as if nothing more came, with the
 // handlers detached, and puts the reader's state back: true when it shows
-// an error before the end. An entity to be resolved leaves it undecided
-// (the resolver is not asked for a trial).
+// an error before the end. The resolver's answers stay for the reading
+// that follows.
 bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
 {
     CkuvXmlReaderTokenState saved = *this;
@@ -1024,21 +1027,29 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::resolveExternal(cons
     found = false;
     if (!entityRes)
         return ROk;
-    if (probing) {
-        trialUndecided = true;
-        return RErr;
-    }
-    CkuvXmlInputSource *source = nullptr;
-    setPos(c, i);
-    if (!entityRes->resolveEntity(pub, sys, source)) {
+    const std::pair<long long, size_t> key{offOf(c, i), c.entity ? i : size_t(-1)};
+    auto at = resolved.find(key);
+    if (at == resolved.end() || at->second.publicId != pub || at->second.systemId != sys) {
+        Resolved answer;
+        answer.publicId = pub;
+        answer.systemId = sys;
+        CkuvXmlInputSource *source = nullptr;
+        setPos(c, i);
+        answer.accepted = entityRes->resolveEntity(pub, sys, source);
+        if (!answer.accepted)
+            answer.refusal = entityRes->errorString();
+        else if (source) {
+            answer.text = stripTextDecl(source->data());
+            answer.found = true;
+        }
         delete source;
-        return refused(entityRes->errorString(), c, i);
+        at = resolved.insert_or_assign(key, std::move(answer)).first;
     }
-    if (!source)
-        return ROk;
-    text = stripTextDecl(source->data());
-    delete source;
-    found = true;
+    const Resolved &answer = at->second;
+    if (!answer.accepted)
+        return refused(answer.refusal, c, i);
+    text = answer.text;
+    found = answer.found;
     return ROk;
 }
 

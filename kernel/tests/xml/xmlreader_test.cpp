@@ -514,21 +514,41 @@ INSTANTIATE_TEST_SUITE_P(Declarations, XmlLocatedErrors, ::testing::ValuesIn(dec
 // the call that brings the character showing it.
 TEST(XmlReader, ErrorEndsTheCallThatBringsItsCharacter)
 {
+    // The application's resolver, asked once for each reference however
+    // often the unfinished token is tried.
+    class Texts : public CkuvXmlDefaultHandler {
+    public:
+        int asked = 0;
+        bool resolveEntity(const CkuvString &, const CkuvString &systemId, CkuvXmlInputSource *&ret) override
+        {
+            ++asked;
+            ret = new CkuvXmlInputSource;
+            ret->setData(systemId == CkuvString("p") ? CkuvString("<!ENTITY e 'v'>") : CkuvString("<b "));
+            return true;
+        }
+    };
     const struct {
         const char *xml;
-        int at; // index of that character
+        int at;    // index of that character
+        int asked; // questions to the resolver
     } cases[] = {
-        {"<a b=1 c='2'/>", 5},
-        {"<a b='&1'/>", 7},
-        {"<a></a b>", 7},
-        {"<?xml encoding='UTF-8'?><a/>", 21}, // judged at its closing quote
-        {"<!DOCTYPE a [<!ENTITY e 'a&b'>]><a/>", 28},
-        {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)>]><a/>", 36},
+        {"<a b=1 c='2'/>", 5, 0},
+        {"<a b='&1'/>", 7, 0},
+        {"<a></a b>", 7, 0},
+        {"<?xml encoding='UTF-8'?><a/>", 21, 0}, // judged at its closing quote
+        {"<!DOCTYPE a [<!ENTITY e 'a&b'>]><a/>", 28, 0},
+        {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)>]><a/>", 36, 0},
+        // An external parameter entity earlier in the same document type.
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'p'>%p;<!ELEMENT a (#PCDATA|b)>]><a/>", 63, 1},
+        // A start tag an external entity's text leaves open.
+        {"<!DOCTYPE a [<!ENTITY x SYSTEM 'x'>]><a>&x;c=1/></a>", 45, 1},
     };
     for (const auto &k : cases) {
         CkuvXmlSimpleReader reader;
         kuvtest::XmlRecorder rec;
         kuvtest::attach(reader, rec);
+        Texts resolver;
+        reader.setEntityResolver(&resolver);
         const CkuvString text = CkuvString::fromUtf8(k.xml);
         CkuvXmlInputSource source;
         source.setData(text.left(1));
@@ -540,6 +560,7 @@ TEST(XmlReader, ErrorEndsTheCallThatBringsItsCharacter)
         }
         EXPECT_EQ(failedAt, k.at) << k.xml << " " << rec.fatal;
         EXPECT_FALSE(rec.fatal.empty()) << k.xml;
+        EXPECT_EQ(resolver.asked, k.asked) << k.xml;
     }
 }
 

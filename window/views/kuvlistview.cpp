@@ -932,7 +932,7 @@ int CkuvListView::batchSize() const
 void CkuvListView::setBatchSize(int batchSize)
 {
     if (batchSize <= 0) {
-        std::printf("CkuvListView::setBatchSize: Invalid batchSize (%d)\n", batchSize);
+        std::printf("Invalid batchSize (%d)\n", batchSize);
         return;
     }
     d_func()->batchSize = batchSize;

@@ -286,7 +286,7 @@ TEST_F(ListViewTest, NonPositiveBatchSizesAreRefused)
     for (int bad : {0, -4}) {
         StdoutCapture out;
         view->setBatchSize(bad);
-        EXPECT_NE(out.text().find("Invalid batchSize (" + std::to_string(bad) + ")\n"), std::string::npos);
+        EXPECT_EQ(out.text(), "Invalid batchSize (" + std::to_string(bad) + ")\n");
         EXPECT_EQ(view->batchSize(), 100);
     }
 }

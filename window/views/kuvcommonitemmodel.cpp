@@ -1382,6 +1382,9 @@ void CkuvCommonItemModel::setItem(int row, int column, CkuvCommonItem *item)
 void CkuvCommonItemModel::clear()
 {
     KUV_D(CkuvCommonItemModel);
+    // Slots of the first signal still read the data (persistent indexes
+    // included); the second comes once it is gone.
+    beginResetModel();
     d->root->d_func()->model = nullptr; // the items leave as they are deleted
     m_root = nullptr;
     delete d->root;
@@ -1394,8 +1397,7 @@ void CkuvCommonItemModel::clear()
         delete h;
     d->columnHeaders.clear();
     d->rowHeaders.clear();
-    // Both reset signals come once the data is gone.
-    reset();
+    endResetModel();
 }
 
 CkuvCommonItem *CkuvCommonItemModel::horizontalHeaderItem(int column) const

@@ -256,8 +256,8 @@ public:
     CkuvCommonItem *takeItem(int row, int column = 0);
     void setItem(int row, int column, CkuvCommonItem *item);
     void setItem(int row, CkuvCommonItem *item) { setItem(row, 0, item); }
-    // Empties the model, then announces the reset: slots of both reset signals
-    // see the empty model.
+    // Empties the model; slots of modelAboutToBeReset still see the old data,
+    // those of modelReset the empty model.
     void clear();
 
     CkuvCommonItem *horizontalHeaderItem(int column) const;

@@ -389,6 +389,13 @@ void addLeaf(CkuvVector<int> &leaf, const CkuvRect &area, unsigned int, CkuvBspT
 
 } // namespace
 
+std::vector<int> CkuvListViewPrivate::laidOutSet(const CkuvRect &area) const
+{
+    // Inserted and removed rows empty the store until the posted layout runs.
+    const_cast<CkuvListViewPrivate *>(this)->executePostedLayout();
+    return intersectingSet(mirrored(area));
+}
+
 std::vector<int> CkuvListViewPrivate::intersectingSet(const CkuvRect &area, bool doLayout) const
 {
     if (doLayout)
@@ -854,6 +861,16 @@ void CkuvDynamicListViewBase::moveItem(int row, const CkuvPoint &point)
 
 CkuvListView::CkuvListView(CkuvWidget *parent) : CkuvAbstractItemView(new CkuvListViewPrivate, parent)
 {
+    initialize();
+}
+
+CkuvListView::CkuvListView(CkuvListViewPrivate *dd, CkuvWidget *parent) : CkuvAbstractItemView(dd, parent)
+{
+    initialize();
+}
+
+void CkuvListView::initialize()
+{
     m_className = "CkuvListView";
     storeherits("CkuvListView");
     KUV_D(CkuvListView);
@@ -915,7 +932,7 @@ int CkuvListView::batchSize() const
 void CkuvListView::setBatchSize(int batchSize)
 {
     if (batchSize <= 0) {
-        std::printf("CkuvListView::setBatchSize: Invalid batchSize (%d)\n", batchSize);
+        std::printf("Invalid batchSize (%d)\n", batchSize);
         return;
     }
     d_func()->batchSize = batchSize;
@@ -1035,12 +1052,12 @@ bool CkuvListView::isRowHidden(int row) const
 void CkuvListView::setRowHidden(int row, bool hide)
 {
     KUV_D(CkuvListView);
-    // Any row is kept, also one the model does not have (yet).
-    if (hide == d->rowHidden(row))
-        return;
-    if (hide)
+    // Any row is kept, also one the model does not have (yet). The layout
+    // runs again also when the row already is as asked.
+    const bool change = hide != d->rowHidden(row);
+    if (change && hide)
         d->hiddenRows.append(row);
-    else
+    else if (change)
         d->hiddenRows.remove(int(std::find(d->hiddenRows.begin(), d->hiddenRows.end(), row) -
                                  d->hiddenRows.begin()));
     if (d->viewMode != IconMode) {
@@ -1049,13 +1066,13 @@ void CkuvListView::setRowHidden(int row, bool hide)
     }
     // Icons keep their places: the row only leaves (or rejoins) the tree;
     // the others close the gap only when the view adjusts its layout.
-    if (hide)
+    if (change && hide)
         d->dynamicListView->removeItem(row);
-    else
+    else if (change)
         d->dynamicListView->insertItem(row);
     // A row hidden when the icons were laid out has no place yet: showing it
     // needs a layout whatever the resize mode.
-    const bool placeless = !hide && (row >= int(d->rects.size()) || d->rects[row].isEmpty());
+    const bool placeless = change && !hide && (row >= int(d->rects.size()) || d->rects[row].isEmpty());
     if (d->resizeMode == Adjust || placeless)
         d->doDelayedItemsLayout();
     d->viewportWidget->update();
@@ -1073,8 +1090,7 @@ void CkuvListView::setPositionForIndex(const CkuvPoint &position, const CkuvMode
         return;
     viewport()->update(visualRect(index));
     const CkuvSize before = d->contents;
-    const bool snap = d->movement == Snap && d->gridSize.isValid();
-    d->dynamicListView->moveItem(row, snap ? d->snapToGrid(position) : position);
+    d->dynamicListView->moveItem(row, position);
     viewport()->update(visualRect(index));
     if (d->contents != before)
         updateGeometries();
@@ -1139,8 +1155,7 @@ CkuvModelIndex CkuvListView::indexAt(const CkuvPoint &point) const
 {
     KUV_D(const CkuvListView);
     const CkuvPoint off = d->offset();
-    const std::vector<int> rows =
-        d->intersectingSet(d->mirrored(CkuvRect(point.x() + off.x(), point.y() + off.y(), 1, 1)));
+    const std::vector<int> rows = d->laidOutSet(CkuvRect(point.x() + off.x(), point.y() + off.y(), 1, 1));
     // The first item found, when it is drawn under the point.
     if (rows.empty())
         return CkuvModelIndex();
@@ -1550,7 +1565,7 @@ CkuvItemSelection CkuvListViewPrivate::selection(const CkuvRect &rect) const
 {
     // Consecutive rows found go into one range.
     CkuvItemSelection out;
-    const std::vector<int> rows = intersectingSet(mirrored(rect));
+    const std::vector<int> rows = laidOutSet(rect);
     const CkuvModelIndex r = root.index();
     int tl = -1, br = -1;
     auto close = [&]() {
@@ -1585,7 +1600,7 @@ void CkuvListView::setSelection(const CkuvRect &rect, int command)
     const CkuvModelIndex root = rootIndex();
     // The item reported last at a viewport point: the one drawn on top.
     auto lastAt = [&](const CkuvPoint &p) {
-        const std::vector<int> rows = d->intersectingSet(d->mirrored(CkuvRect(p.x() + off.x(), p.y() + off.y(), 1, 1)));
+        const std::vector<int> rows = d->laidOutSet(CkuvRect(p.x() + off.x(), p.y() + off.y(), 1, 1));
         return rows.empty() ? CkuvModelIndex() : d->model->index(rows.back(), d->column, root);
     };
     auto enabled = [&](const CkuvModelIndex &i) { return i.isValid() && (d->model->flags(i) & KUV::ItemIsEnabled); };

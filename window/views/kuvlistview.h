@@ -14,7 +14,8 @@ class KUV_EXPORT CkuvListView : public CkuvAbstractItemView {
 public:
     KUV_DECLARE_PRIVATE(CkuvListView)
 
-    enum Movement { Static = 0, Free = 1, Snap = 2 };
+    // Only Static versus any other value matters; other values are kept as given.
+    enum Movement { Static = 0, Free = 1 };
     enum Flow { LeftToRight = 0, TopToBottom = 1 };
     enum ResizeMode { Fixed = 0, Adjust = 1 };
     enum LayoutMode { SinglePass = 0, Batched = 1 };
@@ -92,6 +93,11 @@ protected:
     CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
     CkuvModelIndexList selectedIndexes() const override;
     CkuvStyleOptionViewItemV4 viewOptions() const override;
+
+    CkuvListView(CkuvListViewPrivate *dd, CkuvWidget *parent);
+
+private:
+    void initialize();
 };
 
 } // namespace Zarvik

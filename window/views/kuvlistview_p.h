@@ -124,6 +124,8 @@ public:
     // Rows whose rectangles meet area (contents coordinates), in row order;
     // their indexes are left in intersectVector.
     std::vector<int> intersectingSet(const CkuvRect &area, bool doLayout = false) const;
+    // The same after any posted layout, for an area not yet mirrored.
+    std::vector<int> laidOutSet(const CkuvRect &area) const;
     std::vector<int> intersectingRows(const CkuvRect &area) const;
     bool rowHidden(int row) const
     {

@@ -705,24 +705,32 @@ TEST(CommonItemModel, ItemsLeaveTheModelBeforeTheyAreDeletedWithIt)
     }
 }
 
-TEST(CommonItemModel, ClearAnnouncesOnceTheDataIsGone)
+// The first reset signal comes while the data is still there, as with every
+// other reset; the second once it is gone.
+TEST(CommonItemModel, ClearAnnouncesWhileTheDataIsThere)
 {
     CkuvCommonItemModel m;
     fill(m, 3);
-    CkuvPersistentModelIndex p(m.index(1, 0));
-    std::string during;
-    int rowsDuring = -1;
+    m.item(1)->appendRow(new CkuvCommonItem("child"));
+    CkuvPersistentModelIndex p(m.index(1, 0)), child(m.index(0, 0, m.index(1, 0)));
+    std::string during, childDuring;
+    int rowsDuring = -1, rowsAfter = -1;
     CkuvConnection::connection(&m, "modelAboutToBeReset()", nullptr, [&]() {
-        during = text(m.index(1, 0));
+        during = text(p);
+        childDuring = text(child);
         rowsDuring = m.rowCount();
     });
+    CkuvConnection::connection(&m, "modelReset()", nullptr, [&]() { rowsAfter = m.rowCount(); });
     SignalLog log(&m);
     m.clear();
-    EXPECT_EQ(during, "");
-    EXPECT_EQ(rowsDuring, 0);
+    EXPECT_EQ(during, "r1");
+    EXPECT_EQ(childDuring, "child");
+    EXPECT_EQ(rowsDuring, 3);
+    EXPECT_EQ(rowsAfter, 0);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"modelAboutToBeReset", "modelReset"}));
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_FALSE(p.isValid());
+    EXPECT_FALSE(child.isValid());
 }
 
 TEST(CommonItemModel, ItemsLeavingTheModelLeaveNoDanglingIndexes)

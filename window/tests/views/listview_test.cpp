@@ -286,7 +286,7 @@ TEST_F(ListViewTest, NonPositiveBatchSizesAreRefused)
     for (int bad : {0, -4}) {
         StdoutCapture out;
         view->setBatchSize(bad);
-        EXPECT_NE(out.text().find("Invalid batchSize (" + std::to_string(bad) + ")\n"), std::string::npos);
+        EXPECT_EQ(out.text(), "Invalid batchSize (" + std::to_string(bad) + ")\n");
         EXPECT_EQ(view->batchSize(), 100);
     }
 }
@@ -303,6 +303,26 @@ struct FixedItems : CkuvItemDelegate {
     explicit FixedItems(CkuvSize s) : size(s) {}
     CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &) const override { return size; }
 };
+
+// A subclass brings its own private part; the view is set up as any other.
+struct NotedListPrivate : CkuvListViewPrivate {
+    int note = 7;
+};
+struct NotedList : CkuvListView {
+    explicit NotedList(CkuvWidget *parent) : CkuvListView(new NotedListPrivate, parent) {}
+    int note() { return static_cast<NotedListPrivate *>(d_func())->note; }
+};
+
+TEST_F(ListViewTest, ASubclassBringsItsOwnPrivatePart)
+{
+    NotedList *own = new NotedList(&host);
+    EXPECT_EQ(own->note(), 7);
+    EXPECT_TRUE(own->inherits("CkuvListView"));
+    EXPECT_EQ(own->selectionMode(), CkuvAbstractItemView::SingleSelection);
+    own->setGeometry(0, 0, 100, 100);
+    own->setModel(model.get());
+    EXPECT_EQ(own->rectForIndex(idx(1)).top(), own->rectForIndex(idx(0)).bottom() + 1);
+}
 
 // A new view, and the view modes keeping what the program set itself.
 TEST_F(ListViewTest, DefaultsAndTheRecordOfSetProperties)
@@ -1179,6 +1199,67 @@ TEST_F(ListGeometryTest, MovementLaysOutAgain)
             view->setMovement(view->movement());
         view->rectForIndex(idx(0));
         EXPECT_NE(view->contentsSize(), CkuvSize(999, 999)) << k;
+    }
+}
+
+// Rows inserted empty the layout until it runs again: the hit test and every
+// query of a selection run it first, before the event loop does.
+TEST_F(ListGeometryTest, QueriesRunThePostedLayoutFirst)
+{
+    view->setGeometry(0, 0, 200, 300);
+    view->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    deliverPosted();
+    model->insertRows(0, 1);
+    EXPECT_EQ(view->indexAt(CkuvPoint(5, 5)), idx(0));
+    model->insertRows(0, 1);
+    view->setSelection(CkuvRect(5, 5, 1, 1), CkuvItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{0}));
+    // Extending from corner to corner, and dragging a band.
+    for (const bool drag : {false, true}) {
+        model->insertRows(0, 1);
+        view->d_func()->state = drag ? CkuvAbstractItemView::DragSelectingState : CkuvAbstractItemView::NoState;
+        view->setSelection(CkuvRect(CkuvPoint(5, 5), CkuvPoint(5, 45)), CkuvItemSelectionModel::ClearAndSelect);
+        EXPECT_EQ(selectedRows(), (std::vector<int>{0, 1, 2})) << drag;
+    }
+    view->d_func()->state = CkuvAbstractItemView::NoState;
+}
+
+// Asking for the hidden state a row already has lays the items out again,
+// as the other setters do with the value in force.
+TEST_F(ListGeometryTest, RowHiddenAsItIsStillLaysOutAgain)
+{
+    view->setGeometry(0, 0, 200, 300);
+    for (const bool icon : {false, true}) {
+        if (icon) {
+            view->setViewMode(CkuvListView::IconMode);
+            view->setResizeMode(CkuvListView::Adjust);
+        }
+        view->setRowHidden(5, true);
+        view->rectForIndex(idx(0));
+        const CkuvSize laidOut = view->contentsSize();
+        for (const bool hide : {false, true}) {
+            view->resizeContents(999, 999);
+            view->setRowHidden(hide ? 5 : 3, hide);
+            view->rectForIndex(idx(0));
+            EXPECT_EQ(view->contentsSize(), laidOut) << icon << hide;
+        }
+    }
+}
+
+// Any movement but Static is kept as given and puts an item where asked,
+// also on a grid.
+TEST_F(ListGeometryTest, AnyMovementButStaticPlacesItemsWhereAsked)
+{
+    view->setGeometry(0, 0, 300, 200);
+    view->setViewMode(CkuvListView::IconMode);
+    view->setGridSize(CkuvSize(64, 64));
+    for (const int movement : {2, 1}) {
+        view->setMovement(CkuvListView::Movement(movement));
+        EXPECT_EQ(int(view->movement()), movement);
+        deliverPosted();
+        const CkuvModelIndex i = idx(movement);
+        view->setPositionForIndex(CkuvPoint(70, 10), i);
+        EXPECT_EQ(view->rectForIndex(i).topLeft(), CkuvPoint(70, 10)) << movement;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "window/tests/views/kuvviewtest.h"
 #include "window/views/kuvheaderview.h"
 #include "window/views/kuvitemdelegate.h"
+#include "window/views/kuvtableview.h"
 #include "window/views/kuvtreeview.h"
 #include "window/views/kuvtreeview_p.h"
 #include "window/kuvscreen.h"
@@ -1485,3 +1486,34 @@ TEST_F(TreeViewTest, ScrollBarsFromRowsAndSections)
 }
 
 } // namespace
+
+// Clearing a model shown by a tree and a table: a slot on the first reset
+// signal still reads a child through its persistent index.
+TEST(ModelResetUnderViews, TheFirstSignalStillReadsTheData)
+{
+    WindowSystem ws;
+    std::unique_ptr<CkuvCommonItemModel> m(gridModel(4, 2));
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 3; ++k)
+            m->item(r)->appendRow(new CkuvCommonItem("c" + std::to_string(r) + std::to_string(k)));
+    CkuvWidget host;
+    host.resize(320, 240);
+    CkuvTreeView *tree = new CkuvTreeView(&host);
+    CkuvTableView *table = new CkuvTableView(&host);
+    tree->setGeometry(0, 0, 160, 240);
+    table->setGeometry(160, 0, 160, 240);
+    tree->setModel(m.get());
+    table->setModel(m.get());
+    tree->expandAll();
+    host.show();
+    deliverPosted();
+    CkuvPersistentModelIndex child(m->index(2, 0, m->index(1, 0)));
+    std::string during;
+    CkuvConnection::connection(m.get(), "modelAboutToBeReset()", nullptr,
+                               [&]() { during = child.data().toStdString(); });
+    m->clear();
+    EXPECT_EQ(during, "c12");
+    EXPECT_FALSE(child.isValid());
+    deliverPosted();
+    EXPECT_FALSE(tree->indexAt(CkuvPoint(5, 5)).isValid());
+}

@@ -500,22 +500,40 @@ CkuvWidget *CkuvApplication::topLevelAt(const CkuvPoint &p)
 
 CkuvWidget *CkuvApplication::widgetAt(const CkuvPoint &p)
 {
-    CkuvWidget *top = topLevelAt(p);
-    if (!top)
-        return nullptr;
-    CkuvWidget *w = CkuvWidgetInput::findChildWidget(top, top->mapFromGlobal(p));
-    if (!w)
-        w = top;
-    if (!w->testAttribute(KUV::WA_TransparentForMouseEvents))
-        return w;
-    // Looked through: the point leaves its mask for one more look-up.
-    const CkuvRegion mask = w->mask();
-    w->setMask(mask - CkuvRegion(CkuvRect(w->mapFromGlobal(p), CkuvSize(1, 1))));
-    CkuvPointer<CkuvObject> guard(w);
-    CkuvWidget *below = widgetAt(p);
-    if (!guard.isNull())
-        w->setMask(mask);
-    return below;
+    // A window transparent for the mouse is looked through: the point leaves
+    // its shape (its mask, or its whole rectangle when it has none) for the
+    // look-ups after it, and every shape comes back at the end. A window
+    // found again had nothing left but the point: nothing is found there.
+    struct LookedThrough {
+        CkuvPointer<CkuvObject> guard;
+        CkuvWidget *widget;
+        CkuvRegion mask;
+    };
+    std::vector<LookedThrough> through;
+    CkuvWidget *w = nullptr;
+    for (;;) {
+        CkuvWidget *top = topLevelAt(p);
+        w = top ? CkuvWidgetInput::findChildWidget(top, top->mapFromGlobal(p)) : nullptr;
+        if (!w)
+            w = top;
+        if (!w || !w->testAttribute(KUV::WA_TransparentForMouseEvents))
+            break;
+        bool again = false;
+        for (const LookedThrough &l : through)
+            again = again || l.widget == w;
+        if (again) {
+            w = nullptr;
+            break;
+        }
+        const CkuvRegion mask = w->mask();
+        through.push_back(LookedThrough{CkuvPointer<CkuvObject>(w), w, mask});
+        const CkuvRegion shape = mask.isEmpty() ? CkuvRegion(w->rect()) : mask;
+        w->setMask(shape - CkuvRegion(CkuvRect(w->mapFromGlobal(p), CkuvSize(1, 1))));
+    }
+    for (auto it = through.rbegin(); it != through.rend(); ++it)
+        if (!it->guard.isNull())
+            it->widget->setMask(it->mask);
+    return w;
 }
 
 void CkuvApplication::closeAllWindows()

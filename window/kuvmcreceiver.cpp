@@ -215,6 +215,8 @@ void CkuvMCReceiver::stopKuvmcReceiver()
         kuvservicestop::unhook();
     }
     if (running) {
+        // The fifo's calls wait for its lock a limited time: a writer that
+        // keeps the lock holds the join and the destroy only that long.
         stopRequested = true;
         pthread_join(receiverThread, nullptr);
         running = false;

@@ -12,7 +12,13 @@ enum {
     KUV_SHMFIFO_HEADER_SIZE = 40,
     KUV_SHMFIFO_DATA_SIZE = 1024,
     KUV_SHMFIFO_SEGMENT_SIZE = KUV_SHMFIFO_HEADER_SIZE + KUV_SHMFIFO_DATA_SIZE,
-    KUV_SHMFIFO_DEFAULT_KEY = 123456
+    KUV_SHMFIFO_DEFAULT_KEY = 123456,
+    // Every function waits this long at most for the fifo's lock: a peer
+    // that keeps it (stopped in a debugger, say) holds no caller for ever.
+    // Without the lock a put returns false, a get 0, a read of the block
+    // size 0; the others say so in one line (the LED mask then reads as 0,
+    // a LED change is dropped, an attach fails, a destroy leaves the fifo).
+    KUV_SHMFIFO_LOCK_LIMIT_MS = 200
 };
 
 // Process-private handle on an attached fifo.
@@ -81,14 +87,6 @@ KUV_EXPORT void kuv_shmfifo_unclaim(int key, int claim);
 KUV_EXPORT bool kuv_shmfifo_owned(int key, kuv_shmfifo_owner *owner);
 // "/tmp/kuvfifo-<key>.lock"
 KUV_EXPORT const char *kuv_shmfifo_lock_path(int key, char *buffer, int size);
-
-// Waiting for a block instead of polling: kuv_shmfifo_put signals the key
-// semaphore after each block it stores. Returns 1 when signalled, 0 after
-// `timeoutMs` (negative: no limit), -1 on failure. A signal may be spurious
-// (a block already taken, or kuv_shmfifo_wake): take with kuv_shmfifo_get.
-KUV_EXPORT int kuv_shmfifo_wait(kuv_shmfifo *fifo, int timeoutMs);
-// Wakes a kuv_shmfifo_wait on this fifo (the reader's own shutdown).
-KUV_EXPORT void kuv_shmfifo_wake(kuv_shmfifo *fifo);
 
 typedef void (*kuv_signal_handler)(int);
 // Installs `handler` for SIGINT and returns the previous one.

@@ -51,13 +51,17 @@ enum { KUV_SHMFIFO_PERMISSIONS = 0660 };
 // true while a block waits to be read; false when empty or on failure.
 KUV_EXPORT bool kuv_shmfifo_pending(kuv_shmfifo *fifo);
 
-// The system's side of the fifo (kuvshmfifo.cpp on POSIX, kuvshmfifo_win.cpp
-// on Windows) under the blocks and LEDs of kuvshmfifoblocks.cpp: the
-// cross-process lock around the header and data, and the post that wakes a
-// reader after a block was stored.
-bool kuvFifoLock(kuv_shmfifo *fifo);
+// The system's side of the fifo (kuvshmfifo_unix.cpp, kuvshmfifo_win.cpp)
+// under the blocks and LEDs of kuvshmfifoblocks.cpp: the cross-process lock
+// around the header and data. The lock is waited for at most
+// KUV_SHMFIFO_LOCK_LIMIT_MS: busy when a peer kept it that long.
+enum KuvFifoLock { KuvFifoLocked, KuvFifoLockBusy, KuvFifoLockFailed };
+KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo);
 void kuvFifoUnlock(kuv_shmfifo *fifo);
-void kuvFifoPost(kuv_shmfifo *fifo);
+
+// One line: `where` did not get the lock of the fifo in time, and what
+// became of the call.
+void kuvFifoSayBusy(const char *where, const kuv_shmfifo *fifo, const char *outcome);
 
 // Clears *owner and reads the pid the lock file fd holds; true when it holds
 // one. The system's side adds the owner's name.

@@ -1,5 +1,6 @@
-// The blocks and LEDs of the input fifo over the system's lock and post
-// (kuvshmfifo.cpp, kuvshmfifo_win.cpp).
+// The blocks and LEDs of the input fifo over the system's lock
+// (kuvshmfifo_unix.cpp, kuvshmfifo_win.cpp). None of them touches the key
+// semaphores (keys key and key + 1): those are only made and removed.
 
 #include "kernel/messaging/kuvshmfifo_p.h"
 #include "kernel/platform/kuvposix_p.h"
@@ -34,11 +35,21 @@ Geometry geometry(const kuv_shmfifo_header *h)
 
 int clampIndex(int index, const Geometry &g) { return index >= 0 && index < g.blocks ? index : 0; }
 
+// Puts and gets are retried by their callers and say nothing; the LED calls
+// are not, and a lock kept from them is said.
+bool lockOrSay(kuv_shmfifo *fifo, const char *where, const char *outcome)
+{
+    const KuvFifoLock locked = kuvFifoLock(fifo);
+    if (locked == KuvFifoLockBusy)
+        kuvFifoSayBusy(where, fifo, outcome);
+    return locked == KuvFifoLocked;
+}
+
 } // namespace
 
 bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
 {
-    if (!fifo || !block || !kuvFifoLock(fifo))
+    if (!fifo || !block || kuvFifoLock(fifo) != KuvFifoLocked)
         return false;
     kuv_shmfifo_header *h = fifo->shm;
     bool done = false;
@@ -53,14 +64,12 @@ bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
         done = true;
     }
     kuvFifoUnlock(fifo);
-    if (done)
-        kuvFifoPost(fifo);
     return done;
 }
 
 int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block)
 {
-    if (!fifo || !block || !kuvFifoLock(fifo))
+    if (!fifo || !block || kuvFifoLock(fifo) != KuvFifoLocked)
         return 0;
     kuv_shmfifo_header *h = fifo->shm;
     int taken = 0;
@@ -80,7 +89,7 @@ int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block)
 
 bool kuv_shmfifo_pending(kuv_shmfifo *fifo)
 {
-    if (!fifo || !kuvFifoLock(fifo))
+    if (!fifo || kuvFifoLock(fifo) != KuvFifoLocked)
         return false;
     const bool full = kuvFifoReadOnce(fifo->shm->full) != 0;
     kuvFifoUnlock(fifo);
@@ -89,7 +98,7 @@ bool kuv_shmfifo_pending(kuv_shmfifo *fifo)
 
 int kuv_fifo_blksz_get(kuv_shmfifo *fifo)
 {
-    if (!fifo || !kuvFifoLock(fifo))
+    if (!fifo || kuvFifoLock(fifo) != KuvFifoLocked)
         return 0;
     const int size = geometry(fifo->shm).blockSize;
     kuvFifoUnlock(fifo);
@@ -100,7 +109,7 @@ int kuv_fifo_blksz_get(kuv_shmfifo *fifo)
 // access, so both sides go through the lock.
 kuint64 kuv_shmfifo_leds_get(kuv_shmfifo *fifo)
 {
-    if (!fifo || !kuvFifoLock(fifo))
+    if (!fifo || !lockOrSay(fifo, "kuv_shmfifo_leds_get", "read as 0"))
         return 0;
     const kuint64 leds = *static_cast<const volatile kuint64 *>(&fifo->shm->leds);
     kuvFifoUnlock(fifo);
@@ -109,7 +118,7 @@ kuint64 kuv_shmfifo_leds_get(kuv_shmfifo *fifo)
 
 void kuv_shmfifo_leds_set(kuv_shmfifo *fifo, unsigned int bit, bool on)
 {
-    if (!fifo || bit > 63 || !kuvFifoLock(fifo))
+    if (!fifo || bit > 63 || !lockOrSay(fifo, "kuv_shmfifo_leds_set", "the LED is left as it is"))
         return;
     volatile kuint64 *leds = &fifo->shm->leds;
     const kuint64 mask = 1ULL << bit;
@@ -133,6 +142,12 @@ int kuv_shmfifo_key()
         kuvDebug("KUV_FIFO_KEY: \"%s\" is not a key from 1 to 2147483645; using %d", text,
                  int(KUV_SHMFIFO_DEFAULT_KEY));
     return KUV_SHMFIFO_DEFAULT_KEY;
+}
+
+void kuvFifoSayBusy(const char *where, const kuv_shmfifo *fifo, const char *outcome)
+{
+    kuvDebug("%s: the lock of the fifo %d was kept by another process for %d ms; %s", where, fifo->key,
+             int(KUV_SHMFIFO_LOCK_LIMIT_MS), outcome);
 }
 
 bool kuvFifoReadOwnerPid(int fd, kuv_shmfifo_owner *owner)

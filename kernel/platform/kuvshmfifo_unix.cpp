@@ -42,7 +42,37 @@ bool semAdd(int semid, short delta)
     return true;
 }
 
-bool lock(kuv_shmfifo *fifo) { return semAdd(fifo->sem_lock, -1); }
+long long monotonicMs()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// One peer stopped (in a debugger, say) while it holds the lock must not
+// hold this process: the wait ends at its limit, interruptions included.
+KuvFifoLock lock(kuv_shmfifo *fifo)
+{
+    struct sembuf op;
+    op.sem_num = 0;
+    op.sem_op = -1;
+    op.sem_flg = SEM_UNDO;
+    const long long deadline = monotonicMs() + KUV_SHMFIFO_LOCK_LIMIT_MS;
+    for (;;) {
+        const long long left = deadline - monotonicMs();
+        struct timespec limit = {0, 0};
+        if (left > 0) {
+            limit.tv_sec = time_t(left / 1000);
+            limit.tv_nsec = long(left % 1000) * 1000L * 1000L;
+        }
+        if (::semtimedop(fifo->sem_lock, &op, 1, &limit) == 0)
+            return KuvFifoLocked;
+        if (errno == EAGAIN)
+            return KuvFifoLockBusy;
+        if (errno != EINTR)
+            return KuvFifoLockFailed;
+    }
+}
 void unlock(kuv_shmfifo *fifo) { semAdd(fifo->sem_lock, 1); }
 int readOnce(const int &field) { return kuvFifoReadOnce(field); }
 
@@ -160,16 +190,8 @@ void removeAll(kuv_shmfifo *fifo)
 
 } // namespace
 
-bool kuvFifoLock(kuv_shmfifo *fifo) { return lock(fifo); }
+KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo) { return lock(fifo); }
 void kuvFifoUnlock(kuv_shmfifo *fifo) { unlock(fifo); }
-
-// The key semaphore counts stored blocks for a reader that sleeps on it. No
-// SEM_UNDO: a post outlives its writer, as the block does.
-void kuvFifoPost(kuv_shmfifo *fifo)
-{
-    struct sembuf op = {0, 1, 0};
-    ::semop(fifo->sem_key, &op, 1);
-}
 
 namespace {
 kuv_shmfifo *openFifo(int key, bool reader)
@@ -246,8 +268,12 @@ kuv_shmfifo *openFifo(int key, bool reader)
             return nullptr;
         }
     }
-    if (!found || !lock(fifo)) {
-        kuvDebug("%s: semget %d: %s", where, key, std::strerror(errno));
+    const KuvFifoLock locked = found ? lock(fifo) : KuvFifoLockFailed;
+    if (locked != KuvFifoLocked) {
+        if (locked == KuvFifoLockBusy)
+            kuvFifoSayBusy(where, fifo, "not opened");
+        else
+            kuvDebug("%s: semget %d: %s", where, key, std::strerror(errno));
         freeHandle(fifo);
         return nullptr;
     }
@@ -284,36 +310,20 @@ void kuv_shmfifo_destroy(kuv_shmfifo *fifo)
 {
     if (!fifo)
         return;
-    // Without the lock the semaphores are gone: another process removed the
-    // fifo, and only this process's mapping is left to drop.
-    if (lock(fifo)) {
+    // Without the lock the semaphores are gone (another process removed the
+    // fifo) or a peer keeps it: only this process's mapping is dropped, and
+    // a fifo still there stays for its next user.
+    const KuvFifoLock locked = lock(fifo);
+    if (locked == KuvFifoLocked) {
         const int count = readOnce(fifo->shm->attach_count) - 1;
         fifo->shm->attach_count = count;
         unlock(fifo);
         if (count < 0)
             removeAll(fifo);
+    } else if (locked == KuvFifoLockBusy) {
+        kuvFifoSayBusy("kuv_shmfifo_destroy", fifo, "the fifo is left as it is");
     }
     freeHandle(fifo);
-}
-
-int kuv_shmfifo_wait(kuv_shmfifo *fifo, int timeoutMs)
-{
-    if (!fifo)
-        return -1;
-    struct sembuf op = {0, -1, 0};
-    struct timespec ts = {timeoutMs / 1000, (timeoutMs % 1000) * 1000L * 1000L};
-    if (::semtimedop(fifo->sem_key, &op, 1, timeoutMs < 0 ? nullptr : &ts) == 0)
-        return 1;
-    // An interrupted wait counts as a spurious wake-up: the caller looks.
-    if (errno == EINTR)
-        return 1;
-    return errno == EAGAIN ? 0 : -1;
-}
-
-void kuv_shmfifo_wake(kuv_shmfifo *fifo)
-{
-    if (fifo)
-        kuvFifoPost(fifo);
 }
 
 const char *kuv_shmfifo_lock_path(int key, char *buffer, int size)

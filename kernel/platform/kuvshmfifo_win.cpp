@@ -1,9 +1,9 @@
 // The input fifo on Windows: the segment is a named file mapping
 // "Local\kuvfifo-<key>", the lock a named mutex "Local\kuvfifo-<key>-lock"
 // (abandoned by a process that dies holding it, so its peers go on), and the
-// key semaphore a named semaphore "Local\kuvfifo-<key>-key". The layout of the
-// segment is the one of the POSIX fifo. The mapping goes when its last
-// handle is closed.
+// key semaphore a named semaphore "Local\kuvfifo-<key>-key", which is only
+// made and closed. The layout of the segment is the one of the POSIX fifo.
+// The mapping goes when its last handle is closed.
 
 #include "kernel/messaging/kuvshmfifo_p.h"
 
@@ -37,13 +37,15 @@ std::wstring objectName(int key, const char *suffix)
     return std::wstring(name, name + std::strlen(name));
 }
 
-bool lock(kuv_shmfifo *fifo)
+// A peer stopped while it holds the lock must not hold this process.
+KuvFifoLock lock(kuv_shmfifo *fifo)
 {
-    const DWORD r = WaitForSingleObject(win(fifo)->lock, INFINITE);
-    return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+    const DWORD r = WaitForSingleObject(win(fifo)->lock, KUV_SHMFIFO_LOCK_LIMIT_MS);
+    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED)
+        return KuvFifoLocked;
+    return r == WAIT_TIMEOUT ? KuvFifoLockBusy : KuvFifoLockFailed;
 }
 void unlock(kuv_shmfifo *fifo) { ReleaseMutex(win(fifo)->lock); }
-void post(kuv_shmfifo *fifo) { ReleaseSemaphore(win(fifo)->key, 1, nullptr); }
 
 int readOnce(const int &field) { return kuvFifoReadOnce(field); }
 
@@ -67,13 +69,13 @@ void fail(const char *step, int key, WinFifo *f)
 
 } // namespace
 
-bool kuvFifoLock(kuv_shmfifo *fifo) { return lock(fifo); }
+KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo) { return lock(fifo); }
 void kuvFifoUnlock(kuv_shmfifo *fifo) { unlock(fifo); }
-void kuvFifoPost(kuv_shmfifo *fifo) { post(fifo); }
 
 kuv_shmfifo *kuv_shmfifo_init(int key)
 {
     WinFifo *f = new WinFifo();
+    f->base.key = key;
     // The lock first: the creator fills the header while holding it.
     f->lock = CreateMutexW(nullptr, FALSE, objectName(key, "-lock").c_str());
     if (!f->lock) {
@@ -85,8 +87,14 @@ kuv_shmfifo *kuv_shmfifo_init(int key)
         fail("CreateSemaphore", key, f);
         return nullptr;
     }
-    if (!lock(&f->base)) {
-        fail("WaitForSingleObject", key, f);
+    const KuvFifoLock locked = lock(&f->base);
+    if (locked != KuvFifoLocked) {
+        if (locked == KuvFifoLockBusy) {
+            kuvFifoSayBusy("kuv_shmfifo_init", &f->base, "not opened");
+            freeHandle(f);
+        } else {
+            fail("WaitForSingleObject", key, f);
+        }
         return nullptr;
     }
     f->mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, KUV_SHMFIFO_SEGMENT_SIZE,
@@ -122,25 +130,14 @@ void kuv_shmfifo_destroy(kuv_shmfifo *fifo)
 {
     if (!fifo)
         return;
-    if (lock(fifo)) {
+    const KuvFifoLock locked = lock(fifo);
+    if (locked == KuvFifoLocked) {
         fifo->shm->attach_count = readOnce(fifo->shm->attach_count) - 1;
         unlock(fifo);
+    } else if (locked == KuvFifoLockBusy) {
+        kuvFifoSayBusy("kuv_shmfifo_destroy", fifo, "the fifo is left as it is");
     }
     freeHandle(win(fifo));
-}
-
-int kuv_shmfifo_wait(kuv_shmfifo *fifo, int timeoutMs)
-{
-    if (!fifo)
-        return -1;
-    const DWORD r = WaitForSingleObject(win(fifo)->key, timeoutMs < 0 ? INFINITE : DWORD(timeoutMs));
-    return r == WAIT_OBJECT_0 ? 1 : r == WAIT_TIMEOUT ? 0 : -1;
-}
-
-void kuv_shmfifo_wake(kuv_shmfifo *fifo)
-{
-    if (fifo)
-        post(fifo);
 }
 
 // "<temporary folder>/kuvfifo-<key>.lock", UTF-8 as every file name.

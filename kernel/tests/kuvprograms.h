@@ -4,9 +4,12 @@
 
 #include "kernel/messaging/kuvshmfifo.h"
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace kuvtest {
 
@@ -228,6 +231,32 @@ inline int waitProgram(pid_t pid)
     return WEXITSTATUS(status);
 }
 
+// Keeps the lock of the fifo of `key` (its semaphore, key + 2) as a peer
+// process does, until release() or its end.
+class FifoLockHolder {
+public:
+    explicit FifoLockHolder(int key) : m_id(::semget(key + 2, 1, 0))
+    {
+        struct sembuf take = {0, -1, 0};
+        m_held = m_id != -1 && ::semop(m_id, &take, 1) == 0;
+    }
+    ~FifoLockHolder() { release(); }
+    bool held() const { return m_held; }
+    // How many wait for the lock now.
+    int waiters() const { return ::semctl(m_id, 0, GETNCNT); }
+    void release()
+    {
+        struct sembuf give = {0, 1, 0};
+        if (m_held)
+            ::semop(m_id, &give, 1);
+        m_held = false;
+    }
+
+private:
+    int m_id;
+    bool m_held = false;
+};
+
 } // namespace kuvtest
 #endif
 
@@ -241,6 +270,27 @@ inline int programFifoKey(int slot = 0)
 {
     static const int block = claimKeyBlock(0x4b580000);
     return block + slot * 4;
+}
+
+// Runs `work` on a thread of its own while `holder` keeps a fifo's lock,
+// then lets go of the lock and waits for the work. false when the work had
+// not ended after `seconds` with the lock kept: a watchdog against a wait
+// for the lock without end, not a timing.
+template <typename F>
+bool endsWhileLockKept(FifoLockHolder &holder, F work, int seconds = 30)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool ended = done;
+    holder.release();
+    worker.join();
+    return ended;
 }
 
 } // namespace kuvtest

@@ -9,14 +9,21 @@
 #include <io.h>
 #include <process.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
-// The one Win32 call the C runtime does not offer; <windows.h> itself would
+// The Win32 calls the C runtime does not offer; <windows.h> itself would
 // bring its macros into the tests.
 extern "C" __declspec(dllimport) int __stdcall TerminateProcess(void *process, unsigned int code);
+extern "C" __declspec(dllimport) void *__stdcall OpenMutexW(unsigned long access, int inherit, const wchar_t *name);
+extern "C" __declspec(dllimport) unsigned long __stdcall WaitForSingleObject(void *handle, unsigned long ms);
+extern "C" __declspec(dllimport) int __stdcall ReleaseMutex(void *mutex);
+extern "C" __declspec(dllimport) int __stdcall CloseHandle(void *handle);
 
 namespace kuvtest {
 
@@ -103,6 +110,46 @@ inline int waitProgram(ProgramId id)
         return -1;
     return status;
 }
+
+// Keeps the lock of the fifo of `key` (its named mutex) as a peer does,
+// until release() or its end. A mutex belongs to the thread that took it:
+// a thread of its own takes and lets go of it.
+class FifoLockHolder {
+public:
+    explicit FifoLockHolder(int key)
+        : m_thread([this, key] {
+              const std::string name = "Local\\kuvfifo-" + std::to_string(key) + "-lock";
+              enum : unsigned long { Synchronize = 0x00100000ul, ModifyState = 0x0001ul, Forever = 0xfffffffful };
+              void *mutex = OpenMutexW(Synchronize | ModifyState, 0, std::wstring(name.begin(), name.end()).c_str());
+              const unsigned long r = mutex ? WaitForSingleObject(mutex, Forever) : Forever;
+              const bool held = r == 0 || r == 0x80; // taken, or abandoned by its last holder
+              m_state = held ? Held : Refused;
+              while (m_state == Held)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              if (held)
+                  ReleaseMutex(mutex);
+              if (mutex)
+                  CloseHandle(mutex);
+          })
+    {
+        while (m_state == Starting)
+            std::this_thread::yield();
+    }
+    ~FifoLockHolder() { release(); }
+    bool held() const { return m_state == Held; }
+    void release()
+    {
+        if (m_thread.joinable()) {
+            m_state = Released;
+            m_thread.join();
+        }
+    }
+
+private:
+    enum State { Starting, Held, Refused, Released };
+    std::atomic<int> m_state{Starting};
+    std::thread m_thread;
+};
 
 // Windows gives a test no signal to send another program: it is ended at
 // once, with exit code 1.

@@ -56,6 +56,17 @@ bool ipcExists(int key)
     return any;
 }
 
+// The key semaphore ("-key") at 0, as it is made. (Windows shows a count
+// only by taking from it.)
+bool keySemaphoresAsMade(int key)
+{
+    HANDLE h = OpenSemaphoreW(SYNCHRONIZE, FALSE, objectName(key, "-key").c_str());
+    const bool zero = h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    if (h)
+        CloseHandle(h);
+    return zero;
+}
+
 void *mapRaw(int key)
 {
     HANDLE m = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, objectName(key, "").c_str());
@@ -171,7 +182,7 @@ TEST_F(ShmFifo, CreationWritesTheSharedLayout)
     EXPECT_EQ(le32(seg + 20), 1);    // blocks
     EXPECT_EQ(le32(seg + 24), 1024); // block size
 #if defined(_WIN32)
-    EXPECT_EQ(kuv_shmfifo_wait(f, 0), 0); // the key semaphore starts at 0
+    EXPECT_TRUE(keySemaphoresAsMade(key));
 #else
     EXPECT_EQ(semValue(key), 0);
     EXPECT_EQ(semValue(key + 1), 1);
@@ -285,51 +296,77 @@ TEST_F(ShmFifo, LedChangeWaitsForTheLock)
 {
     kuv_shmfifo *f = kuv_shmfifo_init(key);
     ASSERT_NE(f, nullptr);
-#if defined(_WIN32)
-    // The lock is a named mutex; a thread of this process holds it for
-    // another one.
-    std::atomic<int> state{0}; // 1: held, 2: let go
-    std::thread holder([&] {
-        HANDLE m = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, objectName(key, "-lock").c_str());
-        if (m && WaitForSingleObject(m, INFINITE) == WAIT_OBJECT_0) {
-            state = 1;
-            while (state != 2)
-                std::this_thread::yield();
-            ReleaseMutex(m);
-        } else {
-            state = 3;
-        }
-        if (m)
-            CloseHandle(m);
-    });
-    while (state == 0)
-        std::this_thread::yield();
-    ASSERT_EQ(state, 1);
+    kuvtest::FifoLockHolder holder(key); // another process holds the lock
+    ASSERT_TRUE(holder.held());
     std::thread setter([f] { kuv_shmfifo_leds_set(f, 3, true); });
+#if defined(_WIN32)
     // Windows tells no one that a thread waits on a mutex: while the lock is
     // held for a while, the setter writes nothing.
     const kuv_shmfifo_header *h = attachRaw();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
     while (std::chrono::steady_clock::now() < until)
         ASSERT_EQ(h->leds, 0u);
-    state = 2;
-    holder.join();
 #else
-    const int lockId = ::semget(key + 2, 1, 0);
-    struct sembuf take = {0, -1, 0}, give = {0, 1, 0};
-    ASSERT_EQ(::semop(lockId, &take, 1), 0); // another process holds the lock
-
-    std::thread setter([f] { kuv_shmfifo_leds_set(f, 3, true); });
     // Once the setter sleeps on the semaphore it has written nothing yet.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (::semctl(lockId, 0, GETNCNT) == 0 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::yield();
-    ASSERT_EQ(::semctl(lockId, 0, GETNCNT), 1);
+    ASSERT_TRUE(kuvtest::waitFor([&] { return holder.waiters() > 0; }));
     EXPECT_EQ(attachRaw()->leds, 0u);
-    ASSERT_EQ(::semop(lockId, &give, 1), 0);
 #endif
+    holder.release();
     setter.join();
     EXPECT_EQ(kuv_shmfifo_leds_get(f), 1ULL << 3);
+    kuv_shmfifo_destroy(f);
+}
+
+// A peer that keeps the lock (stopped in a debugger, say) holds no call for
+// ever: each gives up after a limited wait and changes nothing. The calls
+// that nobody retries say so in one line.
+TEST_F(ShmFifo, AKeptLockHoldsNoCallForEver)
+{
+    kuv_shmfifo *f = kuv_shmfifo_init(key);
+    kuv_shmfifo *leaving = kuv_shmfifo_init(key);
+    ASSERT_TRUE(f && leaving);
+    const auto waiting = pattern(4), other = pattern(5);
+    ASSERT_TRUE(kuv_shmfifo_put(f, 8, waiting.data()));
+    kuv_shmfifo_leds_set(f, 1, true);
+
+    kuvtest::FifoLockHolder holder(key);
+    ASSERT_TRUE(holder.held());
+    struct {
+        bool put = true;
+        int got = -1, size = -1;
+        kuint64 leds = ~0ULL;
+        kuv_shmfifo *attached = nullptr;
+    } r;
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
+    kuvtest::StdoutCapture said;
+    const bool ended = kuvtest::endsWhileLockKept(holder, [&] {
+        r.put = kuv_shmfifo_put(f, 9, other.data());
+        r.got = kuv_shmfifo_get(f, nullptr, out.data());
+        r.size = kuv_fifo_blksz_get(f);
+        r.leds = kuv_shmfifo_leds_get(f);
+        kuv_shmfifo_leds_set(f, 2, true);
+        r.attached = kuv_shmfifo_init(key);
+        kuv_shmfifo_destroy(leaving);
+    });
+    const std::string text = said.text();
+    ASSERT_TRUE(ended) << "the calls waited until the lock was let go";
+    EXPECT_FALSE(r.put);
+    EXPECT_EQ(r.got, 0);
+    EXPECT_EQ(r.size, 0);
+    EXPECT_EQ(r.leds, 0u);
+    EXPECT_EQ(r.attached, nullptr);
+    const std::string kept = ": the lock of the fifo " + std::to_string(key) + " was kept by another process for ";
+    for (const char *line : {"kuv_shmfifo_leds_get", "kuv_shmfifo_leds_set", "kuv_shmfifo_init", "kuv_shmfifo_destroy"})
+        EXPECT_NE(text.find(line + kept), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+
+    // The fifo is as it was: the waiting block, the LEDs, the attach count.
+    int value = 0;
+    EXPECT_EQ(kuv_shmfifo_get(f, &value, out.data()), 1);
+    EXPECT_EQ(value, 8);
+    EXPECT_EQ(out, waiting);
+    EXPECT_EQ(kuv_shmfifo_leds_get(f), 1ULL << 1);
+    EXPECT_EQ(attachRaw()->attach_count, 1);
     kuv_shmfifo_destroy(f);
 }
 
@@ -626,24 +663,29 @@ TEST_F(ShmFifo, OneOwnerAtATime)
     kuv_shmfifo_unclaim(key, again);
 }
 
-// A reader sleeps on the fifo and wakes for a put or its own wake call.
-TEST_F(ShmFifo, PutWakesAWaitingReader)
+// The key semaphores (keys key and key + 1) are made and removed with the
+// fifo and nothing else: records and LEDs leave them as they were made, so
+// no count grows until the system refuses it.
+TEST_F(ShmFifo, RecordsLeaveTheKeySemaphoresAsMade)
 {
     kuv_shmfifo *reader = kuv_shmfifo_init(key);
     kuv_shmfifo *writer = kuv_shmfifo_init(key);
     ASSERT_TRUE(reader && writer);
-    EXPECT_EQ(kuv_shmfifo_wait(reader, 0), 0); // nothing stored
-    std::atomic<int> woken{-2};
-    std::thread sleeper([&] { woken = kuv_shmfifo_wait(reader, -1); });
     const auto block = pattern(3);
-    ASSERT_TRUE(kuv_shmfifo_put(writer, 9, block.data()));
-    sleeper.join();
-    EXPECT_EQ(woken, 1);
     std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
-    EXPECT_EQ(kuv_shmfifo_get(reader, nullptr, out.data()), 1);
-    EXPECT_EQ(kuv_shmfifo_wait(reader, 0), 0);
-    kuv_shmfifo_wake(reader);
-    EXPECT_EQ(kuv_shmfifo_wait(reader, -1), 1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(kuv_shmfifo_put(writer, 9, block.data()));
+        ASSERT_EQ(kuv_shmfifo_get(reader, nullptr, out.data()), 1);
+    }
+    kuv_shmfifo_leds_set(writer, 2, true);
+    EXPECT_EQ(kuv_shmfifo_leds_get(reader), 1ULL << 2);
+    EXPECT_EQ(kuv_fifo_blksz_get(reader), 1024);
+#if defined(_WIN32)
+    EXPECT_TRUE(keySemaphoresAsMade(key));
+#else
+    EXPECT_EQ(semValue(key), 0);
+    EXPECT_EQ(semValue(key + 1), 1);
+#endif
     kuv_shmfifo_destroy(writer);
     kuv_shmfifo_destroy(reader);
 }

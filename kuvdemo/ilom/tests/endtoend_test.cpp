@@ -257,18 +257,21 @@ TEST_F(EndToEndTest, SocketAndTimerConnectUnderTheirSlotNames)
     CkuvTaskiLomPrivate *p = d();
     ASSERT_TRUE(kuvtest::waitUntil([t]() { return t->lineStatus() == 0x74; }));
     // What the stand-ins see; shared with them, as they may run on after a
-    // failed assertion ends this test.
+    // failed assertion ends this test. A stand-in stores what it saw before
+    // it counts it, so that what the count says is there.
     struct Seen {
-        std::atomic<int> reads{0}, ticks{0};
-        std::atomic<unsigned int> code{99}, bits{0};
+        std::atomic<int> reads{0}, ticks{0}, noted{0};
+        std::atomic<unsigned int> code{99};
+        std::atomic<unsigned int> status[2] = {{0}, {0}};
     };
     const std::shared_ptr<Seen> seen = std::make_shared<Seen>();
 
     // Each datagram is seen by the stand-in; the task's own reader, had it
     // stayed connected, would have read the first by the second emission.
     CkuvConnection::connection(p->socket, "readyRead()", t, std::function<void()>([seen, p]() {
-                                   if (++seen->reads == 2)
+                                   if (seen->reads == 1)
                                        seen->code = p->protocolErrorCode.load();
+                                   ++seen->reads;
                                }),
                                kuvConnectionId(t, "CkuvTaskiLom::processReceive()"));
     const CkuvByteArray badCrc(20, '\0');
@@ -278,19 +281,25 @@ TEST_F(EndToEndTest, SocketAndTimerConnectUnderTheirSlotNames)
     ASSERT_TRUE(kuvtest::waitUntil([&]() { return seen->reads >= 2; }));
     EXPECT_EQ(seen->code.load(), 0u);
 
-    // The stand-in for the check restarts the link at its first tick; the
-    // task's own check, had it stayed connected, would have taken the link
-    // and the bind bits off again by the third.
+    // The stand-in for the check restarts the link at its first tick and
+    // notes the line status at the two after it: the task's own check, had
+    // it stayed connected, would have taken the link and the bind bits off
+    // again by then.
     CkuvConnection::connection(p->checkTimer, "timeOut()", t, std::function<void()>([seen, t]() {
-                                   const int n = ++seen->ticks;
-                                   if (n == 1)
+                                   if (seen->ticks++ == 0) {
                                        t->restartiLom();
-                                   else if (n == 3)
-                                       seen->bits = t->lineStatus();
+                                       return;
+                                   }
+                                   const int n = seen->noted.load();
+                                   if (n < 2) {
+                                       seen->status[n] = t->lineStatus();
+                                       seen->noted = n + 1;
+                                   }
                                }),
                                kuvConnectionId(t, "CkuvTaskiLom::checkOnLine"));
-    ASSERT_TRUE(kuvtest::waitUntil([&]() { return seen->ticks >= 3; }));
-    EXPECT_EQ(seen->bits.load(), 0x77u);
+    ASSERT_TRUE(kuvtest::waitUntil([&]() { return seen->noted >= 2; }));
+    EXPECT_EQ(seen->status[0].load(), 0x77u);
+    EXPECT_EQ(seen->status[1].load(), 0x77u);
 }
 
 } // namespace

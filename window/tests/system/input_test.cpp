@@ -224,9 +224,9 @@ TEST_F(Input, RecordsFromTheFifoDoNotWakeTheGuiThread)
     EXPECT_EQ(seen[2].a, 30);
 }
 
-// An input process that stores its blocks without signalling the fifo (as
-// the bare layout allows) is read as any other: the receiver polls.
-TEST_F(Input, WriterThatDoesNotSignalIsPolled)
+// An input process that writes the segment itself under the lock, as the
+// bare layout allows, is read as any other: the receiver polls.
+TEST_F(Input, WriterOfTheBareLayoutIsPolled)
 {
 #if defined(_WIN32)
     GTEST_SKIP() << "writes the fifo's segment and lock with System V calls";
@@ -343,6 +343,26 @@ TEST_F(Input, RecordsFedFromAnotherThreadArriveOnTheGuiThread)
     EXPECT_EQ(seen[0].c, 1);
     CkuvMCReceiver::stopKuvmcReceiver();
     EXPECT_FALSE(CkuvMCReceiver::feedRecord(CkuvMCReceiver::PointerRecord, block, 16));
+}
+
+// A writer that keeps the fifo's lock (stopped in a debugger, say) does not
+// keep the program from ending: the receiver's stop returns while the lock
+// is still kept, and the fifo is left as it is.
+TEST_F(Input, AWriterKeepingTheLockDoesNotHoldTheStop)
+{
+    const int key = kuvtest::testFifoKey();
+    kuvtest::FifoLockHolder writer(key);
+    ASSERT_TRUE(writer.held());
+#if !defined(_WIN32)
+    ASSERT_TRUE(kuvtest::waitFor([&] { return writer.waiters() > 0; })); // the receiver's poll waits for it
+#endif
+    kuvtest::StdoutCapture said;
+    const bool ended = kuvtest::endsWhileLockKept(writer, [] { CkuvMCReceiver::stopKuvmcReceiver(); });
+    const std::string text = said.text();
+    EXPECT_TRUE(ended) << "the stop waited until the writer let go of the lock";
+    EXPECT_FALSE(CkuvMCReceiver::isRunning());
+    EXPECT_NE(text.find("kuv_shmfifo_destroy: the lock of the fifo " + std::to_string(key)), std::string::npos) << text;
+    kuvtest::removeFifo(key); // what the stop left
 }
 
 namespace {

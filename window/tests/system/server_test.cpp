@@ -692,6 +692,40 @@ TEST(Application, WidgetAtLooksThroughTransparentWindows)
     EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(150, 10)), &below);
 }
 
+// Without a mask, the whole window is looked through. A window that has
+// nothing left to look through besides the point itself hides nothing, but
+// answers for nothing either. Either way the look-up ends and the masks
+// are as they were.
+TEST(Application, WidgetAtLooksThroughTransparentWindowsWithoutAMask)
+{
+    const struct {
+        CkuvRect over;
+        CkuvRegion mask;
+        bool belowAnswers;
+    } cases[] = {
+        {CkuvRect(0, 0, 100, 100), CkuvRegion(), true},
+        {CkuvRect(50, 50, 1, 1), CkuvRegion(), false},
+        {CkuvRect(0, 0, 100, 100), CkuvRegion(CkuvRect(50, 50, 1, 1)), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.over.width());
+        WindowSystem ws(300, 300);
+        CkuvWidget below, over;
+        below.setGeometry(0, 0, 300, 300);
+        over.setGeometry(c.over);
+        if (!c.mask.isEmpty())
+            over.setMask(c.mask);
+        over.setAttribute(KUV::WA_TransparentForMouseEvents, true);
+        below.show();
+        over.show();
+        over.raise();
+        kuvtest::flushPosted();
+        EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(50, 50)), c.belowAnswers ? &below : nullptr);
+        EXPECT_EQ(over.mask(), c.mask);
+        EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(200, 200)), &below);
+    }
+}
+
 // With the last override cursor gone, the widget under the pointer shows
 // its own cursor again.
 TEST(Application, RestoringTheLastOverrideShowsTheCursorUnderThePointer)

@@ -69,6 +69,12 @@ void CkuvDBStorageFactory::ruinInstance()
 
 CkuvAbstractDataStorage *CkuvDBStorageFactory::get(int type)
 {
+    // The kind's underlying type is int: every number is a kind, unknown ones give null.
+    return get(static_cast<CkuvAbstractDataStorage::DataOperatorType>(type));
+}
+
+CkuvAbstractDataStorage *CkuvDBStorageFactory::get(CkuvAbstractDataStorage::DataOperatorType type)
+{
     CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
     switch (type) {
     case CkuvAbstractDataStorage::FileStorage:

@@ -19,6 +19,8 @@ public:
     static void ruinInstance();
 
     // 0 file storage, 1 memory storage, 2 safe-memory storage; else null.
+    CkuvAbstractDataStorage *get(CkuvAbstractDataStorage::DataOperatorType type);
+    // The same kinds by number.
     CkuvAbstractDataStorage *get(int type);
 
     static CkuvDBStorageFactory *m_factory;

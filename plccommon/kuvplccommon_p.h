@@ -2,7 +2,7 @@
 
 #include "plccommon/kuvplccommon.h"
 #include "plccommon/kuvparseplccommon.h"
-#include "plccommon/kuvplcstoragesink.h"
+#include "protocol/kuvplcstoragesink.h"
 #include "protocol/kuvplcprotocol.h"
 #include "network/kuvaddress.h"
 #include "kernel/kuvelapsedtimer.h"

@@ -1,5 +1,6 @@
 #include "protocol/kuvabstractplcprotocol.h"
 #include "protocol/kuvabstractplcprotocol_p.h"
+#include "protocol/kuvplcstoragesink.h"
 
 #include <atomic>
 #include <cstring>
@@ -87,7 +88,14 @@ void CkuvAbstractPlcProtocol::setReceiveType(int code)
 }
 
 void CkuvAbstractPlcProtocol::setDataSink(CkuvPlcDataSink *sink) { plc(d_func())->sink = sink; }
-CkuvPlcDataSink *CkuvAbstractPlcProtocol::dataSink() const { return plc(d_ptr)->sink; }
+CkuvPlcDataSink *CkuvAbstractPlcProtocol::dataSink() const
+{
+    // Holds no state of its own (it asks the factories on every call), so
+    // every thread may share it.
+    static CkuvPlcStorageSink storages;
+    CkuvPlcDataSink *sink = plc(d_ptr)->sink;
+    return sink ? sink : &storages;
+}
 
 unsigned short CkuvAbstractPlcProtocol::sendType() const { return plc(d_ptr)->sendType; }
 unsigned short CkuvAbstractPlcProtocol::receiveType() const { return plc(d_ptr)->receiveType; }

@@ -30,8 +30,10 @@ public:
     virtual void initSend() {}
     virtual void initReceive() {}
 
-    // Where parsed replies go and stored values come from; null means nowhere.
-    // Not owned.
+    // Where parsed replies go and stored values come from. Not owned; null
+    // (the default) means the process-wide storages: values in the
+    // safe-memory storage, alarms, curves and monitor records in the control
+    // data. dataSink() is never null.
     void setDataSink(CkuvPlcDataSink *sink);
     CkuvPlcDataSink *dataSink() const;
 

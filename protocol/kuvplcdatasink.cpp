@@ -12,9 +12,9 @@ std::vector<unsigned int> CkuvPlcDataSink::valueTypes(const std::vector<unsigned
     return std::vector<unsigned int>(ids.size(), 0);
 }
 
-std::vector<tagPlcValue> CkuvPlcDataSink::storedValues(const std::vector<unsigned int> &ids)
+std::vector<tagPlcValue> CkuvPlcDataSink::storedValues(const std::vector<unsigned int> &)
 {
-    return std::vector<tagPlcValue>(ids.size());
+    return std::vector<tagPlcValue>();
 }
 
 void CkuvPlcDataSink::addAlarm(unsigned int, unsigned short, unsigned short) {}

@@ -1,7 +1,8 @@
 #pragma once
-// Where the PLC frames deliver what they carry and read what they send. The
-// link hands one to its frame objects; frame parsing itself touches no storage,
-// so it can run and be checked without any database.
+// Where the PLC frames deliver what they carry and read what they send. A frame
+// object without a sink of its own uses the process-wide storages
+// (CkuvPlcStorageSink); this base keeps nothing, for parsing that must touch
+// no database.
 
 #include "kernel/kuvglobal.h"
 #include "kernel/variant/kuvvariant.h"
@@ -32,7 +33,8 @@ public:
     virtual void updateValues(const std::vector<tagPlcValue> &values);
     // The storage's value type of each id, in order; 0 for an unknown id.
     virtual std::vector<unsigned int> valueTypes(const std::vector<unsigned int> &ids);
-    // The stored item of each id, in order; an unknown id gives an invalid value.
+    // The stored items of the ids it holds, in order; an item with an invalid
+    // value is not sent.
     virtual std::vector<tagPlcValue> storedValues(const std::vector<unsigned int> &ids);
     virtual void addAlarm(unsigned int errorId, unsigned short kind, unsigned short state);
     // The samples of one reply; last is set when the PLC ends the curve.

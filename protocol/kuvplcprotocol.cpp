@@ -97,9 +97,8 @@ int CkuvPlcActualProtocol::writeToDataBase(const CkuvByteArray &body)
         values.push_back(std::move(v));
     }
     // The whole datagram goes to the storage at once: one lock, one batch of events.
-    if (CkuvPlcDataSink *sink = dataSink())
-        if (!values.empty())
-            sink->updateValues(values);
+    if (!values.empty())
+        dataSink()->updateValues(values);
     return valid;
 }
 
@@ -199,7 +198,7 @@ int CkuvPlcAlarmProtocol::parseProtocol(const CkuvByteArray &frame)
     if (count <= 0 || 12 + count * 6 > frame.size())
         return -1;
     CkuvPlcDataSink *sink = dataSink();
-    for (int i = 0; sink && i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         const char *r = frame.constData() + 12 + 6 * i;
         sink->addAlarm(readU32(r + 2), 1, static_cast<unsigned char>(r[0]));
     }

@@ -113,7 +113,8 @@ public:
 };
 
 // Every frame object is made when the factory is, so lookups from several
-// threads never create one; all of them deliver to the sink given here.
+// threads never create one; all of them deliver to the sink given here (null:
+// the process-wide storages).
 class KUV_EXPORT CkuvPlcProtocolFactory {
 public:
     explicit CkuvPlcProtocolFactory(CkuvPlcDataSink *sink = nullptr);

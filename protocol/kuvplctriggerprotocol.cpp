@@ -172,17 +172,16 @@ int CkuvPlcTriggerConfirmProtocol::parseProtocol(const CkuvByteArray &frame)
     if (group == 1)
         setTemperPID();
     if (group == 2)
-        if (CkuvPlcDataSink *sink = dataSink())
-            sink->addMonitorRecord();
+        dataSink()->addMonitorRecord();
     return group;
 }
 
 int CkuvPlcTriggerConfirmProtocol::writeToDataBase(const CkuvByteArray &body)
 {
-    CkuvPlcDataSink *sink = dataSink();
     int records = body.size() / 8;
-    if (!sink || records == 0)
+    if (records == 0)
         return 0;
+    CkuvPlcDataSink *sink = dataSink();
     std::vector<unsigned int> ids;
     ids.reserve(std::size_t(records));
     for (int i = 0; i < records; ++i)
@@ -227,8 +226,7 @@ int CkuvPlcTriggerConfirmProtocol::writeToDataBase(const CkuvByteArray &body)
 int CkuvPlcTriggerConfirmProtocol::setCurveData(unsigned int curveType, const void *data, int count,
                                                 unsigned int state)
 {
-    CkuvPlcDataSink *sink = dataSink();
-    if (count <= 0 || !data || !sink)
+    if (count <= 0 || !data)
         return 0;
     const char *bytes = static_cast<const char *>(data);
     int groups = (count + 3) / 4;
@@ -248,7 +246,7 @@ int CkuvPlcTriggerConfirmProtocol::setCurveData(unsigned int curveType, const vo
         s.z = v[2];
         s.w = v[3];
     }
-    sink->addCurveSamples(curveType, samples, state == 3);
+    dataSink()->addCurveSamples(curveType, samples, state == 3);
     return groups;
 }
 
@@ -310,11 +308,8 @@ int CkuvPlcMoldSetProtocol::composeProtocol(CkuvByteArray &out, const CkuvByteAr
     if (pack > maxRecords)
         pack = maxRecords;
     block->setPackSize(pack);
-    CkuvPlcDataSink *sink = dataSink();
-    if (!sink)
-        return -1;
     std::vector<unsigned int> part(ids.begin() + p, ids.begin() + p + pack);
-    std::vector<tagPlcValue> items = sink->storedValues(part);
+    std::vector<tagPlcValue> items = dataSink()->storedValues(part);
     if (items.empty())
         return -1;
     CkuvByteArray body;

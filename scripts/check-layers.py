@@ -56,7 +56,7 @@ LINKS = {
     "database": ["kernel"],
     "datastorage": ["kernel", "database"],
     "controldata": ["kernel", "database", "datastorage"],
-    "protocol": ["kernel"],
+    "protocol": ["kernel", "datastorage", "controldata"],
     "plccommon": ["kernel", "protocol", "controldata", "datastorage", "network"],
     "datatransfer": ["kernel", "plccommon", "datastorage", "controldata"],
     "sensor": ["kernel", "window", "datatransfer"],

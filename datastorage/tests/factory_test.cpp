@@ -62,6 +62,19 @@ TEST_F(FactoryTest, ShutdownDeletesTheStoragesAndKeepsTheirLastWrites)
     CkuvDBStorageFactory::shutdown(); // nothing left: harmless
 }
 
+TEST_F(FactoryTest, KindsByEnumerationAndByNumber)
+{
+    // The kind's own type picks the storage; plain numbers keep working.
+    CkuvAbstractDataStorage *(CkuvDBStorageFactory::*byKind)(S::DataOperatorType) = &CkuvDBStorageFactory::get;
+    CkuvDBStorageFactory *f = CkuvDBStorageFactory::instance();
+    CkuvAbstractDataStorage *safe = (f->*byKind)(S::SafeMemoryStorage);
+    ASSERT_NE(safe, nullptr);
+    EXPECT_EQ(safe, f->get(2));
+    EXPECT_EQ(f->get(S::FileStorage), f->get(0));
+    EXPECT_EQ((f->*byKind)(static_cast<S::DataOperatorType>(3)), nullptr);
+    CkuvDBStorageFactory::shutdown();
+}
+
 TEST_F(FactoryTest, RuinInstanceKeepsTheStorages)
 {
     CkuvAbstractDataStorage *safe = CkuvDBStorageFactory::instance()->get(2);

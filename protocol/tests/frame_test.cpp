@@ -191,7 +191,8 @@ TEST(PlcFrame, TriggerFrames)
 
 TEST(PlcReply, ShortMarkedAndOversizedReplies)
 {
-    CkuvPlcProtocolFactory f;
+    CkuvPlcDataSink nowhere; // parsing only: no storage or control database
+    CkuvPlcProtocolFactory f(&nowhere);
     std::vector<unsigned char> ls{0x88, 0x55, 20, 0, 0xEF, 0x03, 0, 0, 0, 0, 1, 0, 3, 0, 0, 0, 0, 0, 0x88, 0x66};
     EXPECT_EQ(f.protocol(1007)->parseProtocol(frameOf(ls)), 3);
     ls[0] = 0x99;
@@ -239,7 +240,9 @@ TEST(PlcReply, TriggerErrorsAreFailures)
     EXPECT_NE(text.find("Failed ID: 1234 Error Code: 9"), std::string::npos);
 
     // Trigger confirm with more items than the datagram holds is a parse error.
+    CkuvPlcDataSink nowhere;
     CkuvPlcTriggerConfirmProtocol c;
+    c.setDataSink(&nowhere);
     std::vector<unsigned char> tc{0x88, 0x55, 0, 0, 0xFA, 0x03, 0, 0, 105, 0, 3, 0, 0, 0, 8, 0};
     EXPECT_EQ(c.parseProtocol(frameOf(tc)), -1);
     tc.resize(16 + 32, 0);
@@ -352,8 +355,9 @@ TEST(PlcSink, ActualValuesArriveAsOneBatch)
     EXPECT_EQ(sink.batches[0][1].id, 502u);
     EXPECT_DOUBLE_EQ(sink.batches[0][1].value.toDouble(), 2.5);
 
-    // A frame object without a sink still parses and counts.
-    CkuvPlcProtocolFactory alone;
+    // A sink that keeps nothing: the frame is still parsed and counted.
+    CkuvPlcDataSink nowhere;
+    CkuvPlcProtocolFactory alone(&nowhere);
     EXPECT_EQ(alone.protocol(1001)->parseProtocol(frameOf(r)), 2);
     EXPECT_EQ(sink.batches.size(), 1u);
 }
@@ -430,6 +434,8 @@ TEST(PlcSink, MouldSetComposesFromStoredValues)
     EXPECT_EQ(CkuvAbstractPlcProtocol::readU32(out.constData() + 18), 300u);
     EXPECT_EQ(CkuvAbstractPlcProtocol::readU32(out.constData() + 28), floatBits(0.5f));
 
-    CkuvPlcProtocolFactory alone;
+    // A sink that knows no item: nothing to send.
+    CkuvPlcDataSink nowhere;
+    CkuvPlcProtocolFactory alone(&nowhere);
     EXPECT_EQ(alone.protocol(9)->composeProtocol(out, CkuvByteArray(), &block), -1);
 }

@@ -1,4 +1,4 @@
-#include "plccommon/kuvplcstoragesink.h"
+#include "protocol/kuvplcstoragesink.h"
 
 #include "controldata/kuvabstractcontroldata.h"
 #include "controldata/kuvcontroldatafactory.h"

@@ -1,6 +1,7 @@
 #pragma once
-// The link's data sink: parsed values go to the safe-memory storage, alarms,
-// curves and monitor records to the control data.
+// Stores what the PLC frames carry: values in the safe-memory storage,
+// alarms, curves and monitor records in the control data. Frames given no sink
+// of their own use one of these.
 
 #include "protocol/kuvplcdatasink.h"
 

@@ -16,7 +16,9 @@ public:
     // counts whole lines into the minimum width; 2: never wrap on
     // its own (only at line separators); 3: may also break at any
     // character boundary; 4: the document's default, breaking like 1.
-    enum WrapMode { WrapWideMinimum = 0, WordWrap = 1, ManualWrap = 2, WrapAnywhere = 3, WrapAtWordBoundaryOrAnywhere = 4 };
+    // Based on int, so that every value of the four bits an option keeps is
+    // a WrapMode.
+    enum WrapMode : int { WrapWideMinimum = 0, WordWrap = 1, ManualWrap = 2, WrapAnywhere = 3, WrapAtWordBoundaryOrAnywhere = 4 };
 
     struct Tab {
         Tab() = default;

@@ -298,9 +298,12 @@ TEST_F(DockTest, DockWidgetSettings)
     EXPECT_EQ(d->allowedAreas(), 15);
     EXPECT_NE(d->titleBar()->floatButton(), nullptr);
     EXPECT_NE(d->titleBar()->closeButton(), nullptr);
-    std::vector<int> features, tops;
+    // The signals carry the flag types their signatures name.
+    std::vector<int> features, areas, tops;
     CkuvConnection::connection(d, "featuresChanged(CkuvDockWidget::DockWidgetFeatures)", nullptr,
-                               [&](int f) { features.push_back(f); });
+                               [&](CkuvDockWidget::DockWidgetFeatures f) { features.push_back(f); });
+    CkuvConnection::connection(d, "allowedAreasChanged(KUV::DockWidgetAreas)", nullptr,
+                               [&](KUV::DockWidgetAreas a) { areas.push_back(a); });
     CkuvConnection::connection(d, "topLevelChanged(bool)", nullptr, [&](bool t) { tops.push_back(t); });
     d->setFeatures(8);
     EXPECT_EQ(d->features(), 0);
@@ -309,6 +312,16 @@ TEST_F(DockTest, DockWidgetSettings)
     EXPECT_EQ(features, std::vector<int>{0});
     d->setAllowedAreas(31);
     EXPECT_EQ(d->allowedAreas(), 15);
+    d->setAllowedAreas(KUV::DockWidgetAreas(KUV::LeftDockWidgetArea) | KUV::TopDockWidgetArea);
+    const KUV::DockWidgetAreas allowed = d->allowedAreas();
+    EXPECT_EQ(allowed, 5);
+    EXPECT_EQ(areas, (std::vector<int>{5}));
+    d->setAllowedAreas(KUV::AllDockWidgetAreas);
+    d->setFeatures(CkuvDockWidget::DockWidgetFeatures(CkuvDockWidget::DockWidgetMovable));
+    const CkuvDockWidget::DockWidgetFeatures movable = d->features();
+    EXPECT_EQ(movable, 2);
+    EXPECT_EQ(d->titleBar()->closeButton(), nullptr);
+    d->setFeatures(0);
     win.addDockWidget(KUV::LeftDockWidgetArea, d);
     showWindow();
     // Not closable: closing leaves it open.
@@ -325,6 +338,30 @@ TEST_F(DockTest, DockWidgetSettings)
     d->setFeatures(7);
     EXPECT_TRUE(d->close());
     EXPECT_FALSE(d->isVisible());
+}
+
+// Each title button reaches the dock widget under its own slot name: a
+// disconnection by that name and receiver removes that button's effect and
+// leaves the other button working.
+TEST_F(DockTest, TitleButtonsConnectUnderTheirSlotNames)
+{
+    for (bool cutFloat : {true, false}) {
+        CkuvDockWidget *d = dock("d", 0xff0000);
+        win.addDockWidget(KUV::LeftDockWidgetArea, d);
+        showWindow();
+        CkuvDockWidgetTitle *title = d->titleBar();
+        if (cutFloat)
+            CkuvConnection::disconnection<void>(title->floatButton(), "clicked()", title,
+                                                IID_GEN(title, "CkuvDockWidgetTitle::toggleTopLevel()"));
+        else
+            CkuvConnection::disconnection<void>(title->closeButton(), "clicked()", d,
+                                                IID_GEN(d, "CkuvDockWidget::close()"));
+        title->floatButton()->click();
+        EXPECT_EQ(d->isWindow(), !cutFloat) << "float cut " << cutFloat;
+        title->closeButton()->click();
+        EXPECT_EQ(d->isVisible(), !cutFloat) << "float cut " << cutFloat;
+        delete d;
+    }
 }
 
 TEST_F(DockTest, DraggingATitleDocksOnTheOtherSide)

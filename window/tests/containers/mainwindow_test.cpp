@@ -50,6 +50,11 @@ TEST_F(MainWindowTest, NewWindowDefaults)
     CkuvWidget parent;
     CkuvMainWindow w(&parent);
     EXPECT_TRUE(w.isWindow());
+    // Typed window flags and plain ints both make a window.
+    CkuvMainWindow typed(&parent, CkuvFlags<KUV::WindowType>(KUV::FramelessWindowHint));
+    EXPECT_EQ(typed.windowFlags(), KUV::FramelessWindowHint | KUV::Window);
+    CkuvMainWindow plain(&parent, 0);
+    EXPECT_TRUE(plain.isWindow());
     const int m = w.style()->pixelMetric(CkuvBaseStyle::MetricToolBarIconSize, nullptr, nullptr);
     EXPECT_EQ(w.iconSize(), CkuvSize(m, m));
     EXPECT_EQ(w.toolButtonStyle(), KUV::ToolButtonIconOnly);

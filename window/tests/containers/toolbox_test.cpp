@@ -113,6 +113,18 @@ TEST_F(ToolBoxTest, InsertingAndSwitchingPages)
     EXPECT_EQ(box.titleButton(0)->sizeHint(), CkuvSize(38, 30).expandedTo(CkuvApplication::globalStrut()));
 }
 
+// A title click reaches the box under the box's slot name: cut by that name
+// and the box, the click changes nothing.
+TEST_F(ToolBoxTest, TitleClicksConnectUnderTheirSlotName)
+{
+    pages(2);
+    CkuvConnection::disconnection<void, bool>(box.titleButton(1), "clicked(bool)", &box,
+                                              IID_GEN(&box, "CkuvToolBoxPrivate::buttonClicked()"));
+    box.titleButton(1)->click();
+    EXPECT_EQ(box.currentIndex(), 0);
+    EXPECT_EQ(changes, std::vector<int>{0});
+}
+
 TEST_F(ToolBoxTest, TitleOptionCarriesTextAndIcon)
 {
     TitleRecording style;

@@ -300,7 +300,8 @@ TEST_F(DialogTest, ButtonBoxSignalsAndRoles)
     box->button(CkuvDialogButtonBox::Apply)->click();
     box->button(CkuvDialogButtonBox::Help)->click();
     EXPECT_EQ(heard, (std::vector<std::string>{"clicked OK", "accepted", "clicked Apply", "clicked Help", "help"}));
-    EXPECT_EQ(box->standardButtons(), CkuvDialogButtonBox::Ok | CkuvDialogButtonBox::Apply | CkuvDialogButtonBox::Help);
+    const CkuvDialogButtonBox::StandardButtons standard = box->standardButtons();
+    EXPECT_EQ(standard, CkuvDialogButtonBox::Ok | CkuvDialogButtonBox::Apply | CkuvDialogButtonBox::Help);
 
     // An invalid role is refused; adding again moves a button, never doubles it.
     CkuvPushButton *own = new CkuvPushButton("own");
@@ -329,7 +330,7 @@ TEST_F(DialogTest, ButtonBoxSignalsAndRoles)
     EXPECT_EQ(box->buttons().size(), 2);
     // setStandardButtons replaces the standard ones with new objects.
     CkuvPushButton *help = box->button(CkuvDialogButtonBox::Help);
-    box->setStandardButtons(CkuvDialogButtonBox::Help | CkuvDialogButtonBox::Close);
+    box->setStandardButtons(CkuvDialogButtonBox::StandardButtons(CkuvDialogButtonBox::Help) | CkuvDialogButtonBox::Close);
     EXPECT_NE(box->button(CkuvDialogButtonBox::Help), help);
     EXPECT_EQ(box->button(CkuvDialogButtonBox::Help)->name(), "kuv_Help");
     EXPECT_EQ(box->buttonRole(own), CkuvDialogButtonBox::ActionRole);
@@ -339,6 +340,25 @@ TEST_F(DialogTest, ButtonBoxSignalsAndRoles)
     box->button(CkuvDialogButtonBox::Close)->click();
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(heard, std::vector<std::string>{"clicked Close"});
+}
+
+// A button's click reaches the box under the box's slot name: cut by that
+// name and the box, OK emits nothing more.
+TEST_F(DialogTest, ButtonBoxClicksConnectUnderTheirSlotName)
+{
+    CkuvDialogButtonBox box(CkuvDialogButtonBox::StandardButtons(CkuvDialogButtonBox::Ok) | CkuvDialogButtonBox::Cancel,
+                            KUV::Vertical);
+    int accepted = 0, clicked = 0;
+    CkuvConnection::connection(&box, "accepted()", nullptr, [&] { ++accepted; });
+    CkuvConnection::connection(&box, "clicked(CkuvAbstractButton*)", nullptr, [&](CkuvAbstractButton *) { ++clicked; });
+    CkuvPushButton *ok = box.button(CkuvDialogButtonBox::Ok);
+    CkuvConnection::disconnection<void, bool>(ok, "clicked(bool)", &box,
+                                              IID_GEN(&box, "CkuvDialogButtonBoxPrivate::_s_handleButtonClicked()"));
+    ok->click();
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(clicked, 0);
+    box.button(CkuvDialogButtonBox::Cancel)->click();
+    EXPECT_EQ(clicked, 1);
 }
 
 TEST_F(DialogTest, DialogWithButtonBoxRunsAndDefaults)
@@ -448,6 +468,50 @@ TEST_F(DialogTest, DialogButtonsMakeTheirButtonsWhenShown)
     EXPECT_EQ(d.exec(), 0);
     EXPECT_EQ(clicked, std::vector<CkuvDialogButtons::Button>{CkuvDialogButtons::Reject});
     EXPECT_EQ(rejects, 1);
+}
+
+// The dialog buttons reach their dialog's accept() and reject() and their
+// own click handler under those slot names: cutting any one of them by name
+// and receiver leaves the dialog open after a click.
+TEST_F(DialogTest, DialogButtonsConnectUnderTheirSlotNames)
+{
+    enum Cut { AcceptSlot, RejectSlot, HandlerSlot };
+    const struct {
+        Cut cut;
+        CkuvDialogButtons::Button click;
+    } cases[] = {
+        {AcceptSlot, CkuvDialogButtons::Accept},
+        {RejectSlot, CkuvDialogButtons::Reject},
+        {HandlerSlot, CkuvDialogButtons::Reject},
+    };
+    for (const auto &c : cases) {
+        CkuvDialog d;
+        d.resize(300, 80);
+        CkuvDialogButtons *b = new CkuvDialogButtons(&d, true);
+        b->setGeometry(0, 40, 300, 40);
+        d.show();
+        kuvtest::deliverPosted();
+        CkuvWidget *button = b->button(c.click);
+        ASSERT_NE(button, nullptr);
+        switch (c.cut) {
+        case AcceptSlot:
+            CkuvConnection::disconnection<void>(b, "acceptClicked()", &d, IID_GEN(&d, "CkuvWidget::accept()"));
+            break;
+        case RejectSlot:
+            CkuvConnection::disconnection<void>(b, "rejectClicked()", &d, IID_GEN(&d, "CkuvWidget::reject()"));
+            break;
+        case HandlerSlot:
+            CkuvConnection::disconnection<void>(button, "clicked()", b, IID_GEN(b, "CkuvDialogButtons::handleClicked()"));
+            break;
+        }
+        static_cast<CkuvPushButton *>(button)->click();
+        EXPECT_TRUE(d.isVisible()) << "cut " << c.cut;
+        // The other kind still closes it.
+        CkuvWidget *other = b->button(c.click == CkuvDialogButtons::Accept ? CkuvDialogButtons::Reject
+                                                                            : CkuvDialogButtons::Accept);
+        static_cast<CkuvPushButton *>(other)->click();
+        EXPECT_FALSE(d.isVisible()) << "cut " << c.cut;
+    }
 }
 
 } // namespace

@@ -177,7 +177,12 @@ TEST_F(EditTest, DefaultsAndReadOnly)
     EXPECT_FALSE(edit->isReadOnly());
     EXPECT_EQ(edit->textInteractionFlags(), 19);
     EXPECT_EQ(edit->lineWrapMode(), CkuvPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(edit->wordWrapMode(), 4);
+    const CkuvTextOption::WrapMode wrap = edit->wordWrapMode();
+    EXPECT_EQ(wrap, CkuvTextOption::WrapAtWordBoundaryOrAnywhere);
+    edit->setWordWrapMode(CkuvTextOption::WrapAnywhere);
+    EXPECT_EQ(edit->document()->defaultTextOption().wrapMode(), 3);
+    edit->setWordWrapMode(4);
+    EXPECT_EQ(edit->document()->defaultTextOption().wrapMode(), 4);
     EXPECT_EQ(edit->horizontalScrollBar()->singleStep(), 20);
     EXPECT_EQ(edit->verticalScrollBar()->singleStep(), 1);
     EXPECT_EQ(edit->cursorWidth(), 1);

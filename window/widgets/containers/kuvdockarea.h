@@ -13,4 +13,5 @@ enum DockWidgetArea {
     BottomDockWidgetArea = 0x8,
     AllDockWidgetAreas = 0xf
 };
+KUV_DECLARE_FLAGS(DockWidgetAreas, DockWidgetArea)
 } // namespace KUV

@@ -27,8 +27,8 @@ public:
     ~CkuvDockWidgetPrivate() override {}
 
     CkuvWidget *widget = nullptr;
-    int features = CkuvDockWidget::AllDockWidgetFeatures;
-    int allowedAreas = KUV::AllDockWidgetAreas;
+    CkuvDockWidget::DockWidgetFeatures features = CkuvDockWidget::AllDockWidgetFeatures;
+    KUV::DockWidgetAreas allowedAreas = KUV::AllDockWidgetAreas;
     CkuvVBoxLayout *top = nullptr;
     CkuvVBoxLayout *content = nullptr;
     CkuvDockWidgetTitle *title = nullptr;
@@ -98,30 +98,30 @@ void CkuvDockWidget::setWidget(CkuvWidget *widget)
         d->content->insertWidget(1, widget);
 }
 
-int CkuvDockWidget::features() const { return d_func()->features; }
+CkuvDockWidget::DockWidgetFeatures CkuvDockWidget::features() const { return d_func()->features; }
 
-void CkuvDockWidget::setFeatures(int features)
+void CkuvDockWidget::setFeatures(DockWidgetFeatures features)
 {
     KUV_D(CkuvDockWidget);
     features &= AllDockWidgetFeatures;
-    if (features == d->features)
+    if (int(features) == int(d->features))
         return;
     d->features = features;
     d->title->updateButtons();
     d->title->update();
-    transmit<void, int>(features, "featuresChanged(CkuvDockWidget::DockWidgetFeatures)");
+    transmit<void, DockWidgetFeatures>(features, "featuresChanged(CkuvDockWidget::DockWidgetFeatures)");
 }
 
-int CkuvDockWidget::allowedAreas() const { return d_func()->allowedAreas; }
+KUV::DockWidgetAreas CkuvDockWidget::allowedAreas() const { return d_func()->allowedAreas; }
 
-void CkuvDockWidget::setAllowedAreas(int areas)
+void CkuvDockWidget::setAllowedAreas(KUV::DockWidgetAreas areas)
 {
     KUV_D(CkuvDockWidget);
     areas &= KUV::AllDockWidgetAreas;
-    if (areas == d->allowedAreas)
+    if (int(areas) == int(d->allowedAreas))
         return;
     d->allowedAreas = areas;
-    transmit<void, int>(areas, "allowedAreasChanged(KUV::DockWidgetAreas)");
+    transmit<void, KUV::DockWidgetAreas>(areas, "allowedAreasChanged(KUV::DockWidgetAreas)");
 }
 
 CkuvDockWidgetTitle *CkuvDockWidget::titleBar() const { return d_func()->title; }
@@ -281,7 +281,8 @@ void CkuvDockWidgetTitle::updateButtons()
         if (!m_float) {
             m_float = new CkuvDockWidgetTitleButton(this);
             m_float->setIcon(CkuvIcon(style()->standardPixmap(CkuvBaseStyle::StandardPixmap(2), nullptr, this)));
-            CkuvConnection::connection(m_float, "clicked()", this, [this]() { toggleTopLevel(); });
+            CkuvConnection::connection(m_float, "clicked()", this, [this]() { toggleTopLevel(); },
+                                       IID_GEN(this, "CkuvDockWidgetTitle::toggleTopLevel()"));
             m_box->insertWidget(1, m_float);
             if (!m_dock->isHidden())
                 m_float->show();
@@ -294,7 +295,8 @@ void CkuvDockWidgetTitle::updateButtons()
         if (!m_close) {
             m_close = new CkuvDockWidgetTitleButton(this);
             m_close->setIcon(CkuvIcon(style()->standardPixmap(CkuvBaseStyle::PixmapTitleBarCloseButton, nullptr, this)));
-            CkuvConnection::connection(m_close, "clicked()", m_dock, [this]() { m_dock->close(); });
+            CkuvConnection::connection(m_close, "clicked()", m_dock, [this]() { m_dock->close(); },
+                                       IID_GEN(m_dock, "CkuvDockWidget::close()"));
             m_box->insertWidget(2, m_close);
             if (!m_dock->isHidden())
                 m_close->show();

@@ -26,6 +26,7 @@ public:
         DockWidgetFloatable = 0x4,
         AllDockWidgetFeatures = 0x7
     };
+    KUV_DECLARE_FLAGS(DockWidgetFeatures, DockWidgetFeature)
 
     explicit CkuvDockWidget(CkuvWidget *parent = nullptr, int flags = 0);
     explicit CkuvDockWidget(const std::string &title, CkuvWidget *parent = nullptr, int flags = 0);
@@ -33,10 +34,12 @@ public:
 
     CkuvWidget *widget() const;
     void setWidget(CkuvWidget *widget);
-    int features() const;
-    void setFeatures(int features);
-    int allowedAreas() const;
-    void setAllowedAreas(int areas);
+    DockWidgetFeatures features() const;
+    void setFeatures(DockWidgetFeatures features);
+    void setFeatures(int features) { setFeatures(DockWidgetFeatures(CkuvFlag(features))); }
+    KUV::DockWidgetAreas allowedAreas() const;
+    void setAllowedAreas(KUV::DockWidgetAreas areas);
+    void setAllowedAreas(int areas) { setAllowedAreas(KUV::DockWidgetAreas(CkuvFlag(areas))); }
     bool isAreaAllowed(int area) const { return area && !(area & ~allowedAreas()); }
     bool isFloating() const { return isWindow(); }
     void setFloating(bool floating);

@@ -17,7 +17,9 @@ class KUV_EXPORT CkuvMainWindow : public CkuvWidget {
 public:
     KUV_DECLARE_PRIVATE(CkuvMainWindow)
 
+    // Always a window: the window bit is added to the flags.
     explicit CkuvMainWindow(CkuvWidget *parent = nullptr, int flags = 0);
+    CkuvMainWindow(CkuvWidget *parent, CkuvFlags<KUV::WindowType> flags) : CkuvMainWindow(parent, int(flags)) {}
     ~CkuvMainWindow() override;
 
     CkuvWidget *centralWidget() const;

@@ -204,7 +204,8 @@ int CkuvToolBox::insertItem(int index, CkuvWidget *widget, const CkuvIcon &icon,
     if (!widget)
         return -1;
     CkuvConnection::connection(widget, "destroyed(CkuvObject*)", this,
-                               [this](CkuvObject *o) { d_func()->widgetDestroyed(o); });
+                               [this](CkuvObject *o) { d_func()->widgetDestroyed(o); },
+                               IID_GEN(this, "CkuvToolBoxPrivate::widgetDestroyed(CkuvObject *object)"));
     CkuvToolBoxPrivate::Page page;
     page.widget = widget;
     page.button = new CkuvToolBoxButton(this);
@@ -213,7 +214,8 @@ int CkuvToolBox::insertItem(int index, CkuvWidget *widget, const CkuvIcon &icon,
     page.button->setFocusPolicy(KUV::NoFocus);
     page.button->setName("kuv_toolbox_toolboxbutton");
     CkuvToolBoxButton *b = page.button;
-    CkuvConnection::connection(b, "clicked(bool)", this, [this, b](bool) { d_func()->buttonClicked(b); });
+    CkuvConnection::connection(b, "clicked(bool)", this, [this, b](bool) { d_func()->buttonClicked(b); },
+                               IID_GEN(this, "CkuvToolBoxPrivate::buttonClicked()"));
     page.sv = new CkuvScrollArea(this);
     page.sv->setWidget(widget);
     page.sv->setWidgetResizable(true);

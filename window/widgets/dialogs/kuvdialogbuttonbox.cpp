@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace Zarvik {
@@ -89,6 +90,10 @@ const unsigned Orders[2][5][14] = {
     },
 };
 
+// The slot names a button's connections to the box go by.
+const char *const ClickedSlot = "CkuvDialogButtonBoxPrivate::_s_handleButtonClicked()";
+const char *const DestroyedSlot = "CkuvDialogButtonBoxPrivate::_s_handleButtonDestroyed()";
+
 } // namespace
 
 class CkuvDialogButtonBoxPrivate : public CkuvWidgetPrivate {
@@ -109,7 +114,8 @@ public:
     // Standard buttons by the address of their button part: a button in
     // destruction is only compared, never converted.
     std::map<const void *, std::pair<CkuvPushButton *, int>> standards;
-    std::map<CkuvAbstractButton *, std::pair<long long, long long>> links;
+    // The buttons whose clicks and destruction reach the box.
+    std::set<CkuvAbstractButton *> links;
     KUV::Orientation orientation = KUV::Horizontal;
     int layoutPolicy = 0;
     CkuvBoxLayout *buttonLayout = nullptr;
@@ -221,15 +227,17 @@ void CkuvDialogButtonBoxPrivate::layoutButtons()
 void CkuvDialogButtonBoxPrivate::addButton(CkuvAbstractButton *button, Box::ButtonRole role, bool relayout)
 {
     KUV_M(CkuvDialogButtonBox);
-    const long long clicked =
-        CkuvConnection::connection(button, "clicked(bool)", m, [this, button](bool) { handleClicked(button); });
-    const long long destroyed =
-        CkuvConnection::connection(button, "destroyed(CkuvObject*)", m, [this, button](CkuvObject *) {
+    CkuvConnection::connection(button, "clicked(bool)", m, [this, button](bool) { handleClicked(button); },
+                               IID_GEN(m, ClickedSlot));
+    CkuvConnection::connection(
+        button, "destroyed(CkuvObject*)", m,
+        [this, button](CkuvObject *) {
             internalRemove = true;
             mm_func()->removeButton(button);
             internalRemove = false;
-        });
-    links[button] = std::make_pair(clicked, destroyed);
+        },
+        IID_GEN(m, DestroyedSlot));
+    links.insert(button);
     roles[role].append(button);
     if (relayout)
         layoutButtons();
@@ -240,8 +248,9 @@ void CkuvDialogButtonBoxPrivate::disconnect(CkuvAbstractButton *button)
     auto it = links.find(button);
     if (it == links.end())
         return;
-    CkuvConnection::disconnection<void, bool>(button, "clicked(bool)", mm_func(), it->second.first);
-    CkuvConnection::disconnection<void, CkuvObject *>(button, "destroyed(CkuvObject*)", mm_func(), it->second.second);
+    KUV_M(CkuvDialogButtonBox);
+    CkuvConnection::disconnection<void, bool>(button, "clicked(bool)", m, IID_GEN(m, ClickedSlot));
+    CkuvConnection::disconnection<void, CkuvObject *>(button, "destroyed(CkuvObject*)", m, IID_GEN(m, DestroyedSlot));
     links.erase(it);
 }
 
@@ -294,14 +303,14 @@ CkuvDialogButtonBox::CkuvDialogButtonBox(KUV::Orientation orientation, CkuvWidge
     init(orientation);
 }
 
-CkuvDialogButtonBox::CkuvDialogButtonBox(int buttons, CkuvWidget *parent)
+CkuvDialogButtonBox::CkuvDialogButtonBox(StandardButtons buttons, CkuvWidget *parent)
     : CkuvWidget(new CkuvDialogButtonBoxPrivate, parent, 0)
 {
     init(KUV::Horizontal);
     d_func()->createStandardButtons(buttons);
 }
 
-CkuvDialogButtonBox::CkuvDialogButtonBox(int buttons, KUV::Orientation orientation, CkuvWidget *parent)
+CkuvDialogButtonBox::CkuvDialogButtonBox(StandardButtons buttons, KUV::Orientation orientation, CkuvWidget *parent)
     : CkuvWidget(new CkuvDialogButtonBoxPrivate, parent, 0)
 {
     init(orientation);
@@ -324,7 +333,7 @@ CkuvDialogButtonBox::~CkuvDialogButtonBox()
     // the box any more.
     KUV_D(CkuvDialogButtonBox);
     while (!d->links.empty())
-        d->disconnect(d->links.begin()->first);
+        d->disconnect(*d->links.begin());
 }
 
 void CkuvDialogButtonBox::addButton(CkuvAbstractButton *button, ButtonRole role)
@@ -401,7 +410,7 @@ CkuvDialogButtonBox::ButtonRole CkuvDialogButtonBox::buttonRole(CkuvAbstractButt
     return InvalidRole;
 }
 
-void CkuvDialogButtonBox::setStandardButtons(int buttons)
+void CkuvDialogButtonBox::setStandardButtons(StandardButtons buttons)
 {
     KUV_D(CkuvDialogButtonBox);
     const std::map<const void *, std::pair<CkuvPushButton *, int>> old = d->standards;
@@ -410,12 +419,12 @@ void CkuvDialogButtonBox::setStandardButtons(int buttons)
     d->createStandardButtons(buttons);
 }
 
-int CkuvDialogButtonBox::standardButtons() const
+CkuvDialogButtonBox::StandardButtons CkuvDialogButtonBox::standardButtons() const
 {
     int all = 0;
     for (const auto &entry : d_func()->standards)
         all |= entry.second.second;
-    return all;
+    return StandardButtons(CkuvFlag(all));
 }
 
 CkuvDialogButtonBox::StandardButton CkuvDialogButtonBox::standardButton(CkuvAbstractButton *button) const

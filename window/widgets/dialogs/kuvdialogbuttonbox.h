@@ -53,11 +53,20 @@ public:
         Reset = 0x4000000,
         RestoreDefaults = 0x8000000
     };
+    KUV_DECLARE_FLAGS(StandardButtons, StandardButton)
 
     explicit CkuvDialogButtonBox(CkuvWidget *parent = nullptr);
     explicit CkuvDialogButtonBox(KUV::Orientation orientation, CkuvWidget *parent = nullptr);
-    explicit CkuvDialogButtonBox(int buttons, CkuvWidget *parent = nullptr);
-    CkuvDialogButtonBox(int buttons, KUV::Orientation orientation, CkuvWidget *parent = nullptr);
+    explicit CkuvDialogButtonBox(StandardButtons buttons, CkuvWidget *parent = nullptr);
+    CkuvDialogButtonBox(StandardButtons buttons, KUV::Orientation orientation, CkuvWidget *parent = nullptr);
+    explicit CkuvDialogButtonBox(int buttons, CkuvWidget *parent = nullptr)
+        : CkuvDialogButtonBox(StandardButtons(CkuvFlag(buttons)), parent)
+    {
+    }
+    CkuvDialogButtonBox(int buttons, KUV::Orientation orientation, CkuvWidget *parent = nullptr)
+        : CkuvDialogButtonBox(StandardButtons(CkuvFlag(buttons)), orientation, parent)
+    {
+    }
     ~CkuvDialogButtonBox() override;
 
     void addButton(CkuvAbstractButton *button, ButtonRole role);
@@ -67,8 +76,9 @@ public:
     void clear();
     CkuvList<CkuvAbstractButton *> buttons() const;
     ButtonRole buttonRole(CkuvAbstractButton *button) const;
-    void setStandardButtons(int buttons);
-    int standardButtons() const;
+    void setStandardButtons(StandardButtons buttons);
+    void setStandardButtons(int buttons) { setStandardButtons(StandardButtons(CkuvFlag(buttons))); }
+    StandardButtons standardButtons() const;
     StandardButton standardButton(CkuvAbstractButton *button) const;
     CkuvPushButton *button(StandardButton which) const;
     void setOrientation(KUV::Orientation orientation);

@@ -51,8 +51,10 @@ CkuvDialogButtons::CkuvDialogButtons(CkuvDialog *parent, bool connect, unsigned 
 {
     init(buttons, orientation);
     if (connect && parent) {
-        CkuvConnection::connection(this, "acceptClicked()", parent, [parent] { parent->accept(); });
-        CkuvConnection::connection(this, "rejectClicked()", parent, [parent] { parent->reject(); });
+        CkuvConnection::connection(this, "acceptClicked()", parent, [parent] { parent->accept(); },
+                                   IID_GEN(parent, "CkuvWidget::accept()"));
+        CkuvConnection::connection(this, "rejectClicked()", parent, [parent] { parent->reject(); },
+                                   IID_GEN(parent, "CkuvWidget::reject()"));
     }
 }
 
@@ -179,7 +181,8 @@ CkuvWidget *CkuvDialogButtons::createButton(Button b)
 {
     CkuvPushButton *pb = new CkuvPushButton(this);
     pb->setName("kuvdialog_button");
-    CkuvConnection::connection(pb, "clicked()", this, [this, b] { handleClicked(b); });
+    CkuvConnection::connection(pb, "clicked()", this, [this, b] { handleClicked(b); },
+                               IID_GEN(this, "CkuvDialogButtons::handleClicked()"));
     const std::string own = buttonText(b);
     pb->setText(own.empty() ? defaultText(b) : own);
     return pb;

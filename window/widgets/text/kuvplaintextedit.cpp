@@ -421,8 +421,8 @@ void CkuvPlainTextEdit::setLineWrapMode(LineWrapMode mode)
     d->ensureCursorVisible(d->centerOnScroll);
 }
 
-int CkuvPlainTextEdit::wordWrapMode() const { return d_func()->wordWrapMode; }
-void CkuvPlainTextEdit::setWordWrapMode(int mode)
+CkuvTextOption::WrapMode CkuvPlainTextEdit::wordWrapMode() const { return d_func()->wordWrapMode; }
+void CkuvPlainTextEdit::setWordWrapMode(CkuvTextOption::WrapMode mode)
 {
     KUV_D(CkuvPlainTextEdit);
     if (d->wordWrapMode == mode)

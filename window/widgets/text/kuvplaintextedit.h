@@ -12,6 +12,7 @@
 #include "window/text/kuvtextcursor.h"
 #include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextobject.h"
+#include "window/text/kuvtextoption.h"
 #include "window/widgets/containers/kuvabstractscrollarea.h"
 #include "window/widgets/text/kuvtextcontrol.h"
 
@@ -81,8 +82,9 @@ public:
     void setTabStopWidth(int width);
     LineWrapMode lineWrapMode() const;
     void setLineWrapMode(LineWrapMode mode);
-    int wordWrapMode() const;
-    void setWordWrapMode(int mode);
+    CkuvTextOption::WrapMode wordWrapMode() const;
+    void setWordWrapMode(CkuvTextOption::WrapMode mode);
+    void setWordWrapMode(int mode) { setWordWrapMode(CkuvTextOption::WrapMode(mode)); }
     bool backgroundVisible() const;
     void setBackgroundVisible(bool on);
     bool centerOnScroll() const;

@@ -26,7 +26,7 @@ public:
     // Where the last drag event stood, in viewport coordinates.
     CkuvPoint dragPosition;
     int lineWrapMode = 1;
-    int wordWrapMode = 4;
+    CkuvTextOption::WrapMode wordWrapMode = CkuvTextOption::WrapAtWordBoundaryOrAnywhere;
     bool showCursorOnInitialShow = true;
     bool backgroundVisible = false;
     bool centerOnScroll = false;

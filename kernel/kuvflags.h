@@ -60,4 +60,13 @@ private:
 
 #define KUV_DECLARE_FLAGS(Flags, Enum) typedef ::Zarvik::CkuvFlags<Enum> Flags;
 
+// Makes two flags of one enumeration combine into its flags set rather than a
+// bare int, so `A | B` passes where the set is taken and, through the set's
+// int conversion, where an int is; with both overloads the set's is the exact
+// match. Write it in the enumeration's own namespace (after the class of a
+// nested one): argument-dependent lookup finds it there wherever `|` is used.
+#define KUV_DECLARE_OPERATORS_FOR_FLAGS(Flags)                                                                     \
+    constexpr inline Flags operator|(Flags::enum_type a, Flags::enum_type b) noexcept { return Flags(a) | b; }     \
+    constexpr inline Flags operator|(Flags::enum_type a, Flags b) noexcept { return b | a; }
+
 } // namespace Zarvik

@@ -52,6 +52,7 @@ enum ItemFlag {
     ItemIsTristate = 64
 };
 KUV_DECLARE_FLAGS(ItemFlags, ItemFlag)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(ItemFlags)
 
 enum MatchFlag {
     MatchExactly = 0,
@@ -66,6 +67,7 @@ enum MatchFlag {
     MatchRecursive = 64
 };
 KUV_DECLARE_FLAGS(MatchFlags, MatchFlag)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(MatchFlags)
 
 enum SortOrder { AscendingOrder = 0, DescendingOrder = 1 };
 
@@ -107,7 +109,7 @@ public:
     virtual CkuvModelIndex buddy(const CkuvModelIndex &index) const;
     virtual CkuvModelIndexList
     match(const CkuvModelIndex &start, int role, const CkuvVariant &value, int hits = 1,
-          KUV::MatchFlags flags = KUV::MatchFlags(KUV::MatchFlag(KUV::MatchStartsWith | KUV::MatchWrap))) const;
+          KUV::MatchFlags flags = KUV::MatchStartsWith | KUV::MatchWrap) const;
     virtual CkuvSize span(const CkuvModelIndex &index) const;
     virtual bool submit();
     virtual void revert();

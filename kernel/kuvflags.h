@@ -31,6 +31,8 @@ public:
     constexpr inline CkuvFlags &operator^=(Enum f) noexcept { i ^= static_cast<int>(f); return *this; }
 
     constexpr inline operator int() const noexcept { return i; }
+    // Only on request, so that Enum(A | B) reads as it did when A | B was an int.
+    constexpr inline explicit operator Enum() const noexcept { return static_cast<Enum>(i); }
 
     constexpr inline CkuvFlags operator|(CkuvFlags f) const noexcept { return fromInt(i | f.i); }
     constexpr inline CkuvFlags operator|(Enum f) const noexcept { return fromInt(i | static_cast<int>(f)); }

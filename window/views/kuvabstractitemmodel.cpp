@@ -525,7 +525,7 @@ KUV::ItemFlags CkuvAbstractItemModel::flags(const CkuvModelIndex &index) const
 {
     if (!index.isValid() || index.model() != this)
         return KUV::ItemFlags();
-    return KUV::ItemIsSelectable | KUV::ItemIsEnabled;
+    return KUV::ItemFlags(KUV::ItemFlag(KUV::ItemIsSelectable | KUV::ItemIsEnabled));
 }
 
 void CkuvAbstractItemModel::sort(int, KUV::SortOrder) {}

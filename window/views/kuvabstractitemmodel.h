@@ -109,7 +109,7 @@ public:
     virtual CkuvModelIndex buddy(const CkuvModelIndex &index) const;
     virtual CkuvModelIndexList
     match(const CkuvModelIndex &start, int role, const CkuvVariant &value, int hits = 1,
-          KUV::MatchFlags flags = KUV::MatchStartsWith | KUV::MatchWrap) const;
+          KUV::MatchFlags flags = KUV::MatchFlags(KUV::MatchFlag(KUV::MatchStartsWith | KUV::MatchWrap))) const;
     virtual CkuvSize span(const CkuvModelIndex &index) const;
     virtual bool submit();
     virtual void revert();

@@ -66,7 +66,7 @@ TEST(Flags, CombinedFlagsReadAsInt)
     EXPECT_EQ(a, 0x21);
     // Other enumerations and plain ints still combine as ints.
     EXPECT_EQ(Left | 0x100, 0x101);
-    const Side s = Side(int(Left | Right));
+    const Side s = Side(Left | Right);
     EXPECT_EQ(s, 0x3);
     switch (a) {
     case Left | Top:

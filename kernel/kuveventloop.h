@@ -34,4 +34,6 @@ public:
     bool processEvents(ProcessEventsFlags flags, int maxTime);
 };
 
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvEventLoop::ProcessEventsFlags)
+
 } // namespace Zarvik

@@ -31,6 +31,8 @@ public:
     constexpr inline CkuvFlags &operator^=(Enum f) noexcept { i ^= static_cast<int>(f); return *this; }
 
     constexpr inline operator int() const noexcept { return i; }
+    // Only on request, so that Enum(A | B) reads as it did when A | B was an int.
+    constexpr inline explicit operator Enum() const noexcept { return static_cast<Enum>(i); }
 
     constexpr inline CkuvFlags operator|(CkuvFlags f) const noexcept { return fromInt(i | f.i); }
     constexpr inline CkuvFlags operator|(Enum f) const noexcept { return fromInt(i | static_cast<int>(f)); }
@@ -59,5 +61,14 @@ private:
 };
 
 #define KUV_DECLARE_FLAGS(Flags, Enum) typedef ::Zarvik::CkuvFlags<Enum> Flags;
+
+// Makes two flags of one enumeration combine into its flags set rather than a
+// bare int, so `A | B` passes where the set is taken and, through the set's
+// int conversion, where an int is; with both overloads the set's is the exact
+// match. Write it in the enumeration's own namespace (after the class of a
+// nested one): argument-dependent lookup finds it there wherever `|` is used.
+#define KUV_DECLARE_OPERATORS_FOR_FLAGS(Flags)                                                                     \
+    constexpr inline Flags operator|(Flags::enum_type a, Flags::enum_type b) noexcept { return Flags(a) | b; }     \
+    constexpr inline Flags operator|(Flags::enum_type a, Flags b) noexcept { return b | a; }
 
 } // namespace Zarvik

@@ -116,14 +116,7 @@ protected:
     kint64 writeData(const char *data, kint64 size) override;
 };
 
-inline CkuvSerialPort::Directions operator|(CkuvSerialPort::Direction a, CkuvSerialPort::Direction b)
-{
-    return CkuvSerialPort::Directions(a) | b;
-}
-
-inline CkuvSerialPort::PinoutSignals operator|(CkuvSerialPort::PinoutSignal a, CkuvSerialPort::PinoutSignal b)
-{
-    return CkuvSerialPort::PinoutSignals(a) | b;
-}
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvSerialPort::Directions)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvSerialPort::PinoutSignals)
 
 } // namespace Zarvik

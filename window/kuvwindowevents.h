@@ -45,6 +45,7 @@ enum KeyboardModifier {
     ControlModifier = 0x04000000,
     AltModifier = 0x08000000
 };
+KUV_DECLARE_OPERATORS_FOR_FLAGS(::Zarvik::CkuvFlags<KeyboardModifier>)
 
 } // namespace KUV
 

@@ -22,10 +22,7 @@ enum KUVOpenModeFlag {
     TextMode = 0x10,
     NoBuffer = 0x20
 };
-inline Zarvik::CkuvFlags<KUVOpenModeFlag> operator|(KUVOpenModeFlag a, KUVOpenModeFlag b)
-{
-    return Zarvik::CkuvFlags<KUVOpenModeFlag>(a) | b;
-}
+KUV_DECLARE_OPERATORS_FOR_FLAGS(::Zarvik::CkuvFlags<KUVOpenModeFlag>)
 } // namespace KUV
 
 namespace Zarvik {

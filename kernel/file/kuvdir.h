@@ -124,7 +124,7 @@ private:
     CkuvDirPrivate *d_ptr;
 };
 
-inline CkuvDir::Filters operator|(CkuvDir::Filter a, CkuvDir::Filter b) { return CkuvDir::Filters(a) | b; }
-inline CkuvDir::SortFlags operator|(CkuvDir::SortFlag a, CkuvDir::SortFlag b) { return CkuvDir::SortFlags(a) | b; }
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvDir::Filters)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvDir::SortFlags)
 
 } // namespace Zarvik

@@ -104,9 +104,6 @@ protected:
     kint64 writeData(const char *data, kint64 size) override;
 };
 
-inline CkuvFile::Permissions operator|(CkuvFile::Permission a, CkuvFile::Permission b)
-{
-    return CkuvFile::Permissions(a) | b;
-}
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvFile::Permissions)
 
 } // namespace Zarvik

@@ -4,6 +4,7 @@
 // does its input and output through a C stream. Handlers may supply their
 // own engines for some names.
 
+#include "kernel/kuvflags.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvlist.h"
 #include "kernel/text/kuvstring.h"
@@ -86,6 +87,8 @@ protected:
 private:
     KUV_DISABLE_COPY(CkuvFileEngine)
 };
+
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvFlags<CkuvFileEngine::FileFlag>)
 
 // While it exists, a handler is asked first for an engine for each name.
 class KUV_EXPORT CkuvFileEngineHandler {

@@ -129,6 +129,8 @@ private:
     CkuvTextStreamPrivate *d_ptr;
 };
 
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvTextStream::NumberFlags)
+
 KUV_EXPORT CkuvTextStream &bin(CkuvTextStream &s);
 KUV_EXPORT CkuvTextStream &oct(CkuvTextStream &s);
 KUV_EXPORT CkuvTextStream &dec(CkuvTextStream &s);

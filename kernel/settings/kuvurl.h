@@ -107,10 +107,7 @@ private:
     CkuvUrlPrivate *d;
 };
 
-constexpr inline CkuvUrl::FormattingOptions operator|(CkuvUrl::FormattingOption a, CkuvUrl::FormattingOption b)
-{
-    return CkuvUrl::FormattingOptions(a) | b;
-}
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvUrl::FormattingOptions)
 
 KUV_DECLARE_ELEMENT_KIND(CkuvUrl, KUV_RELOCATABLE_TYPE)
 

@@ -471,5 +471,6 @@ private:
 };
 
 KUV_DECLARE_ELEMENT_KIND(CkuvLocale, KUV_RELOCATABLE_TYPE)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvLocale::NumberOptions)
 
 } // namespace Zarvik

@@ -373,6 +373,7 @@ private:
 };
 
 KUV_DECLARE_ELEMENT_KIND(CkuvString, KUV_RELOCATABLE_TYPE)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvString::SectionFlags)
 
 inline bool operator==(const char *a, const CkuvString &b) { return b == a; }
 inline bool operator!=(const char *a, const CkuvString &b) { return !(b == a); }

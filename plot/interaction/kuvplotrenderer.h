@@ -72,4 +72,7 @@ private:
     PrivateData *d_data;
 };
 
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvPlotRenderer::DiscardFlags)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvPlotRenderer::LayoutFlags)
+
 } // namespace Zarvik

@@ -55,4 +55,6 @@ private:
     PrivateData *d_data;
 };
 
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvPlotPointMapper::TransformationFlags)
+
 } // namespace Zarvik

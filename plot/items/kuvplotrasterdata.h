@@ -52,6 +52,8 @@ private:
     CkuvPlotInterval m_intervals[3];
 };
 
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvPlotRasterData::ConrecFlags)
+
 // A matrix of values, row after row, over the x and y intervals, with nearest or bilinear
 // lookup. Lookups outside the intervals, and in a matrix without a full row, give NaN.
 class KUV_EXPORT CkuvPlotMatrixRasterData : public CkuvPlotRasterData {

@@ -65,4 +65,6 @@ private:
     BorderFlags m_flags;
 };
 
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvPlotInterval::BorderFlags)
+
 } // namespace Zarvik

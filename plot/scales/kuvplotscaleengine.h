@@ -63,6 +63,8 @@ private:
     PrivateData *d_data;
 };
 
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvPlotScaleEngine::Attributes)
+
 class KUV_EXPORT CkuvPlotLinearScaleEngine : public CkuvPlotScaleEngine {
 public:
     explicit CkuvPlotLinearScaleEngine(unsigned int base = 10);

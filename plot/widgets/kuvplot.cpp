@@ -33,15 +33,6 @@ const int LabelFlags = 0x84; // centred both ways
 
 typedef std::function<void(const CkuvVariant &, const CkuvList<CkuvPlotLegendData> &)> LegendSlotFunction;
 
-// A connection id from a slot name, so connecting the same named slot again replaces it.
-long long slotId(const char *name)
-{
-    unsigned long long h = 1469598103934665603ull;
-    for (const char *p = name; *p; ++p)
-        h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
-    return static_cast<long long>(h >> 1);
-}
-
 // Whole pixels, halves up.
 CkuvRect roundedRect(const CkuvRectF &r)
 {
@@ -162,7 +153,7 @@ void CkuvPlot::connectLegendItems()
                                LegendSlotFunction([this](const CkuvVariant &info, const CkuvList<CkuvPlotLegendData> &data) {
                                    updateLegendItems(info, data);
                                }),
-                               slotId(LegendItemsSlot));
+                               IID_GEN(this, LegendItemsSlot));
 }
 
 CkuvPlot::~CkuvPlot()
@@ -320,12 +311,12 @@ void CkuvPlot::insertLegend(CkuvPlotAbstractLegend *legend, LegendPosition pos, 
                     if (d_data->legend)
                         d_data->legend->updateLegend(info, data);
                 }),
-                slotId(LegendSlot));
+                IID_GEN(this, LegendSlot));
             if (legend->parent() != this)
                 legend->setParent(this);
             // The full refresh below reaches the legend only, not items watching legends.
             CkuvConnection::disconnection<void, const CkuvVariant &, const CkuvList<CkuvPlotLegendData> &>(
-                this, LegendDataSignal, this, slotId(LegendItemsSlot));
+                this, LegendDataSignal, this, IID_GEN(this, LegendItemsSlot));
             updateLegend();
             connectLegendItems();
             if (legend->className() == "CkuvPlotLegend" || legend->inherits("CkuvPlotLegend")) {

@@ -61,5 +61,7 @@ private:
     PrivateData *d_data;
 };
 
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvPlotLayout::Options)
+
 
 } // namespace Zarvik

@@ -19,15 +19,6 @@ namespace Zarvik {
 
 namespace {
 
-// A connection id from a slot name, so that connecting the same named slot again replaces it.
-long long namedSlot(const char *name)
-{
-    unsigned long long h = 1469598103934665603ull;
-    for (const char *p = name; *p; ++p)
-        h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
-    return static_cast<long long>(h >> 1);
-}
-
 bool isA(const CkuvObject *o, const char *name) { return o && (o->className() == name || o->inherits(name)); }
 
 CkuvPlotDynGridLayout *gridOf(const CkuvWidget *w)
@@ -278,10 +269,10 @@ CkuvWidget *CkuvPlotLegend::createWidget(const CkuvPlotLegendData &) const
     label->setItemMode(defaultItemMode());
     CkuvPlotLegend *self = const_cast<CkuvPlotLegend *>(this);
     CkuvConnection::connection(label, "clicked()", self, std::function<void()>([self] { self->itemClicked(); }),
-                               namedSlot("CkuvPlotLegend::itemClicked()"));
+                               IID_GEN(self, "CkuvPlotLegend::itemClicked()"));
     CkuvConnection::connection(label, "checked(bool)", self,
                                std::function<void(bool)>([self](bool on) { self->itemChecked(on); }),
-                               namedSlot("CkuvPlotLegend::itemChecked(bool)"));
+                               IID_GEN(self, "CkuvPlotLegend::itemChecked(bool)"));
     return label;
 }
 

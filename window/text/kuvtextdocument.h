@@ -142,6 +142,8 @@ protected:
     friend class CkuvTextDocumentPrivate;
 };
 
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvFlags<CkuvTextDocument::FindFlag>)
+
 KUV_EXPORT bool mightBeRichText(const CkuvString &text);
 KUV_EXPORT CkuvString convertFromPlainText(const CkuvString &plain, KUV::WhiteSpaceMode mode = KUV::WhiteSpacePre);
 KUV_EXPORT CkuvString escape(const CkuvString &plain);

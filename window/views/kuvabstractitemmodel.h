@@ -52,6 +52,7 @@ enum ItemFlag {
     ItemIsTristate = 64
 };
 KUV_DECLARE_FLAGS(ItemFlags, ItemFlag)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(ItemFlags)
 
 enum MatchFlag {
     MatchExactly = 0,
@@ -66,6 +67,7 @@ enum MatchFlag {
     MatchRecursive = 64
 };
 KUV_DECLARE_FLAGS(MatchFlags, MatchFlag)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(MatchFlags)
 
 enum SortOrder { AscendingOrder = 0, DescendingOrder = 1 };
 

@@ -129,4 +129,6 @@ private:
     void construct(CkuvAbstractItemModel *model);
 };
 
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvItemSelectionModel::SelectionFlags)
+
 } // namespace Zarvik

@@ -131,7 +131,8 @@ TEST(Marker, LinesSymbolsAndLabels)
     // A left-aligned label of a horizontal line starts just right of the canvas's left edge.
     marker.setLineStyle(CkuvPlotMarker::HorizontalLine);
     marker.setLabel(text("max"));
-    marker.setLabelAlignment(CkuvFlag(0x1 | 0x20));
+    marker.setLabelAlignment(KUV::AlignLeft | KUV::AlignTop);
+    EXPECT_EQ(int(marker.labelAlignment()), 0x21);
     kuvtest::Canvas c(100, 100);
     c.painter.setFont(plottest::sans(12));
     marker.draw(&c.painter, canvas.xMap, canvas.yMap, canvas.rect);

@@ -577,3 +577,50 @@ TEST_F(PlotTest, CanvasPaintsBackgroundItemsAndBorder)
     EXPECT_NE(ws.logicalPixel(corner.x(), corner.y()), 0xFFFFFFFFu);
     EXPECT_EQ(ws.logicalPixel(corner.x() + 20, corner.y() + canvas->height() / 2), 0xFFFFFFFFu);
 }
+
+// The plot's legend-data signal reaches the legend under the slot name
+// "CkuvPlotAbstractLegend::updateLegend(…)" and legend-watching items under
+// "CkuvPlot::updateLegendItems(…)", both with the plot as receiver: disconnecting one name
+// silences exactly that one.
+TEST_F(PlotTest, LegendDataConnectionsGoByTheirSlotNames)
+{
+    struct Watcher : BoxItem {
+        Watcher() : BoxItem(CkuvRectF(), CkuvRgba()) { setItemInterest(WatchLegends, true); }
+        void updateLegend(const CkuvPlotItem *, const CkuvList<CkuvPlotLegendData> &data) override
+        {
+            entries += data.size();
+        }
+        int entries = 0;
+    };
+    const char *const legendSlot =
+        "CkuvPlotAbstractLegend::updateLegend(const CkuvVariant&, const CkuvList<CkuvPlotLegendData>&)";
+    const char *const itemsSlot =
+        "CkuvPlot::updateLegendItems(const CkuvVariant &, const CkuvList<CkuvPlotLegendData>& )";
+    struct Case {
+        const char *cut;
+        int legendEntries, watcherEntries;
+    } cases[] = {{nullptr, 1, 1}, {legendSlot, 0, 1}, {itemsSlot, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cut ? c.cut : "none disconnected");
+        CkuvPlot plot(&top);
+        RecordingLegend *legend = new RecordingLegend;
+        plot.insertLegend(legend, CkuvPlot::LegendRight);
+        Watcher watcher;
+        watcher.setItemAttribute(CkuvPlotItem::AutoScaled, false);
+        watcher.attach(&plot);
+        if (c.cut)
+            CkuvConnection::disconnection<void, const CkuvVariant &, const CkuvList<CkuvPlotLegendData> &>(
+                &plot, "legendDataChanged(const CkuvVariant &, const CkuvList<CkuvPlotLegendData> &)", &plot,
+                IID_GEN(&plot, c.cut));
+        BoxItem box(CkuvRectF(0, 0, 1, 1), CkuvRgba(1, 2, 3));
+        box.setItemAttribute(CkuvPlotItem::ShowInLegend, true);
+        box.attach(&plot);
+        int legendEntries = 0;
+        for (int n : legend->sizes)
+            legendEntries += n;
+        EXPECT_EQ(legendEntries, c.legendEntries);
+        EXPECT_EQ(watcher.entries, c.watcherEntries);
+        box.detach();
+        watcher.detach();
+    }
+}

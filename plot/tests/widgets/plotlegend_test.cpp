@@ -295,3 +295,50 @@ TEST_F(LegendTest, RendersItsEntriesIntoARectangle)
     EXPECT_GT(reds, 0);
     EXPECT_GT(blues, 0);
 }
+
+// The legend hears its labels under the slot names "CkuvPlotLegend::itemClicked()" and
+// "CkuvPlotLegend::itemChecked(bool)": disconnecting that name from the legend silences the
+// label, and only that label's signal.
+TEST_F(LegendTest, LabelsReachTheLegendUnderTheirSlotNames)
+{
+    struct Case {
+        const char *name;
+        int mode;
+        bool cut;
+        int clicks, checks;
+    } cases[] = {
+        {"CkuvPlotLegend::itemClicked()", CkuvPlotLegendData::Clickable, false, 1, 0},
+        {"CkuvPlotLegend::itemClicked()", CkuvPlotLegendData::Clickable, true, 0, 0},
+        {"CkuvPlotLegend::itemChecked(bool)", CkuvPlotLegendData::Checkable, false, 0, 1},
+        {"CkuvPlotLegend::itemChecked(bool)", CkuvPlotLegendData::Checkable, true, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.cut ? " disconnected" : " connected"));
+        CkuvPlot plot(&top);
+        auto *legend = new CkuvPlotLegend;
+        legend->setDefaultItemMode(CkuvPlotLegendData::Mode(c.mode));
+        plot.insertLegend(legend, CkuvPlot::LegendRight);
+        plot.show();
+        EntriesItem item(1);
+        item.attach(&plot);
+        CkuvWidget *label = legend->legendWidget(plot.itemToInfo(&item));
+        ASSERT_NE(label, nullptr);
+        int clicks = 0, checks = 0;
+        CkuvConnection::connection(legend, "clicked(const CkuvVariant&, int)", nullptr,
+                                   std::function<void(const CkuvVariant &, int)>([&](const CkuvVariant &, int) { ++clicks; }));
+        CkuvConnection::connection(legend, "checked(const CkuvVariant&, bool, int)", nullptr,
+                                   std::function<void(const CkuvVariant &, bool, int)>(
+                                       [&](const CkuvVariant &, bool, int) { ++checks; }));
+        if (c.cut) {
+            const long long id = IID_GEN(legend, c.name);
+            if (c.mode == CkuvPlotLegendData::Clickable)
+                CkuvConnection::disconnection<void>(label, "clicked()", legend, id);
+            else
+                CkuvConnection::disconnection<void, bool>(label, "checked(bool)", legend, id);
+        }
+        tap(label);
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(checks, c.checks);
+        item.detach();
+    }
+}

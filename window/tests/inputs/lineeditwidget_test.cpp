@@ -4,13 +4,17 @@
 #include "kernel/kuvconnection.h"
 #include "kernel/tools/kuvimage.h"
 #include "window/kuvcursor.h"
+#include "window/kuvwindowevents.h"
 #include "window/tests/kuvcontroltest.h"
+#include "window/views/kuvabstractitemmodel.h"
+#include "window/widgets/core/kuvwidget.h"
 #include "window/widgets/inputs/kuvlineedit.h"
 #include "window/widgets/inputs/kuvvalidator.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace Zarvik;
@@ -48,6 +52,14 @@ int textWidth(const std::string &s)
     p.setFont(CkuvFont());
     return p.metricsText(s);
 }
+
+// Window-system flags combined with `|` give their flags sets; the sets still read as ints.
+static_assert(std::is_same<decltype(KUV::AlignLeft | KUV::AlignTop), CkuvFlags<KUV::AlignmentFlag>>::value, "");
+static_assert(std::is_same<decltype(KUV::AlignLeft | KUV::AlignTop | KUV::AlignAbsolute), KUV::Alignment>::value, "");
+static_assert(std::is_same<decltype(KUV::Window | KUV::FramelessWindowHint), CkuvFlags<KUV::WindowType>>::value, "");
+static_assert(std::is_same<decltype(KUV::ShiftModifier | KUV::AltModifier), CkuvFlags<KUV::KeyboardModifier>>::value, "");
+static_assert(std::is_same<decltype(KUV::MatchContains | KUV::MatchCaseSensitive), KUV::MatchFlags>::value, "");
+static_assert(int(KUV::AlignLeft | KUV::AlignTop) == 0x21, "");
 
 } // namespace
 
@@ -204,7 +216,8 @@ TEST(LineEditWidget, DrawsTextCursorAndScrolls)
 
     // Right alignment of a short text puts text and cursor at the right edge.
     e->setText("ab");
-    e->setAlignment(0x82);
+    e->setAlignment(KUV::AlignRight | KUV::AlignVCenter);
+    EXPECT_EQ(e->alignment(), 0x82);
     flushPosted();
     ws.savePng("lineedit-right.png");
     EXPECT_TRUE(cursorAt(w - fw - 3));

@@ -81,6 +81,7 @@ enum WindowType {
     WindowHintsMask = 0x0000d800,
     WindowStaysOnTopHint = 0x00040000
 };
+KUV_DECLARE_OPERATORS_FOR_FLAGS(::Zarvik::CkuvFlags<WindowType>)
 
 enum WindowState { WindowNoState = 0, WindowMinimized = 1, WindowMaximized = 2, WindowFullScreen = 4, WindowActive = 8 };
 

@@ -28,6 +28,7 @@ enum AlignmentFlag {
 
 // The alignment flags as one value.
 typedef ::Zarvik::CkuvFlags<AlignmentFlag> Alignment;
+KUV_DECLARE_OPERATORS_FOR_FLAGS(Alignment)
 
 enum Corner { TopLeftCorner = 0, TopRightCorner = 1, BottomLeftCorner = 2, BottomRightCorner = 3 };
 

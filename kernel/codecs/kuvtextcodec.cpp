@@ -1,6 +1,10 @@
+// Threads: any thread may look codecs up or make one; the registry lock
+// guards the list of codecs and the locale codec.
+
 #include "kernel/codecs/kuvtextcodec.h"
 
 #include "kernel/codecs/kuvtextcodec_p.h"
+#include "kernel/thread/kuvmutex.h"
 
 #include <atomic>
 #include <cctype>
@@ -8,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 namespace Zarvik {
@@ -33,11 +36,15 @@ bool destroying_is_ok = false;
 // for the one that builds it; the builder's own codecs re-enter setup().
 std::atomic<bool> built(false);
 
-std::recursive_mutex &registryLock()
+// Made on first use, whichever static constructor asks first, and never
+// destroyed: it outlives the codecs' cleanup at exit.
+CkuvRecursiveMutex &registryLock()
 {
-    static std::recursive_mutex *lock = new std::recursive_mutex; // outlives the codecs' cleanup
+    static CkuvRecursiveMutex *lock = new CkuvRecursiveMutex;
     return *lock;
 }
+
+typedef CkuvMutexLocker<CkuvRecursiveMutex> RegistryLocker;
 
 class CkuvTextCodecCleanup {
 public:
@@ -61,7 +68,7 @@ void setup()
 {
     if (built.load(std::memory_order_acquire))
         return;
-    std::lock_guard<std::recursive_mutex> hold(registryLock());
+    RegistryLocker hold(&registryLock());
     if (all)
         return;
     if (destroying_is_ok)
@@ -216,7 +223,7 @@ CkuvTextCodec *kuvChooseLocaleCodec(const char *c, const char *l)
 
 CkuvTextCodec::CkuvTextCodec()
 {
-    std::lock_guard<std::recursive_mutex> hold(registryLock());
+    RegistryLocker hold(&registryLock());
     setup();
     all->prepend(this);
 }
@@ -225,7 +232,7 @@ CkuvTextCodec::~CkuvTextCodec()
 {
     if (!destroying_is_ok)
         kuvDebug("CkuvTextCodec::~CkuvTextCodec() called by application");
-    std::lock_guard<std::recursive_mutex> hold(registryLock());
+    RegistryLocker hold(&registryLock());
     if (all)
         all->removeAll(this);
     // A deleted codec must not stay reachable through the process-wide pointers.

@@ -1,10 +1,12 @@
 // Threads: the pool's lock guards its queue and its threads' states; it is
-// released while a runnable runs.
+// released while a runnable runs. Order: the pool's lock, then a worker's
+// state lock.
 
 #include "kernel/concurrent/kuvthreadpool.h"
 #include "kernel/concurrent/kuvthreadpool_p.h"
 
 #include "kernel/kuvintproperty_p.h"
+#include "kernel/thread/kuvthread_p.h"
 
 #include <climits>
 #include <cstdlib>
@@ -115,10 +117,15 @@ bool CkuvThreadPoolPrivate::tryStart(CkuvRunnable *task)
         enqueueTask(task, 0);
         return true;
     }
-    if (!retiredWorkers.isEmpty()) {
-        CkuvThreadPoolThread *t = retiredWorkers.takeFirst();
-        // Its body has left the pool's lock; let its thread end before restarting it.
-        t->wait();
+    // The oldest retired worker whose thread is gone. One still ending is
+    // left alone: its end (thread storage, thread-local objects) may wait for
+    // a lock that this caller holds, and nothing waits for a thread with
+    // locks held; a new worker takes the task then.
+    for (int i = 0; i < retiredWorkers.size(); ++i) {
+        CkuvThreadPoolThread *t = retiredWorkers.at(i);
+        if (!t->d_func()->hasEnded())
+            continue;
+        retiredWorkers.removeAt(i);
         ++activeCount;
         countTask(task);
         t->runnable = task;

@@ -1,9 +1,17 @@
 // Threads: the state lock guards a thread's state only. The end of a thread
 // is announced ("terminated", "finished") after the state is updated and the
 // lock released, so a slot may ask the thread anything. wait() returns once
-// the thread has ended, its exit work included: it joins the thread. A thread
-// still in that work when the process exits is ended wherever it is on
-// Windows, perhaps holding a lock the exit then needs.
+// the thread has ended, its exit work included: its platform thread has been
+// joined. A thread still in that work when the process exits is ended
+// wherever it is on Windows, perhaps holding a lock the exit then needs.
+//
+// Joins: every platform thread is joined once. A wait joins it, with no lock
+// held, a limited one in slices to its limit. Each start and each end of a
+// thread also joins, without waiting, the ended threads that are gone and
+// that nobody joins, so that a thread nobody waits for gives its stack back
+// and no extra thread is needed for that. The joins' lock guards the records
+// of the platform threads and the list of ended ones; it is taken after a
+// state lock, never before one.
 
 #include "kernel/thread/kuvthread.h"
 
@@ -16,12 +24,15 @@
 
 #include "kernel/platform/kuvposix_p.h"
 #include "kernel/platform/kuvsystem_p.h"
+#include "kernel/platform/kuvthreadjoin_p.h"
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -85,6 +96,100 @@ unsigned long remainingMs(unsigned int ms, const timespec &deadline)
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long long left = (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000LL;
     return left > 0 ? static_cast<unsigned long>(left) : 0UL;
+}
+
+// How long a limited wait joins before it looks at the monotonic clock
+// again: the timed join's deadline is on the real-time clock.
+const unsigned long JoinSliceMs = 100;
+
+struct Joins {
+    CkuvMutex lock;
+    // A thread was joined, or a join was given up.
+    CkuvWaitCondition changed;
+    // Platform threads whose bodies have ended, not yet joined, oldest first.
+    std::deque<CkuvPlatformThread *> ended;
+};
+
+Joins &joins()
+{
+    static Joins *j = new Joins; // outlives every thread
+    return *j;
+}
+} // namespace
+
+// One started platform thread, guarded by the joins' lock.
+struct CkuvPlatformThread {
+    pthread_t handle{};
+    void *watch = nullptr; // kuv_thread_end_watch's, spent by the join
+    bool joining = false; // a caller joins it now, outside the lock
+    bool joined = false;
+    // Its thread object, the list of ended threads, each caller awaiting its join.
+    int users = 1;
+};
+
+namespace {
+// With the joins' lock held.
+void release(CkuvPlatformThread *t)
+{
+    if (--t->users == 0)
+        delete t;
+}
+
+// With the joins' lock held; t may be gone when it returns unless the caller
+// holds it.
+void markJoined(Joins &j, CkuvPlatformThread *t)
+{
+    t->joining = false;
+    t->joined = true;
+    const auto it = std::find(j.ended.begin(), j.ended.end(), t);
+    if (it != j.ended.end()) {
+        j.ended.erase(it);
+        release(t);
+    }
+    j.changed.wakeAll();
+}
+
+// With the joins' lock held: joins, without waiting, the ended threads that
+// are gone and that nobody joins.
+void sweepEnded(Joins &j)
+{
+    for (size_t i = 0; i < j.ended.size();) {
+        CkuvPlatformThread *t = j.ended[i];
+        if (!t->joining && kuv_thread_join(t->handle, t->watch, 0))
+            markJoined(j, t);
+        else
+            ++i;
+    }
+}
+
+// Waits up to time ms (UINT_MAX: no limit), to deadline, until t is joined;
+// the caller holds t. It joins t itself unless another caller does, in slices
+// under a limit.
+bool awaitJoin(CkuvPlatformThread *t, unsigned int time, const timespec &deadline)
+{
+    Joins &j = joins();
+    CkuvMutexLocker<CkuvMutex> l(&j.lock);
+    while (!t->joined) {
+        const unsigned long left = remainingMs(time, deadline);
+        if (t->joining) {
+            if (!j.changed.wait(&j.lock, left) && !t->joined)
+                return false;
+            continue;
+        }
+        t->joining = true;
+        j.lock.unlock();
+        const bool joined = kuv_thread_join(t->handle, t->watch, time == UINT_MAX ? ULONG_MAX : std::min(left, JoinSliceMs));
+        j.lock.lock();
+        if (joined) {
+            markJoined(j, t);
+        } else {
+            t->joining = false;
+            j.changed.wakeAll();
+            if (remainingMs(time, deadline) == 0)
+                return false;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -197,38 +302,88 @@ void CkuvThreadPrivate::finish(void *arg)
     }
     StateLocker l(&d->stateLock);
     d->active = false;
+    {
+        // Joined once it is gone by a waiter, or by the next start or end of
+        // any thread.
+        Joins &j = joins();
+        CkuvMutexLocker<CkuvMutex> jl(&j.lock);
+        sweepEnded(j);
+        CkuvPlatformThread *own = d->threads.back();
+        ++own->users;
+        j.ended.push_back(own);
+    }
     d->threadDone.wakeAll();
     // Nothing of the object is touched after the lock is released: a waiter
-    // may delete it then. The handle stays for the join.
+    // may delete it then.
 }
 
 bool CkuvThreadPrivate::isOwnThread() const
 {
-    // A handle not yet joined names a live thread: its id is not reused.
-    return (hasHandle || joining) && pthread_equal(handle, pthread_self());
+    // A platform thread not yet joined is alive: its id is not reused.
+    if (threads.empty())
+        return false; // never started: no joins' lock (at exit, too)
+    Joins &j = joins();
+    CkuvMutexLocker<CkuvMutex> l(&j.lock);
+    for (const CkuvPlatformThread *t : threads) {
+        if (!t->joined && pthread_equal(t->handle, pthread_self()))
+            return true;
+    }
+    return false;
 }
 
 bool CkuvThreadPrivate::awaitEnd(unsigned int time)
 {
     const timespec deadline = kuv_monotonic_deadline(static_cast<unsigned long long>(time) * 1000000ULL);
-    while (active || joining) {
-        if (!threadDone.wait(&stateLock, remainingMs(time, deadline)) && (active || joining))
+    while (active) {
+        if (!threadDone.wait(&stateLock, remainingMs(time, deadline)) && active)
             return false;
     }
-    if (hasHandle) {
-        // The body has ended: what is left is the thread's exit work, which
-        // the join waits for whatever the limit.
-        const pthread_t h = handle;
-        hasHandle = false;
-        joining = true;
-        stateLock.unlock();
-        pthread_join(h, nullptr);
-        stateLock.lock();
-        joining = false;
-        handle = pthread_t();
-        threadDone.wakeAll();
+    // The bodies have ended: what is left is the threads' exit work, awaited
+    // with no lock held, as it may take any lock.
+    std::vector<CkuvPlatformThread *> pending;
+    Joins &j = joins();
+    {
+        CkuvMutexLocker<CkuvMutex> l(&j.lock);
+        for (CkuvPlatformThread *t : threads) {
+            if (!t->joined) {
+                ++t->users;
+                pending.push_back(t);
+            }
+        }
     }
-    return true;
+    if (pending.empty())
+        return true;
+    stateLock.unlock();
+    bool ended = true;
+    for (CkuvPlatformThread *t : pending)
+        ended = ended && awaitJoin(t, time, deadline);
+    stateLock.lock();
+    CkuvMutexLocker<CkuvMutex> l(&j.lock);
+    for (CkuvPlatformThread *t : pending)
+        release(t);
+    return ended;
+}
+
+bool CkuvThreadPrivate::hasEnded() const
+{
+    StateLocker l(&stateLock);
+    if (active)
+        return false;
+    Joins &j = joins();
+    CkuvMutexLocker<CkuvMutex> jl(&j.lock);
+    sweepEnded(j);
+    return std::all_of(threads.begin(), threads.end(), [](const CkuvPlatformThread *t) { return t->joined; });
+}
+
+void CkuvThreadPrivate::releaseThreads()
+{
+    if (threads.empty())
+        return;
+    Joins &j = joins();
+    CkuvMutexLocker<CkuvMutex> l(&j.lock);
+    for (CkuvPlatformThread *t : threads)
+        release(t);
+    threads.clear();
 }
 
 // ---- CkuvThread ----
@@ -250,14 +405,15 @@ CkuvThread::~CkuvThread()
     bool running;
     {
         StateLocker l(&d->stateLock);
-        running = d->active;
-        if (!running && d->isOwnThread()) {
-            // Deleted by its own thread's exit work: nobody joins it now.
-            pthread_detach(d->handle);
-            d->hasHandle = false;
-        } else if (!running) {
+        const bool own = d->isOwnThread();
+        // A body that has ended is not running: its end is awaited here. On
+        // its own thread the end cannot be awaited; deleted in its exit work
+        // the thread is joined by the next start or end of another.
+        running = d->running || (own && d->active);
+        if (!running && !own)
             d->awaitEnd(UINT_MAX);
-        }
+        if (!running)
+            d->releaseThreads();
     }
     if (running) {
         // Its body would go on using this object after it is freed.
@@ -287,7 +443,8 @@ void CkuvThread::start(Priority priority)
     StateLocker l(&d->stateLock);
     if (d->running)
         return;
-    // The previous run may still announce its end or do its exit work.
+    // The previous run may still announce its end or do its exit work; the
+    // next starts once it is gone.
     if (d->isOwnThread()) {
         kuvDebug("CkuvThread::start: the thread cannot restart itself while it finishes");
         return;
@@ -295,6 +452,12 @@ void CkuvThread::start(Priority priority)
     d->awaitEnd(UINT_MAX);
     if (d->running)
         return; // started by another caller meanwhile
+    d->releaseThreads(); // all joined
+    {
+        Joins &j = joins();
+        CkuvMutexLocker<CkuvMutex> jl(&j.lock);
+        sweepEnded(j);
+    }
     d->running = true;
     d->active = true;
     d->finished = false;
@@ -334,32 +497,34 @@ void CkuvThread::start(Priority priority)
             return;
         }
     }
-    int e = pthread_create(&d->handle, &attr, &CkuvThreadPrivate::start, this);
+    CkuvPlatformThread *t = new CkuvPlatformThread;
+    int e = pthread_create(&t->handle, &attr, &CkuvThreadPrivate::start, this);
     if (e == EPERM) {
         // No privilege for explicit scheduling: run with the creator's.
         pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
-        e = pthread_create(&d->handle, &attr, &CkuvThreadPrivate::start, this);
+        e = pthread_create(&t->handle, &attr, &CkuvThreadPrivate::start, this);
     }
     pthread_attr_destroy(&attr);
     if (e != 0) {
         kuvDebug("CkuvThread::start: thread creation error: %s", std::strerror(e));
+        delete t;
         d->running = false;
         d->active = false;
         d->finished = false;
-        d->hasHandle = false;
-        d->handle = pthread_t();
         return;
     }
-    d->hasHandle = true;
+    t->watch = kuv_thread_end_watch(t->handle);
+    // Its end looks for it here: it cannot get there before the lock is released.
+    d->threads.push_back(t);
 }
 
 void CkuvThread::terminate()
 {
     KUV_D(CkuvThread);
     StateLocker l(&d->stateLock);
-    if (!d->hasHandle || !d->running)
+    if (d->threads.empty() || !d->running)
         return;
-    const int e = pthread_cancel(d->handle);
+    const int e = pthread_cancel(d->threads.back()->handle);
     if (e != 0)
         kuvDebug("CkuvThread::start: thread terminate error: %s\n", std::strerror(e));
     else

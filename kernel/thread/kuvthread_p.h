@@ -10,11 +10,13 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <vector>
 
 namespace Zarvik {
 
 class CkuvAbstractEventDispatcher;
 class CkuvEventLoop;
+struct CkuvPlatformThread;
 
 enum { MAX_THREAD_STORAGE = 257 };
 
@@ -70,19 +72,15 @@ public:
     bool finished = false;
     bool terminated = false;
     // The body (its end announcements and clean-up included) still uses the
-    // object; wait() and the destructor wait for it.
+    // object; wait(), start() and the destructor wait for it.
     bool active = false;
     int stackSize = 0;
-    // The thread is started joinable and joined once, by the first wait()
-    // that sees its body ended, the next start() or the destructor: only the
-    // join tells that its exit work (thread-local objects, key destructors,
-    // the runtime's own) is done; Windows' thread library also cancels a
-    // joinable thread only. hasHandle: started and nobody has taken the
-    // handle to join it yet; joining: a waiter joins it, outside the lock.
-    pthread_t handle{};
-    bool hasHandle = false;
-    bool joining = false;
-    CkuvWaitCondition threadDone; // signalled when active or joining turns false
+    // The platform threads of this object's runs not yet known to be joined,
+    // the current run's last. Each is joined once, outside every lock: by a
+    // wait, or once it is gone by the next start or end of any thread, so
+    // that a thread nobody waits for gives its stack back (kuvthread.cpp).
+    std::vector<CkuvPlatformThread *> threads;
+    CkuvWaitCondition threadDone; // signalled when active turns false
     CkuvThreadInfo data;
     bool ranLoop = false; // touched by the thread itself only
 
@@ -90,13 +88,19 @@ public:
     // until just before wait() returns).
     static int loopThreadCount();
 
-    // With the state lock held: whether the caller is the thread of the
-    // last start(), which has not been joined yet.
+    // With the state lock held: whether the caller is the platform thread of
+    // one of this object's runs, which has not been joined yet.
     bool isOwnThread() const;
-    // With the state lock held (released during a join): waits up to time
-    // ms (UINT_MAX: no limit) for the body to end and for the thread to be
-    // joined, and joins it when nobody has. Not for the thread itself.
+    // With the state lock held (released meanwhile): waits up to time ms
+    // (UINT_MAX: no limit) for the body to end and for its thread to be gone,
+    // exit work included. Not for the thread itself.
     bool awaitEnd(unsigned int time);
+    // Takes the state lock: whether the last run is over, its platform thread
+    // gone and joined (here, if nobody has), so that start() will not wait.
+    bool hasEnded() const;
+    // With the state lock held: forgets the platform threads (those not yet
+    // joined are joined once gone, by the next start or end of a thread).
+    void releaseThreads();
 
     static CkuvThread *threadForId(int id);
     static void setCurrentThread(CkuvThread *thread);

@@ -125,12 +125,86 @@ TEST(ThreadPoolTest, IdleWorkerRetiresAndIsRevived)
         l.unlock();
         CkuvThread::msleep(5);
     }
+    // Revived once its thread is gone: one still ending is left alone.
+    ASSERT_TRUE(first.thread->wait());
     pool.start(&second);
     pool.waitForDone();
     EXPECT_EQ(second.thread, first.thread);
     CkuvMutexLocker<CkuvMutex> l(&d->mutex);
     EXPECT_EQ(d->workers.size(), 1);
     j.events.clear();
+}
+
+// A lock the caller holds while it starts tasks, which a retiring worker's
+// end also takes.
+CkuvMutex callerLock;
+std::atomic<bool> endWaitsForCaller{false};
+std::atomic<int> endsDone{0};
+
+void takeCallerLock()
+{
+    endWaitsForCaller = true;
+    CkuvMutexLocker<CkuvMutex> l(&callerLock);
+    ++endsDone;
+}
+
+struct LockingExitWork {
+    ~LockingExitWork() { takeCallerLock(); }
+};
+
+// Leaves something on its worker thread whose end takes the caller's lock:
+// a thread-local object (the thread's exit work) or a value in the
+// framework's thread storage (the thread's own end steps).
+class EndTakesCallerLock : public CkuvRunnable {
+public:
+    EndTakesCallerLock(bool storage, std::atomic<int> *runs) : storage(storage), runs(runs) {}
+    void run() override
+    {
+        if (storage) {
+            static CkuvThreadStorageData slot([](void *) { takeCallerLock(); });
+            slot.set(this);
+        } else {
+            thread_local LockingExitWork work;
+            static_cast<void>(&work);
+        }
+        ++*runs;
+    }
+    bool storage;
+    std::atomic<int> *runs;
+};
+
+// A start under a lock that a retired worker's end still waits for does not
+// wait for that worker: the pool never waits for a thread with its own or
+// its caller's locks held.
+TEST(ThreadPoolTest, StartUnderALockThatARetiringWorkersEndTakes)
+{
+    for (const bool storage : {false, true}) {
+        SCOPED_TRACE(storage ? "thread storage" : "thread-local object");
+#if defined(_WIN32)
+        // Windows ends thread-local objects under its loader lock, which the
+        // start of any new thread also takes: nothing can start a thread
+        // while such an end waits for the caller.
+        if (!storage)
+            continue;
+#endif
+        std::atomic<int> runs{0};
+        endWaitsForCaller = false;
+        endsDone = 0;
+        {
+            CkuvThreadPool pool;
+            pool.setMaxThreadCount(2);
+            pool.setExpiryTimeout(1);
+            pool.start(new EndTakesCallerLock(storage, &runs));
+            {
+                CkuvMutexLocker<CkuvMutex> l(&callerLock);
+                ASSERT_TRUE(kuvtest::waitFor([] { return endWaitsForCaller.load(); }));
+                pool.start(new EndTakesCallerLock(storage, &runs));
+            }
+            pool.waitForDone();
+        }
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(endsDone, 2); // the pool's end waits for its workers' ends
+    }
 }
 
 TEST(ThreadPoolTest, MaxCountAndReservationsStartQueuedTasks)

@@ -12,6 +12,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -311,4 +317,39 @@ TEST(WriteReadLockDeath, UnlockUnlocked)
 {
     CkuvWriteReadLock l;
     KUV_EXPECT_DEATH_OUT(l.unlock(), "CkuvWriteReadLock::unlock: cannot unlock an unlocked lock");
+}
+
+// Library code takes the kernel's own locks (one family, one order of
+// taking them, the same behaviour on every system): no lock of the standard
+// library. Tests, benchmarks and tools stand apart.
+TEST(LockFamily, LibraryCodeTakesTheKernelsLocksOnly)
+{
+    const char *root = std::getenv("KUV_SOURCE_DIR");
+    if (!root || !std::filesystem::is_directory(std::filesystem::path(root) / "kernel"))
+        GTEST_SKIP() << "needs the sources (KUV_SOURCE_DIR)";
+    const std::regex foreignLock(
+        "std::(recursive_|timed_|recursive_timed_|shared_|shared_timed_)?mutex\\b|std::condition_variable");
+    const std::set<std::string> apart = {"tests", "bench", "fuzz", "cmake", "scripts", "installtest"};
+    std::vector<std::string> found;
+    namespace fs = std::filesystem;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory()) {
+            if (apart.count(name) || name.rfind("build", 0) == 0 || name[0] == '.')
+                it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".c")
+            continue;
+        std::ifstream in(it->path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            const bool mayName = line.find("std::") != std::string::npos &&
+                                 (line.find("mutex") != std::string::npos || line.find("condition_variable") != std::string::npos);
+            if (mayName && std::regex_search(line, foreignLock))
+                found.push_back(fs::relative(it->path(), root).string() + ":" + std::to_string(n));
+        }
+    }
+    EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }

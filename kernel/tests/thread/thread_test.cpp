@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -731,4 +732,157 @@ TEST_F(ThreadTest, DeletingAPostedEventTakesItOutOfItsQueue)
     deleted = true;
     EXPECT_TRUE(t.wait(10000));
     EXPECT_EQ(seen.load(), 0);
+}
+
+namespace {
+// Holds its thread's exit work up until the test lets it go.
+std::atomic<bool> exitWorkEntered{false};
+std::atomic<bool> exitWorkReleased{false};
+
+struct HeldExitWork {
+    ~HeldExitWork()
+    {
+        exitWorkEntered = true;
+        while (!exitWorkReleased)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+} // namespace
+
+// The join a wait ends in keeps the wait's limit: a thread held in its exit
+// work (thread-local objects) is not waited for past it, whether or not
+// another caller is joining it meanwhile.
+TEST_F(ThreadTest, ALimitedWaitKeepsItsLimitDuringExitWork)
+{
+    exitWorkEntered = false;
+    exitWorkReleased = false;
+    FnThread t([](FnThread *) {
+        thread_local HeldExitWork held;
+        static_cast<void>(&held);
+    });
+    // Started first: Windows starts no thread while another ends its
+    // thread-local objects (both take its loader lock).
+    std::atomic<bool> otherWaits{false}, otherDone{false};
+    std::thread other([&] {
+        while (!otherWaits)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(t.wait());
+        otherDone = true;
+    });
+    t.start();
+    EXPECT_TRUE(kuvtest::waitUntil([] { return exitWorkEntered.load(); }));
+    EXPECT_FALSE(t.wait(0));
+    EXPECT_FALSE(t.wait(10));
+    otherWaits = true;
+    EXPECT_FALSE(t.wait(10));
+    EXPECT_FALSE(otherDone);
+    exitWorkReleased = true;
+    other.join();
+    EXPECT_TRUE(t.wait(0));
+}
+
+namespace {
+// A thread whose destructor does not wait; it tells when its deletion begins.
+class PlainThread : public CkuvThread {
+public:
+    ~PlainThread() override { deleting = true; }
+    void run() override {}
+    std::atomic<bool> deleting{false};
+};
+} // namespace
+
+// Once its body has ended a thread may be deleted: the destructor waits for
+// the rest of its end (the "finished" announcement, its clean-up) instead of
+// taking it for a thread still running. A slot that holds the end up until
+// the deletion has begun shows the window every deletion may meet.
+TEST_F(ThreadTest, DeletingAThreadWhoseBodyHasEndedWaitsForItsEnd)
+{
+    const struct {
+        const char *name;
+        bool mainLoopEndsOnFinished;
+    } cases[] = {{"deleted once isFinished()", false}, {"deleted after the loop that its end quit", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainThread *t = new PlainThread;
+        std::atomic<bool> slotDone{false};
+        if (c.mainLoopEndsOnFinished)
+            CkuvConnection::connection(t, "finished", nullptr, [] { CkuvApplicationPlus::exit(0); });
+        CkuvConnection::connection(t, "finished", nullptr, [t, &slotDone] {
+            while (!t->deleting)
+                CkuvThread::msleep(1);
+            CkuvThread::msleep(20);
+            slotDone = true;
+        });
+        t->start();
+        if (c.mainLoopEndsOnFinished) {
+            CkuvApplicationPlus::exec();
+        } else {
+            while (!t->isFinished())
+                CkuvThread::msleep(1);
+        }
+        delete t;
+        EXPECT_TRUE(slotDone);
+    }
+    // The plain loop of a program, many times over.
+    for (int i = 0; i < kuvtest::scaledRuns(200); ++i) {
+        PlainThread *t = new PlainThread;
+        t->start();
+        while (!t->isFinished()) {
+        }
+        delete t;
+    }
+}
+
+#if defined(__linux__)
+namespace {
+// Bytes of address space the process has mapped.
+unsigned long long mappedBytes()
+{
+    unsigned long long total = 0;
+    FILE *f = std::fopen("/proc/self/maps", "r");
+    if (!f)
+        return 0;
+    unsigned long long from = 0, to = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::sscanf(line, "%llx-%llx", &from, &to) == 2)
+            total += to - from;
+    }
+    std::fclose(f);
+    return total;
+}
+} // namespace
+#endif
+
+// A thread that ends and that nobody waits for or deletes gives its stack
+// back: on the 32-bit panel a few hundred kept stacks fill the address space.
+TEST_F(ThreadTest, AnEndedThreadNobodyWaitsForGivesItsStackBack)
+{
+#if !defined(__linux__)
+    GTEST_SKIP() << "reads the address space from /proc";
+#else
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    size_t stack = 0;
+    pthread_getattr_default_np(&attr);
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+    const int count = 200;
+    const unsigned long long before = mappedBytes();
+    ASSERT_GT(before, 0u);
+    std::vector<PlainThread *> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.push_back(new PlainThread);
+        threads.back()->start();
+        while (!threads.back()->isFinished())
+            CkuvThread::usleep(100);
+    }
+    // The runtime keeps a few stacks for reuse; most come back.
+    const unsigned long long bound = before + count * static_cast<unsigned long long>(stack) / 4;
+    EXPECT_TRUE(kuvtest::waitUntil([&] { return mappedBytes() < bound; }, 60000))
+        << "grew by " << (mappedBytes() - before) / (1024 * 1024) << " MiB with " << stack / 1024
+        << " KiB stacks";
+    for (PlainThread *t : threads)
+        delete t;
+#endif
 }

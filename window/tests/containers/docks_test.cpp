@@ -20,6 +20,15 @@
 #include <string>
 #include <vector>
 
+#include <type_traits>
+
+// Areas and features that callers combine are sets of their own type.
+static_assert(std::is_same<decltype(KUV::LeftDockWidgetArea | KUV::RightDockWidgetArea), KUV::DockWidgetAreas>::value,
+              "dock areas combine into a set");
+static_assert(std::is_same<decltype(Zarvik::CkuvDockWidget::DockWidgetClosable | Zarvik::CkuvDockWidget::DockWidgetMovable),
+                           Zarvik::CkuvDockWidget::DockWidgetFeatures>::value,
+              "dock features combine into a set");
+
 using namespace Zarvik;
 using kuvtest::Filled;
 using kuvtest::WindowSystem;

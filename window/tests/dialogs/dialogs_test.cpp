@@ -27,6 +27,13 @@
 #include <string>
 #include <vector>
 
+#include <type_traits>
+
+// Standard buttons that callers combine are a set of their own type.
+static_assert(std::is_same<decltype(Zarvik::CkuvDialogButtonBox::Ok | Zarvik::CkuvDialogButtonBox::Cancel),
+                           Zarvik::CkuvDialogButtonBox::StandardButtons>::value,
+              "standard buttons combine into a set");
+
 using namespace Zarvik;
 using kuvtest::Filled;
 using kuvtest::WindowSystem;

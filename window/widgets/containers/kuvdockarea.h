@@ -14,4 +14,5 @@ enum DockWidgetArea {
     AllDockWidgetAreas = 0xf
 };
 KUV_DECLARE_FLAGS(DockWidgetAreas, DockWidgetArea)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(DockWidgetAreas)
 } // namespace KUV

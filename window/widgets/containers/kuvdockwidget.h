@@ -56,6 +56,7 @@ protected:
 private:
     void init(const std::string *title);
 };
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvDockWidget::DockWidgetFeatures)
 
 class KUV_EXPORT CkuvDockWidgetTitleButton : public CkuvAbstractButton {
 public:

@@ -95,5 +95,6 @@ protected:
 private:
     void init(KUV::Orientation orientation);
 };
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvDialogButtonBox::StandardButtons)
 
 } // namespace Zarvik

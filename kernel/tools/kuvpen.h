@@ -19,6 +19,10 @@ struct CkuvPenData;
 
 class KUV_EXPORT CkuvPen {
 public:
+    typedef KUV::PenType PenType;
+    typedef KUV::PenCap PenCap;
+    typedef KUV::PenJoin PenJoin;
+
     CkuvPen();
     CkuvPen(KUV::PenType type);
     CkuvPen(const CkuvRgba &color);

@@ -586,11 +586,11 @@ void CkuvTableView::setShowGrid(bool show)
     d->showGrid = show;
     d->viewportWidget->update();
 }
-KUV::PenType CkuvTableView::gridStyle() const
+CkuvPen::PenType CkuvTableView::gridStyle() const
 {
     return d_func()->gridStyle;
 }
-void CkuvTableView::setGridStyle(KUV::PenType style)
+void CkuvTableView::setGridStyle(CkuvPen::PenType style)
 {
     KUV_D(CkuvTableView);
     if (d->gridStyle == style)
@@ -1649,7 +1649,7 @@ bool CkuvTableView::kuv_metacall(CkuvMetaProperty::Call call, const char *name, 
         if (n == "showGrid")
             return kuvBoolProperty(call, argv, d->showGrid, [this](bool v) { setShowGrid(v); });
         if (n == "gridStyle")
-            return kuvIntProperty(call, argv, d->gridStyle, [this](int v) { setGridStyle(KUV::PenType(v)); },
+            return kuvIntProperty(call, argv, d->gridStyle, [this](int v) { setGridStyle(CkuvPen::PenType(v)); },
                                   "CkuvPen::PenType");
         if (n == "sortingEnabled")
             return kuvBoolProperty(call, argv, d->sortingEnabled, [this](bool v) { setSortingEnabled(v); });

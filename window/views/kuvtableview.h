@@ -46,8 +46,8 @@ public:
     void showColumn(int column);
     bool showGrid() const;
     void setShowGrid(bool show);
-    KUV::PenType gridStyle() const;
-    void setGridStyle(KUV::PenType style);
+    CkuvPen::PenType gridStyle() const;
+    void setGridStyle(CkuvPen::PenType style);
     bool isSortingEnabled() const;
     void setSortingEnabled(bool enable);
     bool isCornerButtonEnabled() const;

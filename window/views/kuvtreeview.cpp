@@ -13,7 +13,6 @@
 #include "window/kuvwindowevents.h"
 #include "window/styles/kuvbasestyle.h"
 #include "window/views/kuvheaderview.h"
-#include "window/views/kuvheaderview_p.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
 #include <algorithm>
@@ -102,13 +101,15 @@ bool CkuvTreeViewPrivate::isSpanning(const CkuvModelIndex &index) const
     return false;
 }
 
-bool CkuvTreeViewPrivate::isExpandedIndex(const CkuvModelIndex &index) const
+bool CkuvTreeViewPrivate::isExpandedIndex(const CkuvModelIndex &index, bool sorted) const
 {
     const CkuvModelIndex i = column0(index);
     auto it = std::lower_bound(expandedIndexes.begin(), expandedIndexes.end(), i,
                                [](const CkuvPersistentModelIndex &p, const CkuvModelIndex &x) { return p.index() < x; });
     if (it != expandedIndexes.end() && *it == i)
         return true;
+    if (sorted)
+        return false;
     // The order may have drifted after structural changes: fall back to a walk.
     for (const CkuvPersistentModelIndex &p : expandedIndexes)
         if (p == i)
@@ -127,10 +128,14 @@ bool CkuvTreeViewPrivate::storeExpanded(const CkuvModelIndex &index)
     return true;
 }
 
+static bool persistentLess(const CkuvPersistentModelIndex &a, const CkuvPersistentModelIndex &b)
+{
+    return a.index() < b.index();
+}
+
 static void sortPersistent(std::vector<CkuvPersistentModelIndex> &v)
 {
-    std::sort(v.begin(), v.end(),
-              [](const CkuvPersistentModelIndex &a, const CkuvPersistentModelIndex &b) { return a.index() < b.index(); });
+    std::sort(v.begin(), v.end(), persistentLess);
 }
 
 // An editor kept open on the cell asks for room: its size hint, within its
@@ -242,12 +247,14 @@ static void buildSubtree(CkuvTreeViewPrivate *d, const CkuvModelIndex &parent, i
         out[at].index = shown == 0 ? idx : d->model->index(row, shown, parent);
         out[at].level = level;
         out[at].spanning = d->isSpanning(idx);
+        // A listed row is expanded whether or not it has children: a leaf
+        // stays expanded across rebuilds and gets its rows once they come.
         bool open = false;
         if (all) {
             open = true;
             d->collectAll->push_back(idx);
-        } else if (!d->expandedIndexes.empty() && d->model->hasChildren(idx)) {
-            open = d->isExpandedIndex(idx);
+        } else if (!d->expandedIndexes.empty()) {
+            open = d->isExpandedIndex(idx, true);
         }
         if (open) {
             out[at].expanded = true;
@@ -264,6 +271,10 @@ void CkuvTreeViewPrivate::layout(int item)
     const CkuvModelIndex parent = item == -1 ? root.index() : column0(viewItems[item].index);
     const int level = item == -1 ? 0 : viewItems[item].level + 1;
     std::vector<CkuvTreeViewItem> block;
+    // Every row looks itself up in the expanded set: keep that a binary
+    // search even after the model moved rows.
+    if (!std::is_sorted(expandedIndexes.begin(), expandedIndexes.end(), persistentLess))
+        sortPersistent(expandedIndexes);
     if (model->hasChildren(parent))
         buildSubtree(this, parent, level, false, block);
     if (item == -1 && uniformRowHeights && !block.empty())
@@ -834,11 +845,6 @@ void CkuvTreeView::setHeader(CkuvHeaderView *header)
                                [this](int l) { resizeColumnToContents(l); }, slotKey(this, ResizeColumnSlot));
     CkuvConnection::connection(header, "geometriesChanged()", this, [this]() { updateGeometries(); },
                                slotKey(this, UpdateGeometriesSlot));
-    // A click on a section turns its sort order round while sorting is on.
-    CkuvConnection::connection(header, "sectionClicked(int)", this, [d](int l) {
-        if (d->sortingEnabled)
-            d->header->d_func()->flipSortIndicator(l);
-    }, slotKey(this, "CkuvHeaderViewPrivate::flipSortIndicator(int)"));
     setSortingEnabled(d->sortingEnabled);
     updateGeometries();
 }
@@ -1610,6 +1616,11 @@ CkuvModelIndex CkuvTreeView::indexAt(const CkuvPoint &point) const
     return index.sibling(index.row(), column);
 }
 
+int CkuvTreeView::indexRowSizeHint(const CkuvModelIndex &index) const
+{
+    return d_func()->indexRowSizeHint(index);
+}
+
 int CkuvTreeView::sizeHintForColumn(int column) const
 {
     KUV_D(const CkuvTreeView);
@@ -1883,19 +1894,17 @@ void CkuvTreeViewPrivate::select(const CkuvModelIndex &topIndex, const CkuvModel
             } else {
                 if (current.isValid())
                     selection.append(current);
-                // Back out to the run of this row's parent; runs of deeper
-                // levels left behind are complete.
-                while (!stack.empty() && stack.back().parent() != parent) {
-                    if (stack.back().isValid())
-                        selection.append(stack.back());
+                if (!stack.empty()) {
+                    // Back to the run of an outer level: it goes on from its
+                    // last row, and this row is weighed against that one, so
+                    // that a hidden row between them still ends the run.
+                    current = stack.back();
                     stack.pop_back();
+                    previous = current.bottomRight().index();
+                    --i;
+                    continue;
                 }
-                if (stack.empty()) {
-                    current = cells(index);
-                } else {
-                    current = CkuvItemSelectionRange(stack.back().topLeft().index(), index.sibling(index.row(), right));
-                    stack.pop_back();
-                }
+                current = cells(index);
             }
             previous = index;
         }
@@ -2053,9 +2062,12 @@ void CkuvTreeViewPrivate::paintAlternatingRowColors(CkuvPainter *painter, CkuvSt
     KUV_M(const CkuvTreeView);
     if (!alternatingColors || !m->style()->styleHint(HintItemViewPaintAlternatingRowColorsForEmptyArea, option, m))
         return;
+    // Without a uniform height the empty rows take the last row's; the
+    // delegate is not asked, as it measures items only. No rows, no height:
+    // nothing is painted.
     int rowHeight = defaultItemHeight;
-    if (rowHeight <= 0 && itemDelegate.data())
-        rowHeight = itemDelegate->sizeHint(*option, CkuvModelIndex()).height();
+    if (rowHeight <= 0 && !viewItems.empty())
+        rowHeight = itemHeight(int(viewItems.size()) - 1);
     if (rowHeight <= 0)
         return;
     const int width = viewportWidget->width();

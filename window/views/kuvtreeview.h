@@ -88,6 +88,9 @@ public:
     void scrollTo(const CkuvModelIndex &index, ScrollHint hint = EnsureVisible) override;
     CkuvModelIndex indexAt(const CkuvPoint &point) const override;
     int sizeHintForColumn(int column) const override;
+    // The height the index's row needs: the tallest cell of its shown
+    // columns; -1 when none is shown, 0 for an index of another model.
+    int indexRowSizeHint(const CkuvModelIndex &index) const;
     void reset() override;
     void doItemsLayout() override;
     void selectAll() override;

@@ -43,7 +43,8 @@ public:
     int pageDown(int item) const;
     int parentItem(int item) const;
     bool hasVisibleChildren(const CkuvModelIndex &parent) const;
-    bool isExpandedIndex(const CkuvModelIndex &index) const;
+    // sorted: the expanded set is known to be in order, a miss needs no walk.
+    bool isExpandedIndex(const CkuvModelIndex &index, bool sorted = false) const;
     bool storeExpanded(const CkuvModelIndex &index);
     void expand(int item, bool emitSignal);
     void collapse(int item, bool emitSignal);

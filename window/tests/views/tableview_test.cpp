@@ -426,7 +426,9 @@ TEST_F(TableViewTest, PaintsAlternateRowsAndGridLines)
     view->setLayoutDirection(0);
     view->updateGeometries();
     EXPECT_EQ(px.at(59, 12), grid);
-    view->setGridStyle(KUV::NoLine);
+    const CkuvPen::PenType solid = view->gridStyle();
+    EXPECT_EQ(solid, KUV::SolidLine);
+    view->setGridStyle(CkuvPen::PenType(KUV::NoLine));
     EXPECT_EQ(px.at(59, 12), base);
 }
 

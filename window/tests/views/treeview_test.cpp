@@ -114,8 +114,36 @@ TEST_F(TreeViewTest, ExpansionSplicesSubtreesAndKeepsTotals)
     for (const CkuvTreeViewItem &e : d()->viewItems)
         EXPECT_TRUE(e.expanded);
     EXPECT_TRUE(view->isExpanded(model->index(0, 1, idx(1, idx(0)))));
-    // A rebuild brings the expanded state back.
+    // A rebuild brings the expanded state back, leaves included.
     EXPECT_EQ(rows().size(), 10u);
+    for (const CkuvTreeViewItem &e : d()->viewItems)
+        EXPECT_TRUE(e.expanded) << e.index.data().toStdString();
+}
+
+// A leaf in the expanded set is marked expanded again by a rebuild: a
+// second expand is no change, a collapse is one.
+TEST_F(TreeViewTest, ExpandedLeavesStayExpandedAcrossRebuilds)
+{
+    int expanded = 0, collapsed = 0;
+    CkuvConnection::connection(view, "expanded(const CkuvModelIndex&)", &host, [&](const CkuvModelIndex &) { ++expanded; });
+    CkuvConnection::connection(view, "collapsed(const CkuvModelIndex&)", &host,
+                               [&](const CkuvModelIndex &) { ++collapsed; });
+    const CkuvModelIndex leaf = idx(0, idx(0));
+    view->expand(idx(0));
+    view->expand(leaf);
+    EXPECT_EQ(expanded, 2);
+    view->doItemsLayout();
+    const int item = d()->viewIndex(leaf);
+    ASSERT_GE(item, 0);
+    EXPECT_TRUE(d()->viewItems[item].expanded);
+    EXPECT_EQ(d()->viewItems[item].total, 0);
+    view->expand(leaf);
+    EXPECT_EQ(expanded, 2);
+    view->doItemsLayout();
+    view->collapse(leaf);
+    EXPECT_EQ(collapsed, 1);
+    EXPECT_FALSE(view->isExpanded(leaf));
+    EXPECT_TRUE(view->isExpanded(idx(0)));
 }
 
 TEST_F(TreeViewTest, HiddenAndSpannedRows)
@@ -172,10 +200,18 @@ TEST_F(TreeViewTest, SortingFollowsTheHeader)
     view->sortByColumn(0, KUV::DescendingOrder);
     EXPECT_EQ(rows(), (std::vector<std::string>{"E", "D", "C", "B", "A", "A2", "A1", "A0"}));
     EXPECT_EQ(view->header()->sortIndicatorOrder(), KUV::DescendingOrder);
-    // A click on the section flips the order; the expanded row stays open.
+    // Only the indicator sorts the tree: a click on a section leaves the
+    // indicator and the order as they are.
     CkuvHeaderView *h = view->header();
-    mouse(h->viewport(), 2, CkuvPoint(20, 5), 1);
-    mouse(h->viewport(), 3, CkuvPoint(20, 5), 0);
+    for (int x : {20, h->sectionViewportPosition(1) + 20}) {
+        mouse(h->viewport(), 2, CkuvPoint(x, 5), 1);
+        mouse(h->viewport(), 3, CkuvPoint(x, 5), 0);
+    }
+    EXPECT_EQ(h->sortIndicatorSection(), 0);
+    EXPECT_EQ(h->sortIndicatorOrder(), KUV::DescendingOrder);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"E", "D", "C", "B", "A", "A2", "A1", "A0"}));
+    // The indicator still does: the expanded row stays open.
+    h->setSortIndicator(0, KUV::AscendingOrder);
     EXPECT_EQ(rows(), (std::vector<std::string>{"A", "A0", "A1", "A2", "B", "C", "D", "E"}));
 }
 
@@ -408,11 +444,11 @@ TEST_F(TreeViewTest, ColumnAndRowSizeHints)
     view->setHeaderHidden(false);
 
     std::unique_ptr<CkuvCommonItemModel> other(gridModel(1, 1));
-    EXPECT_EQ(d()->indexRowSizeHint(other->index(0, 0)), 0);
-    EXPECT_GT(d()->indexRowSizeHint(grid->index(0, 0)), 0);
+    EXPECT_EQ(view->indexRowSizeHint(other->index(0, 0)), 0);
+    EXPECT_GT(view->indexRowSizeHint(grid->index(0, 0)), 0);
     view->hideColumn(0);
     view->hideColumn(1);
-    EXPECT_EQ(d()->indexRowSizeHint(grid->index(0, 0)), -1);
+    EXPECT_EQ(view->indexRowSizeHint(grid->index(0, 0)), -1);
     view->showColumn(0);
     view->showColumn(1);
     view->setModel(model.get());
@@ -842,6 +878,25 @@ TEST_F(TreeViewTest, RubberBandRangesFollowTheTree)
     EXPECT_EQ(view->selectionModel()->selection().size(), 2);
 }
 
+// Hidden rows between shown ones are never selected: the run of an outer
+// level picked up again after a child block ends at a hidden row as any run
+// does.
+TEST_F(TreeViewTest, SelectionSkipsHiddenRowsAfterAChildBlock)
+{
+    view->expand(idx(0));
+    view->expand(idx(1, idx(0)));
+    view->setRowHidden(1, CkuvModelIndex(), true);
+    view->setRowHidden(2, CkuvModelIndex(), true);
+    view->selectAll();
+    std::vector<std::string> ranges;
+    for (const CkuvItemSelectionRange &r : view->selectionModel()->selection())
+        ranges.push_back(r.topLeft().index().data().toStdString() + ".." + r.bottomRight().index().data().toStdString());
+    EXPECT_EQ(ranges, (std::vector<std::string>{"A1a..y", "A0..x", "A..A!", "D..E!"}));
+    EXPECT_FALSE(view->selectionModel()->isSelected(idx(1)));
+    EXPECT_FALSE(view->selectionModel()->isSelected(model->index(2, 1)));
+    EXPECT_TRUE(view->selectionModel()->isSelected(model->index(3, 1)));
+}
+
 // selectAll selects every shown row, also in single selection.
 TEST_F(TreeViewTest, SelectAllInSingleSelection)
 {
@@ -935,6 +990,49 @@ TEST_F(TreeViewTest, AlternatingRowsContinueBelowTheLastRow)
     view->setStyle(nullptr);
 }
 
+
+// Rows of their own heights: the empty area continues with the last row's
+// height, the delegate is not asked for one; with no rows and no height
+// nothing is painted there.
+TEST_F(TreeViewTest, AlternatingRowsBelowRowsOfTheirOwnHeight)
+{
+    AlternatingPanels style;
+    view->setStyle(&style);
+    view->setAlternatingRowColors(true);
+    ASSERT_FALSE(view->uniformRowHeights());
+    ASSERT_LE(d()->defaultItemHeight, 0);
+    view->doItemsLayout();
+    view->viewport()->update();
+    deliverPosted();
+    ws.savePng("treeview-alternating-own-heights.png");
+    const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+    const int h = view->rowHeight(idx(4));
+    ASSERT_GT(h, 0);
+    const int below = view->visualRect(idx(4)).bottom() + 1;
+    const kuint32 alternate =
+        rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::AlternateBase).color().rgba());
+    const kuint32 base = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Base).color().rgba());
+    ASSERT_NE(alternate, base);
+    // Rows 5 and 6 would follow, each h high (its first and last lines),
+    // then row 7, cut by the viewport's bottom.
+    for (int k = 0; k < 2; ++k) {
+        const kuint32 want = k == 0 ? alternate : base;
+        EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + below + k * h), want) << k;
+        EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + below + k * h + h - 1), want) << k;
+    }
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + below + 2 * h), alternate);
+
+    std::unique_ptr<CkuvCommonItemModel> empty(new CkuvCommonItemModel(0, 2));
+    view->setModel(empty.get());
+    style.panels = 0;
+    view->viewport()->update();
+    deliverPosted();
+    ws.savePng("treeview-alternating-no-rows.png");
+    EXPECT_EQ(style.panels, 0);
+    EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + below + h / 2), base);
+    view->setModel(model.get());
+    view->setStyle(nullptr);
+}
 
 // 60,000 rows of 40,000 pixels: the rows' sums pass the int range, the
 // scroll bar reaches them and hit tests find the rows there.

@@ -329,7 +329,9 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     carryEnds.clear();
     entityOrder = 0;
     hintStart = -1;
-    probedStart = -1;
+    quiet = Quiet();
+    doctypeMark = DoctypeMark();
+    carryScan = CarryScan();
     resolved.clear();
     suspended = incremental;
     if (contentHnd) {
@@ -410,34 +412,73 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readOn(Cur &c)
 // error (a trial read).
 bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
 {
-    // A start tag inside a value, to which only plain text of that value has
-    // come since the last trial, shows nothing new: long values coming in
-    // many pieces are not read again and again.
     const long long start = base + static_cast<long long>(pos);
     const long long end = base + static_cast<long long>(buf.size());
-    const bool inValue = carry.empty() && hintStart == start && (hintQuote == '"' || hintQuote == '\'')
-                         && pos + 1 < buf.size() && buf[pos] == '<' && kuvXmlNameClass(buf[pos + 1]) == 0;
-    if (inValue && probedStart == start && probedQuote == hintQuote && probedEnd >= base && probedEnd <= end) {
-        size_t k = size_t(probedEnd - base);
-        while (k < buf.size() && buf[k] != '&' && buf[k] != '<' && buf[k] != hintQuote)
-            ++k;
-        if (k == buf.size()) {
-            probedEnd = end;
+    if (quiet.kind != QuietNone && quiet.start == start && quiet.end >= start && quiet.end <= end
+        && quiet.carry == carry && (carry.empty() || quiet.carryRef == carryRef) && quietSince(quiet.end)) {
+        quiet.end = end;
+        return false;
+    }
+    quiet.kind = QuietNone;
+    tailKind = QuietNone;
+    const bool shows = trialShowsError(pos);
+    if (!shows && tailKind != QuietNone) {
+        quiet.kind = tailKind;
+        quiet.quote = tailQuote;
+        quiet.start = start;
+        quiet.end = end;
+        quiet.carry = carry;
+        quiet.carryRef = carryRef;
+    }
+    return shows;
+}
+
+// Whether the characters that have come since `from` leave the stretch the
+// last trial ended in as it was: none of them can end it.
+bool CkuvXmlSimpleReaderPrivate::quietSince(long long from) const
+{
+    const char16_t q = quiet.quote;
+    for (size_t k = size_t(from - base); k < buf.size(); ++k) {
+        const char16_t ch = buf[k];
+        switch (quiet.kind) {
+        case QuietName:
+            if (kuvXmlNameClass(ch) == 2)
+                return false;
+            break;
+        case QuietValue:
+            if (ch == q || ch == '&' || ch == '<')
+                return false;
+            break;
+        case QuietEntityValue:
+            if (ch == q || ch == '&' || ch == '%')
+                return false;
+            break;
+        case QuietNone:
             return false;
         }
     }
-    probedStart = -1;
-    const bool shows = trialShowsError(pos);
-    // Not inside a reference of the value, whose next character matters.
-    size_t back = buf.size();
-    while (inValue && back > pos && buf[back - 1] != '&' && buf[back - 1] != ';' && buf[back - 1] != hintQuote)
-        --back;
-    if (!shows && inValue && !(back > pos && buf[back - 1] == '&')) {
-        probedStart = start;
-        probedEnd = end;
-        probedQuote = hintQuote;
+    return true;
+}
+
+void CkuvXmlSimpleReaderPrivate::forgetDeclaredInTrial()
+{
+    for (const auto &name : declaredInTrial) {
+        switch (name.first) {
+        case General:
+            entities.erase(name.second);
+            break;
+        case Parameter:
+            parameterEntities.erase(name.second);
+            break;
+        case ExternGeneral:
+            externEntities.erase(name.second);
+            break;
+        case ExternParameter:
+            externParameterEntities.erase(name.second);
+            break;
+        }
     }
-    return shows;
+    declaredInTrial.clear();
 }
 
 // Reads what has come, from `from` on, as if nothing more came, with the
@@ -447,18 +488,6 @@ bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
 bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
 {
     CkuvXmlReaderTokenState saved = *this;
-    CkuvXmlNamespaceSupportPrivate namespaces = *namespaceSupport.d;
-    // Declarations change the entities only before the document element.
-    const bool prolog = phase == Prolog;
-    std::map<CkuvString, CkuvString> general, parameter;
-    std::map<CkuvString, ExternEntity> externGeneral;
-    std::map<CkuvString, ExternParameterEntity> externParameter;
-    if (prolog) {
-        general = entities;
-        parameter = parameterEntities;
-        externGeneral = externEntities;
-        externParameter = externParameterEntities;
-    }
     // The handlers are taken out for the trial and put back after it.
     CkuvXmlContentHandler *content = nullptr;
     CkuvXmlErrorHandler *errors = nullptr;
@@ -475,6 +504,8 @@ bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
     swapHandlers();
     probing = true;
     endedHere = true;
+    keptForTrial = false;
+    declaredInTrial.clear();
     Cur c{buf.data(), buf.size(), from, false, 0, false};
     const bool shows = readOn(c) == RErr && !error.isNull() && error != CkuvString(XMLERR_UNEXPECTEDEOF);
     endedHere = false;
@@ -482,12 +513,19 @@ bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
     swapHandlers();
 
     static_cast<CkuvXmlReaderTokenState &>(*this) = std::move(saved);
-    std::swap(*namespaceSupport.d, namespaces);
-    if (prolog) {
-        entities.swap(general);
-        parameterEntities.swap(parameter);
-        externEntities.swap(externGeneral);
-        externParameterEntities.swap(externParameter);
+    if (keptForTrial) {
+        tags.swap(keptTags);
+        nsPushed.swap(keptNsPushed);
+        std::swap(*namespaceSupport.d, keptNamespaces);
+        keptTags.clear();
+        keptNsPushed.clear();
+        keptForTrial = false;
+    }
+    // Names declared since the subset's last mark; the mark keeps the others.
+    forgetDeclaredInTrial();
+    if (markDoctype) {
+        swapDoctypeTables();
+        markDoctype = false;
     }
     return shows;
 }
@@ -709,6 +747,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::scanName(const Cur &
     ++i;
     while (i < c.n && kuvXmlNameClass(c.s[i]) != 2)
         ++i;
+    if (i == c.n)
+        dataEndsIn(c, QuietName);
     return i < c.n || c.whole ? ROk : RMore;
 }
 
@@ -1085,8 +1125,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     TextCarry carry;
     if (attText(t, out, carry, false) != ROk)
         return RErr;
-    if (cut)
+    if (cut) {
+        dataEndsIn(c, QuietValue, quote);
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, end);
+    }
     i = end + 1;
     return ROk;
 }
@@ -1143,6 +1185,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::literalText(Cur &c, 
             c.p += k - split;
             continue;
         }
+        if (valueTrack.value == &c)
+            valueTrack = ValueTrack{&c, c.p, out.size(), expandedUnits, expansions};
         if (c.p >= c.n)
             return ROk;
         const char16_t ch = c.s[c.p];
@@ -1337,6 +1381,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         if (!ok)
             return fail(XMLERR_ERRORPARSINGELEMENT, c, start + 1);
     }
+    keepForTrial();
     tags.push_back(qname);
     if (useNamespaces) {
         bool declares = false;
@@ -1394,6 +1439,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
 // endElement, then endPrefixMapping for each prefix the element declared.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportEnd(const Cur &c, size_t at, const CkuvString &qname)
 {
+    keepForTrial();
     bool pushed = false;
     if (useNamespaces && !nsPushed.empty()) {
         pushed = nsPushed.back();
@@ -1441,6 +1487,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
     CkuvString name = intern(c.s + start + 2, i - start - 2);
     if (tags.empty() || tags.back() != name)
         return fail(XMLERR_TAGMISMATCH, c, i);
+    keepForTrial();
     tags.pop_back();
     size_t k = i;
     while (k < end && isWs(c.s[k]))
@@ -1671,10 +1718,68 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::tokens(Cur &c, bool 
     }
 }
 
+bool CkuvXmlSimpleReaderPrivate::TokenEndScan::feed(char16_t ch)
+{
+    const int before = run;
+    run = ch == '-' || ch == '?' || ch == ']' ? (before > 0 && kind != StartTag ? before + 1 : 1) : 0;
+    switch (kind) {
+    case First:
+        kind = ch == '<' ? Open : ch == '&' ? Reference : Other;
+        return kind == Other;
+    case Open:
+        kind = ch == '/' ? EndTag : ch == '?' ? Instruction : ch == '!' ? Bang : StartTag;
+        return ch == '>';
+    case Bang:
+        kind = ch == '-' ? BangDash : ch == '[' ? CData : Other;
+        return kind == Other;
+    case BangDash:
+        kind = ch == '-' ? Comment : Other;
+        run = 0;
+        return kind == Other;
+    case StartTag:
+        return kuvXmlTagEndsAt(quote, ch);
+    case EndTag:
+        return ch == '>';
+    case Comment:
+    case CData:
+        return ch == '>' && before >= 2;
+    case Instruction:
+        return ch == '>' && before >= 1;
+    case Reference:
+        return ch != '#' && kuvXmlNameClass(ch) == 2;
+    case Other:
+        return true;
+    }
+    return true;
+}
+
 // Joins the token an entity's text left unfinished with the text of c and
 // reads it on.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::carried(Cur &c, bool inMisc)
 {
+    // At the top level the text after the reference is scanned only where
+    // no earlier call has scanned it: while the token cannot have ended, it
+    // is not joined and read again.
+    if (!c.entity && c.split == 0 && !dataEnded()) {
+        const long long from = base + static_cast<long long>(c.p);
+        CarryScan &k = carryScan;
+        if (k.from != from || k.ref != carryRef || k.carry != carry) {
+            k = CarryScan{carry, carryRef, from, from, TokenEndScan()};
+            for (char16_t ch : carry)
+                if (k.scan.feed(ch))
+                    k.at = -1; // it may end inside what was carried
+        }
+        if (k.at >= from) {
+            size_t i = size_t(k.at - base);
+            while (i < c.n && !k.scan.feed(c.s[i]))
+                ++i;
+            if (i >= c.n) {
+                k.at = base + static_cast<long long>(c.n);
+                return RMore;
+            }
+            k.at = -1;
+        }
+    }
     const size_t split = carry.size();
     std::u16string text;
     text.swap(carry);

@@ -276,29 +276,43 @@ public:
     bool unfinishedShowsError();
     bool trialShowsError(size_t from);
     // The stretch a trial read was in when the data ended, if it is one
-    // that only a few characters can end (a name, a value, an entity
-    // value): while the characters that come are none of those, a trial
-    // from the same place shows nothing either and is not repeated.
-    enum QuietKind { QuietNone, QuietName, QuietValue, QuietEntityValue };
+    // that only a few characters can end (a name, white space in a tag, a
+    // value or literal, a comment, an instruction): while the characters
+    // that come are none of those (in a value: also references that expand
+    // to a character), a trial from the same place shows nothing either and
+    // is not repeated.
+    enum QuietKind {
+        QuietNone,
+        QuietName,
+        QuietSpace,
+        QuietValue,
+        QuietEntityValue,
+        QuietLiteral,
+        QuietComment,
+        QuietInstruction
+    };
     struct Quiet {
         QuietKind kind = QuietNone;
         char16_t quote = 0;
         long long start = -1; // where the trial began
-        long long end = 0;    // where the data ended
+        long long end = 0;    // looked at up to here: the data's end, or a reference it ends in
         std::u16string carry; // the token carried on from an entity, if any
         long long carryRef = 0;
     };
     Quiet quiet;           // found by the last trial
     QuietKind tailKind = QuietNone; // set during a trial, by the stretch the data ends in
     char16_t tailQuote = 0;
-    void dataEndsIn(const Cur &c, QuietKind kind, char16_t quote = 0)
+    long long tailAt = -1; // a reference in a value the data ends in
+    void dataEndsIn(const Cur &c, QuietKind kind, char16_t quote = 0, long long at = -1)
     {
         if (probing && tailKind == QuietNone && !c.entity && offOf(c, c.n) == base + static_cast<long long>(buf.size())) {
             tailKind = kind;
             tailQuote = quote;
+            tailAt = at;
         }
     }
-    bool quietSince(long long from) const;
+    void valueEndsInData(const Cur &c, size_t from, QuietKind kind, char16_t quote);
+    bool quietSince(long long &from) const;
 
     // What a trial changes besides its token state is put back from here:
     // the open elements and namespaces, copied before its first change of

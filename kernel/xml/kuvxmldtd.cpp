@@ -330,8 +330,10 @@ Res CkuvXmlSimpleReaderPrivate::quoted(const Cur &c, size_t &i, CkuvString &out,
     size_t j = i + 1;
     while (j < c.n && c.s[j] != q)
         ++j;
-    if (j >= c.n)
+    if (j >= c.n) {
+        dataEndsIn(c, QuietLiteral);
         return fail(error, c, j);
+    }
     out = text(c, i + 1, j);
     i = j + 1;
     return ROk;
@@ -385,9 +387,12 @@ Res CkuvXmlSimpleReaderPrivate::externalId(Cur &c, size_t &i, bool allowPublicOn
         if (q != '"' && q != '\'')
             return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
         size_t j = i + 1;
-        for (; chAt(c, j) != q; ++j)
+        for (; chAt(c, j) != q; ++j) {
+            if (j >= c.n)
+                dataEndsIn(c, QuietLiteral);
             if (j >= c.n || c.s[j] == '"' || c.s[j] == '\'')
                 return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+        }
         const CkuvString pub = text(c, i + 1, j);
         i = j + 1;
         const size_t k = skipWs(c, i);
@@ -923,6 +928,8 @@ Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString 
     TextCarry carry;
     if (marking)
         valueTrack = ValueTrack{&v, from, out.size(), expandedUnits, expansions};
+    if (close >= c.n)
+        valueEndsInData(v, from, QuietEntityValue, q);
     const Res r = entityValueText(v, out, carry, false);
     if (marking) {
         valueTrack.value = nullptr;
@@ -937,10 +944,8 @@ Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString 
     }
     if (r != ROk)
         return RErr;
-    if (close >= c.n) {
-        dataEndsIn(c, QuietEntityValue, q);
+    if (close >= c.n)
         return fail(XMLERR_LETTEREXPECTED, c, close);
-    }
     i = close + 1;
     return ROk;
 }

@@ -415,10 +415,8 @@ bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
     const long long start = base + static_cast<long long>(pos);
     const long long end = base + static_cast<long long>(buf.size());
     if (quiet.kind != QuietNone && quiet.start == start && quiet.end >= start && quiet.end <= end
-        && quiet.carry == carry && (carry.empty() || quiet.carryRef == carryRef) && quietSince(quiet.end)) {
-        quiet.end = end;
+        && quiet.carry == carry && (carry.empty() || quiet.carryRef == carryRef) && quietSince(quiet.end))
         return false;
-    }
     quiet.kind = QuietNone;
     tailKind = QuietNone;
     const bool shows = trialShowsError(pos);
@@ -426,38 +424,133 @@ bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
         quiet.kind = tailKind;
         quiet.quote = tailQuote;
         quiet.start = start;
-        quiet.end = end;
+        quiet.end = tailAt >= 0 ? tailAt : end;
         quiet.carry = carry;
         quiet.carryRef = carryRef;
     }
     return shows;
 }
 
+static bool allowedCode(unsigned long long code)
+{
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF)
+           || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+static char16_t predefined(const CkuvString &name);
+
+// At '&' in s[0..n): the end of a reference that stands for a character (a
+// character reference, a predefined entity, or any entity when anyName),
+// 0 while what has come of it may still become one, -1 otherwise.
+static long long characterReference(const char16_t *s, size_t n, size_t i, bool anyName)
+{
+    size_t j = i + 1;
+    if (j >= n)
+        return 0;
+    if (s[j] == '#') {
+        const bool hex = ++j < n && s[j] == 'x';
+        j += hex ? 1 : 0;
+        const size_t digits = j;
+        unsigned long long code = 0;
+        for (; j < n; ++j) {
+            const char16_t ch = s[j];
+            int d = ch >= '0' && ch <= '9' ? ch - '0' : -1;
+            if (hex && d < 0)
+                d = ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+            if (d < 0)
+                break;
+            code = code * (hex ? 16 : 10) + unsigned(d);
+            if (code > 0x10FFFF)
+                return -1;
+        }
+        if (j >= n)
+            return 0;
+        return j > digits && s[j] == ';' && allowedCode(code) ? static_cast<long long>(j + 1) : -1;
+    }
+    if (kuvXmlNameClass(s[j]) != 0)
+        return -1;
+    const size_t name = j;
+    while (j < n && kuvXmlNameClass(s[j]) != 2)
+        ++j;
+    if (j >= n)
+        return 0;
+    if (s[j] != ';' || !(anyName || predefined(str(s + name, j - name))))
+        return -1;
+    return static_cast<long long>(j + 1);
+}
+
 // Whether the characters that have come since `from` leave the stretch the
-// last trial ended in as it was: none of them can end it.
-bool CkuvXmlSimpleReaderPrivate::quietSince(long long from) const
+// last trial ended in as it was: none of them can end it. from moves to the
+// end, or to a reference in a value that has not come whole.
+bool CkuvXmlSimpleReaderPrivate::quietSince(long long &from) const
 {
     const char16_t q = quiet.quote;
+    const bool value = quiet.kind == QuietValue || quiet.kind == QuietEntityValue;
     for (size_t k = size_t(from - base); k < buf.size(); ++k) {
         const char16_t ch = buf[k];
+        if (value && ch == '&') {
+            const long long next = characterReference(buf.data(), buf.size(), k, quiet.kind == QuietEntityValue);
+            if (next < 0)
+                return false;
+            if (next == 0) {
+                from = base + static_cast<long long>(k);
+                return true;
+            }
+            k = size_t(next) - 1;
+            continue;
+        }
         switch (quiet.kind) {
         case QuietName:
             if (kuvXmlNameClass(ch) == 2)
                 return false;
             break;
+        case QuietSpace:
+            if (!isWs(ch))
+                return false;
+            break;
         case QuietValue:
-            if (ch == q || ch == '&' || ch == '<')
+            if (ch == q || ch == '<')
                 return false;
             break;
         case QuietEntityValue:
-            if (ch == q || ch == '&' || ch == '%')
+            if (ch == q || ch == '%')
+                return false;
+            break;
+        case QuietLiteral:
+            if (ch == '"' || ch == '\'' || ch == '?')
+                return false;
+            break;
+        case QuietComment:
+            if (ch == '-')
+                return false;
+            break;
+        case QuietInstruction:
+            if (ch == '?')
                 return false;
             break;
         case QuietNone:
             return false;
         }
     }
+    from = base + static_cast<long long>(buf.size());
     return true;
+}
+
+// A trial found the value from `from` to c.n cut by the end of the data:
+// the next trial's characters are looked at from the reference the data
+// ends in, if it is short; a long one is left to its name's stretch.
+void CkuvXmlSimpleReaderPrivate::valueEndsInData(const Cur &c, size_t from, QuietKind kind, char16_t quote)
+{
+    if (!probing)
+        return;
+    const size_t shortest = c.n - std::min(c.n - from, size_t(32));
+    size_t k = c.n;
+    while (k > from && c.s[k - 1] != ';' && (c.s[k - 1] == '#' || kuvXmlNameClass(c.s[k - 1]) != 2)) {
+        if (--k < shortest)
+            return;
+    }
+    const bool inReference = k > from && (c.s[k - 1] == '&' || c.s[k - 1] == '%');
+    dataEndsIn(c, kind, quote, inReference ? offOf(c, k - 1) : -1);
 }
 
 void CkuvXmlSimpleReaderPrivate::forgetDeclaredInTrial()
@@ -773,6 +866,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::comment(Cur &c, size
     for (;;) {
         while (j < c.n && c.s[j] != '-')
             ++j;
+        if (j >= c.n)
+            dataEndsIn(c, QuietComment);
         if (j + 1 >= c.n) {
             return suspendScan(c, startOff, j, 0);
         }
@@ -867,8 +962,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             size_t v = k + 1;
             while (v < end && c.s[v] != quote)
                 ++v;
-            if (v >= end)
+            if (v >= end) {
+                if (cut && c.s[c.n - 1] != '?') // a '?' may begin the "?>"
+                    dataEndsIn(c, QuietLiteral);
                 return fail(XMLERR_UNEXPECTEDCHARACTER, c, v);
+            }
             CkuvString value = str(c.s + k + 1, v - k - 1);
             if (step == 0) {
                 if (name != CkuvString("version"))
@@ -911,8 +1009,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
     // White space follows the target, or the "?>" (which the end may cut).
     if (j < end && !isWs(c.s[j]) && !(cut && j + 1 == end && c.s[j] == '?'))
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
-    if (cut)
+    if (cut) {
+        if (c.s[c.n - 1] != '?')
+            dataEndsIn(c, QuietInstruction);
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n);
+    }
     while (j < end && isWs(c.s[j]))
         ++j;
     data = j < end ? str(c.s + j, end - j) : CkuvString("");
@@ -1123,12 +1224,12 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     out = CkuvString("");
     Cur t = part(c, end, j, true);
     TextCarry carry;
+    if (cut)
+        valueEndsInData(c, j, QuietValue, quote);
     if (attText(t, out, carry, false) != ROk)
         return RErr;
-    if (cut) {
-        dataEndsIn(c, QuietValue, quote);
+    if (cut)
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, end);
-    }
     i = end + 1;
     return ROk;
 }
@@ -1329,8 +1430,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         while (k < end && isWs(c.s[k]))
             ++k;
         if (k >= end) {
-            if (cut)
+            if (cut) {
+                dataEndsIn(c, QuietSpace);
                 return fail(XMLERR_UNEXPECTEDEOF, c, k);
+            }
             i = k;
             break;
         }
@@ -1496,6 +1599,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
     r = reportEnd(c, k, name);
     if (r != ROk)
         return r;
+    if (cut && k == end)
+        dataEndsIn(c, QuietSpace);
     if (k != end || cut)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
     c.p = end + 1;

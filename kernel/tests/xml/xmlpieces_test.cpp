@@ -272,11 +272,15 @@ bool spanningTokensReadAlike()
     subset += "]><a>&e7;</a>";
     // Many references to one parameter entity in an entity value, up to
     // just below the expansion limit.
-    std::string references = "<!DOCTYPE a [<!ENTITY % b '" + std::string(1000, 'b') + "'><!ENTITY e \"";
+    std::string expansions = "<!DOCTYPE a [<!ENTITY % b '" + std::string(1000, 'b') + "'><!ENTITY e \"";
     for (int i = 0; i < 8000; ++i)
-        references += "%b;";
-    references += "\">]><a/>";
+        expansions += "%b;";
+    expansions += "\">]><a/>";
     const std::string big(mib, 'v');
+    std::string references = "<a b=\"";
+    while (references.size() < mib)
+        references += "vv&amp;&#38;";
+    references += "\"/>";
     const struct {
         std::string doc;
         int piece;
@@ -286,7 +290,12 @@ bool spanningTokensReadAlike()
         {"<" + std::string(2 * mib, 'n') + "/>", 8},
         {"<!DOCTYPE a [<!ENTITY e '<b c=\"'>]><a>&e;" + big + "\"/></a>", 8},
         {"<!DOCTYPE a [<!ENTITY % p '<!ENTITY e \"'>%p;" + big + "\">]><a>&e;</a>", 8},
-        {references, 1},
+        {expansions, 1},
+        // Characters, references, white space and comments in long tokens.
+        {references, 8},
+        {"<a" + std::string(mib, ' ') + "/>", 8},
+        {"<!DOCTYPE a [<!--" + big + "-->]><a/>", 8},
+        {"<!DOCTYPE a SYSTEM \"" + big + "\"><a/>", 8},
     };
     bool same = true;
     for (const auto &k : cases) {

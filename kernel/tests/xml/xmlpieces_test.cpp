@@ -265,7 +265,9 @@ namespace {
 // pieces; whether each gives the same in both.
 bool spanningTokensReadAlike()
 {
-    const size_t mib = 1 << 20;
+    // Smaller where each step costs many times more; the normal build's
+    // sizes are those that a reading quadratic in its pieces cannot finish.
+    const size_t mib = kuvtest::kuvTestSanitized || kuvtest::kuvTestEmulated ? 1 << 17 : 1 << 20;
     std::string subset = "<!DOCTYPE a [\n";
     for (int i = 0; subset.size() < mib; ++i)
         subset += "<!ENTITY e" + std::to_string(i) + " \"v" + std::to_string(i) + "\">\n";
@@ -273,7 +275,7 @@ bool spanningTokensReadAlike()
     // Many references to one parameter entity in an entity value, up to
     // just below the expansion limit.
     std::string expansions = "<!DOCTYPE a [<!ENTITY % b '" + std::string(1000, 'b') + "'><!ENTITY e \"";
-    for (int i = 0; i < 8000; ++i)
+    for (size_t i = 0; i < mib / 128; ++i)
         expansions += "%b;";
     expansions += "\">]><a/>";
     const std::string big(mib, 'v');

@@ -1,7 +1,9 @@
 // The reader fed a document in small pieces beside the same document read
 // whole: documents whose one token (a document type, an entity value, a
 // name, a value or literal carried on from an entity's text) spans most of
-// the input, and parameter entities expanded up to the expansion limit.
+// the input, a content model, a value of entity references or the digits
+// of a character reference that span it, and parameter entities expanded up
+// to the expansion limit.
 // Goal: fed in pieces, each costs a small constant times its whole read,
 // and twice the document costs about twice as much.
 
@@ -15,7 +17,7 @@ using namespace Zarvik;
 
 namespace {
 
-enum Kind { Subset, EntityValue, ElementName, CarriedValue, CarriedLiteral, Laughs };
+enum Kind { Subset, EntityValue, ElementName, CarriedValue, CarriedLiteral, Model, References, Digits, Laughs };
 
 // The document of a kind, about kb KiB long (the laughs have their own size).
 CkuvString document(int kind, int kb)
@@ -40,6 +42,21 @@ CkuvString document(int kind, int kb)
         break;
     case CarriedLiteral:
         doc = "<!DOCTYPE a [<!ENTITY % p '<!ENTITY e \"'>%p;" + std::string(size, 't') + "\">]><a>&e;</a>";
+        break;
+    case Model:
+        doc = "<!DOCTYPE a [<!ELEMENT a (b";
+        while (doc.size() < size)
+            doc += "|b";
+        doc += ")>]><a/>";
+        break;
+    case References:
+        doc = "<!DOCTYPE a [<!ENTITY e 'v'>]><a b=\"";
+        while (doc.size() < size)
+            doc += "&e;";
+        doc += "\"/>";
+        break;
+    case Digits:
+        doc = "<a>&#" + std::string(size, '0') + "65;</a>";
         break;
     case Laughs:
         // Each level holds ten references to the one below; the fifth
@@ -104,7 +121,7 @@ void BM_ReadWholeOrInPieces(benchmark::State &state)
 void kinds(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"kind", "kb", "pieces"});
-    for (int kind : {Subset, EntityValue, ElementName, CarriedValue, CarriedLiteral})
+    for (int kind : {Subset, EntityValue, ElementName, CarriedValue, CarriedLiteral, Model, References, Digits})
         for (int kb : {200, 400})
             for (int pieces : {0, 1})
                 b->Args({kind, kb, pieces});

@@ -277,10 +277,13 @@ public:
     bool trialShowsError(size_t from);
     // The stretch a trial read was in when the data ended, if it is one
     // that only a few characters can end (a name, white space in a tag, a
-    // value or literal, a comment, an instruction): while the characters
-    // that come are none of those (in a value: also references that expand
-    // to a character), a trial from the same place shows nothing either and
-    // is not repeated.
+    // value or literal, a comment, an instruction, the digits of a
+    // character reference, an element's content model): while the
+    // characters that come are none of those (in a value: also references
+    // that expand to a character, or to plain text within the expansion
+    // limits; in a model: names, separators, marks and groups that leave it
+    // open), a trial from the same place shows nothing either and is not
+    // repeated.
     enum QuietKind {
         QuietNone,
         QuietName,
@@ -289,7 +292,18 @@ public:
         QuietEntityValue,
         QuietLiteral,
         QuietComment,
-        QuietInstruction
+        QuietInstruction,
+        QuietDigits, // quote: 'x' for hexadecimal ones
+        QuietModel
+    };
+    // Fed the characters of a content model one by one from its first
+    // particle (or from "#PCDATA"): false at one that may end it or show an
+    // error. It never says true where the reading of the model would fail.
+    struct ModelScan {
+        enum Phase { Expect, InName, After, Marked, MixedAfter, MixedExpect, MixedName };
+        Phase phase = Expect;
+        int depth = 0; // groups open inside the outermost one
+        bool feed(char16_t ch);
     };
     struct Quiet {
         QuietKind kind = QuietNone;
@@ -298,11 +312,17 @@ public:
         long long end = 0;    // looked at up to here: the data's end, or a reference it ends in
         std::u16string carry; // the token carried on from an entity, if any
         long long carryRef = 0;
+        ModelScan model;
+        long long expandedUnits = 0; // the expansions counted up to end
+        long long expansions = 0;
     };
     Quiet quiet;           // found by the last trial
     QuietKind tailKind = QuietNone; // set during a trial, by the stretch the data ends in
     char16_t tailQuote = 0;
     long long tailAt = -1; // a reference in a value the data ends in
+    ModelScan tailModel;
+    long long tailUnits = 0; // the expansions counted when the trial ended
+    long long tailExpansions = 0;
     void dataEndsIn(const Cur &c, QuietKind kind, char16_t quote = 0, long long at = -1)
     {
         if (probing && tailKind == QuietNone && !c.entity && offOf(c, c.n) == base + static_cast<long long>(buf.size())) {
@@ -312,7 +332,9 @@ public:
         }
     }
     void valueEndsInData(const Cur &c, size_t from, QuietKind kind, char16_t quote);
-    bool quietSince(long long &from) const;
+    bool quietSince(long long &from);
+    long long plainReference(size_t k, long long &units, long long &count) const;
+    void modelEndsInData(const Cur &c, size_t from, bool mixed);
 
     // What a trial changes besides its token state is put back from here:
     // the open elements and namespaces, copied before its first change of

@@ -664,6 +664,84 @@ Res CkuvXmlSimpleReaderPrivate::choiceSeq(const Cur &c, size_t &j, int depth)
     }
 }
 
+bool CkuvXmlSimpleReaderPrivate::ModelScan::feed(char16_t ch)
+{
+    const bool ws = isWs(ch);
+    switch (phase) {
+    case Expect:
+        if (ch == '(') {
+            if (depth >= MaxContentGroupDepth)
+                return false;
+            ++depth;
+        } else if (!ws) {
+            if (kuvXmlNameClass(ch) != 0)
+                return false;
+            phase = InName;
+        }
+        return true;
+    case InName:
+        if (kuvXmlNameClass(ch) != 2)
+            return true;
+        phase = After;
+        return feed(ch);
+    case After:
+    case Marked:
+        if (ch == ')') {
+            // The outermost group's end is left to the reading.
+            if (depth == 0)
+                return false;
+            --depth;
+            phase = After;
+        } else if (ch == '|' || ch == ',') {
+            phase = Expect;
+        } else if (ws || (phase == After && oneOf(ch, "?*+"))) {
+            phase = Marked;
+        } else {
+            return false;
+        }
+        return true;
+    case MixedAfter:
+        if (ch == '|')
+            phase = MixedExpect;
+        return ws || ch == '|';
+    case MixedExpect:
+        if (ws)
+            return true;
+        phase = MixedName;
+        return kuvXmlNameClass(ch) == 0;
+    case MixedName:
+        if (kuvXmlNameClass(ch) != 2)
+            return true;
+        phase = MixedAfter;
+        return feed(ch);
+    }
+    return false;
+}
+
+// A trial read of the content model from `from` (its first particle, or
+// "#PCDATA") stopped at the end of the data: if nothing in it can show an
+// error, the trial is not repeated while the model stays open.
+void CkuvXmlSimpleReaderPrivate::modelEndsInData(const Cur &c, size_t from, bool mixed)
+{
+    if (!probing || c.entity || offOf(c, c.n) != base + static_cast<long long>(buf.size()))
+        return;
+    ModelScan m;
+    size_t k = from;
+    if (mixed) {
+        if (!at(c, k, "#PCDATA"))
+            return;
+        k += 7;
+        m.phase = ModelScan::MixedAfter;
+    }
+    for (; k < c.n; ++k)
+        if (!m.feed(c.s[k]))
+            return;
+    // It takes the place of the name or white space inside it.
+    tailKind = QuietModel;
+    tailModel = m;
+    tailAt = -1;
+}
+
 Res CkuvXmlSimpleReaderPrivate::elementDecl(Cur &c, size_t &i)
 {
     size_t j = i;
@@ -685,6 +763,7 @@ Res CkuvXmlSimpleReaderPrivate::elementDecl(Cur &c, size_t &i)
     } else if (chAt(c, j) != '(') {
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     } else if (chAt(c, j = skipWs(c, j + 1)) == '#') {
+        const size_t model = j;
         if (keyword(c, j, "#PCDATA") != ROk)
             return RErr;
         j = skipWs(c, j);
@@ -697,12 +776,18 @@ Res CkuvXmlSimpleReaderPrivate::elementDecl(Cur &c, size_t &i)
             // Mixed content with names ends in ")*".
             while (chAt(c, j) == '|') {
                 j = skipWs(c, j + 1);
-                if (j >= c.n || isWs(c.s[j]) || oneOf(c.s[j], ">|()#?*+"))
+                if (j >= c.n || isWs(c.s[j]) || oneOf(c.s[j], ">|()#?*+")) {
+                    modelEndsInData(c, model, true);
                     return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
-                if (scanName(c, j, true) != ROk)
+                }
+                if (scanName(c, j, true) != ROk) {
+                    modelEndsInData(c, model, true);
                     return RErr;
+                }
                 j = skipWs(c, j);
             }
+            if (j >= c.n)
+                modelEndsInData(c, model, true);
             if (chAt(c, j) != ')')
                 return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
             if (chAt(c, ++j) != '*')
@@ -712,8 +797,11 @@ Res CkuvXmlSimpleReaderPrivate::elementDecl(Cur &c, size_t &i)
     } else {
         if (j >= c.n || oneOf(c.s[j], ">|?*+"))
             return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
-        if (choiceSeq(c, j, 0) != ROk)
+        const size_t model = j;
+        if (choiceSeq(c, j, 0) != ROk) {
+            modelEndsInData(c, model, false);
             return RErr;
+        }
         markAllowed = true;
     }
     if (markAllowed && oneOf(chAt(c, j), "?*+"))

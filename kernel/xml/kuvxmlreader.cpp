@@ -427,6 +427,9 @@ bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
         quiet.end = tailAt >= 0 ? tailAt : end;
         quiet.carry = carry;
         quiet.carryRef = carryRef;
+        quiet.model = tailModel;
+        quiet.expandedUnits = tailUnits;
+        quiet.expansions = tailExpansions;
     }
     return shows;
 }
@@ -482,14 +485,42 @@ static long long characterReference(const char16_t *s, size_t n, size_t i, bool 
 // Whether the characters that have come since `from` leave the stretch the
 // last trial ended in as it was: none of them can end it. from moves to the
 // end, or to a reference in a value that has not come whole.
-bool CkuvXmlSimpleReaderPrivate::quietSince(long long &from) const
+// At '&' in buf: the end of a reference to an internal entity whose text
+// is plain (no reference, no '<'), counted into the expansions as reading
+// it in a value at the top level would count it; 0 while its name has not
+// come whole, -1 for any other or one past the limits.
+long long CkuvXmlSimpleReaderPrivate::plainReference(size_t k, long long &units, long long &count) const
+{
+    size_t j = k + 1;
+    if (!expansionNames.empty() || (j < buf.size() && kuvXmlNameClass(buf[j]) != 0))
+        return -1;
+    while (j < buf.size() && kuvXmlNameClass(buf[j]) != 2)
+        ++j;
+    if (j >= buf.size())
+        return 0;
+    if (buf[j] != ';')
+        return -1;
+    const auto it = entities.find(str(buf.data() + k + 1, j - k - 1));
+    if (it == entities.end() || it->second.contains(CkuvChar('&')) || it->second.contains(CkuvChar('<')))
+        return -1;
+    if (units + it->second.size() > CkuvXmlSimpleReader::MaxEntityExpansionUnits
+        || count + 1 > CkuvXmlSimpleReader::MaxEntityExpansions)
+        return -1;
+    units += it->second.size();
+    ++count;
+    return static_cast<long long>(j + 1);
+}
+
+bool CkuvXmlSimpleReaderPrivate::quietSince(long long &from)
 {
     const char16_t q = quiet.quote;
     const bool value = quiet.kind == QuietValue || quiet.kind == QuietEntityValue;
     for (size_t k = size_t(from - base); k < buf.size(); ++k) {
         const char16_t ch = buf[k];
         if (value && ch == '&') {
-            const long long next = characterReference(buf.data(), buf.size(), k, quiet.kind == QuietEntityValue);
+            long long next = characterReference(buf.data(), buf.size(), k, quiet.kind == QuietEntityValue);
+            if (next < 0 && quiet.kind == QuietValue)
+                next = plainReference(k, quiet.expandedUnits, quiet.expansions);
             if (next < 0)
                 return false;
             if (next == 0) {
@@ -526,6 +557,15 @@ bool CkuvXmlSimpleReaderPrivate::quietSince(long long &from) const
             break;
         case QuietInstruction:
             if (ch == '?')
+                return false;
+            break;
+        case QuietDigits:
+            if (!(ch >= '0' && ch <= '9')
+                && !(q == 'x' && ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'))))
+                return false;
+            break;
+        case QuietModel:
+            if (!quiet.model.feed(ch))
                 return false;
             break;
         case QuietNone:
@@ -601,6 +641,8 @@ bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
     declaredInTrial.clear();
     Cur c{buf.data(), buf.size(), from, false, 0, false};
     const bool shows = readOn(c) == RErr && !error.isNull() && error != CkuvString(XMLERR_UNEXPECTEDEOF);
+    tailUnits = expandedUnits;
+    tailExpansions = expansions;
     endedHere = false;
     probing = false;
     swapHandlers();
@@ -1076,8 +1118,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readReference(const 
             if (value > 0xFFFFFFFFull)
                 value = 0xFFFFFFFFull;
         }
-        if (j >= c.n)
+        if (j >= c.n) {
+            dataEndsIn(c, QuietDigits, hex ? 'x' : 0);
             return c.whole ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
+        }
         if (j == digits || c.s[j] != ';' || overflow)
             return fail(XMLERR_ERRORPARSINGREFERENCE, c, j);
         code = char32_t(value);
@@ -1271,6 +1315,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::literalText(Cur &c, 
     std::u16string joined;
     for (;;) {
         if (!carry.text.empty()) {
+            // What comes next goes on a reference an entity's text left
+            // unfinished: its characters are no longer judged one by one.
+            if (!runsOn && probing)
+                tailKind = QuietNone;
             const size_t split = carry.text.size();
             const long long ref = carry.ref;
             Cur t = joinCarry(c, carry, joined, c.n);
@@ -1718,6 +1766,16 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::contentReference(Cur
     // One an entity's text leaves unfinished goes on after it.
     if (c.entity && kuvXmlUnfinishedReference(c, i))
         return RMore;
+    // One the data ends in is read once it has come whole (or a trial
+    // reads it), its long name or digits not again and again.
+    if (!c.whole && !cutByEnd(c)) {
+        const long long startOff = offOf(c, i);
+        size_t k = resumeScan(c, startOff, i + 1);
+        while (k < c.n && c.s[k] != ';' && (c.s[k] == '#' || kuvXmlNameClass(c.s[k]) != 2))
+            ++k;
+        if (k >= c.n)
+            return suspendScan(c, startOff, k, 0);
+    }
     bool isChar = false;
     char32_t code = 0;
     CkuvString name;

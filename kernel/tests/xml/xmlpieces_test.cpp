@@ -283,6 +283,17 @@ bool spanningTokensReadAlike()
     while (references.size() < mib)
         references += "vv&amp;&#38;";
     references += "\"/>";
+    std::string model = "<!DOCTYPE a [<!ELEMENT a (b";
+    while (model.size() < mib)
+        model += "|(c,d)*";
+    model += ")><!ELEMENT b (#PCDATA";
+    while (model.size() < 2 * mib)
+        model += "|b";
+    model += ")*>]><a/>";
+    std::string entities = "<!DOCTYPE a [<!ENTITY e 'v'>]><a b=\"";
+    while (entities.size() < mib)
+        entities += "&e;";
+    entities += "\"/>";
     const struct {
         std::string doc;
         int piece;
@@ -298,6 +309,10 @@ bool spanningTokensReadAlike()
         {"<a" + std::string(mib, ' ') + "/>", 8},
         {"<!DOCTYPE a [<!--" + big + "-->]><a/>", 8},
         {"<!DOCTYPE a SYSTEM \"" + big + "\"><a/>", 8},
+        // Content models, values of entity references, long digit runs.
+        {model, 8},
+        {entities, 8},
+        {"<a>&#" + std::string(mib, '0') + "65;&#x" + std::string(mib, '0') + "41;</a>", 8},
     };
     bool same = true;
     for (const auto &k : cases) {

@@ -12,6 +12,15 @@
 // entity's text, in content, in values and in the document type, is read in
 // place of its reference. Element nesting lives in an explicit stack, not in
 // recursion.
+//
+// Fed in small pieces, the cost stays linear in the input: the scans for a
+// token's end go on where they stopped (also for a token carried on from an
+// entity's text); a trial puts back only what it changed (open elements,
+// namespaces, the entities it declared); a trial that ended inside a name,
+// value or entity value is not repeated while only characters that cannot
+// end that stretch come; and a trial of the document type goes on from the
+// last declaration it read whole, with the entities and expansions of the
+// declarations before it kept, instead of from the type's start.
 
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/file/kuvdevice.h"
@@ -102,9 +111,6 @@ struct CkuvXmlReaderTokenState {
     int locCol = 0;
     long long curOff = -1;
 
-    std::vector<CkuvString> tags;
-    std::vector<bool> nsPushed; // per open element: it declared prefixes
-
     std::vector<CkuvString> expansionNames;
     long long expandedUnits = 0;
     long long expansions = 0;
@@ -166,8 +172,17 @@ public:
     struct ExternParameterEntity {
         CkuvString publicId, systemId;
     };
+    // What an entity's text read in a literal or a declaration leaves
+    // unfinished; its units stand at ref.
+    struct TextCarry {
+        std::u16string text;
+        long long ref = 0;
+    };
 
     explicit CkuvXmlSimpleReaderPrivate(CkuvXmlSimpleReader *reader);
+
+    std::vector<CkuvString> tags;
+    std::vector<bool> nsPushed; // per open element: it declared prefixes
 
     // Handlers, not owned.
     CkuvXmlSimpleReader *q;
@@ -260,11 +275,131 @@ public:
     bool probing = false;   // a trial: handlers detached
     bool unfinishedShowsError();
     bool trialShowsError(size_t from);
-    // The last trial that found nothing in a start tag inside a value: the
-    // tag's start, where the data then ended, and the value's quote.
-    long long probedStart = -1;
-    long long probedEnd = 0;
-    char16_t probedQuote = 0;
+    // The stretch a trial read was in when the data ended, if it is one
+    // that only a few characters can end (a name, white space in a tag, a
+    // value or literal, a comment, an instruction, the digits of a
+    // character reference, an element's content model): while the
+    // characters that come are none of those (in a value: also references
+    // that expand to a character, or to plain text within the expansion
+    // limits; in a model: names, separators, marks and groups that leave it
+    // open), a trial from the same place shows nothing either and is not
+    // repeated.
+    enum QuietKind {
+        QuietNone,
+        QuietName,
+        QuietSpace,
+        QuietValue,
+        QuietEntityValue,
+        QuietLiteral,
+        QuietComment,
+        QuietInstruction,
+        QuietDigits, // quote: 'x' for hexadecimal ones
+        QuietModel
+    };
+    // Fed the characters of a content model one by one from its first
+    // particle (or from "#PCDATA"): false at one that may end it or show an
+    // error. It never says true where the reading of the model would fail.
+    struct ModelScan {
+        enum Phase { Expect, InName, After, Marked, MixedAfter, MixedExpect, MixedName };
+        Phase phase = Expect;
+        int depth = 0; // groups open inside the outermost one
+        bool feed(char16_t ch);
+    };
+    struct Quiet {
+        QuietKind kind = QuietNone;
+        char16_t quote = 0;
+        long long start = -1; // where the trial began
+        long long end = 0;    // looked at up to here: the data's end, or a reference it ends in
+        std::u16string carry; // the token carried on from an entity, if any
+        long long carryRef = 0;
+        ModelScan model;
+        long long expandedUnits = 0; // the expansions counted up to end
+        long long expansions = 0;
+    };
+    Quiet quiet;           // found by the last trial
+    QuietKind tailKind = QuietNone; // set during a trial, by the stretch the data ends in
+    char16_t tailQuote = 0;
+    long long tailAt = -1; // a reference in a value the data ends in
+    ModelScan tailModel;
+    long long tailUnits = 0; // the expansions counted when the trial ended
+    long long tailExpansions = 0;
+    void dataEndsIn(const Cur &c, QuietKind kind, char16_t quote = 0, long long at = -1)
+    {
+        if (probing && tailKind == QuietNone && !c.entity && offOf(c, c.n) == base + static_cast<long long>(buf.size())) {
+            tailKind = kind;
+            tailQuote = quote;
+            tailAt = at;
+        }
+    }
+    void valueEndsInData(const Cur &c, size_t from, QuietKind kind, char16_t quote);
+    bool quietSince(long long &from);
+    long long plainReference(size_t k, long long &units, long long &count) const;
+    void modelEndsInData(const Cur &c, size_t from, bool mixed);
+
+    // What a trial changes besides its token state is put back from here:
+    // the open elements and namespaces, copied before its first change of
+    // them, and the names it declared.
+    bool keptForTrial = false;
+    std::vector<CkuvString> keptTags;
+    std::vector<bool> keptNsPushed;
+    CkuvXmlNamespaceSupportPrivate keptNamespaces;
+    void keepForTrial()
+    {
+        if (!probing || keptForTrial)
+            return;
+        keptForTrial = true;
+        keptTags = tags;
+        keptNsPushed = nsPushed;
+        keptNamespaces = *namespaceSupport.d;
+    }
+    enum EntityTable { General, Parameter, ExternGeneral, ExternParameter };
+    std::vector<std::pair<EntityTable, CkuvString>> declaredInTrial;
+    void declared(EntityTable table, const CkuvString &name)
+    {
+        if (probing)
+            declaredInTrial.emplace_back(table, name);
+    }
+    void forgetDeclaredInTrial();
+
+    // A trial of the document type goes on from the last place of its
+    // internal subset that it reached between declarations: the state there
+    // (the entity tables as the declarations before it left them, the
+    // expansions counted, a declaration an entity's text left unfinished).
+    struct DoctypeMark {
+        long long start = -1; // where "<!DOCTYPE" stands; -1: none
+        long long at = -1;    // where the subset is read on; -1: not reached
+        long long expandedUnits = 0;
+        long long expansions = 0;
+        CkuvString doctype, publicId, systemId;
+        std::u16string carry;
+        long long carryRef = 0;
+        std::map<CkuvString, CkuvString> entities, parameterEntities;
+        std::map<CkuvString, ExternEntity> externEntities;
+        std::map<CkuvString, ExternParameterEntity> externParameterEntities;
+        // Inside an entity value the data ended in: where its text is read
+        // on, what it has given so far and the expansions counted then, so
+        // that the references before are not expanded again.
+        long long valueStart = -1;
+        long long valueAt = 0;
+        CkuvString valueText;
+        long long valueUnits = 0;
+        long long valueExpansions = 0;
+    };
+    DoctypeMark doctypeMark;
+    // The last place between references of the entity value being marked.
+    struct ValueTrack {
+        const Cur *value = nullptr;
+        size_t at = 0;
+        int textSize = 0;
+        long long units = 0;
+        long long expansions = 0;
+    };
+    ValueTrack valueTrack;
+    bool markDoctype = false; // this trial reads with doctypeMark's tables
+    bool subsetMarks = false; // the subset being read is the marked one
+    void swapDoctypeTables();
+    bool resumeDoctype(const Cur &c, size_t &i, TextCarry &carry, bool &marked);
+    void markSubset(const Cur &c, const TextCarry &carry);
     // The resolver's answers, by where their reference stands (in an
     // entity's text: where the entity's reference stands, and the place in
     // the text). A trial asks the resolver when the reference has come, and
@@ -276,6 +411,29 @@ public:
     };
     std::map<std::pair<long long, size_t>, Resolved> resolved;
     void forgetResolvedBefore(long long off) { resolved.erase(resolved.begin(), resolved.lower_bound({off, 0})); }
+
+    // Where a token of content may end, fed a character at a time from its
+    // first ('<' or '&'): a start tag at a '>' outside its values, an end
+    // tag at its '>', a comment at "-->", an instruction at "?>", a CDATA
+    // section at "]]>", a reference at a character that continues no name.
+    // It may say so early, never late.
+    struct TokenEndScan {
+        enum Kind { First, Open, Bang, BangDash, StartTag, EndTag, Comment, Instruction, CData, Reference, Other };
+        Kind kind = First;
+        char16_t quote = 0;
+        int run = 0; // '-', '?' or ']' just before
+        bool feed(char16_t ch); // true at a character that may end it
+    };
+    // The scan of a token carried on from an entity's text over the text
+    // after its reference, kept across calls while that token is unfinished.
+    struct CarryScan {
+        std::u16string carry;
+        long long ref = -1;
+        long long from = -1; // where the text after the reference begins
+        long long at = 0;    // scanned up to here
+        TokenEndScan scan;
+    };
+    CarryScan carryScan;
 
     size_t resumeScan(const Cur &c, long long startOff, size_t from) const;
     Res suspendScan(const Cur &c, long long startOff, size_t at, char16_t quote);
@@ -295,12 +453,6 @@ public:
     Res contentReference(Cur &c);
     Res readReference(const Cur &c, size_t &i, bool &isChar, char32_t &code, CkuvString &name);
     bool appendCodePoint(CkuvString &out, char32_t code);
-    // What an entity's text read in a literal or a declaration leaves
-    // unfinished; its units stand at ref.
-    struct TextCarry {
-        std::u16string text;
-        long long ref = 0;
-    };
     // The carried units (taken out of carry) joined with c's text from c.p
     // up to upTo, in buffer, read as one text.
     static Cur joinCarry(const Cur &c, TextCarry &carry, std::u16string &buffer, size_t upTo);
@@ -350,6 +502,20 @@ public:
     bool entityExists(const CkuvString &name) const;
     Res quoted(const Cur &c, size_t &i, CkuvString &out, const char *error);
 };
+
+// Fed the characters of a tag or declaration one by one: true at a '>'
+// outside its quoted values; quote holds the quote of the value open.
+inline bool kuvXmlTagEndsAt(char16_t &quote, char16_t ch)
+{
+    if (quote) {
+        if (ch == quote)
+            quote = 0;
+        return false;
+    }
+    if (ch == '"' || ch == '\'')
+        quote = ch;
+    return ch == '>';
+}
 
 // At '&' or '%' of c's text: the reference runs to the end of the text.
 bool kuvXmlUnfinishedReference(const CkuvXmlSimpleReaderPrivate::Cur &c, size_t i);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Zarvik {
 
@@ -181,38 +182,48 @@ Res CkuvXmlSimpleReaderPrivate::doctypeBody(Cur &c)
 {
     Cur t = part(c, c.n, c.p, true);
     startDTDwasReported = false;
-    publicId.clear();
-    systemId.clear();
+    TextCarry carry;
     size_t i = c.p + 9;
-    if (i >= t.n || !isWs(c.s[i]))
-        return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
-    i = skipWs(t, i);
-    if (oneOf(chAt(t, i), "[]%>"))
-        return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
-    size_t nameStart = i;
-    if (scanName(t, i, true) != ROk)
-        return RErr;
-    doctype = text(t, nameStart, i);
-    bool sawWs = i < t.n && isWs(c.s[i]);
-    i = skipWs(t, i);
-    if (chAt(t, i) == 'P' || chAt(t, i) == 'S') {
-        if (!sawWs)
+    bool marked = false;
+    bool inSubset = resumeDoctype(c, i, carry, marked);
+    if (!inSubset) {
+        publicId.clear();
+        systemId.clear();
+        if (i >= t.n || !isWs(c.s[i]))
             return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
-        if (externalId(t, i, false) != ROk)
-            return RErr;
         i = skipWs(t, i);
-    }
-    if (chAt(t, i) == '[') {
-        ++i;
-        setPos(c, i);
-        if (lexicalHnd && !startDTDwasReported) {
-            startDTDwasReported = true;
-            if (!lexicalHnd->startDTD(doctype, publicId, systemId))
-                return refused(lexicalHnd->errorString(), c, i);
+        if (oneOf(chAt(t, i), "[]%>"))
+            return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
+        size_t nameStart = i;
+        if (scanName(t, i, true) != ROk)
+            return RErr;
+        doctype = text(t, nameStart, i);
+        bool sawWs = i < t.n && isWs(c.s[i]);
+        i = skipWs(t, i);
+        if (chAt(t, i) == 'P' || chAt(t, i) == 'S') {
+            if (!sawWs)
+                return fail(XMLERR_ERRORPARSINGDOCTYPE, c, i);
+            if (externalId(t, i, false) != ROk)
+                return RErr;
+            i = skipWs(t, i);
         }
+        if (chAt(t, i) == '[') {
+            ++i;
+            setPos(c, i);
+            if (lexicalHnd && !startDTDwasReported) {
+                startDTDwasReported = true;
+                if (!lexicalHnd->startDTD(doctype, publicId, systemId))
+                    return refused(lexicalHnd->errorString(), c, i);
+            }
+            inSubset = true;
+        }
+    }
+    if (inSubset) {
         t.p = i;
-        TextCarry carry;
-        if (internalSubset(t, true, carry) != ROk)
+        subsetMarks = marked;
+        const Res r = internalSubset(t, true, carry);
+        subsetMarks = false;
+        if (r != ROk)
             return RErr;
         i = t.p + 1; // past ']'
         i = skipWs(t, i);
@@ -232,7 +243,69 @@ Res CkuvXmlSimpleReaderPrivate::doctypeBody(Cur &c)
     }
     c.p = end + 1;
     trialDoctypeDone = probing;
+    if (!probing)
+        doctypeMark = DoctypeMark(); // read: its trials are over
     return ROk;
+}
+
+void CkuvXmlSimpleReaderPrivate::swapDoctypeTables()
+{
+    entities.swap(doctypeMark.entities);
+    parameterEntities.swap(doctypeMark.parameterEntities);
+    externEntities.swap(doctypeMark.externEntities);
+    externParameterEntities.swap(doctypeMark.externParameterEntities);
+}
+
+// In a trial: the tables of the declarations read so far take the place of
+// the reader's (marked), and when an earlier trial reached the internal
+// subset, the reading goes on at its last mark (i there, carry what was
+// carried there): true then. The declarations before the mark are not read
+// again.
+bool CkuvXmlSimpleReaderPrivate::resumeDoctype(const Cur &c, size_t &i, TextCarry &carry, bool &marked)
+{
+    // One document type a trial: a second one in it reads on with the first's tables.
+    if (!probing || markDoctype || c.entity || c.split)
+        return false;
+    const long long start = offOf(c, c.p);
+    if (doctypeMark.start != start) {
+        doctypeMark = DoctypeMark();
+        doctypeMark.start = start;
+        doctypeMark.entities = entities;
+        doctypeMark.parameterEntities = parameterEntities;
+        doctypeMark.externEntities = externEntities;
+        doctypeMark.externParameterEntities = externParameterEntities;
+    }
+    swapDoctypeTables();
+    markDoctype = true;
+    marked = true;
+    if (doctypeMark.at < base)
+        return false;
+    i = size_t(doctypeMark.at - base);
+    carry.text = doctypeMark.carry;
+    carry.ref = doctypeMark.carryRef;
+    expandedUnits = doctypeMark.expandedUnits;
+    expansions = doctypeMark.expansions;
+    doctype = doctypeMark.doctype;
+    publicId = doctypeMark.publicId;
+    systemId = doctypeMark.systemId;
+    return true;
+}
+
+// Between two items of the subset a trial marks where it is; the names it
+// declared before are the mark's.
+void CkuvXmlSimpleReaderPrivate::markSubset(const Cur &c, const TextCarry &carry)
+{
+    if (!subsetMarks)
+        return;
+    doctypeMark.at = offOf(c, c.p);
+    doctypeMark.carry = carry.text;
+    doctypeMark.carryRef = carry.ref;
+    doctypeMark.expandedUnits = expandedUnits;
+    doctypeMark.expansions = expansions;
+    doctypeMark.doctype = doctype;
+    doctypeMark.publicId = publicId;
+    doctypeMark.systemId = systemId;
+    declaredInTrial.clear();
 }
 
 // After a declaration's keyword: white space, then a name into name.
@@ -257,8 +330,10 @@ Res CkuvXmlSimpleReaderPrivate::quoted(const Cur &c, size_t &i, CkuvString &out,
     size_t j = i + 1;
     while (j < c.n && c.s[j] != q)
         ++j;
-    if (j >= c.n)
+    if (j >= c.n) {
+        dataEndsIn(c, QuietLiteral);
         return fail(error, c, j);
+    }
     out = text(c, i + 1, j);
     i = j + 1;
     return ROk;
@@ -312,9 +387,12 @@ Res CkuvXmlSimpleReaderPrivate::externalId(Cur &c, size_t &i, bool allowPublicOn
         if (q != '"' && q != '\'')
             return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
         size_t j = i + 1;
-        for (; chAt(c, j) != q; ++j)
+        for (; chAt(c, j) != q; ++j) {
+            if (j >= c.n)
+                dataEndsIn(c, QuietLiteral);
             if (j >= c.n || c.s[j] == '"' || c.s[j] == '\'')
                 return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+        }
         const CkuvString pub = text(c, i + 1, j);
         i = j + 1;
         const size_t k = skipWs(c, i);
@@ -380,14 +458,7 @@ struct DeclScan {
         }
         switch (kind) {
         case Decl:
-            if (quote) {
-                if (ch == quote)
-                    quote = 0;
-                return false;
-            }
-            if (ch == '"' || ch == '\'')
-                quote = ch;
-            return ch == '>';
+            return kuvXmlTagEndsAt(quote, ch);
         case Comment:
             if (ch == '>' && dashes >= 2)
                 return true;
@@ -413,6 +484,8 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel, TextCarry 
 {
     std::u16string joined;
     for (;;) {
+        if (topLevel)
+            markSubset(c, carry);
         if (!carry.text.empty()) {
             DeclScan scan;
             for (char16_t ch : carry.text)
@@ -591,6 +664,84 @@ Res CkuvXmlSimpleReaderPrivate::choiceSeq(const Cur &c, size_t &j, int depth)
     }
 }
 
+bool CkuvXmlSimpleReaderPrivate::ModelScan::feed(char16_t ch)
+{
+    const bool ws = isWs(ch);
+    switch (phase) {
+    case Expect:
+        if (ch == '(') {
+            if (depth >= MaxContentGroupDepth)
+                return false;
+            ++depth;
+        } else if (!ws) {
+            if (kuvXmlNameClass(ch) != 0)
+                return false;
+            phase = InName;
+        }
+        return true;
+    case InName:
+        if (kuvXmlNameClass(ch) != 2)
+            return true;
+        phase = After;
+        return feed(ch);
+    case After:
+    case Marked:
+        if (ch == ')') {
+            // The outermost group's end is left to the reading.
+            if (depth == 0)
+                return false;
+            --depth;
+            phase = After;
+        } else if (ch == '|' || ch == ',') {
+            phase = Expect;
+        } else if (ws || (phase == After && oneOf(ch, "?*+"))) {
+            phase = Marked;
+        } else {
+            return false;
+        }
+        return true;
+    case MixedAfter:
+        if (ch == '|')
+            phase = MixedExpect;
+        return ws || ch == '|';
+    case MixedExpect:
+        if (ws)
+            return true;
+        phase = MixedName;
+        return kuvXmlNameClass(ch) == 0;
+    case MixedName:
+        if (kuvXmlNameClass(ch) != 2)
+            return true;
+        phase = MixedAfter;
+        return feed(ch);
+    }
+    return false;
+}
+
+// A trial read of the content model from `from` (its first particle, or
+// "#PCDATA") stopped at the end of the data: if nothing in it can show an
+// error, the trial is not repeated while the model stays open.
+void CkuvXmlSimpleReaderPrivate::modelEndsInData(const Cur &c, size_t from, bool mixed)
+{
+    if (!probing || c.entity || offOf(c, c.n) != base + static_cast<long long>(buf.size()))
+        return;
+    ModelScan m;
+    size_t k = from;
+    if (mixed) {
+        if (!at(c, k, "#PCDATA"))
+            return;
+        k += 7;
+        m.phase = ModelScan::MixedAfter;
+    }
+    for (; k < c.n; ++k)
+        if (!m.feed(c.s[k]))
+            return;
+    // It takes the place of the name or white space inside it.
+    tailKind = QuietModel;
+    tailModel = m;
+    tailAt = -1;
+}
+
 Res CkuvXmlSimpleReaderPrivate::elementDecl(Cur &c, size_t &i)
 {
     size_t j = i;
@@ -612,6 +763,7 @@ Res CkuvXmlSimpleReaderPrivate::elementDecl(Cur &c, size_t &i)
     } else if (chAt(c, j) != '(') {
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     } else if (chAt(c, j = skipWs(c, j + 1)) == '#') {
+        const size_t model = j;
         if (keyword(c, j, "#PCDATA") != ROk)
             return RErr;
         j = skipWs(c, j);
@@ -624,12 +776,18 @@ Res CkuvXmlSimpleReaderPrivate::elementDecl(Cur &c, size_t &i)
             // Mixed content with names ends in ")*".
             while (chAt(c, j) == '|') {
                 j = skipWs(c, j + 1);
-                if (j >= c.n || isWs(c.s[j]) || oneOf(c.s[j], ">|()#?*+"))
+                if (j >= c.n || isWs(c.s[j]) || oneOf(c.s[j], ">|()#?*+")) {
+                    modelEndsInData(c, model, true);
                     return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
-                if (scanName(c, j, true) != ROk)
+                }
+                if (scanName(c, j, true) != ROk) {
+                    modelEndsInData(c, model, true);
                     return RErr;
+                }
                 j = skipWs(c, j);
             }
+            if (j >= c.n)
+                modelEndsInData(c, model, true);
             if (chAt(c, j) != ')')
                 return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
             if (chAt(c, ++j) != '*')
@@ -639,8 +797,11 @@ Res CkuvXmlSimpleReaderPrivate::elementDecl(Cur &c, size_t &i)
     } else {
         if (j >= c.n || oneOf(c.s[j], ">|?*+"))
             return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
-        if (choiceSeq(c, j, 0) != ROk)
+        const size_t model = j;
+        if (choiceSeq(c, j, 0) != ROk) {
+            modelEndsInData(c, model, false);
             return RErr;
+        }
         markAllowed = true;
     }
     if (markAllowed && oneOf(chAt(c, j), "?*+"))
@@ -831,16 +992,45 @@ Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString 
     const char16_t q = chAt(c, i);
     if (q != '"' && q != '\'')
         return fail(XMLERR_LETTEREXPECTED, c, i);
-    size_t close = i + 1;
+    // A trial of the subset goes on inside the value where the last one
+    // stopped, with what the text before has given.
+    const long long valueOff = offOf(c, i);
+    const bool marking = subsetMarks && !c.entity && c.split == 0;
+    DoctypeMark &m = doctypeMark;
+    const bool resumed = marking && m.valueStart == valueOff && m.valueAt > valueOff;
+    const size_t from = resumed ? size_t(m.valueAt - base) : i + 1;
+    size_t close = from;
     while (close < c.n && c.s[close] != q)
         ++close;
     // A value the document's end cuts off is read as far as it goes.
     if (close >= c.n && !cutByEnd(c))
         return fail(XMLERR_LETTEREXPECTED, c, close);
     out = CkuvString("");
-    Cur v = part(c, close, i + 1, true);
+    if (resumed) {
+        out = std::move(m.valueText);
+        expandedUnits = m.valueUnits;
+        expansions = m.valueExpansions;
+    }
+    m.valueStart = -1;
+    Cur v = part(c, close, from, true);
     TextCarry carry;
-    if (entityValueText(v, out, carry, false) != ROk)
+    if (marking)
+        valueTrack = ValueTrack{&v, from, out.size(), expandedUnits, expansions};
+    if (close >= c.n)
+        valueEndsInData(v, from, QuietEntityValue, q);
+    const Res r = entityValueText(v, out, carry, false);
+    if (marking) {
+        valueTrack.value = nullptr;
+        if (close >= c.n) {
+            out.truncate(valueTrack.textSize);
+            m.valueStart = valueOff;
+            m.valueAt = offOf(v, valueTrack.at);
+            m.valueText = std::move(out);
+            m.valueUnits = valueTrack.units;
+            m.valueExpansions = valueTrack.expansions;
+        }
+    }
+    if (r != ROk)
         return RErr;
     if (close >= c.n)
         return fail(XMLERR_LETTEREXPECTED, c, close);
@@ -878,6 +1068,7 @@ Res CkuvXmlSimpleReaderPrivate::entityDecl(Cur &c, size_t &i)
         if (!known) {
             setPos(c, j);
             (parameter ? parameterEntities : entities)[name] = value;
+            declared(parameter ? Parameter : General, name);
             if (declHnd && !declHnd->internalEntityDecl(parameter ? CkuvString("%") + name : name, value))
                 return refused(declHnd->errorString(), c, j);
         }
@@ -890,6 +1081,7 @@ Res CkuvXmlSimpleReaderPrivate::entityDecl(Cur &c, size_t &i)
             if (!known) {
                 setPos(c, j);
                 externParameterEntities[name] = ExternParameterEntity{pub, sys};
+                declared(ExternParameter, name);
                 if (declHnd && !declHnd->externalEntityDecl(CkuvString("%") + name, pub, sys))
                     return refused(declHnd->errorString(), c, j);
             }
@@ -904,6 +1096,7 @@ Res CkuvXmlSimpleReaderPrivate::entityDecl(Cur &c, size_t &i)
                     return ROk;
                 setPos(c, j);
                 externEntities[name] = ExternEntity{pub, sys, CkuvString()};
+                declared(ExternGeneral, name);
                 if (declHnd && !declHnd->externalEntityDecl(name, pub, sys))
                     return refused(declHnd->errorString(), c, j);
                 return ROk;
@@ -917,6 +1110,7 @@ Res CkuvXmlSimpleReaderPrivate::entityDecl(Cur &c, size_t &i)
             if (!known) {
                 setPos(c, j);
                 externEntities[name] = ExternEntity{pub, sys, notation};
+                declared(ExternGeneral, name);
                 if (dtdHnd && !dtdHnd->unparsedEntityDecl(name, pub, sys, notation))
                     return refused(dtdHnd->errorString(), c, j);
             }

@@ -329,7 +329,9 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     carryEnds.clear();
     entityOrder = 0;
     hintStart = -1;
-    probedStart = -1;
+    quiet = Quiet();
+    doctypeMark = DoctypeMark();
+    carryScan = CarryScan();
     resolved.clear();
     suspended = incremental;
     if (contentHnd) {
@@ -410,34 +412,206 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readOn(Cur &c)
 // error (a trial read).
 bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
 {
-    // A start tag inside a value, to which only plain text of that value has
-    // come since the last trial, shows nothing new: long values coming in
-    // many pieces are not read again and again.
     const long long start = base + static_cast<long long>(pos);
     const long long end = base + static_cast<long long>(buf.size());
-    const bool inValue = carry.empty() && hintStart == start && (hintQuote == '"' || hintQuote == '\'')
-                         && pos + 1 < buf.size() && buf[pos] == '<' && kuvXmlNameClass(buf[pos + 1]) == 0;
-    if (inValue && probedStart == start && probedQuote == hintQuote && probedEnd >= base && probedEnd <= end) {
-        size_t k = size_t(probedEnd - base);
-        while (k < buf.size() && buf[k] != '&' && buf[k] != '<' && buf[k] != hintQuote)
-            ++k;
-        if (k == buf.size()) {
-            probedEnd = end;
+    if (quiet.kind != QuietNone && quiet.start == start && quiet.end >= start && quiet.end <= end
+        && quiet.carry == carry && (carry.empty() || quiet.carryRef == carryRef) && quietSince(quiet.end))
+        return false;
+    quiet.kind = QuietNone;
+    tailKind = QuietNone;
+    const bool shows = trialShowsError(pos);
+    if (!shows && tailKind != QuietNone) {
+        quiet.kind = tailKind;
+        quiet.quote = tailQuote;
+        quiet.start = start;
+        quiet.end = tailAt >= 0 ? tailAt : end;
+        quiet.carry = carry;
+        quiet.carryRef = carryRef;
+        quiet.model = tailModel;
+        quiet.expandedUnits = tailUnits;
+        quiet.expansions = tailExpansions;
+    }
+    return shows;
+}
+
+static bool allowedCode(unsigned long long code)
+{
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF)
+           || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+static char16_t predefined(const CkuvString &name);
+
+// At '&' in s[0..n): the end of a reference that stands for a character (a
+// character reference, a predefined entity, or any entity when anyName),
+// 0 while what has come of it may still become one, -1 otherwise.
+static long long characterReference(const char16_t *s, size_t n, size_t i, bool anyName)
+{
+    size_t j = i + 1;
+    if (j >= n)
+        return 0;
+    if (s[j] == '#') {
+        const bool hex = ++j < n && s[j] == 'x';
+        j += hex ? 1 : 0;
+        const size_t digits = j;
+        unsigned long long code = 0;
+        for (; j < n; ++j) {
+            const char16_t ch = s[j];
+            int d = ch >= '0' && ch <= '9' ? ch - '0' : -1;
+            if (hex && d < 0)
+                d = ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+            if (d < 0)
+                break;
+            code = code * (hex ? 16 : 10) + unsigned(d);
+            if (code > 0x10FFFF)
+                return -1;
+        }
+        if (j >= n)
+            return 0;
+        return j > digits && s[j] == ';' && allowedCode(code) ? static_cast<long long>(j + 1) : -1;
+    }
+    if (kuvXmlNameClass(s[j]) != 0)
+        return -1;
+    const size_t name = j;
+    while (j < n && kuvXmlNameClass(s[j]) != 2)
+        ++j;
+    if (j >= n)
+        return 0;
+    if (s[j] != ';' || !(anyName || predefined(str(s + name, j - name))))
+        return -1;
+    return static_cast<long long>(j + 1);
+}
+
+// Whether the characters that have come since `from` leave the stretch the
+// last trial ended in as it was: none of them can end it. from moves to the
+// end, or to a reference in a value that has not come whole.
+// At '&' in buf: the end of a reference to an internal entity whose text
+// is plain (no reference, no '<'), counted into the expansions as reading
+// it in a value at the top level would count it; 0 while its name has not
+// come whole, -1 for any other or one past the limits.
+long long CkuvXmlSimpleReaderPrivate::plainReference(size_t k, long long &units, long long &count) const
+{
+    size_t j = k + 1;
+    if (!expansionNames.empty() || (j < buf.size() && kuvXmlNameClass(buf[j]) != 0))
+        return -1;
+    while (j < buf.size() && kuvXmlNameClass(buf[j]) != 2)
+        ++j;
+    if (j >= buf.size())
+        return 0;
+    if (buf[j] != ';')
+        return -1;
+    const auto it = entities.find(str(buf.data() + k + 1, j - k - 1));
+    if (it == entities.end() || it->second.contains(CkuvChar('&')) || it->second.contains(CkuvChar('<')))
+        return -1;
+    if (units + it->second.size() > CkuvXmlSimpleReader::MaxEntityExpansionUnits
+        || count + 1 > CkuvXmlSimpleReader::MaxEntityExpansions)
+        return -1;
+    units += it->second.size();
+    ++count;
+    return static_cast<long long>(j + 1);
+}
+
+bool CkuvXmlSimpleReaderPrivate::quietSince(long long &from)
+{
+    const char16_t q = quiet.quote;
+    const bool value = quiet.kind == QuietValue || quiet.kind == QuietEntityValue;
+    for (size_t k = size_t(from - base); k < buf.size(); ++k) {
+        const char16_t ch = buf[k];
+        if (value && ch == '&') {
+            long long next = characterReference(buf.data(), buf.size(), k, quiet.kind == QuietEntityValue);
+            if (next < 0 && quiet.kind == QuietValue)
+                next = plainReference(k, quiet.expandedUnits, quiet.expansions);
+            if (next < 0)
+                return false;
+            if (next == 0) {
+                from = base + static_cast<long long>(k);
+                return true;
+            }
+            k = size_t(next) - 1;
+            continue;
+        }
+        switch (quiet.kind) {
+        case QuietName:
+            if (kuvXmlNameClass(ch) == 2)
+                return false;
+            break;
+        case QuietSpace:
+            if (!isWs(ch))
+                return false;
+            break;
+        case QuietValue:
+            if (ch == q || ch == '<')
+                return false;
+            break;
+        case QuietEntityValue:
+            if (ch == q || ch == '%')
+                return false;
+            break;
+        case QuietLiteral:
+            if (ch == '"' || ch == '\'' || ch == '?')
+                return false;
+            break;
+        case QuietComment:
+            if (ch == '-')
+                return false;
+            break;
+        case QuietInstruction:
+            if (ch == '?')
+                return false;
+            break;
+        case QuietDigits:
+            if (!(ch >= '0' && ch <= '9')
+                && !(q == 'x' && ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'))))
+                return false;
+            break;
+        case QuietModel:
+            if (!quiet.model.feed(ch))
+                return false;
+            break;
+        case QuietNone:
             return false;
         }
     }
-    probedStart = -1;
-    const bool shows = trialShowsError(pos);
-    // Not inside a reference of the value, whose next character matters.
-    size_t back = buf.size();
-    while (inValue && back > pos && buf[back - 1] != '&' && buf[back - 1] != ';' && buf[back - 1] != hintQuote)
-        --back;
-    if (!shows && inValue && !(back > pos && buf[back - 1] == '&')) {
-        probedStart = start;
-        probedEnd = end;
-        probedQuote = hintQuote;
+    from = base + static_cast<long long>(buf.size());
+    return true;
+}
+
+// A trial found the value from `from` to c.n cut by the end of the data:
+// the next trial's characters are looked at from the reference the data
+// ends in, if it is short; a long one is left to its name's stretch.
+void CkuvXmlSimpleReaderPrivate::valueEndsInData(const Cur &c, size_t from, QuietKind kind, char16_t quote)
+{
+    if (!probing)
+        return;
+    const size_t shortest = c.n - std::min(c.n - from, size_t(32));
+    size_t k = c.n;
+    while (k > from && c.s[k - 1] != ';' && (c.s[k - 1] == '#' || kuvXmlNameClass(c.s[k - 1]) != 2)) {
+        if (--k < shortest)
+            return;
     }
-    return shows;
+    const bool inReference = k > from && (c.s[k - 1] == '&' || c.s[k - 1] == '%');
+    dataEndsIn(c, kind, quote, inReference ? offOf(c, k - 1) : -1);
+}
+
+void CkuvXmlSimpleReaderPrivate::forgetDeclaredInTrial()
+{
+    for (const auto &name : declaredInTrial) {
+        switch (name.first) {
+        case General:
+            entities.erase(name.second);
+            break;
+        case Parameter:
+            parameterEntities.erase(name.second);
+            break;
+        case ExternGeneral:
+            externEntities.erase(name.second);
+            break;
+        case ExternParameter:
+            externParameterEntities.erase(name.second);
+            break;
+        }
+    }
+    declaredInTrial.clear();
 }
 
 // Reads what has come, from `from` on, as if nothing more came, with the
@@ -447,18 +621,6 @@ bool CkuvXmlSimpleReaderPrivate::unfinishedShowsError()
 bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
 {
     CkuvXmlReaderTokenState saved = *this;
-    CkuvXmlNamespaceSupportPrivate namespaces = *namespaceSupport.d;
-    // Declarations change the entities only before the document element.
-    const bool prolog = phase == Prolog;
-    std::map<CkuvString, CkuvString> general, parameter;
-    std::map<CkuvString, ExternEntity> externGeneral;
-    std::map<CkuvString, ExternParameterEntity> externParameter;
-    if (prolog) {
-        general = entities;
-        parameter = parameterEntities;
-        externGeneral = externEntities;
-        externParameter = externParameterEntities;
-    }
     // The handlers are taken out for the trial and put back after it.
     CkuvXmlContentHandler *content = nullptr;
     CkuvXmlErrorHandler *errors = nullptr;
@@ -475,19 +637,30 @@ bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
     swapHandlers();
     probing = true;
     endedHere = true;
+    keptForTrial = false;
+    declaredInTrial.clear();
     Cur c{buf.data(), buf.size(), from, false, 0, false};
     const bool shows = readOn(c) == RErr && !error.isNull() && error != CkuvString(XMLERR_UNEXPECTEDEOF);
+    tailUnits = expandedUnits;
+    tailExpansions = expansions;
     endedHere = false;
     probing = false;
     swapHandlers();
 
     static_cast<CkuvXmlReaderTokenState &>(*this) = std::move(saved);
-    std::swap(*namespaceSupport.d, namespaces);
-    if (prolog) {
-        entities.swap(general);
-        parameterEntities.swap(parameter);
-        externEntities.swap(externGeneral);
-        externParameterEntities.swap(externParameter);
+    if (keptForTrial) {
+        tags.swap(keptTags);
+        nsPushed.swap(keptNsPushed);
+        std::swap(*namespaceSupport.d, keptNamespaces);
+        keptTags.clear();
+        keptNsPushed.clear();
+        keptForTrial = false;
+    }
+    // Names declared since the subset's last mark; the mark keeps the others.
+    forgetDeclaredInTrial();
+    if (markDoctype) {
+        swapDoctypeTables();
+        markDoctype = false;
     }
     return shows;
 }
@@ -709,6 +882,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::scanName(const Cur &
     ++i;
     while (i < c.n && kuvXmlNameClass(c.s[i]) != 2)
         ++i;
+    if (i == c.n)
+        dataEndsIn(c, QuietName);
     return i < c.n || c.whole ? ROk : RMore;
 }
 
@@ -733,6 +908,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::comment(Cur &c, size
     for (;;) {
         while (j < c.n && c.s[j] != '-')
             ++j;
+        if (j >= c.n)
+            dataEndsIn(c, QuietComment);
         if (j + 1 >= c.n) {
             return suspendScan(c, startOff, j, 0);
         }
@@ -827,8 +1004,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             size_t v = k + 1;
             while (v < end && c.s[v] != quote)
                 ++v;
-            if (v >= end)
+            if (v >= end) {
+                if (cut && c.s[c.n - 1] != '?') // a '?' may begin the "?>"
+                    dataEndsIn(c, QuietLiteral);
                 return fail(XMLERR_UNEXPECTEDCHARACTER, c, v);
+            }
             CkuvString value = str(c.s + k + 1, v - k - 1);
             if (step == 0) {
                 if (name != CkuvString("version"))
@@ -871,8 +1051,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
     // White space follows the target, or the "?>" (which the end may cut).
     if (j < end && !isWs(c.s[j]) && !(cut && j + 1 == end && c.s[j] == '?'))
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
-    if (cut)
+    if (cut) {
+        if (c.s[c.n - 1] != '?')
+            dataEndsIn(c, QuietInstruction);
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n);
+    }
     while (j < end && isWs(c.s[j]))
         ++j;
     data = j < end ? str(c.s + j, end - j) : CkuvString("");
@@ -935,8 +1118,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readReference(const 
             if (value > 0xFFFFFFFFull)
                 value = 0xFFFFFFFFull;
         }
-        if (j >= c.n)
+        if (j >= c.n) {
+            dataEndsIn(c, QuietDigits, hex ? 'x' : 0);
             return c.whole ? fail(XMLERR_ERRORPARSINGREFERENCE, c, j) : RMore;
+        }
         if (j == digits || c.s[j] != ';' || overflow)
             return fail(XMLERR_ERRORPARSINGREFERENCE, c, j);
         code = char32_t(value);
@@ -1083,6 +1268,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     out = CkuvString("");
     Cur t = part(c, end, j, true);
     TextCarry carry;
+    if (cut)
+        valueEndsInData(c, j, QuietValue, quote);
     if (attText(t, out, carry, false) != ROk)
         return RErr;
     if (cut)
@@ -1128,6 +1315,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::literalText(Cur &c, 
     std::u16string joined;
     for (;;) {
         if (!carry.text.empty()) {
+            // What comes next goes on a reference an entity's text left
+            // unfinished: its characters are no longer judged one by one.
+            if (!runsOn && probing)
+                tailKind = QuietNone;
             const size_t split = carry.text.size();
             const long long ref = carry.ref;
             Cur t = joinCarry(c, carry, joined, c.n);
@@ -1143,6 +1334,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::literalText(Cur &c, 
             c.p += k - split;
             continue;
         }
+        if (valueTrack.value == &c)
+            valueTrack = ValueTrack{&c, c.p, out.size(), expandedUnits, expansions};
         if (c.p >= c.n)
             return ROk;
         const char16_t ch = c.s[c.p];
@@ -1285,8 +1478,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         while (k < end && isWs(c.s[k]))
             ++k;
         if (k >= end) {
-            if (cut)
+            if (cut) {
+                dataEndsIn(c, QuietSpace);
                 return fail(XMLERR_UNEXPECTEDEOF, c, k);
+            }
             i = k;
             break;
         }
@@ -1337,6 +1532,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         if (!ok)
             return fail(XMLERR_ERRORPARSINGELEMENT, c, start + 1);
     }
+    keepForTrial();
     tags.push_back(qname);
     if (useNamespaces) {
         bool declares = false;
@@ -1394,6 +1590,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
 // endElement, then endPrefixMapping for each prefix the element declared.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::reportEnd(const Cur &c, size_t at, const CkuvString &qname)
 {
+    keepForTrial();
     bool pushed = false;
     if (useNamespaces && !nsPushed.empty()) {
         pushed = nsPushed.back();
@@ -1441,6 +1638,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
     CkuvString name = intern(c.s + start + 2, i - start - 2);
     if (tags.empty() || tags.back() != name)
         return fail(XMLERR_TAGMISMATCH, c, i);
+    keepForTrial();
     tags.pop_back();
     size_t k = i;
     while (k < end && isWs(c.s[k]))
@@ -1449,6 +1647,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
     r = reportEnd(c, k, name);
     if (r != ROk)
         return r;
+    if (cut && k == end)
+        dataEndsIn(c, QuietSpace);
     if (k != end || cut)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
     c.p = end + 1;
@@ -1566,6 +1766,16 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::contentReference(Cur
     // One an entity's text leaves unfinished goes on after it.
     if (c.entity && kuvXmlUnfinishedReference(c, i))
         return RMore;
+    // One the data ends in is read once it has come whole (or a trial
+    // reads it), its long name or digits not again and again.
+    if (!c.whole && !cutByEnd(c)) {
+        const long long startOff = offOf(c, i);
+        size_t k = resumeScan(c, startOff, i + 1);
+        while (k < c.n && c.s[k] != ';' && (c.s[k] == '#' || kuvXmlNameClass(c.s[k]) != 2))
+            ++k;
+        if (k >= c.n)
+            return suspendScan(c, startOff, k, 0);
+    }
     bool isChar = false;
     char32_t code = 0;
     CkuvString name;
@@ -1671,10 +1881,68 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::tokens(Cur &c, bool 
     }
 }
 
+bool CkuvXmlSimpleReaderPrivate::TokenEndScan::feed(char16_t ch)
+{
+    const int before = run;
+    run = ch == '-' || ch == '?' || ch == ']' ? (before > 0 && kind != StartTag ? before + 1 : 1) : 0;
+    switch (kind) {
+    case First:
+        kind = ch == '<' ? Open : ch == '&' ? Reference : Other;
+        return kind == Other;
+    case Open:
+        kind = ch == '/' ? EndTag : ch == '?' ? Instruction : ch == '!' ? Bang : StartTag;
+        return ch == '>';
+    case Bang:
+        kind = ch == '-' ? BangDash : ch == '[' ? CData : Other;
+        return kind == Other;
+    case BangDash:
+        kind = ch == '-' ? Comment : Other;
+        run = 0;
+        return kind == Other;
+    case StartTag:
+        return kuvXmlTagEndsAt(quote, ch);
+    case EndTag:
+        return ch == '>';
+    case Comment:
+    case CData:
+        return ch == '>' && before >= 2;
+    case Instruction:
+        return ch == '>' && before >= 1;
+    case Reference:
+        return ch != '#' && kuvXmlNameClass(ch) == 2;
+    case Other:
+        return true;
+    }
+    return true;
+}
+
 // Joins the token an entity's text left unfinished with the text of c and
 // reads it on.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::carried(Cur &c, bool inMisc)
 {
+    // At the top level the text after the reference is scanned only where
+    // no earlier call has scanned it: while the token cannot have ended, it
+    // is not joined and read again.
+    if (!c.entity && c.split == 0 && !dataEnded()) {
+        const long long from = base + static_cast<long long>(c.p);
+        CarryScan &k = carryScan;
+        if (k.from != from || k.ref != carryRef || k.carry != carry) {
+            k = CarryScan{carry, carryRef, from, from, TokenEndScan()};
+            for (char16_t ch : carry)
+                if (k.scan.feed(ch))
+                    k.at = -1; // it may end inside what was carried
+        }
+        if (k.at >= from) {
+            size_t i = size_t(k.at - base);
+            while (i < c.n && !k.scan.feed(c.s[i]))
+                ++i;
+            if (i >= c.n) {
+                k.at = base + static_cast<long long>(c.n);
+                return RMore;
+            }
+            k.at = -1;
+        }
+    }
     const size_t split = carry.size();
     std::u16string text;
     text.swap(carry);

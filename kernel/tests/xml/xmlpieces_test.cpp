@@ -2,9 +2,15 @@
 // the whole document gives, and bytes that are not text are refused.
 
 #include "tools/xml/kuvdom.h"
+#include "kuvtestsupport.h"
 #include "xmltestsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 using namespace Zarvik;
 using kuvtest::parseXmlBytes;
@@ -251,4 +257,92 @@ TEST(XmlPieces, LargeDocumentsReadInPiecesGiveTheWholeResult)
     const LargeRead expected = readLarge(text, first, std::string(), second);
     EXPECT_EQ(readLarge(plain, first, std::string(), second).result, expected.result);
     EXPECT_NE(expected.result.find("characters(\xe2\x82\xac)"), std::string::npos);
+}
+
+namespace {
+
+// Reads documents whose one token spans most of them whole and in small
+// pieces; whether each gives the same in both.
+bool spanningTokensReadAlike()
+{
+    // Smaller where each step costs many times more; the normal build's
+    // sizes are those that a reading quadratic in its pieces cannot finish.
+    const size_t mib = kuvtest::kuvTestSanitized || kuvtest::kuvTestEmulated ? 1 << 17 : 1 << 20;
+    std::string subset = "<!DOCTYPE a [\n";
+    for (int i = 0; subset.size() < mib; ++i)
+        subset += "<!ENTITY e" + std::to_string(i) + " \"v" + std::to_string(i) + "\">\n";
+    subset += "]><a>&e7;</a>";
+    // Many references to one parameter entity in an entity value, up to
+    // just below the expansion limit.
+    std::string expansions = "<!DOCTYPE a [<!ENTITY % b '" + std::string(1000, 'b') + "'><!ENTITY e \"";
+    for (size_t i = 0; i < mib / 128; ++i)
+        expansions += "%b;";
+    expansions += "\">]><a/>";
+    const std::string big(mib, 'v');
+    std::string references = "<a b=\"";
+    while (references.size() < mib)
+        references += "vv&amp;&#38;";
+    references += "\"/>";
+    std::string model = "<!DOCTYPE a [<!ELEMENT a (b";
+    while (model.size() < mib)
+        model += "|(c,d)*";
+    model += ")><!ELEMENT b (#PCDATA";
+    while (model.size() < 2 * mib)
+        model += "|b";
+    model += ")*>]><a/>";
+    std::string entities = "<!DOCTYPE a [<!ENTITY e 'v'>]><a b=\"";
+    while (entities.size() < mib)
+        entities += "&e;";
+    entities += "\"/>";
+    const struct {
+        std::string doc;
+        int piece;
+    } cases[] = {
+        {subset, 8},
+        {"<!DOCTYPE a [<!ENTITY e \"" + big + "\">]><a>&e;</a>", 8},
+        {"<" + std::string(2 * mib, 'n') + "/>", 8},
+        {"<!DOCTYPE a [<!ENTITY e '<b c=\"'>]><a>&e;" + big + "\"/></a>", 8},
+        {"<!DOCTYPE a [<!ENTITY % p '<!ENTITY e \"'>%p;" + big + "\">]><a>&e;</a>", 8},
+        {expansions, 1},
+        // Characters, references, white space and comments in long tokens.
+        {references, 8},
+        {"<a" + std::string(mib, ' ') + "/>", 8},
+        {"<!DOCTYPE a [<!--" + big + "-->]><a/>", 8},
+        {"<!DOCTYPE a SYSTEM \"" + big + "\"><a/>", 8},
+        // Content models, values of entity references, long digit runs.
+        {model, 8},
+        {entities, 8},
+        {"<a>&#" + std::string(mib, '0') + "65;&#x" + std::string(mib, '0') + "41;</a>", 8},
+    };
+    bool same = true;
+    for (const auto &k : cases) {
+        const ParseResult whole = kuvtest::parseXml(k.doc.c_str(), 0, false);
+        const ParseResult pieces = kuvtest::parseXml(k.doc.c_str(), k.piece, false);
+        if (!whole.ok || joined(pieces) != joined(whole)) {
+            std::fprintf(stderr, "differs: %.40s\n", k.doc.c_str());
+            same = false;
+        }
+    }
+    return same;
+}
+
+} // namespace
+
+// A token that spans most of the document, fed in small pieces, is read at
+// about the cost of reading it whole: each piece's work is on what it
+// brings, not on all that came before. Run in a child that a watchdog ends
+// if the reading falls far behind.
+TEST(XmlPieces, TokensSpanningTheDocumentAreReadInSmallPiecesWithoutHanging)
+{
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kuvtest::scaledWaitMs(60000)));
+                std::fprintf(stderr, "hangs\n");
+                std::_Exit(3);
+            }).detach();
+            std::fprintf(stderr, "%s\n", spanningTokensReadAlike() ? "read alike" : "read differently");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "read alike");
 }

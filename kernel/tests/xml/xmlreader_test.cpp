@@ -542,6 +542,14 @@ TEST(XmlReader, ErrorEndsTheCallThatBringsItsCharacter)
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'p'>%p;<!ELEMENT a (#PCDATA|b)>]><a/>", 63, 1},
         // A start tag an external entity's text leaves open.
         {"<!DOCTYPE a [<!ENTITY x SYSTEM 'x'>]><a>&x;c=1/></a>", 45, 1},
+        // Content models, references in values and digits of a reference
+        // that go on for long without an error.
+        {"<!DOCTYPE a [<!ELEMENT a (b|(c,d)*|e f)>]><a/>", 37, 0},
+        {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b|c d)*>]><a/>", 38, 0},
+        {"<!DOCTYPE a [<!ENTITY e 'v'><!ENTITY l '<'>]><a b='&e;&e;&l;'/>", 59, 0},
+        {"<!DOCTYPE a [<!ENTITY h '&#38;'>]><a b='&h;&e;'/>", 43, 0},
+        {"<a>&#00000000000000000000000065x;</a>", 31, 0},
+        {"<a>&#x0000000110000;</a>", 19, 0},
     };
     for (const auto &k : cases) {
         CkuvXmlSimpleReader reader;

@@ -1,0 +1,135 @@
+// The reader fed a document in small pieces beside the same document read
+// whole: documents whose one token (a document type, an entity value, a
+// name, a value or literal carried on from an entity's text) spans most of
+// the input, a content model, a value of entity references or the digits
+// of a character reference that span it, and parameter entities expanded up
+// to the expansion limit.
+// Goal: fed in pieces, each costs a small constant times its whole read,
+// and twice the document costs about twice as much.
+
+#include "tools/xml/kuvxml.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+using namespace Zarvik;
+
+namespace {
+
+enum Kind { Subset, EntityValue, ElementName, CarriedValue, CarriedLiteral, Model, References, Digits, Laughs };
+
+// The document of a kind, about kb KiB long (the laughs have their own size).
+CkuvString document(int kind, int kb)
+{
+    const size_t size = size_t(kb) * 1024;
+    std::string doc;
+    switch (kind) {
+    case Subset:
+        doc = "<!DOCTYPE a [\n";
+        for (int i = 0; doc.size() < size; ++i)
+            doc += "<!ENTITY e" + std::to_string(i) + " \"v" + std::to_string(i) + "\">\n";
+        doc += "]><a/>";
+        break;
+    case EntityValue:
+        doc = "<!DOCTYPE a [<!ENTITY e \"" + std::string(size, 'v') + "\">]><a>&e;</a>";
+        break;
+    case ElementName:
+        doc = "<" + std::string(size, 'n') + "/>";
+        break;
+    case CarriedValue:
+        doc = "<!DOCTYPE a [<!ENTITY e '<b c=\"'>]><a>&e;" + std::string(size, 'v') + "\"/></a>";
+        break;
+    case CarriedLiteral:
+        doc = "<!DOCTYPE a [<!ENTITY % p '<!ENTITY e \"'>%p;" + std::string(size, 't') + "\">]><a>&e;</a>";
+        break;
+    case Model:
+        doc = "<!DOCTYPE a [<!ELEMENT a (b";
+        while (doc.size() < size)
+            doc += "|b";
+        doc += ")>]><a/>";
+        break;
+    case References:
+        doc = "<!DOCTYPE a [<!ENTITY e 'v'>]><a b=\"";
+        while (doc.size() < size)
+            doc += "&e;";
+        doc += "\"/>";
+        break;
+    case Digits:
+        doc = "<a>&#" + std::string(size, '0') + "65;</a>";
+        break;
+    case Laughs:
+        // Each level holds ten references to the one below; the fifth
+        // level's expansion runs past the limit.
+        doc = "<!DOCTYPE a [<!ENTITY % l0 'hahahahahahahahahaha'>";
+        for (int i = 1; i < 10; ++i) {
+            doc += "<!ENTITY % l" + std::to_string(i) + " '";
+            for (int k = 0; k < 10; ++k)
+                doc += "%l" + std::to_string(i - 1) + ";";
+            doc += "'>";
+        }
+        doc += "]><a/>";
+        break;
+    }
+    return CkuvString::fromUtf8(doc.c_str());
+}
+
+int pieceOf(int kind)
+{
+    return kind == Subset ? 16 : kind == Laughs ? 1 : 64;
+}
+
+// One read of text, whole (piece 0) or in pieces; whether it succeeded.
+bool readOnce(const CkuvString &text, int piece)
+{
+    CkuvXmlSimpleReader reader;
+    reader.setFeature(CkuvString(CkuvXmlSimpleReader::NamespacesFeature), false);
+    CkuvXmlDefaultHandler handler;
+    reader.setContentHandler(&handler);
+    reader.setErrorHandler(&handler);
+    reader.setDeclHandler(&handler);
+    reader.setLexicalHandler(&handler);
+    CkuvXmlInputSource source;
+    if (piece == 0) {
+        source.setData(text);
+        return reader.parse(&source);
+    }
+    source.setData(text.left(piece));
+    bool ok = reader.parse(&source, true);
+    for (int at = piece; ok && at < text.size(); at += piece) {
+        source.setData(text.mid(at, piece));
+        ok = reader.parseContinue();
+    }
+    return ok && reader.parseContinue();
+}
+
+// Arguments: kind, size in KiB, 1 for pieces (0 whole).
+void BM_ReadWholeOrInPieces(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    const CkuvString text = document(kind, int(state.range(1)));
+    const int piece = state.range(2) ? pieceOf(kind) : 0;
+    bool ok = true;
+    for (auto _ : state)
+        ok = readOnce(text, piece);
+    // The laughs end with the limit's error; the others are read whole.
+    if (ok == (kind == Laughs))
+        state.SkipWithError("unexpected result");
+    state.counters["bytes"] = double(text.size());
+}
+
+void kinds(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"kind", "kb", "pieces"});
+    for (int kind : {Subset, EntityValue, ElementName, CarriedValue, CarriedLiteral, Model, References, Digits})
+        for (int kb : {200, 400})
+            for (int pieces : {0, 1})
+                b->Args({kind, kb, pieces});
+    for (int pieces : {0, 1})
+        b->Args({Laughs, 0, pieces});
+}
+
+} // namespace
+
+// One read an iteration: a quadratic read in pieces takes minutes.
+BENCHMARK(BM_ReadWholeOrInPieces)->Apply(kinds)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -16,8 +16,8 @@ enum {
     // Every function waits this long at most for the fifo's lock: a peer
     // that keeps it (stopped in a debugger, say) holds no caller for ever.
     // Without the lock a put returns false, a get 0, a read of the block
-    // size 0; the others say so in one line (the LED mask then reads as 0,
-    // a LED change is dropped, an attach fails, a destroy leaves the fifo).
+    // size 0; an attach and a destroy say so in one line (the attach fails,
+    // the destroy leaves the fifo). The LED mask takes no lock.
     KUV_SHMFIFO_LOCK_LIMIT_MS = 200
 };
 
@@ -54,7 +54,8 @@ KUV_EXPORT int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block);
 // Block size in bytes (never above KUV_SHMFIFO_DATA_SIZE); 0 on failure.
 KUV_EXPORT int kuv_fifo_blksz_get(kuv_shmfifo *fifo);
 
-// LED mask: bit n is LED n. Bits above 63 are ignored.
+// LED mask: bit n is LED n. Bits above 63 are ignored. Read and changed
+// without the lock; a change of one bit never loses another's.
 KUV_EXPORT kuint64 kuv_shmfifo_leds_get(kuv_shmfifo *fifo);
 KUV_EXPORT void kuv_shmfifo_leds_set(kuv_shmfifo *fifo, unsigned int bit, bool on);
 

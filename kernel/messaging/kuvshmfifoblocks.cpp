@@ -35,16 +35,6 @@ Geometry geometry(const kuv_shmfifo_header *h)
 
 int clampIndex(int index, const Geometry &g) { return index >= 0 && index < g.blocks ? index : 0; }
 
-// Puts and gets are retried by their callers and say nothing; the LED calls
-// are not, and a lock kept from them is said.
-bool lockOrSay(kuv_shmfifo *fifo, const char *where, const char *outcome)
-{
-    const KuvFifoLock locked = kuvFifoLock(fifo);
-    if (locked == KuvFifoLockBusy)
-        kuvFifoSayBusy(where, fifo, outcome);
-    return locked == KuvFifoLocked;
-}
-
 } // namespace
 
 bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
@@ -105,25 +95,37 @@ int kuv_fifo_blksz_get(kuv_shmfifo *fifo)
     return size;
 }
 
-// The mask is 64 bits wide: a 32-bit peer cannot read or write it in one
-// access, so both sides go through the lock.
+// The LED mask is read and written without the lock, so that a peer keeping
+// the lock loses no LED change. It is 64 bits wide and a 32-bit peer cannot
+// change it in one access: each bit lives in one 32-bit half, changed by an
+// atomic read-modify-write of that half alone, so concurrent changes of other
+// bits are never lost. A read takes the halves one after the other.
+static volatile kuint32 *ledHalf(kuv_shmfifo *fifo, unsigned int half)
+{
+    static const kuint64 probe = 1;
+    const bool littleEndian = *reinterpret_cast<const unsigned char *>(&probe) == 1;
+    return reinterpret_cast<volatile kuint32 *>(&fifo->shm->leds) + (littleEndian ? half : 1 - half);
+}
+
 kuint64 kuv_shmfifo_leds_get(kuv_shmfifo *fifo)
 {
-    if (!fifo || !lockOrSay(fifo, "kuv_shmfifo_leds_get", "read as 0"))
+    if (!fifo)
         return 0;
-    const kuint64 leds = *static_cast<const volatile kuint64 *>(&fifo->shm->leds);
-    kuvFifoUnlock(fifo);
-    return leds;
+    const kuint64 low = __atomic_load_n(ledHalf(fifo, 0), __ATOMIC_SEQ_CST);
+    const kuint64 high = __atomic_load_n(ledHalf(fifo, 1), __ATOMIC_SEQ_CST);
+    return high << 32 | low;
 }
 
 void kuv_shmfifo_leds_set(kuv_shmfifo *fifo, unsigned int bit, bool on)
 {
-    if (!fifo || bit > 63 || !lockOrSay(fifo, "kuv_shmfifo_leds_set", "the LED is left as it is"))
+    if (!fifo || bit > 63)
         return;
-    volatile kuint64 *leds = &fifo->shm->leds;
-    const kuint64 mask = 1ULL << bit;
-    *leds = on ? (*leds | mask) : (*leds & ~mask);
-    kuvFifoUnlock(fifo);
+    volatile kuint32 *half = ledHalf(fifo, bit / 32);
+    const kuint32 mask = kuint32(1) << (bit % 32);
+    if (on)
+        __atomic_fetch_or(half, mask, __ATOMIC_SEQ_CST);
+    else
+        __atomic_fetch_and(half, ~mask, __ATOMIC_SEQ_CST);
 }
 
 int kuv_shmfifo_key()

@@ -292,34 +292,42 @@ TEST_F(ShmFifo, LedBits)
     kuv_shmfifo_destroy(f);
 }
 
-TEST_F(ShmFifo, LedChangeWaitsForTheLock)
+// The LEDs take no lock: a peer keeping it neither delays nor drops a LED
+// change, and changes of different bits made at once are all kept.
+TEST_F(ShmFifo, LedsChangeWithoutTheLockAndLoseNoBit)
 {
     kuv_shmfifo *f = kuv_shmfifo_init(key);
     ASSERT_NE(f, nullptr);
-    kuvtest::FifoLockHolder holder(key); // another process holds the lock
-    ASSERT_TRUE(holder.held());
-    std::thread setter([f] { kuv_shmfifo_leds_set(f, 3, true); });
-#if defined(_WIN32)
-    // Windows tells no one that a thread waits on a mutex: while the lock is
-    // held for a while, the setter writes nothing.
-    const kuv_shmfifo_header *h = attachRaw();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-    while (std::chrono::steady_clock::now() < until)
-        ASSERT_EQ(h->leds, 0u);
-#else
-    // Once the setter sleeps on the semaphore it has written nothing yet.
-    ASSERT_TRUE(kuvtest::waitFor([&] { return holder.waiters() > 0; }));
-    EXPECT_EQ(attachRaw()->leds, 0u);
-#endif
-    holder.release();
-    setter.join();
-    EXPECT_EQ(kuv_shmfifo_leds_get(f), 1ULL << 3);
+    {
+        kuvtest::FifoLockHolder holder(key); // another process holds the lock
+        ASSERT_TRUE(holder.held());
+        kuvtest::StdoutCapture said;
+        kuv_shmfifo_leds_set(f, 3, true);
+        kuv_shmfifo_leds_set(f, 35, true);
+        EXPECT_EQ(kuv_shmfifo_leds_get(f), (1ULL << 3) | (1ULL << 35));
+        EXPECT_EQ(said.text(), "");
+    }
+    // Each thread turns its own bits on and off many times; every change of
+    // one bit is a read-modify-write that must not undo another's.
+    const unsigned int bits[] = {0, 31, 32, 63};
+    std::vector<std::thread> setters;
+    for (unsigned int bit : bits)
+        setters.emplace_back([f, bit] {
+            for (int i = 0; i < 20000; ++i)
+                kuv_shmfifo_leds_set(f, bit, i % 2 == 0);
+            kuv_shmfifo_leds_set(f, bit, true);
+        });
+    for (auto &t : setters)
+        t.join();
+    EXPECT_EQ(kuv_shmfifo_leds_get(f), (1ULL << 0) | (1ULL << 3) | (1ULL << 31) | (1ULL << 32) | (1ULL << 35) | (1ULL << 63));
+    EXPECT_EQ(attachRaw()->leds, kuv_shmfifo_leds_get(f)); // offset 32, as other peers read it
     kuv_shmfifo_destroy(f);
 }
 
 // A peer that keeps the lock (stopped in a debugger, say) holds no call for
-// ever: each gives up after a limited wait and changes nothing. The calls
-// that nobody retries say so in one line.
+// ever: each call that needs the lock gives up after a limited wait and
+// changes nothing; attach and destroy, which nobody retries, say so in one
+// line. The LEDs take no lock and change as asked.
 TEST_F(ShmFifo, AKeptLockHoldsNoCallForEver)
 {
     kuv_shmfifo *f = kuv_shmfifo_init(key);
@@ -344,7 +352,7 @@ TEST_F(ShmFifo, AKeptLockHoldsNoCallForEver)
         r.got = kuv_shmfifo_get(f, nullptr, out.data());
         r.size = kuv_fifo_blksz_get(f);
         r.leds = kuv_shmfifo_leds_get(f);
-        kuv_shmfifo_leds_set(f, 2, true);
+        kuv_shmfifo_leds_set(f, 2, true); // the LEDs take no lock
         r.attached = kuv_shmfifo_init(key);
         kuv_shmfifo_destroy(leaving);
     });
@@ -353,19 +361,19 @@ TEST_F(ShmFifo, AKeptLockHoldsNoCallForEver)
     EXPECT_FALSE(r.put);
     EXPECT_EQ(r.got, 0);
     EXPECT_EQ(r.size, 0);
-    EXPECT_EQ(r.leds, 0u);
+    EXPECT_EQ(r.leds, 1ULL << 1);
     EXPECT_EQ(r.attached, nullptr);
     const std::string kept = ": the lock of the fifo " + std::to_string(key) + " was kept by another process for ";
-    for (const char *line : {"kuv_shmfifo_leds_get", "kuv_shmfifo_leds_set", "kuv_shmfifo_init", "kuv_shmfifo_destroy"})
+    for (const char *line : {"kuv_shmfifo_init", "kuv_shmfifo_destroy"})
         EXPECT_NE(text.find(line + kept), std::string::npos) << line << "\n" << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 
-    // The fifo is as it was: the waiting block, the LEDs, the attach count.
+    // The fifo is as it was but for the LED: the waiting block, the attach count.
     int value = 0;
     EXPECT_EQ(kuv_shmfifo_get(f, &value, out.data()), 1);
     EXPECT_EQ(value, 8);
     EXPECT_EQ(out, waiting);
-    EXPECT_EQ(kuv_shmfifo_leds_get(f), 1ULL << 1);
+    EXPECT_EQ(kuv_shmfifo_leds_get(f), (1ULL << 1) | (1ULL << 2));
     EXPECT_EQ(attachRaw()->attach_count, 1);
     kuv_shmfifo_destroy(f);
 }

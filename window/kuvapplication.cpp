@@ -502,8 +502,9 @@ CkuvWidget *CkuvApplication::widgetAt(const CkuvPoint &p)
 {
     // A window transparent for the mouse is looked through: the point leaves
     // its shape (its mask, or its whole rectangle when it has none) for the
-    // look-ups after it, and every shape comes back at the end. A window
-    // found again had nothing left but the point: nothing is found there.
+    // look-ups after it, and every shape comes back at the end. A shape that
+    // was only the point becomes a pixel outside the widget (an empty mask
+    // would mean no mask). A widget found again is a loop: nothing is found.
     struct LookedThrough {
         CkuvPointer<CkuvObject> guard;
         CkuvWidget *widget;
@@ -528,7 +529,8 @@ CkuvWidget *CkuvApplication::widgetAt(const CkuvPoint &p)
         const CkuvRegion mask = w->mask();
         through.push_back(LookedThrough{CkuvPointer<CkuvObject>(w), w, mask});
         const CkuvRegion shape = mask.isEmpty() ? CkuvRegion(w->rect()) : mask;
-        w->setMask(shape - CkuvRegion(CkuvRect(w->mapFromGlobal(p), CkuvSize(1, 1))));
+        const CkuvRegion rest = shape - CkuvRegion(CkuvRect(w->mapFromGlobal(p), CkuvSize(1, 1)));
+        w->setMask(rest.isEmpty() ? CkuvRegion(CkuvRect(-1, -1, 1, 1)) : rest);
     }
     for (auto it = through.rbegin(); it != through.rend(); ++it)
         if (!it->guard.isNull())

@@ -701,11 +701,11 @@ TEST(Application, WidgetAtLooksThroughTransparentWindowsWithoutAMask)
     const struct {
         CkuvRect over;
         CkuvRegion mask;
-        bool belowAnswers;
     } cases[] = {
-        {CkuvRect(0, 0, 100, 100), CkuvRegion(), true},
-        {CkuvRect(50, 50, 1, 1), CkuvRegion(), false},
-        {CkuvRect(0, 0, 100, 100), CkuvRegion(CkuvRect(50, 50, 1, 1)), false},
+        // Without a mask, as a 1x1 window, and with a mask that is only the point.
+        {CkuvRect(0, 0, 100, 100), CkuvRegion()},
+        {CkuvRect(50, 50, 1, 1), CkuvRegion()},
+        {CkuvRect(0, 0, 100, 100), CkuvRegion(CkuvRect(50, 50, 1, 1))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.over.width());
@@ -720,7 +720,7 @@ TEST(Application, WidgetAtLooksThroughTransparentWindowsWithoutAMask)
         over.show();
         over.raise();
         kuvtest::flushPosted();
-        EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(50, 50)), c.belowAnswers ? &below : nullptr);
+        EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(50, 50)), &below);
         EXPECT_EQ(over.mask(), c.mask);
         EXPECT_EQ(CkuvApplication::widgetAt(CkuvPoint(200, 200)), &below);
     }

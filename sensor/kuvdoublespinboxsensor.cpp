@@ -13,7 +13,8 @@ CkuvDoubleSpinBoxSensor::CkuvDoubleSpinBoxSensor(CkuvWidget *parent) : CkuvDoubl
     storeherits("CkuvDoubleSpinBoxSensor");
     // Return, Enter and focus loss: the shown value goes back only when it
     // differs from the stored one.
-    CkuvConnection::connection(this, "editingFinished()", this, [this]() { writeShown(m_dataId, value()); });
+    CkuvConnection::connection(this, "editingFinished()", this, [this]() { writeShown(m_dataId, value()); },
+                               IID_GEN(this, "internal_method"));
 }
 
 CkuvDoubleSpinBoxSensor::~CkuvDoubleSpinBoxSensor()

@@ -200,6 +200,32 @@ TEST_F(SensorTest, EditingFinishedWritesOnlyARealChange)
     EXPECT_EQ(records()->recordLogCount(), before + 1);
 }
 
+// The write on editing finished is connected under the name "internal_method":
+// a disconnection by that name and the box takes it away, and nothing else.
+TEST_F(SensorTest, EditingFinishedWriteGoesByItsName)
+{
+    item(62, 5);
+    item(63, 5);
+    kuvtest::BaseWindow top;
+    CkuvSpinBoxSensor *whole = new CkuvSpinBoxSensor(&top);
+    CkuvDoubleSpinBoxSensor *real = new CkuvDoubleSpinBoxSensor(&top);
+    whole->setDataID(62);
+    real->setDataID(63);
+    top.show();
+    kuvtest::flushPosted();
+    const unsigned before = records()->recordLogCount();
+    for (CkuvAbstractSpinBox *box : {static_cast<CkuvAbstractSpinBox *>(whole), static_cast<CkuvAbstractSpinBox *>(real)}) {
+        CkuvConnection::disconnection<void>(box, "editingFinished()", box, IID_GEN(box, "internal_method"));
+        box->selectAll();
+        kuvtest::typeText(box, "42");
+        kuvtest::pressKey(box, 0x1004);
+    }
+    EXPECT_EQ(whole->value(), 42);
+    EXPECT_EQ(stored(62), 5);
+    EXPECT_EQ(stored(63), 5);
+    EXPECT_EQ(records()->recordLogCount(), before);
+}
+
 TEST_F(SensorTest, DestroyedBoxIsUnbound)
 {
     Watcher watcher;

@@ -88,7 +88,9 @@ def build():
     t.append(("IBM866", ["CP866"], 2086, table("IBM866")))
     for n in range(1250, 1259):
         t.append(("windows-%d" % n, ["CP%d" % n], 1000 + n, table("CP%d" % n)))
-    t.append(("Apple Roman", [], -168, table("MACINTOSH")))
+    # Mac OS Roman: the C library gives U+0394 for the increment sign and its
+    # own private code for the Apple logo
+    t.append(("Apple Roman", [], -168, patched(table("MACINTOSH"), {0xC6: 0x2206, 0xF0: 0xF8FF})))
     t.append(("WINSAMI2", ["WS2"], -165, WINSAMI2_80_BF + list(range(0xC0, 0x100))))
     t.append(("TIS-620", ["ISO 8859-11"], 2259, patched(table("CP874"), {0xA0: REPLACEMENT})))
     roman8 = table("HP-ROMAN8")

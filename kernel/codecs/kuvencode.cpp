@@ -198,6 +198,18 @@ int CkuvEncode::CodeChange(unsigned long *codePoints, unsigned char *out, size_t
                : 0;
 }
 
+int CkuvEncode::CodeChange(unsigned long *codePoints, unsigned char *out)
+{
+    KUV_ASSERT_X(out, "codecs/kuvencode", "pOutput != __null");
+    // The conversion zeroes its whole output first: it runs in a scratch
+    // buffer, and the caller's gets the text alone.
+    unsigned char text[BufferSize];
+    if (CodeChange(codePoints, text, BufferSize) == -1)
+        return -1;
+    std::memcpy(out, text, std::strlen(reinterpret_cast<const char *>(text)) + 1);
+    return 0;
+}
+
 int CkuvEncode::enc_utf8_to_unicode_one(const unsigned char *in, unsigned long *codePoint, int length)
 {
     KUV_ASSERT_X(in != nullptr && codePoint != nullptr, "codecs/kuvencode", "pInput != __null && Unic != __null");

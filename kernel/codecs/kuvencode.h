@@ -40,8 +40,9 @@ public:
     // The 0-ended code points, as toCharset, back to fromCharset into out;
     // 0 on success, -1 on failure. out holds outSize bytes and is ended by 0.
     int CodeChange(unsigned long *codePoints, unsigned char *out, size_t outSize);
-    // The same for an out of BufferSize bytes.
-    int CodeChange(unsigned long *codePoints, unsigned char *out) { return CodeChange(codePoints, out, BufferSize); }
+    // The same with a text of at most BufferSize - 1 bytes; only the text and
+    // its ending 0 are written, so out need hold no more.
+    int CodeChange(unsigned long *codePoints, unsigned char *out);
 
     // One sequence of the given length (1 to 6), unchecked; the length, or 0.
     static int enc_utf8_to_unicode_one(const unsigned char *in, unsigned long *codePoint, int length);

@@ -135,6 +135,14 @@ void resolveCaptures(CkuvRegExpPrivate *p)
         p->matchPositions[i] = full[i];
 }
 
+// A setter that drops the engine first works out the captures still
+// pending, so the last match keeps its zones; matching pays nothing for it.
+void dropEngineKeepingMatch(CkuvRegExpPrivate *p)
+{
+    resolveCaptures(p);
+    invalidateEngine(p);
+}
+
 int caretIndex(int offset, CkuvRegExp::CaretMode mode)
 {
     if (mode == CkuvRegExp::CaretAtStart)
@@ -217,7 +225,7 @@ void CkuvRegExp::setPattern(const CkuvString &pattern)
 {
     if (d_ptr->pattern != pattern) {
         d_ptr->pattern = pattern;
-        invalidateEngine(d_ptr);
+        dropEngineKeepingMatch(d_ptr);
     }
 }
 
@@ -229,7 +237,7 @@ CkuvString::CaseSensitivity CkuvRegExp::caseSensitivity() const
 void CkuvRegExp::setCaseSensitivity(CkuvString::CaseSensitivity cs)
 {
     if ((cs == 0) != (d_ptr->caseSensitivity == 0))
-        invalidateEngine(d_ptr);
+        dropEngineKeepingMatch(d_ptr);
     d_ptr->caseSensitivity = cs;
 }
 
@@ -241,7 +249,7 @@ CkuvRegExp::PatternSyntax CkuvRegExp::patternSyntax() const
 void CkuvRegExp::setPatternSyntax(PatternSyntax syntax)
 {
     if ((syntax == 0) != (d_ptr->syntax == 0))
-        invalidateEngine(d_ptr);
+        dropEngineKeepingMatch(d_ptr);
     d_ptr->syntax = syntax;
 }
 
@@ -252,6 +260,9 @@ bool CkuvRegExp::isMinimal() const
 
 void CkuvRegExp::setMinimal(bool minimal)
 {
+    // a run again for the pending captures would use the new mode
+    if (minimal != d_ptr->minimal)
+        resolveCaptures(d_ptr);
     d_ptr->minimal = minimal;
 }
 

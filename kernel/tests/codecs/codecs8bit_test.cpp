@@ -81,7 +81,7 @@ const std::vector<Table> &tables()
         {"windows-1252", "CP1252", {}},     {"windows-1253", "CP1253", {}},
         {"windows-1254", "CP1254", {}},     {"windows-1255", "CP1255", {}},
         {"windows-1256", "CP1256", {}},     {"windows-1257", "CP1257", {}},
-        {"windows-1258", "CP1258", {}},     {"Apple Roman", "MACINTOSH", {}},
+        {"windows-1258", "CP1258", {}},     {"Apple Roman", "MACINTOSH", {0xC6, 0xF0}},
         {"TIS-620", "CP874", {0xA0}},       {"roman8", "HP-ROMAN8", {}},
     };
     return list;
@@ -175,6 +175,17 @@ TEST(Codecs8Bit, HebrewAndVietnameseLettersDecodeAndEncode)
         const char byte = char(b);
         EXPECT_EQ(hebrew->toUnicode(CkuvByteArray(&byte, 1)).unicode()[0].unicode(), 0x05D0 + (b - 0xE0));
     }
+}
+
+// Where the C library's table leaves Mac OS Roman: increment sign and the
+// logo's private-use code, both ways; the library's values encode to nothing.
+TEST(Codecs8Bit, AppleRomanFollowsMacOsRoman)
+{
+    CkuvTextCodec *mac = codec("Apple Roman");
+    ASSERT_NE(mac, nullptr);
+    EXPECT_EQ(units(mac->toUnicode(CkuvByteArray("\xC6\xF0"))), (std::vector<kuint16>{0x2206, 0xF8FF}));
+    EXPECT_EQ(mac->fromUnicode(fromUnits({0x2206, 0xF8FF})).toStdString(), "\xC6\xF0");
+    EXPECT_EQ(mac->fromUnicode(fromUnits({0x0394, 0xE01E})).toStdString(), "??");
 }
 
 TEST(Codecs8Bit, LatinCodecs)

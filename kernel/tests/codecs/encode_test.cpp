@@ -122,6 +122,28 @@ TEST(EncodeTest, CharsetConversionThroughTheConverter)
     EXPECT_EQ(enc.CodeChange(reinterpret_cast<const unsigned char *>("a"), cps), -1);
 }
 
+// The form without a size writes the text and its ending 0 only: a buffer
+// that holds exactly that keeps the bytes after it.
+TEST(EncodeTest, CharsetConversionWithoutSizeWritesOnlyTheText)
+{
+    CkuvEncode enc("ISO-8859-1", "UTF-8");
+    unsigned long cps[] = {'c', 'a', 'f', 0xE9, 0};
+    struct {
+        unsigned char text[5];
+        unsigned char canary[CkuvEncode::BufferSize]; // room for what an overrun writes
+    } guarded;
+    std::memset(&guarded, 0xAA, sizeof guarded);
+    ASSERT_EQ(enc.CodeChange(cps, guarded.text), 0);
+    EXPECT_STREQ(reinterpret_cast<char *>(guarded.text), "caf\xE9");
+    EXPECT_EQ(std::vector<unsigned char>(guarded.canary, guarded.canary + sizeof guarded.canary),
+              std::vector<unsigned char>(sizeof guarded.canary, 0xAA));
+    // A failed conversion writes nothing.
+    unsigned long euro[] = {0x20AC, 0};
+    std::memset(&guarded, 0xAA, sizeof guarded);
+    EXPECT_EQ(enc.CodeChange(euro, guarded.text), -1);
+    EXPECT_EQ(guarded.text[0], 0xAA);
+}
+
 // Every system gives the same answer for the same bytes: what is no text in
 // the charset (or no character of it) is refused, never replaced.
 TEST(EncodeTest, CharsetConversionRefusesWhatIsNoText)

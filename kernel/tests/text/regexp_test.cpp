@@ -268,6 +268,39 @@ TEST(RegExp, SettersAndCopies)
     EXPECT_EQ(str(b.cap(2)), "y");
 }
 
+// A setter after a match leaves that match's groups readable, though the
+// engine that found them is gone (or would now find others).
+TEST(RegExp, LastMatchOutlivesSetters)
+{
+    struct Case {
+        const char *name;
+        void (*set)(CkuvRegExp &);
+    };
+    const Case cases[] = {
+        {"case", [](CkuvRegExp &rx) { rx.setCaseSensitivity(CkuvString::CaseInsensitive); }},
+        {"pattern", [](CkuvRegExp &rx) { rx.setPattern(s("(x)(y)")); }},
+        {"syntax", [](CkuvRegExp &rx) { rx.setPatternSyntax(CkuvRegExp::WildcardPattern); }},
+        {"minimal", [](CkuvRegExp &rx) { rx.setMinimal(true); }},
+    };
+    // With a copy's match in between, the shared engine no longer keeps the
+    // groups and they are found by running again.
+    for (const Case &c : cases) {
+        for (bool interleaved : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (interleaved ? ", engine used meanwhile" : ""));
+            CkuvRegExp rx(s("(b+)"));
+            CkuvRegExp copy(rx);
+            ASSERT_EQ(rx.indexIn(s("abbc")), 1);
+            if (interleaved) {
+                ASSERT_EQ(copy.indexIn(s("bbbbbbb")), 0);
+            }
+            c.set(rx);
+            EXPECT_EQ(rx.pos(1), 1);
+            EXPECT_EQ(str(rx.cap(1)), "bb");
+            EXPECT_EQ(rx.capturedTexts(), CkuvStringList() << s("bb") << s("bb"));
+        }
+    }
+}
+
 TEST(RegExp, Escape)
 {
     struct Case { const char *text; const char *escaped; };

@@ -77,6 +77,12 @@ struct TreeViewTest : ::testing::Test {
     CkuvModelIndex idx(int r, const CkuvModelIndex &p = CkuvModelIndex()) { return model->index(r, 0, p); }
 };
 
+// A colour of the application's active palette as the screen shows it.
+static kuint32 activeRgb(CkuvPalette::ColorRole role)
+{
+    return rgb(CkuvApplication::palette().brush(CkuvPalette::Active, role).color().rgba());
+}
+
 TEST_F(TreeViewTest, ExpansionSplicesSubtreesAndKeepsTotals)
 {
     EXPECT_EQ(rows(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
@@ -672,8 +678,8 @@ TEST_F(TreeViewTest, PaintsExpandedBranchesAndTheSelection)
     ws.savePng("treeview.png");
     const CkuvRect r = view->visualRect(idx(1, idx(0)));
     const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
-    const kuint32 highlight = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba());
-    const kuint32 base = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Base).color().rgba());
+    const kuint32 highlight = activeRgb(CkuvPalette::Highlight);
+    const kuint32 base = activeRgb(CkuvPalette::Base);
     // The selected row is highlighted in both columns; under its branches
     // is the style's row panel, which the common style leaves empty.
     EXPECT_EQ(ws.logicalPixel(vp.x() + r.right() - 3, vp.y() + r.top() + 2), highlight);
@@ -699,7 +705,7 @@ TEST_F(TreeViewTest, PerPixelScrollingKeepsTheBranchesBesideTheirRows)
     const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
     const int indent = view->indentation();
     const int cx = indent + indent / 2, cy = r.top() + r.height() / 2;
-    const kuint32 highlight = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba());
+    const kuint32 highlight = activeRgb(CkuvPalette::Highlight);
     EXPECT_EQ(ws.logicalPixel(vp.x() + cx - 2, vp.y() + cy - 2), highlight); // inside the open box
 }
 
@@ -723,7 +729,7 @@ TEST_F(TreeViewTest, AnimatedExpandAndCollapseRunOnTheTimeLine)
     click(view, CkuvPoint(60, h + h / 2), Control); // A and B selected
     deliverPosted();
     const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
-    const kuint32 highlight = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Highlight).color().rgba());
+    const kuint32 highlight = activeRgb(CkuvPalette::Highlight);
     auto lit = [&](const CkuvModelIndex &i) {
         const CkuvRect r = view->visualRect(i);
         return ws.logicalPixel(vp.x() + 250, vp.y() + r.top() + 2) == highlight;
@@ -976,9 +982,8 @@ TEST_F(TreeViewTest, AlternatingRowsContinueBelowTheLastRow)
     const int h = view->rowHeight(idx(4));
     ASSERT_GT(h, 0);
     const int below = view->visualRect(idx(4)).bottom() + 1;
-    const kuint32 alternate =
-        rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::AlternateBase).color().rgba());
-    const kuint32 base = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Base).color().rgba());
+    const kuint32 alternate = activeRgb(CkuvPalette::AlternateBase);
+    const kuint32 base = activeRgb(CkuvPalette::Base);
     ASSERT_NE(alternate, base);
     // Rows 5, 6 and 7 would follow: alternate, base, alternate.
     EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + below + h / 2), alternate);
@@ -1009,9 +1014,8 @@ TEST_F(TreeViewTest, AlternatingRowsBelowRowsOfTheirOwnHeight)
     const int h = view->rowHeight(idx(4));
     ASSERT_GT(h, 0);
     const int below = view->visualRect(idx(4)).bottom() + 1;
-    const kuint32 alternate =
-        rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::AlternateBase).color().rgba());
-    const kuint32 base = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Base).color().rgba());
+    const kuint32 alternate = activeRgb(CkuvPalette::AlternateBase);
+    const kuint32 base = activeRgb(CkuvPalette::Base);
     ASSERT_NE(alternate, base);
     // Rows 5 and 6 would follow, each h high (its first and last lines),
     // then row 7, cut by the viewport's bottom.
@@ -1375,7 +1379,7 @@ TEST_F(TreePaintTest, RowPanelsAreTheStylesOwn)
     EXPECT_NE(panels[0].state & CkuvStyleOption::StateSelected, 0);
     EXPECT_EQ(panels[1].state & CkuvStyleOption::StateSelected, 0);
     EXPECT_EQ(panels[2].state & CkuvStyleOption::StateSelected, 0);
-    const kuint32 base = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Base).color().rgba());
+    const kuint32 base = activeRgb(CkuvPalette::Base);
     EXPECT_EQ(pixel(1, b.top() + 1), base); // selected and alternate
     const CkuvRect d = view->visualRect(idx(3));
     EXPECT_EQ(pixel(1, d.top() + 1), base); // alternate
@@ -1487,7 +1491,7 @@ TEST_F(TreePaintTest, BranchLinesFollowTheShownRows)
     EXPECT_NE(own[0].state & CkuvStyleOption::StateSelected, 0);
     EXPECT_NE(own[1].state & CkuvStyleOption::StateSibling, 0); // A has B below
     const int cx = indent + indent / 2;
-    const kuint32 dark = rgb(CkuvApplication::palette().brush(CkuvPalette::Active, CkuvPalette::Dark).color().rgba());
+    const kuint32 dark = activeRgb(CkuvPalette::Dark);
     EXPECT_EQ(pixel(cx, a1.top() + 1), dark);      // line up to the sibling above
     EXPECT_NE(pixel(cx, a1.bottom() - 1), dark);   // none down
     const CkuvRect a1a = view->visualRect(idx(0, idx(1, idx(0))));

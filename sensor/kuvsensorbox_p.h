@@ -146,7 +146,9 @@ void applyLocal(Base *box, T v, unsigned int id, T (Base::*get)() const, Set set
     if (sameValue((box->*get)(), v))
         return;
     set(v);
-    writeShown(id, (box->*get)());
+    // A change made here is written even when the storage already holds it.
+    if (id != 0)
+        writeValue(id, CkuvVariant((box->*get)()));
 }
 
 template <class Base, typename T>

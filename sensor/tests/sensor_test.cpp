@@ -175,6 +175,23 @@ TEST_F(SensorTest, LocalChangesWriteTheShownValueOnce)
     EXPECT_EQ(records()->recordLogCount(), now);
 }
 
+// A local change is written whatever the storage holds: the box shows 3
+// while the storage holds 10, and setting 10 writes it (and logs it).
+TEST_F(SensorTest, LocalChangeIsWrittenWhenTheStorageHoldsItAlready)
+{
+    item(64, 10);
+    CkuvSpinBoxSensor box;
+    box.setRange(0, 100);
+    box.setDataID(64);
+    ASSERT_EQ(box.value(), 10);
+    box.CkuvSpinBox::setValue(3); // the spin box's own setter writes nothing
+    ASSERT_EQ(stored(64), 10);
+    const unsigned before = records()->recordLogCount();
+    box.setValue(10);
+    EXPECT_EQ(box.value(), 10);
+    EXPECT_EQ(records()->recordLogCount(), before + 1);
+}
+
 TEST_F(SensorTest, EditingFinishedWritesOnlyARealChange)
 {
     item(61, 5);

@@ -968,23 +968,38 @@ public:
     mutable int panels = 0;
 };
 
+// Paints the five rows and measures the empty area below the last one.
+struct BelowTheRows {
+    CkuvPoint vp;
+    int h = 0, below = 0;
+    kuint32 alternate = 0, base = 0;
+};
+static void paintBelowTheRows(TreeViewTest &t, const char *png, BelowTheRows *b)
+{
+    t.view->doItemsLayout();
+    t.view->viewport()->update();
+    deliverPosted();
+    t.ws.savePng(png);
+    b->vp = t.view->viewport()->mapTo(&t.host, CkuvPoint(0, 0));
+    b->h = t.view->rowHeight(t.idx(4));
+    ASSERT_GT(b->h, 0);
+    b->below = t.view->visualRect(t.idx(4)).bottom() + 1;
+    b->alternate = activeRgb(CkuvPalette::AlternateBase);
+    b->base = activeRgb(CkuvPalette::Base);
+    ASSERT_NE(b->alternate, b->base);
+}
+
 TEST_F(TreeViewTest, AlternatingRowsContinueBelowTheLastRow)
 {
     AlternatingPanels style;
     view->setStyle(&style);
     view->setAlternatingRowColors(true);
     view->setUniformRowHeights(true);
-    view->doItemsLayout();
-    view->viewport()->update();
-    deliverPosted();
-    ws.savePng("treeview-alternating.png");
-    const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
-    const int h = view->rowHeight(idx(4));
-    ASSERT_GT(h, 0);
-    const int below = view->visualRect(idx(4)).bottom() + 1;
-    const kuint32 alternate = activeRgb(CkuvPalette::AlternateBase);
-    const kuint32 base = activeRgb(CkuvPalette::Base);
-    ASSERT_NE(alternate, base);
+    BelowTheRows b;
+    ASSERT_NO_FATAL_FAILURE(paintBelowTheRows(*this, "treeview-alternating.png", &b));
+    const CkuvPoint vp = b.vp;
+    const int h = b.h, below = b.below;
+    const kuint32 alternate = b.alternate, base = b.base;
     // Rows 5, 6 and 7 would follow: alternate, base, alternate.
     EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + below + h / 2), alternate);
     EXPECT_EQ(ws.logicalPixel(vp.x() + 150, vp.y() + below + h + h / 2), base);
@@ -1006,17 +1021,11 @@ TEST_F(TreeViewTest, AlternatingRowsBelowRowsOfTheirOwnHeight)
     view->setAlternatingRowColors(true);
     ASSERT_FALSE(view->uniformRowHeights());
     ASSERT_LE(d()->defaultItemHeight, 0);
-    view->doItemsLayout();
-    view->viewport()->update();
-    deliverPosted();
-    ws.savePng("treeview-alternating-own-heights.png");
-    const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
-    const int h = view->rowHeight(idx(4));
-    ASSERT_GT(h, 0);
-    const int below = view->visualRect(idx(4)).bottom() + 1;
-    const kuint32 alternate = activeRgb(CkuvPalette::AlternateBase);
-    const kuint32 base = activeRgb(CkuvPalette::Base);
-    ASSERT_NE(alternate, base);
+    BelowTheRows b;
+    ASSERT_NO_FATAL_FAILURE(paintBelowTheRows(*this, "treeview-alternating-own-heights.png", &b));
+    const CkuvPoint vp = b.vp;
+    const int h = b.h, below = b.below;
+    const kuint32 alternate = b.alternate, base = b.base;
     // Rows 5 and 6 would follow, each h high (its first and last lines),
     // then row 7, cut by the viewport's bottom.
     for (int k = 0; k < 2; ++k) {

@@ -409,10 +409,13 @@ void CkuvPlotDial::drawScale(CkuvPainter *painter, const CkuvPointF &center, dou
     sd->setRadius(radius);
     sd->moveCenter(center);
     const CkuvRgba text = palette().brush(CkuvPalette::Current, CkuvPalette::Text).color();
+    // Ticks and backbone take the text colour too.
+    CkuvPalette pal = palette();
+    pal.setBrush(CkuvPalette::All, CkuvPalette::WindowText, CkuvBrush(text));
     painter->setFont(font());
     painter->setPen(CkuvPen(text, double(sd->penWidth()), KUV::SolidLine, KUV::ButtCap, KUV::MiterJoin));
     painter->setBrush(CkuvBrush(CkuvRgba(255, 0, 0, 255)));
-    sd->draw(painter, text, text);
+    sd->draw(painter, pal);
 }
 
 void CkuvPlotDial::drawScaleContents(CkuvPainter *, const CkuvPointF &, double) const {}

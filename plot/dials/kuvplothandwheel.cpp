@@ -317,8 +317,7 @@ void CkuvPlotHandWheel::paintEvent(CkuvPaintEvent *e)
         sd->setRadius(d_data->scaleDist + 0.5 * kr.width());
         sd->moveCenter(kr.center());
         const CkuvPalette pal = palette();
-        sd->draw(&painter, pal.brush(CkuvPalette::Current, CkuvPalette::Text).color(),
-                 pal.brush(CkuvPalette::Current, CkuvPalette::WindowText).color());
+        sd->draw(&painter, pal);
     }
     drawKnob(&painter, kr);
     drawMarker(&painter, kr, plotNormalizeDegrees(scaleMap().transform(value())));

@@ -433,8 +433,7 @@ void CkuvPlotThermo::paintEvent(CkuvPaintEvent *e)
     const CkuvRect pr = pipeRect();
     const CkuvPalette pal = palette();
     if (d_data->scalePosition != NoScale && !pr.contains(e->rect(), false))
-        scaleDraw()->draw(&painter, pal.brush(CkuvPalette::Current, CkuvPalette::Text).color(),
-                          pal.brush(CkuvPalette::Current, CkuvPalette::WindowText).color());
+        scaleDraw()->draw(&painter, pal);
     const int bw = d_data->borderWidth;
     const CkuvBrush base = pal.brush(CkuvPalette::Current, CkuvPalette::Base);
     kuvDrawShadePanel(&painter, pr.adjusted(-bw, -bw, bw, bw), pal, true, bw, &base);

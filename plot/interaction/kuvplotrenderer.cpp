@@ -277,8 +277,7 @@ void CkuvPlotRenderer::renderScale(const CkuvPlot *plot, CkuvPainter *painter, i
     sd->setLength(length);
     CkuvPalette palette = widget->palette();
     palette.setCurrentColorGroup(CkuvPalette::Active);
-    sd->draw(painter, palette.brush(CkuvPalette::Current, CkuvPalette::Text).color(),
-             palette.brush(CkuvPalette::Current, CkuvPalette::WindowText).color());
+    sd->draw(painter, palette);
     sd->move(oldPos);
     sd->setLength(oldLength);
     painter->restore();

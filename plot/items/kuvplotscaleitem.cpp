@@ -199,8 +199,7 @@ void CkuvPlotScaleItem::draw(CkuvPainter *painter, const CkuvPlotScaleMap &xMap,
     }
     painter->setFont(d_data->font);
     const CkuvPalette &pal = d_data->palette;
-    sd->draw(painter, pal.brush(CkuvPalette::Current, CkuvPalette::Text).color(),
-             pal.brush(CkuvPalette::Current, CkuvPalette::WindowText).color());
+    sd->draw(painter, pal);
 }
 
 } // namespace Zarvik

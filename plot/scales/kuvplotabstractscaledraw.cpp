@@ -94,9 +94,10 @@ const CkuvPlotText &CkuvPlotAbstractScaleDraw::tickLabel(const CkuvFont &font, d
 
 void CkuvPlotAbstractScaleDraw::invalidateCache() { d_data->labelCache.clear(); }
 
-void CkuvPlotAbstractScaleDraw::draw(CkuvPainter *painter, const CkuvRgba &textColor,
-                                     const CkuvRgba &foregroundColor) const
+void CkuvPlotAbstractScaleDraw::draw(CkuvPainter *painter, const CkuvPalette &palette) const
 {
+    const CkuvRgba textColor = palette.brush(CkuvPalette::Current, CkuvPalette::Text).color();
+    const CkuvRgba foregroundColor = palette.brush(CkuvPalette::Current, CkuvPalette::WindowText).color();
     painter->save();
     CkuvPen pen = painter->pen();
     if (pen.penType() == KUV::NoLine)

@@ -4,6 +4,7 @@
 #include "plot/scales/kuvplotscalediv.h"
 #include "plot/scales/kuvplotscalemap.h"
 #include "plot/scales/kuvplottext.h"
+#include "window/styles/kuvpalette.h"
 
 namespace Zarvik {
 
@@ -20,8 +21,9 @@ public:
     CkuvPlotAbstractScaleDraw(const CkuvPlotAbstractScaleDraw &) = delete;
     CkuvPlotAbstractScaleDraw &operator=(const CkuvPlotAbstractScaleDraw &) = delete;
 
-    // Labels in textColor, ticks and backbone in foregroundColor (the text and window-text colours).
-    virtual void draw(CkuvPainter *painter, const CkuvRgba &textColor, const CkuvRgba &foregroundColor) const;
+    // Labels in the palette's text colour, ticks and backbone in its window-text colour
+    // (both of the current group).
+    virtual void draw(CkuvPainter *painter, const CkuvPalette &palette) const;
     virtual CkuvPlotText label(double value) const;
     virtual double extent(const CkuvFont &font) const = 0;
 

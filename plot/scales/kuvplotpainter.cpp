@@ -333,18 +333,21 @@ void CkuvPlotPainter::drawColorBar(CkuvPainter *painter, const CkuvPlotColorMap 
     else
         map.setPaintInterval(rect.y() + rect.height(), rect.y());
     const bool rgbFormat = colorMap.format() == CkuvPlotColorMap::RgbFormat;
-    // One pixel line per column or row, written straight into the image.
-    const int count = horizontal ? w : h;
-    for (int i = 0; i < count; ++i) {
-        const double value = map.invTransform(horizontal ? d.left() + i : d.top() + i);
-        const kuint32 c = rgbFormat ? colorMap.rgb(interval, value) : 0u;
-        if (horizontal) {
-            for (int y = 0; y < h; ++y)
-                reinterpret_cast<kuint32 *>(image.scanLine(y))[i] = c;
-        } else {
-            kuint32 *line = reinterpret_cast<kuint32 *>(image.scanLine(i));
-            for (int x = 0; x < w; ++x)
-                line[x] = c;
+    // Lines go through a painter so that colours with alpha below 255 are
+    // stored premultiplied, as the image's format wants.
+    {
+        CkuvPainter p(&image);
+        p.translate(-d.left(), -d.top());
+        const int first = horizontal ? d.left() : d.top();
+        const int last = horizontal ? d.right() : d.bottom();
+        for (int i = first; i <= last; ++i) {
+            const double value = map.invTransform(i);
+            const kuint32 c = rgbFormat ? colorMap.rgb(interval, value) : 0u;
+            p.setPen(CkuvPen(CkuvRgba::fromRgba(c)));
+            if (horizontal)
+                p.drawLine(i, d.top(), i, d.bottom());
+            else
+                p.drawLine(d.left(), i, d.right(), i);
         }
     }
     image.markDirty();

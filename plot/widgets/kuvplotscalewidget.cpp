@@ -428,8 +428,7 @@ void CkuvPlotScaleWidget::draw(CkuvPainter *painter) const
 {
     const CkuvPalette pal = palette();
     painter->save();
-    d_data->scaleDraw->draw(painter, pal.brush(CkuvPalette::Current, CkuvPalette::Text).color(),
-                            pal.brush(CkuvPalette::Current, CkuvPalette::WindowText).color());
+    d_data->scaleDraw->draw(painter, pal);
     painter->restore();
     const PrivateData::ColorBar &cb = d_data->colorBar;
     if (cb.isEnabled && cb.width > 0 && cb.interval.isValid()) {

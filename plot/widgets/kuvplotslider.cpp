@@ -440,8 +440,7 @@ void CkuvPlotSlider::paintEvent(CkuvPaintEvent *e)
     CkuvPainter painter(this);
     if (d_data->scalePosition != NoScale && !d_data->sliderRect.contains(e->rect())) {
         const CkuvPalette pal = palette();
-        scaleDraw()->draw(&painter, pal.brush(CkuvPalette::Current, CkuvPalette::Text).color(),
-                          pal.brush(CkuvPalette::Current, CkuvPalette::WindowText).color());
+        scaleDraw()->draw(&painter, pal);
     }
     drawSlider(&painter, d_data->sliderRect);
 }

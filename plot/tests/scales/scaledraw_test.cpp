@@ -18,6 +18,7 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfi
 namespace {
 
 const CkuvRgba Black(0, 0, 0);
+const CkuvPalette Ink(Black, Black, Black, Black, Black, Black, CkuvRgba(255, 255, 255));
 
 // Counts how often labels are formatted; labels read "<value>°C".
 class CelsiusScaleDraw : public CkuvPlotScaleDraw {
@@ -128,7 +129,7 @@ TEST(PlotScaleDraw, BackboneOffsetWithWidePen)
         sd.move(CkuvPointF(10, 5));
         sd.setLength(30);
         Canvas cv(30, 40);
-        sd.draw(&cv.painter, Black, Black);
+        sd.draw(&cv.painter, Ink);
         plottest::keepPng(cv.image, c.png);
         for (int x = 0; x < 30; ++x)
             EXPECT_EQ(anyInk(cv.image, x, 20, x + 1, 21), x >= c.first && x <= c.last) << c.png << " x " << x;
@@ -143,7 +144,7 @@ TEST(PlotScaleDraw, BottomScaleTicksAndLabels)
     sd.setLength(200);
     Canvas cv(230, 60);
     cv.painter.setFont(plottest::sans(12));
-    sd.draw(&cv.painter, Black, Black);
+    sd.draw(&cv.painter, Ink);
     plottest::keepPng(cv.image, "scale_bottom");
 
     // One-pixel lines at x cover pixel column x.
@@ -185,7 +186,7 @@ TEST(PlotScaleDraw, LeftScaleUtf8LabelsAndCache)
     sd.setLength(100);
     Canvas cv(100, 130);
     cv.painter.setFont(plottest::sans(12));
-    sd.draw(&cv.painter, Black, Black);
+    sd.draw(&cv.painter, Ink);
     plottest::keepPng(cv.image, "scale_left_celsius");
 
     // "100°C" at the top, right-aligned before the ticks; nothing right of the backbone.
@@ -200,14 +201,46 @@ TEST(PlotScaleDraw, LeftScaleUtf8LabelsAndCache)
 
     const int formatted = sd.formatted;
     EXPECT_EQ(formatted, 3);
-    sd.draw(&cv.painter, Black, Black);
+    sd.draw(&cv.painter, Ink);
     EXPECT_EQ(sd.formatted, formatted); // cached
     sd.setScaleDiv(linearDiv(0, 100, 2, 0));
-    sd.draw(&cv.painter, Black, Black);
+    sd.draw(&cv.painter, Ink);
     EXPECT_EQ(sd.formatted, 2 * formatted);
     sd.invalidateCache();
     sd.labelRect(f, 50);
     EXPECT_EQ(sd.formatted, 2 * formatted + 1);
+}
+
+// Labels in the text colour, ticks and backbone in the window-text colour; a subclass
+// that draws more overrides the palette form.
+TEST(PlotScaleDraw, DrawTakesItsColoursFromThePalette)
+{
+    struct Counted : CkuvPlotScaleDraw {
+        mutable int calls = 0;
+        void draw(CkuvPainter *painter, const CkuvPalette &palette) const override
+        {
+            ++calls;
+            CkuvPlotScaleDraw::draw(painter, palette);
+        }
+    } sd;
+    sd.setAlignment(CkuvPlotScaleDraw::LeftScale);
+    sd.setScaleDiv(linearDiv(0, 100, 2, 0));
+    sd.move(CkuvPointF(80, 10));
+    sd.setLength(100);
+    CkuvPalette pal = Ink;
+    pal.setBrush(CkuvPalette::All, CkuvPalette::Text, CkuvBrush(CkuvRgba(255, 0, 0)));
+    pal.setBrush(CkuvPalette::All, CkuvPalette::WindowText, CkuvBrush(CkuvRgba(0, 0, 255)));
+    Canvas cv(100, 130);
+    cv.painter.setFont(plottest::sans(12));
+    const CkuvPlotAbstractScaleDraw &base = sd;
+    base.draw(&cv.painter, pal);
+    EXPECT_EQ(sd.calls, 1);
+    EXPECT_EQ(kuvtest::pixel(cv.image, 79, 60) & 0xffffffu, 0x0000ffu); // backbone
+    bool red = false;
+    for (int y = 0; y < 130 && !red; ++y)
+        for (int x = 0; x < 70 && !red; ++x)
+            red = (kuvtest::pixel(cv.image, x, y) & 0xffffffu) == 0xff0000u;
+    EXPECT_TRUE(red); // a label
 }
 
 TEST(PlotScaleDraw, RotatedLabelsLandInTheirRectangles)
@@ -225,7 +258,7 @@ TEST(PlotScaleDraw, RotatedLabelsLandInTheirRectangles)
     EXPECT_GT(r.height(), r.width()); // text turned on its side
     Canvas cv(200, 200);
     cv.painter.setFont(f);
-    sd.draw(&cv.painter, Black, Black);
+    sd.draw(&cv.painter, Ink);
     plottest::keepPng(cv.image, "scale_rotated");
     const CkuvRect ink = plottest::inkBox(cv.image);
     ASSERT_TRUE(ink.isValid());
@@ -250,7 +283,7 @@ TEST(PlotRoundScaleDraw, AnglesArcAndLabels)
     rd.setRadius(50);
     Canvas cv(200, 200);
     cv.painter.setFont(plottest::sans(12));
-    rd.draw(&cv.painter, Black, Black);
+    rd.draw(&cv.painter, Ink);
     plottest::keepPng(cv.image, "scale_round");
 
     // The arc covers 12 o'clock and 9 o'clock but leaves the bottom open.

@@ -167,4 +167,16 @@ TEST(PlotColorBar, ColumnsFollowTheMap)
     CkuvPlotPainter::drawColorBar(&v.painter, map, CkuvPlotInterval(0, 100), sm, KUV::Vertical, CkuvRectF(0, 0, 20, 100));
     EXPECT_GT(pixel(v.image, 10, 2) & 0xff, 240u);
     EXPECT_LT(pixel(v.image, 10, 98) & 0xff, 10u);
+
+    // Translucent colours blend with what lies below the bar.
+    CkuvPlotAlphaColorMap fade(CkuvRgba(255, 255, 255));
+    Canvas black(130, 30);
+    black.image.fill(CkuvRgba(0, 0, 0));
+    CkuvPlotPainter::drawColorBar(&black.painter, fade, CkuvPlotInterval(0, 100), sm, KUV::Horizontal, CkuvRectF(10, 0, 101, 20));
+    plottest::keepPng(black.image, "colorbar_fade");
+    EXPECT_EQ(pixel(black.image, 10, 5), 0xff000000u);
+    const kuint32 mid = pixel(black.image, 60, 5);
+    EXPECT_EQ(mid >> 24, 0xffu);
+    EXPECT_NEAR(int(mid & 0xff), 128, 4);
+    EXPECT_GT(pixel(black.image, 110, 5) & 0xff, 0xf0u);
 }

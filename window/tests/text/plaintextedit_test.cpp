@@ -98,8 +98,7 @@ TEST(PlainTextLayout, ColumnMarginsSizesAndBlockUpdates)
     EXPECT_EQ(line.width(), 184);
     EXPECT_EQ(r.x(), 0);
     EXPECT_EQ(r.y(), 0);
-    // Both margins count in the block's width, wherever it is measured.
-    EXPECT_EQ(l->blockWidth(b), line.naturalTextWidth() + 16);
+    EXPECT_EQ(l->blockWidth(b), line.naturalTextWidth() + 8);
     EXPECT_EQ(l->documentSize().height(), 10);
     // The last block is 8 higher.
     const CkuvTextBlock last = doc.lastBlock();
@@ -149,6 +148,36 @@ TEST(PlainTextLayout, EditAcrossBlocksForgetsTheirLayout)
                                std::function<void(const CkuvRectF &)>([&](const CkuvRectF &) { seen.push_back("all"); }));
     CkuvTextCursor(doc.findBlockByNumber(2)).insertText(S("z"));
     EXPECT_EQ(seen, std::vector<std::string>{"all"});
+}
+
+// A block answers its width with one margin; the widest width, the
+// document's width, counts both, also when a narrower widest block makes the
+// layout search again.
+TEST(PlainTextLayout, BlockWidthHasOneMarginTheWidestWidthBoth)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextDocument doc;
+    doc.setDefaultFont(testFont());
+    auto *l = new CkuvPlainTextDocumentLayout(&doc);
+    doc.setDocumentLayout(l);
+    doc.setPlainText(S("mould temperature zone 12\nclamp force\nnozzle"));
+    l->setTextWidth(1000);
+    for (CkuvTextBlock b = doc.firstBlock(); b.isValid(); b = b.next())
+        l->blockBoundingRect(b);
+    auto natural = [&](int n) { return doc.findBlockByNumber(n).layout()->lineAt(0).naturalTextWidth(); };
+    EXPECT_EQ(l->blockWidth(doc.findBlockByNumber(0)), natural(0) + 8);
+    EXPECT_EQ(l->documentSize(), CkuvSizeF(natural(0) + 16, 3));
+
+    std::vector<double> sizes;
+    CkuvConnection::connection(l, "documentSizeChanged(const CkuvSizeF&)", nullptr,
+                               std::function<void(const CkuvSizeF &)>([&](const CkuvSizeF &s) { sizes.push_back(s.width()); }));
+    CkuvTextCursor c(doc.firstBlock());
+    c.movePosition(CkuvTextCursor::ToBlockEnd, CkuvTextCursor::AnchorStays);
+    c.insertText(S("m"));
+    EXPECT_EQ(l->blockWidth(doc.findBlockByNumber(1)), natural(1) + 8);
+    EXPECT_EQ(l->documentSize(), CkuvSizeF(natural(1) + 16, 3));
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), natural(1) + 16);
 }
 
 TEST(PlainTextLayout, ObjectsReportTheirClassNames)

@@ -16,7 +16,27 @@ namespace Zarvik {
 namespace {
 // Left and right margin of the text column.
 const double Margin = 8;
+
+// The widest natural width of the block's lines; false when it has none.
+bool widestLine(const CkuvTextBlock &block, double *width)
+{
+    const CkuvTextLayout *l = block.layout();
+    if (!l || !l->lineCount())
+        return false;
+    *width = 0;
+    for (int i = 0; i < l->lineCount(); ++i)
+        *width = std::max(*width, l->lineAt(i).naturalTextWidth());
+    return true;
 }
+
+// What a laid-out block adds to the widest width: both margins, so that the
+// cursor after the end of the widest line can still be scrolled into view.
+double laidOutWidth(const CkuvTextBlock &block)
+{
+    double w = 0;
+    return widestLine(block, &w) ? w + 2 * Margin : 0;
+}
+} // namespace
 
 CkuvPlainTextDocumentLayout::CkuvPlainTextDocumentLayout(CkuvTextDocument *document)
     : CkuvAbstractTextDocumentLayout(new CkuvPlainTextDocumentLayoutPrivate, document)
@@ -57,14 +77,8 @@ void CkuvPlainTextDocumentLayout::emitSize() const
 
 double CkuvPlainTextDocumentLayout::blockWidth(const CkuvTextBlock &block) const
 {
-    const CkuvTextLayout *l = block.layout();
-    if (!l || !l->lineCount())
-        return 0;
     double w = 0;
-    for (int i = 0; i < l->lineCount(); ++i)
-        w = std::max(w, l->lineAt(i).naturalTextWidth());
-    // The same width the layout of the block records: both margins.
-    return w + 2 * Margin;
+    return widestLine(block, &w) ? w + Margin : 0;
 }
 
 void CkuvPlainTextDocumentLayout::layoutBlock(const CkuvTextBlock &block) const
@@ -94,7 +108,7 @@ void CkuvPlainTextDocumentLayout::layoutBlock(const CkuvTextBlock &block) const
         d->widestWidth = 0;
         bool found = false;
         for (CkuvTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
-            const double w = blockWidth(b);
+            const double w = laidOutWidth(b);
             if (w > d->widestWidth) {
                 d->widestWidth = w;
                 d->widestBlockNumber = b.blockNumber();
@@ -183,7 +197,7 @@ void CkuvPlainTextDocumentLayout::documentChanged(int from, int, int charsAdded)
             d->widestBlockNumber += diff;
         d->knownBlockCount = newCount;
         if (newCount == 1)
-            d->widestWidth = blockWidth(doc->firstBlock());
+            d->widestWidth = laidOutWidth(doc->firstBlock());
         emitSize();
         if (diff == 1 && changeEnd == newCount - 1) {
             if (!d->suppressBlockUpdates)

@@ -274,6 +274,52 @@ TEST_F(EditTest, TheWiderOfTwoEditsDrivesTheSharedLayout)
     EXPECT_EQ(l->textWidth(), vp()->width());
 }
 
+// Without line wrapping the column is still the viewport's width, but no
+// line breaks: the horizontal bar reaches the end of the longest line.
+TEST_F(EditTest, NoWrapKeepsTheViewportWidthAndLinesWhole)
+{
+    std::string longLine;
+    for (int i = 0; i < 40; ++i)
+        longLine += "zone " + std::to_string(10 + i) + " ";
+    ASSERT_GE(longLine.size(), 300u);
+    edit->setPlainText(longLine + "end\nshort");
+    edit->setLineWrapMode(CkuvPlainTextEdit::NoWrap);
+    kuvtest::deliverPosted();
+    CkuvPlainTextDocumentLayout *l = d()->layout();
+    const CkuvTextBlock first = edit->document()->firstBlock();
+    auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(l->textWidth(), vp()->width());
+        l->blockBoundingRect(first);
+        ASSERT_EQ(first.layout()->lineCount(), 1);
+        const double natural = first.layout()->lineAt(0).naturalTextWidth();
+        EXPECT_GT(natural, vp()->width());
+        CkuvScrollBar *bar = edit->horizontalScrollBar();
+        EXPECT_EQ(bar->maximum(), int(natural) + 16 - vp()->width());
+        // At the end of the line the cursor stands inside the viewport.
+        CkuvTextCursor c(first);
+        c.movePosition(CkuvTextCursor::ToBlockEnd);
+        edit->setTextCursor(c);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        const CkuvRect r = edit->cursorRect(c);
+        EXPECT_GE(r.x(), 0);
+        EXPECT_LT(r.x(), vp()->width());
+    };
+    check("no wrap");
+    edit->resize(250, 200);
+    kuvtest::deliverPosted();
+    check("resized");
+    // Backspace at the end of the longest line: it stays the widest block.
+    EXPECT_TRUE(kuvtest::key(edit, 0x1003));
+    kuvtest::deliverPosted();
+    check("shortened");
+    edit->setLineWrapMode(CkuvPlainTextEdit::WidgetWidth);
+    kuvtest::deliverPosted();
+    l->blockBoundingRect(first);
+    EXPECT_GT(first.layout()->lineCount(), 1);
+    EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0);
+}
+
 TEST_F(EditTest, KeysEditAndMoveTheCursor)
 {
     kuvtest::typeText(edit, "ab");

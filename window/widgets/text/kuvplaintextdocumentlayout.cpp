@@ -10,6 +10,7 @@
 #include "window/text/kuvtextlayout.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace Zarvik {
 
@@ -89,10 +90,16 @@ void CkuvPlainTextDocumentLayout::layoutBlock(const CkuvTextBlock &block) const
     const double leading = std::max(0.0, double(fm.leading()));
     CkuvTextLayout *tl = block.layout();
     tl->setTextOption(doc->defaultTextOption());
+    // The line breaker breaks at a given width in wrap mode 0 as well; a line
+    // that must not wrap gets no width limit.
+    const bool noWrap = (doc->defaultTextOption().wrapMode() & 0xf) == 0;
     tl->beginLayout();
     double height = 0, width = 0;
     for (CkuvTextLine line = tl->createLine(); line.isValid(); line = tl->createLine()) {
-        line.setLineWidth(d->textWidth - 2 * Margin);
+        if (noWrap)
+            line.setNumColumns(INT_MAX);
+        else
+            line.setLineWidth(d->textWidth - 2 * Margin);
         height += leading;
         line.setPosition(CkuvPointF(Margin, height));
         height += line.height();

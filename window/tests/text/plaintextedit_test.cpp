@@ -98,8 +98,7 @@ TEST(PlainTextLayout, ColumnMarginsSizesAndBlockUpdates)
     EXPECT_EQ(line.width(), 184);
     EXPECT_EQ(r.x(), 0);
     EXPECT_EQ(r.y(), 0);
-    // Both margins count in the block's width, wherever it is measured.
-    EXPECT_EQ(l->blockWidth(b), line.naturalTextWidth() + 16);
+    EXPECT_EQ(l->blockWidth(b), line.naturalTextWidth() + 8);
     EXPECT_EQ(l->documentSize().height(), 10);
     // The last block is 8 higher.
     const CkuvTextBlock last = doc.lastBlock();
@@ -149,6 +148,36 @@ TEST(PlainTextLayout, EditAcrossBlocksForgetsTheirLayout)
                                std::function<void(const CkuvRectF &)>([&](const CkuvRectF &) { seen.push_back("all"); }));
     CkuvTextCursor(doc.findBlockByNumber(2)).insertText(S("z"));
     EXPECT_EQ(seen, std::vector<std::string>{"all"});
+}
+
+// A block answers its width with one margin; the widest width, the
+// document's width, counts both, also when a narrower widest block makes the
+// layout search again.
+TEST(PlainTextLayout, BlockWidthHasOneMarginTheWidestWidthBoth)
+{
+    kuvtest::WindowSystem ws;
+    CkuvTextDocument doc;
+    doc.setDefaultFont(testFont());
+    auto *l = new CkuvPlainTextDocumentLayout(&doc);
+    doc.setDocumentLayout(l);
+    doc.setPlainText(S("mould temperature zone 12\nclamp force\nnozzle"));
+    l->setTextWidth(1000);
+    for (CkuvTextBlock b = doc.firstBlock(); b.isValid(); b = b.next())
+        l->blockBoundingRect(b);
+    auto natural = [&](int n) { return doc.findBlockByNumber(n).layout()->lineAt(0).naturalTextWidth(); };
+    EXPECT_EQ(l->blockWidth(doc.findBlockByNumber(0)), natural(0) + 8);
+    EXPECT_EQ(l->documentSize(), CkuvSizeF(natural(0) + 16, 3));
+
+    std::vector<double> sizes;
+    CkuvConnection::connection(l, "documentSizeChanged(const CkuvSizeF&)", nullptr,
+                               std::function<void(const CkuvSizeF &)>([&](const CkuvSizeF &s) { sizes.push_back(s.width()); }));
+    CkuvTextCursor c(doc.firstBlock());
+    c.movePosition(CkuvTextCursor::ToBlockEnd, CkuvTextCursor::AnchorStays);
+    c.insertText(S("m"));
+    EXPECT_EQ(l->blockWidth(doc.findBlockByNumber(1)), natural(1) + 8);
+    EXPECT_EQ(l->documentSize(), CkuvSizeF(natural(1) + 16, 3));
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), natural(1) + 16);
 }
 
 TEST(PlainTextLayout, ObjectsReportTheirClassNames)
@@ -243,6 +272,52 @@ TEST_F(EditTest, TheWiderOfTwoEditsDrivesTheSharedLayout)
     edit->resize(240, 200);
     kuvtest::deliverPosted();
     EXPECT_EQ(l->textWidth(), vp()->width());
+}
+
+// Without line wrapping the column is still the viewport's width, but no
+// line breaks: the horizontal bar reaches the end of the longest line.
+TEST_F(EditTest, NoWrapKeepsTheViewportWidthAndLinesWhole)
+{
+    std::string longLine;
+    for (int i = 0; i < 40; ++i)
+        longLine += "zone " + std::to_string(10 + i) + " ";
+    ASSERT_GE(longLine.size(), 300u);
+    edit->setPlainText(longLine + "end\nshort");
+    edit->setLineWrapMode(CkuvPlainTextEdit::NoWrap);
+    kuvtest::deliverPosted();
+    CkuvPlainTextDocumentLayout *l = d()->layout();
+    const CkuvTextBlock first = edit->document()->firstBlock();
+    auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(l->textWidth(), vp()->width());
+        l->blockBoundingRect(first);
+        ASSERT_EQ(first.layout()->lineCount(), 1);
+        const double natural = first.layout()->lineAt(0).naturalTextWidth();
+        EXPECT_GT(natural, vp()->width());
+        CkuvScrollBar *bar = edit->horizontalScrollBar();
+        EXPECT_EQ(bar->maximum(), int(natural) + 16 - vp()->width());
+        // At the end of the line the cursor stands inside the viewport.
+        CkuvTextCursor c(first);
+        c.movePosition(CkuvTextCursor::ToBlockEnd);
+        edit->setTextCursor(c);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        const CkuvRect r = edit->cursorRect(c);
+        EXPECT_GE(r.x(), 0);
+        EXPECT_LT(r.x(), vp()->width());
+    };
+    check("no wrap");
+    edit->resize(250, 200);
+    kuvtest::deliverPosted();
+    check("resized");
+    // Backspace at the end of the longest line: it stays the widest block.
+    EXPECT_TRUE(kuvtest::key(edit, 0x1003));
+    kuvtest::deliverPosted();
+    check("shortened");
+    edit->setLineWrapMode(CkuvPlainTextEdit::WidgetWidth);
+    kuvtest::deliverPosted();
+    l->blockBoundingRect(first);
+    EXPECT_GT(first.layout()->lineCount(), 1);
+    EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(EditTest, KeysEditAndMoveTheCursor)

@@ -10,13 +10,34 @@
 #include "window/text/kuvtextlayout.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace Zarvik {
 
 namespace {
 // Left and right margin of the text column.
 const double Margin = 8;
+
+// The widest natural width of the block's lines; false when it has none.
+bool widestLine(const CkuvTextBlock &block, double *width)
+{
+    const CkuvTextLayout *l = block.layout();
+    if (!l || !l->lineCount())
+        return false;
+    *width = 0;
+    for (int i = 0; i < l->lineCount(); ++i)
+        *width = std::max(*width, l->lineAt(i).naturalTextWidth());
+    return true;
 }
+
+// What a laid-out block adds to the widest width: both margins, so that the
+// cursor after the end of the widest line can still be scrolled into view.
+double laidOutWidth(const CkuvTextBlock &block)
+{
+    double w = 0;
+    return widestLine(block, &w) ? w + 2 * Margin : 0;
+}
+} // namespace
 
 CkuvPlainTextDocumentLayout::CkuvPlainTextDocumentLayout(CkuvTextDocument *document)
     : CkuvAbstractTextDocumentLayout(new CkuvPlainTextDocumentLayoutPrivate, document)
@@ -57,14 +78,8 @@ void CkuvPlainTextDocumentLayout::emitSize() const
 
 double CkuvPlainTextDocumentLayout::blockWidth(const CkuvTextBlock &block) const
 {
-    const CkuvTextLayout *l = block.layout();
-    if (!l || !l->lineCount())
-        return 0;
     double w = 0;
-    for (int i = 0; i < l->lineCount(); ++i)
-        w = std::max(w, l->lineAt(i).naturalTextWidth());
-    // The same width the layout of the block records: both margins.
-    return w + 2 * Margin;
+    return widestLine(block, &w) ? w + Margin : 0;
 }
 
 void CkuvPlainTextDocumentLayout::layoutBlock(const CkuvTextBlock &block) const
@@ -75,10 +90,16 @@ void CkuvPlainTextDocumentLayout::layoutBlock(const CkuvTextBlock &block) const
     const double leading = std::max(0.0, double(fm.leading()));
     CkuvTextLayout *tl = block.layout();
     tl->setTextOption(doc->defaultTextOption());
+    // The line breaker breaks at a given width in wrap mode 0 as well; a line
+    // that must not wrap gets no width limit.
+    const bool noWrap = (doc->defaultTextOption().wrapMode() & 0xf) == 0;
     tl->beginLayout();
     double height = 0, width = 0;
     for (CkuvTextLine line = tl->createLine(); line.isValid(); line = tl->createLine()) {
-        line.setLineWidth(d->textWidth - 2 * Margin);
+        if (noWrap)
+            line.setNumColumns(INT_MAX);
+        else
+            line.setLineWidth(d->textWidth - 2 * Margin);
         height += leading;
         line.setPosition(CkuvPointF(Margin, height));
         height += line.height();
@@ -94,7 +115,7 @@ void CkuvPlainTextDocumentLayout::layoutBlock(const CkuvTextBlock &block) const
         d->widestWidth = 0;
         bool found = false;
         for (CkuvTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
-            const double w = blockWidth(b);
+            const double w = laidOutWidth(b);
             if (w > d->widestWidth) {
                 d->widestWidth = w;
                 d->widestBlockNumber = b.blockNumber();
@@ -183,7 +204,7 @@ void CkuvPlainTextDocumentLayout::documentChanged(int from, int, int charsAdded)
             d->widestBlockNumber += diff;
         d->knownBlockCount = newCount;
         if (newCount == 1)
-            d->widestWidth = blockWidth(doc->firstBlock());
+            d->widestWidth = laidOutWidth(doc->firstBlock());
         emitSize();
         if (diff == 1 && changeEnd == newCount - 1) {
             if (!d->suppressBlockUpdates)

@@ -242,8 +242,7 @@ void CkuvPlainTextEditPrivate::relayoutDocument()
 {
     CkuvPlainTextDocumentLayout *l = layout();
     documentLayout = l;
-    // Without wrapping the column is unbounded.
-    const double w = lineWrapMode ? viewportWidget->width() : 8388607;
+    const double w = viewportWidget->width();
     if (l->priv()->drivingView != this && l->priv()->drivingView && w <= l->textWidth())
         return;
     l->priv()->drivingView = this;

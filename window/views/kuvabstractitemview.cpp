@@ -309,7 +309,8 @@ void CkuvAbstractItemViewPrivate::updateDragSelection()
     if (!selectionModel.data() || dragCommand == CkuvItemSelectionModel::NoUpdate)
         return;
     const CkuvPoint off = contentsOffset();
-    m->setSelection(CkuvRect(pressedPosition - off, dragPosition).normalized(), dragCommand);
+    const CkuvItemSelectionModel::SelectionFlags command{CkuvFlag(dragCommand)};
+    m->setSelection(CkuvRect(pressedPosition - off, dragPosition).normalized(), command);
 }
 
 CkuvRect CkuvAbstractItemViewPrivate::pressRect(const CkuvModelIndex &index, const CkuvPoint &) const
@@ -317,9 +318,10 @@ CkuvRect CkuvAbstractItemViewPrivate::pressRect(const CkuvModelIndex &index, con
     return mm_func()->visualRect(index);
 }
 
-void CkuvAbstractItemViewPrivate::selectByCommand(const CkuvModelIndex &index, int command, const CkuvPoint *pos)
+void CkuvAbstractItemViewPrivate::selectByCommand(const CkuvModelIndex &index, int commandBits, const CkuvPoint *pos)
 {
     KUV_M(CkuvAbstractItemView);
+    const CkuvItemSelectionModel::SelectionFlags command{CkuvFlag(commandBits)};
     CkuvItemSelectionModel *s = selectionModel.data();
     if (!s || !index.isValid())
         return;
@@ -702,7 +704,8 @@ void CkuvAbstractItemView::closeEditor(CkuvWidget *editor, int hint)
         d->model->revert();
     } else if (hint == CkuvAbstractItemDelegate::EditNextItem || hint == CkuvAbstractItemDelegate::EditPreviousItem) {
         // Tab moves the editing on to the next (or previous) item.
-        const CkuvModelIndex next = moveCursor(hint == CkuvAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, 0);
+        const CursorAction action = hint == CkuvAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious;
+        const CkuvModelIndex next = moveCursor(action, KUV::NoModifier);
         if (next.isValid() && d->selectionModel.data()) {
             d->selectionModel->setCurrentIndex(next, selectionCommand(next, nullptr));
             edit(next, AllEditTriggers, nullptr);
@@ -1055,7 +1058,7 @@ bool CkuvAbstractItemView::focusNextPrevChild(bool next)
     // the key then reaches keyPressEvent instead of moving the focus. An
     // open editor leaves Tab to the focus chain.
     if (d->tabKeyNavigation && isEnabled() && isVisible() && d->state != EditingState) {
-        const CkuvModelIndex to = moveCursor(next ? MoveNext : MovePrevious, 0);
+        const CkuvModelIndex to = moveCursor(next ? MoveNext : MovePrevious, KUV::NoModifier);
         if (to.isValid() && to != currentIndex())
             return false;
     }
@@ -1166,7 +1169,7 @@ void CkuvAbstractItemView::keyPressEvent(CkuvKeyEvent *e)
     KUV_D(CkuvAbstractItemView);
     d->executePostedLayout();
     CkuvModelIndex newCurrent;
-    const int mods = e->modifiers();
+    const CkuvFlags<KUV::KeyboardModifier> mods(CkuvFlag(e->modifiers()));
     switch (e->key()) {
     case KUV::KeyDown: newCurrent = moveCursor(MoveDown, mods); break;
     case KUV::KeyUp: newCurrent = moveCursor(MoveUp, mods); break;

@@ -120,11 +120,11 @@ public:
 protected:
     CkuvAbstractItemView(CkuvAbstractItemViewPrivate *dd, CkuvWidget *parent);
 
-    virtual CkuvModelIndex moveCursor(CursorAction action, int modifiers) = 0;
+    virtual CkuvModelIndex moveCursor(CursorAction cursorAction, CkuvFlags<KUV::KeyboardModifier> modifiers) = 0;
     virtual int horizontalOffset() const = 0;
     virtual int verticalOffset() const = 0;
     virtual bool isIndexHidden(const CkuvModelIndex &index) const = 0;
-    virtual void setSelection(const CkuvRect &rect, int command) = 0;
+    virtual void setSelection(const CkuvRect &rect, CkuvFlags<CkuvItemSelectionModel::SelectionFlag> command) = 0;
     virtual CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const = 0;
     virtual CkuvModelIndexList selectedIndexes() const;
     virtual bool edit(const CkuvModelIndex &index, int trigger, CkuvEvent *event);

@@ -117,11 +117,11 @@ protected:
     void mouseMoveEvent(CkuvMouseEvent *e) override;
     void mouseReleaseEvent(CkuvMouseEvent *e) override;
     void mouseDoubleClickEvent(CkuvMouseEvent *e) override;
-    CkuvModelIndex moveCursor(CursorAction, int) override { return CkuvModelIndex(); }
+    CkuvModelIndex moveCursor(CursorAction, CkuvFlags<KUV::KeyboardModifier>) override { return CkuvModelIndex(); }
     int horizontalOffset() const override;
     int verticalOffset() const override;
     bool isIndexHidden(const CkuvModelIndex &) const override { return true; }
-    void setSelection(const CkuvRect &, int) override {}
+    void setSelection(const CkuvRect &, CkuvFlags<CkuvItemSelectionModel::SelectionFlag>) override {}
     CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
 
 private:

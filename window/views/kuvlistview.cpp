@@ -1495,7 +1495,7 @@ void CkuvListView::paintEvent(CkuvPaintEvent *e)
     }
 }
 
-CkuvModelIndex CkuvListView::moveCursor(CursorAction action, int)
+CkuvModelIndex CkuvListView::moveCursor(CursorAction action, CkuvFlags<KUV::KeyboardModifier>)
 {
     KUV_D(CkuvListView);
     d->executePostedLayout();
@@ -1586,7 +1586,7 @@ CkuvItemSelection CkuvListViewPrivate::selection(const CkuvRect &rect) const
     return out;
 }
 
-void CkuvListView::setSelection(const CkuvRect &rect, int command)
+void CkuvListView::setSelection(const CkuvRect &rect, CkuvFlags<CkuvItemSelectionModel::SelectionFlag> command)
 {
     KUV_D(CkuvListView);
     CkuvItemSelectionModel *sm = d->selectionModel.data();

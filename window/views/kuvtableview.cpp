@@ -323,7 +323,7 @@ void CkuvTableViewPrivate::selectSection(bool rows, int section, bool anchor)
                                                                    ? viewportWidget->width() : 0)
                             : verticalHeader->logicalIndexAt(0);
     const CkuvModelIndex index = rows ? model->index(section, across, r) : model->index(across, section, r);
-    const int command = m->selectionCommand(index, nullptr);
+    const CkuvItemSelectionModel::SelectionFlags command(CkuvFlag(m->selectionCommand(index, nullptr)));
     sm->setCurrentIndex(index, CkuvItemSelectionModel::NoUpdate);
     int &sectionAnchor = rows ? rowSectionAnchor : columnSectionAnchor;
     if ((anchor && !(command & CkuvItemSelectionModel::Current)) ||
@@ -1352,7 +1352,7 @@ void CkuvTableView::scrollTo(const CkuvModelIndex &index, ScrollHint hint)
     setDirtyRegion(visualRect(index));
 }
 
-CkuvModelIndex CkuvTableView::moveCursor(CursorAction cursorAction, int modifiers)
+CkuvModelIndex CkuvTableView::moveCursor(CursorAction cursorAction, CkuvFlags<KUV::KeyboardModifier> modifiers)
 {
     KUV_D(CkuvTableView);
     CkuvHeaderView *vh = d->verticalHeader;
@@ -1503,7 +1503,7 @@ CkuvModelIndex CkuvTableView::moveCursor(CursorAction cursorAction, int modifier
     return isIndexHidden(result) ? CkuvModelIndex() : result;
 }
 
-void CkuvTableView::setSelection(const CkuvRect &rect, int command)
+void CkuvTableView::setSelection(const CkuvRect &rect, CkuvFlags<CkuvItemSelectionModel::SelectionFlag> command)
 {
     KUV_D(CkuvTableView);
     const bool rightToLeft = layoutDirection() == LayoutRightToLeft;

@@ -90,11 +90,11 @@ protected:
 
     void timerEvent(CkuvTimerEvent *e) override;
     void paintEvent(CkuvPaintEvent *e) override;
-    CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;
+    CkuvModelIndex moveCursor(CursorAction cursorAction, CkuvFlags<KUV::KeyboardModifier> modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
     bool isIndexHidden(const CkuvModelIndex &index) const override;
-    void setSelection(const CkuvRect &rect, int command) override;
+    void setSelection(const CkuvRect &rect, CkuvFlags<CkuvItemSelectionModel::SelectionFlag> command) override;
     CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
     CkuvModelIndexList selectedIndexes() const override;
     CkuvStyleOptionViewItemV4 viewOptions() const override;

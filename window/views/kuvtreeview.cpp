@@ -1807,7 +1807,7 @@ bool CkuvTreeView::isIndexHidden(const CkuvModelIndex &index) const
     return isColumnHidden(index.column()) || d->isRowHiddenIndex(index);
 }
 
-void CkuvTreeView::setSelection(const CkuvRect &rect, int command)
+void CkuvTreeView::setSelection(const CkuvRect &rect, CkuvFlags<CkuvItemSelectionModel::SelectionFlag> command)
 {
     KUV_D(CkuvTreeView);
     if (!d->selectionModel.data() || rect.isNull())
@@ -2529,7 +2529,7 @@ void CkuvTreeView::keyPressEvent(CkuvKeyEvent *e)
     CkuvAbstractItemView::keyPressEvent(e);
 }
 
-CkuvModelIndex CkuvTreeView::moveCursor(CursorAction action, int)
+CkuvModelIndex CkuvTreeView::moveCursor(CursorAction action, CkuvFlags<KUV::KeyboardModifier>)
 {
     KUV_D(CkuvTreeView);
     d->executePostedLayout();

@@ -94,8 +94,8 @@ public:
     void reset() override;
     void doItemsLayout() override;
     void selectAll() override;
-    CkuvModelIndex moveCursor(CursorAction action, int modifiers) override;
-    void setSelection(const CkuvRect &rect, int command) override;
+    CkuvModelIndex moveCursor(CursorAction cursorAction, CkuvFlags<KUV::KeyboardModifier> modifiers) override;
+    void setSelection(const CkuvRect &rect, CkuvFlags<CkuvItemSelectionModel::SelectionFlag> command) override;
     CkuvRegion visualRegionForSelection(const CkuvItemSelection &selection) const override;
     CkuvModelIndexList selectedIndexes() const override;
     void dataChanged(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight) override;

@@ -4,9 +4,12 @@
 #include "kernel/tests/kuvtestsupport.h"
 #include "window/tests/views/kuvviewtest.h"
 #include "window/views/kuvabstractitemview_p.h"
+#include "window/views/kuvheaderview.h"
 #include "window/views/kuvitemdelegate.h"
 #include "window/views/kuvlistview.h"
 #include "window/views/kuvlistview_p.h"
+#include "window/views/kuvtableview.h"
+#include "window/views/kuvtreeview.h"
 #include "window/widgets/inputs/kuvlineedit.h"
 #include "window/widgets/inputs/kuvscrollbar.h"
 
@@ -45,6 +48,26 @@ struct FocusNotes : CkuvItemDelegate {
         if (option.state & CkuvStyleOption::StateHasFocus)
             focused.push_back(index.row());
         CkuvItemDelegate::paint(p, option, index);
+    }
+};
+
+// Overrides the cursor and selection hooks with the flag types and notes
+// what the view's own handlers pass them.
+template <typename View>
+struct NotingView : View {
+    using View::View;
+    std::vector<std::pair<int, int>> moves; // action, modifiers
+    std::vector<int> commands;
+    CkuvModelIndex moveCursor(CkuvAbstractItemView::CursorAction cursorAction,
+                              CkuvFlags<KUV::KeyboardModifier> modifiers) override
+    {
+        moves.emplace_back(cursorAction, int(modifiers));
+        return View::moveCursor(cursorAction, modifiers);
+    }
+    void setSelection(const CkuvRect &rect, CkuvFlags<CkuvItemSelectionModel::SelectionFlag> command) override
+    {
+        commands.push_back(command);
+        View::setSelection(rect, command);
     }
 };
 
@@ -202,6 +225,48 @@ TEST_F(ItemViewTest, FocusShowsOnTheCurrentItemAndTabWalksTheItems)
     EXPECT_EQ(view->currentIndex(), idx(3));
     EXPECT_TRUE(other->hasFocus());
     view->setItemDelegate(nullptr);
+}
+
+// A subclass that overrides the hooks with the flag types gets the keys'
+// modifiers and the selection commands of the view it derives from.
+template <typename View>
+void shiftDownReachesTheHooks(NotingView<View> *v, CkuvAbstractItemModel *m)
+{
+    v->setGeometry(0, 0, 300, 240);
+    v->setModel(m);
+    v->setSelectionMode(CkuvAbstractItemView::ExtendedSelection);
+    v->show();
+    deliverPosted();
+    v->setCurrentIndex(m->index(1, 0));
+    v->moves.clear();
+    v->commands.clear();
+    key(v, KUV::KeyDown, Shift);
+    EXPECT_EQ(v->moves, (std::vector<std::pair<int, int>>{{CkuvAbstractItemView::MoveDown, Shift}}));
+    EXPECT_EQ(v->currentIndex(), m->index(2, 0));
+    ASSERT_FALSE(v->commands.empty());
+    EXPECT_TRUE(v->commands.back() & CkuvItemSelectionModel::Select) << v->commands.back();
+}
+
+TEST_F(ItemViewTest, OverridesWithFlagTypesReceiveTheKeysAndCommands)
+{
+    {
+        SCOPED_TRACE("list");
+        shiftDownReachesTheHooks(new NotingView<CkuvListView>(&host), model.get());
+    }
+    {
+        SCOPED_TRACE("tree");
+        shiftDownReachesTheHooks(new NotingView<CkuvTreeView>(&host), model.get());
+    }
+    {
+        SCOPED_TRACE("table");
+        shiftDownReachesTheHooks(new NotingView<CkuvTableView>(&host), model.get());
+    }
+    // The header answers no index, so nothing is selected through it.
+    NotingView<CkuvHeaderView> *header = new NotingView<CkuvHeaderView>(KUV::Horizontal, &host);
+    header->setModel(model.get());
+    key(header, KUV::KeyDown, Control);
+    EXPECT_EQ(header->moves, (std::vector<std::pair<int, int>>{{CkuvAbstractItemView::MoveDown, Control}}));
+    EXPECT_TRUE(header->commands.empty());
 }
 
 } // namespace

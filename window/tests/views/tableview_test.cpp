@@ -561,8 +561,8 @@ TEST_F(TableViewTest, NavigationInDirectionAndScrollingToSpans)
     deliverPosted();
     probe->setLayoutDirection(1);
     probe->setCurrentIndex(idx(2, 2));
-    EXPECT_EQ(probe->moveCursor(CkuvAbstractItemView::MoveLeft, 0), idx(2, 3));
-    EXPECT_EQ(probe->moveCursor(CkuvAbstractItemView::MoveRight, 0), idx(2, 1));
+    EXPECT_EQ(probe->moveCursor(CkuvAbstractItemView::MoveLeft, KUV::NoModifier), idx(2, 3));
+    EXPECT_EQ(probe->moveCursor(CkuvAbstractItemView::MoveRight, KUV::NoModifier), idx(2, 1));
     probe->setLayoutDirection(0);
 
     probe->setHorizontalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
@@ -816,13 +816,13 @@ TEST_F(TableViewTest, CursorStopsAtTheEdges)
                  {4, 0, CkuvAbstractItemView::MoveLeft}};
     for (const auto &e : edges) {
         probe->setCurrentIndex(idx(e.row, e.column));
-        EXPECT_FALSE(probe->moveCursor(CkuvAbstractItemView::CursorAction(e.action), 0).isValid())
+        EXPECT_FALSE(probe->moveCursor(CkuvAbstractItemView::CursorAction(e.action), KUV::NoModifier).isValid())
             << e.row << "," << e.column << " action " << e.action;
     }
     // Hidden sections beyond the cell count as no cell.
     probe->setRowHidden(19, true);
     probe->setCurrentIndex(idx(18, 0));
-    EXPECT_FALSE(probe->moveCursor(CkuvAbstractItemView::MoveDown, 0).isValid());
+    EXPECT_FALSE(probe->moveCursor(CkuvAbstractItemView::MoveDown, KUV::NoModifier).isValid());
 
     view->setFocus();
     view->setCurrentIndex(idx(19, 2));

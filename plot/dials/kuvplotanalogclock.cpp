@@ -1,21 +1,20 @@
 #include "plot/dials/kuvplotanalogclock.h"
 
+#include "kernel/text/kuvlocale.h"
 #include "plot/dials/kuvplotdialneedle.h"
 #include "plot/scales/kuvplotmath.h"
 #include "plot/scales/kuvplotscalediv.h"
 
 #include <cmath>
-#include <string>
 
 namespace Zarvik {
 
 CkuvPlotText CkuvPlotAnalogClockScaleDraw::label(double value) const
 {
     const double v = value + 1.0, one = 1.0;
-    int hours = 12;
-    if (!(std::fabs(v - one) <= 1e-12 * std::min(std::fabs(v), one)))
-        hours = plotRound(value / 3600.0);
-    return CkuvPlotText(CkuvString(std::to_string(hours).c_str()));
+    if (std::fabs(v - one) <= 1e-12 * std::min(std::fabs(v), one))
+        return CkuvPlotText(CkuvString("12"));
+    return CkuvPlotText(CkuvLocale().toString(plotRound(value / 3600.0)));
 }
 
 struct CkuvPlotAnalogClock::PrivateData {
@@ -95,7 +94,15 @@ const CkuvPlotDialNeedle *CkuvPlotAnalogClock::hand(Hand hand) const
 
 CkuvPlotDialNeedle *CkuvPlotAnalogClock::hand(Hand hand) { return hand >= 0 && hand < NHands ? d_data->hands[hand] : nullptr; }
 
-void CkuvPlotAnalogClock::setNeedle(CkuvPlotDialNeedle *) {}
+void CkuvPlotAnalogClock::setNeedle(CkuvPlotDialNeedle *needle)
+{
+    if (needle == CkuvPlotDial::needle())
+        return;
+    for (CkuvPlotDialNeedle *h : d_data->hands)
+        if (h == needle)
+            return;
+    delete needle;
+}
 
 void CkuvPlotAnalogClock::handAngles(double v, double angles[NHands])
 {

@@ -25,7 +25,8 @@ bool isColumn(int type) { return type == Up || type == Down; }
 
 struct CkuvPlotArrowButton::PrivateData {
     int num = 1;
-    KUV::ArrowType arrowType = Left;
+    // Kept as written: a type outside the enumeration draws nothing but reads back unchanged.
+    int arrowType = Left;
 };
 
 CkuvPlotArrowButton::CkuvPlotArrowButton(CkuvWidget *parent) : CkuvPushButton(parent) { init(1, Left); }
@@ -41,7 +42,7 @@ void CkuvPlotArrowButton::init(int num, KUV::ArrowType arrowType)
     storeherits("CkuvPlotArrowButton");
     d_data = new PrivateData;
     d_data->num = num;
-    d_data->arrowType = arrowType;
+    d_data->arrowType = int(arrowType);
     setAutoRepeat(true);
     setAutoDefault(false);
     setSizePolicy(CkuvSizePolicy::fromWord(isRow(arrowType) ? 0x07 : 0x70));
@@ -53,8 +54,8 @@ bool CkuvPlotArrowButton::kuv_metacall(CkuvMetaProperty::Call call, const char *
 {
     if (name && argv) {
         if (kuv_strcmp(name, "arrowType"))
-            return kuvAnswerProperty<int>(call, argv, "KUV::ArrowType", [this] { return int(arrowType()); },
-                                          [this](int v) { setArrowType(KUV::ArrowType(v & 7)); });
+            return kuvAnswerProperty<int>(call, argv, "KUV::ArrowType", [this] { return d_data->arrowType; },
+                                          [this](int v) { storeArrowType(v); });
         if (kuv_strcmp(name, "num"))
             return kuvAnswerProperty<int>(call, argv, "int", [this] { return num(); }, [this](int v) { setNum(v); });
     }
@@ -69,14 +70,16 @@ void CkuvPlotArrowButton::setNum(int num)
 
 int CkuvPlotArrowButton::num() const { return d_data->num; }
 
-void CkuvPlotArrowButton::setArrowType(KUV::ArrowType arrowType)
+void CkuvPlotArrowButton::setArrowType(KUV::ArrowType arrowType) { storeArrowType(int(arrowType)); }
+
+void CkuvPlotArrowButton::storeArrowType(int arrowType)
 {
     d_data->arrowType = arrowType;
     setSizePolicy(CkuvSizePolicy::fromWord(isRow(arrowType) ? 0x07 : 0x70));
     update();
 }
 
-KUV::ArrowType CkuvPlotArrowButton::arrowType() const { return d_data->arrowType; }
+KUV::ArrowType CkuvPlotArrowButton::arrowType() const { return KUV::ArrowType(d_data->arrowType); }
 
 CkuvRect CkuvPlotArrowButton::labelRect() const
 {
@@ -132,7 +135,7 @@ void CkuvPlotArrowButton::drawButtonLabel(CkuvPainter *painter)
     }
     painter->save();
     for (int i = 0; i < d_data->num; ++i) {
-        drawArrow(painter, a, d_data->arrowType);
+        drawArrow(painter, a, KUV::ArrowType(d_data->arrowType));
         a = isColumn(d_data->arrowType) ? a.translated(0, s.height() + 1) : a.translated(s.width() + 1, 0);
     }
     painter->restore();

@@ -25,17 +25,20 @@ public:
     CkuvSize sizeHint() const override;
     CkuvSize minimumSizeHint() const override;
 
-    virtual CkuvRect labelRect() const;
-    virtual CkuvSize arrowSize(KUV::ArrowType arrowType, const CkuvSize &bound) const;
-
 protected:
     void keyPressEvent(CkuvKeyEvent *e) override;
     void paintEvent(CkuvPaintEvent *e) override;
     virtual void drawButtonLabel(CkuvPainter *painter);
     virtual void drawArrow(CkuvPainter *painter, const CkuvRect &rect, KUV::ArrowType arrowType) const;
 
+public:
+    // Declared after the drawing operations: their table slots follow them.
+    virtual CkuvRect labelRect() const;
+    virtual CkuvSize arrowSize(KUV::ArrowType arrowType, const CkuvSize &bound) const;
+
 private:
     void init(int num, KUV::ArrowType arrowType);
+    void storeArrowType(int arrowType);
 
     struct PrivateData;
     PrivateData *d_data;

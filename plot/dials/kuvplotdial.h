@@ -39,7 +39,7 @@ public:
     void setMaxScaleArc(double maxArc);
     double maxScaleArc() const;
 
-    virtual void setNeedle(CkuvPlotDialNeedle *needle);
+    void setNeedle(CkuvPlotDialNeedle *needle);
     const CkuvPlotDialNeedle *needle() const;
     CkuvPlotDialNeedle *needle();
 

@@ -470,6 +470,8 @@ void CkuvPlotThermo::drawColoredLiquid(CkuvPainter *painter, const CkuvRect &pip
     const CkuvPlotScaleMap &map = scaleDraw()->scaleMap();
     const CkuvPlotInterval interval = scaleDiv().interval().normalized();
     CkuvList<double> values = plotTickList(scaleDraw()->scaleDiv());
+    // The walk below paints every position once only when the values run one way.
+    std::sort(values.begin(), values.end());
     if (map.isInverted())
         std::reverse(values.begin(), values.end());
     const bool horizontal = d_data->orientation == Horizontal;

@@ -34,6 +34,8 @@ struct CkuvPlotWheel::PrivateData {
     double pointerOffset = 0.0;
     bool tracking = true;
     bool pendingValueChanged = false;
+    // The value "valueChanged(double)" last carried (the initial value before any).
+    double announcedValue = 0.0;
     int updateInterval = 50;
     double mass = 0.0;
     int timerId = 0;
@@ -229,7 +231,11 @@ void CkuvPlotWheel::setMass(double mass)
 
 double CkuvPlotWheel::mass() const { return d_data->mass; }
 
-void CkuvPlotWheel::emitValueChanged() { transmit<void, double>(d_data->value, "valueChanged(double)"); }
+void CkuvPlotWheel::emitValueChanged()
+{
+    d_data->announcedValue = d_data->value;
+    transmit<void, double>(d_data->value, "valueChanged(double)");
+}
 
 void CkuvPlotWheel::storeValue(double value)
 {
@@ -432,9 +438,14 @@ void CkuvPlotWheel::timerEvent(CkuvTimerEvent *e)
         stopFlying();
     if (v != d_data->value) {
         storeValue(v);
-        if (d_data->tracking || d_data->timerId == 0)
+        if (d_data->tracking)
             emitValueChanged();
     }
+    // A release that started the flight left its notification to the flight's end; a flight
+    // that ran into a bound ends without a last change, so the comparison is with what was
+    // last announced.
+    if (d_data->timerId == 0 && d_data->value != d_data->announcedValue)
+        emitValueChanged();
 }
 
 void CkuvPlotWheel::keyPressEvent(CkuvKeyEvent *e)

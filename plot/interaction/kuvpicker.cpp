@@ -60,17 +60,19 @@ struct CkuvPicker::PrivateData {
     CkuvPlotPickerMachine *stateMachine = nullptr;
     int resizeMode = Stretch;
     int rubberBand = NoRubberBand;
-    // The framework's default pen draws nothing; feedback is meant to be seen.
-    CkuvPen rubberBandPen = CkuvPen(CkuvRgba(0, 0, 0), 1);
+    // The default pens draw nothing: the feedback shows once its pens are set.
+    CkuvPen rubberBandPen;
     int trackerMode = AlwaysOff;
-    CkuvPen trackerPen = CkuvPen(CkuvRgba(0, 0, 0), 1);
+    CkuvPen trackerPen;
     CkuvFont trackerFont;
     CkuvPolygon pickedPoints;
     bool isActive = false;
     CkuvPoint trackerPosition = CkuvPoint(-1, -1);
     CkuvPoint pointer = CkuvPoint(-1, -1);
     bool mouseTracking = false;
-    bool forcingTracking = false;
+    // The last parent resize handled, as (old size, new size): the overlays follow the parent
+    // with resizes of the same sizes, and those reach the parent's filters too.
+    CkuvSize resizedFrom = CkuvSize(-1, -1), resizedTo = CkuvSize(-1, -1);
     bool updatingDisplay = false;
     CkuvPointer<CkuvPlotWidgetOverlay> rubberBandOverlay;
     CkuvPointer<CkuvPlotWidgetOverlay> trackerOverlay;
@@ -139,10 +141,13 @@ void CkuvPicker::setEnabled(bool on)
         return;
     d_data->enabled = on;
     if (CkuvWidget *w = parentWidget()) {
-        if (on)
+        if (on) {
+            // Resizes missed while off may have brought the parent back to the last size.
+            d_data->resizedFrom = d_data->resizedTo = CkuvSize(-1, -1);
             w->installEventFilter(this);
-        else
+        } else {
             w->removeEventFilter(this);
+        }
     }
     updateDisplay();
 }
@@ -207,15 +212,13 @@ void CkuvPicker::setMouseTracking(bool on)
     CkuvWidget *w = parentWidget();
     if (!w)
         return;
+    // Every switch on saves what it finds: while tracker mode 1 holds tracking on, a selection
+    // saves "on" and leaves it on when it ends.
     if (on) {
-        if (!d_data->forcingTracking)
-            d_data->mouseTracking = w->testAttribute(KUV::WA_MouseTracking);
-        d_data->forcingTracking = true;
+        d_data->mouseTracking = w->testAttribute(KUV::WA_MouseTracking);
         w->setAttribute(KUV::WA_MouseTracking, true);
     } else {
-        if (d_data->forcingTracking)
-            w->setAttribute(KUV::WA_MouseTracking, d_data->mouseTracking);
-        d_data->forcingTracking = false;
+        w->setAttribute(KUV::WA_MouseTracking, d_data->mouseTracking);
     }
 }
 
@@ -242,9 +245,13 @@ bool CkuvPicker::eventFilter(CkuvObject *object, CkuvEvent *event)
     case CkuvEvent::Leave: widgetLeaveEvent(event); break;
     case CkuvEvent::Resize: {
         const CkuvResizeEvent *re = static_cast<CkuvResizeEvent *>(event);
-        // The parent's filters also see its children's events (the overlays among them).
-        if (re->size() != parentWidget()->size())
+        // The parent's filters also see its children's events (the overlays among them): only
+        // the first resize to the parent's new size is the parent's own.
+        if (re->size() != parentWidget()->size() ||
+            (re->oldSize() == d_data->resizedFrom && re->size() == d_data->resizedTo))
             break;
+        d_data->resizedFrom = re->oldSize();
+        d_data->resizedTo = re->size();
         // The overlays filter the parent too; resize them here all the same in case they
         // were made after this filter ran.
         if (d_data->rubberBandOverlay)

@@ -223,7 +223,7 @@ CkuvImage CkuvPlotPointMapper::toImage(const CkuvPlotScaleMap &xMap, const CkuvP
         return image;
 
     const CkuvRgba c = pen.color();
-    if (pen.widthF() <= 1 && c.alpha() == 255) {
+    if (pen.width() <= 1 && c.alpha() == 255) {
         // Thin opaque pens: one pixel written per dot, no painter.
         const kuint32 value = (kuint32(c.alpha()) << 24) | (kuint32(c.red()) << 16) | (kuint32(c.green()) << 8) |
                               kuint32(c.blue());

@@ -123,30 +123,45 @@ CkuvImage expand(const CkuvImage &image, int W, int H, double U, double S, doubl
     return out;
 }
 
-// The image with every pixel's opacity scaled by alpha / 255. Pixels are premultiplied, so
-// all four channels scale together; fully transparent pixels stay as they are.
+// A premultiplied pixel's four channels scaled by alpha / 255.
+kuint32 scaledPixel(kuint32 p, int alpha)
+{
+    kuint32 q = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        q |= kuint32((((p >> shift) & 0xff) * kuint32(alpha) + 127) / 255) << shift;
+    return q;
+}
+
+// The image with every pixel's opacity scaled by alpha / 255, as a new 32-bit image. Pixels
+// are premultiplied, so all four channels scale together; fully transparent pixels stay as
+// they are. An indexed image gives each pixel its table colour with the alpha put in place of
+// the colour's own.
 CkuvImage withAlpha(const CkuvImage &image, int alpha)
 {
-    CkuvImage out = image.copy();
+    if (image.isNull())
+        return image;
+    const bool indexed = image.format() == KUV::FormatA8;
+    if (!indexed && image.format() != KUV::FormatArgb32)
+        return image;
+    cairo_surface_flush(image.surface());
+    CkuvImage out(image.width(), image.height(), KUV::FormatArgb32);
     if (out.isNull())
         return out;
     cairo_surface_flush(out.surface());
+    kuint32 table[256] = {};
+    if (indexed)
+        for (int i = 0; i < 256; ++i)
+            table[i] = scaledPixel(image.color(i) | 0xff000000u, alpha);
     for (int y = 0; y < out.height(); ++y) {
-        unsigned char *line = out.scanLine(y);
-        if (out.format() == KUV::FormatArgb32) {
-            kuint32 *row = reinterpret_cast<kuint32 *>(line);
-            for (int x = 0; x < out.width(); ++x) {
-                const kuint32 p = row[x];
-                if ((p >> 24) == 0)
-                    continue;
-                kuint32 q = 0;
-                for (int shift = 0; shift < 32; shift += 8)
-                    q |= kuint32((((p >> shift) & 0xff) * kuint32(alpha) + 127) / 255) << shift;
-                row[x] = q;
-            }
-        } else if (out.format() == KUV::FormatA8) {
+        const unsigned char *line = image.scanLine(y);
+        kuint32 *row = reinterpret_cast<kuint32 *>(out.scanLine(y));
+        if (indexed) {
             for (int x = 0; x < out.width(); ++x)
-                line[x] = (unsigned char)((line[x] * alpha + 127) / 255);
+                row[x] = table[line[x]];
+        } else {
+            const kuint32 *from = reinterpret_cast<const kuint32 *>(line);
+            for (int x = 0; x < out.width(); ++x)
+                row[x] = (from[x] >> 24) == 0 ? from[x] : scaledPixel(from[x], alpha);
         }
     }
     out.markDirty();
@@ -271,31 +286,27 @@ CkuvImage CkuvPlotRasterItem::compose(const CkuvPlotScaleMap &xMap, const CkuvPl
         imageSize.width() < 1 || imageSize.height() < 1)
         return CkuvImage();
     PrivateData &d = *d_data;
-    CkuvImage image;
+    const bool withOpacity = d.alpha >= 0 && d.alpha < 255;
     if (doCache && !d.cacheImage.isNull() && kuvPlotFuzzyEqual(d.cacheArea.x(), imageArea.x()) &&
         kuvPlotFuzzyEqual(d.cacheArea.y(), imageArea.y()) &&
         kuvPlotFuzzyEqual(d.cacheArea.width(), imageArea.width()) &&
         kuvPlotFuzzyEqual(d.cacheArea.height(), imageArea.height()) &&
         kuvPlotFuzzyEqual(d.cacheSize.width(), paintRect.width()) &&
-        kuvPlotFuzzyEqual(d.cacheSize.height(), paintRect.height())) {
-        image = d.cacheImage;
-    } else {
-        const double px = roundUp(paintRect.width()) > imageSize.width() ? imageArea.width() / imageSize.width() : 0.0;
-        const double py =
-            roundUp(paintRect.height()) > imageSize.height() ? imageArea.height() / imageSize.height() : 0.0;
-        const CkuvPlotScaleMap xx = imageMap(KUV::Horizontal, xMap, imageArea, imageSize, px);
-        const CkuvPlotScaleMap yy = imageMap(KUV::Vertical, yMap, imageArea, imageSize, py);
-        image = renderImage(xx, yy, imageArea, imageSize);
-        ++d.renders;
-        if (doCache) {
-            d.cacheArea = imageArea;
-            d.cacheSize = paintRect.size();
-            d.cacheImage = image;
-        }
+        kuvPlotFuzzyEqual(d.cacheSize.height(), paintRect.height()))
+        return withOpacity ? withAlpha(d.cacheImage, d.alpha) : d.cacheImage;
+    const double px = roundUp(paintRect.width()) > imageSize.width() ? imageArea.width() / imageSize.width() : 0.0;
+    const double py = roundUp(paintRect.height()) > imageSize.height() ? imageArea.height() / imageSize.height() : 0.0;
+    const CkuvPlotScaleMap xx = imageMap(KUV::Horizontal, xMap, imageArea, imageSize, px);
+    const CkuvPlotScaleMap yy = imageMap(KUV::Vertical, yMap, imageArea, imageSize, py);
+    // Read straight from the rendered image: a copy of an image does not carry its colour table.
+    const CkuvImage rendered = renderImage(xx, yy, imageArea, imageSize);
+    ++d.renders;
+    if (doCache) {
+        d.cacheArea = imageArea;
+        d.cacheSize = paintRect.size();
+        d.cacheImage = rendered;
     }
-    if (d.alpha >= 0 && d.alpha < 255)
-        image = withAlpha(image, d.alpha);
-    return image;
+    return withOpacity ? withAlpha(rendered, d.alpha) : rendered;
 }
 
 void CkuvPlotRasterItem::draw(CkuvPainter *painter, const CkuvPlotScaleMap &xMap, const CkuvPlotScaleMap &yMap,

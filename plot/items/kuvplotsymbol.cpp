@@ -143,7 +143,7 @@ void drawLineSymbols(CkuvPainter *painter, int style, const CkuvPointF *points, 
 {
     const bool align = aligned(painter);
     // Aligned lines reach one pixel further with wide pens, so both ends look alike.
-    const double e = align && painter->pen().widthF() > 1 ? 1 : 0;
+    const double e = align && painter->pen().width() > 1 ? 1 : 0;
     for (int i = 0; i < count; ++i) {
         const Box b = box(points[i].x(), points[i].y(), w, h, align, false);
         const double l = b.left, t = b.top;
@@ -567,7 +567,7 @@ void CkuvPlotSymbol::renderSymbols(CkuvPainter *painter, const CkuvPointF *point
     case HorizontalLine:
     case VerticalLine:
     case DiagonalCross:
-        if (pen.widthF() > 1)
+        if (pen.width() > 1)
             pen.setPenCap(s == DiagonalCross ? KUV::SquareCap : KUV::ButtCap);
         painter->setPen(pen);
         painter->setBrush(CkuvBrush(KUV::NoBrush));
@@ -581,7 +581,7 @@ void CkuvPlotSymbol::renderSymbols(CkuvPainter *painter, const CkuvPointF *point
         drawStar1(painter, points, count, w, h);
         break;
     case Star2: {
-        if (pen.widthF() > 0)
+        if (pen.width() > 0)
             pen.setPenCap(KUV::SquareCap);
         pen.setPenJoin(KUV::MiterJoin);
         painter->setPen(pen);
@@ -621,13 +621,13 @@ CkuvRect CkuvPlotSymbol::boundingRect() const
     const bool noLine = pen.penType() == KUV::NoLine;
     double bx, by, bw, bh;
     if (s == Ellipse || s == Rect || s == Hexagon) {
-        const double pw = noLine ? 0.0 : std::max(pen.widthF(), 1.0);
+        const double pw = noLine ? 0 : std::max(pen.width(), 1);
         bw = w + pw;
         bh = h + pw;
         bx = -bw / 2;
         by = -bh / 2;
     } else if ((s >= Diamond && s <= RightTriangle) || s == DiagonalCross || s == Star1 || s == Star2) {
-        const double pw = noLine ? 0.0 : (pen.widthF() < 1 ? 2.0 : 2 * pen.widthF());
+        const double pw = noLine ? 0 : (pen.width() < 1 ? 2 : 2 * pen.width());
         bw = w + pw;
         bh = h + pw;
         bx = -bw / 2;

@@ -64,7 +64,6 @@ void CkuvPlotLegendLabel::setItemMode(int mode)
     d_data->isDown = false;
     setFocusPolicy(mode != CkuvPlotLegendData::ReadOnly ? 1 : 0);
     setMargin(4);
-    updateIndent();
     updateGeometry();
 }
 
@@ -172,7 +171,8 @@ void CkuvPlotLegendLabel::paintEvent(CkuvPaintEvent *)
         if (d_data->itemMode != CkuvPlotLegendData::ReadOnly)
             iconRect.setX(iconRect.x() + 2);
         iconRect.setSize(CkuvSize(d_data->icon.width(), d_data->icon.height()));
-        iconRect.moveTop(cr.top() + (cr.height() - d_data->icon.height()) / 2);
+        // Integer centres: (top + bottom) / 2 of both, the odd pixel of a difference below.
+        iconRect.moveTop(cr.center().y() - (d_data->icon.height() - 1) / 2);
         painter.drawImage(iconRect.x(), iconRect.y(), d_data->icon);
     }
     painter.restore();

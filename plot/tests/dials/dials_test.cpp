@@ -1,4 +1,5 @@
 // The round controls: dial, needles, compass and rose, analog clock and hand wheel.
+#include "kernel/text/kuvlocale.h"
 #include "plot/dials/kuvplotanalogclock.h"
 #include "plot/dials/kuvplotcompass.h"
 #include "plot/dials/kuvplotcompassrose.h"
@@ -43,6 +44,15 @@ CkuvPointF innerCentre(const CkuvPlotDial &d)
 {
     const CkuvRect r = d.scaleInnerRect();
     return CkuvPointF(r.x() + r.width() / 2.0, r.y() + r.height() / 2.0);
+}
+
+int differingPixels(const CkuvImage &a, const CkuvImage &b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += px(a, x, y) != px(b, x, y);
+    return n;
 }
 
 } // namespace
@@ -408,6 +418,39 @@ TEST_F(DialTest, ClockValueAndHandsForAnInjectedTime)
     const CkuvImage none = picture(clock);
     const CkuvPoint hp = along(c, 187.5, 0.5 * r);
     EXPECT_NE(px(none, hp.x(), hp.y()), Red);
+}
+
+// The hour labels are written by the default locale, in its digits.
+TEST_F(DialTest, ClockLabelsFollowTheDefaultLocale)
+{
+    const CkuvLocale saved;
+    CkuvLocale::setDefault(CkuvLocale(CkuvLocale::Arabic));
+    CkuvPlotAnalogClockScaleDraw labels;
+    const CkuvString eleven = labels.label(39600).text(), twelve = labels.label(0).text();
+    CkuvLocale::setDefault(saved);
+    EXPECT_EQ(eleven, CkuvString::fromUtf8("\u0661\u0661"));
+    EXPECT_EQ(twelve, CkuvString("12"));
+}
+
+// A needle handed to a clock through the dial's interface is the dial's (deleted with it) and
+// is never drawn over the hands; the clock's own setNeedle takes none.
+TEST_F(DialTest, ClockShowsNoDialNeedle)
+{
+    CkuvPlotAnalogClock clock(&top);
+    clock.setTime(CkuvTime(3, 0, 0));
+    plottest::WidgetTest::place(clock, 200, 200);
+    const CkuvImage plain = picture(clock);
+
+    CkuvPlotDialNeedle *needle = ray(CkuvRgba(255, 0, 0), 9);
+    static_cast<CkuvPlotDial &>(clock).setNeedle(needle);
+    EXPECT_EQ(clock.needle(), needle);
+    EXPECT_EQ(differingPixels(picture(clock), plain), 0);
+
+    clock.setNeedle(ray(CkuvRgba(0, 255, 0)));
+    EXPECT_EQ(clock.needle(), needle);
+    clock.setNeedle(clock.hand(CkuvPlotAnalogClock::HourHand));
+    EXPECT_NE(clock.hand(CkuvPlotAnalogClock::HourHand), nullptr);
+    EXPECT_EQ(clock.needle(), needle);
 }
 
 TEST_F(DialTest, HandWheelSettings)

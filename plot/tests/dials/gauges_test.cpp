@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 using namespace Zarvik;
 using namespace dialtest;
@@ -181,6 +183,34 @@ TEST_F(BarTest, ThermoColourMapEdgeAndPipeWithMargins)
     EXPECT_NE(px(image, 13, low), Red);
 }
 
+// The colour-map walk runs through the ticks in scale order, so each tick's row keeps the
+// colour of the tick itself rather than that of a later pass over the row.
+TEST_F(BarTest, ThermoColourMapRowsOfTicksTakeTheTickColour)
+{
+    CkuvPlotThermo t(&top);
+    t.setPalette(probePalette(t.palette()));
+    CkuvPlotLinearColorMap *cm = new CkuvPlotLinearColorMap(CkuvRgba(0, 0, 255), CkuvRgba(255, 0, 0));
+    t.setColorMap(cm);
+    t.setValue(100);
+    plottest::WidgetTest::place(t, 80, 60);
+    const CkuvImage image = picture(t);
+    plottest::keepPng(image, "thermo_colormap_ticks");
+    const CkuvPlotScaleMap &map = t.scaleDraw()->scaleMap();
+    const CkuvPlotInterval interval = t.scaleDiv().interval().normalized();
+    const CkuvRect liquid = t.fillRect(t.pipeRect());
+    const int x = (liquid.left() + liquid.right()) / 2;
+    int checked = 0;
+    for (int type = CkuvPlotScaleDiv::MinorTick; type <= CkuvPlotScaleDiv::MajorTick; ++type)
+        for (double v : t.scaleDiv().ticks(type)) {
+            const int row = plotRound(map.transform(v));
+            if (row < liquid.top() || row >= liquid.bottom())
+                continue;
+            EXPECT_EQ(px(image, x, row) & 0xffffffu, cm->rgb(interval, v) & 0xffffffu) << v;
+            ++checked;
+        }
+    EXPECT_GE(checked, 6);
+}
+
 TEST_F(BarTest, WheelSettingsRangeAndKeys)
 {
     CkuvPlotWheel w(&top);
@@ -305,6 +335,30 @@ TEST_F(BarTest, WheelFliesAfterAFlickAndStops)
     }
 }
 
+// Without tracking the release leaves the notification to the flight: a flight that runs
+// into a bound, and so ends without a last change, still announces the new value once.
+TEST_F(BarTest, WheelFlightIntoABoundAnnouncesTheValue)
+{
+    ClockedWheel w(&top);
+    plottest::WidgetTest::place(w, 200, 40);
+    w.setMass(0.5);
+    w.setTracking(false);
+    w.setValue(80);
+    SignalLog log;
+    log.watchDouble(&w, "valueChanged(double)");
+    mouse(w, CkuvEvent::MouseButtonPress, 20, 20);
+    w.now += 10;
+    mouse(w, CkuvEvent::MouseMove, 60, 20);
+    mouse(w, CkuvEvent::MouseButtonRelease, 60, 20);
+    ASSERT_TRUE(w.isFlying());
+    EXPECT_TRUE(log.events.empty());
+    for (int ticks = 0; w.isFlying() && ticks < 2000; ++ticks)
+        w.tick();
+    EXPECT_FALSE(w.isFlying());
+    EXPECT_EQ(w.value(), 100.0);
+    EXPECT_EQ(log.events, std::vector<std::string>{"valueChanged 100"});
+}
+
 TEST_F(BarTest, ArrowButtonArrowsAndRepeat)
 {
     CkuvPlotArrowButton b(&top);
@@ -365,6 +419,59 @@ TEST_F(BarTest, ArrowButtonArrowsAndRepeat)
     press(three, KUV::KeySpace, true);
     press(three, KUV::KeySpace, true);
     EXPECT_EQ(log.events.size(), 2u);
+}
+
+namespace {
+// The table slot of a virtual member function from its member pointer: the common ABI keeps
+// 1 + the slot's byte offset in the first word, the ARM ABI the offset with the second word
+// odd. -1 for a non-virtual function.
+template <typename F> long virtualSlot(F f)
+{
+    static_assert(sizeof(F) == 2 * sizeof(std::ptrdiff_t), "a member pointer of two words");
+    std::ptrdiff_t words[2];
+    std::memcpy(words, &f, sizeof words);
+    if (words[1] & 1)
+        return long(words[0] / std::ptrdiff_t(sizeof(void *)));
+    if ((words[0] & 1) && words[0] < 65536)
+        return long((words[0] - 1) / std::ptrdiff_t(sizeof(void *)));
+    return -1;
+}
+
+struct ArrowButtonSlots : CkuvPlotArrowButton {
+    static std::vector<long> added()
+    {
+        return {virtualSlot(&ArrowButtonSlots::drawButtonLabel), virtualSlot(&ArrowButtonSlots::drawArrow),
+                virtualSlot(&ArrowButtonSlots::labelRect), virtualSlot(&ArrowButtonSlots::arrowSize)};
+    }
+};
+} // namespace
+
+// The arrow type property writes through the setter: a value that is no arrow is kept and
+// draws nothing. The added operations take their table slots in order.
+TEST_F(BarTest, ArrowButtonTypePropertyAndSlots)
+{
+    CkuvPlotArrowButton b(&top);
+    CkuvPalette pal = b.palette();
+    pal.setBrush(CkuvPalette::All, CkuvPalette::ButtonText, CkuvBrush(CkuvRgba(255, 0, 0)));
+    b.setPalette(pal);
+    plottest::WidgetTest::place(b, 44, 33);
+    EXPECT_TRUE(b.setProperty("arrowType", CkuvVariant(9)));
+    EXPECT_EQ(b.property("arrowType").toInt(), 9);
+    EXPECT_EQ(b.sizePolicy().word() & 0xff, 0x70u);
+    const CkuvImage image = picture(b);
+    const CkuvRect label = b.labelRect();
+    int red = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x)
+            red += px(image, x, y) == Red;
+    EXPECT_EQ(red, 0);
+    EXPECT_TRUE(b.setProperty("arrowType", CkuvVariant(4)));
+    EXPECT_EQ(b.arrowType(), KUV::RightArrow);
+
+    const std::vector<long> slots = ArrowButtonSlots::added();
+    ASSERT_GE(slots[0], 0);
+    for (std::size_t i = 1; i < slots.size(); ++i)
+        EXPECT_EQ(slots[i], slots[0] + long(i)) << i;
 }
 
 // Every control at three values and disabled, side by side in one picture.

@@ -250,6 +250,17 @@ TEST_F(PickerTest, DragSelectionSignalsTrackerAndAbort)
     EXPECT_TRUE(picker.isEnabled());
     picker.setStateMachine(new CkuvPlotPickerDragRectMachine);
     PickerLog log(&picker);
+    // The default pens draw nothing, so nothing would be shown.
+    EXPECT_EQ(picker.rubberBandPen(), CkuvPen());
+    EXPECT_EQ(picker.trackerPen(), CkuvPen());
+    send(&area, press(Left, 20, 30));
+    EXPECT_TRUE(picker.isActive());
+    EXPECT_EQ(picker.rubberBandOverlay(), nullptr);
+    EXPECT_EQ(picker.trackerOverlay(), nullptr);
+    send(&area, key(Escape));
+    log.log.clear();
+    picker.setRubberBandPen(CkuvPen(CkuvRgba(0, 0, 0), 1));
+    picker.setTrackerPen(CkuvPen(CkuvRgba(0, 0, 0), 1));
 
     send(&area, moveTo(20, 30));
     EXPECT_FALSE(area.testAttribute(KUV::WA_MouseTracking));
@@ -310,6 +321,51 @@ TEST_F(PickerTest, ResizingTheParentStretchesThePoints)
     area.resize(100, 100);
     CkuvApplicationPlus::sendPostedEvents();
     EXPECT_EQ(log.changed.size(), 2u);
+}
+
+// Shown overlays have the parent's size, and their own resizes must not stretch the points
+// again: only the parent's resize does, once.
+TEST_F(PickerTest, ShownOverlaysDoNotStretchThePointsAgain)
+{
+    struct Case {
+        CkuvPicker::RubberBand band;
+        CkuvPicker::DisplayMode tracker;
+    } const cases[] = {{CkuvPicker::RectRubberBand, CkuvPicker::AlwaysOff},
+                       {CkuvPicker::RectRubberBand, CkuvPicker::ActiveOnly}};
+    for (const Case &c : cases) {
+        CkuvWidget area(&top);
+        place(area, 100, 100);
+        CkuvPicker picker(c.band, c.tracker, &area);
+        picker.setRubberBandPen(CkuvPen(CkuvRgba(0, 0, 0), 1));
+        picker.setTrackerPen(CkuvPen(CkuvRgba(0, 0, 0), 1));
+        picker.setStateMachine(new CkuvPlotPickerDragRectMachine);
+        PickerLog log(&picker);
+        send(&area, press(Left, 10, 10));
+        send(&area, moveTo(30, 40, Left));
+        ASSERT_NE(picker.rubberBandOverlay(), nullptr);
+        EXPECT_EQ(picker.trackerOverlay() != nullptr, c.tracker == CkuvPicker::ActiveOnly);
+        area.resize(200, 50);
+        CkuvApplicationPlus::sendPostedEvents();
+        EXPECT_EQ(picker.pickedPoints(), CkuvPolygon() << CkuvPoint(20, 5) << CkuvPoint(60, 20)) << c.tracker;
+        EXPECT_EQ(log.changed.size(), 2u) << c.tracker;
+        EXPECT_EQ(picker.rubberBandOverlay()->size(), CkuvSize(200, 50));
+    }
+}
+
+// While tracker mode 1 holds the parent's tracking on, a selection leaves it on.
+TEST_F(PickerTest, TrackerModeOneKeepsTrackingOnAfterASelection)
+{
+    CkuvWidget area(&top);
+    place(area, 100, 100);
+    area.setAttribute(KUV::WA_MouseTracking, false);
+    CkuvPicker picker(CkuvPicker::RectRubberBand, CkuvPicker::AlwaysOn, &area);
+    picker.setStateMachine(new CkuvPlotPickerDragRectMachine);
+    EXPECT_TRUE(area.testAttribute(KUV::WA_MouseTracking));
+    send(&area, press(Left, 10, 10));
+    send(&area, moveTo(30, 40, Left));
+    send(&area, release(Left, 30, 40));
+    EXPECT_FALSE(picker.isActive());
+    EXPECT_TRUE(area.testAttribute(KUV::WA_MouseTracking));
 }
 
 // The window system cannot warp the pointer, so the arrow keys move the picker's own pointer
@@ -380,6 +436,7 @@ TEST_F(PickerTest, RubberBandMasksFollowTheSelection)
     place(area, 120, 100);
     CkuvPicker picker(CkuvPicker::RectRubberBand, CkuvPicker::AlwaysOff, &area);
     picker.setStateMachine(new CkuvPlotPickerDragRectMachine);
+    picker.setRubberBandPen(CkuvPen(CkuvRgba(0, 0, 0), 1));
     EXPECT_TRUE(picker.rubberBandMask().isEmpty());
     send(&area, press(Left, 10, 20));
     send(&area, moveTo(50, 60));
@@ -631,6 +688,8 @@ TEST_F(PickerTest, DeletingTheParentMidSelectionTakesPickerAndOverlays)
     place(*area, 100, 100);
     auto *picker = new CkuvPicker(CkuvPicker::EllipseRubberBand, CkuvPicker::AlwaysOn, area);
     picker->setStateMachine(new CkuvPlotPickerDragRectMachine);
+    picker->setRubberBandPen(CkuvPen(CkuvRgba(0, 0, 0), 1));
+    picker->setTrackerPen(CkuvPen(CkuvRgba(0, 0, 0), 1));
     CkuvPointer<CkuvObject> guard(picker);
     send(area, press(Left, 10, 10));
     send(area, moveTo(40, 50));

@@ -384,6 +384,8 @@ TEST_F(ZoomTest, RescalerIgnoresResizesOfTheCanvasChildren)
     rescaler.setAspectRatio(0.0);
     CkuvPicker picker(CkuvPicker::RectRubberBand, CkuvPicker::AlwaysOn, s.canvas());
     picker.setStateMachine(new CkuvPlotPickerDragRectMachine);
+    picker.setRubberBandPen(CkuvPen(CkuvRgba(0, 0, 0), 1));
+    picker.setTrackerPen(CkuvPen(CkuvRgba(0, 0, 0), 1));
     mouse(s.canvas(), CkuvEvent::MouseButtonPress, Left, s.at(20, 20));
     mouse(s.canvas(), CkuvEvent::MouseMove, 0, s.at(50, 50));
     ASSERT_NE(picker.rubberBandOverlay(), nullptr);

@@ -128,6 +128,10 @@ TEST(PlotPointMapper, DotImageDirectAndThroughPainter)
     EXPECT_EQ(kuvtest::pixel(direct, 2, 2), 0xffc80000u);
     EXPECT_EQ(kuvtest::alphaAt(direct, 3, 2), 0);
     plottest::keepPng(direct, "mapper_dots_direct");
+    // The pen's width counts as a whole number: 1.5 is still a thin pen.
+    const CkuvImage thin = m.toImage(map, map, &s, 0, 2499, CkuvPen(CkuvRgba(200, 0, 0), 1.5), false, 1);
+    EXPECT_EQ(kuvtest::inkCount(thin), 2500);
+    EXPECT_EQ(kuvtest::pixel(thin, 2, 2), 0xffc80000u);
 
     // Width 3: antialiased dots drawn by the painter, every chunk of the range included.
     const CkuvImage painted = m.toImage(map, map, &s, 0, 2499, CkuvPen(CkuvRgba(0, 0, 200), 3.0), false, 1);

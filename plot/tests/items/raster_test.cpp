@@ -228,6 +228,7 @@ public:
     CkuvPlotInterval x, y;
     CkuvRectF hint;
     kuint32 colour = 0xFFFF0000u;
+    bool indexed = false; // one byte per pixel: index 200 (the colour), column 0 index 0
     mutable CkuvSize lastSize;
     // Declared with the raster axis enumeration, it overrides the item's own.
     CkuvPlotInterval interval(KUV::Axis axis) const override
@@ -241,10 +242,20 @@ protected:
                           const CkuvSize &size) const override
     {
         lastSize = size;
-        CkuvImage image(size.width(), size.height(), KUV::FormatArgb32);
+        // One image returned from every path, so that it reaches the item itself: a copy of
+        // an image does not carry its colour table.
+        CkuvImage image(size.width(), size.height(), indexed ? KUV::FormatA8 : KUV::FormatArgb32);
+        if (indexed) {
+            image.setNumColors(201);
+            image.setColor(200, colour);
+        }
         for (int r = 0; r < size.height(); ++r)
-            for (int c = 0; c < size.width(); ++c)
-                reinterpret_cast<kuint32 *>(image.scanLine(r))[c] = c == 0 ? 0u : colour;
+            for (int c = 0; c < size.width(); ++c) {
+                if (indexed)
+                    image.scanLine(r)[c] = c == 0 ? 0 : 200;
+                else
+                    reinterpret_cast<kuint32 *>(image.scanLine(r))[c] = c == 0 ? 0u : colour;
+            }
         image.markDirty();
         return image;
     }
@@ -275,6 +286,17 @@ TEST(RasterItem, AlphaScalesPremultipliedPixels)
     half.clear();
     half.draw(item);
     EXPECT_EQ(half.at(10, 10), 0x32320000u);
+
+    // An indexed raster becomes a 32-bit image of its table colours at the item's opacity:
+    // index 200 is opaque red, index 0 (an empty table entry) black.
+    item.indexed = true;
+    item.colour = 0xFFFF0000u;
+    item.invalidateCache();
+    half.clear();
+    half.draw(item);
+    EXPECT_EQ(half.at(10, 10), 0x80800000u);
+    EXPECT_EQ(half.at(0, 10), 0x80000000u);
+    item.indexed = false;
 
     item.setAlpha(0);
     plottest::ItemCanvas none(40, 20, 0, 40, 0, 20);

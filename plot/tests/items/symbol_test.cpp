@@ -119,6 +119,17 @@ TEST(PlotSymbol, BoundingRectangles)
     EXPECT_EQ(e.boundingRect(), CkuvRect(CkuvPoint(-7, -7), CkuvPoint(7, 7)));
     CkuvPlotSymbol d(CkuvPlotSymbol::Diamond, CkuvBrush(), CkuvPen(CkuvRgba(0, 0, 0), 3.0), CkuvSize(10, 10));
     EXPECT_EQ(d.boundingRect(), CkuvRect(CkuvPoint(-9, -9), CkuvPoint(9, 9)));
+    // The pen's width counts as a whole number of pixels.
+    struct Case {
+        CkuvPlotSymbol::Style style;
+        double pen;
+        int half;
+    } const cases[] = {{CkuvPlotSymbol::Ellipse, 2.5, 7}, {CkuvPlotSymbol::Diamond, 1.5, 7}, {CkuvPlotSymbol::Star2, 2.9, 8}};
+    for (const Case &c : cases) {
+        CkuvPlotSymbol sym(c.style, CkuvBrush(), CkuvPen(CkuvRgba(0, 0, 0), c.pen), CkuvSize(10, 10));
+        EXPECT_EQ(sym.boundingRect(), CkuvRect(CkuvPoint(-c.half, -c.half), CkuvPoint(c.half, c.half)))
+            << c.style << " " << c.pen;
+    }
     CkuvImage pix = canvas(6, 4);
     CkuvPlotSymbol px(CkuvPlotSymbol::Pixmap);
     px.setPixmap(pix);

@@ -12,6 +12,7 @@
 #include "plot/widgets/kuvplotlegend.h"
 #include "plot/widgets/kuvplotlegendlabel.h"
 #include "window/kuvwindowevents.h"
+#include "window/styles/kuvbasestyle.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,7 @@ TEST_F(LegendTest, LabelButtonModes)
     label.setItemMode(CkuvPlotLegendData::Clickable);
     EXPECT_EQ(label.focusPolicy(), 1);
     EXPECT_EQ(label.margin(), 4);
+    EXPECT_EQ(label.indent(), 2 + 2 + 20 + 2);
     tap(&label);
     key(&label, CkuvEvent::KeyPress, 0x20);
     key(&label, CkuvEvent::KeyPress, 0x20, true);
@@ -260,6 +262,50 @@ TEST_F(LegendTest, LabelButtonModes)
     data.setValue(CkuvPlotLegendData::ModeRole, CkuvVariant(0));
     label.setData(data);
     EXPECT_EQ(label.itemMode(), CkuvPlotLegendData::ReadOnly);
+}
+
+// A plain label keeps its indent of 2 when it becomes clickable; the icon sits on the integer
+// centre of the contents (25 rows: row 12), an 8-row icon on rows 9 to 16.
+TEST_F(LegendTest, LabelIndentAndIconRows)
+{
+    CkuvPlotLegendLabel plain;
+    plain.setPlainText("Text");
+    const int readOnlyWidth = plain.sizeHint().width();
+    plain.setItemMode(CkuvPlotLegendData::Clickable);
+    EXPECT_EQ(plain.indent(), 2);
+    EXPECT_EQ(plain.sizeHint().width(), readOnlyWidth + 2 * 2 + plain.style()->pixelMetric(CkuvBaseStyle::MetricButtonShiftHorizontal));
+
+    // An entry of a legend whose default mode is read-only gets its indent from the icon
+    // (margin 2 + spacing 2) before its data's mode widens the margin.
+    CkuvPlot plot(&top);
+    CkuvPlotLegend legend;
+    EntriesItem item(2);
+    legend.updateLegend(plot.itemToInfo(&item), item.legendData());
+    const CkuvList<CkuvWidget *> entries = legend.legendWidgets(plot.itemToInfo(&item));
+    ASSERT_EQ(entries.size(), 2);
+    const CkuvPlotLegendLabel *clickable = static_cast<const CkuvPlotLegendLabel *>(entries[1]);
+    EXPECT_EQ(clickable->itemMode(), CkuvPlotLegendData::Clickable);
+    EXPECT_EQ(clickable->margin(), 4);
+    EXPECT_EQ(clickable->indent(), 4);
+
+    CkuvPlotLegendLabel label(&top);
+    label.move(0, 0);
+    CkuvImage icon(10, 8, KUV::FormatArgb32);
+    icon.fill(CkuvRgba(255, 0, 0));
+    label.setIcon(icon);
+    place(label, 120, 25);
+    ASSERT_EQ(label.contentsRect(), CkuvRect(0, 0, 120, 25));
+    label.repaint();
+    kuvtest::flushPosted();
+    int first = -1, last = -1;
+    for (int y = 0; y < 25; ++y)
+        if ((ws.logicalPixel(label.margin() + 3, y) & 0xffffffu) == 0xff0000u) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    EXPECT_EQ(first, 9);
+    EXPECT_EQ(last, 16);
 }
 
 TEST_F(LegendTest, RendersItsEntriesIntoARectangle)

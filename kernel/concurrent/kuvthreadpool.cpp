@@ -44,9 +44,7 @@ void CkuvThreadPoolThread::run()
             r = nullptr;
             if (manager->tooManyThreadsActive() || manager->queue.isEmpty())
                 break;
-            std::pair<CkuvRunnable *, int> *item = manager->queue.takeFirst();
-            r = item->first;
-            delete item;
+            r = manager->takeFirstQueued();
         }
 
         if (manager->shuttingDown) {
@@ -60,17 +58,24 @@ void CkuvThreadPoolThread::run()
             const bool woken =
                 manager->workReady.wait(&manager->mutex, timeout < 0 ? ULONG_MAX : static_cast<unsigned long>(timeout));
             ++manager->activeCount;
-            if (woken) {
-                // tryStart queued the task for a waiting worker: take it unless another did.
-                if (!manager->queue.isEmpty() && !manager->tooManyThreadsActive()) {
-                    std::pair<CkuvRunnable *, int> *item = manager->queue.takeFirst();
-                    runnable = item->first;
-                    delete item;
-                }
+            if (manager->idleHanded > 0) {
+                // tryStart counted a waiting worker as taken and queued its
+                // task: the first to wake takes it, even one whose wait has
+                // just timed out (none else may be left to run it).
+                --manager->idleHanded;
+                if (!manager->queue.isEmpty() && !manager->tooManyThreadsActive())
+                    runnable = manager->takeFirstQueued();
                 continue;
-            } else {
-                --manager->idleCount;
             }
+            // Nothing handed: still counted idle. A queued task is taken
+            // only where tryStart would find room for it.
+            const bool room = !manager->shuttingDown && !manager->queue.isEmpty() &&
+                              manager->activeThreadCount() < manager->maxThreadCount;
+            --manager->idleCount;
+            if (room)
+                runnable = manager->takeFirstQueued();
+            if (room || woken || manager->shuttingDown)
+                continue;
         }
         // Retire; the object stays in workers for reuse.
         manager->retiredWorkers.append(this);
@@ -83,7 +88,7 @@ void CkuvThreadPoolThread::run()
 
 CkuvThreadPoolPrivate::CkuvThreadPoolPrivate()
     : shuttingDown(false), expiryTimeout(30000), maxThreadCount(std::abs(CkuvThread::idealThreadCount())),
-      reservedCount(0), idleCount(0), activeCount(0)
+      reservedCount(0), idleCount(0), idleHanded(0), activeCount(0)
 {
 }
 
@@ -114,16 +119,18 @@ bool CkuvThreadPoolPrivate::tryStart(CkuvRunnable *task)
         return false;
     if (idleCount > 0) {
         --idleCount;
+        ++idleHanded;
         enqueueTask(task, 0);
         return true;
     }
-    // The oldest retired worker whose thread is gone. One still ending is
-    // left alone: its end (thread storage, thread-local objects) may wait for
-    // a lock that this caller holds, and nothing waits for a thread with
-    // locks held; a new worker takes the task then.
+    // The oldest retired worker whose body has ended; its thread's exit work
+    // (thread-local objects) may go on, the start does not wait for it. One
+    // whose end is still under way (thread storage) is left alone: that end
+    // may wait for a lock this caller holds, and the task must not wait for
+    // it; a new worker takes the task then.
     for (int i = 0; i < retiredWorkers.size(); ++i) {
         CkuvThreadPoolThread *t = retiredWorkers.at(i);
-        if (!t->d_func()->hasEnded())
+        if (!t->d_func()->canStartAgain())
             continue;
         retiredWorkers.removeAt(i);
         ++activeCount;
@@ -150,6 +157,14 @@ void CkuvThreadPoolPrivate::enqueueTask(CkuvRunnable *task, int priority)
     }
     queue.insert(lo, new std::pair<CkuvRunnable *, int>(task, priority));
     workReady.wakeOne();
+}
+
+CkuvRunnable *CkuvThreadPoolPrivate::takeFirstQueued()
+{
+    std::pair<CkuvRunnable *, int> *item = queue.takeFirst();
+    CkuvRunnable *task = item->first;
+    delete item;
+    return task;
 }
 
 void CkuvThreadPoolPrivate::startThread(CkuvRunnable *task)
@@ -200,6 +215,7 @@ void CkuvThreadPoolPrivate::reset()
         mutex.lock();
     }
     idleCount = 0;
+    idleHanded = 0;
     retiredWorkers.clear();
     shuttingDown = false;
 }

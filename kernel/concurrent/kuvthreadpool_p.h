@@ -41,6 +41,7 @@ public:
     int activeThreadCount() const;
     bool tooManyThreadsActive() const;
     void startThread(CkuvRunnable *task);
+    CkuvRunnable *takeFirstQueued();
     void tryToStartMoreThreads();
     void threadInactive();
     void reset();
@@ -62,7 +63,10 @@ public:
     std::atomic<int> expiryTimeout;
     int maxThreadCount;
     int reservedCount;
-    int idleCount;
+    int idleCount; // waiting for work and not counted as taken
+    // Waiting workers that tryStart has counted as taken (out of idleCount)
+    // for a task it queued; the next worker to wake takes that task.
+    int idleHanded;
     int activeCount;
 };
 

@@ -5,6 +5,12 @@
 // joined. A thread still in that work when the process exits is ended
 // wherever it is on Windows, perhaps holding a lock the exit then needs.
 //
+// Runs: a finished thread started again gets its new platform thread at
+// once; the caller does not wait for the last run's end (its "finished"
+// slots, its clean-up, its exit work). The new body waits, on its own thread
+// and before it touches the object, until the last run's body has ended, so
+// that the object's dispatcher and storage serve one run at a time.
+//
 // Joins: every platform thread is joined once. A wait joins it, with no lock
 // held, a limited one in slices to its limit. Each start and each end of a
 // thread also joins, without waiting, the ended threads that are gone and
@@ -117,8 +123,13 @@ Joins &joins()
 }
 } // namespace
 
-// One started platform thread, guarded by the joins' lock.
+// One run of a thread object: its platform thread and what its body keeps.
 struct CkuvPlatformThread {
+    explicit CkuvPlatformThread(CkuvThread *object) : object(object) {}
+    CkuvThread *const object;
+    // Guarded by the object's state lock: the body uses or is to use the object.
+    bool active = true;
+    // Guarded by the joins' lock.
     pthread_t handle{};
     void *watch = nullptr; // kuv_thread_end_watch's, spent by the join
     bool joining = false; // a caller joins it now, outside the lock
@@ -250,10 +261,18 @@ int CkuvThreadPrivate::loopThreadCount() { return loopThreads.load(); }
 
 void *CkuvThreadPrivate::start(void *arg)
 {
-    CkuvThread *thr = static_cast<CkuvThread *>(arg);
+    CkuvPlatformThread *run = static_cast<CkuvPlatformThread *>(arg);
+    CkuvThread *thr = run->object;
     CkuvThreadPrivate *d = thr->d_func();
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     pthread_cleanup_push(&CkuvThreadPrivate::finish, arg);
+    {
+        // Started again while the last run still ends: that end still uses
+        // the object (its dispatcher, its storage).
+        StateLocker l(&d->stateLock);
+        while (d->earlierBodyActive(run))
+            d->threadDone.wait(&d->stateLock);
+    }
     setCurrentThread(thr);
     CkuvEventDispatcher *ed = new CkuvEventDispatcher(nullptr);
     d->data.postEventList.mutex.lock();
@@ -270,7 +289,8 @@ void *CkuvThreadPrivate::start(void *arg)
 
 void CkuvThreadPrivate::finish(void *arg)
 {
-    CkuvThread *thr = static_cast<CkuvThread *>(arg);
+    CkuvPlatformThread *run = static_cast<CkuvPlatformThread *>(arg);
+    CkuvThread *thr = run->object;
     CkuvThreadPrivate *d = thr->d_func();
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     bool terminated;
@@ -301,20 +321,19 @@ void CkuvThreadPrivate::finish(void *arg)
         loopThreads.fetch_sub(1);
     }
     StateLocker l(&d->stateLock);
-    d->active = false;
+    run->active = false;
     {
         // Joined once it is gone by a waiter, or by the next start or end of
         // any thread.
         Joins &j = joins();
         CkuvMutexLocker<CkuvMutex> jl(&j.lock);
         sweepEnded(j);
-        CkuvPlatformThread *own = d->threads.back();
-        ++own->users;
-        j.ended.push_back(own);
+        ++run->users;
+        j.ended.push_back(run);
     }
     d->threadDone.wakeAll();
-    // Nothing of the object is touched after the lock is released: a waiter
-    // may delete it then.
+    // Nothing of the object or the run is touched after the lock is
+    // released: a waiter may delete the object, a start forget the run.
 }
 
 bool CkuvThreadPrivate::isOwnThread() const
@@ -331,59 +350,80 @@ bool CkuvThreadPrivate::isOwnThread() const
     return false;
 }
 
-bool CkuvThreadPrivate::awaitEnd(unsigned int time)
+bool CkuvThreadPrivate::earlierBodyActive(const CkuvPlatformThread *run) const
 {
-    const timespec deadline = kuv_monotonic_deadline(static_cast<unsigned long long>(time) * 1000000ULL);
-    while (active) {
-        if (!threadDone.wait(&stateLock, remainingMs(time, deadline)) && active)
+    for (const CkuvPlatformThread *t : threads) {
+        if (t == run)
             return false;
+        if (t->active)
+            return true;
     }
-    // The bodies have ended: what is left is the threads' exit work, awaited
-    // with no lock held, as it may take any lock.
-    std::vector<CkuvPlatformThread *> pending;
+    return false;
+}
+
+bool CkuvThreadPrivate::bodyActive() const
+{
+    return std::any_of(threads.begin(), threads.end(), [](const CkuvPlatformThread *t) { return t->active; });
+}
+
+bool CkuvThreadPrivate::awaitEnd(unsigned int time, bool everyRun)
+{
+    if (threads.empty())
+        return true;
+    const timespec deadline = kuv_monotonic_deadline(static_cast<unsigned long long>(time) * 1000000ULL);
+    // Held: a start meanwhile forgets the runs that have been joined.
+    std::vector<CkuvPlatformThread *> runs;
+    if (everyRun)
+        runs = threads;
+    else
+        runs.push_back(threads.back());
     Joins &j = joins();
     {
         CkuvMutexLocker<CkuvMutex> l(&j.lock);
-        for (CkuvPlatformThread *t : threads) {
-            if (!t->joined) {
-                ++t->users;
-                pending.push_back(t);
-            }
-        }
+        for (CkuvPlatformThread *t : runs)
+            ++t->users;
     }
-    if (pending.empty())
-        return true;
-    stateLock.unlock();
+    const auto busy = [&] {
+        return std::any_of(runs.begin(), runs.end(), [](const CkuvPlatformThread *t) { return t->active; });
+    };
     bool ended = true;
-    for (CkuvPlatformThread *t : pending)
-        ended = ended && awaitJoin(t, time, deadline);
-    stateLock.lock();
+    while (ended && busy()) {
+        if (!threadDone.wait(&stateLock, remainingMs(time, deadline)) && busy())
+            ended = false;
+    }
+    if (ended) {
+        // The bodies have ended: what is left is the threads' exit work,
+        // awaited with no lock held, as it may take any lock.
+        stateLock.unlock();
+        for (CkuvPlatformThread *t : runs)
+            ended = ended && awaitJoin(t, time, deadline);
+        stateLock.lock();
+    }
     CkuvMutexLocker<CkuvMutex> l(&j.lock);
-    for (CkuvPlatformThread *t : pending)
+    for (CkuvPlatformThread *t : runs)
         release(t);
     return ended;
 }
 
-bool CkuvThreadPrivate::hasEnded() const
+bool CkuvThreadPrivate::canStartAgain() const
 {
     StateLocker l(&stateLock);
-    if (active)
-        return false;
-    Joins &j = joins();
-    CkuvMutexLocker<CkuvMutex> jl(&j.lock);
-    sweepEnded(j);
-    return std::all_of(threads.begin(), threads.end(), [](const CkuvPlatformThread *t) { return t->joined; });
+    return !running && !bodyActive() && !isOwnThread();
 }
 
-void CkuvThreadPrivate::releaseThreads()
+void CkuvThreadPrivate::releaseThreads(bool everyRun)
 {
     if (threads.empty())
         return;
     Joins &j = joins();
     CkuvMutexLocker<CkuvMutex> l(&j.lock);
-    for (CkuvPlatformThread *t : threads)
+    const auto kept = std::remove_if(threads.begin(), threads.end(), [&](CkuvPlatformThread *t) {
+        if (!everyRun && !t->joined)
+            return false;
         release(t);
-    threads.clear();
+        return true;
+    });
+    threads.erase(kept, threads.end());
 }
 
 // ---- CkuvThread ----
@@ -406,14 +446,15 @@ CkuvThread::~CkuvThread()
     {
         StateLocker l(&d->stateLock);
         const bool own = d->isOwnThread();
-        // A body that has ended is not running: its end is awaited here. On
-        // its own thread the end cannot be awaited; deleted in its exit work
-        // the thread is joined by the next start or end of another.
-        running = d->running || (own && d->active);
+        // A body that has ended is not running: its end (every run's, exit
+        // work included) is awaited here. On its own thread the end cannot be awaited; deleted
+        // in its exit work the thread is joined by the next start or end of
+        // another.
+        running = d->running || (own && d->bodyActive());
         if (!running && !own)
-            d->awaitEnd(UINT_MAX);
+            d->awaitEnd(UINT_MAX, true);
         if (!running)
-            d->releaseThreads();
+            d->releaseThreads(true);
     }
     if (running) {
         // Its body would go on using this object after it is freed.
@@ -443,23 +484,21 @@ void CkuvThread::start(Priority priority)
     StateLocker l(&d->stateLock);
     if (d->running)
         return;
-    // The previous run may still announce its end or do its exit work; the
-    // next starts once it is gone.
     if (d->isOwnThread()) {
         kuvDebug("CkuvThread::start: the thread cannot restart itself while it finishes");
         return;
     }
-    d->awaitEnd(UINT_MAX);
-    if (d->running)
-        return; // started by another caller meanwhile
-    d->releaseThreads(); // all joined
+    // The last run may still announce its end or do its exit work: not
+    // waited for here (the caller may hold a lock that work takes); the new
+    // body waits for the end of the last one's body. Its thread is joined
+    // once gone, by the next start or end of a thread, or by the deletion.
     {
         Joins &j = joins();
         CkuvMutexLocker<CkuvMutex> jl(&j.lock);
         sweepEnded(j);
     }
+    d->releaseThreads(false);
     d->running = true;
-    d->active = true;
     d->finished = false;
     d->terminated = false;
     d->data.quitNow = false;
@@ -491,25 +530,23 @@ void CkuvThread::start(Priority priority)
         if (e != 0) {
             kuvDebug("CkuvThread::start: thread stack size error: %s", std::strerror(e));
             d->running = false;
-            d->active = false;
             d->finished = false;
             pthread_attr_destroy(&attr);
             return;
         }
     }
-    CkuvPlatformThread *t = new CkuvPlatformThread;
-    int e = pthread_create(&t->handle, &attr, &CkuvThreadPrivate::start, this);
+    CkuvPlatformThread *t = new CkuvPlatformThread(this);
+    int e = pthread_create(&t->handle, &attr, &CkuvThreadPrivate::start, t);
     if (e == EPERM) {
         // No privilege for explicit scheduling: run with the creator's.
         pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
-        e = pthread_create(&t->handle, &attr, &CkuvThreadPrivate::start, this);
+        e = pthread_create(&t->handle, &attr, &CkuvThreadPrivate::start, t);
     }
     pthread_attr_destroy(&attr);
     if (e != 0) {
         kuvDebug("CkuvThread::start: thread creation error: %s", std::strerror(e));
         delete t;
         d->running = false;
-        d->active = false;
         d->finished = false;
         return;
     }

@@ -71,18 +71,16 @@ public:
     bool running = false;  // started and not yet announcing its end
     bool finished = false;
     bool terminated = false;
-    // The body (its end announcements and clean-up included) still uses the
-    // object; wait(), start() and the destructor wait for it.
-    bool active = false;
     int stackSize = 0;
-    // The platform threads of this object's runs not yet known to be joined,
-    // the current run's last. Each is joined once, outside every lock: by a
-    // wait, or once it is gone by the next start or end of any thread, so
-    // that a thread nobody waits for gives its stack back (kuvthread.cpp).
+    // The runs whose platform threads are not known to be joined, the
+    // current run's last (a start does not wait for the earlier ones). Each
+    // platform thread is joined once, outside every lock: by a wait or the
+    // deletion, or once it is gone by the next start or end of any thread,
+    // so that a thread nobody waits for gives its stack back (kuvthread.cpp).
     std::vector<CkuvPlatformThread *> threads;
-    CkuvWaitCondition threadDone; // signalled when active turns false
+    CkuvWaitCondition threadDone; // signalled when a run's body has ended
     CkuvThreadInfo data;
-    bool ranLoop = false; // touched by the thread itself only
+    bool ranLoop = false; // touched by the running body only
 
     // Started threads that have entered exec() and not yet ended (counted
     // until just before wait() returns).
@@ -91,16 +89,23 @@ public:
     // With the state lock held: whether the caller is the platform thread of
     // one of this object's runs, which has not been joined yet.
     bool isOwnThread() const;
+    // With the state lock held: whether a run's body still uses the object
+    // (one before run, with run).
+    bool bodyActive() const;
+    bool earlierBodyActive(const CkuvPlatformThread *run) const;
     // With the state lock held (released meanwhile): waits up to time ms
-    // (UINT_MAX: no limit) for the body to end and for its thread to be gone,
-    // exit work included. Not for the thread itself.
-    bool awaitEnd(unsigned int time);
-    // Takes the state lock: whether the last run is over, its platform thread
-    // gone and joined (here, if nobody has), so that start() will not wait.
-    bool hasEnded() const;
-    // With the state lock held: forgets the platform threads (those not yet
-    // joined are joined once gone, by the next start or end of a thread).
-    void releaseThreads();
+    // (UINT_MAX: no limit) for the current run's body to end and for its
+    // thread to be gone, exit work included (every run's, with everyRun).
+    // Not for the thread itself.
+    bool awaitEnd(unsigned int time, bool everyRun = false);
+    // Takes the state lock: whether start() would start a run whose body
+    // begins at once (the last run's body has ended; its exit work may go
+    // on), asked from a thread that is not one of its runs'.
+    bool canStartAgain() const;
+    // With the state lock held: forgets the platform threads that have been
+    // joined (every one, with everyRun: those not yet joined are joined once
+    // gone, by the next start or end of a thread).
+    void releaseThreads(bool everyRun);
 
     static CkuvThread *threadForId(int id);
     static void setCurrentThread(CkuvThread *thread);

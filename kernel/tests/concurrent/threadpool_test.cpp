@@ -9,6 +9,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zarvik;
@@ -248,6 +249,97 @@ TEST(ThreadPoolTest, ReleaseThreadStartsQueuedTask)
     gate.release();
     pool.waitForDone();
     EXPECT_EQ(j.events, (std::vector<std::string>{"W", "~W"}));
+}
+
+// A reservation takes the room of an idle worker: a task started then waits
+// in the queue, and the idle worker woken by it goes back to waiting (here it
+// retires at once) instead of running it. releaseThread() starts it, counted.
+TEST(ThreadPoolTest, AReservationTakesTheRoomOfAnIdleWorker)
+{
+    Journal j;
+    CkuvThreadPool pool;
+    CkuvThreadPoolPrivate *d = pool.d_func();
+    pool.setMaxThreadCount(1);
+    pool.start(new Task(&j, "w"));
+    pool.waitForDone();
+    ASSERT_TRUE(kuvtest::waitFor([&] {
+        CkuvMutexLocker<CkuvMutex> l(&d->mutex);
+        return d->idleCount == 1;
+    }));
+    EXPECT_EQ(pool.activeThreadCount(), 0);
+    pool.reserveThread();
+    EXPECT_EQ(pool.activeThreadCount(), 1);
+    pool.setExpiryTimeout(1); // the idle worker's next wait
+    Gate held;
+    pool.start(&held);
+    ASSERT_TRUE(kuvtest::waitFor([&] {
+        CkuvMutexLocker<CkuvMutex> l(&d->mutex);
+        return d->retiredWorkers.size() == 1 || held.entered;
+    }));
+    {
+        CkuvMutexLocker<CkuvMutex> l(&d->mutex);
+        EXPECT_FALSE(held.entered) << "ran while its room was reserved";
+        EXPECT_EQ(d->queue.size(), 1);
+    }
+    EXPECT_EQ(pool.activeThreadCount(), 1);
+    pool.releaseThread();
+    held.waitEntered();
+    EXPECT_EQ(pool.activeThreadCount(), 1);
+    held.release();
+    pool.waitForDone();
+    EXPECT_EQ(pool.activeThreadCount(), 0);
+}
+
+// An idle worker whose wait for work times out just as a start counts it as
+// taken and queues the task for it runs that task instead of retiring: the
+// task is not left queued with nobody to run it (waitForDone would wait for
+// ever). The start lands on the worker's one-millisecond expiry again and
+// again.
+TEST(ThreadPoolTest, AWorkerTimingOutAsATaskIsHandedToItRunsIt)
+{
+    std::atomic<int> done{0};
+    class Count : public CkuvRunnable {
+    public:
+        explicit Count(std::atomic<int> *done) : done(done) {}
+        void run() override { ++*done; }
+        std::atomic<int> *done;
+    };
+    CkuvThreadPool pool;
+    CkuvThreadPoolPrivate *d = pool.d_func();
+    pool.setMaxThreadCount(1);
+    pool.setExpiryTimeout(1);
+    const int starts = kuvtest::scaledRuns(3000);
+    std::atomic<int> started{0};
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        for (int i = 0; i < starts && !stop; ++i) {
+            pool.start(new Count(&done));
+            pool.waitForDone();
+            ++started;
+            CkuvThread::usleep(900 + (i % 7) * 40);
+        }
+    });
+    // A watchdog, not a timing: progress stops only when a task is stranded.
+    while (started < starts) {
+        const int now = started;
+        if (!kuvtest::waitFor([&] { return started.load() != now || started.load() == starts; }, 10))
+            break;
+    }
+    const bool stranded = started < starts;
+    if (stranded) {
+        CkuvMutexLocker<CkuvMutex> l(&d->mutex);
+        ADD_FAILURE() << "waitForDone did not return after start " << started.load() + 1 << ": queue "
+                      << d->queue.size() << ", workers " << d->workers.size() << ", retired "
+                      << d->retiredWorkers.size() << ", idleCount " << d->idleCount << ", activeCount "
+                      << d->activeCount;
+        stop = true;
+        // Room for a second worker runs the stranded task, so that the test can end.
+        l.unlock();
+        pool.setMaxThreadCount(2);
+    }
+    driver.join();
+    EXPECT_EQ(done, started + (stranded ? 1 : 0));
+    EXPECT_TRUE(kuvtest::waitFor([&] { return pool.activeThreadCount() == 0; }, 10));
 }
 
 class Thrower : public CkuvRunnable {

@@ -206,10 +206,9 @@ TEST_F(ThreadTest, AnEndedThreadHasDoneItsExitWork)
     const struct {
         const char *name;
         std::function<void(FnThread &)> await;
-        int runs;
     } cases[] = {
-        {"wait", [](FnThread &t) { EXPECT_TRUE(t.wait()); }, 1},
-        {"wait with a limit", [](FnThread &t) { EXPECT_TRUE(t.wait(600000)); }, 1},
+        {"wait", [](FnThread &t) { EXPECT_TRUE(t.wait()); }},
+        {"wait with a limit", [](FnThread &t) { EXPECT_TRUE(t.wait(600000)); }},
         {"two waiters",
          [](FnThread &t) {
              std::atomic<int> seenByOther{-1};
@@ -219,17 +218,8 @@ TEST_F(ThreadTest, AnEndedThreadHasDoneItsExitWork)
              });
              EXPECT_TRUE(t.wait());
              other.join();
-             EXPECT_GE(seenByOther, 1);
-         },
-         1},
-        {"start again",
-         [](FnThread &t) {
-             ASSERT_TRUE(kuvtest::spinUntil([&] { return t.isFinished(); }));
-             t.start(); // the next run starts after the last one is gone
-             EXPECT_GE(exitWorkDone, 1);
-             EXPECT_TRUE(t.wait());
-         },
-         2},
+             EXPECT_EQ(seenByOther, 1);
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +227,7 @@ TEST_F(ThreadTest, AnEndedThreadHasDoneItsExitWork)
         FnThread t([](FnThread *) { markThreadExit(); });
         t.start();
         c.await(t);
-        EXPECT_EQ(exitWorkDone, c.runs);
+        EXPECT_EQ(exitWorkDone, 1);
     }
 }
 
@@ -782,6 +772,96 @@ TEST_F(ThreadTest, ALimitedWaitKeepsItsLimitDuringExitWork)
 }
 
 namespace {
+// An end of a run that takes a lock the test holds.
+CkuvMutex endLock;
+std::atomic<int> lockedEnds{0};
+
+void takeEndLock()
+{
+    CkuvMutexLocker<CkuvMutex> l(&endLock);
+    ++lockedEnds;
+}
+
+struct LockedExitWork {
+    ~LockedExitWork() { takeEndLock(); }
+};
+} // namespace
+
+// A finished thread started again runs anew at once: the start does not
+// wait for the last run's end, which may take a lock the caller holds: in
+// the thread's own end steps (a thread storage value) or in its exit work
+// (a thread-local object). wait(), isRunning() and isFinished() then concern
+// the new run; a wait that was already under way for the last run still
+// returns once that one is gone.
+TEST_F(ThreadTest, StartingAFinishedThreadAgainDoesNotWaitForTheLastRun)
+{
+    for (const bool storage : {true, false}) {
+        SCOPED_TRACE(storage ? "thread storage" : "thread-local object");
+#if defined(_WIN32)
+        // Windows ends thread-local objects under its loader lock, which the
+        // start of any new thread also takes.
+        if (!storage)
+            continue;
+#endif
+        static CkuvThreadStorageData slot([](void *) { takeEndLock(); });
+        lockedEnds = 0;
+        std::atomic<int> runs{0};
+        std::atomic<bool> secondRunMayEnd{false};
+        FnThread t([&](FnThread *) {
+            if (storage) {
+                slot.set(&runs);
+            } else {
+                thread_local LockedExitWork work;
+                static_cast<void>(&work);
+            }
+            if (++runs == 2) {
+                while (!secondRunMayEnd)
+                    CkuvThread::msleep(1);
+            }
+        });
+        // Started before the end begins: Windows starts no thread while
+        // another ends its thread-local objects.
+        std::atomic<bool> go{false}, lastRunAwaited{false}, restarted{false};
+        std::thread waiter([&] {
+            while (!go)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_TRUE(t.wait());
+            lastRunAwaited = true;
+        });
+        std::thread starter([&] {
+            while (!go)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The waiter is under way first (or has not begun, which is fine too).
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            t.start();
+            restarted = true;
+        });
+        endLock.lock();
+        t.start();
+        ASSERT_TRUE(kuvtest::spinUntil([&] { return t.isFinished(); }));
+        go = true;
+        const bool startReturned = kuvtest::waitFor([&] { return restarted.load(); }, 10);
+        EXPECT_TRUE(startReturned) << "start() waited for the last run's end";
+        if (startReturned) {
+            EXPECT_TRUE(t.isRunning());
+            EXPECT_FALSE(t.isFinished());
+            EXPECT_FALSE(t.wait(0));
+        }
+        EXPECT_FALSE(lastRunAwaited);
+        endLock.unlock();
+        // Bounded: a wait that takes the new run for the last one waits for it.
+        EXPECT_TRUE(kuvtest::waitFor([&] { return lastRunAwaited.load(); }, 10));
+        secondRunMayEnd = true;
+        starter.join();
+        waiter.join();
+        EXPECT_TRUE(t.wait());
+        EXPECT_TRUE(t.isFinished());
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(lockedEnds, 2);
+    }
+}
+
+namespace {
 // A thread whose destructor does not wait; it tells when its deletion begins.
 class PlainThread : public CkuvThread {
 public:
@@ -831,6 +911,50 @@ TEST_F(ThreadTest, DeletingAThreadWhoseBodyHasEndedWaitsForItsEnd)
         }
         delete t;
     }
+}
+
+// Started again while the last run still ends (its "finished" slot runs),
+// the start returns at once; the new run's body begins once the last one's
+// end is done with the thread's dispatcher and storage.
+TEST_F(ThreadTest, StartedAgainWhileTheLastRunStillEnds)
+{
+    static std::atomic<int> storageEnds{0};
+    storageEnds = 0;
+    CkuvThreadStorageData slot([](void *) { ++storageEnds; });
+    class StoringThread : public PlainThread {
+    public:
+        explicit StoringThread(CkuvThreadStorageData *slot) : slot(slot) {}
+        void run() override
+        {
+            slot->set(this);
+            ++runs;
+        }
+        CkuvThreadStorageData *slot;
+        std::atomic<int> runs{0};
+    };
+    StoringThread *t = new StoringThread(&slot);
+    std::atomic<int> ends{0}, runsAtFirstEnd{-1};
+    std::atomic<bool> restarted{false}, sawRestart{false};
+    CkuvConnection::connection(t, "finished", nullptr, [&] {
+        if (++ends != 1)
+            return;
+        // Bounded: a start that waits for this end makes it give up.
+        sawRestart = kuvtest::waitFor([&] { return restarted.load(); }, 10);
+        CkuvThread::msleep(20);
+        runsAtFirstEnd = t->runs.load();
+    });
+    t->start();
+    ASSERT_TRUE(kuvtest::spinUntil([&] { return t->isFinished(); }));
+    t->start();
+    restarted = true;
+    EXPECT_TRUE(t->isRunning());
+    EXPECT_TRUE(t->wait());
+    EXPECT_TRUE(sawRestart) << "the second start waited for the first run's end";
+    EXPECT_EQ(runsAtFirstEnd, 1);
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(t->runs, 2);
+    EXPECT_EQ(storageEnds, 2);
+    delete t;
 }
 
 #if defined(__linux__)

@@ -674,10 +674,13 @@ bool CkuvXmlSimpleReaderPrivate::stop()
     return false;
 }
 
+// The document ends behind its last character: endDocument() and a refusal
+// of it are located there, however the text came.
 bool CkuvXmlSimpleReaderPrivate::finishDocument()
 {
     phase = Finished;
     suspended = false;
+    curOff = base + static_cast<long long>(buf.size());
     if (contentHnd && !contentHnd->endDocument()) {
         reportParseError(contentHnd->errorString());
         return false;

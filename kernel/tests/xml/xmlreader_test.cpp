@@ -581,6 +581,63 @@ TEST(XmlReader, ErrorPositionCountsFromOne)
     EXPECT_EQ(r.column, 5);
 }
 
+// The document ends behind its last character: endDocument() and a refusal
+// of it stand there, whether the text comes whole or a character at a time.
+TEST(XmlReader, DocumentEndStandsBehindTheLastCharacter)
+{
+    class EndRecorder : public kuvtest::XmlRecorder {
+    public:
+        CkuvXmlLocator *locator = nullptr;
+        std::string endAt;
+        void setDocumentLocator(CkuvXmlLocator *l) override { locator = l; }
+        bool endDocument() override
+        {
+            endAt = std::to_string(locator->lineNumber()) + ":" + std::to_string(locator->columnNumber());
+            return XmlRecorder::endDocument();
+        }
+    };
+    const struct {
+        const char *xml;
+        const char *at;
+    } cases[] = {
+        {"<a/>", "1:5"},    {"<a/>  ", "1:7"},  {"<a/>\n", "2:1"},         {"<a/>\r", "2:1"},
+        {"<a/>\r\n", "2:1"}, {"<abc></abc>", "1:12"}, {"<a/><!--x-->", "1:13"}, {"<a>\n</a>\n\n", "4:1"},
+    };
+    for (const auto &c : cases) {
+        for (bool refuse : {false, true}) {
+            for (bool pieces : {false, true}) {
+                CkuvXmlSimpleReader reader;
+                EndRecorder rec;
+                kuvtest::attach(reader, rec);
+                if (refuse)
+                    rec.refuseAt = "endDocument";
+                const CkuvString text = CkuvString::fromUtf8(c.xml);
+                CkuvXmlInputSource source;
+                bool ok;
+                if (!pieces) {
+                    source.setData(text);
+                    ok = reader.parse(&source);
+                } else {
+                    source.setData(text.left(1));
+                    ok = reader.parse(&source, true);
+                    for (int i = 1; ok && i < text.size(); ++i) {
+                        source.setData(text.mid(i, 1));
+                        ok = reader.parseContinue();
+                    }
+                    ok = ok && reader.parseContinue();
+                }
+                const std::string where = std::string(c.xml) + (pieces ? " in pieces" : " whole");
+                EXPECT_EQ(ok, !refuse) << where;
+                EXPECT_EQ(rec.endAt, c.at) << where;
+                if (refuse) {
+                    EXPECT_EQ(rec.fatal, "CkuvXml: error triggered by consumer\n") << where;
+                    EXPECT_EQ(std::to_string(rec.fatalLine) + ":" + std::to_string(rec.fatalColumn), c.at) << where;
+                }
+            }
+        }
+    }
+}
+
 TEST(XmlReader, LineBreaksCountedAsTheyCome)
 {
     // CR LF is one break, CR alone one, LF CR two.

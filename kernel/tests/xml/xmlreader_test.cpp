@@ -213,6 +213,9 @@ static const EventCase eventCases[] = {
      "<!DOCTYPE a SYSTEM 's' [<!NOTATION n SYSTEM 'ns'><!ENTITY u SYSTEM 'us' NDATA n><!ENTITY x PUBLIC 'xp' 'xs'>]><a/>",
      "startDTD(a,<null>,s)\nnotationDecl(n,<null>,ns)\nunparsedEntityDecl(u,<null>,us,n)\nexternalEntityDecl(x,xp,xs)\n"
      "endDTD\nstartElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    // a '?' after the target that does not begin the "?>" starts the data
+    {"instruction data beginning with a question mark", "<?p?x?><a><?q?x?><?r?" "?></a>",
+     "pi(p,?x)\nstartElement(<null>,<null>,a,[])\npi(q,?x)\npi(r,?)\nendElement(<null>,<null>,a)\n"},
     {"misc after root", "<a/><!--c--><?p d?> ",
      "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\ncomment(c)\npi(p,d)\n"},
     {"element declarations", "<!DOCTYPE a [<!ELEMENT a (b|(c,d)*)+><!ELEMENT b (#PCDATA|c)*><!ELEMENT c EMPTY>]><a/>",

@@ -17,19 +17,21 @@ using kuvform::utf8;
 
 static const CkuvString L(const char *s) { return CkuvString::fromLatin1(s); }
 
-// KUV_DPI: a positive decimal number at the start of the text; anything
-// else (unset, empty, not a number, out of range) means 120, with a note on
-// standard output. When the generated header itself goes to standard output
-// (no output file), the note goes to standard error instead, so that the
-// header stays whole.
+// KUV_DPI: a decimal number at the start of the text, read as "%d" reads
+// it (leading white space and a sign taken, the rest ignored). A number
+// that is not positive, or does not fit an int, would size every font
+// wrongly; it and anything else (unset, empty, not a number) mean 120, with
+// a note on standard output. When the generated header itself goes to
+// standard output (no output file), the note goes to standard error
+// instead, so that the header stays whole.
 static int screenResolution(bool headerOnStdout)
 {
     const char *env = getenv("KUV_DPI");
     if (env) {
         char *end = nullptr;
         errno = 0;
-        const long v = strtol(env, &end, 10);
-        if (end != env && errno == 0 && v > 0 && v <= 100000)
+        const long long v = strtoll(env, &end, 10);
+        if (end != env && errno == 0 && v > 0 && v <= INT_MAX)
             return int(v);
     }
     FILE *note = headerOnStdout ? stderr : stdout;

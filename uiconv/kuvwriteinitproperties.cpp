@@ -231,6 +231,9 @@ void CkuvWriteInitialization::writeProperties(const CkuvString &varName, const C
         }
         case CkuvDomProperty::Font: {
             CkuvDomFont *f = p->elementFont();
+            // point size x dpi / 72, in 64 bits: a 32-bit product would wrap
+            // once it passes 4294967295 (at 200000 dpi, above 21474 points).
+            // A size that does not fit an int is left out.
             const long long points = f->elementPointSize();
             const long long size = points * m_dpi / 72;
             if (points <= 0 || size > 0x7fffffff)

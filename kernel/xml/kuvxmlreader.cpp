@@ -674,10 +674,13 @@ bool CkuvXmlSimpleReaderPrivate::stop()
     return false;
 }
 
+// The document ends behind its last character: endDocument() and a refusal
+// of it are located there, however the text came.
 bool CkuvXmlSimpleReaderPrivate::finishDocument()
 {
     phase = Finished;
     suspended = false;
+    curOff = base + static_cast<long long>(buf.size());
     if (contentHnd && !contentHnd->endDocument()) {
         reportParseError(contentHnd->errorString());
         return false;
@@ -1048,8 +1051,9 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
         return ROk;
     }
     wasXmlDecl = false;
-    // White space follows the target, or the "?>" (which the end may cut).
-    if (j < end && !isWs(c.s[j]) && !(cut && j + 1 == end && c.s[j] == '?'))
+    // White space or a '?' follows the target; a '?' that does not begin
+    // the "?>" is the first character of the data.
+    if (j < end && !isWs(c.s[j]) && c.s[j] != '?')
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     if (cut) {
         if (c.s[c.n - 1] != '?')

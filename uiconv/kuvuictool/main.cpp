@@ -39,15 +39,11 @@ static void showHelp(const char *program)
             program);
 }
 
-// Long options are also taken with two dashes ("--help"), as most
-// command-line tools spell them.
+// An argument is an option only when it is one of the option words exactly;
+// anything else, "--help" included, is the input file name.
 static bool is(const char *arg, const char *shortForm, const char *longForm)
 {
-    if (shortForm && strcmp(arg, shortForm) == 0)
-        return true;
-    if (!longForm)
-        return false;
-    return strcmp(arg, longForm) == 0 || (arg[0] == '-' && strcmp(arg + 1, longForm) == 0);
+    return (shortForm && strcmp(arg, shortForm) == 0) || strcmp(arg, longForm) == 0;
 }
 
 // The failure line stays as scripts match it; the reason the driver gives

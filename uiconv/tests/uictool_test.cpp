@@ -151,7 +151,8 @@ TEST_F(UicTool, HelpVersionAndArgumentErrors)
     } cases[] = {
         {"form.ui -o", 1, true},  {"form.ui form.ui -h", 1, true}, {"-h form.ui form.ui", 0, true},
         {"-help", 0, true},       {"-tr", 1, true},                {"-postfix", 1, true},
-        {"--help", 0, true},      {"form.ui --help", 0, true},
+        // Options are one dash: a two-dash word is a file name, here the second.
+        {"form.ui --help", 1, true}, {"--output o.h form.ui", 1, true},
     };
     for (const auto &c : cases) {
         const ToolRun r = run(c.arguments);
@@ -159,7 +160,7 @@ TEST_F(UicTool, HelpVersionAndArgumentErrors)
         EXPECT_EQ(r.err, c.showsHelp ? help() : std::string()) << c.arguments;
         EXPECT_EQ(r.out, "") << c.arguments;
     }
-    for (const char *version : {"-v form.ui", "--version"}) {
+    for (const char *version : {"-v form.ui", "-version"}) {
         const ToolRun v = run(version);
         EXPECT_EQ(v.code, 0);
         EXPECT_EQ(v.err, "KUV user interface compiler 4.0.\n");
@@ -185,6 +186,8 @@ TEST_F(UicTool, InvalidInputsSayWhy)
     };
     std::vector<Case> cases = {
         {"-x", noInput, "File '-x' is not valid\ncannot open it: No such file or directory\n"},
+        {"--help", noInput, "File '--help' is not valid\ncannot open it: No such file or directory\n"},
+        {"--version", noInput, "File '--version' is not valid\ncannot open it: No such file or directory\n"},
         {"folder.ui", noInput, "File 'folder.ui' is not valid\nit is a directory\n"},
         {"old.ui", noInput, tooOld + "File 'old.ui' is not valid\nformat version '3.3' is below 4.0\n"},
         {"", "old.ui", tooOld + "File '<stdin>' is not valid\nformat version '3.3' is below 4.0\n"},

@@ -429,7 +429,29 @@ TEST(UiProperties, TranslatableTextsFontsPalettesAndLines)
                                  [](CkuvOption &) { setenv("KUV_DPI", "96", 1); });
     EXPECT_NE(dpi.code.find("font.setFontSize(17);"), std::string::npos);
     EXPECT_EQ(dpi.errors, "");
-    for (const char *value : {"", "abc", "-5", "99999999999"}) {
+    // Whatever "%d" reads from the start is taken silently, however large.
+    const struct {
+        const char *value;
+        int points;
+        const char *size;
+    } taken[] = {
+        {"200000", 9, "25000"}, {" +96x", 13, "17"}, {"2147483647", 1, "29826161"},
+        // point size x dpi past 32 bits is still sized exactly
+        {"200000", 30000, "83333333"},
+    };
+    for (const auto &t : taken) {
+        const std::string font = "<font><pointsize>" + std::to_string(t.points) + "</pointsize></font>";
+        const Compiled d = compile(form(W("ZLabel", "l", P("font", font.c_str()))),
+                                   [&t](CkuvOption &) { setenv("KUV_DPI", t.value, 1); });
+        EXPECT_NE(d.code.find(std::string("font.setFontSize(") + t.size + ");"), std::string::npos) << t.value;
+        EXPECT_EQ(d.errors, "") << t.value;
+    }
+    // A size beyond an int is left out.
+    const Compiled huge = compile(form(W("ZLabel", "l", P("font", "<font><pointsize>2000000</pointsize></font>"))),
+                                  [](CkuvOption &) { setenv("KUV_DPI", "200000", 1); });
+    EXPECT_EQ(huge.code.find("setFontSize"), std::string::npos);
+    // Nothing positive that fits an int: 120, with the note.
+    for (const char *value : {"", "abc", "-5", "0", "99999999999", "2147483648"}) {
         const Compiled d = compile(form(W("ZLabel", "l", P("font", "<font><pointsize>13</pointsize></font>"))),
                                    [value](CkuvOption &) { setenv("KUV_DPI", value, 1); });
         EXPECT_NE(d.code.find("font.setFontSize(21);"), std::string::npos) << value;

@@ -108,7 +108,7 @@ const Doc docs[] = {
     {"<a><?p?></a>", true, nullptr},
     {"<a><?xml-stylesheet href='x'?></a>", true, nullptr},
     {"<a><?1p?></a>", false, nullptr},
-    {"<a><?p?x?></a>", false, nullptr},
+    {"<a><?p?x?></a>", false, "a '?' right after the target that does not close the instruction begins its data"},
     {"<a><?xMl?></a>", false, nullptr},
     {"<a><![CDATA[<&>]]></a>", true, nullptr},
     {"<a><![CDATA[]]></a>", true, nullptr},

@@ -416,6 +416,20 @@ TEST(XmlDomSave, OutputStaysWellFormed)
     EXPECT_EQ(str(again.documentElement().text()), "a]]>b");
 }
 
+// An instruction whose data begins with a '?' is written so that it reads
+// back the same.
+TEST(XmlDomSave, InstructionDataBeginningWithAQuestionMark)
+{
+    CkuvDomDocument doc;
+    ASSERT_TRUE(doc.setContent(CkuvString("<?p?x?><a><?q?" "?></a>")));
+    const CkuvString text = doc.toString(0);
+    CkuvDomDocument again;
+    ASSERT_TRUE(again.setContent(text)) << str(text);
+    EXPECT_EQ(str(again.firstChild().toProcessingInstruction().data()), "?x");
+    EXPECT_EQ(str(again.documentElement().firstChild().toProcessingInstruction().data()), "?");
+    EXPECT_EQ(str(again.toString(0)), str(text));
+}
+
 TEST(XmlDomSave, NamespacedNodes)
 {
     CkuvDomDocument doc;

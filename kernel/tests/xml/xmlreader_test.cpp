@@ -213,6 +213,9 @@ static const EventCase eventCases[] = {
      "<!DOCTYPE a SYSTEM 's' [<!NOTATION n SYSTEM 'ns'><!ENTITY u SYSTEM 'us' NDATA n><!ENTITY x PUBLIC 'xp' 'xs'>]><a/>",
      "startDTD(a,<null>,s)\nnotationDecl(n,<null>,ns)\nunparsedEntityDecl(u,<null>,us,n)\nexternalEntityDecl(x,xp,xs)\n"
      "endDTD\nstartElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n"},
+    // a '?' after the target that does not begin the "?>" starts the data
+    {"instruction data beginning with a question mark", "<?p?x?><a><?q?x?><?r?" "?></a>",
+     "pi(p,?x)\nstartElement(<null>,<null>,a,[])\npi(q,?x)\npi(r,?)\nendElement(<null>,<null>,a)\n"},
     {"misc after root", "<a/><!--c--><?p d?> ",
      "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\ncomment(c)\npi(p,d)\n"},
     {"element declarations", "<!DOCTYPE a [<!ELEMENT a (b|(c,d)*)+><!ELEMENT b (#PCDATA|c)*><!ELEMENT c EMPTY>]><a/>",
@@ -579,6 +582,63 @@ TEST(XmlReader, ErrorPositionCountsFromOne)
     EXPECT_EQ(r.error, "CkuvXml: unexpected end of file\n");
     EXPECT_EQ(r.line, 2);
     EXPECT_EQ(r.column, 5);
+}
+
+// The document ends behind its last character: endDocument() and a refusal
+// of it stand there, whether the text comes whole or a character at a time.
+TEST(XmlReader, DocumentEndStandsBehindTheLastCharacter)
+{
+    class EndRecorder : public kuvtest::XmlRecorder {
+    public:
+        CkuvXmlLocator *locator = nullptr;
+        std::string endAt;
+        void setDocumentLocator(CkuvXmlLocator *l) override { locator = l; }
+        bool endDocument() override
+        {
+            endAt = std::to_string(locator->lineNumber()) + ":" + std::to_string(locator->columnNumber());
+            return XmlRecorder::endDocument();
+        }
+    };
+    const struct {
+        const char *xml;
+        const char *at;
+    } cases[] = {
+        {"<a/>", "1:5"},    {"<a/>  ", "1:7"},  {"<a/>\n", "2:1"},         {"<a/>\r", "2:1"},
+        {"<a/>\r\n", "2:1"}, {"<abc></abc>", "1:12"}, {"<a/><!--x-->", "1:13"}, {"<a>\n</a>\n\n", "4:1"},
+    };
+    for (const auto &c : cases) {
+        for (bool refuse : {false, true}) {
+            for (bool pieces : {false, true}) {
+                CkuvXmlSimpleReader reader;
+                EndRecorder rec;
+                kuvtest::attach(reader, rec);
+                if (refuse)
+                    rec.refuseAt = "endDocument";
+                const CkuvString text = CkuvString::fromUtf8(c.xml);
+                CkuvXmlInputSource source;
+                bool ok;
+                if (!pieces) {
+                    source.setData(text);
+                    ok = reader.parse(&source);
+                } else {
+                    source.setData(text.left(1));
+                    ok = reader.parse(&source, true);
+                    for (int i = 1; ok && i < text.size(); ++i) {
+                        source.setData(text.mid(i, 1));
+                        ok = reader.parseContinue();
+                    }
+                    ok = ok && reader.parseContinue();
+                }
+                const std::string where = std::string(c.xml) + (pieces ? " in pieces" : " whole");
+                EXPECT_EQ(ok, !refuse) << where;
+                EXPECT_EQ(rec.endAt, c.at) << where;
+                if (refuse) {
+                    EXPECT_EQ(rec.fatal, "CkuvXml: error triggered by consumer\n") << where;
+                    EXPECT_EQ(std::to_string(rec.fatalLine) + ":" + std::to_string(rec.fatalColumn), c.at) << where;
+                }
+            }
+        }
+    }
 }
 
 TEST(XmlReader, LineBreaksCountedAsTheyCome)

@@ -53,7 +53,9 @@ char *CkuvRingBuffer::reserve(int bytes)
     bufferSize += bytes;
     std::vector<char> &block = buffers[lastBlock];
     const int blockSize = int(block.size());
-    if (writeOffset + bytes <= blockSize || writeOffset < blockSize / 2) {
+    // Less than half used is compared exactly (no halving that rounds down an
+    // odd size), without doubling the offset.
+    if (writeOffset + bytes <= blockSize || writeOffset < blockSize - writeOffset) {
         // Fits, or the block is less than half used: grow it rather than
         // start a new one.
         if (writeOffset + bytes > blockSize)

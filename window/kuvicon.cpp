@@ -319,6 +319,7 @@ KUV_EXPORT bool compare_icon(const CkuvVariant::Private *a, const CkuvVariant::P
 [[maybe_unused]] static const bool iconUnitProvided =
     (kuvVariantProvideUnit(CkuvVariant::Icon, construct_icon, clear_icon, nullptr, compare_icon), true);
 CkuvVariant::CkuvVariant(const CkuvIcon &v) : CkuvVariant(KuvGeometryVariant::typeId<CkuvIcon>("CkuvIcon"), &v) {}
+KUV_VARIANT_TYPE_ID(CkuvIcon)
 CkuvIcon CkuvVariant::toIcon() const { return KuvGeometryVariant::read<CkuvIcon>(*this, CkuvVariant::Icon); }
 
 } // namespace Zarvik

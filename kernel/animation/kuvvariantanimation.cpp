@@ -212,7 +212,12 @@ void CkuvVariantAnimationPrivate::setCurrentValueForProgress(double progress)
         (progress - currentInterval.start.first) / (currentInterval.end.first - currentInterval.start.first);
     const CkuvVariant previous = currentValue;
     currentValue = m->interpolated(currentInterval.start.second, currentInterval.end.second, local);
+    // A hook that reads currentValue() gets this value: recomputing a null one
+    // from inside the hook would call the hook again without end.
+    const bool wasInHook = inValueHook;
+    inValueHook = true;
     m->updateCurrentValue(currentValue);
+    inValueHook = wasInHook;
     if (currentValue.userType() != previous.userType() || currentValue != previous)
         m->transmit<void, const CkuvVariant &>(currentValue, "valueChanged(const CkuvVariant&)");
 }
@@ -283,7 +288,7 @@ void CkuvVariantAnimation::setKeyValues(const KeyValues &values)
 CkuvVariant CkuvVariantAnimation::currentValue() const
 {
     CkuvVariantAnimationPrivate *d = const_cast<CkuvVariantAnimationPrivate *>(d_func());
-    if (!d->currentValue.isValid())
+    if (d->currentValue.isNull() && !d->inValueHook)
         d->recalculateCurrentInterval();
     return d->currentValue;
 }

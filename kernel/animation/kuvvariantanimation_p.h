@@ -30,6 +30,8 @@ public:
     int duration;
     CkuvVariantAnimation::KeyValues keyValues;
     CkuvVariantAnimation::Interpolator interpolator;
+    // Set while updateCurrentValue runs.
+    bool inValueHook = false;
 };
 
 } // namespace Zarvik

@@ -83,6 +83,9 @@ void ResultStoreBase::syncPendingResults()
         ResultItem item = pendingResults.begin().value();
         const int key = pendingResults.begin().key();
         pendingResults.erase(pendingResults.begin());
+        // Its indexes are taken now: a result added without an index goes
+        // after them instead of over a stored one.
+        updateInsertIndex(key, item.count());
         insertResultItemIfValid(key - m_filteredResults, item);
     }
 }

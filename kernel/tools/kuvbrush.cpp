@@ -136,5 +136,6 @@ bool CkuvBrush::operator==(const CkuvBrush &other) const
 
 // Null when it fills nothing.
 KUV_GEOMETRY_VARIANT(CkuvBrush, brush, Brush, CkuvVariant::Brush)
+KUV_VARIANT_TYPE_ID(CkuvBrush)
 
 } // namespace Zarvik

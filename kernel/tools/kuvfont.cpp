@@ -500,5 +500,6 @@ cairo_font_face_t *CkuvFont::styledFace() const
 
 // Held in the variant's own payload; never null there.
 KUV_VARIANT_UNIT(CkuvFont, font, Font, CkuvVariant::Font)
+KUV_VARIANT_TYPE_ID(CkuvFont)
 
 } // namespace Zarvik

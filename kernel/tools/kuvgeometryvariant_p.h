@@ -85,3 +85,8 @@ T read(const CkuvVariant &v, int id)
 #define KUV_GEOMETRY_VARIANT(T, lower, Name, Id)                                                         \
     bool isnull_##lower(const CkuvVariant::Private *d) { return KuvGeometryVariant::value<T>(d)->isNull(); } \
     KUV_VARIANT_UNIT(T, lower, Name, Id)
+
+// The id the type's kuvvariant_cast uses: the one its variant constructor
+// registers.
+#define KUV_VARIANT_TYPE_ID(T) \
+    int CkuvTypeId<T>::kuv_type_id() { return KuvGeometryVariant::typeId<T>(#T); }

@@ -499,5 +499,6 @@ CkuvImage CkuvImage::scaledToWidth(int w) const
 
 // Null without surface or pixels; equal when sharing the surface.
 KUV_GEOMETRY_VARIANT(CkuvImage, image, Image, CkuvVariant::Image)
+KUV_VARIANT_TYPE_ID(CkuvImage)
 
 } // namespace Zarvik

@@ -143,6 +143,7 @@ bool compare_rgba(const CkuvVariant::Private *a, const CkuvVariant::Private *b)
 }
 
 CkuvVariant::CkuvVariant(const CkuvRgba &v) : CkuvVariant(KuvGeometryVariant::typeId<CkuvRgba>("CkuvRgba"), &v) {}
+KUV_VARIANT_TYPE_ID(CkuvRgba)
 CkuvRgba CkuvVariant::toRgba() const { return KuvGeometryVariant::read<CkuvRgba>(*this, CkuvVariant::Color); }
 
 } // namespace Zarvik

@@ -65,6 +65,7 @@ bool operator==(const CkuvSizeF &a, const CkuvSizeF &b) noexcept
 }
 
 KUV_GEOMETRY_VARIANT(CkuvSize, size, Size, CkuvVariant::Size)
+KUV_VARIANT_TYPE_ID(CkuvSize)
 KUV_GEOMETRY_VARIANT(CkuvSizeF, sizeF, SizeF, CkuvVariant::SizeF)
 
 } // namespace Zarvik

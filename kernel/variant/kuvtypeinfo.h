@@ -89,4 +89,14 @@ struct CkuvTypeId {
         static int kuv_type_id() { return ID; }       \
     };
 
+// The id of a value type whose unit builds its variants: the unit registers
+// the name on first use and defines kuv_type_id beside its variant
+// constructor, so that both share one registration.
+#define KUV_DECLARE_UNIT_TYPE_ID(TYPE)                \
+    template <>                                       \
+    struct CkuvTypeId<TYPE> {                         \
+        enum { Defined = 1 };                         \
+        KUV_EXPORT static int kuv_type_id();          \
+    };
+
 } // namespace Zarvik

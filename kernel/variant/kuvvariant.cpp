@@ -300,8 +300,8 @@ bool isNull(const Private *d)
     case CkuvVariant::ByteArray:
         return v_cast<CkuvByteArray>(d)->isNull();
     case CkuvVariant::BitArray:
-        // No null state of its own: a bit array without bits has no bytes.
-        return v_cast<CkuvBitArray>(d)->isEmpty();
+        // Null by its bytes: a bit array resized to no bits is empty, not null.
+        return v_cast<CkuvBitArray>(d)->bytes().isNull();
     case CkuvVariant::Date:
         return v_cast<CkuvDate>(d)->isNull();
     case CkuvVariant::Time:

@@ -312,6 +312,15 @@ KUV_DECLARE_BUILTIN_TYPE_ID(CkuvTime, 16)
 KUV_DECLARE_BUILTIN_TYPE_ID(CkuvDateTime, 17)
 KUV_DECLARE_BUILTIN_TYPE_ID(CkuvLocale, 19)
 
+// Geometry, paint and icon values registered by name (the icon by the window
+// library).
+KUV_DECLARE_UNIT_TYPE_ID(CkuvSize)
+KUV_DECLARE_UNIT_TYPE_ID(CkuvFont)
+KUV_DECLARE_UNIT_TYPE_ID(CkuvBrush)
+KUV_DECLARE_UNIT_TYPE_ID(CkuvRgba)
+KUV_DECLARE_UNIT_TYPE_ID(CkuvIcon)
+KUV_DECLARE_UNIT_TYPE_ID(CkuvImage)
+
 // The held value as T: itself when the variant holds T's id, else (for ids
 // below 127) T converted from the value, else a default T.
 template <typename T>

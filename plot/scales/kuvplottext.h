@@ -6,6 +6,7 @@
 #include "kernel/tools/kuvrect.h"
 #include "kernel/tools/kuvrgba.h"
 #include "kernel/tools/kuvsize.h"
+#include "kernel/variant/kuvtypeinfo.h"
 
 namespace Zarvik {
 
@@ -71,3 +72,5 @@ private:
 };
 
 } // namespace Zarvik
+
+KUV_DECLARE_TYPE_ID_NAMED(Zarvik::CkuvPlotText, "CkuvPlotText")

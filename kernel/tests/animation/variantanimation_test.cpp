@@ -121,6 +121,66 @@ TEST_F(VariantAnimationTest, MissingOrMismatchedValues)
     EXPECT_EQ(anim->duration(), 1000);
 }
 
+// Counts the hook's calls; may read the current value from inside it.
+class HookedAnimation : public CkuvVariantAnimation {
+public:
+    int calls = 0;
+    bool readInHook = false;
+    CkuvVariant seen;
+
+protected:
+    void updateCurrentValue(const CkuvVariant &) override
+    {
+        ++calls;
+        if (readInHook)
+            seen = currentValue();
+    }
+};
+
+TEST_F(VariantAnimationTest, NullValueIsRecomputedOnRead)
+{
+    HookedAnimation a;
+    a.setStartValue(CkuvPoint(0, 0));
+    a.setEndValue(CkuvPoint(10, 10));
+    a.setDuration(100);
+    ASSERT_TRUE(a.currentValue().isNull()); // the point (0, 0) is null
+    a.setDirection(CkuvAbstractAnimation::Backward);
+    ASSERT_EQ(a.currentLoopTime(), 100);
+    EXPECT_EQ(a.currentValue().toPoint(), CkuvPoint(10, 10));
+
+    a.setDirection(CkuvAbstractAnimation::Forward);
+    a.setCurrentTime(0);
+    const int before = a.calls;
+    a.currentValue();
+    a.currentValue();
+    EXPECT_EQ(a.calls - before, 2);
+
+    HookedAnimation b; // a value that is not null is read as it is
+    b.setStartValue(1);
+    b.setEndValue(11);
+    b.setDuration(100);
+    const int held = b.calls;
+    EXPECT_EQ(b.currentValue().toInt(), 1);
+    EXPECT_EQ(b.calls, held);
+}
+
+TEST_F(VariantAnimationTest, HookReadingANullValueGetsItOnce)
+{
+    HookedAnimation a;
+    a.readInHook = true;
+    a.setDuration(1000);
+    a.setStartValue(CkuvPoint(0, 0));
+    a.setEndValue(CkuvPoint(10, 10));
+    a.setCurrentTime(0);
+    EXPECT_EQ(a.seen.toPoint(), CkuvPoint(0, 0));
+    a.setStartValue(1);
+    a.setEndValue(2.0); // int and double: an invalid value
+    const int before = a.calls;
+    a.setCurrentTime(500);
+    EXPECT_FALSE(a.seen.isValid());
+    EXPECT_EQ(a.calls - before, 1);
+}
+
 TEST_F(VariantAnimationTest, ZeroDurationGivesTheEndValue)
 {
     int changes = 0;

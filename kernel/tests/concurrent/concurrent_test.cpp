@@ -45,6 +45,26 @@ TEST(ResultStoreTest, FilteredBatchesAndPendingResults)
     EXPECT_EQ(ahead.resultAt(3).item().result, &values[5]);
 }
 
+TEST(ResultStoreTest, ResultWithoutIndexGoesAfterMovedPendingResults)
+{
+    // 5 kept and 6 filtered wait for 0 to 4; once they move in, indexes up to
+    // 6 are taken and a result without an index is the next one, not key 4.
+    ResultStoreBase store;
+    store.setFilterMode(true);
+    EXPECT_EQ(store.addResults(5, &values[5], 1, 2), 6);
+    for (int i = 0; i < 5; ++i)
+        store.addResult(i, &values[i]);
+    EXPECT_EQ(store.count(), 6);
+    EXPECT_EQ(store.filteredCount(), 1);
+    EXPECT_EQ(store.addResult(-1, &values[7]), 7);
+    EXPECT_EQ(store.count(), 7);
+    const int *kept[] = {&values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[7]};
+    for (int key = 0; key < 7; ++key) {
+        ASSERT_TRUE(store.contains(key)) << key;
+        EXPECT_EQ(store.resultAt(key).item().result, kept[key]) << key;
+    }
+}
+
 TEST(ResultStoreTest, BatchLookupAndIteration)
 {
     ResultStoreBase store;

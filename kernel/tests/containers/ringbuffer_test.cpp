@@ -50,6 +50,23 @@ TEST(RingBuffer, GrowsAHalfEmptyBlockAndOpensANewOneOtherwise)
     EXPECT_TRUE(b.empty());
 }
 
+TEST(RingBuffer, HalfOfAnOddBlockIsNotRoundedDown)
+{
+    // 8 of 17 and 10 of 21 are below half: the block grows, no second block.
+    CkuvRingBuffer odd(17);
+    odd.append(std::string(8, 'a').data(), 8);
+    odd.append(std::string(10, 'b').data(), 10);
+    EXPECT_EQ(odd.nextDataBlockSize(), 18);
+
+    CkuvRingBuffer grown(16);
+    grown.append(std::string(21, 'a').data(), 21);
+    grown.chop(11);
+    grown.append(std::string(12, 'b').data(), 12);
+    EXPECT_EQ(grown.size(), 22);
+    EXPECT_EQ(grown.nextDataBlockSize(), 22);
+    EXPECT_EQ(drain(grown), std::string(10, 'a') + std::string(12, 'b'));
+}
+
 TEST(RingBuffer, ReserveCountsAtOnceAndLargeRequestsGetTheirOwnBlock)
 {
     CkuvRingBuffer b(16);

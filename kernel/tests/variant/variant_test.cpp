@@ -104,6 +104,15 @@ TEST(Variant, NullTestsFollowTheContent)
     EXPECT_TRUE(V(CkuvString()).isNull());
     EXPECT_FALSE(V(CkuvString("")).isNull()); // empty but allocated text
     EXPECT_TRUE(V(CkuvByteArray()).isNull());
+    CkuvByteArray emptied("ab");
+    emptied.resize(0);
+    EXPECT_FALSE(emptied.isNull());
+    EXPECT_FALSE(V(emptied).isNull()); // bytes and bits are null by their bytes
+    EXPECT_TRUE(V(CkuvBitArray()).isNull());
+    CkuvBitArray noBits(3);
+    noBits.resize(0);
+    EXPECT_FALSE(noBits.bytes().isNull());
+    EXPECT_FALSE(V(noBits).isNull());
     EXPECT_TRUE(V(CkuvDate()).isNull());
     EXPECT_TRUE(V(CkuvTime()).isNull());
     EXPECT_TRUE(V(CkuvDateTime()).isNull());

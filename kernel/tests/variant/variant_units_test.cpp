@@ -3,11 +3,36 @@
 
 #include "kernel/variant/kuvvariant.h"
 #include "kernel/variant/kuvvariant_p.h"
+#include "kernel/tools/kuvbrush.h"
+#include "kernel/tools/kuvfont.h"
+#include "kernel/tools/kuvimage.h"
 #include "kernel/tools/kuvrect.h"
+#include "kernel/tools/kuvrgba.h"
+#include "kernel/tools/kuvsize.h"
 
 #include "kernel/tests/kuvtestsupport.h"
 
 using namespace Zarvik;
+
+namespace {
+
+// T's registered id, T back from a variant holding it, a default T from a
+// variant holding another type (no conversion reaches these ids).
+template <typename T>
+void expectCastByName(const T &value, int id)
+{
+    SCOPED_TRACE(id);
+    EXPECT_EQ(CkuvTypeId<T>::kuv_type_id(), id);
+    EXPECT_TRUE(CkuvTypeInfo::isRegistered(id));
+    const CkuvVariant v(value);
+    ASSERT_EQ(v.userType(), id);
+    EXPECT_TRUE(kuvvariant_cast<T>(v) == value);
+    EXPECT_FALSE(kuvvariant_cast<T>(v) == T());
+    EXPECT_TRUE(kuvvariant_cast<T>(CkuvVariant(7)) == T());
+    EXPECT_TRUE(kuvvariant_cast<T>(CkuvVariant(CkuvString::fromAscii("7"))) == T());
+}
+
+} // namespace
 
 TEST(VariantUnits, PointFunctionsServeTheirId)
 {
@@ -35,4 +60,17 @@ TEST(VariantUnits, RectanglesShareOneHolder)
     CkuvVariant assigned;
     assigned = copy;
     EXPECT_EQ(assigned.toRect(), r);
+}
+
+TEST(VariantUnits, CastsToTypesRegisteredByName)
+{
+    expectCastByName(CkuvSize(3, 4), CkuvVariant::Size);
+    CkuvFont font;
+    font.setFontSize(31);
+    expectCastByName(font, CkuvVariant::Font);
+    expectCastByName(CkuvBrush(CkuvRgba(1, 2, 3)), CkuvVariant::Brush);
+    expectCastByName(CkuvRgba(1, 2, 3, 4), CkuvVariant::Color);
+    CkuvImage image(2, 2, KUV::FormatArgb32);
+    image.fill(CkuvRgba(9, 8, 7));
+    expectCastByName(image, CkuvVariant::Image);
 }

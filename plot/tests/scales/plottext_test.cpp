@@ -1,4 +1,6 @@
 // Plot text, the text engine dictionary and the plot painter helpers.
+#include "kernel/variant/kuvvariant.h"
+#include "plot/items/kuvplotlegenddata.h"
 #include "plot/scales/kuvplotpainter.h"
 #include "plot/scales/kuvplottext.h"
 #include "plot/scales/kuvplottextengine.h"
@@ -56,6 +58,18 @@ TEST(PlotText, DefaultsAndAttributes)
     u.setBorderPen(CkuvPen(CkuvRgba(0, 0, 0)));
     EXPECT_TRUE(u.testPaintAttribute(CkuvPlotText::PaintBackground));
     EXPECT_NE(u, t);
+}
+
+TEST(PlotText, TravelsInVariantsUnderItsRegisteredName)
+{
+    const CkuvPlotText t(CkuvString::fromAscii("bar"), CkuvPlotText::PlainText);
+    const int id = CkuvTypeId<CkuvPlotText>::kuv_type_id();
+    EXPECT_GE(id, int(CkuvTypeInfo::FirstCustomType));
+    EXPECT_STREQ(CkuvTypeInfo::typeName(id), "CkuvPlotText");
+    EXPECT_EQ(kuvvariant_cast<CkuvPlotText>(CkuvVariant(id, &t)), t);
+    EXPECT_EQ(kuvvariant_cast<CkuvPlotText>(CkuvPlotLegendData::fromText(t)), t); // the legend's id
+    // Another type gives a default text: custom ids do not convert.
+    EXPECT_EQ(kuvvariant_cast<CkuvPlotText>(CkuvVariant(CkuvString::fromAscii("bar"))), CkuvPlotText());
 }
 
 TEST(PlotText, EngineDictionaryAndSizeCache)

@@ -252,6 +252,9 @@ TEST_F(Icon, TravelsInVariants)
     EXPECT_FALSE(icon.isDetached());
     EXPECT_TRUE(v == CkuvVariant(icon));
     EXPECT_TRUE(CkuvVariant(7).toIcon().isNull());
+    EXPECT_EQ(CkuvTypeId<CkuvIcon>::kuv_type_id(), 69);
+    EXPECT_EQ(kuvvariant_cast<CkuvIcon>(v).serialNumber(), icon.serialNumber());
+    EXPECT_TRUE(kuvvariant_cast<CkuvIcon>(CkuvVariant(7)).isNull());
     const CkuvVariant copy = v;
     EXPECT_EQ(copy.toIcon().serialNumber(), icon.serialNumber());
 }

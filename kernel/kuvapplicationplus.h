@@ -52,7 +52,7 @@ public:
     bool filterEvent(void *message, long *result);
 
     // Installs (watch) or removes the handler that turns signal into the
-    // application's "unixSignal(int,bool)" on the main thread.
+    // application's "unixSignal" on the main thread.
     static void handleUnixSignal(int signal, bool watch);
 
 protected:

@@ -50,7 +50,7 @@ long long monotonicNow()
 long long timerNow() { return monotonicNow() / 1000 * 1000; }
 
 // The signals caught since the last call, as the application's
-// "unixSignal(int,bool)" (the main thread's loop only).
+// "unixSignal" (the main thread's loop only).
 void deliverSignals()
 {
     while (signal_received) {
@@ -59,7 +59,7 @@ void deliverSignals()
             if (signals_fired[sig]) {
                 signals_fired[sig] = 0;
                 if (CkuvApplicationPlus::self)
-                    CkuvApplicationPlus::self->transmit<void, int, bool>(sig, true, "unixSignal(int,bool)");
+                    CkuvApplicationPlus::self->transmit<void, int, bool>(sig, true, "unixSignal");
             }
         }
     }

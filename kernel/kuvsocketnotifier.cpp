@@ -48,7 +48,7 @@ bool CkuvSocketNotifier::event(CkuvEvent *e)
     }
     CkuvObject::event(e);
     if (e->type() == CkuvEvent::SockAct)
-        transmit<void, int>(m_socket, "activated(int)");
+        transmit<void, int>(m_socket, "activated");
     return true;
 }
 

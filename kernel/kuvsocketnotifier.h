@@ -1,6 +1,6 @@
 #pragma once
 // Watches one descriptor for reading, writing or exceptions and transmits
-// "activated(int)" when it is ready.
+// "activated" when it is ready.
 
 #include "kernel/kuvobject.h"
 

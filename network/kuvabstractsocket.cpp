@@ -139,9 +139,9 @@ void CkuvAbstractSocketPrivate::setupSocketNotifiers()
     writeNotifier = new CkuvSocketNotifier(fd, CkuvSocketNotifier::Write, m);
     readNotifier->setEnabled(false);
     writeNotifier->setEnabled(false);
-    CkuvConnection::connection(readNotifier, "activated(int)", m, [this](int d) { canReadNotification(d); },
+    CkuvConnection::connection(readNotifier, "activated", m, [this](int d) { canReadNotification(d); },
                                IID_GEN(m, "CkuvAbstractSocketPrivate::canReadNotification"));
-    CkuvConnection::connection(writeNotifier, "activated(int)", m, [this](int d) { canWriteNotification(d); },
+    CkuvConnection::connection(writeNotifier, "activated", m, [this](int d) { canWriteNotification(d); },
                                IID_GEN(m, "CkuvAbstractSocketPrivate::canWriteNotification"));
 }
 

@@ -38,7 +38,7 @@ void CkuvTcpServerPrivate::setupNotifier()
 {
     CkuvTcpServer *m = mm_func();
     socketNotifier = new CkuvSocketNotifier(socketLayer.socketDescriptor(), CkuvSocketNotifier::Read, m);
-    CkuvConnection::connection(socketNotifier, "activated(int)", m, [this](int) { processIncomingConnection(); },
+    CkuvConnection::connection(socketNotifier, "activated", m, [this](int) { processIncomingConnection(); },
                                IID_GEN(m, "CkuvTcpServerPrivate::processIncomingConnection"));
 }
 

@@ -280,7 +280,7 @@ TEST_F(TcpTest, HandlersAreConnectedUnderTheirSlotNames)
     ASSERT_TRUE(server.listen(lo, 0));
     CkuvSocketNotifier *accepting = notifierOf(&server, CkuvSocketNotifier::Read);
     ASSERT_NE(accepting, nullptr);
-    CkuvConnection::disconnection<void, int>(accepting, "activated(int)", &server,
+    CkuvConnection::disconnection<void, int>(accepting, "activated", &server,
                                              IID_GEN(&server, "CkuvTcpServerPrivate::processIncomingConnection"));
     CkuvTcp client;
     client.connectToHost(lo, server.serverPort());
@@ -296,7 +296,7 @@ TEST_F(TcpTest, HandlersAreConnectedUnderTheirSlotNames)
 
     CkuvSocketNotifier *reading = notifierOf(peer, CkuvSocketNotifier::Read);
     ASSERT_NE(reading, nullptr);
-    CkuvConnection::disconnection<void, int>(reading, "activated(int)", peer,
+    CkuvConnection::disconnection<void, int>(reading, "activated", peer,
                                              IID_GEN(peer, "CkuvAbstractSocketPrivate::canReadNotification"));
     int readyReads = 0;
     CkuvConnection::connection(peer, "readyRead", nullptr, [&]() { ++readyReads; });

@@ -464,7 +464,7 @@ struct SocketPair {
 bool EventLoopTest::signalReachesTheLoop()
 {
     int received = 0;
-    CkuvConnection::connection(app.get(), "unixSignal(int,bool)", nullptr, [&](int sig, bool) {
+    CkuvConnection::connection(app.get(), "unixSignal", nullptr, [&](int sig, bool) {
         if (sig == watchedSignal)
             ++received;
     });
@@ -480,7 +480,7 @@ TEST_F(EventLoopTest, NotifiersOnSocketPair)
     SocketPair sp;
     CkuvSocketNotifier readN(sp.fd[0], CkuvSocketNotifier::Read);
     int activated = -1, count = 0;
-    CkuvConnection::connection(&readN, "activated(int)", nullptr, [&](int fd) {
+    CkuvConnection::connection(&readN, "activated", nullptr, [&](int fd) {
         activated = fd;
         ++count;
         char buf[8];
@@ -501,8 +501,8 @@ TEST_F(EventLoopTest, NotifiersOnSocketPair)
     CkuvSocketNotifier w1(sp.fd[1], CkuvSocketNotifier::Write), w2(sp.fd[1], CkuvSocketNotifier::Write);
     EXPECT_NE(out.text().find("Multiple socket notifiers for same socket"), std::string::npos);
     int writes = 0;
-    CkuvConnection::connection(&w1, "activated(int)", nullptr, [&](int) { ++writes; });
-    CkuvConnection::connection(&w2, "activated(int)", nullptr, [&](int) { ++writes; });
+    CkuvConnection::connection(&w1, "activated", nullptr, [&](int) { ++writes; });
+    CkuvConnection::connection(&w2, "activated", nullptr, [&](int) { ++writes; });
     EXPECT_TRUE(spinUntil([&] { return writes >= 2; }));
 }
 
@@ -546,7 +546,7 @@ TEST_F(EventLoopTest, NotifierAboveSelectLimit)
     sp.fd[0] = high;
     CkuvSocketNotifier n(high, CkuvSocketNotifier::Read);
     int count = 0;
-    CkuvConnection::connection(&n, "activated(int)", nullptr, [&](int fd) {
+    CkuvConnection::connection(&n, "activated", nullptr, [&](int fd) {
         ++count;
         char buf[8];
         (void)::read(fd, buf, sizeof buf);

@@ -119,6 +119,15 @@ TEST_F(ObjectTest, GuardedPointers)
     }
     CkuvPointer<CkuvObject> moved(o);
     moved = p;
+    // Compared by the held pointer: with another guard, and with a plain
+    // pointer, const or not, on either side.
+    CkuvObject *plain = p;
+    const CkuvObject *constant = p;
+    CkuvObject *other = o;
+    EXPECT_TRUE(moved == plain && plain == moved && moved == constant && constant == moved);
+    EXPECT_FALSE(moved != plain || plain != moved || moved != constant || constant != moved);
+    EXPECT_TRUE(moved != other && other != moved && !(moved == other) && !(other == moved));
+    EXPECT_TRUE(g1 != moved && !(g1 == moved) && g1 == empty);
     delete o;
     EXPECT_TRUE(empty.isNull());
     EXPECT_TRUE(g1.isNull());

@@ -9,12 +9,9 @@ class CkuvObject;
 
 class KUV_EXPORT CkuvBasicTimer {
 public:
+    // No destructor stops the timer: the id belongs to the object's timers,
+    // which run on until stop() or until the object itself is destroyed.
     CkuvBasicTimer() : m_id(0) {}
-    ~CkuvBasicTimer()
-    {
-        if (m_id)
-            stop();
-    }
     bool isActive() const { return m_id != 0; }
     int timerId() const { return m_id; }
     // The object receives the timer events.

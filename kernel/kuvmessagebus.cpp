@@ -387,6 +387,17 @@ void CkuvMessageBus::sweep()
     sweepPending.store(false, std::memory_order_relaxed);
 }
 
+// An emission that calls no slot still sets its receivers' current sender
+// and takes it back: each receiver is left with none, also one that an outer
+// emission had marked.
+void CkuvObject::passReceivers()
+{
+    if (m_hasReceivers.load(std::memory_order_relaxed)) {
+        CkuvConnection::markReceivers(this, this);
+        CkuvConnection::markReceivers(this, nullptr);
+    }
+}
+
 void CkuvObject::transmitCore(const char *signal, const std::type_info &wrapper, SlotThunk thunk, void *ctx)
 {
     if (!signal)
@@ -405,8 +416,10 @@ void CkuvObject::transmitCore(const CkuvSignal &resolved, const std::type_info &
         return;
     CkuvMessageBus *bus = m_bus;
     // A bus that never had a slot has no topic bit at all.
-    if (!bus || !(bus->topics.load(std::memory_order_acquire) & resolved.m_topicBit))
+    if (!bus || !(bus->topics.load(std::memory_order_acquire) & resolved.m_topicBit)) {
+        passReceivers();
         return;
+    }
     typedef CkuvMessageBus::Snapshot Snapshot;
     // Counted for the whole emission: a slot may delete this object, and
     // the bus must outlive the walk over its slots. Raised before the
@@ -434,11 +447,12 @@ void CkuvObject::transmitCore(const CkuvSignal &resolved, const std::type_info &
             throw;
         }
     }
-    // With no slot to call there is no receiver to tell its sender, nor a
-    // mark to take back (the graph lock is the dearest part of an emission
-    // that reaches nobody, as most structural signals of a bare model do).
-    const bool marks = !snap->live.empty();
-    if (marks && m_hasReceivers.load(std::memory_order_relaxed))
+    if (snap->live.empty()) {
+        endEmission(bus);
+        passReceivers();
+        return;
+    }
+    if (m_hasReceivers.load(std::memory_order_relaxed))
         CkuvConnection::markReceivers(this, this);
     for (const Snapshot::Slot &slot : snap->live) {
         if (bus->retired.load(std::memory_order_acquire) != snap->retiredStamp) {
@@ -464,7 +478,7 @@ void CkuvObject::transmitCore(const CkuvSignal &resolved, const std::type_info &
         }
     }
     endEmission(bus);
-    if (marks && m_hasReceivers.load(std::memory_order_relaxed))
+    if (m_hasReceivers.load(std::memory_order_relaxed))
         CkuvConnection::markReceivers(this, nullptr);
 }
 

@@ -138,6 +138,7 @@ private:
     typedef void (*SlotThunk)(void *ctx, void *slot);
     void transmitCore(const char *signal, const std::type_info &wrapper, SlotThunk thunk, void *ctx);
     void transmitCore(const CkuvSignal &signal, const std::type_info &wrapper, SlotThunk thunk, void *ctx);
+    void passReceivers();
     bool typedWrite(const std::string &name, const CkuvVariant &value, bool dynamicFallback);
 
     CkuvMessageBus *m_bus;
@@ -160,28 +161,37 @@ void callSlot(void *ctx, void *slot)
 {
     (*static_cast<Call *>(ctx))(slot);
 }
+// Each call runs a copy of the held wrapper: a slot keeps no state from one
+// emission to the next, and the copy stays whole while the slot erases or
+// replaces its own connection.
+template <typename Wrapper, typename... A>
+void callCopy(void *slot, A &...args)
+{
+    Wrapper copy(*static_cast<const Wrapper *>(slot));
+    copy(args...);
+}
 } // namespace kuvdetail
 
 template <typename R, typename... A>
 void CkuvObject::transmit(A... args, const char *signal)
 {
+    // No slot was ever connected, so there is no receiver either.
     if (!mayHaveSlots())
         return;
     typedef std::function<void(A...)> Wrapper;
-    // Called in place: a slot erased while the emission runs is kept alive
-    // by its bus until the emission ends.
-    auto call = [&](void *slot) { (*static_cast<Wrapper *>(slot))(args...); };
+    auto call = [&](void *slot) { kuvdetail::callCopy<Wrapper>(slot, args...); };
     transmitCore(signal, typeid(Wrapper), &kuvdetail::callSlot<decltype(call)>, &call);
 }
 
 template <typename R, typename... A>
 void CkuvObject::transmit(A... args, const CkuvSignal &signal)
 {
-    // No slot of the topic was ever connected: nothing to call or to prepare.
-    if (!mayHaveSlots(signal))
+    // No slot of the topic was ever connected: nothing to call, and with no
+    // receiver either, no current sender to set and take back.
+    if (!mayHaveSlots(signal) && !m_hasReceivers.load(std::memory_order_relaxed))
         return;
     typedef std::function<void(A...)> Wrapper;
-    auto call = [&](void *slot) { (*static_cast<Wrapper *>(slot))(args...); };
+    auto call = [&](void *slot) { kuvdetail::callCopy<Wrapper>(slot, args...); };
     transmitCore(signal, typeid(Wrapper), &kuvdetail::callSlot<decltype(call)>, &call);
 }
 

@@ -47,6 +47,9 @@ private:
     CkuvObject *o;
 };
 
+// Compared by the held pointer. A plain pointer has an overload of its own,
+// const or not, on either side: through the conversion to T* alone the
+// built-in comparison would compete and the call be ambiguous.
 template <typename T>
 inline bool operator==(const CkuvPointer<T> &a, const CkuvPointer<T> &b) { return a.data() == b.data(); }
 template <typename T>
@@ -55,5 +58,17 @@ template <typename T>
 inline bool operator==(const CkuvPointer<T> &a, const T *b) { return a.data() == b; }
 template <typename T>
 inline bool operator!=(const CkuvPointer<T> &a, const T *b) { return a.data() != b; }
+template <typename T>
+inline bool operator==(const CkuvPointer<T> &a, T *b) { return a.data() == b; }
+template <typename T>
+inline bool operator!=(const CkuvPointer<T> &a, T *b) { return a.data() != b; }
+template <typename T>
+inline bool operator==(const T *a, const CkuvPointer<T> &b) { return a == b.data(); }
+template <typename T>
+inline bool operator!=(const T *a, const CkuvPointer<T> &b) { return a != b.data(); }
+template <typename T>
+inline bool operator==(T *a, const CkuvPointer<T> &b) { return a == b.data(); }
+template <typename T>
+inline bool operator!=(T *a, const CkuvPointer<T> &b) { return a != b.data(); }
 
 } // namespace Zarvik

@@ -4,7 +4,7 @@
 
 namespace Zarvik {
 
-std::atomic<CkuvRecursiveMutexPool *> kuv_global_recursivemutexpool{nullptr};
+CkuvRecursiveMutexPool *kuv_global_recursivemutexpool = nullptr;
 
 template <typename Lock>
 CkuvMutexPoolBase<Lock>::CkuvMutexPoolBase(int size)

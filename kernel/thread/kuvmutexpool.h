@@ -41,8 +41,9 @@ public:
     static CkuvRecursiveMutex *globalInstanceGet(const void *address);
 };
 
-// Made by CkuvThread::initialize; null before.
-extern KUV_EXPORT std::atomic<CkuvRecursiveMutexPool *> kuv_global_recursivemutexpool;
+// Null until the first CkuvThread::initialize (the application's start-up)
+// sets it, once; it never changes after. Threads started later see it set.
+extern KUV_EXPORT CkuvRecursiveMutexPool *kuv_global_recursivemutexpool;
 
 extern template class CkuvMutexPoolBase<CkuvMutex>;
 extern template class CkuvMutexPoolBase<CkuvRecursiveMutex>;

@@ -644,12 +644,12 @@ void CkuvThread::usleep(unsigned int us) { thread_sleep(static_cast<int>(us), 2)
 
 void CkuvThread::initialize()
 {
-    CkuvRecursiveMutexPool *expected = nullptr;
-    if (!kuv_global_recursivemutexpool.load()) {
-        CkuvRecursiveMutexPool *pool = new CkuvRecursiveMutexPool(128);
-        if (!kuv_global_recursivemutexpool.compare_exchange_strong(expected, pool))
-            delete pool;
-    }
+    // Callers on several threads meet under one lock: the pool is made and
+    // the pointer written once.
+    static CkuvMutex *const lock = new CkuvMutex; // kept until the process ends
+    CkuvMutexLocker<CkuvMutex> l(lock);
+    if (!kuv_global_recursivemutexpool)
+        kuv_global_recursivemutexpool = new CkuvRecursiveMutexPool(128);
 }
 
 void CkuvThread::cleanup() {}

@@ -361,6 +361,26 @@ TEST_F(EventLoopTest, BasicAndSingleShotTimers)
     EXPECT_EQ(fired, 1);
 }
 
+// A basic timer only holds an id: leaving its scope leaves the object's timer
+// running; the object's own destruction ends it, and no event reaches the
+// deleted object (the sanitizers watch).
+TEST_F(EventLoopTest, BasicTimerLeavesTheTimerToItsObject)
+{
+    Recorder *r = new Recorder;
+    int id = 0;
+    {
+        CkuvBasicTimer bt;
+        bt.start(0, r);
+        id = bt.timerId();
+    }
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);
+    EXPECT_EQ(r->timerIds, (std::vector<int>{id, id}));
+    delete r;
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);
+    CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents);
+}
+
 TEST(ElapsedTimer, NeverStartedTimerHasRunForEver)
 {
     // Asked before start(): the distances saturate (no overflow) and the

@@ -119,6 +119,15 @@ TEST_F(ObjectTest, GuardedPointers)
     }
     CkuvPointer<CkuvObject> moved(o);
     moved = p;
+    // Compared by the held pointer: with another guard, and with a plain
+    // pointer, const or not, on either side.
+    CkuvObject *plain = p;
+    const CkuvObject *constant = p;
+    CkuvObject *other = o;
+    EXPECT_TRUE(moved == plain && plain == moved && moved == constant && constant == moved);
+    EXPECT_FALSE(moved != plain || plain != moved || moved != constant || constant != moved);
+    EXPECT_TRUE(moved != other && other != moved && !(moved == other) && !(other == moved));
+    EXPECT_TRUE(g1 != moved && !(g1 == moved) && g1 == empty);
     delete o;
     EXPECT_TRUE(empty.isNull());
     EXPECT_TRUE(g1.isNull());
@@ -620,6 +629,83 @@ TEST_F(ObjectTest, TypeMismatchThrowsBadCast)
     CkuvConnection::connection(&s, "e", nullptr, empty);
     EXPECT_THROW(s.transmit<void>("e"), std::bad_function_call);
     s.transmit<void>("nothing"); // the bus lock was released by the throw
+}
+
+// Each call runs a copy of the held slot: what a slot changes in itself
+// starts afresh on every emission, and a slot may end its own connection,
+// or its sender, and still run on whole.
+TEST_F(ObjectTest, EachCallRunsACopyOfTheSlot)
+{
+    static const CkuvSignal resolved("m");
+    CkuvObject s;
+    std::vector<int> counts;
+    CkuvConnection::connection(&s, "m", nullptr, [&counts, n = 0]() mutable { counts.push_back(++n); });
+    s.transmit<void>("m");
+    s.transmit<void>("m");
+    s.transmit<void>(resolved);
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 1}));
+
+    const std::string text(100, 'x'); // on the heap, in the slot's copy
+    std::vector<std::string> seen;
+    long long self = -1;
+    self = CkuvConnection::connection(&s, "once", nullptr, [&, text] {
+        CkuvConnection::disconnection<void>(&s, "once", nullptr, self);
+        seen.push_back(text);
+    });
+    s.transmit<void>("once");
+    s.transmit<void>("once");
+    EXPECT_EQ(seen, std::vector<std::string>{text});
+
+    CkuvObject *doomed = new CkuvObject;
+    CkuvConnection::connection(doomed, "go", nullptr, [&, text] {
+        delete doomed;
+        seen.push_back(text);
+    });
+    doomed->transmit<void>("go");
+    EXPECT_EQ(seen, (std::vector<std::string>{text, text}));
+    CkuvObject::removeMessageBus(-1);
+}
+
+// An emission sets the current sender of its sender's receivers and takes it
+// back, also when it finds no slot to call: inside a slot, a nested emission
+// of another sender leaves the receiver with none. Blocked signals touch nothing.
+TEST_F(ObjectTest, EveryEmissionResetsTheSender)
+{
+    static const CkuvSignal quiet("quiet"), b("b");
+    CkuvObject t, q, r;
+    CkuvConnection::connection(&q, "b", &r, [] {}); // r is a receiver of q
+    struct Case {
+        const char *name;
+        std::function<void()> emit;
+        CkuvObject *after;
+    };
+    const Case cases[] = {
+        {"topic never connected", [&] { q.transmit<void>("quiet"); }, nullptr},
+        {"topic never connected, resolved", [&] { q.transmit<void>(quiet); }, nullptr},
+        {"no slot of these arguments", [&] { q.transmit<void, int>(1, "b"); }, nullptr},
+        {"no slot of these arguments, resolved", [&] { q.transmit<void, int>(1, b); }, nullptr},
+        {"a slot", [&] { q.transmit<void>(b); }, nullptr},
+        {"blocked",
+         [&] {
+             q.blockSignals(true);
+             q.transmit<void>("b");
+             q.blockSignals(false);
+         },
+         &t},
+    };
+    for (const Case &c : cases) {
+        CkuvObject *inSlot = nullptr, *after = &q;
+        const long long id = CkuvConnection::connection(&t, "a", &r, [&] {
+            inSlot = r.sender();
+            c.emit();
+            after = r.sender();
+        });
+        t.transmit<void>("a");
+        CkuvConnection::disconnection<void>(&t, "a", &r, id);
+        EXPECT_EQ(inSlot, &t) << c.name;
+        EXPECT_EQ(after, c.after) << c.name;
+        EXPECT_EQ(r.sender(), nullptr) << c.name;
+    }
 }
 
 // ---- properties ----

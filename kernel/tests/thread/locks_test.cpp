@@ -1,5 +1,6 @@
 #include "kernel/thread/kuvmutex.h"
 #include "kernel/thread/kuvmutexpool.h"
+#include "kernel/thread/kuvthread.h"
 #include "kernel/thread/kuvwaitcondition.h"
 #include "kernel/thread/kuvwritereadlock.h"
 #include "kuvtestsupport.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace Zarvik;
@@ -90,6 +92,39 @@ TEST(MutexPool, SlotChoice)
         t.join();
     for (int t = 1; t < 4; ++t)
         EXPECT_EQ(seen[t].load(), seen[0].load());
+}
+
+// The process-wide recursive pool is a plain pointer that the first
+// start-up sets; start-ups on several threads make one pool.
+TEST(MutexPool, GlobalRecursivePoolIsMadeOnce)
+{
+    static_assert(std::is_same<decltype(kuv_global_recursivemutexpool), CkuvRecursiveMutexPool *>::value,
+                  "a plain pointer");
+    CkuvRecursiveMutexPool *const before = kuv_global_recursivemutexpool;
+    kuv_global_recursivemutexpool = nullptr;
+    std::atomic<CkuvRecursiveMutexPool *> seen[4];
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 4; ++t)
+        ts.emplace_back([&, t] {
+            CkuvThread::initialize();
+            seen[t] = kuv_global_recursivemutexpool;
+        });
+    for (auto &t : ts)
+        t.join();
+    CkuvRecursiveMutexPool *const made = kuv_global_recursivemutexpool;
+    ASSERT_NE(made, nullptr);
+    for (auto &p : seen)
+        EXPECT_EQ(p.load(), made);
+    EXPECT_EQ(made->size(), 128);
+    int x = 0;
+    CkuvRecursiveMutex *m = kuv_global_recursivemutexpool->get(&x);
+    EXPECT_EQ(m, made->get(&x));
+    CkuvThread::initialize(); // set: kept
+    EXPECT_EQ(kuv_global_recursivemutexpool, made);
+    if (before) {
+        kuv_global_recursivemutexpool = before;
+        delete made;
+    }
 }
 
 TEST(MutexPoolDeath, NullAddress)

@@ -25,6 +25,12 @@ CkuvMutexPoolBase<Lock>::~CkuvMutexPoolBase()
 }
 
 template <typename Lock>
+int CkuvMutexPoolBase<Lock>::size() const
+{
+    return m_count;
+}
+
+template <typename Lock>
 Lock *CkuvMutexPoolBase<Lock>::get(const void *address)
 {
     KUV_ASSERT(address != 0);

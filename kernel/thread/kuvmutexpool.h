@@ -19,7 +19,8 @@ public:
     // The lock of the slot the address falls into, made on first use. The
     // same address always gives the same lock; the address must not be null.
     Lock *get(const void *address);
-    int size() const { return m_count; }
+    // Out of line: the Windows library exports the instantiated members only.
+    int size() const;
 
 private:
     Lock m_own;

@@ -90,6 +90,12 @@ public:
     {
         return m_bus && (m_bus->topics.load(std::memory_order_acquire) & signal.m_topicBit) != 0;
     }
+    // False while an emission of the signal would do nothing: no slot of its
+    // topic was ever connected, and no receiver has a current sender to set.
+    bool emissionMayReach(const CkuvSignal &signal) const
+    {
+        return mayHaveSlots(signal) || m_hasReceivers.load(std::memory_order_relaxed);
+    }
     // The object whose signal is being emitted to this one's slots, if any.
     CkuvObject *sender() const { return m_currentSender.load(std::memory_order_relaxed); }
 
@@ -186,9 +192,7 @@ void CkuvObject::transmit(A... args, const char *signal)
 template <typename R, typename... A>
 void CkuvObject::transmit(A... args, const CkuvSignal &signal)
 {
-    // No slot of the topic was ever connected: nothing to call, and with no
-    // receiver either, no current sender to set and take back.
-    if (!mayHaveSlots(signal) && !m_hasReceivers.load(std::memory_order_relaxed))
+    if (!emissionMayReach(signal))
         return;
     typedef std::function<void(A...)> Wrapper;
     auto call = [&](void *slot) { kuvdetail::callCopy<Wrapper>(slot, args...); };

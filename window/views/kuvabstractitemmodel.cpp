@@ -243,7 +243,8 @@ static const CkuvSignal doneSignals[] = {CkuvSignal("rowsInserted(const CkuvMode
 bool CkuvAbstractItemModelPrivate::changeUnseen(ChangeKind kind) const
 {
     const CkuvAbstractItemModel *m = mm_func();
-    return persistent.indexes.empty() && !m->mayHaveSlots(aboutSignals[kind]) && !m->mayHaveSlots(doneSignals[kind]);
+    return persistent.indexes.empty() && !m->emissionMayReach(aboutSignals[kind]) &&
+           !m->emissionMayReach(doneSignals[kind]);
 }
 
 void CkuvAbstractItemModelPrivate::beginChange(ChangeKind kind, const CkuvModelIndex &parent, int first, int last)

@@ -40,7 +40,8 @@ public:
     void beginChange(ChangeKind kind, const CkuvModelIndex &parent, int first, int last);
     Change endChange(ChangeKind kind);
     // Whether a change of the kind would be seen by nobody: no persistent
-    // index to move and no slot of its two signals. A caller that runs no
+    // index to move, no slot of its two signals and no receiver of the model
+    // whose current sender the emissions would set. A caller that runs no
     // other code between the two may then leave out beginChange and endChange.
     bool changeUnseen(ChangeKind kind) const;
 

@@ -668,6 +668,33 @@ TEST(CommonItemModel, InsertionsAreAnnouncedToWhoeverWatchesThem)
     }
 }
 
+// An insertion nobody hears still sets and takes back the current sender of
+// the model's receivers: inside a slot of another sender, a receiver of the
+// model's other signals is left with none.
+TEST(CommonItemModel, AnUnheardInsertionStillResetsTheReceiversSender)
+{
+    for (const bool rows : {true, false}) {
+        CkuvCommonItemModel m;
+        fill(m, 2);
+        CkuvObject t, r;
+        CkuvConnection::connection(&m, "dataChanged(const CkuvModelIndex&,const CkuvModelIndex&)", &r, [](I, I) {});
+        CkuvObject *inSlot = nullptr, *after = &t;
+        CkuvConnection::connection(&t, "go", &r, [&] {
+            inSlot = r.sender();
+            if (rows)
+                m.insertRow(0, CkuvList<CkuvCommonItem *>{new CkuvCommonItem("a")});
+            else
+                m.insertColumn(0, CkuvList<CkuvCommonItem *>{new CkuvCommonItem("a")});
+            after = r.sender();
+        });
+        t.transmit<void>("go");
+        EXPECT_EQ(inSlot, &t) << rows;
+        EXPECT_EQ(after, nullptr) << rows;
+        EXPECT_EQ(m.item(0)->text(), "a") << rows;
+        EXPECT_EQ(r.sender(), nullptr) << rows;
+    }
+}
+
 namespace {
 // Records whether it still belonged to a model when it was deleted.
 class WatchedItem : public CkuvCommonItem {

@@ -922,7 +922,10 @@ bool CkuvMemoryDataStorage::readDBFile(const std::string &path)
     const CkuvSqliteQueryResult pages = db.query("PRAGMA page_count");
     const CkuvSqliteQueryResult pageSize = db.query("PRAGMA page_size");
     if (!pages || pages->isEmpty() || !pageSize || pageSize->isEmpty()) {
-        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(), sqlite3_errmsg(db.m_db));
+        // The statement is finalized by now, which clears the connection's
+        // message: the code kept from the step names the cause.
+        kuvDebug("CkuvMemoryDataStorage::readDBFile: %s: %s", path.c_str(),
+                 db.m_result != SQLITE_OK ? sqlite3_errstr(db.m_result) : "the page count cannot be read");
         return false;
     }
     const long long bytes = pages->first().toValue<long long>(0) * pageSize->first().toValue<long long>(0);

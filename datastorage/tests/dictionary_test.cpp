@@ -454,7 +454,7 @@ TEST_F(DictionaryTest, SqliteDictionaryReadDuringCommitsIsOneCommit)
                                              std::to_string(rows) +
                                              ") INSERT INTO kuv SELECT i, 'n' || i, 0, 0, 0, 0, 3, 0, 0, 0, 0 FROM n;"));
     std::atomic<bool> stop{false};
-    std::atomic<int> commits{0};
+    std::atomic<int> commits{0}, readsDone{0};
     std::thread other([&] {
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(path("busy.db").c_str(), &db), SQLITE_OK);
@@ -463,21 +463,29 @@ TEST_F(DictionaryTest, SqliteDictionaryReadDuringCommitsIsOneCommit)
             const std::string sql = "UPDATE kuv SET Value=" + std::to_string(generation);
             if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
                 ++commits;
-            // Room for the reader between commits.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Room for the reader between commits; a few commits per read at
+            // most, so that a slow machine does not starve the reader of the
+            // lock past its busy wait.
+            do
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!stop.load() && commits.load() > 3 * (readsDone.load() + 1));
         }
         sqlite3_close(db);
     });
     int mixed = 0;
     const int reads = kuvtest::scaledRuns(100);
     for (int read = 0; read < reads; ++read) {
-        ASSERT_TRUE(storage->readDBFile(path("busy.db"))) << "read " << read;
+        if (!storage->readDBFile(path("busy.db"))) {
+            ADD_FAILURE() << "read " << read;
+            break; // the writer is stopped and joined below
+        }
         const long long first = storage->queryValue(1u).toLongLong();
         for (unsigned int id = 2; id <= unsigned(rows); ++id)
             if (storage->queryValue(id).toLongLong() != first) {
                 ++mixed;
                 break;
             }
+        ++readsDone;
     }
     stop = true;
     other.join();

@@ -233,7 +233,8 @@ protected:
     }
 
     // The rows whose "Index" lies in [start, start + count), capped at next,
-    // in the order of the result.
+    // in the order of the result; a row too narrow for convert is skipped,
+    // one with columns beyond those it reads is taken.
     template <typename Record, typename Convert>
     std::vector<Record> readRange(const char *sql, unsigned int start, unsigned int count,
                                          unsigned long long next, int columns, Convert convert) const
@@ -247,7 +248,7 @@ protected:
         if (!rows)
             return result;
         for (const CkuvSqliteVariantVector &row : *rows)
-            if (!columns || row.count() == columns)
+            if (row.count() >= columns)
                 result.push_back(convert(row));
         return result;
     }

@@ -123,9 +123,12 @@ void CkuvAlarmData::timerEvent(CkuvTimerEvent *)
 
 bool CkuvAlarmData::insertRow(const tagErrorData &r)
 {
-    return execute(kInsert, static_cast<long long>(r.Index), r.SubIndex, r.ErrorID, r.ShotCount, r.Grade, r.Device,
-                   r.Source, r.DateStart, static_cast<long long>(r.TimeStart), r.DateFixed,
-                   static_cast<long long>(r.TimeFixed), r.UserID);
+    // The times are 64-bit; the numbers are stored as 32-bit integers, so an
+    // alarm number above 2^31 is kept as its negative twin and reads back
+    // unchanged, and the fix below finds it bound the same way.
+    return execute(kInsert, static_cast<long long>(r.Index), int(r.SubIndex), int(r.ErrorID), r.ShotCount,
+                   int(r.Grade), int(r.Device), int(r.Source), int(r.DateStart), static_cast<long long>(r.TimeStart),
+                   int(r.DateFixed), static_cast<long long>(r.TimeFixed), r.UserID);
 }
 
 bool CkuvAlarmData::addErrorLog(unsigned int errorId, unsigned short a, unsigned short b)
@@ -170,8 +173,8 @@ bool CkuvAlarmData::fixedErrorLog(tagErrorData *record)
     // still active alarm as fixed.
     if (!execute("UPDATE Alarm SET ShotCount=?,DateFixed=?,TimeFixed=?,UserID=? WHERE ErrorID=? AND Device=? AND "
                  "SubIndex=? AND DateFixed=0;",
-                 record->ShotCount, record->DateFixed, static_cast<long long>(record->TimeFixed), record->UserID,
-                 record->ErrorID, record->Device, record->SubIndex)) {
+                 record->ShotCount, int(record->DateFixed), static_cast<long long>(record->TimeFixed),
+                 record->UserID, int(record->ErrorID), int(record->Device), int(record->SubIndex))) {
         reportStoreFailure("Fixed Error Log Failed");
         return false;
     }

@@ -57,12 +57,18 @@ CkuvControlDataFactory *CkuvControlDataFactory::instance()
     return m_instance;
 }
 
-void CkuvControlDataFactory::shutdown()
+// Takes the factory and everything it owns out under the lock and deletes
+// them after releasing it, in the order made, the registered ones by kind.
+// With onlyWithFactory, nothing happens while no factory exists: registered
+// objects then stay registered.
+void CkuvControlDataFactory::destroy(bool onlyWithFactory)
 {
     CkuvControlDataFactory *factory;
     std::vector<CkuvAbstractControlData *> made;
     {
         CkuvMutexLocker<CkuvMutex> locker(&factoryMutex());
+        if (onlyWithFactory && !m_instance)
+            return;
         factory = m_instance;
         m_instance = nullptr;
         for (CkuvAbstractControlData **object : {&m_alarm, &m_moni, &m_curve, &m_record, &m_user, &m_moldset}) {
@@ -79,9 +85,14 @@ void CkuvControlDataFactory::shutdown()
     delete factory;
 }
 
+void CkuvControlDataFactory::shutdown()
+{
+    destroy(false);
+}
+
 void CkuvControlDataFactory::ruinInstance()
 {
-    shutdown();
+    destroy(true);
 }
 
 CkuvAbstractControlData *CkuvControlDataFactory::get(ControlType type)

@@ -21,10 +21,13 @@ public:
 
     // The factory, with its six objects made on the first call.
     static CkuvControlDataFactory *instance();
-    // Destroys the factory and everything it owns; a later instance() makes
-    // new objects. Called once the threads that use the objects have ended.
+    // Destroys the factory and everything it owns, registered objects too,
+    // factory or not; a later instance() makes new objects. Called once the
+    // threads that use the objects have ended.
     static void shutdown();
-    static void ruinInstance(); // the same as shutdown()
+    // The same while a factory exists; without one it does nothing, and
+    // objects registered meanwhile stay registered.
+    static void ruinInstance();
     // The object of a kind; null, with a message, for an unsupported kind.
     static CkuvAbstractControlData *get(ControlType type);
     // Registers (and takes over) an object under a kind of 128 or above.
@@ -43,6 +46,7 @@ public:
 private:
     CkuvControlDataFactory();
     ~CkuvControlDataFactory();
+    static void destroy(bool onlyWithFactory);
     KUV_DISABLE_COPY(CkuvControlDataFactory)
 };
 

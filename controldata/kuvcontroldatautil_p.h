@@ -18,9 +18,21 @@ inline unsigned long long kuvNow()
     return CkuvTime::currentTime().msecsSinceMidnight();
 }
 
-// The integer value of an integer data-sensor event; false for other kinds.
+// The integer value a data-sensor event carries; false for other kinds. The
+// storages post their changes as variant events, whatever sensor type they
+// name, so those are read through their value, not their type.
 inline bool kuvSensorInteger(CkuvDataSensorEvent *e, long long &value)
 {
+    if (const auto *any = dynamic_cast<const CkuvAnyDataSensorEvent *>(e)) {
+        const CkuvVariant v = any->value();
+        if (!v.isValid() || !v.canConvert(CkuvVariant::LongLong))
+            return false;
+        bool ok = false;
+        const long long i = v.toLongLong(&ok);
+        if (ok)
+            value = i;
+        return ok;
+    }
     switch (e->sensorType()) {
     case CkuvDataSensorEvent::Int:
         value = static_cast<CkuvIntDataSensorEvent *>(e)->value();

@@ -135,6 +135,60 @@ TEST_F(AlarmTest, PolledErrorBitsComeAndGo)
               (std::vector<RawRow>{{"33", "42", "1", "1"}, {"35", "42", "1", "1"}}));
 }
 
+TEST_F(AlarmTest, ShotCounterFollowsTheStorage)
+{
+    kuvcdtest::setMachineValue("PROD_PRODUCT_PRODUCT_NULL_REALSHOTCOUNT", 0);
+    kuvcdtest::setMachineValue("CTRL_HINT1", 0);
+    CkuvAlarmData alarm;
+    kuvcdtest::setMachineValue("PROD_PRODUCT_PRODUCT_NULL_REALSHOTCOUNT", 42);
+    kuvcdtest::setMachineValue("CTRL_HINT1", 77); // another id: not the shot counter
+    CkuvEventLoop loop;
+    // Bounded wait for the data sensor's delivery: no timing is asserted.
+    for (int i = 0; i < 30 && alarm.currentErrorLog().ShotCount != 42; ++i)
+        loop.processEvents(CkuvEventLoop::WaitForEvents, 100);
+    loop.processEvents(CkuvEventLoop::ProcessAllEvents, 0);
+    EXPECT_EQ(alarm.currentErrorLog().ShotCount, 42);
+
+    // The count reaches the rows that the object writes.
+    ASSERT_TRUE(alarm.addErrorLog(9, 1, 0));
+    EXPECT_EQ(raw("SELECT ShotCount FROM Alarm"), (std::vector<RawRow>{{"42"}}));
+}
+
+TEST_F(AlarmTest, NumbersAreStoredAs32BitIntegers)
+{
+    CkuvAlarmData alarm;
+    ASSERT_TRUE(alarm.addErrorLog(3000000000u, 1, 0));
+    EXPECT_EQ(raw("SELECT ErrorID, Source, TimeStart>=0 FROM Alarm"),
+              (std::vector<RawRow>{{"-1294967296", "1", "1"}}));
+    EXPECT_EQ(alarm.errorLog(0).ErrorID, 3000000000u);
+    EXPECT_EQ(alarm.errorLogs(0, 1).at(0).ErrorID, 3000000000u);
+
+    // The fix binds the number the same way and finds the row.
+    ASSERT_TRUE(alarm.fixedErrorLog(3000000000u, 0));
+    EXPECT_EQ(raw("SELECT DateFixed>0 FROM Alarm"), (std::vector<RawRow>{{"1"}}));
+}
+
+TEST_F(AlarmTest, RangeReaderTakesWiderRowsAndSkipsNarrowOnes)
+{
+    CkuvAlarmData alarm;
+    for (unsigned int id : {10u, 11u, 12u})
+        ASSERT_TRUE(alarm.addErrorLog(id, 1, 0));
+    ASSERT_TRUE(rawExec("ALTER TABLE Alarm ADD COLUMN Extra INTEGER;"));
+    ASSERT_EQ(alarm.errorLogCount(), 3u); // a step on the object's connection takes the new column in
+    const auto wide = alarm.errorLogs(0, 1000);
+    ASSERT_EQ(wide.size(), 3u);
+    EXPECT_EQ(wide[2].ErrorID, 12u);
+    EXPECT_EQ(wide[2].UserID, "NOLOGIN");
+    EXPECT_EQ(alarm.errorLog(1).ErrorID, 0u); // the single reader wants the table's own width
+
+    // A table narrower than the record gives no records and reads no column it lacks.
+    ASSERT_TRUE(rawExec("ALTER TABLE Alarm DROP COLUMN Extra; ALTER TABLE Alarm DROP COLUMN UserID;"));
+    ASSERT_EQ(alarm.errorLogCount(), 3u);
+    kuvtest::StdoutCapture out;
+    EXPECT_TRUE(alarm.errorLogs(0, 1000).empty());
+    EXPECT_EQ(out.text(), "");
+}
+
 TEST_F(AlarmTest, DriveAndAxisWordsFixOnlyTheirOwnRows)
 {
     kuvcdtest::setMachineValue("DRIVER3_ERROR", 0);

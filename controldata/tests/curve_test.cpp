@@ -61,6 +61,26 @@ TEST_F(CurveTest, OneCurveStoredAndReadBack)
     EXPECT_FALSE(curve.saveCurveLog(7)); // never received a sample
 }
 
+TEST_F(CurveTest, TypeIsStoredAsA32BitInteger)
+{
+    const unsigned int type = 3000000000u;
+    {
+        CkuvCurveData curve;
+        addCurve(curve, type, 2);
+        ASSERT_TRUE(curve.saveCurveLog(type));
+        EXPECT_EQ(raw("SELECT DISTINCT Type, \"Index\" FROM Curve"), (std::vector<RawRow>{{"-1294967296", "1"}}));
+        EXPECT_EQ(curve.curveLogsCount(type), 1u);
+        EXPECT_EQ(curve.curveLogCount(type, 0), 2u);
+        EXPECT_EQ(curve.curveLogs(type, 0).size(), 2u);
+    }
+    CkuvCurveData again; // the next curve of the type is numbered after the stored one
+    addCurve(again, type, 1);
+    ASSERT_TRUE(again.saveCurveLog(type));
+    EXPECT_EQ(again.curveLogsCount(type), 2u);
+    ASSERT_TRUE(again.clearCurveLogs(type));
+    EXPECT_EQ(raw("SELECT count(*) FROM Curve"), (std::vector<RawRow>{{"0"}}));
+}
+
 TEST_F(CurveTest, RestartNumbersAfterStoredCurvesAndClearStartsAtOne)
 {
     {

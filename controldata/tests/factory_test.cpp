@@ -16,7 +16,7 @@ class FactoryTest : public kuvcdtest::ControlDataTest {
 protected:
     void TearDown() override
     {
-        CkuvControlDataFactory::ruinInstance();
+        CkuvControlDataFactory::shutdown();
         kuvcdtest::ControlDataTest::TearDown();
     }
     static CkuvAbstractControlData *get(int kind)
@@ -96,6 +96,26 @@ TEST_F(FactoryTest, CustomKinds)
     CkuvControlDataFactory::addCustomControl(static_cast<CkuvControlDataFactory::ControlType>(128), p);
     CkuvControlDataFactory::ruinInstance(); // the factory owns what is registered
     EXPECT_EQ(deaths, 2);
+}
+
+TEST_F(FactoryTest, RuinWithoutFactoryKeepsRegisteredObjects)
+{
+    int deaths = 0;
+    auto *q = new Custom(&deaths);
+    CkuvControlDataFactory::addCustomControl(static_cast<CkuvControlDataFactory::ControlType>(200), q);
+    CkuvControlDataFactory::ruinInstance(); // no factory: nothing happens
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(get(200), q);
+
+    CkuvControlDataFactory::instance();
+    CkuvControlDataFactory::ruinInstance(); // the factory's end takes the registered objects along
+    EXPECT_EQ(deaths, 1);
+
+    CkuvControlDataFactory::addCustomControl(static_cast<CkuvControlDataFactory::ControlType>(200), new Custom(&deaths));
+    CkuvControlDataFactory::shutdown(); // the process's end frees them, factory or not
+    EXPECT_EQ(deaths, 2);
+    kuvtest::StdoutCapture out;
+    EXPECT_EQ(get(200), nullptr);
 }
 
 TEST_F(FactoryTest, ObjectsShareTheConnectionFromSeveralThreads)

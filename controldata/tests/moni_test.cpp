@@ -102,6 +102,28 @@ TEST_F(MoniTest, ShotCounterDecidesAndRestartContinues)
     EXPECT_EQ(raw("SELECT \"Index\", ShotCount FROM Moni"), (std::vector<RawRow>{{"0", "5"}}));
 }
 
+TEST_F(MoniTest, RangeReaderTakesWiderRowsAndSkipsNarrowOnes)
+{
+    CkuvMoniData moni;
+    for (long long shot : {16, 17}) {
+        feed(shot);
+        ASSERT_TRUE(moni.addMoniLog());
+    }
+    ASSERT_TRUE(rawExec("ALTER TABLE Moni ADD COLUMN Extra INTEGER;"));
+    ASSERT_EQ(moni.moniLogCount(), 2u); // a step on the object's connection takes the new column in
+    const auto wide = moni.moniLogs(0, 100);
+    ASSERT_EQ(wide.size(), 2u);
+    EXPECT_EQ(wide[1].ShotCount, 17u);
+    EXPECT_EQ(wide[1].OilTemp, 120);
+    EXPECT_EQ(moni.moniLog(1).ShotCount, 0u); // the single reader wants the table's own width
+
+    ASSERT_TRUE(rawExec("ALTER TABLE Moni DROP COLUMN Extra; ALTER TABLE Moni DROP COLUMN OilTemp;"));
+    ASSERT_EQ(moni.moniLogCount(), 2u);
+    kuvtest::StdoutCapture out;
+    EXPECT_TRUE(moni.moniLogs(0, 100).empty());
+    EXPECT_EQ(out.text(), "");
+}
+
 TEST_F(MoniTest, FailedInsertKeepsTheShot)
 {
     feed(8);

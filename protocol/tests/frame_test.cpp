@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -38,6 +39,38 @@ TEST(PartProtocol, WritesWithinItsFixedSize)
     EXPECT_EQ(bytes(part.partValue(0, 2)), (std::vector<unsigned char>{8, 0}));
     part.setFixedSize(3);
     EXPECT_EQ(bytes(part.buffer()), std::vector<unsigned char>(3, 0));
+}
+
+namespace {
+// A part that overrides the writes with their mutable-source signatures.
+class CountingPart : public CkuvAbstractPartProtocol {
+public:
+    CountingPart() : CkuvAbstractPartProtocol(4) {}
+    int setPartValue(int pos, void *src, int len) override
+    {
+        ++writes;
+        return CkuvAbstractPartProtocol::setPartValue(pos, src, len);
+    }
+    int append(void *src, int len) override
+    {
+        ++writes;
+        return CkuvAbstractPartProtocol::append(src, len);
+    }
+    int writes = 0;
+};
+} // namespace
+
+TEST(PartProtocol, OverriddenWritesServeReadOnlyCallers)
+{
+    CountingPart counting;
+    CkuvAbstractPartProtocol &part = counting;
+    const char ro[2] = {5, 6};
+    char rw[1] = {9};
+    EXPECT_EQ(part.setPartValue(0, ro, 2), 2);
+    EXPECT_EQ(part.append(ro, 1), 1);
+    EXPECT_EQ(part.append(rw, 1), 1);
+    EXPECT_EQ(counting.writes, 3);
+    EXPECT_EQ(bytes(part.buffer()), (std::vector<unsigned char>{5, 6, 9, 0}));
 }
 
 TEST(PartProtocolDeathTest, RefusesOverflowAndBadSizes)

@@ -69,7 +69,7 @@ void CkuvAbstractPartProtocol::setPosition(int pos)
     d->position = pos;
 }
 
-int CkuvAbstractPartProtocol::setPartValue(int pos, const void *src, int len)
+int CkuvAbstractPartProtocol::setPartValue(int pos, void *src, int len)
 {
     if (pos < 0 || pos >= d->fixedSize || len < 0 || pos + len > d->fixedSize || !src) {
         char text[160];
@@ -97,7 +97,7 @@ CkuvByteArray CkuvAbstractPartProtocol::partValue(int pos, int len) const
     return CkuvByteArray(d->buffer + pos, len);
 }
 
-int CkuvAbstractPartProtocol::append(const void *src, int len)
+int CkuvAbstractPartProtocol::append(void *src, int len)
 {
     if (!src || len < 0 || d->position + len > d->fixedSize)
         partFailure("CkuvAbstractPartProtocol::append data overflow", "CkuvAbstractPartProtocol::append(void*, int)",

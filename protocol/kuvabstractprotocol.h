@@ -14,12 +14,15 @@ public:
     virtual ~CkuvAbstractPartProtocol();
     KUV_DISABLE_COPY(CkuvAbstractPartProtocol)
 
-    virtual int setPartValue(int pos, const void *src, int len);
+    virtual int setPartValue(int pos, void *src, int len);
+    // For callers holding read-only bytes; the part only reads from src.
+    int setPartValue(int pos, const void *src, int len) { return setPartValue(pos, const_cast<void *>(src), len); }
     virtual CkuvByteArray partValue(int pos, int len) const;
     virtual int position() const;
     virtual void setPosition(int pos);
     // Writes at the current position without advancing it.
-    virtual int append(const void *src, int len);
+    virtual int append(void *src, int len);
+    int append(const void *src, int len) { return append(const_cast<void *>(src), len); }
     virtual int fixedSize() const;
     virtual void setFixedSize(int size);
 

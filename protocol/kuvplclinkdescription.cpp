@@ -16,7 +16,12 @@ bool readUnsigned(const JValue &v, unsigned int *out)
     return true;
 }
 
-bool is(const char *name, const char *key) { return !std::strcmp(name, key); }
+// Exact match, length included: a JSON key may hold a NUL.
+bool is(const JValue &name, const char *key)
+{
+    const std::size_t n = std::strlen(key);
+    return name.GetStringLength() == n && !std::memcmp(name.GetString(), key, n);
+}
 
 // An entry object: the record starts from its defaults, take() sees each
 // member in order, and the record is valid once the walk has ended.
@@ -27,7 +32,7 @@ bool readEntry(Record *record, const JValue &v, Take take)
     if (!v.IsObject())
         return false;
     for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m)
-        take(m->name.GetString(), m->value);
+        take(m->name, m->value);
     record->setValid();
     return true;
 }
@@ -87,9 +92,9 @@ bool CkuvParseProtocolData::parse(const JValue &v)
         return false;
     bool portOk = true;
     for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
-        if (is(m->name.GetString(), "IP") && m->value.IsString()) {
+        if (is(m->name, "IP") && m->value.IsString()) {
             m_ip = m->value.GetString();
-        } else if (is(m->name.GetString(), "Port")) {
+        } else if (is(m->name, "Port")) {
             const JValue &port = m->value;
             portOk = port.IsUint() && port.GetUint() >= 1 && port.GetUint() <= 65535;
             if (portOk) {
@@ -101,13 +106,13 @@ bool CkuvParseProtocolData::parse(const JValue &v)
             }
         }
     }
-    m_valid = !m_ip.empty() && portOk;
+    m_valid = portOk;
     return m_valid;
 }
 
 bool CkuvParseProtocol::parse(const JValue &v)
 {
-    return readEntry(this, v, [this](const char *key, const JValue &x) {
+    return readEntry(this, v, [this](const JValue &key, const JValue &x) {
         CkuvParseProtocolData *address = is(key, "Host") ? &m_host : is(key, "Src") ? &m_source : nullptr;
         if (is(key, "Version"))
             readUnsigned(x, &m_version);
@@ -116,14 +121,18 @@ bool CkuvParseProtocol::parse(const JValue &v)
         if (!address)
             return;
         address->parse(x);
+        // Every frame goes to the host: without its IP they would all be
+        // dropped unseen. The source may leave it out.
+        if (address == &m_host && m_host.ip().empty())
+            m_host.setValid(false);
         if (m_refused.empty() && !address->refused().empty())
-            m_refused = std::string("\"") + key + "\" " + address->refused();
+            m_refused = std::string("\"") + key.GetString() + "\" " + address->refused();
     });
 }
 
 bool CkuvParseActual::parse(const JValue &v)
 {
-    return readEntry(this, v, [this](const char *key, const JValue &x) {
+    return readEntry(this, v, [this](const JValue &key, const JValue &x) {
         if (is(key, "ID"))
             readUnsigned(x, &m_id);
         else if (is(key, "CycleTime"))
@@ -135,7 +144,7 @@ bool CkuvParseActual::parse(const JValue &v)
 
 bool CkuvParseLineStatus::parse(const JValue &v)
 {
-    return readEntry(this, v, [this](const char *key, const JValue &x) {
+    return readEntry(this, v, [this](const JValue &key, const JValue &x) {
         if (is(key, "ID"))
             readUnsigned(x, &m_id);
         else if (is(key, "CycleTime"))
@@ -145,7 +154,7 @@ bool CkuvParseLineStatus::parse(const JValue &v)
 
 bool CkuvParseTriggerCondition::parse(const JValue &v)
 {
-    return readEntry(this, v, [this](const char *key, const JValue &x) {
+    return readEntry(this, v, [this](const JValue &key, const JValue &x) {
         if (is(key, "Type"))
             readUnsigned(x, &m_type);
         else if (is(key, "Params"))
@@ -187,7 +196,7 @@ bool CkuvParseTriggerFeature::parse(const JValue &v)
 
 bool CkuvParseTrigger::parse(const JValue &v)
 {
-    return readEntry(this, v, [this](const char *key, const JValue &x) {
+    return readEntry(this, v, [this](const JValue &key, const JValue &x) {
         const struct {
             const char *key;
             unsigned int *field;
@@ -215,7 +224,7 @@ bool CkuvParseTrigger::parse(const JValue &v)
 
 bool CkuvParseMoldBlock::parse(const JValue &v)
 {
-    return readEntry(this, v, [this](const char *key, const JValue &x) {
+    return readEntry(this, v, [this](const JValue &key, const JValue &x) {
         if (is(key, "Type"))
             readUnsigned(x, &m_type);
         else if (is(key, "DataIDList"))
@@ -232,7 +241,7 @@ bool CkuvParseMoldBlock::parse(const JValue &v)
 // Of two blocks of one type the first is kept.
 bool CkuvParseMoldSet::parse(const JValue &v)
 {
-    return readEntry(this, v, [this](const char *key, const JValue &x) {
+    return readEntry(this, v, [this](const JValue &key, const JValue &x) {
         if (is(key, "ID")) {
             readUnsigned(x, &m_id);
         } else if (is(key, "MoldList") && x.IsArray()) {

@@ -4,24 +4,30 @@
 #include "protocol/kuvplcdatasink.h"
 #include "protocol/kuvplclinkdescription.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace Zarvik {
 
-// Whole unsigned decimal text only; false for anything else or overflow.
+// Whole decimal text only (a sign where allowed); false for anything else or
+// for more than ten significant digits, which no caller accepts. Leading
+// zeros do not count.
 static bool parseDecimal(const CkuvByteArray &text, bool allowSign, long long *out)
 {
     std::string s = text.toStdString();
     if (s.empty())
         return false;
     std::size_t i = (allowSign && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
-    if (i == s.size() || s.size() - i > 10)
+    if (i == s.size())
         return false;
     for (std::size_t k = i; k < s.size(); ++k)
         if (s[k] < '0' || s[k] > '9')
             return false;
+    const std::size_t first = std::min(s.find_first_not_of('0', i), s.size() - 1);
+    if (s.size() - first > 10)
+        return false;
     *out = std::strtoll(s.c_str(), nullptr, 10);
     return true;
 }
@@ -303,7 +309,7 @@ int CkuvPlcMoldSetProtocol::composeProtocol(CkuvByteArray &out, const CkuvByteAr
         pack = s;
     else
         return -1;
-    // 145 records fill a 1460-byte frame.
+    // At most 144 records: they make a 1454-byte frame, a 145th would make 1464.
     const unsigned int maxRecords = (KuvPlcMaxFrameSize - 14) / KuvPlcValueRecordSize;
     if (pack > maxRecords)
         pack = maxRecords;

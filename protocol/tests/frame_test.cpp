@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -38,6 +39,38 @@ TEST(PartProtocol, WritesWithinItsFixedSize)
     EXPECT_EQ(bytes(part.partValue(0, 2)), (std::vector<unsigned char>{8, 0}));
     part.setFixedSize(3);
     EXPECT_EQ(bytes(part.buffer()), std::vector<unsigned char>(3, 0));
+}
+
+namespace {
+// A part that overrides the writes with their mutable-source signatures.
+class CountingPart : public CkuvAbstractPartProtocol {
+public:
+    CountingPart() : CkuvAbstractPartProtocol(4) {}
+    int setPartValue(int pos, void *src, int len) override
+    {
+        ++writes;
+        return CkuvAbstractPartProtocol::setPartValue(pos, src, len);
+    }
+    int append(void *src, int len) override
+    {
+        ++writes;
+        return CkuvAbstractPartProtocol::append(src, len);
+    }
+    int writes = 0;
+};
+} // namespace
+
+TEST(PartProtocol, OverriddenWritesServeReadOnlyCallers)
+{
+    CountingPart counting;
+    CkuvAbstractPartProtocol &part = counting;
+    const char ro[2] = {5, 6};
+    char rw[1] = {9};
+    EXPECT_EQ(part.setPartValue(0, ro, 2), 2);
+    EXPECT_EQ(part.append(ro, 1), 1);
+    EXPECT_EQ(part.append(rw, 1), 1);
+    EXPECT_EQ(counting.writes, 3);
+    EXPECT_EQ(bytes(part.buffer()), (std::vector<unsigned char>{5, 6, 9, 0}));
 }
 
 TEST(PartProtocolDeathTest, RefusesOverflowAndBadSizes)
@@ -146,6 +179,56 @@ TEST(PlcFrame, RequestsByteForByte)
     EXPECT_EQ(f.protocol(8)->composeProtocol(out, CkuvByteArray("120"), nullptr), 18);
     EXPECT_EQ(out.at(12), 120);
     EXPECT_EQ(out.at(10), 1);
+}
+
+// Decimal texts of the trigger-confirm (u16 group id at offset 8) and the
+// mould-set-status (i32 count at offset 12) requests: leading zeros do not
+// count, values the field cannot hold are refused.
+TEST(PlcFrame, DecimalTextsOfConfirmAndMouldStatus)
+{
+    CkuvPlcProtocolFactory f;
+    struct Case {
+        int code;
+        const char *text;
+        int size;          // composed frame size or the refusal
+        long long value;   // the field's value when composed
+        const char *printed;
+    } cases[] = {
+        {2018, "00000000012", 12, 12, ""},
+        {2018, "0", 12, 0, ""},
+        {2018, "000000000065535", 12, 65535, ""},
+        {2018, "65536", 0, 0, "Group ID Illegal"},
+        {2018, "99999999999", 0, 0, "Group ID Illegal"},
+        {2018, "-1", 0, 0, "Group ID Illegal"},
+        {8, "00000000120", 18, 120, ""},
+        {8, "-00000000005", 18, -5, ""},
+        {8, "-2147483648", 18, -2147483648LL, ""},
+        {8, "2147483648", -1, 0, "mold count convert error"},
+        {8, "12345678901", -1, 0, "mold count convert error"},
+        {8, "12a", -1, 0, "mold count convert error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        CkuvByteArray out;
+        kuvtest::StdoutCapture cap;
+        const int size = f.protocol(c.code)->composeProtocol(out, CkuvByteArray(c.text), nullptr);
+        const std::string printed = cap.text();
+        EXPECT_EQ(size, c.size);
+        if (*c.printed)
+            EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+        else
+            EXPECT_EQ(printed, "");
+        EXPECT_EQ(out.size(), std::max(c.size, 0));
+        if (c.size <= 0 || out.size() != c.size)
+            continue;
+        const std::vector<unsigned char> b = bytes(out);
+        if (c.code == 2018) {
+            EXPECT_EQ(b[8] | b[9] << 8, c.value);
+        } else {
+            const unsigned int v = b[12] | b[13] << 8 | b[14] << 16 | unsigned(b[15]) << 24;
+            EXPECT_EQ(int(v), c.value);
+        }
+    }
 }
 
 TEST(PlcFrame, TriggerFrames)

@@ -158,9 +158,11 @@ void CkuvPlcCommon::setCommonFile(std::string fileName)
         d->receiveClock.start();
     }
     // Posted events and timers of the link are the worker's while it runs.
-    // An object with a parent follows its parent and stays.
-    if (!parent()) {
-        d->worker->setHome(thread());
+    // Only the owning thread may move an object, and one with a parent
+    // follows its parent: such a link stays where it is.
+    CkuvThread *home = thread();
+    if (!parent() && home && home == CkuvThread::currentThread()) {
+        d->worker->setHome(home);
         moveToThread(d->worker.get());
     }
     d->worker->start(CkuvThread::InheritPriority);

@@ -213,17 +213,39 @@ TEST_F(LinkBeforeSendLoopTest, NewDescriptionMovesTheLinkAndReplacesTheCycle)
     EXPECT_EQ(m_link->lineStatus(), 3);
 }
 
-// An object with a parent cannot move on its own: such a link keeps its
-// parent's thread and still talks.
-TEST_F(LinkTest, LinkWithAParentStaysOnItsThread)
+// Only an object's own thread may move it, and an object with a parent
+// follows its parent: a link set up in either case keeps its thread and
+// still talks.
+class SetterThread : public CkuvThread {
+public:
+    SetterThread(CkuvPlcCommon *link, const std::string &path) : m_link(link), m_path(path) {}
+
+protected:
+    void run() override { m_link->setCommonFile(m_path); }
+
+private:
+    CkuvPlcCommon *m_link;
+    std::string m_path;
+};
+
+TEST_F(LinkTest, LinkThatCannotMoveKeepsItsThread)
 {
-    CkuvObject owner;
-    CkuvPlcCommon *link = new CkuvPlcCommon(&owner);
-    const std::string path = m_dir + "/owned.json";
-    std::ofstream(path) << kuvplctest::description(m_peer.port(), freePort(), "");
-    link->setCommonFile(path);
-    ASSERT_TRUE(kuvtest::pumpUntil([&] { return link->isListening(); }));
-    EXPECT_EQ(link->thread(), owner.thread());
+    for (const bool fromOtherThread : {false, true}) {
+        CkuvObject owner;
+        CkuvPlcCommon *link = new CkuvPlcCommon(fromOtherThread ? nullptr : &owner);
+        std::unique_ptr<CkuvPlcCommon> own(fromOtherThread ? link : nullptr);
+        const std::string path = m_dir + "/owned.json";
+        std::ofstream(path) << kuvplctest::description(m_peer.port(), freePort(), "");
+        if (fromOtherThread) {
+            SetterThread setter(link, path);
+            setter.start();
+            ASSERT_TRUE(setter.wait());
+        } else {
+            link->setCommonFile(path);
+        }
+        ASSERT_TRUE(kuvtest::pumpUntil([&] { return link->isListening(); })) << fromOtherThread;
+        EXPECT_EQ(link->thread(), owner.thread()) << fromOtherThread;
+    }
 }
 
 // A source port held by another socket: the link cannot receive, but it
@@ -231,8 +253,13 @@ TEST_F(LinkTest, LinkWithAParentStaysOnItsThread)
 class LinkBindFailsTest : public LinkTest {
 protected:
     bool listens() const override { return false; }
-    void beforeLink() override { ASSERT_TRUE(m_blocker.bind(CkuvAddress("127.0.0.1"), m_panelPort, false)); }
-    CkuvUdp m_blocker;
+    // Made once the application is there: its notifier belongs to this thread.
+    void beforeLink() override
+    {
+        m_blocker.reset(new CkuvUdp);
+        ASSERT_TRUE(m_blocker->bind(CkuvAddress("127.0.0.1"), m_panelPort, false));
+    }
+    std::unique_ptr<CkuvUdp> m_blocker;
 };
 
 TEST_F(LinkBindFailsTest, SendsWithoutReceiving)

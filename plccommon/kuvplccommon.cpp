@@ -44,16 +44,21 @@ void CkuvPlcWorkerThread::run()
     CkuvPlcCommonPrivate *d = m_link->d.get();
     CkuvUdp socket;
     CkuvTimer timer;
-    if (d->addressesValid && socket.bind(d->source, d->sourcePort, true)) {
+    const bool bound = socket.bind(d->source, d->sourcePort, true);
+    if (bound)
         CkuvConnection::connection(&socket, "readyRead", nullptr, [this]() { m_link->processReceive(); });
-        Locker l(&d->mutex);
-        d->socket = &socket;
-        d->socketFd = socket.socketDescriptor();
-        d->listening = true;
-        d->sendWake.wake(); // frames queued meanwhile can leave now
-    } else {
+    else
         kuvDebug("CkuvPlcCommon::setCommonFile: bind failed, the link cannot receive");
+    {
+        // A socket that could not bind still sends: the PLC keeps hearing the
+        // line-status requests, only its replies go unheard.
+        Locker l(&d->mutex);
+        if (bound)
+            d->socket = &socket;
+        d->socketFd = socket.socketDescriptor();
+        d->listening = bound;
     }
+    d->sendWake.wake(); // frames queued meanwhile can leave now
     CkuvConnection::connection(&timer, "timeOut", nullptr, [this]() { m_link->checkOnLine(); });
     timer.start(d->checkOnlineTime);
     exec();
@@ -64,6 +69,11 @@ void CkuvPlcWorkerThread::run()
         d->socketFd = -1;
         d->socket = nullptr;
     }
+    // The link lives here only while this loop runs: it goes back to the
+    // thread that set the description, so that thread can set another one
+    // and delete the link on its own thread.
+    if (m_link->thread() == this)
+        m_link->moveToThread(m_home);
 }
 
 // Link ----------------------------------------------------------------------------
@@ -98,6 +108,9 @@ void CkuvPlcCommon::setCommonFile(std::string fileName)
     }
     const CkuvParsePlcCommon &desc = *d->description;
     d->addressesValid = false;
+    // The send cycle is the current description's, the entry's default
+    // when it has none: nothing is kept from an earlier file.
+    d->cycleTime = desc.isValid() ? desc.lineStatus().cycleTime() : CkuvParseLineStatus().cycleTime();
     if (desc.isValid()) {
         CkuvParseProtocol proto = desc.protocol();
         if (proto.source().isValid()) {
@@ -114,7 +127,6 @@ void CkuvPlcCommon::setCommonFile(std::string fileName)
         CkuvParseLineStatus ls = desc.lineStatus();
         kuvDebug("_commData linestatus isValid: %d", ls.isValid() ? 1 : 0);
         if (ls.isValid()) {
-            d->cycleTime = ls.cycleTime();
             d->checkOnlineTime = int(ls.cycleTime() / 3);
             kuvDebug("data->_checkOnlineTime%d", d->checkOnlineTime);
         }
@@ -144,6 +156,14 @@ void CkuvPlcCommon::setCommonFile(std::string fileName)
         // must already be running.
         Locker l(&d->mutex);
         d->receiveClock.start();
+    }
+    // Posted events and timers of the link are the worker's while it runs.
+    // Only the owning thread may move an object, and one with a parent
+    // follows its parent: such a link stays where it is.
+    CkuvThread *home = thread();
+    if (!parent() && home && home == CkuvThread::currentThread()) {
+        d->worker->setHome(home);
+        moveToThread(d->worker.get());
     }
     d->worker->start(CkuvThread::InheritPriority);
 }
@@ -568,7 +588,7 @@ void CkuvPlcCommon::checkMoldSet(int taken)
     }
     unsigned int start = d->moldBlock.queryStartPos(), pack = d->moldBlock.queryPackSize();
     if (taken >= 0 && unsigned(taken) == pack) {
-        if (start + pack >= d->moldBlock.dataIDSet().array().size()) {
+        if (start + pack == d->moldBlock.dataIDSet().array().size()) {
             requestMoldSetStatus();
             return;
         }

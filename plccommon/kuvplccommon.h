@@ -33,6 +33,7 @@ public:
     int downloadAction(const CkuvByteArray &ids) override;
     int downloadTrigger(const CkuvParseTrigger &trigger) override;
     int downloadMoldSet(const CkuvParseMoldBlock &block) override;
+    using CkuvAbstractCommSource::downloadMoldSet;
     int lineStatus() const override;
 
     // False when the frame is over 1460 bytes: it is reported and not queued.

@@ -24,12 +24,15 @@ class CkuvPlcWorkerThread : public CkuvThread {
 public:
     explicit CkuvPlcWorkerThread(CkuvPlcCommon *link) : m_link(link) {}
     ~CkuvPlcWorkerThread() override;
+    // The thread the link returns to when the loop ends.
+    void setHome(CkuvThread *home) { m_home = home; }
 
 protected:
     void run() override;
 
 private:
     CkuvPlcCommon *m_link;
+    CkuvThread *m_home = nullptr;
 };
 
 class CkuvPlcCommonPrivate {

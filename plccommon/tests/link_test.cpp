@@ -12,6 +12,8 @@
 #include "kernel/tests/kuvlooptest.h"
 #include "kernel/tests/kuvtestsupport.h"
 
+#include "network/kuvaddress.h"
+#include "network/kuvudp.h"
 #include "network/tests/kuvtestsockets.h"
 
 #include <gtest/gtest.h>
@@ -70,21 +72,34 @@ protected:
                 s->insertData(item);
             }
         m_panelPort = freePort();
-        std::string path = m_dir + "/plccommon.json";
-        std::ofstream(path) << kuvplctest::description(
-            m_peer.port(), m_panelPort,
-            ", {\"Type\": {\"ID\": 7, \"CycleTime\": 900}}"
-            ", {\"Type\": {\"ID\": 1, \"CycleTime\": 100, \"DataIDList\": [101, 102]}}"
-            ", {\"Type\": {\"ID\": 17, \"GroupID\": 5, \"DataIDList\": [101]}}"
-            ", {\"Type\": {\"ID\": 9, \"MoldList\": [{\"Type\": 1, \"DataIDList\": [101, 102, 103]}]}}");
+        beforeLink();
+        const std::string path = writeDescription("plccommon.json", entries());
         m_link.reset(new CkuvPlcCommon);
         m_link->setCommonFile(path);
-        ASSERT_TRUE(kuvtest::pumpUntil([&] { return m_link->isListening(); }));
+        if (listens()) {
+            ASSERT_TRUE(kuvtest::pumpUntil([&] { return m_link->isListening(); }));
+        }
         if (startsSendLoop())
             m_link->start();
     }
 
     virtual bool startsSendLoop() const { return true; }
+    virtual bool listens() const { return true; }
+    virtual void beforeLink() {}
+    virtual std::string entries() const
+    {
+        return ", {\"Type\": {\"ID\": 7, \"CycleTime\": 900}}"
+               ", {\"Type\": {\"ID\": 1, \"CycleTime\": 100, \"DataIDList\": [101, 102]}}"
+               ", {\"Type\": {\"ID\": 17, \"GroupID\": 5, \"DataIDList\": [101]}}"
+               ", {\"Type\": {\"ID\": 9, \"MoldList\": [{\"Type\": 1, \"DataIDList\": [101, 102, 103]}]}}";
+    }
+
+    std::string writeDescription(const std::string &name, const std::string &extraEntries)
+    {
+        const std::string path = m_dir + "/" + name;
+        std::ofstream(path) << kuvplctest::description(m_peer.port(), m_panelPort, extraEntries);
+        return path;
+    }
 
     void TearDown() override
     {
@@ -167,6 +182,128 @@ TEST_F(LinkBeforeSendLoopTest, ReplyBeforeTheSendLoopStarts)
     ASSERT_TRUE(kuvtest::pumpUntil([&] { return s->queryValue(102u).toInt() == 9090; }));
     m_link->start();
     handshake();
+}
+
+// The link's posted events belong to the worker while it runs; each new
+// description moves it there again, and each replaces the send cycle whole:
+// without a line-status entry the cycle is the entry's default, not the
+// earlier file's.
+TEST_F(LinkBeforeSendLoopTest, NewDescriptionMovesTheLinkAndReplacesTheCycle)
+{
+    CkuvThread *here = CkuvThread::currentThread();
+    EXPECT_NE(m_link->thread(), here);
+    EXPECT_NE(m_link->thread(), nullptr);
+    const std::string quick = writeDescription("quick.json", ", {\"Type\": {\"ID\": 7, \"CycleTime\": 60}}");
+    const std::string bare = writeDescription("bare.json", "");
+    for (const std::string &file : {quick, bare}) {
+        m_link->setCommonFile(file);
+        ASSERT_TRUE(kuvtest::pumpUntil([&] { return m_link->isListening(); }));
+        EXPECT_NE(m_link->thread(), here) << file;
+    }
+    m_link->start();
+    // A frame through the send loop: its cycle, which begins offline, has begun.
+    EXPECT_EQ(m_link->downloadAction(1u), 0);
+    ASSERT_FALSE(m_peer.receiveType(6).empty());
+    reply(PlcPeer::lineStatus(3));
+    ASSERT_TRUE(kuvtest::pumpUntil([&] { return m_link->lineStatus() == 3; }));
+    // Ten of the earlier file's cycles are far inside the default 10 s one.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    while (std::chrono::steady_clock::now() < until && m_link->lineStatus() == 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(m_link->lineStatus(), 3);
+}
+
+// Only an object's own thread may move it, and an object with a parent
+// follows its parent: a link set up in either case keeps its thread and
+// still talks.
+class SetterThread : public CkuvThread {
+public:
+    SetterThread(CkuvPlcCommon *link, const std::string &path) : m_link(link), m_path(path) {}
+
+protected:
+    void run() override { m_link->setCommonFile(m_path); }
+
+private:
+    CkuvPlcCommon *m_link;
+    std::string m_path;
+};
+
+TEST_F(LinkTest, LinkThatCannotMoveKeepsItsThread)
+{
+    for (const bool fromOtherThread : {false, true}) {
+        CkuvObject owner;
+        CkuvPlcCommon *link = new CkuvPlcCommon(fromOtherThread ? nullptr : &owner);
+        std::unique_ptr<CkuvPlcCommon> own(fromOtherThread ? link : nullptr);
+        const std::string path = m_dir + "/owned.json";
+        std::ofstream(path) << kuvplctest::description(m_peer.port(), freePort(), "");
+        if (fromOtherThread) {
+            SetterThread setter(link, path);
+            setter.start();
+            ASSERT_TRUE(setter.wait());
+        } else {
+            link->setCommonFile(path);
+        }
+        ASSERT_TRUE(kuvtest::pumpUntil([&] { return link->isListening(); })) << fromOtherThread;
+        EXPECT_EQ(link->thread(), owner.thread()) << fromOtherThread;
+    }
+}
+
+// A source port held by another socket: the link cannot receive, but it
+// still asks for the line status, and stays offline.
+class LinkBindFailsTest : public LinkTest {
+protected:
+    bool listens() const override { return false; }
+    // Made once the application is there: its notifier belongs to this thread.
+    void beforeLink() override
+    {
+        m_blocker.reset(new CkuvUdp);
+        ASSERT_TRUE(m_blocker->bind(CkuvAddress("127.0.0.1"), m_panelPort, false));
+    }
+    std::unique_ptr<CkuvUdp> m_blocker;
+};
+
+TEST_F(LinkBindFailsTest, SendsWithoutReceiving)
+{
+    Bytes ls = m_peer.receiveType(7);
+    EXPECT_EQ(ls.size(), 20u);
+    EXPECT_FALSE(m_link->isListening());
+    EXPECT_EQ(m_link->lineStatus(), 0);
+}
+
+// A mould block without ids: nothing to download, and a stray mould-set
+// reply is no completed download either.
+class LinkEmptyMouldBlockTest : public LinkTest {
+protected:
+    std::string entries() const override
+    {
+        return ", {\"Type\": {\"ID\": 7, \"CycleTime\": 900}}"
+               ", {\"Type\": {\"ID\": 9, \"MoldList\": [{\"Type\": 1, \"DataIDList\": []}]}}";
+    }
+};
+
+TEST_F(LinkEmptyMouldBlockTest, StrayMouldSetReplySendsNothing)
+{
+    ASSERT_FALSE(m_peer.receiveType(7).empty());
+    reply(PlcPeer::lineStatus(1));
+    reply(PlcPeer::moldSetTaken(50));
+    // A trigger confirm after them: its acknowledgement closes what they caused.
+    Bytes confirm;
+    for (int i = 0; i < 4; ++i)
+        PlcPeer::put16(confirm, i == 0 ? 7 : 0);
+    reply(PlcPeer::trigger(1018, confirm));
+    std::vector<int> types;
+    // Line-status requests come between; the bound only ends a failing run.
+    for (Bytes f = m_peer.receive(); !f.empty() && types.size() < 200; f = m_peer.receive()) {
+        types.push_back(PlcPeer::get16(f, 4));
+        if (types.back() == 2018)
+            break;
+    }
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.back(), 2018);
+    EXPECT_EQ(std::count(types.begin(), types.end(), 8), 0);
+    EXPECT_EQ(std::count(types.begin(), types.end(), 9), 0);
+    // The form without a block is the comm source's own.
+    EXPECT_EQ(m_link->downloadMoldSet(), -1);
 }
 
 TEST_F(LinkTest, AlarmsCurvesAndTriggerReplies)

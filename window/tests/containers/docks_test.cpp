@@ -475,6 +475,18 @@ TEST_F(DockTest, PreviewOverAnEmptyAreaIsItsStrip)
         EXPECT_EQ(text(r), text(CkuvRect(w.mapToGlobal(CkuvPoint(0, 300 - 60 + ext)), CkuvSize(400, 60 - ext))));
         EXPECT_EQ(w.dockWidgetArea(l), KUV::LeftDockWidgetArea);
     }
+    // A window never laid out has no strip to show.
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    CkuvMainWindowLayout *ml = layoutOf(&win);
+    ASSERT_FALSE(ml->geometry().isValid());
+    const CkuvPoint nearBottom = centre->mapToGlobal(CkuvPoint(centre->width() / 2, centre->height() - 10));
+    ASSERT_EQ(ml->locateDockWidget(a, nearBottom), KUV::BottomDockWidgetArea);
+    ml->saveLayoutInfo();
+    const CkuvRect r = ml->placeDockWidget(a, CkuvRect(0, 0, 80, 60), nearBottom);
+    ml->resetLayoutInfo();
+    ml->discardLayoutInfo();
+    EXPECT_FALSE(r.isValid()) << text(r);
 }
 
 TEST_F(DockTest, DockWidgetSettings)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <type_traits>
+#include <utility>
 
 // Areas and features that callers combine are sets of their own type.
 static_assert(std::is_same<decltype(KUV::LeftDockWidgetArea | KUV::RightDockWidgetArea), KUV::DockWidgetAreas>::value,
@@ -28,6 +29,9 @@ static_assert(std::is_same<decltype(KUV::LeftDockWidgetArea | KUV::RightDockWidg
 static_assert(std::is_same<decltype(Zarvik::CkuvDockWidget::DockWidgetClosable | Zarvik::CkuvDockWidget::DockWidgetMovable),
                            Zarvik::CkuvDockWidget::DockWidgetFeatures>::value,
               "dock features combine into a set");
+// Separator drags of a whole area report a change as a number.
+static_assert(std::is_same<decltype(std::declval<Zarvik::CkuvMainWindowLayout &>().constrain(nullptr, 0)), int>::value,
+              "an area's constrain gives a number");
 
 using namespace Zarvik;
 using kuvtest::Filled;
@@ -47,6 +51,12 @@ CkuvDockWidgetSeparator *areaSeparator(CkuvMainWindow *w, int pos)
 {
     CkuvLayoutItem *sep = layoutOf(w)->layout_info.at(pos).sep;
     return sep ? static_cast<CkuvDockWidgetSeparator *>(sep->widget()) : nullptr;
+}
+
+std::string text(const CkuvRect &r)
+{
+    return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height()) + ")";
 }
 
 std::string saved(CkuvMainWindow *w)
@@ -298,6 +308,185 @@ TEST_F(DockTest, AreaSeparatorResizesTheArea)
     EXPECT_EQ(centre->width(), 40);
     EXPECT_EQ(a->width(), areaLayout(&win, 0)->minimumSize().width());
     EXPECT_EQ(a->width() + centre->width() + r->width() + 2 * sep->width(), 400);
+}
+
+// Inserting hands back the new entry, with a separator on the side that
+// keeps entries and separators alternating.
+TEST_F(DockTest, InsertGivesTheNewEntry)
+{
+    CkuvDockWidgetLayout *l = layoutOf(&win)->layoutForArea(KUV::LeftDockWidgetArea);
+    CkuvLayoutItem *ia = new CkuvWidgetItem(dock("a", 0xff0000));
+    CkuvLayoutItem *ib = new CkuvWidgetItem(dock("b", 0x00ff00));
+    CkuvLayoutItem *ic = new CkuvWidgetItem(dock("c", 0x0000ff));
+    CkuvDockWidgetLayoutInfo *e = &l->insert(-1, ia);
+    EXPECT_EQ(e, &l->layout_info[0]);
+    e = &l->insert(7, ib); // past the end: appended after a separator
+    EXPECT_EQ(e, &l->layout_info[2]);
+    e = &l->insert(1, ic); // before b, with a separator after it
+    EXPECT_EQ(e, &l->layout_info[2]);
+    EXPECT_EQ(e->item, ic);
+    e->cur_size = 42;
+    const std::vector<CkuvLayoutItem *> items = {ia, nullptr, ic, nullptr, ib};
+    ASSERT_EQ(l->layout_info.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(l->layout_info.at(i).is_sep, items[i] == nullptr) << i;
+        if (items[i]) {
+            EXPECT_EQ(l->layout_info.at(i).item, items[i]) << i;
+        }
+    }
+    EXPECT_EQ(l->layout_info.at(2).cur_size, 42);
+}
+
+// The unit's free operations: the half a drop takes, which splits fit, and
+// finding a dock widget in a tree of rows and columns.
+TEST_F(DockTest, SplitHalvesFitsAndLookUp)
+{
+    const CkuvRect r(0, 0, 100, 50);
+    const CkuvPoint upperLeft(10, 10), lowerLeft(10, 40);
+    const int LR = KUV::LeftDockWidgetArea | KUV::RightDockWidgetArea;
+    const struct {
+        KUV::Orientation o;
+        int area, allowed;
+        CkuvPoint p;
+        int areaAfter;
+        CkuvRect half;
+    } cases[] = {
+        {KUV::Horizontal, KUV::LeftDockWidgetArea, 15, upperLeft, KUV::LeftDockWidgetArea, CkuvRect::fromCoords(0, 0, 46, 49)},
+        {KUV::Horizontal, KUV::RightDockWidgetArea, 15, upperLeft, KUV::RightDockWidgetArea, CkuvRect::fromCoords(53, 0, 99, 49)},
+        {KUV::Vertical, KUV::TopDockWidgetArea, 15, upperLeft, KUV::TopDockWidgetArea, CkuvRect::fromCoords(0, 0, 99, 21)},
+        {KUV::Vertical, KUV::BottomDockWidgetArea, 15, upperLeft, KUV::BottomDockWidgetArea, CkuvRect::fromCoords(0, 28, 99, 49)},
+        // Not allowed: the side of the point, then the other side, then
+        // above or below the centre.
+        {KUV::Horizontal, KUV::TopDockWidgetArea, LR, upperLeft, KUV::LeftDockWidgetArea, CkuvRect::fromCoords(0, 0, 46, 49)},
+        {KUV::Horizontal, KUV::TopDockWidgetArea, KUV::RightDockWidgetArea, upperLeft, KUV::RightDockWidgetArea, CkuvRect::fromCoords(53, 0, 99, 49)},
+        {KUV::Horizontal, KUV::TopDockWidgetArea, KUV::BottomDockWidgetArea, lowerLeft, KUV::BottomDockWidgetArea, CkuvRect::fromCoords(0, 28, 99, 49)},
+        {KUV::Vertical, KUV::LeftDockWidgetArea, KUV::TopDockWidgetArea, upperLeft, KUV::TopDockWidgetArea, CkuvRect::fromCoords(0, 0, 99, 21)},
+        {KUV::Horizontal, KUV::TopDockWidgetArea, KUV::BottomDockWidgetArea, upperLeft, KUV::TopDockWidgetArea, CkuvRect()},
+        {KUV::Horizontal, KUV::LeftDockWidgetArea, 0, upperLeft, KUV::LeftDockWidgetArea, CkuvRect()},
+    };
+    for (const auto &c : cases) {
+        int area = c.area;
+        const CkuvRect half = trySplit(c.o, area, c.allowed, r, c.p, 6);
+        EXPECT_EQ(text(half), text(c.half)) << c.o << " " << c.area << " " << c.allowed;
+        if (c.half.isValid()) {
+            EXPECT_EQ(area, c.areaAfter) << c.o << " " << c.area << " " << c.allowed;
+        }
+    }
+    {
+        kuvtest::StdoutCapture out;
+        int area = 16;
+        EXPECT_FALSE(trySplit(KUV::Horizontal, area, 16, r, upperLeft, 6).isValid());
+        EXPECT_EQ(out.text(), "CkuvDockWidgetLayout: internal error\n");
+    }
+    EXPECT_EQ(getAllowedAreas(r, CkuvSize(40, 30), CkuvSize(40, 30), 6), LR);
+    EXPECT_EQ(getAllowedAreas(r, CkuvSize(50, 20), CkuvSize(50, 20), 6),
+              KUV::TopDockWidgetArea | KUV::BottomDockWidgetArea);
+    EXPECT_EQ(getAllowedAreas(r, CkuvSize(50, 30), CkuvSize(50, 30), 6), 0);
+
+    CkuvDockWidget *a = dock("a", 0xff0000), *b = dock("b", 0x00ff00), *c = dock("c", 0x0000ff);
+    CkuvDockWidget *stray = dock("stray", 0xffff00);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    win.addDockWidget(KUV::LeftDockWidgetArea, b);
+    win.splitDockWidget(b, c, KUV::Horizontal);
+    CkuvDockWidgetLayout *left = areaLayout(&win, 0);
+    CkuvDockWidgetLayout *row = static_cast<CkuvDockWidgetLayout *>(left->itemAt(1)->layout());
+    ASSERT_NE(row, nullptr);
+    CkuvDockWidgetLayout *found = left;
+    int index = 0;
+    locateDockWidget(c, found, index);
+    EXPECT_EQ(found, row);
+    EXPECT_EQ(index, 2);
+    found = left;
+    locateDockWidget(a, found, index);
+    EXPECT_EQ(found, left);
+    EXPECT_EQ(index, 0);
+    locateDockWidget(stray, found, index);
+    EXPECT_EQ(index, -1);
+}
+
+// An area asked for by a combined value is the left one throughout: its
+// separator still widens it when dragged sideways.
+TEST_F(DockTest, ACombinedAreaValueGivesTheLeftArea)
+{
+    CkuvDockWidgetLayout *l = layoutOf(&win)->layoutForArea(KUV::DockWidgetArea(3));
+    EXPECT_EQ(l, areaLayout(&win, 0));
+    EXPECT_EQ(l->area(), KUV::LeftDockWidgetArea);
+    EXPECT_EQ(l->orientation(), KUV::Vertical);
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    showWindow();
+    ASSERT_EQ(areaLayout(&win, 0), l);
+    const int wa = a->width();
+    CkuvDockWidgetSeparator *sep = areaSeparator(&win, 0);
+    const CkuvPoint press = sep->mapToGlobal(CkuvPoint(2, 50));
+    drag(sep, press, {press + CkuvPoint(20, 0)});
+    kuvtest::deliverPosted();
+    EXPECT_EQ(a->width(), wa + 20);
+}
+
+// Appending across a fresh area's orientation turns the area and adds the
+// dock widget alone: no empty nested entry that would keep the area alive.
+TEST_F(DockTest, AppendingAcrossAFreshAreaTurnsIt)
+{
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a, KUV::Horizontal);
+    CkuvDockWidgetLayout *l = areaLayout(&win, 0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->orientation(), KUV::Horizontal);
+    EXPECT_EQ(l->count(), 1);
+    EXPECT_EQ(l->itemAt(0)->widget(), a);
+    win.removeDockWidget(a);
+    EXPECT_EQ(layoutOf(&win)->layout_info.at(0).item, nullptr);
+}
+
+// A drag preview over an empty area is the strip the area would take: the
+// dragged size across the window, inside the area's separator.
+TEST_F(DockTest, PreviewOverAnEmptyAreaIsItsStrip)
+{
+    enum Case { DockedBesideAnother, Floating, AloneInItsArea };
+    for (Case c : {DockedBesideAnother, Floating, AloneInItsArea}) {
+        SCOPED_TRACE(int(c));
+        CkuvMainWindow w;
+        w.setGeometry(0, 0, 400, 300);
+        Filled *middle = new Filled(0x808080);
+        w.setCentralWidget(middle);
+        CkuvDockWidget *l = new CkuvDockWidget("l", &w);
+        l->setWidget(new Filled(0xff0000));
+        w.addDockWidget(KUV::LeftDockWidgetArea, l);
+        if (c != AloneInItsArea) {
+            CkuvDockWidget *k = new CkuvDockWidget("k", &w);
+            k->setWidget(new Filled(0x00ff00));
+            w.addDockWidget(KUV::LeftDockWidgetArea, k);
+        }
+        w.show();
+        kuvtest::deliverPosted();
+        if (c == Floating) {
+            l->setFloating(true);
+            kuvtest::deliverPosted();
+        }
+        CkuvMainWindowLayout *ml = layoutOf(&w);
+        // Ten pixels above the bottom edge of the centre: the empty bottom area.
+        const CkuvPoint at = middle->mapToGlobal(CkuvPoint(middle->width() / 2, middle->height() - 10));
+        ml->saveLayoutInfo();
+        const CkuvRect r = ml->placeDockWidget(l, CkuvRect(0, 0, 80, 60), at);
+        ml->resetLayoutInfo();
+        ml->discardLayoutInfo();
+        const int ext = areaSeparator(&w, 0)->width();
+        EXPECT_EQ(text(r), text(CkuvRect(w.mapToGlobal(CkuvPoint(0, 300 - 60 + ext)), CkuvSize(400, 60 - ext))));
+        EXPECT_EQ(w.dockWidgetArea(l), KUV::LeftDockWidgetArea);
+    }
+    // A window never laid out has no strip to show.
+    CkuvDockWidget *a = dock("a", 0xff0000);
+    win.addDockWidget(KUV::LeftDockWidgetArea, a);
+    CkuvMainWindowLayout *ml = layoutOf(&win);
+    ASSERT_FALSE(ml->geometry().isValid());
+    const CkuvPoint nearBottom = centre->mapToGlobal(CkuvPoint(centre->width() / 2, centre->height() - 10));
+    ASSERT_EQ(ml->locateDockWidget(a, nearBottom), KUV::BottomDockWidgetArea);
+    ml->saveLayoutInfo();
+    const CkuvRect r = ml->placeDockWidget(a, CkuvRect(0, 0, 80, 60), nearBottom);
+    ml->resetLayoutInfo();
+    ml->discardLayoutInfo();
+    EXPECT_FALSE(r.isValid()) << text(r);
 }
 
 TEST_F(DockTest, DockWidgetSettings)

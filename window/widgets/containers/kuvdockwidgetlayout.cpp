@@ -57,8 +57,7 @@ void dock(CkuvDockWidget *w)
 
 } // namespace
 
-CkuvRect kuvDockTrySplit(KUV::Orientation orientation, int &area, int allowed, const CkuvRect &r, const CkuvPoint &p,
-                         int ext)
+CkuvRect trySplit(KUV::Orientation orientation, int &area, int allowed, const CkuvRect &r, const CkuvPoint &p, int ext)
 {
     if (!allowed)
         return CkuvRect();
@@ -102,7 +101,7 @@ CkuvRect kuvDockTrySplit(KUV::Orientation orientation, int &area, int allowed, c
     }
 }
 
-int kuvDockAllowedAreas(const CkuvRect &r, const CkuvSize &a, const CkuvSize &b, int ext)
+int getAllowedAreas(const CkuvRect &r, const CkuvSize &a, const CkuvSize &b, int ext)
 {
     int allowed = KUV::AllDockWidgetAreas;
     if (!r.contains(CkuvRect(r.topLeft(), CkuvSize(a.width() + b.width() + ext, std::max(a.height(), b.height())))))
@@ -112,7 +111,7 @@ int kuvDockAllowedAreas(const CkuvRect &r, const CkuvSize &a, const CkuvSize &b,
     return allowed;
 }
 
-void kuvLocateDockWidget(CkuvDockWidget *dock, CkuvDockWidgetLayout *&layout, int &index)
+void locateDockWidget(CkuvDockWidget *dock, CkuvDockWidgetLayout *&layout, int &index)
 {
     CkuvDockWidgetLayout *l = layout;
     index = -1;
@@ -128,7 +127,7 @@ void kuvLocateDockWidget(CkuvDockWidget *dock, CkuvDockWidgetLayout *&layout, in
         }
         if (CkuvDockWidgetLayout *nested = dockLayoutOf(info.item)) {
             CkuvDockWidgetLayout *found = nested;
-            kuvLocateDockWidget(dock, found, index);
+            locateDockWidget(dock, found, index);
             if (index >= 0) {
                 layout = found;
                 return;
@@ -220,7 +219,7 @@ int CkuvDockWidgetLayout::listIndexOfItem(int position) const
     return -1;
 }
 
-int CkuvDockWidgetLayout::insert(int position, CkuvLayoutItem *item)
+CkuvDockWidgetLayoutInfo &CkuvDockWidgetLayout::insert(int position, CkuvLayoutItem *item)
 {
     CkuvDockWidgetLayoutInfo info;
     info.item = item;
@@ -229,11 +228,11 @@ int CkuvDockWidgetLayout::insert(int position, CkuvLayoutItem *item)
         if (!layout_info.isEmpty())
             layout_info.append(separatorEntry());
         layout_info.append(info);
-        return layout_info.size() - 1;
+        return layout_info.last();
     }
     layout_info.insert(at, info);
     layout_info.insert(at + 1, separatorEntry());
-    return at;
+    return layout_info[at];
 }
 
 void CkuvDockWidgetLayout::addItem(CkuvLayoutItem *item)
@@ -450,7 +449,7 @@ CkuvRect CkuvDockWidgetLayout::place(CkuvDockWidget *dock, const CkuvRect &, con
         return nested->place(dock, CkuvRect(), globalPoint);
     const int ext = separatorExtent();
     const CkuvRect tr = target.item->geometry();
-    int allowed = kuvDockAllowedAreas(tr, dock->minimumSizeHint(), target.item->minimumSize(), ext);
+    int allowed = getAllowedAreas(tr, dock->minimumSizeHint(), target.item->minimumSize(), ext);
     int own = -1;
     for (int i = 0; i < layout_info.size(); ++i) {
         const CkuvDockWidgetLayoutInfo &info = layout_info.at(i);
@@ -473,7 +472,7 @@ CkuvRect CkuvDockWidgetLayout::place(CkuvDockWidget *dock, const CkuvRect &, con
         allowed &= m_orientation == KUV::Horizontal ? ~(KUV::LeftDockWidgetArea | KUV::RightDockWidgetArea)
                                                     : ~(KUV::TopDockWidgetArea | KUV::BottomDockWidgetArea);
     }
-    CkuvRect r = kuvDockTrySplit(m_orientation, area, allowed, tr, p, ext);
+    CkuvRect r = trySplit(m_orientation, area, allowed, tr, p, ext);
     if (!r.isValid())
         return CkuvRect();
     const CkuvSize m = dock->minimumSizeHint();
@@ -503,14 +502,14 @@ void CkuvDockWidgetLayout::drop(CkuvDockWidget *dockWidget, const CkuvRect &, co
     }
     const int ext = separatorExtent();
     const CkuvRect tr = targetItem->geometry();
-    int allowed = kuvDockAllowedAreas(tr, dockWidget->minimumSizeHint(), targetItem->minimumSize(), ext);
+    int allowed = getAllowedAreas(tr, dockWidget->minimumSizeHint(), targetItem->minimumSize(), ext);
     for (int i = 0; i < layout_info.size(); ++i) {
         const CkuvDockWidgetLayoutInfo &info = layout_info.at(i);
         if (!info.is_sep && info.item->widget() == static_cast<CkuvWidget *>(dockWidget) && !info.item->isEmpty())
             allowed &= m_orientation == KUV::Horizontal ? ~(KUV::LeftDockWidgetArea | KUV::RightDockWidgetArea)
                                                         : ~(KUV::TopDockWidgetArea | KUV::BottomDockWidgetArea);
     }
-    const CkuvRect r = kuvDockTrySplit(m_orientation, area, allowed, tr, p, ext);
+    const CkuvRect r = trySplit(m_orientation, area, allowed, tr, p, ext);
     if (!r.isValid())
         return;
     ml->removeRecursive(dockWidget);
@@ -528,9 +527,9 @@ void CkuvDockWidgetLayout::drop(CkuvDockWidget *dockWidget, const CkuvRect &, co
         layout_info[index].cur_size = std::max(1, layout_info.at(index).cur_size - (ext + u));
         const bool after = area == KUV::RightDockWidgetArea || area == KUV::BottomDockWidgetArea;
         addChildWidget(dockWidget);
-        const int li = insert(index / 2 + (after ? 1 : 0), new CkuvWidgetItem(dockWidget));
-        layout_info[li].cur_size = u;
-        layout_info[li].keep_size = true;
+        CkuvDockWidgetLayoutInfo &entry = insert(index / 2 + (after ? 1 : 0), new CkuvWidgetItem(dockWidget));
+        entry.cur_size = u;
+        entry.keep_size = true;
         relayout(CkuvInternal::RelayoutRebuild);
         for (int i = 0; i < layout_info.size(); ++i)
             layout_info[i].keep_size = false;
@@ -574,7 +573,7 @@ void CkuvDockWidgetLayout::split(CkuvDockWidget *after, CkuvDockWidget *dock, KU
 {
     CkuvDockWidgetLayout *l = this;
     int index = -1;
-    kuvLocateDockWidget(after, l, index);
+    locateDockWidget(after, l, index);
     if (index < 0 || relayout_type != CkuvInternal::RelayoutNormal ||
         (area != KUV::LeftDockWidgetArea && area != KUV::RightDockWidgetArea && area != KUV::TopDockWidgetArea &&
          area != KUV::BottomDockWidgetArea))
@@ -588,8 +587,7 @@ void CkuvDockWidgetLayout::split(CkuvDockWidget *after, CkuvDockWidget *dock, KU
         area, l->orientation() == KUV::Horizontal ? KUV::Vertical : KUV::Horizontal);
     nested->setParent(l);
     nested->setName(name() + "_nestedLayout");
-    const int li = l->insert(index / 2, nested);
-    l->layout_info[li].cur_size = size;
+    l->insert(index / 2, nested).cur_size = size;
     l->relayout_type = previous;
     l->invalidate();
     if (area == KUV::LeftDockWidgetArea || area == KUV::TopDockWidgetArea) {
@@ -749,8 +747,7 @@ void CkuvDockWidgetLayout::applyState(const CkuvDockStateBlock &block, CkuvList<
             CkuvDockWidgetLayout *nested = new CkuvDockWidgetLayout(m_area, m_orientation);
             nested->setParent(this);
             nested->setName(name() + "_nestedLayout");
-            const int li = insert(-1, nested);
-            CkuvDockWidgetLayoutInfo &info = layout_info[li];
+            CkuvDockWidgetLayoutInfo &info = insert(-1, nested);
             info.start = e.numbers[0];
             info.cur_size = e.numbers[1];
             info.minimum = e.numbers[2];
@@ -770,14 +767,13 @@ void CkuvDockWidgetLayout::applyState(const CkuvDockStateBlock &block, CkuvList<
             continue;
         docks.removeOne(found);
         addChildWidget(found);
-        const int li = insert(-1, new CkuvWidgetItem(found));
+        CkuvDockWidgetLayoutInfo &info = insert(-1, new CkuvWidgetItem(found));
         if (e.flags & 2) {
             found->hide();
             found->setFloating(true);
             found->move(e.numbers[0], e.numbers[1]);
             found->resize(e.numbers[2], e.numbers[3]);
         } else {
-            CkuvDockWidgetLayoutInfo &info = layout_info[li];
             info.start = e.numbers[0];
             info.cur_size = e.numbers[1];
             info.minimum = e.numbers[2];

@@ -38,8 +38,9 @@ public:
     void setOrientation(KUV::Orientation orientation);
 
     // Inserts before the position-th non-separator entry (appends when out
-    // of range) with a separator beside it; returns the list index.
-    int insert(int position, CkuvLayoutItem *item);
+    // of range) with a separator beside it; returns the new entry, valid
+    // until the list changes again.
+    CkuvDockWidgetLayoutInfo &insert(int position, CkuvLayoutItem *item);
 
     void addItem(CkuvLayoutItem *item) override;
     int count() const override;
@@ -100,13 +101,13 @@ private:
 
 // The half of r that a drop into area would take (area may move to another
 // allowed one); an empty rectangle when nothing fits.
-KUV_EXPORT CkuvRect kuvDockTrySplit(KUV::Orientation orientation, int &area, int allowed, const CkuvRect &r,
-                                    const CkuvPoint &p, int ext);
+KUV_EXPORT CkuvRect trySplit(KUV::Orientation orientation, int &area, int allowed, const CkuvRect &r, const CkuvPoint &p,
+                             int ext);
 // Which splits of r fit the two sizes side by side or stacked.
-KUV_EXPORT int kuvDockAllowedAreas(const CkuvRect &r, const CkuvSize &a, const CkuvSize &b, int ext);
+KUV_EXPORT int getAllowedAreas(const CkuvRect &r, const CkuvSize &a, const CkuvSize &b, int ext);
 // Finds a dock widget's entry in a tree of dock layouts, depth first;
 // layout becomes the one that holds it and index its list index (-1 when
 // it is nowhere).
-KUV_EXPORT void kuvLocateDockWidget(CkuvDockWidget *dock, CkuvDockWidgetLayout *&layout, int &index);
+KUV_EXPORT void locateDockWidget(CkuvDockWidget *dock, CkuvDockWidgetLayout *&layout, int &index);
 
 } // namespace Zarvik

@@ -248,7 +248,7 @@ void CkuvMainWindowLayout::removeRecursive(CkuvDockWidget *dock)
     for (int pos = 0; pos < 4; ++pos) {
         CkuvDockWidgetLayout *l = areaLayout(layout_info.at(pos));
         int index = -1;
-        kuvLocateDockWidget(dock, l, index);
+        Zarvik::locateDockWidget(dock, l, index);
         if (index < 0)
             continue;
         CkuvLayoutItem *item = l->takeAt(index / 2);
@@ -277,7 +277,7 @@ KUV::DockWidgetArea CkuvMainWindowLayout::dockWidgetArea(CkuvDockWidget *dock) c
     for (int pos = 0; pos < 4; ++pos) {
         CkuvDockWidgetLayout *l = areaLayout(layout_info.at(pos));
         int index = -1;
-        kuvLocateDockWidget(dock, l, index);
+        Zarvik::locateDockWidget(dock, l, index);
         if (index >= 0)
             return areaOf(pos);
     }
@@ -340,7 +340,12 @@ CkuvRect CkuvMainWindowLayout::placeDockWidget(CkuvDockWidget *dock, const CkuvR
         CkuvDockWidgetLayout *l = areaLayout(layout_info.at(pos));
         return l ? l->place(dock, r, globalPoint) : CkuvRect();
     }
+    // Taking the dock widget out invalidates this layout, which forgets its
+    // rectangle; the preview lays out the rectangle the window has now.
+    const CkuvRect current = geometry();
     removeRecursive(dock);
+    if (current.isValid())
+        CkuvLayout::setGeometry(current);
     CkuvMainWindowLayoutInfo &info = layout_info[pos];
     const CkuvMainWindowLayoutInfo before = info;
     CkuvMainWindowLayoutItem *stand = new CkuvMainWindowLayoutItem(dock, r);
@@ -354,7 +359,8 @@ CkuvRect CkuvMainWindowLayout::placeDockWidget(CkuvDockWidget *dock, const CkuvR
     minSize = cached;
     CkuvRect result;
     CkuvWidget *w = parentWidget();
-    if (w && m.width() <= w->width() && m.height() <= w->height())
+    // Without a rectangle nothing was laid out: no place to show.
+    if (w && current.isValid() && m.width() <= w->width() && m.height() <= w->height())
         result = CkuvRect(w->mapToGlobal(stand->geometry().topLeft()), stand->geometry().size());
     layout_info[pos] = before;
     delete stand;
@@ -447,9 +453,9 @@ int CkuvMainWindowLayout::constrainedDelta(CkuvDockWidgetLayout *dockLayout, int
     return int(moved) * sign;
 }
 
-bool CkuvMainWindowLayout::constrain(CkuvDockWidgetLayout *dockLayout, int delta)
+int CkuvMainWindowLayout::constrain(CkuvDockWidgetLayout *dockLayout, int delta)
 {
-    return constrainedDelta(dockLayout, delta) != 0;
+    return constrainedDelta(dockLayout, delta) != 0 ? 1 : 0;
 }
 
 void CkuvMainWindowLayout::saveState(CkuvTextStream &stream) const
@@ -508,7 +514,7 @@ bool CkuvMainWindowLayout::restoreState(CkuvTextStream &stream)
         for (int pos = 0; pos < 4; ++pos) {
             CkuvDockWidgetLayout *l = areaLayout(saved.at(pos));
             int index = -1;
-            kuvLocateDockWidget(dock, l, index);
+            Zarvik::locateDockWidget(dock, l, index);
             if (index < 0)
                 continue;
             layoutForArea(areaOf(pos))->extend(dock, pos < 2 ? KUV::Vertical : KUV::Horizontal);

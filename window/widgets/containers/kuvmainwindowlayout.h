@@ -79,8 +79,8 @@ public:
     CkuvRect placeDockWidget(CkuvDockWidget *dock, const CkuvRect &r, const CkuvPoint &globalPoint);
     void dropDockWidget(CkuvDockWidget *dock, const CkuvRect &r, const CkuvPoint &globalPoint);
     // Resizes a whole area by delta against the centre, then the opposite
-    // area; true when the area's size changed.
-    bool constrain(CkuvDockWidgetLayout *dockLayout, int delta);
+    // area; non-zero when the area's size changed.
+    int constrain(CkuvDockWidgetLayout *dockLayout, int delta);
     // The same, giving the move of the area's inner edge (signed as the
     // pointer moved).
     int constrainedDelta(CkuvDockWidgetLayout *dockLayout, int delta);

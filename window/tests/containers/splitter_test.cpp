@@ -165,6 +165,34 @@ TEST_F(SplitterTest, SetSizesCollapsesOnlyCollapsiblePanes)
     EXPECT_EQ(out.text(), "CkuvSplitter::setCollapsible() index -1 out of range\n");
 }
 
+// Lengths given to setSizes count as ratios however long they are, and a
+// handle width is kept as set; lengths near the int limit still share the
+// room without overflowing.
+TEST_F(SplitterTest, LongLengthsAndWideHandlesAreKept)
+{
+    CkuvSplitter *s = twoPanes();
+    const struct {
+        std::vector<int> given, laid;
+    } cases[] = {
+        {{2000, 1000}, {197, 98}},
+        {{200000, 100000}, {197, 98}},
+        {{70000, 65535}, {152, 143}},
+        {{2147483647, 2147483647}, {148, 147}},
+    };
+    for (const auto &c : cases) {
+        s->setSizes(CkuvList<int>{c.given[0], c.given[1]});
+        EXPECT_EQ(toVector(s->sizes()), c.laid) << c.given[0];
+    }
+
+    s->setHandleWidth(70000);
+    EXPECT_EQ(s->handleWidth(), 70000);
+    CkuvVector<CkuvAny> state = s->saveState();
+    EXPECT_EQ(state.at(4).anyCast<int>(), 70000);
+    s->setHandleWidth(5);
+    EXPECT_TRUE(s->restoreState(state));
+    EXPECT_EQ(s->handleWidth(), 70000);
+}
+
 TEST_F(SplitterTest, StretchFactorSetsBothStretchBytes)
 {
     CkuvSplitter *s = twoPanes(false);

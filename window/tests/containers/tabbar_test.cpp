@@ -339,6 +339,11 @@ TEST_F(TabBarTest, PropertiesByName)
     void *targs[] = {&type};
     EXPECT_TRUE(bar.kuv_metacall(CkuvMetaProperty::TypeNameProperty, "shape", targs));
     EXPECT_EQ(type, "Shape");
+    // Written as given, like setShape.
+    for (int shape : {3, 9}) {
+        bar.setProperty("shape", &shape);
+        EXPECT_EQ(int(bar.shape()), shape);
+    }
 }
 
 TEST_F(TabBarTest, DrawsTabs)

@@ -772,6 +772,25 @@ TEST(WidgetFocus, ProxyAndHiddenFocusChild)
     EXPECT_EQ(CkuvApplication::focusWidget(), b);
 }
 
+// A proxy deleted before the widget that names it leaves it with none: the
+// widget's focus questions and its own deletion do not reach the dead proxy.
+TEST(WidgetFocus, ADeletedProxyLeavesNone)
+{
+    WindowSystem ws;
+    CkuvWidget top;
+    CkuvWidget *box = new CkuvWidget(&top);
+    CkuvWidget *button = new CkuvWidget(box);
+    box->setFocusProxy(button);
+    top.show();
+    CkuvApplication::setActiveWindow(&top);
+    box->setFocus();
+    EXPECT_TRUE(box->hasFocus());
+    delete button;
+    EXPECT_EQ(box->focusProxy(), nullptr);
+    EXPECT_FALSE(box->hasFocus());
+    delete box;
+}
+
 TEST(WidgetEvents, MouseGrabPassesBetweenWidgets)
 {
     WindowSystem ws;

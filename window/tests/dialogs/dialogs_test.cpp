@@ -349,6 +349,23 @@ TEST_F(DialogTest, ButtonBoxSignalsAndRoles)
     EXPECT_EQ(heard, std::vector<std::string>{"clicked Close"});
 }
 
+// The box's focus proxy is its first button: a box emptied, or whose first
+// button was deleted, answers focus questions and goes without touching it.
+TEST_F(DialogTest, ButtonBoxOutlivesItsFocusProxy)
+{
+    CkuvDialogButtonBox *cleared =
+        new CkuvDialogButtonBox(CkuvDialogButtonBox::Ok | CkuvDialogButtonBox::Cancel);
+    ASSERT_NE(cleared->focusProxy(), nullptr);
+    cleared->clear();
+    EXPECT_EQ(cleared->focusProxy(), nullptr);
+    delete cleared;
+
+    CkuvDialogButtonBox box(CkuvDialogButtonBox::Ok | CkuvDialogButtonBox::Cancel);
+    delete box.focusProxy();
+    EXPECT_FALSE(box.hasFocus());
+    EXPECT_EQ(box.buttons().size(), 1);
+}
+
 // A button's click reaches the box under the box's slot name: cut by that
 // name and the box, OK emits nothing more.
 TEST_F(DialogTest, ButtonBoxClicksConnectUnderTheirSlotName)

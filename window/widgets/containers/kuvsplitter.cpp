@@ -26,6 +26,7 @@ namespace {
 int pressOffset = 0;
 
 const int Unbounded = 65535;
+const kint64 StretchSumLimit = 1 << 24;
 
 int stretchAlong(const CkuvWidget *w, KUV::Orientation o)
 {
@@ -178,6 +179,17 @@ void CkuvSplitterPrivate::doResize()
     for (CkuvSplitterLayoutStruct *s : list)
         if (stretchAlong(s->widget, orientation) > 0)
             noStretch = false;
+    // Lengths that share the room by stretch count only as ratios: long ones
+    // are scaled down together, so that their sum stays well inside the
+    // distribution's int arithmetic.
+    const auto sharesByStretch = [&](CkuvSplitterLayoutStruct *s) {
+        return !s->widget->isHidden() && !s->collapsed && (noStretch || stretchAlong(s->widget, orientation) > 0);
+    };
+    kint64 stretchSum = 0;
+    for (CkuvSplitterLayoutStruct *s : list)
+        if (sharesByStretch(s))
+            stretchSum += s->getWidgetSize(orientation);
+    const kint64 divisor = stretchSum > StretchSumLimit ? stretchSum / StretchSumLimit + 1 : 1;
     std::vector<CkuvLayoutStruct> chain(size_t(2 * n));
     for (int i = 0; i < n; ++i) {
         CkuvSplitterLayoutStruct *s = list[i];
@@ -198,12 +210,14 @@ void CkuvSplitterPrivate::doResize()
             p.empty = false;
             p.minimumSize = paneMinimum(s->widget);
             p.maximumSize = paneMaximum(s->widget);
-            if (noStretch || stretchAlong(s->widget, orientation) > 0) {
-                p.stretch = s->getWidgetSize(orientation);
+            const int length = s->getWidgetSize(orientation);
+            if (sharesByStretch(s)) {
+                p.stretch = length > 0 ? int(std::max<kint64>(length / divisor, 1)) : length;
                 p.sizeHint = p.minimumSize;
                 p.expanding = true;
             } else {
-                p.sizeHint = s->getWidgetSize(orientation);
+                // A hint is in pixels: none is longer than the largest widget.
+                p.sizeHint = std::min(length, Unbounded);
             }
         }
     }
@@ -485,9 +499,7 @@ int CkuvSplitter::handleWidth() const
 
 void CkuvSplitter::setHandleWidth(int width)
 {
-    // No widget is longer than 65535; widths near the int limit would
-    // overflow the handle's size from contents and the distribution.
-    d_func()->handleWidth = std::min(width, Unbounded);
+    d_func()->handleWidth = width;
     d_func()->updateHandles();
 }
 
@@ -515,9 +527,7 @@ void CkuvSplitter::setSizes(const CkuvList<int> &list)
     for (int i = 0; i < count(); ++i) {
         CkuvSplitterLayoutStruct *s = d->list[i];
         s->collapsed = false;
-        // No pane is longer than the largest widget, so larger lengths are
-        // taken as that; they would only overflow the distribution.
-        s->sizer = i < list.size() ? std::min(std::max(list.at(i), 0), Unbounded) : 0;
+        s->sizer = i < list.size() ? std::max(list.at(i), 0) : 0;
         const int m = d->paneMinimum(s->widget);
         if (s->sizer > 0) {
             s->sizer = std::max(s->sizer, m);
@@ -557,7 +567,7 @@ bool CkuvSplitter::restoreState(const CkuvVector<CkuvAny> &state)
     if (state.at(0).anyCast<int>() != 255 || state.at(1).anyCast<int>() != 0)
         return false;
     const int o = state.at(6).anyCast<int>();
-    if ((o != KUV::Horizontal && o != KUV::Vertical) || state.at(4).anyCast<int>() > Unbounded)
+    if (o != KUV::Horizontal && o != KUV::Vertical)
         return false;
     setSizes(state.at(2).anyCast<CkuvList<int>>());
     d->childrenCollapsible = state.at(3).anyCast<bool>();
@@ -755,7 +765,9 @@ CkuvSize CkuvSplitterHandle::sizeHint() const
     CkuvSplitter *s = splitter();
     const int stored = s->d_func()->handleWidth;
     CkuvBaseStyle *style = s->style();
-    const int hw = stored > 0 ? stored : style->pixelMetric(CkuvBaseStyle::MetricSplitterWidth, nullptr, s);
+    // The width is kept as set; the handle, like any widget, is at most 65535 long.
+    const int hw = stored > 0 ? std::min(stored, Unbounded)
+                              : style->pixelMetric(CkuvBaseStyle::MetricSplitterWidth, nullptr, s);
     CkuvStyleOption opt(0, 0);
     opt.init(s);
     opt.state = 0;

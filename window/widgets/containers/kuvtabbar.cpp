@@ -585,7 +585,7 @@ bool CkuvTabBar::kuv_metacall(CkuvMetaProperty::Call call, const char *name, voi
     if (name && argv) {
         const std::string n = name;
         if (n == "shape")
-            return kuvIntProperty(call, argv, shape(), [this](int v) { setShape(Shape(v & 7)); }, "Shape");
+            return kuvIntProperty(call, argv, shape(), [this](int v) { setShape(Shape(v)); }, "Shape");
         if (n == "currentIndex")
             return kuvIntProperty(call, argv, currentIndex(), [this](int v) { setCurrentIndex(v); });
         if (n == "count")

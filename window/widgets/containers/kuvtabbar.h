@@ -19,7 +19,7 @@ public:
 
     // 0-3 north, south, west, east; 4-7 the same sides in the style's
     // second drawing family. 2, 3, 6 and 7 stack their tabs vertically.
-    enum Shape {
+    enum Shape : int {
         RoundedNorth = 0,
         RoundedSouth = 1,
         RoundedWest = 2,

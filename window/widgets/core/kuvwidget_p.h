@@ -4,6 +4,7 @@
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvobject_p.h"
+#include "kernel/kuvpointer.h"
 #include "window/styles/kuvpalette.h"
 #include "window/widgets/core/kuvwidget.h"
 
@@ -55,7 +56,8 @@ public:
     ~CkuvWidExtra();
     int minw = 0, minh = 0;
     int maxw = 65535, maxh = 65535;
-    CkuvWidget *focusProxy = nullptr;
+    // Guarded: a proxy deleted first leaves the widget with none.
+    CkuvPointer<CkuvWidget> focusProxy;
     CkuvCursor *cursor = nullptr;
     CkuvWinExtra *topextra = nullptr;
     CkuvRegion mask;

@@ -252,7 +252,7 @@ CkuvWidget *CkuvWidget::nextInFocusChain() const { return d_func()->focus_next; 
 CkuvWidget *CkuvWidget::focusProxy() const
 {
     const CkuvWidExtra *x = d_func()->extra;
-    return x ? x->focusProxy : nullptr;
+    return x ? x->focusProxy.data() : nullptr;
 }
 
 void CkuvWidget::setFocusProxy(CkuvWidget *w)

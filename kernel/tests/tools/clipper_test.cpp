@@ -315,6 +315,32 @@ TEST(PathClipper, IntersectsAndContainsPaths)
     EXPECT_TRUE(big.contains(point));
 }
 
+// Paths whose bounding boxes only touch do not intersect, even along a shared
+// edge; a line lying across a shape does.
+TEST(PathClipper, IntersectsNeedsOverlappingBounds)
+{
+    const CkuvPath left = polygonPath({{0, 0}, {10, 0}, {10, 10}});
+    const struct {
+        const char *name;
+        CkuvPath other;
+        bool intersects;
+    } cases[] = {
+        {"edge shared, boxes touch", polygonPath({{10, 0}, {20, 10}, {10, 10}}), false},
+        {"corner shared, boxes touch", polygonPath({{10, 10}, {20, 10}, {20, 20}}), false},
+        {"edge shared, boxes overlap", polygonPath({{0, 0}, {10, 10}, {0, 10}}), true},
+        {"crossing", polygonPath({{5, -5}, {15, 5}, {5, 5}}), true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(left.intersects(c.other), c.intersects) << c.name;
+        EXPECT_EQ(c.other.intersects(left), c.intersects) << c.name;
+    }
+    const CkuvPath triangle = polygonPath({{0, 0}, {100, 0}, {0, 100}});
+    CkuvPath segment;
+    segment.moveTo(10, 10);
+    segment.lineTo(30, 10);
+    EXPECT_TRUE(triangle.intersects(segment));
+}
+
 // A curve that runs back over itself along a line encloses nothing: no
 // operation keeps a piece of it, so bounding rectangles and strokes of the
 // results see only the areas.

@@ -215,8 +215,16 @@ TEST(PathClipper, CurvedShapes)
     ellipseAndArc.cubicTo(CkuvPointF(30, 70), CkuvPointF(10, 0), CkuvPointF(0, 80));
     ellipseAndArc.lineTo(60, 80);
     ellipseAndArc.closeSubPath();
+    // A curve monotonic in y that bulges sideways past its ends, around a
+    // square's level edges: those are decided across x, where the curve
+    // must be cut so that each piece meets a vertical line once.
+    CkuvPath bulge;
+    bulge.moveTo(0, 0);
+    bulge.cubicTo(CkuvPointF(30, 10), CkuvPointF(30, 20), CkuvPointF(0, 30));
+    bulge.closeSubPath();
     const Case cases[] = {
         {"curve across overlapping edges", blocks, hook},
+        {"sideways bulge around a square", bulge, rectPath(5, 10, 10, 10)},
         {"ellipses in both and an arc", ellipseAndArc, ellipses},
         {"two circles", ellipsePath(0, 0, 50, 50), ellipsePath(25, 10, 50, 50)},
         {"circle and square", ellipsePath(0, 0, 50, 50), rectPath(20, 20, 50, 50)},

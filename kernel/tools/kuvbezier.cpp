@@ -209,27 +209,23 @@ int CkuvBezier::stationaryYPoints(double &t0, double &t1) const
     const double a = 3 * y2 - y1 - 3 * y3 + y4;
     const double b = 2 * y1 - 4 * y2 + 2 * y3;
     const double c = y2 - y1;
-    t0 = 0;
-    t1 = 1;
+    // One root (or none): t0 holds it even when it lies outside (0, 1), and
+    // t1 is left alone; callers read only as many outputs as counted.
     if (fuzzyIsNullF(a)) {
         if (fuzzyIsNullF(b))
             return 0;
         t0 = -c / b;
-        if (t0 > 0 && t0 < 1)
-            return 1;
-        t0 = 0;
-        return 0;
+        return t0 > 0 && t0 < 1 ? 1 : 0;
     }
     const double disc = b * b - 4 * a * c;
     if (fuzzyIsNullF(disc)) {
         t0 = -b / (2 * a);
-        if (t0 > 0 && t0 < 1)
-            return 1;
-        t0 = 0;
-        return 0;
+        return t0 > 0 && t0 < 1 ? 1 : 0;
     }
     if (disc < 0)
         return 0;
+    t0 = 0;
+    t1 = 1;
     const double root = std::sqrt(disc);
     double r0 = (-b - root) / (2 * a), r1 = (-b + root) / (2 * a);
     if (r0 > r1)

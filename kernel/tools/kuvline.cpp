@@ -86,6 +86,15 @@ CkuvLineF::IntersectType CkuvLineF::intersects(const CkuvLineF &o, CkuvPointF *a
     return (nb < 0.0 || nb > 1.0) ? UnboundedIntersection : BoundedIntersection;
 }
 
+// Variants holding float lines are equal only when every coordinate is
+// exactly equal; the fuzzy operator== is for geometry, not for values.
+template <>
+bool KuvGeometryVariant::compare<CkuvLineF>(const CkuvVariant::Private *a, const CkuvVariant::Private *b)
+{
+    const CkuvLineF &l = *value<CkuvLineF>(a), &r = *value<CkuvLineF>(b);
+    return l.x1() == r.x1() && l.y1() == r.y1() && l.x2() == r.x2() && l.y2() == r.y2();
+}
+
 KUV_GEOMETRY_VARIANT(CkuvLine, line, Line, CkuvVariant::Line)
 KUV_GEOMETRY_VARIANT(CkuvLineF, lineF, LineF, CkuvVariant::LineF)
 

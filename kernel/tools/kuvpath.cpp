@@ -465,7 +465,8 @@ void CkuvPath::connectPath(const CkuvPath &other)
     if (other.d.elements.empty())
         return;
     const std::vector<Element> source = other.d.elements;
-    if (!d.elements.empty() && d.elements.back().type == CkuvPathData::MoveToElement)
+    const bool dropMove = !d.elements.empty() && d.elements.back().type == CkuvPathData::MoveToElement;
+    if (dropMove)
         d.elements.pop_back();
     int n = elementCount();
     d.elements.insert(d.elements.end(), source.begin(), source.end());
@@ -478,8 +479,17 @@ void CkuvPath::connectPath(const CkuvPath &other)
             --n;
         }
     }
-    if (d.subpathStart != 0)
-        d.subpathStart += n;
+    // The current subpath is the other's last one when it has several, else
+    // the one the connection continued (before a dropped move, the subpath
+    // that move ended).
+    if (other.d.subpathStart != 0) {
+        d.subpathStart = n + other.d.subpathStart;
+    } else if (dropMove) {
+        int s = n - 1;
+        while (s > 0 && d.elements[std::size_t(s)].type != CkuvPathData::MoveToElement)
+            --s;
+        d.subpathStart = std::max(s, 0);
+    }
     d.boundsDirty = true;
 }
 

@@ -1847,9 +1847,12 @@ bool PathGraph::isFlatLoop(const std::vector<PD::Element> &loop) const
     return true;
 }
 
-bool rectsTouch(const CkuvRectF &a, const CkuvRectF &b)
+// Boxes that only touch along an edge or at a corner do not overlap; a box
+// without width or height that lies across the other's inside does (a line
+// through a shape meets it).
+bool rectsOverlap(const CkuvRectF &a, const CkuvRectF &b)
 {
-    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+    return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
 }
 
 // A path's bounds without filling its cache (the clipper's copies are
@@ -1986,7 +1989,7 @@ bool CkuvPathClipper::mayMeet(CkuvRectF *bs, CkuvRectF *bc) const
         return false;
     *bs = boundsOf(m_subject);
     *bc = boundsOf(m_clip);
-    return rectsTouch(*bs, *bc);
+    return rectsOverlap(*bs, *bc);
 }
 
 bool CkuvPathClipper::intersect()

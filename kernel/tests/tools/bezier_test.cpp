@@ -122,24 +122,32 @@ TEST(Bezier, ParameterForY)
     EXPECT_NEAR(up.tForY(0.25, 0.75, 15), 0.5, 1e-6);
 }
 
+// A single root (or none) leaves t1 as the caller had it and keeps t0 even
+// outside (0, 1); only two roots write both, 0 and 1 for the unused ones.
 TEST(Bezier, StationaryPoints)
 {
+    const double kept = -7;
     const struct {
         CkuvBezier b;
         int count;
         double t0, t1;
     } cases[] = {
-        {curve(0, 5, 1, 5, 2, 5, 3, 5), 0, 0, 1},
-        {kArch, 1, 0.5, 1},
-        {curve(0, 0, 1, 10, 2, 10, 3, 0), 1, 0.5, 1},
+        {curve(0, 5, 1, 5, 2, 5, 3, 5), 0, kept, kept},
+        {curve(0, 0, 1, 10, 2, 20, 3, 30), 0, kept, kept},
+        {kArch, 1, 0.5, kept},
+        {curve(0, 0, 1, 10, 2, 30, 3, 60), 0, -0.5, kept},                // quadratic term 0, root outside
+        {curve(0, 0, 1, 1, 2, 0, 3, 1), 1, 0.5, kept},                    // double root inside
+        {curve(0, 0, 1, 1, 2, 1.5, 3, 1.75), 0, 2, kept},                 // double root outside
         {curve(0, 0, 1, -10, 2, 10, 3, 0), 2, 0.2113248654, 0.7886751346},
-        {curve(0, 0, 1, 10, 2, 20, 3, 30), 0, 0, 1},
+        {curve(0, 0, 1, 10, 2, 10, 3, -30), 1, 1.0 / 3, 1},
+        {curve(0, 0, 1, 10, 2, 30, 3, 31), 0, 0, 1},
+        {curve(0, 0, 1, 1, 2, 1, 3, 3), 0, kept, kept}, // no real root
     };
     for (const auto &c : cases) {
-        double t0 = -1, t1 = -1;
-        EXPECT_EQ(c.b.stationaryYPoints(t0, t1), c.count);
-        EXPECT_NEAR(t0, c.t0, 1e-9);
-        EXPECT_NEAR(t1, c.t1, 1e-9);
+        double t0 = kept, t1 = kept;
+        EXPECT_EQ(c.b.stationaryYPoints(t0, t1), c.count) << c.b.y2 << " " << c.b.y3 << " " << c.b.y4;
+        EXPECT_NEAR(t0, c.t0, 1e-9) << c.b.y2 << " " << c.b.y3 << " " << c.b.y4;
+        EXPECT_NEAR(t1, c.t1, 1e-9) << c.b.y2 << " " << c.b.y3 << " " << c.b.y4;
     }
 }
 

@@ -215,8 +215,16 @@ TEST(PathClipper, CurvedShapes)
     ellipseAndArc.cubicTo(CkuvPointF(30, 70), CkuvPointF(10, 0), CkuvPointF(0, 80));
     ellipseAndArc.lineTo(60, 80);
     ellipseAndArc.closeSubPath();
+    // A curve monotonic in y that bulges sideways past its ends, around a
+    // square's level edges: those are decided across x, where the curve
+    // must be cut so that each piece meets a vertical line once.
+    CkuvPath bulge;
+    bulge.moveTo(0, 0);
+    bulge.cubicTo(CkuvPointF(30, 10), CkuvPointF(30, 20), CkuvPointF(0, 30));
+    bulge.closeSubPath();
     const Case cases[] = {
         {"curve across overlapping edges", blocks, hook},
+        {"sideways bulge around a square", bulge, rectPath(5, 10, 10, 10)},
         {"ellipses in both and an arc", ellipseAndArc, ellipses},
         {"two circles", ellipsePath(0, 0, 50, 50), ellipsePath(25, 10, 50, 50)},
         {"circle and square", ellipsePath(0, 0, 50, 50), rectPath(20, 20, 50, 50)},
@@ -313,6 +321,32 @@ TEST(PathClipper, IntersectsAndContainsPaths)
     point.moveTo(50, 50);
     EXPECT_TRUE(big.intersects(point));
     EXPECT_TRUE(big.contains(point));
+}
+
+// Paths whose bounding boxes only touch do not intersect, even along a shared
+// edge; a line lying across a shape does.
+TEST(PathClipper, IntersectsNeedsOverlappingBounds)
+{
+    const CkuvPath left = polygonPath({{0, 0}, {10, 0}, {10, 10}});
+    const struct {
+        const char *name;
+        CkuvPath other;
+        bool intersects;
+    } cases[] = {
+        {"edge shared, boxes touch", polygonPath({{10, 0}, {20, 10}, {10, 10}}), false},
+        {"corner shared, boxes touch", polygonPath({{10, 10}, {20, 10}, {20, 20}}), false},
+        {"edge shared, boxes overlap", polygonPath({{0, 0}, {10, 10}, {0, 10}}), true},
+        {"crossing", polygonPath({{5, -5}, {15, 5}, {5, 5}}), true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(left.intersects(c.other), c.intersects) << c.name;
+        EXPECT_EQ(c.other.intersects(left), c.intersects) << c.name;
+    }
+    const CkuvPath triangle = polygonPath({{0, 0}, {100, 0}, {0, 100}});
+    CkuvPath segment;
+    segment.moveTo(10, 10);
+    segment.lineTo(30, 10);
+    EXPECT_TRUE(triangle.intersects(segment));
 }
 
 // A curve that runs back over itself along a line encloses nothing: no

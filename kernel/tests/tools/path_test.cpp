@@ -46,6 +46,23 @@ CkuvPath rectPath(double x, double y, double w, double h)
     return p;
 }
 
+// Open subpaths: a move to the first point of each list, lines to the rest.
+CkuvPath openPath(std::initializer_list<std::initializer_list<CkuvPointF>> subpaths)
+{
+    CkuvPath p;
+    for (const auto &points : subpaths) {
+        bool first = true;
+        for (const CkuvPointF &q : points) {
+            if (first)
+                p.moveTo(q);
+            else
+                p.lineTo(q);
+            first = false;
+        }
+    }
+    return p;
+}
+
 } // namespace
 
 TEST(Path, NewPathAndMoves)
@@ -242,6 +259,42 @@ TEST(Path, AddAndConnectPaths)
     CkuvPath self = rectPath(0, 0, 2, 2);
     self.addPath(self);
     EXPECT_EQ(self.elementCount(), 10);
+}
+
+// After connectPath the subpath start still names an element of the path:
+// closing closes the subpath the connection continued, or the other path's
+// own last subpath when it brought one.
+TEST(Path, ClosingAfterConnect)
+{
+    const CkuvPath two = openPath({{{0, 0}, {1, 0}}, {{5, 5}, {6, 5}}});
+    CkuvPath trailingMove = openPath({{{0, 0}, {10, 0}}});
+    trailingMove.moveTo(50, 50);
+    const CkuvPath single = openPath({{{0, 0}, {1, 0}}});
+    const CkuvPath line = openPath({{{7, 7}, {8, 8}}});
+    const CkuvPath fromEnd = openPath({{{10, 0}, {10, 10}}});
+    const CkuvPath twoParts = openPath({{{2, 0}, {3, 0}}, {{9, 9}, {9, 8}}});
+    const struct {
+        const char *name;
+        CkuvPath path;
+        const CkuvPath &other;
+        CkuvPointF closedTo;
+    } cases[] = {
+        {"second subpath continued", two, line, CkuvPointF(5, 5)},
+        {"trailing move dropped", trailingMove, fromEnd, CkuvPointF(0, 0)},
+        {"first subpath continued", single, line, CkuvPointF(0, 0)},
+        {"other's last subpath", single, twoParts, CkuvPointF(9, 9)},
+    };
+    for (const auto &c : cases) {
+        CkuvPath p = c.path;
+        p.connectPath(c.other);
+        const int n = p.elementCount();
+        p.closeSubPath();
+        EXPECT_EQ(p.elementCount(), n + 1) << c.name;
+        if (p.elementCount() != n + 1)
+            continue;
+        EXPECT_EQ(p.elementAt(n).type, P::LineToElement) << c.name;
+        EXPECT_EQ(p.currentPosition(), c.closedTo) << c.name;
+    }
 }
 
 TEST(Path, EqualityCopiesAndPoints)

@@ -204,3 +204,13 @@ TEST(Polygon, Variants)
     EXPECT_TRUE(CkuvVariant(CkuvLine(1, 2, 1, 2)).isNull());
     EXPECT_EQ(l.toLine(), CkuvLine());
 }
+
+// Variants compare float lines exactly, although operator== is fuzzy.
+TEST(LineF, VariantsCompareExactly)
+{
+    const CkuvLineF a(1, 2, 3, 4), near(1, 2, 3, 4 + 1e-15);
+    ASSERT_TRUE(a == near);
+    EXPECT_FALSE(CkuvVariant(a) == CkuvVariant(near));
+    EXPECT_FALSE(CkuvVariant(near) == CkuvVariant(a));
+    EXPECT_TRUE(CkuvVariant(a) == CkuvVariant(CkuvLineF(1, 2, 3, 4)));
+}

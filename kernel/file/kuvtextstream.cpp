@@ -48,12 +48,7 @@ public:
         storeherits("DeviceClosedNotifier");
         setName("DeviceClosedNotifier");
     }
-    void setupDevice(CkuvDevice *device)
-    {
-        CkuvTextStream *s = stream;
-        CkuvConnection::connection(device, "aboutToClose()", this, [s]() { s->flush(); },
-                                   IID_GEN(this, "DeviceClosedNotifier::flushStream()"));
-    }
+    void setupDevice(CkuvDevice *device, CkuvTextStreamPrivate *d);
     CkuvTextStream *const stream;
 };
 
@@ -127,7 +122,7 @@ public:
             return;
         if (!notifier)
             notifier = new DeviceClosedNotifier(stream);
-        notifier->setupDevice(dev);
+        notifier->setupDevice(dev, this);
     }
     // Prints the diagnostic of an operation without device or string.
     bool noTarget() const
@@ -235,6 +230,14 @@ void CkuvTextStreamPrivate::write(const CkuvString &text)
     writeBuffer.append(filled);
     if (writeBuffer.size() > WRITE_LIMIT)
         flushWriteBuffer();
+}
+
+// Flushes the write buffer only: a device given earlier that closes while
+// the stream has no target must not report "No device".
+void DeviceClosedNotifier::setupDevice(CkuvDevice *device, CkuvTextStreamPrivate *d)
+{
+    CkuvConnection::connection(device, "aboutToClose()", this, [d]() { d->flushWriteBuffer(); },
+                               IID_GEN(this, "DeviceClosedNotifier::flushStream()"));
 }
 
 void CkuvTextStreamPrivate::flushWriteBuffer()
@@ -761,7 +764,11 @@ void CkuvTextStream::skipWhiteSpace()
         d_ptr->consumeToken();
 }
 
-void CkuvTextStream::flush() { d_ptr->flushWriteBuffer(); }
+void CkuvTextStream::flush()
+{
+    if (!d_ptr->noTarget())
+        d_ptr->flushWriteBuffer();
+}
 
 CkuvString CkuvTextStream::readLine(long long maxLength)
 {

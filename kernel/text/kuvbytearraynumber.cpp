@@ -3,6 +3,10 @@
 #include "kernel/text/kuvbytearray.h"
 #include "kernel/text/kuvlocale_p.h"
 
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
 namespace Zarvik {
 
 namespace {
@@ -71,11 +75,16 @@ unsigned short CkuvByteArray::toUShort(bool *ok, int base) const
 
 double CkuvByteArray::toDouble(bool *ok) const { return P::bytearrayToDouble(constData(), ok); }
 
+// No range test: a value beyond the float range rounds as the hardware
+// would, to the largest float below the midpoint to 2^128 and to infinity
+// from it on; spelled out because the plain cast is undefined there.
 float CkuvByteArray::toFloat(bool *ok) const
 {
-    bool good;
-    double v = toDouble(&good);
-    return checked(good && v <= 3.4028234663852886e+38 && v >= -3.4028234663852886e+38, float(v), ok);
+    const double v = toDouble(ok);
+    if (std::isnan(v) || std::fabs(v) <= double(FLT_MAX))
+        return float(v);
+    const float big = std::fabs(v) < 0x1.ffffffp127 ? FLT_MAX : std::numeric_limits<float>::infinity();
+    return v > 0 ? big : -big;
 }
 
 CkuvByteArray &CkuvByteArray::setNum(long long n, int base)

@@ -207,6 +207,30 @@ TEST(TextStream, NoTarget)
     EXPECT_EQ(out.text(), "CkuvTextStream: No device\nCkuvTextStream: No device\nCkuvTextStream: No device\n");
 }
 
+// flush() is an operation like any other: without a target it says so, and
+// endl says so twice (its write and its flush).
+TEST(TextStream, NoTargetFlush)
+{
+    const struct {
+        const char *what;
+        void (*op)(CkuvTextStream &);
+        int messages;
+    } cases[] = {
+        {"flush()", [](CkuvTextStream &s) { s.flush(); }, 1},
+        {"<< flush", [](CkuvTextStream &s) { s << flush; }, 1},
+        {"<< endl", [](CkuvTextStream &s) { s << endl; }, 2},
+    };
+    for (const auto &c : cases) {
+        CkuvTextStream s;
+        kuvtest::StdoutCapture out;
+        c.op(s);
+        std::string want;
+        for (int i = 0; i < c.messages; ++i)
+            want += "CkuvTextStream: No device\n";
+        EXPECT_EQ(out.text(), want) << c.what;
+    }
+}
+
 TEST(TextStream, ByteArraysAndCodecs)
 {
     CkuvByteArray bytes;

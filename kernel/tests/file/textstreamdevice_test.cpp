@@ -4,6 +4,7 @@
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvtextstream.h"
 #include "kuvtempdir.h"
+#include "kuvtestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,21 @@ TEST(TextStreamDevice, EarlierDeviceClosingFlushesToTheCurrentOne)
     b1.close();
     EXPECT_EQ(str(b2.data()), "x");
     EXPECT_EQ(str(b1.data()), "");
+}
+
+// A device given earlier that closes while the stream has no target at all
+// flushes nothing and reports nothing.
+TEST(TextStreamDevice, EarlierDeviceClosingWithoutTargetIsQuiet)
+{
+    CkuvBuffer b1;
+    ASSERT_TRUE(b1.open(KUV::WriteOnly));
+    CkuvTextStream out(&b1);
+    out << "x";
+    out.setDevice(nullptr); // flushes "x" to b1 first
+    EXPECT_EQ(str(b1.data()), "x");
+    kuvtest::StdoutCapture captured;
+    b1.close();
+    EXPECT_EQ(captured.text(), "");
 }
 
 // The streams over a byte array or a stdio stream read and write through a

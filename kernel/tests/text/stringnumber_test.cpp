@@ -121,10 +121,41 @@ TEST_F(StringNumber, ByteArrayNumbers)
     EXPECT_TRUE(std::isnan(CkuvByteArray("nan").toDouble(&ok)) && ok);
     EXPECT_EQ(CkuvByteArray("1e400").toDouble(&ok), 0.0);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(CkuvByteArray("3.5e38").toFloat(&ok), 0.0f);
-    EXPECT_FALSE(ok);
     EXPECT_EQ(CkuvByteArray("0.1").toDouble(&ok), 0.1);
     EXPECT_EQ(CkuvByteArray("2.2250738585072011e-308").toDouble(&ok), 2.2250738585072011e-308);
+}
+
+// The byte array's toFloat has no range test: a value beyond the float range
+// rounds like a conversion, to the largest float or to infinity.
+TEST_F(StringNumber, ByteArrayToFloatHasNoRangeTest)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float fmax = std::numeric_limits<float>::max();
+    const struct {
+        const char *text;
+        float value;
+        bool ok;
+    } cases[] = {
+        {"-1.5", -1.5f, true},
+        {"1e39", inf, true},
+        {"-1e39", -inf, true},
+        {"3.5e38", inf, true},
+        {"3.40282350e38", fmax, true}, // above the largest float, below the midpoint to 2^128
+        {"-3.40282350e38", -fmax, true},
+        {"3.4028235677973366e38", inf, true}, // the midpoint itself: ties to even
+        {"1e-50", 0.0f, true},
+        {"12x", 0.0f, false},
+    };
+    for (const auto &c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(CkuvByteArray(c.text).toFloat(&ok), c.value) << c.text;
+        EXPECT_EQ(ok, c.ok) << c.text;
+    }
+    bool ok = false;
+    EXPECT_TRUE(std::isnan(CkuvByteArray("nan").toFloat(&ok)) && ok);
+    // The string keeps its range test.
+    EXPECT_EQ(CkuvString("3.40282350e38").toFloat(&ok), 0.0f);
+    EXPECT_FALSE(ok);
 }
 
 TEST_F(StringNumber, Arg)

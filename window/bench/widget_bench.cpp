@@ -3,7 +3,8 @@
 // Goal: fully repainting a page of 100 child widgets (framed boxes with a
 // text each) into the framebuffer takes at most three times what cairo needs
 // to draw the same rectangles and texts into one image. Also reported: how
-// many paints 1,000 update() calls before the next pass turn into (one).
+// many paints 1,000 update() calls before the next pass turn into (one), and
+// how repainting grows with the number of opaque boxes on a page.
 
 #include "kernel/kuvapplicationplus.h"
 #include "painting/kuvpainter.h"
@@ -58,15 +59,19 @@ protected:
     }
 };
 
+// `side` by `side` boxes over the page; opaque boxes promise to paint all of
+// their rectangle, which does not spare the page its fill beneath them.
 struct Page {
     CkuvWidget top;
     std::vector<Box *> boxes;
-    Page()
+    explicit Page(int side = Columns, bool opaque = false)
     {
         top.setGeometry(0, 0, W, H);
-        for (int i = 0; i < Columns * Rows; ++i) {
+        const int w = W / side, h = H / side;
+        for (int i = 0; i < side * side; ++i) {
             Box *b = new Box(&top, i);
-            b->setGeometry((i % Columns) * BoxW, (i / Columns) * BoxH, BoxW, BoxH);
+            b->setGeometry((i % side) * w, (i / side) * h, w, h);
+            b->setAttribute(KUV::WA_OpaquePaintEvent, opaque);
             boxes.push_back(b);
         }
         top.show();
@@ -83,6 +88,18 @@ void pageRepaint(benchmark::State &state)
     }
     state.counters["paints_per_box"] =
         double(page.boxes.front()->paints) / double(state.iterations() + 1);
+}
+
+// Cost against the number of opaque boxes covering the page: it should grow
+// with the boxes, the page's one fill staying the same.
+void opaqueBoxesRepaint(benchmark::State &state)
+{
+    Page page(int(state.range(0)), true);
+    for (auto _ : state) {
+        page.top.repaint();
+        flush();
+    }
+    state.counters["boxes"] = double(page.boxes.size());
 }
 
 void rawCairoReference(benchmark::State &state)
@@ -131,6 +148,7 @@ void thousandUpdatesOnePaint(benchmark::State &state)
 } // namespace
 
 BENCHMARK(pageRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(opaqueBoxesRepaint)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(rawCairoReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(thousandUpdatesOnePaint)->Unit(benchmark::kMillisecond);
 

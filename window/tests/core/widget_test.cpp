@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -844,6 +845,51 @@ TEST(WidgetPaint, UpdatesCoalesceIntoOneRepaint)
     EXPECT_TRUE(f.region.contains(CkuvPoint(5, 5)));
     EXPECT_TRUE(f.region.contains(CkuvPoint(55, 25)));
     EXPECT_FALSE(f.region.contains(CkuvPoint(30, 30)));
+}
+
+// A shown child that its parent clips away entirely still posts its update,
+// with an empty region; handling it paints and blends nothing.
+TEST(WidgetPaint, UpdateOfAChildClippedAwayPostsAnEmptyRegion)
+{
+    WindowSystem ws;
+    Probe top;
+    top.setGeometry(0, 0, 100, 100);
+    Probe *child = new Probe(&top);
+    child->setGeometry(150, 150, 20, 20);
+    Filter f;
+    child->installEventFilter(&f);
+    top.show();
+    flush();
+    ASSERT_TRUE(child->isVisible());
+    ASSERT_TRUE(child->visibleRegion().isEmpty());
+
+    struct Case {
+        const char *what;
+        std::function<void()> call;
+        int updates;
+    };
+    const Case cases[] = {
+        {"update()", [&] { child->update(); }, 1},
+        {"update(rect)", [&] { child->update(CkuvRect(0, 0, 5, 5)); }, 1},
+        {"update(x, y, w, h)", [&] { child->update(2, 2, 5, 5); }, 1},
+        {"update(empty rect)", [&] { child->update(CkuvRect()); }, 0},
+        {"update(empty region)", [&] { child->update(CkuvRegion()); }, 0},
+    };
+    for (const Case &c : cases) {
+        f.updates = 0;
+        f.region = CkuvRegion(CkuvRect(0, 0, 1, 1));
+        top.paints = child->paints = 0;
+        const int blends = top.count(CkuvEvent::PaintOnScreen);
+        c.call();
+        flush();
+        EXPECT_EQ(f.updates, c.updates) << c.what;
+        if (c.updates) {
+            EXPECT_TRUE(f.region.isEmpty()) << c.what;
+        }
+        EXPECT_EQ(child->paints + top.paints, 0) << c.what;
+        EXPECT_EQ(top.count(CkuvEvent::PaintOnScreen), blends) << c.what;
+        EXPECT_EQ(kuvCurrentThreadPostedEventsCount(), 0) << c.what;
+    }
 }
 
 TEST(WidgetPaint, HierarchyLandsInTheBackingStoreAndOnScreen)

@@ -215,6 +215,44 @@ TEST(WidgetInput, PopupsCloseOnOutsideRecordsAndEscape)
     EXPECT_EQ(CkuvApplication::activePopupWidget(), nullptr);
 }
 
+// A press inside a popup's rectangle but outside its mask is not that
+// popup's: it goes to the popup under it, else to the last one opened.
+TEST(WidgetInput, PopupUnderThePointerIsFoundByItsMask)
+{
+    WindowSystem ws;
+    Probe masked(nullptr, KUV::Popup);
+    masked.setGeometry(0, 0, 100, 100);
+    masked.setMask(CkuvRegion(CkuvRect(0, 0, 50, 100)));
+    Probe last(nullptr, KUV::Popup);
+    last.setGeometry(200, 0, 100, 100);
+    masked.show();
+    last.show();
+    ASSERT_EQ(CkuvApplication::activePopupWidget(), &last);
+
+    struct Case {
+        CkuvPoint at;
+        Probe *receiver;
+    };
+    const Case cases[] = {
+        {CkuvPoint(20, 50), &masked},
+        {CkuvPoint(80, 50), &last}, // masked's rectangle, outside its mask
+        {CkuvPoint(250, 50), &last},
+    };
+    int time = 0;
+    for (const Case &c : cases) {
+        mouseRecord(&masked, c.at.x(), c.at.y(), 0, time += 1000); // the move alone
+        masked.mouse.clear();
+        last.mouse.clear();
+        mouseRecord(&masked, c.at.x(), c.at.y(), 1, time += 100);
+        Probe *other = c.receiver == &masked ? &last : &masked;
+        ASSERT_EQ(c.receiver->mouse.size(), 1u) << c.at.x();
+        EXPECT_EQ(c.receiver->mouse[0].type, 2);
+        EXPECT_EQ(c.receiver->mouse[0].pos, c.receiver->mapFromGlobal(c.at));
+        EXPECT_TRUE(other->mouse.empty()) << c.at.x();
+        mouseRecord(&masked, c.at.x(), c.at.y(), 0, time += 100);
+    }
+}
+
 TEST(WidgetInput, ModalDialogBlocksOtherWindows)
 {
     WindowSystem ws;
@@ -283,6 +321,44 @@ TEST(WidgetInput, BlockingReachesEveryChildButTheModalDialog)
     CkuvWidgetInput::leaveModal_sys(dialog);
     EXPECT_FALSE(CkuvWidgetInput::modalState());
     EXPECT_EQ(main.count(128), 1);
+}
+
+// Windows owned by the modal dialog, however deep, take input while it is
+// active; the window it blocks does not.
+TEST(WidgetInput, WindowsOfTheModalDialogTakeInput)
+{
+    WindowSystem ws;
+    Probe main;
+    main.setGeometry(0, 0, 200, 200);
+    main.show();
+    Probe dialog(nullptr, KUV::Dialog);
+    dialog.setGeometry(0, 0, 200, 200);
+    dialog.setAttribute(KUV::WA_ShowModal);
+    dialog.show();
+    ASSERT_EQ(CkuvApplication::activeModalWidget(), &dialog);
+    Probe *tool = new Probe(&dialog, KUV::Tool);
+    tool->setGeometry(250, 0, 100, 100);
+    tool->show();
+    Probe *nested = new Probe(tool, KUV::Dialog); // not modal: its parent is not
+    nested->setGeometry(400, 0, 100, 100);
+    nested->show();
+    ASSERT_EQ(CkuvApplication::activeModalWidget(), &dialog);
+
+    struct Case {
+        Probe *window;
+        bool takes;
+    };
+    const Case cases[] = {{tool, true}, {nested, true}, {&main, false}};
+    int time = 0;
+    for (const Case &c : cases) {
+        CkuvWidget *top = nullptr;
+        EXPECT_EQ(CkuvWidgetInput::tryModalHelper(c.window, &top), c.takes);
+        EXPECT_EQ(top, &dialog);
+        const CkuvPoint at = c.window->mapToGlobal(CkuvPoint(10, 10));
+        EXPECT_EQ(mouseRecord(c.window, at.x(), at.y(), 1, time += 1000), c.takes ? 0 : 1);
+        EXPECT_EQ(c.window->count(2), c.takes ? 1 : 0);
+        mouseRecord(c.window, at.x(), at.y(), 0, time += 100);
+    }
 }
 
 TEST(WidgetInput, SwipesBeginUpdateAfterAPauseAndEnd)

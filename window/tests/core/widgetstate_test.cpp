@@ -464,11 +464,19 @@ TEST(WidgetBackground, FilledByWindowsAndWidgetsWithTheirOwnBackground)
     selfPainted->setPalette(withWindow(CkuvRgba(0, 200, 0, 100)));
     selfPainted->setAttribute(KUV::WA_OpaquePaintEvent);
     selfPainted->show();
+    // An opaque child that promises to paint itself but paints nothing has
+    // the window's new fill beneath it, not what the store held before.
+    Recorder *paintsNothing = new Recorder(&top);
+    paintsNothing->setGeometry(110, 60, 40, 30);
+    paintsNothing->setPalette(withWindow(CkuvRgba(0, 200, 0)));
+    paintsNothing->setAttribute(KUV::WA_OpaquePaintEvent);
+    paintsNothing->show();
 
     // A palette change is painted at the next pass.
     top.setPalette(withWindow(Blue));
     kuvtest::flushPosted();
     EXPECT_EQ(ws.logicalPixel(40 + 20, 30 + 20), 0xFF0000C8u);
+    EXPECT_EQ(ws.logicalPixel(40 + 130, 30 + 75), 0xFF0000C8u);
     for (const CkuvPoint &p : {CkuvPoint(40 + 120, 30 + 20), CkuvPoint(40 + 170, 30 + 70)}) {
         const kuint32 px = ws.logicalPixel(p.x(), p.y());
         EXPECT_EQ(px >> 16 & 0xff, 0u) << std::hex << px;

@@ -142,11 +142,6 @@ public:
     bool isOpaqueWindow() const;
     bool fillsBackground() const;
     void fillBackground(const CkuvRect &rect);
-    void fillRects(const CkuvVector<CkuvRect> &rects);
-    // The background over `area` but under the children that cover theirs.
-    void fillBackgroundAround(const CkuvRect &area);
-    // Paints every pixel of its rectangle opaquely whenever it is painted.
-    bool coversItsArea() const;
     bool isBackgroundInherited() const;
     // The window system composes backgrounds and sizes windows itself:
     // these have nothing to do here.

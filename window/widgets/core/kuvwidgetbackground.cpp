@@ -37,57 +37,16 @@ bool CkuvWidgetPrivate::fillsBackground() const
 
 void CkuvWidgetPrivate::fillBackground(const CkuvRect &rect)
 {
-    if (fillsBackground())
-        fillRects({rect});
-}
-
-void CkuvWidgetPrivate::fillRects(const CkuvVector<CkuvRect> &rects)
-{
     KUV_M(CkuvWidget);
-    if (rects.isEmpty())
+    if (!fillsBackground())
         return;
-    CkuvVector<CkuvRectF> shapes;
-    for (const CkuvRect &r : rects)
-        shapes.append(CkuvRectF(r.x(), r.y(), r.width(), r.height()));
     CkuvPainter p(m);
     p.setPen(CkuvPen(KUV::NoLine));
     p.setBrush(backgroundBrush());
     // A window's fill replaces what the store held, alpha included.
     if (m->isWindow())
         p.setCompositionOperator(CkuvPainter::CompositionSource);
-    p.drawRects(shapes);
-}
-
-// An opaque background of its own is filled over the whole widget; a widget
-// that paints itself (opaque paint events) fills with its background role,
-// so with an opaque brush it too leaves nothing of what lies beneath.
-bool CkuvWidgetPrivate::coversItsArea() const
-{
-    KUV_M(const CkuvWidget);
-    if (m->testAttribute(KUV::WA_NoSystemBackground))
-        return false;
-    if (!m->testAttribute(KUV::WA_OpaquePaintEvent) && !hasOwnBackground())
-        return false;
-    const CkuvBrush &brush = backgroundBrush();
-    return brush.isValid() && brush.isOpaque();
-}
-
-// The children are painted after this fill, each over all of its rectangle
-// within the painted region, so the fill beneath a covering child is never seen.
-void CkuvWidgetPrivate::fillBackgroundAround(const CkuvRect &area)
-{
-    if (!fillsBackground())
-        return;
-    CkuvRegion rest(area);
-    for (CkuvObject *o : children) {
-        if (!o->isWidget())
-            continue;
-        const CkuvWidget *c = static_cast<const CkuvWidget *>(o);
-        if (!c->isWindow() && c->isVisible() && c->geometry().intersects(area) && c->d_func()->coversItsArea())
-            rest -= c->geometry();
-    }
-    // Uncovered, the whole area goes as one rectangle, whatever its size.
-    fillRects(rest.rectCount() == 1 && rest.boundingRect() == area ? CkuvVector<CkuvRect>{area} : rest.rects());
+    p.drawRect(CkuvRectF(rect.x(), rect.y(), rect.width(), rect.height()));
 }
 
 void CkuvWidget::paintBackground() { d_func()->paintBackground(); }

@@ -495,27 +495,30 @@ CkuvRect CkuvWidgetPrivate::clipRect() const
 
 CkuvRegion CkuvWidget::visibleRegion() const { return CkuvRegion(d_func()->clipRect()); }
 
-void CkuvWidget::update()
+namespace {
+
+// A visible widget clipped away entirely still gets its (empty) update event;
+// handling it repaints nothing.
+void postUpdate(CkuvWidget *w, const CkuvRegion &region)
 {
-    if (!isVisible() || !updatesEnabled())
-        return;
-    const CkuvRegion r = visibleRegion();
-    if (!r.isEmpty())
-        CkuvApplicationPlus::postEvent(this, new CkuvUpdateEvent(r));
+    if (w->isVisible() && w->updatesEnabled())
+        CkuvApplicationPlus::postEvent(w, new CkuvUpdateEvent(region));
 }
+
+} // namespace
+
+void CkuvWidget::update() { postUpdate(this, visibleRegion()); }
 
 void CkuvWidget::update(const CkuvRect &r)
 {
-    if (r.isEmpty())
-        return;
-    update(visibleRegion() & r);
+    if (!r.isEmpty())
+        postUpdate(this, visibleRegion() & r);
 }
 
 void CkuvWidget::update(const CkuvRegion &region)
 {
-    if (region.isEmpty() || !isVisible() || !updatesEnabled())
-        return;
-    CkuvApplicationPlus::postEvent(this, new CkuvUpdateEvent(region));
+    if (!region.isEmpty())
+        postUpdate(this, region);
 }
 
 void CkuvWidget::repaint(const CkuvRegion &region)
@@ -586,7 +589,7 @@ void CkuvWidgetPrivate::doPaint(const CkuvRegion &region)
     m->setAttribute(KUV::WA_WState_InPaintEvent);
     m->setRedirected(top->backingStore->image(), offsetInWindow() - top->backingOrigin, region);
     CkuvPointer<CkuvObject> guard(m);
-    fillBackgroundAround(CkuvRect(0, 0, m->width(), m->height()));
+    fillBackground(CkuvRect(0, 0, m->width(), m->height()));
     CkuvPaintEvent e(region);
     CkuvApplicationPlus::sendSpontaneousEvent(m, &e);
     if (guard.isNull())

@@ -243,7 +243,7 @@ bool CkuvWidgetInput::translateMouseEvent(CkuvWidget *widget, const CkuvMouseEve
     if (popups && !popups->isEmpty()) {
         CkuvWidget *popup = nullptr;
         for (CkuvWidget *p : *popups)
-            if (p->windowType() == KUV::Popup && CkuvRegion(p->rect()).contains(p->mapFromGlobal(global))) {
+            if (p->windowType() == KUV::Popup && p->d_func()->requestedRegion().contains(p->mapFromGlobal(global))) {
                 popup = p;
                 break;
             }
@@ -483,8 +483,13 @@ bool CkuvWidgetInput::tryModalHelper(CkuvWidget *widget, CkuvWidget **top)
     if (inPopupMode() || !modal)
         return true;
     CkuvWidget *win = widget->window();
-    if ((modal == win && win->testAttribute(KUV::WA_ShowModal)) || modal->isAncestorOf(win))
+    if (modal == win && win->testAttribute(KUV::WA_ShowModal))
         return true;
+    // Windows the modal widget owns (a tool window of a modal dialog, say)
+    // take input: the walk crosses window boundaries, unlike isAncestorOf.
+    for (CkuvWidget *p = win->parentWidget(); p; p = p->parentWidget())
+        if (p == modal)
+            return true;
     for (CkuvWidget *w = win; w; w = w->parentWidget()) {
         if (!w->testAttribute(KUV::WA_GroupLeader))
             continue;

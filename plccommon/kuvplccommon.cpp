@@ -91,6 +91,20 @@ CkuvPlcCommon::~CkuvPlcCommon()
     d->worker.reset();
 }
 
+bool CkuvPlcCommon::event(CkuvEvent *e)
+{
+    // Deleting the link stops its worker and waits for it: a deletion that
+    // reaches the link on the worker is done on the thread that set it up.
+    CkuvPlcWorkerThread *worker = d->worker.get();
+    if (e->type() == CkuvEvent::DeferredDelete && worker && CkuvThread::currentThread() == worker &&
+        worker->home()) {
+        moveToThread(worker->home());
+        deleteLater();
+        return true;
+    }
+    return CkuvThread::event(e);
+}
+
 void CkuvPlcCommon::setCommonFile(std::string fileName)
 {
     if (isRunning()) {

@@ -73,6 +73,7 @@ public:
 
 protected:
     void run() override;
+    bool event(CkuvEvent *e) override;
 
 private:
     friend class CkuvPlcWorkerThread;

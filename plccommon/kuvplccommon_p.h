@@ -26,6 +26,7 @@ public:
     ~CkuvPlcWorkerThread() override;
     // The thread the link returns to when the loop ends.
     void setHome(CkuvThread *home) { m_home = home; }
+    CkuvThread *home() const { return m_home; }
 
 protected:
     void run() override;

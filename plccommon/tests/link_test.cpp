@@ -9,6 +9,7 @@
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/messaging/kuvdatasensor.h"
 #include "kernel/kuveventloop.h"
+#include "kernel/kuvpointer.h"
 #include "kernel/tests/kuvlooptest.h"
 #include "kernel/tests/kuvtestsupport.h"
 
@@ -211,6 +212,20 @@ TEST_F(LinkBeforeSendLoopTest, NewDescriptionMovesTheLinkAndReplacesTheCycle)
     while (std::chrono::steady_clock::now() < until && m_link->lineStatus() == 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(m_link->lineStatus(), 3);
+}
+
+// A link deleted later goes on the thread that set it up, not on its worker,
+// whose end the deletion waits for.
+TEST_F(LinkTest, DeletedLaterWhileItsWorkerRuns)
+{
+    CkuvPlcCommon *link = m_link.release();
+    CkuvPointer<CkuvObject> guard(link);
+    EXPECT_NE(link->thread(), CkuvThread::currentThread());
+    link->deleteLater();
+    ASSERT_TRUE(kuvtest::pumpUntil([&] {
+        CkuvApplicationPlus::sendPostedEvents(nullptr, CkuvEvent::DeferredDelete);
+        return guard.isNull();
+    }));
 }
 
 // Only an object's own thread may move it, and an object with a parent

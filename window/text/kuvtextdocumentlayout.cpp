@@ -2058,9 +2058,12 @@ void CkuvTextDocumentLayoutPrivate::drawListItem(CkuvPointF offset, CkuvPainter 
         o.setTextDirection(rtl ? 1 : 0);
         marker.setTextOption(o);
         marker.beginLayout();
+        // One line without a width: a width of the label's own advance ends
+        // the line early (the line keeps a margin), and the rest is never
+        // drawn.
         CkuvTextLine l = marker.createLine();
         if (l.isValid())
-            l.setLineWidth(w + 1);
+            l.setNumColumns(INT_MAX);
         marker.endLayout();
         CkuvFont inked = painter->font();
         inked.setColor(ink);

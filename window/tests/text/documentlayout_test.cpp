@@ -725,6 +725,79 @@ TEST(DocumentLayoutDraw, ListMarkerTakesTheFirstCharactersFont)
     EXPECT_GT(bottom - top + 1, CkuvFontMetrics(d.doc.defaultFont()).height());
 }
 
+// A numbered marker is its whole label on one line, at every size and in
+// both directions: the label's last character (the full stop, or the number
+// right to left) has ink where the marker's rectangle puts it.
+TEST(DocumentLayoutDraw, NumberedMarkersDrawTheirWholeLabel)
+{
+    struct Case {
+        CkuvTextListFormat::Style style;
+        int item; // 1-based
+        bool rtl;
+        const char *label;
+    };
+    const Case cases[] = {
+        {CkuvTextListFormat::ListDecimal, 1, false, "1."},     {CkuvTextListFormat::ListDecimal, 10, false, "10."},
+        {CkuvTextListFormat::ListUpperAlpha, 1, false, "A."},  {CkuvTextListFormat::ListLowerAlpha, 27, false, "aa."},
+        {CkuvTextListFormat::ListDecimal, 3, true, ".3"},
+    };
+    for (int px : {10, 12, 16, 20})
+        for (const Case &k : cases) {
+            const std::string what = std::string(k.label) + " at " + std::to_string(px) + " px";
+            Doc d(300);
+            CkuvFont f = d.doc.defaultFont();
+            f.setFontSize(px);
+            d.doc.setDefaultFont(f);
+            CkuvTextCursor c(&d.doc);
+            CkuvTextBlockFormat bf;
+            bf.setLayoutDirection(k.rtl ? 1 : 0);
+            c.setBlockFormat(bf);
+            CkuvTextListFormat lf;
+            lf.setStyle(k.style);
+            lf.setIndent(3);
+            CkuvTextList *list = c.createList(lf);
+            c.insertText(S("item"));
+            for (int i = 1; i < k.item; ++i) {
+                c.insertBlock();
+                c.insertText(S("item"));
+            }
+            const CkuvTextBlock block = d.doc.findBlockByNumber(k.item - 1);
+            ASSERT_EQ(list->itemText(block), S(k.label)) << what;
+            const int height = int(d.layout()->documentSize().height()) + 10;
+            Canvas canvas(d.doc, 300, height);
+            CkuvAbstractTextDocumentLayout::PaintContext ctx;
+            ctx.palette.setBrush(CkuvPalette::Text, CkuvBrush(CkuvRgba(0, 0, 0)));
+            {
+                kuvtest::StdoutCapture quiet;
+                d.layout()->draw(&canvas.painter, ctx);
+            }
+            canvas.image.toPng(kuvtest::pngPath("list_marker_whole_" + std::to_string(px) + "_" +
+                                                std::to_string(&k - cases) + ".png"));
+
+            // The marker's rectangle: one space from the first line's text,
+            // its label's width, the line's height.
+            const CkuvTextLayout *tl = block.layout();
+            const CkuvTextLine first = tl->lineAt(0);
+            const CkuvFontMetrics fm(f);
+            const CkuvString label = S(k.label);
+            const int w = int(fm.width(label)), space = int(fm.width(CkuvChar(' ')));
+            const CkuvRectF nr = first.naturalTextRect();
+            const int textX = int(nr.x()) + int(tl->position().x());
+            const int left = k.rtl ? textX + int(nr.width()) + space : textX - w - space;
+            const int top = int(tl->position().y()) + int(first.y());
+            const int lastFrom = left + int(fm.width(label.left(label.size() - 1)));
+            auto inkIn = [&](int x0, int x1) {
+                for (int y = top; y < top + int(fm.height()); ++y)
+                    for (int x = x0; x < x1; ++x)
+                        if ((kuvtest::pixel(canvas.image, x, y) & 0xff) < 0xc0)
+                            return true;
+                return false;
+            };
+            EXPECT_TRUE(inkIn(left, lastFrom)) << what;
+            EXPECT_TRUE(inkIn(lastFrom, left + w)) << what;
+        }
+}
+
 // The document draws itself through its layout: everything without a
 // rectangle, only what lies in the rectangle with one; the painter's pen,
 // brush and clip are as before afterwards.

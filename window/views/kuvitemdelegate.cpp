@@ -497,8 +497,13 @@ bool CkuvItemDelegate::eventFilter(CkuvObject *object, CkuvEvent *event)
         for (CkuvWidget *w = CkuvApplication::focusWidget(); w; w = w->parentWidget())
             if (w == editor)
                 return false;
+        // Lost to another window, the focus-out is the delegate's alone; within
+        // the window the editor still has its own. Read before closing: the
+        // view may let go of the editor on the close.
+        const bool taken = !editor->isActiveWindow();
         commit();
         close(NoHint);
+        return taken;
     }
     return false;
 }

@@ -449,6 +449,66 @@ TEST(ItemDelegate, EditorKeysAndFocusCommitAndClose)
     static_cast<CkuvComboBox *>(box.get())->hidePopup();
 }
 
+// An editor that counts the focus-outs it is given itself.
+class FocusCountingEdit : public CkuvLineEdit {
+public:
+    explicit FocusCountingEdit(CkuvWidget *parent) : CkuvLineEdit(parent) {}
+    int focusOuts = 0;
+
+protected:
+    void focusOutEvent(CkuvFocusEvent *e) override
+    {
+        ++focusOuts;
+        CkuvLineEdit::focusOutEvent(e);
+    }
+};
+
+// Focus lost to another window: the delegate commits and closes the editor
+// and takes the event (the editor never sees it). Within the active window
+// the edit is kept too, but the editor still has its own focus-out.
+TEST(ItemDelegate, FocusLostToAnotherWindowIsTakenByTheDelegate)
+{
+    WindowSystem ws;
+    BaseWindow host, elsewhere;
+    elsewhere.setGeometry(0, 300, 200, 100);
+    CkuvLineEdit there(&elsewhere);
+    FocusCountingEdit editor(&host);
+    CkuvLineEdit other(&host);
+    other.setGeometry(0, 100, 100, 20);
+    CkuvItemDelegate d;
+    DelegateLog log(&d);
+    editor.installEventFilter(&d);
+    host.show();
+    elsewhere.show();
+    CkuvApplication::setActiveWindow(&host);
+    editor.setFocus();
+    flush();
+    ASSERT_TRUE(editor.hasFocus());
+
+    CkuvApplication::setActiveWindow(&elsewhere);
+    flush();
+    ASSERT_FALSE(host.isActiveWindow());
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"commit", "close:0"}));
+    EXPECT_EQ(editor.focusOuts, 0);
+    // The answer itself, for a focus-out while the window is inactive.
+    log.seen.clear();
+    CkuvFocusEvent out(CkuvEvent::FocusOut, KUV::ActiveWindowFocusReason);
+    EXPECT_TRUE(d.eventFilter(&editor, &out));
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"commit", "close:0"}));
+
+    // Back in the window, the focus moves on to a neighbour.
+    CkuvApplication::setActiveWindow(&host);
+    editor.setFocus();
+    flush();
+    ASSERT_TRUE(editor.hasFocus());
+    log.seen.clear();
+    editor.focusOuts = 0;
+    other.setFocus();
+    flush();
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"commit", "close:0"}));
+    EXPECT_EQ(editor.focusOuts, 1);
+}
+
 TEST(ItemDelegate, PressOnTheCheckBoxFlipsTheCheckState)
 {
     WindowSystem ws;

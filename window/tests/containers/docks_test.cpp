@@ -538,6 +538,63 @@ TEST_F(DockTest, DockWidgetSettings)
     EXPECT_FALSE(d->isVisible());
 }
 
+// A dock widget made without a parent docks as one made in the window does,
+// added to an area or split beside another: a child of the window, shown
+// in its place; its float button then floats it and docks it again.
+TEST_F(DockTest, ADockMadeWithoutAParentDocksAsOneMadeInTheWindow)
+{
+    for (bool split : {false, true}) {
+        CkuvRect expected;
+        for (bool parentless : {false, true}) {
+            const std::string what = std::string(split ? "split" : "added") + (parentless ? ", no parent" : ", in the window");
+            CkuvMainWindow w;
+            w.setGeometry(0, 0, 400, 300);
+            Filled *middle = new Filled(0x808080);
+            middle->setMinimumSize(40, 40);
+            w.setCentralWidget(middle);
+            CkuvDockWidget *first = nullptr;
+            if (split) {
+                first = new CkuvDockWidget("a", &w);
+                first->setWidget(new Filled(0x0000ff));
+                w.addDockWidget(KUV::LeftDockWidgetArea, first);
+            }
+            CkuvDockWidget *d = parentless ? new CkuvDockWidget("d") : new CkuvDockWidget("d", &w);
+            Filled *content = new Filled(0xff0000);
+            content->setMinimumSize(30, 30);
+            d->setWidget(content);
+            if (split)
+                w.splitDockWidget(first, d, KUV::Vertical);
+            else
+                w.addDockWidget(KUV::LeftDockWidgetArea, d);
+            w.show();
+            kuvtest::deliverPosted();
+            if (parentless)
+                ws.savePng(split ? "dock_without_parent_split.png" : "dock_without_parent.png");
+
+            EXPECT_EQ(d->parentWidget(), &w) << what;
+            EXPECT_FALSE(d->isWindow()) << what;
+            EXPECT_TRUE(d->isVisible()) << what;
+            EXPECT_EQ(w.dockWidgetArea(d), KUV::LeftDockWidgetArea) << what;
+            if (!parentless)
+                expected = d->geometry();
+            EXPECT_EQ(text(d->geometry()), text(expected)) << what;
+            EXPECT_LT(d->geometry().right(), middle->geometry().left()) << what;
+            const CkuvPoint at = content->mapToGlobal(content->rect().center());
+            EXPECT_EQ(ws.logicalPixel(at.x(), at.y()), 0xFFFF0000u) << what;
+
+            d->titleBar()->floatButton()->click();
+            kuvtest::deliverPosted();
+            EXPECT_TRUE(d->isWindow()) << what;
+            EXPECT_TRUE(d->isVisible()) << what;
+            d->titleBar()->floatButton()->click();
+            kuvtest::deliverPosted();
+            EXPECT_FALSE(d->isWindow()) << what;
+            EXPECT_TRUE(d->isVisible()) << what;
+            EXPECT_EQ(text(d->geometry()), text(expected)) << what;
+        }
+    }
+}
+
 // Each title button reaches the dock widget under its own slot name: a
 // disconnection by that name and receiver removes that button's effect and
 // leaves the other button working.

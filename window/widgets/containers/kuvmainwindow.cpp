@@ -64,6 +64,25 @@ void CkuvMainWindow::setCorner(KUV::Corner corner, KUV::DockWidgetArea area)
 
 KUV::DockWidgetArea CkuvMainWindow::corner(KUV::Corner corner) const { return d_func()->layout->corner(corner); }
 
+namespace {
+
+// A dock widget from elsewhere becomes a docked child of the window, as
+// one made in it is: a window of its own (made without a parent, or
+// floating over another window) is docked, and one on screen stays shown.
+void adoptDock(CkuvMainWindow *window, CkuvDockWidget *dock)
+{
+    if (dock->parentWidget() == window)
+        return;
+    const bool shown = dock->isVisible();
+    dock->setParent(window, dock->windowFlags());
+    if (dock->isWindow())
+        dock->setFloating(false);
+    if (shown)
+        dock->show();
+}
+
+} // namespace
+
 void CkuvMainWindow::addDockWidget(KUV::DockWidgetArea area, CkuvDockWidget *dock)
 {
     if (!dock || !dock->isAreaAllowed(area)) {
@@ -86,8 +105,7 @@ void CkuvMainWindow::addDockWidget(KUV::DockWidgetArea area, CkuvDockWidget *doc
         std::fflush(stdout);
         return;
     }
-    if (dock->parentWidget() != this)
-        dock->setParent(this, dock->windowFlags());
+    adoptDock(this, dock);
     KUV_D(CkuvMainWindow);
     d->layout->addDockWidget(area, dock, orientation);
     if (isVisible())
@@ -105,8 +123,7 @@ void CkuvMainWindow::splitDockWidget(CkuvDockWidget *after, CkuvDockWidget *dock
         std::fflush(stdout);
         return;
     }
-    if (dock->parentWidget() != this)
-        dock->setParent(this, dock->windowFlags());
+    adoptDock(this, dock);
     d->layout->splitDockWidget(after, dock, orientation);
     if (isVisible())
         d->layout->relayout(CkuvInternal::RelayoutNormal);

@@ -419,7 +419,20 @@ TEST(ItemDelegate, EditorKeysAndFocusCommitAndClose)
         log.seen.clear();
         key(editor.get(), c.key);
         EXPECT_EQ(log.seen, c.expected) << c.key;
+        // The filter's answer: handled exactly when it closed the editor.
+        log.seen.clear();
+        CkuvKeyEvent press(CkuvEvent::KeyPress, c.key, 0);
+        EXPECT_EQ(d.eventFilter(editor.get(), &press), !c.expected.empty()) << c.key;
+        EXPECT_EQ(log.seen, c.expected) << c.key;
     }
+    // Not a widget, or not a key or focus event: not handled.
+    CkuvObject plain;
+    CkuvKeyEvent escape(CkuvEvent::KeyPress, KUV::KeyEscape, 0);
+    CkuvKeyEvent released(CkuvEvent::KeyRelease, KUV::KeyEscape, 0);
+    log.seen.clear();
+    EXPECT_FALSE(d.eventFilter(&plain, &escape));
+    EXPECT_FALSE(d.eventFilter(editor.get(), &released));
+    EXPECT_TRUE(log.seen.empty());
 
     // Focus moving to another widget of the same window keeps the edit.
     editor->setFocusPolicy(KUV::StrongFocus);

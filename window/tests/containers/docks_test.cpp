@@ -245,6 +245,38 @@ TEST_F(DockTest, AreaChecksRefuse)
     EXPECT_EQ(out.text(), "CkuvMainWindow::splitDockWidget, specified 'area' is not an allowed area\n");
 }
 
+// A value naming several areas, the left one among them, docks in the left
+// area when the dock allows them all; any other value is refused.
+TEST_F(DockTest, AValueOfSeveralAreasDocksLeftWhereAllowed)
+{
+    struct Case {
+        int allowed, area;
+        bool docks;
+    } cases[] = {
+        {15, 3, true}, {15, 13, true}, {5, 5, true}, {15, 0, false}, {15, 12, false}, {6, 6, false}, {3, 5, false},
+    };
+    for (const Case &c : cases) {
+        const std::string what = std::to_string(c.allowed) + " " + std::to_string(c.area);
+        CkuvDockWidget *d = dock("d", 0xff0000);
+        d->setAllowedAreas(KUV::DockWidgetAreas(c.allowed));
+        kuvtest::StdoutCapture out;
+        win.addDockWidget(KUV::DockWidgetArea(c.area), d);
+        const KUV::DockWidgetArea area = win.dockWidgetArea(d);
+        if (c.docks) {
+            EXPECT_EQ(out.text(), "") << what;
+            EXPECT_EQ(area, KUV::LeftDockWidgetArea) << what;
+            ASSERT_NE(areaLayout(&win, 0), nullptr) << what;
+            EXPECT_EQ(areaLayout(&win, 0)->orientation(), KUV::Vertical) << what;
+        } else {
+            EXPECT_EQ(out.text().rfind("CkuvMainWindow::addDockWidget: specified ", 0), 0u) << what;
+            EXPECT_EQ(area, KUV::NoDockWidgetArea) << what;
+        }
+        delete d;
+        kuvtest::deliverPosted();
+        CkuvApplicationPlus::sendPostedEvents(nullptr, CkuvEvent::DeferredDelete);
+    }
+}
+
 TEST_F(DockTest, SeparatorBetweenDocksFollowsThePointerWithinMinimums)
 {
     CkuvDockWidget *a = dock("a", 0xff0000);

@@ -798,6 +798,73 @@ TEST(DocumentLayoutDraw, NumberedMarkersDrawTheirWholeLabel)
         }
 }
 
+// A table's header rows are drawn again on each later page, in the band
+// the layout keeps above that page's first row: as far above it as on the
+// first page. A ruler of half the width lies centred at its block's bottom.
+TEST(DocumentLayoutDraw, HeaderRowsRepeatAboveEachPagesRowsAndRulersLieAtTheBottom)
+{
+    Doc d(200);
+    d.doc.setPageSize(CkuvSizeF(200, 100));
+    CkuvTextCursor c(&d.doc);
+    CkuvTextBlockFormat ruler;
+    ruler.setProperty(CkuvTextFormat::HorizontalRulerWidth,
+                      CkuvVariant(CkuvTextLength(CkuvTextLength::PercentageLength, 50)));
+    c.setBlockFormat(ruler);
+    c.insertText(S("ruled"));
+    c.insertBlock(CkuvTextBlockFormat());
+    CkuvTextTableFormat tf = bareTableFormat(2);
+    tf.setBorder(1);
+    tf.setBorderBrush(CkuvBrush(CkuvRgba(0, 0, 255)));
+    tf.setHeaderRowCount(1);
+    CkuvTextTable *t = c.insertTable(9, 1, tf);
+    CkuvTextCursor(t->cellAt(0, 0).firstCursorPosition()).insertText(S("HEAD"));
+    for (int r = 1; r < 9; ++r)
+        CkuvTextCursor(t->cellAt(r, 0).firstCursorPosition()).insertText(S("row"));
+    const int height = int(d.layout()->documentSize().height());
+    Canvas canvas(d.doc, 200, height + 10);
+    CkuvAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setBrush(CkuvPalette::Text, CkuvBrush(CkuvRgba(0, 0, 0)));
+    ctx.palette.setBrush(CkuvPalette::Dark, CkuvBrush(CkuvRgba(0, 128, 0)));
+    {
+        kuvtest::StdoutCapture quiet;
+        d.layout()->draw(&canvas.painter, ctx);
+    }
+    canvas.image.toPng(kuvtest::pngPath("header_rows_and_ruler.png"));
+
+    // The first row of the second page, and the shift from the first page.
+    auto rowTop = [&](int r) {
+        return int(d.layout()->blockBoundingRect(d.doc.findBlock(t->cellAt(r, 0).firstPosition())).y());
+    };
+    int second = 1;
+    while (second < 9 && rowTop(second) < 100)
+        ++second;
+    ASSERT_LT(second, 9);
+    const int shift = rowTop(second) - rowTop(1);
+    const CkuvRectF head = d.layout()->blockBoundingRect(d.doc.findBlock(t->cellAt(0, 0).firstPosition()));
+    // The header's text (dark; the borders are blue) the same on both pages.
+    auto dark = [&](int x, int y) { return (kuvtest::pixel(canvas.image, x, y) & 0xff) < 0x80; };
+    int ink = 0, differ = 0;
+    for (int y = int(head.y()); y < int(head.y() + head.height()); ++y)
+        for (int x = int(head.x()); x < int(head.x() + head.width()); ++x) {
+            ink += dark(x, y) ? 1 : 0;
+            differ += dark(x, y) != dark(x, y + shift) ? 1 : 0;
+        }
+    EXPECT_GT(ink, 10);
+    EXPECT_EQ(differ, 0);
+
+    // The ruler: 100 pixels of the 200, from 50, on the block's bottom row.
+    const CkuvRectF r0 = d.rect(0);
+    const int y = int(r0.y() + r0.height());
+    int first = -1, last = -1;
+    for (int x = 0; x < 200; ++x)
+        if (kuvtest::pixel(canvas.image, x, y) == 0xff008000u) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    EXPECT_EQ(first, 50);
+    EXPECT_EQ(last, 150);
+}
+
 // The document draws itself through its layout: everything without a
 // rectangle, only what lies in the rectangle with one; the painter's pen,
 // brush and clip are as before afterwards.

@@ -94,15 +94,7 @@ const CkuvPlotDialNeedle *CkuvPlotAnalogClock::hand(Hand hand) const
 
 CkuvPlotDialNeedle *CkuvPlotAnalogClock::hand(Hand hand) { return hand >= 0 && hand < NHands ? d_data->hands[hand] : nullptr; }
 
-void CkuvPlotAnalogClock::setNeedle(CkuvPlotDialNeedle *needle)
-{
-    if (needle == CkuvPlotDial::needle())
-        return;
-    for (CkuvPlotDialNeedle *h : d_data->hands)
-        if (h == needle)
-            return;
-    delete needle;
-}
+void CkuvPlotAnalogClock::setNeedle(CkuvPlotDialNeedle *) {}
 
 void CkuvPlotAnalogClock::handAngles(double v, double angles[NHands])
 {

@@ -27,8 +27,8 @@ public:
     const CkuvPlotDialNeedle *hand(Hand hand) const;
     CkuvPlotDialNeedle *hand(Hand hand);
 
-    // A clock has hands, not a needle: the needle is dropped (and deleted, as the dial would
-    // own it). One set through the dial's interface is kept but never drawn.
+    // A clock has hands, not a needle: does nothing, and the needle stays the caller's. One set
+    // through the dial's interface is the dial's but never drawn.
     void setNeedle(CkuvPlotDialNeedle *needle);
 
     // The hands' angles in degrees clockwise from 12 o'clock for the current value.

@@ -53,16 +53,26 @@ void CkuvPlotEventPattern::initKeyPattern()
     setKeyPattern(KeyReset, KUV::KeyEscape);
 }
 
-void CkuvPlotEventPattern::setMousePattern(MousePatternCode code, int button, int modifiers)
+void CkuvPlotEventPattern::setMousePattern(MousePatternCode code, int button, CkuvFlags<KUV::KeyboardModifier> modifiers)
 {
     if (code >= 0 && code < MousePatternCount && code < m_mousePattern.size())
         m_mousePattern[code] = MousePattern(button, modifiers);
 }
 
-void CkuvPlotEventPattern::setKeyPattern(KeyPatternCode code, int key, int modifiers)
+void CkuvPlotEventPattern::setMousePattern(MousePatternCode code, int button, int modifiers)
+{
+    setMousePattern(code, button, CkuvFlags<KUV::KeyboardModifier>(CkuvFlag(modifiers)));
+}
+
+void CkuvPlotEventPattern::setKeyPattern(KeyPatternCode code, int key, CkuvFlags<KUV::KeyboardModifier> modifiers)
 {
     if (code >= 0 && code < KeyPatternCount && code < m_keyPattern.size())
         m_keyPattern[code] = KeyPattern(key, modifiers);
+}
+
+void CkuvPlotEventPattern::setKeyPattern(KeyPatternCode code, int key, int modifiers)
+{
+    setKeyPattern(code, key, CkuvFlags<KUV::KeyboardModifier>(CkuvFlag(modifiers)));
 }
 
 void CkuvPlotEventPattern::setMousePattern(const CkuvVector<MousePattern> &pattern) { m_mousePattern = pattern; }

@@ -1,4 +1,5 @@
 #pragma once
+#include "kernel/kuvflags.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvvector.h"
 #include "window/kuvwindowevents.h"
@@ -9,8 +10,8 @@ class CkuvMouseEvent;
 class CkuvKeyEvent;
 
 // The buttons and keys that mean "select", "abort", "move" and so on for pickers, and the test
-// whether an event matches one of them. Modifiers are the bits of the events' modifier word
-// (KUV::KeyboardModifier).
+// whether an event matches one of them. Modifiers are flags of the events' modifier word
+// (KUV::KeyboardModifier); where an int gives them, its bits are taken as they are.
 class KUV_EXPORT CkuvPlotEventPattern {
 public:
     enum MousePatternCode : int { MousePick1 = 0, MousePick2, MousePick3, MousePick4, MousePick5, MousePick6, MousePatternCount };
@@ -32,14 +33,22 @@ public:
                     MetaModifier = 0x10000000, ModifierMask = 0x1e000000 };
 
     struct MousePattern {
-        explicit MousePattern(int b = 0, int m = NoModifier) : button(b), modifiers(m) {}
+        explicit MousePattern(int b = 0, CkuvFlags<KUV::KeyboardModifier> m = CkuvFlags<KUV::KeyboardModifier>())
+            : button(b), modifiers(m)
+        {
+        }
+        explicit MousePattern(int b, int m) : button(b), modifiers(CkuvFlag(m)) {}
         int button;
-        int modifiers;
+        CkuvFlags<KUV::KeyboardModifier> modifiers;
     };
     struct KeyPattern {
-        explicit KeyPattern(int k = 0, int m = NoModifier) : key(k), modifiers(m) {}
+        explicit KeyPattern(int k = 0, CkuvFlags<KUV::KeyboardModifier> m = CkuvFlags<KUV::KeyboardModifier>())
+            : key(k), modifiers(m)
+        {
+        }
+        explicit KeyPattern(int k, int m) : key(k), modifiers(CkuvFlag(m)) {}
         int key;
-        int modifiers;
+        CkuvFlags<KUV::KeyboardModifier> modifiers;
     };
 
     CkuvPlotEventPattern();
@@ -48,8 +57,12 @@ public:
     void initMousePattern(int numButtons);
     void initKeyPattern();
 
-    void setMousePattern(MousePatternCode code, int button, int modifiers = NoModifier);
-    void setKeyPattern(KeyPatternCode code, int key, int modifiers = NoModifier);
+    void setMousePattern(MousePatternCode code, int button,
+                         CkuvFlags<KUV::KeyboardModifier> modifiers = CkuvFlags<KUV::KeyboardModifier>());
+    void setMousePattern(MousePatternCode code, int button, int modifiers);
+    void setKeyPattern(KeyPatternCode code, int key,
+                       CkuvFlags<KUV::KeyboardModifier> modifiers = CkuvFlags<KUV::KeyboardModifier>());
+    void setKeyPattern(KeyPatternCode code, int key, int modifiers);
     void setMousePattern(const CkuvVector<MousePattern> &pattern);
     void setKeyPattern(const CkuvVector<KeyPattern> &pattern);
     const CkuvVector<MousePattern> &mousePattern() const;

@@ -8,11 +8,6 @@
 
 namespace Zarvik {
 
-namespace {
-bool isXAxis(int axis) { return axis == CkuvPlot::XBottom || axis == CkuvPlot::XTop; }
-bool isYAxis(int axis) { return axis == CkuvPlot::YLeft || axis == CkuvPlot::YRight; }
-} // namespace
-
 CkuvPlotPicker::CkuvPlotPicker(CkuvWidget *canvas) : CkuvPicker(canvas)
 {
     storeherits("CkuvPlotPicker");
@@ -37,11 +32,11 @@ CkuvPlotPicker::CkuvPlotPicker(int xAxis, int yAxis, RubberBand rubberBand, Disp
 
 CkuvPlotPicker::~CkuvPlotPicker() {}
 
-// An x id where a y id belongs (or an id outside 0..3) would index the plot's axis arrays out
-// of range or mix directions; such a pair is refused.
+// Any two of the plot's axes may serve, in either role; an id outside 0..3 would index the
+// plot's axis arrays out of range, so a pair with one is refused.
 void CkuvPlotPicker::setAxes(int xAxis, int yAxis)
 {
-    if (!isXAxis(xAxis) || !isYAxis(yAxis)) {
+    if (!CkuvPlot::axisValid(xAxis) || !CkuvPlot::axisValid(yAxis)) {
         kuvDebug("CkuvPlotPicker::setAxis: invalid axes %d, %d", xAxis, yAxis);
         return;
     }

@@ -89,6 +89,7 @@ struct CkuvPlot::PrivateData {
     CkuvPointer<CkuvPlotAbstractLegend> legend;
     CkuvPlotLayout *layout = nullptr;
     bool autoReplot = false;
+    bool polishAnswered = false;
 };
 
 CkuvPlot::CkuvPlot(CkuvWidget *parent) : CkuvFrame(parent, 0)
@@ -358,6 +359,10 @@ void CkuvPlot::updateLegend(const CkuvPlotItem *item)
         data = item->legendData();
     transmit<void, const CkuvVariant &, const CkuvList<CkuvPlotLegendData> &>(
         itemToInfo(const_cast<CkuvPlotItem *>(item)), data, LegendDataSignal);
+    // A legend hidden while it was empty posts no layout requests: show it here once it has
+    // entries again.
+    if (d_data->legend && d_data->legend->isHidden() && !d_data->legend->isEmpty())
+        updateLayout();
 }
 
 void CkuvPlot::updateLegendItems(const CkuvVariant &itemInfo, const CkuvList<CkuvPlotLegendData> &data)
@@ -436,8 +441,12 @@ bool CkuvPlot::event(CkuvEvent *e)
     const bool ok = CkuvFrame::event(e);
     if (e->type() == CkuvEvent::LayoutRequest)
         updateLayout();
-    else if (e->type() == CkuvEvent::PolishRequest)
+    // The widget base sends its polish request while it is being built, before this class
+    // hears events: the first show stands in for it, so a new plot shows divided axes.
+    else if (d_data && (e->type() == CkuvEvent::PolishRequest || (e->type() == CkuvEvent::Show && !d_data->polishAnswered))) {
+        d_data->polishAnswered = true;
         replot();
+    }
     return ok;
 }
 

@@ -39,6 +39,9 @@ public:
     const CkuvPlotScaleEngine *scaleEngine() const;
     CkuvPlotScaleEngine *scaleEngine();
 
+    const CkuvPlotAbstractScaleDraw *abstractScaleDraw() const;
+    CkuvPlotAbstractScaleDraw *abstractScaleDraw();
+
     const CkuvPlotScaleDiv &scaleDiv() const;
     const CkuvPlotScaleMap &scaleMap() const;
     int transform(double value) const;
@@ -49,8 +52,6 @@ protected:
     virtual void scaleChange();
     void rescale(double lower, double upper, double stepSize);
     void setAbstractScaleDraw(CkuvPlotAbstractScaleDraw *scaleDraw);
-    const CkuvPlotAbstractScaleDraw *abstractScaleDraw() const;
-    CkuvPlotAbstractScaleDraw *abstractScaleDraw();
     void updateScaleDraw();
 
 private:

@@ -141,12 +141,11 @@ const CkuvPlotScaleDraw *CkuvPlot::axisScaleDraw(int axisId) const
     return axisValid(axisId) ? d_axisData[axisId]->scaleWidget->scaleDraw() : nullptr;
 }
 
+// With a bad id the draw is not taken: it stays the caller's.
 void CkuvPlot::setAxisScaleDraw(int axisId, CkuvPlotScaleDraw *scaleDraw)
 {
-    if (!axisValid(axisId)) {
-        delete scaleDraw;
+    if (!axisValid(axisId))
         return;
-    }
     d_axisData[axisId]->scaleWidget->setScaleDraw(scaleDraw);
     autoRefresh();
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace Zarvik;
 using namespace dialtest;
@@ -433,7 +434,7 @@ TEST_F(DialTest, ClockLabelsFollowTheDefaultLocale)
 }
 
 // A needle handed to a clock through the dial's interface is the dial's (deleted with it) and
-// is never drawn over the hands; the clock's own setNeedle takes none.
+// is never drawn over the hands.
 TEST_F(DialTest, ClockShowsNoDialNeedle)
 {
     CkuvPlotAnalogClock clock(&top);
@@ -446,11 +447,17 @@ TEST_F(DialTest, ClockShowsNoDialNeedle)
     EXPECT_EQ(clock.needle(), needle);
     EXPECT_EQ(differingPixels(picture(clock), plain), 0);
 
-    clock.setNeedle(ray(CkuvRgba(0, 255, 0)));
+    // The clock's own setNeedle takes nothing: the caller keeps its needle and deletes it.
+    std::unique_ptr<CkuvPlotDialSimpleNeedle> own(ray(CkuvRgba(0, 255, 0)));
+    clock.setNeedle(own.get());
     EXPECT_EQ(clock.needle(), needle);
+    own->setWidth(3.0);
+    EXPECT_EQ(own->width(), 3.0);
+    own.reset();
     clock.setNeedle(clock.hand(CkuvPlotAnalogClock::HourHand));
     EXPECT_NE(clock.hand(CkuvPlotAnalogClock::HourHand), nullptr);
     EXPECT_EQ(clock.needle(), needle);
+    EXPECT_EQ(differingPixels(picture(clock), plain), 0);
 }
 
 TEST_F(DialTest, HandWheelSettings)

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace Zarvik;
@@ -171,6 +172,40 @@ TEST(EventPattern, DefaultsCodesOutOfRangeAndButtonCounts)
     EXPECT_FALSE(p.keyMatch(P::KeyPatternCode(10), static_cast<CkuvKeyEvent *>(key(Return).get())));
     EXPECT_FALSE(p.mouseMatch(P::MousePick1, nullptr));
     EXPECT_TRUE(p.mouseMatch(P::MousePick1, static_cast<CkuvMouseEvent *>(left.get())));
+}
+
+// Modifiers are keyboard-modifier flag sets; callers that pass the bits as an int still compile.
+TEST(EventPattern, ModifiersAreKeyboardModifierFlags)
+{
+    typedef CkuvFlags<KUV::KeyboardModifier> Mods;
+    static_assert(std::is_same<decltype(P::MousePattern::modifiers), Mods>::value, "mouse entry modifiers");
+    static_assert(std::is_same<decltype(P::KeyPattern::modifiers), Mods>::value, "key entry modifiers");
+    P p;
+    p.initMousePattern(1);
+    const Mods pick2 = p.mousePattern()[P::MousePick2].modifiers;
+    EXPECT_EQ(int(pick2), int(KUV::ControlModifier));
+    const Mods confirm = p.keyPattern()[P::KeyConfirm].modifiers;
+    EXPECT_EQ(int(confirm), 0);
+
+    p.setMousePattern(P::MousePick1, Left, KUV::ControlModifier | KUV::ShiftModifier);
+    p.setKeyPattern(P::KeyForward, '+', KUV::AltModifier);
+    EXPECT_TRUE(p.mousePattern()[P::MousePick1].modifiers.testFlag(KUV::ShiftModifier));
+    EXPECT_TRUE(p.keyPattern()[P::KeyForward].modifiers.testFlag(KUV::AltModifier));
+    const int bits = 0x04000000;
+    p.setMousePattern(P::MousePick1, Left, bits);
+    p.setKeyPattern(P::KeyForward, '+', P::ControlModifier | P::ShiftModifier);
+    EXPECT_EQ(int(p.mousePattern()[P::MousePick1].modifiers), bits);
+    EXPECT_EQ(int(p.keyPattern()[P::KeyForward].modifiers), 0x06000000);
+
+    const P::MousePattern fromFlags(Right, KUV::AltModifier), fromInt(Right, 0x08000000);
+    const P::KeyPattern keyFromInt('x', bits), keyFromFlags('x', Mods(KUV::ControlModifier));
+    EXPECT_EQ(int(fromFlags.modifiers), int(fromInt.modifiers));
+    EXPECT_EQ(int(keyFromInt.modifiers), int(keyFromFlags.modifiers));
+    CkuvVector<P::MousePattern> table(6, P::MousePattern(Mid, KUV::ShiftModifier));
+    p.setMousePattern(table);
+    const auto shiftMid = std::make_shared<CkuvMouseEvent>(CkuvEvent::MouseButtonPress, CkuvPoint(), CkuvPoint(), Mid,
+                                                           Mid, int(KUV::ShiftModifier));
+    EXPECT_TRUE(p.mouseMatch(P::MousePick6, shiftMid.get()));
 }
 
 // Entries with modifiers match only events with those modifiers held: with one button the
@@ -617,14 +652,54 @@ TEST_F(PickerTest, PlotPickerAxesAndCanvasWithoutPlot)
     CkuvPlotPicker topRight(plot.canvas());
     EXPECT_EQ(topRight.xAxis(), CkuvPlot::XTop);
     EXPECT_EQ(topRight.yAxis(), CkuvPlot::YRight);
-    // Ids outside 0..3, or an x id where the y id belongs, are refused.
-    CkuvPlotPicker bad(7, -2, plot.canvas());
-    EXPECT_EQ(bad.xAxis(), -1);
-    EXPECT_TRUE(bad.scaleRect().isEmpty());
-    topRight.setAxis(CkuvPlot::YLeft, CkuvPlot::XBottom);
-    EXPECT_EQ(topRight.xAxis(), CkuvPlot::XTop);
-    topRight.setAxis(CkuvPlot::XBottom, CkuvPlot::YLeft);
-    EXPECT_EQ(topRight.xAxis(), CkuvPlot::XBottom);
+}
+
+// Any two axis ids of the plot are taken, in either role; a pair with an id outside 0..3 is
+// refused whole (it would index the plot's axes out of range).
+TEST_F(PickerTest, PlotPickerTakesAnyValidAxisPair)
+{
+    CkuvPlot plot(&top);
+    place(plot, 300, 200);
+    const struct {
+        int x, y;
+        int wantX, wantY;
+    } made[] = {{0, 2, 0, 2}, {2, 0, 2, 0}, {3, 1, 3, 1}, {1, 1, 1, 1}, {2, 3, 2, 3},
+                {4, 0, -1, -1}, {0, -1, -1, -1}, {7, -2, -1, -1}};
+    for (const auto &c : made) {
+        CkuvPlotPicker picker(c.x, c.y, plot.canvas());
+        CkuvPlotPicker banded(c.x, c.y, CkuvPicker::RectRubberBand, CkuvPicker::AlwaysOn, plot.canvas());
+        for (const CkuvPlotPicker *p : {&picker, &banded}) {
+            EXPECT_EQ(p->xAxis(), c.wantX) << c.x << "," << c.y;
+            EXPECT_EQ(p->yAxis(), c.wantY) << c.x << "," << c.y;
+        }
+        if (c.wantX < 0) {
+            EXPECT_TRUE(picker.scaleRect().isEmpty());
+        }
+    }
+
+    const struct {
+        int x, y;
+        int wantX, wantY;
+    } set[] = {{0, 2, 0, 2}, {2, 2, 2, 2}, {3, 1, 3, 1}, {4, 1, 3, 1}, {-1, 0, 3, 1}, {1, 9, 3, 1}};
+    for (const auto &c : set) {
+        CkuvPlotPicker picker(CkuvPlot::XTop, CkuvPlot::YRight, plot.canvas());
+        picker.setAxis(c.x, c.y);
+        EXPECT_EQ(picker.xAxis(), c.wantX) << c.x << "," << c.y;
+        EXPECT_EQ(picker.yAxis(), c.wantY) << c.x << "," << c.y;
+    }
+
+    // Crossed roles map each coordinate through the axis given for it.
+    CkuvPlotPicker crossed(CkuvPlot::YLeft, CkuvPlot::XBottom, plot.canvas());
+    const CkuvPointF v = crossed.invTransform(CkuvPoint(40, 30));
+    EXPECT_EQ(v.x(), plot.canvasMap(CkuvPlot::YLeft).invTransform(40));
+    EXPECT_EQ(v.y(), plot.canvasMap(CkuvPlot::XBottom).invTransform(30));
+
+    // Without a plot setAxis stores nothing.
+    CkuvWidget plain(&top);
+    CkuvWidget canvas(&plain);
+    CkuvPlotPicker loose(&canvas);
+    loose.setAxis(0, 2);
+    EXPECT_EQ(loose.xAxis(), -1);
 }
 
 namespace {

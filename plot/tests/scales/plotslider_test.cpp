@@ -30,7 +30,6 @@ typedef plottest::WidgetTest PlotWidgetTest;
 class CountingScale : public CkuvPlotAbstractScale {
 public:
     int changes = 0;
-    using CkuvPlotAbstractScale::abstractScaleDraw;
 
 protected:
     void scaleChange() override { ++changes; }
@@ -133,6 +132,19 @@ TEST_F(PlotWidgetTest, AbstractScaleDefaultsAndRescaling)
         EXPECT_NEAR(logTicks.at(i), std::pow(10.0, i), 1e-9 * std::pow(10.0, i));
     ASSERT_NE(s.scaleMap().transformation(), nullptr);
     EXPECT_EQ(s.transform(100), 67); // two thirds of the default 100 pixels
+}
+
+// Any holder of a scale widget reads its scale draw, whichever control it is.
+TEST_F(PlotWidgetTest, AbstractScaleDrawIsReadThroughTheBase)
+{
+    CkuvPlotSlider slider;
+    CkuvPlotAbstractScale &scale = slider;
+    const CkuvPlotAbstractScale &constScale = slider;
+    EXPECT_EQ(scale.abstractScaleDraw(), slider.scaleDraw());
+    EXPECT_EQ(constScale.abstractScaleDraw(), slider.scaleDraw());
+    scale.setScale(0, 40);
+    EXPECT_EQ(constScale.abstractScaleDraw()->scaleDiv(), scale.scaleDiv());
+    EXPECT_EQ(majors(scale.abstractScaleDraw()->scaleDiv()).last(), 40);
 }
 
 TEST_F(PlotWidgetTest, AbstractScaleProperties)

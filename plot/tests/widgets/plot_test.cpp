@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,12 +145,70 @@ TEST_F(PlotTest, ConstructionChildrenAndAxes)
     }
     plot.setAxisScale(4, 0, 10);
     plot.enableAxis(-1, true);
+    // A draw handed over with a bad id is not taken: it stays the caller's to delete.
+    std::unique_ptr<CkuvPlotScaleDraw> draw(new CkuvPlotScaleDraw);
+    plot.setAxisScaleDraw(4, draw.get());
+    plot.setAxisScaleDraw(-1, draw.get());
+    draw->setSpacing(3.0);
+    EXPECT_EQ(draw->spacing(), 3.0);
+    draw.reset();
 
     // Without items the auto-scaled axes span 0..1000.
     plot.updateAxes();
     EXPECT_EQ(plot.axisScaleDiv(CkuvPlot::YLeft).lowerBound(), 0);
     EXPECT_EQ(plot.axisScaleDiv(CkuvPlot::YLeft).upperBound(), 1000);
     EXPECT_LE(majors(plot.axisScaleDiv(CkuvPlot::XBottom)).size(), 9);
+}
+
+// A new plot is divided and laid out when it is first shown, with no replot by hand: shown as
+// a child of a shown window, with a window shown later, and as a window of its own. On the
+// screen it looks as one replotted by hand does.
+TEST_F(PlotTest, ANewPlotIsDividedWhenFirstShown)
+{
+    const CkuvPlotTickList thousand = CkuvPlotTickList() << 0 << 200 << 400 << 600 << 800 << 1000;
+    auto expectDivided = [&](const CkuvPlot &plot, const char *how) {
+        for (int a : {int(CkuvPlot::YLeft), int(CkuvPlot::XBottom)}) {
+            const CkuvPlotScaleDiv &div = plot.axisScaleDiv(a);
+            EXPECT_EQ(div.lowerBound(), 0) << how << " axis " << a;
+            EXPECT_EQ(div.upperBound(), 1000) << how << " axis " << a;
+            EXPECT_EQ(majors(div), thousand) << how << " axis " << a;
+            EXPECT_EQ(plot.axisWidget(a)->scaleDraw()->scaleDiv(), div) << how << " axis " << a;
+        }
+    };
+
+    CkuvPlot shown(&top), reference(&top);
+    shown.setGeometry(0, 0, 200, 150);
+    reference.setGeometry(200, 0, 200, 150);
+    shown.show();
+    reference.show();
+    kuvtest::flushPosted();
+    expectDivided(shown, "child");
+    reference.replot();
+    kuvtest::flushPosted();
+    ws.savePng("plot_new_shown.png");
+    // Laid out for its divisions: the same rectangles as the plot replotted by hand.
+    EXPECT_EQ(shown.canvas()->geometry(), reference.canvas()->geometry());
+    for (int a : {int(CkuvPlot::YLeft), int(CkuvPlot::XBottom)})
+        EXPECT_EQ(shown.axisWidget(a)->geometry(), reference.axisWidget(a)->geometry()) << a;
+    int differ = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            differ += ws.logicalPixel(x, y) != ws.logicalPixel(200 + x, y);
+    EXPECT_EQ(differ, 0);
+
+    CkuvWidget window;
+    window.resize(300, 200);
+    CkuvPlot inside(&window);
+    inside.resize(300, 200);
+    window.show();
+    kuvtest::flushPosted();
+    expectDivided(inside, "in a window shown later");
+
+    CkuvPlot own;
+    own.resize(300, 200);
+    own.show();
+    kuvtest::flushPosted();
+    expectDivided(own, "window");
 }
 
 TEST_F(PlotTest, AxisSettersClampAndRefreshOnChange)

@@ -206,6 +206,35 @@ TEST_F(LegendTest, EntriesFollowTheLegendData)
     item.detach();
 }
 
+// A legend that the plot hid while it was empty comes back once entries arrive, with nothing
+// else to lay the plot out again, and goes when they go.
+TEST_F(LegendTest, AnEmptyLegendShowsWhenEntriesArrive)
+{
+    CkuvPlot plot(&top);
+    auto *legend = new CkuvPlotLegend;
+    plot.insertLegend(legend, CkuvPlot::LegendRight);
+    place(plot, 300, 240);
+    plot.replot();
+    kuvtest::flushPosted();
+    EXPECT_FALSE(legend->isVisible());
+    const CkuvRect wide = plot.canvas()->geometry();
+
+    EntriesItem item(2);
+    item.attach(&plot);
+    kuvtest::flushPosted();
+    EXPECT_TRUE(legend->isVisible());
+    const CkuvList<CkuvWidget *> widgets = legend->legendWidgets(plot.itemToInfo(&item));
+    ASSERT_EQ(widgets.size(), 2);
+    EXPECT_TRUE(widgets[0]->isVisible());
+    EXPECT_TRUE(widgets[1]->isVisible());
+    EXPECT_LT(plot.canvas()->geometry().width(), wide.width());
+
+    item.detach();
+    kuvtest::flushPosted();
+    EXPECT_FALSE(legend->isVisible());
+    EXPECT_EQ(plot.canvas()->geometry(), wide);
+}
+
 TEST_F(LegendTest, LabelButtonModes)
 {
     CkuvPlotLegendLabel label(&top);

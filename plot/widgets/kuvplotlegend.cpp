@@ -94,6 +94,9 @@ public:
         viewport()->setName("CkuvPlotLegendViewport");
         setName("CkuvPlotLegendView");
         setFrameStyle(0);
+        // The widget base sends its polish request while it is being made, before this
+        // class's handler exists: what that request does is done here too.
+        setFocusPolicy(0);
     }
 
     bool event(CkuvEvent *e) override

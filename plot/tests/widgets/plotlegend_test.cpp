@@ -124,6 +124,13 @@ TEST_F(LegendTest, CheckableEntriesShowAndHideCurves)
     EXPECT_EQ(legend->itemInfo(redLabel), plot.itemToInfo(red));
     EXPECT_FALSE(redLabel->icon().isNull());
     EXPECT_EQ(redLabel->focusPolicy(), 1);
+    // The view that scrolls the labels never takes the focus itself.
+    const CkuvWidget *view = nullptr;
+    for (CkuvObject *c : legend->children())
+        if (c->name() == "CkuvPlotLegendView")
+            view = static_cast<const CkuvWidget *>(c);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->focusPolicy(), 0);
 
     // The red curve's sample at x = 9 is on screen, until its entry is tapped.
     const CkuvWidget *canvas = plot.canvas();

@@ -73,8 +73,9 @@ class KUV_EXPORT CkuviLomConfig {
 public:
     // An array's entries travel in one frame of at most 8191 bytes, header
     // (16) and CRC (4) included, each entry taking a byte or more: a "size"
-    // above this cannot be carried. Such an array is refused with one line
-    // and reads as empty.
+    // above this cannot be carried. Such an array of a list or member file
+    // is refused with one line and reads as empty; the version file's
+    // arrays take their size's low 16 bits and are read whole.
     enum { MaxArraySize = 8191 - 20 };
 
     CkuviLomConfig();

@@ -2,6 +2,7 @@
 
 #include "support/ilomtestsupport.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace Zarvik;
@@ -215,6 +216,55 @@ TEST_F(ConfigTest, FamilyFilesAndTheirDefaults)
     ASSERT_EQ(d.list[0].st.size(), 1u);
     EXPECT_EQ(d.list[0].st[0].triggerID, 0);
     EXPECT_EQ(d.list[1].id, 0u); // dyn/9.ini is missing
+}
+
+// The version file's arrays take the low 16 bits of their "size", at most
+// 65,535 entries, and read every element (an absent one as 0); the member
+// files' bound does not apply to them.
+TEST_F(ConfigTest, VersionFileArraysTakeTheLow16BitsOfTheirSize)
+{
+    writeFile("c.ini", "[Path]\nProtocol=p.ini\n");
+    writeFile("p.ini", "[Static]\nRecvProtocolListFile=r.ini\nSndProtocolListFile=s.ini\n"
+                       "[Dynamic]\nVersion=0\nProtocolListDir=dyn/\n");
+    std::filesystem::create_directories("dyn");
+    writeFile("dyn/7.ini", "[Protocol]\nid=70\nver=2\n");
+    struct Case {
+        const char *size;
+        std::size_t entries;
+    };
+    const Case cases[] = {{"8171", 8171},   {"8172", 8172}, {"9000", 9000},
+                          {"65535", 65535}, {"65536", 0},   {"65541", 5}, // 0x10005
+                          {"2147418115", 3}};                             // 0x7fff0003
+    for (const Case &k : cases) {
+        const std::string size = k.size;
+        writeFile("dyn/00000000.ini", "[Versions]\n1\\ver=3\n2\\ver=4\n3\\ver=5\nsize=" + size +
+                                          "\n[Identifiers]\n1\\id=7\n2\\id=9\n3\\id=11\nsize=" + size + "\n");
+        CkuviLomConfig c;
+        std::string text;
+        {
+            kuvtest::StdoutCapture out;
+            c.parse("c.ini");
+            text = out.text();
+        }
+        const tagiLomDynamicProtocol &h = c.iLomDynamicProtocolList();
+        ASSERT_EQ(h.versions.size(), k.entries) << "size " << size;
+        ASSERT_EQ(h.identifiers.size(), k.entries) << "size " << size;
+        const std::vector<unsigned int> versions = {3, 4, 5, 0};
+        const std::vector<unsigned int> ids = {7, 9, 11, 0};
+        const std::size_t head = std::min<std::size_t>(k.entries, 4);
+        EXPECT_EQ(std::vector<unsigned int>(h.versions.begin(), h.versions.begin() + head),
+                  std::vector<unsigned int>(versions.begin(), versions.begin() + head))
+            << "size " << size;
+        EXPECT_EQ(std::vector<unsigned int>(h.identifiers.begin(), h.identifiers.begin() + head),
+                  std::vector<unsigned int>(ids.begin(), ids.begin() + head))
+            << "size " << size;
+        const tagiLomDynamicData &d = c.iLomDynamicDataList();
+        ASSERT_EQ(d.list.size(), k.entries) << "size " << size;
+        if (k.entries) {
+            EXPECT_EQ(d.list[0].id, 70u);
+        }
+        EXPECT_EQ(text.find("refused"), std::string::npos) << "size " << size;
+    }
 }
 
 // A "size" beyond what a frame can carry (2^31 - 1 here) is refused with

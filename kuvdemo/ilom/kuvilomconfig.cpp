@@ -265,7 +265,17 @@ void CkuviLomConfig::readProtocolList(const std::string &file, std::vector<tagiL
 
 void CkuviLomConfig::parseProtocol(const std::string &file, tagiLomProtocol &entry)
 {
-    CkuvSettings s(fileKey(file), CkuvSettings::IniFormat);
+    parseProtocol(fileKey(file), entry);
+}
+
+void CkuviLomConfig::parseProtocol(const char *file, tagiLomProtocol &entry)
+{
+    parseProtocol(std::string(file ? file : ""), entry);
+}
+
+void CkuviLomConfig::parseProtocol(const CkuvString &file, tagiLomProtocol &entry)
+{
+    CkuvSettings s(file, CkuvSettings::IniFormat);
     if (s.contains(key("Flag/ControlFlag"))) {
         entry.controlFlag = static_cast<unsigned char>(hex32(s, "Flag/ControlFlag"));
         line("ControlFlag: " + std::to_string(entry.controlFlag));

@@ -4,6 +4,7 @@
 // per-protocol files, and the dynamic family (version file and member files).
 
 #include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvstring.h"
 #include "kernel/kuvglobal.h"
 
 #include <atomic>
@@ -84,7 +85,10 @@ public:
 
     void parse(const std::string &path);
     void parse();
+    void parseProtocol(const CkuvString &file, tagiLomProtocol &entry);
+    // The file named in 8-bit text, as the list files give it.
     void parseProtocol(const std::string &file, tagiLomProtocol &entry);
+    void parseProtocol(const char *file, tagiLomProtocol &entry);
 
     const std::string &iLomConfigFile() const { return m_configFile; }
     const tagiLomSystemConfig &systemConfig() const { return m_system; }

@@ -74,6 +74,24 @@ TEST_F(ConfigTest, NumbersAndSkippedElements)
     EXPECT_NE(text.find("path: x/0000002a.ini\ncount0\n"), std::string::npos);
 }
 
+TEST_F(ConfigTest, ParseProtocolTakesItsFileAsTextOrBytes)
+{
+    writeFile("0000002a.ini", "[Flag]\nControlFlag=40\n[List]\n1\\id=7\n2\\id=0\nsize=2\n");
+    CkuviLomConfig c;
+    tagiLomProtocol entries[3];
+    kuvtest::StdoutCapture out;
+    c.parseProtocol(CkuvString("0000002a.ini"), entries[0]);
+    c.parseProtocol(std::string("0000002a.ini"), entries[1]);
+    c.parseProtocol("0000002a.ini", entries[2]);
+    const std::string text = out.text();
+    for (const tagiLomProtocol &e : entries) {
+        EXPECT_EQ(e.controlFlag, 0x40);
+        EXPECT_EQ(e.list, std::vector<unsigned int>{7});
+    }
+    const std::string once = "ControlFlag: 64\ncount2\nid: 7\nid: 0\n";
+    EXPECT_EQ(text, once + once + once);
+}
+
 TEST_F(ConfigTest, OneListFileMissingLeavesBothListsEmpty)
 {
     writeFile("c.ini", "[Path]\nProtocol=p.ini\n");

@@ -125,8 +125,8 @@ bool CkuvAlarmData::insertRow(const tagErrorData &r)
 {
     // The times are 64-bit; the numbers are stored as 32-bit integers, so an
     // alarm number above 2^31 is kept as its negative twin and reads back
-    // unchanged, and the fix below finds it bound the same way.
-    return execute(kInsert, static_cast<long long>(r.Index), int(r.SubIndex), int(r.ErrorID), r.ShotCount,
+    // unchanged, and the fix below finds it in this form and the earlier one.
+    return execute(kInsert, static_cast<long long>(r.Index), int(r.SubIndex), kuvStoredNumber(r.ErrorID), r.ShotCount,
                    int(r.Grade), int(r.Device), int(r.Source), int(r.DateStart), static_cast<long long>(r.TimeStart),
                    int(r.DateFixed), static_cast<long long>(r.TimeFixed), r.UserID);
 }
@@ -171,10 +171,11 @@ bool CkuvAlarmData::fixedErrorLog(tagErrorData *record)
     // Alarm numbers of the PLC reply, the error bits, the drives and the axes
     // are separate ranges: fixing by number alone would mark another origin's
     // still active alarm as fixed.
-    if (!execute("UPDATE Alarm SET ShotCount=?,DateFixed=?,TimeFixed=?,UserID=? WHERE ErrorID=? AND Device=? AND "
-                 "SubIndex=? AND DateFixed=0;",
+    if (!execute("UPDATE Alarm SET ShotCount=?,DateFixed=?,TimeFixed=?,UserID=? WHERE ErrorID IN (?,?) AND Device=? "
+                 "AND SubIndex=? AND DateFixed=0;",
                  record->ShotCount, int(record->DateFixed), static_cast<long long>(record->TimeFixed),
-                 record->UserID, int(record->ErrorID), int(record->Device), int(record->SubIndex))) {
+                 record->UserID, kuvStoredNumber(record->ErrorID), kuvEarlierStoredNumber(record->ErrorID),
+                 int(record->Device), int(record->SubIndex))) {
         reportStoreFailure("Fixed Error Log Failed");
         return false;
     }

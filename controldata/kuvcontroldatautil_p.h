@@ -18,6 +18,20 @@ inline unsigned long long kuvNow()
     return CkuvTime::currentTime().msecsSinceMidnight();
 }
 
+// An unsigned 32-bit number (an alarm number, a curve type) is stored as a
+// signed 32-bit integer, so one of 2^31 or more stands as its negative twin.
+// Earlier builds stored its unsigned value, which existing databases keep: a
+// lookup matches both forms, "IN (?,?)" bound to the two.
+inline int kuvStoredNumber(unsigned int n)
+{
+    return static_cast<int>(n);
+}
+
+inline long long kuvEarlierStoredNumber(unsigned int n)
+{
+    return static_cast<long long>(n);
+}
+
 // The integer value a data-sensor event carries; false for other kinds. The
 // storages post their changes as variant events, whatever sensor type they
 // name, so those are read through their value, not their type.

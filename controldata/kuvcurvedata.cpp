@@ -1,19 +1,10 @@
 #include "controldata/kuvcurvedata.h"
 
+#include "controldata/kuvcontroldatautil_p.h"
+
 #include <algorithm>
 
 namespace Zarvik {
-
-namespace {
-
-// The type column holds 32-bit integers: a type above 2^31 is stored, and
-// looked up, as its negative twin.
-int typeKey(unsigned int type)
-{
-    return static_cast<int>(type);
-}
-
-} // namespace
 
 std::map<unsigned int, std::unique_ptr<CkuvCurveData::tagCurveLogs>> CkuvCurveData::m_currentCurves;
 
@@ -43,7 +34,8 @@ bool CkuvCurveData::addCurveLog(unsigned int type, const tagCurveData &sample)
     std::unique_ptr<tagCurveLogs> &entry = m_currentCurves[type];
     if (!entry) {
         entry.reset(new tagCurveLogs);
-        const CkuvSqliteQueryResult rows = m_db->query("SELECT MAX(\"Index\") FROM Curve where Type=?;", typeKey(type));
+        const CkuvSqliteQueryResult rows = m_db->query("SELECT MAX(\"Index\") FROM Curve where Type IN (?,?);",
+                                                        kuvStoredNumber(type), kuvEarlierStoredNumber(type));
         const int max = rows && !rows->isEmpty() && rows->first().count() > 0
                             ? static_cast<int>(static_cast<unsigned int>(rows->first().toValue<long long>(0)))
                             : -9999;
@@ -78,8 +70,8 @@ bool CkuvCurveData::saveCurveLog(unsigned int type)
         return false; // the transaction rolls back
     }
     for (const tagCurveData &s : *entry->samples) {
-        if (!db->executeArgs(typeKey(type), entry->index, s.x, s.y, s.z, s.w, s.r1, s.r2, s.r3, s.r4, s.r5, s.r6, s.r7,
-                             s.r8)) {
+        if (!db->executeArgs(kuvStoredNumber(type), entry->index, s.x, s.y, s.z, s.w, s.r1, s.r2, s.r3, s.r4, s.r5,
+                             s.r6, s.r7, s.r8)) {
             db->finalizeStatement();
             reportStoreFailure("saveCurveLog Failed");
             return false;
@@ -98,7 +90,7 @@ bool CkuvCurveData::saveCurveLog(unsigned int type)
 bool CkuvCurveData::clearCurveLogs(unsigned int type)
 {
     CkuvSqliteDBLocker locker(*m_db);
-    if (!execute("DELETE FROM Curve where Type=?;", typeKey(type))) {
+    if (!execute("DELETE FROM Curve where Type IN (?,?);", kuvStoredNumber(type), kuvEarlierStoredNumber(type))) {
         reportStoreFailure("Clear Curve Log Failed");
         return false;
     }
@@ -145,20 +137,23 @@ std::vector<tagCurveData> CkuvCurveData::currentCurveLogs(unsigned int type, uns
 
 unsigned int CkuvCurveData::curveLogsCount(unsigned int type) const
 {
-    return static_cast<unsigned int>(queryNumber("SELECT MAX(\"Index\") FROM Curve where Type=?", typeKey(type)));
+    return static_cast<unsigned int>(queryNumber("SELECT MAX(\"Index\") FROM Curve where Type IN (?,?)",
+                                                  kuvStoredNumber(type), kuvEarlierStoredNumber(type)));
 }
 
 unsigned int CkuvCurveData::curveLogCount(unsigned int type, int number) const
 {
     return static_cast<unsigned int>(
-        queryNumber("SELECT COUNT(*) FROM Curve where Type=? AND \"Index\"=?;", typeKey(type), number + 1));
+        queryNumber("SELECT COUNT(*) FROM Curve where Type IN (?,?) AND \"Index\"=?;", kuvStoredNumber(type),
+                    kuvEarlierStoredNumber(type), number + 1));
 }
 
 std::vector<tagCurveData> CkuvCurveData::curveLogs(unsigned int type, unsigned int number) const
 {
     std::vector<tagCurveData> result;
-    const CkuvSqliteQueryResult rows = m_db->query("SELECT * FROM Curve WHERE Type= ? AND \"Index\"=?;", typeKey(type),
-                                                         static_cast<long long>(number) + 1);
+    const CkuvSqliteQueryResult rows = m_db->query("SELECT * FROM Curve WHERE Type IN (?,?) AND \"Index\"=?;",
+                                                   kuvStoredNumber(type), kuvEarlierStoredNumber(type),
+                                                   static_cast<long long>(number) + 1);
     if (!rows)
         return result;
     for (const CkuvSqliteVariantVector &row : *rows) {

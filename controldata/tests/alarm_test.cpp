@@ -168,6 +168,41 @@ TEST_F(AlarmTest, NumbersAreStoredAs32BitIntegers)
     EXPECT_EQ(raw("SELECT DateFixed>0 FROM Alarm"), (std::vector<RawRow>{{"1"}}));
 }
 
+// Earlier builds stored an alarm number as its unsigned value, so one of 2^31
+// or more stands in an existing database as the positive number, beside the
+// negative twin this build writes: both forms read back and are fixed.
+TEST_F(AlarmTest, NumbersStoredByEarlierBuildsAreReadAndFixed)
+{
+    ASSERT_TRUE(rawExec("CREATE TABLE if not exists Alarm(\"Index\" INTEGER PRIMARY KEY , SubIndex INTEGER, ErrorID "
+                        "INTEGER, ShotCount INTEGER, Grade INTEGER,Device INTEGER,  Source INTEGER,DateStart "
+                        "INTEGER,TimeStart INTEGER, DateFixed INTEGER,TimeFixed INTEGER,UserID TEXT);"
+                        "INSERT INTO Alarm VALUES(0,0,3000000000,5,0,0,1,2460000,1000,0,0,'NOLOGIN');"
+                        "INSERT INTO Alarm VALUES(1,2,4294967295,5,0,101,0,2460000,1000,0,0,'NOLOGIN');"
+                        "INSERT INTO Alarm VALUES(2,0,7,5,0,0,1,2460000,1000,0,0,'NOLOGIN');"));
+    CkuvAlarmData alarm;
+    EXPECT_EQ(alarm.errorLog(0).ErrorID, 3000000000u);
+    EXPECT_EQ(alarm.errorLog(1).ErrorID, 4294967295u);
+    ASSERT_TRUE(alarm.addErrorLog(3000000000u, 1, 0)); // comes again, in this build's form
+    const auto all = alarm.errorLogs(0, 10);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].ErrorID, 3000000000u);
+    EXPECT_EQ(all[1].ErrorID, 4294967295u);
+    EXPECT_EQ(all[3].ErrorID, 3000000000u);
+    EXPECT_EQ(raw("SELECT ErrorID FROM Alarm WHERE \"Index\"=3"), (std::vector<RawRow>{{"-1294967296"}}));
+
+    // One fix finds the number in both forms, and only that number.
+    ASSERT_TRUE(alarm.fixedErrorLog(3000000000u, 0));
+    EXPECT_EQ(raw("SELECT \"Index\", DateFixed>0 FROM Alarm ORDER BY \"Index\""),
+              (std::vector<RawRow>{{"0", "1"}, {"1", "0"}, {"2", "0"}, {"3", "1"}}));
+    tagErrorData axis; // an axis word with the top bit set, as the polling fixes it
+    axis.ErrorID = 4294967295u;
+    axis.Device = 101;
+    axis.SubIndex = 2;
+    axis.DateFixed = 2460001;
+    ASSERT_TRUE(alarm.fixedErrorLog(&axis));
+    EXPECT_EQ(raw("SELECT DateFixed FROM Alarm WHERE \"Index\"=1"), (std::vector<RawRow>{{"2460001"}}));
+}
+
 TEST_F(AlarmTest, RangeReaderTakesWiderRowsAndSkipsNarrowOnes)
 {
     CkuvAlarmData alarm;

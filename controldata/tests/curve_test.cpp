@@ -81,6 +81,30 @@ TEST_F(CurveTest, TypeIsStoredAsA32BitInteger)
     EXPECT_EQ(raw("SELECT count(*) FROM Curve"), (std::vector<RawRow>{{"0"}}));
 }
 
+// Earlier builds stored a type of 2^31 or more as its unsigned value: those
+// curves are counted, read, numbered after and cleared like this build's.
+TEST_F(CurveTest, TypesStoredByEarlierBuildsAreFound)
+{
+    const unsigned int type = 3000000000u;
+    ASSERT_TRUE(rawExec("CREATE TABLE if not exists Curve(Type INTEGER, \"Index\" INTEGER, x REAL, y REAL, z REAL, "
+                        "w REAL,r1 REAL, r2 REAL, r3 REAL,r4 REAL, r5 REAL, r6 REAL, r7 REAL, r8 REAL);"
+                        "INSERT INTO Curve VALUES(3000000000,1,1,2,3,4,0,0,0,0,0,0,0,0);"
+                        "INSERT INTO Curve VALUES(3000000000,1,5,6,7,8,0,0,0,0,0,0,0,0);"
+                        "INSERT INTO Curve VALUES(7,1,9,9,9,9,0,0,0,0,0,0,0,0);"));
+    CkuvCurveData curve;
+    EXPECT_EQ(curve.curveLogsCount(type), 1u);
+    EXPECT_EQ(curve.curveLogCount(type, 0), 2u);
+    const auto stored = curve.curveLogs(type, 0);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].x, 5);
+    addCurve(curve, type, 1, 100);
+    ASSERT_TRUE(curve.saveCurveLog(type));
+    EXPECT_EQ(raw("SELECT Type, \"Index\" FROM Curve WHERE x=100"), (std::vector<RawRow>{{"-1294967296", "2"}}));
+    EXPECT_EQ(curve.curveLogsCount(type), 2u);
+    ASSERT_TRUE(curve.clearCurveLogs(type));
+    EXPECT_EQ(raw("SELECT Type FROM Curve"), (std::vector<RawRow>{{"7"}}));
+}
+
 TEST_F(CurveTest, RestartNumbersAfterStoredCurvesAndClearStartsAtOne)
 {
     {

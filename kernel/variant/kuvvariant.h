@@ -4,6 +4,7 @@
 
 #include "kernel/kuvbitarray.h"
 #include "kernel/text/kuvbytearray.h"
+#include "kernel/kuvflags.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/kuvlist.h"
 #include "kernel/text/kuvlocale.h"
@@ -184,6 +185,10 @@ public:
     CkuvVariant(const CkuvVariantList &list);
     CkuvVariant(const CkuvVariantMap &map);
     CkuvVariant(const CkuvLocale &locale);
+    // A set of flags is held as its int, as a single flag is: `A | B` goes
+    // wherever a variant is taken, as it did when it was an int.
+    template <typename Enum>
+    CkuvVariant(CkuvFlags<Enum> flags) : CkuvVariant(int(flags)) {}
 
     // Supplied by the url, geometry and paint units.
     CkuvVariant(const CkuvUrl &url);

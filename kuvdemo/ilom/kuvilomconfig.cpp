@@ -121,14 +121,14 @@ CkuvByteArray unescapeValue(const CkuvByteArray &value)
     return out;
 }
 
-// Enters the array and gives its size, 0 for one larger than a frame can
-// carry (a long loop over absent keys otherwise); size cut to 16 bits when
-// asked.
+// Enters the array and gives its size. A size cut to 16 bits (when asked) is
+// at most 65,535 and taken whole; any other size larger than a frame can
+// carry gives 0 (a long loop over absent keys otherwise).
 int enterArray(CkuvSettings &s, const char *array, bool size16 = false)
 {
-    int n = s.beginReadArray(key(array));
+    const int n = s.beginReadArray(key(array));
     if (size16)
-        n &= 0xFFFF;
+        return n & 0xFFFF;
     if (n <= CkuviLomConfig::MaxArraySize)
         return n;
     kuvDebug("CkuviLomConfig: %s: array %s of size %d refused: a frame carries at most %d entries",
@@ -265,7 +265,17 @@ void CkuviLomConfig::readProtocolList(const std::string &file, std::vector<tagiL
 
 void CkuviLomConfig::parseProtocol(const std::string &file, tagiLomProtocol &entry)
 {
-    CkuvSettings s(fileKey(file), CkuvSettings::IniFormat);
+    parseProtocol(fileKey(file), entry);
+}
+
+void CkuviLomConfig::parseProtocol(const char *file, tagiLomProtocol &entry)
+{
+    parseProtocol(std::string(file ? file : ""), entry);
+}
+
+void CkuviLomConfig::parseProtocol(const CkuvString &file, tagiLomProtocol &entry)
+{
+    CkuvSettings s(file, CkuvSettings::IniFormat);
     if (s.contains(key("Flag/ControlFlag"))) {
         entry.controlFlag = static_cast<unsigned char>(hex32(s, "Flag/ControlFlag"));
         line("ControlFlag: " + std::to_string(entry.controlFlag));

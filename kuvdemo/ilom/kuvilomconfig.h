@@ -4,6 +4,7 @@
 // per-protocol files, and the dynamic family (version file and member files).
 
 #include "kernel/text/kuvbytearray.h"
+#include "kernel/text/kuvstring.h"
 #include "kernel/kuvglobal.h"
 
 #include <atomic>
@@ -73,8 +74,9 @@ class KUV_EXPORT CkuviLomConfig {
 public:
     // An array's entries travel in one frame of at most 8191 bytes, header
     // (16) and CRC (4) included, each entry taking a byte or more: a "size"
-    // above this cannot be carried. Such an array is refused with one line
-    // and reads as empty.
+    // above this cannot be carried. Such an array of a list or member file
+    // is refused with one line and reads as empty; the version file's
+    // arrays take their size's low 16 bits and are read whole.
     enum { MaxArraySize = 8191 - 20 };
 
     CkuviLomConfig();
@@ -83,7 +85,10 @@ public:
 
     void parse(const std::string &path);
     void parse();
+    void parseProtocol(const CkuvString &file, tagiLomProtocol &entry);
+    // The file named in 8-bit text, as the list files give it.
     void parseProtocol(const std::string &file, tagiLomProtocol &entry);
+    void parseProtocol(const char *file, tagiLomProtocol &entry);
 
     const std::string &iLomConfigFile() const { return m_configFile; }
     const tagiLomSystemConfig &systemConfig() const { return m_system; }

@@ -1,11 +1,14 @@
 #include "kernel/variant/kuvvariant.h"
 
+#include "kernel/kuvflags.h"
+#include "kernel/kuvobject.h"
 #include "kernel/tests/kuvtestsupport.h"
 
 #include <climits>
 #include <cmath>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace Zarvik;
@@ -583,4 +586,66 @@ TEST(Variant, SharedHolderAcrossThreads)
             t.join();
         EXPECT_EQ(wrong.load(), 0) << "round " << round;
     }
+}
+
+// A combination of flags goes wherever a variant is taken, as a single flag
+// does, and reads back as its int.
+namespace {
+enum AlignmentFlag { AlignLeft = 0x1, AlignRight = 0x2, AlignTop = 0x20, AlignVCenter = 0x80 };
+typedef CkuvFlags<AlignmentFlag> Alignment;
+KUV_DECLARE_OPERATORS_FOR_FLAGS(Alignment)
+
+// The shapes of a model's data() and setData().
+class AlignmentModel {
+public:
+    bool setData(int row, const V &value, int role)
+    {
+        if (row != 0 || role != 7)
+            return false;
+        m_value = value;
+        return true;
+    }
+    V data() const { return AlignRight | AlignVCenter; }
+    V stored() const { return m_value; }
+
+private:
+    V m_value;
+};
+} // namespace
+
+static_assert(std::is_convertible<Alignment, V>::value, "a set converts to a variant");
+
+TEST(Variant, CombinedFlagsAreHeldAsTheirInt)
+{
+    AlignmentModel model;
+    EXPECT_TRUE(model.setData(0, AlignRight | AlignVCenter, 7));
+    EXPECT_EQ(model.stored().type(), V::Int);
+    EXPECT_EQ(model.stored().toInt(), 0x82);
+    EXPECT_EQ(model.data().type(), V::Int);
+    EXPECT_EQ(model.data().toInt(), 0x82);
+
+    V v = AlignLeft | AlignTop;
+    EXPECT_EQ(v.type(), V::Int);
+    EXPECT_EQ(v.toInt(), 0x21);
+    v = AlignRight | AlignVCenter;
+    EXPECT_EQ(v.toInt(), 0x82);
+    v = Alignment(); // the empty set
+    EXPECT_EQ(v.type(), V::Int);
+    EXPECT_EQ(v.toInt(), 0);
+    EXPECT_FALSE(v.isNull());
+    // The same value as the single flag or the int it stands for.
+    EXPECT_EQ(V(Alignment(AlignLeft)), V(AlignLeft));
+    EXPECT_EQ(V(AlignLeft | AlignTop), V(0x21));
+
+    CkuvVariantList list;
+    list << (AlignLeft | AlignTop) << AlignRight;
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.at(0).type(), V::Int);
+    EXPECT_EQ(list.at(0).toInt(), 0x21);
+    EXPECT_EQ(list.at(1).toInt(), 0x2);
+
+    CkuvObject object;
+    EXPECT_TRUE(object.setProperty("alignment", AlignRight | AlignVCenter));
+    EXPECT_EQ(object.property("alignment").type(), V::Int);
+    EXPECT_EQ(object.property("alignment").toInt(), 0x82);
 }

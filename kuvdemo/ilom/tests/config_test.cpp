@@ -2,6 +2,7 @@
 
 #include "support/ilomtestsupport.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace Zarvik;
@@ -71,6 +72,24 @@ TEST_F(ConfigTest, NumbersAndSkippedElements)
     EXPECT_TRUE(c.iLomSndProtocolEntry(1).list.empty());
     EXPECT_NE(text.find("path: x/00000abc.ini\nControlFlag: 255\ncount2\nid: 0\nid: 7\n"), std::string::npos);
     EXPECT_NE(text.find("path: x/0000002a.ini\ncount0\n"), std::string::npos);
+}
+
+TEST_F(ConfigTest, ParseProtocolTakesItsFileAsTextOrBytes)
+{
+    writeFile("0000002a.ini", "[Flag]\nControlFlag=40\n[List]\n1\\id=7\n2\\id=0\nsize=2\n");
+    CkuviLomConfig c;
+    tagiLomProtocol entries[3];
+    kuvtest::StdoutCapture out;
+    c.parseProtocol(CkuvString("0000002a.ini"), entries[0]);
+    c.parseProtocol(std::string("0000002a.ini"), entries[1]);
+    c.parseProtocol("0000002a.ini", entries[2]);
+    const std::string text = out.text();
+    for (const tagiLomProtocol &e : entries) {
+        EXPECT_EQ(e.controlFlag, 0x40);
+        EXPECT_EQ(e.list, std::vector<unsigned int>{7});
+    }
+    const std::string once = "ControlFlag: 64\ncount2\nid: 7\nid: 0\n";
+    EXPECT_EQ(text, once + once + once);
 }
 
 TEST_F(ConfigTest, OneListFileMissingLeavesBothListsEmpty)
@@ -215,6 +234,55 @@ TEST_F(ConfigTest, FamilyFilesAndTheirDefaults)
     ASSERT_EQ(d.list[0].st.size(), 1u);
     EXPECT_EQ(d.list[0].st[0].triggerID, 0);
     EXPECT_EQ(d.list[1].id, 0u); // dyn/9.ini is missing
+}
+
+// The version file's arrays take the low 16 bits of their "size", at most
+// 65,535 entries, and read every element (an absent one as 0); the member
+// files' bound does not apply to them.
+TEST_F(ConfigTest, VersionFileArraysTakeTheLow16BitsOfTheirSize)
+{
+    writeFile("c.ini", "[Path]\nProtocol=p.ini\n");
+    writeFile("p.ini", "[Static]\nRecvProtocolListFile=r.ini\nSndProtocolListFile=s.ini\n"
+                       "[Dynamic]\nVersion=0\nProtocolListDir=dyn/\n");
+    std::filesystem::create_directories("dyn");
+    writeFile("dyn/7.ini", "[Protocol]\nid=70\nver=2\n");
+    struct Case {
+        const char *size;
+        std::size_t entries;
+    };
+    const Case cases[] = {{"8171", 8171},   {"8172", 8172}, {"9000", 9000},
+                          {"65535", 65535}, {"65536", 0},   {"65541", 5}, // 0x10005
+                          {"2147418115", 3}};                             // 0x7fff0003
+    for (const Case &k : cases) {
+        const std::string size = k.size;
+        writeFile("dyn/00000000.ini", "[Versions]\n1\\ver=3\n2\\ver=4\n3\\ver=5\nsize=" + size +
+                                          "\n[Identifiers]\n1\\id=7\n2\\id=9\n3\\id=11\nsize=" + size + "\n");
+        CkuviLomConfig c;
+        std::string text;
+        {
+            kuvtest::StdoutCapture out;
+            c.parse("c.ini");
+            text = out.text();
+        }
+        const tagiLomDynamicProtocol &h = c.iLomDynamicProtocolList();
+        ASSERT_EQ(h.versions.size(), k.entries) << "size " << size;
+        ASSERT_EQ(h.identifiers.size(), k.entries) << "size " << size;
+        const std::vector<unsigned int> versions = {3, 4, 5, 0};
+        const std::vector<unsigned int> ids = {7, 9, 11, 0};
+        const std::size_t head = std::min<std::size_t>(k.entries, 4);
+        EXPECT_EQ(std::vector<unsigned int>(h.versions.begin(), h.versions.begin() + head),
+                  std::vector<unsigned int>(versions.begin(), versions.begin() + head))
+            << "size " << size;
+        EXPECT_EQ(std::vector<unsigned int>(h.identifiers.begin(), h.identifiers.begin() + head),
+                  std::vector<unsigned int>(ids.begin(), ids.begin() + head))
+            << "size " << size;
+        const tagiLomDynamicData &d = c.iLomDynamicDataList();
+        ASSERT_EQ(d.list.size(), k.entries) << "size " << size;
+        if (k.entries) {
+            EXPECT_EQ(d.list[0].id, 70u);
+        }
+        EXPECT_EQ(text.find("refused"), std::string::npos) << "size " << size;
+    }
 }
 
 // A "size" beyond what a frame can carry (2^31 - 1 here) is refused with

@@ -57,7 +57,9 @@ bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
     return done;
 }
 
-int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block)
+int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block) { return kuv_shmfifo_get(fifo, value, block, nullptr); }
+
+int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block, int *size)
 {
     if (!fifo || !block || kuvFifoLock(fifo) != KuvFifoLocked)
         return 0;
@@ -72,6 +74,8 @@ int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block)
         h->read_index = (index + 1) % g.blocks;
         h->full = 0;
         taken = 1;
+        if (size)
+            *size = g.blockSize;
     }
     kuvFifoUnlock(fifo);
     return taken;

@@ -408,7 +408,9 @@ TEST_F(ShmFifo, UntrustedHeaderIsClampedToTheSegment)
         std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
         out.fill(0);
         ASSERT_TRUE(kuv_shmfifo_put(f, 8, in.data()));
-        ASSERT_EQ(kuv_shmfifo_get(f, nullptr, out.data()), 1);
+        int taken = -1;
+        ASSERT_EQ(kuv_shmfifo_get(f, nullptr, out.data(), &taken), 1);
+        EXPECT_EQ(taken, c.expectedSize) << c.blockSize; // what was copied, as a reader hands it on
         EXPECT_EQ(std::memcmp(out.data(), in.data(), c.expectedSize), 0) << c.blockSize;
         EXPECT_GE(h->read_index, 0);
         EXPECT_GE(h->write_index, 0);

@@ -39,8 +39,16 @@ int clampIndex(int index, const Geometry &g) { return index >= 0 && index < g.bl
 
 bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
 {
-    if (!fifo || !block || kuvFifoLock(fifo) != KuvFifoLocked)
-        return false;
+    return kuvFifoPutBlock(fifo, value, block) == KuvFifoPutDone;
+}
+
+KuvFifoPut kuvFifoPutBlock(kuv_shmfifo *fifo, int value, const void *block)
+{
+    if (!fifo || !block)
+        return KuvFifoPutFailed;
+    const KuvFifoLock locked = kuvFifoLock(fifo);
+    if (locked != KuvFifoLocked)
+        return locked == KuvFifoLockBusy ? KuvFifoPutBusy : KuvFifoPutFailed;
     kuv_shmfifo_header *h = fifo->shm;
     bool done = false;
     if (kuvFifoReadOnce(h->full) == 0) {
@@ -54,7 +62,7 @@ bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
         done = true;
     }
     kuvFifoUnlock(fifo);
-    return done;
+    return done ? KuvFifoPutDone : KuvFifoPutFull;
 }
 
 int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block) { return kuv_shmfifo_get(fifo, value, block, nullptr); }

@@ -137,15 +137,20 @@ build_x86_64() {
   fi
 }
 
-# The tests share one Wine prefix and one Wine server. The server is started
-# persistent before any Windows program: it stays up while the tests start and
-# end their programs (many at once; a server that is shutting down refuses new
-# programs), and no test program starts a server of its own, which would
-# inherit the program's output pipe and keep ctest waiting for its end. The
-# first program under the new server, wineboot, makes the prefix on the first
-# run (a few seconds) and starts Wine's system processes (services, devices),
-# which stay up with the server; their output goes to build-win64/wineboot.log.
-# Every Wine process inherits the pinning of this script (taskset).
+# The tests share one Wine prefix and one Wine server. The prefix is made
+# (on the first run, a few seconds) or brought up to date first, as
+# scripts/kuv-wine.sh makes it: with the null graphics driver (without a
+# display, top-level windows such as the hidden one that takes the session's
+# end are made as on a desktop), under a Wine server of its own that ends
+# with the making, so that no Wine system process comes up before the driver
+# is set. Then the server is started persistent: it stays up while the tests
+# start and end their programs (many at once; a server that is shutting down
+# refuses new programs), and no test program starts a server of its own,
+# which would inherit the program's output pipe and keep ctest waiting for
+# its end. The first program under it, wineboot, starts Wine's system
+# processes (services, devices, the desktop), which stay up with the server.
+# The output of all three goes to build-win64/wineboot.log. Every Wine
+# process inherits the pinning of this script (taskset).
 wine_prefix=$root/build-win64/wineprefix
 wine_env=(env WINEPREFIX="$wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 start_wine() {
@@ -153,15 +158,16 @@ start_wine() {
   stop_wine
   mkdir -p "$wine_prefix"
   local log=$root/build-win64/wineboot.log
-  if ! "${wine_env[@]}" /usr/lib/wine/wineserver -p </dev/null >"$log" 2>&1; then
+  : >"$log"
+  if ! WINEPREFIX="$wine_prefix" scripts/kuv-wine.sh --make-prefix build-win64 "$log" </dev/null; then
+    return 1
+  fi
+  if ! "${wine_env[@]}" /usr/lib/wine/wineserver -p </dev/null >>"$log" 2>&1; then
     echo "cross-windows: the Wine server of $wine_prefix did not start:" >&2
     cat "$log" >&2
     return 1
   fi
-  # The prefix as scripts/kuv-wine.sh makes it (the null graphics driver:
-  # without a display, top-level windows such as the hidden one that takes
-  # the session's end are made as on a desktop).
-  if ! WINEPREFIX="$wine_prefix" scripts/kuv-wine.sh --make-prefix build-win64 "$log" </dev/null; then
+  if ! WINEPREFIX="$wine_prefix" scripts/kuv-wine.sh --boot build-win64 "$log" </dev/null; then
     return 1
   fi
 }

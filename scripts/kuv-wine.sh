@@ -11,8 +11,12 @@
 # <prefix>/kuv-setup.log.
 #   scripts/kuv-wine.sh --make-prefix <build> [<log>]
 # makes (or brings up to date) the prefix of a build the same way, output to
-# <log>, and starts Wine's system processes under the running Wine server:
-# scripts/cross-windows.sh calls it after starting its persistent server.
+# <log>, while no Wine server of the prefix runs: the server of its making
+# ends with it.
+#   scripts/kuv-wine.sh --boot <build> [<log>]
+# starts Wine's system processes in the prefix so made, under the running
+# Wine server. scripts/cross-windows.sh makes the prefix, starts its
+# persistent server, then boots.
 # A run of many programs (ctest) wants one persistent Wine server for the
 # prefix, started before the first program with its output on /dev/null, as
 # scripts/cross-windows.sh does: a server that a program starts holds the
@@ -26,13 +30,22 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # mapping where Wine's loader wants the system's shared page, and the program
 # ends at once with status 1 ("failed to map the shared user data", seen
 # only with Wine's error messages on).
-# KUV_WINE64 names another loader (scripts/tests/kuv-wine_test.sh).
+# KUV_WINE64 and KUV_WINESERVER name another loader and server
+# (scripts/tests/kuv-wine_test.sh).
 wine64() {
   setarch "$(uname -m)" -R "${KUV_WINE64:-/usr/lib/wine/wine64}" "$@"
 }
+wineserver() {
+  "${KUV_WINESERVER:-/usr/lib/wine/wineserver}" "$@"
+}
 
-# wineboot makes the prefix (or updates it) and starts Wine's system
-# processes; then the null graphics driver. Output to the log $1.
+# wineboot makes the prefix (or updates it); then the null graphics driver.
+# The first program of a Wine server starts Wine's system processes (the
+# desktop among them), and they keep the graphics driver set at that moment
+# for every program of that server: here wineboot, before the driver is set.
+# So the server of the making ends with it (nothing else runs in the prefix
+# meanwhile), and every program runs under a server whose system processes
+# came up with the driver. Output to the log $1.
 setup_prefix() {
   local log=$1
   mkdir -p "$WINEPREFIX"
@@ -44,15 +57,32 @@ setup_prefix() {
     echo "kuv-wine.sh: the null graphics driver could not be set in $WINEPREFIX (its output: $log)" >&2
     return 1
   fi
+  # -k fails only when the server has ended already.
+  wineserver -k </dev/null >>"$log" 2>&1 || true
+  if ! wineserver -w </dev/null >>"$log" 2>&1; then
+    echo "kuv-wine.sh: the Wine server that made $WINEPREFIX did not end (its output: $log)" >&2
+    return 1
+  fi
   touch "$WINEPREFIX/.kuv-prefix-ready"
 }
 
-if [ "${1:-}" = --make-prefix ]; then
-  build=$(cd "$2" && pwd)
-  export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
-  setup_prefix "${3:-$WINEPREFIX/kuv-setup.log}"
-  exit
-fi
+case ${1:-} in
+  --make-prefix|--boot)
+    build=$(cd "$2" && pwd)
+    export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+    log=${3:-$WINEPREFIX/kuv-setup.log}
+    if [ "$1" = --make-prefix ]; then
+      setup_prefix "$log"
+    elif [ ! -e "$WINEPREFIX/.kuv-prefix-ready" ]; then
+      echo "kuv-wine.sh: $WINEPREFIX is not made yet (scripts/kuv-wine.sh --make-prefix $2)" >&2
+      exit 1
+    elif ! wine64 wineboot </dev/null >>"$log" 2>&1; then
+      echo "kuv-wine.sh: wineboot failed in $WINEPREFIX (its output: $log)" >&2
+      exit 1
+    fi
+    exit
+    ;;
+esac
 
 program=$1
 build=$(cd "$(dirname "$program")/.." && pwd)

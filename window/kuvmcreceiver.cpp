@@ -116,9 +116,13 @@ void *CkuvMCReceiver::processKuvmcReceiver(void *)
     enum { PollMs = 10, RecoverEveryMs = 1000 };
     int polls = 0;
     while (!stopRequested) {
+        // The get says how much it took: a record taken is handed on whole
+        // even when a peer keeps the lock right after. One not taken (the
+        // lock kept) stays in the fifo for the next poll.
         int type = 0;
-        if (kuv_shmfifo_get(fifo, &type, block) == 1)
-            dispatchRecord(type, block, kuv_fifo_blksz_get(fifo));
+        int size = 0;
+        if (kuv_shmfifo_get(fifo, &type, block, &size) == 1)
+            dispatchRecord(type, block, size);
         pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
         timespec ts = {0, PollMs * 1000 * 1000};
         nanosleep(&ts, nullptr);

@@ -48,8 +48,13 @@ KUV_EXPORT bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
 
 // Takes the waiting block into `block` (which must hold
 // KUV_SHMFIFO_DATA_SIZE bytes) and the user value into *value. 1 when a
-// block was taken, 0 when the fifo was empty.
+// block was taken, 0 when the fifo was empty (or its lock was kept: the
+// block stays for the next get).
 KUV_EXPORT int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block);
+// The same, also giving the number of bytes taken (the block size) in *size
+// when a block was taken: what a reader hands on needs no second look at
+// the fifo, which a peer keeping the lock would refuse.
+KUV_EXPORT int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block, int *size);
 
 // Block size in bytes (never above KUV_SHMFIFO_DATA_SIZE); 0 on failure.
 KUV_EXPORT int kuv_fifo_blksz_get(kuv_shmfifo *fifo);

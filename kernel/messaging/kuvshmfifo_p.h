@@ -59,6 +59,12 @@ enum KuvFifoLock { KuvFifoLocked, KuvFifoLockBusy, KuvFifoLockFailed };
 KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo);
 void kuvFifoUnlock(kuv_shmfifo *fifo);
 
+// What a put found: done, the fifo full, its lock kept by another process
+// past the limit, or the lock not to be had at all (removed, say).
+// kuv_shmfifo_put is true for done only; a writer that gives up says which.
+enum KuvFifoPut { KuvFifoPutDone, KuvFifoPutFull, KuvFifoPutBusy, KuvFifoPutFailed };
+KUV_EXPORT KuvFifoPut kuvFifoPutBlock(kuv_shmfifo *fifo, int value, const void *block);
+
 // One line: `where` did not get the lock of the fifo in time, and what
 // became of the call.
 void kuvFifoSayBusy(const char *where, const kuv_shmfifo *fifo, const char *outcome);

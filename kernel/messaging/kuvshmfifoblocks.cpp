@@ -39,8 +39,16 @@ int clampIndex(int index, const Geometry &g) { return index >= 0 && index < g.bl
 
 bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
 {
-    if (!fifo || !block || kuvFifoLock(fifo) != KuvFifoLocked)
-        return false;
+    return kuvFifoPutBlock(fifo, value, block) == KuvFifoPutDone;
+}
+
+KuvFifoPut kuvFifoPutBlock(kuv_shmfifo *fifo, int value, const void *block)
+{
+    if (!fifo || !block)
+        return KuvFifoPutFailed;
+    const KuvFifoLock locked = kuvFifoLock(fifo);
+    if (locked != KuvFifoLocked)
+        return locked == KuvFifoLockBusy ? KuvFifoPutBusy : KuvFifoPutFailed;
     kuv_shmfifo_header *h = fifo->shm;
     bool done = false;
     if (kuvFifoReadOnce(h->full) == 0) {
@@ -54,10 +62,12 @@ bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
         done = true;
     }
     kuvFifoUnlock(fifo);
-    return done;
+    return done ? KuvFifoPutDone : KuvFifoPutFull;
 }
 
-int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block)
+int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block) { return kuv_shmfifo_get(fifo, value, block, nullptr); }
+
+int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block, int *size)
 {
     if (!fifo || !block || kuvFifoLock(fifo) != KuvFifoLocked)
         return 0;
@@ -72,6 +82,8 @@ int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block)
         h->read_index = (index + 1) % g.blocks;
         h->full = 0;
         taken = 1;
+        if (size)
+            *size = g.blockSize;
     }
     kuvFifoUnlock(fifo);
     return taken;

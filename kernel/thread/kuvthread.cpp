@@ -93,15 +93,17 @@ void thread_sleep(int time, int unit)
 
 typedef CkuvMutexLocker<CkuvMutex> StateLocker;
 
-// Milliseconds left until deadline, for a wait limited to ms (UINT_MAX: none).
+// Milliseconds left until deadline, for a wait limited to ms (UINT_MAX:
+// none). A part of a millisecond counts as a whole one, so that a wait for
+// what is left never ends before the deadline: 0 only once it has passed.
 unsigned long remainingMs(unsigned int ms, const timespec &deadline)
 {
     if (ms == UINT_MAX)
         return ULONG_MAX;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long left = (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000LL;
-    return left > 0 ? static_cast<unsigned long>(left) : 0UL;
+    const long long left = (deadline.tv_sec - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
+    return left > 0 ? static_cast<unsigned long>((left + 999999LL) / 1000000LL) : 0UL;
 }
 
 // How long a limited wait joins before it looks at the monotonic clock

@@ -34,7 +34,8 @@ public:
 
     void start(Priority priority = InheritPriority);
     void terminate();
-    // False on time-out; UINT_MAX waits without limit.
+    // False on time-out, which never comes before `time` ms have passed;
+    // UINT_MAX waits without limit.
     bool wait(unsigned int time = UINT_MAX);
     void exit(int code = 0);
     void quit() { exit(0); }

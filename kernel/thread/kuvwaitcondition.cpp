@@ -20,6 +20,43 @@ void report(int code, const char *where, const char *what)
         std::fflush(stdout);
     }
 }
+
+timespec later(timespec t, time_t sec, long nsec)
+{
+    t.tv_sec += sec;
+    t.tv_nsec += nsec;
+    if (t.tv_nsec >= 1000000000L) {
+        t.tv_nsec -= 1000000000L;
+        ++t.tv_sec;
+    }
+    return t;
+}
+
+bool passed(const timespec &deadline)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+}
+
+// The monotonic clock's time `deadline` on the condition's clock.
+timespec onConditionClock(const timespec &deadline)
+{
+    if (KUV_CONDITION_CLOCK == CLOCK_MONOTONIC)
+        return deadline;
+    timespec now, at;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(KUV_CONDITION_CLOCK, &at);
+    if (passed(deadline))
+        return at;
+    long nsec = deadline.tv_nsec - now.tv_nsec;
+    time_t sec = deadline.tv_sec - now.tv_sec;
+    if (nsec < 0) {
+        nsec += 1000000000L;
+        --sec;
+    }
+    return later(at, sec, nsec);
+}
 } // namespace
 
 class CkuvWaitConditionPrivate {
@@ -37,20 +74,28 @@ public:
     // Runs with the private mutex held; the caller's lock is released.
     bool sleep(unsigned long time)
     {
-        timespec deadline;
+        // One deadline for the whole wait, so ungranted returns cannot
+        // stretch it; monotonic, so setting the clock cannot either. A
+        // time-out before it (the condition's clock is another, or its
+        // system waits in whole ticks) waits again for the rest: a limited
+        // wait never ends before its limit.
         const bool limited = time != ULONG_MAX;
+        timespec deadline = {};
         if (limited) {
-            // One deadline for the whole wait, so ungranted returns cannot
-            // stretch it; monotonic, so setting the clock cannot either.
-            clock_gettime(KUV_CONDITION_CLOCK, &deadline);
-            long long ns = deadline.tv_nsec + static_cast<long long>(time % 1000) * 1000000LL;
-            deadline.tv_sec += static_cast<time_t>(time / 1000 + ns / 1000000000LL);
-            deadline.tv_nsec = static_cast<long>(ns % 1000000000LL);
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            deadline = later(deadline, static_cast<time_t>(time / 1000), static_cast<long>(time % 1000) * 1000000L);
         }
         int code;
         for (;;) {
-            code = limited ? pthread_cond_timedwait(&cond, &mutex, &deadline) : pthread_cond_wait(&cond, &mutex);
+            if (limited) {
+                const timespec at = onConditionClock(deadline);
+                code = pthread_cond_timedwait(&cond, &mutex, &at);
+            } else {
+                code = pthread_cond_wait(&cond, &mutex);
+            }
             if (code == 0 && wakeups == 0)
+                continue;
+            if (code == ETIMEDOUT && !passed(deadline))
                 continue;
             break;
         }

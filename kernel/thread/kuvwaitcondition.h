@@ -19,7 +19,8 @@ public:
     KUV_DISABLE_COPY(CkuvWaitCondition)
 
     // The caller holds the lock; it is released while waiting and held again
-    // on return. ULONG_MAX waits without limit. True when woken.
+    // on return. ULONG_MAX waits without limit; a time-out never comes
+    // before `time` ms have passed. True when woken.
     bool wait(CkuvMutex *mutex, unsigned long time = ULONG_MAX);
     bool wait(CkuvWriteReadLock *lock, unsigned long time = ULONG_MAX);
     void wakeOne();

@@ -408,7 +408,9 @@ TEST_F(ShmFifo, UntrustedHeaderIsClampedToTheSegment)
         std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> out;
         out.fill(0);
         ASSERT_TRUE(kuv_shmfifo_put(f, 8, in.data()));
-        ASSERT_EQ(kuv_shmfifo_get(f, nullptr, out.data()), 1);
+        int taken = -1;
+        ASSERT_EQ(kuv_shmfifo_get(f, nullptr, out.data(), &taken), 1);
+        EXPECT_EQ(taken, c.expectedSize) << c.blockSize; // what was copied, as a reader hands it on
         EXPECT_EQ(std::memcmp(out.data(), in.data(), c.expectedSize), 0) << c.blockSize;
         EXPECT_GE(h->read_index, 0);
         EXPECT_GE(h->write_index, 0);
@@ -837,7 +839,38 @@ TEST_F(FifoTool, LedsAndErrors)
     const auto block = pattern(0);
     ASSERT_TRUE(kuv_shmfifo_put(panel, 8, block.data()));
     EXPECT_EQ(run({"-t", "50", "pointer", "1", "2", "1"}), 0);
-    EXPECT_EQ(run({"-t", "50", "tap", "1", "2"}), 1);
+    EXPECT_EQ(run({"-t", "50", "tap", "1", "2"}, &out, true), 1);
+    EXPECT_EQ(out, "kuvfifotool: fifo still full after 50 ms (no reader?)\n");
+    kuv_shmfifo_destroy(panel);
+    kuv_shmfifo_unclaim(key, claim);
+}
+
+// A put given up because another process kept the fifo's lock says so: the
+// reader is not to blame. The lock is taken once the tool has attached,
+// before or after its first put; the second record of a tap never fits.
+TEST_F(FifoTool, SaysWhenAnotherProcessKeptTheLock)
+{
+    const int claim = kuv_shmfifo_claim(key, nullptr);
+    ASSERT_GE(claim, 0);
+    kuv_shmfifo *panel = kuv_shmfifo_init(key);
+    ASSERT_NE(panel, nullptr);
+    const kuv_shmfifo_header *h = attachRaw();
+    int fds[2];
+    ASSERT_EQ(makePipe(fds), 0);
+    const Pid tool = kuvtest::startProgram(withKey({"-t", "2000", "tap", "1", "2"}), fds[1], fds[1]);
+    ::close(fds[1]);
+    std::string out;
+    std::thread reader([&] { out = readAll(fds[0]); });
+    EXPECT_TRUE(kuvtest::waitFor([&] { return kuvFifoReadOnce(h->attach_count) == 1; }));
+    kuvtest::FifoLockHolder holder(key);
+    EXPECT_TRUE(holder.held());
+    const int status = wait(tool); // every wait of the tool's is limited
+    holder.release();
+    reader.join();
+    EXPECT_EQ(status, 1) << out;
+    const std::string kept = "kuvfifotool: the lock of the fifo " + std::to_string(key) + " was kept by another process";
+    EXPECT_NE(out.find(kept), std::string::npos) << out;
+    EXPECT_EQ(out.find("no reader"), std::string::npos) << out;
     kuv_shmfifo_destroy(panel);
     kuv_shmfifo_unclaim(key, claim);
 }

@@ -144,6 +144,17 @@ TEST(WaitCondition, TimeOutsAndNull)
     EXPECT_FALSE(m.tryLock()); // held again
     EXPECT_FALSE(c.wait(&m, 30));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
+    // A time-out never comes before the limit, short limits included.
+    for (unsigned long ms : {1ul, 2ul, 10ul}) {
+        for (int i = 0; i < 20; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(c.wait(&m, ms)) << ms;
+            const auto waitedUs =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            EXPECT_GE(waitedUs.count(), ms * 1000LL)
+                << "wait(" << ms << ") returned after " << waitedUs.count() << " us";
+        }
+    }
     m.unlock();
 
     // A wake-up given before anyone waits is not kept.

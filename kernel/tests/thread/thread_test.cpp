@@ -771,6 +771,30 @@ TEST_F(ThreadTest, ALimitedWaitKeepsItsLimitDuringExitWork)
     EXPECT_TRUE(t.wait(0));
 }
 
+// A limited wait on a thread that keeps running returns false at its limit
+// and never before it, however little of a millisecond is left on a pass.
+TEST_F(ThreadTest, ALimitedWaitNeverReturnsBeforeItsLimit)
+{
+    std::atomic<bool> release{false};
+    FnThread t([&](FnThread *) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    t.start();
+    for (unsigned int ms : {1u, 2u, 10u}) {
+        for (int i = 0; i < 20; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(t.wait(ms)) << ms;
+            const auto waitedUs =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            EXPECT_GE(waitedUs.count(), ms * 1000LL)
+                << "wait(" << ms << ") returned after " << waitedUs.count() << " us";
+        }
+    }
+    release = true;
+    EXPECT_TRUE(t.wait());
+}
+
 namespace {
 // An end of a run that takes a lock the test holds.
 CkuvMutex endLock;

@@ -80,18 +80,37 @@ void sleepMs(int ms)
 }
 
 // The reader polls every 10 ms and the fifo holds one block: retry the put
-// until the slot is free.
-bool putRecord(kuv_shmfifo *fifo, int type, const unsigned char *block, int timeoutMs)
+// until the slot is free. Given up, it says why: the lock kept by another
+// process (each try waits for it a limited time), the fifo full, or both by
+// turns (a reader held up by the lock leaves the slot full).
+bool putRecord(kuv_shmfifo *fifo, int key, int type, const unsigned char *block, int timeoutMs)
 {
-    const long long deadline = nowMs() + timeoutMs;
-    while (!kuv_shmfifo_put(fifo, type, block)) {
-        if (nowMs() >= deadline) {
-            std::fprintf(stderr, "kuvfifotool: fifo still full after %d ms (no reader?)\n", timeoutMs);
+    const long long start = nowMs();
+    bool full = false, kept = false;
+    for (;;) {
+        const KuvFifoPut put = kuvFifoPutBlock(fifo, type, block);
+        if (put == KuvFifoPutDone)
+            return true;
+        if (put == KuvFifoPutFailed) {
+            std::fprintf(stderr, "kuvfifotool: the lock of the fifo %d cannot be taken; nothing put\n", key);
+            return false;
+        }
+        if (put == KuvFifoPutBusy)
+            kept = true;
+        else
+            full = true;
+        const long long waited = nowMs() - start;
+        if (waited >= timeoutMs) {
+            if (!kept)
+                std::fprintf(stderr, "kuvfifotool: fifo still full after %d ms (no reader?)\n", timeoutMs);
+            else
+                std::fprintf(stderr, "kuvfifotool: the lock of the fifo %d was kept by another process%s; "
+                                     "nothing put in %lld ms\n",
+                             key, full ? " at times, the fifo full otherwise" : "", waited);
             return false;
         }
         sleepMs(2);
     }
-    return true;
 }
 
 void printRecord(int type, const unsigned char *b)
@@ -171,17 +190,17 @@ int run(const Options &opt, int argc, char **argv)
         block[12] = v[3] & 0xff;
         block[14] = v[4] & 0xff;
         block[15] = (v[4] >> 8) & 0xff;
-        ok = putRecord(fifo, KeyRecord, block, opt.timeoutMs);
+        ok = putRecord(fifo, opt.key, KeyRecord, block, opt.timeoutMs);
         break;
     case Pointer:
     case Tap:
         putLE32(block, v[0]);
         putLE32(block + 4, v[1]);
         putLE32(block + 12, kind == Tap ? 1 : v[2]);
-        ok = putRecord(fifo, PointerRecord, block, opt.timeoutMs);
+        ok = putRecord(fifo, opt.key, PointerRecord, block, opt.timeoutMs);
         if (ok && kind == Tap) {
             putLE32(block + 12, 0);
-            ok = putRecord(fifo, PointerRecord, block, opt.timeoutMs);
+            ok = putRecord(fifo, opt.key, PointerRecord, block, opt.timeoutMs);
         }
         break;
     case Read: {

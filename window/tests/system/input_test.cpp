@@ -62,11 +62,11 @@ long long nowMs()
     return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
-// Runs passes of the GUI loop until `done` holds; gives up after 10 s so a
-// broken path fails instead of hanging.
-bool runUntil(const std::function<bool()> &done)
+// Runs passes of the GUI loop until `done` holds; gives up after `seconds`
+// so a broken path fails instead of hanging.
+bool runUntil(const std::function<bool()> &done, int seconds = 10)
 {
-    const long long end = nowMs() + 10000;
+    const long long end = nowMs() + seconds * 1000LL;
     while (!done()) {
         if (nowMs() > end)
             return false;
@@ -363,6 +363,51 @@ TEST_F(Input, AWriterKeepingTheLockDoesNotHoldTheStop)
     EXPECT_FALSE(CkuvMCReceiver::isRunning());
     EXPECT_NE(text.find("kuv_shmfifo_destroy: the lock of the fifo " + std::to_string(key)), std::string::npos) << text;
     kuvtest::removeFifo(key); // what the stop left
+}
+
+// A record the receiver takes is handed on whole, whatever a peer does with
+// the fifo's lock: a peer that keeps the lock longer than any call waits
+// for it, and takes it again at once each time it lets go, costs records
+// time but loses none. Each record sent reaches the server, in order.
+TEST_F(Input, APeerKeepingTheLockLosesNoRecord)
+{
+    const int key = kuvtest::testFifoKey();
+    kuv_shmfifo *writer = kuv_shmfifo_init(key); // attached before the peer keeps the lock
+    ASSERT_NE(writer, nullptr);
+    const int lockLimitMs = KUV_SHMFIFO_LOCK_LIMIT_MS;
+    std::atomic<bool> stop{false};
+    // Each hold 10 to 50 ms beyond the limit: a hold as long as the
+    // receiver's poll cycle would keep it out in step for a long time.
+    std::thread peer([&] {
+        for (int round = 0; !stop; ++round) {
+            kuvtest::FifoLockHolder hold(key);
+            if (!hold.held())
+                return;
+            for (long long end = nowMs() + lockLimitMs + 10 + round % 5 * 10; nowMs() < end && !stop;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    enum { Records = 6 };
+    std::atomic<int> sent{0};
+    std::thread sender([&] {
+        for (int i = 0; i < Records && !stop; ++i) {
+            unsigned char block[KUV_SHMFIFO_DATA_SIZE] = {};
+            const int xy[4] = {i, 70, 0, 1};
+            std::memcpy(block, xy, sizeof xy);
+            while (!stop && !kuv_shmfifo_put(writer, CkuvMCReceiver::PointerRecord, block))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++sent;
+        }
+    });
+    // A watchdog: a lost record leaves the loop waiting for it.
+    const bool all = runUntil([] { return seen.size() >= std::size_t(Records); }, 30);
+    stop = true;
+    sender.join();
+    peer.join();
+    kuv_shmfifo_destroy(writer);
+    EXPECT_TRUE(all) << sent << " records sent, " << seen.size() << " arrived";
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].a, int(i)) << "record " << i << " of " << sent;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "plot/items/kuvplotabstractlegend.h"
 #include "plot/widgets/kuvplotcanvas.h"
 #include "plot/widgets/kuvplotlayout.h"
+#include "plot/widgets/kuvplotlegend.h"
 #include "kernel/kuvintproperty_p.h"
 #include "plot/scales/kuvplotscaleengine.h"
 #include "plot/widgets/kuvplotscalewidget.h"
@@ -321,13 +322,13 @@ void CkuvPlot::insertLegend(CkuvPlotAbstractLegend *legend, LegendPosition pos, 
             updateLegend();
             connectLegendItems();
             if (legend->className() == "CkuvPlotLegend" || legend->inherits("CkuvPlotLegend")) {
-                // The legend widget's column limit, reached by name: 1 beside the canvas, unlimited below it.
-                CkuvVariant columns = legend->property("maxColumns");
+                // The legend widget's column limit: 1 beside the canvas, unlimited below it.
+                CkuvPlotLegend *grid = static_cast<CkuvPlotLegend *>(legend);
                 if (pos == LegendLeft || pos == LegendRight) {
-                    if (columns.isValid() && columns.toUInt() == 0)
-                        legend->setProperty("maxColumns", CkuvVariant(1u));
+                    if (grid->maxColumns() == 0)
+                        grid->setMaxColumns(1);
                 } else {
-                    legend->setProperty("maxColumns", CkuvVariant(0u));
+                    grid->setMaxColumns(0);
                 }
             }
             CkuvWidget *previous = nullptr;

@@ -1,7 +1,6 @@
 #include "plot/widgets/kuvplotlegend.h"
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvconnection.h"
-#include "kernel/kuvintproperty_p.h"
 #include "painting/kuvpainter.h"
 #include "plot/scales/kuvplotpainter.h"
 #include "plot/widgets/kuvplotdyngridlayout.h"
@@ -172,14 +171,6 @@ CkuvPlotLegend::CkuvPlotLegend(CkuvWidget *parent) : CkuvPlotAbstractLegend(pare
 }
 
 CkuvPlotLegend::~CkuvPlotLegend() { delete d_data; }
-
-bool CkuvPlotLegend::kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv)
-{
-    if (name && argv && kuv_strcmp(name, "maxColumns"))
-        return kuvAnswerProperty<unsigned int>(call, argv, "unsigned int", [this] { return maxColumns(); },
-                                               [this](const unsigned int &n) { setMaxColumns(n); });
-    return CkuvPlotAbstractLegend::kuv_metacall(call, name, argv);
-}
 
 void CkuvPlotLegend::setMaxColumns(unsigned int columns)
 {

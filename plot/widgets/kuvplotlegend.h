@@ -16,7 +16,6 @@ public:
     explicit CkuvPlotLegend(CkuvWidget *parent = nullptr);
     ~CkuvPlotLegend() override;
 
-    bool kuv_metacall(CkuvMetaProperty::Call call, const char *name, void **argv) override;
     bool eventFilter(CkuvObject *object, CkuvEvent *event) override;
     int heightForWidth(int width) const override;
     CkuvSize sizeHint() const override;

@@ -96,7 +96,9 @@ TEST_F(LegendTest, CheckableEntriesShowAndHideCurves)
     legend->setDefaultItemMode(CkuvPlotLegendData::Checkable);
     plot.insertLegend(legend, CkuvPlot::LegendRight);
     EXPECT_EQ(legend->maxColumns(), 1u);
-    EXPECT_EQ(legend->property("maxColumns").toUInt(), 1u);
+    // The column limit is the legend's call, not a property: the frame answers its properties.
+    EXPECT_FALSE(legend->property("maxColumns").isValid());
+    EXPECT_FALSE(legend->findProperty("maxColumns"));
     // Hiding a curve is the page's decision: the legend only says which entry was checked.
     std::vector<std::string> log;
     CkuvConnection::connection(legend, "checked(const CkuvVariant&, bool, int)", nullptr,

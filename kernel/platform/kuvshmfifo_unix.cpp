@@ -218,7 +218,10 @@ kuv_shmfifo *openFifo(int key, bool reader)
             break;
     }
     if (fifo->shmid == -1) {
-        kuvDebug("%s: shmget %d: %s", where, key, std::strerror(errno));
+        const int e = errno;
+        std::perror("shmget");
+        errno = e;
+        kuvDebug("%s: shmget %d: %s", where, key, std::strerror(e));
         std::free(fifo);
         return nullptr;
     }

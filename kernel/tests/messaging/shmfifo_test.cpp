@@ -22,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -440,9 +441,12 @@ TEST_F(ShmFifo, FailedCreationReturnsAnError)
 #else
     const int foreign = ::shmget(key, 16, IPC_CREAT | IPC_EXCL | 0600);
     ASSERT_NE(foreign, -1);
+    testing::internal::CaptureStderr();
     kuvtest::StdoutCapture out;
     EXPECT_EQ(kuv_shmfifo_init(key), nullptr);
     EXPECT_EQ(out.text().rfind("kuv_shmfifo_init: shmget " + std::to_string(key) + ": ", 0), 0u) << out.text();
+    // The system's own report comes first, on standard error.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "shmget: " + std::string(std::strerror(EINVAL)) + "\n");
     EXPECT_EQ(::semget(key + 2, 1, 0), -1); // nothing half-made left behind
 #endif
 }

@@ -2,8 +2,12 @@
 // whole: documents whose one token (a document type, an entity value, a
 // name, a value or literal carried on from an entity's text) spans most of
 // the input, a content model, a value of entity references or the digits
-// of a character reference that span it, and parameter entities expanded up
-// to the expansion limit.
+// of a character reference that span it, parameter entities expanded up to
+// the expansion limit; long values of name characters (alone and in a
+// settings file), start tags and attribute-list declarations with many
+// attributes, default values of references, values whose entity's text
+// holds '&', long enumerations, and comments of the document type with
+// many dashes.
 // Goal: fed in pieces, each costs a small constant times its whole read,
 // and twice the document costs about twice as much.
 
@@ -17,7 +21,35 @@ using namespace Zarvik;
 
 namespace {
 
-enum Kind { Subset, EntityValue, ElementName, CarriedValue, CarriedLiteral, Model, References, Digits, Laughs };
+enum Kind {
+    Subset,
+    EntityValue,
+    ElementName,
+    CarriedValue,
+    CarriedLiteral,
+    Model,
+    References,
+    Digits,
+    Laughs,
+    HexValue,
+    Settings,
+    Attributes,
+    DefaultReferences,
+    AmpersandText,
+    Enumeration,
+    AttlistMany,
+    SubsetComment
+};
+
+// Hex digits, name characters all, up to size.
+std::string hexRun(size_t size)
+{
+    std::string s;
+    s.reserve(size);
+    for (size_t i = 0; i < size; ++i)
+        s += "0123456789abcdef"[(i * 7 + i / 16) % 16];
+    return s;
+}
 
 // The document of a kind, about kb KiB long (the laughs have their own size).
 CkuvString document(int kind, int kb)
@@ -70,13 +102,51 @@ CkuvString document(int kind, int kb)
         }
         doc += "]><a/>";
         break;
+    case HexValue:
+        doc = "<a b=\"" + hexRun(size) + "\"/>";
+        break;
+    case Settings:
+        doc = "<settings>\n<entry key=\"window/geometry\" value=\"01d9d0cb\"/>\n<entry key=\"plot/state\" value=\""
+              + hexRun(size) + "\"/>\n<entry key=\"last\" value=\"1\"/>\n</settings>\n";
+        break;
+    case Attributes:
+        doc = "<a";
+        for (int i = 0; doc.size() < size; ++i)
+            doc += " a" + std::to_string(i) + "=\"v\"";
+        doc += "/>";
+        break;
+    case DefaultReferences:
+        doc = "<!DOCTYPE a [<!ENTITY e 'v'><!ATTLIST a x CDATA \"";
+        while (doc.size() < size)
+            doc += "&e;";
+        doc += "\">]><a/>";
+        break;
+    case AmpersandText:
+        doc = "<!DOCTYPE a [<!ENTITY e '&#38;#38;'>]><a b=\"";
+        while (doc.size() < size)
+            doc += "&e;";
+        doc += "\"/>";
+        break;
+    case Enumeration:
+        doc = "<!DOCTYPE a [<!ATTLIST a x (v0";
+        for (int i = 1; doc.size() < size; ++i)
+            doc += "|v" + std::to_string(i);
+        doc += ") 'v0'>]><a/>";
+        break;
+    case AttlistMany:
+        doc = "<!DOCTYPE a [<!ATTLIST a";
+        for (int i = 0; doc.size() < size; ++i)
+            doc += " x" + std::to_string(i) + " CDATA 'v'";
+        doc += ">]><a/>";
+        break;
+    case SubsetComment:
+        doc = "<!DOCTYPE a [<!--";
+        while (doc.size() < size)
+            doc += " -x";
+        doc += " -->]><a/>";
+        break;
     }
     return CkuvString::fromUtf8(doc.c_str());
-}
-
-int pieceOf(int kind)
-{
-    return kind == Subset ? 16 : kind == Laughs ? 1 : 64;
 }
 
 // One read of text, whole (piece 0) or in pieces; whether it succeeded.
@@ -103,12 +173,12 @@ bool readOnce(const CkuvString &text, int piece)
     return ok && reader.parseContinue();
 }
 
-// Arguments: kind, size in KiB, 1 for pieces (0 whole).
+// Arguments: kind, size in KiB, characters a piece (0: whole).
 void BM_ReadWholeOrInPieces(benchmark::State &state)
 {
     const int kind = int(state.range(0));
     const CkuvString text = document(kind, int(state.range(1)));
-    const int piece = state.range(2) ? pieceOf(kind) : 0;
+    const int piece = int(state.range(2));
     bool ok = true;
     for (auto _ : state)
         ok = readOnce(text, piece);
@@ -118,15 +188,20 @@ void BM_ReadWholeOrInPieces(benchmark::State &state)
     state.counters["bytes"] = double(text.size());
 }
 
+// Each kind at sizes that double, whole and in pieces of 1, 16, 64 and 4096
+// characters; pick the rows with --benchmark_filter (e.g. "kind:11/kb:(256|512)/").
 void kinds(benchmark::internal::Benchmark *b)
 {
-    b->ArgNames({"kind", "kb", "pieces"});
-    for (int kind : {Subset, EntityValue, ElementName, CarriedValue, CarriedLiteral, Model, References, Digits})
-        for (int kb : {200, 400})
-            for (int pieces : {0, 1})
-                b->Args({kind, kb, pieces});
-    for (int pieces : {0, 1})
-        b->Args({Laughs, 0, pieces});
+    b->ArgNames({"kind", "kb", "piece"});
+    for (int kind = Subset; kind <= SubsetComment; ++kind) {
+        if (kind == Laughs)
+            continue;
+        for (int kb : {4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048})
+            for (int piece : {0, 1, 16, 64, 4096})
+                b->Args({kind, kb, piece});
+    }
+    for (int piece : {0, 1, 16, 64, 4096})
+        b->Args({Laughs, 0, piece});
 }
 
 } // namespace

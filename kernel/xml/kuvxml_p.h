@@ -18,9 +18,12 @@
 // entity's text); a trial puts back only what it changed (open elements,
 // namespaces, the entities it declared); a trial that ended inside a name,
 // value or entity value is not repeated while only characters that cannot
-// end that stretch come; and a trial of the document type goes on from the
+// end that stretch come; a trial of the document type goes on from the
 // last declaration it read whole, with the entities and expansions of the
-// declarations before it kept, instead of from the type's start.
+// declarations before it kept, instead of from the type's start; and a
+// trial of a start tag, an attribute value, an attribute-list declaration
+// or an enumeration goes on from the last place between its items that the
+// trial before reached.
 
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/file/kuvdevice.h"
@@ -28,6 +31,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Zarvik {
@@ -435,8 +439,72 @@ public:
     };
     CarryScan carryScan;
 
-    size_t resumeScan(const Cur &c, long long startOff, size_t from) const;
+    // Where a trial's scan of an unfinished token stopped: the next trial
+    // goes on from there (a trial's own hints are put back with its state).
+    struct ScanHint {
+        long long start = -1;
+        long long scanned = 0;
+        char16_t quote = 0;
+    };
+    ScanHint trialHint;
+    size_t resumeScan(const Cur &c, long long startOff, size_t from, char16_t *quote = nullptr) const;
     Res suspendScan(const Cur &c, long long startOff, size_t at, char16_t quote);
+
+    // A trial that stops inside a start tag, an attribute value, an
+    // attribute-list declaration or an enumeration leaves a mark at the last
+    // place between its items that it passed (with the expansions counted
+    // there); the next trial of the same one goes on from that mark instead
+    // of from its start, so that each trial reads only what has come since.
+    // Only trials read from marks, and only in the buffer's own text; the
+    // reading that reports reads each token whole, once.
+    bool markable(const Cur &c) const { return probing && !c.entity && c.split == 0 && c.s == buf.data(); }
+    struct TrialMark {
+        long long key = -1; // where what is marked begins
+        long long at = 0;   // read on from here
+        long long units = 0;
+        long long expansions = 0;
+        int stage = 0;      // what is read at `at`
+    };
+    // A mark stands in front of a character that has come, so that what
+    // stands before it (a name, white space) is known to end there; inside
+    // a value's text (anyPlace) the end of what has come will do.
+    bool setMark(TrialMark &m, const Cur &c, size_t key, size_t at, int stage = 0, bool anyPlace = false)
+    {
+        if (at >= c.n && !anyPlace)
+            return false;
+        m.key = offOf(c, key);
+        m.at = offOf(c, at);
+        m.units = expandedUnits;
+        m.expansions = expansions;
+        m.stage = stage;
+        return true;
+    }
+    bool markFor(const TrialMark &m, const Cur &c, size_t key) const { return markable(c) && m.key == offOf(c, key); }
+    // Goes on from m (with its counts) if it is the mark of what begins at key.
+    bool resumeMark(const TrialMark &m, const Cur &c, size_t key, size_t &at)
+    {
+        if (!markFor(m, c, key))
+            return false;
+        at = size_t(m.at - base);
+        expandedUnits = m.units;
+        expansions = m.expansions;
+        return true;
+    }
+    // In a start tag: stage 0 between attributes, 1 at the value of the
+    // attribute named [nameStart, nameEnd); the names of those before.
+    struct TagMark : TrialMark {
+        int count = 0;
+        long long nameStart = 0, nameEnd = 0;
+        std::unordered_set<std::u16string> names;
+    };
+    TagMark tagMark;
+    TrialMark valueMark;   // an attribute value, keyed by its quote
+    TrialMark attlistMark; // stage 0 before a definition, 1 at its type, 2 at its default
+    TrialMark listMark;    // an enumeration, at its '(' or last '|'
+    // The names of a start tag's attributes once there are many, for the
+    // check that none comes twice.
+    std::unordered_set<std::u16string> attributeNames;
+    bool attributeSeen(const CkuvString &name);
 
     // Tokens.
     CkuvString intern(const char16_t *p, size_t len);

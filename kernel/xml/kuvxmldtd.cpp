@@ -66,10 +66,14 @@ Res CkuvXmlSimpleReaderPrivate::findDoctypeEnd(const Cur &c, size_t &end)
     size_t i = c.p + 2;
     int state = Outside;
     char16_t quote = 0;
-    if (resumeScan(c, startOff, i) != i) {
+    // A trial leaves the hint to the reading before it, which scanned all
+    // that has come, and keeps its own for a comment or instruction inside.
+    const auto suspend = [&](size_t at, char16_t kept) { return probing ? RMore : suspendScan(c, startOff, at, kept); };
+    char16_t kept = 0;
+    if (resumeScan(c, startOff, i, &kept) != i) {
         i = resumeScan(c, startOff, i);
-        state = hintQuote >> 8;
-        quote = char16_t(hintQuote & 0xFF);
+        state = kept >> 8;
+        quote = char16_t(kept & 0xFF);
     }
     for (; i < c.n; ++i) {
         const char16_t ch = c.s[i];
@@ -81,7 +85,7 @@ Res CkuvXmlSimpleReaderPrivate::findDoctypeEnd(const Cur &c, size_t &end)
                 state = state == Outside ? Quoted : SubsetQuoted;
             } else if (state == Subset && ch == '<') {
                 if (i + 3 >= c.n)
-                    return suspendScan(c, startOff, i, char16_t(state << 8));
+                    return suspend(i, char16_t(state << 8));
                 if (c.s[i + 1] == '!' && c.s[i + 2] == '-' && c.s[i + 3] == '-') {
                     state = Comment;
                     i += 3;
@@ -106,7 +110,7 @@ Res CkuvXmlSimpleReaderPrivate::findDoctypeEnd(const Cur &c, size_t &end)
         case Comment:
             if (ch == '-') {
                 if (i + 2 >= c.n)
-                    return suspendScan(c, startOff, i, char16_t(state << 8));
+                    return suspend(i, char16_t(state << 8));
                 if (c.s[i + 1] == '-' && c.s[i + 2] == '>') {
                     state = Subset;
                     i += 2;
@@ -116,7 +120,7 @@ Res CkuvXmlSimpleReaderPrivate::findDoctypeEnd(const Cur &c, size_t &end)
         case Instruction:
             if (ch == '?') {
                 if (i + 1 >= c.n)
-                    return suspendScan(c, startOff, i, char16_t(state << 8));
+                    return suspend(i, char16_t(state << 8));
                 if (c.s[i + 1] == '>') {
                     state = Subset;
                     ++i;
@@ -125,7 +129,7 @@ Res CkuvXmlSimpleReaderPrivate::findDoctypeEnd(const Cur &c, size_t &end)
             break;
         }
     }
-    return suspendScan(c, startOff, i, char16_t((state << 8) | (quote & 0xFF)));
+    return suspend(i, char16_t((state << 8) | (quote & 0xFF)));
 }
 
 Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
@@ -816,7 +820,14 @@ Res CkuvXmlSimpleReaderPrivate::elementDecl(Cur &c, size_t &i)
 // At '(': names, or name tokens, separated by '|', up to and past ')'.
 Res CkuvXmlSimpleReaderPrivate::tokenList(const Cur &c, size_t &j, bool tokens)
 {
+    // A trial goes on from the last separator the one before reached.
+    const bool marking = markable(c);
+    const size_t open = j;
+    if (marking)
+        resumeMark(listMark, c, open, j);
     for (;;) {
+        if (marking)
+            setMark(listMark, c, open, j);
         j = skipWs(c, j + 1);
         if (!tokens) {
             if (scanName(c, j, true) != ROk)
@@ -826,6 +837,8 @@ Res CkuvXmlSimpleReaderPrivate::tokenList(const Cur &c, size_t &j, bool tokens)
                 return fail(XMLERR_LETTEREXPECTED, c, j);
             while (j < c.n && kuvXmlNameClass(c.s[j]) != 2)
                 ++j;
+            if (j >= c.n)
+                dataEndsIn(c, QuietName);
         }
         j = skipWs(c, j);
         if (chAt(c, j) == ')') {
@@ -884,30 +897,53 @@ Res CkuvXmlSimpleReaderPrivate::attType(const Cur &c, size_t &j)
     }
 }
 
+// A trial goes on from its mark: before a definition (stage 0), at its type
+// (1) or at its default (2). What it reads is not reported, so the names
+// that a trial from a mark lacks are never needed.
 Res CkuvXmlSimpleReaderPrivate::attlistDecl(Cur &c, size_t &i)
 {
     size_t j = i;
-    if (keyword(c, j, "<!ATTLIST") != ROk)
-        return RErr;
     CkuvString element;
-    if (declName(c, j, XMLERR_LETTEREXPECTED, element) != ROk)
-        return RErr;
-    for (;;) {
-        j = skipWs(c, j);
-        if (chAt(c, j) == '>') {
-            i = j + 1;
-            return ROk;
+    const bool marking = markable(c);
+    int stage = 0;
+    if (marking && resumeMark(attlistMark, c, i, j)) {
+        stage = attlistMark.stage;
+    } else {
+        if (keyword(c, j, "<!ATTLIST") != ROk)
+            return RErr;
+        if (declName(c, j, XMLERR_LETTEREXPECTED, element) != ROk)
+            return RErr;
+        if (marking)
+            attlistMark = TrialMark();
+    }
+    for (;; stage = 0) {
+        CkuvString attribute;
+        if (stage == 0) {
+            if (marking)
+                setMark(attlistMark, c, i, j, 0);
+            j = skipWs(c, j);
+            if (chAt(c, j) == '>') {
+                i = j + 1;
+                return ROk;
+            }
+            size_t nameStart = j;
+            if (scanName(c, j, true) != ROk)
+                return RErr;
+            attribute = text(c, nameStart, j);
+            if (spaceAfter(c, j, XMLERR_LETTEREXPECTED) != ROk)
+                return RErr;
+            stage = 1;
         }
-        size_t nameStart = j;
-        if (scanName(c, j, true) != ROk)
-            return RErr;
-        const CkuvString attribute = text(c, nameStart, j);
-        if (spaceAfter(c, j, XMLERR_LETTEREXPECTED) != ROk)
-            return RErr;
-        if (attType(c, j) != ROk)
-            return RErr;
-        if (!isWs(chAt(c, j)))
-            return fail(XMLERR_LETTEREXPECTED, c, j);
+        if (stage == 1) {
+            if (marking)
+                setMark(attlistMark, c, i, j, 1);
+            if (attType(c, j) != ROk)
+                return RErr;
+            if (!isWs(chAt(c, j)))
+                return fail(XMLERR_LETTEREXPECTED, c, j);
+        }
+        if (marking)
+            setMark(attlistMark, c, i, j, 2);
         // The default: a keyword, a value, or #FIXED and what follows it.
         for (;;) {
             j = skipWs(c, j);

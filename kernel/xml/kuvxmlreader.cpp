@@ -332,6 +332,11 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     quiet = Quiet();
     doctypeMark = DoctypeMark();
     carryScan = CarryScan();
+    trialHint = ScanHint();
+    tagMark = TagMark();
+    valueMark = TrialMark();
+    attlistMark = TrialMark();
+    listMark = TrialMark();
     resolved.clear();
     suspended = incremental;
     if (contentHnd) {
@@ -578,18 +583,18 @@ bool CkuvXmlSimpleReaderPrivate::quietSince(long long &from)
 
 // A trial found the value from `from` to c.n cut by the end of the data:
 // the next trial's characters are looked at from the reference the data
-// ends in, if it is short; a long one is left to its name's stretch.
+// ends in, if it is short; a long one is left to its name's stretch. From
+// is where the trial began reading the value, which no reference straddles.
 void CkuvXmlSimpleReaderPrivate::valueEndsInData(const Cur &c, size_t from, QuietKind kind, char16_t quote)
 {
     if (!probing)
         return;
-    const size_t shortest = c.n - std::min(c.n - from, size_t(32));
     size_t k = c.n;
-    while (k > from && c.s[k - 1] != ';' && (c.s[k - 1] == '#' || kuvXmlNameClass(c.s[k - 1]) != 2)) {
-        if (--k < shortest)
-            return;
-    }
+    while (k > from && c.s[k - 1] != ';' && (c.s[k - 1] == '#' || kuvXmlNameClass(c.s[k - 1]) != 2))
+        --k;
     const bool inReference = k > from && (c.s[k - 1] == '&' || c.s[k - 1] == '%');
+    if (inReference && c.n - k > 32)
+        return;
     dataEndsIn(c, kind, quote, inReference ? offOf(c, k - 1) : -1);
 }
 
@@ -837,17 +842,31 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::miscToken(Cur &c)
 // Where to go on scanning an unfinished token that starts at startOff: past
 // what an earlier attempt already looked at, so that data coming in small
 // pieces is not scanned again and again.
-size_t CkuvXmlSimpleReaderPrivate::resumeScan(const Cur &c, long long startOff, size_t from) const
+size_t CkuvXmlSimpleReaderPrivate::resumeScan(const Cur &c, long long startOff, size_t from, char16_t *quote) const
 {
-    if (!c.entity && c.split == 0 && hintStart == startOff && hintScanned > base + static_cast<long long>(from))
-        return size_t(hintScanned - base);
-    return from;
+    if (c.entity || c.split != 0)
+        return from;
+    long long at = base + static_cast<long long>(from);
+    if (hintStart == startOff && hintScanned > at) {
+        at = hintScanned;
+        if (quote)
+            *quote = hintQuote;
+    }
+    if (probing && trialHint.start == startOff && trialHint.scanned > at) {
+        at = trialHint.scanned;
+        if (quote)
+            *quote = trialHint.quote;
+    }
+    return size_t(at - base);
 }
 
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::suspendScan(const Cur &c, long long startOff, size_t at,
                                                                         char16_t quote)
 {
     if (!c.entity && c.split == 0) {
+        // A trial's own state is put back after it: its hint is kept apart.
+        if (probing)
+            trialHint = ScanHint{startOff, base + static_cast<long long>(at), quote};
         hintStart = startOff;
         hintScanned = base + static_cast<long long>(at);
         hintQuote = quote;
@@ -952,6 +971,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
         if (end + 1 >= c.n) {
             if (!cutByEnd(c))
                 return suspendScan(c, startOff, end, 0);
+            if (probing)
+                suspendScan(c, startOff, end, 0); // the next trial goes on from here
             cut = true;
             end = c.n;
             break;
@@ -1253,28 +1274,49 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     if (quote != '"' && quote != '\'')
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, i);
     size_t j = i + 1;
-    size_t end = j;
+    // A trial goes on in a value the data ends in from its mark (no quote
+    // stands before it).
+    const bool marking = markable(c);
+    const bool marked = markFor(valueMark, c, i);
+    size_t end = marked ? size_t(valueMark.at - base) : j;
     while (end < c.n && c.s[end] != quote)
         ++end;
     // A value the document's end cuts off is read as far as it goes.
     const bool cut = end >= c.n && cutByEnd(c);
     if (end >= c.n && !cut)
         return c.whole ? fail(XMLERR_UNEXPECTEDCHARACTER, c, end) : RMore;
-    // Plain values (the usual case) are taken in one piece.
-    size_t k = j;
-    while (k < end && c.s[k] != '&' && c.s[k] != '<')
-        ++k;
-    if (k == end && !cut) {
-        out = str(c.s + j, end - j);
-        i = end + 1;
-        return ROk;
+    size_t from = j;
+    if (!cut) {
+        // Plain values (the usual case) are taken in one piece.
+        size_t k = j;
+        while (k < end && c.s[k] != '&' && c.s[k] != '<')
+            ++k;
+        if (k == end) {
+            out = str(c.s + j, end - j);
+            i = end + 1;
+            return ROk;
+        }
+    } else if (marked) {
+        resumeMark(valueMark, c, i, from);
+    } else if (marking) {
+        setMark(valueMark, c, i, j, 0, true);
     }
     out = CkuvString("");
-    Cur t = part(c, end, j, true);
+    Cur t = part(c, end, from, true);
     TextCarry carry;
     if (cut)
-        valueEndsInData(c, j, QuietValue, quote);
-    if (attText(t, out, carry, false) != ROk)
+        valueEndsInData(c, from, QuietValue, quote);
+    const bool track = cut && marking;
+    if (track)
+        valueTrack = ValueTrack{&t, from, 0, expandedUnits, expansions};
+    const Res r = attText(t, out, carry, false);
+    if (track) {
+        setMark(valueMark, c, i, valueTrack.at, 0, true);
+        valueMark.units = valueTrack.units;
+        valueMark.expansions = valueTrack.expansions;
+        valueTrack.value = nullptr;
+    }
+    if (r != ROk)
         return RErr;
     if (cut)
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, end);
@@ -1433,6 +1475,24 @@ static bool isDeclaration(const CkuvString &name)
            && n[4] == CkuvChar('s') && (len == 5 || n[5] == CkuvChar(':'));
 }
 
+// Whether an attribute of the tag being read is named name; the names go
+// into a table once the list is long, so that a tag's check stays linear.
+bool CkuvXmlSimpleReaderPrivate::attributeSeen(const CkuvString &name)
+{
+    const std::vector<CkuvXmlAttributes::Attribute> &list = attributes.entries;
+    constexpr size_t Few = 16;
+    if (list.size() < Few) {
+        for (const CkuvXmlAttributes::Attribute &other : list)
+            if (other.qname == name)
+                return true;
+        return false;
+    }
+    if (attributeNames.empty())
+        for (const CkuvXmlAttributes::Attribute &other : list)
+            attributeNames.emplace(reinterpret_cast<const char16_t *>(other.qname.unicode()), size_t(other.qname.size()));
+    return !attributeNames.emplace(reinterpret_cast<const char16_t *>(name.unicode()), size_t(name.size())).second;
+}
+
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
 {
     const size_t start = c.p; // at '<'
@@ -1440,11 +1500,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
     if (start + 1 < c.n && kuvXmlNameClass(c.s[start + 1]) != 0)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, start + 1);
     // Find the end of the tag outside quoted values first.
-    size_t end = start + 1;
     char16_t quote = 0;
-    if (resumeScan(c, startOff, end) != end)
-        quote = hintQuote;
-    end = resumeScan(c, startOff, end);
+    size_t end = resumeScan(c, startOff, start + 1, &quote);
     for (; end < c.n; ++end) {
         char16_t ch = c.s[end];
         if (quote) {
@@ -1461,68 +1518,99 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
     if (end >= c.n && !cut)
         return suspendScan(c, startOff, end, quote);
     Cur t = part(c, end, start + 1, !cut);
-    size_t i = start + 1;
-    Res r = scanName(t, i, true);
-    if (r == RErr)
-        return r;
-    if (r == RMore)
-        return fail(XMLERR_ERRORPARSINGELEMENT, c, i);
-    CkuvString qname = intern(c.s + start + 1, i - start - 1);
-    if (tags.size() >= size_t(CkuvXmlSimpleReader::MaxElementDepth))
-        return fail(XMLERR_TOODEEP, c, start + 1);
     // Attributes: name, '=', quoted value; all collected (straight into the
     // list) before any is reported.
     std::vector<CkuvXmlAttributes::Attribute> &list = attributes.entries;
     list.clear();
+    attributeNames.clear();
     bool empty = false;
     size_t junk = 0; // a character after "/" that is not '>'
-
-    for (;;) {
-        size_t k = i;
-        while (k < end && isWs(c.s[k]))
-            ++k;
-        if (k >= end) {
-            if (cut) {
-                dataEndsIn(c, QuietSpace);
-                return fail(XMLERR_UNEXPECTEDEOF, c, k);
+    size_t i = start + 1;
+    CkuvString qname;
+    Res r = ROk;
+    // A trial of a tag the data ends in goes on from its mark.
+    TagMark *mark = cut && markable(c) ? &tagMark : nullptr;
+    const bool resumed = mark && resumeMark(*mark, c, start, i);
+    bool inValue = resumed && mark->stage == 1;
+    if (!resumed) {
+        r = scanName(t, i, true);
+        if (r == RErr)
+            return r;
+        if (r == RMore)
+            return fail(XMLERR_ERRORPARSINGELEMENT, c, i);
+        qname = intern(c.s + start + 1, i - start - 1);
+        if (tags.size() >= size_t(CkuvXmlSimpleReader::MaxElementDepth))
+            return fail(XMLERR_TOODEEP, c, start + 1);
+        if (mark)
+            *mark = TagMark();
+    }
+    for (int count = mark ? mark->count : 0;; ++count) {
+        size_t k = i, nameStart, nameEnd;
+        if (inValue) {
+            nameStart = size_t(mark->nameStart - base);
+            nameEnd = size_t(mark->nameEnd - base);
+            inValue = false;
+        } else {
+            // Behind a value's quote its end has come; behind the tag's
+            // name, once a character follows.
+            if (mark && setMark(*mark, c, start, i, 0, count > 0))
+                mark->count = count;
+            while (k < end && isWs(c.s[k]))
+                ++k;
+            if (k >= end) {
+                if (cut) {
+                    dataEndsIn(c, QuietSpace);
+                    return fail(XMLERR_UNEXPECTEDEOF, c, k);
+                }
+                i = k;
+                break;
             }
-            i = k;
-            break;
-        }
-        if (c.s[k] == '/') {
-            if (k + 1 != end || cut)
-                junk = k + 1;
-            empty = true;
-            i = k;
-            break;
-        }
-        if (k == i && !list.empty() && c.s[k - 1] != '"' && c.s[k - 1] != '\'')
-            return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
-        if (k == i && list.empty())
-            return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
-        if (kuvXmlNameClass(c.s[k]) != 0)
-            return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
-        size_t nameStart = k;
-        r = scanName(t, k, true);
-        if (r != ROk)
-            return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
-        CkuvString name = intern(c.s + nameStart, k - nameStart);
-        while (k < end && isWs(c.s[k]))
+            if (c.s[k] == '/') {
+                if (k + 1 != end || cut)
+                    junk = k + 1;
+                empty = true;
+                i = k;
+                break;
+            }
+            if (k == i && count > 0 && c.s[k - 1] != '"' && c.s[k - 1] != '\'')
+                return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
+            if (k == i && count == 0)
+                return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
+            if (kuvXmlNameClass(c.s[k]) != 0)
+                return fail(XMLERR_ERRORPARSINGELEMENT, c, k);
+            nameStart = k;
+            r = scanName(t, k, true);
+            if (r != ROk)
+                return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
+            nameEnd = k;
+            while (k < end && isWs(c.s[k]))
+                ++k;
+            if (k >= end || c.s[k] != '=')
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
             ++k;
-        if (k >= end || c.s[k] != '=')
-            return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
-        ++k;
-        while (k < end && isWs(c.s[k]))
-            ++k;
+            while (k < end && isWs(c.s[k]))
+                ++k;
+            if (mark && setMark(*mark, c, start, k, 1)) {
+                mark->nameStart = offOf(c, nameStart);
+                mark->nameEnd = offOf(c, nameEnd);
+            }
+        }
         CkuvString value;
         r = attValue(t, k, value);
         if (r != ROk)
             return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
-        for (const CkuvXmlAttributes::Attribute &other : list)
-            if (other.qname == name)
-                return fail(XMLERR_DUPLICATEATTRIBUTE, c, nameStart);
+        CkuvString name = intern(c.s + nameStart, nameEnd - nameStart);
+        const bool twice = mark ? !mark->names.emplace(c.s + nameStart, nameEnd - nameStart).second
+                                : attributeSeen(name);
+        if (twice)
+            return fail(XMLERR_DUPLICATEATTRIBUTE, c, nameStart);
         list.push_back(CkuvXmlAttributes::Attribute{std::move(name), CkuvString(), CkuvString(), std::move(value)});
         i = k;
+    }
+    if (resumed) {
+        size_t q = start + 1;
+        scanName(t, q, true);
+        qname = intern(c.s + start + 1, q - start - 1);
     }
     // The text in front is reported once the tag is known to be whole.
     if (reportRun(c, start) != ROk)
@@ -1531,8 +1619,14 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
     setPos(c, junk ? i : empty ? end - 1 : end);
     if (useNamespaces) {
         bool ok = qualifiedNameOk(qname);
-        for (const CkuvXmlAttributes::Attribute &a : list)
-            ok = ok && qualifiedNameOk(a.qname);
+        // A trial from a mark has the names of all, the list only those since.
+        if (mark) {
+            for (const std::u16string &n : mark->names)
+                ok = ok && qualifiedNameOk(str(n.data(), n.size()));
+        } else {
+            for (const CkuvXmlAttributes::Attribute &a : list)
+                ok = ok && qualifiedNameOk(a.qname);
+        }
         if (!ok)
             return fail(XMLERR_ERRORPARSINGELEMENT, c, start + 1);
     }

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <thread>
 
 using namespace Zarvik;
@@ -345,4 +347,324 @@ TEST(XmlPieces, TokensSpanningTheDocumentAreReadInSmallPiecesWithoutHanging)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "read alike");
+}
+
+namespace {
+
+struct Shape {
+    const char *name;
+    std::string doc;
+    int piece;
+    bool ok = true; // read whole without an error
+};
+
+std::string hexDigits(size_t size)
+{
+    std::string s;
+    for (size_t i = 0; i < size; ++i)
+        s += "0123456789abcdef"[(i * 7 + i / 16) % 16];
+    return s;
+}
+
+// Documents whose every piece used to make the reader read its unfinished
+// token again from its start: long values of name characters, tags and
+// attribute lists with many attributes, values of references that expand
+// to '&', long enumerations, comments with many dashes; and a tag with many
+// attributes read whole.
+std::vector<Shape> shapes()
+{
+    const size_t mib = kuvtest::kuvTestSanitized || kuvtest::kuvTestEmulated ? 1 << 17 : 1 << 20;
+    const auto settings = [](size_t size) {
+        return "<settings>\n<entry key=\"a\" value=\"1\"/>\n<entry key=\"state\" value=\"" + hexDigits(size)
+               + "\"/>\n</settings>\n";
+    };
+    const auto attributes = [](size_t size) {
+        std::string tag = "<a";
+        for (int i = 0; tag.size() < size; ++i)
+            tag += " a" + std::to_string(i) + "=\"v\"";
+        return tag + "/>";
+    };
+    std::string defaults = "<!DOCTYPE a [<!ENTITY e 'v'><!ATTLIST a x CDATA \"";
+    while (defaults.size() < mib)
+        defaults += "&e;";
+    defaults += "\">]><a/>";
+    std::string ampersands = "<!DOCTYPE a [<!ENTITY e '&#38;#38;'>]><a b=\"";
+    while (ampersands.size() < mib)
+        ampersands += "&e;";
+    ampersands += "\"/>";
+    std::string enumeration = "<!DOCTYPE a [<!ATTLIST a x (v0";
+    for (int i = 1; enumeration.size() < mib; ++i)
+        enumeration += "|v" + std::to_string(i);
+    enumeration += ") 'v0'>]><a/>";
+    std::string definitions = "<!DOCTYPE a [<!ATTLIST a";
+    for (int i = 0; definitions.size() < mib; ++i)
+        definitions += " x" + std::to_string(i) + " CDATA 'v'";
+    definitions += ">]><a/>";
+    // Values whose references expand past the limit, in a tag and as a
+    // default: the limit's error stands at the same reference.
+    const std::string big(1 << 16, 'v');
+    std::string overLimit = "<!DOCTYPE a [<!ENTITY e '" + big + "&#38;#38;'>]><a b=\"";
+    std::string defaultOverLimit = "<!DOCTYPE a [<!ENTITY e '" + big + "'><!ATTLIST a x CDATA \"";
+    for (int i = 0; i < 130; ++i) {
+        overLimit += i % 2 ? "&e;" : "x&#38;&e;";
+        defaultOverLimit += i % 2 ? "&e;" : "x&#38;&e;";
+    }
+    overLimit += "\"/>";
+    defaultOverLimit += "\">]><a/>";
+    std::string dashes = "<!DOCTYPE a [<!--";
+    while (dashes.size() < mib)
+        dashes += " -x";
+    dashes += " -->]><a/>";
+    return {
+        {"ValueOfNameCharacters", "<a b=\"" + hexDigits(2 * mib) + "\"/>", 64},
+        {"SettingsValue", settings(2 * mib), 64},
+        {"SettingsValueInBlocks", settings(8 * mib), 4096},
+        {"ManyAttributes", attributes(mib), 16},
+        {"ManyAttributesWhole", attributes(4 * mib), 0},
+        {"DefaultOfReferences", defaults, 16},
+        {"ReferencesToAmpersands", ampersands, 16},
+        {"LongEnumeration", enumeration, 16},
+        {"ManyDefinitions", definitions, 16},
+        {"SubsetCommentWithDashes", dashes, 16},
+        {"ValueOverTheExpansionLimit", overLimit, 1, false},
+        {"DefaultOverTheExpansionLimit", defaultOverLimit, 1, false},
+    };
+}
+
+void PrintTo(const Shape &shape, std::ostream *os)
+{
+    *os << shape.name;
+}
+
+class XmlPiecesShape : public testing::TestWithParam<Shape> {};
+
+} // namespace
+
+// Each shape fed in small pieces is read at about the cost of its whole
+// read, and alike; a child that a watchdog ends tells a reading far behind.
+TEST_P(XmlPiecesShape, ReadsInSmallPiecesWithoutHanging)
+{
+    const Shape &k = GetParam();
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kuvtest::scaledWaitMs(30000)));
+                std::fprintf(stderr, "hangs\n");
+                std::_Exit(3);
+            }).detach();
+            const CkuvString text = CkuvString::fromUtf8(k.doc.c_str());
+            const ParseResult whole = kuvtest::parseXml(text, 0, false);
+            bool alike = true;
+            if (k.piece > 0) {
+                // An error ends the call that brings its character (on the first line).
+                int last = 0;
+                const int pieces = (text.size() + k.piece - 1) / k.piece;
+                const ParseResult parts =
+                    kuvtest::parseXmlPieces(pieces, true, false, [&](CkuvXmlInputSource &s, int at) {
+                        last = at;
+                        s.setData(text.mid(at * k.piece, k.piece));
+                    });
+                alike = joined(parts) == joined(whole) && (parts.ok || last == (parts.column - 1) / k.piece);
+            }
+            std::fprintf(stderr, "%s\n", whole.ok == k.ok && alike ? "read alike" : "read differently");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "read alike");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, XmlPiecesShape, testing::ValuesIn(shapes()),
+                         [](const testing::TestParamInfo<Shape> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Random documents: a document type with entity, attribute-list, element
+// and notation declarations, comments and instructions; elements with
+// attributes whose values hold references; text, references, sections and
+// comments in content. Names, values, literals and texts are sometimes
+// long; a few characters are sometimes changed, so that errors stand
+// anywhere.
+class RandomDocument {
+public:
+    explicit RandomDocument(unsigned seed) : rng(seed) {}
+
+    std::string make()
+    {
+        std::string doc;
+        if (chance(3))
+            doc += "<?xml version='1.0'?>";
+        if (chance(2))
+            doc += doctype();
+        doc += element(0);
+        if (chance(4))
+            doc += "<!--" + text("-") + "-->";
+        mutate(doc);
+        return doc;
+    }
+
+    std::mt19937 rng;
+
+private:
+    int upTo(int n) { return int(rng() % unsigned(n)); }
+    bool chance(int n) { return upTo(n) == 0; }
+    size_t length() { return chance(6) ? size_t(100 + upTo(3000)) : size_t(upTo(6)); }
+
+    std::string name()
+    {
+        static const char first[] = "abcxyz_:";
+        static const char more[] = "abcxyz_:-.09";
+        std::string n(1, first[upTo(8)]);
+        for (size_t k = length(); k > 0; --k)
+            n += more[upTo(12)];
+        return n;
+    }
+    // Text without the characters in `avoid`, with references when refs.
+    std::string text(const char *avoid, bool refs = false)
+    {
+        static const char chars[] = "ab x09\n-?]>;#%&<'\"";
+        std::string t;
+        for (size_t k = length(); k > 0; --k) {
+            if (refs && chance(8)) {
+                static const char *const r[] = {"&amp;", "&#38;", "&#x41;", "&e0;", "&e1;", "&lt;", "&u;", "&#38;#38;"};
+                t += r[upTo(8)];
+                continue;
+            }
+            const char ch = chars[upTo(int(sizeof chars) - 1)];
+            if (!std::strchr(avoid, ch))
+                t += ch;
+        }
+        return t;
+    }
+    std::string quoted(const char *avoid, bool refs)
+    {
+        const char q = chance(2) ? '"' : '\'';
+        const char both[] = {q, '&', '<', '%', 0};
+        std::string avoided = std::string(avoid) + both;
+        return q + text(avoided.c_str(), refs) + q;
+    }
+    std::string doctype()
+    {
+        std::string d = "<!DOCTYPE " + name();
+        if (chance(3))
+            d += " SYSTEM " + quoted("", false);
+        d += " [";
+        for (int k = upTo(8); k >= 0; --k) {
+            switch (upTo(8)) {
+            case 0:
+                d += "<!ENTITY e" + std::to_string(upTo(2)) + " " + quoted("", true) + ">";
+                break;
+            case 1:
+                d += "<!ENTITY % p " + quoted("", true) + ">%p;";
+                break;
+            case 2: {
+                d += "<!ATTLIST " + name();
+                for (int a = upTo(chance(4) ? 300 : 3); a >= 0; --a) {
+                    d += " " + name() + (chance(2) ? " CDATA" : " (" + name() + "|" + name() + ")");
+                    d += chance(3) ? " #IMPLIED" : " " + quoted("", true);
+                }
+                d += ">";
+                break;
+            }
+            case 3:
+                d += "<!ELEMENT " + name() + " (" + name() + (chance(2) ? "|" : ",") + name() + ")*>";
+                break;
+            case 4:
+                d += "<!NOTATION " + name() + " PUBLIC " + quoted("'\"", false) + ">";
+                break;
+            case 5:
+                d += "<!--" + text("-") + "-->";
+                break;
+            case 6:
+                d += "<?p " + text("?") + "?>";
+                break;
+            default:
+                d += "<!ENTITY u SYSTEM " + quoted("", false) + ">";
+                break;
+            }
+            if (chance(2))
+                d += "\n";
+        }
+        return d + "]>";
+    }
+    std::string element(int depth)
+    {
+        const std::string tag = name();
+        std::string e = "<" + tag;
+        for (int a = upTo(chance(5) ? 400 : 4); a > 0; --a)
+            e += (chance(2) ? " " : "\n") + name() + "=" + quoted("", true);
+        if (chance(4))
+            return e + "/>";
+        e += ">";
+        for (int k = upTo(depth < 4 ? 5 : 1); k > 0; --k) {
+            switch (upTo(5)) {
+            case 0:
+                e += element(depth + 1);
+                break;
+            case 1:
+                e += text("<&]", false) + (chance(2) ? "&e0;" : "&#x42;");
+                break;
+            case 2:
+                e += "<![CDATA[" + text("]") + "]]>";
+                break;
+            case 3:
+                e += "<!--" + text("-") + "-->";
+                break;
+            default:
+                e += "<?q " + text("?") + "?>";
+                break;
+            }
+        }
+        return e + "</" + tag + " >";
+    }
+    void mutate(std::string &doc)
+    {
+        static const char chars[] = "<>&;'\"=/!?-[]%#ax 9";
+        for (int k = chance(2) ? upTo(3) : 0; k > 0 && !doc.empty(); --k) {
+            const size_t at = size_t(rng() % doc.size());
+            const char ch = chars[upTo(int(sizeof chars) - 1)];
+            switch (upTo(3)) {
+            case 0:
+                doc[at] = ch;
+                break;
+            case 1:
+                doc.insert(at, 1, ch);
+                break;
+            default:
+                doc.erase(at, 1);
+                break;
+            }
+        }
+    }
+};
+
+} // namespace
+
+// Random documents read whole and in pieces of random sizes give the same
+// events, result, message and error position.
+TEST(XmlPieces, RandomDocumentsReadAlikeWholeAndInPieces)
+{
+    RandomDocument random(20261217);
+    const int documents = kuvtest::kuvTestSanitized || kuvtest::kuvTestEmulated ? 150 : 1500;
+    int failures = 0;
+    for (int n = 0; n < documents && failures < 3; ++n) {
+        const std::string doc = random.make();
+        const CkuvString text = CkuvString::fromUtf8(doc.c_str());
+        const bool namespaces = random.rng() % 2 == 0;
+        const std::string whole = joined(kuvtest::parseXml(text, 0, namespaces));
+        // Pieces of one size, or of sizes drawn anew for each.
+        const int fixed = random.rng() % 3 == 0 ? 1 + int(random.rng() % 64) : 0;
+        std::vector<int> cuts{0};
+        while (cuts.back() < text.size())
+            cuts.push_back(cuts.back() + (fixed ? fixed : 1 + int(random.rng() % (random.rng() % 4 ? 16 : 4096))));
+        const int pieces = std::max(1, int(cuts.size()) - 1);
+        const ParseResult parts = kuvtest::parseXmlPieces(pieces, true, namespaces, [&](CkuvXmlInputSource &s, int k) {
+            s.setData(text.mid(cuts[size_t(k)], cuts[size_t(k) + 1] - cuts[size_t(k)]));
+        });
+        if (joined(parts) != whole) {
+            ++failures;
+            ADD_FAILURE() << "document " << n << " (" << doc.size() << " bytes, pieces "
+                          << (fixed ? std::to_string(fixed) : std::string("random")) << "): " << doc.substr(0, 300)
+                          << "\nwhole:  " << whole.substr(whole.size() > 300 ? whole.size() - 300 : 0)
+                          << "\npieces: " << joined(parts).substr(joined(parts).size() > 300 ? joined(parts).size() - 300 : 0);
+        }
+    }
 }

@@ -294,7 +294,8 @@ public:
         QuietSpace,
         QuietValue,
         QuietEntityValue,
-        QuietLiteral,
+        QuietLiteral,   // quote: the one that ends it; 0 for either
+        QuietDeclValue, // a value of the XML declaration: '?' may begin its end
         QuietComment,
         QuietInstruction,
         QuietDigits, // quote: 'x' for hexadecimal ones
@@ -501,6 +502,7 @@ public:
     TrialMark valueMark;   // an attribute value, keyed by its quote
     TrialMark attlistMark; // stage 0 before a definition, 1 at its type, 2 at its default
     TrialMark listMark;    // an enumeration, at its '(' or last '|'
+    TrialMark piMark;      // an instruction whose target has been read
     // The names of a start tag's attributes once there are many, for the
     // check that none comes twice.
     std::unordered_set<std::u16string> attributeNames;
@@ -517,6 +519,7 @@ public:
     Res commentItem(Cur &c, size_t i);
     Res piItem(Cur &c, size_t i, bool xmlDeclAllowed);
     Res pi(Cur &c, size_t &i, bool xmlDeclAllowed, CkuvString &target, CkuvString &data, bool &wasXmlDecl);
+    Res instructionCut(const Cur &c);
     Res cdata(Cur &c);
     Res contentReference(Cur &c);
     Res readReference(const Cur &c, size_t &i, bool &isChar, char32_t &code, CkuvString &name);

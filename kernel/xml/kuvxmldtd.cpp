@@ -335,7 +335,7 @@ Res CkuvXmlSimpleReaderPrivate::quoted(const Cur &c, size_t &i, CkuvString &out,
     while (j < c.n && c.s[j] != q)
         ++j;
     if (j >= c.n) {
-        dataEndsIn(c, QuietLiteral);
+        dataEndsIn(c, QuietLiteral, q);
         return fail(error, c, j);
     }
     out = text(c, i + 1, j);

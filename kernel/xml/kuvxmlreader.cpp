@@ -337,6 +337,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     valueMark = TrialMark();
     attlistMark = TrialMark();
     listMark = TrialMark();
+    piMark = TrialMark();
     resolved.clear();
     suspended = incremental;
     if (contentHnd) {
@@ -553,6 +554,10 @@ bool CkuvXmlSimpleReaderPrivate::quietSince(long long &from)
                 return false;
             break;
         case QuietLiteral:
+            if (q ? ch == q : ch == '"' || ch == '\'')
+                return false;
+            break;
+        case QuietDeclValue:
             if (ch == '"' || ch == '\'' || ch == '?')
                 return false;
             break;
@@ -951,6 +956,14 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::comment(Cur &c, size
     return ROk;
 }
 
+// An instruction past its target that the end of the data cuts off.
+CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::instructionCut(const Cur &c)
+{
+    if (c.s[c.n - 1] != '?') // a '?' may begin the "?>"
+        dataEndsIn(c, QuietInstruction);
+    return fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n);
+}
+
 // At "<?": a processing instruction, or the XML declaration when allowed.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i, bool xmlDeclAllowed,
                                                                CkuvString &target, CkuvString &data,
@@ -981,6 +994,9 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             break;
         ++end;
     }
+    // A trial that has read the target before goes on behind it.
+    if (cut && markFor(piMark, c, i))
+        return instructionCut(c);
     Cur t = part(c, end, i, !cut);
     size_t j = i + 2;
     Res r = scanName(t, j, true);
@@ -1030,7 +1046,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
                 ++v;
             if (v >= end) {
                 if (cut && c.s[c.n - 1] != '?') // a '?' may begin the "?>"
-                    dataEndsIn(c, QuietLiteral);
+                    dataEndsIn(c, QuietDeclValue);
                 return fail(XMLERR_UNEXPECTEDCHARACTER, c, v);
             }
             CkuvString value = str(c.s + k + 1, v - k - 1);
@@ -1077,9 +1093,9 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
     if (j < end && !isWs(c.s[j]) && c.s[j] != '?')
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     if (cut) {
-        if (c.s[c.n - 1] != '?')
-            dataEndsIn(c, QuietInstruction);
-        return fail(XMLERR_UNEXPECTEDCHARACTER, c, c.n);
+        if (markable(c))
+            setMark(piMark, c, i, j);
+        return instructionCut(c);
     }
     while (j < end && isWs(c.s[j]))
         ++j;

@@ -411,6 +411,9 @@ std::vector<Shape> shapes()
     }
     overLimit += "\"/>";
     defaultOverLimit += "\">]><a/>";
+    std::string questions;
+    while (questions.size() < mib)
+        questions += "x?";
     std::string dashes = "<!DOCTYPE a [<!--";
     while (dashes.size() < mib)
         dashes += " -x";
@@ -426,6 +429,10 @@ std::vector<Shape> shapes()
         {"LongEnumeration", enumeration, 16},
         {"ManyDefinitions", definitions, 16},
         {"SubsetCommentWithDashes", dashes, 16},
+        {"LiteralsWithQuestionMarks",
+         "<!DOCTYPE a PUBLIC \"" + questions + "\" \"" + questions + "\" [<!ENTITY e SYSTEM '" + questions + "'>]><a/>",
+         16},
+        {"InstructionWithLongTarget", "<a><?" + std::string(mib, 't') + " " + questions + "?></a>", 16},
         {"ValueOverTheExpansionLimit", overLimit, 1, false},
         {"DefaultOverTheExpansionLimit", defaultOverLimit, 1, false},
     };

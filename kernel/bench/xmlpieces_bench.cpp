@@ -6,8 +6,9 @@
 // the expansion limit; long values of name characters (alone and in a
 // settings file), start tags and attribute-list declarations with many
 // attributes, default values of references, values whose entity's text
-// holds '&', long enumerations, and comments of the document type with
-// many dashes.
+// holds '&', long enumerations, comments of the document type with many
+// dashes, literals with many '?', instructions with long targets, and a
+// start tag that an entity's text begins with many attributes after it.
 // Goal: fed in pieces, each costs a small constant times its whole read,
 // and twice the document costs about twice as much.
 
@@ -38,7 +39,10 @@ enum Kind {
     AmpersandText,
     Enumeration,
     AttlistMany,
-    SubsetComment
+    SubsetComment,
+    QuestionLiterals,
+    InstructionTarget,
+    CarriedAttributes
 };
 
 // Hex digits, name characters all, up to size.
@@ -145,6 +149,24 @@ CkuvString document(int kind, int kb)
             doc += " -x";
         doc += " -->]><a/>";
         break;
+    case QuestionLiterals:
+        doc = "<!DOCTYPE a SYSTEM \"";
+        while (doc.size() < size)
+            doc += "x?'";
+        doc += "\"><a/>";
+        break;
+    case InstructionTarget:
+        doc = "<a><?" + std::string(size / 2, 't') + " ";
+        while (doc.size() < size)
+            doc += "x?";
+        doc += "?></a>";
+        break;
+    case CarriedAttributes:
+        doc = "<!DOCTYPE a [<!ENTITY e \"<b\">]><a>&e;";
+        for (int i = 0; doc.size() < size; ++i)
+            doc += " a" + std::to_string(i) + "=\"v\"";
+        doc += "/></a>";
+        break;
     }
     return CkuvString::fromUtf8(doc.c_str());
 }
@@ -193,7 +215,7 @@ void BM_ReadWholeOrInPieces(benchmark::State &state)
 void kinds(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"kind", "kb", "piece"});
-    for (int kind = Subset; kind <= SubsetComment; ++kind) {
+    for (int kind = Subset; kind <= CarriedAttributes; ++kind) {
         if (kind == Laughs)
             continue;
         for (int kb : {4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048})

@@ -448,6 +448,18 @@ public:
         char16_t quote = 0;
     };
     ScanHint trialHint;
+    // A trial's token carried on from an entity's text joined with the text
+    // after the reference: kept across trials and only lengthened while the
+    // token is the same, so that it is not copied whole each time.
+    struct TrialJoin {
+        std::u16string text;
+        std::u16string carry;
+        long long ref = -1;
+        long long from = -1; // where the text after the reference begins
+        long long upTo = 0;  // joined up to here
+    };
+    TrialJoin trialJoin;
+    std::u16string &joinForTrial(const Cur &c);
     size_t resumeScan(const Cur &c, long long startOff, size_t from, char16_t *quote = nullptr) const;
     Res suspendScan(const Cur &c, long long startOff, size_t at, char16_t quote);
 
@@ -458,7 +470,14 @@ public:
     // of from its start, so that each trial reads only what has come since.
     // Only trials read from marks, and only in the buffer's own text; the
     // reading that reports reads each token whole, once.
-    bool markable(const Cur &c) const { return probing && !c.entity && c.split == 0 && c.s == buf.data(); }
+    // Also a trial's token carried on from an entity's text (its text after
+    // the carried units is the buffer's, shifted).
+    bool markable(const Cur &c) const
+    {
+        return probing && !c.entity && c.s == (c.split == 0 ? buf.data() : trialJoin.text.data());
+    }
+    // Where the offset off stands in c's text, if not in its carried units.
+    size_t indexOf(const Cur &c, long long off) const { return size_t(off - base - c.shift); }
     struct TrialMark {
         long long key = -1; // where what is marked begins
         long long at = 0;   // read on from here
@@ -471,7 +490,7 @@ public:
     // a value's text (anyPlace) the end of what has come will do.
     bool setMark(TrialMark &m, const Cur &c, size_t key, size_t at, int stage = 0, bool anyPlace = false)
     {
-        if (at >= c.n && !anyPlace)
+        if ((at >= c.n && !anyPlace) || at < c.split)
             return false;
         m.key = offOf(c, key);
         m.at = offOf(c, at);
@@ -486,7 +505,7 @@ public:
     {
         if (!markFor(m, c, key))
             return false;
-        at = size_t(m.at - base);
+        at = indexOf(c, m.at);
         expandedUnits = m.units;
         expansions = m.expansions;
         return true;

@@ -338,6 +338,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     attlistMark = TrialMark();
     listMark = TrialMark();
     piMark = TrialMark();
+    trialJoin = TrialJoin();
     resolved.clear();
     suspended = incremental;
     if (contentHnd) {
@@ -849,31 +850,31 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::miscToken(Cur &c)
 // pieces is not scanned again and again.
 size_t CkuvXmlSimpleReaderPrivate::resumeScan(const Cur &c, long long startOff, size_t from, char16_t *quote) const
 {
-    if (c.entity || c.split != 0)
+    if (c.entity || (c.split != 0 && !markable(c)))
         return from;
-    long long at = base + static_cast<long long>(from);
-    if (hintStart == startOff && hintScanned > at) {
-        at = hintScanned;
+    long long at = static_cast<long long>(from);
+    if (c.split == 0 && hintStart == startOff && hintScanned - base > at) {
+        at = hintScanned - base;
         if (quote)
             *quote = hintQuote;
     }
-    if (probing && trialHint.start == startOff && trialHint.scanned > at) {
-        at = trialHint.scanned;
+    if (probing && trialHint.start == startOff && trialHint.scanned - base - c.shift > at) {
+        at = trialHint.scanned - base - c.shift;
         if (quote)
             *quote = trialHint.quote;
     }
-    return size_t(at - base);
+    return size_t(at);
 }
 
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::suspendScan(const Cur &c, long long startOff, size_t at,
                                                                         char16_t quote)
 {
+    // A trial's own state is put back after it: its hint is kept apart.
+    if (markable(c) && at >= c.split)
+        trialHint = ScanHint{startOff, offOf(c, at), quote};
     if (!c.entity && c.split == 0) {
-        // A trial's own state is put back after it: its hint is kept apart.
-        if (probing)
-            trialHint = ScanHint{startOff, base + static_cast<long long>(at), quote};
         hintStart = startOff;
-        hintScanned = base + static_cast<long long>(at);
+        hintScanned = offOf(c, at);
         hintQuote = quote;
     }
     return RMore;
@@ -930,7 +931,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::comment(Cur &c, size
     if (m < 4)
         return RMore;
     size_t j = i + 4;
-    const long long startOff = base + static_cast<long long>(start);
+    const long long startOff = offOf(c, start);
     j = resumeScan(c, startOff, j);
     for (;;) {
         while (j < c.n && c.s[j] != '-')
@@ -970,7 +971,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
                                                                bool &wasXmlDecl)
 {
     const size_t start = i;
-    const long long startOff = base + static_cast<long long>(start);
+    const long long startOff = offOf(c, start);
     if (i + 2 < c.n && kuvXmlNameClass(c.s[i + 2]) != 0)
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, i + 2);
     // The whole instruction must be in the text first, unless the document
@@ -1294,7 +1295,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::attValue(const Cur &
     // stands before it).
     const bool marking = markable(c);
     const bool marked = markFor(valueMark, c, i);
-    size_t end = marked ? size_t(valueMark.at - base) : j;
+    size_t end = marked ? indexOf(c, valueMark.at) : j;
     while (end < c.n && c.s[end] != quote)
         ++end;
     // A value the document's end cuts off is read as far as it goes.
@@ -1512,7 +1513,7 @@ bool CkuvXmlSimpleReaderPrivate::attributeSeen(const CkuvString &name)
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
 {
     const size_t start = c.p; // at '<'
-    const long long startOff = base + static_cast<long long>(start);
+    const long long startOff = offOf(c, start);
     if (start + 1 < c.n && kuvXmlNameClass(c.s[start + 1]) != 0)
         return fail(XMLERR_ERRORPARSINGELEMENT, c, start + 1);
     // Find the end of the tag outside quoted values first.
@@ -1533,6 +1534,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
     const bool cut = end >= c.n && cutByEnd(c);
     if (end >= c.n && !cut)
         return suspendScan(c, startOff, end, quote);
+    if (cut && probing)
+        suspendScan(c, startOff, end, quote); // the next trial goes on from here
     Cur t = part(c, end, start + 1, !cut);
     // Attributes: name, '=', quoted value; all collected (straight into the
     // list) before any is reported.
@@ -1563,8 +1566,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
     for (int count = mark ? mark->count : 0;; ++count) {
         size_t k = i, nameStart, nameEnd;
         if (inValue) {
-            nameStart = size_t(mark->nameStart - base);
-            nameEnd = size_t(mark->nameEnd - base);
+            nameStart = indexOf(c, mark->nameStart);
+            nameEnd = indexOf(c, mark->nameEnd);
             inValue = false;
         } else {
             // Behind a value's quote its end has come; behind the tag's
@@ -1606,7 +1609,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
             ++k;
             while (k < end && isWs(c.s[k]))
                 ++k;
-            if (mark && setMark(*mark, c, start, k, 1)) {
+            if (mark && nameStart >= c.split && setMark(*mark, c, start, k, 1)) {
                 mark->nameStart = offOf(c, nameStart);
                 mark->nameEnd = offOf(c, nameEnd);
             }
@@ -1795,7 +1798,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::cdata(Cur &c)
     }
     if (m < 7)
         return RMore;
-    const long long startOff = base + static_cast<long long>(start);
+    const long long startOff = offOf(c, start);
     size_t j = start + 9;
     j = resumeScan(c, startOff, j);
     for (;;) {
@@ -2030,6 +2033,25 @@ bool CkuvXmlSimpleReaderPrivate::TokenEndScan::feed(char16_t ch)
     return true;
 }
 
+// The carried token joined with the buffer's text from c.p, for a trial:
+// what an earlier trial of the same token joined is only lengthened.
+std::u16string &CkuvXmlSimpleReaderPrivate::joinForTrial(const Cur &c)
+{
+    TrialJoin &k = trialJoin;
+    const long long from = offOf(c, c.p);
+    const long long end = offOf(c, c.n);
+    if (k.from != from || k.ref != carryRef || k.upTo > end || k.carry != carry) {
+        k.text = carry;
+        k.carry = carry;
+        k.ref = carryRef;
+        k.from = from;
+        k.upTo = from;
+    }
+    k.text.append(c.s + (k.upTo - base), size_t(end - k.upTo));
+    k.upTo = end;
+    return k.text;
+}
+
 // Joins the token an entity's text left unfinished with the text of c and
 // reads it on.
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::carried(Cur &c, bool inMisc)
@@ -2058,9 +2080,14 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::carried(Cur &c, bool
         }
     }
     const size_t split = carry.size();
-    std::u16string text;
-    text.swap(carry);
-    text.append(c.s + c.p, c.n - c.p);
+    std::u16string joined;
+    std::u16string &text = !c.entity && c.split == 0 && probing ? joinForTrial(c) : joined;
+    if (&text == &joined) {
+        text.swap(carry);
+        text.append(c.s + c.p, c.n - c.p);
+    } else {
+        carry.clear();
+    }
     Cur j = part(c, text.size(), 0, c.whole);
     j.s = text.data();
     j.split = split;
@@ -2133,7 +2160,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::contentToken(Cur &c)
         return RMore;
     char16_t ch2 = c.s[i + 1];
     if (ch2 == '/') {
-        const long long startOff = base + static_cast<long long>(i);
+        const long long startOff = offOf(c, i);
         size_t probe = resumeScan(c, startOff, i + 2);
         while (probe < c.n && c.s[probe] != '>')
             ++probe;

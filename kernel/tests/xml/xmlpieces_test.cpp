@@ -368,9 +368,10 @@ std::string hexDigits(size_t size)
 
 // Documents whose every piece used to make the reader read its unfinished
 // token again from its start: long values of name characters, tags and
-// attribute lists with many attributes, values of references that expand
-// to '&', long enumerations, comments with many dashes; and a tag with many
-// attributes read whole.
+// attribute lists with many attributes (also a tag that an entity's text
+// begins), values of references that expand to '&', long enumerations,
+// comments with many dashes, literals with many '?' and instructions with
+// long targets; and a tag with many attributes read whole.
 std::vector<Shape> shapes()
 {
     const size_t mib = kuvtest::kuvTestSanitized || kuvtest::kuvTestEmulated ? 1 << 17 : 1 << 20;
@@ -433,6 +434,8 @@ std::vector<Shape> shapes()
          "<!DOCTYPE a PUBLIC \"" + questions + "\" \"" + questions + "\" [<!ENTITY e SYSTEM '" + questions + "'>]><a/>",
          16},
         {"InstructionWithLongTarget", "<a><?" + std::string(mib, 't') + " " + questions + "?></a>", 16},
+        {"CarriedTagWithManyAttributes",
+         "<!DOCTYPE a [<!ENTITY e \"<b\">]><a>&e;" + attributes(mib).substr(2) + "</a>", 16},
         {"ValueOverTheExpansionLimit", overLimit, 1, false},
         {"DefaultOverTheExpansionLimit", defaultOverLimit, 1, false},
     };
@@ -496,6 +499,7 @@ public:
 
     std::string make()
     {
+        openValue = false;
         std::string doc;
         if (chance(3))
             doc += "<?xml version='1.0'?>";
@@ -511,6 +515,7 @@ public:
     std::mt19937 rng;
 
 private:
+    bool openValue = false; // the entity t's tag ends inside a value
     int upTo(int n) { return int(rng() % unsigned(n)); }
     bool chance(int n) { return upTo(n) == 0; }
     size_t length() { return chance(6) ? size_t(100 + upTo(3000)) : size_t(upTo(6)); }
@@ -555,7 +560,7 @@ private:
             d += " SYSTEM " + quoted("", false);
         d += " [";
         for (int k = upTo(8); k >= 0; --k) {
-            switch (upTo(8)) {
+            switch (upTo(9)) {
             case 0:
                 d += "<!ENTITY e" + std::to_string(upTo(2)) + " " + quoted("", true) + ">";
                 break;
@@ -583,6 +588,11 @@ private:
             case 6:
                 d += "<?p " + text("?") + "?>";
                 break;
+            case 7:
+                // A tag that the content after the reference goes on.
+                openValue = chance(2);
+                d += openValue ? "<!ENTITY t \"<tb x='1' y='\">" : "<!ENTITY t \"<tb\">";
+                break;
             default:
                 d += "<!ENTITY u SYSTEM " + quoted("", false) + ">";
                 break;
@@ -602,9 +612,15 @@ private:
             return e + "/>";
         e += ">";
         for (int k = upTo(depth < 4 ? 5 : 1); k > 0; --k) {
-            switch (upTo(5)) {
+            switch (upTo(6)) {
             case 0:
                 e += element(depth + 1);
+                break;
+            case 5:
+                e += "&t;" + (openValue ? text("'<&") + "'" : std::string());
+                for (int a = upTo(chance(3) ? 300 : 3); a > 0; --a)
+                    e += " " + name() + "=" + quoted("", true);
+                e += "/>";
                 break;
             case 1:
                 e += text("<&]", false) + (chance(2) ? "&e0;" : "&#x42;");

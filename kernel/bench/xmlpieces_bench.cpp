@@ -8,7 +8,8 @@
 // attributes, default values of references, values whose entity's text
 // holds '&', long enumerations, comments of the document type with many
 // dashes, literals with many '?', instructions with long targets, and a
-// start tag that an entity's text begins with many attributes after it.
+// start tag that an entity's text begins with many attributes after it, and
+// long white space in the declarations and a tag.
 // Goal: fed in pieces, each costs a small constant times its whole read,
 // and twice the document costs about twice as much.
 
@@ -42,7 +43,8 @@ enum Kind {
     SubsetComment,
     QuestionLiterals,
     InstructionTarget,
-    CarriedAttributes
+    CarriedAttributes,
+    WhiteSpace
 };
 
 // Hex digits, name characters all, up to size.
@@ -167,6 +169,12 @@ CkuvString document(int kind, int kb)
             doc += " a" + std::to_string(i) + "=\"v\"";
         doc += "/></a>";
         break;
+    case WhiteSpace: {
+        const std::string ws(size / 8, ' ');
+        doc = "<?xml" + ws + "version='1.0'?><!DOCTYPE a" + ws + "[" + ws + "<!ATTLIST a" + ws + "x CDATA 'v'><!ENTITY e" + ws
+              + "'v'>]><a b" + ws + "=" + ws + "'v'/>";
+        break;
+    }
     }
     return CkuvString::fromUtf8(doc.c_str());
 }
@@ -215,7 +223,7 @@ void BM_ReadWholeOrInPieces(benchmark::State &state)
 void kinds(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"kind", "kb", "piece"});
-    for (int kind = Subset; kind <= CarriedAttributes; ++kind) {
+    for (int kind = Subset; kind <= WhiteSpace; ++kind) {
         if (kind == Laughs)
             continue;
         for (int kb : {4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048})

@@ -573,6 +573,8 @@ public:
     Res internalSubset(Cur &c, bool topLevel, TextCarry &carry);
     Res peInSubset(Cur &c, size_t &i, TextCarry &carry);
     Res markupDecl(Cur &c, size_t &i);
+    size_t skipWs(const Cur &c, size_t i);
+    size_t skipSpace(const Cur &c, size_t k, size_t end);
     Res keyword(const Cur &c, size_t &i, const char *lit);
     Res spaceAfter(const Cur &c, size_t &j, const char *error);
     Res keywordAndWs(const Cur &c, size_t &j, const char *lit);

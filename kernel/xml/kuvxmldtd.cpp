@@ -35,10 +35,14 @@ static inline bool oneOf(char16_t ch, const char *set)
     return ch != 0 && ch < 128 && std::strchr(set, char(ch)) != nullptr;
 }
 
-static size_t skipWs(const Cur &c, size_t i)
+// Past the white space at i; white space the data ends in is left alone
+// by the next trials while only white space comes.
+size_t CkuvXmlSimpleReaderPrivate::skipWs(const Cur &c, size_t i)
 {
     while (i < c.n && isWs(c.s[i]))
         ++i;
+    if (i >= c.n)
+        dataEndsIn(c, QuietSpace);
     return i;
 }
 

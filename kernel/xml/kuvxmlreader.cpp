@@ -880,6 +880,17 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::suspendScan(const Cu
     return RMore;
 }
 
+// Past the white space from k up to end; white space the data ends in is
+// left alone by the next trials while only white space comes.
+size_t CkuvXmlSimpleReaderPrivate::skipSpace(const Cur &c, size_t k, size_t end)
+{
+    while (k < end && isWs(c.s[k]))
+        ++k;
+    if (k >= c.n)
+        dataEndsIn(c, QuietSpace);
+    return k;
+}
+
 // ---------------------------------------------------------------- names
 
 CkuvString CkuvXmlSimpleReaderPrivate::intern(const char16_t *p, size_t len)
@@ -1014,8 +1025,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
         int step = 0;
         for (;;) {
             size_t k = j;
-            while (k < end && isWs(c.s[k]))
-                ++k;
+            k = skipSpace(c, k, end);
             // A '?' the end cuts off may begin the "?>".
             if (k == end || (cut && k + 1 == end && c.s[k] == '?')) {
                 if (cut)
@@ -1032,13 +1042,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
             if (r != ROk)
                 return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
             CkuvString name = str(c.s + nameStart, k - nameStart);
-            while (k < end && isWs(c.s[k]))
-                ++k;
+            k = skipSpace(c, k, end);
             if (k >= end || c.s[k] != '=')
                 return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
             ++k;
-            while (k < end && isWs(c.s[k]))
-                ++k;
+            k = skipSpace(c, k, end);
             if (k >= end || (c.s[k] != '"' && c.s[k] != '\''))
                 return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
             char16_t quote = c.s[k];
@@ -1574,8 +1582,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
             // name, once a character follows.
             if (mark && setMark(*mark, c, start, i, 0, count > 0))
                 mark->count = count;
-            while (k < end && isWs(c.s[k]))
-                ++k;
+            k = skipSpace(c, k, end);
             if (k >= end) {
                 if (cut) {
                     dataEndsIn(c, QuietSpace);
@@ -1602,13 +1609,11 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
             if (r != ROk)
                 return r == RErr ? r : fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
             nameEnd = k;
-            while (k < end && isWs(c.s[k]))
-                ++k;
+            k = skipSpace(c, k, end);
             if (k >= end || c.s[k] != '=')
                 return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
             ++k;
-            while (k < end && isWs(c.s[k]))
-                ++k;
+            k = skipSpace(c, k, end);
             if (mark && nameStart >= c.split && setMark(*mark, c, start, k, 1)) {
                 mark->nameStart = offOf(c, nameStart);
                 mark->nameEnd = offOf(c, nameEnd);
@@ -1758,8 +1763,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
     keepForTrial();
     tags.pop_back();
     size_t k = i;
-    while (k < end && isWs(c.s[k]))
-        ++k;
+    k = skipSpace(c, k, end);
     setPos(c, k);
     r = reportEnd(c, k, name);
     if (r != ROk)

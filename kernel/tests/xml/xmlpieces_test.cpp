@@ -370,8 +370,9 @@ std::string hexDigits(size_t size)
 // token again from its start: long values of name characters, tags and
 // attribute lists with many attributes (also a tag that an entity's text
 // begins), values of references that expand to '&', long enumerations,
-// comments with many dashes, literals with many '?' and instructions with
-// long targets; and a tag with many attributes read whole.
+// comments with many dashes, literals with many '?', instructions with
+// long targets and long white space; and a tag with many attributes read
+// whole.
 std::vector<Shape> shapes()
 {
     const size_t mib = kuvtest::kuvTestSanitized || kuvtest::kuvTestEmulated ? 1 << 17 : 1 << 20;
@@ -412,6 +413,12 @@ std::vector<Shape> shapes()
     }
     overLimit += "\"/>";
     defaultOverLimit += "\">]><a/>";
+    // White space runs in the declarations, the document type and a tag.
+    const auto spaced = [](size_t run) {
+        const std::string ws(run, ' ');
+        return "<?xml" + ws + "version='1.0'?><!DOCTYPE a" + ws + "[" + ws + "<!ATTLIST a" + ws
+               + "x CDATA 'v'><!ENTITY e" + ws + "'v'>]><a b" + ws + "=" + ws + "'v'/>";
+    };
     std::string questions;
     while (questions.size() < mib)
         questions += "x?";
@@ -436,6 +443,7 @@ std::vector<Shape> shapes()
         {"InstructionWithLongTarget", "<a><?" + std::string(mib, 't') + " " + questions + "?></a>", 16},
         {"CarriedTagWithManyAttributes",
          "<!DOCTYPE a [<!ENTITY e \"<b\">]><a>&e;" + attributes(mib).substr(2) + "</a>", 16},
+        {"LongWhiteSpace", spaced(mib), 16},
         {"ValueOverTheExpansionLimit", overLimit, 1, false},
         {"DefaultOverTheExpansionLimit", defaultOverLimit, 1, false},
     };

@@ -9,7 +9,9 @@
 // holds '&', long enumerations, comments of the document type with many
 // dashes, literals with many '?', instructions with long targets, and a
 // start tag that an entity's text begins with many attributes after it, and
-// long white space in the declarations and a tag.
+// long white space in the declarations and a tag, and declarations that a
+// parameter entity's text begins, with many attributes, a long enumeration
+// or a value of many references after it.
 // Goal: fed in pieces, each costs a small constant times its whole read,
 // and twice the document costs about twice as much.
 
@@ -44,7 +46,8 @@ enum Kind {
     QuestionLiterals,
     InstructionTarget,
     CarriedAttributes,
-    WhiteSpace
+    WhiteSpace,
+    CarriedDeclarations
 };
 
 // Hex digits, name characters all, up to size.
@@ -175,6 +178,19 @@ CkuvString document(int kind, int kb)
               + "'v'>]><a b" + ws + "=" + ws + "'v'/>";
         break;
     }
+    case CarriedDeclarations:
+        doc = "<!DOCTYPE a [<!ENTITY % q 'v'><!ENTITY % d '<!ATTLIST a'><!ENTITY % n '<!ATTLIST b x (v'>"
+              "<!ENTITY % g '<!ENTITY e \"'>%d;";
+        for (int i = 0; doc.size() < size / 3; ++i)
+            doc += " x" + std::to_string(i) + " CDATA 'v'";
+        doc += ">%n;";
+        for (int i = 0; doc.size() < 2 * size / 3; ++i)
+            doc += "|v" + std::to_string(i);
+        doc += ") 'v'>%g;";
+        while (doc.size() < size)
+            doc += "%q;";
+        doc += "\">]><a>&e;</a>";
+        break;
     }
     return CkuvString::fromUtf8(doc.c_str());
 }
@@ -223,7 +239,7 @@ void BM_ReadWholeOrInPieces(benchmark::State &state)
 void kinds(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"kind", "kb", "piece"});
-    for (int kind = Subset; kind <= WhiteSpace; ++kind) {
+    for (int kind = Subset; kind <= CarriedDeclarations; ++kind) {
         if (kind == Laughs)
             continue;
         for (int kb : {4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048})

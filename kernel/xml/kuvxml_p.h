@@ -460,6 +460,24 @@ public:
     };
     TrialJoin trialJoin;
     std::u16string &joinForTrial(const Cur &c);
+    // Finds the end of one declaration, comment or instruction of the
+    // internal subset, fed a character at a time from its '<'.
+    struct DeclEndScan {
+        enum Kind { Open, Bang, BangDash, Decl, Comment, Instruction };
+        Kind kind = Open;
+        bool begun = false;
+        char16_t quote = 0;
+        int dashes = 0;
+        bool question = false;
+        bool feed(char16_t ch);
+    };
+    struct SubsetJoin {
+        TrialJoin join;
+        DeclEndScan scan;
+        long long end = -1; // where the declaration ends, once found
+    };
+    SubsetJoin subsetJoin;
+    Cur joinDeclForTrial(const Cur &c, TextCarry &carry, size_t &end);
     size_t resumeScan(const Cur &c, long long startOff, size_t from, char16_t *quote = nullptr) const;
     Res suspendScan(const Cur &c, long long startOff, size_t at, char16_t quote);
 
@@ -474,7 +492,9 @@ public:
     // the carried units is the buffer's, shifted).
     bool markable(const Cur &c) const
     {
-        return probing && !c.entity && c.s == (c.split == 0 ? buf.data() : trialJoin.text.data());
+        return probing && !c.entity
+               && (c.split == 0 ? c.s == buf.data()
+                                : c.s == trialJoin.text.data() || c.s == subsetJoin.join.text.data());
     }
     // Where the offset off stands in c's text, if not in its carried units.
     size_t indexOf(const Cur &c, long long off) const { return size_t(off - base - c.shift); }

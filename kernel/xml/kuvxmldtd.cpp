@@ -438,51 +438,76 @@ Res CkuvXmlSimpleReaderPrivate::peReference(const Cur &c, size_t &i, CkuvString 
     return ROk;
 }
 
-namespace {
-// Finds the end of one declaration, comment or instruction of the internal
-// subset, fed a character at a time from its '<'.
-struct DeclScan {
-    enum Kind { Open, Bang, BangDash, Decl, Comment, Instruction };
-    Kind kind = Open;
-    bool begun = false;
-    char16_t quote = 0;
-    int dashes = 0;
-    bool question = false;
-
-    bool feed(char16_t ch) // true at the character that ends it
-    {
-        if (!begun) {
-            begun = true; // the '<'
-            return false;
-        }
-        if (kind == Open || kind == Bang || kind == BangDash) {
-            const Kind next = kind == Open ? (ch == '?' ? Instruction : ch == '!' ? Bang : Decl)
-                                           : ch == '-' ? (kind == Bang ? BangDash : Comment)
-                                                       : Decl;
-            const bool decided = next == Decl;
-            kind = next;
-            if (!decided)
-                return false;
-        }
-        switch (kind) {
-        case Decl:
-            return kuvXmlTagEndsAt(quote, ch);
-        case Comment:
-            if (ch == '>' && dashes >= 2)
-                return true;
-            dashes = ch == '-' ? dashes + 1 : 0;
-            return false;
-        case Instruction: {
-            const bool end = question && ch == '>';
-            question = ch == '?';
-            return end;
-        }
-        default:
-            return false;
-        }
+// Fed a character at a time from its '<': true at the character that ends
+// the declaration, comment or instruction.
+bool CkuvXmlSimpleReaderPrivate::DeclEndScan::feed(char16_t ch)
+{
+    if (!begun) {
+        begun = true; // the '<'
+        return false;
     }
-};
-} // namespace
+    if (kind == Open || kind == Bang || kind == BangDash) {
+        const Kind next = kind == Open ? (ch == '?' ? Instruction : ch == '!' ? Bang : Decl)
+                                       : ch == '-' ? (kind == Bang ? BangDash : Comment)
+                                                   : Decl;
+        const bool decided = next == Decl;
+        kind = next;
+        if (!decided)
+            return false;
+    }
+    switch (kind) {
+    case Decl:
+        return kuvXmlTagEndsAt(quote, ch);
+    case Comment:
+        if (ch == '>' && dashes >= 2)
+            return true;
+        dashes = ch == '-' ? dashes + 1 : 0;
+        return false;
+    case Instruction: {
+        const bool end = question && ch == '>';
+        question = ch == '?';
+        return end;
+    }
+    default:
+        return false;
+    }
+}
+
+// A trial's declaration carried on from a parameter entity's text at the top
+// of the subset, joined with the text after the reference up to its end (or
+// the end of the data): the joined text and the scan for its end are kept
+// across trials and only lengthened while the declaration is the same.
+Cur CkuvXmlSimpleReaderPrivate::joinDeclForTrial(const Cur &c, TextCarry &carry, size_t &end)
+{
+    SubsetJoin &k = subsetJoin;
+    const long long from = offOf(c, c.p);
+    const long long last = offOf(c, c.n);
+    if (k.join.from != from || k.join.ref != carry.ref || k.join.upTo > last || k.join.carry != carry.text) {
+        k.join = TrialJoin{carry.text, carry.text, carry.ref, from, from};
+        k.scan = DeclEndScan();
+        for (char16_t ch : carry.text)
+            k.scan.feed(ch);
+        k.end = -1;
+    }
+    k.join.text.append(c.s + (k.join.upTo - base), size_t(last - k.join.upTo));
+    size_t i = size_t(k.join.upTo - base);
+    k.join.upTo = last;
+    if (k.end < 0) {
+        while (i < c.n && !k.scan.feed(c.s[i]))
+            ++i;
+        if (i < c.n)
+            k.end = offOf(c, i);
+    }
+    end = k.end < 0 ? c.n : size_t(k.end - base);
+    const size_t split = carry.text.size();
+    Cur t = part(c, split + std::min(end + 1, c.n) - c.p, 0, c.whole);
+    t.s = k.join.text.data();
+    t.split = split;
+    t.splitRef = carry.ref;
+    t.shift = c.shift + static_cast<long long>(c.p) - static_cast<long long>(split);
+    carry.text.clear();
+    return t;
+}
 
 // Declarations and parameter-entity references up to ']' (top level) or to
 // the end of a parameter entity's text. The text of a parameter entity is
@@ -495,24 +520,32 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel, TextCarry 
         if (topLevel)
             markSubset(c, carry);
         if (!carry.text.empty()) {
-            DeclScan scan;
-            for (char16_t ch : carry.text)
-                scan.feed(ch);
-            size_t end = c.p;
-            while (end < c.n && !scan.feed(c.s[end]))
-                ++end;
-            if (end >= c.n && !topLevel) {
-                carry.text.append(c.s + c.p, c.n - c.p);
-                c.p = c.n;
-                return ROk;
-            }
             const size_t split = carry.text.size();
-            Cur t = joinCarry(c, carry, joined, std::min(end + 1, c.n));
+            // A trial at the top level goes on with what the one before joined.
+            const bool kept = topLevel && probing && !c.entity && c.split == 0 && c.s == buf.data();
+            Cur t;
+            if (kept) {
+                size_t end = 0;
+                t = joinDeclForTrial(c, carry, end);
+            } else {
+                DeclEndScan scan;
+                for (char16_t ch : carry.text)
+                    scan.feed(ch);
+                size_t end = c.p;
+                while (end < c.n && !scan.feed(c.s[end]))
+                    ++end;
+                if (end >= c.n && !topLevel) {
+                    carry.text.append(c.s + c.p, c.n - c.p);
+                    c.p = c.n;
+                    return ROk;
+                }
+                t = joinCarry(c, carry, joined, std::min(end + 1, c.n));
+            }
             size_t k = 0;
             if (markupDecl(t, k) != ROk)
                 return RErr;
             if (k < split) {
-                carry.text.assign(joined, k, split - k);
+                carry.text.assign(t.s + k, split - k);
                 carry.ref = t.splitRef;
             } else {
                 c.p += k - split;
@@ -544,7 +577,7 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel, TextCarry 
         if (ch != '<')
             return fail(XMLERR_LETTEREXPECTED, c, i);
         if (!topLevel) {
-            DeclScan scan;
+            DeclEndScan scan;
             size_t end = i;
             while (end < c.n && !scan.feed(c.s[end]))
                 ++end;
@@ -1035,10 +1068,10 @@ Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString 
     // A trial of the subset goes on inside the value where the last one
     // stopped, with what the text before has given.
     const long long valueOff = offOf(c, i);
-    const bool marking = subsetMarks && !c.entity && c.split == 0;
+    const bool marking = subsetMarks && markable(c);
     DoctypeMark &m = doctypeMark;
     const bool resumed = marking && m.valueStart == valueOff && m.valueAt > valueOff;
-    const size_t from = resumed ? size_t(m.valueAt - base) : i + 1;
+    const size_t from = resumed ? indexOf(c, m.valueAt) : i + 1;
     size_t close = from;
     while (close < c.n && c.s[close] != q)
         ++close;
@@ -1061,7 +1094,7 @@ Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString 
     const Res r = entityValueText(v, out, carry, false);
     if (marking) {
         valueTrack.value = nullptr;
-        if (close >= c.n) {
+        if (close >= c.n && valueTrack.at >= v.split) {
             out.truncate(valueTrack.textSize);
             m.valueStart = valueOff;
             m.valueAt = offOf(v, valueTrack.at);

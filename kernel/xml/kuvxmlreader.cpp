@@ -339,6 +339,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     listMark = TrialMark();
     piMark = TrialMark();
     trialJoin = TrialJoin();
+    subsetJoin = SubsetJoin();
     resolved.clear();
     suspended = incremental;
     if (contentHnd) {

@@ -368,8 +368,8 @@ std::string hexDigits(size_t size)
 
 // Documents whose every piece used to make the reader read its unfinished
 // token again from its start: long values of name characters, tags and
-// attribute lists with many attributes (also a tag that an entity's text
-// begins), values of references that expand to '&', long enumerations,
+// attribute lists with many attributes (also a tag or declaration that an
+// entity's text begins), values of references that expand to '&', long enumerations,
 // comments with many dashes, literals with many '?', instructions with
 // long targets and long white space; and a tag with many attributes read
 // whole.
@@ -419,6 +419,21 @@ std::vector<Shape> shapes()
         return "<?xml" + ws + "version='1.0'?><!DOCTYPE a" + ws + "[" + ws + "<!ATTLIST a" + ws
                + "x CDATA 'v'><!ENTITY e" + ws + "'v'>]><a b" + ws + "=" + ws + "'v'/>";
     };
+    // Declarations that a parameter entity's text begins: many attribute
+    // definitions, a long enumeration, a value of many references.
+    const auto carriedDeclarations = [](size_t size) {
+        std::string doc = "<!DOCTYPE a [<!ENTITY % q 'v'><!ENTITY % d '<!ATTLIST a'>"
+                          "<!ENTITY % n '<!ATTLIST b x (v'><!ENTITY % g '<!ENTITY e \"'>%d;";
+        for (int i = 0; doc.size() < size; ++i)
+            doc += " x" + std::to_string(i) + " CDATA 'v'";
+        doc += ">%n;";
+        for (int i = 0; doc.size() < 2 * size; ++i)
+            doc += "|v" + std::to_string(i);
+        doc += ") 'v'>%g;";
+        while (doc.size() < 3 * size)
+            doc += "%q;";
+        return doc + "\">]><a>&e;</a>";
+    };
     std::string questions;
     while (questions.size() < mib)
         questions += "x?";
@@ -444,6 +459,7 @@ std::vector<Shape> shapes()
         {"CarriedTagWithManyAttributes",
          "<!DOCTYPE a [<!ENTITY e \"<b\">]><a>&e;" + attributes(mib).substr(2) + "</a>", 16},
         {"LongWhiteSpace", spaced(mib), 16},
+        {"CarriedDeclarations", carriedDeclarations(mib / 4), 16},
         {"ValueOverTheExpansionLimit", overLimit, 1, false},
         {"DefaultOverTheExpansionLimit", defaultOverLimit, 1, false},
     };
@@ -568,7 +584,7 @@ private:
             d += " SYSTEM " + quoted("", false);
         d += " [";
         for (int k = upTo(8); k >= 0; --k) {
-            switch (upTo(9)) {
+            switch (upTo(11)) {
             case 0:
                 d += "<!ENTITY e" + std::to_string(upTo(2)) + " " + quoted("", true) + ">";
                 break;
@@ -595,6 +611,17 @@ private:
                 break;
             case 6:
                 d += "<?p " + text("?") + "?>";
+                break;
+            case 8: {
+                // Declarations that the subset after the reference goes on.
+                d += "<!ENTITY % d \"<!ATTLIST " + name() + "\">%d;";
+                for (int a = upTo(chance(3) ? 300 : 3); a >= 0; --a)
+                    d += " " + name() + (chance(2) ? " CDATA " + quoted("", true) : " (" + name() + "|" + name() + ") #IMPLIED");
+                d += ">";
+                break;
+            }
+            case 9:
+                d += "<!ENTITY % g \"<!ENTITY f '\">%g;" + text("'%&<") + (chance(2) ? "%p;&#38;" : "") + "'>";
                 break;
             case 7:
                 // A tag that the content after the reference goes on.

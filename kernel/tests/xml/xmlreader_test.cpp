@@ -553,6 +553,16 @@ TEST(XmlReader, ErrorEndsTheCallThatBringsItsCharacter)
         {"<!DOCTYPE a [<!ENTITY h '&#38;'>]><a b='&h;&e;'/>", 43, 0},
         {"<a>&#00000000000000000000000065x;</a>", 31, 0},
         {"<a>&#x0000000110000;</a>", 19, 0},
+        // Errors behind the attributes, definitions and names read before
+        // them, also where an entity's text begins the tag or declaration.
+        {"<a x='1' y='2' z='3' x='4'/>", 25, 0},
+        {"<a x='1' y='2' z=3/>", 17, 0},
+        {"<a x='1' y='&#38;&#x;'/>", 20, 0},
+        {"<a b   x/>", 7, 0},
+        {"<!DOCTYPE a [<!ATTLIST a x CDATA 'v' y CDATA 'w' z BAD 'u'>]><a/>", 51, 0},
+        {"<!DOCTYPE a [<!ATTLIST a x (v0|v1|v2|,) 'v0'>]><a/>", 37, 0},
+        {"<!DOCTYPE a [<!ENTITY e '<b'>]><a>&e; x='1' y='2' x='3'/></a>", 54, 0},
+        {"<!DOCTYPE a [<!ENTITY % d '<!ATTLIST a'>%d; x CDATA 'v' y CDATA 'w' z BAD 'u'>]><a/>", 70, 0},
     };
     for (const auto &k : cases) {
         CkuvXmlSimpleReader reader;

@@ -1550,7 +1550,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
     // list) before any is reported.
     std::vector<CkuvXmlAttributes::Attribute> &list = attributes.entries;
     list.clear();
-    attributeNames.clear();
+    // A large table goes, rather than being cleared bucket by bucket for
+    // every tag after it.
+    if (!attributeNames.empty())
+        attributeNames = std::unordered_set<std::u16string>();
     bool empty = false;
     size_t junk = 0; // a character after "/" that is not '>'
     size_t i = start + 1;

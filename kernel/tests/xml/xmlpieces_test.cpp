@@ -380,6 +380,12 @@ std::vector<Shape> shapes()
         return "<settings>\n<entry key=\"a\" value=\"1\"/>\n<entry key=\"state\" value=\"" + hexDigits(size)
                + "\"/>\n</settings>\n";
     };
+    const auto many = [](const std::string &unit, size_t size) {
+        std::string out;
+        while (out.size() < size)
+            out += unit;
+        return out;
+    };
     const auto attributes = [](size_t size) {
         std::string tag = "<a";
         for (int i = 0; tag.size() < size; ++i)
@@ -447,6 +453,7 @@ std::vector<Shape> shapes()
         {"SettingsValueInBlocks", settings(8 * mib), 4096},
         {"ManyAttributes", attributes(mib), 16},
         {"ManyAttributesWhole", attributes(4 * mib), 0},
+        {"SmallTagsAfterALargeOne", "<r>" + attributes(4 * mib) + many("<b x='1'/>", 2 * mib) + "</r>", 16},
         {"DefaultOfReferences", defaults, 16},
         {"ReferencesToAmpersands", ampersands, 16},
         {"LongEnumeration", enumeration, 16},

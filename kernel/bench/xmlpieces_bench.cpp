@@ -11,7 +11,8 @@
 // start tag that an entity's text begins with many attributes after it, and
 // long white space in the declarations and a tag, and declarations that a
 // parameter entity's text begins, with many attributes, a long enumeration
-// or a value of many references after it.
+// or a value of many references after it, and a long entity name before a
+// value of many references.
 // Goal: fed in pieces, each costs a small constant times its whole read,
 // and twice the document costs about twice as much.
 
@@ -47,7 +48,8 @@ enum Kind {
     InstructionTarget,
     CarriedAttributes,
     WhiteSpace,
-    CarriedDeclarations
+    CarriedDeclarations,
+    EntityNameReferences
 };
 
 // Hex digits, name characters all, up to size.
@@ -191,6 +193,12 @@ CkuvString document(int kind, int kb)
             doc += "%q;";
         doc += "\">]><a>&e;</a>";
         break;
+    case EntityNameReferences:
+        doc = "<!DOCTYPE a [<!ENTITY % q 'v'><!ENTITY " + std::string(size / 2, 'n') + " '";
+        while (doc.size() < size)
+            doc += "%q;";
+        doc += "'>]><a/>";
+        break;
     }
     return CkuvString::fromUtf8(doc.c_str());
 }
@@ -239,7 +247,7 @@ void BM_ReadWholeOrInPieces(benchmark::State &state)
 void kinds(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"kind", "kb", "piece"});
-    for (int kind = Subset; kind <= CarriedDeclarations; ++kind) {
+    for (int kind = Subset; kind <= EntityNameReferences; ++kind) {
         if (kind == Laughs)
             continue;
         for (int kb : {4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048})

@@ -542,6 +542,12 @@ public:
     TrialMark attlistMark; // stage 0 before a definition, 1 at its type, 2 at its default
     TrialMark listMark;    // an enumeration, at its '(' or last '|'
     TrialMark piMark;      // an instruction whose target has been read
+    // An entity declaration at its value's quote; stage: 1 a parameter
+    // entity, 2 its name declared before.
+    struct EntityMark : TrialMark {
+        long long nameStart = 0, nameEnd = 0;
+    };
+    EntityMark entityMark;
     // The names of a start tag's attributes once there are many, for the
     // check that none comes twice.
     std::unordered_set<std::u16string> attributeNames;
@@ -606,6 +612,7 @@ public:
     Res elementDecl(Cur &c, size_t &i);
     Res attlistDecl(Cur &c, size_t &i);
     Res entityDecl(Cur &c, size_t &i);
+    Res entityValueDecl(Cur &c, size_t &i, size_t j, size_t nameStart, size_t nameEnd, bool parameter, bool known);
     Res notationDecl(Cur &c, size_t &i);
     Res entityValue(const Cur &c, size_t &i, CkuvString &out);
     Res entityValueText(Cur &v, CkuvString &out, TextCarry &carry, bool runsOn);

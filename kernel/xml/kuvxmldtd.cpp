@@ -1114,6 +1114,10 @@ Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString 
 Res CkuvXmlSimpleReaderPrivate::entityDecl(Cur &c, size_t &i)
 {
     size_t j = i;
+    // A trial goes on at the value, its name and what it found of it kept.
+    EntityMark &m = entityMark;
+    if (resumeMark(m, c, i, j))
+        return entityValueDecl(c, i, j, indexOf(c, m.nameStart), indexOf(c, m.nameEnd), m.stage & 1, m.stage & 2);
     if (keyword(c, j, "<!ENTITY") != ROk)
         return RErr;
     if (spaceAfter(c, j, XMLERR_LETTEREXPECTED) != ROk)
@@ -1129,65 +1133,82 @@ Res CkuvXmlSimpleReaderPrivate::entityDecl(Cur &c, size_t &i)
     if (scanName(c, j, true) != ROk)
         return RErr;
     const CkuvString name = text(c, nameStart, j);
+    const size_t nameEnd = j;
     if (spaceAfter(c, j, XMLERR_LETTEREXPECTED) != ROk)
         return RErr;
     // The first declaration of a name is stored and reported once its value
     // or identifier is read; later ones are dropped.
     const bool known = entityExists(name);
     if (chAt(c, j) == '"' || chAt(c, j) == '\'') {
-        CkuvString value;
-        if (entityValue(c, j, value) != ROk)
-            return RErr;
+        if (markable(c) && nameStart >= c.split && setMark(m, c, i, j, (parameter ? 1 : 0) | (known ? 2 : 0))) {
+            m.nameStart = offOf(c, nameStart);
+            m.nameEnd = offOf(c, nameEnd);
+        }
+        return entityValueDecl(c, i, j, nameStart, nameEnd, parameter, known);
+    }
+    if (externalId(c, j, false) != ROk)
+        return RErr;
+    const CkuvString pub = publicId;
+    const CkuvString sys = systemId;
+    if (parameter) {
         if (!known) {
             setPos(c, j);
-            (parameter ? parameterEntities : entities)[name] = value;
-            declared(parameter ? Parameter : General, name);
-            if (declHnd && !declHnd->internalEntityDecl(parameter ? CkuvString("%") + name : name, value))
+            externParameterEntities[name] = ExternParameterEntity{pub, sys};
+            declared(ExternParameter, name);
+            if (declHnd && !declHnd->externalEntityDecl(CkuvString("%") + name, pub, sys))
                 return refused(declHnd->errorString(), c, j);
         }
     } else {
-        if (externalId(c, j, false) != ROk)
-            return RErr;
-        const CkuvString pub = publicId;
-        const CkuvString sys = systemId;
-        if (parameter) {
-            if (!known) {
-                setPos(c, j);
-                externParameterEntities[name] = ExternParameterEntity{pub, sys};
-                declared(ExternParameter, name);
-                if (declHnd && !declHnd->externalEntityDecl(CkuvString("%") + name, pub, sys))
-                    return refused(declHnd->errorString(), c, j);
-            }
-        } else {
-            if (!isWs(chAt(c, j)) && chAt(c, j) != '>')
-                return fail(XMLERR_LETTEREXPECTED, c, j);
-            j = skipWs(c, j);
-            if (chAt(c, j) == '>') {
-                // A parsed external entity, reported once its declaration is whole.
-                i = j + 1;
-                if (known)
-                    return ROk;
-                setPos(c, j);
-                externEntities[name] = ExternEntity{pub, sys, CkuvString()};
-                declared(ExternGeneral, name);
-                if (declHnd && !declHnd->externalEntityDecl(name, pub, sys))
-                    return refused(declHnd->errorString(), c, j);
+        if (!isWs(chAt(c, j)) && chAt(c, j) != '>')
+            return fail(XMLERR_LETTEREXPECTED, c, j);
+        j = skipWs(c, j);
+        if (chAt(c, j) == '>') {
+            // A parsed external entity, reported once its declaration is whole.
+            i = j + 1;
+            if (known)
                 return ROk;
-            }
-            if (keywordAndWs(c, j, "NDATA") != ROk)
-                return RErr;
-            const size_t ns = j;
-            if (scanName(c, j, true) != ROk)
-                return RErr;
-            const CkuvString notation = text(c, ns, j);
-            if (!known) {
-                setPos(c, j);
-                externEntities[name] = ExternEntity{pub, sys, notation};
-                declared(ExternGeneral, name);
-                if (dtdHnd && !dtdHnd->unparsedEntityDecl(name, pub, sys, notation))
-                    return refused(dtdHnd->errorString(), c, j);
-            }
+            setPos(c, j);
+            externEntities[name] = ExternEntity{pub, sys, CkuvString()};
+            declared(ExternGeneral, name);
+            if (declHnd && !declHnd->externalEntityDecl(name, pub, sys))
+                return refused(declHnd->errorString(), c, j);
+            return ROk;
         }
+        if (keywordAndWs(c, j, "NDATA") != ROk)
+            return RErr;
+        const size_t ns = j;
+        if (scanName(c, j, true) != ROk)
+            return RErr;
+        const CkuvString notation = text(c, ns, j);
+        if (!known) {
+            setPos(c, j);
+            externEntities[name] = ExternEntity{pub, sys, notation};
+            declared(ExternGeneral, name);
+            if (dtdHnd && !dtdHnd->unparsedEntityDecl(name, pub, sys, notation))
+                return refused(dtdHnd->errorString(), c, j);
+        }
+    }
+    if (declEnd(c, j, XMLERR_LETTEREXPECTED) != ROk)
+        return RErr;
+    i = j + 1;
+    return ROk;
+}
+
+// The rest of an entity declaration from its value's quote at j: the name
+// stands at [nameStart, nameEnd); known when an earlier one declared it.
+Res CkuvXmlSimpleReaderPrivate::entityValueDecl(Cur &c, size_t &i, size_t j, size_t nameStart, size_t nameEnd,
+                                                bool parameter, bool known)
+{
+    CkuvString value;
+    if (entityValue(c, j, value) != ROk)
+        return RErr;
+    if (!known) {
+        const CkuvString name = text(c, nameStart, nameEnd);
+        setPos(c, j);
+        (parameter ? parameterEntities : entities)[name] = value;
+        declared(parameter ? Parameter : General, name);
+        if (declHnd && !declHnd->internalEntityDecl(parameter ? CkuvString("%") + name : name, value))
+            return refused(declHnd->errorString(), c, j);
     }
     if (declEnd(c, j, XMLERR_LETTEREXPECTED) != ROk)
         return RErr;

@@ -338,6 +338,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     attlistMark = TrialMark();
     listMark = TrialMark();
     piMark = TrialMark();
+    entityMark = EntityMark();
     trialJoin = TrialJoin();
     subsetJoin = SubsetJoin();
     resolved.clear();

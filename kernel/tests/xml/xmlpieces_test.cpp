@@ -371,8 +371,8 @@ std::string hexDigits(size_t size)
 // attribute lists with many attributes (also a tag or declaration that an
 // entity's text begins), values of references that expand to '&', long enumerations,
 // comments with many dashes, literals with many '?', instructions with
-// long targets and long white space; and a tag with many attributes read
-// whole.
+// long targets, long white space and a long entity name before a value of
+// references; and a tag with many attributes read whole.
 std::vector<Shape> shapes()
 {
     const size_t mib = kuvtest::kuvTestSanitized || kuvtest::kuvTestEmulated ? 1 << 17 : 1 << 20;
@@ -444,7 +444,7 @@ std::vector<Shape> shapes()
     while (questions.size() < mib)
         questions += "x?";
     std::string dashes = "<!DOCTYPE a [<!--";
-    while (dashes.size() < mib)
+    while (dashes.size() < 2 * mib)
         dashes += " -x";
     dashes += " -->]><a/>";
     return {
@@ -459,6 +459,9 @@ std::vector<Shape> shapes()
         {"LongEnumeration", enumeration, 16},
         {"ManyDefinitions", definitions, 16},
         {"SubsetCommentWithDashes", dashes, 16},
+        {"LongEntityNameWithReferences",
+         "<!DOCTYPE a [<!ENTITY % q 'v'><!ENTITY " + std::string(mib / 2, 'n') + " '" + many("%q;", mib / 2) + "'>]><a/>",
+         16},
         {"LiteralsWithQuestionMarks",
          "<!DOCTYPE a PUBLIC \"" + questions + "\" \"" + questions + "\" [<!ENTITY e SYSTEM '" + questions + "'>]><a/>",
          16},

@@ -1037,7 +1037,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::pi(Cur &c, size_t &i
                 j = k;
                 break;
             }
-            if (k == j)
+            // Behind the version a '?' begins the "?>": the character after it is the wrong one.
+            if (step > 0 && c.s[k] == '?')
+                return fail(XMLERR_UNEXPECTEDCHARACTER, c, k + 1);
+            if (k == j || kuvXmlNameClass(c.s[k]) != 0)
                 return fail(XMLERR_UNEXPECTEDCHARACTER, c, k);
             size_t nameStart = k;
             r = scanName(t, k, true);
@@ -1645,7 +1648,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
     if (reportRun(c, start) != ROk)
         return RErr;
     bracketRun = 0;
-    setPos(c, junk ? i : empty ? end - 1 : end);
+    // The reader stands at the tag's '>', or at the '/' of "/>": what the
+    // handlers are told there, and a refusal of theirs, stands there too.
+    const size_t at = junk ? i : empty ? end - 1 : end;
+    setPos(c, at);
     if (useNamespaces) {
         bool ok = qualifiedNameOk(qname);
         // A trial from a mark has the names of all, the list only those since.
@@ -1677,7 +1683,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
                 a.uri = CkuvString(kuvXmlnsUri);
                 namespaceSupport.setPrefix(a.localName, a.value);
                 if (contentHnd && !contentHnd->startPrefixMapping(a.localName, a.value))
-                    return refused(contentHnd->errorString(), c, end);
+                    return refused(contentHnd->errorString(), c, at);
             }
             if (!useNamespacePrefixes) {
                 size_t kept = 0;
@@ -1697,7 +1703,6 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::startTag(Cur &c)
         }
     }
     c.p = end + 1;
-    const size_t at = junk ? i : end;
     if (contentHnd) {
         CkuvString uri, local;
         if (useNamespaces)
@@ -1767,10 +1772,10 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::endTag(Cur &c)
         return fail(XMLERR_TAGMISMATCH, c, i);
     keepForTrial();
     tags.pop_back();
-    size_t k = i;
-    k = skipSpace(c, k, end);
-    setPos(c, k);
-    r = reportEnd(c, k, name);
+    // The end is reported where the name ends, before any white space.
+    setPos(c, i);
+    r = reportEnd(c, i, name);
+    size_t k = skipSpace(c, i, end);
     if (r != ROk)
         return r;
     if (cut && k == end)

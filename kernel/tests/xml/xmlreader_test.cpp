@@ -406,6 +406,12 @@ static const LocatedError locatedErrors[] = {
      "CkuvXml: encoding declaration or standalone declaration expected while reading the XML declaration\n", 28},
     {"<?xml version='1.0' encoding='UTF-8' foo='x'?><a/>", "",
      "CkuvXml: standalone declaration expected while reading the XML declaration\n", 45},
+    // where a pseudo-attribute may begin, only its name or the "?>" may stand
+    {"<?xml 1?><a/>", "", "CkuvXml: unexpected character\n", 7},
+    {"<?xml ?x?><a/>", "", "CkuvXml: unexpected character\n", 7},
+    {"<?xml version='1.0' 1?><a/>", "", "CkuvXml: unexpected character\n", 21},
+    {"<?xml version='1.0'?x?><a/>", "", "CkuvXml: unexpected character\n", 21},
+    {"<?xml version='1.0' encoding='UTF-8' ?x?><a/>", "", "CkuvXml: unexpected character\n", 39},
     // after the document element "<!" begins a comment only
     {"<a/><!<", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected character\n", 7},
     {"<a/><! -->", "startElement(<null>,<null>,a,[])\nendElement(<null>,<null>,a)\n", "CkuvXml: unexpected character\n", 7},
@@ -717,6 +723,49 @@ TEST(XmlReader, HandlerRefusalStopsWithItsErrorString)
     EXPECT_FALSE(reader.parse(source));
     EXPECT_EQ(rec.fatal, "CkuvXml: error triggered by consumer\n");
     EXPECT_EQ(rec.log.size(), 2u);
+}
+
+// A refusal stands where the reader stood when it called the handler: at the
+// '/' of "/>", and behind an end tag's name.
+TEST(XmlReader, HandlerRefusalStandsWhereTheHandlerWasCalled)
+{
+    struct Case {
+        const char *refuseAt;
+        const char *xml;
+        int column;
+    };
+    const Case cases[] = {
+        {"startElement", "<p:a xmlns:p='u'/>", 17},     {"endElement", "<p:a xmlns:p='u'/>", 17},
+        {"startPrefixMapping", "<p:a xmlns:p='u'/>", 17}, {"endPrefixMapping", "<p:a xmlns:p='u'/>", 17},
+        {"startElement", "<a  />", 5},                 {"endElement", "<a></a  >", 7},
+        {"endPrefixMapping", "<p:a xmlns:p='u'></p:a >", 23},
+    };
+    for (const Case &c : cases) {
+        for (int piece : {0, 1}) {
+            CkuvXmlSimpleReader reader;
+            kuvtest::XmlRecorder rec;
+            rec.refuseAt = c.refuseAt;
+            kuvtest::attach(reader, rec);
+            CkuvXmlInputSource source;
+            const CkuvString text(c.xml);
+            bool ok;
+            if (piece == 0) {
+                source.setData(text);
+                ok = reader.parse(source);
+            } else {
+                source.setData(text.mid(0, 1));
+                ok = reader.parse(&source, true);
+                for (int k = 1; ok && k <= text.size(); ++k) {
+                    source.setData(text.mid(k, 1));
+                    ok = reader.parseContinue();
+                }
+            }
+            EXPECT_FALSE(ok) << c.xml;
+            EXPECT_EQ(rec.fatal, "CkuvXml: error triggered by consumer\n") << c.xml;
+            EXPECT_EQ(rec.fatalLine, 1);
+            EXPECT_EQ(rec.fatalColumn, c.column) << c.refuseAt << " in " << c.xml << " piece " << piece;
+        }
+    }
 }
 
 TEST(XmlReader, FeaturesAndProperties)

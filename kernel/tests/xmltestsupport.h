@@ -185,11 +185,14 @@ ParseResult parseXmlPieces(int pieces, bool incremental, bool namespaces, SetPie
     setPiece(source, 0);
     r.ok = reader.parse(&source, incremental);
     if (incremental) {
-        for (int k = 1; r.ok && k < pieces; ++k) {
+        // Empty data after the document element ends the document: a caller
+        // that has seen its end gives no more.
+        auto ended = [&rec] { return !rec.log.empty() && rec.log.back() == "endDocument"; };
+        for (int k = 1; r.ok && k < pieces && !ended(); ++k) {
             setPiece(source, k);
             r.ok = reader.parseContinue();
         }
-        if (r.ok)
+        if (r.ok && !ended())
             r.ok = reader.parseContinue();
     }
     r.log = rec.log;

@@ -83,6 +83,13 @@ public:
     DecodeState beforeRaw;
 
     bool rawPartlyTaken() const { return rawPending && rawUsed > 0; }
+    // Bytes that have not become text yet: undecoded, waiting for the
+    // encoding's decision, or the start of a character the next piece ends.
+    bool holdsBytes() const
+    {
+        return rawPending || (!decided && !head.isEmpty()) || utf8.remainingChars != 0
+            || (decoder && decoder->converterState().remainingChars != 0);
+    }
     CkuvString decode(const char *bytes, int n);
     void restart();
     DecodeState state() const;
@@ -211,6 +218,7 @@ public:
     kuint16 lastMarker = CkuvXmlInputSource::EndOfData;
     bool incremental = false;
     bool moreRaw = false;    // the source holds more of its bytes for this parse
+    bool sourceHoldsBytes() const;
     int pieceBytes = DefaultPiece; // bytes of a plain source taken at a time
     static constexpr int DefaultPiece = 1 << 15;
     bool suspended = false;  // an incremental parse waits for more data

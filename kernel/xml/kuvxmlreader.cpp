@@ -194,6 +194,11 @@ void CkuvXmlSimpleReaderPrivate::fill()
     }
 }
 
+bool CkuvXmlSimpleReaderPrivate::sourceHoldsBytes() const
+{
+    return input && typeid(*input) == typeid(CkuvXmlInputSource) && input->d->holdsBytes();
+}
+
 void CkuvXmlSimpleReaderPrivate::discardRead()
 {
     // Up to where lines are counted; a token carried on from an entity's
@@ -2299,7 +2304,11 @@ bool CkuvXmlSimpleReader::parseContinue()
     d->pieceBytes = CkuvXmlSimpleReaderPrivate::DefaultPiece;
     const size_t before = d->buf.size();
     d->fill();
-    return d->parseOn(d->buf.size() == before && d->lastMarker == CkuvXmlInputSource::EndOfDocument);
+    // The data is at its end from the start when nothing new came: the source
+    // has no more to fetch, or it was given empty data and holds no bytes
+    // that a later piece completes. Only then does the document end here.
+    const bool nothingNew = d->buf.size() == before && !d->moreRaw;
+    return d->parseOn(nothingNew && (d->lastMarker == CkuvXmlInputSource::EndOfDocument || !d->sourceHoldsBytes()));
 }
 
 } // namespace Zarvik

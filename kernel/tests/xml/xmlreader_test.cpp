@@ -712,6 +712,37 @@ TEST(XmlReader, IncrementalDocumentEndsOnlyWhenNoMoreDataComes)
     EXPECT_FALSE(reader.parseContinue());
 }
 
+// Empty data is data at its end from the start: the document ends there.
+// Bytes that only begin a character are no such end: they wait for the rest.
+TEST(XmlReader, EmptyDataAfterTheDocumentElementEndsTheDocument)
+{
+    CkuvXmlSimpleReader reader;
+    kuvtest::XmlRecorder rec;
+    kuvtest::attach(reader, rec);
+    CkuvXmlInputSource source;
+    source.setData(CkuvString("<a/>"));
+    ASSERT_TRUE(reader.parse(&source, true));
+    EXPECT_EQ(rec.log.back(), "endElement(<null>,a,a)");
+    source.setData(CkuvString(""));
+    ASSERT_TRUE(reader.parseContinue());
+    EXPECT_EQ(rec.log.back(), "endDocument");
+    EXPECT_FALSE(reader.parseContinue());
+
+    CkuvXmlSimpleReader bytes;
+    kuvtest::XmlRecorder brec;
+    kuvtest::attach(bytes, brec);
+    CkuvXmlInputSource bsource;
+    bsource.setData(CkuvByteArray("<a/>"));
+    ASSERT_TRUE(bytes.parse(&bsource, true));
+    bsource.setData(CkuvByteArray("\xc3"));
+    ASSERT_TRUE(bytes.parseContinue());
+    EXPECT_NE(brec.log.back(), "endDocument");
+    bsource.setData(CkuvByteArray("\xa9"));
+    EXPECT_FALSE(bytes.parseContinue());
+    EXPECT_FALSE(brec.fatal.empty());
+    EXPECT_NE(brec.log.back(), "endDocument");
+}
+
 TEST(XmlReader, HandlerRefusalStopsWithItsErrorString)
 {
     CkuvXmlSimpleReader reader;

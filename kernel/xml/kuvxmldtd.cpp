@@ -594,6 +594,24 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel, TextCarry 
     }
 }
 
+// The text of parameter entity name: an internal one's value, or what the
+// resolver gives for an external one; found is false when there is none.
+Res CkuvXmlSimpleReaderPrivate::parameterEntityText(const CkuvString &name, const Cur &c, size_t at, bool &found,
+                                                    CkuvString &text)
+{
+    found = false;
+    auto it = parameterEntities.find(name);
+    if (it != parameterEntities.end()) {
+        text = it->second;
+        found = true;
+        return ROk;
+    }
+    auto ext = externParameterEntities.find(name);
+    if (ext == externParameterEntities.end())
+        return ROk;
+    return resolveExternal(ext->second.publicId, ext->second.systemId, found, text, c, at);
+}
+
 // At '%' in the internal subset: the reference, i moved past it, and the
 // entity's text read with a space on either side.
 Res CkuvXmlSimpleReaderPrivate::peInSubset(Cur &c, size_t &i, TextCarry &carry)
@@ -604,16 +622,8 @@ Res CkuvXmlSimpleReaderPrivate::peInSubset(Cur &c, size_t &i, TextCarry &carry)
     const size_t semi = i - 1; // text read from the entity stands here
     CkuvString replacement;
     bool found = false;
-    auto it = parameterEntities.find(name);
-    if (it != parameterEntities.end()) {
-        replacement = it->second;
-        found = true;
-    } else {
-        auto ext = externParameterEntities.find(name);
-        if (ext != externParameterEntities.end()
-            && resolveExternal(ext->second.publicId, ext->second.systemId, found, replacement, c, semi) != ROk)
-            return RErr;
-    }
+    if (parameterEntityText(name, c, semi, found, replacement) != ROk)
+        return RErr;
     if (!found) {
         if (contentHnd) {
             setPos(c, semi);
@@ -1038,8 +1048,11 @@ Res CkuvXmlSimpleReaderPrivate::entityValueReference(const Cur &v, size_t &j, Ck
     CkuvString name;
     if (peReference(v, j, name) != ROk)
         return RErr;
-    auto it = parameterEntities.find(name);
-    if (it == parameterEntities.end()) {
+    CkuvString value;
+    bool found = false;
+    if (parameterEntityText(name, v, j - 1, found, value) != ROk)
+        return RErr;
+    if (!found) {
         if (contentHnd) {
             setPos(v, j - 1);
             if (!contentHnd->skippedEntity(CkuvString("%") + name))
@@ -1048,7 +1061,6 @@ Res CkuvXmlSimpleReaderPrivate::entityValueReference(const Cur &v, size_t &j, Ck
         return ROk;
     }
     // Read in a literal, its quotes cannot end the value.
-    CkuvString value = it->second;
     value.replace(CkuvChar('"'), CkuvString("&quot;"));
     value.replace(CkuvChar('\''), CkuvString("&apos;"));
     if (enterEntity(CkuvString("%") + name, size_t(value.size()), v, j - 1) != ROk)

@@ -825,6 +825,22 @@ TEST(XmlReader, ExternalEntityThroughResolver)
     EXPECT_NE(joined(rec.log).find("characters(from sys)"), std::string::npos) << joined(rec.log);
 }
 
+// An external parameter entity in an entity value is read through the
+// resolver as in the internal subset; its quotes do not end the value.
+TEST(XmlReader, ExternalParameterEntityInEntityValueThroughResolver)
+{
+    const CkuvString text("<!DOCTYPE a [<!ENTITY % p SYSTEM \"it's\"><!ENTITY e '[%p;]'>]><a>&e;</a>");
+    for (int piece : {0, 1, 16}) {
+        Resolver resolver;
+        const ParseResult r = parseXml(text, piece, false, &resolver);
+        ASSERT_TRUE(r.ok) << r.error << " piece " << piece;
+        const std::string log = joined(r.log);
+        EXPECT_NE(log.find("internalEntityDecl(e,[from it&apos;s])"), std::string::npos) << log << " piece " << piece;
+        EXPECT_NE(log.find("characters([from it's])"), std::string::npos) << log << " piece " << piece;
+        EXPECT_EQ(log.find("skippedEntity"), std::string::npos) << log << " piece " << piece;
+    }
+}
+
 // Entities open inside one another beyond one more than the internal
 // entities of either kind are refused as a recursion, so an external entity
 // may refer to another one only while enough internal ones are declared.
